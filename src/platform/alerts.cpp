@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace platform {
+
 
 // Placeholder until the string table and the message boxes exist: the loader
 // finds nothing and the alert goes to standard error.
@@ -15,4 +15,4 @@ void alertById(int id) {
     std::fprintf(stderr, "alert %d\n", id);
 }
 
-}  // namespace platform
+

@@ -1,7 +1,7 @@
 #pragma once
 // Alerts by string id, string loading, the refusal beep and the cancel poll.
 
-namespace platform {
+
 
 // Loads string 'id' of the string table into buffer (at most size characters
 // with the terminator). Returns the number of characters copied; 0 and an
@@ -11,4 +11,4 @@ int loadEditionString(int id, char* buffer, int size);
 // One beep and the text of the id in a box with only an OK button.
 void alertById(int id);
 
-}  // namespace platform
+

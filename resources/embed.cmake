@@ -1,4 +1,5 @@
 # Writes a C++ source that holds every file of FILES as a byte array.
+file(STRINGS ${LIST} FILES)
 set(_body "")
 set(_table "")
 set(_i 0)

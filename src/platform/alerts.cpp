@@ -1,18 +1,214 @@
 #include "platform/alerts.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <cstring>
+#include <string_view>
 
+#include "app/pending_res.h"
+#include "desktop/beep.h"
+#include "desktop/message_box.h"
+#include "desktop/resources.h"
+#include "desktop/window.h"
+#include "platform/program_resources.h"
 
+namespace {
 
-// Placeholder until the string table and the message boxes exist: the loader
-// finds nothing and the alert goes to standard error.
-int loadEditionString(int, char* buffer, int size) {
-    if (buffer && size > 0) buffer[0] = '\0';
+constexpr std::string_view kAddOnName = "Veldaroon";
+constexpr std::string_view kStandAloneName = "Lumbrix";
+constexpr int kFirstEditionText = 8006;
+constexpr int kLastEditionText = 12002;
+
+// Copies text into buffer: at most size - 1 characters and a zero.
+int copyOut(std::string_view text, char* buffer, int size) {
+    if (!buffer || size <= 0) return 0;
+    const std::size_t n = std::min(text.size(), static_cast<std::size_t>(size - 1));
+    std::memcpy(buffer, text.data(), n);
+    buffer[n] = '\0';
+    return static_cast<int>(n);
+}
+
+std::string editionString(int id) {
+    ensureProgramResources();
+    std::string text = desktop::loadString(id);
+    if (id >= kFirstEditionText && id <= kLastEditionText) {
+        const std::size_t at = text.find(kAddOnName);
+        if (at != std::string::npos) text.replace(at, kAddOnName.size(), kStandAloneName);
+    }
+    return text;
+}
+
+int styleOfButtonSet(int buttonSet) {
+    switch (buttonSet) {
+        case 0: return desktop::MB_YESNOCANCEL;
+        case 1: return desktop::MB_YESNO;
+        case 3: return desktop::MB_OKCANCEL;
+        default: return desktop::MB_OK;
+    }
+}
+
+int answerOf(int button) {
+    switch (button) {
+        case desktop::IDOK: return kAnswerOk;
+        case desktop::IDCANCEL: return kAnswerCancel;
+        case desktop::IDYES: return kAnswerYes;
+        case desktop::IDNO: return kAnswerNo;
+        default: return kAnswerNone;
+    }
+}
+
+// Length of the conversion that starts at fmt[i] == '%' when it takes one
+// integer (flags, width, precision, h/l/ll, then d i u o x X); 0 otherwise.
+std::size_t integerConversion(std::string_view fmt, std::size_t i) {
+    std::size_t j = i + 1;
+    while (j < fmt.size() && std::strchr("-+ #0", fmt[j])) ++j;
+    while (j < fmt.size() && std::isdigit(static_cast<unsigned char>(fmt[j]))) ++j;
+    if (j < fmt.size() && fmt[j] == '.') {
+        ++j;
+        while (j < fmt.size() && std::isdigit(static_cast<unsigned char>(fmt[j]))) ++j;
+    }
+    while (j < fmt.size() && (fmt[j] == 'l' || fmt[j] == 'h')) ++j;
+    if (j < fmt.size() && std::strchr("diuoxX", fmt[j])) return j - i + 1;
     return 0;
 }
 
-void alertById(int id) {
-    std::fprintf(stderr, "alert %d\n", id);
+// Formats a string-table text that expects one integer argument. Every
+// integer conversion takes the value and "%%" gives "%"; anything else after a
+// "%" is copied as it stands, so a text that does not fit the argument can
+// never read an argument that is not there.
+std::string formatWithInt(std::string_view fmt, int value) {
+    std::string out;
+    for (std::size_t i = 0; i < fmt.size(); ++i) {
+        if (fmt[i] != '%') {
+            out.push_back(fmt[i]);
+            continue;
+        }
+        if (i + 1 < fmt.size() && fmt[i + 1] == '%') {
+            out.push_back('%');
+            ++i;
+            continue;
+        }
+        const std::size_t n = integerConversion(fmt, i);
+        if (n == 0) {
+            out.push_back('%');
+            continue;
+        }
+        // Rebuild the conversion for a long argument: flags, width, precision, then 'l'.
+        std::string conversion(fmt.substr(i, n - 1));
+        while (!conversion.empty() && (conversion.back() == 'l' || conversion.back() == 'h')) conversion.pop_back();
+        conversion += 'l';
+        conversion += fmt[i + n - 1];
+        char number[64];
+        std::snprintf(number, sizeof number, conversion.c_str(), static_cast<long>(value));
+        out += number;
+        i += n - 1;
+    }
+    return out;
 }
 
+// Puts the name in place of the first "%s" of the text ("%%" gives "%").
+std::string formatWithName(std::string_view fmt, std::string_view name) {
+    std::string out;
+    bool used = false;
+    for (std::size_t i = 0; i < fmt.size(); ++i) {
+        if (fmt[i] == '%' && i + 1 < fmt.size()) {
+            if (fmt[i + 1] == '%') {
+                out.push_back('%');
+                ++i;
+                continue;
+            }
+            if (fmt[i + 1] == 's' && !used) {
+                out += name;
+                used = true;
+                ++i;
+                continue;
+            }
+        }
+        out.push_back(fmt[i]);
+    }
+    return out;
+}
 
+}  // namespace
+
+int loadEditionString(int id, char* buffer, int size) {
+    if (!buffer || size <= 0) return 0;
+    return copyOut(editionString(id), buffer, size);
+}
+
+void alertById(int id) {
+    beepTimes(1);
+    char text[256];
+    loadEditionString(id, text, sizeof text);
+    desktop::MessageBox(desktop::GetActiveWindow(), text, "", desktop::MB_OK);
+}
+
+int showMessageBox(int buttonSet, const char* text) {
+    if (!text || !*text) return kAnswerNone;
+    const int button = desktop::MessageBox(frameWindowHandle(), text, "",
+                                           styleOfButtonSet(buttonSet) | desktop::MB_ICONEXCLAMATION);
+    return answerOf(button);
+}
+
+int alertQuestion(int buttonSet, int id) {
+    std::string text = editionString(id);
+    if (id == 8009 || id == 8055) {
+        char name[512];
+        if (id == 8009) currentDocumentFileName(name, sizeof name);
+        else currentDocumentTitle(name, sizeof name);
+        text = formatWithName(text, name);
+    }
+    return showMessageBox(buttonSet, text.c_str());
+}
+
+int alertFormatted(int type, int id, int value) {
+    const std::string text = formatWithInt(editionString(id), value);
+    int style = desktop::MB_OK;
+    switch (type) {
+        case 0: style = desktop::MB_YESNOCANCEL; break;
+        case 1: style = desktop::MB_YESNO; break;
+        case 3: style = desktop::MB_OKCANCEL; break;
+        default: break;
+    }
+    const int button = desktop::MessageBox(frameWindowHandle(), text, "", style | desktop::MB_ICONEXCLAMATION);
+    switch (button) {
+        case desktop::IDCANCEL: return kAnswerCancel;
+        case desktop::IDYES: return kAnswerYes;
+        case desktop::IDNO: return kAnswerNo;
+        default: return kAnswerNone;   // OK answers 0 here
+    }
+}
+
+std::string errorReportText(int kind, const char* message, const char* function, const char* file) {
+    auto present = [](const char* s) { return s && *s; };
+    if (!present(message) && !present(function) && !present(file)) return {};
+    const char* kindName = kind == 0 ? "ERROR" : kind == 1 ? "WARNING" : kind == 2 ? "INFORMATION" : nullptr;
+    struct Part {
+        const char* label;
+        const char* value;
+    };
+    const Part parts[] = {{"type:\t", kindName}, {"file:\t", file}, {"function:\t", function}, {"\nmessage:\t", message}};
+    std::string text;
+    bool pendingNewline = false;
+    for (const Part& p : parts) {
+        if (!present(p.value)) continue;
+        if (pendingNewline) text += '\n';
+        text += p.label;
+        text += p.value;
+        // Every part but the last one present ends with a newline, unless its
+        // value already ends with one.
+        pendingNewline = p.value[std::strlen(p.value) - 1] != '\n';
+    }
+    return text;
+}
+
+void showErrorReport(int kind, const char* message, const char* function, const char* file) {
+    const std::string text = errorReportText(kind, message, function, file);
+    if (!text.empty()) showMessageBox(2, text.c_str());
+}
+
+void beepTimes(int n) {
+    if (n <= 0) return;
+    desktop::Beep(700, static_cast<unsigned>(n) * 30);
+}

@@ -1,0 +1,140 @@
+// Drawing speed of the desktop layer on a 1920 x 1080 window device context:
+// 100,000 line segments (thin and wide) and 10,000 text strings, with Cairo
+// drawing the same segments straight onto an image surface for comparison.
+#include <benchmark/benchmark.h>
+#include <cairo.h>
+
+#include <cstdio>
+#include <random>
+#include <vector>
+
+#include "desktop/backend.h"
+#include "desktop/gdi.h"
+#include "desktop/messages.h"
+#include "desktop/window.h"
+
+using namespace desktop;
+
+namespace {
+
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1080;
+
+struct Segment {
+    Point a, b;
+};
+
+// Segments of a plan: mostly short, some across the view, a few partly outside.
+const std::vector<Segment>& segments() {
+    static const std::vector<Segment> s = [] {
+        std::mt19937 rng(12345);
+        std::uniform_int_distribution<int> x(-100, kWidth + 100), y(-100, kHeight + 100), d(-40, 40);
+        std::vector<Segment> v;
+        v.reserve(100000);
+        for (int i = 0; i < 100000; ++i) {
+            Point a{x(rng), y(rng)};
+            Point b = (i % 10 == 0) ? Point{x(rng), y(rng)} : Point{a.x + d(rng), a.y + d(rng)};
+            v.push_back({a, b});
+        }
+        return v;
+    }();
+    return s;
+}
+
+LRESULT plainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+// A full-screen window on the headless backend; its client DC is the target.
+HDC windowDC() {
+    static HDC dc = [] {
+        startDesktop(BackendKind::headless, {kWidth, kHeight});
+        WNDCLASS wc;
+        wc.lpfnWndProc = plainProc;
+        wc.lpszClassName = "DrawBench";
+        RegisterClass(&wc);
+        HWND w = CreateWindow("DrawBench", "", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight, nullptr, nullptr, nullptr,
+                              nullptr);
+        return GetDC(w);
+    }();
+    return dc;
+}
+
+void drawSegments(benchmark::State& state, int width) {
+    HDC dc = windowDC();
+    HPEN pen = CreatePen(PS_SOLID, width, rgb(20, 40, 200));
+    HPEN old = SelectObject(dc, pen);
+    const auto& segs = segments();
+    for (auto _ : state) {
+        for (const Segment& s : segs) {
+            MoveToEx(dc, s.a.x, s.a.y, nullptr);
+            LineTo(dc, s.b.x, s.b.y);
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<long long>(segs.size()));
+    SelectObject(dc, old);
+    DeleteObject(pen);
+}
+
+void BM_WindowDC_Lines100k(benchmark::State& state) { drawSegments(state, 1); }
+void BM_WindowDC_WideLines100k(benchmark::State& state) { drawSegments(state, 3); }
+
+void BM_WindowDC_XorLines100k(benchmark::State& state) {
+    HDC dc = windowDC();
+    SetROP2(dc, R2_NOTXORPEN);
+    drawSegments(state, 1);
+    SetROP2(dc, R2_COPYPEN);
+}
+
+void BM_WindowDC_Text10k(benchmark::State& state) {
+    HDC dc = windowDC();
+    HFONT font = CreateFont(static_cast<int>(state.range(0)), 0, static_cast<int>(state.range(1)), 0, FW_NORMAL, 0, 0,
+                            0, DEFAULT_CHARSET, 0, 0, 0, 0, "Arial");
+    HFONT old = SelectObject(dc, font);
+    SetBkMode(dc, TRANSPARENT);
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> x(0, kWidth - 200), y(20, kHeight - 20), n(0, 9999);
+    std::vector<std::pair<Point, std::string>> labels;
+    for (int i = 0; i < 10000; ++i) {
+        char text[32];
+        std::snprintf(text, sizeof text, "Level %d.%02d m", n(rng), n(rng) % 100);
+        labels.push_back({{x(rng), y(rng)}, text});
+    }
+    for (auto _ : state) {
+        for (const auto& [p, text] : labels) TextOut(dc, p.x, p.y, text.c_str(), static_cast<int>(text.size()));
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * 10000);
+    SelectObject(dc, old);
+    DeleteObject(font);
+}
+
+// The same segments drawn by Cairo itself (antialias off, 1-pixel strokes).
+void BM_CairoDirect_Lines100k(benchmark::State& state) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    cairo_set_line_width(cr, 1);
+    cairo_set_source_rgb(cr, 0.8, 0.15, 0.1);
+    const auto& segs = segments();
+    for (auto _ : state) {
+        for (const Segment& s : segs) {
+            cairo_move_to(cr, s.a.x + 0.5, s.a.y + 0.5);
+            cairo_line_to(cr, s.b.x + 0.5, s.b.y + 0.5);
+            cairo_stroke(cr);
+        }
+        cairo_surface_flush(surface);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<long long>(segs.size()));
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+}
+
+}  // namespace
+
+BENCHMARK(BM_WindowDC_Lines100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowDC_XorLines100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowDC_WideLines100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CairoDirect_Lines100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowDC_Text10k)->Args({16, 0})->Args({16, 450})->Args({40, 0})->Unit(benchmark::kMillisecond);

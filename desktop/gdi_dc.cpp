@@ -1,0 +1,812 @@
+// Device contexts and the drawing of lines and shapes on them.
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+#include "desktop/gdi_internal.h"
+#include "desktop/text_font.h"
+#include "desktop/window_surface.h"
+
+namespace desktop {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+std::unordered_set<const DeviceContext*>& liveDCs() {
+    static std::unordered_set<const DeviceContext*> set;
+    return set;
+}
+
+Pixmap* pixmapOf(const DeviceContext* dc) {
+    switch (dc->kind) {
+        case DeviceContext::Kind::Client: return windowClientPixmap(dc->hwnd);
+        case DeviceContext::Kind::WholeWindow: return windowFramePixmap(dc->hwnd);
+        case DeviceContext::Kind::Screen: return screenPixmap();
+        case DeviceContext::Kind::Memory: return nullptr;
+    }
+    return nullptr;
+}
+
+// Dash patterns of thin pens: on and off lengths in pixels, starting with on.
+const std::vector<int>* dashPattern(int style) {
+    static const std::vector<int> dash{18, 6}, dot{3, 3}, dashDot{9, 6, 3, 6}, dashDotDot{9, 3, 3, 3, 3, 3};
+    switch (style & PS_STYLE_MASK) {
+        case PS_DASH: return &dash;
+        case PS_DOT: return &dot;
+        case PS_DASHDOT: return &dashDot;
+        case PS_DASHDOTDOT: return &dashDotDot;
+        default: return nullptr;
+    }
+}
+
+void advanceDash(DeviceContext* dc, const std::vector<int>& pattern, long long pixels) {
+    long long total = 0;
+    for (int v : pattern) total += v;
+    pixels %= total;
+    while (pixels > 0) {
+        int room = pattern[dc->dashIndex] - dc->dashCount;
+        if (pixels < room) {
+            dc->dashCount += static_cast<int>(pixels);
+            return;
+        }
+        pixels -= room;
+        dc->dashCount = 0;
+        dc->dashIndex = (dc->dashIndex + 1) % static_cast<int>(pattern.size());
+    }
+}
+
+// A one-pixel line from a to b without b, in the pen's colour and dash style
+// through the mix mode.
+void thinLine(DeviceContext* dc, DrawSession& s, Point a, Point b) {
+    const Pen* pen = dc->pen;
+    long long dx = static_cast<long long>(b.x) - a.x;
+    long long dy = static_cast<long long>(b.y) - a.y;
+    long long n = std::max(std::llabs(dx), std::llabs(dy));
+    if (n == 0) return;
+    const std::vector<int>* pattern = dashPattern(pen->style);
+    if (pattern && dc->dashIndex >= static_cast<int>(pattern->size())) dc->dashIndex = dc->dashCount = 0;
+    std::uint32_t on = dc->resolve(pen->color);
+    std::uint32_t off = dc->resolve(dc->bkColor);
+    bool opaque = dc->bkMode == OPAQUE;
+
+    // Steps i = 0 .. n - 1; only those near the clip box are visited.
+    const Rect& box = s.clipBox();
+    double lo = 0, hi = static_cast<double>(n - 1);
+    auto limit = [&](long long start, long long d, int minV, int maxV) {
+        if (d == 0) {
+            if (start < minV - 1 || start > maxV + 1) hi = -1;
+            return;
+        }
+        double t0 = (static_cast<double>(minV - 2) - start) * n / d;
+        double t1 = (static_cast<double>(maxV + 2) - start) * n / d;
+        if (t0 > t1) std::swap(t0, t1);
+        lo = std::max(lo, t0);
+        hi = std::min(hi, t1);
+    };
+    limit(a.x, dx, box.left, box.right);
+    limit(a.y, dy, box.top, box.bottom);
+    long long first = static_cast<long long>(std::ceil(lo));
+    long long last = static_cast<long long>(std::floor(hi));
+    if (first > last) {
+        if (pattern) advanceDash(dc, *pattern, n);
+        return;
+    }
+    if (pattern) advanceDash(dc, *pattern, first);
+    const Surface& surf = s.surface();
+    long long twoN = 2 * n;
+    for (long long i = first; i <= last; ++i) {
+        // Rounds i * d / n to the nearest pixel, halves away from the start.
+        auto offset = [&](long long d) {
+            long long q;
+            if (n < (1LL << 30)) {
+                q = (2 * i * std::llabs(d) + n) / twoN;
+            } else {
+                // Lines across the whole coordinate range need a wider product.
+                __int128 num = static_cast<__int128>(2) * i * std::llabs(d) + n;
+                q = static_cast<long long>(num / twoN);
+            }
+            return d < 0 ? -q : q;
+        };
+        int x = static_cast<int>(a.x + offset(dx));
+        int y = static_cast<int>(a.y + offset(dy));
+        bool dashOn = true;
+        if (pattern) {
+            dashOn = (dc->dashIndex % 2) == 0;
+            if (++dc->dashCount >= (*pattern)[dc->dashIndex]) {
+                dc->dashCount = 0;
+                dc->dashIndex = (dc->dashIndex + 1) % static_cast<int>(pattern->size());
+            }
+        }
+        if (!dashOn && !opaque) continue;
+        if (!s.visible(x, y)) continue;
+        std::uint32_t& px = surf.row(y)[x];
+        px = mixRop2(dc->rop2, dashOn ? on : off, px);
+    }
+    if (pattern && last < n - 1) advanceDash(dc, *pattern, n - 1 - last);
+    s.markChanged();
+}
+
+Rect boundsOf(const Point* points, int count, int margin) {
+    Rect r{points[0].x, points[0].y, points[0].x, points[0].y};
+    for (int i = 1; i < count; ++i) {
+        r.left = std::min(r.left, points[i].x);
+        r.top = std::min(r.top, points[i].y);
+        r.right = std::max(r.right, points[i].x);
+        r.bottom = std::max(r.bottom, points[i].y);
+    }
+    auto grow = [](int v, long long d) {
+        return static_cast<int>(std::clamp<long long>(v + d, INT32_MIN / 2, INT32_MAX / 2));
+    };
+    return {grow(r.left, -margin), grow(r.top, -margin), grow(r.right, margin + 1), grow(r.bottom, margin + 1)};
+}
+
+// Strokes a path of pixel centres with a wide pen (round ends and joins).
+void wideStroke(DeviceContext* dc, DrawSession& s, const Point* points, int count, bool closed) {
+    int w = dc->pen->width;
+    Paint paint = solidPaint(dc->resolve(dc->pen->color));
+    int rop = dc->rop2;
+    auto draw = [&](cairo_t* cr) {
+        cairo_set_line_width(cr, w);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        cairo_move_to(cr, points[0].x + 0.5, points[0].y + 0.5);
+        for (int i = 1; i < count; ++i) cairo_line_to(cr, points[i].x + 0.5, points[i].y + 0.5);
+        if (closed) cairo_close_path(cr);
+        cairo_stroke(cr);
+    };
+    auto span = [&](int y, int x0, int x1) { fillClippedSpan(s, y, x0, x1, paint, rop); };
+    Rect box = boundsOf(points, count, w);
+    if (count != 2 || static_cast<long long>(box.width()) * box.height() < 65536) {
+        rasterize(s, box, draw, span);
+    } else {
+        // A long single segment: horizontal bands, each only as wide as the
+        // part of the segment that crosses it, so the mask stays small.
+        const Point& a = points[0];
+        const Point& b = points[1];
+        int top = std::max(box.top, s.clipBox().top), bottom = std::min(box.bottom, s.clipBox().bottom);
+        for (int y0 = top; y0 < bottom; y0 += 64) {
+            int y1 = std::min(bottom, y0 + 64);
+            double lo = y0 - w - 1.0, hi = y1 + w + 1.0;
+            double t0 = 0, t1 = 1;
+            if (a.y != b.y) {
+                double ta = (lo - a.y) / (b.y - a.y), tb = (hi - a.y) / (b.y - a.y);
+                t0 = std::max(0.0, std::min(ta, tb));
+                t1 = std::min(1.0, std::max(ta, tb));
+            }
+            if (t0 > t1) continue;
+            double xa = a.x + t0 * (b.x - a.x), xb = a.x + t1 * (b.x - a.x);
+            Rect band{static_cast<int>(std::floor(std::min(xa, xb))) - w - 1, y0,
+                      static_cast<int>(std::ceil(std::max(xa, xb))) + w + 2, y1};
+            rasterize(s, band, draw, span);
+        }
+    }
+    s.markChanged();
+}
+
+// Draws the outline through the points with the current pen; closed joins
+// the last point to the first.
+void outline(DeviceContext* dc, DrawSession& s, const Point* points, int count, bool closed) {
+    if (!dc->pen || dc->pen->isNull() || count < 1) return;
+    if (!dc->pen->isThin()) {
+        wideStroke(dc, s, points, count, closed);
+        return;
+    }
+    for (int i = 0; i + 1 < count; ++i) thinLine(dc, s, points[i], points[i + 1]);
+    if (closed && count > 1) thinLine(dc, s, points[count - 1], points[0]);
+}
+
+// Fills a polygon given by a path builder with the current brush.
+void fillShape(DeviceContext* dc, DrawSession& s, Rect box, const std::function<void(cairo_t*)>& path,
+               bool winding) {
+    if (!dc->brush || dc->brush->style == BS_NULL) return;
+    Paint paint = paintOfBrush(dc, dc->brush);
+    int rop = dc->rop2;
+    rasterize(
+        s, box,
+        [&](cairo_t* cr) {
+            cairo_set_fill_rule(cr, winding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
+            path(cr);
+            cairo_fill(cr);
+        },
+        [&](int y, int x0, int x1) { fillClippedSpan(s, y, x0, x1, paint, rop); });
+    s.markChanged();
+}
+
+// The pixel points of an elliptical arc in the box from angle a0 to a1
+// (radians, counter-clockwise on the screen), consecutive duplicates dropped.
+std::vector<Point> arcPoints(int left, int top, int right, int bottom, double a0, double a1) {
+    double cx = (left + right - 1) / 2.0;
+    double cy = (top + bottom - 1) / 2.0;
+    double rx = (right - left - 1) / 2.0;
+    double ry = (bottom - top - 1) / 2.0;
+    double sweep = a1 - a0;
+    auto pointAt = [&](double a) {
+        return Point{static_cast<int>(std::lround(cx + rx * std::cos(a))), static_cast<int>(std::lround(cy - ry * std::sin(a)))};
+    };
+    std::vector<Point> pts;
+    auto add = [&](Point p) {
+        if (pts.empty() || !(pts.back() == p)) pts.push_back(p);
+    };
+    if (sweep >= 2 * kPi - 1e-12 && a0 == 0) {
+        // A whole ellipse: one quarter mirrored, so the outline is symmetric.
+        int steps = static_cast<int>(std::clamp(std::ceil(kPi * std::max(rx, ry)), 4.0, 20000.0));
+        std::vector<Point> quarter;
+        for (int i = 0; i <= steps; ++i) quarter.push_back(pointAt(kPi / 2 * i / steps));
+        int mx = left + right - 1, my = top + bottom - 1;
+        for (const Point& p : quarter) add(p);
+        for (auto it = quarter.rbegin(); it != quarter.rend(); ++it) add({mx - it->x, it->y});
+        for (const Point& p : quarter) add({mx - p.x, my - p.y});
+        for (auto it = quarter.rbegin(); it != quarter.rend(); ++it) add({it->x, my - it->y});
+        return pts;
+    }
+    double perimeter = std::abs(sweep) * std::max(rx, ry);
+    int steps = static_cast<int>(std::clamp(std::ceil(perimeter / 1.5), 8.0, 20000.0));
+    for (int i = 0; i <= steps; ++i) add(pointAt(a0 + sweep * i / steps));
+    return pts;
+}
+
+void normalizeBox(int& left, int& top, int& right, int& bottom) {
+    if (left > right) std::swap(left, right);
+    if (top > bottom) std::swap(top, bottom);
+}
+
+// Angles of the rays from the box centre through the two points and the
+// sweep between them, counter-clockwise on the screen.
+void arcAngles(int left, int top, int right, int bottom, int xs, int ys, int xe, int ye, double& a0, double& a1) {
+    // The same centre and radii as the outline's pixels (arcPoints), the
+    // ellipse scaled to a circle so the rays meet the outline where a classic
+    // device puts the arc's ends.
+    double cx = (left + right - 1) / 2.0;
+    double cy = (top + bottom - 1) / 2.0;
+    double rx = std::max((right - left - 1) / 2.0, 0.5);
+    double ry = std::max((bottom - top - 1) / 2.0, 0.5);
+    a0 = std::atan2((cy - ys) / ry, (xs - cx) / rx);
+    a1 = std::atan2((cy - ye) / ry, (xe - cx) / rx);
+    if (a1 <= a0) a1 += 2 * kPi;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Device contexts
+
+DeviceContext::DeviceContext(Kind k, HWND h) : kind(k), hwnd(h) {
+    liveDCs().insert(this);
+    pen = static_cast<Pen*>(GetStockObject(BLACK_PEN));
+    brush = static_cast<Brush*>(GetStockObject(WHITE_BRUSH));
+    font = defaultFont();
+    noteSelected(pen);
+    noteSelected(brush);
+    noteSelected(font);
+    if (kind == Kind::Memory) {
+        bitmap = defaultBitmap();
+        noteSelected(bitmap);
+    }
+}
+
+DeviceContext::~DeviceContext() {
+    liveDCs().erase(this);
+    noteDeselected(pen);
+    noteDeselected(brush);
+    noteDeselected(font);
+    noteDeselected(palette);
+    if (bitmap) {
+        if (bitmap->selectedInto == this) bitmap->selectedInto = nullptr;
+        noteDeselected(bitmap);
+    }
+}
+
+Size DeviceContext::surfaceSize() const {
+    if (kind == Kind::Memory) return bitmap ? Size{bitmap->width, bitmap->height} : Size{};
+    Pixmap* pm = pixmapOf(this);
+    return pm ? Size{pm->width(), pm->height()} : Size{};
+}
+
+bool isLiveDC(const DeviceContext* dc) { return dc && liveDCs().count(dc) != 0; }
+DeviceContext* liveDC(HDC hdc) { return isLiveDC(hdc) ? hdc : nullptr; }
+
+HDC GetDC(HWND hwnd) {
+    if (!hwnd) return new DeviceContext(DeviceContext::Kind::Screen, nullptr);
+    if (!windowClientPixmap(hwnd)) return nullptr;
+    return new DeviceContext(DeviceContext::Kind::Client, hwnd);
+}
+
+HDC GetWindowDC(HWND hwnd) {
+    if (!hwnd) return new DeviceContext(DeviceContext::Kind::Screen, nullptr);
+    if (!windowFramePixmap(hwnd)) return nullptr;
+    return new DeviceContext(DeviceContext::Kind::WholeWindow, hwnd);
+}
+
+int ReleaseDC(HWND, HDC hdc) {
+    DeviceContext* dc = liveDC(hdc);
+    if (!dc || dc->kind == DeviceContext::Kind::Memory || dc->fromCreateDC) return 0;
+    delete dc;
+    return 1;
+}
+
+HDC CreateDC(const char* driver, const char*, const char*, const void*) {
+    if (!driver) return nullptr;
+    std::string name(driver);
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (name != "DISPLAY") return nullptr;
+    auto* dc = new DeviceContext(DeviceContext::Kind::Screen, nullptr);
+    dc->fromCreateDC = true;
+    return dc;
+}
+
+HDC CreateCompatibleDC(HDC hdc) {
+    if (hdc && !liveDC(hdc)) return nullptr;
+    auto* dc = new DeviceContext(DeviceContext::Kind::Memory, nullptr);
+    dc->fromCreateDC = true;
+    return dc;
+}
+
+bool DeleteDC(HDC hdc) {
+    DeviceContext* dc = liveDC(hdc);
+    if (!dc) return false;
+    delete dc;
+    return true;
+}
+
+HWND WindowFromDC(HDC hdc) {
+    DeviceContext* dc = liveDC(hdc);
+    return dc ? dc->hwnd : nullptr;
+}
+
+int GetDeviceCaps(HDC hdc, int index) {
+    DeviceContext* dc = liveDC(hdc);
+    if (!dc) return 0;
+    Size size = dc->surfaceSize();
+    switch (index) {
+        case HORZRES: return size.cx;
+        case VERTRES: return size.cy;
+        case HORZSIZE: return static_cast<int>(std::lround(size.cx * 25.4 / 96.0));
+        case VERTSIZE: return static_cast<int>(std::lround(size.cy * 25.4 / 96.0));
+        case BITSPIXEL: return dc->monochrome() ? 1 : 32;
+        case PLANES: return 1;
+        case NUMCOLORS: return dc->monochrome() ? 2 : -1;
+        case RASTERCAPS: return RC_BITBLT | RC_STRETCHBLT | RC_DI_BITMAP;
+        case LOGPIXELSX:
+        case LOGPIXELSY: return 96;
+        case SIZEPALETTE: return 0;
+        default: return 0;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Drawing sessions
+
+DrawSession::DrawSession(DeviceContext* dc, bool forWriting) : dc_(dc), forWriting_(forWriting) {
+    if (!dc) return;
+    if (dc->kind == DeviceContext::Kind::Memory) {
+        Bitmap* b = dc->bitmap;
+        if (!b || b->width <= 0 || b->height <= 0) return;
+        if (b->bitsPerPixel == 32) {
+            surface_.origin = reinterpret_cast<std::uint32_t*>(b->row(0));
+            surface_.pitch = (b->bottomUp ? -b->stride : b->stride) / 4;
+        } else {
+            scratch_.resize(static_cast<std::size_t>(b->width) * b->height);
+            for (int y = 0; y < b->height; ++y)
+                for (int x = 0; x < b->width; ++x) scratch_[static_cast<std::size_t>(y) * b->width + x] = b->pixel(x, y);
+            surface_.origin = scratch_.data();
+            surface_.pitch = b->width;
+        }
+        surface_.width = b->width;
+        surface_.height = b->height;
+    } else {
+        Pixmap* pm = pixmapOf(dc);
+        if (!pm) return;
+        surface_.origin = pm->data();
+        surface_.pitch = pm->width();
+        surface_.width = pm->width();
+        surface_.height = pm->height();
+    }
+    clipBox_ = {0, 0, surface_.width, surface_.height};
+    if (dc->clip) {
+        Rect b = dc->clip->box();
+        clipBox_.left = std::max(clipBox_.left, b.left);
+        clipBox_.top = std::max(clipBox_.top, b.top);
+        clipBox_.right = std::min(clipBox_.right, b.right);
+        clipBox_.bottom = std::min(clipBox_.bottom, b.bottom);
+        if (clipBox_.empty()) clipBox_ = {};
+        if (dc->clip->kind() == COMPLEXREGION) region_ = &*dc->clip;
+    }
+}
+
+DrawSession::~DrawSession() {
+    if (!dc_ || !forWriting_ || !changed_ || !ok()) return;
+    if (dc_->kind == DeviceContext::Kind::Memory) {
+        Bitmap* b = dc_->bitmap;
+        if (!scratch_.empty() && b) {
+            for (int y = 0; y < b->height; ++y)
+                for (int x = 0; x < b->width; ++x) {
+                    std::uint32_t v = scratch_[static_cast<std::size_t>(y) * b->width + x];
+                    if (v != b->pixel(x, y)) b->store(x, y, v);
+                }
+        }
+    } else if (dc_->hwnd) {
+        windowPixelsChanged(dc_->hwnd);
+    }
+}
+
+bool DrawSession::visible(int x, int y) const {
+    if (!clipBox_.contains({x, y})) return false;
+    return !region_ || region_->contains(x, y);
+}
+
+// ---------------------------------------------------------------------------
+// Pixel painting
+
+void paintSpan(const Surface& s, int y, int x0, int x1, const Paint& paint, int rop2) {
+    std::uint32_t* row = s.row(y);
+    if (paint.kind == Paint::Kind::None) return;
+    if (paint.kind == Paint::Kind::Solid) {
+        if (rop2 == R2_COPYPEN) {
+            std::fill(row + x0, row + x1, paint.solid);
+        } else {
+            for (int x = x0; x < x1; ++x) row[x] = mixRop2(rop2, paint.solid, row[x]);
+        }
+        return;
+    }
+    std::uint32_t v;
+    for (int x = x0; x < x1; ++x)
+        if (paint.at(x, y, v)) row[x] = mixRop2(rop2, v, row[x]);
+}
+
+void fillClippedSpan(const DrawSession& session, int y, int x0, int x1, const Paint& paint, int rop2) {
+    session.forVisible(y, x0, x1, [&](int a, int b) { paintSpan(session.surface(), y, a, b, paint, rop2); });
+}
+
+void rasterize(const DrawSession& session, Rect box, const std::function<void(cairo_t*)>& draw,
+               const std::function<void(int, int, int)>& span) {
+    const Rect& clip = session.clipBox();
+    box.left = std::max(box.left, clip.left);
+    box.top = std::max(box.top, clip.top);
+    box.right = std::min(box.right, clip.right);
+    box.bottom = std::min(box.bottom, clip.bottom);
+    if (box.empty()) return;
+    // A one-bit coverage mask in a reused buffer: pixel x of a row is bit
+    // (x % 32) of word x / 32 on this little-endian layout.
+    static thread_local std::vector<std::uint32_t> buffer;
+    int w = box.width(), h = box.height();
+    int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A1, w);
+    std::size_t words = static_cast<std::size_t>(stride / 4) * h;
+    if (buffer.size() < words) buffer.resize(words);
+    std::fill(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(words), 0u);
+    cairo_surface_t* mask = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(buffer.data()),
+                                                                CAIRO_FORMAT_A1, w, h, stride);
+    if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(mask);
+        return;
+    }
+    cairo_t* cr = cairo_create(mask);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    cairo_translate(cr, -box.left, -box.top);
+    cairo_set_source_rgba(cr, 0, 0, 0, 1);
+    draw(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(mask);
+    cairo_surface_destroy(mask);
+    int rowWords = stride / 4;
+    for (int y = 0; y < h; ++y) {
+        const std::uint32_t* row = buffer.data() + static_cast<std::size_t>(y) * rowWords;
+        int runStart = -1;
+        for (int k = 0; k < rowWords; ++k) {
+            std::uint32_t v = row[k];
+            if (runStart < 0 && v == 0) continue;
+            if (runStart >= 0 && v == 0xFFFFFFFFu) continue;
+            for (int b = 0; b < 32; ++b) {
+                bool on = (v >> b) & 1u;
+                int x = k * 32 + b;
+                if (on && runStart < 0) runStart = x;
+                if (!on && runStart >= 0) {
+                    span(box.top + y, box.left + runStart, box.left + x);
+                    runStart = -1;
+                }
+            }
+        }
+        if (runStart >= 0) span(box.top + y, box.left + runStart, box.left + std::min(rowWords * 32, w));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Modes
+
+int SetROP2(HDC hdc, int mode) {
+    DeviceContext* dc = liveDC(hdc);
+    if (!dc || mode < R2_BLACK || mode > R2_WHITE) return 0;
+    int old = dc->rop2;
+    dc->rop2 = mode;
+    return old;
+}
+int GetROP2(HDC hdc) {
+    DeviceContext* dc = liveDC(hdc);
+    return dc ? dc->rop2 : 0;
+}
+int SetBkMode(HDC hdc, int mode) {
+    DeviceContext* dc = liveDC(hdc);
+    if (!dc || (mode != OPAQUE && mode != TRANSPARENT)) return 0;
+    int old = dc->bkMode;
+    dc->bkMode = mode;
+    return old;
+}
+int GetBkMode(HDC hdc) {
+    DeviceContext* dc = liveDC(hdc);
+    return dc ? dc->bkMode : 0;
+}
+Color SetBkColor(HDC hdc, Color color) {
+    DeviceContext* dc = liveDC(hdc);
+    if (!dc) return CLR_INVALID;
+    Color old = dc->bkColor;
+    dc->bkColor = color;
+    return old;
+}
+Color GetBkColor(HDC hdc) {
+    DeviceContext* dc = liveDC(hdc);
+    return dc ? dc->bkColor : CLR_INVALID;
+}
+Color SetTextColor(HDC hdc, Color color) {
+    DeviceContext* dc = liveDC(hdc);
+    if (!dc) return CLR_INVALID;
+    Color old = dc->textColor;
+    dc->textColor = color;
+    return old;
+}
+Color GetTextColor(HDC hdc) {
+    DeviceContext* dc = liveDC(hdc);
+    return dc ? dc->textColor : CLR_INVALID;
+}
+int SetPolyFillMode(HDC hdc, int mode) {
+    DeviceContext* dc = liveDC(hdc);
+    if (!dc || (mode != ALTERNATE && mode != WINDING)) return 0;
+    int old = dc->polyFillMode;
+    dc->polyFillMode = mode;
+    return old;
+}
+int GetPolyFillMode(HDC hdc) {
+    DeviceContext* dc = liveDC(hdc);
+    return dc ? dc->polyFillMode : 0;
+}
+int SetStretchBltMode(HDC hdc, int mode) {
+    DeviceContext* dc = liveDC(hdc);
+    if (!dc || mode < BLACKONWHITE || mode > HALFTONE) return 0;
+    int old = dc->stretchMode;
+    dc->stretchMode = mode;
+    return old;
+}
+int GetStretchBltMode(HDC hdc) {
+    DeviceContext* dc = liveDC(hdc);
+    return dc ? dc->stretchMode : 0;
+}
+
+// ---------------------------------------------------------------------------
+// Lines and shapes
+
+bool MoveToEx(HDC hdc, int x, int y, Point* previous) {
+    DeviceContext* dc = liveDC(hdc);
+    if (!dc) return false;
+    if (previous) *previous = dc->position;
+    dc->position = {x, y};
+    dc->dashIndex = dc->dashCount = 0;
+    return true;
+}
+
+bool GetCurrentPositionEx(HDC hdc, Point* position) {
+    DeviceContext* dc = liveDC(hdc);
+    if (!dc || !position) return false;
+    *position = dc->position;
+    return true;
+}
+
+bool LineTo(HDC hdc, int x, int y) {
+    DeviceContext* dc = liveDC(hdc);
+    if (!dc) return false;
+    Point from = dc->position;
+    dc->position = {x, y};
+    if (!dc->pen || dc->pen->isNull()) return true;
+    DrawSession s(dc);
+    if (!s.ok()) return true;
+    Point pts[2] = {from, {x, y}};
+    outline(dc, s, pts, 2, false);
+    return true;
+}
+
+bool Polyline(HDC hdc, const Point* points, int count) {
+    DeviceContext* dc = liveDC(hdc);
+    if (!dc || !points || count < 2) return false;
+    DrawSession s(dc);
+    if (!s.ok()) return true;
+    Point savedPos = dc->position;
+    dc->dashIndex = dc->dashCount = 0;
+    outline(dc, s, points, count, false);
+    dc->position = savedPos;
+    return true;
+}
+
+bool Polygon(HDC hdc, const Point* points, int count) {
+    DeviceContext* dc = liveDC(hdc);
+    if (!dc || !points || count < 2) return false;
+    DrawSession s(dc);
+    if (!s.ok()) return true;
+    fillShape(
+        dc, s, boundsOf(points, count, 1),
+        [&](cairo_t* cr) {
+            cairo_move_to(cr, points[0].x, points[0].y);
+            for (int i = 1; i < count; ++i) cairo_line_to(cr, points[i].x, points[i].y);
+            cairo_close_path(cr);
+        },
+        dc->polyFillMode == WINDING);
+    dc->dashIndex = dc->dashCount = 0;
+    outline(dc, s, points, count, true);
+    return true;
+}
+
+bool Rectangle(HDC hdc, int left, int top, int right, int bottom) {
+    DeviceContext* dc = liveDC(hdc);
+    if (!dc) return false;
+    normalizeBox(left, top, right, bottom);
+    DrawSession s(dc);
+    if (!s.ok()) return true;
+    bool pen = dc->pen && !dc->pen->isNull();
+    if (dc->brush && dc->brush->style != BS_NULL) {
+        Paint paint = paintOfBrush(dc, dc->brush);
+        int x0 = left + (pen ? 1 : 0), x1 = right - 1;
+        int y0 = top + (pen ? 1 : 0), y1 = bottom - 1;
+        y0 = std::max(y0, s.clipBox().top);
+        y1 = std::min(y1, s.clipBox().bottom);
+        for (int y = y0; y < y1; ++y) fillClippedSpan(s, y, x0, x1, paint, dc->rop2);
+        s.markChanged();
+    }
+    if (pen && right - left >= 1 && bottom - top >= 1) {
+        Point pts[4] = {{left, top}, {right - 1, top}, {right - 1, bottom - 1}, {left, bottom - 1}};
+        dc->dashIndex = dc->dashCount = 0;
+        if (right - left == 1 || bottom - top == 1) {
+            // A rectangle one pixel thin: one line over its whole length.
+            thinLine(dc, s, pts[0], {pts[2].x + (right - left == 1 ? 0 : 1), pts[2].y + (right - left == 1 ? 1 : 0)});
+        } else {
+            outline(dc, s, pts, 4, true);
+        }
+    }
+    return true;
+}
+
+bool Ellipse(HDC hdc, int left, int top, int right, int bottom) {
+    DeviceContext* dc = liveDC(hdc);
+    if (!dc) return false;
+    normalizeBox(left, top, right, bottom);
+    DrawSession s(dc);
+    if (!s.ok()) return true;
+    double cx = (left + right) / 2.0, cy = (top + bottom) / 2.0;
+    double rx = (right - left - 1) / 2.0, ry = (bottom - top - 1) / 2.0;
+    if (rx > 0 && ry > 0) {
+        fillShape(
+            dc, s, {left - 1, top - 1, right + 1, bottom + 1},
+            [&](cairo_t* cr) {
+                cairo_save(cr);
+                cairo_translate(cr, cx, cy);
+                cairo_scale(cr, rx, ry);
+                cairo_arc(cr, 0, 0, 1, 0, 2 * kPi);
+                cairo_restore(cr);
+            },
+            false);
+    }
+    if (dc->pen && !dc->pen->isNull()) {
+        dc->dashIndex = dc->dashCount = 0;
+        std::vector<Point> pts = arcPoints(left, top, right, bottom, 0, 2 * kPi);
+        if (pts.size() > 1 && pts.back() == pts.front()) pts.pop_back();
+        outline(dc, s, pts.data(), static_cast<int>(pts.size()), true);
+    }
+    return true;
+}
+
+bool Arc(HDC hdc, int left, int top, int right, int bottom, int xs, int ys, int xe, int ye) {
+    DeviceContext* dc = liveDC(hdc);
+    if (!dc) return false;
+    normalizeBox(left, top, right, bottom);
+    if (!dc->pen || dc->pen->isNull()) return true;
+    DrawSession s(dc);
+    if (!s.ok()) return true;
+    double a0, a1;
+    arcAngles(left, top, right, bottom, xs, ys, xe, ye, a0, a1);
+    std::vector<Point> pts = arcPoints(left, top, right, bottom, a0, a1);
+    dc->dashIndex = dc->dashCount = 0;
+    if (pts.size() == 1) pts.push_back({pts[0].x + 1, pts[0].y});
+    outline(dc, s, pts.data(), static_cast<int>(pts.size()), false);
+    return true;
+}
+
+bool Pie(HDC hdc, int left, int top, int right, int bottom, int xs, int ys, int xe, int ye) {
+    DeviceContext* dc = liveDC(hdc);
+    if (!dc) return false;
+    normalizeBox(left, top, right, bottom);
+    DrawSession s(dc);
+    if (!s.ok()) return true;
+    double a0, a1;
+    arcAngles(left, top, right, bottom, xs, ys, xe, ye, a0, a1);
+    std::vector<Point> pts = arcPoints(left, top, right, bottom, a0, a1);
+    Point centre{static_cast<int>(std::lround((left + right - 1) / 2.0)),
+                 static_cast<int>(std::lround((top + bottom - 1) / 2.0))};
+    pts.insert(pts.begin(), centre);
+    fillShape(
+        dc, s, boundsOf(pts.data(), static_cast<int>(pts.size()), 1),
+        [&](cairo_t* cr) {
+            cairo_move_to(cr, pts[0].x + 0.5, pts[0].y + 0.5);
+            for (std::size_t i = 1; i < pts.size(); ++i) cairo_line_to(cr, pts[i].x + 0.5, pts[i].y + 0.5);
+            cairo_close_path(cr);
+        },
+        false);
+    dc->dashIndex = dc->dashCount = 0;
+    outline(dc, s, pts.data(), static_cast<int>(pts.size()), true);
+    return true;
+}
+
+Color SetPixel(HDC hdc, int x, int y, Color color) {
+    DeviceContext* dc = liveDC(hdc);
+    if (!dc) return CLR_INVALID;
+    DrawSession s(dc);
+    if (!s.ok() || !s.visible(x, y)) return CLR_INVALID;
+    std::uint32_t v = dc->resolve(color);
+    s.surface().row(y)[x] = v;
+    s.markChanged();
+    if (dc->monochrome()) return colorOfPixel(dc->bitmap->table[dc->bitmap->nearestIndex(v)]);
+    return colorOfPixel(v);
+}
+
+bool SetPixelV(HDC hdc, int x, int y, Color color) { return SetPixel(hdc, x, y, color) != CLR_INVALID; }
+
+Color GetPixel(HDC hdc, int x, int y) {
+    DeviceContext* dc = liveDC(hdc);
+    if (!dc) return CLR_INVALID;
+    DrawSession s(dc, false);
+    if (!s.ok() || !s.visible(x, y)) return CLR_INVALID;
+    return colorOfPixel(s.surface().row(y)[x]);
+}
+
+int FillRect(HDC hdc, const Rect* rect, HBRUSH brush) {
+    DeviceContext* dc = liveDC(hdc);
+    Brush* b = liveAs<Brush>(brush, OBJ_BRUSH);
+    if (!dc || !rect || !b) return 0;
+    DrawSession s(dc);
+    if (!s.ok()) return 1;
+    Paint paint = paintOfBrush(dc, b);
+    int y0 = std::max(rect->top, s.clipBox().top), y1 = std::min(rect->bottom, s.clipBox().bottom);
+    for (int y = y0; y < y1; ++y) fillClippedSpan(s, y, rect->left, rect->right, paint, R2_COPYPEN);
+    s.markChanged();
+    return 1;
+}
+
+int FrameRect(HDC hdc, const Rect* rect, HBRUSH brush) {
+    DeviceContext* dc = liveDC(hdc);
+    Brush* b = liveAs<Brush>(brush, OBJ_BRUSH);
+    if (!dc || !rect || !b) return 0;
+    if (rect->empty()) return 1;
+    DrawSession s(dc);
+    if (!s.ok()) return 1;
+    Paint paint = paintOfBrush(dc, b);
+    const Rect& r = *rect;
+    fillClippedSpan(s, r.top, r.left, r.right, paint, R2_COPYPEN);
+    if (r.bottom - 1 > r.top) fillClippedSpan(s, r.bottom - 1, r.left, r.right, paint, R2_COPYPEN);
+    for (int y = std::max(r.top + 1, s.clipBox().top); y < std::min(r.bottom - 1, s.clipBox().bottom); ++y) {
+        fillClippedSpan(s, y, r.left, r.left + 1, paint, R2_COPYPEN);
+        if (r.right - 1 > r.left) fillClippedSpan(s, y, r.right - 1, r.right, paint, R2_COPYPEN);
+    }
+    s.markChanged();
+    return 1;
+}
+
+bool InvertRect(HDC hdc, const Rect* rect) {
+    DeviceContext* dc = liveDC(hdc);
+    if (!dc || !rect) return false;
+    DrawSession s(dc);
+    if (!s.ok()) return true;
+    Paint paint = solidPaint(0);
+    int y0 = std::max(rect->top, s.clipBox().top), y1 = std::min(rect->bottom, s.clipBox().bottom);
+    for (int y = y0; y < y1; ++y) fillClippedSpan(s, y, rect->left, rect->right, paint, R2_NOT);
+    s.markChanged();
+    return true;
+}
+
+}  // namespace desktop

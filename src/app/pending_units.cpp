@@ -1,0 +1,26 @@
+#include "app/pending_units.h"
+
+// Placeholder: the document record does not carry the unit choices yet; the
+// factory choices stand in.
+UnitChoices currentDocumentUnitChoices() {
+    return UnitChoices{};
+}
+
+// Placeholder: no document window is open.
+bool currentDocumentFrameState(DocumentFrameState*) {
+    return false;
+}
+
+// Placeholder: there is no autosave controller yet.
+void suspendAutosave() {}
+
+// Placeholder: there is no autosave controller yet.
+void resumeAutosave() {}
+
+// Placeholder: there is no document window to close.
+void closeActiveDocument() {}
+
+// Placeholder: nothing can be saved yet.
+bool SaveDocument(bool) {
+    return false;
+}

@@ -1,0 +1,211 @@
+// The document record: the database's part of one open document (its default
+// records, its per-kind item tables, the feedback and paste blocks, the
+// operation serial and the link-id counter) and the global pointer to the
+// active document.
+//
+// Tables of records kept in a Handle hold `count` in-memory records back to
+// back (sizeof of the record struct each); the point and contour tables are
+// growable arrays.  A record index is valid from 0 to count - 1; next ids
+// start at 1.
+#pragma once
+
+#include <cstdint>
+
+#include "database/contour_line.h"
+#include "database/feature_records.h"
+#include "database/item_records.h"
+#include "database/record_codec.h"
+#include "database/text_records.h"
+#include "platform/containers.h"
+#include "platform/memory.h"
+
+class TerrainModel;
+struct PondResults;
+
+// Leading part of the lane-segment record kept as the document's default
+// (96 bytes in the file): header, property block, four settings doubles.
+struct LaneSegmentDefault {
+    ItemHeader header;
+    PropertyBlock props;
+    double values[4] = {0.0, 0.0, 0.0, 0.0};
+};
+
+// Leading part of the lane record kept as the default (72 bytes in the file).
+struct LaneDefault {
+    ItemHeader header;
+    FeatureExtension ext;
+    PropertyBlock props;
+};
+
+// Leading part of the crossing record kept as the default (96 bytes in the file).
+struct CrossingDefault {
+    ItemHeader header;
+    FeatureExtension ext;
+    PropertyBlock props;
+    double values[3] = {0.0, 0.0, 0.0};
+};
+
+bool encodeRecord(const LaneSegmentDefault& rec, RecordWriter& w);
+bool decodeRecord(RecordReader& r, LaneSegmentDefault& rec);
+bool encodeRecord(const LaneDefault& rec, RecordWriter& w);
+bool decodeRecord(RecordReader& r, LaneDefault& rec);
+bool encodeRecord(const CrossingDefault& rec, RecordWriter& w);
+bool decodeRecord(RecordReader& r, CrossingDefault& rec);
+std::size_t recordFileSize(const LaneSegmentDefault&);
+std::size_t recordFileSize(const LaneDefault&);
+std::size_t recordFileSize(const CrossingDefault&);
+
+// A table of records in a Handle: {count, next id, storage}.
+struct RecordTable {
+    std::int32_t count = 0;
+    std::int32_t nextId = 1;
+    Handle storage = nullptr;
+};
+
+// The lane and crossing tables, laid out as {next id, count, storage}.
+struct KeyedRecordTable {
+    std::int32_t nextId = 1;
+    std::int32_t count = 0;
+    Handle storage = nullptr;
+};
+
+// A table kept in a growable array (points, texts, contour lines).
+template <class T>
+struct GrowableTable {
+    std::int32_t count = 0;
+    std::int32_t nextId = 1;
+    DDynArray<T> storage;
+};
+
+struct DocumentRecord {
+    // View kind of the document; 2 is the plan view.
+    std::int32_t viewKind = 2;
+    PondResults* ponds = nullptr;
+    TerrainModel* terrain = nullptr;
+    // Palette index that colour 0 of a property block stands for.
+    std::int32_t backgroundColour = 0;
+
+    // Default records, one per kind that has defaults.
+    PointItem defaultPoint;
+    PointItem defaultHotspot;
+    LineItem defaultLine;
+    CircleItem defaultArc;
+    CircleItem defaultCircle;
+    DBText defaultText;
+    VertexListItem defaultPolyline;
+    VertexListItem defaultSpline;
+    VertexListItem defaultFreehand;
+    HatchItem defaultHatch;
+    SectionDrawingItem defaultSectionDrawing;
+    DimensionItem defaultDimension;
+    BlockReferenceItem defaultBlockReference;
+    BlockItem defaultBlock;
+    RoadItem defaultRoad;
+    PathItem defaultPath;
+    BlockModelItem defaultBlockModel;
+    PlateauItem defaultPlateau;
+    HousePlotItem defaultHousePlot;
+    ContourLine defaultContour;
+    BoundaryItem defaultBoundary;
+    LaneSegmentDefault defaultLaneSegment;
+    LaneDefault defaultLane;
+    CrossingDefault defaultCrossing;
+
+    // Item tables.
+    GrowableTable<PointItem> points;        // kind 1
+    RecordTable lines;                      // LineItem, kind 2
+    RecordTable circles;                    // CircleItem, kinds 4 and 5
+    GrowableTable<DBText> texts;            // kinds 6 and 21
+    RecordTable vertexLists;                // VertexListItem, kinds 8 to 11 and 27
+    RecordTable blockReferences;            // BlockReferenceItem, kind 12
+    RecordTable hatches;                    // HatchItem, kind 14
+    RecordTable sectionDrawings;            // SectionDrawingItem, kind 17
+    RecordTable dimensions;                 // DimensionItem, kinds 15 and 16
+    RecordTable blocks;                     // BlockItem, kind 13
+    RecordTable roads;                      // RoadItem, kind 22
+    RecordTable paths;                      // PathItem, kind 23
+    RecordTable blockModels;                // BlockModelItem, kind 24
+    RecordTable plateaus;                   // PlateauItem, kind 25
+    RecordTable housePlots;                 // HousePlotItem, kind 26
+    GrowableTable<ContourLine> contours;    // kind 28
+    std::int32_t boundaryIndex = -1;        // the site boundary's index, -1 when none
+    std::int32_t boundaryIndex2 = -1;
+    RecordTable boundaries;                 // BoundaryItem, kind 30 (and area records of kind 3)
+    std::int32_t laneSegmentNextId = 1;     // lane segments have no table
+    KeyedRecordTable lanes;                 // kind 32
+    KeyedRecordTable crossings;             // kind 33
+
+    // Temporary highlight block and paste block.
+    BlockItem feedbackBlock;
+    BlockItem pasteBlock;
+
+    std::int32_t currentSerial = 0;
+    std::int32_t nextLinkId = 1;
+    std::int32_t currentTool = 0;
+
+    // Stored origin point and its two switches.
+    double originX = 0.0;
+    double originY = 0.0;
+    std::int32_t originSwitch1 = 0;
+    std::int32_t originSwitch2 = 0;
+
+    // Index from which polylines, hatches and outlines are drawn.
+    std::int32_t firstOutlineVertex = 0;
+
+    // Changed-contour and changed-point lists of the contour and surface code.
+    DDynArray<ContourLine> changedContours;
+    DDynArray<PointItem> changedPoints;
+
+    // Shift offsets of the drawing (x, y and a third value).
+    double shift[3] = {0.0, 0.0, 0.0};
+
+    // Settings of other subsystems that the database's feature queries read.
+    double minElevation = 0.0;           // elevation range of the site
+    double maxElevation = 0.0;
+    double modelMinElevation = 0.0;      // its copy used by the 3D model
+    double modelMaxElevation = 0.0;
+    double worldWindow[4] = {0.0, 0.0, 0.0, 0.0};  // min x, min y, max x, max y
+    double viewAzimuth = 0.0;            // 3D view azimuth, degrees
+    std::uint8_t plateausIn3DModel = 0;  // include plateaus in the 3D site model
+    std::uint8_t roadsIn3DModel = 0;     // include roads in the 3D site model
+    // Sources of the designed height: plateau class 2 and roads, plateau
+    // class 3, plateau class 1.
+    std::uint8_t designedHeightSources[3] = {0, 0, 0};
+    std::int32_t siteModelMode = 0;
+    Handle boundaryEdgeFlags = nullptr;   // nodeCount - 1 bytes
+    Handle boundaryEdgeAngles = nullptr;  // nodeCount - 1 doubles
+};
+
+// The active document; null when no document is open.
+extern DocumentRecord* currentDocument;
+
+// Record `index` of a Handle table, or null outside 0 to count - 1 (or when
+// the storage is too small for it).
+template <class T>
+T* tableRecord(const RecordTable& table, int index) {
+    if (index < 0 || index >= table.count || !table.storage) return nullptr;
+    if (static_cast<std::int64_t>(index + 1) * static_cast<std::int64_t>(sizeof(T)) >
+        getHandleSize(table.storage))
+        return nullptr;
+    return handleData<T>(table.storage) + index;
+}
+
+// The kind's table of the current document (by kind: 22 roads, 23 paths, 24
+// block models, 25 plateaus, 26 house plots, 3 and 30 boundaries, 2 lines,
+// 4 and 5 circles, 8 to 11 and 27 vertex lists, 12, 13, 14, 15 and 16, 17);
+// null for the growable tables (1, 6, 21, 28), for kinds without a table and
+// without a document.
+RecordTable* documentTableOfKind(ItemKind kind);
+
+// Header of record `index` of the kind in the current document, or null when
+// the kind has no table or the index lies outside it.
+ItemHeader* documentRecordHeader(ItemKind kind, int index);
+
+// When the link-id field is 0, stores the document's next link id in it and
+// increments that counter; a non-zero field stays.
+void assignLinkId(std::int32_t& linkId);
+
+// Link id of record `index` of the kind, first assigning the next link id
+// when it is 0; -1 for the kinds 3, 7, 18 to 20, 29, 31 and 34, and also for
+// an index outside the kind's table or a kind without one.
+std::int32_t getItemLinkId(ItemKind kind, int index);

@@ -1,0 +1,46 @@
+// Heights that plateaus, roads and their slope faces give the designed
+// surface at a point.
+#pragma once
+
+#include <cstdint>
+
+#include "database/feature_records.h"
+
+// What heightFromFeaturesAt found; every pointer output of the query may be null.
+struct FeatureHeightHit {
+    int where = 0;     // 2 inside an outline, 1 on a slope face, 0 nothing
+    int kind = 0;      // 25 plateau, 22 road
+    std::int32_t itemId = 0;
+    int face = -1;
+    int side = -1;
+};
+
+// Height at (x, y) starting from z: plateaus (in the plan view or when the
+// document includes them in the 3D model), then roads (likewise), side 0 then
+// side 1, stopping at the first outline containing the point.  An outline hit
+// gives the plateau level or the road height with the normal (0, 0, 1) (roads:
+// the normal of their first three nodes); a face of side 0 raises the running
+// height to its plane, a face of side 1 lowers it (a face exactly at the
+// running height is taken).  With onlySloped only features that make slopes
+// count; with outlineOnly a point strictly inside an outline is not a hit.
+// Faces whose plane has c = 0 give no height.
+double heightFromFeaturesAt(double x, double y, double z, int* outWhere, int* outKind,
+                            std::int32_t* outId, int* outFace, int* outSide, bool onlySloped,
+                            bool outlineOnly, Point3D* outNormal);
+
+// Replaces the point's z by the designed height of the sources the document
+// enables (its three designed-height source options); nothing changes with
+// none of them set.
+void designedHeightAt(Point3D& point);
+
+// Plateaus of a class (1 ordinary, 2 crossing or road-linked, 3 crossing or
+// path-linked): the first outline containing the point sets z to its level
+// (true); otherwise the first active face of the side containing the point
+// raises (side 0) or lowers (side 1) z.
+bool plateauClassHeightAt(Point3D& point, int plateauClass, int side);
+// Live roads: inside an outline z becomes the road height (true); otherwise
+// faces adjust z as for plateaus.
+bool roadHeightFromFeaturesAt(Point3D& point, int side);
+// With bit 18 of the plateau's flags set, the kind (22 or 23) of the first
+// edge link among edges 0 to nodeCount - 2 that names a road or path; else 0.
+int plateauRoadLinkKind(const PlateauItem* plateau);

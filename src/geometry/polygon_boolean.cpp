@@ -1,0 +1,695 @@
+#include "geometry/polygon_boolean.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "geometry/polygon_graph.h"
+
+namespace {
+
+constexpr double kEps = kTolerance;
+
+// A ring buffer that releases itself.
+struct TempRing {
+    PointBuffer ring;
+    TempRing() { ring.init(); }
+    ~TempRing() { ring.release(); }
+    TempRing(const TempRing&) = delete;
+    TempRing& operator=(const TempRing&) = delete;
+};
+
+void appendPoints(PointBuffer& target, const PointBuffer& source, bool reversed) {
+    target.reserve(target.count + source.count);
+    for (int32_t i = 0; i < source.count; ++i)
+        target.append(source[reversed ? source.count - 1 - i : i]);
+}
+
+// Appends a copy of the ring as the next ring of the polygon.
+void appendRing(PointArrayList& polygon, const PointBuffer& ring, bool reversed = false) {
+    PointBuffer* r = polygon.at(polygon.size());
+    appendPoints(*r, ring, reversed);
+}
+
+void appendAllRings(PointArrayList& polygon, const PointArrayList& source) {
+    for (int32_t i = 0; i < source.size(); ++i) appendRing(polygon, source.ring(i));
+}
+
+// A copy of the ring without points that are not finite, without repeated
+// consecutive points and without a closing point equal to the first; empty
+// when fewer than three points remain.
+void cleanRing(const PointBuffer& in, PointBuffer& out) {
+    out.clear();
+    if (!in.points()) return;
+    out.reserve(in.count);
+    for (int32_t i = 0; i < in.count; ++i) {
+        const Point3D& p = in[i];
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) continue;
+        if (out.count > 0) {
+            const Point3D& last = out[out.count - 1];
+            if (std::fabs(last.x - p.x) < kEps && std::fabs(last.y - p.y) < kEps) continue;
+        }
+        out.append(p);
+    }
+    while (out.count > 1 && std::fabs(out[0].x - out[out.count - 1].x) < kEps &&
+           std::fabs(out[0].y - out[out.count - 1].y) < kEps)
+        --out.count;
+    if (out.count < 3) out.count = 0;
+}
+
+// The cleaned polygon: no rings when its outline has no area; holes
+// without area are left out.
+void cleanPolygon(const PointArrayList& in, PointArrayList& out) {
+    out.reset();
+    TempRing t;
+    for (int32_t i = 0; i < in.size(); ++i) {
+        cleanRing(in.ring(i), t.ring);
+        if (t.ring.count == 0) {
+            if (i == 0) return;
+            continue;
+        }
+        appendRing(out, t.ring);
+    }
+}
+
+void cleanSet(const PointArraySet& in, PointArraySet& out) {
+    out.release();
+    int32_t k = 0;
+    for (int32_t i = 0; i < in.size(); ++i) {
+        PointArrayList p;
+        cleanPolygon(in.polygon(i), p);
+        if (p.size() == 0) continue;
+        *out.at(k++) = p;
+    }
+}
+
+struct Bounds {
+    double minX = kHugeValue, minY = kHugeValue, maxX = -kHugeValue, maxY = -kHugeValue;
+    int32_t points = 0;
+    double perimeter = 0.0;
+    void add(const PointBuffer& r) {
+        for (int32_t i = 0; i < r.count; ++i) {
+            const Point3D& q = r[(i + 1) % r.count];
+            perimeter += std::hypot(q.x - r[i].x, q.y - r[i].y);
+            minX = std::min(minX, r[i].x);
+            maxX = std::max(maxX, r[i].x);
+            minY = std::min(minY, r[i].y);
+            maxY = std::max(maxY, r[i].y);
+        }
+        points += r.count;
+    }
+    void add(const PointArrayList& p) {
+        for (int32_t i = 0; i < p.size(); ++i) add(p.ring(i));
+    }
+    void prepare(PolygonGraph& g) const {
+        if (points > 0) g.useSpatialIndex(minX, minY, maxX, maxY, points, perimeter / points);
+    }
+};
+
+// Where a ring lies relative to the other shape, judged at the midpoint of
+// its first edge. When that midpoint happens to lie on the other boundary,
+// the midpoints of the following edges are tried in turn, so that a single
+// touching point on the first edge does not decide the answer.
+template <typename Classify>
+int ringReference(const PointBuffer& ring, const Classify& classify) {
+    if (ring.count < 2) return -1;
+    for (int32_t i = 0; i < ring.count; ++i) {
+        const Point3D& a = ring[i];
+        const Point3D& b = ring[(i + 1) % ring.count];
+        const int r = classify(Point2D{(a.x + b.x) / 2.0, (a.y + b.y) / 2.0});
+        if (r != 0) return r;
+    }
+    return 0;
+}
+
+int ringVsRing(const PointBuffer& ring, const PointBuffer& other) {
+    const RingLocator loc(other);
+    return ringReference(ring, [&](const Point2D& p) { return loc.classify(p); });
+}
+
+int ringVsPolygon(const PointBuffer& ring, const PointArrayList& other) {
+    const PolygonLocator loc(other);
+    return ringReference(ring, [&](const Point2D& p) { return loc.classify(p); });
+}
+
+// The rings traced for one result polygon: the first is its outline, the
+// rings found inside it are its holes. A ring found inside that encloses the
+// result's region rather than excluding it (an island lying in a hole) is
+// not a hole: it becomes a polygon of its own, and the holes inside it are
+// given to it. Which side of a traced ring the region lies on follows from
+// its start edge: on the left of the edge's direction, except for an edge of
+// the second polygon in a difference, whose left side is the part removed.
+class TracedRings {
+public:
+    explicit TracedRings(int32_t mask) : mask_(mask) {}
+    ~TracedRings() {
+        for (Entry& e : rings_) e.ring.release();
+    }
+    TracedRings(const TracedRings&) = delete;
+    TracedRings& operator=(const TracedRings&) = delete;
+
+    bool empty() const { return rings_.empty(); }
+
+    // Traces one ring from the start edge; rings that do not close or have
+    // no area are not kept.
+    bool trace(PolygonGraph& g, int32_t sv, int32_t e, int32_t status, int32_t direction) {
+        Entry entry;
+        entry.ring.init();
+        if (!g.traceRing(sv, e, mask_, direction, entry.ring) || entry.ring.count < 3) {
+            entry.ring.release();
+            return false;
+        }
+        const bool regionLeft = !(mask_ == kMaskDifference && status == kEdgeSecondInside);
+        entry.outline = rings_.empty() || regionLeft == isCounterClockwise(entry.ring);
+        rings_.push_back(entry);
+        return true;
+    }
+    const PointBuffer& first() const { return rings_.front().ring; }
+
+    // Writes the outline with its holes as polygon i, then any islands with
+    // their holes as the following polygons.
+    void emit(PointArraySet& result, int32_t& i) {
+        if (rings_.empty()) return;
+        std::vector<size_t> outlines;
+        for (size_t k = 0; k < rings_.size(); ++k)
+            if (rings_[k].outline) outlines.push_back(k);
+        std::vector<double> areas(outlines.size());
+        for (size_t k = 0; k < outlines.size(); ++k) areas[k] = std::fabs(ringArea(rings_[outlines[k]].ring));
+        std::vector<std::vector<size_t>> holes(outlines.size());
+        for (size_t k = 0; k < rings_.size(); ++k) {
+            if (rings_[k].outline) continue;
+            // The smallest outline that contains the hole.
+            size_t owner = 0;
+            double best = -1.0;
+            for (size_t o = 0; o < outlines.size(); ++o) {
+                if (outlines.size() > 1 && ringVsRing(rings_[k].ring, rings_[outlines[o]].ring) == -1) continue;
+                if (best < 0.0 || areas[o] < best) {
+                    best = areas[o];
+                    owner = o;
+                }
+            }
+            holes[owner].push_back(k);
+        }
+        for (size_t o = 0; o < outlines.size(); ++o) {
+            PointArrayList* p = result.at(i++);
+            appendRing(*p, rings_[outlines[o]].ring);
+            for (size_t k : holes[o]) appendRing(*p, rings_[k].ring);
+        }
+    }
+
+private:
+    static double ringArea(const PointBuffer& r) {
+        double s = 0.0;
+        for (int32_t k = 0; k < r.count; ++k) {
+            const Point3D& a = r[k];
+            const Point3D& b = r[(k + 1) % r.count];
+            s += a.x * b.y - b.x * a.y;
+        }
+        return s / 2.0;
+    }
+    struct Entry {
+        PointBuffer ring;
+        bool outline = false;
+    };
+    int32_t mask_;
+    std::vector<Entry> rings_;
+};
+
+void makeCounterClockwise(PointBuffer& ring) {
+    if (ring.count >= 3 && !isCounterClockwise(ring)) reverseRing(ring);
+}
+
+// After an operation: every ring counterclockwise (normalise flag) or each
+// polygon in the normal form.
+void finishResult(PointArraySet& result, bool normalise) {
+    for (int32_t i = 0; i < result.size(); ++i) {
+        PointArrayList& p = result.polygon(i);
+        if (normalise) {
+            for (int32_t r = 0; r < p.size(); ++r) makeCounterClockwise(p.ring(r));
+        } else {
+            orientPolygon(p);
+        }
+    }
+}
+
+void appendSet(PointArraySet& target, const PointArraySet& source) {
+    for (int32_t i = 0; i < source.size(); ++i) *target.at(target.size()) = source.polygon(i);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Relations and point tests.
+
+int classifyPolygonPair(const PointBuffer& aIn, const PointBuffer& bIn) {
+    TempRing a, b;
+    cleanRing(aIn, a.ring);
+    cleanRing(bIn, b.ring);
+    if (a.ring.count == 0 || b.ring.count == 0) return kRelationDisjoint;
+    const bool aFewer = a.ring.count < b.ring.count;
+    const PointBuffer& f = aFewer ? b.ring : a.ring;
+    const PointBuffer& s = aFewer ? a.ring : b.ring;
+    PolygonGraph g;
+    Bounds bounds;
+    bounds.add(f);
+    bounds.add(s);
+    bounds.prepare(g);
+    g.addFirstOutline(f, false);
+    g.addSecondOutlineForClassification(s, true);
+    if (g.aborted()) return kRelationCrossing;
+    int32_t c = 0;
+    for (int32_t v : g.outlineCounters()) c = std::max(c, v);
+    if (c / 2 < 2) {
+        if (ringVsRing(f, s) == 1) return aFewer ? kRelationSecondInside : kRelationFirstInside;
+        if (ringVsRing(s, f) == 1) return aFewer ? kRelationFirstInside : kRelationSecondInside;
+        return c / 2 != 0 ? kRelationTouching : kRelationDisjoint;
+    }
+    g.setEdgeStatusForClassification(f, s);
+    if (g.aborted()) return kRelationCrossing;
+    if (g.firstInsideCount == 0 && g.firstOutsideCount == 0 && g.secondInsideCount == 0 &&
+        g.secondOutsideCount == 0)
+        return kRelationEqual;
+    if (g.firstInsideCount + g.secondInsideCount == 0) return kRelationTouching;
+    if (g.firstInsideCount + g.secondOutsideCount > 0)
+        return aFewer ? kRelationSecondInsideTouching : kRelationFirstInsideTouching;
+    return aFewer ? kRelationFirstInsideTouching : kRelationSecondInsideTouching;
+}
+
+int pointInRing(const Point3D& p, const PointBuffer& ring) {
+    return pointInGraphOutline(toPoint2D(p), ring) + 1;
+}
+
+int pointInPolygonWithHoles(const Point3D& p, const PointArrayList& polygon) {
+    if (polygon.size() == 0) return 0;
+    const Point2D q = toPoint2D(p);
+    for (int32_t i = 0; i < polygon.size(); ++i) {
+        const int r = pointInGraphOutline(q, polygon.ring(i));
+        const int code = i == 0 ? r + 1 : 1 - r;
+        if (code < 2) return code;
+    }
+    return 2;
+}
+
+bool isCounterClockwise(const PointBuffer& ring) {
+    if (ring.count < 3) return false;
+    double sum = 0.0;
+    for (int32_t i = 0; i < ring.count; ++i) {
+        const Point3D& a = ring[i];
+        const Point3D& b = ring[(i + 1) % ring.count];
+        sum += (a.y + b.y) * (b.x - a.x) / 2.0;
+    }
+    return sum < 0.0;
+}
+
+void reverseRing(PointBuffer& ring) {
+    const int32_t n = ring.count;
+    for (int32_t j = 0; j < n - 1 - j; ++j) std::swap(ring[j], ring[n - 1 - j]);
+}
+
+void orientPolygon(PointArrayList& polygon) {
+    for (int32_t i = 0; i < polygon.size(); ++i) {
+        PointBuffer& r = polygon.ring(i);
+        if (r.count < 3) continue;
+        const bool ccw = isCounterClockwise(r);
+        if ((i == 0 && !ccw) || (i > 0 && ccw)) reverseRing(r);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Rings.
+
+void intersectRings(const PointBuffer& a, const PointBuffer& b, PointArraySet& result) {
+    if (a.count < 3 || b.count < 3) return;
+    PolygonGraph g;
+    Bounds bounds;
+    bounds.add(a);
+    bounds.add(b);
+    bounds.prepare(g);
+    g.clearOutlineCounters();
+    g.addFirstOutline(a, false);
+    g.addSecondOutline(b, true);
+    if (g.failed()) return;
+    if (g.contactCount() > 1) {
+        g.setEdgeStatus(a, b);
+        int32_t i = 0, sv, e, st;
+        while (g.findStartEdge(kMaskIntersection, sv, e, st)) {
+            TempRing t;
+            if (!g.traceRing(sv, e, kMaskIntersection, -1, t.ring) || t.ring.count < 3) continue;
+            appendRing(*result.at(i++), t.ring);
+        }
+        return;
+    }
+    if (ringVsRing(a, b) == 1) {
+        appendRing(*result.at(0), a);
+    } else if (ringVsRing(b, a) == 1) {
+        appendRing(*result.at(0), b);
+    }
+}
+
+void subtractRings(const PointBuffer& a, const PointBuffer& b, PointArraySet& result) {
+    if (a.count < 3) return;
+    if (b.count < 3) {
+        appendRing(*result.at(0), a);
+        return;
+    }
+    PolygonGraph g;
+    Bounds bounds;
+    bounds.add(a);
+    bounds.add(b);
+    bounds.prepare(g);
+    g.clearOutlineCounters();
+    g.addFirstOutline(a, false);
+    g.addSecondOutline(b, true);
+    if (g.failed()) return;
+    if (g.contactCount() > 1) {
+        g.setEdgeStatus(a, b);
+        int32_t i = 0, sv, e, st;
+        while (g.findStartEdge(kMaskDifference, sv, e, st)) {
+            TempRing t;
+            const int32_t dir = st == kEdgeSecondInside ? 1 : -1;
+            if (!g.traceRing(sv, e, kMaskDifference, dir, t.ring) || t.ring.count < 3) continue;
+            appendRing(*result.at(i++), t.ring);
+        }
+        return;
+    }
+    if (ringVsRing(a, b) == 1) return;
+    PointArrayList* p = result.at(0);
+    appendRing(*p, a);
+    if (ringVsRing(b, a) == 1) appendRing(*p, b);
+}
+
+// ---------------------------------------------------------------------------
+// Polygons with holes.
+
+namespace {
+
+// Builds the graph of two polygons with holes: every ring of A with its own
+// outline index, all rings of B under one index.
+bool buildPolygonGraph(PolygonGraph& g, const PointArrayList& a, const PointArrayList& b) {
+    Bounds bounds;
+    bounds.add(a);
+    bounds.add(b);
+    bounds.prepare(g);
+    g.clearOutlineCounters();
+    for (int32_t i = 0; i < a.size(); ++i) g.addFirstOutline(a.ring(i), true);
+    for (int32_t j = 0; j < b.size(); ++j) g.addSecondOutline(b.ring(j), j == 0);
+    return !g.failed();
+}
+
+}  // namespace
+
+void unionPolygons(const PointArrayList& a, const PointArrayList& b, PointArraySet& result) {
+    if (a.size() == 0 || b.size() == 0) {
+        const PointArrayList& only = a.size() == 0 ? b : a;
+        if (only.size() > 0) appendAllRings(*result.at(0), only);
+        return;
+    }
+    PolygonGraph g;
+    if (!buildPolygonGraph(g, a, b)) return;
+    if (g.contactCount() > 1) {
+        g.setEdgeStatusWithHoles(a, b);
+        int32_t sv, e, st;
+        TracedRings rings(kMaskUnion);
+        if (g.findStartEdge(kMaskUnion, sv, e, st)) rings.trace(g, sv, e, st, 1);
+        {
+            PolygonGraph::InsideSearch search(g, kMaskUnionHolesOfFirst, a.ring(0));
+            while (search.next(sv, e, st)) rings.trace(g, sv, e, st, -1);
+        }
+        {
+            PolygonGraph::InsideSearch search(g, kMaskUnionHolesOfSecond, b.ring(0));
+            while (search.next(sv, e, st)) rings.trace(g, sv, e, st, -1);
+        }
+        // Holes formed by both polygons together.
+        while (g.findStartEdge(kMaskUnion, sv, e, st)) rings.trace(g, sv, e, st, 1);
+        int32_t i = 0;
+        rings.emit(result, i);
+        return;
+    }
+    if (ringVsPolygon(a.ring(0), b) == 1) {
+        PointArrayList* p = result.at(0);
+        appendRing(*p, b.ring(0));
+        for (int32_t j = 1; j < b.size(); ++j)
+            if (ringVsPolygon(b.ring(j), a) != 1) appendRing(*p, b.ring(j));
+    } else if (ringVsPolygon(b.ring(0), a) == 1) {
+        PointArrayList* p = result.at(0);
+        appendRing(*p, a.ring(0));
+        for (int32_t j = 1; j < a.size(); ++j)
+            if (ringVsPolygon(a.ring(j), b) != 1) appendRing(*p, a.ring(j));
+    } else {
+        appendAllRings(*result.at(0), a);
+        appendAllRings(*result.at(1), b);
+    }
+}
+
+namespace {
+
+// Without contact, polygon 'inner' lies inside the outline of 'outer' and
+// not in one of its holes: their intersection is inner's outline with the
+// holes of both that lie in the common part.
+void intersectNested(const PointArrayList& inner, const PointArrayList& outer, PointArraySet& result) {
+    PointArrayList* p = result.at(0);
+    appendRing(*p, inner.ring(0));
+    for (int32_t j = 1; j < inner.size(); ++j)
+        if (ringVsPolygon(inner.ring(j), outer) == 1) appendRing(*p, inner.ring(j));
+    for (int32_t j = 1; j < outer.size(); ++j)
+        if (ringVsPolygon(outer.ring(j), inner) == 1) appendRing(*p, outer.ring(j));
+}
+
+}  // namespace
+
+void intersectPolygonsWithHoles(const PointArrayList& a, const PointArrayList& b,
+                                PointArraySet& result) {
+    if (a.size() == 0 || b.size() == 0) return;
+    PolygonGraph g;
+    if (!buildPolygonGraph(g, a, b)) return;
+    if (g.contactCount() > 1) {
+        g.setEdgeStatusWithHoles(a, b);
+        int32_t i = 0, sv, e, st;
+        while (g.findStartEdge(kMaskIntersection, sv, e, st)) {
+            TracedRings rings(kMaskIntersection);
+            if (!rings.trace(g, sv, e, st, -1)) continue;
+            PolygonGraph::InsideSearch search(g, kMaskIntersection, rings.first());
+            while (search.next(sv, e, st)) rings.trace(g, sv, e, st, -1);
+            rings.emit(result, i);
+        }
+        return;
+    }
+    // The holes of the containing polygon that lie in the contained one are
+    // holes of the intersection too.
+    if (ringVsPolygon(a.ring(0), b) == 1) {
+        intersectNested(a, b, result);
+    } else if (ringVsPolygon(b.ring(0), a) == 1) {
+        intersectNested(b, a, result);
+    }
+}
+
+void subtractPolygonsWithHoles(const PointArrayList& a, const PointArrayList& b,
+                               PointArraySet& result) {
+    if (a.size() == 0) return;
+    if (b.size() == 0) {
+        appendAllRings(*result.at(0), a);
+        return;
+    }
+    PolygonGraph g;
+    if (!buildPolygonGraph(g, a, b)) return;
+    if (g.contactCount() > 1) {
+        g.setEdgeStatusWithHoles(a, b);
+        int32_t i = 0, sv, e, st;
+        while (g.findStartEdge(kMaskDifference, sv, e, st)) {
+            TracedRings rings(kMaskDifference);
+            if (!rings.trace(g, sv, e, st, st == kEdgeSecondInside ? 1 : -1)) continue;
+            PolygonGraph::InsideSearch search(g, kMaskDifference, rings.first());
+            while (search.next(sv, e, st)) rings.trace(g, sv, e, st, st == kEdgeSecondInside ? 1 : -1);
+            rings.emit(result, i);
+        }
+        return;
+    }
+    if (ringVsPolygon(a.ring(0), b) == 1) {
+        // A lies in B's solid part; only B's holes that lie in A leave
+        // something of A: each becomes an island, with A's holes inside it.
+        int32_t i = 0;
+        for (int32_t j = 1; j < b.size(); ++j) {
+            if (ringVsPolygon(b.ring(j), a) != 1) continue;
+            PointArrayList* p = result.at(i++);
+            appendRing(*p, b.ring(j));
+            for (int32_t h = 1; h < a.size(); ++h)
+                if (ringVsRing(a.ring(h), b.ring(j)) == 1) appendRing(*p, a.ring(h));
+        }
+        return;
+    }
+    if (ringVsPolygon(b.ring(0), a) == 1) {
+        // B lies in A: A with B's outline as a further hole; A's holes that
+        // B covers go, those inside a hole of B belong to that island.
+        PointArrayList* p = result.at(0);
+        appendRing(*p, a.ring(0));
+        for (int32_t h = 1; h < a.size(); ++h)
+            if (ringVsRing(a.ring(h), b.ring(0)) == -1) appendRing(*p, a.ring(h));
+        appendRing(*p, b.ring(0));
+        int32_t i = 1;
+        for (int32_t j = 1; j < b.size(); ++j) {
+            PointArrayList* island = result.at(i++);
+            appendRing(*island, b.ring(j));
+            for (int32_t h = 1; h < a.size(); ++h)
+                if (ringVsRing(a.ring(h), b.ring(j)) == 1) appendRing(*island, a.ring(h));
+        }
+        return;
+    }
+    appendAllRings(*result.at(0), a);
+}
+
+// ---------------------------------------------------------------------------
+// Sets.
+
+void copyPolygonSet(PointArraySet& destination, const PointArraySet& source) {
+    destination = source;
+}
+
+void unionPolygonSetsCore(const PointArraySet& a, const PointArraySet& b, PointArraySet& result) {
+    const int32_t n = a.size(), m = b.size();
+    if (n == 0 && m == 0) return;
+    if (n == 0 || m == 0) {
+        copyPolygonSet(result, n == 0 ? b : a);
+        return;
+    }
+    if (n == 1 && m == 1) {
+        unionPolygons(a.polygon(0), b.polygon(0), result);
+        return;
+    }
+    std::vector<bool> mergedA(n, false);
+    std::vector<PointArrayList> accumulated;
+    std::vector<bool> mergedAcc;
+    for (int32_t j = 0; j < m; ++j) {
+        PointArrayList current = b.polygon(j);
+        for (int32_t i = 0; i < n; ++i) {
+            if (mergedA[i]) continue;
+            PointArraySet u;
+            unionPolygons(a.polygon(i), current, u);
+            if (u.size() < 2) {
+                mergedA[i] = true;
+                if (u.size() == 1)
+                    current = u.polygon(0);
+                else
+                    current.reset();
+            }
+        }
+        for (size_t k = 0; k < accumulated.size(); ++k) {
+            if (mergedAcc[k]) continue;
+            PointArraySet u;
+            unionPolygons(accumulated[k], current, u);
+            if (u.size() < 2) {
+                mergedAcc[k] = true;
+                if (u.size() == 1)
+                    current = u.polygon(0);
+                else
+                    current.reset();
+            }
+        }
+        accumulated.push_back(std::move(current));
+        mergedAcc.push_back(false);
+    }
+    int32_t k = result.size();
+    for (int32_t i = 0; i < n; ++i)
+        if (!mergedA[i]) *result.at(k++) = a.polygon(i);
+    for (size_t i = 0; i < accumulated.size(); ++i)
+        if (!mergedAcc[i] && accumulated[i].size() > 0) *result.at(k++) = accumulated[i];
+}
+
+void intersectPolygonSetsCore(const PointArraySet& a, const PointArraySet& b, PointArraySet& result) {
+    if (a.size() == 0 || b.size() == 0) return;
+    if (a.size() == 1 && b.size() == 1) {
+        intersectPolygonsWithHoles(a.polygon(0), b.polygon(0), result);
+        return;
+    }
+    for (int32_t j = 0; j < a.size(); ++j) {
+        for (int32_t k = 0; k < b.size(); ++k) {
+            PointArraySet part;
+            intersectPolygonsWithHoles(a.polygon(j), b.polygon(k), part);
+            appendSet(result, part);
+        }
+    }
+}
+
+void subtractPolygonSetsCore(const PointArraySet& a, const PointArraySet& b, PointArraySet& result) {
+    if (a.size() == 0) return;
+    if (b.size() == 0) {
+        copyPolygonSet(result, a);
+        return;
+    }
+    if (a.size() == 1 && b.size() == 1) {
+        subtractPolygonsWithHoles(a.polygon(0), b.polygon(0), result);
+        return;
+    }
+    PointArraySet working = a;
+    for (int32_t k = 0; k < b.size(); ++k) {
+        PointArraySet next;
+        for (int32_t i = 0; i < working.size(); ++i) {
+            PointArraySet part;
+            subtractPolygonsWithHoles(working.polygon(i), b.polygon(k), part);
+            appendSet(next, part);
+        }
+        working = next;
+    }
+    appendSet(result, working);
+}
+
+// ---------------------------------------------------------------------------
+// Public operations.
+
+void intersectPolygons(const PointBuffer& a, const PointBuffer& b, PointArraySet& result,
+                       bool normalise) {
+    TempRing ca, cb;
+    cleanRing(a, ca.ring);
+    cleanRing(b, cb.ring);
+    if (normalise) {
+        makeCounterClockwise(ca.ring);
+        makeCounterClockwise(cb.ring);
+    }
+    intersectRings(ca.ring, cb.ring, result);
+    finishResult(result, normalise);
+}
+
+void subtractPolygon(const PointBuffer& a, const PointBuffer& b, PointArraySet& result,
+                     bool normalise) {
+    TempRing ca, cb;
+    cleanRing(a, ca.ring);
+    cleanRing(b, cb.ring);
+    if (normalise) {
+        makeCounterClockwise(ca.ring);
+        makeCounterClockwise(cb.ring);
+    }
+    subtractRings(ca.ring, cb.ring, result);
+    finishResult(result, normalise);
+}
+
+namespace {
+
+template <typename Core>
+void runSetOperation(const PointArraySet& a, const PointArraySet& b, PointArraySet& result,
+                     bool normalise, Core core) {
+    PointArraySet ca, cb;
+    cleanSet(a, ca);
+    cleanSet(b, cb);
+    if (normalise) {
+        for (int32_t i = 0; i < ca.size(); ++i) orientPolygon(ca.polygon(i));
+        for (int32_t i = 0; i < cb.size(); ++i) orientPolygon(cb.polygon(i));
+    }
+    core(ca, cb, result);
+    finishResult(result, normalise);
+}
+
+}  // namespace
+
+void intersectPolygonSets(const PointArraySet& a, const PointArraySet& b, PointArraySet& result,
+                          bool normalise) {
+    runSetOperation(a, b, result, normalise, intersectPolygonSetsCore);
+}
+
+void unionPolygonSets(const PointArraySet& a, const PointArraySet& b, PointArraySet& result,
+                      bool normalise) {
+    runSetOperation(a, b, result, normalise, unionPolygonSetsCore);
+}
+
+void subtractPolygonSets(const PointArraySet& a, const PointArraySet& b, PointArraySet& result,
+                         bool normalise) {
+    runSetOperation(a, b, result, normalise, subtractPolygonSetsCore);
+}

@@ -1,0 +1,917 @@
+#include "geometry/polygon_graph.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <unordered_map>
+
+#include "geometry/geometry_utilities.h"
+#include "platform/log_stream.h"
+
+namespace {
+
+constexpr double kEps = kTolerance;
+// Pieces an insertion may process before the graph gives up. Sound input
+// never comes near it; it only stops a runaway on pathological coordinates.
+constexpr int64_t kWorkLimit = 200'000'000;
+
+bool coincide(const Point3D& a, const Point3D& b) {
+    return std::fabs(a.x - b.x) < kEps && std::fabs(a.y - b.y) < kEps;
+}
+
+// V lies within the ranges of P-Q widened by eps (strict) and its distance
+// from the line, along y for flat segments and along x for steep ones, is
+// below eps.
+bool pointOnEdge(const Point3D& v, const Point3D& p, const Point3D& q) {
+    const double loX = std::min(p.x, q.x) - kEps, hiX = std::max(p.x, q.x) + kEps;
+    const double loY = std::min(p.y, q.y) - kEps, hiY = std::max(p.y, q.y) + kEps;
+    if (!(v.x > loX && v.x < hiX && v.y > loY && v.y < hiY)) return false;
+    const double dx = q.x - p.x;
+    const double dy = q.y - p.y;
+    if (std::fabs(dx) > std::fabs(dy)) return std::fabs(v.y - (p.y + dy / dx * (v.x - p.x))) < kEps;
+    if (dy == 0.0) return coincide(v, p);
+    return std::fabs(v.x - (p.x + dx / dy * (v.y - p.y))) < kEps;
+}
+
+bool inWidened(double v, double a, double b) {
+    return v > std::min(a, b) - kEps && v < std::max(a, b) + kEps;
+}
+
+// Crossing of segments P1-P2 and Q1-Q2 (see the graph's rules): false for
+// two vertical, two horizontal or parallel segments; the crossing takes all
+// three coordinates of an end point it coincides with (the last match of
+// P1, P2, Q1, Q2 wins).
+bool edgeCrossing(const Point3D& p1, const Point3D& p2, const Point3D& q1, const Point3D& q2,
+                  Point3D& x) {
+    const double pdx = p2.x - p1.x, pdy = p2.y - p1.y;
+    const double qdx = q2.x - q1.x, qdy = q2.y - q1.y;
+    const bool pv = std::fabs(pdx) < kEps, qv = std::fabs(qdx) < kEps;
+    if (pv && qv) return false;
+    if (std::fabs(pdy) < kEps && std::fabs(qdy) < kEps) return false;
+    double ix, iy;
+    if (pv) {
+        ix = p1.x;
+        iy = q1.y + (ix - q1.x) * qdy / qdx;
+    } else if (qv) {
+        ix = q1.x;
+        iy = p1.y + (ix - p1.x) * pdy / pdx;
+    } else {
+        const double m1 = pdy / pdx;
+        const double m2 = qdy / qdx;
+        if (std::fabs(m1 - m2) < kEps) return false;
+        ix = (m1 * p1.x - m2 * q1.x - p1.y + q1.y) / (m1 - m2);
+        iy = p1.y + (ix - p1.x) * m1;
+    }
+    if (!(inWidened(ix, p1.x, p2.x) && inWidened(iy, p1.y, p2.y) && inWidened(ix, q1.x, q2.x) &&
+          inWidened(iy, q1.y, q2.y)))
+        return false;
+    // Elevation of a crossing inside both: interpolated along P1-P2.
+    const double len = std::sqrt(pdx * pdx + pdy * pdy);
+    double t = len > 0.0 ? std::sqrt((ix - p1.x) * (ix - p1.x) + (iy - p1.y) * (iy - p1.y)) / len : 0.0;
+    if (!(t >= 0.0)) t = 0.0;
+    if (t > 1.0) t = 1.0;
+    x = Point3D{ix, iy, p1.z + (p2.z - p1.z) * t};
+    const Point3D* ends[4] = {&p1, &p2, &q1, &q2};
+    for (const Point3D* e : ends)
+        if (coincide(x, *e)) x = *e;
+    return true;
+}
+
+Point2D midpoint(const Point3D& a, const Point3D& b) {
+    return Point2D{(a.x + b.x) / 2.0, (a.y + b.y) / 2.0};
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Locators.
+
+RingLocator::RingLocator(const PointBuffer& ring) {
+    points_ = ring.points();
+    n_ = points_ ? ring.count : 0;
+    if (n_ <= 0) return;
+    minX_ = maxX_ = points_[0].x;
+    minY_ = maxY_ = points_[0].y;
+    for (int32_t i = 1; i < n_; ++i) {
+        minX_ = std::min(minX_, points_[i].x);
+        maxX_ = std::max(maxX_, points_[i].x);
+        minY_ = std::min(minY_, points_[i].y);
+        maxY_ = std::max(maxY_, points_[i].y);
+    }
+    bands_ = std::clamp(n_ / 4, 1, 1 << 16);
+    const double span = maxY_ - minY_;
+    if (!std::isfinite(span)) {
+        bands_ = 0;  // classify falls back to the plain walk
+        return;
+    }
+    bandHeight_ = span > 0.0 ? span / bands_ : 1.0;
+    auto bandOf = [&](double y) {
+        const double f = std::floor((y - minY_) / bandHeight_);
+        if (!(f >= 0.0)) return 0;
+        if (f >= bands_) return bands_ - 1;
+        return static_cast<int32_t>(f);
+    };
+    std::vector<int32_t> counts(bands_ + 1, 0);
+    auto forEachBand = [&](int32_t i, auto&& fn) {
+        const Point3D& a = points_[i == 0 ? n_ - 1 : i - 1];
+        const Point3D& b = points_[i];
+        const int32_t lo = bandOf(std::min(a.y, b.y) - 2 * kEps);
+        const int32_t hi = bandOf(std::max(a.y, b.y) + 2 * kEps);
+        for (int32_t k = lo; k <= hi; ++k) fn(k);
+    };
+    for (int32_t i = 0; i < n_; ++i) forEachBand(i, [&](int32_t k) { ++counts[k + 1]; });
+    for (int32_t k = 0; k < bands_; ++k) counts[k + 1] += counts[k];
+    bandStart_ = counts;
+    bandEdges_.resize(counts[bands_]);
+    std::vector<int32_t> fill(counts.begin(), counts.end() - 1);
+    for (int32_t i = 0; i < n_; ++i) forEachBand(i, [&](int32_t k) { bandEdges_[fill[k]++] = i; });
+}
+
+int RingLocator::classify(const Point2D& p) const {
+    if (n_ < 2) return -1;
+    if (bands_ == 0) return rayTestOpenRing(p, points_, n_);
+    if (!(p.y >= minY_ - 2 * kEps && p.y <= maxY_ + 2 * kEps)) return -1;
+    const double f = std::floor((p.y - minY_) / bandHeight_);
+    const int32_t band = f < 0.0 ? 0 : (f >= bands_ ? bands_ - 1 : static_cast<int32_t>(f));
+    int crossings = 0;
+    int halves = 0;
+    for (int32_t k = bandStart_[band]; k < bandStart_[band + 1]; ++k) {
+        const int32_t i = bandEdges_[k];
+        const Point3D& v = points_[i];
+        const Point3D& prev = points_[i == 0 ? n_ - 1 : i - 1];
+        if (std::fabs(v.x - p.x) < kEps && std::fabs(v.y - p.y) < kEps) return 0;
+        switch (pointRegionCode(prev, p) | pointRegionCode(v, p)) {
+            case 17:
+            case 68:
+                return 0;
+            case 34:
+            case 136: {
+                const double d = p.x - (v.x + (p.y - v.y) * (prev.x - v.x) / (prev.y - v.y));
+                if (std::fabs(d) < kEps) return 0;
+                if (d > 0.0) ++crossings;
+                break;
+            }
+            case 36:
+            case 40:
+            case 72:
+                ++crossings;
+                break;
+            case 48:
+            case 80:
+            case 144:
+                ++halves;
+                break;
+            default:
+                break;
+        }
+    }
+    return ((crossings & 1) != (halves & 1)) ? 1 : -1;
+}
+
+PolygonLocator::PolygonLocator(const PointArrayList& polygon) {
+    rings_.reserve(polygon.size());
+    for (int32_t i = 0; i < polygon.size(); ++i) rings_.emplace_back(polygon.ring(i));
+}
+
+int PolygonLocator::classify(const Point2D& p) const {
+    if (rings_.empty()) return -1;
+    const int r = rings_[0].classify(p);
+    if (r != 1) return r;
+    for (size_t i = 1; i < rings_.size(); ++i) {
+        const int h = rings_[i].classify(p);
+        if (h != -1) return -h;
+    }
+    return 1;
+}
+
+int pointInGraphOutline(const Point2D& p, const PointBuffer& ring) {
+    if (ring.count < 2 || !ring.points()) return -1;
+    return rayTestOpenRing(p, ring.points(), ring.count);
+}
+
+int pointInGraphPolygon(const Point2D& p, const PointArrayList& polygon) {
+    if (polygon.size() < 1) return -1;
+    const int r = pointInGraphOutline(p, polygon.ring(0));
+    if (r != 1) return r;
+    for (int32_t i = 1; i < polygon.size(); ++i) {
+        const int h = pointInGraphOutline(p, polygon.ring(i));
+        if (h != -1) return -h;
+    }
+    return 1;
+}
+
+// ---------------------------------------------------------------------------
+// The grid of the graph: vertices by the cell of their point, edges in every
+// cell their (slightly widened) segment passes. Split edges keep their old
+// cells, which only adds candidates that the exact tests then reject.
+
+struct PolygonGraph::Grid {
+    double minX = 0.0, minY = 0.0, cell = 1.0;
+    int32_t nx = 1, ny = 1;
+    // Cells are kept only where something lies: a boundary is a thin set,
+    // and cells as small as its edges would be mostly empty.
+    std::unordered_map<int64_t, std::vector<int32_t>> vertexCells;
+    std::unordered_map<int64_t, std::vector<int32_t>> edgeCells;
+
+    int64_t key(int32_t cx, int32_t cy) const { return static_cast<int64_t>(cy) * nx + cx; }
+    const std::vector<int32_t>* find(const std::unordered_map<int64_t, std::vector<int32_t>>& m,
+                                     int64_t k) const {
+        const auto it = m.find(k);
+        return it == m.end() ? nullptr : &it->second;
+    }
+
+    int32_t cellX(double x) const { return clampCell((x - minX) / cell, nx); }
+    int32_t cellY(double y) const { return clampCell((y - minY) / cell, ny); }
+    static int32_t clampCell(double f, int32_t n) {
+        if (!(f >= 0.0)) return 0;  // also NaN
+        if (f >= n) return n - 1;
+        return static_cast<int32_t>(f);
+    }
+    // Calls fn(cellIndex) for every cell the segment a-b widened by margin
+    // touches, column by column.
+    template <typename Fn>
+    void forCells(const Point3D& a, const Point3D& b, double margin, Fn&& fn) const {
+        const double x0 = std::min(a.x, b.x) - margin, x1 = std::max(a.x, b.x) + margin;
+        const int32_t c0 = cellX(x0), c1 = cellX(x1);
+        const double dx = b.x - a.x;
+        const double dy = b.y - a.y;
+        const bool steep = !(std::fabs(dx) > 0.0) || !std::isfinite(dy / dx);
+        for (int32_t cx = c0; cx <= c1; ++cx) {
+            double y0, y1;
+            if (steep || c0 == c1) {
+                y0 = std::min(a.y, b.y);
+                y1 = std::max(a.y, b.y);
+            } else {
+                // The part of the segment over this column.
+                double xa = cx == c0 ? x0 : minX + cx * cell;
+                double xb = cx == c1 ? x1 : minX + (cx + 1) * cell;
+                xa = std::clamp(xa, std::min(a.x, b.x), std::max(a.x, b.x));
+                xb = std::clamp(xb, std::min(a.x, b.x), std::max(a.x, b.x));
+                const double ya = a.y + (xa - a.x) * dy / dx;
+                const double yb = a.y + (xb - a.x) * dy / dx;
+                y0 = std::min(ya, yb);
+                y1 = std::max(ya, yb);
+            }
+            const int32_t r0 = cellY(y0 - margin), r1 = cellY(y1 + margin);
+            for (int32_t cy = r0; cy <= r1; ++cy) fn(key(cx, cy));
+        }
+    }
+};
+
+namespace {
+// Margin around segments in the grid: the widest tolerance any test uses,
+// plus room for rounding in the cell arithmetic.
+double gridMargin(double cell) { return 4 * kEps + cell * 1e-9; }
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Construction and bookkeeping.
+
+PolygonGraph::PolygonGraph() {
+    vertices_.reserve(20);
+    edges_.reserve(20);
+    counters_.reserve(10);
+    counters_.push_back(0);
+}
+
+PolygonGraph::~PolygonGraph() { delete grid_; }
+
+void PolygonGraph::useSpatialIndex(double minX, double minY, double maxX, double maxY,
+                                   int32_t expectedEdges, double meanEdgeLength) {
+    delete grid_;
+    grid_ = nullptr;
+    if (!(std::isfinite(minX) && std::isfinite(minY) && std::isfinite(maxX) && std::isfinite(maxY)))
+        return;
+    if (maxX < minX || maxY < minY) return;
+    const double w = maxX - minX, h = maxY - minY;
+    if (!std::isfinite(w) || !std::isfinite(h)) return;
+    const double cells = std::clamp(static_cast<double>(expectedEdges), 1.0, 4.0e6);
+    // About two edges across a cell; without an edge length, the area
+    // shared out over the edges.
+    double cell = meanEdgeLength > 0.0 && std::isfinite(meanEdgeLength)
+                      ? 2.0 * meanEdgeLength
+                      : std::sqrt(std::max(w * h, 0.0) / cells);
+    if (!(cell > 0.0)) cell = std::max(w, h) / cells;
+    if (!(cell > 0.0)) cell = 1.0;
+    constexpr double kMaxCells = 1 << 20;  // per axis
+    auto* g = new Grid;
+    g->minX = minX;
+    g->minY = minY;
+    g->cell = std::max({cell, w / kMaxCells, h / kMaxCells});
+    g->nx = static_cast<int32_t>(std::clamp(std::ceil(w / g->cell), 1.0, kMaxCells));
+    g->ny = static_cast<int32_t>(std::clamp(std::ceil(h / g->cell), 1.0, kMaxCells));
+    vertices_.reserve(static_cast<size_t>(std::min(expectedEdges, 1 << 22)) + 16);
+    edges_.reserve(static_cast<size_t>(std::min(expectedEdges, 1 << 22)) + 16);
+    grid_ = g;
+    for (int32_t v = 0; v < vertexCount(); ++v)
+        grid_->vertexCells[grid_->key(grid_->cellX(vertices_[v].point.x), grid_->cellY(vertices_[v].point.y))]
+            .push_back(v);
+    const double m = gridMargin(grid_->cell);
+    for (int32_t e = 0; e < edgeCount(); ++e)
+        grid_->forCells(vertices_[edges_[e].start].point, vertices_[edges_[e].end].point, m,
+                        [&](int64_t c) { grid_->edgeCells[c].push_back(e); });
+}
+
+void PolygonGraph::clear() {
+    vertices_.clear();
+    edges_.clear();
+    counters_.assign(1, 0);
+    orderValid_ = false;
+    cursors_.clear();
+    abort_ = 0;
+    if (grid_) {
+        grid_->vertexCells.clear();
+        grid_->edgeCells.clear();
+    }
+}
+
+void PolygonGraph::clearOutlineCounters() { std::fill(counters_.begin(), counters_.end(), 0); }
+
+int32_t PolygonGraph::contactCount() const {
+    int32_t best = 0;
+    for (int32_t c : counters_) best = std::max(best, c);
+    return best / 2;
+}
+
+int32_t PolygonGraph::addVertex(const Point3D& p, int32_t outline) {
+    const int32_t v = vertexCount();
+    GraphVertex vx;
+    vx.point = p;
+    vx.outline = outline;
+    vx.incident.reserve(4);
+    vertices_.push_back(std::move(vx));
+    if (grid_) grid_->vertexCells[grid_->key(grid_->cellX(p.x), grid_->cellY(p.y))].push_back(v);
+    return v;
+}
+
+int32_t PolygonGraph::addEdge(int32_t start, int32_t end, int32_t firstOutline,
+                              int32_t secondOutline, int32_t status) {
+    const int32_t e = edgeCount();
+    edges_.push_back(GraphEdge{start, end, firstOutline, secondOutline, status});
+    orderValid_ = false;
+    if (grid_)
+        grid_->forCells(vertices_[start].point, vertices_[end].point, gridMargin(grid_->cell),
+                        [&](int64_t c) { grid_->edgeCells[c].push_back(e); });
+    return e;
+}
+
+int32_t PolygonGraph::findCoincidentVertex(const Point3D& p) const {
+    if (!grid_) {
+        for (int32_t v = 0; v < vertexCount(); ++v)
+            if (coincide(vertices_[v].point, p)) return v;
+        return -1;
+    }
+    int32_t best = -1;
+    const double m = gridMargin(grid_->cell);
+    const int32_t c0 = grid_->cellX(p.x - m), c1 = grid_->cellX(p.x + m);
+    const int32_t r0 = grid_->cellY(p.y - m), r1 = grid_->cellY(p.y + m);
+    for (int32_t cy = r0; cy <= r1; ++cy)
+        for (int32_t cx = c0; cx <= c1; ++cx)
+            if (const auto* list = grid_->find(grid_->vertexCells, grid_->key(cx, cy)))
+                for (int32_t v : *list)
+                    if ((best < 0 || v < best) && coincide(vertices_[v].point, p)) best = v;
+    return best;
+}
+
+void PolygonGraph::vertexCandidates(const Point3D& a, const Point3D& b,
+                                    std::vector<int32_t>& out) const {
+    out.clear();
+    if (!grid_) {
+        out.resize(vertices_.size());
+        for (int32_t v = 0; v < vertexCount(); ++v) out[v] = v;
+        return;
+    }
+    grid_->forCells(a, b, gridMargin(grid_->cell), [&](int64_t c) {
+        if (const auto* list = grid_->find(grid_->vertexCells, c)) out.insert(out.end(), list->begin(), list->end());
+    });
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+}
+
+void PolygonGraph::edgeCandidates(const Point3D& a, const Point3D& b,
+                                  std::vector<int32_t>& out) const {
+    out.clear();
+    if (!grid_) {
+        out.resize(edges_.size());
+        for (int32_t e = 0; e < edgeCount(); ++e) out[e] = e;
+        return;
+    }
+    grid_->forCells(a, b, gridMargin(grid_->cell), [&](int64_t c) {
+        if (const auto* list = grid_->find(grid_->edgeCells, c)) out.insert(out.end(), list->begin(), list->end());
+    });
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+}
+
+// ---------------------------------------------------------------------------
+// Entering rings.
+
+void PolygonGraph::addFirstOutline(const PointBuffer& ring, bool append) {
+    const int32_t n = ring.count;
+    if (n < 2 || !ring.points()) return;
+    if (append) counters_.push_back(0);
+    const int32_t k = static_cast<int32_t>(counters_.size()) - 1;
+    std::vector<int32_t> v(n);
+    for (int32_t i = 0; i < n; ++i) {
+        const Point3D& p = ring[i];
+        const int32_t found = findCoincidentVertex(p);
+        v[i] = found >= 0 ? found : addVertex(p, k);
+    }
+    const int32_t c = edgeCount();
+    for (int32_t i = 0; i < n; ++i) {
+        vertices_[v[i]].incident.push_back(c + i);
+        vertices_[v[i]].incident.push_back(i == 0 ? c + n - 1 : c + i - 1);
+    }
+    for (int32_t i = 0; i < n; ++i) addEdge(v[i], v[(i + 1) % n], k, -1, 0);
+}
+
+void PolygonGraph::addSecondOutline(const PointBuffer& ring, bool append) {
+    const int32_t n = ring.count;
+    if (n < 2 || !ring.points()) return;
+    if (append) counters_.push_back(0);
+    const int32_t l = static_cast<int32_t>(counters_.size()) - 1;
+    for (int32_t i = 0; i < n && !failed_; ++i) insertEdge(ring[i], ring[(i + 1) % n], l);
+}
+
+void PolygonGraph::addSecondOutlineForClassification(const PointBuffer& ring, bool append) {
+    abort_ = 0;
+    const int32_t n = ring.count;
+    if (n < 2 || !ring.points()) return;
+    if (append) counters_.push_back(0);
+    const int32_t l = static_cast<int32_t>(counters_.size()) - 1;
+    for (int32_t i = 0; i < n && !abort_ && !failed_; ++i)
+        insertEdgeForClassification(ring[i], ring[(i + 1) % n], l);
+}
+
+void PolygonGraph::insertEdge(Point3D p1, Point3D p2, int32_t outline) {
+    insertEdgeImpl(p1, p2, outline, false);
+}
+
+void PolygonGraph::insertEdgeForClassification(Point3D p1, Point3D p2, int32_t outline) {
+    insertEdgeImpl(p1, p2, outline, true);
+}
+
+void PolygonGraph::insertEdgeImpl(Point3D p1, Point3D p2, int32_t outline, bool classify) {
+    // Pieces still to enter, as pairs of points; the last pair is entered
+    // next, so a split enters its first half before its second as a
+    // recursive insertion would.
+    std::vector<Point3D> pending{p2, p1};
+    while (pending.size() >= 2 && !failed_) {
+        if (classify && abort_) return;
+        const Point3D a = pending.back();
+        pending.pop_back();
+        const Point3D b = pending.back();
+        pending.pop_back();
+        if (++work_ > kWorkLimit) {
+            failed_ = true;
+            return;
+        }
+        insertPiece(a, b, outline, classify, pending);
+    }
+}
+
+void PolygonGraph::markShared(int32_t e, int32_t va, int32_t outline) {
+    GraphEdge& E = edges_[e];
+    if (E.firstOutline >= 0 && E.firstOutline < static_cast<int32_t>(counters_.size()))
+        counters_[E.firstOutline] += 2;
+    E.secondOutline = outline;
+    E.status = E.start == va ? kEdgeSharedSame : kEdgeSharedOpposite;
+}
+
+int32_t PolygonGraph::splitEdge(int32_t e, const Point3D& p) {
+    const int32_t v = addVertex(p, vertices_[edges_[e].start].outline);
+    splitEdgeAt(e, v);
+    return v;
+}
+
+void PolygonGraph::splitEdgeAt(int32_t e, int32_t v) {
+    const GraphEdge old = edges_[e];
+    edges_[e].end = v;
+    const int32_t copy = addEdge(v, old.end, old.firstOutline, old.secondOutline, old.status);
+    for (int32_t& inc : vertices_[old.end].incident) {
+        if (inc == e) {
+            inc = copy;
+            break;
+        }
+    }
+    vertices_[v].incident.push_back(e);
+    vertices_[v].incident.push_back(copy);
+    // The shortened edge keeps its cells; they cover it.
+}
+
+void PolygonGraph::insertPiece(const Point3D& a, const Point3D& b, int32_t l, bool classify,
+                               std::vector<Point3D>& pending) {
+    if (coincide(a, b)) return;
+    auto splitNewEdgeAt = [&](const Point3D& at) {
+        pending.push_back(b);
+        pending.push_back(at);
+        pending.push_back(at);
+        pending.push_back(a);
+    };
+
+    // Vertices: the ones at the two ends, and the first one strictly on the
+    // new edge, which splits it.
+    int32_t va = -1, vb = -1;
+    std::vector<int32_t> cand;
+    vertexCandidates(a, b, cand);
+    for (int32_t v : cand) {
+        const Point3D& p = vertices_[v].point;
+        if (coincide(p, a)) {
+            if (va < 0) va = v;
+            continue;
+        }
+        if (coincide(p, b)) {
+            if (vb < 0) vb = v;
+            continue;
+        }
+        if (pointOnEdge(p, a, b)) {
+            splitNewEdgeAt(p);
+            return;
+        }
+    }
+
+    // Edges: shared runs, ends of the new edge on existing edges, crossings.
+    edgeCandidates(a, b, cand);
+    const int32_t before = edgeCount();
+    size_t next = 0;
+    int32_t appended = before;
+    auto sharedWith = [&](int32_t e) {
+        const GraphEdge& E = edges_[e];
+        return va >= 0 && vb >= 0 && ((E.start == va && E.end == vb) || (E.start == vb && E.end == va));
+    };
+    for (;;) {
+        int32_t e;
+        if (next < cand.size()) {
+            e = cand[next++];
+        } else if (appended < edgeCount()) {
+            e = appended++;  // edges appended by splits during this scan
+        } else {
+            break;
+        }
+        if (sharedWith(e)) {
+            markShared(e, va, l);
+            return;
+        }
+        bool split = false;
+        {
+            const Point3D ps = vertices_[edges_[e].start].point;
+            const Point3D pe = vertices_[edges_[e].end].point;
+            if (va < 0 && pointOnEdge(a, ps, pe)) {
+                va = splitEdge(e, a);
+                split = true;
+                if (sharedWith(e)) {
+                    markShared(e, va, l);
+                    return;
+                }
+            }
+        }
+        {
+            const Point3D ps = vertices_[edges_[e].start].point;
+            const Point3D pe = vertices_[edges_[e].end].point;
+            if (vb < 0 && pointOnEdge(b, ps, pe)) {
+                vb = splitEdge(e, b);
+                split = true;
+                if (sharedWith(e)) {
+                    markShared(e, va, l);
+                    return;
+                }
+            }
+        }
+        if (split) continue;
+        const GraphEdge E = edges_[e];
+        if (E.start == va || E.start == vb || E.end == va || E.end == vb) continue;
+        Point3D x;
+        if (!edgeCrossing(a, b, vertices_[E.start].point, vertices_[E.end].point, x)) continue;
+        // A meeting at an end of the existing edge: the new edge passes
+        // through that vertex.
+        if (coincide(x, vertices_[E.start].point) || coincide(x, vertices_[E.end].point)) {
+            const int32_t w = coincide(x, vertices_[E.start].point) ? E.start : E.end;
+            splitNewEdgeAt(vertices_[w].point);
+            return;
+        }
+        // A meeting at an end of the new edge: that end lies on the existing
+        // edge, which is split there (at the end's vertex when it has one).
+        if (coincide(x, a) || coincide(x, b)) {
+            const bool atA = coincide(x, a);
+            int32_t& vEnd = atA ? va : vb;
+            if (vEnd < 0)
+                vEnd = splitEdge(e, atA ? a : b);
+            else
+                splitEdgeAt(e, vEnd);
+            if (sharedWith(e)) {
+                markShared(e, va, l);
+                return;
+            }
+            continue;
+        }
+        if (classify) {
+            abort_ = 1;
+            return;
+        }
+        // A proper crossing: both edges are split there.
+        const int32_t w = findCoincidentVertex(x);
+        if (w >= 0) {
+            splitEdgeAt(e, w);
+            splitNewEdgeAt(vertices_[w].point);
+        } else {
+            const int32_t v = splitEdge(e, x);
+            splitNewEdgeAt(vertices_[v].point);
+        }
+        return;
+    }
+
+    if (classify) {
+        const bool knownA = va >= 0 && vertices_[va].outline != l;
+        const bool knownB = vb >= 0 && vertices_[vb].outline != l;
+        if (!knownA && !knownB) return;
+    }
+    if (va < 0) {
+        va = addVertex(a, l);
+    } else if (vertices_[va].outline < l && vertices_[va].outline >= 0) {
+        counters_[vertices_[va].outline] += 1;
+    }
+    if (vb < 0) {
+        vb = addVertex(b, l);
+    } else if (vertices_[vb].outline < l && vertices_[vb].outline >= 0) {
+        counters_[vertices_[vb].outline] += 1;
+    }
+    if (va == vb) return;  // both ends on one vertex: nothing to enter
+    const int32_t e = addEdge(va, vb, -1, l, 0);
+    vertices_[va].incident.push_back(e);
+    vertices_[vb].incident.push_back(e);
+}
+
+// ---------------------------------------------------------------------------
+// Statuses.
+
+template <typename Test>
+int32_t PolygonGraph::midpointStatus(int32_t e, const Test& againstFirst,
+                                     const Test& againstSecond) const {
+    const GraphEdge& E = edges_[e];
+    const Point2D m = midpoint(vertices_[E.start].point, vertices_[E.end].point);
+    int r;
+    int32_t inside, outside;
+    if (E.firstOutline >= 0) {
+        r = againstSecond(m);
+        inside = kEdgeFirstInside;
+        outside = kEdgeFirstOutside;
+    } else {
+        r = againstFirst(m);
+        inside = kEdgeSecondInside;
+        outside = kEdgeSecondOutside;
+    }
+    if (r < 0) return outside;
+    if (r > 0) return inside;
+    traceMessage("Unhandled status setting ");
+    return kEdgeOnBoundary;
+}
+
+void PolygonGraph::copyAlongChain(int32_t fromVertex, int32_t e) {
+    const int32_t status = edges_[e].status;
+    int32_t from = fromVertex;
+    int32_t cur = e;
+    for (;;) {
+        const int32_t to = otherEnd(cur, from);
+        const auto& inc = vertices_[to].incident;
+        if (inc.size() != 2) return;
+        const int32_t nxt = inc[0] == cur ? inc[1] : inc[0];
+        if (edges_[nxt].status != 0) return;
+        edges_[nxt].status = status;
+        from = to;
+        cur = nxt;
+    }
+}
+
+template <typename Test>
+void PolygonGraph::setStatusesByChains(const Test& againstFirst, const Test& againstSecond) {
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int32_t v = 0; v < vertexCount(); ++v) {
+            if (pass == 0 && vertices_[v].incident.size() <= 2) continue;
+            for (size_t k = 0; k < vertices_[v].incident.size(); ++k) {
+                const int32_t e = vertices_[v].incident[k];
+                if (edges_[e].status >= 1) continue;
+                edges_[e].status = midpointStatus(e, againstFirst, againstSecond);
+                copyAlongChain(v, e);
+            }
+        }
+    }
+    orderValid_ = false;
+}
+
+namespace {
+
+// The midpoint test against a ring or a polygon with holes.
+struct LocatorTest {
+    const RingLocator* ring = nullptr;
+    const PolygonLocator* polygon = nullptr;
+    int operator()(const Point2D& p) const { return ring ? ring->classify(p) : polygon->classify(p); }
+};
+
+}  // namespace
+
+void PolygonGraph::setEdgeStatus(const PointBuffer& first, const PointBuffer& second) {
+    const RingLocator f(first), s(second);
+    setStatusesByChains(LocatorTest{&f, nullptr}, LocatorTest{&s, nullptr});
+}
+
+void PolygonGraph::setEdgeStatusWithHoles(const PointArrayList& first, const PointArrayList& second) {
+    const PolygonLocator f(first), s(second);
+    setStatusesByChains(LocatorTest{nullptr, &f}, LocatorTest{nullptr, &s});
+}
+
+void PolygonGraph::setEdgeStatusForClassification(const PointBuffer& first,
+                                                  const PointBuffer& second) {
+    firstInsideCount = firstOutsideCount = secondInsideCount = secondOutsideCount = 0;
+    const RingLocator f(first), s(second);
+    const LocatorTest tf{&f, nullptr}, ts{&s, nullptr};
+    orderValid_ = false;
+    for (int32_t v = 0; v < vertexCount(); ++v) {
+        if (vertices_[v].incident.size() <= 2) continue;
+        for (size_t k = 0; k < vertices_[v].incident.size(); ++k) {
+            const int32_t e = vertices_[v].incident[k];
+            if (edges_[e].status >= 1) continue;
+            const int32_t st = midpointStatus(e, tf, ts);
+            edges_[e].status = st;
+            switch (st) {
+                case kEdgeFirstInside:
+                    ++firstInsideCount;
+                    if (firstOutsideCount != 0 || secondInsideCount != 0) abort_ = 1;
+                    break;
+                case kEdgeFirstOutside:
+                    ++firstOutsideCount;
+                    if (firstInsideCount != 0) abort_ = 1;
+                    break;
+                case kEdgeSecondInside:
+                    ++secondInsideCount;
+                    if (secondOutsideCount != 0 || firstInsideCount != 0) abort_ = 1;
+                    break;
+                case kEdgeSecondOutside:
+                    ++secondOutsideCount;
+                    if (secondInsideCount != 0) abort_ = 1;
+                    break;
+                default:
+                    break;
+            }
+            if (abort_) return;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Start edges and ring walks.
+
+void PolygonGraph::buildOrder() {
+    if (orderValid_) return;
+    const int32_t n = edgeCount();
+    struct Key {
+        double x, y;
+        int32_t e;
+    };
+    std::vector<Key> keys;
+    keys.reserve(n);
+    for (int32_t e = 0; e < n; ++e) {
+        const Point3D& s = vertices_[edges_[e].start].point;
+        const Point3D& t = vertices_[edges_[e].end].point;
+        // The lower end: smaller x, then smaller y; equal points give the end.
+        const Point3D* low = &t;
+        if (s.x < t.x || (s.x == t.x && s.y < t.y)) low = &s;
+        // Edges that no search can pick (a coordinate beyond the huge value
+        // or not a number) stay out of the order.
+        if (!(low->x < kHugeValue) || !(low->y < kHugeValue) || !(low->x > -kHugeValue) ||
+            !(low->y > -kHugeValue))
+            continue;
+        keys.push_back(Key{low->x, low->y, e});
+    }
+    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+        if (a.x != b.x) return a.x < b.x;
+        if (a.y != b.y) return a.y < b.y;
+        return a.e < b.e;
+    });
+    order_.resize(keys.size());
+    orderX_.resize(keys.size());
+    for (size_t i = 0; i < keys.size(); ++i) {
+        order_[i] = keys[i].e;
+        orderX_[i] = keys[i].x;
+    }
+    cursors_.clear();
+    orderValid_ = true;
+}
+
+bool PolygonGraph::findStartEdge(int32_t mask, int32_t& startVertex, int32_t& edge, int32_t& status) {
+    buildOrder();
+    // The statuses only ever fall (walked edges), so an edge passed over for
+    // a mask stays passed over: each mask keeps its own position.
+    size_t* cursor = nullptr;
+    for (auto& c : cursors_)
+        if (c.first == mask) cursor = &c.second;
+    if (!cursor) {
+        cursors_.emplace_back(mask, 0);
+        cursor = &cursors_.back().second;
+    }
+    while (*cursor < order_.size()) {
+        const int32_t e = order_[*cursor];
+        const int32_t st = edges_[e].status;
+        if (st > 0 && (st & mask) != 0) {
+            startVertex = edges_[e].start;
+            edge = e;
+            status = st;
+            return true;
+        }
+        ++*cursor;
+    }
+    return false;
+}
+
+bool PolygonGraph::findStartEdgeInside(int32_t mask, const PointBuffer& ring, int32_t& startVertex,
+                                       int32_t& edge, int32_t& status) {
+    InsideSearch search(*this, mask, ring);
+    return search.next(startVertex, edge, status);
+}
+
+PolygonGraph::InsideSearch::InsideSearch(PolygonGraph& graph, int32_t mask, const PointBuffer& ring)
+    : graph_(graph), mask_(mask), locator_(ring) {
+    graph_.buildOrder();
+}
+
+bool PolygonGraph::InsideSearch::next(int32_t& startVertex, int32_t& edge, int32_t& status) {
+    graph_.buildOrder();
+    const auto& order = graph_.order_;
+    while (cursor_ < order.size()) {
+        // Lower ends are sorted by x: past the ring's right side no midpoint
+        // can lie inside it.
+        if (graph_.orderX_[cursor_] > locator_.maxX() + kEps) {
+            cursor_ = order.size();
+            break;
+        }
+        const int32_t e = order[cursor_];
+        const GraphEdge& E = graph_.edges_[e];
+        if (E.status > 0 && (E.status & mask_) != 0) {
+            const Point2D m = midpoint(graph_.vertices_[E.start].point, graph_.vertices_[E.end].point);
+            if (m.x >= locator_.minX() - kEps && m.x <= locator_.maxX() + kEps &&
+                m.y >= locator_.minY() - kEps && m.y <= locator_.maxY() + kEps &&
+                locator_.classify(m) == 1) {
+                startVertex = E.start;
+                edge = e;
+                status = E.status;
+                return true;
+            }
+        }
+        ++cursor_;
+    }
+    return false;
+}
+
+bool PolygonGraph::chooseNextEdge(int32_t v, int32_t u, int32_t mask, int32_t direction,
+                                  int32_t& chosen) const {
+    double best = 0.0;
+    bool found = false;
+    const Point3D& pv = vertices_[v].point;
+    const Point3D& pu = vertices_[u].point;
+    for (int32_t e : vertices_[v].incident) {
+        const int32_t st = edges_[e].status;
+        if (st <= 0 || (st & mask) == 0) continue;
+        const Point3D& pw = vertices_[otherEnd(e, v)].point;
+        const double a = direction <= 0 ? sweepAngleDeg(pw, pv, pu) : sweepAngleDeg(pu, pv, pw);
+        if (!found || a < best) {
+            best = a;
+            chosen = e;
+            found = true;
+        }
+    }
+    return found;
+}
+
+bool PolygonGraph::traceRing(int32_t startVertex, int32_t startEdge, int32_t mask,
+                             int32_t direction, PointBuffer& result) {
+    if (startVertex < 0 || startVertex >= vertexCount() || startEdge < 0 || startEdge >= edgeCount())
+        return false;
+    struct Position {
+        int32_t vertex, edge, to;
+    };
+    const int32_t base = result.count;
+    std::vector<Position> walk;
+    // Long rings grow their buffer by doubling rather than by 40 points.
+    auto append = [&result](const Point3D& p) {
+        if (result.count >= result.capacity) result.reserve(std::max<int32_t>(40, result.capacity * 2));
+        result.append(p);
+    };
+    walk.push_back(Position{startVertex, startEdge, edges_[startEdge].end});
+    append(vertices_[startVertex].point);
+    edges_[startEdge].status -= kEdgeUsedOffset;
+    while (!walk.empty()) {
+        const Position top = walk.back();
+        if (top.to == startVertex) return true;
+        int32_t e;
+        if (chooseNextEdge(top.to, top.vertex, mask, direction, e)) {
+            walk.push_back(Position{top.to, e, otherEnd(e, top.to)});
+            append(vertices_[top.to].point);
+            edges_[e].status -= kEdgeUsedOffset;
+            continue;
+        }
+        // Dead end: back up one position and choose again there.
+        walk.pop_back();
+        if (result.count > base) --result.count;
+    }
+    result.count = base;
+    return false;
+}

@@ -1,0 +1,223 @@
+#pragma once
+// The planar graph on which the polygon boolean operations and the relation
+// classifier work. The rings of a first polygon are entered as vertices and
+// edges; the rings of a second polygon are then entered edge by edge, and
+// every new edge is split where it meets an existing vertex or edge (and the
+// existing edge where the new one meets it), so that afterwards two edges
+// meet only at shared vertices. Every edge then gets a status that says to
+// which polygon it belongs and whether it lies inside or outside the other
+// polygon or runs along it; an operation selects edges by a mask of statuses
+// and walks them into result rings.
+//
+// Rings are PointBuffers stored open, of any orientation; a polygon with
+// holes is a PointArrayList (ring 0 the outline, further rings holes).
+//
+// The graph answers the same as a plain scan over all vertices and edges,
+// but it can keep a uniform grid over the working area (useSpatialIndex) so
+// that an insertion only looks at the vertices and edges near the new edge.
+
+#include <cstdint>
+#include <vector>
+
+#include "geometry/point_lists.h"
+#include "geometry/records.h"
+
+// Edge statuses.
+enum GraphEdgeStatus : int32_t {
+    kEdgeUnset = 0,
+    kEdgeFirstInside = 1,    // edge of the first polygon inside the second
+    kEdgeFirstOutside = 2,   // edge of the first polygon outside the second
+    kEdgeSecondInside = 4,   // edge of the second polygon inside the first
+    kEdgeSecondOutside = 8,  // edge of the second polygon outside the first
+    kEdgeOnBoundary = 16,    // midpoint on the other boundary (not expected)
+    kEdgeSharedSame = 32,    // shared, same direction in both polygons
+    kEdgeSharedOpposite = 64,  // shared, opposite directions
+    kEdgeUsedOffset = 300,   // a walked edge has its status lowered by this
+};
+
+struct GraphVertex {
+    Point3D point;
+    int32_t outline = 0;            // outline index of the ring that created it
+    std::vector<int32_t> incident;  // edge indexes
+};
+
+struct GraphEdge {
+    int32_t start = 0;
+    int32_t end = 0;
+    int32_t firstOutline = -1;   // outline of the first polygon's ring, -1 for a second-polygon edge
+    int32_t secondOutline = -1;  // outline of the second polygon when it belongs to or runs along it
+    int32_t status = 0;
+};
+
+// Point-in-ring answers equal to pointInGraphOutline, found through a table
+// of the ring's edges by height band instead of a walk over every edge.
+class RingLocator {
+public:
+    RingLocator() = default;
+    // The ring's points must stay where they are while the locator is used.
+    explicit RingLocator(const PointBuffer& ring);
+    // -1 outside, 0 on the boundary, 1 inside (-1 for fewer than 2 points).
+    int classify(const Point2D& p) const;
+    double minX() const { return minX_; }
+    double maxX() const { return maxX_; }
+    double minY() const { return minY_; }
+    double maxY() const { return maxY_; }
+
+private:
+    const Point3D* points_ = nullptr;
+    int32_t n_ = 0;
+    double minX_ = 0.0, maxX_ = -1.0, minY_ = 0.0, maxY_ = -1.0;
+    double bandHeight_ = 1.0;
+    int32_t bands_ = 0;
+    std::vector<int32_t> bandStart_;  // bands_ + 1 offsets into bandEdges_
+    std::vector<int32_t> bandEdges_;  // edge i runs from point i - 1 to point i
+};
+
+// The same for a polygon with holes, equal to pointInGraphPolygon.
+class PolygonLocator {
+public:
+    explicit PolygonLocator(const PointArrayList& polygon);
+    // -1 outside (also inside a hole), 0 on a boundary, 1 inside.
+    int classify(const Point2D& p) const;
+
+private:
+    std::vector<RingLocator> rings_;
+};
+
+class PolygonGraph {
+public:
+    // Empty graph with one outline counter of 0.
+    PolygonGraph();
+    ~PolygonGraph();
+    PolygonGraph(const PolygonGraph&) = delete;
+    PolygonGraph& operator=(const PolygonGraph&) = delete;
+
+    // Keeps a grid over the given area for the insertions that follow
+    // (points outside it still work, they fall into the border cells). Call
+    // before entering outlines; the answers do not change, only the speed.
+    // The cells are sized from the mean edge length when it is given.
+    void useSpatialIndex(double minX, double minY, double maxX, double maxY, int32_t expectedEdges,
+                         double meanEdgeLength = 0.0);
+
+    // Releases vertices and edges and leaves one outline counter of 0.
+    void clear();
+    // Sets every outline counter to 0.
+    void clearOutlineCounters();
+    // The largest outline counter divided by 2.
+    int32_t contactCount() const;
+
+    // Enters a ring of the first polygon; with the append flag the ring gets
+    // a new outline index, else it takes the last one. Fewer than 2 points:
+    // ignored.
+    void addFirstOutline(const PointBuffer& ring, bool append);
+    // Enters a ring of the second polygon edge by edge with insertEdge.
+    void addSecondOutline(const PointBuffer& ring, bool append);
+    // Enters one edge of the second polygon with all splits.
+    void insertEdge(Point3D p1, Point3D p2, int32_t outline);
+    // The classifier's variants: a crossing sets the abort flag and stops;
+    // only the second ring's contact edges enter the graph.
+    void addSecondOutlineForClassification(const PointBuffer& ring, bool append);
+    void insertEdgeForClassification(Point3D p1, Point3D p2, int32_t outline);
+
+    // Sets the status of every unset edge by the midpoint test against the
+    // other polygon, and copies it along chains of degree-2 vertices.
+    void setEdgeStatus(const PointBuffer& first, const PointBuffer& second);
+    void setEdgeStatusWithHoles(const PointArrayList& first, const PointArrayList& second);
+    // Statuses at junctions only, counted into the four counters; aborts
+    // (abort flag set) as soon as the counts show the boundaries cross.
+    void setEdgeStatusForClassification(const PointBuffer& first, const PointBuffer& second);
+
+    // The edge with the smallest lower end point (by x, then y; the earlier
+    // edge on ties) among those whose status is above 0 and shares a bit
+    // with the mask. Gives its start vertex, its index and its status.
+    bool findStartEdge(int32_t mask, int32_t& startVertex, int32_t& edge, int32_t& status);
+    // The same among the edges whose midpoint lies inside the ring.
+    bool findStartEdgeInside(int32_t mask, const PointBuffer& ring, int32_t& startVertex,
+                             int32_t& edge, int32_t& status);
+    // Walks one ring from the start edge (start to end), choosing at every
+    // vertex the sharpest left turn (direction <= 0) or right turn
+    // (direction >= 1) among the edges the mask selects; walked edges are
+    // marked used. Appends the ring's points to the result; true when the
+    // ring closed (a walk that cannot close leaves nothing appended).
+    bool traceRing(int32_t startVertex, int32_t startEdge, int32_t mask, int32_t direction,
+                   PointBuffer& result);
+
+    // A repeated search for start edges inside one ring: the answers equal
+    // findStartEdgeInside while the ring stays unchanged, at the cost of one
+    // pass over the edges for the whole sequence of calls.
+    class InsideSearch {
+    public:
+        InsideSearch(PolygonGraph& graph, int32_t mask, const PointBuffer& ring);
+        bool next(int32_t& startVertex, int32_t& edge, int32_t& status);
+
+    private:
+        PolygonGraph& graph_;
+        int32_t mask_;
+        RingLocator locator_;
+        size_t cursor_ = 0;
+    };
+
+    // Read access for the operations and for tests.
+    int32_t vertexCount() const { return static_cast<int32_t>(vertices_.size()); }
+    int32_t edgeCount() const { return static_cast<int32_t>(edges_.size()); }
+    const GraphVertex& vertex(int32_t i) const { return vertices_[i]; }
+    const GraphEdge& edge(int32_t i) const { return edges_[i]; }
+    const std::vector<int32_t>& outlineCounters() const { return counters_; }
+    bool aborted() const { return abort_ != 0; }
+    // Set when an insertion ran past the work limit (pathological input);
+    // the operations then give an empty result.
+    bool failed() const { return failed_; }
+    int32_t firstInsideCount = 0;
+    int32_t firstOutsideCount = 0;
+    int32_t secondInsideCount = 0;
+    int32_t secondOutsideCount = 0;
+
+private:
+    struct Grid;
+
+    void insertEdgeImpl(Point3D p1, Point3D p2, int32_t outline, bool classify);
+    // Enters one piece; pushes the remaining pieces when it splits.
+    void insertPiece(const Point3D& a, const Point3D& b, int32_t outline, bool classify,
+                     std::vector<Point3D>& pending);
+    int32_t addVertex(const Point3D& p, int32_t outline);
+    int32_t addEdge(int32_t start, int32_t end, int32_t firstOutline, int32_t secondOutline,
+                    int32_t status);
+    // Splits edge e at a new vertex at p (outline of e's start vertex).
+    int32_t splitEdge(int32_t e, const Point3D& p);
+    // Splits edge e at an existing vertex v.
+    void splitEdgeAt(int32_t e, int32_t v);
+    void markShared(int32_t e, int32_t va, int32_t outline);
+    int32_t findCoincidentVertex(const Point3D& p) const;
+    void vertexCandidates(const Point3D& a, const Point3D& b, std::vector<int32_t>& out) const;
+    void edgeCandidates(const Point3D& a, const Point3D& b, std::vector<int32_t>& out) const;
+    int32_t otherEnd(int32_t e, int32_t v) const {
+        return edges_[e].start == v ? edges_[e].end : edges_[e].start;
+    }
+    template <typename Test>
+    int32_t midpointStatus(int32_t e, const Test& againstFirst, const Test& againstSecond) const;
+    template <typename Test>
+    void setStatusesByChains(const Test& againstFirst, const Test& againstSecond);
+    void copyAlongChain(int32_t fromVertex, int32_t e);
+    bool chooseNextEdge(int32_t v, int32_t u, int32_t mask, int32_t direction, int32_t& chosen) const;
+    void buildOrder();
+
+    std::vector<int32_t> counters_;
+    int32_t abort_ = 0;
+    bool failed_ = false;
+    int64_t work_ = 0;
+    std::vector<GraphVertex> vertices_;
+    std::vector<GraphEdge> edges_;
+    Grid* grid_ = nullptr;
+    // Edges by lower end point for the start-edge searches.
+    std::vector<int32_t> order_;
+    std::vector<double> orderX_;
+    bool orderValid_ = false;
+    std::vector<std::pair<int32_t, size_t>> cursors_;  // mask -> position in order_
+};
+
+// -1 when the ring has fewer than 2 points; otherwise the ray test of the
+// point-in-polygon routine over the open ring (point n - 1 precedes point 0).
+int pointInGraphOutline(const Point2D& p, const PointBuffer& ring);
+// -1 for a polygon without rings; ring 0's answer unless it is 1; then a
+// hole that contains the point gives -1 and a hole boundary 0; otherwise 1.
+int pointInGraphPolygon(const Point2D& p, const PointArrayList& polygon);

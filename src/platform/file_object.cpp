@@ -1,0 +1,160 @@
+#include "platform/file_object.h"
+
+#include <climits>
+#include <cstdlib>
+
+namespace {
+
+// Positions are 32-bit: a position beyond that range is reported as failed.
+bool toPosition(long value, int32_t& out) {
+    if (value < 0 || value > INT32_MAX) return false;
+    out = static_cast<int32_t>(value);
+    return true;
+}
+
+}  // namespace
+
+bool BinFile::open(const char* name, int32_t mode, int32_t bufferSize) {
+    if (stream_ || !name) return false;
+    if (mode != 1 && mode != 2) return false;
+    stream_ = std::fopen(name, mode == 1 ? "rb" : "r+b");
+    if (!stream_) return false;
+    if (bufferSize != 0) {
+        const int32_t n = (bufferSize < 0 || bufferSize > kFileBufferSize) ? kFileBufferSize : bufferSize;
+        buffer_ = static_cast<char*>(std::malloc(static_cast<std::size_t>(n)));
+        if (!buffer_ || std::setvbuf(stream_, buffer_, _IOFBF, static_cast<std::size_t>(n)) != 0) {
+            close();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool BinFile::close() {
+    if (!stream_) return false;
+    std::fclose(stream_);
+    stream_ = nullptr;
+    std::free(buffer_);
+    buffer_ = nullptr;
+    return true;
+}
+
+int32_t BinFile::seek(int32_t offset, int32_t origin) {
+    if (!stream_) return 0;
+    long base = 0;
+    int whence = SEEK_SET;
+    switch (origin) {
+        case 0:
+            whence = SEEK_SET;
+            base = 0;
+            break;
+        case 1:
+            whence = SEEK_CUR;
+            base = std::ftell(stream_);
+            break;
+        case 2: {
+            whence = SEEK_END;
+            const long here = std::ftell(stream_);
+            if (here < 0 || std::fseek(stream_, 0, SEEK_END) != 0) return 0;
+            base = std::ftell(stream_);
+            std::fseek(stream_, here, SEEK_SET);
+            break;
+        }
+        default:
+            return 0;
+    }
+    if (base < 0) return 0;
+    if (std::fseek(stream_, offset, whence) != 0) return 0;
+    const long now = std::ftell(stream_);
+    int32_t pos = 0;
+    if (!toPosition(now, pos)) return 0;
+    return static_cast<int32_t>(now - base);
+}
+
+int32_t BinFile::size() {
+    if (!stream_) return 0;
+    const long here = std::ftell(stream_);
+    if (here < 0 || std::fseek(stream_, 0, SEEK_END) != 0) return 0;
+    const long end = std::ftell(stream_);
+    std::fseek(stream_, here, SEEK_SET);
+    int32_t n = 0;
+    return toPosition(end, n) ? n : 0;
+}
+
+int32_t BinFile::position() {
+    if (!stream_) return 0;
+    int32_t n = 0;
+    return toPosition(std::ftell(stream_), n) ? n : 0;
+}
+
+int32_t BinFile::read(void* buffer, int32_t count) {
+    if (!stream_ || !buffer || count < 1) return 0;
+    return static_cast<int32_t>(std::fread(buffer, 1, static_cast<std::size_t>(count), stream_));
+}
+
+int32_t BinFile::write(const void* buffer, int32_t count) {
+    if (!stream_ || !buffer || count < 1) return 0;
+    return static_cast<int32_t>(std::fwrite(buffer, 1, static_cast<std::size_t>(count), stream_));
+}
+
+BinFile& globalFile() {
+    static BinFile file;
+    return file;
+}
+
+bool fileExists(const char* name) {
+    BinFile probe;
+    return probe.open(name, 1, 0) && probe.close();
+}
+
+int32_t openFile(const char* name, int32_t, int32_t*, bool readOnly) {
+    return globalFile().open(name, readOnly ? 1 : 2, kFileBufferSize) ? 0 : 1;
+}
+
+int32_t readFile(int32_t, int32_t& count, void* buffer) {
+    count = globalFile().read(buffer, count);
+    return count;
+}
+
+int32_t writeFile(int32_t, int32_t& count, const void* buffer) {
+    count = globalFile().write(buffer, count);
+    return count;
+}
+
+int32_t seekFileAbsolute(int32_t, int32_t& offset) {
+    BinFile& f = globalFile();
+    if (!f.isOpen() || offset < 0) {
+        offset = -1;
+        return offset;
+    }
+    const int32_t target = offset;
+    offset = f.seek(target, 0);
+    // A failed seek answers 0, which is also a valid target: tell them apart
+    // by the position really reached.
+    if (offset != target || f.position() != target) offset = -1;
+    return offset;
+}
+
+int32_t seekFileRelative(int32_t, int32_t& distance) {
+    distance = globalFile().seek(distance, 1);
+    return distance;
+}
+
+int32_t getFilePosition(int32_t) { return globalFile().position(); }
+
+int32_t getFileSize(int32_t) { return globalFile().size(); }
+
+void closeFile(int32_t) { globalFile().close(); }
+
+int32_t createFileWithType(const char* name, int32_t, int32_t, int32_t) {
+    if (!name) return 1;
+    // "ab" creates a missing file and never truncates an existing one.
+    std::FILE* f = std::fopen(name, "ab");
+    if (!f) return 1;
+    return std::fclose(f) == 0 ? 0 : 1;
+}
+
+int32_t deleteFileByName(const char* name, int32_t) {
+    if (!name) return 1;
+    return std::remove(name) == 0 ? 0 : 1;
+}

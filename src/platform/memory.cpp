@@ -1,0 +1,171 @@
+#include "platform/memory.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/alerts.h"
+#include "platform/log_stream.h"
+
+namespace {
+
+int64_t gHandleBytes = 0;
+
+constexpr int kOutOfMemoryAlert = 8006;
+
+// Running out of memory is not survivable: tell the user, then end the
+// program with a failure status (an exit that reported success would hide
+// the failure from whoever started the program).
+[[noreturn]] void failAllocation() {
+    alertById(kOutOfMemoryAlert);
+    std::exit(EXIT_FAILURE);
+}
+
+void* allocateZeroed(int64_t bytes) {
+    if (bytes < 0 || static_cast<uint64_t>(bytes) > SIZE_MAX) return nullptr;
+    return std::calloc(1, static_cast<std::size_t>(bytes));
+}
+
+}  // namespace
+
+int64_t handleBlockSize(int64_t size) {
+    if (size <= 16) return 16;
+    return (size / 16 + 1) * 16;
+}
+
+Handle newHandle(int32_t size, int32_t /*flags*/) {
+    if (size < 0) failAllocation();
+    auto* master = static_cast<HandleRecord*>(std::calloc(1, sizeof(HandleRecord)));
+    if (!master) failAllocation();
+    const int64_t blockBytes = handleBlockSize(size);
+    void* data = allocateZeroed(blockBytes);
+    if (!data) {
+        std::free(master);
+        failAllocation();
+    }
+    master->data = data;
+    master->reserved = 0;
+    master->size = size;
+    master->savedData = nullptr;
+    gHandleBytes += blockBytes;
+    return master;
+}
+
+void disposeHandle(Handle& h) {
+    if (!h) return;
+    if (h->data) gHandleBytes -= handleBlockSize(h->size);
+    std::free(h->data);
+    std::free(h);
+    h = nullptr;
+}
+
+void setHandleSize(Handle h, int32_t size) {
+    if (!h) return;
+    if (size < 0) failAllocation();
+    const int64_t newBytes = handleBlockSize(size);
+    void* data = allocateZeroed(newBytes);
+    if (!data) failAllocation();
+    const int32_t keep = h->size < size ? h->size : size;
+    if (h->data && keep > 0) std::memcpy(data, h->data, static_cast<std::size_t>(keep));
+    if (h->data) gHandleBytes -= handleBlockSize(h->size);
+    std::free(h->data);
+    h->data = data;
+    h->size = size;
+    gHandleBytes += newBytes;
+}
+
+bool resizeHandle(Handle h, int32_t size) {
+    setHandleSize(h, size);
+    return true;
+}
+
+int32_t getHandleSize(Handle h) { return h ? h->size : 0; }
+
+int64_t handleByteCount() { return gHandleBytes; }
+
+void resetHandleByteCount() { gHandleBytes = 0; }
+
+// ---------------------------------------------------------------------------
+// DMemBlock. The heap block carries a 16-byte prefix holding its byte size;
+// 'data' points just behind the prefix, so the block stays a two-field record
+// and still knows its size.
+
+namespace {
+
+constexpr std::size_t kPrefix = 16;
+
+unsigned char* baseOf(void* data) { return static_cast<unsigned char*>(data) - kPrefix; }
+
+int64_t storedSize(const void* data) {
+    int64_t n;
+    std::memcpy(&n, static_cast<const unsigned char*>(data) - kPrefix, sizeof n);
+    return n;
+}
+
+void storeSize(unsigned char* base, int64_t n) { std::memcpy(base, &n, sizeof n); }
+
+bool fitsHeap(int64_t n) {
+    return n >= 0 && static_cast<uint64_t>(n) <= SIZE_MAX - kPrefix;
+}
+
+}  // namespace
+
+bool DMemBlock::allocate(int64_t n) {
+    if (!fitsHeap(n)) return false;
+    if (data) free();
+    auto* base = static_cast<unsigned char*>(std::calloc(1, static_cast<std::size_t>(n) + kPrefix));
+    if (!base) return false;
+    storeSize(base, n);
+    data = base + kPrefix;
+    return true;
+}
+
+bool DMemBlock::allocateOrResize(int64_t n) { return data ? resize(n) : allocate(n); }
+
+bool DMemBlock::resize(int64_t n) {
+    if (!data) return allocate(n);
+    const int64_t old = storedSize(data);
+    if (n == old) return true;
+    if (!fitsHeap(n)) return false;
+    auto* base = static_cast<unsigned char*>(std::realloc(baseOf(data), static_cast<std::size_t>(n) + kPrefix));
+    if (!base) return false;
+    if (n > old) std::memset(base + kPrefix + old, 0, static_cast<std::size_t>(n - old));
+    storeSize(base, n);
+    data = base + kPrefix;
+    return true;
+}
+
+bool DMemBlock::setSize(int64_t n) {
+    if (lockCount != 0) return false;
+    if (data) {
+        if (n == 0) {
+            std::free(baseOf(data));
+            data = nullptr;
+            return true;
+        }
+        return resize(n);
+    }
+    return allocate(n);
+}
+
+int32_t DMemBlock::elementCount(int32_t elementSize, int32_t* remainder) const {
+    if (!data || elementSize <= 0) return 0;
+    const int64_t bytes = storedSize(data);
+    if (bytes == 0) return 0;
+    if (remainder) *remainder = static_cast<int32_t>(bytes % elementSize);
+    return static_cast<int32_t>(bytes / elementSize);
+}
+
+void DMemBlock::free() {
+    if (data) std::free(baseOf(data));
+    data = nullptr;
+    lockCount = 0;
+}
+
+int64_t DMemBlock::byteSize() const { return data ? storedSize(data) : 0; }
+
+LogStream& DMemBlock::dump(LogStream* stream) const {
+    LogStream& s = logStreamOrGlobal(stream);
+    s.putString("_memHandle: ").putPointer(data).putChar('\n');
+    s.putString("_count: ").putLong(lockCount).putChar('\n');
+    return s;
+}

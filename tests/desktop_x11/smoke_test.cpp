@@ -1,0 +1,320 @@
+// The SDL2 backend in a real X server: the test starts its own Xvfb on a free
+// display, opens the desktop layer's window there, presses a real X11 key and
+// clicks through XTest, and reads the screen back to compare it with what the
+// headless backend renders for the same drawing.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "desktop/backend.h"
+#include "desktop/gdi.h"
+#include "desktop/gdi_objects.h"
+#include "desktop/input.h"
+#include "desktop/messages.h"
+#include "desktop/png.h"
+#include "desktop/window.h"
+
+// Xlib last: its macros (None, Bool, Status...) must not meet the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace dt = desktop;
+
+namespace {
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 240;
+
+// An Xvfb server of its own, on the first free display number (-displayfd).
+class VirtualServer {
+public:
+    bool start() {
+        int fds[2];
+        if (pipe(fds) != 0) return false;
+        pid_ = fork();
+        if (pid_ < 0) return false;
+        if (pid_ == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);  // never outlive the test
+            close(fds[0]);
+            std::string fd = std::to_string(fds[1]);
+            int devnull = open("/dev/null", O_WRONLY);
+            if (devnull >= 0) dup2(devnull, 2);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        std::string number;
+        pollfd p{fds[0], POLLIN, 0};
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (poll(&p, 1, 200) <= 0) continue;
+            char c;
+            ssize_t n = read(fds[0], &c, 1);
+            if (n <= 0) break;
+            if (c == '\n') break;
+            number += c;
+        }
+        close(fds[0]);
+        if (number.empty()) return false;
+        display_ = ":" + number;
+        return true;
+    }
+    void stop() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            int status;
+            waitpid(pid_, &status, 0);
+            pid_ = -1;
+        }
+    }
+    ~VirtualServer() { stop(); }
+    const std::string& display() const { return display_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+// What the test window draws: known shapes in known colours.
+dt::LRESULT sceneProc(dt::HWND hwnd, dt::UINT message, dt::WPARAM wParam, dt::LPARAM lParam) {
+    if (message == dt::WM_PAINT) {
+        dt::PAINTSTRUCT ps;
+        dt::HDC dc = dt::BeginPaint(hwnd, &ps);
+        dt::Rect all;
+        dt::GetClientRect(hwnd, &all);
+        dt::HBRUSH white = dt::CreateSolidBrush(dt::rgb(255, 255, 255));
+        dt::FillRect(dc, &all, white);
+        dt::HBRUSH blue = dt::CreateSolidBrush(dt::rgb(0, 0, 200));
+        dt::Rect box{20, 20, 120, 90};
+        dt::FillRect(dc, &box, blue);
+        dt::HPEN red = dt::CreatePen(dt::PS_SOLID, 1, dt::rgb(255, 0, 0));
+        dt::HGDIOBJ oldPen = dt::SelectObject(dc, static_cast<dt::HGDIOBJ>(red));
+        dt::MoveToEx(dc, 0, 0, nullptr);
+        dt::LineTo(dc, 200, 150);
+        dt::HBRUSH green = dt::CreateSolidBrush(dt::rgb(0, 160, 0));
+        dt::HGDIOBJ oldBrush = dt::SelectObject(dc, static_cast<dt::HGDIOBJ>(green));
+        dt::Ellipse(dc, 150, 30, 260, 120);
+        const dt::Point tri[] = {{40, 200}, {140, 130}, {200, 220}};
+        dt::Polygon(dc, tri, 3);
+        dt::SelectObject(dc, oldBrush);
+        dt::SelectObject(dc, oldPen);
+        dt::DeleteObject(red);
+        dt::DeleteObject(green);
+        dt::DeleteObject(blue);
+        dt::DeleteObject(white);
+        dt::EndPaint(hwnd, &ps);
+        return 0;
+    }
+    return dt::DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+// Opens the scene window covering the screen and paints it.
+dt::HWND openScene() {
+    dt::WNDCLASS wc;
+    wc.lpfnWndProc = sceneProc;
+    wc.style = dt::CS_DBLCLKS;
+    wc.lpszClassName = "Scene";
+    dt::RegisterClass(&wc);
+    dt::HWND w = dt::CreateWindow("Scene", "", dt::WS_POPUP | dt::WS_VISIBLE, 0, 0, kWidth, kHeight, nullptr,
+                                  nullptr, nullptr, nullptr);
+    dt::SetFocus(w);
+    dt::UpdateWindow(w);
+    return w;
+}
+
+// Takes the messages that arrive within the time (or until 'done' says so),
+// translating key downs and painting.
+std::vector<dt::MSG> collect(std::chrono::milliseconds limit,
+                             const std::function<bool(const dt::MSG&)>& done = nullptr) {
+    std::vector<dt::MSG> got;
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        dt::MSG m;
+        if (!dt::PeekMessage(&m, nullptr, 0, 0, dt::PM_REMOVE)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            continue;
+        }
+        dt::TranslateMessage(&m);
+        if (m.message == dt::WM_PAINT) dt::DispatchMessage(&m);
+        else got.push_back(m);
+        if (done && done(m)) break;
+    }
+    return got;
+}
+
+class X11SmokeTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        server_ = new VirtualServer;
+        ASSERT_TRUE(server_->start()) << "Xvfb did not start";
+        setenv("DISPLAY", server_->display().c_str(), 1);
+        unsetenv("WAYLAND_DISPLAY");
+        unsetenv("SDL_VIDEODRIVER");
+    }
+    static void TearDownTestSuite() {
+        dt::stopDesktop();
+        delete server_;
+        server_ = nullptr;
+    }
+    void SetUp() override {
+        if (!server_ || server_->display().empty()) GTEST_SKIP() << "no X server";
+        x_ = XOpenDisplay(server_->display().c_str());
+        ASSERT_NE(x_, nullptr);
+        int event, error, major, minor;
+        ASSERT_TRUE(XTestQueryExtension(x_, &event, &error, &major, &minor));
+        ASSERT_TRUE(dt::startDesktop(dt::BackendKind::sdl, {kWidth, kHeight}));
+        ASSERT_EQ(dt::currentBackendKind(), dt::BackendKind::sdl);
+    }
+    void TearDown() override {
+        dt::stopDesktop();
+        if (x_) XCloseDisplay(x_);
+    }
+
+    // Where the backend's window sits on the X screen (a mapped child of the root of our size).
+    bool findWindow(int* x, int* y) {
+        Window root = DefaultRootWindow(x_), parent, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(x_, root, &root, &parent, &children, &count)) return false;
+        bool found = false;
+        for (unsigned i = 0; i < count && !found; ++i) {
+            XWindowAttributes a;
+            if (XGetWindowAttributes(x_, children[i], &a) && a.map_state == IsViewable &&
+                a.width == kWidth && a.height == kHeight) {
+                *x = a.x;
+                *y = a.y;
+                found = true;
+            }
+        }
+        if (children) XFree(children);
+        return found;
+    }
+
+    // The X screen's pixels where the window is.
+    dt::Pixmap grab(int wx, int wy) {
+        dt::Pixmap out(kWidth, kHeight, 0);
+        XImage* img = XGetImage(x_, DefaultRootWindow(x_), wx, wy, kWidth, kHeight, AllPlanes, ZPixmap);
+        if (!img) return out;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                out.set(x, y, static_cast<std::uint32_t>(XGetPixel(img, x, y)) & 0x00FFFFFF);
+        XDestroyImage(img);
+        return out;
+    }
+
+    static VirtualServer* server_;
+    Display* x_ = nullptr;
+};
+
+VirtualServer* X11SmokeTest::server_ = nullptr;
+
+TEST_F(X11SmokeTest, ARealKeyPressArrivesAsKeyDownAndCharacter) {
+    dt::HWND w = openScene();
+    collect(std::chrono::milliseconds(300));  // let the window map and settle
+    int wx = 0, wy = 0;
+    ASSERT_TRUE(findWindow(&wx, &wy));
+    // The pointer over the window gives it the keyboard under the default focus.
+    XTestFakeMotionEvent(x_, -1, wx + 10, wy + 10, 0);
+    XSetInputFocus(x_, PointerRoot, RevertToPointerRoot, CurrentTime);
+    KeyCode a = XKeysymToKeycode(x_, XK_a);
+    KeyCode shift = XKeysymToKeycode(x_, XK_Shift_L);
+    XTestFakeKeyEvent(x_, a, True, 0);
+    XTestFakeKeyEvent(x_, a, False, 0);
+    XTestFakeKeyEvent(x_, shift, True, 0);
+    XTestFakeKeyEvent(x_, XKeysymToKeycode(x_, XK_b), True, 0);
+    XTestFakeKeyEvent(x_, XKeysymToKeycode(x_, XK_b), False, 0);
+    XTestFakeKeyEvent(x_, shift, False, 0);
+    XSync(x_, False);
+
+    std::vector<dt::MSG> got = collect(std::chrono::seconds(10), [](const dt::MSG& m) {
+        return m.message == dt::WM_KEYUP && m.wParam == dt::VK_SHIFT;
+    });
+    std::vector<std::pair<dt::UINT, dt::WPARAM>> keys;
+    for (const dt::MSG& m : got)
+        if (m.hwnd == w && (m.message == dt::WM_KEYDOWN || m.message == dt::WM_CHAR)) keys.emplace_back(m.message, m.wParam);
+    std::vector<std::pair<dt::UINT, dt::WPARAM>> want{{dt::WM_KEYDOWN, 'A'},
+                                                      {dt::WM_CHAR, 'a'},
+                                                      {dt::WM_KEYDOWN, dt::VK_SHIFT},
+                                                      {dt::WM_KEYDOWN, 'B'},
+                                                      {dt::WM_CHAR, 'B'}};
+    EXPECT_EQ(keys, want);
+}
+
+TEST_F(X11SmokeTest, ARealClickArrivesAtTheWindowUnderIt) {
+    dt::HWND w = openScene();
+    collect(std::chrono::milliseconds(300));
+    int wx = 0, wy = 0;
+    ASSERT_TRUE(findWindow(&wx, &wy));
+    XSetInputFocus(x_, PointerRoot, RevertToPointerRoot, CurrentTime);
+    XTestFakeMotionEvent(x_, -1, wx + 77, wy + 55, 0);
+    XSync(x_, False);
+    collect(std::chrono::milliseconds(200));  // the pointer is in before the button goes down
+    XTestFakeButtonEvent(x_, 1, True, 0);
+    XTestFakeButtonEvent(x_, 1, False, 0);
+    XSync(x_, False);
+    std::vector<dt::MSG> got =
+        collect(std::chrono::seconds(10), [](const dt::MSG& m) { return m.message == dt::WM_LBUTTONUP; });
+    ASSERT_FALSE(got.empty());
+    const dt::MSG& up = got.back();
+    ASSERT_EQ(up.message, dt::WM_LBUTTONUP);
+    EXPECT_EQ(up.hwnd, w);
+    EXPECT_EQ(up.lParam, dt::MAKELPARAM(77, 55));
+}
+
+TEST_F(X11SmokeTest, TheRealScreenShowsWhatTheHeadlessBackendRenders) {
+    openScene();
+    collect(std::chrono::milliseconds(300));
+    dt::presentNow();
+    int wx = 0, wy = 0;
+    ASSERT_TRUE(findWindow(&wx, &wy));
+    dt::Pixmap real;
+    // The server shows the frame once it has processed the window's drawing requests.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    dt::Pixmap ours;
+    ASSERT_TRUE(dt::captureScreen(&ours));
+    do {
+        dt::presentNow();
+        XSync(x_, False);
+        real = grab(wx, wy);
+        if (real.at(60, 50) == ours.at(60, 50) && real.at(200, 75) == ours.at(200, 75)) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } while (std::chrono::steady_clock::now() < deadline);
+
+    // The same scene under the headless backend.
+    dt::stopDesktop();
+    ASSERT_TRUE(dt::startDesktop(dt::BackendKind::headless, {kWidth, kHeight}));
+    openScene();
+    dt::Pixmap headless;
+    ASSERT_TRUE(dt::captureScreen(&headless));
+    // The drawing really is there: a few pixels of each shape.
+    EXPECT_EQ(headless.at(60, 50), 0x000000C8u);   // blue box
+    EXPECT_EQ(headless.at(200, 75), 0x0000A000u);  // green ellipse
+    EXPECT_EQ(headless.at(100, 75), 0x00FF0000u);  // on the red line y = 0.75 x
+    EXPECT_EQ(headless.at(300, 10), 0x00FFFFFFu);  // background
+
+    int differing = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            if (real.at(x, y) != headless.at(x, y)) ++differing;
+    EXPECT_EQ(differing, 0);
+    if (differing) {
+        dt::writePng(real, ::testing::TempDir() + "/x11_real.png");
+        dt::writePng(headless, ::testing::TempDir() + "/x11_headless.png");
+    }
+}
+
+}  // namespace

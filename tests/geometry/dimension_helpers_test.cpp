@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "database/item_codecs.h"
+#include "geometry/dimension_helpers.h"
+
+namespace {
+
+TEST(DimensionMode, ReadFromTheTextAlignment) {
+    struct Case {
+        int alignment;
+        int mode;
+    };
+    const Case cases[] = {{512, 1}, {257, 2}, {1, 3},  {256, 2}, {258, 2}, {0, 3},
+                          {2, 3},   {513, 1}, {3, 1},  {259, 1}, {-1, 1},  {514, 1}};
+    for (const Case& c : cases) {
+        DimensionItem d;
+        d.text.box.alignment = c.alignment;
+        EXPECT_EQ(getDimensionMode(&d), c.mode) << "alignment " << c.alignment;
+    }
+}
+
+TEST(DimensionMode, SetWritesTheAlignmentAndInvalidatesTheBox) {
+    const int expected[4] = {0, 513, 257, 1};
+    for (int mode = 1; mode <= 3; ++mode) {
+        DimensionItem d;
+        d.text.box.alignment = 512;
+        d.text.box.valid = 1;
+        setDimensionMode(&d, mode);
+        EXPECT_EQ(d.text.box.alignment, expected[mode]);
+        EXPECT_EQ(d.text.box.valid, 0);
+        EXPECT_EQ(getDimensionMode(&d), mode);
+    }
+    for (int mode : {0, 4, -2}) {
+        DimensionItem d;
+        d.text.box.alignment = 258;
+        d.text.box.valid = 1;
+        setDimensionMode(&d, mode);
+        EXPECT_EQ(d.text.box.alignment, 258);
+        EXPECT_EQ(d.text.box.valid, 1);
+    }
+}
+
+DimensionItem sampleDimension() {
+    DimensionItem d;
+    d.header.kind = Kind::Dimension;
+    d.header.itemId = 9;
+    d.props.colour = 4;
+    for (int k = 0; k < 4; ++k) d.points[k] = Point3D{1.0 * k, 2.0 * k, 3.0 * k};
+    d.values[0] = 7.0;
+    d.values[1] = 8.0;
+    d.settings.setting1 = 3;
+    d.settings.markSizes[2] = 3.175;
+    for (int k = 0; k < 7; ++k) d.words[k] = 10 + k;
+    d.text.header.kind = Kind::Text;
+    d.text.props.colour = 6;
+    d.text.text = DString("12.50");
+    d.text.box.setReference(10.0, 10.0, 4.0, 2.0, 512);
+    d.text.font.height = 4.0;
+    d.text.lines.setLineCount(1);
+    return d;
+}
+
+TEST(DimensionCopy, DeepCopyIsIndependentOfTheSource) {
+    DimensionItem target;
+    {
+        DimensionItem source = sampleDimension();
+        copyDimensionItem(&target, &source);
+        EXPECT_EQ(target.header.itemId, 9);
+        EXPECT_EQ(target.points[3].z, 9.0);
+        EXPECT_EQ(target.values[1], 8.0);
+        EXPECT_EQ(target.words[6], 16);
+        EXPECT_EQ(target.text.props.colour, 6);
+        EXPECT_EQ(target.text.font.height, 4.0);
+        EXPECT_EQ(target.text.lines.count, 1);
+        source.text.text = DString("changed");
+    }
+    EXPECT_STREQ(target.text.text.text(), "12.50");
+    // A source without lines leaves the copy without lines.
+    DimensionItem noLines = sampleDimension();
+    noLines.text.lines.setLineCount(0);
+    copyDimensionItem(&target, &noLines);
+    EXPECT_EQ(target.text.lines.count, 0);
+}
+
+TEST(DimensionCopy, CopyOntoItselfChangesNothing) {
+    DimensionItem d = sampleDimension();
+    EXPECT_EQ(copyDimensionItem(&d, &d), &d);
+    EXPECT_STREQ(d.text.text.text(), "12.50");
+    EXPECT_EQ(d.words[0], 10);
+}
+
+TEST(DimensionDefaultsConversion, CompactThenExpand) {
+    DimensionItem source = sampleDimension();
+    DimensionDefaults compact;
+    compactDimensionDefaults(&source, &compact);
+    EXPECT_EQ(compact.words[5], 15);
+    DimensionItem d = sampleDimension();
+    d.words[6] = 99;
+    d.text.text = DString("keep");
+    d.settings.setting1 = 0;
+    expandDimensionDefaults(&d, &compact);
+    EXPECT_EQ(d.settings.setting1, 3);
+    EXPECT_EQ(d.words[5], 15);
+    EXPECT_EQ(d.words[6], 99);  // not part of the compact form
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(d.points[k].x, 0.0);
+    EXPECT_EQ(d.values[0], 0.0);
+    EXPECT_EQ(d.values[1], 8.0);
+    EXPECT_STREQ(d.text.text.text(), "keep");
+    // The box corners are placed from the reference point and alignment.
+    EXPECT_EQ(d.text.box.valid, 1);
+    EXPECT_DOUBLE_EQ(d.text.box.corner[0].x, 10.0);
+    EXPECT_DOUBLE_EQ(d.text.box.corner[0].y, 12.0);
+    EXPECT_DOUBLE_EQ(d.text.box.corner[3].x, 14.0);
+    EXPECT_DOUBLE_EQ(d.text.box.corner[3].y, 10.0);
+}
+
+TEST(DimensionDefaultsCodec, PartsAtTheirOffsets) {
+    DimensionDefaults c;
+    c.header.kind = Kind::Dimension;
+    c.props.layerId = 124;
+    c.settings.setting1 = 3;
+    c.settings.setting2 = 1;
+    c.settings.markSizes[0] = 5.0;
+    c.words[0] = 1;
+    c.words[5] = 6;
+    c.textHeader.kind = Kind::Text;
+    c.textProps.colour = 1;
+    c.box.alignment = 513;
+    c.font.height = 4.0;
+    std::strcpy(c.font.face, "Arial");
+    for (ByteOrder order : {ByteOrder::Little, ByteOrder::Big}) {
+        const std::vector<std::uint8_t> b = encodeToBytes(c, order);
+        ASSERT_EQ(b.size(), 352u);
+        RecordReader r(b.data(), b.size(), order);
+        EXPECT_EQ(r.getI32(0), Kind::Dimension);
+        EXPECT_EQ(r.getI32(48), 124);
+        EXPECT_EQ(r.getI32(64), 3);
+        EXPECT_EQ(r.getI32(68), 1);
+        EXPECT_EQ(r.getF64(72), 5.0);
+        EXPECT_EQ(r.getI32(96), 1);
+        EXPECT_EQ(r.getI32(116), 6);
+        EXPECT_EQ(r.getI32(120), Kind::Text);
+        EXPECT_EQ(r.getI32(172), 1);
+        EXPECT_EQ(r.getI32(184 + 104), 513);
+        EXPECT_EQ(r.getF64(296), 4.0);
+        EXPECT_EQ(std::memcmp(&b[312], "Arial", 6), 0);
+        DimensionDefaults back;
+        ASSERT_TRUE(decodeFromBytes(b, order, back));
+        EXPECT_EQ(encodeToBytes(back, order), b);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,113 @@
+#include "geometry/edge_profiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+ProfileVertex vertexAt(double x, double y, double z, Point3D normal = {0, 0, 1}) {
+    ProfileVertex v;
+    v.point = {x, y, z};
+    v.normal = normal;
+    return v;
+}
+
+TEST(EdgeProfiles, RisingEdgeWithLevelNormals) {
+    EdgeHeightCurve c;
+    c.setup(vertexAt(0, 0, 0), vertexAt(3, 0, 3));
+    EXPECT_EQ(c.startSlope, 0.0);
+    EXPECT_EQ(c.endSlope, 0.0);
+    EXPECT_EQ(c.length, 3.0);
+    EXPECT_DOUBLE_EQ(c.c2, 3.0);
+    EXPECT_DOUBLE_EQ(c.c3, -2.0);
+    EXPECT_DOUBLE_EQ(c.heightAt(1.5), 1.5);
+    EXPECT_DOUBLE_EQ(c.heightAt(0.0), 0.0);
+    EXPECT_DOUBLE_EQ(c.heightAt(3.0), 3.0);
+    EXPECT_DOUBLE_EQ(c.curvatureBound, 3.0);
+    c.raise(2.0);
+    EXPECT_DOUBLE_EQ(c.heightAt(0.0), 2.0);
+    EXPECT_DOUBLE_EQ(c.heightAt(1.5), 3.5);
+    EXPECT_DOUBLE_EQ(c.heightAt(3.0), 5.0);
+    double v[7];
+    c.get(v);
+    EdgeHeightCurve d;
+    d.set(v);
+    EXPECT_DOUBLE_EQ(d.heightAt(1.0), c.heightAt(1.0));
+}
+
+TEST(EdgeProfiles, EndSlopesFollowTheNormals) {
+    // The plane z = 0.5 x + 0.25 y has the normal (-0.5, -0.25, 1): the
+    // profile of any edge is then the plane's straight line.
+    const Point3D n{-0.5, -0.25, 1};
+    EdgeHeightCurve c;
+    c.setup(vertexAt(1, 2, 1.0, n), vertexAt(5, -1, 2.25, n));
+    EXPECT_NEAR(c.c2, 0.0, 1e-12);
+    EXPECT_NEAR(c.c3, 0.0, 1e-12);
+    for (double s = 0; s <= 5; s += 0.5) {
+        const double x = 1 + 4 * s / 5, y = 2 - 3 * s / 5;
+        EXPECT_NEAR(c.heightAt(s), 0.5 * x + 0.25 * y, 1e-12);
+    }
+    // A vertical edge (same x and y) gets length 1 and no slopes.
+    c.setup(vertexAt(1, 1, 0), vertexAt(1, 1, 5));
+    EXPECT_EQ(c.length, 1.0);
+    EXPECT_EQ(c.c2, 0.0);
+    // A horizontal normal gives no infinite slope.
+    c.setup(vertexAt(0, 0, 0, {1, 0, 0}), vertexAt(2, 0, 1));
+    EXPECT_TRUE(std::isfinite(c.heightAt(1.0)));
+}
+
+struct Triangle {
+    ProfileVertex v[3];
+    EdgeHeightCurve c[3];
+    ProfileEdge e[3];
+    Triangle(ProfileVertex a, ProfileVertex b, ProfileVertex d) {
+        v[0] = a;
+        v[1] = b;
+        v[2] = d;
+        // Edge i lies opposite vertex i and runs from vertex i+1 to i+2.
+        for (int i = 0; i < 3; ++i) {
+            const ProfileVertex& s = v[(i + 1) % 3];
+            const ProfileVertex& t = v[(i + 2) % 3];
+            c[i].setup(s, t);
+            e[i] = ProfileEdge{&c[i], s.point, t.point};
+        }
+    }
+    double at(double x, double y) const {
+        return triangleSurfaceHeight(x, y, v[0], e[0], v[1], e[1], v[2], e[2]);
+    }
+};
+
+TEST(EdgeProfiles, LevelAndPlanarTriangles) {
+    // A level triangle with vertical normals: every profile is flat.
+    Triangle level(vertexAt(0, 0, 7), vertexAt(4, 0, 7), vertexAt(1, 3, 7));
+    EXPECT_NEAR(level.at(1, 1), 7.0, 1e-8);  // equal weights of 0.3333333333
+    EXPECT_NEAR(level.at(2.5, 0.3), 7.0, 1e-8);
+    // A sloped plane: the edge profiles are its straight lines (no
+    // curvature, equal weights); the blend of the three directional
+    // profiles stays close to the plane and meets it at the vertices.
+    auto z = [](double x, double y) { return 2.0 + 0.3 * x - 0.7 * y; };
+    const Point3D n{-0.3, 0.7, 1};
+    Triangle t(vertexAt(0, 0, z(0, 0), n), vertexAt(4, 0, z(4, 0), n), vertexAt(1, 3, z(1, 3), n));
+    for (const EdgeHeightCurve& c : t.c) EXPECT_NEAR(c.curvatureBound, 0.0, 1e-12);
+    const double pts[][2] = {{1, 1}, {2, 0.5}, {1.5, 2}, {3, 0.4}, {0.5, 0.2}};
+    for (const auto& p : pts) EXPECT_NEAR(t.at(p[0], p[1]), z(p[0], p[1]), 0.05) << p[0] << "," << p[1];
+    EXPECT_EQ(t.at(4, 0), z(4, 0));
+    EXPECT_EQ(t.at(1, 3), z(1, 3));
+}
+
+TEST(EdgeProfiles, CurvedTriangleStaysBetweenItsHeightsAndIsSmoothAtVertices) {
+    Triangle t(vertexAt(0, 0, 0), vertexAt(4, 0, 2), vertexAt(0, 4, 4));
+    for (double x = 0.2; x < 3.8; x += 0.4) {
+        for (double y = 0.2; x + y < 3.8; y += 0.4) {
+            const double h = t.at(x, y);
+            EXPECT_TRUE(std::isfinite(h));
+            EXPECT_GE(h, -1e-9);
+            EXPECT_LE(h, 4.0 + 1e-9);
+        }
+    }
+    EXPECT_NEAR(t.at(1e-4, 1e-4), 0.0, 1e-3);
+    EXPECT_NEAR(t.at(4 - 2e-4, 1e-4), 2.0, 1e-3);
+}
+
+}  // namespace

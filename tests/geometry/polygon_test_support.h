@@ -1,0 +1,77 @@
+#pragma once
+// Small helpers of the polygon tests: rings from coordinate lists, areas and
+// ring counts of results.
+
+#include <cmath>
+#include <initializer_list>
+#include <vector>
+
+#include "geometry/point_lists.h"
+#include "plateaus/point_array_set.h"
+
+namespace polytest {
+
+// A ring that releases itself.
+struct Ring {
+    PointBuffer b;
+    Ring() { b.init(); }
+    Ring(std::initializer_list<Point2D> pts) {
+        b.init();
+        for (const Point2D& p : pts) b.append(Point3D{p.x, p.y, 0.0});
+    }
+    explicit Ring(const std::vector<Point2D>& pts) {
+        b.init();
+        for (const Point2D& p : pts) b.append(Point3D{p.x, p.y, 0.0});
+    }
+    ~Ring() { b.release(); }
+    Ring(const Ring& o) {
+        b = PointBuffer{};
+        b.assign(o.b);
+    }
+    Ring& operator=(const Ring& o) {
+        b.assign(o.b);
+        return *this;
+    }
+    operator const PointBuffer&() const { return b; }
+    operator PointBuffer&() { return b; }
+};
+
+inline double signedArea(const PointBuffer& r) {
+    double s = 0.0;
+    for (int i = 0; i < r.count; ++i) {
+        const Point3D& a = r[i];
+        const Point3D& c = r[(i + 1) % r.count];
+        s += a.x * c.y - c.x * a.y;
+    }
+    return s / 2.0;
+}
+
+// Area of a polygon with holes: outline minus holes.
+inline double polygonArea(const PointArrayList& p) {
+    if (p.size() == 0) return 0.0;
+    double a = std::fabs(signedArea(p.ring(0)));
+    for (int i = 1; i < p.size(); ++i) a -= std::fabs(signedArea(p.ring(i)));
+    return a;
+}
+
+inline double setArea(const PointArraySet& s) {
+    double a = 0.0;
+    for (int i = 0; i < s.size(); ++i) a += polygonArea(s.polygon(i));
+    return a;
+}
+
+inline int holeCount(const PointArraySet& s) {
+    int n = 0;
+    for (int i = 0; i < s.size(); ++i) n += s.polygon(i).size() > 0 ? s.polygon(i).size() - 1 : 0;
+    return n;
+}
+
+inline void addPolygon(PointArraySet& set, std::initializer_list<const PointBuffer*> rings) {
+    PointArrayList* p = set.at(set.size());
+    for (const PointBuffer* r : rings) {
+        PointBuffer* t = p->at(p->size());
+        for (int i = 0; i < r->count; ++i) t->append((*r)[i]);
+    }
+}
+
+}  // namespace polytest

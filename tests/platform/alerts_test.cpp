@@ -1,0 +1,330 @@
+#include "platform/alerts.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "desktop/beep.h"
+#include "desktop/message_box.h"
+#include "desktop/messages.h"
+#include "desktop/resources.h"
+#include "platform/program_resources.h"
+#include "tools/input_wcontrol.h"
+
+namespace {
+
+using namespace desktop;
+
+class AlertsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        clearResources();
+        registerProgramResources();
+        clearMessageBoxAnswers();
+        clearMessageBoxLog();
+        clearBeepLog();
+    }
+    void TearDown() override {
+        // Leave the program's own resources for the tests that follow.
+        clearResources();
+        registerProgramResources();
+        clearMessageBoxAnswers();
+        clearMessageBoxLog();
+    }
+    static std::string load(int id, int size = 512) {
+        std::vector<char> buffer(static_cast<std::size_t>(size) + 1, '#');
+        loadEditionString(id, buffer.data(), size);
+        return buffer.data();
+    }
+};
+
+TEST_F(AlertsTest, MemoryMessageNamesTheStandAloneEdition) {
+    EXPECT_EQ(load(8006),
+              "Not enough memory.\rPlease quit some of the running  applications and restart Lumbrix.");
+    EXPECT_EQ(desktop::loadString(8006).find("Lumbrix"), std::string::npos) << "the stored text names the add-on";
+}
+
+TEST_F(AlertsTest, EditionNameIsReplacedOnlyInItsRangeAndOnlyOnce) {
+    struct Case {
+        int id;
+        const char* stored;
+        const char* loaded;
+    };
+    const Case cases[] = {
+        {8005, "Veldaroon here", "Veldaroon here"},   // below the range
+        {8006, "Veldaroon here", "Lumbrix here"},
+        {10001, "a Veldaroon b Veldaroon", "a Lumbrix b Veldaroon"},
+        {12002, "Veldaroon", "Lumbrix"},
+        {12003, "Veldaroon", "Veldaroon"},             // above the range
+        {9001, "no name at all", "no name at all"},
+    };
+    for (const Case& c : cases) {
+        addResource(kResString, c.id, c.stored);
+        EXPECT_EQ(load(c.id), c.loaded) << c.id;
+    }
+}
+
+TEST_F(AlertsTest, MissingIdGivesAnEmptyTextAndSizesAreKept) {
+    char buffer[16];
+    std::memset(buffer, '#', sizeof buffer);
+    EXPECT_EQ(loadEditionString(8001, buffer, sizeof buffer), 0);   // no text under this id
+    EXPECT_STREQ(buffer, "");
+
+    // The replacement is made before the text is cut to the buffer.
+    addResource(kResString, 8030, "Veldaroon needs");
+    std::memset(buffer, '#', sizeof buffer);
+    EXPECT_EQ(loadEditionString(8030, buffer, 8), 7);
+    EXPECT_STREQ(buffer, "Lumbrix");
+    EXPECT_EQ(buffer[8], '#');
+    EXPECT_EQ(loadEditionString(8030, buffer, 1), 0);
+    EXPECT_STREQ(buffer, "");
+    EXPECT_EQ(loadEditionString(8030, nullptr, 8), 0);
+}
+
+TEST_F(AlertsTest, QuestionAnswersFollowTheButtonSets) {
+    struct Case {
+        int buttonSet;
+        int button;   // what the user presses
+        int answer;
+        UINT style;
+    };
+    const Case cases[] = {
+        {0, IDNO, 1, MB_YESNOCANCEL},  {0, IDYES, 2, MB_YESNOCANCEL}, {0, IDCANCEL, 3, MB_YESNOCANCEL},
+        {1, IDYES, 2, MB_YESNO},       {1, IDNO, 1, MB_YESNO},        {3, IDOK, 4, MB_OKCANCEL},
+        {3, IDCANCEL, 3, MB_OKCANCEL}, {2, IDOK, 4, MB_OK},           {7, IDOK, 4, MB_OK},
+    };
+    for (const Case& c : cases) {
+        clearMessageBoxLog();
+        pushMessageBoxAnswer(c.button);
+        EXPECT_EQ(alertQuestion(c.buttonSet, 8038), c.answer) << c.buttonSet << " " << c.button;
+        ASSERT_EQ(messageBoxLog().size(), 1u);
+        const MessageBoxRecord& box = messageBoxLog()[0];
+        EXPECT_EQ(box.style, c.style | MB_ICONEXCLAMATION);
+        EXPECT_EQ(box.caption, "");
+        EXPECT_EQ(box.text, "Are you sure you want to restore the factory settings?");
+    }
+}
+
+TEST_F(AlertsTest, ShowMessageBoxShowsNothingForAnEmptyText) {
+    pushMessageBoxAnswer(IDOK);
+    EXPECT_EQ(showMessageBox(3, nullptr), 0);
+    EXPECT_EQ(showMessageBox(3, ""), 0);
+    EXPECT_EQ(alertQuestion(3, 8001), 0);   // a missing string shows nothing either
+    EXPECT_TRUE(messageBoxLog().empty());
+    EXPECT_EQ(pendingMessageBoxAnswers(), 1u);
+    EXPECT_EQ(showMessageBox(3, "text"), 4);
+}
+
+TEST_F(AlertsTest, AlertByIdBeepsAndShowsAnOkBoxWithoutIcon) {
+    alertById(8005);
+    ASSERT_EQ(messageBoxLog().size(), 1u);
+    EXPECT_EQ(messageBoxLog()[0].text, "No appropriate item near the click");
+    EXPECT_EQ(messageBoxLog()[0].style, MB_OK);
+    EXPECT_EQ(messageBoxLog()[0].caption, "");
+    EXPECT_EQ(beepLog(), (std::vector<BeepRecord>{{700, 30}}));
+
+    // A missing text still shows its (empty) box.
+    alertById(8001);
+    ASSERT_EQ(messageBoxLog().size(), 2u);
+    EXPECT_EQ(messageBoxLog()[1].text, "");
+}
+
+TEST_F(AlertsTest, AlertByIdCutsTheTextAt256Bytes) {
+    addResource(kResString, 8011, std::string(300, 'w'));
+    alertById(8011);
+    EXPECT_EQ(messageBoxLog().back().text, std::string(255, 'w'));
+}
+
+TEST_F(AlertsTest, BeepLastsThirtyMillisecondsPerTime) {
+    beepTimes(10);
+    beepTimes(2);
+    beepTimes(0);
+    EXPECT_EQ(beepLog(), (std::vector<BeepRecord>{{700, 300}, {700, 60}}));
+}
+
+TEST_F(AlertsTest, FormattedAlertFillsTheNumberAndMapsAnswers) {
+    pushMessageBoxAnswer(IDYES);
+    EXPECT_EQ(alertFormatted(1, 8026, 250), 2);
+    EXPECT_EQ(messageBoxLog().back().text, "Are you sure you want to display 250 contour lines?");
+    EXPECT_EQ(messageBoxLog().back().style, MB_YESNO | MB_ICONEXCLAMATION);
+
+    pushMessageBoxAnswer(IDNO);
+    EXPECT_EQ(alertFormatted(0, 8026, 3), 1);
+    pushMessageBoxAnswer(IDCANCEL);
+    EXPECT_EQ(alertFormatted(3, 8026, 3), 3);
+    EXPECT_EQ(messageBoxLog().back().style, MB_OKCANCEL | MB_ICONEXCLAMATION);
+    pushMessageBoxAnswer(IDOK);
+    EXPECT_EQ(alertFormatted(2, 8056, 64), 0);   // OK answers 0 here
+    EXPECT_EQ(messageBoxLog().back().text, "Lumbrix needs a minimum of 64 MB RAM.");
+    EXPECT_EQ(messageBoxLog().back().style, MB_OK | MB_ICONEXCLAMATION);
+}
+
+TEST_F(AlertsTest, FormattedAlertNeverReadsAMissingArgument) {
+    struct Case {
+        const char* format;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"%5ld items, 100%%", "   42 items, 100%"},
+        {"%-4d|", "42  |"},
+        {"name %s here", "name %s here"},   // not an integer conversion: left as it stands
+        {"%x and %d", "2a and 42"},
+        {"end %", "end %"},
+    };
+    for (const Case& c : cases) {
+        addResource(kResString, 8012, c.format);
+        alertFormatted(2, 8012, 42);
+        EXPECT_EQ(messageBoxLog().back().text, c.shown) << c.format;
+    }
+}
+
+TEST_F(AlertsTest, ErrorReportLinesAndTheirLeftOutParts) {
+    struct Case {
+        int kind;
+        const char* message;
+        const char* function;
+        const char* file;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, "function failure", "DBaseInsert", "dbase.cpp",
+         "type:\tERROR\nfile:\tdbase.cpp\nfunction:\tDBaseInsert\n\nmessage:\tfunction failure"},
+        {1, "low", nullptr, "", "type:\tWARNING\n\nmessage:\tlow"},
+        {2, nullptr, "f", nullptr, "type:\tINFORMATION\nfunction:\tf"},
+        {0, "m", "f\n", nullptr, "type:\tERROR\nfunction:\tf\n\nmessage:\tm"},   // no doubled newline
+        {9, "m", nullptr, nullptr, "\nmessage:\tm"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(errorReportText(c.kind, c.message, c.function, c.file), c.text);
+        clearMessageBoxLog();
+        showErrorReport(c.kind, c.message, c.function, c.file);
+        ASSERT_EQ(messageBoxLog().size(), 1u);
+        EXPECT_EQ(messageBoxLog()[0].text, c.text);
+        EXPECT_EQ(messageBoxLog()[0].style, MB_OK | MB_ICONEXCLAMATION);
+    }
+    clearMessageBoxLog();
+    showErrorReport(0, "", nullptr, "");
+    EXPECT_TRUE(messageBoxLog().empty());
+}
+
+// ---- The cancel poll ---------------------------------------------------------
+
+class CountingInputBar : public InputWControl {
+public:
+    void redrawProgress(int mode) override {
+        ++redraws;
+        lastMode = mode;
+    }
+    int redraws = 0;
+    int lastMode = -1;
+};
+
+class CancelPollTest : public ::testing::Test {
+protected:
+    void SetUp() override { drain(); }
+    void TearDown() override { drain(); }
+
+    static void drain() {
+        MSG m;
+        while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+        }
+    }
+    static void postKey(UINT vk, bool down = true) {
+        ASSERT_TRUE(PostMessage(nullptr, down ? WM_KEYDOWN : WM_KEYUP, vk, 0));
+    }
+    // The key messages left in the queue, in order, as (message, key).
+    static std::vector<std::pair<UINT, WPARAM>> remainingKeys() {
+        std::vector<std::pair<UINT, WPARAM>> keys;
+        MSG m;
+        while (PeekMessage(&m, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) keys.emplace_back(m.message, m.wParam);
+        return keys;
+    }
+};
+
+TEST_F(CancelPollTest, EscCancelsAndIsTakenOutOtherKeysStay) {
+    CountingInputBar bar;
+    postKey('A');
+    postKey('A', false);
+    postKey(VK_ESCAPE);
+    postKey('B');
+    EXPECT_EQ(bar.checkCancel(100, 5), kPollCancel);
+    EXPECT_EQ(remainingKeys(),
+              (std::vector<std::pair<UINT, WPARAM>>{{WM_KEYDOWN, 'A'}, {WM_KEYUP, 'A'}, {WM_KEYDOWN, 'B'}}));
+    // A cancel leaves the indicator as it was.
+    EXPECT_EQ(bar.redraws, 0);
+}
+
+TEST_F(CancelPollTest, KeyAnswersOfThePoll) {
+    struct Case {
+        UINT vk;
+        int answer;
+    };
+    const Case cases[] = {{VK_ESCAPE, 0},      {VK_CANCEL, 0},    {VK_LEFT, 28}, {VK_RIGHT, 29},
+                          {VK_UP, 30},         {VK_DOWN, 31},     {'C', 1},      {VK_RETURN, 1},
+                          {VK_SPACE, 1}};
+    for (const Case& c : cases) {
+        CountingInputBar bar;
+        postKey(c.vk);
+        EXPECT_EQ(bar.checkCancel(10, 1), c.answer) << c.vk;
+        const auto left = remainingKeys();
+        if (c.answer == 1) {
+            EXPECT_EQ(left.size(), 1u) << "key " << c.vk << " must stay queued";
+        } else {
+            EXPECT_TRUE(left.empty()) << "key " << c.vk << " must be taken";
+        }
+    }
+}
+
+TEST_F(CancelPollTest, CtrlCIsNotACancel) {
+    CountingInputBar bar;
+    postKey(VK_CONTROL);
+    postKey('C');
+    EXPECT_EQ(bar.checkCancel(10, 1), kPollContinue);
+    EXPECT_EQ(remainingKeys().size(), 2u);
+}
+
+TEST_F(CancelPollTest, KeyUpOfEscDoesNotCancel) {
+    CountingInputBar bar;
+    postKey(VK_ESCAPE, false);
+    EXPECT_EQ(bar.checkCancel(10, 1), kPollContinue);
+    EXPECT_EQ(remainingKeys().size(), 1u);
+}
+
+TEST_F(CancelPollTest, SuppressedPollingLeavesEscForTheProgram) {
+    CountingInputBar bar;
+    bar.suppressKeyPolling = true;
+    postKey(VK_ESCAPE);
+    EXPECT_EQ(bar.checkCancel(10, 1), kPollContinue);
+    EXPECT_EQ(remainingKeys(), (std::vector<std::pair<UINT, WPARAM>>{{WM_KEYDOWN, VK_ESCAPE}}));
+}
+
+TEST_F(CancelPollTest, ProgressRepaintsOnlyWhenThePositionChanges) {
+    CountingInputBar bar;
+    EXPECT_EQ(bar.checkCancel(1000, 10), kPollContinue);
+    EXPECT_EQ(bar.progressRange(), 1000);
+    EXPECT_EQ(bar.progressPosition(), 10);
+    EXPECT_EQ(bar.redraws, 1);
+    EXPECT_EQ(bar.lastMode, 0);
+    bar.checkCancel(1000, 10);
+    EXPECT_EQ(bar.redraws, 1);
+    bar.checkCancel(500, 11);
+    EXPECT_EQ(bar.progressRange(), 500);
+    EXPECT_EQ(bar.redraws, 2);
+}
+
+TEST_F(CancelPollTest, AComputationStopsAtTheNextRowAfterEsc) {
+    // Rows are computed one by one with a poll after each; Esc arrives while
+    // row 3 is computed.
+    int rowsDone = 0;
+    for (int row = 0; row < 10; ++row) {
+        ++rowsDone;
+        if (row == 3) postKey(VK_ESCAPE);
+        if (checkCancel(10, row) == kPollCancel) break;
+    }
+    EXPECT_EQ(rowsDone, 4);
+    EXPECT_TRUE(remainingKeys().empty());
+}
+
+}  // namespace

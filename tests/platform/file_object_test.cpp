@@ -1,0 +1,156 @@
+#include "platform/file_object.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string tempPath(const char* name) { return ::testing::TempDir() + name; }
+
+// Writes n bytes 0, 1, 2, ... (mod 256) to a new file.
+void makeFile(const std::string& path, int n) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    for (int i = 0; i < n; ++i) std::fputc(i & 0xff, f);
+    std::fclose(f);
+}
+
+class FileObject : public ::testing::Test {
+protected:
+    void TearDown() override {
+        closeFile();
+        std::remove(path.c_str());
+    }
+    std::string path = tempPath("file_object.bin");
+};
+
+TEST_F(FileObject, MissingFileFailsInBothModes) {
+    std::remove(path.c_str());
+    EXPECT_EQ(openFile(path.c_str(), -1, nullptr, true), 1);
+    EXPECT_EQ(openFile(path.c_str(), -1, nullptr, false), 1);
+    // Mode 2 does not create the file.
+    EXPECT_FALSE(fileExists(path.c_str()));
+    int32_t count = 10;
+    char buf[10];
+    EXPECT_EQ(readFile(0, count, buf), 0);
+    EXPECT_EQ(count, 0);
+}
+
+TEST_F(FileObject, CreatedFileOpensEmptyForWriting) {
+    std::remove(path.c_str());
+    EXPECT_EQ(createFileWithType(path.c_str(), 0x52585120, 0x4c4d4258, 0), 0);
+    EXPECT_TRUE(fileExists(path.c_str()));
+    ASSERT_EQ(openFile(path.c_str(), -1, nullptr, false), 0);
+    EXPECT_EQ(getFileSize(), 0);
+    int32_t count = 5;
+    EXPECT_EQ(writeFile(0, count, "hello"), 5);
+    EXPECT_EQ(count, 5);
+    EXPECT_EQ(getFileSize(), 5);
+    closeFile();
+    // Creating again leaves the existing file unchanged.
+    EXPECT_EQ(createFileWithType(path.c_str()), 0);
+    ASSERT_EQ(openFile(path.c_str(), -1, nullptr, true), 0);
+    char buf[8] = {};
+    count = 8;
+    EXPECT_EQ(readFile(0, count, buf), 5);
+    EXPECT_EQ(std::string(buf, 5), "hello");
+}
+
+TEST_F(FileObject, ShortReadReportsTheBytesReallyThere) {
+    makeFile(path, 80);
+    ASSERT_EQ(openFile(path.c_str(), -1, nullptr, true), 0);
+    int32_t offset = 50;
+    EXPECT_EQ(seekFileAbsolute(0, offset), 50);
+    std::vector<unsigned char> buf(100, 0xee);
+    int32_t count = 100;
+    EXPECT_EQ(readFile(0, count, buf.data()), 30);
+    EXPECT_EQ(count, 30);
+    for (int i = 0; i < 30; ++i) EXPECT_EQ(buf[i], 50 + i);
+    EXPECT_EQ(buf[30], 0xee);  // nothing written past the bytes read
+    count = 10;
+    EXPECT_EQ(readFile(0, count, buf.data()), 0);
+    EXPECT_EQ(count, 0);
+}
+
+TEST_F(FileObject, SeeksReportDistancesAndSizeKeepsThePosition) {
+    makeFile(path, 100);
+    ASSERT_EQ(openFile(path.c_str(), -1, nullptr, true), 0);
+    int32_t d = 50;
+    EXPECT_EQ(seekFileAbsolute(0, d), 50);
+    d = -10;
+    EXPECT_EQ(seekFileRelative(0, d), -10);
+    EXPECT_EQ(d, -10);
+    EXPECT_EQ(getFilePosition(), 40);
+    EXPECT_EQ(getFileSize(), 100);
+    EXPECT_EQ(getFilePosition(), 40);
+    d = 20;
+    EXPECT_EQ(seekFileAbsolute(0, d), 20);
+    EXPECT_EQ(d, 20);
+    d = -100;  // before the start: nothing moves
+    EXPECT_EQ(seekFileRelative(0, d), 0);
+    EXPECT_EQ(getFilePosition(), 20);
+    d = -5;
+    EXPECT_EQ(seekFileAbsolute(0, d), -1);
+    EXPECT_EQ(getFilePosition(), 20);
+    d = 0;
+    EXPECT_EQ(seekFileAbsolute(0, d), 0);
+}
+
+TEST_F(FileObject, BinFileSeekOrigins) {
+    makeFile(path, 64);
+    BinFile f;
+    ASSERT_TRUE(f.open(path.c_str(), 1, 0));
+    const struct {
+        int32_t offset;
+        int32_t origin;
+        int32_t result;
+        int32_t position;
+    } cases[] = {{10, 0, 10, 10}, {5, 1, 5, 15}, {-4, 2, -4, 60}, {0, 2, 0, 64},
+                 {3, 7, 0, 64},   {-1, 0, 0, 64}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(f.seek(c.offset, c.origin), c.result) << c.offset << "," << c.origin;
+        EXPECT_EQ(f.position(), c.position) << c.offset << "," << c.origin;
+    }
+    EXPECT_EQ(f.size(), 64);
+    EXPECT_TRUE(f.close());
+    EXPECT_FALSE(f.close());
+}
+
+TEST_F(FileObject, OpenRules) {
+    makeFile(path, 4);
+    BinFile f;
+    EXPECT_FALSE(f.open(path.c_str(), 3, 0));
+    EXPECT_FALSE(f.open(path.c_str(), 0, 0));
+    EXPECT_TRUE(f.open(path.c_str(), 2, -1));
+    EXPECT_FALSE(f.open(path.c_str(), 1, 0));  // already open
+    EXPECT_TRUE(f.close());
+    EXPECT_TRUE(f.open(path.c_str(), 1, 1000000));  // capped buffer
+    EXPECT_TRUE(f.close());
+
+    ASSERT_EQ(openFile(path.c_str(), -1, nullptr, true), 0);
+    EXPECT_EQ(openFile(path.c_str(), -1, nullptr, false), 1);  // one file at a time
+    int32_t count = 4;
+    unsigned char buf[4];
+    EXPECT_EQ(readFile(0, count, buf), 4);  // the first file is still open
+    closeFile();
+}
+
+TEST_F(FileObject, ReadOnlyFileRefusesWrites) {
+    makeFile(path, 4);
+    ASSERT_EQ(openFile(path.c_str(), -1, nullptr, true), 0);
+    int32_t count = 3;
+    EXPECT_EQ(writeFile(0, count, "abc"), 0);
+    EXPECT_EQ(count, 0);
+}
+
+TEST_F(FileObject, DeleteFile) {
+    makeFile(path, 1);
+    EXPECT_EQ(deleteFileByName(path.c_str()), 0);
+    EXPECT_FALSE(fileExists(path.c_str()));
+    EXPECT_NE(deleteFileByName(path.c_str()), 0);
+}
+
+}  // namespace

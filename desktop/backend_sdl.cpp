@@ -70,10 +70,12 @@ UINT keyOf(SDL_Keycode k) {
 
 class SdlBackend final : public Backend {
 public:
+    // SDL itself stays initialised for the life of the process: SDL_Quit would
+    // close its session-bus (D-Bus) connection in a way that loses the bus
+    // library's blocks, and a later start initialises SDL again cheaply.
     ~SdlBackend() override {
         if (audio_) SDL_CloseAudioDevice(audio_);
         if (window_) SDL_DestroyWindow(window_);
-        if (opened_) SDL_Quit();
     }
 
     BackendKind kind() const override { return BackendKind::sdl; }
@@ -85,7 +87,6 @@ public:
             std::fprintf(stderr, "desktop: SDL: %s\n", SDL_GetError());
             return false;
         }
-        opened_ = true;
         size_ = requested;
         if (size_.cx <= 0 || size_.cy <= 0) {
             SDL_Rect usable;
@@ -218,7 +219,6 @@ private:
     }
 
     SDL_Window* window_ = nullptr;
-    bool opened_ = false;
     bool pumping_ = false;
     bool audioTried_ = false;
     SDL_AudioDeviceID audio_ = 0;
@@ -230,3 +230,4 @@ private:
 std::unique_ptr<Backend> makeSdlBackend() { return std::make_unique<SdlBackend>(); }
 
 }  // namespace desktop
+

@@ -1,7 +1,8 @@
 #pragma once
-// Internals of the drawing code: the objects behind the handles, device
-// contexts, pixel surfaces, clipping and the pixel-level painting shared by
-// the drawing, region, bitmap and text sources. Not for use outside desktop/.
+// Internals of the drawing code: handle checking, device contexts, pixel
+// surfaces, clipping and the pixel-level painting shared by the drawing,
+// region, bitmap and text sources (the objects behind the handles are in
+// gdi_objects.h). Not for use outside desktop/.
 #include <cstddef>
 #include <cstdint>
 #include <functional>

@@ -94,8 +94,6 @@ public:
     RegionData data;
 };
 
-class DeviceContext;
-
 // A bitmap: its pixels in their stored format (rows padded to 32 bits for a
 // DIB, to 16 bits for a monochrome device bitmap) and, for 1- and 8-bit
 // pixels, the colour table as 0x00RRGGBB pixels.
@@ -141,7 +139,6 @@ public:
     // face is installed at all.
     bool resolve();
     const FaceInfo* face = nullptr;
-    bool synthBold = false;
     double ppemX = 0;   // pixels per em along the baseline (with the width stretch)
     double ppemY = 0;   // pixels per em across it
     TEXTMETRIC metrics;

@@ -5,6 +5,7 @@
 
 #include "desktop/gdi.h"
 #include "desktop/gdi_objects.h"  // regions convert to HGDIOBJ
+#include "desktop/text.h"
 #include "desktop/window_surface.h"
 #include "desktop/win_internal.h"
 
@@ -82,8 +83,19 @@ void paintFrame(Window* w) {
     }
     if ((w->style & WS_CAPTION) == WS_CAPTION) {
         bool active = state().active == w;
-        fillRect({e, e, width - e, e + GetSystemMetrics(SM_CYCAPTION) - 1},
-                 active ? kActiveCaptionPixel : kInactiveCaptionPixel);
+        Rect bar{e, e, width - e, e + GetSystemMetrics(SM_CYCAPTION) - 1};
+        fillRect(bar, active ? kActiveCaptionPixel : kInactiveCaptionPixel);
+        if (!w->text.empty()) {
+            // The title in white on the bar.
+            HDC dc = GetWindowDC(w);
+            if (dc) {
+                SetBkMode(dc, TRANSPARENT);
+                SetTextColor(dc, rgb(255, 255, 255));
+                Rect r{bar.left + 4, bar.top, bar.right - 2, bar.bottom};
+                DrawText(dc, w->text.c_str(), -1, &r, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX);
+                ReleaseDC(w, dc);
+            }
+        }
     }
 }
 

@@ -224,6 +224,23 @@ void setShown(Window* w, bool show, bool activate) {
     }
 }
 
+// The area a window maximises or minimises in: the screen or the parent's client area.
+Rect parentArea(const Window* w) {
+    if (isTopLevel(w)) return desktopWindow()->rect;
+    return {0, 0, w->parent->clientRect.width(), w->parent->clientRect.height()};
+}
+
+// Fills the parent area, the frame's edges just outside it.
+void maximize(Window* w) {
+    if (w->maximized) return;
+    if (!w->minimized) w->restoreRect = w->rect;
+    w->maximized = true;
+    w->minimized = false;
+    Rect area = parentArea(w);
+    int e = edgeWidth(w->style);
+    placeWindow(w, {area.left - e, area.top - e, area.right + e, area.bottom + e}, true, SIZE_MAXIMIZED);
+}
+
 void sendDestroy(Window* w) {
     SendMessage(w, WM_DESTROY, 0, 0);
     std::vector<HWND> kids = w->children;
@@ -413,8 +430,7 @@ HWND CreateWindowEx(std::uint32_t exStyle, const char* className, const char* ti
     if (!win(h)) return nullptr;
     SendMessage(h, WM_MOVE, 0, MAKELPARAM(w->rect.left + w->clientRect.left, w->rect.top + w->clientRect.top));
     if (!win(h)) return nullptr;
-    if (style & WS_MAXIMIZE)
-        ShowWindow(h, (style & WS_VISIBLE) ? SW_SHOWMAXIMIZED : SW_HIDE), w->maximized = true;
+    if (style & WS_MAXIMIZE) maximize(w);
     if (win(h) && (style & WS_VISIBLE) && !w->visible) ShowWindow(h, SW_SHOW);
     return win(h);
 }
@@ -690,24 +706,15 @@ bool ShowWindow(HWND hwnd, int command) {
     if (!w || w == desktopWindow()) return false;
     bool was = w->visible;
     bool top = isTopLevel(w);
-    Rect area = top ? desktopWindow()->rect
-                    : Rect{0, 0, w->parent->clientRect.width(), w->parent->clientRect.height()};
+    Rect area = parentArea(w);
     switch (command) {
     case SW_HIDE:
         setShown(w, false, false);
         break;
-    case SW_SHOWMAXIMIZED: {
-        if (!w->maximized) {
-            if (!w->minimized) w->restoreRect = w->rect;
-            w->maximized = true;
-            w->minimized = false;
-            int e = edgeWidth(w->style);
-            placeWindow(w, {area.left - e, area.top - e, area.right + e, area.bottom + e}, true,
-                        SIZE_MAXIMIZED);
-        }
+    case SW_SHOWMAXIMIZED:
+        maximize(w);
         if (win(hwnd)) setShown(w, true, true);
         break;
-    }
     case SW_MINIMIZE:
     case SW_SHOWMINIMIZED:
     case SW_SHOWMINNOACTIVE: {

@@ -456,13 +456,18 @@ void PolygonGraph::insertEdgeImpl(Point3D p1, Point3D p2, int32_t outline, bool 
     // next, so a split enters its first half before its second as a
     // recursive insertion would.
     std::vector<Point3D> pending{p2, p1};
+    // One edge splits at most once at every vertex and edge of the graph;
+    // more pieces than that can only come from a split that makes no
+    // progress, and the graph gives up rather than loop.
+    const int64_t limit = 4 * (static_cast<int64_t>(edgeCount()) + vertexCount()) + 64;
+    int64_t pieces = 0;
     while (pending.size() >= 2 && !failed_) {
         if (classify && abort_) return;
         const Point3D a = pending.back();
         pending.pop_back();
         const Point3D b = pending.back();
         pending.pop_back();
-        if (++work_ > kWorkLimit) {
+        if (++pieces > limit || ++work_ > kWorkLimit) {
             failed_ = true;
             return;
         }
@@ -586,6 +591,7 @@ void PolygonGraph::insertPiece(const Point3D& a, const Point3D& b, int32_t l, bo
         // through that vertex.
         if (coincide(x, vertices_[E.start].point) || coincide(x, vertices_[E.end].point)) {
             const int32_t w = coincide(x, vertices_[E.start].point) ? E.start : E.end;
+            if (coincide(vertices_[w].point, a) || coincide(vertices_[w].point, b)) continue;
             splitNewEdgeAt(vertices_[w].point);
             return;
         }

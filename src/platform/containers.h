@@ -48,8 +48,10 @@ inline void* identityPtr(void* p) { return p; }
 // ---------------------------------------------------------------------------
 // Element behaviour.
 
+// The default behaviour: plain values are zero-filled and copied byte for
+// byte; class types are constructed, copy-assigned and destroyed.
 template <typename T>
-struct ElementTraits {
+struct DefaultElementTraits {
     // Makes a new element in zero-filled storage.
     static void construct(T* p) {
         if constexpr (!std::is_trivially_default_constructible_v<T>) new (p) T();
@@ -73,11 +75,19 @@ struct ElementTraits {
             *dst = src;
     }
     // True when two elements share the key that find() looks for. Plain
-    // values compare byte for byte; item records compare their item ids.
+    // values compare byte for byte.
     static bool sameKey(const T& a, const T& b) {
         return std::memcmp(static_cast<const void*>(&a), static_cast<const void*>(&b), sizeof(T)) == 0;
     }
 };
+
+// How the containers treat an element type. Owners of element types that own
+// storage or compare by a key (item records compare their item ids)
+// specialise it, usually deriving from DefaultElementTraits<T> and replacing
+// what differs. A specialisation must be visible wherever the container of
+// that type is used, so it belongs in the header of the element type.
+template <typename T>
+struct ElementTraits : DefaultElementTraits<T> {};
 
 namespace container_detail {
 template <typename T>

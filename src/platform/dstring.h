@@ -15,6 +15,7 @@
 
 #include <cstdint>
 
+#include "platform/containers.h"
 #include "platform/memory.h"
 
 // {maximum, count} of a fixed-width text field of a stored record.
@@ -129,3 +130,9 @@ private:
 // A new string: the first operand followed by the second.
 DString operator+(const DString& a, const DString& b);
 DString operator+(const DString& a, const char* b);
+
+// Arrays and lists of strings find an element by its text.
+template <>
+struct ElementTraits<DString> : DefaultElementTraits<DString> {
+    static bool sameKey(const DString& a, const DString& b) { return a.equals(b); }
+};

@@ -241,3 +241,33 @@ TEST_F(GdiWindowTest, WindowDeviceContextsKnowTheirSurfaces) {
     EXPECT_TRUE(LineTo(lost, 5, 5));
     ReleaseDC(nullptr, lost);
 }
+
+TEST_F(GdiWindowTest, ScreenPixelsSavedToABitmapAreRestoredAfterAPopUp) {
+    // Save a screen rectangle, draw a pop-up over it on the display DC, put it back.
+    HDC display = CreateDC("DISPLAY");
+    ASSERT_NE(display, nullptr);
+    EXPECT_EQ(CreateDC("PRINTER"), nullptr);
+    Pixmap before;
+    ASSERT_TRUE(captureScreen(&before));
+    HDC mem = CreateCompatibleDC(display);
+    HBITMAP saved = CreateCompatibleBitmap(display, 101, 81);
+    EXPECT_EQ(GetDeviceCaps(mem, BITSPIXEL), 1);   // until a colour bitmap is selected
+    HBITMAP old = SelectObject(mem, saved);
+    EXPECT_EQ(GetDeviceCaps(mem, BITSPIXEL), 32);
+    ASSERT_TRUE(BitBlt(mem, 0, 0, 101, 81, display, 60, 50, SRCCOPY));
+    Rect popup{60, 50, 161, 131};
+    FillRect(display, &popup, static_cast<HBRUSH>(GetStockObject(DKGRAY_BRUSH)));
+    EXPECT_EQ(GetPixel(display, 100, 100), rgb(64, 64, 64));
+    ASSERT_TRUE(BitBlt(display, 60, 50, 101, 81, mem, 0, 0, SRCCOPY));
+    Pixmap after;
+    ASSERT_TRUE(captureScreen(&after));
+    ASSERT_EQ(after.width(), before.width());
+    int differing = 0;
+    for (int y = 0; y < before.height(); ++y)
+        for (int x = 0; x < before.width(); ++x) differing += before.at(x, y) != after.at(x, y);
+    EXPECT_EQ(differing, 0);
+    SelectObject(mem, old);
+    DeleteObject(saved);
+    DeleteDC(mem);
+    DeleteDC(display);
+}

@@ -157,6 +157,13 @@ TEST(TextFonts, MetricsAndWidthsFollowTheFaceTables) {
             GetCharWidth(c.dc, ch, ch, &w);
             EXPECT_EQ(w, std::lround(face->glyph->metrics.horiAdvance * ppem / upem)) << height << " " << ch;
         }
+        // Bytes are Windows-1252 characters: 0x80 is the euro sign, 0x96 the en dash.
+        for (auto [byte, code] : {std::pair<unsigned, unsigned>{0x80, 0x20AC}, {0x96, 0x2013}, {0xE9, 0xE9}}) {
+            ASSERT_EQ(FT_Load_Char(face, code, FT_LOAD_NO_SCALE), 0);
+            int w;
+            GetCharWidth(c.dc, byte, byte, &w);
+            EXPECT_EQ(w, std::lround(face->glyph->metrics.horiAdvance * ppem / upem)) << height << " " << byte;
+        }
         SelectObject(c.dc, old);
         DeleteObject(f);
     }

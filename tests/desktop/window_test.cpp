@@ -523,4 +523,98 @@ TEST_F(WindowTest, DrawingOnTheScreenStaysUntilTheWindowsBelowChange) {
     EXPECT_EQ(screenPixmap()->at(50, 50), 0x00FF0000u);
 }
 
+TEST_F(WindowTest, FramesShowTheCaptionAndWhetherTheWindowIsActive) {
+    HWND a = CreateWindow("Rec", "Title", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr,
+                          nullptr, nullptr);
+    pump();
+    int edge = GetSystemMetrics(SM_CXFRAME);
+    int caption = GetSystemMetrics(SM_CYCAPTION);
+    auto captionPixels = [&](std::uint32_t* barPixel, int* white) {
+        Pixmap shot;
+        captureWindow(a, &shot, false);
+        *barPixel = shot.at(190, edge + caption / 2);  // right end of the bar: no text there
+        *white = 0;
+        for (int y = edge; y < edge + caption - 1; ++y)
+            for (int x = edge; x < 100; ++x) *white += shot.at(x, y) == 0x00FFFFFF;
+    };
+    std::uint32_t bar;
+    int white;
+    captionPixels(&bar, &white);
+    EXPECT_EQ(bar, 0x00000080u);  // active
+    EXPECT_GT(white, 10);         // the title is written
+    HWND b = popup(300, 300, 10, 10);
+    pump();
+    EXPECT_EQ(GetActiveWindow(), b);
+    captionPixels(&bar, &white);
+    EXPECT_EQ(bar, 0x00808080u);  // inactive
+    SetWindowText(a, "");
+    pump();
+    captionPixels(&bar, &white);
+    EXPECT_EQ(white, 0);
+}
+
+TEST_F(WindowTest, RedrawWindowInvalidatesValidatesAndPaintsTheTree) {
+    HWND top = popup(0, 0, 100, 100);
+    HWND c = child(top, 10, 10, 30, 30);
+    pump();
+    Rect u;
+    RedrawWindow(top, nullptr, nullptr, RDW_INVALIDATE);
+    EXPECT_TRUE(GetUpdateRect(top, &u, false));
+    EXPECT_FALSE(GetUpdateRect(c, &u, false));  // children only when asked
+    RedrawWindow(top, nullptr, nullptr, RDW_VALIDATE);
+    EXPECT_FALSE(GetUpdateRect(top, &u, false));
+    RedrawWindow(top, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+    EXPECT_TRUE(GetUpdateRect(c, &u, false));
+    EXPECT_EQ(u, (Rect{0, 0, 30, 30}));
+    RedrawWindow(top, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    EXPECT_FALSE(GetUpdateRect(top, &u, false));  // painted at once
+    EXPECT_FALSE(GetUpdateRect(c, &u, false));
+    MSG m;
+    EXPECT_FALSE(PeekMessage(&m, nullptr, WM_PAINT, WM_PAINT, PM_NOREMOVE));
+}
+
+TEST_F(WindowTest, ReparentingAndWalkingTheTree) {
+    HWND a = popup(0, 0, 100, 100);
+    HWND b = popup(200, 0, 100, 100);
+    HWND c1 = child(a, 0, 0, 10, 10, 1);
+    HWND c2 = child(a, 0, 0, 10, 10, 2);
+    HWND g = child(c1, 0, 0, 5, 5, 3);
+    static std::vector<HWND> walked;
+    walked.clear();
+    EnumChildWindows(a, [](HWND h, LPARAM) { walked.push_back(h); return true; }, 0);
+    EXPECT_EQ(walked, (std::vector<HWND>{c2, c1, g}));  // z-order, depth first
+    EXPECT_EQ(GetWindow(a, GW_CHILD), c2);
+    EXPECT_EQ(GetWindow(c2, GW_HWNDNEXT), c1);
+    EXPECT_EQ(GetWindow(c1, GW_HWNDNEXT), nullptr);
+    EXPECT_EQ(SetParent(c1, b), a);
+    EXPECT_EQ(GetParent(c1), b);
+    EXPECT_TRUE(IsChild(b, g));
+    EXPECT_FALSE(IsChild(a, g));
+    EXPECT_EQ(GetDlgItem(a, 1), nullptr);
+    Rect r;
+    GetWindowRect(g, &r);
+    EXPECT_EQ(r.left, 200);  // it moved with its new parent
+    EXPECT_EQ(SetParent(c1, g), nullptr);  // not under its own child
+    EXPECT_EQ(GetParent(c1), b);
+}
+
+TEST_F(WindowTest, AWindowCreatedMaximisedFillsTheScreenShownOrNot) {
+    int caption = GetSystemMetrics(SM_CYCAPTION);
+    for (bool visible : {true, false}) {
+        HWND w = CreateWindow("Rec", "", WS_OVERLAPPEDWINDOW | WS_MAXIMIZE | (visible ? WS_VISIBLE : 0), 30, 40,
+                              200, 100, nullptr, nullptr, nullptr, nullptr);
+        EXPECT_TRUE(IsZoomed(w));
+        EXPECT_EQ(IsWindowVisible(w), visible);
+        Rect c;
+        GetClientRect(w, &c);
+        // The frame's edges lie outside the screen; the caption stays on it.
+        EXPECT_EQ(c, (Rect{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN) - caption}));
+        ShowWindow(w, SW_RESTORE);
+        Rect r;
+        GetWindowRect(w, &r);
+        EXPECT_EQ(r, (Rect{30, 40, 230, 140}));
+        DestroyWindow(w);
+    }
+}
+
 }  // namespace

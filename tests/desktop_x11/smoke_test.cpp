@@ -34,6 +34,13 @@
 
 namespace dt = desktop;
 
+#if defined(__SANITIZE_ADDRESS__)
+// Starting SDL leaves a block of the session-bus library unfreed (see the file).
+extern "C" const char* __lsan_default_options() {
+    return "suppressions=" LUMBRIX_SOURCE_DIR "/tests/desktop_x11/lsan_suppressions.txt";
+}
+#endif
+
 namespace {
 
 constexpr int kWidth = 320;

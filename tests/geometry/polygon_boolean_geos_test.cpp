@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "geometry/polygon_boolean.h"
-#include "polygon_test_support.h"
+#include "polygon_boolean_test_support.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "geometry/polygon_graph.h"
-#include "polygon_test_support.h"
+#include "polygon_boolean_test_support.h"
 
 namespace {
 

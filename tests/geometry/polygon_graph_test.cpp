@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "polygon_test_support.h"
+#include "polygon_boolean_test_support.h"
 
 namespace {
 

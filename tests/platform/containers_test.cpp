@@ -243,6 +243,14 @@ TEST(DDynArray, DStringElementsAreConstructedCopiedAndFreed) {
     EXPECT_EQ(handleByteCount(), before);
 }
 
+TEST(DDynArray, StringsAreFoundByTheirText) {
+    DDynArray<DString> a;
+    ASSERT_TRUE(a.setLimit(0));
+    for (const char* t : {"alpha", "beta", "gamma"}) ASSERT_TRUE(a.append(DString(t)));
+    EXPECT_EQ(a.find(DString("beta")), 1);  // another buffer, the same text
+    EXPECT_EQ(a.find(DString("Beta")), -1);
+}
+
 TEST(DDynArray, DumpText) {
     const char* path = "dynarray_dump.txt";
     {

@@ -1,0 +1,289 @@
+#include "database/document_tables.h"
+
+#include <cstring>
+
+#include "contours/pending_tables.h"
+#include "database/block_model_records.h"
+#include "database/blocks.h"
+#include "database/contour_line_ops.h"
+#include "database/document_record.h"
+#include "database/hatch_helpers.h"
+#include "database/item_defaults.h"
+#include "database/pending_tables.h"
+#include "database/plateau_records.h"
+#include "database/road_records.h"
+#include "database/site_boundary.h"
+#include "database/vertex_lists.h"
+#include "terrain/pending_tables.h"
+#include "tools/pending_tables.h"
+
+namespace {
+
+template <class T>
+void newRecordTable(RecordTable& table) {
+    table.count = 0;
+    table.nextId = 1;
+    table.storage = newHandle(static_cast<std::int32_t>(kInitialTableRecords * sizeof(T)));
+}
+
+// Releases the buffers of records 0 to count - 1, then the Handle.
+template <class T>
+void releaseRecordTable(RecordTable& table) {
+    if (T* records = handleData<T>(table.storage)) {
+        const int room = getHandleSize(table.storage) / static_cast<int>(sizeof(T));
+        const int n = table.count < room ? table.count : room;
+        for (int i = 0; i < n; ++i) releaseItemBuffers(&records[i].header);
+    }
+    disposeHandle(table.storage);
+    table.count = 0;
+}
+
+void releaseText(DBText& t) {
+    t.text.release();
+    t.lines.free();
+}
+
+// Every slot of a lane or crossing table holds an empty record of the kind.
+void prefillKeyedTable(KeyedRecordTable& table, ItemKind kind, int slotBytes) {
+    table.nextId = 1;
+    table.count = 0;
+    table.storage = newHandle(kInitialTableRecords * slotBytes);
+    auto* bytes = handleData<unsigned char>(table.storage);
+    LaneDefault empty;
+    empty.header = emptyItemHeader();
+    empty.header.kind = kind;
+    empty.props = emptyPropertyBlock();
+    for (int i = 0; i < kInitialTableRecords; ++i)
+        std::memcpy(bytes + static_cast<std::size_t>(i) * slotBytes, &empty, sizeof(empty));
+}
+
+void blockFromDefault(BlockItem& block, const BlockItem& def) {
+    block = def;
+    block.header.itemId = 0;
+    for (BlockMemberList& list : block.lists) list = BlockMemberList{};
+    initBlockRecord(&block);
+}
+
+}  // namespace
+
+void releaseItemBuffers(ItemHeader* record) {
+    if (!record) return;
+    switch (record->kind) {
+    case Kind::Text:
+    case Kind::TextVariant:
+        releaseText(*reinterpret_cast<DBText*>(record));
+        break;
+    case Kind::VertexListPlain:
+    case Kind::Polyline:
+    case Kind::ArcPolyline:
+    case Kind::Spline:
+    case Kind::Freehand:
+        freeVertexList(reinterpret_cast<VertexListItem*>(record));
+        break;
+    case Kind::Block:
+        freeBlockRecord(reinterpret_cast<BlockItem*>(record));
+        break;
+    case Kind::Hatch:
+        freeHatchRecord(reinterpret_cast<HatchItem*>(record));
+        break;
+    case Kind::Dimension:
+    case Kind::DimensionVariant:
+        releaseText(reinterpret_cast<DimensionItem*>(record)->text);
+        break;
+    case Kind::SectionDrawing:
+        freeSectionDrawing(reinterpret_cast<SectionDrawingItem*>(record));
+        break;
+    case Kind::Road:
+        freeRoadRecord(reinterpret_cast<RoadItem*>(record));
+        break;
+    case Kind::Path:
+        freePathRecord(reinterpret_cast<PathItem*>(record));
+        break;
+    case Kind::BlockModel:
+        freeBlockModelRecord(reinterpret_cast<BlockModelItem*>(record));
+        break;
+    case Kind::Plateau:
+        freePlateauRecord(reinterpret_cast<PlateauItem*>(record));
+        break;
+    case Kind::HousePlot:
+        freeHousePlotRecord(reinterpret_cast<HousePlotItem*>(record));
+        break;
+    case Kind::ContourLine:
+        freeContourLine(reinterpret_cast<ContourLine*>(record));
+        break;
+    case Kind::SiteBoundary:
+        freeBoundaryRecord(reinterpret_cast<BoundaryItem*>(record));
+        break;
+    default:
+        // Lanes and crossings keep their lists in the road network's
+        // records; other kinds own nothing.
+        break;
+    }
+}
+
+void initDocumentDatabase() {
+    DocumentRecord* doc = currentDocument;
+    if (!doc) return;
+
+    doc->terrain = newTerrainModel();
+    doc->ponds = newPondResults();
+
+    doc->points.count = 0;
+    doc->points.nextId = 1;
+    setFactoryDefaults(&doc->defaultPoint.header, Kind::Point);
+    setFactoryDefaults(&doc->defaultHotspot.header, Kind::Hotspot);
+    doc->points.storage.setLimit(kInitialTableRecords);
+    doc->points.storage._count = 0;
+
+    newRecordTable<LineItem>(doc->lines);
+    setFactoryDefaults(&doc->defaultLine.header, Kind::Line);
+
+    doc->texts.count = 0;
+    doc->texts.nextId = 1;
+    setFactoryDefaults(&doc->defaultText.header, Kind::Text);
+    doc->defaultText.text.assign("");
+    doc->defaultText.lines.clear();
+    doc->defaultText.box.invalidate();
+    doc->defaultText.box.calcCorners();
+    doc->texts.storage.setLimit(kInitialTableRecords);
+    doc->texts.storage._count = 0;
+
+    newRecordTable<CircleItem>(doc->circles);
+    setFactoryDefaults(&doc->defaultArc.header, Kind::Arc);
+    setFactoryDefaults(&doc->defaultCircle.header, Kind::Circle);
+
+    newRecordTable<VertexListItem>(doc->vertexLists);
+    setFactoryDefaults(&doc->defaultPolyline.header, Kind::Polyline);
+    setFactoryDefaults(&doc->defaultSpline.header, Kind::Spline);
+    setFactoryDefaults(&doc->defaultFreehand.header, Kind::Freehand);
+
+    newRecordTable<HatchItem>(doc->hatches);
+    setFactoryDefaults(&doc->defaultHatch.header, Kind::Hatch);
+    newRecordTable<SectionDrawingItem>(doc->sectionDrawings);
+    setFactoryDefaults(&doc->defaultSectionDrawing.header, Kind::SectionDrawing);
+    newRecordTable<DimensionItem>(doc->dimensions);
+    setFactoryDefaults(&doc->defaultDimension.header, Kind::Dimension);
+    newRecordTable<BlockReferenceItem>(doc->blockReferences);
+    setFactoryDefaults(&doc->defaultBlockReference.header, Kind::BlockReference);
+    newRecordTable<BlockItem>(doc->blocks);
+    setFactoryDefaults(&doc->defaultBlock.header, Kind::Block);
+    newRecordTable<RoadItem>(doc->roads);
+    setFactoryDefaults(&doc->defaultRoad.header, Kind::Road);
+    newRecordTable<PathItem>(doc->paths);
+    setFactoryDefaults(&doc->defaultPath.header, Kind::Path);
+    newRecordTable<BlockModelItem>(doc->blockModels);
+    setFactoryDefaults(&doc->defaultBlockModel.header, Kind::BlockModel);
+    newRecordTable<PlateauItem>(doc->plateaus);
+    setFactoryDefaults(&doc->defaultPlateau.header, Kind::Plateau);
+    newRecordTable<HousePlotItem>(doc->housePlots);
+    setFactoryDefaults(&doc->defaultHousePlot.header, Kind::HousePlot);
+
+    setFactoryDefaults(&doc->defaultContour.header, Kind::ContourLine);
+    doc->contours.count = 0;
+    doc->contours.nextId = 1;
+    doc->contours.storage.setLimit(kInitialTableRecords);
+    doc->contours.storage._count = 0;
+
+    newRecordTable<BoundaryItem>(doc->boundaries);
+    setFactoryDefaults(&doc->defaultBoundary.header, Kind::SiteBoundary);
+
+    setFactoryDefaults(&doc->defaultLaneSegment.header, Kind::LaneSegment);
+    doc->laneSegmentNextId = 1;
+    setFactoryDefaults(&doc->defaultLane.header, Kind::Lane);
+    prefillKeyedTable(doc->lanes, Kind::Lane, kLaneSlotBytes);
+    setFactoryDefaults(&doc->defaultCrossing.header, Kind::Crossing);
+    prefillKeyedTable(doc->crossings, Kind::Crossing, kCrossingSlotBytes);
+
+    doc->changedContours._count = 0;
+    doc->changedPoints._count = 0;
+
+    doc->boundaryIndex2 = -1;
+    doc->boundaryIndex = doc->boundaryIndex2;
+
+    // A new document has no link ids in use: serial 1, next link id 1, until
+    // renumbering sets them from the records.
+    doc->currentSerial = 1;
+    doc->nextLinkId = 1;
+    renumberOperationSerials();
+    resetToolInput();
+    doc->currentSerial = 0;
+
+    blockFromDefault(doc->feedbackBlock, doc->defaultBlock);
+    blockFromDefault(doc->pasteBlock, doc->defaultBlock);
+
+    for (double& s : doc->shift) s = 0.0;
+}
+
+void releaseDocumentDatabase() {
+    DocumentRecord* doc = currentDocument;
+    if (!doc) return;
+
+    deleteTerrainModel(doc->terrain);
+    doc->terrain = nullptr;
+    deletePondResults(doc->ponds);
+    doc->ponds = nullptr;
+
+    releaseText(doc->defaultText);
+    releaseText(doc->defaultDimension.text);
+
+    if (doc->points.storage._data.data) {
+        doc->points.storage.lock();
+        doc->points.storage.unlock();
+    }
+    doc->points.storage.release();
+    doc->points.storage._count = 0;
+    doc->points.count = 0;
+
+    disposeHandle(doc->lines.storage);
+    doc->lines.count = 0;
+
+    if (DBText* t = doc->texts.storage.lock()) {
+        for (int i = 0; i < doc->texts.storage._limit; ++i) releaseText(t[i]);
+    }
+    doc->texts.storage.unlock();
+    doc->texts.storage.release();
+    doc->texts.storage._count = 0;
+    doc->texts.count = 0;
+
+    disposeHandle(doc->circles.storage);
+    doc->circles.count = 0;
+
+    releaseRecordTable<VertexListItem>(doc->vertexLists);
+    releaseRecordTable<HatchItem>(doc->hatches);
+    releaseRecordTable<SectionDrawingItem>(doc->sectionDrawings);
+    releaseRecordTable<DimensionItem>(doc->dimensions);
+    disposeHandle(doc->blockReferences.storage);
+    doc->blockReferences.count = 0;
+    releaseRecordTable<BlockItem>(doc->blocks);
+
+    releaseRecordTable<RoadItem>(doc->roads);
+    releaseRecordTable<PathItem>(doc->paths);
+    releaseRecordTable<BlockModelItem>(doc->blockModels);
+    releaseRecordTable<PlateauItem>(doc->plateaus);
+    releaseRecordTable<HousePlotItem>(doc->housePlots);
+
+    destroyContourRange(doc->contours.storage, 0, doc->contours.storage._limit);
+    doc->contours.storage.release();
+    doc->contours.storage._count = 0;
+    doc->contours.count = 0;
+    doc->defaultContour.pieces.release();
+    doc->defaultContour.pieceCount = 0;
+
+    releaseRecordTable<BoundaryItem>(doc->boundaries);
+
+    disposeHandle(doc->lanes.storage);
+    doc->lanes.count = 0;
+    disposeHandle(doc->crossings.storage);
+    doc->crossings.count = 0;
+
+    if (doc->changedContours._data.data) {
+        destroyContourRange(doc->changedContours, 0, doc->changedContours._limit);
+    }
+    doc->changedContours.release();
+    doc->changedContours._count = 0;
+    doc->changedPoints.release();
+    doc->changedPoints._count = 0;
+
+    freeBlockRecord(&doc->feedbackBlock);
+    freeBlockRecord(&doc->pasteBlock);
+}

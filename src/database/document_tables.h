@@ -1,0 +1,30 @@
+// Set-up and release of a document's item tables and default records.
+#pragma once
+
+#include "database/contour_line.h"
+#include "database/item_records.h"
+
+// Records every new Handle table has room for.
+inline constexpr int kInitialTableRecords = 100;
+
+// Sets up the tables and default records of the current document: every
+// table empty with next id 1 and room for 100 records, the defaults of every
+// kind, the boundary index -1, the feedback and paste blocks with empty
+// member lists.  Called once for a new document before anything is inserted.
+void initDocumentDatabase();
+// Releases everything initDocumentDatabase and later edits allocated for the
+// current document.  Called once when the document closes.
+void releaseDocumentDatabase();
+// Releases the owned buffers of one record by its kind, leaving the record
+// in place (texts: string and line list; vertex-list items: vertices;
+// blocks: members and lists; hatches: point lists; dimensions: their text's
+// string and line list; section drawings: member lists; roads, paths, block
+// models, plateaus, house plots, contour lines and site boundaries: their
+// buffers; other kinds: nothing).
+void releaseItemBuffers(ItemHeader* record);
+
+// Byte size of one slot of the lane and crossing tables; every slot of a new
+// document's tables holds an empty lane or crossing (header, extension words
+// and property block of kind 32 or 33, zeros after them).
+inline constexpr int kLaneSlotBytes = 128;
+inline constexpr int kCrossingSlotBytes = 216;

@@ -28,8 +28,11 @@
 #endif
 #if defined(LUMBRIX_FONTS_UNDER_ASAN)
 // fontconfig keeps blocks of its parsed configuration files that it never
-// frees; the leak checker of sanitizer builds is told to ignore them.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// frees, and SDL's session-bus connection leaves a block the bus library never
+// frees; the leak checker of sanitizer builds is told to ignore both.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\nleak:libdbus-1.so\n";
+}
 #endif
 
 namespace desktop {

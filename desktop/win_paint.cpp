@@ -7,6 +7,7 @@
 #include "desktop/gdi_objects.h"  // regions convert to HGDIOBJ
 #include "desktop/text.h"
 #include "desktop/window_surface.h"
+#include "desktop/menu.h"
 #include "desktop/win_internal.h"
 
 namespace desktop {
@@ -246,6 +247,8 @@ bool EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
 LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     Window* w = win(hwnd);
     if (!w) return 0;
+    LRESULT menuResult = 0;
+    if (menuBarHandleMessage(hwnd, message, wParam, lParam, &menuResult)) return menuResult;
     switch (message) {
     case WM_CLOSE:
         DestroyWindow(hwnd);
@@ -265,6 +268,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_NCPAINT:
         paintFrame(w);
+        paintMenuBar(hwnd);
         windowPixelsChanged(hwnd);
         return 0;
     case WM_NCHITTEST: {

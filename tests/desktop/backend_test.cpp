@@ -12,12 +12,6 @@
 
 using namespace desktop;
 
-#if defined(__SANITIZE_ADDRESS__)
-// Starting SDL leaves a block of the session-bus library unfreed (see the file).
-extern "C" const char* __lsan_default_options() {
-    return "suppressions=" LUMBRIX_SOURCE_DIR "/tests/desktop_x11/lsan_suppressions.txt";
-}
-#endif
 
 namespace {
 

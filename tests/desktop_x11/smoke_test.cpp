@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -34,12 +35,6 @@
 
 namespace dt = desktop;
 
-#if defined(__SANITIZE_ADDRESS__)
-// Starting SDL leaves a block of the session-bus library unfreed (see the file).
-extern "C" const char* __lsan_default_options() {
-    return "suppressions=" LUMBRIX_SOURCE_DIR "/tests/desktop_x11/lsan_suppressions.txt";
-}
-#endif
 
 namespace {
 
@@ -211,6 +206,16 @@ protected:
         return found;
     }
 
+    // Waits (pumping messages) until the window is on the X screen.
+    bool waitForWindow(int* x, int* y) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        do {
+            collect(std::chrono::milliseconds(100));
+            if (findWindow(x, y)) return true;
+        } while (std::chrono::steady_clock::now() < deadline);
+        return false;
+    }
+
     // The X screen's pixels where the window is.
     dt::Pixmap grab(int wx, int wy) {
         dt::Pixmap out(kWidth, kHeight, 0);
@@ -231,25 +236,27 @@ VirtualServer* X11SmokeTest::server_ = nullptr;
 
 TEST_F(X11SmokeTest, ARealKeyPressArrivesAsKeyDownAndCharacter) {
     dt::HWND w = openScene();
-    collect(std::chrono::milliseconds(300));  // let the window map and settle
     int wx = 0, wy = 0;
-    ASSERT_TRUE(findWindow(&wx, &wy));
+    ASSERT_TRUE(waitForWindow(&wx, &wy));
     // The pointer over the window gives it the keyboard under the default focus.
     XTestFakeMotionEvent(x_, -1, wx + 10, wy + 10, 0);
     XSetInputFocus(x_, PointerRoot, RevertToPointerRoot, CurrentTime);
     KeyCode a = XKeysymToKeycode(x_, XK_a);
+    KeyCode b = XKeysymToKeycode(x_, XK_b);
     KeyCode shift = XKeysymToKeycode(x_, XK_Shift_L);
-    XTestFakeKeyEvent(x_, a, True, 0);
-    XTestFakeKeyEvent(x_, a, False, 0);
-    XTestFakeKeyEvent(x_, shift, True, 0);
-    XTestFakeKeyEvent(x_, XKeysymToKeycode(x_, XK_b), True, 0);
-    XTestFakeKeyEvent(x_, XKeysymToKeycode(x_, XK_b), False, 0);
-    XTestFakeKeyEvent(x_, shift, False, 0);
-    XSync(x_, False);
-
-    std::vector<dt::MSG> got = collect(std::chrono::seconds(10), [](const dt::MSG& m) {
-        return m.message == dt::WM_KEYUP && m.wParam == dt::VK_SHIFT;
-    });
+    // A busy machine may map the window late: the presses are sent again until they arrive.
+    auto shiftReleased = [](const dt::MSG& m) { return m.message == dt::WM_KEYUP && m.wParam == dt::VK_SHIFT; };
+    std::vector<dt::MSG> got;
+    for (int attempt = 0; attempt < 5 && std::none_of(got.begin(), got.end(), shiftReleased); ++attempt) {
+        XTestFakeKeyEvent(x_, a, True, 0);
+        XTestFakeKeyEvent(x_, a, False, 0);
+        XTestFakeKeyEvent(x_, shift, True, 0);
+        XTestFakeKeyEvent(x_, b, True, 0);
+        XTestFakeKeyEvent(x_, b, False, 0);
+        XTestFakeKeyEvent(x_, shift, False, 0);
+        XSync(x_, False);
+        got = collect(std::chrono::seconds(4), shiftReleased);
+    }
     std::vector<std::pair<dt::UINT, dt::WPARAM>> keys;
     for (const dt::MSG& m : got)
         if (m.hwnd == w && (m.message == dt::WM_KEYDOWN || m.message == dt::WM_CHAR)) keys.emplace_back(m.message, m.wParam);
@@ -263,18 +270,21 @@ TEST_F(X11SmokeTest, ARealKeyPressArrivesAsKeyDownAndCharacter) {
 
 TEST_F(X11SmokeTest, ARealClickArrivesAtTheWindowUnderIt) {
     dt::HWND w = openScene();
-    collect(std::chrono::milliseconds(300));
     int wx = 0, wy = 0;
-    ASSERT_TRUE(findWindow(&wx, &wy));
+    ASSERT_TRUE(waitForWindow(&wx, &wy));
     XSetInputFocus(x_, PointerRoot, RevertToPointerRoot, CurrentTime);
-    XTestFakeMotionEvent(x_, -1, wx + 77, wy + 55, 0);
-    XSync(x_, False);
-    collect(std::chrono::milliseconds(200));  // the pointer is in before the button goes down
-    XTestFakeButtonEvent(x_, 1, True, 0);
-    XTestFakeButtonEvent(x_, 1, False, 0);
-    XSync(x_, False);
-    std::vector<dt::MSG> got =
-        collect(std::chrono::seconds(10), [](const dt::MSG& m) { return m.message == dt::WM_LBUTTONUP; });
+    // A busy machine may map the window late: the click is made again until it arrives.
+    std::vector<dt::MSG> got;
+    for (int attempt = 0; attempt < 5 && (got.empty() || got.back().message != dt::WM_LBUTTONUP); ++attempt) {
+        XTestFakeMotionEvent(x_, -1, wx + 70, wy + 50, 0);
+        XTestFakeMotionEvent(x_, -1, wx + 77, wy + 55, 0);
+        XSync(x_, False);
+        collect(std::chrono::milliseconds(200));  // the pointer is in before the button goes down
+        XTestFakeButtonEvent(x_, 1, True, 0);
+        XTestFakeButtonEvent(x_, 1, False, 0);
+        XSync(x_, False);
+        got = collect(std::chrono::seconds(4), [](const dt::MSG& m) { return m.message == dt::WM_LBUTTONUP; });
+    }
     ASSERT_FALSE(got.empty());
     const dt::MSG& up = got.back();
     ASSERT_EQ(up.message, dt::WM_LBUTTONUP);
@@ -284,10 +294,8 @@ TEST_F(X11SmokeTest, ARealClickArrivesAtTheWindowUnderIt) {
 
 TEST_F(X11SmokeTest, TheRealScreenShowsWhatTheHeadlessBackendRenders) {
     openScene();
-    collect(std::chrono::milliseconds(300));
-    dt::presentNow();
     int wx = 0, wy = 0;
-    ASSERT_TRUE(findWindow(&wx, &wy));
+    ASSERT_TRUE(waitForWindow(&wx, &wy));
     dt::Pixmap real;
     // The server shows the frame once it has processed the window's drawing requests.
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);

@@ -380,6 +380,10 @@ bool StretchBlt(HDC hdc, int x, int y, int width, int height, HDC src, int xSrc,
 
 bool PatBlt(HDC hdc, int x, int y, int width, int height, std::uint32_t rop) {
     if (usesSource(rop)) return false;
+    if (DeviceContext* dc = liveDC(hdc); dc && dc->recording) {
+        int a[5] = {x, y, width, height, static_cast<int>(rop)};
+        recordMetaCall(dc, MetaOp::PatBlt, a, 5);
+    }
     return stretchBlit(hdc, x, y, width, height, nullptr, 0, 0, width, height, rop);
 }
 

@@ -26,6 +26,7 @@ Pixmap* pixmapOf(const DeviceContext* dc) {
         case DeviceContext::Kind::WholeWindow: return windowFramePixmap(dc->hwnd);
         case DeviceContext::Kind::Screen: return screenPixmap();
         case DeviceContext::Kind::Memory: return nullptr;
+        case DeviceContext::Kind::Metafile: return nullptr;
     }
     return nullptr;
 }
@@ -289,6 +290,7 @@ DeviceContext::DeviceContext(Kind k, HWND h) : kind(k), hwnd(h) {
 
 DeviceContext::~DeviceContext() {
     liveDCs().erase(this);
+    if (recording) dropMetaRecording(this);
     noteDeselected(pen);
     noteDeselected(brush);
     noteDeselected(font);
@@ -301,6 +303,7 @@ DeviceContext::~DeviceContext() {
 
 Size DeviceContext::surfaceSize() const {
     if (kind == Kind::Memory) return bitmap ? Size{bitmap->width, bitmap->height} : Size{};
+    if (kind == Kind::Metafile) return referenceSize;
     Pixmap* pm = pixmapOf(this);
     return pm ? Size{pm->width(), pm->height()} : Size{};
 }
@@ -322,7 +325,9 @@ HDC GetWindowDC(HWND hwnd) {
 
 int ReleaseDC(HWND, HDC hdc) {
     DeviceContext* dc = liveDC(hdc);
-    if (!dc || dc->kind == DeviceContext::Kind::Memory || dc->fromCreateDC) return 0;
+    if (!dc || dc->kind == DeviceContext::Kind::Memory || dc->kind == DeviceContext::Kind::Metafile ||
+        dc->fromCreateDC)
+        return 0;
     delete dc;
     return 1;
 }
@@ -397,7 +402,7 @@ DrawSession::DrawSession(DeviceContext* dc, bool forWriting) : dc_(dc), forWriti
         surface_.width = b->width;
         surface_.height = b->height;
     } else {
-        Pixmap* pm = pixmapOf(dc);
+        Pixmap* pm = pixmapOf(dc);   // none for a recording DC
         if (!pm) return;
         surface_.origin = pm->data();
         surface_.pitch = pm->width();
@@ -588,6 +593,10 @@ int GetStretchBltMode(HDC hdc) {
 bool MoveToEx(HDC hdc, int x, int y, Point* previous) {
     DeviceContext* dc = liveDC(hdc);
     if (!dc) return false;
+    if (dc->recording) {
+        int a[2] = {x, y};
+        recordMetaCall(dc, MetaOp::MoveTo, a, 2);
+    }
     if (previous) *previous = dc->position;
     dc->position = {x, y};
     dc->dashIndex = dc->dashCount = 0;
@@ -604,6 +613,10 @@ bool GetCurrentPositionEx(HDC hdc, Point* position) {
 bool LineTo(HDC hdc, int x, int y) {
     DeviceContext* dc = liveDC(hdc);
     if (!dc) return false;
+    if (dc->recording) {
+        int a[2] = {x, y};
+        recordMetaCall(dc, MetaOp::LineTo, a, 2);
+    }
     Point from = dc->position;
     dc->position = {x, y};
     if (!dc->pen || dc->pen->isNull()) return true;
@@ -617,6 +630,7 @@ bool LineTo(HDC hdc, int x, int y) {
 bool Polyline(HDC hdc, const Point* points, int count) {
     DeviceContext* dc = liveDC(hdc);
     if (!dc || !points || count < 2) return false;
+    if (dc->recording) recordMetaCall(dc, MetaOp::Polyline, &points[0].x, 2 * count);
     DrawSession s(dc);
     if (!s.ok()) return true;
     Point savedPos = dc->position;
@@ -629,6 +643,7 @@ bool Polyline(HDC hdc, const Point* points, int count) {
 bool Polygon(HDC hdc, const Point* points, int count) {
     DeviceContext* dc = liveDC(hdc);
     if (!dc || !points || count < 2) return false;
+    if (dc->recording) recordMetaCall(dc, MetaOp::Polygon, &points[0].x, 2 * count);
     DrawSession s(dc);
     if (!s.ok()) return true;
     fillShape(
@@ -647,6 +662,10 @@ bool Polygon(HDC hdc, const Point* points, int count) {
 bool Rectangle(HDC hdc, int left, int top, int right, int bottom) {
     DeviceContext* dc = liveDC(hdc);
     if (!dc) return false;
+    if (dc->recording) {
+        int a[4] = {left, top, right, bottom};
+        recordMetaCall(dc, MetaOp::Rectangle, a, 4);
+    }
     normalizeBox(left, top, right, bottom);
     DrawSession s(dc);
     if (!s.ok()) return true;
@@ -676,6 +695,10 @@ bool Rectangle(HDC hdc, int left, int top, int right, int bottom) {
 bool Ellipse(HDC hdc, int left, int top, int right, int bottom) {
     DeviceContext* dc = liveDC(hdc);
     if (!dc) return false;
+    if (dc->recording) {
+        int a[4] = {left, top, right, bottom};
+        recordMetaCall(dc, MetaOp::Ellipse, a, 4);
+    }
     normalizeBox(left, top, right, bottom);
     DrawSession s(dc);
     if (!s.ok()) return true;
@@ -705,6 +728,10 @@ bool Ellipse(HDC hdc, int left, int top, int right, int bottom) {
 bool Arc(HDC hdc, int left, int top, int right, int bottom, int xs, int ys, int xe, int ye) {
     DeviceContext* dc = liveDC(hdc);
     if (!dc) return false;
+    if (dc->recording) {
+        int a[8] = {left, top, right, bottom, xs, ys, xe, ye};
+        recordMetaCall(dc, MetaOp::Arc, a, 8);
+    }
     normalizeBox(left, top, right, bottom);
     if (!dc->pen || dc->pen->isNull()) return true;
     DrawSession s(dc);
@@ -721,6 +748,10 @@ bool Arc(HDC hdc, int left, int top, int right, int bottom, int xs, int ys, int 
 bool Pie(HDC hdc, int left, int top, int right, int bottom, int xs, int ys, int xe, int ye) {
     DeviceContext* dc = liveDC(hdc);
     if (!dc) return false;
+    if (dc->recording) {
+        int a[8] = {left, top, right, bottom, xs, ys, xe, ye};
+        recordMetaCall(dc, MetaOp::Pie, a, 8);
+    }
     normalizeBox(left, top, right, bottom);
     DrawSession s(dc);
     if (!s.ok()) return true;
@@ -746,6 +777,10 @@ bool Pie(HDC hdc, int left, int top, int right, int bottom, int xs, int ys, int 
 Color SetPixel(HDC hdc, int x, int y, Color color) {
     DeviceContext* dc = liveDC(hdc);
     if (!dc) return CLR_INVALID;
+    if (dc->recording) {
+        int a[3] = {x, y, static_cast<int>(colorOfPixel(dc->resolve(color)))};
+        recordMetaCall(dc, MetaOp::SetPixel, a, 3);
+    }
     DrawSession s(dc);
     if (!s.ok() || !s.visible(x, y)) return CLR_INVALID;
     std::uint32_t v = dc->resolve(color);
@@ -769,6 +804,10 @@ int FillRect(HDC hdc, const Rect* rect, HBRUSH brush) {
     DeviceContext* dc = liveDC(hdc);
     Brush* b = liveAs<Brush>(brush, OBJ_BRUSH);
     if (!dc || !rect || !b) return 0;
+    if (dc->recording) {
+        int a[4] = {rect->left, rect->top, rect->right, rect->bottom};
+        recordMetaCall(dc, MetaOp::FillRect, a, 4, nullptr, 0, b);
+    }
     DrawSession s(dc);
     if (!s.ok()) return 1;
     Paint paint = paintOfBrush(dc, b);
@@ -782,6 +821,10 @@ int FrameRect(HDC hdc, const Rect* rect, HBRUSH brush) {
     DeviceContext* dc = liveDC(hdc);
     Brush* b = liveAs<Brush>(brush, OBJ_BRUSH);
     if (!dc || !rect || !b) return 0;
+    if (dc->recording) {
+        int a[4] = {rect->left, rect->top, rect->right, rect->bottom};
+        recordMetaCall(dc, MetaOp::FrameRect, a, 4, nullptr, 0, b);
+    }
     if (rect->empty()) return 1;
     DrawSession s(dc);
     if (!s.ok()) return 1;
@@ -800,6 +843,10 @@ int FrameRect(HDC hdc, const Rect* rect, HBRUSH brush) {
 bool InvertRect(HDC hdc, const Rect* rect) {
     DeviceContext* dc = liveDC(hdc);
     if (!dc || !rect) return false;
+    if (dc->recording) {
+        int a[4] = {rect->left, rect->top, rect->right, rect->bottom};
+        recordMetaCall(dc, MetaOp::InvertRect, a, 4);
+    }
     DrawSession s(dc);
     if (!s.ok()) return true;
     Paint paint = solidPaint(0);

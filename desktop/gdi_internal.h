@@ -17,6 +17,8 @@ typedef struct _cairo cairo_t;
 
 namespace desktop {
 
+class MetaFile;
+
 // ---------------------------------------------------------------------------
 // Handle checking
 
@@ -46,7 +48,8 @@ struct Surface {
 
 class DeviceContext {
 public:
-    enum class Kind { Client, WholeWindow, Screen, Memory };
+    // Metafile: a recording DC without pixels (see gdi_metafile.h).
+    enum class Kind { Client, WholeWindow, Screen, Memory, Metafile };
     DeviceContext(Kind kind, HWND hwnd);
     ~DeviceContext();
     DeviceContext(const DeviceContext&) = delete;
@@ -73,6 +76,8 @@ public:
     Color textColor = rgb(0, 0, 0);
     unsigned textAlign = 0;
     std::optional<RegionData> clip;   // device coordinates
+    MetaFile* recording = nullptr;    // the metafile a Metafile DC records into
+    Size referenceSize;               // device size a Metafile DC answers
 
     // Size of the drawing surface (0, 0 when it has none).
     Size surfaceSize() const;
@@ -130,6 +135,19 @@ private:
     Rect clipBox_;
     const RegionData* region_ = nullptr;   // null: the clip box is the whole area
 };
+
+// ---------------------------------------------------------------------------
+// Metafile recording (gdi_metafile.cpp)
+
+enum class MetaOp { MoveTo, LineTo, Polyline, Polygon, Rectangle, Ellipse, Arc, Pie, SetPixel, FillRect,
+                    FrameRect, InvertRect, PatBlt, TextOut, DrawText };
+// Stores a drawing call of a recording DC together with the DC's drawing
+// state; does nothing for other device contexts. 'brush' is the brush
+// argument of FillRect and FrameRect.
+void recordMetaCall(DeviceContext* dc, MetaOp op, const int* args, int argCount, const char* text = nullptr,
+                    int textLength = 0, const Brush* brush = nullptr);
+// The metafile DC's recording is dropped when the DC is deleted.
+void dropMetaRecording(DeviceContext* dc);
 
 // ---------------------------------------------------------------------------
 // Pixel operations

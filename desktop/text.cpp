@@ -141,6 +141,10 @@ bool TextOut(HDC hdc, int x, int y, const char* text, int n) {
     Font* font = selectedFont(dc);
     if (!font) return false;
     bool update = (dc->textAlign & TA_UPDATECP) != 0;
+    if (dc->recording) {
+        int a[2] = {x, y};
+        recordMetaCall(dc, MetaOp::TextOut, a, 2, text, n);
+    }
     if (update) {
         x = dc->position.x;
         y = dc->position.y;
@@ -236,6 +240,10 @@ int DrawText(HDC hdc, const char* text, int n, Rect* rect, unsigned format) {
     Font* font = selectedFont(dc);
     if (!font || !text || !rect) return 0;
     std::size_t length = n < 0 ? std::strlen(text) : static_cast<std::size_t>(n);
+    if (dc->recording && !(format & DT_CALCRECT)) {
+        int a[5] = {rect->left, rect->top, rect->right, rect->bottom, static_cast<int>(format)};
+        recordMetaCall(dc, MetaOp::DrawText, a, 5, text, static_cast<int>(length));
+    }
     const TEXTMETRIC& tm = font->metrics;
     int tab = (format & DT_EXPANDTABS) ? 8 * std::max(1, tm.tmAveCharWidth) : 0;
     bool single = (format & DT_SINGLELINE) != 0;

@@ -8,7 +8,7 @@ char uiFontFace[256] = "";
 int uiFontSize = 0;
 
 // Placeholder: no document open, so no view window.
-desktop::HWND currentViewWindow() { return nullptr; }
+desktop::HWND currentDocumentWindow() { return nullptr; }
 
 // Placeholder: no document window, so no scroll bars.
 desktop::HWND viewScrollBar(int) { return nullptr; }

@@ -17,7 +17,7 @@ extern int uiFontSize;
 
 // Placeholder: the current document's view window (the active document
 // window). Returns nullptr while no document is open.
-desktop::HWND currentViewWindow();
+desktop::HWND currentDocumentWindow();
 
 // Placeholder: scroll bar window 1 or 2 of the current document window.
 // Returns nullptr while no document is open.

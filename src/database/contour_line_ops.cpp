@@ -1,7 +1,11 @@
 #include "database/contour_line_ops.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
+
+#include "database/document_record.h"
+#include "database/pending_records.h"
 
 namespace {
 constexpr int kMaxPieces = 1000000;
@@ -134,4 +138,48 @@ void destroyContourRange(DDynArray<ContourLine>& contours, int first, int end) {
         line->pieces.release();
         line->pieces._count = 0;
     }
+}
+
+int collectSelectedContourLabels(bool alsoContours) {
+    DocumentRecord* doc = currentDocument;
+    if (!doc) return 0;
+    // The collection of link ids: a temporary Handle growing by one entry.
+    Handle ids = newHandle(0);
+    int idCount = 0;
+    auto collected = [&](std::int32_t id) {
+        const std::int32_t* p = handleData<std::int32_t>(ids);
+        for (int i = 0; i < idCount; ++i)
+            if (p[i] == id) return true;
+        return false;
+    };
+    const int textCount = std::min(doc->texts.count, doc->texts.storage._limit);
+    DBText* texts = doc->texts.storage.lock();
+    for (int i = 0; texts && i < textCount; ++i) {
+        const ItemHeader& h = texts[i].header;
+        if (h.state != StateSelected || h.ownerKind != Kind::ContourLine || collected(h.linkId)) continue;
+        setHandleSize(ids, (idCount + 1) * static_cast<int>(sizeof(std::int32_t)));
+        handleData<std::int32_t>(ids)[idCount++] = h.linkId;
+    }
+    int selected = 0;
+    for (int i = 0; texts && i < textCount; ++i) {
+        ItemHeader& h = texts[i].header;
+        if (h.state != StateNormal || h.ownerKind != Kind::ContourLine || !collected(h.linkId)) continue;
+        h.state = StateSelected;
+        drawItemHighlight(Kind::Text, i);
+        ++selected;
+    }
+    doc->texts.storage.unlock();
+    if (alsoContours) {
+        const int n = std::min(doc->contours.count, doc->contours.storage._limit);
+        ContourLine* lines = doc->contours.storage.lock();
+        for (int i = 0; lines && i < n; ++i) {
+            ItemHeader& h = lines[i].header;
+            if (h.state != StateNormal || !collected(h.linkId)) continue;
+            h.state = StateSelected;
+            drawItemHighlight(Kind::ContourLine, i);
+        }
+        doc->contours.storage.unlock();
+    }
+    disposeHandle(ids);
+    return selected;
 }

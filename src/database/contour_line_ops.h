@@ -36,3 +36,10 @@ ContourPiece* assignContourPiece(ContourPiece* target, const ContourPiece& sourc
 // every piece destroyed while the storage is locked, the piece storage freed
 // and the piece container reset.
 void destroyContourRange(DDynArray<ContourLine>& contours, int first, int end);
+
+// Selects the labels of every contour one of whose labels is selected: the
+// link ids of the selected texts with owner kind 28 are collected, and every
+// normal text with owner kind 28 and one of those link ids becomes selected
+// and highlighted; with alsoContours the normal contour lines with one of
+// those link ids as well.  Returns the number of labels selected.
+int collectSelectedContourLabels(bool alsoContours);

@@ -8,6 +8,7 @@
 #include "database/item_records.h"
 #include "database/text_records.h"
 #include "database/vertex_lists.h"
+#include "editing/pending_tables.h"
 #include "geometry/construction.h"
 #include "geometry/item_extents.h"
 #include "geometry/nearest_points.h"
@@ -523,7 +524,6 @@ double nearestPointOnItem(const ItemHeader* item, Point2D& point, ItemHit& hit, 
         VertexListItem outline;
         initItemFromDefaults(Kind::Polyline, &outline.header, false);
         outline.vertexCount = 0;
-        outline.vertices = nullptr;
         r->box.toPolyline(outline);
         const int n = storedCount<Point3D>(outline.vertices, outline.vertexCount);
         const Point3D* v = handleData<Point3D>(outline.vertices);
@@ -593,6 +593,21 @@ double nearestPointOnItem(const ItemHeader* item, Point2D& point, ItemHit& hit, 
     case Kind::Dimension: {
         auto* r = reinterpret_cast<const DimensionItem*>(item);
         s.segment(r->points[0].x, r->points[0].y, r->points[1].x, r->points[1].y, hit);
+        break;
+    }
+    case Kind::DimensionVariant: {
+        auto* r = reinterpret_cast<const DimensionItem*>(item);
+        Point3D centre{};
+        double radius = 0.0, startDeg = 0.0, endDeg = 0.0;
+        if (!dimensionArc(r, centre, radius, startDeg, endDeg)) break;
+        Point2D q = point;
+        const double d = nearestPointOnArc(centre.x, centre.y, radius, startDeg * kDegToRad,
+                                           endDeg * kDegToRad, q);
+        s.take(q, d);
+        // The hit names the whole circle of the dimension's arc.
+        hit.kind = kSegmentCircle;
+        hit.centre = Point3D{centre.x, centre.y, 0.0};
+        hit.radius = radius;
         break;
     }
     case Kind::SectionDrawing: {

@@ -1,12 +1,13 @@
 #pragma once
-// Placeholders for services of the plan view that text layout and the text
-// item call before the plan view exists. Each one does nothing and gives the
-// neutral result (no drawing device, scale 1, not printing); the code that
-// builds the plan view replaces them.
+// The plan view's services that text layout, the text item and the windows
+// helpers read: the current drawing device, the view and print scales, the
+// truncating world-to-device transform, palette colours and the plan paper
+// colour. Defined by the view transforms (view_transform.cpp) and the drawing
+// primitives (drawing_primitives.cpp).
 #include "desktop/types.h"
 
-// Placeholder for currentDrawingDC: the program-wide device context on which
-// text is measured and drawn. Null until the plan view sets it.
+// The program-wide device context on which text is measured and drawn: the
+// current draw target. Null while no target is selected.
 extern desktop::HDC currentDrawingDC;
 
 // The plan view's scale of the current document (device units per metre) and
@@ -17,29 +18,29 @@ struct PlanViewScale {
     double screenFactor = 1.0;
 };
 
-// Placeholder for planViewScale: returns PlanViewScale{} (scale 1, factor 1).
+// The current view's scale times its zoom, and the device scale factor;
+// scale 1 without a document.
 PlanViewScale planViewScale();
 
-// The scales of the active print layout (PageLayout) and its printer
-// resolution in dots per inch.
+// The scales of the page being printed and its printer resolution in dots
+// per inch.
 struct PrintLayoutScale {
     double scaleX = 1.0;
     double scaleY = 1.0;
     int printerDpi = 0;
 };
 
-// Placeholder for the active print layout (currentPageLayout): false (out
-// untouched) while not printing, which is always the case for now.
+// While a page is being printed: fills out and returns true; otherwise false
+// (out untouched).
 bool activePrintLayoutScale(PrintLayoutScale* out);
 
-// Placeholder for worldToDeviceTrunc: the device point of a world point under
-// the current view or print mapping. Returns (0, 0).
+// The device point of a world point under the current view or print mapping,
+// truncated toward zero.
 desktop::Point worldToDeviceTrunc(double x, double y);
 
-// Placeholder for paletteColor: the palette colour of a program colour index.
-// Returns black (0).
+// The palette colour (PALETTERGB) of a program colour index (modulo 256).
 desktop::Color paletteColor(int index);
 
-// Placeholder for the document's plan paper colour (the palette index the
-// plan view is filled with). Returns 0.
+// The palette index of the current document's plan paper colour (0 without
+// a document).
 int planPaperColourIndex();

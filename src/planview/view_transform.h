@@ -64,6 +64,7 @@ struct PageMapping {
     bool printer = true;        // a real printer (false: a preview or picture)
     bool colour = true;         // print in colour
     int printerResolution = 0;  // horizontal dots per inch
+    double pageWindow[4] = {0.0, 0.0, 0.0, 0.0};   // world window of the page: xmin, ymin, xmax, ymax
 };
 
 // The page being printed, or null outside printing. Only the print loop sets it.

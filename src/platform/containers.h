@@ -3,8 +3,9 @@
 //
 //   DArray<T>        fixed capacity on a DMemBlock (at most 1,000,000 elements)
 //   DDynArray<T>     DArray with a count and a growth step (0..100,000)
-//   DSegArray<T>     storage in power-of-two segments; elements of full
-//                    segments never move (at most 10,000,000 elements, segments of at most 100,000)
+//   DSegArray<T>     storage in segments (a size of at most 100,000 rounded up
+//                    to a power of two); elements of full segments never move;
+//                    at most 10,000,000 elements
 //   DSegDynArray<T>  DSegArray with a count and a growth step
 //   BoundedList<T>   records in a Handle, at most 9999, growth step 0..256
 //   BoundedDynList<T> the same with the dynamic behaviour of its operations

@@ -10,6 +10,7 @@
 
 #include "app/pending_menu.h"
 #include "app/pending_res.h"
+#include "desktop/cursor.h"
 #include "desktop/gdi.h"
 #include "desktop/menu.h"
 #include "desktop/messages.h"
@@ -152,14 +153,16 @@ int lastViewCursor = -1;   // none set yet
 
 void setViewCursor(int id) {
     if (id == 303) id = 307;
-    HWND view = currentViewWindow();
+    HWND view = currentDocumentWindow();
     if (id != lastViewCursor) {
-        // Cursor resources are not loaded by the desktop layer yet; the
-        // sequence (EMPTYCURSOR first on a change) is kept so the cursors can
-        // be shown once they can be loaded.
+        // The blank cursor first, so no stale shape shows while the new one loads.
+        if (HCURSOR empty = LoadCursor("EMPTYCURSOR")) SetCursor(empty);
         lastViewCursor = id;
     }
-    if (view) InvalidateRect(view, nullptr, false);
+    HCURSOR cursor = id == 71 ? LoadSystemCursor(IDC_WAIT) : LoadCursor(id);
+    if (!cursor) return;
+    if (view) SetClassLongPtr(view, GCLP_HCURSOR, reinterpret_cast<LONG_PTR>(cursor));
+    SetCursor(cursor);
 }
 
 // ---- Resources and the program file -----------------------------------------------
@@ -280,7 +283,7 @@ bool openHtmlFile(const char* target) {
 
 void getViewRectInFrame(Rect* out) {
     if (!out) return;
-    HWND view = currentViewWindow();
+    HWND view = currentDocumentWindow();
     HWND frame = frameWindowHandle();
     Rect v, f;
     if (!GetWindowRect(view, &v) || !GetWindowRect(frame, &f)) {
@@ -293,7 +296,7 @@ void getViewRectInFrame(Rect* out) {
 }
 
 bool placeViewWindow(int left, int top, int right, int bottom) {
-    HWND view = currentViewWindow();
+    HWND view = currentDocumentWindow();
     Rect f;
     if (!view || !GetWindowRect(frameWindowHandle(), &f)) return false;
     const int roomWidth = f.width() - 2 * GetSystemMetrics(SM_CXFRAME);
@@ -319,7 +322,7 @@ bool placeViewWindow(int left, int top, int right, int bottom) {
 
 void scrollView(int dx, int dy) {
     HDC dc = currentDrawingDC;
-    HWND view = currentViewWindow();
+    HWND view = currentDocumentWindow();
     Rect area;
     if (!dc || !GetClientRect(view, &area)) {
         traceMessage("ScrollError");

@@ -44,24 +44,24 @@ protected:
 
 TEST_F(TimersTest, ATimerPostsItsMessageAfterItsInterval) {
     std::uint32_t start = GetTickCount();
-    ASSERT_EQ(SetTimer(a, 5, 200, nullptr), 5u);
+    ASSERT_EQ(SetTimer(a, 5, 2000, nullptr), 5u);
     MSG m;
     EXPECT_FALSE(PeekMessage(&m, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE));  // not yet due
     m = nextTimer();
     EXPECT_EQ(m.message, WM_TIMER);
     EXPECT_EQ(m.hwnd, a);
     EXPECT_EQ(m.wParam, 5u);
-    EXPECT_GE(GetTickCount() - start, 200u);
-    // And again one interval later.
-    std::uint32_t first = GetTickCount();
+    EXPECT_GE(m.time - start, 2000u);  // the tick the message was made at
+    // And again one interval after that.
+    std::uint32_t first = m.time;
     m = nextTimer();
     EXPECT_EQ(m.wParam, 5u);
-    EXPECT_GE(GetTickCount() - first, 200u);
+    EXPECT_GE(m.time - first, 2000u);
 }
 
 TEST_F(TimersTest, ALateTimerGivesOneMessageNotOnePerMissedInterval) {
-    SetTimer(a, 1, 50, nullptr);
-    Sleep(1000);  // twenty intervals pass without the queue being looked at
+    SetTimer(a, 1, 500, nullptr);
+    Sleep(10000);  // twenty intervals pass without the queue being looked at
     MSG m;
     int count = 0;
     while (PeekMessage(&m, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE)) ++count;
@@ -69,12 +69,12 @@ TEST_F(TimersTest, ALateTimerGivesOneMessageNotOnePerMissedInterval) {
 }
 
 TEST_F(TimersTest, TimersArriveInTheOrderTheyFallDue) {
-    SetTimer(a, 1, 30, nullptr);
-    SetTimer(b, 2, 50, nullptr);
+    SetTimer(a, 1, 100, nullptr);
+    SetTimer(b, 2, 250, nullptr);
     std::vector<WPARAM> ids;
     for (int i = 0; i < 5; ++i) ids.push_back(nextTimer().wParam);
-    // Due at 30, 50, 60, 90, 100.
-    EXPECT_EQ(ids, (std::vector<WPARAM>{1, 2, 1, 1, 2}));
+    // Due at 100, 200, 250, 300, 400 (the headless clock jumps: no real waiting).
+    EXPECT_EQ(ids, (std::vector<WPARAM>{1, 1, 2, 1, 1}));
 }
 
 TEST_F(TimersTest, KillingAndDestroyingStopTimers) {
@@ -91,13 +91,13 @@ TEST_F(TimersTest, KillingAndDestroyingStopTimers) {
 }
 
 TEST_F(TimersTest, SettingATimerAgainRestartsIt) {
-    SetTimer(a, 1, 100, nullptr);
-    Sleep(80);
-    SetTimer(a, 1, 100, nullptr);
-    Sleep(40);  // 120 after the first setting, 40 after the second
+    SetTimer(a, 1, 1000, nullptr);
+    Sleep(800);
+    SetTimer(a, 1, 1000, nullptr);
+    Sleep(400);  // 1200 after the first setting, 400 after the second
     MSG m;
     EXPECT_FALSE(PeekMessage(&m, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE));
-    Sleep(70);
+    Sleep(700);
     EXPECT_TRUE(PeekMessage(&m, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE));
 }
 
@@ -105,8 +105,8 @@ TEST_F(TimersTest, ThreadTimersGetFreshIdsAndTheirCallback) {
     static std::vector<WPARAM> fired;
     fired.clear();
     TIMERPROC proc = [](HWND, UINT, WPARAM id, std::uint32_t) { fired.push_back(id); };
-    UINT t1 = SetTimer(nullptr, 0, 20, proc);
-    UINT t2 = SetTimer(nullptr, 0, 30, proc);  // due before t1 fires again
+    UINT t1 = SetTimer(nullptr, 0, 200, proc);
+    UINT t2 = SetTimer(nullptr, 0, 300, proc);  // due before t1 fires again
     EXPECT_NE(t1, 0u);
     EXPECT_NE(t2, 0u);
     EXPECT_NE(t1, t2);

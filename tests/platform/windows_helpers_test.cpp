@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/pending_menu.h"
+#include "desktop/cursor.h"
 #include "desktop/gdi.h"
 #include "desktop/input.h"
 #include "desktop/text.h"
@@ -163,6 +164,31 @@ TEST(MenuResourceText, ItemOfTheFirstPopup) {
         getMenuResourceItemText(id, index, out);
         EXPECT_STREQ(out, "untouched") << id << " " << index;
     }
+}
+
+// ---- View cursor ---------------------------------------------------------------
+
+TEST(ViewCursorTest, LoadsTheCursorOfTheIdWithTheMappingsOfTheView) {
+    ensureProgramResources();
+    HCURSOR pick = LoadCursor(307);
+    ASSERT_NE(pick, nullptr);
+    EXPECT_EQ(pick->id, 307);
+    EXPECT_GT(pick->width, 0);
+    EXPECT_EQ(LoadCursor(307), pick);  // one handle per resource
+
+    setViewCursor(303);  // shown as 307
+    EXPECT_EQ(GetCursor(), pick);
+    setViewCursor(71);   // the system wait cursor
+    EXPECT_EQ(GetCursor(), LoadSystemCursor(IDC_WAIT));
+    ASSERT_NE(GetCursor(), nullptr);
+    EXPECT_TRUE(GetCursor()->system);
+    setViewCursor(310);
+    EXPECT_EQ(GetCursor(), LoadCursor(310));
+
+    // An id without a cursor resource leaves the blank cursor, never a stale one.
+    setViewCursor(12345);
+    EXPECT_EQ(GetCursor(), LoadCursor("EMPTYCURSOR"));
+    EXPECT_EQ(LoadCursor(12345), nullptr);
 }
 
 // ---- Placement grid ------------------------------------------------------------

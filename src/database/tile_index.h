@@ -1,0 +1,52 @@
+// The tile index: the shown part of the drawing is divided into 48
+// overlapping tiles (8 columns, 6 rows, tile = 8 * row + column, row 0 at the
+// bottom) and every item carries a two-word mask of the tiles it touches.
+#pragma once
+
+#include <cstdint>
+
+#include "database/item_records.h"
+
+struct DrawingTile {
+    double xmin = 0.0;
+    double ymin = 0.0;
+    double xmax = 0.0;
+    double ymax = 0.0;
+    double centreX = 0.0;
+    double centreY = 0.0;
+    std::int32_t reserved = 0;
+};
+
+constexpr int TileColumns = 8;
+constexpr int TileRows = 6;
+constexpr int TileCount = 48;
+
+// Mask word (0 for tiles 0-31, 1 for tiles 32-47) and the single bit.
+struct TileBit {
+    int word = 0;
+    std::uint32_t bit = 0;
+};
+
+// The 48 tiles of the shown extent; kept program-wide for the active view.
+DrawingTile* documentTiles();
+
+// Lays the 48 tiles over the extent (x0, y0)-(x1, y1).
+void buildTileGrid(double x0, double y0, double x1, double y1, DrawingTile* tiles);
+
+// buildTileGrid over documentTiles(), then applyTileMasks.
+void rebuildTiles(double x0, double y0, double x1, double y1);
+
+// Index of the tile whose centre is nearest (by |dx| * |dy|) among those
+// containing the point, the lowest index on ties; -1 when none contains it.
+int tileOfPoint(double x, double y, const DrawingTile* tiles);
+
+// The mask word and bit of the tile under (x, y) in documentTiles().  A point
+// outside every tile gets word 0 with no bit set, so it matches no mask.
+TileBit tileBitOfPoint(double x, double y);
+
+// Recomputes the item's mask from the tiles and stores it in its header.
+void computeTileMask(ItemHeader* item, const DrawingTile* tiles);
+
+// Recomputes the masks of the live items (and of those touched by the current
+// operation) of every table of the current document.
+void applyTileMasks(const DrawingTile* tiles);

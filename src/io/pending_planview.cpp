@@ -1,0 +1,4 @@
+#include "io/pending_planview.h"
+
+// Placeholder: there is no compressed template to empty yet.
+void clearTemplateCode() {}

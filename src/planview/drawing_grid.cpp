@@ -1,0 +1,360 @@
+#include "planview/drawing_grid.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+
+#include "database/document_record.h"
+#include "planview/drawing_primitives.h"
+#include "planview/pending_planview.h"
+#include "planview/view_transform.h"
+#include "platform/windows_helpers.h"
+#include "tools/pending_planview.h"
+#include "ui/pending_planview.h"
+
+namespace {
+
+constexpr double kGridPi = 3.14159265359;
+constexpr double kGridTwoPi = 6.28318530718;
+constexpr double kAngleLimit = 1.570796336795;   // pi/2 widened by 1e-8
+constexpr double kNoRect = 1e101;
+// Lines of one grid recomputation; more would only come from a broken scale.
+constexpr double kMaxGridLines = 1000000.0;
+
+std::map<const DocumentRecord*, std::unique_ptr<DrawingGrid>>& gridTable() {
+    static std::map<const DocumentRecord*, std::unique_ptr<DrawingGrid>> table;
+    return table;
+}
+
+double cleanComponent(double v) { return std::fabs(v) < 1e-8 ? 0.0 : v; }
+
+bool inPlanView() { return currentDocument && currentDocument->viewKind == 2; }
+
+}  // namespace
+
+void DrawingGrid::init() {
+    lines.release();
+    *this = DrawingGrid{};
+    validate();
+}
+
+void DrawingGrid::free() { lines.release(); }
+
+bool DrawingGrid::validate() {
+    if (valid) return true;
+    originIsZero = std::fabs(originX) < 1e-8 && std::fabs(originY) < 1e-8;
+    if (!(step1 >= 0.1 && step1 <= 100.0 && step2 >= 0.1 && step2 <= 100.0)) return false;
+    if (!std::isfinite(angle) || !std::isfinite(axisAngle)) return false;
+    double a = angle, b = axisAngle;
+    while (a < -kAngleLimit) a += kGridTwoPi;
+    while (a > kAngleLimit) a -= kGridTwoPi;
+    if (a < -kAngleLimit) {
+        a += kGridPi;
+        b += kGridPi;
+    } else if (a > kAngleLimit) {
+        a -= kGridPi;
+        b += kGridPi;
+    }
+    while (b < -1e-8) b += kGridPi;
+    while (b > 3.14159266359) b -= kGridPi;
+    if (a < -kAngleLimit || a > kAngleLimit || b < 0.5235987655983333 || b > 2.6179938879916667) return false;
+    gravity = std::clamp(gravity, 10, 200);
+    if (a < -1e-8 && std::fabs(a + b) < 1e-8) {
+        // The second axis is horizontal: it becomes the first.
+        b = a + kGridPi;
+        a = 0.0;
+        std::swap(step1, step2);
+    }
+    angle = a;
+    axisAngle = b;
+    perpendicular = std::fabs(b - 1.570796326795) < 1e-8;
+    axis1 = {cleanComponent(step2 * std::cos(a)), cleanComponent(step2 * std::sin(a))};
+    axis2 = {cleanComponent(step1 * std::cos(a + b)), cleanComponent(step1 * std::sin(a + b))};
+    firstAxisHorizontal = axis1.y == 0.0;
+    secondAxisVertical = axis2.x == 0.0;
+    valid = true;
+    return true;
+}
+
+void DrawingGrid::gridCoordinates(double x, double y, double& i, double& j) const {
+    if (perpendicular && firstAxisHorizontal && secondAxisVertical) {
+        i = x / axis1.x;
+        j = y / axis2.y;
+    } else if (secondAxisVertical) {
+        i = x / axis1.x;
+        j = (y - i * axis1.y) / axis2.y;
+    } else if (firstAxisHorizontal) {
+        j = y / axis2.y;
+        i = (x - axis2.x * j) / axis1.x;
+    } else {
+        double det = axis1.x * axis2.y - axis2.x * axis1.y;
+        i = (x * axis2.y - axis2.x * y) / det;
+        j = (axis1.x * y - x * axis1.y) / det;
+    }
+}
+
+bool DrawingGrid::toGridSpace(Point2D* points, int count) const {
+    if (!points || count <= 0 || !valid) return false;
+    for (int k = 0; k < count; ++k) {
+        double x = points[k].x, y = points[k].y;
+        if (!originIsZero) {
+            x -= originX;
+            y -= originY;
+        }
+        gridCoordinates(x, y, points[k].x, points[k].y);
+    }
+    return true;
+}
+
+bool DrawingGrid::snapPoint(Point2D& point) const {
+    if (!valid) return false;
+    double x = point.x, y = point.y;
+    if (!originIsZero) {
+        x -= originX;
+        y -= originY;
+    }
+    double i, j;
+    gridCoordinates(x, y, i, j);
+    i = std::ceil(i - 0.5);   // halves go down
+    j = std::ceil(j - 0.5);
+    Point2D snapped{i * axis1.x + j * axis2.x, i * axis1.y + j * axis2.y};
+    if (!originIsZero) {
+        snapped.x += originX;
+        snapped.y += originY;
+    }
+    if (useGravity) {
+        desktop::Point a = worldToDeviceTrunc(point.x, point.y);
+        desktop::Point b = worldToDeviceTrunc(snapped.x, snapped.y);
+        double dx = static_cast<double>(a.x) - b.x, dy = static_cast<double>(a.y) - b.y;
+        if (dx * dx + dy * dy > static_cast<double>(gravity) * gravity) return true;
+    }
+    point = snapped;
+    return true;
+}
+
+void DrawingGrid::visibleLines(GridLineBuffer& out, double x1, double y1, double x2, double y2) const {
+    Point2D corners[4] = {{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}};
+    if (!toGridSpace(corners, 4)) return;
+    double minI = corners[0].x, maxI = corners[0].x, minJ = corners[0].y, maxJ = corners[0].y;
+    for (const Point2D& c : corners) {
+        minI = std::min(minI, c.x);
+        maxI = std::max(maxI, c.x);
+        minJ = std::min(minJ, c.y);
+        maxJ = std::max(maxJ, c.y);
+    }
+    double iMin = std::ceil(minI - 1.5), iMax = std::ceil(maxI + 0.5);
+    double jMin = std::ceil(minJ - 1.5), jMax = std::ceil(maxJ + 0.5);
+    double total = (iMax - iMin + 1) + (jMax - jMin + 1);
+    if (!std::isfinite(total) || total > kMaxGridLines) {
+        out.release();
+        return;
+    }
+    out.allocate(static_cast<int32_t>(total));
+    GridLine* line = out.lines();
+    if (!line) return;
+    Point2D o = originIsZero ? Point2D{} : Point2D{originX, originY};
+    auto node = [&](double i, double j) {
+        return Point2D{i * axis1.x + j * axis2.x + o.x, i * axis1.y + j * axis2.y + o.y};
+    };
+    for (double i = iMin; i <= iMax; i += 1.0) *line++ = {node(i, jMin), node(i, jMax)};
+    for (double j = jMin; j <= jMax; j += 1.0) *line++ = {node(iMax, j), node(iMin, j)};
+}
+
+void DrawingGrid::visibleLinesForView(double rect[4]) const {
+    if (currentPageLayout) {
+        for (int k = 0; k < 4; ++k) rect[k] = currentPageLayout->pageWindow[k];
+        return;
+    }
+    DocumentViews* views = documentViews(currentDocument);
+    if (!views) {
+        for (int k = 0; k < 4; ++k) rect[k] = 0.0;
+        return;
+    }
+    const ViewWindow& v = views->forMode(currentDocument->viewKind);
+    Point2D topLeft = deviceToWorld(v.clientRect[0], v.clientRect[1]);
+    Point2D bottomRight = deviceToWorld(v.clientRect[2], v.clientRect[3]);
+    rect[0] = topLeft.x;
+    rect[1] = topLeft.y;
+    rect[2] = bottomRight.x;
+    rect[3] = bottomRight.y;
+}
+
+void DrawingGrid::checkDensity() {
+    const Point2D& axis = step1 >= step2 ? axis1 : axis2;
+    desktop::Point a = worldToDeviceTrunc(0.0, 0.0);
+    desktop::Point b = worldToDeviceTrunc(axis.x, axis.y);
+    double dx = static_cast<double>(b.x) - a.x, dy = static_cast<double>(b.y) - a.y;
+    tooDense = dx * dx + dy * dy < static_cast<double>(minSpacing) * minSpacing;
+}
+
+void DrawingGrid::recompute() {
+    double rect[4];
+    visibleLinesForView(rect);
+    bool same = true;
+    for (int k = 0; k < 4; ++k)
+        if (!(std::fabs(rect[k] - visibleRect[k]) <= 1e-8)) same = false;
+    if (same) return;
+    for (int k = 0; k < 4; ++k) visibleRect[k] = rect[k];
+    checkDensity();
+    lines.release();
+    if (!tooDense) visibleLines(lines, rect[0], rect[1], rect[2], rect[3]);
+}
+
+void DrawingGrid::draw() const {
+    if (!show || tooDense || lines.count() == 0) return;
+    selectPen(colour, -2, penWidth);
+    const GridLine* l = lines.lines();
+    for (int32_t k = 0, n = lines.count(); k < n; ++k) drawWorldLine(l[k].a.x, l[k].a.y, l[k].b.x, l[k].b.y);
+    restorePen();
+}
+
+void DrawingGrid::dropCache() {
+    lines.release();
+    for (double& v : visibleRect) v = kNoRect;
+}
+
+void DrawingGrid::setSnap(bool on) {
+    if (snap == on) return;
+    snap = on;
+    lastSnapValid = false;
+    if (!on && !tooDense) refreshCursorOverlay(0);
+}
+
+void DrawingGrid::setShow(bool on) {
+    if (show == on) return;
+    show = on;
+    for (double& v : visibleRect) v = kNoRect;
+    if (inPlanView()) redrawActiveView(1);
+}
+
+bool DrawingGrid::set(const GridSettings& s, bool redraw) {
+    int spacing = std::clamp(s.minSpacing, 5, 50);
+    bool changed = s.originX != originX || s.originY != originY || std::fabs(s.step1) != step1 ||
+                   std::fabs(s.step2) != step2 || s.angle != angle || s.axisAngle != axisAngle ||
+                   s.colour != colour || s.styleValue != styleValue || s.penWidth != penWidth ||
+                   spacing != minSpacing || (s.show != 0) != show;
+    originX = s.originX;
+    originY = s.originY;
+    step1 = std::fabs(s.step1);
+    step2 = std::fabs(s.step2);
+    angle = s.angle;
+    axisAngle = s.axisAngle;
+    gravity = s.gravity;
+    useGravity = s.useGravity != 0;
+    valid = false;
+    if (!validate()) return false;
+    colour = s.colour;
+    styleValue = s.styleValue;
+    penWidth = s.penWidth;
+    show = s.show != 0;
+    if ((s.snap != 0) != snap) {
+        snap = s.snap != 0;
+        lastSnapValid = false;
+    }
+    if (spacing != minSpacing) {
+        minSpacing = spacing;
+        dropCache();
+    }
+    if (changed) {
+        dropCache();
+        if (inPlanView()) {
+            if (lastSnapValid) {
+                if (valid && snap && !tooDense)
+                    snapPoint(lastSnap);
+                else
+                    lastSnapValid = false;
+            }
+            recompute();
+            if (!tooDense && redraw) redrawActiveView(1);
+        }
+    }
+    return true;
+}
+
+void DrawingGrid::getSettings(GridSettings& s) const {
+    s.originX = originX;
+    s.originY = originY;
+    s.step1 = step1;
+    s.step2 = step2;
+    s.angle = angle;
+    s.axisAngle = axisAngle;
+    s.penWidth = penWidth;
+    s.gravity = gravity;
+    s.colour = colour;
+    s.styleValue = styleValue;
+    s.minSpacing = minSpacing;
+    s.useGravity = useGravity ? 1 : 0;
+    s.show = show ? 1 : 0;
+    s.snap = snap ? 1 : 0;
+    s.reserved = 0;
+}
+
+DrawingGrid* documentGrid(DocumentRecord* doc) {
+    if (!doc) return nullptr;
+    auto& slot = gridTable()[doc];
+    if (!slot) {
+        slot = std::make_unique<DrawingGrid>();
+        slot->init();
+    }
+    return slot.get();
+}
+
+void releaseDocumentGrid(DocumentRecord* doc) {
+    auto it = gridTable().find(doc);
+    if (it == gridTable().end()) return;
+    it->second->free();
+    gridTable().erase(it);
+}
+
+void drawDrawingGrid() {
+    DrawingGrid* g = documentGrid(currentDocument);
+    if (!g || !g->valid) return;
+    g->recompute();
+    g->draw();
+}
+
+bool snapToDrawingGrid(Point2D& point) {
+    DrawingGrid* g = documentGrid(currentDocument);
+    if (!g || !g->valid || !g->snap || g->tooDense) return false;
+    return g->snapPoint(point);
+}
+
+bool setDrawingGrid(const GridSettings& settings) {
+    DrawingGrid* g = documentGrid(currentDocument);
+    return g && g->set(settings, true);
+}
+
+void setGridFlags(bool show, bool snap, bool useGravity) {
+    DrawingGrid* g = documentGrid(currentDocument);
+    if (!g) return;
+    g->setShow(show);
+    g->setSnap(snap);
+    g->useGravity = useGravity;
+}
+
+void getGridFlags(bool& show, bool& snap, bool& useGravity) {
+    DrawingGrid* g = documentGrid(currentDocument);
+    if (!g) {
+        show = snap = useGravity = false;
+        return;
+    }
+    show = g->show;
+    snap = g->snap;
+    useGravity = g->useGravity;
+}
+
+void updateGridMenuChecks() {
+    DrawingGrid* g = documentGrid(currentDocument);
+    if (g && inPlanView()) {
+        for (int item = 6; item <= 9; ++item) enableMenuItem(400, item, true);
+        checkMenuItem(400, 6, g->show);
+        checkMenuItem(400, 7, g->snap);
+        setPropertyBarButton(109, g->show);
+        setPropertyBarButton(110, g->snap);
+    } else {
+        checkMenuItem(400, 6, false);
+        checkMenuItem(400, 7, false);
+        for (int item = 6; item <= 9; ++item) enableMenuItem(400, item, false);
+    }
+}

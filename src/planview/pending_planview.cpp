@@ -1,0 +1,4 @@
+#include "planview/pending_planview.h"
+
+// Placeholder: the redraw of the active view does not exist yet.
+void redrawActiveView(int) {}

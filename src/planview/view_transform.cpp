@@ -1,0 +1,254 @@
+#include "planview/view_transform.h"
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "database/document_record.h"
+#include "database/feature_records.h"
+#include "database/site_boundary.h"
+#include "database/vertex_lists.h"
+#include "geometry/geometry_utilities.h"
+#include "planview/drawing_primitives.h"
+
+PageMapping* currentPageLayout = nullptr;
+double deviceScale = 1.0;
+int pickTolerance = 2;
+
+namespace {
+
+constexpr double kViewHalfPi = 3.14159265359 / 2.0;
+constexpr double kViewTwoPi = 6.28318530718;
+
+std::map<const DocumentRecord*, std::unique_ptr<DocumentViews>>& viewTable() {
+    static std::map<const DocumentRecord*, std::unique_ptr<DocumentViews>> table;
+    return table;
+}
+
+// Truncation toward zero of a device coordinate, kept within the int range
+// so that an undefined scale gives a coordinate far beyond the clip bounds.
+int truncDevice(double v) {
+    if (std::isnan(v)) return INT32_MAX;
+    if (v >= 2147483647.0) return INT32_MAX;
+    if (v <= -2147483648.0) return INT32_MIN;
+    return static_cast<int>(v);
+}
+
+const ViewWindow* currentViewWindow() {
+    DocumentViews* views = documentViews(currentDocument);
+    if (!views) return nullptr;
+    return &views->forMode(currentDocument->viewKind);
+}
+
+desktop::Point mapWorld(double x, double y, double round) {
+    if (currentPageLayout) {
+        const PageMapping& p = *currentPageLayout;
+        return {truncDevice((x - p.originX) * p.scaleX + p.offsetX + round),
+                truncDevice((p.originY - y) * p.scaleY + p.offsetY + round)};
+    }
+    const ViewWindow* v = currentViewWindow();
+    if (!v) return {0, 0};
+    double h = v->clientRect[3];
+    double xd = ((x + v->worldOffset.x - v->shiftX) * v->scaleX * v->zoomX + v->scrollX + 10) * deviceScale + round;
+    double yd = (h - ((y + v->worldOffset.y - v->shiftY) * v->scaleY * v->zoomX + v->scrollY) + 10) * deviceScale +
+                round;
+    return {truncDevice(xd), truncDevice(yd)};
+}
+
+}  // namespace
+
+DocumentViews* documentViews(DocumentRecord* doc) {
+    if (!doc) return nullptr;
+    auto& slot = viewTable()[doc];
+    if (!slot) slot = std::make_unique<DocumentViews>();
+    return slot.get();
+}
+
+void releaseDocumentViews(DocumentRecord* doc) { viewTable().erase(doc); }
+
+desktop::Point worldToDevice(double x, double y) { return mapWorld(x, y, 0.5); }
+
+desktop::Point worldToDeviceTrunc(double x, double y) { return mapWorld(x, y, 0.0); }
+
+Point2D deviceToWorld(int xd, int yd) {
+    if (currentPageLayout) {
+        const PageMapping& p = *currentPageLayout;
+        return {(xd - p.offsetX) / p.scaleX + p.originX, (p.offsetY - yd) / p.scaleY + p.originY};
+    }
+    const ViewWindow* v = currentViewWindow();
+    if (!v) return {};
+    double h = v->clientRect[3];
+    return {(xd - v->scrollX - 10) / (v->scaleX * v->zoomX) - v->worldOffset.x + v->shiftX,
+            (h - v->scrollY - yd + 10) / (v->scaleY * v->zoomX) - v->worldOffset.y + v->shiftY};
+}
+
+double deviceToWorldLength(double len) {
+    if (currentPageLayout) return len / currentPageLayout->scaleX;
+    const ViewWindow* v = currentViewWindow();
+    return v ? len / (v->scaleX * v->zoomX) : len;
+}
+
+double deviceToWorldLengthView(double len) {
+    if (currentPageLayout) return len / currentPageLayout->scaleX;
+    const ViewWindow* v = currentViewWindow();
+    return v ? len / v->scaleX : len;
+}
+
+Point2D projectView3D(double x, double y, double z) {
+    double minX, minY, maxX, maxY;
+    DocumentViews* views = documentViews(currentDocument);
+    if (!views || !siteExtent(minX, minY, maxX, maxY)) return {};
+    const double* m = views->projection;
+    return {m[0] * (x - minX) + m[1] * (y - minY) + m[2] * z, m[3] * (x - minX) + m[4] * (y - minY) + m[5] * z};
+}
+
+void drawWorldLine(double x1, double y1, double x2, double y2) {
+    desktop::Point a = worldToDevice(x1, y1);
+    desktop::Point b = worldToDevice(x2, y2);
+    drawDeviceLine(a.x, a.y, b.x, b.y);
+}
+
+void drawWorldLine3D(double x1, double y1, double z1, double x2, double y2, double z2) {
+    Point2D p = projectView3D(x1, y1, z1);
+    Point2D q = projectView3D(x2, y2, z2);
+    drawWorldLine(p.x, p.y, q.x, q.y);
+}
+
+void drawCircleSegments(double cx, double cy, double r) {
+    const double step = kViewHalfPi / 90.0;
+    desktop::Point prev = worldToDevice(cx + r, cy);
+    for (double a = step; a <= kViewTwoPi + step / 2.0; a += step) {
+        desktop::Point next = worldToDevice(cx + r * std::cos(a), cy + r * std::sin(a));
+        drawDeviceLine(prev.x, prev.y, next.x, next.y);
+        prev = next;
+    }
+}
+
+void drawArcSegments(double cx, double cy, double r, double a0, double a1) {
+    const double step = kViewHalfPi / 90.0;
+    if (a1 < a0) a1 += kViewTwoPi;
+    desktop::Point prev = worldToDevice(cx + r * std::cos(a0), cy + r * std::sin(a0));
+    for (double a = a0 + step; a < a1; a += step) {
+        desktop::Point next = worldToDevice(cx + r * std::cos(a), cy + r * std::sin(a));
+        drawDeviceLine(prev.x, prev.y, next.x, next.y);
+        prev = next;
+    }
+    desktop::Point last = worldToDevice(cx + r * std::cos(a1), cy + r * std::sin(a1));
+    drawDeviceLine(prev.x, prev.y, last.x, last.y);
+}
+
+int interpolateYAtX(int x1, int y1, int x2, int y2, int X) {
+    double q = (static_cast<double>(X) - x1) / (static_cast<double>(x2) - x1);
+    return y1 + truncDevice(q * (static_cast<double>(y2) - y1));
+}
+
+int interpolateXAtY(int x1, int y1, int x2, int y2, int Y) {
+    double q = (static_cast<double>(Y) - y1) / (static_cast<double>(y2) - y1);
+    return x1 + truncDevice(q * (static_cast<double>(x2) - x1));
+}
+
+int clipDeviceLine(desktop::Point& p1, desktop::Point& p2) {
+    const int lo = -kDeviceLimit, hi = kDeviceLimit;
+    // x = -16300
+    if (p1.x <= lo && p2.x <= lo) return 0;
+    if (p1.x < lo) {
+        p1 = {lo, interpolateYAtX(p1.x, p1.y, p2.x, p2.y, lo)};
+    } else if (p2.x < lo && p1.x > lo) {
+        p2 = {lo, interpolateYAtX(p1.x, p1.y, p2.x, p2.y, lo)};
+    }
+    // x = 16300
+    if (p1.x >= hi && p2.x >= hi) return 0;
+    if (p1.x > hi) {
+        p1 = {hi, interpolateYAtX(p1.x, p1.y, p2.x, p2.y, hi)};
+    } else if (p2.x > hi && p1.x < hi) {
+        p2 = {hi, interpolateYAtX(p1.x, p1.y, p2.x, p2.y, hi)};
+    }
+    // y = -16300
+    if (p1.y <= lo && p2.y <= lo) return 0;
+    if (p1.y < lo) {
+        p1 = {interpolateXAtY(p1.x, p1.y, p2.x, p2.y, lo), lo};
+    } else if (p2.y < lo && p1.y > lo) {
+        p2 = {interpolateXAtY(p1.x, p1.y, p2.x, p2.y, lo), lo};
+    }
+    // y = 16300
+    if (p1.y >= hi && p2.y >= hi) return 0;
+    if (p1.y > hi) {
+        p1 = {interpolateXAtY(p1.x, p1.y, p2.x, p2.y, hi), hi};
+    } else if (p2.y > hi && p1.y < hi) {
+        p2 = {interpolateXAtY(p1.x, p1.y, p2.x, p2.y, hi), hi};
+    }
+    return 1;
+}
+
+int gridStepRange(double min, double max, double step, double& first) {
+    first = std::ceil(min / step) * step;
+    double last = std::floor(max / step) * step;
+    if (last < first) return 0;
+    return static_cast<int>((last - first) / step) + 1;
+}
+
+bool isDragBeyondTolerance(bool idle, Point2D reference, Point2D cursor) {
+    if (idle) return false;
+    double d = std::hypot(cursor.x - reference.x, cursor.y - reference.y);
+    return d < deviceToWorldLength(pickTolerance);
+}
+
+bool normalizedRingOrder(const Point3D* points, int count, int* order) {
+    if (!points || !order || count < 2) return false;
+    int b = 0;
+    for (int i = 1; i <= count - 2; ++i) {
+        if (points[i].x < points[b].x - 1e-8) {
+            b = i;
+        } else if (std::fabs(points[i].x - points[b].x) <= 1e-8 && points[i].y < points[b].y) {
+            b = i;
+        }
+    }
+    int c = b == 0 ? count - 2 : b - 1;
+    int n = b + 1 <= count - 1 ? b + 1 : 1;
+    double angleA = leftNormalAngle360(toPoint2D(points[b]), toPoint2D(points[c]));
+    double angleB = leftNormalAngle360(toPoint2D(points[b]), toPoint2D(points[n]));
+    int i = b;
+    if (angleB < angleA) {
+        for (int j = 0; j < count; ++j) {
+            order[j] = i;
+            i = i + 1 > count - 1 ? 1 : i + 1;
+        }
+    } else {
+        for (int j = 0; j < count; ++j) {
+            order[j] = i;
+            i = i - 1 < 0 ? count - 2 : i - 1;
+        }
+    }
+    return true;
+}
+
+void normalizeItemPolygon(VertexListItem* item) {
+    if (!item || item->vertexCount < 2) return;
+    int count = item->vertexCount;
+    std::size_t size = vertexElementSize(item->header.kind);
+    if (size < sizeof(Point3D)) return;
+    std::vector<unsigned char> elements(size * static_cast<std::size_t>(count));
+    std::vector<Point3D> points(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        getCurveVertex(item, &elements[size * i], i);
+        std::memcpy(&points[i], &elements[size * i], sizeof(Point3D));
+    }
+    std::vector<int> order(static_cast<std::size_t>(count));
+    if (!normalizedRingOrder(points.data(), count, order.data())) return;
+    for (int j = 0; j < count; ++j) setCurveVertex(item, &elements[size * order[j]], j);
+}
+
+void normalizePolygonRing(const Point3D* points, int count, SlopeFace* side0, int count0, SlopeFace* side1,
+                          int count1) {
+    if (!points || count < 4 || !side0 || !side1 || count0 < count || count1 < count) return;
+    std::vector<int> order(static_cast<std::size_t>(count));
+    if (!normalizedRingOrder(points, count, order.data())) return;
+    for (SlopeFace* faces : {side0, side1}) {
+        std::vector<double> angles(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) angles[i] = faces[i].angle;
+        angles[count - 1] = faces[0].angle;
+        for (int j = 0; j < count; ++j) faces[j].angle = angles[order[j]];
+    }
+}

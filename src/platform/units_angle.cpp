@@ -9,6 +9,7 @@
 #include "app/pending_units.h"
 #include "geometry/records.h"
 #include "platform/alerts.h"
+#include "platform/unit_text.h"
 
 char compassNorth[5] = "N";
 char compassSouth[5] = "S";
@@ -16,6 +17,10 @@ char compassEast[5] = "E";
 char compassWest[5] = "W";
 
 namespace {
+
+using unit_text::clampHuge;
+using unit_text::deliver;
+using unit_text::replaceFirstPoint;
 
 constexpr double kGradsPerDegree = 1.1111111111111112;
 
@@ -37,21 +42,6 @@ std::string printfString(const char* format, ...) {
     return out;
 }
 
-bool deliver(const std::string& s, char* text, int size) {
-    if (!text || size <= 0) return false;
-    if (s.size() + 1 > static_cast<size_t>(size)) {
-        text[0] = '\0';
-        return false;
-    }
-    std::memcpy(text, s.c_str(), s.size() + 1);
-    return true;
-}
-
-void replaceFirstPoint(std::string& s) {
-    size_t at = s.find('.');
-    if (at != std::string::npos) s[at] = decimalCharacter;
-}
-
 std::string degMinSecText(double degrees, const char* degreeSign, bool withMarks) {
     // Whole numbers are kept in doubles so that no value can overflow.
     double s = std::trunc(degrees * 3600.0 + 0.5);
@@ -64,13 +54,6 @@ std::string degMinSecText(double degrees, const char* degreeSign, bool withMarks
                             seconds);
     }
     return printfString("%.0f %.0f %.0f", wholeDegrees, minutes, seconds);
-}
-
-double clampHuge(double v) {
-    if (std::isnan(v)) return 0.0;
-    if (v <= -kHugeValue) return 1.0 - kHugeValue;
-    if (v >= kHugeValue) return kHugeValue - 1.0;
-    return v;
 }
 
 // The leading number of grads and radians: blanks skipped, "-" before any

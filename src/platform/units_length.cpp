@@ -12,10 +12,15 @@
 #include "app/pending_units.h"
 #include "geometry/records.h"
 #include "platform/alerts.h"
+#include "platform/unit_text.h"
 
 char decimalCharacter = '.';
 
 namespace {
+
+using unit_text::clampHuge;
+using unit_text::deliver;
+using unit_text::replaceFirstPoint;
 
 constexpr double kMetresPerInch = 0.02540000000000031;
 constexpr double kInchesPerMetre = 39.370078740157;
@@ -51,23 +56,6 @@ void appendf(std::string& out, const char* format, ...) {
         out += piece;
     }
     va_end(args);
-}
-
-// Copies the text into the caller's buffer when it fits whole; otherwise the
-// buffer is left empty.
-bool deliver(const std::string& s, char* text, int size) {
-    if (!text || size <= 0) return false;
-    if (s.size() + 1 > static_cast<size_t>(size)) {
-        text[0] = '\0';
-        return false;
-    }
-    std::memcpy(text, s.c_str(), s.size() + 1);
-    return true;
-}
-
-void replaceFirstPoint(std::string& s) {
-    size_t at = s.find('.');
-    if (at != std::string::npos) s[at] = decimalCharacter;
 }
 
 // Feet and decimal inches: "5'-6.25\"", "0'", "0.5\"".
@@ -162,13 +150,6 @@ int scanNumberAndChar(const char* s, double* value) {
     int used = scanDecimalNumber(s, value);
     if (used == 0) return 0;
     return s[used] == '\0' ? 1 : 2;
-}
-
-double clampHuge(double v) {
-    if (std::isnan(v)) return 0.0;
-    if (v <= -kHugeValue) return 1.0 - kHugeValue;
-    if (v >= kHugeValue) return kHugeValue - 1.0;
-    return v;
 }
 
 // Copies a typed text into the work buffer and makes its decimal character a

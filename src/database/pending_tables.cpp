@@ -9,8 +9,7 @@
 // Placeholder until insertion and undo exist: nothing to renumber.
 void renumberOperationSerials() {}
 
-// Placeholder until insertion exists: nothing is inserted.
-int insertItem(ItemKind, ItemHeader*) { return -1; }
+// insertItem lives with the insertion code (item_insertion.cpp).
 
 // Placeholder until the document keeps its area unit: square metres.
 int documentAreaUnitFlag() { return 1; }

@@ -18,8 +18,8 @@ struct LineStyleTable;
 void renumberOperationSerials();
 
 // Inserts a new item record of the kind into the current document; the
-// table index of the inserted record, -1 when nothing was inserted.
-// Placeholder: inserts nothing and returns -1.
+// table index of the inserted record, -1 when nothing was inserted
+// (DBaseInsert without its out-flag; defined in item_insertion.cpp).
 int insertItem(ItemKind kind, ItemHeader* record);
 
 // The document's area-unit flag: 1 square metres, otherwise square yards.

@@ -1,4 +1,4 @@
-#include "geometry/outline_pieces.h"
+#include "geometry/outline_at_elevation.h"
 
 #include <gtest/gtest.h>
 

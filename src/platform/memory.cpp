@@ -62,15 +62,18 @@ void setHandleSize(Handle h, int32_t size) {
     if (!h) return;
     if (size < 0) failAllocation();
     const int64_t newBytes = handleBlockSize(size);
-    void* data = allocateZeroed(newBytes);
+    const int64_t oldBytes = h->data ? handleBlockSize(h->size) : 0;
+    // realloc keeps the bytes and, for large blocks, moves pages instead of
+    // copying them, so tables that grow step by step do not cost quadratic time.
+    void* data = h->data ? std::realloc(h->data, static_cast<std::size_t>(newBytes))
+                         : allocateZeroed(newBytes);
     if (!data) failAllocation();
-    const int32_t keep = h->size < size ? h->size : size;
-    if (h->data && keep > 0) std::memcpy(data, h->data, static_cast<std::size_t>(keep));
-    if (h->data) gHandleBytes -= handleBlockSize(h->size);
-    std::free(h->data);
+    // Every byte past the asked size stays zero, whichever way the block went.
+    const int32_t keep = h->data ? (h->size < size ? h->size : size) : 0;
+    std::memset(static_cast<unsigned char*>(data) + keep, 0, static_cast<std::size_t>(newBytes - keep));
     h->data = data;
     h->size = size;
-    gHandleBytes += newBytes;
+    gHandleBytes += newBytes - oldBytes;
 }
 
 bool resizeHandle(Handle h, int32_t size) {

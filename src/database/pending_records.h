@@ -9,8 +9,8 @@
 
 // Table index of the record of the kind with that item id, -1 when none;
 // deleted records are skipped unless asked.
-// Placeholder: scans the current document's Handle tables by item id (see
-// pending_records.cpp); -1 for the kinds kept in growable arrays.
+// Kind 8 returns the key itself; kind 3 searches the site boundaries.
+// Defined in record_access.cpp.
 int findItemByKey(ItemKind kind, std::int32_t itemId, bool includeDeleted);
 
 // Bounding rectangle of the drawing's items that pass the filters; the number

@@ -1,0 +1,305 @@
+#include "database/record_copies.h"
+
+#include <cstring>
+
+#include "database/blocks.h"
+#include "database/contour_line.h"
+#include "database/contour_line_ops.h"
+#include "database/document_record.h"
+#include "database/feature_records.h"
+#include "database/text_records.h"
+#include "database/vertex_lists.h"
+#include "platform/memory.h"
+#include "platform/text_item.h"
+
+namespace {
+
+// Number of T records the Handle has room for.
+template <class T>
+int handleRoom(Handle h) {
+    return h ? static_cast<int>(getHandleSize(h) / static_cast<std::int32_t>(sizeof(T))) : 0;
+}
+
+void copyTextRecord(DBText* target, const DBText& source) {
+    if (target == &source) return;
+    if (!target->text.isValid()) initTextItem(target);
+    target->header = source.header;
+    target->props = source.props;
+    target->text = source.text;
+    target->box = source.box;
+    target->font = source.font;
+    target->lines = source.lines;
+    target->reserved = source.reserved;
+}
+
+// Section drawing: the bytes, then new lists holding copies of the
+// source's lines, texts (each assigned into a freshly constructed text) and
+// vertex-list items (each with its own vertex buffer).
+void copySectionDrawing(SectionDrawingItem* dst, const SectionDrawingItem& src) {
+    std::memcpy(static_cast<void*>(dst), &src, sizeof(SectionDrawingItem));
+    dst->lines = duplicateHandle(src.lines);
+    dst->texts = src.texts ? newHandle(getHandleSize(src.texts)) : nullptr;
+    const DBText* srcTexts = handleData<DBText>(src.texts);
+    DBText* texts = handleData<DBText>(dst->texts);
+    const int textRoom = handleRoom<DBText>(src.texts);
+    for (int i = 0; texts && i < textRoom; ++i) {
+        if (i < src.textCount) copyTextRecord(&texts[i], srcTexts[i]);
+    }
+    if (dst->textCount > textRoom) dst->textCount = textRoom;
+    dst->vertexLists = duplicateHandle(src.vertexLists);
+    VertexListItem* v = handleData<VertexListItem>(dst->vertexLists);
+    const int vRoom = handleRoom<VertexListItem>(dst->vertexLists);
+    for (int i = 0; v && i < vRoom; ++i)
+        v[i].vertices = i < src.vertexListCount ? duplicateHandle(v[i].vertices) : nullptr;
+    if (dst->vertexListCount > vRoom) dst->vertexListCount = vRoom;
+}
+
+// Block: the bytes, new empty member lists, then every member of every
+// source list added in list order (each member deep-copied).
+void copyBlock(BlockItem* dst, const BlockItem& src) {
+    std::memcpy(static_cast<void*>(dst), &src, sizeof(BlockItem));
+    for (BlockMemberList& list : dst->lists) list = BlockMemberList{};
+    initBlockRecord(dst);
+    for (int k = 0; k < BlockMemberListCount; ++k) {
+        const int size = blockMemberMemorySize(k);
+        const BlockMemberList& list = src.lists[k];
+        const auto* bytes = handleData<unsigned char>(list.members);
+        const int room = blockListCapacity(&src, k);
+        const int n = list.count < room ? list.count : room;
+        for (int i = 0; size > 0 && bytes && i < n; ++i)
+            addItemToBlock(dst, reinterpret_cast<const ItemHeader*>(bytes + static_cast<std::size_t>(i) * size));
+    }
+}
+
+void copyBoundary(BoundaryItem* dst, const BoundaryItem& src) {
+    std::memcpy(static_cast<void*>(dst), &src, sizeof(BoundaryItem));
+    dst->nodes = duplicateHandle(src.nodes);
+    dst->edgeAngles = duplicateHandle(src.edgeAngles);
+    dst->edgeFlags = duplicateHandle(src.edgeFlags);
+    dst->gridAData = duplicateHandle(src.gridAData);
+    dst->gridBData = duplicateHandle(src.gridBData);
+    dst->gridCData = duplicateHandle(src.gridCData);
+}
+
+// ---------------------------------------------------------------- refill
+
+// The caller's buffer takes the byte size and the bytes of the table's
+// buffer; the Handle itself is kept (made when the caller has none).
+void refillBuffer(Handle& mine, Handle theirs) {
+    const std::int32_t size = getHandleSize(theirs);
+    if (!mine) mine = newHandle(size);
+    else setHandleSize(mine, size);
+    if (size > 0) std::memcpy(mine->data, theirs->data, static_cast<std::size_t>(size));
+}
+
+// Slope faces of one side: the caller's old faces give up their points, the
+// face array takes the table's faces, and every face gets its own copy of
+// the table face's points.  The old points are always released, also when
+// the table's side is empty, so that no point buffer is left unowned.
+void refillFaces(Handle& mine, int oldCount, Handle theirs, int count) {
+    freeSlopeFaceArrayPoints(mine, oldCount);
+    refillBuffer(mine, theirs);
+    SlopeFace* f = handleData<SlopeFace>(mine);
+    const int room = handleRoom<SlopeFace>(mine);
+    for (int i = 0; f && i < room; ++i) f[i].points = i < count ? duplicateHandle(f[i].points) : nullptr;
+}
+
+// A list of point lists: the caller's list is released and rebuilt as a
+// copy of the table's list with its own point buffers.
+void refillPointLists(PointListList& mine, const PointListList& theirs) {
+    freePointListList(mine);
+    mine = theirs;
+    mine.entries = duplicateHandle(theirs.entries);
+    PointListEntry* e = handleData<PointListEntry>(mine.entries);
+    const int room = handleRoom<PointListEntry>(mine.entries);
+    for (int i = 0; e && i < room; ++i) e[i].points = i < theirs.count ? duplicateHandle(e[i].points) : nullptr;
+}
+
+template <class T>
+const T* liveTableRecord(ItemKind kind, int index, int& state) {
+    state = 0;
+    RecordTable* table = documentTableOfKind(kind);
+    if (!table) return nullptr;
+    const T* rec = tableRecord<T>(*table, index);
+    if (!rec) return nullptr;
+    state = rec->header.state;
+    return state > 0 ? rec : nullptr;
+}
+
+int refillRoad(RoadItem* mine, int index) {
+    int state = 0;
+    const RoadItem* src = liveTableRecord<RoadItem>(Kind::Road, index, state);
+    if (!src || src == mine) return state;
+    const int oldFaces = mine->facesPerSide;
+    RoadItem keep = *mine;
+    *mine = *src;
+    mine->nodes = keep.nodes;
+    mine->centreLine = keep.centreLine;
+    mine->edgeAngles = keep.edgeAngles;
+    mine->edgeFlags = keep.edgeFlags;
+    mine->faces0 = keep.faces0;
+    mine->faces1 = keep.faces1;
+    mine->sideLists1 = keep.sideLists1;
+    mine->sideLists2 = keep.sideLists2;
+    refillBuffer(mine->nodes, src->nodes);
+    refillBuffer(mine->centreLine, src->centreLine);
+    refillBuffer(mine->edgeAngles, src->edgeAngles);
+    refillBuffer(mine->edgeFlags, src->edgeFlags);
+    refillFaces(mine->faces0, oldFaces, src->faces0, src->facesPerSide);
+    refillFaces(mine->faces1, oldFaces, src->faces1, src->facesPerSide);
+    refillPointLists(mine->sideLists1, src->sideLists1);
+    refillPointLists(mine->sideLists2, src->sideLists2);
+    return state;
+}
+
+int refillPath(PathItem* mine, int index) {
+    int state = 0;
+    const PathItem* src = liveTableRecord<PathItem>(Kind::Path, index, state);
+    if (!src || src == mine) return state;
+    PathItem keep = *mine;
+    *mine = *src;
+    mine->nodes = keep.nodes;
+    mine->centreLine = keep.centreLine;
+    mine->values = keep.values;
+    mine->edgeAngles = keep.edgeAngles;
+    mine->edgeFlags = keep.edgeFlags;
+    refillBuffer(mine->nodes, src->nodes);
+    refillBuffer(mine->centreLine, src->centreLine);
+    refillBuffer(mine->values, src->values);
+    refillBuffer(mine->edgeAngles, src->edgeAngles);
+    refillBuffer(mine->edgeFlags, src->edgeFlags);
+    return state;
+}
+
+int refillBlockModel(BlockModelItem* mine, int index) {
+    int state = 0;
+    const BlockModelItem* src = liveTableRecord<BlockModelItem>(Kind::BlockModel, index, state);
+    if (!src || src == mine) return state;
+    const int oldFaces = mine->facesPerSide;
+    BlockModelItem keep = *mine;
+    *mine = *src;
+    mine->nodes = keep.nodes;
+    mine->edgeAngles = keep.edgeAngles;
+    mine->edgeFlags = keep.edgeFlags;
+    mine->faces0 = keep.faces0;
+    mine->faces1 = keep.faces1;
+    mine->lines = keep.lines;
+    refillBuffer(mine->nodes, src->nodes);
+    refillBuffer(mine->edgeAngles, src->edgeAngles);
+    refillBuffer(mine->edgeFlags, src->edgeFlags);
+    refillBuffer(mine->lines, src->lines);
+    refillFaces(mine->faces0, oldFaces, src->faces0, src->facesPerSide);
+    refillFaces(mine->faces1, oldFaces, src->faces1, src->facesPerSide);
+    return state;
+}
+
+int refillPlateau(PlateauItem* mine, int index) {
+    int state = 0;
+    const PlateauItem* src = liveTableRecord<PlateauItem>(Kind::Plateau, index, state);
+    if (!src || src == mine) return state;
+    const int oldFaces = mine->facesPerSide;
+    PlateauItem keep = *mine;
+    *mine = *src;
+    mine->nodes = keep.nodes;
+    mine->edgeAngles = keep.edgeAngles;
+    mine->edgeFlags = keep.edgeFlags;
+    mine->faces0 = keep.faces0;
+    mine->faces1 = keep.faces1;
+    mine->edgeLinks = keep.edgeLinks;
+    mine->lists1 = keep.lists1;
+    mine->lists2 = keep.lists2;
+    refillBuffer(mine->nodes, src->nodes);
+    refillBuffer(mine->edgeAngles, src->edgeAngles);
+    refillBuffer(mine->edgeFlags, src->edgeFlags);
+    refillBuffer(mine->edgeLinks, src->edgeLinks);
+    refillFaces(mine->faces0, oldFaces, src->faces0, src->facesPerSide);
+    refillFaces(mine->faces1, oldFaces, src->faces1, src->facesPerSide);
+    refillPointLists(mine->lists1, src->lists1);
+    refillPointLists(mine->lists2, src->lists2);
+    return state;
+}
+
+int refillHousePlot(HousePlotItem* mine, int index) {
+    int state = 0;
+    const HousePlotItem* src = liveTableRecord<HousePlotItem>(Kind::HousePlot, index, state);
+    if (!src || src == mine) return state;
+    HousePlotItem keep = *mine;
+    *mine = *src;
+    mine->nodes = keep.nodes;
+    mine->edgeAngles = keep.edgeAngles;
+    mine->edgeFlags = keep.edgeFlags;
+    mine->edgeLinks = keep.edgeLinks;
+    refillBuffer(mine->nodes, src->nodes);
+    refillBuffer(mine->edgeAngles, src->edgeAngles);
+    refillBuffer(mine->edgeFlags, src->edgeFlags);
+    refillBuffer(mine->edgeLinks, src->edgeLinks);
+    return state;
+}
+
+}  // namespace
+
+void copyItemRecord(ItemHeader* destination, const ItemHeader* source) {
+    if (!destination || !source || destination == source) return;
+    switch (source->kind) {
+    case Kind::Point:
+        std::memcpy(static_cast<void*>(destination), source, sizeof(PointItem));
+        return;
+    case Kind::Line:
+        std::memcpy(static_cast<void*>(destination), source, sizeof(LineItem));
+        return;
+    case Kind::Circle:
+    case Kind::Arc:
+        std::memcpy(static_cast<void*>(destination), source, sizeof(CircleItem));
+        return;
+    case Kind::BlockReference:
+        std::memcpy(static_cast<void*>(destination), source, sizeof(BlockReferenceItem));
+        return;
+    case Kind::Text:
+    case Kind::TextVariant:
+        copyTextRecord(reinterpret_cast<DBText*>(destination), *reinterpret_cast<const DBText*>(source));
+        return;
+    case Kind::Block:
+        copyBlock(reinterpret_cast<BlockItem*>(destination), *reinterpret_cast<const BlockItem*>(source));
+        return;
+    case Kind::SectionDrawing:
+        copySectionDrawing(reinterpret_cast<SectionDrawingItem*>(destination),
+                           *reinterpret_cast<const SectionDrawingItem*>(source));
+        return;
+    case Kind::ContourLine:
+        assignContourLine(reinterpret_cast<ContourLine*>(destination), *reinterpret_cast<const ContourLine*>(source));
+        return;
+    case Kind::SiteBoundary:
+        copyBoundary(reinterpret_cast<BoundaryItem*>(destination), *reinterpret_cast<const BoundaryItem*>(source));
+        return;
+    case Kind::VertexListPlain:
+    case Kind::Polyline:
+    case Kind::ArcPolyline:
+    case Kind::Spline:
+    case Kind::Freehand:
+    case Kind::Hatch:
+    case Kind::Dimension:
+    case Kind::DimensionVariant:
+    case Kind::Road:
+    case Kind::Path:
+    case Kind::BlockModel:
+    case Kind::Plateau:
+    case Kind::HousePlot:
+        copyItemInto(destination, source);
+        return;
+    default:
+        // 3, 7, 18-20, 29, the lane records and unknown codes: nothing.
+        return;
+    }
+}
+
+int replaceFeatureRecord(ItemHeader& caller, int index) {
+    if (index < 0) return 0;
+    switch (caller.kind) {
+    case Kind::Road: return refillRoad(reinterpret_cast<RoadItem*>(&caller), index);
+    case Kind::Path: return refillPath(reinterpret_cast<PathItem*>(&caller), index);
+    case Kind::BlockModel: return refillBlockModel(reinterpret_cast<BlockModelItem*>(&caller), index);
+    case Kind::Plateau: return refillPlateau(reinterpret_cast<PlateauItem*>(&caller), index);
+    case Kind::HousePlot: return refillHousePlot(reinterpret_cast<HousePlotItem*>(&caller), index);
+    default: return 0;
+    }
+}

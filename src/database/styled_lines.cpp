@@ -1,0 +1,279 @@
+#include "database/styled_lines.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "database/document_record.h"
+#include "database/line_styles.h"
+#include "geometry/segment_pair_intersection.h"
+#include "planview/drawing_primitives.h"
+#include "planview/pending_storage.h"
+#include "planview/view_transform.h"
+#include "platform/memory.h"
+
+namespace {
+
+constexpr int TargetScreen = 1;
+constexpr int TargetPlotter = 4;
+constexpr double DegreesToRadians = 0.017453292519944444;
+
+double distance(Point2D a, Point2D b) { return std::hypot(b.x - a.x, b.y - a.y); }
+
+// Draws the elements from..to-1 from cur along u; the first one shortened by
+// firstUsed.  cur ends after the last element walked.
+void walkElements(const double* d, int from, int to, double firstUsed, Point2D u, Point2D& cur,
+                  DashOutput& out) {
+    for (int j = from; j < to; ++j) {
+        double len = j == from ? d[j] - firstUsed : d[j];
+        Point2D next{cur.x + u.x * len, cur.y + u.y * len};
+        if (j % 2 == 0) {
+            if (d[j] == 0.0) out.dot(cur);
+            else out.piece(cur, next);
+        }
+        cur = next;
+    }
+}
+
+void finishWith(int m, int finishMode, Point2D cur, Point2D end, DashOutput& out) {
+    if (finishMode == 0 || m % 2 == 0) out.piece(cur, end);
+}
+
+// The dash list of a style; empty when it has none.
+std::vector<double> dashesOf(const LineStyleRecord& style) {
+    std::vector<double> d;
+    if (!style.dashes || style.dashCount <= 0) return d;
+    std::int64_t available = getHandleSize(style.dashes) / static_cast<std::int64_t>(sizeof(double));
+    int n = static_cast<int>(std::min<std::int64_t>(style.dashCount, available));
+    const double* p = handleData<double>(style.dashes);
+    d.assign(p, p + n);
+    return d;
+}
+
+// The current pen's style; null when its index is beyond the table.
+const LineStyleRecord* currentStyle() { return lineStylePtr(currentPenStyle()); }
+
+bool drawsDashed(const LineStyleRecord& style) {
+    return currentPenStyle() != 0 && style.dashCount > 0 && currentViewZoom() >= 0.1;
+}
+
+void solidLine(double x0, double y0, double x1, double y1) {
+    int target = currentOutputTarget();
+    if (target == TargetScreen) drawWorldLine(x0, y0, x1, y1);
+    else if (target == TargetPlotter) plotLine(x0, y0, x1, y1);
+}
+
+bool plotsWhole(const ItemHeader* item) {
+    if (currentOutputTarget() == TargetPlotter && currentPenStyle() == 0) {
+        plotItem(item);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void TargetDashOutput::piece(Point2D a, Point2D b) { solidLine(a.x, a.y, b.x, b.y); }
+
+void TargetDashOutput::dot(Point2D a) {
+    int target = currentOutputTarget();
+    if (target == TargetScreen) {
+        desktop::Point p = worldToDevice(a.x, a.y);
+        setPixelClipped(p.x, p.y, currentPenColor());
+    } else if (target == TargetPlotter) {
+        plotPoint(a.x, a.y);
+    }
+}
+
+void dashSegment(double x0, double y0, double x1, double y1, const double* d, int n, int finishMode,
+                 DashState& state, DashOutput& out) {
+    const Point2D start{x0, y0}, end{x1, y1};
+    double patternLength = 0.0;
+    for (int j = 0; j < n; ++j) patternLength += d[j];
+    // Without a pattern of positive length the walker cannot advance: solid.
+    if (!d || n <= 0 || !(patternLength > 0.0)) {
+        out.piece(start, end);
+        return;
+    }
+    // A state from another pattern is restarted rather than read out of range.
+    if (state.k < 0 || state.k >= n || state.o < 0.0 || state.o > d[state.k]) state = DashState{};
+
+    const double L = distance(start, end);
+    Point2D u{0.0, 0.0};
+    if (L > 1e-8) u = {(x1 - x0) / L, (y1 - y0) / L};
+    Point2D cur = start;
+    double consumed = 0.0;
+
+    if (!(state.k == 0 && state.o == 0.0)) {
+        double sum = 0.0;
+        int last = n;
+        for (int j = state.k; j < n; ++j) {
+            sum += j == state.k ? d[j] - state.o : d[j];
+            if (sum > L) {
+                last = j;
+                break;
+            }
+        }
+        consumed = sum;
+        walkElements(d, state.k, last, state.o, u, cur, out);
+        if (last == state.k) {
+            finishWith(state.k, finishMode, cur, end, out);
+            state.o += distance(end, cur);
+            return;
+        }
+        if (last < n) {
+            finishWith(last, finishMode, cur, end, out);
+            state.k = last;
+            state.o = distance(end, cur);
+            return;
+        }
+    }
+
+    // A segment of no length has no direction to walk whole patterns along.
+    const double whole = L > 1e-8 ? std::max(0.0, std::trunc((L - consumed) / patternLength)) : 0.0;
+    for (double i = 0; i < whole; i += 1.0) walkElements(d, 0, n, 0.0, u, cur, out);
+
+    // The remainder; a remainder of a whole pattern or more (rounding in the
+    // count above) walks further whole patterns so the state stays in range.
+    for (;;) {
+        const double R = distance(end, cur);
+        double prefix = 0.0;
+        int last = n;
+        for (int j = 0; j < n; ++j) {
+            prefix += d[j];
+            if (prefix > R) {
+                last = j;
+                break;
+            }
+        }
+        walkElements(d, 0, last, 0.0, u, cur, out);
+        if (last == n) {
+            if (distance(end, cur) < R) continue;
+            // No progress (the segment has no direction): end in element 0.
+            finishWith(0, finishMode, cur, end, out);
+            state = DashState{};
+            return;
+        }
+        finishWith(last, finishMode, cur, end, out);
+        state.k = last;
+        state.o = distance(end, cur);
+        return;
+    }
+}
+
+void dashSegment(double x0, double y0, double x1, double y1, const LineStyleRecord& style,
+                 int finishMode, DashState& state, DashOutput& out) {
+    std::vector<double> d = dashesOf(style);
+    dashSegment(x0, y0, x1, y1, d.data(), static_cast<int>(d.size()), finishMode, state, out);
+}
+
+int styledArcChordCount(double r, double startDeg, double endDeg) {
+    double sweep = std::fabs(startDeg - endDeg);
+    double length = sweep >= 1e-8 ? r * sweep * 3.14159265359 / 180.0 : 6.28318530718 * r;
+    double chords = std::trunc(length * 0.5);
+    if (!(chords >= 20.0)) return 20;
+    return chords > 1e6 ? 1000000 : static_cast<int>(chords);
+}
+
+void dashArc(double cx, double cy, double r, double startDeg, double endDeg, const double* d, int n,
+             DashOutput& out) {
+    const double sweep = std::fabs(startDeg - endDeg);
+    const int chords = styledArcChordCount(r, startDeg, endDeg);
+    const double step = sweep >= 1e-8 ? sweep / chords : 360.0 / chords;
+    double angle = std::min(startDeg, endDeg);
+    Point2D prev{cx + r * std::cos(angle * DegreesToRadians), cy + r * std::sin(angle * DegreesToRadians)};
+    DashState state;
+    for (int i = 0; i < chords; ++i) {
+        angle += step;
+        Point2D next{cx + r * std::cos(angle * DegreesToRadians), cy + r * std::sin(angle * DegreesToRadians)};
+        dashSegment(prev.x, prev.y, next.x, next.y, d, n, 1, state, out);
+        prev = next;
+    }
+}
+
+double currentViewZoom() {
+    DocumentRecord* doc = currentDocument;
+    if (!doc) return 1.0;
+    DocumentViews* views = documentViews(doc);
+    return views ? views->forMode(doc->viewKind).zoomX : 1.0;
+}
+
+void drawStyledLine(double x0, double y0, double x1, double y1) {
+    const LineStyleRecord* style = currentStyle();
+    if (!style) return;
+    if (!drawsDashed(*style)) {
+        solidLine(x0, y0, x1, y1);
+        return;
+    }
+    DashState state;
+    TargetDashOutput out;
+    dashSegment(x0, y0, x1, y1, *style, 0, state, out);
+}
+
+void drawStyledLineWithPen(double x0, double y0, double x1, double y1, int colour, int style,
+                           double width) {
+    selectPen(colour, style, width);
+    drawStyledLine(x0, y0, x1, y1);
+    restorePen();
+}
+
+void drawStyledArc(double cx, double cy, double r, double startDeg, double endDeg) {
+    const LineStyleRecord* style = currentStyle();
+    if (!style) return;
+    if (drawsDashed(*style)) {
+        std::vector<double> d = dashesOf(*style);
+        TargetDashOutput out;
+        dashArc(cx, cy, r, startDeg, endDeg, d.data(), static_cast<int>(d.size()), out);
+        return;
+    }
+    int target = currentOutputTarget();
+    if (target == TargetScreen) drawArc(cx, cy, r, std::min(startDeg, endDeg), std::max(startDeg, endDeg));
+    else if (target == TargetPlotter) plotArcItem(cx, cy, r, startDeg, endDeg);
+}
+
+void drawStyledCircle(double cx, double cy, double r) { drawStyledArc(cx, cy, r, 0.0, 0.0); }
+
+int drawStyledCurveWithPen(double cx, double cy, double r, double startDeg, double endDeg, int colour,
+                           int style, double width) {
+    if (colour < 0) return 0;
+    selectPen(colour, style, width);
+    drawStyledArc(cx, cy, r, startDeg, endDeg);
+    restorePen();
+    return 1;
+}
+
+void drawLineItemStyled(const LineItem& item) {
+    if (plotsWhole(&item.header)) return;
+    drawStyledLine(item.start.x, item.start.y, item.end.x, item.end.y);
+}
+
+void drawCircleItemStyled(const CircleItem& item) {
+    if (plotsWhole(&item.header)) return;
+    drawStyledCircle(item.centre.x, item.centre.y, item.radius);
+}
+
+void drawArcItemStyled(const CircleItem& item) {
+    if (plotsWhole(&item.header)) return;
+    drawStyledArc(item.centre.x, item.centre.y, item.radius, item.startAngle, item.endAngle);
+}
+
+void drawPolylineItemStyled(const VertexListItem& item) {
+    if (plotsWhole(&item.header)) return;
+    const LineStyleRecord* style = currentStyle();
+    if (!style || !item.vertices) return;
+    std::int64_t available = getHandleSize(item.vertices) / static_cast<std::int64_t>(sizeof(Point3D));
+    int n = static_cast<int>(std::min<std::int64_t>(item.vertexCount, available));
+    const Point3D* v = handleData<Point3D>(item.vertices);
+    int first = currentDocument ? std::max(0, currentDocument->firstOutlineVertex) : 0;
+    const bool dashed = drawsDashed(*style);
+    std::vector<double> d = dashesOf(*style);
+    DashState state;
+    TargetDashOutput out;
+    for (int i = first + 1; i < n; ++i) {
+        if (dashed)
+            dashSegment(v[i - 1].x, v[i - 1].y, v[i].x, v[i].y, d.data(), static_cast<int>(d.size()), 0,
+                        state, out);
+        else
+            solidLine(v[i - 1].x, v[i - 1].y, v[i].x, v[i].y);
+    }
+}

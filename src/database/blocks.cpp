@@ -9,6 +9,7 @@
 #include "database/document_tables.h"
 #include "database/feature_records.h"
 #include "database/hatch_helpers.h"
+#include "database/record_copies.h"
 #include "database/text_records.h"
 #include "database/vertex_lists.h"
 #include "editing/pending_tables.h"
@@ -41,16 +42,6 @@ void duplicatePointListList(PointListList& list) {
     for (int i = 0; e && i < room; ++i) e[i].points = i < list.count ? duplicateHandle(e[i].points) : nullptr;
 }
 
-void copyText(DBText* target, const DBText& source) {
-    if (!target->text.isValid()) initTextItem(target);
-    target->header = source.header;
-    target->props = source.props;
-    target->text = source.text;
-    target->box = source.box;
-    target->font = source.font;
-    target->lines = source.lines;
-    target->reserved = source.reserved;
-}
 
 void translateOutline(Handle nodes, int count, double dx, double dy) {
     Point3D* p = handleData<Point3D>(nodes);
@@ -253,7 +244,7 @@ bool copyItemInto(ItemHeader* target, const ItemHeader* source) {
         return true;
     case Kind::Text:
     case Kind::TextVariant:
-        copyText(reinterpret_cast<DBText*>(target), *reinterpret_cast<const DBText*>(source));
+        copyTextRecord(reinterpret_cast<DBText*>(target), *reinterpret_cast<const DBText*>(source));
         return true;
     case Kind::VertexListPlain:
     case Kind::Polyline:
@@ -525,7 +516,7 @@ void addToSectionDrawing(SectionDrawingItem* section, const ItemHeader* record) 
         auto* source = const_cast<DBText*>(reinterpret_cast<const DBText*>(record));
         source->layout(false);
         auto* slot = reinterpret_cast<DBText*>(grow(section->texts, section->textCount, sizeof(DBText)));
-        copyText(slot, *source);
+        copyTextRecord(slot, *source);
         ++section->textCount;
         break;
     }

@@ -20,17 +20,6 @@ int handleRoom(Handle h) {
     return h ? static_cast<int>(getHandleSize(h) / static_cast<std::int32_t>(sizeof(T))) : 0;
 }
 
-void copyTextRecord(DBText* target, const DBText& source) {
-    if (target == &source) return;
-    if (!target->text.isValid()) initTextItem(target);
-    target->header = source.header;
-    target->props = source.props;
-    target->text = source.text;
-    target->box = source.box;
-    target->font = source.font;
-    target->lines = source.lines;
-    target->reserved = source.reserved;
-}
 
 // Section drawing: the bytes, then new lists holding copies of the
 // source's lines, texts (each assigned into a freshly constructed text) and
@@ -237,6 +226,19 @@ int refillHousePlot(HousePlotItem* mine, int index) {
 }
 
 }  // namespace
+
+// Copies a text record: its settings and its own copy of the string and lines.
+void copyTextRecord(DBText* target, const DBText& source) {
+    if (target == &source) return;
+    if (!target->text.isValid()) initTextItem(target);
+    target->header = source.header;
+    target->props = source.props;
+    target->text = source.text;
+    target->box = source.box;
+    target->font = source.font;
+    target->lines = source.lines;
+    target->reserved = source.reserved;
+}
 
 void copyItemRecord(ItemHeader* destination, const ItemHeader* source) {
     if (!destination || !source || destination == source) return;

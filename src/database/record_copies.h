@@ -30,3 +30,9 @@ void copyItemRecord(ItemHeader* destination, const ItemHeader* source);
 // copy is made only when it is above 0.  0 for an index outside the table or
 // another kind (the caller's record untouched).
 int replaceFeatureRecord(ItemHeader& caller, int index);
+
+// Copies the text record source into target (constructed first when it is
+// zero-filled storage): settings, box, font and a copy of its string and lines.
+// Copying a record onto itself changes nothing.
+struct DBText;
+void copyTextRecord(DBText* target, const DBText& source);

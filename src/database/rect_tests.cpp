@@ -3,8 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "database/contour_line.h"
+#include "database/feature_records.h"
+#include "database/text_records.h"
 #include "geometry/geometry_utilities.h"
+#include "geometry/item_extents.h"
+#include "platform/log_stream.h"
 #include "platform/memory.h"
+#include "platform/text_item.h"
 
 namespace {
 
@@ -47,6 +53,67 @@ int lineCircleIntersections(double ax, double ay, double bx, double by, double c
     out[1][0] = ax + t1 * dx;
     out[1][1] = ay + t1 * dy;
     return 2;
+}
+
+// Number of whole elements of T a list can supply: the stored count, capped by
+// what its Handle really holds.
+template <typename T>
+int usableCount(Handle h, std::int32_t count) {
+    if (!h || count <= 0) return 0;
+    std::int64_t available = getHandleSize(h) / static_cast<std::int64_t>(sizeof(T));
+    return static_cast<int>(std::min<std::int64_t>(count, available));
+}
+
+// True when the box lies wholly beside, above or below the rectangle.
+bool boxOutside(const Point3D& lo, const Point3D& hi, double x1, double y1, double x2, double y2) {
+    return hi.x < x1 || lo.x > x2 || hi.y < y1 || lo.y > y2;
+}
+
+// Angle of (dx, dy) in degrees; 0 when both differences are within 1e-8.
+double angleDegrees(double dx, double dy) {
+    if (std::fabs(dx) <= 1e-8 && std::fabs(dy) <= 1e-8) return 0.0;
+    return std::atan2(dy, dx) / (M_PI / 2.0) * 90.0;
+}
+
+// True when p lies inside or on the convex quadrilateral q[0..3] (in
+// perimeter order, either sense).
+bool pointInQuad(Point2D p, const Point2D q[4]) {
+    int positive = 0, negative = 0;
+    for (int i = 0; i < 4; ++i) {
+        const Point2D& a = q[i];
+        const Point2D& b = q[(i + 1) % 4];
+        double cross = (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
+        if (cross > 1e-12) ++positive;
+        else if (cross < -1e-12) ++negative;
+    }
+    return positive == 0 || negative == 0;
+}
+
+// Box kept by curveItemInRect for the item it measured last.
+struct KeptBox {
+    const void* item = nullptr;
+    Point3D lo{}, hi{};
+};
+KeptBox keptCurveBox;
+KeptBox keptContourBox;
+
+// A contour piece as a cubic curve node.
+CurveNode contourNode(const ContourPiece& p) {
+    CurveNode n;
+    n.start = {p.start.x, p.start.y, 0.0};
+    n.startTangent = {p.startTangent.x, p.startTangent.y, 0.0};
+    n.end = {p.end.x, p.end.y, 0.0};
+    n.endTangent = {p.endTangent.x, p.endTangent.y, 0.0};
+    return n;
+}
+
+// Break vertex j of a piece, or null past what the piece holds.
+const ContourVertex* contourVertex(const ContourPiece& p, int j) {
+    return j < p.vertexCount ? p.vertices.elementAt(j) : nullptr;
+}
+
+int contourVertexCount(const ContourPiece& p) {
+    return std::min<int>(p.vertexCount, p.vertices._limit);
 }
 
 }  // namespace
@@ -141,7 +208,250 @@ bool polylineInRect(const VertexListItem& item, double x1, double y1, double x2,
     return false;
 }
 
-bool itemInRect(const ItemHeader* item, double x1, double y1, double x2, double y2, int) {
+bool textInBox(const DBText& text, double x1, double y1, double x2, double y2) {
+    DBox box = text.box;
+    if (!box.valid && !box.validate()) {
+        traceMessage("DBTextInBox: invalid DBText textbox");
+        return false;
+    }
+    const Point2D* c = box.corner;
+    double lx = c[0].x, hx = c[0].x, ly = c[0].y, hy = c[0].y;
+    for (int i = 1; i < 4; ++i) {
+        lx = std::min(lx, c[i].x); hx = std::max(hx, c[i].x);
+        ly = std::min(ly, c[i].y); hy = std::max(hy, c[i].y);
+    }
+    if (x1 > hx || lx > x2 || y1 > hy || ly > y2) return false;
+    for (int i = 0; i < 4; ++i)
+        if (pointInRect(c[i], x1, y1, x2, y2)) return true;
+    // Perimeter order of the corners: c0, c1, c3, c2.
+    const Point2D quad[4] = {c[0], c[1], c[3], c[2]};
+    const Point2D rectCorners[4] = {{x1, y1}, {x2, y2}, {x1, y2}, {x2, y1}};
+    for (const auto& rc : rectCorners)
+        if (pointInQuad(rc, quad)) return true;
+    for (int i = 0; i < 4; ++i) {
+        Point3D a{quad[i].x, quad[i].y, 0.0}, b{quad[(i + 1) % 4].x, quad[(i + 1) % 4].y, 0.0};
+        if (segmentInRect(a, b, x1, y1, x2, y2)) return true;
+    }
+    return false;
+}
+
+bool arcPolylineInRect(const VertexListItem& item, double x1, double y1, double x2, double y2) {
+    int n = usableCount<ArcVertex>(item.vertices, item.vertexCount);
+    if (n < 2) return false;
+    const ArcVertex* v = handleData<ArcVertex>(item.vertices);
+    for (int i = 1; i < n; ++i) {
+        const ArcVertex& prev = v[i - 1];
+        const ArcVertex& cur = v[i];
+        if (cur.radius <= 0.0) {
+            if (segmentInRect(prev.point, cur.point, x1, y1, x2, y2)) return true;
+            continue;
+        }
+        double aCur = angleDegrees(cur.point.x - cur.centre.x, cur.point.y - cur.centre.y);
+        double aPrev = angleDegrees(prev.point.x - cur.centre.x, prev.point.y - cur.centre.y);
+        double start = cur.turn >= 0.0 ? aCur : aPrev;
+        double end = cur.turn >= 0.0 ? aPrev : aCur;
+        while (end < start) end += 360.0;
+        while (end > start + 360.0) end -= 360.0;
+        CircleItem arc;
+        arc.header.kind = Kind::Arc;
+        arc.centre = cur.centre;
+        arc.radius = cur.radius;
+        arc.startAngle = start;
+        arc.endAngle = end;
+        if (circleItemInRect(arc, x1, y1, x2, y2, true)) return true;
+    }
+    return false;
+}
+
+bool curveSectionInRect(const CurveNode& node, double x1, double y1, double x2, double y2,
+                        double step, double tStart, double tEnd) {
+    if (!(step > 0.0)) return false;
+    Point3D lo, hi;
+    curveNodeHullBox(node, lo, hi);
+    if (boxOutside(lo, hi, x1, y1, x2, y2)) return false;
+    Point2D prev = node.pointAt(tStart);
+    double t = (std::floor(tStart / step) + 1.0) * step;
+    if (t >= 1.0001) return false;
+    while (t < 1.0001) {
+        if (t > tEnd) t = tEnd;
+        Point2D p = node.pointAt(t);
+        if (segmentInRect({prev.x, prev.y, 0.0}, {p.x, p.y, 0.0}, x1, y1, x2, y2)) return true;
+        if (t == tEnd) break;
+        prev = p;
+        t += step;
+    }
+    return false;
+}
+
+bool curveItemInRect(const VertexListItem& item, double x1, double y1, double x2, double y2,
+                     bool reuseBox) {
+    // The kept box is only trusted for the item it was measured for.
+    if (!reuseBox || keptCurveBox.item != &item) {
+        keptCurveBox.item = &item;
+        GetItemBox(&item.header, keptCurveBox.lo, keptCurveBox.hi);
+    }
+    if (isEmptyBox(keptCurveBox.lo, keptCurveBox.hi) ||
+        boxOutside(keptCurveBox.lo, keptCurveBox.hi, x1, y1, x2, y2))
+        return false;
+    int n = usableCount<CurveNode>(item.vertices, item.vertexCount);
+    const CurveNode* nodes = n > 0 ? handleData<CurveNode>(item.vertices) : nullptr;
+    for (int i = 0; i < n; ++i)
+        if (curveSectionInRect(nodes[i], x1, y1, x2, y2, 0.05, 0.0, 1.0)) return true;
+    if (item.props.flags & ItemFlag::ShowHandles) {
+        for (int i = 0; i < n; ++i) {
+            const CurveNode& c = nodes[i];
+            if (pointInRect(c.start.x + c.startTangent.x / 3.0, c.start.y + c.startTangent.y / 3.0,
+                            x1, y1, x2, y2) ||
+                pointInRect(c.end.x - c.endTangent.x / 3.0, c.end.y - c.endTangent.y / 3.0, x1, y1,
+                            x2, y2))
+                return true;
+        }
+    }
+    return false;
+}
+
+bool hatchInRect(const HatchItem& item, double x1, double y1, double x2, double y2) {
+    int n = usableCount<Point3D>(item.outline, item.outlineCount);
+    const Point3D* outline = n > 0 ? handleData<Point3D>(item.outline) : nullptr;
+    for (int i = 1; i < n; ++i)
+        if (segmentInRect(outline[i - 1], outline[i], x1, y1, x2, y2)) return true;
+    if (item.fillMode == 0) {
+        int m = usableCount<Point3D>(item.hatchLines, item.hatchPointCount);
+        const Point3D* h = m > 0 ? handleData<Point3D>(item.hatchLines) : nullptr;
+        for (int i = 0; i + 1 < m; i += 2)
+            if (segmentInRect(h[i], h[i + 1], x1, y1, x2, y2)) return true;
+        return false;
+    }
+    return n >= 3 && pointInPolygonXY(x1, y1, item.outline, n) > 0;
+}
+
+bool hatchPointsInRect(const HatchItem& item, double x1, double y1, double x2, double y2) {
+    int n = usableCount<Point3D>(item.outline, item.outlineCount);
+    const Point3D* outline = n > 0 ? handleData<Point3D>(item.outline) : nullptr;
+    for (int i = 0; i < n; ++i)
+        if (pointInRect(outline[i].x, outline[i].y, x1, y1, x2, y2)) return true;
+    return false;
+}
+
+bool outlineInRect(Handle nodes, std::int32_t nodeCount, double x1, double y1, double x2,
+                   double y2) {
+    int n = usableCount<Point3D>(nodes, nodeCount);
+    const Point3D* v = n > 0 ? handleData<Point3D>(nodes) : nullptr;
+    for (int i = 1; i < n; ++i)
+        if (segmentInRect(v[i - 1], v[i], x1, y1, x2, y2)) return true;
+    return false;
+}
+
+bool blockModelInRect(const BlockModelItem& item, double x1, double y1, double x2, double y2) {
+    if (outlineInRect(item.nodes, item.nodeCount, x1, y1, x2, y2)) return true;
+    int n = usableCount<BlockModelLine>(item.lines, item.lineCount);
+    const BlockModelLine* lines = n > 0 ? handleData<BlockModelLine>(item.lines) : nullptr;
+    for (int i = 0; i < n; ++i)
+        if (segmentInRect(lines[i].start, lines[i].end, x1, y1, x2, y2)) return true;
+    return false;
+}
+
+bool contourInRect(const ContourLine& line, double x1, double y1, double x2, double y2,
+                   bool honourMarks, bool reuseBox) {
+    if (!reuseBox || keptContourBox.item != &line) {
+        keptContourBox.item = &line;
+        GetItemBox(&line.header, keptContourBox.lo, keptContourBox.hi);
+    }
+    if (isEmptyBox(keptContourBox.lo, keptContourBox.hi) ||
+        boxOutside(keptContourBox.lo, keptContourBox.hi, x1, y1, x2, y2))
+        return false;
+    const int pieces = std::min<int>(line.pieceCount, line.pieces._limit);
+    const bool selected = line.header.state == 2;
+    for (int i = 0; i < pieces; ++i) {
+        const ContourPiece* piece = line.pieces.elementAt(i);
+        if (!piece) break;
+        const int nv = contourVertexCount(*piece);
+        if (line.smooth) {
+            const CurveNode node = contourNode(*piece);
+            if (honourMarks && !selected) {
+                for (int j = 1; j < nv; ++j) {
+                    const ContourVertex* a = contourVertex(*piece, j - 1);
+                    const ContourVertex* b = contourVertex(*piece, j);
+                    if (!a || !b || !(b->flags & ContourVertexFlag::AllSet)) continue;
+                    if (std::fabs(b->t - a->t) < 1e-8) continue;
+                    if (curveSectionInRect(node, x1, y1, x2, y2, 0.1, a->t, b->t)) return true;
+                }
+                continue;
+            }
+            if (curveSectionInRect(node, x1, y1, x2, y2, 0.1, 0.0, 1.0)) return true;
+            for (int j = 1; j < nv; ++j) {
+                const ContourVertex* v = contourVertex(*piece, j);
+                if (!v || !(v->flags & ContourVertexFlag::Bit16)) continue;
+                if (pointInRect(node.start.x + node.startTangent.x / 3.0,
+                                node.start.y + node.startTangent.y / 3.0, x1, y1, x2, y2) ||
+                    pointInRect(node.end.x - node.endTangent.x / 3.0,
+                                node.end.y - node.endTangent.y / 3.0, x1, y1, x2, y2))
+                    return true;
+                break;
+            }
+            continue;
+        }
+        const Point3D p0{piece->start.x, piece->start.y, 0.0};
+        const Point3D p1{piece->end.x, piece->end.y, 0.0};
+        if (!honourMarks) {
+            if (segmentInRect(p0, p1, x1, y1, x2, y2)) return true;
+            continue;
+        }
+        if (nv > 2) {
+            const ContourVertex* first = contourVertex(*piece, 0);
+            Point3D prev{p0.x + (p1.x - p0.x) * (first ? first->t : 0.0),
+                         p0.y + (p1.y - p0.y) * (first ? first->t : 0.0), 0.0};
+            for (int j = 1; j < nv; ++j) {
+                const ContourVertex* v = contourVertex(*piece, j);
+                if (!v) break;
+                Point3D cur{p0.x + (p1.x - p0.x) * v->t, p0.y + (p1.y - p0.y) * v->t, 0.0};
+                if ((v->flags & ContourVertexFlag::AllSet) &&
+                    (std::fabs(cur.x - prev.x) >= 1e-8 || std::fabs(cur.y - prev.y) >= 1e-8) &&
+                    segmentInRect(prev, cur, x1, y1, x2, y2))
+                    return true;
+                prev = cur;
+            }
+        } else {
+            const ContourVertex* v = contourVertex(*piece, 1);
+            if (v && (v->flags & ContourVertexFlag::AllSet) && segmentInRect(p0, p1, x1, y1, x2, y2))
+                return true;
+        }
+    }
+    return false;
+}
+
+bool dimensionInRect(const DimensionItem& item, double x1, double y1, double x2, double y2,
+                     bool extensionsIgnored) {
+    if (item.header.kind != Kind::Dimension) {
+        // The arc dimension is not measured here yet: it counts as touching
+        // so that it is never hidden from drawing or picking.
+        return item.header.kind == Kind::DimensionVariant;
+    }
+    const Point3D* p = item.points;
+    if (segmentInRect(p[0], p[1], x1, y1, x2, y2) || textInBox(item.text, x1, y1, x2, y2))
+        return true;
+    if (extensionsIgnored) return false;
+    return segmentInRect(p[0], p[2], x1, y1, x2, y2) || segmentInRect(p[1], p[3], x1, y1, x2, y2);
+}
+
+bool sectionDrawingInRect(const SectionDrawingItem& item, double x1, double y1, double x2,
+                          double y2) {
+    int nt = usableCount<DBText>(item.texts, item.textCount);
+    const DBText* texts = nt > 0 ? handleData<DBText>(item.texts) : nullptr;
+    for (int i = 0; i < nt; ++i)
+        if (textInBox(texts[i], x1, y1, x2, y2)) return true;
+    int nl = usableCount<LineItem>(item.lines, item.lineCount);
+    const LineItem* lines = nl > 0 ? handleData<LineItem>(item.lines) : nullptr;
+    for (int i = 0; i < nl; ++i)
+        if (segmentInRect(lines[i].start, lines[i].end, x1, y1, x2, y2)) return true;
+    int nc = usableCount<VertexListItem>(item.vertexLists, item.vertexListCount);
+    const VertexListItem* curves = nc > 0 ? handleData<VertexListItem>(item.vertexLists) : nullptr;
+    for (int i = 0; i < nc; ++i)
+        if (curveItemInRect(curves[i], x1, y1, x2, y2, false)) return true;
+    return false;
+}
+
+bool itemInRect(const ItemHeader* item, double x1, double y1, double x2, double y2, int tileIndex) {
     if (!item) return false;
     switch (item->kind) {
         case Kind::Point:
@@ -157,10 +467,49 @@ bool itemInRect(const ItemHeader* item, double x1, double y1, double x2, double 
             return polylineInRect(*reinterpret_cast<const VertexListItem*>(item), x1, y1, x2, y2);
         case Kind::BlockReference:
             return true;
-        case Kind::Text: case Kind::TextVariant: case Kind::ArcPolyline: case Kind::Spline:
-        case Kind::Freehand: case Kind::Hatch: case Kind::Dimension: case Kind::DimensionVariant:
-        case Kind::SectionDrawing: case Kind::Road: case Kind::Path: case Kind::BlockModel:
-        case Kind::Plateau: case Kind::HousePlot: case Kind::ContourLine: case Kind::SiteBoundary:
+        case Kind::Text:
+        case Kind::TextVariant:
+            return textInBox(*reinterpret_cast<const DBText*>(item), x1, y1, x2, y2);
+        case Kind::ArcPolyline:
+            return arcPolylineInRect(*reinterpret_cast<const VertexListItem*>(item), x1, y1, x2, y2);
+        case Kind::Spline:
+        case Kind::Freehand:
+            return curveItemInRect(*reinterpret_cast<const VertexListItem*>(item), x1, y1, x2, y2,
+                                   tileIndex != 0);
+        case Kind::Hatch:
+            return hatchInRect(*reinterpret_cast<const HatchItem*>(item), x1, y1, x2, y2);
+        case Kind::Road: {
+            const auto* r = reinterpret_cast<const RoadItem*>(item);
+            return outlineInRect(r->nodes, r->nodeCount, x1, y1, x2, y2);
+        }
+        case Kind::Path: {
+            const auto* r = reinterpret_cast<const PathItem*>(item);
+            return outlineInRect(r->nodes, r->nodeCount, x1, y1, x2, y2);
+        }
+        case Kind::BlockModel:
+            return blockModelInRect(*reinterpret_cast<const BlockModelItem*>(item), x1, y1, x2, y2);
+        case Kind::Plateau: {
+            const auto* r = reinterpret_cast<const PlateauItem*>(item);
+            return outlineInRect(r->nodes, r->nodeCount, x1, y1, x2, y2);
+        }
+        case Kind::HousePlot: {
+            const auto* r = reinterpret_cast<const HousePlotItem*>(item);
+            return outlineInRect(r->nodes, r->nodeCount, x1, y1, x2, y2);
+        }
+        case Kind::SiteBoundary: {
+            const auto* r = reinterpret_cast<const BoundaryItem*>(item);
+            return outlineInRect(r->nodes, r->nodeCount, x1, y1, x2, y2);
+        }
+        case Kind::ContourLine:
+            return contourInRect(*reinterpret_cast<const ContourLine*>(item), x1, y1, x2, y2, false,
+                                 false);
+        case Kind::Dimension:
+        case Kind::DimensionVariant:
+            return dimensionInRect(*reinterpret_cast<const DimensionItem*>(item), x1, y1, x2, y2,
+                                   false);
+        case Kind::SectionDrawing:
+            return sectionDrawingInRect(*reinterpret_cast<const SectionDrawingItem*>(item), x1, y1,
+                                        x2, y2);
         case Kind::LaneSegment: case Kind::Lane: case Kind::Crossing:
             // Not measured here yet: these kinds count as touching every
             // rectangle so that they are never hidden from drawing or picking.

@@ -31,6 +31,65 @@ bool circleItemInRect(const CircleItem& item, double x1, double y1, double x2, d
 // Polyline (kind 9): a segment between consecutive vertices touches.
 bool polylineInRect(const VertexListItem& item, double x1, double y1, double x2, double y2);
 
+struct DBText;
+struct CurveNode;
+
+// Text item (kinds 6, 21): its rotated box against the rectangle.  A box that
+// cannot be validated never touches.
+bool textInBox(const DBText& text, double x1, double y1, double x2, double y2);
+
+// Arc polyline (kind 10): each piece as a segment or as an arc about the
+// centre of the vertex that ends it.
+bool arcPolylineInRect(const VertexListItem& item, double x1, double y1, double x2, double y2);
+
+// One cubic piece sampled as chords every `step` of its parameter from tStart
+// to tEnd.
+bool curveSectionInRect(const CurveNode& node, double x1, double y1, double x2, double y2,
+                        double step, double tStart, double tEnd);
+
+// Curve or freehand line (kinds 11, 27): its pieces, and the handle points
+// when the item shows them.  With reuseBox the bounding box measured by the
+// previous call for the same item is used again.
+bool curveItemInRect(const VertexListItem& item, double x1, double y1, double x2, double y2,
+                     bool reuseBox);
+
+// Fill (kind 14), tile form: outline segments, then the hatch lines of a
+// hatched fill or, for a solid fill, the rectangle's lower-left corner inside
+// the outline.
+bool hatchInRect(const HatchItem& item, double x1, double y1, double x2, double y2);
+// Fill, window-selection form: an outline point inside the rectangle.
+bool hatchPointsInRect(const HatchItem& item, double x1, double y1, double x2, double y2);
+
+// Outline of a road, path, block model, plateau, house plot or the site
+// boundary: a segment between consecutive nodes (Point3D) touches.
+bool outlineInRect(Handle nodes, std::int32_t nodeCount, double x1, double y1, double x2,
+                   double y2);
+struct BlockModelItem;
+// The block model's outline and its interior lines.
+bool blockModelInRect(const BlockModelItem& item, double x1, double y1, double x2, double y2);
+
+struct ContourLine;
+// Contour line (kind 28): its pieces, straight or cubic.  With honourMarks
+// only the stretches whose end break vertex has flag bit 1 count (for a
+// smooth contour only while it is not selected).  With reuseBox the box
+// measured by the previous call for the same contour is used again.
+bool contourInRect(const ContourLine& line, double x1, double y1, double x2, double y2,
+                   bool honourMarks, bool reuseBox);
+
+struct DimensionItem;
+// Linear dimension (kind 15): the dimension line, its text and, unless
+// extensionsIgnored, the two extension lines (first to third point, second to
+// fourth).  The arc dimension (kind 16) is not measured yet and answers true.
+bool dimensionInRect(const DimensionItem& item, double x1, double y1, double x2, double y2,
+                     bool extensionsIgnored);
+
+// Section drawing (kind 17): its texts, its lines and its curves.
+bool sectionDrawingInRect(const SectionDrawingItem& item, double x1, double y1, double x2,
+                          double y2);
+
 // Any item against tile `tileIndex`'s rectangle (0 ... 47).  A block
-// reference touches every rectangle.
+// reference touches every rectangle; so do, until they are measured, arc
+// dimensions, lane segments, lanes and crossings.  Curves and freehand lines
+// reuse the box measured at tile 0 for the later tiles.  Kinds without extent
+// never touch.
 bool itemInRect(const ItemHeader* item, double x1, double y1, double x2, double y2, int tileIndex);

@@ -210,3 +210,30 @@ static_assert(offsetof(BlockModelItem, props) == 48);
 static_assert(offsetof(PlateauItem, props) == 48);
 static_assert(offsetof(HousePlotItem, props) == 48);
 static_assert(offsetof(BoundaryItem, props) == 48);
+
+// The closed outline of a site feature (road, path, block model, plateau,
+// house plot, site boundary): its node Handle, stored node count and property
+// block. False, with 'out' untouched, for any other kind.
+struct FeatureOutlineRef {
+    Handle nodes = nullptr;
+    std::int32_t count = 0;
+    const PropertyBlock* props = nullptr;
+};
+
+template <class Feature>
+inline FeatureOutlineRef featureOutlineRefOf(const ItemHeader* item) {
+    const auto* f = reinterpret_cast<const Feature*>(item);
+    return {f->nodes, f->nodeCount, &f->props};
+}
+
+inline bool featureOutlineOf(const ItemHeader* item, FeatureOutlineRef& out) {
+    switch (item->kind) {
+    case Kind::Road: out = featureOutlineRefOf<RoadItem>(item); return true;
+    case Kind::Path: out = featureOutlineRefOf<PathItem>(item); return true;
+    case Kind::BlockModel: out = featureOutlineRefOf<BlockModelItem>(item); return true;
+    case Kind::Plateau: out = featureOutlineRefOf<PlateauItem>(item); return true;
+    case Kind::HousePlot: out = featureOutlineRefOf<HousePlotItem>(item); return true;
+    case Kind::SiteBoundary: out = featureOutlineRefOf<BoundaryItem>(item); return true;
+    default: return false;
+    }
+}

@@ -478,27 +478,13 @@ bool itemInRect(const ItemHeader* item, double x1, double y1, double x2, double 
                                    tileIndex != 0);
         case Kind::Hatch:
             return hatchInRect(*reinterpret_cast<const HatchItem*>(item), x1, y1, x2, y2);
-        case Kind::Road: {
-            const auto* r = reinterpret_cast<const RoadItem*>(item);
-            return outlineInRect(r->nodes, r->nodeCount, x1, y1, x2, y2);
-        }
-        case Kind::Path: {
-            const auto* r = reinterpret_cast<const PathItem*>(item);
-            return outlineInRect(r->nodes, r->nodeCount, x1, y1, x2, y2);
-        }
         case Kind::BlockModel:
             return blockModelInRect(*reinterpret_cast<const BlockModelItem*>(item), x1, y1, x2, y2);
-        case Kind::Plateau: {
-            const auto* r = reinterpret_cast<const PlateauItem*>(item);
-            return outlineInRect(r->nodes, r->nodeCount, x1, y1, x2, y2);
-        }
-        case Kind::HousePlot: {
-            const auto* r = reinterpret_cast<const HousePlotItem*>(item);
-            return outlineInRect(r->nodes, r->nodeCount, x1, y1, x2, y2);
-        }
+        case Kind::Road: case Kind::Path: case Kind::Plateau: case Kind::HousePlot:
         case Kind::SiteBoundary: {
-            const auto* r = reinterpret_cast<const BoundaryItem*>(item);
-            return outlineInRect(r->nodes, r->nodeCount, x1, y1, x2, y2);
+            FeatureOutlineRef outline;
+            featureOutlineOf(item, outline);
+            return outlineInRect(outline.nodes, outline.count, x1, y1, x2, y2);
         }
         case Kind::ContourLine:
             return contourInRect(*reinterpret_cast<const ContourLine*>(item), x1, y1, x2, y2, false,

@@ -112,40 +112,12 @@ int storedCount(Handle h, int count) {
 // Outline nodes of a site feature (22 to 26, 30).
 bool featureOutline(const ItemHeader* item, int& count, const Point3D*& nodes,
                     const PropertyBlock*& props) {
-    switch (item->kind) {
-    case Kind::Road: {
-        auto* r = reinterpret_cast<const RoadItem*>(item);
-        count = storedCount<Point3D>(r->nodes, r->nodeCount), nodes = handleData<Point3D>(r->nodes), props = &r->props;
-        return true;
-    }
-    case Kind::Path: {
-        auto* r = reinterpret_cast<const PathItem*>(item);
-        count = storedCount<Point3D>(r->nodes, r->nodeCount), nodes = handleData<Point3D>(r->nodes), props = &r->props;
-        return true;
-    }
-    case Kind::BlockModel: {
-        auto* r = reinterpret_cast<const BlockModelItem*>(item);
-        count = storedCount<Point3D>(r->nodes, r->nodeCount), nodes = handleData<Point3D>(r->nodes), props = &r->props;
-        return true;
-    }
-    case Kind::Plateau: {
-        auto* r = reinterpret_cast<const PlateauItem*>(item);
-        count = storedCount<Point3D>(r->nodes, r->nodeCount), nodes = handleData<Point3D>(r->nodes), props = &r->props;
-        return true;
-    }
-    case Kind::HousePlot: {
-        auto* r = reinterpret_cast<const HousePlotItem*>(item);
-        count = storedCount<Point3D>(r->nodes, r->nodeCount), nodes = handleData<Point3D>(r->nodes), props = &r->props;
-        return true;
-    }
-    case Kind::SiteBoundary: {
-        auto* r = reinterpret_cast<const BoundaryItem*>(item);
-        count = storedCount<Point3D>(r->nodes, r->nodeCount), nodes = handleData<Point3D>(r->nodes), props = &r->props;
-        return true;
-    }
-    default:
-        return false;
-    }
+    FeatureOutlineRef ref;
+    if (!featureOutlineOf(item, ref)) return false;
+    count = storedCount<Point3D>(ref.nodes, ref.count);
+    nodes = handleData<Point3D>(ref.nodes);
+    props = ref.props;
+    return true;
 }
 
 // Vertex 0, then each further vertex and the midpoint before it.

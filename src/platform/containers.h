@@ -212,11 +212,13 @@ protected:
 // ---------------------------------------------------------------------------
 // DDynArray: DArray with a count of elements in use and a growth step.
 
-template <typename T>
-class DDynArray : public DArray<T> {
+// The count of elements in use and the growth step that the dynamic arrays
+// add to their fixed-capacity base (DArray or DSegArray).
+template <typename Base>
+class CountedArray : public Base {
 public:
-    using DArray<T>::_data;
-    using DArray<T>::_limit;
+    using Base::_data;
+    using Base::_limit;
     int32_t _count = 0;
     int32_t _delta = 0;
 
@@ -234,13 +236,28 @@ public:
         if (from < _count) _count = from;
     }
     LogStream& dump(LogStream* stream) const override {
-        LogStream& s = DArray<T>::dump(stream);
+        LogStream& s = Base::dump(stream);
         s.putString("_count: ").putLong(_count).putChar('\n');
         s.putString("_delta: ").putLong(_delta).putChar('\n');
         return s;
     }
     int32_t count() const override { return _count; }
     void setCount(int32_t n) override { _count = n; }
+};
+
+template <typename T>
+class DDynArray : public CountedArray<DArray<T>> {
+public:
+    using CountedArray<DArray<T>>::_data;
+    using CountedArray<DArray<T>>::_limit;
+    using CountedArray<DArray<T>>::_count;
+    using CountedArray<DArray<T>>::_delta;
+    using CountedArray<DArray<T>>::setDelta;
+    using CountedArray<DArray<T>>::size;
+    using CountedArray<DArray<T>>::count;
+    using CountedArray<DArray<T>>::setCount;
+    using CountedArray<DArray<T>>::delta;
+
 
     // Index of the first of the first _count elements with the same key as
     // the given one (the item id for item records); -1 when none, without
@@ -562,33 +579,18 @@ protected:
 
 // DSegArray with a count of elements in use and a growth step.
 template <typename T>
-class DSegDynArray : public DSegArray<T> {
+class DSegDynArray : public CountedArray<DSegArray<T>> {
 public:
-    using DSegArray<T>::_data;
-    using DSegArray<T>::_limit;
-    int32_t _count = 0;
-    int32_t _delta = 0;
+    using CountedArray<DSegArray<T>>::_data;
+    using CountedArray<DSegArray<T>>::_limit;
+    using CountedArray<DSegArray<T>>::_count;
+    using CountedArray<DSegArray<T>>::_delta;
+    using CountedArray<DSegArray<T>>::setDelta;
+    using CountedArray<DSegArray<T>>::size;
+    using CountedArray<DSegArray<T>>::count;
+    using CountedArray<DSegArray<T>>::setCount;
+    using CountedArray<DSegArray<T>>::delta;
 
-    int32_t size() const override { return _count; }
-    int32_t delta() const override { return _delta; }
-    int32_t setDelta(int32_t n) override {
-        _delta = container_detail::clampDelta(n, kMaxArrayDelta);
-        return _delta;
-    }
-    void destroyRange(int32_t from, int32_t to) override {
-        this->releaseOwned(from, to);
-        if (!_data.data || _data.lockCount < 0 || _limit < 1) return;
-        if (from < 0) from = 0;
-        if (from < _count) _count = from;
-    }
-    LogStream& dump(LogStream* stream) const override {
-        LogStream& s = DSegArray<T>::dump(stream);
-        s.putString("_count: ").putLong(_count).putChar('\n');
-        s.putString("_delta: ").putLong(_delta).putChar('\n');
-        return s;
-    }
-    int32_t count() const override { return _count; }
-    void setCount(int32_t n) override { _count = n; }
 
     // As DSegArray::setLimit; the count becomes 0.
     bool setLimit(int32_t limit, int32_t step = -1, int32_t segmentSize = -1) override {

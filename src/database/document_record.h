@@ -55,6 +55,25 @@ std::size_t recordFileSize(const LaneSegmentDefault&);
 std::size_t recordFileSize(const LaneDefault&);
 std::size_t recordFileSize(const CrossingDefault&);
 
+// A pair of operation serials {current, previous}: the document stamps the
+// operation that last began a terrain build and the one whose build last
+// completed.
+struct ChangeStamp {
+    std::int32_t current = 0;
+    std::int32_t previous = 0;
+
+    void clear() { current = previous = 0; }
+    // previous := current; current := serial; returns the old current.
+    std::int32_t set(std::int32_t serial) {
+        std::int32_t old = current;
+        previous = current;
+        current = serial;
+        return old;
+    }
+    // current := previous (a second revert changes nothing more).
+    void revert() { current = previous; }
+};
+
 // A table of records in a Handle: {count, next id, storage}.
 struct RecordTable {
     std::int32_t count = 0;
@@ -141,6 +160,23 @@ struct DocumentRecord {
 
     std::int32_t currentSerial = 0;
     std::int32_t nextLinkId = 1;
+
+    // The item last inserted selected: its kind and table index (0, -1 when
+    // none).
+    std::int32_t singleSelectionKind = 0;
+    std::int32_t singleSelectionIndex = -1;
+    // Set to make the next 3D mesh or contour view rebuild its site data.
+    std::uint8_t views3DRebuild = 0;
+    // Serial of the last operation that began a terrain build, and of the last
+    // one whose build completed: the terrain is out of date while the second
+    // is below the first.
+    ChangeStamp buildAttemptStamp;
+    ChangeStamp completedBuildStamp;
+    // First and last vertex of a growing feedback item that the plan view
+    // redraws (polylines, hatches and outlines are drawn from the first); 0
+    // and -1 mean the whole item.
+    std::int32_t feedbackDrawFirst = 0;
+    std::int32_t feedbackDrawLast = -1;
     std::int32_t currentTool = 0;
 
     // Stored origin point and its two switches.
@@ -149,8 +185,6 @@ struct DocumentRecord {
     std::int32_t originSwitch1 = 0;
     std::int32_t originSwitch2 = 0;
 
-    // Index from which polylines, hatches and outlines are drawn.
-    std::int32_t firstOutlineVertex = 0;
 
     // Changed-contour and changed-point lists of the contour and surface code.
     DDynArray<ContourLine> changedContours;

@@ -264,7 +264,7 @@ void drawPolylineItemStyled(const VertexListItem& item) {
     std::int64_t available = getHandleSize(item.vertices) / static_cast<std::int64_t>(sizeof(Point3D));
     int n = static_cast<int>(std::min<std::int64_t>(item.vertexCount, available));
     const Point3D* v = handleData<Point3D>(item.vertices);
-    int first = currentDocument ? std::max(0, currentDocument->firstOutlineVertex) : 0;
+    int first = currentDocument ? std::max(0, currentDocument->feedbackDrawFirst) : 0;
     const bool dashed = drawsDashed(*style);
     std::vector<double> d = dashesOf(*style);
     DashState state;

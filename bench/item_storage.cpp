@@ -1,5 +1,7 @@
 // Bulk insertion into a document's item tables: 1,000,000 points and 100,000
-// lines, with the time per run and the peak resident memory of the process.
+// lines, with the time per run, the peak resident memory of the process and
+// the number of records stored (an insertion the tables refuse is not
+// counted).
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -23,7 +25,9 @@ void BM_BulkInsertPointsAndLines(benchmark::State& state) {
     const bool savedDraw = drawOnInsert;
     drawOnInsert = false;
     buildTileGrid(0, 0, 1000, 1000, documentTiles());
+    long stored = 0;
     for (auto _ : state) {
+        stored = 0;
         DocumentRecord* doc = new DocumentRecord;
         currentDocument = doc;
         initDocumentDatabase();
@@ -33,14 +37,14 @@ void BM_BulkInsertPointsAndLines(benchmark::State& state) {
             PointItem p;
             p.header.kind = Kind::Point;
             p.position = {static_cast<double>(i % 1000), static_cast<double>(i / 1000), 0.0};
-            benchmark::DoNotOptimize(DBaseInsert(&p.header, flag));
+            if (DBaseInsert(&p.header, flag) >= 0) ++stored;
         }
         for (int i = 0; i < lines; ++i) {
             LineItem l;
             l.header.kind = Kind::Line;
             l.start = {static_cast<double>(i % 1000), static_cast<double>(i / 100), 0.0};
             l.end = {l.start.x + 1.0, l.start.y + 1.0, 0.0};
-            benchmark::DoNotOptimize(DBaseInsert(&l.header, flag));
+            if (DBaseInsert(&l.header, flag) >= 0) ++stored;
         }
         state.PauseTiming();
         releaseDocumentDatabase();
@@ -51,6 +55,7 @@ void BM_BulkInsertPointsAndLines(benchmark::State& state) {
     drawOnInsert = savedDraw;
     state.counters["peak_MB"] = peakResidentMegabytes();
     state.counters["items"] = points + lines;
+    state.counters["stored"] = static_cast<double>(stored);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include "database/item_codecs.h"
 #include "database/layout_io.h"
+#include "roads/crossing_records.h"
+#include "roads/lane_records.h"
 
 #include <type_traits>
 
@@ -184,6 +186,14 @@ ItemHeader* documentRecordHeader(ItemKind kind, int index) {
         if (index >= doc->texts.count) return nullptr;
         DBText* t = doc->texts.storage.elementAt(index);
         return t ? &t->header : nullptr;
+    }
+    if (kind == Kind::Lane) {
+        DBLane* lane = keyedTableRecord<DBLane>(doc->lanes, index);
+        return lane ? &lane->header : nullptr;
+    }
+    if (kind == Kind::Crossing) {
+        DBCrossing* crossing = keyedTableRecord<DBCrossing>(doc->crossings, index);
+        return crossing ? &crossing->header : nullptr;
     }
     RecordTable* table = documentTableOfKind(kind);
     const std::size_t size = inMemoryRecordSize(kind);

@@ -81,7 +81,10 @@ struct RecordTable {
     Handle storage = nullptr;
 };
 
-// The lane and crossing tables, laid out as {next id, count, storage}.
+// The lane and crossing tables, laid out as {next id, count, storage}.  Every
+// record the storage has room for, in use or not, is a constructed DBLane or
+// DBCrossing (their lists are objects that must be constructed and
+// destroyed); see document_tables.h.
 struct KeyedRecordTable {
     std::int32_t nextId = 1;
     std::int32_t count = 0;
@@ -213,15 +216,34 @@ struct DocumentRecord {
 // The active document; null when no document is open.
 extern DocumentRecord* currentDocument;
 
-// Record `index` of a Handle table, or null outside 0 to count - 1 (or when
-// the storage is too small for it).
+// Record `index` of `count` records of T kept back to back in storage, or
+// null outside 0 to count - 1 (or when the storage is too small for it).
+template <class T>
+T* storedRecordAt(Handle storage, int count, int index) {
+    if (index < 0 || index >= count || !storage) return nullptr;
+    if (static_cast<std::int64_t>(index + 1) * static_cast<std::int64_t>(sizeof(T)) > getHandleSize(storage))
+        return nullptr;
+    return handleData<T>(storage) + index;
+}
+
+// Record `index` of a Handle table.
 template <class T>
 T* tableRecord(const RecordTable& table, int index) {
-    if (index < 0 || index >= table.count || !table.storage) return nullptr;
-    if (static_cast<std::int64_t>(index + 1) * static_cast<std::int64_t>(sizeof(T)) >
-        getHandleSize(table.storage))
-        return nullptr;
-    return handleData<T>(table.storage) + index;
+    return storedRecordAt<T>(table.storage, table.count, index);
+}
+
+// Record `index` of the lane or crossing table (T is DBLane or DBCrossing).
+template <class T>
+T* keyedTableRecord(const KeyedRecordTable& table, int index) {
+    return storedRecordAt<T>(table.storage, table.count, index);
+}
+
+// Number of records the lane or crossing table's storage has room for (every
+// one of them a constructed record).
+template <class T>
+int keyedTableCapacity(const KeyedRecordTable& table) {
+    return table.storage ? static_cast<int>(getHandleSize(table.storage) / static_cast<std::int32_t>(sizeof(T)))
+                         : 0;
 }
 
 // The kind's table of the current document (by kind: 22 roads, 23 paths, 24

@@ -43,19 +43,28 @@ void releaseText(DBText& t) {
     t.lines.free();
 }
 
-// Every slot of a lane or crossing table holds an empty record of the kind.
-void prefillKeyedTable(KeyedRecordTable& table, ItemKind kind, int slotBytes) {
+// A lane or crossing table with room for 100 records, each constructed
+// empty (kind 32 or 33, no list storage).
+template <class T>
+void newKeyedTable(KeyedRecordTable& table, void (*construct)(T*, int)) {
     table.nextId = 1;
     table.count = 0;
-    table.storage = newHandle(kInitialTableRecords * slotBytes);
-    auto* bytes = handleData<unsigned char>(table.storage);
-    LaneDefault empty;
-    empty.header = emptyItemHeader();
-    empty.header.kind = kind;
-    empty.props = emptyPropertyBlock();
-    for (int i = 0; i < kInitialTableRecords; ++i)
-        std::memcpy(bytes + static_cast<std::size_t>(i) * slotBytes, &empty, sizeof(empty));
+    table.storage = newHandle(static_cast<std::int32_t>(kInitialTableRecords * sizeof(T)));
+    construct(handleData<T>(table.storage), kInitialTableRecords);
 }
+
+// Destroys every record the storage has room for (slots beyond the count
+// were constructed when the table grew, and a deleted record still owns its
+// lists), then disposes the storage.
+template <class T>
+void releaseKeyedTable(KeyedRecordTable& table, void (*destroy)(T*, int)) {
+    if (T* records = handleData<T>(table.storage)) destroy(records, keyedTableCapacity<T>(table));
+    disposeHandle(table.storage);
+    table.count = 0;
+}
+
+void constructLanes(DBLane* first, int n) { constructEmptyLanes(first, n); }
+void destroyLaneRecords(DBLane* first, int n) { destroyLanes(first, n); }
 
 void blockFromDefault(BlockItem& block, const BlockItem& def) {
     block = def;
@@ -115,8 +124,9 @@ void releaseItemBuffers(ItemHeader* record) {
         freeBoundaryRecord(reinterpret_cast<BoundaryItem*>(record));
         break;
     default:
-        // Lanes and crossings keep their lists in the road network's
-        // records; other kinds own nothing.
+        // Lanes and crossings own lists that only their destructor ends
+        // (releasing the document destroys every slot); other kinds own
+        // nothing.
         break;
     }
 }
@@ -190,9 +200,9 @@ void initDocumentDatabase() {
     setFactoryDefaults(&doc->defaultLaneSegment.header, Kind::LaneSegment);
     doc->laneSegmentNextId = 1;
     setFactoryDefaults(&doc->defaultLane.header, Kind::Lane);
-    prefillKeyedTable(doc->lanes, Kind::Lane, kLaneSlotBytes);
+    newKeyedTable<DBLane>(doc->lanes, constructLanes);
     setFactoryDefaults(&doc->defaultCrossing.header, Kind::Crossing);
-    prefillKeyedTable(doc->crossings, Kind::Crossing, kCrossingSlotBytes);
+    newKeyedTable<DBCrossing>(doc->crossings, constructEmptyCrossings);
 
     doc->changedContours._count = 0;
     doc->changedPoints._count = 0;
@@ -271,10 +281,8 @@ void releaseDocumentDatabase() {
 
     releaseRecordTable<BoundaryItem>(doc->boundaries);
 
-    disposeHandle(doc->lanes.storage);
-    doc->lanes.count = 0;
-    disposeHandle(doc->crossings.storage);
-    doc->crossings.count = 0;
+    releaseKeyedTable<DBLane>(doc->lanes, destroyLaneRecords);
+    releaseKeyedTable<DBCrossing>(doc->crossings, destroyCrossings);
 
     if (doc->changedContours._data.data) {
         destroyContourRange(doc->changedContours, 0, doc->changedContours._limit);

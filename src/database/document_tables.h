@@ -3,6 +3,8 @@
 
 #include "database/contour_line.h"
 #include "database/item_records.h"
+#include "roads/crossing_records.h"
+#include "roads/lane_records.h"
 
 // Records every new Handle table has room for.
 inline constexpr int kInitialTableRecords = 100;
@@ -23,8 +25,11 @@ void releaseDocumentDatabase();
 // buffers; other kinds: nothing).
 void releaseItemBuffers(ItemHeader* record);
 
-// Byte size of one slot of the lane and crossing tables; every slot of a new
-// document's tables holds an empty lane or crossing (header, extension words
-// and property block of kind 32 or 33, zeros after them).
-inline constexpr int kLaneSlotBytes = 128;
-inline constexpr int kCrossingSlotBytes = 216;
+// Byte size of one slot of the lane and crossing tables: an in-memory
+// DBLane or DBCrossing.  Every slot the storage has room for holds a
+// constructed record; a new document's 100 slots hold empty lanes and
+// crossings (kind 32 or 33, default header and property block, no list
+// storage), and releasing the document destroys every slot before the
+// storage is disposed.
+inline constexpr int kLaneSlotBytes = static_cast<int>(sizeof(DBLane));
+inline constexpr int kCrossingSlotBytes = static_cast<int>(sizeof(DBCrossing));

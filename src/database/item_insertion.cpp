@@ -1,15 +1,20 @@
 #include "database/item_insertion.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <type_traits>
 #include <unordered_map>
 
+#include "database/block_model_records.h"
 #include "database/blocks.h"
 #include "database/document_record.h"
 #include "database/feature_records.h"
+#include "database/contour_line_ops.h"
 #include "database/hatch_helpers.h"
+#include "database/insertion_followups.h"
 #include "database/item_defaults.h"
+#include "database/pending_insert.h"
 #include "database/pending_records.h"
 #include "database/pending_tables.h"
 #include "database/plateau_records.h"
@@ -19,7 +24,12 @@
 #include "database/text_records.h"
 #include "database/tile_index.h"
 #include "database/vertex_lists.h"
+#include "platform/log_entry.h"
 #include "platform/memory.h"
+#include "platform/text_item.h"
+#include "plateaus/pending_insert.h"
+#include "roads/crossing_records.h"
+#include "roads/lane_records.h"
 
 bool drawOnInsert = true;
 bool autoRefreshFeatures = true;
@@ -28,6 +38,8 @@ namespace {
 
 constexpr std::uint32_t AppendPointFlag = 0x80000;
 constexpr std::uint32_t ReplacingPointFlag = 0x40000;
+// Sub-kinds of the marked points that a replacing point deletes.
+constexpr std::uint32_t MarkedPointFlags = 0x10000 | 0x20000 | 0x40000;
 constexpr std::uint32_t ChangeBitA = 0x40;
 constexpr std::uint32_t ChangeBitB = 0x80;
 constexpr int HandleGrowth = 100;
@@ -148,31 +160,13 @@ T* storeOwnedRecord(DocumentRecord* doc, RecordTable& table, const ItemHeader* r
 }
 
 // A record that carries neither change bit gets the first one (the caller's
-// record, so that the stored copy carries it too).
-void applyChangeBitRule(PropertyBlock& props) {
-    if ((props.flags & (ChangeBitA | ChangeBitB)) == 0) props.flags |= ChangeBitA;
+// record, so that the stored copy carries it too); true when it was set,
+// which asks for the terrain refresh.
+bool applyChangeBitRule(PropertyBlock& props) {
+    if ((props.flags & (ChangeBitA | ChangeBitB)) != 0) return false;
+    props.flags |= ChangeBitA;
+    return true;
 }
-
-// Direction of the segment from a to b in plan, in degrees from 0 to 360.
-double segmentDirectionDeg(const Point3D& a, const Point3D& b) {
-    double deg = std::atan2(b.y - a.y, b.x - a.x) * 180.0 / M_PI;
-    if (deg < 0.0) deg += 360.0;
-    return deg;
-}
-
-// Edge angle i - 1 becomes the direction of the outline edge from node i - 1
-// to node i, for i from 1 to nodeCount - 1.
-template <class T, class Setter>
-void recomputeEdgeDirections(T* record, Setter set) {
-    const Point3D* nodes = handleData<Point3D>(record->nodes);
-    const int room = getHandleSize(record->nodes) / static_cast<int>(sizeof(Point3D));
-    for (int i = 1; nodes && i < record->nodeCount && i < room; ++i)
-        set(record, segmentDirectionDeg(nodes[i - 1], nodes[i]), i - 1);
-}
-
-void recomputeBoundaryEdgeAngles(BoundaryItem* b) { recomputeEdgeDirections(b, setBoundaryEdgeAngle); }
-void recomputePathEdgeAngles(PathItem* p) { recomputeEdgeDirections(p, setPathEdgeAngle); }
-void recomputeHousePlotEdgeAngles(HousePlotItem* h) { recomputeEdgeDirections(h, setHousePlotEdgeAngle); }
 
 // Serial, cleared cell-registration words and tile mask of a stored feature.
 template <class T>
@@ -202,53 +196,76 @@ bool growArrayTable(DDynArray<T>& storage, int slot) {
     return wanted <= 1000000 && storage.resize(static_cast<std::int32_t>(wanted));
 }
 
-// Texts are assigned into their slot: the slot's string and line list are
-// reused (constructed first when the slot holds none).
-long insertText(DocumentRecord* doc, const ItemHeader* record) {
-    GrowableTable<DBText>& table = doc->texts;
-    int slot = table.count;
+// The first free slot of an array table at or after the search start, or
+// the count when there is none.
+template <class T>
+int searchArraySlot(GrowableTable<T>& table, std::int32_t currentSerial) {
     const void* storage = table.storage.elementAt(0);
-    for (int i = searchStart(&table, storage, doc->currentSerial, table.count); i < table.count; ++i) {
-        const DBText* t = table.storage.elementAt(i);
-        if (t && slotIsFree(t->header, doc->currentSerial)) {
-            slot = i;
-            break;
-        }
+    for (int i = searchStart(&table, storage, currentSerial, table.count); i < table.count; ++i) {
+        const T* rec = table.storage.elementAt(i);
+        if (rec && slotIsFree(rec->header, currentSerial)) return i;
     }
-    if (!growArrayTable(table.storage, slot)) return -1;
+    return table.count;
+}
+
+// Makes room for the slot in an array table (growing it when the slot lies
+// at or beyond its capacity) and counts it; the slot's record, or null when
+// the table cannot grow.
+template <class T>
+T* claimArraySlot(GrowableTable<T>& table, int slot) {
+    if (!growArrayTable(table.storage, slot)) return nullptr;
     if (slot >= table.count) {
         table.count = slot + 1;
         if (table.storage.count() < table.count) table.storage.setCount(table.count);
     }
-    DBText* stored = table.storage.elementAt(slot);
+    return table.storage.elementAt(slot);
+}
+
+// Texts are assigned into their slot: the slot's string and line list are
+// reused (constructed first when the slot holds none).  While items are drawn
+// as they are inserted, a text drawn for the first time is laid out at the
+// drawing's size: its paper-size flag is cleared.
+long insertText(DocumentRecord* doc, const ItemHeader* record) {
+    GrowableTable<DBText>& table = doc->texts;
+    const int slot = searchArraySlot(table, doc->currentSerial);
+    DBText* stored = claimArraySlot(table, slot);
     if (!stored) return -1;
     copyItemRecord(&stored->header, record);
     stored->header.serial = doc->currentSerial;
+    if (drawOnInsert) setTextPaperSizeFlag(stored, false);
     computeTileMask(&stored->header, documentTiles());
     noteTakenPrefix(&table, table.storage.elementAt(0), doc->currentSerial, slot + 1);
     return slot;
 }
 
-long insertPoint(DocumentRecord* doc, PointItem* record) {
+// Deletes the first live marked point (generated or placed: sub-kind 0x10000,
+// 0x20000 or 0x40000) at the plan position, within the current operation:
+// it is erased and gets the current serial, also when this operation made it.
+void removeMarkedPointAt(DocumentRecord* doc, double x, double y) {
     GrowableTable<PointItem>& table = doc->points;
-    if ((record->props.flags & (ChangeBitA | ChangeBitB)) == 0) record->props.flags |= ChangeBitA;
-    int slot = table.count;
+    PointItem* points = table.storage.lock();
+    const int n = std::min(table.count, table.storage._limit);
+    for (int i = 0; points && i < n; ++i) {
+        PointItem& p = points[i];
+        if (p.header.state <= 0 || (p.props.flags & MarkedPointFlags) == 0) continue;
+        if (std::fabs(p.position.x - x) >= 1e-8 || std::fabs(p.position.y - y) >= 1e-8) continue;
+        redrawItem(Kind::Point, i, 0, 0.05);
+        p.header.serial = doc->currentSerial;
+        p.header.state = StateDeleted;
+        break;
+    }
+    table.storage.unlock();
+}
+
+long insertPoint(DocumentRecord* doc, PointItem* record, bool& refreshNeeded) {
+    GrowableTable<PointItem>& table = doc->points;
+    refreshNeeded = applyChangeBitRule(record->props);
     const void* storage = table.storage.elementAt(0);
-    if ((record->props.flags & AppendPointFlag) == 0) {
-        for (int i = searchStart(&table, storage, doc->currentSerial, table.count); i < table.count; ++i) {
-            const PointItem* p = table.storage.elementAt(i);
-            if (p && slotIsFree(p->header, doc->currentSerial)) {
-                slot = i;
-                break;
-            }
-        }
-    }
+    const bool append = (record->props.flags & AppendPointFlag) != 0;
+    const int slot = append ? table.count : searchArraySlot(table, doc->currentSerial);
     if (!growArrayTable(table.storage, slot)) return -1;
-    if (slot >= table.count) {
-        table.count = slot + 1;
-        if (table.storage.count() < table.count) table.storage.setCount(table.count);
-    }
-    PointItem* stored = table.storage.elementAt(slot);
+    if (record->props.flags & ReplacingPointFlag) removeMarkedPointAt(doc, record->position.x, record->position.y);
+    PointItem* stored = claimArraySlot(table, slot);
     if (!stored) return -1;
     *stored = *record;
     stored->header.serial = doc->currentSerial;
@@ -256,7 +273,7 @@ long insertPoint(DocumentRecord* doc, PointItem* record) {
         stored->props.flags = (stored->props.flags & 0xFFFFu) | ReplacingPointFlag;
     computeTileMask(&stored->header, documentTiles());
     const void* newStorage = table.storage.elementAt(0);
-    if (record->props.flags & AppendPointFlag) {
+    if (append) {
         // No search was made: keep what is known about the leading slots.
         const int known = searchStart(&table, storage, doc->currentSerial, table.count);
         noteTakenPrefix(&table, newStorage, doc->currentSerial, known);
@@ -264,6 +281,71 @@ long insertPoint(DocumentRecord* doc, PointItem* record) {
         noteTakenPrefix(&table, newStorage, doc->currentSerial, slot + 1);
     }
     return slot;
+}
+
+// Contour lines are assigned into their slot, whose record the array
+// constructed; a reused slot first releases the pieces of its deleted record.
+long insertContour(DocumentRecord* doc, ItemHeader* record, bool& refreshNeeded) {
+    GrowableTable<ContourLine>& table = doc->contours;
+    refreshNeeded = applyChangeBitRule(reinterpret_cast<ContourLine*>(record)->props);
+    const int slot = searchArraySlot(table, doc->currentSerial);
+    const bool reused = slot < table.count;
+    ContourLine* stored = claimArraySlot(table, slot);
+    if (!stored) return -1;
+    if (stored != reinterpret_cast<ContourLine*>(record)) {
+        if (reused) freeContourLine(stored);
+        copyItemRecord(&stored->header, record);
+    }
+    stored->header.serial = doc->currentSerial;
+    computeTileMask(&stored->header, documentTiles());
+    noteTakenPrefix(&table, table.storage.elementAt(0), doc->currentSerial, slot + 1);
+    return slot;
+}
+
+// Chooses a slot of the lane or crossing table and makes room for it; the
+// slot index.  Every record the storage has room for is a constructed one:
+// when the table grows, the records of the new storage are constructed
+// empty.  The records' bytes may move with the growth (they keep no pointer
+// into themselves).
+template <class T>
+int takeKeyedSlot(KeyedRecordTable& table, std::int32_t currentSerial, void (*construct)(T*, int)) {
+    const void* storage = table.storage ? handleData<char>(table.storage) : nullptr;
+    for (int i = searchStart(&table, storage, currentSerial, table.count); i < table.count; ++i) {
+        const T* rec = keyedTableRecord<T>(table, i);
+        if (rec && slotIsFree(rec->header, currentSerial)) {
+            noteTakenPrefix(&table, storage, currentSerial, i + 1);
+            return i;
+        }
+    }
+    const int slot = table.count;
+    if (!table.storage) table.storage = newHandle(0);
+    table.count = slot + 1;
+    const int capacity = keyedTableCapacity<T>(table);
+    if (capacity <= table.count) {
+        const int grown = table.count + HandleGrowth;
+        setHandleSize(table.storage, static_cast<std::int32_t>(static_cast<std::int64_t>(grown) * sizeof(T)));
+        construct(handleData<T>(table.storage) + capacity, grown - capacity);
+    }
+    noteTakenPrefix(&table, handleData<char>(table.storage), currentSerial, table.count);
+    return slot;
+}
+
+// Lanes and crossings are assigned into their slot, which reuses the lists
+// it holds; serial, cleared cell-registration words and tile mask.
+template <class T>
+long insertKeyed(DocumentRecord* doc, KeyedRecordTable& table, const ItemHeader* record, void (*construct)(T*, int)) {
+    const int slot = takeKeyedSlot<T>(table, doc->currentSerial, construct);
+    T* stored = keyedTableRecord<T>(table, slot);
+    if (!stored) return -1;
+    const T* source = reinterpret_cast<const T*>(record);
+    if (stored != source) stored->assign(*source);
+    finishFeature(stored, doc);
+    return slot;
+}
+
+bool isFeatureWithRefresh(ItemKind kind) {
+    return kind == Kind::Road || kind == Kind::Path || kind == Kind::Plateau || kind == Kind::HousePlot ||
+           kind == Kind::SiteBoundary;
 }
 
 }  // namespace
@@ -274,6 +356,9 @@ void noteSlotFreed(ItemKind kind, int index) {
     const void* table = nullptr;
     if (kind == Kind::Point) table = &doc->points;
     else if (kind == Kind::Text || kind == Kind::TextVariant) table = &doc->texts;
+    else if (kind == Kind::ContourLine) table = &doc->contours;
+    else if (kind == Kind::Lane) table = &doc->lanes;
+    else if (kind == Kind::Crossing) table = &doc->crossings;
     else table = documentTableOfKind(kind);
     if (!table) return;
     auto it = slotHints().find(table);
@@ -287,13 +372,20 @@ long DBaseInsert(ItemHeader* record, long& outFlag) {
         outFlag = 2;
         return -1;
     }
+    // The kind and the state are read from this copy at the end: the
+    // follow-up steps may change the caller's record.
+    const ItemHeader caller = *record;
     if (record->itemId == 0) assignItemId(record);
 
     long index = -1;
     bool reused = false;
-    switch (record->kind) {
+    // The record asks for the terrain refresh (only site features act on it).
+    bool refreshNeeded = false;
+    // The record is drawn by its own row, or not on insertion.
+    bool skipDrawing = false;
+    switch (caller.kind) {
         case Kind::Point:
-            index = insertPoint(doc, reinterpret_cast<PointItem*>(record));
+            index = insertPoint(doc, reinterpret_cast<PointItem*>(record), refreshNeeded);
             break;
         case Kind::Line: {
             int slot = takeHandleSlot<LineItem>(doc->lines, doc->currentSerial, reused);
@@ -380,6 +472,7 @@ long DBaseInsert(ItemHeader* record, long& outFlag) {
                 finishFeature(stored, doc);
                 index = slot;
             }
+            refreshNeeded = true;
             break;
         }
         case Kind::Path: {
@@ -387,12 +480,29 @@ long DBaseInsert(ItemHeader* record, long& outFlag) {
             if (PathItem* stored = storeOwnedRecord<PathItem>(doc, doc->paths, record, freePathRecord, slot)) {
                 recomputePathEdgeAngles(stored);
                 finishFeature(stored, doc);
+                breakContoursAtNewFeature(&stored->header, Kind::Path, 1);
+                index = slot;
+            }
+            break;
+        }
+        case Kind::BlockModel: {
+            int slot = -1;
+            if (BlockModelItem* stored =
+                    storeOwnedRecord<BlockModelItem>(doc, doc->blockModels, record, freeBlockModelRecord, slot)) {
+                afterBlockModelInsert(stored);
+                finishFeature(stored, doc);
+                breakContoursAtNewFeature(&stored->header, Kind::BlockModel, 1);
+                // The stored model, with its base level and roof, is drawn
+                // here; drawing the same slot again below would only repeat it.
+                if (drawOnInsert) redrawItem(Kind::BlockModel, slot, 1, 0.05);
+                skipDrawing = true;
                 index = slot;
             }
             break;
         }
         case Kind::Plateau: {
-            applyChangeBitRule(reinterpret_cast<PlateauItem*>(record)->props);
+            refreshNeeded = applyChangeBitRule(reinterpret_cast<PlateauItem*>(record)->props);
+            skipDrawing = true;
             int slot = -1;
             if (PlateauItem* stored =
                     storeOwnedRecord<PlateauItem>(doc, doc->plateaus, record, freePlateauRecord, slot)) {
@@ -403,18 +513,30 @@ long DBaseInsert(ItemHeader* record, long& outFlag) {
             break;
         }
         case Kind::HousePlot: {
-            applyChangeBitRule(reinterpret_cast<HousePlotItem*>(record)->props);
+            refreshNeeded = applyChangeBitRule(reinterpret_cast<HousePlotItem*>(record)->props);
+            skipDrawing = true;
             int slot = -1;
             if (HousePlotItem* stored =
                     storeOwnedRecord<HousePlotItem>(doc, doc->housePlots, record, freeHousePlotRecord, slot)) {
                 recomputeHousePlotEdgeAngles(stored);
                 finishFeature(stored, doc);
+                breakContoursAtNewFeature(&stored->header, Kind::HousePlot, 1);
                 index = slot;
             }
             break;
         }
+        case Kind::ContourLine:
+            index = insertContour(doc, record, refreshNeeded);
+            break;
+        case Kind::Lane:
+            refreshNeeded = applyChangeBitRule(reinterpret_cast<DBLane*>(record)->props);
+            index = insertKeyed<DBLane>(doc, doc->lanes, record, constructEmptyLanes);
+            break;
+        case Kind::Crossing:
+            index = insertKeyed<DBCrossing>(doc, doc->crossings, record, constructEmptyCrossings);
+            break;
         case Kind::SiteBoundary: {
-            applyChangeBitRule(reinterpret_cast<BoundaryItem*>(record)->props);
+            refreshNeeded = applyChangeBitRule(reinterpret_cast<BoundaryItem*>(record)->props);
             int slot = -1;
             BoundaryItem* stored =
                 storeOwnedRecord<BoundaryItem>(doc, doc->boundaries, record, freeBoundaryRecord, slot);
@@ -429,16 +551,37 @@ long DBaseInsert(ItemHeader* record, long& outFlag) {
             break;
         }
         default:
-            // Kinds that are never stored (3, 7, 18-20, 29, 31, 34, codes
-            // outside 1-33) and kinds whose records are not stored here yet.
+            // Kinds that are never stored: 3, 7, 18-20, 29, 31, 34 and codes
+            // outside 1-33.
             break;
     }
 
     if (index < 0) {
+        WriteLogEntry(kLogError, "function failure", "long DBaseInsert(void *, long &)", "Dbase");
         outFlag = 2;
         return -1;
     }
-    if (drawOnInsert) redrawItem(record->kind, static_cast<int>(index), 1, 0.05);
+
+    if (drawOnInsert && !skipDrawing) redrawItem(caller.kind, static_cast<int>(index), 1, 0.05);
+
+    if (autoRefreshFeatures && isFeatureWithRefresh(caller.kind)) {
+        if (caller.kind == Kind::Road || caller.kind == Kind::SiteBoundary) doc->views3DRebuild = 1;
+        if (caller.kind == Kind::Plateau || caller.kind == Kind::HousePlot) {
+            rebuildPlateauTable();
+            refreshPlateauRecords(1);
+        }
+        const bool terrainBehind = doc->completedBuildStamp.current < doc->buildAttemptStamp.current;
+        if ((terrainBehind || refreshNeeded) && refreshAfterFeatureEdit(caller.kind, 1) == 2) {
+            // The record stays inserted; the caller decides on a rollback.
+            outFlag = 2;
+            return index;
+        }
+    }
+
+    if (caller.state == StateSelected) {
+        doc->singleSelectionKind = caller.kind;
+        doc->singleSelectionIndex = static_cast<std::int32_t>(index);
+    }
     outFlag = 1;
     return index;
 }

@@ -1,7 +1,8 @@
 // Insertion of items into the per-kind tables of the current document: slot
 // choice (free slots of older operations first, else a new slot at the end,
 // growing the table), a deep copy of the caller's record in the slot, the
-// operation serial, the tile mask and drawing in the plan view.
+// operation serial, the tile mask, the per-kind follow-up steps, drawing in
+// the plan view and the refreshes that depend on site features.
 #pragma once
 
 #include "database/item_records.h"
@@ -9,14 +10,32 @@
 // Items are drawn in the plan view as they are inserted (cleared by bulk
 // inserters and restored afterwards).
 extern bool drawOnInsert;
-// Inserting a site feature runs the dependent refreshes.
+// Inserting a site feature runs the dependent refreshes (plateau outline
+// table, terrain refresh); cleared and restored by the same bulk callers.
 extern bool autoRefreshFeatures;
 
 // Inserts a copy of the record into its kind's table and returns the slot
-// index, or -1.  outFlag is 1, or 2 when the insertion failed.  An item id
-// of 0 in the caller's record is replaced by a new one.  The caller keeps
-// its record and its buffers; the slot owns the copies.
+// index, or -1 (after a warning box) for a kind that is not stored or an
+// array table that cannot grow.  outFlag is 1, or 2 when the insertion
+// failed or when the terrain refresh that followed it failed (the index is
+// then valid and the record stays inserted).
+//
+// The caller's record may change in two ways: an item id of 0 is replaced
+// by a new one, and the change bit 0x40 is set when the flags of a point,
+// plateau, house plot, contour line, site boundary or lane carry neither 0x40
+// nor 0x80.  The caller keeps its record and its buffers; the slot owns the
+// copies.  A record inserted selected (state 2) becomes the document's
+// single-selection record.
+//
+// Points: flag 0x80000 appends without a slot search and is stored as
+// 0x40000 with every other bit above 0xFFFF dropped; flag 0x40000 first
+// deletes the live marked point (0x10000, 0x20000 or 0x40000) at the same
+// plan position, within the current operation.  Texts inserted while
+// drawOnInsert is set lose their paper-size flag and are laid out again.
 long DBaseInsert(ItemHeader* record, long& outFlag);
+
+// DBaseInsert without the out-flag; a record of kind 0 is given the kind.
+int insertItem(ItemKind kind, ItemHeader* record);
 
 // Tells the slot search that slot `index` of the kind's table may have become
 // free within the current operation (a record created by this operation was

@@ -2,6 +2,14 @@
 
 #include "database/document_record.h"
 #include "database/pending_records.h"
+#include "database/plateau_records.h"
+#include "database/record_copies.h"
+#include "database/site_boundary.h"
+#include "geometry/geometry_utilities.h"
+#include "plateaus/pending_access.h"
+#include "plateaus/pending_records.h"
+#include "roads/crossing_records.h"
+#include "roads/lane_records.h"
 
 namespace {
 
@@ -20,10 +28,32 @@ ItemHeader absentHeader() {
     return h;
 }
 
+bool pointerServed(ItemKind k) {
+    switch (k) {
+        case 1: case 2: case 4: case 5: case 6: case 7: case 8: case 9: case 10: case 11: case 27:
+        case 12: case 13: case 14: case 15: case 16: case 17: case 22: case 23: case 24: case 25:
+        case 26: case 28: case 30: case 32: case 33:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool recordServed(ItemKind k) {
+    switch (k) {
+        case 1: case 2: case 4: case 5: case 6: case 8: case 9: case 10: case 11: case 27: case 12:
+        case 13: case 14: case 15: case 16: case 17: case 22: case 23: case 24: case 25: case 26:
+        case 28: case 30: case 32: case 33:
+            return true;
+        default:
+            return false;
+    }
+}
+
 bool headerServed(ItemKind k) {
     switch (k) {
         case 1: case 2: case 5: case 6: case 8: case 9: case 10: case 11: case 27: case 14: case 15:
-        case 17: case 22: case 23: case 24: case 25: case 26: case 28: case 30:
+        case 17: case 22: case 23: case 24: case 25: case 26: case 28: case 30: case 32: case 33:
             return true;
         default:
             return false;
@@ -33,26 +63,62 @@ bool headerServed(ItemKind k) {
 bool propertiesServed(ItemKind k) {
     switch (k) {
         case 1: case 2: case 3: case 30: case 4: case 5: case 6: case 8: case 9: case 10: case 11:
-        case 14: case 22: case 23: case 24: case 25: case 26: case 28:
+        case 14: case 22: case 23: case 24: case 25: case 26: case 28: case 32: case 33:
             return true;
         default:
             return false;
     }
 }
 
+// Record `index` of the kind's table, lanes and crossings included; null
+// when absent.  Kind 7 shares the vertex-list table.
+ItemHeader* tableHeader(ItemKind kind, int index) {
+    if (kind == Kind::VertexListScratch) kind = Kind::VertexListPlain;
+    return documentRecordHeader(kind, index);
+}
+
+// Raises the lock count of the kind's array table for the life of the guard.
+struct TableLock {
+    explicit TableLock(ItemKind k) : kind(k) { lockKindTable(kind); }
+    ~TableLock() { unlockKindTable(kind); }
+    TableLock(const TableLock&) = delete;
+    TableLock& operator=(const TableLock&) = delete;
+    ItemKind kind;
+};
+
+bool insideOutline(double x, double y, Handle points, int count) {
+    return pointInPolygonXY(x, y, points, count) > 0;
+}
+
 }  // namespace
 
 ItemHeader* itemRecordPtr(ItemKind kind, int index) {
-    if (kind == Kind::BoundaryAlias) return nullptr;
-    return documentRecordHeader(kind, index);
+    if (!pointerServed(kind)) return nullptr;
+    return tableHeader(kind, index);
+}
+
+int getItemRecord(ItemHeader* destination, ItemKind kind, int index) {
+    if (!destination) return 0;
+    destination->kind = kind;
+    if (!recordServed(kind)) return 0;
+    TableLock lock(kind);
+    const ItemHeader* source = tableHeader(kind, index);
+    if (!source) return 0;
+    const ItemState state = source->state;
+    if (kind == Kind::Lane)
+        reinterpret_cast<DBLane*>(destination)->assign(*reinterpret_cast<const DBLane*>(source));
+    else if (kind == Kind::Crossing)
+        reinterpret_cast<DBCrossing*>(destination)->assign(*reinterpret_cast<const DBCrossing*>(source));
+    else
+        copyItemRecord(destination, source);
+    return state;
 }
 
 ItemHeader* getItemHeader(ItemHeader& out, ItemKind kind, int index) {
     out = absentHeader();
     if (!headerServed(kind)) return &out;
-    lockKindTable(kind);
-    if (const ItemHeader* h = documentRecordHeader(kind, index)) out = *h;
-    unlockKindTable(kind);
+    TableLock lock(kind);
+    if (const ItemHeader* h = tableHeader(kind, index)) out = *h;
     return &out;
 }
 
@@ -60,10 +126,9 @@ PropertyBlock* getItemProperties(PropertyBlock& out, ItemKind kind, int index) {
     out = emptyPropertyBlock();
     if (!propertiesServed(kind)) return &out;
     const ItemKind tableKind = kind == Kind::BoundaryAlias ? Kind::SiteBoundary : kind;
-    lockKindTable(tableKind);
-    if (const ItemHeader* h = documentRecordHeader(tableKind, index))
+    TableLock lock(tableKind);
+    if (const ItemHeader* h = tableHeader(tableKind, index))
         if (const PropertyBlock* p = getItemPropPtr(h)) out = *p;
-    unlockKindTable(tableKind);
     return &out;
 }
 
@@ -74,31 +139,28 @@ int findItemByKey(ItemKind kind, std::int32_t key, bool includeDeleted) {
         case Kind::BoundaryAlias: tableKind = Kind::SiteBoundary; break;
         case Kind::SiteBoundary: case Kind::Dimension: case Kind::Road: case Kind::Path:
         case Kind::BlockModel: case Kind::Plateau: case Kind::HousePlot: case Kind::ContourLine:
+        case Kind::Lane: case Kind::Crossing:
             break;
         default:
-            return -1;  // lanes and crossings are not searched yet; other kinds are not keyed
+            return -1;
     }
-    DocumentRecord* doc = currentDocument;
-    if (!doc) return -1;
-    lockKindTable(tableKind);
-    int found = -1;
+    if (!currentDocument) return -1;
+    TableLock lock(tableKind);
     for (int i = 0;; ++i) {
-        const ItemHeader* h = documentRecordHeader(tableKind, i);
+        const ItemHeader* h = tableHeader(tableKind, i);
         if (!h) break;
-        if ((h->state > 0 || includeDeleted) && h->itemId == key) {
-            found = i;
-            break;
-        }
+        if ((h->state > 0 || includeDeleted) && h->itemId == key) return i;
     }
-    unlockKindTable(tableKind);
-    return found;
+    return -1;
 }
 
 int getItemKey(ItemKind kind, int index) {
     if (kind == Kind::BoundaryAlias) return 0;
     if (kind == Kind::VertexListPlain) return index;
-    if (kind < Kind::Road || kind > Kind::HousePlot) return -1;
-    const ItemHeader* h = documentRecordHeader(kind, index);
+    const bool keyed = (kind >= Kind::Road && kind <= Kind::HousePlot) || kind == Kind::Lane ||
+                       kind == Kind::Crossing;
+    if (!keyed) return -1;
+    const ItemHeader* h = tableHeader(kind, index);
     return h && h->state > 0 ? h->itemId : -1;
 }
 
@@ -139,5 +201,47 @@ int selectionCategoryOfKind(ItemKind kind) {
         case 30: return 2;
         case 34: return 12;
         default: return 0;
+    }
+}
+
+bool pointInSiteFeature(const Point3D& point, ItemKind kind, int index) {
+    switch (kind) {
+        case Kind::BoundaryAlias:
+            return pointInsideBoundary(point.x, point.y);
+        case Kind::VertexListPlain: {
+            // A record of the plateau outline table: inside its base outline
+            // and inside none of its sections (the holes of the cluster).
+            if (index < 0 || index >= plateauRecordCount()) return false;
+            LevelPolyline base;
+            getPlateauBaseOutline(index, base);
+            if (!insideOutline(point.x, point.y, base.points, base.count)) return false;
+            const int sections = plateauSectionCount(index);
+            for (int j = 0; j < sections; ++j) {
+                LevelPolyline section;
+                getPlateauSection(index, j, section);
+                if (insideOutline(point.x, point.y, section.points, section.count)) return false;
+            }
+            return true;
+        }
+        case Kind::Road: case Kind::Path: case Kind::BlockModel: case Kind::Plateau:
+        case Kind::HousePlot: case Kind::SiteBoundary: {
+            const ItemHeader* h = tableHeader(kind, index);
+            FeatureOutlineRef outline;
+            if (!h || !featureOutlineOf(h, outline)) return false;
+            return insideOutline(point.x, point.y, outline.nodes, outline.count);
+        }
+        default:
+            return false;
+    }
+}
+
+void featureNodeOffsetAt(EdgeLink& out, ItemKind kind, int index, int node) {
+    out = EdgeLink{};
+    if (kind == Kind::Plateau) {
+        if (const ItemHeader* h = tableHeader(kind, index))
+            getPlateauEdgeLink(reinterpret_cast<const PlateauItem*>(h), out, node);
+    } else if (kind == Kind::HousePlot) {
+        if (const ItemHeader* h = tableHeader(kind, index))
+            getHousePlotEdgeLink(reinterpret_cast<const HousePlotItem*>(h), out, node);
     }
 }

@@ -11,6 +11,8 @@
 #include "database/vertex_lists.h"
 #include "platform/memory.h"
 #include "platform/text_item.h"
+#include "roads/crossing_records.h"
+#include "roads/lane_records.h"
 
 namespace {
 
@@ -225,6 +227,18 @@ int refillHousePlot(HousePlotItem* mine, int index) {
     return state;
 }
 
+// Lanes and crossings: the caller's constructed record is assigned from the
+// live table record, its lists reused where their capacities match.
+template <class T>
+int refillKeyed(const KeyedRecordTable* table, ItemHeader& caller, int index) {
+    const T* src = table ? keyedTableRecord<T>(*table, index) : nullptr;
+    if (!src) return 0;
+    const int state = src->header.state;
+    auto* mine = reinterpret_cast<T*>(&caller);
+    if (state > 0 && mine != src) mine->assign(*src);
+    return state;
+}
+
 }  // namespace
 
 // Copies a text record: its settings and its own copy of the string and lines.
@@ -288,8 +302,18 @@ void copyItemRecord(ItemHeader* destination, const ItemHeader* source) {
     case Kind::HousePlot:
         copyItemInto(destination, source);
         return;
+    case Kind::LaneSegment:
+        copyLaneSegment(*reinterpret_cast<DBLaneSegment*>(destination),
+                        *reinterpret_cast<const DBLaneSegment*>(source));
+        return;
+    case Kind::Lane:
+        reinterpret_cast<DBLane*>(destination)->assign(*reinterpret_cast<const DBLane*>(source));
+        return;
+    case Kind::Crossing:
+        reinterpret_cast<DBCrossing*>(destination)->assign(*reinterpret_cast<const DBCrossing*>(source));
+        return;
     default:
-        // 3, 7, 18-20, 29, the lane records and unknown codes: nothing.
+        // 3, 7, 18-20, 29 and unknown codes: nothing.
         return;
     }
 }
@@ -302,6 +326,9 @@ int replaceFeatureRecord(ItemHeader& caller, int index) {
     case Kind::BlockModel: return refillBlockModel(reinterpret_cast<BlockModelItem*>(&caller), index);
     case Kind::Plateau: return refillPlateau(reinterpret_cast<PlateauItem*>(&caller), index);
     case Kind::HousePlot: return refillHousePlot(reinterpret_cast<HousePlotItem*>(&caller), index);
+    case Kind::Lane: return refillKeyed<DBLane>(currentDocument ? &currentDocument->lanes : nullptr, caller, index);
+    case Kind::Crossing:
+        return refillKeyed<DBCrossing>(currentDocument ? &currentDocument->crossings : nullptr, caller, index);
     default: return 0;
     }
 }

@@ -18,17 +18,22 @@
 //    nothing);
 //  - kinds 15, 16 (dimensions) and 28 (contour lines, the destination a
 //    constructed ContourLine): assignment;
-//  - kinds 3, 7, 18, 19, 20, 29, the lane records 31 to 33 (not kept in
-//    memory with buffers) and codes outside 1 to 33: nothing.
+//  - kinds 31 (lane segment), 32 (lane) and 33 (crossing): assignment into a
+//    constructed DBLaneSegment, DBLane or DBCrossing; its lists are reused
+//    when their capacities match, and lists are copied with at most 9999
+//    entries;
+//  - kinds 3, 7, 18, 19, 20, 29 and codes outside 1 to 33: nothing.
 // A destination that is the source itself is left as it is.
 void copyItemRecord(ItemHeader* destination, const ItemHeader* source);
 
 // Refills the caller's record (a constructed road, path, block model,
-// plateau or house plot: every buffer exists, possibly empty) with a deep
-// copy of record `index` of the table of its kind, reusing the caller's
-// plain buffers (resized in place).  Returns the table record's state; the
-// copy is made only when it is above 0.  0 for an index outside the table or
-// another kind (the caller's record untouched).
+// plateau, house plot, lane or crossing: every buffer exists, possibly
+// empty) with a deep copy of record `index` of the table of its kind, reusing
+// the caller's plain buffers (resized in place; lanes and crossings are
+// assigned, their lists kept where the capacities match).  Returns the table
+// record's state; the copy is made only when it is above 0.  0 for an index
+// outside the table or another kind (site boundaries included); the caller's
+// record is then untouched.
 int replaceFeatureRecord(ItemHeader& caller, int index);
 
 // Copies the text record source into target (constructed first when it is

@@ -11,6 +11,8 @@
 #include "platform/log_stream.h"
 #include "platform/memory.h"
 #include "platform/text_item.h"
+#include "roads/crossing_records.h"
+#include "roads/lane_records.h"
 
 namespace {
 
@@ -422,11 +424,18 @@ bool contourInRect(const ContourLine& line, double x1, double y1, double x2, dou
 
 bool dimensionInRect(const DimensionItem& item, double x1, double y1, double x2, double y2,
                      bool extensionsIgnored) {
-    if (item.header.kind != Kind::Dimension) {
-        // The arc dimension is not measured here yet: it counts as touching
-        // so that it is never hidden from drawing or picking.
-        return item.header.kind == Kind::DimensionVariant;
+    if (item.header.kind == Kind::DimensionVariant) {
+        // Arc dimension: the arc about the third point with the dimension's
+        // radius and its start and end angle (degrees), or its text.
+        CircleItem arc;
+        arc.header.kind = Kind::Arc;
+        arc.centre = item.points[2];
+        arc.radius = item.values[0];
+        arc.startAngle = item.values[1];
+        arc.endAngle = item.values[2];
+        return circleItemInRect(arc, x1, y1, x2, y2, true) || textInBox(item.text, x1, y1, x2, y2);
     }
+    if (item.header.kind != Kind::Dimension) return false;
     const Point3D* p = item.points;
     if (segmentInRect(p[0], p[1], x1, y1, x2, y2) || textInBox(item.text, x1, y1, x2, y2))
         return true;
@@ -496,10 +505,20 @@ bool itemInRect(const ItemHeader* item, double x1, double y1, double x2, double 
         case Kind::SectionDrawing:
             return sectionDrawingInRect(*reinterpret_cast<const SectionDrawingItem*>(item), x1, y1,
                                         x2, y2);
-        case Kind::LaneSegment: case Kind::Lane: case Kind::Crossing:
-            // Not measured here yet: these kinds count as touching every
-            // rectangle so that they are never hidden from drawing or picking.
-            return true;
+        case Kind::LaneSegment:
+            return reinterpret_cast<const DBLaneSegment*>(item)->touchesRect(x1, y1, x2, y2);
+        case Kind::Lane: {
+            // Any segment in use touches; a lane without segments never does.
+            const SegmentList& segments = reinterpret_cast<const DBLane*>(item)->segments;
+            const int n = segments.usedCount();
+            for (int i = 0; i < n; ++i) {
+                const DBLaneSegment* segment = segments.elementAt(i);
+                if (segment && segment->touchesRect(x1, y1, x2, y2)) return true;
+            }
+            return false;
+        }
+        case Kind::Crossing:
+            return crossingInRect(*reinterpret_cast<const DBCrossing*>(item), x1, y1, x2, y2);
         default:
             return false;
     }

@@ -79,7 +79,9 @@ bool contourInRect(const ContourLine& line, double x1, double y1, double x2, dou
 struct DimensionItem;
 // Linear dimension (kind 15): the dimension line, its text and, unless
 // extensionsIgnored, the two extension lines (first to third point, second to
-// fourth).  The arc dimension (kind 16) is not measured yet and answers true.
+// fourth).  Arc dimension (kind 16): the arc centred on the third point with
+// radius values[0] from values[1] to values[2] degrees (the centre inside the
+// rectangle counts), or its text.  Other kinds never touch.
 bool dimensionInRect(const DimensionItem& item, double x1, double y1, double x2, double y2,
                      bool extensionsIgnored);
 
@@ -88,8 +90,9 @@ bool sectionDrawingInRect(const SectionDrawingItem& item, double x1, double y1, 
                           double y2);
 
 // Any item against tile `tileIndex`'s rectangle (0 ... 47).  A block
-// reference touches every rectangle; so do, until they are measured, arc
-// dimensions, lane segments, lanes and crossings.  Curves and freehand lines
-// reuse the box measured at tile 0 for the later tiles.  Kinds without extent
-// never touch.
+// reference touches every rectangle.  A lane segment (31) touches through
+// one of its three pieces, a lane (32) through any of its segments (never
+// without segments), a crossing (33) through a side line or a corner curve.
+// Curves and freehand lines reuse the box measured at tile 0 for the later
+// tiles.  Kinds without extent never touch.
 bool itemInRect(const ItemHeader* item, double x1, double y1, double x2, double y2, int tileIndex);

@@ -4,8 +4,10 @@
 #include <cmath>
 #include <vector>
 
+#include "database/contour_line.h"
 #include "database/document_record.h"
 #include "database/line_styles.h"
+#include "geometry/construction.h"
 #include "geometry/segment_pair_intersection.h"
 #include "planview/drawing_primitives.h"
 #include "planview/pending_storage.h"
@@ -61,6 +63,59 @@ void solidLine(double x0, double y0, double x1, double y1) {
     int target = currentOutputTarget();
     if (target == TargetScreen) drawWorldLine(x0, y0, x1, y1);
     else if (target == TargetPlotter) plotLine(x0, y0, x1, y1);
+}
+
+// The number of elements of type T that the item's vertex buffer really
+// holds, at most its vertex count.
+template <class T>
+int usableVertexCount(const VertexListItem& item) {
+    if (!item.vertices || item.vertexCount <= 0) return 0;
+    std::int64_t available = getHandleSize(item.vertices) / static_cast<std::int64_t>(sizeof(T));
+    return static_cast<int>(std::min<std::int64_t>(item.vertexCount, available));
+}
+
+// Whether node j of a curve is drawn under the feedback range (f, g).
+bool curveNodeInFeedbackRange(int j, int f, int g) {
+    if (g < 1) return j < 3 || j >= f;
+    if (g < f) return j < g || j >= f;
+    if (f < g) return j >= f && j < g;
+    return false;  // f = g >= 1
+}
+
+// One node as chords: P0, the samples at t = k * step below 0.99, then P1.
+void drawCurveNodeChords(const CurveNode& node, double step, bool dashed, const std::vector<double>& d,
+                         DashState& state, DashOutput& out) {
+    Point2D prev{node.start.x, node.start.y};
+    auto chordTo = [&](Point2D next) {
+        if (dashed)
+            dashSegment(prev.x, prev.y, next.x, next.y, d.data(), static_cast<int>(d.size()), 1, state, out);
+        else
+            solidLine(prev.x, prev.y, next.x, next.y);
+        prev = next;
+    };
+    // A step that is not positive would never reach the end of the node.
+    if (step > 0.0)
+        for (std::int64_t k = 1;; ++k) {
+            const double t = static_cast<double>(k) * step;
+            if (!(t < 0.99)) break;
+            chordTo(node.pointAt(t));
+        }
+    chordTo(Point2D{node.end.x, node.end.y});
+}
+
+// Handle lines of one cubic piece (P0 -> P0 + T0/3, P1 -> P1 - T1/3) with the
+// current pen, and type-4 markers at the two handle points.
+void drawHandlePair(Point2D p0, Point2D t0, Point2D p1, Point2D t1, bool withMarkers, int markerColour) {
+    constexpr int kHandleMarkerSize = 3;
+    constexpr int kHandleMarkerType = 4;
+    const Point2D h0{p0.x + t0.x / 3.0, p0.y + t0.y / 3.0};
+    const Point2D h1{p1.x - t1.x / 3.0, p1.y - t1.y / 3.0};
+    drawWorldLine(p0.x, p0.y, h0.x, h0.y);
+    drawWorldLine(p1.x, p1.y, h1.x, h1.y);
+    if (withMarkers) {
+        drawPointMarker(h0.x, h0.y, kHandleMarkerSize, kHandleMarkerType, markerColour);
+        drawPointMarker(h1.x, h1.y, kHandleMarkerSize, kHandleMarkerType, markerColour);
+    }
 }
 
 bool plotsWhole(const ItemHeader* item) {
@@ -260,9 +315,9 @@ void drawArcItemStyled(const CircleItem& item) {
 void drawPolylineItemStyled(const VertexListItem& item) {
     if (plotsWhole(&item.header)) return;
     const LineStyleRecord* style = currentStyle();
-    if (!style || !item.vertices) return;
-    std::int64_t available = getHandleSize(item.vertices) / static_cast<std::int64_t>(sizeof(Point3D));
-    int n = static_cast<int>(std::min<std::int64_t>(item.vertexCount, available));
+    if (!style) return;
+    const int n = usableVertexCount<Point3D>(item);
+    if (n < 2) return;
     const Point3D* v = handleData<Point3D>(item.vertices);
     int first = currentDocument ? std::max(0, currentDocument->feedbackDrawFirst) : 0;
     const bool dashed = drawsDashed(*style);
@@ -276,4 +331,85 @@ void drawPolylineItemStyled(const VertexListItem& item) {
         else
             solidLine(v[i - 1].x, v[i - 1].y, v[i].x, v[i].y);
     }
+}
+
+void drawArcPolylineItemStyled(const VertexListItem& item) {
+    if (plotsWhole(&item.header)) return;
+    const LineStyleRecord* style = currentStyle();
+    if (!style) return;
+    const int n = usableVertexCount<ArcVertex>(item);
+    if (n < 2) return;
+    const ArcVertex* v = handleData<ArcVertex>(item.vertices);
+    const int first = currentDocument ? std::max(0, currentDocument->feedbackDrawFirst) : 0;
+    const bool dashed = drawsDashed(*style);
+    std::vector<double> d = dashesOf(*style);
+    DashState state;
+    TargetDashOutput out;
+    for (int i = first + 1; i < n; ++i) {
+        const ArcVertex& prev = v[i - 1];
+        const ArcVertex& cur = v[i];
+        if (cur.radius <= 0.0) {
+            if (dashed)
+                dashSegment(prev.point.x, prev.point.y, cur.point.x, cur.point.y, d.data(),
+                            static_cast<int>(d.size()), 1, state, out);
+            else
+                solidLine(prev.point.x, prev.point.y, cur.point.x, cur.point.y);
+        } else if (std::fabs(cur.point.x - prev.point.x) > 1e-8 || std::fabs(cur.point.y - prev.point.y) > 1e-8) {
+            // The arc section as an arc item with the polyline's settings; it
+            // is dashed from a fresh pattern of its own.
+            CircleItem arc;
+            arc.header.kind = Kind::Arc;
+            arc.props = item.props;
+            arcFromArcVertices(prev, cur, arc);
+            drawArcItemStyled(arc);
+        }
+    }
+}
+
+void drawCurveItemStyled(const VertexListItem& item, double step) {
+    if (plotsWhole(&item.header)) return;
+    const LineStyleRecord* style = currentStyle();
+    if (!style) return;
+    const int n = usableVertexCount<CurveNode>(item);
+    if (n < 1) return;
+    const CurveNode* nodes = handleData<CurveNode>(item.vertices);
+    const int f = currentDocument ? currentDocument->feedbackDrawFirst : 0;
+    const int g = currentDocument ? currentDocument->feedbackDrawLast : -1;
+    const bool dashed = drawsDashed(*style);
+    std::vector<double> d = dashesOf(*style);
+    DashState state;
+    TargetDashOutput out;
+    for (int j = 0; j < n; ++j)
+        if (curveNodeInFeedbackRange(j, f, g)) drawCurveNodeChords(nodes[j], step, dashed, d, state, out);
+}
+
+void drawCurveNodeStyled(const VertexListItem& item, int node, double step, DashState& state) {
+    const LineStyleRecord* style = currentStyle();
+    if (!style) return;
+    if (node < 0 || node >= usableVertexCount<CurveNode>(item)) return;
+    std::vector<double> d = dashesOf(*style);
+    TargetDashOutput out;
+    drawCurveNodeChords(handleData<CurveNode>(item.vertices)[node], step, drawsDashed(*style), d, state, out);
+}
+
+void drawCurveHandles(const VertexListItem& item, bool withMarkers) {
+    const int n = usableVertexCount<CurveNode>(item);
+    const CurveNode* nodes = n > 0 ? handleData<CurveNode>(item.vertices) : nullptr;
+    for (int j = 0; j < n; ++j) {
+        const CurveNode& c = nodes[j];
+        drawHandlePair({c.start.x, c.start.y}, {c.startTangent.x, c.startTangent.y}, {c.end.x, c.end.y},
+                       {c.endTangent.x, c.endTangent.y}, withMarkers, item.props.colour);
+    }
+}
+
+void drawContourPieceHandles(const ContourPiece& piece, int colour, bool withMarkers) {
+    bool marked = false;
+    for (int i = 1; i < piece.vertexCount && !marked; ++i) {
+        ContourVertex v;
+        if (getContourPieceVertex(&piece, i, v)) marked = (v.flags & ContourVertexFlag::Bit16) != 0;
+    }
+    if (!marked) return;
+    selectPen(colour, 0, 0.0);
+    drawHandlePair(piece.start, piece.startTangent, piece.end, piece.endTangent, withMarkers, colour);
+    restorePen();
 }

@@ -1,13 +1,15 @@
-// Drawing of lines, circles, arcs and polylines with the dash pattern of the
-// current pen's line style.  The dash walker keeps its place in the pattern
-// across segments so that a pattern runs on along a polyline.  Dash lengths
-// are world lengths.
+// Drawing of lines, circles, arcs, polylines, arc polylines and cubic curves
+// with the dash pattern of the current pen's line style, and the tangent
+// handles of curves and contour pieces.  The dash walker keeps its place in
+// the pattern across segments so that a pattern runs on along a polyline or
+// along a curve drawn as chords.  Dash lengths are world lengths.
 #pragma once
 
 #include "database/item_records.h"
 #include "geometry/records.h"
 
 struct LineStyleRecord;
+struct ContourPiece;
 
 // Place in the dash pattern: element k, of which o is already used.
 struct DashState {
@@ -64,3 +66,27 @@ void drawLineItemStyled(const LineItem& item);
 void drawCircleItemStyled(const CircleItem& item);
 void drawArcItemStyled(const CircleItem& item);
 void drawPolylineItemStyled(const VertexListItem& item);
+
+// The straight sections of an arc polyline (kind 10) with one dash state
+// (finish mode 1); each arc section as an arc item of its own, which starts a
+// fresh pattern and leaves the straight sections' state as it was.  Drawing
+// starts at the document's first feedback vertex.
+void drawArcPolylineItemStyled(const VertexListItem& item);
+// The nodes of a curve or freehand line (kinds 11, 27) as chords at the
+// parameter step, with one dash state for the whole item.  While an item is
+// being edited, the document's feedback range (first f, last g) restricts the
+// nodes: g < 1 draws the nodes below 3 and from f on; 1 <= g < f the nodes
+// below g and from f on; f < g the nodes f to g - 1; f = g >= 1 none.
+void drawCurveItemStyled(const VertexListItem& item, double step);
+// One node as chords joining P0, the samples at t = step, 2 step, ... below
+// 0.99 and P1; dashed chords go through the caller's state (finish mode 1).
+// A node index outside the item draws nothing; a step that is not positive
+// draws the single chord P0-P1.
+void drawCurveNodeStyled(const VertexListItem& item, int node, double step, DashState& state);
+// The tangent handle lines P0 -> P0 + T0/3 and P1 -> P1 - T1/3 of every node
+// with the current pen; withMarkers adds a point marker of type 4 in the
+// item's colour at both handle points.
+void drawCurveHandles(const VertexListItem& item, bool withMarkers);
+// The same for one contour piece in the given colour, only when a vertex
+// after the piece's first carries flag 16.
+void drawContourPieceHandles(const ContourPiece& piece, int colour, bool withMarkers);

@@ -4,6 +4,9 @@
 
 #include "database/document_record.h"
 #include "database/rect_tests.h"
+#include "geometry/pending_access.h"
+#include "roads/crossing_records.h"
+#include "roads/lane_records.h"
 
 namespace {
 
@@ -29,6 +32,14 @@ void maskGrowableTable(GrowableTable<T>& table, const DrawingTile* tiles, const 
         if (rec && needsMask(&rec->header, doc)) computeTileMask(&rec->header, tiles);
     }
     table.storage.unlock();
+}
+
+template <class T>
+void maskKeyedTable(const KeyedRecordTable& table, const DrawingTile* tiles, const DocumentRecord* doc) {
+    for (int i = 0; i < table.count; ++i) {
+        T* rec = keyedTableRecord<T>(table, i);
+        if (rec && needsMask(&rec->header, doc)) computeTileMask(&rec->header, tiles);
+    }
 }
 
 }  // namespace
@@ -122,4 +133,8 @@ void applyTileMasks(const DrawingTile* tiles) {
     maskHandleTable<HousePlotItem>(doc->housePlots, tiles, doc);
     maskGrowableTable(doc->contours, tiles, doc);
     maskHandleTable<BoundaryItem>(doc->boundaries, tiles, doc);
+    maskKeyedTable<DBLane>(doc->lanes, tiles, doc);
+    maskKeyedTable<DBCrossing>(doc->crossings, tiles, doc);
+    // The members of the paste block follow the view while they are dragged.
+    computeBlockTileMask(&doc->pasteBlock, tiles);
 }

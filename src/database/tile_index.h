@@ -48,5 +48,6 @@ TileBit tileBitOfPoint(double x, double y);
 void computeTileMask(ItemHeader* item, const DrawingTile* tiles);
 
 // Recomputes the masks of the live items (and of those touched by the current
-// operation) of every table of the current document.
+// operation) of every table of the current document, lanes and crossings
+// last, then the masks of the paste block's members.
 void applyTileMasks(const DrawingTile* tiles);

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "app/pending_units.h"
-#include "database/pending_units.h"
+#include "database/feedback_items.h"
 #include "platform/alerts.h"
 #include "platform/windows_helpers.h"
 #include "tools/pending_units.h"

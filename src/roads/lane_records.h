@@ -1,0 +1,283 @@
+// The lane segment record (kind 31), the lane record (kind 32) and the two
+// lists that live inside and around a segment.
+//
+// A lane is the centre line of a road or path as the user draws it: an
+// ordered SegmentList of DBLaneSegment, each a straight piece or a bend of
+// the centre line with its left and right side lines.  Segments have no
+// table of their own; they live only in the segment list of their lane.
+// Every segment owns two LaneSegLinkList: the points at which crossings
+// break its side lines.
+//
+// Relocation: lanes live back to back in the document's lane table, a Handle
+// that grows by reallocation, and segments live back to back in the Handle of
+// their SegmentList, which grows the same way.  No record here keeps a
+// pointer into itself: a list holds a Handle (its master record never moves),
+// counts and a table of functions that does not depend on where the list
+// lies.  Moving the bytes of a lane or a segment therefore keeps it valid.
+// Copying the bytes, however, shares the lists with the original: use
+// DBLane::assign, DBLaneSegment's copy or copyLaneSegment for a copy that
+// owns its own storage.
+//
+// Raw storage (zero-filled table slots) must be turned into records with
+// constructEmptyLanes / initLaneRecord before use, and records so made are
+// ended with destroyLanes or their destructor.
+#pragma once
+
+#include <cstdint>
+
+#include "database/item_records.h"
+#include "geometry/records.h"
+#include "platform/containers.h"
+
+struct LineItem;
+
+// ------------------------------------------------------------------ flags
+
+// Bits of a lane segment's flags word (its property block).
+namespace LaneSegmentFlag {
+constexpr std::uint32_t Forward = 0x10000;        // the pieces run in the lane's direction
+constexpr std::uint32_t Backward = 0x20000;       // the pieces run against it
+constexpr std::uint32_t CapAtStart = 0x40000;     // lane end at the pieces' start
+constexpr std::uint32_t CapAtEnd = 0x80000;       // lane end at the pieces' end
+constexpr std::uint32_t Road = 0x1000000;         // the lane becomes part of a road (kind 22)
+constexpr std::uint32_t Path = 0x2000000;         // the lane becomes part of a path (kind 23)
+constexpr std::uint32_t Overlaps = 0x8000000;     // overlaps another live segment
+constexpr std::uint32_t StartCut = 0x10000000;    // the start was cut at a feature outline
+constexpr std::uint32_t EndCut = 0x20000000;      // the end was cut at a feature outline
+}  // namespace LaneSegmentFlag
+
+// Shape of a segment (segmentKind): equals the kind of its centre line.
+namespace LaneSegmentShape {
+constexpr std::int32_t Empty = 0;
+constexpr std::int32_t Straight = 2;
+constexpr std::int32_t Circle = 4;
+constexpr std::int32_t Bend = 5;
+}  // namespace LaneSegmentShape
+
+// ------------------------------------------------------------------ link points
+
+// A point where a crossing breaks a side line (32 bytes).
+struct LinkPoint {
+    double x = 0.0;
+    double y = 0.0;
+    double parameter = 0.0;  // position of the point along the side line
+    double extra = 0.0;      // set by the crossing builder, only carried along here
+};
+static_assert(sizeof(LinkPoint) == 32);
+
+template <>
+struct ElementTraits<LinkPoint> : DefaultElementTraits<LinkPoint> {
+    // x and y equal within 1e-8 (the growable layer's find).
+    static bool sameKey(const LinkPoint& a, const LinkPoint& b);
+};
+
+// The link points of one side line, in ascending order of their parameter.
+// A new list is empty: no storage, capacity, count and step 0.  The list's
+// storage is its own; copies are deep.  The growable layer's linear find
+// (first entry with equal x and y) stays reachable as
+// BoundedDynList<LinkPoint>::find.
+class LaneSegLinkList : public BoundedDynList<LinkPoint> {
+public:
+    LaneSegLinkList() = default;
+    LaneSegLinkList(const LaneSegLinkList& source);
+    // Nothing when both lists share their storage; otherwise capacity
+    // min(source's, 9999), the storage reused when that equals ours, else
+    // freed and reallocated; entries, count (at most the capacity) and step
+    // copied.
+    LaneSegLinkList& operator=(const LaneSegLinkList& source);
+
+    // Index of the entry at the point's x and y (1e-8), found by bisection
+    // on the parameter; -1 when the list has no storage, no capacity or no
+    // entries, or when no entry matches.
+    std::int32_t find(const LinkPoint& point) const override;
+
+    // Capacity above 9998 becomes 9999; an unchanged capacity with storage
+    // keeps everything; otherwise the storage is freed and, for a non-zero
+    // capacity, the step is set (unless -1) and new empty storage allocated
+    // (count 0).  False when the capacity is negative.
+    bool reset(std::int32_t capacity, std::int32_t step);
+};
+
+// ------------------------------------------------------------------ lane segment
+
+// One straight piece or bend of a lane (kind 31).  Fields in record order.
+struct DBLaneSegment {
+    ItemHeader header;         // kind 31; itemId is the segment's id
+    PropertyBlock props;       // layer, style words and LaneSegmentFlag bits
+    std::int32_t segmentKind;  // LaneSegmentShape: equals centreLine.kind
+    CurveSegment centreLine;   // start and end z are the lane elevations there
+    CurveSegment leftSide;     // offset to the left of the direction of travel
+    CurveSegment rightSide;    // offset to the right
+    LaneSegLinkList leftLinks;   // where crossings break leftSide
+    LaneSegLinkList rightLinks;  // where crossings break rightSide
+    double halfWidths[4];      // the segment width is half their sum
+    double bounds[4];          // min x, min y, max x, max y
+    double minSlope;           // along the centre line, percent
+    double maxSlope;
+    std::uint8_t makeSlopes;   // 1: the road builder makes side slopes
+    double slantUp;            // percent (roads)
+    double slantDown;
+
+    // The empty segment: default header and property block with kind 31,
+    // segmentKind 0, three cleared pieces, two empty link lists, every
+    // double 0 and makeSlopes 1.
+    DBLaneSegment();
+    // Deep copy: every field, both link lists with their own storage
+    // (at most 9999 entries).
+    DBLaneSegment(const DBLaneSegment& source);
+    DBLaneSegment& operator=(const DBLaneSegment& source);
+    // Destroys both link lists.
+    ~DBLaneSegment() = default;
+
+    // Sets every field to the empty segment; both link lists become empty
+    // without storage.
+    void clear();
+    // Empties both link lists and frees their storage; the rest stays.
+    void releaseLinks();
+
+    // Half the sum of the four half widths.
+    double width() const;
+
+    // Moves the pieces by their kind (line: start and end; full circle: the
+    // centre; arc: start, end and centre; others stay), the bounds by dx and
+    // dy (not recomputed) and every link point by dx and dy.
+    void translate(double dx, double dy, double dz);
+    // Rotates the pieces and every link point about the centre by the angle
+    // (radians); the result of calcBounds.
+    bool rotate(const Point2D& centre, double angle);
+    // Mirrors the pieces and every link point about the axis (as the
+    // curve-segment mirror takes it); the result of calcBounds.  The pieces
+    // keep their fields and the direction bits stay.
+    bool mirror(const LineItem& axis, const Point2D& normal);
+    // Bounds over the centre line and both side lines; when a piece has no
+    // box all four bounds become 0 and the result is false.
+    bool calcBounds();
+    // True when one of the three pieces meets the rectangle (x1 <= x2,
+    // y1 <= y2): straight segments test their pieces as lines, circles and
+    // bends as circle or arc items (the centre alone does not count); other
+    // shapes never touch.
+    bool touchesRect(double x1, double y1, double x2, double y2) const;
+};
+
+template <>
+struct ElementTraits<DBLaneSegment> : DefaultElementTraits<DBLaneSegment> {
+    // Releasing a segment in a list empties its two link lists; the rest
+    // of the segment stays.
+    static void release(DBLaneSegment* p) { p->releaseLinks(); }
+    // Deep copy.
+    static void copy(DBLaneSegment* dst, const DBLaneSegment& src) { *dst = src; }
+    // The same segment id (header item id).
+    static bool sameKey(const DBLaneSegment& a, const DBLaneSegment& b) {
+        return a.header.itemId == b.header.itemId;
+    }
+};
+
+// Constructs an empty lane segment in raw storage (or in a segment whose
+// link lists own nothing): the kind-31 record of DBLaneSegment().
+void initLaneRecord(DBLaneSegment* segment);
+
+// The deep copy of a kind-31 record into a constructed segment: every
+// field, the pieces as plain values, both link lists copied with their own
+// storage (at most 9999 entries).  Nothing when both are the same record.
+void copyLaneSegment(DBLaneSegment& destination, const DBLaneSegment& source);
+
+// A Handle of n empty segments; null when n < 1 or n > 9999.  Its owner
+// ends it with disposeLaneSegmentArray.
+Handle newLaneSegmentArray(std::int32_t n);
+// Destroys the n segments (their link lists) and disposes the Handle.
+void disposeLaneSegmentArray(Handle& array, std::int32_t n);
+
+// ------------------------------------------------------------------ segment list
+
+// The segments of a lane, in order along the centre line (at most 9999).
+// find (inherited) gives the index of the first segment with the given
+// segment's id, -1 when none.
+class SegmentList : public BoundedDynList<DBLaneSegment> {
+public:
+    SegmentList() = default;
+    SegmentList(const SegmentList& source);
+    // Nothing when both lists share their storage.  Otherwise capacity
+    // min(source's, 9999); equal capacities keep the storage and empty every
+    // segment's link lists, else the segments are destroyed and a new array
+    // of empty segments allocated; then every segment is deep-copied, and
+    // count (at most the capacity) and step are copied.
+    SegmentList& operator=(const SegmentList& source);
+
+    // Empties the link lists of the segments from..to-1 (either order), then
+    // lowers the count to the last argument when that is smaller.
+    void destroyRange(std::int32_t from, std::int32_t to) override;
+
+    // Capacity above 9998 becomes 9999.  With storage and an unchanged
+    // capacity every segment's link lists are emptied and the rest stays;
+    // otherwise every segment is destroyed and the storage disposed, then
+    // for a non-zero capacity the step is set (unless -1) and storage of
+    // empty segments allocated (count 0).  False for a negative capacity.
+    bool reset(std::int32_t capacity, std::int32_t step);
+
+    // Grows the capacity to n keeping the segments: false without storage,
+    // with capacity 0, n below the capacity or above 9999; n rounded up to
+    // the step (unless 9999 or step 0) and capped at 9999.
+    bool reserve(std::int32_t n);
+
+    // True when both lists hold the same Handle or Handles with the same data.
+    bool sharesStorage(const SegmentList& other) const;
+
+    // Number of segments in use (count clipped to 0..capacity).
+    std::int32_t usedCount() const;
+};
+
+// The list of working segments of the crossing and lane code.
+using LaneSegmentList = SegmentList;
+
+// ------------------------------------------------------------------ lane
+
+// A lane item (kind 32).  The header, feature words and property block lie
+// at the offsets of every site-feature record (property block at 48).
+struct DBLane {
+    ItemHeader header;     // kind 32; itemId is the lane's id
+    FeatureExtension ext;  // the cell-registration words; 0 in a new lane
+    PropertyBlock props;
+    SegmentList segments;  // in drawing order
+    double bounds[4];      // min x, min y, max x, max y of the segments
+
+    // A new, empty lane: default header of kind 32, default property block,
+    // zero feature words, an empty segment list without storage, bounds 0.
+    DBLane();
+    // Deep copy (assign into a new lane).
+    DBLane(const DBLane& source);
+    DBLane& operator=(const DBLane& source) {
+        assign(source);
+        return *this;
+    }
+    // Destroys the segment list with every segment's link lists.
+    ~DBLane() = default;
+
+    // Deep copy-assignment.  Nothing for the same record.  Header, feature
+    // words and property block; then, unless both segment lists share their
+    // storage, capacity n = min(source's, 9999): storage of capacity n is
+    // kept with every segment's link lists released, else it is replaced by
+    // n empty segments; each segment is deep-copied.  Then count (at most the
+    // capacity), step and bounds.
+    void assign(const DBLane& source);
+
+    // Bounds from +-1e101 widened by every segment's own calcBounds; when a
+    // segment fails all four become 0 and the result is false.  A lane
+    // without segments keeps the +-1e101 box (true).
+    bool calcBounds();
+
+    // Index of the segment with that item id; -1 when the list has no
+    // storage, the id is not positive or no segment has it.
+    std::int32_t findSegment(std::int32_t segmentId) const;
+};
+
+// Makes `lane` the temporary lane a candidate segment is tested in: default
+// header and property block of kind 32, zero feature words, bounds 0 and an
+// empty segment list of capacity 3 (step kept 0).
+bool makeTemporaryLane(DBLane& lane);
+
+// Constructs n empty lanes (DBLane()) in raw storage that holds room for
+// them, e.g. the zero-filled slots of a lane table.  Nothing for n < 1.
+void constructEmptyLanes(DBLane* first, std::int32_t n);
+// Ends the life of n constructed lanes (their segment lists and every
+// segment's link lists); the storage itself stays with its owner.
+void destroyLanes(DBLane* first, std::int32_t n);

@@ -86,6 +86,12 @@ int appendSamples(const CurveSegment& s, double step, bool withStart, bool withE
                   BoundedDynList<Point3D>& list);
 // Rotation about the pivot by the angle (radians, counterclockwise).
 void rotate(CurveSegment& s, const Point2D& pivot, double angle);
+
+// Copies every field of the source piece.
+void assign(CurveSegment& destination, const CurveSegment& source);
+// Zeroes the piece's kind, its three points, radius and angles (the road
+// code's tag stays).
+void clear(CurveSegment& segment);
 // Mirror about the axis line item along the axis normal.
 void mirror(CurveSegment& s, const LineItem& axis, const Point2D& normal);
 // Marks the grips of the segment (with the centre when asked).

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "database/rect_tests.h"
+#include "geometry/curve_segments.h"
 #include "geometry/segment_pair_intersection.h"
 
 namespace {
@@ -64,20 +65,6 @@ void assignEdgeRecords(EdgeList& to, const EdgeList& from) {
         for (std::int32_t i = 0; i < n; ++i) copyRoadLinkRecord(dst + i, src + i);
     }
     copyCountAndStep(to, from, n);
-}
-
-// A straight piece through the segment test; a circle or arc through the
-// arc test with its centre not counting; any other kind never touches.
-bool curvePieceInRect(const CurveSegment& piece, double x1, double y1, double x2, double y2) {
-    if (piece.kind == kSegmentLine) return segmentInRect(piece.start, piece.end, x1, y1, x2, y2);
-    if (piece.kind != kSegmentCircle && piece.kind != kSegmentArc) return false;
-    CircleItem arc;
-    arc.header.kind = piece.kind == kSegmentArc ? Kind::Arc : Kind::Circle;
-    arc.centre = piece.centre;
-    arc.radius = piece.radius;
-    arc.startAngle = piece.startAngle;
-    arc.endAngle = piece.endAngle;
-    return circleItemInRect(arc, x1, y1, x2, y2, false);
 }
 
 }  // namespace
@@ -213,7 +200,7 @@ bool crossingInRect(const DBCrossing& crossing, double x1, double y1, double x2,
         const CurveSegmentList& chain = corners[i].chain;
         for (int k = 0; k < chain.count(); ++k) {
             const CurveSegment* piece = chain.at(k);
-            if (piece && curvePieceInRect(*piece, x1, y1, x2, y2)) return true;
+            if (piece && inRect(*piece, x1, y1, x2, y2)) return true;
         }
     }
     return false;

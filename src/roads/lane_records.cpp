@@ -7,7 +7,6 @@
 #include "database/pending_construct.h"
 #include "geometry/curve_segments.h"
 #include "geometry/point_transforms.h"
-#include "roads/lane_curve_pieces.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "database/item_records.h"
 #include "platform/memory.h"
-#include "roads/lane_curve_pieces.h"
+#include "geometry/curve_segments.h"
 #include "roads/lane_records.h"
 
 namespace {

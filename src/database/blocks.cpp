@@ -31,7 +31,9 @@ Handle duplicateFaces(Handle faces, int count) {
     Handle copy = duplicateHandle(faces);
     SlopeFace* f = handleData<SlopeFace>(copy);
     const int room = copy ? getHandleSize(copy) / static_cast<int>(sizeof(SlopeFace)) : 0;
-    for (int i = 0; f && i < count && i < room; ++i) f[i].points = duplicateHandle(f[i].points);
+    // Faces beyond the count are spare storage: the copy must not point at
+    // the source's point buffers there.
+    for (int i = 0; f && i < room; ++i) f[i].points = i < count ? duplicateHandle(f[i].points) : nullptr;
     return copy;
 }
 

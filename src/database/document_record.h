@@ -16,6 +16,7 @@
 #include "database/item_records.h"
 #include "database/record_codec.h"
 #include "database/text_records.h"
+#include "database/tile_index.h"
 #include "platform/containers.h"
 #include "platform/memory.h"
 
@@ -180,6 +181,10 @@ struct DocumentRecord {
     // and -1 mean the whole item.
     std::int32_t feedbackDrawFirst = 0;
     std::int32_t feedbackDrawLast = -1;
+
+    // The drawing tile grid over the shown extent; every item's tile mask
+    // refers to it.
+    DrawingTile tiles[TileCount];
     std::int32_t currentTool = 0;
 
     // Stored origin point and its two switches.

@@ -13,6 +13,7 @@
 #include "database/plateau_records.h"
 #include "database/road_records.h"
 #include "database/site_boundary.h"
+#include "database/tile_index.h"
 #include "database/vertex_lists.h"
 #include "terrain/pending_tables.h"
 #include "tools/pending_tables.h"
@@ -217,11 +218,16 @@ void initDocumentDatabase() {
     renumberOperationSerials();
     resetToolInput();
     doc->currentSerial = 0;
+    doc->buildAttemptStamp.clear();
+    doc->completedBuildStamp.clear();
 
     blockFromDefault(doc->feedbackBlock, doc->defaultBlock);
     blockFromDefault(doc->pasteBlock, doc->defaultBlock);
 
     for (double& s : doc->shift) s = 0.0;
+
+    // The tile index starts empty; the first view refresh lays the grid.
+    resetDocumentTiles(doc);
 }
 
 void releaseDocumentDatabase() {
@@ -294,4 +300,5 @@ void releaseDocumentDatabase() {
 
     freeBlockRecord(&doc->feedbackBlock);
     freeBlockRecord(&doc->pasteBlock);
+
 }

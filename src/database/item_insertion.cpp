@@ -54,13 +54,17 @@ bool slotIsFree(const ItemHeader& h, std::int32_t currentSerial) {
 // remembers, per table, how many leading slots it found taken under the
 // current serial and starts after them, which keeps bulk insertion linear.
 // A record created by the current operation and deleted again gets serial 0
-// and is free at once: the deleting code reports it with noteSlotFreed.  The
-// hint is also dropped when the serial, the storage or the count changes
-// under it; a stale hint could only make an insertion append instead of
+// and is free at once: the deleting code reports it with noteSlotFreed.  A
+// deleted feature skipped only because its id is still in a cell list may be
+// let go within the operation, so the prefix never extends past it.  The
+// hint is also dropped when the serial, the storage or the count differs
+// from what the last insertion left (a table refilled or released behind
+// its back); a stale hint could only make an insertion append instead of
 // reusing a slot.
 struct SlotHint {
     const void* storage = nullptr;
     std::int32_t serial = 0;
+    int count = 0;
     int prefix = 0;
 };
 
@@ -71,12 +75,15 @@ std::unordered_map<const void*, SlotHint>& slotHints() {
 
 int searchStart(const void* table, const void* storage, std::int32_t serial, int count) {
     SlotHint& h = slotHints()[table];
-    if (h.storage != storage || h.serial != serial || h.prefix > count) h = SlotHint{storage, serial, 0};
+    if (h.storage != storage || h.serial != serial || h.count != count || h.prefix > count)
+        h = SlotHint{storage, serial, count, 0};
     return h.prefix;
 }
 
-void noteTakenPrefix(const void* table, const void* storage, std::int32_t serial, int prefix) {
-    slotHints()[table] = SlotHint{storage, serial, prefix};
+// Records that slots 0 to prefix - 1 are taken under the serial, for a table
+// that now holds `count` slots in the given storage.
+void noteTakenPrefix(const void* table, const void* storage, std::int32_t serial, int count, int prefix) {
+    slotHints()[table] = SlotHint{storage, serial, count, prefix};
 }
 
 // A site feature's slot stays taken while its id is still entered in one of
@@ -95,13 +102,18 @@ template <class T>
 int takeHandleSlot(RecordTable& table, std::int32_t currentSerial, bool& reused) {
     reused = false;
     const void* storage = table.storage ? handleData<char>(table.storage) : nullptr;
+    // The first free slot that is skipped only while it is still registered.
+    int firstRegistered = -1;
     for (int i = searchStart(&table, storage, currentSerial, table.count); i < table.count; ++i) {
         T* rec = tableRecord<T>(table, i);
-        if (rec && slotIsFree(rec->header, currentSerial) && !stillRegistered(*rec)) {
-            noteTakenPrefix(&table, storage, currentSerial, i + 1);
-            reused = true;
-            return i;
+        if (!rec || !slotIsFree(rec->header, currentSerial)) continue;
+        if (stillRegistered(*rec)) {
+            if (firstRegistered < 0) firstRegistered = i;
+            continue;
         }
+        noteTakenPrefix(&table, storage, currentSerial, table.count, firstRegistered >= 0 ? firstRegistered : i + 1);
+        reused = true;
+        return i;
     }
     const int slot = table.count;
     if (!table.storage) table.storage = newHandle(0);
@@ -119,7 +131,8 @@ int takeHandleSlot(RecordTable& table, std::int32_t currentSerial, bool& reused)
                 handleData<T>(table.storage)[i] = T{};
         }
     }
-    noteTakenPrefix(&table, handleData<char>(table.storage), currentSerial, table.count);
+    noteTakenPrefix(&table, handleData<char>(table.storage), currentSerial, table.count,
+                    firstRegistered >= 0 ? firstRegistered : table.count);
     return slot;
 }
 
@@ -176,14 +189,18 @@ void finishFeature(T* stored, const DocumentRecord* doc) {
     computeTileMask(&stored->header, documentTiles());
 }
 
-// The previous site boundary is deleted within the current operation: it
-// is erased from the view and keeps its buffers for Undo.
+// The previous site boundary is deleted within the current operation as the
+// deletion of a boundary does it: serial rule, state -1 (a selected one too),
+// erased from the view.  It keeps its buffers for Undo; one that the running
+// operation created itself gets serial 0 and its slot is free at once.
 void retireSiteBoundary(DocumentRecord* doc, int index) {
     BoundaryItem* old = tableRecord<BoundaryItem>(doc->boundaries, index);
     if (!old || old->header.state <= 0) return;
+    const bool freedAtOnce = old->header.serial == doc->currentSerial;
+    old->header.serial = freedAtOnce ? 0 : doc->currentSerial;
+    old->header.state = StateDeleted;
     redrawItem(Kind::SiteBoundary, index, 0, 0.05);
-    old->header.serial = doc->currentSerial;
-    old->header.state = old->header.state == StateSelected ? -2 : StateDeleted;
+    if (freedAtOnce) noteSlotFreed(Kind::SiteBoundary, index);
 }
 
 // An array table grows to slot + 101 elements when the slot lies at or
@@ -234,7 +251,7 @@ long insertText(DocumentRecord* doc, const ItemHeader* record) {
     stored->header.serial = doc->currentSerial;
     if (drawOnInsert) setTextPaperSizeFlag(stored, false);
     computeTileMask(&stored->header, documentTiles());
-    noteTakenPrefix(&table, table.storage.elementAt(0), doc->currentSerial, slot + 1);
+    noteTakenPrefix(&table, table.storage.elementAt(0), doc->currentSerial, table.count, slot + 1);
     return slot;
 }
 
@@ -257,13 +274,15 @@ void removeMarkedPointAt(DocumentRecord* doc, double x, double y) {
     table.storage.unlock();
 }
 
+// A point that cannot be stored (its table cannot grow) is refused before the
+// change-bit rule touches the caller's record.
 long insertPoint(DocumentRecord* doc, PointItem* record, bool& refreshNeeded) {
     GrowableTable<PointItem>& table = doc->points;
-    refreshNeeded = applyChangeBitRule(record->props);
     const void* storage = table.storage.elementAt(0);
     const bool append = (record->props.flags & AppendPointFlag) != 0;
     const int slot = append ? table.count : searchArraySlot(table, doc->currentSerial);
     if (!growArrayTable(table.storage, slot)) return -1;
+    refreshNeeded = applyChangeBitRule(record->props);
     if (record->props.flags & ReplacingPointFlag) removeMarkedPointAt(doc, record->position.x, record->position.y);
     PointItem* stored = claimArraySlot(table, slot);
     if (!stored) return -1;
@@ -275,30 +294,31 @@ long insertPoint(DocumentRecord* doc, PointItem* record, bool& refreshNeeded) {
     const void* newStorage = table.storage.elementAt(0);
     if (append) {
         // No search was made: keep what is known about the leading slots.
-        const int known = searchStart(&table, storage, doc->currentSerial, table.count);
-        noteTakenPrefix(&table, newStorage, doc->currentSerial, known);
+        const int known = searchStart(&table, storage, doc->currentSerial, slot);
+        noteTakenPrefix(&table, newStorage, doc->currentSerial, table.count, known);
     } else {
-        noteTakenPrefix(&table, newStorage, doc->currentSerial, slot + 1);
+        noteTakenPrefix(&table, newStorage, doc->currentSerial, table.count, slot + 1);
     }
     return slot;
 }
 
 // Contour lines are assigned into their slot, whose record the array
 // constructed; a reused slot first releases the pieces of its deleted record.
+// A contour that cannot be stored keeps the caller's flags as they were.
 long insertContour(DocumentRecord* doc, ItemHeader* record, bool& refreshNeeded) {
     GrowableTable<ContourLine>& table = doc->contours;
-    refreshNeeded = applyChangeBitRule(reinterpret_cast<ContourLine*>(record)->props);
     const int slot = searchArraySlot(table, doc->currentSerial);
     const bool reused = slot < table.count;
     ContourLine* stored = claimArraySlot(table, slot);
     if (!stored) return -1;
+    refreshNeeded = applyChangeBitRule(reinterpret_cast<ContourLine*>(record)->props);
     if (stored != reinterpret_cast<ContourLine*>(record)) {
         if (reused) freeContourLine(stored);
         copyItemRecord(&stored->header, record);
     }
     stored->header.serial = doc->currentSerial;
     computeTileMask(&stored->header, documentTiles());
-    noteTakenPrefix(&table, table.storage.elementAt(0), doc->currentSerial, slot + 1);
+    noteTakenPrefix(&table, table.storage.elementAt(0), doc->currentSerial, table.count, slot + 1);
     return slot;
 }
 
@@ -313,7 +333,7 @@ int takeKeyedSlot(KeyedRecordTable& table, std::int32_t currentSerial, void (*co
     for (int i = searchStart(&table, storage, currentSerial, table.count); i < table.count; ++i) {
         const T* rec = keyedTableRecord<T>(table, i);
         if (rec && slotIsFree(rec->header, currentSerial)) {
-            noteTakenPrefix(&table, storage, currentSerial, i + 1);
+            noteTakenPrefix(&table, storage, currentSerial, table.count, i + 1);
             return i;
         }
     }
@@ -326,7 +346,7 @@ int takeKeyedSlot(KeyedRecordTable& table, std::int32_t currentSerial, void (*co
         setHandleSize(table.storage, static_cast<std::int32_t>(static_cast<std::int64_t>(grown) * sizeof(T)));
         construct(handleData<T>(table.storage) + capacity, grown - capacity);
     }
-    noteTakenPrefix(&table, handleData<char>(table.storage), currentSerial, table.count);
+    noteTakenPrefix(&table, handleData<char>(table.storage), currentSerial, table.count, table.count);
     return slot;
 }
 
@@ -562,6 +582,9 @@ long DBaseInsert(ItemHeader* record, long& outFlag) {
         return -1;
     }
 
+    // The stored copy is drawn: it carries the tile mask (a record whose mask
+    // is 0 is not drawn) and what the row above made of it (a text's layout,
+    // an appended point's flags).
     if (drawOnInsert && !skipDrawing) redrawItem(caller.kind, static_cast<int>(index), 1, 0.05);
 
     if (autoRefreshFeatures && isFeatureWithRefresh(caller.kind)) {
@@ -584,6 +607,11 @@ long DBaseInsert(ItemHeader* record, long& outFlag) {
     }
     outFlag = 1;
     return index;
+}
+
+long insertItem(ItemHeader* record) {
+    long flag = 0;
+    return DBaseInsert(record, flag);
 }
 
 int insertItem(ItemKind kind, ItemHeader* record) {

@@ -34,11 +34,15 @@ extern bool autoRefreshFeatures;
 // drawOnInsert is set lose their paper-size flag and are laid out again.
 long DBaseInsert(ItemHeader* record, long& outFlag);
 
-// DBaseInsert without the out-flag; a record of kind 0 is given the kind.
+// DBaseInsert without the out-flag: the slot index, or -1.
+long insertItem(ItemHeader* record);
+// The same for a record that may not carry its kind yet: a record of kind 0
+// is given the kind first.
 int insertItem(ItemKind kind, ItemHeader* record);
 
 // Tells the slot search that slot `index` of the kind's table may have become
-// free within the current operation (a record created by this operation was
-// deleted again and its serial set to 0).  Deletion and undo call it; without
+// free within the current operation: a record created by this operation got
+// serial 0 again (deleted by the operation that made it, or wiped by a
+// rollback).  Every code that frees a slot that way must call it; without
 // the call such a slot is only reused from the next operation on.
 void noteSlotFreed(ItemKind kind, int index);

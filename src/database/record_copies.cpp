@@ -1,5 +1,6 @@
 #include "database/record_copies.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "database/blocks.h"
@@ -7,6 +8,7 @@
 #include "database/contour_line_ops.h"
 #include "database/document_record.h"
 #include "database/feature_records.h"
+#include "database/hatch_helpers.h"
 #include "database/text_records.h"
 #include "database/vertex_lists.h"
 #include "platform/memory.h"
@@ -23,26 +25,37 @@ int handleRoom(Handle h) {
 }
 
 
-// Section drawing: the bytes, then new lists holding copies of the
-// source's lines, texts (each assigned into a freshly constructed text) and
-// vertex-list items (each with its own vertex buffer).
+// Section drawing: the bytes, then new empty lists, each sized to the
+// source's count and holding copies of its lines, texts (each assigned into
+// a freshly constructed text) and vertex-list items (each with its own vertex
+// buffer).  A count is taken at most as far as the source's list really
+// holds records; a list with no records stays the new empty list.
 void copySectionDrawing(SectionDrawingItem* dst, const SectionDrawingItem& src) {
     std::memcpy(static_cast<void*>(dst), &src, sizeof(SectionDrawingItem));
-    dst->lines = duplicateHandle(src.lines);
-    dst->texts = src.texts ? newHandle(getHandleSize(src.texts)) : nullptr;
-    const DBText* srcTexts = handleData<DBText>(src.texts);
-    DBText* texts = handleData<DBText>(dst->texts);
-    const int textRoom = handleRoom<DBText>(src.texts);
-    for (int i = 0; texts && i < textRoom; ++i) {
-        if (i < src.textCount) copyTextRecord(&texts[i], srcTexts[i]);
+    initSectionDrawing(dst);
+    const int lines = std::min(std::max(src.lineCount, 0), handleRoom<LineItem>(src.lines));
+    const int texts = std::min(std::max(src.textCount, 0), handleRoom<DBText>(src.texts));
+    const int curves = std::min(std::max(src.vertexListCount, 0), handleRoom<VertexListItem>(src.vertexLists));
+    if (lines > 0) {
+        setHandleSize(dst->lines, lines * static_cast<std::int32_t>(sizeof(LineItem)));
+        std::memcpy(dst->lines->data, src.lines->data, static_cast<std::size_t>(lines) * sizeof(LineItem));
+        dst->lineCount = lines;
     }
-    if (dst->textCount > textRoom) dst->textCount = textRoom;
-    dst->vertexLists = duplicateHandle(src.vertexLists);
-    VertexListItem* v = handleData<VertexListItem>(dst->vertexLists);
-    const int vRoom = handleRoom<VertexListItem>(dst->vertexLists);
-    for (int i = 0; v && i < vRoom; ++i)
-        v[i].vertices = i < src.vertexListCount ? duplicateHandle(v[i].vertices) : nullptr;
-    if (dst->vertexListCount > vRoom) dst->vertexListCount = vRoom;
+    if (texts > 0) {
+        setHandleSize(dst->texts, texts * static_cast<std::int32_t>(sizeof(DBText)));
+        DBText* t = handleData<DBText>(dst->texts);
+        const DBText* from = handleData<DBText>(src.texts);
+        for (int i = 0; i < texts; ++i) copyTextRecord(&t[i], from[i]);
+        dst->textCount = texts;
+    }
+    if (curves > 0) {
+        setHandleSize(dst->vertexLists, curves * static_cast<std::int32_t>(sizeof(VertexListItem)));
+        std::memcpy(dst->vertexLists->data, src.vertexLists->data,
+                    static_cast<std::size_t>(curves) * sizeof(VertexListItem));
+        VertexListItem* v = handleData<VertexListItem>(dst->vertexLists);
+        for (int i = 0; i < curves; ++i) v[i].vertices = duplicateHandle(v[i].vertices);
+        dst->vertexListCount = curves;
+    }
 }
 
 // Block: the bytes, new empty member lists, then every member of every
@@ -70,6 +83,37 @@ void copyBoundary(BoundaryItem* dst, const BoundaryItem& src) {
     dst->gridAData = duplicateHandle(src.gridAData);
     dst->gridBData = duplicateHandle(src.gridBData);
     dst->gridCData = duplicateHandle(src.gridCData);
+}
+
+// Contour line: the scalar fields, then a piece array of exactly the
+// source's piece count (at most 1,000,000; the source's unused spare pieces
+// are not carried over), each piece a copy of the source's piece of the same
+// index with its own vertices.  A destination whose piece array is locked
+// cannot be resized: it gets the scalar fields only.
+void copyContourRecord(ContourLine* dst, const ContourLine& src) {
+    copyContourScalars(dst, src);
+    if (dst->pieces._data.lockCount != 0) return;
+    int n = src.pieces._data.data ? std::min(src.pieceCount, src.pieces._limit) : 0;
+    n = std::clamp(n, 0, 1000000);
+    if (dst->pieceCount > n) dst->pieceCount = n;
+    if (!(dst->pieces._data.data && dst->pieces._limit == n)) {
+        dst->pieces.release();
+        if (n > 0 && !dst->pieces.setLimit(n)) {
+            dst->pieces.release();
+            dst->pieces._count = 0;
+            dst->pieceCount = 0;
+            return;
+        }
+        for (int i = 0; i < n; ++i) zeroContourPieceScalars(dst->pieces.elementAt(i));
+    }
+    dst->pieces._count = n;
+    if (n == 0) return;
+    auto& source = const_cast<DDynArray<ContourPiece>&>(src.pieces);
+    const ContourPiece* s = source.lock();
+    ContourPiece* t = dst->pieces.lock();
+    for (int i = 0; i < n; ++i) assignContourPiece(&t[i], s[i]);
+    dst->pieces.unlock();
+    source.unlock();
 }
 
 // ---------------------------------------------------------------- refill
@@ -282,7 +326,7 @@ void copyItemRecord(ItemHeader* destination, const ItemHeader* source) {
                            *reinterpret_cast<const SectionDrawingItem*>(source));
         return;
     case Kind::ContourLine:
-        assignContourLine(reinterpret_cast<ContourLine*>(destination), *reinterpret_cast<const ContourLine*>(source));
+        copyContourRecord(reinterpret_cast<ContourLine*>(destination), *reinterpret_cast<const ContourLine*>(source));
         return;
     case Kind::SiteBoundary:
         copyBoundary(reinterpret_cast<BoundaryItem*>(destination), *reinterpret_cast<const BoundaryItem*>(source));

@@ -16,8 +16,10 @@
 //  - kinds 8-11, 27, 13, 14, 17, 22-26, 30: construct-copy; the destination's
 //    own buffers are overwritten, not released (pass a record that owns
 //    nothing);
-//  - kinds 15, 16 (dimensions) and 28 (contour lines, the destination a
-//    constructed ContourLine): assignment;
+//  - kinds 15, 16 (dimensions): assignment;
+//  - kind 28 (the destination a constructed ContourLine): the scalar fields,
+//    then a piece array of exactly the source's piece count holding copies
+//    of its pieces (a locked destination array gets the scalars only);
 //  - kinds 31 (lane segment), 32 (lane) and 33 (crossing): assignment into a
 //    constructed DBLaneSegment, DBLane or DBCrossing; its lists are reused
 //    when their capacities match, and lists are copied with at most 9999

@@ -6,6 +6,7 @@
 #include "database/contour_line.h"
 #include "database/feature_records.h"
 #include "database/text_records.h"
+#include "geometry/construction.h"
 #include "geometry/geometry_utilities.h"
 #include "geometry/item_extents.h"
 #include "platform/log_stream.h"
@@ -13,6 +14,7 @@
 #include "platform/text_item.h"
 #include "roads/crossing_records.h"
 #include "roads/lane_records.h"
+#include "tools/pending_picking.h"
 
 namespace {
 
@@ -26,14 +28,6 @@ double distanceToSegment(double px, double py, double ax, double ay, double bx, 
     t = std::clamp(t, 0.0, 1.0);
     double qx = ax + t * dx - px, qy = ay + t * dy - py;
     return std::sqrt(qx * qx + qy * qy);
-}
-
-// True when the angle (degrees) lies on the arc from start to end (end >= start).
-bool angleOnArc(double angleDeg, double startDeg, double endDeg) {
-    double a = angleDeg;
-    while (a < startDeg) a += 360.0;
-    while (a > startDeg + 360.0) a -= 360.0;
-    return a <= endDeg + 1e-9;
 }
 
 // Intersections of the circle with the unbounded line through A-B: 0, 1 or 2.
@@ -193,8 +187,10 @@ bool circleItemInRect(const CircleItem& item, double x1, double y1, double x2, d
             double px = pts[k][0], py = pts[k][1];
             bool within = i < 2 ? (py >= y1 && py <= y2) : (px >= x1 && px <= x2);
             if (!within) continue;
-            double ang = std::atan2(py - cy, px - cx) / DegreesToRadians;
-            if (angleOnArc(ang, item.startAngle, item.endAngle)) return true;
+            // On the arc when its distance to the arc (which respects the
+            // angular range, also for angles far from 0 to 360) is below 1e-8.
+            Point2D onArc{px, py};
+            if (distanceToArcItem(onArc, item) < 1e-8) return true;
         }
     }
     return false;
@@ -210,7 +206,7 @@ bool polylineInRect(const VertexListItem& item, double x1, double y1, double x2,
     return false;
 }
 
-bool textInBox(const DBText& text, double x1, double y1, double x2, double y2) {
+bool DBTextInBox(const DBText& text, double x1, double y1, double x2, double y2) {
     DBox box = text.box;
     if (!box.valid && !box.validate()) {
         traceMessage("DBTextInBox: invalid DBText textbox");
@@ -344,6 +340,26 @@ bool outlineInRect(Handle nodes, std::int32_t nodeCount, double x1, double y1, d
     return false;
 }
 
+bool roadInRect(const RoadItem& item, double x1, double y1, double x2, double y2) {
+    return outlineInRect(item.nodes, item.nodeCount, x1, y1, x2, y2);
+}
+
+bool pathInRect(const PathItem& item, double x1, double y1, double x2, double y2) {
+    return outlineInRect(item.nodes, item.nodeCount, x1, y1, x2, y2);
+}
+
+bool plateauInRect(const PlateauItem& item, double x1, double y1, double x2, double y2) {
+    return outlineInRect(item.nodes, item.nodeCount, x1, y1, x2, y2);
+}
+
+bool housePlotInRect(const HousePlotItem& item, double x1, double y1, double x2, double y2) {
+    return outlineInRect(item.nodes, item.nodeCount, x1, y1, x2, y2);
+}
+
+bool boundaryInRect(const BoundaryItem& item, double x1, double y1, double x2, double y2) {
+    return outlineInRect(item.nodes, item.nodeCount, x1, y1, x2, y2);
+}
+
 bool blockModelInRect(const BlockModelItem& item, double x1, double y1, double x2, double y2) {
     if (outlineInRect(item.nodes, item.nodeCount, x1, y1, x2, y2)) return true;
     int n = usableCount<BlockModelLine>(item.lines, item.lineCount);
@@ -433,26 +449,28 @@ bool dimensionInRect(const DimensionItem& item, double x1, double y1, double x2,
         arc.radius = item.values[0];
         arc.startAngle = item.values[1];
         arc.endAngle = item.values[2];
-        return circleItemInRect(arc, x1, y1, x2, y2, true) || textInBox(item.text, x1, y1, x2, y2);
+        return circleItemInRect(arc, x1, y1, x2, y2, true) || DBTextInBox(item.text, x1, y1, x2, y2);
     }
     if (item.header.kind != Kind::Dimension) return false;
     const Point3D* p = item.points;
-    if (segmentInRect(p[0], p[1], x1, y1, x2, y2) || textInBox(item.text, x1, y1, x2, y2))
+    if (segmentInRect(p[0], p[1], x1, y1, x2, y2) || DBTextInBox(item.text, x1, y1, x2, y2))
         return true;
     if (extensionsIgnored) return false;
     return segmentInRect(p[0], p[2], x1, y1, x2, y2) || segmentInRect(p[1], p[3], x1, y1, x2, y2);
 }
 
 bool sectionDrawingInRect(const SectionDrawingItem& item, double x1, double y1, double x2,
-                          double y2) {
+                          double y2, bool skipHiddenLines) {
     int nt = usableCount<DBText>(item.texts, item.textCount);
     const DBText* texts = nt > 0 ? handleData<DBText>(item.texts) : nullptr;
     for (int i = 0; i < nt; ++i)
-        if (textInBox(texts[i], x1, y1, x2, y2)) return true;
+        if (DBTextInBox(texts[i], x1, y1, x2, y2)) return true;
     int nl = usableCount<LineItem>(item.lines, item.lineCount);
     const LineItem* lines = nl > 0 ? handleData<LineItem>(item.lines) : nullptr;
-    for (int i = 0; i < nl; ++i)
+    for (int i = 0; i < nl; ++i) {
+        if (skipHiddenLines && !isItemPickableByOption(&lines[i].header)) continue;
         if (segmentInRect(lines[i].start, lines[i].end, x1, y1, x2, y2)) return true;
+    }
     int nc = usableCount<VertexListItem>(item.vertexLists, item.vertexListCount);
     const VertexListItem* curves = nc > 0 ? handleData<VertexListItem>(item.vertexLists) : nullptr;
     for (int i = 0; i < nc; ++i)
@@ -478,7 +496,7 @@ bool itemInRect(const ItemHeader* item, double x1, double y1, double x2, double 
             return true;
         case Kind::Text:
         case Kind::TextVariant:
-            return textInBox(*reinterpret_cast<const DBText*>(item), x1, y1, x2, y2);
+            return DBTextInBox(*reinterpret_cast<const DBText*>(item), x1, y1, x2, y2);
         case Kind::ArcPolyline:
             return arcPolylineInRect(*reinterpret_cast<const VertexListItem*>(item), x1, y1, x2, y2);
         case Kind::Spline:
@@ -489,12 +507,16 @@ bool itemInRect(const ItemHeader* item, double x1, double y1, double x2, double 
             return hatchInRect(*reinterpret_cast<const HatchItem*>(item), x1, y1, x2, y2);
         case Kind::BlockModel:
             return blockModelInRect(*reinterpret_cast<const BlockModelItem*>(item), x1, y1, x2, y2);
-        case Kind::Road: case Kind::Path: case Kind::Plateau: case Kind::HousePlot:
-        case Kind::SiteBoundary: {
-            FeatureOutlineRef outline;
-            featureOutlineOf(item, outline);
-            return outlineInRect(outline.nodes, outline.count, x1, y1, x2, y2);
-        }
+        case Kind::Road:
+            return roadInRect(*reinterpret_cast<const RoadItem*>(item), x1, y1, x2, y2);
+        case Kind::Path:
+            return pathInRect(*reinterpret_cast<const PathItem*>(item), x1, y1, x2, y2);
+        case Kind::Plateau:
+            return plateauInRect(*reinterpret_cast<const PlateauItem*>(item), x1, y1, x2, y2);
+        case Kind::HousePlot:
+            return housePlotInRect(*reinterpret_cast<const HousePlotItem*>(item), x1, y1, x2, y2);
+        case Kind::SiteBoundary:
+            return boundaryInRect(*reinterpret_cast<const BoundaryItem*>(item), x1, y1, x2, y2);
         case Kind::ContourLine:
             return contourInRect(*reinterpret_cast<const ContourLine*>(item), x1, y1, x2, y2, false,
                                  false);
@@ -504,7 +526,7 @@ bool itemInRect(const ItemHeader* item, double x1, double y1, double x2, double 
                                    false);
         case Kind::SectionDrawing:
             return sectionDrawingInRect(*reinterpret_cast<const SectionDrawingItem*>(item), x1, y1,
-                                        x2, y2);
+                                        x2, y2, false);
         case Kind::LaneSegment:
             return reinterpret_cast<const DBLaneSegment*>(item)->touchesRect(x1, y1, x2, y2);
         case Kind::Lane: {

@@ -36,7 +36,7 @@ struct CurveNode;
 
 // Text item (kinds 6, 21): its rotated box against the rectangle.  A box that
 // cannot be validated never touches.
-bool textInBox(const DBText& text, double x1, double y1, double x2, double y2);
+bool DBTextInBox(const DBText& text, double x1, double y1, double x2, double y2);
 
 // Arc polyline (kind 10): each piece as a segment or as an arc about the
 // centre of the vertex that ends it.
@@ -64,7 +64,21 @@ bool hatchPointsInRect(const HatchItem& item, double x1, double y1, double x2, d
 // boundary: a segment between consecutive nodes (Point3D) touches.
 bool outlineInRect(Handle nodes, std::int32_t nodeCount, double x1, double y1, double x2,
                    double y2);
+struct RoadItem;
+struct PathItem;
 struct BlockModelItem;
+struct PlateauItem;
+struct HousePlotItem;
+struct BoundaryItem;
+// The outline tests of the site features: a segment between consecutive
+// outline nodes touches.  The nodes are read straight from the node list
+// (the stored outlines are closed, so this gives the segments the wrapping
+// road and path node readers give), at most as many as the list holds.
+bool roadInRect(const RoadItem& item, double x1, double y1, double x2, double y2);
+bool pathInRect(const PathItem& item, double x1, double y1, double x2, double y2);
+bool plateauInRect(const PlateauItem& item, double x1, double y1, double x2, double y2);
+bool housePlotInRect(const HousePlotItem& item, double x1, double y1, double x2, double y2);
+bool boundaryInRect(const BoundaryItem& item, double x1, double y1, double x2, double y2);
 // The block model's outline and its interior lines.
 bool blockModelInRect(const BlockModelItem& item, double x1, double y1, double x2, double y2);
 
@@ -85,9 +99,11 @@ struct DimensionItem;
 bool dimensionInRect(const DimensionItem& item, double x1, double y1, double x2, double y2,
                      bool extensionsIgnored);
 
-// Section drawing (kind 17): its texts, its lines and its curves.
+// Section drawing (kind 17): its texts, its lines and its curves.  With
+// skipHiddenLines the lines that the hidden-item option hides are passed
+// over (window selection); the tile masks test every line.
 bool sectionDrawingInRect(const SectionDrawingItem& item, double x1, double y1, double x2,
-                          double y2);
+                          double y2, bool skipHiddenLines);
 
 // Any item against tile `tileIndex`'s rectangle (0 ... 47).  A block
 // reference touches every rectangle.  A lane segment (31) touches through

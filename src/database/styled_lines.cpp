@@ -227,6 +227,8 @@ int styledArcChordCount(double r, double startDeg, double endDeg) {
     double length = sweep >= 1e-8 ? r * sweep * 3.14159265359 / 180.0 : 6.28318530718 * r;
     double chords = std::trunc(length * 0.5);
     if (!(chords >= 20.0)) return 20;
+    // An absurd radius (a damaged record) must not overflow the count or
+    // walk billions of chords: at most one million.
     return chords > 1e6 ? 1000000 : static_cast<int>(chords);
 }
 

@@ -10,7 +10,8 @@
 
 namespace {
 
-DrawingTile gTiles[TileCount];
+// Tiles used while no document is current.
+DrawingTile gNoDocumentTiles[TileCount];
 
 bool needsMask(const ItemHeader* h, const DocumentRecord* doc) {
     return h && (h->state > 0 || h->serial == doc->currentSerial);
@@ -44,7 +45,14 @@ void maskKeyedTable(const KeyedRecordTable& table, const DrawingTile* tiles, con
 
 }  // namespace
 
-DrawingTile* documentTiles() { return gTiles; }
+DrawingTile* documentTiles() {
+    return currentDocument ? currentDocument->tiles : gNoDocumentTiles;
+}
+
+void resetDocumentTiles(DocumentRecord* doc) {
+    if (!doc) return;
+    for (DrawingTile& t : doc->tiles) t = DrawingTile{};
+}
 
 void buildTileGrid(double x0, double y0, double x1, double y1, DrawingTile* tiles) {
     const double w = (x1 - x0) * 0.125;
@@ -70,8 +78,9 @@ void buildTileGrid(double x0, double y0, double x1, double y1, DrawingTile* tile
 }
 
 void rebuildTiles(double x0, double y0, double x1, double y1) {
-    buildTileGrid(x0, y0, x1, y1, gTiles);
-    applyTileMasks(gTiles);
+    DrawingTile* tiles = documentTiles();
+    buildTileGrid(x0, y0, x1, y1, tiles);
+    applyTileMasks(tiles);
 }
 
 int tileOfPoint(double x, double y, const DrawingTile* tiles) {
@@ -90,7 +99,7 @@ int tileOfPoint(double x, double y, const DrawingTile* tiles) {
 }
 
 TileBit tileBitOfPoint(double x, double y) {
-    int t = tileOfPoint(x, y, gTiles);
+    int t = tileOfPoint(x, y, documentTiles());
     TileBit result;
     if (t < 0) return result;  // outside every tile: no bit, matches no item
     if (t > 31) {

@@ -27,8 +27,14 @@ struct TileBit {
     std::uint32_t bit = 0;
 };
 
-// The 48 tiles of the shown extent; kept program-wide for the active view.
+struct DocumentRecord;
+
+// The 48 tiles of the current document's shown extent (every document keeps
+// its own, so a view change in one window does not disturb the masks and
+// picking of another); without a current document, one program-wide set.
 DrawingTile* documentTiles();
+// Sets the document's 48 tiles to zero (a new document's tile index).
+void resetDocumentTiles(DocumentRecord* doc);
 
 // Lays the 48 tiles over the extent (x0, y0)-(x1, y1).
 void buildTileGrid(double x0, double y0, double x1, double y1, DrawingTile* tiles);

@@ -89,8 +89,8 @@ void rotate(CurveSegment& s, const Point2D& pivot, double angle);
 
 // Copies every field of the source piece.
 void assign(CurveSegment& destination, const CurveSegment& source);
-// Zeroes the piece's kind, its three points, radius and angles (the road
-// code's tag stays).
+// Makes the piece empty: kind, the three points, radius, angles and the
+// road code's tag all 0.
 void clear(CurveSegment& segment);
 // Mirror about the axis line item along the axis normal.
 void mirror(CurveSegment& s, const LineItem& axis, const Point2D& normal);

@@ -90,6 +90,14 @@ CurveSegment* CurveSegmentList::at(int i) {
 
 bool CurveSegmentList::assign(const CurveSegmentList& other) {
     if (this == &other) return true;
+    if (storage_ && storage_ == other.storage_) {
+        // Both lists hold the same storage (a record copied as raw bytes):
+        // releasing it here would free the source's curves, so only the
+        // count and step are taken.
+        count_ = std::max(0, std::min(other.count_, capacity_));
+        step_ = other.step_;
+        return true;
+    }
     int capacity = other.capacity_ > kMaxCapacity - 1 ? kMaxCapacity : other.capacity_;
     if (capacity != capacity_ || !storage_) {
         release();

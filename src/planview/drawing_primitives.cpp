@@ -393,7 +393,11 @@ void drawPointMarker(double x, double y, int size, int type, int colour) {
 }
 
 void drawArc(double cx, double cy, double r, double startDegrees, double endDegrees) {
-    if (!currentDrawingDC) return;
+    if (!currentDrawingDC || !std::isfinite(startDegrees) || !std::isfinite(endDegrees)) return;
+    // Angles read from a damaged file may lie any number of turns away:
+    // bring them near the first turn before the stepwise wrap below.
+    if (std::fabs(startDegrees) > 1e6) startDegrees = std::fmod(startDegrees, 360.0);
+    if (std::fabs(endDegrees) > 1e6) endDegrees = std::fmod(endDegrees, 360.0);
     while (startDegrees >= 360.0) startDegrees -= 360.0;
     while (startDegrees < 0.0) startDegrees += 360.0;
     while (endDegrees >= 360.0) endDegrees -= 360.0;

@@ -113,6 +113,16 @@ void NumberedChain::assign(const NumberedChain& source) {
     chain.assign(source.chain);
 }
 
+bool NumberedChain::create(const Point3D& start, const Point3D& end, const CurveSegment& templateSegment,
+                           bool forward, bool fillet) {
+    CurveSegment piece;
+    if (!makeCurveSegment(piece, start, end, templateSegment, forward)) return false;
+    if (fillet) piece.tag |= CornerCurveFlag::Fillet;
+    // The chain's append refuses without storage and grows a full chain by
+    // its step, never past 9999 curves.
+    return chain.append(piece);
+}
+
 // ------------------------------------------------------------------ DBCrossing
 
 DBCrossing::DBCrossing() : header(emptyItemHeader()), props(emptyPropertyBlock()) {
@@ -142,7 +152,7 @@ void DBCrossing::assign(const DBCrossing& source) {
     level = source.level;
 }
 
-void DBCrossing::calcBounds() {
+bool DBCrossing::calcBounds() {
     double minX = kHugeValue, minY = kHugeValue, maxX = -kHugeValue, maxY = -kHugeValue;
     const std::int32_t n = usedCount(segmentList);
     const CrossingSide* sides = n > 0 ? handleData<const CrossingSide>(segmentList._handle) : nullptr;
@@ -157,10 +167,26 @@ void DBCrossing::calcBounds() {
             }
         }
     }
+    // The corner chains: a rounded corner's arc may reach beyond the points
+    // of the sides.
+    const std::int32_t nCorners = usedCount(corners);
+    const NumberedChain* chains = nCorners > 0 ? handleData<const NumberedChain>(corners._handle) : nullptr;
+    for (std::int32_t i = 0; i < nCorners; ++i) {
+        Point2D lower, upper;
+        if (!chains[i].chain.getBox(lower, upper)) {
+            for (double& b : bounds) b = 0.0;
+            return false;
+        }
+        minX = std::fmin(minX, lower.x);
+        minY = std::fmin(minY, lower.y);
+        maxX = std::fmax(maxX, upper.x);
+        maxY = std::fmax(maxY, upper.y);
+    }
     bounds[0] = minX;
     bounds[1] = minY;
     bounds[2] = maxX;
     bounds[3] = maxY;
+    return true;
 }
 
 void resetListFields(DBCrossing& crossing) {

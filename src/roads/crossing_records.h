@@ -7,6 +7,11 @@
 //                 the corner's key and the chain of curves that bound it
 //   centerPoints  crossings of the lanes' centre lines (NetEdge records)
 //   sidePoints    crossings of the lanes' side lines (NetEdge records)
+// The crossing code of the other share of the road subsystem knows the side
+// list as sidePoints, the corner list as cornerChains, the list of side-line
+// crossings as segmentList and the level as elevation; the record is the
+// same (side list, corner list, spare point, centre-line crossings,
+// side-line crossings, bounds, level in this order).
 //
 // Crossings live back to back in the document's crossing table, a Handle
 // that grows by reallocation, so their bytes may move at any time.  No record
@@ -76,6 +81,11 @@ using CrossingSideList = BoundedDynList<CrossingSide>;
 
 // ------------------------------------------------------------------ corners
 
+// Bits of the spare word (tag) of a corner chain's curves.
+namespace CornerCurveFlag {
+constexpr std::int32_t Fillet = 0x4;  // the curve is a fillet of a rounded corner
+}  // namespace CornerCurveFlag
+
 // A corner of the crossing: its key and the chain of curves that meet at the
 // corner (two straight or curved side lines, three once it is rounded).  The
 // entry owns its chain; copies are deep.
@@ -91,6 +101,18 @@ struct NumberedChain {
     // copied and the chain assigned (its storage kept when the capacities
     // match, at most 9999 curves).
     void assign(const NumberedChain& source);
+
+    // Appends one curve from start to end made after the template: a line
+    // for a line template, an arc about the template's centre with its
+    // radius for an arc template (a full circle when the two points
+    // coincide); forward false swaps the ends.  A fillet gets
+    // CornerCurveFlag::Fillet in its spare word.  False, the chain
+    // unchanged, when the template is neither a line nor an arc, when the
+    // chain has no storage, or when it is full and cannot grow (step 0 or
+    // 9999 curves); a full chain otherwise grows to count + 1 rounded up to
+    // its step, at most 9999.
+    bool create(const Point3D& start, const Point3D& end, const CurveSegment& templateSegment,
+                bool forward, bool fillet);
 };
 
 // The name under which the deep copy of item records knows a corner entry.
@@ -192,9 +214,11 @@ struct DBCrossing {
     // share their storage; then the spare point, bounds and level.
     void assign(const DBCrossing& source);
 
-    // Bounds spanned by the six points of every side, starting from
-    // +-1e101 (a crossing without sides keeps that empty box).
-    void calcBounds();
+    // Bounds spanned by the six points of every side and by the box of
+    // every corner chain, starting from +-1e101 (a crossing without sides
+    // and corners keeps that empty box, true).  When a chain holds a curve
+    // that has no box, all four bounds become 0 and the result is false.
+    bool calcBounds();
 };
 
 // Detaches a list from its storage without freeing anything: storage,

@@ -5,6 +5,7 @@
 
 #include "database/item_records.h"
 #include "database/pending_construct.h"
+#include "database/record_access.h"
 #include "geometry/curve_segments.h"
 #include "geometry/point_transforms.h"
 
@@ -191,9 +192,6 @@ void DBLaneSegment::clear() {
     header = headerOfKind(Kind::LaneSegment);
     props = emptyPropertyBlock();
     segmentKind = LaneSegmentShape::Empty;
-    centreLine = CurveSegment{};
-    leftSide = CurveSegment{};
-    rightSide = CurveSegment{};
     ::clear(centreLine);
     ::clear(leftSide);
     ::clear(rightSide);
@@ -424,6 +422,27 @@ std::int32_t DBLane::findSegment(std::int32_t segmentId) const {
     for (std::int32_t i = 0; i < n; ++i)
         if (segments.elementAt(i)->header.itemId == segmentId) return i;
     return -1;
+}
+
+// ------------------------------------------------------------------ stored segments
+
+std::int32_t roadErrorCode = 0;
+
+bool getDocumentLaneSegment(DBLaneSegment& out, std::int32_t laneId, std::int32_t segmentId) {
+    roadErrorCode = 0;
+    const int index = findItemByKey(Kind::Lane, laneId, false);  // deleted lanes skipped
+    const auto* lane = index < 0 ? nullptr : reinterpret_cast<const DBLane*>(itemRecordPtr(Kind::Lane, index));
+    if (!lane) {
+        roadErrorCode = 8;
+        return false;
+    }
+    const std::int32_t i = lane->findSegment(segmentId);
+    if (i < 0) {
+        roadErrorCode = 11;
+        return false;
+    }
+    out = *lane->segments.elementAt(i);
+    return true;
 }
 
 bool makeTemporaryLane(DBLane& lane) {

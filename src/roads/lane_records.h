@@ -98,6 +98,10 @@ public:
     bool reset(std::int32_t capacity, std::int32_t step);
 };
 
+// The list of 32-byte link entries under its general name (its reset and
+// assignment serve every such list of the road code).
+using LinkList = LaneSegLinkList;
+
 // ------------------------------------------------------------------ lane segment
 
 // One straight piece or bend of a lane (kind 31).  Fields in record order.
@@ -269,6 +273,21 @@ struct DBLane {
     // storage, the id is not positive or no segment has it.
     std::int32_t findSegment(std::int32_t segmentId) const;
 };
+
+// ------------------------------------------------------------------ stored segments
+
+// The result code of the current crossing or road operation, program-wide
+// and shared by the lane and crossing code: a step clears it when it starts
+// and stores its own code only while it is still 0, so that after a chain of
+// steps it holds the first failure.
+extern std::int32_t roadErrorCode;
+
+// Copies segment `segmentId` of the live stored lane `laneId` of the current
+// document into `out` (deep: its link lists get their own storage).
+// roadErrorCode becomes 0 on success, 8 when no live lane has that id and 11
+// when the lane has no segment with that id; false on both failures, `out`
+// unchanged.
+bool getDocumentLaneSegment(DBLaneSegment& out, std::int32_t laneId, std::int32_t segmentId);
 
 // Makes `lane` the temporary lane a candidate segment is tested in: default
 // header and property block of kind 32, zero feature words, bounds 0 and an

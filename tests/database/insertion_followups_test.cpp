@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "insertion_fixture.h"
+
 #include "database/block_model_records.h"
 #include "database/blocks.h"
 #include "database/contour_line.h"
@@ -30,27 +32,9 @@ namespace {
 
 constexpr std::uint32_t kPaperSize = 0x100;
 
-class InsertionFollowupsTest : public ::testing::Test {
+class InsertionFollowupsTest : public InsertionDocumentTest {
 protected:
-    void SetUp() override {
-        currentDocument = &doc_;
-        initDocumentDatabase();
-        doc_.currentSerial = 1;
-        savedDraw_ = drawOnInsert;
-        savedRefresh_ = autoRefreshFeatures;
-        drawOnInsert = false;
-        autoRefreshFeatures = true;
-        buildTileGrid(0, 0, 80, 60, documentTiles());
-        desktop::clearMessageBoxLog();
-        desktop::clearMessageBoxAnswers();
-    }
-    void TearDown() override {
-        releaseDocumentDatabase();
-        currentDocument = nullptr;
-        drawOnInsert = savedDraw_;
-        autoRefreshFeatures = savedRefresh_;
-        desktop::clearMessageBoxLog();
-    }
+    InsertionFollowupsTest() : InsertionDocumentTest(true) {}
 
     static PointItem point(double x, double y, std::uint32_t flags) {
         PointItem p;
@@ -82,8 +66,6 @@ protected:
         return m;
     }
 
-    DocumentRecord doc_;
-    bool savedDraw_ = true;
     bool savedRefresh_ = true;
 };
 

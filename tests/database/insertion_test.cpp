@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "insertion_fixture.h"
+
 #include "database/document_record.h"
 #include "database/document_tables.h"
 #include "database/blocks.h"
@@ -18,21 +20,9 @@
 
 namespace {
 
-class InsertionTest : public ::testing::Test {
+class InsertionTest : public InsertionDocumentTest {
 protected:
-    void SetUp() override {
-        currentDocument = &doc_;
-        initDocumentDatabase();
-        doc_.currentSerial = 1;
-        savedDraw_ = drawOnInsert;
-        drawOnInsert = false;
-        buildTileGrid(0, 0, 80, 60, documentTiles());
-    }
-    void TearDown() override {
-        releaseDocumentDatabase();
-        currentDocument = nullptr;
-        drawOnInsert = savedDraw_;
-    }
+    InsertionTest() : InsertionDocumentTest(true) {}
     static LineItem line(double x) {
         LineItem l;
         l.header.kind = Kind::Line;
@@ -45,7 +35,6 @@ protected:
         return getHandleSize(doc_.lines.storage) / static_cast<std::int64_t>(sizeof(LineItem));
     }
 
-    DocumentRecord doc_;
     bool savedDraw_ = true;
 };
 
@@ -183,6 +172,8 @@ TEST_F(InsertionTest, SecondSiteBoundaryReplacesTheFirst) {
     freeBoundaryRecord(&first);
     EXPECT_EQ(handleData<Point3D>(stored->nodes)[2].x, 10);
 
+    // The next operation draws another boundary.
+    doc_.currentSerial = 2;
     BoundaryItem second = squareBoundary(20);
     const int index = insertItem(Kind::SiteBoundary, &second.header);
     freeBoundaryRecord(&second);
@@ -190,7 +181,7 @@ TEST_F(InsertionTest, SecondSiteBoundaryReplacesTheFirst) {
     EXPECT_EQ(doc_.boundaryIndex, 1);
     const BoundaryItem* old = tableRecord<BoundaryItem>(doc_.boundaries, 0);
     EXPECT_EQ(old->header.state, StateDeleted);
-    EXPECT_EQ(old->header.serial, 1);
+    EXPECT_EQ(old->header.serial, 2);
     // Deleted records keep their buffers for undo.
     EXPECT_EQ(handleData<Point3D>(old->nodes)[2].x, 10);
     EXPECT_EQ(handleData<Point3D>(tableRecord<BoundaryItem>(doc_.boundaries, 1)->nodes)[2].x, 20);

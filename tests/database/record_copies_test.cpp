@@ -89,6 +89,36 @@ TEST_F(RecordCopiesTest, RoadCopyOwnsEverySlopeFaceAndPointList) {
     freeRoadRecord(&dst);
 }
 
+// Face storage beyond the face count is spare: a copy must not point at the
+// source's point buffers there (releasing the source would leave them
+// dangling in the copy).
+TEST_F(RecordCopiesTest, RoadCopyDoesNotShareSpareFaceSlots) {
+    RoadItem src;
+    src.header.kind = Kind::Road;
+    initRoadRecord(&src);
+    for (int i = 0; i < 2; ++i)
+        for (int side = 0; side < 2; ++side) {
+            SlopeFace f = faceWithPoints(2, 5.0 * i + side);
+            storeSideSlopeFace(src.faces0, src.faces1, src.facesPerSide, f, i, side);
+            disposeHandle(f.points);
+        }
+    // Drop the second face from the count; its slot keeps a point buffer.
+    src.facesPerSide = 1;
+    RoadItem dst{};
+    copyItemRecord(&dst.header, &src.header);
+    for (Handle RoadItem::*side : {&RoadItem::faces0, &RoadItem::faces1}) {
+        ASSERT_GE(getHandleSize(dst.*side), static_cast<std::int32_t>(2 * sizeof(SlopeFace)));
+        EXPECT_NE(handleData<SlopeFace>(dst.*side)[0].points, nullptr);
+        EXPECT_NE(handleData<SlopeFace>(dst.*side)[0].points, handleData<SlopeFace>(src.*side)[0].points);
+        EXPECT_EQ(handleData<SlopeFace>(dst.*side)[1].points, nullptr);
+        // The source's spare point buffers are its own to release.
+        disposeHandle(handleData<SlopeFace>(src.*side)[1].points);
+        handleData<SlopeFace>(src.*side)[1].points = nullptr;
+    }
+    freeRoadRecord(&src);
+    freeRoadRecord(&dst);
+}
+
 TEST_F(RecordCopiesTest, BlockInsideBlockIsCopiedWithItsMembers) {
     BlockItem inner;
     inner.header.kind = Kind::Block;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "item_builders.h"
+
 #include "database/pending_construct.h"
 #include "database/rect_tests.h"
 #include "database/text_records.h"
@@ -52,15 +54,6 @@ TEST(RectTests, LineInRect) {
     }
 }
 
-CircleItem circle(ItemKind kind, double cx, double cy, double r, double a0 = 0, double a1 = 0) {
-    CircleItem c;
-    c.header.kind = kind;
-    c.centre = {cx, cy, 0};
-    c.radius = r;
-    c.startAngle = a0;
-    c.endAngle = a1;
-    return c;
-}
 
 TEST(RectTests, CircleInRect) {
     const struct { double cx, cy, r; bool centreCounts, in; } cases[] = {
@@ -70,14 +63,14 @@ TEST(RectTests, CircleInRect) {
         {5, 5, 100, true, true},    // ... but the centre counts
         {30, 30, 5, true, false},   // far away
         {12, 12, 3, false, true},   // one corner inside the circle
-        // Crosses the right edge between two corners, no extreme point or
-        // corner inside the rectangle: must still touch.
+        // Crosses the right edge between two corners with no corner inside
+        // the circle; its left extreme point lies in the rectangle.
         {10, 5, 6, false, true},
-        {11, 5, 1.5, false, true},  // bulges 0.5 into the rectangle
+        {11, 5, 1.5, false, true},  // bulges 0.5 into the rectangle (left extreme point)
         {11.2, 11.2, 1.5, false, false},  // near the corner but not reaching it
     };
     for (const auto& c : cases) {
-        CircleItem ci = circle(Kind::Circle, c.cx, c.cy, c.r);
+        CircleItem ci = circleOf(Kind::Circle, c.cx, c.cy, c.r);
         EXPECT_EQ(arcInRect(ci, 0, 0, 10, 10, c.centreCounts), c.in)
             << c.cx << "," << c.cy << " r " << c.r;
     }
@@ -93,7 +86,7 @@ TEST(RectTests, ArcInRectRespectsItsAngularRange) {
         {170, 190, true},   // end points inside
     };
     for (const auto& c : cases) {
-        CircleItem a = circle(Kind::Arc, 10, 5, 6, c.a0, c.a1);
+        CircleItem a = circleOf(Kind::Arc, 10, 5, 6, c.a0, c.a1);
         EXPECT_EQ(arcInRect(a, 0, 0, 10, 10, 0), c.in) << c.a0 << "-" << c.a1;
     }
 }

@@ -422,6 +422,40 @@ TEST_F(StyledCurvesTest, PlotterWithSolidStyleTakesEveryItemWhole) {
     }
 }
 
+// The pen wrappers select the given pen, draw with its style and restore the
+// pen; a negative colour draws nothing at all.
+TEST_F(StyledCurvesTest, PenWrappersDrawWithTheirOwnPen) {
+    plotter();
+    EXPECT_EQ(drawStyledCurveWithPen(0, 0, 3, 0, 90, -1, kDashedStyle, 0), 0);
+    EXPECT_TRUE(pendingPlotCalls().empty());
+
+    EXPECT_NE(drawStyledCurveWithPen(0, 0, 3, 0, 90, 7, 0, 0), 0);
+    ASSERT_EQ(pendingPlotCalls().size(), 1u);
+    EXPECT_EQ(pendingPlotCalls()[0].op, PendingPlotCall::Op::Arc);
+    EXPECT_EQ(currentPenStyle(), 0);
+
+    // Dashed: chords of the quarter circle, never a whole arc.
+    clearPendingPlotCalls();
+    EXPECT_NE(drawStyledCurveWithPen(0, 0, 30, 0, 90, 7, kDashedStyle, 0), 0);
+    EXPECT_FALSE(plottedLines().empty());
+    for (const PendingPlotCall& c : pendingPlotCalls()) EXPECT_NE(c.op, PendingPlotCall::Op::Arc);
+    // 23 chords of about 3.9 degrees: every piece lies within the chords'
+    // sagitta (under 0.02) of the circle.
+    for (const Seg& s : plottedLines()) {
+        EXPECT_NEAR(std::hypot(s.a.x, s.a.y), 30, 0.02);
+        EXPECT_NEAR(std::hypot(s.b.x, s.b.y), 30, 0.02);
+    }
+    EXPECT_EQ(currentPenStyle(), 0);
+
+    clearPendingPlotCalls();
+    drawStyledLineWithPen(0, 0, 5, 0, 7, kDashedStyle, 0);
+    const std::vector<Seg> lines = plottedLines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_TRUE(near(lines[0].a, {0, 0}) && near(lines[0].b, {2, 0}));
+    EXPECT_TRUE(near(lines[1].a, {4, 0}) && near(lines[1].b, {5, 0}));
+    EXPECT_EQ(currentPenStyle(), 0);
+}
+
 TEST_F(StyledCurvesTest, StyleBeyondTheTableDrawsNothing) {
     plotter();
     selectPen(1, 6, 0);  // six default styles: index 6 does not exist

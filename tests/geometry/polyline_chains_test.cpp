@@ -389,3 +389,25 @@ TEST(ChainBody, EmptyChainRoundTrips) {
 }
 
 }  // namespace
+
+// A record copied as raw bytes leaves two chains on one storage; assigning
+// one to the other must take only the count and step and free nothing.
+TEST(ChainContainer, AssignBetweenChainsSharingStorage) {
+    CurveSegmentList source(5, 5);
+    ASSERT_TRUE(source.append(line(0, 0, 1, 0)));
+    ASSERT_TRUE(source.append(line(1, 0, 2, 0)));
+    alignas(CurveSegmentList) unsigned char raw[sizeof(CurveSegmentList)];
+    std::memcpy(raw, static_cast<const void*>(&source), sizeof raw);
+    CurveSegmentList& copy = *reinterpret_cast<CurveSegmentList*>(raw);
+    ASSERT_TRUE(source.append(line(2, 0, 3, 0)));  // room left: same storage
+    ASSERT_TRUE(copy.assign(source));
+    EXPECT_EQ(copy.count(), 3);
+    EXPECT_EQ(copy.step(), 5);
+    ASSERT_NE(copy.at(2), nullptr);
+    EXPECT_EQ(copy.at(2)->end.x, 3.0);
+    // The source's curves are still there (the storage was not released).
+    ASSERT_NE(source.at(0), nullptr);
+    EXPECT_EQ(source.at(0)->start.x, 0.0);
+    EXPECT_EQ(source.at(2)->end.x, 3.0);
+    // The raw copy is dropped without its destructor: it owns nothing.
+}

@@ -4,7 +4,9 @@
 // window give the same pixels.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -253,4 +255,43 @@ TEST(PaletteResource, FillsTheColourTableFromTheProgramPalette) {
     EXPECT_EQ(entry.peRed, 128);
     EXPECT_EQ(entry.peGreen, 64);
     EXPECT_EQ(entry.peBlue, 0);
+}
+
+// Arc angles many turns away (a damaged file) draw the same arc as their
+// first-turn equivalents, and non-finite angles draw nothing; neither hangs.
+TEST_F(PrimitivesWindowTest, ArcAnglesFarBeyondTheFirstTurn) {
+    const double turns = 360.0 * 100000.0;  // 36,000,000 degrees, above the wrap threshold
+    Point2D c = at(150, 150);
+    ASSERT_EQ(selectDrawTarget(direct_, 0), 0);
+    fillViewBackground();
+    selectPen(1, 0, 0);
+    drawArc(c.x, c.y, 40, 10, 100);
+    restorePen();
+    selectDrawTarget(nullptr, -1);
+    ASSERT_EQ(selectDrawTarget(replay_, 0), 0);
+    fillViewBackground();
+    selectPen(1, 0, 0);
+    drawArc(c.x, c.y, 40, 10 + turns, 100 - turns);
+    drawArc(c.x, c.y, 40, 1e300, -1e300);
+    drawArc(c.x, c.y, 60, std::nan(""), 90);
+    drawArc(c.x, c.y, 60, 0, std::numeric_limits<double>::infinity());
+    restorePen();
+    selectDrawTarget(nullptr, -1);
+    Image a = png(direct_, "arc_first_turn.png");
+    Image b = png(replay_, "arc_far_turns.png");
+    ASSERT_EQ(a.size(), b.size());
+    int ink = 0;
+    for (std::size_t y = 0; y < a.size(); ++y)
+        for (std::size_t x = 0; x < a[y].size(); ++x) ink += a[y][x] == kBlack;
+    EXPECT_GT(ink, 30);
+    // 1e300 wraps to some angle pair: whatever it draws lies on the circle of
+    // radius 40, so compare only outside that ring and on the first arc.
+    int differ = 0;
+    for (std::size_t y = 0; y < a.size(); ++y)
+        for (std::size_t x = 0; x < a[y].size(); ++x) {
+            const double d = std::hypot(static_cast<double>(x) - 150.0, static_cast<double>(y) - 150.0);
+            if (a[y][x] == kBlack && b[y][x] != kBlack) ++differ;
+            if (d > 44.0 && b[y][x] == kBlack && y < 300 && x < 300) ++differ;
+        }
+    EXPECT_EQ(differ, 0);
 }

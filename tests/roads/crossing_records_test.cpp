@@ -484,6 +484,90 @@ TEST(NumberedChain, AssignCopiesTheValueAndADeepChain) {
     EXPECT_EQ(c.chain.at(1)->radius, 9.0);
 }
 
+TEST(NumberedChain, CreateAppendsAPieceMadeAfterTheTemplate) {
+    const Point3D a{0, 2, 5};
+    const Point3D b{2, 0, 6};
+    CurveSegment arcTemplate = arc(0, 0, 2, 0, 90);
+    arcTemplate.tag = 3;  // the template's marks are not taken over
+    struct Case {
+        const char* name;
+        CurveSegment templ;
+        bool forward, fillet;
+        int kind;
+        Point3D start, end;
+        double startAngle, endAngle;
+        std::int32_t tag;
+    };
+    const Case cases[] = {
+        {"line", line(7, 7, 8, 8), true, false, kSegmentLine, a, b, 0, 0, 0},
+        {"line, ends swapped", line(7, 7, 8, 8), false, false, kSegmentLine, b, a, 0, 0, 0},
+        {"arc about the template's centre", arcTemplate, false, false, kSegmentArc, b, a, 0, 90, 0},
+        {"arc the other way round", arcTemplate, true, false, kSegmentArc, a, b, 90, 360, 0},
+        {"fillet", arcTemplate, false, true, kSegmentArc, b, a, 0, 90, CornerCurveFlag::Fillet},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        NumberedChain c;
+        c.value = 9;
+        c.chain = CurveSegmentList(2, 0);
+        ASSERT_TRUE(c.create(a, b, k.templ, k.forward, k.fillet));
+        ASSERT_EQ(c.chain.count(), 1);
+        const CurveSegment& p = *c.chain.at(0);
+        EXPECT_EQ(p.kind, k.kind);
+        EXPECT_EQ(p.start.x, k.start.x);
+        EXPECT_EQ(p.start.y, k.start.y);
+        EXPECT_EQ(p.start.z, k.start.z);
+        EXPECT_EQ(p.end.x, k.end.x);
+        EXPECT_EQ(p.end.z, k.end.z);
+        EXPECT_EQ(p.tag, k.tag);
+        if (k.kind == kSegmentArc) {
+            EXPECT_EQ(p.centre.x, 0.0);
+            EXPECT_EQ(p.radius, 2.0);
+            EXPECT_NEAR(p.startAngle, k.startAngle, 1e-9);
+            EXPECT_NEAR(p.endAngle, k.endAngle, 1e-9);
+        }
+        EXPECT_EQ(c.value, 9);
+    }
+}
+
+TEST(NumberedChain, CreateRefusesWhatItCannotMakeOrHold) {
+    const Point3D a{0, 0, 0};
+    const Point3D b{1, 0, 0};
+    CurveSegment circle = arc(0, 0, 1, 0, 0);
+    circle.kind = kSegmentCircle;
+    CurveSegment none = line(0, 0, 1, 0);
+    none.kind = 0;
+    struct Case {
+        const char* name;
+        int capacity, step, filled;
+        CurveSegment templ;
+        bool ok;
+        int capacityAfter;
+    };
+    const Case cases[] = {
+        {"no storage", 0, 3, 0, line(0, 0, 1, 1), false, 0},
+        {"template of no kind", 2, 3, 0, none, false, 2},
+        {"full-circle template", 2, 3, 0, circle, false, 2},
+        {"room left", 2, 0, 1, line(0, 0, 1, 1), true, 2},
+        {"full, step 0", 2, 0, 2, line(0, 0, 1, 1), false, 2},
+        {"full, grows by the step", 3, 3, 3, line(0, 0, 1, 1), true, 6},
+        {"full, growth capped at 9999", 9998, 5, 9998, line(0, 0, 1, 1), true, 9999},
+        {"full at 9999", 9999, 5, 9999, line(0, 0, 1, 1), false, 9999},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        NumberedChain c;
+        c.chain = CurveSegmentList(k.capacity, k.step);
+        for (int i = 0; i < k.filled; ++i) ASSERT_TRUE(c.chain.append(line(i, 0, i + 1, 0)));
+        EXPECT_EQ(c.create(a, b, k.templ, true, true), k.ok);
+        EXPECT_EQ(c.chain.count(), k.filled + (k.ok ? 1 : 0));
+        EXPECT_EQ(c.chain.capacity(), k.capacityAfter);
+        if (k.filled > 0) {
+            EXPECT_EQ(c.chain.at(k.filled - 1)->end.x, k.filled);  // entries kept
+        }
+    }
+}
+
 // ------------------------------------------------------------------ lists
 
 TEST(CrossingLists, SideListFindsByLaneSegmentAndFlags) {
@@ -601,11 +685,41 @@ TEST(CrossingRecord, CalcBoundsSpansEverySidePoint) {
     ASSERT_TRUE(c.segmentList.append(a));
     ASSERT_TRUE(c.segmentList.append(b));
     *c.segmentList.elementAt(2) = unused;
-    c.calcBounds();
+    EXPECT_TRUE(c.calcBounds());
     EXPECT_EQ(c.bounds[0], -3.0);
     EXPECT_EQ(c.bounds[1], -1.0);
     EXPECT_EQ(c.bounds[2], 6.0);
     EXPECT_EQ(c.bounds[3], 5.0);
+}
+
+TEST(CrossingRecord, CalcBoundsTakesInTheCornerChains) {
+    DBCrossing c;
+    EXPECT_TRUE(c.calcBounds());  // neither sides nor corners: the empty box
+    EXPECT_EQ(c.bounds[0], 1e101);
+    EXPECT_EQ(c.bounds[3], -1e101);
+
+    // One side spanning [0, 4] x [0, 4] and a rounded corner whose arc
+    // bulges out to x = 6 and y = -2 (centre (4, 0), radius 2, 270 to 360
+    // degrees), plus a corner beyond the count that must not count.
+    ASSERT_TRUE(c.segmentList.setSize(1, 1));
+    CrossingSide s = side(1, 1, 0, 0, 4, 4);
+    for (Point3D& p : s.laneEnds) p = {2, 2, 0};
+    s.cutPoints[0] = {2, 2, 0};
+    ASSERT_TRUE(c.segmentList.append(s));
+    ASSERT_TRUE(c.corners.setSize(3, 1));
+    ASSERT_TRUE(c.corners.append(corner(1, {line(0, 0, 4, 0)})));
+    ASSERT_TRUE(c.corners.append(corner(2, {line(4, 0, 4, 4), arc(4, 0, 2, 270, 360)})));
+    *c.corners.elementAt(2) = corner(3, {line(-50, -50, 50, 50)});
+    EXPECT_TRUE(c.calcBounds());
+    EXPECT_NEAR(c.bounds[0], 0.0, 1e-12);
+    EXPECT_NEAR(c.bounds[1], -2.0, 1e-12);
+    EXPECT_NEAR(c.bounds[2], 6.0, 1e-12);
+    EXPECT_NEAR(c.bounds[3], 4.0, 1e-12);
+
+    // A chain curve without a box zeroes the bounds.
+    c.corners.elementAt(1)->chain.at(0)->kind = 0;
+    EXPECT_FALSE(c.calcBounds());
+    for (double b : c.bounds) EXPECT_EQ(b, 0.0);
 }
 
 // ------------------------------------------------------------------ rectangle tests

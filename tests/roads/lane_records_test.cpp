@@ -88,6 +88,7 @@ void expectEmptySegment(const DBLaneSegment& s) {
         EXPECT_EQ(p->radius, 0.0);
         EXPECT_EQ(p->startAngle, 0.0);
         EXPECT_EQ(p->endAngle, 0.0);
+        EXPECT_EQ(p->tag, 0);  // no corner marks left on a cleared piece
     }
     for (const LaneSegLinkList* l : {&s.leftLinks, &s.rightLinks}) {
         EXPECT_EQ(l->_handle, nullptr);
@@ -156,6 +157,7 @@ TEST(LaneSegment, ClearGivesTheEmptySegmentAndFreesLinks) {
         s.slantDown = 3;
         fillLinks(s.leftLinks, 3, 5, 5);
         fillLinks(s.rightLinks, 2, 4, 4);
+        s.leftSide.tag = 4;
         s.clear();
         expectEmptySegment(s);
     }
@@ -198,7 +200,7 @@ TEST(LaneCurvePieces, AssignAndClear) {
     EXPECT_EQ(b.radius, 0.0);
     EXPECT_EQ(b.startAngle, 0.0);
     EXPECT_EQ(b.endAngle, 0.0);
-    EXPECT_EQ(b.tag, 9);  // the road code's tag is not geometry
+    EXPECT_EQ(b.tag, 0);
 }
 
 // ------------------------------------------------------------------ link lists
@@ -768,6 +770,50 @@ TEST(LaneSegment, RotateByZeroKeepsCoordinatesAndRecomputesTheBox) {
     EXPECT_NEAR(s.leftLinks.elementAt(1)->y, 1.0, 1e-9);
     EXPECT_NEAR(s.bounds[1], 0.0, 1e-9);
     EXPECT_NEAR(s.bounds[3], 10.0, 1e-9);
+}
+
+TEST(LaneSegment, MirrorKeepsThePiecesInTheirFieldsAndRecomputesTheBox) {
+    // Axis: the vertical line x = 20, normal along x.
+    LineItem axis;
+    axis.header.kind = Kind::Line;
+    axis.start = {20, 0, 0};
+    axis.end = {20, 5, 0};
+    const Point2D normal{1, 0};
+
+    DBLaneSegment s;
+    makeStraight(s);
+    s.props.flags = LaneSegmentFlag::Forward | LaneSegmentFlag::CapAtStart;
+    fillLinks(s.leftLinks, 2, 2, 0);  // (0, 0) and (1, 2)
+    s.bounds[0] = -99;                // stale
+    ASSERT_TRUE(s.mirror(axis, normal));
+    EXPECT_DOUBLE_EQ(s.centreLine.start.x, 40.0);
+    EXPECT_DOUBLE_EQ(s.centreLine.end.x, 30.0);
+    EXPECT_EQ(s.centreLine.start.z, 5.0);  // heights stay
+    EXPECT_DOUBLE_EQ(s.leftSide.start.y, 1.0);  // the left side stays in its field
+    EXPECT_DOUBLE_EQ(s.rightSide.end.y, -1.0);
+    EXPECT_EQ(s.props.flags, LaneSegmentFlag::Forward | LaneSegmentFlag::CapAtStart);
+    EXPECT_DOUBLE_EQ(s.leftLinks.elementAt(1)->x, 39.0);
+    EXPECT_DOUBLE_EQ(s.leftLinks.elementAt(1)->y, 2.0);
+    EXPECT_EQ(s.leftLinks.elementAt(1)->parameter, 0.1);
+    EXPECT_DOUBLE_EQ(s.bounds[0], 30.0);
+    EXPECT_DOUBLE_EQ(s.bounds[1], -1.0);
+    EXPECT_DOUBLE_EQ(s.bounds[2], 40.0);
+    EXPECT_DOUBLE_EQ(s.bounds[3], 1.0);
+
+    // A bend stays a counter-clockwise arc about the mirrored centre.
+    DBLaneSegment b;
+    makeBend(b);
+    ASSERT_TRUE(b.mirror(axis, normal));
+    EXPECT_DOUBLE_EQ(b.centreLine.centre.x, 40.0);
+    EXPECT_NEAR(b.centreLine.startAngle, 90.0, 1e-9);
+    EXPECT_NEAR(b.centreLine.endAngle, 180.0, 1e-9);
+    EXPECT_NEAR(b.bounds[0], 29.0, 1e-9);
+    EXPECT_NEAR(b.bounds[2], 40.0, 1e-9);
+
+    // A piece without a box: the result of the bounds, all zero.
+    b.rightSide.kind = 0;
+    EXPECT_FALSE(b.mirror(axis, normal));
+    for (double v : b.bounds) EXPECT_EQ(v, 0.0);
 }
 
 struct RectCase {

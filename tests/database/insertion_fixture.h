@@ -9,6 +9,7 @@
 #include "database/document_record.h"
 #include "database/document_tables.h"
 #include "database/item_insertion.h"
+#include "database/site_boundary.h"
 #include "database/tile_index.h"
 #include "desktop/message_box.h"
 
@@ -35,6 +36,26 @@ protected:
         autoRefreshFeatures = savedRefresh_;
         desktop::clearMessageBoxLog();
     }
+
+    // A line from (x, 1) to (x + 1, 2).
+    static LineItem line(double x) {
+        LineItem l;
+        l.header.kind = Kind::Line;
+        l.start = {x, 1, 0};
+        l.end = {x + 1, 2, 0};
+        return l;
+    }
+
+    // A closed square site boundary with its lower left corner at (x0, y0).
+    static BoundaryItem squareBoundary(double x0, double y0, double size) {
+        BoundaryItem b;
+        b.header.kind = Kind::SiteBoundary;
+        initBoundaryRecord(&b);
+        const Point3D nodes[5] = {{x0, y0, 0}, {x0 + size, y0, 0}, {x0 + size, y0 + size, 0}, {x0, y0 + size, 0}, {x0, y0, 0}};
+        for (int i = 0; i < 5; ++i) setBoundaryNode(&b, nodes[i], i);
+        return b;
+    }
+    static BoundaryItem squareBoundary(double size) { return squareBoundary(0, 0, size); }
 
     DocumentRecord doc_;
 

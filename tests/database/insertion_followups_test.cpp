@@ -45,15 +45,6 @@ protected:
     }
     PointItem* storedPoint(int i) { return doc_.points.storage.elementAt(i); }
 
-    static BoundaryItem squareBoundary(double x0, double y0, double size) {
-        BoundaryItem b;
-        b.header.kind = Kind::SiteBoundary;
-        initBoundaryRecord(&b);
-        const Point3D nodes[5] = {{x0, y0, 0}, {x0 + size, y0, 0}, {x0 + size, y0 + size, 0}, {x0, y0 + size, 0}, {x0, y0, 0}};
-        for (int i = 0; i < 5; ++i) setBoundaryNode(&b, nodes[i], i);
-        return b;
-    }
-
     // A block model over the given nodes (not closed unless the caller
     // repeats the first node).
     static BlockModelItem blockModel(const std::vector<Point3D>& nodes, double wallHeight, std::int32_t roofType) {
@@ -66,7 +57,6 @@ protected:
         return m;
     }
 
-    bool savedRefresh_ = true;
 };
 
 // ------------------------------------------------------------------ points

@@ -33,15 +33,6 @@ class InsertionRulesTest : public InsertionDocumentTest {
 protected:
     InsertionRulesTest() : InsertionDocumentTest(false) {}
 
-    static BoundaryItem squareBoundary(double size) {
-        BoundaryItem b;
-        b.header.kind = Kind::SiteBoundary;
-        initBoundaryRecord(&b);
-        const Point3D nodes[5] = {{0, 0, 0}, {size, 0, 0}, {size, size, 0}, {0, size, 0}, {0, 0, 0}};
-        for (int i = 0; i < 5; ++i) setBoundaryNode(&b, nodes[i], i);
-        return b;
-    }
-
     static PathItem trianglePath(double x) {
         PathItem p;
         p.header.kind = Kind::Path;
@@ -55,15 +46,6 @@ protected:
         return p;
     }
 
-    static LineItem line(double x) {
-        LineItem l;
-        l.header.kind = Kind::Line;
-        l.start = {x, 1, 0};
-        l.end = {x + 1, 2, 0};
-        return l;
-    }
-
-    bool savedRefresh_ = true;
 };
 
 // A point or contour line whose array table is full and locked by a walk is

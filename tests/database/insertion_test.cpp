@@ -23,19 +23,11 @@ namespace {
 class InsertionTest : public InsertionDocumentTest {
 protected:
     InsertionTest() : InsertionDocumentTest(true) {}
-    static LineItem line(double x) {
-        LineItem l;
-        l.header.kind = Kind::Line;
-        l.start = {x, 1, 0};
-        l.end = {x + 1, 2, 0};
-        return l;
-    }
     LineItem* storedLine(int i) { return tableRecord<LineItem>(doc_.lines, i); }
     std::int64_t lineCapacity() const {
         return getHandleSize(doc_.lines.storage) / static_cast<std::int64_t>(sizeof(LineItem));
     }
 
-    bool savedDraw_ = true;
 };
 
 TEST_F(InsertionTest, HundredthLineGrowsTheTableTo200Records) {
@@ -146,15 +138,6 @@ TEST_F(InsertionTest, PolylineCopyIsIndependentOfTheCallersList) {
     EXPECT_EQ(v.y, 10);
 }
 
-
-BoundaryItem squareBoundary(double size) {
-    BoundaryItem b;
-    b.header.kind = Kind::SiteBoundary;
-    initBoundaryRecord(&b);
-    const Point3D nodes[5] = {{0, 0, 0}, {size, 0, 0}, {size, size, 0}, {0, size, 0}, {0, 0, 0}};
-    for (int i = 0; i < 5; ++i) setBoundaryNode(&b, nodes[i], i);
-    return b;
-}
 
 TEST_F(InsertionTest, SecondSiteBoundaryReplacesTheFirst) {
     BoundaryItem first = squareBoundary(10);

@@ -1,6 +1,7 @@
 #include "database/record_copies.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "database/blocks.h"
@@ -161,113 +162,75 @@ const T* liveTableRecord(ItemKind kind, int index, int& state) {
     return state > 0 ? rec : nullptr;
 }
 
-int refillRoad(RoadItem* mine, int index) {
-    int state = 0;
-    const RoadItem* src = liveTableRecord<RoadItem>(Kind::Road, index, state);
-    if (!src || src == mine) return state;
-    const int oldFaces = mine->facesPerSide;
-    RoadItem keep = *mine;
-    *mine = *src;
-    mine->nodes = keep.nodes;
-    mine->centreLine = keep.centreLine;
-    mine->edgeAngles = keep.edgeAngles;
-    mine->edgeFlags = keep.edgeFlags;
-    mine->faces0 = keep.faces0;
-    mine->faces1 = keep.faces1;
-    mine->sideLists1 = keep.sideLists1;
-    mine->sideLists2 = keep.sideLists2;
-    refillBuffer(mine->nodes, src->nodes);
-    refillBuffer(mine->centreLine, src->centreLine);
-    refillBuffer(mine->edgeAngles, src->edgeAngles);
-    refillBuffer(mine->edgeFlags, src->edgeFlags);
-    refillFaces(mine->faces0, oldFaces, src->faces0, src->facesPerSide);
-    refillFaces(mine->faces1, oldFaces, src->faces1, src->facesPerSide);
-    refillPointLists(mine->sideLists1, src->sideLists1);
-    refillPointLists(mine->sideLists2, src->sideLists2);
-    return state;
-}
+// The buffers of each site-feature record that a refill resizes in place
+// (plain buffers) or rebuilds entry by entry (lists of point lists); roads,
+// block models and plateaus also carry slope faces on both sides.
+template <class T>
+struct FeatureBuffers;
 
-int refillPath(PathItem* mine, int index) {
-    int state = 0;
-    const PathItem* src = liveTableRecord<PathItem>(Kind::Path, index, state);
-    if (!src || src == mine) return state;
-    PathItem keep = *mine;
-    *mine = *src;
-    mine->nodes = keep.nodes;
-    mine->centreLine = keep.centreLine;
-    mine->values = keep.values;
-    mine->edgeAngles = keep.edgeAngles;
-    mine->edgeFlags = keep.edgeFlags;
-    refillBuffer(mine->nodes, src->nodes);
-    refillBuffer(mine->centreLine, src->centreLine);
-    refillBuffer(mine->values, src->values);
-    refillBuffer(mine->edgeAngles, src->edgeAngles);
-    refillBuffer(mine->edgeFlags, src->edgeFlags);
-    return state;
-}
+template <>
+struct FeatureBuffers<RoadItem> {
+    static constexpr ItemKind kind = Kind::Road;
+    static constexpr std::array<Handle RoadItem::*, 4> plain{&RoadItem::nodes, &RoadItem::centreLine,
+                                                              &RoadItem::edgeAngles, &RoadItem::edgeFlags};
+    static constexpr std::array<PointListList RoadItem::*, 2> lists{&RoadItem::sideLists1, &RoadItem::sideLists2};
+};
 
-int refillBlockModel(BlockModelItem* mine, int index) {
-    int state = 0;
-    const BlockModelItem* src = liveTableRecord<BlockModelItem>(Kind::BlockModel, index, state);
-    if (!src || src == mine) return state;
-    const int oldFaces = mine->facesPerSide;
-    BlockModelItem keep = *mine;
-    *mine = *src;
-    mine->nodes = keep.nodes;
-    mine->edgeAngles = keep.edgeAngles;
-    mine->edgeFlags = keep.edgeFlags;
-    mine->faces0 = keep.faces0;
-    mine->faces1 = keep.faces1;
-    mine->lines = keep.lines;
-    refillBuffer(mine->nodes, src->nodes);
-    refillBuffer(mine->edgeAngles, src->edgeAngles);
-    refillBuffer(mine->edgeFlags, src->edgeFlags);
-    refillBuffer(mine->lines, src->lines);
-    refillFaces(mine->faces0, oldFaces, src->faces0, src->facesPerSide);
-    refillFaces(mine->faces1, oldFaces, src->faces1, src->facesPerSide);
-    return state;
-}
+template <>
+struct FeatureBuffers<PathItem> {
+    static constexpr ItemKind kind = Kind::Path;
+    static constexpr std::array<Handle PathItem::*, 5> plain{&PathItem::nodes, &PathItem::centreLine, &PathItem::values,
+                                                              &PathItem::edgeAngles, &PathItem::edgeFlags};
+    static constexpr std::array<PointListList PathItem::*, 0> lists{};
+};
 
-int refillPlateau(PlateauItem* mine, int index) {
-    int state = 0;
-    const PlateauItem* src = liveTableRecord<PlateauItem>(Kind::Plateau, index, state);
-    if (!src || src == mine) return state;
-    const int oldFaces = mine->facesPerSide;
-    PlateauItem keep = *mine;
-    *mine = *src;
-    mine->nodes = keep.nodes;
-    mine->edgeAngles = keep.edgeAngles;
-    mine->edgeFlags = keep.edgeFlags;
-    mine->faces0 = keep.faces0;
-    mine->faces1 = keep.faces1;
-    mine->edgeLinks = keep.edgeLinks;
-    mine->lists1 = keep.lists1;
-    mine->lists2 = keep.lists2;
-    refillBuffer(mine->nodes, src->nodes);
-    refillBuffer(mine->edgeAngles, src->edgeAngles);
-    refillBuffer(mine->edgeFlags, src->edgeFlags);
-    refillBuffer(mine->edgeLinks, src->edgeLinks);
-    refillFaces(mine->faces0, oldFaces, src->faces0, src->facesPerSide);
-    refillFaces(mine->faces1, oldFaces, src->faces1, src->facesPerSide);
-    refillPointLists(mine->lists1, src->lists1);
-    refillPointLists(mine->lists2, src->lists2);
-    return state;
-}
+template <>
+struct FeatureBuffers<BlockModelItem> {
+    static constexpr ItemKind kind = Kind::BlockModel;
+    static constexpr std::array<Handle BlockModelItem::*, 4> plain{&BlockModelItem::nodes, &BlockModelItem::edgeAngles,
+                                                                    &BlockModelItem::edgeFlags, &BlockModelItem::lines};
+    static constexpr std::array<PointListList BlockModelItem::*, 0> lists{};
+};
 
-int refillHousePlot(HousePlotItem* mine, int index) {
+template <>
+struct FeatureBuffers<PlateauItem> {
+    static constexpr ItemKind kind = Kind::Plateau;
+    static constexpr std::array<Handle PlateauItem::*, 4> plain{&PlateauItem::nodes, &PlateauItem::edgeAngles,
+                                                                 &PlateauItem::edgeFlags, &PlateauItem::edgeLinks};
+    static constexpr std::array<PointListList PlateauItem::*, 2> lists{&PlateauItem::lists1, &PlateauItem::lists2};
+};
+
+template <>
+struct FeatureBuffers<HousePlotItem> {
+    static constexpr ItemKind kind = Kind::HousePlot;
+    static constexpr std::array<Handle HousePlotItem::*, 4> plain{&HousePlotItem::nodes, &HousePlotItem::edgeAngles,
+                                                                   &HousePlotItem::edgeFlags, &HousePlotItem::edgeLinks};
+    static constexpr std::array<PointListList HousePlotItem::*, 0> lists{};
+};
+
+// Refills the caller's feature record from live record `index` of its table:
+// every scalar field is taken over, the caller's own buffers are kept and
+// refilled (plain buffers resized in place, slope faces and point lists made
+// anew entry by entry).  The table record's state; nothing is copied unless
+// it is live.
+template <class T>
+int refillFeature(T* mine, int index) {
+    using B = FeatureBuffers<T>;
     int state = 0;
-    const HousePlotItem* src = liveTableRecord<HousePlotItem>(Kind::HousePlot, index, state);
+    const T* src = liveTableRecord<T>(B::kind, index, state);
     if (!src || src == mine) return state;
-    HousePlotItem keep = *mine;
+    const T keep = *mine;
     *mine = *src;
-    mine->nodes = keep.nodes;
-    mine->edgeAngles = keep.edgeAngles;
-    mine->edgeFlags = keep.edgeFlags;
-    mine->edgeLinks = keep.edgeLinks;
-    refillBuffer(mine->nodes, src->nodes);
-    refillBuffer(mine->edgeAngles, src->edgeAngles);
-    refillBuffer(mine->edgeFlags, src->edgeFlags);
-    refillBuffer(mine->edgeLinks, src->edgeLinks);
+    for (Handle T::*m : B::plain) mine->*m = keep.*m;
+    for (PointListList T::*m : B::lists) mine->*m = keep.*m;
+    for (Handle T::*m : B::plain) refillBuffer(mine->*m, src->*m);
+    if constexpr (requires { mine->faces0; }) {
+        mine->faces0 = keep.faces0;
+        mine->faces1 = keep.faces1;
+        refillFaces(mine->faces0, keep.facesPerSide, src->faces0, src->facesPerSide);
+        refillFaces(mine->faces1, keep.facesPerSide, src->faces1, src->facesPerSide);
+    }
+    for (PointListList T::*m : B::lists) refillPointLists(mine->*m, src->*m);
     return state;
 }
 
@@ -365,11 +328,11 @@ void copyItemRecord(ItemHeader* destination, const ItemHeader* source) {
 int replaceFeatureRecord(ItemHeader& caller, int index) {
     if (index < 0) return 0;
     switch (caller.kind) {
-    case Kind::Road: return refillRoad(reinterpret_cast<RoadItem*>(&caller), index);
-    case Kind::Path: return refillPath(reinterpret_cast<PathItem*>(&caller), index);
-    case Kind::BlockModel: return refillBlockModel(reinterpret_cast<BlockModelItem*>(&caller), index);
-    case Kind::Plateau: return refillPlateau(reinterpret_cast<PlateauItem*>(&caller), index);
-    case Kind::HousePlot: return refillHousePlot(reinterpret_cast<HousePlotItem*>(&caller), index);
+    case Kind::Road: return refillFeature(reinterpret_cast<RoadItem*>(&caller), index);
+    case Kind::Path: return refillFeature(reinterpret_cast<PathItem*>(&caller), index);
+    case Kind::BlockModel: return refillFeature(reinterpret_cast<BlockModelItem*>(&caller), index);
+    case Kind::Plateau: return refillFeature(reinterpret_cast<PlateauItem*>(&caller), index);
+    case Kind::HousePlot: return refillFeature(reinterpret_cast<HousePlotItem*>(&caller), index);
     case Kind::Lane: return refillKeyed<DBLane>(currentDocument ? &currentDocument->lanes : nullptr, caller, index);
     case Kind::Crossing:
         return refillKeyed<DBCrossing>(currentDocument ? &currentDocument->crossings : nullptr, caller, index);

@@ -17,25 +17,27 @@ void setName(LineStyleRecord* r, const char* name) {
     std::strncpy(r->name, name, sizeof(r->name) - 1);
 }
 
-}  // namespace
-
-void initLineStyleRecord(LineStyleRecord* r) {
-    if (!r) return;
+// Empties the name and the pattern of a style; its dash buffer is left to
+// the caller.
+void clearFields(LineStyleRecord* r) {
     std::memset(r->name, 0, sizeof(r->name));
     r->reserved = 0;
     r->code = 0;
     r->patternLength = 0.0;
     r->dashCount = 0;
+}
+
+}  // namespace
+
+void initLineStyleRecord(LineStyleRecord* r) {
+    if (!r) return;
+    clearFields(r);
     r->dashes = newHandle(0);
 }
 
 void clearLineStyleRecord(LineStyleRecord* r) {
     if (!r) return;
-    std::memset(r->name, 0, sizeof(r->name));
-    r->reserved = 0;
-    r->code = 0;
-    r->patternLength = 0.0;
-    r->dashCount = 0;
+    clearFields(r);
     if (r->dashes)
         setHandleSize(r->dashes, 0);
     else
@@ -44,11 +46,7 @@ void clearLineStyleRecord(LineStyleRecord* r) {
 
 void freeLineStyleRecord(LineStyleRecord* r) {
     if (!r) return;
-    std::memset(r->name, 0, sizeof(r->name));
-    r->reserved = 0;
-    r->code = 0;
-    r->patternLength = 0.0;
-    r->dashCount = 0;
+    clearFields(r);
     disposeHandle(r->dashes);
 }
 

@@ -8,10 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "desktop/backend.h"
-#include "desktop/gdi.h"
-#include "desktop/messages.h"
-#include "desktop/window.h"
+#include "headless_window.h"
 
 using namespace desktop;
 
@@ -41,22 +38,9 @@ const std::vector<Segment>& segments() {
     return s;
 }
 
-LRESULT plainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProc(hwnd, message, wParam, lParam);
-}
-
 // A full-screen window on the headless backend; its client DC is the target.
 HDC windowDC() {
-    static HDC dc = [] {
-        startDesktop(BackendKind::headless, {kWidth, kHeight});
-        WNDCLASS wc;
-        wc.lpfnWndProc = plainProc;
-        wc.lpszClassName = "DrawBench";
-        RegisterClass(&wc);
-        HWND w = CreateWindow("DrawBench", "", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight, nullptr, nullptr, nullptr,
-                              nullptr);
-        return GetDC(w);
-    }();
+    static HDC dc = GetDC(headlessBenchWindow("DrawBench", kWidth, kHeight));
     return dc;
 }
 

@@ -8,10 +8,7 @@
 #include <vector>
 
 #include "database/document_record.h"
-#include "desktop/backend.h"
-#include "desktop/gdi.h"
-#include "desktop/messages.h"
-#include "desktop/window.h"
+#include "headless_window.h"
 #include "planview/drawing_primitives.h"
 #include "planview/view_transform.h"
 
@@ -43,20 +40,10 @@ const std::vector<WorldSegment>& segments() {
     return s;
 }
 
-LRESULT plainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProc(hwnd, message, wParam, lParam);
-}
-
 // A full-screen plan window made the draw target of a document.
 HWND planWindow() {
     static HWND w = [] {
-        startDesktop(BackendKind::headless, {kWidth, kHeight});
-        WNDCLASS wc;
-        wc.lpfnWndProc = plainProc;
-        wc.lpszClassName = "PlanDrawBench";
-        RegisterClass(&wc);
-        HWND window = CreateWindow("PlanDrawBench", "", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight, nullptr,
-                                   nullptr, nullptr, nullptr);
+        HWND window = headlessBenchWindow("PlanDrawBench", kWidth, kHeight);
         static DocumentRecord doc;
         doc.viewKind = 2;
         currentDocument = &doc;

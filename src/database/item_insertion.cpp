@@ -88,24 +88,31 @@ void noteTakenPrefix(const void* table, const void* storage, std::int32_t serial
 
 // A site feature's slot stays taken while its id is still entered in one of
 // the spatial cell lists (one of the last three registration words is 1).
+// Lanes and crossings carry the words too, but their slots are not held by
+// the cell lists.
 template <class T>
 bool stillRegistered(const T& rec) {
-    if constexpr (requires { rec.ext.processed[0]; }) {
+    if constexpr (requires { rec.ext.processed[0]; } && !std::is_same_v<T, DBLane> && !std::is_same_v<T, DBCrossing>) {
         for (std::int16_t w : rec.ext.processed)
             if (w == 1) return true;
     }
     return false;
 }
 
-// Chooses a slot of a Handle table and makes room for it; the slot index.
-template <class T>
-int takeHandleSlot(RecordTable& table, std::int32_t currentSerial, bool& reused) {
+// Chooses a slot of a table of records kept back to back in a Handle (a
+// RecordTable, or the lane and crossing tables) and makes room for it; the
+// slot index.  A table that grows gets its new records as empty free slots:
+// built by `construct` where the records own lists (lanes, crossings), else
+// default records, except records holding a text, which stay zero-filled
+// until a record is first stored in the slot and constructs its string.
+template <class T, class Table>
+int takeHandleSlot(Table& table, std::int32_t currentSerial, bool& reused, void (*construct)(T*, int) = nullptr) {
     reused = false;
     const void* storage = table.storage ? handleData<char>(table.storage) : nullptr;
     // The first free slot that is skipped only while it is still registered.
     int firstRegistered = -1;
     for (int i = searchStart(&table, storage, currentSerial, table.count); i < table.count; ++i) {
-        T* rec = tableRecord<T>(table, i);
+        T* rec = storedRecordAt<T>(table.storage, table.count, i);
         if (!rec || !slotIsFree(rec->header, currentSerial)) continue;
         if (stillRegistered(*rec)) {
             if (firstRegistered < 0) firstRegistered = i;
@@ -118,17 +125,15 @@ int takeHandleSlot(RecordTable& table, std::int32_t currentSerial, bool& reused)
     const int slot = table.count;
     if (!table.storage) table.storage = newHandle(0);
     table.count = slot + 1;
-    const std::int64_t capacity = getHandleSize(table.storage) / static_cast<std::int64_t>(sizeof(T));
+    const int capacity = static_cast<int>(getHandleSize(table.storage) / static_cast<std::int64_t>(sizeof(T)));
     if (capacity <= table.count) {
-        const std::int64_t bytes = static_cast<std::int64_t>(table.count + HandleGrowth) * sizeof(T);
-        const std::int64_t oldBytes = getHandleSize(table.storage);
-        setHandleSize(table.storage, static_cast<std::int32_t>(bytes));
-        // New records start as empty free slots.  Records holding a text
-        // stay zero-filled: their string is constructed when a record is
-        // first stored in the slot.
-        if constexpr (std::is_trivially_copyable_v<T>) {
-            for (std::int64_t i = oldBytes / static_cast<std::int64_t>(sizeof(T)); i < table.count + HandleGrowth; ++i)
-                handleData<T>(table.storage)[i] = T{};
+        const int grown = table.count + HandleGrowth;
+        setHandleSize(table.storage, static_cast<std::int32_t>(static_cast<std::int64_t>(grown) * sizeof(T)));
+        T* fresh = handleData<T>(table.storage) + capacity;
+        if (construct) {
+            construct(fresh, grown - capacity);
+        } else if constexpr (std::is_trivially_copyable_v<T>) {
+            for (int i = 0; i < grown - capacity; ++i) fresh[i] = T{};
         }
     }
     noteTakenPrefix(&table, handleData<char>(table.storage), currentSerial, table.count,
@@ -322,39 +327,12 @@ long insertContour(DocumentRecord* doc, ItemHeader* record, bool& refreshNeeded)
     return slot;
 }
 
-// Chooses a slot of the lane or crossing table and makes room for it; the
-// slot index.  Every record the storage has room for is a constructed one:
-// when the table grows, the records of the new storage are constructed
-// empty.  The records' bytes may move with the growth (they keep no pointer
-// into themselves).
-template <class T>
-int takeKeyedSlot(KeyedRecordTable& table, std::int32_t currentSerial, void (*construct)(T*, int)) {
-    const void* storage = table.storage ? handleData<char>(table.storage) : nullptr;
-    for (int i = searchStart(&table, storage, currentSerial, table.count); i < table.count; ++i) {
-        const T* rec = keyedTableRecord<T>(table, i);
-        if (rec && slotIsFree(rec->header, currentSerial)) {
-            noteTakenPrefix(&table, storage, currentSerial, table.count, i + 1);
-            return i;
-        }
-    }
-    const int slot = table.count;
-    if (!table.storage) table.storage = newHandle(0);
-    table.count = slot + 1;
-    const int capacity = keyedTableCapacity<T>(table);
-    if (capacity <= table.count) {
-        const int grown = table.count + HandleGrowth;
-        setHandleSize(table.storage, static_cast<std::int32_t>(static_cast<std::int64_t>(grown) * sizeof(T)));
-        construct(handleData<T>(table.storage) + capacity, grown - capacity);
-    }
-    noteTakenPrefix(&table, handleData<char>(table.storage), currentSerial, table.count, table.count);
-    return slot;
-}
-
 // Lanes and crossings are assigned into their slot, which reuses the lists
 // it holds; serial, cleared cell-registration words and tile mask.
 template <class T>
 long insertKeyed(DocumentRecord* doc, KeyedRecordTable& table, const ItemHeader* record, void (*construct)(T*, int)) {
-    const int slot = takeKeyedSlot<T>(table, doc->currentSerial, construct);
+    bool reused = false;
+    const int slot = takeHandleSlot<T>(table, doc->currentSerial, reused, construct);
     T* stored = keyedTableRecord<T>(table, slot);
     if (!stored) return -1;
     const T* source = reinterpret_cast<const T*>(record);

@@ -17,10 +17,12 @@ bool needsMask(const ItemHeader* h, const DocumentRecord* doc) {
     return h && (h->state > 0 || h->serial == doc->currentSerial);
 }
 
-template <class T>
-void maskHandleTable(const RecordTable& table, const DrawingTile* tiles, const DocumentRecord* doc) {
+// A table of records kept back to back in a Handle (RecordTable, or the
+// lane and crossing tables).
+template <class T, class Table>
+void maskHandleTable(const Table& table, const DrawingTile* tiles, const DocumentRecord* doc) {
     for (int i = 0; i < table.count; ++i) {
-        T* rec = tableRecord<T>(table, i);
+        T* rec = storedRecordAt<T>(table.storage, table.count, i);
         if (rec && needsMask(&rec->header, doc)) computeTileMask(&rec->header, tiles);
     }
 }
@@ -33,14 +35,6 @@ void maskGrowableTable(GrowableTable<T>& table, const DrawingTile* tiles, const 
         if (rec && needsMask(&rec->header, doc)) computeTileMask(&rec->header, tiles);
     }
     table.storage.unlock();
-}
-
-template <class T>
-void maskKeyedTable(const KeyedRecordTable& table, const DrawingTile* tiles, const DocumentRecord* doc) {
-    for (int i = 0; i < table.count; ++i) {
-        T* rec = keyedTableRecord<T>(table, i);
-        if (rec && needsMask(&rec->header, doc)) computeTileMask(&rec->header, tiles);
-    }
 }
 
 }  // namespace
@@ -142,8 +136,8 @@ void applyTileMasks(const DrawingTile* tiles) {
     maskHandleTable<HousePlotItem>(doc->housePlots, tiles, doc);
     maskGrowableTable(doc->contours, tiles, doc);
     maskHandleTable<BoundaryItem>(doc->boundaries, tiles, doc);
-    maskKeyedTable<DBLane>(doc->lanes, tiles, doc);
-    maskKeyedTable<DBCrossing>(doc->crossings, tiles, doc);
+    maskHandleTable<DBLane>(doc->lanes, tiles, doc);
+    maskHandleTable<DBCrossing>(doc->crossings, tiles, doc);
     // The members of the paste block follow the view while they are dragged.
     computeBlockTileMask(&doc->pasteBlock, tiles);
 }

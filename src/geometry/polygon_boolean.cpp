@@ -635,8 +635,13 @@ void subtractPolygonSetsCore(const PointArraySet& a, const PointArraySet& b, Poi
 // ---------------------------------------------------------------------------
 // Public operations.
 
-void intersectPolygons(const PointBuffer& a, const PointBuffer& b, PointArraySet& result,
-                       bool normalise) {
+namespace {
+
+// Cleans both rings (and turns them counter-clockwise when asked), runs the
+// ring operation and finishes its result.
+template <typename Core>
+void runRingOperation(const PointBuffer& a, const PointBuffer& b, PointArraySet& result, bool normalise,
+                      Core core) {
     TempRing ca, cb;
     cleanRing(a, ca.ring);
     cleanRing(b, cb.ring);
@@ -644,21 +649,20 @@ void intersectPolygons(const PointBuffer& a, const PointBuffer& b, PointArraySet
         makeCounterClockwise(ca.ring);
         makeCounterClockwise(cb.ring);
     }
-    intersectRings(ca.ring, cb.ring, result);
+    core(ca.ring, cb.ring, result);
     finishResult(result, normalise);
+}
+
+}  // namespace
+
+void intersectPolygons(const PointBuffer& a, const PointBuffer& b, PointArraySet& result,
+                       bool normalise) {
+    runRingOperation(a, b, result, normalise, intersectRings);
 }
 
 void subtractPolygon(const PointBuffer& a, const PointBuffer& b, PointArraySet& result,
                      bool normalise) {
-    TempRing ca, cb;
-    cleanRing(a, ca.ring);
-    cleanRing(b, cb.ring);
-    if (normalise) {
-        makeCounterClockwise(ca.ring);
-        makeCounterClockwise(cb.ring);
-    }
-    subtractRings(ca.ring, cb.ring, result);
-    finishResult(result, normalise);
+    runRingOperation(a, b, result, normalise, subtractRings);
 }
 
 namespace {

@@ -86,7 +86,7 @@ void formatAreaLabel(char* buffer, std::size_t size, double area, int areaUnitFl
 }
 
 void formatAreaLabel(char* buffer, std::size_t size, double area) {
-    formatAreaLabel(buffer, size, area, documentAreaUnitFlag());
+    formatAreaLabel(buffer, size, area, currentDocument ? currentDocument->settings.metricFlag : 1);
 }
 
 void updateAreaLabelText(DBText* label, HatchItem* hatch) {

@@ -12,13 +12,20 @@
 #include <cstdint>
 
 #include "database/contour_line.h"
+#include "database/document_settings.h"
 #include "database/feature_records.h"
 #include "database/item_records.h"
+#include "database/layers.h"
+#include "database/line_styles.h"
 #include "database/record_codec.h"
 #include "database/text_records.h"
 #include "database/tile_index.h"
 #include "platform/containers.h"
 #include "platform/memory.h"
+#include "planview/drawing_grid.h"
+#include "planview/drawing_primitives.h"
+#include "planview/view_bitmaps.h"
+#include "planview/view_transform.h"
 
 class TerrainModel;
 struct PondResults;
@@ -216,6 +223,23 @@ struct DocumentRecord {
     std::int32_t siteModelMode = 0;
     Handle boundaryEdgeFlags = nullptr;   // nodeCount - 1 bytes
     Handle boundaryEdgeAngles = nullptr;  // nodeCount - 1 doubles
+
+    // The document's layers and line styles (freed with freeLayers and
+    // freeLineStyles when the document closes).
+    LayerTable layers;
+    LineStyleTable lineStyles;
+
+    // The settings the document file keeps beside the item records.
+    DocumentSettings settings;
+
+    // The plan view's state of the document: the view mapping of each view
+    // mode, the paper colours, the drawing grid (set up on first use) and the
+    // view pictures.  releaseDocumentDatabase releases what they hold.
+    DocumentViews views;
+    DocumentPaper paper;
+    DrawingGrid grid;
+    bool gridReady = false;
+    DocumentViewBitmaps viewBitmaps;
 };
 
 // The active document; null when no document is open.

@@ -298,6 +298,13 @@ void releaseDocumentDatabase() {
     doc->changedPoints.release();
     doc->changedPoints._count = 0;
 
+    freeLayers();
+    freeLineStyles();
+    releaseDocumentGrid(doc);
+    releaseDocumentViewBitmaps(doc);
+    releaseDocumentPaper(doc);
+    releaseDocumentViews(doc);
+
     freeBlockRecord(&doc->feedbackBlock);
     freeBlockRecord(&doc->pasteBlock);
 

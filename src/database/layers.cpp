@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "database/pending_tables.h"
+#include "database/document_record.h"
 #include "editing/pending_tables.h"
 #include "platform/alerts.h"
 
@@ -39,7 +39,7 @@ void appendKeepingId(LayerTable* t, const LayerRecord& record) {
 
 }  // namespace
 
-LayerTable* currentLayerTable() { return documentLayerTable(); }
+LayerTable* currentLayerTable() { return currentDocument ? &currentDocument->layers : nullptr; }
 
 void initLayerRecord(LayerRecord* record) {
     if (record) *record = LayerRecord{};

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "database/pending_tables.h"
+#include "database/document_record.h"
 
 namespace {
 
@@ -59,8 +59,10 @@ void addDashLength(LineStyleRecord* r, double length) {
     r->patternLength += length;
 }
 
+LineStyleTable* currentLineStyleTable() { return currentDocument ? &currentDocument->lineStyles : nullptr; }
+
 void appendLineStyle(const LineStyleRecord* record) {
-    LineStyleTable* t = documentLineStyleTable();
+    LineStyleTable* t = currentLineStyleTable();
     if (!t || !record) return;
     if (!t->table) t->table = newHandle(kLineStyleTableGrowth * kRecordBytes);
     if (capacity(t) <= t->count) setHandleSize(t->table, (t->count + kLineStyleTableGrowth) * kRecordBytes);
@@ -82,7 +84,7 @@ bool getLineStyleAt(LineStyleRecord* out, int index) {
 }
 
 LineStyleRecord* lineStylePtr(int index) {
-    LineStyleTable* t = documentLineStyleTable();
+    LineStyleTable* t = currentLineStyleTable();
     if (!t || index < 0 || index >= t->count || !records(t)) return nullptr;
     return records(t) + index;
 }
@@ -98,7 +100,7 @@ void lineStyleName(char* out, int index) {
 }
 
 int lineStyleIndexByName(const char* name) {
-    LineStyleTable* t = documentLineStyleTable();
+    LineStyleTable* t = currentLineStyleTable();
     if (!t || !name || !records(t)) return -1;
     for (int i = 0; i < t->count; ++i)
         if (std::strncmp(records(t)[i].name, name, LineStyleNameBytes) == 0) return i;
@@ -106,7 +108,7 @@ int lineStyleIndexByName(const char* name) {
 }
 
 void freeLineStyles() {
-    LineStyleTable* t = documentLineStyleTable();
+    LineStyleTable* t = currentLineStyleTable();
     if (!t) return;
     if (LineStyleRecord* r = records(t))
         for (int i = 0; i < t->count; ++i) freeLineStyleRecord(&r[i]);

@@ -61,5 +61,7 @@ int lineStyleIndexByName(const char* name);
 void freeLineStyles();
 // Appends the six default styles.
 void createDefaultLineStyles();
+// The current document's line-style table (null without a document).
+LineStyleTable* currentLineStyleTable();
 // The dash element i of a style (0.0 outside its list).
 double lineStyleDash(const LineStyleRecord* record, int i);

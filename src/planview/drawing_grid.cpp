@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
-#include <memory>
 
 #include "database/document_record.h"
 #include "planview/drawing_primitives.h"
@@ -22,10 +20,6 @@ constexpr double kNoRect = 1e101;
 // Lines of one grid recomputation; more would only come from a broken scale.
 constexpr double kMaxGridLines = 1000000.0;
 
-std::map<const DocumentRecord*, std::unique_ptr<DrawingGrid>>& gridTable() {
-    static std::map<const DocumentRecord*, std::unique_ptr<DrawingGrid>> table;
-    return table;
-}
 
 double cleanComponent(double v) { return std::fabs(v) < 1e-8 ? 0.0 : v; }
 
@@ -292,19 +286,17 @@ void DrawingGrid::getSettings(GridSettings& s) const {
 
 DrawingGrid* documentGrid(DocumentRecord* doc) {
     if (!doc) return nullptr;
-    auto& slot = gridTable()[doc];
-    if (!slot) {
-        slot = std::make_unique<DrawingGrid>();
-        slot->init();
+    if (!doc->gridReady) {
+        doc->grid.init();
+        doc->gridReady = true;
     }
-    return slot.get();
+    return &doc->grid;
 }
 
 void releaseDocumentGrid(DocumentRecord* doc) {
-    auto it = gridTable().find(doc);
-    if (it == gridTable().end()) return;
-    it->second->free();
-    gridTable().erase(it);
+    if (!doc) return;
+    doc->grid.free();
+    doc->gridReady = false;
 }
 
 void drawDrawingGrid() {

@@ -2,8 +2,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <map>
-#include <memory>
 #include <vector>
 
 #include "database/document_record.h"
@@ -48,10 +46,6 @@ unsigned replacedAlign = 0;
 int textBegins = 0;
 int textEnds = 0;
 
-std::map<const DocumentRecord*, std::unique_ptr<DocumentPaper>>& paperTable() {
-    static std::map<const DocumentRecord*, std::unique_ptr<DocumentPaper>> table;
-    return table;
-}
 
 // Built-in entries until the palette resource is loaded: white, black and
 // the template brown at their documented places, grey ramps elsewhere.
@@ -253,14 +247,11 @@ Color paletteColor(int index) {
     return PALETTERGB(e.red, e.green, e.blue);
 }
 
-DocumentPaper* documentPaper(DocumentRecord* doc) {
-    if (!doc) return nullptr;
-    auto& slot = paperTable()[doc];
-    if (!slot) slot = std::make_unique<DocumentPaper>();
-    return slot.get();
-}
+DocumentPaper* documentPaper(DocumentRecord* doc) { return doc ? &doc->paper : nullptr; }
 
-void releaseDocumentPaper(DocumentRecord* doc) { paperTable().erase(doc); }
+void releaseDocumentPaper(DocumentRecord* doc) {
+    if (doc) doc->paper = DocumentPaper{};
+}
 
 int planPaperColourIndex() {
     DocumentPaper* paper = documentPaper(currentDocument);

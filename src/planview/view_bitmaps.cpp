@@ -1,8 +1,6 @@
 #include "planview/view_bitmaps.h"
 
 #include <cstdlib>
-#include <map>
-#include <memory>
 
 #include "database/document_record.h"
 #include "desktop/gdi.h"
@@ -15,10 +13,6 @@ using namespace desktop;
 
 namespace {
 
-std::map<const DocumentRecord*, std::unique_ptr<DocumentViewBitmaps>>& bitmapTable() {
-    static std::map<const DocumentRecord*, std::unique_ptr<DocumentViewBitmaps>> table;
-    return table;
-}
 
 TemplateBitmap* currentTemplate() {
     DocumentViewBitmaps* b = documentViewBitmaps(currentDocument);
@@ -50,19 +44,13 @@ void releaseTemplate(TemplateBitmap& t) {
 
 }  // namespace
 
-DocumentViewBitmaps* documentViewBitmaps(DocumentRecord* doc) {
-    if (!doc) return nullptr;
-    auto& slot = bitmapTable()[doc];
-    if (!slot) slot = std::make_unique<DocumentViewBitmaps>();
-    return slot.get();
-}
+DocumentViewBitmaps* documentViewBitmaps(DocumentRecord* doc) { return doc ? &doc->viewBitmaps : nullptr; }
 
 void releaseDocumentViewBitmaps(DocumentRecord* doc) {
-    auto it = bitmapTable().find(doc);
-    if (it == bitmapTable().end()) return;
-    releaseTemplate(it->second->raster);
-    if (it->second->meshMetafile) DeleteMetaFile(it->second->meshMetafile);
-    bitmapTable().erase(it);
+    if (!doc) return;
+    releaseTemplate(doc->viewBitmaps.raster);
+    if (doc->viewBitmaps.meshMetafile) DeleteMetaFile(doc->viewBitmaps.meshMetafile);
+    doc->viewBitmaps = DocumentViewBitmaps{};
 }
 
 int templateRowPixels(int a) { return a - (a % 32) + 32; }

@@ -2,8 +2,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <map>
-#include <memory>
 #include <vector>
 
 #include "database/document_record.h"
@@ -22,10 +20,6 @@ namespace {
 constexpr double kViewHalfPi = 3.14159265359 / 2.0;
 constexpr double kViewTwoPi = 6.28318530718;
 
-std::map<const DocumentRecord*, std::unique_ptr<DocumentViews>>& viewTable() {
-    static std::map<const DocumentRecord*, std::unique_ptr<DocumentViews>> table;
-    return table;
-}
 
 // Truncation toward zero of a device coordinate, kept within the int range
 // so that an undefined scale gives a coordinate far beyond the clip bounds.
@@ -59,14 +53,11 @@ desktop::Point mapWorld(double x, double y, double round) {
 
 }  // namespace
 
-DocumentViews* documentViews(DocumentRecord* doc) {
-    if (!doc) return nullptr;
-    auto& slot = viewTable()[doc];
-    if (!slot) slot = std::make_unique<DocumentViews>();
-    return slot.get();
-}
+DocumentViews* documentViews(DocumentRecord* doc) { return doc ? &doc->views : nullptr; }
 
-void releaseDocumentViews(DocumentRecord* doc) { viewTable().erase(doc); }
+void releaseDocumentViews(DocumentRecord* doc) {
+    if (doc) doc->views = DocumentViews{};
+}
 
 desktop::Point worldToDevice(double x, double y) { return mapWorld(x, y, 0.5); }
 

@@ -3,6 +3,8 @@
 #include <climits>
 #include <cstdlib>
 
+#include <unistd.h>
+
 namespace {
 
 // Positions are 32-bit: a position beyond that range is reported as failed.
@@ -37,6 +39,12 @@ bool BinFile::close() {
     std::free(buffer_);
     buffer_ = nullptr;
     return true;
+}
+
+bool BinFile::flushToDisk() {
+    if (!stream_) return false;
+    if (std::fflush(stream_) != 0) return false;
+    return ::fsync(::fileno(stream_)) == 0;
 }
 
 int32_t BinFile::seek(int32_t offset, int32_t origin) {

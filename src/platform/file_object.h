@@ -30,6 +30,10 @@ public:
     bool open(const char* name, int32_t mode, int32_t bufferSize);
     // False when no file was open.
     bool close();
+    // Hands everything written so far to the disk (stream buffer flushed,
+    // then synced); false when either step fails, which is how a write that
+    // the buffer accepted but the disk refused comes to light.
+    bool flushToDisk();
     // Origin 0 from the start, 1 from the current position, 2 from the end.
     // Returns the new position minus the base position (0 for origin 0, the
     // previous position for 1, the end of the file for 2); 0 when the seek

@@ -1,0 +1,15 @@
+// Saving the current document as a record-stream file.
+#pragma once
+
+enum class DocumentSaveResult {
+    Saved,
+    CannotCreate,   // no temporary file could be made beside the target
+    WriteFailed,    // a write fell short, the disk refused the data or the two passes disagreed
+};
+
+// Writes the current document to `path`.  The stream goes to a temporary
+// file in the target's folder, is flushed to the disk and only then renamed
+// over the target, so a failed save leaves the previous file as it was.  The
+// registered owner and organisation are read from the settings for the save
+// and released after it.  `quiet` is the autosave mode of the writer.
+DocumentSaveResult saveDocumentFile(const char* path, bool quiet);

@@ -470,19 +470,31 @@ long regSetString(HKEY key, const char* name, const std::string& text) {
     return regSetValue(key, name, kRegString, text.c_str(), static_cast<std::uint32_t>(text.size() + 1));
 }
 
-std::string registeredOwner() {
-    std::vector<char> buf(16384);
-    passwd pw{};
-    passwd* found = nullptr;
-    if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_name)
-        return found->pw_name;
-    for (const char* var : {"USER", "LOGNAME"})
-        if (const char* v = std::getenv(var); v && *v) return v;
-    return "";
+namespace {
+
+// A string value of the registration key; empty when it is missing or not a
+// string.
+std::string registrationValue(const char* name) {
+    HKEY key = nullptr;
+    if (regOpenKey(HKEY_LOCAL_MACHINE, kRegistrationKey, &key) != kRegOk) return "";
+    std::string text;
+    std::uint32_t type = 0;
+    std::uint32_t size = 0;
+    if (regQueryValue(key, name, &type, nullptr, &size) == kRegOk && type == kRegString && size > 0) {
+        std::vector<char> buf(size);
+        if (regQueryValue(key, name, &type, buf.data(), &size) == kRegOk) {
+            buf.back() = '\0';
+            text = buf.data();
+        }
+    }
+    regCloseKey(key);
+    return text;
 }
 
-std::string registeredOrganization() {
-    return "";
-}
+}  // namespace
+
+std::string registeredOwner() { return registrationValue("RegisteredOwner"); }
+
+std::string registeredOrganization() { return registrationValue("RegisteredOrganization"); }
 
 }  // namespace desktop

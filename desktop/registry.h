@@ -75,9 +75,14 @@ long regSetString(HKEY key, const char* name, const std::string& text);
 // The folder that holds the store files (created on first write).
 std::string registryFolder();
 
-// The owner's name shown as the registered owner: the user's account name.
+// The key of the local-machine root that holds the registration the user
+// entered: the string values "RegisteredOwner" and "RegisteredOrganization".
+inline constexpr const char* kRegistrationKey = "SOFTWARE\\CurrentVersion";
+
+// The registered owner and organisation as the user entered them in the
+// store; empty when they were never given.  Nothing else (no account name,
+// no environment) stands in for them.
 std::string registeredOwner();
-// The registered organisation: always empty (the store has no system-wide values).
 std::string registeredOrganization();
 
 }  // namespace desktop

@@ -37,10 +37,10 @@ std::int32_t ownerBlockSize(Handle h) { return h ? getHandleSize(h) : 0; }
 bool writeTextBlock(StreamPass2& p, Handle h, std::int32_t size) {
     if (size == 0) return true;
     if (!h || getHandleSize(h) < size) return false;
-    Handle copy = newHandle(paddedLength(size));
+    Handle copy = newHandle(size);
     const char* text = static_cast<const char*>(h->data);
     std::memcpy(copy->data, text, strnlen(text, static_cast<std::size_t>(size - 1)));
-    const bool ok = writeChunk(p, copy->data, paddedLength(size));
+    const bool ok = writeChunk(p, copy->data, size);
     disposeHandle(copy);
     return ok;
 }

@@ -28,7 +28,6 @@ protected:
         releaseDocumentDatabase();
         freeLayers();
         freeLineStyles();
-        forgetDocumentTables(doc_);
         currentDocument = nullptr;
         delete doc_;
         EXPECT_EQ(handleByteCount(), bytesBefore_) << "buffers leaked";

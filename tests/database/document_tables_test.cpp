@@ -189,7 +189,6 @@ TEST(DocumentTablesCycles, ThousandCreateReleaseCyclesLeaveNothingBehind) {
         releaseDocumentDatabase();
         freeLayers();
         freeLineStyles();
-        forgetDocumentTables(doc);
         currentDocument = nullptr;
         delete doc;
         ASSERT_EQ(handleByteCount(), before) << "cycle " << cycle;

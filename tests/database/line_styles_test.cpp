@@ -37,7 +37,7 @@ TEST_F(LineStyleTest, SixDefaultStyles) {
         {"LONG_DASHED", 4, {5.0, 2.0}, 7.0},
         {"DOT_DASHED", 5, {5.0, 2.0, 0.5, 2.0}, 9.5},
     };
-    ASSERT_EQ(documentLineStyleTable()->count, 6);
+    ASSERT_EQ(currentLineStyleTable()->count, 6);
     for (int i = 0; i < 6; ++i) {
         SCOPED_TRACE(cases[i].name);
         const LineStyleRecord* r = lineStylePtr(i);
@@ -83,7 +83,7 @@ TEST_F(LineStyleTest, AppendedStyleOwnsItsDashList) {
 }
 
 TEST_F(LineStyleTest, FiftiethStyleGrowsTheTableToOneHundred) {
-    LineStyleTable* t = documentLineStyleTable();
+    LineStyleTable* t = currentLineStyleTable();
     LineStyleRecord r;
     initLineStyleRecord(&r);
     while (t->count < 49) appendLineStyle(&r);
@@ -113,6 +113,5 @@ TEST(LineStyles, EmptyTableFindsNothing) {
     EXPECT_EQ(lineStyleIndexByName("SOLID"), -1);
     EXPECT_EQ(lineStylePtr(0), nullptr);
     freeLineStyles();
-    forgetDocumentTables(&doc);
     currentDocument = nullptr;
 }

@@ -132,7 +132,6 @@ protected:
         DestroyWindow(window_);
         stopDesktop();
         freeLineStyles();
-        forgetDocumentTables(doc_);
         releaseDocumentViewBitmaps(doc_);
         releaseDocumentPaper(doc_);
         releaseDocumentViews(doc_);

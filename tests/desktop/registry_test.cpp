@@ -1,6 +1,8 @@
 #include "desktop/registry.h"
 
 #include <gtest/gtest.h>
+
+#include "scoped_config_home.h"
 #include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -22,24 +24,7 @@ namespace fs = std::filesystem;
 // Every test gets its own empty configuration folder.
 class RegistryTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const char* old = std::getenv("LUMBRIX_CONFIG_HOME");
-        if (old) saved_ = old, hadOld_ = true;
-        std::string templ = (fs::temp_directory_path() / "lumbrix-reg-XXXXXX").string();
-        std::vector<char> buf(templ.begin(), templ.end());
-        buf.push_back('\0');
-        ASSERT_NE(::mkdtemp(buf.data()), nullptr);
-        dir_ = buf.data();
-        ::setenv("LUMBRIX_CONFIG_HOME", dir_.c_str(), 1);
-    }
-    void TearDown() override {
-        if (hadOld_)
-            ::setenv("LUMBRIX_CONFIG_HOME", saved_.c_str(), 1);
-        else
-            ::unsetenv("LUMBRIX_CONFIG_HOME");
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
+    void SetUp() override { ASSERT_FALSE(dir_.empty()); }
 
     HKEY create(HKEY root, const char* path, bool* created = nullptr) {
         HKEY key = nullptr;
@@ -47,9 +32,8 @@ protected:
         return key;
     }
 
-    std::string dir_;
-    std::string saved_;
-    bool hadOld_ = false;
+    ScopedConfigHome home_{"lumbrix-reg"};
+    const std::string& dir_ = home_.folder();
 };
 
 std::vector<unsigned char> patternBlock(std::size_t n, unsigned seed) {
@@ -327,11 +311,23 @@ TEST_F(RegistryTest, ChangesThroughOneHandleAreSeenThroughAnother) {
     regCloseKey(b);
 }
 
-TEST(RegisteredOwner, IsTheAccountNameWithAnEmptyOrganisation) {
-    const passwd* pw = ::getpwuid(::getuid());
-    ASSERT_NE(pw, nullptr);
-    EXPECT_EQ(registeredOwner(), pw->pw_name);
+// The registration comes only from what the user entered in the store: never
+// from the account name or the environment.
+TEST_F(RegistryTest, RegisteredOwnerIsOnlyWhatTheUserEntered) {
+    EXPECT_EQ(registeredOwner(), "");
     EXPECT_EQ(registeredOrganization(), "");
+    HKEY key = nullptr;
+    ASSERT_EQ(regCreateKey(HKEY_LOCAL_MACHINE, kRegistrationKey, &key), kRegOk);
+    ASSERT_EQ(regSetString(key, "RegisteredOwner", "Ada Surveyor"), kRegOk);
+    EXPECT_EQ(registeredOwner(), "Ada Surveyor");
+    EXPECT_EQ(registeredOrganization(), "");
+    ASSERT_EQ(regSetString(key, "RegisteredOrganization", "Hill & Vale"), kRegOk);
+    EXPECT_EQ(registeredOrganization(), "Hill & Vale");
+    // A value of another type is no registration.
+    std::uint32_t n = 7;
+    ASSERT_EQ(regSetValue(key, "RegisteredOwner", kRegDword, &n, 4), kRegOk);
+    EXPECT_EQ(registeredOwner(), "");
+    regCloseKey(key);
 }
 
 }  // namespace

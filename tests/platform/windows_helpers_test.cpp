@@ -24,6 +24,7 @@
 #include "desktop/window.h"
 #include "platform/program_resources.h"
 #include "resources/embedded_files.h"
+#include "scoped_config_home.h"
 
 namespace {
 
@@ -395,21 +396,7 @@ TEST(Modifiers, HeldNow) {
 
 class StoreTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = tempFolder("lumbrix-helpers");
-        if (const char* old = std::getenv("LUMBRIX_CONFIG_HOME")) saved_ = old, had_ = true;
-        ::setenv("LUMBRIX_CONFIG_HOME", dir_.c_str(), 1);
-    }
-    void TearDown() override {
-        if (had_)
-            ::setenv("LUMBRIX_CONFIG_HOME", saved_.c_str(), 1);
-        else
-            ::unsetenv("LUMBRIX_CONFIG_HOME");
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    std::string dir_, saved_;
-    bool had_ = false;
+    ScopedConfigHome home_{"lumbrix-helpers"};
 };
 
 TEST_F(StoreTest, ReadRegistryDefaultWithinTheMaximum) {
@@ -430,15 +417,17 @@ TEST_F(StoreTest, ReadRegistryDefaultWithinTheMaximum) {
     regCloseKey(key);
 }
 
-TEST(RegisteredOwnerHelper, FillsAndGrowsTheHandles) {
+TEST_F(StoreTest, RegisteredOwnerFillsAndGrowsTheHandles) {
+    HKEY key = nullptr;
+    ASSERT_EQ(regCreateKey(HKEY_LOCAL_MACHINE, kRegistrationKey, &key), kRegOk);
+    ASSERT_EQ(regSetString(key, "RegisteredOwner", "Ada Surveyor"), kRegOk);
+    regCloseKey(key);
     Handle owner = newHandle(1);
     Handle organisation = newHandle(8);
     std::memset(organisation->data, 'x', 8);
     readRegisteredOwner(owner, organisation);
-    const passwd* pw = ::getpwuid(::getuid());
-    ASSERT_NE(pw, nullptr);
-    EXPECT_STREQ(static_cast<const char*>(owner->data), pw->pw_name);
-    EXPECT_GE(getHandleSize(owner), static_cast<int32_t>(std::strlen(pw->pw_name) + 1));
+    EXPECT_STREQ(static_cast<const char*>(owner->data), "Ada Surveyor");
+    EXPECT_GE(getHandleSize(owner), 13);
     EXPECT_STREQ(static_cast<const char*>(organisation->data), "");
     readRegisteredOwner(nullptr, nullptr);   // null Handles are passed over
     disposeHandle(owner);

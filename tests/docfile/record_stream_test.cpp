@@ -1,0 +1,543 @@
+// The record stream: framing, the header and settings records, layers and
+// line styles, the item defaults and the drafting tables, the two save modes,
+// the agreement of the passes and the safety of the save.
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "database/vertex_lists.h"
+#include "desktop/registry.h"
+#include "docfile/document_save.h"
+#include "scoped_config_home.h"
+#include "stream_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string tempDir() {
+    const char* t = std::getenv("TEST_TMPDIR");
+    return t ? t : fs::temp_directory_path().string();
+}
+
+std::vector<std::uint8_t> readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// ------------------------------------------------------------------ framing
+
+TEST(StreamFraming, PaddedChunksGetZeroFillToEightBytes) {
+    const struct {
+        std::int32_t length;
+        std::int32_t padding;
+    } cases[] = {{5, 3}, {8, 0}, {1, 7}, {16, 0}, {0, 0}, {12, 4}};
+    for (const auto& c : cases) {
+        capturedStream().clear();
+        captureRoom() = -1;
+        setStreamOutput(captureWrite);
+        const std::int32_t before = streamBytesWritten();
+        std::vector<std::uint8_t> data(static_cast<std::size_t>(c.length), 0xEE);
+        ASSERT_TRUE(writePaddedRecord(0, c.length, data.data())) << c.length;
+        setStreamOutput(nullptr);
+        EXPECT_EQ(streamBytesWritten() - before, c.length + c.padding);
+        ASSERT_EQ(capturedStream().size(), static_cast<std::size_t>(c.length + c.padding));
+        for (std::int32_t i = c.length; i < c.length + c.padding; ++i) EXPECT_EQ(capturedStream()[i], 0) << i;
+    }
+}
+
+TEST(StreamFraming, AShortWriteOfTheFillFailsAndDoesNotCount) {
+    capturedStream().clear();
+    captureRoom() = 7;   // the five bytes and two of the three fill bytes
+    setStreamOutput(captureWrite);
+    const std::int32_t before = streamBytesWritten();
+    const std::uint8_t data[5] = {1, 2, 3, 4, 5};
+    EXPECT_FALSE(writePaddedRecord(0, 5, data));
+    setStreamOutput(nullptr);
+    EXPECT_EQ(streamBytesWritten(), before);
+}
+
+TEST(StreamFraming, TheBlockGrowsInWholeHalfMegabyteSteps) {
+    Handle block = newHandle(kStreamBlockSize);
+    EXPECT_TRUE(reserveBlockSpace(block, 0, kStreamBlockSize));
+    EXPECT_EQ(getHandleSize(block), kStreamBlockSize);
+    EXPECT_TRUE(reserveBlockSpace(block, kStreamBlockSize, 600000));
+    EXPECT_EQ(getHandleSize(block), kStreamBlockSize + 1048576);
+    EXPECT_TRUE(reserveBlockSpace(block, kStreamBlockSize + 1048576, 1));
+    EXPECT_EQ(getHandleSize(block), kStreamBlockSize + 1048576 + 524288);
+    EXPECT_FALSE(reserveBlockSpace(nullptr, 0, 1));
+    disposeHandle(block);
+}
+
+// ------------------------------------------------------------------ header and settings
+
+TEST_F(StreamDocumentTest, HeaderCarriesVersionMarkDayStampAndTimeText) {
+    StreamRun run = runStream(false);
+    ASSERT_TRUE(run.pass1 && run.pass2);
+    const auto& b = run.bytes;
+    ASSERT_GE(b.size(), 528u);
+    EXPECT_EQ(i16At(b, 0), 0x2323);
+    EXPECT_EQ(i16At(b, 2), 0);
+    EXPECT_EQ(i32At(b, 4), 528);
+    EXPECT_EQ(i32At(b, 8), 60002);
+    EXPECT_EQ(b[12], 'W');
+    EXPECT_EQ(b[13], 'W');
+    // Day number 740985 for 15 June 2024, less 9640.
+    EXPECT_EQ(static_cast<std::uint16_t>(i16At(b, 14)), 10449);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.data() + 16)), "06/15/24  14:05:09");
+    for (int i = 34; i < 528; ++i) ASSERT_EQ(b[i], 0) << i;
+}
+
+TEST_F(StreamDocumentTest, SettingsRecordDependsOnTheSaveMode) {
+    const struct {
+        std::int32_t boundary;
+        bool quiet;
+        std::int32_t expectedBoundary;
+        std::int32_t expectedSerial;
+    } cases[] = {{7, false, 0, 1}, {7, true, 7, 5}, {-1, false, -1, 1}, {-1, true, -1, 5}};
+    doc_.settings.contourStep = 2.5;
+    doc_.settings.libraryPart.DDDbox = 0x1234;
+    doc_.settings.libraryPart.hot = 0x0203;
+    doc_.paper.plan = 4;
+    doc_.layers.nextId = 131;
+    for (const auto& c : cases) {
+        doc_.boundaryIndex = c.boundary;
+        StreamRun run = runStream(c.quiet);
+        ASSERT_TRUE(run.pass1 && run.pass2);
+        const std::int64_t at = findRecord(run.bytes, 1);
+        ASSERT_EQ(at, 528);
+        const auto& b = run.bytes;
+        EXPECT_EQ(i32At(b, at + 4), 1920);
+        EXPECT_EQ(i32At(b, at + 1296), c.expectedBoundary);
+        EXPECT_EQ(i32At(b, at + 1772), c.expectedSerial);
+        EXPECT_EQ(i32At(b, at + 1320), 100);
+        EXPECT_EQ(i32At(b, at + 1300), 131);
+        EXPECT_EQ(i32At(b, at + 1304), 4);
+        EXPECT_DOUBLE_EQ(f64At(b, at + 464), 2.5);
+        EXPECT_EQ(i16At(b, at + 1858), 0x1234);
+        EXPECT_EQ(b[at + 1865], 0x03);   // the low byte of a 16-bit value
+        EXPECT_EQ(b[at + 1850], 1);      // metric areas for a new document
+        for (int i = 8; i < 264; ++i) ASSERT_EQ(b[at + i], 0) << i;
+    }
+}
+
+// ------------------------------------------------------------------ layers and line styles
+
+TEST_F(StreamDocumentTest, LayersAreWrittenWholeWithTheirUnusedBytesZero) {
+    // Whatever memory holds in the unused bytes never reaches the file.
+    LayerRecord* layers = handleData<LayerRecord>(doc_.layers.table);
+    ASSERT_GT(doc_.layers.count, 0);
+    std::memset(layers[0].fill, 0xAB, sizeof layers[0].fill);
+    layers[0].locked = 1;
+    StreamRun run = runStream(false);
+    ASSERT_TRUE(run.pass2);
+    const std::int64_t at = findRecord(run.bytes, 111);
+    ASSERT_GT(at, 0);
+    const auto& b = run.bytes;
+    EXPECT_EQ(i32At(b, at + 8), doc_.layers.count);
+    EXPECT_EQ(i32At(b, at + 12), doc_.layers.count * 280);
+    EXPECT_EQ(i32At(b, at + 4), 24 + doc_.layers.count * 280);
+    const std::size_t first = static_cast<std::size_t>(at) + 24;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.data() + first)), layers[0].name);
+    EXPECT_EQ(i32At(b, first + 256), layers[0].id);
+    EXPECT_EQ(b[first + 272], 1);
+    EXPECT_EQ(b[first + 273], 1);
+    for (int i = 274; i < 280; ++i) EXPECT_EQ(b[first + i], 0) << i;
+}
+
+TEST_F(StreamDocumentTest, LineStylesCarryTheirDashLists) {
+    StreamRun run = runStream(false);
+    ASSERT_TRUE(run.pass2);
+    const auto& b = run.bytes;
+    const std::int64_t at = findRecord(b, 92);
+    ASSERT_GT(at, 0);
+    ASSERT_EQ(i32At(b, at + 8), 6);
+    std::size_t pos = static_cast<std::size_t>(at) + 24;
+    for (int i = 0; i < 6; ++i) {
+        const LineStyleRecord* style = lineStylePtr(i);
+        ASSERT_NE(style, nullptr);
+        EXPECT_EQ(i16At(b, pos + 2), 91);
+        EXPECT_EQ(i32At(b, pos + 4), 296 + style->dashCount * 8);
+        EXPECT_EQ(i32At(b, pos + 268), style->code);
+        EXPECT_EQ(i32At(b, pos + 288), style->dashCount);
+        if (style->code == LineStyleCode::DotDashed) {
+            const double dashes[] = {5.0, 2.0, 0.5, 2.0};
+            ASSERT_EQ(style->dashCount, 4);
+            for (int k = 0; k < 4; ++k) EXPECT_DOUBLE_EQ(f64At(b, pos + 296 + 8 * k), dashes[k]);
+        }
+        pos += static_cast<std::size_t>(i32At(b, pos + 4));
+    }
+    EXPECT_EQ(pos, static_cast<std::size_t>(at + i32At(b, at + 4)));
+}
+
+TEST_F(StreamDocumentTest, NoLineStylesGiveAnEmptyTableAndALongNameKeepsItsTerminator) {
+    freeLineStyles();
+    StreamRun run = runStream(false);
+    std::int64_t at = findRecord(run.bytes, 92);
+    ASSERT_GT(at, 0);
+    EXPECT_EQ(i32At(run.bytes, at + 4), 24);
+    EXPECT_EQ(i32At(run.bytes, at + 8), 0);
+
+    LineStyleRecord style;
+    initLineStyleRecord(&style);
+    std::memset(style.name, 'n', 255);
+    style.name[255] = 0;
+    appendLineStyle(&style);
+    freeLineStyleRecord(&style);
+    run = runStream(false);
+    at = findRecord(run.bytes, 92);
+    const std::size_t s = static_cast<std::size_t>(at) + 24;
+    EXPECT_EQ(i32At(run.bytes, s + 4), 296);
+    EXPECT_EQ(run.bytes[s + 8 + 254], 'n');
+    EXPECT_EQ(run.bytes[s + 263], 0);
+}
+
+// ------------------------------------------------------------------ defaults
+
+TEST_F(StreamDocumentTest, DefaultRecordsHaveTheirPayloadSizes) {
+    doc_.defaultDimension.text.text.assign("12.50");
+    doc_.defaultDimension.text.text.setCapacity(6);
+    StreamRun run = runStream(false);
+    ASSERT_TRUE(run.pass1 && run.pass2);
+    const struct {
+        std::int16_t type;
+        std::int32_t total;
+    } cases[] = {{213, 16 + 88},  {214, 16 + 120}, {215, 16 + 112}, {261, 16 + 112},
+                 {216, 16 + 272}, {259, 16 + 96},  {260, 16 + 96},  {218, 16 + 152},
+                 {219, 16 + 128}, {221, 16 + 184}, {322, 16 + 264}};
+    for (const auto& c : cases) {
+        const std::int64_t at = findRecord(run.bytes, c.type);
+        ASSERT_GT(at, 0) << c.type;
+        EXPECT_EQ(i32At(run.bytes, at + 4), c.total) << c.type;
+        EXPECT_EQ(i32At(run.bytes, at + 8), c.total - 16) << c.type;
+    }
+    // The factory point default: the kind's own layer and colour 1 in its
+    // property block.
+    const std::int64_t point = findRecord(run.bytes, 213);
+    EXPECT_EQ(i32At(run.bytes, point + 16 + 48), doc_.defaultPoint.props.layerId);
+    EXPECT_EQ(i32At(run.bytes, point + 16 + 52), 1);
+    // The default dimension: its text of five characters, capacity 6, is an
+    // 8-byte chunk: the characters, the terminator, two zeros.
+    const std::int64_t dim = findRecord(run.bytes, 320);
+    ASSERT_GT(dim, 0);
+    const std::size_t text = static_cast<std::size_t>(dim) + 256;
+    EXPECT_EQ(i16At(run.bytes, text + 2), 226);
+    EXPECT_EQ(i32At(run.bytes, text + 256), 8);
+    EXPECT_EQ(std::memcmp(run.bytes.data() + text + 272, "12.50\0\0\0", 8), 0);
+    EXPECT_EQ(i32At(run.bytes, dim + 4), 256 + i32At(run.bytes, text + 4));
+}
+
+// ------------------------------------------------------------------ drafting tables
+
+TEST_F(StreamDocumentTest, ATextOfOneCharacterWithCapacitySixteenIs304Bytes) {
+    DBText& t = placeText("A", 16, 1);
+    // Bytes behind the terminator in memory never reach the file.
+    char* chars = t.text.lock();
+    std::memset(chars + 2, 'Z', 14);
+    t.text.unlock();
+    StreamRun run = runStream(false);
+    ASSERT_TRUE(run.pass1 && run.pass2);
+    EXPECT_EQ(run.counted, run.written);
+    const auto& b = run.bytes;
+    const std::int64_t at = findRecord(b, 236);
+    ASSERT_GT(at, 0);
+    EXPECT_EQ(i32At(b, at + 8), 1);
+    const std::size_t rec = static_cast<std::size_t>(at) + 24;
+    EXPECT_EQ(i16At(b, rec + 2), 226);
+    EXPECT_EQ(i32At(b, rec + 4), 304);
+    EXPECT_EQ(i32At(b, rec + 72), 16);
+    EXPECT_EQ(i32At(b, rec + 76), 2);
+    EXPECT_EQ(i32At(b, rec + 248), 12);
+    EXPECT_EQ(i32At(b, rec + 252), 1);
+    EXPECT_EQ(i32At(b, rec + 268), 288);
+    EXPECT_EQ(b[rec + 272], 'A');
+    for (int i = 1; i < 16; ++i) EXPECT_EQ(b[rec + 272 + i], 0) << i;
+    EXPECT_EQ(i32At(b, rec + 288), 0);    // line start
+    EXPECT_EQ(i32At(b, rec + 292), 1);    // line length
+    EXPECT_EQ(i32At(b, rec + 296), 40);   // line width
+    EXPECT_EQ(i32At(b, rec + 300), 0);
+}
+
+TEST_F(StreamDocumentTest, VertexListPayloadsFollowTheVertexKind) {
+    const struct {
+        ItemKind kind;
+        std::int32_t payload;
+    } cases[] = {{Kind::Spline, 288}, {Kind::ArcPolyline, 264}, {Kind::Polyline, 72}};
+    for (const auto& c : cases) {
+        VertexListItem v;
+        initVertexList(&v);
+        v.header.kind = c.kind;
+        std::uint8_t vertex[128] = {};
+        for (int i = 0; i < 3; ++i) {
+            vertex[0] = static_cast<std::uint8_t>(i);
+            setCurveVertex(&v, vertex, i);
+        }
+        place(doc_.vertexLists, v);
+    }
+    StreamRun run = runStream(false);
+    ASSERT_TRUE(run.pass1 && run.pass2);
+    EXPECT_EQ(run.counted, run.written);
+    const std::int64_t at = findRecord(run.bytes, 237);
+    ASSERT_EQ(i32At(run.bytes, at + 8), 3);
+    std::size_t rec = static_cast<std::size_t>(at) + 24;
+    for (const auto& c : cases) {
+        EXPECT_EQ(i16At(run.bytes, rec + 2), 227);
+        EXPECT_EQ(i32At(run.bytes, rec + 72), 3);
+        EXPECT_EQ(i32At(run.bytes, rec + 96), c.payload) << c.kind;
+        EXPECT_EQ(i32At(run.bytes, rec + 4), 104 + c.payload);
+        rec += static_cast<std::size_t>(i32At(run.bytes, rec + 4));
+    }
+}
+
+TEST_F(StreamDocumentTest, AFillWithFivePointsAndNoSecondList) {
+    HatchItem h;
+    h.header.kind = Kind::Hatch;
+    h.outlineCount = 5;
+    h.outline = newHandle(5 * static_cast<int>(sizeof(Point3D)));
+    for (int i = 0; i < 5; ++i) handleData<Point3D>(h.outline)[i] = Point3D{double(i), 1.0, 2.0};
+    place(doc_.hatches, h);
+    StreamRun run = runStream(false);
+    ASSERT_TRUE(run.pass1 && run.pass2);
+    EXPECT_EQ(run.counted, run.written);
+    const std::size_t rec = static_cast<std::size_t>(findRecord(run.bytes, 238)) + 24;
+    EXPECT_EQ(i16At(run.bytes, rec + 2), 228);
+    EXPECT_EQ(i32At(run.bytes, rec + 152), 120);
+    EXPECT_EQ(i32At(run.bytes, rec + 160), 0);
+    EXPECT_EQ(i32At(run.bytes, rec + 164), 288);
+    EXPECT_EQ(i32At(run.bytes, rec + 4), 288);
+    EXPECT_DOUBLE_EQ(f64At(run.bytes, rec + 168 + 4 * 24), 4.0);
+}
+
+TEST_F(StreamDocumentTest, ListStorageMissingMakesThePassesDisagree) {
+    VertexListItem v;
+    initVertexList(&v);
+    v.header.kind = Kind::Polyline;
+    disposeHandle(v.vertices);
+    v.vertexCount = 3;
+    place(doc_.vertexLists, v);
+    StreamRun run = runStream(false);
+    EXPECT_TRUE(run.pass1);
+    EXPECT_NE(run.counted, run.written);
+}
+
+// ------------------------------------------------------------------ save modes
+
+TEST_F(StreamDocumentTest, NormalSaveDropsDeletedItemsAndClearsSerialsQuietSaveKeepsEverySlot) {
+    for (int i = 0; i < 3; ++i) {
+        LineItem l;
+        l.header.kind = Kind::Line;
+        l.start = {double(i), 1, 0};
+        l.end = {double(i) + 1, 2, 0};
+        ASSERT_EQ(insertItem(Kind::Line, &l.header), i);
+    }
+    tableRecord<LineItem>(doc_.lines, 1)->header.state = StateDeleted;
+    for (int i = 0; i < 3; ++i) ASSERT_NE(tableRecord<LineItem>(doc_.lines, i)->header.serial, 0);
+
+    StreamRun normal = runStream(false);
+    ASSERT_TRUE(normal.pass1 && normal.pass2);
+    std::int64_t at = findRecord(normal.bytes, 234);
+    EXPECT_EQ(i32At(normal.bytes, at + 8), 2);
+    EXPECT_EQ(i32At(normal.bytes, at + 4), 24 + 2 * 120);
+    EXPECT_EQ(i32At(normal.bytes, at + 20), doc_.lines.nextId);
+    for (int k = 0; k < 2; ++k) {
+        const std::size_t item = static_cast<std::size_t>(at) + 24 + 120 * k;
+        EXPECT_GT(i32At(normal.bytes, item + 4), 0);
+        EXPECT_EQ(i32At(normal.bytes, item + 8), 0);
+    }
+    // The live records keep their serials.
+    EXPECT_NE(tableRecord<LineItem>(doc_.lines, 0)->header.serial, 0);
+
+    StreamRun quiet = runStream(true);
+    ASSERT_TRUE(quiet.pass1 && quiet.pass2);
+    at = findRecord(quiet.bytes, 234);
+    EXPECT_EQ(i32At(quiet.bytes, at + 8), 3);
+    for (int k = 0; k < 3; ++k) {
+        const LineItem* l = tableRecord<LineItem>(doc_.lines, k);
+        const std::size_t item = static_cast<std::size_t>(at) + 24 + 120 * k;
+        EXPECT_EQ(i32At(quiet.bytes, item + 4), l->header.state);
+        EXPECT_EQ(i32At(quiet.bytes, item + 8), l->header.serial);
+    }
+}
+
+TEST_F(StreamDocumentTest, AllDeletedGivesAnEmptyTableInANormalSave) {
+    PointItem p;
+    p.header.kind = Kind::Point;
+    ASSERT_EQ(insertItem(Kind::Point, &p.header), 0);
+    doc_.points.storage.elementAt(0)->header.state = StateDeleted;
+    StreamRun run = runStream(false);
+    const std::int64_t at = findRecord(run.bytes, 233);
+    EXPECT_EQ(i32At(run.bytes, at + 4), 24);
+    EXPECT_EQ(i32At(run.bytes, at + 8), 0);
+    EXPECT_EQ(i32At(run.bytes, at + 20), 2);
+}
+
+TEST_F(StreamDocumentTest, QuietSaveLeavesOutContourLabelsNormalSaveKeepsLiveOnes) {
+    placeText("label", 8, 1).header.ownerKind = Kind::ContourLine;
+    placeText("note", 8, 1);
+    placeText("gone", 8, 1).header.state = StateDeleted;
+    const struct {
+        bool quiet;
+        std::int32_t count;
+    } cases[] = {{false, 2}, {true, 2}};
+    for (const auto& c : cases) {
+        StreamRun run = runStream(c.quiet);
+        ASSERT_TRUE(run.pass1 && run.pass2);
+        EXPECT_EQ(run.counted, run.written);
+        EXPECT_EQ(i32At(run.bytes, findRecord(run.bytes, 236) + 8), c.count) << c.quiet;
+    }
+}
+
+// ------------------------------------------------------------------ the whole stream
+
+class StreamFileTest : public StreamDocumentTest {
+protected:
+    void fill() {
+        for (int i = 0; i < 4; ++i) {
+            PointItem p;
+            p.header.kind = Kind::Point;
+            p.position = {double(i), 2.0, 3.0};
+            insertItem(Kind::Point, &p.header);
+            LineItem l;
+            l.header.kind = Kind::Line;
+            l.start = {double(i), 1, 0};
+            l.end = {double(i) + 2, 2, 0};
+            insertItem(Kind::Line, &l.header);
+        }
+        placeText("site", 5, 1);
+        VertexListItem v;
+        initVertexList(&v);
+        v.header.kind = Kind::Spline;
+        std::uint8_t node[128] = {};
+        for (int i = 0; i < 3; ++i) setCurveVertex(&v, node, i);
+        place(doc_.vertexLists, v);
+        HatchItem h;
+        h.header.kind = Kind::Hatch;
+        h.outlineCount = 3;
+        h.outline = newHandle(3 * static_cast<int>(sizeof(Point3D)));
+        place(doc_.hatches, h);
+    }
+    std::string path(const char* name) { return tempDir() + "/" + name; }
+};
+
+TEST_F(StreamFileTest, PassTotalsAgreeAndTwoSavesAreByteIdentical) {
+    fill();
+    for (bool quiet : {false, true}) {
+        StreamRun run = runStream(quiet);
+        ASSERT_TRUE(run.pass1 && run.pass2);
+        EXPECT_EQ(run.counted, run.written);
+        EXPECT_EQ(static_cast<std::size_t>(run.written), run.bytes.size());
+    }
+    const std::string a = path("twice-a.rxq");
+    const std::string b = path("twice-b.rxq");
+    ASSERT_EQ(saveDocumentFile(a.c_str(), false), DocumentSaveResult::Saved);
+    ASSERT_EQ(saveDocumentFile(b.c_str(), false), DocumentSaveResult::Saved);
+    const auto first = readAll(a);
+    EXPECT_FALSE(first.empty());
+    EXPECT_EQ(first, readAll(b));
+}
+
+TEST_F(StreamFileTest, AnIndependentWalkerFindsEveryRecordAlignedAndInOrder) {
+    fill();
+    const std::string file = path("walk.rxq");
+    ASSERT_EQ(saveDocumentFile(file.c_str(), false), DocumentSaveResult::Saved);
+    const std::string command =
+        "python3 " LUMBRIX_SOURCE_DIR "/tests/docfile/stream_walker.py '" + file + "' 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, pipe)) out += buf;
+    EXPECT_EQ(::pclose(pipe), 0) << out;
+    EXPECT_EQ(out,
+              "0 1 111 92 213 214 215 261 216 259 260 218 219 320 221 322 233 234 235 236 237 241 238 239 340 1015\n"
+              "OK\n");
+}
+
+TEST_F(StreamFileTest, AFailedSaveLeavesThePreviousFileIntact) {
+    const std::string file = path("kept.rxq");
+    ASSERT_EQ(saveDocumentFile(file.c_str(), false), DocumentSaveResult::Saved);
+    const auto before = readAll(file);
+    fill();
+    // The disk takes one byte less than the new stream: the flush must fail.
+    StreamRun run = runStream(false);
+    ASSERT_TRUE(run.pass2);
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = run.bytes.size() - 1;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const DocumentSaveResult result = saveDocumentFile(file.c_str(), false);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(result, DocumentSaveResult::WriteFailed);
+    EXPECT_EQ(readAll(file), before);
+    // No temporary file is left beside it.
+    int others = 0;
+    for (const auto& e : fs::directory_iterator(tempDir()))
+        if (e.path().filename().string().rfind(".kept.rxq.", 0) == 0) ++others;
+    EXPECT_EQ(others, 0);
+}
+
+// ------------------------------------------------------------------ registered owner
+
+class OwnerRecordTest : public StreamDocumentTest {
+protected:
+    StreamRun runWithOwner() {
+        prepareOwnerStrings();
+        StreamRun run = runStream(false);
+        releaseOwnerStrings();
+        return run;
+    }
+    ScopedConfigHome home_{"lumbrix-owner"};
+};
+
+TEST_F(OwnerRecordTest, OwnerRecordCarriesOnlyWhatTheUserEntered) {
+    StreamRun run = runWithOwner();
+    std::int64_t at = findRecord(run.bytes, 1015);
+    ASSERT_GT(at, 0);
+    EXPECT_EQ(i32At(run.bytes, at + 8), 256);
+    EXPECT_EQ(i32At(run.bytes, at + 20), 24 + 256);
+    EXPECT_EQ(i32At(run.bytes, at + 4), 24 + 512);
+    for (int i = 24; i < 24 + 512; ++i) ASSERT_EQ(run.bytes[at + i], 0) << i;
+
+    desktop::HKEY key = nullptr;
+    ASSERT_EQ(desktop::regCreateKey(desktop::HKEY_LOCAL_MACHINE, desktop::kRegistrationKey, &key), desktop::kRegOk);
+    desktop::regSetString(key, "RegisteredOwner", "Ada Surveyor");
+    desktop::regSetString(key, "RegisteredOrganization", "Hill & Vale");
+    desktop::regCloseKey(key);
+    run = runWithOwner();
+    at = findRecord(run.bytes, 1015);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(run.bytes.data() + at + 24)), "Ada Surveyor");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(run.bytes.data() + at + 24 + 256)), "Hill & Vale");
+    EXPECT_EQ(run.counted, run.written);
+}
+
+TEST_F(OwnerRecordTest, AShortWriteOfTheLastFillByteFailsTheStream) {
+    // An organisation of 260 characters grows its block to 261 bytes: the
+    // stream then ends in three fill bytes.
+    desktop::HKEY key = nullptr;
+    ASSERT_EQ(desktop::regCreateKey(desktop::HKEY_LOCAL_MACHINE, desktop::kRegistrationKey, &key), desktop::kRegOk);
+    desktop::regSetString(key, "RegisteredOrganization", std::string(260, 'o'));
+    desktop::regCloseKey(key);
+    prepareOwnerStrings();
+    StreamRun whole = runStream(false);
+    ASSERT_TRUE(whole.pass2);
+    const std::int64_t at = findRecord(whole.bytes, 1015);
+    ASSERT_EQ(i32At(whole.bytes, at + 16), 261);
+    EXPECT_EQ(whole.bytes.back(), 0);
+    StreamRun cut = runStream(false, static_cast<std::int64_t>(whole.bytes.size()) - 1);
+    releaseOwnerStrings();
+    EXPECT_FALSE(cut.pass2);
+    EXPECT_EQ(cut.bytes.size(), whole.bytes.size() - 1);
+}
+
+}  // namespace

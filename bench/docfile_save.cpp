@@ -1,0 +1,95 @@
+// Saving a document of 1,000,000 points and 100,000 lines as a record-stream
+// file (both passes, the temporary file, the flush to disk and the rename),
+// normal and quiet, with the bytes per second written.  The floor to compare
+// with is a plain write of the same number of bytes (dd with conv=fsync).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "database/document_record.h"
+#include "database/document_tables.h"
+#include "database/item_insertion.h"
+#include "database/layers.h"
+#include "database/line_styles.h"
+#include "database/tile_index.h"
+#include "docfile/document_save.h"
+#include "platform/program_resources.h"
+
+namespace {
+
+// A document with the given numbers of points and lines, inserted through
+// the database.
+DocumentRecord* buildDocument(int points, int lines) {
+    auto* doc = new DocumentRecord;
+    currentDocument = doc;
+    initDocumentDatabase();
+    createDefaultLayers();
+    createDefaultLineStyles();
+    doc->currentSerial = 1;
+    long flag = 0;
+    for (int i = 0; i < points; ++i) {
+        PointItem p;
+        p.header.kind = Kind::Point;
+        p.position = {static_cast<double>(i % 1000), static_cast<double>(i / 1000), 0.5 * (i % 7)};
+        DBaseInsert(&p.header, flag);
+    }
+    for (int i = 0; i < lines; ++i) {
+        LineItem l;
+        l.header.kind = Kind::Line;
+        l.start = {static_cast<double>(i % 1000), static_cast<double>(i / 1000), 0.0};
+        l.end = {static_cast<double>(i % 1000) + 1.0, static_cast<double>(i / 1000) + 1.0, 0.0};
+        DBaseInsert(&l.header, flag);
+    }
+    return doc;
+}
+
+void releaseDocument(DocumentRecord* doc) {
+    currentDocument = doc;
+    releaseDocumentDatabase();
+    currentDocument = nullptr;
+    delete doc;
+}
+
+std::string benchFile() {
+    const char* dir = std::getenv("TMPDIR");
+    return std::string(dir && *dir ? dir : "/tmp") + "/lumbrix-bench-save.rxq";
+}
+
+void BM_SaveDocument(benchmark::State& state) {
+    ensureProgramResources();
+    const bool savedDraw = drawOnInsert;
+    drawOnInsert = false;
+    buildTileGrid(0, 0, 1000, 1000, documentTiles());
+    DocumentRecord* doc = buildDocument(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    const bool quiet = state.range(2) != 0;
+    const std::string path = benchFile();
+    long size = 0;
+    for (auto _ : state) {
+        currentDocument = doc;
+        if (saveDocumentFile(path.c_str(), quiet) != DocumentSaveResult::Saved) {
+            state.SkipWithError("save failed");
+            break;
+        }
+        if (FILE* f = std::fopen(path.c_str(), "rb")) {
+            std::fseek(f, 0, SEEK_END);
+            size = std::ftell(f);
+            std::fclose(f);
+        }
+    }
+    state.counters["file_bytes"] = static_cast<double>(size);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * size);
+    std::remove(path.c_str());
+    releaseDocument(doc);
+    drawOnInsert = savedDraw;
+}
+
+BENCHMARK(BM_SaveDocument)
+    ->Args({1000000, 100000, 0})
+    ->Args({1000000, 100000, 1})
+    ->ArgNames({"points", "lines", "quiet"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+}  // namespace

@@ -235,6 +235,27 @@ TEST_F(StreamDocumentTest, DefaultRecordsHaveTheirPayloadSizes) {
     EXPECT_EQ(i32At(run.bytes, dim + 4), 256 + i32At(run.bytes, text + 4));
 }
 
+TEST_F(StreamDocumentTest, NoPointerValueReachesTheFile) {
+    // Memory references of the records are written as 0 words, whatever
+    // they hold in memory.
+    Handle vertices = newHandle(64);
+    Handle members = newHandle(64);
+    Handle oldVertices = doc_.defaultPolyline.vertices;
+    Handle oldMembers = doc_.defaultBlock.lists[0].members;
+    doc_.defaultPolyline.vertices = vertices;
+    doc_.defaultBlock.lists[0].members = members;
+    StreamRun run = runStream(false);
+    doc_.defaultPolyline.vertices = oldVertices;
+    doc_.defaultBlock.lists[0].members = oldMembers;
+    disposeHandle(vertices);
+    disposeHandle(members);
+    ASSERT_TRUE(run.pass2);
+    const std::int64_t polyline = findRecord(run.bytes, 259);
+    EXPECT_EQ(i32At(run.bytes, polyline + 16 + 80), 0);
+    const std::int64_t block = findRecord(run.bytes, 322);
+    for (int k = 0; k < 17; ++k) EXPECT_EQ(i32At(run.bytes, block + 16 + 132 + 8 * k), 0) << k;
+}
+
 // ------------------------------------------------------------------ drafting tables
 
 TEST_F(StreamDocumentTest, ATextOfOneCharacterWithCapacitySixteenIs304Bytes) {
@@ -429,6 +450,9 @@ protected:
 
 TEST_F(StreamFileTest, PassTotalsAgreeAndTwoSavesAreByteIdentical) {
     fill();
+    // The plan view's grid lines belong to the document too: closing it
+    // releases them (the fixture checks every Handle byte is back).
+    documentGrid(&doc_)->lines.allocate(10);
     for (bool quiet : {false, true}) {
         StreamRun run = runStream(quiet);
         ASSERT_TRUE(run.pass1 && run.pass2);

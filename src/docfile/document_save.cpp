@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "database/document_record.h"
@@ -11,16 +13,39 @@
 
 namespace {
 
+std::string folderOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+// The permissions the saved file gets: those of the file it replaces, or
+// what a newly created file would get.
+mode_t savedFileMode(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) return st.st_mode & 07777;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
 // The unique temporary name beside `path`; empty when none could be made.
 std::string makeTemporaryBeside(const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
     const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string name = folder + "/." + base + ".XXXXXX";
+    std::string name = folderOf(path) + "/." + base + ".XXXXXX";
     const int fd = ::mkstemp(name.data());
     if (fd < 0) return {};
+    ::fchmod(fd, savedFileMode(path));
     ::close(fd);
     return name;
+}
+
+// Makes the rename itself durable.
+void syncFolder(const std::string& path) {
+    const int fd = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
 }
 
 // Pass 2 into the open global file, flushed to the disk; the bytes written.
@@ -59,5 +84,6 @@ DocumentSaveResult saveDocumentFile(const char* path, bool quiet) {
         std::remove(temporary.c_str());
         return DocumentSaveResult::WriteFailed;
     }
+    syncFolder(target);
     return DocumentSaveResult::Saved;
 }

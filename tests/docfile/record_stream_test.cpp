@@ -466,6 +466,11 @@ TEST_F(StreamFileTest, PassTotalsAgreeAndTwoSavesAreByteIdentical) {
     const auto first = readAll(a);
     EXPECT_FALSE(first.empty());
     EXPECT_EQ(first, readAll(b));
+    // A save over an existing file keeps its permissions.
+    fs::permissions(a, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    ASSERT_EQ(saveDocumentFile(a.c_str(), false), DocumentSaveResult::Saved);
+    EXPECT_EQ(fs::status(a).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(readAll(a), first);
 }
 
 TEST_F(StreamFileTest, AnIndependentWalkerFindsEveryRecordAlignedAndInOrder) {

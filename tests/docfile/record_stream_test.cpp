@@ -337,6 +337,70 @@ TEST_F(StreamDocumentTest, AFillWithFivePointsAndNoSecondList) {
     EXPECT_DOUBLE_EQ(f64At(run.bytes, rec + 168 + 4 * 24), 4.0);
 }
 
+TEST_F(StreamDocumentTest, ASectionDrawingNestsItsTextsLinesAndVertexLists) {
+    SectionDrawingItem s;
+    s.header.kind = Kind::SectionDrawing;
+    s.scaleX = 2.0;
+    s.texts = newHandle(static_cast<int>(sizeof(DBText)));
+    initTextItem(handleData<DBText>(s.texts));
+    handleData<DBText>(s.texts)->text.assign("ab");
+    s.textCount = 1;
+    s.lines = newHandle(2 * static_cast<int>(sizeof(LineItem)));
+    handleData<LineItem>(s.lines)[1].end = {7.0, 8.0, 9.0};
+    s.lineCount = 2;
+    s.vertexLists = newHandle(static_cast<int>(sizeof(VertexListItem)));
+    VertexListItem* v = handleData<VertexListItem>(s.vertexLists);
+    initVertexList(v);
+    v->header.kind = Kind::Polyline;
+    const Point3D corner{1.0, 2.0, 3.0};
+    setCurveVertex(v, &corner, 0);
+    setCurveVertex(v, &corner, 1);
+    s.vertexListCount = 1;
+    place(doc_.sectionDrawings, s);
+
+    StreamRun run = runStream(false);
+    ASSERT_TRUE(run.pass1 && run.pass2);
+    EXPECT_EQ(run.counted, run.written);
+    const auto& b = run.bytes;
+    const std::size_t rec = static_cast<std::size_t>(findRecord(b, 239)) + 24;
+    EXPECT_EQ(i16At(b, rec + 2), 229);
+    EXPECT_DOUBLE_EQ(f64At(b, rec + 96), 2.0);
+    // One text of 272 + 8 bytes, two lines of 120, one polyline of 104 + 48.
+    const struct {
+        std::size_t offset;
+        std::int32_t value;
+    } fields[] = {{112, 1}, {116, 280}, {120, 152}, {124, 2}, {128, 240}, {132, 432},
+                  {136, 1}, {140, 152}, {144, 672}, {148, 0},   {4, 824}};
+    for (const auto& f : fields) EXPECT_EQ(i32At(b, rec + f.offset), f.value) << f.offset;
+    EXPECT_EQ(i16At(b, rec + 152 + 2), 226);
+    EXPECT_DOUBLE_EQ(f64At(b, rec + 432 + 120 + 88), 7.0);   // the second line's end point
+    EXPECT_EQ(i16At(b, rec + 672 + 2), 227);
+    EXPECT_DOUBLE_EQ(f64At(b, rec + 672 + 104 + 24 + 16), 3.0);
+}
+
+TEST_F(StreamDocumentTest, ADimensionNestsItsText) {
+    DimensionItem d;
+    d.header.kind = Kind::Dimension;
+    d.points[1] = {5, 0, 0};
+    d.words[1] = 3;
+    d.text.text = DString("5.00");
+    ASSERT_EQ(insertItem(Kind::Dimension, &d.header), 0);
+    StreamRun run = runStream(false);
+    ASSERT_TRUE(run.pass1 && run.pass2);
+    EXPECT_EQ(run.counted, run.written);
+    const auto& b = run.bytes;
+    const std::int64_t at = findRecord(b, 340);
+    EXPECT_EQ(i32At(b, at + 8), 1);
+    const std::size_t rec = static_cast<std::size_t>(at) + 24;
+    EXPECT_EQ(i16At(b, rec + 2), 330);
+    EXPECT_EQ(i32At(b, rec + 16), 0);   // serial
+    EXPECT_DOUBLE_EQ(f64At(b, rec + 72 + 24), 5.0);
+    EXPECT_EQ(i32At(b, rec + 228), 3);
+    EXPECT_EQ(i16At(b, rec + 256 + 2), 226);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.data() + rec + 256 + 272)), "5.00");
+    EXPECT_EQ(i32At(b, rec + 4), 256 + i32At(b, rec + 256 + 4));
+}
+
 TEST_F(StreamDocumentTest, ListStorageMissingMakesThePassesDisagree) {
     VertexListItem v;
     initVertexList(&v);

@@ -169,17 +169,25 @@ class MaskCanvas {
 public:
     ~MaskCanvas() { release(); }
 
-    // A context ready for a mask of w x h pixels; null when Cairo cannot
-    // make the canvas.
-    cairo_t* begin(int w, int h) {
-        if (!fits(w, h) && !grow(w, h)) return nullptr;
-        cairo_save(cr_);
-        cairo_rectangle(cr_, 0, 0, w, h);
-        cairo_clip(cr_);
+    // A context ready for a mask of w x h pixels, with device coordinates
+    // equal to the canvas's; null when Cairo cannot make the canvas.  A
+    // canvas that must grow takes at least the room given (the clip box, so
+    // that one drawing surface grows it once).  A
+    // drawing that may reach beyond the mask is clipped to it.  A drawing
+    // sets the state it uses (line width, ends and joins, fill rule, font):
+    // only the matrix, the clip and the path are reset between drawings.
+    cairo_t* begin(int w, int h, bool clipped, Size room) {
+        if (!fits(w, h) && !grow(std::max(w, room.cx), std::max(h, room.cy))) return nullptr;
+        cairo_identity_matrix(cr_);
+        clipped_ = clipped;
+        if (clipped) {
+            cairo_rectangle(cr_, 0, 0, w, h);
+            cairo_clip(cr_);
+        }
         return cr_;
     }
     void end() {
-        cairo_restore(cr_);
+        if (clipped_) cairo_reset_clip(cr_);
         cairo_new_path(cr_);
         cairo_surface_flush(surface_);
     }
@@ -218,6 +226,7 @@ private:
     cairo_surface_t* surface_ = nullptr;
     cairo_t* cr_ = nullptr;
     int width_ = 0, height_ = 0, rowWords_ = 0;
+    bool clipped_ = false;
 };
 
 // The eight pixels of a mask word as bits 0-7 (pixel i of the word, in
@@ -269,10 +278,13 @@ void wholeRows(int, int&, int&) {}
 // coverage mask of the box cut to the clip box, and calls span(y, x0, x1) for
 // every run of covered pixels.  window(y, x0, x1) may narrow the columns
 // [x0, x1) of device row y that can hold pixels; every pixel drawn must lie
-// in them, or it stays on the canvas.
+// in them, or it stays on the canvas.  'holdsDrawing' says that nothing is
+// drawn outside the box: then only a box cut by the clip box needs a clip.
 template <class Draw, class Window, class Span>
-void rasterizeMask(const DrawSession& session, Rect box, Draw&& draw, Window&& window, Span&& span) {
+void rasterizeMask(const DrawSession& session, Rect box, bool holdsDrawing, Draw&& draw, Window&& window,
+                   Span&& span) {
     const Rect& clip = session.clipBox();
+    const Rect whole = box;
     box.left = std::max(box.left, clip.left);
     box.top = std::max(box.top, clip.top);
     box.right = std::min(box.right, clip.right);
@@ -280,7 +292,9 @@ void rasterizeMask(const DrawSession& session, Rect box, Draw&& draw, Window&& w
     if (box.empty()) return;
     static thread_local MaskCanvas canvas;
     const int w = box.width(), h = box.height();
-    cairo_t* cr = canvas.begin(w, h);
+    const bool cut = box.left != whole.left || box.top != whole.top || box.right != whole.right ||
+                     box.bottom != whole.bottom;
+    cairo_t* cr = canvas.begin(w, h, cut || !holdsDrawing, {clip.width(), clip.height()});
     if (!cr) return;
     cairo_translate(cr, -box.left, -box.top);
     draw(cr);
@@ -299,18 +313,22 @@ void rasterizeMask(const DrawSession& session, Rect box, Draw&& draw, Window&& w
 // the pen's width (and a margin) of the segment's part near the row.
 class SegmentReach {
 public:
-    SegmentReach(Point a, Point b, int width) : reach_(width / 2.0 + 2.0) {
+    SegmentReach(Point a, Point b, int width) {
+        const double reach = width / 2.0 + 1.0;
         if (a.y > b.y) std::swap(a, b);
         ax_ = a.x;
         ay_ = a.y;
-        if (a.y != b.y) slope_ = (static_cast<double>(b.x) - a.x) / (static_cast<double>(b.y) - a.y);
+        level_ = a.y == b.y;
+        if (!level_) slope_ = (static_cast<double>(b.x) - a.x) / (static_cast<double>(b.y) - a.y);
+        slopeReach_ = reach * std::fabs(slope_);
+        reach_ = reach;
         xMin_ = std::min(a.x, b.x);
         xMax_ = std::max(a.x, b.x);
-        yMin_ = a.y;
-        yMax_ = b.y;
+        yLow_ = a.y - reach;
+        yHigh_ = b.y + reach;
     }
-    void operator()(int y, int& x0, int& x1) const {
-        if (y < yMin_ - reach_ || y > yMax_ + reach_) {
+    [[gnu::always_inline]] void operator()(int y, int& x0, int& x1) const {
+        if (y < yLow_ || y > yHigh_) {
             x0 = x1;
             return;
         }
@@ -318,31 +336,30 @@ public:
         // row only between where it crosses the row's edges (moved by the
         // reach).
         double lo = xMin_, hi = xMax_;
-        if (yMin_ != yMax_) {
-            lo = ax_ + (y - reach_ - ay_) * slope_;
-            hi = ax_ + (y + reach_ - ay_) * slope_;
-            if (lo > hi) std::swap(lo, hi);
-            lo = std::max(lo, xMin_);
-            hi = std::min(hi, xMax_);
+        if (!level_) {
+            const double centre = ax_ + (y - ay_) * slope_;
+            lo = std::max(lo, centre - slopeReach_);
+            hi = std::min(hi, centre + slopeReach_);
         }
-        lo -= reach_;
-        hi += reach_;
         // Cut to the row's columns before converting (a segment may reach
         // far beyond the int range of the mask).
-        lo = std::clamp(lo, static_cast<double>(x0), static_cast<double>(x1));
-        hi = std::clamp(hi, static_cast<double>(x0), static_cast<double>(x1));
-        x0 = std::max(x0, static_cast<int>(lo) - 1);
-        x1 = std::min(x1, static_cast<int>(hi) + 2);
+        lo = std::max(lo - reach_, static_cast<double>(x0));
+        hi = std::min(hi + reach_, static_cast<double>(x1));
+        x0 = static_cast<int>(lo) - 1;
+        x1 = static_cast<int>(hi) + 2;
     }
 
 private:
-    double reach_;
-    double ax_ = 0, ay_ = 0, slope_ = 0, xMin_ = 0, xMax_ = 0, yMin_ = 0, yMax_ = 0;
+    bool level_ = false;
+    double ax_ = 0, ay_ = 0, slope_ = 0, slopeReach_ = 0, reach_ = 0;
+    double xMin_ = 0, xMax_ = 0, yLow_ = 0, yHigh_ = 0;
 };
 
 // Strokes a path of pixel centres with a wide pen (round ends and joins)
-// into one mask.  A single segment reads its mask only near the segment, so
-// a long one across the view costs its length, not its box.
+// into one mask.  A single segment whose mask is wider than a few words is
+// read only near the segment, so a long one across the view costs its
+// length, not its box.  A solid pen copied onto a surface without a clip
+// region fills its runs straight in the surface's rows.
 void wideStroke(DeviceContext* dc, DrawSession& s, const Point* points, int count, bool closed) {
     const int w = dc->pen->width;
     const Paint paint = solidPaint(dc->resolve(dc->pen->color));
@@ -356,12 +373,20 @@ void wideStroke(DeviceContext* dc, DrawSession& s, const Point* points, int coun
         if (closed) cairo_close_path(cr);
         cairo_stroke(cr);
     };
-    auto span = [&](int y, int x0, int x1) { fillClippedSpan(s, y, x0, x1, paint, rop); };
     const Rect box = boundsOf(points, count, w);
-    if (count == 2 && !closed)
-        rasterizeMask(s, box, draw, SegmentReach(points[0], points[1], w), span);
-    else
-        rasterizeMask(s, box, draw, wholeRows, span);
+    auto stroke = [&](auto&& span) {
+        if (count == 2 && !closed && box.width() > 64)
+            rasterizeMask(s, box, true, draw, SegmentReach(points[0], points[1], w), span);
+        else
+            rasterizeMask(s, box, true, draw, wholeRows, span);
+    };
+    if (rop == R2_COPYPEN && !s.clippedByRegion()) {
+        // The mask lies within the clip box: its runs need no clipping.
+        const Surface& surface = s.surface();
+        stroke([&](int y, int x0, int x1) { std::fill(surface.row(y) + x0, surface.row(y) + x1, paint.solid); });
+    } else {
+        stroke([&](int y, int x0, int x1) { fillClippedSpan(s, y, x0, x1, paint, rop); });
+    }
     s.markChanged();
 }
 
@@ -645,7 +670,7 @@ void fillClippedSpan(const DrawSession& session, int y, int x0, int x1, const Pa
 
 void rasterize(const DrawSession& session, Rect box, const std::function<void(cairo_t*)>& draw,
                const std::function<void(int, int, int)>& span) {
-    rasterizeMask(session, box, draw, wholeRows, span);
+    rasterizeMask(session, box, false, draw, wholeRows, span);
 }
 
 // ---------------------------------------------------------------------------

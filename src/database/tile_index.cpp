@@ -1,6 +1,7 @@
 #include "database/tile_index.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "database/document_record.h"
@@ -53,8 +54,12 @@ struct TileGrid {
 
 constexpr std::uint64_t AllTiles = (std::uint64_t{1} << TileCount) - 1;
 
-bool sameBounds(const double (&b)[4], const DrawingTile& t) {
-    return b[0] == t.xmin && b[1] == t.ymin && b[2] == t.xmax && b[3] == t.ymax;
+// Nonzero when a bound differs from the kept one, by its bits (so a bound
+// that is not a number still matches itself), without a branch per tile.
+std::uint64_t boundsDiffer(const double (&b)[4], const DrawingTile& t) {
+    const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+    return (bits(b[0]) ^ bits(t.xmin)) | (bits(b[1]) ^ bits(t.ymin)) | (bits(b[2]) ^ bits(t.xmax)) |
+           (bits(b[3]) ^ bits(t.ymax));
 }
 
 TileGrid deriveGrid(const DrawingTile* tiles) {
@@ -88,9 +93,9 @@ TileGrid deriveGrid(const DrawingTile* tiles) {
 const TileGrid& gridOf(const DrawingTile* tiles) {
     static TileGrid kept;
     static bool derived = false;
-    bool same = derived;
-    for (int i = 0; same && i < TileCount; ++i) same = sameBounds(kept.bounds[i], tiles[i]);
-    if (!same) {
+    std::uint64_t differ = derived ? 0 : 1;
+    for (int i = 0; i < TileCount; ++i) differ |= boundsDiffer(kept.bounds[i], tiles[i]);
+    if (differ) {
         kept = deriveGrid(tiles);
         derived = true;
     }
@@ -261,8 +266,8 @@ void computeTileMask(ItemHeader* item, const DrawingTile* tiles) {
     ItemBox box;
     if (item->kind == Kind::BlockReference) {
         mask = AllTiles;
-    } else if (boundedBoxOf(item, box) && gridOf(tiles).regular) {
-        mask = maskFromBox(item, box, gridOf(tiles));
+    } else if (const TileGrid& grid = gridOf(tiles); grid.regular && boundedBoxOf(item, box)) {
+        mask = maskFromBox(item, box, grid);
     } else {
         for (int i = 0; i < TileCount; ++i) {
             const DrawingTile& t = tiles[i];

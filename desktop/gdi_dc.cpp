@@ -373,7 +373,8 @@ void wideStroke(DeviceContext* dc, DrawSession& s, const Point* points, int coun
         if (closed) cairo_close_path(cr);
         cairo_stroke(cr);
     };
-    const Rect box = boundsOf(points, count, w);
+    // Every covered pixel centre lies within w / 2 of the path.
+    const Rect box = boundsOf(points, count, w / 2 + 1);
     auto stroke = [&](auto&& span) {
         if (count == 2 && !closed && box.width() > 64)
             rasterizeMask(s, box, true, draw, SegmentReach(points[0], points[1], w), span);

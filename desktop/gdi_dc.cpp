@@ -1,5 +1,8 @@
 // Device contexts and the drawing of lines and shapes on them.
 #include <cairo.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -161,7 +164,7 @@ Rect boundsOf(const Point* points, int count, int margin) {
 // part of a short stroke).  It holds a byte per pixel (Cairo fills 8-bit
 // masks far faster than 1-bit ones); with antialiasing off a byte is 0 or
 // 255, and a pixel counts as covered from 128 up, as it would in a 1-bit
-// mask.  Rows are read eight pixels to a 64-bit word.  The canvas grows to
+// mask.  Rows are read sixteen pixels at a time.  The canvas grows to
 // the largest mask asked for; a mask is drawn at its top left through a clip
 // to the mask's rectangle.  Between drawings every byte is clear: reading a
 // mask clears what it read.
@@ -198,7 +201,7 @@ private:
     bool grow(int w, int h) {
         release();
         const int width = std::max(w, width_), height = std::max(h, height_);
-        const int rowWords = (width + 7) / 8;
+        const int rowWords = (width + 15) / 16 * 2;   // whole chunks of sixteen pixels
         words_.assign(static_cast<std::size_t>(rowWords) * height, 0u);
         surface_ = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(words_.data()),
                                                        CAIRO_FORMAT_A8, width, height, rowWords * 8);
@@ -229,38 +232,45 @@ private:
     bool clipped_ = false;
 };
 
-// The eight pixels of a mask word as bits 0-7 (pixel i of the word, in
-// memory order on this little-endian layout, is bit i): the top bit of each
-// byte gathered by one multiplication.
-inline unsigned coveredPixels(std::uint64_t word) {
-    const std::uint64_t tops = (word & 0x8080808080808080ull) >> 7;
-    return static_cast<unsigned>((tops * 0x0102040810204080ull) >> 56);
+// The sixteen pixels of a mask chunk (two words) as bits 0-15: pixel i of
+// the chunk, in memory order, is bit i; a byte counts from 128 up.
+inline unsigned coveredPixels(const std::uint64_t* chunk) {
+#if defined(__SSE2__)
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(chunk))));
+#else
+    // The top bit of each byte gathered by one multiplication per word.
+    const auto gather = [](std::uint64_t word) {
+        const std::uint64_t tops = (word & 0x8080808080808080ull) >> 7;
+        return static_cast<unsigned>((tops * 0x0102040810204080ull) >> 56);
+    };
+    return gather(chunk[0]) | (gather(chunk[1]) << 8);
+#endif
 }
 
 // Calls span(x0, x1) for every run of covered pixels of a mask row among
-// pixels x0 .. x1 - 1 (x1 at most the mask's width w), a word at a time:
-// whole empty or whole covered words are passed over, the runs inside a word
-// are found by counting trailing zeros.  The words read are cleared.
+// pixels x0 .. x1 - 1 (x1 at most the mask's width w), sixteen pixels at a
+// time: empty or wholly covered chunks are passed over, the runs inside a
+// chunk are found by counting trailing zeros.  The chunks read are cleared.
 template <class Span>
 void takeRuns(std::uint64_t* row, int x0, int x1, int w, Span&& span) {
-    const int first = x0 / 8, last = (x1 + 7) / 8;
+    const int first = x0 / 16, last = (x1 + 15) / 16;
     int runStart = -1;
     for (int k = first; k < last; ++k) {
-        const std::uint64_t word = row[k];
-        if (word == 0 && runStart < 0) continue;
-        row[k] = 0;
-        const unsigned v = coveredPixels(word);
-        if (v == 0xFFu && runStart >= 0) continue;
-        const int base = k * 8;
+        std::uint64_t* chunk = row + 2 * k;
+        if ((chunk[0] | chunk[1]) == 0 && runStart < 0) continue;
+        const unsigned v = coveredPixels(chunk);
+        chunk[0] = chunk[1] = 0;
+        if (v == 0xFFFFu && runStart >= 0) continue;
+        const int base = k * 16;
         int pos = 0;
         for (;;) {
             if (runStart < 0) {
-                const unsigned on = v & (0xFFu << pos) & 0xFFu;
+                const unsigned on = v & (0xFFFFu << pos) & 0xFFFFu;
                 if (!on) break;
                 pos = __builtin_ctz(on);
                 runStart = base + pos;
             } else {
-                const unsigned off = ~v & (0xFFu << pos) & 0xFFu;
+                const unsigned off = ~v & (0xFFFFu << pos) & 0xFFFFu;
                 if (!off) break;
                 pos = __builtin_ctz(off);
                 span(runStart, base + pos);
@@ -268,7 +278,7 @@ void takeRuns(std::uint64_t* row, int x0, int x1, int w, Span&& span) {
             }
         }
     }
-    if (runStart >= 0) span(runStart, std::min(last * 8, w));
+    if (runStart >= 0) span(runStart, std::min(last * 16, w));
 }
 
 // The columns of row y where a mask may hold pixels: the whole row.

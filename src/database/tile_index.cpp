@@ -107,7 +107,14 @@ const TileGrid& gridOf(const DrawingTile* tiles) {
 // false.
 struct ItemBox {
     double xmin = 0.0, ymin = 0.0, xmax = 0.0, ymax = 0.0;
+    bool numbers = true;  // false once a coordinate was not a number
+    void start(double x, double y) {
+        xmin = xmax = x;
+        ymin = ymax = y;
+        numbers = !std::isnan(x) && !std::isnan(y);
+    }
     void add(double x, double y) {
+        if (std::isnan(x) || std::isnan(y)) numbers = false;
         xmin = std::min(xmin, x);
         xmax = std::max(xmax, x);
         ymin = std::min(ymin, y);
@@ -117,17 +124,17 @@ struct ItemBox {
 
 // The box of a point, a line, a circle or arc (the whole circle) or a
 // polyline (its vertices); false for the other kinds, which are tested tile
-// by tile, and for a box that is not a number.
+// by tile, and for an item with a coordinate that is not a number.
 bool boundedBoxOf(const ItemHeader* item, ItemBox& box) {
     switch (item->kind) {
         case Kind::Point: {
             const Point3D& p = reinterpret_cast<const PointItem*>(item)->position;
-            box = {p.x, p.y, p.x, p.y};
+            box.start(p.x, p.y);
             break;
         }
         case Kind::Line: {
             const auto* line = reinterpret_cast<const LineItem*>(item);
-            box = {line->start.x, line->start.y, line->start.x, line->start.y};
+            box.start(line->start.x, line->start.y);
             box.add(line->end.x, line->end.y);
             break;
         }
@@ -135,26 +142,26 @@ bool boundedBoxOf(const ItemHeader* item, ItemBox& box) {
         case Kind::Arc: {
             const auto* circle = reinterpret_cast<const CircleItem*>(item);
             const double r = std::fabs(circle->radius);
-            box = {circle->centre.x - r, circle->centre.y - r, circle->centre.x + r, circle->centre.y + r};
+            box.start(circle->centre.x - r, circle->centre.y - r);
+            box.add(circle->centre.x + r, circle->centre.y + r);
             break;
         }
         case Kind::Polyline: {
-            // No vertices to test: no tile is touched, and the empty box
-            // below leaves every tile untested.
+            // A list too short to hold a segment goes to the tile tests.
             const auto* list = reinterpret_cast<const VertexListItem*>(item);
             if (!list->vertices || list->vertexCount < 2) return false;
             const std::int64_t available = getHandleSize(list->vertices) / static_cast<std::int64_t>(sizeof(Point3D));
             const int n = static_cast<int>(std::min<std::int64_t>(list->vertexCount, available));
             if (n < 2) return false;
             const Point3D* v = handleData<Point3D>(list->vertices);
-            box = {v[0].x, v[0].y, v[0].x, v[0].y};
+            box.start(v[0].x, v[0].y);
             for (int i = 1; i < n; ++i) box.add(v[i].x, v[i].y);
             break;
         }
         default:
             return false;
     }
-    return box.xmin <= box.xmax && box.ymin <= box.ymax;
+    return box.numbers;
 }
 
 // Bits of the columns (or rows) whose range meets [lo, hi] widened by the

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -157,6 +158,39 @@ TEST(TileMaskFromBox, PointsOnEdgesAndDiagonalLines) {
             EXPECT_EQ(storedMask(l.header), c.mask) << c.ax << ", " << c.ay;
         }
     }
+}
+
+// Coordinates that are not numbers or are infinite give the tile tests'
+// own answers.
+TEST(TileMaskFromBox, CoordinatesThatAreNotNumbersOrInfinite) {
+    DrawingTile tiles[TileCount];
+    buildTileGrid(0, 0, 80, 60, tiles);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const Point3D ends[][2] = {{{5, 5, 0}, {nan, 20, 0}}, {{nan, nan, 0}, {5, 5, 0}}, {{5, 5, 0}, {inf, 5, 0}},
+                               {{-inf, 30, 0}, {inf, 30, 0}}, {{5, 5, 0}, {5, -inf, 0}}};
+    for (const auto& e : ends) {
+        LineItem l;
+        l.header.kind = Kind::Line;
+        l.start = e[0];
+        l.end = e[1];
+        computeTileMask(&l.header, tiles);
+        EXPECT_EQ(storedMask(l.header), maskTileByTile(&l.header, tiles)) << e[1].x << ", " << e[1].y;
+
+        VertexListItem v;
+        v.header.kind = Kind::Polyline;
+        const Point3D pts[3] = {{40, 40, 0}, e[0], e[1]};
+        v.vertexCount = 3;
+        v.vertices = newHandle(static_cast<std::int32_t>(sizeof pts));
+        for (int i = 0; i < 3; ++i) handleData<Point3D>(v.vertices)[i] = pts[i];
+        computeTileMask(&v.header, tiles);
+        const std::uint64_t expected = maskTileByTile(&v.header, tiles);
+        disposeHandle(v.vertices);
+        EXPECT_EQ(storedMask(v.header), expected) << e[1].x << ", " << e[1].y;
+    }
+    CircleItem c = circleOf(Kind::Circle, 20, 20, nan);
+    computeTileMask(&c.header, tiles);
+    EXPECT_EQ(storedMask(c.header), maskTileByTile(&c.header, tiles));
 }
 
 }  // namespace

@@ -172,15 +172,23 @@ class MaskCanvas {
 public:
     ~MaskCanvas() { release(); }
 
-    // A context ready for a mask of w x h pixels, with device coordinates
-    // equal to the canvas's; null when Cairo cannot make the canvas.  A
-    // canvas that must grow takes at least the room given (the clip box, so
-    // that one drawing surface grows it once).  A
-    // drawing that may reach beyond the mask is clipped to it.  A drawing
-    // sets the state it uses (line width, ends and joins, fill rule, font):
-    // only the matrix, the clip and the path are reset between drawings.
+    // The largest canvas in pixels (bytes); masks beyond it are banded.
+    static constexpr long long MaxPixels = 4 << 20;
+
+    // A context ready for a mask of w x h pixels (w x h at most MaxPixels
+    // unless w alone is larger), with device coordinates equal to the
+    // canvas's; null when Cairo cannot make the canvas.  A canvas that must
+    // grow takes at least the room given (the clip box, so that one drawing
+    // surface grows it once).  A drawing that may reach beyond the mask is
+    // clipped to it.  A drawing sets the state it uses (line width, ends and
+    // joins, fill rule, font): only the matrix, the clip and the path are
+    // reset between drawings.
     cairo_t* begin(int w, int h, bool clipped, Size room) {
-        if (!fits(w, h) && !grow(std::max(w, room.cx), std::max(h, room.cy))) return nullptr;
+        if (!fits(w, h)) {
+            // The room is taken while it stays within the canvas's limit.
+            if (static_cast<long long>(room.cx) * room.cy > MaxPixels) room = {};
+            if (!grow(std::max({w, room.cx, width_}), std::max({h, room.cy, height_}))) return nullptr;
+        }
         cairo_identity_matrix(cr_);
         clipped_ = clipped;
         if (clipped) {
@@ -200,7 +208,7 @@ private:
     bool fits(int w, int h) const { return cr_ && w <= width_ && h <= height_; }
     bool grow(int w, int h) {
         release();
-        const int width = std::max(w, width_), height = std::max(h, height_);
+        const int width = w, height = h;
         const int rowWords = (width + 15) / 16 * 2;   // whole chunks of sixteen pixels
         words_.assign(static_cast<std::size_t>(rowWords) * height, 0u);
         surface_ = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(words_.data()),
@@ -302,20 +310,28 @@ void rasterizeMask(const DrawSession& session, Rect box, bool holdsDrawing, Draw
     if (box.empty()) return;
     static thread_local MaskCanvas canvas;
     const int w = box.width(), h = box.height();
+    // A mask larger than the canvas may grow to is drawn and read in bands
+    // of rows, each clipped to its band.
+    const int bandRows = static_cast<int>(std::clamp<long long>(MaskCanvas::MaxPixels / w, 1, h));
     const bool cut = box.left != whole.left || box.top != whole.top || box.right != whole.right ||
                      box.bottom != whole.bottom;
-    cairo_t* cr = canvas.begin(w, h, cut || !holdsDrawing, {clip.width(), clip.height()});
-    if (!cr) return;
-    cairo_translate(cr, -box.left, -box.top);
-    draw(cr);
-    canvas.end();
-    for (int y = 0; y < h; ++y) {
-        int x0 = box.left, x1 = box.right;
-        window(box.top + y, x0, x1);
-        x0 = std::max(x0, box.left) - box.left;
-        x1 = std::min(x1, box.right) - box.left;
-        if (x0 >= x1) continue;
-        takeRuns(canvas.row(y), x0, x1, w, [&](int a, int b) { span(box.top + y, box.left + a, box.left + b); });
+    const bool clipped = cut || !holdsDrawing || bandRows < h;
+    for (int top = 0; top < h; top += bandRows) {
+        const int rows = std::min(bandRows, h - top);
+        cairo_t* cr = canvas.begin(w, rows, clipped, {clip.width(), clip.height()});
+        if (!cr) return;
+        cairo_translate(cr, -box.left, -(box.top + top));
+        draw(cr);
+        canvas.end();
+        for (int y = 0; y < rows; ++y) {
+            const int deviceY = box.top + top + y;
+            int x0 = box.left, x1 = box.right;
+            window(deviceY, x0, x1);
+            x0 = std::max(x0, box.left) - box.left;
+            x1 = std::min(x1, box.right) - box.left;
+            if (x0 >= x1) continue;
+            takeRuns(canvas.row(y), x0, x1, w, [&](int a, int b) { span(deviceY, box.left + a, box.left + b); });
+        }
     }
 }
 

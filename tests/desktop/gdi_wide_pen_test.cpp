@@ -227,3 +227,53 @@ TEST(GdiWidePens, EverySegmentDrawsTheSameWhateverWasDrawnBefore) {
 }
 
 }  // namespace
+
+namespace {
+
+// A mask too large for the kept canvas (the fill and the stroke here span
+// 2,400 x 1,770 pixels) is drawn in bands of rows: across a band's edge the
+// pixels are those of the same drawing moved onto a canvas small enough to
+// take it whole.
+TEST(GdiWidePens, BandedMasksMatchWholeOnes) {
+    const int width = 2400, tall = 1800, small = 200, shift = 1650;
+    auto draw = [&](HDC dc, int dy) {
+        const Point outline[] = {{10, 20 + dy}, {2390, 1600 + dy}, {1200, 1790 + dy}, {40, 1780 + dy}};
+        HBRUSH brush = CreateSolidBrush(kInk);
+        HBRUSH oldBrush = SelectObject(dc, brush);
+        withPen(dc, PS_SOLID, 7, [&] {
+            Polygon(dc, outline, 4);
+            const Point zigzag[] = {{0, 30 + dy}, {800, 1790 + dy}, {1600, 1650 + dy}, {2399, 1760 + dy}};
+            SetROP2(dc, R2_XORPEN);
+            Polyline(dc, zigzag, 4);
+            SetROP2(dc, R2_COPYPEN);
+        });
+        SelectObject(dc, oldBrush);
+        DeleteObject(brush);
+    };
+    // A tall mask read whole, before and after the banded ones: a band that
+    // drew beyond its rows would leave pixels behind for it.
+    const Scene corner{"corner", 800, tall, [](HDC dc) {
+                           const Point path[] = {{0, 2}, {795, 2}, {795, 1797}};
+                           withPen(dc, PS_SOLID, 3, [&] { Polyline(dc, path, 3); });
+                       }};
+    const std::string cornerBefore = renderScene(corner);
+    const std::string whole = renderScene({"tall", width, tall, [&](HDC dc) { draw(dc, 0); }});
+    EXPECT_EQ(renderScene(corner), cornerBefore);
+    const std::string moved = renderScene({"small", width, small, [&](HDC dc) { draw(dc, -shift); }});
+    // The rows of the tall canvas from `shift` on, renumbered from 0.
+    std::istringstream rows(whole);
+    std::ostringstream tail;
+    for (std::string line; std::getline(rows, line);) {
+        const int y = std::stoi(line.substr(0, line.find(':')));
+        if (y >= shift) tail << (y - shift) << line.substr(line.find(':')) << '\n';
+    }
+    ASSERT_FALSE(tail.str().empty());
+    // The small canvas holds rows 0 to 199; the tall one ends at row 149.
+    std::istringstream smallRows(moved);
+    std::ostringstream head;
+    for (std::string line; std::getline(smallRows, line);)
+        if (std::stoi(line.substr(0, line.find(':'))) < tall - shift) head << line << '\n';
+    EXPECT_EQ(tail.str(), head.str());
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <vector>
@@ -94,12 +95,17 @@ void BM_WindowDC_Text10k(benchmark::State& state) {
     DeleteObject(font);
 }
 
-// The same segments drawn by Cairo itself (antialias off, 1-pixel strokes).
-void BM_CairoDirect_Lines100k(benchmark::State& state) {
+// The same segments drawn by Cairo itself (antialias off), each stroked on
+// its own as LineTo strokes it: width 1, or width 3 with round ends.
+void cairoSegments(benchmark::State& state, int width) {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight);
     cairo_t* cr = cairo_create(surface);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-    cairo_set_line_width(cr, 1);
+    cairo_set_line_width(cr, width);
+    if (width > 1) {
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    }
     cairo_set_source_rgb(cr, 0.8, 0.15, 0.1);
     const auto& segs = segments();
     for (auto _ : state) {
@@ -115,10 +121,69 @@ void BM_CairoDirect_Lines100k(benchmark::State& state) {
     cairo_surface_destroy(surface);
 }
 
+void BM_CairoDirect_Lines100k(benchmark::State& state) { cairoSegments(state, 1); }
+void BM_CairoDirect_WideLines100k(benchmark::State& state) { cairoSegments(state, 3); }
+
+// Polylines of 100 vertices each (1,000 of them, 100,000 segments) with a
+// width-3 pen, against Cairo stroking each as one path.
+const std::vector<std::vector<Point>>& polylines() {
+    static const std::vector<std::vector<Point>> lines = [] {
+        std::mt19937 rng(99);
+        std::uniform_int_distribution<int> x(0, kWidth), y(0, kHeight), d(-30, 30);
+        std::vector<std::vector<Point>> v(1000);
+        for (auto& line : v) {
+            Point p{x(rng), y(rng)};
+            for (int i = 0; i <= 100; ++i) {
+                line.push_back(p);
+                p = {std::clamp(p.x + d(rng), -50, kWidth + 50), std::clamp(p.y + d(rng), -50, kHeight + 50)};
+            }
+        }
+        return v;
+    }();
+    return lines;
+}
+
+void BM_WindowDC_WidePolylines(benchmark::State& state) {
+    HDC dc = windowDC();
+    HPEN pen = CreatePen(PS_SOLID, 3, rgb(20, 40, 200));
+    HPEN old = SelectObject(dc, pen);
+    for (auto _ : state) {
+        for (const auto& line : polylines()) Polyline(dc, line.data(), static_cast<int>(line.size()));
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * 100000);
+    SelectObject(dc, old);
+    DeleteObject(pen);
+}
+
+void BM_CairoDirect_WidePolylines(benchmark::State& state) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    cairo_set_line_width(cr, 3);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_set_source_rgb(cr, 0.8, 0.15, 0.1);
+    for (auto _ : state) {
+        for (const auto& line : polylines()) {
+            cairo_move_to(cr, line[0].x + 0.5, line[0].y + 0.5);
+            for (std::size_t i = 1; i < line.size(); ++i) cairo_line_to(cr, line[i].x + 0.5, line[i].y + 0.5);
+            cairo_stroke(cr);
+        }
+        cairo_surface_flush(surface);
+    }
+    state.SetItemsProcessed(state.iterations() * 100000);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+}
+
 }  // namespace
 
 BENCHMARK(BM_WindowDC_Lines100k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowDC_XorLines100k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowDC_WideLines100k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CairoDirect_Lines100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CairoDirect_WideLines100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowDC_WidePolylines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CairoDirect_WidePolylines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowDC_Text10k)->Args({16, 0})->Args({16, 450})->Args({40, 0})->Unit(benchmark::kMillisecond);

@@ -1,8 +1,12 @@
 // Device contexts and the drawing of lines and shapes on them.
 #include <cairo.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <unordered_set>
 
 #include "desktop/gdi_internal.h"
@@ -29,6 +33,17 @@ Pixmap* pixmapOf(const DeviceContext* dc) {
         case DeviceContext::Kind::Metafile: return nullptr;
     }
     return nullptr;
+}
+
+// Records a drawing call on a metafile DC, with its integer arguments and,
+// for FillRect and FrameRect, the brush argument; other DCs record nothing.
+void recordCall(DeviceContext* dc, MetaOp op, std::initializer_list<int> args, const Brush* brush = nullptr) {
+    if (dc->recording) recordMetaCall(dc, op, args.begin(), static_cast<int>(args.size()), nullptr, 0, brush);
+}
+
+// The same for a call that takes a list of points.
+void recordCall(DeviceContext* dc, MetaOp op, const Point* points, int count) {
+    if (dc->recording) recordMetaCall(dc, op, &points[0].x, 2 * count);
 }
 
 // Dash patterns of thin pens: on and off lengths in pixels, starting with on.
@@ -144,11 +159,237 @@ Rect boundsOf(const Point* points, int count, int margin) {
     return {grow(r.left, -margin), grow(r.top, -margin), grow(r.right, margin + 1), grow(r.bottom, margin + 1)};
 }
 
-// Strokes a path of pixel centres with a wide pen (round ends and joins).
+// The coverage canvas that masks are drawn on, kept between drawings
+// together with its Cairo surface and context (making them is the costly
+// part of a short stroke).  It holds a byte per pixel (Cairo fills 8-bit
+// masks far faster than 1-bit ones); with antialiasing off a byte is 0 or
+// 255, and a pixel counts as covered from 128 up, as it would in a 1-bit
+// mask.  Rows are read sixteen pixels at a time.  The canvas grows to
+// the largest mask asked for; a mask is drawn at its top left through a clip
+// to the mask's rectangle.  Between drawings every byte is clear: reading a
+// mask clears what it read.
+class MaskCanvas {
+public:
+    ~MaskCanvas() { release(); }
+
+    // The largest canvas in pixels (bytes); masks beyond it are banded.
+    static constexpr long long MaxPixels = 4 << 20;
+
+    // A context ready for a mask of w x h pixels (w x h at most MaxPixels
+    // unless w alone is larger), with device coordinates equal to the
+    // canvas's; null when Cairo cannot make the canvas.  A canvas that must
+    // grow takes at least the room given (the clip box, so that one drawing
+    // surface grows it once).  A drawing that may reach beyond the mask is
+    // clipped to it.  A drawing sets the state it uses (line width, ends and
+    // joins, fill rule, font): only the matrix, the clip and the path are
+    // reset between drawings.
+    cairo_t* begin(int w, int h, bool clipped, Size room) {
+        if (!fits(w, h)) {
+            // The room is taken while it stays within the canvas's limit.
+            if (static_cast<long long>(room.cx) * room.cy > MaxPixels) room = {};
+            if (!grow(std::max({w, room.cx, width_}), std::max({h, room.cy, height_}))) return nullptr;
+        }
+        cairo_identity_matrix(cr_);
+        clipped_ = clipped;
+        if (clipped) {
+            cairo_rectangle(cr_, 0, 0, w, h);
+            cairo_clip(cr_);
+        }
+        return cr_;
+    }
+    void end() {
+        if (clipped_) cairo_reset_clip(cr_);
+        cairo_new_path(cr_);
+        cairo_surface_flush(surface_);
+    }
+    std::uint64_t* row(int y) { return words_.data() + static_cast<std::size_t>(y) * rowWords_; }
+
+private:
+    bool fits(int w, int h) const { return cr_ && w <= width_ && h <= height_; }
+    bool grow(int w, int h) {
+        release();
+        const int width = w, height = h;
+        const int rowWords = (width + 15) / 16 * 2;   // whole chunks of sixteen pixels
+        words_.assign(static_cast<std::size_t>(rowWords) * height, 0u);
+        surface_ = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(words_.data()),
+                                                       CAIRO_FORMAT_A8, width, height, rowWords * 8);
+        if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) {
+            release();
+            return false;
+        }
+        cr_ = cairo_create(surface_);
+        cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);
+        cairo_set_source_rgba(cr_, 0, 0, 0, 1);
+        width_ = width;
+        height_ = height;
+        rowWords_ = rowWords;
+        return true;
+    }
+    void release() {
+        if (cr_) cairo_destroy(cr_);
+        if (surface_) cairo_surface_destroy(surface_);
+        cr_ = nullptr;
+        surface_ = nullptr;
+        width_ = height_ = rowWords_ = 0;
+    }
+
+    std::vector<std::uint64_t> words_;
+    cairo_surface_t* surface_ = nullptr;
+    cairo_t* cr_ = nullptr;
+    int width_ = 0, height_ = 0, rowWords_ = 0;
+    bool clipped_ = false;
+};
+
+// The sixteen pixels of a mask chunk (two words) as bits 0-15: pixel i of
+// the chunk, in memory order, is bit i; a byte counts from 128 up.
+inline unsigned coveredPixels(const std::uint64_t* chunk) {
+#if defined(__SSE2__)
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(chunk))));
+#else
+    // The top bit of each byte gathered by one multiplication per word.
+    const auto gather = [](std::uint64_t word) {
+        const std::uint64_t tops = (word & 0x8080808080808080ull) >> 7;
+        return static_cast<unsigned>((tops * 0x0102040810204080ull) >> 56);
+    };
+    return gather(chunk[0]) | (gather(chunk[1]) << 8);
+#endif
+}
+
+// Calls span(x0, x1) for every run of covered pixels of a mask row among
+// pixels x0 .. x1 - 1 (x1 at most the mask's width w), sixteen pixels at a
+// time: empty or wholly covered chunks are passed over, the runs inside a
+// chunk are found by counting trailing zeros.  The chunks read are cleared.
+template <class Span>
+void takeRuns(std::uint64_t* row, int x0, int x1, int w, Span&& span) {
+    const int first = x0 / 16, last = (x1 + 15) / 16;
+    int runStart = -1;
+    for (int k = first; k < last; ++k) {
+        std::uint64_t* chunk = row + 2 * k;
+        if ((chunk[0] | chunk[1]) == 0 && runStart < 0) continue;
+        const unsigned v = coveredPixels(chunk);
+        chunk[0] = chunk[1] = 0;
+        if (v == 0xFFFFu && runStart >= 0) continue;
+        const int base = k * 16;
+        int pos = 0;
+        for (;;) {
+            if (runStart < 0) {
+                const unsigned on = v & (0xFFFFu << pos) & 0xFFFFu;
+                if (!on) break;
+                pos = __builtin_ctz(on);
+                runStart = base + pos;
+            } else {
+                const unsigned off = ~v & (0xFFFFu << pos) & 0xFFFFu;
+                if (!off) break;
+                pos = __builtin_ctz(off);
+                span(runStart, base + pos);
+                runStart = -1;
+            }
+        }
+    }
+    if (runStart >= 0) span(runStart, std::min(last * 16, w));
+}
+
+// The columns of row y where a mask may hold pixels: the whole row.
+void wholeRows(int, int&, int&) {}
+
+// Renders what 'draw' puts on a Cairo context (device coordinates) into a
+// coverage mask of the box cut to the clip box, and calls span(y, x0, x1) for
+// every run of covered pixels.  window(y, x0, x1) may narrow the columns
+// [x0, x1) of device row y that can hold pixels; every pixel drawn must lie
+// in them, or it stays on the canvas.  'holdsDrawing' says that nothing is
+// drawn outside the box: then only a box cut by the clip box needs a clip.
+template <class Draw, class Window, class Span>
+void rasterizeMask(const DrawSession& session, Rect box, bool holdsDrawing, Draw&& draw, Window&& window,
+                   Span&& span) {
+    const Rect& clip = session.clipBox();
+    const Rect whole = box;
+    box.left = std::max(box.left, clip.left);
+    box.top = std::max(box.top, clip.top);
+    box.right = std::min(box.right, clip.right);
+    box.bottom = std::min(box.bottom, clip.bottom);
+    if (box.empty()) return;
+    static thread_local MaskCanvas canvas;
+    const int w = box.width(), h = box.height();
+    // A mask larger than the canvas may grow to is drawn and read in bands
+    // of rows, each clipped to its band.
+    const int bandRows = static_cast<int>(std::clamp<long long>(MaskCanvas::MaxPixels / w, 1, h));
+    const bool cut = box.left != whole.left || box.top != whole.top || box.right != whole.right ||
+                     box.bottom != whole.bottom;
+    const bool clipped = cut || !holdsDrawing || bandRows < h;
+    for (int top = 0; top < h; top += bandRows) {
+        const int rows = std::min(bandRows, h - top);
+        cairo_t* cr = canvas.begin(w, rows, clipped, {clip.width(), clip.height()});
+        if (!cr) return;
+        cairo_translate(cr, -box.left, -(box.top + top));
+        draw(cr);
+        canvas.end();
+        for (int y = 0; y < rows; ++y) {
+            const int deviceY = box.top + top + y;
+            int x0 = box.left, x1 = box.right;
+            window(deviceY, x0, x1);
+            x0 = std::max(x0, box.left) - box.left;
+            x1 = std::min(x1, box.right) - box.left;
+            if (x0 >= x1) continue;
+            takeRuns(canvas.row(y), x0, x1, w, [&](int a, int b) { span(deviceY, box.left + a, box.left + b); });
+        }
+    }
+}
+
+// The columns a stroke of one segment can cover in each row: within half
+// the pen's width (and a margin) of the segment's part near the row.
+class SegmentReach {
+public:
+    SegmentReach(Point a, Point b, int width) {
+        const double reach = width / 2.0 + 1.0;
+        if (a.y > b.y) std::swap(a, b);
+        ax_ = a.x;
+        ay_ = a.y;
+        level_ = a.y == b.y;
+        if (!level_) slope_ = (static_cast<double>(b.x) - a.x) / (static_cast<double>(b.y) - a.y);
+        slopeReach_ = reach * std::fabs(slope_);
+        reach_ = reach;
+        xMin_ = std::min(a.x, b.x);
+        xMax_ = std::max(a.x, b.x);
+        yLow_ = a.y - reach;
+        yHigh_ = b.y + reach;
+    }
+    [[gnu::always_inline]] void operator()(int y, int& x0, int& x1) const {
+        if (y < yLow_ || y > yHigh_) {
+            x0 = x1;
+            return;
+        }
+        // A level segment lies wholly near its row; another one near the
+        // row only between where it crosses the row's edges (moved by the
+        // reach).
+        double lo = xMin_, hi = xMax_;
+        if (!level_) {
+            const double centre = ax_ + (y - ay_) * slope_;
+            lo = std::max(lo, centre - slopeReach_);
+            hi = std::min(hi, centre + slopeReach_);
+        }
+        // Cut to the row's columns before converting (a segment may reach
+        // far beyond the int range of the mask).
+        lo = std::max(lo - reach_, static_cast<double>(x0));
+        hi = std::min(hi + reach_, static_cast<double>(x1));
+        x0 = static_cast<int>(lo) - 1;
+        x1 = static_cast<int>(hi) + 2;
+    }
+
+private:
+    bool level_ = false;
+    double ax_ = 0, ay_ = 0, slope_ = 0, slopeReach_ = 0, reach_ = 0;
+    double xMin_ = 0, xMax_ = 0, yLow_ = 0, yHigh_ = 0;
+};
+
+// Strokes a path of pixel centres with a wide pen (round ends and joins)
+// into one mask.  A single segment whose mask is wider than a few words is
+// read only near the segment, so a long one across the view costs its
+// length, not its box.  A solid pen copied onto a surface without a clip
+// region fills its runs straight in the surface's rows.
 void wideStroke(DeviceContext* dc, DrawSession& s, const Point* points, int count, bool closed) {
-    int w = dc->pen->width;
-    Paint paint = solidPaint(dc->resolve(dc->pen->color));
-    int rop = dc->rop2;
+    const int w = dc->pen->width;
+    const Paint paint = solidPaint(dc->resolve(dc->pen->color));
+    const int rop = dc->rop2;
     auto draw = [&](cairo_t* cr) {
         cairo_set_line_width(cr, w);
         cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
@@ -158,31 +399,20 @@ void wideStroke(DeviceContext* dc, DrawSession& s, const Point* points, int coun
         if (closed) cairo_close_path(cr);
         cairo_stroke(cr);
     };
-    auto span = [&](int y, int x0, int x1) { fillClippedSpan(s, y, x0, x1, paint, rop); };
-    Rect box = boundsOf(points, count, w);
-    if (count != 2 || static_cast<long long>(box.width()) * box.height() < 65536) {
-        rasterize(s, box, draw, span);
+    // Every covered pixel centre lies within w / 2 of the path.
+    const Rect box = boundsOf(points, count, w / 2 + 1);
+    auto stroke = [&](auto&& span) {
+        if (count == 2 && !closed && box.width() > 64)
+            rasterizeMask(s, box, true, draw, SegmentReach(points[0], points[1], w), span);
+        else
+            rasterizeMask(s, box, true, draw, wholeRows, span);
+    };
+    if (rop == R2_COPYPEN && !s.clippedByRegion()) {
+        // The mask lies within the clip box: its runs need no clipping.
+        const Surface& surface = s.surface();
+        stroke([&](int y, int x0, int x1) { std::fill(surface.row(y) + x0, surface.row(y) + x1, paint.solid); });
     } else {
-        // A long single segment: horizontal bands, each only as wide as the
-        // part of the segment that crosses it, so the mask stays small.
-        const Point& a = points[0];
-        const Point& b = points[1];
-        int top = std::max(box.top, s.clipBox().top), bottom = std::min(box.bottom, s.clipBox().bottom);
-        for (int y0 = top; y0 < bottom; y0 += 64) {
-            int y1 = std::min(bottom, y0 + 64);
-            double lo = y0 - w - 1.0, hi = y1 + w + 1.0;
-            double t0 = 0, t1 = 1;
-            if (a.y != b.y) {
-                double ta = (lo - a.y) / (b.y - a.y), tb = (hi - a.y) / (b.y - a.y);
-                t0 = std::max(0.0, std::min(ta, tb));
-                t1 = std::min(1.0, std::max(ta, tb));
-            }
-            if (t0 > t1) continue;
-            double xa = a.x + t0 * (b.x - a.x), xb = a.x + t1 * (b.x - a.x);
-            Rect band{static_cast<int>(std::floor(std::min(xa, xb))) - w - 1, y0,
-                      static_cast<int>(std::ceil(std::max(xa, xb))) + w + 2, y1};
-            rasterize(s, band, draw, span);
-        }
+        stroke([&](int y, int x0, int x1) { fillClippedSpan(s, y, x0, x1, paint, rop); });
     }
     s.markChanged();
 }
@@ -467,54 +697,7 @@ void fillClippedSpan(const DrawSession& session, int y, int x0, int x1, const Pa
 
 void rasterize(const DrawSession& session, Rect box, const std::function<void(cairo_t*)>& draw,
                const std::function<void(int, int, int)>& span) {
-    const Rect& clip = session.clipBox();
-    box.left = std::max(box.left, clip.left);
-    box.top = std::max(box.top, clip.top);
-    box.right = std::min(box.right, clip.right);
-    box.bottom = std::min(box.bottom, clip.bottom);
-    if (box.empty()) return;
-    // A one-bit coverage mask in a reused buffer: pixel x of a row is bit
-    // (x % 32) of word x / 32 on this little-endian layout.
-    static thread_local std::vector<std::uint32_t> buffer;
-    int w = box.width(), h = box.height();
-    int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A1, w);
-    std::size_t words = static_cast<std::size_t>(stride / 4) * h;
-    if (buffer.size() < words) buffer.resize(words);
-    std::fill(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(words), 0u);
-    cairo_surface_t* mask = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(buffer.data()),
-                                                                CAIRO_FORMAT_A1, w, h, stride);
-    if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(mask);
-        return;
-    }
-    cairo_t* cr = cairo_create(mask);
-    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-    cairo_translate(cr, -box.left, -box.top);
-    cairo_set_source_rgba(cr, 0, 0, 0, 1);
-    draw(cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(mask);
-    cairo_surface_destroy(mask);
-    int rowWords = stride / 4;
-    for (int y = 0; y < h; ++y) {
-        const std::uint32_t* row = buffer.data() + static_cast<std::size_t>(y) * rowWords;
-        int runStart = -1;
-        for (int k = 0; k < rowWords; ++k) {
-            std::uint32_t v = row[k];
-            if (runStart < 0 && v == 0) continue;
-            if (runStart >= 0 && v == 0xFFFFFFFFu) continue;
-            for (int b = 0; b < 32; ++b) {
-                bool on = (v >> b) & 1u;
-                int x = k * 32 + b;
-                if (on && runStart < 0) runStart = x;
-                if (!on && runStart >= 0) {
-                    span(box.top + y, box.left + runStart, box.left + x);
-                    runStart = -1;
-                }
-            }
-        }
-        if (runStart >= 0) span(box.top + y, box.left + runStart, box.left + std::min(rowWords * 32, w));
-    }
+    rasterizeMask(session, box, false, draw, wholeRows, span);
 }
 
 // ---------------------------------------------------------------------------
@@ -593,10 +776,7 @@ int GetStretchBltMode(HDC hdc) {
 bool MoveToEx(HDC hdc, int x, int y, Point* previous) {
     DeviceContext* dc = liveDC(hdc);
     if (!dc) return false;
-    if (dc->recording) {
-        int a[2] = {x, y};
-        recordMetaCall(dc, MetaOp::MoveTo, a, 2);
-    }
+    recordCall(dc, MetaOp::MoveTo, {x, y});
     if (previous) *previous = dc->position;
     dc->position = {x, y};
     dc->dashIndex = dc->dashCount = 0;
@@ -613,10 +793,7 @@ bool GetCurrentPositionEx(HDC hdc, Point* position) {
 bool LineTo(HDC hdc, int x, int y) {
     DeviceContext* dc = liveDC(hdc);
     if (!dc) return false;
-    if (dc->recording) {
-        int a[2] = {x, y};
-        recordMetaCall(dc, MetaOp::LineTo, a, 2);
-    }
+    recordCall(dc, MetaOp::LineTo, {x, y});
     Point from = dc->position;
     dc->position = {x, y};
     if (!dc->pen || dc->pen->isNull()) return true;
@@ -630,7 +807,7 @@ bool LineTo(HDC hdc, int x, int y) {
 bool Polyline(HDC hdc, const Point* points, int count) {
     DeviceContext* dc = liveDC(hdc);
     if (!dc || !points || count < 2) return false;
-    if (dc->recording) recordMetaCall(dc, MetaOp::Polyline, &points[0].x, 2 * count);
+    recordCall(dc, MetaOp::Polyline, points, count);
     DrawSession s(dc);
     if (!s.ok()) return true;
     Point savedPos = dc->position;
@@ -643,7 +820,7 @@ bool Polyline(HDC hdc, const Point* points, int count) {
 bool Polygon(HDC hdc, const Point* points, int count) {
     DeviceContext* dc = liveDC(hdc);
     if (!dc || !points || count < 2) return false;
-    if (dc->recording) recordMetaCall(dc, MetaOp::Polygon, &points[0].x, 2 * count);
+    recordCall(dc, MetaOp::Polygon, points, count);
     DrawSession s(dc);
     if (!s.ok()) return true;
     fillShape(
@@ -662,10 +839,7 @@ bool Polygon(HDC hdc, const Point* points, int count) {
 bool Rectangle(HDC hdc, int left, int top, int right, int bottom) {
     DeviceContext* dc = liveDC(hdc);
     if (!dc) return false;
-    if (dc->recording) {
-        int a[4] = {left, top, right, bottom};
-        recordMetaCall(dc, MetaOp::Rectangle, a, 4);
-    }
+    recordCall(dc, MetaOp::Rectangle, {left, top, right, bottom});
     normalizeBox(left, top, right, bottom);
     DrawSession s(dc);
     if (!s.ok()) return true;
@@ -695,10 +869,7 @@ bool Rectangle(HDC hdc, int left, int top, int right, int bottom) {
 bool Ellipse(HDC hdc, int left, int top, int right, int bottom) {
     DeviceContext* dc = liveDC(hdc);
     if (!dc) return false;
-    if (dc->recording) {
-        int a[4] = {left, top, right, bottom};
-        recordMetaCall(dc, MetaOp::Ellipse, a, 4);
-    }
+    recordCall(dc, MetaOp::Ellipse, {left, top, right, bottom});
     normalizeBox(left, top, right, bottom);
     DrawSession s(dc);
     if (!s.ok()) return true;
@@ -728,10 +899,7 @@ bool Ellipse(HDC hdc, int left, int top, int right, int bottom) {
 bool Arc(HDC hdc, int left, int top, int right, int bottom, int xs, int ys, int xe, int ye) {
     DeviceContext* dc = liveDC(hdc);
     if (!dc) return false;
-    if (dc->recording) {
-        int a[8] = {left, top, right, bottom, xs, ys, xe, ye};
-        recordMetaCall(dc, MetaOp::Arc, a, 8);
-    }
+    recordCall(dc, MetaOp::Arc, {left, top, right, bottom, xs, ys, xe, ye});
     normalizeBox(left, top, right, bottom);
     if (!dc->pen || dc->pen->isNull()) return true;
     DrawSession s(dc);
@@ -748,10 +916,7 @@ bool Arc(HDC hdc, int left, int top, int right, int bottom, int xs, int ys, int 
 bool Pie(HDC hdc, int left, int top, int right, int bottom, int xs, int ys, int xe, int ye) {
     DeviceContext* dc = liveDC(hdc);
     if (!dc) return false;
-    if (dc->recording) {
-        int a[8] = {left, top, right, bottom, xs, ys, xe, ye};
-        recordMetaCall(dc, MetaOp::Pie, a, 8);
-    }
+    recordCall(dc, MetaOp::Pie, {left, top, right, bottom, xs, ys, xe, ye});
     normalizeBox(left, top, right, bottom);
     DrawSession s(dc);
     if (!s.ok()) return true;
@@ -777,10 +942,7 @@ bool Pie(HDC hdc, int left, int top, int right, int bottom, int xs, int ys, int 
 Color SetPixel(HDC hdc, int x, int y, Color color) {
     DeviceContext* dc = liveDC(hdc);
     if (!dc) return CLR_INVALID;
-    if (dc->recording) {
-        int a[3] = {x, y, static_cast<int>(colorOfPixel(dc->resolve(color)))};
-        recordMetaCall(dc, MetaOp::SetPixel, a, 3);
-    }
+    recordCall(dc, MetaOp::SetPixel, {x, y, static_cast<int>(colorOfPixel(dc->resolve(color)))});
     DrawSession s(dc);
     if (!s.ok() || !s.visible(x, y)) return CLR_INVALID;
     std::uint32_t v = dc->resolve(color);
@@ -804,10 +966,7 @@ int FillRect(HDC hdc, const Rect* rect, HBRUSH brush) {
     DeviceContext* dc = liveDC(hdc);
     Brush* b = liveAs<Brush>(brush, OBJ_BRUSH);
     if (!dc || !rect || !b) return 0;
-    if (dc->recording) {
-        int a[4] = {rect->left, rect->top, rect->right, rect->bottom};
-        recordMetaCall(dc, MetaOp::FillRect, a, 4, nullptr, 0, b);
-    }
+    recordCall(dc, MetaOp::FillRect, {rect->left, rect->top, rect->right, rect->bottom}, b);
     DrawSession s(dc);
     if (!s.ok()) return 1;
     Paint paint = paintOfBrush(dc, b);
@@ -821,10 +980,7 @@ int FrameRect(HDC hdc, const Rect* rect, HBRUSH brush) {
     DeviceContext* dc = liveDC(hdc);
     Brush* b = liveAs<Brush>(brush, OBJ_BRUSH);
     if (!dc || !rect || !b) return 0;
-    if (dc->recording) {
-        int a[4] = {rect->left, rect->top, rect->right, rect->bottom};
-        recordMetaCall(dc, MetaOp::FrameRect, a, 4, nullptr, 0, b);
-    }
+    recordCall(dc, MetaOp::FrameRect, {rect->left, rect->top, rect->right, rect->bottom}, b);
     if (rect->empty()) return 1;
     DrawSession s(dc);
     if (!s.ok()) return 1;
@@ -843,10 +999,7 @@ int FrameRect(HDC hdc, const Rect* rect, HBRUSH brush) {
 bool InvertRect(HDC hdc, const Rect* rect) {
     DeviceContext* dc = liveDC(hdc);
     if (!dc || !rect) return false;
-    if (dc->recording) {
-        int a[4] = {rect->left, rect->top, rect->right, rect->bottom};
-        recordMetaCall(dc, MetaOp::InvertRect, a, 4);
-    }
+    recordCall(dc, MetaOp::InvertRect, {rect->left, rect->top, rect->right, rect->bottom});
     DrawSession s(dc);
     if (!s.ok()) return true;
     Paint paint = solidPaint(0);

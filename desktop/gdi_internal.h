@@ -104,6 +104,8 @@ public:
     const Surface& surface() const { return surface_; }
     // The bounding box of the pixels drawing may change.
     const Rect& clipBox() const { return clipBox_; }
+    // True when a complex region clips the drawing, beyond the clip box.
+    bool clippedByRegion() const { return region_ != nullptr; }
     bool visible(int x, int y) const;
     // Calls fn(x0, x1) for each visible part of [x0, x1) on row y.
     template <class F>

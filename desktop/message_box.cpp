@@ -14,7 +14,7 @@ namespace {
 
 struct State {
     std::deque<int> answers;
-    std::vector<MessageBoxRecord> log;
+    std::deque<MessageBoxRecord> log;   // a ring of the last MessageBoxLogLimit boxes
     MessageBoxHandler handler;
 };
 
@@ -51,6 +51,7 @@ int MessageBox(HWND owner, std::string_view text, std::string_view caption, UINT
     }
     if (std::find(buttons.begin(), buttons.end(), answer) == buttons.end()) answer = buttons.front();
     box.answer = answer;
+    if (s.log.size() >= MessageBoxLogLimit) s.log.pop_front();
     s.log.push_back(std::move(box));
     return answer;
 }
@@ -59,7 +60,7 @@ void pushMessageBoxAnswer(int answer) { state().answers.push_back(answer); }
 void clearMessageBoxAnswers() { state().answers.clear(); }
 std::size_t pendingMessageBoxAnswers() { return state().answers.size(); }
 
-const std::vector<MessageBoxRecord>& messageBoxLog() { return state().log; }
+const std::deque<MessageBoxRecord>& messageBoxLog() { return state().log; }
 void clearMessageBoxLog() { state().log.clear(); }
 
 void setMessageBoxHandler(MessageBoxHandler handler) { state().handler = std::move(handler); }

@@ -7,6 +7,7 @@
 // real modal window (showMessageBoxWindow), unless a handler installed with
 // setMessageBoxHandler shows it. Every box shown is recorded (text, caption,
 // style, owner, answer) so tests can read what the user saw.
+#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -66,8 +67,10 @@ void pushMessageBoxAnswer(int answer);
 void clearMessageBoxAnswers();
 std::size_t pendingMessageBoxAnswers();
 
-// The boxes shown so far, oldest first.
-const std::vector<MessageBoxRecord>& messageBoxLog();
+// The boxes shown so far, oldest first: the last MessageBoxLogLimit of them
+// (a long run keeps a bounded log; the oldest records are dropped).
+constexpr std::size_t MessageBoxLogLimit = 1000;
+const std::deque<MessageBoxRecord>& messageBoxLog();
 void clearMessageBoxLog();
 
 // Shows the box as a modal window centred on the screen: the text (a lone

@@ -9,6 +9,7 @@
 #include "database/document_record.h"
 #include "database/hatch_helpers.h"
 #include "database/item_defaults.h"
+#include "database/item_insertion.h"
 #include "database/pending_tables.h"
 #include "database/plateau_records.h"
 #include "database/road_records.h"
@@ -135,6 +136,7 @@ void releaseItemBuffers(ItemHeader* record) {
 void initDocumentDatabase() {
     DocumentRecord* doc = currentDocument;
     if (!doc) return;
+    endInsertionRefusalRun();
 
     doc->terrain = newTerrainModel();
     doc->ponds = newPondResults();
@@ -233,6 +235,7 @@ void initDocumentDatabase() {
 void releaseDocumentDatabase() {
     DocumentRecord* doc = currentDocument;
     if (!doc) return;
+    endInsertionRefusalRun();
 
     deleteTerrainModel(doc->terrain);
     doc->terrain = nullptr;

@@ -73,8 +73,21 @@ std::unordered_map<const void*, SlotHint>& slotHints() {
     return hints;
 }
 
+// The hint of a table.  Bulk insertion goes to one table many times in a
+// row, so the last table's hint is kept at hand (the map never erases, so
+// the reference stays valid).
+SlotHint& hintOf(const void* table) {
+    static const void* lastTable = nullptr;
+    static SlotHint* lastHint = nullptr;
+    if (table != lastTable || !lastHint) {
+        lastHint = &slotHints()[table];
+        lastTable = table;
+    }
+    return *lastHint;
+}
+
 int searchStart(const void* table, const void* storage, std::int32_t serial, int count) {
-    SlotHint& h = slotHints()[table];
+    SlotHint& h = hintOf(table);
     if (h.storage != storage || h.serial != serial || h.count != count || h.prefix > count)
         h = SlotHint{storage, serial, count, 0};
     return h.prefix;
@@ -83,7 +96,7 @@ int searchStart(const void* table, const void* storage, std::int32_t serial, int
 // Records that slots 0 to prefix - 1 are taken under the serial, for a table
 // that now holds `count` slots in the given storage.
 void noteTakenPrefix(const void* table, const void* storage, std::int32_t serial, int count, int prefix) {
-    slotHints()[table] = SlotHint{storage, serial, count, prefix};
+    hintOf(table) = SlotHint{storage, serial, count, prefix};
 }
 
 // A site feature's slot stays taken while its id is still entered in one of
@@ -341,6 +354,33 @@ long insertKeyed(DocumentRecord* doc, KeyedRecordTable& table, const ItemHeader*
     return slot;
 }
 
+// Refusals in a row of one kind within one operation of one document: the
+// warning box is shown for the first only, so that a bulk insertion past a
+// table's limit opens one box, not one per record.  A stored record ends the
+// run.
+struct RefusalRun {
+    const DocumentRecord* doc = nullptr;
+    std::int32_t serial = 0;
+    ItemKind kind = 0;
+    long count = 0;
+};
+
+RefusalRun& refusalRun() {
+    static RefusalRun run;
+    return run;
+}
+
+// Counts a refusal; true when it starts a new run (the warning is due).
+bool noteRefusal(const DocumentRecord* doc, ItemKind kind) {
+    RefusalRun& run = refusalRun();
+    if (run.count > 0 && run.doc == doc && run.serial == doc->currentSerial && run.kind == kind) {
+        ++run.count;
+        return false;
+    }
+    run = RefusalRun{doc, doc->currentSerial, kind, 1};
+    return true;
+}
+
 bool isFeatureWithRefresh(ItemKind kind) {
     return kind == Kind::Road || kind == Kind::Path || kind == Kind::Plateau || kind == Kind::HousePlot ||
            kind == Kind::SiteBoundary;
@@ -362,6 +402,10 @@ void noteSlotFreed(ItemKind kind, int index) {
     auto it = slotHints().find(table);
     if (it != slotHints().end() && index < it->second.prefix) it->second.prefix = index < 0 ? 0 : index;
 }
+
+long insertionRefusalRun() { return refusalRun().count; }
+
+void endInsertionRefusalRun() { refusalRun().count = 0; }
 
 long DBaseInsert(ItemHeader* record, long& outFlag) {
     outFlag = 1;
@@ -555,10 +599,12 @@ long DBaseInsert(ItemHeader* record, long& outFlag) {
     }
 
     if (index < 0) {
-        WriteLogEntry(kLogError, "function failure", "long DBaseInsert(void *, long &)", "Dbase");
+        if (noteRefusal(doc, caller.kind))
+            WriteLogEntry(kLogError, "function failure", "long DBaseInsert(void *, long &)", "Dbase");
         outFlag = 2;
         return -1;
     }
+    endInsertionRefusalRun();
 
     // The stored copy is drawn: it carries the tile mask (a record whose mask
     // is 0 is not drawn) and what the row above made of it (a text's layout,

@@ -15,7 +15,7 @@ extern bool drawOnInsert;
 extern bool autoRefreshFeatures;
 
 // Inserts a copy of the record into its kind's table and returns the slot
-// index, or -1 (after a warning box) for a kind that is not stored or an
+// index, or -1 (after a warning box, see insertionRefusalRun) for a kind that is not stored or an
 // array table that cannot grow.  outFlag is 1, or 2 when the insertion
 // failed or when the terrain refresh that followed it failed (the index is
 // then valid and the record stays inserted).
@@ -33,6 +33,14 @@ extern bool autoRefreshFeatures;
 // plan position, within the current operation.  Texts inserted while
 // drawOnInsert is set lose their paper-size flag and are laid out again.
 long DBaseInsert(ItemHeader* record, long& outFlag);
+
+// Refusals in a row of one kind within one operation of the current
+// document show the warning box once, for the first of them.  The number of
+// insertions refused in the current run (0 when the last insertion stored
+// its record); ending the run makes the next refusal warn again.  A new or
+// released document ends it.
+long insertionRefusalRun();
+void endInsertionRefusalRun();
 
 // DBaseInsert without the out-flag: the slot index, or -1.
 long insertItem(ItemHeader* record);

@@ -4,6 +4,7 @@
 #include <deque>
 
 #include "desktop/backend.h"
+#include "desktop/controls.h"
 #include "desktop/gdi.h"
 #include "desktop/text.h"
 #include "desktop/window.h"
@@ -129,26 +130,11 @@ int buttonAt(const ModalBox& b, Point p) {
 
 void drawIcon(HDC dc, const Rect& r, UINT icon) {
     if (icon == 0) return;
-    Color fill = rgb(255, 204, 0);
-    const char* mark = "!";
-    if (icon == MB_ICONHAND) fill = rgb(204, 0, 0), mark = "X";
-    else if (icon == MB_ICONQUESTION) fill = rgb(0, 80, 200), mark = "?";
-    else if (icon == MB_ICONASTERISK) fill = rgb(0, 80, 200), mark = "i";
-    HBRUSH brush = CreateSolidBrush(fill);
-    HGDIOBJ oldBrush = SelectObject(dc, reinterpret_cast<HGDIOBJ>(brush));
-    if (icon == MB_ICONEXCLAMATION) {
-        const Point tri[3] = {{r.left + kIconSize / 2, r.top}, {r.right - 1, r.bottom - 1}, {r.left, r.bottom - 1}};
-        Polygon(dc, tri, 3);
-    } else {
-        Ellipse(dc, r.left, r.top, r.right, r.bottom);
-    }
-    SelectObject(dc, oldBrush);
-    DeleteObject(reinterpret_cast<HGDIOBJ>(brush));
-    Rect t = r;
-    t.top += 6;
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, icon == MB_ICONEXCLAMATION ? rgb(0, 0, 0) : rgb(255, 255, 255));
-    DrawText(dc, mark, -1, &t, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    const int standard = icon == MB_ICONHAND       ? IDI_HAND
+                         : icon == MB_ICONQUESTION ? IDI_QUESTION
+                         : icon == MB_ICONASTERISK ? IDI_ASTERISK
+                                                   : IDI_EXCLAMATION;
+    drawStandardIcon(dc, r.left, r.top, standard);
 }
 
 void paint(ModalBox& b, HDC dc) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "desktop/product.h"
 #include "desktop/win_internal.h"
 
 namespace desktop {
@@ -43,7 +44,7 @@ void buildState(std::unique_ptr<Backend> backend) {
 }  // namespace
 
 BackendKind backendFromEnvironment() {
-    const char* env = std::getenv("LUMBRIX_BACKEND");
+    const char* env = productEnvironment("BACKEND");
     if (env && std::strcmp(env, "headless") == 0) return BackendKind::headless;
     if (env && std::strcmp(env, "sdl") == 0) return BackendKind::sdl;
     const char* display = std::getenv("DISPLAY");

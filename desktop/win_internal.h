@@ -116,6 +116,9 @@ Rect screenClientRect(const Window* w);
 // The window and all its ancestors are shown.
 bool reallyVisible(const Window* w);
 
+// Adds a rectangle (client coordinates) to the window's update region.
+void addToUpdateRegion(Window* w, const Rect& r, bool erase);
+
 // Marks part of the screen for composition (screen coordinates).
 void markScreenDirty(const Rect& r);
 // Composes the dirty part of the screen from the windows.

@@ -22,23 +22,6 @@ constexpr std::uint32_t kInactiveCaptionPixel = 0x00808080;
 
 Rect clientArea(const Window* w) { return {0, 0, w->clientRect.width(), w->clientRect.height()}; }
 
-void addToUpdate(Window* w, const Rect& r, bool erase) {
-    Rect c = intersectRect(r, clientArea(w));
-    if (c.empty()) return;
-    if (erase) w->eraseNeeded = true;
-    for (const Rect& u : w->update)
-        if (intersectRect(u, c) == c) return;
-    w->update.erase(std::remove_if(w->update.begin(), w->update.end(),
-                                   [&](const Rect& u) { return intersectRect(u, c) == u; }),
-                    w->update.end());
-    w->update.push_back(c);
-    if (w->update.size() > 16) {
-        Rect box;
-        for (const Rect& u : w->update) box = unionRect(box, u);
-        w->update.assign(1, box);
-    }
-}
-
 // Removes a rectangle from the update region (pieces of rectangles that stay).
 void removeFromUpdate(Window* w, const Rect& r) {
     std::vector<Rect> next;
@@ -132,10 +115,10 @@ bool InvalidateRect(HWND hwnd, const Rect* rect, bool erase) {
     if (!w) return false;
     if (w == state().desktop.get()) {
         // The whole screen: every top-level window repaints.
-        for (Window* t : w->children) addToUpdate(t, clientArea(t), erase);
+        for (Window* t : w->children) addToUpdateRegion(t, clientArea(t), erase);
         return true;
     }
-    addToUpdate(w, rect ? *rect : clientArea(w), erase);
+    addToUpdateRegion(w, rect ? *rect : clientArea(w), erase);
     return true;
 }
 
@@ -192,7 +175,7 @@ void redrawTree(Window* w, const Rect* rect, HRGN region, UINT flags, bool top) 
     Rect box = rect ? *rect : clientArea(w);
     if (top && region) GetRgnBox(region, &box);
     if (!top) box = clientArea(w);
-    if (flags & RDW_INVALIDATE) addToUpdate(w, box, (flags & RDW_ERASE) != 0);
+    if (flags & RDW_INVALIDATE) addToUpdateRegion(w, box, (flags & RDW_ERASE) != 0);
     if (flags & RDW_VALIDATE) removeFromUpdate(w, box);
     if (flags & RDW_FRAME) w->frameNeeded = w->frame.width() > 0;
     if (flags & RDW_ALLCHILDREN) {
@@ -242,6 +225,24 @@ bool EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
     ReleaseDC(hwnd, ps->hdc);
     windowPixelsChanged(hwnd);
     return true;
+}
+
+void addToUpdateRegion(Window* w, const Rect& r, bool erase) {
+    const Rect c = intersectRect(r, clientArea(w));
+    if (c.empty()) return;
+    if (erase) w->eraseNeeded = true;
+    for (const Rect& u : w->update)
+        if (intersectRect(u, c) == c) return;  // already covered
+    // Rectangles the new one covers go; past 16 pieces the region becomes its bounding box.
+    w->update.erase(std::remove_if(w->update.begin(), w->update.end(),
+                                   [&](const Rect& u) { return intersectRect(u, c) == u; }),
+                    w->update.end());
+    w->update.push_back(c);
+    if (w->update.size() > 16) {
+        Rect box;
+        for (const Rect& u : w->update) box = unionRect(box, u);
+        w->update.assign(1, box);
+    }
 }
 
 LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "desktop/controls.h"
+#include "desktop/mdi.h"
 #include "desktop/product.h"
 #include "desktop/win_internal.h"
 
@@ -63,6 +65,9 @@ bool startDesktop(BackendKind kind, Size screen) {
     }
     g_kind = backend->kind();
     buildState(std::move(backend));
+    // The standard classes exist from the start, as the program expects them.
+    registerStandardControls();
+    registerMdiClientClass();
     return ok;
 }
 

@@ -116,6 +116,9 @@ Rect screenClientRect(const Window* w);
 // The window and all its ancestors are shown.
 bool reallyVisible(const Window* w);
 
+// Moves a minimised window (parent client coordinates) without restoring it.
+void moveMinimizedWindow(HWND hwnd, Point topLeft);
+
 // Adds a rectangle (client coordinates) to the window's update region.
 void addToUpdateRegion(Window* w, const Rect& r, bool erase);
 

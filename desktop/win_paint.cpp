@@ -315,6 +315,10 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         }
         return 0;
     case WM_MOUSEACTIVATE:
+        // A child asks its parent first (an MDI child activates itself there).
+        if ((w->style & WS_CHILD) && w->parent) {
+            if (LRESULT r = SendMessage(w->parent, WM_MOUSEACTIVATE, wParam, lParam)) return r;
+        }
         return 1;
     case WM_QUERYENDSESSION:
         return 1;

@@ -733,6 +733,12 @@ bool ShowWindow(HWND hwnd, int command) {
     return was;
 }
 
+void moveMinimizedWindow(HWND hwnd, Point topLeft) {
+    Window* w = win(hwnd);
+    if (!w || !w->minimized) return;
+    placeWindow(w, offsetRect(w->rect, topLeft.x - w->rect.left, topLeft.y - w->rect.top), true, SIZE_MINIMIZED);
+}
+
 bool IsWindowVisible(HWND hwnd) {
     Window* w = win(hwnd);
     return w && reallyVisible(w);

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "desktop/caret.h"
 #include "desktop/clipboard.h"
 #include "desktop/control_look.h"
 #include "desktop/controls.h"
@@ -160,6 +161,10 @@ void scrollToCaret(HWND hwnd, EditState& s) {
         const int rows = std::max(1, area.height() / m.lineHeight());
         if (line < s.topLine) s.topLine = line;
         else if (line >= s.topLine + rows) s.topLine = line - rows + 1;
+    }
+    if (caretWindow() == hwnd) {
+        const Point p = positionOf(hwnd, s, m, s.caret);
+        SetCaretPos(p.x, p.y);
     }
 }
 
@@ -533,13 +538,17 @@ LRESULT editProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         }
         case WM_GETTEXT: return getText(hwnd, *s, wParam, lParam);
         case WM_GETTEXTLENGTH: return textLength(hwnd, *s);
-        case WM_SETFOCUS:
+        case WM_SETFOCUS: {
             s->focused = true;
+            CreateCaret(hwnd, nullptr, 1, fontHeight(hwnd, s->font));
+            scrollToCaret(hwnd, *s);
             InvalidateRect(hwnd, nullptr, false);
             notifyParent(hwnd, EN_SETFOCUS);
             return 0;
+        }
         case WM_KILLFOCUS:
             s->focused = false;
+            if (caretWindow() == hwnd) DestroyCaret();
             s->selecting = false;
             InvalidateRect(hwnd, nullptr, false);
             notifyParent(hwnd, EN_KILLFOCUS);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "desktop/backend.h"
+#include "desktop/caret.h"
 #include "desktop/clipboard.h"
 #include "desktop/controls.h"
 #include "desktop/dialog.h"
@@ -44,10 +45,11 @@ DialogTemplate parsed(const char* text) {
 struct Seen {
     std::vector<std::pair<int, UINT>> commands;   // (id, notification)
     std::string textAtOk;
+    LPARAM lastLParam = 0;
 };
 Seen g_seen;
 
-LRESULT formProc(HWND dlg, UINT message, WPARAM wParam, LPARAM) {
+LRESULT formProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_INITDIALOG:
             for (const char* k : {"Contour", "Grid", "Points"})
@@ -57,6 +59,7 @@ LRESULT formProc(HWND dlg, UINT message, WPARAM wParam, LPARAM) {
         case WM_COMMAND: {
             const int id = static_cast<int>(LOWORD(wParam));
             g_seen.commands.emplace_back(id, HIWORD(wParam));
+            g_seen.lastLParam = lParam;
             if (id == IDOK || id == IDCANCEL) {
                 char buf[64];
                 GetDlgItemText(dlg, 101, buf, sizeof buf);
@@ -378,6 +381,19 @@ TEST_F(EditTest, ProgramTextNotifiesAndPositionsMapBothWays) {
     EXPECT_EQ(b, 4);
 }
 
+TEST_F(EditTest, TheCaretPointGivesTheCaretCharacter) {
+    injectText("slope 3");
+    injectKeyPress(VK_LEFT);
+    injectKeyPress(VK_LEFT);
+    pump(dlg_);
+    Point caret;
+    ASSERT_TRUE(GetCaretPos(&caret));
+    const LRESULT at = SendMessage(edit_, EM_CHARFROMPOS, 0, MAKELPARAM(caret.x, caret.y + 2));
+    EXPECT_EQ(LOWORD(at), 5u);
+    SetFocus(GetDlgItem(dlg_, IDOK));
+    EXPECT_FALSE(GetCaretPos(&caret));   // the field gave its caret up with the focus
+}
+
 TEST_F(EditTest, AMultiLineFieldKeepsItsLinesAndTakesEnter) {
     const DialogTemplate t = parsed("DIALOG 0 0 100 80\n"
                                     "CONTROL \"\" 201 EDIT ES_MULTILINE|ES_WANTRETURN|WS_TABSTOP 5 5 90 50\n"
@@ -492,6 +508,45 @@ TEST_F(DialogTest, AScrollBarReportsLinePageAndThumb) {
     info.nPage = 11;
     info.nPos = 45;
     EXPECT_EQ(SetScrollInfo(bar, SB_CTL, &info, true), 40);   // the last page starts at 40
+    DestroyWindow(dlg);
+}
+
+// ---- A class of the program's own in a template --------------------------------------
+
+LRESULT stepperProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_LBUTTONDOWN) {
+        // Up (101) in the upper half, down (102) in the lower, as a stepper tells its dialog.
+        Rect c;
+        GetClientRect(hwnd, &c);
+        const int direction = GET_Y_LPARAM(lParam) < c.height() / 2 ? 101 : 102;
+        SendMessage(GetParent(hwnd), WM_COMMAND, static_cast<WPARAM>(GetDlgCtrlID(hwnd)),
+                    static_cast<LPARAM>(direction) << 16);
+        return 0;
+    }
+    return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+TEST_F(DialogTest, TemplatesPlaceTheProgramsOwnClassesByName) {
+    WNDCLASS wc;
+    wc.lpfnWndProc = stepperProc;
+    wc.lpszClassName = "Stepper";
+    ASSERT_NE(RegisterClass(&wc), 0);
+    HWND dlg = CreateDialogIndirectParam(parsed("DIALOG 0 0 100 60\n"
+                                                "CONTROL \"\" 105 EDIT WS_TABSTOP 5 5 40 12\n"
+                                                "CONTROL \"1099\" 106 STEPPER 0 46 5 10 12\n"),
+                                         nullptr, formProc, 0);
+    ASSERT_NE(dlg, nullptr);
+    ShowWindow(dlg, SW_SHOW);
+    HWND stepper = GetDlgItem(dlg, 106);
+    char text[16];
+    GetWindowText(stepper, text, sizeof text);
+    EXPECT_STREQ(text, "1099");   // the template's text carries the control's parameters
+    Rect r;
+    GetClientRect(stepper, &r);
+    clickAt(stepper, {r.width() / 2, r.height() - 2});
+    pump(dlg);
+    EXPECT_TRUE(sawCommand(106, 0));
+    EXPECT_EQ(HIWORD(static_cast<std::uintptr_t>(g_seen.lastLParam)), 102u);
     DestroyWindow(dlg);
 }
 

@@ -25,11 +25,28 @@ struct ClientState {
     int listed = 0;               // menu entries added for the children (and a separator before them)
 };
 
+void refreshWindowMenu(ClientState& s);
+void renumber(ClientState& s);
+
+// Forgets children destroyed without the client's knowledge (DestroyWindow
+// called on them directly).
+void forgetDeadChildren(HWND client, ClientState& s) {
+    const auto gone = std::remove_if(s.children.begin(), s.children.end(),
+                                     [&](HWND c) { return !IsWindow(c) || GetParent(c) != client; });
+    if (gone == s.children.end()) return;
+    s.children.erase(gone, s.children.end());
+    if (s.active && !IsWindow(s.active)) s.active = nullptr;
+    renumber(s);
+    refreshWindowMenu(s);
+}
+
 ClientState* clientState(HWND client) {
     char name[16] = {};
     if (!IsWindow(client) || GetClassName(client, name, sizeof name) == 0 || std::string(name) != kMdiClientClass)
         return nullptr;
-    return controlState<ClientState>(client);
+    ClientState* s = controlState<ClientState>(client);
+    if (s) forgetDeadChildren(client, *s);
+    return s;
 }
 
 bool isChildOf(const ClientState& s, HWND child) {
@@ -275,6 +292,7 @@ void arrangeIcons(HWND client, const ClientState& s) {
 LRESULT clientProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     ClientState* s = attachControlState<ClientState>(hwnd, message);
     if (!s) return DefWindowProc(hwnd, message, wParam, lParam);
+    if (message != WM_DESTROY) forgetDeadChildren(hwnd, *s);
     switch (message) {
         case WM_CREATE: {
             const auto* cs = reinterpret_cast<const CREATESTRUCT*>(lParam);

@@ -232,6 +232,18 @@ TEST_F(MdiTest, CtrlF4ClosesTheActiveChildAndTheListFollows) {
     EXPECT_EQ(GetMenuItemCount(g_windowMenu), 2);   // the separator went too
 }
 
+TEST_F(MdiTest, AChildDestroyedDirectlyLeavesTheList) {
+    DestroyWindow(docs_[1]);
+    EXPECT_EQ(active(), docs_[2]);
+    EXPECT_EQ(listedWindows(), (std::vector<std::string>{"&1 north", "&2 south"}));
+    EXPECT_EQ(GetDlgCtrlID(docs_[2]), static_cast<int>(kFirstChild) + 1);
+    DestroyWindow(docs_[2]);
+    EXPECT_EQ(active(), nullptr);
+    dialog_test::pressWith(VK_CONTROL, VK_F1 + 5);
+    runLoop();   // nothing to activate, nothing breaks
+    EXPECT_EQ(active(), nullptr);
+}
+
 TEST_F(MdiTest, AMaximisedChildHandsMaximisingOn) {
     SendMessage(g_client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(docs_[2]), 0);
     bool maximized = false;

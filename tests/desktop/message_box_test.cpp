@@ -122,6 +122,9 @@ TEST_F(MessageBoxWindowTest, KeysChooseTheButtons) {
         {MB_YESNO, {VK_ESCAPE, 'Y'}, IDYES},           // no Cancel: Esc does nothing
         {MB_OK, {VK_ESCAPE}, IDOK},
         {MB_OKCANCEL, {'C'}, IDCANCEL},
+        {MB_YESNOCANCEL, {VK_TAB, VK_RETURN}, IDNO},             // Tab moves the focus, Enter clicks it
+        {MB_YESNOCANCEL, {VK_TAB, VK_TAB, VK_SPACE}, IDCANCEL},
+        {MB_RETRYCANCEL, {VK_RIGHT, VK_RETURN}, IDCANCEL},      // arrows move between the buttons
     };
     for (const Case& c : cases) {
         std::vector<std::function<void()>> steps;

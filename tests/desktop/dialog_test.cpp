@@ -272,6 +272,16 @@ TEST_F(DialogTest, ComboSelectionByKeysAndMouseNotifies) {
     EXPECT_FALSE(sawCommand(103, CBN_SELCHANGE));
     EXPECT_FALSE(sawCommand(IDCANCEL, BN_CLICKED));
     EXPECT_TRUE(IsWindow(dlg));
+
+    // Sizing the combo box sets the height of its dropped list; the face keeps its own.
+    Rect before;
+    GetWindowRect(combo, &before);
+    SetWindowPos(combo, nullptr, 0, 0, before.width(), 200, SWP_NOMOVE | SWP_NOZORDER | SWP_NOREDRAW);
+    Rect after, dropped;
+    GetWindowRect(combo, &after);
+    SendMessage(combo, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&dropped));
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(dropped.height(), 200);
     DestroyWindow(dlg);
 }
 

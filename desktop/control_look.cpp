@@ -145,6 +145,17 @@ bool handleControlBasics(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, 
     }
 }
 
+void registerLayerClass(const char* name, WNDPROC proc, UINT style) {
+    WNDCLASS known;
+    if (GetClassInfo(name, &known)) return;
+    WNDCLASS wc;
+    wc.style = style;
+    wc.lpfnWndProc = proc;
+    wc.cbWndExtra = static_cast<int>(sizeof(LONG_PTR));
+    wc.lpszClassName = name;
+    RegisterClass(&wc);
+}
+
 HWND firstChildInDialogOrder(HWND parent) {
     HWND top = GetWindow(parent, GW_CHILD);
     return top ? GetWindow(top, GW_HWNDLAST) : nullptr;

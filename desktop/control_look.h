@@ -81,6 +81,10 @@ HWND firstChildInDialogOrder(HWND parent);
 HWND nextInDialogOrder(HWND child);
 HWND previousInDialogOrder(HWND child);
 
+// Registers a class of the layer once (again after a desktop restart): its
+// windows keep a state pointer in their extra bytes.
+void registerLayerClass(const char* name, WNDPROC proc, UINT style = 0);
+
 // Sends WM_COMMAND with the control's id and the code to its parent.
 void notifyParent(HWND control, UINT code);
 

@@ -1,5 +1,6 @@
 #include "desktop/controls.h"
 
+#include "desktop/control_look.h"
 #include "desktop/controls_internal.h"
 
 namespace desktop {
@@ -18,16 +19,7 @@ void registerStandardControls() {
         {"COMBOBOX", comboBoxProc, CS_DBLCLKS},
         {"SCROLLBAR", scrollBarProc, 0},
     };
-    for (const Entry& e : entries) {
-        WNDCLASS known;
-        if (GetClassInfo(e.name, &known)) continue;
-        WNDCLASS wc;
-        wc.style = e.style;
-        wc.lpfnWndProc = e.proc;
-        wc.cbWndExtra = static_cast<int>(sizeof(LONG_PTR));
-        wc.lpszClassName = e.name;
-        RegisterClass(&wc);
-    }
+    for (const Entry& e : entries) registerLayerClass(e.name, e.proc, e.style);
 }
 
 }  // namespace desktop

@@ -60,13 +60,7 @@ LRESULT dialogWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 
 void registerDialogClass() {
     registerStandardControls();
-    WNDCLASS known;
-    if (GetClassInfo(kDialogClass, &known)) return;
-    WNDCLASS wc;
-    wc.lpfnWndProc = dialogWndProc;
-    wc.cbWndExtra = static_cast<int>(sizeof(LONG_PTR));
-    wc.lpszClassName = kDialogClass;
-    RegisterClass(&wc);
+    registerLayerClass(kDialogClass, dialogWndProc);
 }
 
 HFONT makeTemplateFont(const DialogTemplate& t) {

@@ -362,15 +362,7 @@ HWND clientOfChild(HWND child) {
 
 }  // namespace
 
-void registerMdiClientClass() {
-    WNDCLASS known;
-    if (GetClassInfo(kMdiClientClass, &known)) return;
-    WNDCLASS wc;
-    wc.lpfnWndProc = clientProc;
-    wc.cbWndExtra = static_cast<int>(sizeof(LONG_PTR));
-    wc.lpszClassName = kMdiClientClass;
-    RegisterClass(&wc);
-}
+void registerMdiClientClass() { registerLayerClass(kMdiClientClass, clientProc); }
 
 LRESULT DefFrameProc(HWND frame, HWND client, UINT message, WPARAM wParam, LPARAM lParam) {
     ClientState* s = clientState(client);

@@ -299,6 +299,11 @@ protected:
     }
     void TearDown() override {
         DestroyWindow(dlg_);
+        // The clipboard owns what the field copied into it until it is emptied.
+        if (OpenClipboard(nullptr)) {
+            EmptyClipboard();
+            CloseClipboard();
+        }
         DialogTest::TearDown();
     }
     std::string text() const {

@@ -70,7 +70,9 @@ protected:
         for (const char* title : {"north", "east", "south"}) docs_.push_back(create(title));
     }
     void TearDown() override {
+        HMENU bar = GetMenu(frame_);
         DestroyWindow(frame_);
+        DestroyMenu(bar);   // the program owns its menus
         stopDesktop();
     }
     HWND create(const char* title, std::uint32_t style = 0) {

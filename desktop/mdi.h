@@ -33,8 +33,6 @@ constexpr UINT WM_MDICASCADE = 0x0227;     // wParam: MDITILE_SKIPDISABLED or 0
 constexpr UINT WM_MDIICONARRANGE = 0x0228;
 constexpr UINT WM_MDIGETACTIVE = 0x0229;   // lParam: bool* set when the active child is maximised
 constexpr UINT WM_MDISETMENU = 0x0230;     // wParam: frame menu (kept), lParam: new window menu
-constexpr UINT WM_ENTERSIZEMOVE = 0x0231;
-constexpr UINT WM_EXITSIZEMOVE = 0x0232;
 constexpr UINT WM_MDIREFRESHMENU = 0x0234;
 
 constexpr UINT MDITILE_VERTICAL = 0x0000;      // children side by side in columns

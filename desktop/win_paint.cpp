@@ -283,7 +283,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         int captionBottom = e + (caption ? GetSystemMetrics(SM_CYCAPTION) : 0);
         if (caption && y >= e && y < captionBottom) return HTCAPTION;
         if (!(w->style & WS_CHILD) && w->menu && y >= captionBottom && y < w->clientRect.top) return HTMENU;
-        return HTBORDER;
+        return sizingBorderAt(w, {p.x - wr.left, y});
     }
     case WM_SETTEXT:
         w->text = lParam ? reinterpret_cast<const char*>(lParam) : "";
@@ -312,6 +312,13 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         if (LOWORD(wParam) != WA_INACTIVE && !w->minimized) {
             HWND focus = GetFocus();
             if (focus != hwnd && !IsChild(hwnd, focus)) SetFocus(hwnd);
+        }
+        return 0;
+    case WM_NCLBUTTONDOWN:
+        if (wParam == static_cast<WPARAM>(HTCAPTION) || (wParam >= static_cast<WPARAM>(HTLEFT) &&
+                                                         wParam <= static_cast<WPARAM>(HTBOTTOMRIGHT))) {
+            trackMoveSize(hwnd, static_cast<LRESULT>(wParam), {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+            return 0;
         }
         return 0;
     case WM_MOUSEACTIVATE:

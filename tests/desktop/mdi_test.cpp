@@ -40,7 +40,9 @@ LRESULT frameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT documentProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_MDIACTIVATE || message == WM_CHILDACTIVATE) g_activations.push_back({hwnd, message, wParam, lParam});
+    if (message == WM_MDIACTIVATE || message == WM_CHILDACTIVATE || message == WM_ENTERSIZEMOVE ||
+        message == WM_EXITSIZEMOVE)
+        g_activations.push_back({hwnd, message, wParam, lParam});
     if (message == WM_MDIACTIVATE) return 1;
     return DefMDIChildProc(hwnd, message, wParam, lParam);
 }
@@ -115,6 +117,8 @@ protected:
     HWND frame_ = nullptr;
     std::vector<HWND> docs_;
 };
+
+Rect shifted(const Rect& r, int dx, int dy) { return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
 
 // Every pair of rectangles is disjoint and together they cover the area exactly.
 void expectPartition(const std::vector<Rect>& rects, const Rect& area) {
@@ -244,6 +248,48 @@ TEST_F(MdiTest, AChildDestroyedDirectlyLeavesTheList) {
     dialog_test::pressWith(VK_CONTROL, VK_F1 + 5);
     runLoop();   // nothing to activate, nothing breaks
     EXPECT_EQ(active(), nullptr);
+}
+
+TEST_F(MdiTest, TheCaptionMovesAChildAndTheCornerSizesIt) {
+    HWND doc = docs_[2];
+    const Rect before = placeIn(doc);
+    Rect wr;
+    GetWindowRect(doc, &wr);
+    const Point grab{wr.left + 60, wr.top + 10};   // on the caption
+    g_activations.clear();
+    {
+        dialog_test::ModalScript script({[&] { injectMouseMove({grab.x + 30, grab.y + 20}); },
+                                         [] { injectMouseButton(MouseButton::left, false); }});
+        injectMouseMove(grab);
+        injectMouseButton(MouseButton::left, true);
+        runLoop();
+    }
+    EXPECT_EQ(placeIn(doc), shifted(before, 30, 20));
+    ASSERT_EQ(g_activations.size(), 2u);
+    EXPECT_EQ(g_activations[0].message, WM_ENTERSIZEMOVE);
+    EXPECT_EQ(g_activations[1].message, WM_EXITSIZEMOVE);
+
+    // A press sent on the bottom-right sizing border (as a size grip does) sizes the window.
+    GetWindowRect(doc, &wr);
+    const Point corner{wr.right - 2, wr.bottom - 2};
+    EXPECT_EQ(SendMessage(doc, WM_NCHITTEST, 0, MAKELPARAM(corner.x, corner.y)), HTBOTTOMRIGHT);
+    injectMouseMove(corner);
+    runLoop();
+    {
+        dialog_test::ModalScript script({[&] { injectMouseMove({corner.x + 40, corner.y + 25}); },
+                                         [] { injectKeyPress(VK_ESCAPE); }});
+        SendMessage(doc, WM_NCLBUTTONDOWN, static_cast<WPARAM>(HTBOTTOMRIGHT), MAKELPARAM(corner.x, corner.y));
+    }
+    EXPECT_EQ(placeIn(doc), shifted(before, 30, 20));   // Esc put it back
+    {
+        dialog_test::ModalScript script({[&] { injectMouseMove({corner.x + 40, corner.y + 25}); },
+                                         [] { injectMouseButton(MouseButton::left, false); }});
+        SendMessage(doc, WM_NCLBUTTONDOWN, static_cast<WPARAM>(HTBOTTOMRIGHT), MAKELPARAM(corner.x, corner.y));
+    }
+    const Rect sized = placeIn(doc);
+    EXPECT_EQ(sized.left, before.left + 30);
+    EXPECT_EQ(sized.width(), before.width() + 40);
+    EXPECT_EQ(sized.height(), before.height() + 25);
 }
 
 TEST_F(MdiTest, AMaximisedChildHandsMaximisingOn) {

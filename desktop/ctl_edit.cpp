@@ -4,8 +4,8 @@
 // Line breaks are kept as "\n" inside the control: character positions
 // (EM_SETSEL, EM_CHARFROMPOS, ...) count a line break as one character. Text
 // set with "\r\n" breaks is read back with "\r\n" from a multi-line control.
-// Lines break only at line breaks (no word wrap); the view scrolls to keep
-// the caret visible.
+// A multi-line field without ES_AUTOHSCROLL also wraps long lines at blanks;
+// the view scrolls to keep the caret visible.
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -49,20 +49,16 @@ int selStart(const EditState& s) { return std::min(s.anchor, s.caret); }
 int selEnd(const EditState& s) { return std::max(s.anchor, s.caret); }
 int length(const EditState& s) { return static_cast<int>(s.text.size()); }
 
-// Start of every line, in order.
-std::vector<int> lineStarts(const EditState& s) {
-    std::vector<int> starts{0};
-    for (int i = 0; i < length(s); ++i)
-        if (s.text[static_cast<std::size_t>(i)] == '\n') starts.push_back(i + 1);
-    return starts;
-}
-
 int lineOf(const std::vector<int>& starts, int pos) {
     return static_cast<int>(std::upper_bound(starts.begin(), starts.end(), pos) - starts.begin()) - 1;
 }
 
+// The end of a line: before the line break that ends it, or where the next
+// line starts after a soft break (word wrap).
 int lineEnd(const EditState& s, const std::vector<int>& starts, int line) {
-    return line + 1 < static_cast<int>(starts.size()) ? starts[static_cast<std::size_t>(line) + 1] - 1 : length(s);
+    if (line + 1 >= static_cast<int>(starts.size())) return length(s);
+    const int next = starts[static_cast<std::size_t>(line) + 1];
+    return s.text[static_cast<std::size_t>(next) - 1] == '\n' ? next - 1 : next;
 }
 
 // Measures text with the control's font.
@@ -103,10 +99,52 @@ private:
     bool password_ = false;
 };
 
+// Start of every line, in order: after each line break and, in a multi-line
+// field without ES_AUTOHSCROLL, where a line too wide for the field wraps (after
+// the last blank that fits, or inside a word wider than the field).
+std::vector<int> lineStarts(HWND hwnd, const EditState& s);
+
 Rect textArea(HWND hwnd) {
     Rect c;
     GetClientRect(hwnd, &c);
     return {c.left + kBorder + kMargin, c.top + kBorder + 1, c.right - kBorder - kMargin, c.bottom - kBorder - 1};
+}
+
+void wrapLine(const EditState& s, const Measure& m, int limit, int from, int to, std::vector<int>& starts) {
+    int start = from;
+    while (start < to && m.width(s.text, start, to) > limit) {
+        int fit = start + 1;   // at least one character a line
+        while (fit < to && m.width(s.text, start, fit + 1) <= limit) ++fit;
+        int cut = fit;
+        for (int i = fit; i > start + 1; --i)
+            if (s.text[static_cast<std::size_t>(i) - 1] == ' ') {
+                cut = i;
+                break;
+            }
+        starts.push_back(cut);
+        start = cut;
+    }
+}
+
+std::vector<int> lineStarts(HWND hwnd, const EditState& s) {
+    std::vector<int> starts{0};
+    const bool wrap = multiline(hwnd) && !(styleOf(hwnd) & ES_AUTOHSCROLL);
+    if (!wrap) {
+        for (int i = 0; i < length(s); ++i)
+            if (s.text[static_cast<std::size_t>(i)] == '\n') starts.push_back(i + 1);
+        return starts;
+    }
+    Measure m(hwnd, s);
+    const int limit = std::max(1, textArea(hwnd).width());
+    for (int from = 0;;) {
+        const std::size_t nl = s.text.find('\n', static_cast<std::size_t>(from));
+        const int to = nl == std::string::npos ? length(s) : static_cast<int>(nl);
+        wrapLine(s, m, limit, from, to, starts);
+        if (nl == std::string::npos) break;
+        from = to + 1;
+        starts.push_back(from);
+    }
+    return starts;
 }
 
 // Top of line 'line' in client coordinates.
@@ -117,14 +155,14 @@ int lineTop(HWND hwnd, const EditState& s, const Measure& m, int line) {
 }
 
 Point positionOf(HWND hwnd, const EditState& s, const Measure& m, int pos) {
-    const std::vector<int> starts = lineStarts(s);
+    const std::vector<int> starts = lineStarts(hwnd, s);
     const int line = lineOf(starts, pos);
     const int start = starts[static_cast<std::size_t>(line)];
     return {textArea(hwnd).left - s.scrollX + m.width(s.text, start, pos), lineTop(hwnd, s, m, line)};
 }
 
 int charFromPoint(HWND hwnd, const EditState& s, const Measure& m, Point p) {
-    const std::vector<int> starts = lineStarts(s);
+    const std::vector<int> starts = lineStarts(hwnd, s);
     int line = 0;
     if (multiline(hwnd)) {
         const Rect area = textArea(hwnd);
@@ -151,7 +189,7 @@ int charFromPoint(HWND hwnd, const EditState& s, const Measure& m, Point p) {
 void scrollToCaret(HWND hwnd, EditState& s) {
     Measure m(hwnd, s);
     const Rect area = textArea(hwnd);
-    const std::vector<int> starts = lineStarts(s);
+    const std::vector<int> starts = lineStarts(hwnd, s);
     const int line = lineOf(starts, s.caret);
     const int x = m.width(s.text, starts[static_cast<std::size_t>(line)], s.caret);
     const int visibleWidth = std::max(1, area.width());
@@ -284,7 +322,7 @@ void moveCaret(HWND hwnd, EditState& s, int to, bool extend) {
 void keyDown(HWND hwnd, EditState& s, UINT vk) {
     const bool shift = GetKeyState(static_cast<int>(VK_SHIFT)) < 0;
     const bool ctrl = GetKeyState(static_cast<int>(VK_CONTROL)) < 0;
-    const std::vector<int> starts = lineStarts(s);
+    const std::vector<int> starts = lineStarts(hwnd, s);
     const int line = lineOf(starts, s.caret);
     switch (vk) {
         case VK_LEFT:
@@ -374,7 +412,7 @@ void paint(HWND hwnd, EditState& s) {
         const Rect inner{client.left + kBorder, client.top + kBorder, client.right - kBorder, client.bottom - kBorder};
         IntersectClipRect(mdc, inner.left, inner.top, inner.right, inner.bottom);
         SetBkMode(mdc, TRANSPARENT);
-        const std::vector<int> starts = lineStarts(s);
+        const std::vector<int> starts = lineStarts(hwnd, s);
         const bool password = (styleOf(hwnd) & ES_PASSWORD) != 0;
         const bool showSel = s.focused || (styleOf(hwnd) & ES_NOHIDESEL);
         for (int line = multiline(hwnd) ? s.topLine : 0; line < static_cast<int>(starts.size()); ++line) {
@@ -449,19 +487,19 @@ LRESULT editMessage(HWND hwnd, EditState& s, UINT message, WPARAM wParam, LPARAM
             InvalidateRect(hwnd, nullptr, false);
             return 1;
         }
-        case EM_GETLINECOUNT: return static_cast<LRESULT>(lineStarts(s).size());
+        case EM_GETLINECOUNT: return static_cast<LRESULT>(lineStarts(hwnd, s).size());
         case EM_LINEINDEX: {
-            const std::vector<int> starts = lineStarts(s);
+            const std::vector<int> starts = lineStarts(hwnd, s);
             const int line = static_cast<int>(static_cast<std::intptr_t>(wParam)) < 0 ? lineOf(starts, s.caret)
                                                                                           : static_cast<int>(wParam);
             return line < static_cast<int>(starts.size()) ? starts[static_cast<std::size_t>(line)] : -1;
         }
         case EM_LINEFROMCHAR: {
             const int pos = static_cast<int>(static_cast<std::intptr_t>(wParam));
-            return lineOf(lineStarts(s), std::clamp(pos < 0 ? s.caret : pos, 0, length(s)));
+            return lineOf(lineStarts(hwnd, s), std::clamp(pos < 0 ? s.caret : pos, 0, length(s)));
         }
         case EM_LINELENGTH: {
-            const std::vector<int> starts = lineStarts(s);
+            const std::vector<int> starts = lineStarts(hwnd, s);
             const int line = lineOf(starts, std::clamp(static_cast<int>(wParam), 0, length(s)));
             return lineEnd(s, starts, line) - starts[static_cast<std::size_t>(line)];
         }
@@ -475,7 +513,7 @@ LRESULT editMessage(HWND hwnd, EditState& s, UINT message, WPARAM wParam, LPARAM
         case EM_CHARFROMPOS: {
             Measure m(hwnd, s);
             const int pos = charFromPoint(hwnd, s, m, {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
-            return static_cast<LRESULT>(MAKELPARAM(pos, lineOf(lineStarts(s), pos)));
+            return static_cast<LRESULT>(MAKELPARAM(pos, lineOf(lineStarts(hwnd, s), pos)));
         }
         case EM_SCROLLCARET: changed(hwnd, s); return 1;
         case EM_CANUNDO: return s.canUndo ? 1 : 0;

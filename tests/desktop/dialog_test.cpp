@@ -431,6 +431,31 @@ TEST_F(EditTest, AMultiLineFieldKeepsItsLinesAndTakesEnter) {
     DestroyWindow(dlg);
 }
 
+TEST_F(EditTest, AMultiLineFieldWrapsAtBlanksToItsWidth) {
+    const DialogTemplate t = parsed("DIALOG 0 0 100 80\n"
+                                    "CONTROL \"\" 201 EDIT ES_MULTILINE|WS_TABSTOP 5 5 60 50\n");
+    HWND dlg = CreateDialogIndirectParam(t, nullptr, formProc, 0);
+    HWND edit = GetDlgItem(dlg, 201);
+    const std::string text = "the ridge line runs north along the old survey boundary";
+    SetWindowText(edit, text.c_str());
+    const int lines = static_cast<int>(SendMessage(edit, EM_GETLINECOUNT, 0, 0));
+    EXPECT_GE(lines, 3);
+    Rect client;
+    GetClientRect(edit, &client);
+    for (int line = 1; line < lines; ++line) {
+        const int start = static_cast<int>(SendMessage(edit, EM_LINEINDEX, static_cast<WPARAM>(line), 0));
+        EXPECT_EQ(text[static_cast<std::size_t>(start) - 1], ' ') << line;   // broken after a blank
+        const int end = start - 1;   // the last character of the line before
+        const LRESULT pos = SendMessage(edit, EM_POSFROMCHAR, static_cast<WPARAM>(end), 0);
+        EXPECT_LE(static_cast<int>(LOWORD(pos)), client.right) << line;
+        EXPECT_EQ(SendMessage(edit, EM_LINEFROMCHAR, static_cast<WPARAM>(start), 0), line);
+    }
+    // With ES_AUTOHSCROLL the same text stays on one line.
+    SetWindowLong(edit, GWL_STYLE, GetWindowLong(edit, GWL_STYLE) | static_cast<std::int32_t>(ES_AUTOHSCROLL));
+    EXPECT_EQ(SendMessage(edit, EM_GETLINECOUNT, 0, 0), 1);
+    DestroyWindow(dlg);
+}
+
 // ---- List boxes and scroll bars --------------------------------------------------------
 
 constexpr const char* kListTemplate = R"(DIALOG 0 0 200 120

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "desktop/menu.h"
+#include "desktop/resource_text.h"
 #include "desktop/resources.h"
 #include "desktop/window.h"
 
@@ -92,21 +93,13 @@ bool DestroyAcceleratorTable(HACCEL table) {
 
 HACCEL LoadAcceleratorsFromText(std::string_view text, std::string* error) {
     std::vector<ACCEL> entries;
-    int lineNo = 0;
+    ResourceLines lines(text);
     auto fail = [&](const char* why) -> HACCEL {
-        if (error) *error = "line " + std::to_string(lineNo) + ": " + why;
+        if (error) *error = lines.error(why);
         return nullptr;
     };
-    while (!text.empty()) {
-        ++lineNo;
-        std::size_t nl = text.find('\n');
-        std::string_view line = text.substr(0, nl);
-        text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
-        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
-            line.remove_suffix(1);
-        while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
-        if (line.empty() || line[0] == '#') continue;
-
+    std::string_view line;
+    while (lines.next(line)) {
         std::size_t blank = line.find_last_of(" \t");
         if (blank == std::string_view::npos) return fail("key and command expected");
         std::string_view keys = line.substr(0, blank);

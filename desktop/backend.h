@@ -39,7 +39,7 @@ public:
 std::unique_ptr<Backend> makeHeadlessBackend();
 std::unique_ptr<Backend> makeSdlBackend();
 
-// The backend named by LUMBRIX_BACKEND ("headless" or "sdl"); without it, sdl
+// The backend named by <prefix>_BACKEND (desktop/product.h) ("headless" or "sdl"); without it, sdl
 // when DISPLAY is set and headless otherwise.
 BackendKind backendFromEnvironment();
 

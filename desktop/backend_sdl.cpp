@@ -10,6 +10,7 @@
 
 #include "desktop/backend.h"
 #include "desktop/input.h"
+#include "desktop/product.h"
 #include "desktop/win_internal.h"
 
 namespace desktop {
@@ -96,7 +97,7 @@ public:
                 size_ = {1280, 1024};
             }
         }
-        window_ = SDL_CreateWindow("Lumbrix", 0, 0, size_.cx, size_.cy, SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
+        window_ = SDL_CreateWindow(productIdentity().title.c_str(), 0, 0, size_.cx, size_.cy, SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
         if (!window_) {
             std::fprintf(stderr, "desktop: SDL window: %s\n", SDL_GetError());
             return false;

@@ -141,6 +141,10 @@ void injectMouseButton(MouseButton button, bool isDown) {
             SetActiveWindow(top);
             if (!win(target)) return;
         }
+        if (target != top) {
+            SendMessage(target, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(top), MAKELPARAM(static_cast<int>(t.hit), bm.down));
+            if (!win(target)) return;
+        }
     }
     bool client = t.hit == HTCLIENT;
     UINT message = isDown ? (client ? bm.down : bm.ncDown) : (client ? bm.up : bm.ncUp);

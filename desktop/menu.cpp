@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "desktop/menu_internal.h"
+#include "desktop/resource_text.h"
 #include "desktop/resources.h"
 
 namespace desktop {
@@ -270,79 +271,18 @@ char menuMnemonic(std::string_view text) {
 
 // ---- Menu resources -------------------------------------------------------------
 
-namespace {
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// Reads a quoted text at the start of 'rest' and moves past it.
-bool readQuoted(std::string_view& rest, std::string& out) {
-    out.clear();
-    if (rest.empty() || rest[0] != '"') return false;
-    std::size_t i = 1;
-    while (i < rest.size()) {
-        char c = rest[i];
-        if (c == '"') {
-            rest.remove_prefix(i + 1);
-            return true;
-        }
-        if (c != '\\') {
-            out += c;
-            ++i;
-            continue;
-        }
-        if (i + 1 >= rest.size()) return false;
-        char e = rest[i + 1];
-        if (e == 't') out += '\t', i += 2;
-        else if (e == '"') out += '"', i += 2;
-        else if (e == '\\') out += '\\', i += 2;
-        else if (e == 'x' && i + 3 < rest.size() && hexValue(rest[i + 2]) >= 0 && hexValue(rest[i + 3]) >= 0) {
-            out += static_cast<char>(hexValue(rest[i + 2]) * 16 + hexValue(rest[i + 3]));
-            i += 4;
-        } else {
-            return false;
-        }
-    }
-    return false;
-}
-
-std::string_view nextWord(std::string_view& rest) {
-    while (!rest.empty() && (rest[0] == ' ' || rest[0] == '\t')) rest.remove_prefix(1);
-    std::size_t n = 0;
-    while (n < rest.size() && rest[n] != ' ' && rest[n] != '\t') ++n;
-    std::string_view w = rest.substr(0, n);
-    rest.remove_prefix(n);
-    return w;
-}
-
-void skipBlanks(std::string_view& rest) {
-    while (!rest.empty() && (rest[0] == ' ' || rest[0] == '\t')) rest.remove_prefix(1);
-}
-
-}  // namespace
-
 HMENU LoadMenuFromText(std::string_view text, std::string* error) {
     HMENU bar = CreateMenu();
     std::vector<HMENU> stack{bar};
-    int lineNo = 0;
+    ResourceLines lines(text);
     auto fail = [&](const char* why) -> HMENU {
-        if (error) *error = "line " + std::to_string(lineNo) + ": " + why;
+        if (error) *error = lines.error(why);
         DestroyMenu(bar);
         return nullptr;
     };
-    while (!text.empty()) {
-        ++lineNo;
-        std::size_t nl = text.find('\n');
-        std::string_view line = text.substr(0, nl);
-        text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    std::string_view line;
+    while (lines.next(line)) {
         std::string_view rest = line;
-        skipBlanks(rest);
-        if (rest.empty() || rest[0] == '#') continue;
         std::string_view keyword = nextWord(rest);
         HMENU current = stack.back();
 
@@ -388,8 +328,9 @@ HMENU LoadMenuFromText(std::string_view text, std::string* error) {
         stack.push_back(popup);
     }
     if (stack.size() != 1) {
-        ++lineNo;
-        return fail("POPUP without END");
+        if (error) *error = lines.errorAfterEnd("POPUP without END");
+        DestroyMenu(bar);
+        return nullptr;
     }
     return bar;
 }

@@ -4,6 +4,8 @@
 #include <deque>
 
 #include "desktop/backend.h"
+#include "desktop/controls.h"
+#include "desktop/dialog.h"
 #include "desktop/gdi.h"
 #include "desktop/text.h"
 #include "desktop/window.h"
@@ -66,272 +68,167 @@ void clearMessageBoxLog() { state().log.clear(); }
 void setMessageBoxHandler(MessageBoxHandler handler) { state().handler = std::move(handler); }
 
 // ---------------------------------------------------------------------------
-// The box as a window
+// The box as a dialog: a warning (or other) icon, the text and a row of
+// push buttons, the first of them the default one.
 
 namespace {
 
-constexpr const char* kBoxClass = "MessageBoxWindow";
 constexpr int kMargin = 12;
 constexpr int kIconSize = 32;
 constexpr int kButtonWidth = 76;
 constexpr int kButtonHeight = 24;
 constexpr int kButtonGap = 8;
 constexpr int kMaxTextWidth = 420;
-constexpr Color kFace = rgb(212, 208, 200);
+constexpr int kIconId = 20;
+constexpr int kTextId = 21;
 
-struct ModalBox {
+struct BoxRun {
     HWND window = nullptr;
-    std::string text;              // with lone CR turned into LF
-    UINT style = 0;
+    const MessageBoxRecord* box = nullptr;
+    std::string text;   // with lone CR turned into LF
     std::vector<int> buttons;
-    std::vector<Rect> buttonRects;
-    Rect iconRect;
-    Rect textRect;
-    int pressed = -1;              // button under a held mouse button
-    int result = 0;
-    bool done = false;
 };
 
-ModalBox* g_box = nullptr;
+BoxRun* g_run = nullptr;
 
 const char* buttonLabel(int id) {
     switch (id) {
-        case IDOK: return "OK";
-        case IDCANCEL: return "Cancel";
-        case IDABORT: return "Abort";
-        case IDRETRY: return "Retry";
-        case IDIGNORE: return "Ignore";
-        case IDYES: return "Yes";
-        case IDNO: return "No";
+        case IDOK: return "&OK";
+        case IDCANCEL: return "&Cancel";
+        case IDABORT: return "&Abort";
+        case IDRETRY: return "&Retry";
+        case IDIGNORE: return "&Ignore";
+        case IDYES: return "&Yes";
+        case IDNO: return "&No";
         default: return "";
     }
 }
 
-bool hasButton(const ModalBox& b, int id) {
-    return std::find(b.buttons.begin(), b.buttons.end(), id) != b.buttons.end();
-}
-
-void finish(ModalBox& b, int id) {
-    b.result = id;
-    b.done = true;
-}
-
-// Esc and closing: Cancel, or OK in a box with OK alone; nothing otherwise.
-void escape(ModalBox& b) {
-    if (hasButton(b, IDCANCEL)) finish(b, IDCANCEL);
-    else if (b.buttons.size() == 1 && b.buttons[0] == IDOK) finish(b, IDOK);
-}
-
-int buttonAt(const ModalBox& b, Point p) {
-    for (std::size_t i = 0; i < b.buttonRects.size(); ++i)
-        if (b.buttonRects[i].contains(p)) return static_cast<int>(i);
-    return -1;
-}
-
-void drawIcon(HDC dc, const Rect& r, UINT icon) {
-    if (icon == 0) return;
-    Color fill = rgb(255, 204, 0);
-    const char* mark = "!";
-    if (icon == MB_ICONHAND) fill = rgb(204, 0, 0), mark = "X";
-    else if (icon == MB_ICONQUESTION) fill = rgb(0, 80, 200), mark = "?";
-    else if (icon == MB_ICONASTERISK) fill = rgb(0, 80, 200), mark = "i";
-    HBRUSH brush = CreateSolidBrush(fill);
-    HGDIOBJ oldBrush = SelectObject(dc, reinterpret_cast<HGDIOBJ>(brush));
-    if (icon == MB_ICONEXCLAMATION) {
-        const Point tri[3] = {{r.left + kIconSize / 2, r.top}, {r.right - 1, r.bottom - 1}, {r.left, r.bottom - 1}};
-        Polygon(dc, tri, 3);
-    } else {
-        Ellipse(dc, r.left, r.top, r.right, r.bottom);
-    }
-    SelectObject(dc, oldBrush);
-    DeleteObject(reinterpret_cast<HGDIOBJ>(brush));
-    Rect t = r;
-    t.top += 6;
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, icon == MB_ICONEXCLAMATION ? rgb(0, 0, 0) : rgb(255, 255, 255));
-    DrawText(dc, mark, -1, &t, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-}
-
-void paint(ModalBox& b, HDC dc) {
-    Rect client;
-    GetClientRect(b.window, &client);
-    HBRUSH face = CreateSolidBrush(kFace);
-    FillRect(dc, &client, face);
-    DeleteObject(reinterpret_cast<HGDIOBJ>(face));
-    HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
-    drawIcon(dc, b.iconRect, b.style & MB_ICONMASK);
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, rgb(0, 0, 0));
-    Rect text = b.textRect;
-    DrawText(dc, b.text.c_str(), -1, &text, DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
-    HBRUSH frame = reinterpret_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-    for (std::size_t i = 0; i < b.buttons.size(); ++i) {
-        Rect r = b.buttonRects[i];
-        FrameRect(dc, &r, frame);
-        if (i == 0) {   // the default button has a double frame
-            Rect inner{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
-            FrameRect(dc, &inner, frame);
-        }
-        if (static_cast<int>(i) == b.pressed) {
-            Rect inner{r.left + 2, r.top + 2, r.right - 2, r.bottom - 2};
-            InvertRect(dc, &inner);
-        }
-        DrawText(dc, buttonLabel(b.buttons[i]), -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-    }
-    SelectObject(dc, oldFont);
-}
-
-LRESULT boxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    ModalBox* b = g_box;
-    if (!b || b->window != hwnd) return DefWindowProc(hwnd, message, wParam, lParam);
-    switch (message) {
-        case WM_PAINT: {
-            PAINTSTRUCT ps;
-            HDC dc = BeginPaint(hwnd, &ps);
-            if (dc) paint(*b, dc);
-            EndPaint(hwnd, &ps);
-            return 0;
-        }
-        case WM_ERASEBKGND: return 1;
-        case WM_LBUTTONDOWN:
-            b->pressed = buttonAt(*b, {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
-            SetCapture(hwnd);
-            InvalidateRect(hwnd, nullptr, false);
-            return 0;
-        case WM_LBUTTONUP: {
-            const int at = buttonAt(*b, {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
-            if (GetCapture() == hwnd) ReleaseCapture();
-            if (at >= 0 && at == b->pressed) finish(*b, b->buttons[static_cast<std::size_t>(at)]);
-            b->pressed = -1;
-            InvalidateRect(hwnd, nullptr, false);
-            return 0;
-        }
-        case WM_KEYDOWN: {
-            const UINT vk = static_cast<UINT>(wParam);
-            if (vk == VK_RETURN || vk == VK_SPACE) finish(*b, b->buttons.front());
-            else if (vk == VK_ESCAPE) escape(*b);
-            else
-                for (int id : b->buttons)
-                    if (static_cast<unsigned char>(buttonLabel(id)[0]) == vk) {
-                        finish(*b, id);
-                        break;
-                    }
-            return 0;
-        }
-        case WM_CLOSE: escape(*b); return 0;
-        default: return DefWindowProc(hwnd, message, wParam, lParam);
+const char* iconName(UINT style) {
+    switch (style & MB_ICONMASK) {
+        case MB_ICONHAND: return "#32513";
+        case MB_ICONQUESTION: return "#32514";
+        case MB_ICONEXCLAMATION: return "#32515";
+        case MB_ICONASTERISK: return "#32516";
+        default: return "";
     }
 }
 
-// Places icon, text and buttons; returns the client size the box needs.
-Size layout(ModalBox& b) {
-    HDC dc = GetDC(nullptr);
-    HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
-    const bool icon = (b.style & MB_ICONMASK) != 0;
-    const int textLeft = kMargin + (icon ? kIconSize + kMargin : 0);
-    Rect text{textLeft, kMargin, textLeft + kMaxTextWidth, kMargin};
-    if (!b.text.empty()) DrawText(dc, b.text.c_str(), -1, &text, DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
-    SelectObject(dc, oldFont);
-    ReleaseDC(nullptr, dc);
-    // DT_CALCRECT with word breaks keeps the width: shrink it to the widest line.
+bool hasButton(const BoxRun& b, int id) { return std::find(b.buttons.begin(), b.buttons.end(), id) != b.buttons.end(); }
+
+// The text's size when broken to at most kMaxTextWidth pixels.
+Size measureText(HWND dialog, const std::string& text) {
+    HDC dc = GetDC(dialog);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessage(dialog, WM_GETFONT, 0, 0)));
+    Rect r{0, 0, kMaxTextWidth, 0};
+    if (!text.empty()) DrawText(dc, text.c_str(), -1, &r, DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
     int widest = 0;
-    {
-        HDC measure = GetDC(nullptr);
-        HGDIOBJ f = SelectObject(measure, GetStockObject(DEFAULT_GUI_FONT));
-        std::size_t start = 0;
-        while (start <= b.text.size()) {
-            std::size_t end = b.text.find('\n', start);
-            if (end == std::string::npos) end = b.text.size();
-            Size sz;
-            if (end > start && GetTextExtentPoint32(measure, b.text.c_str() + start, static_cast<int>(end - start), &sz))
-                widest = std::max(widest, sz.cx);
-            start = end + 1;
-        }
-        SelectObject(measure, f);
-        ReleaseDC(nullptr, measure);
+    for (std::size_t start = 0; start <= text.size();) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        Size sz;
+        if (end > start && GetTextExtentPoint32(dc, text.c_str() + start, static_cast<int>(end - start), &sz))
+            widest = std::max(widest, sz.cx);
+        start = end + 1;
     }
-    text.right = text.left + std::min(kMaxTextWidth, std::max(widest, 1));
-    b.textRect = text;
-    b.iconRect = {kMargin, kMargin, kMargin + kIconSize, kMargin + kIconSize};
-    const int contentBottom = std::max(text.bottom, icon ? b.iconRect.bottom : text.bottom);
-    const int buttonsWidth = static_cast<int>(b.buttons.size()) * (kButtonWidth + kButtonGap) - kButtonGap;
-    const int width = std::max(text.right + kMargin, buttonsWidth + 2 * kMargin);
+    SelectObject(dc, old);
+    ReleaseDC(dialog, dc);
+    return {std::min(kMaxTextWidth, std::max(widest, 1)) + 2, r.height()};
+}
+
+// Places icon, text and buttons and sizes the box around them, centred on the screen.
+void layout(HWND dialog, const BoxRun& b) {
+    const bool icon = (b.box->style & MB_ICONMASK) != 0;
+    const Size text = measureText(dialog, b.text);
+    const int textLeft = kMargin + (icon ? kIconSize + kMargin : 0);
+    ShowWindow(GetDlgItem(dialog, kIconId), icon ? SW_SHOW : SW_HIDE);
+    MoveWindow(GetDlgItem(dialog, kIconId), kMargin, kMargin, kIconSize, kIconSize, false);
+    MoveWindow(GetDlgItem(dialog, kTextId), textLeft, kMargin, text.cx, text.cy, false);
+    const int contentBottom = std::max(kMargin + text.cy, icon ? kMargin + kIconSize : 0);
+    const int count = static_cast<int>(b.buttons.size());
+    const int buttonsWidth = count * (kButtonWidth + kButtonGap) - kButtonGap;
+    const int width = std::max(textLeft + text.cx + kMargin, buttonsWidth + 2 * kMargin);
     const int top = contentBottom + kMargin;
     int left = (width - buttonsWidth) / 2;
-    b.buttonRects.clear();
-    for (std::size_t i = 0; i < b.buttons.size(); ++i) {
-        b.buttonRects.push_back({left, top, left + kButtonWidth, top + kButtonHeight});
+    for (int id : b.buttons) {
+        MoveWindow(GetDlgItem(dialog, id), left, top, kButtonWidth, kButtonHeight, false);
         left += kButtonWidth + kButtonGap;
     }
-    return {width, top + kButtonHeight + kMargin};
+    Rect outer, inner;
+    GetWindowRect(dialog, &outer);
+    GetClientRect(dialog, &inner);
+    const int w = width + outer.width() - inner.width();
+    const int h = top + kButtonHeight + kMargin + outer.height() - inner.height();
+    MoveWindow(dialog, (GetSystemMetrics(SM_CXSCREEN) - w) / 2, (GetSystemMetrics(SM_CYSCREEN) - h) / 2, w, h, false);
+}
+
+LRESULT boxProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+    BoxRun* b = g_run;
+    if (!b) return 0;
+    switch (message) {
+        case WM_INITDIALOG:
+            b->window = dialog;
+            SetDlgItemText(dialog, kTextId, b->text.c_str());
+            layout(dialog, *b);
+            return 1;
+        case WM_COMMAND: {
+            const int id = static_cast<int>(LOWORD(wParam));
+            if (hasButton(*b, id)) EndDialog(dialog, id);
+            // Esc and closing: Cancel, or OK in a box with OK alone; nothing otherwise.
+            else if (id == IDCANCEL && b->buttons.size() == 1 && b->buttons[0] == IDOK) EndDialog(dialog, IDOK);
+            return 1;
+        }
+        default: return 0;
+    }
+}
+
+DialogTemplate boxTemplate(const MessageBoxRecord& box, const std::vector<int>& buttons) {
+    DialogTemplate t;
+    t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+    t.rect = {0, 0, 100, 50};
+    t.caption = box.caption;
+    t.items.push_back({iconName(box.style), kIconId, "STATIC", SS_ICON, {0, 0, 20, 20}});
+    t.items.push_back({"", kTextId, "STATIC", SS_LEFT | SS_NOPREFIX, {0, 0, 20, 8}});
+    bool first = true;
+    for (int id : buttons) {
+        t.items.push_back({buttonLabel(id), id, "BUTTON", (first ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) | WS_TABSTOP,
+                           {0, 0, 40, 14}});
+        first = false;
+    }
+    return t;
 }
 
 }  // namespace
 
 int showMessageBoxWindow(const MessageBoxRecord& box) {
-    WNDCLASS known;
-    if (!GetClassInfo(kBoxClass, &known)) {   // the class goes when the desktop stops
-        WNDCLASS wc;
-        wc.lpfnWndProc = boxProc;
-        wc.lpszClassName = kBoxClass;
-        RegisterClass(&wc);
-    }
-    ModalBox b;
-    b.style = box.style;
-    b.buttons = messageBoxButtons(box.style);
+    BoxRun run;
+    run.box = &box;
+    run.buttons = messageBoxButtons(box.style);
     for (std::size_t i = 0; i < box.text.size(); ++i) {
         const char c = box.text[i];
         const bool loneCr = c == '\r' && (i + 1 >= box.text.size() || box.text[i + 1] != '\n');
-        if (c != '\r' || loneCr) b.text.push_back(loneCr ? '\n' : c);
+        if (c != '\r' || loneCr) run.text.push_back(loneCr ? '\n' : c);
     }
-    const Size client = layout(b);
-
-    ModalBox* outer = g_box;   // a box opened from a box keeps the outer one
-    g_box = &b;
-    b.window = CreateWindowEx(WS_EX_TOPMOST, kBoxClass, box.caption.c_str(), WS_POPUP | WS_CAPTION, 0, 0,
-                              client.cx, client.cy, box.owner, nullptr, nullptr, nullptr);
-    if (!b.window) {
-        g_box = outer;
-        return b.buttons.front();
-    }
-    // Size the frame around the wanted client area and centre it on the screen.
-    Rect outerRect, clientRect;
-    GetWindowRect(b.window, &outerRect);
-    GetClientRect(b.window, &clientRect);
-    const int w = client.cx + outerRect.width() - clientRect.width();
-    const int h = client.cy + outerRect.height() - clientRect.height();
-    MoveWindow(b.window, (GetSystemMetrics(SM_CXSCREEN) - w) / 2, (GetSystemMetrics(SM_CYSCREEN) - h) / 2, w, h, false);
-    const bool ownerWasEnabled = box.owner && IsWindowEnabled(box.owner);
-    if (ownerWasEnabled) EnableWindow(box.owner, false);
-    ShowWindow(b.window, SW_SHOW);
-    SetActiveWindow(b.window);
-    SetFocus(b.window);
-    UpdateWindow(b.window);
-
-    MSG msg;
-    while (!b.done && IsWindow(b.window)) {
-        if (!GetMessage(&msg, nullptr, 0, 0)) {
-            escape(b);
-            if (!b.done) finish(b, b.buttons.front());
-            PostQuitMessage(static_cast<int>(msg.wParam));
-            break;
-        }
-        TranslateMessage(&msg);
-        DispatchMessage(&msg);
-    }
-    if (!b.done) finish(b, hasButton(b, IDCANCEL) ? IDCANCEL : b.buttons.front());
-    if (ownerWasEnabled) EnableWindow(box.owner, true);
-    if (IsWindow(b.window)) DestroyWindow(b.window);
-    if (box.owner && IsWindow(box.owner)) SetActiveWindow(box.owner);
-    g_box = outer;
-    return b.result;
+    BoxRun* outer = g_run;   // a box opened from a box keeps the outer one
+    g_run = &run;
+    const std::intptr_t result = DialogBoxIndirectParam(boxTemplate(box, run.buttons), box.owner, boxProc, 0);
+    g_run = outer;
+    // A box ended by a quit message (Cancel) without a Cancel button answers with its first button.
+    if (std::find(run.buttons.begin(), run.buttons.end(), static_cast<int>(result)) == run.buttons.end())
+        return run.buttons.front();
+    return static_cast<int>(result);
 }
 
-HWND activeMessageBoxWindow() { return g_box ? g_box->window : nullptr; }
+HWND activeMessageBoxWindow() { return g_run && IsWindow(g_run->window) ? g_run->window : nullptr; }
 
 Rect messageBoxButtonRect(int index) {
-    if (!g_box || index < 0 || index >= static_cast<int>(g_box->buttonRects.size())) return {};
-    return g_box->buttonRects[static_cast<std::size_t>(index)];
+    if (!g_run || !IsWindow(g_run->window) || index < 0 || index >= static_cast<int>(g_run->buttons.size())) return {};
+    HWND button = GetDlgItem(g_run->window, g_run->buttons[static_cast<std::size_t>(index)]);
+    Rect r;
+    GetWindowRect(button, &r);
+    Point p{r.left, r.top};
+    ScreenToClient(g_run->window, &p);
+    return {p.x, p.y, p.x + r.width(), p.y + r.height()};
 }
 
 }  // namespace desktop

@@ -73,9 +73,10 @@ constexpr std::size_t MessageBoxLogLimit = 1000;
 const std::deque<MessageBoxRecord>& messageBoxLog();
 void clearMessageBoxLog();
 
-// Shows the box as a modal window centred on the screen: the text (a lone
+// Shows the box as a modal dialog centred on the screen: the text (a lone
 // "\r" breaks the line, as "\n" does), the icon of the style and a row of
-// buttons. The owner is disabled while the box runs its own message loop.
+// push buttons, the first the default one. The owner is disabled while the
+// box runs its dialog loop.
 // A click on a button, Enter or Space (the first button), Esc (Cancel, or OK
 // in a box with OK alone) or the button's first letter (Y, N, O, C, A, R, I)
 // ends it. A quit message ends it with Cancel, or with the first button when

@@ -1,6 +1,7 @@
 // The thread's message queue: post, send, peek, get, translate and dispatch.
 #include <algorithm>
 
+#include "desktop/hooks.h"
 #include "desktop/input.h"
 #include "desktop/messages.h"
 #include "desktop/win_internal.h"
@@ -88,7 +89,9 @@ bool PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     Window* w = win(hwnd);
     if (!w || !w->proc) return 0;
-    return w->proc(hwnd, message, wParam, lParam);
+    const LRESULT result = w->proc(hwnd, message, wParam, lParam);
+    runCallWndProcRetHooks(hwnd, message, wParam, lParam, result);
+    return result;
 }
 
 void PostQuitMessage(int exitCode) {

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "desktop/product.h"
+
 namespace desktop {
 
 class RegistryKey {
@@ -33,7 +35,7 @@ RegistryKey gLocalMachine(1, "", true);
 RegistryKey gClassesRoot(2, "", true);
 
 const char* const kRootFiles[] = {"current-user.reg", "local-machine.reg", "classes-root.reg"};
-constexpr std::string_view kHeader = "lumbrix-settings 1";
+constexpr std::string_view kHeader = "desktop-settings 1";
 // A store file larger than this is not read (it cannot be one of ours).
 constexpr std::size_t kMaxFileSize = 256u * 1024u * 1024u;
 
@@ -103,7 +105,7 @@ struct Store {
 
 // ---- file format -------------------------------------------------------
 //
-//   lumbrix-settings 1
+//   desktop-settings 1
 //   key <path>
 //   value <name> <type> <hex bytes or ->
 //
@@ -366,10 +368,11 @@ HKEY const HKEY_LOCAL_MACHINE = &gLocalMachine;
 HKEY const HKEY_CLASSES_ROOT = &gClassesRoot;
 
 std::string registryFolder() {
-    if (const char* own = std::getenv("LUMBRIX_CONFIG_HOME"); own && *own) return own;
+    if (const char* own = productEnvironment("CONFIG_HOME"); own && *own) return own;
+    const std::string& folder = productIdentity().configFolder;
     if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/')
-        return std::string(xdg) + "/lumbrix";
-    return homeFolder() + "/.config/lumbrix";
+        return std::string(xdg) + "/" + folder;
+    return homeFolder() + "/.config/" + folder;
 }
 
 long regCreateKey(HKEY parent, const char* subKey, HKEY* result, bool* created) {

@@ -4,9 +4,9 @@
 //
 // Three roots exist: the current user, the local machine and the class
 // registrations. None of them is system-wide: all three live in the user's own
-// configuration folder, one file per root. The folder is LUMBRIX_CONFIG_HOME
-// when that variable is set, otherwise $XDG_CONFIG_HOME/lumbrix, otherwise
-// ~/.config/lumbrix.
+// configuration folder, one file per root. The folder is <prefix>_CONFIG_HOME
+// when that variable is set, otherwise $XDG_CONFIG_HOME/<folder>, otherwise
+// ~/.config/<folder>, with the prefix and folder the program gave (desktop/product.h).
 //
 // Every change is written at once and atomically: the whole root file is
 // written to a temporary file in the same folder, flushed to disk and renamed

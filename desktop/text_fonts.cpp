@@ -20,13 +20,13 @@
 #include "desktop/text_font.h"
 
 #if defined(__SANITIZE_ADDRESS__)
-#define LUMBRIX_FONTS_UNDER_ASAN 1
+#define DESKTOP_FONTS_UNDER_ASAN 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-#define LUMBRIX_FONTS_UNDER_ASAN 1
+#define DESKTOP_FONTS_UNDER_ASAN 1
 #endif
 #endif
-#if defined(LUMBRIX_FONTS_UNDER_ASAN)
+#if defined(DESKTOP_FONTS_UNDER_ASAN)
 // fontconfig keeps blocks of its parsed configuration files that it never
 // frees, and SDL's session-bus connection leaves a block the bus library never
 // frees; the leak checker of sanitizer builds is told to ignore both.

@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "desktop/controls.h"
+#include "desktop/mdi.h"
+#include "desktop/product.h"
 #include "desktop/win_internal.h"
 
 namespace desktop {
@@ -43,7 +46,7 @@ void buildState(std::unique_ptr<Backend> backend) {
 }  // namespace
 
 BackendKind backendFromEnvironment() {
-    const char* env = std::getenv("LUMBRIX_BACKEND");
+    const char* env = productEnvironment("BACKEND");
     if (env && std::strcmp(env, "headless") == 0) return BackendKind::headless;
     if (env && std::strcmp(env, "sdl") == 0) return BackendKind::sdl;
     const char* display = std::getenv("DISPLAY");
@@ -62,6 +65,9 @@ bool startDesktop(BackendKind kind, Size screen) {
     }
     g_kind = backend->kind();
     buildState(std::move(backend));
+    // The standard classes exist from the start, as the program expects them.
+    registerStandardControls();
+    registerMdiClientClass();
     return ok;
 }
 

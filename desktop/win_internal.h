@@ -116,6 +116,20 @@ Rect screenClientRect(const Window* w);
 // The window and all its ancestors are shown.
 bool reallyVisible(const Window* w);
 
+// The part of a window's frame at a point (window coordinates) outside its
+// caption and menu bar: a sizing border of a thick frame, or HTBORDER.
+LRESULT sizingBorderAt(const Window* w, Point p);
+// Moves (HTCAPTION) or sizes (a sizing border) the window with the mouse
+// until the button is released (Esc puts it back), between WM_ENTERSIZEMOVE
+// and WM_EXITSIZEMOVE. Maximised and minimised windows stay where they are.
+void trackMoveSize(HWND hwnd, LRESULT hit, Point screenStart);
+
+// Moves a minimised window (parent client coordinates) without restoring it.
+void moveMinimizedWindow(HWND hwnd, Point topLeft);
+
+// Adds a rectangle (client coordinates) to the window's update region.
+void addToUpdateRegion(Window* w, const Rect& r, bool erase);
+
 // Marks part of the screen for composition (screen coordinates).
 void markScreenDirty(const Rect& r);
 // Composes the dirty part of the screen from the windows.

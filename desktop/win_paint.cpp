@@ -22,23 +22,6 @@ constexpr std::uint32_t kInactiveCaptionPixel = 0x00808080;
 
 Rect clientArea(const Window* w) { return {0, 0, w->clientRect.width(), w->clientRect.height()}; }
 
-void addToUpdate(Window* w, const Rect& r, bool erase) {
-    Rect c = intersectRect(r, clientArea(w));
-    if (c.empty()) return;
-    if (erase) w->eraseNeeded = true;
-    for (const Rect& u : w->update)
-        if (intersectRect(u, c) == c) return;
-    w->update.erase(std::remove_if(w->update.begin(), w->update.end(),
-                                   [&](const Rect& u) { return intersectRect(u, c) == u; }),
-                    w->update.end());
-    w->update.push_back(c);
-    if (w->update.size() > 16) {
-        Rect box;
-        for (const Rect& u : w->update) box = unionRect(box, u);
-        w->update.assign(1, box);
-    }
-}
-
 // Removes a rectangle from the update region (pieces of rectangles that stay).
 void removeFromUpdate(Window* w, const Rect& r) {
     std::vector<Rect> next;
@@ -132,10 +115,10 @@ bool InvalidateRect(HWND hwnd, const Rect* rect, bool erase) {
     if (!w) return false;
     if (w == state().desktop.get()) {
         // The whole screen: every top-level window repaints.
-        for (Window* t : w->children) addToUpdate(t, clientArea(t), erase);
+        for (Window* t : w->children) addToUpdateRegion(t, clientArea(t), erase);
         return true;
     }
-    addToUpdate(w, rect ? *rect : clientArea(w), erase);
+    addToUpdateRegion(w, rect ? *rect : clientArea(w), erase);
     return true;
 }
 
@@ -192,7 +175,7 @@ void redrawTree(Window* w, const Rect* rect, HRGN region, UINT flags, bool top) 
     Rect box = rect ? *rect : clientArea(w);
     if (top && region) GetRgnBox(region, &box);
     if (!top) box = clientArea(w);
-    if (flags & RDW_INVALIDATE) addToUpdate(w, box, (flags & RDW_ERASE) != 0);
+    if (flags & RDW_INVALIDATE) addToUpdateRegion(w, box, (flags & RDW_ERASE) != 0);
     if (flags & RDW_VALIDATE) removeFromUpdate(w, box);
     if (flags & RDW_FRAME) w->frameNeeded = w->frame.width() > 0;
     if (flags & RDW_ALLCHILDREN) {
@@ -244,6 +227,24 @@ bool EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
     return true;
 }
 
+void addToUpdateRegion(Window* w, const Rect& r, bool erase) {
+    const Rect c = intersectRect(r, clientArea(w));
+    if (c.empty()) return;
+    if (erase) w->eraseNeeded = true;
+    for (const Rect& u : w->update)
+        if (intersectRect(u, c) == c) return;  // already covered
+    // Rectangles the new one covers go; past 16 pieces the region becomes its bounding box.
+    w->update.erase(std::remove_if(w->update.begin(), w->update.end(),
+                                   [&](const Rect& u) { return intersectRect(u, c) == u; }),
+                    w->update.end());
+    w->update.push_back(c);
+    if (w->update.size() > 16) {
+        Rect box;
+        for (const Rect& u : w->update) box = unionRect(box, u);
+        w->update.assign(1, box);
+    }
+}
+
 LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     Window* w = win(hwnd);
     if (!w) return 0;
@@ -282,7 +283,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         int captionBottom = e + (caption ? GetSystemMetrics(SM_CYCAPTION) : 0);
         if (caption && y >= e && y < captionBottom) return HTCAPTION;
         if (!(w->style & WS_CHILD) && w->menu && y >= captionBottom && y < w->clientRect.top) return HTMENU;
-        return HTBORDER;
+        return sizingBorderAt(w, {p.x - wr.left, y});
     }
     case WM_SETTEXT:
         w->text = lParam ? reinterpret_cast<const char*>(lParam) : "";
@@ -313,7 +314,18 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             if (focus != hwnd && !IsChild(hwnd, focus)) SetFocus(hwnd);
         }
         return 0;
+    case WM_NCLBUTTONDOWN:
+        if (wParam == static_cast<WPARAM>(HTCAPTION) || (wParam >= static_cast<WPARAM>(HTLEFT) &&
+                                                         wParam <= static_cast<WPARAM>(HTBOTTOMRIGHT))) {
+            trackMoveSize(hwnd, static_cast<LRESULT>(wParam), {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+            return 0;
+        }
+        return 0;
     case WM_MOUSEACTIVATE:
+        // A child asks its parent first (an MDI child activates itself there).
+        if ((w->style & WS_CHILD) && w->parent) {
+            if (LRESULT r = SendMessage(w->parent, WM_MOUSEACTIVATE, wParam, lParam)) return r;
+        }
         return 1;
     case WM_QUERYENDSESSION:
         return 1;

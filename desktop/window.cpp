@@ -100,24 +100,6 @@ void invalidateWhole(Window* w, bool erase) {
     if (erase) w->eraseNeeded = true;
 }
 
-void addUpdate(Window* w, const Rect& r, bool erase) {
-    Rect all{0, 0, w->clientRect.width(), w->clientRect.height()};
-    Rect c = intersectRect(r, all);
-    if (c.empty()) return;
-    if (erase) w->eraseNeeded = true;
-    for (const Rect& u : w->update)
-        if (intersectRect(u, c) == c) return;  // already covered
-    w->update.erase(std::remove_if(w->update.begin(), w->update.end(),
-                                   [&](const Rect& u) { return intersectRect(u, c) == u; }),
-                    w->update.end());
-    w->update.push_back(c);
-    if (w->update.size() > 16) {
-        Rect box;
-        for (const Rect& u : w->update) box = unionRect(box, u);
-        w->update.assign(1, box);
-    }
-}
-
 // Moves and sizes the window; sends WM_MOVE and WM_SIZE when they change.
 void placeWindow(Window* w, const Rect& target, bool repaint, WPARAM sizeKind) {
     Rect next = target;
@@ -144,8 +126,8 @@ void placeWindow(Window* w, const Rect& target, bool repaint, WPARAM sizeKind) {
         if (((cs & CS_HREDRAW) && nw != ow) || ((cs & CS_VREDRAW) && nh != oh)) {
             invalidateWhole(w, true);
         } else {
-            if (nw > ow) addUpdate(w, {ow, 0, nw, nh}, true);
-            if (nh > oh) addUpdate(w, {0, oh, nw, nh}, true);
+            if (nw > ow) addToUpdateRegion(w, {ow, 0, nw, nh}, true);
+            if (nh > oh) addToUpdateRegion(w, {0, oh, nw, nh}, true);
             std::vector<Rect> kept;
             for (const Rect& u : w->update) {
                 Rect c = intersectRect(u, {0, 0, nw, nh});
@@ -749,6 +731,12 @@ bool ShowWindow(HWND hwnd, int command) {
         break;
     }
     return was;
+}
+
+void moveMinimizedWindow(HWND hwnd, Point topLeft) {
+    Window* w = win(hwnd);
+    if (!w || !w->minimized) return;
+    placeWindow(w, offsetRect(w->rect, topLeft.x - w->rect.left, topLeft.y - w->rect.top), true, SIZE_MINIMIZED);
 }
 
 bool IsWindowVisible(HWND hwnd) {

@@ -89,35 +89,16 @@ TEST_F(MessageBoxTest, AHandlerShowsTheBoxInsteadOfTheScript) {
 #include "desktop/input.h"
 #include "desktop/png.h"
 #include "desktop/window.h"
+#include "dialog_helpers.h"
 
 namespace {
 
-// Steps run one per timer tick while the box's own loop runs.
-std::vector<std::function<void()>> g_steps;
-std::size_t g_next = 0;
-UINT g_timer = 0;
-
-void stepTimer(HWND, UINT, WPARAM, std::uint32_t) {
-    if (g_next < g_steps.size()) g_steps[g_next++]();
-    if (g_next >= g_steps.size()) KillTimer(nullptr, g_timer);
-}
-
 class MessageBoxWindowTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        startDesktop(BackendKind::headless);
-        g_steps.clear();
-        g_next = 0;
-    }
-    void TearDown() override {
-        if (g_timer) KillTimer(nullptr, g_timer);
-        g_timer = 0;
-        stopDesktop();
-    }
+    void SetUp() override { startDesktop(BackendKind::headless); }
+    void TearDown() override { stopDesktop(); }
     int run(const MessageBoxRecord& box, std::vector<std::function<void()>> steps) {
-        g_steps = std::move(steps);
-        g_next = 0;
-        g_timer = SetTimer(nullptr, 0, 10, stepTimer);
+        dialog_test::ModalScript script(std::move(steps));
         return showMessageBoxWindow(box);
     }
     static void clickButton(int index) {
@@ -141,6 +122,9 @@ TEST_F(MessageBoxWindowTest, KeysChooseTheButtons) {
         {MB_YESNO, {VK_ESCAPE, 'Y'}, IDYES},           // no Cancel: Esc does nothing
         {MB_OK, {VK_ESCAPE}, IDOK},
         {MB_OKCANCEL, {'C'}, IDCANCEL},
+        {MB_YESNOCANCEL, {VK_TAB, VK_RETURN}, IDNO},             // Tab moves the focus, Enter clicks it
+        {MB_YESNOCANCEL, {VK_TAB, VK_TAB, VK_SPACE}, IDCANCEL},
+        {MB_RETRYCANCEL, {VK_RIGHT, VK_RETURN}, IDCANCEL},      // arrows move between the buttons
     };
     for (const Case& c : cases) {
         std::vector<std::function<void()>> steps;

@@ -26,6 +26,7 @@
 #include "desktop/messages.h"
 #include "desktop/png.h"
 #include "desktop/window.h"
+#include "desktop/control_gallery.h"
 
 // Xlib last: its macros (None, Bool, Status...) must not meet the headers above.
 #include <X11/Xlib.h>
@@ -179,7 +180,7 @@ protected:
         ASSERT_NE(x_, nullptr);
         int event, error, major, minor;
         ASSERT_TRUE(XTestQueryExtension(x_, &event, &error, &major, &minor));
-        ASSERT_TRUE(dt::startDesktop(dt::BackendKind::sdl, {kWidth, kHeight}));
+        ASSERT_TRUE(dt::startDesktop(dt::BackendKind::sdl, {width_, height_}));
         ASSERT_EQ(dt::currentBackendKind(), dt::BackendKind::sdl);
     }
     void TearDown() override {
@@ -196,7 +197,7 @@ protected:
         for (unsigned i = 0; i < count && !found; ++i) {
             XWindowAttributes a;
             if (XGetWindowAttributes(x_, children[i], &a) && a.map_state == IsViewable &&
-                a.width == kWidth && a.height == kHeight) {
+                a.width == width_ && a.height == height_) {
                 *x = a.x;
                 *y = a.y;
                 found = true;
@@ -218,11 +219,11 @@ protected:
 
     // The X screen's pixels where the window is.
     dt::Pixmap grab(int wx, int wy) {
-        dt::Pixmap out(kWidth, kHeight, 0);
-        XImage* img = XGetImage(x_, DefaultRootWindow(x_), wx, wy, kWidth, kHeight, AllPlanes, ZPixmap);
+        dt::Pixmap out(width_, height_, 0);
+        XImage* img = XGetImage(x_, DefaultRootWindow(x_), wx, wy, width_, height_, AllPlanes, ZPixmap);
         if (!img) return out;
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x)
+        for (int y = 0; y < height_; ++y)
+            for (int x = 0; x < width_; ++x)
                 out.set(x, y, static_cast<std::uint32_t>(XGetPixel(img, x, y)) & 0x00FFFFFF);
         XDestroyImage(img);
         return out;
@@ -230,6 +231,8 @@ protected:
 
     static VirtualServer* server_;
     Display* x_ = nullptr;
+    int width_ = kWidth;    // the screen the backend opens
+    int height_ = kHeight;
 };
 
 VirtualServer* X11SmokeTest::server_ = nullptr;
@@ -330,6 +333,53 @@ TEST_F(X11SmokeTest, TheRealScreenShowsWhatTheHeadlessBackendRenders) {
         dt::writePng(real, ::testing::TempDir() + "/x11_real.png");
         dt::writePng(headless, ::testing::TempDir() + "/x11_headless.png");
     }
+}
+
+// The dialog with every standard control, shown in the real X window: the
+// server shows what the headless backend renders, pixel for pixel.
+TEST_F(X11SmokeTest, TheControlsDialogLooksTheSameOnTheRealScreen) {
+    // A screen large enough for the dialog (one X server serves the whole suite).
+    dt::stopDesktop();
+    width_ = 560;
+    height_ = 400;
+    ASSERT_TRUE(dt::startDesktop(dt::BackendKind::sdl, {width_, height_}));
+    dt::HWND dlg = control_gallery::open();
+    ASSERT_NE(dlg, nullptr);
+    int wx = 0, wy = 0;
+    ASSERT_TRUE(waitForWindow(&wx, &wy));
+    dt::Pixmap ours;
+    ASSERT_TRUE(dt::captureScreen(&ours));
+    const dt::Rect ok = control_gallery::placeOf(dlg, dt::IDOK);
+    dt::Rect frame;
+    dt::GetWindowRect(dlg, &frame);
+    const int okX = frame.left + ok.left + 1, okY = frame.top + ok.top + 5;   // the light edge of OK
+    dt::Pixmap real;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    do {
+        dt::presentNow();
+        XSync(x_, False);
+        real = grab(wx, wy);
+        if (real.at(okX, okY) == ours.at(okX, okY) && real.at(frame.left + 2, frame.bottom - 3) == ours.at(frame.left + 2, frame.bottom - 3))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        collect(std::chrono::milliseconds(10));
+    } while (std::chrono::steady_clock::now() < deadline);
+    EXPECT_EQ(real.at(okX, okY), 0x00FFFFFFu);
+
+    dt::stopDesktop();
+    ASSERT_TRUE(dt::startDesktop(dt::BackendKind::headless, {width_, height_}));
+    ASSERT_NE(control_gallery::open(), nullptr);
+    dt::Pixmap headless;
+    ASSERT_TRUE(dt::captureScreen(&headless));
+    int differing = 0;
+    for (int y = 0; y < height_; ++y)
+        for (int x = 0; x < width_; ++x)
+            if (real.at(x, y) != headless.at(x, y)) ++differing;
+    EXPECT_EQ(differing, 0);
+    const char* dir = std::getenv("LUMBRIX_PNG_DIR");
+    const std::string folder = dir ? dir : ::testing::TempDir();
+    dt::writePng(real, folder + "/dialog_controls_x11.png");
+    dt::writePng(headless, folder + "/dialog_controls_x11_headless.png");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "editing/pending_tables.h"
 #include "platform/log_stream.h"
 #include "platform/text_item.h"
+#include "platform/periodic.h"
 
 namespace {
 
@@ -193,8 +194,7 @@ void arcBox(const Point3D& centre, double radius, double startDeg, double endDeg
         const double quadrant = k * kHalfPi;
         if (!(quadrant < kTwoPi + 0.1)) break;
         double q = quadrant;
-        while (q > s) q -= kTwoPi;
-        while (q < s) q += kTwoPi;
+        if (!wrapIntoPeriod(q, s, kTwoPi)) break;  // no finite start angle
         if (q < e) box.add(centre.x + radius * std::cos(q), centre.y + radius * std::sin(q));
     }
 }

@@ -76,7 +76,7 @@ extern int pickTolerance;
 
 // World to device, rounded (adding 0.5 before truncating) and truncated.
 desktop::Point worldToDevice(double x, double y);
-desktop::Point worldToDeviceTrunc(double x, double y);   // declared also in pending_units.h
+desktop::Point worldToDeviceTrunc(double x, double y);   // declared also in view_services.h
 Point2D deviceToWorld(int xd, int yd);
 // Device length to world length with and without the zoom of the view.
 double deviceToWorldLength(double len);

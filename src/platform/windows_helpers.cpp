@@ -20,7 +20,7 @@
 #include "desktop/window.h"
 #include "database/document_record.h"
 #include "planview/pending_menu.h"
-#include "planview/pending_units.h"
+#include "planview/view_services.h"
 #include "platform/alerts.h"
 #include "platform/log_stream.h"
 

@@ -185,6 +185,8 @@ bool isEmptyBox(const Point3D& boxMin, const Point3D& boxMax) {
 void arcBox(const Point3D& centre, double radius, double startDeg, double endDeg, Point3D& outMin,
             Point3D& outMax) {
     setEmptyBox(outMin, outMax);
+    // An arc without finite angles (a damaged record) has no points: the empty box.
+    if (!std::isfinite(startDeg) || !std::isfinite(endDeg)) return;
     BoxBuilder box{outMin, outMax};
     const double s = startDeg * kHalfPi / 90.0;
     const double e = endDeg * kHalfPi / 90.0;

@@ -295,3 +295,38 @@ TEST_F(PrimitivesWindowTest, ArcAnglesFarBeyondTheFirstTurn) {
         }
     EXPECT_EQ(differ, 0);
 }
+
+// A pie whose angles come from a damaged record returns: huge angles draw some
+// pie inside its circle, non-finite ones draw nothing.
+TEST_F(PrimitivesWindowTest, FilledPieWithHugeOrNonFiniteAnglesReturns) {
+    const double inf = std::numeric_limits<double>::infinity();
+    Point2D c = at(150, 150);
+    ASSERT_EQ(selectDrawTarget(direct_, 0), 0);
+    fillViewBackground();
+    drawFilledPie(c.x, c.y, 20, inf, 1.0, 1, 1);
+    drawFilledPie(c.x, c.y, 20, 0.0, -inf, 1, 1);
+    drawFilledPie(c.x, c.y, 20, std::nan(""), 1.0, 1, 1);
+    selectDrawTarget(nullptr, -1);
+    Image blank = png(direct_, "pie_non_finite.png");
+    int ink = 0;
+    for (const auto& row : blank)
+        for (auto p : row) ink += p != blank[0][0];
+    EXPECT_EQ(ink, 0) << "non-finite angles draw nothing";
+
+    ASSERT_EQ(selectDrawTarget(direct_, 0), 0);
+    fillViewBackground();
+    drawFilledPie(c.x, c.y, 20, 1e20, -1e20, 1, 1);
+    drawFilledPie(c.x, c.y, 20, 0.5 + 1e6 * 6.28318530718, 2.0, 1, 1);
+    selectDrawTarget(nullptr, -1);
+    Image pie = png(direct_, "pie_huge.png");
+    int outside = 0;
+    ink = 0;
+    for (std::size_t y = 0; y < pie.size(); ++y)
+        for (std::size_t x = 0; x < pie[y].size(); ++x) {
+            if (pie[y][x] == blank[0][0]) continue;
+            ++ink;
+            if (std::hypot(static_cast<double>(x) - 150.0, static_cast<double>(y) - 150.0) > 23.0) ++outside;
+        }
+    EXPECT_GT(ink, 0);
+    EXPECT_EQ(outside, 0);
+}

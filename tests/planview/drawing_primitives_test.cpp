@@ -18,6 +18,7 @@
 #include "desktop/window.h"
 #include "planview_fixture.h"
 #include "platform/program_resources.h"
+#include "support/pil_images.h"
 
 using namespace desktop;
 
@@ -39,25 +40,6 @@ void pump() {
 
 using Image = std::vector<std::vector<Color>>;
 
-Image decodePng(const std::string& path) {
-    std::string cmd = "/usr/bin/python3 -c \"import sys; from PIL import Image; im = Image.open(sys.argv[1]).convert('RGB'); "
-                      "print(im.width, im.height); print(' '.join('%02x%02x%02x' % p for p in im.getdata()))\" " + path;
-    Image rows;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return rows;
-    int w = 0, h = 0;
-    if (std::fscanf(p, "%d %d", &w, &h) == 2) {
-        rows.assign(h, std::vector<Color>(w));
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                unsigned v = 0;
-                if (std::fscanf(p, "%6x", &v) != 1) break;
-                rows[y][x] = rgb(v >> 16, (v >> 8) & 0xFF, v & 0xFF);
-            }
-    }
-    pclose(p);
-    return rows;
-}
 
 // World point whose device point in the test view is (x, y).
 Point2D at(int x, int y) { return {x - 10.0, kHeight + 10.0 - y}; }
@@ -120,7 +102,7 @@ protected:
     Image png(HWND w, const char* name) {
         std::string path = testing::TempDir() + "/" + name;
         EXPECT_TRUE(saveWindowPng(w, path, true));
-        return decodePng(path);
+        return pil::decodeImage(path);
     }
     HWND direct_ = nullptr, replay_ = nullptr;
 };

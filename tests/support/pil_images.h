@@ -1,0 +1,73 @@
+// The independent image library (Python's PIL, from the system's Python) as
+// a judge of the images the program writes and a maker of the images it
+// reads.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "desktop/gdi.h"
+
+namespace pil {
+
+// What a Python run printed (standard output and error together) and whether
+// it exited with status 0.
+struct PythonRun {
+    bool ok = false;
+    std::string output;
+};
+
+// Single-quotes a text for the shell.
+inline std::string shellQuoted(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) {
+        if (c == '\'')
+            out += "'\\''";
+        else
+            out += c;
+    }
+    return out + "'";
+}
+
+// Runs a Python snippet with one argument (sys.argv[1]). The system's Python
+// holds the Debian package of PIL.
+inline PythonRun runPython(const std::string& code, const std::string& argument) {
+    const std::string cmd = "/usr/bin/python3 -c " + shellQuoted(code) + " " + shellQuoted(argument) + " 2>&1";
+    PythonRun run;
+    std::FILE* p = popen(cmd.c_str(), "r");
+    if (!p) {
+        run.output = "popen failed";
+        return run;
+    }
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, p)) run.output += buf;
+    run.ok = pclose(p) == 0;
+    return run;
+}
+
+// The pixels of an image file decoded by the library, as rows of RGB colours;
+// empty when the library cannot read it.
+inline std::vector<std::vector<desktop::Color>> decodeImage(const std::string& path) {
+    const PythonRun run = runPython(
+        "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1]).convert('RGB')\n"
+        "print(im.width, im.height)\nprint(' '.join('%02x%02x%02x' % p for p in im.getdata()))\n",
+        path);
+    std::vector<std::vector<desktop::Color>> rows;
+    if (!run.ok) return rows;
+    int w = 0, h = 0, used = 0;
+    const char* text = run.output.c_str();
+    if (std::sscanf(text, "%d %d%n", &w, &h, &used) != 2 || w < 0 || h < 0) return rows;
+    text += used;
+    rows.assign(static_cast<std::size_t>(h), std::vector<desktop::Color>(static_cast<std::size_t>(w)));
+    for (auto& row : rows)
+        for (desktop::Color& pixel : row) {
+            unsigned v = 0;
+            if (std::sscanf(text, " %6x%n", &v, &used) != 1) return rows;
+            text += used;
+            pixel = desktop::rgb(v >> 16, (v >> 8) & 0xFF, v & 0xFF);
+        }
+    return rows;
+}
+
+}  // namespace pil

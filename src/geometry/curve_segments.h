@@ -14,7 +14,7 @@
 #include "geometry/item_snap_points.h"
 #include "geometry/records.h"
 #include "platform/containers.h"
-#include "roads/pending_construct.h"
+#include "roads/key_point_list.h"
 
 struct ItemHeader;
 struct LineItem;

@@ -278,9 +278,9 @@ TEST_F(PrimitivesWindowTest, ArcAnglesFarBeyondTheFirstTurn) {
     EXPECT_EQ(differ, 0);
 }
 
-// A pie whose angles come from a damaged record returns: huge angles draw some
-// pie inside its circle, non-finite ones draw nothing.
-TEST_F(PrimitivesWindowTest, FilledPieWithHugeOrNonFiniteAnglesReturns) {
+// A pie or arc whose angles come from a damaged record returns: huge angles
+// draw inside the circle, non-finite ones draw nothing.
+TEST_F(PrimitivesWindowTest, PieAndArcWithHugeOrNonFiniteAnglesReturn) {
     const double inf = std::numeric_limits<double>::infinity();
     Point2D c = at(150, 150);
     ASSERT_EQ(selectDrawTarget(direct_, 0), 0);
@@ -299,6 +299,13 @@ TEST_F(PrimitivesWindowTest, FilledPieWithHugeOrNonFiniteAnglesReturns) {
     fillViewBackground();
     drawFilledPie(c.x, c.y, 20, 1e20, -1e20, 1, 1);
     drawFilledPie(c.x, c.y, 20, 0.5 + 1e6 * 6.28318530718, 2.0, 1, 1);
+    // The arc drawn as segments, with angles as far off: it returns too.
+    selectPen(1, 0, 0);
+    drawArcSegments(c.x, c.y, 20, 1e17, 1e17 + 64.0);
+    drawArcSegments(c.x, c.y, 20, 0.0, 1e20);
+    drawArcSegments(c.x, c.y, 20, -1e300, 1e300);
+    drawArcSegments(c.x, c.y, 20, 0.0, inf);
+    restorePen();
     selectDrawTarget(nullptr, -1);
     Image pie = png(direct_, "pie_huge.png");
     int outside = 0;

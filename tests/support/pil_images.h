@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -55,17 +56,23 @@ inline std::vector<std::vector<desktop::Color>> decodeImage(const std::string& p
         path);
     std::vector<std::vector<desktop::Color>> rows;
     if (!run.ok) return rows;
-    int w = 0, h = 0, used = 0;
+    // Parsed with strtol/strtoul, which read no further than the number (a
+    // scanf over the whole text would measure it again at every pixel).
     const char* text = run.output.c_str();
-    if (std::sscanf(text, "%d %d%n", &w, &h, &used) != 2 || w < 0 || h < 0) return rows;
-    text += used;
+    char* end = nullptr;
+    const long w = std::strtol(text, &end, 10);
+    if (end == text) return rows;
+    text = end;
+    const long h = std::strtol(text, &end, 10);
+    if (end == text || w < 0 || h < 0) return rows;
+    text = end;
     rows.assign(static_cast<std::size_t>(h), std::vector<desktop::Color>(static_cast<std::size_t>(w)));
     for (auto& row : rows)
         for (desktop::Color& pixel : row) {
-            unsigned v = 0;
-            if (std::sscanf(text, " %6x%n", &v, &used) != 1) return rows;
-            text += used;
-            pixel = desktop::rgb(v >> 16, (v >> 8) & 0xFF, v & 0xFF);
+            const unsigned long v = std::strtoul(text, &end, 16);
+            if (end == text) return rows;
+            text = end;
+            pixel = desktop::rgb((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
         }
     return rows;
 }

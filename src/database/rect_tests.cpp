@@ -11,11 +11,11 @@
 #include "geometry/item_extents.h"
 #include "platform/log_stream.h"
 #include "platform/memory.h"
+#include "platform/periodic.h"
 #include "platform/text_item.h"
 #include "roads/crossing_records.h"
 #include "roads/lane_records.h"
 #include "tools/pending_picking.h"
-#include "platform/periodic.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include "database/site_boundary.h"
 #include "geometry/geometry_utilities.h"
 #include "plateaus/pending_records.h"
+#include "platform/periodic.h"
 #include "terrain/pending_records.h"
 #include "tools/pending_records.h"
 #include "view3d/pending_records.h"
-#include "platform/periodic.h"
 
 static_assert(offsetof(RoadItem, ext) == 40 && offsetof(PathItem, ext) == 40 &&
               offsetof(BlockModelItem, ext) == 40 && offsetof(PlateauItem, ext) == 40 &&

@@ -8,8 +8,8 @@
 #include "database/text_records.h"
 #include "editing/pending_tables.h"
 #include "platform/log_stream.h"
-#include "platform/text_item.h"
 #include "platform/periodic.h"
+#include "platform/text_item.h"
 
 namespace {
 

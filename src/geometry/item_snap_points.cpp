@@ -13,10 +13,10 @@
 #include "geometry/item_extents.h"
 #include "geometry/nearest_points.h"
 #include "platform/memory.h"
+#include "platform/periodic.h"
 #include "platform/text_item.h"
 #include "platform/units_angle.h"
 #include "roads/pending_construct.h"
-#include "platform/periodic.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "platform/units_angle.h"
 #include "platform/periodic.h"
+#include "platform/units_angle.h"
 
 double angleDifferenceDeg(double a, double b) {
     double d = a - b;

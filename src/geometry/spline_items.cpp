@@ -8,10 +8,10 @@
 #include "geometry/construction.h"
 #include "platform/memory.h"
 #include "planview/view_transform.h"
+#include "platform/periodic.h"
 #include "terrain/pending_chains.h"
 #include "tools/pending_chains.h"
 #include "database/site_boundary.h"
-#include "platform/periodic.h"
 
 namespace {
 

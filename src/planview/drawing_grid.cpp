@@ -9,10 +9,10 @@
 #include "planview/drawing_primitives.h"
 #include "planview/pending_planview.h"
 #include "planview/view_transform.h"
+#include "platform/periodic.h"
 #include "platform/windows_helpers.h"
 #include "tools/pending_planview.h"
 #include "ui/pending_planview.h"
-#include "platform/periodic.h"
 
 namespace {
 

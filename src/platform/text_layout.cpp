@@ -12,8 +12,8 @@
 #include "planview/view_services.h"
 #include "platform/alerts.h"
 #include "platform/log_stream.h"
-#include "platform/units_angle.h"
 #include "platform/periodic.h"
+#include "platform/units_angle.h"
 
 namespace {
 

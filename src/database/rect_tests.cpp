@@ -11,6 +11,7 @@
 #include "geometry/item_extents.h"
 #include "platform/log_stream.h"
 #include "platform/memory.h"
+#include "platform/periodic.h"
 #include "platform/text_item.h"
 #include "roads/crossing_records.h"
 #include "roads/lane_records.h"
@@ -248,8 +249,7 @@ bool arcPolylineInRect(const VertexListItem& item, double x1, double y1, double 
         double aPrev = angleDegrees(prev.point.x - cur.centre.x, prev.point.y - cur.centre.y);
         double start = cur.turn >= 0.0 ? aCur : aPrev;
         double end = cur.turn >= 0.0 ? aPrev : aCur;
-        while (end < start) end += 360.0;
-        while (end > start + 360.0) end -= 360.0;
+        if (end < start || end > start + 360.0) wrapIntoPeriod(end, start, 360.0);
         CircleItem arc;
         arc.header.kind = Kind::Arc;
         arc.centre = cur.centre;

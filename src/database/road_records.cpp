@@ -3,6 +3,7 @@
 #include "database/handle_arrays.h"
 #include "database/site_boundary.h"
 #include "database/vertex_lists.h"
+#include "plateaus/outline_helpers.h"
 #include "plateaus/pending_records.h"
 #include "roads/pending_records.h"
 #include "terrain/pending_records.h"

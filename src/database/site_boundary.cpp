@@ -6,7 +6,7 @@
 #include "database/handle_arrays.h"
 #include "database/pending_records.h"
 #include "geometry/geometry_utilities.h"
-#include "geometry/pending_records.h"
+#include "geometry/item_extents.h"
 #include "terrain/pending_records.h"
 
 // ------------------------------------------------------------------ record helpers

@@ -14,6 +14,7 @@
 #include "database/site_boundary.h"
 #include "geometry/geometry_utilities.h"
 #include "plateaus/pending_records.h"
+#include "platform/periodic.h"
 #include "terrain/pending_records.h"
 #include "tools/pending_records.h"
 #include "view3d/pending_records.h"
@@ -286,9 +287,7 @@ double featureEdgeAngle(int K, int N, int j) {
     const double azimuth = currentDocument ? currentDocument->viewAzimuth : 0.0;
     double a = azimuth + angle - 9.0;
     if (!std::isfinite(a)) return a;
-    if (std::fabs(a) > 1e6) a = std::fmod(a, 360.0);
-    while (a > 360.00000001) a -= 360.0;
-    while (a < 1e-8) a += 360.0;
+    if (a > 360.00000001 || a < 1e-8) wrapIntoPeriod(a, 1e-8, 360.0);
     return a;
 }
 

@@ -9,7 +9,7 @@
 #include "geometry/item_extents.h"
 #include "geometry/nearest_points.h"
 #include "geometry/point_transforms.h"
-#include "planview/pending_construct.h"
+#include "planview/drawing_primitives.h"
 #include "platform/units_angle.h"
 
 namespace {
@@ -79,7 +79,8 @@ bool makeCurveSegment(CurveSegment& out, const Point3D& first, const Point3D& se
 }
 
 bool pointAt(const CurveSegment& s, double t, Point3D& out) {
-    if (t < -kTolerance || t > 1.00000001) return false;
+    // Written so that a NaN parameter is refused too.
+    if (!(t >= -kTolerance && t <= 1.00000001)) return false;
     if (!isSegmentKind(s.kind)) return true;
     if (std::fabs(t) < kTolerance) {
         out = s.start;

@@ -14,7 +14,7 @@
 #include "geometry/item_snap_points.h"
 #include "geometry/records.h"
 #include "platform/containers.h"
-#include "roads/pending_construct.h"
+#include "roads/key_point_list.h"
 
 struct ItemHeader;
 struct LineItem;
@@ -27,7 +27,8 @@ struct LineItem;
 bool makeCurveSegment(CurveSegment& out, const Point3D& first, const Point3D& second,
                       const CurveSegment& templateSegment, bool firstIsStart);
 
-// Point at parameter t (0 start, 1 end); false when t < -1e-8 or t > 1.00000001.
+// Point at parameter t (0 start, 1 end); false (output untouched) when t is
+// NaN, below -1e-8 or above 1.00000001.
 bool pointAt(const CurveSegment& s, double t, Point3D& out);
 // Parameter of the point: unbounded projection for a line; for an arc the
 // angle from the start over the sweep (negative before the start); for a full

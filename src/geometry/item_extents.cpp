@@ -8,6 +8,7 @@
 #include "database/text_records.h"
 #include "editing/pending_tables.h"
 #include "platform/log_stream.h"
+#include "platform/periodic.h"
 #include "platform/text_item.h"
 
 namespace {
@@ -184,6 +185,8 @@ bool isEmptyBox(const Point3D& boxMin, const Point3D& boxMax) {
 void arcBox(const Point3D& centre, double radius, double startDeg, double endDeg, Point3D& outMin,
             Point3D& outMax) {
     setEmptyBox(outMin, outMax);
+    // An arc without finite angles (a damaged record) has no points: the empty box.
+    if (!std::isfinite(startDeg) || !std::isfinite(endDeg)) return;
     BoxBuilder box{outMin, outMax};
     const double s = startDeg * kHalfPi / 90.0;
     const double e = endDeg * kHalfPi / 90.0;
@@ -193,8 +196,7 @@ void arcBox(const Point3D& centre, double radius, double startDeg, double endDeg
         const double quadrant = k * kHalfPi;
         if (!(quadrant < kTwoPi + 0.1)) break;
         double q = quadrant;
-        while (q > s) q -= kTwoPi;
-        while (q < s) q += kTwoPi;
+        if (!wrapIntoPeriod(q, s, kTwoPi)) break;  // no finite start angle
         if (q < e) box.add(centre.x + radius * std::cos(q), centre.y + radius * std::sin(q));
     }
 }

@@ -37,6 +37,7 @@ void curveNodeHullBox(CurveNode node, Point3D& outMin, Point3D& outMax);
 
 // The arc rule: box of the arc about the centre with the radius from the
 // start angle to the end angle (degrees, end not below start): both end
-// points and every quadrant point that lies strictly inside the sweep.
+// points and every quadrant point that lies strictly inside the sweep. The
+// empty box when an angle is not finite.
 void arcBox(const Point3D& centre, double radius, double startDeg, double endDeg, Point3D& outMin,
             Point3D& outMax);

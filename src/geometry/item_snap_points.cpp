@@ -13,6 +13,7 @@
 #include "geometry/item_extents.h"
 #include "geometry/nearest_points.h"
 #include "platform/memory.h"
+#include "platform/periodic.h"
 #include "platform/text_item.h"
 #include "platform/units_angle.h"
 #include "roads/pending_construct.h"
@@ -528,8 +529,7 @@ double nearestPointOnItem(const ItemHeader* item, Point2D& point, ItemHit& hit, 
             const double angleB = safeAtan2(b.y - cy, b.x - cx);
             double start = v[i].turn >= 0.0 ? angleB : angleA;
             double end = v[i].turn >= 0.0 ? angleA : angleB;
-            while (end < start) end += 2.0 * M_PI;
-            while (end > start + 2.0 * M_PI) end -= 2.0 * M_PI;
+            if (end < start || end > start + 2.0 * M_PI) wrapIntoPeriod(end, start, 2.0 * M_PI);
             s.arc(cx, cy, v[i].radius, start, end, hit);
         }
         break;

@@ -1,4 +1,5 @@
 #include "geometry/nearest_points.h"
+#include "platform/periodic.h"
 
 #include <cmath>
 
@@ -69,10 +70,7 @@ double nearestPointOnArc(double cx, double cy, double radius, double startAngle,
     }
     double a = safeAngleRad(py - cy, px - cx);
     if (std::isfinite(startAngle) && std::isfinite(a)) {
-        // Reduce far-off angles first so the loops stay short.
-        if (std::fabs(a - startAngle) > 1000.0) a = startAngle + std::fmod(a - startAngle, 2.0 * M_PI);
-        while (a > startAngle + 1e-8) a -= 2.0 * M_PI;
-        while (a < startAngle - 1e-8) a += 2.0 * M_PI;
+        if (a > startAngle + 1e-8 || a < startAngle - 1e-8) wrapIntoPeriod(a, startAngle - 1e-8, 2.0 * M_PI);
     }
     const double d = dist(px, py, cx, cy);
     if (a <= endAngle + 1e-8) {

@@ -4,6 +4,7 @@
 
 #include "database/item_records.h"
 #include "geometry/geometry_utilities.h"
+#include "platform/periodic.h"
 
 namespace {
 
@@ -54,9 +55,6 @@ void subtractPoint3D(Point3D& out, const Point3D& a, const Point3D& b) {
 
 double normalizeAngleRad(double angle) {
     if (!std::isfinite(angle)) return angle;
-    // Far-off angles are first reduced so that the loops below stay short.
-    if (std::fabs(angle) > 1000.0 * kTwoPi) angle = std::fmod(angle, kTwoPi);
-    while (angle < -1e-8) angle += kTwoPi;
-    while (angle > kTwoPi || std::fabs(angle - kTwoPi) < 1e-8) angle -= kTwoPi;
+    if (angle < -1e-8 || angle > kTwoPi || std::fabs(angle - kTwoPi) < 1e-8) wrapIntoPeriod(angle, -1e-8, kTwoPi);
     return angle;
 }

@@ -2,16 +2,17 @@
 
 #include <cmath>
 
+#include "platform/periodic.h"
 #include "platform/units_angle.h"
 
 double angleDifferenceDeg(double a, double b) {
     double d = a - b;
     if (!std::isfinite(d)) return d;
-    // Very large differences are reduced first so the loops below stay short.
-    if (std::fabs(d) > 3600.0) d = std::fmod(d, 360.0);
-    // Raise into (-180, ...] first, then lower into (..., 180].
-    while (!(d > -180.0)) d += 360.0;
-    while (d > 180.0) d -= 360.0;
+    // Into (-180, 180]: [-180, 180) first, then -180 becomes 180.
+    if (d <= -180.0 || d > 180.0) {
+        wrapIntoPeriod(d, -180.0, 360.0);
+        if (d == -180.0) d = 180.0;
+    }
     return d;
 }
 

@@ -8,6 +8,7 @@
 #include "geometry/construction.h"
 #include "platform/memory.h"
 #include "planview/view_transform.h"
+#include "platform/periodic.h"
 #include "terrain/pending_chains.h"
 #include "tools/pending_chains.h"
 #include "database/site_boundary.h"
@@ -506,11 +507,11 @@ void nearestDirection(double& x, double& y, int count, const double* directions)
 
 namespace {
 
-// True when the angle (degrees) brought into [start, start + 360) is at most the end angle.
+// True when the angle (degrees) brought into [start, start + 360) is at most
+// the end angle; false when either angle is not finite.
 bool angleOnArc(double angleDeg, const CircleItem& arc) {
     double a = angleDeg;
-    while (a < arc.startAngle) a += 360.0;
-    while (a >= arc.startAngle + 360.0) a -= 360.0;
+    if (!wrapIntoPeriod(a, arc.startAngle, 360.0)) return false;
     return a <= arc.endAngle;
 }
 

@@ -7,6 +7,7 @@
 #include "planview/drawing_primitives.h"
 #include "planview/pending_planview.h"
 #include "planview/view_transform.h"
+#include "platform/periodic.h"
 #include "platform/windows_helpers.h"
 #include "tools/pending_planview.h"
 #include "ui/pending_planview.h"
@@ -41,8 +42,10 @@ bool DrawingGrid::validate() {
     if (!(step1 >= 0.1 && step1 <= 100.0 && step2 >= 0.1 && step2 <= 100.0)) return false;
     if (!std::isfinite(angle) || !std::isfinite(axisAngle)) return false;
     double a = angle, b = axisAngle;
-    while (a < -kAngleLimit) a += kGridTwoPi;
-    while (a > kAngleLimit) a -= kGridTwoPi;
+    // Into [-limit, limit] where a turn reaches it; the angles between the
+    // limit and the next turn's -limit are turned by half a turn below.
+    wrapIntoPeriod(a, -kAngleLimit, kGridTwoPi);
+    if (a > kAngleLimit) a -= kGridTwoPi;
     if (a < -kAngleLimit) {
         a += kGridPi;
         b += kGridPi;
@@ -50,8 +53,7 @@ bool DrawingGrid::validate() {
         a -= kGridPi;
         b += kGridPi;
     }
-    while (b < -1e-8) b += kGridPi;
-    while (b > 3.14159266359) b -= kGridPi;
+    if (b < -1e-8 || b > 3.14159266359) wrapIntoPeriod(b, -1e-8, kGridPi);
     if (a < -kAngleLimit || a > kAngleLimit || b < 0.5235987655983333 || b > 2.6179938879916667) return false;
     gravity = std::clamp(gravity, 10, 200);
     if (a < -1e-8 && std::fabs(a + b) < 1e-8) {

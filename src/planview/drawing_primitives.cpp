@@ -13,10 +13,11 @@
 #include "geometry/point_lists.h"
 #include "geometry/polygon_boolean.h"
 #include "plateaus/point_array_set.h"
-#include "planview/pending_units.h"
+#include "planview/view_services.h"
 #include "planview/view_bitmaps.h"
 #include "planview/view_transform.h"
 #include "platform/alerts.h"
+#include "platform/periodic.h"
 
 using namespace desktop;
 
@@ -385,14 +386,9 @@ void drawPointMarker(double x, double y, int size, int type, int colour) {
 
 void drawArc(double cx, double cy, double r, double startDegrees, double endDegrees) {
     if (!currentDrawingDC || !std::isfinite(startDegrees) || !std::isfinite(endDegrees)) return;
-    // Angles read from a damaged file may lie any number of turns away:
-    // bring them near the first turn before the stepwise wrap below.
-    if (std::fabs(startDegrees) > 1e6) startDegrees = std::fmod(startDegrees, 360.0);
-    if (std::fabs(endDegrees) > 1e6) endDegrees = std::fmod(endDegrees, 360.0);
-    while (startDegrees >= 360.0) startDegrees -= 360.0;
-    while (startDegrees < 0.0) startDegrees += 360.0;
-    while (endDegrees >= 360.0) endDegrees -= 360.0;
-    while (endDegrees < 0.0) endDegrees += 360.0;
+    // Angles read from a damaged file may lie any number of turns away.
+    wrapIntoPeriod(startDegrees, 0.0, 360.0);
+    wrapIntoPeriod(endDegrees, 0.0, 360.0);
     Point c = worldToDevice(cx, cy);
     double scaled = r * lengthScale() + 0.5;
     int u = (std::isfinite(scaled) && std::fabs(scaled) < 1e9) ? static_cast<int>(scaled) : INT32_MAX;
@@ -437,10 +433,7 @@ void drawFilledTriangle(Point2D p1, Point2D p2, Point2D p3, Point2D p4, int colo
 
 void drawFilledPie(double cx, double cy, double r, double a0, double a1, int fillColour, int penColour) {
     if (!currentDrawingDC) return;
-    while (a0 < 0) a0 += kViewTwoPi;
-    while (a0 >= kViewTwoPi) a0 -= kViewTwoPi;
-    while (a1 < 0) a1 += kViewTwoPi;
-    while (a1 >= kViewTwoPi) a1 -= kViewTwoPi;
+    if (!wrapIntoPeriod(a0, 0.0, kViewTwoPi) || !wrapIntoPeriod(a1, 0.0, kViewTwoPi)) return;
     Point c = worldToDevice(cx, cy);
     double scaled = r * lengthScale() + 0.5;
     if (!std::isfinite(scaled) || std::fabs(scaled) > 1e9) return;

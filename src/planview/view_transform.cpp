@@ -10,6 +10,7 @@
 #include "database/vertex_lists.h"
 #include "geometry/geometry_utilities.h"
 #include "planview/drawing_primitives.h"
+#include "platform/periodic.h"
 
 PageMapping* currentPageLayout = nullptr;
 double deviceScale = 1.0;
@@ -119,6 +120,14 @@ void drawCircleSegments(double cx, double cy, double r) {
 
 void drawArcSegments(double cx, double cy, double r, double a0, double a1) {
     const double step = kViewHalfPi / 90.0;
+    // Far-off angles are brought to the first turn and a sweep beyond a full
+    // turn draws the turn once, so the steps below stay few; angles that are
+    // not finite draw nothing.
+    double sweep = a1 - a0;
+    if (!std::isfinite(sweep)) return;
+    if (sweep > kViewTwoPi) sweep = kViewTwoPi;
+    if (a0 < -kViewTwoPi || a0 > 2.0 * kViewTwoPi) wrapIntoPeriod(a0, 0.0, kViewTwoPi);
+    a1 = a0 + sweep;
     if (a1 < a0) a1 += kViewTwoPi;
     desktop::Point prev = worldToDevice(cx + r * std::cos(a0), cy + r * std::sin(a0));
     for (double a = a0 + step; a < a1; a += step) {

@@ -76,7 +76,7 @@ extern int pickTolerance;
 
 // World to device, rounded (adding 0.5 before truncating) and truncated.
 desktop::Point worldToDevice(double x, double y);
-desktop::Point worldToDeviceTrunc(double x, double y);   // declared also in pending_units.h
+desktop::Point worldToDeviceTrunc(double x, double y);   // declared also in view_services.h
 Point2D deviceToWorld(int xd, int yd);
 // Device length to world length with and without the zoom of the view.
 double deviceToWorldLength(double len);
@@ -90,6 +90,9 @@ Point2D projectView3D(double x, double y, double z);
 void drawWorldLine(double x1, double y1, double x2, double y2);
 void drawWorldLine3D(double x1, double y1, double z1, double x2, double y2, double z2);
 void drawCircleSegments(double cx, double cy, double r);
+// Angles in radians, counter-clockwise from a0 to a1 (a1 below a0 adds a
+// turn). A sweep beyond a full turn draws the turn once; angles that are not
+// finite draw nothing.
 void drawArcSegments(double cx, double cy, double r, double a0, double a1);
 
 // Clips a device segment to +-16300 in place: 0 when nothing is left.

@@ -4,7 +4,7 @@
 #include "database/pending_menu.h"
 #include "editing/pending_menu.h"
 #include "planview/pending_menu.h"
-#include "planview/pending_units.h"
+#include "planview/view_services.h"
 
 using namespace desktop;
 

@@ -1,5 +1,6 @@
 #include "platform/dstring.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -140,7 +141,8 @@ void DString::assignChar(char c) {
 }
 
 void DString::assignN(const char* text, int32_t n) {
-    if (!text || n < 0) return;
+    // n + 1 bytes must be countable: the largest n is refused.
+    if (!text || n < 0 || n >= INT32_MAX) return;
     if (aliases(text)) {
         const std::string copy(text, static_cast<std::size_t>(boundedLength(text, n)));
         assignN(copy.c_str(), n);
@@ -155,7 +157,8 @@ void DString::assignN(const char* text, int32_t n) {
 }
 
 void DString::assignLimited(DStringLimit& limit, const char* text) {
-    if (limit.maximum <= 0 || !text) return;
+    // maximum + 1 bytes must be countable: the largest maximum is refused.
+    if (limit.maximum <= 0 || limit.maximum >= INT32_MAX || !text) return;
     if (!changeable()) return;
     int32_t count = limit.count;
     if (count > limit.maximum) count = limit.maximum;

@@ -74,11 +74,12 @@ public:
     // A one-character string: capacity 2, length 2.
     void assignChar(char c);
     // The first min(n, strlen(text)) characters, terminated; the capacity
-    // grows to n + 1 when smaller. Nothing for a null text or n < 0. The text
-    // is not read beyond n bytes.
+    // grows to n + 1 when smaller. Nothing for a null text, n < 0 or
+    // n = INT32_MAX (n + 1 is not countable). The text is not read beyond n
+    // bytes.
     void assignN(const char* text, int32_t n);
-    // Reads a fixed-width field: nothing when limit.maximum <= 0 or the text is
-    // null; otherwise limit.count is clamped in place to 0..maximum and to the
+    // Reads a fixed-width field: nothing when limit.maximum <= 0 or
+    // INT32_MAX, or the text is null; otherwise limit.count is clamped in place to 0..maximum and to the
     // text's length (looked for within maximum bytes), the capacity becomes
     // maximum + 1 and that many characters are copied and terminated.
     void assignLimited(DStringLimit& limit, const char* text);

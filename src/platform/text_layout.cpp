@@ -9,9 +9,10 @@
 #include "desktop/text.h"
 #include "geometry/geometry_utilities.h"
 #include "geometry/point_transforms.h"
-#include "planview/pending_units.h"
+#include "planview/view_services.h"
 #include "platform/alerts.h"
 #include "platform/log_stream.h"
+#include "platform/periodic.h"
 #include "platform/units_angle.h"
 
 namespace {
@@ -25,9 +26,7 @@ bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' ||
 // taken off while it exceeds 2 pi or lies within 1e-8 of it.
 double intoFullTurn(double a) {
     if (!std::isfinite(a)) return 0.0;
-    if (std::fabs(a) > 1e6) a = std::fmod(a, kTwoPi);
-    while (a < -1e-8) a += kTwoPi;
-    while (a > kTwoPi || std::fabs(a - kTwoPi) < 1e-8) a -= kTwoPi;
+    if (a < -1e-8 || a > kTwoPi || std::fabs(a - kTwoPi) < 1e-8) wrapIntoPeriod(a, -1e-8, kTwoPi);
     // Within the tolerance of 0 is 0, so that a turn that ends a hair below
     // 0 does not come out as a full turn.
     if (std::fabs(a) < 1e-8) a = 0.0;
@@ -142,9 +141,7 @@ void DBox::setReference(double rx, double ry, double w, double h, int align) {
 
 void DBox::setAngle(double a) {
     if (!std::isfinite(a)) a = 0.0;
-    if (std::fabs(a) > 1e6) a = std::fmod(a, kTwoPi);
-    while (a > kTwoPi) a -= kTwoPi;
-    while (a < 0.0) a += kTwoPi;
+    if (a < 0.0 || a > kTwoPi) wrapIntoPeriod(a, 0.0, kTwoPi);
     if (std::fabs(a) < 1e-8) a = 0.0;
     angle = a;
     valid = 0;
@@ -152,9 +149,7 @@ void DBox::setAngle(double a) {
 
 void DBox::setAngleDegrees(double d) {
     if (!std::isfinite(d)) d = 0.0;
-    if (std::fabs(d) > 1e6) d = std::fmod(d, 360.0);
-    while (d > 360.0) d -= 360.0;
-    while (d < 0.0) d += 360.0;
+    if (d < 0.0 || d > 360.0) wrapIntoPeriod(d, 0.0, 360.0);
     if (std::fabs(d) < 1e-8) d = 0.0;
     angle = d * kDegToRad;
     valid = 0;
@@ -361,10 +356,7 @@ bool DBox::normBox(double directionDegrees) {
     }
     double g = intoFullTurn(directionDegrees * kDegToRad);
     double a = angle;
-    if (std::isfinite(a)) {
-        while (a > g + kHalfPi) a -= kPi;
-        while (a < g - kHalfPi) a += kPi;
-    }
+    if (a > g + kHalfPi || a < g - kHalfPi) wrapIntoPeriod(a, g - kHalfPi, kPi);
     Point2D centre{(corner[0].x + corner[1].x + corner[2].x + corner[3].x) / 4,
                    (corner[0].y + corner[1].y + corner[2].y + corner[3].y) / 4};
     rebuildAbout(centre, a);

@@ -20,7 +20,7 @@
 #include "desktop/window.h"
 #include "database/document_record.h"
 #include "planview/pending_menu.h"
-#include "planview/pending_units.h"
+#include "planview/view_services.h"
 #include "platform/alerts.h"
 #include "platform/log_stream.h"
 
@@ -500,8 +500,22 @@ int dayNumberOf(const std::tm& date) {
     return date.tm_year * 366 + date.tm_mon * 31 + date.tm_mday + 695431;
 }
 
+namespace {
+
+std::time_t systemTime() { return std::time(nullptr); }
+
+WallClock wallClock = systemTime;
+
+}  // namespace
+
+WallClock setWallClock(WallClock clock) {
+    WallClock previous = wallClock == systemTime ? nullptr : wallClock;
+    wallClock = clock ? clock : systemTime;
+    return previous;
+}
+
 int todayDayNumber() {
-    std::time_t now = std::time(nullptr);
+    std::time_t now = wallClock();
     std::tm local{};
     localtime_r(&now, &local);
     std::srand(static_cast<unsigned>(local.tm_sec * local.tm_mon));
@@ -516,7 +530,7 @@ void formatDateTimeOf(const std::tm& when, char* buffer) {
 }
 
 void formatDateTime(char* buffer) {
-    std::time_t now = std::time(nullptr);
+    std::time_t now = wallClock();
     std::tm local{};
     localtime_r(&now, &local);
     formatDateTimeOf(local, buffer);

@@ -173,6 +173,12 @@ extern CascadeGrid cascadeGrid;
 
 // ---- Dates and small helpers ------------------------------------------------------------
 
+// The clock that "now" and "today" are read from: the system's time unless
+// another is installed (a test fixes the moment). Installing null restores
+// the system clock; the clock replaced is returned.
+using WallClock = std::time_t (*)();
+WallClock setWallClock(WallClock clock);
+
 // Day number of today's local date: years since 1900 x 366 + month from 0 x 31
 // + day of the month + 695431. Also reseeds the C library's random numbers
 // with seconds x month (0 to 11).

@@ -29,19 +29,3 @@ double crossingDistanceTo(const ItemHeader* crossing, Point2D& point);
 double laneSegmentNearestPoint(const ItemHeader* segment, Point2D& point, ItemHit& hit, int mode);
 double laneNearestPoint(const ItemHeader* lane, Point2D& point, ItemHit& hit, int mode);
 double crossingNearestPoint(const ItemHeader* crossing, Point2D& point, ItemHit& hit, int mode);
-
-// One entry of a key-point list: a point, a distance the list operations
-// fill and a code.
-struct PointDistEntry {
-    double x = 0.0;
-    double y = 0.0;
-    double d = 0.0;
-    int32_t code = 0;
-    int32_t padding = 0;
-};
-static_assert(sizeof(PointDistEntry) == 32);
-
-// PointDistList: the bounded list of key points. Placeholder type until the
-// road code provides the list with its measuring and picking operations.
-#include "platform/containers.h"
-using PointDistList = BoundedDynList<PointDistEntry>;

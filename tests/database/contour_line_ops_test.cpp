@@ -45,15 +45,27 @@ void expectSamePieces(const ContourLine& copy, int pieces, int verticesEach) {
 
 }  // namespace
 
-TEST(ContourLineOps, NewRecordIsEmpty) {
-    ContourLine c;
-    EXPECT_EQ(c.header.kind, Kind::ContourLine);
-    EXPECT_EQ(c.pieceCount, 0);
-    EXPECT_EQ(c.box[0], 1e101);
-    EXPECT_EQ(c.box[1], 1e101);
-    EXPECT_EQ(c.box[2], -1e101);
-    EXPECT_EQ(c.box[3], -1e101);
-    EXPECT_EQ(c.pieces._limit, 0);
+// A new record has no pieces and nothing to bound, and holds no
+// storage until a piece is stored.
+TEST(ContourLineOps, NewRecordHasNoPiecesNoExtentAndNoStorage) {
+    const std::int64_t before = handleByteCount();
+    {
+        ContourLine c;
+        std::int32_t n = -1;
+        contourPieceCount(&c, n);
+        EXPECT_EQ(n, 0);
+        EXPECT_FALSE(contourBoundingBox(&c)) << "nothing to bound";
+        EXPECT_EQ(handleByteCount(), before);
+        // Assigned onto a contour with pieces, it empties it.
+        ContourLine filled;
+        fillContour(filled, 2, 3);
+        assignContourLine(&filled, c);
+        contourPieceCount(&filled, n);
+        EXPECT_EQ(n, 0);
+        freeContourLine(&filled);
+        freeContourLine(&c);
+    }
+    EXPECT_EQ(handleByteCount(), before);
 }
 
 TEST(ContourLineOps, CopyAndAssignKeepIndependentPieces) {

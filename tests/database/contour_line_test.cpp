@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "database/contour_line.h"
+#include "geometry/item_extents.h"
 
 namespace {
 
@@ -220,16 +221,21 @@ TEST(ContourLines, DegenerateBoxIsReported) {
     EXPECT_EQ(line.box[2], 3.0);
 }
 
-TEST(ContourLines, NewRecordIsEmpty) {
+// A new record is a contour with nothing to bound; the box it is given is
+// the box the item extents use, and the level is what was set.
+TEST(ContourLines, NewRecordHasNothingToBoundUntilItsBoxIsSet) {
     ContourLine line;
     EXPECT_EQ(line.header.kind, Kind::ContourLine);
-    EXPECT_EQ(line.pieceCount, 0);
-    EXPECT_EQ(line.box[0], 1e101);
-    EXPECT_EQ(line.box[3], -1e101);
+    EXPECT_FALSE(contourBoundingBox(&line));
+    Point3D lo{}, hi{};
     setContourLevel(&line, 12.5);
     setContourBox(&line, 1, 2, 3, 4);
     EXPECT_EQ(line.level, 12.5);
-    EXPECT_EQ(line.box[2], 3.0);
+    GetItemBox(&line.header, lo, hi);
+    EXPECT_EQ(lo.x, 1.0);
+    EXPECT_EQ(lo.y, 2.0);
+    EXPECT_EQ(hi.x, 3.0);
+    EXPECT_EQ(hi.y, 4.0);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "database/contour_line.h"
 #include "database/document_record.h"
+#include "database/item_records.h"
 #include "database/line_styles.h"
 #include "database/pending_tables.h"
 #include "database/styled_lines.h"
@@ -24,7 +25,7 @@
 #include "desktop/window_surface.h"
 #include "geometry/segment_pair_intersection.h"
 #include "planview/drawing_primitives.h"
-#include "planview/pending_storage.h"
+#include "planview/plotter_output.h"
 #include "planview/view_bitmaps.h"
 #include "planview/view_transform.h"
 #include "platform/memory.h"
@@ -91,6 +92,43 @@ Point2D hermite(const CurveNode& c, double t) {
             h00 * c.start.y + h10 * c.startTangent.y + h01 * c.end.y + h11 * c.endTangent.y};
 }
 
+// One call that reached the plotter output.
+struct PlotCall {
+    enum class Op { Line, Point, Arc, Item };
+    Op op = Op::Line;
+    // Line: x1, y1, x2, y2; Point: x, y; Arc: cx, cy, r, start, end.
+    double values[5] = {0.0, 0.0, 0.0, 0.0, 0.0};
+    // Item: the record handed over and its kind.
+    const ItemHeader* item = nullptr;
+    std::int32_t kind = 0;
+};
+
+// Takes the plotter's place while a test runs and keeps every call.
+class RecordingPlotter final : public PlotterOutput {
+public:
+    void line(double x1, double y1, double x2, double y2) override { keep({PlotCall::Op::Line, {x1, y1, x2, y2, 0.0}}); }
+    void point(double x, double y) override { keep({PlotCall::Op::Point, {x, y, 0.0, 0.0, 0.0}}); }
+    void arc(double cx, double cy, double r, double startDeg, double endDeg) override {
+        keep({PlotCall::Op::Arc, {cx, cy, r, startDeg, endDeg}});
+    }
+    void item(const ItemHeader* item) override {
+        PlotCall c;
+        c.op = PlotCall::Op::Item;
+        c.item = item;
+        c.kind = item ? item->kind : 0;
+        keep(c);
+    }
+    std::vector<PlotCall> calls;
+
+private:
+    void keep(const PlotCall& call) { calls.push_back(call); }
+};
+
+RecordingPlotter recordingPlotter;
+
+const std::vector<PlotCall>& plotCalls() { return recordingPlotter.calls; }
+void clearPlotCalls() { recordingPlotter.calls.clear(); }
+
 class StyledCurvesTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -118,7 +156,8 @@ protected:
         v.clientRect[3] = kHeight;
         ASSERT_EQ(selectDrawTarget(window_, 0), 0);
         fillViewBackground();
-        clearPendingPlotCalls();
+        clearPlotCalls();
+        previousPlotter_ = setPlotterOutput(&recordingPlotter);
         bytesBefore_ = handleByteCount();
     }
 
@@ -127,7 +166,8 @@ protected:
         if (plotting_) restoreOutputTarget();
         for (VertexListItem& item : items_) freeVertexList(&item);
         EXPECT_EQ(handleByteCount(), bytesBefore_) << "buffers leaked";
-        clearPendingPlotCalls();
+        setPlotterOutput(previousPlotter_);
+        clearPlotCalls();
         selectDrawTarget(nullptr, -1);
         DestroyWindow(window_);
         stopDesktop();
@@ -163,8 +203,8 @@ protected:
     // draw nothing and are left out).
     static std::vector<Seg> plottedLines() {
         std::vector<Seg> out;
-        for (const PendingPlotCall& c : pendingPlotCalls()) {
-            if (c.op != PendingPlotCall::Op::Line) continue;
+        for (const PlotCall& c : plotCalls()) {
+            if (c.op != PlotCall::Op::Line) continue;
             Seg s{{c.values[0], c.values[1]}, {c.values[2], c.values[3]}};
             if (len(s.a, s.b) > 1e-9) out.push_back(s);
         }
@@ -194,6 +234,7 @@ protected:
     std::deque<VertexListItem> items_;  // stable addresses
     bool plotting_ = false;
     std::int64_t bytesBefore_ = 0;
+    PlotterOutput* previousPlotter_ = nullptr;
 
 public:
     // Consecutive pieces that join end to start, merged into runs: one run is
@@ -290,7 +331,7 @@ TEST_F(StyledCurvesTest, ArcPolylineStraightSectionsShareOnePatternAndArcsStartF
         SCOPED_TRACE(c.name);
         VertexListItem& item = arcPolyline({c.vertices[0], c.vertices[1], c.vertices[2], c.vertices[3]});
         doc_->feedbackDrawFirst = c.feedbackFirst;
-        clearPendingPlotCalls();
+        clearPlotCalls();
         drawArcPolylineItemStyled(item);
 
         std::vector<Seg> straight, arc;
@@ -319,12 +360,12 @@ TEST_F(StyledCurvesTest, ArcPolylineBelowZoomTenthIsSolid) {
     selectPen(1, kDashedStyle, 0);
     VertexListItem& item = arcPolyline({straightTo(0, 0), straightTo(5, 0), arcTo(5, 10, 5, 5, 5, -1.0), straightTo(-3, 10)});
     drawArcPolylineItemStyled(item);
-    const std::vector<PendingPlotCall>& calls = pendingPlotCalls();
+    const std::vector<PlotCall>& calls = plotCalls();
     ASSERT_EQ(calls.size(), 3u);
-    EXPECT_EQ(calls[0].op, PendingPlotCall::Op::Line);
+    EXPECT_EQ(calls[0].op, PlotCall::Op::Line);
     EXPECT_TRUE(near({calls[0].values[0], calls[0].values[1]}, {0, 0}) && near({calls[0].values[2], calls[0].values[3]}, {5, 0}));
     // The half circle about (5, 5) counterclockwise from (5, 0) to (5, 10).
-    ASSERT_EQ(calls[1].op, PendingPlotCall::Op::Arc);
+    ASSERT_EQ(calls[1].op, PlotCall::Op::Arc);
     EXPECT_NEAR(calls[1].values[0], 5.0, 1e-12);
     EXPECT_NEAR(calls[1].values[1], 5.0, 1e-12);
     EXPECT_NEAR(calls[1].values[2], 5.0, 1e-12);
@@ -332,7 +373,7 @@ TEST_F(StyledCurvesTest, ArcPolylineBelowZoomTenthIsSolid) {
     EXPECT_NEAR(std::cos(start), 0.0, 1e-9);
     EXPECT_NEAR(std::sin(start), -1.0, 1e-9);
     EXPECT_NEAR(calls[1].values[4] - calls[1].values[3], 180.0, 1e-9);
-    EXPECT_EQ(calls[2].op, PendingPlotCall::Op::Line);
+    EXPECT_EQ(calls[2].op, PlotCall::Op::Line);
     EXPECT_TRUE(near({calls[2].values[0], calls[2].values[1]}, {5, 10}) && near({calls[2].values[2], calls[2].values[3]}, {-3, 10}));
 }
 
@@ -404,18 +445,18 @@ TEST_F(StyledCurvesTest, PlotterWithSolidStyleTakesEveryItemWhole) {
         doc_->feedbackDrawLast = style == 0 ? 1 : -1;
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
-            clearPendingPlotCalls();
+            clearPlotCalls();
             c.draw(c.item);
-            const std::vector<PendingPlotCall>& calls = pendingPlotCalls();
+            const std::vector<PlotCall>& calls = plotCalls();
             if (style == 0) {
                 ASSERT_EQ(calls.size(), 1u);
-                EXPECT_EQ(calls[0].op, PendingPlotCall::Op::Item);
+                EXPECT_EQ(calls[0].op, PlotCall::Op::Item);
                 EXPECT_EQ(calls[0].item, c.item);
                 EXPECT_EQ(calls[0].kind, c.item->kind);
             } else {
                 // Dashed: drawn piece by piece, never handed over.
                 EXPECT_FALSE(calls.empty());
-                for (const PendingPlotCall& call : calls) EXPECT_NE(call.op, PendingPlotCall::Op::Item);
+                for (const PlotCall& call : calls) EXPECT_NE(call.op, PlotCall::Op::Item);
             }
         }
     }
@@ -426,18 +467,18 @@ TEST_F(StyledCurvesTest, PlotterWithSolidStyleTakesEveryItemWhole) {
 TEST_F(StyledCurvesTest, PenWrappersDrawWithTheirOwnPen) {
     plotter();
     EXPECT_EQ(drawStyledCurveWithPen(0, 0, 3, 0, 90, -1, kDashedStyle, 0), 0);
-    EXPECT_TRUE(pendingPlotCalls().empty());
+    EXPECT_TRUE(plotCalls().empty());
 
     EXPECT_NE(drawStyledCurveWithPen(0, 0, 3, 0, 90, 7, 0, 0), 0);
-    ASSERT_EQ(pendingPlotCalls().size(), 1u);
-    EXPECT_EQ(pendingPlotCalls()[0].op, PendingPlotCall::Op::Arc);
+    ASSERT_EQ(plotCalls().size(), 1u);
+    EXPECT_EQ(plotCalls()[0].op, PlotCall::Op::Arc);
     EXPECT_EQ(currentPenStyle(), 0);
 
     // Dashed: chords of the quarter circle, never a whole arc.
-    clearPendingPlotCalls();
+    clearPlotCalls();
     EXPECT_NE(drawStyledCurveWithPen(0, 0, 30, 0, 90, 7, kDashedStyle, 0), 0);
     EXPECT_FALSE(plottedLines().empty());
-    for (const PendingPlotCall& c : pendingPlotCalls()) EXPECT_NE(c.op, PendingPlotCall::Op::Arc);
+    for (const PlotCall& c : plotCalls()) EXPECT_NE(c.op, PlotCall::Op::Arc);
     // 23 chords of about 3.9 degrees: every piece lies within the chords'
     // sagitta (under 0.02) of the circle.
     for (const Seg& s : plottedLines()) {
@@ -446,7 +487,7 @@ TEST_F(StyledCurvesTest, PenWrappersDrawWithTheirOwnPen) {
     }
     EXPECT_EQ(currentPenStyle(), 0);
 
-    clearPendingPlotCalls();
+    clearPlotCalls();
     drawStyledLineWithPen(0, 0, 5, 0, 7, kDashedStyle, 0);
     const std::vector<Seg> lines = plottedLines();
     ASSERT_EQ(lines.size(), 2u);
@@ -464,7 +505,7 @@ TEST_F(StyledCurvesTest, StyleBeyondTheTableDrawsNothing) {
     drawCurveItemStyled(spline, 0.05);
     DashState state;
     drawCurveNodeStyled(spline, 0, 0.05, state);
-    EXPECT_TRUE(pendingPlotCalls().empty());
+    EXPECT_TRUE(plotCalls().empty());
 }
 
 // ------------------------------------------------------------------ curves
@@ -493,7 +534,7 @@ TEST_F(StyledCurvesTest, CurveFeedbackRangeSelectsTheNodes) {
         SCOPED_TRACE(testing::Message() << "f " << c.f << " g " << c.g);
         doc_->feedbackDrawFirst = c.f;
         doc_->feedbackDrawLast = c.g;
-        clearPendingPlotCalls();
+        clearPlotCalls();
         drawCurveItemStyled(item, 1.0);
         std::set<int> drawn;
         std::vector<Seg> lines = plottedLines();
@@ -521,7 +562,7 @@ TEST_F(StyledCurvesTest, CurveChordsFollowTheParameterStep) {
     selectPen(1, kDashedStyle, 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.step);
-        clearPendingPlotCalls();
+        clearPlotCalls();
         drawCurveItemStyled(item, c.step);
         std::vector<Seg> lines = plottedLines();
         ASSERT_EQ(static_cast<int>(lines.size()), c.chords);
@@ -548,7 +589,7 @@ TEST_F(StyledCurvesTest, CurveNodesShareOneDashState) {
     EXPECT_TRUE(near(lines[1].a, {4, 0}) && near(lines[1].b, {6, 0}));
 
     // One node at a time through the caller's state gives the same.
-    clearPendingPlotCalls();
+    clearPlotCalls();
     DashState state;
     drawCurveNodeStyled(item, 0, 1.0, state);
     EXPECT_EQ(state.k, 1);

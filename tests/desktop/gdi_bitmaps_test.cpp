@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "desktop/gdi.h"
+#include "support/pil_images.h"
 
 using namespace desktop;
 
@@ -214,23 +215,20 @@ TEST(GdiBitmaps, DibSectionsExposeTheirBitsInFileOrder) {
 TEST(GdiBitmaps, BitmapFilesReadAsAnImageLibraryWritesThem) {
     // The image library writes the files; the decoded pixels must match.
     std::string dir = testing::TempDir();
-    std::string script = dir + "/gdi_make_bmp.py";
-    {
-        std::ofstream py(script);
-        py << "import sys\n"
-              "from PIL import Image\n"
-              "d = sys.argv[1]\n"
-              "im = Image.new('RGB', (7, 5))\n"
-              "for y in range(5):\n"
-              "    for x in range(7):\n"
-              "        im.putpixel((x, y), (x * 30, y * 50, (x * y * 13) % 256))\n"
-              "im.save(d + '/gdi_rgb.bmp')\n"
-              "im.convert('P', palette=Image.ADAPTIVE, colors=16).save(d + '/gdi_pal.bmp')\n"
-              "m = Image.new('1', (9, 3), 0)\n"
-              "m.putpixel((0, 0), 1); m.putpixel((8, 2), 1)\n"
-              "m.save(d + '/gdi_mono.bmp')\n";
-    }
-    ASSERT_EQ(std::system(("/usr/bin/python3 " + script + " " + dir).c_str()), 0);
+    const pil::PythonRun made = pil::runPython("import sys\n"
+                                               "from PIL import Image\n"
+                                               "d = sys.argv[1]\n"
+                                               "im = Image.new('RGB', (7, 5))\n"
+                                               "for y in range(5):\n"
+                                               "    for x in range(7):\n"
+                                               "        im.putpixel((x, y), (x * 30, y * 50, (x * y * 13) % 256))\n"
+                                               "im.save(d + '/gdi_rgb.bmp')\n"
+                                               "im.convert('P', palette=Image.ADAPTIVE, colors=16).save(d + '/gdi_pal.bmp')\n"
+                                               "m = Image.new('1', (9, 3), 0)\n"
+                                               "m.putpixel((0, 0), 1); m.putpixel((8, 2), 1)\n"
+                                               "m.save(d + '/gdi_mono.bmp')\n",
+                                               dir);
+    ASSERT_TRUE(made.ok) << made.output;
     auto load = [&](const std::string& name) {
         std::ifstream f(dir + "/" + name, std::ios::binary);
         return std::vector<unsigned char>(std::istreambuf_iterator<char>(f), {});

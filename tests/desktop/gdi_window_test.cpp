@@ -12,6 +12,7 @@
 #include "desktop/messages.h"
 #include "desktop/png.h"
 #include "desktop/window.h"
+#include "support/pil_images.h"
 
 using namespace desktop;
 
@@ -78,26 +79,6 @@ void pump() {
     while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
 }
 
-// Decodes a PNG with the image library into rows of colours.
-std::vector<std::vector<Color>> decodePng(const std::string& path) {
-    std::string cmd = "/usr/bin/python3 -c \"import sys; from PIL import Image; im = Image.open(sys.argv[1]).convert('RGB'); "
-                      "print(im.width, im.height); print(' '.join('%02x%02x%02x' % p for p in im.getdata()))\" " + path;
-    std::vector<std::vector<Color>> rows;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return rows;
-    int w = 0, h = 0;
-    if (std::fscanf(p, "%d %d", &w, &h) == 2) {
-        rows.assign(h, std::vector<Color>(w));
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                unsigned v = 0;
-                if (std::fscanf(p, "%6x", &v) != 1) break;
-                rows[y][x] = rgb(v >> 16, (v >> 8) & 0xFF, v & 0xFF);
-            }
-    }
-    pclose(p);
-    return rows;
-}
 
 class GdiWindowTest : public ::testing::Test {
 protected:
@@ -126,7 +107,7 @@ protected:
 TEST_F(GdiWindowTest, PaintedShapesAppearInTheWindowsPng) {
     std::string path = testing::TempDir() + "/gdi_window.png";
     ASSERT_TRUE(saveWindowPng(top, path, true));
-    auto img = decodePng(path);
+    auto img = pil::decodeImage(path);
     Rect client;
     GetClientRect(top, &client);
     ASSERT_EQ(static_cast<int>(img.size()), client.height());

@@ -11,6 +11,7 @@
 #include "desktop/png.h"
 #include "desktop/window.h"
 #include "desktop/window_surface.h"
+#include "support/pil_images.h"
 
 using namespace desktop;
 
@@ -18,18 +19,6 @@ namespace {
 
 std::string tempPath(const std::string& name) { return ::testing::TempDir() + "/png_test_" + name; }
 
-// Runs a Python snippet with the path as argument and returns what it prints.
-std::string python(const std::string& code, const std::string& path) {
-    // The system's Python holds the Debian package of PIL.
-    std::string cmd = "/usr/bin/python3 -c '" + code + "' '" + path + "' 2>&1";
-    std::FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return "popen failed";
-    std::string out;
-    char buf[256];
-    while (std::fgets(buf, sizeof buf, p)) out += buf;
-    pclose(p);
-    return out;
-}
 
 LRESULT plainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProc(hwnd, message, wParam, lParam);
@@ -63,10 +52,10 @@ TEST_F(PngTest, AnIndependentReaderSeesTheSamePixels) {
     p.set(3, 1, 0x00FFFFFF);
     std::string path = tempPath("pixels.png");
     ASSERT_TRUE(writePng(p, path));
-    std::string out = python(
+    std::string out = pil::runPython(
         "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1])\nprint(im.mode, im.size)\n"
         "for xy in [(0,0),(6,0),(0,2),(6,2),(3,1),(1,1)]: print(im.getpixel(xy))",
-        path);
+        path).output;
     EXPECT_EQ(out,
               "RGB (7, 3)\n(255, 0, 0)\n(0, 255, 0)\n(0, 0, 255)\n(18, 52, 86)\n(255, 255, 255)\n(0, 0, 0)\n");
 
@@ -81,10 +70,10 @@ TEST_F(PngTest, AnIndependentReaderSeesTheSamePixels) {
 TEST_F(PngTest, ReadingTakesOtherLayoutsAndRefusesBadFiles) {
     // A palette image with transparency, written by the independent writer.
     std::string path = tempPath("palette.png");
-    std::string out = python(
+    std::string out = pil::runPython(
         "import sys\nfrom PIL import Image\nim = Image.new(\"P\", (2, 2))\n"
         "im.putpalette([10,20,30, 200,100,50])\nim.putpixel((1,0), 1)\nim.save(sys.argv[1], transparency=0)\nprint(\"ok\")",
-        path);
+        path).output;
     ASSERT_EQ(out, "ok\n");
     Pixmap p;
     ASSERT_TRUE(readPng(path, &p));
@@ -130,10 +119,10 @@ TEST_F(PngTest, AWindowPictureHoldsItsShownChildrenAndNothingAboveIt) {
 
     // The screen shows the covering window over the top-left corner.
     ASSERT_TRUE(saveScreenPng(tempPath("screen.png")));
-    std::string out = python(
+    std::string out = pil::runPython(
         "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1])\nprint(im.size, im.getpixel((55,45)), "
         "im.getpixel((140,100)), im.getpixel((66,56)))",
-        tempPath("screen.png"));
+        tempPath("screen.png")).output;
     EXPECT_EQ(out, "(400, 300) (255, 255, 0) (255, 0, 0) (255, 255, 0)\n");
     EXPECT_FALSE(saveWindowPng(nullptr, path, true));
 }

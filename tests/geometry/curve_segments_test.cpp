@@ -72,6 +72,11 @@ TEST(CurveSegments, PointAtLimitsAndCircle) {
     p = Point3D{7, 7, 7};
     EXPECT_FALSE(pointAt(l, 1.00000002, p));
     EXPECT_EQ(p.x, 7);
+    // A NaN parameter is refused, not turned into a NaN point.
+    EXPECT_FALSE(pointAt(l, std::nan(""), p));
+    EXPECT_EQ(p.x, 7);
+    EXPECT_FALSE(pointAt(arcSeg(0, 0, 1, 0, 90), std::nan(""), p));
+    EXPECT_EQ(p.x, 7);
     ASSERT_TRUE(pointAt(l, -5e-9, p));
     EXPECT_EQ(p.x, 0);
     ASSERT_TRUE(pointAt(l, 0.25, p));

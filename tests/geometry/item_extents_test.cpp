@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "database/blocks.h"
 #include "database/contour_line.h"
@@ -275,4 +276,30 @@ TEST(ItemExtents, CurveNodeSamplingAndHull) {
     expectBox(Box{lo.x, lo.y, hi.x, hi.y}, Box{0.0, 0.0, 1.0, 0.75});
     curveNodeHullBox(bulgingNode(), lo, hi);
     expectBox(Box{lo.x, lo.y, hi.x, hi.y}, Box{0.0, 0.0, 1.0, 3.0});
+}
+
+// Start angles from a damaged record: the box of an arc still comes back,
+// and whatever it holds lies within the circle's box.
+TEST(ItemExtents, ArcWithHugeOrNonFiniteAnglesReturnsABoxInsideTheCircle) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double s, e;
+    } cases[] = {{1e20, 1e20 + 90.0}, {-1e20, 90.0}, {10.0, 1e300}, {inf, 90.0}, {0.0, -inf}, {std::nan(""), 10.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.s);
+        CircleItem a = arc(5.0, 5.0, 2.0, c.s, c.e);
+        const Box b = boxOf(&a.header);
+        if (!std::isfinite(c.s) || !std::isfinite(c.e)) {
+            expectEmpty(b);
+            continue;
+        }
+        EXPECT_GE(b.x0, 3.0 - 1e-9);
+        EXPECT_GE(b.y0, 3.0 - 1e-9);
+        EXPECT_LE(b.x1, 7.0 + 1e-9);
+        EXPECT_LE(b.y1, 7.0 + 1e-9);
+    }
+    Point3D lo{}, hi{};
+    arcBox(Point3D{0.0, 0.0, 0.0}, 1.0, 1e20, 1e20 + 45.0, lo, hi);
+    EXPECT_LE(hi.x, 1.0 + 1e-9);
+    EXPECT_GE(lo.x, -1.0 - 1e-9);
 }

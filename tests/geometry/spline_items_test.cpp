@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -419,6 +420,26 @@ TEST(ToolHelpers, SnapToArcItem) {
     Point2D centre{1.0005, 1}, untouched{-99, -99};
     snapToArcItem(centre, arc, untouched);
     EXPECT_EQ(untouched.x, -99);
+}
+
+// An arc whose angles come from a damaged record: the snap returns a point on
+// the circle.
+TEST(ToolHelpers, SnapToArcWithHugeOrNonFiniteAnglesReturnsAPointOnTheCircle) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double s, e;
+    } cases[] = {{1e20, 1e20 + 90}, {-1e20, 1e20}, {inf, 90}, {0, inf}, {std::nan(""), 90}, {1e300, -1e300}};
+    for (const auto& c : cases) {
+        CircleItem arc;
+        arc.header.kind = 5;
+        arc.centre = Point3D{1, 1, 0};
+        arc.radius = 2;
+        arc.startAngle = c.s;
+        arc.endAngle = c.e;
+        Point2D p{4, 1.5}, out{-99, -99};
+        snapToArcItem(p, arc, out);
+        EXPECT_NEAR(std::hypot(out.x - 1, out.y - 1), 2.0, 1e-9) << c.s << " " << c.e;
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "planview_fixture.h"
 
@@ -49,6 +50,40 @@ TEST_F(GridTest, SettingsOutsideTheRangesAreRefused) {
         Point2D p{15, 0};
         EXPECT_EQ(grid().snapPoint(p), c.ok) << "an invalid grid does not snap";
     }
+}
+
+// Typed or stored grid angles of any size come back from set and validate;
+// non-finite ones are refused, and a huge one is a valid angle after one
+// reduction or a refusal, never a hang.
+TEST_F(GridTest, HugeAndNonFiniteAnglesReturnFromSetAndValidate) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double angle, axis;
+        bool finite;
+    } cases[] = {{1e20, 90 * kDeg, true}, {0, 1e20, true},     {-1e20, -1e20, true}, {1e300, 90 * kDeg, true},
+                 {inf, 90 * kDeg, false}, {0, -inf, false},    {std::nan(""), 90 * kDeg, false}};
+    for (const auto& c : cases) {
+        GridSettings s = settings();
+        s.angle = c.angle;
+        s.axisAngle = c.axis;
+        const bool ok = grid().set(s, false);
+        if (!c.finite) {
+            EXPECT_FALSE(ok) << c.angle << " " << c.axis;
+        }
+        EXPECT_EQ(grid().valid, ok);
+        if (ok) {
+            Point2D p{15, 7};
+            EXPECT_TRUE(grid().snapPoint(p));
+            EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
+        }
+        grid().valid = false;
+        EXPECT_EQ(grid().validate(), ok);
+    }
+    // The same angle a whole turn away validates like the first-turn one.
+    GridSettings s = settings();
+    s.angle = 20 * kDeg + 1000 * 2 * 3.14159265359;
+    s.axisAngle = 90 * kDeg;
+    EXPECT_TRUE(grid().set(s, false));
 }
 
 TEST_F(GridTest, SecondAxisHorizontalSwapsTheAxes) {

@@ -18,6 +18,7 @@
 #include "desktop/window.h"
 #include "planview_fixture.h"
 #include "platform/program_resources.h"
+#include "support/pil_images.h"
 
 using namespace desktop;
 
@@ -39,25 +40,6 @@ void pump() {
 
 using Image = std::vector<std::vector<Color>>;
 
-Image decodePng(const std::string& path) {
-    std::string cmd = "/usr/bin/python3 -c \"import sys; from PIL import Image; im = Image.open(sys.argv[1]).convert('RGB'); "
-                      "print(im.width, im.height); print(' '.join('%02x%02x%02x' % p for p in im.getdata()))\" " + path;
-    Image rows;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return rows;
-    int w = 0, h = 0;
-    if (std::fscanf(p, "%d %d", &w, &h) == 2) {
-        rows.assign(h, std::vector<Color>(w));
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                unsigned v = 0;
-                if (std::fscanf(p, "%6x", &v) != 1) break;
-                rows[y][x] = rgb(v >> 16, (v >> 8) & 0xFF, v & 0xFF);
-            }
-    }
-    pclose(p);
-    return rows;
-}
 
 // World point whose device point in the test view is (x, y).
 Point2D at(int x, int y) { return {x - 10.0, kHeight + 10.0 - y}; }
@@ -120,7 +102,7 @@ protected:
     Image png(HWND w, const char* name) {
         std::string path = testing::TempDir() + "/" + name;
         EXPECT_TRUE(saveWindowPng(w, path, true));
-        return decodePng(path);
+        return pil::decodeImage(path);
     }
     HWND direct_ = nullptr, replay_ = nullptr;
 };
@@ -294,4 +276,46 @@ TEST_F(PrimitivesWindowTest, ArcAnglesFarBeyondTheFirstTurn) {
             if (d > 44.0 && b[y][x] == kBlack && y < 300 && x < 300) ++differ;
         }
     EXPECT_EQ(differ, 0);
+}
+
+// A pie or arc whose angles come from a damaged record returns: huge angles
+// draw inside the circle, non-finite ones draw nothing.
+TEST_F(PrimitivesWindowTest, PieAndArcWithHugeOrNonFiniteAnglesReturn) {
+    const double inf = std::numeric_limits<double>::infinity();
+    Point2D c = at(150, 150);
+    ASSERT_EQ(selectDrawTarget(direct_, 0), 0);
+    fillViewBackground();
+    drawFilledPie(c.x, c.y, 20, inf, 1.0, 1, 1);
+    drawFilledPie(c.x, c.y, 20, 0.0, -inf, 1, 1);
+    drawFilledPie(c.x, c.y, 20, std::nan(""), 1.0, 1, 1);
+    selectDrawTarget(nullptr, -1);
+    Image blank = png(direct_, "pie_non_finite.png");
+    int ink = 0;
+    for (const auto& row : blank)
+        for (auto p : row) ink += p != blank[0][0];
+    EXPECT_EQ(ink, 0) << "non-finite angles draw nothing";
+
+    ASSERT_EQ(selectDrawTarget(direct_, 0), 0);
+    fillViewBackground();
+    drawFilledPie(c.x, c.y, 20, 1e20, -1e20, 1, 1);
+    drawFilledPie(c.x, c.y, 20, 0.5 + 1e6 * 6.28318530718, 2.0, 1, 1);
+    // The arc drawn as segments, with angles as far off: it returns too.
+    selectPen(1, 0, 0);
+    drawArcSegments(c.x, c.y, 20, 1e17, 1e17 + 64.0);
+    drawArcSegments(c.x, c.y, 20, 0.0, 1e20);
+    drawArcSegments(c.x, c.y, 20, -1e300, 1e300);
+    drawArcSegments(c.x, c.y, 20, 0.0, inf);
+    restorePen();
+    selectDrawTarget(nullptr, -1);
+    Image pie = png(direct_, "pie_huge.png");
+    int outside = 0;
+    ink = 0;
+    for (std::size_t y = 0; y < pie.size(); ++y)
+        for (std::size_t x = 0; x < pie[y].size(); ++x) {
+            if (pie[y][x] == blank[0][0]) continue;
+            ++ink;
+            if (std::hypot(static_cast<double>(x) - 150.0, static_cast<double>(y) - 150.0) > 23.0) ++outside;
+        }
+    EXPECT_GT(ink, 0);
+    EXPECT_EQ(outside, 0);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -364,3 +365,15 @@ TEST(DString, TerminateAddsExactlyOneByte) {
 }
 
 }  // namespace
+
+TEST(DString, LengthsWhoseTerminatorCannotBeCountedAreRefused) {
+    // n + 1 and maximum + 1 would overflow: the string keeps what it had.
+    DString s("keep");
+    s.assignN("hi", INT32_MAX);
+    EXPECT_EQ(textOf(s), "keep");
+    EXPECT_EQ(s.length, 5);
+    DStringLimit limit{INT32_MAX, 2};
+    s.assignLimited(limit, "hi");
+    EXPECT_EQ(textOf(s), "keep");
+    EXPECT_EQ(limit.count, 2);
+}

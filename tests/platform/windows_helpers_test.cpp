@@ -295,14 +295,42 @@ TEST(Dates, DayNumberOfNinthDecember1999) {
     EXPECT_EQ(dayNumberOf(base) - first, 366);
 }
 
-TEST(Dates, TodayIsTheLocalDate) {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    int today = todayDayNumber();
-    // Allow for the day changing between the two reads.
-    EXPECT_LE(std::abs(today - dayNumberOf(local)), 1 + 31 + 366);
-    EXPECT_EQ(today, dayNumberOf(local)) << "(fails only across midnight)";
+// A fixed moment for the clock: 1999-12-09 23:59:59 local time, and the
+// second after it, which is the next day.
+std::time_t fixedMoment = 0;
+std::time_t fixedClock() { return fixedMoment; }
+
+std::time_t localMoment(int year, int month, int day, int hour, int minute, int second) {
+    std::tm t{};
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    t.tm_sec = second;
+    t.tm_isdst = -1;
+    return std::mktime(&t);
+}
+
+TEST(Dates, TodayAndNowAreReadFromTheClock) {
+    ASSERT_EQ(setWallClock(fixedClock), nullptr) << "the system clock was in place";
+    std::tm date{};
+    date.tm_year = 99;
+    date.tm_mon = 11;
+    date.tm_mday = 9;
+    fixedMoment = localMoment(1999, 12, 9, 23, 59, 59);
+    EXPECT_EQ(todayDayNumber(), dayNumberOf(date));
+    char buf[32];
+    formatDateTime(buf);
+    EXPECT_STREQ(buf, "12/09/99 23:59:59");
+    // Across midnight the day number moves on by one.
+    fixedMoment += 1;
+    EXPECT_EQ(todayDayNumber(), dayNumberOf(date) + 1);
+    formatDateTime(buf);
+    EXPECT_STREQ(buf, "12/10/99 00:00:00");
+    EXPECT_EQ(setWallClock(nullptr), fixedClock);
+    // The system clock again: today is after the fixed day.
+    EXPECT_GT(todayDayNumber(), dayNumberOf(date) + 1);
 }
 
 TEST(Dates, DateTimeText) {

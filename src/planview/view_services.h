@@ -3,7 +3,8 @@
 // helpers read: the current drawing device, the view and print scales, the
 // truncating world-to-device transform, palette colours and the plan paper
 // colour. Defined by the view transforms (view_transform.cpp) and the drawing
-// primitives (drawing_primitives.cpp).
+// primitives (drawing_primitives.cpp); this header gathers them for callers
+// outside the plan view that need no more of it.
 #include "desktop/types.h"
 
 // The program-wide device context on which text is measured and drawn: the

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <unordered_map>
+#include <memory>
 
 #include "geometry/geometry_utilities.h"
 #include "platform/log_stream.h"
@@ -76,6 +76,101 @@ bool edgeCrossing(const Point3D& p1, const Point3D& p2, const Point3D& q1, const
         if (coincide(x, *e)) x = *e;
     return true;
 }
+
+// Crossing of segments A-B and P-Q from the orientation determinant, so
+// that nearly parallel segments that do cross still give their crossing
+// (the answer is false only when the determinant vanishes against the
+// segments' lengths). The point is taken along the shorter segment,
+// relative to its start, which keeps the rounding error small at large
+// coordinates. The box rules and the elevation are those of edgeCrossing.
+bool segmentCrossing(const Point3D& a, const Point3D& b, const Point3D& p, const Point3D& q, Point3D& x) {
+    const double d1x = b.x - a.x, d1y = b.y - a.y;
+    const double d2x = q.x - p.x, d2y = q.y - p.y;
+    const double l1 = std::hypot(d1x, d1y), l2 = std::hypot(d2x, d2y);
+    const double den = d1x * d2y - d1y * d2x;
+    if (!(std::fabs(den) > 1e-13 * l1 * l2)) return false;
+    const double wx = p.x - a.x, wy = p.y - a.y;
+    const double t = (wx * d2y - wy * d2x) / den;
+    const double u = (wx * d1y - wy * d1x) / den;
+    double ix, iy;
+    if (l1 <= l2) {
+        ix = a.x + t * d1x;
+        iy = a.y + t * d1y;
+    } else {
+        ix = p.x + u * d2x;
+        iy = p.y + u * d2y;
+    }
+    if (!(inWidened(ix, a.x, b.x) && inWidened(iy, a.y, b.y) && inWidened(ix, p.x, q.x) &&
+          inWidened(iy, p.y, q.y)))
+        return false;
+    x = Point3D{ix, iy, a.z + (b.z - a.z) * std::clamp(t, 0.0, 1.0)};
+    const Point3D* ends[4] = {&a, &b, &p, &q};
+    for (const Point3D* e : ends)
+        if (coincide(x, *e)) x = *e;
+    return true;
+}
+
+// Parity of a ray towards +x against a set of graph edges, by height band:
+// the answer for a point that lies on none of the edges, with no tolerance,
+// so that it agrees with the graph's own faces.
+class EdgeParity {
+public:
+    template <typename Select>
+    EdgeParity(const std::vector<GraphVertex>& vertices, const std::vector<GraphEdge>& edges, Select select)
+        : vertices_(vertices), edges_(edges) {
+        double lo = kHugeValue, hi = -kHugeValue;
+        for (int32_t e = 0; e < static_cast<int32_t>(edges.size()); ++e) {
+            if (!select(edges[e])) continue;
+            const double y0 = vertices[edges[e].start].point.y, y1 = vertices[edges[e].end].point.y;
+            if (!std::isfinite(y0) || !std::isfinite(y1) || y0 == y1) continue;
+            selected_.push_back(e);
+            lo = std::min({lo, y0, y1});
+            hi = std::max({hi, y0, y1});
+        }
+        bands_ = std::clamp(static_cast<int32_t>(selected_.size() / 4), 1, 1 << 16);
+        minY_ = lo;
+        height_ = hi > lo ? (hi - lo) / bands_ : 1.0;
+        std::vector<int32_t> counts(bands_ + 1, 0);
+        auto forBands = [&](int32_t e, auto&& fn) {
+            const double y0 = vertices[edges[e].start].point.y, y1 = vertices[edges[e].end].point.y;
+            for (int32_t k = band(std::min(y0, y1)); k <= band(std::max(y0, y1)); ++k) fn(k);
+        };
+        for (int32_t e : selected_) forBands(e, [&](int32_t k) { ++counts[k + 1]; });
+        for (int32_t k = 0; k < bands_; ++k) counts[k + 1] += counts[k];
+        start_ = counts;
+        items_.resize(counts[bands_]);
+        for (int32_t e : selected_) forBands(e, [&](int32_t k) { items_[counts[k]++] = e; });
+    }
+    bool inside(const Point2D& m) const {
+        if (selected_.empty()) return false;
+        const int32_t k = band(m.y);
+        bool odd = false;
+        for (int32_t i = start_[k]; i < start_[k + 1]; ++i) {
+            const GraphEdge& E = edges_[items_[i]];
+            const Point3D& p = vertices_[E.start].point;
+            const Point3D& q = vertices_[E.end].point;
+            if ((p.y > m.y) == (q.y > m.y)) continue;
+            const double x = p.x + (m.y - p.y) * (q.x - p.x) / (q.y - p.y);
+            if (x > m.x) odd = !odd;
+        }
+        return odd;
+    }
+
+private:
+    int32_t band(double y) const {
+        const double f = std::floor((y - minY_) / height_);
+        if (!(f >= 0.0)) return 0;
+        if (f >= bands_) return bands_ - 1;
+        return static_cast<int32_t>(f);
+    }
+    const std::vector<GraphVertex>& vertices_;
+    const std::vector<GraphEdge>& edges_;
+    std::vector<int32_t> selected_;
+    int32_t bands_ = 1;
+    double minY_ = 0.0, height_ = 1.0;
+    std::vector<int32_t> start_;
+    std::vector<int32_t> items_;
+};
 
 Point2D midpoint(const Point3D& a, const Point3D& b) {
     return Point2D{(a.x + b.x) / 2.0, (a.y + b.y) / 2.0};
@@ -201,25 +296,49 @@ int pointInGraphPolygon(const Point2D& p, const PointArrayList& polygon) {
 }
 
 // ---------------------------------------------------------------------------
-// The grid of the graph: vertices by the cell of their point, edges in every
-// cell their (slightly widened) segment passes. Split edges keep their old
-// cells, which only adds candidates that the exact tests then reject.
+// Grids. Both kinds of grid lay square cells over an area; points outside it
+// fall into the border cells. Cells are flat arrays: the graph's own grid
+// keeps linked lists through index arrays (it grows while edges are split),
+// the grid of one ring insertion is built once in compressed rows.
 
-struct PolygonGraph::Grid {
+namespace {
+
+// Margin around segments in the grids: the widest tolerance any test uses,
+// plus room for rounding in the cell arithmetic.
+double gridMargin(double cell) { return 4 * kEps + cell * 1e-9; }
+
+struct CellLayout {
     double minX = 0.0, minY = 0.0, cell = 1.0;
     int32_t nx = 1, ny = 1;
-    // Cells are kept only where something lies: a boundary is a thin set,
-    // and cells as small as its edges would be mostly empty.
-    std::unordered_map<int64_t, std::vector<int32_t>> vertexCells;
-    std::unordered_map<int64_t, std::vector<int32_t>> edgeCells;
 
-    int64_t key(int32_t cx, int32_t cy) const { return static_cast<int64_t>(cy) * nx + cx; }
-    const std::vector<int32_t>* find(const std::unordered_map<int64_t, std::vector<int32_t>>& m,
-                                     int64_t k) const {
-        const auto it = m.find(k);
-        return it == m.end() ? nullptr : &it->second;
+    // Square cells over the area, about `items` of them (at least as large
+    // as minCell), at most 2^20 along an axis.
+    bool lay(double x0, double y0, double x1, double y1, double items, double minCell) {
+        if (!(std::isfinite(x0) && std::isfinite(y0) && std::isfinite(x1) && std::isfinite(y1))) return false;
+        if (x1 < x0 || y1 < y0) return false;
+        const double w = x1 - x0, h = y1 - y0;
+        if (!std::isfinite(w) || !std::isfinite(h)) return false;
+        const double n = std::clamp(items, 1.0, 4.0e6);
+        double c = std::sqrt(w * h / n);
+        if (std::isfinite(minCell) && minCell > c) c = minCell;
+        if (!(c > 0.0)) c = std::max(w, h) / n;
+        if (!(c > 0.0)) c = 1.0;
+        constexpr double kMaxCells = 1 << 20;
+        minX = x0;
+        minY = y0;
+        cell = std::max({c, w / kMaxCells, h / kMaxCells});
+        nx = static_cast<int32_t>(std::clamp(std::ceil(w / cell), 1.0, kMaxCells));
+        ny = static_cast<int32_t>(std::clamp(std::ceil(h / cell), 1.0, kMaxCells));
+        // Keep the total within reach of a flat array.
+        while (static_cast<double>(nx) * ny > 16.0e6) {
+            cell *= 2.0;
+            nx = std::max(1, (nx + 1) / 2);
+            ny = std::max(1, (ny + 1) / 2);
+        }
+        return true;
     }
-
+    int64_t cells() const { return static_cast<int64_t>(nx) * ny; }
+    int64_t key(int32_t cx, int32_t cy) const { return static_cast<int64_t>(cy) * nx + cx; }
     int32_t cellX(double x) const { return clampCell((x - minX) / cell, nx); }
     int32_t cellY(double y) const { return clampCell((y - minY) / cell, ny); }
     static int32_t clampCell(double f, int32_t n) {
@@ -256,13 +375,123 @@ struct PolygonGraph::Grid {
             for (int32_t cy = r0; cy <= r1; ++cy) fn(key(cx, cy));
         }
     }
+    template <typename Fn>
+    void forCellsAround(const Point3D& p, double margin, Fn&& fn) const {
+        const int32_t c0 = cellX(p.x - margin), c1 = cellX(p.x + margin);
+        const int32_t r0 = cellY(p.y - margin), r1 = cellY(p.y + margin);
+        for (int32_t cy = r0; cy <= r1; ++cy)
+            for (int32_t cx = c0; cx <= c1; ++cx) fn(key(cx, cy));
+    }
 };
 
-namespace {
-// Margin around segments in the grid: the widest tolerance any test uses,
-// plus room for rounding in the cell arithmetic.
-double gridMargin(double cell) { return 4 * kEps + cell * 1e-9; }
 }  // namespace
+
+namespace polygon_graph_detail {
+
+// Segments by cell, built once: the segments of one cell are
+// items[start[c] .. start[c + 1]).
+class SegmentGrid {
+public:
+    struct Segment {
+        Point3D a, b;
+    };
+    void build(const std::vector<Segment>& segments) {
+        double x0 = kHugeValue, y0 = kHugeValue, x1 = -kHugeValue, y1 = -kHugeValue, extent = 0.0;
+        int32_t finite = 0;
+        for (const Segment& s : segments) {
+            const double sx0 = std::min(s.a.x, s.b.x), sx1 = std::max(s.a.x, s.b.x);
+            const double sy0 = std::min(s.a.y, s.b.y), sy1 = std::max(s.a.y, s.b.y);
+            if (!(std::isfinite(sx0) && std::isfinite(sx1) && std::isfinite(sy0) && std::isfinite(sy1))) continue;
+            x0 = std::min(x0, sx0);
+            y0 = std::min(y0, sy0);
+            x1 = std::max(x1, sx1);
+            y1 = std::max(y1, sy1);
+            extent += std::max(sx1 - sx0, sy1 - sy0);
+            ++finite;
+        }
+        // Cells about as large as a typical segment's extent, so that a
+        // segment touches few cells, but no fewer than one cell per
+        // segment's worth of area.
+        const double mean = finite > 0 ? extent / finite : 0.0;
+        if (finite == 0 || !layout_.lay(x0, y0, x1, y1, 2.0 * finite, 0.5 * mean)) layout_.lay(0, 0, 0, 0, 1, 1);
+        margin_ = gridMargin(layout_.cell);
+        start_.assign(static_cast<size_t>(layout_.cells()) + 1, 0);
+        for (const Segment& s : segments) layout_.forCells(s.a, s.b, margin_, [&](int64_t c) { ++start_[c + 1]; });
+        for (size_t c = 1; c < start_.size(); ++c) start_[c] += start_[c - 1];
+        items_.resize(start_.back());
+        std::vector<int32_t> fill(start_.begin(), start_.end() - 1);
+        for (int32_t i = 0; i < static_cast<int32_t>(segments.size()); ++i)
+            layout_.forCells(segments[i].a, segments[i].b, margin_,
+                             [&](int64_t c) { items_[fill[c]++] = i; });
+        seen_.assign(segments.size(), -1);
+    }
+    // Calls fn(segment) once for every segment sharing a cell with a-b.
+    template <typename Fn>
+    void forSegmentsNear(const Point3D& a, const Point3D& b, Fn&& fn) {
+        ++query_;
+        layout_.forCells(a, b, margin_, [&](int64_t c) { visit(c, fn); });
+    }
+    template <typename Fn>
+    void forSegmentsAround(const Point3D& p, Fn&& fn) {
+        ++query_;
+        layout_.forCellsAround(p, margin_, [&](int64_t c) { visit(c, fn); });
+    }
+
+private:
+    template <typename Fn>
+    void visit(int64_t c, Fn& fn) {
+        for (int32_t k = start_[c]; k < start_[c + 1]; ++k) {
+            const int32_t i = items_[k];
+            if (seen_[i] == query_) continue;
+            seen_[i] = query_;
+            fn(i);
+        }
+    }
+    CellLayout layout_;
+    double margin_ = 0.0;
+    std::vector<int32_t> start_;
+    std::vector<int32_t> items_;
+    std::vector<int32_t> seen_;
+    int32_t query_ = 0;
+};
+
+}  // namespace polygon_graph_detail
+
+using polygon_graph_detail::SegmentGrid;
+
+// The graph's grid: vertices by the cell of their point, edges in every cell
+// their (slightly widened) segment passes, each cell a linked list through
+// flat index arrays. Split edges keep their old cells, which only adds
+// candidates that the exact tests then reject.
+struct PolygonGraph::Grid {
+    CellLayout layout;
+    std::vector<int32_t> vertexHead;  // per cell: last vertex entered, -1 for none
+    std::vector<int32_t> vertexNext;  // per vertex: the previous vertex of its cell
+    std::vector<int32_t> edgeHead;    // per cell: last entry, -1 for none
+    std::vector<int32_t> entryEdge;   // per entry: its edge
+    std::vector<int32_t> entryNext;   // per entry: the previous entry of its cell
+
+    void reset() {
+        vertexHead.assign(static_cast<size_t>(layout.cells()), -1);
+        edgeHead.assign(static_cast<size_t>(layout.cells()), -1);
+        vertexNext.clear();
+        entryEdge.clear();
+        entryNext.clear();
+    }
+    void addVertex(int32_t v, const Point3D& p) {
+        const int64_t c = layout.key(layout.cellX(p.x), layout.cellY(p.y));
+        if (static_cast<int32_t>(vertexNext.size()) <= v) vertexNext.resize(v + 1, -1);
+        vertexNext[v] = vertexHead[c];
+        vertexHead[c] = v;
+    }
+    void addEdge(int32_t e, const Point3D& a, const Point3D& b) {
+        layout.forCells(a, b, gridMargin(layout.cell), [&](int64_t c) {
+            entryEdge.push_back(e);
+            entryNext.push_back(edgeHead[c]);
+            edgeHead[c] = static_cast<int32_t>(entryEdge.size()) - 1;
+        });
+    }
+};
 
 // ---------------------------------------------------------------------------
 // Construction and bookkeeping.
@@ -274,42 +503,23 @@ PolygonGraph::PolygonGraph() {
     counters_.push_back(0);
 }
 
-PolygonGraph::~PolygonGraph() { delete grid_; }
+PolygonGraph::~PolygonGraph() = default;
 
 void PolygonGraph::useSpatialIndex(double minX, double minY, double maxX, double maxY,
                                    int32_t expectedEdges, double meanEdgeLength) {
-    delete grid_;
-    grid_ = nullptr;
-    if (!(std::isfinite(minX) && std::isfinite(minY) && std::isfinite(maxX) && std::isfinite(maxY)))
-        return;
-    if (maxX < minX || maxY < minY) return;
-    const double w = maxX - minX, h = maxY - minY;
-    if (!std::isfinite(w) || !std::isfinite(h)) return;
-    const double cells = std::clamp(static_cast<double>(expectedEdges), 1.0, 4.0e6);
-    // About two edges across a cell; without an edge length, the area
-    // shared out over the edges.
-    double cell = meanEdgeLength > 0.0 && std::isfinite(meanEdgeLength)
-                      ? 2.0 * meanEdgeLength
-                      : std::sqrt(std::max(w * h, 0.0) / cells);
-    if (!(cell > 0.0)) cell = std::max(w, h) / cells;
-    if (!(cell > 0.0)) cell = 1.0;
-    constexpr double kMaxCells = 1 << 20;  // per axis
-    auto* g = new Grid;
-    g->minX = minX;
-    g->minY = minY;
-    g->cell = std::max({cell, w / kMaxCells, h / kMaxCells});
-    g->nx = static_cast<int32_t>(std::clamp(std::ceil(w / g->cell), 1.0, kMaxCells));
-    g->ny = static_cast<int32_t>(std::clamp(std::ceil(h / g->cell), 1.0, kMaxCells));
+    grid_.reset();
+    auto g = std::make_unique<Grid>();
+    // About one edge length across a cell, and no more cells than about
+    // four per expected edge.
+    const double minCell = meanEdgeLength > 0.0 && std::isfinite(meanEdgeLength) ? meanEdgeLength : 0.0;
+    if (!g->layout.lay(minX, minY, maxX, maxY, 4.0 * std::max(expectedEdges, 1), minCell)) return;
+    g->reset();
     vertices_.reserve(static_cast<size_t>(std::min(expectedEdges, 1 << 22)) + 16);
     edges_.reserve(static_cast<size_t>(std::min(expectedEdges, 1 << 22)) + 16);
-    grid_ = g;
-    for (int32_t v = 0; v < vertexCount(); ++v)
-        grid_->vertexCells[grid_->key(grid_->cellX(vertices_[v].point.x), grid_->cellY(vertices_[v].point.y))]
-            .push_back(v);
-    const double m = gridMargin(grid_->cell);
+    grid_ = std::move(g);
+    for (int32_t v = 0; v < vertexCount(); ++v) grid_->addVertex(v, vertices_[v].point);
     for (int32_t e = 0; e < edgeCount(); ++e)
-        grid_->forCells(vertices_[edges_[e].start].point, vertices_[edges_[e].end].point, m,
-                        [&](int64_t c) { grid_->edgeCells[c].push_back(e); });
+        grid_->addEdge(e, vertices_[edges_[e].start].point, vertices_[edges_[e].end].point);
 }
 
 void PolygonGraph::clear() {
@@ -319,10 +529,7 @@ void PolygonGraph::clear() {
     orderValid_ = false;
     cursors_.clear();
     abort_ = 0;
-    if (grid_) {
-        grid_->vertexCells.clear();
-        grid_->edgeCells.clear();
-    }
+    if (grid_) grid_->reset();
 }
 
 void PolygonGraph::clearOutlineCounters() { std::fill(counters_.begin(), counters_.end(), 0); }
@@ -340,7 +547,7 @@ int32_t PolygonGraph::addVertex(const Point3D& p, int32_t outline) {
     vx.outline = outline;
     vx.incident.reserve(4);
     vertices_.push_back(std::move(vx));
-    if (grid_) grid_->vertexCells[grid_->key(grid_->cellX(p.x), grid_->cellY(p.y))].push_back(v);
+    if (grid_) grid_->addVertex(v, p);
     return v;
 }
 
@@ -349,9 +556,7 @@ int32_t PolygonGraph::addEdge(int32_t start, int32_t end, int32_t firstOutline,
     const int32_t e = edgeCount();
     edges_.push_back(GraphEdge{start, end, firstOutline, secondOutline, status});
     orderValid_ = false;
-    if (grid_)
-        grid_->forCells(vertices_[start].point, vertices_[end].point, gridMargin(grid_->cell),
-                        [&](int64_t c) { grid_->edgeCells[c].push_back(e); });
+    if (grid_) grid_->addEdge(e, vertices_[start].point, vertices_[end].point);
     return e;
 }
 
@@ -362,14 +567,10 @@ int32_t PolygonGraph::findCoincidentVertex(const Point3D& p) const {
         return -1;
     }
     int32_t best = -1;
-    const double m = gridMargin(grid_->cell);
-    const int32_t c0 = grid_->cellX(p.x - m), c1 = grid_->cellX(p.x + m);
-    const int32_t r0 = grid_->cellY(p.y - m), r1 = grid_->cellY(p.y + m);
-    for (int32_t cy = r0; cy <= r1; ++cy)
-        for (int32_t cx = c0; cx <= c1; ++cx)
-            if (const auto* list = grid_->find(grid_->vertexCells, grid_->key(cx, cy)))
-                for (int32_t v : *list)
-                    if ((best < 0 || v < best) && coincide(vertices_[v].point, p)) best = v;
+    grid_->layout.forCellsAround(p, gridMargin(grid_->layout.cell), [&](int64_t c) {
+        for (int32_t v = grid_->vertexHead[c]; v >= 0; v = grid_->vertexNext[v])
+            if ((best < 0 || v < best) && coincide(vertices_[v].point, p)) best = v;
+    });
     return best;
 }
 
@@ -381,8 +582,8 @@ void PolygonGraph::vertexCandidates(const Point3D& a, const Point3D& b,
         for (int32_t v = 0; v < vertexCount(); ++v) out[v] = v;
         return;
     }
-    grid_->forCells(a, b, gridMargin(grid_->cell), [&](int64_t c) {
-        if (const auto* list = grid_->find(grid_->vertexCells, c)) out.insert(out.end(), list->begin(), list->end());
+    grid_->layout.forCells(a, b, gridMargin(grid_->layout.cell), [&](int64_t c) {
+        for (int32_t v = grid_->vertexHead[c]; v >= 0; v = grid_->vertexNext[v]) out.push_back(v);
     });
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());
@@ -396,8 +597,8 @@ void PolygonGraph::edgeCandidates(const Point3D& a, const Point3D& b,
         for (int32_t e = 0; e < edgeCount(); ++e) out[e] = e;
         return;
     }
-    grid_->forCells(a, b, gridMargin(grid_->cell), [&](int64_t c) {
-        if (const auto* list = grid_->find(grid_->edgeCells, c)) out.insert(out.end(), list->begin(), list->end());
+    grid_->layout.forCells(a, b, gridMargin(grid_->layout.cell), [&](int64_t c) {
+        for (int32_t k = grid_->edgeHead[c]; k >= 0; k = grid_->entryNext[k]) out.push_back(grid_->entryEdge[k]);
     });
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());
@@ -430,7 +631,173 @@ void PolygonGraph::addSecondOutline(const PointBuffer& ring, bool append) {
     if (n < 2 || !ring.points()) return;
     if (append) counters_.push_back(0);
     const int32_t l = static_cast<int32_t>(counters_.size()) - 1;
-    for (int32_t i = 0; i < n && !failed_; ++i) insertEdge(ring[i], ring[(i + 1) % n], l);
+    insertRing(ring, l);
+}
+
+// Enters a whole ring at once. Every meeting of a ring edge with the graph
+// is found in one pass over a grid of the graph's edges; every edge, old or
+// new, then collects the vertices that lie on it and is split once, at all
+// of them in their order along it. The vertices on an edge are the ends of
+// other edges within the tolerance of it, the ring's points within the
+// tolerance of it and the crossings; a crossing or a new point that comes
+// within the tolerance of a further edge splits that edge too, so that
+// afterwards edges meet only at vertices even where boundaries run closer
+// together than the tolerance.
+void PolygonGraph::insertRing(const PointBuffer& ring, int32_t l) {
+    const int32_t n = ring.count;
+    const int32_t oldVertices = vertexCount();
+    const int32_t oldEdges = edgeCount();
+    std::vector<int32_t> node(n);
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t found = findCoincidentVertex(ring[i]);
+        node[i] = found >= 0 ? found : addVertex(ring[i], l);
+    }
+    std::vector<RingSegment> segments;
+    segments.reserve(n);
+    for (int32_t i = 0; i < n; ++i)
+        if (node[i] != node[(i + 1) % n]) segments.push_back(RingSegment{node[i], node[(i + 1) % n]});
+    // Items of the grid: the graph's edges, then the ring's segments.
+    const int32_t items = oldEdges + static_cast<int32_t>(segments.size());
+    auto ends = [&](int32_t item) {
+        return item < oldEdges ? RingSegment{edges_[item].start, edges_[item].end} : segments[item - oldEdges];
+    };
+    std::vector<SegmentGrid::Segment> geometry(items);
+    for (int32_t i = 0; i < items; ++i) {
+        const RingSegment s = ends(i);
+        geometry[i] = {vertices_[s.from].point, vertices_[s.to].point};
+    }
+    SegmentGrid grid;
+    grid.build(geometry);
+    std::vector<Split> splits;
+    findRingMeetings(segments, oldVertices, oldEdges, l, grid, splits);
+    // New vertices (the ring's own and the crossings) that come within the
+    // tolerance of an edge or segment split it there.
+    for (int32_t w = oldVertices; w < vertexCount(); ++w) {
+        const Point3D& pw = vertices_[w].point;
+        grid.forSegmentsAround(pw, [&](int32_t item) {
+            const RingSegment s = ends(item);
+            if (s.from == w || s.to == w) return;
+            const Point3D& p = vertices_[s.from].point;
+            const Point3D& q = vertices_[s.to].point;
+            if (coincide(pw, p) || coincide(pw, q) || !pointOnEdge(pw, p, q)) return;
+            splits.push_back(Split{item, w});
+        });
+    }
+    // Along each item, in order.
+    auto along = [&](const Split& s) {
+        const RingSegment e = ends(s.item);
+        const Point3D& p = vertices_[e.from].point;
+        const Point3D& q = vertices_[e.to].point;
+        const Point3D& v = vertices_[s.vertex].point;
+        return (v.x - p.x) * (q.x - p.x) + (v.y - p.y) * (q.y - p.y);
+    };
+    std::vector<std::pair<double, Split>> order;
+    order.reserve(splits.size());
+    for (const Split& s : splits) order.emplace_back(along(s), s);
+    std::sort(order.begin(), order.end(), [](const auto& x, const auto& y) {
+        if (x.second.item != y.second.item) return x.second.item < y.second.item;
+        if (x.first != y.first) return x.first < y.first;
+        return x.second.vertex < y.second.vertex;
+    });
+    size_t k = 0;
+    // The graph's edges first, so that the ring's pieces find the pieces
+    // they run along.
+    while (k < order.size() && order[k].second.item < oldEdges) {
+        const int32_t e = order[k].second.item;
+        const int32_t last = edges_[e].end;
+        int32_t piece = e;
+        for (; k < order.size() && order[k].second.item == e; ++k) {
+            const int32_t v = order[k].second.vertex;
+            if (v == edges_[piece].start || v == last) continue;
+            splitEdgeAt(piece, v);
+            piece = edgeCount() - 1;
+        }
+    }
+    std::vector<int32_t> chain;
+    for (int32_t i = 0; i < static_cast<int32_t>(segments.size()); ++i) {
+        chain.assign(1, segments[i].from);
+        for (; k < order.size() && order[k].second.item == oldEdges + i; ++k) {
+            const int32_t v = order[k].second.vertex;
+            if (v != chain.back() && v != segments[i].to) chain.push_back(v);
+        }
+        chain.push_back(segments[i].to);
+        for (size_t j = 0; j + 1 < chain.size(); ++j) enterPiece(chain[j], chain[j + 1], l);
+    }
+}
+
+// The meetings of the ring's segments with the graph's edges as splits of
+// either; crossings get a vertex of their own (or the vertex they coincide
+// with).
+void PolygonGraph::findRingMeetings(const std::vector<RingSegment>& segments, int32_t oldVertices,
+                                    int32_t oldEdges, int32_t l, SegmentGrid& grid,
+                                    std::vector<Split>& splits) {
+    struct Crossing {
+        int32_t segment, edge;
+        Point3D at;
+    };
+    std::vector<Crossing> crossings;
+    for (int32_t i = 0; i < static_cast<int32_t>(segments.size()); ++i) {
+        const int32_t from = segments[i].from, to = segments[i].to;
+        const int32_t item = oldEdges + i;
+        const Point3D a = vertices_[from].point, b = vertices_[to].point;
+        grid.forSegmentsNear(a, b, [&](int32_t e) {
+            if (e >= oldEdges) return;  // the ring's own segments meet only at their ends
+            const int32_t vs = edges_[e].start, ve = edges_[e].end;
+            if ((vs == from && ve == to) || (vs == to && ve == from)) return;
+            const Point3D& p = vertices_[vs].point;
+            const Point3D& q = vertices_[ve].point;
+            // Ends of the edge on the segment.
+            for (int32_t w : {vs, ve}) {
+                const Point3D& pw = vertices_[w].point;
+                if (w != from && w != to && !coincide(pw, a) && !coincide(pw, b) && pointOnEdge(pw, a, b))
+                    splits.push_back(Split{item, w});
+            }
+            // Ends of the segment on the edge: a new point there takes the
+            // outline of the edge it lies on.
+            for (int32_t w : {from, to}) {
+                const Point3D& pw = vertices_[w].point;
+                if (w == vs || w == ve || coincide(pw, p) || coincide(pw, q) || !pointOnEdge(pw, p, q)) continue;
+                splits.push_back(Split{e, w});
+                if (w >= oldVertices && vertices_[w].outline == l)
+                    vertices_[w].outline = vertices_[vs].outline;
+            }
+            if (vs == from || vs == to || ve == from || ve == to) return;
+            Point3D x;
+            if (!segmentCrossing(a, b, p, q, x)) return;
+            if (coincide(x, p) || coincide(x, q)) {
+                const int32_t w = coincide(x, p) ? vs : ve;
+                if (!coincide(vertices_[w].point, a) && !coincide(vertices_[w].point, b))
+                    splits.push_back(Split{item, w});
+            } else if (coincide(x, a) || coincide(x, b)) {
+                splits.push_back(Split{e, coincide(x, a) ? from : to});
+            } else {
+                crossings.push_back(Crossing{item, e, x});
+            }
+        });
+    }
+    for (const Crossing& c : crossings) {
+        int32_t w = findCoincidentVertex(c.at);
+        if (w < 0) w = addVertex(c.at, vertices_[edges_[c.edge].start].outline);
+        splits.push_back(Split{c.segment, w});
+        splits.push_back(Split{c.edge, w});
+    }
+}
+
+// One piece of a ring edge between two vertices: an edge of its own, or the
+// mark on the edge it runs along.
+void PolygonGraph::enterPiece(int32_t u, int32_t w, int32_t l) {
+    if (u == w) return;
+    for (int32_t e : vertices_[u].incident) {
+        if (otherEnd(e, u) == w) {
+            markShared(e, u, l);
+            return;
+        }
+    }
+    for (int32_t v : {u, w})
+        if (vertices_[v].outline < l && vertices_[v].outline >= 0) counters_[vertices_[v].outline] += 1;
+    const int32_t e = addEdge(u, w, -1, l, 0);
+    vertices_[u].incident.push_back(e);
+    vertices_[w].incident.push_back(e);
 }
 
 void PolygonGraph::addSecondOutlineForClassification(const PointBuffer& ring, bool append) {
@@ -668,7 +1035,6 @@ int32_t PolygonGraph::midpointStatus(int32_t e, const Test& againstFirst,
     }
     if (r < 0) return outside;
     if (r > 0) return inside;
-    traceMessage("Unhandled status setting ");
     return kEdgeOnBoundary;
 }
 
@@ -690,13 +1056,33 @@ void PolygonGraph::copyAlongChain(int32_t fromVertex, int32_t e) {
 
 template <typename Test>
 void PolygonGraph::setStatusesByChains(const Test& againstFirst, const Test& againstSecond) {
+    // An edge that is not shared but whose midpoint lies within the
+    // tolerance of the other boundary (the boundaries run that close) is
+    // judged against the other polygon's edges in the graph, without
+    // tolerance: the graph's edges meet only at vertices, so that answer
+    // agrees with its faces and the ring walks close.
+    std::unique_ptr<EdgeParity> firstEdges, secondEdges;
+    auto status = [&](int32_t e) -> int32_t {
+        const GraphEdge& E = edges_[e];
+        const Point2D m = midpoint(vertices_[E.start].point, vertices_[E.end].point);
+        if (E.firstOutline >= 0) {
+            if (!secondEdges)
+                secondEdges = std::make_unique<EdgeParity>(vertices_, edges_,
+                                                           [](const GraphEdge& g) { return g.secondOutline >= 0; });
+            return secondEdges->inside(m) ? kEdgeFirstInside : kEdgeFirstOutside;
+        }
+        if (!firstEdges)
+            firstEdges = std::make_unique<EdgeParity>(vertices_, edges_,
+                                                      [](const GraphEdge& g) { return g.firstOutline >= 0; });
+        return firstEdges->inside(m) ? kEdgeSecondInside : kEdgeSecondOutside;
+    };
     for (int pass = 0; pass < 2; ++pass) {
         for (int32_t v = 0; v < vertexCount(); ++v) {
             if (pass == 0 && vertices_[v].incident.size() <= 2) continue;
             for (size_t k = 0; k < vertices_[v].incident.size(); ++k) {
                 const int32_t e = vertices_[v].incident[k];
                 if (edges_[e].status >= 1) continue;
-                edges_[e].status = midpointStatus(e, againstFirst, againstSecond);
+                edges_[e].status = status(e);
                 copyAlongChain(v, e);
             }
         }
@@ -737,6 +1123,7 @@ void PolygonGraph::setEdgeStatusForClassification(const PointBuffer& first,
             const int32_t e = vertices_[v].incident[k];
             if (edges_[e].status >= 1) continue;
             const int32_t st = midpointStatus(e, tf, ts);
+            if (st == kEdgeOnBoundary) traceMessage("Unhandled status setting ");
             edges_[e].status = st;
             switch (st) {
                 case kEdgeFirstInside:

@@ -17,10 +17,15 @@
 // that an insertion only looks at the vertices and edges near the new edge.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "geometry/point_lists.h"
 #include "geometry/records.h"
+
+namespace polygon_graph_detail {
+class SegmentGrid;
+}
 
 // Edge statuses.
 enum GraphEdgeStatus : int32_t {
@@ -175,6 +180,19 @@ public:
 private:
     struct Grid;
 
+    // Two vertices: the ends of a ring segment, or of an edge.
+    struct RingSegment {
+        int32_t from, to;
+    };
+    // A vertex at which an item (an edge, or a ring segment after the
+    // edges) is to be split.
+    struct Split {
+        int32_t item, vertex;
+    };
+    void insertRing(const PointBuffer& ring, int32_t outline);
+    void findRingMeetings(const std::vector<RingSegment>& segments, int32_t oldVertices, int32_t oldEdges,
+                          int32_t outline, polygon_graph_detail::SegmentGrid& grid, std::vector<Split>& splits);
+    void enterPiece(int32_t from, int32_t to, int32_t outline);
     void insertEdgeImpl(Point3D p1, Point3D p2, int32_t outline, bool classify);
     // Enters one piece; pushes the remaining pieces when it splits.
     void insertPiece(const Point3D& a, const Point3D& b, int32_t outline, bool classify,
@@ -207,7 +225,7 @@ private:
     int64_t work_ = 0;
     std::vector<GraphVertex> vertices_;
     std::vector<GraphEdge> edges_;
-    Grid* grid_ = nullptr;
+    std::unique_ptr<Grid> grid_;
     // Edges by lower end point for the start-edge searches.
     std::vector<int32_t> order_;
     std::vector<double> orderX_;

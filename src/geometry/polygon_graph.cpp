@@ -90,6 +90,14 @@ bool segmentCrossing(const Point3D& a, const Point3D& b, const Point3D& p, const
     const double den = d1x * d2y - d1y * d2x;
     if (!(std::fabs(den) > 1e-13 * l1 * l2)) return false;
     const double wx = p.x - a.x, wy = p.y - a.y;
+    // Both ends of one segment on one side of the other's line, farther
+    // than the tolerance: no crossing, however the rounded lines meet.
+    auto apart = [](double s1, double s2) { return (s1 > kEps && s2 > kEps) || (s1 < -kEps && s2 < -kEps); };
+    const double sp = (d1x * wy - d1y * wx) / l1;
+    const double sq = (d1x * (q.y - a.y) - d1y * (q.x - a.x)) / l1;
+    const double sa = (d2x * (a.y - p.y) - d2y * (a.x - p.x)) / l2;
+    const double sb = (d2x * (b.y - p.y) - d2y * (b.x - p.x)) / l2;
+    if (apart(sp, sq) || apart(sa, sb)) return false;
     const double t = (wx * d2y - wy * d2x) / den;
     const double u = (wx * d1y - wy * d1x) / den;
     double ix, iy;
@@ -529,6 +537,7 @@ void PolygonGraph::clear() {
     orderValid_ = false;
     cursors_.clear();
     abort_ = 0;
+    firstRingsSnapped_ = false;
     if (grid_) grid_->reset();
 }
 
@@ -671,8 +680,12 @@ void PolygonGraph::insertRing(const PointBuffer& ring, int32_t l) {
     std::vector<Split> splits;
     findRingMeetings(segments, oldVertices, oldEdges, l, grid, splits);
     // New vertices (the ring's own and the crossings) that come within the
-    // tolerance of an edge or segment split it there.
-    for (int32_t w = oldVertices; w < vertexCount(); ++w) {
+    // tolerance of an edge or segment split it there; at the first ring of
+    // the second polygon, so do the first polygon's vertices (a hole that
+    // touches its outline at a point).
+    const int32_t snapFrom = firstRingsSnapped_ ? oldVertices : 0;
+    firstRingsSnapped_ = true;
+    for (int32_t w = snapFrom; w < vertexCount(); ++w) {
         const Point3D& pw = vertices_[w].point;
         grid.forSegmentsAround(pw, [&](int32_t item) {
             const RingSegment s = ends(item);
@@ -783,18 +796,40 @@ void PolygonGraph::findRingMeetings(const std::vector<RingSegment>& segments, in
     }
 }
 
+// A piece of a ring of outline l ends at vertex v: a contact with every
+// earlier outline whose edges meet there (a hole that touches its outline
+// at the vertex counts for both), or else with the outline of the vertex.
+void PolygonGraph::countContact(int32_t v, int32_t l) {
+    int32_t seen[8];
+    int32_t nSeen = 0;
+    for (int32_t e : vertices_[v].incident) {
+        const int32_t o = edges_[e].firstOutline;
+        if (o < 0 || o >= l || std::find(seen, seen + nSeen, o) != seen + nSeen) continue;
+        counters_[o] += 1;
+        if (nSeen < 8) seen[nSeen++] = o;
+    }
+    if (nSeen == 0 && vertices_[v].outline < l && vertices_[v].outline >= 0) counters_[vertices_[v].outline] += 1;
+}
+
 // One piece of a ring edge between two vertices: an edge of its own, or the
 // mark on the edge it runs along.
 void PolygonGraph::enterPiece(int32_t u, int32_t w, int32_t l) {
     if (u == w) return;
     for (int32_t e : vertices_[u].incident) {
-        if (otherEnd(e, u) == w) {
-            markShared(e, u, l);
+        if (otherEnd(e, u) != w || isDead(e)) continue;
+        if (edges_[e].secondOutline == l) {
+            // The ring comes back along a piece it has already run along
+            // (a spike that snapping flattened onto one line): the two runs
+            // cancel, and the piece is no part of the ring.
+            edges_[e].secondOutline = -1;
+            edges_[e].status = 0;
             return;
         }
+        markShared(e, u, l);
+        return;
     }
-    for (int32_t v : {u, w})
-        if (vertices_[v].outline < l && vertices_[v].outline >= 0) counters_[vertices_[v].outline] += 1;
+    countContact(u, l);
+    countContact(w, l);
     const int32_t e = addEdge(u, w, -1, l, 0);
     vertices_[u].incident.push_back(e);
     vertices_[w].incident.push_back(e);
@@ -1047,7 +1082,7 @@ void PolygonGraph::copyAlongChain(int32_t fromVertex, int32_t e) {
         const auto& inc = vertices_[to].incident;
         if (inc.size() != 2) return;
         const int32_t nxt = inc[0] == cur ? inc[1] : inc[0];
-        if (edges_[nxt].status != 0) return;
+        if (edges_[nxt].status != 0 || isDead(nxt)) return;
         edges_[nxt].status = status;
         from = to;
         cur = nxt;
@@ -1081,7 +1116,7 @@ void PolygonGraph::setStatusesByChains(const Test& againstFirst, const Test& aga
             if (pass == 0 && vertices_[v].incident.size() <= 2) continue;
             for (size_t k = 0; k < vertices_[v].incident.size(); ++k) {
                 const int32_t e = vertices_[v].incident[k];
-                if (edges_[e].status >= 1) continue;
+                if (edges_[e].status >= 1 || isDead(e)) continue;
                 edges_[e].status = status(e);
                 copyAlongChain(v, e);
             }

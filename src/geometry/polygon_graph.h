@@ -193,6 +193,7 @@ private:
     void findRingMeetings(const std::vector<RingSegment>& segments, int32_t oldVertices, int32_t oldEdges,
                           int32_t outline, polygon_graph_detail::SegmentGrid& grid, std::vector<Split>& splits);
     void enterPiece(int32_t from, int32_t to, int32_t outline);
+    void countContact(int32_t v, int32_t outline);
     void insertEdgeImpl(Point3D p1, Point3D p2, int32_t outline, bool classify);
     // Enters one piece; pushes the remaining pieces when it splits.
     void insertPiece(const Point3D& a, const Point3D& b, int32_t outline, bool classify,
@@ -208,6 +209,8 @@ private:
     int32_t findCoincidentVertex(const Point3D& p) const;
     void vertexCandidates(const Point3D& a, const Point3D& b, std::vector<int32_t>& out) const;
     void edgeCandidates(const Point3D& a, const Point3D& b, std::vector<int32_t>& out) const;
+    // An edge of neither polygon: a piece that a ring ran along and back.
+    bool isDead(int32_t e) const { return edges_[e].firstOutline < 0 && edges_[e].secondOutline < 0; }
     int32_t otherEnd(int32_t e, int32_t v) const {
         return edges_[e].start == v ? edges_[e].end : edges_[e].start;
     }
@@ -222,6 +225,7 @@ private:
     std::vector<int32_t> counters_;
     int32_t abort_ = 0;
     bool failed_ = false;
+    bool firstRingsSnapped_ = false;  // the first polygon's vertices split its own edges
     int64_t work_ = 0;
     std::vector<GraphVertex> vertices_;
     std::vector<GraphEdge> edges_;

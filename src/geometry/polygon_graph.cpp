@@ -469,22 +469,26 @@ using polygon_graph_detail::SegmentGrid;
 
 // The graph's grid: vertices by the cell of their point, edges in every cell
 // their (slightly widened) segment passes, each cell a linked list through
-// flat index arrays. Split edges keep their old cells, which only adds
-// candidates that the exact tests then reject.
+// flat index arrays. The edges are entered only when an edge-by-edge
+// insertion first asks for them (ring insertions build their own grid).
+// Split edges keep their old cells, which only adds candidates that the
+// exact tests then reject.
 struct PolygonGraph::Grid {
     CellLayout layout;
     std::vector<int32_t> vertexHead;  // per cell: last vertex entered, -1 for none
     std::vector<int32_t> vertexNext;  // per vertex: the previous vertex of its cell
-    std::vector<int32_t> edgeHead;    // per cell: last entry, -1 for none
+    std::vector<int32_t> edgeHead;    // per cell: last entry, -1 for none (empty until used)
     std::vector<int32_t> entryEdge;   // per entry: its edge
     std::vector<int32_t> entryNext;   // per entry: the previous entry of its cell
+    int32_t edgesEntered = 0;         // edges 0 .. edgesEntered - 1 are in the cells
 
     void reset() {
         vertexHead.assign(static_cast<size_t>(layout.cells()), -1);
-        edgeHead.assign(static_cast<size_t>(layout.cells()), -1);
         vertexNext.clear();
+        edgeHead.clear();
         entryEdge.clear();
         entryNext.clear();
+        edgesEntered = 0;
     }
     void addVertex(int32_t v, const Point3D& p) {
         const int64_t c = layout.key(layout.cellX(p.x), layout.cellY(p.y));
@@ -492,12 +496,17 @@ struct PolygonGraph::Grid {
         vertexNext[v] = vertexHead[c];
         vertexHead[c] = v;
     }
-    void addEdge(int32_t e, const Point3D& a, const Point3D& b) {
-        layout.forCells(a, b, gridMargin(layout.cell), [&](int64_t c) {
-            entryEdge.push_back(e);
-            entryNext.push_back(edgeHead[c]);
-            edgeHead[c] = static_cast<int32_t>(entryEdge.size()) - 1;
-        });
+    // Enters the edges added since the last call.
+    void enterEdges(const std::vector<GraphVertex>& vertices, const std::vector<GraphEdge>& edges) {
+        if (edgeHead.empty()) edgeHead.assign(static_cast<size_t>(layout.cells()), -1);
+        for (; edgesEntered < static_cast<int32_t>(edges.size()); ++edgesEntered) {
+            const GraphEdge& E = edges[edgesEntered];
+            layout.forCells(vertices[E.start].point, vertices[E.end].point, gridMargin(layout.cell), [&](int64_t c) {
+                entryEdge.push_back(edgesEntered);
+                entryNext.push_back(edgeHead[c]);
+                edgeHead[c] = static_cast<int32_t>(entryEdge.size()) - 1;
+            });
+        }
     }
 };
 
@@ -518,16 +527,16 @@ void PolygonGraph::useSpatialIndex(double minX, double minY, double maxX, double
     grid_.reset();
     auto g = std::make_unique<Grid>();
     // About one edge length across a cell, and no more cells than about
-    // four per expected edge.
+    // one per expected edge.
     const double minCell = meanEdgeLength > 0.0 && std::isfinite(meanEdgeLength) ? meanEdgeLength : 0.0;
-    if (!g->layout.lay(minX, minY, maxX, maxY, 4.0 * std::max(expectedEdges, 1), minCell)) return;
+    if (!g->layout.lay(minX, minY, maxX, maxY, std::max(expectedEdges, 1), minCell)) return;
     g->reset();
-    vertices_.reserve(static_cast<size_t>(std::min(expectedEdges, 1 << 22)) + 16);
-    edges_.reserve(static_cast<size_t>(std::min(expectedEdges, 1 << 22)) + 16);
+    // Room for the crossings too.
+    const size_t room = static_cast<size_t>(std::min(expectedEdges, 1 << 22));
+    vertices_.reserve(room + room / 4 + 16);
+    edges_.reserve(room + room / 2 + 16);
     grid_ = std::move(g);
     for (int32_t v = 0; v < vertexCount(); ++v) grid_->addVertex(v, vertices_[v].point);
-    for (int32_t e = 0; e < edgeCount(); ++e)
-        grid_->addEdge(e, vertices_[edges_[e].start].point, vertices_[edges_[e].end].point);
 }
 
 void PolygonGraph::clear() {
@@ -538,6 +547,7 @@ void PolygonGraph::clear() {
     cursors_.clear();
     abort_ = 0;
     firstRingsSnapped_ = false;
+    firstRings_ = 0;
     if (grid_) grid_->reset();
 }
 
@@ -565,7 +575,6 @@ int32_t PolygonGraph::addEdge(int32_t start, int32_t end, int32_t firstOutline,
     const int32_t e = edgeCount();
     edges_.push_back(GraphEdge{start, end, firstOutline, secondOutline, status});
     orderValid_ = false;
-    if (grid_) grid_->addEdge(e, vertices_[start].point, vertices_[end].point);
     return e;
 }
 
@@ -606,6 +615,7 @@ void PolygonGraph::edgeCandidates(const Point3D& a, const Point3D& b,
         for (int32_t e = 0; e < edgeCount(); ++e) out[e] = e;
         return;
     }
+    grid_->enterEdges(vertices_, edges_);
     grid_->layout.forCells(a, b, gridMargin(grid_->layout.cell), [&](int64_t c) {
         for (int32_t k = grid_->edgeHead[c]; k >= 0; k = grid_->entryNext[k]) out.push_back(grid_->entryEdge[k]);
     });
@@ -620,6 +630,7 @@ void PolygonGraph::addFirstOutline(const PointBuffer& ring, bool append) {
     const int32_t n = ring.count;
     if (n < 2 || !ring.points()) return;
     if (append) counters_.push_back(0);
+    ++firstRings_;
     const int32_t k = static_cast<int32_t>(counters_.size()) - 1;
     std::vector<int32_t> v(n);
     for (int32_t i = 0; i < n; ++i) {
@@ -681,9 +692,9 @@ void PolygonGraph::insertRing(const PointBuffer& ring, int32_t l) {
     findRingMeetings(segments, oldVertices, oldEdges, l, grid, splits);
     // New vertices (the ring's own and the crossings) that come within the
     // tolerance of an edge or segment split it there; at the first ring of
-    // the second polygon, so do the first polygon's vertices (a hole that
-    // touches its outline at a point).
-    const int32_t snapFrom = firstRingsSnapped_ ? oldVertices : 0;
+    // the second polygon, so do the vertices of a first polygon of several
+    // rings (a hole that touches its outline at a point).
+    const int32_t snapFrom = firstRingsSnapped_ || firstRings_ < 2 ? oldVertices : 0;
     firstRingsSnapped_ = true;
     for (int32_t w = snapFrom; w < vertexCount(); ++w) {
         const Point3D& pw = vertices_[w].point;
@@ -1089,13 +1100,12 @@ void PolygonGraph::copyAlongChain(int32_t fromVertex, int32_t e) {
     }
 }
 
-template <typename Test>
-void PolygonGraph::setStatusesByChains(const Test& againstFirst, const Test& againstSecond) {
-    // An edge that is not shared but whose midpoint lies within the
-    // tolerance of the other boundary (the boundaries run that close) is
-    // judged against the other polygon's edges in the graph, without
-    // tolerance: the graph's edges meet only at vertices, so that answer
-    // agrees with its faces and the ring walks close.
+void PolygonGraph::setStatusesByChains() {
+    // Every edge that is not shared is judged by a ray against the other
+    // polygon's edges in the graph, without tolerance: the graph's edges
+    // meet only at vertices, so the answer agrees with its faces (also
+    // where the boundaries run closer together than the tolerance) and the
+    // ring walks close.
     std::unique_ptr<EdgeParity> firstEdges, secondEdges;
     auto status = [&](int32_t e) -> int32_t {
         const GraphEdge& E = edges_[e];
@@ -1127,30 +1137,25 @@ void PolygonGraph::setStatusesByChains(const Test& againstFirst, const Test& aga
 
 namespace {
 
-// The midpoint test against a ring or a polygon with holes.
+// The midpoint test against a ring.
 struct LocatorTest {
     const RingLocator* ring = nullptr;
-    const PolygonLocator* polygon = nullptr;
-    int operator()(const Point2D& p) const { return ring ? ring->classify(p) : polygon->classify(p); }
+    int operator()(const Point2D& p) const { return ring->classify(p); }
 };
 
 }  // namespace
 
-void PolygonGraph::setEdgeStatus(const PointBuffer& first, const PointBuffer& second) {
-    const RingLocator f(first), s(second);
-    setStatusesByChains(LocatorTest{&f, nullptr}, LocatorTest{&s, nullptr});
-}
+// The statuses follow from the graph itself; the rings are those it was
+// built from.
+void PolygonGraph::setEdgeStatus(const PointBuffer&, const PointBuffer&) { setStatusesByChains(); }
 
-void PolygonGraph::setEdgeStatusWithHoles(const PointArrayList& first, const PointArrayList& second) {
-    const PolygonLocator f(first), s(second);
-    setStatusesByChains(LocatorTest{nullptr, &f}, LocatorTest{nullptr, &s});
-}
+void PolygonGraph::setEdgeStatusWithHoles(const PointArrayList&, const PointArrayList&) { setStatusesByChains(); }
 
 void PolygonGraph::setEdgeStatusForClassification(const PointBuffer& first,
                                                   const PointBuffer& second) {
     firstInsideCount = firstOutsideCount = secondInsideCount = secondOutsideCount = 0;
     const RingLocator f(first), s(second);
-    const LocatorTest tf{&f, nullptr}, ts{&s, nullptr};
+    const LocatorTest tf{&f}, ts{&s};
     orderValid_ = false;
     for (int32_t v = 0; v < vertexCount(); ++v) {
         if (vertices_[v].incident.size() <= 2) continue;

@@ -124,8 +124,10 @@ public:
     void addSecondOutlineForClassification(const PointBuffer& ring, bool append);
     void insertEdgeForClassification(Point3D p1, Point3D p2, int32_t outline);
 
-    // Sets the status of every unset edge by the midpoint test against the
-    // other polygon, and copies it along chains of degree-2 vertices.
+    // Sets the status of every unset edge by the test of its midpoint
+    // against the other polygon, and copies it along chains of degree-2
+    // vertices. The test runs against the other polygon's edges in the
+    // graph (the arguments are the rings the graph was built from).
     void setEdgeStatus(const PointBuffer& first, const PointBuffer& second);
     void setEdgeStatusWithHoles(const PointArrayList& first, const PointArrayList& second);
     // Statuses at junctions only, counted into the four counters; aborts
@@ -216,8 +218,7 @@ private:
     }
     template <typename Test>
     int32_t midpointStatus(int32_t e, const Test& againstFirst, const Test& againstSecond) const;
-    template <typename Test>
-    void setStatusesByChains(const Test& againstFirst, const Test& againstSecond);
+    void setStatusesByChains();
     void copyAlongChain(int32_t fromVertex, int32_t e);
     bool chooseNextEdge(int32_t v, int32_t u, int32_t mask, int32_t direction, int32_t& chosen) const;
     void buildOrder();
@@ -225,6 +226,7 @@ private:
     std::vector<int32_t> counters_;
     int32_t abort_ = 0;
     bool failed_ = false;
+    int32_t firstRings_ = 0;          // rings entered with addFirstOutline
     bool firstRingsSnapped_ = false;  // the first polygon's vertices split its own edges
     int64_t work_ = 0;
     std::vector<GraphVertex> vertices_;

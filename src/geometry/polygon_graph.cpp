@@ -400,15 +400,17 @@ namespace polygon_graph_detail {
 // items[start[c] .. start[c + 1]).
 class SegmentGrid {
 public:
-    struct Segment {
-        Point3D a, b;
-    };
-    void build(const std::vector<Segment>& segments) {
+    // Builds the grid over segments 0 .. count - 1, whose ends ends(i, a, b)
+    // gives.
+    template <typename Ends>
+    void build(int32_t count, Ends&& ends) {
         double x0 = kHugeValue, y0 = kHugeValue, x1 = -kHugeValue, y1 = -kHugeValue, extent = 0.0;
         int32_t finite = 0;
-        for (const Segment& s : segments) {
-            const double sx0 = std::min(s.a.x, s.b.x), sx1 = std::max(s.a.x, s.b.x);
-            const double sy0 = std::min(s.a.y, s.b.y), sy1 = std::max(s.a.y, s.b.y);
+        Point3D a, b;
+        for (int32_t i = 0; i < count; ++i) {
+            ends(i, a, b);
+            const double sx0 = std::min(a.x, b.x), sx1 = std::max(a.x, b.x);
+            const double sy0 = std::min(a.y, b.y), sy1 = std::max(a.y, b.y);
             if (!(std::isfinite(sx0) && std::isfinite(sx1) && std::isfinite(sy0) && std::isfinite(sy1))) continue;
             x0 = std::min(x0, sx0);
             y0 = std::min(y0, sy0);
@@ -424,14 +426,18 @@ public:
         if (finite == 0 || !layout_.lay(x0, y0, x1, y1, 2.0 * finite, 0.5 * mean)) layout_.lay(0, 0, 0, 0, 1, 1);
         margin_ = gridMargin(layout_.cell);
         start_.assign(static_cast<size_t>(layout_.cells()) + 1, 0);
-        for (const Segment& s : segments) layout_.forCells(s.a, s.b, margin_, [&](int64_t c) { ++start_[c + 1]; });
+        for (int32_t i = 0; i < count; ++i) {
+            ends(i, a, b);
+            layout_.forCells(a, b, margin_, [&](int64_t c) { ++start_[c + 1]; });
+        }
         for (size_t c = 1; c < start_.size(); ++c) start_[c] += start_[c - 1];
         items_.resize(start_.back());
         std::vector<int32_t> fill(start_.begin(), start_.end() - 1);
-        for (int32_t i = 0; i < static_cast<int32_t>(segments.size()); ++i)
-            layout_.forCells(segments[i].a, segments[i].b, margin_,
-                             [&](int64_t c) { items_[fill[c]++] = i; });
-        seen_.assign(segments.size(), -1);
+        for (int32_t i = 0; i < count; ++i) {
+            ends(i, a, b);
+            layout_.forCells(a, b, margin_, [&](int64_t c) { items_[fill[c]++] = i; });
+        }
+        seen_.assign(count, -1);
     }
     // Calls fn(segment) once for every segment sharing a cell with a-b.
     template <typename Fn>
@@ -681,22 +687,25 @@ void PolygonGraph::insertRing(const PointBuffer& ring, int32_t l) {
     auto ends = [&](int32_t item) {
         return item < oldEdges ? RingSegment{edges_[item].start, edges_[item].end} : segments[item - oldEdges];
     };
-    std::vector<SegmentGrid::Segment> geometry(items);
-    for (int32_t i = 0; i < items; ++i) {
-        const RingSegment s = ends(i);
-        geometry[i] = {vertices_[s.from].point, vertices_[s.to].point};
-    }
     SegmentGrid grid;
-    grid.build(geometry);
+    grid.build(items, [&](int32_t i, Point3D& a, Point3D& b) {
+        const RingSegment s = ends(i);
+        a = vertices_[s.from].point;
+        b = vertices_[s.to].point;
+    });
     std::vector<Split> splits;
+    const int32_t crossingsFrom = vertexCount();
     findRingMeetings(segments, oldVertices, oldEdges, l, grid, splits);
-    // New vertices (the ring's own and the crossings) that come within the
-    // tolerance of an edge or segment split it there; at the first ring of
-    // the second polygon, so do the vertices of a first polygon of several
-    // rings (a hole that touches its outline at a point).
-    const int32_t snapFrom = firstRingsSnapped_ || firstRings_ < 2 ? oldVertices : 0;
+    // The crossings that come within the tolerance of a further edge or
+    // segment split it there (the ring's own points were tested against
+    // the edges above); at the first ring of the second polygon, so do the
+    // vertices of a first polygon of several rings (a hole that touches its
+    // outline at a point).
+    const int32_t snapFrom = firstRingsSnapped_ || firstRings_ < 2 ? crossingsFrom : 0;
     firstRingsSnapped_ = true;
     for (int32_t w = snapFrom; w < vertexCount(); ++w) {
+        if (w == oldVertices) w = std::max(w, crossingsFrom);
+        if (w >= vertexCount()) break;
         const Point3D& pw = vertices_[w].point;
         grid.forSegmentsAround(pw, [&](int32_t item) {
             const RingSegment s = ends(item);

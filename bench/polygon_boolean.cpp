@@ -99,6 +99,7 @@ void ours(benchmark::State& state, Shape shape, Op op, int n) {
     PointArraySet sa, sb;
     sa.at(0)->at(0)->assign(a);
     sb.at(0)->at(0)->assign(b);
+    int64_t outPoints = 0;
     for (auto _ : state) {
         PointArraySet out;
         if (op == Op::kUnion)
@@ -106,7 +107,13 @@ void ours(benchmark::State& state, Shape shape, Op op, int n) {
         else
             intersectPolygons(a, b, out, true);
         benchmark::DoNotOptimize(out.size());
+        outPoints = 0;
+        for (int32_t i = 0; i < out.size(); ++i)
+            for (int32_t r = 0; r < out.polygon(i).size(); ++r) outPoints += out.polygon(i).ring(r).count;
     }
+    // The size of the answer: with many crossings it grows faster than the
+    // input.
+    state.counters["points_out"] = static_cast<double>(outPoints);
     a.release();
     b.release();
 }

@@ -1273,6 +1273,12 @@ bool PolygonGraph::findStartEdgeInside(int32_t mask, const PointBuffer& ring, in
 PolygonGraph::InsideSearch::InsideSearch(PolygonGraph& graph, int32_t mask, const PointBuffer& ring)
     : graph_(graph), mask_(mask), locator_(ring) {
     graph_.buildOrder();
+    // An edge whose midpoint lies inside the ring lies inside it or on it
+    // from end to end (edges meet only at vertices), so its lower end is
+    // not left of the ring: the scan starts there rather than at the first
+    // edge of the whole graph.
+    const auto& xs = graph_.orderX_;
+    cursor_ = static_cast<size_t>(std::lower_bound(xs.begin(), xs.end(), locator_.minX() - 4 * kEps) - xs.begin());
 }
 
 bool PolygonGraph::InsideSearch::next(int32_t& startVertex, int32_t& edge, int32_t& status) {

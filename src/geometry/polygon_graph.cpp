@@ -126,7 +126,7 @@ public:
     template <typename Select>
     EdgeParity(const std::vector<GraphVertex>& vertices, const std::vector<GraphEdge>& edges, Select select)
         : vertices_(vertices), edges_(edges) {
-        double lo = kHugeValue, hi = -kHugeValue;
+        double lo = kHugeValue, hi = -kHugeValue, heights = 0.0;
         for (int32_t e = 0; e < static_cast<int32_t>(edges.size()); ++e) {
             if (!select(edges[e])) continue;
             const double y0 = vertices[edges[e].start].point.y, y1 = vertices[edges[e].end].point.y;
@@ -134,8 +134,13 @@ public:
             selected_.push_back(e);
             lo = std::min({lo, y0, y1});
             hi = std::max({hi, y0, y1});
+            heights += std::fabs(y1 - y0);
         }
-        bands_ = std::clamp(static_cast<int32_t>(selected_.size() / 4), 1, 1 << 16);
+        // About four edges per band, but bands no lower than half an
+        // edge's mean height, so that an edge lies in a few bands only.
+        const double n = static_cast<double>(selected_.size());
+        const double byHeight = heights > 0.0 ? 2.0 * n * (hi - lo) / heights : n;
+        bands_ = static_cast<int32_t>(std::clamp(std::min(n / 4.0, byHeight), 1.0, 65536.0));
         minY_ = lo;
         height_ = hi > lo ? (hi - lo) / bands_ : 1.0;
         std::vector<int32_t> counts(bands_ + 1, 0);
@@ -1093,19 +1098,59 @@ int32_t PolygonGraph::midpointStatus(int32_t e, const Test& againstFirst,
     return kEdgeOnBoundary;
 }
 
-void PolygonGraph::copyAlongChain(int32_t fromVertex, int32_t e) {
-    const int32_t status = edges_[e].status;
-    int32_t from = fromVertex;
-    int32_t cur = e;
-    for (;;) {
-        const int32_t to = otherEnd(cur, from);
-        const auto& inc = vertices_[to].incident;
-        if (inc.size() != 2) return;
-        const int32_t nxt = inc[0] == cur ? inc[1] : inc[0];
-        if (edges_[nxt].status != 0 || isDead(nxt)) return;
-        edges_[nxt].status = status;
-        from = to;
-        cur = nxt;
+namespace {
+
+// The status on the other side of the other polygon's boundary; 0 for a
+// status without one.
+int32_t oppositeStatus(int32_t status) {
+    switch (status) {
+        case kEdgeFirstInside:
+            return kEdgeFirstOutside;
+        case kEdgeFirstOutside:
+            return kEdgeFirstInside;
+        case kEdgeSecondInside:
+            return kEdgeSecondOutside;
+        case kEdgeSecondOutside:
+            return kEdgeSecondInside;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
+// Copies e's status along its chain of degree-2 vertices away from
+// fromVertex; where a chain ends at a proper crossing, the partner edge there
+// takes the opposite status, which spreads in turn. The partner at
+// fromVertex is given its status too.
+void PolygonGraph::spreadStatus(int32_t fromVertex, int32_t e) {
+    std::vector<std::pair<int32_t, int32_t>> work{{fromVertex, e}};
+    auto flipAt = [&](int32_t w, int32_t cur) {
+        const int32_t p = crossingPartner(w, cur);
+        if (p < 0 || edges_[p].status != 0) return;
+        const int32_t st = oppositeStatus(edges_[cur].status);
+        if (st == 0) return;
+        edges_[p].status = st;
+        work.emplace_back(w, p);
+    };
+    while (!work.empty()) {
+        auto [from, cur] = work.back();
+        work.pop_back();
+        const int32_t status = edges_[cur].status;
+        flipAt(from, cur);
+        for (;;) {
+            const int32_t to = otherEnd(cur, from);
+            const auto& inc = vertices_[to].incident;
+            if (inc.size() != 2) {
+                flipAt(to, cur);
+                break;
+            }
+            const int32_t nxt = inc[0] == cur ? inc[1] : inc[0];
+            if (edges_[nxt].status != 0 || isDead(nxt)) break;
+            edges_[nxt].status = status;
+            from = to;
+            cur = nxt;
+        }
     }
 }
 
@@ -1137,11 +1182,40 @@ void PolygonGraph::setStatusesByChains() {
                 const int32_t e = vertices_[v].incident[k];
                 if (edges_[e].status >= 1 || isDead(e)) continue;
                 edges_[e].status = status(e);
-                copyAlongChain(v, e);
+                spreadStatus(v, e);
             }
         }
     }
     orderValid_ = false;
+}
+
+// Where the two boundaries cross properly at v (four edges, two of each
+// polygon, none shared, alternating around v), the two edges of one polygon
+// lie on opposite sides of the other boundary: the other edge of e's
+// polygon there, or -1.
+int32_t PolygonGraph::crossingPartner(int32_t v, int32_t e) const {
+    const auto& inc = vertices_[v].incident;
+    if (inc.size() != 4) return -1;
+    const bool first = edges_[e].firstOutline >= 0;
+    struct Spoke {
+        double angle;
+        bool first;
+    };
+    Spoke spokes[4];
+    int32_t partner = -1, firstCount = 0;
+    const Point3D& pv = vertices_[v].point;
+    for (int k = 0; k < 4; ++k) {
+        const GraphEdge& E = edges_[inc[k]];
+        if ((E.firstOutline >= 0) == (E.secondOutline >= 0)) return -1;  // shared or dead
+        const Point3D& pw = vertices_[otherEnd(inc[k], v)].point;
+        spokes[k] = Spoke{std::atan2(pw.y - pv.y, pw.x - pv.x), E.firstOutline >= 0};
+        firstCount += spokes[k].first;
+        if (inc[k] != e && spokes[k].first == first) partner = inc[k];
+    }
+    if (firstCount != 2 || partner < 0) return -1;
+    std::sort(spokes, spokes + 4, [](const Spoke& a, const Spoke& b) { return a.angle < b.angle; });
+    if (spokes[0].first == spokes[1].first || spokes[1].first == spokes[2].first) return -1;
+    return partner;
 }
 
 namespace {

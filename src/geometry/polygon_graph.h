@@ -219,7 +219,8 @@ private:
     template <typename Test>
     int32_t midpointStatus(int32_t e, const Test& againstFirst, const Test& againstSecond) const;
     void setStatusesByChains();
-    void copyAlongChain(int32_t fromVertex, int32_t e);
+    int32_t crossingPartner(int32_t v, int32_t e) const;
+    void spreadStatus(int32_t fromVertex, int32_t e);
     bool chooseNextEdge(int32_t v, int32_t u, int32_t mask, int32_t direction, int32_t& chosen) const;
     void buildOrder();
 

@@ -537,9 +537,9 @@ void PolygonGraph::useSpatialIndex(double minX, double minY, double maxX, double
                                    int32_t expectedEdges, double meanEdgeLength) {
     grid_.reset();
     auto g = std::make_unique<Grid>();
-    // About one edge length across a cell, and no more cells than about
-    // one per expected edge.
-    const double minCell = meanEdgeLength > 0.0 && std::isfinite(meanEdgeLength) ? meanEdgeLength : 0.0;
+    // No more cells than about one per expected edge, and cells not much
+    // smaller than an edge.
+    const double minCell = meanEdgeLength > 0.0 && std::isfinite(meanEdgeLength) ? 0.25 * meanEdgeLength : 0.0;
     if (!g->layout.lay(minX, minY, maxX, maxY, std::max(expectedEdges, 1), minCell)) return;
     g->reset();
     // Room for the crossings too.
@@ -737,6 +737,7 @@ void PolygonGraph::insertRing(const PointBuffer& ring, int32_t l) {
         if (x.first != y.first) return x.first < y.first;
         return x.second.vertex < y.second.vertex;
     });
+    edges_.reserve(edges_.size() + order.size() + segments.size());
     size_t k = 0;
     // The graph's edges first, so that the ring's pieces find the pieces
     // they run along.
@@ -813,6 +814,7 @@ void PolygonGraph::findRingMeetings(const std::vector<RingSegment>& segments, in
             }
         });
     }
+    vertices_.reserve(vertices_.size() + crossings.size());
     for (const Crossing& c : crossings) {
         int32_t w = findCoincidentVertex(c.at);
         if (w < 0) w = addVertex(c.at, vertices_[edges_[c.edge].start].outline);

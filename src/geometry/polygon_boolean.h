@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "geometry/point_lists.h"
+#include "geometry/polygon_graph.h"
 #include "plateaus/point_array_set.h"
 
 // Relation codes of classifyPolygonPair.
@@ -31,13 +32,13 @@ enum PolygonRelation : int {
     kRelationSecondInsideTouching = 8,  // B inside A, touching A's boundary
 };
 
-// Status masks of the operations.
+// Status masks of the operations: the edge statuses each one walks.
 enum PolygonMask : int32_t {
-    kMaskIntersection = 37,  // 32, 4, 1
-    kMaskUnion = 42,         // 32, 8, 2
-    kMaskDifference = 70,    // 64, 4, 2
-    kMaskUnionHolesOfFirst = 34,   // 32, 2
-    kMaskUnionHolesOfSecond = 40,  // 32, 8
+    kMaskIntersection = kEdgeSharedSame | kEdgeSecondInside | kEdgeFirstInside,   // 37
+    kMaskUnion = kEdgeSharedSame | kEdgeSecondOutside | kEdgeFirstOutside,        // 42
+    kMaskDifference = kEdgeSharedOpposite | kEdgeSecondInside | kEdgeFirstOutside,  // 70
+    kMaskUnionHolesOfFirst = kEdgeSharedSame | kEdgeFirstOutside,                  // 34
+    kMaskUnionHolesOfSecond = kEdgeSharedSame | kEdgeSecondOutside,                // 40
 };
 
 // Relation code 1..8 of ring A to ring B. A ring without area counts as

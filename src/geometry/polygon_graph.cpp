@@ -235,45 +235,30 @@ RingLocator::RingLocator(const PointBuffer& ring) {
     for (int32_t i = 0; i < n_; ++i) forEachBand(i, [&](int32_t k) { bandEdges_[fill[k]++] = i; });
 }
 
-int RingLocator::classify(const Point2D& p) const {
-    if (n_ < 2) return -1;
+PointLocation RingLocator::classify(const Point2D& p) const {
+    if (n_ < 2) return PointLocation::kOutside;
     if (bands_ == 0) return rayTestOpenRing(p, points_, n_);
-    if (!(p.y >= minY_ - 2 * kEps && p.y <= maxY_ + 2 * kEps)) return -1;
+    if (!(p.y >= minY_ - 2 * kEps && p.y <= maxY_ + 2 * kEps)) return PointLocation::kOutside;
     const double f = std::floor((p.y - minY_) / bandHeight_);
     const int32_t band = f < 0.0 ? 0 : (f >= bands_ ? bands_ - 1 : static_cast<int32_t>(f));
     int crossings = 0;
     int halves = 0;
     for (int32_t k = bandStart_[band]; k < bandStart_[band + 1]; ++k) {
         const int32_t i = bandEdges_[k];
-        const Point3D& v = points_[i];
-        const Point3D& prev = points_[i == 0 ? n_ - 1 : i - 1];
-        if (std::fabs(v.x - p.x) < kEps && std::fabs(v.y - p.y) < kEps) return 0;
-        switch (pointRegionCode(prev, p) | pointRegionCode(v, p)) {
-            case 17:
-            case 68:
-                return 0;
-            case 34:
-            case 136: {
-                const double d = p.x - (v.x + (p.y - v.y) * (prev.x - v.x) / (prev.y - v.y));
-                if (std::fabs(d) < kEps) return 0;
-                if (d > 0.0) ++crossings;
-                break;
-            }
-            case 36:
-            case 40:
-            case 72:
+        switch (rayCrossingStep(points_[i == 0 ? n_ - 1 : i - 1], points_[i], p)) {
+            case RayStep::kOnBoundary:
+                return PointLocation::kOnBoundary;
+            case RayStep::kCrossing:
                 ++crossings;
                 break;
-            case 48:
-            case 80:
-            case 144:
+            case RayStep::kHalfCrossing:
                 ++halves;
                 break;
-            default:
+            case RayStep::kNone:
                 break;
         }
     }
-    return ((crossings & 1) != (halves & 1)) ? 1 : -1;
+    return rayTestResult(crossings, halves);
 }
 
 PolygonLocator::PolygonLocator(const PointArrayList& polygon) {
@@ -281,31 +266,42 @@ PolygonLocator::PolygonLocator(const PointArrayList& polygon) {
     for (int32_t i = 0; i < polygon.size(); ++i) rings_.emplace_back(polygon.ring(i));
 }
 
-int PolygonLocator::classify(const Point2D& p) const {
-    if (rings_.empty()) return -1;
-    const int r = rings_[0].classify(p);
-    if (r != 1) return r;
-    for (size_t i = 1; i < rings_.size(); ++i) {
-        const int h = rings_[i].classify(p);
-        if (h != -1) return -h;
+namespace {
+
+// A polygon with holes from the answers of its rings: ring 0's answer
+// unless inside; then a hole that holds the point makes it outside, a hole
+// boundary on the boundary.
+template <typename RingAnswer>
+PointLocation polygonLocation(int32_t rings, RingAnswer&& ring) {
+    if (rings < 1) return PointLocation::kOutside;
+    const PointLocation r = ring(0);
+    if (r != PointLocation::kInside) return r;
+    for (int32_t i = 1; i < rings; ++i) {
+        switch (ring(i)) {
+            case PointLocation::kInside:
+                return PointLocation::kOutside;
+            case PointLocation::kOnBoundary:
+                return PointLocation::kOnBoundary;
+            case PointLocation::kOutside:
+                break;
+        }
     }
-    return 1;
+    return PointLocation::kInside;
 }
 
-int pointInGraphOutline(const Point2D& p, const PointBuffer& ring) {
-    if (ring.count < 2 || !ring.points()) return -1;
+}  // namespace
+
+PointLocation PolygonLocator::classify(const Point2D& p) const {
+    return polygonLocation(static_cast<int32_t>(rings_.size()), [&](int32_t i) { return rings_[i].classify(p); });
+}
+
+PointLocation pointInGraphOutline(const Point2D& p, const PointBuffer& ring) {
+    if (ring.count < 2 || !ring.points()) return PointLocation::kOutside;
     return rayTestOpenRing(p, ring.points(), ring.count);
 }
 
-int pointInGraphPolygon(const Point2D& p, const PointArrayList& polygon) {
-    if (polygon.size() < 1) return -1;
-    const int r = pointInGraphOutline(p, polygon.ring(0));
-    if (r != 1) return r;
-    for (int32_t i = 1; i < polygon.size(); ++i) {
-        const int h = pointInGraphOutline(p, polygon.ring(i));
-        if (h != -1) return -h;
-    }
-    return 1;
+PointLocation pointInGraphPolygon(const Point2D& p, const PointArrayList& polygon) {
+    return polygonLocation(polygon.size(), [&](int32_t i) { return pointInGraphOutline(p, polygon.ring(i)); });
 }
 
 // ---------------------------------------------------------------------------
@@ -556,7 +552,7 @@ void PolygonGraph::clear() {
     counters_.assign(1, 0);
     orderValid_ = false;
     cursors_.clear();
-    abort_ = 0;
+    abort_ = false;
     firstRingsSnapped_ = false;
     firstRings_ = 0;
     if (grid_) grid_->reset();
@@ -863,7 +859,7 @@ void PolygonGraph::enterPiece(int32_t u, int32_t w, int32_t l) {
 }
 
 void PolygonGraph::addSecondOutlineForClassification(const PointBuffer& ring, bool append) {
-    abort_ = 0;
+    abort_ = false;
     const int32_t n = ring.count;
     if (n < 2 || !ring.points()) return;
     if (append) counters_.push_back(0);
@@ -1040,7 +1036,7 @@ void PolygonGraph::insertPiece(const Point3D& a, const Point3D& b, int32_t l, bo
             continue;
         }
         if (classify) {
-            abort_ = 1;
+            abort_ = true;
             return;
         }
         // A proper crossing: both edges are split there.
@@ -1084,7 +1080,7 @@ int32_t PolygonGraph::midpointStatus(int32_t e, const Test& againstFirst,
                                      const Test& againstSecond) const {
     const GraphEdge& E = edges_[e];
     const Point2D m = midpoint(vertices_[E.start].point, vertices_[E.end].point);
-    int r;
+    PointLocation r;
     int32_t inside, outside;
     if (E.firstOutline >= 0) {
         r = againstSecond(m);
@@ -1095,8 +1091,14 @@ int32_t PolygonGraph::midpointStatus(int32_t e, const Test& againstFirst,
         inside = kEdgeSecondInside;
         outside = kEdgeSecondOutside;
     }
-    if (r < 0) return outside;
-    if (r > 0) return inside;
+    switch (r) {
+        case PointLocation::kOutside:
+            return outside;
+        case PointLocation::kInside:
+            return inside;
+        case PointLocation::kOnBoundary:
+            break;
+    }
     return kEdgeOnBoundary;
 }
 
@@ -1225,7 +1227,7 @@ namespace {
 // The midpoint test against a ring.
 struct LocatorTest {
     const RingLocator* ring = nullptr;
-    int operator()(const Point2D& p) const { return ring->classify(p); }
+    PointLocation operator()(const Point2D& p) const { return ring->classify(p); }
 };
 
 }  // namespace
@@ -1253,19 +1255,19 @@ void PolygonGraph::setEdgeStatusForClassification(const PointBuffer& first,
             switch (st) {
                 case kEdgeFirstInside:
                     ++firstInsideCount;
-                    if (firstOutsideCount != 0 || secondInsideCount != 0) abort_ = 1;
+                    if (firstOutsideCount != 0 || secondInsideCount != 0) abort_ = true;
                     break;
                 case kEdgeFirstOutside:
                     ++firstOutsideCount;
-                    if (firstInsideCount != 0) abort_ = 1;
+                    if (firstInsideCount != 0) abort_ = true;
                     break;
                 case kEdgeSecondInside:
                     ++secondInsideCount;
-                    if (secondOutsideCount != 0 || firstInsideCount != 0) abort_ = 1;
+                    if (secondOutsideCount != 0 || firstInsideCount != 0) abort_ = true;
                     break;
                 case kEdgeSecondOutside:
                     ++secondOutsideCount;
-                    if (secondInsideCount != 0) abort_ = 1;
+                    if (secondInsideCount != 0) abort_ = true;
                     break;
                 default:
                     break;
@@ -1373,7 +1375,7 @@ bool PolygonGraph::InsideSearch::next(int32_t& startVertex, int32_t& edge, int32
             const Point2D m = midpoint(graph_.vertices_[E.start].point, graph_.vertices_[E.end].point);
             if (m.x >= locator_.minX() - kEps && m.x <= locator_.maxX() + kEps &&
                 m.y >= locator_.minY() - kEps && m.y <= locator_.maxY() + kEps &&
-                locator_.classify(m) == 1) {
+                locator_.classify(m) == PointLocation::kInside) {
                 startVertex = E.start;
                 edge = e;
                 status = E.status;

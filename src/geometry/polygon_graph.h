@@ -20,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+#include "geometry/geometry_utilities.h"
 #include "geometry/point_lists.h"
 #include "geometry/records.h"
 
@@ -61,8 +62,8 @@ public:
     RingLocator() = default;
     // The ring's points must stay where they are while the locator is used.
     explicit RingLocator(const PointBuffer& ring);
-    // -1 outside, 0 on the boundary, 1 inside (-1 for fewer than 2 points).
-    int classify(const Point2D& p) const;
+    // Outside also for fewer than 2 points.
+    PointLocation classify(const Point2D& p) const;
     double minX() const { return minX_; }
     double maxX() const { return maxX_; }
     double minY() const { return minY_; }
@@ -82,8 +83,8 @@ private:
 class PolygonLocator {
 public:
     explicit PolygonLocator(const PointArrayList& polygon);
-    // -1 outside (also inside a hole), 0 on a boundary, 1 inside.
-    int classify(const Point2D& p) const;
+    // Outside also inside a hole.
+    PointLocation classify(const Point2D& p) const;
 
 private:
     std::vector<RingLocator> rings_;
@@ -170,7 +171,7 @@ public:
     const GraphVertex& vertex(int32_t i) const { return vertices_[i]; }
     const GraphEdge& edge(int32_t i) const { return edges_[i]; }
     const std::vector<int32_t>& outlineCounters() const { return counters_; }
-    bool aborted() const { return abort_ != 0; }
+    bool aborted() const { return abort_; }
     // Set when an insertion ran past the work limit (pathological input);
     // the operations then give an empty result.
     bool failed() const { return failed_; }
@@ -225,7 +226,7 @@ private:
     void buildOrder();
 
     std::vector<int32_t> counters_;
-    int32_t abort_ = 0;
+    bool abort_ = false;  // the classifier found the boundaries crossing
     bool failed_ = false;
     int32_t firstRings_ = 0;          // rings entered with addFirstOutline
     bool firstRingsSnapped_ = false;  // the first polygon's vertices split its own edges
@@ -240,9 +241,11 @@ private:
     std::vector<std::pair<int32_t, size_t>> cursors_;  // mask -> position in order_
 };
 
-// -1 when the ring has fewer than 2 points; otherwise the ray test of the
-// point-in-polygon routine over the open ring (point n - 1 precedes point 0).
-int pointInGraphOutline(const Point2D& p, const PointBuffer& ring);
-// -1 for a polygon without rings; ring 0's answer unless it is 1; then a
-// hole that contains the point gives -1 and a hole boundary 0; otherwise 1.
-int pointInGraphPolygon(const Point2D& p, const PointArrayList& polygon);
+// Outside when the ring has fewer than 2 points; otherwise the ray test of
+// the point-in-polygon routine over the open ring (point n - 1 precedes
+// point 0).
+PointLocation pointInGraphOutline(const Point2D& p, const PointBuffer& ring);
+// Outside for a polygon without rings; ring 0's answer unless inside; then
+// a hole that contains the point gives outside and a hole boundary on the
+// boundary; otherwise inside.
+PointLocation pointInGraphPolygon(const Point2D& p, const PointArrayList& polygon);

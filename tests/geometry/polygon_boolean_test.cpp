@@ -370,16 +370,16 @@ TEST(PolygonGraph, PointInGraphPolygon) {
     const Ring hole{{1, 1}, {1, 2}, {2, 2}, {2, 1}};
     p.at(0)->assign(outer.b);
     p.at(1)->assign(hole.b);
-    EXPECT_EQ(pointInGraphPolygon({1.5, 1.5}, p), -1);
-    EXPECT_EQ(pointInGraphPolygon({1, 1.5}, p), 0);
-    EXPECT_EQ(pointInGraphPolygon({3, 3}, p), 1);
-    EXPECT_EQ(pointInGraphPolygon({4, 3}, p), 0);
-    EXPECT_EQ(pointInGraphPolygon({5, 3}, p), -1);
+    EXPECT_EQ(pointInGraphPolygon({1.5, 1.5}, p), PointLocation::kOutside);
+    EXPECT_EQ(pointInGraphPolygon({1, 1.5}, p), PointLocation::kOnBoundary);
+    EXPECT_EQ(pointInGraphPolygon({3, 3}, p), PointLocation::kInside);
+    EXPECT_EQ(pointInGraphPolygon({4, 3}, p), PointLocation::kOnBoundary);
+    EXPECT_EQ(pointInGraphPolygon({5, 3}, p), PointLocation::kOutside);
     PointArrayList none;
     none.reset();
-    EXPECT_EQ(pointInGraphPolygon({0, 0}, none), -1);
+    EXPECT_EQ(pointInGraphPolygon({0, 0}, none), PointLocation::kOutside);
     const Ring one{{0, 0}};
-    EXPECT_EQ(pointInGraphOutline({0, 0}, one), -1);
+    EXPECT_EQ(pointInGraphOutline({0, 0}, one), PointLocation::kOutside);
 }
 
 }  // namespace

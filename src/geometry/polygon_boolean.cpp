@@ -241,11 +241,11 @@ void appendSet(PointArraySet& target, const PointArraySet& source) {
 // ---------------------------------------------------------------------------
 // Relations and point tests.
 
-int classifyPolygonPair(const PointBuffer& aIn, const PointBuffer& bIn) {
+PolygonRelation classifyPolygonPair(const PointBuffer& aIn, const PointBuffer& bIn) {
     TempRing a, b;
     cleanRing(aIn, a.ring);
     cleanRing(bIn, b.ring);
-    if (a.ring.count == 0 || b.ring.count == 0) return kRelationDisjoint;
+    if (a.ring.count == 0 || b.ring.count == 0) return PolygonRelation::kDisjoint;
     const bool aFewer = a.ring.count < b.ring.count;
     const PointBuffer& f = aFewer ? b.ring : a.ring;
     const PointBuffer& s = aFewer ? a.ring : b.ring;
@@ -256,23 +256,23 @@ int classifyPolygonPair(const PointBuffer& aIn, const PointBuffer& bIn) {
     bounds.prepare(g);
     g.addFirstOutline(f, false);
     g.addSecondOutlineForClassification(s, true);
-    if (g.aborted()) return kRelationCrossing;
+    if (g.aborted()) return PolygonRelation::kCrossing;
     int32_t c = 0;
     for (int32_t v : g.outlineCounters()) c = std::max(c, v);
     if (c / 2 < 2) {
-        if (ringVsRing(f, s) == PointLocation::kInside) return aFewer ? kRelationSecondInside : kRelationFirstInside;
-        if (ringVsRing(s, f) == PointLocation::kInside) return aFewer ? kRelationFirstInside : kRelationSecondInside;
-        return c / 2 != 0 ? kRelationTouching : kRelationDisjoint;
+        if (ringVsRing(f, s) == PointLocation::kInside) return aFewer ? PolygonRelation::kSecondInside : PolygonRelation::kFirstInside;
+        if (ringVsRing(s, f) == PointLocation::kInside) return aFewer ? PolygonRelation::kFirstInside : PolygonRelation::kSecondInside;
+        return c / 2 != 0 ? PolygonRelation::kTouching : PolygonRelation::kDisjoint;
     }
     g.setEdgeStatusForClassification(f, s);
-    if (g.aborted()) return kRelationCrossing;
+    if (g.aborted()) return PolygonRelation::kCrossing;
     if (g.firstInsideCount == 0 && g.firstOutsideCount == 0 && g.secondInsideCount == 0 &&
         g.secondOutsideCount == 0)
-        return kRelationEqual;
-    if (g.firstInsideCount + g.secondInsideCount == 0) return kRelationTouching;
+        return PolygonRelation::kEqual;
+    if (g.firstInsideCount + g.secondInsideCount == 0) return PolygonRelation::kTouching;
     if (g.firstInsideCount + g.secondOutsideCount > 0)
-        return aFewer ? kRelationSecondInsideTouching : kRelationFirstInsideTouching;
-    return aFewer ? kRelationFirstInsideTouching : kRelationSecondInsideTouching;
+        return aFewer ? PolygonRelation::kSecondInsideTouching : PolygonRelation::kFirstInsideTouching;
+    return aFewer ? PolygonRelation::kFirstInsideTouching : PolygonRelation::kSecondInsideTouching;
 }
 
 // The codes are those of the location, moved up by one.

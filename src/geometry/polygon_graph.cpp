@@ -685,9 +685,7 @@ void PolygonGraph::insertRing(const PointBuffer& ring, int32_t l) {
         if (node[i] != node[(i + 1) % n]) segments.push_back(RingSegment{node[i], node[(i + 1) % n]});
     // Items of the grid: the graph's edges, then the ring's segments.
     const int32_t items = oldEdges + static_cast<int32_t>(segments.size());
-    auto ends = [&](int32_t item) {
-        return item < oldEdges ? RingSegment{edges_[item].start, edges_[item].end} : segments[item - oldEdges];
-    };
+    auto ends = [&](int32_t item) { return itemEnds(item, segments, oldEdges); };
     SegmentGrid grid;
     grid.build(items, [&](int32_t i, Point3D& a, Point3D& b) {
         const RingSegment s = ends(i);
@@ -717,9 +715,16 @@ void PolygonGraph::insertRing(const PointBuffer& ring, int32_t l) {
             splits.push_back(Split{item, w});
         });
     }
-    // Along each item, in order.
+    applySplits(splits, segments, oldEdges, l);
+}
+
+// Splits every item at its vertices in their order along it: the graph's
+// edges first, so that the ring's pieces find the pieces they run along,
+// then the ring's segments, piece by piece.
+void PolygonGraph::applySplits(const std::vector<Split>& splits, const std::vector<RingSegment>& segments,
+                               int32_t oldEdges, int32_t l) {
     auto along = [&](const Split& s) {
-        const RingSegment e = ends(s.item);
+        const RingSegment e = itemEnds(s.item, segments, oldEdges);
         const Point3D& p = vertices_[e.from].point;
         const Point3D& q = vertices_[e.to].point;
         const Point3D& v = vertices_[s.vertex].point;
@@ -735,8 +740,6 @@ void PolygonGraph::insertRing(const PointBuffer& ring, int32_t l) {
     });
     edges_.reserve(edges_.size() + order.size() + segments.size());
     size_t k = 0;
-    // The graph's edges first, so that the ring's pieces find the pieces
-    // they run along.
     while (k < order.size() && order[k].second.item < oldEdges) {
         const int32_t e = order[k].second.item;
         const int32_t last = edges_[e].end;

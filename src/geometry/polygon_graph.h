@@ -193,6 +193,13 @@ private:
         int32_t item, vertex;
     };
     void insertRing(const PointBuffer& ring, int32_t outline);
+    // The ends of an item of a ring insertion: an edge, or a ring segment
+    // after the edges.
+    RingSegment itemEnds(int32_t item, const std::vector<RingSegment>& segments, int32_t oldEdges) const {
+        return item < oldEdges ? RingSegment{edges_[item].start, edges_[item].end} : segments[item - oldEdges];
+    }
+    void applySplits(const std::vector<Split>& splits, const std::vector<RingSegment>& segments, int32_t oldEdges,
+                     int32_t outline);
     void findRingMeetings(const std::vector<RingSegment>& segments, int32_t oldVertices, int32_t oldEdges,
                           int32_t outline, polygon_graph_detail::SegmentGrid& grid, std::vector<Split>& splits);
     void enterPiece(int32_t from, int32_t to, int32_t outline);

@@ -236,55 +236,66 @@ double leftNormalAngle360(Point2D from, Point2D to) {
 }
 
 int pointRegionCode(const Point3D& v, const Point2D& p) {
-    if (std::fabs(v.y - p.y) < kEps) return v.x > p.x + kEps ? 1 : 16;
-    if (std::fabs(v.x - p.x) < kEps) return v.y > p.y + kEps ? 4 : 64;
-    if (v.y > p.y + kEps) return v.x > p.x + kEps ? 2 : 8;
-    return v.x > p.x + kEps ? 128 : 32;
+    if (std::fabs(v.y - p.y) < kEps) return v.x > p.x + kEps ? kRegionEast : kRegionWest;
+    if (std::fabs(v.x - p.x) < kEps) return v.y > p.y + kEps ? kRegionNorth : kRegionSouth;
+    if (v.y > p.y + kEps) return v.x > p.x + kEps ? kRegionNorthEast : kRegionNorthWest;
+    return v.x > p.x + kEps ? kRegionSouthEast : kRegionSouthWest;
 }
 
-int rayTestOpenRing(Point2D p, const Point3D* points, int n) {
-    if (!points || n <= 0) return -1;
-    const Point3D* prev = &points[n - 1];
-    int prevCode = pointRegionCode(*prev, p);
+RayStep rayCrossingStep(const Point3D& prev, const Point3D& v, const Point2D& p) {
+    if (coincide2(v.x, v.y, p.x, p.y)) return RayStep::kOnBoundary;
+    switch (pointRegionCode(prev, p) | pointRegionCode(v, p)) {
+        // The edge runs through p along a line of it.
+        case kRegionEast | kRegionWest:
+        case kRegionNorth | kRegionSouth:
+            return RayStep::kOnBoundary;
+        // From the south-west to the north-east or from the north-west to
+        // the south-east: the side of p decides.
+        case kRegionSouthWest | kRegionNorthEast:
+        case kRegionNorthWest | kRegionSouthEast: {
+            const double d = p.x - (v.x + (p.y - v.y) * (prev.x - v.x) / (prev.y - v.y));
+            if (std::fabs(d) < kEps) return RayStep::kOnBoundary;
+            return d > 0.0 ? RayStep::kCrossing : RayStep::kNone;
+        }
+        // Across the ray towards -x.
+        case kRegionSouthWest | kRegionNorth:
+        case kRegionNorthWest | kRegionSouthWest:
+        case kRegionNorthWest | kRegionSouth:
+            return RayStep::kCrossing;
+        // Ending on the ray.
+        case kRegionWest | kRegionSouthWest:
+        case kRegionWest | kRegionSouth:
+        case kRegionWest | kRegionSouthEast:
+            return RayStep::kHalfCrossing;
+        default:
+            return RayStep::kNone;
+    }
+}
+
+PointLocation rayTestOpenRing(Point2D p, const Point3D* points, int n) {
+    if (!points || n <= 0) return PointLocation::kOutside;
     int crossings = 0;
     int halves = 0;
     for (int i = 0; i < n; ++i) {
-        const Point3D& v = points[i];
-        if (coincide2(v.x, v.y, p.x, p.y)) return 0;
-        const int code = pointRegionCode(v, p);
-        switch (prevCode | code) {
-            case 17:
-            case 68:
-                return 0;
-            case 34:
-            case 136: {
-                const double d = p.x - (v.x + (p.y - v.y) * (prev->x - v.x) / (prev->y - v.y));
-                if (std::fabs(d) < kEps) return 0;
-                if (d > 0.0) ++crossings;
-                break;
-            }
-            case 36:
-            case 40:
-            case 72:
+        switch (rayCrossingStep(points[i == 0 ? n - 1 : i - 1], points[i], p)) {
+            case RayStep::kOnBoundary:
+                return PointLocation::kOnBoundary;
+            case RayStep::kCrossing:
                 ++crossings;
                 break;
-            case 48:
-            case 80:
-            case 144:
+            case RayStep::kHalfCrossing:
                 ++halves;
                 break;
-            default:
+            case RayStep::kNone:
                 break;
         }
-        prevCode = code;
-        prev = &v;
     }
-    return ((crossings & 1) != (halves & 1)) ? 1 : -1;
+    return rayTestResult(crossings, halves);
 }
 
 int classifyPointInPolygon(Point2D p, Handle polygon, int count) {
     if (count < 3 || handlePointCapacity(polygon) < count) return -1;
-    return rayTestOpenRing(p, handleData<Point3D>(polygon), count - 1);
+    return static_cast<int>(rayTestOpenRing(p, handleData<Point3D>(polygon), count - 1));
 }
 
 int pointInPolygon(Point2D p, Handle polygon, int count) {

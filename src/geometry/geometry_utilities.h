@@ -58,14 +58,36 @@ double leftNormalAngleDeg(Point2D from, Point2D to);
 // vectorAngleDeg + 90, minus 360 when the sum is at least 360.
 double leftNormalAngle360(Point2D from, Point2D to);
 
-// Region code of vertex v seen from p (1 east, 2 north-east, 4 north,
-// 8 north-west, 16 west, 32 south-west, 64 south, 128 south-east).
+// Where a point lies against a ring or polygon.
+enum class PointLocation : int { kOutside = -1, kOnBoundary = 0, kInside = 1 };
+
+// Region of a vertex seen from a point, one bit per compass direction
+// within the tolerance, so that the regions of an edge's two ends combine
+// into one mask.
+inline constexpr int kRegionEast = 1;
+inline constexpr int kRegionNorthEast = 2;
+inline constexpr int kRegionNorth = 4;
+inline constexpr int kRegionNorthWest = 8;
+inline constexpr int kRegionWest = 16;
+inline constexpr int kRegionSouthWest = 32;
+inline constexpr int kRegionSouth = 64;
+inline constexpr int kRegionSouthEast = 128;
+
+// The region bit of vertex v seen from p.
 int pointRegionCode(const Point3D& v, const Point2D& p);
 
+// What one edge prev-v contributes to the ray test from p towards -x.
+enum class RayStep { kNone, kCrossing, kHalfCrossing, kOnBoundary };
+RayStep rayCrossingStep(const Point3D& prev, const Point3D& v, const Point2D& p);
+// The answer from the counts of crossings and half crossings.
+inline PointLocation rayTestResult(int crossings, int halves) {
+    return ((crossings & 1) != (halves & 1)) ? PointLocation::kInside : PointLocation::kOutside;
+}
+
 // The ray test towards -x over an open ring of n points (the predecessor of
-// point 0 is point n - 1): -1 outside, 0 on the boundary, 1 inside. No
-// minimum count is applied here.
-int rayTestOpenRing(Point2D p, const Point3D* points, int n);
+// point 0 is point n - 1). No minimum count is applied here; no points is
+// outside.
+PointLocation rayTestOpenRing(Point2D p, const Point3D* points, int n);
 
 // -1 outside, 0 on the boundary, 1 inside, for a closed polygon of count
 // points (the last repeats the first) held in a Handle of Point3D. A count

@@ -111,23 +111,23 @@ struct Bounds {
 // the midpoints of the following edges are tried in turn, so that a single
 // touching point on the first edge does not decide the answer.
 template <typename Classify>
-int ringReference(const PointBuffer& ring, const Classify& classify) {
-    if (ring.count < 2) return -1;
+PointLocation ringReference(const PointBuffer& ring, const Classify& classify) {
+    if (ring.count < 2) return PointLocation::kOutside;
     for (int32_t i = 0; i < ring.count; ++i) {
         const Point3D& a = ring[i];
         const Point3D& b = ring[(i + 1) % ring.count];
-        const int r = classify(Point2D{(a.x + b.x) / 2.0, (a.y + b.y) / 2.0});
-        if (r != 0) return r;
+        const PointLocation r = classify(Point2D{(a.x + b.x) / 2.0, (a.y + b.y) / 2.0});
+        if (r != PointLocation::kOnBoundary) return r;
     }
-    return 0;
+    return PointLocation::kOnBoundary;
 }
 
-int ringVsRing(const PointBuffer& ring, const PointBuffer& other) {
+PointLocation ringVsRing(const PointBuffer& ring, const PointBuffer& other) {
     const RingLocator loc(other);
     return ringReference(ring, [&](const Point2D& p) { return loc.classify(p); });
 }
 
-int ringVsPolygon(const PointBuffer& ring, const PointArrayList& other) {
+PointLocation ringVsPolygon(const PointBuffer& ring, const PointArrayList& other) {
     const PolygonLocator loc(other);
     return ringReference(ring, [&](const Point2D& p) { return loc.classify(p); });
 }
@@ -182,7 +182,7 @@ public:
             size_t owner = 0;
             double best = -1.0;
             for (size_t o = 0; o < outlines.size(); ++o) {
-                if (outlines.size() > 1 && ringVsRing(rings_[k].ring, rings_[outlines[o]].ring) == -1) continue;
+                if (outlines.size() > 1 && ringVsRing(rings_[k].ring, rings_[outlines[o]].ring) == PointLocation::kOutside) continue;
                 if (best < 0.0 || areas[o] < best) {
                     best = areas[o];
                     owner = o;
@@ -241,11 +241,11 @@ void appendSet(PointArraySet& target, const PointArraySet& source) {
 // ---------------------------------------------------------------------------
 // Relations and point tests.
 
-int classifyPolygonPair(const PointBuffer& aIn, const PointBuffer& bIn) {
+PolygonRelation classifyPolygonPair(const PointBuffer& aIn, const PointBuffer& bIn) {
     TempRing a, b;
     cleanRing(aIn, a.ring);
     cleanRing(bIn, b.ring);
-    if (a.ring.count == 0 || b.ring.count == 0) return kRelationDisjoint;
+    if (a.ring.count == 0 || b.ring.count == 0) return PolygonRelation::kDisjoint;
     const bool aFewer = a.ring.count < b.ring.count;
     const PointBuffer& f = aFewer ? b.ring : a.ring;
     const PointBuffer& s = aFewer ? a.ring : b.ring;
@@ -256,38 +256,32 @@ int classifyPolygonPair(const PointBuffer& aIn, const PointBuffer& bIn) {
     bounds.prepare(g);
     g.addFirstOutline(f, false);
     g.addSecondOutlineForClassification(s, true);
-    if (g.aborted()) return kRelationCrossing;
+    if (g.aborted()) return PolygonRelation::kCrossing;
     int32_t c = 0;
     for (int32_t v : g.outlineCounters()) c = std::max(c, v);
     if (c / 2 < 2) {
-        if (ringVsRing(f, s) == 1) return aFewer ? kRelationSecondInside : kRelationFirstInside;
-        if (ringVsRing(s, f) == 1) return aFewer ? kRelationFirstInside : kRelationSecondInside;
-        return c / 2 != 0 ? kRelationTouching : kRelationDisjoint;
+        if (ringVsRing(f, s) == PointLocation::kInside) return aFewer ? PolygonRelation::kSecondInside : PolygonRelation::kFirstInside;
+        if (ringVsRing(s, f) == PointLocation::kInside) return aFewer ? PolygonRelation::kFirstInside : PolygonRelation::kSecondInside;
+        return c / 2 != 0 ? PolygonRelation::kTouching : PolygonRelation::kDisjoint;
     }
     g.setEdgeStatusForClassification(f, s);
-    if (g.aborted()) return kRelationCrossing;
+    if (g.aborted()) return PolygonRelation::kCrossing;
     if (g.firstInsideCount == 0 && g.firstOutsideCount == 0 && g.secondInsideCount == 0 &&
         g.secondOutsideCount == 0)
-        return kRelationEqual;
-    if (g.firstInsideCount + g.secondInsideCount == 0) return kRelationTouching;
+        return PolygonRelation::kEqual;
+    if (g.firstInsideCount + g.secondInsideCount == 0) return PolygonRelation::kTouching;
     if (g.firstInsideCount + g.secondOutsideCount > 0)
-        return aFewer ? kRelationSecondInsideTouching : kRelationFirstInsideTouching;
-    return aFewer ? kRelationFirstInsideTouching : kRelationSecondInsideTouching;
+        return aFewer ? PolygonRelation::kSecondInsideTouching : PolygonRelation::kFirstInsideTouching;
+    return aFewer ? PolygonRelation::kFirstInsideTouching : PolygonRelation::kSecondInsideTouching;
 }
 
+// The codes are those of the location, moved up by one.
 int pointInRing(const Point3D& p, const PointBuffer& ring) {
-    return pointInGraphOutline(toPoint2D(p), ring) + 1;
+    return static_cast<int>(pointInGraphOutline(toPoint2D(p), ring)) + 1;
 }
 
 int pointInPolygonWithHoles(const Point3D& p, const PointArrayList& polygon) {
-    if (polygon.size() == 0) return 0;
-    const Point2D q = toPoint2D(p);
-    for (int32_t i = 0; i < polygon.size(); ++i) {
-        const int r = pointInGraphOutline(q, polygon.ring(i));
-        const int code = i == 0 ? r + 1 : 1 - r;
-        if (code < 2) return code;
-    }
-    return 2;
+    return static_cast<int>(pointInGraphPolygon(toPoint2D(p), polygon)) + 1;
 }
 
 bool isCounterClockwise(const PointBuffer& ring) {
@@ -318,9 +312,11 @@ void orientPolygon(PointArrayList& polygon) {
 // ---------------------------------------------------------------------------
 // Rings.
 
-void intersectRings(const PointBuffer& a, const PointBuffer& b, PointArraySet& result) {
-    if (a.count < 3 || b.count < 3) return;
-    PolygonGraph g;
+namespace {
+
+// Builds the graph of two rings: A under outline 0, B under outline 1.
+// False when the graph gave up (pathological input).
+bool buildRingGraph(PolygonGraph& g, const PointBuffer& a, const PointBuffer& b) {
     Bounds bounds;
     bounds.add(a);
     bounds.add(b);
@@ -328,7 +324,15 @@ void intersectRings(const PointBuffer& a, const PointBuffer& b, PointArraySet& r
     g.clearOutlineCounters();
     g.addFirstOutline(a, false);
     g.addSecondOutline(b, true);
-    if (g.failed()) return;
+    return !g.failed();
+}
+
+}  // namespace
+
+void intersectRings(const PointBuffer& a, const PointBuffer& b, PointArraySet& result) {
+    if (a.count < 3 || b.count < 3) return;
+    PolygonGraph g;
+    if (!buildRingGraph(g, a, b)) return;
     if (g.contactCount() > 1) {
         g.setEdgeStatus(a, b);
         int32_t i = 0, sv, e, st;
@@ -339,9 +343,9 @@ void intersectRings(const PointBuffer& a, const PointBuffer& b, PointArraySet& r
         }
         return;
     }
-    if (ringVsRing(a, b) == 1) {
+    if (ringVsRing(a, b) == PointLocation::kInside) {
         appendRing(*result.at(0), a);
-    } else if (ringVsRing(b, a) == 1) {
+    } else if (ringVsRing(b, a) == PointLocation::kInside) {
         appendRing(*result.at(0), b);
     }
 }
@@ -353,14 +357,7 @@ void subtractRings(const PointBuffer& a, const PointBuffer& b, PointArraySet& re
         return;
     }
     PolygonGraph g;
-    Bounds bounds;
-    bounds.add(a);
-    bounds.add(b);
-    bounds.prepare(g);
-    g.clearOutlineCounters();
-    g.addFirstOutline(a, false);
-    g.addSecondOutline(b, true);
-    if (g.failed()) return;
+    if (!buildRingGraph(g, a, b)) return;
     if (g.contactCount() > 1) {
         g.setEdgeStatus(a, b);
         int32_t i = 0, sv, e, st;
@@ -372,10 +369,10 @@ void subtractRings(const PointBuffer& a, const PointBuffer& b, PointArraySet& re
         }
         return;
     }
-    if (ringVsRing(a, b) == 1) return;
+    if (ringVsRing(a, b) == PointLocation::kInside) return;
     PointArrayList* p = result.at(0);
     appendRing(*p, a);
-    if (ringVsRing(b, a) == 1) appendRing(*p, b);
+    if (ringVsRing(b, a) == PointLocation::kInside) appendRing(*p, b);
 }
 
 // ---------------------------------------------------------------------------
@@ -425,16 +422,16 @@ void unionPolygons(const PointArrayList& a, const PointArrayList& b, PointArrayS
         rings.emit(result, i);
         return;
     }
-    if (ringVsPolygon(a.ring(0), b) == 1) {
+    if (ringVsPolygon(a.ring(0), b) == PointLocation::kInside) {
         PointArrayList* p = result.at(0);
         appendRing(*p, b.ring(0));
         for (int32_t j = 1; j < b.size(); ++j)
-            if (ringVsPolygon(b.ring(j), a) != 1) appendRing(*p, b.ring(j));
-    } else if (ringVsPolygon(b.ring(0), a) == 1) {
+            if (ringVsPolygon(b.ring(j), a) != PointLocation::kInside) appendRing(*p, b.ring(j));
+    } else if (ringVsPolygon(b.ring(0), a) == PointLocation::kInside) {
         PointArrayList* p = result.at(0);
         appendRing(*p, a.ring(0));
         for (int32_t j = 1; j < a.size(); ++j)
-            if (ringVsPolygon(a.ring(j), b) != 1) appendRing(*p, a.ring(j));
+            if (ringVsPolygon(a.ring(j), b) != PointLocation::kInside) appendRing(*p, a.ring(j));
     } else {
         appendAllRings(*result.at(0), a);
         appendAllRings(*result.at(1), b);
@@ -450,9 +447,9 @@ void intersectNested(const PointArrayList& inner, const PointArrayList& outer, P
     PointArrayList* p = result.at(0);
     appendRing(*p, inner.ring(0));
     for (int32_t j = 1; j < inner.size(); ++j)
-        if (ringVsPolygon(inner.ring(j), outer) == 1) appendRing(*p, inner.ring(j));
+        if (ringVsPolygon(inner.ring(j), outer) == PointLocation::kInside) appendRing(*p, inner.ring(j));
     for (int32_t j = 1; j < outer.size(); ++j)
-        if (ringVsPolygon(outer.ring(j), inner) == 1) appendRing(*p, outer.ring(j));
+        if (ringVsPolygon(outer.ring(j), inner) == PointLocation::kInside) appendRing(*p, outer.ring(j));
 }
 
 }  // namespace
@@ -476,9 +473,9 @@ void intersectPolygonsWithHoles(const PointArrayList& a, const PointArrayList& b
     }
     // The holes of the containing polygon that lie in the contained one are
     // holes of the intersection too.
-    if (ringVsPolygon(a.ring(0), b) == 1) {
+    if (ringVsPolygon(a.ring(0), b) == PointLocation::kInside) {
         intersectNested(a, b, result);
-    } else if (ringVsPolygon(b.ring(0), a) == 1) {
+    } else if (ringVsPolygon(b.ring(0), a) == PointLocation::kInside) {
         intersectNested(b, a, result);
     }
 }
@@ -504,33 +501,33 @@ void subtractPolygonsWithHoles(const PointArrayList& a, const PointArrayList& b,
         }
         return;
     }
-    if (ringVsPolygon(a.ring(0), b) == 1) {
+    if (ringVsPolygon(a.ring(0), b) == PointLocation::kInside) {
         // A lies in B's solid part; only B's holes that lie in A leave
         // something of A: each becomes an island, with A's holes inside it.
         int32_t i = 0;
         for (int32_t j = 1; j < b.size(); ++j) {
-            if (ringVsPolygon(b.ring(j), a) != 1) continue;
+            if (ringVsPolygon(b.ring(j), a) != PointLocation::kInside) continue;
             PointArrayList* p = result.at(i++);
             appendRing(*p, b.ring(j));
             for (int32_t h = 1; h < a.size(); ++h)
-                if (ringVsRing(a.ring(h), b.ring(j)) == 1) appendRing(*p, a.ring(h));
+                if (ringVsRing(a.ring(h), b.ring(j)) == PointLocation::kInside) appendRing(*p, a.ring(h));
         }
         return;
     }
-    if (ringVsPolygon(b.ring(0), a) == 1) {
+    if (ringVsPolygon(b.ring(0), a) == PointLocation::kInside) {
         // B lies in A: A with B's outline as a further hole; A's holes that
         // B covers go, those inside a hole of B belong to that island.
         PointArrayList* p = result.at(0);
         appendRing(*p, a.ring(0));
         for (int32_t h = 1; h < a.size(); ++h)
-            if (ringVsRing(a.ring(h), b.ring(0)) == -1) appendRing(*p, a.ring(h));
+            if (ringVsRing(a.ring(h), b.ring(0)) == PointLocation::kOutside) appendRing(*p, a.ring(h));
         appendRing(*p, b.ring(0));
         int32_t i = 1;
         for (int32_t j = 1; j < b.size(); ++j) {
             PointArrayList* island = result.at(i++);
             appendRing(*island, b.ring(j));
             for (int32_t h = 1; h < a.size(); ++h)
-                if (ringVsRing(a.ring(h), b.ring(j)) == 1) appendRing(*island, a.ring(h));
+                if (ringVsRing(a.ring(h), b.ring(j)) == PointLocation::kInside) appendRing(*island, a.ring(h));
         }
         return;
     }

@@ -17,32 +17,33 @@
 #include <cstdint>
 
 #include "geometry/point_lists.h"
+#include "geometry/polygon_graph.h"
 #include "plateaus/point_array_set.h"
 
-// Relation codes of classifyPolygonPair.
-enum PolygonRelation : int {
-    kRelationEqual = 1,            // the outlines coincide
-    kRelationDisjoint = 2,         // apart, not touching
-    kRelationFirstInside = 3,      // A inside B, not touching
-    kRelationSecondInside = 4,     // B inside A, not touching
-    kRelationCrossing = 5,         // the boundaries cross
-    kRelationTouching = 6,         // apart, touching from outside
-    kRelationFirstInsideTouching = 7,   // A inside B, touching B's boundary
-    kRelationSecondInsideTouching = 8,  // B inside A, touching A's boundary
+// Relations of classifyPolygonPair, with their codes.
+enum class PolygonRelation : int {
+    kEqual = 1,                   // the outlines coincide
+    kDisjoint = 2,                // apart, not touching
+    kFirstInside = 3,             // A inside B, not touching
+    kSecondInside = 4,            // B inside A, not touching
+    kCrossing = 5,                // the boundaries cross
+    kTouching = 6,                // apart, touching from outside
+    kFirstInsideTouching = 7,     // A inside B, touching B's boundary
+    kSecondInsideTouching = 8,    // B inside A, touching A's boundary
 };
 
-// Status masks of the operations.
+// Status masks of the operations: the edge statuses each one walks.
 enum PolygonMask : int32_t {
-    kMaskIntersection = 37,  // 32, 4, 1
-    kMaskUnion = 42,         // 32, 8, 2
-    kMaskDifference = 70,    // 64, 4, 2
-    kMaskUnionHolesOfFirst = 34,   // 32, 2
-    kMaskUnionHolesOfSecond = 40,  // 32, 8
+    kMaskIntersection = kEdgeSharedSame | kEdgeSecondInside | kEdgeFirstInside,   // 37
+    kMaskUnion = kEdgeSharedSame | kEdgeSecondOutside | kEdgeFirstOutside,        // 42
+    kMaskDifference = kEdgeSharedOpposite | kEdgeSecondInside | kEdgeFirstOutside,  // 70
+    kMaskUnionHolesOfFirst = kEdgeSharedSame | kEdgeFirstOutside,                  // 34
+    kMaskUnionHolesOfSecond = kEdgeSharedSame | kEdgeSecondOutside,                // 40
 };
 
-// Relation code 1..8 of ring A to ring B. A ring without area counts as
-// disjoint (2).
-int classifyPolygonPair(const PointBuffer& a, const PointBuffer& b);
+// The relation of ring A to ring B. A ring without area counts as
+// disjoint.
+PolygonRelation classifyPolygonPair(const PointBuffer& a, const PointBuffer& b);
 
 // 0 outside, 1 on the boundary, 2 inside.
 int pointInRing(const Point3D& p, const PointBuffer& ring);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <unordered_map>
+#include <memory>
 
 #include "geometry/geometry_utilities.h"
 #include "platform/log_stream.h"
@@ -77,6 +77,114 @@ bool edgeCrossing(const Point3D& p1, const Point3D& p2, const Point3D& q1, const
     return true;
 }
 
+// Crossing of segments A-B and P-Q from the orientation determinant, so
+// that nearly parallel segments that do cross still give their crossing
+// (the answer is false only when the determinant vanishes against the
+// segments' lengths). The point is taken along the shorter segment,
+// relative to its start, which keeps the rounding error small at large
+// coordinates. The box rules and the elevation are those of edgeCrossing.
+bool segmentCrossing(const Point3D& a, const Point3D& b, const Point3D& p, const Point3D& q, Point3D& x) {
+    const double d1x = b.x - a.x, d1y = b.y - a.y;
+    const double d2x = q.x - p.x, d2y = q.y - p.y;
+    const double l1 = std::hypot(d1x, d1y), l2 = std::hypot(d2x, d2y);
+    const double den = d1x * d2y - d1y * d2x;
+    if (!(std::fabs(den) > 1e-13 * l1 * l2)) return false;
+    const double wx = p.x - a.x, wy = p.y - a.y;
+    // Both ends of one segment on one side of the other's line, farther
+    // than the tolerance: no crossing, however the rounded lines meet.
+    auto apart = [](double s1, double s2) { return (s1 > kEps && s2 > kEps) || (s1 < -kEps && s2 < -kEps); };
+    const double sp = (d1x * wy - d1y * wx) / l1;
+    const double sq = (d1x * (q.y - a.y) - d1y * (q.x - a.x)) / l1;
+    const double sa = (d2x * (a.y - p.y) - d2y * (a.x - p.x)) / l2;
+    const double sb = (d2x * (b.y - p.y) - d2y * (b.x - p.x)) / l2;
+    if (apart(sp, sq) || apart(sa, sb)) return false;
+    const double t = (wx * d2y - wy * d2x) / den;
+    const double u = (wx * d1y - wy * d1x) / den;
+    double ix, iy;
+    if (l1 <= l2) {
+        ix = a.x + t * d1x;
+        iy = a.y + t * d1y;
+    } else {
+        ix = p.x + u * d2x;
+        iy = p.y + u * d2y;
+    }
+    if (!(inWidened(ix, a.x, b.x) && inWidened(iy, a.y, b.y) && inWidened(ix, p.x, q.x) &&
+          inWidened(iy, p.y, q.y)))
+        return false;
+    x = Point3D{ix, iy, a.z + (b.z - a.z) * std::clamp(t, 0.0, 1.0)};
+    const Point3D* ends[4] = {&a, &b, &p, &q};
+    for (const Point3D* e : ends)
+        if (coincide(x, *e)) x = *e;
+    return true;
+}
+
+// Parity of a ray towards +x against a set of graph edges, by height band:
+// the answer for a point that lies on none of the edges, with no tolerance,
+// so that it agrees with the graph's own faces.
+class EdgeParity {
+public:
+    template <typename Select>
+    EdgeParity(const std::vector<GraphVertex>& vertices, const std::vector<GraphEdge>& edges, Select select)
+        : vertices_(vertices), edges_(edges) {
+        double lo = kHugeValue, hi = -kHugeValue, heights = 0.0;
+        for (int32_t e = 0; e < static_cast<int32_t>(edges.size()); ++e) {
+            if (!select(edges[e])) continue;
+            const double y0 = vertices[edges[e].start].point.y, y1 = vertices[edges[e].end].point.y;
+            if (!std::isfinite(y0) || !std::isfinite(y1) || y0 == y1) continue;
+            selected_.push_back(e);
+            lo = std::min({lo, y0, y1});
+            hi = std::max({hi, y0, y1});
+            heights += std::fabs(y1 - y0);
+        }
+        // About four edges per band, but bands no lower than half an
+        // edge's mean height, so that an edge lies in a few bands only.
+        const double n = static_cast<double>(selected_.size());
+        const double byHeight = heights > 0.0 ? 2.0 * n * (hi - lo) / heights : n;
+        bands_ = static_cast<int32_t>(std::clamp(std::min(n / 4.0, byHeight), 1.0, 65536.0));
+        minY_ = lo;
+        height_ = hi > lo ? (hi - lo) / bands_ : 1.0;
+        std::vector<int32_t> counts(bands_ + 1, 0);
+        auto forBands = [&](int32_t e, auto&& fn) {
+            const double y0 = vertices[edges[e].start].point.y, y1 = vertices[edges[e].end].point.y;
+            for (int32_t k = band(std::min(y0, y1)); k <= band(std::max(y0, y1)); ++k) fn(k);
+        };
+        for (int32_t e : selected_) forBands(e, [&](int32_t k) { ++counts[k + 1]; });
+        for (int32_t k = 0; k < bands_; ++k) counts[k + 1] += counts[k];
+        start_ = counts;
+        items_.resize(counts[bands_]);
+        for (int32_t e : selected_) forBands(e, [&](int32_t k) { items_[counts[k]++] = e; });
+    }
+    bool inside(const Point2D& m) const {
+        if (selected_.empty()) return false;
+        const int32_t k = band(m.y);
+        bool odd = false;
+        for (int32_t i = start_[k]; i < start_[k + 1]; ++i) {
+            const GraphEdge& E = edges_[items_[i]];
+            const Point3D& p = vertices_[E.start].point;
+            const Point3D& q = vertices_[E.end].point;
+            if ((p.y > m.y) == (q.y > m.y)) continue;
+            const double x = p.x + (m.y - p.y) * (q.x - p.x) / (q.y - p.y);
+            if (x > m.x) odd = !odd;
+        }
+        return odd;
+    }
+
+private:
+    int32_t band(double y) const {
+        const double f = std::floor((y - minY_) / height_);
+        if (!(f >= 0.0)) return 0;
+        if (f >= bands_) return bands_ - 1;
+        return static_cast<int32_t>(f);
+    }
+    const std::vector<GraphVertex>& vertices_;
+    const std::vector<GraphEdge>& edges_;
+    std::vector<int32_t> selected_;
+    int32_t bands_ = 1;
+    double minY_ = 0.0, height_ = 1.0;
+    std::vector<int32_t> start_;
+    std::vector<int32_t> items_;
+};
+
 Point2D midpoint(const Point3D& a, const Point3D& b) {
     return Point2D{(a.x + b.x) / 2.0, (a.y + b.y) / 2.0};
 }
@@ -127,45 +235,30 @@ RingLocator::RingLocator(const PointBuffer& ring) {
     for (int32_t i = 0; i < n_; ++i) forEachBand(i, [&](int32_t k) { bandEdges_[fill[k]++] = i; });
 }
 
-int RingLocator::classify(const Point2D& p) const {
-    if (n_ < 2) return -1;
+PointLocation RingLocator::classify(const Point2D& p) const {
+    if (n_ < 2) return PointLocation::kOutside;
     if (bands_ == 0) return rayTestOpenRing(p, points_, n_);
-    if (!(p.y >= minY_ - 2 * kEps && p.y <= maxY_ + 2 * kEps)) return -1;
+    if (!(p.y >= minY_ - 2 * kEps && p.y <= maxY_ + 2 * kEps)) return PointLocation::kOutside;
     const double f = std::floor((p.y - minY_) / bandHeight_);
     const int32_t band = f < 0.0 ? 0 : (f >= bands_ ? bands_ - 1 : static_cast<int32_t>(f));
     int crossings = 0;
     int halves = 0;
     for (int32_t k = bandStart_[band]; k < bandStart_[band + 1]; ++k) {
         const int32_t i = bandEdges_[k];
-        const Point3D& v = points_[i];
-        const Point3D& prev = points_[i == 0 ? n_ - 1 : i - 1];
-        if (std::fabs(v.x - p.x) < kEps && std::fabs(v.y - p.y) < kEps) return 0;
-        switch (pointRegionCode(prev, p) | pointRegionCode(v, p)) {
-            case 17:
-            case 68:
-                return 0;
-            case 34:
-            case 136: {
-                const double d = p.x - (v.x + (p.y - v.y) * (prev.x - v.x) / (prev.y - v.y));
-                if (std::fabs(d) < kEps) return 0;
-                if (d > 0.0) ++crossings;
-                break;
-            }
-            case 36:
-            case 40:
-            case 72:
+        switch (rayCrossingStep(points_[i == 0 ? n_ - 1 : i - 1], points_[i], p)) {
+            case RayStep::kOnBoundary:
+                return PointLocation::kOnBoundary;
+            case RayStep::kCrossing:
                 ++crossings;
                 break;
-            case 48:
-            case 80:
-            case 144:
+            case RayStep::kHalfCrossing:
                 ++halves;
                 break;
-            default:
+            case RayStep::kNone:
                 break;
         }
     }
-    return ((crossings & 1) != (halves & 1)) ? 1 : -1;
+    return rayTestResult(crossings, halves);
 }
 
 PolygonLocator::PolygonLocator(const PointArrayList& polygon) {
@@ -173,53 +266,88 @@ PolygonLocator::PolygonLocator(const PointArrayList& polygon) {
     for (int32_t i = 0; i < polygon.size(); ++i) rings_.emplace_back(polygon.ring(i));
 }
 
-int PolygonLocator::classify(const Point2D& p) const {
-    if (rings_.empty()) return -1;
-    const int r = rings_[0].classify(p);
-    if (r != 1) return r;
-    for (size_t i = 1; i < rings_.size(); ++i) {
-        const int h = rings_[i].classify(p);
-        if (h != -1) return -h;
+namespace {
+
+// A polygon with holes from the answers of its rings: ring 0's answer
+// unless inside; then a hole that holds the point makes it outside, a hole
+// boundary on the boundary.
+template <typename RingAnswer>
+PointLocation polygonLocation(int32_t rings, RingAnswer&& ring) {
+    if (rings < 1) return PointLocation::kOutside;
+    const PointLocation r = ring(0);
+    if (r != PointLocation::kInside) return r;
+    for (int32_t i = 1; i < rings; ++i) {
+        switch (ring(i)) {
+            case PointLocation::kInside:
+                return PointLocation::kOutside;
+            case PointLocation::kOnBoundary:
+                return PointLocation::kOnBoundary;
+            case PointLocation::kOutside:
+                break;
+        }
     }
-    return 1;
+    return PointLocation::kInside;
 }
 
-int pointInGraphOutline(const Point2D& p, const PointBuffer& ring) {
-    if (ring.count < 2 || !ring.points()) return -1;
+}  // namespace
+
+PointLocation PolygonLocator::classify(const Point2D& p) const {
+    return polygonLocation(static_cast<int32_t>(rings_.size()), [&](int32_t i) { return rings_[i].classify(p); });
+}
+
+PointLocation pointInGraphOutline(const Point2D& p, const PointBuffer& ring) {
+    if (ring.count < 2 || !ring.points()) return PointLocation::kOutside;
     return rayTestOpenRing(p, ring.points(), ring.count);
 }
 
-int pointInGraphPolygon(const Point2D& p, const PointArrayList& polygon) {
-    if (polygon.size() < 1) return -1;
-    const int r = pointInGraphOutline(p, polygon.ring(0));
-    if (r != 1) return r;
-    for (int32_t i = 1; i < polygon.size(); ++i) {
-        const int h = pointInGraphOutline(p, polygon.ring(i));
-        if (h != -1) return -h;
-    }
-    return 1;
+PointLocation pointInGraphPolygon(const Point2D& p, const PointArrayList& polygon) {
+    return polygonLocation(polygon.size(), [&](int32_t i) { return pointInGraphOutline(p, polygon.ring(i)); });
 }
 
 // ---------------------------------------------------------------------------
-// The grid of the graph: vertices by the cell of their point, edges in every
-// cell their (slightly widened) segment passes. Split edges keep their old
-// cells, which only adds candidates that the exact tests then reject.
+// Grids. Both kinds of grid lay square cells over an area; points outside it
+// fall into the border cells. Cells are flat arrays: the graph's own grid
+// keeps linked lists through index arrays (it grows while edges are split),
+// the grid of one ring insertion is built once in compressed rows.
 
-struct PolygonGraph::Grid {
+namespace {
+
+// Margin around segments in the grids: the widest tolerance any test uses,
+// plus room for rounding in the cell arithmetic.
+double gridMargin(double cell) { return 4 * kEps + cell * 1e-9; }
+
+struct CellLayout {
     double minX = 0.0, minY = 0.0, cell = 1.0;
     int32_t nx = 1, ny = 1;
-    // Cells are kept only where something lies: a boundary is a thin set,
-    // and cells as small as its edges would be mostly empty.
-    std::unordered_map<int64_t, std::vector<int32_t>> vertexCells;
-    std::unordered_map<int64_t, std::vector<int32_t>> edgeCells;
 
-    int64_t key(int32_t cx, int32_t cy) const { return static_cast<int64_t>(cy) * nx + cx; }
-    const std::vector<int32_t>* find(const std::unordered_map<int64_t, std::vector<int32_t>>& m,
-                                     int64_t k) const {
-        const auto it = m.find(k);
-        return it == m.end() ? nullptr : &it->second;
+    // Square cells over the area, about `items` of them (at least as large
+    // as minCell), at most 2^20 along an axis.
+    bool lay(double x0, double y0, double x1, double y1, double items, double minCell) {
+        if (!(std::isfinite(x0) && std::isfinite(y0) && std::isfinite(x1) && std::isfinite(y1))) return false;
+        if (x1 < x0 || y1 < y0) return false;
+        const double w = x1 - x0, h = y1 - y0;
+        if (!std::isfinite(w) || !std::isfinite(h)) return false;
+        const double n = std::clamp(items, 1.0, 4.0e6);
+        double c = std::sqrt(w * h / n);
+        if (std::isfinite(minCell) && minCell > c) c = minCell;
+        if (!(c > 0.0)) c = std::max(w, h) / n;
+        if (!(c > 0.0)) c = 1.0;
+        constexpr double kMaxCells = 1 << 20;
+        minX = x0;
+        minY = y0;
+        cell = std::max({c, w / kMaxCells, h / kMaxCells});
+        nx = static_cast<int32_t>(std::clamp(std::ceil(w / cell), 1.0, kMaxCells));
+        ny = static_cast<int32_t>(std::clamp(std::ceil(h / cell), 1.0, kMaxCells));
+        // Keep the total within reach of a flat array.
+        while (static_cast<double>(nx) * ny > 16.0e6) {
+            cell *= 2.0;
+            nx = std::max(1, (nx + 1) / 2);
+            ny = std::max(1, (ny + 1) / 2);
+        }
+        return true;
     }
-
+    int64_t cells() const { return static_cast<int64_t>(nx) * ny; }
+    int64_t key(int32_t cx, int32_t cy) const { return static_cast<int64_t>(cy) * nx + cx; }
     int32_t cellX(double x) const { return clampCell((x - minX) / cell, nx); }
     int32_t cellY(double y) const { return clampCell((y - minY) / cell, ny); }
     static int32_t clampCell(double f, int32_t n) {
@@ -256,13 +384,138 @@ struct PolygonGraph::Grid {
             for (int32_t cy = r0; cy <= r1; ++cy) fn(key(cx, cy));
         }
     }
+    template <typename Fn>
+    void forCellsAround(const Point3D& p, double margin, Fn&& fn) const {
+        const int32_t c0 = cellX(p.x - margin), c1 = cellX(p.x + margin);
+        const int32_t r0 = cellY(p.y - margin), r1 = cellY(p.y + margin);
+        for (int32_t cy = r0; cy <= r1; ++cy)
+            for (int32_t cx = c0; cx <= c1; ++cx) fn(key(cx, cy));
+    }
 };
 
-namespace {
-// Margin around segments in the grid: the widest tolerance any test uses,
-// plus room for rounding in the cell arithmetic.
-double gridMargin(double cell) { return 4 * kEps + cell * 1e-9; }
 }  // namespace
+
+namespace polygon_graph_detail {
+
+// Segments by cell, built once: the segments of one cell are
+// items[start[c] .. start[c + 1]).
+class SegmentGrid {
+public:
+    // Builds the grid over segments 0 .. count - 1, whose ends ends(i, a, b)
+    // gives.
+    template <typename Ends>
+    void build(int32_t count, Ends&& ends) {
+        double x0 = kHugeValue, y0 = kHugeValue, x1 = -kHugeValue, y1 = -kHugeValue, extent = 0.0;
+        int32_t finite = 0;
+        Point3D a, b;
+        for (int32_t i = 0; i < count; ++i) {
+            ends(i, a, b);
+            const double sx0 = std::min(a.x, b.x), sx1 = std::max(a.x, b.x);
+            const double sy0 = std::min(a.y, b.y), sy1 = std::max(a.y, b.y);
+            if (!(std::isfinite(sx0) && std::isfinite(sx1) && std::isfinite(sy0) && std::isfinite(sy1))) continue;
+            x0 = std::min(x0, sx0);
+            y0 = std::min(y0, sy0);
+            x1 = std::max(x1, sx1);
+            y1 = std::max(y1, sy1);
+            extent += std::max(sx1 - sx0, sy1 - sy0);
+            ++finite;
+        }
+        // Cells about as large as a typical segment's extent, so that a
+        // segment touches few cells, but no fewer than one cell per
+        // segment's worth of area.
+        const double mean = finite > 0 ? extent / finite : 0.0;
+        if (finite == 0 || !layout_.lay(x0, y0, x1, y1, 2.0 * finite, 0.5 * mean)) layout_.lay(0, 0, 0, 0, 1, 1);
+        margin_ = gridMargin(layout_.cell);
+        start_.assign(static_cast<size_t>(layout_.cells()) + 1, 0);
+        for (int32_t i = 0; i < count; ++i) {
+            ends(i, a, b);
+            layout_.forCells(a, b, margin_, [&](int64_t c) { ++start_[c + 1]; });
+        }
+        for (size_t c = 1; c < start_.size(); ++c) start_[c] += start_[c - 1];
+        items_.resize(start_.back());
+        std::vector<int32_t> fill(start_.begin(), start_.end() - 1);
+        for (int32_t i = 0; i < count; ++i) {
+            ends(i, a, b);
+            layout_.forCells(a, b, margin_, [&](int64_t c) { items_[fill[c]++] = i; });
+        }
+        seen_.assign(count, -1);
+    }
+    // Calls fn(segment) once for every segment sharing a cell with a-b.
+    template <typename Fn>
+    void forSegmentsNear(const Point3D& a, const Point3D& b, Fn&& fn) {
+        ++query_;
+        layout_.forCells(a, b, margin_, [&](int64_t c) { visit(c, fn); });
+    }
+    template <typename Fn>
+    void forSegmentsAround(const Point3D& p, Fn&& fn) {
+        ++query_;
+        layout_.forCellsAround(p, margin_, [&](int64_t c) { visit(c, fn); });
+    }
+
+private:
+    template <typename Fn>
+    void visit(int64_t c, Fn& fn) {
+        for (int32_t k = start_[c]; k < start_[c + 1]; ++k) {
+            const int32_t i = items_[k];
+            if (seen_[i] == query_) continue;
+            seen_[i] = query_;
+            fn(i);
+        }
+    }
+    CellLayout layout_;
+    double margin_ = 0.0;
+    std::vector<int32_t> start_;
+    std::vector<int32_t> items_;
+    std::vector<int32_t> seen_;
+    int32_t query_ = 0;
+};
+
+}  // namespace polygon_graph_detail
+
+using polygon_graph_detail::SegmentGrid;
+
+// The graph's grid: vertices by the cell of their point, edges in every cell
+// their (slightly widened) segment passes, each cell a linked list through
+// flat index arrays. The edges are entered only when an edge-by-edge
+// insertion first asks for them (ring insertions build their own grid).
+// Split edges keep their old cells, which only adds candidates that the
+// exact tests then reject.
+struct PolygonGraph::Grid {
+    CellLayout layout;
+    std::vector<int32_t> vertexHead;  // per cell: last vertex entered, -1 for none
+    std::vector<int32_t> vertexNext;  // per vertex: the previous vertex of its cell
+    std::vector<int32_t> edgeHead;    // per cell: last entry, -1 for none (empty until used)
+    std::vector<int32_t> entryEdge;   // per entry: its edge
+    std::vector<int32_t> entryNext;   // per entry: the previous entry of its cell
+    int32_t edgesEntered = 0;         // edges 0 .. edgesEntered - 1 are in the cells
+
+    void reset() {
+        vertexHead.assign(static_cast<size_t>(layout.cells()), -1);
+        vertexNext.clear();
+        edgeHead.clear();
+        entryEdge.clear();
+        entryNext.clear();
+        edgesEntered = 0;
+    }
+    void addVertex(int32_t v, const Point3D& p) {
+        const int64_t c = layout.key(layout.cellX(p.x), layout.cellY(p.y));
+        if (static_cast<int32_t>(vertexNext.size()) <= v) vertexNext.resize(v + 1, -1);
+        vertexNext[v] = vertexHead[c];
+        vertexHead[c] = v;
+    }
+    // Enters the edges added since the last call.
+    void enterEdges(const std::vector<GraphVertex>& vertices, const std::vector<GraphEdge>& edges) {
+        if (edgeHead.empty()) edgeHead.assign(static_cast<size_t>(layout.cells()), -1);
+        for (; edgesEntered < static_cast<int32_t>(edges.size()); ++edgesEntered) {
+            const GraphEdge& E = edges[edgesEntered];
+            layout.forCells(vertices[E.start].point, vertices[E.end].point, gridMargin(layout.cell), [&](int64_t c) {
+                entryEdge.push_back(edgesEntered);
+                entryNext.push_back(edgeHead[c]);
+                edgeHead[c] = static_cast<int32_t>(entryEdge.size()) - 1;
+            });
+        }
+    }
+};
 
 // ---------------------------------------------------------------------------
 // Construction and bookkeeping.
@@ -274,42 +527,23 @@ PolygonGraph::PolygonGraph() {
     counters_.push_back(0);
 }
 
-PolygonGraph::~PolygonGraph() { delete grid_; }
+PolygonGraph::~PolygonGraph() = default;
 
 void PolygonGraph::useSpatialIndex(double minX, double minY, double maxX, double maxY,
                                    int32_t expectedEdges, double meanEdgeLength) {
-    delete grid_;
-    grid_ = nullptr;
-    if (!(std::isfinite(minX) && std::isfinite(minY) && std::isfinite(maxX) && std::isfinite(maxY)))
-        return;
-    if (maxX < minX || maxY < minY) return;
-    const double w = maxX - minX, h = maxY - minY;
-    if (!std::isfinite(w) || !std::isfinite(h)) return;
-    const double cells = std::clamp(static_cast<double>(expectedEdges), 1.0, 4.0e6);
-    // About two edges across a cell; without an edge length, the area
-    // shared out over the edges.
-    double cell = meanEdgeLength > 0.0 && std::isfinite(meanEdgeLength)
-                      ? 2.0 * meanEdgeLength
-                      : std::sqrt(std::max(w * h, 0.0) / cells);
-    if (!(cell > 0.0)) cell = std::max(w, h) / cells;
-    if (!(cell > 0.0)) cell = 1.0;
-    constexpr double kMaxCells = 1 << 20;  // per axis
-    auto* g = new Grid;
-    g->minX = minX;
-    g->minY = minY;
-    g->cell = std::max({cell, w / kMaxCells, h / kMaxCells});
-    g->nx = static_cast<int32_t>(std::clamp(std::ceil(w / g->cell), 1.0, kMaxCells));
-    g->ny = static_cast<int32_t>(std::clamp(std::ceil(h / g->cell), 1.0, kMaxCells));
-    vertices_.reserve(static_cast<size_t>(std::min(expectedEdges, 1 << 22)) + 16);
-    edges_.reserve(static_cast<size_t>(std::min(expectedEdges, 1 << 22)) + 16);
-    grid_ = g;
-    for (int32_t v = 0; v < vertexCount(); ++v)
-        grid_->vertexCells[grid_->key(grid_->cellX(vertices_[v].point.x), grid_->cellY(vertices_[v].point.y))]
-            .push_back(v);
-    const double m = gridMargin(grid_->cell);
-    for (int32_t e = 0; e < edgeCount(); ++e)
-        grid_->forCells(vertices_[edges_[e].start].point, vertices_[edges_[e].end].point, m,
-                        [&](int64_t c) { grid_->edgeCells[c].push_back(e); });
+    grid_.reset();
+    auto g = std::make_unique<Grid>();
+    // No more cells than about one per expected edge, and cells not much
+    // smaller than an edge.
+    const double minCell = meanEdgeLength > 0.0 && std::isfinite(meanEdgeLength) ? 0.25 * meanEdgeLength : 0.0;
+    if (!g->layout.lay(minX, minY, maxX, maxY, std::max(expectedEdges, 1), minCell)) return;
+    g->reset();
+    // Room for the crossings too.
+    const size_t room = static_cast<size_t>(std::min(expectedEdges, 1 << 22));
+    vertices_.reserve(room + room / 4 + 16);
+    edges_.reserve(room + room / 2 + 16);
+    grid_ = std::move(g);
+    for (int32_t v = 0; v < vertexCount(); ++v) grid_->addVertex(v, vertices_[v].point);
 }
 
 void PolygonGraph::clear() {
@@ -318,11 +552,10 @@ void PolygonGraph::clear() {
     counters_.assign(1, 0);
     orderValid_ = false;
     cursors_.clear();
-    abort_ = 0;
-    if (grid_) {
-        grid_->vertexCells.clear();
-        grid_->edgeCells.clear();
-    }
+    abort_ = false;
+    firstRingsSnapped_ = false;
+    firstRings_ = 0;
+    if (grid_) grid_->reset();
 }
 
 void PolygonGraph::clearOutlineCounters() { std::fill(counters_.begin(), counters_.end(), 0); }
@@ -340,7 +573,7 @@ int32_t PolygonGraph::addVertex(const Point3D& p, int32_t outline) {
     vx.outline = outline;
     vx.incident.reserve(4);
     vertices_.push_back(std::move(vx));
-    if (grid_) grid_->vertexCells[grid_->key(grid_->cellX(p.x), grid_->cellY(p.y))].push_back(v);
+    if (grid_) grid_->addVertex(v, p);
     return v;
 }
 
@@ -349,9 +582,6 @@ int32_t PolygonGraph::addEdge(int32_t start, int32_t end, int32_t firstOutline,
     const int32_t e = edgeCount();
     edges_.push_back(GraphEdge{start, end, firstOutline, secondOutline, status});
     orderValid_ = false;
-    if (grid_)
-        grid_->forCells(vertices_[start].point, vertices_[end].point, gridMargin(grid_->cell),
-                        [&](int64_t c) { grid_->edgeCells[c].push_back(e); });
     return e;
 }
 
@@ -362,14 +592,10 @@ int32_t PolygonGraph::findCoincidentVertex(const Point3D& p) const {
         return -1;
     }
     int32_t best = -1;
-    const double m = gridMargin(grid_->cell);
-    const int32_t c0 = grid_->cellX(p.x - m), c1 = grid_->cellX(p.x + m);
-    const int32_t r0 = grid_->cellY(p.y - m), r1 = grid_->cellY(p.y + m);
-    for (int32_t cy = r0; cy <= r1; ++cy)
-        for (int32_t cx = c0; cx <= c1; ++cx)
-            if (const auto* list = grid_->find(grid_->vertexCells, grid_->key(cx, cy)))
-                for (int32_t v : *list)
-                    if ((best < 0 || v < best) && coincide(vertices_[v].point, p)) best = v;
+    grid_->layout.forCellsAround(p, gridMargin(grid_->layout.cell), [&](int64_t c) {
+        for (int32_t v = grid_->vertexHead[c]; v >= 0; v = grid_->vertexNext[v])
+            if ((best < 0 || v < best) && coincide(vertices_[v].point, p)) best = v;
+    });
     return best;
 }
 
@@ -381,8 +607,8 @@ void PolygonGraph::vertexCandidates(const Point3D& a, const Point3D& b,
         for (int32_t v = 0; v < vertexCount(); ++v) out[v] = v;
         return;
     }
-    grid_->forCells(a, b, gridMargin(grid_->cell), [&](int64_t c) {
-        if (const auto* list = grid_->find(grid_->vertexCells, c)) out.insert(out.end(), list->begin(), list->end());
+    grid_->layout.forCells(a, b, gridMargin(grid_->layout.cell), [&](int64_t c) {
+        for (int32_t v = grid_->vertexHead[c]; v >= 0; v = grid_->vertexNext[v]) out.push_back(v);
     });
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());
@@ -396,8 +622,9 @@ void PolygonGraph::edgeCandidates(const Point3D& a, const Point3D& b,
         for (int32_t e = 0; e < edgeCount(); ++e) out[e] = e;
         return;
     }
-    grid_->forCells(a, b, gridMargin(grid_->cell), [&](int64_t c) {
-        if (const auto* list = grid_->find(grid_->edgeCells, c)) out.insert(out.end(), list->begin(), list->end());
+    grid_->enterEdges(vertices_, edges_);
+    grid_->layout.forCells(a, b, gridMargin(grid_->layout.cell), [&](int64_t c) {
+        for (int32_t k = grid_->edgeHead[c]; k >= 0; k = grid_->entryNext[k]) out.push_back(grid_->entryEdge[k]);
     });
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());
@@ -410,6 +637,7 @@ void PolygonGraph::addFirstOutline(const PointBuffer& ring, bool append) {
     const int32_t n = ring.count;
     if (n < 2 || !ring.points()) return;
     if (append) counters_.push_back(0);
+    ++firstRings_;
     const int32_t k = static_cast<int32_t>(counters_.size()) - 1;
     std::vector<int32_t> v(n);
     for (int32_t i = 0; i < n; ++i) {
@@ -430,11 +658,211 @@ void PolygonGraph::addSecondOutline(const PointBuffer& ring, bool append) {
     if (n < 2 || !ring.points()) return;
     if (append) counters_.push_back(0);
     const int32_t l = static_cast<int32_t>(counters_.size()) - 1;
-    for (int32_t i = 0; i < n && !failed_; ++i) insertEdge(ring[i], ring[(i + 1) % n], l);
+    insertRing(ring, l);
+}
+
+// Enters a whole ring at once. Every meeting of a ring edge with the graph
+// is found in one pass over a grid of the graph's edges; every edge, old or
+// new, then collects the vertices that lie on it and is split once, at all
+// of them in their order along it. The vertices on an edge are the ends of
+// other edges within the tolerance of it, the ring's points within the
+// tolerance of it and the crossings; a crossing or a new point that comes
+// within the tolerance of a further edge splits that edge too, so that
+// afterwards edges meet only at vertices even where boundaries run closer
+// together than the tolerance.
+void PolygonGraph::insertRing(const PointBuffer& ring, int32_t l) {
+    const int32_t n = ring.count;
+    const int32_t oldVertices = vertexCount();
+    const int32_t oldEdges = edgeCount();
+    std::vector<int32_t> node(n);
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t found = findCoincidentVertex(ring[i]);
+        node[i] = found >= 0 ? found : addVertex(ring[i], l);
+    }
+    std::vector<RingSegment> segments;
+    segments.reserve(n);
+    for (int32_t i = 0; i < n; ++i)
+        if (node[i] != node[(i + 1) % n]) segments.push_back(RingSegment{node[i], node[(i + 1) % n]});
+    // Items of the grid: the graph's edges, then the ring's segments.
+    const int32_t items = oldEdges + static_cast<int32_t>(segments.size());
+    auto ends = [&](int32_t item) { return itemEnds(item, segments, oldEdges); };
+    SegmentGrid grid;
+    grid.build(items, [&](int32_t i, Point3D& a, Point3D& b) {
+        const RingSegment s = ends(i);
+        a = vertices_[s.from].point;
+        b = vertices_[s.to].point;
+    });
+    std::vector<Split> splits;
+    const int32_t crossingsFrom = vertexCount();
+    findRingMeetings(segments, oldVertices, oldEdges, l, grid, splits);
+    // The crossings that come within the tolerance of a further edge or
+    // segment split it there (the ring's own points were tested against
+    // the edges above); at the first ring of the second polygon, so do the
+    // vertices of a first polygon of several rings (a hole that touches its
+    // outline at a point).
+    const int32_t snapFrom = firstRingsSnapped_ || firstRings_ < 2 ? crossingsFrom : 0;
+    firstRingsSnapped_ = true;
+    for (int32_t w = snapFrom; w < vertexCount(); ++w) {
+        if (w == oldVertices) w = std::max(w, crossingsFrom);
+        if (w >= vertexCount()) break;
+        const Point3D& pw = vertices_[w].point;
+        grid.forSegmentsAround(pw, [&](int32_t item) {
+            const RingSegment s = ends(item);
+            if (s.from == w || s.to == w) return;
+            const Point3D& p = vertices_[s.from].point;
+            const Point3D& q = vertices_[s.to].point;
+            if (coincide(pw, p) || coincide(pw, q) || !pointOnEdge(pw, p, q)) return;
+            splits.push_back(Split{item, w});
+        });
+    }
+    applySplits(splits, segments, oldEdges, l);
+}
+
+// Splits every item at its vertices in their order along it: the graph's
+// edges first, so that the ring's pieces find the pieces they run along,
+// then the ring's segments, piece by piece.
+void PolygonGraph::applySplits(const std::vector<Split>& splits, const std::vector<RingSegment>& segments,
+                               int32_t oldEdges, int32_t l) {
+    auto along = [&](const Split& s) {
+        const RingSegment e = itemEnds(s.item, segments, oldEdges);
+        const Point3D& p = vertices_[e.from].point;
+        const Point3D& q = vertices_[e.to].point;
+        const Point3D& v = vertices_[s.vertex].point;
+        return (v.x - p.x) * (q.x - p.x) + (v.y - p.y) * (q.y - p.y);
+    };
+    std::vector<std::pair<double, Split>> order;
+    order.reserve(splits.size());
+    for (const Split& s : splits) order.emplace_back(along(s), s);
+    std::sort(order.begin(), order.end(), [](const auto& x, const auto& y) {
+        if (x.second.item != y.second.item) return x.second.item < y.second.item;
+        if (x.first != y.first) return x.first < y.first;
+        return x.second.vertex < y.second.vertex;
+    });
+    edges_.reserve(edges_.size() + order.size() + segments.size());
+    size_t k = 0;
+    while (k < order.size() && order[k].second.item < oldEdges) {
+        const int32_t e = order[k].second.item;
+        const int32_t last = edges_[e].end;
+        int32_t piece = e;
+        for (; k < order.size() && order[k].second.item == e; ++k) {
+            const int32_t v = order[k].second.vertex;
+            if (v == edges_[piece].start || v == last) continue;
+            splitEdgeAt(piece, v);
+            piece = edgeCount() - 1;
+        }
+    }
+    std::vector<int32_t> chain;
+    for (int32_t i = 0; i < static_cast<int32_t>(segments.size()); ++i) {
+        chain.assign(1, segments[i].from);
+        for (; k < order.size() && order[k].second.item == oldEdges + i; ++k) {
+            const int32_t v = order[k].second.vertex;
+            if (v != chain.back() && v != segments[i].to) chain.push_back(v);
+        }
+        chain.push_back(segments[i].to);
+        for (size_t j = 0; j + 1 < chain.size(); ++j) enterPiece(chain[j], chain[j + 1], l);
+    }
+}
+
+// The meetings of the ring's segments with the graph's edges as splits of
+// either; crossings get a vertex of their own (or the vertex they coincide
+// with).
+void PolygonGraph::findRingMeetings(const std::vector<RingSegment>& segments, int32_t oldVertices,
+                                    int32_t oldEdges, int32_t l, SegmentGrid& grid,
+                                    std::vector<Split>& splits) {
+    struct Crossing {
+        int32_t segment, edge;
+        Point3D at;
+    };
+    std::vector<Crossing> crossings;
+    for (int32_t i = 0; i < static_cast<int32_t>(segments.size()); ++i) {
+        const int32_t from = segments[i].from, to = segments[i].to;
+        const int32_t item = oldEdges + i;
+        const Point3D a = vertices_[from].point, b = vertices_[to].point;
+        grid.forSegmentsNear(a, b, [&](int32_t e) {
+            if (e >= oldEdges) return;  // the ring's own segments meet only at their ends
+            const int32_t vs = edges_[e].start, ve = edges_[e].end;
+            if ((vs == from && ve == to) || (vs == to && ve == from)) return;
+            const Point3D& p = vertices_[vs].point;
+            const Point3D& q = vertices_[ve].point;
+            // Ends of the edge on the segment.
+            for (int32_t w : {vs, ve}) {
+                const Point3D& pw = vertices_[w].point;
+                if (w != from && w != to && !coincide(pw, a) && !coincide(pw, b) && pointOnEdge(pw, a, b))
+                    splits.push_back(Split{item, w});
+            }
+            // Ends of the segment on the edge: a new point there takes the
+            // outline of the edge it lies on.
+            for (int32_t w : {from, to}) {
+                const Point3D& pw = vertices_[w].point;
+                if (w == vs || w == ve || coincide(pw, p) || coincide(pw, q) || !pointOnEdge(pw, p, q)) continue;
+                splits.push_back(Split{e, w});
+                if (w >= oldVertices && vertices_[w].outline == l)
+                    vertices_[w].outline = vertices_[vs].outline;
+            }
+            if (vs == from || vs == to || ve == from || ve == to) return;
+            Point3D x;
+            if (!segmentCrossing(a, b, p, q, x)) return;
+            if (coincide(x, p) || coincide(x, q)) {
+                const int32_t w = coincide(x, p) ? vs : ve;
+                if (!coincide(vertices_[w].point, a) && !coincide(vertices_[w].point, b))
+                    splits.push_back(Split{item, w});
+            } else if (coincide(x, a) || coincide(x, b)) {
+                splits.push_back(Split{e, coincide(x, a) ? from : to});
+            } else {
+                crossings.push_back(Crossing{item, e, x});
+            }
+        });
+    }
+    vertices_.reserve(vertices_.size() + crossings.size());
+    for (const Crossing& c : crossings) {
+        int32_t w = findCoincidentVertex(c.at);
+        if (w < 0) w = addVertex(c.at, vertices_[edges_[c.edge].start].outline);
+        splits.push_back(Split{c.segment, w});
+        splits.push_back(Split{c.edge, w});
+    }
+}
+
+// A piece of a ring of outline l ends at vertex v: a contact with every
+// earlier outline whose edges meet there (a hole that touches its outline
+// at the vertex counts for both), or else with the outline of the vertex.
+void PolygonGraph::countContact(int32_t v, int32_t l) {
+    int32_t seen[8];
+    int32_t nSeen = 0;
+    for (int32_t e : vertices_[v].incident) {
+        const int32_t o = edges_[e].firstOutline;
+        if (o < 0 || o >= l || std::find(seen, seen + nSeen, o) != seen + nSeen) continue;
+        counters_[o] += 1;
+        if (nSeen < 8) seen[nSeen++] = o;
+    }
+    if (nSeen == 0 && vertices_[v].outline < l && vertices_[v].outline >= 0) counters_[vertices_[v].outline] += 1;
+}
+
+// One piece of a ring edge between two vertices: an edge of its own, or the
+// mark on the edge it runs along.
+void PolygonGraph::enterPiece(int32_t u, int32_t w, int32_t l) {
+    if (u == w) return;
+    for (int32_t e : vertices_[u].incident) {
+        if (otherEnd(e, u) != w || isDead(e)) continue;
+        if (edges_[e].secondOutline == l) {
+            // The ring comes back along a piece it has already run along
+            // (a spike that snapping flattened onto one line): the two runs
+            // cancel, and the piece is no part of the ring.
+            edges_[e].secondOutline = -1;
+            edges_[e].status = 0;
+            return;
+        }
+        markShared(e, u, l);
+        return;
+    }
+    countContact(u, l);
+    countContact(w, l);
+    const int32_t e = addEdge(u, w, -1, l, 0);
+    vertices_[u].incident.push_back(e);
+    vertices_[w].incident.push_back(e);
 }
 
 void PolygonGraph::addSecondOutlineForClassification(const PointBuffer& ring, bool append) {
-    abort_ = 0;
+    abort_ = false;
     const int32_t n = ring.count;
     if (n < 2 || !ring.points()) return;
     if (append) counters_.push_back(0);
@@ -611,7 +1039,7 @@ void PolygonGraph::insertPiece(const Point3D& a, const Point3D& b, int32_t l, bo
             continue;
         }
         if (classify) {
-            abort_ = 1;
+            abort_ = true;
             return;
         }
         // A proper crossing: both edges are split there.
@@ -655,7 +1083,7 @@ int32_t PolygonGraph::midpointStatus(int32_t e, const Test& againstFirst,
                                      const Test& againstSecond) const {
     const GraphEdge& E = edges_[e];
     const Point2D m = midpoint(vertices_[E.start].point, vertices_[E.end].point);
-    int r;
+    PointLocation r;
     int32_t inside, outside;
     if (E.firstOutline >= 0) {
         r = againstSecond(m);
@@ -666,70 +1094,158 @@ int32_t PolygonGraph::midpointStatus(int32_t e, const Test& againstFirst,
         inside = kEdgeSecondInside;
         outside = kEdgeSecondOutside;
     }
-    if (r < 0) return outside;
-    if (r > 0) return inside;
-    traceMessage("Unhandled status setting ");
+    switch (r) {
+        case PointLocation::kOutside:
+            return outside;
+        case PointLocation::kInside:
+            return inside;
+        case PointLocation::kOnBoundary:
+            break;
+    }
     return kEdgeOnBoundary;
 }
 
-void PolygonGraph::copyAlongChain(int32_t fromVertex, int32_t e) {
-    const int32_t status = edges_[e].status;
-    int32_t from = fromVertex;
-    int32_t cur = e;
-    for (;;) {
-        const int32_t to = otherEnd(cur, from);
-        const auto& inc = vertices_[to].incident;
-        if (inc.size() != 2) return;
-        const int32_t nxt = inc[0] == cur ? inc[1] : inc[0];
-        if (edges_[nxt].status != 0) return;
-        edges_[nxt].status = status;
-        from = to;
-        cur = nxt;
+namespace {
+
+// The status on the other side of the other polygon's boundary; 0 for a
+// status without one.
+int32_t oppositeStatus(int32_t status) {
+    switch (status) {
+        case kEdgeFirstInside:
+            return kEdgeFirstOutside;
+        case kEdgeFirstOutside:
+            return kEdgeFirstInside;
+        case kEdgeSecondInside:
+            return kEdgeSecondOutside;
+        case kEdgeSecondOutside:
+            return kEdgeSecondInside;
+        default:
+            return 0;
     }
 }
 
-template <typename Test>
-void PolygonGraph::setStatusesByChains(const Test& againstFirst, const Test& againstSecond) {
+}  // namespace
+
+// Copies e's status along its chain of degree-2 vertices away from
+// fromVertex; where a chain ends at a proper crossing, the partner edge there
+// takes the opposite status, which spreads in turn. The partner at
+// fromVertex is given its status too.
+void PolygonGraph::spreadStatus(int32_t fromVertex, int32_t e) {
+    std::vector<std::pair<int32_t, int32_t>> work{{fromVertex, e}};
+    auto flipAt = [&](int32_t w, int32_t cur) {
+        const int32_t p = crossingPartner(w, cur);
+        if (p < 0 || edges_[p].status != 0) return;
+        const int32_t st = oppositeStatus(edges_[cur].status);
+        if (st == 0) return;
+        edges_[p].status = st;
+        work.emplace_back(w, p);
+    };
+    while (!work.empty()) {
+        auto [from, cur] = work.back();
+        work.pop_back();
+        const int32_t status = edges_[cur].status;
+        flipAt(from, cur);
+        for (;;) {
+            const int32_t to = otherEnd(cur, from);
+            const auto& inc = vertices_[to].incident;
+            if (inc.size() != 2) {
+                flipAt(to, cur);
+                break;
+            }
+            const int32_t nxt = inc[0] == cur ? inc[1] : inc[0];
+            if (edges_[nxt].status != 0 || isDead(nxt)) break;
+            edges_[nxt].status = status;
+            from = to;
+            cur = nxt;
+        }
+    }
+}
+
+void PolygonGraph::setStatusesByChains() {
+    // Every edge that is not shared is judged by a ray against the other
+    // polygon's edges in the graph, without tolerance: the graph's edges
+    // meet only at vertices, so the answer agrees with its faces (also
+    // where the boundaries run closer together than the tolerance) and the
+    // ring walks close.
+    std::unique_ptr<EdgeParity> firstEdges, secondEdges;
+    auto status = [&](int32_t e) -> int32_t {
+        const GraphEdge& E = edges_[e];
+        const Point2D m = midpoint(vertices_[E.start].point, vertices_[E.end].point);
+        if (E.firstOutline >= 0) {
+            if (!secondEdges)
+                secondEdges = std::make_unique<EdgeParity>(vertices_, edges_,
+                                                           [](const GraphEdge& g) { return g.secondOutline >= 0; });
+            return secondEdges->inside(m) ? kEdgeFirstInside : kEdgeFirstOutside;
+        }
+        if (!firstEdges)
+            firstEdges = std::make_unique<EdgeParity>(vertices_, edges_,
+                                                      [](const GraphEdge& g) { return g.firstOutline >= 0; });
+        return firstEdges->inside(m) ? kEdgeSecondInside : kEdgeSecondOutside;
+    };
     for (int pass = 0; pass < 2; ++pass) {
         for (int32_t v = 0; v < vertexCount(); ++v) {
             if (pass == 0 && vertices_[v].incident.size() <= 2) continue;
             for (size_t k = 0; k < vertices_[v].incident.size(); ++k) {
                 const int32_t e = vertices_[v].incident[k];
-                if (edges_[e].status >= 1) continue;
-                edges_[e].status = midpointStatus(e, againstFirst, againstSecond);
-                copyAlongChain(v, e);
+                if (edges_[e].status >= 1 || isDead(e)) continue;
+                edges_[e].status = status(e);
+                spreadStatus(v, e);
             }
         }
     }
     orderValid_ = false;
 }
 
+// Where the two boundaries cross properly at v (four edges, two of each
+// polygon, none shared, alternating around v), the two edges of one polygon
+// lie on opposite sides of the other boundary: the other edge of e's
+// polygon there, or -1.
+int32_t PolygonGraph::crossingPartner(int32_t v, int32_t e) const {
+    const auto& inc = vertices_[v].incident;
+    if (inc.size() != 4) return -1;
+    const bool first = edges_[e].firstOutline >= 0;
+    struct Spoke {
+        double angle;
+        bool first;
+    };
+    Spoke spokes[4];
+    int32_t partner = -1, firstCount = 0;
+    const Point3D& pv = vertices_[v].point;
+    for (int k = 0; k < 4; ++k) {
+        const GraphEdge& E = edges_[inc[k]];
+        if ((E.firstOutline >= 0) == (E.secondOutline >= 0)) return -1;  // shared or dead
+        const Point3D& pw = vertices_[otherEnd(inc[k], v)].point;
+        spokes[k] = Spoke{std::atan2(pw.y - pv.y, pw.x - pv.x), E.firstOutline >= 0};
+        firstCount += spokes[k].first;
+        if (inc[k] != e && spokes[k].first == first) partner = inc[k];
+    }
+    if (firstCount != 2 || partner < 0) return -1;
+    std::sort(spokes, spokes + 4, [](const Spoke& a, const Spoke& b) { return a.angle < b.angle; });
+    if (spokes[0].first == spokes[1].first || spokes[1].first == spokes[2].first) return -1;
+    return partner;
+}
+
 namespace {
 
-// The midpoint test against a ring or a polygon with holes.
+// The midpoint test against a ring.
 struct LocatorTest {
     const RingLocator* ring = nullptr;
-    const PolygonLocator* polygon = nullptr;
-    int operator()(const Point2D& p) const { return ring ? ring->classify(p) : polygon->classify(p); }
+    PointLocation operator()(const Point2D& p) const { return ring->classify(p); }
 };
 
 }  // namespace
 
-void PolygonGraph::setEdgeStatus(const PointBuffer& first, const PointBuffer& second) {
-    const RingLocator f(first), s(second);
-    setStatusesByChains(LocatorTest{&f, nullptr}, LocatorTest{&s, nullptr});
-}
+// The statuses follow from the graph itself; the rings are those it was
+// built from.
+void PolygonGraph::setEdgeStatus(const PointBuffer&, const PointBuffer&) { setStatusesByChains(); }
 
-void PolygonGraph::setEdgeStatusWithHoles(const PointArrayList& first, const PointArrayList& second) {
-    const PolygonLocator f(first), s(second);
-    setStatusesByChains(LocatorTest{nullptr, &f}, LocatorTest{nullptr, &s});
-}
+void PolygonGraph::setEdgeStatusWithHoles(const PointArrayList&, const PointArrayList&) { setStatusesByChains(); }
 
 void PolygonGraph::setEdgeStatusForClassification(const PointBuffer& first,
                                                   const PointBuffer& second) {
     firstInsideCount = firstOutsideCount = secondInsideCount = secondOutsideCount = 0;
     const RingLocator f(first), s(second);
-    const LocatorTest tf{&f, nullptr}, ts{&s, nullptr};
+    const LocatorTest tf{&f}, ts{&s};
     orderValid_ = false;
     for (int32_t v = 0; v < vertexCount(); ++v) {
         if (vertices_[v].incident.size() <= 2) continue;
@@ -737,23 +1253,24 @@ void PolygonGraph::setEdgeStatusForClassification(const PointBuffer& first,
             const int32_t e = vertices_[v].incident[k];
             if (edges_[e].status >= 1) continue;
             const int32_t st = midpointStatus(e, tf, ts);
+            if (st == kEdgeOnBoundary) traceMessage("Unhandled status setting ");
             edges_[e].status = st;
             switch (st) {
                 case kEdgeFirstInside:
                     ++firstInsideCount;
-                    if (firstOutsideCount != 0 || secondInsideCount != 0) abort_ = 1;
+                    if (firstOutsideCount != 0 || secondInsideCount != 0) abort_ = true;
                     break;
                 case kEdgeFirstOutside:
                     ++firstOutsideCount;
-                    if (firstInsideCount != 0) abort_ = 1;
+                    if (firstInsideCount != 0) abort_ = true;
                     break;
                 case kEdgeSecondInside:
                     ++secondInsideCount;
-                    if (secondOutsideCount != 0 || firstInsideCount != 0) abort_ = 1;
+                    if (secondOutsideCount != 0 || firstInsideCount != 0) abort_ = true;
                     break;
                 case kEdgeSecondOutside:
                     ++secondOutsideCount;
-                    if (secondInsideCount != 0) abort_ = 1;
+                    if (secondInsideCount != 0) abort_ = true;
                     break;
                 default:
                     break;
@@ -837,6 +1354,12 @@ bool PolygonGraph::findStartEdgeInside(int32_t mask, const PointBuffer& ring, in
 PolygonGraph::InsideSearch::InsideSearch(PolygonGraph& graph, int32_t mask, const PointBuffer& ring)
     : graph_(graph), mask_(mask), locator_(ring) {
     graph_.buildOrder();
+    // An edge whose midpoint lies inside the ring lies inside it or on it
+    // from end to end (edges meet only at vertices), so its lower end is
+    // not left of the ring: the scan starts there rather than at the first
+    // edge of the whole graph.
+    const auto& xs = graph_.orderX_;
+    cursor_ = static_cast<size_t>(std::lower_bound(xs.begin(), xs.end(), locator_.minX() - 4 * kEps) - xs.begin());
 }
 
 bool PolygonGraph::InsideSearch::next(int32_t& startVertex, int32_t& edge, int32_t& status) {
@@ -855,7 +1378,7 @@ bool PolygonGraph::InsideSearch::next(int32_t& startVertex, int32_t& edge, int32
             const Point2D m = midpoint(graph_.vertices_[E.start].point, graph_.vertices_[E.end].point);
             if (m.x >= locator_.minX() - kEps && m.x <= locator_.maxX() + kEps &&
                 m.y >= locator_.minY() - kEps && m.y <= locator_.maxY() + kEps &&
-                locator_.classify(m) == 1) {
+                locator_.classify(m) == PointLocation::kInside) {
                 startVertex = E.start;
                 edge = e;
                 status = E.status;

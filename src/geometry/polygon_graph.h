@@ -17,10 +17,16 @@
 // that an insertion only looks at the vertices and edges near the new edge.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "geometry/geometry_utilities.h"
 #include "geometry/point_lists.h"
 #include "geometry/records.h"
+
+namespace polygon_graph_detail {
+class SegmentGrid;
+}
 
 // Edge statuses.
 enum GraphEdgeStatus : int32_t {
@@ -56,8 +62,8 @@ public:
     RingLocator() = default;
     // The ring's points must stay where they are while the locator is used.
     explicit RingLocator(const PointBuffer& ring);
-    // -1 outside, 0 on the boundary, 1 inside (-1 for fewer than 2 points).
-    int classify(const Point2D& p) const;
+    // Outside also for fewer than 2 points.
+    PointLocation classify(const Point2D& p) const;
     double minX() const { return minX_; }
     double maxX() const { return maxX_; }
     double minY() const { return minY_; }
@@ -77,8 +83,8 @@ private:
 class PolygonLocator {
 public:
     explicit PolygonLocator(const PointArrayList& polygon);
-    // -1 outside (also inside a hole), 0 on a boundary, 1 inside.
-    int classify(const Point2D& p) const;
+    // Outside also inside a hole.
+    PointLocation classify(const Point2D& p) const;
 
 private:
     std::vector<RingLocator> rings_;
@@ -119,8 +125,10 @@ public:
     void addSecondOutlineForClassification(const PointBuffer& ring, bool append);
     void insertEdgeForClassification(Point3D p1, Point3D p2, int32_t outline);
 
-    // Sets the status of every unset edge by the midpoint test against the
-    // other polygon, and copies it along chains of degree-2 vertices.
+    // Sets the status of every unset edge by the test of its midpoint
+    // against the other polygon, and copies it along chains of degree-2
+    // vertices. The test runs against the other polygon's edges in the
+    // graph (the arguments are the rings the graph was built from).
     void setEdgeStatus(const PointBuffer& first, const PointBuffer& second);
     void setEdgeStatusWithHoles(const PointArrayList& first, const PointArrayList& second);
     // Statuses at junctions only, counted into the four counters; aborts
@@ -163,7 +171,7 @@ public:
     const GraphVertex& vertex(int32_t i) const { return vertices_[i]; }
     const GraphEdge& edge(int32_t i) const { return edges_[i]; }
     const std::vector<int32_t>& outlineCounters() const { return counters_; }
-    bool aborted() const { return abort_ != 0; }
+    bool aborted() const { return abort_; }
     // Set when an insertion ran past the work limit (pathological input);
     // the operations then give an empty result.
     bool failed() const { return failed_; }
@@ -175,6 +183,27 @@ public:
 private:
     struct Grid;
 
+    // Two vertices: the ends of a ring segment, or of an edge.
+    struct RingSegment {
+        int32_t from, to;
+    };
+    // A vertex at which an item (an edge, or a ring segment after the
+    // edges) is to be split.
+    struct Split {
+        int32_t item, vertex;
+    };
+    void insertRing(const PointBuffer& ring, int32_t outline);
+    // The ends of an item of a ring insertion: an edge, or a ring segment
+    // after the edges.
+    RingSegment itemEnds(int32_t item, const std::vector<RingSegment>& segments, int32_t oldEdges) const {
+        return item < oldEdges ? RingSegment{edges_[item].start, edges_[item].end} : segments[item - oldEdges];
+    }
+    void applySplits(const std::vector<Split>& splits, const std::vector<RingSegment>& segments, int32_t oldEdges,
+                     int32_t outline);
+    void findRingMeetings(const std::vector<RingSegment>& segments, int32_t oldVertices, int32_t oldEdges,
+                          int32_t outline, polygon_graph_detail::SegmentGrid& grid, std::vector<Split>& splits);
+    void enterPiece(int32_t from, int32_t to, int32_t outline);
+    void countContact(int32_t v, int32_t outline);
     void insertEdgeImpl(Point3D p1, Point3D p2, int32_t outline, bool classify);
     // Enters one piece; pushes the remaining pieces when it splits.
     void insertPiece(const Point3D& a, const Point3D& b, int32_t outline, bool classify,
@@ -190,24 +219,28 @@ private:
     int32_t findCoincidentVertex(const Point3D& p) const;
     void vertexCandidates(const Point3D& a, const Point3D& b, std::vector<int32_t>& out) const;
     void edgeCandidates(const Point3D& a, const Point3D& b, std::vector<int32_t>& out) const;
+    // An edge of neither polygon: a piece that a ring ran along and back.
+    bool isDead(int32_t e) const { return edges_[e].firstOutline < 0 && edges_[e].secondOutline < 0; }
     int32_t otherEnd(int32_t e, int32_t v) const {
         return edges_[e].start == v ? edges_[e].end : edges_[e].start;
     }
     template <typename Test>
     int32_t midpointStatus(int32_t e, const Test& againstFirst, const Test& againstSecond) const;
-    template <typename Test>
-    void setStatusesByChains(const Test& againstFirst, const Test& againstSecond);
-    void copyAlongChain(int32_t fromVertex, int32_t e);
+    void setStatusesByChains();
+    int32_t crossingPartner(int32_t v, int32_t e) const;
+    void spreadStatus(int32_t fromVertex, int32_t e);
     bool chooseNextEdge(int32_t v, int32_t u, int32_t mask, int32_t direction, int32_t& chosen) const;
     void buildOrder();
 
     std::vector<int32_t> counters_;
-    int32_t abort_ = 0;
+    bool abort_ = false;  // the classifier found the boundaries crossing
     bool failed_ = false;
+    int32_t firstRings_ = 0;          // rings entered with addFirstOutline
+    bool firstRingsSnapped_ = false;  // the first polygon's vertices split its own edges
     int64_t work_ = 0;
     std::vector<GraphVertex> vertices_;
     std::vector<GraphEdge> edges_;
-    Grid* grid_ = nullptr;
+    std::unique_ptr<Grid> grid_;
     // Edges by lower end point for the start-edge searches.
     std::vector<int32_t> order_;
     std::vector<double> orderX_;
@@ -215,9 +248,11 @@ private:
     std::vector<std::pair<int32_t, size_t>> cursors_;  // mask -> position in order_
 };
 
-// -1 when the ring has fewer than 2 points; otherwise the ray test of the
-// point-in-polygon routine over the open ring (point n - 1 precedes point 0).
-int pointInGraphOutline(const Point2D& p, const PointBuffer& ring);
-// -1 for a polygon without rings; ring 0's answer unless it is 1; then a
-// hole that contains the point gives -1 and a hole boundary 0; otherwise 1.
-int pointInGraphPolygon(const Point2D& p, const PointArrayList& polygon);
+// Outside when the ring has fewer than 2 points; otherwise the ray test of
+// the point-in-polygon routine over the open ring (point n - 1 precedes
+// point 0).
+PointLocation pointInGraphOutline(const Point2D& p, const PointBuffer& ring);
+// Outside for a polygon without rings; ring 0's answer unless inside; then
+// a hole that contains the point gives outside and a hole boundary on the
+// boundary; otherwise inside.
+PointLocation pointInGraphPolygon(const Point2D& p, const PointArrayList& polygon);

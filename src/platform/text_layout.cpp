@@ -366,7 +366,7 @@ bool DBox::normBox(double directionDegrees) {
 bool DBox::containsPoint(double px, double py) const {
     if (!valid) return false;
     const Point3D ring[4] = {toPoint3D(corner[0]), toPoint3D(corner[1]), toPoint3D(corner[3]), toPoint3D(corner[2])};
-    return rayTestOpenRing(Point2D{px, py}, ring, 4) >= 0;
+    return rayTestOpenRing(Point2D{px, py}, ring, 4) != PointLocation::kOutside;
 }
 
 double DBox::distanceTo(Point2D& point) const {

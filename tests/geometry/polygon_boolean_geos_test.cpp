@@ -15,209 +15,26 @@
 #include <vector>
 
 #include "geometry/polygon_boolean.h"
+#include "geos_oracle.h"
 #include "polygon_boolean_test_support.h"
 
 namespace {
 
+using polytest::Geos;
+using polytest::Outcome;
+using polytest::Op;
+using polytest::kIntersection;
+using polytest::kUnion;
+using polytest::kDifference;
 using polytest::Ring;
-
-void quietHandler(const char*, void*) {}
-
-class Geos {
-public:
-    Geos() {
-        ctx_ = GEOS_init_r();
-        GEOSContext_setNoticeMessageHandler_r(ctx_, quietHandler, nullptr);
-        GEOSContext_setErrorMessageHandler_r(ctx_, quietHandler, nullptr);
-    }
-    ~Geos() { GEOS_finish_r(ctx_); }
-    GEOSContextHandle_t ctx() const { return ctx_; }
-
-    GEOSGeometry* ring(const PointBuffer& r, bool shell) const {
-        GEOSCoordSequence* seq = GEOSCoordSeq_create_r(ctx_, r.count + 1, 2);
-        for (int i = 0; i <= r.count; ++i) {
-            const Point3D& p = r[i % r.count];
-            GEOSCoordSeq_setXY_r(ctx_, seq, i, p.x, p.y);
-        }
-        (void)shell;
-        return GEOSGeom_createLinearRing_r(ctx_, seq);
-    }
-    GEOSGeometry* polygon(const PointArrayList& p) const {
-        GEOSGeometry* shell = ring(p.ring(0), true);
-        std::vector<GEOSGeometry*> holes;
-        for (int i = 1; i < p.size(); ++i) holes.push_back(ring(p.ring(i), false));
-        return GEOSGeom_createPolygon_r(ctx_, shell, holes.data(), static_cast<unsigned>(holes.size()));
-    }
-    GEOSGeometry* collection(const PointArraySet& s) const {
-        std::vector<GEOSGeometry*> parts;
-        for (int i = 0; i < s.size(); ++i)
-            if (s.polygon(i).size() > 0 && s.polygon(i).ring(0).count >= 3) parts.push_back(polygon(s.polygon(i)));
-        return GEOSGeom_createCollection_r(ctx_, GEOS_MULTIPOLYGON, parts.data(),
-                                           static_cast<unsigned>(parts.size()));
-    }
-    // A copy of the polygons of a geometry, as one multipolygon.
-    GEOSGeometry* polygonalPart(const GEOSGeometry* g) const {
-        std::vector<GEOSGeometry*> parts;
-        collectPolygons(g, parts);
-        return GEOSGeom_createCollection_r(ctx_, GEOS_MULTIPOLYGON, parts.data(),
-                                           static_cast<unsigned>(parts.size()));
-    }
-    void collectPolygons(const GEOSGeometry* g, std::vector<GEOSGeometry*>& parts) const {
-        const int type = GEOSGeomTypeId_r(ctx_, g);
-        if (type == GEOS_POLYGON) {
-            if (!GEOSisEmpty_r(ctx_, g)) parts.push_back(GEOSGeom_clone_r(ctx_, g));
-        } else if (type == GEOS_MULTIPOLYGON || type == GEOS_GEOMETRYCOLLECTION) {
-            for (int i = 0; i < GEOSGetNumGeometries_r(ctx_, g); ++i)
-                collectPolygons(GEOSGetGeometryN_r(ctx_, g, i), parts);
-        }
-    }
-    double area(const GEOSGeometry* g) const {
-        double a = 0.0;
-        GEOSArea_r(ctx_, g, &a);
-        return a;
-    }
-    bool valid(const GEOSGeometry* g) const { return GEOSisValid_r(ctx_, g) == 1; }
-    // Polygonal parts of positive area and their holes.
-    // Parts below minArea are rounding slivers of the overlay, not polygons.
-    void count(const GEOSGeometry* g, int& polygons, int& holes, double minArea) const {
-        const int type = GEOSGeomTypeId_r(ctx_, g);
-        if (type == GEOS_POLYGON) {
-            if (area(g) > minArea) {
-                ++polygons;
-                holes += GEOSGetNumInteriorRings_r(ctx_, g);
-            }
-            return;
-        }
-        if (type == GEOS_MULTIPOLYGON || type == GEOS_GEOMETRYCOLLECTION) {
-            const int n = GEOSGetNumGeometries_r(ctx_, g);
-            for (int i = 0; i < n; ++i) count(GEOSGetGeometryN_r(ctx_, g, i), polygons, holes, minArea);
-        }
-    }
-
-private:
-    GEOSContextHandle_t ctx_;
-};
-
-std::string exact(double v) {
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%.17g", v);
-    return buf;
-}
-
-enum Op { kIntersection, kUnion, kDifference };
-const char* opName(Op op) {
-    return op == kIntersection ? "intersection" : op == kUnion ? "union" : "difference";
-}
-
-// One comparison: what went wrong, if anything.
-struct Outcome {
-    bool areaMismatch = false;
-    bool shapeMismatch = false;  // symmetric difference of the results not empty
-    bool invalid = false;        // our result is not a valid set of polygons
-    bool pinch = false;          // a ring runs twice through a touching vertex (see below)
-    double symDiff = 0.0;
-    bool countMismatch = false;  // polygon or hole counts differ
-    double ours = 0.0, theirs = 0.0;
-    int ourPolys = 0, ourHoles = 0, theirPolys = 0, theirHoles = 0;
-    bool any() const { return areaMismatch || shapeMismatch || invalid || countMismatch; }
-    // A difference from GEOS where our result differs on purpose: the same
-    // point set, written with a ring that touches itself.
-};
-
-Outcome compare(const Geos& geos, const PointArraySet& a, const PointArraySet& b, Op op) {
-    PointArraySet ours;
-    switch (op) {
-        case kIntersection:
-            intersectPolygonSets(a, b, ours, true);
-            break;
-        case kUnion:
-            unionPolygonSets(a, b, ours, true);
-            break;
-        case kDifference:
-            subtractPolygonSets(a, b, ours, true);
-            break;
-    }
-    GEOSContextHandle_t c = geos.ctx();
-    GEOSGeometry* ga = geos.collection(a);
-    GEOSGeometry* gb = geos.collection(b);
-    GEOSGeometry* ua = GEOSUnaryUnion_r(c, ga);
-    GEOSGeometry* ub = GEOSUnaryUnion_r(c, gb);
-    GEOSGeometry* full = op == kIntersection ? GEOSIntersection_r(c, ua, ub)
-                         : op == kUnion      ? GEOSUnion_r(c, ua, ub)
-                                             : GEOSDifference_r(c, ua, ub);
-    // Only the polygonal part: touching inputs also give lines and points.
-    GEOSGeometry* ref = geos.polygonalPart(full);
-    GEOSGeom_destroy_r(c, full);
-    Outcome o;
-    o.ours = polytest::setArea(ours);
-    o.theirs = geos.area(ref);
-    const double scale = std::max({1.0, geos.area(ua), geos.area(ub)});
-    const double tol = 1e-9 * scale;
-    o.areaMismatch = std::fabs(o.ours - o.theirs) > tol;
-    GEOSGeometry* mine = geos.collection(ours);
-    bool valid = true;
-    for (int i = 0; i < GEOSGetNumGeometries_r(c, mine); ++i)
-        valid = valid && geos.valid(GEOSGetGeometryN_r(c, mine, i));
-    // A ring that runs twice through a vertex where the polygons touch is
-    // not valid for GEOS, which splits such a ring into two; repaired, the
-    // point set must still be the answer.
-    GEOSGeometry* fixed = valid ? nullptr : GEOSMakeValid_r(c, mine);
-    GEOSGeometry* um = GEOSUnaryUnion_r(c, fixed ? fixed : mine);
-    if (um == nullptr) {
-        o.invalid = true;
-        o.symDiff = 1e101;
-    } else {
-        // Result polygons that overlap each other make the union smaller than
-        // the sum of their areas.
-        o.invalid = std::fabs(geos.area(um) - o.ours) > tol;
-        // The comparison snaps to a fine grid: GEOS's floating overlay can
-        // fail on two nearly identical inputs.
-        GEOSGeometry* sd = GEOSSymDifferencePrec_r(c, um, ref, 1e-9);
-        if (sd == nullptr) sd = GEOSSymDifference_r(c, um, ref);
-        o.symDiff = sd ? geos.area(sd) : 1e101;
-        if (sd) GEOSGeom_destroy_r(c, sd);
-    }
-    o.shapeMismatch = o.symDiff > tol;
-    for (int i = 0; i < ours.size(); ++i) {
-        if (polytest::polygonArea(ours.polygon(i)) > tol) {
-            ++o.ourPolys;
-            o.ourHoles += ours.polygon(i).size() - 1;
-        }
-    }
-    geos.count(ref, o.theirPolys, o.theirHoles, tol);
-    // The same point set may be written with other rings: where a boundary
-    // touches itself at a single point our ring runs on through it, while
-    // GEOS splits the ring there. Counts that differ only so are not a
-    // disagreement; any other count difference is.
-    const bool countsDiffer = o.ourPolys != o.theirPolys || o.ourHoles != o.theirHoles;
-    o.pinch = !o.shapeMismatch && !o.invalid && !o.areaMismatch && (countsDiffer || !valid);
-    o.countMismatch = countsDiffer && !o.pinch;
-    if (fixed) GEOSGeom_destroy_r(c, fixed);
-    if (um) GEOSGeom_destroy_r(c, um);
-    for (GEOSGeometry* g : {ga, gb, ua, ub, ref, mine}) GEOSGeom_destroy_r(c, g);
-    return o;
-}
+using polytest::starRing;
+using polytest::exact;
+using polytest::opName;
 
 // ---------------------------------------------------------------------------
 // Inputs.
 
 using Pts = std::vector<Point2D>;
-
-// A star-shaped ring around a centre: sorted angles, random radii.
-Pts starRing(std::mt19937& rng, double cx, double cy, double rMin, double rMax, int n, bool snap) {
-    std::uniform_real_distribution<double> ang(0.0, 2 * M_PI), rad(rMin, rMax);
-    std::vector<double> angles(n);
-    for (double& a : angles) a = ang(rng);
-    std::sort(angles.begin(), angles.end());
-    Pts pts;
-    for (double a : angles) {
-        const double r = rad(rng);
-        Point2D p{cx + r * std::cos(a), cy + r * std::sin(a)};
-        if (snap) p = {std::round(p.x), std::round(p.y)};
-        pts.push_back(p);
-    }
-    return pts;
-}
 
 Pts rectangle(std::mt19937& rng, int lo, int hi) {
     std::uniform_int_distribution<int> u(lo, hi);

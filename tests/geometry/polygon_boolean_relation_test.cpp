@@ -88,7 +88,7 @@ TEST(PolygonRelations, AgreeWithGeos) {
         GEOSGeometry* gb = toGeos(c, pb);
         if (GEOSisValid_r(c, ga) == 1 && GEOSisValid_r(c, gb) == 1) {
             const Relation r = geosRelation(c, ga, gb);
-            const int ours = classifyPolygonPair(Ring(pa), Ring(pb));
+            const int ours = static_cast<int>(classifyPolygonPair(Ring(pa), Ring(pb)));
             ++compared;
             ++codesSeen[ours];
             if ((r.code == 7 || r.code == 8) && r.singlePoint) {

@@ -49,7 +49,7 @@ TEST(PolygonBoolean, ClassifyPairs) {
         {"triangle inside (fewer points second)", big, triangleInside, 4},
         {"disjoint", kUnit, far, 2},
     };
-    for (const auto& c : cases) EXPECT_EQ(classifyPolygonPair(c.a, c.b), c.code) << c.what;
+    for (const auto& c : cases) EXPECT_EQ(static_cast<int>(classifyPolygonPair(c.a, c.b)), c.code) << c.what;
 }
 
 TEST(PolygonBoolean, UnionOfTouchingSquaresIsOneSixPointRing) {
@@ -177,7 +177,7 @@ TEST(PolygonBoolean, BadInputGivesEmptyOrCleanedResults) {
         subtractPolygon(*r, other, d, true);
         EXPECT_DOUBLE_EQ(polytest::setArea(i), 1.0);
         EXPECT_DOUBLE_EQ(polytest::setArea(d), 3.0);
-        EXPECT_EQ(classifyPolygonPair(*r, other), 5);
+        EXPECT_EQ(classifyPolygonPair(*r, other), PolygonRelation::kCrossing);
     }
     // Rings without area take no part.
     for (const Ring* r : {&allNan, &two, &zeroLength, &empty}) {
@@ -188,7 +188,7 @@ TEST(PolygonBoolean, BadInputGivesEmptyOrCleanedResults) {
         EXPECT_EQ(d.size(), 0);
         subtractPolygon(square, *r, keep, true);
         EXPECT_DOUBLE_EQ(polytest::setArea(keep), 4.0);
-        EXPECT_EQ(classifyPolygonPair(square, *r), 2);
+        EXPECT_EQ(classifyPolygonPair(square, *r), PolygonRelation::kDisjoint);
         polytest::addPolygon(s1, {&r->b});
         polytest::addPolygon(s2, {&square.b});
         unionPolygonSets(s1, s2, u, true);
@@ -230,7 +230,7 @@ TEST(PolygonBoolean, HostileCoordinatesNeverCrashOrHang) {
         polytest::addPolygon(sa, {&a.b});
         polytest::addPolygon(sb, {&b.b});
         unionPolygonSets(sa, sb, u, true);
-        const int code = classifyPolygonPair(a, b);
+        const int code = static_cast<int>(classifyPolygonPair(a, b));
         EXPECT_GE(code, 1);
         EXPECT_LE(code, 8);
         EXPECT_TRUE(finite(i) && finite(d) && finite(u)) << k;
@@ -370,16 +370,16 @@ TEST(PolygonGraph, PointInGraphPolygon) {
     const Ring hole{{1, 1}, {1, 2}, {2, 2}, {2, 1}};
     p.at(0)->assign(outer.b);
     p.at(1)->assign(hole.b);
-    EXPECT_EQ(pointInGraphPolygon({1.5, 1.5}, p), -1);
-    EXPECT_EQ(pointInGraphPolygon({1, 1.5}, p), 0);
-    EXPECT_EQ(pointInGraphPolygon({3, 3}, p), 1);
-    EXPECT_EQ(pointInGraphPolygon({4, 3}, p), 0);
-    EXPECT_EQ(pointInGraphPolygon({5, 3}, p), -1);
+    EXPECT_EQ(pointInGraphPolygon({1.5, 1.5}, p), PointLocation::kOutside);
+    EXPECT_EQ(pointInGraphPolygon({1, 1.5}, p), PointLocation::kOnBoundary);
+    EXPECT_EQ(pointInGraphPolygon({3, 3}, p), PointLocation::kInside);
+    EXPECT_EQ(pointInGraphPolygon({4, 3}, p), PointLocation::kOnBoundary);
+    EXPECT_EQ(pointInGraphPolygon({5, 3}, p), PointLocation::kOutside);
     PointArrayList none;
     none.reset();
-    EXPECT_EQ(pointInGraphPolygon({0, 0}, none), -1);
+    EXPECT_EQ(pointInGraphPolygon({0, 0}, none), PointLocation::kOutside);
     const Ring one{{0, 0}};
-    EXPECT_EQ(pointInGraphOutline({0, 0}, one), -1);
+    EXPECT_EQ(pointInGraphOutline({0, 0}, one), PointLocation::kOutside);
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #pragma once
-// Small helpers of the polygon tests: rings from coordinate lists, areas and
-// ring counts of results.
+// Small helpers of the polygon tests: rings from coordinate lists, random
+// star-shaped rings, areas and ring counts of results.
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <random>
 #include <vector>
 
 #include "geometry/point_lists.h"
@@ -36,12 +38,34 @@ struct Ring {
     operator PointBuffer&() { return b; }
 };
 
+// A star-shaped ring around a centre: sorted angles, random radii; with the
+// snap flag every point is rounded to whole numbers.
+inline std::vector<Point2D> starRing(std::mt19937& rng, double cx, double cy, double rMin, double rMax, int n,
+                                     bool snap) {
+    std::uniform_real_distribution<double> ang(0.0, 2 * M_PI), rad(rMin, rMax);
+    std::vector<double> angles(n);
+    for (double& a : angles) a = ang(rng);
+    std::sort(angles.begin(), angles.end());
+    std::vector<Point2D> pts;
+    for (double a : angles) {
+        const double r = rad(rng);
+        Point2D p{cx + r * std::cos(a), cy + r * std::sin(a)};
+        if (snap) p = {std::round(p.x), std::round(p.y)};
+        pts.push_back(p);
+    }
+    return pts;
+}
+
+// Taken relative to the first point, so that rings far from the origin
+// (survey coordinates) keep their precision.
 inline double signedArea(const PointBuffer& r) {
+    if (r.count < 3) return 0.0;
+    const double ox = r[0].x, oy = r[0].y;
     double s = 0.0;
     for (int i = 0; i < r.count; ++i) {
         const Point3D& a = r[i];
         const Point3D& c = r[(i + 1) % r.count];
-        s += a.x * c.y - c.x * a.y;
+        s += (a.x - ox) * (c.y - oy) - (c.x - ox) * (a.y - oy);
     }
     return s / 2.0;
 }

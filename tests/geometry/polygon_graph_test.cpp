@@ -15,21 +15,7 @@
 namespace {
 
 using polytest::Ring;
-
-std::vector<Point2D> star(std::mt19937& rng, double cx, double cy, double r0, double r1, int n, bool snap) {
-    std::uniform_real_distribution<double> ang(0, 2 * M_PI), rad(r0, r1);
-    std::vector<double> a(n);
-    for (double& v : a) v = ang(rng);
-    std::sort(a.begin(), a.end());
-    std::vector<Point2D> pts;
-    for (double v : a) {
-        const double r = rad(rng);
-        Point2D p{cx + r * std::cos(v), cy + r * std::sin(v)};
-        if (snap) p = {std::round(p.x), std::round(p.y)};
-        pts.push_back(p);
-    }
-    return pts;
-}
+using polytest::starRing;
 
 void expectSameGraph(const PolygonGraph& a, const PolygonGraph& b) {
     ASSERT_EQ(a.vertexCount(), b.vertexCount());
@@ -57,10 +43,10 @@ TEST(PolygonGraph, GridAnswersAsThePlainScan) {
     for (int k = 0; k < 400; ++k) {
         const bool snap = k % 2 == 0;
         PointArrayList a, b;
-        a.at(0)->assign(Ring(star(rng, 0, 0, 3, 6, count(rng), snap)).b);
-        a.at(1)->assign(Ring(star(rng, 0, 0, 0.5, 2, count(rng), snap)).b);
+        a.at(0)->assign(Ring(starRing(rng, 0, 0, 3, 6, count(rng), snap)).b);
+        a.at(1)->assign(Ring(starRing(rng, 0, 0, 0.5, 2, count(rng), snap)).b);
         const double ox = snap ? std::round(off(rng)) : off(rng);
-        b.at(0)->assign(Ring(star(rng, ox, ox, 1, 5, count(rng), snap)).b);
+        b.at(0)->assign(Ring(starRing(rng, ox, ox, 1, 5, count(rng), snap)).b);
         PolygonGraph plain, indexed;
         indexed.useSpatialIndex(-8, -8, 8, 8, 60);
         for (PolygonGraph* g : {&plain, &indexed}) {
@@ -93,7 +79,7 @@ TEST(PolygonGraph, LocatorAnswersAsTheRayTest) {
     std::uniform_int_distribution<int> count(3, 60);
     std::uniform_real_distribution<double> u(-7, 7);
     for (int k = 0; k < 300; ++k) {
-        const Ring r(star(rng, 0, 0, 1, 6, count(rng), k % 2 == 0));
+        const Ring r(starRing(rng, 0, 0, 1, 6, count(rng), k % 2 == 0));
         const RingLocator loc(r.b);
         std::vector<Point2D> probes;
         for (int i = 0; i < r.b.count; ++i) {

@@ -9,6 +9,7 @@
 #include "database/document_record.h"
 #include "database/hatch_helpers.h"
 #include "database/item_defaults.h"
+#include "database/operation_serials.h"
 #include "database/pending_tables.h"
 #include "database/plateau_records.h"
 #include "database/road_records.h"

@@ -6,11 +6,6 @@
 #include "database/layers.h"
 #include "database/line_styles.h"
 
-// Placeholder until insertion and undo exist: nothing to renumber.
-void renumberOperationSerials() {}
-
-// insertItem lives with the insertion code (item_insertion.cpp).
-
 // Placeholder until the document keeps its area unit: square metres.
 int documentAreaUnitFlag() { return 1; }
 

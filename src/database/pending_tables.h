@@ -1,5 +1,4 @@
-// Placeholders for drawing-database services (insertion, serial renumbering)
-// and for document fields that the tables, layers, line styles and area
+// Placeholders for document fields that the tables, layers, line styles and area
 // labels need before their owners provide them.  Each is marked with the
 // result it gives until then.
 #pragma once
@@ -11,16 +10,6 @@
 struct DocumentRecord;
 struct LayerTable;
 struct LineStyleTable;
-
-// Every record's operation serial 0, the current serial 1, the next link id
-// one more than the largest link id in use.
-// Placeholder: does nothing.
-void renumberOperationSerials();
-
-// Inserts a new item record of the kind into the current document; the
-// table index of the inserted record, -1 when nothing was inserted
-// (DBaseInsert without its out-flag; defined in item_insertion.cpp).
-int insertItem(ItemKind kind, ItemHeader* record);
 
 // The document's area-unit flag: 1 square metres, otherwise square yards.
 // Placeholder: 1 until the document keeps the flag.

@@ -281,6 +281,22 @@ std::vector<ClearedItem> collectClearSet() {
     return kept;
 }
 
+// Deletes one item of the set as the element-set deletion does: a selected
+// item is kept deleted-while-selected, so that Undo brings it back selected; the
+// highlight goes before the item is erased (deleteItem itself removes it for
+// points, block models and contours).
+void deleteKeepingSelection(ItemKind kind, int index) {
+    int count = 0;
+    ItemHeader* h = kindRecordHeader(kind, index, count);
+    if (!h || h->state <= 0) return;
+    const ItemState old = h->state;
+    const bool unhighlightsItself = kind == Kind::Point || kind == Kind::BlockModel || kind == Kind::ContourLine;
+    if (old == StateSelected && !unhighlightsItself) drawItemHighlight(kind, index);
+    deleteItem(kind, index, true);
+    if (old == StateSelected && (h = kindRecordHeader(kind, index, count)) != nullptr && h->state < 0)
+        h->state = -StateSelected;
+}
+
 bool isFeatureKind(ItemKind k) {
     return k == Kind::Road || k == Kind::Path || k == Kind::Plateau || k == Kind::HousePlot;
 }
@@ -300,7 +316,7 @@ int deleteSelectedItems(int) {
         ItemKind refreshKind = 0;
         bool plateauTable = false;
         for (const ClearedItem& c : set) {
-            deleteItem(c.kind, c.index, true);
+            deleteKeepingSelection(c.kind, c.index);
             if (c.kind == Kind::Plateau || c.kind == Kind::HousePlot) {
                 // deleteItem leaves plateaus and house plots on screen.
                 redrawItem(c.kind, c.index, 0, 0.05);

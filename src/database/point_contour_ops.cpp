@@ -6,6 +6,11 @@
 #include "database/document_record.h"
 #include "database/item_defaults.h"
 #include "database/item_deletion.h"
+#include "database/layers.h"
+#include "database/record_copies.h"
+#include "database/document_tables.h"
+#include "database/tile_index.h"
+#include "geometry/item_snap_points.h"
 #include "database/item_insertion.h"
 #include "database/operation_serials.h"
 #include "database/pending_contours.h"
@@ -124,6 +129,66 @@ bool setPointElevationAt(double x, double y, double z) {
     newOperationSerial();
     recordPointChange(p);
     replaceByPlacedPoint(hit, &z);
+    return true;
+}
+
+namespace {
+
+// The contour's pieces keep two break vertices, at their start and end,
+// each with every flag bit set.
+void resetToEndVertices(ContourLine& contour) {
+    for (int i = 0; i < contour.pieceCount; ++i) {
+        ContourPiece* piece = contour.pieces.elementAt(i);
+        if (!piece) continue;
+        if (piece->vertices._limit < 2 && !piece->vertices.resize(2)) continue;
+        piece->vertices.setCount(2);
+        for (int k = 0; k < 2; ++k) {
+            ContourVertex v;
+            v.t = k;
+            v.flags = 255;
+            *piece->vertices.elementAt(k) = v;
+        }
+        piece->vertexCount = 2;
+    }
+}
+
+// The first live, visible contour in the tile of (x, y) that passes through
+// the point; -1 when none.
+int contourThrough(double x, double y) {
+    const TileBit tile = tileBitOfPoint(x, y);
+    int hit = -1;
+    forEachRecord(ItemTable::Contours, [&](ItemHeader& h, int i) {
+        if (hit >= 0 || h.state <= 0 || !isItemVisible(getItemPropPtr(&h))) return;
+        const std::uint32_t mask = tile.word == 0 ? h.tileMaskLow : h.tileMaskHigh;
+        if ((mask & tile.bit) == 0) return;
+        Point2D p{x, y};
+        ItemHit itemHit;
+        if (nearestPointOnItemDefault(&h, p, itemHit) <= Tolerance) hit = i;
+    });
+    return hit;
+}
+
+}  // namespace
+
+bool setContourElevationAt(double x, double y, double z) {
+    DocumentRecord* doc = currentDocument;
+    if (!doc) return false;
+    const int hit = contourThrough(x, y);
+    if (hit < 0) return false;
+    ContourLine* stored = doc->contours.storage.elementAt(hit);
+    if (std::fabs(stored->level - z) < Tolerance) return true;
+    newOperationSerial();
+    ContourLine copy;
+    copyItemRecord(&copy.header, &stored->header);
+    recordContourChange(stored);
+    deleteLinkedLabels(&stored->header, true);
+    deleteItem(Kind::ContourLine, hit, true);
+    resetToEndVertices(copy);
+    copy.level = z;
+    copy.props.flags = (copy.props.flags & 0xFFFFu) | InputContour;
+    copy.props.penWidth = 2.0;
+    insertItem(&copy.header);
+    releaseItemBuffers(&copy.header);
     return true;
 }
 

@@ -34,6 +34,12 @@ bool getZeroLevelMarker(double out[3]);
 // kind 0x40000, default colour) at z.  True whenever a point was found.
 bool setPointElevationAt(double x, double y, double z);
 
+// Gives the first live, visible contour through (x, y) the level z: when
+// the level differs, in a new operation the contour loses its labels and is
+// replaced by an input contour (bit 0x20000, pen width 2) at z whose pieces
+// keep only their end break vertices.  True whenever a contour was hit.
+bool setContourElevationAt(double x, double y, double z);
+
 // Deletes, with erasing, every live generated point inside the boundary's
 // box whose elevation is more than 0.25 off the terrain surface.
 void deleteStrayGeneratedPoints(const BoundaryItem* boundary);

@@ -3,6 +3,8 @@
 #include "edit_fixture.h"
 
 #include "database/block_model_records.h"
+#include "database/contour_line.h"
+#include "database/text_records.h"
 #include "database/elevation_shift.h"
 #include "database/feature_refresh.h"
 #include "database/insertion_followups.h"
@@ -122,6 +124,49 @@ TEST_F(FeatureOperationsTest, SettingAPointElevationReplacesItByAPlacedPoint) {
     EXPECT_EQ(getGeneratedPoint(p, at), 1);
     EXPECT_DOUBLE_EQ(at[2], 1.0);
     EXPECT_EQ(getGeneratedPoint(-1, at), -1);
+}
+
+TEST_F(FeatureOperationsTest, ChangingAContourLevelMakesItAnInputContourWithoutLabels) {
+    ContourLine contour;
+    initContourLine(&contour);
+    ContourPiece piece;
+    piece.start = Point2D{0, 5};
+    piece.end = Point2D{20, 5};
+    for (int i = 0; i < 3; ++i) {
+        ContourVertex v;
+        v.t = 0.5 * i;
+        v.flags = 255;
+        setContourPieceVertex(&piece, i, v);
+    }
+    ASSERT_TRUE(setContourPiece(&contour, 0, piece));
+    setContourBox(&contour, 0, 5, 20, 5);
+    contour.level = 3.0;
+    contour.header.linkId = 12;
+    newOperationSerial();
+    const int c = insertItem(Kind::ContourLine, &contour.header);
+    freeContourLine(&contour);
+    DBText label;
+    label.header.ownerKind = Kind::ContourLine;
+    label.header.linkId = 12;
+    const int t = insertItem(Kind::Text, &label.header);
+
+    EXPECT_FALSE(setContourElevationAt(10, 30, 4.0));
+    EXPECT_TRUE(setContourElevationAt(10, 5, 4.0));
+    EXPECT_EQ(doc_.contours.storage.elementAt(c)->header.state, StateDeleted);
+    EXPECT_EQ(textAt(t).header.state, StateDeleted);
+    const int copy = doc_.contours.count - 1;
+    const ContourLine& changed = *doc_.contours.storage.elementAt(copy);
+    EXPECT_EQ(changed.header.state, StateNormal);
+    EXPECT_DOUBLE_EQ(changed.level, 4.0);
+    EXPECT_DOUBLE_EQ(changed.props.penWidth, 2.0);
+    EXPECT_NE(changed.props.flags & 0x20000u, 0u);
+    ASSERT_EQ(changed.pieceCount, 1);
+    EXPECT_EQ(changed.pieces.elementAt(0)->vertexCount, 2);
+    EXPECT_EQ(changed.pieces.elementAt(0)->vertices.elementAt(1)->flags, 255);
+    // The same level again changes nothing.
+    const std::int32_t serial = doc_.currentSerial;
+    EXPECT_TRUE(setContourElevationAt(10, 5, 4.0));
+    EXPECT_EQ(doc_.currentSerial, serial);
 }
 
 TEST_F(FeatureOperationsTest, ShiftBelowTheToleranceChangesNothing) {

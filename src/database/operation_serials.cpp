@@ -115,9 +115,9 @@ FlipResult flipPass(std::int32_t serial, bool freeCreated) {
             redrawItem(h.kind, i, 1, DrawMargin);
             if (old == -StateSelected) drawItemHighlight(h.kind, i);
         });
-        // The plateau outline table follows the plateaus and house plots
-        // once both are flipped, before the roads that use it.
-        if (table == ItemTable::Plateaus && result.plateauTableChanged) {
+        // The plateau outline table is rebuilt once the plateaus, house
+        // plots and roads are flipped.
+        if (table == ItemTable::Roads && result.plateauTableChanged) {
             rebuildPlateauTable();
             refreshPlateauRecords(1);
         }

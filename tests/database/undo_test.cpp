@@ -4,7 +4,9 @@
 #include "item_builders.h"
 
 #include "database/item_deletion.h"
+#include "database/contour_line.h"
 #include "database/layers.h"
+#include "database/road_records.h"
 #include "database/operation_serials.h"
 #include "database/selection.h"
 #include "database/text_records.h"
@@ -247,6 +249,49 @@ TEST_F(UndoTest, UndoRevertsTheBuildStamps) {
     doc_.buildAttemptStamp.set(5);
     undoRedoLastOperation();
     EXPECT_EQ(doc_.buildAttemptStamp.current, 4);
+}
+
+TEST_F(UndoTest, UndoOfARoadAsksTheThreeDViewsToRebuildButADraftingEditDoesNot) {
+    insertLineOperation(0);
+    undoRedoLastOperation();
+    EXPECT_EQ(doc_.views3DRebuild, 0);
+    RoadItem road;
+    road.header.kind = Kind::Road;
+    initRoadRecord(&road);
+    newOperationSerial();
+    const int r = insertItem(Kind::Road, &road.header);
+    freeRoadRecord(&road);
+    doc_.views3DRebuild = 0;
+    undoRedoLastOperation();
+    EXPECT_EQ(tableRecord<RoadItem>(doc_.roads, r)->header.state, StateDeleted);
+    EXPECT_EQ(doc_.views3DRebuild, 1);
+}
+
+TEST_F(UndoTest, RollbackDropsTheContourChangesOfTheFailedOperation) {
+    const std::int32_t s = newOperationSerial();
+    struct Entry {
+        std::int32_t serial;
+        ItemState state;
+        double level;
+    };
+    const Entry entries[] = {{s - 1, 1, 1.0}, {s, 1, 2.0}, {s, -1, 3.0}, {s, 2, 4.0}, {s - 1, -1, 5.0}};
+    DDynArray<ContourLine>& list = doc_.changedContours;
+    ASSERT_TRUE(list.resize(5));
+    list.setCount(5);
+    for (int i = 0; i < 5; ++i) {
+        ContourLine* c = list.elementAt(i);
+        c->header.serial = entries[i].serial;
+        c->header.state = entries[i].state;
+        c->level = entries[i].level;
+    }
+    rollbackOperation();
+    ASSERT_EQ(list.count(), 3);
+    const double levels[] = {1.0, 3.0, 5.0};
+    const ItemState states[] = {1, 1, -1};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_DOUBLE_EQ(list.elementAt(i)->level, levels[i]) << i;
+        EXPECT_EQ(list.elementAt(i)->header.state, states[i]) << i;
+    }
 }
 
 }  // namespace

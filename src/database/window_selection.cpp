@@ -7,9 +7,12 @@
 #include "database/layers.h"
 #include "database/pending_records.h"
 #include "database/rect_tests.h"
+#include "database/record_copies.h"
 #include "database/selection_queries.h"
 #include "database/selection_state.h"
 #include "database/table_walk.h"
+#include "editing/pending_tables.h"
+#include "geometry/dimension_helpers.h"
 #include "geometry/item_extents.h"
 #include "planview/view_transform.h"
 #include "ui/pending_selection.h"
@@ -247,4 +250,42 @@ int getItemsExtent(Point3D& outMin, Point3D& outMax, int mode, int flags, int) {
     outMin = extent.min;
     outMax = extent.max;
     return extent.count;
+}
+
+bool scaledTextExtent(Point3D& minPoint, Point3D& maxPoint, int factorMode, bool allItems, bool unionWithInput,
+                      double scale) {
+    const double factor = factorMode == 0 ? 0.001 / scale : (scale == -1.0 ? 1.0 : scale * 0.001);
+    auto chosen = [allItems](const ItemHeader& h) { return h.state == StateSelected || (allItems && h.state == StateNormal); };
+    Extent extent;
+    forEachRecord(ItemTable::Texts, [&](ItemHeader& h, int) {
+        if (!chosen(h)) return;
+        DBText copy;
+        copyTextRecord(&copy, recordAs<DBText>(h));
+        copy.box.width *= factor;
+        copy.box.height *= factor;
+        copy.font.height *= factor;
+        copy.box.invalidate();
+        copy.layout(false);
+        Point3D lo, hi;
+        GetItemBox(&copy.header, lo, hi);
+        extent.add(lo, hi);
+    });
+    forEachRecord(ItemTable::Dimensions, [&](ItemHeader& h, int) {
+        if (!chosen(h)) return;
+        DimensionItem copy;
+        copyDimensionItem(&copy, &recordAs<DimensionItem>(h));
+        for (double& size : copy.settings.markSizes) size *= factor;
+        copy.text.font.height *= factor;
+        updateDimension(&copy);
+        Point3D lo, hi;
+        GetItemBox(&copy.header, lo, hi);
+        extent.add(lo, hi);
+    });
+    if (extent.count == 0) return false;
+    if (unionWithInput) {
+        extent.add(minPoint, maxPoint);
+    }
+    minPoint = extent.min;
+    maxPoint = extent.max;
+    return true;
 }

@@ -26,3 +26,12 @@ int selectItem(ItemKind kind, int index);
 // visible layers.  templateRule: 0 default, 1 template ignored, 2 template
 // wanted.
 int getItemsExtent(Point3D& outMin, Point3D& outMax, int mode, int flags, int templateRule);
+
+// The extent of the texts and dimensions as they come out at a plot scale:
+// each is measured on a copy whose text sizes (and for dimensions the mark
+// sizes) are multiplied by the factor (factorMode 0: 0.001 / scale; 1:
+// scale * 0.001, or 1 for a scale of -1).  Selected items, or with allItems
+// the normal ones too.  With unionWithInput the extent widens the rectangle
+// passed in, else it replaces it.  True when anything was measured.
+bool scaledTextExtent(Point3D& minPoint, Point3D& maxPoint, int factorMode, bool allItems, bool unionWithInput,
+                      double scale);

@@ -241,4 +241,15 @@ TEST_F(SelectionTest, AFlatLineIsWidenedByHalfThePickTolerance) {
     EXPECT_NEAR(hi.y - 1, 1 - lo.y, 1e-12);
 }
 
+TEST_F(SelectionTest, ScaledTextExtentWithoutSelectedTextsKeepsTheRectangle) {
+    DBText text;
+    text.text.assign("Plateau north");
+    newOperationSerial();
+    insertItem(Kind::Text, &text.header);
+    Point3D lo{1, 2, 0}, hi{3, 4, 0};
+    EXPECT_FALSE(scaledTextExtent(lo, hi, 0, false, true, 100.0));
+    EXPECT_DOUBLE_EQ(lo.x, 1);
+    EXPECT_DOUBLE_EQ(hi.y, 4);
+}
+
 }  // namespace

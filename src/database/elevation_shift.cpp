@@ -1,6 +1,7 @@
 #include "database/elevation_shift.h"
 
 #include <cmath>
+#include <utility>
 
 #include "contours/pending_refresh.h"
 #include "database/document_record.h"
@@ -177,6 +178,24 @@ void shiftElevations(double dz, int mode) {
         shiftModelElevation(dz);
         computeViewExtents(0);
     }
+}
+
+int countFeatureKindsToConvert(bool useOptions) {
+    DocumentRecord* doc = currentDocument;
+    if (!doc) return 0;
+    auto hasLive = [](ItemTable table) {
+        bool live = false;
+        forEachRecord(table, [&live](ItemHeader& h, int) { live = live || h.state > 0; });
+        return live;
+    };
+    const std::pair<ItemTable, std::uint8_t> kinds[] = {{ItemTable::Roads, doc->convertRoads},
+                                                        {ItemTable::Paths, doc->convertPaths},
+                                                        {ItemTable::HousePlots, doc->convertHousePlots},
+                                                        {ItemTable::Plateaus, doc->convertPlateaus}};
+    int n = 0;
+    for (const auto& [table, option] : kinds)
+        if ((!useOptions || option != 0) && hasLive(table)) ++n;
+    return n;
 }
 
 int getFeatureState(int kind, int index) {

@@ -9,6 +9,7 @@
 #include "database/feature_refresh.h"
 #include "database/insertion_followups.h"
 #include "database/plateau_records.h"
+#include "database/road_records.h"
 #include "database/point_contour_ops.h"
 #include "database/site_boundary.h"
 
@@ -215,6 +216,23 @@ TEST_F(FeatureOperationsTest, ShiftRaisesEveryElevation) {
     EXPECT_DOUBLE_EQ(doc_.contours.storage.elementAt(c)->level, 7.0);
     EXPECT_DOUBLE_EQ(doc_.minElevation, 2.0);
     EXPECT_DOUBLE_EQ(doc_.maxElevation, 10.0);
+}
+
+TEST_F(FeatureOperationsTest, FeatureKindsToConvertFollowTheOptions) {
+    newOperationSerial();
+    RoadItem road;
+    road.header.kind = Kind::Road;
+    initRoadRecord(&road);
+    insertItem(Kind::Road, &road.header);
+    freeRoadRecord(&road);
+    PlateauItem plateau;
+    plateau.header.kind = Kind::Plateau;
+    initPlateauRecord(&plateau);
+    insertItem(Kind::Plateau, &plateau.header);
+    freePlateauRecord(&plateau);
+    doc_.convertRoads = 1;
+    EXPECT_EQ(countFeatureKindsToConvert(true), 1);
+    EXPECT_EQ(countFeatureKindsToConvert(false), 2);
 }
 
 TEST_F(FeatureOperationsTest, FeatureStateOnlyForPlateausAndHousePlots) {

@@ -7,6 +7,8 @@
 #include "insertion_fixture.h"
 
 #include "database/item_insertion.h"
+#include "database/layers.h"
+#include "database/pending_tables.h"
 #include "database/operation_serials.h"
 
 class EditDocumentTest : public InsertionDocumentTest {
@@ -16,6 +18,14 @@ protected:
     void SetUp() override {
         InsertionDocumentTest::SetUp();
         drawing_recorder::clear();
+    }
+
+    // The tests that make the default layers leave their table to be freed
+    // here; the next test starts with no layer table at all.
+    void TearDown() override {
+        freeLayers();
+        forgetDocumentTables(&doc_);
+        InsertionDocumentTest::TearDown();
     }
 
     LineItem& lineAt(int i) { return *tableRecord<LineItem>(doc_.lines, i); }

@@ -8,7 +8,7 @@
 #include "database/item_defaults.h"
 #include "database/layers.h"
 #include "database/pending_records.h"
-#include "database/pending_tables.h"
+#include "database/item_insertion.h"
 #include "platform/alerts.h"
 #include "platform/text_item.h"
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "database/handle_arrays.h"
-#include "database/pending_records.h"
+#include "database/record_access.h"
 #include "database/vertex_lists.h"
 #include "geometry/geometry_utilities.h"
 

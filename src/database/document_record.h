@@ -178,6 +178,16 @@ struct DocumentRecord {
     std::int32_t singleSelectionIndex = -1;
     // Set to make the next 3D mesh or contour view rebuild its site data.
     std::uint8_t views3DRebuild = 0;
+    // 1 lets long surface, pond and contour computations stop on Esc; the
+    // automatic refreshes set them to 0 while they run.
+    std::uint8_t surfaceCancel = 1;
+    std::uint8_t contourCancel = 1;
+    // Which site features the convert-features surface build turns into
+    // terrain (1 on).
+    std::uint8_t convertHousePlots = 0;
+    std::uint8_t convertRoads = 0;
+    std::uint8_t convertPaths = 0;
+    std::uint8_t convertPlateaus = 0;
     // Serial of the last operation that began a terrain build, and of the last
     // one whose build completed: the terrain is out of date while the second
     // is below the first.

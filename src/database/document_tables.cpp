@@ -10,7 +10,7 @@
 #include "database/hatch_helpers.h"
 #include "database/item_defaults.h"
 #include "database/item_insertion.h"
-#include "database/pending_tables.h"
+#include "database/operation_serials.h"
 #include "database/plateau_records.h"
 #include "database/road_records.h"
 #include "database/site_boundary.h"

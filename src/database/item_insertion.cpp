@@ -12,11 +12,12 @@
 #include "database/feature_records.h"
 #include "database/contour_line_ops.h"
 #include "database/hatch_helpers.h"
+#include "database/feature_refresh.h"
 #include "database/insertion_followups.h"
+#include "database/item_deletion.h"
 #include "database/item_defaults.h"
 #include "database/pending_insert.h"
 #include "database/pending_records.h"
-#include "database/pending_tables.h"
 #include "database/plateau_records.h"
 #include "database/record_copies.h"
 #include "database/road_records.h"
@@ -205,20 +206,6 @@ void finishFeature(T* stored, const DocumentRecord* doc) {
     stored->header.serial = doc->currentSerial;
     stored->ext = FeatureExtension{};
     computeTileMask(&stored->header, documentTiles());
-}
-
-// The previous site boundary is deleted within the current operation as the
-// deletion of a boundary does it: serial rule, state -1 (a selected one too),
-// erased from the view.  It keeps its buffers for Undo; one that the running
-// operation created itself gets serial 0 and its slot is free at once.
-void retireSiteBoundary(DocumentRecord* doc, int index) {
-    BoundaryItem* old = tableRecord<BoundaryItem>(doc->boundaries, index);
-    if (!old || old->header.state <= 0) return;
-    const bool freedAtOnce = old->header.serial == doc->currentSerial;
-    old->header.serial = freedAtOnce ? 0 : doc->currentSerial;
-    old->header.state = StateDeleted;
-    redrawItem(Kind::SiteBoundary, index, 0, 0.05);
-    if (freedAtOnce) noteSlotFreed(Kind::SiteBoundary, index);
 }
 
 // An array table grows to slot + 101 elements when the slot lies at or
@@ -586,7 +573,9 @@ long DBaseInsert(ItemHeader* record, long& outFlag) {
             stored->header.serial = doc->currentSerial;
             stored->ext = FeatureExtension{};
             recomputeBoundaryEdgeAngles(stored);
-            if (doc->boundaryIndex >= 0 && doc->boundaryIndex != slot) retireSiteBoundary(doc, doc->boundaryIndex);
+            // The previous boundary is deleted within this operation; one this
+            // operation made itself is freed at once.
+            if (doc->boundaryIndex >= 0 && doc->boundaryIndex != slot) deleteItem(Kind::SiteBoundary, doc->boundaryIndex, true);
             doc->boundaryIndex = slot;
             computeTileMask(&stored->header, documentTiles());
             index = slot;

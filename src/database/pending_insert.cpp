@@ -1,8 +1,5 @@
 #include "database/pending_insert.h"
 
-// Placeholder: nothing to refresh yet; the neutral result is "done".
-int refreshAfterFeatureEdit(int, int) { return 1; }
-
 // Placeholder: no contour is broken.
 void breakContoursAtNewFeature(ItemHeader*, int, int) {}
 

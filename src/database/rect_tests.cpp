@@ -545,3 +545,11 @@ bool itemInRect(const ItemHeader* item, double x1, double y1, double x2, double 
             return false;
     }
 }
+
+bool lineInRect(const LineItem& line, double x1, double y1, double x2, double y2) {
+    return segmentInRect(line.start, line.end, x1, y1, x2, y2);
+}
+
+bool arcInRect(const CircleItem& arc, double x1, double y1, double x2, double y2, int flag) {
+    return circleItemInRect(arc, x1, y1, x2, y2, flag != 0);
+}

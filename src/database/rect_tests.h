@@ -28,6 +28,13 @@ bool segmentInRect(Point3D a, Point3D b, double x1, double y1, double x2, double
 bool circleItemInRect(const CircleItem& item, double x1, double y1, double x2, double y2,
                       bool centreCounts);
 
+// The line item (kind 2): either end point inside the rectangle or the
+// segment crossing one of its edges.
+bool lineInRect(const LineItem& line, double x1, double y1, double x2, double y2);
+// Circle or arc against the rectangle (circleItemInRect); a non-zero flag
+// makes the centre lying inside the rectangle count as a hit.
+bool arcInRect(const CircleItem& arc, double x1, double y1, double x2, double y2, int flag);
+
 // Polyline (kind 9): a segment between consecutive vertices touches.
 bool polylineInRect(const VertexListItem& item, double x1, double y1, double x2, double y2);
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "database/handle_arrays.h"
-#include "database/pending_records.h"
+#include "database/window_selection.h"
 #include "geometry/geometry_utilities.h"
 #include "geometry/item_extents.h"
 #include "terrain/pending_records.h"

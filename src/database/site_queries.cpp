@@ -8,7 +8,7 @@
 #include "database/block_model_records.h"
 #include "database/document_record.h"
 #include "database/handle_arrays.h"
-#include "database/pending_records.h"
+#include "database/record_access.h"
 #include "database/plateau_records.h"
 #include "database/road_records.h"
 #include "database/site_boundary.h"

@@ -11,3 +11,9 @@ void updateDimension(DimensionItem*) {}
 
 // Placeholder until item drawing exists: nothing redrawn.
 void redrawItemsOnLayer(int) {}
+
+// Placeholder: elevation dimensions keep their values.
+void updateElevationDimensions() {}
+
+// Placeholder: the owner of a dimension is not looked up yet.
+bool isDimensionOwnerSelected(const ItemHeader*) { return false; }

@@ -25,3 +25,13 @@ void updateDimension(DimensionItem* dimension);
 // Redraws every item on the layer.
 // Placeholder: does nothing.
 void redrawItemsOnLayer(int layerId);
+
+// Placeholder for updateElevationDimensions: every dimension with the
+// sub-kind bit 0x800000 takes its value from the terrain again.  Does
+// nothing.
+void updateElevationDimensions();
+
+struct ItemHeader;
+// Placeholder for isDimensionOwnerSelected: whether the item that an
+// attached dimension measures is selected.  Returns false (no owner found).
+bool isDimensionOwnerSelected(const ItemHeader* dimension);

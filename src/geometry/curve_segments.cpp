@@ -4,7 +4,7 @@
 
 #include "database/item_defaults.h"
 #include "database/item_records.h"
-#include "database/pending_construct.h"
+#include "database/rect_tests.h"
 #include "geometry/construction.h"
 #include "geometry/item_extents.h"
 #include "geometry/nearest_points.h"

@@ -2,3 +2,6 @@
 
 // Placeholder: the redraw of the active view does not exist yet.
 void redrawActiveView(int) {}
+
+// Placeholder: there are no view windows yet.
+void switchView(int) {}

@@ -6,3 +6,7 @@
 // Placeholder for redrawActiveView(mode): redraws the active document
 // window's view. Does nothing.
 void redrawActiveView(int mode);
+
+// Placeholder for switchView(kind): shows the document in the view kind (2
+// the plan view), which redraws it.  Does nothing.
+void switchView(int kind);

@@ -1,7 +1,7 @@
 #include "platform/clipboard_blocks.h"
 
 #include "database/document_record.h"
-#include "database/pending_menu.h"
+#include "database/selection_queries.h"
 #include "editing/pending_menu.h"
 #include "planview/pending_menu.h"
 #include "planview/view_services.h"

@@ -4,7 +4,7 @@
 #include <new>
 
 #include "database/item_records.h"
-#include "database/pending_construct.h"
+#include "database/rect_tests.h"
 #include "database/record_access.h"
 #include "geometry/curve_segments.h"
 #include "geometry/point_transforms.h"

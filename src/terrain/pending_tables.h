@@ -10,3 +10,8 @@ TerrainModel* newTerrainModel();
 // Destroys and frees a terrain model; null is passed over.
 // Placeholder: does nothing (no model is ever made).
 void deleteTerrainModel(TerrainModel* model);
+
+// Placeholder for TerrainModel::removeOperation (restore): toggles the
+// model's elements stamped with the current operation serial (removed on the
+// first call, restored on the next).  Does nothing (no model is ever made).
+void terrainRemoveOperation(TerrainModel* model, bool restore);

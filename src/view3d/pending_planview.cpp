@@ -2,3 +2,9 @@
 
 // Placeholder: no rendered 3D image exists yet.
 void set3DViewValid(bool) {}
+
+// Placeholder: no 3D views yet.
+void setupViewProjection(int) {}
+
+// Placeholder: no 3D views yet.
+void computeViewExtents(int) {}

@@ -6,3 +6,11 @@
 // Placeholder for set3DViewValid: marks the rendered 3D image valid or not.
 // Does nothing.
 void set3DViewValid(bool valid);
+
+// Placeholder for setupViewProjection(mode): recomputes the projection of
+// the 3D views.  Does nothing.
+void setupViewProjection(int mode);
+
+// Placeholder for computeViewExtents(mode): recomputes the extents of the
+// 3D views.  Does nothing.
+void computeViewExtents(int mode);

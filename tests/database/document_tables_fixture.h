@@ -9,7 +9,6 @@
 #include "database/document_tables.h"
 #include "database/layers.h"
 #include "database/line_styles.h"
-#include "database/pending_tables.h"
 #include "desktop/resources.h"
 #include "platform/memory.h"
 #include "platform/program_resources.h"

@@ -14,7 +14,6 @@
 #include "platform/text_item.h"
 #include "database/item_insertion.h"
 #include "database/site_boundary.h"
-#include "database/pending_tables.h"
 #include "database/tile_index.h"
 #include "database/vertex_lists.h"
 

@@ -3,7 +3,6 @@
 #include "database/document_record.h"
 #include "database/document_tables.h"
 #include "database/item_insertion.h"
-#include "database/pending_records.h"
 #include "database/record_access.h"
 
 namespace {

@@ -2,7 +2,6 @@
 
 #include "item_builders.h"
 
-#include "database/pending_construct.h"
 #include "database/rect_tests.h"
 #include "database/text_records.h"
 

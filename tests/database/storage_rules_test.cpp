@@ -9,7 +9,6 @@
 #include "database/document_record.h"
 #include "database/document_tables.h"
 #include "database/hatch_helpers.h"
-#include "database/pending_construct.h"
 #include "database/record_copies.h"
 #include "database/rect_tests.h"
 #include "database/tile_index.h"

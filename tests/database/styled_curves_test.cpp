@@ -15,7 +15,6 @@
 #include "database/document_record.h"
 #include "database/item_records.h"
 #include "database/line_styles.h"
-#include "database/pending_tables.h"
 #include "database/styled_lines.h"
 #include "database/vertex_lists.h"
 #include "desktop/backend.h"

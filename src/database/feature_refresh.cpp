@@ -1,0 +1,206 @@
+#include "database/feature_refresh.h"
+
+#include <cmath>
+
+#include "contours/pending_refresh.h"
+#include "database/contour_line.h"
+#include "database/document_record.h"
+#include "database/document_tables.h"
+#include "database/insertion_followups.h"
+#include "database/item_deletion.h"
+#include "database/item_insertion.h"
+#include "database/pending_contours.h"
+#include "database/point_contour_ops.h"
+#include "database/record_copies.h"
+#include "database/road_records.h"
+#include "database/table_walk.h"
+#include "editing/pending_tables.h"
+#include "planview/pending_planview.h"
+#include "terrain/pending_refresh.h"
+#include "view3d/pending_planview.h"
+
+namespace {
+
+constexpr int UndoMode = 3;
+constexpr int DeletionMode = 2;
+constexpr int PlanView = 2;
+constexpr double ReseatTolerance = 0.01;
+constexpr std::uint32_t InputContour = 0x20000;
+
+bool hasDependants(int kind) {
+    return kind == Kind::Road || kind == Kind::Path || kind == Kind::Plateau || kind == Kind::HousePlot ||
+           kind == Kind::SiteBoundary;
+}
+
+void setCancelFlags(DocumentRecord* doc, std::uint8_t value) {
+    doc->surfaceCancel = value;
+    doc->contourCancel = value;
+}
+
+// The elevation range follows the features; a changed range moves the
+// drawing window with the boundary.  The earth balance is out of date.
+void refreshElevationRange(DocumentRecord* doc) {
+    const double low = doc->minElevation;
+    const double high = doc->maxElevation;
+    recomputeElevationRange();
+    if (doc->minElevation != low || doc->maxElevation != high) updateDrawingWindowFromBoundary();
+    invalidateEarthBalance();
+}
+
+// The ponds again: without progress after Undo, else with it; false when
+// the computation failed or was cancelled.
+bool refreshPonds(int mode) {
+    if (mode == UndoMode) {
+        resetAndUpdatePonds();
+        return true;
+    }
+    return recomputePonds();
+}
+
+// Roads and plateaus change the surface itself: sections and contours follow.
+bool refreshRoadOrPlateau(DocumentRecord* doc, int mode) {
+    if (!refreshPonds(mode)) return false;
+    if (pondsShown()) {
+        setCancelFlags(doc, 0);
+        if (mode != UndoMode) {
+            recalculateAllSections();
+            deleteContours(false, false);
+        }
+        switchView(PlanView);
+        if (mode != UndoMode) drawContours();
+        setCancelFlags(doc, 1);
+    } else if (mode != UndoMode) {
+        recalculateSectionsByState(1, 1);
+        if (drawContours() == 2) return false;
+    }
+    reseatBlockModels();
+    return true;
+}
+
+// Paths and house plots leave the contours alone.
+bool refreshPathOrHousePlot(int kind, int mode) {
+    if (!refreshPonds(mode)) return false;
+    if (pondsShown()) {
+        if (mode != UndoMode) recalculateAllSections();
+        switchView(PlanView);
+    } else if (mode != UndoMode) {
+        recalculateSectionsByState(1, 1);
+    }
+    if (kind == Kind::HousePlot) reseatBlockModels();
+    return true;
+}
+
+// The site boundary decides where the surface and its contours exist.
+bool refreshBoundary(DocumentRecord* doc, int mode) {
+    if (mode == DeletionMode) convertGeneratedPoints();
+    else updateDrawingWindowFromBoundary();
+    setupViewProjection(1);
+    int status = 1;
+    if (mode == UndoMode) doc->surfaceCancel = 0;
+    const bool found = findContoursOrPonds(status, 1);
+    doc->surfaceCancel = 1;
+    if (status == 2) return false;
+    setCancelFlags(doc, 0);
+    if (!refreshPonds(mode)) return false;
+    const bool drawNew = (mode == 1 || mode == 4) && found;
+    if (pondsShown()) {
+        if (mode != UndoMode) {
+            recalculateAllSections();
+            deleteContours(false, false);
+        }
+        switchView(PlanView);
+    } else {
+        if (mode != UndoMode) recalculateSectionsByState(1, 1);
+        if (mode == DeletionMode) deleteContours(true, false);
+    }
+    if (drawNew) drawContours();
+    setCancelFlags(doc, 1);
+    reseatBlockModels();
+    return true;
+}
+
+bool needsReseat(const BlockModelItem& model) {
+    return std::fabs(blockModelGroundLevel(&model) + model.wallHeight - model.elevation) > ReseatTolerance;
+}
+
+}  // namespace
+
+int refreshAfterFeatureEdit(int kind, int mode) {
+    DocumentRecord* doc = currentDocument;
+    if (!doc) return 1;
+    setPondsInteractive(mode != UndoMode);
+    bool ok = true;
+    if (hasDependants(kind)) refreshElevationRange(doc);
+    if (kind == Kind::Road || kind == Kind::Plateau) ok = refreshRoadOrPlateau(doc, mode);
+    else if (kind == Kind::Path || kind == Kind::HousePlot) ok = refreshPathOrHousePlot(kind, mode);
+    else if (kind == Kind::SiteBoundary) ok = refreshBoundary(doc, mode);
+    if (ok && kind != 0) updateElevationDimensions();
+    setCancelFlags(doc, 1);
+    return ok ? 1 : 2;
+}
+
+void reseatBlockModels() {
+    DocumentRecord* doc = currentDocument;
+    if (!doc) return;
+    // The copies are appended to the table being walked: only the records
+    // that were there before are looked at, and each is fetched again after
+    // an insertion may have moved the storage.
+    const int count = doc->blockModels.count;
+    for (int i = 0; i < count; ++i) {
+        const BlockModelItem* model = tableRecord<BlockModelItem>(doc->blockModels, i);
+        if (!model || model->header.state <= 0 || !needsReseat(*model)) continue;
+        BlockModelItem copy;
+        copyItemRecord(&copy.header, &model->header);
+        insertItem(&copy.header);
+        releaseItemBuffers(&copy.header);
+    }
+    for (int i = 0; i < count; ++i) {
+        const BlockModelItem* model = tableRecord<BlockModelItem>(doc->blockModels, i);
+        if (model && model->header.state > 0 && needsReseat(*model)) deleteItem(Kind::BlockModel, i, true);
+    }
+}
+
+void recutContoursAroundFeatures(int state) {
+    DocumentRecord* doc = currentDocument;
+    if (!doc) return;
+    const std::int32_t serial = doc->currentSerial;
+    for (ItemTable table : {ItemTable::Roads, ItemTable::Paths, ItemTable::BlockModels, ItemTable::Plateaus,
+                            ItemTable::HousePlots}) {
+        forEachRecord(table, [&](ItemHeader& h, int) {
+            if (h.state == state && h.serial == serial) recutContoursAroundFeature(&h, h.kind);
+        });
+    }
+}
+
+void recutContoursAroundFeature(const ItemHeader* feature, ItemKind) {
+    DocumentRecord* doc = currentDocument;
+    if (!doc || !feature) return;
+    int outlineCount = 0;
+    Handle outline = featureOutline(feature, outlineCount);
+    if (!outline) return;
+    const bool savedDraw = drawOnInsert;
+    drawOnInsert = false;
+    // Walk by index: the re-cut copies are inserted into the contour table,
+    // which is unlocked around each insertion.
+    const int count = doc->contours.count;
+    for (int i = 0; i < count; ++i) {
+        ContourLine* c = doc->contours.storage.elementAt(i);
+        if (!c || c->header.state <= 0 || (c->props.flags & InputContour) != 0) continue;
+        if (!breakContoursAtItems(c, outline, outlineCount)) continue;
+        const bool shown = (c->props.flags & ItemFlag::Hidden) == 0;
+        if (shown) drawContourLine(c, 1, nullptr);
+        ContourLine recut;
+        ContourLine before;
+        copyItemRecord(&recut.header, &c->header);
+        copyItemRecord(&before.header, &c->header);
+        deleteItem(Kind::ContourLine, i, false);
+        clearContourFeatureBreaks(&recut);
+        breakContourAtFeatures(&recut);
+        const long index = insertItem(&recut.header);
+        if (shown && index >= 0) drawContourLine(doc->contours.storage.elementAt(static_cast<int>(index)), 0, &before);
+        releaseItemBuffers(&recut.header);
+        releaseItemBuffers(&before.header);
+    }
+    drawOnInsert = savedDraw;
+    disposeHandle(outline);
+}

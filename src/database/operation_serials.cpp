@@ -1,0 +1,224 @@
+#include "database/operation_serials.h"
+
+#include <algorithm>
+
+#include "app/pending_serials.h"
+#include "database/contour_line_ops.h"
+#include "database/document_record.h"
+#include "database/feature_refresh.h"
+#include "database/item_insertion.h"
+#include "database/pending_contours.h"
+#include "database/pending_records.h"
+#include "database/point_contour_ops.h"
+#include "database/table_walk.h"
+#include "plateaus/pending_insert.h"
+#include "terrain/pending_tables.h"
+#include "ui/pending_selection.h"
+
+namespace {
+
+constexpr double DrawMargin = 0.05;
+constexpr int PlanView = 2;
+
+// Tables in the order the erase pass walks them.
+constexpr ItemTable ErasePassOrder[] = {
+    ItemTable::Points,   ItemTable::Lines,      ItemTable::Dimensions,      ItemTable::Circles,
+    ItemTable::Texts,    ItemTable::VertexLists, ItemTable::Hatches,        ItemTable::SectionDrawings,
+    ItemTable::BlockReferences, ItemTable::Roads, ItemTable::Paths,         ItemTable::BlockModels,
+    ItemTable::Plateaus, ItemTable::HousePlots, ItemTable::Contours,        ItemTable::Boundaries,
+    ItemTable::Lanes,    ItemTable::Crossings,
+};
+
+// Tables in the order the flip pass walks them: the features that shape the
+// plateau table come after the paths, roads last of them, so that the
+// refresh kind set by the last feature flipped is the one that counts.
+constexpr ItemTable FlipPassOrder[] = {
+    ItemTable::Points,   ItemTable::Lines,       ItemTable::Dimensions,     ItemTable::Circles,
+    ItemTable::Texts,    ItemTable::VertexLists, ItemTable::Hatches,        ItemTable::SectionDrawings,
+    ItemTable::BlockReferences, ItemTable::Paths, ItemTable::BlockModels,   ItemTable::HousePlots,
+    ItemTable::Plateaus, ItemTable::Roads,       ItemTable::Contours,       ItemTable::Boundaries,
+    ItemTable::Lanes,    ItemTable::Crossings,
+};
+
+// Removes the highlight of every record of the operation that is about to
+// go and erases it.  Plateaus and house plots only lose the highlight; the
+// plateau table refresh redraws them.  Undo takes the live records (state
+// above 0), rollback also the free slots the operation touched.
+void erasePass(std::int32_t serial, int lowestState) {
+    DocumentRecord* doc = currentDocument;
+    for (ItemTable table : ErasePassOrder) {
+        forEachRecord(table, [&](ItemHeader& h, int i) {
+            if (h.serial != serial || h.state < lowestState) return;
+            if (h.state == StateSelected) drawItemHighlight(h.kind, i);
+            if (table == ItemTable::Plateaus || table == ItemTable::HousePlots) return;
+            redrawItem(h.kind, i, 0, DrawMargin);
+            if (table == ItemTable::Boundaries) doc->boundaryIndex = -1;
+        });
+    }
+}
+
+// What the flip pass found, for the steps after it.
+struct FlipResult {
+    int refreshKind = 0;
+    bool plateauTableChanged = false;
+};
+
+// Flips the state sign of every record of the operation.  A record that
+// comes back is drawn (a selected one with its highlight); with `freeCreated`
+// (rollback) a record the operation created gets serial 0, which frees its
+// slot at once and hides it from any later Undo.
+FlipResult flipPass(std::int32_t serial, bool freeCreated) {
+    DocumentRecord* doc = currentDocument;
+    FlipResult result;
+    bool labelFlipped = false;
+    for (ItemTable table : FlipPassOrder) {
+        const bool plateauKind = table == ItemTable::Plateaus || table == ItemTable::HousePlots;
+        forEachRecord(table, [&](ItemHeader& h, int i) {
+            if (h.serial != serial) return;
+            const ItemState old = h.state;
+            h.state = -old;
+            const bool comesBack = old < 0;
+            if (!comesBack && freeCreated) {
+                h.serial = 0;
+                noteSlotFreed(h.kind, i);
+            }
+            switch (table) {
+                case ItemTable::Texts:
+                    if (h.ownerKind == Kind::ContourLine) labelFlipped = true;
+                    break;
+                case ItemTable::Paths:
+                    if (comesBack) result.refreshKind = Kind::Path;
+                    break;
+                case ItemTable::BlockModels:
+                    if (comesBack) result.refreshKind = Kind::BlockModel;
+                    break;
+                case ItemTable::HousePlots: result.refreshKind = Kind::HousePlot; break;
+                case ItemTable::Plateaus: result.refreshKind = Kind::Plateau; break;
+                case ItemTable::Roads: result.refreshKind = Kind::Road; break;
+                case ItemTable::Boundaries:
+                    result.refreshKind = Kind::SiteBoundary;
+                    if (comesBack) doc->boundaryIndex = i;
+                    break;
+                default: break;
+            }
+            if (plateauKind) {
+                result.plateauTableChanged = true;
+                if (old == -StateSelected) drawItemHighlight(h.kind, i);
+                return;
+            }
+            if (!comesBack) return;
+            if (table == ItemTable::Contours && labelFlipped && h.linkId != 0) {
+                ContourLine& contour = recordAs<ContourLine>(h);
+                clearContourBreakMarks(&contour);
+                breakContourAtLabels(&contour);
+            }
+            redrawItem(h.kind, i, 1, DrawMargin);
+            if (old == -StateSelected) drawItemHighlight(h.kind, i);
+        });
+        // The plateau outline table is rebuilt once the plateaus, house
+        // plots and roads are flipped.
+        if (table == ItemTable::Roads && result.plateauTableChanged) {
+            rebuildPlateauTable();
+            refreshPlateauRecords(1);
+        }
+    }
+    return result;
+}
+
+void flipChangedPoints(std::int32_t serial, bool freeCreated) {
+    DocumentRecord* doc = currentDocument;
+    const int n = doc->changedPoints.count();
+    if (n <= 0) return;
+    PointItem* entries = doc->changedPoints.lock();
+    for (int i = 0; entries && i < n; ++i) {
+        if (entries[i].header.serial != serial) continue;
+        entries[i].header.state = -entries[i].header.state;
+        if (freeCreated) entries[i].header.serial = 0;
+    }
+    doc->changedPoints.unlock();
+}
+
+void flipChangedContours(std::int32_t serial) {
+    DocumentRecord* doc = currentDocument;
+    const int n = doc->changedContours.count();
+    for (int i = 0; i < n; ++i) {
+        ContourLine* c = doc->changedContours.elementAt(i);
+        if (c && c->header.serial == serial) c->header.state = -c->header.state;
+    }
+}
+
+// Rollback: entries kept by the failed operation (state 1 or more) leave the
+// list, the others are flipped back.  Walked from the end, so that removing
+// an entry does not move the ones still to be visited.
+void rollBackChangedContours(std::int32_t serial) {
+    DDynArray<ContourLine>& list = currentDocument->changedContours;
+    for (int i = list.count() - 1; i >= 0; --i) {
+        ContourLine* c = list.elementAt(i);
+        if (!c || c->header.serial != serial) continue;
+        if (c->header.state < 1) {
+            c->header.state = -c->header.state;
+            continue;
+        }
+        const int n = list.count();
+        for (int j = i; j + 1 < n; ++j) assignContourLine(list.elementAt(j), *list.elementAt(j + 1));
+        destroyContourRange(list, n - 1, n);
+        list.setCount(n - 1);
+    }
+}
+
+void refreshToolControls() {
+    updateToolOptionItems();
+    refreshPropertyBar();
+}
+
+}  // namespace
+
+int newOperationSerial() {
+    DocumentRecord* doc = currentDocument;
+    if (!doc) return 0;
+    ++doc->currentSerial;
+    setDocumentChangeState(1);
+    autosaveCountOperation();
+    return doc->currentSerial;
+}
+
+void renumberOperationSerials() {
+    DocumentRecord* doc = currentDocument;
+    if (!doc) return;
+    std::int32_t largestLink = 0;
+    for (ItemTable table : ErasePassOrder) {
+        forEachRecord(table, [&](ItemHeader& h, int) {
+            h.serial = 0;
+            largestLink = std::max(largestLink, h.linkId);
+        });
+    }
+    doc->currentSerial = 1;
+    doc->nextLinkId = largestLink + 1;
+}
+
+void undoRedoLastOperation() {
+    DocumentRecord* doc = currentDocument;
+    if (!doc || doc->viewKind != PlanView) return;
+    const std::int32_t s = doc->currentSerial;
+    terrainRemoveOperation(doc->terrain, false);
+    erasePass(s, 1);
+    const FlipResult flipped = flipPass(s, false);
+    flipChangedContours(s);
+    flipChangedPoints(s, false);
+    doc->buildAttemptStamp.revert();
+    doc->completedBuildStamp.revert();
+    if (flipped.refreshKind == Kind::Road || flipped.refreshKind == Kind::SiteBoundary) doc->views3DRebuild = 1;
+    if (flipped.refreshKind != 0) refreshAfterFeatureEdit(flipped.refreshKind, 3);
+    refreshToolControls();
+}
+
+void rollbackOperation() {
+    DocumentRecord* doc = currentDocument;
+    if (!doc || doc->viewKind != PlanView) return;
+    const std::int32_t s = doc->currentSerial;
+    erasePass(s, 0);
+    flipPass(s, true);
+    rollBackChangedContours(s);
+    flipChangedPoints(s, true);
+    refreshToolControls();
+}

@@ -1,0 +1,26 @@
+// Operation serials: every edit of a document is one operation with its own
+// number, and every record carries the serial of the last operation that
+// created, deleted or replaced it.  The records are the undo journal: Undo
+// flips the state sign of every record stamped with the current serial
+// (deleting what the operation created, bringing back what it deleted), and
+// a second Undo flips them back.  A failing operation rolls itself back, for
+// good.
+#pragma once
+
+// Begins a new operation: the current serial rises by one, the document
+// counts as modified; the new serial.
+int newOperationSerial();
+
+// Used once while a new document is set up: every record's serial becomes
+// 0, the current serial 1 and the next link id one more than the largest
+// link id in use (1 when none).
+void renumberOperationSerials();
+
+// Edit > Undo: undoes the operation with the current serial; given again it
+// redoes it.  Only in the plan view.
+void undoRedoLastOperation();
+
+// Takes back the running operation when it fails or is cancelled: what it
+// created is freed (serial 0), what it deleted comes back.  Only in the plan
+// view; the current serial stays.
+void rollbackOperation();

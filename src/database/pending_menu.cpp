@@ -1,4 +1,0 @@
-#include "database/pending_menu.h"
-
-// Placeholder: no selection yet.
-int selectedBoundaryCount(int) { return 0; }

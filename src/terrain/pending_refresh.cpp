@@ -1,0 +1,13 @@
+#include "terrain/pending_refresh.h"
+
+// Placeholder: the range is not recomputed.
+void recomputeElevationRange() {}
+
+// Placeholder: there is no earth balance yet.
+void invalidateEarthBalance() {}
+
+// Placeholder: no terrain model holds heights yet.
+void terrainShiftHeights(TerrainModel*, double) {}
+
+// Placeholder: no 3D site model yet.
+void shiftModelElevation(double) {}

@@ -1,0 +1,58 @@
+#include "drawing_recorder.h"
+
+#include <map>
+#include <tuple>
+
+#include "database/pending_records.h"
+#include "terrain/pending_height.h"
+
+namespace {
+
+std::map<std::pair<ItemKind, int>, int>& toggles() {
+    static std::map<std::pair<ItemKind, int>, int> t;
+    return t;
+}
+
+std::map<std::tuple<ItemKind, int, int>, int>& redrawCalls() {
+    static std::map<std::tuple<ItemKind, int, int>, int> r;
+    return r;
+}
+
+bool flatOn = false;
+double flatZ = 0.0;
+
+}  // namespace
+
+void drawItemHighlight(ItemKind kind, int index) { ++toggles()[{kind, index}]; }
+
+void redrawItem(ItemKind kind, int index, int mode, double) { ++redrawCalls()[{kind, index, mode}]; }
+
+bool terrainHeightAt(double, double, double& height) {
+    if (!flatOn) return false;
+    height = flatZ;
+    return true;
+}
+
+namespace drawing_recorder {
+
+void clear() {
+    toggles().clear();
+    redrawCalls().clear();
+}
+
+int highlightToggles(ItemKind kind, int index) {
+    auto it = toggles().find({kind, index});
+    return it == toggles().end() ? 0 : it->second;
+}
+
+int redraws(ItemKind kind, int index, int mode) {
+    auto it = redrawCalls().find({kind, index, mode});
+    return it == redrawCalls().end() ? 0 : it->second;
+}
+
+void setFlatTerrain(bool on, double z) {
+    flatOn = on;
+    flatZ = z;
+}
+
+}  // namespace drawing_recorder

@@ -1,0 +1,255 @@
+#include <gtest/gtest.h>
+
+#include "edit_fixture.h"
+#include "item_builders.h"
+
+#include "database/item_deletion.h"
+#include "database/layers.h"
+#include "database/point_contour_ops.h"
+#include "database/selection.h"
+#include "database/selection_queries.h"
+#include "database/vertex_lists.h"
+#include "database/window_selection.h"
+
+namespace {
+
+using drawing_recorder::highlightToggles;
+
+class SelectionTest : public EditDocumentTest {
+protected:
+    void SetUp() override {
+        EditDocumentTest::SetUp();
+        createDefaultLayers();
+    }
+};
+
+constexpr std::uint32_t OriginMarker = 0x100000;
+constexpr std::uint32_t ZeroLevelMarker = 0x200000;
+constexpr std::uint32_t PlacedPoint = 0x40000;
+
+TEST_F(SelectionTest, SelectAllTakesVisibleUnlockedItemsButNeverTheMarkers) {
+    newOperationSerial();
+    const int origin = insertPoint(0, 0, 0, OriginMarker);
+    const int zero = insertPoint(5, 5, 0, ZeroLevelMarker);
+    const int placed = insertPoint(7, 7, 0, PlacedPoint);
+    const int l = insertRecord(line(1));
+    LineItem locked = line(10);
+    locked.props.layerId = 117;
+    setLayerLocked(true, 117);
+    const int li = insertItem(Kind::Line, &locked.header);
+
+    selectAllItems();
+    EXPECT_EQ(pointAt(origin).header.state, StateNormal);
+    EXPECT_EQ(pointAt(zero).header.state, StateNormal);
+    EXPECT_EQ(pointAt(placed).header.state, StateSelected);
+    EXPECT_EQ(lineAt(l).header.state, StateSelected);
+    EXPECT_EQ(lineAt(li).header.state, StateNormal);
+    EXPECT_EQ(highlightToggles(Kind::Line, l), 1);
+    EXPECT_EQ(selectedItemCount(), 2);
+
+    deselectAll();
+    EXPECT_EQ(selectedItemCount(), 0);
+    EXPECT_EQ(highlightToggles(Kind::Line, l), 2);
+    EXPECT_EQ(highlightToggles(Kind::Point, origin), 0);
+}
+
+TEST_F(SelectionTest, DraggingTheSameWindowTwiceRestoresTheSelection) {
+    newOperationSerial();
+    const int a = insertRecord(line(1));
+    const int b = insertRecord(line(20));
+    const int marker = insertPoint(2, 1.5, 0, ZeroLevelMarker);
+    const int origin = insertPoint(2.5, 1.5, 0, OriginMarker);
+    CircleItem c = circleOf(Kind::Circle, 3, 1.5, 0.2);
+    const int ci = insertItem(Kind::Circle, &c.header);
+    selectItem(Kind::Line, b);
+    // The window covers the first line, the circle and the markers; b lies
+    // outside it and keeps its selection.
+    toggleSelectionInRect(4, 0, 0, 3);
+    EXPECT_EQ(lineAt(a).header.state, StateSelected);
+    EXPECT_EQ(circleAt(ci).header.state, StateSelected);
+    EXPECT_EQ(pointAt(marker).header.state, StateNormal);
+    EXPECT_EQ(pointAt(origin).header.state, StateNormal);
+    EXPECT_EQ(lineAt(b).header.state, StateSelected);
+    toggleSelectionInRect(0, 0, 4, 3);
+    EXPECT_EQ(lineAt(a).header.state, StateNormal);
+    EXPECT_EQ(circleAt(ci).header.state, StateNormal);
+    EXPECT_EQ(lineAt(b).header.state, StateSelected);
+    EXPECT_EQ(highlightToggles(Kind::Line, a), 2);
+    EXPECT_EQ(highlightToggles(Kind::Point, marker), 0);
+}
+
+TEST_F(SelectionTest, AWindowOnAHiddenLayerSelectsNothing) {
+    newOperationSerial();
+    LineItem l = line(1);
+    l.props.layerId = 117;
+    const int i = insertItem(Kind::Line, &l.header);
+    setLayerVisible(false, 117);
+    toggleSelectionInRect(0, 0, 4, 3);
+    EXPECT_EQ(lineAt(i).header.state, StateNormal);
+}
+
+TEST_F(SelectionTest, ADeselectedSplineDropsItsEditingPoints) {
+    VertexListItem spline;
+    spline.header.kind = Kind::Spline;
+    initVertexList(&spline);
+    spline.props.flags |= ItemFlag::ShowHandles;
+    newOperationSerial();
+    const int i = insertItem(Kind::Spline, &spline.header);
+    selectItem(Kind::Spline, i);
+    deselectAll();
+    EXPECT_EQ(vertexListAt(i).header.state, StateNormal);
+    EXPECT_EQ(vertexListAt(i).props.flags & ItemFlag::ShowHandles, 0u);
+    EXPECT_EQ(highlightToggles(Kind::Spline, i), 2);
+    freeVertexList(&spline);
+}
+
+TEST_F(SelectionTest, SelectItemNeverRevivesAndNeverTogglesASelectedItemOff) {
+    const int live = insertLineOperation(0);
+    const int gone = insertLineOperation(3);
+    newOperationSerial();
+    deleteItem(Kind::Line, gone, true);
+    EXPECT_EQ(selectItem(Kind::Line, gone), 1);
+    EXPECT_EQ(lineAt(gone).header.state, StateDeleted);
+    EXPECT_EQ(selectItem(Kind::Line, live), 1);
+    EXPECT_EQ(selectItem(Kind::Line, live), 1);
+    EXPECT_EQ(lineAt(live).header.state, StateSelected);
+    EXPECT_EQ(highlightToggles(Kind::Line, live), 1);
+    EXPECT_EQ(highlightToggles(Kind::Line, gone), 0);
+    EXPECT_EQ(selectItem(Kind::Line, 50), 1);
+    EXPECT_EQ(selectItem(Kind::Line, -1), 0);
+    EXPECT_EQ(selectItem(Kind::Block, 0), 0);
+}
+
+TEST_F(SelectionTest, ClearWithNothingSelectedTakesTheSerialBack) {
+    const int l = insertLineOperation(0);
+    const std::int32_t before = doc_.currentSerial;
+    newOperationSerial();
+    deselectBoundary();
+    EXPECT_EQ(deleteSelectedItems(0), 1);
+    EXPECT_EQ(doc_.currentSerial, before);
+    // The line's operation can still be undone.
+    undoRedoLastOperation();
+    EXPECT_EQ(lineAt(l).header.state, StateDeleted);
+}
+
+TEST_F(SelectionTest, ClearDeletesTheSelectionWithItsLabelsButNeverTheBoundary) {
+    newOperationSerial();
+    LineItem owner = line(0);
+    owner.header.linkId = 9;
+    owner.header.state = StateSelected;
+    const int l = insertItem(Kind::Line, &owner.header);
+    DBText label;
+    label.header.ownerKind = Kind::Line;
+    label.header.linkId = 9;
+    const int t = insertItem(Kind::Text, &label.header);
+    BoundaryItem b = squareBoundary(20);
+    b.header.state = StateSelected;
+    const int bi = insertItem(Kind::SiteBoundary, &b.header);
+    const std::int32_t s = newOperationSerial();
+    EXPECT_EQ(deleteSelectedItems(0), 1);
+    EXPECT_EQ(doc_.currentSerial, s);
+    EXPECT_EQ(lineAt(l).header.state, -StateSelected);
+    EXPECT_EQ(textAt(t).header.state, StateDeleted);
+    EXPECT_EQ(tableRecord<BoundaryItem>(doc_.boundaries, bi)->header.state, StateSelected);
+    undoRedoLastOperation();
+    EXPECT_EQ(lineAt(l).header.state, StateSelected);
+    EXPECT_EQ(textAt(t).header.state, StateNormal);
+    freeBoundaryRecord(&b);
+}
+
+TEST_F(SelectionTest, DeleteZeroLevelMarkersWithoutAMarkerKeepsTheSerial) {
+    insertLineOperation(0);
+    const std::int32_t before = doc_.currentSerial;
+    EXPECT_EQ(deleteZeroLevelMarkers(), 1);
+    EXPECT_EQ(doc_.currentSerial, before);
+}
+
+TEST_F(SelectionTest, DeleteZeroLevelMarkersDeletesTheMarker) {
+    newOperationSerial();
+    const int m = insertPoint(3, 3, 0, ZeroLevelMarker);
+    newOperationSerial();
+    EXPECT_EQ(deleteZeroLevelMarkers(), 1);
+    EXPECT_LT(pointAt(m).header.state, 0);
+    double at[3] = {0, 0, 0};
+    EXPECT_FALSE(getZeroLevelMarker(at));
+}
+
+TEST_F(SelectionTest, SelectByCategoryTakesOnlyItsFamily) {
+    newOperationSerial();
+    const int l = insertRecord(line(0));
+    LineItem section = line(3);
+    section.props.flags |= 0x10000;
+    const int sl = insertItem(Kind::Line, &section.header);
+    CircleItem c = circleOf(Kind::Circle, 5, 5, 1);
+    const int ci = insertItem(Kind::Circle, &c.header);
+    selectByCategory(15, false);
+    EXPECT_EQ(lineAt(l).header.state, StateSelected);
+    EXPECT_EQ(lineAt(sl).header.state, StateNormal);
+    EXPECT_EQ(circleAt(ci).header.state, StateNormal);
+    EXPECT_EQ(selectionPanelId(), 5013);
+    selectByCategory(15, true);
+    EXPECT_EQ(lineAt(l).header.state, StateNormal);
+    EXPECT_EQ(selectionPanelId(), 0);
+}
+
+TEST_F(SelectionTest, ASingleSelectedCircleIsRecordedAsKindFive) {
+    newOperationSerial();
+    insertRecord(line(0));
+    CircleItem c = circleOf(Kind::Circle, 5, 5, 1);
+    const int ci = insertItem(Kind::Circle, &c.header);
+    selectItem(Kind::Circle, ci);
+    recordSingleSelection();
+    EXPECT_EQ(doc_.singleSelectionKind, Kind::Arc);
+    EXPECT_EQ(doc_.singleSelectionIndex, ci);
+    EXPECT_EQ(selectedCountOfKind(Kind::Arc, 0), 1);
+    EXPECT_EQ(selectedCountOfKind(Kind::Circle, 0), 0);
+}
+
+TEST_F(SelectionTest, EmptyDrawingExtentIsTheDefaultSquareCountedOnce) {
+    Point3D lo, hi;
+    EXPECT_EQ(getItemsExtent(lo, hi, 1, 1, 0), 1);
+    EXPECT_DOUBLE_EQ(lo.x, 0);
+    EXPECT_DOUBLE_EQ(lo.y, 0);
+    EXPECT_DOUBLE_EQ(hi.x, 100);
+    EXPECT_DOUBLE_EQ(hi.y, 100);
+}
+
+TEST_F(SelectionTest, ExtentOfTheItemsAndOfTheSelection) {
+    newOperationSerial();
+    insertRecord(line(0));
+    LineItem far = line(30);
+    far.header.state = StateSelected;
+    insertItem(Kind::Line, &far.header);
+    Point3D lo, hi;
+    EXPECT_EQ(getItemsExtent(lo, hi, 1, 0, 0), 2);
+    EXPECT_DOUBLE_EQ(lo.x, 0);
+    EXPECT_DOUBLE_EQ(hi.x, 31);
+    EXPECT_DOUBLE_EQ(hi.y, 2);
+    EXPECT_EQ(getItemsExtent(lo, hi, 0, 0, 0), 1);
+    EXPECT_DOUBLE_EQ(lo.x, 30);
+}
+
+TEST_F(SelectionTest, AFlatLineIsWidenedByHalfThePickTolerance) {
+    newOperationSerial();
+    LineItem flat = line(0);
+    flat.end = {5, 1, 0};
+    insertItem(Kind::Line, &flat.header);
+    Point3D lo, hi;
+    getItemsExtent(lo, hi, 1, 0, 0);
+    EXPECT_LT(lo.y, 1);
+    EXPECT_GT(hi.y, 1);
+    EXPECT_NEAR(hi.y - 1, 1 - lo.y, 1e-12);
+}
+
+TEST_F(SelectionTest, ScaledTextExtentWithoutSelectedTextsKeepsTheRectangle) {
+    DBText text;
+    text.text.assign("Plateau north");
+    newOperationSerial();
+    insertItem(Kind::Text, &text.header);
+    Point3D lo{1, 2, 0}, hi{3, 4, 0};
+    EXPECT_FALSE(scaledTextExtent(lo, hi, 0, false, true, 100.0));
+    EXPECT_DOUBLE_EQ(lo.x, 1);
+    EXPECT_DOUBLE_EQ(hi.y, 4);
+}
+
+}  // namespace

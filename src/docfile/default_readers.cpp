@@ -1,0 +1,228 @@
+// Readers of the item defaults: one record per item kind, in up to four
+// versions.  Version 2 and later hold the item record in its current file
+// layout; versions 0 and 1 carry the old 24- or 32-byte item header, which is
+// turned into the current one before the record is decoded.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "database/document_record.h"
+#include "database/item_codecs.h"
+#include "database/text_records.h"
+#include "docfile/reader_support.h"
+#include "docfile/stream_reader.h"
+
+namespace {
+
+constexpr std::int32_t kSimpleHeadSize = 16;
+constexpr std::int32_t kTextImageSize = 272;
+constexpr std::int32_t kDimensionHeadSize = 256;
+constexpr std::int32_t kTextLineFileSize = 12;
+
+// The version of a record type: 0 for T, 1 for 100 + T, 2 for 200 + T, ...
+int versionOf(std::int16_t found) { return found / 100; }
+
+// Turns an old record (version 0 or 1) into the current layout of `rec`:
+// kind, state and serial as they were, the two old words into the layer and
+// link words, item id 0, the tile mask all set (version 0) or copied
+// (version 1), the bytes the old header lacks kept from the destination,
+// and the body moved up behind the 40-byte header.
+template <class T>
+std::vector<std::uint8_t> convertOldItemHeader(RecordReader& src, int version, const T& rec) {
+    const std::size_t size = recordFileSize(rec);
+    std::vector<std::uint8_t> out(size);
+    RecordWriter w(out.data(), size, src.order());
+    encodeRecord(rec, w);
+    for (std::size_t off : {0u, 4u, 8u}) w.putI32(off, src.getI32(off));
+    w.putI32(16, src.getI32(12));
+    w.putI32(20, src.getI32(16));
+    w.putI32(24, 0);
+    w.putI32(28, version == 0 ? 0xFFFF : src.getI32(24));
+    w.putI32(32, version == 0 ? 0xFFFF : src.getI32(28));
+    const std::size_t oldHead = version == 0 ? 24 : 32;
+    src.getBytes(oldHead, out.data() + 40, size - 40);
+    return out;
+}
+
+// The common path of the simple defaults: peek, the 16-byte head, then the
+// version's bytes decoded into `rec`.
+template <class T>
+bool readSimpleDefault(std::int32_t file, Handle buffer, const std::int16_t (&types)[3], T& rec) {
+    std::int16_t found = 0;
+    if (!peekRecordHeader(file, buffer, 3, types, found)) return false;
+    if (!readRecordInto(file, buffer, kSimpleHeadSize).ok()) return false;
+    const int version = versionOf(found);
+    const auto size = static_cast<std::int32_t>(recordFileSize(rec)) - (version == 0 ? 16 : version == 1 ? 8 : 0);
+    RecordReader r = readRecordInto(file, buffer, size);
+    if (!r.ok()) return false;
+    if (version >= 2) return decodeRecord(r, rec);
+    std::vector<std::uint8_t> current = convertOldItemHeader(r, version, rec);
+    RecordReader c(current.data(), current.size(), streamByteOrder());
+    return r.ok() && decodeRecord(c, rec);
+}
+
+// Passes over a record whose older version is not converted: the new
+// document's default stays.
+bool passOver(std::int32_t file, Handle buffer, std::int16_t type) {
+    const std::int16_t types[] = {type};
+    std::int16_t found = 0;
+    if (!peekRecordHeader(file, buffer, 1, types, found)) return false;
+    RecordReader head = readRecordInto(file, buffer, 8);
+    const std::int32_t length = head.getI32(4);
+    return head.ok() && length >= 8 && skipRecord(file, length - 8);
+}
+
+std::int16_t peekedType(std::int32_t file, Handle buffer, const std::int16_t* types, int count) {
+    std::int16_t found = 0;
+    return peekRecordHeader(file, buffer, count, types, found) ? found : std::int16_t{-1};
+}
+
+}  // namespace
+
+bool readDefaultPointRecord(std::int32_t file, Handle buffer) {
+    static const std::int16_t types[3] = {13, 113, 213};
+    return readSimpleDefault(file, buffer, types, currentDocument->defaultPoint);
+}
+
+bool readDefaultLineRecord(std::int32_t file, Handle buffer) {
+    static const std::int16_t types[3] = {14, 114, 214};
+    return readSimpleDefault(file, buffer, types, currentDocument->defaultLine);
+}
+
+bool readDefaultArcRecord(std::int32_t file, Handle buffer) {
+    static const std::int16_t types[3] = {15, 115, 215};
+    return readSimpleDefault(file, buffer, types, currentDocument->defaultArc);
+}
+
+bool readDefaultCircleRecord(std::int32_t file, Handle buffer) {
+    static const std::int16_t types[3] = {61, 161, 261};
+    return readSimpleDefault(file, buffer, types, currentDocument->defaultCircle);
+}
+
+bool readDefaultPolylineRecord(std::int32_t file, Handle buffer) {
+    static const std::int16_t types[3] = {59, 159, 259};
+    return readSimpleDefault(file, buffer, types, currentDocument->defaultPolyline);
+}
+
+bool readDefaultCurveRecord(std::int32_t file, Handle buffer) {
+    static const std::int16_t types[3] = {60, 160, 260};
+    return readSimpleDefault(file, buffer, types, currentDocument->defaultSpline);
+}
+
+bool readDefaultFillRecord(std::int32_t file, Handle buffer) {
+    static const std::int16_t types[3] = {18, 118, 218};
+    return readSimpleDefault(file, buffer, types, currentDocument->defaultHatch);
+}
+
+bool readDefaultSectionDrawingRecord(std::int32_t file, Handle buffer) {
+    static const std::int16_t types[3] = {19, 119, 219};
+    SectionDrawingItem& d = currentDocument->defaultSectionDrawing;
+    if (!readSimpleDefault(file, buffer, types, d)) return false;
+    // A scale that is not positive cannot be drawn with.
+    if (!(d.scaleX > 0.0)) d.scaleX = 1.0;
+    if (!(d.scaleY > 0.0)) d.scaleY = 1.0;
+    return true;
+}
+
+bool readDefaultBlockRefRecord(std::int32_t file, Handle buffer) {
+    static const std::int16_t types[3] = {21, 121, 221};
+    return readSimpleDefault(file, buffer, types, currentDocument->defaultBlockReference);
+}
+
+bool readDefaultBlockRecord(std::int32_t file, Handle buffer) {
+    static const std::int16_t types[] = {22, 122, 222, 322};
+    const std::int16_t found = peekedType(file, buffer, types, 4);
+    if (found < 0) return false;
+    if (found != 322) return passOver(file, buffer, found);
+    if (!readRecordInto(file, buffer, kSimpleHeadSize).ok()) return false;
+    RecordReader r = readRecordInto(file, buffer, static_cast<std::int32_t>(BlockItemFileSize));
+    return r.ok() && decodeRecord(r, currentDocument->defaultBlock);
+}
+
+// ---- texts --------------------------------------------------------------------------------------
+
+namespace {
+
+// The fields of a 272-byte text image that every text reader takes: header,
+// property block, box (its corners recomputed) and font.
+void takeTextImage(RecordReader& r, DBText& text) {
+    getItemHeader(r, 8, text.header);
+    getPropertyBlock(r, 48, text.props);
+    getDBox(r, 80, text.box);
+    text.box.invalidate();
+    text.box.calcCorners();
+    getDFont(r, 192, text.font);
+}
+
+void makeTextValid(DBText& text) {
+    if (!text.text.isValid()) text = DBText();
+}
+
+}  // namespace
+
+bool readDefaultTextRecord(std::int32_t file, Handle buffer) {
+    static const std::int16_t types[] = {16, 116, 216};
+    const std::int16_t found = peekedType(file, buffer, types, 3);
+    if (found < 0) return false;
+    if (found != 216) return passOver(file, buffer, found);
+    if (!readRecordInto(file, buffer, kSimpleHeadSize).ok()) return false;
+    RecordReader r = readRecordInto(file, buffer, kTextImageSize);
+    if (!r.ok()) return false;
+    DBText& text = currentDocument->defaultText;
+    makeTextValid(text);
+    takeTextImage(r, text);
+    return r.ok();
+}
+
+bool readEmbeddedText(std::int32_t file, Handle buffer, DBText& text) {
+    RecordReader r = readRecordInto(file, buffer, kTextImageSize);
+    if (!r.ok() || r.getI16(0) != 0x2323) return false;
+    const std::int32_t capacity = r.getI32(72);
+    const std::int32_t length = r.getI32(76);
+    const std::int32_t lineCount = r.getI32(252);
+    const std::int32_t stringBytes = r.getI32(256);
+    const std::int32_t lineBytes = r.getI32(264);
+    const std::int64_t left = streamBytesLeft();
+    if (!r.ok() || stringBytes < 0 || lineBytes < 0 || stringBytes > left || lineBytes > left - stringBytes ||
+        lineCount < 0 || lineCount > lineBytes / kTextLineFileSize)
+        return false;
+    takeTextImage(r, text);
+    std::vector<char> characters(static_cast<std::size_t>(stringBytes) + 1, 0);
+    std::vector<std::uint8_t> lineBlock(static_cast<std::size_t>(lineBytes));
+    if (!readIntoBlock(file, stringBytes, characters.data()) || !readIntoBlock(file, lineBytes, lineBlock.data()))
+        return false;
+    // The stored capacity and length count the terminator; the string never
+    // reads past the block it came in.
+    DStringLimit limit{std::min(capacity, stringBytes) - 1, length - 1};
+    text.text.assignLimited(limit, characters.data());
+    RecordReader lr(lineBlock.data(), lineBlock.size(), streamByteOrder());
+    std::vector<TextLine> lines(static_cast<std::size_t>(lineCount));
+    for (std::int32_t i = 0; i < lineCount; ++i) {
+        const std::size_t at = static_cast<std::size_t>(i) * kTextLineFileSize;
+        lines[static_cast<std::size_t>(i)] = TextLine{lr.getI32(at), lr.getI32(at + 4), lr.getI32(at + 8)};
+    }
+    LineLimit lineLimit{lineCount * kTextLineFileSize, lineCount};
+    text.lines.assignLines(lineLimit, lines.data());
+    return lr.ok();
+}
+
+bool readDefaultDimensionRecord(std::int32_t file, Handle buffer) {
+    static const std::int16_t types[] = {20, 120, 220, 320};
+    const std::int16_t found = peekedType(file, buffer, types, 4);
+    if (found < 0) return false;
+    if (found != 320) return passOver(file, buffer, found);
+    RecordReader r = readRecordInto(file, buffer, kDimensionHeadSize);
+    if (!r.ok()) return false;
+    DimensionItem& d = currentDocument->defaultDimension;
+    getItemHeader(r, 8, d.header);
+    getPropertyBlock(r, 48, d.props);
+    for (int k = 0; k < 4; ++k) r.getPoint3(72 + 24 * k, d.points[k]);
+    for (int k = 0; k < 3; ++k) d.values[k] = r.getF64(168 + 8 * k);
+    d.settings.setting1 = r.getI32(192);
+    d.settings.setting2 = r.getI32(196);
+    for (int k = 0; k < 3; ++k) d.settings.markSizes[k] = r.getF64(200 + 8 * k);
+    for (int k = 0; k < 7; ++k) d.words[k] = r.getI32(224 + 4 * k);
+    if (!r.ok()) return false;
+    makeTextValid(d.text);
+    return readEmbeddedText(file, buffer, d.text);
+}

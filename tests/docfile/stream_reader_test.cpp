@@ -411,6 +411,40 @@ TEST_F(StreamReaderTest, AMissingViewRecordIsAcceptedOnlyInOlderFiles) {
     }
 }
 
+// A default record of the first version: the old 24-byte header, the body 16
+// bytes earlier than in the current record.
+TEST_F(StreamReaderTest, AFirstVersionDefaultPointGetsTheCurrentHeader) {
+    Bytes point = record(13, 8 + 72);
+    put32(point, 8, 72);
+    put32(point, 12, 16);
+    const std::size_t body = 16;
+    put32(point, body + 0, 1);      // kind
+    put32(point, body + 4, 1);      // state
+    put32(point, body + 12, 28);    // first old word: the owner kind
+    put32(point, body + 16, 42);    // second old word: the link id
+    putF64(point, body + 64 - 16, 7.5);   // the position's x, 16 bytes earlier
+    doc_.defaultPoint.header.itemId = 9;
+    ASSERT_TRUE(readStream(join({header(56000), point})));
+    const PointItem& p = doc_.defaultPoint;
+    EXPECT_EQ(p.header.itemId, 0);
+    EXPECT_EQ(p.header.ownerKind, 28);
+    EXPECT_EQ(p.header.linkId, 42);
+    EXPECT_EQ(p.header.tileMaskLow, 0xFFFFu);
+    EXPECT_EQ(p.header.tileMaskHigh, 0xFFFFu);
+    EXPECT_EQ(p.position.x, 7.5);
+}
+
+TEST_F(StreamReaderTest, ADefaultSectionDrawingScaleBelowOneStepIsOne) {
+    Bytes section = record(219, 8 + 128);
+    put32(section, 8, 128);
+    put32(section, 12, 16);
+    putF64(section, 16 + 88, 0.0);
+    putF64(section, 16 + 96, -2.0);
+    ASSERT_TRUE(readStream(join({header(56000), section})));
+    EXPECT_EQ(doc_.defaultSectionDrawing.scaleX, 1.0);
+    EXPECT_EQ(doc_.defaultSectionDrawing.scaleY, 1.0);
+}
+
 // ------------------------------------------------------------------ buffers and progress
 
 TEST(ReaderBuffers, TheRecordBufferGrowsInSteps_AndIsAlwaysZero) {

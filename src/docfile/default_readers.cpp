@@ -193,7 +193,7 @@ bool readEmbeddedText(std::int32_t file, Handle buffer, DBText& text) {
         return false;
     // The stored capacity and length count the terminator; the string never
     // reads past the block it came in.
-    DStringLimit limit{std::min(capacity, stringBytes) - 1, length - 1};
+    DStringLimit limit{std::clamp(capacity, 1, std::max(stringBytes, 1)) - 1, std::max(length, 1) - 1};
     text.text.assignLimited(limit, characters.data());
     RecordReader lr(lineBlock.data(), lineBlock.size(), streamByteOrder());
     std::vector<TextLine> lines(static_cast<std::size_t>(lineCount));

@@ -258,9 +258,13 @@ bool readDocument(std::int32_t file, Handle recordBuffer, std::int32_t streamLen
         if (head.type == kOwnerRecordType) sawOwner = true;
         if (head.type == 82) state.contourSettingsSeen = true;
         const Reader reader = readerOf(head.type);
+        const std::int32_t before = getFilePosition();
         // A record shorter than its own head cannot be passed over: the
         // stream cannot be read on.
         ok = reader ? reader(file, recordBuffer) : (head.length >= kHeadBytes && skipRecord(file, head.length));
+        // A reader that took the record as absent read nothing; the same head
+        // would come again.
+        if (ok && getFilePosition() == before) ok = false;
     }
     disposeHandle(headBuffer);
     progress.end();

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "database/document_record.h"
+#include "database/document_tables.h"
 #include "database/layers.h"
 #include "database/line_styles.h"
 #include "docfile/stream_reader.h"

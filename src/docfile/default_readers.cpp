@@ -22,6 +22,17 @@ constexpr std::int32_t kTextLineFileSize = 12;
 // The version of a record type: 0 for T, 1 for 100 + T, 2 for 200 + T, ...
 int versionOf(std::int16_t found) { return found / 100; }
 
+// The current 40-byte header from an old one (version 0 or 1), written over
+// the destination's own header, whose bytes 12-15 and 36-39 stay.
+void convertOldHeaderInto(RecordReader& src, int version, RecordWriter& w) {
+    for (std::size_t off : {0u, 4u, 8u}) w.putI32(off, src.getI32(off));
+    w.putI32(16, src.getI32(12));
+    w.putI32(20, src.getI32(16));
+    w.putI32(24, 0);
+    w.putI32(28, version == 0 ? 0xFFFF : src.getI32(24));
+    w.putI32(32, version == 0 ? 0xFFFF : src.getI32(28));
+}
+
 // Turns an old record (version 0 or 1) into the current layout of `rec`:
 // kind, state and serial as they were, the two old words into the layer and
 // link words, item id 0, the tile mask all set (version 0) or copied
@@ -33,12 +44,7 @@ std::vector<std::uint8_t> convertOldItemHeader(RecordReader& src, int version, c
     std::vector<std::uint8_t> out(size);
     RecordWriter w(out.data(), size, src.order());
     encodeRecord(rec, w);
-    for (std::size_t off : {0u, 4u, 8u}) w.putI32(off, src.getI32(off));
-    w.putI32(16, src.getI32(12));
-    w.putI32(20, src.getI32(16));
-    w.putI32(24, 0);
-    w.putI32(28, version == 0 ? 0xFFFF : src.getI32(24));
-    w.putI32(32, version == 0 ? 0xFFFF : src.getI32(28));
+    convertOldHeaderInto(src, version, w);
     const std::size_t oldHead = version == 0 ? 24 : 32;
     src.getBytes(oldHead, out.data() + 40, size - 40);
     return out;
@@ -129,14 +135,57 @@ bool readDefaultBlockRefRecord(std::int32_t file, Handle buffer) {
     return readSimpleDefault(file, buffer, types, currentDocument->defaultBlockReference);
 }
 
+namespace {
+
+constexpr std::int32_t kBlockOldSizes[3] = {168, 176, 232};
+
+// Turns an older default block record into the current 264-byte layout.
+// Version 2 lacks the count of list 6, so its later counts move one list
+// on; versions 0 and 1 carry the old header, lists 0 to 5 and list 7, and
+// lists 8 to 13 get one member each.  Lists 6 and 14 to 16 are empty.
+std::vector<std::uint8_t> convertOldBlock(RecordReader& src, int version, const BlockItem& rec) {
+    std::vector<std::uint8_t> out(BlockItemFileSize);
+    RecordWriter w(out.data(), out.size(), src.order());
+    encodeRecord(rec, w);
+    auto copy = [&](std::size_t to, std::size_t from, std::size_t n) { src.getBytes(from, out.data() + to, n); };
+    auto count = [&](int list) -> std::size_t { return 128 + 8 * static_cast<std::size_t>(list); };
+    if (version == 2) {
+        copy(0, 0, 40);
+        copy(40, 40, 50);
+        copy(96, 96, 32);
+        for (int i = 0; i <= 5; ++i) w.putI32(count(i), src.getI32(count(i)));
+        for (int i = 7; i <= 13; ++i) w.putI32(count(i), src.getI32(count(i - 1)));
+    } else {
+        convertOldHeaderInto(src, version, w);
+        const std::size_t body = version == 0 ? 24 : 32;   // record byte 40 + k comes from body + k
+        copy(40, body, 50);
+        copy(96, body + 56, 24);
+        copy(120, body + 80, 8);
+        for (int i = 0; i <= 5; ++i) w.putI32(count(i), src.getI32(body + count(i) - 40));
+        // List 7 takes the count the body would put at list 6's place.
+        w.putI32(count(7), src.getI32(body + count(6) - 40));
+        for (int i = 8; i <= 13; ++i) w.putI32(count(i), 1);
+    }
+    for (int i : {6, 14, 15, 16}) w.putI32(count(i), 0);
+    return out;
+}
+
+}  // namespace
+
 bool readDefaultBlockRecord(std::int32_t file, Handle buffer) {
     static const std::int16_t types[] = {22, 122, 222, 322};
     const std::int16_t found = peekedType(file, buffer, types, 4);
     if (found < 0) return false;
-    if (found != 322) return passOver(file, buffer, found);
     if (!readRecordInto(file, buffer, kSimpleHeadSize).ok()) return false;
-    RecordReader r = readRecordInto(file, buffer, static_cast<std::int32_t>(BlockItemFileSize));
-    return r.ok() && decodeRecord(r, currentDocument->defaultBlock);
+    const int version = versionOf(found);
+    BlockItem& block = currentDocument->defaultBlock;
+    RecordReader r = readRecordInto(file, buffer,
+                                    version == 3 ? static_cast<std::int32_t>(BlockItemFileSize) : kBlockOldSizes[version]);
+    if (!r.ok()) return false;
+    if (version == 3) return decodeRecord(r, block);
+    std::vector<std::uint8_t> current = convertOldBlock(r, version, block);
+    RecordReader c(current.data(), current.size(), streamByteOrder());
+    return r.ok() && decodeRecord(c, block);
 }
 
 // ---- texts --------------------------------------------------------------------------------------

@@ -434,6 +434,38 @@ TEST_F(StreamReaderTest, AFirstVersionDefaultPointGetsTheCurrentHeader) {
     EXPECT_EQ(p.position.x, 7.5);
 }
 
+// The default block of the third version lacks list 6: its later counts move
+// one list on.  The first version has lists 0 to 5 and 7; 8 to 13 get one.
+TEST_F(StreamReaderTest, OlderDefaultBlocksGetTheirListCountsInPlace) {
+    Bytes third = record(222, 8 + 232);
+    put32(third, 8, 232);
+    put32(third, 12, 16);
+    for (int i = 0; i < 13; ++i) put32(third, 16 + 128 + 8 * static_cast<std::size_t>(i), 10 + i);
+    ASSERT_TRUE(readStream(join({header(56000), third})));
+    const BlockItem& b = doc_.defaultBlock;
+    EXPECT_EQ(b.lists[5].count, 15);
+    EXPECT_EQ(b.lists[6].count, 0);
+    EXPECT_EQ(b.lists[7].count, 16);
+    EXPECT_EQ(b.lists[13].count, 22);
+    EXPECT_EQ(b.lists[14].count, 0);
+
+    Bytes first = record(22, 8 + 168);
+    put32(first, 8, 168);
+    put32(first, 12, 16);
+    std::memcpy(first.data() + 16 + 24, "Old block", 9);
+    for (int i = 0; i < 7; ++i) put32(first, 16 + 112 + 8 * static_cast<std::size_t>(i), 30 + i);
+    ASSERT_TRUE(readStream(join({header(56000), first})));
+    EXPECT_STREQ(b.name, "Old block");
+    EXPECT_EQ(b.lists[0].count, 30);
+    EXPECT_EQ(b.lists[5].count, 35);
+    EXPECT_EQ(b.lists[6].count, 0);
+    EXPECT_EQ(b.lists[7].count, 36);
+    EXPECT_EQ(b.lists[8].count, 1);
+    EXPECT_EQ(b.lists[13].count, 1);
+    EXPECT_EQ(b.lists[16].count, 0);
+    EXPECT_EQ(b.header.tileMaskLow, 0xFFFFu);
+}
+
 TEST_F(StreamReaderTest, ADefaultSectionDrawingScaleBelowOneStepIsOne) {
     Bytes section = record(219, 8 + 128);
     put32(section, 8, 128);

@@ -9,6 +9,7 @@
 #include "database/document_record.h"
 #include "database/item_codecs.h"
 #include "database/text_records.h"
+#include "geometry/dimension_helpers.h"
 #include "docfile/reader_support.h"
 #include "docfile/stream_reader.h"
 
@@ -255,14 +256,54 @@ bool readEmbeddedText(std::int32_t file, Handle buffer, DBText& text) {
     return lr.ok();
 }
 
+namespace {
+
+constexpr std::int32_t kDimensionOldSizes[3] = {304, 312, 320};
+// Offsets within the current dimension record of its text's property block
+// and font.
+constexpr std::size_t kDimensionTextProps = DimensionTextOffset + 40;
+constexpr std::size_t kDimensionTextFont = DimensionTextOffset + 192;
+
+// Reads a dimension default of the versions 0 to 2, which carry the text's
+// height, one property word and the dimension mode in their own fields and
+// no text record.
+bool readOldDefaultDimension(std::int32_t file, Handle buffer, int version, DimensionItem& d) {
+    if (!readRecordInto(file, buffer, kSimpleHeadSize).ok()) return false;
+    RecordReader src = readRecordInto(file, buffer, kDimensionOldSizes[version]);
+    if (!src.ok()) return false;
+    makeTextValid(d.text);
+    std::vector<std::uint8_t> out(DimensionItemFileSize);
+    RecordWriter w(out.data(), out.size(), src.order());
+    if (!encodeRecord(d, w)) return false;
+    const std::size_t body = version == 0 ? 24 : version == 1 ? 32 : 40;
+    if (version == 2) {
+        src.getBytes(0, out.data(), 40);
+    } else {
+        convertOldHeaderInto(src, version, w);
+    }
+    src.getBytes(body, out.data() + 40, 184);
+    const std::size_t tail = 8 * static_cast<std::size_t>(version);   // 0, 8 or 16 bytes later
+    src.getBytes(288 + tail, out.data() + 224, 16);
+    w.putI32(240, 0);
+    w.putF64(kDimensionTextFont, src.getF64(272 + tail));
+    w.putI32(kDimensionTextProps + 20, src.getI32(280 + tail));
+    const std::int32_t mode = src.getI32(284 + tail);
+    RecordReader c(out.data(), out.size(), src.order());
+    if (!src.ok() || !decodeRecord(c, d)) return false;
+    setDimensionMode(&d, mode);
+    return true;
+}
+
+}  // namespace
+
 bool readDefaultDimensionRecord(std::int32_t file, Handle buffer) {
     static const std::int16_t types[] = {20, 120, 220, 320};
     const std::int16_t found = peekedType(file, buffer, types, 4);
     if (found < 0) return false;
-    if (found != 320) return passOver(file, buffer, found);
+    DimensionItem& d = currentDocument->defaultDimension;
+    if (found != 320) return readOldDefaultDimension(file, buffer, versionOf(found), d);
     RecordReader r = readRecordInto(file, buffer, kDimensionHeadSize);
     if (!r.ok()) return false;
-    DimensionItem& d = currentDocument->defaultDimension;
     getItemHeader(r, 8, d.header);
     getPropertyBlock(r, 48, d.props);
     for (int k = 0; k < 4; ++k) r.getPoint3(72 + 24 * k, d.points[k]);

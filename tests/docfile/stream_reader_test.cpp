@@ -466,6 +466,25 @@ TEST_F(StreamReaderTest, OlderDefaultBlocksGetTheirListCountsInPlace) {
     EXPECT_EQ(b.header.tileMaskLow, 0xFFFFu);
 }
 
+TEST_F(StreamReaderTest, AFirstVersionDefaultDimensionTakesItsTextFieldsAndMode) {
+    Bytes first = record(20, 8 + 304);
+    put32(first, 8, 304);
+    put32(first, 12, 16);
+    putF64(first, 16 + 24 + 120, 4.5);   // the first value, at record 160
+    putF64(first, 16 + 272, 1.75);       // the text height
+    put32(first, 16 + 284, 2);           // the dimension mode
+    put32(first, 16 + 288, 61);          // the first of the four words
+    doc_.defaultDimension.words[6] = 5;
+    ASSERT_TRUE(readStream(join({header(56000), first})));
+    const DimensionItem& d = doc_.defaultDimension;
+    EXPECT_EQ(d.values[0], 4.5);
+    EXPECT_EQ(d.text.font.height, 1.75);
+    EXPECT_EQ(d.text.box.alignment, 257);
+    EXPECT_EQ(d.words[2], 61);
+    EXPECT_EQ(d.words[6], 0);
+    EXPECT_EQ(d.header.tileMaskHigh, 0xFFFFu);
+}
+
 TEST_F(StreamReaderTest, ADefaultSectionDrawingScaleBelowOneStepIsOne) {
     Bytes section = record(219, 8 + 128);
     put32(section, 8, 128);

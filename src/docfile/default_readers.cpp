@@ -3,6 +3,7 @@
 // layout; versions 0 and 1 carry the old 24- or 32-byte item header, which is
 // turned into the current one before the record is decoded.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -66,17 +67,6 @@ bool readSimpleDefault(std::int32_t file, Handle buffer, const std::int16_t (&ty
     std::vector<std::uint8_t> current = convertOldItemHeader(r, version, rec);
     RecordReader c(current.data(), current.size(), streamByteOrder());
     return r.ok() && decodeRecord(c, rec);
-}
-
-// Passes over a record whose older version is not converted: the new
-// document's default stays.
-bool passOver(std::int32_t file, Handle buffer, std::int16_t type) {
-    const std::int16_t types[] = {type};
-    std::int16_t found = 0;
-    if (!peekRecordHeader(file, buffer, 1, types, found)) return false;
-    RecordReader head = readRecordInto(file, buffer, 8);
-    const std::int32_t length = head.getI32(4);
-    return head.ok() && length >= 8 && skipRecord(file, length - 8);
 }
 
 std::int16_t peekedType(std::int32_t file, Handle buffer, const std::int16_t* types, int count) {
@@ -210,17 +200,66 @@ void makeTextValid(DBText& text) {
 
 }  // namespace
 
+namespace {
+
+constexpr std::int32_t kOldTextSizes[2] = {712, 720};
+constexpr double kRadiansPerDegree = 0.017453292519944444;
+
+// The old text layouts (version 0, and version 1 eight bytes later from the
+// property block on): header, property block, a box rebuilt from the stored
+// reference point, angle and corners, and a new font of the stored height
+// and alignment.  With keepText the string and its lines stay as they are.
+void convertOldTextRecord(RecordReader& src, int version, DBText& text, bool keepText) {
+    std::uint8_t header[ItemHeaderFileSize];
+    RecordWriter hw(header, sizeof header, src.order());
+    putItemHeader(hw, 0, text.header);
+    convertOldHeaderInto(src, version, hw);
+    RecordReader hr(header, sizeof header, src.order());
+    getItemHeader(hr, 0, text.header);
+    const std::size_t o = version == 0 ? 0 : 8;
+    getPropertyBlock(src, 24 + o, text.props);
+    if (!keepText) {
+        char characters[513] = {};
+        src.getBytes(48 + o, characters, 512);
+        text.text.assign(characters);
+    }
+    auto corner = [&](std::size_t at) { return Point2D{src.getF64(at + o), src.getF64(at + 8 + o)}; };
+    const Point2D c0 = corner(632);
+    const Point2D c1 = corner(648);
+    const Point2D c3 = corner(680);
+    DBox box;
+    box.x = src.getF64(560 + o);
+    box.y = src.getF64(568 + o);
+    box.angle = src.getF64(616 + o) * kRadiansPerDegree;
+    box.width = std::hypot(c1.x - c0.x, c1.y - c0.y);
+    box.height = std::hypot(c3.x - c0.x, c3.y - c0.y);
+    box.valid = 0;
+    box.calcCorners();
+    DFont font;
+    font.height = src.getF64(600 + o);
+    const std::int32_t code = src.getI32(704 + o);
+    font.alignment = (code == 1 || code == 4) ? 2 : code == 2 ? 1 : 0;
+    text.box = box;
+    text.font = font;
+}
+
+}  // namespace
+
 bool readDefaultTextRecord(std::int32_t file, Handle buffer) {
     static const std::int16_t types[] = {16, 116, 216};
     const std::int16_t found = peekedType(file, buffer, types, 3);
     if (found < 0) return false;
-    if (found != 216) return passOver(file, buffer, found);
     if (!readRecordInto(file, buffer, kSimpleHeadSize).ok()) return false;
-    RecordReader r = readRecordInto(file, buffer, kTextImageSize);
+    const int version = versionOf(found);
+    RecordReader r = readRecordInto(file, buffer, version == 2 ? kTextImageSize : kOldTextSizes[version]);
     if (!r.ok()) return false;
     DBText& text = currentDocument->defaultText;
     makeTextValid(text);
-    takeTextImage(r, text);
+    if (version == 2) {
+        takeTextImage(r, text);
+    } else {
+        convertOldTextRecord(r, version, text, true);
+    }
     return r.ok();
 }
 

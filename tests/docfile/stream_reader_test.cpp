@@ -485,6 +485,40 @@ TEST_F(StreamReaderTest, AFirstVersionDefaultDimensionTakesItsTextFieldsAndMode)
     EXPECT_EQ(d.header.tileMaskHigh, 0xFFFFu);
 }
 
+// The old text layout: the box comes from the stored corners, the font from
+// the stored height and alignment code; the default's string stays.
+TEST_F(StreamReaderTest, AFirstVersionDefaultTextGetsItsBoxFromTheCorners) {
+    const struct {
+        std::int16_t type;
+        std::int32_t code;
+        std::int32_t alignment;
+    } cases[] = {{16, 4, 2}, {16, 3, 0}, {116, 2, 1}, {116, 1, 2}};
+    for (const auto& c : cases) {
+        const std::size_t o = c.type == 16 ? 0 : 8;
+        Bytes text = record(c.type, 8 + 712 + static_cast<std::int32_t>(o));
+        put32(text, 8, 712 + static_cast<std::int32_t>(o));
+        put32(text, 12, 16);
+        const std::size_t at = 16 + o;
+        std::memcpy(text.data() + at + 48, "ignored", 7);
+        putF64(text, at + 560, 10.0);
+        putF64(text, at + 568, 20.0);
+        putF64(text, at + 600, 2.5);
+        putF64(text, at + 648, 4.0);   // corner 1 (4, 0)
+        putF64(text, at + 688, 1.0);   // corner 3 (0, 1)
+        put32(text, at + 704, c.code);
+        doc_.defaultText.text.assign("kept");
+        ASSERT_TRUE(readStream(join({header(56000), text}))) << c.type;
+        const DBText& t = doc_.defaultText;
+        EXPECT_STREQ(t.text.text(), "kept");
+        EXPECT_EQ(t.box.x, 10.0);
+        EXPECT_EQ(t.box.width, 4.0);
+        EXPECT_EQ(t.box.height, 1.0);
+        EXPECT_EQ(t.font.height, 2.5);
+        EXPECT_EQ(t.font.alignment, c.alignment) << c.code;
+        EXPECT_EQ(t.header.itemId, 0);
+    }
+}
+
 TEST_F(StreamReaderTest, ADefaultSectionDrawingScaleBelowOneStepIsOne) {
     Bytes section = record(219, 8 + 128);
     put32(section, 8, 128);

@@ -2,6 +2,8 @@
 // file (both passes, the temporary file, the flush to disk and the rename),
 // normal and quiet, with the bytes per second written.  The floor to compare
 // with is a plain write of the same number of bytes (dd with conv=fsync).
+// Opening the saved file into a new document is measured beside a plain
+// read of the same file, the floor of the open.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -15,6 +17,7 @@
 #include "database/line_styles.h"
 #include "database/tile_index.h"
 #include "docfile/document_save.h"
+#include "docfile/stream_reader.h"
 #include "platform/program_resources.h"
 
 namespace {
@@ -57,6 +60,16 @@ std::string benchFile() {
     return std::string(dir && *dir ? dir : "/tmp") + "/lumbrix-bench-save.rxq";
 }
 
+long fileSize(const std::string& path) {
+    long size = 0;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        std::fseek(f, 0, SEEK_END);
+        size = std::ftell(f);
+        std::fclose(f);
+    }
+    return size;
+}
+
 void BM_SaveDocument(benchmark::State& state) {
     ensureProgramResources();
     const bool savedDraw = drawOnInsert;
@@ -72,11 +85,7 @@ void BM_SaveDocument(benchmark::State& state) {
             state.SkipWithError("save failed");
             break;
         }
-        if (FILE* f = std::fopen(path.c_str(), "rb")) {
-            std::fseek(f, 0, SEEK_END);
-            size = std::ftell(f);
-            std::fclose(f);
-        }
+        size = fileSize(path);
     }
     state.counters["file_bytes"] = static_cast<double>(size);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * size);
@@ -84,6 +93,52 @@ void BM_SaveDocument(benchmark::State& state) {
     releaseDocument(doc);
     drawOnInsert = savedDraw;
 }
+
+// The saved document of the given size, read back into a new document each
+// time.  Mode 0 opens it; mode 1 only reads the file in 32 KB pieces.
+void BM_OpenDocument(benchmark::State& state) {
+    ensureProgramResources();
+    const bool savedDraw = drawOnInsert;
+    drawOnInsert = false;
+    buildTileGrid(0, 0, 1000, 1000, documentTiles());
+    DocumentRecord* doc = buildDocument(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    const std::string path = benchFile();
+    if (saveDocumentFile(path.c_str(), false) != DocumentSaveResult::Saved) state.SkipWithError("save failed");
+    releaseDocument(doc);
+    const bool rawOnly = state.range(2) != 0;
+    long size = 0;
+    for (auto _ : state) {
+        if (rawOnly) {
+            static char piece[32768];
+            FILE* f = std::fopen(path.c_str(), "rb");
+            if (!f) break;
+            size = 0;
+            for (std::size_t n; (n = std::fread(piece, 1, sizeof piece, f)) > 0;) size += static_cast<long>(n);
+            std::fclose(f);
+            benchmark::DoNotOptimize(piece);
+            continue;
+        }
+        state.PauseTiming();
+        DocumentRecord* fresh = buildDocument(0, 0);
+        state.ResumeTiming();
+        if (!openDocumentFile(path.c_str())) state.SkipWithError("open failed");
+        state.PauseTiming();
+        releaseDocument(fresh);
+        state.ResumeTiming();
+    }
+    size = fileSize(path);
+    state.counters["file_bytes"] = static_cast<double>(size);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * size);
+    std::remove(path.c_str());
+    drawOnInsert = savedDraw;
+}
+
+BENCHMARK(BM_OpenDocument)
+    ->Args({1000000, 100000, 0})
+    ->Args({1000000, 100000, 1})
+    ->ArgNames({"points", "lines", "raw_read"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 BENCHMARK(BM_SaveDocument)
     ->Args({1000000, 100000, 0})

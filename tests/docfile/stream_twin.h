@@ -1,0 +1,131 @@
+// A big-endian ("MM") twin of a little-endian record stream, made from the
+// field layouts of the records alone: every multi-byte field of a record is
+// reversed where it stands, bytes and texts stay.  Records whose contents
+// the twin does not know (the item tables, the owner record) get only their
+// 8-byte opening reversed.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <utility>
+#include <vector>
+
+#include "stream_fixture.h"
+
+namespace twin {
+
+// One run of fields: `count` fields of `width` bytes from `offset`.
+struct Run {
+    std::size_t offset;
+    std::size_t width;
+    std::size_t count;
+};
+using Layout = std::vector<Run>;
+
+inline void reverse(std::vector<std::uint8_t>& b, std::size_t at, const Layout& layout) {
+    for (const Run& run : layout)
+        for (std::size_t k = 0; k < run.count; ++k) {
+            const std::size_t f = at + run.offset + k * run.width;
+            std::reverse(b.begin() + static_cast<std::ptrdiff_t>(f),
+                         b.begin() + static_cast<std::ptrdiff_t>(f + run.width));
+        }
+}
+
+inline std::int32_t le32(const std::vector<std::uint8_t>& b, std::size_t at) { return i32At(b, at); }
+inline std::int16_t le16(const std::vector<std::uint8_t>& b, std::size_t at) { return i16At(b, at); }
+
+const Layout kOpening = {{2, 2, 1}, {4, 4, 1}};
+const Layout kFileHeader = {{2, 2, 1}, {4, 4, 2}, {14, 2, 1}};
+const Layout kSettings = {{2, 2, 2}, {264, 8, 6}, {320, 8, 22}, {1296, 4, 9}, {1696, 2, 8}, {1712, 4, 33}, {1858, 2, 1}};
+// 24-byte table head, older form (layer and line-style tables).
+const Layout kOldTableHead = {{2, 2, 1}, {4, 4, 4}};
+const Layout kLayerEntry = {{256, 4, 4}};
+// The line-style entry: the opening and its lengths, then the fields.
+const Layout kLineStyle = {{2, 2, 1}, {4, 4, 1}, {264, 4, 2}, {272, 8, 1}, {280, 4, 4}};
+const Layout kSimpleHead = {{2, 2, 1}, {4, 4, 3}};
+const Layout kPoint = {{0, 4, 9}, {40, 8, 1}, {48, 4, 4}, {64, 8, 3}};
+const Layout kLine = {{0, 4, 9}, {40, 8, 1}, {48, 4, 4}, {64, 8, 6}, {112, 4, 1}};
+const Layout kCircle = {{0, 4, 9}, {40, 8, 1}, {48, 4, 4}, {64, 8, 6}};
+const Layout kText = {{0, 2, 2}, {4, 4, 10}, {48, 8, 1}, {56, 4, 6}, {80, 8, 13}, {184, 4, 1}, {192, 8, 1},
+                      {200, 4, 2}, {240, 4, 1}, {248, 4, 6}};
+const Layout kVertexList = {{0, 4, 9}, {40, 8, 1}, {48, 4, 8}, {84, 4, 2}};
+const Layout kFill = {{0, 4, 9}, {40, 8, 1}, {48, 4, 8}, {80, 8, 1}, {88, 4, 4}, {104, 8, 1}, {112, 4, 4}, {128, 8, 2}};
+const Layout kSection = {{0, 4, 9}, {40, 8, 1}, {48, 4, 4}, {64, 8, 5}, {104, 4, 1}, {112, 4, 1}, {120, 4, 1}};
+const Layout kDimension = {{2, 2, 1}, {4, 4, 1}, {8, 4, 9}, {48, 8, 1}, {56, 4, 4}, {72, 8, 15}, {192, 4, 2},
+                           {200, 8, 3}, {224, 4, 7}};
+const Layout kBlockRef = {{0, 4, 9}, {40, 4, 2}, {48, 8, 9}, {120, 4, 3}};
+inline Layout blockLayout() {
+    Layout l = {{0, 4, 9}, {96, 8, 4}};
+    for (std::size_t at = 128; at <= 256; at += 8) l.push_back({at, 4, 1});
+    return l;
+}
+
+// The 272-byte text record at `at` with its string block (bytes) and its
+// line block (three int32 per line).
+inline std::size_t twinText(std::vector<std::uint8_t>& b, std::size_t at) {
+    const std::int32_t lines = le32(b, at + 252);
+    const std::int32_t stringBytes = le32(b, at + 256);
+    const std::int32_t lineBytes = le32(b, at + 264);
+    reverse(b, at, kText);
+    reverse(b, at + 272 + static_cast<std::size_t>(stringBytes), {{0, 4, static_cast<std::size_t>(3 * lines)}});
+    return at + 272 + static_cast<std::size_t>(stringBytes) + static_cast<std::size_t>(lineBytes);
+}
+
+inline const Layout* simplePayload(std::int16_t type) {
+    static const Layout block = blockLayout();
+    switch (type) {
+    case 213: return &kPoint;
+    case 214: return &kLine;
+    case 215: case 261: return &kCircle;
+    case 216: return &kText;
+    case 259: case 260: return &kVertexList;
+    case 218: return &kFill;
+    case 219: return &kSection;
+    case 221: return &kBlockRef;
+    case 322: return &block;
+    default: return nullptr;
+    }
+}
+
+inline std::vector<std::uint8_t> bigEndianTwin(std::vector<std::uint8_t> b) {
+    b[12] = 'M';
+    b[13] = 'M';
+    reverse(b, 0, kFileHeader);
+    std::size_t at = 528;
+    while (at + 8 <= b.size()) {
+        const std::int16_t type = le16(b, at + 2);
+        const std::int32_t total = le32(b, at + 4);
+        if (type == 1) {
+            reverse(b, at, kSettings);
+        } else if (type == 111) {
+            const std::int32_t count = le32(b, at + 8);
+            reverse(b, at, kOldTableHead);
+            for (std::int32_t i = 0; i < count; ++i) reverse(b, at + 24 + 280 * static_cast<std::size_t>(i), kLayerEntry);
+        } else if (type == 92) {
+            const std::int32_t count = le32(b, at + 8);
+            reverse(b, at, kOldTableHead);
+            std::size_t s = at + 24;
+            for (std::int32_t i = 0; i < count; ++i) {
+                const std::int32_t dashes = le32(b, s + 288);
+                const std::int32_t sub = le32(b, s + 4);
+                reverse(b, s, kLineStyle);
+                reverse(b, s + 296, {{0, 8, static_cast<std::size_t>(dashes)}});
+                s += static_cast<std::size_t>(sub);
+            }
+        } else if (type == 320) {
+            reverse(b, at, kDimension);
+            twinText(b, at + 256);
+        } else if (const Layout* payload = simplePayload(type)) {
+            reverse(b, at, kSimpleHead);
+            reverse(b, at + 16, *payload);
+        } else {
+            reverse(b, at, kOpening);
+        }
+        at += static_cast<std::size_t>(total);
+    }
+    return b;
+}
+
+}  // namespace twin

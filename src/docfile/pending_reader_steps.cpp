@@ -2,6 +2,3 @@
 
 // Placeholder until the post-load conversion of older files exists.
 void fixupLegacyStyles() {}
-
-// Placeholder until the elevation shift of the items exists.
-void shiftDocumentElevations(double) {}

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "database/document_record.h"
+#include "database/elevation_shift.h"
 #include "docfile/pending_reader_steps.h"
 #include "docfile/record_stream.h"
 #include "platform/alerts.h"
@@ -279,7 +280,8 @@ bool readDocument(std::int32_t file, Handle recordBuffer, std::int32_t streamLen
     }
     mergeLoadedLayers();
     fixupLegacyStyles();
-    shiftDocumentElevations(-state.elevationOffset);
+    // The items only (mode 2): the terrain model is read with its own heights.
+    shiftElevations(-state.elevationOffset, 2);
     return true;
 }
 

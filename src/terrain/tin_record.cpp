@@ -572,18 +572,21 @@ double TinRecord::heightAt(double x, double y) {
     const DirectedEdge e = walk(Point2D{x, y}, queryEdge_ != kNoEdge ? queryEdge_ : startEdge);
     if (e == kNoEdge) return 0.0;
     queryEdge_ = e;
-    const DirectedEdge sides[3] = {oprev(sym(e)), onext(e), e};  // opposite P0, P1, P2
-    const int32_t corners[3] = {origin(e), dest(e), dest(onext(e))};
+    // The triangle is evaluated from its lowest-numbered corner, each side
+    // directed from its lower-numbered end, so that a point's height does not
+    // depend on the edge the walk ended on.
+    int32_t corners[3] = {origin(e), dest(e), dest(onext(e))};
+    std::rotate(corners, std::min_element(corners, corners + 3), corners + 3);
     ProfileVertex pv[3];
     EdgeHeightCurve curves[3];
     ProfileEdge pe[3];
+    for (int i = 0; i < 3; ++i) pv[i] = profileVertex(vertices.at(corners[i]));
     for (int i = 0; i < 3; ++i) {
-        pv[i] = profileVertex(vertices.at(corners[i]));
-        const int32_t r = record(sides[i]);
-        curves[i] = edgeProfile(r);
-        const TinVertex& s = vertices.at(edges.at(r).origin[0]);
-        const TinVertex& t = vertices.at(edges.at(r).origin[1]);
-        pe[i] = ProfileEdge{&curves[i], Point3D{s.x, s.y, s.z}, Point3D{t.x, t.y, t.z}};
+        const int32_t a = corners[(i + 1) % 3], b = corners[(i + 2) % 3];
+        const ProfileVertex& s = a < b ? pv[(i + 1) % 3] : pv[(i + 2) % 3];
+        const ProfileVertex& t = a < b ? pv[(i + 2) % 3] : pv[(i + 1) % 3];
+        curves[i].setup(s, t);
+        pe[i] = ProfileEdge{&curves[i], s.point, t.point};
     }
     lastX = x;
     lastY = y;

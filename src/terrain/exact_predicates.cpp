@@ -11,12 +11,7 @@ namespace {
 
 constexpr double kEpsilon = 1.1102230246251565e-16;  // 2^-53
 constexpr double kSplitter = 134217729.0;            // 2^27 + 1
-constexpr double kOrientBound = (3.0 + 16.0 * kEpsilon) * kEpsilon;
 constexpr double kInCircleBound = (10.0 + 96.0 * kEpsilon) * kEpsilon;
-
-inline Orientation orientationOf(double det) {
-    return det > 0.0 ? Orientation::CounterClockwise : (det < 0.0 ? Orientation::Clockwise : Orientation::Collinear);
-}
 
 inline void twoSum(double a, double b, double& x, double& y) {
     x = a + b;
@@ -196,21 +191,7 @@ int exactInCircleSign(double ax, double ay, double bx, double by, double cx, dou
 
 }  // namespace
 
-Orientation orient2d(double ax, double ay, double bx, double by, double cx, double cy) {
-    const double left = (ax - cx) * (by - cy);
-    const double right = (ay - cy) * (bx - cx);
-    const double det = left - right;
-    double detsum;
-    if (left > 0.0) {
-        if (right <= 0.0) return orientationOf(det);
-        detsum = left + right;
-    } else if (left < 0.0) {
-        if (right >= 0.0) return orientationOf(det);
-        detsum = -left - right;
-    } else {
-        return orientationOf(det);
-    }
-    if (std::fabs(det) >= kOrientBound * detsum) return orientationOf(det);
+Orientation orient2dExact(double ax, double ay, double bx, double by, double cx, double cy) {
     return static_cast<Orientation>(exactOrientSign(ax, ay, bx, by, cx, cy));
 }
 
@@ -235,7 +216,7 @@ int inCircleSign(double ax, double ay, double bx, double by, double cx, double c
     return exactInCircleSign(ax, ay, bx, by, cx, cy, dx, dy);
 }
 
-bool inCirclePerturbed(const Point2D& a, const Point2D& b, const Point2D& c, const Point2D& d) {
+bool inCirclePerturbedExact(const Point2D& a, const Point2D& b, const Point2D& c, const Point2D& d) {
     const int s = inCircleSign(a.x, a.y, b.x, b.y, c.x, c.y, d.x, d.y);
     if (s != 0) return s > 0;
     // Cocircular: perturb the points symbolically in (x, y) order, the

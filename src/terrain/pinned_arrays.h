@@ -20,6 +20,13 @@ public:
     using Base::_segmShift;
     using Base::_segmSize;
 
+    // As DSegDynArray::setLimit, but a refusal while the table or a segment
+    // is locked leaves the count too, so the pinned elements stay in use.
+    bool setLimit(int32_t limit, int32_t step = -1, int32_t segmentSize = -1) override {
+        if (this->anyLocked(0)) return false;
+        return Base::setLimit(limit, step, segmentSize);
+    }
+
     // Storage present, table lock not negative, limit and segment size above 0.
     bool isValid() const { return _data.data && _data.lockCount >= 0 && _limit > 0 && _segmSize > 0; }
 

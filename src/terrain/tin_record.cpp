@@ -178,29 +178,6 @@ void TinRecord::centreFrameOn(double x, double y) {
 
 // ---------------------------------------------------------------- quad-edge primitives
 
-DirectedEdge TinRecord::makeEdge() {
-    int32_t r = spareEdge;
-    if (r >= 0) {
-        spareEdge = -1;
-    } else {
-        r = edges._count++;
-    }
-    TinEdgeRecord& rec = edges.at(r);
-    const DirectedEdge e = r << 2;
-    rec.next[0] = e;
-    rec.next[1] = e + 3;
-    rec.next[2] = e + 2;
-    rec.next[3] = e + 1;
-    return e;
-}
-
-void TinRecord::splice(DirectedEdge a, DirectedEdge b) {
-    const DirectedEdge alpha = rot(onext(a));
-    const DirectedEdge beta = rot(onext(b));
-    std::swap(nextOf(a), nextOf(b));
-    std::swap(nextOf(alpha), nextOf(beta));
-}
-
 DirectedEdge TinRecord::connect(DirectedEdge a, DirectedEdge b) {
     const DirectedEdge e = makeEdge();
     setOrigin(e, dest(a));
@@ -227,35 +204,45 @@ void TinRecord::swapEdge(DirectedEdge e) {
     setOrigin(sym(e), dest(b));
 }
 
-bool TinRecord::rightOf(int32_t v, DirectedEdge e) const {
-    const Point2D p = planOf(v), o = planOf(origin(e)), d = planOf(dest(e));
-    return orient2d(o.x, o.y, d.x, d.y, p.x, p.y) == Orientation::Clockwise;
-}
-
 // ---------------------------------------------------------------- location
 
 // Visibility walk: cross an edge that has p strictly on its far side until
 // none is left. In a Delaunay triangulation this never cycles; the step
 // bound only guards against a damaged network.
-DirectedEdge TinRecord::walk(const Point2D& p, DirectedEdge e) const {
+DirectedEdge TinRecord::walk(const Point2D& p, DirectedEdge e, DirectedEdge* onSide) const {
     if (e < 0 || record(e) >= edges._count) e = 0;
-    auto pointRightOf = [&](DirectedEdge f) {
-        const TinVertex& o = vertices.at(origin(f));
-        const TinVertex& d = vertices.at(dest(f));
-        return orient2d(o.x, o.y, d.x, d.y, p.x, p.y) == Orientation::Clockwise;
+    auto side = [&](DirectedEdge f) {
+        const TinEdgeRecord& r = edges.at(f >> 2);
+        const TinVertex& o = vertices.at(r.origin[(f & 3) >> 1]);
+        const TinVertex& d = vertices.at(r.origin[((f ^ 2) & 3) >> 1]);
+        return orient2d(o.x, o.y, d.x, d.y, p.x, p.y);
     };
-    if (pointRightOf(e)) e = sym(e);
+    Orientation oe = side(e);
+    if (oe == Orientation::Clockwise) {
+        e = sym(e);
+        oe = Orientation::CounterClockwise;
+    }
     const int64_t bound = 2 * static_cast<int64_t>(edges._count) + 64;
     for (int64_t step = 0; step < bound; ++step) {
         const DirectedEdge f = lnext(e);
-        if (pointRightOf(f)) {
+        const Orientation of = side(f);
+        if (of == Orientation::Clockwise) {
             e = sym(f);
+            oe = Orientation::CounterClockwise;
             continue;
         }
         const DirectedEdge g = lnext(f);
-        if (pointRightOf(g)) {
+        const Orientation og = side(g);
+        if (og == Orientation::Clockwise) {
             e = sym(g);
+            oe = Orientation::CounterClockwise;
             continue;
+        }
+        if (onSide) {
+            *onSide = oe == Orientation::Collinear   ? e
+                      : of == Orientation::Collinear ? f
+                      : og == Orientation::Collinear ? g
+                                                     : kNoEdge;
         }
         return e;
     }
@@ -322,29 +309,25 @@ bool TinRecord::roomForOnePoint() {
 
 TinRecord::Placement TinRecord::place(int32_t w, int32_t* nearVertex) {
     const Point2D p = planOf(w);
-    const DirectedEdge e = walk(p, startEdge);
+    DirectedEdge onSide = kNoEdge;
+    const DirectedEdge e = walk(p, startEdge, &onSide);
     if (e == kNoEdge) return Placement::Unlocatable;
     const int32_t near = nearestVertexWithin(p, e);
     if (near >= 0) {
         *nearVertex = near;
         return Placement::NearVertex;
     }
-    splitFace(e, w);
+    splitFace(e, onSide, w);
     return Placement::Inserted;
 }
 
-// Joins w to the corners of the face left of e (or, when w lies on one of
-// its sides, of the two faces of that side) and swaps edges until every
+// Joins w to the corners of the face left of e (or, when w lies on its side
+// onSide, to the corners of the two faces of that side) and swaps edges until every
 // triangle is Delaunay again.
-void TinRecord::splitFace(DirectedEdge e, int32_t w) {
-    const Point2D p = planOf(w);
-    for (DirectedEdge s = e, k = 0; k < 3; ++k, s = lnext(s)) {
-        const Point2D o = planOf(origin(s)), d = planOf(dest(s));
-        if (orient2d(o.x, o.y, d.x, d.y, p.x, p.y) == Orientation::Collinear) {
-            e = oprev(s);
-            deleteEdge(onext(e));
-            break;
-        }
+void TinRecord::splitFace(DirectedEdge e, DirectedEdge onSide, int32_t w) {
+    if (onSide != kNoEdge) {
+        e = oprev(onSide);
+        deleteEdge(onext(e));
     }
     DirectedEdge base = makeEdge();
     setOrigin(base, origin(e));
@@ -363,8 +346,10 @@ void TinRecord::restoreDelaunay(DirectedEdge e, DirectedEdge spoke, int32_t w) {
     const Point2D p = planOf(w);
     const int64_t bound = 4 * static_cast<int64_t>(edges._count) + 64;
     for (int64_t step = 0; step < bound; ++step) {
-        const DirectedEdge t = oprev(e);
-        if (rightOf(dest(t), e) && inCirclePerturbed(planOf(origin(e)), planOf(dest(t)), planOf(dest(e)), p)) {
+        // Every face but the outer one is a triangle, so only a side of the
+        // frame has no triangle beyond it.
+        const int32_t o = origin(e), d = dest(e);
+        if ((o >= 3 || d >= 3) && inCirclePerturbed(planOf(o), planOf(dest(oprev(e))), planOf(d), p)) {
             swapEdge(e);
             e = oprev(e);
         } else if (onext(e) == spoke) {
@@ -460,10 +445,17 @@ BulkInsertResult TinRecord::insertSites(const TinVertex* points, int32_t n, int3
     // edge records bound how many can enter.
     const int32_t first = vertices._count;
     const int64_t room = (static_cast<int64_t>(kMaxEdgeRecords) - edges._count) / 3;
+    std::vector<char> candidate(n);
+    int64_t wanted = 0;
+    for (int32_t i = 0; i < n && wanted < room; ++i) {
+        candidate[i] = acceptable(points[i].x, points[i].y) ? 1 : 0;
+        wanted += candidate[i];
+    }
+    if (!vertices.reserveFor(static_cast<int32_t>(std::min<int64_t>(first + wanted, kMaxSegArrayElements))))
+        wanted = 0;
     int32_t m = 0;
-    for (int32_t i = 0; i < n && m < room; ++i) {
-        if (!acceptable(points[i].x, points[i].y)) continue;
-        if (!vertices.reserveFor(first + m + 1)) break;
+    for (int32_t i = 0; i < n && m < wanted; ++i) {
+        if (!candidate[i]) continue;
         vertices.at(first + m) = points[i];
         indices[i] = first + m;
         ++m;

@@ -52,8 +52,11 @@ struct TinEdgeRecord {
     int32_t origin[2] = {-1, -1};    // origin vertex of entries 0 and 2
 };
 
+// New slots of the network's arrays come zero-filled and are written before
+// they are read, so construction does nothing.
 template <>
 struct ElementTraits<TinVertex> : DefaultElementTraits<TinVertex> {
+    static void construct(TinVertex*) {}
     static void release(TinVertex*) {}
     // Plan distance below 1e-6.
     static bool sameKey(const TinVertex& a, const TinVertex& b);
@@ -61,6 +64,7 @@ struct ElementTraits<TinVertex> : DefaultElementTraits<TinVertex> {
 
 template <>
 struct ElementTraits<TinEdgeRecord> : DefaultElementTraits<TinEdgeRecord> {
+    static void construct(TinEdgeRecord*) {}
     static void release(TinEdgeRecord*) {}
     static bool sameKey(const TinEdgeRecord&, const TinEdgeRecord&) { return true; }
 };
@@ -168,19 +172,40 @@ private:
 
     bool acceptable(double x, double y) const;
     void centreFrameOn(double x, double y);
-    DirectedEdge walk(const Point2D& p, DirectedEdge from) const;
+    DirectedEdge walk(const Point2D& p, DirectedEdge from, DirectedEdge* onSide = nullptr) const;
     int32_t nearestVertexWithin(const Point2D& p, DirectedEdge face) const;
     bool roomForOnePoint();
     Placement place(int32_t w, int32_t* nearVertex);
-    void splitFace(DirectedEdge e, int32_t w);
+    void splitFace(DirectedEdge e, DirectedEdge onSide, int32_t w);
     void restoreDelaunay(DirectedEdge e, DirectedEdge spoke, int32_t w);
-    bool rightOf(int32_t v, DirectedEdge e) const;
-    Point2D planOf(int32_t v) const { return Point2D{vertices.at(v).x, vertices.at(v).y}; }
+    Point2D planOf(int32_t v) const {
+        const TinVertex& t = vertices.at(v);
+        return Point2D{t.x, t.y};
+    }
 
-    DirectedEdge makeEdge();
+    // A fresh isolated edge: the spare record, or a new one at the end.
+    DirectedEdge makeEdge() {
+        int32_t r = spareEdge;
+        if (r >= 0)
+            spareEdge = -1;
+        else
+            r = edges._count++;
+        TinEdgeRecord& rec = edges.at(r);
+        const DirectedEdge e = r << 2;
+        rec.next[0] = e;
+        rec.next[1] = e + 3;
+        rec.next[2] = e + 2;
+        rec.next[3] = e + 1;
+        return e;
+    }
     void setOrigin(DirectedEdge e, int32_t v) { edges.at(e >> 2).origin[(e & 3) >> 1] = v; }
     DirectedEdge& nextOf(DirectedEdge e) { return edges.at(e >> 2).next[e & 3]; }
-    void splice(DirectedEdge a, DirectedEdge b);
+    void splice(DirectedEdge a, DirectedEdge b) {
+        const DirectedEdge alpha = rot(onext(a));
+        const DirectedEdge beta = rot(onext(b));
+        std::swap(nextOf(a), nextOf(b));
+        std::swap(nextOf(alpha), nextOf(beta));
+    }
     DirectedEdge connect(DirectedEdge a, DirectedEdge b);
     void deleteEdge(DirectedEdge e);
     void swapEdge(DirectedEdge e);

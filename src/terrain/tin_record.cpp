@@ -95,6 +95,7 @@ void TinRecord::init() {
     const double defaults[6] = {0.0, 0.5, -1.5, -1.0 / 3.0, -2.5, 1.0};
     std::copy(defaults, defaults + 6, weightExponents);
     lastX = lastY = lastZ = 1e101;
+    dropSlots();
 }
 
 void TinRecord::clear() {
@@ -104,6 +105,7 @@ void TinRecord::clear() {
     spareEdge = -1;
     vertices.clearPinned();
     edges.clearPinned();
+    dropSlots();
 }
 
 bool TinRecord::setUp() {
@@ -131,7 +133,10 @@ bool TinRecord::setUp() {
 
 void TinRecord::startTriangle(const TinVertex& a, const TinVertex& b, const TinVertex& c) {
     const TinVertex* corners[3] = {&a, &b, &c};
-    for (const TinVertex* v : corners) vertices.at(vertices._count++) = *v;
+    for (const TinVertex* v : corners) {
+        vertices.at(vertices._count) = *v;
+        addSlot(vertices._count++);
+    }
     const DirectedEdge ea = makeEdge();
     setOrigin(ea, 0);
     setOrigin(sym(ea), 1);
@@ -172,6 +177,7 @@ void TinRecord::centreFrameOn(double x, double y) {
     for (int32_t i = 0; i < 3; ++i) {
         vertices.at(i).x += x;
         vertices.at(i).y += y;
+        slotPlan_[i] = Point2D{vertices.at(i).x, vertices.at(i).y};
     }
     updateFrameTest();
 }
@@ -180,8 +186,8 @@ void TinRecord::centreFrameOn(double x, double y) {
 
 DirectedEdge TinRecord::connect(DirectedEdge a, DirectedEdge b) {
     const DirectedEdge e = makeEdge();
-    setOrigin(e, dest(a));
-    setOrigin(sym(e), origin(b));
+    setOrigin(e, destSlot(a));
+    setOrigin(sym(e), originSlot(b));
     splice(e, lnext(a));
     splice(sym(e), b);
     return e;
@@ -200,8 +206,8 @@ void TinRecord::swapEdge(DirectedEdge e) {
     splice(sym(e), b);
     splice(e, lnext(a));
     splice(sym(e), lnext(b));
-    setOrigin(e, dest(a));
-    setOrigin(sym(e), dest(b));
+    setOrigin(e, destSlot(a));
+    setOrigin(sym(e), destSlot(b));
 }
 
 // ---------------------------------------------------------------- location
@@ -213,8 +219,8 @@ DirectedEdge TinRecord::walk(const Point2D& p, DirectedEdge e, DirectedEdge* onS
     if (e < 0 || record(e) >= edges._count) e = 0;
     auto side = [&](DirectedEdge f) {
         const TinEdgeRecord& r = edges.at(f >> 2);
-        const TinVertex& o = vertices.at(r.origin[(f & 3) >> 1]);
-        const TinVertex& d = vertices.at(r.origin[((f ^ 2) & 3) >> 1]);
+        const Point2D& o = slotPlan_[r.origin[(f & 3) >> 1]];
+        const Point2D& d = slotPlan_[r.origin[((f ^ 2) & 3) >> 1]];
         return orient2d(o.x, o.y, d.x, d.y, p.x, p.y);
     };
     Orientation oe = side(e);
@@ -254,38 +260,38 @@ DirectedEdge TinRecord::locate(const Point2D& p) const {
     return walk(p, startEdge);
 }
 
-// A vertex within 1e-6 of p, which lies in the closed left face of the edge;
-// -1 when none. The nearest corner decides unless p lies close to a side of
+// The slot of a vertex within 1e-6 of p, which lies in the closed left face
+// of the edge; -1 when none. The nearest corner decides unless p lies close to a side of
 // the face: then a greedy walk over the Delaunay neighbours, which always
 // ends at the vertex nearest to p, looks beyond the face.
 int32_t TinRecord::nearestVertexWithin(const Point2D& p, DirectedEdge face) const {
     const DirectedEdge sides[3] = {face, lnext(face), lnext(lnext(face))};
     auto dist2 = [&](int32_t v) {
-        const double dx = vertices.at(v).x - p.x, dy = vertices.at(v).y - p.y;
+        const double dx = slotPlan_[v].x - p.x, dy = slotPlan_[v].y - p.y;
         return dx * dx + dy * dy;
     };
     DirectedEdge out = sides[0];
-    double best = dist2(origin(out));
+    double best = dist2(originSlot(out));
     bool nearSide = false;
     for (DirectedEdge s : sides) {
-        const double d = dist2(origin(s));
+        const double d = dist2(originSlot(s));
         if (d < best) {
             best = d;
             out = s;
         }
-        const TinVertex& a = vertices.at(origin(s));
-        const TinVertex& b = vertices.at(dest(s));
+        const Point2D& a = slotPlan_[originSlot(s)];
+        const Point2D& b = slotPlan_[destSlot(s)];
         const double ex = b.x - a.x, ey = b.y - a.y;
         const double cross = ex * (p.y - a.y) - ey * (p.x - a.x);
         if (cross * cross < 4.0 * kCoincide * kCoincide * (ex * ex + ey * ey)) nearSide = true;
     }
     if (nearSide) {
-        for (int32_t guard = 0; guard < vertices._count; ++guard) {
+        for (size_t guard = 0; guard < slotPlan_.size(); ++guard) {
             DirectedEdge better = kNoEdge;
             DirectedEdge s = out;
             int32_t spokes = 0;
             do {
-                const double d = dist2(dest(s));
+                const double d = dist2(destSlot(s));
                 if (d < best) {
                     best = d;
                     better = s;
@@ -296,8 +302,8 @@ int32_t TinRecord::nearestVertexWithin(const Point2D& p, DirectedEdge face) cons
             out = sym(better);
         }
     }
-    const TinVertex& v = vertices.at(origin(out));
-    return closeInPlan(v.x, v.y, p.x, p.y) ? origin(out) : -1;
+    const Point2D& v = slotPlan_[originSlot(out)];
+    return closeInPlan(v.x, v.y, p.x, p.y) ? originSlot(out) : -1;
 }
 
 // ---------------------------------------------------------------- insertion
@@ -307,49 +313,49 @@ bool TinRecord::roomForOnePoint() {
     return edges.reserveFor(edges._count + 4);
 }
 
-TinRecord::Placement TinRecord::place(int32_t w, int32_t* nearVertex) {
-    const Point2D p = planOf(w);
+TinRecord::Placement TinRecord::place(int32_t slot, int32_t* nearVertex) {
+    const Point2D p = planOf(slot);
     DirectedEdge onSide = kNoEdge;
     const DirectedEdge e = walk(p, startEdge, &onSide);
     if (e == kNoEdge) return Placement::Unlocatable;
     const int32_t near = nearestVertexWithin(p, e);
     if (near >= 0) {
-        *nearVertex = near;
+        *nearVertex = slotVertex_[near];
         return Placement::NearVertex;
     }
-    splitFace(e, onSide, w);
+    splitFace(e, onSide, slot);
     return Placement::Inserted;
 }
 
 // Joins w to the corners of the face left of e (or, when w lies on its side
 // onSide, to the corners of the two faces of that side) and swaps edges until every
 // triangle is Delaunay again.
-void TinRecord::splitFace(DirectedEdge e, DirectedEdge onSide, int32_t w) {
+void TinRecord::splitFace(DirectedEdge e, DirectedEdge onSide, int32_t slot) {
     if (onSide != kNoEdge) {
         e = oprev(onSide);
         deleteEdge(onext(e));
     }
     DirectedEdge base = makeEdge();
-    setOrigin(base, origin(e));
-    setOrigin(sym(base), w);
+    setOrigin(base, originSlot(e));
+    setOrigin(sym(base), slot);
     splice(base, e);
     const DirectedEdge spoke = base;
     do {
         base = connect(e, sym(base));
         e = oprev(base);
     } while (lnext(e) != spoke);
-    restoreDelaunay(e, spoke, w);
+    restoreDelaunay(e, spoke, slot);
     startEdge = spoke;
 }
 
-void TinRecord::restoreDelaunay(DirectedEdge e, DirectedEdge spoke, int32_t w) {
-    const Point2D p = planOf(w);
+void TinRecord::restoreDelaunay(DirectedEdge e, DirectedEdge spoke, int32_t slot) {
+    const Point2D p = planOf(slot);
     const int64_t bound = 4 * static_cast<int64_t>(edges._count) + 64;
     for (int64_t step = 0; step < bound; ++step) {
         // Every face but the outer one is a triangle, so only a side of the
         // frame has no triangle beyond it.
-        const int32_t o = origin(e), d = dest(e);
-        if ((o >= 3 || d >= 3) && inCirclePerturbed(planOf(o), planOf(dest(oprev(e))), planOf(d), p)) {
+        const int32_t o = originSlot(e), d = destSlot(e);
+        if ((o >= 3 || d >= 3) && inCirclePerturbed(planOf(o), planOf(destSlot(oprev(e))), planOf(d), p)) {
             swapEdge(e);
             e = oprev(e);
         } else if (onext(e) == spoke) {
@@ -372,28 +378,30 @@ int32_t TinRecord::insertSite(const TinVertex& v) {
     const int32_t w = vertices._count++;
     vertices.at(w) = v;
     int32_t near = -1;
-    if (place(w, &near) != Placement::Inserted) {
+    if (place(addSlot(w), &near) != Placement::Inserted) {
         --vertices._count;
+        slotPlan_.pop_back();
+        slotVertex_.pop_back();
         return -1;
     }
     lastX = lastY = lastZ = 1e101;
     return w;
 }
 
-// Inserts the vertices of the order in turn, each walk starting at the
-// vertex inserted before; the refused ones are listed with the vertex that
+// Inserts the slots of the order in turn, each walk starting at the vertex
+// inserted before; the refused vertices are listed with the vertex that
 // refused them (-1 when none).
 void TinRecord::insertBatch(const int32_t* order, int32_t n, std::vector<std::pair<int32_t, int32_t>>& refused,
                             const InsertProgress& progress, int64_t total, bool& cancelled) {
     for (int32_t k = 0; k < n; ++k) {
         if (progress && k % kProgressInterval == 0 && !progress(k, total)) {
             cancelled = true;
-            for (int32_t r = k; r < n; ++r) refused.emplace_back(order[r], -1);
+            for (int32_t r = k; r < n; ++r) refused.emplace_back(slotVertex_[order[r]], -1);
             return;
         }
         int32_t near = -1;
         if (!roomForOnePoint() || place(order[k], &near) != Placement::Inserted)
-            refused.emplace_back(order[k], near);
+            refused.emplace_back(slotVertex_[order[k]], near);
     }
 }
 
@@ -426,6 +434,14 @@ std::vector<int32_t> spatialOrder(const TinVertexArray& vertices, int32_t first,
 }
 
 }  // namespace
+
+// Gives the vertices of the order slots in that order; the order then holds
+// the slots.
+void TinRecord::toSlots(std::vector<int32_t>& order) {
+    slotPlan_.reserve(slotPlan_.size() + order.size());
+    slotVertex_.reserve(slotVertex_.size() + order.size());
+    for (int32_t& v : order) v = addSlot(v);
+}
 
 BulkInsertResult TinRecord::insertSites(const TinVertex* points, int32_t n, int32_t* indices,
                                         const InsertProgress& progress) {
@@ -462,6 +478,7 @@ BulkInsertResult TinRecord::insertSites(const TinVertex* points, int32_t n, int3
     }
     vertices._count = first + m;
     std::vector<int32_t> order = spatialOrder(vertices, first, m);
+    toSlots(order);
     std::vector<std::pair<int32_t, int32_t>> refused;
     bool cancelled = false;
     insertBatch(order.data(), m, refused, progress, m, cancelled);
@@ -519,10 +536,12 @@ bool TinRecord::rebuildWith(int32_t first, std::vector<char>& keep, std::vector<
     bool cancelled = false;
     std::vector<int32_t> earlier(first - 3);
     for (int32_t i = 3; i < first; ++i) earlier[i - 3] = i;
+    toSlots(earlier);
     insertBatch(earlier.data(), first - 3, refused, {}, 0, cancelled);
     order.clear();
     for (int32_t k : spatialOrder(vertices, first, m))
         if (keep[k - first]) order.push_back(k);
+    toSlots(order);
     insertBatch(order.data(), static_cast<int32_t>(order.size()), refused, {}, 0, cancelled);
     for (const auto& r : refused) keep[r.first - first] = 0;
     return true;
@@ -544,9 +563,8 @@ void TinRecord::compactFrom(int32_t first, const std::vector<char>& keep, int32_
         newIndex[k] = j++;
     }
     vertices._count = j;
-    for (int32_t r = 0; r < edges._count; ++r)
-        for (int32_t& o : edges.at(r).origin)
-            if (o >= first) o = newIndex[o - first];
+    for (int32_t& v : slotVertex_)
+        if (v >= first) v = newIndex[v - first];
 }
 
 // ---------------------------------------------------------------- queries
@@ -554,7 +572,8 @@ void TinRecord::compactFrom(int32_t first, const std::vector<char>& keep, int32_
 EdgeHeightCurve TinRecord::edgeProfile(int32_t r) const {
     EdgeHeightCurve c;
     const TinEdgeRecord& rec = edges.at(r);
-    c.setup(profileVertex(vertices.at(rec.origin[0])), profileVertex(vertices.at(rec.origin[1])));
+    c.setup(profileVertex(vertices.at(slotVertex_[rec.origin[0]])),
+            profileVertex(vertices.at(slotVertex_[rec.origin[1]])));
     return c;
 }
 
@@ -614,6 +633,10 @@ void TinRecord::translate(double dx, double dy) {
     for (int32_t i = 0; i < vertices._count; ++i) {
         vertices.at(i).x += dx;
         vertices.at(i).y += dy;
+    }
+    for (Point2D& q : slotPlan_) {
+        q.x += dx;
+        q.y += dy;
     }
     centreX += dx;
 }

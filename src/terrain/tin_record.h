@@ -16,8 +16,12 @@
 // A directed edge is a 32-bit id: edge record (id >> 2), rotation number
 // (id & 3). Entries 0 and 2 are the two directions of an edge, 1 and 3 its
 // duals. Records hold the next pointer (Onext) of each entry as an id and the
-// origin of entries 0 and 2 as a vertex index, so growth of the pinned arrays
-// never invalidates them and a record is 24 bytes.
+// origin of entries 0 and 2 as a slot, so growth of the pinned arrays never
+// invalidates them and a record is 24 bytes. Slots are the network's own
+// numbering of its vertices, in the order they were inserted (spatially
+// sorted in a bulk insertion): each slot keeps the plan position and the
+// vertex index, so the walks and the predicates read compact memory in
+// spatial order while the vertex array keeps the input order.
 
 #include <cstdint>
 #include <functional>
@@ -158,11 +162,26 @@ public:
     DirectedEdge dprev(DirectedEdge e) const { return invRot(onext(invRot(e))); }
     DirectedEdge lnext(DirectedEdge e) const { return rot(onext(invRot(e))); }
     DirectedEdge lprev(DirectedEdge e) const { return sym(onext(e)); }
-    int32_t origin(DirectedEdge e) const { return edges.at(e >> 2).origin[(e & 3) >> 1]; }
+    // Vertex index of the origin (destination) of a primal edge.
+    int32_t origin(DirectedEdge e) const { return slotVertex_[originSlot(e)]; }
     int32_t dest(DirectedEdge e) const { return origin(sym(e)); }
 
 private:
     mutable DirectedEdge queryEdge_ = kNoEdge;  // the previous query's triangle
+    std::vector<Point2D> slotPlan_;    // plan position of each slot
+    std::vector<int32_t> slotVertex_;  // vertex index of each slot (-1: unused)
+
+    int32_t originSlot(DirectedEdge e) const { return edges.at(e >> 2).origin[(e & 3) >> 1]; }
+    int32_t destSlot(DirectedEdge e) const { return originSlot(sym(e)); }
+    int32_t addSlot(int32_t vertex) {
+        slotPlan_.push_back(Point2D{vertices.at(vertex).x, vertices.at(vertex).y});
+        slotVertex_.push_back(vertex);
+        return static_cast<int32_t>(slotVertex_.size()) - 1;
+    }
+    void dropSlots() {
+        std::vector<Point2D>().swap(slotPlan_);
+        std::vector<int32_t>().swap(slotVertex_);
+    }
 
     struct Located {
         DirectedEdge edge = kNoEdge;  // p in the closed left face
@@ -178,10 +197,7 @@ private:
     Placement place(int32_t w, int32_t* nearVertex);
     void splitFace(DirectedEdge e, DirectedEdge onSide, int32_t w);
     void restoreDelaunay(DirectedEdge e, DirectedEdge spoke, int32_t w);
-    Point2D planOf(int32_t v) const {
-        const TinVertex& t = vertices.at(v);
-        return Point2D{t.x, t.y};
-    }
+    const Point2D& planOf(int32_t slot) const { return slotPlan_[slot]; }
 
     // A fresh isolated edge: the spare record, or a new one at the end.
     DirectedEdge makeEdge() {
@@ -212,6 +228,7 @@ private:
     void startTriangle(const TinVertex& a, const TinVertex& b, const TinVertex& c);
     void insertBatch(const int32_t* order, int32_t n, std::vector<std::pair<int32_t, int32_t>>& refused,
                      const InsertProgress& progress, int64_t total, bool& cancelled);
+    void toSlots(std::vector<int32_t>& order);
     void compactFrom(int32_t first, const std::vector<char>& keep, int32_t* newIndex);
     bool rebuildWith(int32_t first, std::vector<char>& keep, std::vector<int32_t>& order);
 };

@@ -169,8 +169,16 @@ bool TinRecord::insideFrame(double x, double y) const {
 }
 
 bool TinRecord::acceptable(double x, double y) const {
-    return std::isfinite(x) && std::isfinite(y) && std::fabs(x) <= kCoordinateLimit &&
-           std::fabs(y) <= kCoordinateLimit && insideFrame(x, y);
+    if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > kCoordinateLimit ||
+        std::fabs(y) > kCoordinateLimit || vertices._count < 3)
+        return false;
+    // Well inside the frame's inscribed circle (radius 5e7 about its centre)
+    // no exact test is needed.
+    const double cx = (vertices.at(0).x + vertices.at(1).x) * 0.5;
+    const double cy = vertices.at(0).y + 5e7;
+    const double dx = x - cx, dy = y - cy;
+    if (dx * dx + dy * dy < 0.81 * 5e7 * 5e7) return true;
+    return insideFrame(x, y);
 }
 
 void TinRecord::centreFrameOn(double x, double y) {
@@ -217,37 +225,37 @@ void TinRecord::swapEdge(DirectedEdge e) {
 // bound only guards against a damaged network.
 DirectedEdge TinRecord::walk(const Point2D& p, DirectedEdge e, DirectedEdge* onSide) const {
     if (e < 0 || record(e) >= edges._count) e = 0;
-    auto side = [&](DirectedEdge f) {
-        const TinEdgeRecord& r = edges.at(f >> 2);
-        const Point2D& o = slotPlan_[r.origin[(f & 3) >> 1]];
-        const Point2D& d = slotPlan_[r.origin[((f ^ 2) & 3) >> 1]];
-        return orient2d(o.x, o.y, d.x, d.y, p.x, p.y);
-    };
-    Orientation oe = side(e);
+    // The corners a, b of the current edge and c of its left face are kept,
+    // so each step reads one new corner.
+    Point2D a = planOf(originSlot(e)), b = planOf(destSlot(e));
+    Orientation oe = orient2d(a.x, a.y, b.x, b.y, p.x, p.y);
     if (oe == Orientation::Clockwise) {
         e = sym(e);
+        std::swap(a, b);
         oe = Orientation::CounterClockwise;
     }
     const int64_t bound = 2 * static_cast<int64_t>(edges._count) + 64;
     for (int64_t step = 0; step < bound; ++step) {
-        const DirectedEdge f = lnext(e);
-        const Orientation of = side(f);
+        const DirectedEdge f = lnext(e);  // from b to c
+        const Point2D c = planOf(destSlot(f));
+        const Orientation of = orient2d(b.x, b.y, c.x, c.y, p.x, p.y);
         if (of == Orientation::Clockwise) {
             e = sym(f);
+            a = c;
             oe = Orientation::CounterClockwise;
             continue;
         }
-        const DirectedEdge g = lnext(f);
-        const Orientation og = side(g);
+        const Orientation og = orient2d(c.x, c.y, a.x, a.y, p.x, p.y);
         if (og == Orientation::Clockwise) {
-            e = sym(g);
+            e = sym(lnext(f));
+            b = c;
             oe = Orientation::CounterClockwise;
             continue;
         }
         if (onSide) {
             *onSide = oe == Orientation::Collinear   ? e
                       : of == Orientation::Collinear ? f
-                      : og == Orientation::Collinear ? g
+                      : og == Orientation::Collinear ? lnext(f)
                                                      : kNoEdge;
         }
         return e;

@@ -53,6 +53,21 @@ public:
     int32_t freeHead = -1;  // first record of the free list, -1 when empty
 
     Record& recordAt(int32_t i) { return this->at(i); }
+
+    // Raises (lowers) the lock count of the segment table and of the segment
+    // holding record i while a caller works through the record's address;
+    // null (nothing locked) for an index outside the store.
+    Record* lockAt(int32_t i) {
+        if (i < 0 || i >= this->_limit || !this->_data.data) return nullptr;
+        ++this->_data.lockCount;
+        ++this->segments()[i >> this->_segmShift].lockCount;
+        return &this->at(i);
+    }
+    void unlockAt(int32_t i) {
+        if (i < 0 || i >= this->_limit || !this->_data.data) return;
+        --this->_data.lockCount;
+        --this->segments()[i >> this->_segmShift].lockCount;
+    }
     void setNext(int32_t i, int32_t next) { this->at(i).next = next; }
 
     // Index of a record holding a copy of the value with the given next

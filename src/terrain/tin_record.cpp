@@ -16,7 +16,7 @@ constexpr double kCoordinateLimit = 1e9;  // accepted plan coordinates
 constexpr double kCacheTolerance = 1e-8;
 constexpr double kFrameHalfWidth = 1.7320508075688772 * 5e7;  // sqrt(3) * 5e7
 constexpr int32_t kProgressInterval = 4096;
-constexpr int kHilbertBits = 21;  // per axis; 22 bits remain for the point's rank
+constexpr int kHilbertBits = 16;  // per axis; the low 32 bits of a key hold the point's rank
 
 bool closeInPlan(double ax, double ay, double bx, double by) {
     const double dx = ax - bx, dy = ay - by;
@@ -38,7 +38,7 @@ ProfileVertex profileVertex(const TinVertex& v) {
     return p;
 }
 
-// Position of (x, y) on a Hilbert curve over a 2^21 x 2^21 grid.
+// Position of (x, y) on a Hilbert curve over a 2^16 x 2^16 grid.
 uint64_t hilbertIndex(uint32_t x, uint32_t y) {
     uint64_t d = 0;
     const uint32_t n = 1u << kHilbertBits;
@@ -415,6 +415,20 @@ void TinRecord::insertBatch(const int32_t* order, int32_t n, std::vector<std::pa
 
 namespace {
 
+// Sorts keys (curve position << 32 | rank) by their curve position, four
+// byte-wide passes of a stable radix sort: equal positions stay in rank
+// order, so the result is that of sorting the whole keys.
+void sortByCurvePosition(std::vector<uint64_t>& keys) {
+    std::vector<uint64_t> buffer(keys.size());
+    for (int shift = 32; shift < 64; shift += 8) {
+        size_t start[257] = {};
+        for (uint64_t k : keys) ++start[((k >> shift) & 0xff) + 1];
+        for (int b = 0; b < 256; ++b) start[b + 1] += start[b];
+        for (uint64_t k : keys) buffer[start[(k >> shift) & 0xff]++] = k;
+        keys.swap(buffer);
+    }
+}
+
 // The vertex indices first..first+n-1 in Hilbert order of their plan positions.
 std::vector<int32_t> spatialOrder(const TinVertexArray& vertices, int32_t first, int32_t n) {
     double lox = 1e101, loy = 1e101, hix = -1e101, hiy = -1e101;
@@ -434,7 +448,7 @@ std::vector<int32_t> spatialOrder(const TinVertexArray& vertices, int32_t first,
         const auto iy = static_cast<uint32_t>((v.y - loy) * scale);
         keys[k] = (hilbertIndex(ix, iy) << (64 - 2 * kHilbertBits)) | static_cast<uint64_t>(k);
     }
-    std::sort(keys.begin(), keys.end());
+    sortByCurvePosition(keys);
     std::vector<int32_t> order(n);
     const uint64_t rankMask = (uint64_t{1} << (64 - 2 * kHilbertBits)) - 1;
     for (int32_t k = 0; k < n; ++k) order[k] = first + static_cast<int32_t>(keys[k] & rankMask);

@@ -10,6 +10,7 @@
 #include "terrain/constraint_stores.h"
 #include "terrain/direction_angle.h"
 #include "terrain/point_grid_index.h"
+#include "terrain/sorted_double_list.h"
 
 namespace {
 
@@ -52,6 +53,12 @@ TEST(ConstraintStoresTest, GrowthKeepsRecordsPinnedInPlace) {
     EXPECT_EQ(set.chains.recordAt(first).point.x, 1.0);
     for (int32_t k = 0; k < 2; ++k) EXPECT_EQ(set.chains.segment(k)->lockCount, 1);
     EXPECT_EQ(set.chains._data.lockCount, 2);
+    ChainRecord* locked = set.chains.lockAt(4096);
+    ASSERT_NE(locked, nullptr);
+    EXPECT_EQ(set.chains.segment(1)->lockCount, 2);
+    set.chains.unlockAt(4096);
+    EXPECT_EQ(set.chains.segment(1)->lockCount, 1);
+    EXPECT_EQ(set.chains.lockAt(1 << 20), nullptr);
     // A pinned array refuses to be set up again without unpinning.
     EXPECT_FALSE(set.chains.setLimit(4096, 4096, 4096));
     EXPECT_EQ(set.chains._count, 4097);
@@ -248,6 +255,28 @@ TEST(DirectionAngleTest, AnglesInTheProgramRange) {
     double out = 0.0;
     EXPECT_NEAR(normalizedVectorAngle(out, 1.0, -1e-10), -1e-10, 1e-15);
     EXPECT_GT(out, -1e-8);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SortedDoubleListTest, InsertKeepsOrderAndFindBisects) {
+    SortedDoubleList list;
+    ASSERT_TRUE(list.setLimit(2, 1));
+    ASSERT_TRUE(list.insert(3.0));
+    ASSERT_TRUE(list.insert(1.0));
+    ASSERT_TRUE(list.insert(2.0));  // grows past the limit of 2
+    EXPECT_EQ(list.count(), 3);
+    EXPECT_EQ(list.at(0), 1.0);
+    EXPECT_EQ(list.at(1), 2.0);
+    EXPECT_EQ(list.at(2), 3.0);
+    EXPECT_EQ(list.find(2.0), 1);
+    EXPECT_EQ(list.find(2.5), -1);
+    EXPECT_EQ(list.find(3.0), 2);
+    EXPECT_EQ(list.find(0.5), -1);
+    SortedDoubleList empty;
+    EXPECT_EQ(empty.find(1.0), -1);
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ int32_t lastSegmentSize(int32_t limit, int32_t segmentSize) {
     return rest == 0 ? segmentSize : rest;
 }
 
-bool ElementTraits<ChainRecord>::sameKey(const ChainRecord& a, const ChainRecord& b) {
+bool ElementTraits<ConstraintVertex>::sameKey(const ConstraintVertex& a, const ConstraintVertex& b) {
     return std::fabs(a.point.x - b.point.x) < kExactTolerance && std::fabs(a.point.y - b.point.y) < kExactTolerance &&
            std::fabs(a.point.z - b.point.z) < kExactTolerance;
 }

@@ -28,6 +28,22 @@ struct ConstraintVertex {
     Point3D vector;  // the normal (modes 1, 3) or the contour direction (mode 2)
 };
 
+template <>
+struct ElementTraits<ConstraintVertex> : DefaultElementTraits<ConstraintVertex> {
+    // Reset: flags 0, serial -1, point zero.
+    static void release(ConstraintVertex* v) {
+        v->flags = 0;
+        v->serial = -1;
+        v->point = Point3D{};
+    }
+    // The same point within 1e-8 on x, y and z.
+    static bool sameKey(const ConstraintVertex& a, const ConstraintVertex& b);
+};
+
+// A flat list of constraint vertices (the surface build and the interpreters
+// collect points in them); new slots hold the default vertex.
+using ConstraintVertexList = DDynArray<ConstraintVertex>;
+
 struct ChainRecord : ConstraintVertex {
     int32_t next = -1;  // next record of the chain, or of the free list
 };
@@ -36,13 +52,13 @@ template <>
 struct ElementTraits<ChainRecord> : DefaultElementTraits<ChainRecord> {
     // Reset: flags 0, serial -1, point zero, next -1.
     static void release(ChainRecord* r) {
-        r->flags = 0;
-        r->serial = -1;
-        r->point = Point3D{};
+        ElementTraits<ConstraintVertex>::release(r);
         r->next = -1;
     }
     // The same point within 1e-8 on x, y and z.
-    static bool sameKey(const ChainRecord& a, const ChainRecord& b);
+    static bool sameKey(const ChainRecord& a, const ChainRecord& b) {
+        return ElementTraits<ConstraintVertex>::sameKey(a, b);
+    }
 };
 
 // A store of records linked by next indices, with a free list: the chain

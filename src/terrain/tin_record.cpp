@@ -108,6 +108,13 @@ void TinRecord::clear() {
     dropSlots();
 }
 
+void TinRecord::reset() {
+    header = ItemHeader{};
+    header.kind = 35;
+    properties = PropertyBlock{};
+    clear();
+}
+
 bool TinRecord::setUp() {
     clear();
     init();

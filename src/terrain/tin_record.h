@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -111,6 +112,8 @@ public:
     void init();
     // Releases the triangulation.
     void clear();
+    // Header and property block back to the defaults (kind 35), then clear.
+    void reset();
     // Clears, sizes the arrays (pinned) and builds the frame; false when
     // memory is lacking.
     bool setUp();
@@ -231,4 +234,24 @@ private:
     void toSlots(std::vector<int32_t>& order);
     void compactFrom(int32_t first, const std::vector<char>& keep, int32_t* newIndex);
     bool rebuildWith(int32_t first, std::vector<char>& keep, std::vector<int32_t>& order);
+};
+
+// A TIN record in a container slot: a new slot holds a freshly initialised
+// record (kind 35, empty arrays), a reset slot is reset, a freed one cleared.
+template <>
+struct ElementTraits<TinRecord> : DefaultElementTraits<TinRecord> {
+    static void construct(TinRecord* p) { new (p) TinRecord(); }
+    static void release(TinRecord* p) { p->reset(); }
+    static void destroy(TinRecord* p) { p->~TinRecord(); }
+};
+
+// The two TIN records of a terrain model (the current one and the one being
+// built). setLimit (slots, step) caps slots at 1,000,000 and the step at
+// 100,000, refuses negative values and a locked ring; the same non-zero number
+// of slots resets every record in place, another number rebuilds the slots
+// with default records, and 0 frees them.
+class TinRing : public DArray<TinRecord> {
+public:
+    // Record i, 0 <= i < size(), or null.
+    TinRecord* recordAt(int32_t i) { return elementAt(i); }
 };

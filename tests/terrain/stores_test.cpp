@@ -279,4 +279,36 @@ TEST(SortedDoubleListTest, InsertKeepsOrderAndFindBisects) {
     EXPECT_EQ(empty.find(1.0), -1);
 }
 
+TEST(ConstraintVertexListTest, DefaultSlotsFindWithinTheToleranceAndResetOnDestroy) {
+    ConstraintVertexList list;
+    ASSERT_TRUE(list.setLimit(100, 50));
+    for (int i = 0; i < 101; ++i) {
+        ConstraintVertex v = vertexAt(i, 7, 0x21);
+        v.tinIndex = i + 3;
+        ASSERT_TRUE(list.append(v));
+    }
+    EXPECT_EQ(list._limit, 150);  // grown by one growth step
+    const ConstraintVertex* fresh = list.elementAt(120);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->flags, 0);
+    EXPECT_EQ(fresh->serial, -1);
+    EXPECT_EQ(fresh->tinIndex, -1);
+    EXPECT_EQ(fresh->point.x, 0.0);
+
+    ConstraintVertex key = vertexAt(40.0 + 5e-9);
+    key.point.z = -5e-9;
+    EXPECT_EQ(list.find(key), 40);
+    key.point.y = 2e-8;
+    EXPECT_EQ(list.find(key), -1);
+
+    list.destroyRange(2, 4);
+    EXPECT_EQ(list.count(), 2);
+    const ConstraintVertex* reset = list.elementAt(3);
+    EXPECT_EQ(reset->flags, 0);
+    EXPECT_EQ(reset->serial, -1);
+    EXPECT_EQ(reset->point.x, 0.0);
+    EXPECT_EQ(reset->tinIndex, 6);  // only flags, serial and point are reset
+    EXPECT_EQ(list.elementAt(1)->serial, 7);
+}
+
 }  // namespace

@@ -312,4 +312,47 @@ TEST(TinRecordTest, BulkInsertionPollsProgressAndStopsOnCancel) {
     EXPECT_EQ(networkTriangles(tin), oracleTriangles(tin));
 }
 
+TEST(TinRingTest, SameSlotCountResetsInPlaceOtherCountsRebuild) {
+    TinRing ring;
+    EXPECT_FALSE(ring.setLimit(-1, 0));
+    EXPECT_FALSE(ring.setLimit(2, -2));
+    ASSERT_TRUE(ring.setLimit(2, 0));
+    ASSERT_EQ(ring.size(), 2);
+    for (int32_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(ring.recordAt(i)->header.kind, 35);
+        EXPECT_EQ(ring.recordAt(i)->vertexCount(), 0);
+        EXPECT_EQ(ring.recordAt(i)->owner, ring.recordAt(i));
+    }
+    EXPECT_EQ(ring.recordAt(2), nullptr);
+
+    TinRecord& tin = *ring.recordAt(1);
+    ASSERT_TRUE(tin.setUp());
+    ASSERT_EQ(tin.insertSite(at(1.0, 2.0, 3.0)), 3);
+    tin.header.itemId = 9;
+    tin.properties.colour = 4;
+    const void* storage = ring._data.data;
+
+    ring.lock();
+    EXPECT_FALSE(ring.setLimit(2, 0));  // refused while locked
+    EXPECT_EQ(tin.vertexCount(), 4);
+    ring.unlock();
+
+    ASSERT_TRUE(ring.setLimit(2, 0));
+    EXPECT_EQ(ring._data.data, storage);
+    EXPECT_EQ(tin.vertexCount(), 0);
+    EXPECT_EQ(tin.header.kind, 35);
+    EXPECT_EQ(tin.header.itemId, 0);
+    EXPECT_EQ(tin.properties.colour, 1);
+    ASSERT_TRUE(tin.setUp());  // a reset record is usable again
+    EXPECT_EQ(tin.insertSite(at(5.0, 5.0)), 3);
+
+    ASSERT_TRUE(ring.setLimit(3, 0));
+    ASSERT_EQ(ring.size(), 3);
+    EXPECT_EQ(ring.recordAt(1)->vertexCount(), 0);
+    EXPECT_EQ(ring.recordAt(2)->header.kind, 35);
+    ASSERT_TRUE(ring.setLimit(0, 0));
+    EXPECT_EQ(ring.size(), 0);
+    EXPECT_EQ(ring.recordAt(0), nullptr);
+}
+
 }  // namespace

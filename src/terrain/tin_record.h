@@ -57,10 +57,12 @@ struct TinEdgeRecord {
     int32_t origin[2] = {-1, -1};    // origin vertex of entries 0 and 2
 };
 
-// New slots of the network's arrays come zero-filled and are written before
-// they are read, so construction does nothing.
+// Slots of the network's arrays are written before they are read (nothing
+// reads past the count), so new segments are neither zero-filled nor
+// constructed.
 template <>
 struct ElementTraits<TinVertex> : DefaultElementTraits<TinVertex> {
+    static constexpr bool kZeroFill = false;
     static void construct(TinVertex*) {}
     static void release(TinVertex*) {}
     // Plan distance below 1e-6.
@@ -69,6 +71,7 @@ struct ElementTraits<TinVertex> : DefaultElementTraits<TinVertex> {
 
 template <>
 struct ElementTraits<TinEdgeRecord> : DefaultElementTraits<TinEdgeRecord> {
+    static constexpr bool kZeroFill = false;
     static void construct(TinEdgeRecord*) {}
     static void release(TinEdgeRecord*) {}
     static bool sameKey(const TinEdgeRecord&, const TinEdgeRecord&) { return true; }

@@ -124,4 +124,31 @@ TEST(TinRecordQueryTest, LevelNetworkNormalTranslateAndShift) {
     EXPECT_NEAR(tin.heightAt(1050.0, -450.0), 9.5, 1e-8);
 }
 
+TEST(TinRecordQueryTest, QueriesSeeInsertionsAndRefreshedVertexData) {
+    TinRecord tin;
+    ASSERT_TRUE(tin.setUp());
+    const double square[4][2] = {{0, 0}, {100, 0}, {100, 100}, {0, 100}};
+    for (const auto& q : square) {
+        TinVertex v;
+        v.x = q[0];
+        v.y = q[1];
+        v.z = 7.0;
+        ASSERT_GE(tin.insertSite(v), 0);
+    }
+    EXPECT_NEAR(tin.heightAt(50.0, 50.0), 7.0, 1e-9);
+    TinVertex peak;
+    peak.x = 50.0;
+    peak.y = 50.0;
+    peak.z = 20.0;
+    const int32_t k = tin.insertSite(peak);
+    ASSERT_EQ(k, 7);
+    EXPECT_EQ(tin.heightAt(50.0, 50.0), 20.0);
+    EXPECT_GT(tin.heightAt(40.0, 45.0), 7.0);
+    tin.vertices.at(k).z = 30.0;
+    tin.refreshEdgeProfiles();
+    EXPECT_EQ(tin.heightAt(50.0, 50.0), 30.0);
+    tin.heightAt(10.0, 10.0);
+    EXPECT_EQ(tin.heightAt(50.0, 50.0), 30.0);
+}
+
 }  // namespace

@@ -94,7 +94,7 @@ void TinRecord::init() {
     maxX = maxY = -1e101;
     const double defaults[6] = {0.0, 0.5, -1.5, -1.0 / 3.0, -2.5, 1.0};
     std::copy(defaults, defaults + 6, weightExponents);
-    lastX = lastY = lastZ = 1e101;
+    forgetHeights();
     dropSlots();
 }
 
@@ -399,7 +399,7 @@ int32_t TinRecord::insertSite(const TinVertex& v) {
         slotVertex_.pop_back();
         return -1;
     }
-    lastX = lastY = lastZ = 1e101;
+    forgetHeights();
     return w;
 }
 
@@ -524,7 +524,7 @@ BulkInsertResult TinRecord::insertSites(const TinVertex* points, int32_t n, int3
     compactFrom(first, keep, newIndex.data());
     for (int32_t i = 0; i < n; ++i)
         if (indices[i] >= first && !newIndex.empty()) indices[i] = newIndex[indices[i] - first];
-    lastX = lastY = lastZ = 1e101;
+    forgetHeights();
     return cancelled ? BulkInsertResult::Cancelled : BulkInsertResult::Complete;
 }
 
@@ -617,20 +617,21 @@ double TinRecord::heightAt(double x, double y) {
     // depend on the edge the walk ended on.
     int32_t corners[3] = {origin(e), dest(e), dest(onext(e))};
     std::rotate(corners, std::min_element(corners, corners + 3), corners + 3);
-    ProfileVertex pv[3];
-    EdgeHeightCurve curves[3];
-    ProfileEdge pe[3];
-    for (int i = 0; i < 3; ++i) pv[i] = profileVertex(vertices.at(corners[i]));
-    for (int i = 0; i < 3; ++i) {
-        const int32_t a = corners[(i + 1) % 3], b = corners[(i + 2) % 3];
-        const ProfileVertex& s = a < b ? pv[(i + 1) % 3] : pv[(i + 2) % 3];
-        const ProfileVertex& t = a < b ? pv[(i + 2) % 3] : pv[(i + 1) % 3];
-        curves[i].setup(s, t);
-        pe[i] = ProfileEdge{&curves[i], s.point, t.point};
+    TriangleSurface& t = triangle_;
+    if (!std::equal(corners, corners + 3, t.corners)) {
+        std::copy(corners, corners + 3, t.corners);
+        for (int i = 0; i < 3; ++i) t.pv[i] = profileVertex(vertices.at(corners[i]));
+        for (int i = 0; i < 3; ++i) {
+            const int32_t a = corners[(i + 1) % 3], b = corners[(i + 2) % 3];
+            const ProfileVertex& from = a < b ? t.pv[(i + 1) % 3] : t.pv[(i + 2) % 3];
+            const ProfileVertex& to = a < b ? t.pv[(i + 2) % 3] : t.pv[(i + 1) % 3];
+            t.curves[i].setup(from, to);
+            t.pe[i] = ProfileEdge{&t.curves[i], from.point, to.point};
+        }
     }
     lastX = x;
     lastY = y;
-    lastZ = triangleSurfaceHeight(x, y, pv[0], pe[0], pv[1], pe[1], pv[2], pe[2]);
+    lastZ = triangleSurfaceHeight(x, y, t.pv[0], t.pe[0], t.pv[1], t.pe[1], t.pv[2], t.pe[2]);
     return lastZ;
 }
 
@@ -643,7 +644,7 @@ Point3D TinRecord::normalAt(double x, double y) {
     return Point3D{a / len, b / len, 0.01 / len};
 }
 
-void TinRecord::refreshEdgeProfiles() { lastX = lastY = lastZ = 1e101; }
+void TinRecord::refreshEdgeProfiles() { forgetHeights(); }
 
 void TinRecord::extendBounds(double x, double y) {
     if (x < minX) minX = x;
@@ -653,6 +654,7 @@ void TinRecord::extendBounds(double x, double y) {
 }
 
 void TinRecord::translate(double dx, double dy) {
+    triangle_.corners[0] = -1;
     lastX += dx;
     lastY += dy;
     minX += dx;
@@ -671,6 +673,7 @@ void TinRecord::translate(double dx, double dy) {
 }
 
 void TinRecord::shiftHeights(double dz) {
+    triangle_.corners[0] = -1;
     lastZ += dz;
     for (int32_t i = 0; i < vertices._count; ++i) vertices.at(i).z += dz;
 }

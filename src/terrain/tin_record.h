@@ -174,6 +174,20 @@ public:
 
 private:
     mutable DirectedEdge queryEdge_ = kNoEdge;  // the previous query's triangle
+    // The surface set-up of the previous query's triangle (its corners
+    // lowest-numbered first), reused while queries stay in it; corners[0]
+    // is -1 when there is none.
+    struct TriangleSurface {
+        int32_t corners[3] = {-1, -1, -1};
+        ProfileVertex pv[3];
+        EdgeHeightCurve curves[3];
+        ProfileEdge pe[3];
+    };
+    TriangleSurface triangle_;
+    void forgetHeights() {
+        lastX = lastY = lastZ = 1e101;
+        triangle_.corners[0] = -1;
+    }
     std::vector<Point2D> slotPlan_;    // plan position of each slot
     std::vector<int32_t> slotVertex_;  // vertex index of each slot (-1: unused)
 

@@ -96,9 +96,8 @@ TEST_F(TinHeightTest, HeightIsTheTriangleSurfaceOfTheTriangleCgalLocates) {
     EXPECT_LT(frameQueries, 1000);
 }
 
-TEST(TinRecordQueryTest, LevelNetworkNormalTranslateAndShift) {
-    TinRecord tin;
-    ASSERT_TRUE(tin.setUp());
+// The corners of a 100 x 100 square at height 7 with an upward normal.
+void insertLevelSquare(TinRecord& tin, int32_t flags) {
     const double square[4][2] = {{0, 0}, {100, 0}, {100, 100}, {0, 100}};
     for (const auto& q : square) {
         TinVertex v;
@@ -106,9 +105,15 @@ TEST(TinRecordQueryTest, LevelNetworkNormalTranslateAndShift) {
         v.y = q[1];
         v.z = 7.0;
         v.vector = Point3D{0, 0, 1};
-        v.flags = static_cast<int32_t>(NormalMode::Fixed);
+        v.flags = flags;
         ASSERT_GE(tin.insertSite(v), 0);
     }
+}
+
+TEST(TinRecordQueryTest, LevelNetworkNormalTranslateAndShift) {
+    TinRecord tin;
+    ASSERT_TRUE(tin.setUp());
+    ASSERT_NO_FATAL_FAILURE(insertLevelSquare(tin, static_cast<int32_t>(NormalMode::Fixed)));
     const Point3D n = tin.normalAt(40.0, 60.0);
     EXPECT_NEAR(n.x, 0.0, 1e-6);
     EXPECT_NEAR(n.y, 0.0, 1e-6);
@@ -127,14 +132,7 @@ TEST(TinRecordQueryTest, LevelNetworkNormalTranslateAndShift) {
 TEST(TinRecordQueryTest, QueriesSeeInsertionsAndRefreshedVertexData) {
     TinRecord tin;
     ASSERT_TRUE(tin.setUp());
-    const double square[4][2] = {{0, 0}, {100, 0}, {100, 100}, {0, 100}};
-    for (const auto& q : square) {
-        TinVertex v;
-        v.x = q[0];
-        v.y = q[1];
-        v.z = 7.0;
-        ASSERT_GE(tin.insertSite(v), 0);
-    }
+    ASSERT_NO_FATAL_FAILURE(insertLevelSquare(tin, static_cast<int32_t>(NormalMode::Free)));
     EXPECT_NEAR(tin.heightAt(50.0, 50.0), 7.0, 1e-9);
     TinVertex peak;
     peak.x = 50.0;

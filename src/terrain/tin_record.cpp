@@ -615,12 +615,16 @@ double TinRecord::heightAt(double x, double y) {
     // The triangle is evaluated from its lowest-numbered corner, each side
     // directed from its lower-numbered end, so that a point's height does not
     // depend on the edge the walk ended on.
-    int32_t corners[3] = {origin(e), dest(e), dest(onext(e))};
-    std::rotate(corners, std::min_element(corners, corners + 3), corners + 3);
+    if (!slotSurfaceValid_) refreshSlotSurface();
+    int32_t slots[3] = {originSlot(e), destSlot(e), destSlot(onext(e))};
+    int32_t corners[3] = {slotVertex_[slots[0]], slotVertex_[slots[1]], slotVertex_[slots[2]]};
+    const int first = static_cast<int>(std::min_element(corners, corners + 3) - corners);
+    std::rotate(corners, corners + first, corners + 3);
+    std::rotate(slots, slots + first, slots + 3);
     TriangleSurface& t = triangle_;
     if (!std::equal(corners, corners + 3, t.corners)) {
         std::copy(corners, corners + 3, t.corners);
-        for (int i = 0; i < 3; ++i) t.pv[i] = profileVertex(vertices.at(corners[i]));
+        for (int i = 0; i < 3; ++i) t.pv[i] = slotSurface_[slots[i]];
         for (int i = 0; i < 3; ++i) {
             const int32_t a = corners[(i + 1) % 3], b = corners[(i + 2) % 3];
             const ProfileVertex& from = a < b ? t.pv[(i + 1) % 3] : t.pv[(i + 2) % 3];
@@ -633,6 +637,13 @@ double TinRecord::heightAt(double x, double y) {
     lastY = y;
     lastZ = triangleSurfaceHeight(x, y, t.pv[0], t.pe[0], t.pv[1], t.pe[1], t.pv[2], t.pe[2]);
     return lastZ;
+}
+
+void TinRecord::refreshSlotSurface() {
+    slotSurface_.resize(slotVertex_.size());
+    for (size_t k = 0; k < slotVertex_.size(); ++k)
+        if (slotVertex_[k] >= 0) slotSurface_[k] = profileVertex(vertices.at(slotVertex_[k]));
+    slotSurfaceValid_ = true;
 }
 
 Point3D TinRecord::normalAt(double x, double y) {
@@ -655,6 +666,7 @@ void TinRecord::extendBounds(double x, double y) {
 
 void TinRecord::translate(double dx, double dy) {
     triangle_.corners[0] = -1;
+    slotSurfaceValid_ = false;
     lastX += dx;
     lastY += dy;
     minX += dx;
@@ -674,6 +686,7 @@ void TinRecord::translate(double dx, double dy) {
 
 void TinRecord::shiftHeights(double dz) {
     triangle_.corners[0] = -1;
+    slotSurfaceValid_ = false;
     lastZ += dz;
     for (int32_t i = 0; i < vertices._count; ++i) vertices.at(i).z += dz;
 }

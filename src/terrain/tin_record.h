@@ -149,7 +149,9 @@ public:
     // The cubic height profile of an edge record, from origin(e0) to
     // origin(e2), built from its two vertices.
     EdgeHeightCurve edgeProfile(int32_t record) const;
-    // Profiles are computed on use; this only empties the height cache.
+    // Profiles are computed on use; this empties the height caches and
+    // drops the vertex data the queries copied. Call it after changing the
+    // height, normal or flags of a vertex.
     void refreshEdgeProfiles();
     void extendBounds(double x, double y);
     void translate(double dx, double dy);
@@ -187,18 +189,28 @@ private:
     void forgetHeights() {
         lastX = lastY = lastZ = 1e101;
         triangle_.corners[0] = -1;
+        slotSurfaceValid_ = false;
     }
+    void refreshSlotSurface();
     std::vector<Point2D> slotPlan_;    // plan position of each slot
     std::vector<int32_t> slotVertex_;  // vertex index of each slot (-1: unused)
+    // The surface data of each slot's vertex, copied in slot (spatial) order
+    // on the first height query after a change, so that the corners of
+    // neighbouring queries are read from neighbouring memory.
+    std::vector<ProfileVertex> slotSurface_;
+    bool slotSurfaceValid_ = false;
 
     int32_t originSlot(DirectedEdge e) const { return edges.at(e >> 2).origin[(e & 3) >> 1]; }
     int32_t destSlot(DirectedEdge e) const { return originSlot(sym(e)); }
     int32_t addSlot(int32_t vertex) {
+        slotSurfaceValid_ = false;
         slotPlan_.push_back(Point2D{vertices.at(vertex).x, vertices.at(vertex).y});
         slotVertex_.push_back(vertex);
         return static_cast<int32_t>(slotVertex_.size()) - 1;
     }
     void dropSlots() {
+        slotSurfaceValid_ = false;
+        std::vector<ProfileVertex>().swap(slotSurface_);
         std::vector<Point2D>().swap(slotPlan_);
         std::vector<int32_t>().swap(slotVertex_);
     }

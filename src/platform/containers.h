@@ -91,6 +91,16 @@ template <typename T>
 struct ElementTraits : DefaultElementTraits<T> {};
 
 namespace container_detail {
+// Whether new segment storage is zero-filled before construct() runs: yes,
+// unless the element's traits set kZeroFill false (element types whose slots
+// are always written before they are read).
+template <typename T>
+constexpr bool zeroFill() {
+    if constexpr (requires { ElementTraits<T>::kZeroFill; })
+        return ElementTraits<T>::kZeroFill;
+    else
+        return true;
+}
 template <typename T>
 void constructRange(T* p, int64_t from, int64_t to) {
     for (int64_t i = from; i < to; ++i) ElementTraits<T>::construct(p + i);
@@ -493,7 +503,8 @@ protected:
     // Allocates segment k with n constructed elements; _limit grows by n.
     bool addSegment(int32_t k, int32_t n) {
         DMemBlock& b = segments()[k];
-        if (!b.allocate(static_cast<int64_t>(n) * static_cast<int64_t>(sizeof(T)))) return false;
+        if (!b.allocate(static_cast<int64_t>(n) * static_cast<int64_t>(sizeof(T)), container_detail::zeroFill<T>()))
+            return false;
         container_detail::constructRange(static_cast<T*>(b.data), 0, n);
         _limit += n;
         return true;

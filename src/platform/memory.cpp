@@ -112,10 +112,11 @@ bool fitsHeap(int64_t n) {
 
 }  // namespace
 
-bool DMemBlock::allocate(int64_t n) {
+bool DMemBlock::allocate(int64_t n, bool zeroFill) {
     if (!fitsHeap(n)) return false;
     if (data) free();
-    auto* base = static_cast<unsigned char*>(std::calloc(1, static_cast<std::size_t>(n) + kPrefix));
+    const std::size_t bytes = static_cast<std::size_t>(n) + kPrefix;
+    auto* base = static_cast<unsigned char*>(zeroFill ? std::calloc(1, bytes) : std::malloc(bytes));
     if (!base) return false;
     storeSize(base, n);
     data = base + kPrefix;

@@ -81,9 +81,11 @@ struct DMemBlock {
     // Gives a lock back.
     void unlock() { --lockCount; }
 
-    // Takes a zero-filled block of n bytes; meant for an empty block (an
-    // existing block is freed first). True when the block exists.
-    bool allocate(int64_t n);
+    // Takes a zero-filled block of n bytes (unfilled with zeroFill false,
+    // for elements that are written before they are read); meant for an
+    // empty block (an existing block is freed first). True when the block
+    // exists.
+    bool allocate(int64_t n, bool zeroFill = true);
     // resize() when a block exists, else allocate().
     bool allocateOrResize(int64_t n);
     // Reallocates to n bytes keeping the contents and zero-filling a grown

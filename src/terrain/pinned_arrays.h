@@ -1,0 +1,91 @@
+#pragma once
+// Segmented arrays whose elements are addressed by raw pointers or by index
+// for the whole life of a terrain model: every segment stays locked ("pinned")
+// from the set-up until the array is cleared, and growth adds whole segments
+// that are locked too, so elements never move. The lock counts are use counts
+// that forbid reallocation, not thread locks.
+
+#include <cstdint>
+
+#include "platform/containers.h"
+
+template <typename T>
+class PinnedSegArray : public DSegDynArray<T> {
+public:
+    using Base = DSegDynArray<T>;
+    using Base::_count;
+    using Base::_data;
+    using Base::_limit;
+    using Base::_offsetMask;
+    using Base::_segmShift;
+    using Base::_segmSize;
+
+    // As DSegDynArray::setLimit, but a refusal while the table or a segment
+    // is locked leaves the count too, so the pinned elements stay in use.
+    bool setLimit(int32_t limit, int32_t step = -1, int32_t segmentSize = -1) override {
+        if (this->anyLocked(0)) return false;
+        return Base::setLimit(limit, step, segmentSize);
+    }
+
+    // Storage present, table lock not negative, limit and segment size above 0.
+    bool isValid() const { return _data.data && _data.lockCount >= 0 && _limit > 0 && _segmSize > 0; }
+
+    // Pins (unpins) every segment: its own lock and the table's lock count
+    // one per segment.
+    void lockSegments() {
+        const int32_t n = this->segmentCount();
+        for (int32_t k = 0; k < n; ++k) {
+            ++this->segments()[k].lockCount;
+            ++_data.lockCount;
+        }
+    }
+    void unlockSegments() {
+        const int32_t n = this->segmentCount();
+        for (int32_t k = 0; k < n; ++k) {
+            --this->segments()[k].lockCount;
+            --_data.lockCount;
+        }
+    }
+
+    // The set-up sequence: unpin when set up, size to limit / step / segment
+    // size with a count of 0, pin. A failure leaves the array empty.
+    bool setUpPinned(int32_t limit, int32_t step, int32_t segmentSize) {
+        if (isValid()) unlockSegments();
+        if (!this->setLimit(limit, step, segmentSize)) {
+            this->release();
+            _count = 0;
+            return false;
+        }
+        lockSegments();
+        return true;
+    }
+
+    // Unpins, destroys every element and frees the storage; counts and the
+    // growth step become 0.
+    void clearPinned() {
+        if (isValid()) unlockSegments();
+        this->release();
+        _count = 0;
+        this->_delta = 0;
+        _segmSize = _segmShift = _offsetMask = 0;
+    }
+
+    // Makes room for n elements (growth keeps the pins); false when the array
+    // cannot grow that far (10,000,000 elements at most, or no memory).
+    bool reserveFor(int32_t n) {
+        if (n <= _limit) return true;
+        if (n > kMaxSegArrayElements) return false;
+        return this->resize(n) && _limit >= n;
+    }
+
+    // Element i, 0 <= i < limit, without checks: a shift, a mask and two loads.
+    T& at(int32_t i) { return static_cast<T*>(this->segments()[i >> _segmShift].data)[i & _offsetMask]; }
+    const T& at(int32_t i) const {
+        return static_cast<const T*>(this->segments()[i >> _segmShift].data)[i & _offsetMask];
+    }
+};
+
+// segmentCount / lastSegmentSize of a limit in segments of a size: 0 when
+// either is 0.
+int32_t segmentCount(int32_t limit, int32_t segmentSize);
+int32_t lastSegmentSize(int32_t limit, int32_t segmentSize);

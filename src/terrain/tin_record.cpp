@@ -1,0 +1,692 @@
+#include "terrain/tin_record.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+#include <vector>
+
+#include "terrain/exact_predicates.h"
+
+namespace {
+
+constexpr int32_t kVertexGeometry = 4096;  // initial limit, growth step, segment size
+constexpr int32_t kEdgeGeometry = 8192;
+constexpr double kCoincide = 1e-6;      // plan distance of coinciding points
+constexpr double kCoordinateLimit = 1e9;  // accepted plan coordinates
+constexpr double kCacheTolerance = 1e-8;
+constexpr double kFrameHalfWidth = 1.7320508075688772 * 5e7;  // sqrt(3) * 5e7
+constexpr int32_t kProgressInterval = 4096;
+constexpr int kHilbertBits = 16;  // per axis; the low 32 bits of a key hold the point's rank
+
+bool closeInPlan(double ax, double ay, double bx, double by) {
+    const double dx = ax - bx, dy = ay - by;
+    return std::sqrt(dx * dx + dy * dy) < kCoincide;
+}
+
+bool isCounterClockwise(const Point2D& a, const Point2D& b, const Point2D& c) {
+    return orient2d(a.x, a.y, b.x, b.y, c.x, c.y) == Orientation::CounterClockwise;
+}
+
+ProfileVertex profileVertex(const TinVertex& v) {
+    ProfileVertex p;
+    p.point = Point3D{v.x, v.y, v.z};
+    const int32_t mode = v.flags & TinFlag::NormalModeMask;
+    const bool hasNormal = mode == static_cast<int32_t>(NormalMode::Estimated) ||
+                           mode == static_cast<int32_t>(NormalMode::Fixed);
+    if (hasNormal && std::isfinite(v.vector.z) && std::fabs(v.vector.z) < 1e100) p.normal = v.vector;
+    p.flagBit4 = flagBit4Set(v);
+    return p;
+}
+
+// Position of (x, y) on a Hilbert curve over a 2^16 x 2^16 grid.
+uint64_t hilbertIndex(uint32_t x, uint32_t y) {
+    uint64_t d = 0;
+    const uint32_t n = 1u << kHilbertBits;
+    for (uint32_t s = n / 2; s > 0; s /= 2) {
+        const uint32_t rx = (x & s) ? 1 : 0;
+        const uint32_t ry = (y & s) ? 1 : 0;
+        d += static_cast<uint64_t>(s) * s * ((3 * rx) ^ ry);
+        if (ry == 0) {
+            if (rx == 1) {
+                x = n - 1 - x;
+                y = n - 1 - y;
+            }
+            std::swap(x, y);
+        }
+    }
+    return d;
+}
+
+// Cell of the 1e-6 grid that the serial acceptance check hashes points into.
+struct Cell {
+    int64_t i;
+    int64_t j;
+    bool operator==(const Cell& o) const { return i == o.i && j == o.j; }
+};
+struct CellHash {
+    size_t operator()(const Cell& c) const {
+        return std::hash<int64_t>()(c.i * 0x9E3779B97F4A7C15ll ^ c.j);
+    }
+};
+Cell cellOf(double x, double y) {
+    return Cell{static_cast<int64_t>(std::floor(x / kCoincide)), static_cast<int64_t>(std::floor(y / kCoincide))};
+}
+
+}  // namespace
+
+bool ElementTraits<TinVertex>::sameKey(const TinVertex& a, const TinVertex& b) {
+    return closeInPlan(a.x, a.y, b.x, b.y);
+}
+
+TinRecord::TinRecord() {
+    header.kind = 35;
+    init();
+}
+
+void TinRecord::init() {
+    owner = this;
+    startEdge = kNoEdge;
+    queryEdge_ = kNoEdge;
+    vertices.clearPinned();
+    edges.clearPinned();
+    spareEdge = -1;
+    minX = minY = 1e101;
+    maxX = maxY = -1e101;
+    const double defaults[6] = {0.0, 0.5, -1.5, -1.0 / 3.0, -2.5, 1.0};
+    std::copy(defaults, defaults + 6, weightExponents);
+    forgetHeights();
+    dropSlots();
+}
+
+void TinRecord::clear() {
+    owner = nullptr;
+    startEdge = kNoEdge;
+    queryEdge_ = kNoEdge;
+    spareEdge = -1;
+    vertices.clearPinned();
+    edges.clearPinned();
+    dropSlots();
+}
+
+void TinRecord::reset() {
+    header = ItemHeader{};
+    header.kind = 35;
+    properties = PropertyBlock{};
+    clear();
+}
+
+bool TinRecord::setUp() {
+    clear();
+    init();
+    if (!vertices.setUpPinned(kVertexGeometry, kVertexGeometry, kVertexGeometry) ||
+        !edges.setUpPinned(kEdgeGeometry, kEdgeGeometry, kEdgeGeometry)) {
+        clear();
+        return false;
+    }
+    TinVertex corner;
+    corner.vector = Point3D{0.0, 0.0, 1.0};
+    corner.flags = TinFlag::FrameVertex | static_cast<int32_t>(NormalMode::Fixed);
+    TinVertex a = corner, b = corner, c = corner;
+    a.x = -kFrameHalfWidth;
+    a.y = -5e7;
+    b.x = kFrameHalfWidth;
+    b.y = -5e7;
+    c.y = 1e8;
+    startTriangle(a, b, c);
+    updateFrameTest();
+    refreshEdgeProfiles();
+    return true;
+}
+
+void TinRecord::startTriangle(const TinVertex& a, const TinVertex& b, const TinVertex& c) {
+    const TinVertex* corners[3] = {&a, &b, &c};
+    for (const TinVertex* v : corners) {
+        vertices.at(vertices._count) = *v;
+        addSlot(vertices._count++);
+    }
+    const DirectedEdge ea = makeEdge();
+    setOrigin(ea, 0);
+    setOrigin(sym(ea), 1);
+    const DirectedEdge eb = makeEdge();
+    splice(sym(ea), eb);
+    setOrigin(eb, 1);
+    setOrigin(sym(eb), 2);
+    const DirectedEdge ec = makeEdge();
+    splice(sym(eb), ec);
+    setOrigin(ec, 2);
+    setOrigin(sym(ec), 0);
+    splice(sym(ec), ea);
+    startEdge = ea;
+}
+
+void TinRecord::updateFrameTest() {
+    if (vertices._count < 3) return;
+    const double x0 = vertices.at(0).x, x1 = vertices.at(1).x;
+    slope = -std::sqrt(3.0);
+    yFactor = -1.0;
+    reach = -(x1 - x0) * slope * 0.5;
+    centreX = (x0 + x1) * 0.5;
+}
+
+bool TinRecord::insideFrame(double x, double y) const {
+    if (vertices._count < 3) return false;
+    const Point2D p{x, y};
+    const Point2D a = planOf(0), b = planOf(1), c = planOf(2);
+    return isCounterClockwise(a, b, p) && isCounterClockwise(b, c, p) && isCounterClockwise(c, a, p);
+}
+
+bool TinRecord::acceptable(double x, double y) const {
+    if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > kCoordinateLimit ||
+        std::fabs(y) > kCoordinateLimit || vertices._count < 3)
+        return false;
+    // Well inside the frame's inscribed circle (radius 5e7 about its centre)
+    // no exact test is needed.
+    const double cx = (vertices.at(0).x + vertices.at(1).x) * 0.5;
+    const double cy = vertices.at(0).y + 5e7;
+    const double dx = x - cx, dy = y - cy;
+    if (dx * dx + dy * dy < 0.81 * 5e7 * 5e7) return true;
+    return insideFrame(x, y);
+}
+
+void TinRecord::centreFrameOn(double x, double y) {
+    for (int32_t i = 0; i < 3; ++i) {
+        vertices.at(i).x += x;
+        vertices.at(i).y += y;
+        slotPlan_[i] = Point2D{vertices.at(i).x, vertices.at(i).y};
+    }
+    updateFrameTest();
+}
+
+// ---------------------------------------------------------------- quad-edge primitives
+
+DirectedEdge TinRecord::connect(DirectedEdge a, DirectedEdge b) {
+    const DirectedEdge e = makeEdge();
+    setOrigin(e, destSlot(a));
+    setOrigin(sym(e), originSlot(b));
+    splice(e, lnext(a));
+    splice(sym(e), b);
+    return e;
+}
+
+void TinRecord::deleteEdge(DirectedEdge e) {
+    splice(e, oprev(e));
+    splice(sym(e), oprev(sym(e)));
+    spareEdge = record(e);
+}
+
+void TinRecord::swapEdge(DirectedEdge e) {
+    const DirectedEdge a = oprev(e);
+    const DirectedEdge b = oprev(sym(e));
+    splice(e, a);
+    splice(sym(e), b);
+    splice(e, lnext(a));
+    splice(sym(e), lnext(b));
+    setOrigin(e, destSlot(a));
+    setOrigin(sym(e), destSlot(b));
+}
+
+// ---------------------------------------------------------------- location
+
+// Visibility walk: cross an edge that has p strictly on its far side until
+// none is left. In a Delaunay triangulation this never cycles; the step
+// bound only guards against a damaged network.
+DirectedEdge TinRecord::walk(const Point2D& p, DirectedEdge e, DirectedEdge* onSide) const {
+    if (e < 0 || record(e) >= edges._count) e = 0;
+    // The corners a, b of the current edge and c of its left face are kept,
+    // so each step reads one new corner.
+    Point2D a = planOf(originSlot(e)), b = planOf(destSlot(e));
+    Orientation oe = orient2d(a.x, a.y, b.x, b.y, p.x, p.y);
+    if (oe == Orientation::Clockwise) {
+        e = sym(e);
+        std::swap(a, b);
+        oe = Orientation::CounterClockwise;
+    }
+    const int64_t bound = 2 * static_cast<int64_t>(edges._count) + 64;
+    for (int64_t step = 0; step < bound; ++step) {
+        const DirectedEdge f = lnext(e);  // from b to c
+        const Point2D c = planOf(destSlot(f));
+        const Orientation of = orient2d(b.x, b.y, c.x, c.y, p.x, p.y);
+        if (of == Orientation::Clockwise) {
+            e = sym(f);
+            a = c;
+            oe = Orientation::CounterClockwise;
+            continue;
+        }
+        const Orientation og = orient2d(c.x, c.y, a.x, a.y, p.x, p.y);
+        if (og == Orientation::Clockwise) {
+            e = sym(lnext(f));
+            b = c;
+            oe = Orientation::CounterClockwise;
+            continue;
+        }
+        if (onSide) {
+            *onSide = oe == Orientation::Collinear   ? e
+                      : of == Orientation::Collinear ? f
+                      : og == Orientation::Collinear ? lnext(f)
+                                                     : kNoEdge;
+        }
+        return e;
+    }
+    return kNoEdge;
+}
+
+DirectedEdge TinRecord::locate(const Point2D& p) const {
+    if (!insideFrame(p.x, p.y)) return kNoEdge;
+    return walk(p, startEdge);
+}
+
+// The slot of a vertex within 1e-6 of p, which lies in the closed left face
+// of the edge; -1 when none. The nearest corner decides unless p lies close to a side of
+// the face: then a greedy walk over the Delaunay neighbours, which always
+// ends at the vertex nearest to p, looks beyond the face.
+int32_t TinRecord::nearestVertexWithin(const Point2D& p, DirectedEdge face) const {
+    const DirectedEdge sides[3] = {face, lnext(face), lnext(lnext(face))};
+    auto dist2 = [&](int32_t v) {
+        const double dx = slotPlan_[v].x - p.x, dy = slotPlan_[v].y - p.y;
+        return dx * dx + dy * dy;
+    };
+    DirectedEdge out = sides[0];
+    double best = dist2(originSlot(out));
+    bool nearSide = false;
+    for (DirectedEdge s : sides) {
+        const double d = dist2(originSlot(s));
+        if (d < best) {
+            best = d;
+            out = s;
+        }
+        const Point2D& a = slotPlan_[originSlot(s)];
+        const Point2D& b = slotPlan_[destSlot(s)];
+        const double ex = b.x - a.x, ey = b.y - a.y;
+        const double cross = ex * (p.y - a.y) - ey * (p.x - a.x);
+        if (cross * cross < 4.0 * kCoincide * kCoincide * (ex * ex + ey * ey)) nearSide = true;
+    }
+    if (nearSide) {
+        for (size_t guard = 0; guard < slotPlan_.size(); ++guard) {
+            DirectedEdge better = kNoEdge;
+            DirectedEdge s = out;
+            int32_t spokes = 0;
+            do {
+                const double d = dist2(destSlot(s));
+                if (d < best) {
+                    best = d;
+                    better = s;
+                }
+                s = onext(s);
+            } while (s != out && ++spokes < edges._count);
+            if (better == kNoEdge) break;
+            out = sym(better);
+        }
+    }
+    const Point2D& v = slotPlan_[originSlot(out)];
+    return closeInPlan(v.x, v.y, p.x, p.y) ? originSlot(out) : -1;
+}
+
+// ---------------------------------------------------------------- insertion
+
+bool TinRecord::roomForOnePoint() {
+    if (edges._count + 3 > kMaxEdgeRecords) return false;
+    return edges.reserveFor(edges._count + 4);
+}
+
+TinRecord::Placement TinRecord::place(int32_t slot, int32_t* nearVertex) {
+    const Point2D p = planOf(slot);
+    DirectedEdge onSide = kNoEdge;
+    const DirectedEdge e = walk(p, startEdge, &onSide);
+    if (e == kNoEdge) return Placement::Unlocatable;
+    const int32_t near = nearestVertexWithin(p, e);
+    if (near >= 0) {
+        *nearVertex = slotVertex_[near];
+        return Placement::NearVertex;
+    }
+    splitFace(e, onSide, slot);
+    return Placement::Inserted;
+}
+
+// Joins w to the corners of the face left of e (or, when w lies on its side
+// onSide, to the corners of the two faces of that side) and swaps edges until every
+// triangle is Delaunay again.
+void TinRecord::splitFace(DirectedEdge e, DirectedEdge onSide, int32_t slot) {
+    if (onSide != kNoEdge) {
+        e = oprev(onSide);
+        deleteEdge(onext(e));
+    }
+    DirectedEdge base = makeEdge();
+    setOrigin(base, originSlot(e));
+    setOrigin(sym(base), slot);
+    splice(base, e);
+    const DirectedEdge spoke = base;
+    do {
+        base = connect(e, sym(base));
+        e = oprev(base);
+    } while (lnext(e) != spoke);
+    restoreDelaunay(e, spoke, slot);
+    startEdge = spoke;
+}
+
+void TinRecord::restoreDelaunay(DirectedEdge e, DirectedEdge spoke, int32_t slot) {
+    const Point2D p = planOf(slot);
+    const int64_t bound = 4 * static_cast<int64_t>(edges._count) + 64;
+    for (int64_t step = 0; step < bound; ++step) {
+        // Every face but the outer one is a triangle, so only a side of the
+        // frame has no triangle beyond it.
+        const int32_t o = originSlot(e), d = destSlot(e);
+        if ((o >= 3 || d >= 3) && inCirclePerturbed(planOf(o), planOf(destSlot(oprev(e))), planOf(d), p)) {
+            swapEdge(e);
+            e = oprev(e);
+        } else if (onext(e) == spoke) {
+            return;
+        } else {
+            e = lprev(onext(e));
+        }
+    }
+}
+
+int32_t TinRecord::insertSite(const TinVertex& v) {
+    if (vertices._count < 3) return -1;
+    if (vertices._count == 3) {
+        if (!std::isfinite(v.x) || !std::isfinite(v.y) || std::fabs(v.x) > kCoordinateLimit ||
+            std::fabs(v.y) > kCoordinateLimit)
+            return -1;
+        centreFrameOn(v.x, v.y);
+    }
+    if (!acceptable(v.x, v.y) || !roomForOnePoint() || !vertices.reserveFor(vertices._count + 1)) return -1;
+    const int32_t w = vertices._count++;
+    vertices.at(w) = v;
+    int32_t near = -1;
+    if (place(addSlot(w), &near) != Placement::Inserted) {
+        --vertices._count;
+        slotPlan_.pop_back();
+        slotVertex_.pop_back();
+        return -1;
+    }
+    forgetHeights();
+    return w;
+}
+
+// Inserts the slots of the order in turn, each walk starting at the vertex
+// inserted before; the refused vertices are listed with the vertex that
+// refused them (-1 when none).
+void TinRecord::insertBatch(const int32_t* order, int32_t n, std::vector<std::pair<int32_t, int32_t>>& refused,
+                            const InsertProgress& progress, int64_t total, bool& cancelled) {
+    for (int32_t k = 0; k < n; ++k) {
+        if (progress && k % kProgressInterval == 0 && !progress(k, total)) {
+            cancelled = true;
+            for (int32_t r = k; r < n; ++r) refused.emplace_back(slotVertex_[order[r]], -1);
+            return;
+        }
+        int32_t near = -1;
+        if (!roomForOnePoint() || place(order[k], &near) != Placement::Inserted)
+            refused.emplace_back(slotVertex_[order[k]], near);
+    }
+}
+
+namespace {
+
+// Sorts keys (curve position << 32 | rank) by their curve position, four
+// byte-wide passes of a stable radix sort: equal positions stay in rank
+// order, so the result is that of sorting the whole keys.
+void sortByCurvePosition(std::vector<uint64_t>& keys) {
+    std::vector<uint64_t> buffer(keys.size());
+    for (int shift = 32; shift < 64; shift += 8) {
+        size_t start[257] = {};
+        for (uint64_t k : keys) ++start[((k >> shift) & 0xff) + 1];
+        for (int b = 0; b < 256; ++b) start[b + 1] += start[b];
+        for (uint64_t k : keys) buffer[start[(k >> shift) & 0xff]++] = k;
+        keys.swap(buffer);
+    }
+}
+
+// The vertex indices first..first+n-1 in Hilbert order of their plan positions.
+std::vector<int32_t> spatialOrder(const TinVertexArray& vertices, int32_t first, int32_t n) {
+    double lox = 1e101, loy = 1e101, hix = -1e101, hiy = -1e101;
+    for (int32_t k = 0; k < n; ++k) {
+        const TinVertex& v = vertices.at(first + k);
+        lox = std::min(lox, v.x);
+        hix = std::max(hix, v.x);
+        loy = std::min(loy, v.y);
+        hiy = std::max(hiy, v.y);
+    }
+    const double extent = std::max(hix - lox, hiy - loy);
+    const double scale = extent > 0.0 ? ((1u << kHilbertBits) - 1) / extent : 0.0;
+    std::vector<uint64_t> keys(n);
+    for (int32_t k = 0; k < n; ++k) {
+        const TinVertex& v = vertices.at(first + k);
+        const auto ix = static_cast<uint32_t>((v.x - lox) * scale);
+        const auto iy = static_cast<uint32_t>((v.y - loy) * scale);
+        keys[k] = (hilbertIndex(ix, iy) << (64 - 2 * kHilbertBits)) | static_cast<uint64_t>(k);
+    }
+    sortByCurvePosition(keys);
+    std::vector<int32_t> order(n);
+    const uint64_t rankMask = (uint64_t{1} << (64 - 2 * kHilbertBits)) - 1;
+    for (int32_t k = 0; k < n; ++k) order[k] = first + static_cast<int32_t>(keys[k] & rankMask);
+    return order;
+}
+
+}  // namespace
+
+// Gives the vertices of the order slots in that order; the order then holds
+// the slots.
+void TinRecord::toSlots(std::vector<int32_t>& order) {
+    slotPlan_.reserve(slotPlan_.size() + order.size());
+    slotVertex_.reserve(slotVertex_.size() + order.size());
+    for (int32_t& v : order) v = addSlot(v);
+}
+
+BulkInsertResult TinRecord::insertSites(const TinVertex* points, int32_t n, int32_t* indices,
+                                        const InsertProgress& progress) {
+    for (int32_t i = 0; i < n; ++i) indices[i] = -1;
+    if (vertices._count < 3 || n <= 0) return BulkInsertResult::Complete;
+    if (vertices._count == 3) {
+        for (int32_t i = 0; i < n; ++i) {
+            const TinVertex& v = points[i];
+            if (std::isfinite(v.x) && std::isfinite(v.y) && std::fabs(v.x) <= kCoordinateLimit &&
+                std::fabs(v.y) <= kCoordinateLimit) {
+                centreFrameOn(v.x, v.y);
+                break;
+            }
+        }
+    }
+    // Candidates go to the array in input order (tentative indices); the
+    // edge records bound how many can enter.
+    const int32_t first = vertices._count;
+    const int64_t room = (static_cast<int64_t>(kMaxEdgeRecords) - edges._count) / 3;
+    std::vector<char> candidate(n);
+    int64_t wanted = 0;
+    for (int32_t i = 0; i < n && wanted < room; ++i) {
+        candidate[i] = acceptable(points[i].x, points[i].y) ? 1 : 0;
+        wanted += candidate[i];
+    }
+    if (!vertices.reserveFor(static_cast<int32_t>(std::min<int64_t>(first + wanted, kMaxSegArrayElements))))
+        wanted = 0;
+    int32_t m = 0;
+    for (int32_t i = 0; i < n && m < wanted; ++i) {
+        if (!candidate[i]) continue;
+        vertices.at(first + m) = points[i];
+        indices[i] = first + m;
+        ++m;
+    }
+    vertices._count = first + m;
+    std::vector<int32_t> order = spatialOrder(vertices, first, m);
+    toSlots(order);
+    std::vector<std::pair<int32_t, int32_t>> refused;
+    bool cancelled = false;
+    insertBatch(order.data(), m, refused, progress, m, cancelled);
+    std::vector<char> keep(m, 1);
+    bool outOfOrder = false;
+    for (const auto& [w, by] : refused) {
+        keep[w - first] = 0;
+        if (by >= first && by > w) outOfOrder = true;
+    }
+    // A point was refused by a later one: the sorted order disagreed with the
+    // input order. Decide acceptance in input order and build again.
+    if (outOfOrder && !cancelled) outOfOrder = !rebuildWith(first, keep, order);
+    std::vector<int32_t> newIndex(refused.empty() ? 0 : m);
+    compactFrom(first, keep, newIndex.data());
+    for (int32_t i = 0; i < n; ++i)
+        if (indices[i] >= first && !newIndex.empty()) indices[i] = newIndex[indices[i] - first];
+    forgetHeights();
+    return cancelled ? BulkInsertResult::Cancelled : BulkInsertResult::Complete;
+}
+
+// keep[k] becomes whether candidate first + k is accepted in input order;
+// the network is then built again from the earlier vertices and the
+// accepted candidates. False when memory is lacking for the rebuild.
+bool TinRecord::rebuildWith(int32_t first, std::vector<char>& keep, std::vector<int32_t>& order) {
+    std::unordered_multimap<Cell, int32_t, CellHash> accepted;
+    auto nearAccepted = [&](const TinVertex& v) {
+        const Cell c = cellOf(v.x, v.y);
+        for (int64_t di = -1; di <= 1; ++di)
+            for (int64_t dj = -1; dj <= 1; ++dj) {
+                auto range = accepted.equal_range(Cell{c.i + di, c.j + dj});
+                for (auto it = range.first; it != range.second; ++it) {
+                    const TinVertex& a = vertices.at(it->second);
+                    if (closeInPlan(a.x, a.y, v.x, v.y)) return true;
+                }
+            }
+        return false;
+    };
+    for (int32_t i = 0; i < first; ++i) accepted.emplace(cellOf(vertices.at(i).x, vertices.at(i).y), i);
+    const int32_t m = vertices._count - first;
+    for (int32_t k = 0; k < m; ++k) {
+        const TinVertex& v = vertices.at(first + k);
+        keep[k] = nearAccepted(v) ? 0 : 1;
+        if (keep[k]) accepted.emplace(cellOf(v.x, v.y), first + k);
+    }
+    std::vector<TinVertex> all;
+    all.reserve(vertices._count);
+    for (int32_t i = 3; i < vertices._count; ++i) all.push_back(vertices.at(i));
+    const TinVertex centre = vertices.at(3);
+    if (!setUp()) return false;
+    centreFrameOn(centre.x, centre.y);
+    if (!vertices.reserveFor(3 + static_cast<int32_t>(all.size()))) return false;
+    for (const TinVertex& v : all) vertices.at(vertices._count++) = v;
+    // The earlier vertices first (in their order), then the accepted candidates.
+    std::vector<std::pair<int32_t, int32_t>> refused;
+    bool cancelled = false;
+    std::vector<int32_t> earlier(first - 3);
+    for (int32_t i = 3; i < first; ++i) earlier[i - 3] = i;
+    toSlots(earlier);
+    insertBatch(earlier.data(), first - 3, refused, {}, 0, cancelled);
+    order.clear();
+    for (int32_t k : spatialOrder(vertices, first, m))
+        if (keep[k - first]) order.push_back(k);
+    toSlots(order);
+    insertBatch(order.data(), static_cast<int32_t>(order.size()), refused, {}, 0, cancelled);
+    for (const auto& r : refused) keep[r.first - first] = 0;
+    return true;
+}
+
+// Drops the candidates first + k with keep[k] == 0 from the vertex array,
+// keeping the order of the others, and renumbers the edge origins;
+// newIndex[k] receives the final index (-1 when dropped) when given.
+void TinRecord::compactFrom(int32_t first, const std::vector<char>& keep, int32_t* newIndex) {
+    if (!newIndex) return;
+    const int32_t m = static_cast<int32_t>(keep.size());
+    int32_t j = first;
+    for (int32_t k = 0; k < m; ++k) {
+        if (!keep[k]) {
+            newIndex[k] = -1;
+            continue;
+        }
+        if (j != first + k) vertices.at(j) = vertices.at(first + k);
+        newIndex[k] = j++;
+    }
+    vertices._count = j;
+    for (int32_t& v : slotVertex_)
+        if (v >= first) v = newIndex[v - first];
+}
+
+// ---------------------------------------------------------------- queries
+
+EdgeHeightCurve TinRecord::edgeProfile(int32_t r) const {
+    EdgeHeightCurve c;
+    const TinEdgeRecord& rec = edges.at(r);
+    c.setup(profileVertex(vertices.at(slotVertex_[rec.origin[0]])),
+            profileVertex(vertices.at(slotVertex_[rec.origin[1]])));
+    return c;
+}
+
+double TinRecord::heightAt(double x, double y) {
+    if (std::fabs(x - lastX) <= kCacheTolerance && std::fabs(y - lastY) <= kCacheTolerance) return lastZ;
+    if (vertices._count < 3 || !insideFrame(x, y)) return 0.0;
+    const DirectedEdge e = walk(Point2D{x, y}, queryEdge_ != kNoEdge ? queryEdge_ : startEdge);
+    if (e == kNoEdge) return 0.0;
+    queryEdge_ = e;
+    // The triangle is evaluated from its lowest-numbered corner, each side
+    // directed from its lower-numbered end, so that a point's height does not
+    // depend on the edge the walk ended on.
+    if (!slotSurfaceValid_) refreshSlotSurface();
+    int32_t slots[3] = {originSlot(e), destSlot(e), destSlot(onext(e))};
+    int32_t corners[3] = {slotVertex_[slots[0]], slotVertex_[slots[1]], slotVertex_[slots[2]]};
+    const int first = static_cast<int>(std::min_element(corners, corners + 3) - corners);
+    std::rotate(corners, corners + first, corners + 3);
+    std::rotate(slots, slots + first, slots + 3);
+    TriangleSurface& t = triangle_;
+    if (!std::equal(corners, corners + 3, t.corners)) {
+        std::copy(corners, corners + 3, t.corners);
+        for (int i = 0; i < 3; ++i) t.pv[i] = slotSurface_[slots[i]];
+        for (int i = 0; i < 3; ++i) {
+            const int32_t a = corners[(i + 1) % 3], b = corners[(i + 2) % 3];
+            const ProfileVertex& from = a < b ? t.pv[(i + 1) % 3] : t.pv[(i + 2) % 3];
+            const ProfileVertex& to = a < b ? t.pv[(i + 2) % 3] : t.pv[(i + 1) % 3];
+            t.curves[i].setup(from, to);
+            t.pe[i] = ProfileEdge{&t.curves[i], from.point, to.point};
+        }
+    }
+    lastX = x;
+    lastY = y;
+    lastZ = triangleSurfaceHeight(x, y, t.pv[0], t.pe[0], t.pv[1], t.pe[1], t.pv[2], t.pe[2]);
+    return lastZ;
+}
+
+void TinRecord::refreshSlotSurface() {
+    slotSurface_.resize(slotVertex_.size());
+    for (size_t k = 0; k < slotVertex_.size(); ++k)
+        if (slotVertex_[k] >= 0) slotSurface_[k] = profileVertex(vertices.at(slotVertex_[k]));
+    slotSurfaceValid_ = true;
+}
+
+Point3D TinRecord::normalAt(double x, double y) {
+    const double z0 = heightAt(x, y);
+    const double zx = heightAt(x + 0.01, y);
+    const double zy = heightAt(x, y + 0.01);
+    const double a = z0 - zx, b = z0 - zy;
+    const double len = std::sqrt(a * a + b * b + 0.0001);
+    return Point3D{a / len, b / len, 0.01 / len};
+}
+
+void TinRecord::refreshEdgeProfiles() { forgetHeights(); }
+
+void TinRecord::extendBounds(double x, double y) {
+    if (x < minX) minX = x;
+    if (y < minY) minY = y;
+    if (x > maxX) maxX = x;
+    if (y > maxY) maxY = y;
+}
+
+void TinRecord::translate(double dx, double dy) {
+    triangle_.corners[0] = -1;
+    slotSurfaceValid_ = false;
+    lastX += dx;
+    lastY += dy;
+    minX += dx;
+    maxX += dx;
+    minY += dy;
+    maxY += dy;
+    for (int32_t i = 0; i < vertices._count; ++i) {
+        vertices.at(i).x += dx;
+        vertices.at(i).y += dy;
+    }
+    for (Point2D& q : slotPlan_) {
+        q.x += dx;
+        q.y += dy;
+    }
+    centreX += dx;
+}
+
+void TinRecord::shiftHeights(double dz) {
+    triangle_.corners[0] = -1;
+    slotSurfaceValid_ = false;
+    lastZ += dz;
+    for (int32_t i = 0; i < vertices._count; ++i) vertices.at(i).z += dz;
+}

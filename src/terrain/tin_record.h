@@ -1,0 +1,286 @@
+#pragma once
+// The triangulated network of the terrain surface: a Delaunay triangulation of
+// the constraint vertices inside an enclosing triangle (the frame), in the
+// quad-edge form of Guibas and Stolfi. Triangles are not stored; they are the
+// left faces of directed edges.
+//
+// Contract. A point is accepted when its plan position is finite, within
+// +-1e9, strictly inside the frame and not within 1e-6 in plan of a vertex
+// accepted before it; the frame is centred on the first accepted point. The
+// predicates are exact, and four cocircular points are settled by a symbolic
+// perturbation (inCirclePerturbed), so the network is the same whatever the
+// insertion order: vertex k + 3 is the k-th accepted point, and the triangles
+// are those of the Delaunay triangulation of the frame corners and the
+// accepted points. Every walk is bounded.
+//
+// A directed edge is a 32-bit id: edge record (id >> 2), rotation number
+// (id & 3). Entries 0 and 2 are the two directions of an edge, 1 and 3 its
+// duals. Records hold the next pointer (Onext) of each entry as an id and the
+// origin of entries 0 and 2 as a slot, so growth of the pinned arrays never
+// invalidates them and a record is 24 bytes. Slots are the network's own
+// numbering of its vertices, in the order they were inserted (spatially
+// sorted in a bulk insertion): each slot keeps the plan position and the
+// vertex index, so the walks and the predicates read compact memory in
+// spatial order while the vertex array keeps the input order.
+
+#include <cstdint>
+#include <functional>
+#include <new>
+#include <utility>
+#include <vector>
+
+#include "database/item_records.h"
+#include "geometry/edge_profiles.h"
+#include "geometry/records.h"
+#include "terrain/pinned_arrays.h"
+
+// Normal modes of a vertex (flags AND 3) and its other flag bits.
+enum class NormalMode : int32_t { Free = 0, Estimated = 1, DirectionGiven = 2, Fixed = 3 };
+namespace TinFlag {
+constexpr int32_t NormalModeMask = 0x3;
+constexpr int32_t FrameVertex = 0x10;
+}  // namespace TinFlag
+
+struct TinVertex {
+    double x = 0.0;
+    double y = 0.0;
+    double z = 0.0;
+    Point3D vector;  // by the normal mode: none, the normal, or the contour direction
+    int32_t flags = 0;
+};
+
+// True when bit 0x10 (frame vertex) is set.
+inline bool flagBit4Set(const TinVertex& v) { return (v.flags & TinFlag::FrameVertex) != 0; }
+
+struct TinEdgeRecord {
+    int32_t next[4] = {0, 0, 0, 0};  // Onext of entries 0..3, as directed edge ids
+    int32_t origin[2] = {-1, -1};    // origin vertex of entries 0 and 2
+};
+
+// Slots of the network's arrays are written before they are read (nothing
+// reads past the count), so new segments are neither zero-filled nor
+// constructed.
+template <>
+struct ElementTraits<TinVertex> : DefaultElementTraits<TinVertex> {
+    static constexpr bool kZeroFill = false;
+    static void construct(TinVertex*) {}
+    static void release(TinVertex*) {}
+    // Plan distance below 1e-6.
+    static bool sameKey(const TinVertex& a, const TinVertex& b);
+};
+
+template <>
+struct ElementTraits<TinEdgeRecord> : DefaultElementTraits<TinEdgeRecord> {
+    static constexpr bool kZeroFill = false;
+    static void construct(TinEdgeRecord*) {}
+    static void release(TinEdgeRecord*) {}
+    static bool sameKey(const TinEdgeRecord&, const TinEdgeRecord&) { return true; }
+};
+
+using TinVertexArray = PinnedSegArray<TinVertex>;
+using TinEdgeArray = PinnedSegArray<TinEdgeRecord>;
+using DirectedEdge = int32_t;
+constexpr DirectedEdge kNoEdge = -1;
+
+// Result of a bulk insertion.
+enum class BulkInsertResult { Complete, Cancelled };
+
+// Polled during a bulk insertion with the points handled so far and the
+// total; returning false cancels (the points not yet inserted are refused).
+using InsertProgress = std::function<bool(int64_t done, int64_t total)>;
+
+class TinRecord {
+public:
+    // Edge records at most (10,000,000): 3 per inserted point, 3 for the frame.
+    static constexpr int32_t kMaxEdgeRecords = 10000000;
+
+    TinRecord* owner = nullptr;
+    DirectedEdge startEdge = kNoEdge;  // where insertion walks start: a spoke of the last vertex
+    TinVertexArray vertices;
+    int32_t spareEdge = -1;  // one released edge record for the next edge creation
+    TinEdgeArray edges;
+    double minX = 1e101, minY = 1e101, maxX = -1e101, maxY = -1e101;
+    double weightExponents[6] = {0.0, 0.5, -1.5, -1.0 / 3.0, -2.5, 1.0};
+    double lastX = 1e101, lastY = 1e101, lastZ = 1e101;  // height cache
+    double slope = 0.0, yFactor = 0.0, reach = 0.0, centreX = 0.0;  // frame test
+    ItemHeader header;
+    PropertyBlock properties;
+
+    TinRecord();
+    ~TinRecord() { clear(); }
+    TinRecord(const TinRecord&) = delete;
+    TinRecord& operator=(const TinRecord&) = delete;
+
+    // The empty state (does not touch the header and the property block).
+    void init();
+    // Releases the triangulation.
+    void clear();
+    // Header and property block back to the defaults (kind 35), then clear.
+    void reset();
+    // Clears, sizes the arrays (pinned) and builds the frame; false when
+    // memory is lacking.
+    bool setUp();
+
+    int32_t vertexCount() const { return vertices._count; }
+    int32_t edgeRecordCount() const { return edges._count; }
+    const TinVertex& vertex(int32_t i) const { return vertices.at(i); }
+
+    // Inserts a copy of the vertex; its index, or -1 when the point is
+    // refused (see the contract above, or the edge records would pass
+    // 10,000,000); the network is then unchanged.
+    int32_t insertSite(const TinVertex& v);
+    // Inserts n points in any order (spatially sorted, each walk starting at
+    // the vertex inserted before) with the same outcome as n insertSite
+    // calls in input order: indices[i] receives what insertSite would have
+    // returned for points[i]. Progress is polled every few thousand points.
+    BulkInsertResult insertSites(const TinVertex* points, int32_t n, int32_t* indices,
+                                 const InsertProgress& progress = {});
+
+    // Edge whose closed left triangle contains p (kNoEdge when p is not
+    // strictly inside the frame or the walk fails). Walks from startEdge.
+    DirectedEdge locate(const Point2D& p) const;
+
+    // Height and unit normal of the surface; 0 and the normal of a level
+    // surface outside the frame. Queries walk from the previous query's
+    // triangle; a repeated point comes from the one-point cache.
+    double heightAt(double x, double y);
+    Point3D normalAt(double x, double y);
+
+    // The cubic height profile of an edge record, from origin(e0) to
+    // origin(e2), built from its two vertices.
+    EdgeHeightCurve edgeProfile(int32_t record) const;
+    // Profiles are computed on use; this empties the height caches and
+    // drops the vertex data the queries copied. Call it after changing the
+    // height, normal or flags of a vertex.
+    void refreshEdgeProfiles();
+    void extendBounds(double x, double y);
+    void translate(double dx, double dy);
+    void shiftHeights(double dz);
+    void updateFrameTest();
+    // Strictly inside the frame (exact).
+    bool insideFrame(double x, double y) const;
+
+    // Navigation.
+    static DirectedEdge rot(DirectedEdge e) { return (e & ~3) | ((e + 1) & 3); }
+    static DirectedEdge sym(DirectedEdge e) { return e ^ 2; }
+    static DirectedEdge invRot(DirectedEdge e) { return (e & ~3) | ((e + 3) & 3); }
+    static int32_t record(DirectedEdge e) { return e >> 2; }
+    DirectedEdge onext(DirectedEdge e) const { return edges.at(e >> 2).next[e & 3]; }
+    DirectedEdge oprev(DirectedEdge e) const { return rot(onext(rot(e))); }
+    DirectedEdge dprev(DirectedEdge e) const { return invRot(onext(invRot(e))); }
+    DirectedEdge lnext(DirectedEdge e) const { return rot(onext(invRot(e))); }
+    DirectedEdge lprev(DirectedEdge e) const { return sym(onext(e)); }
+    // Vertex index of the origin (destination) of a primal edge.
+    int32_t origin(DirectedEdge e) const { return slotVertex_[originSlot(e)]; }
+    int32_t dest(DirectedEdge e) const { return origin(sym(e)); }
+
+private:
+    mutable DirectedEdge queryEdge_ = kNoEdge;  // the previous query's triangle
+    // The surface set-up of the previous query's triangle (its corners
+    // lowest-numbered first), reused while queries stay in it; corners[0]
+    // is -1 when there is none.
+    struct TriangleSurface {
+        int32_t corners[3] = {-1, -1, -1};
+        ProfileVertex pv[3];
+        EdgeHeightCurve curves[3];
+        ProfileEdge pe[3];
+    };
+    TriangleSurface triangle_;
+    void forgetHeights() {
+        lastX = lastY = lastZ = 1e101;
+        triangle_.corners[0] = -1;
+        slotSurfaceValid_ = false;
+    }
+    void refreshSlotSurface();
+    std::vector<Point2D> slotPlan_;    // plan position of each slot
+    std::vector<int32_t> slotVertex_;  // vertex index of each slot (-1: unused)
+    // The surface data of each slot's vertex, copied in slot (spatial) order
+    // on the first height query after a change, so that the corners of
+    // neighbouring queries are read from neighbouring memory.
+    std::vector<ProfileVertex> slotSurface_;
+    bool slotSurfaceValid_ = false;
+
+    int32_t originSlot(DirectedEdge e) const { return edges.at(e >> 2).origin[(e & 3) >> 1]; }
+    int32_t destSlot(DirectedEdge e) const { return originSlot(sym(e)); }
+    int32_t addSlot(int32_t vertex) {
+        slotSurfaceValid_ = false;
+        slotPlan_.push_back(Point2D{vertices.at(vertex).x, vertices.at(vertex).y});
+        slotVertex_.push_back(vertex);
+        return static_cast<int32_t>(slotVertex_.size()) - 1;
+    }
+    void dropSlots() {
+        slotSurfaceValid_ = false;
+        std::vector<ProfileVertex>().swap(slotSurface_);
+        std::vector<Point2D>().swap(slotPlan_);
+        std::vector<int32_t>().swap(slotVertex_);
+    }
+
+    struct Located {
+        DirectedEdge edge = kNoEdge;  // p in the closed left face
+        int32_t nearVertex = -1;      // a vertex within 1e-6 of p
+    };
+    enum class Placement { Inserted, NearVertex, Unlocatable };
+
+    bool acceptable(double x, double y) const;
+    void centreFrameOn(double x, double y);
+    DirectedEdge walk(const Point2D& p, DirectedEdge from, DirectedEdge* onSide = nullptr) const;
+    int32_t nearestVertexWithin(const Point2D& p, DirectedEdge face) const;
+    bool roomForOnePoint();
+    Placement place(int32_t w, int32_t* nearVertex);
+    void splitFace(DirectedEdge e, DirectedEdge onSide, int32_t w);
+    void restoreDelaunay(DirectedEdge e, DirectedEdge spoke, int32_t w);
+    const Point2D& planOf(int32_t slot) const { return slotPlan_[slot]; }
+
+    // A fresh isolated edge: the spare record, or a new one at the end.
+    DirectedEdge makeEdge() {
+        int32_t r = spareEdge;
+        if (r >= 0)
+            spareEdge = -1;
+        else
+            r = edges._count++;
+        TinEdgeRecord& rec = edges.at(r);
+        const DirectedEdge e = r << 2;
+        rec.next[0] = e;
+        rec.next[1] = e + 3;
+        rec.next[2] = e + 2;
+        rec.next[3] = e + 1;
+        return e;
+    }
+    void setOrigin(DirectedEdge e, int32_t v) { edges.at(e >> 2).origin[(e & 3) >> 1] = v; }
+    DirectedEdge& nextOf(DirectedEdge e) { return edges.at(e >> 2).next[e & 3]; }
+    void splice(DirectedEdge a, DirectedEdge b) {
+        const DirectedEdge alpha = rot(onext(a));
+        const DirectedEdge beta = rot(onext(b));
+        std::swap(nextOf(a), nextOf(b));
+        std::swap(nextOf(alpha), nextOf(beta));
+    }
+    DirectedEdge connect(DirectedEdge a, DirectedEdge b);
+    void deleteEdge(DirectedEdge e);
+    void swapEdge(DirectedEdge e);
+    void startTriangle(const TinVertex& a, const TinVertex& b, const TinVertex& c);
+    void insertBatch(const int32_t* order, int32_t n, std::vector<std::pair<int32_t, int32_t>>& refused,
+                     const InsertProgress& progress, int64_t total, bool& cancelled);
+    void toSlots(std::vector<int32_t>& order);
+    void compactFrom(int32_t first, const std::vector<char>& keep, int32_t* newIndex);
+    bool rebuildWith(int32_t first, std::vector<char>& keep, std::vector<int32_t>& order);
+};
+
+// A TIN record in a container slot: a new slot holds a freshly initialised
+// record (kind 35, empty arrays), a reset slot is reset, a freed one cleared.
+template <>
+struct ElementTraits<TinRecord> : DefaultElementTraits<TinRecord> {
+    static void construct(TinRecord* p) { new (p) TinRecord(); }
+    static void release(TinRecord* p) { p->reset(); }
+    static void destroy(TinRecord* p) { p->~TinRecord(); }
+};
+
+// The two TIN records of a terrain model (the current one and the one being
+// built). setLimit (slots, step) caps slots at 1,000,000 and the step at
+// 100,000, refuses negative values and a locked ring; the same non-zero number
+// of slots resets every record in place, another number rebuilds the slots
+// with default records, and 0 frees them.
+class TinRing : public DArray<TinRecord> {
+public:
+    // Record i, 0 <= i < size(), or null.
+    TinRecord* recordAt(int32_t i) { return elementAt(i); }
+};

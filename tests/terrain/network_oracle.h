@@ -1,0 +1,72 @@
+#pragma once
+// CGAL's Delaunay triangulation of the same points as the terrain network,
+// and the network's triangles in a form both can be compared in.
+
+#include <CGAL/Delaunay_triangulation_2.h>
+#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "terrain/tin_record.h"
+
+using OracleKernel = CGAL::Exact_predicates_inexact_constructions_kernel;
+using OracleTriangulation = CGAL::Delaunay_triangulation_2<OracleKernel>;
+using OraclePoint = OracleKernel::Point_2;
+using Triangle = std::array<int32_t, 3>;
+
+// Vertex index of every plan position of the network.
+inline std::map<std::pair<double, double>, int32_t> vertexIndexByPosition(const TinRecord& tin) {
+    std::map<std::pair<double, double>, int32_t> index;
+    for (int32_t i = 0; i < tin.vertexCount(); ++i) index[{tin.vertex(i).x, tin.vertex(i).y}] = i;
+    return index;
+}
+
+// Triangles as sorted vertex-index triples, in sorted order.
+inline std::vector<Triangle> sortedTriangles(std::vector<Triangle> t) {
+    for (Triangle& tri : t) std::sort(tri.begin(), tri.end());
+    std::sort(t.begin(), t.end());
+    return t;
+}
+
+// The triangles of the network: the left faces of its directed edges, each
+// once, without the outer face of the frame.
+inline std::vector<Triangle> networkTriangles(const TinRecord& tin) {
+    std::vector<Triangle> out;
+    for (int32_t r = 0; r < tin.edgeRecordCount(); ++r) {
+        for (DirectedEdge e : {r << 2, (r << 2) | 2}) {
+            const DirectedEdge f = tin.lnext(e);
+            const DirectedEdge g = tin.lnext(f);
+            const int32_t a = tin.origin(e), b = tin.origin(f), c = tin.origin(g);
+            if (a < 3 && b < 3 && c < 3) {
+                // The frame's inner triangle is real, its outer face is not.
+                const TinVertex &va = tin.vertex(a), &vb = tin.vertex(b), &vc = tin.vertex(c);
+                const double area = (vb.x - va.x) * (vc.y - va.y) - (vb.y - va.y) * (vc.x - va.x);
+                if (area < 0.0) continue;
+            }
+            // Each triangle is the left face of three edges: keep it once.
+            if (e == std::min({e, f, g})) out.push_back({a, b, c});
+        }
+    }
+    return sortedTriangles(out);
+}
+
+// CGAL's triangles of the network's vertices (frame corners included),
+// numbered as the network numbers them.
+inline std::vector<Triangle> oracleTriangles(const TinRecord& tin) {
+    std::vector<OraclePoint> points;
+    for (int32_t i = 0; i < tin.vertexCount(); ++i) points.emplace_back(tin.vertex(i).x, tin.vertex(i).y);
+    OracleTriangulation dt;
+    dt.insert(points.begin(), points.end());
+    const auto index = vertexIndexByPosition(tin);
+    std::vector<Triangle> out;
+    for (auto f = dt.finite_faces_begin(); f != dt.finite_faces_end(); ++f) {
+        Triangle t;
+        for (int k = 0; k < 3; ++k) t[k] = index.at({f->vertex(k)->point().x(), f->vertex(k)->point().y()});
+        out.push_back(t);
+    }
+    return sortedTriangles(out);
+}

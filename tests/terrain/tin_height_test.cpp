@@ -1,0 +1,152 @@
+// Heights and normals of the network: at vertices, outside the frame, and at
+// random points against the smooth triangle height on the triangle that
+// CGAL locates.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "geometry/edge_profiles.h"
+#include "terrain/network_oracle.h"
+#include "terrain/tin_record.h"
+
+namespace {
+
+class TinHeightTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(tin.setUp());
+        std::mt19937_64 rng(99);
+        std::uniform_real_distribution<double> u(0.0, 1.0);
+        for (int i = 0; i < 2000; ++i) {
+            TinVertex v;
+            v.x = 1000.0 * u(rng);
+            v.y = 1000.0 * u(rng);
+            v.z = 50.0 * u(rng);
+            const double nx = u(rng) - 0.5, ny = u(rng) - 0.5, len = std::sqrt(nx * nx + ny * ny + 1.0);
+            v.vector = Point3D{nx / len, ny / len, 1.0 / len};
+            v.flags = static_cast<int32_t>(NormalMode::Fixed);
+            points.push_back(v);
+        }
+        std::vector<int32_t> indices(points.size());
+        tin.insertSites(points.data(), static_cast<int32_t>(points.size()), indices.data());
+        ASSERT_EQ(tin.vertexCount(), 2003);
+    }
+
+    static ProfileVertex profileOf(const TinVertex& v) {
+        ProfileVertex p;
+        p.point = Point3D{v.x, v.y, v.z};
+        p.normal = v.vector;
+        p.flagBit4 = (v.flags & 0x10) != 0;
+        return p;
+    }
+
+    TinRecord tin;
+    std::vector<TinVertex> points;
+};
+
+TEST_F(TinHeightTest, VertexHeightsAndOutsideTheFrame) {
+    for (int i = 3; i < 2003; i += 97) EXPECT_EQ(tin.heightAt(tin.vertex(i).x, tin.vertex(i).y), tin.vertex(i).z);
+    const double cached = tin.heightAt(500.0, 500.0);
+    EXPECT_EQ(tin.heightAt(3e8, 0.0), 0.0);
+    // The query outside left the cache alone.
+    EXPECT_EQ(tin.lastX, 500.0);
+    EXPECT_EQ(tin.heightAt(500.0, 500.0), cached);
+}
+
+TEST_F(TinHeightTest, HeightIsTheTriangleSurfaceOfTheTriangleCgalLocates) {
+    std::vector<OraclePoint> cgalPoints;
+    for (int32_t i = 0; i < tin.vertexCount(); ++i) cgalPoints.emplace_back(tin.vertex(i).x, tin.vertex(i).y);
+    OracleTriangulation dt;
+    dt.insert(cgalPoints.begin(), cgalPoints.end());
+    const auto index = vertexIndexByPosition(tin);
+    std::mt19937_64 rng(5);
+    std::uniform_real_distribution<double> u(-20.0, 1020.0);
+    int frameQueries = 0;
+    for (int k = 0; k < 10000; ++k) {
+        const double x = u(rng), y = u(rng);
+        const auto face = dt.locate(OraclePoint(x, y));
+        ASSERT_FALSE(dt.is_infinite(face));
+        // The lowest-numbered corner first, counterclockwise, each side from
+        // its lower-numbered end.
+        int32_t corner[3];
+        for (int i = 0; i < 3; ++i) {
+            const auto& p = face->vertex(i)->point();
+            corner[i] = index.at({p.x(), p.y()});
+        }
+        std::rotate(corner, std::min_element(corner, corner + 3), corner + 3);
+        const bool frameFace = corner[0] < 3;
+        ProfileVertex v[3];
+        for (int i = 0; i < 3; ++i) v[i] = profileOf(tin.vertex(corner[i]));
+        EdgeHeightCurve curve[3];
+        ProfileEdge edge[3];
+        for (int i = 0; i < 3; ++i) {
+            const int j = (i + 1) % 3, k = (i + 2) % 3;
+            const ProfileVertex& s = corner[j] < corner[k] ? v[j] : v[k];
+            const ProfileVertex& t = corner[j] < corner[k] ? v[k] : v[j];
+            curve[i].setup(s, t);
+            edge[i] = ProfileEdge{&curve[i], s.point, t.point};
+        }
+        const double expected = triangleSurfaceHeight(x, y, v[0], edge[0], v[1], edge[1], v[2], edge[2]);
+        ASSERT_NEAR(tin.heightAt(x, y), expected, 1e-9) << x << ", " << y;
+        frameQueries += frameFace ? 1 : 0;
+    }
+    EXPECT_LT(frameQueries, 1000);
+}
+
+// The corners of a 100 x 100 square at height 7 with an upward normal.
+void insertLevelSquare(TinRecord& tin, int32_t flags) {
+    const double square[4][2] = {{0, 0}, {100, 0}, {100, 100}, {0, 100}};
+    for (const auto& q : square) {
+        TinVertex v;
+        v.x = q[0];
+        v.y = q[1];
+        v.z = 7.0;
+        v.vector = Point3D{0, 0, 1};
+        v.flags = flags;
+        ASSERT_GE(tin.insertSite(v), 0);
+    }
+}
+
+TEST(TinRecordQueryTest, LevelNetworkNormalTranslateAndShift) {
+    TinRecord tin;
+    ASSERT_TRUE(tin.setUp());
+    ASSERT_NO_FATAL_FAILURE(insertLevelSquare(tin, static_cast<int32_t>(NormalMode::Fixed)));
+    const Point3D n = tin.normalAt(40.0, 60.0);
+    EXPECT_NEAR(n.x, 0.0, 1e-6);
+    EXPECT_NEAR(n.y, 0.0, 1e-6);
+    EXPECT_NEAR(n.z, 1.0, 1e-9);
+    const double h = tin.heightAt(30.0, 20.0);
+    tin.translate(1000.0, -500.0);
+    EXPECT_EQ(tin.heightAt(1030.0, -480.0), h);  // the cache moved along
+    tin.heightAt(1090.0, -410.0);
+    EXPECT_NEAR(tin.heightAt(1030.0, -480.0), h, 1e-8);
+    tin.shiftHeights(2.5);
+    tin.heightAt(1090.0, -410.0);
+    EXPECT_NEAR(tin.heightAt(1030.0, -480.0), h + 2.5, 1e-8);
+    EXPECT_NEAR(tin.heightAt(1050.0, -450.0), 9.5, 1e-8);
+}
+
+TEST(TinRecordQueryTest, QueriesSeeInsertionsAndRefreshedVertexData) {
+    TinRecord tin;
+    ASSERT_TRUE(tin.setUp());
+    ASSERT_NO_FATAL_FAILURE(insertLevelSquare(tin, static_cast<int32_t>(NormalMode::Free)));
+    EXPECT_NEAR(tin.heightAt(50.0, 50.0), 7.0, 1e-9);
+    TinVertex peak;
+    peak.x = 50.0;
+    peak.y = 50.0;
+    peak.z = 20.0;
+    const int32_t k = tin.insertSite(peak);
+    ASSERT_EQ(k, 7);
+    EXPECT_EQ(tin.heightAt(50.0, 50.0), 20.0);
+    EXPECT_GT(tin.heightAt(40.0, 45.0), 7.0);
+    tin.vertices.at(k).z = 30.0;
+    tin.refreshEdgeProfiles();
+    EXPECT_EQ(tin.heightAt(50.0, 50.0), 30.0);
+    tin.heightAt(10.0, 10.0);
+    EXPECT_EQ(tin.heightAt(50.0, 50.0), 30.0);
+}
+
+}  // namespace

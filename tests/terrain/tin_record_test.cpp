@@ -1,0 +1,358 @@
+// The triangulated network: its frame, insertion with its refusals, the
+// order independence of the result, and CGAL's Delaunay triangulation of the
+// same points as the judge of the triangles.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "terrain/network_oracle.h"
+#include "terrain/tin_record.h"
+
+namespace {
+
+TinVertex at(double x, double y, double z = 0.0) {
+    TinVertex v;
+    v.x = x;
+    v.y = y;
+    v.z = z;
+    return v;
+}
+
+std::vector<int32_t> insertEach(TinRecord& tin, const std::vector<TinVertex>& points) {
+    std::vector<int32_t> out;
+    for (const TinVertex& p : points) out.push_back(tin.insertSite(p));
+    return out;
+}
+
+std::vector<int32_t> insertBulk(TinRecord& tin, const std::vector<TinVertex>& points) {
+    std::vector<int32_t> out(points.size());
+    tin.insertSites(points.data(), static_cast<int32_t>(points.size()), out.data());
+    return out;
+}
+
+TEST(TinRecordTest, SetUpBuildsTheFrame) {
+    TinRecord tin;
+    ASSERT_TRUE(tin.setUp());
+    ASSERT_EQ(tin.vertexCount(), 3);
+    EXPECT_EQ(tin.edgeRecordCount(), 3);
+    const double s = std::sqrt(3.0) * 5e7;
+    const double expected[3][2] = {{-s, -5e7}, {s, -5e7}, {0.0, 1e8}};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_DOUBLE_EQ(tin.vertex(i).x, expected[i][0]);
+        EXPECT_DOUBLE_EQ(tin.vertex(i).y, expected[i][1]);
+        EXPECT_EQ(tin.vertex(i).z, 0.0);
+        EXPECT_EQ(tin.vertex(i).flags, 0x13);
+    }
+    EXPECT_EQ(tin.heightAt(10.0, 20.0), 0.0);
+    EXPECT_EQ(networkTriangles(tin), (std::vector<Triangle>{{0, 1, 2}}));
+}
+
+TEST(TinRecordTest, FirstPointCentresTheFrameAndEachPointAddsThreeEdgeRecords) {
+    TinRecord tin;
+    ASSERT_TRUE(tin.setUp());
+    ASSERT_EQ(tin.insertSite(at(1000.0, -2000.0, 5.0)), 3);
+    const double s = std::sqrt(3.0) * 5e7;
+    EXPECT_DOUBLE_EQ(tin.vertex(0).x, -s + 1000.0);
+    EXPECT_DOUBLE_EQ(tin.vertex(2).y, 1e8 - 2000.0);
+    // The frame test moved too: a point just inside the moved frame's lower
+    // edge is inside, one just below it is not.
+    EXPECT_TRUE(tin.insideFrame(1000.0, -5e7 - 2000.0 + 1.0));
+    EXPECT_FALSE(tin.insideFrame(1000.0, -5e7 - 2000.0 - 1.0));
+    std::mt19937_64 rng(7);
+    std::uniform_real_distribution<double> u(0.0, 100.0);
+    for (int n = 2; n <= 50; ++n) {
+        ASSERT_EQ(tin.insertSite(at(u(rng), u(rng))), n + 2);
+        EXPECT_EQ(tin.edgeRecordCount(), 3 * n + 3);
+    }
+}
+
+TEST(TinRecordTest, PointsWithinOneMicronOfAVertexAreRefused) {
+    TinRecord tin;
+    ASSERT_TRUE(tin.setUp());
+    insertEach(tin, {at(0, 0), at(10, 0), at(0, 10)});
+    const int32_t edges = tin.edgeRecordCount();
+    EXPECT_EQ(tin.insertSite(at(10.0 + 5e-7, 0.0, 99.0)), -1);
+    EXPECT_EQ(tin.vertexCount(), 6);
+    EXPECT_EQ(tin.edgeRecordCount(), edges);
+    EXPECT_EQ(tin.insertSite(at(10.0 + 2e-6, 0.0)), 6);
+}
+
+// Refusals that the walk alone would miss or never end on.
+TEST(TinRecordTest, RefusesPointsItCannotPlace) {
+    TinRecord tin;
+    ASSERT_TRUE(tin.setUp());
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    // Before any point: a refused point does not centre the frame.
+    EXPECT_EQ(tin.insertSite(at(nan, 0.0)), -1);
+    EXPECT_EQ(tin.insertSite(at(2e9, 0.0)), -1);
+    EXPECT_DOUBLE_EQ(tin.vertex(2).x, 0.0);
+    ASSERT_EQ(tin.insertSite(at(0, 0)), 3);
+    const TinVertex bad[] = {at(nan, 1.0), at(1.0, nan), at(inf, 0.0), at(0.0, -inf),
+                             at(6e7, 0.0), at(0.0, -5e7), at(1e9 + 1.0, 0.0)};
+    for (const TinVertex& v : bad) EXPECT_EQ(tin.insertSite(v), -1);
+    EXPECT_EQ(tin.vertexCount(), 4);
+    EXPECT_EQ(tin.insertSite(at(1, 1)), 4);
+    EXPECT_EQ(tin.heightAt(nan, 0.0), 0.0);
+    EXPECT_EQ(tin.heightAt(7e7, 0.0), 0.0);
+}
+
+TEST(TinRecordTest, RefusesBeforeWritingWhenTheEdgeRecordsAreFull) {
+    TinRecord tin;
+    ASSERT_TRUE(tin.setUp());
+    ASSERT_EQ(tin.insertSite(at(0, 0)), 3);
+    // Pretend the edge array holds 9,999,998 records: one more point would
+    // pass 10,000,000.
+    const int32_t saved = tin.edges._count;
+    tin.edges._count = TinRecord::kMaxEdgeRecords - 2;
+    EXPECT_EQ(tin.insertSite(at(1, 1)), -1);
+    std::vector<int32_t> indices(2);
+    const TinVertex two[] = {at(2, 2), at(3, 1)};
+    tin.insertSites(two, 2, indices.data());
+    EXPECT_EQ(indices, (std::vector<int32_t>{-1, -1}));
+    EXPECT_EQ(tin.vertexCount(), 4);
+    EXPECT_EQ(tin.edges._count, TinRecord::kMaxEdgeRecords - 2);
+    tin.edges._count = saved;
+    EXPECT_EQ(tin.insertSite(at(1, 1)), 4);
+}
+
+// The point lies in the face a b c above the short side a b; the vertex u
+// within a micron of it lies below that side, which stays Delaunay because c
+// is far away.
+TEST(TinRecordTest, RefusesAPointNearAVertexThatIsNoCornerOfItsTriangle) {
+    TinRecord tin;
+    ASSERT_TRUE(tin.setUp());
+    insertEach(tin, {at(0, 0), at(3e-6, 0), at(1.5e-6, 10), at(1.5e-6, -0.6e-6)});
+    ASSERT_EQ(tin.vertexCount(), 7);
+    const Point2D p{1.5e-6, 0.3e-6};
+    const DirectedEdge e = tin.locate(p);
+    ASSERT_NE(e, kNoEdge);
+    const int32_t corners[3] = {tin.origin(e), tin.dest(e), tin.dest(tin.onext(e))};
+    ASSERT_EQ(std::count(corners, corners + 3, 6), 0) << "the near vertex must not be a corner";
+    EXPECT_EQ(tin.insertSite(at(p.x, p.y)), -1);
+    EXPECT_EQ(tin.vertexCount(), 7);
+}
+
+TEST(TinRecordTest, UnitSquareGetsTheSameDiagonalInEveryOrder) {
+    std::vector<TinVertex> square = {at(0, 0), at(1, 0), at(1, 1), at(0, 1)};
+    std::vector<int> order = {0, 1, 2, 3};
+    do {
+        std::vector<TinVertex> points;
+        for (int i : order) points.push_back(square[i]);
+        for (bool bulk : {false, true}) {
+            TinRecord tin;
+            ASSERT_TRUE(tin.setUp());
+            if (bulk)
+                insertBulk(tin, points);
+            else
+                insertEach(tin, points);
+            ASSERT_EQ(tin.vertexCount(), 7);
+            const auto index = vertexIndexByPosition(tin);
+            const int32_t a = index.at({1.0, 0.0}), b = index.at({0.0, 1.0});
+            bool diagonal = false;
+            for (const Triangle& t : networkTriangles(tin)) {
+                const bool hasA = std::count(t.begin(), t.end(), a) > 0;
+                const bool hasB = std::count(t.begin(), t.end(), b) > 0;
+                diagonal = diagonal || (hasA && hasB && std::count(t.begin(), t.end(), index.at({0.0, 0.0})));
+            }
+            EXPECT_TRUE(diagonal);
+            EXPECT_EQ(networkTriangles(tin), oracleTriangles(tin));
+        }
+    } while (std::next_permutation(order.begin(), order.end()));
+}
+
+// ---------------------------------------------------------------- CGAL comparison
+
+enum class Layout { Uniform, Clustered, Collinear, Lattice, Rings, NearDuplicates };
+
+struct OracleCase {
+    Layout layout;
+    int count;
+    uint64_t seed;
+};
+
+std::vector<TinVertex> makePoints(const OracleCase& c) {
+    std::mt19937_64 rng(c.seed);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::normal_distribution<double> spread(0.0, 1.0);
+    std::vector<TinVertex> pts;
+    switch (c.layout) {
+    case Layout::Uniform:
+        for (int i = 0; i < c.count; ++i) pts.push_back(at(1000.0 * unit(rng), 1000.0 * unit(rng), unit(rng)));
+        break;
+    case Layout::Clustered: {
+        std::vector<Point2D> centres;
+        for (int k = 0; k < 8; ++k) centres.push_back({1000.0 * unit(rng), 1000.0 * unit(rng)});
+        for (int i = 0; i < c.count; ++i) {
+            const Point2D& m = centres[i % centres.size()];
+            pts.push_back(at(m.x + 0.5 * spread(rng), m.y + 0.5 * spread(rng)));
+        }
+        break;
+    }
+    case Layout::Collinear:
+        // Most points on two lines (one of them diagonal), a few off them.
+        for (int i = 0; i < c.count; ++i) {
+            const double t = std::floor(1e6 * unit(rng)) / 1e3;
+            if (i % 10 == 9)
+                pts.push_back(at(1000.0 * unit(rng), 1000.0 * unit(rng)));
+            else if (i % 2)
+                pts.push_back(at(t, t));
+            else
+                pts.push_back(at(t, 250.0));
+        }
+        break;
+    case Layout::Lattice: {
+        const int side = std::max(1, static_cast<int>(std::sqrt(static_cast<double>(c.count))));
+        for (int i = 0; i < c.count; ++i) pts.push_back(at(0.5 * (i % side), 0.5 * (i / side)));
+        break;
+    }
+    case Layout::Rings:
+        // Concentric rings of exactly representable cocircular points (the
+        // axis points and the Pythagorean ones), plus the centre.
+        pts.push_back(at(0, 0));
+        for (int r = 1; static_cast<int>(pts.size()) < c.count; ++r) {
+            const double k = 5.0 * r;
+            const double ring[][2] = {{k, 0},        {0, k},        {-k, 0},       {0, -k},
+                                      {0.6 * k, 0.8 * k},  {-0.6 * k, 0.8 * k}, {0.6 * k, -0.8 * k},
+                                      {-0.6 * k, -0.8 * k}, {0.8 * k, 0.6 * k},  {-0.8 * k, 0.6 * k},
+                                      {0.8 * k, -0.6 * k}, {-0.8 * k, -0.6 * k}};
+            for (const auto& q : ring) pts.push_back(at(q[0], q[1]));
+        }
+        break;
+    case Layout::NearDuplicates:
+        // Chains of points 0.8 micron apart: which of them is kept depends on
+        // the input order only.
+        for (int i = 0; static_cast<int>(pts.size()) < c.count; ++i) {
+            const double x = 100.0 * unit(rng), y = 100.0 * unit(rng);
+            for (int k = 0; k < 4; ++k) pts.push_back(at(x + 0.8e-6 * k, y));
+        }
+        break;
+    }
+    return pts;
+}
+
+class NetworkOracleTest : public ::testing::TestWithParam<OracleCase> {};
+
+TEST_P(NetworkOracleTest, SameTrianglesAsCgalInShuffledOrders) {
+    const OracleCase c = GetParam();
+#ifdef LUMBRIX_SANITIZED_BUILD
+    if (c.count > 20000) GTEST_SKIP() << "too slow under the sanitizers";
+#endif
+    std::vector<TinVertex> points = makePoints(c);
+    std::mt19937_64 rng(c.seed + 1);
+    std::vector<Triangle> firstTriangles;
+    for (int round = 0; round < 5; ++round) {
+        if (round > 0) std::shuffle(points.begin(), points.end(), rng);
+        TinRecord tin;
+        ASSERT_TRUE(tin.setUp());
+        const std::vector<int32_t> indices = insertBulk(tin, points);
+        if (points.size() <= 3000) {
+            TinRecord serial;
+            ASSERT_TRUE(serial.setUp());
+            ASSERT_EQ(insertEach(serial, points), indices) << "round " << round;
+        }
+        for (size_t i = 0; i < indices.size(); ++i) {
+            if (indices[i] < 0) continue;
+            ASSERT_EQ(tin.vertex(indices[i]).x, points[i].x);
+            ASSERT_EQ(tin.vertex(indices[i]).y, points[i].y);
+        }
+        const std::vector<Triangle> ours = networkTriangles(tin);
+        ASSERT_EQ(ours.size(), static_cast<size_t>(2 * tin.vertexCount() - 5));
+        ASSERT_EQ(ours, oracleTriangles(tin)) << "round " << round;
+        EXPECT_EQ(tin.edgeRecordCount(), 3 * tin.vertexCount() - 6);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, NetworkOracleTest,
+    ::testing::Values(OracleCase{Layout::Uniform, 0, 1}, OracleCase{Layout::Uniform, 1, 2},
+                      OracleCase{Layout::Uniform, 2, 3}, OracleCase{Layout::Uniform, 3, 4},
+                      OracleCase{Layout::Uniform, 100, 5}, OracleCase{Layout::Uniform, 2000, 6},
+                      OracleCase{Layout::Uniform, 100000, 7}, OracleCase{Layout::Clustered, 50, 8},
+                      OracleCase{Layout::Clustered, 3000, 9}, OracleCase{Layout::Clustered, 100000, 10},
+                      OracleCase{Layout::Collinear, 10, 11}, OracleCase{Layout::Collinear, 2000, 12},
+                      OracleCase{Layout::Collinear, 30000, 13}, OracleCase{Layout::Uniform, 10000, 14},
+                      OracleCase{Layout::Clustered, 20000, 15}, OracleCase{Layout::Uniform, 500, 16},
+                      OracleCase{Layout::Collinear, 3, 17}, OracleCase{Layout::Clustered, 7, 18},
+                      OracleCase{Layout::Uniform, 40000, 19}, OracleCase{Layout::Collinear, 1000, 20},
+                      OracleCase{Layout::Lattice, 16, 21}, OracleCase{Layout::Lattice, 2500, 22},
+                      OracleCase{Layout::Lattice, 20000, 23}, OracleCase{Layout::Rings, 25, 24},
+                      OracleCase{Layout::Rings, 1201, 25}, OracleCase{Layout::NearDuplicates, 40, 26},
+                      OracleCase{Layout::NearDuplicates, 2000, 27}));
+
+TEST(TinRecordTest, BulkInsertionPollsProgressAndStopsOnCancel) {
+    std::vector<TinVertex> points = makePoints({Layout::Uniform, 10000, 3});
+    TinRecord tin;
+    ASSERT_TRUE(tin.setUp());
+    std::vector<int32_t> indices(points.size());
+    int polls = 0;
+    const auto result = tin.insertSites(points.data(), static_cast<int32_t>(points.size()), indices.data(),
+                                        [&](int64_t done, int64_t total) {
+                                            EXPECT_EQ(total, 10000);
+                                            EXPECT_LE(done, total);
+                                            return ++polls < 2;
+                                        });
+    EXPECT_EQ(result, BulkInsertResult::Cancelled);
+    EXPECT_EQ(polls, 2);
+    // What went in before the cancel is a whole, valid network numbered in
+    // input order.
+    const int32_t accepted = static_cast<int32_t>(std::count_if(indices.begin(), indices.end(), [](int32_t i) { return i >= 0; }));
+    EXPECT_GT(accepted, 0);
+    EXPECT_LT(accepted, 10000);
+    EXPECT_EQ(tin.vertexCount(), accepted + 3);
+    int32_t expectedIndex = 3;
+    for (int32_t i : indices)
+        if (i >= 0) {
+            EXPECT_EQ(i, expectedIndex++);
+        }
+    EXPECT_EQ(networkTriangles(tin), oracleTriangles(tin));
+}
+
+TEST(TinRingTest, SameSlotCountResetsInPlaceOtherCountsRebuild) {
+    TinRing ring;
+    EXPECT_FALSE(ring.setLimit(-1, 0));
+    EXPECT_FALSE(ring.setLimit(2, -2));
+    ASSERT_TRUE(ring.setLimit(2, 0));
+    ASSERT_EQ(ring.size(), 2);
+    for (int32_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(ring.recordAt(i)->header.kind, 35);
+        EXPECT_EQ(ring.recordAt(i)->vertexCount(), 0);
+        EXPECT_EQ(ring.recordAt(i)->owner, ring.recordAt(i));
+    }
+    EXPECT_EQ(ring.recordAt(2), nullptr);
+
+    TinRecord& tin = *ring.recordAt(1);
+    ASSERT_TRUE(tin.setUp());
+    ASSERT_EQ(tin.insertSite(at(1.0, 2.0, 3.0)), 3);
+    tin.header.itemId = 9;
+    tin.properties.colour = 4;
+    const void* storage = ring._data.data;
+
+    ring.lock();
+    EXPECT_FALSE(ring.setLimit(2, 0));  // refused while locked
+    EXPECT_EQ(tin.vertexCount(), 4);
+    ring.unlock();
+
+    ASSERT_TRUE(ring.setLimit(2, 0));
+    EXPECT_EQ(ring._data.data, storage);
+    EXPECT_EQ(tin.vertexCount(), 0);
+    EXPECT_EQ(tin.header.kind, 35);
+    EXPECT_EQ(tin.header.itemId, 0);
+    EXPECT_EQ(tin.properties.colour, 1);
+    ASSERT_TRUE(tin.setUp());  // a reset record is usable again
+    EXPECT_EQ(tin.insertSite(at(5.0, 5.0)), 3);
+
+    ASSERT_TRUE(ring.setLimit(3, 0));
+    ASSERT_EQ(ring.size(), 3);
+    EXPECT_EQ(ring.recordAt(1)->vertexCount(), 0);
+    EXPECT_EQ(ring.recordAt(2)->header.kind, 35);
+    ASSERT_TRUE(ring.setLimit(0, 0));
+    EXPECT_EQ(ring.size(), 0);
+    EXPECT_EQ(ring.recordAt(0), nullptr);
+}
+
+}  // namespace

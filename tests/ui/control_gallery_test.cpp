@@ -1,6 +1,8 @@
 // A panel holding one control of every kind, one of them disabled and one in
 // the mixed state, written as PNG (control_gallery.png) and read back by PIL.
+#include "planview/drawing_primitives.h"
 #include "ui/controls/groups.h"
+#include "ui/controls/palette_controls.h"
 #include "ui/controls/panels.h"
 #include "ui/controls/picture_controls.h"
 #include "ui/controls/simple_controls.h"
@@ -62,6 +64,10 @@ TEST_F(GalleryTest, EveryKindOfControlShowsItsLook) {
     strip->addBitmap(102);
     panel.addChild(kKindBitmapStrip, 9, {2, 8, 13, 14}, 16, strip);
 
+    auto* colours = new PaletteWControl(window, {0, 0, 1, 1}, {4, 4, 22, 22}, 10, 10, 12, 12, 99, 128);
+    colours->colour = 130;
+    panel.addChild(kKindColor, 10, {0, 0, 26, 26}, 28, colours);
+
     panel.redraw(true);
     const auto img = shot("control_gallery");
     ASSERT_EQ(img.size(), 400u);
@@ -98,6 +104,9 @@ TEST_F(GalleryTest, EveryKindOfControlShowsItsLook) {
     r = slot(8);   // the face shows the chosen tool, pressed
     EXPECT_EQ(tools->face.state(), 3);
     EXPECT_EQ(img[r.top + 5][r.left + 1], kDarkGrey);
+    r = slot(10);   // the swatch in the chosen colour inside a raised frame
+    EXPECT_EQ(img[r.top + 12][r.left + 12], paletteColor(130) & 0x00FFFFFFu);
+    EXPECT_EQ(img[r.top + 12][r.left], kWhite);
     (void)e;
 }
 

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "desktop/resources.h"
+#include "planview/drawing_primitives.h"
 #include "ui/controls/groups.h"
+#include "ui/controls/palette_controls.h"
 #include "ui/controls/panels.h"
 #include "ui/controls/picture_controls.h"
 #include "ui/controls/popup_placement.h"
@@ -298,6 +300,41 @@ TEST_F(ControlsTest, ColourPopupLargerThanTheScreenStopsAfterFourPlaces) {
     EXPECT_EQ(placement, 2);
     EXPECT_EQ(popup.left, 700 + 1 - 3 - 130);
     EXPECT_EQ(shiftOntoScreen({790, 10, 810, 30}, screen).right, 798);
+}
+
+}  // namespace
+
+namespace {
+
+Color paletteColorRgb(int index) { return paletteColor(index) & 0x00FFFFFFu; }
+
+TEST_F(ControlsTest, ColourButtonsShowTheirColourAndTellThePartnerItsNumber) {
+    struct MarginCase {
+        int swatchTop, margin;
+    };
+    for (const MarginCase c : {MarginCase{2, 3}, MarginCase{5, 4}, MarginCase{9, 8}, MarginCase{10, 3}})
+        EXPECT_EQ(PaletteWControl(window, {0, 0, 30, 30}, {4, c.swatchTop, 26, 26}, 10, 10, 12, 12, 99, 128).margin,
+                  c.margin)
+            << c.swatchTop;
+
+    HWND partner = CreateWindow("edit", "", WS_CHILD | WS_VISIBLE, 300, 200, 60, 20, window,
+                                reinterpret_cast<HMENU>(static_cast<intptr_t>(500)), nullptr, nullptr);
+    HWND holder = CreateWindow("UiControlsTest", "", WS_CHILD | WS_VISIBLE, 300, 100, 100, 60, window, nullptr,
+                               nullptr, nullptr);
+    ASSERT_TRUE(partner && holder);
+    pump();
+    ColorWControl control(holder, {0, 0, 200, 40}, {10, 10, 60, 40}, {12, 4, 40, 26}, 10, 10, 12, 12, 99, 128, 500);
+    char text[16] = {};
+    for (const auto& [colour, shown] : {std::pair{7, "7"}, std::pair{12, "12"}}) {
+        control.colour = colour;
+        control.redraw(true);
+        GetWindowText(partner, text, sizeof text);
+        EXPECT_STREQ(text, shown);
+    }
+    const auto img = shot("colour_control");
+    // The swatch inside its outline shows palette colour 12; the bar too.
+    EXPECT_EQ(img[100 + 20][300 + 30], paletteColorRgb(12));
+    EXPECT_EQ(img[100 + 20][300 + 16], paletteColorRgb(12));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // A panel holding one control of every kind, one of them disabled and one in
 // the mixed state, written as PNG (control_gallery.png) and read back by PIL.
 #include "planview/drawing_primitives.h"
+#include "ui/controls/edit_field.h"
 #include "ui/controls/groups.h"
 #include "ui/controls/palette_controls.h"
 #include "ui/controls/panels.h"
@@ -25,7 +26,7 @@ StateButtonWControl* pictureButton(HWND w, int picture, int mode) {
 }
 
 TEST_F(GalleryTest, EveryKindOfControlShowsItsLook) {
-    PanelWControl panel(window, {0, 0, 620, 30}, PanelWControl::kHorizontal);
+    PanelWControl panel(window, {0, 0, 639, 30}, PanelWControl::kHorizontal);
 
     auto* label = new TextWControl(window, {0, 0, 60, 27}, "Label", true);
     panel.addChild(kKindText, 1, {0, 0, 60, 27}, 64, label);
@@ -68,7 +69,11 @@ TEST_F(GalleryTest, EveryKindOfControlShowsItsLook) {
     colours->colour = 130;
     panel.addChild(kKindColor, 10, {0, 0, 26, 26}, 28, colours);
 
+    auto* edit = new EditWControl(window, {0, 0, 1, 1}, "12.50", 30, &panel);
+    panel.addChild(kKindEdit, 11, {1, 4, 60, 23}, 64, edit);
+
     panel.redraw(true);
+    pump();
     const auto img = shot("control_gallery");
     ASSERT_EQ(img.size(), 400u);
 
@@ -107,6 +112,8 @@ TEST_F(GalleryTest, EveryKindOfControlShowsItsLook) {
     r = slot(10);   // the swatch in the chosen colour inside a raised frame
     EXPECT_EQ(img[r.top + 12][r.left + 12], paletteColor(130) & 0x00FFFFFFu);
     EXPECT_EQ(img[r.top + 12][r.left], kWhite);
+    r = slot(11);   // the edit window moved over its slot shows its text
+    EXPECT_TRUE(any(r.left, r.right, r.top, r.bottom, kBlack));
     (void)e;
 }
 

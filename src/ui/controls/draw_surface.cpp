@@ -96,6 +96,15 @@ bool clipToRect(DrawSurface& s, const RectI& r) {
     return GetClipBox(s.drawingDC(), &box) != NULLREGION;
 }
 
+HFONT makeControlFont(HDC dc, const std::string& face, int pointSize, int style) {
+    constexpr unsigned kOutTrueTypePrecision = 4, kProofQuality = 2, kVariablePitch = 2;
+    const int dpi = dc ? GetDeviceCaps(dc, LOGPIXELSY) : 96;
+    // Points to pixels, rounded as a multiply-divide rounds.
+    const int height = -static_cast<int>((static_cast<long long>(pointSize) * dpi * 2 + 72) / 144);
+    return CreateFont(height, 0, 0, 0, (style & 1) ? FW_BOLD : FW_NORMAL, (style & 2) ? 1 : 0, (style & 4) ? 1 : 0,
+                      0, DEFAULT_CHARSET, kOutTrueTypePrecision, 0, kProofQuality, kVariablePitch, face.c_str());
+}
+
 int deviceContextCacheCount() { return static_cast<int>(dcCache().size()); }
 
 // ---------------------------------------------------------------------------

@@ -225,6 +225,9 @@ public:
     void click(bool doubleClick, int x, int y);
     // The owner's hook; the base accepts everything.
     virtual bool notify(int, int) { return true; }
+    // The user put the focus into the edit field with that id; the input bar
+    // activates it, other containers ignore it.
+    virtual void activateField(int) {}
 
     // False when the entry could not be stored (the child is then not owned).
     bool addChildEntry(int kind, int id, const RectI& rect, WControl* control);

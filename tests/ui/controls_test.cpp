@@ -46,8 +46,12 @@ public:
         FillRect(drawingDC(), &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
         endDraw();
     }
-    bool click(bool, int, int) override { return true; }
+    bool click(bool, int, int) override {
+        ++clicks;
+        return true;
+    }
     bool select(int, bool) override { return accepts; }
+    int clicks = 0;
     WControl* clone() override { return nullptr; }
     bool accepts = true;
 };
@@ -147,6 +151,23 @@ TEST_F(ControlsTest, OverflowingPanelClipsItsChildrenAndMarksTheEdge) {
     EXPECT_EQ(img[3][296], kDarkGrey);
     EXPECT_EQ(img[3][295], kWhite);
     EXPECT_EQ(img[8][297], kWhite);   // the child is cut at the visible area
+}
+
+TEST_F(ControlsTest, AHiddenChildOverAVisibleOneIsPassedOverOnlyByPlainPanels) {
+    auto route = [&](PanelWControl& p) {
+        auto* hidden = new BlackControl(window);
+        auto* shown = new BlackControl(window);
+        p.addChild(kKindStateButton, 2, {1, 1, 20, 15}, 20, hidden);
+        hidden->hide(false);
+        p.addChild(kKindStateButton, 1, {0, 0, 19, 14}, 20, shown);
+        p.click(false, 5, 5);
+        return std::pair{hidden->clicks, shown->clicks};
+    };
+    PanelWControl panel(window, {0, 0, 300, 16}, PanelWControl::kHorizontal);
+    ToolPaletteWControl palette(window, {0, 0, 300, 16}, PanelWControl::kHorizontal);
+    EXPECT_EQ(route(panel), (std::pair{0, 1}));
+    EXPECT_EQ(route(palette), (std::pair{1, 0}));
+    EXPECT_EQ(palette.currentId, 2);
 }
 
 TEST_F(ControlsTest, PaletteSpacersCountOnePixelLessThanInAPlainPanel) {

@@ -118,26 +118,38 @@ void PanelWControl::hide(bool erase) {
     endDraw();
 }
 
+int PanelWControl::entryUnder(int x, int y, bool passHidden) const {
+    for (int i = 0; i < entryCount(); ++i) {
+        const WControl* c = entries[i].control;
+        if (!c || !hitTest({x, y}, c->rect)) continue;
+        if (passHidden && c->enabled && !c->visible) continue;
+        return i;
+    }
+    return -1;
+}
+
+bool PanelWControl::ownerAccepts(const ChildEntry& e, bool doubleClick) {
+    if (!e.control->enabled) {
+        beepTimes(5);
+        return false;
+    }
+    return notify(e.id, doubleClick ? kNotifyBeforeDoubleClick : kNotifyBeforeClick);
+}
+
 bool PanelWControl::click(bool doubleClick, int x, int y) {
     beginDraw();
     layout();
     ::Region saved(window);
     saveClip(saved);
-    for (size_t i = 0; i < entries.size(); ++i) {
+    const int i = entryUnder(x, y, true);
+    if (i >= 0) {
         const ChildEntry e = entries[i];
-        if (!e.control || !hitTest({x, y}, e.control->rect)) continue;
-        if (!e.control->enabled) {
-            beepTimes(5);
-            break;
-        }
-        if (!e.control->visible) continue;
-        if (notify(e.id, doubleClick ? kNotifyBeforeDoubleClick : kNotifyBeforeClick)) {
+        if (ownerAccepts(e, doubleClick)) {
             setClipRect(rect.left, rect.top, rect.right, rect.bottom);
             const bool taken = e.control->click(doubleClick, x, y);
             restoreClip(&saved);
             if (taken) notify(e.id, doubleClick ? kNotifyDoubleClickTaken : kNotifyClickTaken);
         }
-        break;
     }
     endDraw();
     return true;
@@ -148,28 +160,24 @@ bool ToolPaletteWControl::click(bool doubleClick, int x, int y) {
     layout();
     ::Region saved(window);
     saveClip(saved);
-    for (size_t i = 0; i < entries.size(); ++i) {
+    const int i = entryUnder(x, y, false);
+    if (i >= 0) {
         const ChildEntry e = entries[i];
-        if (!e.control || !hitTest({x, y}, e.control->rect)) continue;
-        if (!e.control->enabled) {
-            beepTimes(5);
-            break;
+        if (ownerAccepts(e, doubleClick)) {
+            setClipRect(rect.left, rect.top, rect.right, rect.bottom);
+            const int v = childValue(currentId);
+            if (currentId) resetChild(currentId);
+            if (e.control->click(doubleClick, x, y)) {
+                restoreClip(&saved);
+                previousId = currentId;
+                currentId = e.id;
+                previousValue = v;
+                notify(e.id, doubleClick ? kNotifyDoubleClickTaken : kNotifyClickTaken);
+            } else {
+                selectChild(currentId, 0, false);
+                restoreClip(&saved);
+            }
         }
-        if (!notify(e.id, doubleClick ? kNotifyBeforeDoubleClick : kNotifyBeforeClick)) break;
-        setClipRect(rect.left, rect.top, rect.right, rect.bottom);
-        const int v = childValue(currentId);
-        if (currentId) resetChild(currentId);
-        if (e.control->click(doubleClick, x, y)) {
-            restoreClip(&saved);
-            previousId = currentId;
-            currentId = e.id;
-            previousValue = v;
-            notify(e.id, doubleClick ? kNotifyDoubleClickTaken : kNotifyClickTaken);
-        } else {
-            selectChild(currentId, 0, false);
-            restoreClip(&saved);
-        }
-        break;
     }
     endDraw();
     return true;

@@ -47,6 +47,11 @@ public:
     int32_t previousValue = 0;
 
 protected:
+    // The first entry whose child lies under the point; with passHidden an
+    // enabled invisible child is passed over. -1 for none.
+    int entryUnder(int x, int y, bool passHidden) const;
+    // A disabled child beeps; otherwise the owner is asked before the click.
+    bool ownerAccepts(const ChildEntry& e, bool doubleClick);
     void layoutWith(bool paletteSpacers);
     void drawOverflow(const RectI& area);
     int stepAcross(int direction);

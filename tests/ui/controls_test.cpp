@@ -359,3 +359,64 @@ TEST_F(ControlsTest, ColourButtonsShowTheirColourAndTellThePartnerItsNumber) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ControlsTest, ToolGroupNearTheRightEdgeOpensLeftAndKeepsTheToolLastUnderTheCursor) {
+    addPicture(kRedPicture, 8, 8, 0xFF0000);
+    HWND edge = CreateWindow("UiControlsTest", "", WS_POPUP | WS_VISIBLE, 760, 100, 40, 40, nullptr, nullptr,
+                             nullptr, nullptr);
+    ASSERT_NE(edge, nullptr);
+    pump();
+    ToolGroupWControl tools(edge, {2, 2, 28, 24}, 2, 26, 22, kRedPicture, 0, 0);
+    for (int i = 0; i < 4; ++i) {
+        auto* tool = StateButtonWControl::create(edge, {0, 0, 26, 22}, 0);
+        tool->addState(kRedPicture, 0, 0);
+        ASSERT_TRUE(tools.addTool(tool));
+    }
+    tools.placePopup();
+    EXPECT_EQ(tools.group.rect.right, 760 + 2 - 1);   // left of the face, top-aligned
+    EXPECT_EQ(tools.group.rect.top, 100 + 2);
+    const RectI second = tools.group.members[1]->rect;   // screen coordinates
+    SetCursorPos((second.left + second.right) / 2, (second.top + second.bottom) / 2);
+    PostMessage(edge, WM_LBUTTONUP, 0, 0);
+    EXPECT_TRUE(tools.choose(false, 5, 5));
+    EXPECT_EQ(tools.group.selected, 2);
+    EXPECT_EQ(tools.face.state(), 3);
+    EXPECT_EQ(tools.face.selected, 1);
+    DestroyWindow(edge);
+}
+
+TEST_F(ControlsTest, TextButtonReleasedOutsideRefusesAndLooksRaisedAgain) {
+    TextButtonWControl button(window, {10, 10, 60, 30}, "OK");
+    button.redraw(true);
+    releaseAt(100, 100);
+    EXPECT_FALSE(button.click(false, 20, 20));
+    EXPECT_EQ(button.pressed, 0);
+    auto img = shot("text_button_out");
+    EXPECT_EQ(img[20][10], kWhite);   // raised: white left edge
+    EXPECT_EQ(img[30][20], kBlack);   // black bottom edge
+    releaseAt(20, 20);
+    EXPECT_TRUE(button.click(false, 20, 20));
+}
+
+TEST_F(ControlsTest, RightAlignedLabelEndsOnePixelInsideItsRectangle) {
+    TextWControl label(window, {10, 10, 110, 30}, "Wide", true);
+    label.alignment = 2;
+    label.redraw(true);
+    label.beginDraw();
+    HFONT old = SelectObject(label.drawingDC(), label.font);
+    const int w = label.textExtent("Wide", 4);
+    SelectObject(label.drawingDC(), old);
+    label.endDraw();
+    const auto img = shot("label_right");
+    int rightmost = -1;
+    for (int y = 10; y <= 30; ++y)
+        for (int x = 10; x <= 110; ++x)
+            if (img[y][x] == kBlack) rightmost = std::max(rightmost, x);
+    EXPECT_GT(w, 10);
+    EXPECT_LE(rightmost, 110 - 1);
+    EXPECT_GE(rightmost, 110 - 4);   // the glyph's own side bearing aside
+}
+
+}  // namespace

@@ -420,3 +420,25 @@ TEST_F(ControlsTest, RightAlignedLabelEndsOnePixelInsideItsRectangle) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ControlsTest, APickReleasedAtOnceKeepsTheColourAndPutsTheScreenBack) {
+    fillBlack({0, 0, 640, 400});
+    PaletteWControl colours(window, {20, 20, 46, 46}, {4, 4, 22, 22}, 10, 10, 12, 12, 99, 128);
+    colours.colour = 7;
+    colours.redraw(true);
+    const auto before = shot("pick_before");
+    releaseAt(33, 33);
+    EXPECT_TRUE(colours.click(false, 33, 33));
+    EXPECT_EQ(colours.colour, 7);
+    EXPECT_FALSE(colours.popupOpen);
+    EXPECT_EQ(colours.placement, 1);   // right of the button
+    EXPECT_EQ(colours.popup.left, 46);
+    const auto after = shot("pick_after");
+    // The pop-up area (right of the button) shows what was there before.
+    for (int y = colours.popup.top; y <= colours.popup.bottom; y += 7)
+        for (int x = colours.popup.left + 1; x <= colours.popup.right; x += 7) EXPECT_EQ(after[y][x], before[y][x]);
+}
+
+}  // namespace

@@ -1,0 +1,6 @@
+#include "app/pending_frame.h"
+
+// Placeholder: there is no frame window yet.
+bool frameActive() {
+    return false;
+}

@@ -12,29 +12,13 @@
 #include "desktop/messages.h"
 #include "desktop/png.h"
 #include "desktop/window.h"
+#include "support/pil_images.h"
 
 namespace ui_test {
 
 // Rows of colours of a PNG as PIL decodes it; empty when it cannot.
 inline std::vector<std::vector<desktop::Color>> decodePng(const std::string& path) {
-    const std::string cmd =
-        "/usr/bin/python3 -c \"import sys; from PIL import Image; im = Image.open(sys.argv[1]).convert('RGB'); "
-        "print(im.width, im.height); print(' '.join('%02x%02x%02x' % p for p in im.getdata()))\" '" + path + "'";
-    std::vector<std::vector<desktop::Color>> rows;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return rows;
-    int w = 0, h = 0;
-    if (std::fscanf(p, "%d %d", &w, &h) == 2) {
-        rows.assign(h, std::vector<desktop::Color>(w));
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                unsigned v = 0;
-                if (std::fscanf(p, "%6x", &v) != 1) break;
-                rows[y][x] = desktop::rgb(v >> 16, (v >> 8) & 0xFF, v & 0xFF);
-            }
-    }
-    pclose(p);
-    return rows;
+    return pil::decodeImage(path);
 }
 
 inline std::string pngDir() {

@@ -13,6 +13,7 @@
 #include "desktop/png.h"
 #include "control_gallery.h"
 #include "dialog_helpers.h"
+#include "support/pil_images.h"
 
 using namespace desktop;
 
@@ -27,22 +28,20 @@ std::ostream& operator<<(std::ostream& os, const Rgb& c) { return os << "(" << c
 constexpr Rgb kWhite{255, 255, 255}, kBlack{0, 0, 0}, kFace{212, 208, 200}, kShadow{128, 128, 128},
     kDark{64, 64, 64}, kInvertedFace{43, 47, 55};
 
-// The pixels at the points as PIL reads them from the file.
+// The pixels at the points as PIL reads them from the file; -1 components
+// for a point outside the image or an image PIL cannot read.
 std::vector<Rgb> pilPixels(const std::string& path, const std::vector<Point>& points) {
-    std::string list;
-    for (const Point& p : points) list += "(" + std::to_string(p.x) + "," + std::to_string(p.y) + "),";
-    const std::string code = "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1]).convert(\"RGB\")\n"
-                             "for p in [" + list + "]:\n    print(*im.getpixel(p))\n";
-    const std::string cmd = "/usr/bin/python3 -c '" + code + "' '" + path + "' 2>&1";
+    const auto rows = pil::decodeImage(path);
     std::vector<Rgb> out;
-    std::FILE* pipe = popen(cmd.c_str(), "r");
-    if (!pipe) return out;
-    char line[128];
-    while (std::fgets(line, sizeof line, pipe)) {
+    for (const Point& p : points) {
         Rgb c;
-        if (std::sscanf(line, "%d %d %d", &c.r, &c.g, &c.b) == 3) out.push_back(c);
+        if (p.y >= 0 && p.y < static_cast<int>(rows.size()) && p.x >= 0 &&
+            p.x < static_cast<int>(rows[p.y].size())) {
+            const Color v = rows[p.y][p.x];
+            c = {static_cast<int>(redOf(v)), static_cast<int>(greenOf(v)), static_cast<int>(blueOf(v))};
+        }
+        out.push_back(c);
     }
-    pclose(pipe);
     return out;
 }
 

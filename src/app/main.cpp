@@ -1,7 +1,15 @@
-// Entry point of the program. Until the frame is built it starts and exits cleanly.
+// Entry point of the program: the rest of the command line is one document path.
+#include <string>
+
+#include "app/frame.h"
 #include "desktop/product.h"
 
-int main(int, char**) {
+int main(int argc, char** argv) {
     desktop::setProductIdentity({"Lumbrix", "lumbrix", "LUMBRIX"});
-    return 0;
+    std::string commandLine;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) commandLine += ' ';
+        commandLine += argv[i];
+    }
+    return WinMain(commandLine);
 }

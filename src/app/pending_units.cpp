@@ -6,19 +6,11 @@ UnitChoices currentDocumentUnitChoices() {
     return UnitChoices{};
 }
 
-// Placeholder: no document window is open.
-bool currentDocumentFrameState(DocumentFrameState*) {
-    return false;
-}
-
 // Placeholder: there is no autosave controller yet.
 void suspendAutosave() {}
 
 // Placeholder: there is no autosave controller yet.
 void resumeAutosave() {}
-
-// Placeholder: there is no document window to close.
-void closeActiveDocument() {}
 
 // Placeholder: nothing can be saved yet.
 bool SaveDocument(bool) {

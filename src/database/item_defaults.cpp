@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "app/pending_tables.h"
+#include "app/app_services.h"
 #include "database/blocks.h"
 #include "database/block_model_records.h"
 #include "database/contour_line_ops.h"

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "app/app_services.h"
 #include "app/pending_res.h"
 #include "desktop/beep.h"
 #include "desktop/message_box.h"

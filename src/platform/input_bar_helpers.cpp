@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "app/app_services.h"
 #include "app/pending_units.h"
 #include "database/feedback_items.h"
 #include "platform/alerts.h"

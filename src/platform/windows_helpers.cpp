@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include "app/app_services.h"
+#include "app/frame.h"
 #include "app/pending_menu.h"
 #include "app/pending_res.h"
 #include "desktop/cursor.h"

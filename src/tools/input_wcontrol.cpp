@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "app/app_services.h"
 #include "app/pending_res.h"
 #include "desktop/messages.h"
 #include "platform/alerts.h"

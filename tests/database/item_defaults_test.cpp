@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/pending_tables.h"
+#include "app/app_services.h"
 #include "database/blocks.h"
 #include "database/hatch_helpers.h"
 #include "database/vertex_lists.h"

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/frame.h"
 #include "app/pending_menu.h"
 #include "desktop/cursor.h"
 #include "desktop/gdi.h"

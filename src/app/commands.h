@@ -1,0 +1,27 @@
+#pragma once
+// The frame's commands that open, create, close and quit documents, and the
+// command dispatcher entry the main loop calls.
+#include <string>
+
+// Runs the menu command base + item.
+void DispatchMenuCommand(int base, int item);
+
+// Opens a document file in a new window; reports a failure to the user.
+// False when the document could not be opened.
+bool OpenDocumentFile(const std::string& path);
+
+// File > New: a new window with the document "untitledN".
+void NewDocument();
+
+// Asks about every modified document (button set 0 Yes/No/Cancel, 1 Yes/No)
+// and ends the main loop when every document was closed; a Cancel keeps the
+// program running with the remaining documents.
+void QuitApplication(int buttons);
+
+// Shows (true) or closes (false) the splash window.
+void showSplash(bool show);
+
+// The question the close and quit commands ask about a modified document;
+// null restores the program's alert.
+using SaveQuestionAsk = int (*)(int buttonSet, int textId);
+void setSaveQuestionAsk(SaveQuestionAsk ask);

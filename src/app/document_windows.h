@@ -1,0 +1,55 @@
+#pragma once
+// Document windows: each open document is one MDI child of the frame that
+// owns the document's record and the frame-side state the key rules and the
+// save question read.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "desktop/types.h"
+
+struct DocumentRecord;
+
+inline constexpr const char* kFrameClass = "Veldaroon";
+inline constexpr const char* kDocumentClass = "Veldaroon_W";
+
+// Change states of a document.
+constexpr std::int32_t kChangeNone = 0;
+constexpr std::int32_t kChangeModified = 1;
+constexpr std::int32_t kChangeModifiedAutosaved = 2;
+constexpr std::int32_t kChangeClean = 3;
+
+struct OpenDocument {
+    std::unique_ptr<DocumentRecord> record;
+    std::string path;
+    std::string title;
+    std::int32_t changeState = kChangeNone;
+    std::uint8_t untitled = 1;
+    // Tool input state the key rules read and write.
+    std::int32_t typingField = 48;
+    std::uint8_t shiftHeld = 0;
+    std::uint8_t ctrlHeld = 0;
+    // Last mouse position in client pixels; x starts at -100 (none yet).
+    desktop::Point lastCursor{-100, 0};
+    desktop::HWND window = nullptr;
+    OpenDocument();
+    ~OpenDocument();
+};
+
+extern desktop::HWND activeDocumentWindow;
+extern int openDocumentCount;
+extern int untitledCounter;
+
+// The document of a document window, or null.
+OpenDocument* documentOfWindow(desktop::HWND window);
+// The document of the active document window, or null.
+OpenDocument* activeDocument();
+
+// Creates a document window with a new, set-up record and makes it current;
+// null when the MDI client refuses the window.
+desktop::HWND CreateDocumentWindow();
+// Closes the active document window and releases its document.
+void CloseDocumentWindow();
+
+desktop::LRESULT DocumentWndProc(desktop::HWND window, desktop::UINT message, desktop::WPARAM wParam,
+                                 desktop::LPARAM lParam);

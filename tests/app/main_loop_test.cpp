@@ -1,0 +1,226 @@
+// The frame under the headless backend: key messages are injected, the main
+// loop's steps run until the queue is empty, and the services the loop hands
+// its work to record what they were asked.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "app/commands.h"
+#include "app/document_windows.h"
+#include "app/frame.h"
+#include "app/main_loop.h"
+#include "database/document_record.h"
+#include "database/operation_serials.h"
+#include "desktop/accelerators.h"
+#include "desktop/backend.h"
+#include "desktop/input.h"
+#include "desktop/menu.h"
+#include "desktop/messages.h"
+#include "desktop/window.h"
+#include "platform/alerts.h"
+#include "platform/program_resources.h"
+
+namespace dt = desktop;
+
+namespace {
+
+struct Call {
+    char what;  // k handleKey, r routeEvent, f selectFieldByKey, t trackCursor, c command
+    int a;
+    int b;
+    friend bool operator==(const Call&, const Call&) = default;
+};
+std::vector<Call> calls;
+
+void recordCommand(int base, int item) {
+    calls.push_back({'c', base, item});
+    DispatchMenuCommand(base, item);
+}
+void recordKey(int code, int modifiers) { calls.push_back({'k', code, modifiers}); }
+void recordRoute(int event) { calls.push_back({'r', event, 0}); }
+void recordField(int field) { calls.push_back({'f', field, 0}); }
+void recordCursor(dt::Point p, int event) { calls.push_back({'t', event, p.x}); }
+
+std::vector<int> answers;
+int scriptedAnswer(int, int) {
+    calls.push_back({'q', 0, 0});
+    if (answers.empty()) return kAnswerCancel;
+    int a = answers.front();
+    answers.erase(answers.begin());
+    return a;
+}
+
+std::vector<Call> only(char what) {
+    std::vector<Call> out;
+    for (const Call& c : calls)
+        if (c.what == what) out.push_back(c);
+    return out;
+}
+
+class FrameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dt::startDesktop(dt::BackendKind::headless, dt::Size{1024, 768}));
+        ensureProgramResources();
+        readSystemMetrics();
+        ASSERT_TRUE(RegisterWindowClasses());
+        FilterAccelerators(dt::LoadAccelerators(1));
+        enableDocumentMenus(false);
+        calls.clear();
+        answers.clear();
+        loopServices().dispatchMenuCommand = recordCommand;
+        loopServices().handleKey = recordKey;
+        loopServices().routeEvent = recordRoute;
+        loopServices().selectFieldByKey = recordField;
+        loopServices().trackCursor = recordCursor;
+        setSaveQuestionAsk(scriptedAnswer);
+        appRunning = true;
+        untitledCounter = 0;
+    }
+    void TearDown() override {
+        setSaveQuestionAsk(nullptr);
+        resetLoopServices();
+        QuitWithoutQuestions();
+        dt::stopDesktop();
+        frameWindow = nullptr;
+        mdiClientWindow = nullptr;
+        mainMenu = nullptr;
+        acceleratorTable = nullptr;
+    }
+    static void QuitWithoutQuestions() {
+        while (OpenDocument* doc = activeDocument()) {
+            doc->changeState = kChangeClean;
+            CloseDocumentWindow();
+        }
+    }
+    // Runs loop steps while messages wait.
+    static void runSteps() {
+        dt::MSG msg;
+        for (int guard = 0; guard < 1000 && dt::PeekMessage(&msg, nullptr, 0, 0, dt::PM_NOREMOVE); ++guard)
+            EventStep();
+    }
+    static OpenDocument* newDocument() {
+        DispatchMenuCommand(200, 1);
+        runSteps();
+        calls.clear();
+        return activeDocument();
+    }
+};
+
+TEST_F(FrameTest, FrameHasItsTitleMenuAndRestoredSize) {
+    char title[64];
+    dt::GetWindowText(frameWindow, title, sizeof title);
+    EXPECT_STREQ(title, "Lumbrix");
+    EXPECT_EQ(dt::GetMenu(frameWindow), mainMenu);
+    EXPECT_EQ(dt::GetMenuItemCount(mainMenu), 6);
+    FrameMetrics m{1000, 700};
+    dt::Size s = frameRestoredSize(m, 20);
+    EXPECT_EQ(s.cx, 850);
+    EXPECT_EQ(s.cy, 603);  // 0.85 * (700 - 20 + 30) = 603.5
+}
+
+TEST_F(FrameTest, NewDocumentIsCleanUntitledAndHasNothingToUndo) {
+    EXPECT_EQ(dt::GetMenuState(mainMenu, 206, dt::MF_BYCOMMAND) & dt::MF_GRAYED, dt::MF_GRAYED);
+    OpenDocument* doc = newDocument();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->title, "untitled1");
+    EXPECT_EQ(doc->changeState, kChangeClean);
+    EXPECT_EQ(openDocumentCount, 1);
+    EXPECT_EQ(dt::GetMenuState(mainMenu, 206, dt::MF_BYCOMMAND) & dt::MF_GRAYED, 0u);
+    ASSERT_EQ(currentDocument, doc->record.get());
+    EXPECT_EQ(currentDocument->currentSerial, 1);
+    EXPECT_EQ(currentDocument->points.count, 1);  // the origin marker
+    EXPECT_EQ(currentDocument->buildAttemptStamp.current, 0);
+    EXPECT_EQ(currentDocument->completedBuildStamp.current, 0);
+    undoRedoLastOperation();
+    EXPECT_EQ(currentDocument->points.count, 1);
+}
+
+TEST_F(FrameTest, TabCyclesTheInputFieldsWhileTyping) {
+    OpenDocument* doc = newDocument();
+    ASSERT_NE(doc, nullptr);
+    doc->typingField = kFieldX;
+    for (int i = 0; i < 5; ++i) dt::injectKeyPress(dt::VK_TAB);
+    runSteps();
+    std::vector<Call> expected{{'f', 119, 0}, {'f', 121, 0}, {'f', 122, 0}, {'f', 120, 0}, {'f', 118, 0}};
+    EXPECT_EQ(only('f'), expected);
+    EXPECT_EQ(doc->typingField, kFieldX);
+}
+
+TEST_F(FrameTest, HeldShiftRoutesOnePressAndOneRelease) {
+    OpenDocument* doc = newDocument();
+    ASSERT_NE(doc, nullptr);
+    for (int i = 0; i < 3; ++i) dt::injectKey(dt::VK_SHIFT, true);
+    runSteps();
+    EXPECT_EQ(doc->shiftHeld, 1);
+    dt::injectKey(dt::VK_SHIFT, false);
+    runSteps();
+    std::vector<Call> expected{{'r', 10, 0}, {'r', 11, 0}};
+    EXPECT_EQ(only('r'), expected);
+    EXPECT_EQ(doc->shiftHeld, 0);
+}
+
+TEST_F(FrameTest, KeysBecomePendingKeysWithTheirModifiers) {
+    struct Case {
+        const char* name;
+        int typingField;
+        std::vector<std::pair<dt::UINT, bool>> keys;
+        Call expected;
+    };
+    const std::vector<Case> cases{
+        {"ctrl+right while typing", kFieldX,
+         {{dt::VK_CONTROL, true}, {dt::VK_RIGHT, true}, {dt::VK_RIGHT, false}, {dt::VK_CONTROL, false}},
+         {'k', 29, 2}},
+        {"keypad 7", kNoTypingField, {{dt::VK_NUMPAD0 + 7, true}, {dt::VK_NUMPAD0 + 7, false}}, {'k', 55, 0}},
+        {"alt+x", kNoTypingField, {{dt::VK_MENU, true}, {'X', true}, {'X', false}, {dt::VK_MENU, false}}, {'k', 'X', 4}},
+        {"delete", kNoTypingField, {{dt::VK_DELETE, true}, {dt::VK_DELETE, false}}, {'k', 46, 0}},
+    };
+    OpenDocument* doc = newDocument();
+    ASSERT_NE(doc, nullptr);
+    for (const Case& c : cases) {
+        calls.clear();
+        doc->typingField = c.typingField;
+        for (auto [vk, down] : c.keys) dt::injectKey(vk, down);
+        runSteps();
+        std::vector<Call> keys = only('k');
+        ASSERT_FALSE(keys.empty()) << c.name;
+        EXPECT_EQ(keys.front(), c.expected) << c.name;
+        EXPECT_EQ(keys.size(), 1u) << c.name;
+    }
+}
+
+TEST_F(FrameTest, QuitAsksForEveryModifiedDocumentAndCancelKeepsRunning) {
+    newDocument()->changeState = kChangeModified;
+    newDocument()->changeState = kChangeModified;
+    ASSERT_EQ(openDocumentCount, 2);
+    answers = {kAnswerNo, kAnswerCancel};
+    dt::PostMessage(frameWindow, dt::WM_CLOSE, 0, 0);
+    runSteps();
+    EXPECT_EQ(only('q').size(), 2u);
+    EXPECT_TRUE(appRunning);
+    EXPECT_TRUE(dt::IsWindow(frameWindow));
+    EXPECT_EQ(openDocumentCount, 1);
+    EXPECT_EQ(dt::GetMenuState(mainMenu, 206, dt::MF_BYCOMMAND) & dt::MF_GRAYED, 0u);
+}
+
+TEST_F(FrameTest, ClosingTheLastDocumentGreysTheDocumentCommands) {
+    newDocument();
+    EXPECT_EQ(dt::GetMenuState(mainMenu, 301, dt::MF_BYCOMMAND) & dt::MF_GRAYED, 0u);
+    DispatchMenuCommand(200, 4);
+    runSteps();
+    EXPECT_EQ(openDocumentCount, 0);
+    EXPECT_EQ(activeDocumentWindow, nullptr);
+    EXPECT_EQ(dt::GetMenuState(mainMenu, 301, dt::MF_BYCOMMAND) & dt::MF_GRAYED, dt::MF_GRAYED);
+    EXPECT_EQ(dt::GetMenuState(mainMenu, 201, dt::MF_BYCOMMAND) & dt::MF_GRAYED, 0u);
+}
+
+TEST_F(FrameTest, FirstPressInTheViewIsTrackedAsAMoveFirst) {
+    OpenDocument* doc = newDocument();
+    ASSERT_NE(doc, nullptr);
+    dt::SendMessage(doc->window, dt::WM_LBUTTONDOWN, 1, (20 << 16) | 40);
+    std::vector<Call> expected{{'t', kCursorMoved, 40}};
+    EXPECT_EQ(only('t'), expected);
+    EXPECT_EQ(pendingEvent.kind, kPendingViewPress);
+}
+
+}  // namespace

@@ -12,6 +12,7 @@
 #include "desktop/message_box.h"
 #include "desktop/messages.h"
 #include "desktop/window.h"
+#include "docfile/stream_reader.h"
 #include "platform/alerts.h"
 #include "platform/input_bar_helpers.h"
 
@@ -102,11 +103,24 @@ void NewDocument() {
 }
 
 bool OpenDocumentFile(const std::string& path) {
-    // The document reader is not part of the program yet: say so rather than
-    // leave the user with nothing.
-    std::string text = "The document \"" + path + "\" cannot be opened: reading documents is not available yet.";
-    dt::MessageBox(frameWindow, text, "Lumbrix", dt::MB_OK | dt::MB_ICONEXCLAMATION);
-    return false;
+    // A new window with a new document takes the file; when the file cannot
+    // be read the window goes again and the user is told why.
+    dt::HWND window = CreateDocumentWindow();
+    OpenDocument* doc = documentOfWindow(window);
+    if (!doc) return false;
+    if (!openDocumentFile(path.c_str())) {
+        CloseDocumentWindow();
+        std::string text = "The document \"" + path + "\" cannot be opened: it is missing, unreadable or not a document file.";
+        dt::MessageBox(frameWindow, text, "Lumbrix", dt::MB_OK | dt::MB_ICONEXCLAMATION);
+        return false;
+    }
+    const std::size_t slash = path.find_last_of('/');
+    doc->path = path;
+    doc->title = slash == std::string::npos ? path : path.substr(slash + 1);
+    doc->untitled = 0;
+    doc->changeState = kChangeClean;
+    dt::SetWindowText(window, doc->title.c_str());
+    return true;
 }
 
 void QuitApplication(int buttons) {

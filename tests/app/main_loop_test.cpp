@@ -3,6 +3,7 @@
 // its work to record what they were asked.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "app/commands.h"
@@ -14,6 +15,8 @@
 #include "desktop/accelerators.h"
 #include "desktop/backend.h"
 #include "desktop/input.h"
+#include "desktop/message_box.h"
+#include "docfile/document_save.h"
 #include "desktop/menu.h"
 #include "desktop/messages.h"
 #include "desktop/window.h"
@@ -224,3 +227,30 @@ TEST_F(FrameTest, FirstPressInTheViewIsTrackedAsAMoveFirst) {
 }
 
 }  // namespace
+
+// A saved document opens in a window of its own, named after its file; a
+// file that cannot be read leaves no window behind and tells the user.
+TEST_F(FrameTest, OpeningADocumentFileTakesItsNameOrReportsTheFailure) {
+    OpenDocument* doc = newDocument();
+    ASSERT_NE(doc, nullptr);
+    const std::string path = ::testing::TempDir() + "/site plan.rxq";
+    ASSERT_EQ(saveDocumentFile(path.c_str(), false), DocumentSaveResult::Saved);
+    doc->changeState = kChangeClean;
+    CloseDocumentWindow();
+    ASSERT_EQ(openDocumentCount, 0);
+
+    ASSERT_TRUE(OpenDocumentFile(path));
+    OpenDocument* opened = activeDocument();
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->title, "site plan.rxq");
+    EXPECT_EQ(opened->path, path);
+    EXPECT_EQ(opened->untitled, 0);
+    EXPECT_EQ(opened->changeState, kChangeClean);
+    EXPECT_EQ(openDocumentCount, 1);
+
+    dt::clearMessageBoxLog();
+    EXPECT_FALSE(OpenDocumentFile(::testing::TempDir() + "/no such file.rxq"));
+    EXPECT_EQ(openDocumentCount, 1);
+    ASSERT_EQ(dt::messageBoxLog().size(), 1u);
+    EXPECT_NE(dt::messageBoxLog().front().text.find("no such file.rxq"), std::string::npos);
+}

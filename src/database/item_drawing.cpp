@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "database/blocks.h"
@@ -149,6 +151,21 @@ void drawReferenceCopies(const BlockReferenceItem& ref, double x, double y, doub
     }
 }
 
+void drawSectionLineLabels(const LineItem& line, int mode) {
+    if (mode == kDrawXor) return;
+    std::string start, end;
+    sectionLineLabels(line, start, end);
+    DBText text;
+    text.font.height = 16.0;
+    text.font.style |= kFontPaperSize;
+    const std::pair<const Point3D*, const std::string*> labels[] = {{&line.start, &start}, {&line.end, &end}};
+    for (const auto& [at, label] : labels) {
+        text.text.assign(label->c_str());
+        text.box.setReference(at->x, at->y, 0.0, 0.0, 512);
+        if (text.layout(false)) text.draw(1, mode == kDrawErase);
+    }
+}
+
 void drawPolylineRecord(const VertexListItem& v, int mode) {
     const std::uint32_t f = v.props.flags;
     if (mode != kDrawXor) {
@@ -256,6 +273,7 @@ void drawByKind(const ItemHeader* h, int mode, double step) {
         selectItemPen(*props, mode);
         drawLineItemStyled(as<LineItem>(h));
         restorePen();
+        if ((props->flags & ItemFlag::PointSubKind1) && !plotting()) drawSectionLineLabels(as<LineItem>(h), mode);
         break;
     case Kind::Circle:
     case Kind::Arc:
@@ -428,6 +446,12 @@ void highlightByKind(const ItemHeader* h) {
 }
 
 }  // namespace
+
+void sectionLineLabels(const LineItem& line, std::string& start, std::string& end) {
+    const int repeat = std::clamp(line.sectionLabelRepeat, 0, kMaxSectionLabelRepeat);
+    start.assign(static_cast<std::size_t>(repeat) + 1, line.sectionLabelLetter);
+    end = start + "'";
+}
 
 ItemDrawObserver* setItemDrawObserver(ItemDrawObserver* o) {
     ItemDrawObserver* old = observer;

@@ -4,6 +4,8 @@
 // block references with their copies.
 #pragma once
 
+#include <string>
+
 #include "database/item_records.h"
 
 // Drawing modes.
@@ -17,6 +19,12 @@ inline constexpr int kMaxBlockReferenceDepth = 16;
 // Copies of a block reference drawn per direction at most; counts read from
 // a file beyond this are cut.
 inline constexpr int kMaxBlockReferenceCopies = 1000;
+
+// A section line's labels: its letter written (repeat count + 1) times at
+// the start, the same with an apostrophe at the end.  Repeat counts from a
+// file are cut to kMaxSectionLabelRepeat.
+inline constexpr int kMaxSectionLabelRepeat = 64;
+void sectionLineLabels(const LineItem& line, std::string& start, std::string& end);
 
 // Draws one record (mode 0, 1 or 2) on the current plan-view target; the
 // step is the parameter step of curves, freehand lines and contours.

@@ -291,3 +291,30 @@ TEST_F(ItemDrawingTest, CopyCountsFromAFileAreBounded) {
     setPlotterOutput(old);
     EXPECT_LE(plotter.calls, kMaxBlockReferenceCopies * kMaxBlockReferenceCopies);
 }
+
+TEST_F(ItemDrawingTest, SectionLineIsLabelledAtBothEnds) {
+    LineItem line = lineOf(at(60, 150), at(240, 150));
+    line.sectionLabelLetter = 'B';
+    line.sectionLabelRepeat = 1;
+    std::string start, end;
+    sectionLineLabels(line, start, end);
+    EXPECT_EQ(start, "BB");
+    EXPECT_EQ(end, "BB'");
+    line.sectionLabelRepeat = 2000000000;   // from a damaged file
+    sectionLineLabels(line, start, end);
+    EXPECT_EQ(start.size(), static_cast<std::size_t>(kMaxSectionLabelRepeat) + 1);
+
+    // The labels draw next to the line's ends, beyond its own pixels.
+    line.sectionLabelRepeat = 1;
+    redrawItem(&line.header, kDrawNormal, 0.05);
+    const Image plain = snapshot();
+    redrawItem(&line.header, kDrawErase, 0.05);
+    line.props.flags |= ItemFlag::PointSubKind1;
+    redrawItem(&line.header, kDrawNormal, 0.05);
+    const Image labelled = snapshot();
+    int differ = 0;
+    for (std::size_t i = 0; i < plain.size(); ++i) differ += plain[i] != labelled[i];
+    EXPECT_GT(differ, 0);
+    redrawItem(&line.header, kDrawErase, 0.05);
+    EXPECT_EQ(snapshot(), paper_) << "erasing takes the labels away too";
+}

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "database/blocks.h"
+#include "database/contour_drawing.h"
+#include "database/contour_line.h"
 #include "database/document_record.h"
 #include "database/feature_records.h"
 #include "database/layers.h"
@@ -326,6 +328,9 @@ void drawByKind(const ItemHeader* h, int mode, double step) {
         break;
     case Kind::HousePlot:
         drawHousePlot(as<HousePlotItem>(h), mode);
+        break;
+    case Kind::ContourLine:
+        drawContourSpans(as<ContourLine>(h), mode);
         break;
     case Kind::SiteBoundary: {
         const auto& s = as<BoundaryItem>(h);

@@ -7,7 +7,7 @@
 #include "database/hatch_helpers.h"
 #include "database/item_defaults.h"
 #include "database/layers.h"
-#include "database/pending_records.h"
+#include "database/item_drawing.h"
 #include "database/item_insertion.h"
 #include "platform/alerts.h"
 #include "platform/text_item.h"

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "database/document_record.h"
-#include "database/pending_records.h"
+#include "database/item_drawing.h"
 
 namespace {
 constexpr int kMaxPieces = 1000000;

@@ -2,6 +2,7 @@
 
 #include "database/blocks.h"
 #include "database/document_record.h"
+#include "database/item_drawing.h"
 #include "database/pending_insert.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "database/item_deletion.h"
 #include "database/item_defaults.h"
 #include "database/pending_insert.h"
-#include "database/pending_records.h"
+#include "database/item_drawing.h"
 #include "database/plateau_records.h"
 #include "database/record_copies.h"
 #include "database/road_records.h"

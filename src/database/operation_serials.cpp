@@ -9,7 +9,7 @@
 #include "database/feature_refresh.h"
 #include "database/item_insertion.h"
 #include "database/pending_contours.h"
-#include "database/pending_records.h"
+#include "database/item_drawing.h"
 #include "database/point_contour_ops.h"
 #include "database/table_walk.h"
 #include "plateaus/pending_insert.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "database/handle_arrays.h"
-#include "database/pending_records.h"
+#include "database/item_drawing.h"
 #include "database/road_records.h"
 #include "database/vertex_lists.h"
 #include "plateaus/pending_records.h"

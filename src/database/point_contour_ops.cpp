@@ -14,7 +14,7 @@
 #include "database/item_insertion.h"
 #include "database/operation_serials.h"
 #include "database/pending_contours.h"
-#include "database/pending_records.h"
+#include "database/item_drawing.h"
 #include "database/selection.h"
 #include "database/table_walk.h"
 #include "platform/alerts.h"

@@ -1,7 +1,7 @@
 #include "database/record_access.h"
 
 #include "database/document_record.h"
-#include "database/pending_records.h"
+#include "database/item_drawing.h"
 #include "database/plateau_records.h"
 #include "database/record_copies.h"
 #include "database/site_boundary.h"

@@ -10,7 +10,7 @@
 #include "database/item_insertion.h"
 #include "database/layers.h"
 #include "database/operation_serials.h"
-#include "database/pending_records.h"
+#include "database/item_drawing.h"
 #include "database/selection_state.h"
 #include "database/table_walk.h"
 #include "database/tile_index.h"

@@ -2,7 +2,7 @@
 
 #include "database/document_record.h"
 #include "database/layers.h"
-#include "database/pending_records.h"
+#include "database/item_drawing.h"
 #include "database/tile_index.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "database/document_record.h"
 #include "database/layers.h"
-#include "database/pending_records.h"
+#include "database/item_drawing.h"
 #include "database/rect_tests.h"
 #include "database/record_copies.h"
 #include "database/selection_queries.h"

@@ -3,7 +3,7 @@
 #include <map>
 #include <tuple>
 
-#include "database/pending_records.h"
+#include "database/item_drawing.h"
 #include "terrain/pending_height.h"
 
 namespace {
@@ -21,11 +21,18 @@ std::map<std::tuple<ItemKind, int, int>, int>& redrawCalls() {
 bool flatOn = false;
 double flatZ = 0.0;
 
+// Counts the database's table-item redraws and highlight toggles; installed
+// before any test runs.
+class Recorder : public ItemDrawObserver {
+public:
+    void redrawn(ItemKind kind, int index, int mode) override { ++redrawCalls()[{kind, index, mode}]; }
+    void highlighted(ItemKind kind, int index) override { ++toggles()[{kind, index}]; }
+};
+
+Recorder recorder;
+const bool recorderInstalled = (setItemDrawObserver(&recorder), true);
+
 }  // namespace
-
-void drawItemHighlight(ItemKind kind, int index) { ++toggles()[{kind, index}]; }
-
-void redrawItem(ItemKind kind, int index, int mode, double) { ++redrawCalls()[{kind, index, mode}]; }
 
 bool terrainHeightAt(double, double, double& height) {
     if (!flatOn) return false;

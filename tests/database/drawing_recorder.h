@@ -1,9 +1,8 @@
-// Test doubles for the plan-view drawing of single items and for the terrain
-// height query, which the database calls before item drawing and the terrain
-// surface are built.  The test program defines drawItemHighlight, redrawItem
-// and terrainHeightAt itself, so the database's calls land here: highlight
-// toggles and redraws are counted per item, and the terrain is a flat surface
-// that a test may switch on.
+// Counters of the plan-view drawing of single items and a test double for the
+// terrain height query.  An item-draw observer installed before the tests run
+// counts the database's redraws and highlight toggles per item; the test
+// program defines terrainHeightAt itself (the terrain surface is not built), a
+// flat surface that a test may switch on.
 #pragma once
 
 #include "database/item_records.h"

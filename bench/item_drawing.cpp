@@ -1,0 +1,107 @@
+// Item drawing speed: 100,000 mixed items (points, lines, circles, arcs and
+// polylines of a 2 km site) redrawn through the item drawer into a
+// 1920 x 1080 plan window.
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <vector>
+
+#include "database/document_record.h"
+#include "database/item_drawing.h"
+#include "database/line_styles.h"
+#include "database/vertex_lists.h"
+#include "geometry/segment_pair_intersection.h"
+#include "headless_window.h"
+#include "planview/drawing_primitives.h"
+#include "planview/view_transform.h"
+
+using namespace desktop;
+
+namespace {
+
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1080;
+constexpr int kItems = 100000;
+
+struct MixedItems {
+    std::vector<PointItem> points;
+    std::vector<LineItem> lines;
+    std::vector<CircleItem> circles;
+    std::vector<VertexListItem> polylines;
+    std::vector<const ItemHeader*> all;
+};
+
+const MixedItems& items() {
+    static MixedItems m = [] {
+        MixedItems s;
+        std::mt19937 rng(4711);
+        std::uniform_real_distribution<double> x(0, 2000), y(0, 1100), d(-20, 20), r(1, 15), a(0, 360);
+        const int each = kItems / 5;
+        s.points.resize(each);
+        s.lines.resize(each);
+        s.circles.resize(2 * each);
+        s.polylines.resize(each);
+        for (int i = 0; i < each; ++i) {
+            s.points[i].header.kind = Kind::Point;
+            s.points[i].position = {x(rng), y(rng), 0};
+            s.lines[i].header.kind = Kind::Line;
+            s.lines[i].start = {x(rng), y(rng), 0};
+            s.lines[i].end = {s.lines[i].start.x + d(rng), s.lines[i].start.y + d(rng), 0};
+            for (int k = 0; k < 2; ++k) {
+                CircleItem& c = s.circles[2 * i + k];
+                c.header.kind = k == 0 ? Kind::Circle : Kind::Arc;
+                c.centre = {x(rng), y(rng), 0};
+                c.radius = r(rng);
+                c.startAngle = a(rng);
+                c.endAngle = c.startAngle + 90;
+            }
+            VertexListItem& v = s.polylines[i];
+            v.header.kind = Kind::Polyline;
+            initVertexList(&v);
+            Point3D p{x(rng), y(rng), 0};
+            for (int k = 0; k < 4; ++k) {
+                setCurveVertex(&v, &p, k);
+                p.x += d(rng);
+                p.y += d(rng);
+            }
+        }
+        for (const auto& p : s.points) s.all.push_back(&p.header);
+        for (const auto& l : s.lines) s.all.push_back(&l.header);
+        for (const auto& c : s.circles) s.all.push_back(&c.header);
+        for (const auto& v : s.polylines) s.all.push_back(&v.header);
+        return s;
+    }();
+    return m;
+}
+
+void planWindow() {
+    static HWND w = [] {
+        HWND window = headlessBenchWindow("ItemDrawBench", kWidth, kHeight);
+        static DocumentRecord doc;
+        doc.viewKind = 2;
+        currentDocument = &doc;
+        createDefaultLineStyles();
+        ViewWindow& v = documentViews(&doc)->forMode(2);
+        v.clientRect[2] = kWidth - 39;
+        v.clientRect[3] = kHeight - 39;
+        v.scaleX = v.scaleY = 0.9;
+        selectDrawTarget(window, 0);
+        setOutputTarget(1);
+        return window;
+    }();
+    (void)w;
+}
+
+void BM_ItemDrawing_Redraw100kMixed(benchmark::State& state) {
+    planWindow();
+    const auto& m = items();
+    for (auto _ : state) {
+        for (const ItemHeader* h : m.all) redrawItem(h, kDrawNormal, 0.05);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<long long>(m.all.size()));
+}
+
+}  // namespace
+
+BENCHMARK(BM_ItemDrawing_Redraw100kMixed)->Unit(benchmark::kMillisecond);

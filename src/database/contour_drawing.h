@@ -1,0 +1,23 @@
+// Drawing of contour lines in the plan view and on the plotter: each span
+// between two consecutive break vertices of a piece takes the flags of its
+// second vertex, and the span mode decides which spans show.
+#pragma once
+
+#include <cstdint>
+
+struct ContourLine;
+struct ContourPiece;
+
+// Span modes: 0 bit 1 clear, bit 2 set, bit 8 clear and bit 16 set; 1 bit 1
+// set; 2 bit 1 set or bits 2, 8 and 16 all set; 3 not all of bits 2, 8 and
+// 16 set; any other mode every span.
+bool contourSpanShown(int spanMode, std::uint8_t flags);
+
+// Every span of the piece that the mode admits, as straight lines or as
+// Hermite chords at the parameter step, with the current pen.
+void drawContourPieces(const ContourPiece& piece, std::uint8_t smooth, double step, int spanMode);
+
+// A whole contour in a drawing mode (0 erase, 1 draw, 2 XOR: pen colour 1,
+// style 0, width 2.0 with flag 0x2) with span mode 1; nothing for an
+// invisible contour outside XOR.
+void drawContourSpans(const ContourLine& line, int mode);

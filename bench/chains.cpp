@@ -88,7 +88,8 @@ void BM_HatchOutlineGeos(benchmark::State& state) {
     GEOSContext_setErrorHandler_r(ctx, quiet);
     GEOSCoordSequence* seq = GEOSCoordSeq_create_r(ctx, static_cast<unsigned>(ring.size() + 1), 2);
     for (std::size_t i = 0; i <= ring.size(); ++i)
-        GEOSCoordSeq_setXY_r(ctx, seq, static_cast<unsigned>(i), ring[i % ring.size()].x, ring[i % ring.size()].y);
+        GEOSCoordSeq_setXY_r(ctx, seq, static_cast<unsigned>(i), ring[i % ring.size()].x,
+                             ring[i % ring.size()].y);
     GEOSGeometry* poly = GEOSGeom_createPolygon_r(ctx, GEOSGeom_createLinearRing_r(ctx, seq), nullptr, 0);
     const double spacing = 2.0, theta = 30.0 * M_PI / 180.0, c = std::cos(theta), s = std::sin(theta);
     std::vector<GEOSGeometry*> lines;

@@ -74,8 +74,8 @@ void BM_WindowDC_XorLines100k(benchmark::State& state) {
 
 void BM_WindowDC_Text10k(benchmark::State& state) {
     HDC dc = windowDC();
-    HFONT font = CreateFont(static_cast<int>(state.range(0)), 0, static_cast<int>(state.range(1)), 0, FW_NORMAL, 0, 0,
-                            0, DEFAULT_CHARSET, 0, 0, 0, 0, "Arial");
+    HFONT font = CreateFont(static_cast<int>(state.range(0)), 0, static_cast<int>(state.range(1)), 0, FW_NORMAL,
+                            0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Arial");
     HFONT old = SelectObject(dc, font);
     SetBkMode(dc, TRANSPARENT);
     std::mt19937 rng(7);

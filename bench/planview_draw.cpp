@@ -109,6 +109,10 @@ void BM_PlanView_Arcs10k(benchmark::State& state) {
 }  // namespace
 
 // Zoom 1 fits the site; zoom 40 clips most segments. Style 0 solid, -1 dashed.
-BENCHMARK(BM_PlanView_WorldLines100k)->Args({1, 0})->Args({1, -1})->Args({40, 0})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlanView_WorldLines100k)
+    ->Args({1, 0})
+    ->Args({1, -1})
+    ->Args({40, 0})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlanView_TransformAndClip100k)->Arg(1)->Arg(40)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlanView_Arcs10k)->Arg(1)->Arg(200)->Unit(benchmark::kMillisecond);

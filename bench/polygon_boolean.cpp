@@ -69,18 +69,18 @@ struct Input {
     Pts a, b;
     Input(Shape shape, int n) {
         switch (shape) {
-            case Shape::kWavy:
-                a = wavyRing(n, 0, 0, 1);
-                b = wavyRing(n, 60, 20, 2);
-                break;
-            case Shape::kLobed:
-                a = lobedRing(n, 0.0);
-                b = lobedRing(n, M_PI / 64);
-                break;
-            case Shape::kStar:
-                a = starRing(n, 0.5, 1.0, 1);
-                b = starRing(n, 0.5, 1.0, 2);
-                break;
+        case Shape::kWavy:
+            a = wavyRing(n, 0, 0, 1);
+            b = wavyRing(n, 60, 20, 2);
+            break;
+        case Shape::kLobed:
+            a = lobedRing(n, 0.0);
+            b = lobedRing(n, M_PI / 64);
+            break;
+        case Shape::kStar:
+            a = starRing(n, 0.5, 1.0, 1);
+            b = starRing(n, 0.5, 1.0, 2);
+            break;
         }
     }
 };
@@ -199,8 +199,9 @@ void clipper(benchmark::State& state, Shape shape, Op op, int n) {
                                              "/" + std::to_string(n);
                     const Shape shape = s.shape;
                     const Runner run = lib.second;
-                    benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& st) { run(st, shape, op, n); })
-                        ->Unit(benchmark::kMillisecond);
+                    benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& st) {
+                        run(st, shape, op, n);
+                    })->Unit(benchmark::kMillisecond);
                 }
     return true;
 }();

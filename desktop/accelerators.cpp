@@ -23,9 +23,7 @@ std::unordered_set<const AcceleratorTable*>& liveTables() {
     return tables;
 }
 
-AcceleratorTable* tableOf(HACCEL h) {
-    return (h && liveTables().count(h)) ? h : nullptr;
-}
+AcceleratorTable* tableOf(HACCEL h) { return (h && liveTables().count(h)) ? h : nullptr; }
 
 struct NamedKey {
     std::string_view name;
@@ -33,14 +31,37 @@ struct NamedKey {
 };
 
 constexpr NamedKey kNamedKeys[] = {
-    {";", VK_OEM_1},         {"=", VK_OEM_PLUS},      {",", VK_OEM_COMMA},   {"-", VK_OEM_MINUS},
-    {".", VK_OEM_PERIOD},    {"/", VK_OEM_2},         {"`", VK_OEM_3},       {"[", VK_OEM_4},
-    {"\\", VK_OEM_5},        {"]", VK_OEM_6},         {"'", VK_OEM_7},       {"Numpad/", VK_DIVIDE},
-    {"Numpad*", VK_MULTIPLY}, {"Numpad-", VK_SUBTRACT}, {"Numpad+", VK_ADD},  {"Numpad.", VK_DECIMAL},
-    {"Delete", VK_DELETE},   {"Insert", VK_INSERT},   {"Home", VK_HOME},     {"End", VK_END},
-    {"PageUp", VK_PRIOR},    {"PageDown", VK_NEXT},   {"Left", VK_LEFT},     {"Right", VK_RIGHT},
-    {"Up", VK_UP},           {"Down", VK_DOWN},       {"Tab", VK_TAB},       {"Enter", VK_RETURN},
-    {"Escape", VK_ESCAPE},   {"Space", VK_SPACE},     {"Backspace", VK_BACK},
+    {";", VK_OEM_1},
+    {"=", VK_OEM_PLUS},
+    {",", VK_OEM_COMMA},
+    {"-", VK_OEM_MINUS},
+    {".", VK_OEM_PERIOD},
+    {"/", VK_OEM_2},
+    {"`", VK_OEM_3},
+    {"[", VK_OEM_4},
+    {"\\", VK_OEM_5},
+    {"]", VK_OEM_6},
+    {"'", VK_OEM_7},
+    {"Numpad/", VK_DIVIDE},
+    {"Numpad*", VK_MULTIPLY},
+    {"Numpad-", VK_SUBTRACT},
+    {"Numpad+", VK_ADD},
+    {"Numpad.", VK_DECIMAL},
+    {"Delete", VK_DELETE},
+    {"Insert", VK_INSERT},
+    {"Home", VK_HOME},
+    {"End", VK_END},
+    {"PageUp", VK_PRIOR},
+    {"PageDown", VK_NEXT},
+    {"Left", VK_LEFT},
+    {"Right", VK_RIGHT},
+    {"Up", VK_UP},
+    {"Down", VK_DOWN},
+    {"Tab", VK_TAB},
+    {"Enter", VK_RETURN},
+    {"Escape", VK_ESCAPE},
+    {"Space", VK_SPACE},
+    {"Backspace", VK_BACK},
 };
 
 bool keyDown(int vk) { return GetKeyState(vk) < 0; }

@@ -46,8 +46,8 @@ public:
     void present(const Pixmap&) override {}
 
     std::uint32_t ticks() override {
-        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                      std::chrono::steady_clock::now() - start_)
+        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                        start_)
                       .count();
         return static_cast<std::uint32_t>(ms) + skipped_;
     }

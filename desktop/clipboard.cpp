@@ -71,9 +71,7 @@ Entry* findEntry(UINT format) {
 }
 
 // The display's clipboard is there while the SDL2 backend has video running.
-bool displayClipboardAvailable() {
-    return SDL_WasInit(SDL_INIT_VIDEO) != 0;
-}
+bool displayClipboardAvailable() { return SDL_WasInit(SDL_INIT_VIDEO) != 0; }
 
 // Text of a CF_TEXT block: its bytes up to the first zero or its end.
 std::string textOfBlock(HGLOBAL block) {
@@ -133,9 +131,7 @@ HGLOBAL GlobalAlloc(UINT, std::size_t bytes) {
     return block;
 }
 
-bool IsGlobalBlock(HGLOBAL block) {
-    return block && liveBlocks().count(block) != 0;
-}
+bool IsGlobalBlock(HGLOBAL block) { return block && liveBlocks().count(block) != 0; }
 
 HGLOBAL GlobalReAlloc(HGLOBAL block, std::size_t bytes, UINT) {
     if (!IsGlobalBlock(block) || bytes > kMaxGlobalBlock) return nullptr;
@@ -147,14 +143,12 @@ HGLOBAL GlobalReAlloc(HGLOBAL block, std::size_t bytes, UINT) {
     return block;
 }
 
-std::size_t GlobalSize(HGLOBAL block) {
-    return IsGlobalBlock(block) ? block->bytes.size() : 0;
-}
+std::size_t GlobalSize(HGLOBAL block) { return IsGlobalBlock(block) ? block->bytes.size() : 0; }
 
 void* GlobalLock(HGLOBAL block) {
     if (!IsGlobalBlock(block)) return nullptr;
     ++block->locks;
-    return block->bytes.data();   // null for a block of 0 bytes
+    return block->bytes.data();  // null for a block of 0 bytes
 }
 
 bool GlobalUnlock(HGLOBAL block) {
@@ -275,9 +269,7 @@ int GetClipboardFormatName(UINT format, char* buffer, int size) {
     return n;
 }
 
-HWND GetClipboardOwner() {
-    return clip().owner;
-}
+HWND GetClipboardOwner() { return clip().owner; }
 
 // ---- Metafile pictures ----------------------------------------------------------
 

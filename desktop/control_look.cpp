@@ -71,10 +71,18 @@ void drawArrow(HDC dc, const Rect& r, ArrowDirection direction, bool enabled) {
         for (int i = 0; i < 4; ++i) {
             // Rows of 7, 5, 3, 1 pixels from the base to the tip.
             switch (direction) {
-                case ArrowDirection::down: hline(dc, cx - 3 + i, cx + 4 - i, cy - 2 + i, color); break;
-                case ArrowDirection::up: hline(dc, cx - 3 + i, cx + 4 - i, cy + 1 - i, color); break;
-                case ArrowDirection::right: vline(dc, cx - 2 + i, cy - 3 + i, cy + 4 - i, color); break;
-                case ArrowDirection::left: vline(dc, cx + 1 - i, cy - 3 + i, cy + 4 - i, color); break;
+            case ArrowDirection::down:
+                hline(dc, cx - 3 + i, cx + 4 - i, cy - 2 + i, color);
+                break;
+            case ArrowDirection::up:
+                hline(dc, cx - 3 + i, cx + 4 - i, cy + 1 - i, color);
+                break;
+            case ArrowDirection::right:
+                vline(dc, cx - 2 + i, cy - 3 + i, cy + 4 - i, color);
+                break;
+            case ArrowDirection::left:
+                vline(dc, cx + 1 - i, cy - 3 + i, cy + 4 - i, color);
+                break;
             }
         }
     };
@@ -84,16 +92,16 @@ void drawArrow(HDC dc, const Rect& r, ArrowDirection direction, bool enabled) {
 
 void drawArrowButton(HDC dc, const Rect& r, ArrowDirection direction, bool pressed, bool enabled) {
     fillSolid(dc, r, kFaceColor);
-    if (pressed) drawPressedEdge(dc, r);
-    else drawRaisedEdge(dc, r);
+    if (pressed)
+        drawPressedEdge(dc, r);
+    else
+        drawRaisedEdge(dc, r);
     Rect a = r;
     if (pressed) a = {r.left + 1, r.top + 1, r.right + 1, r.bottom + 1};
     drawArrow(dc, a, direction, enabled);
 }
 
-HFONT controlFont(HFONT set) {
-    return set ? set : reinterpret_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-}
+HFONT controlFont(HFONT set) { return set ? set : reinterpret_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)); }
 
 HDC beginFieldPaint(HWND hwnd, PAINTSTRUCT* ps, Rect* client, bool shaded) {
     HDC dc = BeginPaint(hwnd, ps);
@@ -129,19 +137,24 @@ void drawControlText(HDC dc, const std::string& text, Rect r, unsigned format, b
 
 bool handleControlBasics(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, HFONT& font, LRESULT* result) {
     switch (message) {
-        case WM_ERASEBKGND: *result = 1; return true;
-        case WM_SETFONT:
-            font = reinterpret_cast<HFONT>(wParam);
-            if (lParam) InvalidateRect(hwnd, nullptr, false);
-            *result = 0;
-            return true;
-        case WM_GETFONT: *result = reinterpret_cast<LRESULT>(font); return true;
-        case WM_SETTEXT:
-        case WM_ENABLE:
-            *result = DefWindowProc(hwnd, message, wParam, lParam);
-            InvalidateRect(hwnd, nullptr, false);
-            return true;
-        default: return false;
+    case WM_ERASEBKGND:
+        *result = 1;
+        return true;
+    case WM_SETFONT:
+        font = reinterpret_cast<HFONT>(wParam);
+        if (lParam) InvalidateRect(hwnd, nullptr, false);
+        *result = 0;
+        return true;
+    case WM_GETFONT:
+        *result = reinterpret_cast<LRESULT>(font);
+        return true;
+    case WM_SETTEXT:
+    case WM_ENABLE:
+        *result = DefWindowProc(hwnd, message, wParam, lParam);
+        InvalidateRect(hwnd, nullptr, false);
+        return true;
+    default:
+        return false;
     }
 }
 

@@ -14,14 +14,16 @@ namespace {
 struct ButtonState {
     HFONT font = nullptr;
     WPARAM check = BST_UNCHECKED;
-    bool pushed = false;     // drawn pressed (mouse or Space held)
-    bool tracking = false;   // the mouse button went down on it
+    bool pushed = false;    // drawn pressed (mouse or Space held)
+    bool tracking = false;  // the mouse button went down on it
     bool spaceDown = false;
 };
 
 constexpr int kBoxSize = 13;
 
-std::uint32_t kindOf(HWND hwnd) { return static_cast<std::uint32_t>(GetWindowLong(hwnd, GWL_STYLE)) & BS_TYPEMASK; }
+std::uint32_t kindOf(HWND hwnd) {
+    return static_cast<std::uint32_t>(GetWindowLong(hwnd, GWL_STYLE)) & BS_TYPEMASK;
+}
 
 bool isPush(std::uint32_t kind) { return kind == BS_PUSHBUTTON || kind == BS_DEFPUSHBUTTON; }
 bool isRadio(std::uint32_t kind) { return kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON; }
@@ -131,7 +133,8 @@ void paintCheckOrRadio(HWND hwnd, HDC dc, const ButtonState& s, const Rect& clie
     const std::string text = textOf(hwnd);
     const Rect label = labelRect(dc, text, area);
     drawControlText(dc, text, area, DT_LEFT | DT_VCENTER | DT_SINGLELINE, enabled);
-    if (GetFocus() == hwnd && !text.empty()) drawFocusRect(dc, {label.left - 1, label.top, label.right, label.bottom});
+    if (GetFocus() == hwnd && !text.empty())
+        drawFocusRect(dc, {label.left - 1, label.top, label.right, label.bottom});
     SelectObject(dc, oldFont);
 }
 
@@ -158,9 +161,12 @@ void paint(HWND hwnd, const ButtonState& s) {
     HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HGDIOBJ>(controlFont(s.font)));
     const bool enabled = IsWindowEnabled(hwnd);
     const std::uint32_t kind = kindOf(hwnd);
-    if (isPush(kind)) paintPush(hwnd, dc, s, client, enabled);
-    else if (kind == BS_GROUPBOX) paintGroup(hwnd, dc, client, enabled);
-    else paintCheckOrRadio(hwnd, dc, s, client, enabled, isRadio(kind));
+    if (isPush(kind))
+        paintPush(hwnd, dc, s, client, enabled);
+    else if (kind == BS_GROUPBOX)
+        paintGroup(hwnd, dc, client, enabled);
+    else
+        paintCheckOrRadio(hwnd, dc, s, client, enabled, isRadio(kind));
     SelectObject(dc, oldFont);
     EndPaint(hwnd, &ps);
 }
@@ -178,24 +184,28 @@ void uncheckGroupRadios(HWND hwnd) {
     for (HWND c = first; c; c = nextInDialogOrder(c)) {
         if (c != first && (GetWindowLong(c, GWL_STYLE) & WS_GROUP)) break;
         if (c == hwnd || GetParent(c) != parent) continue;
-        if (SendMessage(c, WM_GETDLGCODE, 0, 0) & DLGC_RADIOBUTTON) SendMessage(c, BM_SETCHECK, BST_UNCHECKED, 0);
+        if (SendMessage(c, WM_GETDLGCODE, 0, 0) & DLGC_RADIOBUTTON)
+            SendMessage(c, BM_SETCHECK, BST_UNCHECKED, 0);
     }
 }
 
 // A click: automatic buttons change their state, then the parent is told.
 void click(HWND hwnd, ButtonState& s) {
     switch (kindOf(hwnd)) {
-        case BS_AUTOCHECKBOX: s.check = s.check == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED; break;
-        case BS_AUTO3STATE:
-            s.check = s.check == BST_UNCHECKED ? BST_CHECKED
-                      : s.check == BST_CHECKED ? BST_INDETERMINATE
-                                               : BST_UNCHECKED;
-            break;
-        case BS_AUTORADIOBUTTON:
-            s.check = BST_CHECKED;
-            uncheckGroupRadios(hwnd);
-            break;
-        default: break;
+    case BS_AUTOCHECKBOX:
+        s.check = s.check == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED;
+        break;
+    case BS_AUTO3STATE:
+        s.check = s.check == BST_UNCHECKED ? BST_CHECKED
+                  : s.check == BST_CHECKED ? BST_INDETERMINATE
+                                           : BST_UNCHECKED;
+        break;
+    case BS_AUTORADIOBUTTON:
+        s.check = BST_CHECKED;
+        uncheckGroupRadios(hwnd);
+        break;
+    default:
+        break;
     }
     InvalidateRect(hwnd, nullptr, false);
     notifyParent(hwnd, BN_CLICKED);
@@ -212,7 +222,8 @@ void setPushed(HWND hwnd, ButtonState& s, bool pushed) {
 void refreshDefaultButton(HWND hwnd) {
     HWND parent = GetParent(hwnd);
     for (HWND c = parent ? GetWindow(parent, GW_CHILD) : nullptr; c; c = GetWindow(c, GW_HWNDNEXT))
-        if (c != hwnd && (SendMessage(c, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON)) InvalidateRect(c, nullptr, false);
+        if (c != hwnd && (SendMessage(c, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON))
+            InvalidateRect(c, nullptr, false);
 }
 
 }  // namespace
@@ -224,89 +235,97 @@ LRESULT buttonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (handleControlBasics(hwnd, message, wParam, lParam, s->font, &result)) return result;
     const std::uint32_t kind = kindOf(hwnd);
     switch (message) {
-        case WM_CREATE: return 0;
-        case WM_PAINT: paint(hwnd, *s); return 0;
-        case WM_GETDLGCODE:
-            if (kind == BS_GROUPBOX) return DLGC_STATIC;
-            if (isRadio(kind)) return DLGC_BUTTON | DLGC_RADIOBUTTON;
-            if (kind == BS_DEFPUSHBUTTON) return DLGC_BUTTON | DLGC_DEFPUSHBUTTON;
-            if (kind == BS_PUSHBUTTON) return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
-            return DLGC_BUTTON;
-        case WM_SETFOCUS:
-        case WM_KILLFOCUS:
-            if (message == WM_KILLFOCUS) {
-                s->spaceDown = false;
-                if (!s->tracking) setPushed(hwnd, *s, false);
-            }
-            InvalidateRect(hwnd, nullptr, false);
-            if (isPush(kind)) refreshDefaultButton(hwnd);
-            return 0;
-        case WM_LBUTTONDOWN:
-        case WM_LBUTTONDBLCLK:
-            if (kind == BS_GROUPBOX) return 0;
-            if (GetFocus() != hwnd) SetFocus(hwnd);
-            if (!IsWindow(hwnd)) return 0;
-            SetCapture(hwnd);
-            s->tracking = true;
+    case WM_CREATE:
+        return 0;
+    case WM_PAINT:
+        paint(hwnd, *s);
+        return 0;
+    case WM_GETDLGCODE:
+        if (kind == BS_GROUPBOX) return DLGC_STATIC;
+        if (isRadio(kind)) return DLGC_BUTTON | DLGC_RADIOBUTTON;
+        if (kind == BS_DEFPUSHBUTTON) return DLGC_BUTTON | DLGC_DEFPUSHBUTTON;
+        if (kind == BS_PUSHBUTTON) return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
+        return DLGC_BUTTON;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+        if (message == WM_KILLFOCUS) {
+            s->spaceDown = false;
+            if (!s->tracking) setPushed(hwnd, *s, false);
+        }
+        InvalidateRect(hwnd, nullptr, false);
+        if (isPush(kind)) refreshDefaultButton(hwnd);
+        return 0;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+        if (kind == BS_GROUPBOX) return 0;
+        if (GetFocus() != hwnd) SetFocus(hwnd);
+        if (!IsWindow(hwnd)) return 0;
+        SetCapture(hwnd);
+        s->tracking = true;
+        setPushed(hwnd, *s, true);
+        return 0;
+    case WM_MOUSEMOVE:
+        if (s->tracking) {
+            Rect c;
+            GetClientRect(hwnd, &c);
+            setPushed(hwnd, *s, c.contains({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}));
+        }
+        return 0;
+    case WM_LBUTTONUP: {
+        if (!s->tracking) return 0;
+        s->tracking = false;
+        const bool inside = s->pushed;
+        setPushed(hwnd, *s, false);
+        if (GetCapture() == hwnd) ReleaseCapture();
+        if (inside) click(hwnd, *s);
+        return 0;
+    }
+    case WM_CAPTURECHANGED:
+        s->tracking = false;
+        setPushed(hwnd, *s, false);
+        return 0;
+    case WM_KEYDOWN:
+        if (wParam == VK_SPACE && kind != BS_GROUPBOX) {
+            s->spaceDown = true;
             setPushed(hwnd, *s, true);
-            return 0;
-        case WM_MOUSEMOVE:
-            if (s->tracking) {
-                Rect c;
-                GetClientRect(hwnd, &c);
-                setPushed(hwnd, *s, c.contains({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}));
-            }
-            return 0;
-        case WM_LBUTTONUP: {
-            if (!s->tracking) return 0;
-            s->tracking = false;
-            const bool inside = s->pushed;
+        }
+        return 0;
+    case WM_KEYUP:
+        if (wParam == VK_SPACE && s->spaceDown) {
+            s->spaceDown = false;
             setPushed(hwnd, *s, false);
-            if (GetCapture() == hwnd) ReleaseCapture();
-            if (inside) click(hwnd, *s);
-            return 0;
+            click(hwnd, *s);
         }
-        case WM_CAPTURECHANGED:
-            s->tracking = false;
-            setPushed(hwnd, *s, false);
-            return 0;
-        case WM_KEYDOWN:
-            if (wParam == VK_SPACE && kind != BS_GROUPBOX) {
-                s->spaceDown = true;
-                setPushed(hwnd, *s, true);
-            }
-            return 0;
-        case WM_KEYUP:
-            if (wParam == VK_SPACE && s->spaceDown) {
-                s->spaceDown = false;
-                setPushed(hwnd, *s, false);
-                click(hwnd, *s);
-            }
-            return 0;
-        case BM_CLICK:
-            if (IsWindowEnabled(hwnd)) click(hwnd, *s);
-            return 0;
-        case BM_GETCHECK: return static_cast<LRESULT>(isCheck(kind) || isRadio(kind) ? s->check : BST_UNCHECKED);
-        case BM_SETCHECK: {
-            WPARAM v = wParam;
-            if (v == BST_INDETERMINATE && kind != BS_3STATE && kind != BS_AUTO3STATE) v = BST_CHECKED;
-            if (v > BST_INDETERMINATE) v = BST_CHECKED;
-            if (v != s->check) {
-                s->check = v;
-                InvalidateRect(hwnd, nullptr, false);
-            }
-            return 0;
+        return 0;
+    case BM_CLICK:
+        if (IsWindowEnabled(hwnd)) click(hwnd, *s);
+        return 0;
+    case BM_GETCHECK:
+        return static_cast<LRESULT>(isCheck(kind) || isRadio(kind) ? s->check : BST_UNCHECKED);
+    case BM_SETCHECK: {
+        WPARAM v = wParam;
+        if (v == BST_INDETERMINATE && kind != BS_3STATE && kind != BS_AUTO3STATE) v = BST_CHECKED;
+        if (v > BST_INDETERMINATE) v = BST_CHECKED;
+        if (v != s->check) {
+            s->check = v;
+            InvalidateRect(hwnd, nullptr, false);
         }
-        case BM_GETSTATE:
-            return static_cast<LRESULT>(s->check) | (s->pushed ? BST_PUSHED : 0) | (GetFocus() == hwnd ? BST_FOCUS : 0);
-        case BM_SETSTATE: setPushed(hwnd, *s, wParam != 0); return 0;
-        case BM_SETSTYLE: {
-            const auto style = static_cast<std::uint32_t>(GetWindowLong(hwnd, GWL_STYLE));
-            SetWindowLong(hwnd, GWL_STYLE, static_cast<std::int32_t>((style & ~0xFFFFu) | (wParam & 0xFFFF)));
-            if (lParam) InvalidateRect(hwnd, nullptr, false);
-            return 0;
-        }
-        default: return DefWindowProc(hwnd, message, wParam, lParam);
+        return 0;
+    }
+    case BM_GETSTATE:
+        return static_cast<LRESULT>(s->check) | (s->pushed ? BST_PUSHED : 0) |
+               (GetFocus() == hwnd ? BST_FOCUS : 0);
+    case BM_SETSTATE:
+        setPushed(hwnd, *s, wParam != 0);
+        return 0;
+    case BM_SETSTYLE: {
+        const auto style = static_cast<std::uint32_t>(GetWindowLong(hwnd, GWL_STYLE));
+        SetWindowLong(hwnd, GWL_STYLE, static_cast<std::int32_t>((style & ~0xFFFFu) | (wParam & 0xFFFF)));
+        if (lParam) InvalidateRect(hwnd, nullptr, false);
+        return 0;
+    }
+    default:
+        return DefWindowProc(hwnd, message, wParam, lParam);
     }
 }
 

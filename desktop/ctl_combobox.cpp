@@ -23,10 +23,10 @@ struct ComboState {
     ItemList items;
     int selected = -1;
     int selectedWhenDropped = -1;
-    int dropHeight = 100;       // height of the combo box with its list down
+    int dropHeight = 100;  // height of the combo box with its list down
     bool focused = false;
-    bool sizing = false;        // the face height is being restored
-    HWND list = nullptr;        // the pop-up list while dropped
+    bool sizing = false;  // the face height is being restored
+    HWND list = nullptr;  // the pop-up list while dropped
 };
 
 int faceHeight(HWND hwnd, const ComboState& s) { return fontHeight(hwnd, s.font) + 8; }
@@ -124,66 +124,86 @@ void mouseWhileDropped(HWND hwnd, ComboState& s, UINT message, Point p) {
     const int index = static_cast<int>(LOWORD(static_cast<std::uintptr_t>(hit)));
     const bool onItem = overList && !overBar && HIWORD(static_cast<std::uintptr_t>(hit)) == 0;
     switch (message) {
-        case WM_MOUSEMOVE:
-            if (onItem) SendMessage(s.list, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
-            break;
-        case WM_LBUTTONDOWN: {
-            Rect c;
-            GetClientRect(hwnd, &c);
-            if (overBar) {
-                // The list's scroll bar: the upper half scrolls up, the lower half down.
-                const bool upper = inList.y < listClient.height() / 2;
-                const bool arrow = inList.y < scrollWidth + 2 || inList.y >= listClient.height() - scrollWidth - 2;
-                SendMessage(s.list, WM_VSCROLL, upper ? (arrow ? SB_LINEUP : SB_PAGEUP) : (arrow ? SB_LINEDOWN : SB_PAGEDOWN),
-                            0);
-            } else if (!overList && !c.contains(p)) {
-                closeUp(hwnd, s, false);
-            } else if (c.contains(p)) {
-                closeUp(hwnd, s, false);
-            }
-            break;
+    case WM_MOUSEMOVE:
+        if (onItem) SendMessage(s.list, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
+        break;
+    case WM_LBUTTONDOWN: {
+        Rect c;
+        GetClientRect(hwnd, &c);
+        if (overBar) {
+            // The list's scroll bar: the upper half scrolls up, the lower half down.
+            const bool upper = inList.y < listClient.height() / 2;
+            const bool arrow = inList.y < scrollWidth + 2 || inList.y >= listClient.height() - scrollWidth - 2;
+            SendMessage(s.list, WM_VSCROLL,
+                        upper ? (arrow ? SB_LINEUP : SB_PAGEUP) : (arrow ? SB_LINEDOWN : SB_PAGEDOWN), 0);
+        } else if (!overList && !c.contains(p)) {
+            closeUp(hwnd, s, false);
+        } else if (c.contains(p)) {
+            closeUp(hwnd, s, false);
         }
-        case WM_LBUTTONUP:
-            if (onItem) {
-                SendMessage(s.list, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
-                closeUp(hwnd, s, true);
-            }
-            break;
-        default: break;
+        break;
+    }
+    case WM_LBUTTONUP:
+        if (onItem) {
+            SendMessage(s.list, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
+            closeUp(hwnd, s, true);
+        }
+        break;
+    default:
+        break;
     }
 }
 
 void keyDown(HWND hwnd, ComboState& s, UINT vk) {
     const bool alt = GetKeyState(static_cast<int>(VK_MENU)) < 0;
-    if (vk == VK_F1 + 3 || (alt && (vk == VK_DOWN || vk == VK_UP))) {   // F4 or Alt+arrow
-        if (s.list) closeUp(hwnd, s, true);
-        else dropDown(hwnd, s);
+    if (vk == VK_F1 + 3 || (alt && (vk == VK_DOWN || vk == VK_UP))) {  // F4 or Alt+arrow
+        if (s.list)
+            closeUp(hwnd, s, true);
+        else
+            dropDown(hwnd, s);
         return;
     }
     if (s.list) {
-        if (vk == VK_RETURN) closeUp(hwnd, s, true);
-        else if (vk == VK_ESCAPE) closeUp(hwnd, s, false);
-        else SendMessage(s.list, WM_KEYDOWN, vk, 0);
+        if (vk == VK_RETURN)
+            closeUp(hwnd, s, true);
+        else if (vk == VK_ESCAPE)
+            closeUp(hwnd, s, false);
+        else
+            SendMessage(s.list, WM_KEYDOWN, vk, 0);
         return;
     }
     int next = s.selected;
     switch (vk) {
-        case VK_UP:
-        case VK_LEFT: next = std::max(0, s.selected - 1); break;
-        case VK_DOWN:
-        case VK_RIGHT: next = s.selected + 1; break;
-        case VK_HOME: next = 0; break;
-        case VK_END: next = s.items.count() - 1; break;
-        case VK_PRIOR: next = std::max(0, s.selected - 8); break;
-        case VK_NEXT: next = s.selected + 8; break;
-        default: return;
+    case VK_UP:
+    case VK_LEFT:
+        next = std::max(0, s.selected - 1);
+        break;
+    case VK_DOWN:
+    case VK_RIGHT:
+        next = s.selected + 1;
+        break;
+    case VK_HOME:
+        next = 0;
+        break;
+    case VK_END:
+        next = s.items.count() - 1;
+        break;
+    case VK_PRIOR:
+        next = std::max(0, s.selected - 8);
+        break;
+    case VK_NEXT:
+        next = s.selected + 8;
+        break;
+    default:
+        return;
     }
     if (s.items.count() > 0) choose(hwnd, s, std::clamp(next, 0, s.items.count() - 1));
 }
 
-constexpr ItemList::Messages kComboMessages{CB_ADDSTRING,    CB_INSERTSTRING, CB_DELETESTRING, CB_RESETCONTENT,
-                                           CB_GETCOUNT,     CB_GETLBTEXT,    CB_GETLBTEXTLEN, CB_FINDSTRING,
-                                           CB_FINDSTRINGEXACT, CB_GETITEMDATA, CB_SETITEMDATA};
+constexpr ItemList::Messages kComboMessages{CB_ADDSTRING,    CB_INSERTSTRING, CB_DELETESTRING,
+                                            CB_RESETCONTENT, CB_GETCOUNT,     CB_GETLBTEXT,
+                                            CB_GETLBTEXTLEN, CB_FINDSTRING,   CB_FINDSTRINGEXACT,
+                                            CB_GETITEMDATA,  CB_SETITEMDATA};
 
 LRESULT comboMessage(HWND hwnd, ComboState& s, UINT message, WPARAM wParam, LPARAM lParam) {
     ItemList::Op op;
@@ -198,34 +218,40 @@ LRESULT comboMessage(HWND hwnd, ComboState& s, UINT message, WPARAM wParam, LPAR
         return r;
     }
     switch (message) {
-        case CB_GETCURSEL: return s.selected;
-        case CB_SETCURSEL: {
-            const int index = static_cast<int>(static_cast<std::intptr_t>(wParam));
-            s.selected = s.items.valid(index) ? index : -1;
-            if (s.list) SendMessage(s.list, LB_SETCURSEL, static_cast<WPARAM>(s.selected), 0);
-            InvalidateRect(hwnd, nullptr, false);
-            return s.items.valid(index) ? index : CB_ERR;
-        }
-        case CB_SELECTSTRING: {
-            const int found = s.items.find(static_cast<int>(static_cast<std::intptr_t>(wParam)),
-                                           lParam ? reinterpret_cast<const char*>(lParam) : "", false);
-            if (found >= 0) SendMessage(hwnd, CB_SETCURSEL, static_cast<WPARAM>(found), 0);
-            return found;
-        }
-        case CB_SHOWDROPDOWN:
-            if (wParam) dropDown(hwnd, s);
-            else closeUp(hwnd, s, false);
-            return 1;
-        case CB_GETDROPPEDSTATE: return s.list ? 1 : 0;
-        case CB_GETDROPPEDCONTROLRECT: {
-            Rect r;
-            GetWindowRect(hwnd, &r);
-            r.bottom = r.top + s.dropHeight;
-            if (auto* out = reinterpret_cast<Rect*>(lParam)) *out = r;
-            return 1;
-        }
-        case CB_GETITEMHEIGHT: return faceHeight(hwnd, s) - 8;
-        default: return DefWindowProc(hwnd, message, wParam, lParam);
+    case CB_GETCURSEL:
+        return s.selected;
+    case CB_SETCURSEL: {
+        const int index = static_cast<int>(static_cast<std::intptr_t>(wParam));
+        s.selected = s.items.valid(index) ? index : -1;
+        if (s.list) SendMessage(s.list, LB_SETCURSEL, static_cast<WPARAM>(s.selected), 0);
+        InvalidateRect(hwnd, nullptr, false);
+        return s.items.valid(index) ? index : CB_ERR;
+    }
+    case CB_SELECTSTRING: {
+        const int found = s.items.find(static_cast<int>(static_cast<std::intptr_t>(wParam)),
+                                       lParam ? reinterpret_cast<const char*>(lParam) : "", false);
+        if (found >= 0) SendMessage(hwnd, CB_SETCURSEL, static_cast<WPARAM>(found), 0);
+        return found;
+    }
+    case CB_SHOWDROPDOWN:
+        if (wParam)
+            dropDown(hwnd, s);
+        else
+            closeUp(hwnd, s, false);
+        return 1;
+    case CB_GETDROPPEDSTATE:
+        return s.list ? 1 : 0;
+    case CB_GETDROPPEDCONTROLRECT: {
+        Rect r;
+        GetWindowRect(hwnd, &r);
+        r.bottom = r.top + s.dropHeight;
+        if (auto* out = reinterpret_cast<Rect*>(lParam)) *out = r;
+        return 1;
+    }
+    case CB_GETITEMHEIGHT:
+        return faceHeight(hwnd, s) - 8;
+    default:
+        return DefWindowProc(hwnd, message, wParam, lParam);
     }
 }
 
@@ -238,7 +264,8 @@ void keepFaceHeight(HWND hwnd, ComboState& s) {
     if (r.height() == face) return;
     if (r.height() > face) s.dropHeight = r.height();
     Point topLeft{r.left, r.top};
-    if (HWND parent = GetParent(hwnd); parent && (GetWindowLong(hwnd, GWL_STYLE) & WS_CHILD)) ScreenToClient(parent, &topLeft);
+    if (HWND parent = GetParent(hwnd); parent && (GetWindowLong(hwnd, GWL_STYLE) & WS_CHILD))
+        ScreenToClient(parent, &topLeft);
     s.sizing = true;
     MoveWindow(hwnd, topLeft.x, topLeft.y, r.width(), face, true);
     s.sizing = false;
@@ -248,7 +275,8 @@ void keepFaceHeight(HWND hwnd, ComboState& s) {
 
 LRESULT comboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCDESTROY)
-        if (ComboState* dying = controlState<ComboState>(hwnd); dying && dying->list) DestroyWindow(dying->list);
+        if (ComboState* dying = controlState<ComboState>(hwnd); dying && dying->list)
+            DestroyWindow(dying->list);
     ComboState* s = attachControlState<ComboState>(hwnd, message);
     LRESULT result = 0;
     if (!s) return DefWindowProc(hwnd, message, wParam, lParam);
@@ -259,55 +287,63 @@ LRESULT comboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     const Point p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
     switch (message) {
-        case WM_CREATE:
-            s->items.setSorted((GetWindowLong(hwnd, GWL_STYLE) & CBS_SORT) != 0);
-            keepFaceHeight(hwnd, *s);
-            return 0;
-        case WM_PAINT: paint(hwnd, *s); return 0;
-        case WM_SIZE: keepFaceHeight(hwnd, *s); return 0;
-        case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS | (s->list ? DLGC_WANTALLKEYS : 0);
-        case WM_SETFOCUS:
-        case WM_KILLFOCUS:
-            s->focused = message == WM_SETFOCUS;
-            if (!s->focused) closeUp(hwnd, *s, false);
-            InvalidateRect(hwnd, nullptr, false);
-            if (IsWindow(hwnd)) notifyParent(hwnd, s->focused ? CBN_SETFOCUS : CBN_KILLFOCUS);
-            return 0;
-        case WM_LBUTTONDOWN:
-        case WM_LBUTTONDBLCLK:
-            if (s->list) {
-                mouseWhileDropped(hwnd, *s, WM_LBUTTONDOWN, p);
-                return 0;
-            }
-            if (GetFocus() != hwnd) SetFocus(hwnd);
-            if (IsWindow(hwnd)) dropDown(hwnd, *s);
-            return 0;
-        case WM_MOUSEMOVE:
-        case WM_LBUTTONUP:
-            if (s->list) mouseWhileDropped(hwnd, *s, message, p);
-            return 0;
-        case WM_MOUSEWHEEL:
-            if (s->list) SendMessage(s->list, WM_MOUSEWHEEL, wParam, lParam);
-            return 0;
-        case WM_CAPTURECHANGED:
-            if (s->list && reinterpret_cast<HWND>(lParam) != hwnd) closeUp(hwnd, *s, false);
-            return 0;
-        case WM_KEYDOWN:
-        case WM_SYSKEYDOWN:
-            if (message == WM_SYSKEYDOWN && wParam != VK_DOWN && wParam != VK_UP)
-                return DefWindowProc(hwnd, message, wParam, lParam);
-            keyDown(hwnd, *s, static_cast<UINT>(wParam));
-            return 0;
-        case WM_CHAR: {
-            if (static_cast<unsigned>(wParam) <= ' ' || static_cast<unsigned>(wParam) > 255) return 0;
-            const char c = static_cast<char>(wParam);
-            const int found = s->items.find(s->selected, std::string_view(&c, 1), false);
-            if (found < 0) return 0;
-            if (s->list) SendMessage(s->list, LB_SETCURSEL, static_cast<WPARAM>(found), 0);
-            else choose(hwnd, *s, found);
+    case WM_CREATE:
+        s->items.setSorted((GetWindowLong(hwnd, GWL_STYLE) & CBS_SORT) != 0);
+        keepFaceHeight(hwnd, *s);
+        return 0;
+    case WM_PAINT:
+        paint(hwnd, *s);
+        return 0;
+    case WM_SIZE:
+        keepFaceHeight(hwnd, *s);
+        return 0;
+    case WM_GETDLGCODE:
+        return DLGC_WANTARROWS | DLGC_WANTCHARS | (s->list ? DLGC_WANTALLKEYS : 0);
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+        s->focused = message == WM_SETFOCUS;
+        if (!s->focused) closeUp(hwnd, *s, false);
+        InvalidateRect(hwnd, nullptr, false);
+        if (IsWindow(hwnd)) notifyParent(hwnd, s->focused ? CBN_SETFOCUS : CBN_KILLFOCUS);
+        return 0;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+        if (s->list) {
+            mouseWhileDropped(hwnd, *s, WM_LBUTTONDOWN, p);
             return 0;
         }
-        default: return comboMessage(hwnd, *s, message, wParam, lParam);
+        if (GetFocus() != hwnd) SetFocus(hwnd);
+        if (IsWindow(hwnd)) dropDown(hwnd, *s);
+        return 0;
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONUP:
+        if (s->list) mouseWhileDropped(hwnd, *s, message, p);
+        return 0;
+    case WM_MOUSEWHEEL:
+        if (s->list) SendMessage(s->list, WM_MOUSEWHEEL, wParam, lParam);
+        return 0;
+    case WM_CAPTURECHANGED:
+        if (s->list && reinterpret_cast<HWND>(lParam) != hwnd) closeUp(hwnd, *s, false);
+        return 0;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+        if (message == WM_SYSKEYDOWN && wParam != VK_DOWN && wParam != VK_UP)
+            return DefWindowProc(hwnd, message, wParam, lParam);
+        keyDown(hwnd, *s, static_cast<UINT>(wParam));
+        return 0;
+    case WM_CHAR: {
+        if (static_cast<unsigned>(wParam) <= ' ' || static_cast<unsigned>(wParam) > 255) return 0;
+        const char c = static_cast<char>(wParam);
+        const int found = s->items.find(s->selected, std::string_view(&c, 1), false);
+        if (found < 0) return 0;
+        if (s->list)
+            SendMessage(s->list, LB_SETCURSEL, static_cast<WPARAM>(found), 0);
+        else
+            choose(hwnd, *s, found);
+        return 0;
+    }
+    default:
+        return comboMessage(hwnd, *s, message, wParam, lParam);
     }
 }
 

@@ -22,21 +22,21 @@ namespace desktop {
 
 namespace {
 
-constexpr int kBorder = 2;     // the sunken edge
-constexpr int kMargin = 2;     // between the edge and the text
+constexpr int kBorder = 2;  // the sunken edge
+constexpr int kMargin = 2;  // between the edge and the text
 constexpr int kDefaultLimit = 30000;
 
 struct EditState {
     HFONT font = nullptr;
-    std::string text;           // "\n" between lines
-    int anchor = 0;             // selection: from anchor to caret
+    std::string text;  // "\n" between lines
+    int anchor = 0;    // selection: from anchor to caret
     int caret = 0;
     int limit = kDefaultLimit;
     bool modified = false;
     bool focused = false;
-    bool selecting = false;     // the mouse button is held
-    int scrollX = 0;            // pixels scrolled to the left
-    int topLine = 0;            // first line shown (multi-line)
+    bool selecting = false;  // the mouse button is held
+    int scrollX = 0;         // pixels scrolled to the left
+    int topLine = 0;         // first line shown (multi-line)
     std::string undoText;
     int undoCaret = 0;
     bool canUndo = false;
@@ -107,13 +107,14 @@ std::vector<int> lineStarts(HWND hwnd, const EditState& s);
 Rect textArea(HWND hwnd) {
     Rect c;
     GetClientRect(hwnd, &c);
-    return {c.left + kBorder + kMargin, c.top + kBorder + 1, c.right - kBorder - kMargin, c.bottom - kBorder - 1};
+    return {c.left + kBorder + kMargin, c.top + kBorder + 1, c.right - kBorder - kMargin,
+            c.bottom - kBorder - 1};
 }
 
 void wrapLine(const EditState& s, const Measure& m, int limit, int from, int to, std::vector<int>& starts) {
     int start = from;
     while (start < to && m.width(s.text, start, to) > limit) {
-        int fit = start + 1;   // at least one character a line
+        int fit = start + 1;  // at least one character a line
         while (fit < to && m.width(s.text, start, fit + 1) <= limit) ++fit;
         int cut = fit;
         for (int i = fit; i > start + 1; --i)
@@ -193,12 +194,16 @@ void scrollToCaret(HWND hwnd, EditState& s) {
     const int line = lineOf(starts, s.caret);
     const int x = m.width(s.text, starts[static_cast<std::size_t>(line)], s.caret);
     const int visibleWidth = std::max(1, area.width());
-    if (x < s.scrollX) s.scrollX = std::max(0, x - visibleWidth / 3);
-    else if (x > s.scrollX + visibleWidth - 1) s.scrollX = x - visibleWidth + visibleWidth / 3;
+    if (x < s.scrollX)
+        s.scrollX = std::max(0, x - visibleWidth / 3);
+    else if (x > s.scrollX + visibleWidth - 1)
+        s.scrollX = x - visibleWidth + visibleWidth / 3;
     if (multiline(hwnd)) {
         const int rows = std::max(1, area.height() / m.lineHeight());
-        if (line < s.topLine) s.topLine = line;
-        else if (line >= s.topLine + rows) s.topLine = line - rows + 1;
+        if (line < s.topLine)
+            s.topLine = line;
+        else if (line >= s.topLine + rows)
+            s.topLine = line - rows + 1;
     }
     if (caretWindow() == hwnd) {
         const Point p = positionOf(hwnd, s, m, s.caret);
@@ -227,7 +232,7 @@ std::string normalizedInput(HWND hwnd, std::string_view in) {
             if (i + 1 < in.size() && in[i + 1] == '\n') continue;
             c = '\n';
         }
-        if (c == '\n' && !multi) break;   // a single line ends at a break
+        if (c == '\n' && !multi) break;  // a single line ends at a break
         if (style & ES_UPPERCASE) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         if (style & ES_LOWERCASE) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         out += c;
@@ -325,60 +330,80 @@ void keyDown(HWND hwnd, EditState& s, UINT vk) {
     const std::vector<int> starts = lineStarts(hwnd, s);
     const int line = lineOf(starts, s.caret);
     switch (vk) {
-        case VK_LEFT:
-            if (!shift && selStart(s) != selEnd(s) && !ctrl) moveCaret(hwnd, s, selStart(s), false);
-            else moveCaret(hwnd, s, ctrl ? wordLeft(s, s.caret) : std::max(0, s.caret - 1), shift);
-            break;
-        case VK_RIGHT:
-            if (!shift && selStart(s) != selEnd(s) && !ctrl) moveCaret(hwnd, s, selEnd(s), false);
-            else moveCaret(hwnd, s, ctrl ? wordRight(s, s.caret) : std::min(length(s), s.caret + 1), shift);
-            break;
-        case VK_HOME: moveCaret(hwnd, s, ctrl ? 0 : starts[static_cast<std::size_t>(line)], shift); break;
-        case VK_END: moveCaret(hwnd, s, ctrl ? length(s) : lineEnd(s, starts, line), shift); break;
-        case VK_UP:
-        case VK_DOWN: {
-            if (!multiline(hwnd)) break;
-            const int target = line + (vk == VK_UP ? -1 : 1);
-            if (target < 0 || target >= static_cast<int>(starts.size())) break;
-            Measure m(hwnd, s);
-            const Point p = positionOf(hwnd, s, m, s.caret);
-            const int y = lineTop(hwnd, s, m, target) + m.lineHeight() / 2;
-            moveCaret(hwnd, s, charFromPoint(hwnd, s, m, {p.x, y}), shift);
-            break;
-        }
-        case VK_DELETE:
-            if (readOnly(hwnd)) break;
-            if (shift) {   // Shift+Del cuts
-                copySelection(hwnd, s);
-                replaceSelection(hwnd, s, "", true);
-                break;
-            }
-            if (selStart(s) == selEnd(s)) {
-                if (s.caret >= length(s)) break;
-                s.anchor = ctrl ? wordRight(s, s.caret) : s.caret + 1;
-            }
+    case VK_LEFT:
+        if (!shift && selStart(s) != selEnd(s) && !ctrl)
+            moveCaret(hwnd, s, selStart(s), false);
+        else
+            moveCaret(hwnd, s, ctrl ? wordLeft(s, s.caret) : std::max(0, s.caret - 1), shift);
+        break;
+    case VK_RIGHT:
+        if (!shift && selStart(s) != selEnd(s) && !ctrl)
+            moveCaret(hwnd, s, selEnd(s), false);
+        else
+            moveCaret(hwnd, s, ctrl ? wordRight(s, s.caret) : std::min(length(s), s.caret + 1), shift);
+        break;
+    case VK_HOME:
+        moveCaret(hwnd, s, ctrl ? 0 : starts[static_cast<std::size_t>(line)], shift);
+        break;
+    case VK_END:
+        moveCaret(hwnd, s, ctrl ? length(s) : lineEnd(s, starts, line), shift);
+        break;
+    case VK_UP:
+    case VK_DOWN: {
+        if (!multiline(hwnd)) break;
+        const int target = line + (vk == VK_UP ? -1 : 1);
+        if (target < 0 || target >= static_cast<int>(starts.size())) break;
+        Measure m(hwnd, s);
+        const Point p = positionOf(hwnd, s, m, s.caret);
+        const int y = lineTop(hwnd, s, m, target) + m.lineHeight() / 2;
+        moveCaret(hwnd, s, charFromPoint(hwnd, s, m, {p.x, y}), shift);
+        break;
+    }
+    case VK_DELETE:
+        if (readOnly(hwnd)) break;
+        if (shift) {  // Shift+Del cuts
+            copySelection(hwnd, s);
             replaceSelection(hwnd, s, "", true);
             break;
-        case VK_INSERT:
-            if (ctrl) copySelection(hwnd, s);
-            else if (shift) paste(hwnd, s);
-            break;
-        default: break;
+        }
+        if (selStart(s) == selEnd(s)) {
+            if (s.caret >= length(s)) break;
+            s.anchor = ctrl ? wordRight(s, s.caret) : s.caret + 1;
+        }
+        replaceSelection(hwnd, s, "", true);
+        break;
+    case VK_INSERT:
+        if (ctrl)
+            copySelection(hwnd, s);
+        else if (shift)
+            paste(hwnd, s);
+        break;
+    default:
+        break;
     }
 }
 
 void character(HWND hwnd, EditState& s, unsigned c) {
     switch (c) {
-        case 1: setSelection(hwnd, s, 0, length(s)); return;              // Ctrl+A
-        case 3: copySelection(hwnd, s); return;                           // Ctrl+C
-        case 22: paste(hwnd, s); return;                                  // Ctrl+V
-        case 24:                                                          // Ctrl+X
-            if (readOnly(hwnd)) return;
-            copySelection(hwnd, s);
-            replaceSelection(hwnd, s, "", true);
-            return;
-        case 26: SendMessage(hwnd, EM_UNDO, 0, 0); return;                // Ctrl+Z
-        default: break;
+    case 1:
+        setSelection(hwnd, s, 0, length(s));
+        return;  // Ctrl+A
+    case 3:
+        copySelection(hwnd, s);
+        return;  // Ctrl+C
+    case 22:
+        paste(hwnd, s);
+        return;  // Ctrl+V
+    case 24:     // Ctrl+X
+        if (readOnly(hwnd)) return;
+        copySelection(hwnd, s);
+        replaceSelection(hwnd, s, "", true);
+        return;
+    case 26:
+        SendMessage(hwnd, EM_UNDO, 0, 0);
+        return;  // Ctrl+Z
+    default:
+        break;
     }
     if (readOnly(hwnd)) return;
     if (c == VK_BACK) {
@@ -409,7 +434,8 @@ void paint(HWND hwnd, EditState& s) {
         HDC mdc = dc;
         HGDIOBJ oldFont = SelectObject(mdc, reinterpret_cast<HGDIOBJ>(controlFont(s.font)));
         const Rect area = textArea(hwnd);
-        const Rect inner{client.left + kBorder, client.top + kBorder, client.right - kBorder, client.bottom - kBorder};
+        const Rect inner{client.left + kBorder, client.top + kBorder, client.right - kBorder,
+                         client.bottom - kBorder};
         IntersectClipRect(mdc, inner.left, inner.top, inner.right, inner.bottom);
         SetBkMode(mdc, TRANSPARENT);
         const std::vector<int> starts = lineStarts(hwnd, s);
@@ -421,7 +447,8 @@ void paint(HWND hwnd, EditState& s) {
             const int from = starts[static_cast<std::size_t>(line)];
             const int to = lineEnd(s, starts, line);
             std::string shown = password ? std::string(static_cast<std::size_t>(to - from), '*')
-                                         : s.text.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
+                                         : s.text.substr(static_cast<std::size_t>(from),
+                                                         static_cast<std::size_t>(to - from));
             const int x0 = area.left - s.scrollX;
             SetTextColor(mdc, enabled ? rgb(0, 0, 0) : kGrayTextColor);
             TextOut(mdc, x0, y, shown.c_str(), static_cast<int>(shown.size()));
@@ -430,7 +457,8 @@ void paint(HWND hwnd, EditState& s) {
                 const int xa = x0 + m.width(s.text, from, a), xb = x0 + m.width(s.text, from, b);
                 fillSolid(mdc, {xa, y, xb, y + m.lineHeight()}, kHighlightColor);
                 SetTextColor(mdc, kHighlightTextColor);
-                const std::string part = shown.substr(static_cast<std::size_t>(a - from), static_cast<std::size_t>(b - a));
+                const std::string part = shown.substr(static_cast<std::size_t>(a - from),
+                                                      static_cast<std::size_t>(b - a));
                 TextOut(mdc, xa, y, part.c_str(), static_cast<int>(part.size()));
             }
         }
@@ -465,81 +493,101 @@ LRESULT textLength(HWND hwnd, const EditState& s) {
 
 LRESULT editMessage(HWND hwnd, EditState& s, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-        case EM_GETSEL:
-            if (wParam) *reinterpret_cast<int*>(wParam) = selStart(s);
-            if (lParam) *reinterpret_cast<int*>(lParam) = selEnd(s);
-            return static_cast<LRESULT>(MAKELPARAM(selStart(s), selEnd(s)));
-        case EM_SETSEL: {
-            const int a = static_cast<int>(static_cast<std::intptr_t>(wParam));
-            const int b = static_cast<int>(lParam);
-            if (a < 0) setSelection(hwnd, s, s.caret, s.caret);   // -1: no selection
-            else setSelection(hwnd, s, a, b < 0 ? length(s) : b);
-            return 0;
+    case EM_GETSEL:
+        if (wParam) *reinterpret_cast<int*>(wParam) = selStart(s);
+        if (lParam) *reinterpret_cast<int*>(lParam) = selEnd(s);
+        return static_cast<LRESULT>(MAKELPARAM(selStart(s), selEnd(s)));
+    case EM_SETSEL: {
+        const int a = static_cast<int>(static_cast<std::intptr_t>(wParam));
+        const int b = static_cast<int>(lParam);
+        if (a < 0)
+            setSelection(hwnd, s, s.caret, s.caret);  // -1: no selection
+        else
+            setSelection(hwnd, s, a, b < 0 ? length(s) : b);
+        return 0;
+    }
+    case EM_REPLACESEL:
+        replaceSelection(hwnd, s, lParam ? reinterpret_cast<const char*>(lParam) : "", false);
+        return 0;
+    case EM_LIMITTEXT:
+        s.limit = wParam ? static_cast<int>(std::min<WPARAM>(wParam, 0x7FFFFFFE)) : kDefaultLimit;
+        return 0;
+    case EM_GETLIMITTEXT:
+        return s.limit;
+    case EM_GETMODIFY:
+        return s.modified ? 1 : 0;
+    case EM_SETMODIFY:
+        s.modified = wParam != 0;
+        return 0;
+    case EM_SETREADONLY: {
+        const std::uint32_t style = styleOf(hwnd);
+        SetWindowLong(hwnd, GWL_STYLE,
+                      static_cast<std::int32_t>(wParam ? style | ES_READONLY : style & ~ES_READONLY));
+        InvalidateRect(hwnd, nullptr, false);
+        return 1;
+    }
+    case EM_GETLINECOUNT:
+        return static_cast<LRESULT>(lineStarts(hwnd, s).size());
+    case EM_LINEINDEX: {
+        const std::vector<int> starts = lineStarts(hwnd, s);
+        const int line = static_cast<int>(static_cast<std::intptr_t>(wParam)) < 0 ? lineOf(starts, s.caret)
+                                                                                  : static_cast<int>(wParam);
+        return line < static_cast<int>(starts.size()) ? starts[static_cast<std::size_t>(line)] : -1;
+    }
+    case EM_LINEFROMCHAR: {
+        const int pos = static_cast<int>(static_cast<std::intptr_t>(wParam));
+        return lineOf(lineStarts(hwnd, s), std::clamp(pos < 0 ? s.caret : pos, 0, length(s)));
+    }
+    case EM_LINELENGTH: {
+        const std::vector<int> starts = lineStarts(hwnd, s);
+        const int line = lineOf(starts, std::clamp(static_cast<int>(wParam), 0, length(s)));
+        return lineEnd(s, starts, line) - starts[static_cast<std::size_t>(line)];
+    }
+    case EM_POSFROMCHAR: {
+        const int pos = static_cast<int>(wParam);
+        if (pos < 0 || pos > length(s)) return -1;
+        Measure m(hwnd, s);
+        const Point p = positionOf(hwnd, s, m, pos);
+        return static_cast<LRESULT>(MAKELPARAM(p.x, p.y));
+    }
+    case EM_CHARFROMPOS: {
+        Measure m(hwnd, s);
+        const int pos = charFromPoint(hwnd, s, m, {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+        return static_cast<LRESULT>(MAKELPARAM(pos, lineOf(lineStarts(hwnd, s), pos)));
+    }
+    case EM_SCROLLCARET:
+        changed(hwnd, s);
+        return 1;
+    case EM_CANUNDO:
+        return s.canUndo ? 1 : 0;
+    case EM_UNDO:
+    case WM_UNDO: {
+        if (!s.canUndo) return 0;
+        std::swap(s.text, s.undoText);
+        std::swap(s.caret, s.undoCaret);
+        s.caret = std::clamp(s.caret, 0, length(s));
+        s.anchor = s.caret;
+        changed(hwnd, s);
+        notifyParent(hwnd, EN_CHANGE);
+        return 1;
+    }
+    case WM_COPY:
+        copySelection(hwnd, s);
+        return 0;
+    case WM_CUT:
+        if (!readOnly(hwnd)) {
+            copySelection(hwnd, s);
+            replaceSelection(hwnd, s, "", false);
         }
-        case EM_REPLACESEL: replaceSelection(hwnd, s, lParam ? reinterpret_cast<const char*>(lParam) : "", false); return 0;
-        case EM_LIMITTEXT: s.limit = wParam ? static_cast<int>(std::min<WPARAM>(wParam, 0x7FFFFFFE)) : kDefaultLimit; return 0;
-        case EM_GETLIMITTEXT: return s.limit;
-        case EM_GETMODIFY: return s.modified ? 1 : 0;
-        case EM_SETMODIFY: s.modified = wParam != 0; return 0;
-        case EM_SETREADONLY: {
-            const std::uint32_t style = styleOf(hwnd);
-            SetWindowLong(hwnd, GWL_STYLE, static_cast<std::int32_t>(wParam ? style | ES_READONLY : style & ~ES_READONLY));
-            InvalidateRect(hwnd, nullptr, false);
-            return 1;
-        }
-        case EM_GETLINECOUNT: return static_cast<LRESULT>(lineStarts(hwnd, s).size());
-        case EM_LINEINDEX: {
-            const std::vector<int> starts = lineStarts(hwnd, s);
-            const int line = static_cast<int>(static_cast<std::intptr_t>(wParam)) < 0 ? lineOf(starts, s.caret)
-                                                                                          : static_cast<int>(wParam);
-            return line < static_cast<int>(starts.size()) ? starts[static_cast<std::size_t>(line)] : -1;
-        }
-        case EM_LINEFROMCHAR: {
-            const int pos = static_cast<int>(static_cast<std::intptr_t>(wParam));
-            return lineOf(lineStarts(hwnd, s), std::clamp(pos < 0 ? s.caret : pos, 0, length(s)));
-        }
-        case EM_LINELENGTH: {
-            const std::vector<int> starts = lineStarts(hwnd, s);
-            const int line = lineOf(starts, std::clamp(static_cast<int>(wParam), 0, length(s)));
-            return lineEnd(s, starts, line) - starts[static_cast<std::size_t>(line)];
-        }
-        case EM_POSFROMCHAR: {
-            const int pos = static_cast<int>(wParam);
-            if (pos < 0 || pos > length(s)) return -1;
-            Measure m(hwnd, s);
-            const Point p = positionOf(hwnd, s, m, pos);
-            return static_cast<LRESULT>(MAKELPARAM(p.x, p.y));
-        }
-        case EM_CHARFROMPOS: {
-            Measure m(hwnd, s);
-            const int pos = charFromPoint(hwnd, s, m, {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
-            return static_cast<LRESULT>(MAKELPARAM(pos, lineOf(lineStarts(hwnd, s), pos)));
-        }
-        case EM_SCROLLCARET: changed(hwnd, s); return 1;
-        case EM_CANUNDO: return s.canUndo ? 1 : 0;
-        case EM_UNDO:
-        case WM_UNDO: {
-            if (!s.canUndo) return 0;
-            std::swap(s.text, s.undoText);
-            std::swap(s.caret, s.undoCaret);
-            s.caret = std::clamp(s.caret, 0, length(s));
-            s.anchor = s.caret;
-            changed(hwnd, s);
-            notifyParent(hwnd, EN_CHANGE);
-            return 1;
-        }
-        case WM_COPY: copySelection(hwnd, s); return 0;
-        case WM_CUT:
-            if (!readOnly(hwnd)) {
-                copySelection(hwnd, s);
-                replaceSelection(hwnd, s, "", false);
-            }
-            return 0;
-        case WM_PASTE: paste(hwnd, s); return 0;
-        case WM_CLEAR:
-            if (!readOnly(hwnd)) replaceSelection(hwnd, s, "", false);
-            return 0;
-        default: return DefWindowProc(hwnd, message, wParam, lParam);
+        return 0;
+    case WM_PASTE:
+        paste(hwnd, s);
+        return 0;
+    case WM_CLEAR:
+        if (!readOnly(hwnd)) replaceSelection(hwnd, s, "", false);
+        return 0;
+    default:
+        return DefWindowProc(hwnd, message, wParam, lParam);
     }
 }
 
@@ -549,73 +597,86 @@ LRESULT editProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     EditState* s = attachControlState<EditState>(hwnd, message);
     LRESULT result = 0;
     if (!s) return DefWindowProc(hwnd, message, wParam, lParam);
-    if (message != WM_SETTEXT && handleControlBasics(hwnd, message, wParam, lParam, s->font, &result)) return result;
+    if (message != WM_SETTEXT && handleControlBasics(hwnd, message, wParam, lParam, s->font, &result))
+        return result;
     switch (message) {
-        case WM_CREATE: {
-            const auto* cs = reinterpret_cast<const CREATESTRUCT*>(lParam);
-            if (cs && cs->lpszName) s->text = normalizedInput(hwnd, cs->lpszName);
-            return 0;
-        }
-        case WM_PAINT: paint(hwnd, *s); return 0;
-        case WM_GETDLGCODE: {
-            LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
-            if (multiline(hwnd) && (styleOf(hwnd) & ES_WANTRETURN)) code |= DLGC_WANTALLKEYS;
-            return code;
-        }
-        case WM_SETTEXT: {
-            s->text = normalizedInput(hwnd, lParam ? reinterpret_cast<const char*>(lParam) : "");
-            if (length(*s) > s->limit && s->limit > 0) s->text.resize(static_cast<std::size_t>(s->limit));
-            s->anchor = s->caret = 0;
-            s->scrollX = 0;
-            s->topLine = 0;
-            s->modified = false;
-            s->canUndo = false;
-            changed(hwnd, *s);
-            notifyParent(hwnd, EN_CHANGE);
-            return 1;
-        }
-        case WM_GETTEXT: return getText(hwnd, *s, wParam, lParam);
-        case WM_GETTEXTLENGTH: return textLength(hwnd, *s);
-        case WM_SETFOCUS: {
-            s->focused = true;
-            CreateCaret(hwnd, nullptr, 1, fontHeight(hwnd, s->font));
-            scrollToCaret(hwnd, *s);
-            InvalidateRect(hwnd, nullptr, false);
-            notifyParent(hwnd, EN_SETFOCUS);
-            return 0;
-        }
-        case WM_KILLFOCUS:
-            s->focused = false;
-            if (caretWindow() == hwnd) DestroyCaret();
-            s->selecting = false;
-            InvalidateRect(hwnd, nullptr, false);
-            notifyParent(hwnd, EN_KILLFOCUS);
-            return 0;
-        case WM_LBUTTONDOWN: {
-            if (GetFocus() != hwnd) SetFocus(hwnd);
-            if (!IsWindow(hwnd)) return 0;
+    case WM_CREATE: {
+        const auto* cs = reinterpret_cast<const CREATESTRUCT*>(lParam);
+        if (cs && cs->lpszName) s->text = normalizedInput(hwnd, cs->lpszName);
+        return 0;
+    }
+    case WM_PAINT:
+        paint(hwnd, *s);
+        return 0;
+    case WM_GETDLGCODE: {
+        LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
+        if (multiline(hwnd) && (styleOf(hwnd) & ES_WANTRETURN)) code |= DLGC_WANTALLKEYS;
+        return code;
+    }
+    case WM_SETTEXT: {
+        s->text = normalizedInput(hwnd, lParam ? reinterpret_cast<const char*>(lParam) : "");
+        if (length(*s) > s->limit && s->limit > 0) s->text.resize(static_cast<std::size_t>(s->limit));
+        s->anchor = s->caret = 0;
+        s->scrollX = 0;
+        s->topLine = 0;
+        s->modified = false;
+        s->canUndo = false;
+        changed(hwnd, *s);
+        notifyParent(hwnd, EN_CHANGE);
+        return 1;
+    }
+    case WM_GETTEXT:
+        return getText(hwnd, *s, wParam, lParam);
+    case WM_GETTEXTLENGTH:
+        return textLength(hwnd, *s);
+    case WM_SETFOCUS: {
+        s->focused = true;
+        CreateCaret(hwnd, nullptr, 1, fontHeight(hwnd, s->font));
+        scrollToCaret(hwnd, *s);
+        InvalidateRect(hwnd, nullptr, false);
+        notifyParent(hwnd, EN_SETFOCUS);
+        return 0;
+    }
+    case WM_KILLFOCUS:
+        s->focused = false;
+        if (caretWindow() == hwnd) DestroyCaret();
+        s->selecting = false;
+        InvalidateRect(hwnd, nullptr, false);
+        notifyParent(hwnd, EN_KILLFOCUS);
+        return 0;
+    case WM_LBUTTONDOWN: {
+        if (GetFocus() != hwnd) SetFocus(hwnd);
+        if (!IsWindow(hwnd)) return 0;
+        Measure m(hwnd, *s);
+        const int pos = charFromPoint(hwnd, *s, m, {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+        const bool extend = (wParam & MK_SHIFT) != 0;
+        setSelection(hwnd, *s, extend ? s->anchor : pos, pos);
+        s->selecting = true;
+        SetCapture(hwnd);
+        return 0;
+    }
+    case WM_MOUSEMOVE:
+        if (s->selecting) {
             Measure m(hwnd, *s);
-            const int pos = charFromPoint(hwnd, *s, m, {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
-            const bool extend = (wParam & MK_SHIFT) != 0;
-            setSelection(hwnd, *s, extend ? s->anchor : pos, pos);
-            s->selecting = true;
-            SetCapture(hwnd);
-            return 0;
+            setSelection(hwnd, *s, s->anchor,
+                         charFromPoint(hwnd, *s, m, {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}));
         }
-        case WM_MOUSEMOVE:
-            if (s->selecting) {
-                Measure m(hwnd, *s);
-                setSelection(hwnd, *s, s->anchor, charFromPoint(hwnd, *s, m, {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}));
-            }
-            return 0;
-        case WM_LBUTTONUP:
-            s->selecting = false;
-            if (GetCapture() == hwnd) ReleaseCapture();
-            return 0;
-        case WM_CAPTURECHANGED: s->selecting = false; return 0;
-        case WM_KEYDOWN: keyDown(hwnd, *s, static_cast<UINT>(wParam)); return 0;
-        case WM_CHAR: character(hwnd, *s, static_cast<unsigned>(wParam)); return 0;
-        default: return editMessage(hwnd, *s, message, wParam, lParam);
+        return 0;
+    case WM_LBUTTONUP:
+        s->selecting = false;
+        if (GetCapture() == hwnd) ReleaseCapture();
+        return 0;
+    case WM_CAPTURECHANGED:
+        s->selecting = false;
+        return 0;
+    case WM_KEYDOWN:
+        keyDown(hwnd, *s, static_cast<UINT>(wParam));
+        return 0;
+    case WM_CHAR:
+        character(hwnd, *s, static_cast<unsigned>(wParam));
+        return 0;
+    default:
+        return editMessage(hwnd, *s, message, wParam, lParam);
     }
 }
 

@@ -77,8 +77,10 @@ void setTop(HWND hwnd, ListState& s, int top) {
 void ensureVisible(HWND hwnd, ListState& s, int index) {
     if (index < 0) return;
     const int rows = visibleRows(hwnd, s);
-    if (index < s.top) setTop(hwnd, s, index);
-    else if (index >= s.top + rows) setTop(hwnd, s, index - rows + 1);
+    if (index < s.top)
+        setTop(hwnd, s, index);
+    else if (index >= s.top + rows)
+        setTop(hwnd, s, index - rows + 1);
 }
 
 void select(HWND hwnd, ListState& s, int index, bool notify) {
@@ -128,13 +130,26 @@ void keyDown(HWND hwnd, ListState& s, UINT vk) {
     const int cur = s.selected;
     int next = cur;
     switch (vk) {
-        case VK_UP: next = cur < 0 ? 0 : cur - 1; break;
-        case VK_DOWN: next = cur + 1; break;
-        case VK_PRIOR: next = cur - (rows - 1); break;
-        case VK_NEXT: next = cur + (rows - 1); break;
-        case VK_HOME: next = 0; break;
-        case VK_END: next = s.items.count() - 1; break;
-        default: return;
+    case VK_UP:
+        next = cur < 0 ? 0 : cur - 1;
+        break;
+    case VK_DOWN:
+        next = cur + 1;
+        break;
+    case VK_PRIOR:
+        next = cur - (rows - 1);
+        break;
+    case VK_NEXT:
+        next = cur + (rows - 1);
+        break;
+    case VK_HOME:
+        next = 0;
+        break;
+    case VK_END:
+        next = s.items.count() - 1;
+        break;
+    default:
+        return;
     }
     if (s.items.count() == 0) return;
     select(hwnd, s, std::clamp(next, 0, s.items.count() - 1), true);
@@ -143,21 +158,37 @@ void keyDown(HWND hwnd, ListState& s, UINT vk) {
 void scroll(HWND hwnd, ListState& s, UINT code, int pos) {
     const int rows = visibleRows(hwnd, s);
     switch (code) {
-        case SB_LINEUP: setTop(hwnd, s, s.top - 1); break;
-        case SB_LINEDOWN: setTop(hwnd, s, s.top + 1); break;
-        case SB_PAGEUP: setTop(hwnd, s, s.top - rows); break;
-        case SB_PAGEDOWN: setTop(hwnd, s, s.top + rows); break;
-        case SB_THUMBTRACK:
-        case SB_THUMBPOSITION: setTop(hwnd, s, pos); break;
-        case SB_TOP: setTop(hwnd, s, 0); break;
-        case SB_BOTTOM: setTop(hwnd, s, maxTop(hwnd, s)); break;
-        default: break;
+    case SB_LINEUP:
+        setTop(hwnd, s, s.top - 1);
+        break;
+    case SB_LINEDOWN:
+        setTop(hwnd, s, s.top + 1);
+        break;
+    case SB_PAGEUP:
+        setTop(hwnd, s, s.top - rows);
+        break;
+    case SB_PAGEDOWN:
+        setTop(hwnd, s, s.top + rows);
+        break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION:
+        setTop(hwnd, s, pos);
+        break;
+    case SB_TOP:
+        setTop(hwnd, s, 0);
+        break;
+    case SB_BOTTOM:
+        setTop(hwnd, s, maxTop(hwnd, s));
+        break;
+    default:
+        break;
     }
 }
 
-constexpr ItemList::Messages kListMessages{LB_ADDSTRING,    LB_INSERTSTRING, LB_DELETESTRING, LB_RESETCONTENT,
-                                          LB_GETCOUNT,     LB_GETTEXT,      LB_GETTEXTLEN,   LB_FINDSTRING,
-                                          LB_FINDSTRINGEXACT, LB_GETITEMDATA, LB_SETITEMDATA};
+constexpr ItemList::Messages kListMessages{LB_ADDSTRING,    LB_INSERTSTRING, LB_DELETESTRING,
+                                           LB_RESETCONTENT, LB_GETCOUNT,     LB_GETTEXT,
+                                           LB_GETTEXTLEN,   LB_FINDSTRING,   LB_FINDSTRINGEXACT,
+                                           LB_GETITEMDATA,  LB_SETITEMDATA};
 
 LRESULT listMessage(HWND hwnd, ListState& s, UINT message, WPARAM wParam, LPARAM lParam) {
     ItemList::Op op;
@@ -173,27 +204,33 @@ LRESULT listMessage(HWND hwnd, ListState& s, UINT message, WPARAM wParam, LPARAM
         return r;
     }
     switch (message) {
-        case LB_SETCURSEL: {
-            const int index = static_cast<int>(static_cast<std::intptr_t>(wParam));
-            select(hwnd, s, index, false);
-            return s.items.valid(index) ? index : LB_ERR;
-        }
-        case LB_GETCURSEL: return s.selected;
-        case LB_SELECTSTRING: {
-            const int found = s.items.find(static_cast<int>(static_cast<std::intptr_t>(wParam)),
-                                           lParam ? reinterpret_cast<const char*>(lParam) : "", false);
-            if (found >= 0) select(hwnd, s, found, false);
-            return found;
-        }
-        case LB_GETTOPINDEX: return s.top;
-        case LB_SETTOPINDEX: setTop(hwnd, s, static_cast<int>(wParam)); return 0;
-        case LB_GETITEMHEIGHT: return itemHeight(hwnd, s);
-        case LB_ITEMFROMPOINT: {
-            bool outside = false;
-            const int index = itemAt(hwnd, s, {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, &outside);
-            return static_cast<LRESULT>(MAKELPARAM(index, outside ? 1 : 0));
-        }
-        default: return DefWindowProc(hwnd, message, wParam, lParam);
+    case LB_SETCURSEL: {
+        const int index = static_cast<int>(static_cast<std::intptr_t>(wParam));
+        select(hwnd, s, index, false);
+        return s.items.valid(index) ? index : LB_ERR;
+    }
+    case LB_GETCURSEL:
+        return s.selected;
+    case LB_SELECTSTRING: {
+        const int found = s.items.find(static_cast<int>(static_cast<std::intptr_t>(wParam)),
+                                       lParam ? reinterpret_cast<const char*>(lParam) : "", false);
+        if (found >= 0) select(hwnd, s, found, false);
+        return found;
+    }
+    case LB_GETTOPINDEX:
+        return s.top;
+    case LB_SETTOPINDEX:
+        setTop(hwnd, s, static_cast<int>(wParam));
+        return 0;
+    case LB_GETITEMHEIGHT:
+        return itemHeight(hwnd, s);
+    case LB_ITEMFROMPOINT: {
+        bool outside = false;
+        const int index = itemAt(hwnd, s, {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, &outside);
+        return static_cast<LRESULT>(MAKELPARAM(index, outside ? 1 : 0));
+    }
+    default:
+        return DefWindowProc(hwnd, message, wParam, lParam);
     }
 }
 
@@ -208,67 +245,83 @@ LRESULT listBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (handleControlBasics(hwnd, message, wParam, lParam, s->font, &result)) return result;
     const Point p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
     switch (message) {
-        case WM_CREATE:
-            s->items.setSorted((styleOf(hwnd) & LBS_SORT) != 0);
-            if (styleOf(hwnd) & WS_VSCROLL) {
-                s->scrollBar = CreateWindowEx(0, "SCROLLBAR", "", WS_CHILD | WS_VISIBLE | SBS_VERT, 0, 0, 1, 1, hwnd,
-                                              nullptr, nullptr, nullptr);
-                placeScrollBar(hwnd, *s);
-            }
-            return 0;
-        case WM_PAINT: paint(hwnd, *s); return 0;
-        case WM_SIZE: placeScrollBar(hwnd, *s); return 0;
-        case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
-        case WM_SETFOCUS:
-        case WM_KILLFOCUS:
-            s->focused = message == WM_SETFOCUS;
-            InvalidateRect(hwnd, nullptr, false);
-            if (styleOf(hwnd) & LBS_NOTIFY) notifyParent(hwnd, s->focused ? LBN_SETFOCUS : LBN_KILLFOCUS);
-            return 0;
-        case WM_LBUTTONDOWN: {
-            if (GetFocus() != hwnd) SetFocus(hwnd);
-            if (!IsWindow(hwnd)) return 0;
+    case WM_CREATE:
+        s->items.setSorted((styleOf(hwnd) & LBS_SORT) != 0);
+        if (styleOf(hwnd) & WS_VSCROLL) {
+            s->scrollBar = CreateWindowEx(0, "SCROLLBAR", "", WS_CHILD | WS_VISIBLE | SBS_VERT, 0, 0, 1, 1,
+                                          hwnd, nullptr, nullptr, nullptr);
+            placeScrollBar(hwnd, *s);
+        }
+        return 0;
+    case WM_PAINT:
+        paint(hwnd, *s);
+        return 0;
+    case WM_SIZE:
+        placeScrollBar(hwnd, *s);
+        return 0;
+    case WM_GETDLGCODE:
+        return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+        s->focused = message == WM_SETFOCUS;
+        InvalidateRect(hwnd, nullptr, false);
+        if (styleOf(hwnd) & LBS_NOTIFY) notifyParent(hwnd, s->focused ? LBN_SETFOCUS : LBN_KILLFOCUS);
+        return 0;
+    case WM_LBUTTONDOWN: {
+        if (GetFocus() != hwnd) SetFocus(hwnd);
+        if (!IsWindow(hwnd)) return 0;
+        bool outside = false;
+        const int index = itemAt(hwnd, *s, p, &outside);
+        if (!outside) select(hwnd, *s, index, true);
+        s->tracking = true;
+        if (IsWindow(hwnd)) SetCapture(hwnd);
+        return 0;
+    }
+    case WM_MOUSEMOVE:
+        if (s->tracking && s->items.count() > 0) {
             bool outside = false;
-            const int index = itemAt(hwnd, *s, p, &outside);
-            if (!outside) select(hwnd, *s, index, true);
-            s->tracking = true;
-            if (IsWindow(hwnd)) SetCapture(hwnd);
-            return 0;
+            const Rect a = itemArea(hwnd, *s);
+            if (p.y < a.top)
+                setTop(hwnd, *s, s->top - 1);
+            else if (p.y >= a.bottom)
+                setTop(hwnd, *s, s->top + 1);
+            select(hwnd, *s, itemAt(hwnd, *s, p, &outside), true);
         }
-        case WM_MOUSEMOVE:
-            if (s->tracking && s->items.count() > 0) {
-                bool outside = false;
-                const Rect a = itemArea(hwnd, *s);
-                if (p.y < a.top) setTop(hwnd, *s, s->top - 1);
-                else if (p.y >= a.bottom) setTop(hwnd, *s, s->top + 1);
-                select(hwnd, *s, itemAt(hwnd, *s, p, &outside), true);
-            }
-            return 0;
-        case WM_LBUTTONUP:
-            s->tracking = false;
-            if (GetCapture() == hwnd) ReleaseCapture();
-            return 0;
-        case WM_LBUTTONDBLCLK: {
-            bool outside = false;
-            const int index = itemAt(hwnd, *s, p, &outside);
-            if (!outside) {
-                select(hwnd, *s, index, true);
-                if (IsWindow(hwnd) && (styleOf(hwnd) & LBS_NOTIFY)) notifyParent(hwnd, LBN_DBLCLK);
-            }
-            return 0;
+        return 0;
+    case WM_LBUTTONUP:
+        s->tracking = false;
+        if (GetCapture() == hwnd) ReleaseCapture();
+        return 0;
+    case WM_LBUTTONDBLCLK: {
+        bool outside = false;
+        const int index = itemAt(hwnd, *s, p, &outside);
+        if (!outside) {
+            select(hwnd, *s, index, true);
+            if (IsWindow(hwnd) && (styleOf(hwnd) & LBS_NOTIFY)) notifyParent(hwnd, LBN_DBLCLK);
         }
-        case WM_CAPTURECHANGED: s->tracking = false; return 0;
-        case WM_MOUSEWHEEL: setTop(hwnd, *s, s->top - 3 * GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA); return 0;
-        case WM_VSCROLL: scroll(hwnd, *s, LOWORD(wParam), static_cast<int>(static_cast<std::int16_t>(HIWORD(wParam)))); return 0;
-        case WM_KEYDOWN: keyDown(hwnd, *s, static_cast<UINT>(wParam)); return 0;
-        case WM_CHAR: {
-            const char c = static_cast<char>(wParam);
-            if (static_cast<unsigned>(wParam) <= ' ' || static_cast<unsigned>(wParam) > 255) return 0;
-            const int found = s->items.find(s->selected, std::string_view(&c, 1), false);
-            if (found >= 0) select(hwnd, *s, found, true);
-            return 0;
-        }
-        default: return listMessage(hwnd, *s, message, wParam, lParam);
+        return 0;
+    }
+    case WM_CAPTURECHANGED:
+        s->tracking = false;
+        return 0;
+    case WM_MOUSEWHEEL:
+        setTop(hwnd, *s, s->top - 3 * GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA);
+        return 0;
+    case WM_VSCROLL:
+        scroll(hwnd, *s, LOWORD(wParam), static_cast<int>(static_cast<std::int16_t>(HIWORD(wParam))));
+        return 0;
+    case WM_KEYDOWN:
+        keyDown(hwnd, *s, static_cast<UINT>(wParam));
+        return 0;
+    case WM_CHAR: {
+        const char c = static_cast<char>(wParam);
+        if (static_cast<unsigned>(wParam) <= ' ' || static_cast<unsigned>(wParam) > 255) return 0;
+        const int found = s->items.find(s->selected, std::string_view(&c, 1), false);
+        if (found >= 0) select(hwnd, *s, found, true);
+        return 0;
+    }
+    default:
+        return listMessage(hwnd, *s, message, wParam, lParam);
     }
 }
 

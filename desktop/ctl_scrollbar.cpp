@@ -22,9 +22,9 @@ struct ScrollState {
     int page = 0;
     int pos = 0;
     Part pressed = Part::none;
-    bool inside = false;      // the cursor is over the pressed part
-    int dragOffset = 0;       // cursor to thumb start, along the bar
-    int trackPos = 0;         // position shown while the thumb is dragged
+    bool inside = false;  // the cursor is over the pressed part
+    int dragOffset = 0;   // cursor to thumb start, along the bar
+    int trackPos = 0;     // position shown while the thumb is dragged
     bool focused = false;
 };
 
@@ -37,11 +37,11 @@ bool vertical(HWND hwnd) { return (GetWindowLong(hwnd, GWL_STYLE) & SBS_VERT) !=
 int highestPos(const ScrollState& s) { return s.maxPos - std::max(s.page - 1, 0); }
 
 struct Geometry {
-    int length = 0;      // along the bar
+    int length = 0;  // along the bar
     int thickness = 0;
-    int arrow = 0;       // length of each arrow button
-    int thumbStart = 0;  // from the start of the bar
-    int thumbLength = 0; // 0: no thumb
+    int arrow = 0;        // length of each arrow button
+    int thumbStart = 0;   // from the start of the bar
+    int thumbLength = 0;  // 0: no thumb
 };
 
 Geometry geometryOf(HWND hwnd, const ScrollState& s, int shownPos) {
@@ -56,11 +56,12 @@ Geometry geometryOf(HWND hwnd, const ScrollState& s, int shownPos) {
     const int range = highestPos(s) - s.minPos;
     if (range <= 0 || track < 8 || !IsWindowEnabled(hwnd)) return g;
     g.thumbLength = s.page > 0 ? std::max(8, static_cast<int>(static_cast<long long>(track) * s.page /
-                                                                 (s.maxPos - s.minPos + 1)))
+                                                              (s.maxPos - s.minPos + 1)))
                                : std::min(track, g.thickness);
     g.thumbLength = std::min(g.thumbLength, track);
     const int clamped = std::clamp(shownPos, s.minPos, highestPos(s));
-    g.thumbStart = g.arrow + static_cast<int>(static_cast<long long>(track - g.thumbLength) * (clamped - s.minPos) / range);
+    g.thumbStart = g.arrow + static_cast<int>(static_cast<long long>(track - g.thumbLength) *
+                                              (clamped - s.minPos) / range);
     return g;
 }
 
@@ -94,8 +95,9 @@ void paint(HWND hwnd, const ScrollState& s) {
         fillSolid(dc, partRect(hwnd, g, g.thumbStart + g.thumbLength, g.length - g.arrow), kDarkShadowColor);
     drawArrowButton(dc, partRect(hwnd, g, 0, g.arrow), v ? ArrowDirection::up : ArrowDirection::left,
                     s.pressed == Part::lineUp && s.inside, enabled);
-    drawArrowButton(dc, partRect(hwnd, g, g.length - g.arrow, g.length), v ? ArrowDirection::down : ArrowDirection::right,
-                    s.pressed == Part::lineDown && s.inside, enabled);
+    drawArrowButton(dc, partRect(hwnd, g, g.length - g.arrow, g.length),
+                    v ? ArrowDirection::down : ArrowDirection::right, s.pressed == Part::lineDown && s.inside,
+                    enabled);
     if (g.thumbLength > 0) {
         const Rect thumb = partRect(hwnd, g, g.thumbStart, g.thumbStart + g.thumbLength);
         fillSolid(dc, thumb, kFaceColor);
@@ -114,11 +116,16 @@ void notify(HWND hwnd, UINT code, int pos = 0) {
 
 UINT codeOf(Part p) {
     switch (p) {
-        case Part::lineUp: return SB_LINEUP;
-        case Part::pageUp: return SB_PAGEUP;
-        case Part::pageDown: return SB_PAGEDOWN;
-        case Part::lineDown: return SB_LINEDOWN;
-        default: return SB_ENDSCROLL;
+    case Part::lineUp:
+        return SB_LINEUP;
+    case Part::pageUp:
+        return SB_PAGEUP;
+    case Part::pageDown:
+        return SB_PAGEDOWN;
+    case Part::lineDown:
+        return SB_LINEDOWN;
+    default:
+        return SB_ENDSCROLL;
     }
 }
 
@@ -186,15 +193,32 @@ void keyDown(HWND hwnd, const ScrollState& s, UINT vk) {
     const bool v = vertical(hwnd);
     UINT code = SB_ENDSCROLL;
     switch (vk) {
-        case VK_UP: if (v) code = SB_LINEUP; break;
-        case VK_LEFT: if (!v) code = SB_LINEUP; break;
-        case VK_DOWN: if (v) code = SB_LINEDOWN; break;
-        case VK_RIGHT: if (!v) code = SB_LINEDOWN; break;
-        case VK_PRIOR: code = SB_PAGEUP; break;
-        case VK_NEXT: code = SB_PAGEDOWN; break;
-        case VK_HOME: code = SB_TOP; break;
-        case VK_END: code = SB_BOTTOM; break;
-        default: return;
+    case VK_UP:
+        if (v) code = SB_LINEUP;
+        break;
+    case VK_LEFT:
+        if (!v) code = SB_LINEUP;
+        break;
+    case VK_DOWN:
+        if (v) code = SB_LINEDOWN;
+        break;
+    case VK_RIGHT:
+        if (!v) code = SB_LINEDOWN;
+        break;
+    case VK_PRIOR:
+        code = SB_PAGEUP;
+        break;
+    case VK_NEXT:
+        code = SB_PAGEDOWN;
+        break;
+    case VK_HOME:
+        code = SB_TOP;
+        break;
+    case VK_END:
+        code = SB_BOTTOM;
+        break;
+    default:
+        return;
     }
     if (code == SB_ENDSCROLL) return;
     notify(hwnd, code, s.pos);
@@ -212,7 +236,8 @@ LRESULT scrollInfo(HWND hwnd, ScrollState& s, UINT message, WPARAM wParam, LPARA
         return 1;
     }
     if (info->fMask & SIF_RANGE) s.minPos = info->nMin, s.maxPos = std::max(info->nMin, info->nMax);
-    if (info->fMask & SIF_PAGE) s.page = static_cast<int>(std::min<UINT>(info->nPage, static_cast<UINT>(s.maxPos - s.minPos + 1)));
+    if (info->fMask & SIF_PAGE)
+        s.page = static_cast<int>(std::min<UINT>(info->nPage, static_cast<UINT>(s.maxPos - s.minPos + 1)));
     setPos(hwnd, s, (info->fMask & SIF_POS) ? info->nPos : s.pos, wParam != 0);
     return s.pos;
 }
@@ -227,57 +252,70 @@ LRESULT scrollBarProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (handleControlBasics(hwnd, message, wParam, lParam, unused, &result)) return result;
     const Point p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
     switch (message) {
-        case WM_CREATE: return 0;
-        case WM_PAINT: paint(hwnd, *s); return 0;
-        case WM_GETDLGCODE: return DLGC_WANTARROWS;
-        case WM_SETFOCUS:
-        case WM_KILLFOCUS:
-            s->focused = message == WM_SETFOCUS;
+    case WM_CREATE:
+        return 0;
+    case WM_PAINT:
+        paint(hwnd, *s);
+        return 0;
+    case WM_GETDLGCODE:
+        return DLGC_WANTARROWS;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+        s->focused = message == WM_SETFOCUS;
+        InvalidateRect(hwnd, nullptr, false);
+        return 0;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+        if ((GetWindowLong(hwnd, GWL_STYLE) & WS_TABSTOP) && GetFocus() != hwnd) SetFocus(hwnd);
+        if (IsWindow(hwnd)) mouseDown(hwnd, *s, p);
+        return 0;
+    case WM_MOUSEMOVE:
+        mouseMove(hwnd, *s, p);
+        return 0;
+    case WM_LBUTTONUP:
+        mouseUp(hwnd, *s);
+        return 0;
+    case WM_CAPTURECHANGED:
+        if (s->pressed != Part::none && reinterpret_cast<HWND>(lParam) != hwnd) {
+            s->pressed = Part::none;
+            KillTimer(hwnd, kRepeatTimer);
             InvalidateRect(hwnd, nullptr, false);
-            return 0;
-        case WM_LBUTTONDOWN:
-        case WM_LBUTTONDBLCLK:
-            if ((GetWindowLong(hwnd, GWL_STYLE) & WS_TABSTOP) && GetFocus() != hwnd) SetFocus(hwnd);
-            if (IsWindow(hwnd)) mouseDown(hwnd, *s, p);
-            return 0;
-        case WM_MOUSEMOVE: mouseMove(hwnd, *s, p); return 0;
-        case WM_LBUTTONUP: mouseUp(hwnd, *s); return 0;
-        case WM_CAPTURECHANGED:
-            if (s->pressed != Part::none && reinterpret_cast<HWND>(lParam) != hwnd) {
-                s->pressed = Part::none;
-                KillTimer(hwnd, kRepeatTimer);
-                InvalidateRect(hwnd, nullptr, false);
-            }
-            return 0;
-        case WM_TIMER:
-            if (wParam == kRepeatTimer && s->pressed != Part::none && s->pressed != Part::thumb) {
-                SetTimer(hwnd, kRepeatTimer, kRepeatDelay, nullptr);
-                if (s->inside) notify(hwnd, codeOf(s->pressed));
-            }
-            return 0;
-        case WM_KEYDOWN: keyDown(hwnd, *s, static_cast<UINT>(wParam)); return 0;
-        case SBM_SETPOS: {
-            const int old = s->pos;
-            setPos(hwnd, *s, static_cast<int>(static_cast<std::intptr_t>(wParam)), lParam != 0);
-            return old;
         }
-        case SBM_GETPOS: return s->pos;
-        case SBM_SETRANGE:
-        case SBM_SETRANGEREDRAW: {
-            const int old = s->pos;
-            s->minPos = static_cast<int>(static_cast<std::intptr_t>(wParam));
-            s->maxPos = std::max(s->minPos, static_cast<int>(lParam));
-            setPos(hwnd, *s, s->pos, message == SBM_SETRANGEREDRAW);
-            if (message == SBM_SETRANGE) InvalidateRect(hwnd, nullptr, false);
-            return old;
+        return 0;
+    case WM_TIMER:
+        if (wParam == kRepeatTimer && s->pressed != Part::none && s->pressed != Part::thumb) {
+            SetTimer(hwnd, kRepeatTimer, kRepeatDelay, nullptr);
+            if (s->inside) notify(hwnd, codeOf(s->pressed));
         }
-        case SBM_GETRANGE:
-            if (wParam) *reinterpret_cast<int*>(wParam) = s->minPos;
-            if (lParam) *reinterpret_cast<int*>(lParam) = s->maxPos;
-            return 0;
-        case SBM_SETSCROLLINFO:
-        case SBM_GETSCROLLINFO: return scrollInfo(hwnd, *s, message, wParam, lParam);
-        default: return DefWindowProc(hwnd, message, wParam, lParam);
+        return 0;
+    case WM_KEYDOWN:
+        keyDown(hwnd, *s, static_cast<UINT>(wParam));
+        return 0;
+    case SBM_SETPOS: {
+        const int old = s->pos;
+        setPos(hwnd, *s, static_cast<int>(static_cast<std::intptr_t>(wParam)), lParam != 0);
+        return old;
+    }
+    case SBM_GETPOS:
+        return s->pos;
+    case SBM_SETRANGE:
+    case SBM_SETRANGEREDRAW: {
+        const int old = s->pos;
+        s->minPos = static_cast<int>(static_cast<std::intptr_t>(wParam));
+        s->maxPos = std::max(s->minPos, static_cast<int>(lParam));
+        setPos(hwnd, *s, s->pos, message == SBM_SETRANGEREDRAW);
+        if (message == SBM_SETRANGE) InvalidateRect(hwnd, nullptr, false);
+        return old;
+    }
+    case SBM_GETRANGE:
+        if (wParam) *reinterpret_cast<int*>(wParam) = s->minPos;
+        if (lParam) *reinterpret_cast<int*>(lParam) = s->maxPos;
+        return 0;
+    case SBM_SETSCROLLINFO:
+    case SBM_GETSCROLLINFO:
+        return scrollInfo(hwnd, *s, message, wParam, lParam);
+    default:
+        return DefWindowProc(hwnd, message, wParam, lParam);
     }
 }
 
@@ -305,7 +343,8 @@ bool GetScrollRange(HWND hwnd, int bar, int* minPos, int* maxPos) {
 int SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* info, bool redraw) {
     if (bar != SB_CTL || !info) return 0;
     SCROLLINFO copy = *info;
-    return static_cast<int>(SendMessage(hwnd, SBM_SETSCROLLINFO, redraw ? 1 : 0, reinterpret_cast<LPARAM>(&copy)));
+    return static_cast<int>(
+        SendMessage(hwnd, SBM_SETSCROLLINFO, redraw ? 1 : 0, reinterpret_cast<LPARAM>(&copy)));
 }
 
 bool GetScrollInfo(HWND hwnd, int bar, SCROLLINFO* info) {

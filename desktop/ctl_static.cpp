@@ -15,9 +15,12 @@ void drawStandardIcon(HDC dc, int x, int y, int icon) {
     const Rect r{x, y, x + kSize, y + kSize};
     Color fill = rgb(255, 204, 0);
     const char* mark = "!";
-    if (icon == IDI_HAND) fill = rgb(204, 0, 0), mark = "X";
-    else if (icon == IDI_QUESTION) fill = rgb(0, 80, 200), mark = "?";
-    else if (icon == IDI_ASTERISK) fill = rgb(0, 80, 200), mark = "i";
+    if (icon == IDI_HAND)
+        fill = rgb(204, 0, 0), mark = "X";
+    else if (icon == IDI_QUESTION)
+        fill = rgb(0, 80, 200), mark = "?";
+    else if (icon == IDI_ASTERISK)
+        fill = rgb(0, 80, 200), mark = "i";
     HBRUSH brush = CreateSolidBrush(fill);
     HGDIOBJ oldBrush = SelectObject(dc, reinterpret_cast<HGDIOBJ>(brush));
     if (icon == IDI_EXCLAMATION) {
@@ -71,27 +74,47 @@ void paint(HWND hwnd, const StaticState& s) {
     text.resize(static_cast<std::size_t>(GetWindowText(hwnd, text.data(), static_cast<int>(text.size()))));
     fillSolid(dc, client, kFaceColor);
     switch (kind) {
-        case SS_BLACKRECT: fillSolid(dc, client, rgb(0, 0, 0)); break;
-        case SS_GRAYRECT: fillSolid(dc, client, kShadowColor); break;
-        case SS_WHITERECT: fillSolid(dc, client, kLightColor); break;
-        case SS_BLACKFRAME: frame(dc, client, rgb(0, 0, 0)); break;
-        case SS_GRAYFRAME: frame(dc, client, kShadowColor); break;
-        case SS_WHITEFRAME: frame(dc, client, kLightColor); break;
-        case SS_ETCHEDFRAME: drawEtchedEdge(dc, client); break;
-        case SS_ICON: drawStandardIcon(dc, 0, 0, iconOfText(text)); break;
-        default: {
-            HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HGDIOBJ>(controlFont(s.font)));
-            unsigned format = (style & SS_NOPREFIX) ? DT_NOPREFIX : 0;
-            if (kind == SS_CENTER) format |= DT_CENTER | DT_WORDBREAK;
-            else if (kind == SS_RIGHT) format |= DT_RIGHT | DT_WORDBREAK;
-            else if (kind == SS_LEFT) format |= DT_LEFT | DT_WORDBREAK;
-            else format |= DT_LEFT | DT_SINGLELINE;
-            if (style & SS_CENTERIMAGE) format = (format & ~DT_WORDBREAK) | DT_SINGLELINE | DT_VCENTER;
-            format |= DT_EXPANDTABS;
-            drawControlText(dc, text, client, format, IsWindowEnabled(hwnd));
-            SelectObject(dc, oldFont);
-            break;
-        }
+    case SS_BLACKRECT:
+        fillSolid(dc, client, rgb(0, 0, 0));
+        break;
+    case SS_GRAYRECT:
+        fillSolid(dc, client, kShadowColor);
+        break;
+    case SS_WHITERECT:
+        fillSolid(dc, client, kLightColor);
+        break;
+    case SS_BLACKFRAME:
+        frame(dc, client, rgb(0, 0, 0));
+        break;
+    case SS_GRAYFRAME:
+        frame(dc, client, kShadowColor);
+        break;
+    case SS_WHITEFRAME:
+        frame(dc, client, kLightColor);
+        break;
+    case SS_ETCHEDFRAME:
+        drawEtchedEdge(dc, client);
+        break;
+    case SS_ICON:
+        drawStandardIcon(dc, 0, 0, iconOfText(text));
+        break;
+    default: {
+        HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HGDIOBJ>(controlFont(s.font)));
+        unsigned format = (style & SS_NOPREFIX) ? DT_NOPREFIX : 0;
+        if (kind == SS_CENTER)
+            format |= DT_CENTER | DT_WORDBREAK;
+        else if (kind == SS_RIGHT)
+            format |= DT_RIGHT | DT_WORDBREAK;
+        else if (kind == SS_LEFT)
+            format |= DT_LEFT | DT_WORDBREAK;
+        else
+            format |= DT_LEFT | DT_SINGLELINE;
+        if (style & SS_CENTERIMAGE) format = (format & ~DT_WORDBREAK) | DT_SINGLELINE | DT_VCENTER;
+        format |= DT_EXPANDTABS;
+        drawControlText(dc, text, client, format, IsWindowEnabled(hwnd));
+        SelectObject(dc, oldFont);
+        break;
+    }
     }
     if (style & SS_SUNKEN) drawSunkenEdge(dc, client);
     EndPaint(hwnd, &ps);
@@ -105,10 +128,15 @@ LRESULT staticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (!s) return DefWindowProc(hwnd, message, wParam, lParam);
     if (handleControlBasics(hwnd, message, wParam, lParam, s->font, &result)) return result;
     switch (message) {
-        case WM_CREATE: return 0;
-        case WM_PAINT: paint(hwnd, *s); return 0;
-        case WM_GETDLGCODE: return DLGC_STATIC;
-        default: return DefWindowProc(hwnd, message, wParam, lParam);
+    case WM_CREATE:
+        return 0;
+    case WM_PAINT:
+        paint(hwnd, *s);
+        return 0;
+    case WM_GETDLGCODE:
+        return DLGC_STATIC;
+    default:
+        return DefWindowProc(hwnd, message, wParam, lParam);
     }
 }
 

@@ -19,14 +19,14 @@ inline constexpr int IDC_CROSS = 32515;
 
 class Cursor {
 public:
-    int id = 0;                          // resource or system id; 0 for a named cursor
-    bool system = false;                 // one of the IDC_* cursors
+    int id = 0;           // resource or system id; 0 for a named cursor
+    bool system = false;  // one of the IDC_* cursors
     int width = 0;
     int height = 0;
     int hotX = 0;
     int hotY = 0;
-    std::vector<std::uint32_t> pixels;   // width x height, 0x00RRGGBB
-    std::vector<std::uint8_t> opaque;    // 1 where the cursor draws
+    std::vector<std::uint32_t> pixels;  // width x height, 0x00RRGGBB
+    std::vector<std::uint8_t> opaque;   // 1 where the cursor draws
 };
 
 // The system cursor with that IDC_* id, or nullptr for an unknown id.

@@ -19,8 +19,8 @@ namespace {
 
 struct DialogState {
     DLGPROC proc = nullptr;
-    HFONT font = nullptr;       // the template's font, owned
-    Size baseUnits{6, 13};      // average character width and height of the font
+    HFONT font = nullptr;   // the template's font, owned
+    Size baseUnits{6, 13};  // average character width and height of the font
     bool modal = false;
     bool ended = false;
     std::intptr_t result = 0;
@@ -121,7 +121,8 @@ HWND createDialog(const DialogTemplate& t, HWND owner, DLGPROC proc, LPARAM para
     s->baseUnits = measureBaseUnits(s->font);
     HWND top = owner ? GetAncestorTopLevel(owner) : nullptr;
     const std::uint32_t style = (t.style & ~(WS_VISIBLE | WS_CHILD)) | WS_POPUP;
-    HWND dlg = CreateWindowEx(0, kDialogClass, t.caption.c_str(), style, 0, 0, 100, 100, top, nullptr, nullptr, s);
+    HWND dlg = CreateWindowEx(0, kDialogClass, t.caption.c_str(), style, 0, 0, 100, 100, top, nullptr, nullptr,
+                              s);
     if (!dlg) {
         DeleteObject(reinterpret_cast<HGDIOBJ>(s->font));
         delete s;
@@ -134,7 +135,7 @@ HWND createDialog(const DialogTemplate& t, HWND owner, DLGPROC proc, LPARAM para
                                 (item.style & ~WS_POPUP) | WS_CHILD | WS_VISIBLE, r.left, r.top, r.width(),
                                 r.height(), dlg, reinterpret_cast<HMENU>(static_cast<std::intptr_t>(item.id)),
                                 nullptr, nullptr);
-        if (!c) {   // an unknown class fails the whole dialog
+        if (!c) {  // an unknown class fails the whole dialog
             DestroyWindow(dlg);
             return nullptr;
         }
@@ -171,7 +172,8 @@ void focusControl(HWND c) {
 
 int defaultButtonId(HWND dialog) {
     const LRESULT def = SendMessage(dialog, DM_GETDEFID, 0, 0);
-    if (HIWORD(static_cast<std::uintptr_t>(def)) == DC_HASDEFID) return static_cast<int>(LOWORD(static_cast<std::uintptr_t>(def)));
+    if (HIWORD(static_cast<std::uintptr_t>(def)) == DC_HASDEFID)
+        return static_cast<int>(LOWORD(static_cast<std::uintptr_t>(def)));
     return IDOK;
 }
 
@@ -238,31 +240,34 @@ bool handleKeyDown(HWND dialog, MSG* msg) {
     if (code & DLGC_WANTALLKEYS) return false;
     const bool shift = GetKeyState(static_cast<int>(VK_SHIFT)) < 0;
     switch (msg->wParam) {
-        case VK_TAB: {
-            if (code & DLGC_WANTTAB) return false;
-            if (HWND next = GetNextDlgTabItem(dialog, focus == dialog ? nullptr : focus, shift)) focusControl(next);
-            return true;
-        }
-        case VK_LEFT:
-        case VK_UP:
-        case VK_RIGHT:
-        case VK_DOWN: {
-            if ((code & DLGC_WANTARROWS) || !focus || focus == dialog) return false;
-            const bool back = msg->wParam == VK_LEFT || msg->wParam == VK_UP;
-            HWND next = GetNextDlgGroupItem(dialog, focus, back);
-            if (!next || next == focus) return true;
-            SetFocus(next);
-            if ((dlgCode(next) & DLGC_RADIOBUTTON) &&
-                (static_cast<std::uint32_t>(GetWindowLong(next, GWL_STYLE)) & BS_TYPEMASK) == BS_AUTORADIOBUTTON)
-                SendMessage(next, BM_CLICK, 0, 0);
-            return true;
-        }
-        case VK_RETURN: pressEnter(dialog, focus == dialog ? nullptr : focus); return true;
-        case VK_ESCAPE:
-            SendMessage(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
-                        reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
-            return true;
-        default: return false;
+    case VK_TAB: {
+        if (code & DLGC_WANTTAB) return false;
+        if (HWND next = GetNextDlgTabItem(dialog, focus == dialog ? nullptr : focus, shift)) focusControl(next);
+        return true;
+    }
+    case VK_LEFT:
+    case VK_UP:
+    case VK_RIGHT:
+    case VK_DOWN: {
+        if ((code & DLGC_WANTARROWS) || !focus || focus == dialog) return false;
+        const bool back = msg->wParam == VK_LEFT || msg->wParam == VK_UP;
+        HWND next = GetNextDlgGroupItem(dialog, focus, back);
+        if (!next || next == focus) return true;
+        SetFocus(next);
+        if ((dlgCode(next) & DLGC_RADIOBUTTON) &&
+            (static_cast<std::uint32_t>(GetWindowLong(next, GWL_STYLE)) & BS_TYPEMASK) == BS_AUTORADIOBUTTON)
+            SendMessage(next, BM_CLICK, 0, 0);
+        return true;
+    }
+    case VK_RETURN:
+        pressEnter(dialog, focus == dialog ? nullptr : focus);
+        return true;
+    case VK_ESCAPE:
+        SendMessage(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                    reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -340,26 +345,28 @@ bool IsDialogMessage(HWND dialog, MSG* msg) {
     if (!dialog || !msg || !IsWindow(dialog)) return false;
     if (msg->hwnd != dialog && !IsChild(dialog, msg->hwnd)) return false;
     switch (msg->message) {
-        case WM_KEYDOWN:
-            if (handleKeyDown(dialog, msg)) return true;
-            break;
-        case WM_CHAR: {
-            HWND focus = controlOf(dialog, msg->hwnd);
-            const LRESULT code = focus && focus != dialog ? dlgCode(msg->hwnd, msg) : 0;
-            if (code & DLGC_WANTALLKEYS) break;
-            const auto c = static_cast<unsigned>(msg->wParam);
-            if (c == '\t' || c == '\r' || c == 27) return true;   // already acted on as keys
-            if (!(code & DLGC_WANTCHARS) && c > ' ' && c < 128 &&
-                pickMnemonic(dialog, focus == dialog ? nullptr : focus, static_cast<char>(c)))
-                return true;
-            break;
-        }
-        case WM_SYSCHAR: {
-            HWND focus = controlOf(dialog, msg->hwnd);
-            if (pickMnemonic(dialog, focus == dialog ? nullptr : focus, static_cast<char>(msg->wParam))) return true;
-            break;
-        }
-        default: break;
+    case WM_KEYDOWN:
+        if (handleKeyDown(dialog, msg)) return true;
+        break;
+    case WM_CHAR: {
+        HWND focus = controlOf(dialog, msg->hwnd);
+        const LRESULT code = focus && focus != dialog ? dlgCode(msg->hwnd, msg) : 0;
+        if (code & DLGC_WANTALLKEYS) break;
+        const auto c = static_cast<unsigned>(msg->wParam);
+        if (c == '\t' || c == '\r' || c == 27) return true;  // already acted on as keys
+        if (!(code & DLGC_WANTCHARS) && c > ' ' && c < 128 &&
+            pickMnemonic(dialog, focus == dialog ? nullptr : focus, static_cast<char>(c)))
+            return true;
+        break;
+    }
+    case WM_SYSCHAR: {
+        HWND focus = controlOf(dialog, msg->hwnd);
+        if (pickMnemonic(dialog, focus == dialog ? nullptr : focus, static_cast<char>(msg->wParam)))
+            return true;
+        break;
+    }
+    default:
+        break;
     }
     TranslateMessage(msg);
     DispatchMessage(msg);
@@ -369,53 +376,54 @@ bool IsDialogMessage(HWND dialog, MSG* msg) {
 LRESULT DefDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     DialogState* s = dialogState(dialog);
     switch (message) {
-        case WM_ERASEBKGND: {
-            Rect r;
-            GetClientRect(dialog, &r);
-            fillSolid(reinterpret_cast<HDC>(wParam), r, kFaceColor);
-            return 1;
-        }
-        case WM_CLOSE:
-            SendMessage(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
-                        reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
-            return 0;
-        case WM_ACTIVATE:
-            if (!s) break;
-            if (LOWORD(wParam) == WA_INACTIVE) {
-                HWND focus = GetFocus();
-                if (focus && IsChild(dialog, focus)) s->savedFocus = focus;
-            } else {
-                HWND f = (s->savedFocus && IsChild(dialog, s->savedFocus)) ? s->savedFocus : nullptr;
-                HWND focus = GetFocus();
-                if (focus && IsChild(dialog, focus)) return 0;
-                if (!f) f = GetNextDlgTabItem(dialog, nullptr, false);
-                if (f) SetFocus(f);
-            }
-            return 0;
-        case WM_SETFOCUS: {
-            if (!s) break;
-            HWND f = (s->savedFocus && IsChild(dialog, s->savedFocus)) ? s->savedFocus
-                                                                         : GetNextDlgTabItem(dialog, nullptr, false);
+    case WM_ERASEBKGND: {
+        Rect r;
+        GetClientRect(dialog, &r);
+        fillSolid(reinterpret_cast<HDC>(wParam), r, kFaceColor);
+        return 1;
+    }
+    case WM_CLOSE:
+        SendMessage(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                    reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
+        return 0;
+    case WM_ACTIVATE:
+        if (!s) break;
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            HWND focus = GetFocus();
+            if (focus && IsChild(dialog, focus)) s->savedFocus = focus;
+        } else {
+            HWND f = (s->savedFocus && IsChild(dialog, s->savedFocus)) ? s->savedFocus : nullptr;
+            HWND focus = GetFocus();
+            if (focus && IsChild(dialog, focus)) return 0;
+            if (!f) f = GetNextDlgTabItem(dialog, nullptr, false);
             if (f) SetFocus(f);
-            return 0;
         }
-        case DM_GETDEFID: {
-            if (!s) return 0;
-            int id = s->defaultId;
-            for (HWND c = firstChildInDialogOrder(dialog); !id && c; c = nextInDialogOrder(c))
-                if (dlgCode(c) & DLGC_DEFPUSHBUTTON) id = GetDlgCtrlID(c);
-            return id ? static_cast<LRESULT>(MAKELPARAM(id, static_cast<int>(DC_HASDEFID))) : 0;
-        }
-        case DM_SETDEFID:
-            if (s) s->defaultId = static_cast<int>(wParam);
-            return 1;
-        case WM_NEXTDLGCTL: {
-            HWND target = lParam ? reinterpret_cast<HWND>(wParam)
-                                 : GetNextDlgTabItem(dialog, GetFocus(), wParam != 0);
-            focusControl(target);
-            return 0;
-        }
-        default: break;
+        return 0;
+    case WM_SETFOCUS: {
+        if (!s) break;
+        HWND f = (s->savedFocus && IsChild(dialog, s->savedFocus)) ? s->savedFocus
+                                                                   : GetNextDlgTabItem(dialog, nullptr, false);
+        if (f) SetFocus(f);
+        return 0;
+    }
+    case DM_GETDEFID: {
+        if (!s) return 0;
+        int id = s->defaultId;
+        for (HWND c = firstChildInDialogOrder(dialog); !id && c; c = nextInDialogOrder(c))
+            if (dlgCode(c) & DLGC_DEFPUSHBUTTON) id = GetDlgCtrlID(c);
+        return id ? static_cast<LRESULT>(MAKELPARAM(id, static_cast<int>(DC_HASDEFID))) : 0;
+    }
+    case DM_SETDEFID:
+        if (s) s->defaultId = static_cast<int>(wParam);
+        return 1;
+    case WM_NEXTDLGCTL: {
+        HWND target = lParam ? reinterpret_cast<HWND>(wParam)
+                             : GetNextDlgTabItem(dialog, GetFocus(), wParam != 0);
+        focusControl(target);
+        return 0;
+    }
+    default:
+        break;
     }
     return DefWindowProc(dialog, message, wParam, lParam);
 }
@@ -432,7 +440,8 @@ HWND GetNextDlgTabItem(HWND dialog, HWND control, bool previous) {
         return last;
     };
     HWND start = control && GetParent(control) == dialog ? control : nullptr;
-    HWND c = start ? step(start) : (previous ? step(firstChildInDialogOrder(dialog)) : firstChildInDialogOrder(dialog));
+    HWND c = start ? step(start)
+                   : (previous ? step(firstChildInDialogOrder(dialog)) : firstChildInDialogOrder(dialog));
     for (HWND first = c; c;) {
         if (usable(c) && (GetWindowLong(c, GWL_STYLE) & WS_TABSTOP)) return c;
         c = step(c);
@@ -451,7 +460,8 @@ HWND GetNextDlgGroupItem(HWND dialog, HWND control, bool previous) {
         first = p;
     }
     std::vector<HWND> group{first};
-    for (HWND c = nextInDialogOrder(first); c && !(GetWindowLong(c, GWL_STYLE) & WS_GROUP); c = nextInDialogOrder(c))
+    for (HWND c = nextInDialogOrder(first); c && !(GetWindowLong(c, GWL_STYLE) & WS_GROUP);
+         c = nextInDialogOrder(c))
         group.push_back(c);
     const auto at = std::find(group.begin(), group.end(), control);
     if (at == group.end()) return control;

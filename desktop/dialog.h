@@ -58,11 +58,11 @@ struct DialogItemTemplate {
     int id = 0;
     std::string className;
     std::uint32_t style = 0;
-    Rect rect;   // dialog units: left, top, right, bottom
+    Rect rect;  // dialog units: left, top, right, bottom
 };
 
 struct DialogTemplate {
-    Rect rect;   // dialog units
+    Rect rect;  // dialog units
     std::uint32_t style = 0;
     std::string caption;
     int pointSize = 8;

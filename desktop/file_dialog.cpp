@@ -52,9 +52,9 @@ struct Run {
     OPENFILENAME* ofn = nullptr;
     std::vector<FilterLine> filters;
     fs::path folder;
-    std::vector<Entry> entries;   // as listed
-    std::string chosen;           // the result path
-    int filterIndex = 0;          // the type list's line when it was chosen (0-based)
+    std::vector<Entry> entries;  // as listed
+    std::string chosen;          // the result path
+    int filterIndex = 0;         // the type list's line when it was chosen (0-based)
     HWND window = nullptr;
 };
 
@@ -104,8 +104,8 @@ void fillList(Run& r) {
     SendMessage(list, LB_RESETCONTENT, 0, 0);
     r.entries.clear();
     std::error_code ec;
-    for (fs::directory_iterator it(r.folder, fs::directory_options::skip_permission_denied, ec), end; !ec && it != end;
-         it.increment(ec)) {
+    for (fs::directory_iterator it(r.folder, fs::directory_options::skip_permission_denied, ec), end;
+         !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
         if (name.empty() || name[0] == '.') continue;
         std::error_code typeError;
@@ -113,7 +113,8 @@ void fillList(Run& r) {
         if (folder || (r.mode != Mode::folder && matches(r, name))) r.entries.push_back({name, folder});
     }
     std::sort(r.entries.begin(), r.entries.end(), lessNoCase);
-    if (r.folder.has_parent_path() && r.folder != r.folder.root_path()) r.entries.insert(r.entries.begin(), {"..", true});
+    if (r.folder.has_parent_path() && r.folder != r.folder.root_path())
+        r.entries.insert(r.entries.begin(), {"..", true});
     for (const Entry& e : r.entries) {
         const std::string shown = e.folder ? "[" + e.name + "]" : e.name;
         SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(shown.c_str()));
@@ -204,14 +205,21 @@ void doubleClicked(Run& r) {
 void initialise(HWND dialog, Run& r) {
     r.window = dialog;
     const OPENFILENAME& o = *r.ofn;
-    SetWindowText(dialog, o.lpstrTitle ? o.lpstrTitle : r.mode == Mode::save ? "Save As" : r.mode == Mode::open ? "Open" : "Choose a Folder");
+    SetWindowText(dialog, o.lpstrTitle           ? o.lpstrTitle
+                          : r.mode == Mode::save ? "Save As"
+                          : r.mode == Mode::open ? "Open"
+                                                 : "Choose a Folder");
     if (r.mode == Mode::save) SetDlgItemText(dialog, IDOK, "&Save");
     HWND types = GetDlgItem(dialog, kFileDialogTypes);
-    for (const FilterLine& f : r.filters) SendMessage(types, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(f.description.c_str()));
+    for (const FilterLine& f : r.filters)
+        SendMessage(types, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(f.description.c_str()));
     if (!r.filters.empty())
-        SendMessage(types, CB_SETCURSEL, static_cast<WPARAM>(std::clamp(o.nFilterIndex, 1, static_cast<int>(r.filters.size())) - 1), 0);
+        SendMessage(types, CB_SETCURSEL,
+                    static_cast<WPARAM>(std::clamp(o.nFilterIndex, 1, static_cast<int>(r.filters.size())) - 1),
+                    0);
     std::error_code ec;
-    fs::path start = o.lpstrInitialDir && *o.lpstrInitialDir ? fs::path(o.lpstrInitialDir) : fs::current_path(ec);
+    fs::path start = o.lpstrInitialDir && *o.lpstrInitialDir ? fs::path(o.lpstrInitialDir)
+                                                             : fs::current_path(ec);
     std::string initialName = o.lpstrFile ? o.lpstrFile : "";
     if (!initialName.empty()) {
         const fs::path given(initialName);
@@ -229,7 +237,8 @@ void initialise(HWND dialog, Run& r) {
         for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
             char text[32] = {};
             GetWindowText(c, text, sizeof text);
-            if (std::strcmp(text, "File &name:") == 0 || std::strcmp(text, "Files of &type:") == 0) ShowWindow(c, SW_HIDE);
+            if (std::strcmp(text, "File &name:") == 0 || std::strcmp(text, "Files of &type:") == 0)
+                ShowWindow(c, SW_HIDE);
         }
     }
     SetDlgItemText(dialog, kFileDialogName, initialName.c_str());
@@ -263,33 +272,37 @@ LRESULT dialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     Run* r = g_run;
     if (!r) return 0;
     switch (message) {
-        case WM_INITDIALOG: initialise(dialog, *r); return 1;
-        case WM_COMMAND: {
-            const int id = static_cast<int>(LOWORD(wParam));
-            const UINT code = HIWORD(wParam);
-            if (id == IDCANCEL) {
-                EndDialog(dialog, IDCANCEL);
-            } else if (id == IDOK) {
-                char typed[1024] = {};
-                GetDlgItemText(dialog, kFileDialogName, typed, sizeof typed);
-                std::string text = typed;
-                if (r->mode == Mode::folder) {
-                    const int index = static_cast<int>(SendDlgItemMessage(dialog, kFileDialogList, LB_GETCURSEL, 0, 0));
-                    if (index >= 0 && index < static_cast<int>(r->entries.size()) &&
-                        r->entries[static_cast<std::size_t>(index)].name != "..")
-                        text = r->entries[static_cast<std::size_t>(index)].name;
-                }
-                if (accept(*r, text)) EndDialog(dialog, IDOK);
-            } else if (id == kFileDialogList && code == LBN_SELCHANGE) {
-                selectionChanged(*r);
-            } else if (id == kFileDialogList && code == LBN_DBLCLK) {
-                doubleClicked(*r);
-            } else if (id == kFileDialogTypes && code == CBN_SELCHANGE) {
-                fillList(*r);
+    case WM_INITDIALOG:
+        initialise(dialog, *r);
+        return 1;
+    case WM_COMMAND: {
+        const int id = static_cast<int>(LOWORD(wParam));
+        const UINT code = HIWORD(wParam);
+        if (id == IDCANCEL) {
+            EndDialog(dialog, IDCANCEL);
+        } else if (id == IDOK) {
+            char typed[1024] = {};
+            GetDlgItemText(dialog, kFileDialogName, typed, sizeof typed);
+            std::string text = typed;
+            if (r->mode == Mode::folder) {
+                const int index = static_cast<int>(
+                    SendDlgItemMessage(dialog, kFileDialogList, LB_GETCURSEL, 0, 0));
+                if (index >= 0 && index < static_cast<int>(r->entries.size()) &&
+                    r->entries[static_cast<std::size_t>(index)].name != "..")
+                    text = r->entries[static_cast<std::size_t>(index)].name;
             }
-            return 1;
+            if (accept(*r, text)) EndDialog(dialog, IDOK);
+        } else if (id == kFileDialogList && code == LBN_SELCHANGE) {
+            selectionChanged(*r);
+        } else if (id == kFileDialogList && code == LBN_DBLCLK) {
+            doubleClicked(*r);
+        } else if (id == kFileDialogTypes && code == CBN_SELCHANGE) {
+            fillList(*r);
         }
-        default: return 0;
+        return 1;
+    }
+    default:
+        return 0;
     }
 }
 

@@ -37,17 +37,17 @@ struct OPENFILENAME {
     // "RXQ Files (*.RXQ)\0*.RXQ\0All files\0*.*\0\0". A pattern may hold several
     // globs separated by ';'; they match without regard to case.
     const char* lpstrFilter = nullptr;
-    int nFilterIndex = 1;          // 1-based line of the list; the chosen one on return
-    char* lpstrFile = nullptr;     // in: the initial name or path; out: the chosen path
+    int nFilterIndex = 1;       // 1-based line of the list; the chosen one on return
+    char* lpstrFile = nullptr;  // in: the initial name or path; out: the chosen path
     int nMaxFile = 0;
     char* lpstrFileTitle = nullptr;  // out: the name with its extension (may be null)
     int nMaxFileTitle = 0;
     const char* lpstrInitialDir = nullptr;
-    const char* lpstrTitle = nullptr;   // the caption ("Open" or "Save As" when null)
+    const char* lpstrTitle = nullptr;  // the caption ("Open" or "Save As" when null)
     std::uint32_t Flags = 0;
     const char* lpstrDefExt = nullptr;  // without the dot
-    int nFileOffset = 0;           // out: offset of the name in lpstrFile
-    int nFileExtension = 0;        // out: offset of the extension (after the dot), 0 for none
+    int nFileOffset = 0;                // out: offset of the name in lpstrFile
+    int nFileExtension = 0;             // out: offset of the extension (after the dot), 0 for none
 };
 
 // True with the chosen file; false when cancelled or failed (CommDlgExtendedError tells which).
@@ -63,9 +63,9 @@ bool BrowseForFolder(HWND owner, const char* title, char* path, int size);
 // The dialog that runs now (null when none): tests and callers can address its controls.
 HWND activeFileDialog();
 // Control ids of the file dialogs.
-constexpr int kFileDialogFolder = 1120;   // the folder shown (static text)
-constexpr int kFileDialogList = 1121;     // folders and files (list box)
-constexpr int kFileDialogName = 1152;     // the file name (edit)
-constexpr int kFileDialogTypes = 1136;    // the file types (combo box)
+constexpr int kFileDialogFolder = 1120;  // the folder shown (static text)
+constexpr int kFileDialogList = 1121;    // folders and files (list box)
+constexpr int kFileDialogName = 1152;    // the file name (edit)
+constexpr int kFileDialogTypes = 1136;   // the file types (combo box)
 
 }  // namespace desktop

@@ -62,9 +62,9 @@ bool DeleteDC(HDC hdc);
 HWND WindowFromDC(HDC hdc);
 
 // GetDeviceCaps indexes.
-inline constexpr int HORZSIZE = 4;      // millimetres
+inline constexpr int HORZSIZE = 4;  // millimetres
 inline constexpr int VERTSIZE = 6;
-inline constexpr int HORZRES = 8;       // pixels
+inline constexpr int HORZRES = 8;  // pixels
 inline constexpr int VERTRES = 10;
 inline constexpr int BITSPIXEL = 12;
 inline constexpr int PLANES = 14;
@@ -117,7 +117,7 @@ inline constexpr int SYSTEM_FIXED_FONT = 16;
 inline constexpr int DEFAULT_GUI_FONT = 17;
 
 HGDIOBJ GetStockObject(int index);
-int GetObjectType(HGDIOBJ object);   // 0 for an invalid handle
+int GetObjectType(HGDIOBJ object);  // 0 for an invalid handle
 
 // Selects a pen, brush, font or bitmap into a device context and returns the
 // object it replaces (nullptr on failure). A bitmap can be selected into one
@@ -165,15 +165,15 @@ inline constexpr int BS_PATTERN = 3;
 
 inline constexpr int HS_HORIZONTAL = 0;
 inline constexpr int HS_VERTICAL = 1;
-inline constexpr int HS_FDIAGONAL = 2;   // top-left to bottom-right
-inline constexpr int HS_BDIAGONAL = 3;   // bottom-left to top-right
+inline constexpr int HS_FDIAGONAL = 2;  // top-left to bottom-right
+inline constexpr int HS_BDIAGONAL = 3;  // bottom-left to top-right
 inline constexpr int HS_CROSS = 4;
 inline constexpr int HS_DIAGCROSS = 5;
 
 struct LOGBRUSH {
     std::uint32_t lbStyle = BS_SOLID;
     Color lbColor = 0;
-    std::uintptr_t lbHatch = 0;   // hatch style, or the HBITMAP of a pattern brush
+    std::uintptr_t lbHatch = 0;  // hatch style, or the HBITMAP of a pattern brush
 };
 
 HBRUSH CreateSolidBrush(Color color);
@@ -219,20 +219,20 @@ inline constexpr int OPAQUE = 2;
 // background colour (OPAQUE, the default) or left alone. Returns the previous mode.
 int SetBkMode(HDC hdc, int mode);
 int GetBkMode(HDC hdc);
-Color SetBkColor(HDC hdc, Color color);      // default white; returns the previous colour
+Color SetBkColor(HDC hdc, Color color);  // default white; returns the previous colour
 Color GetBkColor(HDC hdc);
-Color SetTextColor(HDC hdc, Color color);    // default black
+Color SetTextColor(HDC hdc, Color color);  // default black
 Color GetTextColor(HDC hdc);
 
-inline constexpr int ALTERNATE = 1;   // even-odd rule
-inline constexpr int WINDING = 2;     // non-zero winding rule
+inline constexpr int ALTERNATE = 1;  // even-odd rule
+inline constexpr int WINDING = 2;    // non-zero winding rule
 int SetPolyFillMode(HDC hdc, int mode);
 int GetPolyFillMode(HDC hdc);
 
-inline constexpr int BLACKONWHITE = 1;   // shrinking keeps dark pixels (AND of the merged pixels)
-inline constexpr int WHITEONBLACK = 2;   // shrinking keeps light pixels (OR)
-inline constexpr int COLORONCOLOR = 3;   // shrinking drops pixels
-inline constexpr int HALFTONE = 4;       // treated as COLORONCOLOR
+inline constexpr int BLACKONWHITE = 1;  // shrinking keeps dark pixels (AND of the merged pixels)
+inline constexpr int WHITEONBLACK = 2;  // shrinking keeps light pixels (OR)
+inline constexpr int COLORONCOLOR = 3;  // shrinking drops pixels
+inline constexpr int HALFTONE = 4;      // treated as COLORONCOLOR
 int SetStretchBltMode(HDC hdc, int mode);
 int GetStretchBltMode(HDC hdc);
 
@@ -278,7 +278,7 @@ bool InvertRect(HDC hdc, const Rect* rect);
 // ---------------------------------------------------------------------------
 // Regions: sets of pixels in device coordinates
 
-inline constexpr int RGN_ERROR = 0;   // results of region calls
+inline constexpr int RGN_ERROR = 0;  // results of region calls
 inline constexpr int NULLREGION = 1;
 inline constexpr int SIMPLEREGION = 2;
 inline constexpr int COMPLEXREGION = 3;
@@ -303,7 +303,7 @@ int OffsetRgn(HRGN region, int dx, int dy);
 // The bounding rectangle (all zero for an empty region); returns the region kind.
 int GetRgnBox(HRGN region, Rect* box);
 bool PtInRegion(HRGN region, int x, int y);
-bool RectInRegion(HRGN region, const Rect* rect);   // any pixel of the rectangle inside
+bool RectInRegion(HRGN region, const Rect* rect);  // any pixel of the rectangle inside
 bool EqualRgn(HRGN a, HRGN b);
 bool FillRgn(HDC hdc, HRGN region, HBRUSH brush);
 bool InvertRgn(HDC hdc, HRGN region);
@@ -332,7 +332,7 @@ struct BITMAP {
     std::int32_t bmWidthBytes = 0;
     std::uint16_t bmPlanes = 1;
     std::uint16_t bmBitsPixel = 0;
-    void* bmBits = nullptr;   // the pixels of a DIB section, nullptr otherwise
+    void* bmBits = nullptr;  // the pixels of a DIB section, nullptr otherwise
 };
 
 // The information block of a device-independent bitmap: the 40-byte header of
@@ -340,14 +340,14 @@ struct BITMAP {
 struct BITMAPINFOHEADER {
     std::uint32_t biSize = 40;
     std::int32_t biWidth = 0;
-    std::int32_t biHeight = 0;       // positive: rows bottom-up; negative: top-down
+    std::int32_t biHeight = 0;  // positive: rows bottom-up; negative: top-down
     std::uint16_t biPlanes = 1;
-    std::uint16_t biBitCount = 0;    // 1, 8, 24 or 32
-    std::uint32_t biCompression = 0; // only BI_RGB (0)
+    std::uint16_t biBitCount = 0;     // 1, 8, 24 or 32
+    std::uint32_t biCompression = 0;  // only BI_RGB (0)
     std::uint32_t biSizeImage = 0;
     std::int32_t biXPelsPerMeter = 0;
     std::int32_t biYPelsPerMeter = 0;
-    std::uint32_t biClrUsed = 0;     // entries of the colour table; 0: 2^biBitCount
+    std::uint32_t biClrUsed = 0;  // entries of the colour table; 0: 2^biBitCount
     std::uint32_t biClrImportant = 0;
 };
 struct RGBQUAD {
@@ -378,8 +378,8 @@ HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height);
 // bottom-up for a positive height. The colour table of a 1- or 8-bit bitmap
 // holds literal colours (DIB_RGB_COLORS) or, with DIB_PAL_COLORS, 16-bit
 // indexes into the palette selected into hdc. Pixels start at 0.
-HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* info, unsigned usage, void** bits,
-                         void* section = nullptr, std::uint32_t offset = 0);
+HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* info, unsigned usage, void** bits, void* section = nullptr,
+                         std::uint32_t offset = 0);
 // A bitmap from a bitmap file (starting with "BM") or a packed DIB (the
 // information header, colour table and pixels). Nullptr when the bytes are
 // not a valid uncompressed 1-, 4-, 8-, 24- or 32-bit bitmap.
@@ -419,8 +419,8 @@ bool BitBlt(HDC hdc, int x, int y, int width, int height, HDC src, int xSrc, int
 // As BitBlt with scaling from the source size to the destination size
 // (nearest pixel; negative sizes mirror). Shrinking merges pixels by the
 // stretch mode.
-bool StretchBlt(HDC hdc, int x, int y, int width, int height, HDC src, int xSrc, int ySrc,
-                int widthSrc, int heightSrc, std::uint32_t rop);
+bool StretchBlt(HDC hdc, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, int widthSrc,
+                int heightSrc, std::uint32_t rop);
 // The raster operation with the current brush and no source.
 bool PatBlt(HDC hdc, int x, int y, int width, int height, std::uint32_t rop);
 

@@ -18,7 +18,9 @@ std::uint32_t readLE32(const unsigned char* p) {
 }
 std::uint16_t readLE16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 
-std::uint32_t quadPixel(const RGBQUAD& q) { return (static_cast<std::uint32_t>(q.rgbRed) << 16) | (q.rgbGreen << 8) | q.rgbBlue; }
+std::uint32_t quadPixel(const RGBQUAD& q) {
+    return (static_cast<std::uint32_t>(q.rgbRed) << 16) | (q.rgbGreen << 8) | q.rgbBlue;
+}
 
 // Whether the raster operation reads the source / the pattern.
 bool usesSource(std::uint32_t rop) { return ((((rop >> 16) >> 2) ^ (rop >> 16)) & 0x33u) != 0; }
@@ -55,14 +57,17 @@ bool Bitmap::allocate(int w, int h, int bpp, bool isDib, bool isBottomUp) {
 std::uint32_t Bitmap::raw(int x, int y) const {
     const std::uint8_t* r = row(y);
     switch (bitsPerPixel) {
-        case 1: return (r[x >> 3] >> (7 - (x & 7))) & 1u;
-        case 8: return r[x];
-        case 24: return (static_cast<std::uint32_t>(r[3 * x + 2]) << 16) | (r[3 * x + 1] << 8) | r[3 * x];
-        default: {
-            std::uint32_t v;
-            std::memcpy(&v, r + 4 * x, 4);
-            return v & 0x00FFFFFFu;
-        }
+    case 1:
+        return (r[x >> 3] >> (7 - (x & 7))) & 1u;
+    case 8:
+        return r[x];
+    case 24:
+        return (static_cast<std::uint32_t>(r[3 * x + 2]) << 16) | (r[3 * x + 1] << 8) | r[3 * x];
+    default: {
+        std::uint32_t v;
+        std::memcpy(&v, r + 4 * x, 4);
+        return v & 0x00FFFFFFu;
+    }
     }
 }
 
@@ -91,24 +96,26 @@ std::uint8_t Bitmap::nearestIndex(std::uint32_t p) const {
 void Bitmap::store(int x, int y, std::uint32_t p) {
     std::uint8_t* r = row(y);
     switch (bitsPerPixel) {
-        case 1: {
-            std::uint8_t mask = static_cast<std::uint8_t>(0x80u >> (x & 7));
-            if (nearestIndex(p))
-                r[x >> 3] |= mask;
-            else
-                r[x >> 3] &= static_cast<std::uint8_t>(~mask);
-            break;
-        }
-        case 8: r[x] = nearestIndex(p); break;
-        case 24:
-            r[3 * x] = p & 0xFF;
-            r[3 * x + 1] = (p >> 8) & 0xFF;
-            r[3 * x + 2] = (p >> 16) & 0xFF;
-            break;
-        default: {
-            std::uint32_t v = p & 0x00FFFFFFu;
-            std::memcpy(r + 4 * x, &v, 4);
-        }
+    case 1: {
+        std::uint8_t mask = static_cast<std::uint8_t>(0x80u >> (x & 7));
+        if (nearestIndex(p))
+            r[x >> 3] |= mask;
+        else
+            r[x >> 3] &= static_cast<std::uint8_t>(~mask);
+        break;
+    }
+    case 8:
+        r[x] = nearestIndex(p);
+        break;
+    case 24:
+        r[3 * x] = p & 0xFF;
+        r[3 * x + 1] = (p >> 8) & 0xFF;
+        r[3 * x + 2] = (p >> 16) & 0xFF;
+        break;
+    default: {
+        std::uint32_t v = p & 0x00FFFFFFu;
+        std::memcpy(r + 4 * x, &v, 4);
+    }
     }
 }
 
@@ -125,7 +132,7 @@ HBITMAP CreateBitmap(int width, int height, unsigned planes, unsigned bitsPerPix
     if (bits) std::memcpy(b->bits(), bits, static_cast<std::size_t>(b->stride) * height);
     if (bitsPerPixel == 32)
         for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) b->store(x, y, b->raw(x, y));   // clears the unused top byte
+            for (int x = 0; x < width; ++x) b->store(x, y, b->raw(x, y));  // clears the unused top byte
     return b;
 }
 
@@ -213,19 +220,31 @@ HBITMAP CreateBitmapFromBmp(std::span<const unsigned char> bytes) {
         return nullptr;
     }
     for (int y = 0; y < rows; ++y) {
-        const unsigned char* r = p + bitsOffset + stride * static_cast<std::size_t>(height > 0 ? rows - 1 - y : y);
+        const unsigned char* r = p + bitsOffset +
+                                 stride * static_cast<std::size_t>(height > 0 ? rows - 1 - y : y);
         for (int x = 0; x < width; ++x) {
             std::uint32_t v;
             switch (bpp) {
-                case 1: v = (r[x >> 3] >> (7 - (x & 7))) & 1u; break;
-                case 4: v = (r[x >> 1] >> ((x & 1) ? 0 : 4)) & 0xFu; break;
-                case 8: v = r[x]; break;
-                case 24: v = (static_cast<std::uint32_t>(r[3 * x + 2]) << 16) | (r[3 * x + 1] << 8) | r[3 * x]; break;
-                default: v = (static_cast<std::uint32_t>(r[4 * x + 2]) << 16) | (r[4 * x + 1] << 8) | r[4 * x]; break;
+            case 1:
+                v = (r[x >> 3] >> (7 - (x & 7))) & 1u;
+                break;
+            case 4:
+                v = (r[x >> 1] >> ((x & 1) ? 0 : 4)) & 0xFu;
+                break;
+            case 8:
+                v = r[x];
+                break;
+            case 24:
+                v = (static_cast<std::uint32_t>(r[3 * x + 2]) << 16) | (r[3 * x + 1] << 8) | r[3 * x];
+                break;
+            default:
+                v = (static_cast<std::uint32_t>(r[4 * x + 2]) << 16) | (r[4 * x + 1] << 8) | r[4 * x];
+                break;
             }
             if (bpp <= 8) v = v < table.size() ? table[v] : 0;
             // A monochrome bitmap keeps 1 where the file's colour is light.
-            b->store(x, y, mono ? (((v >> 16) & 0xFF) + ((v >> 8) & 0xFF) + (v & 0xFF) >= 384 ? 0xFFFFFFu : 0u) : v);
+            b->store(x, y,
+                     mono ? (((v >> 16) & 0xFF) + ((v >> 8) & 0xFF) + (v & 0xFF) >= 384 ? 0xFFFFFFu : 0u) : v);
         }
     }
     return b;
@@ -256,8 +275,8 @@ namespace {
 
 // A copy of the source pixels of a rectangle, as the destination sees them.
 struct SourceBlock {
-    Rect area;                           // in source coordinates, inside the source surface
-    std::vector<std::uint32_t> pixels;   // area.width() x area.height()
+    Rect area;                          // in source coordinates, inside the source surface
+    std::vector<std::uint32_t> pixels;  // area.width() x area.height()
     bool has(int x, int y) const { return area.contains({x, y}); }
     std::uint32_t at(int x, int y) const {
         return pixels[static_cast<std::size_t>(y - area.top) * area.width() + (x - area.left)];
@@ -286,7 +305,7 @@ bool readSource(DeviceContext* src, DeviceContext* dst, Rect want, SourceBlock& 
         for (int x = want.left; x < want.right; ++x) {
             std::uint32_t v = s.row(y)[x];
             if (monoSource && !monoDest)
-                v = v ? back : text;   // 1 (white) bits take the background colour
+                v = v ? back : text;  // 1 (white) bits take the background colour
             else if (!monoSource && monoDest)
                 v = v == srcBack ? 0xFFFFFFu : 0u;
             out.pixels[i++] = v;
@@ -294,7 +313,8 @@ bool readSource(DeviceContext* src, DeviceContext* dst, Rect want, SourceBlock& 
     return true;
 }
 
-bool stretchBlit(HDC hdc, int x, int y, int w, int h, HDC hsrc, int sx, int sy, int sw, int sh, std::uint32_t rop) {
+bool stretchBlit(HDC hdc, int x, int y, int w, int h, HDC hsrc, int sx, int sy, int sw, int sh,
+                 std::uint32_t rop) {
     DeviceContext* dc = liveDC(hdc);
     if (!dc) return false;
     bool needSource = usesSource(rop);
@@ -314,7 +334,8 @@ bool stretchBlit(HDC hdc, int x, int y, int w, int h, HDC hsrc, int sx, int sy, 
     DrawSession s(dc);
     if (!s.ok()) return true;
     long long W = d.width(), H = d.height(), SW = sr.width(), SH = sr.height();
-    bool merge = needSource && (SW > W || SH > H) && (dc->stretchMode == BLACKONWHITE || dc->stretchMode == WHITEONBLACK);
+    bool merge = needSource && (SW > W || SH > H) &&
+                 (dc->stretchMode == BLACKONWHITE || dc->stretchMode == WHITEONBLACK);
     bool andMerge = dc->stretchMode == BLACKONWHITE;
     auto srcIndex = [](long long i, long long n, long long sn, bool flip) {
         long long j = ((2 * i + 1) * sn) / (2 * n);
@@ -355,7 +376,7 @@ bool stretchBlit(HDC hdc, int x, int y, int w, int h, HDC hsrc, int sx, int sy, 
                             any = true;
                             if (!merge) sv = v;
                         }
-                    if (!any) continue;   // source pixel outside its surface
+                    if (!any) continue;  // source pixel outside its surface
                     if (merge) sv = acc;
                 }
                 if (needPattern && !pattern.at(px, py, pv)) continue;
@@ -392,8 +413,15 @@ bool ScrollDC(HDC hdc, int dx, int dy, const Rect* scroll, const Rect* clip, HRG
     if (!dc) return false;
     Size size = dc->surfaceSize();
     RegionData surface = RegionData::rect(0, 0, size.cx, size.cy);
-    RegionData area = scroll ? RegionData::combine(surface, RegionData::rect(scroll->left, scroll->top, scroll->right, scroll->bottom), RGN_AND) : surface;
-    RegionData limit = clip ? RegionData::combine(surface, RegionData::rect(clip->left, clip->top, clip->right, clip->bottom), RGN_AND) : surface;
+    RegionData area = scroll ? RegionData::combine(surface,
+                                                   RegionData::rect(scroll->left, scroll->top, scroll->right,
+                                                                    scroll->bottom),
+                                                   RGN_AND)
+                             : surface;
+    RegionData limit =
+        clip ? RegionData::combine(surface, RegionData::rect(clip->left, clip->top, clip->right, clip->bottom),
+                                   RGN_AND)
+             : surface;
     RegionData source = RegionData::combine(area, limit, RGN_AND);
     RegionData moved = source;
     moved.offset(dx, dy);

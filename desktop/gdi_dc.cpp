@@ -26,11 +26,16 @@ std::unordered_set<const DeviceContext*>& liveDCs() {
 
 Pixmap* pixmapOf(const DeviceContext* dc) {
     switch (dc->kind) {
-        case DeviceContext::Kind::Client: return windowClientPixmap(dc->hwnd);
-        case DeviceContext::Kind::WholeWindow: return windowFramePixmap(dc->hwnd);
-        case DeviceContext::Kind::Screen: return screenPixmap();
-        case DeviceContext::Kind::Memory: return nullptr;
-        case DeviceContext::Kind::Metafile: return nullptr;
+    case DeviceContext::Kind::Client:
+        return windowClientPixmap(dc->hwnd);
+    case DeviceContext::Kind::WholeWindow:
+        return windowFramePixmap(dc->hwnd);
+    case DeviceContext::Kind::Screen:
+        return screenPixmap();
+    case DeviceContext::Kind::Memory:
+        return nullptr;
+    case DeviceContext::Kind::Metafile:
+        return nullptr;
     }
     return nullptr;
 }
@@ -50,11 +55,16 @@ void recordCall(DeviceContext* dc, MetaOp op, const Point* points, int count) {
 const std::vector<int>* dashPattern(int style) {
     static const std::vector<int> dash{18, 6}, dot{3, 3}, dashDot{9, 6, 3, 6}, dashDotDot{9, 3, 3, 3, 3, 3};
     switch (style & PS_STYLE_MASK) {
-        case PS_DASH: return &dash;
-        case PS_DOT: return &dot;
-        case PS_DASHDOT: return &dashDot;
-        case PS_DASHDOTDOT: return &dashDotDot;
-        default: return nullptr;
+    case PS_DASH:
+        return &dash;
+    case PS_DOT:
+        return &dot;
+    case PS_DASHDOT:
+        return &dashDot;
+    case PS_DASHDOTDOT:
+        return &dashDotDot;
+    default:
+        return nullptr;
     }
 }
 
@@ -209,7 +219,7 @@ private:
     bool grow(int w, int h) {
         release();
         const int width = w, height = h;
-        const int rowWords = (width + 15) / 16 * 2;   // whole chunks of sixteen pixels
+        const int rowWords = (width + 15) / 16 * 2;  // whole chunks of sixteen pixels
         words_.assign(static_cast<std::size_t>(rowWords) * height, 0u);
         surface_ = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(words_.data()),
                                                        CAIRO_FORMAT_A8, width, height, rowWords * 8);
@@ -330,7 +340,8 @@ void rasterizeMask(const DrawSession& session, Rect box, bool holdsDrawing, Draw
             x0 = std::max(x0, box.left) - box.left;
             x1 = std::min(x1, box.right) - box.left;
             if (x0 >= x1) continue;
-            takeRuns(canvas.row(y), x0, x1, w, [&](int a, int b) { span(deviceY, box.left + a, box.left + b); });
+            takeRuns(canvas.row(y), x0, x1, w,
+                     [&](int a, int b) { span(deviceY, box.left + a, box.left + b); });
         }
     }
 }
@@ -410,7 +421,8 @@ void wideStroke(DeviceContext* dc, DrawSession& s, const Point* points, int coun
     if (rop == R2_COPYPEN && !s.clippedByRegion()) {
         // The mask lies within the clip box: its runs need no clipping.
         const Surface& surface = s.surface();
-        stroke([&](int y, int x0, int x1) { std::fill(surface.row(y) + x0, surface.row(y) + x1, paint.solid); });
+        stroke(
+            [&](int y, int x0, int x1) { std::fill(surface.row(y) + x0, surface.row(y) + x1, paint.solid); });
     } else {
         stroke([&](int y, int x0, int x1) { fillClippedSpan(s, y, x0, x1, paint, rop); });
     }
@@ -455,7 +467,8 @@ std::vector<Point> arcPoints(int left, int top, int right, int bottom, double a0
     double ry = (bottom - top - 1) / 2.0;
     double sweep = a1 - a0;
     auto pointAt = [&](double a) {
-        return Point{static_cast<int>(std::lround(cx + rx * std::cos(a))), static_cast<int>(std::lround(cy - ry * std::sin(a)))};
+        return Point{static_cast<int>(std::lround(cx + rx * std::cos(a))),
+                     static_cast<int>(std::lround(cy - ry * std::sin(a)))};
     };
     std::vector<Point> pts;
     auto add = [&](Point p) {
@@ -486,7 +499,8 @@ void normalizeBox(int& left, int& top, int& right, int& bottom) {
 
 // Angles of the rays from the box centre through the two points and the
 // sweep between them, counter-clockwise on the screen.
-void arcAngles(int left, int top, int right, int bottom, int xs, int ys, int xe, int ye, double& a0, double& a1) {
+void arcAngles(int left, int top, int right, int bottom, int xs, int ys, int xe, int ye, double& a0,
+               double& a1) {
     // The same centre and radii as the outline's pixels (arcPoints), the
     // ellipse scaled to a circle so the rays meet the outline where a classic
     // device puts the arc's ends.
@@ -596,18 +610,29 @@ int GetDeviceCaps(HDC hdc, int index) {
     if (!dc) return 0;
     Size size = dc->surfaceSize();
     switch (index) {
-        case HORZRES: return size.cx;
-        case VERTRES: return size.cy;
-        case HORZSIZE: return static_cast<int>(std::lround(size.cx * 25.4 / 96.0));
-        case VERTSIZE: return static_cast<int>(std::lround(size.cy * 25.4 / 96.0));
-        case BITSPIXEL: return dc->monochrome() ? 1 : 32;
-        case PLANES: return 1;
-        case NUMCOLORS: return dc->monochrome() ? 2 : -1;
-        case RASTERCAPS: return RC_BITBLT | RC_STRETCHBLT | RC_DI_BITMAP;
-        case LOGPIXELSX:
-        case LOGPIXELSY: return 96;
-        case SIZEPALETTE: return 0;
-        default: return 0;
+    case HORZRES:
+        return size.cx;
+    case VERTRES:
+        return size.cy;
+    case HORZSIZE:
+        return static_cast<int>(std::lround(size.cx * 25.4 / 96.0));
+    case VERTSIZE:
+        return static_cast<int>(std::lround(size.cy * 25.4 / 96.0));
+    case BITSPIXEL:
+        return dc->monochrome() ? 1 : 32;
+    case PLANES:
+        return 1;
+    case NUMCOLORS:
+        return dc->monochrome() ? 2 : -1;
+    case RASTERCAPS:
+        return RC_BITBLT | RC_STRETCHBLT | RC_DI_BITMAP;
+    case LOGPIXELSX:
+    case LOGPIXELSY:
+        return 96;
+    case SIZEPALETTE:
+        return 0;
+    default:
+        return 0;
     }
 }
 
@@ -625,14 +650,15 @@ DrawSession::DrawSession(DeviceContext* dc, bool forWriting) : dc_(dc), forWriti
         } else {
             scratch_.resize(static_cast<std::size_t>(b->width) * b->height);
             for (int y = 0; y < b->height; ++y)
-                for (int x = 0; x < b->width; ++x) scratch_[static_cast<std::size_t>(y) * b->width + x] = b->pixel(x, y);
+                for (int x = 0; x < b->width; ++x)
+                    scratch_[static_cast<std::size_t>(y) * b->width + x] = b->pixel(x, y);
             surface_.origin = scratch_.data();
             surface_.pitch = b->width;
         }
         surface_.width = b->width;
         surface_.height = b->height;
     } else {
-        Pixmap* pm = pixmapOf(dc);   // none for a recording DC
+        Pixmap* pm = pixmapOf(dc);  // none for a recording DC
         if (!pm) return;
         surface_.origin = pm->data();
         surface_.pitch = pm->width();
@@ -858,7 +884,8 @@ bool Rectangle(HDC hdc, int left, int top, int right, int bottom) {
         dc->dashIndex = dc->dashCount = 0;
         if (right - left == 1 || bottom - top == 1) {
             // A rectangle one pixel thin: one line over its whole length.
-            thinLine(dc, s, pts[0], {pts[2].x + (right - left == 1 ? 0 : 1), pts[2].y + (right - left == 1 ? 1 : 0)});
+            thinLine(dc, s, pts[0],
+                     {pts[2].x + (right - left == 1 ? 0 : 1), pts[2].y + (right - left == 1 ? 1 : 0)});
         } else {
             outline(dc, s, pts, 4, true);
         }

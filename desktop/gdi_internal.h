@@ -39,7 +39,7 @@ void noteDeselected(GdiObject* object);
 // A block of 32-bit 0x00RRGGBB pixels seen row by row; the pitch (in pixels)
 // is negative for bottom-up storage.
 struct Surface {
-    std::uint32_t* origin = nullptr;   // row 0 (the top row)
+    std::uint32_t* origin = nullptr;  // row 0 (the top row)
     std::ptrdiff_t pitch = 0;
     int width = 0;
     int height = 0;
@@ -57,17 +57,17 @@ public:
 
     Kind kind;
     HWND hwnd = nullptr;
-    bool fromCreateDC = false;   // released by DeleteDC rather than ReleaseDC
+    bool fromCreateDC = false;  // released by DeleteDC rather than ReleaseDC
 
     Pen* pen = nullptr;
     Brush* brush = nullptr;
     Font* font = nullptr;
-    Bitmap* bitmap = nullptr;    // memory DCs only
+    Bitmap* bitmap = nullptr;  // memory DCs only
     Palette* palette = nullptr;
 
     Point position;
-    int dashIndex = 0;           // position in the dash pattern of thin lines
-    int dashCount = 0;           // pixels done in the current dash element
+    int dashIndex = 0;  // position in the dash pattern of thin lines
+    int dashCount = 0;  // pixels done in the current dash element
     int rop2 = R2_COPYPEN;
     int bkMode = OPAQUE;
     int polyFillMode = ALTERNATE;
@@ -75,9 +75,9 @@ public:
     Color bkColor = rgb(255, 255, 255);
     Color textColor = rgb(0, 0, 0);
     unsigned textAlign = 0;
-    std::optional<RegionData> clip;   // device coordinates
-    MetaFile* recording = nullptr;    // the metafile a Metafile DC records into
-    Size referenceSize;               // device size a Metafile DC answers
+    std::optional<RegionData> clip;  // device coordinates
+    MetaFile* recording = nullptr;   // the metafile a Metafile DC records into
+    Size referenceSize;              // device size a Metafile DC answers
 
     // Size of the drawing surface (0, 0 when it has none).
     Size surfaceSize() const;
@@ -133,16 +133,31 @@ private:
     bool forWriting_;
     bool changed_ = false;
     Surface surface_;
-    std::vector<std::uint32_t> scratch_;   // 32-bit copy of a 1- or 8-bit bitmap
+    std::vector<std::uint32_t> scratch_;  // 32-bit copy of a 1- or 8-bit bitmap
     Rect clipBox_;
-    const RegionData* region_ = nullptr;   // null: the clip box is the whole area
+    const RegionData* region_ = nullptr;  // null: the clip box is the whole area
 };
 
 // ---------------------------------------------------------------------------
 // Metafile recording (gdi_metafile.cpp)
 
-enum class MetaOp { MoveTo, LineTo, Polyline, Polygon, Rectangle, Ellipse, Arc, Pie, SetPixel, FillRect,
-                    FrameRect, InvertRect, PatBlt, TextOut, DrawText };
+enum class MetaOp {
+    MoveTo,
+    LineTo,
+    Polyline,
+    Polygon,
+    Rectangle,
+    Ellipse,
+    Arc,
+    Pie,
+    SetPixel,
+    FillRect,
+    FrameRect,
+    InvertRect,
+    PatBlt,
+    TextOut,
+    DrawText
+};
 // Stores a drawing call of a recording DC together with the DC's drawing
 // state; does nothing for other device contexts. 'brush' is the brush
 // argument of FillRect and FrameRect.
@@ -185,7 +200,7 @@ struct Paint {
     int width = 0;
     int height = 0;
     std::vector<std::uint32_t> pixels;
-    std::vector<std::uint8_t> painted;   // 1 where the pattern paints
+    std::vector<std::uint8_t> painted;  // 1 where the pattern paints
     // The pixel at device (x, y); false when the brush leaves it alone.
     bool at(int x, int y, std::uint32_t& out) const {
         if (kind == Kind::Solid) {

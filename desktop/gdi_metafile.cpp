@@ -19,13 +19,13 @@ namespace {
 struct PenDesc {
     int style = PS_SOLID;
     int width = 0;
-    Color color = 0;   // plain RGB
+    Color color = 0;  // plain RGB
     bool operator==(const PenDesc&) const = default;
 };
 
 struct BrushDesc {
     int style = BS_SOLID;
-    Color color = 0;   // plain RGB
+    Color color = 0;  // plain RGB
     int hatch = 0;
     int patternWidth = 0;
     int patternHeight = 0;
@@ -43,8 +43,8 @@ struct MetaState {
     int bkMode = OPAQUE;
     int polyFillMode = ALTERNATE;
     int stretchMode = BLACKONWHITE;
-    Color bkColor = 0;     // plain RGB
-    Color textColor = 0;   // plain RGB
+    Color bkColor = 0;    // plain RGB
+    Color textColor = 0;  // plain RGB
     unsigned textAlign = 0;
     std::optional<RegionData> clip;
     bool operator==(const MetaState& o) const {
@@ -136,8 +136,8 @@ MetaFile* liveMetaFile(HMETAFILE h) { return h && liveMetaFiles().count(h) ? h :
 
 }  // namespace
 
-void recordMetaCall(DeviceContext* dc, MetaOp op, const int* args, int argCount, const char* text, int textLength,
-                    const Brush* brush) {
+void recordMetaCall(DeviceContext* dc, MetaOp op, const int* args, int argCount, const char* text,
+                    int textLength, const Brush* brush) {
     if (!dc || !dc->recording) return;
     MetaFile* mf = dc->recording;
     MetaState state = describeState(dc);
@@ -259,63 +259,64 @@ bool PlayMetaFile(HDC hdc, HMETAFILE metafile) {
         const int* a = r.args.data();
         int n = static_cast<int>(r.args.size());
         switch (r.op) {
-            case MetaOp::MoveTo:
-                if (n >= 2) MoveToEx(hdc, a[0], a[1], nullptr);
-                break;
-            case MetaOp::LineTo:
-                if (n >= 2) LineTo(hdc, a[0], a[1]);
-                break;
-            case MetaOp::Polyline:
-                Polyline(hdc, reinterpret_cast<const Point*>(a), n / 2);
-                break;
-            case MetaOp::Polygon:
-                Polygon(hdc, reinterpret_cast<const Point*>(a), n / 2);
-                break;
-            case MetaOp::Rectangle:
-                if (n >= 4) Rectangle(hdc, a[0], a[1], a[2], a[3]);
-                break;
-            case MetaOp::Ellipse:
-                if (n >= 4) Ellipse(hdc, a[0], a[1], a[2], a[3]);
-                break;
-            case MetaOp::Arc:
-                if (n >= 8) Arc(hdc, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]);
-                break;
-            case MetaOp::Pie:
-                if (n >= 8) Pie(hdc, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]);
-                break;
-            case MetaOp::SetPixel:
-                if (n >= 3) SetPixel(hdc, a[0], a[1], static_cast<Color>(a[2]));
-                break;
-            case MetaOp::FillRect:
-            case MetaOp::FrameRect:
-                if (n >= 4 && r.argBrush) {
-                    HBRUSH b = makeBrush(*r.argBrush);
-                    Rect rect{a[0], a[1], a[2], a[3]};
-                    if (r.op == MetaOp::FillRect)
-                        FillRect(hdc, &rect, b);
-                    else
-                        FrameRect(hdc, &rect, b);
-                    DeleteObject(b);
-                }
-                break;
-            case MetaOp::InvertRect:
-                if (n >= 4) {
-                    Rect rect{a[0], a[1], a[2], a[3]};
-                    InvertRect(hdc, &rect);
-                }
-                break;
-            case MetaOp::PatBlt:
-                if (n >= 5) PatBlt(hdc, a[0], a[1], a[2], a[3], static_cast<std::uint32_t>(a[4]));
-                break;
-            case MetaOp::TextOut:
-                if (n >= 2) TextOut(hdc, a[0], a[1], r.text.data(), static_cast<int>(r.text.size()));
-                break;
-            case MetaOp::DrawText:
-                if (n >= 5) {
-                    Rect rect{a[0], a[1], a[2], a[3]};
-                    DrawText(hdc, r.text.data(), static_cast<int>(r.text.size()), &rect, static_cast<unsigned>(a[4]));
-                }
-                break;
+        case MetaOp::MoveTo:
+            if (n >= 2) MoveToEx(hdc, a[0], a[1], nullptr);
+            break;
+        case MetaOp::LineTo:
+            if (n >= 2) LineTo(hdc, a[0], a[1]);
+            break;
+        case MetaOp::Polyline:
+            Polyline(hdc, reinterpret_cast<const Point*>(a), n / 2);
+            break;
+        case MetaOp::Polygon:
+            Polygon(hdc, reinterpret_cast<const Point*>(a), n / 2);
+            break;
+        case MetaOp::Rectangle:
+            if (n >= 4) Rectangle(hdc, a[0], a[1], a[2], a[3]);
+            break;
+        case MetaOp::Ellipse:
+            if (n >= 4) Ellipse(hdc, a[0], a[1], a[2], a[3]);
+            break;
+        case MetaOp::Arc:
+            if (n >= 8) Arc(hdc, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]);
+            break;
+        case MetaOp::Pie:
+            if (n >= 8) Pie(hdc, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]);
+            break;
+        case MetaOp::SetPixel:
+            if (n >= 3) SetPixel(hdc, a[0], a[1], static_cast<Color>(a[2]));
+            break;
+        case MetaOp::FillRect:
+        case MetaOp::FrameRect:
+            if (n >= 4 && r.argBrush) {
+                HBRUSH b = makeBrush(*r.argBrush);
+                Rect rect{a[0], a[1], a[2], a[3]};
+                if (r.op == MetaOp::FillRect)
+                    FillRect(hdc, &rect, b);
+                else
+                    FrameRect(hdc, &rect, b);
+                DeleteObject(b);
+            }
+            break;
+        case MetaOp::InvertRect:
+            if (n >= 4) {
+                Rect rect{a[0], a[1], a[2], a[3]};
+                InvertRect(hdc, &rect);
+            }
+            break;
+        case MetaOp::PatBlt:
+            if (n >= 5) PatBlt(hdc, a[0], a[1], a[2], a[3], static_cast<std::uint32_t>(a[4]));
+            break;
+        case MetaOp::TextOut:
+            if (n >= 2) TextOut(hdc, a[0], a[1], r.text.data(), static_cast<int>(r.text.size()));
+            break;
+        case MetaOp::DrawText:
+            if (n >= 5) {
+                Rect rect{a[0], a[1], a[2], a[3]};
+                DrawText(hdc, r.text.data(), static_cast<int>(r.text.size()), &rect,
+                         static_cast<unsigned>(a[4]));
+            }
+            break;
         }
     }
 

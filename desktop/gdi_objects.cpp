@@ -47,13 +47,20 @@ namespace {
 // Whether bit (x, y) of an 8 x 8 hatch cell is set.
 bool hatchBit(int hatch, int x, int y) {
     switch (hatch) {
-        case HS_HORIZONTAL: return y == 0;
-        case HS_VERTICAL: return x == 0;
-        case HS_FDIAGONAL: return x == y;
-        case HS_BDIAGONAL: return x + y == 7;
-        case HS_CROSS: return x == 0 || y == 0;
-        case HS_DIAGCROSS: return x == y || x + y == 7;
-        default: return false;
+    case HS_HORIZONTAL:
+        return y == 0;
+    case HS_VERTICAL:
+        return x == 0;
+    case HS_FDIAGONAL:
+        return x == y;
+    case HS_BDIAGONAL:
+        return x + y == 7;
+    case HS_CROSS:
+        return x == 0 || y == 0;
+    case HS_DIAGCROSS:
+        return x == y || x + y == 7;
+    default:
+        return false;
     }
 }
 
@@ -104,17 +111,28 @@ HGDIOBJ GetStockObject(int index) {
         return p;
     }();
     switch (index) {
-        case WHITE_BRUSH: return white;
-        case LTGRAY_BRUSH: return ltgray;
-        case GRAY_BRUSH: return gray;
-        case DKGRAY_BRUSH: return dkgray;
-        case BLACK_BRUSH: return black;
-        case NULL_BRUSH: return hollow;
-        case WHITE_PEN: return whitePen;
-        case BLACK_PEN: return blackPen;
-        case NULL_PEN: return nullPen;
-        case DEFAULT_PALETTE: return palette;
-        default: return stockFont(index);
+    case WHITE_BRUSH:
+        return white;
+    case LTGRAY_BRUSH:
+        return ltgray;
+    case GRAY_BRUSH:
+        return gray;
+    case DKGRAY_BRUSH:
+        return dkgray;
+    case BLACK_BRUSH:
+        return black;
+    case NULL_BRUSH:
+        return hollow;
+    case WHITE_PEN:
+        return whitePen;
+    case BLACK_PEN:
+        return blackPen;
+    case NULL_PEN:
+        return nullPen;
+    case DEFAULT_PALETTE:
+        return palette;
+    default:
+        return stockFont(index);
     }
 }
 
@@ -146,18 +164,24 @@ HBRUSH CreatePatternBrush(HBITMAP bitmap) {
     b->pattern.resize(static_cast<std::size_t>(bm->width) * bm->height);
     for (int y = 0; y < bm->height; ++y)
         for (int x = 0; x < bm->width; ++x)
-            b->pattern[static_cast<std::size_t>(y) * bm->width + x] = b->monoPattern ? bm->raw(x, y) : bm->pixel(x, y);
+            b->pattern[static_cast<std::size_t>(y) * bm->width + x] = b->monoPattern ? bm->raw(x, y)
+                                                                                     : bm->pixel(x, y);
     return b;
 }
 
 HBRUSH CreateBrushIndirect(const LOGBRUSH* lb) {
     if (!lb) return nullptr;
     switch (lb->lbStyle) {
-        case BS_SOLID: return CreateSolidBrush(lb->lbColor);
-        case BS_NULL: return makeBrush(BS_NULL, 0, 0);
-        case BS_HATCHED: return CreateHatchBrush(static_cast<int>(lb->lbHatch), lb->lbColor);
-        case BS_PATTERN: return CreatePatternBrush(reinterpret_cast<HBITMAP>(lb->lbHatch));
-        default: return nullptr;
+    case BS_SOLID:
+        return CreateSolidBrush(lb->lbColor);
+    case BS_NULL:
+        return makeBrush(BS_NULL, 0, 0);
+    case BS_HATCHED:
+        return CreateHatchBrush(static_cast<int>(lb->lbHatch), lb->lbColor);
+    case BS_PATTERN:
+        return CreatePatternBrush(reinterpret_cast<HBITMAP>(lb->lbHatch));
+    default:
+        return nullptr;
     }
 }
 
@@ -345,12 +369,19 @@ HBITMAP SelectObject(HDC hdc, HBITMAP h) {
 
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
     switch (GetObjectType(object)) {
-        case OBJ_PEN: return SelectObject(hdc, static_cast<HPEN>(object));
-        case OBJ_BRUSH: return SelectObject(hdc, static_cast<HBRUSH>(object));
-        case OBJ_FONT: return SelectObject(hdc, static_cast<HFONT>(object));
-        case OBJ_BITMAP: return SelectObject(hdc, static_cast<HBITMAP>(object));
-        case OBJ_REGION: SelectClipRgn(hdc, static_cast<HRGN>(object)); return nullptr;
-        default: return nullptr;
+    case OBJ_PEN:
+        return SelectObject(hdc, static_cast<HPEN>(object));
+    case OBJ_BRUSH:
+        return SelectObject(hdc, static_cast<HBRUSH>(object));
+    case OBJ_FONT:
+        return SelectObject(hdc, static_cast<HFONT>(object));
+    case OBJ_BITMAP:
+        return SelectObject(hdc, static_cast<HBITMAP>(object));
+    case OBJ_REGION:
+        SelectClipRgn(hdc, static_cast<HRGN>(object));
+        return nullptr;
+    default:
+        return nullptr;
     }
 }
 
@@ -358,12 +389,18 @@ HGDIOBJ GetCurrentObject(HDC hdc, int type) {
     DeviceContext* dc = liveDC(hdc);
     if (!dc) return nullptr;
     switch (type) {
-        case OBJ_PEN: return dc->pen;
-        case OBJ_BRUSH: return dc->brush;
-        case OBJ_FONT: return dc->font;
-        case OBJ_BITMAP: return dc->bitmap;
-        case OBJ_PAL: return dc->palette ? static_cast<GdiObject*>(dc->palette) : GetStockObject(DEFAULT_PALETTE);
-        default: return nullptr;
+    case OBJ_PEN:
+        return dc->pen;
+    case OBJ_BRUSH:
+        return dc->brush;
+    case OBJ_FONT:
+        return dc->font;
+    case OBJ_BITMAP:
+        return dc->bitmap;
+    case OBJ_PAL:
+        return dc->palette ? static_cast<GdiObject*>(dc->palette) : GetStockObject(DEFAULT_PALETTE);
+    default:
+        return nullptr;
     }
 }
 

@@ -72,16 +72,16 @@ struct RegionData {
     struct Band {
         int top = 0;
         int bottom = 0;
-        std::vector<int> spans;   // x0, x1, x0, x1, ...
+        std::vector<int> spans;  // x0, x1, x0, x1, ...
     };
     std::vector<Band> bands;
 
     static RegionData rect(int left, int top, int right, int bottom);
     bool empty() const { return bands.empty(); }
     Rect box() const;
-    int kind() const;   // NULLREGION, SIMPLEREGION or COMPLEXREGION
+    int kind() const;  // NULLREGION, SIMPLEREGION or COMPLEXREGION
     bool contains(int x, int y) const;
-    const Band* bandAt(int y) const;   // the band holding row y, or nullptr
+    const Band* bandAt(int y) const;  // the band holding row y, or nullptr
     void offset(int dx, int dy);
     static RegionData combine(const RegionData& a, const RegionData& b, int mode);
     friend bool operator==(const RegionData&, const RegionData&);
@@ -102,19 +102,21 @@ public:
     Bitmap() : GdiObject(OBJ_BITMAP) {}
     int width = 0;
     int height = 0;
-    int bitsPerPixel = 32;   // 1, 8, 24 or 32
-    bool dib = false;        // a DIB section (bits handed out, colour table used)
-    bool bottomUp = false;   // rows stored bottom row first
-    int stride = 0;          // bytes per stored row
-    std::vector<std::uint32_t> storage;   // 4-byte aligned pixel memory
-    std::vector<std::uint32_t> table;     // colour table of 1- and 8-bit bitmaps
+    int bitsPerPixel = 32;               // 1, 8, 24 or 32
+    bool dib = false;                    // a DIB section (bits handed out, colour table used)
+    bool bottomUp = false;               // rows stored bottom row first
+    int stride = 0;                      // bytes per stored row
+    std::vector<std::uint32_t> storage;  // 4-byte aligned pixel memory
+    std::vector<std::uint32_t> table;    // colour table of 1- and 8-bit bitmaps
     DeviceContext* selectedInto = nullptr;
 
     bool monochrome() const { return bitsPerPixel == 1 && !dib; }
     std::uint8_t* bits() { return reinterpret_cast<std::uint8_t*>(storage.data()); }
     const std::uint8_t* bits() const { return reinterpret_cast<const std::uint8_t*>(storage.data()); }
     // Row y counted from the top.
-    std::uint8_t* row(int y) { return bits() + static_cast<std::ptrdiff_t>(bottomUp ? height - 1 - y : y) * stride; }
+    std::uint8_t* row(int y) {
+        return bits() + static_cast<std::ptrdiff_t>(bottomUp ? height - 1 - y : y) * stride;
+    }
     const std::uint8_t* row(int y) const {
         return bits() + static_cast<std::ptrdiff_t>(bottomUp ? height - 1 - y : y) * stride;
     }
@@ -139,11 +141,11 @@ public:
     // face is installed at all.
     bool resolve();
     const FaceInfo* face = nullptr;
-    double ppemX = 0;   // pixels per em along the baseline (with the width stretch)
-    double ppemY = 0;   // pixels per em across it
+    double ppemX = 0;  // pixels per em along the baseline (with the width stretch)
+    double ppemY = 0;  // pixels per em across it
     TEXTMETRIC metrics;
-    int widths[256] = {};   // whole-pixel advance of each character
-    double angle = 0;       // baseline direction in radians, counter-clockwise
+    int widths[256] = {};  // whole-pixel advance of each character
+    double angle = 0;      // baseline direction in radians, counter-clockwise
 
     int textWidth(const unsigned char* text, int n) const {
         int w = 0;

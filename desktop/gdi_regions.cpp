@@ -21,11 +21,16 @@ bool inSpans(const std::vector<int>& spans, std::size_t& i, int x) {
 
 bool keep(bool inA, bool inB, int mode) {
     switch (mode) {
-        case RGN_AND: return inA && inB;
-        case RGN_OR: return inA || inB;
-        case RGN_XOR: return inA != inB;
-        case RGN_DIFF: return inA && !inB;
-        default: return inA;
+    case RGN_AND:
+        return inA && inB;
+    case RGN_OR:
+        return inA || inB;
+    case RGN_XOR:
+        return inA != inB;
+    case RGN_DIFF:
+        return inA && !inB;
+    default:
+        return inA;
     }
 }
 

@@ -21,15 +21,15 @@ struct ButtonMessages {
 ButtonMessages messagesOf(MouseButton b) {
     switch (b) {
     case MouseButton::right:
-        return {WM_RBUTTONDOWN, WM_RBUTTONUP, WM_RBUTTONDBLCLK, WM_NCRBUTTONDOWN, WM_NCRBUTTONUP,
-                WM_NCRBUTTONDBLCLK, VK_RBUTTON};
+        return {WM_RBUTTONDOWN, WM_RBUTTONUP,       WM_RBUTTONDBLCLK, WM_NCRBUTTONDOWN,
+                WM_NCRBUTTONUP, WM_NCRBUTTONDBLCLK, VK_RBUTTON};
     case MouseButton::middle:
-        return {WM_MBUTTONDOWN, WM_MBUTTONUP, WM_MBUTTONDBLCLK, WM_NCMBUTTONDOWN, WM_NCMBUTTONUP,
-                WM_NCMBUTTONDBLCLK, VK_MBUTTON};
+        return {WM_MBUTTONDOWN, WM_MBUTTONUP,       WM_MBUTTONDBLCLK, WM_NCMBUTTONDOWN,
+                WM_NCMBUTTONUP, WM_NCMBUTTONDBLCLK, VK_MBUTTON};
     case MouseButton::left:
     default:
-        return {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_NCLBUTTONDOWN, WM_NCLBUTTONUP,
-                WM_NCLBUTTONDBLCLK, VK_LBUTTON};
+        return {WM_LBUTTONDOWN, WM_LBUTTONUP,       WM_LBUTTONDBLCLK, WM_NCLBUTTONDOWN,
+                WM_NCLBUTTONUP, WM_NCLBUTTONDBLCLK, VK_LBUTTON};
     }
 }
 
@@ -78,23 +78,32 @@ LPARAM clientPoint(HWND hwnd, Point screen) {
 }
 
 void setKey(DesktopState& s, UINT vk, bool isDown) {
-    if (isDown) s.asyncKeys[vk] |= 0x80;
-    else s.asyncKeys[vk] &= static_cast<unsigned char>(~0x80);
+    if (isDown)
+        s.asyncKeys[vk] |= 0x80;
+    else
+        s.asyncKeys[vk] &= static_cast<unsigned char>(~0x80);
 }
 
 // Left and right modifier keys are reported as the generic key.
 UINT genericKey(UINT vk) {
     switch (vk) {
-    case VK_LSHIFT: case VK_RSHIFT: return VK_SHIFT;
-    case VK_LCONTROL: case VK_RCONTROL: return VK_CONTROL;
-    case VK_LMENU: case VK_RMENU: return VK_MENU;
-    default: return vk;
+    case VK_LSHIFT:
+    case VK_RSHIFT:
+        return VK_SHIFT;
+    case VK_LCONTROL:
+    case VK_RCONTROL:
+        return VK_CONTROL;
+    case VK_LMENU:
+    case VK_RMENU:
+        return VK_MENU;
+    default:
+        return vk;
     }
 }
 
 bool extendedKey(UINT vk) {
-    return (vk >= VK_PRIOR && vk <= VK_DOWN) || vk == VK_INSERT || vk == VK_DELETE ||
-           vk == VK_DIVIDE || vk == VK_RCONTROL || vk == VK_RMENU;
+    return (vk >= VK_PRIOR && vk <= VK_DOWN) || vk == VK_INSERT || vk == VK_DELETE || vk == VK_DIVIDE ||
+           vk == VK_RCONTROL || vk == VK_RMENU;
 }
 
 const char kShiftedDigits[] = ")!@#$%^&*(";
@@ -104,10 +113,9 @@ struct OemKey {
     char plain, shifted;
 };
 const OemKey kOemKeys[] = {
-    {VK_OEM_1, ';', ':'},      {VK_OEM_PLUS, '=', '+'}, {VK_OEM_COMMA, ',', '<'},
-    {VK_OEM_MINUS, '-', '_'},  {VK_OEM_PERIOD, '.', '>'}, {VK_OEM_2, '/', '?'},
-    {VK_OEM_3, '`', '~'},      {VK_OEM_4, '[', '{'},    {VK_OEM_5, '\\', '|'},
-    {VK_OEM_6, ']', '}'},      {VK_OEM_7, '\'', '"'},
+    {VK_OEM_1, ';', ':'},      {VK_OEM_PLUS, '=', '+'}, {VK_OEM_COMMA, ',', '<'}, {VK_OEM_MINUS, '-', '_'},
+    {VK_OEM_PERIOD, '.', '>'}, {VK_OEM_2, '/', '?'},    {VK_OEM_3, '`', '~'},     {VK_OEM_4, '[', '{'},
+    {VK_OEM_5, '\\', '|'},     {VK_OEM_6, ']', '}'},    {VK_OEM_7, '\'', '"'},
 };
 
 }  // namespace
@@ -120,7 +128,9 @@ void injectMouseMove(Point screen) {
     s.cursor = screen;
     MouseTarget t = mouseTarget(s);
     if (!t.hwnd) return;
-    if (!s.capture) SendMessage(t.hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(t.hwnd), MAKELPARAM(static_cast<int>(t.hit), WM_MOUSEMOVE));
+    if (!s.capture)
+        SendMessage(t.hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(t.hwnd),
+                    MAKELPARAM(static_cast<int>(t.hit), WM_MOUSEMOVE));
     if (!win(t.hwnd)) return;
     if (t.hit == HTCLIENT)
         queueInputMessage(t.hwnd, WM_MOUSEMOVE, mouseKeyFlags(s), clientPoint(t.hwnd, screen));
@@ -142,7 +152,8 @@ void injectMouseButton(MouseButton button, bool isDown) {
             if (!win(target)) return;
         }
         if (target != top) {
-            SendMessage(target, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(top), MAKELPARAM(static_cast<int>(t.hit), bm.down));
+            SendMessage(target, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(top),
+                        MAKELPARAM(static_cast<int>(t.hit), bm.down));
             if (!win(target)) return;
         }
     }
@@ -249,18 +260,30 @@ unsigned characterOfKey(UINT vk, bool shift, bool caps, bool ctrl) {
     }
     if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9) return ctrl ? 0 : '0' + (vk - VK_NUMPAD0);
     switch (vk) {
-    case VK_SPACE: return ' ';
-    case VK_RETURN: return ctrl ? 10 : 13;
-    case VK_ESCAPE: return 27;
-    case VK_BACK: return ctrl ? 127 : 8;
-    case VK_TAB: return ctrl ? 0 : 9;
-    case VK_MULTIPLY: return ctrl ? 0 : '*';
-    case VK_ADD: return ctrl ? 0 : '+';
-    case VK_SUBTRACT: return ctrl ? 0 : '-';
-    case VK_DECIMAL: return ctrl ? 0 : '.';
-    case VK_DIVIDE: return ctrl ? 0 : '/';
-    case VK_CANCEL: return ctrl ? 3 : 0;
-    default: break;
+    case VK_SPACE:
+        return ' ';
+    case VK_RETURN:
+        return ctrl ? 10 : 13;
+    case VK_ESCAPE:
+        return 27;
+    case VK_BACK:
+        return ctrl ? 127 : 8;
+    case VK_TAB:
+        return ctrl ? 0 : 9;
+    case VK_MULTIPLY:
+        return ctrl ? 0 : '*';
+    case VK_ADD:
+        return ctrl ? 0 : '+';
+    case VK_SUBTRACT:
+        return ctrl ? 0 : '-';
+    case VK_DECIMAL:
+        return ctrl ? 0 : '.';
+    case VK_DIVIDE:
+        return ctrl ? 0 : '/';
+    case VK_CANCEL:
+        return ctrl ? 3 : 0;
+    default:
+        break;
     }
     for (const OemKey& k : kOemKeys)
         if (k.vk == vk) {
@@ -300,8 +323,10 @@ bool keyOfCharacter(char c, UINT* vk, bool* shift) {
         sh = true;
     } else {
         for (const OemKey& k : kOemKeys) {
-            if (k.plain == c) v = k.vk;
-            else if (k.shifted == c) v = k.vk, sh = true;
+            if (k.plain == c)
+                v = k.vk;
+            else if (k.shifted == c)
+                v = k.vk, sh = true;
             if (v) break;
         }
     }

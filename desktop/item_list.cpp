@@ -62,11 +62,16 @@ LRESULT ItemList::copyText(int index, LPARAM buffer) const {
 
 bool ItemList::opOf(const Messages& set, UINT message, Op* op) {
     const std::pair<UINT, Op> table[] = {
-        {set.add, Op::add},         {set.insert, Op::insert},
-        {set.erase, Op::erase},     {set.reset, Op::reset},
-        {set.count, Op::count},     {set.getText, Op::getText},
-        {set.getTextLength, Op::getTextLength}, {set.find, Op::find},
-        {set.findExact, Op::findExact}, {set.getData, Op::getData},
+        {set.add, Op::add},
+        {set.insert, Op::insert},
+        {set.erase, Op::erase},
+        {set.reset, Op::reset},
+        {set.count, Op::count},
+        {set.getText, Op::getText},
+        {set.getTextLength, Op::getTextLength},
+        {set.find, Op::find},
+        {set.findExact, Op::findExact},
+        {set.getData, Op::getData},
         {set.setData, Op::setData},
     };
     for (const auto& [number, kind] : table)
@@ -87,7 +92,8 @@ int ItemList::selectionAfter(Op op, WPARAM wParam, LRESULT result, int selected)
     if (op == Op::reset) return -1;
     if (result < 0 || selected < 0) return selected;
     if (op == Op::erase) return selected == index ? -1 : selected - (index < selected ? 1 : 0);
-    if (op == Op::add || op == Op::insert) return selected >= static_cast<int>(result) ? selected + 1 : selected;
+    if (op == Op::add || op == Op::insert)
+        return selected >= static_cast<int>(result) ? selected + 1 : selected;
     return selected;
 }
 
@@ -96,32 +102,38 @@ LRESULT ItemList::apply(Op op, WPARAM wParam, LPARAM lParam, bool* changed) {
     const char* text = reinterpret_cast<const char*>(lParam);
     *changed = false;
     switch (op) {
-        case Op::add:
-            *changed = true;
-            return add(text ? text : "");
-        case Op::insert: {
-            const int at = insert(index, text ? text : "");
-            *changed = at >= 0;
-            return at;
-        }
-        case Op::erase:
-            if (!erase(index)) return -1;
-            *changed = true;
-            return count();
-        case Op::reset:
-            clear();
-            *changed = true;
-            return 0;
-        case Op::count: return count();
-        case Op::getText: return copyText(index, lParam);
-        case Op::getTextLength: return valid(index) ? static_cast<LRESULT>(at(index).text.size()) : -1;
-        case Op::find: return find(index, text ? text : "", false);
-        case Op::findExact: return find(index, text ? text : "", true);
-        case Op::getData: return valid(index) ? at(index).data : -1;
-        case Op::setData:
-            if (!valid(index)) return -1;
-            at(index).data = lParam;
-            return 0;
+    case Op::add:
+        *changed = true;
+        return add(text ? text : "");
+    case Op::insert: {
+        const int at = insert(index, text ? text : "");
+        *changed = at >= 0;
+        return at;
+    }
+    case Op::erase:
+        if (!erase(index)) return -1;
+        *changed = true;
+        return count();
+    case Op::reset:
+        clear();
+        *changed = true;
+        return 0;
+    case Op::count:
+        return count();
+    case Op::getText:
+        return copyText(index, lParam);
+    case Op::getTextLength:
+        return valid(index) ? static_cast<LRESULT>(at(index).text.size()) : -1;
+    case Op::find:
+        return find(index, text ? text : "", false);
+    case Op::findExact:
+        return find(index, text ? text : "", true);
+    case Op::getData:
+        return valid(index) ? at(index).data : -1;
+    case Op::setData:
+        if (!valid(index)) return -1;
+        at(index).data = lParam;
+        return 0;
     }
     return -1;
 }

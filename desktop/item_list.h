@@ -40,7 +40,19 @@ public:
     LRESULT copyText(int index, LPARAM buffer) const;
 
     // The entry operations that list boxes (LB_*) and combo boxes (CB_*) share.
-    enum class Op { add, insert, erase, reset, count, getText, getTextLength, find, findExact, getData, setData };
+    enum class Op {
+        add,
+        insert,
+        erase,
+        reset,
+        count,
+        getText,
+        getTextLength,
+        find,
+        findExact,
+        getData,
+        setData
+    };
     // Carries out one with the message's parameters and gives the message's
     // result (-1 for a bad index); 'changed' tells whether the entries changed.
     LRESULT apply(Op op, WPARAM wParam, LPARAM lParam, bool* changed);

@@ -20,9 +20,9 @@ constexpr int kMaxListedChildren = 9;
 struct ClientState {
     HMENU windowMenu = nullptr;
     UINT firstId = 0;
-    std::vector<HWND> children;   // creation order; child i has the id firstId + i
+    std::vector<HWND> children;  // creation order; child i has the id firstId + i
     HWND active = nullptr;
-    int listed = 0;               // menu entries added for the children (and a separator before them)
+    int listed = 0;  // menu entries added for the children (and a separator before them)
 };
 
 void refreshWindowMenu(ClientState& s);
@@ -42,7 +42,8 @@ void forgetDeadChildren(HWND client, ClientState& s) {
 
 ClientState* clientState(HWND client) {
     char name[16] = {};
-    if (!IsWindow(client) || GetClassName(client, name, sizeof name) == 0 || std::string(name) != kMdiClientClass)
+    if (!IsWindow(client) || GetClassName(client, name, sizeof name) == 0 ||
+        std::string(name) != kMdiClientClass)
         return nullptr;
     ClientState* s = controlState<ClientState>(client);
     if (s) forgetDeadChildren(client, *s);
@@ -60,7 +61,8 @@ void removeListedEntries(ClientState& s) {
         s.listed = 0;
         return;
     }
-    for (int i = 0; i < kMaxListedChildren; ++i) DeleteMenu(s.windowMenu, s.firstId + static_cast<UINT>(i), MF_BYCOMMAND);
+    for (int i = 0; i < kMaxListedChildren; ++i)
+        DeleteMenu(s.windowMenu, s.firstId + static_cast<UINT>(i), MF_BYCOMMAND);
     if (s.listed > 0) {
         const int last = GetMenuItemCount(s.windowMenu) - 1;
         if (last >= 0 && (GetMenuState(s.windowMenu, static_cast<UINT>(last), MF_BYPOSITION) & MF_SEPARATOR))
@@ -101,7 +103,8 @@ void activate(HWND client, ClientState& s, HWND child) {
     }
     const bool keepMaximized = old && IsZoomed(old);
     s.active = child;
-    if (old && IsWindow(old)) SendMessage(old, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(old), reinterpret_cast<LPARAM>(child));
+    if (old && IsWindow(old))
+        SendMessage(old, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(old), reinterpret_cast<LPARAM>(child));
     if (!IsWindow(child) || s.active != child) return;
     SetWindowPos(child, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     if (keepMaximized) {
@@ -113,7 +116,8 @@ void activate(HWND client, ClientState& s, HWND child) {
     SendMessage(child, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(old), reinterpret_cast<LPARAM>(child));
     if (!IsWindow(child) || s.active != child) return;
     SendMessage(child, WM_CHILDACTIVATE, 0, 0);
-    if (IsWindow(child) && s.active == child && GetFocus() != child && !IsChild(child, GetFocus())) SetFocus(child);
+    if (IsWindow(child) && s.active == child && GetFocus() != child && !IsChild(child, GetFocus()))
+        SetFocus(child);
     refreshWindowMenu(s);
     (void)client;
 }
@@ -132,7 +136,9 @@ void activateNext(HWND client, ClientState& s, HWND from, bool previous) {
     std::vector<HWND> order = zOrder(client, s);
     if (!from) from = s.active;
     order.erase(std::remove_if(order.begin(), order.end(),
-                               [&](HWND c) { return c != from && (!IsWindowVisible(c) || !IsWindowEnabled(c)); }),
+                               [&](HWND c) {
+                                   return c != from && (!IsWindowVisible(c) || !IsWindowEnabled(c));
+                               }),
                 order.end());
     if (order.size() < 2) return;
     const auto at = std::find(order.begin(), order.end(), from);
@@ -144,7 +150,8 @@ void activateNext(HWND client, ClientState& s, HWND from, bool previous) {
         next = (at + 1 != order.end()) ? *(at + 1) : order.front();
     }
     activate(client, s, next);
-    if (!previous && IsWindow(from)) SetWindowPos(from, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    if (!previous && IsWindow(from))
+        SetWindowPos(from, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 // ---- Creating and destroying children -------------------------------------------------
@@ -188,7 +195,7 @@ void destroyChild(HWND client, ClientState& s, HWND child) {
     if (!isChildOf(s, child)) return;
     if (s.active == child) {
         activateNext(client, s, child, false);
-        if (s.active == child) s.active = nullptr;   // it was the only one
+        if (s.active == child) s.active = nullptr;  // it was the only one
     }
     s.children.erase(std::find(s.children.begin(), s.children.end(), child));
     DestroyWindow(child);
@@ -294,64 +301,81 @@ LRESULT clientProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (!s) return DefWindowProc(hwnd, message, wParam, lParam);
     if (message != WM_DESTROY) forgetDeadChildren(hwnd, *s);
     switch (message) {
-        case WM_CREATE: {
-            const auto* cs = reinterpret_cast<const CREATESTRUCT*>(lParam);
-            if (const auto* ccs = cs ? static_cast<const CLIENTCREATESTRUCT*>(cs->lpCreateParams) : nullptr) {
-                s->windowMenu = ccs->hWindowMenu;
-                s->firstId = ccs->idFirstChild;
+    case WM_CREATE: {
+        const auto* cs = reinterpret_cast<const CREATESTRUCT*>(lParam);
+        if (const auto* ccs = cs ? static_cast<const CLIENTCREATESTRUCT*>(cs->lpCreateParams) : nullptr) {
+            s->windowMenu = ccs->hWindowMenu;
+            s->firstId = ccs->idFirstChild;
+        }
+        return 0;
+    }
+    case WM_DESTROY:
+        removeListedEntries(*s);
+        return 0;
+    case WM_ERASEBKGND: {
+        Rect r;
+        GetClientRect(hwnd, &r);
+        fillSolid(reinterpret_cast<HDC>(wParam), r, kShadowColor);
+        return 1;
+    }
+    case WM_SETFOCUS:
+        if (s->active && IsWindow(s->active)) SetFocus(s->active);
+        return 0;
+    case WM_SIZE:
+        for (HWND c : std::vector<HWND>(s->children))
+            if (IsWindow(c) && IsZoomed(c)) {
+                ShowWindow(c, SW_RESTORE);
+                ShowWindow(c, SW_SHOWMAXIMIZED);
             }
-            return 0;
+        return 0;
+    case WM_MDICREATE:
+        return reinterpret_cast<LRESULT>(
+            createChild(hwnd, *s, reinterpret_cast<const MDICREATESTRUCT*>(lParam)));
+    case WM_MDIDESTROY:
+        destroyChild(hwnd, *s, reinterpret_cast<HWND>(wParam));
+        return 0;
+    case WM_MDIACTIVATE:
+        activate(hwnd, *s, reinterpret_cast<HWND>(wParam));
+        return 0;
+    case WM_MDIGETACTIVE:
+        if (auto* maximized = reinterpret_cast<bool*>(lParam)) *maximized = s->active && IsZoomed(s->active);
+        return reinterpret_cast<LRESULT>(s->active);
+    case WM_MDINEXT:
+        activateNext(hwnd, *s, reinterpret_cast<HWND>(wParam), lParam != 0);
+        return 0;
+    case WM_MDIMAXIMIZE: {
+        HWND c = reinterpret_cast<HWND>(wParam);
+        if (!isChildOf(*s, c)) return 0;
+        ShowWindow(c, SW_SHOWMAXIMIZED);
+        activate(hwnd, *s, c);
+        return 0;
+    }
+    case WM_MDIRESTORE: {
+        HWND c = reinterpret_cast<HWND>(wParam);
+        if (isChildOf(*s, c)) ShowWindow(c, SW_RESTORE);
+        return 0;
+    }
+    case WM_MDITILE:
+        return tile(hwnd, *s, static_cast<UINT>(wParam)) > 0;
+    case WM_MDICASCADE:
+        return cascade(hwnd, *s, static_cast<UINT>(wParam)) > 0;
+    case WM_MDIICONARRANGE:
+        arrangeIcons(hwnd, *s);
+        return 0;
+    case WM_MDISETMENU: {
+        HMENU frameMenu = GetMenu(GetParent(hwnd));
+        if (lParam) {
+            removeListedEntries(*s);
+            s->windowMenu = reinterpret_cast<HMENU>(lParam);
         }
-        case WM_DESTROY: removeListedEntries(*s); return 0;
-        case WM_ERASEBKGND: {
-            Rect r;
-            GetClientRect(hwnd, &r);
-            fillSolid(reinterpret_cast<HDC>(wParam), r, kShadowColor);
-            return 1;
-        }
-        case WM_SETFOCUS:
-            if (s->active && IsWindow(s->active)) SetFocus(s->active);
-            return 0;
-        case WM_SIZE:
-            for (HWND c : std::vector<HWND>(s->children))
-                if (IsWindow(c) && IsZoomed(c)) {
-                    ShowWindow(c, SW_RESTORE);
-                    ShowWindow(c, SW_SHOWMAXIMIZED);
-                }
-            return 0;
-        case WM_MDICREATE: return reinterpret_cast<LRESULT>(createChild(hwnd, *s, reinterpret_cast<const MDICREATESTRUCT*>(lParam)));
-        case WM_MDIDESTROY: destroyChild(hwnd, *s, reinterpret_cast<HWND>(wParam)); return 0;
-        case WM_MDIACTIVATE: activate(hwnd, *s, reinterpret_cast<HWND>(wParam)); return 0;
-        case WM_MDIGETACTIVE:
-            if (auto* maximized = reinterpret_cast<bool*>(lParam)) *maximized = s->active && IsZoomed(s->active);
-            return reinterpret_cast<LRESULT>(s->active);
-        case WM_MDINEXT: activateNext(hwnd, *s, reinterpret_cast<HWND>(wParam), lParam != 0); return 0;
-        case WM_MDIMAXIMIZE: {
-            HWND c = reinterpret_cast<HWND>(wParam);
-            if (!isChildOf(*s, c)) return 0;
-            ShowWindow(c, SW_SHOWMAXIMIZED);
-            activate(hwnd, *s, c);
-            return 0;
-        }
-        case WM_MDIRESTORE: {
-            HWND c = reinterpret_cast<HWND>(wParam);
-            if (isChildOf(*s, c)) ShowWindow(c, SW_RESTORE);
-            return 0;
-        }
-        case WM_MDITILE: return tile(hwnd, *s, static_cast<UINT>(wParam)) > 0;
-        case WM_MDICASCADE: return cascade(hwnd, *s, static_cast<UINT>(wParam)) > 0;
-        case WM_MDIICONARRANGE: arrangeIcons(hwnd, *s); return 0;
-        case WM_MDISETMENU: {
-            HMENU frameMenu = GetMenu(GetParent(hwnd));
-            if (lParam) {
-                removeListedEntries(*s);
-                s->windowMenu = reinterpret_cast<HMENU>(lParam);
-            }
-            refreshWindowMenu(*s);
-            return reinterpret_cast<LRESULT>(frameMenu);
-        }
-        case WM_MDIREFRESHMENU: refreshWindowMenu(*s); return 0;
-        default: return DefWindowProc(hwnd, message, wParam, lParam);
+        refreshWindowMenu(*s);
+        return reinterpret_cast<LRESULT>(frameMenu);
+    }
+    case WM_MDIREFRESHMENU:
+        refreshWindowMenu(*s);
+        return 0;
+    default:
+        return DefWindowProc(hwnd, message, wParam, lParam);
     }
 }
 
@@ -367,30 +391,31 @@ void registerMdiClientClass() { registerLayerClass(kMdiClientClass, clientProc);
 LRESULT DefFrameProc(HWND frame, HWND client, UINT message, WPARAM wParam, LPARAM lParam) {
     ClientState* s = clientState(client);
     switch (message) {
-        case WM_COMMAND: {
-            const UINT id = LOWORD(wParam);
-            if (s && id >= s->firstId && id < s->firstId + s->children.size() && !s->children.empty()) {
-                HWND c = s->children[id - s->firstId];
-                if (IsIconic(c)) ShowWindow(c, SW_RESTORE);
-                activate(client, *s, c);
-                return 0;
-            }
-            break;
-        }
-        case WM_SIZE:
-            if (s) {
-                Rect r;
-                GetClientRect(frame, &r);
-                MoveWindow(client, 0, 0, r.width(), r.height(), true);
-            }
+    case WM_COMMAND: {
+        const UINT id = LOWORD(wParam);
+        if (s && id >= s->firstId && id < s->firstId + s->children.size() && !s->children.empty()) {
+            HWND c = s->children[id - s->firstId];
+            if (IsIconic(c)) ShowWindow(c, SW_RESTORE);
+            activate(client, *s, c);
             return 0;
-        case WM_SETFOCUS:
-            if (s) {
-                SetFocus(client);
-                return 0;
-            }
-            break;
-        default: break;
+        }
+        break;
+    }
+    case WM_SIZE:
+        if (s) {
+            Rect r;
+            GetClientRect(frame, &r);
+            MoveWindow(client, 0, 0, r.width(), r.height(), true);
+        }
+        return 0;
+    case WM_SETFOCUS:
+        if (s) {
+            SetFocus(client);
+            return 0;
+        }
+        break;
+    default:
+        break;
     }
     return DefWindowProc(frame, message, wParam, lParam);
 }
@@ -400,53 +425,67 @@ LRESULT DefMDIChildProc(HWND child, UINT message, WPARAM wParam, LPARAM lParam) 
     ClientState* s = clientState(client);
     if (!s) return DefWindowProc(child, message, wParam, lParam);
     switch (message) {
-        case WM_CLOSE: SendMessage(client, WM_MDIDESTROY, reinterpret_cast<WPARAM>(child), 0); return 0;
-        case WM_SYSCOMMAND:
-            switch (wParam & 0xFFF0) {
-                case SC_MAXIMIZE: SendMessage(client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(child), 0); return 0;
-                case SC_RESTORE: SendMessage(client, WM_MDIRESTORE, reinterpret_cast<WPARAM>(child), 0); return 0;
-                case SC_MINIMIZE:
-                    if (s->active == child) activateNext(client, *s, child, false);
-                    ShowWindow(child, SW_SHOWMINNOACTIVE);
-                    arrangeIcons(client, *s);
-                    return 0;
-                case SC_CLOSE: SendMessage(child, WM_CLOSE, 0, 0); return 0;
-                case SC_NEXTWINDOW:
-                case SC_PREVWINDOW:
-                    SendMessage(client, WM_MDINEXT, reinterpret_cast<WPARAM>(child), (wParam & 0xFFF0) == SC_PREVWINDOW);
-                    return 0;
-                default: return 0;
-            }
-        case WM_MOUSEACTIVATE:
-        case WM_SETFOCUS:
-            if (s->active != child) SendMessage(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child), 0);
-            return message == WM_MOUSEACTIVATE ? 1 : 0;
-        case WM_SETTEXT: {
-            const LRESULT r = DefWindowProc(child, message, wParam, lParam);
-            refreshWindowMenu(*s);
-            return r;
+    case WM_CLOSE:
+        SendMessage(client, WM_MDIDESTROY, reinterpret_cast<WPARAM>(child), 0);
+        return 0;
+    case WM_SYSCOMMAND:
+        switch (wParam & 0xFFF0) {
+        case SC_MAXIMIZE:
+            SendMessage(client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(child), 0);
+            return 0;
+        case SC_RESTORE:
+            SendMessage(client, WM_MDIRESTORE, reinterpret_cast<WPARAM>(child), 0);
+            return 0;
+        case SC_MINIMIZE:
+            if (s->active == child) activateNext(client, *s, child, false);
+            ShowWindow(child, SW_SHOWMINNOACTIVE);
+            arrangeIcons(client, *s);
+            return 0;
+        case SC_CLOSE:
+            SendMessage(child, WM_CLOSE, 0, 0);
+            return 0;
+        case SC_NEXTWINDOW:
+        case SC_PREVWINDOW:
+            SendMessage(client, WM_MDINEXT, reinterpret_cast<WPARAM>(child),
+                        (wParam & 0xFFF0) == SC_PREVWINDOW);
+            return 0;
+        default:
+            return 0;
         }
-        case WM_CHILDACTIVATE:
-        case WM_MDIACTIVATE: return 0;
-        default: return DefWindowProc(child, message, wParam, lParam);
+    case WM_MOUSEACTIVATE:
+    case WM_SETFOCUS:
+        if (s->active != child) SendMessage(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child), 0);
+        return message == WM_MOUSEACTIVATE ? 1 : 0;
+    case WM_SETTEXT: {
+        const LRESULT r = DefWindowProc(child, message, wParam, lParam);
+        refreshWindowMenu(*s);
+        return r;
+    }
+    case WM_CHILDACTIVATE:
+    case WM_MDIACTIVATE:
+        return 0;
+    default:
+        return DefWindowProc(child, message, wParam, lParam);
     }
 }
 
 bool TranslateMDISysAccel(HWND client, MSG* msg) {
     ClientState* s = clientState(client);
     if (!s || !msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN)) return false;
-    if (GetKeyState(static_cast<int>(VK_CONTROL)) >= 0 || GetKeyState(static_cast<int>(VK_MENU)) < 0) return false;
+    if (GetKeyState(static_cast<int>(VK_CONTROL)) >= 0 || GetKeyState(static_cast<int>(VK_MENU)) < 0)
+        return false;
     if (!s->active) return false;
     const bool shift = GetKeyState(static_cast<int>(VK_SHIFT)) < 0;
     switch (msg->wParam) {
-        case VK_F1 + 3:   // F4
-            SendMessage(s->active, WM_SYSCOMMAND, SC_CLOSE, 0);
-            return true;
-        case VK_F1 + 5:   // F6
-        case VK_TAB:
-            SendMessage(s->active, WM_SYSCOMMAND, shift ? SC_PREVWINDOW : SC_NEXTWINDOW, 0);
-            return true;
-        default: return false;
+    case VK_F1 + 3:  // F4
+        SendMessage(s->active, WM_SYSCOMMAND, SC_CLOSE, 0);
+        return true;
+    case VK_F1 + 5:  // F6
+    case VK_TAB:
+        SendMessage(s->active, WM_SYSCOMMAND, shift ? SC_PREVWINDOW : SC_NEXTWINDOW, 0);
+        return true;
+    default:
+        return false;
     }
 }
 

@@ -22,17 +22,17 @@
 namespace desktop {
 
 constexpr UINT WM_CHILDACTIVATE = 0x0022;
-constexpr UINT WM_MDICREATE = 0x0220;      // lParam: MDICREATESTRUCT*; result the child
-constexpr UINT WM_MDIDESTROY = 0x0221;     // wParam: child
-constexpr UINT WM_MDIACTIVATE = 0x0222;    // to the client: wParam the child to activate
+constexpr UINT WM_MDICREATE = 0x0220;    // lParam: MDICREATESTRUCT*; result the child
+constexpr UINT WM_MDIDESTROY = 0x0221;   // wParam: child
+constexpr UINT WM_MDIACTIVATE = 0x0222;  // to the client: wParam the child to activate
 constexpr UINT WM_MDIRESTORE = 0x0223;
-constexpr UINT WM_MDINEXT = 0x0224;        // wParam: child (null: the active one); lParam: non-zero for the previous
+constexpr UINT WM_MDINEXT = 0x0224;  // wParam: child (null: the active one); lParam: non-zero for the previous
 constexpr UINT WM_MDIMAXIMIZE = 0x0225;
-constexpr UINT WM_MDITILE = 0x0226;        // wParam: MDITILE_* flags
-constexpr UINT WM_MDICASCADE = 0x0227;     // wParam: MDITILE_SKIPDISABLED or 0
+constexpr UINT WM_MDITILE = 0x0226;     // wParam: MDITILE_* flags
+constexpr UINT WM_MDICASCADE = 0x0227;  // wParam: MDITILE_SKIPDISABLED or 0
 constexpr UINT WM_MDIICONARRANGE = 0x0228;
-constexpr UINT WM_MDIGETACTIVE = 0x0229;   // lParam: bool* set when the active child is maximised
-constexpr UINT WM_MDISETMENU = 0x0230;     // wParam: frame menu (kept), lParam: new window menu
+constexpr UINT WM_MDIGETACTIVE = 0x0229;  // lParam: bool* set when the active child is maximised
+constexpr UINT WM_MDISETMENU = 0x0230;    // wParam: frame menu (kept), lParam: new window menu
 constexpr UINT WM_MDIREFRESHMENU = 0x0234;
 
 constexpr UINT MDITILE_VERTICAL = 0x0000;      // children side by side in columns
@@ -65,8 +65,8 @@ struct MDICREATESTRUCT {
     int y = CW_USEDEFAULT;
     int cx = CW_USEDEFAULT;
     int cy = CW_USEDEFAULT;
-    std::uint32_t style = 0;   // WS_MAXIMIZE, WS_MINIMIZE, WS_DISABLED, WS_VSCROLL, WS_HSCROLL are taken
-    LPARAM lParam = 0;         // given to the child's WM_CREATE as lpCreateParams
+    std::uint32_t style = 0;  // WS_MAXIMIZE, WS_MINIMIZE, WS_DISABLED, WS_VSCROLL, WS_HSCROLL are taken
+    LPARAM lParam = 0;        // given to the child's WM_CREATE as lpCreateParams
 };
 
 // The frame's default procedure: sizes the client with the frame, gives it

@@ -100,9 +100,7 @@ void adopt(Menu* owner, MenuItem& item) {
 
 }  // namespace
 
-Menu* menuOf(HMENU menu) {
-    return (menu && liveMenus().count(menu)) ? menu : nullptr;
-}
+Menu* menuOf(HMENU menu) { return (menu && liveMenus().count(menu)) ? menu : nullptr; }
 
 HMENU CreateMenu() { return newMenu(true); }
 HMENU CreatePopupMenu() { return newMenu(false); }
@@ -305,9 +303,12 @@ HMENU LoadMenuFromText(std::string_view text, std::string* error) {
         UINT flags = 0;
         bool first = true;
         for (std::string_view w = nextWord(rest); !w.empty(); w = nextWord(rest), first = false) {
-            if (w == "GRAYED") flags |= MF_GRAYED;
-            else if (w == "DISABLED") flags |= MF_DISABLED;
-            else if (w == "CHECKED") flags |= MF_CHECKED;
+            if (w == "GRAYED")
+                flags |= MF_GRAYED;
+            else if (w == "DISABLED")
+                flags |= MF_DISABLED;
+            else if (w == "CHECKED")
+                flags |= MF_CHECKED;
             else if (first && keyword == "ITEM") {
                 auto [p, ec] = std::from_chars(w.data(), w.data() + w.size(), id);
                 if (ec != std::errc() || p != w.data() + w.size() || id > 0xFFFF) return fail("bad command id");

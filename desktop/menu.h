@@ -27,12 +27,12 @@ constexpr UINT MF_BYCOMMAND = 0x0000;
 constexpr UINT MF_BYPOSITION = 0x0400;
 constexpr UINT MF_STRING = 0x0000;
 constexpr UINT MF_ENABLED = 0x0000;
-constexpr UINT MF_GRAYED = 0x0001;     // shown grey and cannot be chosen
-constexpr UINT MF_DISABLED = 0x0002;   // cannot be chosen
+constexpr UINT MF_GRAYED = 0x0001;    // shown grey and cannot be chosen
+constexpr UINT MF_DISABLED = 0x0002;  // cannot be chosen
 constexpr UINT MF_UNCHECKED = 0x0000;
 constexpr UINT MF_CHECKED = 0x0008;
 constexpr UINT MF_POPUP = 0x0010;
-constexpr UINT MF_HILITE = 0x0080;     // highlighted (while the menu is open)
+constexpr UINT MF_HILITE = 0x0080;  // highlighted (while the menu is open)
 constexpr UINT MF_SEPARATOR = 0x0800;
 
 // Result of GetMenuItemID for a popup item or a bad position, and of

@@ -24,19 +24,17 @@ constexpr Color kHighlight = rgb(0, 84, 166);
 constexpr Color kHighlightText = rgb(255, 255, 255);
 constexpr Color kBorder = rgb(128, 128, 128);
 
-constexpr int kBarPadding = 7;        // left and right of a bar item's text
+constexpr int kBarPadding = 7;  // left and right of a bar item's text
 constexpr int kItemHeight = 19;
 constexpr int kSeparatorHeight = 8;
 constexpr int kPopupBorder = 2;
-constexpr int kTextLeft = 20;         // room for the check mark
-constexpr int kShortcutGap = 24;      // between the label and the shortcut
-constexpr int kArrowRoom = 16;        // right of the text, for the submenu arrow
+constexpr int kTextLeft = 20;     // room for the check mark
+constexpr int kShortcutGap = 24;  // between the label and the shortcut
+constexpr int kArrowRoom = 16;    // right of the text, for the submenu arrow
 
 constexpr const char* kPopupClass = "#MenuPopup";
 
-HFONT menuFont() {
-    return reinterpret_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-}
+HFONT menuFont() { return reinterpret_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)); }
 
 // The label and the shortcut shown at the right (after the tab).
 struct TextParts {
@@ -60,8 +58,8 @@ int textWidth(HDC dc, const std::string& s) {
 // ---- The bar ----------------------------------------------------------------------
 
 struct BarLayout {
-    Rect bar;                  // window coordinates
-    std::vector<Rect> items;   // window coordinates
+    Rect bar;                 // window coordinates
+    std::vector<Rect> items;  // window coordinates
 };
 
 BarLayout layoutBar(HWND hwnd) {
@@ -79,7 +77,8 @@ BarLayout layoutBar(HWND hwnd) {
     HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HGDIOBJ>(menuFont()));
     int x = out.bar.left;
     for (const MenuItem& item : m->items) {
-        int w = (item.flags & MF_SEPARATOR) ? kBarPadding : textWidth(dc, split(item.text).label) + 2 * kBarPadding;
+        int w = (item.flags & MF_SEPARATOR) ? kBarPadding
+                                            : textWidth(dc, split(item.text).label) + 2 * kBarPadding;
         out.items.push_back(Rect{x, out.bar.top, x + w, out.bar.bottom});
         x += w;
     }
@@ -94,13 +93,13 @@ struct Level {
     HMENU menu = nullptr;
     HWND window = nullptr;
     int selected = -1;
-    std::vector<Rect> items;   // client coordinates of the popup window
+    std::vector<Rect> items;  // client coordinates of the popup window
 };
 
 struct Tracker {
     bool active = false;
-    HWND owner = nullptr;          // gets WM_COMMAND
-    HWND barWindow = nullptr;      // the window whose bar runs (null for a lone popup)
+    HWND owner = nullptr;      // gets WM_COMMAND
+    HWND barWindow = nullptr;  // the window whose bar runs (null for a lone popup)
     int barSelected = -1;
     std::vector<Level> levels;
     UINT chosen = 0;
@@ -108,7 +107,7 @@ struct Tracker {
 };
 
 Tracker tracker;
-bool altAlone = false;   // Alt went down and nothing else since
+bool altAlone = false;  // Alt went down and nothing else since
 
 void paintBar(HWND hwnd);
 
@@ -153,7 +152,8 @@ void paintPopup(HWND hwnd, HDC dc) {
         Rect text{r.left + kTextLeft, r.top, r.right - kArrowRoom, r.bottom};
         DrawText(dc, parts.label.c_str(), -1, &text, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
         if (!parts.shortcut.empty())
-            DrawText(dc, parts.shortcut.c_str(), -1, &text, DT_SINGLELINE | DT_VCENTER | DT_RIGHT | DT_NOPREFIX);
+            DrawText(dc, parts.shortcut.c_str(), -1, &text,
+                     DT_SINGLELINE | DT_VCENTER | DT_RIGHT | DT_NOPREFIX);
         if (item.flags & MF_CHECKED) {
             Rect mark{r.left + 6, r.top, r.left + kTextLeft, r.bottom};
             DrawText(dc, "v", 1, &mark, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
@@ -176,7 +176,7 @@ LRESULT popupProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     case WM_MOUSEACTIVATE:
-        return 3;   // the menu does not take the activation
+        return 3;  // the menu does not take the activation
     default:
         return DefWindowProc(hwnd, message, wParam, lParam);
     }
@@ -260,8 +260,8 @@ void openPopup(HMENU menu, Point at, bool selectFirst, int indexInParent) {
     const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
     if (sw > 0 && at.x + size.cx > sw) at.x = std::max(0, sw - size.cx);
     if (sh > 0 && at.y + size.cy > sh) at.y = std::max(0, sh - size.cy);
-    level.window = CreateWindowEx(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, kPopupClass, "", WS_POPUP, at.x, at.y, size.cx,
-                                  size.cy, tracker.owner, nullptr, nullptr, nullptr);
+    level.window = CreateWindowEx(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, kPopupClass, "", WS_POPUP, at.x, at.y,
+                                  size.cx, size.cy, tracker.owner, nullptr, nullptr, nullptr);
     if (!level.window) return;
     level.selected = selectFirst ? nextSelectable(menu, -1, 1) : -1;
     tracker.levels.push_back(level);
@@ -347,10 +347,14 @@ void handleKey(UINT vk) {
             tracker.done = true;
             return;
         }
-        if (vk == VK_ESCAPE) tracker.done = true;
-        else if (vk == VK_LEFT) moveOnBar(-1);
-        else if (vk == VK_RIGHT) moveOnBar(1);
-        else if (vk == VK_DOWN || vk == VK_UP || vk == VK_RETURN) selectBarItem(tracker.barSelected, true, true);
+        if (vk == VK_ESCAPE)
+            tracker.done = true;
+        else if (vk == VK_LEFT)
+            moveOnBar(-1);
+        else if (vk == VK_RIGHT)
+            moveOnBar(1);
+        else if (vk == VK_DOWN || vk == VK_UP || vk == VK_RETURN)
+            selectBarItem(tracker.barSelected, true, true);
         else if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) {
             Menu* m = menuOf(menu);
             for (std::size_t i = 0; m && i < m->items.size(); ++i)
@@ -374,13 +378,17 @@ void handleKey(UINT vk) {
         setSelection(top, nextSelectable(top.menu, top.selected, 1));
         return;
     case VK_LEFT:
-        if (tracker.levels.size() > 1) closeTop();
-        else if (bar) moveOnBar(-1);
+        if (tracker.levels.size() > 1)
+            closeTop();
+        else if (bar)
+            moveOnBar(-1);
         return;
     case VK_RIGHT:
-        if (top.selected >= 0 && (GetMenuState(top.menu, static_cast<UINT>(top.selected), MF_BYPOSITION) & MF_POPUP))
+        if (top.selected >= 0 &&
+            (GetMenuState(top.menu, static_cast<UINT>(top.selected), MF_BYPOSITION) & MF_POPUP))
             activate(top, top.selected, true);
-        else if (bar) moveOnBar(1);
+        else if (bar)
+            moveOnBar(1);
         return;
     case VK_RETURN:
         activate(top, top.selected, true);
@@ -550,9 +558,7 @@ HWND barOwnerFor(HWND hwnd) {
 
 }  // namespace
 
-Rect menuBarRect(HWND hwnd) {
-    return layoutBar(hwnd).bar;
-}
+Rect menuBarRect(HWND hwnd) { return layoutBar(hwnd).bar; }
 
 Rect menuBarItemRect(HWND hwnd, int position) {
     BarLayout layout = layoutBar(hwnd);
@@ -566,9 +572,7 @@ bool DrawMenuBar(HWND hwnd) {
     return true;
 }
 
-void paintMenuBar(HWND hwnd) {
-    paintBar(hwnd);
-}
+void paintMenuBar(HWND hwnd) { paintBar(hwnd); }
 
 bool menuBarHandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
     if (result) *result = 0;
@@ -644,8 +648,6 @@ UINT TrackPopupMenu(HMENU popup, int x, int y, HWND owner) {
     return runMenu();
 }
 
-HWND openMenuWindow() {
-    return tracker.levels.empty() ? nullptr : tracker.levels.back().window;
-}
+HWND openMenuWindow() { return tracker.levels.empty() ? nullptr : tracker.levels.back().window; }
 
 }  // namespace desktop

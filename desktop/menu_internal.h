@@ -8,16 +8,16 @@
 namespace desktop {
 
 struct MenuItem {
-    UINT flags = 0;        // MF_GRAYED, MF_DISABLED, MF_CHECKED, MF_POPUP, MF_SEPARATOR, MF_HILITE
-    UINT id = 0;           // command id (0 for separators and popups)
+    UINT flags = 0;  // MF_GRAYED, MF_DISABLED, MF_CHECKED, MF_POPUP, MF_SEPARATOR, MF_HILITE
+    UINT id = 0;     // command id (0 for separators and popups)
     std::string text;
-    HMENU popup = nullptr; // owned popup menu for MF_POPUP items
+    HMENU popup = nullptr;  // owned popup menu for MF_POPUP items
 };
 
 class Menu {
 public:
     bool isBar = false;
-    HMENU parent = nullptr;   // the menu whose popup item holds this one
+    HMENU parent = nullptr;  // the menu whose popup item holds this one
     std::vector<MenuItem> items;
 };
 

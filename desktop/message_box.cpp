@@ -16,7 +16,7 @@ namespace {
 
 struct State {
     std::deque<int> answers;
-    std::deque<MessageBoxRecord> log;   // a ring of the last MessageBoxLogLimit boxes
+    std::deque<MessageBoxRecord> log;  // a ring of the last MessageBoxLogLimit boxes
     MessageBoxHandler handler;
 };
 
@@ -29,12 +29,18 @@ State& state() {
 
 std::vector<int> messageBoxButtons(UINT style) {
     switch (style & MB_TYPEMASK) {
-        case MB_OKCANCEL: return {IDOK, IDCANCEL};
-        case MB_ABORTRETRYIGNORE: return {IDABORT, IDRETRY, IDIGNORE};
-        case MB_YESNOCANCEL: return {IDYES, IDNO, IDCANCEL};
-        case MB_YESNO: return {IDYES, IDNO};
-        case MB_RETRYCANCEL: return {IDRETRY, IDCANCEL};
-        default: return {IDOK};
+    case MB_OKCANCEL:
+        return {IDOK, IDCANCEL};
+    case MB_ABORTRETRYIGNORE:
+        return {IDABORT, IDRETRY, IDIGNORE};
+    case MB_YESNOCANCEL:
+        return {IDYES, IDNO, IDCANCEL};
+    case MB_YESNO:
+        return {IDYES, IDNO};
+    case MB_RETRYCANCEL:
+        return {IDRETRY, IDCANCEL};
+    default:
+        return {IDOK};
     }
 }
 
@@ -85,7 +91,7 @@ constexpr int kTextId = 21;
 struct BoxRun {
     HWND window = nullptr;
     const MessageBoxRecord* box = nullptr;
-    std::string text;   // with lone CR turned into LF
+    std::string text;  // with lone CR turned into LF
     std::vector<int> buttons;
 };
 
@@ -93,35 +99,51 @@ BoxRun* g_run = nullptr;
 
 const char* buttonLabel(int id) {
     switch (id) {
-        case IDOK: return "&OK";
-        case IDCANCEL: return "&Cancel";
-        case IDABORT: return "&Abort";
-        case IDRETRY: return "&Retry";
-        case IDIGNORE: return "&Ignore";
-        case IDYES: return "&Yes";
-        case IDNO: return "&No";
-        default: return "";
+    case IDOK:
+        return "&OK";
+    case IDCANCEL:
+        return "&Cancel";
+    case IDABORT:
+        return "&Abort";
+    case IDRETRY:
+        return "&Retry";
+    case IDIGNORE:
+        return "&Ignore";
+    case IDYES:
+        return "&Yes";
+    case IDNO:
+        return "&No";
+    default:
+        return "";
     }
 }
 
 const char* iconName(UINT style) {
     switch (style & MB_ICONMASK) {
-        case MB_ICONHAND: return "#32513";
-        case MB_ICONQUESTION: return "#32514";
-        case MB_ICONEXCLAMATION: return "#32515";
-        case MB_ICONASTERISK: return "#32516";
-        default: return "";
+    case MB_ICONHAND:
+        return "#32513";
+    case MB_ICONQUESTION:
+        return "#32514";
+    case MB_ICONEXCLAMATION:
+        return "#32515";
+    case MB_ICONASTERISK:
+        return "#32516";
+    default:
+        return "";
     }
 }
 
-bool hasButton(const BoxRun& b, int id) { return std::find(b.buttons.begin(), b.buttons.end(), id) != b.buttons.end(); }
+bool hasButton(const BoxRun& b, int id) {
+    return std::find(b.buttons.begin(), b.buttons.end(), id) != b.buttons.end();
+}
 
 // The text's size when broken to at most kMaxTextWidth pixels.
 Size measureText(HWND dialog, const std::string& text) {
     HDC dc = GetDC(dialog);
     HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessage(dialog, WM_GETFONT, 0, 0)));
     Rect r{0, 0, kMaxTextWidth, 0};
-    if (!text.empty()) DrawText(dc, text.c_str(), -1, &r, DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
+    if (!text.empty())
+        DrawText(dc, text.c_str(), -1, &r, DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
     int widest = 0;
     for (std::size_t start = 0; start <= text.size();) {
         std::size_t end = text.find('\n', start);
@@ -159,26 +181,29 @@ void layout(HWND dialog, const BoxRun& b) {
     GetClientRect(dialog, &inner);
     const int w = width + outer.width() - inner.width();
     const int h = top + kButtonHeight + kMargin + outer.height() - inner.height();
-    MoveWindow(dialog, (GetSystemMetrics(SM_CXSCREEN) - w) / 2, (GetSystemMetrics(SM_CYSCREEN) - h) / 2, w, h, false);
+    MoveWindow(dialog, (GetSystemMetrics(SM_CXSCREEN) - w) / 2, (GetSystemMetrics(SM_CYSCREEN) - h) / 2, w, h,
+               false);
 }
 
 LRESULT boxProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     BoxRun* b = g_run;
     if (!b) return 0;
     switch (message) {
-        case WM_INITDIALOG:
-            b->window = dialog;
-            SetDlgItemText(dialog, kTextId, b->text.c_str());
-            layout(dialog, *b);
-            return 1;
-        case WM_COMMAND: {
-            const int id = static_cast<int>(LOWORD(wParam));
-            if (hasButton(*b, id)) EndDialog(dialog, id);
-            // Esc and closing: Cancel, or OK in a box with OK alone; nothing otherwise.
-            else if (id == IDCANCEL && b->buttons.size() == 1 && b->buttons[0] == IDOK) EndDialog(dialog, IDOK);
-            return 1;
-        }
-        default: return 0;
+    case WM_INITDIALOG:
+        b->window = dialog;
+        SetDlgItemText(dialog, kTextId, b->text.c_str());
+        layout(dialog, *b);
+        return 1;
+    case WM_COMMAND: {
+        const int id = static_cast<int>(LOWORD(wParam));
+        if (hasButton(*b, id)) EndDialog(dialog, id);
+        // Esc and closing: Cancel, or OK in a box with OK alone; nothing otherwise.
+        else if (id == IDCANCEL && b->buttons.size() == 1 && b->buttons[0] == IDOK)
+            EndDialog(dialog, IDOK);
+        return 1;
+    }
+    default:
+        return 0;
     }
 }
 
@@ -191,7 +216,10 @@ DialogTemplate boxTemplate(const MessageBoxRecord& box, const std::vector<int>& 
     t.items.push_back({"", kTextId, "STATIC", SS_LEFT | SS_NOPREFIX, {0, 0, 20, 8}});
     bool first = true;
     for (int id : buttons) {
-        t.items.push_back({buttonLabel(id), id, "BUTTON", (first ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) | WS_TABSTOP,
+        t.items.push_back({buttonLabel(id),
+                           id,
+                           "BUTTON",
+                           (first ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) | WS_TABSTOP,
                            {0, 0, 40, 14}});
         first = false;
     }
@@ -209,7 +237,7 @@ int showMessageBoxWindow(const MessageBoxRecord& box) {
         const bool loneCr = c == '\r' && (i + 1 >= box.text.size() || box.text[i + 1] != '\n');
         if (c != '\r' || loneCr) run.text.push_back(loneCr ? '\n' : c);
     }
-    BoxRun* outer = g_run;   // a box opened from a box keeps the outer one
+    BoxRun* outer = g_run;  // a box opened from a box keeps the outer one
     g_run = &run;
     const std::intptr_t result = DialogBoxIndirectParam(boxTemplate(box, run.buttons), box.owner, boxProc, 0);
     g_run = outer;
@@ -222,7 +250,8 @@ int showMessageBoxWindow(const MessageBoxRecord& box) {
 HWND activeMessageBoxWindow() { return g_run && IsWindow(g_run->window) ? g_run->window : nullptr; }
 
 Rect messageBoxButtonRect(int index) {
-    if (!g_run || !IsWindow(g_run->window) || index < 0 || index >= static_cast<int>(g_run->buttons.size())) return {};
+    if (!g_run || !IsWindow(g_run->window) || index < 0 || index >= static_cast<int>(g_run->buttons.size()))
+        return {};
     HWND button = GetDlgItem(g_run->window, g_run->buttons[static_cast<std::size_t>(index)]);
     Rect r;
     GetWindowRect(button, &r);

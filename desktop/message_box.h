@@ -26,10 +26,10 @@ constexpr UINT MB_YESNO = 0x4;
 constexpr UINT MB_RETRYCANCEL = 0x5;
 constexpr UINT MB_TYPEMASK = 0xF;
 // Icons.
-constexpr UINT MB_ICONHAND = 0x10;          // stop sign
+constexpr UINT MB_ICONHAND = 0x10;  // stop sign
 constexpr UINT MB_ICONQUESTION = 0x20;
-constexpr UINT MB_ICONEXCLAMATION = 0x30;   // the warning icon
-constexpr UINT MB_ICONASTERISK = 0x40;      // information
+constexpr UINT MB_ICONEXCLAMATION = 0x30;  // the warning icon
+constexpr UINT MB_ICONASTERISK = 0x40;     // information
 constexpr UINT MB_ICONMASK = 0xF0;
 // Other flags.
 constexpr UINT MB_APPLMODAL = 0x0;

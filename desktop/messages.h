@@ -73,8 +73,8 @@ constexpr UINT WM_MBUTTONDBLCLK = 0x0209;
 constexpr UINT WM_MOUSEWHEEL = 0x020A;
 constexpr UINT WM_MOUSELAST = 0x020A;
 constexpr UINT WM_CAPTURECHANGED = 0x0215;
-constexpr UINT WM_ENTERSIZEMOVE = 0x0231;   // a move or resize by the mouse begins
-constexpr UINT WM_EXITSIZEMOVE = 0x0232;    // ... and ends
+constexpr UINT WM_ENTERSIZEMOVE = 0x0231;  // a move or resize by the mouse begins
+constexpr UINT WM_EXITSIZEMOVE = 0x0232;   // ... and ends
 constexpr UINT WM_PALETTECHANGED = 0x0311;
 constexpr UINT WM_USER = 0x0400;
 
@@ -173,8 +173,8 @@ constexpr UINT VK_OEM_7 = 0xDE;       // '"
 
 // Bits of the lParam of key messages.
 constexpr LPARAM KF_EXTENDED_BIT = 1 << 24;
-constexpr LPARAM KF_ALTDOWN_BIT = 1 << 29;   // context code: Alt held
-constexpr LPARAM KF_REPEAT_BIT = 1 << 30;    // previous key state: the key was down
+constexpr LPARAM KF_ALTDOWN_BIT = 1 << 29;     // context code: Alt held
+constexpr LPARAM KF_REPEAT_BIT = 1 << 30;      // previous key state: the key was down
 constexpr LPARAM KF_UP_BIT = LPARAM(1) << 31;  // transition state: released
 
 // PeekMessage flags.
@@ -194,7 +194,9 @@ struct MSG {
 constexpr LPARAM MAKELPARAM(int lo, int hi) {
     return static_cast<LPARAM>(static_cast<std::uint32_t>((lo & 0xFFFF) | ((hi & 0xFFFF) << 16)));
 }
-constexpr WPARAM MAKEWPARAM(int lo, int hi) { return static_cast<WPARAM>(static_cast<std::uint32_t>(MAKELPARAM(lo, hi))); }
+constexpr WPARAM MAKEWPARAM(int lo, int hi) {
+    return static_cast<WPARAM>(static_cast<std::uint32_t>(MAKELPARAM(lo, hi)));
+}
 constexpr unsigned LOWORD(std::uintptr_t v) { return static_cast<unsigned>(v & 0xFFFF); }
 constexpr unsigned HIWORD(std::uintptr_t v) { return static_cast<unsigned>((v >> 16) & 0xFFFF); }
 // Signed coordinates of a mouse message's lParam.

@@ -19,7 +19,8 @@ public:
         std::vector<std::uint32_t> next(static_cast<std::size_t>(width) * height, fill);
         for (int y = 0; y < height && y < height_; ++y)
             for (int x = 0; x < width && x < width_; ++x)
-                next[static_cast<std::size_t>(y) * width + x] = pixels_[static_cast<std::size_t>(y) * width_ + x];
+                next[static_cast<std::size_t>(y) * width + x] =
+                    pixels_[static_cast<std::size_t>(y) * width_ + x];
         pixels_.swap(next);
         width_ = width;
         height_ = height;

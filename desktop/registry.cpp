@@ -23,8 +23,8 @@ class RegistryKey {
 public:
     RegistryKey(int root, std::string path, bool predefined)
         : root(root), path(std::move(path)), predefined(predefined) {}
-    int root;           // 0 current user, 1 local machine, 2 classes root
-    std::string path;   // components joined by '\', as first written; empty for the root
+    int root;          // 0 current user, 1 local machine, 2 classes root
+    std::string path;  // components joined by '\', as first written; empty for the root
     bool predefined;
 };
 
@@ -94,7 +94,7 @@ struct Key {
 };
 
 struct Store {
-    std::map<std::string, Key> keys;   // by folded path; the root ("") always exists
+    std::map<std::string, Key> keys;  // by folded path; the root ("") always exists
 
     Store() { keys[""] = Key{}; }
     Key* find(const std::string& path) {
@@ -252,9 +252,7 @@ std::string formatStore(const Store& store) {
 
 // ---- files -------------------------------------------------------------
 
-std::string rootFile(int root) {
-    return registryFolder() + "/" + kRootFiles[root];
-}
+std::string rootFile(int root) { return registryFolder() + "/" + kRootFiles[root]; }
 
 void loadStore(int root, Store& store) {
     std::FILE* f = std::fopen(rootFile(root).c_str(), "rb");
@@ -283,7 +281,7 @@ bool makeFolders(const std::string& path) {
         if (!part.empty() && ::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
         i = cut + 1;
     }
-    struct stat st{};
+    struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -345,7 +343,7 @@ long modifyStore(int root, F change) {
     bool changed = false;
     long result = change(store, changed);
     if (result == kRegOk && changed && !saveStore(root, store)) result = kRegCannotWrite;
-    if (lock >= 0) ::close(lock);   // closing releases the lock
+    if (lock >= 0) ::close(lock);  // closing releases the lock
     return result;
 }
 
@@ -381,7 +379,7 @@ long regCreateKey(HKEY parent, const char* subKey, HKEY* result, bool* created) 
     std::string path = joinPath(parent->path, subKey);
     bool isNew = false;
     long rc = modifyStore(parent->root, [&](Store& store, bool& changed) -> long {
-        if (!store.find(parent->path)) return kRegNotFound;   // parent vanished
+        if (!store.find(parent->path)) return kRegNotFound;  // parent vanished
         // Every missing key along the path is made.
         std::string prefix;
         std::size_t i = 0;

@@ -29,20 +29,20 @@ extern HKEY const HKEY_CLASSES_ROOT;
 // Result codes of the store operations.
 enum RegistryResult : long {
     kRegOk = 0,
-    kRegNotFound = 2,          // key or value does not exist
-    kRegAccessDenied = 5,      // the configuration folder cannot be made
-    kRegInvalidHandle = 6,     // null, closed or unknown key handle
-    kRegInvalidParameter = 87, // missing argument or a value too large
-    kRegMoreData = 234,        // the buffer is too small; the size holds the real size
-    kRegCannotWrite = 1013,    // the store file could not be written
+    kRegNotFound = 2,           // key or value does not exist
+    kRegAccessDenied = 5,       // the configuration folder cannot be made
+    kRegInvalidHandle = 6,      // null, closed or unknown key handle
+    kRegInvalidParameter = 87,  // missing argument or a value too large
+    kRegMoreData = 234,         // the buffer is too small; the size holds the real size
+    kRegCannotWrite = 1013,     // the store file could not be written
 };
 
 // Value types.
 enum RegistryType : std::uint32_t {
     kRegNone = 0,
-    kRegString = 1,   // text with its terminating zero
-    kRegBinary = 3,   // raw bytes
-    kRegDword = 4,    // 32-bit little-endian number
+    kRegString = 1,  // text with its terminating zero
+    kRegBinary = 3,  // raw bytes
+    kRegDword = 4,   // 32-bit little-endian number
 };
 
 // Largest value accepted (bytes).

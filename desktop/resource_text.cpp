@@ -68,11 +68,16 @@ bool readQuoted(std::string_view& rest, std::string& out) {
         }
         if (i + 1 >= rest.size()) return false;
         const char e = rest[i + 1];
-        if (e == 't') out += '\t', i += 2;
-        else if (e == 'n') out += '\n', i += 2;
-        else if (e == 'r') out += '\r', i += 2;
-        else if (e == '"') out += '"', i += 2;
-        else if (e == '\\') out += '\\', i += 2;
+        if (e == 't')
+            out += '\t', i += 2;
+        else if (e == 'n')
+            out += '\n', i += 2;
+        else if (e == 'r')
+            out += '\r', i += 2;
+        else if (e == '"')
+            out += '"', i += 2;
+        else if (e == '\\')
+            out += '\\', i += 2;
         else if (e == 'x' && i + 3 < rest.size() && hexValue(rest[i + 2]) >= 0 && hexValue(rest[i + 3]) >= 0) {
             out += static_cast<char>(hexValue(rest[i + 2]) * 16 + hexValue(rest[i + 3]));
             i += 4;

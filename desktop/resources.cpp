@@ -28,7 +28,7 @@ struct Key {
     std::string name;
     bool operator<(const Key& o) const {
         if (type != o.type) return type < o.type;
-        if (name.empty() != o.name.empty()) return name.empty();   // numbered first
+        if (name.empty() != o.name.empty()) return name.empty();  // numbered first
         if (id != o.id) return id < o.id;
         return name < o.name;
     }
@@ -47,7 +47,7 @@ bool numericName(std::string_view name, int& id) {
 }
 
 const Resource* put(std::string_view type, int id, std::string_view name,
-                     std::span<const unsigned char> bytes) {
+                    std::span<const unsigned char> bytes) {
     Key key{upper(type), name.empty() ? id : 0, upper(name)};
     auto res = std::make_unique<Resource>(std::string(type), key.id, std::string(name),
                                           std::vector<unsigned char>(bytes.begin(), bytes.end()));
@@ -128,9 +128,7 @@ std::string loadString(int id) {
 
 namespace {
 
-bool validSize(long long w, long long h) {
-    return w > 0 && h > 0 && w <= kMaxImageSide && h <= kMaxImageSide;
-}
+bool validSize(long long w, long long h) { return w > 0 && h > 0 && w <= kMaxImageSide && h <= kMaxImageSide; }
 
 void reset(DecodedImage& out) { out = DecodedImage{}; }
 
@@ -248,9 +246,10 @@ bool xpmColor(std::string_view colorText, std::uint32_t& px, bool& opaque) {
         px = v;
         return true;
     }
-    static const std::map<std::string, std::uint32_t> names = {
-        {"BLACK", 0x000000}, {"WHITE", 0xFFFFFF}, {"RED", 0xFF0000}, {"GREEN", 0x00FF00},
-        {"BLUE", 0x0000FF},  {"YELLOW", 0xFFFF00}, {"GRAY", 0xBEBEBE}, {"GREY", 0xBEBEBE}};
+    static const std::map<std::string, std::uint32_t> names = {{"BLACK", 0x000000}, {"WHITE", 0xFFFFFF},
+                                                               {"RED", 0xFF0000},   {"GREEN", 0x00FF00},
+                                                               {"BLUE", 0x0000FF},  {"YELLOW", 0xFFFF00},
+                                                               {"GRAY", 0xBEBEBE},  {"GREY", 0xBEBEBE}};
     auto it = names.find(s);
     if (it == names.end()) return false;
     px = it->second;
@@ -356,7 +355,7 @@ bool decodeDib(std::span<const unsigned char> b, DecodedImage& out) {
                 const unsigned byte = row[bitPos / 8];
                 const unsigned idx = (byte >> (8 - bits - bitPos % 8)) & ((1u << bits) - 1);
                 if (idx < tableEntries) {
-                    const unsigned char* e = b.data() + tableStart + idx * 4;   // blue, green, red, 0
+                    const unsigned char* e = b.data() + tableStart + idx * 4;  // blue, green, red, 0
                     px = (static_cast<std::uint32_t>(e[2]) << 16) | (e[1] << 8) | e[0];
                 }
             } else {
@@ -398,9 +397,9 @@ std::vector<unsigned char> encodeDib(const DecodedImage& image) {
     put32(v, static_cast<std::uint32_t>(image.height));
     put16(v, 1);
     put16(v, 24);
-    put32(v, 0);                                    // no compression
+    put32(v, 0);  // no compression
     put32(v, static_cast<std::uint32_t>(imageSize));
-    put32(v, 2835);                                 // 72 dots per inch
+    put32(v, 2835);  // 72 dots per inch
     put32(v, 2835);
     put32(v, 0);
     put32(v, 0);

@@ -18,7 +18,7 @@
 namespace desktop {
 
 // The resource types the program uses. Any other type name works as well.
-inline constexpr std::string_view kResString = "STRING";           // one string-table text per id
+inline constexpr std::string_view kResString = "STRING";  // one string-table text per id
 inline constexpr std::string_view kResMenu = "MENU";
 inline constexpr std::string_view kResAccelerators = "ACCELERATORS";
 inline constexpr std::string_view kResDialog = "DIALOG";
@@ -36,12 +36,12 @@ public:
     Resource(std::string type, int id, std::string name, std::vector<unsigned char> bytes);
 
     const std::string& type() const { return type_; }
-    int id() const { return id_; }                  // numeric id; 0 for a named resource
-    const std::string& name() const { return name_; } // empty for a numeric resource
+    int id() const { return id_; }                     // numeric id; 0 for a named resource
+    const std::string& name() const { return name_; }  // empty for a numeric resource
     bool isNamed() const { return !name_.empty(); }
 
     const unsigned char* data() const { return bytes_.data(); }
-    std::size_t size() const { return bytes_.size() - 1; }   // without the trailing zero
+    std::size_t size() const { return bytes_.size() - 1; }  // without the trailing zero
     std::span<const unsigned char> bytes() const { return {bytes_.data(), size()}; }
     std::string_view text() const { return {reinterpret_cast<const char*>(bytes_.data()), size()}; }
 
@@ -49,7 +49,7 @@ private:
     std::string type_;
     int id_;
     std::string name_;
-    std::vector<unsigned char> bytes_;   // the data and one zero byte
+    std::vector<unsigned char> bytes_;  // the data and one zero byte
 };
 
 // Adds a resource with a numeric id (replacing one of the same type and id).
@@ -88,8 +88,8 @@ std::string loadString(int id);
 struct DecodedImage {
     int width = 0;
     int height = 0;
-    std::vector<std::uint32_t> pixels;   // width x height, rows top to bottom
-    std::vector<std::uint8_t> opaque;    // 1 where the pixel is drawn
+    std::vector<std::uint32_t> pixels;  // width x height, rows top to bottom
+    std::vector<std::uint8_t> opaque;   // 1 where the pixel is drawn
     int hotX = 0;
     int hotY = 0;
 };
@@ -100,8 +100,8 @@ struct DecodedImage {
 // 8, 24 or 32 bits per pixel, uncompressed) is decoded as well.
 bool decodeImage(std::span<const unsigned char> bytes, DecodedImage& out);
 inline bool decodeImage(std::string_view text, DecodedImage& out) {
-    return decodeImage(std::span<const unsigned char>(
-                           reinterpret_cast<const unsigned char*>(text.data()), text.size()),
+    return decodeImage(std::span<const unsigned char>(reinterpret_cast<const unsigned char*>(text.data()),
+                                                      text.size()),
                        out);
 }
 // Largest width or height accepted by the decoder.

@@ -39,18 +39,29 @@ int drawTextRun(DeviceContext* dc, DrawSession& session, int x, int y, const uns
     int width = font->textWidth(text, n);
     double c = std::cos(font->angle), s = std::sin(font->angle);
     if (font->logFont.lfEscapement % 3600 == 0) c = 1, s = 0;
-    Vec u{c, -s};   // along the baseline
-    Vec v{s, c};    // down across it
+    Vec u{c, -s};  // along the baseline
+    Vec v{s, c};   // down across it
     double dx = 0, dy = 0;
     switch (dc->textAlign & TA_CENTER) {
-        case TA_RIGHT: dx = -width; break;
-        case TA_CENTER: dx = -(width / 2); break;
-        default: break;
+    case TA_RIGHT:
+        dx = -width;
+        break;
+    case TA_CENTER:
+        dx = -(width / 2);
+        break;
+    default:
+        break;
     }
     switch (dc->textAlign & TA_BASELINE) {
-        case TA_BASELINE: dy = 0; break;
-        case TA_BOTTOM: dy = -tm.tmDescent; break;
-        default: dy = tm.tmAscent; break;
+    case TA_BASELINE:
+        dy = 0;
+        break;
+    case TA_BOTTOM:
+        dy = -tm.tmDescent;
+        break;
+    default:
+        dy = tm.tmAscent;
+        break;
     }
     Vec origin{x + dx * u.x + dy * v.x, y + dx * u.y + dy * v.y};
     auto at = [&](double along, double down) {
@@ -66,7 +77,8 @@ int drawTextRun(DeviceContext* dc, DrawSession& session, int x, int y, const uns
     if (dc->bkMode == OPAQUE) {
         Paint back = solidPaint(dc->resolve(dc->bkColor));
         rasterize(
-            session, box, [&](cairo_t* cr) {
+            session, box,
+            [&](cairo_t* cr) {
                 polygonPath(cr, cell, 4);
                 cairo_fill(cr);
             },
@@ -91,7 +103,8 @@ int drawTextRun(DeviceContext* dc, DrawSession& session, int x, int y, const uns
             cairo_set_font_face(cr, font->cairoFace());
             cairo_matrix_t m;
             cairo_matrix_init(&m, font->ppemX, 0, 0, font->ppemY, 0, 0);
-            if (font->logFont.lfItalic && !face.italic) m.xy = -0.2 * font->ppemY;   // slanted in place of an italic face
+            if (font->logFont.lfItalic && !face.italic)
+                m.xy = -0.2 * font->ppemY;  // slanted in place of an italic face
             cairo_set_font_matrix(cr, &m);
             cairo_font_options_t* options = cairo_font_options_create();
             cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_NONE);
@@ -201,7 +214,8 @@ bool GetTextMetrics(HDC hdc, TEXTMETRIC* metrics) {
 int GetTextFace(HDC hdc, int size, char* name) {
     DeviceContext* dc = liveDC(hdc);
     if (!dc || !dc->font || !name || size <= 0) return 0;
-    std::size_t n = std::min<std::size_t>(std::strlen(dc->font->logFont.lfFaceName), static_cast<std::size_t>(size - 1));
+    std::size_t n = std::min<std::size_t>(std::strlen(dc->font->logFont.lfFaceName),
+                                          static_cast<std::size_t>(size - 1));
     std::memcpy(name, dc->font->logFont.lfFaceName, n);
     name[n] = '\0';
     return static_cast<int>(n);
@@ -279,7 +293,7 @@ int DrawText(HDC hdc, const char* text, int n, Rect* rect, unsigned format) {
         std::size_t start = 0;
         const std::string& s = p.text;
         do {
-            std::size_t end = start;   // end of the line's last whole word
+            std::size_t end = start;  // end of the line's last whole word
             std::size_t i = start;
             while (i < s.size()) {
                 std::size_t wordEnd = i;

@@ -47,25 +47,25 @@ struct LOGFONT {
     std::int32_t lfWidth = 0;
     // Direction of the baseline in tenths of a degree, counter-clockwise.
     std::int32_t lfEscapement = 0;
-    std::int32_t lfOrientation = 0;   // kept; the glyphs turn with the escapement
+    std::int32_t lfOrientation = 0;  // kept; the glyphs turn with the escapement
     std::int32_t lfWeight = FW_NORMAL;
     std::uint8_t lfItalic = 0;
     std::uint8_t lfUnderline = 0;
     std::uint8_t lfStrikeOut = 0;
     std::uint8_t lfCharSet = DEFAULT_CHARSET;
-    std::uint8_t lfOutPrecision = 0;  // kept, no effect
-    std::uint8_t lfClipPrecision = 0; // kept, no effect
-    std::uint8_t lfQuality = 0;       // kept, no effect (text is never antialiased)
+    std::uint8_t lfOutPrecision = 0;   // kept, no effect
+    std::uint8_t lfClipPrecision = 0;  // kept, no effect
+    std::uint8_t lfQuality = 0;        // kept, no effect (text is never antialiased)
     std::uint8_t lfPitchAndFamily = 0;
     char lfFaceName[LF_FACESIZE] = {};
 };
 
 struct TEXTMETRIC {
-    std::int32_t tmHeight = 0;            // ascent + descent
+    std::int32_t tmHeight = 0;  // ascent + descent
     std::int32_t tmAscent = 0;
     std::int32_t tmDescent = 0;
-    std::int32_t tmInternalLeading = 0;   // tmHeight - em size
-    std::int32_t tmExternalLeading = 0;   // extra space the face asks for between lines
+    std::int32_t tmInternalLeading = 0;  // tmHeight - em size
+    std::int32_t tmExternalLeading = 0;  // extra space the face asks for between lines
     std::int32_t tmAveCharWidth = 0;
     std::int32_t tmMaxCharWidth = 0;
     std::int32_t tmWeight = 0;
@@ -82,16 +82,15 @@ struct TEXTMETRIC {
     std::uint8_t tmPitchAndFamily = 0;
     std::uint8_t tmCharSet = 0;
 };
-inline constexpr int TMPF_FIXED_PITCH = 0x01;   // set for variable-pitch faces, as the classic interface does
+inline constexpr int TMPF_FIXED_PITCH = 0x01;  // set for variable-pitch faces, as the classic interface does
 inline constexpr int TMPF_VECTOR = 0x02;
 inline constexpr int TMPF_TRUETYPE = 0x04;
 
 // Creates a logical font; the face is looked up when the font is first used.
 // An unknown face falls back to the closest installed one.
-HFONT CreateFont(int height, int width, int escapement, int orientation, int weight,
-                 unsigned italic, unsigned underline, unsigned strikeOut, unsigned charSet,
-                 unsigned outPrecision, unsigned clipPrecision, unsigned quality,
-                 unsigned pitchAndFamily, const char* face);
+HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, unsigned italic,
+                 unsigned underline, unsigned strikeOut, unsigned charSet, unsigned outPrecision,
+                 unsigned clipPrecision, unsigned quality, unsigned pitchAndFamily, const char* face);
 HFONT CreateFontIndirect(const LOGFONT* font);
 // Fills 'out' with the font's logical description; false for a bad handle.
 bool GetLogFont(HFONT font, LOGFONT* out);
@@ -138,8 +137,8 @@ inline constexpr unsigned DT_TOP = 0x0000;
 inline constexpr unsigned DT_LEFT = 0x0000;
 inline constexpr unsigned DT_CENTER = 0x0001;
 inline constexpr unsigned DT_RIGHT = 0x0002;
-inline constexpr unsigned DT_VCENTER = 0x0004;       // with DT_SINGLELINE
-inline constexpr unsigned DT_BOTTOM = 0x0008;        // with DT_SINGLELINE
+inline constexpr unsigned DT_VCENTER = 0x0004;  // with DT_SINGLELINE
+inline constexpr unsigned DT_BOTTOM = 0x0008;   // with DT_SINGLELINE
 inline constexpr unsigned DT_WORDBREAK = 0x0010;
 inline constexpr unsigned DT_SINGLELINE = 0x0020;
 inline constexpr unsigned DT_EXPANDTABS = 0x0040;

@@ -20,18 +20,18 @@ struct FaceInfo {
     int unitsPerEm = 2048;
     int winAscent = 0;
     int winDescent = 0;
-    int lineGap = 0;          // extra space between lines asked for by the face
-    int averageWidth = 0;     // xAvgCharWidth of the face
+    int lineGap = 0;       // extra space between lines asked for by the face
+    int averageWidth = 0;  // xAvgCharWidth of the face
     int bboxWidth = 0;
-    int underlinePosition = 0;   // below the baseline when negative
+    int underlinePosition = 0;  // below the baseline when negative
     int underlineThickness = 0;
     int strikeoutPosition = 0;
     int strikeoutSize = 0;
     bool bold = false;
     bool italic = false;
-    void* ftFace = nullptr;                    // FT_Face
-    cairo_font_face_t* cairoFace = nullptr;    // without synthesis
-    cairo_font_face_t* cairoBoldFace = nullptr;   // with synthetic emboldening (created on demand)
+    void* ftFace = nullptr;                      // FT_Face
+    cairo_font_face_t* cairoFace = nullptr;      // without synthesis
+    cairo_font_face_t* cairoBoldFace = nullptr;  // with synthetic emboldening (created on demand)
     // Advance widths in font units of the 256 characters (Windows-1252), and
     // the glyph index of each.
     int advance[256] = {};

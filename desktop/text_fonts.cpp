@@ -30,9 +30,7 @@
 // fontconfig keeps blocks of its parsed configuration files that it never
 // frees, and SDL's session-bus connection leaves a block the bus library never
 // frees; the leak checker of sanitizer builds is told to ignore both.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\nleak:libdbus-1.so\n";
-}
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libdbus-1.so\n"; }
 #endif
 
 namespace desktop {
@@ -211,7 +209,8 @@ bool Font::resolve() {
     metrics.tmHeight = ascent + descent;
     metrics.tmInternalLeading = std::max(0, metrics.tmHeight - static_cast<int>(std::lround(ppemY)));
     metrics.tmExternalLeading = static_cast<int>(std::lround(f.lineGap * ppemY / upem));
-    metrics.tmAveCharWidth = logFont.lfWidth > 0 ? logFont.lfWidth : static_cast<int>(std::lround(naturalAverage));
+    metrics.tmAveCharWidth = logFont.lfWidth > 0 ? logFont.lfWidth
+                                                 : static_cast<int>(std::lround(naturalAverage));
     metrics.tmMaxCharWidth = static_cast<int>(std::lround(f.bboxWidth * ppemX / upem));
     metrics.tmWeight = logFont.lfWeight <= 0 ? FW_NORMAL : logFont.lfWeight;
     metrics.tmItalic = logFont.lfItalic ? 1 : 0;
@@ -219,8 +218,8 @@ bool Font::resolve() {
     metrics.tmStruckOut = logFont.lfStrikeOut ? 1 : 0;
     FT_Face ft = static_cast<FT_Face>(f.ftFace);
     bool fixed = FT_IS_FIXED_WIDTH(ft);
-    metrics.tmPitchAndFamily =
-        static_cast<std::uint8_t>((fixed ? 0 : TMPF_FIXED_PITCH) | TMPF_VECTOR | TMPF_TRUETYPE | (logFont.lfPitchAndFamily & 0xF0));
+    metrics.tmPitchAndFamily = static_cast<std::uint8_t>((fixed ? 0 : TMPF_FIXED_PITCH) | TMPF_VECTOR |
+                                                         TMPF_TRUETYPE | (logFont.lfPitchAndFamily & 0xF0));
     metrics.tmCharSet = logFont.lfCharSet;
     angle = logFont.lfEscapement * kPi / 1800.0;
     return true;
@@ -241,14 +240,19 @@ Font* stockFont(int index) {
     static Font* ansiVar = make(-12, FW_NORMAL, "Liberation Sans");
     static Font* fixed = make(-12, FW_NORMAL, "Liberation Mono");
     switch (index) {
-        case SYSTEM_FONT:
-        case DEVICE_DEFAULT_FONT: return system;
-        case DEFAULT_GUI_FONT: return gui;
-        case ANSI_VAR_FONT: return ansiVar;
-        case OEM_FIXED_FONT:
-        case ANSI_FIXED_FONT:
-        case SYSTEM_FIXED_FONT: return fixed;
-        default: return nullptr;
+    case SYSTEM_FONT:
+    case DEVICE_DEFAULT_FONT:
+        return system;
+    case DEFAULT_GUI_FONT:
+        return gui;
+    case ANSI_VAR_FONT:
+        return ansiVar;
+    case OEM_FIXED_FONT:
+    case ANSI_FIXED_FONT:
+    case SYSTEM_FIXED_FONT:
+        return fixed;
+    default:
+        return nullptr;
     }
 }
 
@@ -320,8 +324,9 @@ std::vector<std::string> installedFontFamilies() {
     FcPatternDestroy(pattern);
     // The classic face names that resolve to an installed metric-compatible
     // face are listed too, so documents naming them find them installed.
-    static const std::pair<const char*, const char*> kAliases[] = {
-        {"Arial", "Liberation Sans"}, {"Times New Roman", "Liberation Serif"}, {"Courier New", "Liberation Mono"}};
+    static const std::pair<const char*, const char*> kAliases[] = {{"Arial", "Liberation Sans"},
+                                                                   {"Times New Roman", "Liberation Serif"},
+                                                                   {"Courier New", "Liberation Mono"}};
     for (const auto& [alias, target] : kAliases) {
         const FaceInfo* f = findFace(alias, FW_NORMAL, false);
         if (f && f->family == target) names.insert(alias);

@@ -16,14 +16,10 @@ bool matches(const Timer& t, HWND filter) {
     return t.hwnd && (t.hwnd == filter || IsChild(filter, t.hwnd));
 }
 
-bool timerRange(UINT min, UINT max) {
-    return (min == 0 && max == 0) || (WM_TIMER >= min && WM_TIMER <= max);
-}
+bool timerRange(UINT min, UINT max) { return (min == 0 && max == 0) || (WM_TIMER >= min && WM_TIMER <= max); }
 
 // Signed distance from now to a due time, so that the tick count may wrap.
-std::int32_t untilDue(std::uint32_t due, std::uint32_t now) {
-    return static_cast<std::int32_t>(due - now);
-}
+std::int32_t untilDue(std::uint32_t due, std::uint32_t now) { return static_cast<std::int32_t>(due - now); }
 
 }  // namespace
 

@@ -52,7 +52,7 @@ class Window;
 using HWND = Window*;
 class DeviceContext;
 using HDC = DeviceContext*;
-class GdiObject;        // pens, brushes, fonts, bitmaps, regions, palettes
+class GdiObject;  // pens, brushes, fonts, bitmaps, regions, palettes
 using HGDIOBJ = GdiObject*;
 class Pen;
 using HPEN = Pen*;

@@ -28,17 +28,17 @@ public:
     std::string text;
     std::uint32_t style = 0;
     std::uint32_t exStyle = 0;
-    HWND parent = nullptr;  // the desktop window for top-level windows
-    HWND owner = nullptr;   // top-level windows only
+    HWND parent = nullptr;       // the desktop window for top-level windows
+    HWND owner = nullptr;        // top-level windows only
     std::vector<HWND> children;  // z-order, topmost first
     int id = 0;                  // child id
     HMENU menu = nullptr;
     LONG_PTR userData = 0;
     std::vector<unsigned char> extra;
 
-    Rect rect;        // window rectangle in the parent's client coordinates
-    Rect clientRect;  // client area inside the window rectangle (window coordinates)
-    Rect restoreRect; // rectangle to go back to from maximised or minimised
+    Rect rect;         // window rectangle in the parent's client coordinates
+    Rect clientRect;   // client area inside the window rectangle (window coordinates)
+    Rect restoreRect;  // rectangle to go back to from maximised or minimised
     bool visible = false;
     bool disabled = false;
     bool maximized = false;

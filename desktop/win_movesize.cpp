@@ -8,7 +8,7 @@ namespace desktop {
 
 namespace {
 
-constexpr int kCornerLength = 16;   // how far along an edge a corner grip reaches
+constexpr int kCornerLength = 16;  // how far along an edge a corner grip reaches
 constexpr int kMinimumSize = 40;
 
 }  // namespace
@@ -37,10 +37,14 @@ namespace {
 Rect followMouse(const Rect& start, LRESULT hit, int dx, int dy) {
     if (hit == HTCAPTION) return offsetRect(start, dx, dy);
     Rect r = start;
-    if (hit == HTLEFT || hit == HTTOPLEFT || hit == HTBOTTOMLEFT) r.left = std::min(start.left + dx, start.right - kMinimumSize);
-    if (hit == HTRIGHT || hit == HTTOPRIGHT || hit == HTBOTTOMRIGHT) r.right = std::max(start.right + dx, start.left + kMinimumSize);
-    if (hit == HTTOP || hit == HTTOPLEFT || hit == HTTOPRIGHT) r.top = std::min(start.top + dy, start.bottom - kMinimumSize);
-    if (hit == HTBOTTOM || hit == HTBOTTOMLEFT || hit == HTBOTTOMRIGHT) r.bottom = std::max(start.bottom + dy, start.top + kMinimumSize);
+    if (hit == HTLEFT || hit == HTTOPLEFT || hit == HTBOTTOMLEFT)
+        r.left = std::min(start.left + dx, start.right - kMinimumSize);
+    if (hit == HTRIGHT || hit == HTTOPRIGHT || hit == HTBOTTOMRIGHT)
+        r.right = std::max(start.right + dx, start.left + kMinimumSize);
+    if (hit == HTTOP || hit == HTTOPLEFT || hit == HTTOPRIGHT)
+        r.top = std::min(start.top + dy, start.bottom - kMinimumSize);
+    if (hit == HTBOTTOM || hit == HTBOTTOMLEFT || hit == HTBOTTOMRIGHT)
+        r.bottom = std::max(start.bottom + dy, start.top + kMinimumSize);
     return r;
 }
 
@@ -77,7 +81,7 @@ void trackMoveSize(HWND hwnd, LRESULT hit, Point screenStart) {
             cancelled = true;
             break;
         } else if (!isInput(msg.message)) {
-            DispatchMessage(&msg);   // painting and timers go on; other input is dropped
+            DispatchMessage(&msg);  // painting and timers go on; other input is dropped
         }
     }
     if (!win(hwnd)) return;

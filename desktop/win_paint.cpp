@@ -315,8 +315,8 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         }
         return 0;
     case WM_NCLBUTTONDOWN:
-        if (wParam == static_cast<WPARAM>(HTCAPTION) || (wParam >= static_cast<WPARAM>(HTLEFT) &&
-                                                         wParam <= static_cast<WPARAM>(HTBOTTOMRIGHT))) {
+        if (wParam == static_cast<WPARAM>(HTCAPTION) ||
+            (wParam >= static_cast<WPARAM>(HTLEFT) && wParam <= static_cast<WPARAM>(HTBOTTOMRIGHT))) {
             trackMoveSize(hwnd, static_cast<LRESULT>(wParam), {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
             return 0;
         }

@@ -43,8 +43,8 @@ Rect clientAreaOf(const Window* w, int width, int height) {
 }
 
 bool hasNonClient(const Window* w) {
-    return w->clientRect.left > 0 || w->clientRect.top > 0 ||
-           w->clientRect.right < w->rect.width() || w->clientRect.bottom < w->rect.height();
+    return w->clientRect.left > 0 || w->clientRect.top > 0 || w->clientRect.right < w->rect.width() ||
+           w->clientRect.bottom < w->rect.height();
 }
 
 std::shared_ptr<WindowClassRec> findClass(const char* name) {
@@ -298,13 +298,20 @@ LONG_PTR GetClassLongPtr(HWND hwnd, int index) {
     if (!w) return 0;
     WindowClassRec& c = *w->cls;
     switch (index) {
-    case GCLP_HCURSOR: return reinterpret_cast<LONG_PTR>(c.wc.hCursor);
-    case GCLP_HBRBACKGROUND: return reinterpret_cast<LONG_PTR>(c.wc.hbrBackground);
-    case GCLP_WNDPROC: return reinterpret_cast<LONG_PTR>(c.wc.lpfnWndProc);
-    case GCL_STYLE: return c.wc.style;
-    case GCL_CBWNDEXTRA: return c.wc.cbWndExtra;
-    case GCL_CBCLSEXTRA: return c.wc.cbClsExtra;
-    default: break;
+    case GCLP_HCURSOR:
+        return reinterpret_cast<LONG_PTR>(c.wc.hCursor);
+    case GCLP_HBRBACKGROUND:
+        return reinterpret_cast<LONG_PTR>(c.wc.hbrBackground);
+    case GCLP_WNDPROC:
+        return reinterpret_cast<LONG_PTR>(c.wc.lpfnWndProc);
+    case GCL_STYLE:
+        return c.wc.style;
+    case GCL_CBWNDEXTRA:
+        return c.wc.cbWndExtra;
+    case GCL_CBCLSEXTRA:
+        return c.wc.cbClsExtra;
+    default:
+        break;
     }
     if (index < 0 || static_cast<std::size_t>(index) + sizeof(LONG_PTR) > c.extra.size()) return 0;
     LONG_PTR v;
@@ -318,11 +325,20 @@ LONG_PTR SetClassLongPtr(HWND hwnd, int index, LONG_PTR value) {
     LONG_PTR old = GetClassLongPtr(hwnd, index);
     WindowClassRec& c = *w->cls;
     switch (index) {
-    case GCLP_HCURSOR: c.wc.hCursor = reinterpret_cast<HCURSOR>(value); return old;
-    case GCLP_HBRBACKGROUND: c.wc.hbrBackground = reinterpret_cast<HBRUSH>(value); return old;
-    case GCLP_WNDPROC: c.wc.lpfnWndProc = reinterpret_cast<WNDPROC>(value); return old;
-    case GCL_STYLE: c.wc.style = static_cast<UINT>(value); return old;
-    default: break;
+    case GCLP_HCURSOR:
+        c.wc.hCursor = reinterpret_cast<HCURSOR>(value);
+        return old;
+    case GCLP_HBRBACKGROUND:
+        c.wc.hbrBackground = reinterpret_cast<HBRUSH>(value);
+        return old;
+    case GCLP_WNDPROC:
+        c.wc.lpfnWndProc = reinterpret_cast<WNDPROC>(value);
+        return old;
+    case GCL_STYLE:
+        c.wc.style = static_cast<UINT>(value);
+        return old;
+    default:
+        break;
     }
     if (index < 0 || static_cast<std::size_t>(index) + sizeof(LONG_PTR) > c.extra.size()) return 0;
     std::memcpy(c.extra.data() + index, &value, sizeof value);
@@ -331,9 +347,9 @@ LONG_PTR SetClassLongPtr(HWND hwnd, int index, LONG_PTR value) {
 
 // ---- Creation and destruction ---------------------------------------------
 
-HWND CreateWindowEx(std::uint32_t exStyle, const char* className, const char* title,
-                    std::uint32_t style, int x, int y, int width, int height, HWND parent,
-                    HMENU menuOrId, void* /*instance*/, void* param) {
+HWND CreateWindowEx(std::uint32_t exStyle, const char* className, const char* title, std::uint32_t style, int x,
+                    int y, int width, int height, HWND parent, HMENU menuOrId, void* /*instance*/,
+                    void* param) {
     DesktopState& s = state();
     auto cls = findClass(className);
     if (!cls) return nullptr;
@@ -453,17 +469,22 @@ LONG_PTR GetWindowLongPtr(HWND hwnd, int index) {
     Window* w = win(hwnd);
     if (!w) return 0;
     switch (index) {
-    case GWLP_WNDPROC: return reinterpret_cast<LONG_PTR>(w->proc);
-    case GWLP_HWNDPARENT: return reinterpret_cast<LONG_PTR>(isTopLevel(w) ? w->owner : w->parent);
-    case GWLP_ID: return w->id;
-    case GWLP_USERDATA: return w->userData;
+    case GWLP_WNDPROC:
+        return reinterpret_cast<LONG_PTR>(w->proc);
+    case GWLP_HWNDPARENT:
+        return reinterpret_cast<LONG_PTR>(isTopLevel(w) ? w->owner : w->parent);
+    case GWLP_ID:
+        return w->id;
+    case GWLP_USERDATA:
+        return w->userData;
     case GWL_STYLE:
         return static_cast<LONG_PTR>(w->style | (w->visible ? WS_VISIBLE : 0) |
-                                     (w->disabled ? WS_DISABLED : 0) |
-                                     (w->maximized ? WS_MAXIMIZE : 0) |
+                                     (w->disabled ? WS_DISABLED : 0) | (w->maximized ? WS_MAXIMIZE : 0) |
                                      (w->minimized ? WS_MINIMIZE : 0));
-    case GWL_EXSTYLE: return w->exStyle;
-    default: break;
+    case GWL_EXSTYLE:
+        return w->exStyle;
+    default:
+        break;
     }
     if (index < 0 || static_cast<std::size_t>(index) + sizeof(LONG_PTR) > w->extra.size()) return 0;
     LONG_PTR v;
@@ -486,8 +507,12 @@ LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value) {
             normalizeTopLevelOrder();
         }
         return old;
-    case GWLP_ID: w->id = static_cast<int>(value); return old;
-    case GWLP_USERDATA: w->userData = value; return old;
+    case GWLP_ID:
+        w->id = static_cast<int>(value);
+        return old;
+    case GWLP_USERDATA:
+        w->userData = value;
+        return old;
     case GWL_STYLE: {
         auto v = static_cast<std::uint32_t>(value);
         w->style = v & ~(WS_VISIBLE | WS_DISABLED | WS_MAXIMIZE | WS_MINIMIZE);
@@ -504,7 +529,8 @@ LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value) {
         w->exStyle = static_cast<std::uint32_t>(value);
         if (isTopLevel(w)) normalizeTopLevelOrder();
         return old;
-    default: break;
+    default:
+        break;
     }
     if (index < 0 || static_cast<std::size_t>(index) + sizeof(LONG_PTR) > w->extra.size()) return 0;
     std::memcpy(w->extra.data() + index, &value, sizeof value);
@@ -545,8 +571,8 @@ bool SetWindowText(HWND hwnd, const char* text) {
 int GetWindowText(HWND hwnd, char* buffer, int size) {
     if (!win(hwnd) || !buffer || size <= 0) return 0;
     buffer[0] = 0;
-    return static_cast<int>(SendMessage(hwnd, WM_GETTEXT, static_cast<WPARAM>(size),
-                                        reinterpret_cast<LPARAM>(buffer)));
+    return static_cast<int>(
+        SendMessage(hwnd, WM_GETTEXT, static_cast<WPARAM>(size), reinterpret_cast<LPARAM>(buffer)));
 }
 
 int GetWindowTextLength(HWND hwnd) {
@@ -589,11 +615,16 @@ HWND GetWindow(HWND hwnd, UINT relation) {
     auto& list = w->parent->children;
     auto it = std::find(list.begin(), list.end(), w);
     switch (relation) {
-    case GW_HWNDFIRST: return list.front();
-    case GW_HWNDLAST: return list.back();
-    case GW_HWNDNEXT: return (it + 1 != list.end()) ? *(it + 1) : nullptr;
-    case GW_HWNDPREV: return it != list.begin() ? *(it - 1) : nullptr;
-    default: return nullptr;
+    case GW_HWNDFIRST:
+        return list.front();
+    case GW_HWNDLAST:
+        return list.back();
+    case GW_HWNDNEXT:
+        return (it + 1 != list.end()) ? *(it + 1) : nullptr;
+    case GW_HWNDPREV:
+        return it != list.begin() ? *(it - 1) : nullptr;
+    default:
+        return nullptr;
     }
 }
 
@@ -705,8 +736,8 @@ bool ShowWindow(HWND hwnd, int command) {
             w->minimized = true;
             w->maximized = false;
             int h = kCaptionHeight + 2 * edgeWidth(w->style);
-            placeWindow(w, {area.left, area.bottom - h, area.left + kMinimizedWidth, area.bottom},
-                        true, SIZE_MINIMIZED);
+            placeWindow(w, {area.left, area.bottom - h, area.left + kMinimizedWidth, area.bottom}, true,
+                        SIZE_MINIMIZED);
         }
         if (!win(hwnd)) break;
         setShown(w, true, command == SW_SHOWMINIMIZED);
@@ -736,7 +767,8 @@ bool ShowWindow(HWND hwnd, int command) {
 void moveMinimizedWindow(HWND hwnd, Point topLeft) {
     Window* w = win(hwnd);
     if (!w || !w->minimized) return;
-    placeWindow(w, offsetRect(w->rect, topLeft.x - w->rect.left, topLeft.y - w->rect.top), true, SIZE_MINIMIZED);
+    placeWindow(w, offsetRect(w->rect, topLeft.x - w->rect.left, topLeft.y - w->rect.top), true,
+                SIZE_MINIMIZED);
 }
 
 bool IsWindowVisible(HWND hwnd) {
@@ -812,9 +844,7 @@ bool SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int heig
     return true;
 }
 
-bool BringWindowToTop(HWND hwnd) {
-    return SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-}
+bool BringWindowToTop(HWND hwnd) { return SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); }
 
 bool GetWindowRect(HWND hwnd, Rect* rect) {
     Window* w = win(hwnd);
@@ -857,35 +887,49 @@ int MapWindowPoints(HWND from, HWND to, Point* points, int count) {
         points[i].x += dx;
         points[i].y += dy;
     }
-    return static_cast<int>(static_cast<std::uint32_t>(dx & 0xFFFF) | (static_cast<std::uint32_t>(dy & 0xFFFF) << 16));
+    return static_cast<int>(static_cast<std::uint32_t>(dx & 0xFFFF) |
+                            (static_cast<std::uint32_t>(dy & 0xFFFF) << 16));
 }
 
 int GetSystemMetrics(int index) {
     Size screen = state().backend->screenSize();
     switch (index) {
     case SM_CXSCREEN:
-    case SM_CXFULLSCREEN: return screen.cx;
-    case SM_CYSCREEN: return screen.cy;
-    case SM_CYFULLSCREEN: return screen.cy - kCaptionHeight;
+    case SM_CXFULLSCREEN:
+        return screen.cx;
+    case SM_CYSCREEN:
+        return screen.cy;
+    case SM_CYFULLSCREEN:
+        return screen.cy - kCaptionHeight;
     case SM_CXVSCROLL:
-    case SM_CYHSCROLL: return 17;
-    case SM_CYCAPTION: return kCaptionHeight;
+    case SM_CYHSCROLL:
+        return 17;
+    case SM_CYCAPTION:
+        return kCaptionHeight;
     case SM_CXBORDER:
-    case SM_CYBORDER: return 1;
+    case SM_CYBORDER:
+        return 1;
     case SM_CXDLGFRAME:
-    case SM_CYDLGFRAME: return kDialogFrameWidth;
+    case SM_CYDLGFRAME:
+        return kDialogFrameWidth;
     case SM_CXFRAME:
-    case SM_CYFRAME: return kFrameWidth;
+    case SM_CYFRAME:
+        return kFrameWidth;
     case SM_CXICON:
     case SM_CYICON:
     case SM_CXCURSOR:
-    case SM_CYCURSOR: return 32;
+    case SM_CYCURSOR:
+        return 32;
     case SM_CXSMICON:
-    case SM_CYSMICON: return 16;
-    case SM_CYMENU: return kMenuHeight;
+    case SM_CYSMICON:
+        return 16;
+    case SM_CYMENU:
+        return kMenuHeight;
     case SM_CXDOUBLECLK:
-    case SM_CYDOUBLECLK: return 4;
-    default: return 0;
+    case SM_CYDOUBLECLK:
+        return 4;
+    default:
+        return 0;
     }
 }
 

@@ -43,8 +43,8 @@ constexpr std::uint32_t WS_SYSMENU = 0x00080000;
 constexpr std::uint32_t WS_THICKFRAME = 0x00040000;
 constexpr std::uint32_t WS_MINIMIZEBOX = 0x00020000;
 constexpr std::uint32_t WS_MAXIMIZEBOX = 0x00010000;
-constexpr std::uint32_t WS_OVERLAPPEDWINDOW =
-    WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+constexpr std::uint32_t WS_OVERLAPPEDWINDOW = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME |
+                                              WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
 
 // Extended window styles.
 constexpr std::uint32_t WS_EX_TOPMOST = 0x00000008;  // stays above windows without it
@@ -187,14 +187,11 @@ LONG_PTR SetClassLongPtr(HWND hwnd, int index, LONG_PTR value);
 // window 'parent' is its owner and 'menuOrId' its menu. Sends WM_CREATE (a result
 // of -1 destroys the window and makes this return null), then WM_SIZE and
 // WM_MOVE, and shows the window when WS_VISIBLE is given.
-HWND CreateWindowEx(std::uint32_t exStyle, const char* className, const char* title,
-                    std::uint32_t style, int x, int y, int width, int height, HWND parent,
-                    HMENU menuOrId, void* instance, void* param);
-inline HWND CreateWindow(const char* className, const char* title, std::uint32_t style, int x,
-                         int y, int width, int height, HWND parent, HMENU menuOrId,
-                         void* instance, void* param) {
-    return CreateWindowEx(0, className, title, style, x, y, width, height, parent, menuOrId,
-                          instance, param);
+HWND CreateWindowEx(std::uint32_t exStyle, const char* className, const char* title, std::uint32_t style, int x,
+                    int y, int width, int height, HWND parent, HMENU menuOrId, void* instance, void* param);
+inline HWND CreateWindow(const char* className, const char* title, std::uint32_t style, int x, int y, int width,
+                         int height, HWND parent, HMENU menuOrId, void* instance, void* param) {
+    return CreateWindowEx(0, className, title, style, x, y, width, height, parent, menuOrId, instance, param);
 }
 // Destroys the window, its children and the windows it owns (WM_DESTROY, then
 // WM_NCDESTROY), releases its capture, focus and timers and drops its queued messages.

@@ -110,7 +110,8 @@ bool OpenDocumentFile(const std::string& path) {
     if (!doc) return false;
     if (!openDocumentFile(path.c_str())) {
         CloseDocumentWindow();
-        std::string text = "The document \"" + path + "\" cannot be opened: it is missing, unreadable or not a document file.";
+        std::string text = "The document \"" + path +
+                           "\" cannot be opened: it is missing, unreadable or not a document file.";
         dt::MessageBox(frameWindow, text, "Lumbrix", dt::MB_OK | dt::MB_ICONEXCLAMATION);
         return false;
     }
@@ -139,10 +140,19 @@ void QuitApplication(int buttons) {
 
 void DispatchMenuCommand(int base, int item) {
     switch (base + item) {
-    case kCommandNew: NewDocument(); break;
-    case kCommandClose: closeActiveWithQuestion(0); break;
-    case kCommandQuit: QuitApplication(0); break;
-    case kCommandUndo: undoRedoLastOperation(); break;
-    default: break;
+    case kCommandNew:
+        NewDocument();
+        break;
+    case kCommandClose:
+        closeActiveWithQuestion(0);
+        break;
+    case kCommandQuit:
+        QuitApplication(0);
+        break;
+    case kCommandUndo:
+        undoRedoLastOperation();
+        break;
+    default:
+        break;
     }
 }

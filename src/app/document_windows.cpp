@@ -130,7 +130,8 @@ static void trackPressAsMoveFirst(OpenDocument* doc, dt::Point point) {
 dt::LRESULT DocumentWndProc(dt::HWND window, dt::UINT message, dt::WPARAM wParam, dt::LPARAM lParam) {
     OpenDocument* doc = documentOfWindow(window);
     auto point = [lParam] {
-        return dt::Point{static_cast<std::int16_t>(lParam & 0xFFFF), static_cast<std::int16_t>((lParam >> 16) & 0xFFFF)};
+        return dt::Point{static_cast<std::int16_t>(lParam & 0xFFFF),
+                         static_cast<std::int16_t>((lParam >> 16) & 0xFFFF)};
     };
     switch (message) {
     case dt::WM_MDIACTIVATE:

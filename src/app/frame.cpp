@@ -44,8 +44,8 @@ constexpr int kMenu800Position = 6;
 
 void readSystemMetrics() {
     frameMetrics.fullScreenWidth = dt::GetSystemMetrics(dt::SM_CXFULLSCREEN);
-    frameMetrics.fullScreenHeight =
-        dt::GetSystemMetrics(dt::SM_CYFULLSCREEN) - dt::GetSystemMetrics(dt::SM_CYCAPTION);
+    frameMetrics.fullScreenHeight = dt::GetSystemMetrics(dt::SM_CYFULLSCREEN) -
+                                    dt::GetSystemMetrics(dt::SM_CYCAPTION);
 }
 
 dt::Size frameRestoredSize(const FrameMetrics& metrics, int captionHeight) {
@@ -66,7 +66,8 @@ static void loadFieldHotKeys() {
     for (int i = 0; i < 5; ++i) {
         char text[8] = "";
         dt::loadString(9006 + i, text, sizeof text);
-        if (text[0] != '\0') fieldHotKeys[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+        if (text[0] != '\0')
+            fieldHotKeys[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
     }
 }
 
@@ -95,7 +96,8 @@ bool RegisterWindowClasses() {
     windowMenu = dt::GetSubMenu(mainMenu, kWindowMenuPosition);
     dt::Size restored = frameRestoredSize(frameMetrics, dt::GetSystemMetrics(dt::SM_CYCAPTION));
     frameWindow = dt::CreateWindow(kFrameClass, "Lumbrix",
-                                   dt::WS_OVERLAPPEDWINDOW | dt::WS_CLIPCHILDREN | dt::WS_VISIBLE | dt::WS_MAXIMIZE,
+                                   dt::WS_OVERLAPPEDWINDOW | dt::WS_CLIPCHILDREN | dt::WS_VISIBLE |
+                                       dt::WS_MAXIMIZE,
                                    0, 0, restored.cx, restored.cy, nullptr, mainMenu, nullptr, nullptr);
     if (!frameWindow) return false;
     dt::ShowWindow(frameWindow, dt::SW_SHOWMAXIMIZED);
@@ -171,11 +173,11 @@ int machineSpeedClass() { return speedClass; }
 
 // The items that need an open document; New, Open, Open Template, Quit,
 // Drawing Units, Restore Factory Settings and Help keep their state.
-static constexpr int kDocumentCommands[] = {
-    204, 206, 207, 209, 210, 51,  52,  53,  54,  213, 301, 303, 304, 305, 306, 308, 310, 311, 313, 314,
-    316, 317, 318, 319, 320, 321, 401, 402, 404, 406, 407, 408, 409, 411, 412, 416, 418, 102, 103, 104,
-    105, 501, 503, 504, 505, 506, 507, 508, 510, 511, 512, 513, 515, 516, 517, 518, 519, 521, 601, 602,
-    603, 604};
+static constexpr int kDocumentCommands[] = {204, 206, 207, 209, 210, 51,  52,  53,  54,  213, 301, 303, 304,
+                                            305, 306, 308, 310, 311, 313, 314, 316, 317, 318, 319, 320, 321,
+                                            401, 402, 404, 406, 407, 408, 409, 411, 412, 416, 418, 102, 103,
+                                            104, 105, 501, 503, 504, 505, 506, 507, 508, 510, 511, 512, 513,
+                                            515, 516, 517, 518, 519, 521, 601, 602, 603, 604};
 
 void enableDocumentMenus(bool enable) {
     if (!mainMenu) return;

@@ -46,14 +46,20 @@ bool isArrow(dt::WPARAM vk) { return vk >= dt::VK_LEFT && vk <= dt::VK_DOWN; }
 // 29 right, 30 up, 31 down.
 std::int32_t arrowCode(dt::WPARAM vk) {
     switch (vk) {
-    case dt::VK_LEFT: return kKeyArrowLeft;
-    case dt::VK_RIGHT: return kKeyArrowRight;
-    case dt::VK_UP: return kKeyArrowUp;
-    default: return kKeyArrowDown;
+    case dt::VK_LEFT:
+        return kKeyArrowLeft;
+    case dt::VK_RIGHT:
+        return kKeyArrowRight;
+    case dt::VK_UP:
+        return kKeyArrowUp;
+    default:
+        return kKeyArrowDown;
     }
 }
 
-void setPendingKey(std::int32_t code, std::int32_t modifiers = 0) { pendingEvent = {kPendingKey, code, modifiers}; }
+void setPendingKey(std::int32_t code, std::int32_t modifiers = 0) {
+    pendingEvent = {kPendingKey, code, modifiers};
+}
 
 bool isRepeat(dt::LPARAM lParam) { return (lParam & (1L << 30)) != 0; }
 
@@ -163,7 +169,8 @@ Delivery applyKeyRules(const dt::MSG& msg) {
 }
 
 bool offerToAccelerators(dt::MSG* msg) {
-    if (acceleratorTable && frameWindow && dt::TranslateAccelerator(frameWindow, acceleratorTable, msg)) return true;
+    if (acceleratorTable && frameWindow && dt::TranslateAccelerator(frameWindow, acceleratorTable, msg))
+        return true;
     return mdiClientWindow && dt::TranslateMDISysAccel(mdiClientWindow, msg);
 }
 
@@ -180,10 +187,18 @@ void actOnPendingEvent() {
         if (activeDocumentWindow && !dt::IsIconic(activeDocumentWindow))
             services.handleKey(pendingEvent.code, pendingEvent.item);
         break;
-    case kPendingViewPress: services.trackCursor(cursor, kCursorPressed); break;
-    case kPendingViewMove: services.trackCursor(cursor, kCursorMoved); break;
-    case kPendingViewRelease: services.trackCursor(cursor, kCursorReleased); break;
-    case kPendingCancel: services.trackCursor(cursor, kCursorCancel); break;
+    case kPendingViewPress:
+        services.trackCursor(cursor, kCursorPressed);
+        break;
+    case kPendingViewMove:
+        services.trackCursor(cursor, kCursorMoved);
+        break;
+    case kPendingViewRelease:
+        services.trackCursor(cursor, kCursorReleased);
+        break;
+    case kPendingCancel:
+        services.trackCursor(cursor, kCursorCancel);
+        break;
     default:
         if (dt::WindowFromPoint(dt::GetMessagePos()) != activeDocumentWindow) cursorLeftView = true;
         break;
@@ -197,12 +212,18 @@ void resetLoopServices() { services = kProgramServices; }
 
 std::int32_t nextTypingField(std::int32_t field) {
     switch (field) {
-    case kFieldX: return kFieldY;
-    case kFieldY: return kFieldR;
-    case kFieldR: return kFieldAngle;
-    case kFieldAngle: return kFieldZ;
-    case kFieldZ: return kFieldX;
-    default: return kNoTypingField;
+    case kFieldX:
+        return kFieldY;
+    case kFieldY:
+        return kFieldR;
+    case kFieldR:
+        return kFieldAngle;
+    case kFieldAngle:
+        return kFieldZ;
+    case kFieldZ:
+        return kFieldX;
+    default:
+        return kNoTypingField;
     }
 }
 
@@ -245,8 +266,8 @@ dt::LRESULT MainWndProc(dt::HWND window, dt::UINT message, dt::WPARAM wParam, dt
         client.hWindowMenu = windowMenu;
         client.idFirstChild = 1;
         mdiClientWindow = dt::CreateWindow(dt::kMdiClientClass, nullptr,
-                                           dt::WS_CHILD | dt::WS_CLIPCHILDREN | dt::WS_VISIBLE, 0, 0, 0, 0, window,
-                                           nullptr, nullptr, &client);
+                                           dt::WS_CHILD | dt::WS_CLIPCHILDREN | dt::WS_VISIBLE, 0, 0, 0, 0,
+                                           window, nullptr, nullptr, &client);
         return 0;
     }
     case dt::WM_CLOSE:

@@ -2,9 +2,7 @@
 
 // Placeholder: the document record does not carry the unit choices yet; the
 // factory choices stand in.
-UnitChoices currentDocumentUnitChoices() {
-    return UnitChoices{};
-}
+UnitChoices currentDocumentUnitChoices() { return UnitChoices{}; }
 
 // Placeholder: there is no autosave controller yet.
 void suspendAutosave() {}
@@ -13,6 +11,4 @@ void suspendAutosave() {}
 void resumeAutosave() {}
 
 // Placeholder: nothing can be saved yet.
-bool SaveDocument(bool) {
-    return false;
-}
+bool SaveDocument(bool) { return false; }

@@ -101,7 +101,8 @@ void updateAllAreaLabels() {
     DocumentRecord* doc = currentDocument;
     if (!doc) return;
     DBText* texts = doc->texts.storage.lock();
-    const int textCount = doc->texts.count < doc->texts.storage._limit ? doc->texts.count : doc->texts.storage._limit;
+    const int textCount = doc->texts.count < doc->texts.storage._limit ? doc->texts.count
+                                                                       : doc->texts.storage._limit;
     for (int i = 0; texts && i < textCount; ++i) {
         DBText& t = texts[i];
         if (!liveState(t.header.state) || t.header.ownerKind != Kind::Hatch || t.header.linkId <= 0) continue;

@@ -71,7 +71,8 @@ Handle duplicateBytes(Handle src, std::int64_t bytes) {
     setHandleSize(h, static_cast<std::int32_t>(bytes));
     const std::int64_t available = getHandleSize(src);
     const std::int64_t n = available < bytes ? available : bytes;
-    if (n > 0 && src) std::memcpy(handleData<unsigned char>(h), handleData<unsigned char>(src), static_cast<std::size_t>(n));
+    if (n > 0 && src)
+        std::memcpy(handleData<unsigned char>(h), handleData<unsigned char>(src), static_cast<std::size_t>(n));
     return h;
 }
 
@@ -84,7 +85,8 @@ void copyBlockModelRecord(BlockModelItem* dst, const BlockModelItem& src) {
     dst->nodes = duplicateBytes(src.nodes, nodes * 24);
     dst->edgeAngles = duplicateBytes(src.edgeAngles, nodes * 8);
     dst->edgeFlags = duplicateBytes(src.edgeFlags, nodes);
-    dst->lines = duplicateBytes(src.lines, static_cast<std::int64_t>(src.lineCount > 0 ? src.lineCount : 0) * 48);
+    dst->lines = duplicateBytes(src.lines,
+                                static_cast<std::int64_t>(src.lineCount > 0 ? src.lineCount : 0) * 48);
     dst->faces0 = newHandle(0);
     dst->faces1 = newHandle(0);
     dst->facesPerSide = 0;

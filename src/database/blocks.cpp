@@ -133,7 +133,8 @@ void copyBlockInOrder(BlockItem* target, const BlockItem* source) {
         const auto* bytes = handleData<unsigned char>(list.members);
         const int n = list.count < blockListCapacity(source, k) ? list.count : blockListCapacity(source, k);
         for (int i = 0; size && bytes && i < n; ++i)
-            addItemToBlock(target, reinterpret_cast<const ItemHeader*>(bytes + static_cast<std::size_t>(i) * size));
+            addItemToBlock(target,
+                           reinterpret_cast<const ItemHeader*>(bytes + static_cast<std::size_t>(i) * size));
     }
 }
 
@@ -149,48 +150,78 @@ Handle duplicateHandle(Handle h) {
 
 int blockListOfKind(ItemKind kind) {
     switch (kind) {
-    case Kind::Point: return 0;
-    case Kind::Line: return 1;
+    case Kind::Point:
+        return 0;
+    case Kind::Line:
+        return 1;
     case Kind::Text:
-    case Kind::TextVariant: return 2;
+    case Kind::TextVariant:
+        return 2;
     case Kind::Circle:
-    case Kind::Arc: return 3;
+    case Kind::Arc:
+        return 3;
     case Kind::VertexListPlain:
     case Kind::Polyline:
     case Kind::ArcPolyline:
     case Kind::Spline:
-    case Kind::Freehand: return 4;
-    case Kind::Hatch: return 5;
+    case Kind::Freehand:
+        return 4;
+    case Kind::Hatch:
+        return 5;
     case Kind::Dimension:
-    case Kind::DimensionVariant: return 6;
-    case Kind::BlockReference: return 7;
-    case Kind::Road: return 8;
-    case Kind::Path: return 9;
-    case Kind::BlockModel: return 10;
-    case Kind::Plateau: return 11;
-    case Kind::HousePlot: return 12;
-    case Kind::ContourLine: return 13;
-    default: return -1;
+    case Kind::DimensionVariant:
+        return 6;
+    case Kind::BlockReference:
+        return 7;
+    case Kind::Road:
+        return 8;
+    case Kind::Path:
+        return 9;
+    case Kind::BlockModel:
+        return 10;
+    case Kind::Plateau:
+        return 11;
+    case Kind::HousePlot:
+        return 12;
+    case Kind::ContourLine:
+        return 13;
+    default:
+        return -1;
     }
 }
 
 int blockMemberMemorySize(int list) {
     switch (list) {
-    case 0: return sizeof(PointItem);
-    case 1: return sizeof(LineItem);
-    case 2: return sizeof(DBText);
-    case 3: return sizeof(CircleItem);
-    case 4: return sizeof(VertexListItem);
-    case 5: return sizeof(HatchItem);
-    case 6: return sizeof(DimensionItem);
-    case 7: return sizeof(BlockReferenceItem);
-    case 8: return sizeof(RoadItem);
-    case 9: return sizeof(PathItem);
-    case 10: return sizeof(BlockModelItem);
-    case 11: return sizeof(PlateauItem);
-    case 12: return sizeof(HousePlotItem);
-    case 13: return sizeof(ContourLine);
-    default: return 0;
+    case 0:
+        return sizeof(PointItem);
+    case 1:
+        return sizeof(LineItem);
+    case 2:
+        return sizeof(DBText);
+    case 3:
+        return sizeof(CircleItem);
+    case 4:
+        return sizeof(VertexListItem);
+    case 5:
+        return sizeof(HatchItem);
+    case 6:
+        return sizeof(DimensionItem);
+    case 7:
+        return sizeof(BlockReferenceItem);
+    case 8:
+        return sizeof(RoadItem);
+    case 9:
+        return sizeof(PathItem);
+    case 10:
+        return sizeof(BlockModelItem);
+    case 11:
+        return sizeof(PlateauItem);
+    case 12:
+        return sizeof(HousePlotItem);
+    case 13:
+        return sizeof(ContourLine);
+    default:
+        return 0;
     }
 }
 

@@ -16,11 +16,16 @@ constexpr std::uint8_t kSpan2_8_16 = 2 | 8 | 16;
 bool contourSpanShown(int spanMode, std::uint8_t f) {
     const bool bit1 = f & 1;
     switch (spanMode) {
-    case 0: return !bit1 && (f & 2) && !(f & 8) && (f & 16);
-    case 1: return bit1;
-    case 2: return bit1 || (f & kSpan2_8_16) == kSpan2_8_16;
-    case 3: return (f & kSpan2_8_16) != kSpan2_8_16;
-    default: return true;
+    case 0:
+        return !bit1 && (f & 2) && !(f & 8) && (f & 16);
+    case 1:
+        return bit1;
+    case 2:
+        return bit1 || (f & kSpan2_8_16) == kSpan2_8_16;
+    case 3:
+        return (f & kSpan2_8_16) != kSpan2_8_16;
+    default:
+        return true;
     }
 }
 
@@ -53,9 +58,12 @@ void drawContourPieces(const ContourPiece& piece, std::uint8_t smooth, double st
 
 void drawContourSpans(const ContourLine& line, int mode) {
     if (mode != 2 && !isItemVisible(&line.props)) return;
-    if (mode == 0) selectPen(0, line.props.lineStyle, line.props.penWidth);
-    else if (mode == 1) selectPen(line.props.colour, line.props.lineStyle, line.props.penWidth);
-    else selectPen(1, 0, (line.props.flags & 0x2) ? 2.0 : line.props.penWidth);
+    if (mode == 0)
+        selectPen(0, line.props.lineStyle, line.props.penWidth);
+    else if (mode == 1)
+        selectPen(line.props.colour, line.props.lineStyle, line.props.penWidth);
+    else
+        selectPen(1, 0, (line.props.flags & 0x2) ? 2.0 : line.props.penWidth);
     const double step = (line.props.flags & (1u << 17)) ? 0.05 : 0.1;
     const int n = std::min(line.pieceCount, line.pieces._limit);
     const ContourPiece* pieces = const_cast<DDynArray<ContourPiece>&>(line.pieces).lock();

@@ -50,7 +50,7 @@ struct ContourPiece {
 struct ContourLine {
     ItemHeader header;
     PropertyBlock props;
-    std::uint8_t smooth = 0;   // 1: pieces are cubic Hermite spans
+    std::uint8_t smooth = 0;  // 1: pieces are cubic Hermite spans
     double level = 0.0;
     double box[4] = {1e101, 1e101, -1e101, -1e101};  // min x, min y, max x, max y
     std::int32_t pieceCount = 0;

@@ -61,7 +61,8 @@ bool decodeRecord(RecordReader& r, LaneSegmentDefault& rec) {
                             [](LayoutReader& io, LaneSegmentDefault& x) { layoutLaneSegmentDefault(io, x); });
 }
 bool encodeRecord(const LaneDefault& rec, RecordWriter& w) {
-    return encodeWithLayout(rec, w, 72, [](LayoutWriter& io, const LaneDefault& r) { layoutLaneDefault(io, r); });
+    return encodeWithLayout(rec, w, 72,
+                            [](LayoutWriter& io, const LaneDefault& r) { layoutLaneDefault(io, r); });
 }
 bool decodeRecord(RecordReader& r, LaneDefault& rec) {
     return decodeWithLayout(r, rec, 72, [](LayoutReader& io, LaneDefault& x) { layoutLaneDefault(io, x); });
@@ -71,7 +72,8 @@ bool encodeRecord(const CrossingDefault& rec, RecordWriter& w) {
                             [](LayoutWriter& io, const CrossingDefault& r) { layoutCrossingDefault(io, r); });
 }
 bool decodeRecord(RecordReader& r, CrossingDefault& rec) {
-    return decodeWithLayout(r, rec, 96, [](LayoutReader& io, CrossingDefault& x) { layoutCrossingDefault(io, x); });
+    return decodeWithLayout(r, rec, 96,
+                            [](LayoutReader& io, CrossingDefault& x) { layoutCrossingDefault(io, x); });
 }
 std::size_t recordFileSize(const LaneSegmentDefault&) { return 96; }
 std::size_t recordFileSize(const LaneDefault&) { return 72; }

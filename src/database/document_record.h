@@ -142,28 +142,28 @@ struct DocumentRecord {
     CrossingDefault defaultCrossing;
 
     // Item tables.
-    GrowableTable<PointItem> points;        // kind 1
-    RecordTable lines;                      // LineItem, kind 2
-    RecordTable circles;                    // CircleItem, kinds 4 and 5
-    GrowableTable<DBText> texts;            // kinds 6 and 21
-    RecordTable vertexLists;                // VertexListItem, kinds 8 to 11 and 27
-    RecordTable blockReferences;            // BlockReferenceItem, kind 12
-    RecordTable hatches;                    // HatchItem, kind 14
-    RecordTable sectionDrawings;            // SectionDrawingItem, kind 17
-    RecordTable dimensions;                 // DimensionItem, kinds 15 and 16
-    RecordTable blocks;                     // BlockItem, kind 13
-    RecordTable roads;                      // RoadItem, kind 22
-    RecordTable paths;                      // PathItem, kind 23
-    RecordTable blockModels;                // BlockModelItem, kind 24
-    RecordTable plateaus;                   // PlateauItem, kind 25
-    RecordTable housePlots;                 // HousePlotItem, kind 26
-    GrowableTable<ContourLine> contours;    // kind 28
-    std::int32_t boundaryIndex = -1;        // the site boundary's index, -1 when none
+    GrowableTable<PointItem> points;      // kind 1
+    RecordTable lines;                    // LineItem, kind 2
+    RecordTable circles;                  // CircleItem, kinds 4 and 5
+    GrowableTable<DBText> texts;          // kinds 6 and 21
+    RecordTable vertexLists;              // VertexListItem, kinds 8 to 11 and 27
+    RecordTable blockReferences;          // BlockReferenceItem, kind 12
+    RecordTable hatches;                  // HatchItem, kind 14
+    RecordTable sectionDrawings;          // SectionDrawingItem, kind 17
+    RecordTable dimensions;               // DimensionItem, kinds 15 and 16
+    RecordTable blocks;                   // BlockItem, kind 13
+    RecordTable roads;                    // RoadItem, kind 22
+    RecordTable paths;                    // PathItem, kind 23
+    RecordTable blockModels;              // BlockModelItem, kind 24
+    RecordTable plateaus;                 // PlateauItem, kind 25
+    RecordTable housePlots;               // HousePlotItem, kind 26
+    GrowableTable<ContourLine> contours;  // kind 28
+    std::int32_t boundaryIndex = -1;      // the site boundary's index, -1 when none
     std::int32_t boundaryIndex2 = -1;
-    RecordTable boundaries;                 // BoundaryItem, kind 30 (and area records of kind 3)
-    std::int32_t laneSegmentNextId = 1;     // lane segments have no table
-    KeyedRecordTable lanes;                 // kind 32
-    KeyedRecordTable crossings;             // kind 33
+    RecordTable boundaries;              // BoundaryItem, kind 30 (and area records of kind 3)
+    std::int32_t laneSegmentNextId = 1;  // lane segments have no table
+    KeyedRecordTable lanes;              // kind 32
+    KeyedRecordTable crossings;          // kind 33
 
     // Temporary highlight block and paste block.
     BlockItem feedbackBlock;
@@ -219,14 +219,14 @@ struct DocumentRecord {
     double shift[3] = {0.0, 0.0, 0.0};
 
     // Settings of other subsystems that the database's feature queries read.
-    double minElevation = 0.0;           // elevation range of the site
+    double minElevation = 0.0;  // elevation range of the site
     double maxElevation = 0.0;
-    double modelMinElevation = 0.0;      // its copy used by the 3D model
+    double modelMinElevation = 0.0;  // its copy used by the 3D model
     double modelMaxElevation = 0.0;
     double worldWindow[4] = {0.0, 0.0, 0.0, 0.0};  // min x, min y, max x, max y
-    double viewAzimuth = 0.0;            // 3D view azimuth, degrees
-    std::uint8_t plateausIn3DModel = 0;  // include plateaus in the 3D site model
-    std::uint8_t roadsIn3DModel = 0;     // include roads in the 3D site model
+    double viewAzimuth = 0.0;                      // 3D view azimuth, degrees
+    std::uint8_t plateausIn3DModel = 0;            // include plateaus in the 3D site model
+    std::uint8_t roadsIn3DModel = 0;               // include roads in the 3D site model
     // Sources of the designed height: plateau class 2 and roads, plateau
     // class 3, plateau class 1.
     std::uint8_t designedHeightSources[3] = {0, 0, 0};

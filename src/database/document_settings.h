@@ -20,9 +20,9 @@ struct DocumentSettings {
     double earthVolumes[2] = {0.0, 0.0};
     double surfaceSetting = 0.0;
     double surfaceActionSetting = 0.0;
-    double modificationRange = 0.0;     // the "Within:" distance
-    double viewStepVertical = 0.0;      // degrees, 1 to 90
-    double viewStepHorizontal = 0.0;    // degrees, 1 to 180
+    double modificationRange = 0.0;   // the "Within:" distance
+    double viewStepVertical = 0.0;    // degrees, 1 to 90
+    double viewStepHorizontal = 0.0;  // degrees, 1 to 180
     double blockModelWallHeight = 0.0;
     double blockModelPitch = 0.0;
     double contourStep = 0.0;
@@ -34,7 +34,7 @@ struct DocumentSettings {
     std::int32_t siteWords[4] = {0, 0, 0, 0};
     std::int32_t changedPointColour = 0;  // colour of points marked changed
     std::int32_t pointImportWord = 13;
-    std::int32_t autoBuildSurface = 0;    // 1 on
+    std::int32_t autoBuildSurface = 0;  // 1 on
     std::int32_t blockModelWallColour = 0;
     // Length unit, second unit word, length decimals, angle decimals, angle
     // unit, sixth unit word.
@@ -53,7 +53,7 @@ struct DocumentSettings {
     std::uint8_t view3DHousePlots = 0;
     std::uint8_t view3DPaths = 0;
     std::uint8_t documentFlag = 1;
-    std::uint8_t contourQuality = 1;    // 1 faster, 2 better
+    std::uint8_t contourQuality = 1;  // 1 faster, 2 better
     std::uint8_t viewStateByte = 0;
 
     // Parameters of the terrain-model library part, by their names there.

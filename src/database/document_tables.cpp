@@ -310,5 +310,4 @@ void releaseDocumentDatabase() {
 
     freeBlockRecord(&doc->feedbackBlock);
     freeBlockRecord(&doc->pasteBlock);
-
 }

@@ -75,7 +75,8 @@ void computeDrawingCentroid(Point2D& out) {
             m.addList(recordAs<BoundaryItem>(h).nodes, recordAs<BoundaryItem>(h).nodeCount);
     });
     forEachRecord(ItemTable::Points, [&](ItemHeader& h, int) {
-        if (live(h) && (recordAs<PointItem>(h).props.flags & kMarkedPoint)) m.add(recordAs<PointItem>(h).position);
+        if (live(h) && (recordAs<PointItem>(h).props.flags & kMarkedPoint))
+            m.add(recordAs<PointItem>(h).position);
     });
     if (m.n == 0) {
         forEachRecord(ItemTable::BlockModels, [&](ItemHeader& h, int) {
@@ -94,9 +95,9 @@ void computeDrawingCentroid(Point2D& out) {
 
 bool shiftDrawing(double dx, double dy) {
     if (std::fabs(dx) < 1e-8 && std::fabs(dy) < 1e-8) return true;
-    forEachRecord({ItemTable::Points, ItemTable::Lines, ItemTable::Circles, ItemTable::Texts, ItemTable::VertexLists,
-                   ItemTable::Hatches, ItemTable::BlockReferences, ItemTable::BlockModels, ItemTable::Plateaus,
-                   ItemTable::HousePlots, ItemTable::Boundaries},
+    forEachRecord({ItemTable::Points, ItemTable::Lines, ItemTable::Circles, ItemTable::Texts,
+                   ItemTable::VertexLists, ItemTable::Hatches, ItemTable::BlockReferences,
+                   ItemTable::BlockModels, ItemTable::Plateaus, ItemTable::HousePlots, ItemTable::Boundaries},
                   [&](ItemHeader& h, int) { translateAnyItem(&h, dx, dy); });
     return true;
 }

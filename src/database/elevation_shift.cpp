@@ -39,7 +39,8 @@ void raiseFaces(Handle faces0, Handle faces1, int facesPerSide, double dz) {
 // Every point of every list of a list of point lists.
 void raisePointLists(const PointListList& lists, double dz) {
     if (!lists.entries) return;
-    const int held = static_cast<int>(getHandleSize(lists.entries) / static_cast<std::int32_t>(sizeof(PointListEntry)));
+    const int held = static_cast<int>(getHandleSize(lists.entries) /
+                                      static_cast<std::int32_t>(sizeof(PointListEntry)));
     PointListEntry* e = handleData<PointListEntry>(lists.entries);
     for (int i = 0; i < lists.count && i < held; ++i) raisePoints(e[i].points, e[i].count, dz);
 }
@@ -108,7 +109,8 @@ void shiftRecords(double dz) {
         for (int i = 0; i < lane.segments.usedCount(); ++i)
             if (DBLaneSegment* s = lane.segments.elementAt(i)) s->translate(0.0, 0.0, dz);
     });
-    forEachRecord(ItemTable::Crossings, [dz](ItemHeader& h, int) { raiseCrossing(recordAs<DBCrossing>(h), dz); });
+    forEachRecord(ItemTable::Crossings,
+                  [dz](ItemHeader& h, int) { raiseCrossing(recordAs<DBCrossing>(h), dz); });
     forEachRecord(ItemTable::Roads, [dz](ItemHeader& h, int) {
         RoadItem& r = recordAs<RoadItem>(h);
         raisePoints(r.nodes, r.nodeCount, dz);

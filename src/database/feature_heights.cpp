@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr std::uint32_t PlateauExcludedFlag = 0x100;   // bit 8
+constexpr std::uint32_t PlateauExcludedFlag = 0x100;    // bit 8
 constexpr std::uint32_t PlateauRoadLinkFlag = 0x40000;  // bit 18
 
 struct Running {
@@ -99,9 +99,8 @@ bool roadPass(double x, double y, int side, bool onlySloped, bool outlineOnly, R
 
 }  // namespace
 
-double heightFromFeaturesAt(double x, double y, double z, int* outWhere, int* outKind,
-                            std::int32_t* outId, int* outFace, int* outSide, bool onlySloped,
-                            bool outlineOnly, Point3D* outNormal) {
+double heightFromFeaturesAt(double x, double y, double z, int* outWhere, int* outKind, std::int32_t* outId,
+                            int* outFace, int* outSide, bool onlySloped, bool outlineOnly, Point3D* outNormal) {
     Running run{z, FeatureHeightHit{}, Point3D{0.0, 0.0, 1.0}, false};
     const DocumentRecord* doc = currentDocument;
     if (doc) {
@@ -109,8 +108,7 @@ double heightFromFeaturesAt(double x, double y, double z, int* outWhere, int* ou
         for (int side = 0; side < 2; ++side) {
             if ((planView || doc->plateausIn3DModel) && plateauPass(x, y, side, onlySloped, outlineOnly, run))
                 break;
-            if ((planView || doc->roadsIn3DModel) && roadPass(x, y, side, onlySloped, outlineOnly, run))
-                break;
+            if ((planView || doc->roadsIn3DModel) && roadPass(x, y, side, onlySloped, outlineOnly, run)) break;
         }
     }
     if (run.hit.where != 0) {

@@ -8,8 +8,8 @@
 
 // What heightFromFeaturesAt found; every pointer output of the query may be null.
 struct FeatureHeightHit {
-    int where = 0;     // 2 inside an outline, 1 on a slope face, 0 nothing
-    int kind = 0;      // 25 plateau, 22 road
+    int where = 0;  // 2 inside an outline, 1 on a slope face, 0 nothing
+    int kind = 0;   // 25 plateau, 22 road
     std::int32_t itemId = 0;
     int face = -1;
     int side = -1;
@@ -24,9 +24,8 @@ struct FeatureHeightHit {
 // running height is taken).  With onlySloped only features that make slopes
 // count; with outlineOnly a point strictly inside an outline is not a hit.
 // Faces whose plane has c = 0 give no height.
-double heightFromFeaturesAt(double x, double y, double z, int* outWhere, int* outKind,
-                            std::int32_t* outId, int* outFace, int* outSide, bool onlySloped,
-                            bool outlineOnly, Point3D* outNormal);
+double heightFromFeaturesAt(double x, double y, double z, int* outWhere, int* outKind, std::int32_t* outId,
+                            int* outFace, int* outSide, bool onlySloped, bool outlineOnly, Point3D* outNormal);
 
 // Replaces the point's z by the designed height of the sources the document
 // enables (its three designed-height source options); nothing changes with

@@ -16,11 +16,11 @@
 // 56 bytes in memory and in the file: a slope face along one side of a
 // feature outline.  The face plane is a x + b y + c z + d = 0.
 struct SlopeFace {
-    std::uint8_t active = 0;     // non-zero: takes part in height queries
+    std::uint8_t active = 0;  // non-zero: takes part in height queries
     std::uint8_t reserved[3] = {0, 0, 0};
     std::int32_t pointCount = 0;
-    Handle points = nullptr;     // Point3D, pointCount entries
-    double angle = 45.0;         // degrees; side 0 negative, side 1 positive
+    Handle points = nullptr;  // Point3D, pointCount entries
+    double angle = 45.0;      // degrees; side 0 negative, side 1 positive
     double a = 0.0;
     double b = 0.0;
     double c = 0.0;
@@ -30,10 +30,10 @@ static_assert(sizeof(SlopeFace) == 56);
 
 // 16 bytes: the feature that shares an outline edge or joins a road end.
 struct EdgeLink {
-    std::int32_t kind = 0;       // item kind of the other feature, 0 for none
+    std::int32_t kind = 0;  // item kind of the other feature, 0 for none
     std::int32_t itemId = 0;
-    std::int32_t word = 0;       // written 0 by every linking step
-    std::int32_t spare = 0;      // never read
+    std::int32_t word = 0;   // written 0 by every linking step
+    std::int32_t spare = 0;  // never read
 };
 static_assert(sizeof(EdgeLink) == 16);
 
@@ -41,7 +41,7 @@ static_assert(sizeof(EdgeLink) == 16);
 struct PointListEntry {
     std::int32_t capacity = 0;
     std::int32_t count = 0;
-    Handle points = nullptr;     // Point3D
+    Handle points = nullptr;  // Point3D
     std::int32_t spare = 0;
 };
 
@@ -64,22 +64,22 @@ struct RoadItem {
     EdgeLink endLink1;
     EdgeLink endLink2;
     std::int32_t nodeCount = 0;
-    Handle nodes = nullptr;           // Point3D, closed outline
+    Handle nodes = nullptr;  // Point3D, closed outline
     std::int32_t centreCount = 0;
-    Handle centreLine = nullptr;      // Point3D
+    Handle centreLine = nullptr;  // Point3D
     std::int32_t end1NodeA = 0;
     std::int32_t end1NodeB = 0;
     std::int32_t end2NodeA = 0;
     std::int32_t end2NodeB = 0;
-    Handle edgeAngles = nullptr;      // double per node
-    Handle edgeFlags = nullptr;       // byte per node
+    Handle edgeAngles = nullptr;  // double per node
+    Handle edgeFlags = nullptr;   // byte per node
     PointListList sideLists1;
     std::int32_t spare1 = 0;
     PointListList sideLists2;
     std::int32_t spare2 = 0;
     std::int32_t facesPerSide = 0;
-    Handle faces0 = nullptr;          // SlopeFace, side 0 (falling)
-    Handle faces1 = nullptr;          // SlopeFace, side 1 (rising)
+    Handle faces0 = nullptr;  // SlopeFace, side 0 (falling)
+    Handle faces1 = nullptr;  // SlopeFace, side 1 (rising)
     std::uint8_t makeSlopes = 0;
     double slopeLimit1 = 0.0;
     double slopeLimit2 = 0.0;
@@ -100,7 +100,7 @@ struct PathItem {
     std::int32_t centreCount = 0;
     Handle centreLine = nullptr;
     std::int32_t valueCount = 0;
-    Handle values = nullptr;          // double per entry
+    Handle values = nullptr;  // double per entry
     std::int32_t end1NodeA = 0;
     std::int32_t end1NodeB = 0;
     std::int32_t end2NodeA = 0;
@@ -135,8 +135,8 @@ struct BlockModelItem {
     Handle faces1 = nullptr;
     std::int32_t roofType = 0;
     std::int32_t lineCount = 0;
-    Handle lines = nullptr;           // BlockModelLine
-    double elevation = 0.0;           // eaves elevation
+    Handle lines = nullptr;  // BlockModelLine
+    double elevation = 0.0;  // eaves elevation
     double wallHeight = 0.0;
     double pitchAngle = 0.0;
     std::int32_t referenceNode = 0;
@@ -158,9 +158,9 @@ struct PlateauItem {
     std::int32_t facesPerSide = 0;
     Handle faces0 = nullptr;
     Handle faces1 = nullptr;
-    Handle edgeLinks = nullptr;       // EdgeLink per node
+    Handle edgeLinks = nullptr;  // EdgeLink per node
     double level = 0.0;
-    std::int32_t crossingKey = 0;     // item id of the road crossing, 0 for none
+    std::int32_t crossingKey = 0;  // item id of the road crossing, 0 for none
     std::uint8_t makeSlopes = 0;
 };
 
@@ -190,13 +190,13 @@ struct BoundaryItem {
     Handle edgeFlags = nullptr;
     std::int32_t regionTag = 0;
     std::int32_t regionWord = 0;
-    std::int32_t gridBColumns = 0;    // second derived grid (3D site model cells)
+    std::int32_t gridBColumns = 0;  // second derived grid (3D site model cells)
     std::int32_t gridBRows = 0;
-    std::int32_t gridAColumns = 0;    // first derived grid (contours, ponds, sections)
+    std::int32_t gridAColumns = 0;  // first derived grid (contours, ponds, sections)
     std::int32_t gridARows = 0;
-    std::int32_t gridCColumns = 0;    // third derived grid (3D mesh view)
+    std::int32_t gridCColumns = 0;  // third derived grid (3D mesh view)
     std::int32_t gridCRows = 0;
-    Handle gridBData = nullptr;       // double, (columns + 2) x (rows + 2)
+    Handle gridBData = nullptr;  // double, (columns + 2) x (rows + 2)
     Handle gridAData = nullptr;
     Handle gridCData = nullptr;
     std::int32_t spare = 0;
@@ -228,12 +228,25 @@ inline FeatureOutlineRef featureOutlineRefOf(const ItemHeader* item) {
 
 inline bool featureOutlineOf(const ItemHeader* item, FeatureOutlineRef& out) {
     switch (item->kind) {
-    case Kind::Road: out = featureOutlineRefOf<RoadItem>(item); return true;
-    case Kind::Path: out = featureOutlineRefOf<PathItem>(item); return true;
-    case Kind::BlockModel: out = featureOutlineRefOf<BlockModelItem>(item); return true;
-    case Kind::Plateau: out = featureOutlineRefOf<PlateauItem>(item); return true;
-    case Kind::HousePlot: out = featureOutlineRefOf<HousePlotItem>(item); return true;
-    case Kind::SiteBoundary: out = featureOutlineRefOf<BoundaryItem>(item); return true;
-    default: return false;
+    case Kind::Road:
+        out = featureOutlineRefOf<RoadItem>(item);
+        return true;
+    case Kind::Path:
+        out = featureOutlineRefOf<PathItem>(item);
+        return true;
+    case Kind::BlockModel:
+        out = featureOutlineRefOf<BlockModelItem>(item);
+        return true;
+    case Kind::Plateau:
+        out = featureOutlineRefOf<PlateauItem>(item);
+        return true;
+    case Kind::HousePlot:
+        out = featureOutlineRefOf<HousePlotItem>(item);
+        return true;
+    case Kind::SiteBoundary:
+        out = featureOutlineRefOf<BoundaryItem>(item);
+        return true;
+    default:
+        return false;
     }
 }

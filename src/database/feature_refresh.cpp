@@ -92,8 +92,10 @@ bool refreshPathOrHousePlot(int kind, int mode) {
 
 // The site boundary decides where the surface and its contours exist.
 bool refreshBoundary(DocumentRecord* doc, int mode) {
-    if (mode == DeletionMode) convertGeneratedPoints();
-    else updateDrawingWindowFromBoundary();
+    if (mode == DeletionMode)
+        convertGeneratedPoints();
+    else
+        updateDrawingWindowFromBoundary();
     setupViewProjection(1);
     int status = 1;
     if (mode == UndoMode) doc->surfaceCancel = 0;
@@ -131,9 +133,12 @@ int refreshAfterFeatureEdit(int kind, int mode) {
     setPondsInteractive(mode != UndoMode);
     bool ok = true;
     if (hasDependants(kind)) refreshElevationRange(doc);
-    if (kind == Kind::Road || kind == Kind::Plateau) ok = refreshRoadOrPlateau(doc, mode);
-    else if (kind == Kind::Path || kind == Kind::HousePlot) ok = refreshPathOrHousePlot(kind, mode);
-    else if (kind == Kind::SiteBoundary) ok = refreshBoundary(doc, mode);
+    if (kind == Kind::Road || kind == Kind::Plateau)
+        ok = refreshRoadOrPlateau(doc, mode);
+    else if (kind == Kind::Path || kind == Kind::HousePlot)
+        ok = refreshPathOrHousePlot(kind, mode);
+    else if (kind == Kind::SiteBoundary)
+        ok = refreshBoundary(doc, mode);
     if (ok && kind != 0) updateElevationDimensions();
     setCancelFlags(doc, 1);
     return ok ? 1 : 2;
@@ -197,7 +202,8 @@ void recutContoursAroundFeature(const ItemHeader* feature, ItemKind) {
         clearContourFeatureBreaks(&recut);
         breakContourAtFeatures(&recut);
         const long index = insertItem(&recut.header);
-        if (shown && index >= 0) drawContourLine(doc->contours.storage.elementAt(static_cast<int>(index)), 0, &before);
+        if (shown && index >= 0)
+            drawContourLine(doc->contours.storage.elementAt(static_cast<int>(index)), 0, &before);
         releaseItemBuffers(&recut.header);
         releaseItemBuffers(&before.header);
     }

@@ -22,8 +22,10 @@ template <class... Records>
 void setFeedbackItems(int count, const Records*... records) {
     [[maybe_unused]] auto headerOf = [](const auto* r) -> const ItemHeader* {
         using R = std::remove_cv_t<std::remove_pointer_t<decltype(r)>>;
-        if constexpr (std::is_same_v<R, ItemHeader>) return r;
-        else return r ? &r->header : nullptr;
+        if constexpr (std::is_same_v<R, ItemHeader>)
+            return r;
+        else
+            return r ? &r->header : nullptr;
     };
     const std::array<const ItemHeader*, sizeof...(Records)> items{headerOf(records)...};
     const int given = static_cast<int>(sizeof...(Records));

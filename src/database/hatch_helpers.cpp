@@ -60,7 +60,8 @@ void getHatchPoint(const HatchItem* h, Point3D& out, int i, int list) {
     Handle storage = list == 0 ? h->outline : h->hatchLines;
     const std::int32_t count = list == 0 ? h->outlineCount : h->hatchPointCount;
     if (i >= count) return;
-    if ((static_cast<long long>(i) + 1) * static_cast<long long>(sizeof(Point3D)) > getHandleSize(storage)) return;
+    if ((static_cast<long long>(i) + 1) * static_cast<long long>(sizeof(Point3D)) > getHandleSize(storage))
+        return;
     out = handleData<Point3D>(storage)[i];
 }
 
@@ -83,7 +84,8 @@ void releaseSectionMembers(SectionDrawingItem* s) {
         for (int i = 0; i < s->textCount && i < n; ++i) releaseTextBuffers(&t[i]);
     }
     if (VertexListItem* v = handleData<VertexListItem>(s->vertexLists)) {
-        const int n = static_cast<int>(getHandleSize(s->vertexLists) / static_cast<int>(sizeof(VertexListItem)));
+        const int n = static_cast<int>(getHandleSize(s->vertexLists) /
+                                       static_cast<int>(sizeof(VertexListItem)));
         for (int i = 0; i < s->vertexListCount && i < n; ++i) freeVertexList(&v[i]);
     }
     s->textCount = 0;

@@ -399,15 +399,13 @@ static void layoutBlockModelLine(IO& io, R& r) {
 
 // ------------------------------------------------------------------ entry points
 
-#define LUMBRIX_RECORD_CODEC(Type, Size, Layout)                                 \
-    bool encodeRecord(const Type& rec, RecordWriter& w) {                        \
-        return encodeWithLayout(rec, w, Size, [](LayoutWriter& io, const Type& r) { \
-            Layout(io, r);                                                       \
-        });                                                                      \
-    }                                                                            \
-    bool decodeRecord(RecordReader& r, Type& rec) {                              \
-        return decodeWithLayout(r, rec, Size, [](LayoutReader& io, Type& x) { Layout(io, x); }); \
-    }                                                                            \
+#define LUMBRIX_RECORD_CODEC(Type, Size, Layout)                                                       \
+    bool encodeRecord(const Type& rec, RecordWriter& w) {                                              \
+        return encodeWithLayout(rec, w, Size, [](LayoutWriter& io, const Type& r) { Layout(io, r); }); \
+    }                                                                                                  \
+    bool decodeRecord(RecordReader& r, Type& rec) {                                                    \
+        return decodeWithLayout(r, rec, Size, [](LayoutReader& io, Type& x) { Layout(io, x); });       \
+    }                                                                                                  \
     std::size_t recordFileSize(const Type&) { return Size; }
 
 LUMBRIX_RECORD_CODEC(PointItem, PointItemFileSize, layoutPoint)

@@ -307,32 +307,73 @@ std::int32_t assignItemId(ItemHeader* record) {
     if (!record || !doc) return 0;
     std::int32_t* counter = nullptr;
     switch (record->kind) {
-    case Kind::Point: counter = &doc->points.nextId; break;
-    case Kind::Line: counter = &doc->lines.nextId; break;
+    case Kind::Point:
+        counter = &doc->points.nextId;
+        break;
+    case Kind::Line:
+        counter = &doc->lines.nextId;
+        break;
     case Kind::Circle:
-    case Kind::Arc: counter = &doc->circles.nextId; break;
-    case Kind::Text: counter = &doc->texts.nextId; break;
+    case Kind::Arc:
+        counter = &doc->circles.nextId;
+        break;
+    case Kind::Text:
+        counter = &doc->texts.nextId;
+        break;
     case Kind::VertexListPlain:
     case Kind::Polyline:
     case Kind::ArcPolyline:
     case Kind::Spline:
-    case Kind::Freehand: counter = &doc->vertexLists.nextId; break;
-    case Kind::BlockReference: counter = &doc->blockReferences.nextId; break;
-    case Kind::Block: counter = &doc->blocks.nextId; break;
-    case Kind::Hatch: counter = &doc->hatches.nextId; break;
-    case Kind::Dimension: counter = &doc->dimensions.nextId; break;
-    case Kind::SectionDrawing: counter = &doc->sectionDrawings.nextId; break;
-    case Kind::Road: counter = &doc->roads.nextId; break;
-    case Kind::Path: counter = &doc->paths.nextId; break;
-    case Kind::BlockModel: counter = &doc->blockModels.nextId; break;
-    case Kind::Plateau: counter = &doc->plateaus.nextId; break;
-    case Kind::HousePlot: counter = &doc->housePlots.nextId; break;
-    case Kind::ContourLine: counter = &doc->contours.nextId; break;
-    case Kind::SiteBoundary: counter = &doc->boundaries.nextId; break;
-    case Kind::LaneSegment: counter = &doc->laneSegmentNextId; break;
-    case Kind::Lane: counter = &doc->lanes.nextId; break;
-    case Kind::Crossing: counter = &doc->crossings.nextId; break;
-    default: return 0;
+    case Kind::Freehand:
+        counter = &doc->vertexLists.nextId;
+        break;
+    case Kind::BlockReference:
+        counter = &doc->blockReferences.nextId;
+        break;
+    case Kind::Block:
+        counter = &doc->blocks.nextId;
+        break;
+    case Kind::Hatch:
+        counter = &doc->hatches.nextId;
+        break;
+    case Kind::Dimension:
+        counter = &doc->dimensions.nextId;
+        break;
+    case Kind::SectionDrawing:
+        counter = &doc->sectionDrawings.nextId;
+        break;
+    case Kind::Road:
+        counter = &doc->roads.nextId;
+        break;
+    case Kind::Path:
+        counter = &doc->paths.nextId;
+        break;
+    case Kind::BlockModel:
+        counter = &doc->blockModels.nextId;
+        break;
+    case Kind::Plateau:
+        counter = &doc->plateaus.nextId;
+        break;
+    case Kind::HousePlot:
+        counter = &doc->housePlots.nextId;
+        break;
+    case Kind::ContourLine:
+        counter = &doc->contours.nextId;
+        break;
+    case Kind::SiteBoundary:
+        counter = &doc->boundaries.nextId;
+        break;
+    case Kind::LaneSegment:
+        counter = &doc->laneSegmentNextId;
+        break;
+    case Kind::Lane:
+        counter = &doc->lanes.nextId;
+        break;
+    case Kind::Crossing:
+        counter = &doc->crossings.nextId;
+        break;
+    default:
+        return 0;
     }
     const std::int32_t id = *counter;
     record->itemId = id;
@@ -384,7 +425,7 @@ void initItemFromDefaults(ItemKind kind, ItemHeader* record, bool assignId) {
     case Kind::Spline:
     case Kind::Freehand: {
         auto* v = reinterpret_cast<VertexListItem*>(record);
-        *v = kind == Kind::Polyline ? doc->defaultPolyline
+        *v = kind == Kind::Polyline   ? doc->defaultPolyline
              : kind == Kind::Freehand ? doc->defaultFreehand
                                       : doc->defaultSpline;
         v->header.kind = kind;

@@ -72,14 +72,20 @@ void resetLaneInPlace(DBLane& lane) {
 class TableLock {
 public:
     TableLock(DocumentRecord* doc, ItemKind kind) : doc_(doc), kind_(kind) {
-        if (kind == Kind::Point) doc->points.storage.lock();
-        else if (kind == Kind::Text || kind == Kind::TextVariant) doc->texts.storage.lock();
-        else if (kind == Kind::ContourLine) doc->contours.storage.lock();
+        if (kind == Kind::Point)
+            doc->points.storage.lock();
+        else if (kind == Kind::Text || kind == Kind::TextVariant)
+            doc->texts.storage.lock();
+        else if (kind == Kind::ContourLine)
+            doc->contours.storage.lock();
     }
     ~TableLock() {
-        if (kind_ == Kind::Point) doc_->points.storage.unlock();
-        else if (kind_ == Kind::Text || kind_ == Kind::TextVariant) doc_->texts.storage.unlock();
-        else if (kind_ == Kind::ContourLine) doc_->contours.storage.unlock();
+        if (kind_ == Kind::Point)
+            doc_->points.storage.unlock();
+        else if (kind_ == Kind::Text || kind_ == Kind::TextVariant)
+            doc_->texts.storage.unlock();
+        else if (kind_ == Kind::ContourLine)
+            doc_->contours.storage.unlock();
     }
     TableLock(const TableLock&) = delete;
     TableLock& operator=(const TableLock&) = delete;
@@ -91,17 +97,17 @@ private:
 
 bool isDeletedHere(ItemKind kind) {
     switch (kind) {
-        case Kind::BoundaryAlias:
-        case Kind::VertexListScratch:
-        case Kind::Block:
-        case Kind::IndexTriples:
-        case Kind::MarkedPoints:
-        case Kind::Unused20:
-        case Kind::Unused29:
-        case Kind::LaneSegment:
-            return false;
-        default:
-            return kind >= Kind::First && kind <= Kind::Crossing;
+    case Kind::BoundaryAlias:
+    case Kind::VertexListScratch:
+    case Kind::Block:
+    case Kind::IndexTriples:
+    case Kind::MarkedPoints:
+    case Kind::Unused20:
+    case Kind::Unused29:
+    case Kind::LaneSegment:
+        return false;
+    default:
+        return kind >= Kind::First && kind <= Kind::Crossing;
     }
 }
 
@@ -119,90 +125,91 @@ int deleteItem(ItemKind kind, int index, bool erase) {
     if (h.state <= 0) return 1;
     const std::int32_t s = doc->currentSerial;
     switch (kind) {
-        case Kind::Point:
-            applySerialRule(h, kind, index, s);
-            unhighlightErase(h, kind, index, erase);
-            h.state = StateDeleted;
-            break;
-        case Kind::Line:
-        case Kind::Circle:
-        case Kind::Arc:
-        case Kind::BlockReference:
-        case Kind::Dimension:
-        case Kind::DimensionVariant:
-        case Kind::Text:
-        case Kind::TextVariant:
-            applySerialRule(h, kind, index, s);
-            h.state = StateDeleted;
-            eraseRecord(kind, index, erase);
-            break;
-        case Kind::VertexListPlain:
-        case Kind::Polyline:
-        case Kind::ArcPolyline:
-        case Kind::Spline:
-        case Kind::Freehand:
-            deleteClearing(h, kind, index, erase, s, [&] { clearVertexList(&recordAs<VertexListItem>(h)); });
-            break;
-        case Kind::Hatch:
-            deleteClearing(h, kind, index, erase, s, [&] { clearHatchRecord(&recordAs<HatchItem>(h)); });
-            break;
-        case Kind::SectionDrawing:
-            deleteClearing(h, kind, index, erase, s, [&] { clearSectionDrawing(&recordAs<SectionDrawingItem>(h)); });
-            break;
-        case Kind::Road:
-            deleteClearing(h, kind, index, erase, s, [&] { clearRoadRecord(&recordAs<RoadItem>(h)); });
-            break;
-        case Kind::Path:
-            deleteClearing(h, kind, index, erase, s, [&] { clearPathRecord(&recordAs<PathItem>(h)); });
-            break;
-        case Kind::BlockModel:
-            // Block models and house plots come back selected on Undo.
-            unhighlightErase(h, kind, index, erase);
-            applySerialRule(h, kind, index, s);
-            h.state = -StateSelected;
-            recutContoursAroundFeatures(-StateSelected);
-            break;
-        case Kind::Plateau:
-            // Not erased here: the caller erases plateaus and house plots.
-            applySerialRule(h, kind, index, s);
-            h.state = h.state == StateSelected ? -StateSelected : StateDeleted;
-            break;
-        case Kind::HousePlot:
-            applySerialRule(h, kind, index, s);
-            h.state = -StateSelected;
-            recutContoursAroundFeatures(-StateSelected);
-            break;
-        case Kind::ContourLine:
-            unhighlightErase(h, kind, index, erase);
-            applySerialRule(h, kind, index, s);
-            h.state = h.state == StateSelected ? -StateSelected : StateDeleted;
-            break;
-        case Kind::SiteBoundary:
-            applySerialRule(h, kind, index, s);
-            h.state = StateDeleted;
-            eraseRecord(kind, index, erase);
-            doc->boundaryIndex = -1;
-            break;
-        case Kind::Lane: {
-            eraseRecord(kind, index, erase);
-            DBLane& lane = recordAs<DBLane>(h);
-            if (h.serial == s) {
-                resetLaneInPlace(lane);
-                lane.header.serial = 0;
-                noteSlotFreed(kind, index);
-            } else {
-                h.serial = s;
-            }
-            lane.header.state = StateDeleted;
-            break;
+    case Kind::Point:
+        applySerialRule(h, kind, index, s);
+        unhighlightErase(h, kind, index, erase);
+        h.state = StateDeleted;
+        break;
+    case Kind::Line:
+    case Kind::Circle:
+    case Kind::Arc:
+    case Kind::BlockReference:
+    case Kind::Dimension:
+    case Kind::DimensionVariant:
+    case Kind::Text:
+    case Kind::TextVariant:
+        applySerialRule(h, kind, index, s);
+        h.state = StateDeleted;
+        eraseRecord(kind, index, erase);
+        break;
+    case Kind::VertexListPlain:
+    case Kind::Polyline:
+    case Kind::ArcPolyline:
+    case Kind::Spline:
+    case Kind::Freehand:
+        deleteClearing(h, kind, index, erase, s, [&] { clearVertexList(&recordAs<VertexListItem>(h)); });
+        break;
+    case Kind::Hatch:
+        deleteClearing(h, kind, index, erase, s, [&] { clearHatchRecord(&recordAs<HatchItem>(h)); });
+        break;
+    case Kind::SectionDrawing:
+        deleteClearing(h, kind, index, erase, s,
+                       [&] { clearSectionDrawing(&recordAs<SectionDrawingItem>(h)); });
+        break;
+    case Kind::Road:
+        deleteClearing(h, kind, index, erase, s, [&] { clearRoadRecord(&recordAs<RoadItem>(h)); });
+        break;
+    case Kind::Path:
+        deleteClearing(h, kind, index, erase, s, [&] { clearPathRecord(&recordAs<PathItem>(h)); });
+        break;
+    case Kind::BlockModel:
+        // Block models and house plots come back selected on Undo.
+        unhighlightErase(h, kind, index, erase);
+        applySerialRule(h, kind, index, s);
+        h.state = -StateSelected;
+        recutContoursAroundFeatures(-StateSelected);
+        break;
+    case Kind::Plateau:
+        // Not erased here: the caller erases plateaus and house plots.
+        applySerialRule(h, kind, index, s);
+        h.state = h.state == StateSelected ? -StateSelected : StateDeleted;
+        break;
+    case Kind::HousePlot:
+        applySerialRule(h, kind, index, s);
+        h.state = -StateSelected;
+        recutContoursAroundFeatures(-StateSelected);
+        break;
+    case Kind::ContourLine:
+        unhighlightErase(h, kind, index, erase);
+        applySerialRule(h, kind, index, s);
+        h.state = h.state == StateSelected ? -StateSelected : StateDeleted;
+        break;
+    case Kind::SiteBoundary:
+        applySerialRule(h, kind, index, s);
+        h.state = StateDeleted;
+        eraseRecord(kind, index, erase);
+        doc->boundaryIndex = -1;
+        break;
+    case Kind::Lane: {
+        eraseRecord(kind, index, erase);
+        DBLane& lane = recordAs<DBLane>(h);
+        if (h.serial == s) {
+            resetLaneInPlace(lane);
+            lane.header.serial = 0;
+            noteSlotFreed(kind, index);
+        } else {
+            h.serial = s;
         }
-        case Kind::Crossing:
-            eraseRecord(kind, index, erase);
-            applySerialRule(h, kind, index, s);
-            h.state = StateDeleted;
-            break;
-        default:
-            break;
+        lane.header.state = StateDeleted;
+        break;
+    }
+    case Kind::Crossing:
+        eraseRecord(kind, index, erase);
+        applySerialRule(h, kind, index, s);
+        h.state = StateDeleted;
+        break;
+    default:
+        break;
     }
     return 1;
 }
@@ -322,7 +329,8 @@ void addRadiusDimension(ItemKind kind, int index) {
     const int count = doc->dimensions.count;
     for (int i = 0; i < count; ++i) {
         DimensionItem* d = tableRecord<DimensionItem>(doc->dimensions, i);
-        if (!d || d->header.state <= 0 || d->header.ownerKind != Kind::Line || d->header.linkId != line.header.linkId)
+        if (!d || d->header.state <= 0 || d->header.ownerKind != Kind::Line ||
+            d->header.linkId != line.header.linkId)
             continue;
         DimensionItem copy;
         copyDimensionItem(&copy, d);
@@ -359,5 +367,6 @@ void showAllLayers() {
 }
 
 void clearTextPaperSizeFlags() {
-    forEachRecord(ItemTable::Texts, [](ItemHeader& h, int) { setTextPaperSizeFlag(&recordAs<DBText>(h), false); });
+    forEachRecord(ItemTable::Texts,
+                  [](ItemHeader& h, int) { setTextPaperSizeFlag(&recordAs<DBText>(h), false); });
 }

@@ -41,12 +41,17 @@ bool planViewShown() {
 
 // The item pen of a property block in a mode.
 void selectItemPen(const PropertyBlock& p, int mode, bool keepStyleInXor = false) {
-    if (mode == kDrawErase) selectPen(0, p.lineStyle, p.penWidth);
-    else if (mode == kDrawNormal) selectPen(p.colour, p.lineStyle, p.penWidth);
-    else selectPen(1, keepStyleInXor ? p.lineStyle : 0, (p.flags & ItemFlag::FeedbackBold) ? 2.0 : p.penWidth);
+    if (mode == kDrawErase)
+        selectPen(0, p.lineStyle, p.penWidth);
+    else if (mode == kDrawNormal)
+        selectPen(p.colour, p.lineStyle, p.penWidth);
+    else
+        selectPen(1, keepStyleInXor ? p.lineStyle : 0, (p.flags & ItemFlag::FeedbackBold) ? 2.0 : p.penWidth);
 }
 
-int modeColour(const PropertyBlock& p, int mode) { return mode == kDrawErase ? 0 : (mode == kDrawXor ? 1 : p.colour); }
+int modeColour(const PropertyBlock& p, int mode) {
+    return mode == kDrawErase ? 0 : (mode == kDrawXor ? 1 : p.colour);
+}
 
 template <class T>
 const T& as(const ItemHeader* h) {
@@ -73,8 +78,8 @@ struct Placement {
     }
 };
 
-void drawReferenceCopies(const BlockReferenceItem& ref, double x, double y, double sx, double sy, double angleDeg,
-                         int depth);
+void drawReferenceCopies(const BlockReferenceItem& ref, double x, double y, double sx, double sy,
+                         double angleDeg, int depth);
 
 void drawBlockCopy(const BlockItem& block, const Placement& pl, int depth) {
     auto list = [&](int k, auto&& each) {
@@ -83,7 +88,8 @@ void drawBlockCopy(const BlockItem& block, const Placement& pl, int depth) {
         if (!l.members || size <= 0) return;
         const int n = std::min(l.count, blockListCapacity(&block, k));
         auto* base = handleData<unsigned char>(l.members);
-        for (int i = 0; i < n; ++i) each(reinterpret_cast<const ItemHeader*>(base + static_cast<std::size_t>(i) * size));
+        for (int i = 0; i < n; ++i)
+            each(reinterpret_cast<const ItemHeader*>(base + static_cast<std::size_t>(i) * size));
     };
     list(1, [&](const ItemHeader* h) {
         const auto& line = as<LineItem>(h);
@@ -95,8 +101,10 @@ void drawBlockCopy(const BlockItem& block, const Placement& pl, int depth) {
         Point2D c = pl.map(arc.centre.x, arc.centre.y), e = pl.map(arc.centre.x + arc.radius, arc.centre.y);
         const double r = std::hypot(e.x - c.x, e.y - c.y);
         double a0 = arc.startAngle, a1 = arc.endAngle;
-        if (h->kind == Kind::Circle) a0 = a1 = 0.0;
-        else a0 += pl.angleDeg, a1 += pl.angleDeg;
+        if (h->kind == Kind::Circle)
+            a0 = a1 = 0.0;
+        else
+            a0 += pl.angleDeg, a1 += pl.angleDeg;
         drawStyledCurveWithPen(c.x, c.y, r, a0, a1, arc.props.colour, arc.props.lineStyle, arc.props.penWidth);
     });
     list(2, [&](const ItemHeader* h) {
@@ -118,18 +126,20 @@ void drawBlockCopy(const BlockItem& block, const Placement& pl, int depth) {
             const Point3D& a = p[k];
             const Point3D& b = p[(k + 1) % v.vertexCount];
             Point2D ma = pl.map(a.x, a.y), mb = pl.map(b.x, b.y);
-            drawStyledLineWithPen(ma.x, ma.y, mb.x, mb.y, v.props.colour, v.props.lineStyle, v.startWidth + k * step);
+            drawStyledLineWithPen(ma.x, ma.y, mb.x, mb.y, v.props.colour, v.props.lineStyle,
+                                  v.startWidth + k * step);
         }
     });
     list(7, [&](const ItemHeader* h) {
         const auto& r = as<BlockReferenceItem>(h);
         Point2D at = pl.map(r.insertion.x, r.insertion.y);
-        drawReferenceCopies(r, at.x, at.y, r.scaleX * pl.sx, r.scaleY * pl.sy, r.rotation + pl.angleDeg, depth + 1);
+        drawReferenceCopies(r, at.x, at.y, r.scaleX * pl.sx, r.scaleY * pl.sy, r.rotation + pl.angleDeg,
+                            depth + 1);
     });
 }
 
-void drawReferenceCopies(const BlockReferenceItem& ref, double x, double y, double sx, double sy, double angleDeg,
-                         int depth) {
+void drawReferenceCopies(const BlockReferenceItem& ref, double x, double y, double sx, double sy,
+                         double angleDeg, int depth) {
     if (depth > kMaxBlockReferenceDepth) return;
     char name[BlockReferenceNameBytes + 1] = {};
     std::memcpy(name, ref.blockName, BlockReferenceNameBytes);
@@ -200,10 +210,14 @@ void drawPointRecord(const PointItem& pt, int mode) {
     const int colour = modeColour(pt.props, mode);
     selectItemPen(pt.props, mode);
     const std::uint32_t f = pt.props.flags;
-    if (f & ItemFlag::HotspotFlag) drawPointMarker(pt.position.x, pt.position.y, 3, 1, colour);
-    else if (f & ItemFlag::OriginPoint) drawPointMarker(pt.position.x, pt.position.y, 5, 2, mode == 0 ? 0 : 1);
-    else if (f & ItemFlag::LargeMarker) drawPointMarker(pt.position.x, pt.position.y, 5, 3, colour);
-    else drawPointMarker(pt.position.x, pt.position.y, 3, 0, colour);
+    if (f & ItemFlag::HotspotFlag)
+        drawPointMarker(pt.position.x, pt.position.y, 3, 1, colour);
+    else if (f & ItemFlag::OriginPoint)
+        drawPointMarker(pt.position.x, pt.position.y, 5, 2, mode == 0 ? 0 : 1);
+    else if (f & ItemFlag::LargeMarker)
+        drawPointMarker(pt.position.x, pt.position.y, 5, 3, colour);
+    else
+        drawPointMarker(pt.position.x, pt.position.y, 3, 0, colour);
     restorePen();
 }
 
@@ -219,12 +233,14 @@ void drawTextRecord(const ItemHeader* h, int mode) {
 void drawHatchRecord(const HatchItem& hatch, int mode) {
     const Point3D* o = points(hatch.outline);
     selectItemPen(hatch.outlineProps, mode, true);
-    if ((hatch.fillMode == 0 && hatch.outlineOff == 0) || mode == kDrawXor) drawOutlineEdges(o, hatch.outlineCount);
+    if ((hatch.fillMode == 0 && hatch.outlineOff == 0) || mode == kDrawXor)
+        drawOutlineEdges(o, hatch.outlineCount);
     restorePen();
     if (hatch.fillMode == 0) {
         const Point3D* l = points(hatch.hatchLines);
         selectItemPen(hatch.hatchProps, mode, true);
-        for (int i = 0; l && i + 1 < hatch.hatchPointCount; i += 2) drawStyledLine(l[i].x, l[i].y, l[i + 1].x, l[i + 1].y);
+        for (int i = 0; l && i + 1 < hatch.hatchPointCount; i += 2)
+            drawStyledLine(l[i].x, l[i].y, l[i + 1].x, l[i + 1].y);
         restorePen();
     } else if (mode != kDrawXor && o && hatch.outlineCount >= 3) {
         std::vector<Point2D> poly(static_cast<std::size_t>(hatch.outlineCount));
@@ -275,14 +291,17 @@ void drawByKind(const ItemHeader* h, int mode, double step) {
         selectItemPen(*props, mode);
         drawLineItemStyled(as<LineItem>(h));
         restorePen();
-        if ((props->flags & ItemFlag::PointSubKind1) && !plotting()) drawSectionLineLabels(as<LineItem>(h), mode);
+        if ((props->flags & ItemFlag::PointSubKind1) && !plotting())
+            drawSectionLineLabels(as<LineItem>(h), mode);
         break;
     case Kind::Circle:
     case Kind::Arc:
         if (!shown) break;
         selectItemPen(*props, mode);
-        if (h->kind == Kind::Circle) drawCircleItemStyled(as<CircleItem>(h));
-        else drawArcItemStyled(as<CircleItem>(h));
+        if (h->kind == Kind::Circle)
+            drawCircleItemStyled(as<CircleItem>(h));
+        else
+            drawArcItemStyled(as<CircleItem>(h));
         restorePen();
         break;
     case Kind::ArcPolyline:
@@ -290,8 +309,10 @@ void drawByKind(const ItemHeader* h, int mode, double step) {
     case Kind::Freehand:
         if (!shown) break;
         selectItemPen(*props, mode);
-        if (h->kind == Kind::ArcPolyline) drawArcPolylineItemStyled(as<VertexListItem>(h));
-        else drawCurveItemStyled(as<VertexListItem>(h), step);
+        if (h->kind == Kind::ArcPolyline)
+            drawArcPolylineItemStyled(as<VertexListItem>(h));
+        else
+            drawCurveItemStyled(as<VertexListItem>(h), step);
         restorePen();
         break;
     case Kind::Polyline:
@@ -371,8 +392,10 @@ void highlightByKind(const ItemHeader* h) {
         const auto& c = as<CircleItem>(h);
         const double k = kTwoPi / 360.0;
         mark(c.centre.x, c.centre.y);
-        mark(c.centre.x + c.radius * std::cos(c.startAngle * k), c.centre.y + c.radius * std::sin(c.startAngle * k));
-        mark(c.centre.x + c.radius * std::cos(c.endAngle * k), c.centre.y + c.radius * std::sin(c.endAngle * k));
+        mark(c.centre.x + c.radius * std::cos(c.startAngle * k),
+             c.centre.y + c.radius * std::sin(c.startAngle * k));
+        mark(c.centre.x + c.radius * std::cos(c.endAngle * k),
+             c.centre.y + c.radius * std::sin(c.endAngle * k));
         break;
     }
     case Kind::Text:
@@ -433,13 +456,15 @@ void highlightByKind(const ItemHeader* h) {
     case Kind::SiteBoundary: {
         int n = 0;
         const Point3D* p = nullptr;
-        if (h->kind == Kind::BlockModel) n = as<BlockModelItem>(h).nodeCount, p = points(as<BlockModelItem>(h).nodes);
+        if (h->kind == Kind::BlockModel)
+            n = as<BlockModelItem>(h).nodeCount, p = points(as<BlockModelItem>(h).nodes);
         if (h->kind == Kind::Plateau) {
             const auto& pl = as<PlateauItem>(h);
             if (pl.props.flags & (ItemFlag::PointSubKind2 | ItemFlag::PointSubKind3)) break;
             n = pl.nodeCount, p = points(pl.nodes);
         }
-        if (h->kind == Kind::HousePlot) n = as<HousePlotItem>(h).nodeCount, p = points(as<HousePlotItem>(h).nodes);
+        if (h->kind == Kind::HousePlot)
+            n = as<HousePlotItem>(h).nodeCount, p = points(as<HousePlotItem>(h).nodes);
         if (h->kind == Kind::SiteBoundary)
             n = as<BoundaryItem>(h).nodeCount, p = points(as<BoundaryItem>(h).nodes);
         for (int i = 0; p && i + 1 < n; ++i) mark(p[i].x, p[i].y);
@@ -491,7 +516,8 @@ void drawBlockMembers(const BlockItem* block, int mode) {
         const int n = std::min(l.count, blockListCapacity(block, k));
         auto* base = handleData<unsigned char>(l.members);
         for (int i = 0; i < n; ++i)
-            redrawItem(reinterpret_cast<const ItemHeader*>(base + static_cast<std::size_t>(i) * size), mode, kMemberStep);
+            redrawItem(reinterpret_cast<const ItemHeader*>(base + static_cast<std::size_t>(i) * size), mode,
+                       kMemberStep);
     }
 }
 

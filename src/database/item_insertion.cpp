@@ -106,7 +106,8 @@ void noteTakenPrefix(const void* table, const void* storage, std::int32_t serial
 // the cell lists.
 template <class T>
 bool stillRegistered(const T& rec) {
-    if constexpr (requires { rec.ext.processed[0]; } && !std::is_same_v<T, DBLane> && !std::is_same_v<T, DBCrossing>) {
+    if constexpr (requires { rec.ext.processed[0]; } && !std::is_same_v<T, DBLane> &&
+                  !std::is_same_v<T, DBCrossing>) {
         for (std::int16_t w : rec.ext.processed)
             if (w == 1) return true;
     }
@@ -120,7 +121,8 @@ bool stillRegistered(const T& rec) {
 // default records, except records holding a text, which stay zero-filled
 // until a record is first stored in the slot and constructs its string.
 template <class T, class Table>
-int takeHandleSlot(Table& table, std::int32_t currentSerial, bool& reused, void (*construct)(T*, int) = nullptr) {
+int takeHandleSlot(Table& table, std::int32_t currentSerial, bool& reused,
+                   void (*construct)(T*, int) = nullptr) {
     reused = false;
     const void* storage = table.storage ? handleData<char>(table.storage) : nullptr;
     // The first free slot that is skipped only while it is still registered.
@@ -132,7 +134,8 @@ int takeHandleSlot(Table& table, std::int32_t currentSerial, bool& reused, void 
             if (firstRegistered < 0) firstRegistered = i;
             continue;
         }
-        noteTakenPrefix(&table, storage, currentSerial, table.count, firstRegistered >= 0 ? firstRegistered : i + 1);
+        noteTakenPrefix(&table, storage, currentSerial, table.count,
+                        firstRegistered >= 0 ? firstRegistered : i + 1);
         reused = true;
         return i;
     }
@@ -165,7 +168,8 @@ void storeVertexList(VertexListItem* slot, const VertexListItem& src) {
         std::int64_t bytes = static_cast<std::int64_t>(src.vertexCount) * static_cast<std::int64_t>(element);
         if (bytes > getHandleSize(src.vertices)) bytes = getHandleSize(src.vertices);
         slot->vertices = newHandle(static_cast<std::int32_t>(bytes));
-        std::memcpy(handleData<char>(slot->vertices), handleData<char>(src.vertices), static_cast<std::size_t>(bytes));
+        std::memcpy(handleData<char>(slot->vertices), handleData<char>(src.vertices),
+                    static_cast<std::size_t>(bytes));
     } else {
         slot->vertexCount = 0;
     }
@@ -180,7 +184,8 @@ void finishSlot(ItemHeader* stored, const DocumentRecord* doc) {
 // reused slot still holds the buffers of its deleted record, which are
 // released first.  The stored record, or null.
 template <class T, class Release>
-T* storeOwnedRecord(DocumentRecord* doc, RecordTable& table, const ItemHeader* record, Release release, int& slot) {
+T* storeOwnedRecord(DocumentRecord* doc, RecordTable& table, const ItemHeader* record, Release release,
+                    int& slot) {
     bool reused = false;
     slot = takeHandleSlot<T>(table, doc->currentSerial, reused);
     T* stored = tableRecord<T>(table, slot);
@@ -288,7 +293,8 @@ long insertPoint(DocumentRecord* doc, PointItem* record, bool& refreshNeeded) {
     const int slot = append ? table.count : searchArraySlot(table, doc->currentSerial);
     if (!growArrayTable(table.storage, slot)) return -1;
     refreshNeeded = applyChangeBitRule(record->props);
-    if (record->props.flags & ReplacingPointFlag) removeMarkedPointAt(doc, record->position.x, record->position.y);
+    if (record->props.flags & ReplacingPointFlag)
+        removeMarkedPointAt(doc, record->position.x, record->position.y);
     PointItem* stored = claimArraySlot(table, slot);
     if (!stored) return -1;
     *stored = *record;
@@ -330,7 +336,8 @@ long insertContour(DocumentRecord* doc, ItemHeader* record, bool& refreshNeeded)
 // Lanes and crossings are assigned into their slot, which reuses the lists
 // it holds; serial, cleared cell-registration words and tile mask.
 template <class T>
-long insertKeyed(DocumentRecord* doc, KeyedRecordTable& table, const ItemHeader* record, void (*construct)(T*, int)) {
+long insertKeyed(DocumentRecord* doc, KeyedRecordTable& table, const ItemHeader* record,
+                 void (*construct)(T*, int)) {
     bool reused = false;
     const int slot = takeHandleSlot<T>(table, doc->currentSerial, reused, construct);
     T* stored = keyedTableRecord<T>(table, slot);
@@ -379,12 +386,18 @@ void noteSlotFreed(ItemKind kind, int index) {
     DocumentRecord* doc = currentDocument;
     if (!doc) return;
     const void* table = nullptr;
-    if (kind == Kind::Point) table = &doc->points;
-    else if (kind == Kind::Text || kind == Kind::TextVariant) table = &doc->texts;
-    else if (kind == Kind::ContourLine) table = &doc->contours;
-    else if (kind == Kind::Lane) table = &doc->lanes;
-    else if (kind == Kind::Crossing) table = &doc->crossings;
-    else table = documentTableOfKind(kind);
+    if (kind == Kind::Point)
+        table = &doc->points;
+    else if (kind == Kind::Text || kind == Kind::TextVariant)
+        table = &doc->texts;
+    else if (kind == Kind::ContourLine)
+        table = &doc->contours;
+    else if (kind == Kind::Lane)
+        table = &doc->lanes;
+    else if (kind == Kind::Crossing)
+        table = &doc->crossings;
+    else
+        table = documentTableOfKind(kind);
     if (!table) return;
     auto it = slotHints().find(table);
     if (it != slotHints().end() && index < it->second.prefix) it->second.prefix = index < 0 ? 0 : index;
@@ -413,178 +426,179 @@ long DBaseInsert(ItemHeader* record, long& outFlag) {
     // The record is drawn by its own row, or not on insertion.
     bool skipDrawing = false;
     switch (caller.kind) {
-        case Kind::Point:
-            index = insertPoint(doc, reinterpret_cast<PointItem*>(record), refreshNeeded);
-            break;
-        case Kind::Line: {
-            int slot = takeHandleSlot<LineItem>(doc->lines, doc->currentSerial, reused);
-            LineItem* stored = tableRecord<LineItem>(doc->lines, slot);
-            *stored = *reinterpret_cast<const LineItem*>(record);
+    case Kind::Point:
+        index = insertPoint(doc, reinterpret_cast<PointItem*>(record), refreshNeeded);
+        break;
+    case Kind::Line: {
+        int slot = takeHandleSlot<LineItem>(doc->lines, doc->currentSerial, reused);
+        LineItem* stored = tableRecord<LineItem>(doc->lines, slot);
+        *stored = *reinterpret_cast<const LineItem*>(record);
+        finishSlot(&stored->header, doc);
+        index = slot;
+        break;
+    }
+    case Kind::Circle:
+    case Kind::Arc: {
+        int slot = takeHandleSlot<CircleItem>(doc->circles, doc->currentSerial, reused);
+        CircleItem* stored = tableRecord<CircleItem>(doc->circles, slot);
+        *stored = *reinterpret_cast<const CircleItem*>(record);
+        finishSlot(&stored->header, doc);
+        index = slot;
+        break;
+    }
+    case Kind::BlockReference: {
+        int slot = takeHandleSlot<BlockReferenceItem>(doc->blockReferences, doc->currentSerial, reused);
+        BlockReferenceItem* stored = tableRecord<BlockReferenceItem>(doc->blockReferences, slot);
+        *stored = *reinterpret_cast<const BlockReferenceItem*>(record);
+        finishSlot(&stored->header, doc);
+        index = slot;
+        break;
+    }
+    case Kind::VertexListPlain:
+    case Kind::Polyline:
+    case Kind::ArcPolyline:
+    case Kind::Spline:
+    case Kind::Freehand: {
+        int slot = takeHandleSlot<VertexListItem>(doc->vertexLists, doc->currentSerial, reused);
+        VertexListItem* stored = tableRecord<VertexListItem>(doc->vertexLists, slot);
+        if (!reused) stored->vertices = nullptr;
+        storeVertexList(stored, *reinterpret_cast<const VertexListItem*>(record));
+        finishSlot(&stored->header, doc);
+        index = slot;
+        break;
+    }
+    case Kind::Text:
+    case Kind::TextVariant:
+        index = insertText(doc, record);
+        break;
+    case Kind::Dimension:
+    case Kind::DimensionVariant: {
+        // Assigned into the slot, which reuses the text it holds.
+        int slot = takeHandleSlot<DimensionItem>(doc->dimensions, doc->currentSerial, reused);
+        if (DimensionItem* stored = tableRecord<DimensionItem>(doc->dimensions, slot)) {
+            copyItemRecord(&stored->header, record);
             finishSlot(&stored->header, doc);
             index = slot;
-            break;
         }
-        case Kind::Circle:
-        case Kind::Arc: {
-            int slot = takeHandleSlot<CircleItem>(doc->circles, doc->currentSerial, reused);
-            CircleItem* stored = tableRecord<CircleItem>(doc->circles, slot);
-            *stored = *reinterpret_cast<const CircleItem*>(record);
+        break;
+    }
+    case Kind::Block: {
+        int slot = -1;
+        if (BlockItem* stored = storeOwnedRecord<BlockItem>(doc, doc->blocks, record, freeBlockRecord, slot)) {
             finishSlot(&stored->header, doc);
             index = slot;
-            break;
         }
-        case Kind::BlockReference: {
-            int slot = takeHandleSlot<BlockReferenceItem>(doc->blockReferences, doc->currentSerial, reused);
-            BlockReferenceItem* stored = tableRecord<BlockReferenceItem>(doc->blockReferences, slot);
-            *stored = *reinterpret_cast<const BlockReferenceItem*>(record);
+        break;
+    }
+    case Kind::Hatch: {
+        int slot = -1;
+        if (HatchItem* stored = storeOwnedRecord<HatchItem>(doc, doc->hatches, record, freeHatchRecord, slot)) {
             finishSlot(&stored->header, doc);
             index = slot;
-            break;
         }
-        case Kind::VertexListPlain:
-        case Kind::Polyline:
-        case Kind::ArcPolyline:
-        case Kind::Spline:
-        case Kind::Freehand: {
-            int slot = takeHandleSlot<VertexListItem>(doc->vertexLists, doc->currentSerial, reused);
-            VertexListItem* stored = tableRecord<VertexListItem>(doc->vertexLists, slot);
-            if (!reused) stored->vertices = nullptr;
-            storeVertexList(stored, *reinterpret_cast<const VertexListItem*>(record));
+        break;
+    }
+    case Kind::SectionDrawing: {
+        int slot = -1;
+        if (SectionDrawingItem* stored = storeOwnedRecord<SectionDrawingItem>(doc, doc->sectionDrawings, record,
+                                                                              freeSectionDrawing, slot)) {
             finishSlot(&stored->header, doc);
             index = slot;
-            break;
         }
-        case Kind::Text:
-        case Kind::TextVariant:
-            index = insertText(doc, record);
-            break;
-        case Kind::Dimension:
-        case Kind::DimensionVariant: {
-            // Assigned into the slot, which reuses the text it holds.
-            int slot = takeHandleSlot<DimensionItem>(doc->dimensions, doc->currentSerial, reused);
-            if (DimensionItem* stored = tableRecord<DimensionItem>(doc->dimensions, slot)) {
-                copyItemRecord(&stored->header, record);
-                finishSlot(&stored->header, doc);
-                index = slot;
-            }
-            break;
+        break;
+    }
+    case Kind::Road: {
+        int slot = -1;
+        if (RoadItem* stored = storeOwnedRecord<RoadItem>(doc, doc->roads, record, freeRoadRecord, slot)) {
+            afterRoadInsert(stored);
+            finishFeature(stored, doc);
+            index = slot;
         }
-        case Kind::Block: {
-            int slot = -1;
-            if (BlockItem* stored = storeOwnedRecord<BlockItem>(doc, doc->blocks, record, freeBlockRecord, slot)) {
-                finishSlot(&stored->header, doc);
-                index = slot;
-            }
-            break;
+        refreshNeeded = true;
+        break;
+    }
+    case Kind::Path: {
+        int slot = -1;
+        if (PathItem* stored = storeOwnedRecord<PathItem>(doc, doc->paths, record, freePathRecord, slot)) {
+            recomputePathEdgeAngles(stored);
+            finishFeature(stored, doc);
+            breakContoursAtNewFeature(&stored->header, Kind::Path, 1);
+            index = slot;
         }
-        case Kind::Hatch: {
-            int slot = -1;
-            if (HatchItem* stored = storeOwnedRecord<HatchItem>(doc, doc->hatches, record, freeHatchRecord, slot)) {
-                finishSlot(&stored->header, doc);
-                index = slot;
-            }
-            break;
-        }
-        case Kind::SectionDrawing: {
-            int slot = -1;
-            if (SectionDrawingItem* stored =
-                    storeOwnedRecord<SectionDrawingItem>(doc, doc->sectionDrawings, record, freeSectionDrawing, slot)) {
-                finishSlot(&stored->header, doc);
-                index = slot;
-            }
-            break;
-        }
-        case Kind::Road: {
-            int slot = -1;
-            if (RoadItem* stored = storeOwnedRecord<RoadItem>(doc, doc->roads, record, freeRoadRecord, slot)) {
-                afterRoadInsert(stored);
-                finishFeature(stored, doc);
-                index = slot;
-            }
-            refreshNeeded = true;
-            break;
-        }
-        case Kind::Path: {
-            int slot = -1;
-            if (PathItem* stored = storeOwnedRecord<PathItem>(doc, doc->paths, record, freePathRecord, slot)) {
-                recomputePathEdgeAngles(stored);
-                finishFeature(stored, doc);
-                breakContoursAtNewFeature(&stored->header, Kind::Path, 1);
-                index = slot;
-            }
-            break;
-        }
-        case Kind::BlockModel: {
-            int slot = -1;
-            if (BlockModelItem* stored =
-                    storeOwnedRecord<BlockModelItem>(doc, doc->blockModels, record, freeBlockModelRecord, slot)) {
-                afterBlockModelInsert(stored);
-                finishFeature(stored, doc);
-                breakContoursAtNewFeature(&stored->header, Kind::BlockModel, 1);
-                // The stored model, with its base level and roof, is drawn
-                // here; drawing the same slot again below would only repeat it.
-                if (drawOnInsert) redrawItem(Kind::BlockModel, slot, 1, 0.05);
-                skipDrawing = true;
-                index = slot;
-            }
-            break;
-        }
-        case Kind::Plateau: {
-            refreshNeeded = applyChangeBitRule(reinterpret_cast<PlateauItem*>(record)->props);
+        break;
+    }
+    case Kind::BlockModel: {
+        int slot = -1;
+        if (BlockModelItem* stored = storeOwnedRecord<BlockModelItem>(doc, doc->blockModels, record,
+                                                                      freeBlockModelRecord, slot)) {
+            afterBlockModelInsert(stored);
+            finishFeature(stored, doc);
+            breakContoursAtNewFeature(&stored->header, Kind::BlockModel, 1);
+            // The stored model, with its base level and roof, is drawn
+            // here; drawing the same slot again below would only repeat it.
+            if (drawOnInsert) redrawItem(Kind::BlockModel, slot, 1, 0.05);
             skipDrawing = true;
-            int slot = -1;
-            if (PlateauItem* stored =
-                    storeOwnedRecord<PlateauItem>(doc, doc->plateaus, record, freePlateauRecord, slot)) {
-                afterPlateauInsert(stored);
-                finishFeature(stored, doc);
-                index = slot;
-            }
-            break;
-        }
-        case Kind::HousePlot: {
-            refreshNeeded = applyChangeBitRule(reinterpret_cast<HousePlotItem*>(record)->props);
-            skipDrawing = true;
-            int slot = -1;
-            if (HousePlotItem* stored =
-                    storeOwnedRecord<HousePlotItem>(doc, doc->housePlots, record, freeHousePlotRecord, slot)) {
-                recomputeHousePlotEdgeAngles(stored);
-                finishFeature(stored, doc);
-                breakContoursAtNewFeature(&stored->header, Kind::HousePlot, 1);
-                index = slot;
-            }
-            break;
-        }
-        case Kind::ContourLine:
-            index = insertContour(doc, record, refreshNeeded);
-            break;
-        case Kind::Lane:
-            refreshNeeded = applyChangeBitRule(reinterpret_cast<DBLane*>(record)->props);
-            index = insertKeyed<DBLane>(doc, doc->lanes, record, constructEmptyLanes);
-            break;
-        case Kind::Crossing:
-            index = insertKeyed<DBCrossing>(doc, doc->crossings, record, constructEmptyCrossings);
-            break;
-        case Kind::SiteBoundary: {
-            refreshNeeded = applyChangeBitRule(reinterpret_cast<BoundaryItem*>(record)->props);
-            int slot = -1;
-            BoundaryItem* stored =
-                storeOwnedRecord<BoundaryItem>(doc, doc->boundaries, record, freeBoundaryRecord, slot);
-            if (!stored) break;
-            stored->header.serial = doc->currentSerial;
-            stored->ext = FeatureExtension{};
-            recomputeBoundaryEdgeAngles(stored);
-            // The previous boundary is deleted within this operation; one this
-            // operation made itself is freed at once.
-            if (doc->boundaryIndex >= 0 && doc->boundaryIndex != slot) deleteItem(Kind::SiteBoundary, doc->boundaryIndex, true);
-            doc->boundaryIndex = slot;
-            computeTileMask(&stored->header, documentTiles());
             index = slot;
-            break;
         }
-        default:
-            // Kinds that are never stored: 3, 7, 18-20, 29, 31, 34 and codes
-            // outside 1-33.
-            break;
+        break;
+    }
+    case Kind::Plateau: {
+        refreshNeeded = applyChangeBitRule(reinterpret_cast<PlateauItem*>(record)->props);
+        skipDrawing = true;
+        int slot = -1;
+        if (PlateauItem* stored = storeOwnedRecord<PlateauItem>(doc, doc->plateaus, record, freePlateauRecord,
+                                                                slot)) {
+            afterPlateauInsert(stored);
+            finishFeature(stored, doc);
+            index = slot;
+        }
+        break;
+    }
+    case Kind::HousePlot: {
+        refreshNeeded = applyChangeBitRule(reinterpret_cast<HousePlotItem*>(record)->props);
+        skipDrawing = true;
+        int slot = -1;
+        if (HousePlotItem* stored = storeOwnedRecord<HousePlotItem>(doc, doc->housePlots, record,
+                                                                    freeHousePlotRecord, slot)) {
+            recomputeHousePlotEdgeAngles(stored);
+            finishFeature(stored, doc);
+            breakContoursAtNewFeature(&stored->header, Kind::HousePlot, 1);
+            index = slot;
+        }
+        break;
+    }
+    case Kind::ContourLine:
+        index = insertContour(doc, record, refreshNeeded);
+        break;
+    case Kind::Lane:
+        refreshNeeded = applyChangeBitRule(reinterpret_cast<DBLane*>(record)->props);
+        index = insertKeyed<DBLane>(doc, doc->lanes, record, constructEmptyLanes);
+        break;
+    case Kind::Crossing:
+        index = insertKeyed<DBCrossing>(doc, doc->crossings, record, constructEmptyCrossings);
+        break;
+    case Kind::SiteBoundary: {
+        refreshNeeded = applyChangeBitRule(reinterpret_cast<BoundaryItem*>(record)->props);
+        int slot = -1;
+        BoundaryItem* stored = storeOwnedRecord<BoundaryItem>(doc, doc->boundaries, record, freeBoundaryRecord,
+                                                              slot);
+        if (!stored) break;
+        stored->header.serial = doc->currentSerial;
+        stored->ext = FeatureExtension{};
+        recomputeBoundaryEdgeAngles(stored);
+        // The previous boundary is deleted within this operation; one this
+        // operation made itself is freed at once.
+        if (doc->boundaryIndex >= 0 && doc->boundaryIndex != slot)
+            deleteItem(Kind::SiteBoundary, doc->boundaryIndex, true);
+        doc->boundaryIndex = slot;
+        computeTileMask(&stored->header, documentTiles());
+        index = slot;
+        break;
+    }
+    default:
+        // Kinds that are never stored: 3, 7, 18-20, 29, 31, 34 and codes
+        // outside 1-33.
+        break;
     }
 
     if (index < 0) {

@@ -120,8 +120,7 @@ const PropertyBlock* getItemPropPtr(const ItemHeader* record) {
         return nullptr;
     }
     if (offset == 0) return nullptr;
-    return reinterpret_cast<const PropertyBlock*>(reinterpret_cast<const unsigned char*>(record) +
-                                                  offset);
+    return reinterpret_cast<const PropertyBlock*>(reinterpret_cast<const unsigned char*>(record) + offset);
 }
 
 PropertyBlock* getItemPropPtr(ItemHeader* record) {

@@ -25,9 +25,9 @@
 using ItemKind = std::int32_t;
 
 namespace Kind {
-constexpr ItemKind Point = 1;             // 3D point, hotspot and origin point by flag
-constexpr ItemKind Line = 2;              // line, section line by flag
-constexpr ItemKind BoundaryAlias = 3;     // other name of the site boundary in feature queries
+constexpr ItemKind Point = 1;          // 3D point, hotspot and origin point by flag
+constexpr ItemKind Line = 2;           // line, section line by flag
+constexpr ItemKind BoundaryAlias = 3;  // other name of the site boundary in feature queries
 constexpr ItemKind Circle = 4;
 constexpr ItemKind Arc = 5;
 constexpr ItemKind Text = 6;
@@ -42,8 +42,8 @@ constexpr ItemKind Hatch = 14;
 constexpr ItemKind Dimension = 15;
 constexpr ItemKind DimensionVariant = 16;
 constexpr ItemKind SectionDrawing = 17;
-constexpr ItemKind IndexTriples = 18;      // element code of working lists
-constexpr ItemKind MarkedPoints = 19;      // element code of working lists
+constexpr ItemKind IndexTriples = 18;  // element code of working lists
+constexpr ItemKind MarkedPoints = 19;  // element code of working lists
 constexpr ItemKind Unused20 = 20;
 constexpr ItemKind TextVariant = 21;
 constexpr ItemKind Road = 22;
@@ -58,7 +58,7 @@ constexpr ItemKind SiteBoundary = 30;
 constexpr ItemKind LaneSegment = 31;
 constexpr ItemKind Lane = 32;
 constexpr ItemKind Crossing = 33;
-constexpr ItemKind Hotspot = 34;           // kind of the hotspot default only
+constexpr ItemKind Hotspot = 34;  // kind of the hotspot default only
 constexpr ItemKind First = 1;
 constexpr ItemKind Last = 34;
 }  // namespace Kind
@@ -86,11 +86,11 @@ constexpr ItemState StateDeleted = -1;
 struct ItemHeader {
     ItemKind kind = 0;
     ItemState state = 1;
-    std::int32_t serial = 0;       // last operation that touched the record; 0 in the file
+    std::int32_t serial = 0;  // last operation that touched the record; 0 in the file
     std::int32_t reserved1 = 0;
-    std::int32_t ownerKind = 0;    // kind of the item a dependent item belongs to
-    std::int32_t linkId = 0;       // shared by items that belong together
-    std::int32_t itemId = 0;       // number of the record within its kind
+    std::int32_t ownerKind = 0;                // kind of the item a dependent item belongs to
+    std::int32_t linkId = 0;                   // shared by items that belong together
+    std::int32_t itemId = 0;                   // number of the record within its kind
     std::uint32_t tileMaskLow = 0xffffffffu;   // tiles 0-31
     std::uint32_t tileMaskHigh = 0xffffffffu;  // tiles 32-47
     std::int32_t reserved2 = 0;
@@ -123,7 +123,7 @@ constexpr std::uint32_t PointSubKind1 = 0x10000;  // also: section line
 constexpr std::uint32_t PointSubKind2 = 0x20000;  // also: pond-only hatch, hidden plateau
 constexpr std::uint32_t PointSubKind3 = 0x40000;
 constexpr std::uint32_t AppendOnly = 0x80000;
-constexpr std::uint32_t OriginPoint = 0x100000;   // also: fill with area label
+constexpr std::uint32_t OriginPoint = 0x100000;  // also: fill with area label
 constexpr std::uint32_t LargeMarker = 0x200000;
 constexpr std::uint32_t HotspotFlag = 0x400000;
 constexpr std::uint32_t SpotElevation = 0x800000;
@@ -185,8 +185,8 @@ struct VertexListItem {
     ItemHeader header;
     PropertyBlock props;
     std::int32_t vertexCount = 0;
-    std::int32_t closed = 0;       // 1 closes the list back to its first vertex
-    std::int32_t startWidth = 1;   // pen widths inside block references
+    std::int32_t closed = 0;      // 1 closes the list back to its first vertex
+    std::int32_t startWidth = 1;  // pen widths inside block references
     std::int32_t endWidth = 1;
     Handle vertices = nullptr;
     std::int32_t word1 = 0;
@@ -203,9 +203,9 @@ struct BlockReferenceItem {
     double scaleX = 0.0;
     double scaleY = 0.0;
     double scaleZ = 0.0;
-    double spacingX = 0.0;   // between copies along the reference's x direction
+    double spacingX = 0.0;  // between copies along the reference's x direction
     double spacingY = 0.0;
-    double rotation = 0.0;   // degrees
+    double rotation = 0.0;  // degrees
     std::int32_t word = 0;
     std::int32_t copiesX = 0;
     std::int32_t copiesY = 0;
@@ -242,16 +242,16 @@ int blockMemberRecordSize(int list);
 struct HatchItem {
     ItemHeader header;
     PropertyBlock props;
-    std::int32_t fillMode = 0;          // 0 hatch lines, other values a solid fill
+    std::int32_t fillMode = 0;  // 0 hatch lines, other values a solid fill
     std::int32_t outlineCount = 0;
-    std::int32_t hatchPointCount = 0;   // two points per hatch line
-    std::int32_t outlineOff = 0;        // non-zero: no outline around a solid fill
+    std::int32_t hatchPointCount = 0;  // two points per hatch line
+    std::int32_t outlineOff = 0;       // non-zero: no outline around a solid fill
     PropertyBlock outlineProps;
     PropertyBlock hatchProps;
     double spacing = 0.0;
-    double angle = 0.0;                 // degrees
-    Handle outline = nullptr;           // Point3D
-    Handle hatchLines = nullptr;        // Point3D
+    double angle = 0.0;           // degrees
+    Handle outline = nullptr;     // Point3D
+    Handle hatchLines = nullptr;  // Point3D
 };
 
 // Kind 17: 128 bytes in the file.
@@ -262,11 +262,11 @@ struct SectionDrawingItem {
     double scaleX = 0.0;
     double scaleY = 0.0;
     std::int32_t textCount = 0;
-    Handle texts = nullptr;             // 264-byte text records
+    Handle texts = nullptr;  // 264-byte text records
     std::int32_t lineCount = 0;
-    Handle lines = nullptr;             // 120-byte line records
+    Handle lines = nullptr;  // 120-byte line records
     std::int32_t vertexListCount = 0;
-    Handle vertexLists = nullptr;       // 96-byte vertex-list records
+    Handle vertexLists = nullptr;  // 96-byte vertex-list records
 };
 
 static_assert(offsetof(PointItem, props) == 40);

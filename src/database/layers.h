@@ -17,7 +17,7 @@ constexpr int LayerNameBytes = 256;
 struct LayerRecord {
     char name[LayerNameBytes] = {};
     std::int32_t id = 0;
-    std::int32_t state = 0;          // -1 removed, 0 after initialisation, 1 live in the dialog
+    std::int32_t state = 0;  // -1 removed, 0 after initialisation, 1 live in the dialog
     std::int32_t reserved[2] = {0, 0};
     std::uint8_t visible = 1;
     std::uint8_t locked = 0;

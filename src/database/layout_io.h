@@ -25,9 +25,18 @@ struct LayoutWriter {
     void u32(std::size_t o, const std::uint32_t& v) { w.putU32(o, v); }
     void count(std::size_t o, const std::int32_t& v) { w.putI32(o, v); }
     void f64(std::size_t o, const double& v) { w.putF64(o, v); }
-    template <class P> void point2(std::size_t o, const P& p) { w.putPoint2(o, p); }
-    template <class P> void point3(std::size_t o, const P& p) { w.putPoint3(o, p); }
-    template <class H> void handle(std::size_t o, const H&) { w.putHandle(o); }
+    template <class P>
+    void point2(std::size_t o, const P& p) {
+        w.putPoint2(o, p);
+    }
+    template <class P>
+    void point3(std::size_t o, const P& p) {
+        w.putPoint3(o, p);
+    }
+    template <class H>
+    void handle(std::size_t o, const H&) {
+        w.putHandle(o);
+    }
     void zero(std::size_t o, std::size_t n) { w.putZero(o, n); }
     void bytes(std::size_t o, const void* p, std::size_t n) { w.putBytes(o, p, n); }
     // A zero-terminated character field of n bytes: the characters up to the
@@ -50,9 +59,18 @@ struct LayoutReader {
     void u32(std::size_t o, std::uint32_t& v) { v = r.getU32(o); }
     void count(std::size_t o, std::int32_t& v) { v = r.getCount(o); }
     void f64(std::size_t o, double& v) { v = r.getF64(o); }
-    template <class P> void point2(std::size_t o, P& p) { r.getPoint2(o, p); }
-    template <class P> void point3(std::size_t o, P& p) { r.getPoint3(o, p); }
-    template <class H> void handle(std::size_t o, H&) { r.skipHandle(o); }
+    template <class P>
+    void point2(std::size_t o, P& p) {
+        r.getPoint2(o, p);
+    }
+    template <class P>
+    void point3(std::size_t o, P& p) {
+        r.getPoint3(o, p);
+    }
+    template <class H>
+    void handle(std::size_t o, H&) {
+        r.skipHandle(o);
+    }
     void zero(std::size_t, std::size_t) {}
     void bytes(std::size_t o, void* p, std::size_t n) { r.getBytes(o, p, n); }
     void text(std::size_t o, char* s, std::size_t n) {

@@ -73,7 +73,8 @@ void appendLineStyle(const LineStyleRecord* record) {
     if (n > 0 && record->dashes && getHandleSize(record->dashes) >= n * static_cast<int>(sizeof(double)))
         std::memcpy(slot.dashes->data, record->dashes->data, static_cast<std::size_t>(n) * sizeof(double));
     ++t->count;
-    if (capacity(t) == t->count) setHandleSize(t->table, t->count * kRecordBytes + kLineStyleTableGrowth * kRecordBytes);
+    if (capacity(t) == t->count)
+        setHandleSize(t->table, t->count * kRecordBytes + kLineStyleTableGrowth * kRecordBytes);
 }
 
 bool getLineStyleAt(LineStyleRecord* out, int index) {

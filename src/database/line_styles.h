@@ -22,8 +22,8 @@ struct LineStyleRecord {
     char name[LineStyleNameBytes] = {};
     std::int32_t reserved = 0;
     std::int32_t code = 0;
-    double patternLength = 0.0;   // sum of all dash lengths, world units
-    Handle dashes = nullptr;      // doubles: even elements dashes, odd gaps
+    double patternLength = 0.0;  // sum of all dash lengths, world units
+    Handle dashes = nullptr;     // doubles: even elements dashes, odd gaps
     std::int32_t dashCount = 0;
 };
 static_assert(sizeof(LineStyleRecord) == 288);

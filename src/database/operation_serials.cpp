@@ -23,22 +23,22 @@ constexpr int PlanView = 2;
 
 // Tables in the order the erase pass walks them.
 constexpr ItemTable ErasePassOrder[] = {
-    ItemTable::Points,   ItemTable::Lines,      ItemTable::Dimensions,      ItemTable::Circles,
-    ItemTable::Texts,    ItemTable::VertexLists, ItemTable::Hatches,        ItemTable::SectionDrawings,
-    ItemTable::BlockReferences, ItemTable::Roads, ItemTable::Paths,         ItemTable::BlockModels,
-    ItemTable::Plateaus, ItemTable::HousePlots, ItemTable::Contours,        ItemTable::Boundaries,
-    ItemTable::Lanes,    ItemTable::Crossings,
+    ItemTable::Points,          ItemTable::Lines,       ItemTable::Dimensions, ItemTable::Circles,
+    ItemTable::Texts,           ItemTable::VertexLists, ItemTable::Hatches,    ItemTable::SectionDrawings,
+    ItemTable::BlockReferences, ItemTable::Roads,       ItemTable::Paths,      ItemTable::BlockModels,
+    ItemTable::Plateaus,        ItemTable::HousePlots,  ItemTable::Contours,   ItemTable::Boundaries,
+    ItemTable::Lanes,           ItemTable::Crossings,
 };
 
 // Tables in the order the flip pass walks them: the features that shape the
 // plateau table come after the paths, roads last of them, so that the
 // refresh kind set by the last feature flipped is the one that counts.
 constexpr ItemTable FlipPassOrder[] = {
-    ItemTable::Points,   ItemTable::Lines,       ItemTable::Dimensions,     ItemTable::Circles,
-    ItemTable::Texts,    ItemTable::VertexLists, ItemTable::Hatches,        ItemTable::SectionDrawings,
-    ItemTable::BlockReferences, ItemTable::Paths, ItemTable::BlockModels,   ItemTable::HousePlots,
-    ItemTable::Plateaus, ItemTable::Roads,       ItemTable::Contours,       ItemTable::Boundaries,
-    ItemTable::Lanes,    ItemTable::Crossings,
+    ItemTable::Points,          ItemTable::Lines,       ItemTable::Dimensions,  ItemTable::Circles,
+    ItemTable::Texts,           ItemTable::VertexLists, ItemTable::Hatches,     ItemTable::SectionDrawings,
+    ItemTable::BlockReferences, ItemTable::Paths,       ItemTable::BlockModels, ItemTable::HousePlots,
+    ItemTable::Plateaus,        ItemTable::Roads,       ItemTable::Contours,    ItemTable::Boundaries,
+    ItemTable::Lanes,           ItemTable::Crossings,
 };
 
 // Removes the highlight of every record of the operation that is about to
@@ -84,23 +84,30 @@ FlipResult flipPass(std::int32_t serial, bool freeCreated) {
                 noteSlotFreed(h.kind, i);
             }
             switch (table) {
-                case ItemTable::Texts:
-                    if (h.ownerKind == Kind::ContourLine) labelFlipped = true;
-                    break;
-                case ItemTable::Paths:
-                    if (comesBack) result.refreshKind = Kind::Path;
-                    break;
-                case ItemTable::BlockModels:
-                    if (comesBack) result.refreshKind = Kind::BlockModel;
-                    break;
-                case ItemTable::HousePlots: result.refreshKind = Kind::HousePlot; break;
-                case ItemTable::Plateaus: result.refreshKind = Kind::Plateau; break;
-                case ItemTable::Roads: result.refreshKind = Kind::Road; break;
-                case ItemTable::Boundaries:
-                    result.refreshKind = Kind::SiteBoundary;
-                    if (comesBack) doc->boundaryIndex = i;
-                    break;
-                default: break;
+            case ItemTable::Texts:
+                if (h.ownerKind == Kind::ContourLine) labelFlipped = true;
+                break;
+            case ItemTable::Paths:
+                if (comesBack) result.refreshKind = Kind::Path;
+                break;
+            case ItemTable::BlockModels:
+                if (comesBack) result.refreshKind = Kind::BlockModel;
+                break;
+            case ItemTable::HousePlots:
+                result.refreshKind = Kind::HousePlot;
+                break;
+            case ItemTable::Plateaus:
+                result.refreshKind = Kind::Plateau;
+                break;
+            case ItemTable::Roads:
+                result.refreshKind = Kind::Road;
+                break;
+            case ItemTable::Boundaries:
+                result.refreshKind = Kind::SiteBoundary;
+                if (comesBack) doc->boundaryIndex = i;
+                break;
+            default:
+                break;
             }
             if (plateauKind) {
                 result.plateauTableChanged = true;

@@ -97,7 +97,8 @@ void setPlateauNode(PlateauItem* p, const Point3D& node, int i) {
     if (!p || i < 0) return;
     if (i >= p->nodeCount) {
         if (!sizeHandleArray<Point3D>(p->nodes, i + 1) || !sizeHandleArray<double>(p->edgeAngles, i + 1) ||
-            !sizeHandleArray<std::uint8_t>(p->edgeFlags, i + 1) || !sizeHandleArray<EdgeLink>(p->edgeLinks, i + 1))
+            !sizeHandleArray<std::uint8_t>(p->edgeFlags, i + 1) ||
+            !sizeHandleArray<EdgeLink>(p->edgeLinks, i + 1))
             return;
         p->nodeCount = i + 1;
     }
@@ -337,7 +338,8 @@ void setHousePlotNode(HousePlotItem* h, const Point3D& node, int i) {
     if (!h || i < 0) return;
     if (i >= h->nodeCount) {
         if (!sizeHandleArray<Point3D>(h->nodes, i + 1) || !sizeHandleArray<double>(h->edgeAngles, i + 1) ||
-            !sizeHandleArray<std::uint8_t>(h->edgeFlags, i + 1) || !sizeHandleArray<EdgeLink>(h->edgeLinks, i + 1))
+            !sizeHandleArray<std::uint8_t>(h->edgeFlags, i + 1) ||
+            !sizeHandleArray<EdgeLink>(h->edgeLinks, i + 1))
             return;
         h->nodeCount = i + 1;
     }

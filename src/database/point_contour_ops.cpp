@@ -60,9 +60,8 @@ void replaceByPlacedPoint(int index, const double* z) {
 }  // namespace
 
 int countGeneratedPoints() {
-    return countWhere(ItemTable::Points, [](const ItemHeader& h) {
-        return isLiveGenerated(recordAs<PointItem>(h));
-    });
+    return countWhere(ItemTable::Points,
+                      [](const ItemHeader& h) { return isLiveGenerated(recordAs<PointItem>(h)); });
 }
 
 int countSmoothContours() {
@@ -94,7 +93,8 @@ void collectGeneratedPointsAtLevel(double z, Handle list, int& count) {
     forEachRecord(ItemTable::Points, [&](ItemHeader& h, int) {
         const PointItem& p = recordAs<PointItem>(h);
         if (!isLiveGenerated(p) || std::fabs(p.position.z - z) > Tolerance) return;
-        if (static_cast<std::int64_t>(count + 1) * 16 > getHandleSize(list)) setHandleSize(list, (count + 1) * 16);
+        if (static_cast<std::int64_t>(count + 1) * 16 > getHandleSize(list))
+            setHandleSize(list, (count + 1) * 16);
         handleData<Point2D>(list)[count] = Point2D{p.position.x, p.position.y};
         ++count;
         if (getHandleSize(list) / 16 == count) setHandleSize(list, (count + 10) * 16);
@@ -248,8 +248,10 @@ void setContourLabelsShown(bool hide) {
         if (setLinkedLabelsHidden(&h, hide) == 0) return;
         ContourLine& contour = recordAs<ContourLine>(h);
         if (h.state > 0) redrawItem(Kind::ContourLine, i, 0, 0.05);
-        if (hide) clearContourBreakMarks(&contour);
-        else breakContourAtLabels(&contour);
+        if (hide)
+            clearContourBreakMarks(&contour);
+        else
+            breakContourAtLabels(&contour);
         if (h.state > 0) redrawItem(Kind::ContourLine, i, 1, 0.05);
     });
 }

@@ -30,43 +30,125 @@ ItemHeader absentHeader() {
 
 bool pointerServed(ItemKind k) {
     switch (k) {
-        case 1: case 2: case 4: case 5: case 6: case 7: case 8: case 9: case 10: case 11: case 27:
-        case 12: case 13: case 14: case 15: case 16: case 17: case 22: case 23: case 24: case 25:
-        case 26: case 28: case 30: case 32: case 33:
-            return true;
-        default:
-            return false;
+    case 1:
+    case 2:
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 11:
+    case 27:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+    case 16:
+    case 17:
+    case 22:
+    case 23:
+    case 24:
+    case 25:
+    case 26:
+    case 28:
+    case 30:
+    case 32:
+    case 33:
+        return true;
+    default:
+        return false;
     }
 }
 
 bool recordServed(ItemKind k) {
     switch (k) {
-        case 1: case 2: case 4: case 5: case 6: case 8: case 9: case 10: case 11: case 27: case 12:
-        case 13: case 14: case 15: case 16: case 17: case 22: case 23: case 24: case 25: case 26:
-        case 28: case 30: case 32: case 33:
-            return true;
-        default:
-            return false;
+    case 1:
+    case 2:
+    case 4:
+    case 5:
+    case 6:
+    case 8:
+    case 9:
+    case 10:
+    case 11:
+    case 27:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+    case 16:
+    case 17:
+    case 22:
+    case 23:
+    case 24:
+    case 25:
+    case 26:
+    case 28:
+    case 30:
+    case 32:
+    case 33:
+        return true;
+    default:
+        return false;
     }
 }
 
 bool headerServed(ItemKind k) {
     switch (k) {
-        case 1: case 2: case 5: case 6: case 8: case 9: case 10: case 11: case 27: case 14: case 15:
-        case 17: case 22: case 23: case 24: case 25: case 26: case 28: case 30: case 32: case 33:
-            return true;
-        default:
-            return false;
+    case 1:
+    case 2:
+    case 5:
+    case 6:
+    case 8:
+    case 9:
+    case 10:
+    case 11:
+    case 27:
+    case 14:
+    case 15:
+    case 17:
+    case 22:
+    case 23:
+    case 24:
+    case 25:
+    case 26:
+    case 28:
+    case 30:
+    case 32:
+    case 33:
+        return true;
+    default:
+        return false;
     }
 }
 
 bool propertiesServed(ItemKind k) {
     switch (k) {
-        case 1: case 2: case 3: case 30: case 4: case 5: case 6: case 8: case 9: case 10: case 11:
-        case 14: case 22: case 23: case 24: case 25: case 26: case 28: case 32: case 33:
-            return true;
-        default:
-            return false;
+    case 1:
+    case 2:
+    case 3:
+    case 30:
+    case 4:
+    case 5:
+    case 6:
+    case 8:
+    case 9:
+    case 10:
+    case 11:
+    case 14:
+    case 22:
+    case 23:
+    case 24:
+    case 25:
+    case 26:
+    case 28:
+    case 32:
+    case 33:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -136,13 +218,22 @@ int findItemByKey(ItemKind kind, std::int32_t key, bool includeDeleted) {
     if (kind == Kind::VertexListPlain) return key;
     ItemKind tableKind = kind;
     switch (kind) {
-        case Kind::BoundaryAlias: tableKind = Kind::SiteBoundary; break;
-        case Kind::SiteBoundary: case Kind::Dimension: case Kind::Road: case Kind::Path:
-        case Kind::BlockModel: case Kind::Plateau: case Kind::HousePlot: case Kind::ContourLine:
-        case Kind::Lane: case Kind::Crossing:
-            break;
-        default:
-            return -1;
+    case Kind::BoundaryAlias:
+        tableKind = Kind::SiteBoundary;
+        break;
+    case Kind::SiteBoundary:
+    case Kind::Dimension:
+    case Kind::Road:
+    case Kind::Path:
+    case Kind::BlockModel:
+    case Kind::Plateau:
+    case Kind::HousePlot:
+    case Kind::ContourLine:
+    case Kind::Lane:
+    case Kind::Crossing:
+        break;
+    default:
+        return -1;
     }
     if (!currentDocument) return -1;
     TableLock lock(tableKind);
@@ -167,71 +258,104 @@ int getItemKey(ItemKind kind, int index) {
 void lockKindTable(ItemKind kind) {
     DocumentRecord* doc = currentDocument;
     if (!doc) return;
-    if (kind == Kind::Point) doc->points.storage.lock();
-    else if (kind == Kind::Text) doc->texts.storage.lock();
-    else if (kind == Kind::ContourLine) doc->contours.storage.lock();
+    if (kind == Kind::Point)
+        doc->points.storage.lock();
+    else if (kind == Kind::Text)
+        doc->texts.storage.lock();
+    else if (kind == Kind::ContourLine)
+        doc->contours.storage.lock();
 }
 
 void unlockKindTable(ItemKind kind) {
     DocumentRecord* doc = currentDocument;
     if (!doc) return;
-    if (kind == Kind::Point) doc->points.storage.unlock();
-    else if (kind == Kind::Text) doc->texts.storage.unlock();
-    else if (kind == Kind::ContourLine) doc->contours.storage.unlock();
+    if (kind == Kind::Point)
+        doc->points.storage.unlock();
+    else if (kind == Kind::Text)
+        doc->texts.storage.unlock();
+    else if (kind == Kind::ContourLine)
+        doc->contours.storage.unlock();
 }
 
 int selectionCategoryOfKind(ItemKind kind) {
     switch (kind) {
-        case 1: return 4;
-        case 2: return 15;
-        case 4: case 5: case 10: return 17;
-        case 6: case 21: return 21;
-        case 9: return 16;
-        case 11: return 19;
-        case 14: return 22;
-        case 15: case 16: return 23;
-        case 17: return 3;
-        case 22: return 10;
-        case 23: return 11;
-        case 24: return 13;
-        case 25: return 8;
-        case 26: return 9;
-        case 27: return 20;
-        case 28: return 5;
-        case 30: return 2;
-        case 34: return 12;
-        default: return 0;
+    case 1:
+        return 4;
+    case 2:
+        return 15;
+    case 4:
+    case 5:
+    case 10:
+        return 17;
+    case 6:
+    case 21:
+        return 21;
+    case 9:
+        return 16;
+    case 11:
+        return 19;
+    case 14:
+        return 22;
+    case 15:
+    case 16:
+        return 23;
+    case 17:
+        return 3;
+    case 22:
+        return 10;
+    case 23:
+        return 11;
+    case 24:
+        return 13;
+    case 25:
+        return 8;
+    case 26:
+        return 9;
+    case 27:
+        return 20;
+    case 28:
+        return 5;
+    case 30:
+        return 2;
+    case 34:
+        return 12;
+    default:
+        return 0;
     }
 }
 
 bool pointInSiteFeature(const Point3D& point, ItemKind kind, int index) {
     switch (kind) {
-        case Kind::BoundaryAlias:
-            return pointInsideBoundary(point.x, point.y);
-        case Kind::VertexListPlain: {
-            // A record of the plateau outline table: inside its base outline
-            // and inside none of its sections (the holes of the cluster).
-            if (index < 0 || index >= plateauRecordCount()) return false;
-            LevelPolyline base;
-            getPlateauBaseOutline(index, base);
-            if (!insideOutline(point.x, point.y, base.points, base.count)) return false;
-            const int sections = plateauSectionCount(index);
-            for (int j = 0; j < sections; ++j) {
-                LevelPolyline section;
-                getPlateauSection(index, j, section);
-                if (insideOutline(point.x, point.y, section.points, section.count)) return false;
-            }
-            return true;
+    case Kind::BoundaryAlias:
+        return pointInsideBoundary(point.x, point.y);
+    case Kind::VertexListPlain: {
+        // A record of the plateau outline table: inside its base outline
+        // and inside none of its sections (the holes of the cluster).
+        if (index < 0 || index >= plateauRecordCount()) return false;
+        LevelPolyline base;
+        getPlateauBaseOutline(index, base);
+        if (!insideOutline(point.x, point.y, base.points, base.count)) return false;
+        const int sections = plateauSectionCount(index);
+        for (int j = 0; j < sections; ++j) {
+            LevelPolyline section;
+            getPlateauSection(index, j, section);
+            if (insideOutline(point.x, point.y, section.points, section.count)) return false;
         }
-        case Kind::Road: case Kind::Path: case Kind::BlockModel: case Kind::Plateau:
-        case Kind::HousePlot: case Kind::SiteBoundary: {
-            const ItemHeader* h = tableHeader(kind, index);
-            FeatureOutlineRef outline;
-            if (!h || !featureOutlineOf(h, outline)) return false;
-            return insideOutline(point.x, point.y, outline.nodes, outline.count);
-        }
-        default:
-            return false;
+        return true;
+    }
+    case Kind::Road:
+    case Kind::Path:
+    case Kind::BlockModel:
+    case Kind::Plateau:
+    case Kind::HousePlot:
+    case Kind::SiteBoundary: {
+        const ItemHeader* h = tableHeader(kind, index);
+        FeatureOutlineRef outline;
+        if (!h || !featureOutlineOf(h, outline)) return false;
+        return insideOutline(point.x, point.y, outline.nodes, outline.count);
+    }
+    default:
+        return false;
     }
 }
 

@@ -61,11 +61,13 @@ public:
     void putHandle(std::size_t off) { putU32(off, 0); }
 
     // Points: doubles x, y (and z) back to back.
-    template <class P> void putPoint2(std::size_t off, const P& p) {
+    template <class P>
+    void putPoint2(std::size_t off, const P& p) {
         putF64(off, p.x);
         putF64(off + 8, p.y);
     }
-    template <class P> void putPoint3(std::size_t off, const P& p) {
+    template <class P>
+    void putPoint3(std::size_t off, const P& p) {
         putF64(off, p.x);
         putF64(off + 8, p.y);
         putF64(off + 16, p.z);
@@ -115,11 +117,13 @@ public:
     // and gives 0.
     std::int32_t getCount(std::size_t off);
 
-    template <class P> void getPoint2(std::size_t off, P& p) {
+    template <class P>
+    void getPoint2(std::size_t off, P& p) {
         p.x = getF64(off);
         p.y = getF64(off + 8);
     }
-    template <class P> void getPoint3(std::size_t off, P& p) {
+    template <class P>
+    void getPoint3(std::size_t off, P& p) {
         p.x = getF64(off);
         p.y = getF64(off + 8);
         p.z = getF64(off + 16);

@@ -72,7 +72,8 @@ void copyBlock(BlockItem* dst, const BlockItem& src) {
         const int room = blockListCapacity(&src, k);
         const int n = list.count < room ? list.count : room;
         for (int i = 0; size > 0 && bytes && i < n; ++i)
-            addItemToBlock(dst, reinterpret_cast<const ItemHeader*>(bytes + static_cast<std::size_t>(i) * size));
+            addItemToBlock(dst,
+                           reinterpret_cast<const ItemHeader*>(bytes + static_cast<std::size_t>(i) * size));
     }
 }
 
@@ -123,8 +124,10 @@ void copyContourRecord(ContourLine* dst, const ContourLine& src) {
 // buffer; the Handle itself is kept (made when the caller has none).
 void refillBuffer(Handle& mine, Handle theirs) {
     const std::int32_t size = getHandleSize(theirs);
-    if (!mine) mine = newHandle(size);
-    else setHandleSize(mine, size);
+    if (!mine)
+        mine = newHandle(size);
+    else
+        setHandleSize(mine, size);
     if (size > 0) std::memcpy(mine->data, theirs->data, static_cast<std::size_t>(size));
 }
 
@@ -172,23 +175,27 @@ template <>
 struct FeatureBuffers<RoadItem> {
     static constexpr ItemKind kind = Kind::Road;
     static constexpr std::array<Handle RoadItem::*, 4> plain{&RoadItem::nodes, &RoadItem::centreLine,
-                                                              &RoadItem::edgeAngles, &RoadItem::edgeFlags};
-    static constexpr std::array<PointListList RoadItem::*, 2> lists{&RoadItem::sideLists1, &RoadItem::sideLists2};
+                                                             &RoadItem::edgeAngles, &RoadItem::edgeFlags};
+    static constexpr std::array<PointListList RoadItem::*, 2> lists{&RoadItem::sideLists1,
+                                                                    &RoadItem::sideLists2};
 };
 
 template <>
 struct FeatureBuffers<PathItem> {
     static constexpr ItemKind kind = Kind::Path;
-    static constexpr std::array<Handle PathItem::*, 5> plain{&PathItem::nodes, &PathItem::centreLine, &PathItem::values,
-                                                              &PathItem::edgeAngles, &PathItem::edgeFlags};
+    static constexpr std::array<Handle PathItem::*, 5> plain{&PathItem::nodes, &PathItem::centreLine,
+                                                             &PathItem::values, &PathItem::edgeAngles,
+                                                             &PathItem::edgeFlags};
     static constexpr std::array<PointListList PathItem::*, 0> lists{};
 };
 
 template <>
 struct FeatureBuffers<BlockModelItem> {
     static constexpr ItemKind kind = Kind::BlockModel;
-    static constexpr std::array<Handle BlockModelItem::*, 4> plain{&BlockModelItem::nodes, &BlockModelItem::edgeAngles,
-                                                                    &BlockModelItem::edgeFlags, &BlockModelItem::lines};
+    static constexpr std::array<Handle BlockModelItem::*, 4> plain{&BlockModelItem::nodes,
+                                                                   &BlockModelItem::edgeAngles,
+                                                                   &BlockModelItem::edgeFlags,
+                                                                   &BlockModelItem::lines};
     static constexpr std::array<PointListList BlockModelItem::*, 0> lists{};
 };
 
@@ -196,15 +203,19 @@ template <>
 struct FeatureBuffers<PlateauItem> {
     static constexpr ItemKind kind = Kind::Plateau;
     static constexpr std::array<Handle PlateauItem::*, 4> plain{&PlateauItem::nodes, &PlateauItem::edgeAngles,
-                                                                 &PlateauItem::edgeFlags, &PlateauItem::edgeLinks};
-    static constexpr std::array<PointListList PlateauItem::*, 2> lists{&PlateauItem::lists1, &PlateauItem::lists2};
+                                                                &PlateauItem::edgeFlags,
+                                                                &PlateauItem::edgeLinks};
+    static constexpr std::array<PointListList PlateauItem::*, 2> lists{&PlateauItem::lists1,
+                                                                       &PlateauItem::lists2};
 };
 
 template <>
 struct FeatureBuffers<HousePlotItem> {
     static constexpr ItemKind kind = Kind::HousePlot;
-    static constexpr std::array<Handle HousePlotItem::*, 4> plain{&HousePlotItem::nodes, &HousePlotItem::edgeAngles,
-                                                                   &HousePlotItem::edgeFlags, &HousePlotItem::edgeLinks};
+    static constexpr std::array<Handle HousePlotItem::*, 4> plain{&HousePlotItem::nodes,
+                                                                  &HousePlotItem::edgeAngles,
+                                                                  &HousePlotItem::edgeFlags,
+                                                                  &HousePlotItem::edgeLinks};
     static constexpr std::array<PointListList HousePlotItem::*, 0> lists{};
 };
 
@@ -289,10 +300,12 @@ void copyItemRecord(ItemHeader* destination, const ItemHeader* source) {
                            *reinterpret_cast<const SectionDrawingItem*>(source));
         return;
     case Kind::ContourLine:
-        copyContourRecord(reinterpret_cast<ContourLine*>(destination), *reinterpret_cast<const ContourLine*>(source));
+        copyContourRecord(reinterpret_cast<ContourLine*>(destination),
+                          *reinterpret_cast<const ContourLine*>(source));
         return;
     case Kind::SiteBoundary:
-        copyBoundary(reinterpret_cast<BoundaryItem*>(destination), *reinterpret_cast<const BoundaryItem*>(source));
+        copyBoundary(reinterpret_cast<BoundaryItem*>(destination),
+                     *reinterpret_cast<const BoundaryItem*>(source));
         return;
     case Kind::VertexListPlain:
     case Kind::Polyline:
@@ -328,14 +341,21 @@ void copyItemRecord(ItemHeader* destination, const ItemHeader* source) {
 int replaceFeatureRecord(ItemHeader& caller, int index) {
     if (index < 0) return 0;
     switch (caller.kind) {
-    case Kind::Road: return refillFeature(reinterpret_cast<RoadItem*>(&caller), index);
-    case Kind::Path: return refillFeature(reinterpret_cast<PathItem*>(&caller), index);
-    case Kind::BlockModel: return refillFeature(reinterpret_cast<BlockModelItem*>(&caller), index);
-    case Kind::Plateau: return refillFeature(reinterpret_cast<PlateauItem*>(&caller), index);
-    case Kind::HousePlot: return refillFeature(reinterpret_cast<HousePlotItem*>(&caller), index);
-    case Kind::Lane: return refillKeyed<DBLane>(currentDocument ? &currentDocument->lanes : nullptr, caller, index);
+    case Kind::Road:
+        return refillFeature(reinterpret_cast<RoadItem*>(&caller), index);
+    case Kind::Path:
+        return refillFeature(reinterpret_cast<PathItem*>(&caller), index);
+    case Kind::BlockModel:
+        return refillFeature(reinterpret_cast<BlockModelItem*>(&caller), index);
+    case Kind::Plateau:
+        return refillFeature(reinterpret_cast<PlateauItem*>(&caller), index);
+    case Kind::HousePlot:
+        return refillFeature(reinterpret_cast<HousePlotItem*>(&caller), index);
+    case Kind::Lane:
+        return refillKeyed<DBLane>(currentDocument ? &currentDocument->lanes : nullptr, caller, index);
     case Kind::Crossing:
         return refillKeyed<DBCrossing>(currentDocument ? &currentDocument->crossings : nullptr, caller, index);
-    default: return 0;
+    default:
+        return 0;
     }
 }

@@ -32,8 +32,8 @@ double distanceToSegment(double px, double py, double ax, double ay, double bx, 
 }
 
 // Intersections of the circle with the unbounded line through A-B: 0, 1 or 2.
-int lineCircleIntersections(double ax, double ay, double bx, double by, double cx, double cy,
-                            double r, double out[2][2]) {
+int lineCircleIntersections(double ax, double ay, double bx, double by, double cx, double cy, double r,
+                            double out[2][2]) {
     double dx = bx - ax, dy = by - ay;
     double a = dx * dx + dy * dy;
     if (a <= 0.0) return 0;
@@ -80,8 +80,10 @@ bool pointInQuad(Point2D p, const Point2D q[4]) {
         const Point2D& a = q[i];
         const Point2D& b = q[(i + 1) % 4];
         double cross = (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
-        if (cross > 1e-12) ++positive;
-        else if (cross < -1e-12) ++negative;
+        if (cross > 1e-12)
+            ++positive;
+        else if (cross < -1e-12)
+            ++negative;
     }
     return positive == 0 || negative == 0;
 }
@@ -109,9 +111,7 @@ const ContourVertex* contourVertex(const ContourPiece& p, int j) {
     return j < p.vertexCount ? p.vertices.elementAt(j) : nullptr;
 }
 
-int contourVertexCount(const ContourPiece& p) {
-    return std::min<int>(p.vertexCount, p.vertices._limit);
-}
+int contourVertexCount(const ContourPiece& p) { return std::min<int>(p.vertexCount, p.vertices._limit); }
 
 }  // namespace
 
@@ -134,8 +134,7 @@ bool pointInCircle(double x, double y, double cx, double cy, double radius) {
 
 bool segmentInRect(Point3D a, Point3D b, double x1, double y1, double x2, double y2) {
     if (pointInRect(a.x, a.y, x1, y1, x2, y2) || pointInRect(b.x, b.y, x1, y1, x2, y2)) return true;
-    if ((a.x < x1 && b.x < x1) || (a.x > x2 && b.x > x2) || (a.y < y1 && b.y < y1) ||
-        (a.y > y2 && b.y > y2))
+    if ((a.x < x1 && b.x < x1) || (a.x > x2 && b.x > x2) || (a.y < y1 && b.y < y1) || (a.y > y2 && b.y > y2))
         return false;
     const Point2D edges[4][2] = {{{x1, y1}, {x2, y1}},   // bottom
                                  {{x1, y1}, {x1, y2}},   // left
@@ -148,8 +147,7 @@ bool segmentInRect(Point3D a, Point3D b, double x1, double y1, double x2, double
     return false;
 }
 
-bool circleItemInRect(const CircleItem& item, double x1, double y1, double x2, double y2,
-                      bool centreCounts) {
+bool circleItemInRect(const CircleItem& item, double x1, double y1, double x2, double y2, bool centreCounts) {
     const double cx = item.centre.x, cy = item.centre.y, r = item.radius;
     if (cx + r < x1 || cx - r > x2 || cy + r < y1 || cy - r > y2) return false;
     if (centreCounts && pointInRect(cx, cy, x1, y1, x2, y2)) return true;
@@ -167,8 +165,7 @@ bool circleItemInRect(const CircleItem& item, double x1, double y1, double x2, d
         // No corner inside: the circle still crosses the rectangle when an
         // edge comes within the radius of the centre (a circle that cuts
         // through one side without reaching a corner or an extreme point).
-        const double edges[4][4] = {
-            {x1, y1, x1, y2}, {x2, y1, x2, y2}, {x1, y1, x2, y1}, {x1, y2, x2, y2}};
+        const double edges[4][4] = {{x1, y1, x1, y2}, {x2, y1, x2, y2}, {x1, y1, x2, y1}, {x1, y2, x2, y2}};
         for (const auto& e : edges)
             if (distanceToSegment(cx, cy, e[0], e[1], e[2], e[3]) <= r) return true;
         return false;
@@ -178,8 +175,7 @@ bool circleItemInRect(const CircleItem& item, double x1, double y1, double x2, d
     if (pointInRect(cx + r * std::cos(a0), cy + r * std::sin(a0), x1, y1, x2, y2) ||
         pointInRect(cx + r * std::cos(a1), cy + r * std::sin(a1), x1, y1, x2, y2))
         return true;
-    const double edges[4][4] = {
-        {x1, y1, x1, y2}, {x2, y1, x2, y2}, {x1, y1, x2, y1}, {x1, y2, x2, y2}};
+    const double edges[4][4] = {{x1, y1, x1, y2}, {x2, y1, x2, y2}, {x1, y1, x2, y1}, {x1, y2, x2, y2}};
     for (int i = 0; i < 4; ++i) {
         const auto& e = edges[i];
         double pts[2][2];
@@ -216,8 +212,10 @@ bool DBTextInBox(const DBText& text, double x1, double y1, double x2, double y2)
     const Point2D* c = box.corner;
     double lx = c[0].x, hx = c[0].x, ly = c[0].y, hy = c[0].y;
     for (int i = 1; i < 4; ++i) {
-        lx = std::min(lx, c[i].x); hx = std::max(hx, c[i].x);
-        ly = std::min(ly, c[i].y); hy = std::max(hy, c[i].y);
+        lx = std::min(lx, c[i].x);
+        hx = std::max(hx, c[i].x);
+        ly = std::min(ly, c[i].y);
+        hy = std::max(hy, c[i].y);
     }
     if (x1 > hx || lx > x2 || y1 > hy || ly > y2) return false;
     for (int i = 0; i < 4; ++i)
@@ -261,8 +259,8 @@ bool arcPolylineInRect(const VertexListItem& item, double x1, double y1, double 
     return false;
 }
 
-bool curveSectionInRect(const CurveNode& node, double x1, double y1, double x2, double y2,
-                        double step, double tStart, double tEnd) {
+bool curveSectionInRect(const CurveNode& node, double x1, double y1, double x2, double y2, double step,
+                        double tStart, double tEnd) {
     if (!(step > 0.0)) return false;
     Point3D lo, hi;
     curveNodeHullBox(node, lo, hi);
@@ -281,8 +279,7 @@ bool curveSectionInRect(const CurveNode& node, double x1, double y1, double x2, 
     return false;
 }
 
-bool curveItemInRect(const VertexListItem& item, double x1, double y1, double x2, double y2,
-                     bool reuseBox) {
+bool curveItemInRect(const VertexListItem& item, double x1, double y1, double x2, double y2, bool reuseBox) {
     // The kept box is only trusted for the item it was measured for.
     if (!reuseBox || keptCurveBox.item != &item) {
         keptCurveBox.item = &item;
@@ -298,10 +295,9 @@ bool curveItemInRect(const VertexListItem& item, double x1, double y1, double x2
     if (item.props.flags & ItemFlag::ShowHandles) {
         for (int i = 0; i < n; ++i) {
             const CurveNode& c = nodes[i];
-            if (pointInRect(c.start.x + c.startTangent.x / 3.0, c.start.y + c.startTangent.y / 3.0,
-                            x1, y1, x2, y2) ||
-                pointInRect(c.end.x - c.endTangent.x / 3.0, c.end.y - c.endTangent.y / 3.0, x1, y1,
-                            x2, y2))
+            if (pointInRect(c.start.x + c.startTangent.x / 3.0, c.start.y + c.startTangent.y / 3.0, x1, y1, x2,
+                            y2) ||
+                pointInRect(c.end.x - c.endTangent.x / 3.0, c.end.y - c.endTangent.y / 3.0, x1, y1, x2, y2))
                 return true;
         }
     }
@@ -331,8 +327,7 @@ bool hatchPointsInRect(const HatchItem& item, double x1, double y1, double x2, d
     return false;
 }
 
-bool outlineInRect(Handle nodes, std::int32_t nodeCount, double x1, double y1, double x2,
-                   double y2) {
+bool outlineInRect(Handle nodes, std::int32_t nodeCount, double x1, double y1, double x2, double y2) {
     int n = usableCount<Point3D>(nodes, nodeCount);
     const Point3D* v = n > 0 ? handleData<Point3D>(nodes) : nullptr;
     for (int i = 1; i < n; ++i)
@@ -369,8 +364,8 @@ bool blockModelInRect(const BlockModelItem& item, double x1, double y1, double x
     return false;
 }
 
-bool contourInRect(const ContourLine& line, double x1, double y1, double x2, double y2,
-                   bool honourMarks, bool reuseBox) {
+bool contourInRect(const ContourLine& line, double x1, double y1, double x2, double y2, bool honourMarks,
+                   bool reuseBox) {
     if (!reuseBox || keptContourBox.item != &line) {
         keptContourBox.item = &line;
         GetItemBox(&line.header, keptContourBox.lo, keptContourBox.hi);
@@ -402,8 +397,8 @@ bool contourInRect(const ContourLine& line, double x1, double y1, double x2, dou
                 if (!v || !(v->flags & ContourVertexFlag::Bit16)) continue;
                 if (pointInRect(node.start.x + node.startTangent.x / 3.0,
                                 node.start.y + node.startTangent.y / 3.0, x1, y1, x2, y2) ||
-                    pointInRect(node.end.x - node.endTangent.x / 3.0,
-                                node.end.y - node.endTangent.y / 3.0, x1, y1, x2, y2))
+                    pointInRect(node.end.x - node.endTangent.x / 3.0, node.end.y - node.endTangent.y / 3.0, x1,
+                                y1, x2, y2))
                     return true;
                 break;
             }
@@ -453,14 +448,13 @@ bool dimensionInRect(const DimensionItem& item, double x1, double y1, double x2,
     }
     if (item.header.kind != Kind::Dimension) return false;
     const Point3D* p = item.points;
-    if (segmentInRect(p[0], p[1], x1, y1, x2, y2) || DBTextInBox(item.text, x1, y1, x2, y2))
-        return true;
+    if (segmentInRect(p[0], p[1], x1, y1, x2, y2) || DBTextInBox(item.text, x1, y1, x2, y2)) return true;
     if (extensionsIgnored) return false;
     return segmentInRect(p[0], p[2], x1, y1, x2, y2) || segmentInRect(p[1], p[3], x1, y1, x2, y2);
 }
 
-bool sectionDrawingInRect(const SectionDrawingItem& item, double x1, double y1, double x2,
-                          double y2, bool skipHiddenLines) {
+bool sectionDrawingInRect(const SectionDrawingItem& item, double x1, double y1, double x2, double y2,
+                          bool skipHiddenLines) {
     int nt = usableCount<DBText>(item.texts, item.textCount);
     const DBText* texts = nt > 0 ? handleData<DBText>(item.texts) : nullptr;
     for (int i = 0; i < nt; ++i)
@@ -481,68 +475,64 @@ bool sectionDrawingInRect(const SectionDrawingItem& item, double x1, double y1, 
 bool itemInRect(const ItemHeader* item, double x1, double y1, double x2, double y2, int tileIndex) {
     if (!item) return false;
     switch (item->kind) {
-        case Kind::Point:
-            return pointItemInRect(*reinterpret_cast<const PointItem*>(item), x1, y1, x2, y2);
-        case Kind::Line: {
-            const auto* line = reinterpret_cast<const LineItem*>(item);
-            return segmentInRect(line->start, line->end, x1, y1, x2, y2);
+    case Kind::Point:
+        return pointItemInRect(*reinterpret_cast<const PointItem*>(item), x1, y1, x2, y2);
+    case Kind::Line: {
+        const auto* line = reinterpret_cast<const LineItem*>(item);
+        return segmentInRect(line->start, line->end, x1, y1, x2, y2);
+    }
+    case Kind::Circle:
+    case Kind::Arc:
+        return circleItemInRect(*reinterpret_cast<const CircleItem*>(item), x1, y1, x2, y2, true);
+    case Kind::Polyline:
+        return polylineInRect(*reinterpret_cast<const VertexListItem*>(item), x1, y1, x2, y2);
+    case Kind::BlockReference:
+        return true;
+    case Kind::Text:
+    case Kind::TextVariant:
+        return DBTextInBox(*reinterpret_cast<const DBText*>(item), x1, y1, x2, y2);
+    case Kind::ArcPolyline:
+        return arcPolylineInRect(*reinterpret_cast<const VertexListItem*>(item), x1, y1, x2, y2);
+    case Kind::Spline:
+    case Kind::Freehand:
+        return curveItemInRect(*reinterpret_cast<const VertexListItem*>(item), x1, y1, x2, y2, tileIndex != 0);
+    case Kind::Hatch:
+        return hatchInRect(*reinterpret_cast<const HatchItem*>(item), x1, y1, x2, y2);
+    case Kind::BlockModel:
+        return blockModelInRect(*reinterpret_cast<const BlockModelItem*>(item), x1, y1, x2, y2);
+    case Kind::Road:
+        return roadInRect(*reinterpret_cast<const RoadItem*>(item), x1, y1, x2, y2);
+    case Kind::Path:
+        return pathInRect(*reinterpret_cast<const PathItem*>(item), x1, y1, x2, y2);
+    case Kind::Plateau:
+        return plateauInRect(*reinterpret_cast<const PlateauItem*>(item), x1, y1, x2, y2);
+    case Kind::HousePlot:
+        return housePlotInRect(*reinterpret_cast<const HousePlotItem*>(item), x1, y1, x2, y2);
+    case Kind::SiteBoundary:
+        return boundaryInRect(*reinterpret_cast<const BoundaryItem*>(item), x1, y1, x2, y2);
+    case Kind::ContourLine:
+        return contourInRect(*reinterpret_cast<const ContourLine*>(item), x1, y1, x2, y2, false, false);
+    case Kind::Dimension:
+    case Kind::DimensionVariant:
+        return dimensionInRect(*reinterpret_cast<const DimensionItem*>(item), x1, y1, x2, y2, false);
+    case Kind::SectionDrawing:
+        return sectionDrawingInRect(*reinterpret_cast<const SectionDrawingItem*>(item), x1, y1, x2, y2, false);
+    case Kind::LaneSegment:
+        return reinterpret_cast<const DBLaneSegment*>(item)->touchesRect(x1, y1, x2, y2);
+    case Kind::Lane: {
+        // Any segment in use touches; a lane without segments never does.
+        const SegmentList& segments = reinterpret_cast<const DBLane*>(item)->segments;
+        const int n = segments.usedCount();
+        for (int i = 0; i < n; ++i) {
+            const DBLaneSegment* segment = segments.elementAt(i);
+            if (segment && segment->touchesRect(x1, y1, x2, y2)) return true;
         }
-        case Kind::Circle:
-        case Kind::Arc:
-            return circleItemInRect(*reinterpret_cast<const CircleItem*>(item), x1, y1, x2, y2, true);
-        case Kind::Polyline:
-            return polylineInRect(*reinterpret_cast<const VertexListItem*>(item), x1, y1, x2, y2);
-        case Kind::BlockReference:
-            return true;
-        case Kind::Text:
-        case Kind::TextVariant:
-            return DBTextInBox(*reinterpret_cast<const DBText*>(item), x1, y1, x2, y2);
-        case Kind::ArcPolyline:
-            return arcPolylineInRect(*reinterpret_cast<const VertexListItem*>(item), x1, y1, x2, y2);
-        case Kind::Spline:
-        case Kind::Freehand:
-            return curveItemInRect(*reinterpret_cast<const VertexListItem*>(item), x1, y1, x2, y2,
-                                   tileIndex != 0);
-        case Kind::Hatch:
-            return hatchInRect(*reinterpret_cast<const HatchItem*>(item), x1, y1, x2, y2);
-        case Kind::BlockModel:
-            return blockModelInRect(*reinterpret_cast<const BlockModelItem*>(item), x1, y1, x2, y2);
-        case Kind::Road:
-            return roadInRect(*reinterpret_cast<const RoadItem*>(item), x1, y1, x2, y2);
-        case Kind::Path:
-            return pathInRect(*reinterpret_cast<const PathItem*>(item), x1, y1, x2, y2);
-        case Kind::Plateau:
-            return plateauInRect(*reinterpret_cast<const PlateauItem*>(item), x1, y1, x2, y2);
-        case Kind::HousePlot:
-            return housePlotInRect(*reinterpret_cast<const HousePlotItem*>(item), x1, y1, x2, y2);
-        case Kind::SiteBoundary:
-            return boundaryInRect(*reinterpret_cast<const BoundaryItem*>(item), x1, y1, x2, y2);
-        case Kind::ContourLine:
-            return contourInRect(*reinterpret_cast<const ContourLine*>(item), x1, y1, x2, y2, false,
-                                 false);
-        case Kind::Dimension:
-        case Kind::DimensionVariant:
-            return dimensionInRect(*reinterpret_cast<const DimensionItem*>(item), x1, y1, x2, y2,
-                                   false);
-        case Kind::SectionDrawing:
-            return sectionDrawingInRect(*reinterpret_cast<const SectionDrawingItem*>(item), x1, y1,
-                                        x2, y2, false);
-        case Kind::LaneSegment:
-            return reinterpret_cast<const DBLaneSegment*>(item)->touchesRect(x1, y1, x2, y2);
-        case Kind::Lane: {
-            // Any segment in use touches; a lane without segments never does.
-            const SegmentList& segments = reinterpret_cast<const DBLane*>(item)->segments;
-            const int n = segments.usedCount();
-            for (int i = 0; i < n; ++i) {
-                const DBLaneSegment* segment = segments.elementAt(i);
-                if (segment && segment->touchesRect(x1, y1, x2, y2)) return true;
-            }
-            return false;
-        }
-        case Kind::Crossing:
-            return crossingInRect(*reinterpret_cast<const DBCrossing*>(item), x1, y1, x2, y2);
-        default:
-            return false;
+        return false;
+    }
+    case Kind::Crossing:
+        return crossingInRect(*reinterpret_cast<const DBCrossing*>(item), x1, y1, x2, y2);
+    default:
+        return false;
     }
 }
 

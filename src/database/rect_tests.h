@@ -25,8 +25,7 @@ bool segmentInRect(Point3D a, Point3D b, double x1, double y1, double x2, double
 
 // Circle (kind 4) or arc (kind 5) against the rectangle; centreCounts makes a
 // centre inside the rectangle a hit.
-bool circleItemInRect(const CircleItem& item, double x1, double y1, double x2, double y2,
-                      bool centreCounts);
+bool circleItemInRect(const CircleItem& item, double x1, double y1, double x2, double y2, bool centreCounts);
 
 // The line item (kind 2): either end point inside the rectangle or the
 // segment crossing one of its edges.
@@ -51,14 +50,13 @@ bool arcPolylineInRect(const VertexListItem& item, double x1, double y1, double 
 
 // One cubic piece sampled as chords every `step` of its parameter from tStart
 // to tEnd.
-bool curveSectionInRect(const CurveNode& node, double x1, double y1, double x2, double y2,
-                        double step, double tStart, double tEnd);
+bool curveSectionInRect(const CurveNode& node, double x1, double y1, double x2, double y2, double step,
+                        double tStart, double tEnd);
 
 // Curve or freehand line (kinds 11, 27): its pieces, and the handle points
 // when the item shows them.  With reuseBox the bounding box measured by the
 // previous call for the same item is used again.
-bool curveItemInRect(const VertexListItem& item, double x1, double y1, double x2, double y2,
-                     bool reuseBox);
+bool curveItemInRect(const VertexListItem& item, double x1, double y1, double x2, double y2, bool reuseBox);
 
 // Fill (kind 14), tile form: outline segments, then the hatch lines of a
 // hatched fill or, for a solid fill, the rectangle's lower-left corner inside
@@ -69,8 +67,7 @@ bool hatchPointsInRect(const HatchItem& item, double x1, double y1, double x2, d
 
 // Outline of a road, path, block model, plateau, house plot or the site
 // boundary: a segment between consecutive nodes (Point3D) touches.
-bool outlineInRect(Handle nodes, std::int32_t nodeCount, double x1, double y1, double x2,
-                   double y2);
+bool outlineInRect(Handle nodes, std::int32_t nodeCount, double x1, double y1, double x2, double y2);
 struct RoadItem;
 struct PathItem;
 struct BlockModelItem;
@@ -94,8 +91,8 @@ struct ContourLine;
 // only the stretches whose end break vertex has flag bit 1 count (for a
 // smooth contour only while it is not selected).  With reuseBox the box
 // measured by the previous call for the same contour is used again.
-bool contourInRect(const ContourLine& line, double x1, double y1, double x2, double y2,
-                   bool honourMarks, bool reuseBox);
+bool contourInRect(const ContourLine& line, double x1, double y1, double x2, double y2, bool honourMarks,
+                   bool reuseBox);
 
 struct DimensionItem;
 // Linear dimension (kind 15): the dimension line, its text and, unless
@@ -109,8 +106,8 @@ bool dimensionInRect(const DimensionItem& item, double x1, double y1, double x2,
 // Section drawing (kind 17): its texts, its lines and its curves.  With
 // skipHiddenLines the lines that the hidden-item option hides are passed
 // over (window selection); the tile masks test every line.
-bool sectionDrawingInRect(const SectionDrawingItem& item, double x1, double y1, double x2,
-                          double y2, bool skipHiddenLines);
+bool sectionDrawingInRect(const SectionDrawingItem& item, double x1, double y1, double x2, double y2,
+                          bool skipHiddenLines);
 
 // Any item against tile `tileIndex`'s rectangle (0 ... 47).  A block
 // reference touches every rectangle.  A lane segment (31) touches through

@@ -140,9 +140,13 @@ void getPathNode(const PathItem* path, Point3D& out, int i) {
     wrappedNode(path->nodes, path->nodeCount, out, i);
 }
 
-RoadItem* roadRecordAt(int N) { return currentDocument ? tableRecord<RoadItem>(currentDocument->roads, N) : nullptr; }
+RoadItem* roadRecordAt(int N) {
+    return currentDocument ? tableRecord<RoadItem>(currentDocument->roads, N) : nullptr;
+}
 
-PathItem* pathRecordAt(int N) { return currentDocument ? tableRecord<PathItem>(currentDocument->paths, N) : nullptr; }
+PathItem* pathRecordAt(int N) {
+    return currentDocument ? tableRecord<PathItem>(currentDocument->paths, N) : nullptr;
+}
 
 void getRoadNodeAt(int N, Point3D& out, int j) {
     const RoadItem* r = roadRecordAt(N);
@@ -246,7 +250,9 @@ bool getRoadSlopeFace(const RoadItem* road, SlopeFace& out, int i, int side) {
     return loadSideSlopeFace(road->faces0, road->faces1, road->facesPerSide, out, i, side);
 }
 
-bool roadSlopeFaceAt(int N, SlopeFace& out, int i, int side) { return getRoadSlopeFace(roadRecordAt(N), out, i, side); }
+bool roadSlopeFaceAt(int N, SlopeFace& out, int i, int side) {
+    return getRoadSlopeFace(roadRecordAt(N), out, i, side);
+}
 
 int roadSlopeFaceCount(int N) {
     const RoadItem* r = roadRecordAt(N);

@@ -28,11 +28,11 @@ constexpr std::uint32_t RoadPlateaus = 0x20000 | 0x40000;
 
 // Every table, in the order the bulk operations walk them.
 constexpr std::initializer_list<ItemTable> AllTables = {
-    ItemTable::Points,   ItemTable::Lines,      ItemTable::Dimensions, ItemTable::Texts,
-    ItemTable::Circles,  ItemTable::VertexLists, ItemTable::Hatches,   ItemTable::SectionDrawings,
-    ItemTable::BlockReferences, ItemTable::Roads, ItemTable::Paths,    ItemTable::BlockModels,
-    ItemTable::Plateaus, ItemTable::HousePlots, ItemTable::Contours,   ItemTable::Boundaries,
-    ItemTable::Lanes,    ItemTable::Crossings,
+    ItemTable::Points,          ItemTable::Lines,       ItemTable::Dimensions, ItemTable::Texts,
+    ItemTable::Circles,         ItemTable::VertexLists, ItemTable::Hatches,    ItemTable::SectionDrawings,
+    ItemTable::BlockReferences, ItemTable::Roads,       ItemTable::Paths,      ItemTable::BlockModels,
+    ItemTable::Plateaus,        ItemTable::HousePlots,  ItemTable::Contours,   ItemTable::Boundaries,
+    ItemTable::Lanes,           ItemTable::Crossings,
 };
 
 bool isMarkerPoint(const ItemHeader& h) {
@@ -120,40 +120,76 @@ void deselectAll() { setAllSelected(false); }
 
 void selectByCategory(int family, bool deselect) {
     auto kindIs = [](ItemKind k) { return [k](const ItemHeader& h) { return h.kind == k; }; };
-    auto flagsAny = [](std::uint32_t bits) { return [bits](const ItemHeader& h) { return (flagsOf(h) & bits) != 0; }; };
+    auto flagsAny = [](std::uint32_t bits) {
+        return [bits](const ItemHeader& h) { return (flagsOf(h) & bits) != 0; };
+    };
     auto laneOf = [](std::uint32_t segmentFlag) {
         return [segmentFlag](const ItemHeader& h) { return laneSegmentKind(h) == segmentFlag; };
     };
     switch (family) {
-        case 1: selectAllItems(); return;
-        case 2: selectWhere(ItemTable::Boundaries, deselect); break;
-        case 3:
-            selectWhere(ItemTable::SectionDrawings, deselect);
-            selectSectionParts();
-            break;
-        case 4: selectWhere(ItemTable::Points, deselect, flagsAny(0x10000 | 0x20000 | 0x40000)); break;
-        case 5: selectWhere(ItemTable::Contours, deselect); break;
-        case 8:
-            selectWhere(ItemTable::Plateaus, deselect, [](const ItemHeader& h) { return (flagsOf(h) & RoadPlateaus) == 0; });
-            break;
-        case 9: selectWhere(ItemTable::HousePlots, deselect); break;
-        case 10: selectWhere(ItemTable::Lanes, deselect, laneOf(LaneSegmentFlag::Road)); break;
-        case 11: selectWhere(ItemTable::Lanes, deselect, laneOf(LaneSegmentFlag::Path)); break;
-        case 12: selectWhere(ItemTable::Points, deselect, flagsAny(0x400000)); break;
-        case 13: selectWhere(ItemTable::BlockModels, deselect); break;
-        case 15: selectWhere(ItemTable::Lines, deselect, NotSectionLine); break;
-        case 16: selectWhere(ItemTable::VertexLists, deselect, kindIs(Kind::Polyline)); break;
-        case 17:
-        case 18:
-            selectWhere(ItemTable::Circles, deselect);
-            selectWhere(ItemTable::VertexLists, deselect, kindIs(Kind::ArcPolyline));
-            break;
-        case 19: selectWhere(ItemTable::VertexLists, deselect, kindIs(Kind::Spline)); break;
-        case 20: selectWhere(ItemTable::VertexLists, deselect, kindIs(Kind::Freehand)); break;
-        case 21: selectWhere(ItemTable::Texts, deselect, [](const ItemHeader& h) { return h.linkId == 0; }); break;
-        case 22: selectWhere(ItemTable::Hatches, deselect); break;
-        case 23: selectWhere(ItemTable::Dimensions, deselect); break;
-        default: break;
+    case 1:
+        selectAllItems();
+        return;
+    case 2:
+        selectWhere(ItemTable::Boundaries, deselect);
+        break;
+    case 3:
+        selectWhere(ItemTable::SectionDrawings, deselect);
+        selectSectionParts();
+        break;
+    case 4:
+        selectWhere(ItemTable::Points, deselect, flagsAny(0x10000 | 0x20000 | 0x40000));
+        break;
+    case 5:
+        selectWhere(ItemTable::Contours, deselect);
+        break;
+    case 8:
+        selectWhere(ItemTable::Plateaus, deselect,
+                    [](const ItemHeader& h) { return (flagsOf(h) & RoadPlateaus) == 0; });
+        break;
+    case 9:
+        selectWhere(ItemTable::HousePlots, deselect);
+        break;
+    case 10:
+        selectWhere(ItemTable::Lanes, deselect, laneOf(LaneSegmentFlag::Road));
+        break;
+    case 11:
+        selectWhere(ItemTable::Lanes, deselect, laneOf(LaneSegmentFlag::Path));
+        break;
+    case 12:
+        selectWhere(ItemTable::Points, deselect, flagsAny(0x400000));
+        break;
+    case 13:
+        selectWhere(ItemTable::BlockModels, deselect);
+        break;
+    case 15:
+        selectWhere(ItemTable::Lines, deselect, NotSectionLine);
+        break;
+    case 16:
+        selectWhere(ItemTable::VertexLists, deselect, kindIs(Kind::Polyline));
+        break;
+    case 17:
+    case 18:
+        selectWhere(ItemTable::Circles, deselect);
+        selectWhere(ItemTable::VertexLists, deselect, kindIs(Kind::ArcPolyline));
+        break;
+    case 19:
+        selectWhere(ItemTable::VertexLists, deselect, kindIs(Kind::Spline));
+        break;
+    case 20:
+        selectWhere(ItemTable::VertexLists, deselect, kindIs(Kind::Freehand));
+        break;
+    case 21:
+        selectWhere(ItemTable::Texts, deselect, [](const ItemHeader& h) { return h.linkId == 0; });
+        break;
+    case 22:
+        selectWhere(ItemTable::Hatches, deselect);
+        break;
+    case 23:
+        selectWhere(ItemTable::Dimensions, deselect);
+        break;
+    default:
+        break;
     }
     refreshToolControls();
 }
@@ -196,11 +232,13 @@ void deselectAttachedDimensions() {
 }
 
 void selectFillsOfSelectedSections() {
-    for (std::int32_t id : selectedLinkIds(ItemTable::SectionDrawings, Any)) selectLinked(ItemTable::Hatches, id, Any);
+    for (std::int32_t id : selectedLinkIds(ItemTable::SectionDrawings, Any))
+        selectLinked(ItemTable::Hatches, id, Any);
 }
 
 void selectSectionsOfSelectedFills() {
-    for (std::int32_t id : selectedLinkIds(ItemTable::Hatches, Any)) selectLinked(ItemTable::SectionDrawings, id, Any);
+    for (std::int32_t id : selectedLinkIds(ItemTable::Hatches, Any))
+        selectLinked(ItemTable::SectionDrawings, id, Any);
 }
 
 void selectLabelsOfSelected() {
@@ -212,7 +250,8 @@ void selectLabelsOfSelected() {
 
 void selectSectionsOfSelectedLines() {
     const auto ofLine = [](const ItemHeader& h) { return h.ownerKind == Kind::Line; };
-    for (std::int32_t id : selectedLinkIds(ItemTable::Lines, Any)) selectLinked(ItemTable::SectionDrawings, id, ofLine);
+    for (std::int32_t id : selectedLinkIds(ItemTable::Lines, Any))
+        selectLinked(ItemTable::SectionDrawings, id, ofLine);
 }
 
 void selectSectionParts() {
@@ -290,7 +329,8 @@ void deleteKeepingSelection(ItemKind kind, int index) {
     ItemHeader* h = kindRecordHeader(kind, index, count);
     if (!h || h->state <= 0) return;
     const ItemState old = h->state;
-    const bool unhighlightsItself = kind == Kind::Point || kind == Kind::BlockModel || kind == Kind::ContourLine;
+    const bool unhighlightsItself = kind == Kind::Point || kind == Kind::BlockModel ||
+                                    kind == Kind::ContourLine;
     if (old == StateSelected && !unhighlightsItself) drawItemHighlight(kind, index);
     deleteItem(kind, index, true);
     if (old == StateSelected && (h = kindRecordHeader(kind, index, count)) != nullptr && h->state < 0)

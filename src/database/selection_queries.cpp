@@ -13,10 +13,10 @@ constexpr std::uint32_t FreehandSpline = 0x20000;
 constexpr std::uint32_t DimensionSubKindMask = 0xbf0000;
 
 constexpr std::initializer_list<ItemTable> CountedTables = {
-    ItemTable::Points,  ItemTable::Lines,      ItemTable::Dimensions, ItemTable::Texts,
-    ItemTable::Circles, ItemTable::VertexLists, ItemTable::Hatches,   ItemTable::SectionDrawings,
-    ItemTable::Roads,   ItemTable::Paths,      ItemTable::BlockModels, ItemTable::Plateaus,
-    ItemTable::HousePlots, ItemTable::Contours, ItemTable::Boundaries, ItemTable::Lanes,
+    ItemTable::Points,     ItemTable::Lines,       ItemTable::Dimensions,  ItemTable::Texts,
+    ItemTable::Circles,    ItemTable::VertexLists, ItemTable::Hatches,     ItemTable::SectionDrawings,
+    ItemTable::Roads,      ItemTable::Paths,       ItemTable::BlockModels, ItemTable::Plateaus,
+    ItemTable::HousePlots, ItemTable::Contours,    ItemTable::Boundaries,  ItemTable::Lanes,
     ItemTable::Crossings,
 };
 
@@ -49,24 +49,42 @@ int countSelected(ItemTable table) {
 // Kind code of a table for the single-selection record.
 ItemKind singleSelectionKind(ItemTable table, const ItemHeader& h) {
     switch (table) {
-        case ItemTable::Points: return Kind::Point;
-        case ItemTable::Lines: return Kind::Line;
-        case ItemTable::Dimensions: return Kind::Dimension;
-        case ItemTable::Texts: return Kind::Text;
-        case ItemTable::Circles: return Kind::Arc;
-        case ItemTable::VertexLists: return h.kind;
-        case ItemTable::Hatches: return Kind::Hatch;
-        case ItemTable::SectionDrawings: return Kind::SectionDrawing;
-        case ItemTable::Roads: return Kind::Road;
-        case ItemTable::Paths: return Kind::Path;
-        case ItemTable::BlockModels: return Kind::BlockModel;
-        case ItemTable::Plateaus: return Kind::Plateau;
-        case ItemTable::HousePlots: return Kind::HousePlot;
-        case ItemTable::Contours: return Kind::ContourLine;
-        case ItemTable::Boundaries: return Kind::SiteBoundary;
-        case ItemTable::Lanes: return Kind::Lane;
-        case ItemTable::Crossings: return Kind::Crossing;
-        default: return h.kind;
+    case ItemTable::Points:
+        return Kind::Point;
+    case ItemTable::Lines:
+        return Kind::Line;
+    case ItemTable::Dimensions:
+        return Kind::Dimension;
+    case ItemTable::Texts:
+        return Kind::Text;
+    case ItemTable::Circles:
+        return Kind::Arc;
+    case ItemTable::VertexLists:
+        return h.kind;
+    case ItemTable::Hatches:
+        return Kind::Hatch;
+    case ItemTable::SectionDrawings:
+        return Kind::SectionDrawing;
+    case ItemTable::Roads:
+        return Kind::Road;
+    case ItemTable::Paths:
+        return Kind::Path;
+    case ItemTable::BlockModels:
+        return Kind::BlockModel;
+    case ItemTable::Plateaus:
+        return Kind::Plateau;
+    case ItemTable::HousePlots:
+        return Kind::HousePlot;
+    case ItemTable::Contours:
+        return Kind::ContourLine;
+    case ItemTable::Boundaries:
+        return Kind::SiteBoundary;
+    case ItemTable::Lanes:
+        return Kind::Lane;
+    case ItemTable::Crossings:
+        return Kind::Crossing;
+    default:
+        return h.kind;
     }
 }
 
@@ -125,50 +143,76 @@ void recordSingleSelection() {
 int selectedCountOfKind(int kind, std::uint32_t subKind) {
     auto kindIs = [kind](const ItemHeader& h) { return h.kind == kind; };
     switch (kind) {
-        case Kind::Point:
-            return countSelected(ItemTable::Points, [](const ItemHeader& h) { return (flagsOf(h) & OrdinaryPoint) != 0; });
-        case Kind::Hotspot:
-            return countSelected(ItemTable::Points, [](const ItemHeader& h) { return (flagsOf(h) & Hotspot) != 0; });
-        case Kind::Line: return countSelected(ItemTable::Lines);
-        case Kind::Arc: return countSelected(ItemTable::Circles);
-        case Kind::Text:
-            return countSelected(ItemTable::Texts, [](const ItemHeader& h) { return h.ownerKind != Kind::ContourLine; });
-        case Kind::Polyline:
-        case Kind::ArcPolyline:
-        case Kind::Spline:
-        case Kind::Freehand: return countSelected(ItemTable::VertexLists, kindIs);
-        case Kind::Hatch: return countSelected(ItemTable::Hatches);
-        case Kind::Dimension: {
-            switch (subKind) {
-                case 0x10000: case 0x20000: case 0x40000: case 0x80000: case 0x100000: case 0x200000: case 0x800000:
-                    return countSelected(ItemTable::Dimensions, [subKind](const ItemHeader& h) {
-                        return (flagsOf(h) & DimensionSubKindMask) == subKind;
-                    });
-                case 0x400000: return 0;
-                default: return countSelected(ItemTable::Dimensions);
-            }
+    case Kind::Point:
+        return countSelected(ItemTable::Points,
+                             [](const ItemHeader& h) { return (flagsOf(h) & OrdinaryPoint) != 0; });
+    case Kind::Hotspot:
+        return countSelected(ItemTable::Points,
+                             [](const ItemHeader& h) { return (flagsOf(h) & Hotspot) != 0; });
+    case Kind::Line:
+        return countSelected(ItemTable::Lines);
+    case Kind::Arc:
+        return countSelected(ItemTable::Circles);
+    case Kind::Text:
+        return countSelected(ItemTable::Texts,
+                             [](const ItemHeader& h) { return h.ownerKind != Kind::ContourLine; });
+    case Kind::Polyline:
+    case Kind::ArcPolyline:
+    case Kind::Spline:
+    case Kind::Freehand:
+        return countSelected(ItemTable::VertexLists, kindIs);
+    case Kind::Hatch:
+        return countSelected(ItemTable::Hatches);
+    case Kind::Dimension: {
+        switch (subKind) {
+        case 0x10000:
+        case 0x20000:
+        case 0x40000:
+        case 0x80000:
+        case 0x100000:
+        case 0x200000:
+        case 0x800000:
+            return countSelected(ItemTable::Dimensions, [subKind](const ItemHeader& h) {
+                return (flagsOf(h) & DimensionSubKindMask) == subKind;
+            });
+        case 0x400000:
+            return 0;
+        default:
+            return countSelected(ItemTable::Dimensions);
         }
-        case Kind::SectionDrawing: return countSelected(ItemTable::SectionDrawings);
-        case Kind::Road:
-            return countSelected(ItemTable::Lanes, [](const ItemHeader& h) { return laneSegmentKind(h) == LaneSegmentFlag::Road; });
-        case Kind::Path:
-            return countSelected(ItemTable::Lanes, [](const ItemHeader& h) { return laneSegmentKind(h) == LaneSegmentFlag::Path; });
-        case Kind::BlockModel: return countSelected(ItemTable::BlockModels);
-        case Kind::Plateau: return countSelected(ItemTable::Plateaus);
-        case Kind::HousePlot: return countSelected(ItemTable::HousePlots);
-        case Kind::ContourLine:
-            return countSelected(ItemTable::Contours,
-                                 [subKind](const ItemHeader& h) { return subKind == 0 || (flagsOf(h) & subKind) != 0; });
-        case Kind::SiteBoundary: return countSelected(ItemTable::Boundaries);
-        case Kind::Lane: {
-            const std::uint32_t wanted = subKind == static_cast<std::uint32_t>(Kind::Road)   ? LaneSegmentFlag::Road
-                                         : subKind == static_cast<std::uint32_t>(Kind::Path) ? LaneSegmentFlag::Path
-                                                                                               : 0;
-            return countSelected(ItemTable::Lanes,
-                                 [wanted](const ItemHeader& h) { return wanted == 0 || laneSegmentKind(h) == wanted; });
-        }
-        case Kind::Crossing: return countSelected(ItemTable::Crossings);
-        default: return 0;
+    }
+    case Kind::SectionDrawing:
+        return countSelected(ItemTable::SectionDrawings);
+    case Kind::Road:
+        return countSelected(ItemTable::Lanes,
+                             [](const ItemHeader& h) { return laneSegmentKind(h) == LaneSegmentFlag::Road; });
+    case Kind::Path:
+        return countSelected(ItemTable::Lanes,
+                             [](const ItemHeader& h) { return laneSegmentKind(h) == LaneSegmentFlag::Path; });
+    case Kind::BlockModel:
+        return countSelected(ItemTable::BlockModels);
+    case Kind::Plateau:
+        return countSelected(ItemTable::Plateaus);
+    case Kind::HousePlot:
+        return countSelected(ItemTable::HousePlots);
+    case Kind::ContourLine:
+        return countSelected(ItemTable::Contours, [subKind](const ItemHeader& h) {
+            return subKind == 0 || (flagsOf(h) & subKind) != 0;
+        });
+    case Kind::SiteBoundary:
+        return countSelected(ItemTable::Boundaries);
+    case Kind::Lane: {
+        const std::uint32_t wanted = subKind == static_cast<std::uint32_t>(Kind::Road)   ? LaneSegmentFlag::Road
+                                     : subKind == static_cast<std::uint32_t>(Kind::Path) ? LaneSegmentFlag::Path
+                                                                                         : 0;
+        return countSelected(ItemTable::Lanes, [wanted](const ItemHeader& h) {
+            return wanted == 0 || laneSegmentKind(h) == wanted;
+        });
+    }
+    case Kind::Crossing:
+        return countSelected(ItemTable::Crossings);
+    default:
+        return 0;
     }
 }
 
@@ -179,12 +223,16 @@ int selectionPanelId() {
     // sub-kind lets the search go on.
     if (const ItemHeader* p = firstSelected(ItemTable::Points)) {
         const std::uint32_t f = flagsOf(*p);
-        if (f & OrdinaryPoint) id = 5004;
-        else if (f & Hotspot) id = 5010;
-        else plainPointMet = true;
+        if (f & OrdinaryPoint)
+            id = 5004;
+        else if (f & Hotspot)
+            id = 5010;
+        else
+            plainPointMet = true;
     }
     if (id == 0) {
-        if (const ItemHeader* l = firstSelected(ItemTable::Lines)) id = (flagsOf(*l) & SectionLine) ? 5002 : 5013;
+        if (const ItemHeader* l = firstSelected(ItemTable::Lines))
+            id = (flagsOf(*l) & SectionLine) ? 5002 : 5013;
     }
     if (id == 0) {
         if (const ItemHeader* t = firstSelected(ItemTable::Texts))
@@ -194,11 +242,20 @@ int selectionPanelId() {
     if (id == 0) {
         if (const ItemHeader* v = firstSelected(ItemTable::VertexLists)) {
             switch (v->kind) {
-                case Kind::Polyline: id = 5014; break;
-                case Kind::ArcPolyline: id = 5015; break;
-                case Kind::Spline: id = (flagsOf(*v) & FreehandSpline) ? 5012 : 5016; break;
-                case Kind::Freehand: id = 5012; break;
-                default: break;
+            case Kind::Polyline:
+                id = 5014;
+                break;
+            case Kind::ArcPolyline:
+                id = 5015;
+                break;
+            case Kind::Spline:
+                id = (flagsOf(*v) & FreehandSpline) ? 5012 : 5016;
+                break;
+            case Kind::Freehand:
+                id = 5012;
+                break;
+            default:
+                break;
             }
         }
     }
@@ -206,11 +263,14 @@ int selectionPanelId() {
     if (id == 0 && firstSelected(ItemTable::SectionDrawings)) id = 5002;
     if (id == 0 && firstSelected(ItemTable::Dimensions)) id = 5019;
     if (id == 0) {
-        if (const ItemHeader* lane = firstSelected(ItemTable::Lanes, [](const ItemHeader& h) { return laneSegmentKind(h) != 0; }))
+        if (const ItemHeader* lane = firstSelected(ItemTable::Lanes,
+                                                   [](const ItemHeader& h) { return laneSegmentKind(h) != 0; }))
             id = laneSegmentKind(*lane) == LaneSegmentFlag::Road ? 5008 : 5009;
     }
-    const std::pair<ItemTable, int> rest[] = {{ItemTable::BlockModels, 5011}, {ItemTable::Plateaus, 5006},
-                                              {ItemTable::HousePlots, 5007},  {ItemTable::Contours, 5021},
+    const std::pair<ItemTable, int> rest[] = {{ItemTable::BlockModels, 5011},
+                                              {ItemTable::Plateaus, 5006},
+                                              {ItemTable::HousePlots, 5007},
+                                              {ItemTable::Contours, 5021},
                                               {ItemTable::Boundaries, 5001}};
     for (const auto& [table, panel] : rest)
         if (id == 0 && firstSelected(table)) id = panel;

@@ -9,15 +9,15 @@ namespace {
 
 bool showsEditingPoints(ItemKind kind) {
     switch (kind) {
-        case Kind::VertexListPlain:
-        case Kind::Polyline:
-        case Kind::ArcPolyline:
-        case Kind::Spline:
-        case Kind::Freehand:
-        case Kind::ContourLine:
-            return true;
-        default:
-            return false;
+    case Kind::VertexListPlain:
+    case Kind::Polyline:
+    case Kind::ArcPolyline:
+    case Kind::Spline:
+    case Kind::Freehand:
+    case Kind::ContourLine:
+        return true;
+    default:
+        return false;
     }
 }
 

@@ -114,8 +114,7 @@ bool siteExtent(double& minX, double& minY, double& maxX, double& maxY) {
     return true;
 }
 
-bool siteExtentCorners(double& minX, double& minY, double& minZ, double& maxX, double& maxY,
-                       double& maxZ) {
+bool siteExtentCorners(double& minX, double& minY, double& minZ, double& maxX, double& maxY, double& maxZ) {
     const BoundaryItem* b = documentBoundary();
     if (!b) return false;
     minX = b->extentMin.x;
@@ -127,24 +126,24 @@ bool siteExtentCorners(double& minX, double& minY, double& minZ, double& maxX, d
     return true;
 }
 
-bool siteExtentWithElevations(double& minX, double& minY, double& maxX, double& maxY,
-                              double& minElevation, double& maxElevation) {
+bool siteExtentWithElevations(double& minX, double& minY, double& maxX, double& maxY, double& minElevation,
+                              double& maxElevation) {
     if (!siteExtent(minX, minY, maxX, maxY)) return false;
     minElevation = currentDocument->minElevation;
     maxElevation = currentDocument->maxElevation;
     return true;
 }
 
-bool siteExtentWithElevationRange(double& minX, double& minY, double& maxX, double& maxY,
-                                  double& minElevation, double& maxElevation) {
+bool siteExtentWithElevationRange(double& minX, double& minY, double& maxX, double& maxY, double& minElevation,
+                                  double& maxElevation) {
     if (!siteExtent(minX, minY, maxX, maxY)) return false;
     minElevation = currentDocument->modelMinElevation;
     maxElevation = currentDocument->modelMaxElevation;
     return true;
 }
 
-bool siteExtentWithWindow(double& minX, double& minY, double& maxX, double& maxY,
-                          double& minElevation, double& maxElevation, double window[4]) {
+bool siteExtentWithWindow(double& minX, double& minY, double& maxX, double& maxY, double& minElevation,
+                          double& maxElevation, double window[4]) {
     if (!siteExtentWithElevationRange(minX, minY, maxX, maxY, minElevation, maxElevation)) return false;
     for (int k = 0; k < 4; ++k) window[k] = currentDocument->worldWindow[k];
     return true;
@@ -285,8 +284,7 @@ void recomputeBoundaryExtent(BoundaryItem* b) {
     setSiteExtentXY(b, minX - m, minY - m, maxX + m, maxY + m);
 }
 
-void defaultBoundaryFromBox(BoundaryItem* b, bool hasBox, double minX, double minY, double maxX,
-                            double maxY) {
+void defaultBoundaryFromBox(BoundaryItem* b, bool hasBox, double minX, double minY, double maxX, double maxY) {
     if (!b) return;
     // The default boundary record's own item box is its stored extent.
     double dMinX = 0.0, dMinY = 0.0, dMaxX = 100.0, dMaxY = 100.0;
@@ -331,8 +329,8 @@ void defaultBoundaryFromBox(BoundaryItem* b, bool hasBox, double minX, double mi
         maxX = dMaxX;
         maxY = dMaxY;
     }
-    const Point3D outline[5] = {{minX, minY, 0.0}, {maxX, minY, 0.0}, {maxX, maxY, 0.0},
-                                {minX, maxY, 0.0}, {minX, minY, 0.0}};
+    const Point3D outline[5] = {
+        {minX, minY, 0.0}, {maxX, minY, 0.0}, {maxX, maxY, 0.0}, {minX, maxY, 0.0}, {minX, minY, 0.0}};
     for (int i = 0; i < 5; ++i) setBoundaryNode(b, outline[i], i);
     recomputeBoundaryExtent(b);
 }

@@ -41,17 +41,16 @@ bool siteExtentCornersOf(int N, Point3D& outMin, Point3D& outMax);
 // The document's site-boundary record, or null.
 BoundaryItem* documentBoundary();
 bool siteExtent(double& minX, double& minY, double& maxX, double& maxY);
-bool siteExtentCorners(double& minX, double& minY, double& minZ, double& maxX, double& maxY,
-                       double& maxZ);
+bool siteExtentCorners(double& minX, double& minY, double& minZ, double& maxX, double& maxY, double& maxZ);
 // The extent and the document's elevation range.
-bool siteExtentWithElevations(double& minX, double& minY, double& maxX, double& maxY,
-                              double& minElevation, double& maxElevation);
+bool siteExtentWithElevations(double& minX, double& minY, double& maxX, double& maxY, double& minElevation,
+                              double& maxElevation);
 // The extent and the document's copy of the elevation range used by the 3D model.
-bool siteExtentWithElevationRange(double& minX, double& minY, double& maxX, double& maxY,
-                                  double& minElevation, double& maxElevation);
+bool siteExtentWithElevationRange(double& minX, double& minY, double& maxX, double& maxY, double& minElevation,
+                                  double& maxElevation);
 // siteExtentWithElevationRange plus the document's world window.
-bool siteExtentWithWindow(double& minX, double& minY, double& maxX, double& maxY,
-                          double& minElevation, double& maxElevation, double window[4]);
+bool siteExtentWithWindow(double& minX, double& minY, double& maxX, double& maxY, double& minElevation,
+                          double& maxElevation, double window[4]);
 // Half the margin between the node box and the extent.
 bool siteExtentHalfMargin(double& out);
 // 0.001 times the 3D model's elevation range, at least 0.05.
@@ -91,8 +90,7 @@ void createDefaultBoundary(BoundaryItem* b, const ItemHeader* extra);
 // and becomes the five-node outline; a box of one point grows by half the
 // default boundary's extent; without a box the default boundary's extent is
 // used.
-void defaultBoundaryFromBox(BoundaryItem* b, bool hasBox, double minX, double minY, double maxX,
-                            double maxY);
+void defaultBoundaryFromBox(BoundaryItem* b, bool hasBox, double minX, double minY, double maxX, double maxY);
 
 // The document-wide site-model setting.
 std::int32_t getSiteModelMode();

@@ -315,12 +315,14 @@ void updateFlags(Handle angles, Handle flags, int nodeCount) {
 
 void updateRoadEdgeViewFlags() {
     for (int i = 0; i < roadCount(); ++i)
-        if (RoadItem* r = roadRecordAt(i); r && r->header.state > 0) updateFlags(r->edgeAngles, r->edgeFlags, r->nodeCount);
+        if (RoadItem* r = roadRecordAt(i); r && r->header.state > 0)
+            updateFlags(r->edgeAngles, r->edgeFlags, r->nodeCount);
 }
 
 void updatePathEdgeViewFlags() {
     for (int i = 0; i < pathCount(); ++i)
-        if (PathItem* p = pathRecordAt(i); p && p->header.state > 0) updateFlags(p->edgeAngles, p->edgeFlags, p->nodeCount);
+        if (PathItem* p = pathRecordAt(i); p && p->header.state > 0)
+            updateFlags(p->edgeAngles, p->edgeFlags, p->nodeCount);
 }
 
 void updateBlockModelEdgeViewFlags() {
@@ -393,13 +395,14 @@ std::vector<CellEntry> roadLikeCrossings(int kind, const Point3D& p1, const Poin
             end1 = roadEndEdgeNode(kind, i, 1, 1);
             end2 = roadEndEdgeNode(kind, i, 0, 1);
         }
-        outlineCrossings(r->nodes, r->nodeCount, p1, p2, one >= 0 ? r->header.itemId : i, codeA, end1, end2, kind, i,
-                         out, endEdgeCrossings);
+        outlineCrossings(r->nodes, r->nodeCount, p1, p2, one >= 0 ? r->header.itemId : i, codeA, end1, end2,
+                         kind, i, out, endEdgeCrossings);
     }
     return out;
 }
 
-void hand(int kind, const std::vector<CellEntry>& entries, GridCell* cellA, GridCell* cellB, int codeA, int codeB) {
+void hand(int kind, const std::vector<CellEntry>& entries, GridCell* cellA, GridCell* cellB, int codeA,
+          int codeB) {
     for (CellEntry e : entries) {
         gridCellAddEntry(kind, 0, cellA, e);
         if (cellB) {
@@ -413,12 +416,14 @@ void hand(int kind, const std::vector<CellEntry>& entries, GridCell* cellA, Grid
 
 std::vector<CellEntry> collectRoadCrossings(const Point3D& p1, const Point3D& p2, int codeA, int one,
                                             int& endEdgeCrossings) {
-    return roadLikeCrossings<RoadItem>(Kind::Road, p1, p2, codeA, one, endEdgeCrossings, roadCount(), roadRecordAt);
+    return roadLikeCrossings<RoadItem>(Kind::Road, p1, p2, codeA, one, endEdgeCrossings, roadCount(),
+                                       roadRecordAt);
 }
 
 std::vector<CellEntry> collectPathCrossings(const Point3D& p1, const Point3D& p2, int codeA, int one,
                                             int& endEdgeCrossings) {
-    return roadLikeCrossings<PathItem>(Kind::Path, p1, p2, codeA, one, endEdgeCrossings, pathCount(), pathRecordAt);
+    return roadLikeCrossings<PathItem>(Kind::Path, p1, p2, codeA, one, endEdgeCrossings, pathCount(),
+                                       pathRecordAt);
 }
 
 std::vector<CellEntry> collectBoundaryCrossings(const Point3D& p1, const Point3D& p2, int codeA, int region) {
@@ -427,11 +432,13 @@ std::vector<CellEntry> collectBoundaryCrossings(const Point3D& p1, const Point3D
     if (!b) return out;
     std::int32_t feature = 0;
     if (region != -1) {
-        const BoundaryItem* r = currentDocument ? tableRecord<BoundaryItem>(currentDocument->boundaries, region) : nullptr;
+        const BoundaryItem* r = currentDocument ? tableRecord<BoundaryItem>(currentDocument->boundaries, region)
+                                                : nullptr;
         feature = r ? r->header.itemId : 0;
     }
     int unused = 0;
-    outlineCrossings(b->nodes, b->nodeCount, p1, p2, feature, codeA, -1, -1, Kind::BoundaryAlias, -1, out, unused);
+    outlineCrossings(b->nodes, b->nodeCount, p1, p2, feature, codeA, -1, -1, Kind::BoundaryAlias, -1, out,
+                     unused);
     return out;
 }
 
@@ -442,13 +449,14 @@ std::vector<CellEntry> collectBlockModelCrossings(const Point3D& p1, const Point
         if (one >= 0 && i != one) continue;
         const BlockModelItem* m = blockModelRecordAt(i);
         if (!m || (one < 0 && m->header.state <= 0)) continue;
-        outlineCrossings(m->nodes, m->nodeCount, p1, p2, m->header.itemId, codeA, -1, -1, Kind::BlockModel, -1, out,
-                         unused);
+        outlineCrossings(m->nodes, m->nodeCount, p1, p2, m->header.itemId, codeA, -1, -1, Kind::BlockModel, -1,
+                         out, unused);
     }
     return out;
 }
 
-std::vector<CellEntry> collectBlockModelPartCrossings(const Point3D& p1, const Point3D& p2, int codeA, int one) {
+std::vector<CellEntry> collectBlockModelPartCrossings(const Point3D& p1, const Point3D& p2, int codeA,
+                                                      int one) {
     std::vector<CellEntry> out;
     const Point2D c{p1.x, p1.y};
     const Point2D d{p2.x, p2.y};
@@ -498,12 +506,14 @@ void intersectSegmentWithBlockModels(const Point3D& p1, const Point3D& p2, GridC
 
 void intersectSegmentWithBlockModelParts(const Point3D& p1, const Point3D& p2, GridCell* cellA, GridCell* cellB,
                                          int codeA, int codeB, int model) {
-    hand(Kind::VertexListScratch, collectBlockModelPartCrossings(p1, p2, codeA, model), cellA, cellB, codeA, codeB);
+    hand(Kind::VertexListScratch, collectBlockModelPartCrossings(p1, p2, codeA, model), cellA, cellB, codeA,
+         codeB);
 }
 
 // ------------------------------------------------------------------ nodes inside a polygon
 
-std::vector<CellEntry> collectFeatureNodesInPolygon(int K, int N, Handle polygon, int polygonCount, bool useId) {
+std::vector<CellEntry> collectFeatureNodesInPolygon(int K, int N, Handle polygon, int polygonCount,
+                                                    bool useId) {
     std::vector<CellEntry> out;
     Handle nodes;
     int count = 0;
@@ -547,7 +557,8 @@ std::vector<CellEntry> collectFeatureNodesInPolygon(int K, int N, Handle polygon
     return out;
 }
 
-void addFeatureNodesInPolygonToCells(int K, int N, GridCell* cell, Handle polygon, int polygonCount, bool useId) {
+void addFeatureNodesInPolygonToCells(int K, int N, GridCell* cell, Handle polygon, int polygonCount,
+                                     bool useId) {
     const int kind = K == Kind::SiteBoundary ? Kind::BoundaryAlias : K;
     for (const CellEntry& e : collectFeatureNodesInPolygon(K, N, polygon, polygonCount, useId))
         gridCellAddEntry(kind, 1, cell, e);
@@ -556,11 +567,13 @@ void addFeatureNodesInPolygonToCells(int K, int N, GridCell* cell, Handle polygo
 void addRoadAndPathNodesInPolygonToCells(GridCell* cell, Handle polygon, int polygonCount) {
     for (int i = 0; i < roadCount(); ++i) {
         const RoadItem* r = roadRecordAt(i);
-        if (r && r->header.state > 0) addFeatureNodesInPolygonToCells(Kind::Road, i, cell, polygon, polygonCount, false);
+        if (r && r->header.state > 0)
+            addFeatureNodesInPolygonToCells(Kind::Road, i, cell, polygon, polygonCount, false);
     }
     for (int i = 0; i < pathCount(); ++i) {
         const PathItem* p = pathRecordAt(i);
-        if (p && p->header.state > 0) addFeatureNodesInPolygonToCells(Kind::Path, i, cell, polygon, polygonCount, false);
+        if (p && p->header.state > 0)
+            addFeatureNodesInPolygonToCells(Kind::Path, i, cell, polygon, polygonCount, false);
     }
 }
 
@@ -669,7 +682,8 @@ void emitFeatureOutlinesToCells(int K, int S, void* cellArgument, double from, d
     forEachRecord(K, [&](ItemHeader* h, int kind, int) {
         FeatureExtension* e = extensionOf(h);
         if (h->state > 0 && e->processed[S] == 0) {
-            addFeatureToCells(kind, h->itemId, cellArgument, from + step * counter, from + step * (counter + 1));
+            addFeatureToCells(kind, h->itemId, cellArgument, from + step * counter,
+                              from + step * (counter + 1));
             e->processed[S] = 1;
             ++counter;
         }

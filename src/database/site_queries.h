@@ -18,15 +18,15 @@ struct GridCell;
 
 // 64-byte entry handed to the cell index; bytes not named are 0.
 struct CellEntry {
-    Point3D point{};            // 0: crossing point or node
-    double height = 0.0;        // 24
+    Point3D point{};      // 0: crossing point or node
+    double height = 0.0;  // 24
     std::uint8_t zero32[8] = {};
-    std::int32_t feature = 0;   // 40: table index or item id
-    std::int16_t index = 0;     // 44: edge or node index
+    std::int32_t feature = 0;  // 40: table index or item id
+    std::int16_t index = 0;    // 44: edge or node index
     std::uint8_t zero46[4] = {};
-    std::int16_t code = 0;      // 50
+    std::int16_t code = 0;  // 50
     std::uint8_t zero52[4] = {};
-    std::uint8_t marker = 0;    // 56
+    std::uint8_t marker = 0;  // 56
     std::uint8_t zero57 = 0;
     std::int16_t linkCode = 0;  // 58: node entries only
     std::uint8_t zero60[4] = {};
@@ -84,7 +84,8 @@ void intersectSegmentWithBlockModelParts(const Point3D& p1, const Point3D& p2, G
 // Node entries of feature N of kind K (3/30, 22, 23, 24) inside or on the
 // polygon (a closed Point3D list in a Handle).
 std::vector<CellEntry> collectFeatureNodesInPolygon(int K, int N, Handle polygon, int polygonCount, bool useId);
-void addFeatureNodesInPolygonToCells(int K, int N, GridCell* cell, Handle polygon, int polygonCount, bool useId);
+void addFeatureNodesInPolygonToCells(int K, int N, GridCell* cell, Handle polygon, int polygonCount,
+                                     bool useId);
 void addRoadAndPathNodesInPolygonToCells(GridCell* cell, Handle polygon, int polygonCount);
 
 // Processed flags of consumer slot S (0 to 2).

@@ -30,8 +30,10 @@ void walkElements(const double* d, int from, int to, double firstUsed, Point2D u
         double len = j == from ? d[j] - firstUsed : d[j];
         Point2D next{cur.x + u.x * len, cur.y + u.y * len};
         if (j % 2 == 0) {
-            if (d[j] == 0.0) out.dot(cur);
-            else out.piece(cur, next);
+            if (d[j] == 0.0)
+                out.dot(cur);
+            else
+                out.piece(cur, next);
         }
         cur = next;
     }
@@ -61,8 +63,10 @@ bool drawsDashed(const LineStyleRecord& style) {
 
 void solidLine(double x0, double y0, double x1, double y1) {
     int target = currentOutputTarget();
-    if (target == TargetScreen) drawWorldLine(x0, y0, x1, y1);
-    else if (target == TargetPlotter) plotLine(x0, y0, x1, y1);
+    if (target == TargetScreen)
+        drawWorldLine(x0, y0, x1, y1);
+    else if (target == TargetPlotter)
+        plotLine(x0, y0, x1, y1);
 }
 
 // The number of elements of type T that the item's vertex buffer really
@@ -216,8 +220,8 @@ void dashSegment(double x0, double y0, double x1, double y1, const double* d, in
     }
 }
 
-void dashSegment(double x0, double y0, double x1, double y1, const LineStyleRecord& style,
-                 int finishMode, DashState& state, DashOutput& out) {
+void dashSegment(double x0, double y0, double x1, double y1, const LineStyleRecord& style, int finishMode,
+                 DashState& state, DashOutput& out) {
     std::vector<double> d = dashesOf(style);
     dashSegment(x0, y0, x1, y1, d.data(), static_cast<int>(d.size()), finishMode, state, out);
 }
@@ -267,8 +271,7 @@ void drawStyledLine(double x0, double y0, double x1, double y1) {
     dashSegment(x0, y0, x1, y1, *style, 0, state, out);
 }
 
-void drawStyledLineWithPen(double x0, double y0, double x1, double y1, int colour, int style,
-                           double width) {
+void drawStyledLineWithPen(double x0, double y0, double x1, double y1, int colour, int style, double width) {
     selectPen(colour, style, width);
     drawStyledLine(x0, y0, x1, y1);
     restorePen();
@@ -284,8 +287,10 @@ void drawStyledArc(double cx, double cy, double r, double startDeg, double endDe
         return;
     }
     int target = currentOutputTarget();
-    if (target == TargetScreen) drawArc(cx, cy, r, std::min(startDeg, endDeg), std::max(startDeg, endDeg));
-    else if (target == TargetPlotter) plotArcItem(cx, cy, r, startDeg, endDeg);
+    if (target == TargetScreen)
+        drawArc(cx, cy, r, std::min(startDeg, endDeg), std::max(startDeg, endDeg));
+    else if (target == TargetPlotter)
+        plotArcItem(cx, cy, r, startDeg, endDeg);
 }
 
 void drawStyledCircle(double cx, double cy, double r) { drawStyledArc(cx, cy, r, 0.0, 0.0); }
@@ -328,8 +333,8 @@ void drawPolylineItemStyled(const VertexListItem& item) {
     TargetDashOutput out;
     for (int i = first + 1; i < n; ++i) {
         if (dashed)
-            dashSegment(v[i - 1].x, v[i - 1].y, v[i].x, v[i].y, d.data(), static_cast<int>(d.size()), 0,
-                        state, out);
+            dashSegment(v[i - 1].x, v[i - 1].y, v[i].x, v[i].y, d.data(), static_cast<int>(d.size()), 0, state,
+                        out);
         else
             solidLine(v[i - 1].x, v[i - 1].y, v[i].x, v[i].y);
     }
@@ -356,7 +361,8 @@ void drawArcPolylineItemStyled(const VertexListItem& item) {
                             static_cast<int>(d.size()), 1, state, out);
             else
                 solidLine(prev.point.x, prev.point.y, cur.point.x, cur.point.y);
-        } else if (std::fabs(cur.point.x - prev.point.x) > 1e-8 || std::fabs(cur.point.y - prev.point.y) > 1e-8) {
+        } else if (std::fabs(cur.point.x - prev.point.x) > 1e-8 ||
+                   std::fabs(cur.point.y - prev.point.y) > 1e-8) {
             // The arc section as an arc item with the polyline's settings; it
             // is dashed from a fresh pattern of its own.
             CircleItem arc;

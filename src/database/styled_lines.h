@@ -39,8 +39,8 @@ public:
 // draws the segment solid.
 void dashSegment(double x0, double y0, double x1, double y1, const double* d, int n, int finishMode,
                  DashState& state, DashOutput& out);
-void dashSegment(double x0, double y0, double x1, double y1, const LineStyleRecord& style,
-                 int finishMode, DashState& state, DashOutput& out);
+void dashSegment(double x0, double y0, double x1, double y1, const LineStyleRecord& style, int finishMode,
+                 DashState& state, DashOutput& out);
 
 // Number of chords of a dashed arc: one per 2 world units of arc length, at
 // least 20; start = end is the full circle.
@@ -56,8 +56,7 @@ double currentViewZoom();
 
 // Drawing with the current pen's style on the current target.
 void drawStyledLine(double x0, double y0, double x1, double y1);
-void drawStyledLineWithPen(double x0, double y0, double x1, double y1, int colour, int style,
-                           double width);
+void drawStyledLineWithPen(double x0, double y0, double x1, double y1, int colour, int style, double width);
 void drawStyledArc(double cx, double cy, double r, double startDeg, double endDeg);
 void drawStyledCircle(double cx, double cy, double r);
 int drawStyledCurveWithPen(double cx, double cy, double r, double startDeg, double endDeg, int colour,

@@ -75,38 +75,60 @@ void forEachRecord(ItemTable table, F&& visit) {
     DocumentRecord* doc = currentDocument;
     if (!doc) return;
     switch (table) {
-        case ItemTable::Points: walkArray(doc->points, visit); break;
-        case ItemTable::Texts: walkArray(doc->texts, visit); break;
-        case ItemTable::Contours: walkArray(doc->contours, visit); break;
-        case ItemTable::Lines: walkHandle<LineItem>(doc->lines.storage, doc->lines.count, visit); break;
-        case ItemTable::Dimensions:
-            walkHandle<DimensionItem>(doc->dimensions.storage, doc->dimensions.count, visit);
-            break;
-        case ItemTable::Circles: walkHandle<CircleItem>(doc->circles.storage, doc->circles.count, visit); break;
-        case ItemTable::VertexLists:
-            walkHandle<VertexListItem>(doc->vertexLists.storage, doc->vertexLists.count, visit);
-            break;
-        case ItemTable::Hatches: walkHandle<HatchItem>(doc->hatches.storage, doc->hatches.count, visit); break;
-        case ItemTable::SectionDrawings:
-            walkHandle<SectionDrawingItem>(doc->sectionDrawings.storage, doc->sectionDrawings.count, visit);
-            break;
-        case ItemTable::BlockReferences:
-            walkHandle<BlockReferenceItem>(doc->blockReferences.storage, doc->blockReferences.count, visit);
-            break;
-        case ItemTable::Roads: walkHandle<RoadItem>(doc->roads.storage, doc->roads.count, visit); break;
-        case ItemTable::Paths: walkHandle<PathItem>(doc->paths.storage, doc->paths.count, visit); break;
-        case ItemTable::BlockModels:
-            walkHandle<BlockModelItem>(doc->blockModels.storage, doc->blockModels.count, visit);
-            break;
-        case ItemTable::Plateaus: walkHandle<PlateauItem>(doc->plateaus.storage, doc->plateaus.count, visit); break;
-        case ItemTable::HousePlots:
-            walkHandle<HousePlotItem>(doc->housePlots.storage, doc->housePlots.count, visit);
-            break;
-        case ItemTable::Boundaries:
-            walkHandle<BoundaryItem>(doc->boundaries.storage, doc->boundaries.count, visit);
-            break;
-        case ItemTable::Lanes: walkHandle<DBLane>(doc->lanes.storage, doc->lanes.count, visit); break;
-        case ItemTable::Crossings: walkHandle<DBCrossing>(doc->crossings.storage, doc->crossings.count, visit); break;
+    case ItemTable::Points:
+        walkArray(doc->points, visit);
+        break;
+    case ItemTable::Texts:
+        walkArray(doc->texts, visit);
+        break;
+    case ItemTable::Contours:
+        walkArray(doc->contours, visit);
+        break;
+    case ItemTable::Lines:
+        walkHandle<LineItem>(doc->lines.storage, doc->lines.count, visit);
+        break;
+    case ItemTable::Dimensions:
+        walkHandle<DimensionItem>(doc->dimensions.storage, doc->dimensions.count, visit);
+        break;
+    case ItemTable::Circles:
+        walkHandle<CircleItem>(doc->circles.storage, doc->circles.count, visit);
+        break;
+    case ItemTable::VertexLists:
+        walkHandle<VertexListItem>(doc->vertexLists.storage, doc->vertexLists.count, visit);
+        break;
+    case ItemTable::Hatches:
+        walkHandle<HatchItem>(doc->hatches.storage, doc->hatches.count, visit);
+        break;
+    case ItemTable::SectionDrawings:
+        walkHandle<SectionDrawingItem>(doc->sectionDrawings.storage, doc->sectionDrawings.count, visit);
+        break;
+    case ItemTable::BlockReferences:
+        walkHandle<BlockReferenceItem>(doc->blockReferences.storage, doc->blockReferences.count, visit);
+        break;
+    case ItemTable::Roads:
+        walkHandle<RoadItem>(doc->roads.storage, doc->roads.count, visit);
+        break;
+    case ItemTable::Paths:
+        walkHandle<PathItem>(doc->paths.storage, doc->paths.count, visit);
+        break;
+    case ItemTable::BlockModels:
+        walkHandle<BlockModelItem>(doc->blockModels.storage, doc->blockModels.count, visit);
+        break;
+    case ItemTable::Plateaus:
+        walkHandle<PlateauItem>(doc->plateaus.storage, doc->plateaus.count, visit);
+        break;
+    case ItemTable::HousePlots:
+        walkHandle<HousePlotItem>(doc->housePlots.storage, doc->housePlots.count, visit);
+        break;
+    case ItemTable::Boundaries:
+        walkHandle<BoundaryItem>(doc->boundaries.storage, doc->boundaries.count, visit);
+        break;
+    case ItemTable::Lanes:
+        walkHandle<DBLane>(doc->lanes.storage, doc->lanes.count, visit);
+        break;
+    case ItemTable::Crossings:
+        walkHandle<DBCrossing>(doc->crossings.storage, doc->crossings.count, visit);
+        break;
     }
 }
 

@@ -35,17 +35,17 @@ static_assert(sizeof(DimensionSettings) == 32);
 struct DimensionItem {
     ItemHeader header;
     PropertyBlock props;
-    Point3D points[4];                  // the four definition points
+    Point3D points[4];  // the four definition points
     double values[3] = {0.0, 0.0, 0.0};
     DimensionSettings settings;
     std::int32_t words[7] = {0, 0, 0, 0, 0, 0, 0};  // the second is the arrow kind
-    DBText text;                        // the dimension text
+    DBText text;                                    // the dimension text
 };
 
 // Sizes of the text payload that follows a text record in the file.
 struct TextRecordCounts {
     std::int32_t stringCapacity = 0;
-    std::int32_t stringLength = 0;   // characters + 1
+    std::int32_t stringLength = 0;  // characters + 1
     std::int32_t lineCount = 0;
 };
 

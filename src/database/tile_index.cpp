@@ -127,39 +127,40 @@ struct ItemBox {
 // by tile, and for an item with a coordinate that is not a number.
 bool boundedBoxOf(const ItemHeader* item, ItemBox& box) {
     switch (item->kind) {
-        case Kind::Point: {
-            const Point3D& p = reinterpret_cast<const PointItem*>(item)->position;
-            box.start(p.x, p.y);
-            break;
-        }
-        case Kind::Line: {
-            const auto* line = reinterpret_cast<const LineItem*>(item);
-            box.start(line->start.x, line->start.y);
-            box.add(line->end.x, line->end.y);
-            break;
-        }
-        case Kind::Circle:
-        case Kind::Arc: {
-            const auto* circle = reinterpret_cast<const CircleItem*>(item);
-            const double r = std::fabs(circle->radius);
-            box.start(circle->centre.x - r, circle->centre.y - r);
-            box.add(circle->centre.x + r, circle->centre.y + r);
-            break;
-        }
-        case Kind::Polyline: {
-            // A list too short to hold a segment goes to the tile tests.
-            const auto* list = reinterpret_cast<const VertexListItem*>(item);
-            if (!list->vertices || list->vertexCount < 2) return false;
-            const std::int64_t available = getHandleSize(list->vertices) / static_cast<std::int64_t>(sizeof(Point3D));
-            const int n = static_cast<int>(std::min<std::int64_t>(list->vertexCount, available));
-            if (n < 2) return false;
-            const Point3D* v = handleData<Point3D>(list->vertices);
-            box.start(v[0].x, v[0].y);
-            for (int i = 1; i < n; ++i) box.add(v[i].x, v[i].y);
-            break;
-        }
-        default:
-            return false;
+    case Kind::Point: {
+        const Point3D& p = reinterpret_cast<const PointItem*>(item)->position;
+        box.start(p.x, p.y);
+        break;
+    }
+    case Kind::Line: {
+        const auto* line = reinterpret_cast<const LineItem*>(item);
+        box.start(line->start.x, line->start.y);
+        box.add(line->end.x, line->end.y);
+        break;
+    }
+    case Kind::Circle:
+    case Kind::Arc: {
+        const auto* circle = reinterpret_cast<const CircleItem*>(item);
+        const double r = std::fabs(circle->radius);
+        box.start(circle->centre.x - r, circle->centre.y - r);
+        box.add(circle->centre.x + r, circle->centre.y + r);
+        break;
+    }
+    case Kind::Polyline: {
+        // A list too short to hold a segment goes to the tile tests.
+        const auto* list = reinterpret_cast<const VertexListItem*>(item);
+        if (!list->vertices || list->vertexCount < 2) return false;
+        const std::int64_t available = getHandleSize(list->vertices) /
+                                       static_cast<std::int64_t>(sizeof(Point3D));
+        const int n = static_cast<int>(std::min<std::int64_t>(list->vertexCount, available));
+        if (n < 2) return false;
+        const Point3D* v = handleData<Point3D>(list->vertices);
+        box.start(v[0].x, v[0].y);
+        for (int i = 1; i < n; ++i) box.add(v[i].x, v[i].y);
+        break;
+    }
+    default:
+        return false;
     }
     return box.numbers;
 }
@@ -201,9 +202,7 @@ std::uint64_t maskFromBox(const ItemHeader* item, const ItemBox& box, const Tile
 
 }  // namespace
 
-DrawingTile* documentTiles() {
-    return currentDocument ? currentDocument->tiles : gNoDocumentTiles;
-}
+DrawingTile* documentTiles() { return currentDocument ? currentDocument->tiles : gNoDocumentTiles; }
 
 void resetDocumentTiles(DocumentRecord* doc) {
     if (!doc) return;

@@ -64,8 +64,7 @@ void getCurveVertex(const VertexListItem* record, void* out, int i) {
     if (size == 0) return;
     const unsigned char* data = handleData<unsigned char>(record->vertices);
     if (i >= 0 && i < record->vertexCount && data &&
-        static_cast<std::int64_t>(i + 1) * static_cast<std::int64_t>(size) <=
-            getHandleSize(record->vertices)) {
+        static_cast<std::int64_t>(i + 1) * static_cast<std::int64_t>(size) <= getHandleSize(record->vertices)) {
         std::memcpy(out, data + static_cast<std::size_t>(i) * size, size);
         return;
     }
@@ -206,8 +205,7 @@ bool growSlopeFaceArrays(Handle& faces0, Handle& faces1, std::int32_t& facesPerS
     if (i < 0) return false;
     if (i < facesPerSide) return true;
     const int old = facesPerSide > 0 ? facesPerSide : 0;
-    if (!sizeHandleArray<SlopeFace>(faces0, i + 1) || !sizeHandleArray<SlopeFace>(faces1, i + 1))
-        return false;
+    if (!sizeHandleArray<SlopeFace>(faces0, i + 1) || !sizeHandleArray<SlopeFace>(faces1, i + 1)) return false;
     for (int k = old; k <= i; ++k) {
         initSlopeFace(handleData<SlopeFace>(faces0) + k);
         initSlopeFace(handleData<SlopeFace>(faces1) + k);
@@ -226,8 +224,8 @@ void clearSlopeFaceArrayPoints(Handle faces, int count) {
         if (SlopeFace* f = slopeFaceAt(faces, count, k)) clearSlopeFacePoints(f);
 }
 
-bool storeSideSlopeFace(Handle& faces0, Handle& faces1, std::int32_t& facesPerSide,
-                        const SlopeFace& face, int i, int side) {
+bool storeSideSlopeFace(Handle& faces0, Handle& faces1, std::int32_t& facesPerSide, const SlopeFace& face,
+                        int i, int side) {
     if (i < 0 || (side != 0 && side != 1)) return false;
     if (!growSlopeFaceArrays(faces0, faces1, facesPerSide, i)) return false;
     SlopeFace* target = slopeFaceAt(side == 0 ? faces0 : faces1, facesPerSide, i);
@@ -236,8 +234,8 @@ bool storeSideSlopeFace(Handle& faces0, Handle& faces1, std::int32_t& facesPerSi
     return true;
 }
 
-bool loadSideSlopeFace(Handle faces0, Handle faces1, std::int32_t facesPerSide, SlopeFace& out,
-                       int i, int side) {
+bool loadSideSlopeFace(Handle faces0, Handle faces1, std::int32_t facesPerSide, SlopeFace& out, int i,
+                       int side) {
     if (side != 0 && side != 1) return false;
     const SlopeFace* f = slopeFaceAt(side == 0 ? faces0 : faces1, facesPerSide, i);
     if (!f) return false;

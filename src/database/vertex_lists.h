@@ -104,12 +104,12 @@ void clearSlopeFaceArrayPoints(Handle faces, int count);
 // Writes `face` over face i of the chosen side (growing both sides first), as
 // the road, block model and plateau setters do.  False for a negative i or a
 // side other than 0 and 1.
-bool storeSideSlopeFace(Handle& faces0, Handle& faces1, std::int32_t& facesPerSide,
-                        const SlopeFace& face, int i, int side);
+bool storeSideSlopeFace(Handle& faces0, Handle& faces1, std::int32_t& facesPerSide, const SlopeFace& face,
+                        int i, int side);
 // Copies face i of a side into a caller-initialised face; false when i is
 // outside 0 to facesPerSide - 1 (out untouched).
-bool loadSideSlopeFace(Handle faces0, Handle faces1, std::int32_t facesPerSide, SlopeFace& out,
-                       int i, int side);
+bool loadSideSlopeFace(Handle faces0, Handle faces1, std::int32_t facesPerSide, SlopeFace& out, int i,
+                       int side);
 
 // ------------------------------------------------------------------ lists of point lists
 

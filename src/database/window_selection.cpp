@@ -40,61 +40,96 @@ bool laneTouches(const DBLane& lane, const Rect& r) {
 // The window-selection test of one live record of the table.
 bool touchesWindow(ItemTable table, const ItemHeader& h, const Rect& r) {
     switch (table) {
-        case ItemTable::Points: {
-            const PointItem& p = recordAs<PointItem>(h);
-            return (p.props.flags & MarkerPoints) == 0 && pointItemInRect(p, r.x1, r.y1, r.x2, r.y2);
+    case ItemTable::Points: {
+        const PointItem& p = recordAs<PointItem>(h);
+        return (p.props.flags & MarkerPoints) == 0 && pointItemInRect(p, r.x1, r.y1, r.x2, r.y2);
+    }
+    case ItemTable::Lines:
+        return lineInRect(recordAs<LineItem>(h), r.x1, r.y1, r.x2, r.y2);
+    case ItemTable::Texts:
+        return DBTextInBox(recordAs<DBText>(h), r.x1, r.y1, r.x2, r.y2);
+    case ItemTable::Dimensions:
+        return dimensionInRect(recordAs<DimensionItem>(h), r.x1, r.y1, r.x2, r.y2, true);
+    case ItemTable::Circles:
+        return arcInRect(recordAs<CircleItem>(h), r.x1, r.y1, r.x2, r.y2, 1);
+    case ItemTable::VertexLists: {
+        const VertexListItem& v = recordAs<VertexListItem>(h);
+        switch (h.kind) {
+        case Kind::Polyline:
+            return polylineInRect(v, r.x1, r.y1, r.x2, r.y2);
+        case Kind::ArcPolyline:
+            return arcPolylineInRect(v, r.x1, r.y1, r.x2, r.y2);
+        case Kind::Spline:
+        case Kind::Freehand:
+            return curveItemInRect(v, r.x1, r.y1, r.x2, r.y2, false);
+        default:
+            return false;
         }
-        case ItemTable::Lines: return lineInRect(recordAs<LineItem>(h), r.x1, r.y1, r.x2, r.y2);
-        case ItemTable::Texts: return DBTextInBox(recordAs<DBText>(h), r.x1, r.y1, r.x2, r.y2);
-        case ItemTable::Dimensions: return dimensionInRect(recordAs<DimensionItem>(h), r.x1, r.y1, r.x2, r.y2, true);
-        case ItemTable::Circles: return arcInRect(recordAs<CircleItem>(h), r.x1, r.y1, r.x2, r.y2, 1);
-        case ItemTable::VertexLists: {
-            const VertexListItem& v = recordAs<VertexListItem>(h);
-            switch (h.kind) {
-                case Kind::Polyline: return polylineInRect(v, r.x1, r.y1, r.x2, r.y2);
-                case Kind::ArcPolyline: return arcPolylineInRect(v, r.x1, r.y1, r.x2, r.y2);
-                case Kind::Spline:
-                case Kind::Freehand: return curveItemInRect(v, r.x1, r.y1, r.x2, r.y2, false);
-                default: return false;
-            }
-        }
-        case ItemTable::Hatches: return hatchPointsInRect(recordAs<HatchItem>(h), r.x1, r.y1, r.x2, r.y2);
-        case ItemTable::SectionDrawings:
-            return sectionDrawingInRect(recordAs<SectionDrawingItem>(h), r.x1, r.y1, r.x2, r.y2, true);
-        case ItemTable::Crossings: return crossingInRect(recordAs<DBCrossing>(h), r.x1, r.y1, r.x2, r.y2);
-        case ItemTable::Lanes: return laneTouches(recordAs<DBLane>(h), r);
-        case ItemTable::BlockModels: return blockModelInRect(recordAs<BlockModelItem>(h), r.x1, r.y1, r.x2, r.y2);
-        case ItemTable::Plateaus: {
-            const PlateauItem& p = recordAs<PlateauItem>(h);
-            return (p.props.flags & RoadPlateaus) == 0 && plateauInRect(p, r.x1, r.y1, r.x2, r.y2);
-        }
-        case ItemTable::HousePlots: return housePlotInRect(recordAs<HousePlotItem>(h), r.x1, r.y1, r.x2, r.y2);
-        case ItemTable::Contours: return contourInRect(recordAs<ContourLine>(h), r.x1, r.y1, r.x2, r.y2, true, false);
-        case ItemTable::Boundaries: return boundaryInRect(recordAs<BoundaryItem>(h), r.x1, r.y1, r.x2, r.y2);
-        default: return false;
+    }
+    case ItemTable::Hatches:
+        return hatchPointsInRect(recordAs<HatchItem>(h), r.x1, r.y1, r.x2, r.y2);
+    case ItemTable::SectionDrawings:
+        return sectionDrawingInRect(recordAs<SectionDrawingItem>(h), r.x1, r.y1, r.x2, r.y2, true);
+    case ItemTable::Crossings:
+        return crossingInRect(recordAs<DBCrossing>(h), r.x1, r.y1, r.x2, r.y2);
+    case ItemTable::Lanes:
+        return laneTouches(recordAs<DBLane>(h), r);
+    case ItemTable::BlockModels:
+        return blockModelInRect(recordAs<BlockModelItem>(h), r.x1, r.y1, r.x2, r.y2);
+    case ItemTable::Plateaus: {
+        const PlateauItem& p = recordAs<PlateauItem>(h);
+        return (p.props.flags & RoadPlateaus) == 0 && plateauInRect(p, r.x1, r.y1, r.x2, r.y2);
+    }
+    case ItemTable::HousePlots:
+        return housePlotInRect(recordAs<HousePlotItem>(h), r.x1, r.y1, r.x2, r.y2);
+    case ItemTable::Contours:
+        return contourInRect(recordAs<ContourLine>(h), r.x1, r.y1, r.x2, r.y2, true, false);
+    case ItemTable::Boundaries:
+        return boundaryInRect(recordAs<BoundaryItem>(h), r.x1, r.y1, r.x2, r.y2);
+    default:
+        return false;
     }
 }
 
 constexpr ItemTable WindowOrder[] = {
-    ItemTable::Points,  ItemTable::Lines,       ItemTable::Texts,           ItemTable::Dimensions,
-    ItemTable::Circles, ItemTable::VertexLists, ItemTable::Hatches,         ItemTable::SectionDrawings,
-    ItemTable::Crossings, ItemTable::Lanes,     ItemTable::BlockModels,     ItemTable::Plateaus,
-    ItemTable::HousePlots, ItemTable::Contours, ItemTable::Boundaries,
+    ItemTable::Points,     ItemTable::Lines,       ItemTable::Texts,       ItemTable::Dimensions,
+    ItemTable::Circles,    ItemTable::VertexLists, ItemTable::Hatches,     ItemTable::SectionDrawings,
+    ItemTable::Crossings,  ItemTable::Lanes,       ItemTable::BlockModels, ItemTable::Plateaus,
+    ItemTable::HousePlots, ItemTable::Contours,    ItemTable::Boundaries,
 };
 
 // The table that holds records of the kind, for the kinds selectItem
 // handles.
 bool selectItemHandles(ItemKind kind) {
     switch (kind) {
-        case Kind::Point: case Kind::Line: case Kind::Circle: case Kind::Arc: case Kind::Text:
-        case Kind::TextVariant: case Kind::VertexListPlain: case Kind::Polyline: case Kind::ArcPolyline:
-        case Kind::Spline: case Kind::Freehand: case Kind::BlockReference: case Kind::Hatch: case Kind::Dimension:
-        case Kind::DimensionVariant: case Kind::SectionDrawing: case Kind::Road: case Kind::Path:
-        case Kind::BlockModel: case Kind::Plateau: case Kind::HousePlot: case Kind::ContourLine:
-        case Kind::SiteBoundary: case Kind::Lane: case Kind::Crossing:
-            return true;
-        default:
-            return false;
+    case Kind::Point:
+    case Kind::Line:
+    case Kind::Circle:
+    case Kind::Arc:
+    case Kind::Text:
+    case Kind::TextVariant:
+    case Kind::VertexListPlain:
+    case Kind::Polyline:
+    case Kind::ArcPolyline:
+    case Kind::Spline:
+    case Kind::Freehand:
+    case Kind::BlockReference:
+    case Kind::Hatch:
+    case Kind::Dimension:
+    case Kind::DimensionVariant:
+    case Kind::SectionDrawing:
+    case Kind::Road:
+    case Kind::Path:
+    case Kind::BlockModel:
+    case Kind::Plateau:
+    case Kind::HousePlot:
+    case Kind::ContourLine:
+    case Kind::SiteBoundary:
+    case Kind::Lane:
+    case Kind::Crossing:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -216,7 +251,8 @@ int getItemsExtent(Point3D& outMin, Point3D& outMax, int mode, int flags, int) {
     forEachRecord(ItemTable::Points, [&](ItemHeader& h, int) {
         if (!filter.accepts(h)) return;
         const PointItem& p = recordAs<PointItem>(h);
-        if (featuresOnly && ((p.props.flags & PointSubKinds) == 0 || (p.props.flags & OriginMarker) != 0)) return;
+        if (featuresOnly && ((p.props.flags & PointSubKinds) == 0 || (p.props.flags & OriginMarker) != 0))
+            return;
         Point3D lo, hi;
         GetItemBox(&h, lo, hi);
         extent.add(lo, hi);
@@ -255,7 +291,9 @@ int getItemsExtent(Point3D& outMin, Point3D& outMax, int mode, int flags, int) {
 bool scaledTextExtent(Point3D& minPoint, Point3D& maxPoint, int factorMode, bool allItems, bool unionWithInput,
                       double scale) {
     const double factor = factorMode == 0 ? 0.001 / scale : (scale == -1.0 ? 1.0 : scale * 0.001);
-    auto chosen = [allItems](const ItemHeader& h) { return h.state == StateSelected || (allItems && h.state == StateNormal); };
+    auto chosen = [allItems](const ItemHeader& h) {
+        return h.state == StateSelected || (allItems && h.state == StateNormal);
+    };
     Extent extent;
     forEachRecord(ItemTable::Texts, [&](ItemHeader& h, int) {
         if (!chosen(h)) return;

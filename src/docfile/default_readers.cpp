@@ -60,7 +60,9 @@ bool readSimpleDefault(std::int32_t file, Handle buffer, const std::int16_t (&ty
     if (!peekRecordHeader(file, buffer, 3, types, found)) return false;
     if (!readRecordInto(file, buffer, kSimpleHeadSize).ok()) return false;
     const int version = versionOf(found);
-    const auto size = static_cast<std::int32_t>(recordFileSize(rec)) - (version == 0 ? 16 : version == 1 ? 8 : 0);
+    const auto size = static_cast<std::int32_t>(recordFileSize(rec)) - (version == 0   ? 16
+                                                                        : version == 1 ? 8
+                                                                                       : 0);
     RecordReader r = readRecordInto(file, buffer, size);
     if (!r.ok()) return false;
     if (version >= 2) return decodeRecord(r, rec);
@@ -138,7 +140,9 @@ std::vector<std::uint8_t> convertOldBlock(RecordReader& src, int version, const 
     std::vector<std::uint8_t> out(BlockItemFileSize);
     RecordWriter w(out.data(), out.size(), src.order());
     encodeRecord(rec, w);
-    auto copy = [&](std::size_t to, std::size_t from, std::size_t n) { src.getBytes(from, out.data() + to, n); };
+    auto copy = [&](std::size_t to, std::size_t from, std::size_t n) {
+        src.getBytes(from, out.data() + to, n);
+    };
     auto count = [&](int list) -> std::size_t { return 128 + 8 * static_cast<std::size_t>(list); };
     if (version == 2) {
         copy(0, 0, 40);
@@ -148,7 +152,7 @@ std::vector<std::uint8_t> convertOldBlock(RecordReader& src, int version, const 
         for (int i = 7; i <= 13; ++i) w.putI32(count(i), src.getI32(count(i - 1)));
     } else {
         convertOldHeaderInto(src, version, w);
-        const std::size_t body = version == 0 ? 24 : 32;   // record byte 40 + k comes from body + k
+        const std::size_t body = version == 0 ? 24 : 32;  // record byte 40 + k comes from body + k
         copy(40, body, 50);
         copy(96, body + 56, 24);
         copy(120, body + 80, 8);
@@ -171,7 +175,8 @@ bool readDefaultBlockRecord(std::int32_t file, Handle buffer) {
     const int version = versionOf(found);
     BlockItem& block = currentDocument->defaultBlock;
     RecordReader r = readRecordInto(file, buffer,
-                                    version == 3 ? static_cast<std::int32_t>(BlockItemFileSize) : kBlockOldSizes[version]);
+                                    version == 3 ? static_cast<std::int32_t>(BlockItemFileSize)
+                                                 : kBlockOldSizes[version]);
     if (!r.ok()) return false;
     if (version == 3) return decodeRecord(r, block);
     std::vector<std::uint8_t> current = convertOldBlock(r, version, block);
@@ -278,7 +283,8 @@ bool readEmbeddedText(std::int32_t file, Handle buffer, DBText& text) {
     takeTextImage(r, text);
     std::vector<char> characters(static_cast<std::size_t>(stringBytes) + 1, 0);
     std::vector<std::uint8_t> lineBlock(static_cast<std::size_t>(lineBytes));
-    if (!readIntoBlock(file, stringBytes, characters.data()) || !readIntoBlock(file, lineBytes, lineBlock.data()))
+    if (!readIntoBlock(file, stringBytes, characters.data()) ||
+        !readIntoBlock(file, lineBytes, lineBlock.data()))
         return false;
     // The stored capacity and length count the terminator; the string never
     // reads past the block it came in.
@@ -321,7 +327,7 @@ bool readOldDefaultDimension(std::int32_t file, Handle buffer, int version, Dime
         convertOldHeaderInto(src, version, w);
     }
     src.getBytes(body, out.data() + 40, 184);
-    const std::size_t tail = 8 * static_cast<std::size_t>(version);   // 0, 8 or 16 bytes later
+    const std::size_t tail = 8 * static_cast<std::size_t>(version);  // 0, 8 or 16 bytes later
     src.getBytes(288 + tail, out.data() + 224, 16);
     w.putI32(240, 0);
     w.putF64(kDimensionTextFont, src.getF64(272 + tail));

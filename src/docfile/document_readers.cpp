@@ -76,7 +76,8 @@ bool readSettingsRecord(std::int32_t file, Handle buffer) {
         s.preferenceWords[3] = r.getI32(1328);
     }
     DocumentSettings::LibraryPartParameters& lp = s.libraryPart;
-    std::int16_t* words16[] = {&lp.mterr, &lp.mplat, &lp.mroad, &lp.mpath, &lp.mhole, &lp.mside, &lp.DDDcont, &lp.DDDmesh};
+    std::int16_t* words16[] = {&lp.mterr, &lp.mplat, &lp.mroad,   &lp.mpath,
+                               &lp.mhole, &lp.mside, &lp.DDDcont, &lp.DDDmesh};
     for (int k = 0; k < 8; ++k) *words16[k] = r.getI16(1696 + 2 * k);
     s.contourLabelStep = r.getI32(1712);
     for (int k = 0; k < 4; ++k) s.meshWords[k] = r.getI32(1716 + 4 * k);
@@ -92,9 +93,10 @@ bool readSettingsRecord(std::int32_t file, Handle buffer) {
     for (int k = 0; k < 6; ++k) s.unitWords[k] = r.getI32(1792 + 4 * k);
     s.sectionCounter = r.getI32(1836);
     s.documentWord = r.getI32(1840);
-    std::uint8_t* bytes[] = {&s.legacyStyleBytes[0], &s.showContourLabels, &s.legacyStyleBytes[1], &s.viewOption,
-                             &s.modificationByPolygon, &s.surfaceByte, &s.metricFlag, &s.view3DHousePlots,
-                             &doc.roadsIn3DModel, &s.view3DPaths, &doc.plateausIn3DModel, &s.documentFlag};
+    std::uint8_t* bytes[] = {&s.legacyStyleBytes[0], &s.showContourLabels,     &s.legacyStyleBytes[1],
+                             &s.viewOption,          &s.modificationByPolygon, &s.surfaceByte,
+                             &s.metricFlag,          &s.view3DHousePlots,      &doc.roadsIn3DModel,
+                             &s.view3DPaths,         &doc.plateausIn3DModel,   &s.documentFlag};
     for (int k = 0; k < 12; ++k) *bytes[k] = r.getU8(1844 + k);
     lp.threeD = r.getI8(1856);
     lp.scal = r.getI8(1857);
@@ -168,7 +170,8 @@ bool readLineStyleTableRecord(std::int32_t file, Handle buffer) {
     freeLineStyles();
     doc.lineStyles.table = newHandle((count + 1) * static_cast<std::int32_t>(sizeof(LineStyleRecord)));
     // The spare record behind the last stays zero: it owns no dash list.
-    for (std::int32_t i = 0; i < count; ++i) initLineStyleRecord(handleData<LineStyleRecord>(doc.lineStyles.table) + i);
+    for (std::int32_t i = 0; i < count; ++i)
+        initLineStyleRecord(handleData<LineStyleRecord>(doc.lineStyles.table) + i);
     doc.lineStyles.count = count;
     for (std::int32_t i = 0; i < count; ++i)
         if (!readLineStyleRecord(file, buffer, i)) return false;

@@ -72,9 +72,10 @@ bool serializeHeaderRecord(StreamPass1& p, std::int32_t& total) {
     w.putBytes(12, "WW", 2);
     auto two = [](int v) { return static_cast<unsigned>(((v % 100) + 100) % 100); };
     char text[24];
-    std::snprintf(text, sizeof text, "%02u/%02u/%02u  %02u:%02u:%02u", two(local.tm_mon + 1), two(local.tm_mday),
-                  two(local.tm_year), two(local.tm_hour), two(local.tm_min), two(local.tm_sec));
-    w.putBytes(16, text, 18);   // the terminator at 34 stays zero
+    std::snprintf(text, sizeof text, "%02u/%02u/%02u  %02u:%02u:%02u", two(local.tm_mon + 1),
+                  two(local.tm_mday), two(local.tm_year), two(local.tm_hour), two(local.tm_min),
+                  two(local.tm_sec));
+    w.putBytes(16, text, 18);  // the terminator at 34 stays zero
     w.putI32(8, kStreamFormatVersion);
     w.putU16(14, static_cast<std::uint16_t>(dayNumberOf(local) - kDayStampBase));
     finishHead(p.block, at, 0, kHeaderRecordSize);
@@ -119,7 +120,8 @@ bool serializeSettingsRecord(const DocumentRecord& doc, StreamPass1& p, std::int
     w.putI32(1324, s.preferenceWords[2]);
     w.putI32(1328, s.preferenceWords[3]);
     const DocumentSettings::LibraryPartParameters& lp = s.libraryPart;
-    const std::int16_t words16[] = {lp.mterr, lp.mplat, lp.mroad, lp.mpath, lp.mhole, lp.mside, lp.DDDcont, lp.DDDmesh};
+    const std::int16_t words16[] = {lp.mterr, lp.mplat, lp.mroad,   lp.mpath,
+                                    lp.mhole, lp.mside, lp.DDDcont, lp.DDDmesh};
     for (int k = 0; k < 8; ++k) w.putI16(1696 + 2 * k, words16[k]);
     w.putI32(1712, s.contourLabelStep);
     for (int k = 0; k < 4; ++k) w.putI32(1716 + 4 * k, s.meshWords[k]);
@@ -135,10 +137,20 @@ bool serializeSettingsRecord(const DocumentRecord& doc, StreamPass1& p, std::int
     for (int k = 0; k < 6; ++k) w.putI32(1792 + 4 * k, s.unitWords[k]);
     w.putI32(1836, s.sectionCounter);
     w.putI32(1840, s.documentWord);
-    const std::uint8_t bytes[] = {s.legacyStyleBytes[0], s.showContourLabels, s.legacyStyleBytes[1], s.viewOption,
-                                  s.modificationByPolygon, s.surfaceByte, s.metricFlag, s.view3DHousePlots,
-                                  doc.roadsIn3DModel, s.view3DPaths, doc.plateausIn3DModel, s.documentFlag,
-                                  static_cast<std::uint8_t>(lp.threeD), static_cast<std::uint8_t>(lp.scal)};
+    const std::uint8_t bytes[] = {s.legacyStyleBytes[0],
+                                  s.showContourLabels,
+                                  s.legacyStyleBytes[1],
+                                  s.viewOption,
+                                  s.modificationByPolygon,
+                                  s.surfaceByte,
+                                  s.metricFlag,
+                                  s.view3DHousePlots,
+                                  doc.roadsIn3DModel,
+                                  s.view3DPaths,
+                                  doc.plateausIn3DModel,
+                                  s.documentFlag,
+                                  static_cast<std::uint8_t>(lp.threeD),
+                                  static_cast<std::uint8_t>(lp.scal)};
     for (int k = 0; k < 14; ++k) w.putU8(1844 + k, bytes[k]);
     w.putI16(1858, lp.DDDbox);
     const std::int16_t tail[] = {lp.bound, lp.contr, lp.labels, lp.work, lp.hot};
@@ -175,7 +187,8 @@ void putLayer(RecordWriter& w, std::size_t off, const LayerRecord& layer) {
 // storage is missing or too small.
 template <class T>
 const T* heldRecords(Handle h, std::int32_t count) {
-    if (!h || count < 0 || static_cast<std::int64_t>(count) * static_cast<std::int64_t>(sizeof(T)) > getHandleSize(h))
+    if (!h || count < 0 ||
+        static_cast<std::int64_t>(count) * static_cast<std::int64_t>(sizeof(T)) > getHandleSize(h))
         return nullptr;
     return handleData<T>(h);
 }
@@ -202,11 +215,12 @@ bool writeLayerRecord(const DocumentRecord& doc, StreamPass2& p) {
     const std::int32_t count = head.getI32(8);
     if (!head.ok() || !copyHead(p, kTableHeadSize)) return false;
     const LayerRecord* layers = heldRecords<LayerRecord>(doc.layers.table, count);
-    if (count <= 0 || !layers) return true;   // a missing table writes no chunk
+    if (count <= 0 || !layers) return true;  // a missing table writes no chunk
     Handle chunk = newHandle(count * kLayerFileSize);
     RecordWriter w(static_cast<std::uint8_t*>(chunk->data), static_cast<std::size_t>(count) * kLayerFileSize,
                    ByteOrder::Little);
-    for (std::int32_t i = 0; i < count; ++i) putLayer(w, static_cast<std::size_t>(i) * kLayerFileSize, layers[i]);
+    for (std::int32_t i = 0; i < count; ++i)
+        putLayer(w, static_cast<std::size_t>(i) * kLayerFileSize, layers[i]);
     const bool ok = w.ok() && writeChunk(p, chunk->data, count * kLayerFileSize);
     disposeHandle(chunk);
     return ok;
@@ -264,9 +278,10 @@ bool writeLineStyleRecord(const DocumentRecord& doc, StreamPass2& p) {
         if (!sh.ok() || !copyHead(p, kLineStyleHeadSize)) return false;
         if (bytes <= 0) continue;
         const double* dashes = heldRecords<double>(styles[i].dashes, bytes / 8);
-        if (!dashes) continue;   // a missing dash list writes no chunk
+        if (!dashes) continue;  // a missing dash list writes no chunk
         Handle chunk = newHandle(bytes);
-        RecordWriter w(static_cast<std::uint8_t*>(chunk->data), static_cast<std::size_t>(bytes), ByteOrder::Little);
+        RecordWriter w(static_cast<std::uint8_t*>(chunk->data), static_cast<std::size_t>(bytes),
+                       ByteOrder::Little);
         for (std::int32_t k = 0; k < bytes / 8; ++k) w.putF64(static_cast<std::size_t>(k) * 8, dashes[k]);
         const bool ok = writeChunk(p, chunk->data, bytes);
         disposeHandle(chunk);

@@ -3,8 +3,8 @@
 
 enum class DocumentSaveResult {
     Saved,
-    CannotCreate,   // no temporary file could be made beside the target
-    WriteFailed,    // a write fell short, the disk refused the data or the two passes disagreed
+    CannotCreate,  // no temporary file could be made beside the target
+    WriteFailed,   // a write fell short, the disk refused the data or the two passes disagreed
 };
 
 // Writes the current document to `path`.  The stream goes to a temporary

@@ -59,7 +59,9 @@ Records<T> heldRecords(Handle h, std::int32_t count) {
 }
 
 template <class T>
-Records<T> tableRecords(const RecordTable& t) { return heldRecords<T>(t.storage, t.count); }
+Records<T> tableRecords(const RecordTable& t) {
+    return heldRecords<T>(t.storage, t.count);
+}
 
 template <class T>
 Records<T> tableRecords(GrowableTable<T>& t) {
@@ -75,7 +77,9 @@ struct ChunkBuffer {
     ChunkBuffer(const ChunkBuffer&) = delete;
     ChunkBuffer& operator=(const ChunkBuffer&) = delete;
     std::uint8_t* data() { return static_cast<std::uint8_t*>(h->data); }
-    RecordWriter writer(std::int32_t n) { return RecordWriter(data(), static_cast<std::size_t>(n), ByteOrder::Little); }
+    RecordWriter writer(std::int32_t n) {
+        return RecordWriter(data(), static_cast<std::size_t>(n), ByteOrder::Little);
+    }
 };
 
 // Encodes `count` elements of T kept in `list` back to back into one chunk
@@ -124,7 +128,8 @@ void putTextImage(RecordWriter& w, const DBText& t, std::int16_t type, bool quie
 
 std::int32_t textRecordTotal(const DBText& t) {
     const std::int32_t lines = t.lines.count > 0 ? t.lines.count : 0;
-    return kTextImageSize + paddedLength(std::max(t.text.capacity, 0)) + paddedLength(lines * kTextLineFileSize);
+    return kTextImageSize + paddedLength(std::max(t.text.capacity, 0)) +
+           paddedLength(lines * kTextLineFileSize);
 }
 
 bool serializeTextRecord(const DBText& t, StreamPass1& p, std::int32_t& total) {
@@ -451,10 +456,14 @@ bool serializeDefaultRecords(DocumentRecord& doc, StreamPass1& p, std::int32_t& 
         std::int16_t type;
         std::size_t payload;
     } simple[] = {
-        {213, recordFileSize(doc.defaultPoint)},    {214, recordFileSize(doc.defaultLine)},
-        {215, recordFileSize(doc.defaultArc)},      {261, recordFileSize(doc.defaultCircle)},
-        {216, kTextImageSize},                      {259, recordFileSize(doc.defaultPolyline)},
-        {260, recordFileSize(doc.defaultSpline)},   {218, recordFileSize(doc.defaultHatch)},
+        {213, recordFileSize(doc.defaultPoint)},
+        {214, recordFileSize(doc.defaultLine)},
+        {215, recordFileSize(doc.defaultArc)},
+        {261, recordFileSize(doc.defaultCircle)},
+        {216, kTextImageSize},
+        {259, recordFileSize(doc.defaultPolyline)},
+        {260, recordFileSize(doc.defaultSpline)},
+        {218, recordFileSize(doc.defaultHatch)},
         {219, recordFileSize(doc.defaultSectionDrawing)},
     };
     for (const auto& s : simple) {
@@ -469,10 +478,12 @@ bool serializeDefaultRecords(DocumentRecord& doc, StreamPass1& p, std::int32_t& 
     p.quiet = quiet;
     if (!dimension) return false;
     step(stepProgress);
-    if (!serializeSimpleHead(p, 221, static_cast<std::int32_t>(recordFileSize(doc.defaultBlockReference)), total))
+    if (!serializeSimpleHead(p, 221, static_cast<std::int32_t>(recordFileSize(doc.defaultBlockReference)),
+                             total))
         return false;
     step(stepProgress);
-    if (!serializeSimpleHead(p, 322, static_cast<std::int32_t>(recordFileSize(doc.defaultBlock)), total)) return false;
+    if (!serializeSimpleHead(p, 322, static_cast<std::int32_t>(recordFileSize(doc.defaultBlock)), total))
+        return false;
     step(stepProgress);
     return true;
 }
@@ -531,8 +542,8 @@ bool serializeDraftingTables(DocumentRecord& doc, StreamPass1& p, std::int32_t& 
         if (ok) fillTableHead(p, at, 236, count, payload, doc.texts.nextId, total);
     }
     if (ok) step(stepProgress);
-    ok = ok && serializeNestedTable(p, 237, tableRecords<VertexListItem>(doc.vertexLists), doc.vertexLists.nextId,
-                                    total, serializeVertexListRecord);
+    ok = ok && serializeNestedTable(p, 237, tableRecords<VertexListItem>(doc.vertexLists),
+                                    doc.vertexLists.nextId, total, serializeVertexListRecord);
     if (ok) step(stepProgress);
     ok = ok && serializeRawTable(p, 241, tableRecords<BlockReferenceItem>(doc.blockReferences),
                                  doc.blockReferences.nextId, total);
@@ -543,11 +554,10 @@ bool serializeDraftingTables(DocumentRecord& doc, StreamPass1& p, std::int32_t& 
     ok = ok && serializeNestedTable(p, 239, tableRecords<SectionDrawingItem>(doc.sectionDrawings),
                                     doc.sectionDrawings.nextId, total, serializeSectionRecord);
     if (ok) step(stepProgress);
-    ok = ok && serializeNestedTable(
-                   p, 340, tableRecords<DimensionItem>(doc.dimensions), doc.dimensions.nextId, total,
-                   [](const DimensionItem& d, StreamPass1& q, std::int32_t& sum) {
-                       return serializeDimensionRecord(d, 330, q, sum);
-                   });
+    ok = ok && serializeNestedTable(p, 340, tableRecords<DimensionItem>(doc.dimensions), doc.dimensions.nextId,
+                                    total, [](const DimensionItem& d, StreamPass1& q, std::int32_t& sum) {
+                                        return serializeDimensionRecord(d, 330, q, sum);
+                                    });
     if (ok) step(stepProgress);
     doc.texts.storage.unlock();
     doc.points.storage.unlock();

@@ -36,8 +36,14 @@ bool convertStyleCode(const char* converter, std::int32_t& style, std::initializ
 
 bool convertPointStyleCode(std::int32_t& style) {
     return convertStyleCode("convertPointStyleCode", style,
-                            {{5, 0x20000}, {6, 0x10000}, {7, 0x40000}, {11, 0x400000}, {12, 0x800000},
-                             {13, 0x100000}, {14, 0x200000}, {27, 0x80000}});
+                            {{5, 0x20000},
+                             {6, 0x10000},
+                             {7, 0x40000},
+                             {11, 0x400000},
+                             {12, 0x800000},
+                             {13, 0x100000},
+                             {14, 0x200000},
+                             {27, 0x80000}});
 }
 
 bool convertLineStyleCode(std::int32_t& style) {
@@ -56,6 +62,7 @@ bool convertHatchStyleCode(std::int32_t& style) {
 bool convertEmptyStyleCode(std::int32_t& style) { return convertStyleCode("convertEmptyStyleCode", style, {}); }
 
 bool convertDimensionStyleCode(std::int32_t& style) {
-    return convertStyleCode("convertDimensionStyleCode", style,
-                            {{1, 0x80000}, {2, 0x40000}, {3, 0x20000}, {4, 0x100000}, {5, 0x200000}, {6, 0x10000}});
+    return convertStyleCode(
+        "convertDimensionStyleCode", style,
+        {{1, 0x80000}, {2, 0x40000}, {3, 0x20000}, {4, 0x100000}, {5, 0x200000}, {6, 0x10000}});
 }

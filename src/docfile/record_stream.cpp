@@ -46,15 +46,33 @@ void stepIfShown(bool quiet) {
 // The records of the order between the drafting tables and the owner record
 // (records 26 to 52); pass 1 and pass 2 take the same list.
 constexpr PendingRecord kMiddleRecords[] = {
-    PendingRecord::Blocks,          PendingRecord::Plateaus,         PendingRecord::Roads,
-    PendingRecord::BlockModels,     PendingRecord::Paths,            PendingRecord::HousePlots,
-    PendingRecord::FreehandDefault, PendingRecord::RoadDefault,      PendingRecord::PathDefault,
-    PendingRecord::BlockModelDefault, PendingRecord::PlateauDefault, PendingRecord::HousePlotDefault,
-    PendingRecord::ContourLines,    PendingRecord::ContourDefault,   PendingRecord::Boundaries,
-    PendingRecord::BoundaryDefault, PendingRecord::ViewSettings,     PendingRecord::RasterTemplate,
-    PendingRecord::LaneSegmentDefault, PendingRecord::LaneDefault,   PendingRecord::CrossingDefault,
-    PendingRecord::Lanes,           PendingRecord::Crossings,        PendingRecord::CrossingPartDefault,
-    PendingRecord::ContourLevels,   PendingRecord::DrawingGrid,      PendingRecord::ProjectNotes,
+    PendingRecord::Blocks,
+    PendingRecord::Plateaus,
+    PendingRecord::Roads,
+    PendingRecord::BlockModels,
+    PendingRecord::Paths,
+    PendingRecord::HousePlots,
+    PendingRecord::FreehandDefault,
+    PendingRecord::RoadDefault,
+    PendingRecord::PathDefault,
+    PendingRecord::BlockModelDefault,
+    PendingRecord::PlateauDefault,
+    PendingRecord::HousePlotDefault,
+    PendingRecord::ContourLines,
+    PendingRecord::ContourDefault,
+    PendingRecord::Boundaries,
+    PendingRecord::BoundaryDefault,
+    PendingRecord::ViewSettings,
+    PendingRecord::RasterTemplate,
+    PendingRecord::LaneSegmentDefault,
+    PendingRecord::LaneDefault,
+    PendingRecord::CrossingDefault,
+    PendingRecord::Lanes,
+    PendingRecord::Crossings,
+    PendingRecord::CrossingPartDefault,
+    PendingRecord::ContourLevels,
+    PendingRecord::DrawingGrid,
+    PendingRecord::ProjectNotes,
 };
 // The records behind the owner record (54 to 57).
 constexpr PendingRecord kClosingRecords[] = {PendingRecord::TerrainModel, PendingRecord::ChangedContours,
@@ -93,15 +111,12 @@ int progressStep(int mode) {
     int result = 1;
     if (mode == 1) {
         ++*progress.counter;
-        if (*progress.counter % (8 * progress.divisor) == 0 &&
-            checkCancel(1000, progress.position) == 0)
+        if (*progress.counter % (8 * progress.divisor) == 0 && checkCancel(1000, progress.position) == 0)
             result = 2;
     } else {
         ++progress.position;
         ++*progress.counter;
-        if (progress.position % progress.divisor == 0 &&
-            checkCancel(1000, progress.position) == 0)
-            result = 2;
+        if (progress.position % progress.divisor == 0 && checkCancel(1000, progress.position) == 0) result = 2;
     }
     return result;
 }
@@ -130,8 +145,8 @@ void finishHead(Handle block, std::int32_t offset, std::int16_t type, std::int32
 RecordReader headReader(const StreamPass2& p, std::int32_t size) {
     if (!p.block || p.offset < 0 || static_cast<std::int64_t>(p.offset) + size > getHandleSize(p.block))
         return RecordReader(nullptr, 0, ByteOrder::Little);
-    return RecordReader(static_cast<const std::uint8_t*>(p.block->data) + p.offset, static_cast<std::size_t>(size),
-                        ByteOrder::Little);
+    return RecordReader(static_cast<const std::uint8_t*>(p.block->data) + p.offset,
+                        static_cast<std::size_t>(size), ByteOrder::Little);
 }
 
 bool copyHead(StreamPass2& p, std::int32_t size) {
@@ -142,7 +157,9 @@ bool copyHead(StreamPass2& p, std::int32_t size) {
     return true;
 }
 
-bool writeChunk(StreamPass2& p, const void* data, std::int32_t n) { return writePaddedRecord(p.fileRef, n, data); }
+bool writeChunk(StreamPass2& p, const void* data, std::int32_t n) {
+    return writePaddedRecord(p.fileRef, n, data);
+}
 
 // ---- the two passes -------------------------------------------------------------------
 

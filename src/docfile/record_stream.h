@@ -20,7 +20,7 @@
 
 #include "platform/memory.h"
 
-inline constexpr std::int16_t kRecordMagic = 0x2323;       // "##"
+inline constexpr std::int16_t kRecordMagic = 0x2323;  // "##"
 inline constexpr std::int32_t kStreamFormatVersion = 60002;
 inline constexpr std::int32_t kHeaderRecordSize = 528;
 // First size of the pass-1 block and its growth step.

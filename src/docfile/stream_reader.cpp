@@ -25,24 +25,67 @@ using Reader = bool (*)(std::int32_t, Handle);
 
 Reader readerOf(std::int16_t type) {
     switch (type) {
-    case 1: return readSettingsRecord;
-    case 63: return readViewSettingsRecord;
-    case 92: return readLineStyleTableRecord;
+    case 1:
+        return readSettingsRecord;
+    case 63:
+        return readViewSettingsRecord;
+    case 92:
+        return readLineStyleTableRecord;
     case 11:
-    case 111: return state.fileVersion > 55000 ? readLayerTableRecord : nullptr;
-    case 13: case 113: case 213: return readDefaultPointRecord;
-    case 14: case 114: case 214: return readDefaultLineRecord;
-    case 15: case 115: case 215: return readDefaultArcRecord;
-    case 61: case 161: case 261: return readDefaultCircleRecord;
-    case 16: case 116: case 216: return readDefaultTextRecord;
-    case 59: case 159: case 259: return readDefaultPolylineRecord;
-    case 60: case 160: case 260: return readDefaultCurveRecord;
-    case 18: case 118: case 218: return readDefaultFillRecord;
-    case 19: case 119: case 219: return readDefaultSectionDrawingRecord;
-    case 20: case 120: case 220: case 320: return readDefaultDimensionRecord;
-    case 21: case 121: case 221: return readDefaultBlockRefRecord;
-    case 22: case 122: case 222: case 322: return readDefaultBlockRecord;
-    default: return nullptr;
+    case 111:
+        return state.fileVersion > 55000 ? readLayerTableRecord : nullptr;
+    case 13:
+    case 113:
+    case 213:
+        return readDefaultPointRecord;
+    case 14:
+    case 114:
+    case 214:
+        return readDefaultLineRecord;
+    case 15:
+    case 115:
+    case 215:
+        return readDefaultArcRecord;
+    case 61:
+    case 161:
+    case 261:
+        return readDefaultCircleRecord;
+    case 16:
+    case 116:
+    case 216:
+        return readDefaultTextRecord;
+    case 59:
+    case 159:
+    case 259:
+        return readDefaultPolylineRecord;
+    case 60:
+    case 160:
+    case 260:
+        return readDefaultCurveRecord;
+    case 18:
+    case 118:
+    case 218:
+        return readDefaultFillRecord;
+    case 19:
+    case 119:
+    case 219:
+        return readDefaultSectionDrawingRecord;
+    case 20:
+    case 120:
+    case 220:
+    case 320:
+        return readDefaultDimensionRecord;
+    case 21:
+    case 121:
+    case 221:
+        return readDefaultBlockRefRecord;
+    case 22:
+    case 122:
+    case 222:
+    case 322:
+        return readDefaultBlockRecord;
+    default:
+        return nullptr;
     }
 }
 
@@ -80,9 +123,7 @@ bool prepareRecordBuffer(Handle buffer, std::int32_t n) {
     return true;
 }
 
-std::int64_t streamBytesLeft() {
-    return std::max<std::int64_t>(0, state.streamEnd - getFilePosition());
-}
+std::int64_t streamBytesLeft() { return std::max<std::int64_t>(0, state.streamEnd - getFilePosition()); }
 
 bool readExact(std::int32_t file, std::int32_t n, void* destination) {
     if (n < 0 || n > streamBytesLeft()) return false;
@@ -94,7 +135,8 @@ bool readExact(std::int32_t file, std::int32_t n, void* destination) {
 
 bool readIntoBlock(std::int32_t file, std::int32_t n, void* block) {
     std::uint8_t scratch[8];
-    if ((!block && n > 0) || !readExact(file, n, block) || !readExact(file, fillBytes(n), scratch)) return false;
+    if ((!block && n > 0) || !readExact(file, n, block) || !readExact(file, fillBytes(n), scratch))
+        return false;
     progress.advance(getFilePosition());
     return true;
 }

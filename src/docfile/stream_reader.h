@@ -24,14 +24,14 @@
 
 struct LayerRecord;
 
-inline constexpr std::int16_t kMarkLittle = 0x5757;   // "WW"
-inline constexpr std::int16_t kMarkBig = 0x4D4D;      // "MM"
+inline constexpr std::int16_t kMarkLittle = 0x5757;  // "WW"
+inline constexpr std::int16_t kMarkBig = 0x4D4D;     // "MM"
 inline constexpr std::int32_t kOldestReadableVersion = 50000;
 
 // The outcome of the last peekRecordHeader.
 enum PeekStatus : std::uint8_t {
-    PeekFound = 0,       // an expected record stands next
-    PeekShortHead = 1,   // the 8 head bytes did not all come
+    PeekFound = 0,      // an expected record stands next
+    PeekShortHead = 1,  // the 8 head bytes did not all come
     PeekBadMagic = 2,
     PeekOtherType = 3,
     PeekSeekFailed = 4,
@@ -44,8 +44,8 @@ struct ReaderState {
     std::int32_t fileVersion = 0;
     std::uint8_t peekStatus = PeekFound;
     bool contourSettingsSeen = false;
-    double elevationOffset = 0.0;      // from the settings record
-    std::uint8_t pondsShown = 0;       // from the settings record
+    double elevationOffset = 0.0;  // from the settings record
+    std::uint8_t pondsShown = 0;   // from the settings record
     // Layers of the layer table, merged into the document after the read.
     std::int32_t loadedLayerCount = 0;
     Handle loadedLayers = nullptr;

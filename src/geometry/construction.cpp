@@ -38,12 +38,10 @@ void lineEquation(const LineItem& line, double& a, double& b, double& c) {
 void circleEquation(const CircleItem& circle, double& d, double& e, double& f) {
     d = -2.0 * circle.centre.x;
     e = -2.0 * circle.centre.y;
-    f = circle.centre.x * circle.centre.x + circle.centre.y * circle.centre.y -
-        circle.radius * circle.radius;
+    f = circle.centre.x * circle.centre.x + circle.centre.y * circle.centre.y - circle.radius * circle.radius;
 }
 
-int solveLinear2x2(double a1, double b1, double c1, double a2, double b2, double c2, double& x,
-                   double& y) {
+int solveLinear2x2(double a1, double b1, double c1, double a2, double b2, double c2, double& x, double& y) {
     const double g = a1 * b2 - b1 * a2;
     if (!(std::fabs(g) >= kDeterminantLimit)) return 0;
     x = (b1 * c2 - b2 * c1) / g;
@@ -90,15 +88,14 @@ int quadraticRoots(double a, double b, double c, double& x1, double& x2) {
     return 1;
 }
 
-int solveLineConic(double a, double b, double c, double p, double q, double r, double s, double t,
-                   double u, double& x1, double& y1, double& x2, double& y2) {
+int solveLineConic(double a, double b, double c, double p, double q, double r, double s, double t, double u,
+                   double& x1, double& y1, double& x2, double& y2) {
     const bool useA = std::fabs(a) >= 0.00001;
     const bool useB = std::fabs(b) >= 0.00001;
     double r1 = 0.0, r2 = 0.0;
     int n = 0;
     if (useA && useB) {
-        n = quadraticRoots(b * b * p + a * (a * r - b * q),
-                           b * (b * s - a * t) + (2.0 * a * r - b * q) * c,
+        n = quadraticRoots(b * b * p + a * (a * r - b * q), b * (b * s - a * t) + (2.0 * a * r - b * q) * c,
                            c * (r * c - b * t) + b * b * u, r1, r2);
         if (n >= 1) {
             x1 = r1;
@@ -141,8 +138,7 @@ int solveLineConic(double a, double b, double c, double p, double q, double r, d
 
 int intersectLineCircle(const LineItem& line, const CircleItem& circle, Point2D& p1, Point2D& p2) {
     Point2D foot{circle.centre.x, circle.centre.y};
-    const double distance =
-        projectPointOnLine(foot, toPoint2D(line.start), toPoint2D(line.end));
+    const double distance = projectPointOnLine(foot, toPoint2D(line.start), toPoint2D(line.end));
     if (std::fabs(distance - circle.radius) <= kTolerance) {
         p1 = foot;
         return 1;
@@ -246,8 +242,7 @@ double distanceToCurveNodeAt(Point2D& point, const CurveNode& node, double* para
         const double t = 0.05 * i;
         const Point2D current = node.pointAt(t);
         Point2D candidate = given;
-        const double d =
-            nearestPointOnSegment(previous.x, previous.y, current.x, current.y, candidate);
+        const double d = nearestPointOnSegment(previous.x, previous.y, current.x, current.y, candidate);
         if (d < bestDistance) {
             bestDistance = d;
             best = candidate;
@@ -271,8 +266,8 @@ double distanceToCurveNodeAt(Point2D& point, const CurveNode& node, double* para
     return bestDistance;
 }
 
-int intersectSegmentCurveNode(const Point2D& a, const Point2D& b, const CurveNode& node,
-                              double step, double u0, double u1, Point2D out[3]) {
+int intersectSegmentCurveNode(const Point2D& a, const Point2D& b, const CurveNode& node, double step, double u0,
+                              double u1, Point2D out[3]) {
     if (!(step > 0.0) || !std::isfinite(step) || !std::isfinite(u0) || !std::isfinite(u1)) return 0;
     // Never more than a million samples, whatever step the caller passes.
     if (step < 1e-6) step = 1e-6;
@@ -302,13 +297,11 @@ int intersectSegmentCurveNode(const Point2D& a, const Point2D& b, const CurveNod
     return hits;
 }
 
-int circleThroughThreePoints(const Point2D& p1, const Point2D& p2, const Point2D& p3,
-                             CircleItem& circle) {
+int circleThroughThreePoints(const Point2D& p1, const Point2D& p2, const Point2D& p3, CircleItem& circle) {
     const double s1 = p1.x * p1.x + p1.y * p1.y;
     double x, y;
     if (!solveLinear2x2(2.0 * (p1.x - p2.x), 2.0 * (p1.y - p2.y), p2.x * p2.x + p2.y * p2.y - s1,
-                        2.0 * (p1.x - p3.x), 2.0 * (p1.y - p3.y), p3.x * p3.x + p3.y * p3.y - s1,
-                        x, y))
+                        2.0 * (p1.x - p3.x), 2.0 * (p1.y - p3.y), p3.x * p3.x + p3.y * p3.y - s1, x, y))
         return 0;
     circle.centre.x = x;
     circle.centre.y = y;
@@ -356,8 +349,8 @@ int fitArcVertex(ArcVertex previous, ArcVertex& current) {
     // Both systems are solved before anything is written: a chord or a
     // direction too short for them leaves the vertex as it was.
     double mx, my;
-    if (!solveLinear2x2(2.0 * cx, 2.0 * cy, -((b.x * b.x + b.y * b.y) - (a.x * a.x + a.y * a.y)),
-                        dx, dy, -(dx * a.x + dy * a.y), mx, my))
+    if (!solveLinear2x2(2.0 * cx, 2.0 * cy, -((b.x * b.x + b.y * b.y) - (a.x * a.x + a.y * a.y)), dx, dy,
+                        -(dx * a.x + dy * a.y), mx, my))
         return 0;
     // Leaving direction: the incoming direction reflected across the chord.
     const double px = cy, py = -cx;

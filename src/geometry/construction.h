@@ -27,8 +27,7 @@ void circleEquation(const CircleItem& circle, double& d, double& e, double& f);
 
 // Cramer's rule on a1 x + b1 y + c1 = 0, a2 x + b2 y + c2 = 0: 1 solved, 0
 // when |a1 b2 - b1 a2| < 0.0001 (outputs untouched).
-int solveLinear2x2(double a1, double b1, double c1, double a2, double b2, double c2, double& x,
-                   double& y);
+int solveLinear2x2(double a1, double b1, double c1, double a2, double b2, double c2, double& x, double& y);
 // Crossing of the two infinite lines of the items; 1 or 0 as solveLinear2x2.
 int intersectLines(const LineItem& first, const LineItem& second, Point2D& out);
 // a x + b = 0: 1 with x = -b/a; 0 for a = 0, b != 0; 1 with x = 0 when both are 0.
@@ -36,8 +35,8 @@ int linearRoot(double a, double b, double& x);
 // a x^2 + b x + c = 0: the number of roots 0, 1 or 2.
 int quadraticRoots(double a, double b, double c, double& x1, double& x2);
 // Line a x + b y + c = 0 against the conic p x^2 + q x y + r y^2 + s x + t y + u = 0.
-int solveLineConic(double a, double b, double c, double p, double q, double r, double s, double t,
-                   double u, double& x1, double& y1, double& x2, double& y2);
+int solveLineConic(double a, double b, double c, double p, double q, double r, double s, double t, double u,
+                   double& x1, double& y1, double& x2, double& y2);
 // Infinite line of the item against the full circle of the circle or arc item.
 int intersectLineCircle(const LineItem& line, const CircleItem& circle, Point2D& p1, Point2D& p2);
 // Full circles of two circle or arc items; refused (0) for a missing item or
@@ -64,13 +63,12 @@ double distanceToCurveNode(Point2D& point, const CurveNode& node);
 double distanceToCurveNodeAt(Point2D& point, const CurveNode& node, double* parameter);
 // Crossings of the bounded segment A-B with the node's cubic sampled from u0
 // to u1 by the step; at most 3 points are written.
-int intersectSegmentCurveNode(const Point2D& a, const Point2D& b, const CurveNode& node,
-                              double step, double u0, double u1, Point2D out[3]);
+int intersectSegmentCurveNode(const Point2D& a, const Point2D& b, const CurveNode& node, double step, double u0,
+                              double u1, Point2D out[3]);
 
 // Centre (x, y) and radius of the circle through three points into the
 // item; 0 (item untouched) for collinear or coincident points.
-int circleThroughThreePoints(const Point2D& p1, const Point2D& p2, const Point2D& p3,
-                             CircleItem& circle);
+int circleThroughThreePoints(const Point2D& p1, const Point2D& p2, const Point2D& p3, CircleItem& circle);
 // Start and end angle (degrees) of the arc between a1 and a2 that runs
 // counterclockwise through a3 when a3 lies strictly between them.
 void setArcAnglesThrough(double a1, double a2, double a3, CircleItem& arc);

@@ -18,9 +18,7 @@ bool isSegmentKind(int32_t kind) {
     return kind == kSegmentLine || kind == kSegmentCircle || kind == kSegmentArc;
 }
 
-double angleAbout(const Point3D& centre, double x, double y) {
-    return safeAtan2(y - centre.y, x - centre.x);
-}
+double angleAbout(const Point3D& centre, double x, double y) { return safeAtan2(y - centre.y, x - centre.x); }
 
 double planeDistance(double ax, double ay, double bx, double by) {
     return std::sqrt((ax - bx) * (ax - bx) + (ay - by) * (ay - by));
@@ -65,8 +63,7 @@ bool makeCurveSegment(CurveSegment& out, const Point3D& first, const Point3D& se
     if (out.kind == kSegmentLine) return true;
     out.centre = templateSegment.centre;
     out.radius = templateSegment.radius;
-    if (std::fabs(out.start.x - out.end.x) < kTolerance &&
-        std::fabs(out.start.y - out.end.y) < kTolerance) {
+    if (std::fabs(out.start.x - out.end.x) < kTolerance && std::fabs(out.start.y - out.end.y) < kTolerance) {
         out.kind = kSegmentCircle;
         out.startAngle = 0.0;
         out.endAngle = 0.0;
@@ -95,8 +92,7 @@ bool pointAt(const CurveSegment& s, double t, Point3D& out) {
                       s.start.z + t * (s.end.z - s.start.z)};
         return true;
     }
-    const double turn =
-        s.isCircle() ? t * kTwoPi : (s.endAngle - s.startAngle) * t * kDegToRad;
+    const double turn = s.isCircle() ? t * kTwoPi : (s.endAngle - s.startAngle) * t * kDegToRad;
     double x = s.start.x, y = s.start.y;
     rotatePointXY(x, y, s.centre.x, s.centre.y, turn);
     out = Point3D{x, y, s.isCircle() ? s.start.z : heightAt(s, t)};
@@ -155,8 +151,7 @@ double grade(const CurveSegment& s) {
     return (s.end.z - s.start.z) / l;
 }
 
-bool nearestPoint(const CurveSegment& s, const Point2D& p, Point2D& nearest, double& distance,
-                  bool unbounded) {
+bool nearestPoint(const CurveSegment& s, const Point2D& p, Point2D& nearest, double& distance, bool unbounded) {
     if (!isSegmentKind(s.kind)) return false;
     Point2D q = p;
     double d;
@@ -494,8 +489,7 @@ bool containsSegment(const CurveSegment& s, const CurveSegment& other) {
     }
     const bool sameCircle = std::fabs(s.centre.x - other.centre.x) <= kTolerance &&
                             std::fabs(s.centre.y - other.centre.y) <= kTolerance &&
-                            std::fabs(s.centre.z - other.centre.z) <= kTolerance &&
-                            s.radius == other.radius;
+                            std::fabs(s.centre.z - other.centre.z) <= kTolerance && s.radius == other.radius;
     if (!sameCircle || s.isCircle()) return sameCircle;
     return other.startAngle + kTolerance >= s.startAngle && other.endAngle - kTolerance <= s.endAngle;
 }

@@ -43,8 +43,7 @@ double length(const CurveSegment& s);
 // without length.
 double grade(const CurveSegment& s);
 // Nearest point and its distance (unbounded: infinite line or full circle).
-bool nearestPoint(const CurveSegment& s, const Point2D& p, Point2D& nearest, double& distance,
-                  bool unbounded);
+bool nearestPoint(const CurveSegment& s, const Point2D& p, Point2D& nearest, double& distance, bool unbounded);
 // Bounded nearest point with its elevation; false for other kinds.
 bool nearestPoint3D(const CurveSegment& s, const Point2D& p, Point3D& out);
 // Bounded distance; the point is moved to the nearest point.

@@ -12,14 +12,14 @@
 // The document's compact dimension defaults (352 bytes in the file).  Each
 // part lands at the given offset of the full dimension record.
 struct DimensionDefaults {
-    ItemHeader header;            // record offset 0
-    PropertyBlock props;          // 40
-    DimensionSettings settings;   // 184
+    ItemHeader header;                           // record offset 0
+    PropertyBlock props;                         // 40
+    DimensionSettings settings;                  // 184
     std::int32_t words[6] = {0, 0, 0, 0, 0, 0};  // 216 (the seventh word is not kept)
-    ItemHeader textHeader;        // 248
-    PropertyBlock textProps;      // 288
-    DBox box;                     // 328
-    DFont font;                   // 440
+    ItemHeader textHeader;                       // 248
+    PropertyBlock textProps;                     // 288
+    DBox box;                                    // 328
+    DFont font;                                  // 440
 };
 
 constexpr std::size_t DimensionDefaultsFileSize = 352;

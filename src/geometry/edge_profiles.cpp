@@ -81,8 +81,8 @@ double EdgeHeightCurve::heightAt(double s) const {
 }
 
 double triangleSurfaceHeight(double x, double y, const ProfileVertex& v0, const ProfileEdge& e0,
-                             const ProfileVertex& v1, const ProfileEdge& e1,
-                             const ProfileVertex& v2, const ProfileEdge& e2) {
+                             const ProfileVertex& v1, const ProfileEdge& e1, const ProfileVertex& v2,
+                             const ProfileEdge& e2) {
     const ProfileVertex* v[3] = {&v0, &v1, &v2};
     const ProfileEdge* e[3] = {&e0, &e1, &e2};
     for (int i = 0; i < 3; ++i)
@@ -106,8 +106,7 @@ double triangleSurfaceHeight(double x, double y, const ProfileVertex& v0, const 
         const EdgeHeightCurve& ci = *ei.curve;
         if (k[i] == -1.0) k[i] = ci.curvatureBound;
         Point2D q;
-        if (!lineIntersection(toPoint2D(vi.point), p, toPoint2D(ei.start), toPoint2D(ei.end), q))
-            return 0.0;
+        if (!lineIntersection(toPoint2D(vi.point), p, toPoint2D(ei.start), toPoint2D(ei.end), q)) return 0.0;
         d[i] = planeDist(q.x, q.y, p.x, p.y);
         const double s = planeDist(q.x, q.y, ei.start.x, ei.start.y);
         const double zq = ci.heightAt(s);

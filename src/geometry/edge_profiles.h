@@ -54,5 +54,5 @@ struct ProfileEdge {
 // opposite to it. A point on a vertex gives that vertex's height; a ray from
 // a vertex parallel to its opposite edge gives 0.0.
 double triangleSurfaceHeight(double x, double y, const ProfileVertex& v0, const ProfileEdge& e0,
-                             const ProfileVertex& v1, const ProfileEdge& e1,
-                             const ProfileVertex& v2, const ProfileEdge& e2);
+                             const ProfileVertex& v1, const ProfileEdge& e1, const ProfileVertex& v2,
+                             const ProfileEdge& e2);

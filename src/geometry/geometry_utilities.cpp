@@ -39,8 +39,8 @@ int handlePointCapacity(Handle h) {
 // The collinear procedure of segmentIntersection. mode 0: general sloped
 // segments (coincidence in x and y, side tests on x); 1: vertical (u = y);
 // 2: horizontal (u = x).
-int collinearMeeting(const Point3D& a, const Point3D& b, const Point2D& c, const Point2D& d,
-                     int mode, Point3D& out) {
+int collinearMeeting(const Point3D& a, const Point3D& b, const Point2D& c, const Point2D& d, int mode,
+                     Point3D& out) {
     auto u = [mode](double x, double y) { return mode == 1 ? y : x; };
     auto co = [&](double px, double py, double qx, double qy) {
         if (mode == 0) return coincide2(px, py, qx, qy);
@@ -83,8 +83,7 @@ int collinearMeeting(const Point3D& a, const Point3D& b, const Point2D& c, const
 // lines through A-B and C-D with z interpolated on A-B. Returns 0 when a
 // crossing point was computed, 1 for two vertical lines, 2 for two
 // horizontal lines, 3 for parallel sloped lines.
-int lineCrossing(const Point3D& a, const Point3D& b, const Point2D& c, const Point2D& d,
-                 Point3D& p) {
+int lineCrossing(const Point3D& a, const Point3D& b, const Point2D& c, const Point2D& d, Point3D& p) {
     const bool cdVertical = std::fabs(d.x - c.x) < kEps;
     const bool abVertical = std::fabs(b.x - a.x) < kEps;
     if (cdVertical && abVertical) return 1;
@@ -245,30 +244,30 @@ int pointRegionCode(const Point3D& v, const Point2D& p) {
 RayStep rayCrossingStep(const Point3D& prev, const Point3D& v, const Point2D& p) {
     if (coincide2(v.x, v.y, p.x, p.y)) return RayStep::kOnBoundary;
     switch (pointRegionCode(prev, p) | pointRegionCode(v, p)) {
-        // The edge runs through p along a line of it.
-        case kRegionEast | kRegionWest:
-        case kRegionNorth | kRegionSouth:
-            return RayStep::kOnBoundary;
-        // From the south-west to the north-east or from the north-west to
-        // the south-east: the side of p decides.
-        case kRegionSouthWest | kRegionNorthEast:
-        case kRegionNorthWest | kRegionSouthEast: {
-            const double d = p.x - (v.x + (p.y - v.y) * (prev.x - v.x) / (prev.y - v.y));
-            if (std::fabs(d) < kEps) return RayStep::kOnBoundary;
-            return d > 0.0 ? RayStep::kCrossing : RayStep::kNone;
-        }
-        // Across the ray towards -x.
-        case kRegionSouthWest | kRegionNorth:
-        case kRegionNorthWest | kRegionSouthWest:
-        case kRegionNorthWest | kRegionSouth:
-            return RayStep::kCrossing;
-        // Ending on the ray.
-        case kRegionWest | kRegionSouthWest:
-        case kRegionWest | kRegionSouth:
-        case kRegionWest | kRegionSouthEast:
-            return RayStep::kHalfCrossing;
-        default:
-            return RayStep::kNone;
+    // The edge runs through p along a line of it.
+    case kRegionEast | kRegionWest:
+    case kRegionNorth | kRegionSouth:
+        return RayStep::kOnBoundary;
+    // From the south-west to the north-east or from the north-west to
+    // the south-east: the side of p decides.
+    case kRegionSouthWest | kRegionNorthEast:
+    case kRegionNorthWest | kRegionSouthEast: {
+        const double d = p.x - (v.x + (p.y - v.y) * (prev.x - v.x) / (prev.y - v.y));
+        if (std::fabs(d) < kEps) return RayStep::kOnBoundary;
+        return d > 0.0 ? RayStep::kCrossing : RayStep::kNone;
+    }
+    // Across the ray towards -x.
+    case kRegionSouthWest | kRegionNorth:
+    case kRegionNorthWest | kRegionSouthWest:
+    case kRegionNorthWest | kRegionSouth:
+        return RayStep::kCrossing;
+    // Ending on the ray.
+    case kRegionWest | kRegionSouthWest:
+    case kRegionWest | kRegionSouth:
+    case kRegionWest | kRegionSouthEast:
+        return RayStep::kHalfCrossing;
+    default:
+        return RayStep::kNone;
     }
 }
 
@@ -278,16 +277,16 @@ PointLocation rayTestOpenRing(Point2D p, const Point3D* points, int n) {
     int halves = 0;
     for (int i = 0; i < n; ++i) {
         switch (rayCrossingStep(points[i == 0 ? n - 1 : i - 1], points[i], p)) {
-            case RayStep::kOnBoundary:
-                return PointLocation::kOnBoundary;
-            case RayStep::kCrossing:
-                ++crossings;
-                break;
-            case RayStep::kHalfCrossing:
-                ++halves;
-                break;
-            case RayStep::kNone:
-                break;
+        case RayStep::kOnBoundary:
+            return PointLocation::kOnBoundary;
+        case RayStep::kCrossing:
+            ++crossings;
+            break;
+        case RayStep::kHalfCrossing:
+            ++halves;
+            break;
+        case RayStep::kNone:
+            break;
         }
     }
     return rayTestResult(crossings, halves);
@@ -326,8 +325,7 @@ int findEdgeThroughPoints(const Point2D& a, const Point2D& b, Handle polygon, in
     if (count < 2 || handlePointCapacity(polygon) < count) return -1;
     const Point3D* pts = handleData<Point3D>(polygon);
     for (int j = 0; j + 1 < count; ++j) {
-        if (pointOnSegment(a, pts[j], pts[j + 1]) && pointOnSegment(b, pts[j], pts[j + 1]))
-            return j;
+        if (pointOnSegment(a, pts[j], pts[j + 1]) && pointOnSegment(b, pts[j], pts[j + 1])) return j;
     }
     return -1;
 }
@@ -369,8 +367,7 @@ void skipRepeatedPoints(Point3D* points, int count) {
     for (int i = 1; i < count; ++i) {
         const Point3D& a = points[i - 1];
         const Point3D& b = points[i];
-        if (std::fabs(a.x - b.x) < kEps && std::fabs(a.y - b.y) < kEps &&
-            std::fabs(a.z - b.z) < kEps) {
+        if (std::fabs(a.x - b.x) < kEps && std::fabs(a.y - b.y) < kEps && std::fabs(a.z - b.z) < kEps) {
             points[i] = (i == count - 1) ? points[0] : points[i + 1];
         }
     }
@@ -385,8 +382,7 @@ void normalizePointPolygon(Handle polygon, int count) {
     const int ring = count - 1;  // distinct points
     int a = 0;
     for (int i = 1; i < ring; ++i) {
-        if (src[i].x < src[a].x || (std::fabs(src[i].x - src[a].x) < kEps && src[i].y < src[a].y))
-            a = i;
+        if (src[i].x < src[a].x || (std::fabs(src[i].x - src[a].x) < kEps && src[i].y < src[a].y)) a = i;
     }
     const int prev = a == 0 ? count - 2 : a - 1;
     const double next = leftNormalAngleDeg(toPoint2D(src[a]), toPoint2D(src[a + 1]));
@@ -422,8 +418,7 @@ bool stringsEqualNoCase(const char* a, const char* b) {
     if (!a || !b) return a == b;
     if (std::strlen(a) != std::strlen(b)) return false;
     for (; *a; ++a, ++b) {
-        if (std::tolower(static_cast<unsigned char>(*a)) !=
-            std::tolower(static_cast<unsigned char>(*b)))
+        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b)))
             return false;
     }
     return true;

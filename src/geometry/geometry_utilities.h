@@ -18,13 +18,13 @@ struct CircleItem;
 
 // How segmentIntersection found the two segments to meet.
 enum SegmentMeeting : int {
-    kSegmentsApart = 0,           // no common point (also degenerate or parallel)
-    kSegmentsCross = 1,           // crossing inside both
-    kSegmentsMeetAtEnds = 2,      // crossing at an end point of each
-    kSegmentsTouch = 3,           // an end point of one lies on the other
-    kSegmentsOverlapAtEnd = 4,    // collinear, sharing an end point and overlapping beyond it
-    kSegmentsJoinAtEnd = 5,       // collinear, sharing an end point and touching there only
-    kSegmentsOverlapInside = 6,   // collinear overlap without a shared end point
+    kSegmentsApart = 0,          // no common point (also degenerate or parallel)
+    kSegmentsCross = 1,          // crossing inside both
+    kSegmentsMeetAtEnds = 2,     // crossing at an end point of each
+    kSegmentsTouch = 3,          // an end point of one lies on the other
+    kSegmentsOverlapAtEnd = 4,   // collinear, sharing an end point and overlapping beyond it
+    kSegmentsJoinAtEnd = 5,      // collinear, sharing an end point and touching there only
+    kSegmentsOverlapInside = 6,  // collinear overlap without a shared end point
 };
 
 // Meeting code 0..6 of the 3D segment A-B and the plane segment C-D. The

@@ -18,8 +18,7 @@ namespace {
 // Points of a Handle that really holds `count` of them, else null.
 Point3D* storedPoints(Handle h, int count) {
     if (!h || count <= 0) return nullptr;
-    if (getHandleSize(h) < static_cast<int64_t>(count) * static_cast<int64_t>(sizeof(Point3D)))
-        return nullptr;
+    if (getHandleSize(h) < static_cast<int64_t>(count) * static_cast<int64_t>(sizeof(Point3D))) return nullptr;
     return handleData<Point3D>(h);
 }
 
@@ -264,9 +263,12 @@ int nextBoundaryEdge(const GraphView& g, int currentEdge, int previousPoint, int
     for (int e = 0; e < g.edgeCount; ++e) {
         if (e == currentEdge || g.edges[e].third <= 0 || !g.edgeValid(e)) continue;
         int o;
-        if (g.edges[e].first == point) o = g.edges[e].second;
-        else if (g.edges[e].second == point) o = g.edges[e].first;
-        else continue;
+        if (g.edges[e].first == point)
+            o = g.edges[e].second;
+        else if (g.edges[e].second == point)
+            o = g.edges[e].first;
+        else
+            continue;
         const double t = turnAngleDeg(g.points[previousPoint], g.points[point], g.points[o]);
         if (t < bestTurn) {
             bestTurn = t;

@@ -111,8 +111,7 @@ int storedCount(Handle h, int count) {
 }
 
 // Outline nodes of a site feature (22 to 26, 30).
-bool featureOutline(const ItemHeader* item, int& count, const Point3D*& nodes,
-                    const PropertyBlock*& props) {
+bool featureOutline(const ItemHeader* item, int& count, const Point3D*& nodes, const PropertyBlock*& props) {
     FeatureOutlineRef ref;
     if (!featureOutlineOf(item, ref)) return false;
     count = storedCount<Point3D>(ref.nodes, ref.count);
@@ -181,12 +180,11 @@ double contourSnap(const ContourLine* c, Point2D& point) {
             for (int j = 1; j < n; ++j) {
                 ContourVertex vj, vprev;
                 if (!vertexOf(p, j, vj) || !vertexOf(p, j - 1, vprev)) continue;
-                Point2D cand = (j == n - 1)
-                                   ? p->end
-                                   : Point2D{p->start.x + (p->end.x - p->start.x) * vj.t,
-                                             p->start.y + (p->end.y - p->start.y) * vj.t};
-                if (j == 1 && planeDistance(point, p->start.x, p->start.y) <
-                                  planeDistance(point, cand.x, cand.y))
+                Point2D cand = (j == n - 1) ? p->end
+                                            : Point2D{p->start.x + (p->end.x - p->start.x) * vj.t,
+                                                      p->start.y + (p->end.y - p->start.y) * vj.t};
+                if (j == 1 &&
+                    planeDistance(point, p->start.x, p->start.y) < planeDistance(point, cand.x, cand.y))
                     cand = p->start;
                 if (std::fabs(vj.t - vprev.t) < kTolerance) continue;
                 bool counts = (vj.flags & ContourVertexFlag::AllSet) || selected;
@@ -229,14 +227,11 @@ double contourSnap(const ContourLine* c, Point2D& point) {
     return s.finish(point, kHugeValue);
 }
 
-bool boxContains(double minX, double minY, double maxX, double maxY, double margin,
-                 const Point2D& p) {
-    return p.x >= minX - margin && p.x <= maxX + margin && p.y >= minY - margin &&
-           p.y <= maxY + margin;
+bool boxContains(double minX, double minY, double maxX, double maxY, double margin, const Point2D& p) {
+    return p.x >= minX - margin && p.x <= maxX + margin && p.y >= minY - margin && p.y <= maxY + margin;
 }
 
-void contourNearest(const ContourLine* c, PieceSearch& s, ItemHit& hit, double margin,
-                    double step) {
+void contourNearest(const ContourLine* c, PieceSearch& s, ItemHit& hit, double margin, double step) {
     for (int i = 0; i < c->pieceCount; ++i) {
         const ContourPiece* p = contourPiece(c, i);
         if (!p) continue;
@@ -319,8 +314,7 @@ double nearestContourControlPoint(const ContourLine* contour, Point2D& point, do
         for (int j = 1; j < p->vertexCount && !marked; ++j)
             marked = vertexHasFlag(p, j, ContourVertexFlag::Bit16);
         if (!marked) continue;
-        s.offer(p->start.x + p->startTangent.x * (1.0 / 3.0),
-                p->start.y + p->startTangent.y * (1.0 / 3.0));
+        s.offer(p->start.x + p->startTangent.x * (1.0 / 3.0), p->start.y + p->startTangent.y * (1.0 / 3.0));
         s.offer(p->end.x + p->endTangent.x * (-1.0 / 3.0), p->end.y + p->endTangent.y * (-1.0 / 3.0));
     }
     return s.finish(point, kHugeValue);
@@ -458,8 +452,7 @@ double nearestItemSnapPoint(const ItemHeader* item, Point2D& point, bool vertexO
     }
 }
 
-double nearestPointOnItem(const ItemHeader* item, Point2D& point, ItemHit& hit, double margin,
-                          double step) {
+double nearestPointOnItem(const ItemHeader* item, Point2D& point, ItemHit& hit, double margin, double step) {
     if (!item) return kHugeValue;
     PieceSearch s(point);
     switch (item->kind) {
@@ -488,8 +481,7 @@ double nearestPointOnItem(const ItemHeader* item, Point2D& point, ItemHit& hit, 
     }
     case Kind::Arc: {
         auto* r = reinterpret_cast<const CircleItem*>(item);
-        s.arc(r->centre.x, r->centre.y, r->radius, r->startAngle * kDegToRad,
-              r->endAngle * kDegToRad, hit);
+        s.arc(r->centre.x, r->centre.y, r->radius, r->startAngle * kDegToRad, r->endAngle * kDegToRad, hit);
         break;
     }
     case Kind::Text: {
@@ -573,8 +565,8 @@ double nearestPointOnItem(const ItemHeader* item, Point2D& point, ItemHit& hit, 
         double radius = 0.0, startDeg = 0.0, endDeg = 0.0;
         if (!dimensionArc(r, centre, radius, startDeg, endDeg)) break;
         Point2D q = point;
-        const double d = nearestPointOnArc(centre.x, centre.y, radius, startDeg * kDegToRad,
-                                           endDeg * kDegToRad, q);
+        const double d = nearestPointOnArc(centre.x, centre.y, radius, startDeg * kDegToRad, endDeg * kDegToRad,
+                                           q);
         s.take(q, d);
         // The hit names the whole circle of the dimension's arc.
         hit.kind = kSegmentCircle;

@@ -29,8 +29,8 @@ struct ItemHit {
     double startAngle = 0.0;  // radians
     double endAngle = 0.0;    // radians
 };
-static_assert(sizeof(ItemHit) == 104 && offsetof(ItemHit, centre) == 8 &&
-              offsetof(ItemHit, radius) == 80 && offsetof(ItemHit, endAngle) == 96);
+static_assert(sizeof(ItemHit) == 104 && offsetof(ItemHit, centre) == 8 && offsetof(ItemHit, radius) == 80 &&
+              offsetof(ItemHit, endAngle) == 96);
 
 // Bit of an item's flags word set while its last vertex or node follows the
 // cursor: that vertex does not count.
@@ -50,8 +50,7 @@ double nearestContourControlPoint(const ContourLine* contour, Point2D& point, do
 // hit describing its piece; 1e101 and the point unchanged when nothing was
 // found. margin widens the box tests of contour pieces (and ends the contour
 // search early); step samples cubic pieces.
-double nearestPointOnItem(const ItemHeader* item, Point2D& point, ItemHit& hit, double margin,
-                          double step);
+double nearestPointOnItem(const ItemHeader* item, Point2D& point, ItemHit& hit, double margin, double step);
 // nearestPointOnItem with margin 0.0 and step 0.05.
 double nearestPointOnItemDefault(const ItemHeader* item, Point2D& point, ItemHit& hit);
 // Derivative of the node at the parameter of the point's nearest position.

@@ -31,8 +31,10 @@ struct PlaneMap {
     void operator()(Point3D& p) const { point(p.x, p.y); }
     void operator()(Point2D& p) const { point(p.x, p.y); }
     void box(DBox& b) const {
-        if (mirror) b.mirror(*axis, normal);
-        else b.rotate(pivot, radians);
+        if (mirror)
+            b.mirror(*axis, normal);
+        else
+            b.rotate(pivot, radians);
     }
 };
 
@@ -58,7 +60,9 @@ PlaneMap rotationMap(const Point2D& pivot, double radians) {
     return m;
 }
 
-double degreesOf(const Point3D& p, const Point3D& c) { return safeAtan2(p.y - c.y, p.x - c.x) / (kPi / 4.0) * 45.0; }
+double degreesOf(const Point3D& p, const Point3D& c) {
+    return safeAtan2(p.y - c.y, p.x - c.x) / (kPi / 4.0) * 45.0;
+}
 
 void transformArc(CircleItem& arc, const PlaneMap& m) {
     const double k = (kPi / 2.0) / 90.0;
@@ -69,7 +73,7 @@ void transformArc(CircleItem& arc, const PlaneMap& m) {
     m(arc.centre);
     m(s);
     m(e);
-    if (m.mirror) std::swap(s, e);   // the arc keeps running counterclockwise
+    if (m.mirror) std::swap(s, e);  // the arc keeps running counterclockwise
     arc.startAngle = degreesOf(s, arc.centre);
     arc.endAngle = degreesOf(e, arc.centre);
     if (arc.endAngle < arc.startAngle) arc.endAngle += 360.0;
@@ -81,9 +85,10 @@ T* elements(Handle h) {
 }
 
 void transformVertexList(VertexListItem& v, const PlaneMap& m) {
-    const int n = v.vertices ? std::min<int>(v.vertexCount, getHandleSize(v.vertices) /
-                                                                static_cast<int>(vertexElementSize(v.header.kind)))
-                             : 0;
+    const int n = v.vertices
+                      ? std::min<int>(v.vertexCount, getHandleSize(v.vertices) /
+                                                         static_cast<int>(vertexElementSize(v.header.kind)))
+                      : 0;
     switch (v.header.kind) {
     case Kind::Polyline:
         for (int i = 0; i < n; ++i) m(elements<Point3D>(v.vertices)[i]);

@@ -89,8 +89,8 @@ double nearestPointOnArc(double cx, double cy, double radius, double startAngle,
     return de;
 }
 
-double nearestPointOnCurveNode(const CurveNode& node, Point2D& point, double step, double t0,
-                               double t1, NearestChord& chord) {
+double nearestPointOnCurveNode(const CurveNode& node, Point2D& point, double step, double t0, double t1,
+                               NearestChord& chord) {
     const Point2D p = point;
     Point2D previous = node.pointAt(t0);
     Point2D best = previous;

@@ -22,8 +22,8 @@ struct NearestChord {
 // back. The chord holding it is written only when a chord is nearer than the
 // node's start point (otherwise the chord is left as it was). A step that is
 // not positive samples the piece as one chord.
-double nearestPointOnCurveNode(const CurveNode& node, Point2D& point, double step, double t0,
-                               double t1, NearestChord& chord);
+double nearestPointOnCurveNode(const CurveNode& node, Point2D& point, double step, double t0, double t1,
+                               NearestChord& chord);
 
 // Derivative vector of the node at t: (3 A3 t + 2 A2) t + T0.
 Point2D curveNodeDerivative(const CurveNode& node, double t);

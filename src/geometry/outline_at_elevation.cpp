@@ -136,8 +136,7 @@ int32_t collectRunsAtElevation(Handle points, int32_t n, double z, PointArrayLis
     auto walk = [&](PointBuffer& piece, int32_t a, int32_t b) {
         a = ((a % n) + n) % n;
         b = ((b % n) + n) % n;
-        for (int32_t k = a, steps = 0; k != b && steps < n; k = (k + 1) % n, ++steps)
-            piece.append(p[k]);
+        for (int32_t k = a, steps = 0; k != b && steps < n; k = (k + 1) % n, ++steps) piece.append(p[k]);
     };
     // From a to b, both included.
     auto span = [&](PointBuffer& piece, int32_t a, int32_t b) {

@@ -55,6 +55,7 @@ void subtractPoint3D(Point3D& out, const Point3D& a, const Point3D& b) {
 
 double normalizeAngleRad(double angle) {
     if (!std::isfinite(angle)) return angle;
-    if (angle < -1e-8 || angle > kTwoPi || std::fabs(angle - kTwoPi) < 1e-8) wrapIntoPeriod(angle, -1e-8, kTwoPi);
+    if (angle < -1e-8 || angle > kTwoPi || std::fabs(angle - kTwoPi) < 1e-8)
+        wrapIntoPeriod(angle, -1e-8, kTwoPi);
     return angle;
 }

@@ -21,8 +21,7 @@ struct TempRing {
 
 void appendPoints(PointBuffer& target, const PointBuffer& source, bool reversed) {
     target.reserve(target.count + source.count);
-    for (int32_t i = 0; i < source.count; ++i)
-        target.append(source[reversed ? source.count - 1 - i : i]);
+    for (int32_t i = 0; i < source.count; ++i) target.append(source[reversed ? source.count - 1 - i : i]);
 }
 
 // Appends a copy of the ring as the next ring of the polygon.
@@ -182,7 +181,9 @@ public:
             size_t owner = 0;
             double best = -1.0;
             for (size_t o = 0; o < outlines.size(); ++o) {
-                if (outlines.size() > 1 && ringVsRing(rings_[k].ring, rings_[outlines[o]].ring) == PointLocation::kOutside) continue;
+                if (outlines.size() > 1 &&
+                    ringVsRing(rings_[k].ring, rings_[outlines[o]].ring) == PointLocation::kOutside)
+                    continue;
                 if (best < 0.0 || areas[o] < best) {
                     best = areas[o];
                     owner = o;
@@ -260,8 +261,10 @@ PolygonRelation classifyPolygonPair(const PointBuffer& aIn, const PointBuffer& b
     int32_t c = 0;
     for (int32_t v : g.outlineCounters()) c = std::max(c, v);
     if (c / 2 < 2) {
-        if (ringVsRing(f, s) == PointLocation::kInside) return aFewer ? PolygonRelation::kSecondInside : PolygonRelation::kFirstInside;
-        if (ringVsRing(s, f) == PointLocation::kInside) return aFewer ? PolygonRelation::kFirstInside : PolygonRelation::kSecondInside;
+        if (ringVsRing(f, s) == PointLocation::kInside)
+            return aFewer ? PolygonRelation::kSecondInside : PolygonRelation::kFirstInside;
+        if (ringVsRing(s, f) == PointLocation::kInside)
+            return aFewer ? PolygonRelation::kFirstInside : PolygonRelation::kSecondInside;
         return c / 2 != 0 ? PolygonRelation::kTouching : PolygonRelation::kDisjoint;
     }
     g.setEdgeStatusForClassification(f, s);
@@ -454,8 +457,7 @@ void intersectNested(const PointArrayList& inner, const PointArrayList& outer, P
 
 }  // namespace
 
-void intersectPolygonsWithHoles(const PointArrayList& a, const PointArrayList& b,
-                                PointArraySet& result) {
+void intersectPolygonsWithHoles(const PointArrayList& a, const PointArrayList& b, PointArraySet& result) {
     if (a.size() == 0 || b.size() == 0) return;
     PolygonGraph g;
     if (!buildPolygonGraph(g, a, b)) return;
@@ -480,8 +482,7 @@ void intersectPolygonsWithHoles(const PointArrayList& a, const PointArrayList& b
     }
 }
 
-void subtractPolygonsWithHoles(const PointArrayList& a, const PointArrayList& b,
-                               PointArraySet& result) {
+void subtractPolygonsWithHoles(const PointArrayList& a, const PointArrayList& b, PointArraySet& result) {
     if (a.size() == 0) return;
     if (b.size() == 0) {
         appendAllRings(*result.at(0), a);
@@ -537,9 +538,7 @@ void subtractPolygonsWithHoles(const PointArrayList& a, const PointArrayList& b,
 // ---------------------------------------------------------------------------
 // Sets.
 
-void copyPolygonSet(PointArraySet& destination, const PointArraySet& source) {
-    destination = source;
-}
+void copyPolygonSet(PointArraySet& destination, const PointArraySet& source) { destination = source; }
 
 void unionPolygonSetsCore(const PointArraySet& a, const PointArraySet& b, PointArraySet& result) {
     const int32_t n = a.size(), m = b.size();
@@ -652,21 +651,19 @@ void runRingOperation(const PointBuffer& a, const PointBuffer& b, PointArraySet&
 
 }  // namespace
 
-void intersectPolygons(const PointBuffer& a, const PointBuffer& b, PointArraySet& result,
-                       bool normalise) {
+void intersectPolygons(const PointBuffer& a, const PointBuffer& b, PointArraySet& result, bool normalise) {
     runRingOperation(a, b, result, normalise, intersectRings);
 }
 
-void subtractPolygon(const PointBuffer& a, const PointBuffer& b, PointArraySet& result,
-                     bool normalise) {
+void subtractPolygon(const PointBuffer& a, const PointBuffer& b, PointArraySet& result, bool normalise) {
     runRingOperation(a, b, result, normalise, subtractRings);
 }
 
 namespace {
 
 template <typename Core>
-void runSetOperation(const PointArraySet& a, const PointArraySet& b, PointArraySet& result,
-                     bool normalise, Core core) {
+void runSetOperation(const PointArraySet& a, const PointArraySet& b, PointArraySet& result, bool normalise,
+                     Core core) {
     PointArraySet ca, cb;
     cleanSet(a, ca);
     cleanSet(b, cb);
@@ -685,8 +682,7 @@ void intersectPolygonSets(const PointArraySet& a, const PointArraySet& b, PointA
     runSetOperation(a, b, result, normalise, intersectPolygonSetsCore);
 }
 
-void unionPolygonSets(const PointArraySet& a, const PointArraySet& b, PointArraySet& result,
-                      bool normalise) {
+void unionPolygonSets(const PointArraySet& a, const PointArraySet& b, PointArraySet& result, bool normalise) {
     runSetOperation(a, b, result, normalise, unionPolygonSetsCore);
 }
 

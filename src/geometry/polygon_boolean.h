@@ -22,23 +22,23 @@
 
 // Relations of classifyPolygonPair, with their codes.
 enum class PolygonRelation : int {
-    kEqual = 1,                   // the outlines coincide
-    kDisjoint = 2,                // apart, not touching
-    kFirstInside = 3,             // A inside B, not touching
-    kSecondInside = 4,            // B inside A, not touching
-    kCrossing = 5,                // the boundaries cross
-    kTouching = 6,                // apart, touching from outside
-    kFirstInsideTouching = 7,     // A inside B, touching B's boundary
-    kSecondInsideTouching = 8,    // B inside A, touching A's boundary
+    kEqual = 1,                 // the outlines coincide
+    kDisjoint = 2,              // apart, not touching
+    kFirstInside = 3,           // A inside B, not touching
+    kSecondInside = 4,          // B inside A, not touching
+    kCrossing = 5,              // the boundaries cross
+    kTouching = 6,              // apart, touching from outside
+    kFirstInsideTouching = 7,   // A inside B, touching B's boundary
+    kSecondInsideTouching = 8,  // B inside A, touching A's boundary
 };
 
 // Status masks of the operations: the edge statuses each one walks.
 enum PolygonMask : int32_t {
-    kMaskIntersection = kEdgeSharedSame | kEdgeSecondInside | kEdgeFirstInside,   // 37
-    kMaskUnion = kEdgeSharedSame | kEdgeSecondOutside | kEdgeFirstOutside,        // 42
+    kMaskIntersection = kEdgeSharedSame | kEdgeSecondInside | kEdgeFirstInside,     // 37
+    kMaskUnion = kEdgeSharedSame | kEdgeSecondOutside | kEdgeFirstOutside,          // 42
     kMaskDifference = kEdgeSharedOpposite | kEdgeSecondInside | kEdgeFirstOutside,  // 70
-    kMaskUnionHolesOfFirst = kEdgeSharedSame | kEdgeFirstOutside,                  // 34
-    kMaskUnionHolesOfSecond = kEdgeSharedSame | kEdgeSecondOutside,                // 40
+    kMaskUnionHolesOfFirst = kEdgeSharedSame | kEdgeFirstOutside,                   // 34
+    kMaskUnionHolesOfSecond = kEdgeSharedSame | kEdgeSecondOutside,                 // 40
 };
 
 // The relation of ring A to ring B. A ring without area counts as
@@ -63,16 +63,12 @@ void orientPolygon(PointArrayList& polygon);
 // and every ring of the result, holes included, is made counterclockwise;
 // without it the inputs are taken as they are and every result polygon is
 // brought into the normal form.
-void intersectPolygons(const PointBuffer& a, const PointBuffer& b, PointArraySet& result,
-                       bool normalise);
-void subtractPolygon(const PointBuffer& a, const PointBuffer& b, PointArraySet& result,
-                     bool normalise);
+void intersectPolygons(const PointBuffer& a, const PointBuffer& b, PointArraySet& result, bool normalise);
+void subtractPolygon(const PointBuffer& a, const PointBuffer& b, PointArraySet& result, bool normalise);
 void intersectPolygonSets(const PointArraySet& a, const PointArraySet& b, PointArraySet& result,
                           bool normalise);
-void unionPolygonSets(const PointArraySet& a, const PointArraySet& b, PointArraySet& result,
-                      bool normalise);
-void subtractPolygonSets(const PointArraySet& a, const PointArraySet& b, PointArraySet& result,
-                         bool normalise);
+void unionPolygonSets(const PointArraySet& a, const PointArraySet& b, PointArraySet& result, bool normalise);
+void subtractPolygonSets(const PointArraySet& a, const PointArraySet& b, PointArraySet& result, bool normalise);
 
 // Releases the destination's polygons and makes it a deep copy of the source.
 void copyPolygonSet(PointArraySet& destination, const PointArraySet& source);
@@ -81,10 +77,8 @@ void copyPolygonSet(PointArraySet& destination, const PointArraySet& source);
 void intersectRings(const PointBuffer& a, const PointBuffer& b, PointArraySet& result);
 void subtractRings(const PointBuffer& a, const PointBuffer& b, PointArraySet& result);
 void unionPolygons(const PointArrayList& a, const PointArrayList& b, PointArraySet& result);
-void intersectPolygonsWithHoles(const PointArrayList& a, const PointArrayList& b,
-                                PointArraySet& result);
-void subtractPolygonsWithHoles(const PointArrayList& a, const PointArrayList& b,
-                               PointArraySet& result);
+void intersectPolygonsWithHoles(const PointArrayList& a, const PointArrayList& b, PointArraySet& result);
+void subtractPolygonsWithHoles(const PointArrayList& a, const PointArrayList& b, PointArraySet& result);
 void unionPolygonSetsCore(const PointArraySet& a, const PointArraySet& b, PointArraySet& result);
 void intersectPolygonSetsCore(const PointArraySet& a, const PointArraySet& b, PointArraySet& result);
 void subtractPolygonSetsCore(const PointArraySet& a, const PointArraySet& b, PointArraySet& result);

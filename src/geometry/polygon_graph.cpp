@@ -33,16 +33,13 @@ bool pointOnEdge(const Point3D& v, const Point3D& p, const Point3D& q) {
     return std::fabs(v.x - (p.x + dx / dy * (v.y - p.y))) < kEps;
 }
 
-bool inWidened(double v, double a, double b) {
-    return v > std::min(a, b) - kEps && v < std::max(a, b) + kEps;
-}
+bool inWidened(double v, double a, double b) { return v > std::min(a, b) - kEps && v < std::max(a, b) + kEps; }
 
 // Crossing of segments P1-P2 and Q1-Q2 (see the graph's rules): false for
 // two vertical, two horizontal or parallel segments; the crossing takes all
 // three coordinates of an end point it coincides with (the last match of
 // P1, P2, Q1, Q2 wins).
-bool edgeCrossing(const Point3D& p1, const Point3D& p2, const Point3D& q1, const Point3D& q2,
-                  Point3D& x) {
+bool edgeCrossing(const Point3D& p1, const Point3D& p2, const Point3D& q1, const Point3D& q2, Point3D& x) {
     const double pdx = p2.x - p1.x, pdy = p2.y - p1.y;
     const double qdx = q2.x - q1.x, qdy = q2.y - q1.y;
     const bool pv = std::fabs(pdx) < kEps, qv = std::fabs(qdx) < kEps;
@@ -185,9 +182,7 @@ private:
     std::vector<int32_t> items_;
 };
 
-Point2D midpoint(const Point3D& a, const Point3D& b) {
-    return Point2D{(a.x + b.x) / 2.0, (a.y + b.y) / 2.0};
-}
+Point2D midpoint(const Point3D& a, const Point3D& b) { return Point2D{(a.x + b.x) / 2.0, (a.y + b.y) / 2.0}; }
 
 }  // namespace
 
@@ -246,16 +241,16 @@ PointLocation RingLocator::classify(const Point2D& p) const {
     for (int32_t k = bandStart_[band]; k < bandStart_[band + 1]; ++k) {
         const int32_t i = bandEdges_[k];
         switch (rayCrossingStep(points_[i == 0 ? n_ - 1 : i - 1], points_[i], p)) {
-            case RayStep::kOnBoundary:
-                return PointLocation::kOnBoundary;
-            case RayStep::kCrossing:
-                ++crossings;
-                break;
-            case RayStep::kHalfCrossing:
-                ++halves;
-                break;
-            case RayStep::kNone:
-                break;
+        case RayStep::kOnBoundary:
+            return PointLocation::kOnBoundary;
+        case RayStep::kCrossing:
+            ++crossings;
+            break;
+        case RayStep::kHalfCrossing:
+            ++halves;
+            break;
+        case RayStep::kNone:
+            break;
         }
     }
     return rayTestResult(crossings, halves);
@@ -278,12 +273,12 @@ PointLocation polygonLocation(int32_t rings, RingAnswer&& ring) {
     if (r != PointLocation::kInside) return r;
     for (int32_t i = 1; i < rings; ++i) {
         switch (ring(i)) {
-            case PointLocation::kInside:
-                return PointLocation::kOutside;
-            case PointLocation::kOnBoundary:
-                return PointLocation::kOnBoundary;
-            case PointLocation::kOutside:
-                break;
+        case PointLocation::kInside:
+            return PointLocation::kOutside;
+        case PointLocation::kOnBoundary:
+            return PointLocation::kOnBoundary;
+        case PointLocation::kOutside:
+            break;
         }
     }
     return PointLocation::kInside;
@@ -292,7 +287,8 @@ PointLocation polygonLocation(int32_t rings, RingAnswer&& ring) {
 }  // namespace
 
 PointLocation PolygonLocator::classify(const Point2D& p) const {
-    return polygonLocation(static_cast<int32_t>(rings_.size()), [&](int32_t i) { return rings_[i].classify(p); });
+    return polygonLocation(static_cast<int32_t>(rings_.size()),
+                           [&](int32_t i) { return rings_[i].classify(p); });
 }
 
 PointLocation pointInGraphOutline(const Point2D& p, const PointBuffer& ring) {
@@ -412,7 +408,8 @@ public:
             ends(i, a, b);
             const double sx0 = std::min(a.x, b.x), sx1 = std::max(a.x, b.x);
             const double sy0 = std::min(a.y, b.y), sy1 = std::max(a.y, b.y);
-            if (!(std::isfinite(sx0) && std::isfinite(sx1) && std::isfinite(sy0) && std::isfinite(sy1))) continue;
+            if (!(std::isfinite(sx0) && std::isfinite(sx1) && std::isfinite(sy0) && std::isfinite(sy1)))
+                continue;
             x0 = std::min(x0, sx0);
             y0 = std::min(y0, sy0);
             x1 = std::max(x1, sx1);
@@ -424,7 +421,8 @@ public:
         // segment touches few cells, but no fewer than one cell per
         // segment's worth of area.
         const double mean = finite > 0 ? extent / finite : 0.0;
-        if (finite == 0 || !layout_.lay(x0, y0, x1, y1, 2.0 * finite, 0.5 * mean)) layout_.lay(0, 0, 0, 0, 1, 1);
+        if (finite == 0 || !layout_.lay(x0, y0, x1, y1, 2.0 * finite, 0.5 * mean))
+            layout_.lay(0, 0, 0, 0, 1, 1);
         margin_ = gridMargin(layout_.cell);
         start_.assign(static_cast<size_t>(layout_.cells()) + 1, 0);
         for (int32_t i = 0; i < count; ++i) {
@@ -508,11 +506,12 @@ struct PolygonGraph::Grid {
         if (edgeHead.empty()) edgeHead.assign(static_cast<size_t>(layout.cells()), -1);
         for (; edgesEntered < static_cast<int32_t>(edges.size()); ++edgesEntered) {
             const GraphEdge& E = edges[edgesEntered];
-            layout.forCells(vertices[E.start].point, vertices[E.end].point, gridMargin(layout.cell), [&](int64_t c) {
-                entryEdge.push_back(edgesEntered);
-                entryNext.push_back(edgeHead[c]);
-                edgeHead[c] = static_cast<int32_t>(entryEdge.size()) - 1;
-            });
+            layout.forCells(vertices[E.start].point, vertices[E.end].point, gridMargin(layout.cell),
+                            [&](int64_t c) {
+                                entryEdge.push_back(edgesEntered);
+                                entryNext.push_back(edgeHead[c]);
+                                edgeHead[c] = static_cast<int32_t>(entryEdge.size()) - 1;
+                            });
         }
     }
 };
@@ -529,8 +528,8 @@ PolygonGraph::PolygonGraph() {
 
 PolygonGraph::~PolygonGraph() = default;
 
-void PolygonGraph::useSpatialIndex(double minX, double minY, double maxX, double maxY,
-                                   int32_t expectedEdges, double meanEdgeLength) {
+void PolygonGraph::useSpatialIndex(double minX, double minY, double maxX, double maxY, int32_t expectedEdges,
+                                   double meanEdgeLength) {
     grid_.reset();
     auto g = std::make_unique<Grid>();
     // No more cells than about one per expected edge, and cells not much
@@ -577,8 +576,8 @@ int32_t PolygonGraph::addVertex(const Point3D& p, int32_t outline) {
     return v;
 }
 
-int32_t PolygonGraph::addEdge(int32_t start, int32_t end, int32_t firstOutline,
-                              int32_t secondOutline, int32_t status) {
+int32_t PolygonGraph::addEdge(int32_t start, int32_t end, int32_t firstOutline, int32_t secondOutline,
+                              int32_t status) {
     const int32_t e = edgeCount();
     edges_.push_back(GraphEdge{start, end, firstOutline, secondOutline, status});
     orderValid_ = false;
@@ -599,8 +598,7 @@ int32_t PolygonGraph::findCoincidentVertex(const Point3D& p) const {
     return best;
 }
 
-void PolygonGraph::vertexCandidates(const Point3D& a, const Point3D& b,
-                                    std::vector<int32_t>& out) const {
+void PolygonGraph::vertexCandidates(const Point3D& a, const Point3D& b, std::vector<int32_t>& out) const {
     out.clear();
     if (!grid_) {
         out.resize(vertices_.size());
@@ -614,8 +612,7 @@ void PolygonGraph::vertexCandidates(const Point3D& a, const Point3D& b,
     out.erase(std::unique(out.begin(), out.end()), out.end());
 }
 
-void PolygonGraph::edgeCandidates(const Point3D& a, const Point3D& b,
-                                  std::vector<int32_t>& out) const {
+void PolygonGraph::edgeCandidates(const Point3D& a, const Point3D& b, std::vector<int32_t>& out) const {
     out.clear();
     if (!grid_) {
         out.resize(edges_.size());
@@ -624,7 +621,8 @@ void PolygonGraph::edgeCandidates(const Point3D& a, const Point3D& b,
     }
     grid_->enterEdges(vertices_, edges_);
     grid_->layout.forCells(a, b, gridMargin(grid_->layout.cell), [&](int64_t c) {
-        for (int32_t k = grid_->edgeHead[c]; k >= 0; k = grid_->entryNext[k]) out.push_back(grid_->entryEdge[k]);
+        for (int32_t k = grid_->edgeHead[c]; k >= 0; k = grid_->entryNext[k])
+            out.push_back(grid_->entryEdge[k]);
     });
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());
@@ -794,10 +792,10 @@ void PolygonGraph::findRingMeetings(const std::vector<RingSegment>& segments, in
             // outline of the edge it lies on.
             for (int32_t w : {from, to}) {
                 const Point3D& pw = vertices_[w].point;
-                if (w == vs || w == ve || coincide(pw, p) || coincide(pw, q) || !pointOnEdge(pw, p, q)) continue;
+                if (w == vs || w == ve || coincide(pw, p) || coincide(pw, q) || !pointOnEdge(pw, p, q))
+                    continue;
                 splits.push_back(Split{e, w});
-                if (w >= oldVertices && vertices_[w].outline == l)
-                    vertices_[w].outline = vertices_[vs].outline;
+                if (w >= oldVertices && vertices_[w].outline == l) vertices_[w].outline = vertices_[vs].outline;
             }
             if (vs == from || vs == to || ve == from || ve == to) return;
             Point3D x;
@@ -834,7 +832,8 @@ void PolygonGraph::countContact(int32_t v, int32_t l) {
         counters_[o] += 1;
         if (nSeen < 8) seen[nSeen++] = o;
     }
-    if (nSeen == 0 && vertices_[v].outline < l && vertices_[v].outline >= 0) counters_[vertices_[v].outline] += 1;
+    if (nSeen == 0 && vertices_[v].outline < l && vertices_[v].outline >= 0)
+        counters_[vertices_[v].outline] += 1;
 }
 
 // One piece of a ring edge between two vertices: an edge of its own, or the
@@ -1079,8 +1078,7 @@ void PolygonGraph::insertPiece(const Point3D& a, const Point3D& b, int32_t l, bo
 // Statuses.
 
 template <typename Test>
-int32_t PolygonGraph::midpointStatus(int32_t e, const Test& againstFirst,
-                                     const Test& againstSecond) const {
+int32_t PolygonGraph::midpointStatus(int32_t e, const Test& againstFirst, const Test& againstSecond) const {
     const GraphEdge& E = edges_[e];
     const Point2D m = midpoint(vertices_[E.start].point, vertices_[E.end].point);
     PointLocation r;
@@ -1095,12 +1093,12 @@ int32_t PolygonGraph::midpointStatus(int32_t e, const Test& againstFirst,
         outside = kEdgeSecondOutside;
     }
     switch (r) {
-        case PointLocation::kOutside:
-            return outside;
-        case PointLocation::kInside:
-            return inside;
-        case PointLocation::kOnBoundary:
-            break;
+    case PointLocation::kOutside:
+        return outside;
+    case PointLocation::kInside:
+        return inside;
+    case PointLocation::kOnBoundary:
+        break;
     }
     return kEdgeOnBoundary;
 }
@@ -1111,16 +1109,16 @@ namespace {
 // status without one.
 int32_t oppositeStatus(int32_t status) {
     switch (status) {
-        case kEdgeFirstInside:
-            return kEdgeFirstOutside;
-        case kEdgeFirstOutside:
-            return kEdgeFirstInside;
-        case kEdgeSecondInside:
-            return kEdgeSecondOutside;
-        case kEdgeSecondOutside:
-            return kEdgeSecondInside;
-        default:
-            return 0;
+    case kEdgeFirstInside:
+        return kEdgeFirstOutside;
+    case kEdgeFirstOutside:
+        return kEdgeFirstInside;
+    case kEdgeSecondInside:
+        return kEdgeSecondOutside;
+    case kEdgeSecondOutside:
+        return kEdgeSecondInside;
+    default:
+        return 0;
     }
 }
 
@@ -1173,8 +1171,9 @@ void PolygonGraph::setStatusesByChains() {
         const Point2D m = midpoint(vertices_[E.start].point, vertices_[E.end].point);
         if (E.firstOutline >= 0) {
             if (!secondEdges)
-                secondEdges = std::make_unique<EdgeParity>(vertices_, edges_,
-                                                           [](const GraphEdge& g) { return g.secondOutline >= 0; });
+                secondEdges = std::make_unique<EdgeParity>(vertices_, edges_, [](const GraphEdge& g) {
+                    return g.secondOutline >= 0;
+                });
             return secondEdges->inside(m) ? kEdgeFirstInside : kEdgeFirstOutside;
         }
         if (!firstEdges)
@@ -1239,10 +1238,11 @@ struct LocatorTest {
 // built from.
 void PolygonGraph::setEdgeStatus(const PointBuffer&, const PointBuffer&) { setStatusesByChains(); }
 
-void PolygonGraph::setEdgeStatusWithHoles(const PointArrayList&, const PointArrayList&) { setStatusesByChains(); }
+void PolygonGraph::setEdgeStatusWithHoles(const PointArrayList&, const PointArrayList&) {
+    setStatusesByChains();
+}
 
-void PolygonGraph::setEdgeStatusForClassification(const PointBuffer& first,
-                                                  const PointBuffer& second) {
+void PolygonGraph::setEdgeStatusForClassification(const PointBuffer& first, const PointBuffer& second) {
     firstInsideCount = firstOutsideCount = secondInsideCount = secondOutsideCount = 0;
     const RingLocator f(first), s(second);
     const LocatorTest tf{&f}, ts{&s};
@@ -1256,24 +1256,24 @@ void PolygonGraph::setEdgeStatusForClassification(const PointBuffer& first,
             if (st == kEdgeOnBoundary) traceMessage("Unhandled status setting ");
             edges_[e].status = st;
             switch (st) {
-                case kEdgeFirstInside:
-                    ++firstInsideCount;
-                    if (firstOutsideCount != 0 || secondInsideCount != 0) abort_ = true;
-                    break;
-                case kEdgeFirstOutside:
-                    ++firstOutsideCount;
-                    if (firstInsideCount != 0) abort_ = true;
-                    break;
-                case kEdgeSecondInside:
-                    ++secondInsideCount;
-                    if (secondOutsideCount != 0 || firstInsideCount != 0) abort_ = true;
-                    break;
-                case kEdgeSecondOutside:
-                    ++secondOutsideCount;
-                    if (secondInsideCount != 0) abort_ = true;
-                    break;
-                default:
-                    break;
+            case kEdgeFirstInside:
+                ++firstInsideCount;
+                if (firstOutsideCount != 0 || secondInsideCount != 0) abort_ = true;
+                break;
+            case kEdgeFirstOutside:
+                ++firstOutsideCount;
+                if (firstInsideCount != 0) abort_ = true;
+                break;
+            case kEdgeSecondInside:
+                ++secondInsideCount;
+                if (secondOutsideCount != 0 || firstInsideCount != 0) abort_ = true;
+                break;
+            case kEdgeSecondOutside:
+                ++secondOutsideCount;
+                if (secondInsideCount != 0) abort_ = true;
+                break;
+            default:
+                break;
             }
             if (abort_) return;
         }
@@ -1359,7 +1359,8 @@ PolygonGraph::InsideSearch::InsideSearch(PolygonGraph& graph, int32_t mask, cons
     // not left of the ring: the scan starts there rather than at the first
     // edge of the whole graph.
     const auto& xs = graph_.orderX_;
-    cursor_ = static_cast<size_t>(std::lower_bound(xs.begin(), xs.end(), locator_.minX() - 4 * kEps) - xs.begin());
+    cursor_ = static_cast<size_t>(std::lower_bound(xs.begin(), xs.end(), locator_.minX() - 4 * kEps) -
+                                  xs.begin());
 }
 
 bool PolygonGraph::InsideSearch::next(int32_t& startVertex, int32_t& edge, int32_t& status) {
@@ -1410,8 +1411,8 @@ bool PolygonGraph::chooseNextEdge(int32_t v, int32_t u, int32_t mask, int32_t di
     return found;
 }
 
-bool PolygonGraph::traceRing(int32_t startVertex, int32_t startEdge, int32_t mask,
-                             int32_t direction, PointBuffer& result) {
+bool PolygonGraph::traceRing(int32_t startVertex, int32_t startEdge, int32_t mask, int32_t direction,
+                             PointBuffer& result) {
     if (startVertex < 0 || startVertex >= vertexCount() || startEdge < 0 || startEdge >= edgeCount())
         return false;
     struct Position {

@@ -31,14 +31,14 @@ class SegmentGrid;
 // Edge statuses.
 enum GraphEdgeStatus : int32_t {
     kEdgeUnset = 0,
-    kEdgeFirstInside = 1,    // edge of the first polygon inside the second
-    kEdgeFirstOutside = 2,   // edge of the first polygon outside the second
-    kEdgeSecondInside = 4,   // edge of the second polygon inside the first
-    kEdgeSecondOutside = 8,  // edge of the second polygon outside the first
-    kEdgeOnBoundary = 16,    // midpoint on the other boundary (not expected)
-    kEdgeSharedSame = 32,    // shared, same direction in both polygons
+    kEdgeFirstInside = 1,      // edge of the first polygon inside the second
+    kEdgeFirstOutside = 2,     // edge of the first polygon outside the second
+    kEdgeSecondInside = 4,     // edge of the second polygon inside the first
+    kEdgeSecondOutside = 8,    // edge of the second polygon outside the first
+    kEdgeOnBoundary = 16,      // midpoint on the other boundary (not expected)
+    kEdgeSharedSame = 32,      // shared, same direction in both polygons
     kEdgeSharedOpposite = 64,  // shared, opposite directions
-    kEdgeUsedOffset = 300,   // a walked edge has its status lowered by this
+    kEdgeUsedOffset = 300,     // a walked edge has its status lowered by this
 };
 
 struct GraphVertex {
@@ -140,8 +140,8 @@ public:
     // with the mask. Gives its start vertex, its index and its status.
     bool findStartEdge(int32_t mask, int32_t& startVertex, int32_t& edge, int32_t& status);
     // The same among the edges whose midpoint lies inside the ring.
-    bool findStartEdgeInside(int32_t mask, const PointBuffer& ring, int32_t& startVertex,
-                             int32_t& edge, int32_t& status);
+    bool findStartEdgeInside(int32_t mask, const PointBuffer& ring, int32_t& startVertex, int32_t& edge,
+                             int32_t& status);
     // Walks one ring from the start edge (start to end), choosing at every
     // vertex the sharpest left turn (direction <= 0) or right turn
     // (direction >= 1) among the edges the mask selects; walked edges are
@@ -198,8 +198,8 @@ private:
     RingSegment itemEnds(int32_t item, const std::vector<RingSegment>& segments, int32_t oldEdges) const {
         return item < oldEdges ? RingSegment{edges_[item].start, edges_[item].end} : segments[item - oldEdges];
     }
-    void applySplits(const std::vector<Split>& splits, const std::vector<RingSegment>& segments, int32_t oldEdges,
-                     int32_t outline);
+    void applySplits(const std::vector<Split>& splits, const std::vector<RingSegment>& segments,
+                     int32_t oldEdges, int32_t outline);
     void findRingMeetings(const std::vector<RingSegment>& segments, int32_t oldVertices, int32_t oldEdges,
                           int32_t outline, polygon_graph_detail::SegmentGrid& grid, std::vector<Split>& splits);
     void enterPiece(int32_t from, int32_t to, int32_t outline);
@@ -209,8 +209,7 @@ private:
     void insertPiece(const Point3D& a, const Point3D& b, int32_t outline, bool classify,
                      std::vector<Point3D>& pending);
     int32_t addVertex(const Point3D& p, int32_t outline);
-    int32_t addEdge(int32_t start, int32_t end, int32_t firstOutline, int32_t secondOutline,
-                    int32_t status);
+    int32_t addEdge(int32_t start, int32_t end, int32_t firstOutline, int32_t secondOutline, int32_t status);
     // Splits edge e at a new vertex at p (outline of e's start vertex).
     int32_t splitEdge(int32_t e, const Point3D& p);
     // Splits edge e at an existing vertex v.

@@ -436,8 +436,8 @@ bool CurveSegmentList::insertFillet(int i, int j, const CurveSegment& fillet) {
 // ---------------------------------------------------------------------------
 // Splicing.
 
-bool CurveSegmentList::locateSegmentEnds(const CurveSegment& segment, bool forward, int& first,
-                                         int& last, bool& firstForward, bool& lastForward) const {
+bool CurveSegmentList::locateSegmentEnds(const CurveSegment& segment, bool forward, int& first, int& last,
+                                         bool& firstForward, bool& lastForward) const {
     const Point3D p1 = forward ? segment.start : segment.end;
     const Point3D p2 = forward ? segment.end : segment.start;
     const double angle1 = ::directionAt(segment, Point2D{p1.x, p1.y}, forward);
@@ -473,8 +473,7 @@ bool CurveSegmentList::locateSegmentEnds(const CurveSegment& segment, bool forwa
     return true;
 }
 
-bool CurveSegmentList::spliceReplacement(int k, const CurveSegmentList& replacement, int& first,
-                                         int& last) {
+bool CurveSegmentList::spliceReplacement(int k, const CurveSegmentList& replacement, int& first, int& last) {
     if (count_ == 1 || replacement.count_ == 2) {
         if (!assign(replacement)) return false;
         first = 0;
@@ -641,7 +640,8 @@ bool CurveSegmentList::readBody(RecordReader& r) {
     read.step_ = step == -1 ? step_ : (step < 0 ? 0 : (step > kMaxStep ? kMaxStep : step));
     read.count_ = 0;
     for (int i = 0; i < count; ++i) {
-        RecordReader sub = r.sub(static_cast<std::size_t>(headerSize) + static_cast<std::size_t>(i) * elementSize,
+        RecordReader sub = r.sub(static_cast<std::size_t>(headerSize) +
+                                     static_cast<std::size_t>(i) * elementSize,
                                  static_cast<std::size_t>(elementSize));
         CurveSegment segment;
         if (!sub.ok() || !decodeRecord(sub, segment)) return false;

@@ -78,8 +78,8 @@ public:
     // Rebuilds the chain with the fillet between segments i and j.
     bool insertFillet(int i, int j, const CurveSegment& fillet);
     // Where the two ends of `segment` continue in this chain.
-    bool locateSegmentEnds(const CurveSegment& segment, bool forward, int& first, int& last,
-                           bool& firstForward, bool& lastForward) const;
+    bool locateSegmentEnds(const CurveSegment& segment, bool forward, int& first, int& last, bool& firstForward,
+                           bool& lastForward) const;
     // Replaces segment k by the run of the replacement chain joining its
     // neighbours; first and last are the indices of the joined run's ends.
     bool spliceReplacement(int k, const CurveSegmentList& replacement, int& first, int& last);

@@ -23,8 +23,8 @@ double vectorAngleDeg(double dy, double dx) { return safeAtan2(dy, dx) * kRadToD
 
 }  // namespace
 
-bool arcVertexPieceAngles(const Point3D& previousPoint, const ArcVertex& v,
-                          double& startAngleDeg, double& endAngleDeg) {
+bool arcVertexPieceAngles(const Point3D& previousPoint, const ArcVertex& v, double& startAngleDeg,
+                          double& endAngleDeg) {
     if (!v.isArc()) return false;
     const double aPrev = vectorAngleDeg(previousPoint.y - v.centre.y, previousPoint.x - v.centre.x);
     const double aHere = vectorAngleDeg(v.point.y - v.centre.y, v.point.x - v.centre.x);

@@ -77,8 +77,8 @@ struct ArcVertex {
 // point's angle, otherwise from the previous point's angle to v.point's; 360
 // is added to the end angle when it lies below the start angle. Returns false
 // (and writes nothing) for a straight piece.
-bool arcVertexPieceAngles(const Point3D& previousPoint, const ArcVertex& v,
-                          double& startAngleDeg, double& endAngleDeg);
+bool arcVertexPieceAngles(const Point3D& previousPoint, const ArcVertex& v, double& startAngleDeg,
+                          double& endAngleDeg);
 
 // ---------------------------------------------------------------------------
 // CurveNode: one whole cubic piece of a spline or freehand line (96 bytes) in

@@ -16,7 +16,8 @@
 namespace {
 
 // The nodes of a list that really holds `count` of them, else null.
-template <class T> T* listElements(Handle h, int count) {
+template <class T>
+T* listElements(Handle h, int count) {
     if (!h || count <= 0) return nullptr;
     if (getHandleSize(h) < static_cast<int64_t>(count) * static_cast<int64_t>(sizeof(T))) return nullptr;
     return handleData<T>(h);
@@ -58,10 +59,14 @@ constexpr int kOpenRows5[5][5] = {{-71, 90, -24, 6, -1},
 
 const int* openRow(int m, int row) {
     switch (m) {
-    case 2: return kOpenRows2[row];
-    case 3: return kOpenRows3[row];
-    case 4: return kOpenRows4[row];
-    default: return kOpenRows5[row];
+    case 2:
+        return kOpenRows2[row];
+    case 3:
+        return kOpenRows3[row];
+    case 4:
+        return kOpenRows4[row];
+    default:
+        return kOpenRows5[row];
     }
 }
 
@@ -84,8 +89,10 @@ void removeZeroLengthNodes(VertexListItem& spline) {
 int updateSplineTangents(VertexListItem& spline, bool smooth) {
     CurveNode* nodes = nodesOf(spline);
     if (!nodes) return 0;
-    if (isClosedChain(nodes, spline.vertexCount)) closedSplineTangents(spline, true);
-    else openSplineTangents(spline, true);
+    if (isClosedChain(nodes, spline.vertexCount))
+        closedSplineTangents(spline, true);
+    else
+        openSplineTangents(spline, true);
     if (smooth) smoothSplineJoins(spline);
     return 0;
 }
@@ -288,12 +295,12 @@ bool fitNodeToChords(const VertexListItem& source, const VertexListItem& samples
         rx1 += h.h11 * rx;
         ry1 += h.h11 * ry;
     }
-    double m[36] = {sAA, 0,   sAB, 0,   tb, 0,    //
-                    0,   sAA, 0,   sAB, -ta, 0,   //
-                    sAB, 0,   sBB, 0,   0,  td,   //
-                    0,   sAB, 0,   sBB, 0,  -tc,  //
-                    tb,  -ta, 0,   0,   0,  0,    //
-                    0,   0,   td,  -tc, 0,  0};
+    double m[36] = {sAA, 0,   sAB, 0,   tb,  0,    //
+                    0,   sAA, 0,   sAB, -ta, 0,    //
+                    sAB, 0,   sBB, 0,   0,   td,   //
+                    0,   sAB, 0,   sBB, 0,   -tc,  //
+                    tb,  -ta, 0,   0,   0,   0,    //
+                    0,   0,   td,  -tc, 0,   0};
     double rhs[6] = {rx0, ry0, rx1, ry1, 0, 0};
     double x[6];
     if (!solveLinearSystem(6, m, rhs, x)) return false;
@@ -415,8 +422,7 @@ double fitNodeToPoints(const Point3D* points, int i0, int i1, CurveNode& out) {
     return worst;
 }
 
-void fitFreehandNodesWithin(const VertexListItem& stroke, VertexListItem& destination,
-                            double tolerance) {
+void fitFreehandNodesWithin(const VertexListItem& stroke, VertexListItem& destination, double tolerance) {
     const int count = stroke.vertexCount;
     const Point3D* pts = listElements<Point3D>(stroke.vertices, count);
     if (!pts || count < 2) return;
@@ -434,7 +440,8 @@ void fitFreehandNodesWithin(const VertexListItem& stroke, VertexListItem& destin
         s = e;
     }
     const int first = destination.vertexCount;
-    if (!fitted.empty()) setCurveVertex(&destination, &fitted.back(), first + static_cast<int>(fitted.size()) - 1);
+    if (!fitted.empty())
+        setCurveVertex(&destination, &fitted.back(), first + static_cast<int>(fitted.size()) - 1);
     if (nodesOf(destination) && destination.vertexCount == first + static_cast<int>(fitted.size())) {
         CurveNode* nodes = nodesOf(destination);
         for (std::size_t i = 0; i < fitted.size(); ++i) nodes[first + static_cast<int>(i)] = fitted[i];
@@ -622,8 +629,10 @@ void smoothSplineJoins(VertexListItem& spline) {
             temp.push_back(head);
             if (!retangentTemporary(temp, fitted)) continue;
             const int ip = withQ ? 1 : 0;
-            if (i - 1 == 0 && !closed) p = fitted[ip];
-            else p.endTangent = fitted[ip].endTangent;
+            if (i - 1 == 0 && !closed)
+                p = fitted[ip];
+            else
+                p.endTangent = fitted[ip].endTangent;
             a.startTangent = fitted[ip + 1].startTangent;
         } else if (la / lb > 4.0 && (i < n - 2 || closed)) {
             CurveNode& c = nodes[(i + 2) % n];
@@ -645,8 +654,10 @@ void smoothSplineJoins(VertexListItem& spline) {
             }
             if (!retangentTemporary(temp, fitted)) continue;
             b.endTangent = fitted[1].endTangent;
-            if (i + 2 == n - 1 && !closed) c = fitted[2];
-            else c.startTangent = fitted[2].startTangent;
+            if (i + 2 == n - 1 && !closed)
+                c = fitted[2];
+            else
+                c.startTangent = fitted[2].startTangent;
         }
     }
     --joinRepairDepth;

@@ -45,8 +45,7 @@ void pointOnCurveNode(const CurveNode& node, double t, double& x, double& y);
 // Fits one node from the start of node r to the end of node b of `source`
 // through the chords held in `samples` (a list of Point3D, chord ends). False
 // when b <= r, b is not below the node count, or the fit fails.
-bool fitNodeToChords(const VertexListItem& source, const VertexListItem& samples, int r, int b,
-                     CurveNode& out);
+bool fitNodeToChords(const VertexListItem& source, const VertexListItem& samples, int r, int b, CurveNode& out);
 // True when every chord end lies within the tolerance of the fitted node.
 bool checkNodeFit(const VertexListItem& samples, const CurveNode& node, double tolerance);
 
@@ -59,8 +58,7 @@ bool solveLinearSystem(int n, double* matrix, double* rhs, double* solution);
 // nodes appended to `destination`; the tolerance is 200 device units.
 void fitFreehandNodes(const VertexListItem& stroke, VertexListItem& destination);
 // The same with the tolerance given in world units.
-void fitFreehandNodesWithin(const VertexListItem& stroke, VertexListItem& destination,
-                            double tolerance);
+void fitFreehandNodesWithin(const VertexListItem& stroke, VertexListItem& destination, double tolerance);
 // Least-squares node through points i0 to i1 of `points`; returns the largest
 // deviation of the inner points from it.
 double fitNodeToPoints(const Point3D* points, int i0, int i1, CurveNode& out);

@@ -16,8 +16,8 @@ double degreesOf(double radians) { return radians / kHalfPi * 90.0; }
 
 // Centre of the circle of radius r in the sector of the clicks; 0 for
 // parallel lines. The corner is written too.
-int sectorCentre(const Point2D& p1, const LineItem& line1, const Point2D& p2,
-                 const LineItem& line2, double r, Point2D& centre, Point2D& corner) {
+int sectorCentre(const Point2D& p1, const LineItem& line1, const Point2D& p2, const LineItem& line2, double r,
+                 Point2D& centre, Point2D& corner) {
     double a1, b1, c1, a2, b2, c2;
     lineEquation(line1, a1, b1, c1);
     lineEquation(line2, a2, b2, c2);
@@ -78,8 +78,8 @@ bool prepareCandidates(Handle candidates, int& count) {
     return getHandleSize(candidates) >= bytes;
 }
 
-void storeCandidate(Handle candidates, int& count, const Point2D& centre, double radius,
-                    const Point2D& touch1, const Point2D& touch2) {
+void storeCandidate(Handle candidates, int& count, const Point2D& centre, double radius, const Point2D& touch1,
+                    const Point2D& touch2) {
     if (count >= kMaxTangentCandidates) return;
     TangentCandidate c;
     c.centre = Point3D{centre.x, centre.y, 0.0};
@@ -143,8 +143,7 @@ struct BestCircle {
 
 // Circle condition |M - C| = R + k rho with rho = L(M) written as the conic
 // x^2 + y^2 + D x + E y + F - 2 k R L - L^2 = 0.
-void circleConditionConic(const CircleItem& c, double k, double a, double b, double cc,
-                          double conic[6]) {
+void circleConditionConic(const CircleItem& c, double k, double a, double b, double cc, double conic[6]) {
     double d, e, f;
     circleEquation(c, d, e, f);
     const double r = c.radius;
@@ -170,8 +169,7 @@ Point2D offsetFrom(const Point2D& p, const Point2D& a, const Point2D& b) {
 
 // Discards the valid candidates whose centre lies on the other side of
 // circle k than the other item's click.
-void filterBySideOfCircle(TangentCandidate* c, int n, const CircleItem& circle,
-                          const Point2D& otherClick) {
+void filterBySideOfCircle(TangentCandidate* c, int n, const CircleItem& circle, const Point2D& otherClick) {
     const Point2D centre = toPoint2D(circle.centre);
     const double d = planeDistance(otherClick, centre);
     if (!(std::fabs(d - circle.radius) > kTolerance)) return;
@@ -184,8 +182,7 @@ void filterBySideOfCircle(TangentCandidate* c, int n, const CircleItem& circle,
 
 // Keeps the valid candidates whose centre's offset from the line a-b points
 // the same way as the click's offset; all go when the click lies on it.
-void filterBySideOfLine(TangentCandidate* c, int n, const Point2D& a, const Point2D& b,
-                        const Point2D& click) {
+void filterBySideOfLine(TangentCandidate* c, int n, const Point2D& a, const Point2D& b, const Point2D& click) {
     const Point2D v = offsetFrom(click, a, b);
     const bool clear = std::hypot(v.x, v.y) > kTolerance;
     const double reference = angleOf(v);
@@ -207,8 +204,8 @@ bool anyValid(const TangentCandidate* c, int n) {
 // lie on the items themselves.
 template <typename Filter, typename OnItems>
 int chooseFillet(const TangentCandidate* all, int count, int meetings, const Point2D meet[2],
-                 const bool onBoth[2], Point2D& click1, Point2D& click2, CircleItem& arc,
-                 Filter filter, OnItems onItems) {
+                 const bool onBoth[2], Point2D& click1, Point2D& click2, CircleItem& arc, Filter filter,
+                 OnItems onItems) {
     auto accept = [&](const TangentCandidate& c, int result) {
         arc.centre.x = c.centre.x;
         arc.centre.y = c.centre.y;
@@ -308,8 +305,8 @@ bool onLineItem(const Point3D& p, const LineItem& item) {
 
 }  // namespace
 
-int circleTangentToLines(Point2D& click1, const LineItem& line1, Point2D& click2,
-                         const LineItem& line2, CircleItem& circle) {
+int circleTangentToLines(Point2D& click1, const LineItem& line1, Point2D& click2, const LineItem& line2,
+                         CircleItem& circle) {
     Point2D centre, corner;
     if (!sectorCentre(click1, line1, click2, line2, circle.radius, centre, corner)) return 0;
     circle.centre.x = centre.x;
@@ -339,10 +336,9 @@ int filletLines(const Point2D& click1, LineItem& line1, const Point2D& click2, L
     return 1;
 }
 
-int tangentCirclesOfCircles(const CircleItem& circle1, const CircleItem& circle2, double radius,
-                            int& count, Handle candidates) {
-    if (!candidates || radius <= kTolerance || circle1.radius <= kTolerance ||
-        circle2.radius <= kTolerance)
+int tangentCirclesOfCircles(const CircleItem& circle1, const CircleItem& circle2, double radius, int& count,
+                            Handle candidates) {
+    if (!candidates || radius <= kTolerance || circle1.radius <= kTolerance || circle2.radius <= kTolerance)
         return 0;
     if (std::fabs(circle1.centre.x - circle2.centre.x) <= kTolerance &&
         std::fabs(circle1.centre.y - circle2.centre.y) <= kTolerance)
@@ -367,8 +363,8 @@ int tangentCirclesOfCircles(const CircleItem& circle1, const CircleItem& circle2
     return count;
 }
 
-int tangentCirclesOfLineCircle(const LineItem& line, const CircleItem& circle, double radius,
-                               int& count, Handle candidates) {
+int tangentCirclesOfLineCircle(const LineItem& line, const CircleItem& circle, double radius, int& count,
+                               Handle candidates) {
     if (!candidates || radius <= kTolerance || circle.radius <= kTolerance) return 0;
     const double dx = line.end.x - line.start.x;
     const double dy = line.end.y - line.start.y;
@@ -417,8 +413,8 @@ int circleTangentToThreeLines(const Point2D& click1, const LineItem& line1, cons
     for (const auto& sign : signs) {
         const double h = sign[0], l = sign[1];
         double mx, my;
-        if (!solveLinear2x2(a[0] - h * a[1], b[0] - h * b[1], c[0] - h * c[1], a[0] - l * a[2],
-                            b[0] - l * b[2], c[0] - l * c[2], mx, my))
+        if (!solveLinear2x2(a[0] - h * a[1], b[0] - h * b[1], c[0] - h * c[1], a[0] - l * a[2], b[0] - l * b[2],
+                            c[0] - l * c[2], mx, my))
             continue;
         double sum = 0.0;
         for (int i = 0; i < 3; ++i) sum += std::fabs(a[i] * mx + b[i] * my + c[i]);
@@ -444,8 +440,8 @@ int circleTangentToThreeLines(const Point2D& click1, const LineItem& line1, cons
 }
 
 int circleTangentToLinesCircle(const Point2D& click1, const LineItem& line1, const Point2D& click2,
-                               const LineItem& line2, const Point2D& click3,
-                               const CircleItem& circle1, CircleItem& circle) {
+                               const LineItem& line2, const Point2D& click3, const CircleItem& circle1,
+                               CircleItem& circle) {
     double a1, b1, c1, a2, b2, c2;
     lineEquation(line1, a1, b1, c1);
     lineEquation(line2, a2, b2, c2);
@@ -455,12 +451,11 @@ int circleTangentToLinesCircle(const Point2D& click1, const LineItem& line1, con
             double q[6];
             circleConditionConic(circle1, k, a1, b1, c1, q);
             double x[2], y[2];
-            const int n = solveLineConic(a1 - s * a2, b1 - s * b2, c1 - s * c2, q[0], q[1], q[2],
-                                         q[3], q[4], q[5], x[0], y[0], x[1], y[1]);
+            const int n = solveLineConic(a1 - s * a2, b1 - s * b2, c1 - s * c2, q[0], q[1], q[2], q[3], q[4],
+                                         q[5], x[0], y[0], x[1], y[1]);
             for (int i = 0; i < n; ++i) {
                 const Point2D m{x[i], y[i]};
-                const double rho = (std::fabs(a1 * m.x + b1 * m.y + c1) +
-                                    std::fabs(a2 * m.x + b2 * m.y + c2)) /
+                const double rho = (std::fabs(a1 * m.x + b1 * m.y + c1) + std::fabs(a2 * m.x + b2 * m.y + c2)) /
                                    2.0;
                 best.offer(m, rho,
                            lineScore(click1, line1, m) + lineScore(click2, line2, m) +
@@ -472,8 +467,8 @@ int circleTangentToLinesCircle(const Point2D& click1, const LineItem& line1, con
 }
 
 int circleTangentToLineCircles(const Point2D& click1, const LineItem& line, const Point2D& click2,
-                               const CircleItem& circle1, const Point2D& click3,
-                               const CircleItem& circle2, CircleItem& circle) {
+                               const CircleItem& circle1, const Point2D& click3, const CircleItem& circle2,
+                               CircleItem& circle) {
     double a, b, c;
     lineEquation(line, a, b, c);
     double d1, e1, f1, d2, e2, f2;
@@ -486,8 +481,8 @@ int circleTangentToLineCircles(const Point2D& click1, const LineItem& line, cons
             double q[6];
             circleConditionConic(circle1, s1, a, b, c, q);
             double x[2], y[2];
-            const int n = solveLineConic(d2 - d1 - w * a, e2 - e1 - w * b, f2 - f1 - w * c, q[0],
-                                         q[1], q[2], q[3], q[4], q[5], x[0], y[0], x[1], y[1]);
+            const int n = solveLineConic(d2 - d1 - w * a, e2 - e1 - w * b, f2 - f1 - w * c, q[0], q[1], q[2],
+                                         q[3], q[4], q[5], x[0], y[0], x[1], y[1]);
             for (int i = 0; i < n; ++i) {
                 const Point2D m{x[i], y[i]};
                 const double rho = std::fabs(a * m.x + b * m.y + c);
@@ -500,9 +495,8 @@ int circleTangentToLineCircles(const Point2D& click1, const LineItem& line, cons
     return best.write(circle);
 }
 
-int circleTangentToThreeCircles(const Point2D& click1, const CircleItem& circle1,
-                                const Point2D& click2, const CircleItem& circle2,
-                                const Point2D& click3, const CircleItem& circle3,
+int circleTangentToThreeCircles(const Point2D& click1, const CircleItem& circle1, const Point2D& click2,
+                                const CircleItem& circle2, const Point2D& click3, const CircleItem& circle3,
                                 CircleItem& circle) {
     const CircleItem* items[3] = {&circle1, &circle2, &circle3};
     double d[3], e[3], f[3];
@@ -518,14 +512,13 @@ int circleTangentToThreeCircles(const Point2D& click1, const CircleItem& circle1
                 if (!solveLinear2x2(d[1] - d[0], e[1] - e[0], f[1] - f[0], d[2] - d[0], e[2] - e[0],
                                     f[2] - f[0], x0, y0))
                     continue;
-                if (!solveLinear2x2(d[1] - d[0], e[1] - e[0], f[1] - f[0] - w2, d[2] - d[0],
-                                    e[2] - e[0], f[2] - f[0] - w3, xr, yr))
+                if (!solveLinear2x2(d[1] - d[0], e[1] - e[0], f[1] - f[0] - w2, d[2] - d[0], e[2] - e[0],
+                                    f[2] - f[0] - w3, xr, yr))
                     continue;
                 const double x1 = xr - x0, y1 = yr - y0;
                 // x^2 + y^2 + D1 x + E1 y + F1 - 2 s1 R1 rho - rho^2 = 0.
                 const double qa = x1 * x1 + y1 * y1 - 1.0;
-                const double qb = 2.0 * (x0 * x1 + y0 * y1) + d[0] * x1 + e[0] * y1 -
-                                  2.0 * s1 * circle1.radius;
+                const double qb = 2.0 * (x0 * x1 + y0 * y1) + d[0] * x1 + e[0] * y1 - 2.0 * s1 * circle1.radius;
                 const double qc = x0 * x0 + y0 * y0 + d[0] * x0 + e[0] * y0 + f[0];
                 double roots[2];
                 const int n = quadraticRoots(qa, qb, qc, roots[0], roots[1]);
@@ -534,8 +527,7 @@ int circleTangentToThreeCircles(const Point2D& click1, const CircleItem& circle1
                     if (!(rho > 0.0001)) continue;
                     const Point2D m{x0 + x1 * rho, y0 + y1 * rho};
                     best.offer(m, rho,
-                               circleScore(click1, circle1, m, rho) +
-                                   circleScore(click2, circle2, m, rho) +
+                               circleScore(click1, circle1, m, rho) + circleScore(click2, circle2, m, rho) +
                                    circleScore(click3, circle3, m, rho));
                 }
             }
@@ -544,8 +536,8 @@ int circleTangentToThreeCircles(const Point2D& click1, const CircleItem& circle1
     return best.write(circle);
 }
 
-int filletCircles(const CircleItem& circle1, const CircleItem& circle2, double radius,
-                  Point2D& click1, Point2D& click2, CircleItem& arc) {
+int filletCircles(const CircleItem& circle1, const CircleItem& circle2, double radius, Point2D& click1,
+                  Point2D& click2, CircleItem& arc) {
     Handle h = newHandle(kMaxTangentCandidates * static_cast<int32_t>(sizeof(TangentCandidate)));
     int count = 0;
     tangentCirclesOfCircles(circle1, circle2, radius, count, h);
@@ -578,8 +570,8 @@ int filletCircles(const CircleItem& circle1, const CircleItem& circle2, double r
     return chooseFillet(all, count, meetings, meet, onBoth, click1, click2, arc, filter, onItems);
 }
 
-int filletLineCircle(const LineItem& line, const CircleItem& circle, double radius,
-                     Point2D& clickOnLine, Point2D& clickOnCircle, CircleItem& arc) {
+int filletLineCircle(const LineItem& line, const CircleItem& circle, double radius, Point2D& clickOnLine,
+                     Point2D& clickOnCircle, CircleItem& arc) {
     Handle h = newHandle(kMaxTangentCandidates * static_cast<int32_t>(sizeof(TangentCandidate)));
     int count = 0;
     tangentCirclesOfLineCircle(line, circle, radius, count, h);
@@ -617,12 +609,11 @@ int filletLineCircle(const LineItem& line, const CircleItem& circle, double radi
     auto onItems = [&](const TangentCandidate& c) {
         return onLineItem(c.start, line) && onArcItem(c.end, circle);
     };
-    return chooseFillet(all, count, meetings, meet, onBoth, clickOnLine, clickOnCircle, arc, filter,
-                        onItems);
+    return chooseFillet(all, count, meetings, meet, onBoth, clickOnLine, clickOnCircle, arc, filter, onItems);
 }
 
-bool pickFilletCircles(Point2D click1, const CircleItem& circle1, Point2D click2,
-                       const CircleItem& circle2, CircleItem& arc) {
+bool pickFilletCircles(Point2D click1, const CircleItem& circle1, Point2D click2, const CircleItem& circle2,
+                       CircleItem& arc) {
     Point2D q1 = click1, q2 = click2;
     if (distanceToArcItem(q1, circle1) > kTolerance || distanceToArcItem(q2, circle2) > kTolerance) {
         const Point2D t = click1;
@@ -633,8 +624,8 @@ bool pickFilletCircles(Point2D click1, const CircleItem& circle1, Point2D click2
     return r == 1 || r == 2;
 }
 
-bool pickFilletLineCircle(Point2D click1, const LineItem& line, Point2D click2,
-                          const CircleItem& circle, CircleItem& arc) {
+bool pickFilletLineCircle(Point2D click1, const LineItem& line, Point2D click2, const CircleItem& circle,
+                          CircleItem& arc) {
     Point2D q1 = click1;
     if (distanceToLineItem(q1, line) > kTolerance) {
         const Point2D t = click1;

@@ -16,7 +16,7 @@ namespace {
 
 constexpr double kGridPi = 3.14159265359;
 constexpr double kGridTwoPi = 6.28318530718;
-constexpr double kAngleLimit = 1.570796336795;   // pi/2 widened by 1e-8
+constexpr double kAngleLimit = 1.570796336795;  // pi/2 widened by 1e-8
 constexpr double kNoRect = 1e101;
 // Lines of one grid recomputation; more would only come from a broken scale.
 constexpr double kMaxGridLines = 1000000.0;
@@ -112,7 +112,7 @@ bool DrawingGrid::snapPoint(Point2D& point) const {
     }
     double i, j;
     gridCoordinates(x, y, i, j);
-    i = std::ceil(i - 0.5);   // halves go down
+    i = std::ceil(i - 0.5);  // halves go down
     j = std::ceil(j - 0.5);
     Point2D snapped{i * axis1.x + j * axis2.x, i * axis1.y + j * axis2.y};
     if (!originIsZero) {

@@ -13,7 +13,7 @@ struct DocumentRecord;
 struct GridSettings {
     double originX = 0.0, originY = 0.0;
     double step1 = 10.0, step2 = 10.0;
-    double angle = 0.0;        // radians
+    double angle = 0.0;  // radians
     double axisAngle = 1.570796326795;
     double penWidth = 1.0;
     int gravity = 20;
@@ -29,10 +29,10 @@ struct GridSettings {
 struct DrawingGrid {
     double originX = 0.0, originY = 0.0;
     bool originIsZero = true;
-    double step1 = 10.0, step2 = 10.0;     // 0.1 .. 100
-    double angle = 0.0;                    // first axis direction, radians, [-pi/2, pi/2]
-    double axisAngle = 1.570796326795;     // from the first to the second axis, 30..150 degrees
-    int gravity = 20;                      // snap radius in pixels, 10..200
+    double step1 = 10.0, step2 = 10.0;  // 0.1 .. 100
+    double angle = 0.0;                 // first axis direction, radians, [-pi/2, pi/2]
+    double axisAngle = 1.570796326795;  // from the first to the second axis, 30..150 degrees
+    int gravity = 20;                   // snap radius in pixels, 10..200
     bool useGravity = false;
     bool valid = false;
     bool perpendicular = true;
@@ -46,7 +46,7 @@ struct DrawingGrid {
     double penWidth = 1.0;
     bool show = true;
     bool snap = false;
-    int minSpacing = 10;                   // pixels, 5..50
+    int minSpacing = 10;  // pixels, 5..50
     bool tooDense = false;
     double visibleRect[4] = {1e101, 1e101, 1e101, 1e101};
     Point2D lastSnap;

@@ -154,7 +154,7 @@ int selectDrawTarget(HWND window, int kind) {
             Rect client;
             GetClientRect(window, &client);
             HRGN clip = CreateRectRgn(client.left, client.top, client.right - 18, client.bottom - 18);
-            SelectClipRgn(currentDrawingDC, clip);   // the DC keeps a copy
+            SelectClipRgn(currentDrawingDC, clip);  // the DC keeps a copy
             DeleteObject(clip);
         }
     }
@@ -229,16 +229,32 @@ int currentPenColor() { return rememberedColour; }
 void setRasterOp(int code) {
     int mode = R2_COPYPEN;
     switch (code) {
-        case 1:
-        case 10: mode = R2_NOTXORPEN; break;
-        case 3:
-        case 11: mode = R2_MERGENOTPEN; break;
-        case 9: mode = R2_MASKPEN; break;
-        case 12: mode = R2_NOTCOPYPEN; break;
-        case 13: mode = R2_NOTMASKPEN; break;
-        case 14: mode = R2_XORPEN; break;
-        case 15: mode = R2_NOTMERGEPEN; break;
-        default: mode = R2_COPYPEN; break;
+    case 1:
+    case 10:
+        mode = R2_NOTXORPEN;
+        break;
+    case 3:
+    case 11:
+        mode = R2_MERGENOTPEN;
+        break;
+    case 9:
+        mode = R2_MASKPEN;
+        break;
+    case 12:
+        mode = R2_NOTCOPYPEN;
+        break;
+    case 13:
+        mode = R2_NOTMASKPEN;
+        break;
+    case 14:
+        mode = R2_XORPEN;
+        break;
+    case 15:
+        mode = R2_NOTMERGEPEN;
+        break;
+    default:
+        mode = R2_COPYPEN;
+        break;
     }
     if (currentDrawingDC) SetROP2(currentDrawingDC, mode);
 }
@@ -304,83 +320,83 @@ void drawPointMarker(double x, double y, int size, int type, int colour) {
         int p5 = static_cast<int>(r * 5.0 / 72.0);
         int ps = size * r / 72;
         switch (type) {
-            case 0:
-                MoveToEx(currentDrawingDC, c.x, c.y, nullptr);
-                Arc(currentDrawingDC, c.x - ps, c.y - ps, c.x + ps, c.y + ps, c.x + ps, c.y, c.x + ps, c.y);
-                break;
-            case 1:
-                stroke(c, -p3, -p3, p3, p3);
-                stroke(c, -p3, p3, p3, -p3);
-                break;
-            case 2:
-                for (int s : {-1, 1}) {
-                    stroke(c, -p3, s * p3, -p2, s * p3);
-                    stroke(c, -p3, s * p2, -p1, s * p2);
-                    stroke(c, -p2, s * p1, p2, s * p1);
-                    stroke(c, p3, s * p3, p2, s * p3);
-                    stroke(c, p3, s * p2, p1, s * p2);
-                }
-                stroke(c, -p1, 0, -p1, 0);
-                stroke(c, p1, 0, p1, 0);
-                break;
-            case 3:
-                stroke(c, -p5, 0, p5, 0);
-                stroke(c, 0, -p5, 0, -p1);
-                stroke(c, 0, p5, 0, p1);
-                stroke(c, -p1, -p3, -p3, -p1);
-                stroke(c, p1, p3, p3, p1);
-                stroke(c, p1, -p3, p1, -p3);
-                stroke(c, p1, -p2, p2, -p2);
-                stroke(c, p1, -p1, p3, -p1);
-                stroke(c, -p3, p1, -p1, p1);
-                stroke(c, -p2, p2, -p1, p2);
-                stroke(c, -p1, p3, -p1, p3);
-                break;
-            default:
-                stroke(c, -ps, -ps, ps, ps);
-                stroke(c, -ps, ps, ps, -ps);
-                break;
+        case 0:
+            MoveToEx(currentDrawingDC, c.x, c.y, nullptr);
+            Arc(currentDrawingDC, c.x - ps, c.y - ps, c.x + ps, c.y + ps, c.x + ps, c.y, c.x + ps, c.y);
+            break;
+        case 1:
+            stroke(c, -p3, -p3, p3, p3);
+            stroke(c, -p3, p3, p3, -p3);
+            break;
+        case 2:
+            for (int s : {-1, 1}) {
+                stroke(c, -p3, s * p3, -p2, s * p3);
+                stroke(c, -p3, s * p2, -p1, s * p2);
+                stroke(c, -p2, s * p1, p2, s * p1);
+                stroke(c, p3, s * p3, p2, s * p3);
+                stroke(c, p3, s * p2, p1, s * p2);
+            }
+            stroke(c, -p1, 0, -p1, 0);
+            stroke(c, p1, 0, p1, 0);
+            break;
+        case 3:
+            stroke(c, -p5, 0, p5, 0);
+            stroke(c, 0, -p5, 0, -p1);
+            stroke(c, 0, p5, 0, p1);
+            stroke(c, -p1, -p3, -p3, -p1);
+            stroke(c, p1, p3, p3, p1);
+            stroke(c, p1, -p3, p1, -p3);
+            stroke(c, p1, -p2, p2, -p2);
+            stroke(c, p1, -p1, p3, -p1);
+            stroke(c, -p3, p1, -p1, p1);
+            stroke(c, -p2, p2, -p1, p2);
+            stroke(c, -p1, p3, -p1, p3);
+            break;
+        default:
+            stroke(c, -ps, -ps, ps, ps);
+            stroke(c, -ps, ps, ps, -ps);
+            break;
         }
         return;
     }
 
     Color ink = paletteColor(colour);
     switch (type) {
-        case 0:
-            MoveToEx(currentDrawingDC, c.x, c.y, nullptr);
-            Arc(currentDrawingDC, c.x - size, c.y - size, c.x + size, c.y + size, c.x + size, c.y, c.x + size, c.y);
-            break;
-        case 1:
-            for (int i = -3; i <= 3; ++i) pixel(c, i, i, ink);
-            for (int i : {-3, -2, -1, 1, 2, 3}) pixel(c, i, -i, ink);
-            break;
-        case 2:
-            for (int row : {-3, 3})
-                for (int i : {-3, -2, 2, 3}) pixel(c, i, row, ink);
-            for (int row : {-2, 2})
-                for (int i : {-3, -2, -1, 1, 2, 3}) pixel(c, i, row, ink);
-            for (int row : {-1, 1})
-                for (int i = -2; i <= 2; ++i) pixel(c, i, row, ink);
-            pixel(c, -1, 0, ink);
-            pixel(c, 1, 0, ink);
-            break;
-        case 3:
-            pixel(c, 0, -5, ink);
-            pixel(c, 0, -4, ink);
-            for (int i : {-1, 0, 1}) pixel(c, i, -3, ink);
-            for (int i : {-2, -1, 0, 2}) pixel(c, i, -2, ink);
-            for (int i : {-3, -2, -1, 0, 3}) pixel(c, i, -1, ink);
-            for (int i = -5; i <= 5; ++i) pixel(c, i, 0, ink);
-            for (int i : {3, 2, 1, 0, -3}) pixel(c, i, 1, ink);
-            for (int i : {2, 1, 0, -2}) pixel(c, i, 2, ink);
-            for (int i : {-1, 0, 1}) pixel(c, i, 3, ink);
-            pixel(c, 0, 4, ink);
-            pixel(c, 0, 5, ink);
-            break;
-        default:
-            stroke(c, -size, -size, size, size);
-            stroke(c, -size, size, size, -size);
-            break;
+    case 0:
+        MoveToEx(currentDrawingDC, c.x, c.y, nullptr);
+        Arc(currentDrawingDC, c.x - size, c.y - size, c.x + size, c.y + size, c.x + size, c.y, c.x + size, c.y);
+        break;
+    case 1:
+        for (int i = -3; i <= 3; ++i) pixel(c, i, i, ink);
+        for (int i : {-3, -2, -1, 1, 2, 3}) pixel(c, i, -i, ink);
+        break;
+    case 2:
+        for (int row : {-3, 3})
+            for (int i : {-3, -2, 2, 3}) pixel(c, i, row, ink);
+        for (int row : {-2, 2})
+            for (int i : {-3, -2, -1, 1, 2, 3}) pixel(c, i, row, ink);
+        for (int row : {-1, 1})
+            for (int i = -2; i <= 2; ++i) pixel(c, i, row, ink);
+        pixel(c, -1, 0, ink);
+        pixel(c, 1, 0, ink);
+        break;
+    case 3:
+        pixel(c, 0, -5, ink);
+        pixel(c, 0, -4, ink);
+        for (int i : {-1, 0, 1}) pixel(c, i, -3, ink);
+        for (int i : {-2, -1, 0, 2}) pixel(c, i, -2, ink);
+        for (int i : {-3, -2, -1, 0, 3}) pixel(c, i, -1, ink);
+        for (int i = -5; i <= 5; ++i) pixel(c, i, 0, ink);
+        for (int i : {3, 2, 1, 0, -3}) pixel(c, i, 1, ink);
+        for (int i : {2, 1, 0, -2}) pixel(c, i, 2, ink);
+        for (int i : {-1, 0, 1}) pixel(c, i, 3, ink);
+        pixel(c, 0, 4, ink);
+        pixel(c, 0, 5, ink);
+        break;
+    default:
+        stroke(c, -size, -size, size, size);
+        stroke(c, -size, size, size, -size);
+        break;
     }
 }
 
@@ -399,7 +415,7 @@ void drawArc(double cx, double cy, double r, double startDegrees, double endDegr
         if (s == e) {
             double sweep = endDegrees <= startDegrees + 1e-8 ? 360.0 - (startDegrees - endDegrees)
                                                              : endDegrees - startDegrees;
-            if (sweep <= 180.00000001) return;   // a tiny arc
+            if (sweep <= 180.00000001) return;  // a tiny arc
         }
         MoveToEx(currentDrawingDC, s.x, s.y, nullptr);
         Arc(currentDrawingDC, c.x - u, c.y - u, c.x + u, c.y + u, s.x, s.y, e.x, e.y);
@@ -470,7 +486,8 @@ void drawFilledPolygon(const Point2D* points, int count, int fillColour, int pen
     } else {
         PointBuffer outline;
         outline.init();
-        for (const Point& p : device) outline.append(Point3D{static_cast<double>(p.x), static_cast<double>(p.y), 0});
+        for (const Point& p : device)
+            outline.append(Point3D{static_cast<double>(p.x), static_cast<double>(p.y), 0});
         // Drop a closing vertex: the outline is taken as closed.
         if (outline.count > 1 && outline[0].x == outline[outline.count - 1].x &&
             outline[0].y == outline[outline.count - 1].y)
@@ -478,7 +495,8 @@ void drawFilledPolygon(const Point2D* points, int count, int fillColour, int pen
         PointBuffer square;
         square.init();
         const double l = kDeviceLimit;
-        for (Point3D q : {Point3D{-l, -l, 0}, Point3D{l, -l, 0}, Point3D{l, l, 0}, Point3D{-l, l, 0}}) square.append(q);
+        for (Point3D q : {Point3D{-l, -l, 0}, Point3D{l, -l, 0}, Point3D{l, l, 0}, Point3D{-l, l, 0}})
+            square.append(q);
         PointArraySet pieces;
         intersectPolygons(outline, square, pieces, 1);
         for (int i = 0; i < pieces.size(); ++i) {
@@ -487,7 +505,8 @@ void drawFilledPolygon(const Point2D* points, int count, int fillColour, int pen
                 const PointBuffer& ring = polygon.ring(k);
                 std::vector<Point> pts;
                 for (int j = 0; j < ring.count; ++j)
-                    pts.push_back({static_cast<int>(std::lround(ring[j].x)), static_cast<int>(std::lround(ring[j].y))});
+                    pts.push_back(
+                        {static_cast<int>(std::lround(ring[j].x)), static_cast<int>(std::lround(ring[j].y))});
                 if (pts.size() >= 3) Polygon(currentDrawingDC, pts.data(), static_cast<int>(pts.size()));
             }
         }
@@ -531,7 +550,8 @@ int beginViewText(double height, double width, double angleDegrees, double orien
     }
     createdFont = font;
     SetTextColor(currentDrawingDC, drawColour(colour));
-    static const unsigned kAlign[4] = {TA_LEFT | TA_BOTTOM, TA_RIGHT | TA_BOTTOM, TA_RIGHT | TA_TOP, TA_LEFT | TA_TOP};
+    static const unsigned kAlign[4] = {TA_LEFT | TA_BOTTOM, TA_RIGHT | TA_BOTTOM, TA_RIGHT | TA_TOP,
+                                       TA_LEFT | TA_TOP};
     SetTextAlign(currentDrawingDC, kAlign[alignment >= 0 && alignment < 4 ? alignment : 0]);
     ++textBegins;
     return 1;

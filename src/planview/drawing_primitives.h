@@ -26,7 +26,7 @@ desktop::HPALETTE programPalette();
 
 // The current device context and its window and kind (0 window DC,
 // 1 metafile DC, -1 none).
-extern desktop::HDC currentDrawingDC;   // declared also in view_services.h
+extern desktop::HDC currentDrawingDC;  // declared also in view_services.h
 desktop::HWND currentDrawWindow();
 int currentDrawKind();
 
@@ -47,7 +47,7 @@ int currentPenStyle();
 int currentPenColor();
 // Drawing-mode code to mix mode (1 and 10 not-xor, 8 copy, ...).
 void setRasterOp(int code);
-desktop::Color paletteColor(int index);   // declared also in view_services.h
+desktop::Color paletteColor(int index);  // declared also in view_services.h
 
 // The paper colour indexes of a document's plan and 3D views.
 struct DocumentPaper {
@@ -57,7 +57,7 @@ struct DocumentPaper {
 };
 DocumentPaper* documentPaper(DocumentRecord* doc);
 void releaseDocumentPaper(DocumentRecord* doc);
-int planPaperColourIndex();   // declared also in view_services.h
+int planPaperColourIndex();  // declared also in view_services.h
 
 // Device lines and pixels.
 void drawDeviceLine(int x1, int y1, int x2, int y2);

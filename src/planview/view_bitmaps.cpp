@@ -74,9 +74,11 @@ bool createTemplateBitmap() {
     info.bmiHeader.biSizeImage = static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(a);
     info.bmiHeader.biClrUsed = 2;
     Color white = paletteColor(0), brown = paletteColor(127);
-    info.bmiColors[0] = {static_cast<std::uint8_t>((white >> 16) & 0xFF), static_cast<std::uint8_t>((white >> 8) & 0xFF),
+    info.bmiColors[0] = {static_cast<std::uint8_t>((white >> 16) & 0xFF),
+                         static_cast<std::uint8_t>((white >> 8) & 0xFF),
                          static_cast<std::uint8_t>(white & 0xFF), 0};
-    info.bmiColors[1] = {static_cast<std::uint8_t>((brown >> 16) & 0xFF), static_cast<std::uint8_t>((brown >> 8) & 0xFF),
+    info.bmiColors[1] = {static_cast<std::uint8_t>((brown >> 16) & 0xFF),
+                         static_cast<std::uint8_t>((brown >> 8) & 0xFF),
                          static_cast<std::uint8_t>(brown & 0xFF), 0};
     void* bits = nullptr;
     t->dib = CreateDIBSection(t->memoryDC, &info, DIB_RGB_COLORS, &bits);
@@ -132,9 +134,9 @@ void drawRasterTemplate() {
         t->worldCorners[1] = b.y;
     }
     int oldMode = SetStretchBltMode(currentDrawingDC, WHITEONBLACK);
-    StretchBlt(currentDrawingDC, t->deviceRect[0], t->deviceRect[1], std::abs(t->deviceRect[2] - t->deviceRect[0]),
-               std::abs(t->deviceRect[3] - t->deviceRect[1]), t->memoryDC, 0, 0, t->width, t->height,
-               currentPageLayout ? SRCCOPY : SRCAND);
+    StretchBlt(currentDrawingDC, t->deviceRect[0], t->deviceRect[1],
+               std::abs(t->deviceRect[2] - t->deviceRect[0]), std::abs(t->deviceRect[3] - t->deviceRect[1]),
+               t->memoryDC, 0, 0, t->width, t->height, currentPageLayout ? SRCCOPY : SRCAND);
     if (oldMode) SetStretchBltMode(currentDrawingDC, oldMode);
 }
 

@@ -16,11 +16,11 @@ struct TemplateBitmap {
     desktop::HBITMAP dib = nullptr;
     desktop::HBITMAP replaced = nullptr;
     std::uint8_t* bits = nullptr;
-    int width = 0;          // of the template, pixels
+    int width = 0;  // of the template, pixels
     int height = 0;
-    int displayState = 0;   // 1 world position known, 2 device rectangle known
-    int deviceRect[4] = {0, 0, 0, 0};        // x1, y1, x2, y2
-    double worldCorners[4] = {0.0, 0.0, 0.0, 0.0};   // xmin, ymin, xmax, ymax
+    int displayState = 0;                           // 1 world position known, 2 device rectangle known
+    int deviceRect[4] = {0, 0, 0, 0};               // x1, y1, x2, y2
+    double worldCorners[4] = {0.0, 0.0, 0.0, 0.0};  // xmin, ymin, xmax, ymax
 };
 
 // The view pictures of a document (made on first use) and their release at

@@ -46,8 +46,10 @@ desktop::Point mapWorld(double x, double y, double round) {
     const ViewWindow* v = currentViewWindow();
     if (!v) return {0, 0};
     double h = v->clientRect[3];
-    double xd = ((x + v->worldOffset.x - v->shiftX) * v->scaleX * v->zoomX + v->scrollX + 10) * deviceScale + round;
-    double yd = (h - ((y + v->worldOffset.y - v->shiftY) * v->scaleY * v->zoomX + v->scrollY) + 10) * deviceScale +
+    double xd = ((x + v->worldOffset.x - v->shiftX) * v->scaleX * v->zoomX + v->scrollX + 10) * deviceScale +
+                round;
+    double yd = (h - ((y + v->worldOffset.y - v->shiftY) * v->scaleY * v->zoomX + v->scrollY) + 10) *
+                    deviceScale +
                 round;
     return {truncDevice(xd), truncDevice(yd)};
 }

@@ -24,18 +24,18 @@ inline constexpr int kDeviceLimit = 16300;
 // 6 shading). Each current value has the value before the last view change
 // beside it.
 struct ViewWindow {
-    Point2D worldOffset;          // added to every world point before scaling
-    int clientRect[4] = {0, 0, 0, 0};       // left, top, right, bottom
+    Point2D worldOffset;               // added to every world point before scaling
+    int clientRect[4] = {0, 0, 0, 0};  // left, top, right, bottom
     int prevClientRect[4] = {0, 0, 0, 0};
     int zoomRect[4] = {0, 0, 0, 0};
-    double scaleX = 1.0, scaleY = 1.0;      // pixels per world unit at zoom 1
+    double scaleX = 1.0, scaleY = 1.0;  // pixels per world unit at zoom 1
     double prevScaleX = 1.0, prevScaleY = 1.0;
     double worldExtent[4] = {0.0, 0.0, 0.0, 0.0};
-    double zoomX = 1.0, zoomY = 1.0;        // the transforms use zoomX for both axes
+    double zoomX = 1.0, zoomY = 1.0;  // the transforms use zoomX for both axes
     double prevZoomX = 1.0, prevZoomY = 1.0;
-    double shiftX = 0.0, shiftY = 0.0;      // world point at the bottom-left margin corner
+    double shiftX = 0.0, shiftY = 0.0;  // world point at the bottom-left margin corner
     double prevShiftX = 0.0, prevShiftY = 0.0;
-    int scrollX = 0, scrollY = 0;           // device scroll offsets
+    int scrollX = 0, scrollY = 0;  // device scroll offsets
     int prevScrollX = 0, prevScrollY = 0;
 };
 
@@ -61,10 +61,10 @@ struct PageMapping {
     double originX = 0.0, originY = 0.0;
     double scaleX = 1.0, scaleY = 1.0;
     int offsetX = 0, offsetY = 0;
-    bool printer = true;        // a real printer (false: a preview or picture)
-    bool colour = true;         // print in colour
-    int printerResolution = 0;  // horizontal dots per inch
-    double pageWindow[4] = {0.0, 0.0, 0.0, 0.0};   // world window of the page: xmin, ymin, xmax, ymax
+    bool printer = true;                          // a real printer (false: a preview or picture)
+    bool colour = true;                           // print in colour
+    int printerResolution = 0;                    // horizontal dots per inch
+    double pageWindow[4] = {0.0, 0.0, 0.0, 0.0};  // world window of the page: xmin, ymin, xmax, ymax
 };
 
 // The page being printed, or null outside printing. Only the print loop sets it.
@@ -76,7 +76,7 @@ extern int pickTolerance;
 
 // World to device, rounded (adding 0.5 before truncating) and truncated.
 desktop::Point worldToDevice(double x, double y);
-desktop::Point worldToDeviceTrunc(double x, double y);   // declared also in view_services.h
+desktop::Point worldToDeviceTrunc(double x, double y);  // declared also in view_services.h
 Point2D deviceToWorld(int xd, int yd);
 // Device length to world length with and without the zoom of the view.
 double deviceToWorldLength(double len);

@@ -42,20 +42,29 @@ std::string editionString(int id) {
 
 int styleOfButtonSet(int buttonSet) {
     switch (buttonSet) {
-        case 0: return desktop::MB_YESNOCANCEL;
-        case 1: return desktop::MB_YESNO;
-        case 3: return desktop::MB_OKCANCEL;
-        default: return desktop::MB_OK;
+    case 0:
+        return desktop::MB_YESNOCANCEL;
+    case 1:
+        return desktop::MB_YESNO;
+    case 3:
+        return desktop::MB_OKCANCEL;
+    default:
+        return desktop::MB_OK;
     }
 }
 
 int answerOf(int button) {
     switch (button) {
-        case desktop::IDOK: return kAnswerOk;
-        case desktop::IDCANCEL: return kAnswerCancel;
-        case desktop::IDYES: return kAnswerYes;
-        case desktop::IDNO: return kAnswerNo;
-        default: return kAnswerNone;
+    case desktop::IDOK:
+        return kAnswerOk;
+    case desktop::IDCANCEL:
+        return kAnswerCancel;
+    case desktop::IDYES:
+        return kAnswerYes;
+    case desktop::IDNO:
+        return kAnswerNo;
+    default:
+        return kAnswerNone;
     }
 }
 
@@ -97,7 +106,8 @@ std::string formatWithInt(std::string_view fmt, int value) {
         }
         // Rebuild the conversion for a long argument: flags, width, precision, then 'l'.
         std::string conversion(fmt.substr(i, n - 1));
-        while (!conversion.empty() && (conversion.back() == 'l' || conversion.back() == 'h')) conversion.pop_back();
+        while (!conversion.empty() && (conversion.back() == 'l' || conversion.back() == 'h'))
+            conversion.pop_back();
         conversion += 'l';
         conversion += fmt[i + n - 1];
         char number[64];
@@ -156,8 +166,10 @@ int alertQuestion(int buttonSet, int id) {
     std::string text = editionString(id);
     if (id == 8009 || id == 8055) {
         char name[512];
-        if (id == 8009) currentDocumentFileName(name, sizeof name);
-        else currentDocumentTitle(name, sizeof name);
+        if (id == 8009)
+            currentDocumentFileName(name, sizeof name);
+        else
+            currentDocumentTitle(name, sizeof name);
         text = formatWithName(text, name);
     }
     return showMessageBox(buttonSet, text.c_str());
@@ -167,17 +179,28 @@ int alertFormatted(int type, int id, int value) {
     const std::string text = formatWithInt(editionString(id), value);
     int style = desktop::MB_OK;
     switch (type) {
-        case 0: style = desktop::MB_YESNOCANCEL; break;
-        case 1: style = desktop::MB_YESNO; break;
-        case 3: style = desktop::MB_OKCANCEL; break;
-        default: break;
+    case 0:
+        style = desktop::MB_YESNOCANCEL;
+        break;
+    case 1:
+        style = desktop::MB_YESNO;
+        break;
+    case 3:
+        style = desktop::MB_OKCANCEL;
+        break;
+    default:
+        break;
     }
     const int button = desktop::MessageBox(frameWindowHandle(), text, "", style | desktop::MB_ICONEXCLAMATION);
     switch (button) {
-        case desktop::IDCANCEL: return kAnswerCancel;
-        case desktop::IDYES: return kAnswerYes;
-        case desktop::IDNO: return kAnswerNo;
-        default: return kAnswerNone;   // OK answers 0 here
+    case desktop::IDCANCEL:
+        return kAnswerCancel;
+    case desktop::IDYES:
+        return kAnswerYes;
+    case desktop::IDNO:
+        return kAnswerNo;
+    default:
+        return kAnswerNone;  // OK answers 0 here
     }
 }
 
@@ -189,7 +212,10 @@ std::string errorReportText(int kind, const char* message, const char* function,
         const char* label;
         const char* value;
     };
-    const Part parts[] = {{"type:\t", kindName}, {"file:\t", file}, {"function:\t", function}, {"\nmessage:\t", message}};
+    const Part parts[] = {{"type:\t", kindName},
+                          {"file:\t", file},
+                          {"function:\t", function},
+                          {"\nmessage:\t", message}};
     std::string text;
     bool pendingNewline = false;
     for (const Part& p : parts) {

@@ -108,9 +108,7 @@ void freeClipboardData() {
     currentAddress = nullptr;
 }
 
-HGLOBAL currentClipboardBlock() {
-    return IsGlobalBlock(currentBlock) ? currentBlock : nullptr;
-}
+HGLOBAL currentClipboardBlock() { return IsGlobalBlock(currentBlock) ? currentBlock : nullptr; }
 
 bool openClipboardData(UINT format) {
     if (!OpenClipboard(nullptr)) return false;

@@ -14,8 +14,8 @@
 #include "desktop/clipboard.h"
 
 // The tag codes.
-constexpr std::uint32_t kClipTagQTRX = 0x51545258u;   // 'Q' 'T' 'R' 'X'
-constexpr std::uint32_t kClipTagPLAN = 0x504C414Eu;   // 'P' 'L' 'A' 'N'
+constexpr std::uint32_t kClipTagQTRX = 0x51545258u;  // 'Q' 'T' 'R' 'X'
+constexpr std::uint32_t kClipTagPLAN = 0x504C414Eu;  // 'P' 'L' 'A' 'N'
 // The clipboard format the program's block is placed under.
 constexpr desktop::UINT kOwnClipboardFormat = 5;
 constexpr std::uint32_t kClipHeaderSize = 8;

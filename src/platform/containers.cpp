@@ -14,9 +14,12 @@ PointList16& PointList16::copy(const PointList16& source) {
     const int32_t n = source.count > 0 && source.handle ? source.count : 0;
     if (n >= 16) setHandleSize(handle, (n / 16 + 1) * 16 * static_cast<int32_t>(sizeof(Point2D)));
     // Copy only what the source really holds.
-    const int32_t available = source.handle ? getHandleSize(source.handle) / static_cast<int32_t>(sizeof(Point2D)) : 0;
+    const int32_t available = source.handle
+                                  ? getHandleSize(source.handle) / static_cast<int32_t>(sizeof(Point2D))
+                                  : 0;
     const int32_t copied = n < available ? n : available;
-    if (copied > 0) std::memcpy(handle->data, source.handle->data, static_cast<std::size_t>(copied) * sizeof(Point2D));
+    if (copied > 0)
+        std::memcpy(handle->data, source.handle->data, static_cast<std::size_t>(copied) * sizeof(Point2D));
     count = copied;
     return *this;
 }

@@ -305,8 +305,7 @@ public:
             // Nothing can fail after the elements are gone: a shrinking
             // reallocation that fails keeps the larger block.
             container_detail::destroyElements(this->elements(), newLimit, old);
-            if (!_data.resize(bytes))
-                container_detail::constructRange(this->elements(), newLimit, old);
+            if (!_data.resize(bytes)) container_detail::constructRange(this->elements(), newLimit, old);
         } else {
             if (!_data.allocateOrResize(bytes)) return false;
             container_detail::constructRange(this->elements(), old, newLimit);
@@ -503,7 +502,8 @@ protected:
     // Allocates segment k with n constructed elements; _limit grows by n.
     bool addSegment(int32_t k, int32_t n) {
         DMemBlock& b = segments()[k];
-        if (!b.allocate(static_cast<int64_t>(n) * static_cast<int64_t>(sizeof(T)), container_detail::zeroFill<T>()))
+        if (!b.allocate(static_cast<int64_t>(n) * static_cast<int64_t>(sizeof(T)),
+                        container_detail::zeroFill<T>()))
             return false;
         container_detail::constructRange(static_cast<T*>(b.data), 0, n);
         _limit += n;
@@ -696,7 +696,8 @@ public:
         if (!(_handle && _limit == n)) {
             releaseStorage();
             if (n > 0) {
-                _handle = newHandle(static_cast<int32_t>(static_cast<int64_t>(n) * static_cast<int64_t>(sizeof(T))));
+                _handle = newHandle(
+                    static_cast<int32_t>(static_cast<int64_t>(n) * static_cast<int64_t>(sizeof(T))));
                 _limit = n;
                 container_detail::constructRange(records(), 0, n);
             }

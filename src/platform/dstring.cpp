@@ -187,7 +187,8 @@ DString& DString::operator=(const DString& other) {
     const int64_t copied = bytes < cap ? bytes : cap;
     std::memcpy(chars(), other.chars(), static_cast<std::size_t>(copied));
     // Keep the copy terminated even when the other's fields disagree.
-    if (strnlen(chars(), static_cast<std::size_t>(cap)) == static_cast<std::size_t>(cap)) chars()[cap - 1] = '\0';
+    if (strnlen(chars(), static_cast<std::size_t>(cap)) == static_cast<std::size_t>(cap))
+        chars()[cap - 1] = '\0';
     length = other.length <= cap ? other.length : cap;
     return *this;
 }

@@ -52,24 +52,24 @@ int32_t BinFile::seek(int32_t offset, int32_t origin) {
     long base = 0;
     int whence = SEEK_SET;
     switch (origin) {
-        case 0:
-            whence = SEEK_SET;
-            base = 0;
-            break;
-        case 1:
-            whence = SEEK_CUR;
-            base = std::ftell(stream_);
-            break;
-        case 2: {
-            whence = SEEK_END;
-            const long here = std::ftell(stream_);
-            if (here < 0 || std::fseek(stream_, 0, SEEK_END) != 0) return 0;
-            base = std::ftell(stream_);
-            std::fseek(stream_, here, SEEK_SET);
-            break;
-        }
-        default:
-            return 0;
+    case 0:
+        whence = SEEK_SET;
+        base = 0;
+        break;
+    case 1:
+        whence = SEEK_CUR;
+        base = std::ftell(stream_);
+        break;
+    case 2: {
+        whence = SEEK_END;
+        const long here = std::ftell(stream_);
+        if (here < 0 || std::fseek(stream_, 0, SEEK_END) != 0) return 0;
+        base = std::ftell(stream_);
+        std::fseek(stream_, here, SEEK_SET);
+        break;
+    }
+    default:
+        return 0;
     }
     if (base < 0) return 0;
     if (std::fseek(stream_, offset, whence) != 0) return 0;

@@ -65,8 +65,7 @@ bool fileExists(const char* name);
 // Opens the global file object read-only (mode 1) or for reading and writing
 // (mode 2) with a 32766-byte buffer. 0 on success, 1 on failure (also when a
 // file is open already; that file stays open).
-int32_t openFile(const char* name, int32_t permission = -1, int32_t* fileRef = nullptr,
-                 bool readOnly = true);
+int32_t openFile(const char* name, int32_t permission = -1, int32_t* fileRef = nullptr, bool readOnly = true);
 // Reads up to count bytes at the current position; count and the result are
 // the bytes really read (fewer at the end of the file, 0 without a file or
 // for a count below 1).
@@ -88,7 +87,6 @@ void closeFile(int32_t fileRef = -1);
 // Creates an empty file when none exists under the name (an existing file
 // is left unchanged). The type and creator codes are accepted and not
 // stored. 0 when the file was created or exists, 1 on failure.
-int32_t createFileWithType(const char* name, int32_t fileType = 0, int32_t creator = 0,
-                           int32_t unused = 0);
+int32_t createFileWithType(const char* name, int32_t fileType = 0, int32_t creator = 0, int32_t unused = 0);
 // Deletes the file; 0 on success.
 int32_t deleteFileByName(const char* name, int32_t unused = -1);

@@ -38,7 +38,7 @@ struct EmbeddedListWords {
 
 // The default records embedded in the preferences block.
 struct PreferenceDefaultRecords {
-    ContourLine contourDefault;   // constructed empty: no pieces
+    ContourLine contourDefault;  // constructed empty: no pieces
     // The two text boxes (DBox::DBox) and the two fonts (DFont::DFont) of the
     // text defaults join this record when the text layout types exist:
     // DBox textBoxes[2];

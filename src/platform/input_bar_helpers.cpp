@@ -82,7 +82,7 @@ void clearCurrentTool() {
 
 ViewMenuState computeViewMenuState(const ViewMenuInputs& in) {
     ViewMenuState s;
-    const int order[8] = {kCommandOpenTemplate, kCommandSave,       kCommandSaveAs,      kCommandRotateLeft,
+    const int order[8] = {kCommandOpenTemplate, kCommandSave,       kCommandSaveAs,       kCommandRotateLeft,
                           kCommandRotateRight,  kCommandRotateFree, kCommandLockTemplate, kCommandShowTemplate};
     for (int i = 0; i < 8; ++i) s.commands[i].command = order[i];
 
@@ -164,7 +164,8 @@ void releaseInputModeButtons(InputWControl* bar) {
     if (wasPressed) inputBarLeaveAngleField(bar);
 }
 
-int askSaveChanges(int buttonSet, std::int32_t changeState, bool untitled, const SaveQuestionServices& services) {
+int askSaveChanges(int buttonSet, std::int32_t changeState, bool untitled,
+                   const SaveQuestionServices& services) {
     if (changeState != 1 && changeState != 2) {
         if (services.close) services.close();
         return 0;
@@ -222,7 +223,8 @@ bool isNumericInputChar(int c, bool metric, int typingField, AngleType angleType
     if (std::strchr("-+1234567890", c)) return true;
     if (c == static_cast<unsigned char>(decimalCharacter)) return true;
     if (typingField == kFieldAngle && angleType == 5) {
-        if (c == static_cast<unsigned char>(compassNorth[0]) || c == static_cast<unsigned char>(compassSouth[0]) ||
+        if (c == static_cast<unsigned char>(compassNorth[0]) ||
+            c == static_cast<unsigned char>(compassSouth[0]) ||
             c == static_cast<unsigned char>(compassEast[0]) || c == static_cast<unsigned char>(compassWest[0]))
             return true;
     }

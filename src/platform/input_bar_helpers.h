@@ -75,7 +75,8 @@ struct SaveQuestionServices {
 // cancels or the save fails. Button set 0 Yes/No/Cancel, 1 Yes/No. Returns 3
 // when the close (or the quit that asked) must stop, else 0.
 int askSaveChanges(int buttonSet);
-int askSaveChanges(int buttonSet, std::int32_t changeState, bool untitled, const SaveQuestionServices& services);
+int askSaveChanges(int buttonSet, std::int32_t changeState, bool untitled,
+                   const SaveQuestionServices& services);
 
 // Loads the input field labels and the compass letters; once at start-up.
 void loadUnitLabels();

@@ -8,10 +8,14 @@ bool present(const char* s) { return s && *s; }
 
 const char* kindName(int kind) {
     switch (kind) {
-        case kLogError: return "ERROR";
-        case kLogWarning: return "WARNING";
-        case kLogInformation: return "INFORMATION";
-        default: return nullptr;
+    case kLogError:
+        return "ERROR";
+    case kLogWarning:
+        return "WARNING";
+    case kLogInformation:
+        return "INFORMATION";
+    default:
+        return nullptr;
     }
 }
 

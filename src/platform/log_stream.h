@@ -45,9 +45,7 @@ LogStream& globalLogStream();
 
 // Resolves the stream argument of the dump operations: a null stream means
 // the program-wide log.
-inline LogStream& logStreamOrGlobal(LogStream* stream) {
-    return stream ? *stream : globalLogStream();
-}
+inline LogStream& logStreamOrGlobal(LogStream* stream) { return stream ? *stream : globalLogStream(); }
 
 // The single sink of internal messages ("Class::method: text", optionally
 // with values). The messages are discarded.

@@ -65,8 +65,7 @@ void setHandleSize(Handle h, int32_t size) {
     const int64_t oldBytes = h->data ? handleBlockSize(h->size) : 0;
     // realloc keeps the bytes and, for large blocks, moves pages instead of
     // copying them, so tables that grow step by step do not cost quadratic time.
-    void* data = h->data ? std::realloc(h->data, static_cast<std::size_t>(newBytes))
-                         : allocateZeroed(newBytes);
+    void* data = h->data ? std::realloc(h->data, static_cast<std::size_t>(newBytes)) : allocateZeroed(newBytes);
     if (!data) failAllocation();
     // Every byte past the asked size stays zero, whichever way the block went.
     const int32_t keep = h->data ? (h->size < size ? h->size : size) : 0;
@@ -106,9 +105,7 @@ int64_t storedSize(const void* data) {
 
 void storeSize(unsigned char* base, int64_t n) { std::memcpy(base, &n, sizeof n); }
 
-bool fitsHeap(int64_t n) {
-    return n >= 0 && static_cast<uint64_t>(n) <= SIZE_MAX - kPrefix;
-}
+bool fitsHeap(int64_t n) { return n >= 0 && static_cast<uint64_t>(n) <= SIZE_MAX - kPrefix; }
 
 }  // namespace
 

@@ -36,23 +36,34 @@ bool readQuoted(std::string_view s, std::string& out) {
         }
         if (++i >= s.size()) return false;
         switch (s[i]) {
-            case 'r': out.push_back('\r'); break;
-            case 'n': out.push_back('\n'); break;
-            case 't': out.push_back('\t'); break;
-            case '\\': out.push_back('\\'); break;
-            case '"': out.push_back('"'); break;
-            case 'x': {
-                if (i + 2 >= s.size()) return false;
-                const int h = hexDigit(s[i + 1]), l = hexDigit(s[i + 2]);
-                if (h < 0 || l < 0) return false;
-                out.push_back(static_cast<char>(h * 16 + l));
-                i += 2;
-                break;
-            }
-            default: return false;
+        case 'r':
+            out.push_back('\r');
+            break;
+        case 'n':
+            out.push_back('\n');
+            break;
+        case 't':
+            out.push_back('\t');
+            break;
+        case '\\':
+            out.push_back('\\');
+            break;
+        case '"':
+            out.push_back('"');
+            break;
+        case 'x': {
+            if (i + 2 >= s.size()) return false;
+            const int h = hexDigit(s[i + 1]), l = hexDigit(s[i + 2]);
+            if (h < 0 || l < 0) return false;
+            out.push_back(static_cast<char>(h * 16 + l));
+            i += 2;
+            break;
+        }
+        default:
+            return false;
         }
     }
-    if (i >= s.size()) return false;   // no closing quote
+    if (i >= s.size()) return false;  // no closing quote
     return trim(s.substr(i + 1)).empty();
 }
 
@@ -89,9 +100,12 @@ bool parseStringTable(std::string_view text, std::vector<StringTableEntry>& out,
                   parseInt(t.substr(0, sp1), e.id) && e.id >= 0;
         if (ok) {
             const std::string_view flag = trim(t.substr(sp1, q - sp1));
-            if (flag == "q") e.authored = false;
-            else if (flag == "a") e.authored = true;
-            else ok = false;
+            if (flag == "q")
+                e.authored = false;
+            else if (flag == "a")
+                e.authored = true;
+            else
+                ok = false;
         }
         if (ok) ok = readQuoted(t.substr(q), e.text);
         if (!ok) {
@@ -130,12 +144,12 @@ bool paletteFromText(std::string_view text, std::vector<unsigned char>& out) {
             rest.remove_prefix(n);
         }
         if (!rest.empty() && !std::isspace(static_cast<unsigned char>(rest.front()))) return false;
-        if (entries.size() == 256 * 4) return false;   // more than 256 colours
+        if (entries.size() == 256 * 4) return false;  // more than 256 colours
         for (int v : rgb) entries.push_back(static_cast<unsigned char>(v));
-        entries.push_back(0);                          // flags
+        entries.push_back(0);  // flags
     }
     if (entries.size() != 256 * 4) return false;
-    out = {0x00, 0x03, 0x00, 0x01};                    // version 0x300, 256 entries, little-endian
+    out = {0x00, 0x03, 0x00, 0x01};  // version 0x300, 256 entries, little-endian
     out.insert(out.end(), entries.begin(), entries.end());
     return true;
 }
@@ -149,7 +163,7 @@ int registerProgramResources(std::vector<std::string>* problems) {
     for (const resources::EmbeddedFile* f = resources::kEmbeddedFiles; f->path; ++f) {
         const std::string_view path(f->path);
         const std::size_t slash = path.find('/');
-        if (slash == std::string_view::npos) continue;   // files at the top are not resources
+        if (slash == std::string_view::npos) continue;  // files at the top are not resources
         const std::string_view folder = path.substr(0, slash);
         const std::string_view file = path.substr(path.rfind('/') + 1);
         const std::string_view stem = file.substr(0, file.find('.'));
@@ -173,12 +187,18 @@ int registerProgramResources(std::vector<std::string>* problems) {
         std::string type;
         std::vector<unsigned char> converted;
         bool useConverted = false;
-        if (folder == "menus") type = desktop::kResMenu;
-        else if (folder == "accelerators") type = desktop::kResAccelerators;
-        else if (folder == "dialogs") type = desktop::kResDialog;
-        else if (folder == "icons") type = desktop::kResIcon;
-        else if (folder == "cursors") type = desktop::kResCursor;
-        else if (folder == "owndata") type = desktop::kResOwnData;
+        if (folder == "menus")
+            type = desktop::kResMenu;
+        else if (folder == "accelerators")
+            type = desktop::kResAccelerators;
+        else if (folder == "dialogs")
+            type = desktop::kResDialog;
+        else if (folder == "icons")
+            type = desktop::kResIcon;
+        else if (folder == "cursors")
+            type = desktop::kResCursor;
+        else if (folder == "owndata")
+            type = desktop::kResOwnData;
         else if (folder == "bitmaps") {
             type = desktop::kResBitmap;
             desktop::DecodedImage img;
@@ -199,14 +219,18 @@ int registerProgramResources(std::vector<std::string>* problems) {
             type = upper(folder);
         }
 
-        const std::span<const unsigned char> data =
-            useConverted ? std::span<const unsigned char>(converted) : bytes;
+        const std::span<const unsigned char> data = useConverted ? std::span<const unsigned char>(converted)
+                                                                 : bytes;
         int id = 0;
         const desktop::Resource* r = nullptr;
-        if (parseInt(stem, id) && id >= 0) r = desktop::addResource(type, id, data);
-        else r = desktop::addNamedResource(type, stem, data);
-        if (r) ++count;
-        else problem(f->path);
+        if (parseInt(stem, id) && id >= 0)
+            r = desktop::addResource(type, id, data);
+        else
+            r = desktop::addNamedResource(type, stem, data);
+        if (r)
+            ++count;
+        else
+            problem(f->path);
     }
     return count;
 }

@@ -22,8 +22,8 @@
 
 struct StringTableEntry {
     int id = 0;
-    bool authored = false;   // wording written for the program (flag 'a'), not quoted
-    std::string text;        // with escapes resolved
+    bool authored = false;  // wording written for the program (flag 'a'), not quoted
+    std::string text;       // with escapes resolved
 };
 
 // Parses the string-table format: one entry per line, `<id> <flag> "<text>"`,

@@ -54,9 +54,7 @@ void initTextItem(DBText* record) {
     if (record) new (record) DBText();
 }
 
-bool DBText::hasText() const {
-    return text.isValid() && text.length > 1 && text.text()[0] != '\0';
-}
+bool DBText::hasText() const { return text.isValid() && text.length > 1 && text.text()[0] != '\0'; }
 
 bool DBText::selectFont(const TextDevice& device, int h, int colourIndex) {
     if (!device.dc) return false;
@@ -73,10 +71,11 @@ bool DBText::selectFont(const TextDevice& device, int h, int colourIndex) {
         width = std::trunc(width * device.screenFactor);
     }
     if (!std::isfinite(height) || std::fabs(height) > 1e6 || std::fabs(width) > 1e6) return false;
-    desktop::HFONT f = desktop::CreateFont(static_cast<int>(height), static_cast<int>(width), escapement, escapement,
-                                           (font.style & kFontBold) ? 700 : 400, (font.style & kFontItalic) ? 1 : 0,
-                                           (font.style & kFontUnderline) ? 1 : 0, (font.style & kFontStrikeOut) ? 1 : 0,
-                                           1, 4, 32, 2, 2, font.face);
+    desktop::HFONT f = desktop::CreateFont(static_cast<int>(height), static_cast<int>(width), escapement,
+                                           escapement, (font.style & kFontBold) ? 700 : 400,
+                                           (font.style & kFontItalic) ? 1 : 0,
+                                           (font.style & kFontUnderline) ? 1 : 0,
+                                           (font.style & kFontStrikeOut) ? 1 : 0, 1, 4, 32, 2, 2, font.face);
     if (!f) return false;
     desktop::HFONT previous = desktop::SelectObject(device.dc, f);
     if (!previous) {
@@ -90,7 +89,8 @@ bool DBText::selectFont(const TextDevice& device, int h, int colourIndex) {
     selected.previous = previous;
     selected.previousColour = desktop::SetTextColor(device.dc, colour);
     // The font's horizontal alignment with the anchor on the baseline.
-    selected.previousAlign = desktop::SetTextAlign(device.dc, (font.textAlignFlags() & 0x1f) | desktop::TA_BASELINE);
+    selected.previousAlign = desktop::SetTextAlign(device.dc,
+                                                   (font.textAlignFlags() & 0x1f) | desktop::TA_BASELINE);
     selected.active = true;
     return true;
 }
@@ -220,7 +220,7 @@ void DBText::draw(const TextDevice& device, int colourIndex, bool erase) {
             if (l.length <= 0 || l.start < 0 || l.start + l.length >= text.length) continue;
             Point2D anchor;
             if (!paper) {
-                Point2D top = font.alignment == 1 ? box.corner[1]
+                Point2D top = font.alignment == 1   ? box.corner[1]
                               : font.alignment == 2 ? Point2D{(box.corner[0].x + box.corner[1].x) / 2,
                                                               (box.corner[0].y + box.corner[1].y) / 2}
                                                     : box.corner[0];
@@ -229,7 +229,7 @@ void DBText::draw(const TextDevice& device, int colourIndex, bool erase) {
                 // Paper-size lines stand on the bottom edge: the last line's
                 // baseline one descent above it, earlier lines one pitch
                 // higher each, so that the text reads from the top down.
-                Point2D bottom = font.alignment == 1 ? box.corner[3]
+                Point2D bottom = font.alignment == 1   ? box.corner[3]
                                  : font.alignment == 2 ? Point2D{(box.corner[2].x + box.corner[3].x) / 2,
                                                                  (box.corner[2].y + box.corner[3].y) / 2}
                                                        : box.corner[2];

@@ -195,7 +195,8 @@ void DBox::calcCorners() {
     valid = 1;
 }
 
-void DBox::setFromCorners(const Point2D& p0, const Point2D& p1, const Point2D& p2, const Point2D& p3, int align) {
+void DBox::setFromCorners(const Point2D& p0, const Point2D& p1, const Point2D& p2, const Point2D& p3,
+                          int align) {
     corner[0] = p0;
     corner[1] = p1;
     corner[3] = p2;
@@ -233,18 +234,34 @@ void DBox::setAlignment(int a) {
     if (!valid) return;
     Point2D r;
     switch (a) {
-    case 0: r = corner[0]; break;
-    case 1: r = mid(corner[0], corner[1]); break;
-    case 2: r = corner[1]; break;
-    case 256: r = mid(corner[0], corner[2]); break;
+    case 0:
+        r = corner[0];
+        break;
+    case 1:
+        r = mid(corner[0], corner[1]);
+        break;
+    case 2:
+        r = corner[1];
+        break;
+    case 256:
+        r = mid(corner[0], corner[2]);
+        break;
     case 257:
         r = Point2D{(corner[0].x + corner[1].x + corner[2].x + corner[3].x) / 4,
                     (corner[0].y + corner[1].y + corner[2].y + corner[3].y) / 4};
         break;
-    case 258: r = mid(corner[1], corner[3]); break;
-    case 512: r = corner[2]; break;
-    case 513: r = mid(corner[2], corner[3]); break;
-    case 514: r = corner[3]; break;
+    case 258:
+        r = mid(corner[1], corner[3]);
+        break;
+    case 512:
+        r = corner[2];
+        break;
+    case 513:
+        r = mid(corner[2], corner[3]);
+        break;
+    case 514:
+        r = corner[3];
+        break;
     default:
         alignment = a;
         return;
@@ -288,7 +305,8 @@ bool DBox::calcRect(const TextDevice& device, desktop::Rect* rect, bool wholeOut
         desktop::Point p = device.worldToDevice(x, y);
         double b = std::trunc(width * device.scaleX);
         double d = std::trunc(height * device.scaleX);
-        if (!std::isfinite(b) || !std::isfinite(d) || b > 4 * kDeviceLimit || d > 4 * kDeviceLimit) return false;
+        if (!std::isfinite(b) || !std::isfinite(d) || b > 4 * kDeviceLimit || d > 4 * kDeviceLimit)
+            return false;
         double halfB = std::trunc(b * 0.5 + 0.5);
         double halfD = std::trunc(d * 0.5 + 0.5);
         int horizontal = alignment % 256;
@@ -365,7 +383,8 @@ bool DBox::normBox(double directionDegrees) {
 
 bool DBox::containsPoint(double px, double py) const {
     if (!valid) return false;
-    const Point3D ring[4] = {toPoint3D(corner[0]), toPoint3D(corner[1]), toPoint3D(corner[3]), toPoint3D(corner[2])};
+    const Point3D ring[4] = {toPoint3D(corner[0]), toPoint3D(corner[1]), toPoint3D(corner[3]),
+                             toPoint3D(corner[2])};
     return rayTestOpenRing(Point2D{px, py}, ring, 4) != PointLocation::kOutside;
 }
 

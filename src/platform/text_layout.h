@@ -107,12 +107,12 @@ int mapTextAlignment(int code);
 inline constexpr int kKeepAlignment = 0xffff;
 
 struct DBox {
-    double x = 0.0;       // reference point (metres)
+    double x = 0.0;  // reference point (metres)
     double y = 0.0;
-    double width = 0.0;   // along the baseline
-    double height = 0.0;  // across the baseline
-    double angle = 0.0;   // baseline direction in radians, 0 to 2 pi
-    Point2D corner[4];    // top-left, top-right, bottom-left, bottom-right
+    double width = 0.0;            // along the baseline
+    double height = 0.0;           // across the baseline
+    double angle = 0.0;            // baseline direction in radians, 0 to 2 pi
+    Point2D corner[4];             // top-left, top-right, bottom-left, bottom-right
     std::int32_t alignment = 512;  // 256 x vertical + horizontal
     std::uint8_t valid = 0;
     std::uint8_t reserved[3] = {};

@@ -114,7 +114,8 @@ bool formatAngle(const UnitChoices& doc, double a, char* text, int size, AngleTy
     std::string out;
     switch (type) {
     case 0:
-        out = withMarks ? printfString("%-1.*f%s", decimals, a, degreeSign) : printfString("%-1.*f", decimals, a);
+        out = withMarks ? printfString("%-1.*f%s", decimals, a, degreeSign)
+                        : printfString("%-1.*f", decimals, a);
         break;
     case 1:
         out = degMinSecText(a, degreeSign, withMarks);
@@ -271,8 +272,10 @@ int parseAngleText(double* degrees, const char* text, AngleType type) {
             }
             if (second) {
                 written = true;
-                if (first == 'N') value = second == 'E' ? 90.0 - d : 90.0 + d;
-                else value = second == 'W' ? 270.0 - d : 270.0 + d;
+                if (first == 'N')
+                    value = second == 'E' ? 90.0 - d : 90.0 + d;
+                else
+                    value = second == 'W' ? 270.0 - d : 270.0 + d;
             }
         }
         break;

@@ -26,8 +26,8 @@ extern char compassWest[5];
 // vertical angle (90 or 270 degrees) has no value: empty text, false. A text
 // that does not fit whole leaves the buffer empty and returns false.
 bool formatAngle(double degrees, char* text, int size, AngleType type, int decimals, bool withMarks);
-bool formatAngle(const UnitChoices& doc, double degrees, char* text, int size, AngleType type,
-                 int decimals, bool withMarks);
+bool formatAngle(const UnitChoices& doc, double degrees, char* text, int size, AngleType type, int decimals,
+                 bool withMarks);
 
 // Whole degrees, minutes and rounded seconds ("30° 15' 0\"" or "30 15 0").
 bool formatDegMinSec(char* text, int size, double degrees, const char* degreeSign, bool withMarks);

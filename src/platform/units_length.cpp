@@ -34,7 +34,16 @@ constexpr double kCubicYardsPerCubicMetre = 1.3079506193143917;
 
 bool isUnitCode(LengthUnitType type) {
     switch (type) {
-    case 0: case 1: case 3: case 6: case 10: case 11: case 12: case 13: case 14: case 15:
+    case 0:
+    case 1:
+    case 3:
+    case 6:
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
         return true;
     default:
         return false;
@@ -126,7 +135,13 @@ bool formatInUnit(double v, char* text, int size, LengthUnitType type, int decim
     if (!std::isfinite(v)) return false;
     std::string out;
     switch (type) {
-    case 0: case 1: case 3: case 6: case 15: case 10: case 11:
+    case 0:
+    case 1:
+    case 3:
+    case 6:
+    case 15:
+    case 10:
+    case 11:
         appendf(out, "%-1.*f", decimals, v);
         if (type == 10) out += '\'';
         if (type == 11) out += '"';
@@ -134,7 +149,8 @@ bool formatInUnit(double v, char* text, int size, LengthUnitType type, int decim
     case 12:
         feetAndDecimalInches(out, v, decimals);
         break;
-    case 13: case 14:
+    case 13:
+    case 14:
         inchesWithFraction(out, v, denominator, type == 13);
         break;
     default:
@@ -231,14 +247,32 @@ int scanDecimalNumber(const char* text, double* value) {
 bool metresToUnit(double metres, double* value, LengthUnitType type) {
     double f;
     switch (type) {
-    case 0: f = 1000.0; break;
-    case 1: f = 100.0; break;
-    case 3: if (value) *value = metres; return true;
-    case 6: f = 0.001; break;
-    case 10: f = kFeetPerMetre; break;
-    case 11: case 12: case 13: case 14: f = kInchesPerMetre; break;
-    case 15: f = kPointsPerMetre; break;
-    default: return false;
+    case 0:
+        f = 1000.0;
+        break;
+    case 1:
+        f = 100.0;
+        break;
+    case 3:
+        if (value) *value = metres;
+        return true;
+    case 6:
+        f = 0.001;
+        break;
+    case 10:
+        f = kFeetPerMetre;
+        break;
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+        f = kInchesPerMetre;
+        break;
+    case 15:
+        f = kPointsPerMetre;
+        break;
+    default:
+        return false;
     }
     if (value) *value = metres * f;
     return true;
@@ -247,14 +281,32 @@ bool metresToUnit(double metres, double* value, LengthUnitType type) {
 bool unitToMetres(double* metres, double value, LengthUnitType type) {
     double f;
     switch (type) {
-    case 0: f = 0.001; break;
-    case 1: f = 0.01; break;
-    case 3: if (metres) *metres = value; return true;
-    case 6: f = 1000.0; break;
-    case 10: f = kMetresPerFoot; break;
-    case 11: case 12: case 13: case 14: f = kMetresPerInch; break;
-    case 15: f = kMetresPerPoint; break;
-    default: return false;
+    case 0:
+        f = 0.001;
+        break;
+    case 1:
+        f = 0.01;
+        break;
+    case 3:
+        if (metres) *metres = value;
+        return true;
+    case 6:
+        f = 1000.0;
+        break;
+    case 10:
+        f = kMetresPerFoot;
+        break;
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+        f = kMetresPerInch;
+        break;
+    case 15:
+        f = kMetresPerPoint;
+        break;
+    default:
+        return false;
     }
     if (metres) *metres = value * f;
     return true;
@@ -267,13 +319,30 @@ bool formatLength(const UnitChoices& doc, double metres, char* text, int size, L
     double mm = metres * 1000.0;
     double v;
     switch (type) {
-    case 0: v = mm; break;
-    case 1: v = mm * 0.1; break;
-    case 3: v = mm * 0.001; break;
-    case 6: v = mm * 1e-6; break;
-    case 15: v = mm * 2.83464567; break;
-    case 10: v = mm * 0.0032808398950131233; break;
-    case 11: case 12: case 13: case 14: v = mm * 0.039370078740157; break;
+    case 0:
+        v = mm;
+        break;
+    case 1:
+        v = mm * 0.1;
+        break;
+    case 3:
+        v = mm * 0.001;
+        break;
+    case 6:
+        v = mm * 1e-6;
+        break;
+    case 15:
+        v = mm * 2.83464567;
+        break;
+    case 10:
+        v = mm * 0.0032808398950131233;
+        break;
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+        v = mm * 0.039370078740157;
+        break;
     default:
         if (text && size > 0) text[0] = '\0';
         return false;
@@ -333,15 +402,28 @@ bool parseFeetInchGrammar(const char* text, double* inches) {
             p = q + 1;
             if (sep == '\'' && (*p == ' ' || *p == '-')) ++p;
             switch (sep) {
-            case '\'': if (s != 0) return false; next = 1; break;
-            case '-': if (s >= 2) return false; next = 1; break;
-            case ' ': if (s >= 2) return false; next = 2; break;
-            case '/': if (s >= 3) return false; next = 3; break;
+            case '\'':
+                if (s != 0) return false;
+                next = 1;
+                break;
+            case '-':
+                if (s >= 2) return false;
+                next = 1;
+                break;
+            case ' ':
+                if (s >= 2) return false;
+                next = 2;
+                break;
+            case '/':
+                if (s >= 3) return false;
+                next = 3;
+                break;
             case '"':
                 next = s == 0 ? 2 : (s <= 3 ? s + 1 : 5);
                 done = true;
                 break;
-            default: break;
+            default:
+                break;
             }
         }
         s = next;
@@ -349,11 +431,20 @@ bool parseFeetInchGrammar(const char* text, double* inches) {
             double v = 0.0;
             bool read = scanDecimalNumber(token.c_str(), &v) > 0;
             switch (s) {
-            case 1: if (read) F = v; break;
-            case 2: if (read) I = v; break;
-            case 3: if (read) N = v; break;
-            case 4: D = read ? v : 1.0; break;
-            default: break;
+            case 1:
+                if (read) F = v;
+                break;
+            case 2:
+                if (read) I = v;
+                break;
+            case 3:
+                if (read) N = v;
+                break;
+            case 4:
+                D = read ? v : 1.0;
+                break;
+            default:
+                break;
             }
         }
         if (done) break;

@@ -32,7 +32,7 @@ struct UnitChoices {
     std::int32_t lengthDecimals = 2;
     std::int32_t angleType = 0;
     std::int32_t angleDecimals = 2;
-    std::uint8_t metricFlag = 1;           // 1: square and cubic metres
+    std::uint8_t metricFlag = 1;  // 1: square and cubic metres
 };
 
 // The decimal character shown in numbers and accepted in typed numbers: the

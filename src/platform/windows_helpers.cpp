@@ -43,7 +43,8 @@ int findCommand(HMENU menu, UINT id, HMENU* owner, int depth) {
             if (pos >= 0) return pos;
             continue;
         }
-        if (GetMenuItemID(menu, i) == id && !(GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION) & MF_SEPARATOR)) {
+        if (GetMenuItemID(menu, i) == id &&
+            !(GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION) & MF_SEPARATOR)) {
             if (owner) *owner = menu;
             return i;
         }
@@ -128,12 +129,11 @@ void setMenuItemText(int group, int offset, const char* text) {
     UINT state = GetMenuState(mainMenu, id, MF_BYCOMMAND);
     if (state == kNoMenuItem) return;
     // The item keeps its greyed, disabled and checked states.
-    ModifyMenu(mainMenu, id, MF_BYCOMMAND | MF_STRING | (state & (MF_GRAYED | MF_DISABLED | MF_CHECKED)), id, text);
+    ModifyMenu(mainMenu, id, MF_BYCOMMAND | MF_STRING | (state & (MF_GRAYED | MF_DISABLED | MF_CHECKED)), id,
+               text);
 }
 
-void redrawMenuBar() {
-    DrawMenuBar(frameWindowHandle());
-}
+void redrawMenuBar() { DrawMenuBar(frameWindowHandle()); }
 
 void getMenuResourceItemText(int menuId, int index, char* out) {
     if (menuId == 0 || index < 0 || !out) return;
@@ -149,7 +149,7 @@ void getMenuResourceItemText(int menuId, int index, char* out) {
 
 namespace {
 
-int lastViewCursor = -1;   // none set yet
+int lastViewCursor = -1;  // none set yet
 
 }  // namespace
 
@@ -277,9 +277,7 @@ void readRegisteredOwner(Handle owner, Handle organisation) {
     textIntoHandle(organisation, registeredOrganization());
 }
 
-bool openHtmlFile(const char* target) {
-    return target && *target && shellOpen(target);
-}
+bool openHtmlFile(const char* target) { return target && *target && shellOpen(target); }
 
 // ---- The view window ----------------------------------------------------------------
 
@@ -293,7 +291,8 @@ void getViewRectInFrame(Rect* out) {
         return;
     }
     const int dx = f.left + GetSystemMetrics(SM_CXFRAME);
-    const int dy = f.top + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYMENU) + GetSystemMetrics(SM_CYCAPTION);
+    const int dy = f.top + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYMENU) +
+                   GetSystemMetrics(SM_CYCAPTION);
     *out = Rect{v.left - dx, v.top - dy, v.right - dx, v.bottom - dy};
 }
 
@@ -371,9 +370,7 @@ constexpr UINT kGetScrollPos = 0x00E1;
 constexpr UINT kSetScrollRange = 0x00E2;
 constexpr UINT kGetScrollRange = 0x00E3;
 
-HWND scrollBar(int bar) {
-    return (bar == 1 || bar == 2) ? viewScrollBar(bar) : nullptr;
-}
+HWND scrollBar(int bar) { return (bar == 1 || bar == 2) ? viewScrollBar(bar) : nullptr; }
 
 }  // namespace
 
@@ -397,10 +394,14 @@ void getViewScrollRange(int bar, int* minimum, int* maximum) {
 
 bool isModifierDown(int which) {
     switch (which) {
-    case 1: return GetAsyncKeyState(VK_SHIFT) < 0;
-    case 2: return GetAsyncKeyState(VK_CONTROL) < 0;
-    case 4: return GetAsyncKeyState(VK_MENU) < 0;
-    default: return false;
+    case 1:
+        return GetAsyncKeyState(VK_SHIFT) < 0;
+    case 2:
+        return GetAsyncKeyState(VK_CONTROL) < 0;
+    case 4:
+        return GetAsyncKeyState(VK_MENU) < 0;
+    default:
+        return false;
     }
 }
 
@@ -417,9 +418,7 @@ CascadeGrid::CascadeGrid(int margin, int pitch, int xOffset, int inputWidth, int
       inputWidth_(inputWidth),
       inputHeight_(inputHeight) {}
 
-CascadeGrid::~CascadeGrid() {
-    delete[] cellWindows_;
-}
+CascadeGrid::~CascadeGrid() { delete[] cellWindows_; }
 
 bool CascadeGrid::placeIn(const Rect& client, const std::vector<Point>& windows, Rect* out) {
     if (margin_ < 0 || pitch_ <= 0 || !out) return false;
@@ -498,9 +497,7 @@ bool CascadeGrid::origin(int* x, int* y) const {
 
 // ---- Dates and small helpers ----------------------------------------------------------
 
-int dayNumberOf(const std::tm& date) {
-    return date.tm_year * 366 + date.tm_mon * 31 + date.tm_mday + 695431;
-}
+int dayNumberOf(const std::tm& date) { return date.tm_year * 366 + date.tm_mon * 31 + date.tm_mday + 695431; }
 
 namespace {
 
@@ -543,6 +540,4 @@ void fillInts(std::int32_t* array, std::int32_t value, int count) {
     for (int i = 0; i < count; ++i) array[i] = value;
 }
 
-int maxIntValue() {
-    return 2147483647;
-}
+int maxIntValue() { return 2147483647; }

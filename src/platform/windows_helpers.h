@@ -165,7 +165,7 @@ private:
     int inputWidth_;
     int inputHeight_;
     int cellCount_ = 0;
-    int* cellWindows_ = nullptr;   // per-cell window counts, only during place
+    int* cellWindows_ = nullptr;  // per-cell window counts, only during place
 };
 
 // The program's grid: margin 3, pitch 19, x offset 38, input window 415 x 90.

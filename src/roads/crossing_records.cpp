@@ -214,14 +214,14 @@ bool crossingElementInRect(const CrossingSide& element, double x1, double y1, do
 
 bool crossingInRect(const DBCrossing& crossing, double x1, double y1, double x2, double y2) {
     const std::int32_t nSides = usedCount(crossing.segmentList);
-    const CrossingSide* sides =
-        nSides > 0 ? handleData<const CrossingSide>(crossing.segmentList._handle) : nullptr;
+    const CrossingSide* sides = nSides > 0 ? handleData<const CrossingSide>(crossing.segmentList._handle)
+                                           : nullptr;
     for (std::int32_t i = 0; i < nSides; ++i)
         if (crossingElementInRect(sides[i], x1, y1, x2, y2)) return true;
 
     const std::int32_t nCorners = usedCount(crossing.corners);
-    const NumberedChain* corners =
-        nCorners > 0 ? handleData<const NumberedChain>(crossing.corners._handle) : nullptr;
+    const NumberedChain* corners = nCorners > 0 ? handleData<const NumberedChain>(crossing.corners._handle)
+                                                : nullptr;
     for (std::int32_t i = 0; i < nCorners; ++i) {
         const CurveSegmentList& chain = corners[i].chain;
         for (int k = 0; k < chain.count(); ++k) {

@@ -111,8 +111,8 @@ struct NumberedChain {
     // chain has no storage, or when it is full and cannot grow (step 0 or
     // 9999 curves); a full chain otherwise grows to count + 1 rounded up to
     // its step, at most 9999.
-    bool create(const Point3D& start, const Point3D& end, const CurveSegment& templateSegment,
-                bool forward, bool fillet);
+    bool create(const Point3D& start, const Point3D& end, const CurveSegment& templateSegment, bool forward,
+                bool fillet);
 };
 
 // The name under which the deep copy of item records knows a corner entry.
@@ -141,7 +141,7 @@ struct NetEdgeSide {
     std::int32_t flags = 0;  // bit 0 on the curve, bit 1 at its start, bit 2 at its end
     double footX = 0.0;      // nearest point of the curve to the crossing point
     double footY = 0.0;
-    double distance = 0.0;   // from the crossing point to the curve
+    double distance = 0.0;  // from the crossing point to the curve
 };
 static_assert(sizeof(NetEdgeSide) == 40);
 

@@ -26,9 +26,7 @@ std::int32_t clippedCount(std::int32_t count, std::int32_t capacity) {
     return count < capacity ? count : capacity;
 }
 
-bool sameStorage(Handle a, Handle b) {
-    return a && b && (a == b || (a->data && a->data == b->data));
-}
+bool sameStorage(Handle a, Handle b) { return a && b && (a == b || (a->data && a->data == b->data)); }
 
 ItemHeader headerOfKind(ItemKind kind) {
     ItemHeader h = emptyItemHeader();
@@ -70,8 +68,7 @@ void forEachLinkPoint(LaneSegLinkList& list, Fn fn) {
     for (std::int32_t i = 0; i < n; ++i) fn(*list.elementAt(i));
 }
 
-bool pieceInRect(const CurveSegment& piece, std::int32_t shape, double x1, double y1, double x2,
-                 double y2) {
+bool pieceInRect(const CurveSegment& piece, std::int32_t shape, double x1, double y1, double x2, double y2) {
     if (shape == LaneSegmentShape::Straight) {
         LineItem line;
         line.header.kind = Kind::Line;
@@ -296,9 +293,7 @@ void initLaneRecord(DBLaneSegment* segment) {
     if (segment) new (segment) DBLaneSegment();
 }
 
-void copyLaneSegment(DBLaneSegment& destination, const DBLaneSegment& source) {
-    destination = source;
-}
+void copyLaneSegment(DBLaneSegment& destination, const DBLaneSegment& source) { destination = source; }
 
 Handle newLaneSegmentArray(std::int32_t n) {
     if (n < 1 || n > kMaxListElements) return nullptr;
@@ -319,17 +314,11 @@ void disposeLaneSegmentArray(Handle& array, std::int32_t n) {
 
 // ------------------------------------------------------------------ segment list
 
-SegmentList::SegmentList(const SegmentList& source) : BoundedDynList<DBLaneSegment>() {
-    *this = source;
-}
+SegmentList::SegmentList(const SegmentList& source) : BoundedDynList<DBLaneSegment>() { *this = source; }
 
-bool SegmentList::sharesStorage(const SegmentList& other) const {
-    return sameStorage(_handle, other._handle);
-}
+bool SegmentList::sharesStorage(const SegmentList& other) const { return sameStorage(_handle, other._handle); }
 
-std::int32_t SegmentList::usedCount() const {
-    return _handle ? clippedCount(_count, _limit) : 0;
-}
+std::int32_t SegmentList::usedCount() const { return _handle ? clippedCount(_count, _limit) : 0; }
 
 SegmentList& SegmentList::operator=(const SegmentList& source) {
     if (this == &source || sharesStorage(source)) return *this;

@@ -35,15 +35,15 @@ struct LineItem;
 
 // Bits of a lane segment's flags word (its property block).
 namespace LaneSegmentFlag {
-constexpr std::uint32_t Forward = 0x10000;        // the pieces run in the lane's direction
-constexpr std::uint32_t Backward = 0x20000;       // the pieces run against it
-constexpr std::uint32_t CapAtStart = 0x40000;     // lane end at the pieces' start
-constexpr std::uint32_t CapAtEnd = 0x80000;       // lane end at the pieces' end
-constexpr std::uint32_t Road = 0x1000000;         // the lane becomes part of a road (kind 22)
-constexpr std::uint32_t Path = 0x2000000;         // the lane becomes part of a path (kind 23)
-constexpr std::uint32_t Overlaps = 0x8000000;     // overlaps another live segment
-constexpr std::uint32_t StartCut = 0x10000000;    // the start was cut at a feature outline
-constexpr std::uint32_t EndCut = 0x20000000;      // the end was cut at a feature outline
+constexpr std::uint32_t Forward = 0x10000;      // the pieces run in the lane's direction
+constexpr std::uint32_t Backward = 0x20000;     // the pieces run against it
+constexpr std::uint32_t CapAtStart = 0x40000;   // lane end at the pieces' start
+constexpr std::uint32_t CapAtEnd = 0x80000;     // lane end at the pieces' end
+constexpr std::uint32_t Road = 0x1000000;       // the lane becomes part of a road (kind 22)
+constexpr std::uint32_t Path = 0x2000000;       // the lane becomes part of a path (kind 23)
+constexpr std::uint32_t Overlaps = 0x8000000;   // overlaps another live segment
+constexpr std::uint32_t StartCut = 0x10000000;  // the start was cut at a feature outline
+constexpr std::uint32_t EndCut = 0x20000000;    // the end was cut at a feature outline
 }  // namespace LaneSegmentFlag
 
 // Shape of a segment (segmentKind): equals the kind of its centre line.
@@ -106,20 +106,20 @@ using LinkList = LaneSegLinkList;
 
 // One straight piece or bend of a lane (kind 31).  Fields in record order.
 struct DBLaneSegment {
-    ItemHeader header;         // kind 31; itemId is the segment's id
-    PropertyBlock props;       // layer, style words and LaneSegmentFlag bits
-    std::int32_t segmentKind;  // LaneSegmentShape: equals centreLine.kind
-    CurveSegment centreLine;   // start and end z are the lane elevations there
-    CurveSegment leftSide;     // offset to the left of the direction of travel
-    CurveSegment rightSide;    // offset to the right
+    ItemHeader header;           // kind 31; itemId is the segment's id
+    PropertyBlock props;         // layer, style words and LaneSegmentFlag bits
+    std::int32_t segmentKind;    // LaneSegmentShape: equals centreLine.kind
+    CurveSegment centreLine;     // start and end z are the lane elevations there
+    CurveSegment leftSide;       // offset to the left of the direction of travel
+    CurveSegment rightSide;      // offset to the right
     LaneSegLinkList leftLinks;   // where crossings break leftSide
     LaneSegLinkList rightLinks;  // where crossings break rightSide
-    double halfWidths[4];      // the segment width is half their sum
-    double bounds[4];          // min x, min y, max x, max y
-    double minSlope;           // along the centre line, percent
+    double halfWidths[4];        // the segment width is half their sum
+    double bounds[4];            // min x, min y, max x, max y
+    double minSlope;             // along the centre line, percent
     double maxSlope;
-    std::uint8_t makeSlopes;   // 1: the road builder makes side slopes
-    double slantUp;            // percent (roads)
+    std::uint8_t makeSlopes;  // 1: the road builder makes side slopes
+    double slantUp;           // percent (roads)
     double slantDown;
 
     // The empty segment: default header and property block with kind 31,

@@ -20,7 +20,8 @@ int32_t lastSegmentSize(int32_t limit, int32_t segmentSize) {
 }
 
 bool ElementTraits<ConstraintVertex>::sameKey(const ConstraintVertex& a, const ConstraintVertex& b) {
-    return std::fabs(a.point.x - b.point.x) < kExactTolerance && std::fabs(a.point.y - b.point.y) < kExactTolerance &&
+    return std::fabs(a.point.x - b.point.x) < kExactTolerance &&
+           std::fabs(a.point.y - b.point.y) < kExactTolerance &&
            std::fabs(a.point.z - b.point.z) < kExactTolerance;
 }
 

@@ -13,8 +13,8 @@ struct ContourLine;
 struct SampleParams {
     bool includeStart = true;
     bool includeEnd = true;
-    double step = 0.0;   // wanted distance between samples; in use when > 2e-8
-    int32_t count = -1;  // wanted number of samples; in use when > 0
+    double step = 0.0;       // wanted distance between samples; in use when > 2e-8
+    int32_t count = -1;      // wanted number of samples; in use when > 0
     int32_t firstNode = -1;  // node range of a multi-piece curve; (-1, -1) = not set
     int32_t lastNode = -1;
 };

@@ -178,8 +178,7 @@ Expansion<16> cross(const Expansion<2>& px, const Expansion<2>& py, const Expans
     return negatedSum<16>(product<8>(px, qy), product<8>(py, qx));
 }
 
-int exactInCircleSign(double ax, double ay, double bx, double by, double cx, double cy, double dx,
-                      double dy) {
+int exactInCircleSign(double ax, double ay, double bx, double by, double cx, double cy, double dx, double dy) {
     const auto adx = difference<2>(ax, dx), ady = difference<2>(ay, dy);
     const auto bdx = difference<2>(bx, dx), bdy = difference<2>(by, dy);
     const auto cdx = difference<2>(cx, dx), cdy = difference<2>(cy, dy);
@@ -195,8 +194,7 @@ Orientation orient2dExact(double ax, double ay, double bx, double by, double cx,
     return static_cast<Orientation>(exactOrientSign(ax, ay, bx, by, cx, cy));
 }
 
-int inCircleSign(double ax, double ay, double bx, double by, double cx, double cy, double dx,
-                 double dy) {
+int inCircleSign(double ax, double ay, double bx, double by, double cx, double cy, double dx, double dy) {
     const double adx = ax - dx, ady = ay - dy;
     const double bdx = bx - dx, bdy = by - dy;
     const double cdx = cx - dx, cdy = cy - dy;
@@ -224,9 +222,8 @@ bool inCirclePerturbedExact(const Point2D& a, const Point2D& b, const Point2D& c
     // b, c is, d's side follows from the orientation of the triangle in which
     // d takes that point's place (collinear triples pass to the next point).
     const Point2D* order[4] = {&a, &b, &c, &d};
-    std::sort(order, order + 4, [](const Point2D* p, const Point2D* q) {
-        return p->x < q->x || (p->x == q->x && p->y < q->y);
-    });
+    std::sort(order, order + 4,
+              [](const Point2D* p, const Point2D* q) { return p->x < q->x || (p->x == q->x && p->y < q->y); });
     for (int i = 3; i > 1; --i) {
         const Point2D* p = order[i];
         if (p == &d) return false;

@@ -25,15 +25,15 @@ inline Orientation orient2d(double ax, double ay, double bx, double by, double c
     // Opposite signs (or a zero term) make the difference exact in sign.
     if ((left > 0.0 && right <= 0.0) || (left < 0.0 && right >= 0.0) || left == 0.0 ||
         (det > 0.0 ? det : -det) >= kBound * detsum)
-        return det > 0.0 ? Orientation::CounterClockwise : (det < 0.0 ? Orientation::Clockwise : Orientation::Collinear);
+        return det > 0.0 ? Orientation::CounterClockwise
+                         : (det < 0.0 ? Orientation::Clockwise : Orientation::Collinear);
     return orient2dExact(ax, ay, bx, by, cx, cy);
 }
 
 // Sign of the in-circle determinant of a, b, c, d: positive when d lies inside
 // the circle through the counterclockwise triangle a, b, c; 0 when the four
 // points are cocircular.
-int inCircleSign(double ax, double ay, double bx, double by, double cx, double cy, double dx,
-                 double dy);
+int inCircleSign(double ax, double ay, double bx, double by, double cx, double cy, double dx, double dy);
 
 // Whether d lies inside the circle of the counterclockwise triangle a, b, c,
 // with four cocircular points settled by a symbolic perturbation: of the four

@@ -11,7 +11,7 @@ namespace {
 
 constexpr int32_t kVertexGeometry = 4096;  // initial limit, growth step, segment size
 constexpr int32_t kEdgeGeometry = 8192;
-constexpr double kCoincide = 1e-6;      // plan distance of coinciding points
+constexpr double kCoincide = 1e-6;        // plan distance of coinciding points
 constexpr double kCoordinateLimit = 1e9;  // accepted plan coordinates
 constexpr double kCacheTolerance = 1e-8;
 constexpr double kFrameHalfWidth = 1.7320508075688772 * 5e7;  // sqrt(3) * 5e7
@@ -64,12 +64,11 @@ struct Cell {
     bool operator==(const Cell& o) const { return i == o.i && j == o.j; }
 };
 struct CellHash {
-    size_t operator()(const Cell& c) const {
-        return std::hash<int64_t>()(c.i * 0x9E3779B97F4A7C15ll ^ c.j);
-    }
+    size_t operator()(const Cell& c) const { return std::hash<int64_t>()(c.i * 0x9E3779B97F4A7C15ll ^ c.j); }
 };
 Cell cellOf(double x, double y) {
-    return Cell{static_cast<int64_t>(std::floor(x / kCoincide)), static_cast<int64_t>(std::floor(y / kCoincide))};
+    return Cell{static_cast<int64_t>(std::floor(x / kCoincide)),
+                static_cast<int64_t>(std::floor(y / kCoincide))};
 }
 
 }  // namespace

@@ -101,7 +101,7 @@ public:
     TinEdgeArray edges;
     double minX = 1e101, minY = 1e101, maxX = -1e101, maxY = -1e101;
     double weightExponents[6] = {0.0, 0.5, -1.5, -1.0 / 3.0, -2.5, 1.0};
-    double lastX = 1e101, lastY = 1e101, lastZ = 1e101;  // height cache
+    double lastX = 1e101, lastY = 1e101, lastZ = 1e101;             // height cache
     double slope = 0.0, yFactor = 0.0, reach = 0.0, centreX = 0.0;  // frame test
     ItemHeader header;
     PropertyBlock properties;

@@ -14,13 +14,19 @@ namespace {
 // The answer for a key press that the poll acts on, or -1 for another key.
 int pollAnswerOfKey(desktop::UINT vk) {
     switch (vk) {
-        case desktop::VK_ESCAPE:
-        case desktop::VK_CANCEL: return kPollCancel;
-        case desktop::VK_LEFT: return kPollLeft;
-        case desktop::VK_RIGHT: return kPollRight;
-        case desktop::VK_UP: return kPollUp;
-        case desktop::VK_DOWN: return kPollDown;
-        default: return -1;
+    case desktop::VK_ESCAPE:
+    case desktop::VK_CANCEL:
+        return kPollCancel;
+    case desktop::VK_LEFT:
+        return kPollLeft;
+    case desktop::VK_RIGHT:
+        return kPollRight;
+    case desktop::VK_UP:
+        return kPollUp;
+    case desktop::VK_DOWN:
+        return kPollDown;
+    default:
+        return -1;
     }
 }
 
@@ -42,7 +48,7 @@ int InputWControl::checkCancel(int range, int position) {
             const int a = pollAnswerOfKey(static_cast<desktop::UINT>(m.wParam));
             if (a >= 0) {
                 answer = a;
-                continue;   // this key press is used up by the poll
+                continue;  // this key press is used up by the poll
             }
         }
         if (m.message == desktop::WM_KEYUP && m.wParam == desktop::VK_SHIFT && isCurrentPlanViewWindow(m.hwnd))
@@ -60,6 +66,6 @@ int InputWControl::checkCancel(int range, int position) {
 }
 
 int checkCancel(int range, int position) {
-    static InputWControl standIn;   // polls the keys before the input bar exists
+    static InputWControl standIn;  // polls the keys before the input bar exists
     return (inputControl ? *inputControl : standIn).checkCancel(range, position);
 }

@@ -11,7 +11,6 @@ void inputBarClearPrompt() {}
 bool splitDinamicSegment(double, const CurveNode&, CurveNode&, CurveNode&) { return false; }
 
 // Placeholder: no arc sampling yet; neutral result false.
-bool appendChainSegment(VertexListItem&, const Point2D&, double, double, double, double, double,
-                        double) {
+bool appendChainSegment(VertexListItem&, const Point2D&, double, double, double, double, double, double) {
     return false;
 }

@@ -28,6 +28,5 @@ struct VertexListItem;
 // circle when the angles agree) into the polyline's points with elevations
 // running from startZ to endZ. Appends nothing and returns false (sampling
 // failed).
-bool appendChainSegment(VertexListItem& polyline, const Point2D& centre, double radius,
-                        double startAngle, double endAngle, double startZ, double endZ,
-                        double sampling);
+bool appendChainSegment(VertexListItem& polyline, const Point2D& centre, double radius, double startAngle,
+                        double endAngle, double startZ, double endZ, double sampling);

@@ -1,17 +1,13 @@
 #include "tools/pending_units.h"
 
 // Placeholder: no document tool state exists yet.
-bool currentDocumentToolFields(DocumentToolFields*) {
-    return false;
-}
+bool currentDocumentToolFields(DocumentToolFields*) { return false; }
 
 // Placeholder: no document tool state exists yet.
 void setCurrentDocumentToolFields(const DocumentToolFields&) {}
 
 // Placeholder: the input bar has no child controls yet.
-int inputBarChildValue(InputWControl*, int) {
-    return 0;
-}
+int inputBarChildValue(InputWControl*, int) { return 0; }
 
 // Placeholder: the input bar has no child controls yet.
 void setInputBarChildValue(InputWControl*, int, int) {}

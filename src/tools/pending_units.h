@@ -9,10 +9,10 @@ class InputWControl;
 struct DocumentToolFields {
     int previousTool = 0;
     int currentTool = 0;
-    int toolStep = -1;      // -1: the current tool has not started
-    int idleFlag = 1;       // 1: no tool is running
-    int angleEntryFlag = 0; // 1 while an angle is typed into the angle field
-    int typingField = 0;    // 118 x, 119 y, 120 z, 121 r, 122 a
+    int toolStep = -1;       // -1: the current tool has not started
+    int idleFlag = 1;        // 1: no tool is running
+    int angleEntryFlag = 0;  // 1 while an angle is typed into the angle field
+    int typingField = 0;     // 118 x, 119 y, 120 z, 121 r, 122 a
 };
 
 // Placeholder: copies the current document's tool fields into out; false (out

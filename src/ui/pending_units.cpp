@@ -1,6 +1,4 @@
 #include "ui/pending_units.h"
 
 // Placeholder: there is no tool palette yet.
-int toolPaletteChildValue(int) {
-    return 0;
-}
+int toolPaletteChildValue(int) { return 0; }

@@ -171,11 +171,15 @@ TEST_F(FrameTest, KeysBecomePendingKeysWithTheirModifiers) {
         Call expected;
     };
     const std::vector<Case> cases{
-        {"ctrl+right while typing", kFieldX,
+        {"ctrl+right while typing",
+         kFieldX,
          {{dt::VK_CONTROL, true}, {dt::VK_RIGHT, true}, {dt::VK_RIGHT, false}, {dt::VK_CONTROL, false}},
          {'k', 29, 2}},
         {"keypad 7", kNoTypingField, {{dt::VK_NUMPAD0 + 7, true}, {dt::VK_NUMPAD0 + 7, false}}, {'k', 55, 0}},
-        {"alt+x", kNoTypingField, {{dt::VK_MENU, true}, {'X', true}, {'X', false}, {dt::VK_MENU, false}}, {'k', 'X', 4}},
+        {"alt+x",
+         kNoTypingField,
+         {{dt::VK_MENU, true}, {'X', true}, {'X', false}, {dt::VK_MENU, false}},
+         {'k', 'X', 4}},
         {"delete", kNoTypingField, {{dt::VK_DELETE, true}, {dt::VK_DELETE, false}}, {'k', 46, 0}},
     };
     OpenDocument* doc = newDocument();

@@ -9,8 +9,8 @@ TEST(SpeedClass, ThresholdsOfTheScaledBenchmarkTime) {
         int millis;
         int expected;
     };
-    const Case cases[] = {{0, 12},   {249, 12}, {250, 11}, {299, 11}, {300, 10}, {360, 9},  {400, 8},
-                          {500, 7},  {699, 7},  {700, 6},  {1000, 5}, {1499, 5}, {1500, 4}, {60000, 4}};
+    const Case cases[] = {{0, 12},  {249, 12}, {250, 11}, {299, 11}, {300, 10}, {360, 9},  {400, 8},
+                          {500, 7}, {699, 7},  {700, 6},  {1000, 5}, {1499, 5}, {1500, 4}, {60000, 4}};
     for (const Case& c : cases) EXPECT_EQ(speedClassForMillis(c.millis), c.expected) << c.millis;
 }
 

@@ -69,11 +69,8 @@ TEST(AreaLabelFormat, TwoDecimalsInSquareMetresOrSquareYards) {
         int unit;
         const char* want;
     } cases[] = {
-        {12.5, 1, "12.50 sq m"},
-        {10.0, 0, "11.96 sq yd"},
-        {10.0, 2, "11.96 sq yd"},
-        {0.0, 1, "0.00 sq m"},
-        {1234.567, 1, "1234.57 sq m"},
+        {12.5, 1, "12.50 sq m"}, {10.0, 0, "11.96 sq yd"},      {10.0, 2, "11.96 sq yd"},
+        {0.0, 1, "0.00 sq m"},   {1234.567, 1, "1234.57 sq m"},
     };
     for (const Case& c : cases) EXPECT_EQ(format(c.area, c.unit), c.want);
 }

@@ -31,13 +31,14 @@ TEST(ContourSpanModesTest, FlagTable) {
         bool mode[4];
     } rows[] = {
         {1, {false, true, true, true}},
-        {2 | 8 | 16, {false, false, true, false}},   // bits 2/8/16, no bit 1: mode 2, not 3
+        {2 | 8 | 16, {false, false, true, false}},  // bits 2/8/16, no bit 1: mode 2, not 3
         {2 | 16, {true, false, false, true}},
         {2 | 4 | 8 | 16 | 1, {false, true, true, false}},
         {0, {false, false, false, true}},
     };
     for (const Row& r : rows)
-        for (int m = 0; m < 4; ++m) EXPECT_EQ(contourSpanShown(m, r.flags), r.mode[m]) << int(r.flags) << " " << m;
+        for (int m = 0; m < 4; ++m)
+            EXPECT_EQ(contourSpanShown(m, r.flags), r.mode[m]) << int(r.flags) << " " << m;
     EXPECT_TRUE(contourSpanShown(7, 0));
 }
 
@@ -65,7 +66,7 @@ TEST(ContourSpanModesTest, OnlyAdmittedSpansArePlotted) {
     EXPECT_DOUBLE_EQ(plotter.spans[0].first, 0);
     EXPECT_DOUBLE_EQ(plotter.spans[1].second, 50);
     plotter.spans.clear();
-    drawContourPieces(piece, 0, 0.05, 3);   // the span ending in bits 2/8/16 is left out
+    drawContourPieces(piece, 0, 0.05, 3);  // the span ending in bits 2/8/16 is left out
     ASSERT_EQ(plotter.spans.size(), 2u);
     EXPECT_DOUBLE_EQ(plotter.spans[0].second, 25);
     EXPECT_DOUBLE_EQ(plotter.spans[1].first, 50);

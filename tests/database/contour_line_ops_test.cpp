@@ -73,7 +73,7 @@ TEST(ContourLineOps, CopyAndAssignKeepIndependentPieces) {
     {
         ContourLine* source = new ContourLine;
         fillContour(*source, 3, 2);
-        ContourLine copy;                       // constructed, then copied into
+        ContourLine copy;  // constructed, then copied into
         assignContourLine(&copy, *source);
         ContourLine assigned;  // holding pieces of its own
         fillContour(assigned, 1, 5);

@@ -25,15 +25,16 @@ protected:
     void TearDown() override {
         for (int i = 0; i < doc_->roads.count; ++i) freeRoadRecord(tableRecord<RoadItem>(doc_->roads, i));
         for (int i = 0; i < doc_->paths.count; ++i) freePathRecord(tableRecord<PathItem>(doc_->paths, i));
-        for (int i = 0; i < doc_->plateaus.count; ++i) freePlateauRecord(tableRecord<PlateauItem>(doc_->plateaus, i));
+        for (int i = 0; i < doc_->plateaus.count; ++i)
+            freePlateauRecord(tableRecord<PlateauItem>(doc_->plateaus, i));
         for (int i = 0; i < doc_->housePlots.count; ++i)
             freeHousePlotRecord(tableRecord<HousePlotItem>(doc_->housePlots, i));
         for (int i = 0; i < doc_->blockModels.count; ++i)
             freeBlockModelRecord(tableRecord<BlockModelItem>(doc_->blockModels, i));
         for (int i = 0; i < doc_->boundaries.count; ++i)
             freeBoundaryRecord(tableRecord<BoundaryItem>(doc_->boundaries, i));
-        for (RecordTable* t : {&doc_->roads, &doc_->paths, &doc_->plateaus, &doc_->housePlots, &doc_->blockModels,
-                               &doc_->boundaries, &doc_->lines})
+        for (RecordTable* t : {&doc_->roads, &doc_->paths, &doc_->plateaus, &doc_->housePlots,
+                               &doc_->blockModels, &doc_->boundaries, &doc_->lines})
             disposeHandle(t->storage);
         currentDocument = nullptr;
         delete doc_;
@@ -73,7 +74,8 @@ public:
         r.header.kind = Kind::Road;
         r.header.itemId = id;
         initRoadRecord(&r);
-        const Point3D nodes[5] = {{x0, y0, 0}, {x0 + size, y0, 0}, {x0 + size, y0 + size, 0}, {x0, y0 + size, 0}, {x0, y0, 0}};
+        const Point3D nodes[5] = {
+            {x0, y0, 0}, {x0 + size, y0, 0}, {x0 + size, y0 + size, 0}, {x0, y0 + size, 0}, {x0, y0, 0}};
         for (int i = 0; i < 5; ++i) {
             sizeNodes(r, i + 1);
             handleData<Point3D>(r.nodes)[i] = nodes[i];
@@ -92,7 +94,8 @@ public:
     static SlopeFace flatFace(double x0, double y0, double size, double h, bool active) {
         SlopeFace f;
         initSlopeFace(&f);
-        const Point3D pts[5] = {{x0, y0, h}, {x0 + size, y0, h}, {x0 + size, y0 + size, h}, {x0, y0 + size, h}, {x0, y0, h}};
+        const Point3D pts[5] = {
+            {x0, y0, h}, {x0 + size, y0, h}, {x0 + size, y0 + size, h}, {x0, y0 + size, h}, {x0, y0, h}};
         for (int i = 0; i < 5; ++i) setSlopeFacePoint(&f, pts[i], i);
         f.active = active ? 1 : 0;
         f.c = 1.0;

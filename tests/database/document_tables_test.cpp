@@ -84,7 +84,8 @@ TEST_F(NewDocumentTest, LaneAndCrossingSlotsArePrefilledWithEmptyRecords) {
         const auto* lane = reinterpret_cast<const ItemHeader*>(handleData<unsigned char>(doc_->lanes.storage) +
                                                                static_cast<std::size_t>(i) * kLaneSlotBytes);
         const auto* crossing = reinterpret_cast<const ItemHeader*>(
-            handleData<unsigned char>(doc_->crossings.storage) + static_cast<std::size_t>(i) * kCrossingSlotBytes);
+            handleData<unsigned char>(doc_->crossings.storage) +
+            static_cast<std::size_t>(i) * kCrossingSlotBytes);
         ASSERT_EQ(lane->kind, Kind::Lane) << i;
         ASSERT_EQ(crossing->kind, Kind::Crossing) << i;
         ASSERT_EQ(lane->itemId, 0);
@@ -108,13 +109,20 @@ TEST_F(NewDocumentTest, FirstItemOfEveryKindGetsIdOneAndTheNextTwo) {
         std::size_t bytes;
     };
     const Case cases[] = {
-        {Kind::Point, sizeof(PointItem)},           {Kind::Line, sizeof(LineItem)},
-        {Kind::Circle, sizeof(CircleItem)},         {Kind::Polyline, sizeof(VertexListItem)},
-        {Kind::BlockReference, sizeof(BlockReferenceItem)}, {Kind::Block, sizeof(BlockItem)},
-        {Kind::Hatch, sizeof(HatchItem)},           {Kind::SectionDrawing, sizeof(SectionDrawingItem)},
-        {Kind::Road, sizeof(RoadItem)},             {Kind::Path, sizeof(PathItem)},
-        {Kind::BlockModel, sizeof(BlockModelItem)}, {Kind::Plateau, sizeof(PlateauItem)},
-        {Kind::HousePlot, sizeof(HousePlotItem)},   {Kind::SiteBoundary, sizeof(BoundaryItem)},
+        {Kind::Point, sizeof(PointItem)},
+        {Kind::Line, sizeof(LineItem)},
+        {Kind::Circle, sizeof(CircleItem)},
+        {Kind::Polyline, sizeof(VertexListItem)},
+        {Kind::BlockReference, sizeof(BlockReferenceItem)},
+        {Kind::Block, sizeof(BlockItem)},
+        {Kind::Hatch, sizeof(HatchItem)},
+        {Kind::SectionDrawing, sizeof(SectionDrawingItem)},
+        {Kind::Road, sizeof(RoadItem)},
+        {Kind::Path, sizeof(PathItem)},
+        {Kind::BlockModel, sizeof(BlockModelItem)},
+        {Kind::Plateau, sizeof(PlateauItem)},
+        {Kind::HousePlot, sizeof(HousePlotItem)},
+        {Kind::SiteBoundary, sizeof(BoundaryItem)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);

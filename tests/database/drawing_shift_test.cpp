@@ -37,7 +37,8 @@ protected:
         DocumentTest::TearDown();
     }
     std::vector<ItemHeader*> items() {
-        return {&tableRecord<LineItem>(doc_->lines, 0)->header, &tableRecord<CircleItem>(doc_->circles, 0)->header,
+        return {&tableRecord<LineItem>(doc_->lines, 0)->header,
+                &tableRecord<CircleItem>(doc_->circles, 0)->header,
                 &tableRecord<VertexListItem>(doc_->vertexLists, 0)->header,
                 &tableRecord<PlateauItem>(doc_->plateaus, plateau_)->header};
     }

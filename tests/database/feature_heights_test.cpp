@@ -46,14 +46,17 @@ TEST_F(FeatureHeightTest, FirstPlateauInTableOrderWins) {
     EXPECT_EQ(normal.x, 0.0);
     EXPECT_EQ(normal.z, 1.0);
     // Only the second contains (15, 15).
-    EXPECT_EQ(heightFromFeaturesAt(15, 15, 0.0, nullptr, nullptr, nullptr, nullptr, nullptr, false, false, nullptr), 9.0);
+    EXPECT_EQ(heightFromFeaturesAt(15, 15, 0.0, nullptr, nullptr, nullptr, nullptr, nullptr, false, false,
+                                   nullptr),
+              9.0);
 }
 
 TEST_F(FeatureHeightTest, APointInsideAPlateauNeverSeesTheRoads) {
     addPlateau(0, 10, 5.0, 11);
     append(doc_->roads, squareRoad(0, 0, 10, 3));
     int kind = 0;
-    EXPECT_EQ(heightFromFeaturesAt(5, 5, 1.0, nullptr, &kind, nullptr, nullptr, nullptr, false, false, nullptr), 5.0);
+    EXPECT_EQ(heightFromFeaturesAt(5, 5, 1.0, nullptr, &kind, nullptr, nullptr, nullptr, false, false, nullptr),
+              5.0);
     EXPECT_EQ(kind, Kind::Plateau);
     // Outside the plateau the road outline is found (its height comes from
     // the road subsystem).
@@ -66,8 +69,12 @@ TEST_F(FeatureHeightTest, APointInsideAPlateauNeverSeesTheRoads) {
 
 TEST_F(FeatureHeightTest, OutlineOnlyTakesPointsOnTheOutline) {
     addPlateau(0, 10, 5.0, 11);
-    EXPECT_EQ(heightFromFeaturesAt(5, 5, 1.0, nullptr, nullptr, nullptr, nullptr, nullptr, false, true, nullptr), 1.0);
-    EXPECT_EQ(heightFromFeaturesAt(10, 5, 1.0, nullptr, nullptr, nullptr, nullptr, nullptr, false, true, nullptr), 5.0);
+    EXPECT_EQ(heightFromFeaturesAt(5, 5, 1.0, nullptr, nullptr, nullptr, nullptr, nullptr, false, true,
+                                   nullptr),
+              1.0);
+    EXPECT_EQ(heightFromFeaturesAt(10, 5, 1.0, nullptr, nullptr, nullptr, nullptr, nullptr, false, true,
+                                   nullptr),
+              5.0);
 }
 
 TEST_F(FeatureHeightTest, SideZeroFacesRaiseAndSideOneFacesLower) {
@@ -90,7 +97,8 @@ TEST_F(FeatureHeightTest, SideZeroFacesRaiseAndSideOneFacesLower) {
         addSlopedPlateau(c.side, c.face);
         int where = 0, face = -1, side = -1;
         Point3D normal;
-        const double z = heightFromFeaturesAt(25, 5, c.running, &where, nullptr, nullptr, &face, &side, false, false, &normal);
+        const double z = heightFromFeaturesAt(25, 5, c.running, &where, nullptr, nullptr, &face, &side, false,
+                                              false, &normal);
         EXPECT_EQ(z, c.expected) << "side " << c.side << " face " << c.face;
         EXPECT_EQ(where, c.where) << "side " << c.side << " face " << c.face;
         if (c.where == 1) {
@@ -103,34 +111,47 @@ TEST_F(FeatureHeightTest, SideZeroFacesRaiseAndSideOneFacesLower) {
 
 TEST_F(FeatureHeightTest, InactiveFacesVerticalPlanesAndUnslopedPlateausGiveNothing) {
     addSlopedPlateau(0, 3.0, false);
-    EXPECT_EQ(heightFromFeaturesAt(25, 5, 2.0, nullptr, nullptr, nullptr, nullptr, nullptr, false, false, nullptr), 2.0);
+    EXPECT_EQ(heightFromFeaturesAt(25, 5, 2.0, nullptr, nullptr, nullptr, nullptr, nullptr, false, false,
+                                   nullptr),
+              2.0);
     TearDown();
     SetUp();
     addSlopedPlateau(0, 3.0, true, 0.0);  // c = 0
-    const double z = heightFromFeaturesAt(25, 5, 2.0, nullptr, nullptr, nullptr, nullptr, nullptr, false, false, nullptr);
+    const double z = heightFromFeaturesAt(25, 5, 2.0, nullptr, nullptr, nullptr, nullptr, nullptr, false, false,
+                                          nullptr);
     EXPECT_TRUE(std::isfinite(z));
     EXPECT_EQ(z, 2.0);
     TearDown();
     SetUp();
     addPlateau(0, 10, 5.0, 1);  // makeSlopes 0
-    EXPECT_EQ(heightFromFeaturesAt(5, 5, 2.0, nullptr, nullptr, nullptr, nullptr, nullptr, true, false, nullptr), 2.0);
+    EXPECT_EQ(heightFromFeaturesAt(5, 5, 2.0, nullptr, nullptr, nullptr, nullptr, nullptr, true, false,
+                                   nullptr),
+              2.0);
 }
 
 TEST_F(FeatureHeightTest, PlateausOutsideThePlanViewNeedTheirOption) {
     addPlateau(0, 10, 5.0, 11);
     doc_->viewKind = 6;
-    EXPECT_EQ(heightFromFeaturesAt(5, 5, 1.0, nullptr, nullptr, nullptr, nullptr, nullptr, false, false, nullptr), 1.0);
+    EXPECT_EQ(heightFromFeaturesAt(5, 5, 1.0, nullptr, nullptr, nullptr, nullptr, nullptr, false, false,
+                                   nullptr),
+              1.0);
     doc_->plateausIn3DModel = 1;
-    EXPECT_EQ(heightFromFeaturesAt(5, 5, 1.0, nullptr, nullptr, nullptr, nullptr, nullptr, false, false, nullptr), 5.0);
+    EXPECT_EQ(heightFromFeaturesAt(5, 5, 1.0, nullptr, nullptr, nullptr, nullptr, nullptr, false, false,
+                                   nullptr),
+              5.0);
     // Plateaus flagged with bit 8 are left out.
     plateauRecordAt(0)->props.flags = 0x100;
-    EXPECT_EQ(heightFromFeaturesAt(5, 5, 1.0, nullptr, nullptr, nullptr, nullptr, nullptr, false, false, nullptr), 1.0);
+    EXPECT_EQ(heightFromFeaturesAt(5, 5, 1.0, nullptr, nullptr, nullptr, nullptr, nullptr, false, false,
+                                   nullptr),
+              1.0);
 }
 
 TEST_F(FeatureHeightTest, NothingAroundKeepsTheHeight) {
     addPlateau(0, 10, 5.0, 11);
     int where = 9;
-    EXPECT_EQ(heightFromFeaturesAt(50, 50, 1.5, &where, nullptr, nullptr, nullptr, nullptr, false, false, nullptr), 1.5);
+    EXPECT_EQ(heightFromFeaturesAt(50, 50, 1.5, &where, nullptr, nullptr, nullptr, nullptr, false, false,
+                                   nullptr),
+              1.5);
     EXPECT_EQ(where, 9);
     Point3D p{50, 50, 1.5};
     doc_->designedHeightSources[0] = doc_->designedHeightSources[1] = doc_->designedHeightSources[2] = 1;

@@ -175,7 +175,8 @@ TEST_F(RoadRecordTest, SideSkirtsAlongTheWorldBorder) {
     // (1,2), (2,3) and (3,4) are looked at.
     SlopeFace edge;
     initSlopeFace(&edge);
-    const Point3D pts[7] = {{90, 10, 5}, {100, 10, 4}, {100, 20, 3}, {100, 30, 2}, {90, 40, 1}, {80, 30, 0}, {90, 10, 5}};
+    const Point3D pts[7] = {{90, 10, 5}, {100, 10, 4}, {100, 20, 3}, {100, 30, 2},
+                            {90, 40, 1}, {80, 30, 0},  {90, 10, 5}};
     for (int i = 0; i < 7; ++i) setSlopeFacePoint(&edge, pts[i], i);
     setRoadSlopeFace(&r, edge, 0, 1);
     freeSlopeFace(&edge);

@@ -51,7 +51,8 @@ protected:
         BoundaryItem b;
         b.header.kind = Kind::SiteBoundary;
         initBoundaryRecord(&b);
-        const Point3D nodes[5] = {{x0, y0, 0}, {x0 + size, y0, 0}, {x0 + size, y0 + size, 0}, {x0, y0 + size, 0}, {x0, y0, 0}};
+        const Point3D nodes[5] = {
+            {x0, y0, 0}, {x0 + size, y0, 0}, {x0 + size, y0 + size, 0}, {x0, y0 + size, 0}, {x0, y0, 0}};
         for (int i = 0; i < 5; ++i) setBoundaryNode(&b, nodes[i], i);
         return b;
     }

@@ -47,7 +47,8 @@ protected:
 
     // A block model over the given nodes (not closed unless the caller
     // repeats the first node).
-    static BlockModelItem blockModel(const std::vector<Point3D>& nodes, double wallHeight, std::int32_t roofType) {
+    static BlockModelItem blockModel(const std::vector<Point3D>& nodes, double wallHeight,
+                                     std::int32_t roofType) {
         BlockModelItem m;
         m.header.kind = Kind::BlockModel;
         initBlockModelRecord(&m);
@@ -56,7 +57,6 @@ protected:
         m.roofType = roofType;
         return m;
     }
-
 };
 
 // ------------------------------------------------------------------ points
@@ -76,7 +76,7 @@ TEST_F(InsertionFollowupsTest, AppendedPointGoesToTheEndAndKeepsOnlyTheReplacing
         std::uint32_t stored;
     };
     const Case cases[] = {
-        {0x80000u, 0x40000u | 0x40u},                          // change bit 0x40 added first
+        {0x80000u, 0x40000u | 0x40u},                              // change bit 0x40 added first
         {0x80000u | 0x80u | 0x1234u, 0x40000u | 0x80u | 0x1234u},  // 0x80 keeps 0x40 away
         {0x80000u | 0x10000u | 0x20000u | 0x400000u | 0x80000000u | 0x40u, 0x40000u | 0x40u},
     };
@@ -96,9 +96,9 @@ TEST_F(InsertionFollowupsTest, AppendedPointGoesToTheEndAndKeepsOnlyTheReplacing
 }
 
 TEST_F(InsertionFollowupsTest, ReplacingPointDeletesOneLiveMarkedPointAtItsPosition) {
-    PointItem a = point(5, 5, 0x10000u);   // generated: marked
-    PointItem b = point(5, 5, 0x20000u);   // a second marked point at the same place
-    PointItem c = point(5, 5, 0);          // not marked
+    PointItem a = point(5, 5, 0x10000u);         // generated: marked
+    PointItem b = point(5, 5, 0x20000u);         // a second marked point at the same place
+    PointItem c = point(5, 5, 0);                // not marked
     PointItem d = point(5 + 1e-7, 5, 0x40000u);  // marked, but 1e-7 away
     ASSERT_EQ(insertItem(Kind::Point, &a.header), 0);
     ASSERT_EQ(insertItem(Kind::Point, &b.header), 1);
@@ -196,7 +196,8 @@ struct ChangeBitCase {
 // stored record's flags afterwards.
 std::vector<ChangeBitCase> changeBitCases(DocumentRecord& doc) {
     return {
-        {"point", [&doc](std::uint32_t f, std::uint32_t& c, std::uint32_t& s) {
+        {"point",
+         [&doc](std::uint32_t f, std::uint32_t& c, std::uint32_t& s) {
              PointItem p;
              p.header.kind = Kind::Point;
              p.props.flags = f;
@@ -204,8 +205,10 @@ std::vector<ChangeBitCase> changeBitCases(DocumentRecord& doc) {
              c = p.props.flags;
              s = doc.points.storage.elementAt(static_cast<int>(i))->props.flags;
              return i;
-         }, true},
-        {"plateau", [&doc](std::uint32_t f, std::uint32_t& c, std::uint32_t& s) {
+         },
+         true},
+        {"plateau",
+         [&doc](std::uint32_t f, std::uint32_t& c, std::uint32_t& s) {
              PlateauItem p;
              p.header.kind = Kind::Plateau;
              initPlateauRecord(&p);
@@ -215,8 +218,10 @@ std::vector<ChangeBitCase> changeBitCases(DocumentRecord& doc) {
              s = tableRecord<PlateauItem>(doc.plateaus, static_cast<int>(i))->props.flags;
              freePlateauRecord(&p);
              return i;
-         }, true},
-        {"house plot", [&doc](std::uint32_t f, std::uint32_t& c, std::uint32_t& s) {
+         },
+         true},
+        {"house plot",
+         [&doc](std::uint32_t f, std::uint32_t& c, std::uint32_t& s) {
              HousePlotItem h;
              h.header.kind = Kind::HousePlot;
              initHousePlotRecord(&h);
@@ -226,8 +231,10 @@ std::vector<ChangeBitCase> changeBitCases(DocumentRecord& doc) {
              s = tableRecord<HousePlotItem>(doc.housePlots, static_cast<int>(i))->props.flags;
              freeHousePlotRecord(&h);
              return i;
-         }, true},
-        {"contour", [&doc](std::uint32_t f, std::uint32_t& c, std::uint32_t& s) {
+         },
+         true},
+        {"contour",
+         [&doc](std::uint32_t f, std::uint32_t& c, std::uint32_t& s) {
              ContourLine line;
              line.props.flags = f;
              const long i = insertItem(Kind::ContourLine, &line.header);
@@ -235,8 +242,10 @@ std::vector<ChangeBitCase> changeBitCases(DocumentRecord& doc) {
              s = doc.contours.storage.elementAt(static_cast<int>(i))->props.flags;
              freeContourLine(&line);
              return i;
-         }, true},
-        {"boundary", [&doc](std::uint32_t f, std::uint32_t& c, std::uint32_t& s) {
+         },
+         true},
+        {"boundary",
+         [&doc](std::uint32_t f, std::uint32_t& c, std::uint32_t& s) {
              BoundaryItem b;
              b.header.kind = Kind::SiteBoundary;
              initBoundaryRecord(&b);
@@ -246,24 +255,30 @@ std::vector<ChangeBitCase> changeBitCases(DocumentRecord& doc) {
              s = tableRecord<BoundaryItem>(doc.boundaries, static_cast<int>(i))->props.flags;
              freeBoundaryRecord(&b);
              return i;
-         }, true},
-        {"lane", [&doc](std::uint32_t f, std::uint32_t& c, std::uint32_t& s) {
+         },
+         true},
+        {"lane",
+         [&doc](std::uint32_t f, std::uint32_t& c, std::uint32_t& s) {
              DBLane lane;
              lane.props.flags = f;
              const long i = insertItem(Kind::Lane, &lane.header);
              c = lane.props.flags;
              s = keyedTableRecord<DBLane>(doc.lanes, static_cast<int>(i))->props.flags;
              return i;
-         }, true},
-        {"crossing", [&doc](std::uint32_t f, std::uint32_t& c, std::uint32_t& s) {
+         },
+         true},
+        {"crossing",
+         [&doc](std::uint32_t f, std::uint32_t& c, std::uint32_t& s) {
              DBCrossing crossing;
              crossing.props.flags = f;
              const long i = insertItem(Kind::Crossing, &crossing.header);
              c = crossing.props.flags;
              s = keyedTableRecord<DBCrossing>(doc.crossings, static_cast<int>(i))->props.flags;
              return i;
-         }, false},
-        {"path", [&doc](std::uint32_t f, std::uint32_t& c, std::uint32_t& s) {
+         },
+         false},
+        {"path",
+         [&doc](std::uint32_t f, std::uint32_t& c, std::uint32_t& s) {
              PathItem p;
              p.header.kind = Kind::Path;
              initPathRecord(&p);
@@ -273,8 +288,10 @@ std::vector<ChangeBitCase> changeBitCases(DocumentRecord& doc) {
              s = tableRecord<PathItem>(doc.paths, static_cast<int>(i))->props.flags;
              freePathRecord(&p);
              return i;
-         }, false},
-        {"line", [&doc](std::uint32_t f, std::uint32_t& c, std::uint32_t& s) {
+         },
+         false},
+        {"line",
+         [&doc](std::uint32_t f, std::uint32_t& c, std::uint32_t& s) {
              LineItem l;
              l.header.kind = Kind::Line;
              l.props.flags = f;
@@ -282,7 +299,8 @@ std::vector<ChangeBitCase> changeBitCases(DocumentRecord& doc) {
              c = l.props.flags;
              s = tableRecord<LineItem>(doc.lines, static_cast<int>(i))->props.flags;
              return i;
-         }, false},
+         },
+         false},
     };
 }
 
@@ -315,12 +333,8 @@ TEST_F(InsertionFollowupsTest, RoadsAndBoundariesAsk3DViewsToRebuildOnlyWithAuto
         std::uint8_t expected;
     };
     const Case cases[] = {
-        {true, Kind::SiteBoundary, 1},
-        {false, Kind::SiteBoundary, 0},
-        {true, Kind::Road, 1},
-        {false, Kind::Road, 0},
-        {true, Kind::Plateau, 0},
-        {true, Kind::Path, 0},
+        {true, Kind::SiteBoundary, 1}, {false, Kind::SiteBoundary, 0}, {true, Kind::Road, 1},
+        {false, Kind::Road, 0},        {true, Kind::Plateau, 0},       {true, Kind::Path, 0},
     };
     for (const Case& c : cases) {
         doc_.views3DRebuild = 0;

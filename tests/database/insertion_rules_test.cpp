@@ -45,7 +45,6 @@ protected:
         for (int i = 0; i < 4; ++i) handleData<Point3D>(p.nodes)[i] = nodes[i];
         return p;
     }
-
 };
 
 // A point or contour line whose array table is full and locked by a walk is
@@ -54,8 +53,8 @@ protected:
 TEST_F(InsertionRulesTest, RefusedGrowthLeavesTheCallersFlagsUnchanged) {
     struct Case {
         const char* name;
-        std::function<int()> fill;          // fills the table to its capacity; the capacity
-        std::function<void(bool)> lock;     // locks (true) or unlocks the table
+        std::function<int()> fill;       // fills the table to its capacity; the capacity
+        std::function<void(bool)> lock;  // locks (true) or unlocks the table
         std::function<std::uint32_t(std::uint32_t, long&, long&)> insert;  // flags in; flags out
     };
     const Case cases[] = {
@@ -165,7 +164,9 @@ TEST_F(InsertionRulesTest, ReplacedSiteBoundaryFollowsTheDeletionRules) {
         ItemState firstState;
         std::int32_t oldSerial;
     };
-    const Case cases[] = {{false, StateNormal, 2}, {false, StateSelected, 2}, {true, StateNormal, 0},
+    const Case cases[] = {{false, StateNormal, 2},
+                          {false, StateSelected, 2},
+                          {true, StateNormal, 0},
                           {true, StateSelected, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "same operation " << c.sameOperation << ", state " << c.firstState);
@@ -186,8 +187,9 @@ TEST_F(InsertionRulesTest, ReplacedSiteBoundaryFollowsTheDeletionRules) {
         BoundaryItem third = squareBoundary(30);
         EXPECT_EQ(insertItem(Kind::SiteBoundary, &third.header), c.sameOperation ? 0 : 2);
         EXPECT_EQ(tableRecord<BoundaryItem>(doc_.boundaries, doc_.boundaryIndex)->nodes != nullptr, true);
-        EXPECT_EQ(handleData<Point3D>(tableRecord<BoundaryItem>(doc_.boundaries, doc_.boundaryIndex)->nodes)[2].x,
-                  30);
+        EXPECT_EQ(
+            handleData<Point3D>(tableRecord<BoundaryItem>(doc_.boundaries, doc_.boundaryIndex)->nodes)[2].x,
+            30);
         freeBoundaryRecord(&first);
         freeBoundaryRecord(&second);
         freeBoundaryRecord(&third);
@@ -310,21 +312,34 @@ protected:
     // The kind of the record at index 0 of the table a kind names.
     static ItemKind ownerOf(ItemKind kind) {
         switch (kind) {
-            case 3: return Kind::SiteBoundary;
-            case 5: return Kind::Circle;
-            case 21: return Kind::Text;
-            case 7: case 8: case 10: case 11: case 27: return Kind::Polyline;
-            case 16: return Kind::Dimension;
-            case 4: return Kind::Circle;
-            default: return kind;
+        case 3:
+            return Kind::SiteBoundary;
+        case 5:
+            return Kind::Circle;
+        case 21:
+            return Kind::Text;
+        case 7:
+        case 8:
+        case 10:
+        case 11:
+        case 27:
+            return Kind::Polyline;
+        case 16:
+            return Kind::Dimension;
+        case 4:
+            return Kind::Circle;
+        default:
+            return kind;
         }
     }
 };
 
 TEST_F(RecordAccessRulesTest, HeaderAndPropertiesAnswerTheirListedKindsOnly) {
     fillEveryTable();
-    const std::set<ItemKind> headerKinds = {1, 2, 5, 6, 8, 9, 10, 11, 27, 14, 15, 17, 22, 23, 24, 25, 26, 28, 30, 32, 33};
-    const std::set<ItemKind> propertyKinds = {1, 2, 3, 30, 4, 5, 6, 8, 9, 10, 11, 14, 22, 23, 24, 25, 26, 28, 32, 33};
+    const std::set<ItemKind> headerKinds = {1,  2,  5,  6,  8,  9,  10, 11, 27, 14, 15,
+                                            17, 22, 23, 24, 25, 26, 28, 30, 32, 33};
+    const std::set<ItemKind> propertyKinds = {1,  2,  3,  30, 4,  5,  6,  8,  9,  10,
+                                              11, 14, 22, 23, 24, 25, 26, 28, 32, 33};
     const std::set<ItemKind> pointerKinds = {1,  2,  4,  5,  6,  7,  8,  9,  10, 11, 27, 12, 13,
                                              14, 15, 16, 17, 22, 23, 24, 25, 26, 28, 30, 32, 33};
     for (ItemKind kind = 0; kind <= 35; ++kind) {

@@ -26,7 +26,6 @@ protected:
     std::int64_t lineCapacity() const {
         return getHandleSize(doc_.lines.storage) / static_cast<std::int64_t>(sizeof(LineItem));
     }
-
 };
 
 TEST_F(InsertionTest, HundredthLineGrowsTheTableTo200Records) {
@@ -70,7 +69,7 @@ TEST_F(InsertionTest, SlotsFreedByEarlierOperationsAreFoundInANewOperation) {
         ASSERT_EQ(insertItem(Kind::Line, &l.header), i);
     }
     storedLine(1)->header.state = StateDeleted;  // deleted by operation 1
-    doc_.currentSerial = 2;                       // the next operation
+    doc_.currentSerial = 2;                      // the next operation
     LineItem l = line(9);
     EXPECT_EQ(insertItem(Kind::Line, &l.header), 1);
     EXPECT_EQ(storedLine(1)->header.serial, 2);

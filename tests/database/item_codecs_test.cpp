@@ -164,7 +164,8 @@ Case makeCase(const std::string& name, std::size_t size, const std::function<voi
     auto rec = std::make_shared<T>();
     fill(c.built, *rec);
     c.encode = [rec](ByteOrder order) { return encodeToBytes(*rec, order); };
-    c.roundTrip = [](const std::vector<std::uint8_t>& bytes, ByteOrder order, std::vector<std::uint8_t>& again) {
+    c.roundTrip = [](const std::vector<std::uint8_t>& bytes, ByteOrder order,
+                     std::vector<std::uint8_t>& again) {
         T decoded;
         RecordReader r(bytes.data(), bytes.size(), order);
         if (!decodeRecord(r, decoded)) return false;
@@ -232,30 +233,33 @@ std::vector<Case> allCases() {
                                                      b.zero(92, 4);
                                                  }));
     }
-    cases.push_back(makeCase<BlockReferenceItem>("block reference (12)", 184, [](Builder& b, BlockReferenceItem& r) {
-        b.header(r.header, Kind::BlockReference);
-        r.reserved[0] = b.i32(40);
-        r.reserved[1] = b.i32(44);
-        r.insertion = b.point3(48);
-        r.scaleX = b.f64(72);
-        r.scaleY = b.f64(80);
-        r.scaleZ = b.f64(88);
-        r.spacingX = b.f64(96);
-        r.spacingY = b.f64(104);
-        r.rotation = b.f64(112);
-        r.word = b.i32(120);
-        r.copiesX = b.i32(124);
-        r.copiesY = b.i32(128);
-        std::strcpy(r.blockName, "TREE");
-        for (int k = 0; k < 4; ++k)
-            b.fields.push_back({static_cast<std::size_t>(132 + k), FieldType::U8, static_cast<double>("TREE"[k])});
-        b.zero(136, 48);
-    }));
+    cases.push_back(
+        makeCase<BlockReferenceItem>("block reference (12)", 184, [](Builder& b, BlockReferenceItem& r) {
+            b.header(r.header, Kind::BlockReference);
+            r.reserved[0] = b.i32(40);
+            r.reserved[1] = b.i32(44);
+            r.insertion = b.point3(48);
+            r.scaleX = b.f64(72);
+            r.scaleY = b.f64(80);
+            r.scaleZ = b.f64(88);
+            r.spacingX = b.f64(96);
+            r.spacingY = b.f64(104);
+            r.rotation = b.f64(112);
+            r.word = b.i32(120);
+            r.copiesX = b.i32(124);
+            r.copiesY = b.i32(128);
+            std::strcpy(r.blockName, "TREE");
+            for (int k = 0; k < 4; ++k)
+                b.fields.push_back(
+                    {static_cast<std::size_t>(132 + k), FieldType::U8, static_cast<double>("TREE"[k])});
+            b.zero(136, 48);
+        }));
     cases.push_back(makeCase<BlockItem>("block (13)", 264, [](Builder& b, BlockItem& r) {
         b.header(r.header, Kind::Block);
         std::strcpy(r.name, "BLK");
         for (int k = 0; k < 3; ++k)
-            b.fields.push_back({static_cast<std::size_t>(40 + k), FieldType::U8, static_cast<double>("BLK"[k])});
+            b.fields.push_back(
+                {static_cast<std::size_t>(40 + k), FieldType::U8, static_cast<double>("BLK"[k])});
         b.zero(43, 53);
         r.base = b.point3(96);
         r.word1 = b.i32(120);
@@ -279,19 +283,20 @@ std::vector<Case> allCases() {
         r.outline = b.handle(144);
         r.hatchLines = b.handle(148);
     }));
-    cases.push_back(makeCase<SectionDrawingItem>("section drawing (17)", 128, [](Builder& b, SectionDrawingItem& r) {
-        b.header(r.header, Kind::SectionDrawing);
-        b.props(r.props, 40);
-        for (int k = 0; k < 3; ++k) r.values[k] = b.f64(64 + 8 * k);
-        r.scaleX = b.f64(88);
-        r.scaleY = b.f64(96);
-        r.textCount = b.count(104);
-        r.texts = b.handle(108);
-        r.lineCount = b.count(112);
-        r.lines = b.handle(116);
-        r.vertexListCount = b.count(120);
-        r.vertexLists = b.handle(124);
-    }));
+    cases.push_back(
+        makeCase<SectionDrawingItem>("section drawing (17)", 128, [](Builder& b, SectionDrawingItem& r) {
+            b.header(r.header, Kind::SectionDrawing);
+            b.props(r.props, 40);
+            for (int k = 0; k < 3; ++k) r.values[k] = b.f64(64 + 8 * k);
+            r.scaleX = b.f64(88);
+            r.scaleY = b.f64(96);
+            r.textCount = b.count(104);
+            r.texts = b.handle(108);
+            r.lineCount = b.count(112);
+            r.lines = b.handle(116);
+            r.vertexListCount = b.count(120);
+            r.vertexLists = b.handle(124);
+        }));
     cases.push_back(makeCase<RoadItem>("road (22)", 224, [](Builder& b, RoadItem& r) {
         b.header(r.header, Kind::Road);
         b.ext(r.ext, 40);
@@ -437,8 +442,8 @@ std::vector<Case> allCases() {
         r.pieceCount = b.count(112);
         r.pieces.setDelta(17);
         b.fields.push_back({116, FieldType::I32, 17.0});
-        b.zeroWords.push_back(120);  // data word
-        b.zeroWords.push_back(124);  // lock count
+        b.zeroWords.push_back(120);                      // data word
+        b.zeroWords.push_back(124);                      // lock count
         b.fields.push_back({128, FieldType::I32, 0.0});  // no storage allocated
         b.zero(132, 4);
     }));
@@ -513,11 +518,12 @@ std::vector<Case> allCases() {
         r.start = b.point3(0);
         r.end = b.point3(24);
     }));
-    cases.push_back(makeCase<LaneSegmentDefault>("lane segment default (31)", 96, [](Builder& b, LaneSegmentDefault& r) {
-        b.header(r.header, Kind::LaneSegment);
-        b.props(r.props, 40);
-        for (int k = 0; k < 4; ++k) r.values[k] = b.f64(64 + 8 * k);
-    }));
+    cases.push_back(
+        makeCase<LaneSegmentDefault>("lane segment default (31)", 96, [](Builder& b, LaneSegmentDefault& r) {
+            b.header(r.header, Kind::LaneSegment);
+            b.props(r.props, 40);
+            for (int k = 0; k < 4; ++k) r.values[k] = b.f64(64 + 8 * k);
+        }));
     cases.push_back(makeCase<LaneDefault>("lane default (32)", 72, [](Builder& b, LaneDefault& r) {
         b.header(r.header, Kind::Lane);
         b.ext(r.ext, 40);
@@ -561,8 +567,7 @@ TEST_P(RecordCodecTest, FieldsSitAtTheirOffsetsInBothByteOrdersAndRoundTrip) {
     EXPECT_NE(bytesByOrder[0], bytesByOrder[1]);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllRecords, RecordCodecTest,
-                         ::testing::Range(0, static_cast<int>(allCases().size())));
+INSTANTIATE_TEST_SUITE_P(AllRecords, RecordCodecTest, ::testing::Range(0, static_cast<int>(allCases().size())));
 
 TEST(RecordCodec, EveryByteIsCoveredByAFieldHandleOrPadding) {
     // Guards the table above: a field forgotten in a case would leave bytes

@@ -94,8 +94,10 @@ protected:
         for (int y = 0; y < kHeight; ++y)
             for (int x = 0; x < kWidth; ++x) {
                 if (img[y * kWidth + x] == paper_[y * kWidth + x]) continue;
-                if (x >= x0 && x <= x1 && y >= y0 && y <= y1) ++in;
-                else ++*outside;
+                if (x >= x0 && x <= x1 && y >= y0 && y <= y1)
+                    ++in;
+                else
+                    ++*outside;
             }
         return in;
     }
@@ -181,8 +183,8 @@ TEST_F(ItemDrawingTest, EveryKindDrawsInsideItsExtentsErasesAndHighlightsReversi
     struct Case {
         const char* name;
         const ItemHeader* record;
-        int x0, y0, x1, y1;   // device extents with the marker and pen margins
-        bool hasMarkers;      // false: a block reference (no markers, no erase pen)
+        int x0, y0, x1, y1;  // device extents with the marker and pen margins
+        bool hasMarkers;     // false: a block reference (no markers, no erase pen)
     } cases[] = {
         {"point", &point.header, 45, 45, 55, 55, true},
         {"line", &line.header, 18, 98, 122, 142, true},
@@ -282,7 +284,7 @@ TEST_F(ItemDrawingTest, CopyCountsFromAFileAreBounded) {
     LineItem la = lineOf({0, 0, 0}, {1, 0, 0});
     addItemToBlock(a, &la.header);
     BlockReferenceItem ref = referenceTo("A", at(10, 10), 2000000000, 2000000000);
-    ref.spacingX = ref.spacingY = 1e6;   // every copy but the first lies off screen
+    ref.spacingX = ref.spacingY = 1e6;  // every copy but the first lies off screen
     CountingPlotter plotter;
     PlotterOutput* old = setPlotterOutput(&plotter);
     setOutputTarget(4);
@@ -300,7 +302,7 @@ TEST_F(ItemDrawingTest, SectionLineIsLabelledAtBothEnds) {
     sectionLineLabels(line, start, end);
     EXPECT_EQ(start, "BB");
     EXPECT_EQ(end, "BB'");
-    line.sectionLabelRepeat = 2000000000;   // from a damaged file
+    line.sectionLabelRepeat = 2000000000;  // from a damaged file
     sectionLineLabels(line, start, end);
     EXPECT_EQ(start.size(), static_cast<std::size_t>(kMaxSectionLabelRepeat) + 1);
 

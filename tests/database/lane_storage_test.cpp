@@ -56,7 +56,8 @@ void makeLane(DBLane& lane, std::int32_t id, int n, double x0 = 0.0, double y = 
     lane.props.layerId = 40 + id;
     ASSERT_TRUE(lane.segments.reset(n, 0));
     for (int i = 0; i < n; ++i)
-        makeStraightSegment(*lane.segments.elementAt(i), 100 + i, x0 + 10.0 * i, x0 + 10.0 * i + 10.0, y, i + 1);
+        makeStraightSegment(*lane.segments.elementAt(i), 100 + i, x0 + 10.0 * i, x0 + 10.0 * i + 10.0, y,
+                            i + 1);
     lane.segments._count = n;
     lane.bounds[0] = x0;
     lane.bounds[2] = x0 + 10.0 * n;
@@ -209,7 +210,8 @@ TEST_F(LaneStorageTest, LaneCopyStaysIntactAfterTheSourceIsDestroyed) {
     copyItemRecord(&copy.header, &source->header);
     EXPECT_NE(copy.segments._handle, source->segments._handle);
     for (int i = 0; i < 3; ++i)
-        EXPECT_NE(copy.segments.elementAt(i)->leftLinks._handle, source->segments.elementAt(i)->leftLinks._handle);
+        EXPECT_NE(copy.segments.elementAt(i)->leftLinks._handle,
+                  source->segments.elementAt(i)->leftLinks._handle);
     EXPECT_EQ(copy.props.layerId, 49);
     source.reset();
     expectLaneContent(copy, 9, 3);
@@ -344,9 +346,9 @@ TEST_F(LaneStorageTest, KeyedAccessorsServeLanesAndCrossings) {
     DBLane lane;
     makeLane(lane, 21, 1);
     lane.header.state = StateDeleted;
-    putLane(lane);                  // 0: id 21, deleted
+    putLane(lane);  // 0: id 21, deleted
     lane.header.state = StateSelected;
-    putLane(lane);                  // 1: id 21, live
+    putLane(lane);  // 1: id 21, live
     DBCrossing crossing;
     makeCrossing(crossing, 22, 1, 0, 0);
     putCrossing(crossing);
@@ -379,19 +381,19 @@ TEST_F(LaneStorageTest, KeyedAccessorsServeLanesAndCrossings) {
 TEST_F(LaneStorageTest, ReplaceFeatureRecordRefillsACallerLane) {
     DBLane lane;
     makeLane(lane, 31, 3);
-    putLane(lane);                                // 0: three segments
+    putLane(lane);  // 0: three segments
     makeLane(lane, 32, 1, 0, 0);
     lane.header.state = StateDeleted;
-    putLane(lane);                                // 1: deleted
+    putLane(lane);  // 1: deleted
     DBLane one;
     makeLane(one, 33, 1);
-    putLane(one);                                 // 2: one segment
+    putLane(one);  // 2: one segment
 
     auto caller = std::make_unique<DBLane>();
     EXPECT_EQ(replaceFeatureRecord(caller->header, 0), 1);
     expectLaneContent(*caller, 31, 3);
     EXPECT_EQ(replaceFeatureRecord(caller->header, 1), -1);
-    expectLaneContent(*caller, 31, 3);            // left as the previous call left it
+    expectLaneContent(*caller, 31, 3);  // left as the previous call left it
     EXPECT_EQ(replaceFeatureRecord(caller->header, 2), 1);
     expectLaneContent(*caller, 33, 1);
     EXPECT_EQ(replaceFeatureRecord(caller->header, 3), 0);
@@ -426,10 +428,10 @@ TEST(LaneRectTests, SegmentsLanesAndCrossingsAgainstRectangles) {
     DBLaneSegment segment;
     makeStraightSegment(segment, 1, 0, 10, 0, 0);  // pieces at y = -1, 0, 1
     DBLane lane;
-    makeLane(lane, 2, 2, 0, 20);                    // x 0 to 20 along y = 20
+    makeLane(lane, 2, 2, 0, 20);  // x 0 to 20 along y = 20
     DBLane empty;
     DBCrossing crossing;
-    makeCrossing(crossing, 3, 1, 50, 50);           // side line (53, 50)-(56, 53), arc about (50, 50)
+    makeCrossing(crossing, 3, 1, 50, 50);  // side line (53, 50)-(56, 53), arc about (50, 50)
 
     struct Case {
         const char* name;
@@ -464,7 +466,7 @@ TEST_F(LaneStorageTest, ApplyTileMasksVisitsLanesAndCrossings) {
     lane.header.state = StateDeleted;  // deleted by an older operation: left alone
     lane.header.serial = 4;
     putLane(lane);
-    lane.header.serial = 5;            // deleted by the current operation: recomputed
+    lane.header.serial = 5;  // deleted by the current operation: recomputed
     putLane(lane);
     DBCrossing crossing;
     makeCrossing(crossing, 2, 1, 74, 55);  // side line (77, 55)-(80, 58)

@@ -33,12 +33,15 @@ TEST_F(LayerTest, DefaultLayersInOrderWithTheirNames) {
         const char* name;
         bool visible;
     } cases[] = {
-        {111, "Lumbrix", true},     {112, "3D Terrain Model", true}, {113, "3D Point", true},
-        {100, "Zero level 3D Point", false}, {114, "Contour", true}, {101, "Zero level contour", false},
-        {115, "Section", true},     {116, "Hotspot", true},         {102, "Comment", false},
-        {103, "Saved origins", false}, {117, "Line", true},         {118, "Polyline", true},
-        {119, "Arc", true},         {120, "Spline", true},          {121, "Freehand", true},
-        {122, "Text", true},        {123, "Hatch", true},           {124, "Dimension", true},
+        {111, "Lumbrix", true},  {112, "3D Terrain Model", true},
+        {113, "3D Point", true}, {100, "Zero level 3D Point", false},
+        {114, "Contour", true},  {101, "Zero level contour", false},
+        {115, "Section", true},  {116, "Hotspot", true},
+        {102, "Comment", false}, {103, "Saved origins", false},
+        {117, "Line", true},     {118, "Polyline", true},
+        {119, "Arc", true},      {120, "Spline", true},
+        {121, "Freehand", true}, {122, "Text", true},
+        {123, "Hatch", true},    {124, "Dimension", true},
     };
     LayerTable* t = currentLayerTable();
     ASSERT_EQ(t->count, 18);
@@ -157,8 +160,8 @@ TEST_F(LayerTest, MergeOutOfIdOrderNeitherDropsNorDuplicates) {
     LayerTable* t = currentLayerTable();
     ASSERT_EQ(t->count, 20);
     // Every id appears exactly once.
-    for (std::int32_t id : {100, 101, 102, 103, 111, 112, 113, 114, 115, 116, 117, 118, 119, 120, 121, 122, 123,
-                            124, 126, 150}) {
+    for (std::int32_t id :
+         {100, 101, 102, 103, 111, 112, 113, 114, 115, 116, 117, 118, 119, 120, 121, 122, 123, 124, 126, 150}) {
         int n = 0;
         for (int i = 0; i < t->count; ++i) n += at(i).id == id;
         EXPECT_EQ(n, 1) << id;

@@ -69,9 +69,7 @@ protected:
 
 // An L-shaped outline: the square (0, 0)-(10, 10) without its upper right
 // quarter (5, 5)-(10, 10).
-std::vector<Point3D> lShape() {
-    return {{0, 0, 0}, {10, 0, 0}, {10, 5, 0}, {5, 5, 0}, {5, 10, 0}, {0, 10, 0}};
-}
+std::vector<Point3D> lShape() { return {{0, 0, 0}, {10, 0, 0}, {10, 5, 0}, {5, 5, 0}, {5, 10, 0}, {0, 10, 0}}; }
 
 TEST_F(RecordAccessMoreTest, GetItemRecordCopiesRecordsOfAnyStateAndReturnsTheState) {
     LineItem line;
@@ -135,8 +133,15 @@ TEST_F(RecordAccessMoreTest, GetItemRecordOfAbsentRecordsWritesOnlyTheKind) {
         ItemKind kind;
         int index;
     } cases[] = {
-        {Kind::Line, 1}, {Kind::Line, -1}, {Kind::BoundaryAlias, 0}, {Kind::VertexListScratch, 0},
-        {Kind::TextVariant, 0}, {Kind::LaneSegment, 0}, {Kind::Hotspot, 0}, {0, 0}, {40, 0},
+        {Kind::Line, 1},
+        {Kind::Line, -1},
+        {Kind::BoundaryAlias, 0},
+        {Kind::VertexListScratch, 0},
+        {Kind::TextVariant, 0},
+        {Kind::LaneSegment, 0},
+        {Kind::Hotspot, 0},
+        {0, 0},
+        {40, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.kind << "/" << c.index);
@@ -153,10 +158,10 @@ TEST_F(RecordAccessMoreTest, GetItemRecordOfAbsentRecordsWritesOnlyTheKind) {
 }
 
 TEST_F(RecordAccessMoreTest, FindItemByKeySkipsADeletedPlateauUnlessAsked) {
-    put(doc_->plateaus, plateau(closed(lShape()), 5, StateDeleted));  // 0
-    put(doc_->plateaus, plateau(closed(lShape()), 6, StateNormal));   // 1
-    put(doc_->plateaus, plateau(closed(lShape()), 5, StateSelected)); // 2
-    put(doc_->plateaus, plateau(closed(lShape()), 7, -2));            // 3
+    put(doc_->plateaus, plateau(closed(lShape()), 5, StateDeleted));   // 0
+    put(doc_->plateaus, plateau(closed(lShape()), 6, StateNormal));    // 1
+    put(doc_->plateaus, plateau(closed(lShape()), 5, StateSelected));  // 2
+    put(doc_->plateaus, plateau(closed(lShape()), 7, -2));             // 3
     LineItem line;
     line.header.kind = Kind::Line;
     line.header.itemId = 5;
@@ -168,9 +173,9 @@ TEST_F(RecordAccessMoreTest, FindItemByKeySkipsADeletedPlateauUnlessAsked) {
         bool includeDeleted;
         int index;
     } cases[] = {
-        {Kind::Plateau, 5, false, 2}, {Kind::Plateau, 5, true, 0}, {Kind::Plateau, 6, false, 1},
-        {Kind::Plateau, 7, false, -1}, {Kind::Plateau, 7, true, 3}, {Kind::Plateau, 8, true, -1},
-        {Kind::VertexListPlain, 17, false, 17}, {Kind::Line, 5, true, -1}, {Kind::HousePlot, 5, true, -1},
+        {Kind::Plateau, 5, false, 2},           {Kind::Plateau, 5, true, 0}, {Kind::Plateau, 6, false, 1},
+        {Kind::Plateau, 7, false, -1},          {Kind::Plateau, 7, true, 3}, {Kind::Plateau, 8, true, -1},
+        {Kind::VertexListPlain, 17, false, 17}, {Kind::Line, 5, true, -1},   {Kind::HousePlot, 5, true, -1},
     };
     for (const auto& c : cases)
         EXPECT_EQ(findItemByKey(c.kind, c.key, c.includeDeleted), c.index)
@@ -296,8 +301,8 @@ TEST_F(RecordAccessMoreTest, FeatureNodeOffsetAtGivesZerosBeyondTheCount) {
     const struct {
         ItemKind kind;
         int index, node;
-    } zeros[] = {{Kind::Plateau, 0, 7}, {Kind::Plateau, 0, -1}, {Kind::Plateau, 1, 2},
-                 {Kind::HousePlot, 0, 3}, {Kind::Road, 0, 0},   {Kind::SiteBoundary, 0, 0}};
+    } zeros[] = {{Kind::Plateau, 0, 7},   {Kind::Plateau, 0, -1}, {Kind::Plateau, 1, 2},
+                 {Kind::HousePlot, 0, 3}, {Kind::Road, 0, 0},     {Kind::SiteBoundary, 0, 0}};
     for (const auto& z : zeros) {
         SCOPED_TRACE(testing::Message() << z.kind << "/" << z.index << "/" << z.node);
         out = EdgeLink{1, 2, 3, 4};

@@ -47,7 +47,10 @@ TEST_F(RecordAccessTest, HeaderOfAbsentOrUnservedRecordsGivesDefaults) {
     ASSERT_EQ(insertCircle(Kind::Circle, 3), 0);
     ASSERT_EQ(insertCircle(Kind::Arc, 4), 1);
     ItemHeader h;
-    const struct { ItemKind kind; int index; } absent[] = {{4, 0}, {3, 0}, {5, 2}, {5, -1}, {2, 0}, {1, 0}, {12, 0}};
+    const struct {
+        ItemKind kind;
+        int index;
+    } absent[] = {{4, 0}, {3, 0}, {5, 2}, {5, -1}, {2, 0}, {1, 0}, {12, 0}};
     for (const auto& c : absent) {
         SCOPED_TRACE(testing::Message() << c.kind << "/" << c.index);
         EXPECT_EQ(getItemHeader(h, c.kind, c.index), &h);
@@ -108,26 +111,38 @@ TEST_F(RecordAccessTest, FindItemByKeySkipsDeletedUnlessAsked) {
     RecordTable& t = doc_.boundaries;
     t.count = 3;
     BoundaryItem* b = handleData<BoundaryItem>(t.storage);
-    const struct { std::int32_t id; ItemState state; } rows[] = {{7, StateDeleted}, {7, StateNormal}, {9, StateNormal}};
+    const struct {
+        std::int32_t id;
+        ItemState state;
+    } rows[] = {{7, StateDeleted}, {7, StateNormal}, {9, StateNormal}};
     for (int i = 0; i < 3; ++i) {
         b[i] = BoundaryItem{};
         b[i].header.kind = Kind::SiteBoundary;
         b[i].header.itemId = rows[i].id;
         b[i].header.state = rows[i].state;
     }
-    const struct { ItemKind kind; int key; bool deleted; int index; } cases[] = {
-        {30, 7, false, 1}, {30, 7, true, 0}, {3, 7, false, 1}, {30, 9, false, 2}, {30, 8, true, -1},
-        {Kind::Road, 7, true, -1},
+    const struct {
+        ItemKind kind;
+        int key;
+        bool deleted;
+        int index;
+    } cases[] = {
+        {30, 7, false, 1}, {30, 7, true, 0},  {3, 7, false, 1},
+        {30, 9, false, 2}, {30, 8, true, -1}, {Kind::Road, 7, true, -1},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(findItemByKey(c.kind, c.key, c.deleted), c.index) << c.kind << " " << c.key << " " << c.deleted;
+        EXPECT_EQ(findItemByKey(c.kind, c.key, c.deleted), c.index)
+            << c.kind << " " << c.key << " " << c.deleted;
 }
 
 TEST(RecordAccess, SelectionCategories) {
-    const struct { ItemKind kind; int category; } cases[] = {
-        {1, 4}, {2, 15}, {4, 17}, {5, 17}, {10, 17}, {6, 21}, {21, 21}, {9, 16}, {11, 19}, {14, 22},
-        {15, 23}, {16, 23}, {17, 3}, {22, 10}, {23, 11}, {24, 13}, {25, 8}, {26, 9}, {27, 20},
-        {28, 5}, {30, 2}, {34, 12}, {8, 0}, {3, 0}, {12, 0}, {13, 0}, {31, 0}, {0, 0}, {99, 0},
+    const struct {
+        ItemKind kind;
+        int category;
+    } cases[] = {
+        {1, 4},   {2, 15},  {4, 17}, {5, 17},  {10, 17}, {6, 21},  {21, 21}, {9, 16}, {11, 19}, {14, 22},
+        {15, 23}, {16, 23}, {17, 3}, {22, 10}, {23, 11}, {24, 13}, {25, 8},  {26, 9}, {27, 20}, {28, 5},
+        {30, 2},  {34, 12}, {8, 0},  {3, 0},   {12, 0},  {13, 0},  {31, 0},  {0, 0},  {99, 0},
     };
     for (const auto& c : cases) EXPECT_EQ(selectionCategoryOfKind(c.kind), c.category) << c.kind;
 }

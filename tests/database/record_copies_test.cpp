@@ -180,8 +180,9 @@ TEST_F(RecordCopiesTest, SiteBoundaryCopyOwnsItsBuffers) {
     handleData<double>(src.gridAData)[2] = 42;
     BoundaryItem dst{};
     copyItemRecord(&dst.header, &src.header);
-    for (Handle BoundaryItem::*h : {&BoundaryItem::nodes, &BoundaryItem::edgeAngles, &BoundaryItem::edgeFlags,
-                                    &BoundaryItem::gridAData, &BoundaryItem::gridBData, &BoundaryItem::gridCData}) {
+    for (Handle BoundaryItem::*h :
+         {&BoundaryItem::nodes, &BoundaryItem::edgeAngles, &BoundaryItem::edgeFlags, &BoundaryItem::gridAData,
+          &BoundaryItem::gridBData, &BoundaryItem::gridCData}) {
         ASSERT_NE(dst.*h, nullptr);
         EXPECT_NE(dst.*h, src.*h);
         EXPECT_EQ(getHandleSize(dst.*h), getHandleSize(src.*h));

@@ -15,13 +15,13 @@
 namespace {
 
 TEST(RectTests, PointInRectToleranceAndEitherCornerOrder) {
-    const struct { double x, y, x1, y1, x2, y2; bool in; } cases[] = {
-        {5, 5, 0, 0, 10, 10, true},
-        {5, 5, 10, 10, 0, 0, true},
-        {10 + 5e-9, 5, 0, 0, 10, 10, true},
-        {10 + 2e-8, 5, 0, 0, 10, 10, false},
-        {5, -2e-8, 0, 0, 10, 10, false},
-        {0, 10, 0, 0, 10, 10, true},
+    const struct {
+        double x, y, x1, y1, x2, y2;
+        bool in;
+    } cases[] = {
+        {5, 5, 0, 0, 10, 10, true},         {5, 5, 10, 10, 0, 0, true},
+        {10 + 5e-9, 5, 0, 0, 10, 10, true}, {10 + 2e-8, 5, 0, 0, 10, 10, false},
+        {5, -2e-8, 0, 0, 10, 10, false},    {0, 10, 0, 0, 10, 10, true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(pointInRect(c.x, c.y, c.x1, c.y1, c.x2, c.y2), c.in) << c.x << "," << c.y;
@@ -38,7 +38,10 @@ LineItem line(double ax, double ay, double bx, double by) {
 }
 
 TEST(RectTests, LineInRect) {
-    const struct { double ax, ay, bx, by; bool in; } cases[] = {
+    const struct {
+        double ax, ay, bx, by;
+        bool in;
+    } cases[] = {
         {1, 1, 20, 20, true},     // one end inside
         {-5, 5, 15, 5, true},     // crosses through, no end inside
         {-5, -5, 15, 15, true},   // diagonal through the corners
@@ -55,7 +58,10 @@ TEST(RectTests, LineInRect) {
 
 
 TEST(RectTests, CircleInRect) {
-    const struct { double cx, cy, r; bool centreCounts, in; } cases[] = {
+    const struct {
+        double cx, cy, r;
+        bool centreCounts, in;
+    } cases[] = {
         {5, 5, 1, true, true},      // wholly inside, centre counts
         {5, 5, 1, false, true},     // extreme points inside
         {5, 5, 100, false, false},  // rectangle wholly inside the circle
@@ -65,20 +71,22 @@ TEST(RectTests, CircleInRect) {
         // Crosses the right edge between two corners with no corner inside
         // the circle; its left extreme point lies in the rectangle.
         {10, 5, 6, false, true},
-        {11, 5, 1.5, false, true},  // bulges 0.5 into the rectangle (left extreme point)
+        {11, 5, 1.5, false, true},        // bulges 0.5 into the rectangle (left extreme point)
         {11.2, 11.2, 1.5, false, false},  // near the corner but not reaching it
     };
     for (const auto& c : cases) {
         CircleItem ci = circleOf(Kind::Circle, c.cx, c.cy, c.r);
-        EXPECT_EQ(arcInRect(ci, 0, 0, 10, 10, c.centreCounts), c.in)
-            << c.cx << "," << c.cy << " r " << c.r;
+        EXPECT_EQ(arcInRect(ci, 0, 0, 10, 10, c.centreCounts), c.in) << c.cx << "," << c.cy << " r " << c.r;
     }
 }
 
 TEST(RectTests, ArcInRectRespectsItsAngularRange) {
     // Circle of radius 6 centred at (10, 5): the arc part on the left of
     // the centre enters the rectangle through its right edge.
-    const struct { double a0, a1; bool in; } cases[] = {
+    const struct {
+        double a0, a1;
+        bool in;
+    } cases[] = {
         {90, 270, true},    // left half: crosses the right edge
         {-60, 60, false},   // right side: stays outside
         {100, 120, false},  // above the top edge; the circle meets it only at 56 and 124 degrees
@@ -117,12 +125,12 @@ TEST(RectTests, TextBoxAgainstRectangle) {
     text.box.setFromCorners({3, 0}, {0, 3}, {-3, 0}, {0, -3}, 0);
     ASSERT_TRUE(text.box.valid);
     const RectCase cases[] = {
-        {-10, -10, 10, 10, true},    // the whole box inside
+        {-10, -10, 10, 10, true},      // the whole box inside
         {-0.5, -0.5, 0.5, 0.5, true},  // the rectangle inside the box
-        {-5, 1, 5, 1.2, true},       // crosses two edges, no corner on either side inside
-        {2, 2, 5, 5, false},         // in the box's bounding box but beside the edge
-        {10, 10, 12, 12, false},     // far away
-        {2.5, -0.1, 4, 0.1, true},   // holds the corner (3, 0)
+        {-5, 1, 5, 1.2, true},         // crosses two edges, no corner on either side inside
+        {2, 2, 5, 5, false},           // in the box's bounding box but beside the edge
+        {10, 10, 12, 12, false},       // far away
+        {2.5, -0.1, 4, 0.1, true},     // holds the corner (3, 0)
     };
     for (const auto& c : cases)
         EXPECT_EQ(itemInRect(&text.header, c.x1, c.y1, c.x2, c.y2, 0), c.in)
@@ -135,8 +143,8 @@ TEST(RectTests, TextBoxAgainstRectangle) {
     EXPECT_FALSE(itemInRect(&invalid.header, -1e6, -1e6, 1e6, 1e6, 0));
 }
 
-ArcVertex arcVertex(double px, double py, double radius = -1.0, double turn = 0.0,
-                    double cx = 0.0, double cy = 0.0) {
+ArcVertex arcVertex(double px, double py, double radius = -1.0, double turn = 0.0, double cx = 0.0,
+                    double cy = 0.0) {
     ArcVertex v;
     v.radius = radius;
     v.turn = turn;
@@ -149,12 +157,12 @@ TEST(RectTests, ArcPolylineFollowsTheTurnOfEachPiece) {
     // (10, 0) to (0, 10) about the origin with radius 10, then straight up
     // to (0, 20).  A non-negative turn takes the long way round through
     // (-10, 0); a negative turn the short quarter through (7.07, 7.07).
-    const struct { double turn; RectCase r; } cases[] = {
-        {1, {-11, -1, -9, 1, true}},
-        {-1, {-11, -1, -9, 1, false}},
-        {1, {6, 6, 8, 8, false}},
-        {-1, {6, 6, 8, 8, true}},
-        {1, {-1, 14, 1, 16, true}},   // the straight piece
+    const struct {
+        double turn;
+        RectCase r;
+    } cases[] = {
+        {1, {-11, -1, -9, 1, true}},   {-1, {-11, -1, -9, 1, false}}, {1, {6, 6, 8, 8, false}},
+        {-1, {6, 6, 8, 8, true}},      {1, {-1, 14, 1, 16, true}},  // the straight piece
         {-1, {20, 20, 30, 30, false}},
     };
     for (const auto& c : cases) {
@@ -180,9 +188,12 @@ CurveNode archNode(double dx) {
 
 TEST(RectTests, CurveItemAgainstRectangle) {
     OwnedList<CurveNode> nodes({archNode(0)});
-    const struct { bool showHandles; RectCase r; } cases[] = {
-        {false, {4, 7, 6, 8, true}},         // across the top of the arch
-        {false, {4, 3, 6, 5, false}},        // under the arch, inside its box
+    const struct {
+        bool showHandles;
+        RectCase r;
+    } cases[] = {
+        {false, {4, 7, 6, 8, true}},   // across the top of the arch
+        {false, {4, 3, 6, 5, false}},  // under the arch, inside its box
         {false, {-100, -100, 100, 100, true}},
         {false, {50, 50, 60, 60, false}},
         {false, {-0.5, 9.5, 0.5, 10.5, false}},  // the start handle point, not shown
@@ -220,13 +231,15 @@ TEST(RectTests, CurveBoxIsNotReusedForAnotherItem) {
 TEST(RectTests, HatchOutlineLinesAndSolidInterior) {
     OwnedList<Point3D> outline({{2, 2, 0}, {8, 2, 0}, {8, 8, 0}, {2, 8, 0}, {2, 2, 0}});
     OwnedList<Point3D> lines({{3, 5, 0}, {7, 5, 0}});
-    const struct { int fillMode; RectCase r; } cases[] = {
+    const struct {
+        int fillMode;
+        RectCase r;
+    } cases[] = {
         {0, {-1, -1, 3, 3, true}},    // crosses the outline
         {0, {4, 4.5, 6, 5.5, true}},  // inside, across the hatch line
         {0, {4, 6, 6, 7, false}},     // inside, between hatch lines
         {1, {4, 6, 6, 7, true}},      // ... but a solid fill covers it
-        {1, {20, 20, 30, 30, false}},
-        {0, {20, 20, 30, 30, false}},
+        {1, {20, 20, 30, 30, false}},  {0, {20, 20, 30, 30, false}},
         {1, {-10, -10, 10, 10, true}},  // encloses the whole fill
     };
     for (const auto& c : cases) {
@@ -267,9 +280,9 @@ bool featureTouches(ItemKind kind, Handle nodes, int count, const RectCase& r) {
 TEST(RectTests, FeatureOutlines) {
     OwnedList<Point3D> nodes({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}, {0, 0, 0}});
     const RectCase cases[] = {
-        {-1, -1, 1, 1, true},    // holds a corner node
-        {-5, 4, 15, 6, true},    // crosses two sides
-        {4, 4, 6, 6, false},     // inside the outline, away from it
+        {-1, -1, 1, 1, true},  // holds a corner node
+        {-5, 4, 15, 6, true},  // crosses two sides
+        {4, 4, 6, 6, false},   // inside the outline, away from it
         {20, 20, 30, 30, false},
     };
     for (const auto& c : cases) {
@@ -325,10 +338,13 @@ struct HalfMarkedContour {
 
 TEST(RectTests, StraightContourPieces) {
     HalfMarkedContour c(false, {0, 5}, {0, 0}, {20, 5}, {0, 0});
-    const struct { RectCase r; bool inMarked; } cases[] = {
-        {{2, 4, 4, 6, true}, true},      // on the marked first half
-        {{14, 4, 16, 6, true}, false},   // on the unmarked second half
-        {{2, 7, 4, 9, false}, false},    // beside the line
+    const struct {
+        RectCase r;
+        bool inMarked;
+    } cases[] = {
+        {{2, 4, 4, 6, true}, true},     // on the marked first half
+        {{14, 4, 16, 6, true}, false},  // on the unmarked second half
+        {{2, 7, 4, 9, false}, false},   // beside the line
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(testing::Message() << k.r.x1 << "," << k.r.y1);
@@ -340,18 +356,20 @@ TEST(RectTests, StraightContourPieces) {
 TEST(RectTests, SmoothContourHonoursMarksUntilSelected) {
     // The arch from (0, 0) to (10, 0) with its top at (5, 7.5).
     HalfMarkedContour c(true, {0, 0}, {0, 30}, {10, 0}, {0, -30});
-    const struct { RectCase r; bool inMarkedUnselected; } cases[] = {
-        {{3, 6.5, 4.5, 8, true}, true},     // left of the top: first half
-        {{5.5, 6.5, 7, 8, true}, false},    // right of the top: second half
-        {{4, 3, 6, 5, false}, false},       // under the arch
+    const struct {
+        RectCase r;
+        bool inMarkedUnselected;
+    } cases[] = {
+        {{3, 6.5, 4.5, 8, true}, true},   // left of the top: first half
+        {{5.5, 6.5, 7, 8, true}, false},  // right of the top: second half
+        {{4, 3, 6, 5, false}, false},     // under the arch
         {{30, 30, 40, 40, false}, false},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(testing::Message() << k.r.x1 << "," << k.r.y1);
         c.line.header.state = 1;
         EXPECT_EQ(itemInRect(&c.line.header, k.r.x1, k.r.y1, k.r.x2, k.r.y2, 0), k.r.in);
-        EXPECT_EQ(contourInRect(c.line, k.r.x1, k.r.y1, k.r.x2, k.r.y2, true, false),
-                  k.inMarkedUnselected);
+        EXPECT_EQ(contourInRect(c.line, k.r.x1, k.r.y1, k.r.x2, k.r.y2, true, false), k.inMarkedUnselected);
         c.line.header.state = 2;  // selected: the whole contour counts
         EXPECT_EQ(contourInRect(c.line, k.r.x1, k.r.y1, k.r.x2, k.r.y2, true, false), k.r.in);
     }
@@ -360,17 +378,20 @@ TEST(RectTests, SmoothContourHonoursMarksUntilSelected) {
 TEST(RectTests, LinearDimensionLinesAndText) {
     DimensionItem d;
     d.header.kind = Kind::Dimension;
-    d.points[0] = {0, 0, 0};    // dimension line (0, 0)-(10, 0)
+    d.points[0] = {0, 0, 0};  // dimension line (0, 0)-(10, 0)
     d.points[1] = {10, 0, 0};
-    d.points[2] = {0, -3, 0};   // extension lines down to y = -3
+    d.points[2] = {0, -3, 0};  // extension lines down to y = -3
     d.points[3] = {10, -3, 0};
     d.text.box.setFromCorners({20, 21}, {22, 21}, {22, 20}, {20, 20}, 0);
-    const struct { RectCase r; bool inWithoutExtensions; } cases[] = {
-        {{4, -1, 6, 1, true}, true},            // across the dimension line
-        {{-1, -2, 1, -1.5, true}, false},       // across the first extension line
-        {{9, -2, 11, -1.5, true}, false},       // across the second
-        {{20.5, 20.2, 21, 20.8, true}, true},   // inside the text box
-        {{4, -2, 6, -1.5, false}, false},       // between the extension lines
+    const struct {
+        RectCase r;
+        bool inWithoutExtensions;
+    } cases[] = {
+        {{4, -1, 6, 1, true}, true},           // across the dimension line
+        {{-1, -2, 1, -1.5, true}, false},      // across the first extension line
+        {{9, -2, 11, -1.5, true}, false},      // across the second
+        {{20.5, 20.2, 21, 20.8, true}, true},  // inside the text box
+        {{4, -2, 6, -1.5, false}, false},      // between the extension lines
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.r.x1 << "," << c.r.y1);

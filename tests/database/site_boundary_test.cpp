@@ -21,7 +21,8 @@ TEST_F(SiteBoundaryTest, DefaultBoundaryRaisesAThinBoxToATenthAndAddsTheMargin) 
     BoundaryItem b = newBoundary(75, 75, 8);
     defaultBoundaryFromBox(&b, true, 0.0, 0.0, 100.0, 5.0);
     ASSERT_EQ(b.nodeCount, 5);
-    const Point3D expected[5] = {{-0.5, -3.0, 0}, {100.5, -3.0, 0}, {100.5, 8.0, 0}, {-0.5, 8.0, 0}, {-0.5, -3.0, 0}};
+    const Point3D expected[5] = {
+        {-0.5, -3.0, 0}, {100.5, -3.0, 0}, {100.5, 8.0, 0}, {-0.5, 8.0, 0}, {-0.5, -3.0, 0}};
     for (int i = 0; i < 5; ++i) {
         Point3D p;
         getBoundaryNode(&b, p, i);
@@ -87,8 +88,8 @@ TEST(GridDims, LongerSideKeepsTheNodes) {
         int n, columns, rows;
     };
     const Case cases[] = {
-        {200, 50, 50, 50, 13},  {50, 200, 50, 13, 50}, {100, 100, 50, 50, 50},
-        {1000, 1, 50, 50, 2},   {0, 0, 30, 30, 30},    {10, 3, 4, 4, 2},
+        {200, 50, 50, 50, 13}, {50, 200, 50, 13, 50}, {100, 100, 50, 50, 50},
+        {1000, 1, 50, 50, 2},  {0, 0, 30, 30, 30},    {10, 3, 4, 4, 2},
     };
     for (const Case& c : cases) {
         BoundaryItem b;

@@ -94,7 +94,7 @@ TEST_F(SiteQueryTest, EdgeAnglesTurnedIntoTheView) {
     setRoadEdgeAngle(r, 100.0, 0);
     setRoadEdgeAngle(r, 5.0, 1);
     doc_->viewAzimuth = 300.0;
-    EXPECT_DOUBLE_EQ(featureEdgeAngle(22, 0, 0), 31.0);   // 391 - 360
+    EXPECT_DOUBLE_EQ(featureEdgeAngle(22, 0, 0), 31.0);  // 391 - 360
     EXPECT_DOUBLE_EQ(featureEdgeAngle(22, 0, 1), 296.0);
     doc_->viewAzimuth = 0.0;
     setRoadEdgeAngle(r, 9.0, 2);
@@ -130,9 +130,9 @@ TEST_F(SiteQueryTest, BoundaryViewFlagsAreCopiedToTheDocument) {
     updateBoundaryEdgeViewFlags();
     EXPECT_EQ(getHandleSize(doc_->boundaryEdgeFlags), 4);
     EXPECT_EQ(getHandleSize(doc_->boundaryEdgeAngles), 32);
-    EXPECT_EQ(handleData<std::uint8_t>(doc_->boundaryEdgeFlags)[0], 1);   // 81
-    EXPECT_EQ(handleData<std::uint8_t>(doc_->boundaryEdgeFlags)[1], 1);   // 171
-    EXPECT_EQ(handleData<std::uint8_t>(doc_->boundaryEdgeFlags)[2], 0);   // 261
+    EXPECT_EQ(handleData<std::uint8_t>(doc_->boundaryEdgeFlags)[0], 1);  // 81
+    EXPECT_EQ(handleData<std::uint8_t>(doc_->boundaryEdgeFlags)[1], 1);  // 171
+    EXPECT_EQ(handleData<std::uint8_t>(doc_->boundaryEdgeFlags)[2], 0);  // 261
     EXPECT_EQ(handleData<double>(doc_->boundaryEdgeAngles)[3], 360.0);
     disposeHandle(doc_->boundaryEdgeFlags);
     disposeHandle(doc_->boundaryEdgeAngles);

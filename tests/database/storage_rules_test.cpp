@@ -28,12 +28,12 @@ TEST(StorageRulesRect, CircleCrossingOppositeSidesOfAThinRectangleTouches) {
         double cx, cy, r, x1, y1, x2, y2;
         bool in;
     } cases[] = {
-        {50, -10, 11.5, 0, 0, 100, 1, true},    // in through the bottom, out through the top
-        {-10, 50, 11.5, 0, 0, 1, 100, true},    // in through the left, out through the right
-        {50, 11, 10.5, 0, 0, 100, 1, true},     // from above
-        {50, -10, 9.9, 0, 0, 100, 1, false},    // falls short of the bottom edge
-        {-5, -5, 7, 0, 0, 100, 1, false},       // box overlaps, the circle passes the corner
-        {50, 0.5, 200, 0, 0, 100, 1, false},    // encloses the whole rectangle
+        {50, -10, 11.5, 0, 0, 100, 1, true},  // in through the bottom, out through the top
+        {-10, 50, 11.5, 0, 0, 1, 100, true},  // in through the left, out through the right
+        {50, 11, 10.5, 0, 0, 100, 1, true},   // from above
+        {50, -10, 9.9, 0, 0, 100, 1, false},  // falls short of the bottom edge
+        {-5, -5, 7, 0, 0, 100, 1, false},     // box overlaps, the circle passes the corner
+        {50, 0.5, 200, 0, 0, 100, 1, false},  // encloses the whole rectangle
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.cx << "," << c.cy << " r " << c.r);

@@ -48,7 +48,9 @@ struct Seg {
 };
 
 double len(Point2D a, Point2D b) { return std::hypot(b.x - a.x, b.y - a.y); }
-bool near(Point2D a, Point2D b, double tol = 1e-9) { return std::fabs(a.x - b.x) <= tol && std::fabs(a.y - b.y) <= tol; }
+bool near(Point2D a, Point2D b, double tol = 1e-9) {
+    return std::fabs(a.x - b.x) <= tol && std::fabs(a.y - b.y) <= tol;
+}
 
 // Straight and arc vertices of an arc polyline.
 ArcVertex straightTo(double x, double y) {
@@ -105,7 +107,9 @@ struct PlotCall {
 // Takes the plotter's place while a test runs and keeps every call.
 class RecordingPlotter final : public PlotterOutput {
 public:
-    void line(double x1, double y1, double x2, double y2) override { keep({PlotCall::Op::Line, {x1, y1, x2, y2, 0.0}}); }
+    void line(double x1, double y1, double x2, double y2) override {
+        keep({PlotCall::Op::Line, {x1, y1, x2, y2, 0.0}});
+    }
     void point(double x, double y) override { keep({PlotCall::Op::Point, {x, y, 0.0, 0.0, 0.0}}); }
     void arc(double cx, double cy, double r, double startDeg, double endDeg) override {
         keep({PlotCall::Op::Arc, {cx, cy, r, startDeg, endDeg}});
@@ -246,8 +250,10 @@ public:
         std::vector<Run> runs;
         Point2D last{1e300, 1e300};
         for (const Seg& s : pieces) {
-            if (!runs.empty() && near(s.a, last)) runs.back().length += len(s.a, s.b);
-            else runs.push_back({s.a, len(s.a, s.b)});
+            if (!runs.empty() && near(s.a, last))
+                runs.back().length += len(s.a, s.b);
+            else
+                runs.push_back({s.a, len(s.a, s.b)});
             last = s.b;
         }
         return runs;
@@ -357,12 +363,14 @@ TEST_F(StyledCurvesTest, ArcPolylineBelowZoomTenthIsSolid) {
     plotter();
     setZoom(0.05);
     selectPen(1, kDashedStyle, 0);
-    VertexListItem& item = arcPolyline({straightTo(0, 0), straightTo(5, 0), arcTo(5, 10, 5, 5, 5, -1.0), straightTo(-3, 10)});
+    VertexListItem& item = arcPolyline(
+        {straightTo(0, 0), straightTo(5, 0), arcTo(5, 10, 5, 5, 5, -1.0), straightTo(-3, 10)});
     drawArcPolylineItemStyled(item);
     const std::vector<PlotCall>& calls = plotCalls();
     ASSERT_EQ(calls.size(), 3u);
     EXPECT_EQ(calls[0].op, PlotCall::Op::Line);
-    EXPECT_TRUE(near({calls[0].values[0], calls[0].values[1]}, {0, 0}) && near({calls[0].values[2], calls[0].values[3]}, {5, 0}));
+    EXPECT_TRUE(near({calls[0].values[0], calls[0].values[1]}, {0, 0}) &&
+                near({calls[0].values[2], calls[0].values[3]}, {5, 0}));
     // The half circle about (5, 5) counterclockwise from (5, 0) to (5, 10).
     ASSERT_EQ(calls[1].op, PlotCall::Op::Arc);
     EXPECT_NEAR(calls[1].values[0], 5.0, 1e-12);
@@ -373,13 +381,15 @@ TEST_F(StyledCurvesTest, ArcPolylineBelowZoomTenthIsSolid) {
     EXPECT_NEAR(std::sin(start), -1.0, 1e-9);
     EXPECT_NEAR(calls[1].values[4] - calls[1].values[3], 180.0, 1e-9);
     EXPECT_EQ(calls[2].op, PlotCall::Op::Line);
-    EXPECT_TRUE(near({calls[2].values[0], calls[2].values[1]}, {5, 10}) && near({calls[2].values[2], calls[2].values[3]}, {-3, 10}));
+    EXPECT_TRUE(near({calls[2].values[0], calls[2].values[1]}, {5, 10}) &&
+                near({calls[2].values[2], calls[2].values[3]}, {-3, 10}));
 }
 
 TEST_F(StyledCurvesTest, ArcPolylineDashesOnScreen) {
     selectPen(1, kDashedStyle, 0);
     // Shifted by (10, 10) so the whole item lies in the view.
-    VertexListItem& item = arcPolyline({straightTo(10, 10), straightTo(15, 10), arcTo(15, 20, 15, 15, 5, -1.0), straightTo(7, 20)});
+    VertexListItem& item = arcPolyline(
+        {straightTo(10, 10), straightTo(15, 10), arcTo(15, 20, 15, 15, 5, -1.0), straightTo(7, 20)});
     drawArcPolylineItemStyled(item);
     const std::uint32_t black = ink(1), white = ink(0);
     ASSERT_NE(black, white);
@@ -424,10 +434,14 @@ TEST_F(StyledCurvesTest, PlotterWithSolidStyleTakesEveryItemWhole) {
         const ItemHeader* item;
         void (*draw)(const ItemHeader*);
     } cases[] = {
-        {"line", &line.header, [](const ItemHeader* h) { drawLineItemStyled(*reinterpret_cast<const LineItem*>(h)); }},
-        {"circle", &circle.header, [](const ItemHeader* h) { drawCircleItemStyled(*reinterpret_cast<const CircleItem*>(h)); }},
-        {"arc", &arc.header, [](const ItemHeader* h) { drawArcItemStyled(*reinterpret_cast<const CircleItem*>(h)); }},
-        {"polyline", &poly.header, [](const ItemHeader* h) { drawPolylineItemStyled(*reinterpret_cast<const VertexListItem*>(h)); }},
+        {"line", &line.header,
+         [](const ItemHeader* h) { drawLineItemStyled(*reinterpret_cast<const LineItem*>(h)); }},
+        {"circle", &circle.header,
+         [](const ItemHeader* h) { drawCircleItemStyled(*reinterpret_cast<const CircleItem*>(h)); }},
+        {"arc", &arc.header,
+         [](const ItemHeader* h) { drawArcItemStyled(*reinterpret_cast<const CircleItem*>(h)); }},
+        {"polyline", &poly.header,
+         [](const ItemHeader* h) { drawPolylineItemStyled(*reinterpret_cast<const VertexListItem*>(h)); }},
         {"arc polyline", &arcPoly.header,
          [](const ItemHeader* h) { drawArcPolylineItemStyled(*reinterpret_cast<const VertexListItem*>(h)); }},
         {"spline", &spline.header,
@@ -522,9 +536,9 @@ TEST_F(StyledCurvesTest, CurveFeedbackRangeSelectsTheNodes) {
         {0, -1, {0, 1, 2, 3, 4, 5}},  // idle: every node
         {4, 0, {0, 1, 2, 4, 5}},      // g < 1: below 3 and from f on
         {5, -1, {0, 1, 2, 5}},
-        {4, 2, {0, 1, 4, 5}},         // 1 <= g < f: below g and from f on
-        {1, 4, {1, 2, 3}},            // f < g: f to g - 1
-        {3, 3, {}},                   // f = g >= 1: none
+        {4, 2, {0, 1, 4, 5}},  // 1 <= g < f: below g and from f on
+        {1, 4, {1, 2, 3}},     // f < g: f to g - 1
+        {3, 3, {}},            // f = g >= 1: none
     };
     plotter();
     setZoom(0.05);
@@ -594,7 +608,7 @@ TEST_F(StyledCurvesTest, CurveNodesShareOneDashState) {
     EXPECT_EQ(state.k, 1);
     EXPECT_NEAR(state.o, 1.0, 1e-12);
     drawCurveNodeStyled(item, 1, 1.0, state);
-    drawCurveNodeStyled(item, 2, 1.0, state);   // no such node
+    drawCurveNodeStyled(item, 2, 1.0, state);  // no such node
     drawCurveNodeStyled(item, -1, 1.0, state);
     std::vector<Seg> again = plottedLines();
     ASSERT_EQ(again.size(), 2u);

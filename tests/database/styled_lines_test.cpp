@@ -63,7 +63,13 @@ TEST(StyledLines, StateCarriesAcrossPolylineSegments) {
 }
 
 TEST(StyledLines, ShortSegmentsStayInTheirElement) {
-    const struct { int k; double o; int e; size_t drawn; double newO; } cases[] = {
+    const struct {
+        int k;
+        double o;
+        int e;
+        size_t drawn;
+        double newO;
+    } cases[] = {
         {0, 0.5, 1, 1, 1.0},  // inside a dash: drawn
         {1, 0.5, 1, 0, 1.0},  // inside a gap, e = 1: nothing
         {1, 0.5, 0, 1, 1.0},  // inside a gap, e = 0: drawn
@@ -109,7 +115,10 @@ TEST(StyledLines, ZeroLengthPatternDrawsSolidAndStateFromAnotherPatternRestarts)
 }
 
 TEST(StyledLines, ArcChordCounts) {
-    const struct { double r, a0, a1; int chords; } cases[] = {
+    const struct {
+        double r, a0, a1;
+        int chords;
+    } cases[] = {
         {100, 0, 0, 314}, {1, 0, 0, 20}, {100, 0, 90, 78}, {100, 90, 0, 78}, {10, 10, 20, 20},
     };
     for (const auto& c : cases)

@@ -11,7 +11,8 @@
 
 namespace {
 
-std::uint64_t readUnsigned(const std::vector<std::uint8_t>& b, std::size_t off, std::size_t n, ByteOrder order) {
+std::uint64_t readUnsigned(const std::vector<std::uint8_t>& b, std::size_t off, std::size_t n,
+                           ByteOrder order) {
     std::uint64_t v = 0;
     for (std::size_t i = 0; i < n; ++i)
         v |= static_cast<std::uint64_t>(b[off + i]) << (8 * (order == ByteOrder::Little ? i : n - 1 - i));

@@ -15,12 +15,8 @@ TEST(TileGrid, TilesOfAnEightyBySixtyExtent) {
     DrawingTile tiles[TileCount];
     buildTileGrid(0, 0, 80, 60, tiles);
     const TileCase cases[] = {
-        {0, 0, 0, 11, 11, 5, 5},
-        {9, 9, 9, 21, 21, 15, 15},
-        {7, 69, 0, 80, 11, 75, 5},
-        {40, 0, 49, 11, 60, 5, 55},
-        {47, 69, 49, 80, 60, 75, 55},
-        {20, 39, 19, 51, 31, 45, 25},
+        {0, 0, 0, 11, 11, 5, 5},    {9, 9, 9, 21, 21, 15, 15},    {7, 69, 0, 80, 11, 75, 5},
+        {40, 0, 49, 11, 60, 5, 55}, {47, 69, 49, 80, 60, 75, 55}, {20, 39, 19, 51, 31, 45, 25},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.index);
@@ -38,16 +34,16 @@ TEST(TileGrid, TilesOfAnEightyBySixtyExtent) {
 TEST(TileGrid, TileOfPointTakesNearestCentreAndLowestOnTies) {
     DrawingTile tiles[TileCount];
     buildTileGrid(0, 0, 80, 60, tiles);
-    const struct { double x, y; int tile; } cases[] = {
-        {10, 10, 0},     // in 0, 1, 8, 9, all products 25: lowest wins
-        {15, 15, 9},     // a centre
-        {11, 5, 0},      // in 0 and 1, both products 0 (row centre): lowest wins
-        {12, 5, 1},      // only in tile 1
-        {79.9, 59.9, 47},
-        {0, 0, 0},
-        {80, 60, 47},
-        {-0.01, 5, -1},  // left of the extent
-        {40, 60.5, -1},  // above it
+    const struct {
+        double x, y;
+        int tile;
+    } cases[] = {
+        {10, 10, 0},  // in 0, 1, 8, 9, all products 25: lowest wins
+        {15, 15, 9},  // a centre
+        {11, 5, 0},   // in 0 and 1, both products 0 (row centre): lowest wins
+        {12, 5, 1},   // only in tile 1
+        {79.9, 59.9, 47}, {0, 0, 0}, {80, 60, 47}, {-0.01, 5, -1},  // left of the extent
+        {40, 60.5, -1},                                             // above it
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << "," << c.y);

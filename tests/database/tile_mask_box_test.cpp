@@ -35,7 +35,8 @@ struct Coordinates {
     std::mt19937 rng;
     double lo, hi;
     double operator()() {
-        std::uniform_int_distribution<int> steps(static_cast<int>(lo * 10) - 200, static_cast<int>(hi * 10) + 200);
+        std::uniform_int_distribution<int> steps(static_cast<int>(lo * 10) - 200,
+                                                 static_cast<int>(hi * 10) + 200);
         return steps(rng) / 10.0;
     }
 };
@@ -61,8 +62,9 @@ void compareRandomItems(const DrawingTile* tiles, Coordinates& at, const char* n
             l.header.kind = Kind::Line;
             l.start = {at(), at(), 0};
             // Every third line is horizontal or vertical, often along an edge.
-            l.end = n % 3 == 0 ? Point3D{l.start.x, at(), 0} : n % 3 == 1 ? Point3D{at(), l.start.y, 0}
-                                                                         : Point3D{at(), at(), 0};
+            l.end = n % 3 == 0   ? Point3D{l.start.x, at(), 0}
+                    : n % 3 == 1 ? Point3D{at(), l.start.y, 0}
+                                 : Point3D{at(), at(), 0};
             computeTileMask(&l.header, tiles);
             ASSERT_EQ(storedMask(l.header), maskTileByTile(&l.header, tiles))
                 << name << " line " << l.start.x << ", " << l.start.y << " - " << l.end.x << ", " << l.end.y;
@@ -90,18 +92,16 @@ void compareRandomItems(const DrawingTile* tiles, Coordinates& at, const char* n
 
 TEST(TileMaskFromBox, MatchesTheTileByTileTestOnRandomItems) {
     const GridCase grids[] = {
-        {"80 x 60", 0, 0, 80, 60},
-        {"offset", -35.5, 12.25, 410.75, 96.5},
-        {"reversed", 80, 60, 0, 0},
-        {"x reversed", 80, 0, 0, 60},
-        {"empty", 5, 5, 5, 5},
-        {"thin", 0, 0, 80, 0.001},
+        {"80 x 60", 0, 0, 80, 60},  {"offset", -35.5, 12.25, 410.75, 96.5},
+        {"reversed", 80, 60, 0, 0}, {"x reversed", 80, 0, 0, 60},
+        {"empty", 5, 5, 5, 5},      {"thin", 0, 0, 80, 0.001},
     };
     std::uint32_t seed = 1;
     for (const GridCase& g : grids) {
         DrawingTile tiles[TileCount];
         buildTileGrid(g.x0, g.y0, g.x1, g.y1, tiles);
-        Coordinates at{std::mt19937(seed++), std::min({g.x0, g.y0, g.x1, g.y1}), std::max({g.x0, g.y0, g.x1, g.y1})};
+        Coordinates at{std::mt19937(seed++), std::min({g.x0, g.y0, g.x1, g.y1}),
+                       std::max({g.x0, g.y0, g.x1, g.y1})};
         compareRandomItems(tiles, at, g.name);
     }
 }
@@ -111,7 +111,7 @@ TEST(TileMaskFromBox, MatchesTheTileByTileTestOnRandomItems) {
 TEST(TileMaskFromBox, TilesThatFormNoGridGiveTheSameMasks) {
     DrawingTile tiles[TileCount];
     buildTileGrid(0, 0, 80, 60, tiles);
-    tiles[19].xmax += 7.0;  // reaches far into its neighbour
+    tiles[19].xmax += 7.0;                            // reaches far into its neighbour
     tiles[30] = DrawingTile{50, 5, 20, 15, 0, 0, 0};  // x range given backwards
     Coordinates at{std::mt19937(77), 0, 80};
     compareRandomItems(tiles, at, "irregular");
@@ -137,9 +137,9 @@ TEST(TileMaskFromBox, PointsOnEdgesAndDiagonalLines) {
         {11.0001, 5, 11.0001, 5, bit(1)},                     // beyond it
         {0, 0, 0, 0, bit(0)},                                 // the extent's corner
         {80, 60, 80, 60, bit(47)},
-        {-1, 5, -1, 5, 0},                                    // outside
+        {-1, 5, -1, 5, 0},  // outside
         {2, 2, 28, 28, bit(0) | bit(1) | bit(8) | bit(9) | bit(10) | bit(17) | bit(18)},
-        {2, 28, 8, 28, bit(16)},                              // inside one tile
+        {2, 28, 8, 28, bit(16)},  // inside one tile
     };
     for (const Case& c : cases) {
         LineItem l;
@@ -167,8 +167,11 @@ TEST(TileMaskFromBox, CoordinatesThatAreNotNumbersOrInfinite) {
     buildTileGrid(0, 0, 80, 60, tiles);
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
-    const Point3D ends[][2] = {{{5, 5, 0}, {nan, 20, 0}}, {{nan, nan, 0}, {5, 5, 0}}, {{5, 5, 0}, {inf, 5, 0}},
-                               {{-inf, 30, 0}, {inf, 30, 0}}, {{5, 5, 0}, {5, -inf, 0}}};
+    const Point3D ends[][2] = {{{5, 5, 0}, {nan, 20, 0}},
+                               {{nan, nan, 0}, {5, 5, 0}},
+                               {{5, 5, 0}, {inf, 5, 0}},
+                               {{-inf, 30, 0}, {inf, 30, 0}},
+                               {{5, 5, 0}, {5, -inf, 0}}};
     for (const auto& e : ends) {
         LineItem l;
         l.header.kind = Kind::Line;

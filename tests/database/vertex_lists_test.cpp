@@ -265,8 +265,8 @@ TEST(EdgeAngles, NormalAngleOfEdgesInEveryQuadrant) {
         double x2, y2, angle;
     };
     const Case cases[] = {
-        {1, -1, 45},  {-1, 0, 270}, {0, 1, 180}, {0, -1, 360}, {1, 0, 90},
-        {1, 1, 135},  {-1, 1, 225}, {-1, -1, 315},
+        {1, -1, 45}, {-1, 0, 270}, {0, 1, 180},  {0, -1, 360},
+        {1, 0, 90},  {1, 1, 135},  {-1, 1, 225}, {-1, -1, 315},
     };
     for (const Case& c : cases)
         EXPECT_NEAR(edgeNormalAngleDeg(0, 0, c.x2, c.y2), c.angle, 1e-9) << c.x2 << "," << c.y2;

@@ -18,18 +18,31 @@ TEST(AcceleratorKeys, NamesToKeyCodes) {
     struct Case {
         const char* name;
         UINT vk;
-    } cases[] = {{"N", 'N'},          {"5", '5'},           {"/", VK_OEM_2},     {";", VK_OEM_1},
-                 {",", VK_OEM_COMMA}, {"[", VK_OEM_4},      {"'", VK_OEM_7},     {"Numpad/", VK_DIVIDE},
-                 {"Numpad7", 0x67},   {"F1", VK_F1},        {"F12", VK_F12},     {"Delete", VK_DELETE},
-                 {"F13", 0},          {"F0", 0},            {"n", 0},            {"Numpad", 0},
-                 {"", 0},             {"Ctrl", 0}};
+    } cases[] = {{"N", 'N'},
+                 {"5", '5'},
+                 {"/", VK_OEM_2},
+                 {";", VK_OEM_1},
+                 {",", VK_OEM_COMMA},
+                 {"[", VK_OEM_4},
+                 {"'", VK_OEM_7},
+                 {"Numpad/", VK_DIVIDE},
+                 {"Numpad7", 0x67},
+                 {"F1", VK_F1},
+                 {"F12", VK_F12},
+                 {"Delete", VK_DELETE},
+                 {"F13", 0},
+                 {"F0", 0},
+                 {"n", 0},
+                 {"Numpad", 0},
+                 {"", 0},
+                 {"Ctrl", 0}};
     for (const Case& c : cases) EXPECT_EQ(acceleratorKeyCode(c.name), c.vk) << c.name;
 }
 
 TEST(AcceleratorText, ParsesModifiersKeysAndCommands) {
     std::string err;
-    HACCEL t = LoadAcceleratorsFromText("# shortcuts\nCtrl+N 201\n  Ctrl+Shift+/ 504\r\nAlt+Numpad+ 7\n\nShift+F10 65535\n",
-                                        &err);
+    HACCEL t = LoadAcceleratorsFromText(
+        "# shortcuts\nCtrl+N 201\n  Ctrl+Shift+/ 504\r\nAlt+Numpad+ 7\n\nShift+F10 65535\n", &err);
     ASSERT_NE(t, nullptr) << err;
     ACCEL got[8];
     ASSERT_EQ(CopyAcceleratorTable(t, nullptr, 0), 4);
@@ -133,10 +146,10 @@ TEST_F(TranslateTest, KeysWithExactlyTheirModifiersBecomeCommands) {
         {{VK_CONTROL}, 'N', {201}},
         {{VK_CONTROL}, 'P', {210}},
         {{VK_CONTROL, VK_SHIFT}, 'P', {213}},
-        {{VK_CONTROL, VK_SHIFT}, 'N', {}},   // no Ctrl+Shift+N entry
+        {{VK_CONTROL, VK_SHIFT}, 'N', {}},  // no Ctrl+Shift+N entry
         {{VK_SHIFT}, 'P', {}},
         {{}, 'N', {}},
-        {{VK_CONTROL}, 'H', {323}},           // not in the menu: sent as it is
+        {{VK_CONTROL}, 'H', {323}},  // not in the menu: sent as it is
     };
     for (const Case& c : cases) {
         gCommandParams.clear();
@@ -145,7 +158,7 @@ TEST_F(TranslateTest, KeysWithExactlyTheirModifiersBecomeCommands) {
         std::vector<UINT> got;
         for (WPARAM w : gCommandParams) {
             got.push_back(LOWORD(w));
-            EXPECT_EQ(HIWORD(w), 1u);   // from an accelerator
+            EXPECT_EQ(HIWORD(w), 1u);  // from an accelerator
         }
         EXPECT_EQ(got, c.commands) << c.key << " with " << c.mods.size() << " modifiers";
     }
@@ -154,8 +167,8 @@ TEST_F(TranslateTest, KeysWithExactlyTheirModifiersBecomeCommands) {
 TEST_F(TranslateTest, ConsumedKeysGiveNoCharacterAndGreyedItemsNoCommand) {
     chord({VK_CONTROL}, 'N');
     EXPECT_EQ(pump(), 1);
-    EXPECT_TRUE(gChars.empty());   // the key press was not translated
-    EXPECT_EQ(gInitMenus, 1);      // the menu was brought up to date first
+    EXPECT_TRUE(gChars.empty());  // the key press was not translated
+    EXPECT_EQ(gInitMenus, 1);     // the menu was brought up to date first
 
     gCommandParams.clear();
     EnableMenuItem(menu_, 210, MF_GRAYED);

@@ -20,12 +20,16 @@ class EnvVar {
 public:
     EnvVar(const char* name, const char* value) : name_(name) {
         if (const char* old = std::getenv(name)) old_ = old;
-        if (value) setenv(name, value, 1);
-        else unsetenv(name);
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
     }
     ~EnvVar() {
-        if (old_) setenv(name_, old_->c_str(), 1);
-        else unsetenv(name_);
+        if (old_)
+            setenv(name_, old_->c_str(), 1);
+        else
+            unsetenv(name_);
     }
 
 private:
@@ -40,12 +44,9 @@ TEST(BackendTest, TheEnvironmentChoosesTheBackend) {
         BackendKind expected;
     };
     const Case cases[] = {
-        {"headless", ":0", BackendKind::headless},
-        {"sdl", nullptr, BackendKind::sdl},
-        {nullptr, ":0", BackendKind::sdl},
-        {nullptr, nullptr, BackendKind::headless},
-        {nullptr, "", BackendKind::headless},
-        {"something else", nullptr, BackendKind::headless},
+        {"headless", ":0", BackendKind::headless}, {"sdl", nullptr, BackendKind::sdl},
+        {nullptr, ":0", BackendKind::sdl},         {nullptr, nullptr, BackendKind::headless},
+        {nullptr, "", BackendKind::headless},      {"something else", nullptr, BackendKind::headless},
     };
     for (const Case& c : cases) {
         EnvVar b("LUMBRIX_BACKEND", c.backend);

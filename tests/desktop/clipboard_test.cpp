@@ -56,8 +56,8 @@ TEST(GlobalMemory, AllocResizeLockAndFree) {
     ASSERT_EQ(GlobalReAlloc(h, 1000, GMEM_MOVEABLE), h);
     EXPECT_EQ(GlobalSize(h), 1000u);
     p = static_cast<unsigned char*>(GlobalLock(h));
-    EXPECT_EQ(std::memcmp(p, "XRTQ", 4), 0);   // kept
-    for (int i = 8; i < 1000; ++i) ASSERT_EQ(p[i], 0) << i;   // new bytes zero
+    EXPECT_EQ(std::memcmp(p, "XRTQ", 4), 0);                 // kept
+    for (int i = 8; i < 1000; ++i) ASSERT_EQ(p[i], 0) << i;  // new bytes zero
     GlobalUnlock(h);
 
     EXPECT_EQ(GlobalFree(h), nullptr);
@@ -71,11 +71,11 @@ TEST_F(ClipboardTest, OpenAndCloseArePaired) {
     EXPECT_FALSE(CloseClipboard());
     EXPECT_FALSE(EmptyClipboard());
     HGLOBAL h = blockWith("abc");
-    EXPECT_EQ(SetClipboardData(5, h), nullptr);   // closed: refused, still ours
+    EXPECT_EQ(SetClipboardData(5, h), nullptr);  // closed: refused, still ours
     EXPECT_TRUE(IsGlobalBlock(h));
     EXPECT_EQ(GetClipboardData(5), nullptr);
     ASSERT_TRUE(OpenClipboard(nullptr));
-    EXPECT_FALSE(OpenClipboard(nullptr));   // already open
+    EXPECT_FALSE(OpenClipboard(nullptr));  // already open
     EXPECT_TRUE(CloseClipboard());
     GlobalFree(h);
 }
@@ -100,7 +100,7 @@ TEST_F(ClipboardTest, DataByFormatReplacingAndEmptying) {
     // Refusals leave the block with the caller.
     HGLOBAL mine = blockWith("mine");
     EXPECT_EQ(SetClipboardData(0, mine), nullptr);
-    EXPECT_EQ(SetClipboardData(9, second), nullptr);   // already placed under 5
+    EXPECT_EQ(SetClipboardData(9, second), nullptr);  // already placed under 5
     EXPECT_TRUE(IsGlobalBlock(mine));
     GlobalFree(mine);
     CloseClipboard();
@@ -125,9 +125,9 @@ TEST_F(ClipboardTest, EnumerationFollowsPlacementOrder) {
     for (UINT f = EnumClipboardFormats(0); f != 0; f = EnumClipboardFormats(f)) seen.push_back(f);
     EXPECT_EQ(seen, std::vector<UINT>(std::begin(order), std::end(order)));
     EXPECT_EQ(CountClipboardFormats(), 4);
-    EXPECT_EQ(EnumClipboardFormats(12345), 0u);   // a format not present ends it
+    EXPECT_EQ(EnumClipboardFormats(12345), 0u);  // a format not present ends it
     CloseClipboard();
-    EXPECT_EQ(EnumClipboardFormats(0), 0u);   // closed
+    EXPECT_EQ(EnumClipboardFormats(0), 0u);  // closed
 }
 
 TEST(ClipboardFormats, RegisteredByNameRegardlessOfCase) {

@@ -40,7 +40,8 @@ inline desktop::HWND open() {
     if (!parseDialogTemplate(kTemplate, t)) return nullptr;
     HWND dlg = CreateDialogIndirectParam(t, nullptr, nullptr, 0);
     if (!dlg) return nullptr;
-    for (const char* s : {"Boundary", "Contours", "Ditch", "Grid", "Points", "Pond", "Ridge", "Road", "Slope", "Wall"})
+    for (const char* s :
+         {"Boundary", "Contours", "Ditch", "Grid", "Points", "Pond", "Ridge", "Road", "Slope", "Wall"})
         SendDlgItemMessage(dlg, 108, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
     SendDlgItemMessage(dlg, 108, LB_SETCURSEL, 2, 0);
     for (const char* s : {"Metres", "Feet", "Yards"})

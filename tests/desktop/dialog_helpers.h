@@ -16,7 +16,8 @@ namespace dialog_test {
 // dialog's keyboard handling, as a modeless dialog's loop would.
 inline void pump(desktop::HWND dialog = nullptr) {
     desktop::MSG msg;
-    for (int guard = 0; guard < 10000 && desktop::PeekMessage(&msg, nullptr, 0, 0, desktop::PM_REMOVE); ++guard) {
+    for (int guard = 0; guard < 10000 && desktop::PeekMessage(&msg, nullptr, 0, 0, desktop::PM_REMOVE);
+         ++guard) {
         if (msg.message == desktop::WM_QUIT) break;
         if (!dialog || !desktop::IsDialogMessage(dialog, &msg)) {
             desktop::TranslateMessage(&msg);
@@ -36,7 +37,9 @@ inline void clickWindow(desktop::HWND hwnd) {
     desktop::GetClientRect(hwnd, &r);
     desktop::injectClick(screenPoint(hwnd, {r.width() / 2, r.height() / 2}));
 }
-inline void clickAt(desktop::HWND hwnd, desktop::Point client) { desktop::injectClick(screenPoint(hwnd, client)); }
+inline void clickAt(desktop::HWND hwnd, desktop::Point client) {
+    desktop::injectClick(screenPoint(hwnd, client));
+}
 
 // Types keys with a modifier held.
 inline void pressWith(desktop::UINT modifier, desktop::UINT vk) {

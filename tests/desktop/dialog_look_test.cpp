@@ -23,7 +23,9 @@ struct Rgb {
     int r = -1, g = -1, b = -1;
     friend bool operator==(const Rgb&, const Rgb&) = default;
 };
-std::ostream& operator<<(std::ostream& os, const Rgb& c) { return os << "(" << c.r << "," << c.g << "," << c.b << ")"; }
+std::ostream& operator<<(std::ostream& os, const Rgb& c) {
+    return os << "(" << c.r << "," << c.g << "," << c.b << ")";
+}
 
 constexpr Rgb kWhite{255, 255, 255}, kBlack{0, 0, 0}, kFace{212, 208, 200}, kShadow{128, 128, 128},
     kDark{64, 64, 64}, kInvertedFace{43, 47, 55};
@@ -60,11 +62,11 @@ TEST(DialogLook, AClassicDialogAsAnIndependentDecoderSeesIt) {
     const std::string path = pngDir() + "/dialog_controls_headless.png";
     ASSERT_TRUE(writePng(shot, path));
 
-    const Rect ok = control_gallery::placeOf(dlg, IDOK);           // default, focused
-    const Rect cancel = control_gallery::placeOf(dlg, IDCANCEL);   // raised
-    const Rect help = control_gallery::placeOf(dlg, 9);            // disabled
-    const Rect edit = control_gallery::placeOf(dlg, 101);          // sunken, white
-    const Rect locked = control_gallery::placeOf(dlg, 102);        // disabled edit: face colour
+    const Rect ok = control_gallery::placeOf(dlg, IDOK);          // default, focused
+    const Rect cancel = control_gallery::placeOf(dlg, IDCANCEL);  // raised
+    const Rect help = control_gallery::placeOf(dlg, 9);           // disabled
+    const Rect edit = control_gallery::placeOf(dlg, 101);         // sunken, white
+    const Rect locked = control_gallery::placeOf(dlg, 102);       // disabled edit: face colour
     struct Probe {
         const char* what;
         Point at;

@@ -43,7 +43,7 @@ DialogTemplate parsed(const char* text) {
 
 // What the test dialog procedure saw.
 struct Seen {
-    std::vector<std::pair<int, UINT>> commands;   // (id, notification)
+    std::vector<std::pair<int, UINT>> commands;  // (id, notification)
     std::string textAtOk;
     LPARAM lastLParam = 0;
 };
@@ -51,24 +51,25 @@ Seen g_seen;
 
 LRESULT formProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-        case WM_INITDIALOG:
-            for (const char* k : {"Contour", "Grid", "Points"})
-                SendDlgItemMessage(dlg, 103, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(k));
-            SendDlgItemMessage(dlg, 103, CB_SETCURSEL, 0, 0);
-            return 1;
-        case WM_COMMAND: {
-            const int id = static_cast<int>(LOWORD(wParam));
-            g_seen.commands.emplace_back(id, HIWORD(wParam));
-            g_seen.lastLParam = lParam;
-            if (id == IDOK || id == IDCANCEL) {
-                char buf[64];
-                GetDlgItemText(dlg, 101, buf, sizeof buf);
-                g_seen.textAtOk = buf;
-                EndDialog(dlg, id);
-            }
-            return 1;
+    case WM_INITDIALOG:
+        for (const char* k : {"Contour", "Grid", "Points"})
+            SendDlgItemMessage(dlg, 103, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(k));
+        SendDlgItemMessage(dlg, 103, CB_SETCURSEL, 0, 0);
+        return 1;
+    case WM_COMMAND: {
+        const int id = static_cast<int>(LOWORD(wParam));
+        g_seen.commands.emplace_back(id, HIWORD(wParam));
+        g_seen.lastLParam = lParam;
+        if (id == IDOK || id == IDCANCEL) {
+            char buf[64];
+            GetDlgItemText(dlg, 101, buf, sizeof buf);
+            g_seen.textAtOk = buf;
+            EndDialog(dlg, id);
         }
-        default: return 0;
+        return 1;
+    }
+    default:
+        return 0;
     }
 }
 
@@ -130,7 +131,7 @@ TEST_F(DialogTest, TemplatesParseAndBadLinesAreNamed) {
 TEST_F(DialogTest, TabMovesThroughTheTabStopsInTemplateOrder) {
     HWND dlg = openForm();
     const int order[] = {101, 102, 103, IDOK, IDCANCEL, 101};
-    EXPECT_EQ(GetFocus(), GetDlgItem(dlg, 101));   // the first tab stop has the focus
+    EXPECT_EQ(GetFocus(), GetDlgItem(dlg, 101));  // the first tab stop has the focus
     for (std::size_t i = 1; i < std::size(order); ++i) {
         injectKeyPress(VK_TAB);
         pump(dlg);
@@ -171,8 +172,8 @@ TEST_F(DialogTest, TheOwnerIsDisabledWhileTheDialogRuns) {
     wc.lpfnWndProc = DefWindowProc;
     wc.lpszClassName = "DialogTestOwner";
     RegisterClass(&wc);
-    HWND owner = CreateWindow("DialogTestOwner", "owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300, nullptr,
-                              nullptr, nullptr, nullptr);
+    HWND owner = CreateWindow("DialogTestOwner", "owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300,
+                              nullptr, nullptr, nullptr, nullptr);
     bool enabledDuring = true;
     ModalScript script({[&] { enabledDuring = IsWindowEnabled(owner); }, [] { injectKeyPress(VK_ESCAPE); }});
     DialogBoxIndirectParam(parsed(kFormTemplate), owner, formProc, 0);
@@ -223,10 +224,10 @@ TEST_F(DialogTest, AThreeStateCheckBoxCyclesByClickAndSpace) {
 TEST_F(DialogTest, MnemonicsMoveTheFocusOrClick) {
     HWND dlg = openForm();
     SetFocus(GetDlgItem(dlg, IDOK));
-    pressWith(VK_MENU, 'N');   // the label's mnemonic reaches the edit after it
+    pressWith(VK_MENU, 'N');  // the label's mnemonic reaches the edit after it
     pump(dlg);
     EXPECT_EQ(GetDlgCtrlID(GetFocus()), 101);
-    pressWith(VK_MENU, 'M');   // a check box's mnemonic clicks it
+    pressWith(VK_MENU, 'M');  // a check box's mnemonic clicks it
     pump(dlg);
     EXPECT_EQ(IsDlgButtonChecked(dlg, 102), BST_CHECKED);
     pressWith(VK_MENU, 'K');
@@ -333,7 +334,7 @@ TEST_F(EditTest, CaretKeysSelectionAndDeletion) {
     SendMessage(edit_, EM_GETSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b));
     EXPECT_EQ(a, 0);
     EXPECT_EQ(b, 2);
-    injectText("Z");   // typing replaces the selection
+    injectText("Z");  // typing replaces the selection
     injectKeyPress(VK_END);
     injectKeyPress(VK_BACK);
     injectKeyPress(VK_LEFT);
@@ -374,7 +375,7 @@ TEST_F(EditTest, TheLimitStopsTypingAndTellsTheParent) {
 
 TEST_F(EditTest, ProgramTextNotifiesAndPositionsMapBothWays) {
     SetWindowText(edit_, "Grid 12");
-    EXPECT_EQ(changes(), 1);   // a program-set text gives EN_CHANGE too
+    EXPECT_EQ(changes(), 1);  // a program-set text gives EN_CHANGE too
     EXPECT_EQ(text(), "Grid 12");
     SendMessage(edit_, EM_SETSEL, 2, -1);
     int a = 0, b = 0;
@@ -406,13 +407,14 @@ TEST_F(EditTest, TheCaretPointGivesTheCaretCharacter) {
     const LRESULT at = SendMessage(edit_, EM_CHARFROMPOS, 0, MAKELPARAM(caret.x, caret.y + 2));
     EXPECT_EQ(LOWORD(at), 5u);
     SetFocus(GetDlgItem(dlg_, IDOK));
-    EXPECT_FALSE(GetCaretPos(&caret));   // the field gave its caret up with the focus
+    EXPECT_FALSE(GetCaretPos(&caret));  // the field gave its caret up with the focus
 }
 
 TEST_F(EditTest, AMultiLineFieldKeepsItsLinesAndTakesEnter) {
-    const DialogTemplate t = parsed("DIALOG 0 0 100 80\n"
-                                    "CONTROL \"\" 201 EDIT ES_MULTILINE|ES_WANTRETURN|WS_TABSTOP 5 5 90 50\n"
-                                    "CONTROL \"OK\" 1 BUTTON BS_DEFPUSHBUTTON|WS_TABSTOP 5 60 40 14\n");
+    const DialogTemplate t = parsed(
+        "DIALOG 0 0 100 80\n"
+        "CONTROL \"\" 201 EDIT ES_MULTILINE|ES_WANTRETURN|WS_TABSTOP 5 5 90 50\n"
+        "CONTROL \"OK\" 1 BUTTON BS_DEFPUSHBUTTON|WS_TABSTOP 5 60 40 14\n");
     HWND dlg = CreateDialogIndirectParam(t, nullptr, formProc, 0);
     ShowWindow(dlg, SW_SHOW);
     HWND edit = GetDlgItem(dlg, 201);
@@ -427,13 +429,14 @@ TEST_F(EditTest, AMultiLineFieldKeepsItsLinesAndTakesEnter) {
     GetWindowText(edit, buf, sizeof buf);
     EXPECT_STREQ(buf, "one!\r\ntwo");
     EXPECT_EQ(SendMessage(edit, EM_GETLINECOUNT, 0, 0), 2);
-    EXPECT_FALSE(sawCommand(IDOK, BN_CLICKED));   // Enter stayed in the field
+    EXPECT_FALSE(sawCommand(IDOK, BN_CLICKED));  // Enter stayed in the field
     DestroyWindow(dlg);
 }
 
 TEST_F(EditTest, AMultiLineFieldWrapsAtBlanksToItsWidth) {
-    const DialogTemplate t = parsed("DIALOG 0 0 100 80\n"
-                                    "CONTROL \"\" 201 EDIT ES_MULTILINE|WS_TABSTOP 5 5 60 50\n");
+    const DialogTemplate t = parsed(
+        "DIALOG 0 0 100 80\n"
+        "CONTROL \"\" 201 EDIT ES_MULTILINE|WS_TABSTOP 5 5 60 50\n");
     HWND dlg = CreateDialogIndirectParam(t, nullptr, formProc, 0);
     HWND edit = GetDlgItem(dlg, 201);
     const std::string text = "the ridge line runs north along the old survey boundary";
@@ -444,8 +447,8 @@ TEST_F(EditTest, AMultiLineFieldWrapsAtBlanksToItsWidth) {
     GetClientRect(edit, &client);
     for (int line = 1; line < lines; ++line) {
         const int start = static_cast<int>(SendMessage(edit, EM_LINEINDEX, static_cast<WPARAM>(line), 0));
-        EXPECT_EQ(text[static_cast<std::size_t>(start) - 1], ' ') << line;   // broken after a blank
-        const int end = start - 1;   // the last character of the line before
+        EXPECT_EQ(text[static_cast<std::size_t>(start) - 1], ' ') << line;  // broken after a blank
+        const int end = start - 1;  // the last character of the line before
         const LRESULT pos = SendMessage(edit, EM_POSFROMCHAR, static_cast<WPARAM>(end), 0);
         EXPECT_LE(static_cast<int>(LOWORD(pos)), client.right) << line;
         EXPECT_EQ(SendMessage(edit, EM_LINEFROMCHAR, static_cast<WPARAM>(start), 0), line);
@@ -476,7 +479,8 @@ TEST_F(DialogTest, AListBoxSortsSelectsAndScrolls) {
     SendMessage(list, LB_GETTEXT, 1, reinterpret_cast<LPARAM>(buf));
     EXPECT_STREQ(buf, "Berm");
     EXPECT_EQ(SendMessage(list, LB_GETCOUNT, 0, 0), 10);
-    EXPECT_EQ(SendMessage(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("ROAD")), 6);
+    EXPECT_EQ(SendMessage(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("ROAD")),
+              6);
 
     const int row = static_cast<int>(SendMessage(list, LB_GETITEMHEIGHT, 0, 0));
     clickAt(list, {10, 2 + row + row / 2});
@@ -486,8 +490,8 @@ TEST_F(DialogTest, AListBoxSortsSelectsAndScrolls) {
     injectKeyPress(VK_END);
     pump(dlg);
     EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), 9);
-    EXPECT_GT(SendMessage(list, LB_GETTOPINDEX, 0, 0), 0);   // scrolled to show the last entry
-    injectText("d");   // type-ahead
+    EXPECT_GT(SendMessage(list, LB_GETTOPINDEX, 0, 0), 0);  // scrolled to show the last entry
+    injectText("d");                                        // type-ahead
     pump(dlg);
     EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), 3);
     EXPECT_EQ(SendMessage(list, LB_SETCURSEL, 40, 0), LB_ERR);
@@ -514,13 +518,13 @@ TEST_F(DialogTest, AScrollBarReportsLinePageAndThumb) {
     HWND bar = GetDlgItem(dlg, 302);
     SetScrollRange(bar, SB_CTL, 0, 100, true);
     EXPECT_EQ(SetScrollPos(bar, SB_CTL, 150, true), 0);
-    EXPECT_EQ(GetScrollPos(bar, SB_CTL), 100);   // clamped to the range
+    EXPECT_EQ(GetScrollPos(bar, SB_CTL), 100);  // clamped to the range
     SetScrollPos(bar, SB_CTL, 0, true);
     Rect c;
     GetClientRect(bar, &c);
     g_scrolls.clear();
-    clickAt(bar, {c.width() / 2, c.height() - 3});   // the down arrow
-    clickAt(bar, {c.width() / 2, c.height() - c.width() - 5});   // the track below the thumb
+    clickAt(bar, {c.width() / 2, c.height() - 3});              // the down arrow
+    clickAt(bar, {c.width() / 2, c.height() - c.width() - 5});  // the track below the thumb
     pump(dlg);
     ASSERT_EQ(g_scrolls.size(), 4u);
     EXPECT_EQ(g_scrolls[0].code, SB_LINEDOWN);
@@ -531,7 +535,7 @@ TEST_F(DialogTest, AScrollBarReportsLinePageAndThumb) {
     g_scrolls.clear();
     injectMouseMove(screenPoint(bar, {c.width() / 2, c.width() + 2}));
     injectMouseButton(MouseButton::left, true);
-    pump(dlg);   // the bar takes the capture
+    pump(dlg);  // the bar takes the capture
     injectMouseMove(screenPoint(bar, {c.width() / 2, c.height() + 30}));
     injectMouseButton(MouseButton::left, false);
     pump(dlg);
@@ -539,7 +543,7 @@ TEST_F(DialogTest, AScrollBarReportsLinePageAndThumb) {
     EXPECT_EQ(g_scrolls[0].code, SB_THUMBTRACK);
     EXPECT_EQ(g_scrolls[g_scrolls.size() - 2].code, SB_THUMBPOSITION);
     EXPECT_EQ(g_scrolls[g_scrolls.size() - 2].pos, 100);
-    EXPECT_EQ(GetScrollPos(bar, SB_CTL), 0);   // the parent moves the thumb, not the bar
+    EXPECT_EQ(GetScrollPos(bar, SB_CTL), 0);  // the parent moves the thumb, not the bar
 
     SCROLLINFO info;
     info.fMask = SIF_ALL;
@@ -547,7 +551,7 @@ TEST_F(DialogTest, AScrollBarReportsLinePageAndThumb) {
     info.nMax = 50;
     info.nPage = 11;
     info.nPos = 45;
-    EXPECT_EQ(SetScrollInfo(bar, SB_CTL, &info, true), 40);   // the last page starts at 40
+    EXPECT_EQ(SetScrollInfo(bar, SB_CTL, &info, true), 40);  // the last page starts at 40
     DestroyWindow(dlg);
 }
 
@@ -580,7 +584,7 @@ TEST_F(DialogTest, TemplatesPlaceTheProgramsOwnClassesByName) {
     HWND stepper = GetDlgItem(dlg, 106);
     char text[16];
     GetWindowText(stepper, text, sizeof text);
-    EXPECT_STREQ(text, "1099");   // the template's text carries the control's parameters
+    EXPECT_STREQ(text, "1099");  // the template's text carries the control's parameters
     Rect r;
     GetClientRect(stepper, &r);
     clickAt(stepper, {r.width() / 2, r.height() - 2});
@@ -614,8 +618,8 @@ TEST_F(DialogTest, AHookSeesMessagesAfterTheTargetHandledThem) {
     ASSERT_EQ(g_hooked.size(), 1u);
     EXPECT_EQ(g_hooked[0].hwnd, dlg);
     EXPECT_EQ(reinterpret_cast<HWND>(g_hooked[0].lParam), GetDlgItem(dlg, 101));
-    EXPECT_EQ(g_hooked[0].lResult, 1);             // the dialog procedure's answer
-    EXPECT_TRUE(sawCommand(101, EN_SETFOCUS));      // the target had it first
+    EXPECT_EQ(g_hooked[0].lResult, 1);          // the dialog procedure's answer
+    EXPECT_TRUE(sawCommand(101, EN_SETFOCUS));  // the target had it first
     EXPECT_TRUE(UnhookWindowsHookEx(g_hook));
     EXPECT_FALSE(UnhookWindowsHookEx(g_hook));
     SetFocus(GetDlgItem(dlg, IDOK));

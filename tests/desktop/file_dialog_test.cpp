@@ -91,26 +91,24 @@ TEST_F(FileDialogTest, OpenListsTheFolderByTypeAndReturnsTheChosenPath) {
     ModalScript script({[&] { byRxq = listed(); },
                         [] {
                             SetFocus(GetDlgItem(activeFileDialog(), kFileDialogTypes));
-                            injectKeyPress(VK_DOWN);   // the second line of the type list
+                            injectKeyPress(VK_DOWN);  // the second line of the type list
                         },
-                        [&] { byPoints = listed(); },
-                        [] { injectKeyPress(VK_DOWN); },
-                        [&] { all = listed(); },
-                        [] { injectKeyPress(VK_UP); },
-                        [] { typeName("grid.pnt"); }});
+                        [&] { byPoints = listed(); }, [] { injectKeyPress(VK_DOWN); }, [&] { all = listed(); },
+                        [] { injectKeyPress(VK_UP); }, [] { typeName("grid.pnt"); }});
     ASSERT_TRUE(GetOpenFileName(&o));
     EXPECT_EQ(byRxq, (std::vector<std::string>{"[..]", "[sub]", "site.rxq"}));
     EXPECT_EQ(byPoints, (std::vector<std::string>{"[..]", "[sub]", "grid.pnt", "Survey.XYZ"}));
-    EXPECT_EQ(all, (std::vector<std::string>{"[..]", "[sub]", "grid.pnt", "notes.txt", "site.rxq", "Survey.XYZ"}));
+    EXPECT_EQ(all,
+              (std::vector<std::string>{"[..]", "[sub]", "grid.pnt", "notes.txt", "site.rxq", "Survey.XYZ"}));
     EXPECT_EQ(std::string(file_), (dir_ / "grid.pnt").string());
-    EXPECT_EQ(o.nFilterIndex, 2);   // the type line chosen last
+    EXPECT_EQ(o.nFilterIndex, 2);  // the type line chosen last
 }
 
 TEST_F(FileDialogTest, AMissingFileIsRefusedWhenItMustExist) {
     initialDir_ = dir_.string();
     OPENFILENAME o = request(OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST);
     ModalScript script({[] { typeName("missing.rxq"); },
-                        [&] { EXPECT_NE(activeFileDialog(), nullptr); },   // still open
+                        [&] { EXPECT_NE(activeFileDialog(), nullptr); },  // still open
                         [] { typeName("Survey.XYZ"); }});
     ASSERT_TRUE(GetOpenFileName(&o));
     EXPECT_EQ(std::string(file_), (dir_ / "Survey.XYZ").string());
@@ -126,10 +124,9 @@ TEST_F(FileDialogTest, FoldersOpenByDoubleClickAndByName) {
     initialDir_ = dir_.string();
     OPENFILENAME o = request(OFN_FILEMUSTEXIST);
     std::vector<std::string> inSub;
-    ModalScript script({[] { doubleClickEntry(1); },   // [sub]
-                        [&] { inSub = listed(); },
-                        [] { typeName(".."); },
-                        [] { doubleClickEntry(2); }});   // site.rxq chosen by double click
+    ModalScript script({[] { doubleClickEntry(1); },  // [sub]
+                        [&] { inSub = listed(); }, [] { typeName(".."); },
+                        [] { doubleClickEntry(2); }});  // site.rxq chosen by double click
     ASSERT_TRUE(GetOpenFileName(&o));
     EXPECT_EQ(inSub, (std::vector<std::string>{"[..]", "deep.rxq"}));
     EXPECT_EQ(std::string(file_), (dir_ / "site.rxq").string());
@@ -140,7 +137,7 @@ TEST_F(FileDialogTest, SaveAsAsksBeforeReplacingAndAddsTheDefaultExtension) {
     initialDir_ = dir_.string();
     OPENFILENAME o = request(OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY);
     pushMessageBoxAnswer(IDNO);
-    ModalScript script({[] { typeName("site.rxq"); },   // No: the dialog stays
+    ModalScript script({[] { typeName("site.rxq"); },  // No: the dialog stays
                         [] { typeName("fresh"); }});
     ASSERT_TRUE(GetSaveFileName(&o));
     EXPECT_EQ(std::string(file_), (dir_ / "fresh.RXQ").string());
@@ -180,7 +177,7 @@ TEST_F(FileDialogTest, TheFolderPickerListsFoldersOnly) {
                         [] {
                             HWND list = GetDlgItem(activeFileDialog(), kFileDialogList);
                             SetFocus(list);
-                            injectKeyPress(VK_END);   // [sub]
+                            injectKeyPress(VK_END);  // [sub]
                             injectKeyPress(VK_RETURN);
                         }});
     ASSERT_TRUE(BrowseForFolder(nullptr, "Choose", path, sizeof path));

@@ -53,13 +53,20 @@ TEST(GdiBlits, RasterOperationsCombineSourcePatternAndDestination) {
         std::uint32_t rop;
         std::uint32_t expect;
     } cases[] = {
-        {"SRCCOPY", SRCCOPY, S},          {"SRCAND", SRCAND, S & D},
-        {"SRCPAINT", SRCPAINT, S | D},    {"SRCINVERT", SRCINVERT, S ^ D},
-        {"SRCERASE", SRCERASE, S & ~D & M}, {"NOTSRCCOPY", NOTSRCCOPY, ~S & M},
-        {"NOTSRCERASE", NOTSRCERASE, ~(S | D) & M}, {"MERGECOPY", MERGECOPY, S & P},
-        {"MERGEPAINT", MERGEPAINT, (~S | D) & M}, {"PATCOPY", PATCOPY, P},
-        {"PATPAINT", PATPAINT, (P | ~S | D) & M}, {"PATINVERT", PATINVERT, P ^ D},
-        {"DSTINVERT", DSTINVERT, ~D & M},  {"BLACKNESS", BLACKNESS, 0},
+        {"SRCCOPY", SRCCOPY, S},
+        {"SRCAND", SRCAND, S & D},
+        {"SRCPAINT", SRCPAINT, S | D},
+        {"SRCINVERT", SRCINVERT, S ^ D},
+        {"SRCERASE", SRCERASE, S & ~D & M},
+        {"NOTSRCCOPY", NOTSRCCOPY, ~S & M},
+        {"NOTSRCERASE", NOTSRCERASE, ~(S | D) & M},
+        {"MERGECOPY", MERGECOPY, S & P},
+        {"MERGEPAINT", MERGEPAINT, (~S | D) & M},
+        {"PATCOPY", PATCOPY, P},
+        {"PATPAINT", PATPAINT, (P | ~S | D) & M},
+        {"PATINVERT", PATINVERT, P ^ D},
+        {"DSTINVERT", DSTINVERT, ~D & M},
+        {"BLACKNESS", BLACKNESS, 0},
         {"WHITENESS", WHITENESS, M},
     };
     MemDC src(4, 4);
@@ -71,12 +78,12 @@ TEST(GdiBlits, RasterOperationsCombineSourcePatternAndDestination) {
         HBRUSH old = SelectObject(dst.dc, brush);
         EXPECT_TRUE(BitBlt(dst.dc, 1, 1, 3, 3, src.dc, 0, 0, k.rop)) << k.name;
         EXPECT_EQ(GetPixel(dst.dc, 2, 2), colorOf(k.expect)) << k.name;
-        EXPECT_EQ(GetPixel(dst.dc, 4, 2), d) << k.name;   // outside the blit
+        EXPECT_EQ(GetPixel(dst.dc, 4, 2), d) << k.name;  // outside the blit
         SelectObject(dst.dc, old);
         DeleteObject(brush);
     }
     MemDC dst(2, 2);
-    EXPECT_FALSE(BitBlt(dst.dc, 0, 0, 2, 2, nullptr, 0, 0, SRCCOPY));   // the source is needed
+    EXPECT_FALSE(BitBlt(dst.dc, 0, 0, 2, 2, nullptr, 0, 0, SRCCOPY));  // the source is needed
     EXPECT_TRUE(PatBlt(dst.dc, 0, 0, 2, 2, WHITENESS));
     EXPECT_EQ(GetPixel(dst.dc, 1, 1), kWhite);
 }
@@ -121,7 +128,7 @@ TEST(GdiBlits, StretchingDoublesMirrorsAndMergesPixels) {
 
 TEST(GdiBlits, MonochromeBitmapsUseTheTextAndBackgroundColours) {
     // Monochrome source: 1 bits take the destination's background colour, 0 bits its text colour.
-    const unsigned char rows[4] = {0x80, 0, 0x40, 0};   // (0,0) and (1,1) white
+    const unsigned char rows[4] = {0x80, 0, 0x40, 0};  // (0,0) and (1,1) white
     MemDC mono(CreateBitmap(2, 2, 1, 1, rows));
     EXPECT_EQ(GetDeviceCaps(mono.dc, BITSPIXEL), 1);
     MemDC dst(2, 2);
@@ -150,12 +157,12 @@ TEST(GdiBlits, MonochromeBitmapsUseTheTextAndBackgroundColours) {
 TEST(GdiBitmaps, DibSectionsExposeTheirBitsInFileOrder) {
     // An 8-bit bottom-up DIB with a colour table, written through its bits.
     BITMAPINFO info{};
-    info.bmiHeader.biWidth = 5;   // rows padded to 8 bytes
+    info.bmiHeader.biWidth = 5;  // rows padded to 8 bytes
     info.bmiHeader.biHeight = 3;
     info.bmiHeader.biBitCount = 8;
     info.bmiHeader.biClrUsed = 3;
-    info.bmiColors[1] = {0, 0, 255, 0};   // red
-    info.bmiColors[2] = {255, 0, 0, 0};   // blue
+    info.bmiColors[1] = {0, 0, 255, 0};  // red
+    info.bmiColors[2] = {255, 0, 0, 0};  // blue
     void* raw = nullptr;
     HBITMAP dib = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &raw, nullptr, 0);
     ASSERT_NE(dib, nullptr);
@@ -165,8 +172,8 @@ TEST(GdiBitmaps, DibSectionsExposeTheirBitsInFileOrder) {
     EXPECT_EQ(bm.bmWidthBytes, 8);
     EXPECT_EQ(bm.bmBits, raw);
     auto* b = static_cast<unsigned char*>(raw);
-    b[0 * 8 + 4] = 1;   // stored row 0 is the bottom row: pixel (4, 2)
-    b[2 * 8 + 0] = 2;   // stored row 2 is the top row: pixel (0, 0)
+    b[0 * 8 + 4] = 1;  // stored row 0 is the bottom row: pixel (4, 2)
+    b[2 * 8 + 0] = 2;  // stored row 2 is the top row: pixel (0, 0)
     {
         MemDC src(dib);
         EXPECT_EQ(GetPixel(src.dc, 4, 2), kRed);
@@ -175,7 +182,7 @@ TEST(GdiBitmaps, DibSectionsExposeTheirBitsInFileOrder) {
         // Drawing into it stores the nearest table entry.
         SetPixel(src.dc, 2, 1, rgb(240, 10, 10));
         EXPECT_EQ(b[1 * 8 + 2], 1);
-        src.bitmap = CreateBitmap(1, 1, 1, 32, nullptr);   // keep the DIB for below
+        src.bitmap = CreateBitmap(1, 1, 1, 32, nullptr);  // keep the DIB for below
     }
 
     // A 1-bit template: white clear pixels keep the picture under SRCAND, set
@@ -185,11 +192,11 @@ TEST(GdiBitmaps, DibSectionsExposeTheirBitsInFileOrder) {
     t.bmiHeader.biHeight = 2;
     t.bmiHeader.biBitCount = 1;
     t.bmiColors[0] = {255, 255, 255, 0};
-    t.bmiColors[1] = {0, 64, 128, 0};   // rgb(128, 64, 0)
+    t.bmiColors[1] = {0, 64, 128, 0};  // rgb(128, 64, 0)
     void* tbits = nullptr;
     HBITMAP tmpl = CreateDIBSection(nullptr, &t, DIB_RGB_COLORS, &tbits, nullptr, 0);
     ASSERT_NE(tmpl, nullptr);
-    static_cast<unsigned char*>(tbits)[8] = 0x80;   // top row (stored second), pixel 0
+    static_cast<unsigned char*>(tbits)[8] = 0x80;  // top row (stored second), pixel 0
     MemDC tdc(tmpl);
     MemDC plan(4, 2);
     plan.fill(rgb(200, 200, 200), {0, 0, 4, 2});
@@ -215,19 +222,20 @@ TEST(GdiBitmaps, DibSectionsExposeTheirBitsInFileOrder) {
 TEST(GdiBitmaps, BitmapFilesReadAsAnImageLibraryWritesThem) {
     // The image library writes the files; the decoded pixels must match.
     std::string dir = testing::TempDir();
-    const pil::PythonRun made = pil::runPython("import sys\n"
-                                               "from PIL import Image\n"
-                                               "d = sys.argv[1]\n"
-                                               "im = Image.new('RGB', (7, 5))\n"
-                                               "for y in range(5):\n"
-                                               "    for x in range(7):\n"
-                                               "        im.putpixel((x, y), (x * 30, y * 50, (x * y * 13) % 256))\n"
-                                               "im.save(d + '/gdi_rgb.bmp')\n"
-                                               "im.convert('P', palette=Image.ADAPTIVE, colors=16).save(d + '/gdi_pal.bmp')\n"
-                                               "m = Image.new('1', (9, 3), 0)\n"
-                                               "m.putpixel((0, 0), 1); m.putpixel((8, 2), 1)\n"
-                                               "m.save(d + '/gdi_mono.bmp')\n",
-                                               dir);
+    const pil::PythonRun made = pil::runPython(
+        "import sys\n"
+        "from PIL import Image\n"
+        "d = sys.argv[1]\n"
+        "im = Image.new('RGB', (7, 5))\n"
+        "for y in range(5):\n"
+        "    for x in range(7):\n"
+        "        im.putpixel((x, y), (x * 30, y * 50, (x * y * 13) % 256))\n"
+        "im.save(d + '/gdi_rgb.bmp')\n"
+        "im.convert('P', palette=Image.ADAPTIVE, colors=16).save(d + '/gdi_pal.bmp')\n"
+        "m = Image.new('1', (9, 3), 0)\n"
+        "m.putpixel((0, 0), 1); m.putpixel((8, 2), 1)\n"
+        "m.save(d + '/gdi_mono.bmp')\n",
+        dir);
     ASSERT_TRUE(made.ok) << made.output;
     auto load = [&](const std::string& name) {
         std::ifstream f(dir + "/" + name, std::ios::binary);
@@ -271,13 +279,14 @@ TEST(GdiBlits, ScrollMovesPixelsAndReportsTheUncoveredStrip) {
     MemDC m(20, 20);
     for (int y = 0; y < 20; ++y)
         for (int x = 0; x < 20; ++x) SetPixel(m.dc, x, y, rgb(x * 10, y * 10, 7));
-    Rect area{0, 0, 18, 18};   // the scroll bars keep their pixels
+    Rect area{0, 0, 18, 18};  // the scroll bars keep their pixels
     HRGN update = CreateRectRgn(0, 0, 0, 0);
     Rect updateRect;
     ASSERT_TRUE(ScrollDC(m.dc, 3, -5, &area, &area, update, &updateRect));
     for (int y = 0; y < 13; ++y)
-        for (int x = 3; x < 18; ++x) ASSERT_EQ(GetPixel(m.dc, x, y), rgb((x - 3) * 10, (y + 5) * 10, 7)) << x << "," << y;
-    EXPECT_EQ(GetPixel(m.dc, 18, 3), rgb(180, 30, 7));   // outside the area: unchanged
+        for (int x = 3; x < 18; ++x)
+            ASSERT_EQ(GetPixel(m.dc, x, y), rgb((x - 3) * 10, (y + 5) * 10, 7)) << x << "," << y;
+    EXPECT_EQ(GetPixel(m.dc, 18, 3), rgb(180, 30, 7));  // outside the area: unchanged
     EXPECT_EQ(updateRect, (Rect{0, 0, 18, 18}));
     EXPECT_TRUE(PtInRegion(update, 1, 1));    // the left strip
     EXPECT_TRUE(PtInRegion(update, 10, 15));  // the bottom strip

@@ -91,7 +91,7 @@ TEST(GdiLines, DiagonalLightsExactlyTheDiagonalWithoutItsEndPoint) {
 TEST(GdiLines, EveryLineHasOnePixelPerStepCloseToTheIdealLine) {
     struct Case {
         Point a, b;
-    } cases[] = {{{2, 3}, {30, 3}}, {{30, 5}, {2, 5}}, {{4, 2}, {4, 25}}, {{3, 3}, {28, 11}},
+    } cases[] = {{{2, 3}, {30, 3}},  {{30, 5}, {2, 5}},   {{4, 2}, {4, 25}}, {{3, 3}, {28, 11}},
                  {{28, 20}, {3, 2}}, {{10, 1}, {14, 29}}, {{25, 4}, {5, 27}}};
     for (const Case& k : cases) {
         Canvas c(32, 32);
@@ -120,7 +120,10 @@ TEST(GdiLines, DashStylesFollowTheirPatternsAndFillGapsOnlyWhenOpaque) {
     struct Case {
         int style;
         std::vector<int> pattern;
-    } cases[] = {{PS_DASH, {18, 6}}, {PS_DOT, {3, 3}}, {PS_DASHDOT, {9, 6, 3, 6}}, {PS_DASHDOTDOT, {9, 3, 3, 3, 3, 3}}};
+    } cases[] = {{PS_DASH, {18, 6}},
+                 {PS_DOT, {3, 3}},
+                 {PS_DASHDOT, {9, 6, 3, 6}},
+                 {PS_DASHDOTDOT, {9, 3, 3, 3, 3, 3}}};
     for (const Case& k : cases) {
         for (int mode : {OPAQUE, TRANSPARENT}) {
             Canvas c(100, 3);
@@ -129,7 +132,7 @@ TEST(GdiLines, DashStylesFollowTheirPatternsAndFillGapsOnlyWhenOpaque) {
             withPen(c.dc(), k.style, 1, kRed, [&] {
                 MoveToEx(c.dc(), 0, 1, nullptr);
                 LineTo(c.dc(), 40, 1);
-                LineTo(c.dc(), 99, 1);   // the pattern runs on across joined lines
+                LineTo(c.dc(), 99, 1);  // the pattern runs on across joined lines
             });
             int x = 0;
             std::size_t e = 0;
@@ -161,15 +164,27 @@ TEST(GdiLines, WidePenCoversItsWidthAcrossTheLine) {
 
 TEST(GdiLines, MixModesCombinePenAndDestinationBitwise) {
     const Color dstColor = rgb(0x35, 0xC6, 0x0F), penColor = rgb(0x5A, 0x0F, 0xF0);
-    const std::uint32_t d = 0x35C60F, p = 0x5A0FF0, m = 0xFFFFFF;   // as 0xRRGGBB
+    const std::uint32_t d = 0x35C60F, p = 0x5A0FF0, m = 0xFFFFFF;  // as 0xRRGGBB
     struct Case {
         int mode;
         std::uint32_t expect;
     } cases[] = {
-        {R2_BLACK, 0},           {R2_NOTMERGEPEN, ~(p | d) & m}, {R2_MASKNOTPEN, ~p & d & m}, {R2_NOTCOPYPEN, ~p & m},
-        {R2_MASKPENNOT, p & ~d & m}, {R2_NOT, ~d & m},          {R2_XORPEN, p ^ d},         {R2_NOTMASKPEN, ~(p & d) & m},
-        {R2_MASKPEN, p & d},     {R2_NOTXORPEN, ~(p ^ d) & m}, {R2_NOP, d},                {R2_MERGENOTPEN, (~p | d) & m},
-        {R2_COPYPEN, p},         {R2_MERGEPENNOT, (p | ~d) & m}, {R2_MERGEPEN, p | d},      {R2_WHITE, m},
+        {R2_BLACK, 0},
+        {R2_NOTMERGEPEN, ~(p | d) & m},
+        {R2_MASKNOTPEN, ~p & d & m},
+        {R2_NOTCOPYPEN, ~p & m},
+        {R2_MASKPENNOT, p & ~d & m},
+        {R2_NOT, ~d & m},
+        {R2_XORPEN, p ^ d},
+        {R2_NOTMASKPEN, ~(p & d) & m},
+        {R2_MASKPEN, p & d},
+        {R2_NOTXORPEN, ~(p ^ d) & m},
+        {R2_NOP, d},
+        {R2_MERGENOTPEN, (~p | d) & m},
+        {R2_COPYPEN, p},
+        {R2_MERGEPENNOT, (p | ~d) & m},
+        {R2_MERGEPEN, p | d},
+        {R2_WHITE, m},
     };
     for (const Case& k : cases) {
         Canvas c(8, 3, dstColor);
@@ -219,7 +234,7 @@ TEST(GdiShapes, RectangleOutlineWithPenAndSmallerFillWithoutPen) {
     Canvas c(20, 20);
     HBRUSH b = CreateSolidBrush(kBlue);
     HBRUSH old = SelectObject(c.dc(), b);
-    Rectangle(c.dc(), 2, 3, 10, 9);   // black pen, blue interior
+    Rectangle(c.dc(), 2, 3, 10, 9);  // black pen, blue interior
     for (int y = 0; y < 20; ++y)
         for (int x = 0; x < 20; ++x) {
             bool inside = x >= 2 && x < 10 && y >= 3 && y < 9;
@@ -304,8 +319,8 @@ TEST(GdiShapes, EllipseStaysInItsBoxAndTouchesEverySide) {
     EXPECT_EQ(maxX, 34);
     EXPECT_EQ(minY, 4);
     EXPECT_EQ(maxY, 23);
-    EXPECT_EQ(c.at(20, 14), kRed);   // interior filled
-    EXPECT_EQ(c.at(5, 4), kWhite);   // corners of the box stay empty
+    EXPECT_EQ(c.at(20, 14), kRed);  // interior filled
+    EXPECT_EQ(c.at(5, 4), kWhite);  // corners of the box stay empty
     EXPECT_EQ(c.at(34, 23), kWhite);
     // Symmetric about both axes of the box.
     for (auto [x, y] : lit) {
@@ -340,8 +355,8 @@ TEST(GdiShapes, ArcAndPieRunCounterClockwiseFromStartToEnd) {
     Pie(c.dc(), 0, 0, 41, 41, 40, 20, 20, 0);
     EXPECT_EQ(c.at(28, 12), rgb(128, 128, 128));
     EXPECT_EQ(c.at(12, 28), kWhite);
-    EXPECT_EQ(c.at(20, 10), kBlack);   // the radius up to the top
-    EXPECT_EQ(c.at(30, 20), kBlack);   // the radius to the right
+    EXPECT_EQ(c.at(20, 10), kBlack);  // the radius up to the top
+    EXPECT_EQ(c.at(30, 20), kBlack);  // the radius to the right
 }
 
 TEST(GdiShapes, PixelsFillFrameAndInvert) {
@@ -356,7 +371,7 @@ TEST(GdiShapes, PixelsFillFrameAndInvert) {
     FrameRect(c.dc(), &r, b);
     EXPECT_EQ(c.at(1, 1), kBlue);
     EXPECT_EQ(c.at(5, 4), kBlue);
-    EXPECT_EQ(c.at(3, 4), kBlue);   // the bottom edge covers the red pixel
+    EXPECT_EQ(c.at(3, 4), kBlue);  // the bottom edge covers the red pixel
     EXPECT_EQ(c.at(3, 2), kWhite);
     EXPECT_EQ(c.at(6, 1), kWhite);
     DeleteObject(b);
@@ -391,7 +406,7 @@ TEST(GdiBrushes, HatchAndPatternBrushesRepeatFromTheDeviceOrigin) {
     const unsigned char rows[16] = {0xAA, 0, 0x55, 0, 0xAA, 0, 0x55, 0, 0xAA, 0, 0x55, 0, 0xAA, 0, 0x55, 0};
     HBITMAP bits = CreateBitmap(8, 8, 1, 1, rows);
     HBRUSH pattern = CreatePatternBrush(bits);
-    DeleteObject(bits);   // the brush keeps its own copy
+    DeleteObject(bits);  // the brush keeps its own copy
     SetTextColor(c.dc(), kRed);
     SetBkColor(c.dc(), kBlue);
     FillRect(c.dc(), &r, pattern);
@@ -405,12 +420,12 @@ TEST(GdiObjects, DeletingASelectedObjectWaitsUntilItIsDeselected) {
     HPEN pen = CreatePen(PS_SOLID, 1, kRed);
     HPEN old = SelectObject(c.dc(), pen);
     EXPECT_TRUE(DeleteObject(pen));
-    EXPECT_EQ(GetObjectType(pen), 0);      // the handle is gone ...
+    EXPECT_EQ(GetObjectType(pen), 0);  // the handle is gone ...
     MoveToEx(c.dc(), 0, 1, nullptr);
     LineTo(c.dc(), 5, 1);
-    EXPECT_EQ(c.at(2, 1), kRed);           // ... but the DC still draws with it
+    EXPECT_EQ(c.at(2, 1), kRed);  // ... but the DC still draws with it
     EXPECT_EQ(GetCurrentObject(c.dc(), OBJ_PEN), static_cast<HGDIOBJ>(pen));
-    SelectObject(c.dc(), old);             // frees it
+    SelectObject(c.dc(), old);  // frees it
     EXPECT_FALSE(DeleteObject(pen));
     EXPECT_TRUE(DeleteObject(GetStockObject(BLACK_PEN)));
     EXPECT_EQ(GetObjectType(GetStockObject(BLACK_PEN)), OBJ_PEN);
@@ -421,7 +436,8 @@ TEST(GdiObjects, DeletingASelectedObjectWaitsUntilItIsDeselected) {
 TEST(GdiPalettes, PaletteIndexColoursComeFromTheSelectedPalette) {
     Canvas c(4, 4);
     std::vector<PALETTEENTRY> entries(256);
-    for (int i = 0; i < 256; ++i) entries[i] = {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i), 7, 0};
+    for (int i = 0; i < 256; ++i)
+        entries[i] = {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i), 7, 0};
     HPALETTE pal = CreatePalette(entries.data(), 256);
     HPALETTE old = SelectPalette(c.dc(), pal, false);
     EXPECT_EQ(RealizePalette(c.dc()), 256u);
@@ -449,13 +465,13 @@ TEST(GdiLines, PolylineDrawsEverySegmentOnceAndKeepsThePosition) {
     Canvas c(20, 20);
     MoveToEx(c.dc(), 15, 15, nullptr);
     Point pts[] = {{2, 2}, {12, 2}, {12, 8}, {2, 8}};
-    SetROP2(c.dc(), R2_XORPEN);   // a pixel drawn twice would vanish
+    SetROP2(c.dc(), R2_XORPEN);  // a pixel drawn twice would vanish
     withPen(c.dc(), PS_SOLID, 1, kWhite, [&] { ASSERT_TRUE(Polyline(c.dc(), pts, 4)); });
     std::set<std::pair<int, int>> expected;
     for (int x = 2; x < 12; ++x) expected.insert({x, 2});
     for (int y = 2; y < 8; ++y) expected.insert({12, y});
     for (int x = 12; x > 2; --x) expected.insert({x, 8});
-    EXPECT_EQ(c.pixelsNot(kWhite), expected);   // the last point is not drawn
+    EXPECT_EQ(c.pixelsNot(kWhite), expected);  // the last point is not drawn
     Point p;
     GetCurrentPositionEx(c.dc(), &p);
     EXPECT_EQ(p, (Point{15, 15}));

@@ -15,7 +15,8 @@ constexpr Color kRed = rgb(255, 0, 0);
 // Checks the region pixel by pixel over an area against a predicate.
 void expectRegion(HRGN r, const std::function<bool(int, int)>& inside, Rect area = {-5, -5, 45, 45}) {
     for (int y = area.top; y < area.bottom; ++y)
-        for (int x = area.left; x < area.right; ++x) ASSERT_EQ(PtInRegion(r, x, y), inside(x, y)) << x << "," << y;
+        for (int x = area.left; x < area.right; ++x)
+            ASSERT_EQ(PtInRegion(r, x, y), inside(x, y)) << x << "," << y;
 }
 
 bool inRect(int x, int y, const Rect& r) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
@@ -65,7 +66,7 @@ TEST(GdiRegions, EmptyResultsBoxesAndOffsets) {
     GetRgnBox(out, &box);
     EXPECT_EQ(box, (Rect{-5, 7, 25, 37}));
     EXPECT_TRUE(PtInRegion(out, -5, 7));
-    EXPECT_FALSE(PtInRegion(out, 5, 17));   // right edge of the first square is outside
+    EXPECT_FALSE(PtInRegion(out, 5, 17));  // right edge of the first square is outside
     Rect probe{5, 17, 16, 28};
     EXPECT_TRUE(RectInRegion(out, &probe));
     Rect gap{6, 18, 14, 26};
@@ -120,7 +121,7 @@ TEST(GdiRegions, ClipRegionConfinesEveryKindOfDrawing) {
     HRGN clip = CreateRectRgn(0, 0, 0, 0);
     CombineRgn(clip, outer, hole, RGN_DIFF);
     EXPECT_EQ(SelectClipRgn(dc, clip), COMPLEXREGION);
-    OffsetRgn(clip, 100, 100);   // the DC keeps its own copy
+    OffsetRgn(clip, 100, 100);  // the DC keeps its own copy
 
     auto check = [&](const char* what) {
         for (int y = 0; y < 40; ++y)
@@ -128,7 +129,7 @@ TEST(GdiRegions, ClipRegionConfinesEveryKindOfDrawing) {
                 bool in = inRect(x, y, {5, 5, 35, 35}) && !inRect(x, y, {12, 12, 28, 28});
                 Color c = GetPixel(dc, x, y);
                 if (!in) {
-                    EXPECT_EQ(c, CLR_INVALID) << what;   // outside the clip region
+                    EXPECT_EQ(c, CLR_INVALID) << what;  // outside the clip region
                     SelectClipRgn(dc, nullptr);
                     ASSERT_EQ(GetPixel(dc, x, y), rgb(0, 0, 0)) << what << " " << x << "," << y;
                     HRGN again = CreateRectRgn(0, 0, 0, 0);

@@ -84,12 +84,9 @@ std::string renderScene(const Scene& scene) {
 const Point kZigzag[] = {{4, 30}, {12, 6}, {20, 30}, {22, 8}, {40, 10}, {41, 34}, {8, 36}};
 
 const Scene kScenes[] = {
-    {"polyline_width3", 48, 40,
-     [](HDC dc) { withPen(dc, PS_SOLID, 3, [&] { Polyline(dc, kZigzag, 7); }); }},
-    {"polyline_width6", 48, 40,
-     [](HDC dc) { withPen(dc, PS_SOLID, 6, [&] { Polyline(dc, kZigzag, 7); }); }},
-    {"dashed_width3", 48, 40,
-     [](HDC dc) { withPen(dc, PS_DASH, 3, [&] { Polyline(dc, kZigzag, 7); }); }},
+    {"polyline_width3", 48, 40, [](HDC dc) { withPen(dc, PS_SOLID, 3, [&] { Polyline(dc, kZigzag, 7); }); }},
+    {"polyline_width6", 48, 40, [](HDC dc) { withPen(dc, PS_SOLID, 6, [&] { Polyline(dc, kZigzag, 7); }); }},
+    {"dashed_width3", 48, 40, [](HDC dc) { withPen(dc, PS_DASH, 3, [&] { Polyline(dc, kZigzag, 7); }); }},
     {"lineto_run_width4", 48, 40,
      [](HDC dc) {
          withPen(dc, PS_SOLID, 4, [&] {
@@ -149,7 +146,9 @@ const Scene kScenes[] = {
      }},
 };
 
-std::string fixturePath(const char* name) { return std::string(LUMBRIX_TEST_DATA) + "/wide_pens/" + name + ".txt"; }
+std::string fixturePath(const char* name) {
+    return std::string(LUMBRIX_TEST_DATA) + "/wide_pens/" + name + ".txt";
+}
 
 TEST(GdiWidePens, PixelsMatchThePinnedOutput) {
     const char* regenerate = std::getenv("LUMBRIX_REGENERATE_FIXTURES");
@@ -202,10 +201,17 @@ TEST(GdiWidePens, EverySegmentDrawsTheSameWhateverWasDrawnBefore) {
         Point a{coord(rng), coord(rng)};
         Point b{coord(rng), coord(rng)};
         switch (shape(rng)) {
-            case 0: b.y = a.y; break;                 // level
-            case 1: b.x = a.x; break;                 // upright
-            case 2: b.y = a.y + (b.x - a.x) / 40; break;  // shallow
-            default: break;
+        case 0:
+            b.y = a.y;
+            break;  // level
+        case 1:
+            b.x = a.x;
+            break;  // upright
+        case 2:
+            b.y = a.y + (b.x - a.x) / 40;
+            break;  // shallow
+        default:
+            break;
         }
         strokes.push_back({a, b, width(rng)});
     }

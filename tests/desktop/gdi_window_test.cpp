@@ -27,7 +27,9 @@ constexpr Color kGreen = rgb(0, 160, 0);
 HWND top = nullptr, childA = nullptr, childB = nullptr;
 const char* kLabel = "North";
 
-HFONT rotatedFont() { return CreateFont(24, 0, 900, 900, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Arial"); }
+HFONT rotatedFont() {
+    return CreateFont(24, 0, 900, 900, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Arial");
+}
 
 // The drawing of each window, on any device context.
 void drawTop(HDC dc) {
@@ -89,10 +91,12 @@ protected:
         wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
         wc.lpszClassName = "GdiPaintTest";
         RegisterClass(&wc);
-        top = CreateWindow("GdiPaintTest", "Drawing", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 30, 320, 260, nullptr,
-                           nullptr, nullptr, nullptr);
-        childA = CreateWindow("GdiPaintTest", "", WS_CHILD | WS_VISIBLE, 10, 10, 120, 100, top, nullptr, nullptr, nullptr);
-        childB = CreateWindow("GdiPaintTest", "", WS_CHILD | WS_VISIBLE, 150, 10, 120, 100, top, nullptr, nullptr, nullptr);
+        top = CreateWindow("GdiPaintTest", "Drawing", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 30, 320, 260,
+                           nullptr, nullptr, nullptr, nullptr);
+        childA = CreateWindow("GdiPaintTest", "", WS_CHILD | WS_VISIBLE, 10, 10, 120, 100, top, nullptr,
+                              nullptr, nullptr);
+        childB = CreateWindow("GdiPaintTest", "", WS_CHILD | WS_VISIBLE, 150, 10, 120, 100, top, nullptr,
+                              nullptr, nullptr);
         ASSERT_TRUE(top && childA && childB);
         pump();
     }
@@ -126,8 +130,8 @@ TEST_F(GdiWindowTest, PaintedShapesAppearInTheWindowsPng) {
     EXPECT_EQ(at(150 + 20, 10 + 20), kGreen);
     EXPECT_EQ(at(150 + 10, 10 + 10), kGreen);
     EXPECT_EQ(at(150 + 90, 10 + 80), kWhite);
-    EXPECT_EQ(at(150 + 60, 10 + 50), kWhite);   // beyond the hypotenuse
-    EXPECT_EQ(at(150 + 50, 10 + 50), kGreen);   // just inside it
+    EXPECT_EQ(at(150 + 60, 10 + 50), kWhite);  // beyond the hypotenuse
+    EXPECT_EQ(at(150 + 50, 10 + 50), kGreen);  // just inside it
 
     // The rotated text in the top-level window equals the same text drawn
     // into a memory bitmap, pixel for pixel.
@@ -142,7 +146,7 @@ TEST_F(GdiWindowTest, PaintedShapesAppearInTheWindowsPng) {
             ASSERT_EQ(at(x, y), GetPixel(mem, x, y)) << x << "," << y;
             if (at(x, y) == kBlack) {
                 ++ink;
-                EXPECT_LE(x, 62);   // a vertical baseline at x = 60 with the letters to its left
+                EXPECT_LE(x, 62);  // a vertical baseline at x = 60 with the letters to its left
                 EXPECT_LE(y, 200);
             }
         }
@@ -166,7 +170,7 @@ TEST_F(GdiWindowTest, NotXorRubberBandTwiceRestoresTheWindow) {
             LineTo(dc, 115, 3);
             Rectangle(dc, 5, 5, 90, 70);
             Ellipse(dc, 20, 20, 110, 95);
-            drawA(dc);   // the scene's own shapes, mixed in as well
+            drawA(dc);  // the scene's own shapes, mixed in as well
             SelectObject(dc, old);
             DeleteObject(pen);
             ReleaseDC(h, dc);
@@ -202,7 +206,7 @@ TEST_F(GdiWindowTest, WindowDeviceContextsKnowTheirSurfaces) {
     EXPECT_EQ(GetClipBox(dc, &box), SIMPLEREGION);
     EXPECT_EQ(box, (Rect{0, 0, 120, 100}));
     EXPECT_EQ(ReleaseDC(childA, dc), 1);
-    EXPECT_EQ(ReleaseDC(childA, dc), 0);   // already released
+    EXPECT_EQ(ReleaseDC(childA, dc), 0);  // already released
     HDC screen = GetDC(nullptr);
     EXPECT_EQ(GetDeviceCaps(screen, HORZRES), 640);
     // A pixel set on the whole-window DC lands in the frame picture.
@@ -232,7 +236,7 @@ TEST_F(GdiWindowTest, ScreenPixelsSavedToABitmapAreRestoredAfterAPopUp) {
     ASSERT_TRUE(captureScreen(&before));
     HDC mem = CreateCompatibleDC(display);
     HBITMAP saved = CreateCompatibleBitmap(display, 101, 81);
-    EXPECT_EQ(GetDeviceCaps(mem, BITSPIXEL), 1);   // until a colour bitmap is selected
+    EXPECT_EQ(GetDeviceCaps(mem, BITSPIXEL), 1);  // until a colour bitmap is selected
     HBITMAP old = SelectObject(mem, saved);
     EXPECT_EQ(GetDeviceCaps(mem, BITSPIXEL), 32);
     ASSERT_TRUE(BitBlt(mem, 0, 0, 101, 81, display, 60, 50, SRCCOPY));

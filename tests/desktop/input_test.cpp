@@ -32,7 +32,8 @@ protected:
         // A captioned frame at (100, 100) with a child; a plain popup elsewhere.
         frame = CreateWindow("Dbl", "frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 300, 200, nullptr,
                              nullptr, nullptr, nullptr);
-        kid = CreateWindow("Plain", "", WS_CHILD | WS_VISIBLE, 10, 10, 50, 50, frame, nullptr, nullptr, nullptr);
+        kid = CreateWindow("Plain", "", WS_CHILD | WS_VISIBLE, 10, 10, 50, 50, frame, nullptr, nullptr,
+                           nullptr);
         other = CreateWindow("Plain", "", WS_POPUP | WS_VISIBLE, 500, 100, 100, 100, nullptr, nullptr, nullptr,
                              nullptr);
         ASSERT_TRUE(frame && kid && other);
@@ -45,8 +46,10 @@ protected:
         std::vector<MSG> out;
         MSG m;
         while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
-            if (m.message == WM_PAINT) DispatchMessage(&m);
-            else out.push_back(m);
+            if (m.message == WM_PAINT)
+                DispatchMessage(&m);
+            else
+                out.push_back(m);
         }
         return out;
     }
@@ -75,7 +78,10 @@ TEST_F(InputTest, MouseMessagesGoToTheWindowUnderTheCursor) {
         {{k.x + 3, k.y + 4}, kid, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 4)},
         {{f.x + 100, f.y + 100}, frame, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(100, 100)},
         // The caption is not client area: the non-client message with screen coordinates.
-        {{fr.left + 50, fr.top + 8}, frame, WM_NCLBUTTONDOWN, static_cast<WPARAM>(HTCAPTION),
+        {{fr.left + 50, fr.top + 8},
+         frame,
+         WM_NCLBUTTONDOWN,
+         static_cast<WPARAM>(HTCAPTION),
          MAKELPARAM(fr.left + 50, fr.top + 8)},
         {{550, 150}, other, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(50, 50)},
     };
@@ -198,8 +204,8 @@ TEST_F(InputTest, KeysGoToTheFocusWithTheirFlags) {
         bool repeat, up, alt;
     };
     const Want want[] = {
-        {WM_KEYDOWN, 'Q', false, false, false}, {WM_KEYDOWN, 'Q', true, false, false},
-        {WM_KEYUP, 'Q', true, true, false},     {WM_SYSKEYDOWN, VK_MENU, false, false, true},
+        {WM_KEYDOWN, 'Q', false, false, false},   {WM_KEYDOWN, 'Q', true, false, false},
+        {WM_KEYUP, 'Q', true, true, false},       {WM_SYSKEYDOWN, VK_MENU, false, false, true},
         {WM_SYSKEYDOWN, 'X', false, false, true}, {WM_SYSKEYUP, 'X', true, true, true},
         {WM_SYSKEYUP, VK_MENU, true, true, true},
     };
@@ -275,15 +281,15 @@ TEST_F(InputTest, TheLayoutMapsKeysAndCharactersBothWays) {
         unsigned expected;
     };
     const Case cases[] = {
-        {'A', false, false, false, 'a'}, {'A', true, false, false, 'A'}, {'A', false, true, false, 'A'},
-        {'A', true, true, false, 'a'},   {'Z', false, false, true, 26},  {'2', true, false, false, '@'},
-        {'0', true, false, false, ')'},  {VK_OEM_MINUS, true, false, false, '_'},
-        {VK_OEM_7, true, false, false, '"'}, {VK_OEM_4, false, false, true, 27},
+        {'A', false, false, false, 'a'},      {'A', true, false, false, 'A'},
+        {'A', false, true, false, 'A'},       {'A', true, true, false, 'a'},
+        {'Z', false, false, true, 26},        {'2', true, false, false, '@'},
+        {'0', true, false, false, ')'},       {VK_OEM_MINUS, true, false, false, '_'},
+        {VK_OEM_7, true, false, false, '"'},  {VK_OEM_4, false, false, true, 27},
         {VK_SPACE, false, false, false, ' '}, {VK_DECIMAL, false, false, false, '.'},
-        {VK_SHIFT, false, false, false, 0},  {VK_DELETE, false, false, false, 0},
+        {VK_SHIFT, false, false, false, 0},   {VK_DELETE, false, false, false, 0},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(characterOfKey(c.vk, c.shift, c.caps, c.ctrl), c.expected) << c.vk;
+    for (const Case& c : cases) EXPECT_EQ(characterOfKey(c.vk, c.shift, c.caps, c.ctrl), c.expected) << c.vk;
 
     // Every printable character comes back from the key that types it.
     for (int ch = 32; ch < 127; ++ch) {

@@ -32,8 +32,8 @@ LRESULT frameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         CLIENTCREATESTRUCT ccs;
         ccs.hWindowMenu = g_windowMenu;
         ccs.idFirstChild = kFirstChild;
-        g_client = CreateWindow(kMdiClientClass, "", WS_CHILD | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0, 10, 10, hwnd,
-                                nullptr, nullptr, &ccs);
+        g_client = CreateWindow(kMdiClientClass, "", WS_CHILD | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0, 10, 10,
+                                hwnd, nullptr, nullptr, &ccs);
         return g_client ? 0 : -1;
     }
     return DefFrameProc(hwnd, g_client, message, wParam, lParam);
@@ -65,16 +65,16 @@ protected:
         AppendMenu(g_windowMenu, MF_STRING, 601, "&Tile");
         AppendMenu(g_windowMenu, MF_STRING, 602, "&Cascade");
         AppendMenu(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(g_windowMenu), "&Window");
-        frame_ = CreateWindow("MdiTestFrame", "Frame", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0, 900,
-                              700, nullptr, bar, nullptr, nullptr);
+        frame_ = CreateWindow("MdiTestFrame", "Frame", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0,
+                              900, 700, nullptr, bar, nullptr, nullptr);
         ASSERT_NE(frame_, nullptr);
-        SendMessage(frame_, WM_SIZE, 0, 0);   // the frame sizes its client
+        SendMessage(frame_, WM_SIZE, 0, 0);  // the frame sizes its client
         for (const char* title : {"north", "east", "south"}) docs_.push_back(create(title));
     }
     void TearDown() override {
         HMENU bar = GetMenu(frame_);
         DestroyWindow(frame_);
-        DestroyMenu(bar);   // the program owns its menus
+        DestroyMenu(bar);  // the program owns its menus
         stopDesktop();
     }
     HWND create(const char* title, std::uint32_t style = 0) {
@@ -101,7 +101,8 @@ protected:
         std::vector<std::string> out;
         for (int i = 0; i < GetMenuItemCount(g_windowMenu); ++i) {
             const UINT id = GetMenuItemID(g_windowMenu, i);
-            if (id >= kFirstChild && id < kFirstChild + 9) out.push_back(menuItemText(g_windowMenu, static_cast<UINT>(i), MF_BYPOSITION));
+            if (id >= kFirstChild && id < kFirstChild + 9)
+                out.push_back(menuItemText(g_windowMenu, static_cast<UINT>(i), MF_BYPOSITION));
         }
         return out;
     }
@@ -125,7 +126,8 @@ void expectPartition(const std::vector<Rect>& rects, const Rect& area) {
     long long sum = 0;
     for (std::size_t i = 0; i < rects.size(); ++i) {
         const Rect& a = rects[i];
-        EXPECT_TRUE(a.left >= area.left && a.top >= area.top && a.right <= area.right && a.bottom <= area.bottom)
+        EXPECT_TRUE(a.left >= area.left && a.top >= area.top && a.right <= area.right &&
+                    a.bottom <= area.bottom)
             << i;
         sum += static_cast<long long>(a.width()) * a.height();
         for (std::size_t j = i + 1; j < rects.size(); ++j) {
@@ -183,12 +185,12 @@ TEST_F(MdiTest, CascadePlacesTheChildrenOnTheDiagonalWithTheActiveOnTop) {
     std::vector<Rect> rects;
     for (HWND c = GetWindow(g_client, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) rects.push_back(placeIn(c));
     ASSERT_EQ(rects.size(), 3u);
-    EXPECT_EQ(GetWindow(g_client, GW_CHILD), docs_[0]);   // the active child ends on top
+    EXPECT_EQ(GetWindow(g_client, GW_CHILD), docs_[0]);  // the active child ends on top
     for (std::size_t i = 0; i < rects.size(); ++i) {
         EXPECT_EQ(rects[i].left, rects[i].top) << i;
         EXPECT_EQ(rects[i].width(), rects[0].width());
         if (i > 0) {
-            EXPECT_LT(rects[i].left, rects[i - 1].left);   // further up the diagonal below in z-order
+            EXPECT_LT(rects[i].left, rects[i - 1].left);  // further up the diagonal below in z-order
         }
     }
     EXPECT_EQ(rects.back().left, 0);
@@ -202,7 +204,7 @@ TEST_F(MdiTest, CtrlF6ActivatesTheNextChildAndTellsBoth) {
     EXPECT_NE(now, docs_[2]);
     EXPECT_EQ(GetFocus(), now);
     ASSERT_EQ(g_activations.size(), 3u);
-    EXPECT_EQ(g_activations[0].to, docs_[2]);   // the one losing activation hears first
+    EXPECT_EQ(g_activations[0].to, docs_[2]);  // the one losing activation hears first
     EXPECT_EQ(g_activations[0].message, WM_MDIACTIVATE);
     EXPECT_EQ(reinterpret_cast<HWND>(g_activations[0].lParam), now);
     EXPECT_EQ(g_activations[1].to, now);
@@ -235,7 +237,7 @@ TEST_F(MdiTest, CtrlF4ClosesTheActiveChildAndTheListFollows) {
     SendMessage(g_client, WM_MDIDESTROY, reinterpret_cast<WPARAM>(docs_[1]), 0);
     EXPECT_EQ(active(), nullptr);
     EXPECT_TRUE(listedWindows().empty());
-    EXPECT_EQ(GetMenuItemCount(g_windowMenu), 2);   // the separator went too
+    EXPECT_EQ(GetMenuItemCount(g_windowMenu), 2);  // the separator went too
 }
 
 TEST_F(MdiTest, AChildDestroyedDirectlyLeavesTheList) {
@@ -246,7 +248,7 @@ TEST_F(MdiTest, AChildDestroyedDirectlyLeavesTheList) {
     DestroyWindow(docs_[2]);
     EXPECT_EQ(active(), nullptr);
     dialog_test::pressWith(VK_CONTROL, VK_F1 + 5);
-    runLoop();   // nothing to activate, nothing breaks
+    runLoop();  // nothing to activate, nothing breaks
     EXPECT_EQ(active(), nullptr);
 }
 
@@ -255,10 +257,12 @@ TEST_F(MdiTest, TheCaptionMovesAChildAndTheCornerSizesIt) {
     const Rect before = placeIn(doc);
     Rect wr;
     GetWindowRect(doc, &wr);
-    const Point grab{wr.left + 60, wr.top + 10};   // on the caption
+    const Point grab{wr.left + 60, wr.top + 10};  // on the caption
     g_activations.clear();
     {
-        dialog_test::ModalScript script({[&] { injectMouseMove({grab.x + 30, grab.y + 20}); },
+        dialog_test::ModalScript script({[&] {
+                                             injectMouseMove({grab.x + 30, grab.y + 20});
+                                         },
                                          [] { injectMouseButton(MouseButton::left, false); }});
         injectMouseMove(grab);
         injectMouseButton(MouseButton::left, true);
@@ -276,13 +280,17 @@ TEST_F(MdiTest, TheCaptionMovesAChildAndTheCornerSizesIt) {
     injectMouseMove(corner);
     runLoop();
     {
-        dialog_test::ModalScript script({[&] { injectMouseMove({corner.x + 40, corner.y + 25}); },
+        dialog_test::ModalScript script({[&] {
+                                             injectMouseMove({corner.x + 40, corner.y + 25});
+                                         },
                                          [] { injectKeyPress(VK_ESCAPE); }});
         SendMessage(doc, WM_NCLBUTTONDOWN, static_cast<WPARAM>(HTBOTTOMRIGHT), MAKELPARAM(corner.x, corner.y));
     }
-    EXPECT_EQ(placeIn(doc), shifted(before, 30, 20));   // Esc put it back
+    EXPECT_EQ(placeIn(doc), shifted(before, 30, 20));  // Esc put it back
     {
-        dialog_test::ModalScript script({[&] { injectMouseMove({corner.x + 40, corner.y + 25}); },
+        dialog_test::ModalScript script({[&] {
+                                             injectMouseMove({corner.x + 40, corner.y + 25});
+                                         },
                                          [] { injectMouseButton(MouseButton::left, false); }});
         SendMessage(doc, WM_NCLBUTTONDOWN, static_cast<WPARAM>(HTBOTTOMRIGHT), MAKELPARAM(corner.x, corner.y));
     }
@@ -295,7 +303,9 @@ TEST_F(MdiTest, TheCaptionMovesAChildAndTheCornerSizesIt) {
 TEST_F(MdiTest, AMaximisedChildHandsMaximisingOn) {
     SendMessage(g_client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(docs_[2]), 0);
     bool maximized = false;
-    EXPECT_EQ(reinterpret_cast<HWND>(SendMessage(g_client, WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(&maximized))), docs_[2]);
+    EXPECT_EQ(reinterpret_cast<HWND>(
+                  SendMessage(g_client, WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(&maximized))),
+              docs_[2]);
     EXPECT_TRUE(maximized);
     Rect childClient;
     GetClientRect(docs_[2], &childClient);

@@ -37,8 +37,8 @@ TEST(MenuModel, ItemsByPositionAndByCommandThroughPopups) {
     HMENU file = GetSubMenu(bar, 0);
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(GetMenuItemID(file, 0), 201u);
-    EXPECT_EQ(GetMenuItemID(file, 2), kNoMenuItem);   // a popup item
-    EXPECT_EQ(GetMenuItemID(file, 3), kNoMenuItem);   // past the end
+    EXPECT_EQ(GetMenuItemID(file, 2), kNoMenuItem);  // a popup item
+    EXPECT_EQ(GetMenuItemID(file, 3), kNoMenuItem);  // past the end
     EXPECT_EQ(GetParentMenu(file), bar);
 
     // Commands are found in nested popups from the bar.
@@ -97,7 +97,7 @@ TEST(MenuModel, InsertModifyDeleteAndRemove) {
     EXPECT_EQ(GetParentMenu(recent), nullptr);
     EXPECT_EQ(GetMenuState(bar, 111, MF_BYCOMMAND), kNoMenuItem);
     ASSERT_TRUE(AppendMenu(file, MF_POPUP, reinterpret_cast<UINT_PTR>(recent), "Recent"));
-    EXPECT_FALSE(AppendMenu(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(recent), "Twice"));   // has a parent
+    EXPECT_FALSE(AppendMenu(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(recent), "Twice"));  // has a parent
     EXPECT_FALSE(AppendMenu(recent, MF_POPUP, reinterpret_cast<UINT_PTR>(bar), "Cycle"));
     ASSERT_TRUE(DeleteMenu(bar, 0, MF_BYPOSITION));
     EXPECT_FALSE(IsMenu(file));
@@ -114,8 +114,13 @@ TEST(MenuModel, MnemonicLetters) {
     struct Case {
         const char* text;
         char letter;
-    } cases[] = {{"&File", 'F'},   {"Cu&t\tCtrl + X", 'T'}, {"3&D Mesh", 'D'}, {"A && B &c", 'C'},
-                 {"No letter", 0}, {"Trailing &", 0},       {"", 0}};
+    } cases[] = {{"&File", 'F'},
+                 {"Cu&t\tCtrl + X", 'T'},
+                 {"3&D Mesh", 'D'},
+                 {"A && B &c", 'C'},
+                 {"No letter", 0},
+                 {"Trailing &", 0},
+                 {"", 0}};
     for (const Case& c : cases) EXPECT_EQ(menuMnemonic(c.text), c.letter) << c.text;
 }
 
@@ -201,11 +206,11 @@ TEST(ProgramMenu, EveryCommandOnceInThePopupOfItsGroup) {
     ASSERT_EQ(GetMenuItemCount(bar), 6);
     EXPECT_EQ(menuItemText(bar, 4, MF_BYPOSITION), "&Window");
 
-    const std::set<UINT> commands = {
-        51,  52,  53,  54,  101, 102, 103, 104, 105, 111, 112, 113, 114, 201, 202, 203, 204, 206, 207,
-        209, 210, 213, 217, 301, 303, 304, 305, 306, 308, 310, 311, 313, 314, 316, 317, 318, 319, 320,
-        321, 401, 402, 404, 406, 407, 408, 409, 411, 412, 416, 418, 419, 501, 503, 504, 505, 506, 507,
-        508, 510, 511, 512, 513, 515, 516, 517, 518, 519, 521, 601, 602, 604, 701, 703, 704, 706};
+    const std::set<UINT> commands = {51,  52,  53,  54,  101, 102, 103, 104, 105, 111, 112, 113, 114, 201, 202,
+                                     203, 204, 206, 207, 209, 210, 213, 217, 301, 303, 304, 305, 306, 308, 310,
+                                     311, 313, 314, 316, 317, 318, 319, 320, 321, 401, 402, 404, 406, 407, 408,
+                                     409, 411, 412, 416, 418, 419, 501, 503, 504, 505, 506, 507, 508, 510, 511,
+                                     512, 513, 515, 516, 517, 518, 519, 521, 601, 602, 604, 701, 703, 704, 706};
     std::map<UINT, std::string> found;
     int duplicates = 0;
     collectCommands(bar, found, duplicates);
@@ -262,9 +267,12 @@ TEST(ProgramMenu, ShortcutsShownMatchTheAcceleratorTable) {
             std::string part = rest.substr(start, plus == std::string::npos ? std::string::npos : plus - start);
             while (!part.empty() && part.front() == ' ') part.erase(part.begin());
             while (!part.empty() && part.back() == ' ') part.pop_back();
-            if (part == "Ctrl" || part == "Ctr") mods |= FCONTROL;
-            else if (part == "Shift") mods |= FSHIFT;
-            else key = part;
+            if (part == "Ctrl" || part == "Ctr")
+                mods |= FCONTROL;
+            else if (part == "Shift")
+                mods |= FSHIFT;
+            else
+                key = part;
             if (plus == std::string::npos) break;
             start = plus + 1;
         }
@@ -288,7 +296,8 @@ TEST(ProgramMenu, EveryMenuResourceParsesAndListsHaveOnePopup) {
     int count = 0;
     for (const resources::EmbeddedFile* f = resources::kEmbeddedFiles; f->path; ++f) {
         std::string path = f->path;
-        if (path.rfind("menus/", 0) != 0 || path.size() < 5 || path.substr(path.size() - 5) != ".menu") continue;
+        if (path.rfind("menus/", 0) != 0 || path.size() < 5 || path.substr(path.size() - 5) != ".menu")
+            continue;
         ++count;
         std::string err;
         HMENU m = LoadMenuFromText(std::string(reinterpret_cast<const char*>(f->data), f->size), &err);
@@ -355,8 +364,8 @@ protected:
         wc.lpszClassName = "MenuBarTestFrame";
         RegisterClass(&wc);
         menu_ = sampleBar();
-        frame_ = CreateWindowEx(0, "MenuBarTestFrame", "Frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 600, 400,
-                                nullptr, menu_, nullptr, nullptr);
+        frame_ = CreateWindowEx(0, "MenuBarTestFrame", "Frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 600,
+                                400, nullptr, menu_, nullptr, nullptr);
         ASSERT_NE(frame_, nullptr);
         SetFocus(frame_);
         pump();
@@ -394,7 +403,7 @@ protected:
 TEST_F(MenuBarTest, AltLetterArrowsAndEnterChooseACommand) {
     struct Case {
         const char* name;
-        std::vector<UINT> keys;   // pressed after Alt+F
+        std::vector<UINT> keys;  // pressed after Alt+F
         std::vector<UINT> commands;
     } cases[] = {
         {"Enter on the first item", {VK_RETURN}, {201}},
@@ -432,15 +441,15 @@ TEST_F(MenuBarTest, GreyedItemsAreNotChosen) {
 
 TEST_F(MenuBarTest, AltAloneActivatesTheBarAndEscLeavesIt) {
     injectKeyPress(VK_MENU);
-    injectKeyPress(VK_DOWN);     // opens File
-    injectKeyPress(VK_RETURN);   // New
+    injectKeyPress(VK_DOWN);    // opens File
+    injectKeyPress(VK_RETURN);  // New
     pump();
     EXPECT_EQ(gCommands, std::vector<UINT>{201});
 
     gCommands.clear();
     injectKeyPress(VK_MENU);
     injectKeyPress(VK_ESCAPE);
-    injectKeyPress('Q');   // after the menu: an ordinary key for the window
+    injectKeyPress('Q');  // after the menu: an ordinary key for the window
     pump();
     EXPECT_TRUE(gCommands.empty());
     ASSERT_FALSE(gKeysSeen.empty());
@@ -502,7 +511,7 @@ TEST_F(MenuBarTest, TrackPopupMenuReturnsTheChosenCommand) {
     AppendMenu(popup, MF_SEPARATOR, 0, nullptr);
     AppendMenu(popup, MF_STRING, 72, "&Second");
     injectKeyPress(VK_DOWN);
-    injectKeyPress(VK_DOWN);   // over the separator
+    injectKeyPress(VK_DOWN);  // over the separator
     injectKeyPress(VK_RETURN);
     EXPECT_EQ(TrackPopupMenu(popup, 100, 100, frame_), 72u);
     pump();

@@ -31,7 +31,7 @@ TEST_F(MessageBoxTest, ButtonSetsOfTheStyles) {
         {MB_YESNOCANCEL | MB_ICONEXCLAMATION, {IDYES, IDNO, IDCANCEL}},
         {MB_YESNO | MB_ICONQUESTION | MB_TOPMOST, {IDYES, IDNO}},
         {MB_RETRYCANCEL, {IDRETRY, IDCANCEL}},
-        {0x7, {IDOK}},   // an unknown set shows OK alone
+        {0x7, {IDOK}},  // an unknown set shows OK alone
     };
     for (const Case& c : cases) EXPECT_EQ(messageBoxButtons(c.style), c.buttons) << c.style;
 }
@@ -77,7 +77,7 @@ TEST_F(MessageBoxTest, AHandlerShowsTheBoxInsteadOfTheScript) {
     });
     EXPECT_EQ(MessageBox(nullptr, "handled", "", MB_YESNO), IDNO);
     EXPECT_EQ(seen, "handled");
-    EXPECT_EQ(pendingMessageBoxAnswers(), 1u);   // the script is left alone
+    EXPECT_EQ(pendingMessageBoxAnswers(), 1u);  // the script is left alone
 }
 
 }  // namespace
@@ -117,14 +117,14 @@ TEST_F(MessageBoxWindowTest, KeysChooseTheButtons) {
     };
     const Case cases[] = {
         {MB_YESNOCANCEL, {'N'}, IDNO},
-        {MB_YESNOCANCEL, {VK_RETURN}, IDYES},          // the first button is the default
+        {MB_YESNOCANCEL, {VK_RETURN}, IDYES},  // the first button is the default
         {MB_YESNOCANCEL, {VK_ESCAPE}, IDCANCEL},
-        {MB_YESNO, {VK_ESCAPE, 'Y'}, IDYES},           // no Cancel: Esc does nothing
+        {MB_YESNO, {VK_ESCAPE, 'Y'}, IDYES},  // no Cancel: Esc does nothing
         {MB_OK, {VK_ESCAPE}, IDOK},
         {MB_OKCANCEL, {'C'}, IDCANCEL},
-        {MB_YESNOCANCEL, {VK_TAB, VK_RETURN}, IDNO},             // Tab moves the focus, Enter clicks it
+        {MB_YESNOCANCEL, {VK_TAB, VK_RETURN}, IDNO},  // Tab moves the focus, Enter clicks it
         {MB_YESNOCANCEL, {VK_TAB, VK_TAB, VK_SPACE}, IDCANCEL},
-        {MB_RETRYCANCEL, {VK_RIGHT, VK_RETURN}, IDCANCEL},      // arrows move between the buttons
+        {MB_RETRYCANCEL, {VK_RIGHT, VK_RETURN}, IDCANCEL},  // arrows move between the buttons
     };
     for (const Case& c : cases) {
         std::vector<std::function<void()>> steps;
@@ -140,8 +140,8 @@ TEST_F(MessageBoxWindowTest, AClickOnAButtonChoosesItAndTheOwnerWaits) {
     wc.lpfnWndProc = DefWindowProc;
     wc.lpszClassName = "MessageBoxTestOwner";
     RegisterClass(&wc);
-    HWND owner = CreateWindowEx(0, "MessageBoxTestOwner", "owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 300,
-                                200, nullptr, nullptr, nullptr, nullptr);
+    HWND owner = CreateWindowEx(0, "MessageBoxTestOwner", "owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10,
+                                300, 200, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(owner, nullptr);
     bool ownerEnabledDuringBox = true;
     bool boxShown = false;
@@ -161,11 +161,11 @@ TEST_F(MessageBoxWindowTest, AClickOnAButtonChoosesItAndTheOwnerWaits) {
 TEST_F(MessageBoxWindowTest, ButtonsSitSideBySideBelowTheText) {
     Rect first, second, third;
     run({nullptr, "Save changes?", "", MB_YESNOCANCEL, 0}, {[&] {
-                                                              first = messageBoxButtonRect(0);
-                                                              second = messageBoxButtonRect(1);
-                                                              third = messageBoxButtonRect(2);
-                                                          },
-                                                          [] { injectKeyPress(VK_RETURN); }});
+                                                                first = messageBoxButtonRect(0);
+                                                                second = messageBoxButtonRect(1);
+                                                                third = messageBoxButtonRect(2);
+                                                            },
+                                                            [] { injectKeyPress(VK_RETURN); }});
     EXPECT_FALSE(first.empty());
     EXPECT_EQ(first.top, second.top);
     EXPECT_EQ(second.top, third.top);
@@ -178,14 +178,15 @@ TEST_F(MessageBoxWindowTest, TheBoxShowsTheWarningIconAndItsText) {
     Pixmap shot;
     bool captured = false;
     run({nullptr, "Disk is full.", "", MB_OK | MB_ICONEXCLAMATION, 0},
-        {[&] { captured = captureWindow(activeMessageBoxWindow(), &shot, true); }, [] { injectKeyPress(VK_RETURN); }});
+        {[&] { captured = captureWindow(activeMessageBoxWindow(), &shot, true); },
+         [] { injectKeyPress(VK_RETURN); }});
     ASSERT_TRUE(captured);
     int yellow = 0, dark = 0;
     for (int y = 0; y < shot.height(); ++y)
         for (int x = 0; x < shot.width(); ++x) {
             const std::uint32_t p = shot.at(x, y);
             if (p == pixelOf(rgb(255, 204, 0))) ++yellow;
-            if (x > 50 && y < 40 && p == 0x000000) ++dark;   // text to the right of the icon
+            if (x > 50 && y < 40 && p == 0x000000) ++dark;  // text to the right of the icon
         }
     EXPECT_GT(yellow, 100);
     EXPECT_GT(dark, 20);

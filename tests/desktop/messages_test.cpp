@@ -35,9 +35,12 @@ protected:
         wc.lpfnWndProc = recordingProc;
         wc.lpszClassName = "MsgTest";
         ASSERT_NE(RegisterClass(&wc), 0);
-        a = CreateWindow("MsgTest", "a", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
-        b = CreateWindow("MsgTest", "b", WS_POPUP | WS_VISIBLE, 200, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
-        child = CreateWindow("MsgTest", "c", WS_CHILD | WS_VISIBLE, 10, 10, 20, 20, a, nullptr, nullptr, nullptr);
+        a = CreateWindow("MsgTest", "a", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr, nullptr,
+                         nullptr);
+        b = CreateWindow("MsgTest", "b", WS_POPUP | WS_VISIBLE, 200, 0, 100, 100, nullptr, nullptr, nullptr,
+                         nullptr);
+        child = CreateWindow("MsgTest", "c", WS_CHILD | WS_VISIBLE, 10, 10, 20, 20, a, nullptr, nullptr,
+                             nullptr);
         ASSERT_TRUE(a && b && child);
         drainPaint();
         seen.clear();
@@ -96,10 +99,10 @@ TEST_F(MessagesTest, RangeAndWindowFiltersPickMatchingMessagesOnly) {
     };
     // Each case removes what it finds, so the table runs in order.
     const Case cases[] = {
-        {b, 0, 0, 3},                         // only b's message
-        {a, WM_USER, WM_USER + 10, 1},        // a's user message, not the key
-        {a, WM_USER, WM_USER + 10, 4},        // a child's message passes its parent's filter
-        {a, WM_USER, WM_USER + 10, 0},        // none left in the range
+        {b, 0, 0, 3},                   // only b's message
+        {a, WM_USER, WM_USER + 10, 1},  // a's user message, not the key
+        {a, WM_USER, WM_USER + 10, 4},  // a child's message passes its parent's filter
+        {a, WM_USER, WM_USER + 10, 0},  // none left in the range
         {nullptr, WM_KEYFIRST, WM_KEYLAST, 2},
         {nullptr, 0, 0, 0},
     };
@@ -191,8 +194,8 @@ TEST_F(MessagesTest, TranslateTurnsKeyDownsIntoCharactersBeforeLaterInput) {
         }
         // Find the key-down of c.vk and look at what follows it.
         std::size_t i = 0;
-        while (i < got.size() && !((got[i].message == WM_KEYDOWN || got[i].message == WM_SYSKEYDOWN) &&
-                                   got[i].wParam == c.vk))
+        while (i < got.size() &&
+               !((got[i].message == WM_KEYDOWN || got[i].message == WM_SYSKEYDOWN) && got[i].wParam == c.vk))
             ++i;
         ASSERT_LT(i, got.size()) << "key " << c.vk;
         ASSERT_LT(i + 1, got.size());

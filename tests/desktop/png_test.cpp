@@ -52,10 +52,12 @@ TEST_F(PngTest, AnIndependentReaderSeesTheSamePixels) {
     p.set(3, 1, 0x00FFFFFF);
     std::string path = tempPath("pixels.png");
     ASSERT_TRUE(writePng(p, path));
-    std::string out = pil::runPython(
-        "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1])\nprint(im.mode, im.size)\n"
-        "for xy in [(0,0),(6,0),(0,2),(6,2),(3,1),(1,1)]: print(im.getpixel(xy))",
-        path).output;
+    std::string out =
+        pil::runPython(
+            "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1])\nprint(im.mode, im.size)\n"
+            "for xy in [(0,0),(6,0),(0,2),(6,2),(3,1),(1,1)]: print(im.getpixel(xy))",
+            path)
+            .output;
     EXPECT_EQ(out,
               "RGB (7, 3)\n(255, 0, 0)\n(0, 255, 0)\n(0, 0, 255)\n(18, 52, 86)\n(255, 255, 255)\n(0, 0, 0)\n");
 
@@ -71,9 +73,11 @@ TEST_F(PngTest, ReadingTakesOtherLayoutsAndRefusesBadFiles) {
     // A palette image with transparency, written by the independent writer.
     std::string path = tempPath("palette.png");
     std::string out = pil::runPython(
-        "import sys\nfrom PIL import Image\nim = Image.new(\"P\", (2, 2))\n"
-        "im.putpalette([10,20,30, 200,100,50])\nim.putpixel((1,0), 1)\nim.save(sys.argv[1], transparency=0)\nprint(\"ok\")",
-        path).output;
+                          "import sys\nfrom PIL import Image\nim = Image.new(\"P\", (2, 2))\n"
+                          "im.putpalette([10,20,30, 200,100,50])\nim.putpixel((1,0), 1)\nim.save(sys.argv[1], "
+                          "transparency=0)\nprint(\"ok\")",
+                          path)
+                          .output;
     ASSERT_EQ(out, "ok\n");
     Pixmap p;
     ASSERT_TRUE(readPng(path, &p));
@@ -91,7 +95,8 @@ TEST_F(PngTest, ReadingTakesOtherLayoutsAndRefusesBadFiles) {
 TEST_F(PngTest, AWindowPictureHoldsItsShownChildrenAndNothingAboveIt) {
     HWND top = CreateWindow("PngTest", "", WS_POPUP | WS_VISIBLE | WS_BORDER, 50, 40, 100, 80, nullptr, nullptr,
                             nullptr, nullptr);
-    HWND kid = CreateWindow("PngTest", "", WS_CHILD | WS_VISIBLE, 10, 10, 20, 20, top, nullptr, nullptr, nullptr);
+    HWND kid = CreateWindow("PngTest", "", WS_CHILD | WS_VISIBLE, 10, 10, 20, 20, top, nullptr, nullptr,
+                            nullptr);
     HWND hidden = CreateWindow("PngTest", "", WS_CHILD, 60, 10, 20, 20, top, nullptr, nullptr, nullptr);
     HWND cover = CreateWindow("PngTest", "", WS_POPUP | WS_VISIBLE, 50, 40, 30, 30, nullptr, nullptr, nullptr,
                               nullptr);
@@ -108,21 +113,23 @@ TEST_F(PngTest, AWindowPictureHoldsItsShownChildrenAndNothingAboveIt) {
     ASSERT_TRUE(readPng(path, &client));
     ASSERT_EQ(client.width(), 98);  // inside the 1-pixel border
     ASSERT_EQ(client.height(), 78);
-    EXPECT_EQ(client.at(0, 0), 0x00FF0000u);   // the covering window is not in it
-    EXPECT_EQ(client.at(15, 15), 0x0000FF00u); // the child is
-    EXPECT_EQ(client.at(65, 15), 0x00FF0000u); // the hidden child is not
+    EXPECT_EQ(client.at(0, 0), 0x00FF0000u);    // the covering window is not in it
+    EXPECT_EQ(client.at(15, 15), 0x0000FF00u);  // the child is
+    EXPECT_EQ(client.at(65, 15), 0x00FF0000u);  // the hidden child is not
     Pixmap whole;
     ASSERT_TRUE(captureWindow(top, &whole, false));
     EXPECT_EQ(whole.width(), 100);
     EXPECT_EQ(whole.at(16, 16), 0x0000FF00u);
-    EXPECT_NE(whole.at(0, 0), 0x00FF0000u);    // the border
+    EXPECT_NE(whole.at(0, 0), 0x00FF0000u);  // the border
 
     // The screen shows the covering window over the top-left corner.
     ASSERT_TRUE(saveScreenPng(tempPath("screen.png")));
     std::string out = pil::runPython(
-        "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1])\nprint(im.size, im.getpixel((55,45)), "
-        "im.getpixel((140,100)), im.getpixel((66,56)))",
-        tempPath("screen.png")).output;
+                          "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1])\nprint(im.size, "
+                          "im.getpixel((55,45)), "
+                          "im.getpixel((140,100)), im.getpixel((66,56)))",
+                          tempPath("screen.png"))
+                          .output;
     EXPECT_EQ(out, "(400, 300) (255, 255, 0) (255, 0, 0) (255, 255, 0)\n");
     EXPECT_FALSE(saveWindowPng(nullptr, path, true));
 }

@@ -42,7 +42,7 @@ TEST_F(ProductTest, WithoutANameNoVariableIsRead) {
     setProductIdentity({"", "", ""});
     EXPECT_EQ(productEnvironment("BACKEND"), nullptr);
     const std::string folder = registryFolder();
-    EXPECT_EQ(folder.substr(folder.size() - 8), "/desktop");   // the neutral folder
+    EXPECT_EQ(folder.substr(folder.size() - 8), "/desktop");  // the neutral folder
 }
 
 }  // namespace

@@ -111,7 +111,7 @@ TEST_F(RegistryTest, DefaultAndStringValuesWithCaseInsensitiveNames) {
     // The default value answers to a null name and to the empty name.
     ASSERT_EQ(regQueryValue(key, "", &type, buf, &size), kRegOk);
     EXPECT_EQ(type, kRegString);
-    EXPECT_EQ(size, 8u);   // "Lumbrix" and its terminator
+    EXPECT_EQ(size, 8u);  // "Lumbrix" and its terminator
     EXPECT_STREQ(buf, "Lumbrix");
 
     size = sizeof buf;
@@ -197,9 +197,9 @@ TEST_F(RegistryTest, DamagedLinesCostOnlyThemselves) {
     ASSERT_TRUE(fs::exists(file));
     {
         std::ofstream out(file, std::ios::app);
-        out << "value broken 3 abc\n"        // odd hex count
-            << "value broken 3 zz\n"         // not hex
-            << "value %4 1 00\n"             // cut escape
+        out << "value broken 3 abc\n"  // odd hex count
+            << "value broken 3 zz\n"   // not hex
+            << "value %4 1 00\n"       // cut escape
             << "rubbish line\n"
             << "value b 1 7365636f6e6400\n";  // "second"
     }
@@ -235,7 +235,7 @@ TEST_F(RegistryTest, KilledWriteLeavesOldStoreReadable) {
         ::setrlimit(RLIMIT_FSIZE, &lim);
         std::vector<unsigned char> block(kSize, 'N');
         regSetValue(key, "Big", kRegBinary, block.data(), kSize);
-        ::_exit(0);   // not reached: the write is killed
+        ::_exit(0);  // not reached: the write is killed
     }
     int status = 0;
     ::waitpid(pid, &status, 0);

@@ -25,7 +25,7 @@ TEST_F(ResourcesTest, FindsByTypeAndIdOrNameIgnoringCase) {
     EXPECT_EQ(findResource("owndata", 100)->text(), "state table");
     EXPECT_EQ(findResource("PALETTE", 128)->text(), "palette bytes");
     EXPECT_EQ(findResource(kResCursor, "EMPTYCURSOR")->text(), "cursor");
-    EXPECT_EQ(findResource(kResCursor, "#307")->text(), "cursor 307");   // "#n" names id n
+    EXPECT_EQ(findResource(kResCursor, "#307")->text(), "cursor 307");  // "#n" names id n
     EXPECT_TRUE(findResource(kResCursor, "EMPTYCURSOR")->isNamed());
 
     // Type, id and name must all match.
@@ -77,11 +77,8 @@ TEST_F(ResourcesTest, LoadStringCopiesAtMostSizeMinusOne) {
         int result;
     };
     const Case cases[] = {
-        {9002, 64, "untitled", 8},
-        {9002, 9, "untitled", 8},   // exactly room for the text and the zero
-        {9002, 5, "unti", 4},
-        {9002, 1, "", 0},
-        {9999, 64, "", 0},          // missing id: empty text
+        {9002, 64, "untitled", 8}, {9002, 9, "untitled", 8},  // exactly room for the text and the zero
+        {9002, 5, "unti", 4},      {9002, 1, "", 0},         {9999, 64, "", 0},  // missing id: empty text
     };
     for (const Case& c : cases) {
         char buffer[64];
@@ -141,15 +138,15 @@ TEST(ImageDecodeTest, XpmWithTransparencyAndHotSpot) {
 
 TEST(ImageDecodeTest, MalformedImagesAreRefused) {
     const char* bad[] = {
-        "P1 2 2 1 0 1",                  // too few samples
-        "P2 2 1 10 5 11",                // sample above the maximum
-        "P3 100000 100000 255 0 0 0",    // sizes beyond the limit
-        "P3 4000 4000 255 0 0 0",        // sizes the text cannot hold
+        "P1 2 2 1 0 1",                // too few samples
+        "P2 2 1 10 5 11",              // sample above the maximum
+        "P3 100000 100000 255 0 0 0",  // sizes beyond the limit
+        "P3 4000 4000 255 0 0 0",      // sizes the text cannot hold
         "P1 -2 2 1 0 1 0",
-        "/* XPM */ \"2 1 1 1\" \". c #00000\" \"..\"",     // bad colour
-        "/* XPM */ \"2 1 1 1\" \". c #000000\" \".x\"",    // unknown pixel character
-        "/* XPM */ \"2 2 1 1\" \". c #000000\" \"..\"",    // missing row
-        "/* XPM */ \"2 1 1 1\" \". c #000000\" \"...\"",   // row too long
+        "/* XPM */ \"2 1 1 1\" \". c #00000\" \"..\"",    // bad colour
+        "/* XPM */ \"2 1 1 1\" \". c #000000\" \".x\"",   // unknown pixel character
+        "/* XPM */ \"2 2 1 1\" \". c #000000\" \"..\"",   // missing row
+        "/* XPM */ \"2 1 1 1\" \". c #000000\" \"...\"",  // row too long
         "",
         "not an image",
     };
@@ -175,15 +172,15 @@ TEST(ImageDecodeTest, DibEncodingHasTheInformationHeaderAndRoundTrips) {
     EXPECT_EQ(le32(dib, 0), 40u);
     EXPECT_EQ(le32(dib, 4), 3u);
     EXPECT_EQ(le32(dib, 8), 2u);
-    EXPECT_EQ(dib[12] | (dib[13] << 8), 1);    // planes
-    EXPECT_EQ(dib[14] | (dib[15] << 8), 24);   // bits per pixel
-    EXPECT_EQ(le32(dib, 16), 0u);              // no compression
-    EXPECT_EQ(le32(dib, 20), 24u);             // image size
+    EXPECT_EQ(dib[12] | (dib[13] << 8), 1);   // planes
+    EXPECT_EQ(dib[14] | (dib[15] << 8), 24);  // bits per pixel
+    EXPECT_EQ(le32(dib, 16), 0u);             // no compression
+    EXPECT_EQ(le32(dib, 20), 24u);            // image size
     // The first stored row is the bottom row: (1,2,3) as blue, green, red.
     EXPECT_EQ(dib[40], 3);
     EXPECT_EQ(dib[41], 2);
     EXPECT_EQ(dib[42], 1);
-    EXPECT_EQ(dib[49], 0);   // padding
+    EXPECT_EQ(dib[49], 0);  // padding
 
     DecodedImage back;
     ASSERT_TRUE(decodeImage(std::span<const unsigned char>(dib), back));
@@ -203,15 +200,15 @@ TEST(ImageDecodeTest, PalettedDibAndTruncatedDib) {
     put32(8, 2);
     dib[12] = 1;
     dib[14] = 1;
-    const unsigned char table[] = {0, 0, 0, 0, 255, 255, 255, 0};   // black, white
+    const unsigned char table[] = {0, 0, 0, 0, 255, 255, 255, 0};  // black, white
     dib.insert(dib.end(), table, table + 8);
-    const unsigned char rows[] = {0x40, 0, 0, 0, 0x80, 0, 0, 0};   // bottom row first
+    const unsigned char rows[] = {0x40, 0, 0, 0, 0x80, 0, 0, 0};  // bottom row first
     dib.insert(dib.end(), rows, rows + 8);
     DecodedImage img;
     ASSERT_TRUE(decodeImage(std::span<const unsigned char>(dib), img));
     EXPECT_EQ(img.pixels, (std::vector<std::uint32_t>{0xFFFFFF, 0x000000, 0x000000, 0xFFFFFF}));
 
-    dib.pop_back();   // one byte short of the last row
+    dib.pop_back();  // one byte short of the last row
     EXPECT_FALSE(decodeImage(std::span<const unsigned char>(dib), img));
 }
 

@@ -68,12 +68,9 @@ protected:
 TEST_F(ShellOpenTest, TargetReachesXdgOpenAsOneUntouchedArgument) {
     installOpener(0);
     const std::vector<std::string> targets = {
-        "https://www.example.com/support?a=1&b=2",
-        "mailto:support@example.com?subject=Site plan",
-        "https://x.example/; touch " + dir_ + "/pwned1",
-        "https://x.example/$(touch " + dir_ + "/pwned2)",
-        "https://x.example/`touch " + dir_ + "/pwned3`",
-        "a  b\t'c' \"d\" | e > f",
+        "https://www.example.com/support?a=1&b=2",       "mailto:support@example.com?subject=Site plan",
+        "https://x.example/; touch " + dir_ + "/pwned1", "https://x.example/$(touch " + dir_ + "/pwned2)",
+        "https://x.example/`touch " + dir_ + "/pwned3`", "a  b\t'c' \"d\" | e > f",
     };
     for (const std::string& target : targets) {
         fs::remove(out_);

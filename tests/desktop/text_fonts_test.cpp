@@ -51,8 +51,10 @@ struct Canvas {
     }
 };
 
-HFONT font(const char* face, int height, int weight = FW_NORMAL, int escapement = 0, int width = 0, bool italic = false) {
-    return CreateFont(height, width, escapement, escapement, weight, italic, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, face);
+HFONT font(const char* face, int height, int weight = FW_NORMAL, int escapement = 0, int width = 0,
+           bool italic = false) {
+    return CreateFont(height, width, escapement, escapement, weight, italic, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
+                      face);
 }
 
 Rect boundsOf(const std::set<std::pair<int, int>>& pts) {
@@ -75,8 +77,8 @@ std::set<std::pair<int, int>> shifted(const std::set<std::pair<int, int>>& pts, 
 bool sameMetrics(const TEXTMETRIC& a, const TEXTMETRIC& b) {
     return a.tmHeight == b.tmHeight && a.tmAscent == b.tmAscent && a.tmDescent == b.tmDescent &&
            a.tmInternalLeading == b.tmInternalLeading && a.tmExternalLeading == b.tmExternalLeading &&
-           a.tmAveCharWidth == b.tmAveCharWidth && a.tmMaxCharWidth == b.tmMaxCharWidth && a.tmWeight == b.tmWeight &&
-           a.tmItalic == b.tmItalic && a.tmPitchAndFamily == b.tmPitchAndFamily;
+           a.tmAveCharWidth == b.tmAveCharWidth && a.tmMaxCharWidth == b.tmMaxCharWidth &&
+           a.tmWeight == b.tmWeight && a.tmItalic == b.tmItalic && a.tmPitchAndFamily == b.tmPitchAndFamily;
 }
 
 // The file of the face fontconfig gives for a family.
@@ -174,8 +176,12 @@ TEST(TextFonts, MetricsAndWidthsFollowTheFaceTables) {
 TEST(TextFonts, StringWidthIsTheSumOfItsCharacterWidths) {
     Canvas c(4, 4);
     const char* texts[] = {"Hello, World", "iiiWWW", "\xE9t\xE9 \x80 100 \x96 \xBD", "", "Lumbrix 1:500"};
-    HFONT fonts[] = {font("Arial", 17), font("Arial", 30, FW_BOLD), font("Arial", -13, FW_NORMAL, 0, 0, true),
-                     font("Arial", 24, FW_NORMAL, 0, 12), font("Liberation Serif", 21), font("Arial", 20, FW_NORMAL, 450)};
+    HFONT fonts[] = {font("Arial", 17),
+                     font("Arial", 30, FW_BOLD),
+                     font("Arial", -13, FW_NORMAL, 0, 0, true),
+                     font("Arial", 24, FW_NORMAL, 0, 12),
+                     font("Liberation Serif", 21),
+                     font("Arial", 20, FW_NORMAL, 450)};
     for (HFONT f : fonts) {
         HFONT old = SelectObject(c.dc, f);
         TEXTMETRIC tm;
@@ -220,7 +226,7 @@ TEST(TextFonts, WidthBoldAndFaceChoicesShowInTheMetrics) {
     EXPECT_EQ(ResolvedFontFamily(bf), "Liberation Sans");
     DeleteObject(bf);
     HFONT unknown = font("No Such Face Anywhere", 20);
-    EXPECT_FALSE(ResolvedFontFamily(unknown).empty());   // falls back to an installed face
+    EXPECT_FALSE(ResolvedFontFamily(unknown).empty());  // falls back to an installed face
     DeleteObject(unknown);
 }
 
@@ -234,7 +240,7 @@ TEST(TextOutput, AlignmentPlacesTheSameInkAroundTheReferencePoint) {
     GetTextExtentPoint32(c.dc, text, 3, &size);
     TEXTMETRIC tm;
     GetTextMetrics(c.dc, &tm);
-    ASSERT_TRUE(TextOut(c.dc, 20, 10, text, 3));   // top left by default
+    ASSERT_TRUE(TextOut(c.dc, 20, 10, text, 3));  // top left by default
     auto reference = c.ink();
     ASSERT_FALSE(reference.empty());
     Rect b = boundsOf(reference);
@@ -242,16 +248,14 @@ TEST(TextOutput, AlignmentPlacesTheSameInkAroundTheReferencePoint) {
     EXPECT_LE(b.right, 20 + size.cx);
     EXPECT_GE(b.top, 10);
     EXPECT_LE(b.bottom, 10 + size.cy);
-    EXPECT_GT(b.bottom, 10 + tm.tmAscent);   // the descenders go below the baseline
+    EXPECT_GT(b.bottom, 10 + tm.tmAscent);  // the descenders go below the baseline
 
     struct Case {
         unsigned align;
         int x, y;
     } cases[] = {
-        {TA_LEFT | TA_BASELINE, 60, 10 + tm.tmAscent},
-        {TA_RIGHT | TA_TOP, 60 + size.cx, 10},
-        {TA_LEFT | TA_BOTTOM, 60, 10 + size.cy},
-        {TA_RIGHT | TA_BOTTOM, 60 + size.cx, 10 + size.cy},
+        {TA_LEFT | TA_BASELINE, 60, 10 + tm.tmAscent}, {TA_RIGHT | TA_TOP, 60 + size.cx, 10},
+        {TA_LEFT | TA_BOTTOM, 60, 10 + size.cy},       {TA_RIGHT | TA_BOTTOM, 60 + size.cx, 10 + size.cy},
         {TA_CENTER | TA_TOP, 60 + size.cx / 2, 10},
     };
     for (const Case& k : cases) {
@@ -312,13 +316,13 @@ TEST(TextOutput, EscapementTurnsTheBaselineCounterClockwise) {
         if (k.upward) {
             EXPECT_LE(b.bottom, 101);
             EXPECT_NEAR(b.top, 100 - size.cx, 3);
-            EXPECT_LT(b.right - b.left, size.cy);   // the glyphs stand on a vertical baseline
+            EXPECT_LT(b.right - b.left, size.cy);  // the glyphs stand on a vertical baseline
             EXPECT_LE(b.left, 100);
         }
         if (k.leftward) {
             EXPECT_LE(b.right, 101);
             EXPECT_NEAR(b.left, 100 - size.cx, 3);
-            EXPECT_GE(b.top, 99);   // upside down: the letters hang below the baseline
+            EXPECT_GE(b.top, 99);  // upside down: the letters hang below the baseline
         }
         if (k.downward) {
             EXPECT_GE(b.top, 99);
@@ -486,7 +490,8 @@ TEST(TextFonts, EnumerationListsTheInstalledFamilies) {
 
 TEST(TextFonts, AbsurdSizesAreLimited) {
     Canvas c(40, 40);
-    HFONT f = CreateFont(-2147483647 - 1, 2147483647, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Arial");
+    HFONT f = CreateFont(-2147483647 - 1, 2147483647, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
+                         "Arial");
     LOGFONT lf;
     ASSERT_TRUE(GetLogFont(f, &lf));
     EXPECT_EQ(lf.lfHeight, -16384);

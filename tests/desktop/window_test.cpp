@@ -32,8 +32,16 @@ int eraseCount = 0;
 
 bool interesting(UINT m) {
     switch (m) {
-    case WM_CREATE: case WM_DESTROY: case WM_NCDESTROY: case WM_SIZE: case WM_MOVE:
-    case WM_ACTIVATE: case WM_SETFOCUS: case WM_KILLFOCUS: case WM_ENABLE: case WM_SHOWWINDOW:
+    case WM_CREATE:
+    case WM_DESTROY:
+    case WM_NCDESTROY:
+    case WM_SIZE:
+    case WM_MOVE:
+    case WM_ACTIVATE:
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+    case WM_ENABLE:
+    case WM_SHOWWINDOW:
     case WM_CAPTURECHANGED:
         return true;
     default:
@@ -185,7 +193,7 @@ TEST_F(WindowTest, WindowWordsStayInsideTheExtraBytes) {
     auto ptr = reinterpret_cast<LONG_PTR>(&object);
     SetWindowLongPtr(w, 8, ptr);
     EXPECT_EQ(GetWindowLongPtr(w, 8), ptr);
-    EXPECT_EQ(SetWindowLongPtr(w, 9, ptr), 0);  // would reach past the end
+    EXPECT_EQ(SetWindowLongPtr(w, 9, ptr), 0);   // would reach past the end
     EXPECT_EQ(GetWindowLong(w, 0), 0x12345678);  // neighbours untouched
     EXPECT_EQ(SetWindowLongPtr(w, GWLP_USERDATA, 77), 0);
     EXPECT_EQ(GetWindowLongPtr(w, GWLP_USERDATA), 77);
@@ -222,8 +230,8 @@ TEST_F(WindowTest, SubclassingPassesMessagesOnThroughCallWindowProc) {
 TEST_F(WindowTest, ClientAreasAndCoordinatesFollowFramesAndParents) {
     int caption = GetSystemMetrics(SM_CYCAPTION);
     int border = GetSystemMetrics(SM_CXBORDER);
-    HWND top = CreateWindow("Rec", "", WS_POPUP | WS_CAPTION | WS_VISIBLE, 100, 50, 300, 200, nullptr,
-                            nullptr, nullptr, nullptr);
+    HWND top = CreateWindow("Rec", "", WS_POPUP | WS_CAPTION | WS_VISIBLE, 100, 50, 300, 200, nullptr, nullptr,
+                            nullptr, nullptr);
     // WS_CAPTION holds a dialog frame; its width is the dialog frame's.
     int edge = GetSystemMetrics(SM_CXDLGFRAME);
     Rect rc;
@@ -379,7 +387,8 @@ TEST_F(WindowTest, MovingAndSizingTellTheWindowAndInvalidateWhatIsNew) {
     wc.lpfnWndProc = recordingProc;
     wc.lpszClassName = "HRedraw";
     RegisterClass(&wc);
-    HWND h = CreateWindow("HRedraw", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    HWND h = CreateWindow("HRedraw", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr, nullptr,
+                          nullptr);
     pump();
     MoveWindow(h, 0, 0, 90, 100, true);
     ASSERT_TRUE(GetUpdateRect(h, &u, false));
@@ -453,8 +462,8 @@ TEST_F(WindowTest, FocusAndActivationMessages) {
     for (const Seen& s : seen)
         if (s.message == WM_ACTIVATE || s.message == WM_SETFOCUS || s.message == WM_KILLFOCUS)
             got.emplace_back(s.hwnd, s.message);
-    std::vector<std::pair<HWND, UINT>> want{
-        {a, WM_ACTIVATE}, {b, WM_ACTIVATE}, {ac, WM_KILLFOCUS}, {b, WM_SETFOCUS}, {b, WM_KILLFOCUS}, {bc, WM_SETFOCUS}};
+    std::vector<std::pair<HWND, UINT>> want{{a, WM_ACTIVATE}, {b, WM_ACTIVATE},  {ac, WM_KILLFOCUS},
+                                            {b, WM_SETFOCUS}, {b, WM_KILLFOCUS}, {bc, WM_SETFOCUS}};
     EXPECT_EQ(got, want);
     for (const Seen& s : seen) {
         if (s.message != WM_ACTIVATE) continue;
@@ -492,8 +501,8 @@ TEST_F(WindowTest, TheScreenShowsWindowsInZOrderChildrenOverParents) {
     Pixmap* screen = screenPixmap();
     std::uint32_t desktop = screen->at(5, 5);
     EXPECT_EQ(screen->at(15, 15), 0x00FF0000u);
-    EXPECT_EQ(screen->at(35, 35), 0x000000FFu);   // child over its parent
-    EXPECT_EQ(screen->at(70, 70), 0x0000FF00u);   // front over back
+    EXPECT_EQ(screen->at(35, 35), 0x000000FFu);  // child over its parent
+    EXPECT_EQ(screen->at(70, 70), 0x0000FF00u);  // front over back
     EXPECT_EQ(screen->at(150, 150), 0x0000FF00u);
     BringWindowToTop(back);
     screen = screenPixmap();
@@ -581,7 +590,13 @@ TEST_F(WindowTest, ReparentingAndWalkingTheTree) {
     HWND g = child(c1, 0, 0, 5, 5, 3);
     static std::vector<HWND> walked;
     walked.clear();
-    EnumChildWindows(a, [](HWND h, LPARAM) { walked.push_back(h); return true; }, 0);
+    EnumChildWindows(
+        a,
+        [](HWND h, LPARAM) {
+            walked.push_back(h);
+            return true;
+        },
+        0);
     EXPECT_EQ(walked, (std::vector<HWND>{c2, c1, g}));  // z-order, depth first
     EXPECT_EQ(GetWindow(a, GW_CHILD), c2);
     EXPECT_EQ(GetWindow(c2, GW_HWNDNEXT), c1);
@@ -593,7 +608,7 @@ TEST_F(WindowTest, ReparentingAndWalkingTheTree) {
     EXPECT_EQ(GetDlgItem(a, 1), nullptr);
     Rect r;
     GetWindowRect(g, &r);
-    EXPECT_EQ(r.left, 200);  // it moved with its new parent
+    EXPECT_EQ(r.left, 200);                // it moved with its new parent
     EXPECT_EQ(SetParent(c1, g), nullptr);  // not under its own child
     EXPECT_EQ(GetParent(c1), b);
 }

@@ -153,8 +153,10 @@ std::vector<dt::MSG> collect(std::chrono::milliseconds limit,
             continue;
         }
         dt::TranslateMessage(&m);
-        if (m.message == dt::WM_PAINT) dt::DispatchMessage(&m);
-        else got.push_back(m);
+        if (m.message == dt::WM_PAINT)
+            dt::DispatchMessage(&m);
+        else
+            got.push_back(m);
         if (done && done(m)) break;
     }
     return got;
@@ -196,8 +198,8 @@ protected:
         bool found = false;
         for (unsigned i = 0; i < count && !found; ++i) {
             XWindowAttributes a;
-            if (XGetWindowAttributes(x_, children[i], &a) && a.map_state == IsViewable &&
-                a.width == width_ && a.height == height_) {
+            if (XGetWindowAttributes(x_, children[i], &a) && a.map_state == IsViewable && a.width == width_ &&
+                a.height == height_) {
                 *x = a.x;
                 *y = a.y;
                 found = true;
@@ -231,7 +233,7 @@ protected:
 
     static VirtualServer* server_;
     Display* x_ = nullptr;
-    int width_ = kWidth;    // the screen the backend opens
+    int width_ = kWidth;  // the screen the backend opens
     int height_ = kHeight;
 };
 
@@ -262,7 +264,8 @@ TEST_F(X11SmokeTest, ARealKeyPressArrivesAsKeyDownAndCharacter) {
     }
     std::vector<std::pair<dt::UINT, dt::WPARAM>> keys;
     for (const dt::MSG& m : got)
-        if (m.hwnd == w && (m.message == dt::WM_KEYDOWN || m.message == dt::WM_CHAR)) keys.emplace_back(m.message, m.wParam);
+        if (m.hwnd == w && (m.message == dt::WM_KEYDOWN || m.message == dt::WM_CHAR))
+            keys.emplace_back(m.message, m.wParam);
     std::vector<std::pair<dt::UINT, dt::WPARAM>> want{{dt::WM_KEYDOWN, 'A'},
                                                       {dt::WM_CHAR, 'a'},
                                                       {dt::WM_KEYDOWN, dt::VK_SHIFT},
@@ -352,14 +355,15 @@ TEST_F(X11SmokeTest, TheControlsDialogLooksTheSameOnTheRealScreen) {
     const dt::Rect ok = control_gallery::placeOf(dlg, dt::IDOK);
     dt::Rect frame;
     dt::GetWindowRect(dlg, &frame);
-    const int okX = frame.left + ok.left + 1, okY = frame.top + ok.top + 5;   // the light edge of OK
+    const int okX = frame.left + ok.left + 1, okY = frame.top + ok.top + 5;  // the light edge of OK
     dt::Pixmap real;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     do {
         dt::presentNow();
         XSync(x_, False);
         real = grab(wx, wy);
-        if (real.at(okX, okY) == ours.at(okX, okY) && real.at(frame.left + 2, frame.bottom - 3) == ours.at(frame.left + 2, frame.bottom - 3))
+        if (real.at(okX, okY) == ours.at(okX, okY) &&
+            real.at(frame.left + 2, frame.bottom - 3) == ours.at(frame.left + 2, frame.bottom - 3))
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         collect(std::chrono::milliseconds(10));

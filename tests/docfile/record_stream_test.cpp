@@ -56,7 +56,7 @@ TEST(StreamFraming, PaddedChunksGetZeroFillToEightBytes) {
 
 TEST(StreamFraming, AShortWriteOfTheFillFailsAndDoesNotCount) {
     capturedStream().clear();
-    captureRoom() = 7;   // the five bytes and two of the three fill bytes
+    captureRoom() = 7;  // the five bytes and two of the three fill bytes
     setStreamOutput(captureWrite);
     const std::int32_t before = streamBytesWritten();
     const std::uint8_t data[5] = {1, 2, 3, 4, 5};
@@ -123,8 +123,8 @@ TEST_F(StreamDocumentTest, SettingsRecordDependsOnTheSaveMode) {
         EXPECT_EQ(i32At(b, at + 1304), 4);
         EXPECT_DOUBLE_EQ(f64At(b, at + 464), 2.5);
         EXPECT_EQ(i16At(b, at + 1858), 0x1234);
-        EXPECT_EQ(b[at + 1865], 0x03);   // the low byte of a 16-bit value
-        EXPECT_EQ(b[at + 1850], 1);      // metric areas for a new document
+        EXPECT_EQ(b[at + 1865], 0x03);  // the low byte of a 16-bit value
+        EXPECT_EQ(b[at + 1850], 1);     // metric areas for a new document
         for (int i = 8; i < 264; ++i) ASSERT_EQ(b[at + i], 0) << i;
     }
 }
@@ -281,9 +281,9 @@ TEST_F(StreamDocumentTest, ATextOfOneCharacterWithCapacitySixteenIs304Bytes) {
     EXPECT_EQ(i32At(b, rec + 268), 288);
     EXPECT_EQ(b[rec + 272], 'A');
     for (int i = 1; i < 16; ++i) EXPECT_EQ(b[rec + 272 + i], 0) << i;
-    EXPECT_EQ(i32At(b, rec + 288), 0);    // line start
-    EXPECT_EQ(i32At(b, rec + 292), 1);    // line length
-    EXPECT_EQ(i32At(b, rec + 296), 40);   // line width
+    EXPECT_EQ(i32At(b, rec + 288), 0);   // line start
+    EXPECT_EQ(i32At(b, rec + 292), 1);   // line length
+    EXPECT_EQ(i32At(b, rec + 296), 40);  // line width
     EXPECT_EQ(i32At(b, rec + 300), 0);
 }
 
@@ -370,10 +370,10 @@ TEST_F(StreamDocumentTest, ASectionDrawingNestsItsTextsLinesAndVertexLists) {
         std::size_t offset;
         std::int32_t value;
     } fields[] = {{112, 1}, {116, 280}, {120, 152}, {124, 2}, {128, 240}, {132, 432},
-                  {136, 1}, {140, 152}, {144, 672}, {148, 0},   {4, 824}};
+                  {136, 1}, {140, 152}, {144, 672}, {148, 0}, {4, 824}};
     for (const auto& f : fields) EXPECT_EQ(i32At(b, rec + f.offset), f.value) << f.offset;
     EXPECT_EQ(i16At(b, rec + 152 + 2), 226);
-    EXPECT_DOUBLE_EQ(f64At(b, rec + 432 + 120 + 88), 7.0);   // the second line's end point
+    EXPECT_DOUBLE_EQ(f64At(b, rec + 432 + 120 + 88), 7.0);  // the second line's end point
     EXPECT_EQ(i16At(b, rec + 672 + 2), 227);
     EXPECT_DOUBLE_EQ(f64At(b, rec + 672 + 104 + 24 + 16), 3.0);
 }
@@ -393,7 +393,7 @@ TEST_F(StreamDocumentTest, ADimensionNestsItsText) {
     EXPECT_EQ(i32At(b, at + 8), 1);
     const std::size_t rec = static_cast<std::size_t>(at) + 24;
     EXPECT_EQ(i16At(b, rec + 2), 330);
-    EXPECT_EQ(i32At(b, rec + 16), 0);   // serial
+    EXPECT_EQ(i32At(b, rec + 16), 0);  // serial
     EXPECT_DOUBLE_EQ(f64At(b, rec + 72 + 24), 5.0);
     EXPECT_EQ(i32At(b, rec + 228), 3);
     EXPECT_EQ(i16At(b, rec + 256 + 2), 226);
@@ -533,7 +533,8 @@ TEST_F(StreamFileTest, PassTotalsAgreeAndTwoSavesAreByteIdentical) {
     // A save over an existing file keeps its permissions.
     fs::permissions(a, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     ASSERT_EQ(saveDocumentFile(a.c_str(), false), DocumentSaveResult::Saved);
-    EXPECT_EQ(fs::status(a).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(fs::status(a).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     EXPECT_EQ(readAll(a), first);
 }
 
@@ -541,17 +542,18 @@ TEST_F(StreamFileTest, AnIndependentWalkerFindsEveryRecordAlignedAndInOrder) {
     fill();
     const std::string file = path("walk.rxq");
     ASSERT_EQ(saveDocumentFile(file.c_str(), false), DocumentSaveResult::Saved);
-    const std::string command =
-        "python3 " LUMBRIX_SOURCE_DIR "/tests/docfile/stream_walker.py '" + file + "' 2>&1";
+    const std::string command = "python3 " LUMBRIX_SOURCE_DIR "/tests/docfile/stream_walker.py '" + file +
+                                "' 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::string out;
     char buf[512];
     while (std::fgets(buf, sizeof buf, pipe)) out += buf;
     EXPECT_EQ(::pclose(pipe), 0) << out;
-    EXPECT_EQ(out,
-              "0 1 111 92 213 214 215 261 216 259 260 218 219 320 221 322 233 234 235 236 237 241 238 239 340 1015\n"
-              "OK\n");
+    EXPECT_EQ(
+        out,
+        "0 1 111 92 213 214 215 261 216 259 260 218 219 320 221 322 233 234 235 236 237 241 238 239 340 1015\n"
+        "OK\n");
 }
 
 TEST_F(StreamFileTest, AFailedSaveLeavesThePreviousFileIntact) {
@@ -603,7 +605,8 @@ TEST_F(OwnerRecordTest, OwnerRecordCarriesOnlyWhatTheUserEntered) {
     for (int i = 24; i < 24 + 512; ++i) ASSERT_EQ(run.bytes[at + i], 0) << i;
 
     desktop::HKEY key = nullptr;
-    ASSERT_EQ(desktop::regCreateKey(desktop::HKEY_LOCAL_MACHINE, desktop::kRegistrationKey, &key), desktop::kRegOk);
+    ASSERT_EQ(desktop::regCreateKey(desktop::HKEY_LOCAL_MACHINE, desktop::kRegistrationKey, &key),
+              desktop::kRegOk);
     desktop::regSetString(key, "RegisteredOwner", "Ada Surveyor");
     desktop::regSetString(key, "RegisteredOrganization", "Hill & Vale");
     desktop::regCloseKey(key);
@@ -618,7 +621,8 @@ TEST_F(OwnerRecordTest, AShortWriteOfTheLastFillByteFailsTheStream) {
     // An organisation of 260 characters grows its block to 261 bytes: the
     // stream then ends in three fill bytes.
     desktop::HKEY key = nullptr;
-    ASSERT_EQ(desktop::regCreateKey(desktop::HKEY_LOCAL_MACHINE, desktop::kRegistrationKey, &key), desktop::kRegOk);
+    ASSERT_EQ(desktop::regCreateKey(desktop::HKEY_LOCAL_MACHINE, desktop::kRegistrationKey, &key),
+              desktop::kRegOk);
     desktop::regSetString(key, "RegisteredOrganization", std::string(260, 'o'));
     desktop::regCloseKey(key);
     prepareOwnerStrings();

@@ -81,8 +81,9 @@ std::vector<Bytes> comparableRecords(const Bytes& b) {
         const std::int16_t type = i16At(b, at + 2);
         const std::int32_t total = i32At(b, at + 4);
         const bool table = (type >= 233 && type <= 241) || type == 340;
-        if (!table) out.emplace_back(b.begin() + static_cast<std::ptrdiff_t>(at),
-                                     b.begin() + static_cast<std::ptrdiff_t>(at + total));
+        if (!table)
+            out.emplace_back(b.begin() + static_cast<std::ptrdiff_t>(at),
+                             b.begin() + static_cast<std::ptrdiff_t>(at + total));
         at += static_cast<std::size_t>(total);
     }
     return out;
@@ -275,7 +276,7 @@ Bytes settingsWith(double contourStep) {
 }
 
 TEST_F(StreamReaderTest, GarbageIsPassedOverUpToTwoHashes) {
-    const std::string junk = "ab#c#d##";   // the last two '#' open the record
+    const std::string junk = "ab#c#d##";  // the last two '#' open the record
     Bytes garbage(junk.begin(), junk.end() - 2);
     Bytes s = settingsWith(2.5);
     ASSERT_TRUE(readStream(join({header(56000), garbage, s})));
@@ -398,7 +399,7 @@ TEST_F(StreamReaderTest, LayerTablesOfOldFilesAreSkipped) {
 TEST_F(StreamReaderTest, AMissingViewRecordIsAcceptedOnlyInOlderFiles) {
     for (std::int32_t version : {50039, 50040}) {
         const std::string path = streamPath();
-        writeAll(path, join({header(version), Bytes{'#', '#', 0x3F}}));   // the view record's head, cut
+        writeAll(path, join({header(version), Bytes{'#', '#', 0x3F}}));  // the view record's head, cut
         ASSERT_EQ(openFile(path.c_str()), 0);
         readerState().streamEnd = getFileSize();
         Handle buffer = newHandle(16);
@@ -418,11 +419,11 @@ TEST_F(StreamReaderTest, AFirstVersionDefaultPointGetsTheCurrentHeader) {
     put32(point, 8, 72);
     put32(point, 12, 16);
     const std::size_t body = 16;
-    put32(point, body + 0, 1);      // kind
-    put32(point, body + 4, 1);      // state
-    put32(point, body + 12, 28);    // first old word: the owner kind
-    put32(point, body + 16, 42);    // second old word: the link id
-    putF64(point, body + 64 - 16, 7.5);   // the position's x, 16 bytes earlier
+    put32(point, body + 0, 1);           // kind
+    put32(point, body + 4, 1);           // state
+    put32(point, body + 12, 28);         // first old word: the owner kind
+    put32(point, body + 16, 42);         // second old word: the link id
+    putF64(point, body + 64 - 16, 7.5);  // the position's x, 16 bytes earlier
     doc_.defaultPoint.header.itemId = 9;
     ASSERT_TRUE(readStream(join({header(56000), point})));
     const PointItem& p = doc_.defaultPoint;
@@ -470,10 +471,10 @@ TEST_F(StreamReaderTest, AFirstVersionDefaultDimensionTakesItsTextFieldsAndMode)
     Bytes first = record(20, 8 + 304);
     put32(first, 8, 304);
     put32(first, 12, 16);
-    putF64(first, 16 + 24 + 120, 4.5);   // the first value, at record 160
-    putF64(first, 16 + 272, 1.75);       // the text height
-    put32(first, 16 + 284, 2);           // the dimension mode
-    put32(first, 16 + 288, 61);          // the first of the four words
+    putF64(first, 16 + 24 + 120, 4.5);  // the first value, at record 160
+    putF64(first, 16 + 272, 1.75);      // the text height
+    put32(first, 16 + 284, 2);          // the dimension mode
+    put32(first, 16 + 288, 61);         // the first of the four words
     doc_.defaultDimension.words[6] = 5;
     ASSERT_TRUE(readStream(join({header(56000), first})));
     const DimensionItem& d = doc_.defaultDimension;
@@ -503,8 +504,8 @@ TEST_F(StreamReaderTest, AFirstVersionDefaultTextGetsItsBoxFromTheCorners) {
         putF64(text, at + 560, 10.0);
         putF64(text, at + 568, 20.0);
         putF64(text, at + 600, 2.5);
-        putF64(text, at + 648, 4.0);   // corner 1 (4, 0)
-        putF64(text, at + 688, 1.0);   // corner 3 (0, 1)
+        putF64(text, at + 648, 4.0);  // corner 1 (4, 0)
+        putF64(text, at + 688, 1.0);  // corner 3 (0, 1)
         put32(text, at + 704, c.code);
         doc_.defaultText.text.assign("kept");
         ASSERT_TRUE(readStream(join({header(56000), text}))) << c.type;
@@ -574,7 +575,7 @@ TEST(ReaderProgress, MovesInStepsOfFivePercent) {
     EXPECT_TRUE(p.advance(528));
     EXPECT_EQ(p.nextThreshold(), 1000.0);
     EXPECT_EQ(p.shownPosition(), 1000);
-    EXPECT_TRUE(p.advance(900));   // below the threshold: nothing moves
+    EXPECT_TRUE(p.advance(900));  // below the threshold: nothing moves
     EXPECT_EQ(p.nextThreshold(), 1000.0);
     p.end();
     EXPECT_EQ(p.total(), -1);

@@ -38,7 +38,8 @@ inline std::int16_t le16(const std::vector<std::uint8_t>& b, std::size_t at) { r
 
 const Layout kOpening = {{2, 2, 1}, {4, 4, 1}};
 const Layout kFileHeader = {{2, 2, 1}, {4, 4, 2}, {14, 2, 1}};
-const Layout kSettings = {{2, 2, 2}, {264, 8, 6}, {320, 8, 22}, {1296, 4, 9}, {1696, 2, 8}, {1712, 4, 33}, {1858, 2, 1}};
+const Layout kSettings = {{2, 2, 2},    {264, 8, 6},   {320, 8, 22}, {1296, 4, 9},
+                          {1696, 2, 8}, {1712, 4, 33}, {1858, 2, 1}};
 // 24-byte table head, older form (layer and line-style tables).
 const Layout kOldTableHead = {{2, 2, 1}, {4, 4, 4}};
 const Layout kLayerEntry = {{256, 4, 4}};
@@ -48,13 +49,14 @@ const Layout kSimpleHead = {{2, 2, 1}, {4, 4, 3}};
 const Layout kPoint = {{0, 4, 9}, {40, 8, 1}, {48, 4, 4}, {64, 8, 3}};
 const Layout kLine = {{0, 4, 9}, {40, 8, 1}, {48, 4, 4}, {64, 8, 6}, {112, 4, 1}};
 const Layout kCircle = {{0, 4, 9}, {40, 8, 1}, {48, 4, 4}, {64, 8, 6}};
-const Layout kText = {{0, 2, 2}, {4, 4, 10}, {48, 8, 1}, {56, 4, 6}, {80, 8, 13}, {184, 4, 1}, {192, 8, 1},
-                      {200, 4, 2}, {240, 4, 1}, {248, 4, 6}};
+const Layout kText = {{0, 2, 2},   {4, 4, 10},  {48, 8, 1},  {56, 4, 6},  {80, 8, 13},
+                      {184, 4, 1}, {192, 8, 1}, {200, 4, 2}, {240, 4, 1}, {248, 4, 6}};
 const Layout kVertexList = {{0, 4, 9}, {40, 8, 1}, {48, 4, 8}, {84, 4, 2}};
-const Layout kFill = {{0, 4, 9}, {40, 8, 1}, {48, 4, 8}, {80, 8, 1}, {88, 4, 4}, {104, 8, 1}, {112, 4, 4}, {128, 8, 2}};
+const Layout kFill = {{0, 4, 9},  {40, 8, 1},  {48, 4, 8},  {80, 8, 1},
+                      {88, 4, 4}, {104, 8, 1}, {112, 4, 4}, {128, 8, 2}};
 const Layout kSection = {{0, 4, 9}, {40, 8, 1}, {48, 4, 4}, {64, 8, 5}, {104, 4, 1}, {112, 4, 1}, {120, 4, 1}};
-const Layout kDimension = {{2, 2, 1}, {4, 4, 1}, {8, 4, 9}, {48, 8, 1}, {56, 4, 4}, {72, 8, 15}, {192, 4, 2},
-                           {200, 8, 3}, {224, 4, 7}};
+const Layout kDimension = {{2, 2, 1},   {4, 4, 1},   {8, 4, 9},   {48, 8, 1}, {56, 4, 4},
+                           {72, 8, 15}, {192, 4, 2}, {200, 8, 3}, {224, 4, 7}};
 const Layout kBlockRef = {{0, 4, 9}, {40, 4, 2}, {48, 8, 9}, {120, 4, 3}};
 inline Layout blockLayout() {
     Layout l = {{0, 4, 9}, {96, 8, 4}};
@@ -76,16 +78,28 @@ inline std::size_t twinText(std::vector<std::uint8_t>& b, std::size_t at) {
 inline const Layout* simplePayload(std::int16_t type) {
     static const Layout block = blockLayout();
     switch (type) {
-    case 213: return &kPoint;
-    case 214: return &kLine;
-    case 215: case 261: return &kCircle;
-    case 216: return &kText;
-    case 259: case 260: return &kVertexList;
-    case 218: return &kFill;
-    case 219: return &kSection;
-    case 221: return &kBlockRef;
-    case 322: return &block;
-    default: return nullptr;
+    case 213:
+        return &kPoint;
+    case 214:
+        return &kLine;
+    case 215:
+    case 261:
+        return &kCircle;
+    case 216:
+        return &kText;
+    case 259:
+    case 260:
+        return &kVertexList;
+    case 218:
+        return &kFill;
+    case 219:
+        return &kSection;
+    case 221:
+        return &kBlockRef;
+    case 322:
+        return &block;
+    default:
+        return nullptr;
     }
 }
 
@@ -102,7 +116,8 @@ inline std::vector<std::uint8_t> bigEndianTwin(std::vector<std::uint8_t> b) {
         } else if (type == 111) {
             const std::int32_t count = le32(b, at + 8);
             reverse(b, at, kOldTableHead);
-            for (std::int32_t i = 0; i < count; ++i) reverse(b, at + 24 + 280 * static_cast<std::size_t>(i), kLayerEntry);
+            for (std::int32_t i = 0; i < count; ++i)
+                reverse(b, at + 24 + 280 * static_cast<std::size_t>(i), kLayerEntry);
         } else if (type == 92) {
             const std::int32_t count = le32(b, at + 8);
             reverse(b, at, kOldTableHead);

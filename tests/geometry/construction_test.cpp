@@ -17,8 +17,7 @@ LineItem makeLine(double x1, double y1, double x2, double y2) {
     return l;
 }
 
-CircleItem makeCircle(double cx, double cy, double r, int kind = Kind::Circle, double a0 = 0,
-                      double a1 = 0) {
+CircleItem makeCircle(double cx, double cy, double r, int kind = Kind::Circle, double a0 = 0, double a1 = 0) {
     CircleItem c;
     c.header.kind = kind;
     c.centre = Point3D{cx, cy, 0};
@@ -70,7 +69,7 @@ TEST(Construction, QuadraticRootsTable) {
         int n;
         double r1, r2;
     } cases[] = {
-        {1, -2, 1, 1, 1, 0}, {1, 0, 1, 0, 0, 0}, {0, 2, -4, 1, 2, 0},
+        {1, -2, 1, 1, 1, 0},   {1, 0, 1, 0, 0, 0},  {0, 2, -4, 1, 2, 0},
         {2, 3, 0, 2, 0, -1.5}, {1, -3, 2, 2, 2, 1},
     };
     for (const Case& c : cases) {
@@ -206,7 +205,9 @@ TEST(Construction, CircleThroughThreePoints) {
 TEST(Construction, SetArcAnglesThrough) {
     struct Case {
         double a1, a2, a3, s, e;
-    } cases[] = {{10, 100, 50, 10, 100}, {10, 100, 200, 100, 370}, {10, 100, 100, 100, 370},
+    } cases[] = {{10, 100, 50, 10, 100},
+                 {10, 100, 200, 100, 370},
+                 {10, 100, 100, 100, 370},
                  {100, 10, 50, 10, 100}};
     for (const Case& k : cases) {
         CircleItem arc;

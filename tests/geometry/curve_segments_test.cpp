@@ -18,8 +18,7 @@ CurveSegment lineSeg(double x1, double y1, double x2, double y2, double z1 = 0, 
     return s;
 }
 
-CurveSegment arcSeg(double cx, double cy, double r, double a0, double a1, double z1 = 0,
-                    double z2 = 0) {
+CurveSegment arcSeg(double cx, double cy, double r, double a0, double a1, double z1 = 0, double z2 = 0) {
     CurveSegment s;
     s.kind = kSegmentArc;
     s.centre = Point3D{cx, cy, 0};
@@ -169,8 +168,8 @@ TEST(CurveSegments, NearestPointsAgreeWithDirectComputation) {
         // Circle: | |p - c| - r |.
         const CurveSegment c = circleSeg(u(rng), u(rng), std::fabs(u(rng)) + 0.5);
         x = p.x, y = p.y;
-        EXPECT_NEAR(distanceTo(c, x, y),
-                    std::fabs(std::hypot(p.x - c.centre.x, p.y - c.centre.y) - c.radius), 1e-9);
+        EXPECT_NEAR(distanceTo(c, x, y), std::fabs(std::hypot(p.x - c.centre.x, p.y - c.centre.y) - c.radius),
+                    1e-9);
         // Arc: sampling.
         const double a0 = ang(rng);
         const CurveSegment a = arcSeg(u(rng), u(rng), std::fabs(u(rng)) + 0.5, a0, a0 + sweep(rng));

@@ -13,8 +13,8 @@ TEST(DimensionMode, ReadFromTheTextAlignment) {
         int alignment;
         int mode;
     };
-    const Case cases[] = {{512, 1}, {257, 2}, {1, 3},  {256, 2}, {258, 2}, {0, 3},
-                          {2, 3},   {513, 1}, {3, 1},  {259, 1}, {-1, 1},  {514, 1}};
+    const Case cases[] = {{512, 1}, {257, 2}, {1, 3}, {256, 2}, {258, 2}, {0, 3},
+                          {2, 3},   {513, 1}, {3, 1}, {259, 1}, {-1, 1},  {514, 1}};
     for (const Case& c : cases) {
         DimensionItem d;
         d.text.box.alignment = c.alignment;

@@ -119,9 +119,9 @@ TEST(GeometryUtilities, PointInPolygonOnTheUnitSquare) {
         Point2D p;
         int expected;
     } cases[] = {
-        {{0.5, 0.5}, 1}, {{1, 0.5}, 0},   {{0, 0}, 0},    {{2, 0.5}, -1}, {{0.5, 1}, 0},
-        {{-0.5, 0.5}, -1}, {{0.5, -1e-9}, 0}, {{0.5, 1.5}, -1}, {{-1, 0}, -1}, {{-1, 1}, -1},
-        {{0.999, 0.001}, 1}, {{1, 1}, 0},
+        {{0.5, 0.5}, 1}, {{1, 0.5}, 0},     {{0, 0}, 0},         {{2, 0.5}, -1},
+        {{0.5, 1}, 0},   {{-0.5, 0.5}, -1}, {{0.5, -1e-9}, 0},   {{0.5, 1.5}, -1},
+        {{-1, 0}, -1},   {{-1, 1}, -1},     {{0.999, 0.001}, 1}, {{1, 1}, 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(classifyPointInPolygon(c.p, square.h, 5), c.expected) << c.p.x << "," << c.p.y;
@@ -138,13 +138,21 @@ TEST(GeometryUtilities, PointInPolygonOnTheUnitSquare) {
 
 TEST(GeometryUtilities, PointInPolygonThroughVerticesOfAConcaveRing) {
     // A ring whose vertices lie on the test rays: a crown with dents at y 2.
-    PointHandle crown({{0, 0, 0}, {6, 0, 0}, {6, 4, 0}, {5, 2, 0}, {4, 4, 0}, {3, 2, 0},
-                       {2, 4, 0}, {1, 2, 0}, {0, 4, 0}, {0, 0, 0}});
+    PointHandle crown({{0, 0, 0},
+                       {6, 0, 0},
+                       {6, 4, 0},
+                       {5, 2, 0},
+                       {4, 4, 0},
+                       {3, 2, 0},
+                       {2, 4, 0},
+                       {1, 2, 0},
+                       {0, 4, 0},
+                       {0, 0, 0}});
     const struct {
         Point2D p;
         int expected;
-    } cases[] = {{{5.5, 2}, 1}, {{4, 2}, 1}, {{3.8, 3}, 1}, {{3.5, 3}, 0}, {{3, 3}, -1}, {{7, 2}, -1},
-                 {{0.25, 3}, 1}, {{0.5, 3}, 0}, {{1, 3}, -1}, {{3, 2}, 0}, {{2, 1}, 1}, {{6, 2}, 0}};
+    } cases[] = {{{5.5, 2}, 1},  {{4, 2}, 1},   {{3.8, 3}, 1}, {{3.5, 3}, 0}, {{3, 3}, -1}, {{7, 2}, -1},
+                 {{0.25, 3}, 1}, {{0.5, 3}, 0}, {{1, 3}, -1},  {{3, 2}, 0},   {{2, 1}, 1},  {{6, 2}, 0}};
     for (const auto& c : cases)
         EXPECT_EQ(classifyPointInPolygon(c.p, crown.h, 10), c.expected) << c.p.x << "," << c.p.y;
 }
@@ -211,9 +219,7 @@ TEST(GeometryUtilities, SmallHelpers) {
 }
 
 TEST(GeometryUtilities, ArcItemOfAnArcPolylinePiece) {
-    auto at = [](double deg) {
-        return Point3D{std::cos(deg * kDegToRad), std::sin(deg * kDegToRad), 0};
-    };
+    auto at = [](double deg) { return Point3D{std::cos(deg * kDegToRad), std::sin(deg * kDegToRad), 0}; };
     ArcVertex prev, here;
     prev.point = at(170);
     here.point = at(-170);

@@ -48,7 +48,8 @@ public:
     GEOSGeometry* collection(const PointArraySet& s) const {
         std::vector<GEOSGeometry*> parts;
         for (int i = 0; i < s.size(); ++i)
-            if (s.polygon(i).size() > 0 && s.polygon(i).ring(0).count >= 3) parts.push_back(polygon(s.polygon(i)));
+            if (s.polygon(i).size() > 0 && s.polygon(i).ring(0).count >= 3)
+                parts.push_back(polygon(s.polygon(i)));
         return GEOSGeom_createCollection_r(ctx_, GEOS_MULTIPOLYGON, parts.data(),
                                            static_cast<unsigned>(parts.size()));
     }
@@ -125,15 +126,15 @@ struct Outcome {
 inline Outcome compare(const Geos& geos, const PointArraySet& a, const PointArraySet& b, Op op) {
     PointArraySet ours;
     switch (op) {
-        case kIntersection:
-            intersectPolygonSets(a, b, ours, true);
-            break;
-        case kUnion:
-            unionPolygonSets(a, b, ours, true);
-            break;
-        case kDifference:
-            subtractPolygonSets(a, b, ours, true);
-            break;
+    case kIntersection:
+        intersectPolygonSets(a, b, ours, true);
+        break;
+    case kUnion:
+        unionPolygonSets(a, b, ours, true);
+        break;
+    case kDifference:
+        subtractPolygonSets(a, b, ours, true);
+        break;
     }
     GEOSContextHandle_t c = geos.ctx();
     GEOSGeometry* ga = geos.collection(a);

@@ -317,8 +317,7 @@ TEST(FillOutline, FindsTheSquareAroundTheClick) {
         EXPECT_EQ(first.x, last.x);
         EXPECT_EQ(first.y, last.y);
         double area = 0;
-        for (int i = 0; i < 4; ++i)
-            area += ring[i].x * ring[(i + 1) % 4].y - ring[(i + 1) % 4].x * ring[i].y;
+        for (int i = 0; i < 4; ++i) area += ring[i].x * ring[(i + 1) % 4].y - ring[(i + 1) % 4].x * ring[i].y;
         EXPECT_NEAR(std::fabs(area) / 2, 100.0, 1e-9);
         EXPECT_EQ(pointInOutlineParity(c.click, f.item), 1);
     }

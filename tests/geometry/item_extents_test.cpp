@@ -284,7 +284,8 @@ TEST(ItemExtents, ArcWithHugeOrNonFiniteAnglesReturnsABoxInsideTheCircle) {
     const double inf = std::numeric_limits<double>::infinity();
     const struct {
         double s, e;
-    } cases[] = {{1e20, 1e20 + 90.0}, {-1e20, 90.0}, {10.0, 1e300}, {inf, 90.0}, {0.0, -inf}, {std::nan(""), 10.0}};
+    } cases[] = {{1e20, 1e20 + 90.0}, {-1e20, 90.0}, {10.0, 1e300},
+                 {inf, 90.0},         {0.0, -inf},   {std::nan(""), 10.0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.s);
         CircleItem a = arc(5.0, 5.0, 2.0, c.s, c.e);

@@ -39,8 +39,8 @@ TEST(ItemIntersections, InfiniteLineAgainstCircle) {
     // Order of the pair does not matter.
     ASSERT_EQ(intersectItemPair(circleHit(4, 5, 0, 1), lineHit(0, 0, 1, 0), p1, p2), 2);
     Point2D ref{5.9, 1};
-    EXPECT_NEAR(nearestIntersectionOfItems(lineHit(0, 0, 1, 0), circleHit(4, 5, 0, 1), ref),
-                std::hypot(0.1, 1), 1e-9);
+    EXPECT_NEAR(nearestIntersectionOfItems(lineHit(0, 0, 1, 0), circleHit(4, 5, 0, 1), ref), std::hypot(0.1, 1),
+                1e-9);
     EXPECT_NEAR(ref.x, 6, 1e-9);
 }
 

@@ -43,7 +43,9 @@ std::vector<double> coordinates(const ItemHeader* h) {
         out.insert(out.end(), d, d + bytes / sizeof(double));
     };
     switch (h->kind) {
-    case Kind::Point: add(reinterpret_cast<const PointItem*>(h)->position); break;
+    case Kind::Point:
+        add(reinterpret_cast<const PointItem*>(h)->position);
+        break;
     case Kind::Line:
         add(reinterpret_cast<const LineItem*>(h)->start);
         add(reinterpret_cast<const LineItem*>(h)->end);
@@ -79,7 +81,8 @@ std::vector<double> coordinates(const ItemHeader* h) {
         }
         break;
     }
-    default: break;
+    default:
+        break;
     }
     return out;
 }

@@ -29,7 +29,7 @@ TEST(PointTransforms, MirrorAboutAnAxis) {
         mirrorPoint(p, axis, n);
         EXPECT_NEAR(p.x, c.out.x, 1e-12);
         EXPECT_NEAR(p.y, c.out.y, 1e-12);
-        EXPECT_EQ(p.z, c.in.z);  // z never changes
+        EXPECT_EQ(p.z, c.in.z);   // z never changes
         mirrorPoint(p, axis, n);  // twice gives the point back
         EXPECT_NEAR(p.x, c.in.x, 1e-12);
         EXPECT_NEAR(p.y, c.in.y, 1e-12);

@@ -20,16 +20,16 @@
 
 namespace {
 
+using polytest::exact;
 using polytest::Geos;
-using polytest::Outcome;
-using polytest::Op;
+using polytest::kDifference;
 using polytest::kIntersection;
 using polytest::kUnion;
-using polytest::kDifference;
+using polytest::Op;
+using polytest::opName;
+using polytest::Outcome;
 using polytest::Ring;
 using polytest::starRing;
-using polytest::exact;
-using polytest::opName;
 
 // ---------------------------------------------------------------------------
 // Inputs.
@@ -43,7 +43,9 @@ Pts rectangle(std::mt19937& rng, int lo, int hi) {
     while (y1 == y0) y1 = u(rng);
     if (x1 < x0) std::swap(x0, x1);
     if (y1 < y0) std::swap(y0, y1);
-    return Pts{{double(x0), double(y0)}, {double(x1), double(y0)}, {double(x1), double(y1)},
+    return Pts{{double(x0), double(y0)},
+               {double(x1), double(y0)},
+               {double(x1), double(y1)},
                {double(x0), double(y1)}};
 }
 
@@ -80,8 +82,8 @@ void addRings(PointArraySet& set, const std::vector<Pts>& rings) {
 
 enum Kind { kGeneric, kGridStars, kRectangles, kHoles, kGridHoles, kSame, kSets, kKindCount };
 const char* kindName(int k) {
-    static const char* names[] = {"generic", "grid stars", "rectangles", "holes",
-                                  "grid holes", "same ring", "sets"};
+    static const char* names[] = {"generic",    "grid stars", "rectangles", "holes",
+                                  "grid holes", "same ring",  "sets"};
     return names[k];
 }
 
@@ -91,25 +93,25 @@ std::vector<Pts> randomPolygon(const Geos& geos, std::mt19937& rng, int kind, do
     for (int attempt = 0; attempt < 200; ++attempt) {
         std::vector<Pts> rings;
         switch (kind) {
-            case kGeneric:
-            case kSame:
-            case kSets:
-                rings.push_back(starRing(rng, cx, cy, 1.0, 4.0, count(rng), false));
-                break;
-            case kGridStars:
-                rings.push_back(starRing(rng, cx, cy, 1.0, 4.0, count(rng), true));
-                break;
-            case kRectangles:
-                rings.push_back(rectangle(rng, 0, 5));
-                break;
-            case kHoles:
-                rings.push_back(starRing(rng, cx, cy, 3.0, 5.0, count(rng), false));
-                rings.push_back(starRing(rng, cx, cy, 0.5, 2.0, count(rng), false));
-                break;
-            case kGridHoles:
-                rings.push_back(starRing(rng, cx, cy, 3.0, 5.0, count(rng), true));
-                rings.push_back(starRing(rng, cx, cy, 1.0, 2.0, count(rng), true));
-                break;
+        case kGeneric:
+        case kSame:
+        case kSets:
+            rings.push_back(starRing(rng, cx, cy, 1.0, 4.0, count(rng), false));
+            break;
+        case kGridStars:
+            rings.push_back(starRing(rng, cx, cy, 1.0, 4.0, count(rng), true));
+            break;
+        case kRectangles:
+            rings.push_back(rectangle(rng, 0, 5));
+            break;
+        case kHoles:
+            rings.push_back(starRing(rng, cx, cy, 3.0, 5.0, count(rng), false));
+            rings.push_back(starRing(rng, cx, cy, 0.5, 2.0, count(rng), false));
+            break;
+        case kGridHoles:
+            rings.push_back(starRing(rng, cx, cy, 3.0, 5.0, count(rng), true));
+            rings.push_back(starRing(rng, cx, cy, 1.0, 2.0, count(rng), true));
+            break;
         }
         for (Pts& r : rings) r = shuffleStart(rng, r);
         if (validPolygon(geos, rings)) return rings;
@@ -162,9 +164,9 @@ Tally runKind(const Geos& geos, int kind, int pairs, unsigned seed) {
                 ++printed;
                 std::string text = std::string(kindName(kind)) + " " + opName(op) + ": ours " +
                                    std::to_string(o.ours) + " (" + std::to_string(o.ourPolys) + "p " +
-                                   std::to_string(o.ourHoles) + "h) geos " + std::to_string(o.theirs) +
-                                   " (" + std::to_string(o.theirPolys) + "p " +
-                                   std::to_string(o.theirHoles) + "h)" + (o.invalid ? " invalid" : "") +
+                                   std::to_string(o.ourHoles) + "h) geos " + std::to_string(o.theirs) + " (" +
+                                   std::to_string(o.theirPolys) + "p " + std::to_string(o.theirHoles) + "h)" +
+                                   (o.invalid ? " invalid" : "") +
                                    (o.shapeMismatch ? " shape " + std::to_string(o.symDiff) : "") + "\n  A:";
                 for (const Pts& r : pa) {
                     text += " [";
@@ -207,8 +209,8 @@ TEST_P(PolygonBooleanGeos, AgreesWithGeos) {
         EXPECT_EQ(t.pinch, 0) << kindName(kind);
     }
     RecordProperty("touching_vertex_rings", t.pinch);
-    std::printf("[ %-10s ] %d comparisons, %d written with rings through touching vertices\n",
-                kindName(kind), t.cases, t.pinch);
+    std::printf("[ %-10s ] %d comparisons, %d written with rings through touching vertices\n", kindName(kind),
+                t.cases, t.pinch);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, PolygonBooleanGeos, ::testing::Range(0, static_cast<int>(kKindCount)),

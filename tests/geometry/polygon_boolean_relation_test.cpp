@@ -33,8 +33,8 @@ std::vector<Point2D> starRing(std::mt19937& rng, double cx, double cy, int n, bo
 }
 
 struct Relation {
-    int code;             // the code the relation calls for
-    bool singlePoint;     // the boundaries meet in exactly one point
+    int code;          // the code the relation calls for
+    bool singlePoint;  // the boundaries meet in exactly one point
 };
 
 Relation geosRelation(GEOSContextHandle_t c, const GEOSGeometry* a, const GEOSGeometry* b) {

@@ -36,14 +36,15 @@ PointArraySet setOf(const Pts& ring) {
 
 std::string describe(const Outcome& o) {
     return "ours " + std::to_string(o.ours) + " (" + std::to_string(o.ourPolys) + "p) geos " +
-           std::to_string(o.theirs) + " (" + std::to_string(o.theirPolys) + "p)" + (o.invalid ? " invalid" : "") +
-           (o.shapeMismatch ? " shape " + polytest::exact(o.symDiff) : "") + (o.areaMismatch ? " area" : "") +
-           (o.countMismatch ? " counts" : "");
+           std::to_string(o.theirs) + " (" + std::to_string(o.theirPolys) + "p)" +
+           (o.invalid ? " invalid" : "") + (o.shapeMismatch ? " shape " + polytest::exact(o.symDiff) : "") +
+           (o.areaMismatch ? " area" : "") + (o.countMismatch ? " counts" : "");
 }
 
 double perimeter(const Pts& p) {
     double s = 0.0;
-    for (size_t i = 0; i < p.size(); ++i) s += std::hypot(p[(i + 1) % p.size()].x - p[i].x, p[(i + 1) % p.size()].y - p[i].y);
+    for (size_t i = 0; i < p.size(); ++i)
+        s += std::hypot(p[(i + 1) % p.size()].x - p[i].x, p[(i + 1) % p.size()].y - p[i].y);
     return s;
 }
 
@@ -84,7 +85,10 @@ TEST(PolygonBooleanTolerance, ReportedCasesGiveTheExactArea) {
         double unionExact;
     };
     const Case cases[] = {
-        {"triangles apart by 1.5e-8", {{0, 0}, {10, 0}, {5, 5}}, {{10.000000015, 0}, {0, 0.000000015}, {5, -5}}, 50.0},
+        {"triangles apart by 1.5e-8",
+         {{0, 0}, {10, 0}, {5, 5}},
+         {{10.000000015, 0}, {0, 0.000000015}, {5, -5}},
+         50.0},
         {"triangles crossing at a slope of 6e-9",
          {{0, 0}, {10, 0}, {5, 5}},
          {{10, 3e-8}, {0, -3e-8}, {5, -5}},
@@ -155,22 +159,22 @@ Pts nearCopy(std::mt19937& rng, const Pts& a, int kind) {
     const double h = std::pow(10.0, expo(rng));
     Pts b;
     switch (kind) {
-        case kRotated: {
-            const double cx = a[0].x + unit(rng), cy = a[0].y + unit(rng);
-            const double angle = h * (rng() & 1 ? 1 : -1) / 5.0;
-            for (const Point2D& p : a) {
-                const double dx = p.x - cx, dy = p.y - cy;
-                b.push_back({cx + dx * std::cos(angle) - dy * std::sin(angle),
-                             cy + dx * std::sin(angle) + dy * std::cos(angle)});
-            }
-            break;
+    case kRotated: {
+        const double cx = a[0].x + unit(rng), cy = a[0].y + unit(rng);
+        const double angle = h * (rng() & 1 ? 1 : -1) / 5.0;
+        for (const Point2D& p : a) {
+            const double dx = p.x - cx, dy = p.y - cy;
+            b.push_back({cx + dx * std::cos(angle) - dy * std::sin(angle),
+                         cy + dx * std::sin(angle) + dy * std::cos(angle)});
         }
-        case kShifted:
-            b = moved(a, h * unit(rng), h * unit(rng));
-            break;
-        default:
-            for (const Point2D& p : a) b.push_back({p.x + h * unit(rng), p.y + h * unit(rng)});
-            break;
+        break;
+    }
+    case kShifted:
+        b = moved(a, h * unit(rng), h * unit(rng));
+        break;
+    default:
+        for (const Point2D& p : a) b.push_back({p.x + h * unit(rng), p.y + h * unit(rng)});
+        break;
     }
     std::rotate(b.begin(), b.begin() + rng() % b.size(), b.end());
     return b;
@@ -207,9 +211,11 @@ TEST(PolygonBooleanTolerance, NearlyCoincidentOutlinesAgreeWithGeos) {
             if (!agrees(geos, a, b, op, text)) {
                 ++failures;
                 text = "case " + std::to_string(k) + " kind " + std::to_string(kind) + " " + text + "\n  A:";
-                for (const Point2D& p : a) text += " {" + polytest::exact(p.x) + "," + polytest::exact(p.y) + "}";
+                for (const Point2D& p : a)
+                    text += " {" + polytest::exact(p.x) + "," + polytest::exact(p.y) + "}";
                 text += "\n  B:";
-                for (const Point2D& p : b) text += " {" + polytest::exact(p.x) + "," + polytest::exact(p.y) + "}";
+                for (const Point2D& p : b)
+                    text += " {" + polytest::exact(p.x) + "," + polytest::exact(p.y) + "}";
                 ADD_FAILURE() << text;
             }
         }

@@ -52,8 +52,10 @@ void expectConnected(const CurveSegmentList& c, Point2D from, Point2D to) {
         ASSERT_TRUE(c.segmentDirection(k, forward)) << "segment " << k;
         const CurveSegment& s = *c.at(k);
         const Point3D& head = forward ? s.start : s.end;
-        if (k == 0) EXPECT_TRUE(near(head, from.x, from.y)) << head.x << "," << head.y;
-        else EXPECT_TRUE(std::fabs(head.x - joint.x) < 1e-8 && std::fabs(head.y - joint.y) < 1e-8) << k;
+        if (k == 0)
+            EXPECT_TRUE(near(head, from.x, from.y)) << head.x << "," << head.y;
+        else
+            EXPECT_TRUE(std::fabs(head.x - joint.x) < 1e-8 && std::fabs(head.y - joint.y) < 1e-8) << k;
         joint = forward ? s.end : s.start;
     }
     EXPECT_TRUE(near(joint, to.x, to.y)) << joint.x << "," << joint.y;
@@ -150,12 +152,18 @@ TEST(ChainFillet, CornersInEveryStorageDirectionStayConnected) {
         {{line(0, 10, 0, 0), line(0, 0, -10, 0)}, {0, 10}, {-10, 0}, true, {-1, 1}},
         // A corner inside a longer chain, between segments 1 and 2.
         {{line(-20, 0, -10, 0), line(-10, 0, 0, 0), line(0, 0, 10, 10), line(10, 10, 20, 10)},
-         {-20, 0}, {20, 10}, false, {0, 0}},
+         {-20, 0},
+         {20, 10},
+         false,
+         {0, 0}},
         // A line running into an arc.
         {{line(0, 0, 10, 0), arc(20, 0, 10, 180, 270)}, {0, 0}, {20, -10}, true, {20 - std::sqrt(120.0), -1}},
         // Two arcs meeting at the origin at 60 degrees.
         {{arc(-5, -std::sqrt(75.0), 10, 30, 60), arc(5, -std::sqrt(75.0), 10, 120, 150)},
-         {-5 + std::sqrt(75.0), -std::sqrt(75.0) + 5}, {5 - std::sqrt(75.0), -std::sqrt(75.0) + 5}, false, {0, 0}},
+         {-5 + std::sqrt(75.0), -std::sqrt(75.0) + 5},
+         {5 - std::sqrt(75.0), -std::sqrt(75.0) + 5},
+         false,
+         {0, 0}},
     };
     int index = 0;
     for (const Case& c : cases) {

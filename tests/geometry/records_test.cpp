@@ -50,8 +50,8 @@ TEST(RecordLayout, ArcVertexFieldsSitAtTheirOffsets) {
     const struct {
         std::size_t offset;
         double value;
-    } fields[] = {{0, 2.5}, {8, -1.0}, {16, 1}, {24, 2}, {32, 0}, {40, 3}, {48, 4},
-                  {56, 5},  {64, 6},   {72, 7}, {80, 8}};
+    } fields[] = {{0, 2.5}, {8, -1.0}, {16, 1}, {24, 2}, {32, 0}, {40, 3},
+                  {48, 4},  {56, 5},   {64, 6}, {72, 7}, {80, 8}};
     for (const auto& f : fields) EXPECT_EQ(doubleAt(b, f.offset), f.value) << f.offset;
 }
 

@@ -86,9 +86,7 @@ TEST(TangentCircles, CircleTangentToLinesMovesClicksToTouchingPoints) {
 TEST(TangentCircles, IncircleOfTriangle) {
     const LineItem a = makeLine(0, 0, 4, 0), b = makeLine(4, 0, 0, 3), c = makeLine(0, 3, 0, 0);
     CircleItem circle = makeCircle(0, 0, 0);
-    ASSERT_EQ(circleTangentToThreeLines(Point2D{2, 0}, a, Point2D{2, 1.5}, b, Point2D{0, 1.5}, c,
-                                        circle),
-              1);
+    ASSERT_EQ(circleTangentToThreeLines(Point2D{2, 0}, a, Point2D{2, 1.5}, b, Point2D{0, 1.5}, c, circle), 1);
     EXPECT_NEAR(circle.centre.x, 1, 1e-9);
     EXPECT_NEAR(circle.centre.y, 1, 1e-9);
     EXPECT_NEAR(circle.radius, 1, 1e-9);
@@ -146,8 +144,7 @@ TEST(TangentCircles, CandidatesOfLineAndCircle) {
 TEST(TangentCircles, LineAndTwoCircles) {
     CircleItem out = makeCircle(0, 0, 0);
     ASSERT_EQ(circleTangentToLineCircles(Point2D{0, 0}, makeLine(-10, 0, 10, 0), Point2D{-2, 2},
-                                         makeCircle(-3, 2, 1), Point2D{2, 2}, makeCircle(3, 2, 1),
-                                         out),
+                                         makeCircle(-3, 2, 1), Point2D{2, 2}, makeCircle(3, 2, 1), out),
               1);
     EXPECT_NEAR(out.centre.x, 0, 1e-7);
     EXPECT_NEAR(out.centre.y, 2, 1e-7);
@@ -173,9 +170,7 @@ TEST(TangentCircles, TwoLinesAndCircleTouchAllThree) {
 TEST(TangentCircles, ThreeCirclesTouchAllThree) {
     const CircleItem c1 = makeCircle(-3, 0, 1), c2 = makeCircle(3, 0, 1), c3 = makeCircle(0, 4, 1);
     CircleItem out = makeCircle(0, 0, 0);
-    ASSERT_EQ(circleTangentToThreeCircles(Point2D{-2, 0}, c1, Point2D{2, 0}, c2, Point2D{0, 3}, c3,
-                                          out),
-              1);
+    ASSERT_EQ(circleTangentToThreeCircles(Point2D{-2, 0}, c1, Point2D{2, 0}, c2, Point2D{0, 3}, c3, out), 1);
     for (const CircleItem* c : {&c1, &c2, &c3}) {
         const double d = std::hypot(out.centre.x - c->centre.x, out.centre.y - c->centre.y);
         EXPECT_NEAR(d, 1 + out.radius, 1e-6);

@@ -37,9 +37,9 @@ TEST_F(GridTest, SettingsOutsideTheRangesAreRefused) {
     struct Case {
         double step1, step2, axisDegrees;
         bool ok;
-    } cases[] = {{0.05, 10, 90, false}, {150, 10, 90, false}, {10, 0.05, 90, false}, {0.1, 10, 90, true},
-                 {100, 100, 90, true},  {10, 10, 25, false},  {10, 10, 30, true},    {10, 10, 150, true},
-                 {10, 10, 155, false}};
+    } cases[] = {{0.05, 10, 90, false}, {150, 10, 90, false}, {10, 0.05, 90, false},
+                 {0.1, 10, 90, true},   {100, 100, 90, true}, {10, 10, 25, false},
+                 {10, 10, 30, true},    {10, 10, 150, true},  {10, 10, 155, false}};
     for (const Case& c : cases) {
         GridSettings s = settings();
         s.step1 = c.step1;
@@ -60,8 +60,9 @@ TEST_F(GridTest, HugeAndNonFiniteAnglesReturnFromSetAndValidate) {
     const struct {
         double angle, axis;
         bool finite;
-    } cases[] = {{1e20, 90 * kDeg, true}, {0, 1e20, true},     {-1e20, -1e20, true}, {1e300, 90 * kDeg, true},
-                 {inf, 90 * kDeg, false}, {0, -inf, false},    {std::nan(""), 90 * kDeg, false}};
+    } cases[] = {{1e20, 90 * kDeg, true},         {0, 1e20, true},         {-1e20, -1e20, true},
+                 {1e300, 90 * kDeg, true},        {inf, 90 * kDeg, false}, {0, -inf, false},
+                 {std::nan(""), 90 * kDeg, false}};
     for (const auto& c : cases) {
         GridSettings s = settings();
         s.angle = c.angle;
@@ -130,7 +131,7 @@ TEST_F(GridTest, TooDenseGridIsNeitherDrawnNorSnapped) {
     GridSettings s = settings();
     s.snap = 1;
     ASSERT_TRUE(grid().set(s, false));
-    setPlanScale(0.8, 400);   // 10 m are 8 pixels
+    setPlanScale(0.8, 400);  // 10 m are 8 pixels
     drawDrawingGrid();
     EXPECT_TRUE(grid().tooDense);
     EXPECT_EQ(grid().lines.count(), 0);
@@ -138,7 +139,7 @@ TEST_F(GridTest, TooDenseGridIsNeitherDrawnNorSnapped) {
     EXPECT_FALSE(snapToDrawingGrid(p));
     EXPECT_EQ(p.x, 16);
 
-    setPlanScale(1.0, 400);   // 10 pixels: exactly the minimum spacing
+    setPlanScale(1.0, 400);  // 10 pixels: exactly the minimum spacing
     drawDrawingGrid();
     EXPECT_FALSE(grid().tooDense);
     EXPECT_GT(grid().lines.count(), 0);
@@ -152,7 +153,7 @@ TEST_F(GridTest, GravityKeepsFarPoints) {
     s.useGravity = 1;
     s.gravity = 20;
     ASSERT_TRUE(grid().set(s, false));
-    Point2D far{30, 0};   // 30 pixels from node (0, 0)
+    Point2D far{30, 0};  // 30 pixels from node (0, 0)
     ASSERT_TRUE(grid().snapPoint(far));
     EXPECT_EQ(far.x, 30);
     Point2D near{10, 0};
@@ -195,7 +196,7 @@ TEST_F(GridTest, FlagsAndSettingsRoundTrip) {
     EXPECT_TRUE(snap);
     EXPECT_TRUE(gravity);
     GridSettings s = settings();
-    s.step1 = -4;   // steps are stored as absolute values
+    s.step1 = -4;  // steps are stored as absolute values
     s.minSpacing = 2;
     s.colour = 12;
     ASSERT_TRUE(setDrawingGrid(s));

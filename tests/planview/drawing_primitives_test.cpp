@@ -27,7 +27,7 @@ namespace {
 constexpr Color kWhite = rgb(255, 255, 255);
 constexpr Color kBlack = rgb(0, 0, 0);
 constexpr Color kBrown = rgb(128, 64, 0);
-constexpr int kHeight = 300;   // client height of the view windows
+constexpr int kHeight = 300;  // client height of the view windows
 
 LRESULT viewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProc(hwnd, message, wParam, lParam);
@@ -49,15 +49,15 @@ void drawScene() {
     fillViewBackground();
     selectPen(1, 0, 0);
     drawDeviceLine(20, 20, 80, 20);
-    drawDeviceLine(-30000, 25, 30000, 25);   // clipped, then drawn across the window
+    drawDeviceLine(-30000, 25, 30000, 25);  // clipped, then drawn across the window
     restorePen();
     selectPen(1, -1, 0);
-    drawDeviceLine(20, 40, 100, 40);          // dashed: 18 on, 6 off
+    drawDeviceLine(20, 40, 100, 40);  // dashed: 18 on, 6 off
     restorePen();
     selectPen(1, 0, 0);
     Point2D c = at(150, 150);
-    drawArc(c.x, c.y, 20, 10, 370);           // equal after normalising: the full circle
-    drawArc(c.x, c.y, 3, 10, 11);             // a tiny arc draws nothing
+    drawArc(c.x, c.y, 20, 10, 370);  // equal after normalising: the full circle
+    drawArc(c.x, c.y, 3, 10, 11);    // a tiny arc draws nothing
     restorePen();
     Point2D square[] = {at(200, 20), at(240, 20), at(240, 60), at(200, 60), at(200, 20)};
     drawFilledPolygon(square, 5, 127, 1, true);
@@ -82,8 +82,8 @@ protected:
         wc.lpszClassName = "PlanViewTest";
         RegisterClass(&wc);
         for (HWND* w : {&direct_, &replay_}) {
-            *w = CreateWindow("PlanViewTest", "", WS_POPUP | WS_VISIBLE, 0, 0, 318, kHeight + 18, nullptr, nullptr,
-                              nullptr, nullptr);
+            *w = CreateWindow("PlanViewTest", "", WS_POPUP | WS_VISIBLE, 0, 0, 318, kHeight + 18, nullptr,
+                              nullptr, nullptr, nullptr);
             ASSERT_TRUE(*w);
         }
         pump();
@@ -201,7 +201,7 @@ TEST_F(PrimitivesWindowTest, PaperColourPenErasesAndRubberBandsRestore) {
     selectPen(1, 0, 0);
     drawDeviceLine(10, 10, 50, 10);
     restorePen();
-    selectPen(0, 0, 0);   // the paper colour
+    selectPen(0, 0, 0);  // the paper colour
     drawDeviceLine(10, 10, 30, 10);
     restorePen();
     EXPECT_EQ(GetPixel(currentDrawingDC, 15, 10), kWhite);
@@ -225,7 +225,10 @@ TEST_F(PrimitivesWindowTest, PaperColourPenErasesAndRubberBandsRestore) {
 TEST(PaletteResource, FillsTheColourTableFromTheProgramPalette) {
     ensureProgramResources();
     ASSERT_TRUE(loadPaletteTable());
-    struct Expect { int index; unsigned r, g, b; };
+    struct Expect {
+        int index;
+        unsigned r, g, b;
+    };
     for (Expect e : {Expect{0, 255, 255, 255}, Expect{1, 0, 0, 0}, Expect{127, 128, 64, 0}}) {
         EXPECT_EQ(paletteTable[e.index].red, e.r) << e.index;
         EXPECT_EQ(paletteTable[e.index].green, e.g) << e.index;

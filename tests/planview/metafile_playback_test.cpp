@@ -62,7 +62,7 @@ void scene(HDC dc) {
     DeleteObject(font);
     DeleteObject(pen);
     DeleteObject(hatch);
-    DeleteObject(pal);   // freed when the device context lets it go
+    DeleteObject(pal);  // freed when the device context lets it go
 }
 
 TEST(MetafilePlayback, RecordedDrawingEqualsDirectDrawing) {

@@ -17,9 +17,12 @@ public:
     }
     void point(double x, double y) override { calls.push_back("point " + fmt(x) + " " + fmt(y)); }
     void arc(double cx, double cy, double r, double startDeg, double endDeg) override {
-        calls.push_back("arc " + fmt(cx) + " " + fmt(cy) + " " + fmt(r) + " " + fmt(startDeg) + " " + fmt(endDeg));
+        calls.push_back("arc " + fmt(cx) + " " + fmt(cy) + " " + fmt(r) + " " + fmt(startDeg) + " " +
+                        fmt(endDeg));
     }
-    void item(const ItemHeader* item) override { calls.push_back("item " + std::to_string(item ? item->kind : -1)); }
+    void item(const ItemHeader* item) override {
+        calls.push_back("item " + std::to_string(item ? item->kind : -1));
+    }
     std::vector<std::string> calls;
 
 private:

@@ -19,7 +19,7 @@ class MemoryTargetTest : public PlanViewTest {
 protected:
     void useBitmap(int w, int h) {
         dc_ = CreateCompatibleDC(nullptr);
-        HDC screen = CreateDC("DISPLAY");   // a colour bitmap, unlike the memory DC's
+        HDC screen = CreateDC("DISPLAY");  // a colour bitmap, unlike the memory DC's
         bitmap_ = CreateCompatibleBitmap(screen, w, h);
         DeleteDC(screen);
         old_ = SelectObject(dc_, bitmap_);
@@ -59,14 +59,14 @@ TEST_F(MemoryTargetTest, TemplateBitmapIsSquareOneBitAndDarkensThePlan) {
     EXPECT_EQ(info.bmWidthBytes, 16);
     EXPECT_EQ(t.displayState, 1);
 
-    setTemplatePixel(0, 0, 1);     // top-left: last stored row of the bottom-up bitmap
-    setTemplatePixel(9, 99, 1);    // bottom row: first stored row
+    setTemplatePixel(0, 0, 1);   // top-left: last stored row of the bottom-up bitmap
+    setTemplatePixel(9, 99, 1);  // bottom row: first stored row
     EXPECT_EQ(t.bits[(0 + 128 * 99) / 8], 0x80);
     EXPECT_EQ(t.bits[1], 0x40);
     setTemplatePixel(9, 99, 0);
     EXPECT_EQ(t.bits[1], 0x00);
     setTemplatePixel(3, 3, 1);
-    setTemplatePixel(500, 3, 1);   // outside the bitmap: ignored
+    setTemplatePixel(500, 3, 1);  // outside the bitmap: ignored
 
     // Shown 1:1 at device (20, 30) on the screen: set pixels brown, clear
     // pixels leave the plan as it is.
@@ -99,7 +99,7 @@ TEST_F(MemoryTargetTest, TemplateBitmapIsSquareOneBitAndDarkensThePlan) {
 }
 
 TEST_F(PlanViewTest, LargeArcsFallBackToOneDegreeSegments) {
-    PageMapping page;   // one device unit per metre, y down
+    PageMapping page;  // one device unit per metre, y down
     page.originY = 0;
     currentPageLayout = &page;
     struct Case {
@@ -129,7 +129,7 @@ TEST_F(PlanViewTest, LargeArcsFallBackToOneDegreeSegments) {
 
 TEST_F(MemoryTargetTest, FilledPolygonBeyondTheDeviceWindowIsClipped) {
     useBitmap(16400, 6);
-    PageMapping page;   // device x = world x, device y = -world y
+    PageMapping page;  // device x = world x, device y = -world y
     currentPageLayout = &page;
     Point2D poly[] = {{16000, -1}, {20000, -1}, {20000, -5}, {16000, -5}};
     drawFilledPolygon(poly, 4, 127, 1, true);
@@ -142,10 +142,10 @@ TEST_F(MemoryTargetTest, FilledPolygonBeyondTheDeviceWindowIsClipped) {
 
 TEST_F(MemoryTargetTest, ShapesLeavingTheDeviceWindowAreSkippedWhole) {
     useBitmap(16400, 14);
-    setPlanScale(1.0, 0);   // device (x + 10, 10 - y)
+    setPlanScale(1.0, 0);  // device (x + 10, 10 - y)
     auto world = [](int x, int y) { return Point2D{x - 10.0, 10.0 - y}; };
     Point2D near = world(16296, 6), inside = world(16290, 6);
-    drawPointMarker(near.x, near.y, 4, 3, 1);     // its 11 x 11 box passes 16300
+    drawPointMarker(near.x, near.y, 4, 3, 1);  // its 11 x 11 box passes 16300
     drawPointMarker(inside.x, inside.y, 4, 3, 1);
     EXPECT_EQ(GetPixel(dc_, 16296, 6), kWhite);
     EXPECT_EQ(GetPixel(dc_, 16296, 1), kWhite);
@@ -183,7 +183,7 @@ TEST_F(PlanViewTest, MeshViewMetafileLivesUntilTheNextViewChange) {
     currentDrawingDC = CreateMetaFile(nullptr);
     MoveToEx(currentDrawingDC, 0, 0, nullptr);
     LineTo(currentDrawingDC, 5, 5);
-    closeViewMetafile();   // no window: the metafile is stored, no DC is current
+    closeViewMetafile();  // no window: the metafile is stored, no DC is current
     EXPECT_EQ(currentDrawingDC, nullptr);
     ASSERT_TRUE(hasViewMetafile());
     EXPECT_EQ(MetaFileRecordCount(documentViewBitmaps(doc_)->meshMetafile), 2u);

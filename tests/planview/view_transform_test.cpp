@@ -12,17 +12,21 @@ namespace {
 
 struct MapCase {
     bool print;
-    double x;          // world x that maps to the device x below before rounding
+    double x;  // world x that maps to the device x below before rounding
     int rounded;
     int truncated;
 };
 
 TEST_F(PlanViewTest, DeviceCoordinatesRoundUpOnlyForPositiveValues) {
-    PageMapping page;   // origin 0, scale 1, offset 0: device x = world x
+    PageMapping page;  // origin 0, scale 1, offset 0: device x = world x
     const MapCase cases[] = {
-        {true, 3.6, 4, 3}, {true, -3.6, -3, -3}, {true, 3.4, 3, 3}, {true, -0.4, 0, 0},
+        {true, 3.6, 4, 3},
+        {true, -3.6, -3, -3},
+        {true, 3.4, 3, 3},
+        {true, -0.4, 0, 0},
         // View mapping: device x = world x + 10 (margin).
-        {false, 3.6 - 10, 4, 3}, {false, -3.6 - 10, -3, -3},
+        {false, 3.6 - 10, 4, 3},
+        {false, -3.6 - 10, -3, -3},
     };
     for (const MapCase& c : cases) {
         currentPageLayout = c.print ? &page : nullptr;
@@ -35,7 +39,7 @@ TEST_F(PlanViewTest, ViewMappingRunsYUpFromTheBottomMarginAndInvertsBack) {
     ViewWindow& v = plan();
     v.scaleX = v.scaleY = 2.0;
     v.zoomX = 1.5;
-    v.zoomY = 7.0;   // never used by the transforms
+    v.zoomY = 7.0;  // never used by the transforms
     v.shiftX = 100;
     v.shiftY = 50;
     v.scrollX = 4;
@@ -87,12 +91,12 @@ TEST(DeviceClip, SegmentsAreClippedToTheDeviceSquare) {
     const ClipCase cases[] = {
         {{-20000, 0}, {0, 0}, 1, {-16300, 0}, {0, 0}},
         {{-20000, -100}, {20000, 100}, 1, {-16300, -82}, {16300, 81}},
-        {{16300, 5}, {16300, 50}, 0, {}, {}},     // on the edge, outside the range
+        {{16300, 5}, {16300, 50}, 0, {}, {}},  // on the edge, outside the range
         {{-16300, 5}, {-16300, 50}, 0, {}, {}},
         {{5, 16300}, {50, 16300}, 0, {}, {}},
         {{0, 17000}, {5, 18000}, 0, {}, {}},
         {{0, -20000}, {0, 20000}, 1, {0, -16300}, {0, 16300}},
-        {{16300, 5}, {0, 50}, 1, {16300, 5}, {0, 50}},   // an end on the bound counts as inside
+        {{16300, 5}, {0, 50}, 1, {16300, 5}, {0, 50}},  // an end on the bound counts as inside
         {{10, 20}, {30, 40}, 1, {10, 20}, {30, 40}},
     };
     for (const ClipCase& c : cases) {
@@ -106,9 +110,9 @@ TEST(DeviceClip, SegmentsAreClippedToTheDeviceSquare) {
 }
 
 TEST(DeviceClip, InterpolationTruncatesTowardZero) {
-    EXPECT_EQ(interpolateYAtX(0, 0, 10, 7, 5), 3);     // 3.5
-    EXPECT_EQ(interpolateYAtX(0, 0, 10, -7, 5), -3);   // -3.5
-    EXPECT_EQ(interpolateXAtY(0, 0, 9, 10, 5), 4);     // 4.5
+    EXPECT_EQ(interpolateYAtX(0, 0, 10, 7, 5), 3);    // 3.5
+    EXPECT_EQ(interpolateYAtX(0, 0, 10, -7, 5), -3);  // -3.5
+    EXPECT_EQ(interpolateXAtY(0, 0, 9, 10, 5), 4);    // 4.5
 }
 
 TEST(GridStepRange, MultiplesWithinTheRange) {
@@ -171,7 +175,7 @@ TEST_F(PlanViewTest, DragToleranceAndProjectionWithoutBoundary) {
     pickTolerance = 2;
     EXPECT_FALSE(isDragBeyondTolerance(true, {0, 0}, {0.5, 0}));
     EXPECT_TRUE(isDragBeyondTolerance(false, {0, 0}, {1.5, 0}));
-    EXPECT_FALSE(isDragBeyondTolerance(false, {0, 0}, {2.0, 0}));   // equal is not smaller
+    EXPECT_FALSE(isDragBeyondTolerance(false, {0, 0}, {2.0, 0}));  // equal is not smaller
     documentViews(doc_)->projection[0] = 1;
     Point2D p = projectView3D(5, 6, 7);
     EXPECT_EQ(p.x, 0.0);

@@ -9,11 +9,11 @@ TEST(IntArray, IndexedAccessAppendsExactlyOneEntry) {
     IntArray a;
     a.init();
     EXPECT_EQ(a.capacity, 10);
-    *a.at(-5) = 7;   // empty: appends entry 0
+    *a.at(-5) = 7;  // empty: appends entry 0
     EXPECT_EQ(a.count, 1);
     a.append(8);
     a.append(9);
-    int32_t* e = a.at(100);   // appends entry 3
+    int32_t* e = a.at(100);  // appends entry 3
     EXPECT_EQ(a.count, 4);
     EXPECT_EQ(*e, 0);
     *e = 10;
@@ -36,7 +36,7 @@ TEST(GridLineBuffer, CountsWholeRecordsOfItsHandle) {
     EXPECT_EQ(b.count(), 5);
     EXPECT_EQ(b.lines()[4].b.y, 0.0);
     b.lines()[4].b.y = 3;
-    b.allocate(2);   // a new zero-filled handle
+    b.allocate(2);  // a new zero-filled handle
     EXPECT_EQ(b.count(), 2);
     EXPECT_EQ(b.lines()[1].b.y, 0.0);
     setHandleSize(b.data, 100);

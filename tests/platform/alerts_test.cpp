@@ -43,7 +43,8 @@ protected:
 TEST_F(AlertsTest, MemoryMessageNamesTheStandAloneEdition) {
     EXPECT_EQ(load(8006),
               "Not enough memory.\rPlease quit some of the running  applications and restart Lumbrix.");
-    EXPECT_EQ(desktop::loadString(8006).find("Lumbrix"), std::string::npos) << "the stored text names the add-on";
+    EXPECT_EQ(desktop::loadString(8006).find("Lumbrix"), std::string::npos)
+        << "the stored text names the add-on";
 }
 
 TEST_F(AlertsTest, EditionNameIsReplacedOnlyInItsRangeAndOnlyOnce) {
@@ -53,11 +54,11 @@ TEST_F(AlertsTest, EditionNameIsReplacedOnlyInItsRangeAndOnlyOnce) {
         const char* loaded;
     };
     const Case cases[] = {
-        {8005, "Veldaroon here", "Veldaroon here"},   // below the range
+        {8005, "Veldaroon here", "Veldaroon here"},  // below the range
         {8006, "Veldaroon here", "Lumbrix here"},
         {10001, "a Veldaroon b Veldaroon", "a Lumbrix b Veldaroon"},
         {12002, "Veldaroon", "Lumbrix"},
-        {12003, "Veldaroon", "Veldaroon"},             // above the range
+        {12003, "Veldaroon", "Veldaroon"},  // above the range
         {9001, "no name at all", "no name at all"},
     };
     for (const Case& c : cases) {
@@ -69,7 +70,7 @@ TEST_F(AlertsTest, EditionNameIsReplacedOnlyInItsRangeAndOnlyOnce) {
 TEST_F(AlertsTest, MissingIdGivesAnEmptyTextAndSizesAreKept) {
     char buffer[16];
     std::memset(buffer, '#', sizeof buffer);
-    EXPECT_EQ(loadEditionString(8001, buffer, sizeof buffer), 0);   // no text under this id
+    EXPECT_EQ(loadEditionString(8001, buffer, sizeof buffer), 0);  // no text under this id
     EXPECT_STREQ(buffer, "");
 
     // The replacement is made before the text is cut to the buffer.
@@ -86,7 +87,7 @@ TEST_F(AlertsTest, MissingIdGivesAnEmptyTextAndSizesAreKept) {
 TEST_F(AlertsTest, QuestionAnswersFollowTheButtonSets) {
     struct Case {
         int buttonSet;
-        int button;   // what the user presses
+        int button;  // what the user presses
         int answer;
         UINT style;
     };
@@ -111,7 +112,7 @@ TEST_F(AlertsTest, ShowMessageBoxShowsNothingForAnEmptyText) {
     pushMessageBoxAnswer(IDOK);
     EXPECT_EQ(showMessageBox(3, nullptr), 0);
     EXPECT_EQ(showMessageBox(3, ""), 0);
-    EXPECT_EQ(alertQuestion(3, 8001), 0);   // a missing string shows nothing either
+    EXPECT_EQ(alertQuestion(3, 8001), 0);  // a missing string shows nothing either
     EXPECT_TRUE(messageBoxLog().empty());
     EXPECT_EQ(pendingMessageBoxAnswers(), 1u);
     EXPECT_EQ(showMessageBox(3, "text"), 4);
@@ -156,7 +157,7 @@ TEST_F(AlertsTest, FormattedAlertFillsTheNumberAndMapsAnswers) {
     EXPECT_EQ(alertFormatted(3, 8026, 3), 3);
     EXPECT_EQ(messageBoxLog().back().style, MB_OKCANCEL | MB_ICONEXCLAMATION);
     pushMessageBoxAnswer(IDOK);
-    EXPECT_EQ(alertFormatted(2, 8056, 64), 0);   // OK answers 0 here
+    EXPECT_EQ(alertFormatted(2, 8056, 64), 0);  // OK answers 0 here
     EXPECT_EQ(messageBoxLog().back().text, "Lumbrix needs a minimum of 64 MB RAM.");
     EXPECT_EQ(messageBoxLog().back().style, MB_OK | MB_ICONEXCLAMATION);
 }
@@ -169,7 +170,7 @@ TEST_F(AlertsTest, FormattedAlertNeverReadsAMissingArgument) {
     const Case cases[] = {
         {"%5ld items, 100%%", "   42 items, 100%"},
         {"%-4d|", "42  |"},
-        {"name %s here", "name %s here"},   // not an integer conversion: left as it stands
+        {"name %s here", "name %s here"},  // not an integer conversion: left as it stands
         {"%x and %d", "2a and 42"},
         {"end %", "end %"},
     };
@@ -193,7 +194,7 @@ TEST_F(AlertsTest, ErrorReportLinesAndTheirLeftOutParts) {
          "type:\tERROR\nfile:\tdbase.cpp\nfunction:\tDBaseInsert\n\nmessage:\tfunction failure"},
         {1, "low", nullptr, "", "type:\tWARNING\n\nmessage:\tlow"},
         {2, nullptr, "f", nullptr, "type:\tINFORMATION\nfunction:\tf"},
-        {0, "m", "f\n", nullptr, "type:\tERROR\nfunction:\tf\n\nmessage:\tm"},   // no doubled newline
+        {0, "m", "f\n", nullptr, "type:\tERROR\nfunction:\tf\n\nmessage:\tm"},  // no doubled newline
         {9, "m", nullptr, nullptr, "\nmessage:\tm"},
     };
     for (const Case& c : cases) {
@@ -238,7 +239,8 @@ protected:
     static std::vector<std::pair<UINT, WPARAM>> remainingKeys() {
         std::vector<std::pair<UINT, WPARAM>> keys;
         MSG m;
-        while (PeekMessage(&m, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) keys.emplace_back(m.message, m.wParam);
+        while (PeekMessage(&m, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE))
+            keys.emplace_back(m.message, m.wParam);
         return keys;
     }
 };
@@ -261,9 +263,8 @@ TEST_F(CancelPollTest, KeyAnswersOfThePoll) {
         UINT vk;
         int answer;
     };
-    const Case cases[] = {{VK_ESCAPE, 0},      {VK_CANCEL, 0},    {VK_LEFT, 28}, {VK_RIGHT, 29},
-                          {VK_UP, 30},         {VK_DOWN, 31},     {'C', 1},      {VK_RETURN, 1},
-                          {VK_SPACE, 1}};
+    const Case cases[] = {{VK_ESCAPE, 0}, {VK_CANCEL, 0}, {VK_LEFT, 28},  {VK_RIGHT, 29}, {VK_UP, 30},
+                          {VK_DOWN, 31},  {'C', 1},       {VK_RETURN, 1}, {VK_SPACE, 1}};
     for (const Case& c : cases) {
         CountingInputBar bar;
         postKey(c.vk);

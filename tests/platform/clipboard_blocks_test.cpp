@@ -68,7 +68,7 @@ TEST_F(ClipboardBlocks, NewBlockHeaderAndGrowth) {
     ASSERT_TRUE(growClipboardData(1000));
     EXPECT_EQ(clipboardDataSize(), 1000u);
     EXPECT_EQ(GlobalSize(currentClipboardBlock()), 1000u);
-    EXPECT_FALSE(growClipboardData(7));   // would cut the header
+    EXPECT_FALSE(growClipboardData(7));  // would cut the header
     EXPECT_EQ(clipboardDataSize(), 1000u);
     freeClipboardData();
     EXPECT_EQ(currentClipboardBlock(), nullptr);
@@ -106,16 +106,16 @@ TEST_F(ClipboardBlocks, OwnBlockPutOnTheClipboardReadsBackIdentical) {
 TEST_F(ClipboardBlocks, ForeignBlocksAreCheckedAgainstTheirRealSize) {
     struct Case {
         std::vector<unsigned char> bytes;
-        UINT recognised;        // queryClipboardFormat(QTRX)
-        std::uint32_t size;     // clipboardDataSize once opened
+        UINT recognised;     // queryClipboardFormat(QTRX)
+        std::uint32_t size;  // clipboardDataSize once opened
     } cases[] = {
         {taggedBlock(16, 16), 5, 16},
         {taggedBlock(16, 12), 5, 12},
-        {taggedBlock(16, 1000), 0, 0},          // claims more than it holds
+        {taggedBlock(16, 1000), 0, 0},  // claims more than it holds
         {taggedBlock(16, 0xFFFFFFFFu), 0, 0},
-        {taggedBlock(16, 4), 0, 0},             // shorter than its own header
-        {taggedBlock(8, 8), 0, 8},              // fewer than 9 bytes: not ours
-        {std::vector<unsigned char>(40, 'a'), 0, 40},   // no tag: its size
+        {taggedBlock(16, 4), 0, 0},                    // shorter than its own header
+        {taggedBlock(8, 8), 0, 8},                     // fewer than 9 bytes: not ours
+        {std::vector<unsigned char>(40, 'a'), 0, 40},  // no tag: its size
         {std::vector<unsigned char>{'X', 'R'}, 0, 2},
     };
     for (const Case& c : cases) {
@@ -129,7 +129,7 @@ TEST_F(ClipboardBlocks, ForeignBlocksAreCheckedAgainstTheirRealSize) {
     clear();
     EXPECT_EQ(queryClipboardFormat(kClipTagQTRX), 0u);
     EXPECT_FALSE(openClipboardData(kOwnClipboardFormat));
-    EXPECT_TRUE(OpenClipboard(nullptr));   // closed again after the failure
+    EXPECT_TRUE(OpenClipboard(nullptr));  // closed again after the failure
     CloseClipboard();
     EXPECT_EQ(queryClipboardFormat(0x12345678u), 0u);
 }
@@ -151,13 +151,13 @@ TEST_F(ClipboardBlocks, PlanBlockOfTheHostProgram) {
     placeBlock(plan, planBlock(261));
     EXPECT_EQ(queryClipboardFormat(kClipTagPLAN), plan);
     placeBlock(other, planBlock(500));
-    EXPECT_EQ(queryClipboardFormat(kClipTagPLAN), other);   // placed earlier
+    EXPECT_EQ(queryClipboardFormat(kClipTagPLAN), other);  // placed earlier
 
     clear();
     auto wrongOrder = planBlock(400);
-    wrongOrder[5] = 0x4D;   // "WM"
+    wrongOrder[5] = 0x4D;  // "WM"
     placeBlock(plan, wrongOrder);
-    placeBlock(other, std::vector<unsigned char>(5, 0x57));   // too short to read offset 4 safely
+    placeBlock(other, std::vector<unsigned char>(5, 0x57));  // too short to read offset 4 safely
     EXPECT_EQ(queryClipboardFormat(kClipTagPLAN), 0u);
 }
 
@@ -187,7 +187,7 @@ TEST_F(ClipboardBlocks, CopyWithNothingSelectedPlacesOnlyThePicture) {
     EXPECT_EQ(picture.xExt, 0);
     EXPECT_EQ(picture.yExt, 0);
     CloseClipboard();
-    EXPECT_EQ(currentClipboardBlock(), nullptr);   // the empty block was freed
+    EXPECT_EQ(currentClipboardBlock(), nullptr);  // the empty block was freed
 
     // A clipboard held open elsewhere: the copy fails.
     ASSERT_TRUE(OpenClipboard(nullptr));

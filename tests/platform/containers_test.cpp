@@ -287,9 +287,9 @@ TEST_P(DSegArraySegmentSize, RoundsUpToAPowerOfTwo) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, DSegArraySegmentSize,
                          ::testing::Values(SegCase{-1, 1024, 10}, SegCase{1, 1, 0}, SegCase{2, 2, 1},
-                                           SegCase{3, 4, 2}, SegCase{1000, 1024, 10},
-                                           SegCase{1024, 1024, 10}, SegCase{1025, 2048, 11},
-                                           SegCase{100000, 131072, 17}, SegCase{250000, 131072, 17}));
+                                           SegCase{3, 4, 2}, SegCase{1000, 1024, 10}, SegCase{1024, 1024, 10},
+                                           SegCase{1025, 2048, 11}, SegCase{100000, 131072, 17},
+                                           SegCase{250000, 131072, 17}));
 
 TEST(DSegArray, ElementsLiveInSegmentsAndNeverMove) {
     DSegDynArray<int32_t> a;
@@ -341,12 +341,12 @@ TEST(DSegArray, LockedSegmentsForbidReallocation) {
     ASSERT_TRUE(a.setLimit(100, 0, 64));
     a.segment(1)->lock();
     EXPECT_FALSE(a.setLimit(10));
-    EXPECT_FALSE(a.resize(70));   // the partly filled last segment is locked
-    EXPECT_FALSE(a.resize(20));   // shrinking touches the locked segment
+    EXPECT_FALSE(a.resize(70));  // the partly filled last segment is locked
+    EXPECT_FALSE(a.resize(20));  // shrinking touches the locked segment
     EXPECT_EQ(a._limit, 100);
     a.segment(1)->unlock();
     a.segment(0)->lock();
-    EXPECT_TRUE(a.resize(128));   // segment 0 stays as it is
+    EXPECT_TRUE(a.resize(128));  // segment 0 stays as it is
     EXPECT_FALSE(a.resize(10));
     a.segment(0)->unlock();
     EXPECT_TRUE(a.resize(10));
@@ -673,7 +673,8 @@ TEST_P(PointListsEqual, ToleranceAndCodes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PointListsEqual,
-                         ::testing::Values(EqCase{"same", 0.0, 1, 3, true}, EqCase{"1e-9 apart", 1e-9, 1, 3, true},
+                         ::testing::Values(EqCase{"same", 0.0, 1, 3, true},
+                                           EqCase{"1e-9 apart", 1e-9, 1, 3, true},
                                            EqCase{"1e-7 apart", 1e-7, 1, 3, false},
                                            EqCase{"other code", 0.0, 5, 3, false},
                                            EqCase{"other count", 0.0, 1, 2, false}));

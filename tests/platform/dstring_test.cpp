@@ -99,14 +99,13 @@ TEST_P(DStringReplaceAll, Cases) {
     EXPECT_EQ(s.length, static_cast<int32_t>(std::strlen(c.after)) + 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, DStringReplaceAll,
-    ::testing::Values(ReplaceAllCase{"a-b-c", "-", "+", true, "a+b+c"},
-                      ReplaceAllCase{"a-b-c", "-", "", true, "abc"},
-                      ReplaceAllCase{"abc", "x", "y", false, "abc"},
-                      ReplaceAllCase{"abc", "", "y", false, "abc"},
-                      ReplaceAllCase{"xx", "x", "xx", true, "xxxx"},
-                      ReplaceAllCase{"abcabc", "abc", "X", true, "XX"}));
+INSTANTIATE_TEST_SUITE_P(Cases, DStringReplaceAll,
+                         ::testing::Values(ReplaceAllCase{"a-b-c", "-", "+", true, "a+b+c"},
+                                           ReplaceAllCase{"a-b-c", "-", "", true, "abc"},
+                                           ReplaceAllCase{"abc", "x", "y", false, "abc"},
+                                           ReplaceAllCase{"abc", "", "y", false, "abc"},
+                                           ReplaceAllCase{"xx", "x", "xx", true, "xxxx"},
+                                           ReplaceAllCase{"abcabc", "abc", "X", true, "XX"}));
 
 TEST(DString, ReplaceAllRefusesNullArguments) {
     DString s("abc");
@@ -146,7 +145,8 @@ TEST_P(DStringReplaceAt, Cases) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, DStringReplaceAt,
                          ::testing::Values(ReplaceAtCase{"abcd", 1, 2, "X", true, "aXd"},
-                                           ReplaceAtCase{"abcd", 2, 3, "X", false, "abcd"},  // reaches the terminator
+                                           ReplaceAtCase{"abcd", 2, 3, "X", false,
+                                                         "abcd"},  // reaches the terminator
                                            ReplaceAtCase{"abcd", 0, 0, "XY", true, "XYabcd"},
                                            ReplaceAtCase{"abcd", 3, 1, nullptr, true, "abc"},
                                            ReplaceAtCase{"abcd", -1, 1, "X", false, "abcd"},

@@ -108,8 +108,7 @@ TEST_F(FileObject, BinFileSeekOrigins) {
         int32_t origin;
         int32_t result;
         int32_t position;
-    } cases[] = {{10, 0, 10, 10}, {5, 1, 5, 15}, {-4, 2, -4, 60}, {0, 2, 0, 64},
-                 {3, 7, 0, 64},   {-1, 0, 0, 64}};
+    } cases[] = {{10, 0, 10, 10}, {5, 1, 5, 15}, {-4, 2, -4, 60}, {0, 2, 0, 64}, {3, 7, 0, 64}, {-1, 0, 0, 64}};
     for (const auto& c : cases) {
         EXPECT_EQ(f.seek(c.offset, c.origin), c.result) << c.offset << "," << c.origin;
         EXPECT_EQ(f.position(), c.position) << c.offset << "," << c.origin;

@@ -37,8 +37,14 @@ TEST(ViewMenuState, WithoutTemplate) {
     in.planView = true;
     ViewMenuState s = computeViewMenuState(in);
     EXPECT_EQ(s.autosave, -1);
-    expectCommands(s, {{519, 0, -1, 3016}, {518, 0, 0, 0}, {515, 0, -1, 0}, {516, 0, -1, 0},
-                       {517, 0, -1, 0},    {203, 1, -1, 0}, {206, -1, -1, 0}, {207, -1, -1, 0}});
+    expectCommands(s, {{519, 0, -1, 3016},
+                       {518, 0, 0, 0},
+                       {515, 0, -1, 0},
+                       {516, 0, -1, 0},
+                       {517, 0, -1, 0},
+                       {203, 1, -1, 0},
+                       {206, -1, -1, 0},
+                       {207, -1, -1, 0}});
     in.planView = false;
     s = computeViewMenuState(in);
     expectCommands(s, {{203, 0, -1, 0}});
@@ -53,8 +59,14 @@ TEST(ViewMenuState, ShownUnlockedTemplateWhileTracingGreysSave) {
     in.autoContourToolCurrent = true;
     ViewMenuState s = computeViewMenuState(in);
     EXPECT_EQ(s.autosave, 0);
-    expectCommands(s, {{206, 0, -1, 0}, {207, 0, -1, 0}, {519, 0, -1, 3017}, {518, 0, 0, 0},
-                       {203, 0, -1, 0}, {515, 0, -1, 0}, {516, 0, -1, 0},    {517, 0, -1, 0}});
+    expectCommands(s, {{206, 0, -1, 0},
+                       {207, 0, -1, 0},
+                       {519, 0, -1, 3017},
+                       {518, 0, 0, 0},
+                       {203, 0, -1, 0},
+                       {515, 0, -1, 0},
+                       {516, 0, -1, 0},
+                       {517, 0, -1, 0}});
 
     // Locking the template allows saving again.
     in.templateLockState = 2;
@@ -71,8 +83,14 @@ TEST(ViewMenuState, ShownTemplateWithoutTheTracingTool) {
     in.planView = true;
     ViewMenuState s = computeViewMenuState(in);
     EXPECT_EQ(s.autosave, 1);
-    expectCommands(s, {{206, 1, -1, 0}, {207, 1, -1, 0}, {519, 1, -1, 3017}, {518, 1, 0, 0},
-                       {203, 1, -1, 0}, {515, 1, -1, 0}, {516, 1, -1, 0},    {517, 1, -1, 0}});
+    expectCommands(s, {{206, 1, -1, 0},
+                       {207, 1, -1, 0},
+                       {519, 1, -1, 3017},
+                       {518, 1, 0, 0},
+                       {203, 1, -1, 0},
+                       {515, 1, -1, 0},
+                       {516, 1, -1, 0},
+                       {517, 1, -1, 0}});
     in.templateLockState = 2;
     s = computeViewMenuState(in);
     expectCommands(s, {{518, 1, 1, 0}, {515, 0, -1, 0}, {516, 0, -1, 0}, {517, 0, -1, 0}});
@@ -134,19 +152,19 @@ TEST(AskSaveChanges, Table) {
         int answer;
         bool saveResult;
         int result;
-        int asked;   // text id asked, 0 none
+        int asked;  // text id asked, 0 none
         int saves;
         int closes;
     };
     const Row rows[] = {
-        {3, false, kAnswerYes, true, 0, 0, 0, 1},           // clean: closed without a question
+        {3, false, kAnswerYes, true, 0, 0, 0, 1},  // clean: closed without a question
         {0, false, kAnswerYes, true, 0, 0, 0, 1},
-        {1, false, kAnswerNo, true, 0, 8009, 0, 1},         // No: closed without saving
+        {1, false, kAnswerNo, true, 0, 8009, 0, 1},  // No: closed without saving
         {2, true, kAnswerNo, true, 0, 8055, 0, 1},
-        {1, false, kAnswerYes, true, 0, 8009, 1, 1},        // saved, then closed
-        {1, true, kAnswerYes, false, 3, 8055, 1, 0},        // failed save: stays open, stops a quit
+        {1, false, kAnswerYes, true, 0, 8009, 1, 1},  // saved, then closed
+        {1, true, kAnswerYes, false, 3, 8055, 1, 0},  // failed save: stays open, stops a quit
         {2, false, kAnswerCancel, true, 3, 8009, 0, 0},
-        {1, false, kAnswerOk, true, 0, 8009, 0, 0},         // any other answer: nothing closes
+        {1, false, kAnswerOk, true, 0, 8009, 0, 0},  // any other answer: nothing closes
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(std::to_string(r.changeState) + " " + std::to_string(r.answer));

@@ -29,7 +29,8 @@ TEST_F(LogEntryTest, TextLeavesOutEmptyPartsAndBreaksBetweenThePresentOnes) {
     };
     const Case cases[] = {
         {0, "function failure", "long DBaseInsert(void *, long &)", "Dbase",
-         "type:\tERROR\nfile:\tDbase\nfunction:\tlong DBaseInsert(void *, long &)\n\nmessage:\tfunction failure"},
+         "type:\tERROR\nfile:\tDbase\nfunction:\tlong DBaseInsert(void *, long &)\n\nmessage:\tfunction "
+         "failure"},
         {1, "m", nullptr, "f", "type:\tWARNING\nfile:\tf\n\nmessage:\tm"},
         {2, "", "g", "", "type:\tINFORMATION\nfunction:\tg"},
         // An unknown kind has no type part; the message then opens the text.
@@ -41,7 +42,8 @@ TEST_F(LogEntryTest, TextLeavesOutEmptyPartsAndBreaksBetweenThePresentOnes) {
         // its part.
         {0, "x", "line\n", nullptr, "type:\tERROR\nfunction:\tline\n\n\nmessage:\tx"},
     };
-    for (const Case& c : cases) EXPECT_EQ(logEntryText(c.kind, c.message, c.function, c.file), c.text) << c.text;
+    for (const Case& c : cases)
+        EXPECT_EQ(logEntryText(c.kind, c.message, c.function, c.file), c.text) << c.text;
 }
 
 TEST_F(LogEntryTest, EntryIsShownInAWarningBoxWithOkAndNoCaption) {

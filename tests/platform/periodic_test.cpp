@@ -16,10 +16,17 @@ TEST(Periodic, WrapsIntoTheHalfOpenPeriod) {
     struct Case {
         double value, low, period, want;
     } cases[] = {
-        {370.0, 0.0, 360.0, 10.0},      {-10.0, 0.0, 360.0, 350.0},    {360.0, 0.0, 360.0, 0.0},
-        {0.0, 0.0, 360.0, 0.0},         {-360.0, 0.0, 360.0, 0.0},     {180.0, -180.0, 360.0, -180.0},
-        {-180.0, -180.0, 360.0, -180.0}, {540.0, -180.0, 360.0, -180.0}, {725.0, 90.0, 360.0, 365.0},
-        {10.0 + 360.0 * 1e6, 0.0, 360.0, 10.0}, {-3.0 * kTurn + 1.0, 0.0, kTurn, 1.0},
+        {370.0, 0.0, 360.0, 10.0},
+        {-10.0, 0.0, 360.0, 350.0},
+        {360.0, 0.0, 360.0, 0.0},
+        {0.0, 0.0, 360.0, 0.0},
+        {-360.0, 0.0, 360.0, 0.0},
+        {180.0, -180.0, 360.0, -180.0},
+        {-180.0, -180.0, 360.0, -180.0},
+        {540.0, -180.0, 360.0, -180.0},
+        {725.0, 90.0, 360.0, 365.0},
+        {10.0 + 360.0 * 1e6, 0.0, 360.0, 10.0},
+        {-3.0 * kTurn + 1.0, 0.0, kTurn, 1.0},
     };
     for (const Case& c : cases) {
         double v = c.value;
@@ -30,8 +37,9 @@ TEST(Periodic, WrapsIntoTheHalfOpenPeriod) {
 
 TEST(Periodic, HugeValuesAndReferencesReturnAValueInTheRange) {
     // Stepping 1e20 by 360 never moves it; one reduction lands in the period.
-    const double values[] = {1e20, -1e20, 1e300, -1e300, std::numeric_limits<double>::max(),
-                             -std::numeric_limits<double>::max(), 1e-300};
+    const double values[] = {
+        1e20,  -1e20, 1e300, -1e300, std::numeric_limits<double>::max(), -std::numeric_limits<double>::max(),
+        1e-300};
     for (double value : values) {
         double v = value;
         ASSERT_TRUE(wrapIntoPeriod(v, 0.0, 360.0)) << value;
@@ -52,9 +60,9 @@ TEST(Periodic, NonFiniteInputIsRefusedUntouched) {
     struct Case {
         double value, low, period;
     } cases[] = {
-        {kInf, 0.0, 360.0}, {-kInf, 0.0, 360.0}, {std::nan(""), 0.0, 360.0}, {5.0, kInf, 360.0},
-        {5.0, std::nan(""), 360.0}, {5.0, 0.0, kInf}, {5.0, 0.0, 0.0}, {5.0, 0.0, -360.0},
-        {5.0, 0.0, std::nan("")},
+        {kInf, 0.0, 360.0}, {-kInf, 0.0, 360.0},        {std::nan(""), 0.0, 360.0},
+        {5.0, kInf, 360.0}, {5.0, std::nan(""), 360.0}, {5.0, 0.0, kInf},
+        {5.0, 0.0, 0.0},    {5.0, 0.0, -360.0},         {5.0, 0.0, std::nan("")},
     };
     for (const Case& c : cases) {
         double v = c.value;

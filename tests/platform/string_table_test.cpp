@@ -50,8 +50,8 @@ protected:
 TEST_F(StringTableTest, EveryEntryParsesOnceAndLiesInARangeOfTheTable) {
     const auto entries = tableEntries();
     ASSERT_GT(entries.size(), 300u);
-    const std::pair<int, int> ranges[] = {{1001, 3062},   {4001, 4020},   {5001, 5021},   {6001, 6037},
-                                          {7001, 7002},   {8001, 8060},   {9001, 9079},   {10001, 10007},
+    const std::pair<int, int> ranges[] = {{1001, 3062},   {4001, 4020},   {5001, 5021},  {6001, 6037},
+                                          {7001, 7002},   {8001, 8060},   {9001, 9079},  {10001, 10007},
                                           {11001, 11110}, {12001, 12019}, {20001, 20012}};
     std::set<int> seen;
     for (const StringTableEntry& e : entries) {
@@ -66,18 +66,18 @@ TEST_F(StringTableTest, EveryEntryParsesOnceAndLiesInARangeOfTheTable) {
 
 TEST_F(StringTableTest, TextsTheProgramReadsForItsOwnSettings) {
     // Texts whose exact form other code parses or depends on.
-    EXPECT_EQ(text(9005).substr(0, 1), ".");     // decimal character
-    EXPECT_EQ(text(9063), "1");                  // imperial factory set
-    EXPECT_EQ(text(20010), "Arial");             // default font face
-    EXPECT_EQ(text(9035), "\xC2\xB0");           // degree sign, UTF-8
+    EXPECT_EQ(text(9005).substr(0, 1), ".");  // decimal character
+    EXPECT_EQ(text(9063), "1");               // imperial factory set
+    EXPECT_EQ(text(20010), "Arial");          // default font face
+    EXPECT_EQ(text(9035), "\xC2\xB0");        // degree sign, UTF-8
     EXPECT_EQ(text(9015), "AutoSave.RXQ");
     EXPECT_EQ(text(9072), "TIF Files (*.TIF)\r*.TIF\r");
     EXPECT_EQ(text(8009), "Do you want to save changes to %s?");
     EXPECT_EQ(text(8055), "Do you want to save changes in %s?");
     EXPECT_EQ(text(6016), "Saving terrain model \"%s\"...");
     // Input-field hot keys and compass letters.
-    const std::map<int, std::string> letters = {{9006, "x"}, {9007, "y"}, {9008, "z"}, {9009, "r"},
-                                                {9010, "a"}, {9024, "S"}, {9025, "N"}, {9026, "E"}, {9027, "W"}};
+    const std::map<int, std::string> letters = {{9006, "x"}, {9007, "y"}, {9008, "z"}, {9009, "r"}, {9010, "a"},
+                                                {9024, "S"}, {9025, "N"}, {9026, "E"}, {9027, "W"}};
     for (auto& [id, letter] : letters) EXPECT_EQ(text(id), letter) << id;
     // File filters are pairs of description and pattern, each ended by \r.
     for (int id : {9066, 9067, 9069, 9071, 9072, 9073}) {
@@ -109,16 +109,16 @@ std::vector<std::string> textList(int head) {
 
 std::size_t scriptBytes(const std::vector<std::string>& lines) {
     std::size_t n = 0;
-    for (const std::string& l : lines) n += l.size() + 2;   // each line ends with CR LF
+    for (const std::string& l : lines) n += l.size() + 2;  // each line ends with CR LF
     return n;
 }
 
 TEST_F(StringTableTest, ScriptTemplatesHaveTheirKnownSizes) {
     const auto script2d = textList(11002);
-    ASSERT_EQ(script2d.size(), 37u);   // texts 11024 to 11060
+    ASSERT_EQ(script2d.size(), 37u);  // texts 11024 to 11060
     EXPECT_EQ(script2d.front(), "let projectscale=A_");
     EXPECT_EQ(script2d.back(), "end");
-    EXPECT_EQ(script2d[16], "");       // text 11040 is empty
+    EXPECT_EQ(script2d[16], "");  // text 11040 is empty
     EXPECT_EQ(scriptBytes(script2d), 1369u);
     EXPECT_EQ(scriptBytes(textList(11003)), 20u);
     EXPECT_EQ(scriptBytes(textList(11004)), 416u);
@@ -128,9 +128,9 @@ TEST_F(StringTableTest, ScriptTemplatesHaveTheirKnownSizes) {
 TEST_F(StringTableTest, ParameterDescriptionBlockHasItsKnownSize) {
     const auto names2d = textList(11001);
     const auto names3d = textList(11006);
-    ASSERT_EQ(names2d.size(), 12u);   // 11010 to 11021
-    ASSERT_EQ(names3d.size(), 6u);    // 11096 to 11101
-    EXPECT_EQ(names2d[1], "    3D Mesh Lines");   // leading blanks are kept
+    ASSERT_EQ(names2d.size(), 12u);              // 11010 to 11021
+    ASSERT_EQ(names3d.size(), 6u);               // 11096 to 11101
+    EXPECT_EQ(names2d[1], "    3D Mesh Lines");  // leading blanks are kept
     // Two empty descriptions, then every name with its terminating zero.
     std::size_t bytes = 2;
     for (const auto& n : names2d) bytes += n.size() + 1;
@@ -148,17 +148,23 @@ TEST_F(StringTableTest, MaterialDefaultsFromTheNumberedList) {
 }
 
 TEST_F(StringTableTest, DefaultLayerNames) {
-    const std::vector<std::pair<int, std::string>> layers = {
-        {12002, "Lumbrix"},  {12003, "Comment"},   {12004, "3D Terrain Model"}, {12005, "3D Point"},
-        {12009, "Zero level 3D Point"}, {12010, "Zero level contour"}, {12011, "Line"}, {12018, "Dimension"},
-        {12019, "Saved origins"}};
+    const std::vector<std::pair<int, std::string>> layers = {{12002, "Lumbrix"},
+                                                             {12003, "Comment"},
+                                                             {12004, "3D Terrain Model"},
+                                                             {12005, "3D Point"},
+                                                             {12009, "Zero level 3D Point"},
+                                                             {12010, "Zero level contour"},
+                                                             {12011, "Line"},
+                                                             {12018, "Dimension"},
+                                                             {12019, "Saved origins"}};
     for (auto& [id, name] : layers) EXPECT_EQ(text(id), name) << id;
 }
 
 TEST(StringTableFormatTest, EscapesAndFlags) {
     std::vector<StringTableEntry> entries;
     int line = -1;
-    ASSERT_TRUE(parseStringTable("# comment\n\n  7 q \"a\\rb\\nc\\td\\\\e\\\"f\\x41\"\r\n8 a \"\"\n", entries, &line));
+    ASSERT_TRUE(
+        parseStringTable("# comment\n\n  7 q \"a\\rb\\nc\\td\\\\e\\\"f\\x41\"\r\n8 a \"\"\n", entries, &line));
     EXPECT_EQ(line, 0);
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].id, 7);
@@ -171,15 +177,9 @@ TEST(StringTableFormatTest, EscapesAndFlags) {
 
 TEST(StringTableFormatTest, MalformedLinesAreReportedByNumber) {
     const char* bad[] = {
-        "12 q text without quotes",
-        "12 x \"bad flag\"",
-        "12 \"no flag\"",
-        "x1 q \"bad id\"",
-        "12 q \"unterminated",
-        "12 q \"bad escape \\q\"",
-        "12 q \"short hex \\x4\"",
-        "12 q \"trailing\" junk",
-        "-3 q \"negative\"",
+        "12 q text without quotes", "12 x \"bad flag\"",      "12 \"no flag\"",
+        "x1 q \"bad id\"",          "12 q \"unterminated",    "12 q \"bad escape \\q\"",
+        "12 q \"short hex \\x4\"",  "12 q \"trailing\" junk", "-3 q \"negative\"",
     };
     for (const char* b : bad) {
         std::vector<StringTableEntry> entries;
@@ -229,7 +229,9 @@ TEST_F(ProgramResourcesTest, PalettesAreLogicalPalettesOf256Entries) {
         const unsigned char* b = p->data();
         EXPECT_EQ(b[0] | (b[1] << 8), 0x300) << id;
         EXPECT_EQ(b[2] | (b[3] << 8), 256) << id;
-        auto entry = [&](int i) { return std::vector<int>{b[4 + 4 * i], b[5 + 4 * i], b[6 + 4 * i], b[7 + 4 * i]}; };
+        auto entry = [&](int i) {
+            return std::vector<int>{b[4 + 4 * i], b[5 + 4 * i], b[6 + 4 * i], b[7 + 4 * i]};
+        };
         EXPECT_EQ(entry(0), (std::vector<int>{255, 255, 255, 0})) << id;
         EXPECT_EQ(entry(1), (std::vector<int>{0, 0, 0, 0})) << id;
         EXPECT_EQ(entry(127), (std::vector<int>{128, 64, 0, 0})) << id;
@@ -251,7 +253,7 @@ TEST_F(ProgramResourcesTest, PatternBitmapIsAnEightByEightCheckerboard) {
     const desktop::Resource* r = desktop::findResource(desktop::kResBitmap, 1);
     ASSERT_NE(r, nullptr);
     ASSERT_GE(r->size(), 40u);
-    EXPECT_EQ(r->data()[0], 40);   // registered as a device-independent bitmap
+    EXPECT_EQ(r->data()[0], 40);  // registered as a device-independent bitmap
     desktop::DecodedImage img;
     ASSERT_TRUE(desktop::decodeImage(r->bytes(), img));
     ASSERT_EQ(img.width, 8);
@@ -311,8 +313,8 @@ TEST(PaletteTextTest, OnlyExactly256ValidColoursMakeAPalette) {
     EXPECT_FALSE(paletteFromText(palette(255), out));
     EXPECT_TRUE(out.empty());
     EXPECT_FALSE(paletteFromText(palette(257), out));
-    EXPECT_FALSE(paletteFromText(palette(255, "256 0 0\n"), out));   // value above 255
-    EXPECT_FALSE(paletteFromText(palette(255, "1 2\n"), out));       // two values
+    EXPECT_FALSE(paletteFromText(palette(255, "256 0 0\n"), out));  // value above 255
+    EXPECT_FALSE(paletteFromText(palette(255, "1 2\n"), out));      // two values
     EXPECT_FALSE(paletteFromText(palette(255, "1 2 3x\n"), out));
     EXPECT_FALSE(paletteFromText("JASC-PAL\n", out));
 }

@@ -69,7 +69,7 @@ TEST(DBox, CornersOfEveryAlignment) {
         int alignment;
         double c0x, c0y;  // top-left corner of the 4 x 2 box at (10, 10)
     };
-    const Row rows[] = {{0, 10, 10},  {1, 8, 10},  {2, 6, 10},  {256, 10, 11}, {257, 8, 11},
+    const Row rows[] = {{0, 10, 10},  {1, 8, 10},    {2, 6, 10},   {256, 10, 11}, {257, 8, 11},
                         {258, 6, 11}, {512, 10, 12}, {513, 8, 12}, {514, 6, 12}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.alignment);
@@ -98,9 +98,11 @@ TEST(DBox, RotatedCornersTurnAboutTheReference) {
                             10 + dx * std::sin(a) + dy * std::cos(a));
             }
             // Opposite sides stay parallel and the box keeps its size.
-            EXPECT_NEAR(std::hypot(turned.corner[1].x - turned.corner[0].x, turned.corner[1].y - turned.corner[0].y),
+            EXPECT_NEAR(std::hypot(turned.corner[1].x - turned.corner[0].x,
+                                   turned.corner[1].y - turned.corner[0].y),
                         4.0, kEps);
-            EXPECT_NEAR(std::hypot(turned.corner[2].x - turned.corner[0].x, turned.corner[2].y - turned.corner[0].y),
+            EXPECT_NEAR(std::hypot(turned.corner[2].x - turned.corner[0].x,
+                                   turned.corner[2].y - turned.corner[0].y),
                         2.0, kEps);
         }
     }
@@ -185,7 +187,8 @@ TEST(DBox, FromCornersAndPolyline) {
     EXPECT_EQ(poly.props.flags, 0x00015678u);
     const Point3D* v = handleData<Point3D>(poly.vertices);
     const int order[5] = {0, 1, 3, 2, 0};
-    for (int i = 0; i < 5; ++i) expectPoint(toPoint2D(v[i]), turned.corner[order[i]].x, turned.corner[order[i]].y);
+    for (int i = 0; i < 5; ++i)
+        expectPoint(toPoint2D(v[i]), turned.corner[order[i]].x, turned.corner[order[i]].y);
 
     DBox back;
     back.alignment = 513;
@@ -246,8 +249,8 @@ TEST(DBox, RotateTurnsCornersAboutTheCentre) {
         EXPECT_EQ(b.alignment, 0);
         for (int k = 0; k < 4; ++k) {
             double dx = before[k].x - 1, dy = before[k].y + 2;
-            expectPoint(b.corner[k], 1 + dx * std::cos(a) - dy * std::sin(a), -2 + dx * std::sin(a) + dy * std::cos(a),
-                        1e-9);
+            expectPoint(b.corner[k], 1 + dx * std::cos(a) - dy * std::sin(a),
+                        -2 + dx * std::sin(a) + dy * std::cos(a), 1e-9);
         }
         expectPoint(Point2D{b.x, b.y}, b.corner[0].x, b.corner[0].y);
     }

@@ -33,7 +33,9 @@ struct Token {
     bool operator==(const Token& o) const { return text == o.text && ok == o.ok; }
 };
 
-std::ostream& operator<<(std::ostream& os, const Token& t) { return os << "{\"" << t.text << "\", " << t.ok << "}"; }
+std::ostream& operator<<(std::ostream& os, const Token& t) {
+    return os << "{\"" << t.text << "\", " << t.ok << "}";
+}
 
 class TextScannerTest : public ::testing::Test {
 protected:
@@ -101,21 +103,42 @@ TEST_P(TextScannerTokens, Sequence) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TextScannerTokens,
-    ::testing::Values(
-        TokenCase{"fields and an empty field at the line end", "a,b\r\nc,\r\n", ",\r\n", true,
-                  {{"a", true}, {"b", true}, {"c", true}, {"", true}, {"", false}}},
-        TokenCase{"empty token at a line end, last token at the end of file", "a,\r\nb", ",\r\n", true,
-                  {{"a", true}, {"", true}, {"b", false}}},
-        TokenCase{"last token without a line end", "1 2 3", " ", false, {{"1", true}, {"2", true}, {"3", false}}},
-        TokenCase{"runs of separators are skipped", "  x \t y\t", " \t", false,
-                  {{"x", true}, {"y", true}, {"", false}}},
-        TokenCase{"LF alone ends a line", "a\n\nb\n", "\n", true,
-                  {{"a", true}, {"", true}, {"b", true}, {"", false}}},
-        TokenCase{"lone CR ends a line and the next byte is read again", "a\r\rb\r", "\r", true,
-                  {{"a", true}, {"", true}, {"b", false}}},
-        TokenCase{"without line ends CR LF are plain separators", "a\r\n\r\nb\r\n", "\r\n", false,
-                  {{"a", true}, {"b", true}, {"", false}}},
-        TokenCase{"empty file", "", ",", true, {{"", false}}}),
+    ::testing::Values(TokenCase{"fields and an empty field at the line end",
+                                "a,b\r\nc,\r\n",
+                                ",\r\n",
+                                true,
+                                {{"a", true}, {"b", true}, {"c", true}, {"", true}, {"", false}}},
+                      TokenCase{"empty token at a line end, last token at the end of file",
+                                "a,\r\nb",
+                                ",\r\n",
+                                true,
+                                {{"a", true}, {"", true}, {"b", false}}},
+                      TokenCase{"last token without a line end",
+                                "1 2 3",
+                                " ",
+                                false,
+                                {{"1", true}, {"2", true}, {"3", false}}},
+                      TokenCase{"runs of separators are skipped",
+                                "  x \t y\t",
+                                " \t",
+                                false,
+                                {{"x", true}, {"y", true}, {"", false}}},
+                      TokenCase{"LF alone ends a line",
+                                "a\n\nb\n",
+                                "\n",
+                                true,
+                                {{"a", true}, {"", true}, {"b", true}, {"", false}}},
+                      TokenCase{"lone CR ends a line and the next byte is read again",
+                                "a\r\rb\r",
+                                "\r",
+                                true,
+                                {{"a", true}, {"", true}, {"b", false}}},
+                      TokenCase{"without line ends CR LF are plain separators",
+                                "a\r\n\r\nb\r\n",
+                                "\r\n",
+                                false,
+                                {{"a", true}, {"b", true}, {"", false}}},
+                      TokenCase{"empty file", "", ",", true, {{"", false}}}),
     [](const ::testing::TestParamInfo<TokenCase>& info) { return "case" + std::to_string(info.index); });
 
 struct LongCase {
@@ -178,7 +201,8 @@ TEST_F(TextScannerTest, OpenMissingFileFails) {
 TEST_F(TextScannerTest, ReadBytesAcrossBlocksAndShortAtTheEnd) {
     const int total = 2 * kScanBlockSize + 1234;
     std::string text(static_cast<std::size_t>(total), '\0');
-    for (int i = 0; i < total; ++i) text[static_cast<std::size_t>(i)] = static_cast<char>((i * 7 + i / 251) & 0xff);
+    for (int i = 0; i < total; ++i)
+        text[static_cast<std::size_t>(i)] = static_cast<char>((i * 7 + i / 251) & 0xff);
     writeText(path, text);
     ASSERT_EQ(scanner.open(path.c_str()), 0);
     std::string got;

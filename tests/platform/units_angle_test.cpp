@@ -171,7 +171,9 @@ TEST(ParseAngleText, Table) {
         {"N 45 E", 5, 1, false, 0.0},
         {"45 30 0", 5, 1, false, 0.0},
         {"10 30 15", 1, 1, true, 10.0 + 30.0 / 60 + 15.0 / 3600},
-        {"10\xC2\xB0" "30'15\"", 1, 1, true, 10.0 + 30.0 / 60 + 15.0 / 3600},
+        {"10\xC2\xB0"
+         "30'15\"",
+         1, 1, true, 10.0 + 30.0 / 60 + 15.0 / 3600},
         {"10d30m15s", 1, 1, true, 10.0 + 30.0 / 60 + 15.0 / 3600},
         {"-10 30", 1, 1, true, -10.5},
         {"10 30.5", 1, 1, true, 10.0 + 30.0 / 60 + 5.0 / 3600},
@@ -227,8 +229,8 @@ TEST(AngleRoundTrip, EveryAngleType) {
         int type;
         double tolerance;  // degrees
     };
-    const Row rows[] = {{0, 0.5e-4}, {1, 0.5 / 3600}, {2, 0.5e-4 * 0.9}, {3, 0.5e-4 * 57.3},
-                        {5, 0.5 / 3600}, {23, 0.5e-4}};
+    const Row rows[] = {{0, 0.5e-4},        {1, 0.5 / 3600}, {2, 0.5e-4 * 0.9},
+                        {3, 0.5e-4 * 57.3}, {5, 0.5 / 3600}, {23, 0.5e-4}};
     UnitChoices doc;
     for (const Row& r : rows) {
         for (double a : angles) {
@@ -251,9 +253,9 @@ TEST(SafeAtan2, Table) {
     struct Row {
         double y, x, angle;
     };
-    const Row rows[] = {{0, 0, 0},           {1e-9, 1e-9, 0},       {1e-8, -1e-8, 0},
-                        {0, -1, M_PI},       {1, 0, M_PI / 2},      {-1, 0, -M_PI / 2},
-                        {1, 1, M_PI / 4},    {2e-8, 0, M_PI / 2},   {-1e-3, -1, -M_PI + 1e-3}};
+    const Row rows[] = {{0, 0, 0},        {1e-9, 1e-9, 0},     {1e-8, -1e-8, 0},
+                        {0, -1, M_PI},    {1, 0, M_PI / 2},    {-1, 0, -M_PI / 2},
+                        {1, 1, M_PI / 4}, {2e-8, 0, M_PI / 2}, {-1e-3, -1, -M_PI + 1e-3}};
     for (const Row& r : rows) {
         SCOPED_TRACE(std::to_string(r.y) + "," + std::to_string(r.x));
         EXPECT_NEAR(safeAtan2(r.y, r.x), r.angle, 1e-9);

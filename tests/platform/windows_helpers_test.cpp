@@ -66,7 +66,7 @@ TEST_F(MainMenuTest, FindMenuItemPositionOwnerAndFailures) {
     EXPECT_EQ(findMenuItem(mainMenu, 700, 6, &owner), 5);
     EXPECT_EQ(owner, popup(5));
 
-    EXPECT_EQ(findMenuItem(mainMenu, 300, 2, &owner), -2);   // no command 302
+    EXPECT_EQ(findMenuItem(mainMenu, 300, 2, &owner), -2);  // no command 302
     EXPECT_EQ(findMenuItem(nullptr, 200, 1, &owner), -1);
     HMENU empty = CreateMenu();
     EXPECT_EQ(findMenuItem(empty, 200, 1, &owner), -1);
@@ -122,7 +122,7 @@ TEST_F(MainMenuTest, EnableCheckAndRenameByCommandNumber) {
     enableMenuItem(500, 21, false);
     setMenuItemText(500, 21, "Hide Ponds\tCtrl + Shift + R");
     EXPECT_EQ(menuItemText(mainMenu, 521, MF_BYCOMMAND), "Hide Ponds\tCtrl + Shift + R");
-    EXPECT_TRUE(GetMenuState(mainMenu, 521, MF_BYCOMMAND) & MF_GRAYED);   // state kept
+    EXPECT_TRUE(GetMenuState(mainMenu, 521, MF_BYCOMMAND) & MF_GRAYED);  // state kept
 }
 
 TEST_F(MainMenuTest, DeleteItemsPopupsAndGroups) {
@@ -145,8 +145,8 @@ TEST_F(MainMenuTest, DeleteItemsPopupsAndGroups) {
     EXPECT_EQ(findMenuItem(mainMenu, 100, 1, &owner), -2);
     EXPECT_GE(findMenuItem(mainMenu, 400, 1, &owner), 0);
 
-    deleteMenuGroup(800);   // the bar has no seventh popup
-    deleteMenuGroup(150);   // below 200: nothing
+    deleteMenuGroup(800);  // the bar has no seventh popup
+    deleteMenuGroup(150);  // below 200: nothing
     EXPECT_EQ(GetMenuItemCount(mainMenu), 6);
     deleteMenuGroup(700);
     EXPECT_EQ(GetMenuItemCount(mainMenu), 5);
@@ -180,7 +180,7 @@ TEST(ViewCursorTest, LoadsTheCursorOfTheIdWithTheMappingsOfTheView) {
 
     setViewCursor(303);  // shown as 307
     EXPECT_EQ(GetCursor(), pick);
-    setViewCursor(71);   // the system wait cursor
+    setViewCursor(71);  // the system wait cursor
     EXPECT_EQ(GetCursor(), LoadSystemCursor(IDC_WAIT));
     ASSERT_NE(GetCursor(), nullptr);
     EXPECT_TRUE(GetCursor()->system);
@@ -346,7 +346,7 @@ TEST(Dates, DateTimeText) {
     std::memset(buf, 'x', sizeof buf);
     formatDateTimeOf(t, buf);
     EXPECT_STREQ(buf, "12/09/99 14:03:05");
-    t.tm_year = 126;   // 2026
+    t.tm_year = 126;  // 2026
     formatDateTimeOf(t, buf);
     EXPECT_STREQ(buf, "12/09/26 14:03:05");
 }
@@ -362,7 +362,8 @@ TEST(SmallHelpers, FillIntsAndMaxInt) {
 // ---- Resources and the program file -------------------------------------------------
 
 TEST(OwnData, ResourceBackedHandleAndItsRelease) {
-    const unsigned char bytes[] = {'T', 'E', 'M', 'P', 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    const unsigned char bytes[] = {'T', 'E', 'M', 'P', 0,  1,  2,  3,  4,  5, 6,
+                                   7,   8,   9,   10,  11, 12, 13, 14, 15, 16};
     addResource(kResOwnData, 98765, std::span<const unsigned char>(bytes, sizeof bytes));
     const int64_t countBefore = handleByteCount();
     Handle h = loadOwnDataResource(98765);
@@ -458,7 +459,7 @@ TEST_F(StoreTest, RegisteredOwnerFillsAndGrowsTheHandles) {
     EXPECT_STREQ(static_cast<const char*>(owner->data), "Ada Surveyor");
     EXPECT_GE(getHandleSize(owner), 13);
     EXPECT_STREQ(static_cast<const char*>(organisation->data), "");
-    readRegisteredOwner(nullptr, nullptr);   // null Handles are passed over
+    readRegisteredOwner(nullptr, nullptr);  // null Handles are passed over
     disposeHandle(owner);
     disposeHandle(organisation);
 }
@@ -482,7 +483,7 @@ TEST(OpenHtmlFile, RunsXdgOpenWithTheTargetAsOneArgument) {
     EXPECT_FALSE(openHtmlFile(nullptr));
 
     fs::remove(script);
-    EXPECT_FALSE(openHtmlFile("https://www.example.com/"));   // no xdg-open
+    EXPECT_FALSE(openHtmlFile("https://www.example.com/"));  // no xdg-open
     ::setenv("PATH", oldPath.c_str(), 1);
     std::error_code ec;
     fs::remove_all(dir, ec);

@@ -79,8 +79,8 @@ void fill(DBCrossing& c, double offset) {
     ASSERT_TRUE(c.corners.setSize(3, 2));
     c.corners._count = 3;
     for (int i = 0; i < 3; ++i)
-        *c.corners.elementAt(i) =
-            corner(100 + i, {line(offset, i, offset + 1, i), arc(offset, 0, 1 + i, 0, 90)});
+        *c.corners.elementAt(i) = corner(100 + i,
+                                         {line(offset, i, offset + 1, i), arc(offset, 0, 1 + i, 0, 90)});
     ASSERT_TRUE(c.centerPoints.reset(5, 5));
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(c.centerPoints.append(edge(offset + i, 1, 10, 20 + i)));
     ASSERT_TRUE(c.sidePoints.reset(5, 5));
@@ -121,8 +121,8 @@ void expectSameContent(const DBCrossing& a, const DBCrossing& b) {
                 << "corner " << i << " piece " << k;
     }
 
-    for (auto lists : {std::make_pair(&a.centerPoints, &b.centerPoints),
-                       std::make_pair(&a.sidePoints, &b.sidePoints)}) {
+    for (auto lists :
+         {std::make_pair(&a.centerPoints, &b.centerPoints), std::make_pair(&a.sidePoints, &b.sidePoints)}) {
         const EdgeList& x = *lists.first;
         const EdgeList& y = *lists.second;
         ASSERT_EQ(x._limit, y._limit);
@@ -269,9 +269,9 @@ TEST(CrossingRecord, RawCopyThenResetFieldsLeavesTheSourceIntact) {
     std::memcpy(static_cast<void*>(raw.at(0)), static_cast<const void*>(&source), sizeof(DBCrossing));
     resetListFields(*raw.at(0));
     expectNoStorage(*raw.at(0));
-    EXPECT_EQ(raw.at(0)->header.itemId, 42);   // the plain fields stay
+    EXPECT_EQ(raw.at(0)->header.itemId, 42);  // the plain fields stay
     EXPECT_EQ(raw.at(0)->level, 12.5);
-    destroyCrossings(raw.at(0), 1);             // frees nothing of the source's
+    destroyCrossings(raw.at(0), 1);  // frees nothing of the source's
     EXPECT_EQ(handleByteCount(), before);
 
     EXPECT_EQ(source.segmentList._handle, sideHandle);
@@ -389,7 +389,7 @@ TEST(CrossingAssign, ListsThatShareStorageAreLeftAlone) {
 // never make one).
 struct OversizedCase {
     const char* name;
-    std::function<void(DBCrossing&, int)> make;                 // n entries, all in use
+    std::function<void(DBCrossing&, int)> make;                     // n entries, all in use
     std::function<void(const DBCrossing&, int&, int&, int&)> read;  // capacity, count, last entry's key
 };
 
@@ -410,7 +410,8 @@ TEST(CrossingAssign, ASourceListAbove9999EntriesCopies9999) {
         {"corners",
          [](DBCrossing& c, int count) {
              c.corners._handle = newHandle(count * static_cast<int>(sizeof(NumberedChain)));
-             for (int i = 0; i < count; ++i) new (handleData<NumberedChain>(c.corners._handle) + i) NumberedChain();
+             for (int i = 0; i < count; ++i)
+                 new (handleData<NumberedChain>(c.corners._handle) + i) NumberedChain();
              c.corners._limit = c.corners._count = count;
              for (int i = 0; i < count; ++i) c.corners.elementAt(i)->value = i;
              *c.corners.elementAt(9998) = corner(9998, {line(0, 0, 1, 1)});

@@ -111,7 +111,8 @@ void expectEmptySegment(const DBLaneSegment& s) {
 // (more than the list API allows), each with its id set to index + 1 and
 // a left link list of one point.
 void buildOversizedList(SegmentList& list, std::int32_t capacity) {
-    list._handle = newHandle(static_cast<std::int32_t>(capacity * static_cast<std::int64_t>(sizeof(DBLaneSegment))));
+    list._handle = newHandle(
+        static_cast<std::int32_t>(capacity * static_cast<std::int64_t>(sizeof(DBLaneSegment))));
     auto* s = static_cast<DBLaneSegment*>(list._handle->data);
     for (std::int32_t i = 0; i < capacity; ++i) {
         initLaneRecord(s + i);
@@ -788,7 +789,7 @@ TEST(LaneSegment, MirrorKeepsThePiecesInTheirFieldsAndRecomputesTheBox) {
     ASSERT_TRUE(s.mirror(axis, normal));
     EXPECT_DOUBLE_EQ(s.centreLine.start.x, 40.0);
     EXPECT_DOUBLE_EQ(s.centreLine.end.x, 30.0);
-    EXPECT_EQ(s.centreLine.start.z, 5.0);  // heights stay
+    EXPECT_EQ(s.centreLine.start.z, 5.0);       // heights stay
     EXPECT_DOUBLE_EQ(s.leftSide.start.y, 1.0);  // the left side stays in its field
     EXPECT_DOUBLE_EQ(s.rightSide.end.y, -1.0);
     EXPECT_EQ(s.props.flags, LaneSegmentFlag::Forward | LaneSegmentFlag::CapAtStart);

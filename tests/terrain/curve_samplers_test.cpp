@@ -64,13 +64,12 @@ TEST(CurveSamplerTest, StepAndCountPlans) {
         double lastX;
     };
     const Case cases[] = {
-        {10, true, true, 1.0, -1, 11, 10.0},   // step plan, 10 intervals
-        {10, true, true, 1.0, 5, 11, 10.0},    // 10 intervals beat 4
-        {10, true, true, 1.0, 20, 20, 10.0},   // 19 intervals beat 10
-        {10, true, false, 1.0, -1, 10, 9.0},
-        {10, false, true, 2.5, -1, 4, 10.0},
-        {0.4, true, true, 1.0, -1, 2, 0.4},    // n = 0: the raised count 2
-        {0.4, false, false, 1.0, -1, -1, 0.0}, // nothing usable
+        {10, true, true, 1.0, -1, 11, 10.0},  // step plan, 10 intervals
+        {10, true, true, 1.0, 5, 11, 10.0},   // 10 intervals beat 4
+        {10, true, true, 1.0, 20, 20, 10.0},  // 19 intervals beat 10
+        {10, true, false, 1.0, -1, 10, 9.0},   {10, false, true, 2.5, -1, 4, 10.0},
+        {0.4, true, true, 1.0, -1, 2, 0.4},     // n = 0: the raised count 2
+        {0.4, false, false, 1.0, -1, -1, 0.0},  // nothing usable
     };
     for (const Case& c : cases) {
         CubicSegmentSampler s;

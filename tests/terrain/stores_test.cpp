@@ -88,8 +88,8 @@ TEST(ConstraintStoresTest, UnlinkingDuringAWalkAndReuseOfFreedRecords) {
 
 TEST(ConstraintStoresTest, CommitFreesOldHiddenRecordsAndCompactsLinks) {
     struct Case {
-        std::vector<bool> empty;       // which links end up empty
-        std::vector<int32_t> kinds;    // the kinds left, in order
+        std::vector<bool> empty;     // which links end up empty
+        std::vector<int32_t> kinds;  // the kinds left, in order
     };
     const Case cases[] = {{{false, true, false, true}, {0, 2}}, {{true, false, false}, {2, 1}}};
     for (const Case& c : cases) {
@@ -192,7 +192,7 @@ TEST(PointGridIndexTest, UndoToggleAndCommit) {
     grid.toggleOperation(5, false);
     EXPECT_EQ(grid.find({1, 1, 0}), nullptr);
     EXPECT_TRUE(grid.insert(gridPoint(1, 1, 0, 7)));  // the hidden copy does not count
-    grid.commit(5);  // serial 5 is not below 5: kept
+    grid.commit(5);                                   // serial 5 is not below 5: kept
     int points = 0;
     grid.beginScan();
     while (grid.nextPoint()) ++points;
@@ -215,12 +215,12 @@ TEST(PointGridIndexTest, SetUpRefusesGridsItCannotHold) {
         bool ok;
     };
     const Case cases[] = {
-        {999, 1000, {0, 0}, {1, 1}, true},      // 999,001 buckets
-        {1000, 1000, {0, 0}, {1, 1}, false},    // 1,000,001 buckets
+        {999, 1000, {0, 0}, {1, 1}, true},    // 999,001 buckets
+        {1000, 1000, {0, 0}, {1, 1}, false},  // 1,000,001 buckets
         {100000, 100000, {0, 0}, {1, 1}, false},
         {0, 5, {0, 0}, {1, 1}, false},
-        {5, 5, {0, 0}, {0, 1}, false},          // zero cell width
-        {5, 5, {1, 0}, {0, 1}, false},          // negative cell width
+        {5, 5, {0, 0}, {0, 1}, false},  // zero cell width
+        {5, 5, {1, 0}, {0, 1}, false},  // negative cell width
         {5, 5, {nan, 0}, {1, 1}, false},
         {5, 5, {0, 0}, {inf, 1}, false},
         {5, 5, {-1.7e308, 0}, {1.7e308, 1}, false},  // width overflows

@@ -48,7 +48,8 @@ protected:
 };
 
 TEST_F(TinHeightTest, VertexHeightsAndOutsideTheFrame) {
-    for (int i = 3; i < 2003; i += 97) EXPECT_EQ(tin.heightAt(tin.vertex(i).x, tin.vertex(i).y), tin.vertex(i).z);
+    for (int i = 3; i < 2003; i += 97)
+        EXPECT_EQ(tin.heightAt(tin.vertex(i).x, tin.vertex(i).y), tin.vertex(i).z);
     const double cached = tin.heightAt(500.0, 500.0);
     EXPECT_EQ(tin.heightAt(3e8, 0.0), 0.0);
     // The query outside left the cache alone.

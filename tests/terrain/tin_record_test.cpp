@@ -92,7 +92,7 @@ TEST(TinRecordTest, RefusesPointsItCannotPlace) {
     EXPECT_EQ(tin.insertSite(at(2e9, 0.0)), -1);
     EXPECT_DOUBLE_EQ(tin.vertex(2).x, 0.0);
     ASSERT_EQ(tin.insertSite(at(0, 0)), 3);
-    const TinVertex bad[] = {at(nan, 1.0), at(1.0, nan), at(inf, 0.0), at(0.0, -inf),
+    const TinVertex bad[] = {at(nan, 1.0), at(1.0, nan),  at(inf, 0.0),      at(0.0, -inf),
                              at(6e7, 0.0), at(0.0, -5e7), at(1e9 + 1.0, 0.0)};
     for (const TinVertex& v : bad) EXPECT_EQ(tin.insertSite(v), -1);
     EXPECT_EQ(tin.vertexCount(), 4);
@@ -216,10 +216,18 @@ std::vector<TinVertex> makePoints(const OracleCase& c) {
         pts.push_back(at(0, 0));
         for (int r = 1; static_cast<int>(pts.size()) < c.count; ++r) {
             const double k = 5.0 * r;
-            const double ring[][2] = {{k, 0},        {0, k},        {-k, 0},       {0, -k},
-                                      {0.6 * k, 0.8 * k},  {-0.6 * k, 0.8 * k}, {0.6 * k, -0.8 * k},
-                                      {-0.6 * k, -0.8 * k}, {0.8 * k, 0.6 * k},  {-0.8 * k, 0.6 * k},
-                                      {0.8 * k, -0.6 * k}, {-0.8 * k, -0.6 * k}};
+            const double ring[][2] = {{k, 0},
+                                      {0, k},
+                                      {-k, 0},
+                                      {0, -k},
+                                      {0.6 * k, 0.8 * k},
+                                      {-0.6 * k, 0.8 * k},
+                                      {0.6 * k, -0.8 * k},
+                                      {-0.6 * k, -0.8 * k},
+                                      {0.8 * k, 0.6 * k},
+                                      {-0.8 * k, 0.6 * k},
+                                      {0.8 * k, -0.6 * k},
+                                      {-0.8 * k, -0.6 * k}};
             for (const auto& q : ring) pts.push_back(at(q[0], q[1]));
         }
         break;
@@ -300,7 +308,8 @@ TEST(TinRecordTest, BulkInsertionPollsProgressAndStopsOnCancel) {
     EXPECT_EQ(polls, 2);
     // What went in before the cancel is a whole, valid network numbered in
     // input order.
-    const int32_t accepted = static_cast<int32_t>(std::count_if(indices.begin(), indices.end(), [](int32_t i) { return i >= 0; }));
+    const int32_t accepted = static_cast<int32_t>(
+        std::count_if(indices.begin(), indices.end(), [](int32_t i) { return i >= 0; }));
     EXPECT_GT(accepted, 0);
     EXPECT_LT(accepted, 10000);
     EXPECT_EQ(tin.vertexCount(), accepted + 3);

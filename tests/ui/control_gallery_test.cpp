@@ -92,27 +92,27 @@ TEST_F(GalleryTest, EveryKindOfControlShowsItsLook) {
     RectI r = slot(1);
     EXPECT_TRUE(any(r.left, r.right, r.top, r.bottom, kBlack));
     r = slot(2);
-    EXPECT_EQ(img[r.top + 5][r.left], kDarkGrey);    // sunken frame: dark left edge
-    EXPECT_EQ(img[r.top + 5][r.right], kWhite);      // white right edge
+    EXPECT_EQ(img[r.top + 5][r.left], kDarkGrey);  // sunken frame: dark left edge
+    EXPECT_EQ(img[r.top + 5][r.right], kWhite);    // white right edge
     r = slot(3);
-    EXPECT_EQ(img[r.top + 5][r.left], kWhite);       // raised bevel
+    EXPECT_EQ(img[r.top + 5][r.left], kWhite);  // raised bevel
     EXPECT_EQ(img[r.bottom][r.left + 5], kBlack);
-    EXPECT_TRUE(any(r.left + 2, r.right - 2, r.top + 2, r.bottom - 2, kBlack));   // "OK"
+    EXPECT_TRUE(any(r.left + 2, r.right - 2, r.top + 2, r.bottom - 2, kBlack));  // "OK"
     r = slot(4);
     EXPECT_EQ(img[r.top + 5][r.left + 1], kCaption);
     EXPECT_EQ(img[r.top + 5][r.right - 2], kWhite);
-    r = slot(6);   // disabled, no disabled picture: white face, raised bevel
+    r = slot(6);  // disabled, no disabled picture: white face, raised bevel
     EXPECT_FALSE(any(r.left + 2, r.right - 2, r.top + 2, r.bottom - 2, kBlack));
     EXPECT_EQ(img[r.top + 5][r.left], kWhite);
-    r = slot(7);   // mixed: every member raised (white top-left edge)
+    r = slot(7);  // mixed: every member raised (white top-left edge)
     for (MemberWControl* m : bar->members) EXPECT_EQ(img[m->rect.top + 5][m->rect.left], kWhite);
-    r = slot(8);   // the face shows the chosen tool, pressed
+    r = slot(8);  // the face shows the chosen tool, pressed
     EXPECT_EQ(tools->face.state(), 3);
     EXPECT_EQ(img[r.top + 5][r.left + 1], kDarkGrey);
-    r = slot(10);   // the swatch in the chosen colour inside a raised frame
+    r = slot(10);  // the swatch in the chosen colour inside a raised frame
     EXPECT_EQ(img[r.top + 12][r.left + 12], paletteColor(130) & 0x00FFFFFFu);
     EXPECT_EQ(img[r.top + 12][r.left], kWhite);
-    r = slot(11);   // the edit window moved over its slot shows its text
+    r = slot(11);  // the edit window moved over its slot shows its text
     EXPECT_TRUE(any(r.left, r.right, r.top, r.bottom, kBlack));
     (void)e;
 }

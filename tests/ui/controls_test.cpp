@@ -62,7 +62,7 @@ TEST_F(ControlsTest, ProgressBarFillsInProportionAndModeTwoNeverShrinks) {
     bar.value = 500;
     bar.redraw(true);
     auto img = shot("progress_half");
-    EXPECT_EQ(img[30][15], kDarkGrey);   // sunken frame
+    EXPECT_EQ(img[30][15], kDarkGrey);  // sunken frame
     EXPECT_EQ(img[30][16], kCaption);
     EXPECT_EQ(img[30][209], kCaption);
     EXPECT_EQ(img[30][210], kWhite);
@@ -72,7 +72,7 @@ TEST_F(ControlsTest, ProgressBarFillsInProportionAndModeTwoNeverShrinks) {
     bar.value = 400;
     bar.redraw(false);
     img = shot("progress_mode2");
-    EXPECT_EQ(img[30][248], kCaption);   // 600 / 1000 x 389 = 233 long stays
+    EXPECT_EQ(img[30][248], kCaption);  // 600 / 1000 x 389 = 233 long stays
     EXPECT_EQ(img[30][249], kWhite);
 
     ProgressBarWControl plain(window, {15, 60, 405, 80}, 0);
@@ -83,13 +83,13 @@ TEST_F(ControlsTest, ProgressBarFillsInProportionAndModeTwoNeverShrinks) {
     plain.redraw(false);
     img = shot("progress_mode0");
     EXPECT_EQ(img[70][170], kCaption);
-    EXPECT_EQ(img[70][200], kWhite);   // the longer bar was erased
+    EXPECT_EQ(img[70][200], kWhite);  // the longer bar was erased
 
     ProgressBarWControl empty(window, {15, 100, 405, 120}, 2);
     empty.value = 1;
     empty.redraw(true);
     img = shot("progress_empty");
-    EXPECT_EQ(img[100][15], kWhite);   // high = low: not even the frame
+    EXPECT_EQ(img[100][15], kWhite);  // high = low: not even the frame
 }
 
 TEST_F(ControlsTest, SeparatorSpacerDrawsADarkAndAWhiteColumn) {
@@ -139,7 +139,8 @@ TEST_F(ControlsTest, DisabledPlacedLabelIsEngraved) {
 
 TEST_F(ControlsTest, OverflowingPanelClipsItsChildrenAndMarksTheEdge) {
     PanelWControl panel(window, {0, 0, 300, 16}, PanelWControl::kHorizontal);
-    for (int i = 0; i < 4; ++i) panel.addChild(kKindStateButton, i + 1, {0, 0, 99, 14}, 100, new BlackControl(window));
+    for (int i = 0; i < 4; ++i)
+        panel.addChild(kKindStateButton, i + 1, {0, 0, 99, 14}, 100, new BlackControl(window));
     RectI area = panel.rect;
     EXPECT_TRUE(panel.visibleArea(area));
     EXPECT_EQ(area.right, 294);
@@ -150,7 +151,7 @@ TEST_F(ControlsTest, OverflowingPanelClipsItsChildrenAndMarksTheEdge) {
     EXPECT_EQ(img[0][295], kDarkGrey);
     EXPECT_EQ(img[3][296], kDarkGrey);
     EXPECT_EQ(img[3][295], kWhite);
-    EXPECT_EQ(img[8][297], kWhite);   // the child is cut at the visible area
+    EXPECT_EQ(img[8][297], kWhite);  // the child is cut at the visible area
 }
 
 TEST_F(ControlsTest, AHiddenChildOverAVisibleOneIsPassedOverOnlyByPlainPanels) {
@@ -173,9 +174,11 @@ TEST_F(ControlsTest, AHiddenChildOverAVisibleOneIsPassedOverOnlyByPlainPanels) {
 TEST_F(ControlsTest, PaletteSpacersCountOnePixelLessThanInAPlainPanel) {
     auto fill = [&](PanelWControl& p) {
         p.addSpacer(3);
-        for (int i = 0; i < 5; ++i) p.addChild(kKindStateButton, i + 1, {0, 0, 20, 20}, 21, new BlackControl(window));
+        for (int i = 0; i < 5; ++i)
+            p.addChild(kKindStateButton, i + 1, {0, 0, 20, 20}, 21, new BlackControl(window));
         p.addSpacer(4);
-        for (int i = 5; i < 10; ++i) p.addChild(kKindStateButton, i + 1, {0, 0, 20, 20}, 21, new BlackControl(window));
+        for (int i = 5; i < 10; ++i)
+            p.addChild(kKindStateButton, i + 1, {0, 0, 20, 20}, 21, new BlackControl(window));
         p.layoutDirty = true;
         p.layout();
         return p.total;
@@ -202,9 +205,9 @@ TEST_F(ControlsTest, SteppingEndsWhenEveryChildRefuses) {
     ASSERT_TRUE(palette.selectChild(1, 1, false));
     EXPECT_EQ(palette.stepSelection(31), 1);
     EXPECT_EQ(palette.currentId, 2);
-    EXPECT_EQ(palette.stepSelection(31), 1);   // wraps past the spacer
+    EXPECT_EQ(palette.stepSelection(31), 1);  // wraps past the spacer
     EXPECT_EQ(palette.currentId, 1);
-    EXPECT_EQ(palette.stepSelection(28), 0);   // one state: nothing
+    EXPECT_EQ(palette.stepSelection(28), 0);  // one state: nothing
     a->accepts = b->accepts = false;
     EXPECT_EQ(palette.stepSelection(31), 0);
     EXPECT_EQ(palette.stepSelection(30), 0);
@@ -245,13 +248,13 @@ TEST_F(ControlsTest, GroupGridRowsBoundsAndRefusedMembers) {
     bar.layout(false);
     EXPECT_EQ(bar.bounds.right, 10 + 21 + 20);
     EXPECT_EQ(bar.bounds.bottom, 10 + 2 * 17 + 16);
-    EXPECT_EQ(bar.memberAt(30, 10), 0);   // right edge of member 1 and the gap
+    EXPECT_EQ(bar.memberAt(30, 10), 0);  // right edge of member 1 and the gap
     EXPECT_EQ(bar.memberAt(31, 10), 2);
     GridLayout grid(5, 2, 3, 20, 16, 1, 1, 10, 10);
     int cell = 0;
     EXPECT_TRUE(grid.cellAt(30, 10, &cell));
-    EXPECT_EQ(cell, 1);   // the gap counts for the cell before it
-    EXPECT_FALSE(grid.cellAt(31, 50, &cell));   // cell 6 is not in use
+    EXPECT_EQ(cell, 1);                        // the gap counts for the cell before it
+    EXPECT_FALSE(grid.cellAt(31, 50, &cell));  // cell 6 is not in use
 
     EXPECT_FALSE(bar.addMember(nullptr));
     bar.memberLimit = 5;
@@ -271,7 +274,7 @@ TEST_F(ControlsTest, APictureLargerThanItsPlaceIsFittedNotStretched) {
     const auto img = shot("bitmap_fit");
     EXPECT_EQ(img[107][100], kRed);
     EXPECT_EQ(img[106][100], kWhite);
-    EXPECT_EQ(img[116][139], kRed);   // copied at its own size
+    EXPECT_EQ(img[116][139], kRed);  // copied at its own size
     EXPECT_EQ(img[102][204], rgb(0, 0, 255));
     EXPECT_EQ(img[101][204], kWhite);
     EXPECT_EQ(img[102][203], kWhite);
@@ -308,7 +311,7 @@ TEST_F(ControlsTest, CyclingStateButtonStepsOnlyWhenReleasedInside) {
     EXPECT_EQ(button->state(), 1);
     button->setState(0, false);
     EXPECT_EQ(button->state(), 0);
-    button->redraw(true);   // state 0 draws no picture and reads nothing
+    button->redraw(true);  // state 0 draws no picture and reads nothing
 }
 
 TEST_F(ControlsTest, ColourPopupLargerThanTheScreenStopsAfterFourPlaces) {
@@ -334,8 +337,9 @@ TEST_F(ControlsTest, ColourButtonsShowTheirColourAndTellThePartnerItsNumber) {
         int swatchTop, margin;
     };
     for (const MarginCase c : {MarginCase{2, 3}, MarginCase{5, 4}, MarginCase{9, 8}, MarginCase{10, 3}})
-        EXPECT_EQ(PaletteWControl(window, {0, 0, 30, 30}, {4, c.swatchTop, 26, 26}, 10, 10, 12, 12, 99, 128).margin,
-                  c.margin)
+        EXPECT_EQ(
+            PaletteWControl(window, {0, 0, 30, 30}, {4, c.swatchTop, 26, 26}, 10, 10, 12, 12, 99, 128).margin,
+            c.margin)
             << c.swatchTop;
 
     HWND partner = CreateWindow("edit", "", WS_CHILD | WS_VISIBLE, 300, 200, 60, 20, window,
@@ -344,7 +348,8 @@ TEST_F(ControlsTest, ColourButtonsShowTheirColourAndTellThePartnerItsNumber) {
                                nullptr, nullptr);
     ASSERT_TRUE(partner && holder);
     pump();
-    ColorWControl control(holder, {0, 0, 200, 40}, {10, 10, 60, 40}, {12, 4, 40, 26}, 10, 10, 12, 12, 99, 128, 500);
+    ColorWControl control(holder, {0, 0, 200, 40}, {10, 10, 60, 40}, {12, 4, 40, 26}, 10, 10, 12, 12, 99, 128,
+                          500);
     char text[16] = {};
     for (const auto& [colour, shown] : {std::pair{7, "7"}, std::pair{12, "12"}}) {
         control.colour = colour;
@@ -375,9 +380,9 @@ TEST_F(ControlsTest, ToolGroupNearTheRightEdgeOpensLeftAndKeepsTheToolLastUnderT
         ASSERT_TRUE(tools.addTool(tool));
     }
     tools.placePopup();
-    EXPECT_EQ(tools.group.rect.right, 760 + 2 - 1);   // left of the face, top-aligned
+    EXPECT_EQ(tools.group.rect.right, 760 + 2 - 1);  // left of the face, top-aligned
     EXPECT_EQ(tools.group.rect.top, 100 + 2);
-    const RectI second = tools.group.members[1]->rect;   // screen coordinates
+    const RectI second = tools.group.members[1]->rect;  // screen coordinates
     SetCursorPos((second.left + second.right) / 2, (second.top + second.bottom) / 2);
     PostMessage(edge, WM_LBUTTONUP, 0, 0);
     EXPECT_TRUE(tools.choose(false, 5, 5));
@@ -394,8 +399,8 @@ TEST_F(ControlsTest, TextButtonReleasedOutsideRefusesAndLooksRaisedAgain) {
     EXPECT_FALSE(button.click(false, 20, 20));
     EXPECT_EQ(button.pressed, 0);
     auto img = shot("text_button_out");
-    EXPECT_EQ(img[20][10], kWhite);   // raised: white left edge
-    EXPECT_EQ(img[30][20], kBlack);   // black bottom edge
+    EXPECT_EQ(img[20][10], kWhite);  // raised: white left edge
+    EXPECT_EQ(img[30][20], kBlack);  // black bottom edge
     releaseAt(20, 20);
     EXPECT_TRUE(button.click(false, 20, 20));
 }
@@ -416,7 +421,7 @@ TEST_F(ControlsTest, RightAlignedLabelEndsOnePixelInsideItsRectangle) {
             if (img[y][x] == kBlack) rightmost = std::max(rightmost, x);
     EXPECT_GT(w, 10);
     EXPECT_LE(rightmost, 110 - 1);
-    EXPECT_GE(rightmost, 110 - 4);   // the glyph's own side bearing aside
+    EXPECT_GE(rightmost, 110 - 4);  // the glyph's own side bearing aside
 }
 
 }  // namespace
@@ -433,12 +438,13 @@ TEST_F(ControlsTest, APickReleasedAtOnceKeepsTheColourAndPutsTheScreenBack) {
     EXPECT_TRUE(colours.click(false, 33, 33));
     EXPECT_EQ(colours.colour, 7);
     EXPECT_FALSE(colours.popupOpen);
-    EXPECT_EQ(colours.placement, 1);   // right of the button
+    EXPECT_EQ(colours.placement, 1);  // right of the button
     EXPECT_EQ(colours.popup.left, 46);
     const auto after = shot("pick_after");
     // The pop-up area (right of the button) shows what was there before.
     for (int y = colours.popup.top; y <= colours.popup.bottom; y += 7)
-        for (int x = colours.popup.left + 1; x <= colours.popup.right; x += 7) EXPECT_EQ(after[y][x], before[y][x]);
+        for (int x = colours.popup.left + 1; x <= colours.popup.right; x += 7)
+            EXPECT_EQ(after[y][x], before[y][x]);
 }
 
 }  // namespace

@@ -74,7 +74,7 @@ TEST_F(SurfaceTest, NestedSurfacesOfOneWindowShareOneDeviceContext) {
     outer.init(window);
     inner.init(window);
     outer.beginDraw();
-    outer.beginDraw();   // nesting costs only a count
+    outer.beginDraw();  // nesting costs only a count
     EXPECT_EQ(deviceContextCacheCount(), 1);
     outer.selectPen(kPenBlack, 1, kPenSolid);
     HGDIOBJ outerPen = GetCurrentObject(outer.drawingDC(), OBJ_PEN);
@@ -126,10 +126,10 @@ TEST_F(SurfaceTest, TrackingEndsOutsideAtOnceAndInsideAtTheRelease) {
     releaseAt(20, 20);
     EXPECT_TRUE(s.trackInside(box));
     MSG m;
-    EXPECT_FALSE(PeekMessage(&m, window, WM_LBUTTONUP, WM_LBUTTONUP, PM_NOREMOVE));   // taken by the loop
+    EXPECT_FALSE(PeekMessage(&m, window, WM_LBUTTONUP, WM_LBUTTONUP, PM_NOREMOVE));  // taken by the loop
     releaseAt(60, 20);
     EXPECT_FALSE(s.trackInside(box));
-    EXPECT_TRUE(PeekMessage(&m, window, WM_LBUTTONUP, WM_LBUTTONUP, PM_REMOVE));   // never waited for
+    EXPECT_TRUE(PeekMessage(&m, window, WM_LBUTTONUP, WM_LBUTTONUP, PM_REMOVE));  // never waited for
 }
 
 TEST_F(SurfaceTest, ChildLookupsSkipSpacersAndTakeTheFirstOfSharedIds) {
@@ -183,7 +183,7 @@ TEST_F(SurfaceTest, ClicksAskTheOwnerAndDoubleClicksNeverReachTheChild) {
         {false, 5, {{1, 1}, {1, 2}}},
         {true, 5, {{1, 3}, {1, 4}}},
         {false, 25, {{2, 1}, {2, 5}}},
-        {false, 45, {}},   // disabled: a beep, the owner is not asked
+        {false, 45, {}},  // disabled: a beep, the owner is not asked
         {false, 100, {}},
     };
     for (const Case& c : cases) {
@@ -191,7 +191,7 @@ TEST_F(SurfaceTest, ClicksAskTheOwnerAndDoubleClicksNeverReachTheChild) {
         table.click(c.doubleClick, c.x, 5);
         EXPECT_EQ(table.calls, c.calls) << "x " << c.x << " double " << c.doubleClick;
     }
-    EXPECT_EQ(taker->clicks, 1);   // the double click never called it
+    EXPECT_EQ(taker->clicks, 1);  // the double click never called it
     EXPECT_EQ(off->clicks, 0);
     table.accept = false;
     table.click(false, 5, 5);

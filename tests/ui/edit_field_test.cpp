@@ -32,7 +32,7 @@ TEST_F(EditFieldTest, UserFocusActivatesTheFieldAndQuietEditsDoNot) {
     SetFocus(y->editWindow);
     EXPECT_EQ(bar.activated, std::vector<int>{2});
     x->beginEdit(true);
-    EXPECT_EQ(bar.activated, std::vector<int>{2});   // swallowed
+    EXPECT_EQ(bar.activated, std::vector<int>{2});  // swallowed
     EXPECT_EQ(bar.activeChild, x);
     EXPECT_EQ(bar.activeKind, kKindEdit);
     SetFocus(y->editWindow);

@@ -36,7 +36,7 @@ TEST(ToolPictures, EveryPictureIsThereAtTwentyEightByTwentyAndDistinct) {
         const auto [it, fresh] = seen.emplace(img.pixels, id);
         EXPECT_TRUE(fresh) << id << " looks like " << it->second;
     }
-    EXPECT_EQ(findResource(kResBitmap, 6434), nullptr);   // the palette skips it
+    EXPECT_EQ(findResource(kResBitmap, 6434), nullptr);  // the palette skips it
 }
 
 }  // namespace

@@ -46,8 +46,8 @@ protected:
         wc.hbrBackground = static_cast<desktop::HBRUSH>(desktop::GetStockObject(desktop::WHITE_BRUSH));
         wc.lpszClassName = "UiControlsTest";
         desktop::RegisterClass(&wc);
-        window = desktop::CreateWindow("UiControlsTest", "", desktop::WS_POPUP | desktop::WS_VISIBLE, 0, 0, 640, 400,
-                                       nullptr, nullptr, nullptr, nullptr);
+        window = desktop::CreateWindow("UiControlsTest", "", desktop::WS_POPUP | desktop::WS_VISIBLE, 0, 0, 640,
+                                       400, nullptr, nullptr, nullptr, nullptr);
         ASSERT_NE(window, nullptr);
         pump();
     }

@@ -52,11 +52,17 @@ void cacheRemove(HWND w) {
 Color penColor(int code, bool* ok) {
     *ok = true;
     switch (code) {
-    case -5: case -3: return rgb(192, 192, 192);
-    case -4: return rgb(0, 0, 0);
-    case -2: return rgb(128, 128, 128);
-    case -1: return rgb(255, 255, 255);
-    default: break;
+    case -5:
+    case -3:
+        return rgb(192, 192, 192);
+    case -4:
+        return rgb(0, 0, 0);
+    case -2:
+        return rgb(128, 128, 128);
+    case -1:
+        return rgb(255, 255, 255);
+    default:
+        break;
     }
     if (code >= 0) return paletteColor(code);
     *ok = false;
@@ -68,8 +74,10 @@ Color penColor(int code, bool* ok) {
 // surface's own previous object) is deleted.
 void selectOwned(HDC dc, HGDIOBJ object, HGDIOBJ& saved) {
     HGDIOBJ old = SelectObject(dc, object);
-    if (!saved) saved = old;
-    else if (old) DeleteObject(old);
+    if (!saved)
+        saved = old;
+    else if (old)
+        DeleteObject(old);
 }
 
 void putBack(HDC dc, HGDIOBJ& saved) {
@@ -101,8 +109,9 @@ HFONT makeControlFont(HDC dc, const std::string& face, int pointSize, int style)
     const int dpi = dc ? GetDeviceCaps(dc, LOGPIXELSY) : 96;
     // Points to pixels, rounded as a multiply-divide rounds.
     const int height = -static_cast<int>((static_cast<long long>(pointSize) * dpi * 2 + 72) / 144);
-    return CreateFont(height, 0, 0, 0, (style & 1) ? FW_BOLD : FW_NORMAL, (style & 2) ? 1 : 0, (style & 4) ? 1 : 0,
-                      0, DEFAULT_CHARSET, kOutTrueTypePrecision, 0, kProofQuality, kVariablePitch, face.c_str());
+    return CreateFont(height, 0, 0, 0, (style & 1) ? FW_BOLD : FW_NORMAL, (style & 2) ? 1 : 0,
+                      (style & 4) ? 1 : 0, 0, DEFAULT_CHARSET, kOutTrueTypePrecision, 0, kProofQuality,
+                      kVariablePitch, face.c_str());
 }
 
 int deviceContextCacheCount() { return static_cast<int>(dcCache().size()); }
@@ -609,8 +618,9 @@ void ChildSurface::click(bool doubleClick, int x, int y) {
     beginDraw();
     for (const ChildEntry& e : entries) {
         if (!e.control || !hitTest({x, y}, e.control->rect)) continue;
-        const ChildEntry hit = e;   // the owner's hook may change the table
-        if (!hit.control->enabled || !notify(hit.id, doubleClick ? kNotifyBeforeDoubleClick : kNotifyBeforeClick)) {
+        const ChildEntry hit = e;  // the owner's hook may change the table
+        if (!hit.control->enabled ||
+            !notify(hit.id, doubleClick ? kNotifyBeforeDoubleClick : kNotifyBeforeClick)) {
             beepTimes(5);
         } else if (doubleClick) {
             notify(hit.id, kNotifyDoubleClickTaken);

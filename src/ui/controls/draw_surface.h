@@ -20,11 +20,11 @@
 #include "desktop/window.h"
 
 // Colour codes of DrawSurface::selectPen below 0.
-inline constexpr int kPenLightGrey = -3;   // -5 too
+inline constexpr int kPenLightGrey = -3;  // -5 too
 inline constexpr int kPenBlack = -4;
 inline constexpr int kPenDarkGrey = -2;
 inline constexpr int kPenWhite = -1;
-inline constexpr int kPenSolid = -1;       // selectPen style; any other is dotted
+inline constexpr int kPenSolid = -1;  // selectPen style; any other is dotted
 
 // Child kinds of a container's table.
 enum ChildKind : int32_t {
@@ -171,7 +171,10 @@ public:
     virtual bool click(bool doubleClick, int x, int y) = 0;
     virtual void enable(bool redrawNow);
     virtual void disable(bool redrawNow);
-    virtual void hide(bool erase) { (void)erase; visible = 0; }
+    virtual void hide(bool erase) {
+        (void)erase;
+        visible = 0;
+    }
     virtual void setRect(const RectI& r) { rect = r; }
     virtual WControl* clone() = 0;
     virtual void setGroupState(bool flag) { groupState = flag ? 1 : 0; }

@@ -92,8 +92,8 @@ EditWControl::EditWControl(HWND w, const RectI& r, const char* text, int limit, 
     parentWindow = w;
     rect = r;
     init(w);
-    editWindow = CreateWindow("edit", "", WS_CHILD | WS_VISIBLE | ES_WANTRETURN, r.left, r.top, r.right - r.left,
-                              r.bottom - r.top, w, nullptr, nullptr, nullptr);
+    editWindow = CreateWindow("edit", "", WS_CHILD | WS_VISIBLE | ES_WANTRETURN, r.left, r.top,
+                              r.right - r.left, r.bottom - r.top, w, nullptr, nullptr, nullptr);
     if (editWindow && text) SetWindowText(editWindow, text);
     textLimit = limit;
     if (editWindow) SendMessage(editWindow, EM_LIMITTEXT, static_cast<WPARAM>(limit), 0);
@@ -211,8 +211,10 @@ bool EditWControl::click(bool, int, int) {
 
 void EditWControl::disable(bool redrawNow) {
     if (owner && editing) {
-        if (auto* next = static_cast<EditWControl*>(owner->findEnabledOfKind(kKindEdit, this))) next->beginEdit(true);
-        else endEdit(nullptr);
+        if (auto* next = static_cast<EditWControl*>(owner->findEnabledOfKind(kKindEdit, this)))
+            next->beginEdit(true);
+        else
+            endEdit(nullptr);
     }
     WControl::disable(redrawNow);
 }

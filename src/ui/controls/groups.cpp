@@ -82,8 +82,8 @@ bool ScreenSaveBuffer::save(int left, int top, int right, int bottom) {
 void ScreenSaveBuffer::restore(bool discard) {
     if (memDC && bitmap) {
         if (HDC screen = CreateDC("DISPLAY")) {
-            BitBlt(screen, rect.left, rect.top, rect.right - rect.left + 1, rect.bottom - rect.top + 1, memDC, 0, 0,
-                   SRCCOPY);
+            BitBlt(screen, rect.left, rect.top, rect.right - rect.left + 1, rect.bottom - rect.top + 1, memDC,
+                   0, 0, SRCCOPY);
             DeleteDC(screen);
         }
     }
@@ -213,8 +213,10 @@ void WGroup::draw(bool erase) {
     ::Region saved(window);
     if (!groupState) saveClip(saved);
     bool visibleArea = true;
-    if (groupState) setClipRect(rect.left, rect.top, rect.right, rect.bottom);
-    else visibleArea = clipToRect(*this, rect);
+    if (groupState)
+        setClipRect(rect.left, rect.top, rect.right, rect.bottom);
+    else
+        visibleArea = clipToRect(*this, rect);
     if (visibleArea) {
         if (erase) eraseRect(rect);
         const bool mixed = highlighted && selected >= 1 && selected <= memberCount();
@@ -222,7 +224,8 @@ void WGroup::draw(bool erase) {
         for (MemberWControl* m : members) m->redraw(false);
         if (mixed) members[selected - 1]->selected = 1;
     }
-    if (!groupState) restoreClip(&saved);
+    if (!groupState)
+        restoreClip(&saved);
     else {
         SelectClipRgn(drawingDC(), nullptr);
         useWindowDC();
@@ -297,7 +300,8 @@ void ToolGroupWControl::placePopup() {
     group.layout(true);
     const int w = group.rect.right - group.rect.left, h = group.rect.bottom - group.rect.top;
     RectI popup{faceRect.right + 1, faceRect.top, faceRect.right + 1 + w, faceRect.top + h};
-    if (!rectInRect(popup, screen)) popup = {faceRect.left - 1 - w, faceRect.top, faceRect.left - 1, faceRect.top + h};
+    if (!rectInRect(popup, screen))
+        popup = {faceRect.left - 1 - w, faceRect.top, faceRect.left - 1, faceRect.top + h};
     group.setRect(popup);
     group.layout(true);
 }

@@ -10,8 +10,8 @@
 
 using namespace desktop;
 
-PaletteWControl::PaletteWControl(HWND w, const RectI& r, const RectI& swatchRect, int cols, int rowCount, int cw,
-                                 int ch, int count, int paletteId)
+PaletteWControl::PaletteWControl(HWND w, const RectI& r, const RectI& swatchRect, int cols, int rowCount,
+                                 int cw, int ch, int count, int paletteId)
     : grid(count, cols, rowCount, cw - 1, ch - 1, 1, 1, 0, 0) {
     swatchSpec = swatchRect;
     setRect(r);

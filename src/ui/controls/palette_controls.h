@@ -45,8 +45,9 @@ private:
 
 class ColorWControl : public PaletteWControl {
 public:
-    ColorWControl(desktop::HWND window, const RectI& outerRect, const RectI& rect, const RectI& swatch, int columns,
-                  int rows, int cellWidth, int cellHeight, int colourCount, int paletteId, int partnerId);
+    ColorWControl(desktop::HWND window, const RectI& outerRect, const RectI& rect, const RectI& swatch,
+                  int columns, int rows, int cellWidth, int cellHeight, int colourCount, int paletteId,
+                  int partnerId);
     void draw(bool erase) override;
 
     int32_t partnerId = 0;

@@ -255,7 +255,7 @@ int PanelWControl::stepSelection(int code) {
     const int a = stateCount();
     bool ok = false;
     switch (code) {
-    case 28:   // left
+    case 28:  // left
         if (a <= 1) return 0;
         // Each state is tried at most once: a group whose every tool refuses
         // would otherwise be stepped through for ever.
@@ -264,15 +264,18 @@ int PanelWControl::stepSelection(int code) {
             ok = selectChild(currentId, n, true);
         }
         return ok ? 1 : 0;
-    case 29:   // right
+    case 29:  // right
         if (a < 2) return 1;
         for (int tries = 0; tries < a && !ok; ++tries) {
             n = n < a ? n + 1 : 1;
             ok = selectChild(currentId, n, true);
         }
         return ok ? 1 : 0;
-    case 30: return stepAcross(-1);   // up
-    case 31: return stepAcross(+1);   // down
-    default: return code - 28;
+    case 30:
+        return stepAcross(-1);  // up
+    case 31:
+        return stepAcross(+1);  // down
+    default:
+        return code - 28;
     }
 }

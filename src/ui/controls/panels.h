@@ -11,7 +11,9 @@ public:
     static constexpr int kHorizontal = 2;
 
     PanelWControl() = default;
-    PanelWControl(desktop::HWND window, const RectI& rect, int orientation) { setup(window, rect, orientation); }
+    PanelWControl(desktop::HWND window, const RectI& rect, int orientation) {
+        setup(window, rect, orientation);
+    }
 
     void setup(desktop::HWND window, const RectI& rect, int orientation);
     // The panel owns the control from then on; false when it could not be

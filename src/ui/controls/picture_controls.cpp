@@ -137,7 +137,8 @@ void BitmapStripWControl::draw(bool erase) {
     if (clipToRect(*this, rect)) {
         if (erase || current == 0) eraseRect(rect);
         if (current >= 1 && current <= count)
-            pictures[current - 1]->draw(rect.left, rect.top, rect.right, rect.bottom, groupState != 0, rasterOp);
+            pictures[current - 1]->draw(rect.left, rect.top, rect.right, rect.bottom, groupState != 0,
+                                        rasterOp);
     }
     restoreClip(&saved);
     if (groupState) useWindowDC();
@@ -233,7 +234,8 @@ void StateButtonWControl::draw(bool erase) {
     insetRect(inner, 1, 1);
     if (erase) eraseRect(inner);
     // State 0 (a tool group's face in the mixed state) shows no picture.
-    const ButtonState* s = current >= 1 && current <= static_cast<int>(states.size()) ? &states[current - 1] : nullptr;
+    const ButtonState* s = current >= 1 && current <= static_cast<int>(states.size()) ? &states[current - 1]
+                                                                                      : nullptr;
     if (enabled) {
         if (selected == 2) selected = 0;
         if (s) {
@@ -270,7 +272,7 @@ bool StateButtonWControl::track(bool, int, int) {
     beginDraw();
     selected = mode == kCycling ? 1 : (selected == 1 ? 0 : 1);
     redraw(true);
-    Sleep(5 * 1000 / 60);   // the pressed look shows at least 5/60 s
+    Sleep(5 * 1000 / 60);  // the pressed look shows at least 5/60 s
     const bool taken = trackOutside ? trackAnywhere() : trackInside(rect);
     if (mode == kCycling) {
         current = current >= stateCount ? 1 : current + 1;

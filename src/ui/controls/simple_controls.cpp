@@ -9,10 +9,7 @@
 
 using namespace desktop;
 
-namespace {
-
-
-}  // namespace
+namespace {}  // namespace
 
 // ---------------------------------------------------------------------------
 // Text label
@@ -48,8 +45,10 @@ bool TextWControl::setup(HWND w, const RectI& r, const char* t, bool placedText)
 
 void TextWControl::setText(const char* t, bool redrawNow) {
     length = t ? static_cast<int>(std::strlen(t)) : 0;
-    if (capacity() < length + 1) text.resize(length + 1);
-    else if (length + 1 <= kBaseCapacity && capacity() > kBaseCapacity) text.resize(kBaseCapacity);
+    if (capacity() < length + 1)
+        text.resize(length + 1);
+    else if (length + 1 <= kBaseCapacity && capacity() > kBaseCapacity)
+        text.resize(kBaseCapacity);
     std::memcpy(text.data(), t ? t : "", length + 1);
     if (redrawNow) redraw(true);
 }
@@ -87,8 +86,10 @@ WControl* TextWControl::clone() {
     copy->style = style;
     copy->groupState = groupState;
     copy->visible = visible;
-    if (enabled) copy->enable(false);
-    else copy->disable(false);
+    if (enabled)
+        copy->enable(false);
+    else
+        copy->disable(false);
     copy->text = text;
     copy->length = length;
     return copy;
@@ -111,8 +112,10 @@ void TextWControl::drawLabelText() {
         if (placed) {
             const int w = textExtent(text.data(), length);
             int x = rect.left + 1;
-            if (alignment == 1) x = rect.left + (rect.right - w - rect.left) / 2;
-            else if (alignment == 2) x = rect.right - w - 1;
+            if (alignment == 1)
+                x = rect.left + (rect.right - w - rect.left) / 2;
+            else if (alignment == 2)
+                x = rect.right - w - 1;
             const int y = rect.bottom + (pointSize + rect.top - rect.bottom) / 2;
             if (!enabled) {
                 SetTextColor(dc, rgb(255, 255, 255));
@@ -205,7 +208,8 @@ void ProgressBarWControl::redraw(bool erase) {
             drawn = 0;
         }
         drawFrame3D(rect.left, rect.top, rect.right, rect.bottom, true);
-        const int e = static_cast<int>(static_cast<double>(value) / (high - low) * (rect.right - rect.left - 1));
+        const int e = static_cast<int>(static_cast<double>(value) / (high - low) *
+                                       (rect.right - rect.left - 1));
         const RectI fill{rect.left + 1, rect.top + 1, rect.left + e, rect.bottom - 1};
         setFillColor(0);
         if (mode == 2) {

@@ -29,12 +29,12 @@ public:
     void draw(bool erase);
     int capacity() const { return static_cast<int>(text.size()); }
 
-    std::vector<char> text;   // zero-terminated, its size is the capacity
+    std::vector<char> text;  // zero-terminated, its size is the capacity
     std::string faceName = "Arial";
     int pointSize = 10;
     int length = 0;
-    int alignment = 0;   // 0 left, 1 centred, 2 right
-    int style = 0;       // bit 0 bold, bit 1 italic, bit 2 underlined
+    int alignment = 0;  // 0 left, 1 centred, 2 right
+    int style = 0;      // bit 0 bold, bit 1 italic, bit 2 underlined
     desktop::Color textColor = 0, backColor = 0;
     bool hasTextColor = false, hasBackColor = false;
     bool placed = false;
@@ -76,8 +76,8 @@ public:
     WControl* clone() override { return nullptr; }
 
     int low = 0, high = 0, value = 0;
-    int mode = 0;    // 2: the bar only grows between erasing redraws
-    int drawn = 0;   // length painted last, from the left inner edge
+    int mode = 0;   // 2: the bar only grows between erasing redraws
+    int drawn = 0;  // length painted last, from the left inner edge
 };
 
 class SpacerWControl : public SurfaceWControl {

@@ -273,23 +273,11 @@ RayStep rayCrossingStep(const Point3D& prev, const Point3D& v, const Point2D& p)
 
 PointLocation rayTestOpenRing(Point2D p, const Point3D* points, int n) {
     if (!points || n <= 0) return PointLocation::kOutside;
-    int crossings = 0;
-    int halves = 0;
+    RayTally tally;
     for (int i = 0; i < n; ++i) {
-        switch (rayCrossingStep(points[i == 0 ? n - 1 : i - 1], points[i], p)) {
-        case RayStep::kOnBoundary:
-            return PointLocation::kOnBoundary;
-        case RayStep::kCrossing:
-            ++crossings;
-            break;
-        case RayStep::kHalfCrossing:
-            ++halves;
-            break;
-        case RayStep::kNone:
-            break;
-        }
+        if (!tally.add(rayCrossingStep(points[i == 0 ? n - 1 : i - 1], points[i], p))) break;
     }
-    return rayTestResult(crossings, halves);
+    return tally.result();
 }
 
 int classifyPointInPolygon(Point2D p, Handle polygon, int count) {

@@ -84,6 +84,24 @@ inline PointLocation rayTestResult(int crossings, int halves) {
     return ((crossings & 1) != (halves & 1)) ? PointLocation::kInside : PointLocation::kOutside;
 }
 
+// The running count of one ray test: add every edge's step; an edge through
+// the point ends the test on the boundary.
+struct RayTally {
+    int crossings = 0;
+    int halves = 0;
+    bool onBoundary = false;
+    // False once an edge runs through the point (the test may stop).
+    bool add(RayStep step) {
+        if (step == RayStep::kOnBoundary) onBoundary = true;
+        crossings += step == RayStep::kCrossing;
+        halves += step == RayStep::kHalfCrossing;
+        return !onBoundary;
+    }
+    PointLocation result() const {
+        return onBoundary ? PointLocation::kOnBoundary : rayTestResult(crossings, halves);
+    }
+};
+
 // The ray test towards -x over an open ring of n points (the predecessor of
 // point 0 is point n - 1). No minimum count is applied here; no points is
 // outside.

@@ -236,24 +236,12 @@ PointLocation RingLocator::classify(const Point2D& p) const {
     if (!(p.y >= minY_ - 2 * kEps && p.y <= maxY_ + 2 * kEps)) return PointLocation::kOutside;
     const double f = std::floor((p.y - minY_) / bandHeight_);
     const int32_t band = f < 0.0 ? 0 : (f >= bands_ ? bands_ - 1 : static_cast<int32_t>(f));
-    int crossings = 0;
-    int halves = 0;
+    RayTally tally;
     for (int32_t k = bandStart_[band]; k < bandStart_[band + 1]; ++k) {
         const int32_t i = bandEdges_[k];
-        switch (rayCrossingStep(points_[i == 0 ? n_ - 1 : i - 1], points_[i], p)) {
-        case RayStep::kOnBoundary:
-            return PointLocation::kOnBoundary;
-        case RayStep::kCrossing:
-            ++crossings;
-            break;
-        case RayStep::kHalfCrossing:
-            ++halves;
-            break;
-        case RayStep::kNone:
-            break;
-        }
+        if (!tally.add(rayCrossingStep(points_[i == 0 ? n_ - 1 : i - 1], points_[i], p))) break;
     }
-    return rayTestResult(crossings, halves);
+    return tally.result();
 }
 
 PolygonLocator::PolygonLocator(const PointArrayList& polygon) {

@@ -18,7 +18,7 @@
 #include "database/selection.h"
 #include "database/table_walk.h"
 #include "platform/alerts.h"
-#include "terrain/pending_height.h"
+#include "terrain/surface_height.h"
 #include "tools/pending_changes.h"
 #include "tools/pending_chains.h"
 

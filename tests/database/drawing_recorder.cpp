@@ -4,7 +4,7 @@
 #include <tuple>
 
 #include "database/item_drawing.h"
-#include "terrain/pending_height.h"
+#include "terrain/surface_height.h"
 
 namespace {
 
@@ -18,8 +18,16 @@ std::map<std::tuple<ItemKind, int, int>, int>& redrawCalls() {
     return r;
 }
 
-bool flatOn = false;
-double flatZ = 0.0;
+// A level surface at one height, asked by the stray-point tests.
+class FlatSurface : public SurfaceHeightSource {
+public:
+    double z = 0.0;
+    bool heightAt(double, double, double& height) override {
+        height = z;
+        return true;
+    }
+};
+FlatSurface flatSurface;
 
 // Counts the database's table-item redraws and highlight toggles; installed
 // before any test runs.
@@ -33,12 +41,6 @@ Recorder recorder;
 const bool recorderInstalled = (setItemDrawObserver(&recorder), true);
 
 }  // namespace
-
-bool terrainHeightAt(double, double, double& height) {
-    if (!flatOn) return false;
-    height = flatZ;
-    return true;
-}
 
 namespace drawing_recorder {
 
@@ -58,8 +60,8 @@ int redraws(ItemKind kind, int index, int mode) {
 }
 
 void setFlatTerrain(bool on, double z) {
-    flatOn = on;
-    flatZ = z;
+    flatSurface.z = z;
+    setSurfaceHeightSource(on ? &flatSurface : nullptr);
 }
 
 }  // namespace drawing_recorder

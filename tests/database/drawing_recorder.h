@@ -1,8 +1,7 @@
 // Counters of the plan-view drawing of single items and a test double for the
 // terrain height query.  An item-draw observer installed before the tests run
-// counts the database's redraws and highlight toggles per item; the test
-// program defines terrainHeightAt itself (the terrain surface is not built), a
-// flat surface that a test may switch on.
+// counts the database's redraws and highlight toggles per item; a flat
+// surface, installed as the terrain's height source, can be switched on.
 #pragma once
 
 #include "database/item_records.h"

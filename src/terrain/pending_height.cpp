@@ -1,4 +1,0 @@
-#include "terrain/pending_height.h"
-
-// Placeholder: no surface.
-bool terrainHeightAt(double, double, double&) { return false; }

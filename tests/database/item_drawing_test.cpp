@@ -236,6 +236,21 @@ TEST_F(ItemDrawingTest, TileMaskZeroIsPlottedButNotDrawn) {
     EXPECT_GT(plotter.calls, 0);
 }
 
+// A record made from the empty header and property block, not yet stored,
+// lies in every tile and on a visible layer: it is drawn, and only inside
+// its box.
+TEST_F(ItemDrawingTest, FreshRecordIsDrawnBeforeItIsStored) {
+    LineItem line = lineOf(at(20, 40), at(120, 40));
+    const ItemKind kind = line.header.kind;
+    line.header = emptyItemHeader();
+    line.header.kind = kind;
+    line.props = emptyPropertyBlock();
+    redrawItem(&line.header, kDrawNormal, 0.05);
+    int outside = 0;
+    EXPECT_GT(inkIn(snapshot(), 18, 37, 122, 43, &outside), 50);
+    EXPECT_EQ(outside, 0);
+}
+
 TEST_F(ItemDrawingTest, InvisibleItemIsSkippedExceptInFeedback) {
     PointItem point;
     point.header.kind = Kind::Point;

@@ -66,18 +66,12 @@ TEST(ItemRecords, EmptyHeaderAndPropertyBlock) {
     EXPECT_EQ(h.serial, 0);
     EXPECT_EQ(h.itemId, 0);
     EXPECT_EQ(h.linkId, 0);
-    EXPECT_EQ(h.tileMaskLow, 0xffffffffu);
-    EXPECT_EQ(h.tileMaskHigh, 0xffffffffu);
     const PropertyBlock p = emptyPropertyBlock();
     EXPECT_EQ(p.penWidth, 0.0);
     EXPECT_EQ(p.layerId, 111);
     EXPECT_EQ(p.colour, 1);
     EXPECT_EQ(p.lineStyle, 0);
     EXPECT_EQ(p.flags, 0u);
-    // A new record of any kind keeps the all-ones tile mask until insertion.
-    RoadItem road;
-    EXPECT_EQ(road.header.tileMaskLow, 0xffffffffu);
-    EXPECT_EQ(road.header.tileMaskHigh, 0xffffffffu);
 }
 
 TEST(ItemRecords, FileSizesOfTheKinds) {

@@ -67,7 +67,8 @@ protected:
         ensureProgramResources();
         readSystemMetrics();
         ASSERT_TRUE(RegisterWindowClasses());
-        FilterAccelerators(dt::LoadAccelerators(1));
+        loadedAccelerators_ = dt::LoadAccelerators(1);
+        FilterAccelerators(loadedAccelerators_);
         enableDocumentMenus(false);
         calls.clear();
         answers.clear();
@@ -84,12 +85,20 @@ protected:
         setSaveQuestionAsk(nullptr);
         resetLoopServices();
         QuitWithoutQuestions();
+        // The frame, its menu and both accelerator tables go as the
+        // program's own shutdown lets them go.
+        if (frameWindow) dt::DestroyWindow(frameWindow);
+        if (mainMenu) dt::DestroyMenu(mainMenu);
+        if (acceleratorTable) dt::DestroyAcceleratorTable(acceleratorTable);
+        if (loadedAccelerators_) dt::DestroyAcceleratorTable(loadedAccelerators_);
         dt::stopDesktop();
         frameWindow = nullptr;
         mdiClientWindow = nullptr;
         mainMenu = nullptr;
         acceleratorTable = nullptr;
+        loadedAccelerators_ = nullptr;
     }
+    dt::HACCEL loadedAccelerators_ = nullptr;
     static void QuitWithoutQuestions() {
         while (OpenDocument* doc = activeDocument()) {
             doc->changeState = kChangeClean;

@@ -83,8 +83,10 @@ TEST(BackendTest, HeadlessWaitsJumpTheClockInsteadOfSleeping) {
     std::uint32_t start = GetTickCount();
     Sleep(60000);
     EXPECT_GE(GetTickCount() - start, 60000u);
-    UINT id = SetTimer(nullptr, 0, 5000, nullptr);
+    // The clock is read before the timer is set: the timer is due 5000 ms
+    // after it was set, and the real clock may move on between the two calls.
     std::uint32_t before = GetTickCount();
+    UINT id = SetTimer(nullptr, 0, 5000, nullptr);
     MSG m;
     ASSERT_TRUE(GetMessage(&m, nullptr, 0, 0));
     EXPECT_EQ(m.message, WM_TIMER);

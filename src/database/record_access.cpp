@@ -1,5 +1,7 @@
 #include "database/record_access.h"
 
+#include <initializer_list>
+
 #include "database/document_record.h"
 #include "database/item_drawing.h"
 #include "database/plateau_records.h"
@@ -28,128 +30,29 @@ ItemHeader absentHeader() {
     return h;
 }
 
+// True when the kind is one of the listed kind numbers.
+bool kindIn(ItemKind k, std::initializer_list<int> kinds) {
+    for (int listed : kinds)
+        if (k == listed) return true;
+    return false;
+}
+
 bool pointerServed(ItemKind k) {
-    switch (k) {
-    case 1:
-    case 2:
-    case 4:
-    case 5:
-    case 6:
-    case 7:
-    case 8:
-    case 9:
-    case 10:
-    case 11:
-    case 27:
-    case 12:
-    case 13:
-    case 14:
-    case 15:
-    case 16:
-    case 17:
-    case 22:
-    case 23:
-    case 24:
-    case 25:
-    case 26:
-    case 28:
-    case 30:
-    case 32:
-    case 33:
-        return true;
-    default:
-        return false;
-    }
+    return kindIn(k, {1,  2,  4,  5,  6,  7,  8,  9,  10, 11, 27, 12, 13,
+                      14, 15, 16, 17, 22, 23, 24, 25, 26, 28, 30, 32, 33});
 }
 
 bool recordServed(ItemKind k) {
-    switch (k) {
-    case 1:
-    case 2:
-    case 4:
-    case 5:
-    case 6:
-    case 8:
-    case 9:
-    case 10:
-    case 11:
-    case 27:
-    case 12:
-    case 13:
-    case 14:
-    case 15:
-    case 16:
-    case 17:
-    case 22:
-    case 23:
-    case 24:
-    case 25:
-    case 26:
-    case 28:
-    case 30:
-    case 32:
-    case 33:
-        return true;
-    default:
-        return false;
-    }
+    return kindIn(k, {1,  2,  4,  5,  6,  8,  9,  10, 11, 27, 12, 13, 14,
+                      15, 16, 17, 22, 23, 24, 25, 26, 28, 30, 32, 33});
 }
 
 bool headerServed(ItemKind k) {
-    switch (k) {
-    case 1:
-    case 2:
-    case 5:
-    case 6:
-    case 8:
-    case 9:
-    case 10:
-    case 11:
-    case 27:
-    case 14:
-    case 15:
-    case 17:
-    case 22:
-    case 23:
-    case 24:
-    case 25:
-    case 26:
-    case 28:
-    case 30:
-    case 32:
-    case 33:
-        return true;
-    default:
-        return false;
-    }
+    return kindIn(k, {1, 2, 5, 6, 8, 9, 10, 11, 27, 14, 15, 17, 22, 23, 24, 25, 26, 28, 30, 32, 33});
 }
 
 bool propertiesServed(ItemKind k) {
-    switch (k) {
-    case 1:
-    case 2:
-    case 3:
-    case 30:
-    case 4:
-    case 5:
-    case 6:
-    case 8:
-    case 9:
-    case 10:
-    case 11:
-    case 14:
-    case 22:
-    case 23:
-    case 24:
-    case 25:
-    case 26:
-    case 28:
-    case 32:
-    case 33:
-        return true;
-    default:
-        return false;
-    }
+    return kindIn(k, {1, 2, 3, 30, 4, 5, 6, 8, 9, 10, 11, 14, 22, 23, 24, 25, 26, 28, 32, 33});
 }
 
 // Record `index` of the kind's table, lanes and crossings included; null

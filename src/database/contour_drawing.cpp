@@ -1,6 +1,7 @@
 #include "database/contour_drawing.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "database/contour_line.h"
 #include "database/layers.h"
@@ -56,18 +57,85 @@ void drawContourPieces(const ContourPiece& piece, std::uint8_t smooth, double st
     }
 }
 
+namespace {
+
+// The pen of a pen mode; false when the mode leaves the pen alone.
+bool selectContourPen(const ContourLine& line, int penMode) {
+    const PropertyBlock& p = line.props;
+    if (penMode == 0)
+        selectPen(0, p.lineStyle, p.penWidth);
+    else if (penMode == 1)
+        selectPen(p.colour, p.lineStyle, p.penWidth);
+    else if (penMode == 2)
+        selectPen(1, 0, (p.flags & 0x2) ? 2.0 : p.penWidth);
+    else if (penMode < 0)
+        selectPen(-penMode - 1, p.lineStyle, p.penWidth);
+    else
+        return false;
+    return true;
+}
+
+bool sameBreaks(const ContourPiece& a, const ContourPiece& b) {
+    if (a.vertexCount != b.vertexCount) return false;
+    for (int i = 0; i < a.vertexCount; ++i) {
+        ContourVertex va, vb;
+        if (!getContourPieceVertex(&a, i, va) || !getContourPieceVertex(&b, i, vb)) return false;
+        if (std::fabs(va.t - vb.t) > 1e-8) return false;
+    }
+    return true;
+}
+
+int usablePieces(const ContourLine& line) { return std::max(0, std::min(line.pieceCount, line.pieces._limit)); }
+
+}  // namespace
+
+void drawContourLine(const ContourLine* line, int penMode, int spanMode, int output, const ContourLine* previous,
+                     bool alsoMode0) {
+    if (!line || output != kContourToPlan || !isItemVisible(&line->props)) return;
+    if (previous && penMode >= 1) return;
+    const bool penSelected = selectContourPen(*line, penMode);
+    const double step = (line->props.flags & (1u << 17)) ? 0.05 : 0.1;
+    auto& pieces = const_cast<DDynArray<ContourPiece>&>(line->pieces);
+    const int n = usablePieces(*line);
+    const ContourPiece* now = pieces.lock();
+    if (!previous) {
+        for (int i = 0; now && i < n; ++i) drawContourPieces(now[i], line->smooth, step, spanMode);
+    } else {
+        auto& before = const_cast<DDynArray<ContourPiece>&>(previous->pieces);
+        const int m = usablePieces(*previous);
+        const ContourPiece* old = before.lock();
+        for (int i = 0; now && i < n; ++i) {
+            if (old && i < m && sameBreaks(now[i], old[i])) {
+                drawContourPieces(now[i], line->smooth, step, spanMode);
+                continue;
+            }
+            if (old && i < m) {
+                drawContourPieces(old[i], previous->smooth, step, 1);
+                if (alsoMode0) drawContourPieces(old[i], previous->smooth, step, 0);
+            }
+            selectContourPen(*line, 1);
+            drawContourPieces(now[i], line->smooth, step, 1);
+            selectContourPen(*line, penMode);
+        }
+        before.unlock();
+    }
+    pieces.unlock();
+    if (penSelected) restorePen();
+}
+
 void drawContourSpans(const ContourLine& line, int mode) {
     if (mode != 2 && !isItemVisible(&line.props)) return;
-    if (mode == 0)
-        selectPen(0, line.props.lineStyle, line.props.penWidth);
-    else if (mode == 1)
-        selectPen(line.props.colour, line.props.lineStyle, line.props.penWidth);
-    else
-        selectPen(1, 0, (line.props.flags & 0x2) ? 2.0 : line.props.penWidth);
-    const double step = (line.props.flags & (1u << 17)) ? 0.05 : 0.1;
-    const int n = std::min(line.pieceCount, line.pieces._limit);
-    const ContourPiece* pieces = const_cast<DDynArray<ContourPiece>&>(line.pieces).lock();
-    for (int i = 0; pieces && i < n; ++i) drawContourPieces(pieces[i], line.smooth, step, 1);
-    const_cast<DDynArray<ContourPiece>&>(line.pieces).unlock();
-    restorePen();
+    if (mode == 2) {
+        // Feedback draws an invisible contour too.
+        selectContourPen(line, 2);
+        const double step = (line.props.flags & (1u << 17)) ? 0.05 : 0.1;
+        auto& pieces = const_cast<DDynArray<ContourPiece>&>(line.pieces);
+        const int n = usablePieces(line);
+        const ContourPiece* p = pieces.lock();
+        for (int i = 0; p && i < n; ++i) drawContourPieces(p[i], line.smooth, step, 1);
+        pieces.unlock();
+        restorePen();
+        return;
+    }
+    drawContourLine(&line, mode, 1, kContourToPlan, nullptr, false);
 }

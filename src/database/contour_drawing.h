@@ -17,6 +17,19 @@ bool contourSpanShown(int spanMode, std::uint8_t flags);
 // Hermite chords at the parameter step, with the current pen.
 void drawContourPieces(const ContourPiece& piece, std::uint8_t smooth, double step, int spanMode);
 
+// Outputs of drawContourLine: the plan view (the only one drawn here), the
+// 3D hidden-line list, a 3D view and the plotter.
+inline constexpr int kContourToPlan = 1;
+
+// Draws a contour with a pen mode (0 erase, 1 own pen, 2 XOR pen, -(k + 1)
+// colour k, others keep the pen) and a span mode; nothing for an invisible
+// contour.  With a previous copy and a pen mode below 1 only the pieces whose
+// breaks changed are redrawn: the old piece in span mode 1 (and 0 with
+// alsoMode0) in the current pen, then the new one in the item's pen.  With a
+// previous copy and pen mode 1 or more nothing is drawn.
+void drawContourLine(const ContourLine* line, int penMode, int spanMode, int output, const ContourLine* previous,
+                     bool alsoMode0);
+
 // A whole contour in a drawing mode (0 erase, 1 draw, 2 XOR: pen colour 1,
 // style 0, width 2.0 with flag 0x2) with span mode 1; nothing for an
 // invisible contour outside XOR.

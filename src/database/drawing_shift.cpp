@@ -1,10 +1,18 @@
 #include "database/drawing_shift.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "contours/pending_shift.h"
+#include "database/contour_line.h"
+#include "database/document_record.h"
 #include "database/table_walk.h"
 #include "database/vertex_lists.h"
+#include "geometry/composite_transforms.h"
 #include "geometry/item_transforms.h"
+#include "planview/view_transform.h"
+#include "roads/lane_records.h"
+#include "terrain/pending_shift.h"
 
 namespace {
 
@@ -28,6 +36,38 @@ struct Mean {
 };
 
 bool live(const ItemHeader& h) { return h.state >= 1; }
+
+// The first point of the first piece and the end point of every piece.
+void sampleContour(Mean& m, ContourLine& line) {
+    const int n = std::min(line.pieceCount, line.pieces._limit);
+    const ContourPiece* pieces = line.pieces.lock();
+    for (int i = 0; pieces && i < n; ++i) {
+        if (i == 0) m.add(pieces[0].start.x, pieces[0].start.y);
+        m.add(pieces[i].end.x, pieces[i].end.y);
+    }
+    line.pieces.unlock();
+}
+
+// The world window and the plan view keep showing the same part of the
+// drawing.
+void shiftViewWindows(DocumentRecord* doc, double dx, double dy) {
+    doc->worldWindow[0] += dx, doc->worldWindow[1] += dy;
+    doc->worldWindow[2] += dx, doc->worldWindow[3] += dy;
+    ViewWindow& v = documentViews(doc)->forMode(2);
+    v.shiftX += dx, v.shiftY += dy;
+    v.prevShiftX += dx, v.prevShiftY += dy;
+}
+
+void shiftChangeLists(DocumentRecord* doc, double dx, double dy) {
+    const int nc = std::min(doc->changedContours.count(), doc->changedContours._limit);
+    ContourLine* contours = doc->changedContours.lock();
+    for (int i = 0; contours && i < nc; ++i) translateContourLine(contours[i], dx, dy);
+    doc->changedContours.unlock();
+    const int np = std::min(doc->changedPoints.count(), doc->changedPoints._limit);
+    PointItem* points = doc->changedPoints.lock();
+    for (int i = 0; points && i < np; ++i) points[i].position.x += dx, points[i].position.y += dy;
+    doc->changedPoints.unlock();
+}
 
 void sampleDraftingItems(Mean& m) {
     forEachRecord(ItemTable::Points, [&](ItemHeader& h, int) {
@@ -78,7 +118,14 @@ void computeDrawingCentroid(Point2D& out) {
         if (live(h) && (recordAs<PointItem>(h).props.flags & kMarkedPoint))
             m.add(recordAs<PointItem>(h).position);
     });
+    forEachRecord(ItemTable::Contours, [&](ItemHeader& h, int) {
+        if (live(h)) sampleContour(m, recordAs<ContourLine>(h));
+    });
     if (m.n == 0) {
+        forEachRecord(ItemTable::Lanes, [&](ItemHeader& h, int) {
+            const auto& lane = recordAs<DBLane>(h);
+            if (live(h)) m.add((lane.bounds[0] + lane.bounds[2]) / 2.0, (lane.bounds[1] + lane.bounds[3]) / 2.0);
+        });
         forEachRecord(ItemTable::BlockModels, [&](ItemHeader& h, int) {
             if (live(h)) m.addList(recordAs<BlockModelItem>(h).nodes, recordAs<BlockModelItem>(h).nodeCount);
         });
@@ -95,9 +142,17 @@ void computeDrawingCentroid(Point2D& out) {
 
 bool shiftDrawing(double dx, double dy) {
     if (std::fabs(dx) < 1e-8 && std::fabs(dy) < 1e-8) return true;
+    if (!currentDocument) return true;
+    shiftViewWindows(currentDocument, dx, dy);
     forEachRecord({ItemTable::Points, ItemTable::Lines, ItemTable::Circles, ItemTable::Texts,
-                   ItemTable::VertexLists, ItemTable::Hatches, ItemTable::BlockReferences,
-                   ItemTable::BlockModels, ItemTable::Plateaus, ItemTable::HousePlots, ItemTable::Boundaries},
+                   ItemTable::VertexLists, ItemTable::Hatches, ItemTable::SectionDrawings,
+                   ItemTable::BlockModels, ItemTable::Plateaus, ItemTable::HousePlots, ItemTable::Roads,
+                   ItemTable::Paths, ItemTable::Boundaries, ItemTable::BlockReferences, ItemTable::Dimensions,
+                   ItemTable::Lanes, ItemTable::Crossings, ItemTable::Contours},
                   [&](ItemHeader& h, int) { translateAnyItem(&h, dx, dy); });
+    shiftChangeLists(currentDocument, dx, dy);
+    shiftContourSet(dx, dy);
+    shiftRasterTemplate(dx, dy);
+    shiftTerrainModel(dx, dy);
     return true;
 }

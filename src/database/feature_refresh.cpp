@@ -9,7 +9,8 @@
 #include "database/insertion_followups.h"
 #include "database/item_deletion.h"
 #include "database/item_insertion.h"
-#include "database/pending_contours.h"
+#include "database/contour_breaks.h"
+#include "database/contour_drawing.h"
 #include "database/point_contour_ops.h"
 #include "database/record_copies.h"
 #include "database/road_records.h"
@@ -64,7 +65,7 @@ bool refreshRoadOrPlateau(DocumentRecord* doc, int mode) {
         setCancelFlags(doc, 0);
         if (mode != UndoMode) {
             recalculateAllSections();
-            deleteContours(false, false);
+            deleteAllContours(false, false);
         }
         switchView(PlanView);
         if (mode != UndoMode) drawContours();
@@ -108,12 +109,12 @@ bool refreshBoundary(DocumentRecord* doc, int mode) {
     if (pondsShown()) {
         if (mode != UndoMode) {
             recalculateAllSections();
-            deleteContours(false, false);
+            deleteAllContours(false, false);
         }
         switchView(PlanView);
     } else {
         if (mode != UndoMode) recalculateSectionsByState(1, 1);
-        if (mode == DeletionMode) deleteContours(true, false);
+        if (mode == DeletionMode) deleteAllContours(true, false);
     }
     if (drawNew) drawContours();
     setCancelFlags(doc, 1);
@@ -193,17 +194,18 @@ void recutContoursAroundFeature(const ItemHeader* feature, ItemKind) {
         if (!c || c->header.state <= 0 || (c->props.flags & InputContour) != 0) continue;
         if (!breakContoursAtItems(c, outline, outlineCount)) continue;
         const bool shown = (c->props.flags & ItemFlag::Hidden) == 0;
-        if (shown) drawContourLine(c, 1, nullptr);
+        if (shown) drawContourLine(c, 1, 0, kContourToPlan, nullptr, false);
         ContourLine recut;
         ContourLine before;
         copyItemRecord(&recut.header, &c->header);
         copyItemRecord(&before.header, &c->header);
         deleteItem(Kind::ContourLine, i, false);
-        clearContourFeatureBreaks(&recut);
+        removeFeatureBreaks(&recut);
         breakContourAtFeatures(&recut);
         const long index = insertItem(&recut.header);
         if (shown && index >= 0)
-            drawContourLine(doc->contours.storage.elementAt(static_cast<int>(index)), 0, &before);
+            drawContourLine(doc->contours.storage.elementAt(static_cast<int>(index)), 0, 0, kContourToPlan, &before,
+                            true);
         releaseItemBuffers(&recut.header);
         releaseItemBuffers(&before.header);
     }

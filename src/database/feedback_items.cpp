@@ -3,7 +3,6 @@
 #include "database/blocks.h"
 #include "database/document_record.h"
 #include "database/item_drawing.h"
-#include "database/pending_insert.h"
 
 namespace {
 constexpr int kXorMode = 2;

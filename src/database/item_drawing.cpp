@@ -11,16 +11,22 @@
 #include "database/contour_drawing.h"
 #include "database/contour_line.h"
 #include "database/document_record.h"
+#include "database/feature_item_drawing.h"
 #include "database/feature_records.h"
 #include "database/layers.h"
 #include "database/record_access.h"
 #include "database/styled_lines.h"
 #include "database/table_walk.h"
+#include "database/text_records.h"
+#include "editing/pending_dimension_drawing.h"
+#include "geometry/curve_segments.h"
 #include "geometry/segment_pair_intersection.h"
 #include "planview/drawing_primitives.h"
 #include "planview/plotter_output.h"
 #include "planview/view_transform.h"
 #include "platform/text_item.h"
+#include "roads/crossing_records.h"
+#include "roads/lane_records.h"
 
 namespace {
 
@@ -279,6 +285,43 @@ void drawHousePlot(const HousePlotItem& p, int mode) {
                               p.props.lineStyle, p.props.penWidth);
 }
 
+void drawLane(const DBLane& lane, int mode) {
+    const int first = currentDocument ? std::max(0, currentDocument->feedbackDrawFirst) : 0;
+    const std::int32_t n = lane.segments.usedCount();
+    for (std::int32_t i = first; i < n; ++i)
+        if (const DBLaneSegment* s = lane.segments.elementAt(i)) s->draw(mode);
+}
+
+// Dimensions, section drawings, roads, paths and the road network.
+void drawCompositeKind(const ItemHeader* h, int mode, bool shown) {
+    switch (h->kind) {
+    case Kind::Dimension:
+    case Kind::DimensionVariant:
+        if (shown) drawDimension(&as<DimensionItem>(h), mode);
+        break;
+    case Kind::SectionDrawing:
+        if (shown) drawSectionDrawing(as<SectionDrawingItem>(h), mode);
+        break;
+    case Kind::Road:
+        if (shown) drawRoadOutline(as<RoadItem>(h), mode);
+        break;
+    case Kind::Path:
+        if (shown) drawPathOutline(as<PathItem>(h), mode);
+        break;
+    case Kind::LaneSegment:
+        as<DBLaneSegment>(h).draw(mode);
+        break;
+    case Kind::Lane:
+        if (shown) drawLane(as<DBLane>(h), mode);
+        break;
+    case Kind::Crossing:
+        if (shown) as<DBCrossing>(h).draw(mode);
+        break;
+    default:
+        break;
+    }
+}
+
 void drawByKind(const ItemHeader* h, int mode, double step) {
     const PropertyBlock* props = getItemPropPtr(h);
     const bool shown = mode == kDrawXor || (props && visible(*props));
@@ -359,6 +402,7 @@ void drawByKind(const ItemHeader* h, int mode, double step) {
         break;
     }
     default:
+        drawCompositeKind(h, mode, shown);
         break;
     }
 }
@@ -400,12 +444,7 @@ void highlightByKind(const ItemHeader* h) {
     }
     case Kind::Text:
     case Kind::TextVariant: {
-        const auto& t = as<DBText>(h);
-        for (const Point2D& c : t.box.corner) mark(c.x, c.y);
-        selectPen(1, 0, 0);
-        drawWorldLine(t.box.corner[0].x, t.box.corner[0].y, t.box.corner[3].x, t.box.corner[3].y);
-        drawWorldLine(t.box.corner[1].x, t.box.corner[1].y, t.box.corner[2].x, t.box.corner[2].y);
-        restorePen();
+        highlightTextBox(as<DBText>(h).box);
         break;
     }
     case Kind::Polyline: {
@@ -470,6 +509,26 @@ void highlightByKind(const ItemHeader* h) {
         for (int i = 0; p && i + 1 < n; ++i) mark(p[i].x, p[i].y);
         break;
     }
+    case Kind::Dimension:
+    case Kind::DimensionVariant:
+        highlightDimension(as<DimensionItem>(h));
+        break;
+    case Kind::SectionDrawing:
+        highlightSectionDrawing(as<SectionDrawingItem>(h));
+        break;
+    case Kind::LaneSegment: {
+        const auto& s = as<DBLaneSegment>(h);
+        drawGrips(s.centreLine, false);
+        drawGrips(s.leftSide, false);
+        drawGrips(s.rightSide, false);
+        break;
+    }
+    case Kind::Lane:
+        as<DBLane>(h).outlineCurves();
+        break;
+    case Kind::Crossing:
+        as<DBCrossing>(h).outlineCurves();
+        break;
     default:
         break;
     }

@@ -16,7 +16,7 @@
 #include "database/insertion_followups.h"
 #include "database/item_deletion.h"
 #include "database/item_defaults.h"
-#include "database/pending_insert.h"
+#include "database/contour_breaks.h"
 #include "database/item_drawing.h"
 #include "database/plateau_records.h"
 #include "database/record_copies.h"
@@ -522,7 +522,7 @@ long DBaseInsert(ItemHeader* record, long& outFlag) {
         if (PathItem* stored = storeOwnedRecord<PathItem>(doc, doc->paths, record, freePathRecord, slot)) {
             recomputePathEdgeAngles(stored);
             finishFeature(stored, doc);
-            breakContoursAtNewFeature(&stored->header, Kind::Path, 1);
+            breakContoursAtNewFeature(&stored->header, Kind::Path);
             index = slot;
         }
         break;
@@ -533,7 +533,7 @@ long DBaseInsert(ItemHeader* record, long& outFlag) {
                                                                       freeBlockModelRecord, slot)) {
             afterBlockModelInsert(stored);
             finishFeature(stored, doc);
-            breakContoursAtNewFeature(&stored->header, Kind::BlockModel, 1);
+            breakContoursAtNewFeature(&stored->header, Kind::BlockModel);
             // The stored model, with its base level and roof, is drawn
             // here; drawing the same slot again below would only repeat it.
             if (drawOnInsert) redrawItem(Kind::BlockModel, slot, 1, 0.05);
@@ -562,7 +562,7 @@ long DBaseInsert(ItemHeader* record, long& outFlag) {
                                                                     freeHousePlotRecord, slot)) {
             recomputeHousePlotEdgeAngles(stored);
             finishFeature(stored, doc);
-            breakContoursAtNewFeature(&stored->header, Kind::HousePlot, 1);
+            breakContoursAtNewFeature(&stored->header, Kind::HousePlot);
             index = slot;
         }
         break;

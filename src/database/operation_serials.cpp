@@ -8,7 +8,7 @@
 #include "database/document_record.h"
 #include "database/feature_refresh.h"
 #include "database/item_insertion.h"
-#include "database/pending_contours.h"
+#include "database/contour_breaks.h"
 #include "database/item_drawing.h"
 #include "database/point_contour_ops.h"
 #include "database/table_walk.h"

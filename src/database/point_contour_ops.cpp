@@ -13,7 +13,7 @@
 #include "geometry/item_snap_points.h"
 #include "database/item_insertion.h"
 #include "database/operation_serials.h"
-#include "database/pending_contours.h"
+#include "database/contour_breaks.h"
 #include "database/item_drawing.h"
 #include "database/selection.h"
 #include "database/table_walk.h"

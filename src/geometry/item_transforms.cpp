@@ -8,12 +8,15 @@
 #include "database/blocks.h"
 #include "database/feature_records.h"
 #include "database/vertex_lists.h"
+#include "geometry/composite_transforms.h"
 #include "geometry/construction.h"
 #include "geometry/geometry_utilities.h"
 #include "geometry/hatch_geometry.h"
 #include "geometry/point_transforms.h"
 #include "platform/text_item.h"
 #include "platform/units_angle.h"
+#include "roads/crossing_records.h"
+#include "roads/lane_records.h"
 
 namespace {
 
@@ -171,6 +174,41 @@ int restartAtLowest(Feature& f, const PlaneMap& m) {
 
 void transformPoint(PointItem& pt, const PlaneMap& m) { m(pt.position); }
 
+// Dimensions, contour lines and the road network go through their own
+// mirror and rotation.
+void transformComposite(ItemHeader* h, const PlaneMap& m) {
+    switch (h->kind) {
+    case Kind::Dimension:
+    case Kind::DimensionVariant: {
+        auto& d = *reinterpret_cast<DimensionItem*>(h);
+        m.mirror ? mirrorDimension(d, *m.axis, m.normal) : rotateDimension(d, m.pivot, m.radians);
+        break;
+    }
+    case Kind::ContourLine: {
+        auto& c = *reinterpret_cast<ContourLine*>(h);
+        m.mirror ? mirrorContourLine(c, *m.axis, m.normal) : rotateContourLine(c, m.pivot, m.radians);
+        break;
+    }
+    case Kind::LaneSegment: {
+        auto& s = *reinterpret_cast<DBLaneSegment*>(h);
+        m.mirror ? s.mirror(*m.axis, m.normal) : s.rotate(m.pivot, m.radians);
+        break;
+    }
+    case Kind::Lane: {
+        auto& l = *reinterpret_cast<DBLane*>(h);
+        m.mirror ? mirrorLane(l, *m.axis, m.normal) : rotateLane(l, m.pivot, m.radians);
+        break;
+    }
+    case Kind::Crossing: {
+        auto& c = *reinterpret_cast<DBCrossing*>(h);
+        m.mirror ? mirrorCrossing(c, *m.axis, m.normal) : rotateCrossing(c, m.pivot, m.radians);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
 void transformRecord(ItemHeader* h, const PlaneMap& m) {
     switch (h->kind) {
     case Kind::Point:
@@ -236,10 +274,11 @@ void transformRecord(ItemHeader* h, const PlaneMap& m) {
     }
     case Kind::Block: {
         auto* b = reinterpret_cast<BlockItem*>(h);
-        // Points, lines, arcs and circles, vertex lists, hatches, plateaus,
-        // house plots, block models, texts; references, roads and paths are
-        // not visited, and the base point stays.
-        for (int k : {0, 1, 3, 4, 5, 11, 12, 10, 2}) {
+        // Points, lines, arcs and circles, vertex lists, hatches,
+        // dimensions, plateaus, house plots, block models, contour lines,
+        // texts; references, roads and paths are not visited, and the base
+        // point stays.
+        for (int k : {0, 1, 3, 4, 5, 6, 11, 12, 10, 13, 2}) {
             BlockMemberList& l = b->lists[k];
             const int size = blockMemberMemorySize(k);
             if (!l.members || size <= 0) continue;
@@ -251,16 +290,12 @@ void transformRecord(ItemHeader* h, const PlaneMap& m) {
         break;
     }
     default:
+        transformComposite(h, m);
         break;
     }
 }
 
-void moveBox(DBox& b, double dx, double dy) {
-    b.x += dx;
-    b.y += dy;
-    b.valid = 0;
-    b.validate();
-}
+void moveBox(DBox& b, double dx, double dy) { translateTextBox(b, dx, dy); }
 
 void movePoints(Handle h, int n, double dx, double dy) {
     Point3D* p = elements<Point3D>(h);
@@ -270,6 +305,38 @@ void movePoints(Handle h, int n, double dx, double dy) {
 void moveFaces(Handle faces, int count, double dx, double dy) {
     SlopeFace* f = elements<SlopeFace>(faces);
     for (int i = 0; f && i < count; ++i) translateSlopeFace(&f[i], dx, dy, 0.0);
+}
+
+void translateComposite(ItemHeader* h, double dx, double dy) {
+    switch (h->kind) {
+    case Kind::Dimension:
+    case Kind::DimensionVariant:
+        translateDimension(*reinterpret_cast<DimensionItem*>(h), dx, dy);
+        break;
+    case Kind::SectionDrawing:
+        translateSectionDrawing(*reinterpret_cast<SectionDrawingItem*>(h), dx, dy);
+        break;
+    case Kind::Road:
+        translateFeature22(*reinterpret_cast<RoadItem*>(h), dx, dy);
+        break;
+    case Kind::Path:
+        translateFeature23(*reinterpret_cast<PathItem*>(h), dx, dy);
+        break;
+    case Kind::ContourLine:
+        translateContourLine(*reinterpret_cast<ContourLine*>(h), dx, dy);
+        break;
+    case Kind::LaneSegment:
+        reinterpret_cast<DBLaneSegment*>(h)->translate(dx, dy, 0.0);
+        break;
+    case Kind::Lane:
+        translateLane(*reinterpret_cast<DBLane*>(h), dx, dy);
+        break;
+    case Kind::Crossing:
+        translateCrossing(*reinterpret_cast<DBCrossing*>(h), dx, dy);
+        break;
+    default:
+        break;
+    }
 }
 
 }  // namespace
@@ -377,6 +444,13 @@ void translateAnyItem(ItemHeader* h, double dx, double dy) {
         movePoints(p->nodes, p->nodeCount, dx, dy);
         moveFaces(p->faces0, p->facesPerSide, dx, dy);
         moveFaces(p->faces1, p->facesPerSide, dx, dy);
+        for (const PointListList* lists : {&p->lists1, &p->lists2}) {
+            const auto* e = elements<PointListEntry>(lists->entries);
+            const int n = e ? std::min(lists->count, getHandleSize(lists->entries) /
+                                                         static_cast<int>(sizeof(PointListEntry)))
+                            : 0;
+            for (int i = 0; i < n; ++i) movePoints(e[i].points, e[i].count, dx, dy);
+        }
         break;
     }
     case Kind::HousePlot: {
@@ -391,6 +465,7 @@ void translateAnyItem(ItemHeader* h, double dx, double dy) {
         break;
     }
     default:
+        translateComposite(h, dx, dy);
         break;
     }
 }

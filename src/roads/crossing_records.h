@@ -219,6 +219,15 @@ struct DBCrossing {
     // and corners keeps that empty box, true).  When a chain holds a curve
     // that has no box, all four bounds become 0 and the result is false.
     bool calcBounds();
+
+    // Draws the crossing in an item drawing mode (0 erase, 1 draw, 2 XOR):
+    // the side line of every settled, unblocked side and the curves of the
+    // corner chains whose key has bit 0x1, with the crossing's property
+    // block (colour 7 when it failed to build).
+    void draw(int mode) const;
+    // XOR grips of the curves that outline the crossing: its side lines and
+    // the curves of every corner chain.
+    void outlineCurves() const;
 };
 
 // Detaches a list from its storage without freeing anything: storage,

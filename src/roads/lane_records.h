@@ -161,6 +161,13 @@ struct DBLaneSegment {
     // bends as circle or arc items (the centre alone does not count); other
     // shapes never touch.
     bool touchesRect(double x1, double y1, double x2, double y2) const;
+
+    // Draws the segment in an item drawing mode (0 erase, 1 draw, 2 XOR):
+    // the centre piece in line style 5, both edges (the parts between their
+    // link points) in the segment's style, and the cap lines of its open
+    // ends.  Highlight bits give colour 10 (or 6 for a slope out of range)
+    // and pen width 2.
+    void draw(int mode) const;
 };
 
 template <>
@@ -272,6 +279,10 @@ struct DBLane {
     // Index of the segment with that item id; -1 when the list has no
     // storage, the id is not positive or no segment has it.
     std::int32_t findSegment(std::int32_t segmentId) const;
+
+    // XOR grips of the curves that outline the lane: the three pieces of
+    // every segment.
+    void outlineCurves() const;
 };
 
 // ------------------------------------------------------------------ stored segments

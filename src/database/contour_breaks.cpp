@@ -1,0 +1,238 @@
+#include "database/contour_breaks.h"
+
+#include <algorithm>
+
+#include "contours/pending_breaks.h"
+#include "contours/pending_refresh.h"
+#include "database/contour_drawing.h"
+#include "database/contour_line.h"
+#include "database/document_record.h"
+#include "database/document_tables.h"
+#include "database/feature_records.h"
+#include "database/item_deletion.h"
+#include "database/item_insertion.h"
+#include "database/point_contour_ops.h"
+#include "database/record_copies.h"
+#include "database/table_walk.h"
+#include "geometry/point_lists.h"
+#include "geometry/polygon_boolean.h"
+#include "platform/text_item.h"
+
+namespace {
+
+// Contours the finder did not make (input contours) are left alone.
+constexpr std::uint32_t kInputContour = 0x20000;
+constexpr int kLabelKind = Kind::Text;
+constexpr std::uint8_t kLabelFlagByte = 250;
+
+bool isFeatureBreak(std::int32_t kind) { return kind == kLabelKind || (kind >= Kind::Road && kind <= Kind::HousePlot); }
+
+Handle pointsHandle(const Point3D* p, int n) {
+    Handle h = newHandle(static_cast<std::int32_t>(n * sizeof(Point3D)));
+    std::copy(p, p + n, handleData<Point3D>(h));
+    return h;
+}
+
+// Removes the vertices `drop` selects from every piece and lets `keep`
+// change the flags of the others.
+template <class Drop, class Keep>
+void filterBreaks(ContourLine* line, Drop drop, Keep keep) {
+    if (!line) return;
+    const int n = std::min(line->pieceCount, line->pieces._limit);
+    ContourPiece* pieces = line->pieces.lock();
+    for (int i = 0; pieces && i < n; ++i) {
+        ContourPiece& piece = pieces[i];
+        for (int k = piece.vertexCount - 1; k >= 0; --k) {
+            ContourVertex v;
+            if (!getContourPieceVertex(&piece, k, v)) continue;
+            if (drop(v)) {
+                removeContourPieceVertex(&piece, k);
+                continue;
+            }
+            const std::uint8_t before = v.flags;
+            keep(v);
+            if (v.flags != before) setContourPieceVertex(&piece, k, v);
+        }
+    }
+    line->pieces.unlock();
+}
+
+// The box of a label as a closed ring of five points.
+constexpr int kLabelRingPoints = 5;
+void labelRing(const DBText& text, Point3D out[kLabelRingPoints]) {
+    const Point2D* c = text.box.corner;
+    const int order[kLabelRingPoints] = {0, 1, 3, 2, 0};
+    for (int k = 0; k < kLabelRingPoints; ++k) out[k] = {c[order[k]].x, c[order[k]].y, 0.0};
+}
+
+bool isLabelOf(const ItemHeader& h, const ContourLine& line) {
+    return h.state > 0 && h.ownerKind == Kind::ContourLine && h.linkId == line.header.linkId;
+}
+
+// Replaces contour `index` by a copy inserted under the current operation;
+// the index of the copy, or -1.
+long replaceByCopy(int index) {
+    DocumentRecord* doc = currentDocument;
+    ContourLine copy;
+    copyItemRecord(&copy.header, &doc->contours.storage.elementAt(index)->header);
+    deleteItem(Kind::ContourLine, index, false);
+    const long at = insertItem(&copy.header);
+    releaseItemBuffers(&copy.header);
+    return at;
+}
+
+}  // namespace
+
+Handle breakPolygon(const ItemHeader* item, int& pointCount, int& closed) {
+    pointCount = 0;
+    closed = 1;
+    if (!item) return nullptr;
+    if (item->kind == Kind::Text) {
+        Point3D ring[kLabelRingPoints];
+        labelRing(*reinterpret_cast<const DBText*>(item), ring);
+        pointCount = kLabelRingPoints;
+        return pointsHandle(ring, kLabelRingPoints);
+    }
+    FeatureOutlineRef outline;
+    if (!featureOutlineOf(item, outline) || !outline.nodes) return nullptr;
+    const int n = std::clamp(outline.count, 0, getHandleSize(outline.nodes) / static_cast<int>(sizeof(Point3D)));
+    if (n < 2) return nullptr;
+    if (item->kind == Kind::SiteBoundary) closed = 0;
+    pointCount = n;
+    return pointsHandle(handleData<Point3D>(outline.nodes), n);
+}
+
+Handle featureOutline(const ItemHeader* item, int& pointCount) {
+    int closed = 0;
+    return breakPolygon(item, pointCount, closed);
+}
+
+void removeFeatureBreaks(ContourLine* line) {
+    filterBreaks(
+        line, [](const ContourVertex& v) { return isFeatureBreak(v.kind); },
+        [](ContourVertex& v) { v.flags |= ContourVertexFlag::Bit4 | ContourVertexFlag::Bit8; });
+}
+
+void clearContourBreakMarks(ContourLine* line) {
+    filterBreaks(
+        line, [](const ContourVertex& v) { return v.kind == kLabelKind; },
+        [](ContourVertex& v) {
+            if (v.flags == kLabelFlagByte) v.flags |= ContourVertexFlag::Bit4;
+        });
+}
+
+void breakContourAtFeature(ContourLine* line, const ItemHeader* item, int kind) {
+    if (!line || !item) return;
+    int count = 0, closed = 1;
+    Handle polygon = breakPolygon(item, count, closed);
+    if (!polygon) return;
+    const bool savedTextSwitch = drawOnInsert;
+    drawOnInsert = false;
+    const bool boundary = kind == Kind::BoundaryAlias || kind == Kind::SiteBoundary;
+    if (breakContoursAtItems(line, polygon, count) || boundary)
+        insertContourBreaks(line, polygon, count, item->itemId, kind, closed);
+    drawOnInsert = savedTextSwitch;
+    disposeHandle(polygon);
+}
+
+void breakContourAtFeatures(ContourLine* line, bool withBlockModels) {
+    if (!line || !currentDocument) return;
+    for (ItemTable table : {ItemTable::Roads, ItemTable::Paths, ItemTable::BlockModels, ItemTable::Plateaus,
+                            ItemTable::HousePlots}) {
+        if (table == ItemTable::BlockModels && !withBlockModels) continue;
+        forEachRecord(table, [&](ItemHeader& h, int) {
+            if (h.state > 0) breakContourAtFeature(line, &h, h.kind);
+        });
+    }
+    breakContourAtLabels(line);
+    DocumentRecord* doc = currentDocument;
+    int n = 0;
+    if (doc->boundaryIndex >= 0)
+        if (ItemHeader* b = kindRecordHeader(Kind::SiteBoundary, doc->boundaryIndex, n))
+            breakContourAtFeature(line, b, Kind::BoundaryAlias);
+}
+
+void rebreakContour(int index) {
+    DocumentRecord* doc = currentDocument;
+    ContourLine* line = doc ? doc->contours.storage.elementAt(index) : nullptr;
+    if (!line || index >= doc->contours.count) return;
+    drawContourLine(line, 1, 0, kContourToPlan, nullptr, false);
+    ContourLine fresh, before;
+    copyItemRecord(&fresh.header, &line->header);
+    copyItemRecord(&before.header, &line->header);
+    deleteItem(Kind::ContourLine, index, false);
+    removeFeatureBreaks(&fresh);
+    breakContourAtFeatures(&fresh);
+    const long at = insertItem(&fresh.header);
+    if (at >= 0)
+        drawContourLine(doc->contours.storage.elementAt(static_cast<int>(at)), 0, 0, kContourToPlan, &before, true);
+    releaseItemBuffers(&fresh.header);
+    releaseItemBuffers(&before.header);
+}
+
+int dropLabelsUnderFeature(ContourLine* line, Handle polygon, int pointCount) {
+    if (!line || !polygon || pointCount < 3) return 0;
+    PointBuffer feature;
+    feature.init();
+    const Point3D* p = handleData<Point3D>(polygon);
+    for (int i = 0; i < pointCount; ++i) feature.append(p[i]);
+    int dropped = 0;
+    const int count = currentDocument ? currentDocument->texts.count : 0;
+    for (int i = 0; i < count; ++i) {
+        int n = 0;
+        ItemHeader* h = kindRecordHeader(Kind::Text, i, n);
+        if (!h || !isLabelOf(*h, *line)) continue;
+        Point3D ring[kLabelRingPoints];
+        labelRing(*reinterpret_cast<const DBText*>(h), ring);
+        PointBuffer box;
+        box.init();
+        for (const Point3D& q : ring) box.append(q);
+        const bool apart = classifyPolygonPair(box, feature) == PolygonRelation::kDisjoint;
+        box.release();
+        if (apart) continue;
+        deleteItem(h->kind, i, true);
+        ++dropped;
+    }
+    feature.release();
+    clearContourBreakMarks(line);
+    breakContourAtLabels(line);
+    return dropped;
+}
+
+void breakContoursAtNewFeature(const ItemHeader* item, int kind) {
+    DocumentRecord* doc = currentDocument;
+    int count = 0, closed = 1;
+    Handle polygon = doc ? breakPolygon(item, count, closed) : nullptr;
+    if (!polygon) return;
+    // By index: a replaced contour's copy is inserted into the table.
+    const int contours = doc->contours.count;
+    for (int i = 0; i < contours; ++i) {
+        ContourLine* line = doc->contours.storage.elementAt(i);
+        if (!line || line->header.state <= 0 || (line->props.flags & kInputContour)) continue;
+        if (!breakContoursAtItems(line, polygon, count)) continue;
+        ContourLine before;
+        copyItemRecord(&before.header, &line->header);
+        long at = i;
+        if (line->header.serial < doc->currentSerial) at = replaceByCopy(i);
+        line = at >= 0 ? doc->contours.storage.elementAt(static_cast<int>(at)) : nullptr;
+        if (line) {
+            dropLabelsUnderFeature(line, polygon, count);
+            insertContourBreaks(line, polygon, count, item->itemId, kind, closed);
+            drawContourLine(line, 0, 0, kContourToPlan, &before, true);
+        }
+        releaseItemBuffers(&before.header);
+    }
+    disposeHandle(polygon);
+}
+
+void deleteAllContours(bool erase, bool all) {
+    DocumentRecord* doc = currentDocument;
+    const int count = doc ? doc->contours.count : 0;
+    for (int i = 0; i < count; ++i) {
+        ContourLine* line = doc->contours.storage.elementAt(i);
+        if (!line || line->header.state <= 0) continue;
+        if ((line->props.flags & kInputContour) && !all) continue;
+        deleteLinkedLabels(&line->header, erase);
+        deleteItem(Kind::ContourLine, i, erase);
+    }
+}

@@ -1,0 +1,4 @@
+#include "editing/pending_dimension_drawing.h"
+
+// Placeholder: nothing is drawn.
+void drawDimension(const DimensionItem*, int) {}

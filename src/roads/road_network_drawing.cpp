@@ -1,0 +1,138 @@
+// Plan-view drawing of lane segments, lanes and crossings, and the grips
+// their highlight shows.
+#include <algorithm>
+#include <cmath>
+
+#include "contours/pending_curve_samples.h"
+#include "database/item_defaults.h"
+#include "database/item_drawing.h"
+#include "geometry/curve_segment_drawing.h"
+#include "geometry/curve_segments.h"
+#include "roads/crossing_records.h"
+#include "roads/lane_records.h"
+
+namespace {
+
+constexpr double kCapStep = 0.05;
+constexpr std::uint32_t kEdgesWhole = 0x100000 | 0x200000;
+constexpr std::uint32_t kHighlight = 0x8000000;
+constexpr std::uint32_t kSlopeOutOfRange = 0x4000000;
+constexpr int kCentreLineStyle = 5;
+constexpr int kHighlightColour = 10;
+constexpr int kSlopeColour = 6;
+constexpr int kFailedCrossingColour = 7;
+
+template <class T>
+std::int32_t usedCount(const BoundedList<T>& list) {
+    return list._handle ? std::clamp(list._count, 0, list._limit) : 0;
+}
+
+bool differ(const Point3D& a, const Point3D& b) {
+    return std::fabs(a.x - b.x) > kTolerance || std::fabs(a.y - b.y) > kTolerance;
+}
+
+// A scratch line item with the drawing properties, drawn when its ends
+// differ.
+void drawScratchLine(const Point3D& a, const Point3D& b, const PropertyBlock& props, int mode) {
+    if (!differ(a, b)) return;
+    LineItem line;
+    initItemFromDefaults(Kind::Line, &line.header, false);
+    line.header.kind = Kind::Line;
+    line.props = props;
+    line.start = a;
+    line.end = b;
+    redrawItem(&line.header, mode, kCapStep);
+}
+
+// An edge drawn as its visible parts between the link points, or whole.
+void drawEdge(const CurveSegment& edge, const LaneSegLinkList& links, const CurveSegment& centre,
+              bool whole, const PropertyBlock& props, int mode) {
+    if (!whole && usedCount(links) > 0) {
+        CurveSegmentList parts;
+        if (CurveSampleList::insertPoint(edge, links, centre, parts)) {
+            for (int i = 0; i < parts.count(); ++i)
+                if (const CurveSegment* piece = parts.at(i)) draw(*piece, props, mode);
+            return;
+        }
+    }
+    draw(edge, props, mode);
+}
+
+}  // namespace
+
+void DBLaneSegment::draw(int mode) const {
+    const std::uint32_t f = props.flags;
+    PropertyBlock p = props;
+    p.flags &= 0xffffu;
+    if (f & (kHighlight | kEdgesWhole)) {
+        p.colour = kHighlightColour;
+        p.penWidth = 2.0;
+    } else if (f & kSlopeOutOfRange) {
+        p.colour = kSlopeColour;
+        p.penWidth = 2.0;
+    }
+    PropertyBlock centre = p;
+    centre.lineStyle = kCentreLineStyle;
+    ::draw(centreLine, centre, mode);
+    const bool whole = (f & kEdgesWhole) != 0;
+    drawEdge(leftSide, leftLinks, centreLine, whole, p, mode);
+    drawEdge(rightSide, rightLinks, centreLine, whole, p, mode);
+    if ((f & LaneSegmentFlag::CapAtStart) && !(f & LaneSegmentFlag::StartCut)) {
+        drawScratchLine(rightSide.start, centreLine.start, p, mode);
+        drawScratchLine(centreLine.start, leftSide.start, p, mode);
+    }
+    if ((f & LaneSegmentFlag::CapAtEnd) && !(f & LaneSegmentFlag::EndCut)) {
+        drawScratchLine(rightSide.end, centreLine.end, p, mode);
+        drawScratchLine(centreLine.end, leftSide.end, p, mode);
+    }
+}
+
+void DBLane::outlineCurves() const {
+    const std::int32_t n = segments.usedCount();
+    for (std::int32_t i = 0; i < n; ++i) {
+        const DBLaneSegment* s = segments.elementAt(i);
+        if (!s) continue;
+        drawGrips(s->centreLine, false);
+        drawGrips(s->leftSide, false);
+        drawGrips(s->rightSide, false);
+    }
+}
+
+void DBCrossing::draw(int mode) const {
+    PropertyBlock p = props;
+    p.flags &= 0xffffu;
+    if (props.flags & CrossingFlag::BuildFailedMask) p.colour = kFailedCrossingColour;
+    const std::int32_t nSides = usedCount(segmentList);
+    for (std::int32_t i = 0; i < nSides; ++i) {
+        const CrossingSide* side = segmentList.elementAt(i);
+        if (!side || !(side->flags & CrossingSideFlag::Settled) || (side->flags & CrossingSideFlag::Blocked))
+            continue;
+        drawScratchLine(side->cutPoints[1], side->cutPoints[2], p, mode);
+    }
+    const std::int32_t nCorners = usedCount(corners);
+    for (std::int32_t i = 0; i < nCorners; ++i) {
+        const NumberedChain* corner = corners.elementAt(i);
+        if (!corner || !(corner->value & 0x1)) continue;
+        for (int k = 0; k < corner->chain.count(); ++k)
+            if (const CurveSegment* piece = corner->chain.at(k)) ::draw(*piece, p, mode);
+    }
+}
+
+void DBCrossing::outlineCurves() const {
+    const std::int32_t nSides = usedCount(segmentList);
+    for (std::int32_t i = 0; i < nSides; ++i) {
+        const CrossingSide* side = segmentList.elementAt(i);
+        if (!side) continue;
+        CurveSegment line;
+        line.kind = kSegmentLine;
+        line.start = side->cutPoints[1];
+        line.end = side->cutPoints[2];
+        drawGrips(line, false);
+    }
+    const std::int32_t nCorners = usedCount(corners);
+    for (std::int32_t i = 0; i < nCorners; ++i) {
+        const NumberedChain* corner = corners.elementAt(i);
+        for (int k = 0; corner && k < corner->chain.count(); ++k)
+            if (const CurveSegment* piece = corner->chain.at(k)) drawGrips(*piece, false);
+    }
+}

@@ -4,12 +4,17 @@
 // plotter, and block references that refer to themselves stop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "database/blocks.h"
+#include "database/document_tables.h"
+#include "database/road_records.h"
+#include "database/text_records.h"
 #include "database/document_record.h"
 #include "database/item_drawing.h"
 #include "database/line_styles.h"
@@ -24,6 +29,8 @@
 #include "planview/plotter_output.h"
 #include "planview/view_transform.h"
 #include "platform/program_resources.h"
+#include "roads/crossing_records.h"
+#include "roads/lane_records.h"
 
 using namespace desktop;
 
@@ -36,6 +43,21 @@ LRESULT viewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 using Image = std::vector<Color>;
+
+// World point whose device point is (x, y): one pixel per metre.
+Point3D ItemDrawingTestAt(int x, int y) { return {x - 10.0, kHeight + 10.0 - y, 0.0}; }
+
+// One record of the drawing table: its device extents with the marker and
+// pen margins, whether it has an erase pen (a block reference draws in its
+// members' own pens in every mode) and selection markers (roads and paths
+// have none).
+struct DrawCase {
+    const char* name;
+    const ItemHeader* record;
+    int x0, y0, x1, y1;
+    bool erases;
+    bool hasMarkers = true;
+};
 
 class ItemDrawingTest : public ::testing::Test {
 protected:
@@ -78,7 +100,7 @@ protected:
         delete doc_;
     }
     // World point whose device point is (x, y): one pixel per metre.
-    static Point3D at(int x, int y) { return {x - 10.0, kHeight + 10.0 - y, 0.0}; }
+    static Point3D at(int x, int y) { return ItemDrawingTestAt(x, y); }
 
     Image snapshot() {
         Image img;
@@ -100,6 +122,34 @@ protected:
                     ++*outside;
             }
         return in;
+    }
+    // Every case draws inside its extents, highlights reversibly, draws in
+    // feedback reversibly and erases back to the paper.
+    template <std::size_t N>
+    void checkDrawCases(const DrawCase (&cases)[N]) {
+        const Image paper = snapshot();
+        for (const DrawCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            redrawItem(c.record, kDrawNormal, 0.05);
+            const Image drawn = snapshot();
+            int outside = 0;
+            EXPECT_GT(inkIn(drawn, c.x0, c.y0, c.x1, c.y1, &outside), 0);
+            EXPECT_EQ(outside, 0);
+            drawItemHighlight(c.record);
+            if (c.hasMarkers) {
+                EXPECT_NE(snapshot(), drawn) << "the highlight shows";
+            }
+            drawItemHighlight(c.record);
+            EXPECT_EQ(snapshot(), drawn) << "twice is none";
+            redrawItem(c.record, kDrawXor, 0.05);
+            redrawItem(c.record, kDrawXor, 0.05);
+            EXPECT_EQ(snapshot(), drawn) << "feedback twice is none";
+            redrawItem(c.record, kDrawErase, 0.05);
+            if (c.erases) {
+                EXPECT_EQ(snapshot(), paper) << "erasing restores the paper";
+            }
+            fillViewBackground();
+        }
     }
     BlockItem* addBlock(const char* name) {
         BlockItem b;
@@ -147,6 +197,42 @@ struct PolylineHolder {
     ~PolylineHolder() { freeVertexList(&item); }
 };
 
+// A closed outline of the four device corners, counterclockwise from the
+// lower left, into the feature's node buffer.
+template <class Feature>
+void setBoxOutline(Feature& f, int x0, int y0, int x1, int y1) {
+    const Point3D ring[5] = {ItemDrawingTestAt(x0, y1), ItemDrawingTestAt(x1, y1), ItemDrawingTestAt(x1, y0),
+                             ItemDrawingTestAt(x0, y0), ItemDrawingTestAt(x0, y1)};
+    setHandleSize(f.nodes, static_cast<std::int32_t>(sizeof ring));
+    for (int i = 0; i < 5; ++i) handleData<Point3D>(f.nodes)[i] = ring[i];
+    f.nodeCount = 5;
+    // Ends: the left edge (nodes 3 to 0) and the right edge (nodes 1 to 2).
+    f.end1NodeA = 3;
+    f.end1NodeB = 0;
+    f.end2NodeA = 1;
+    f.end2NodeB = 2;
+}
+
+CurveSegment lineSegment(Point3D a, Point3D b) {
+    CurveSegment s;
+    s.kind = kSegmentLine;
+    s.start = a;
+    s.end = b;
+    return s;
+}
+
+// A straight lane segment along device y from x0 to x1, its edges 10 pixels
+// to either side, capped at both ends.
+DBLaneSegment laneSegmentAt(int x0, int x1, int y) {
+    DBLaneSegment s;
+    s.segmentKind = LaneSegmentShape::Straight;
+    s.centreLine = lineSegment(ItemDrawingTestAt(x0, y), ItemDrawingTestAt(x1, y));
+    s.leftSide = lineSegment(ItemDrawingTestAt(x0, y - 10), ItemDrawingTestAt(x1, y - 10));
+    s.rightSide = lineSegment(ItemDrawingTestAt(x0, y + 10), ItemDrawingTestAt(x1, y + 10));
+    s.props.flags = LaneSegmentFlag::CapAtStart | LaneSegmentFlag::CapAtEnd;
+    return s;
+}
+
 class CountingPlotter : public PlotterOutput {
 public:
     void line(double, double, double, double) override { ++calls; }
@@ -180,45 +266,118 @@ TEST_F(ItemDrawingTest, EveryKindDrawsInsideItsExtentsErasesAndHighlightsReversi
     BlockReferenceItem ref = referenceTo("TREE", at(180, 250), 2, 1);
     ref.spacingX = 30;
 
-    struct Case {
-        const char* name;
-        const ItemHeader* record;
-        int x0, y0, x1, y1;  // device extents with the marker and pen margins
-        bool hasMarkers;     // false: a block reference (no markers, no erase pen)
-    } cases[] = {
+    const DrawCase cases[] = {
         {"point", &point.header, 45, 45, 55, 55, true},
         {"line", &line.header, 18, 98, 122, 142, true},
         {"circle", &circle.header, 118, 118, 182, 182, true},
         {"arc", &arc.header, 148, 118, 182, 152, true},
         {"polyline", &poly.item.header, 198, 18, 282, 92, true},
         {"hatch", &fill.header, 28, 198, 92, 262, true},
-        {"block reference", &ref.header, 178, 238, 232, 252, false},
+        {"block reference", &ref.header, 178, 238, 232, 252, false, false},
     };
-    const Image paper = snapshot();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        redrawItem(c.record, kDrawNormal, 0.05);
-        const Image drawn = snapshot();
-        int outside = 0;
-        EXPECT_GT(inkIn(drawn, c.x0, c.y0, c.x1, c.y1, &outside), 0);
-        EXPECT_EQ(outside, 0);
-        drawItemHighlight(c.record);
-        if (c.hasMarkers) {
-            EXPECT_NE(snapshot(), drawn) << "the highlight shows";
-        }
-        drawItemHighlight(c.record);
-        EXPECT_EQ(snapshot(), drawn) << "twice is none";
-        redrawItem(c.record, kDrawXor, 0.05);
-        redrawItem(c.record, kDrawXor, 0.05);
-        EXPECT_EQ(snapshot(), drawn) << "feedback twice is none";
-        redrawItem(c.record, kDrawErase, 0.05);
-        // A block reference draws in its members' own pens in every mode.
-        if (c.hasMarkers) {
-            EXPECT_EQ(snapshot(), paper) << "erasing restores the paper";
-        }
-        fillViewBackground();
-    }
+    checkDrawCases(cases);
     fill.outline = nullptr;
+}
+
+TEST_F(ItemDrawingTest, CompositeKindsDrawInsideTheirExtentsEraseAndHighlightReversibly) {
+    RoadItem road;
+    road.header.kind = Kind::Road;
+    initRoadRecord(&road);
+    setBoxOutline(road, 20, 20, 100, 60);
+    PathItem path;
+    path.header.kind = Kind::Path;
+    initPathRecord(&path);
+    setBoxOutline(path, 120, 20, 200, 60);
+    SectionDrawingItem section;
+    section.header.kind = Kind::SectionDrawing;
+    LineItem left = lineOf(at(30, 100), at(30, 160));
+    LineItem right = lineOf(at(90, 100), at(90, 160));
+    LineItem ground = lineOf(at(30, 130), at(90, 120));
+    for (LineItem* l : {&left, &right, &ground}) addToSectionDrawing(&section, &l->header);
+    DBLaneSegment segment = laneSegmentAt(130, 200, 120);
+    DBLane lane;
+    ASSERT_TRUE(lane.segments.reset(2, 1));
+    lane.segments.append(laneSegmentAt(220, 250, 120));
+    lane.segments.append(laneSegmentAt(250, 290, 120));
+    DBCrossing crossing;
+    ASSERT_TRUE(crossing.segmentList.setSize(2, 1));
+    CrossingSide side;
+    side.flags = CrossingSideFlag::Settled;
+    side.cutPoints[1] = at(220, 200);
+    side.cutPoints[2] = at(280, 200);
+    crossing.segmentList.append(side);
+    side.flags = CrossingSideFlag::Settled | CrossingSideFlag::Blocked;  // not drawn
+    side.cutPoints[1] = at(5, 5);
+    side.cutPoints[2] = at(295, 5);
+    crossing.segmentList.append(side);
+    ASSERT_TRUE(crossing.corners.setSize(1, 1));
+    NumberedChain corner;
+    corner.value = 1;
+    corner.chain = CurveSegmentList(2, 2);
+    CurveSegment arc;
+    arc.kind = kSegmentArc;
+    arc.centre = at(250, 250);
+    arc.radius = 20;
+    arc.startAngle = 0;
+    arc.endAngle = 90;
+    arc.start = at(270, 250);
+    arc.end = at(250, 230);
+    corner.chain.append(arc);
+    crossing.corners.append(corner);
+
+    const DrawCase cases[] = {
+        {"road", &road.header, 18, 18, 102, 62, true, false},
+        {"path", &path.header, 118, 18, 202, 62, true, false},
+        {"section drawing", &section.header, 28, 98, 92, 162, true},
+        {"lane segment", &segment.header, 128, 108, 202, 132, true},
+        {"lane", &lane.header, 218, 108, 292, 132, true},
+        {"crossing", &crossing.header, 218, 198, 282, 252, true},
+    };
+    checkDrawCases(cases);
+    freeRoadRecord(&road);
+    freePathRecord(&path);
+    releaseItemBuffers(&section.header);
+}
+
+TEST_F(ItemDrawingTest, JoinedRoadEndIsNotDrawn) {
+    RoadItem road;
+    road.header.kind = Kind::Road;
+    initRoadRecord(&road);
+    setBoxOutline(road, 20, 20, 100, 60);
+    road.endLink1.kind = Kind::Road;
+    road.endLink1.itemId = 7;  // the left end joins another road
+    redrawItem(&road.header, kDrawNormal, 0.05);
+    const Image drawn = snapshot();
+    int outside = 0;
+    EXPECT_EQ(inkIn(drawn, 19, 25, 21, 55, &outside), 0) << "the joined end";
+    EXPECT_GT(inkIn(drawn, 99, 25, 101, 55, &outside), 0) << "the free end";
+    EXPECT_GT(inkIn(drawn, 30, 19, 90, 21, &outside), 0) << "a side";
+    freeRoadRecord(&road);
+}
+
+TEST_F(ItemDrawingTest, DimensionHighlightMarksItsPointsAndTextAndIsItsOwnInverse) {
+    DimensionItem dim;
+    dim.header.kind = Kind::Dimension;
+    dim.points[0] = at(40, 150);
+    dim.points[1] = at(200, 150);
+    const Point2D corners[4] = {{at(100, 130).x, at(100, 130).y},
+                                {at(140, 130).x, at(140, 130).y},
+                                {at(100, 145).x, at(100, 145).y},
+                                {at(140, 145).x, at(140, 145).y}};
+    std::copy(std::begin(corners), std::end(corners), dim.text.box.corner);
+    const Image paper = snapshot();
+    drawItemHighlight(&dim.header);
+    const Image marked = snapshot();
+    int outside = 0;
+    EXPECT_GT(inkIn(marked, 35, 145, 45, 155, &outside), 0) << "first point";
+    EXPECT_GT(inkIn(marked, 195, 145, 205, 155, &outside), 0) << "second point";
+    EXPECT_GT(inkIn(marked, 110, 132, 130, 143, &outside), 0) << "text diagonals";
+    drawItemHighlight(&dim.header);
+    EXPECT_EQ(snapshot(), paper);
+    dim.props.flags |= 0x800000;  // a spot elevation: one definition point
+    drawItemHighlight(&dim.header);
+    EXPECT_EQ(inkIn(snapshot(), 195, 145, 205, 155, &outside), 0);
+    drawItemHighlight(&dim.header);
 }
 
 TEST_F(ItemDrawingTest, TileMaskZeroIsPlottedButNotDrawn) {

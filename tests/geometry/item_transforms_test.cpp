@@ -8,10 +8,16 @@
 #include <vector>
 
 #include "database/blocks.h"
+#include "database/contour_line.h"
+#include "database/hatch_helpers.h"
+#include "database/road_records.h"
+#include "database/text_records.h"
 #include "database/document_record.h"
 #include "database/plateau_records.h"
 #include "database/vertex_lists.h"
 #include "geometry/item_transforms.h"
+#include "roads/crossing_records.h"
+#include "roads/lane_records.h"
 
 namespace {
 
@@ -202,4 +208,226 @@ TEST_F(ItemTransformsKindsTest, MirroredPlateauRestartsAtItsLowestNode) {
     EXPECT_DOUBLE_EQ(p[0].y, 0);
     EXPECT_DOUBLE_EQ(p[4].x, p[0].x);
     EXPECT_DOUBLE_EQ(p[4].y, p[0].y);
+}
+
+namespace {
+
+std::vector<double> xy(std::initializer_list<Point3D> points) {
+    std::vector<double> out;
+    for (const Point3D& p : points) out.insert(out.end(), {p.x, p.y});
+    return out;
+}
+
+void append(std::vector<double>& out, const std::vector<double>& more) { out.insert(out.end(), more.begin(), more.end()); }
+
+CurveSegment segmentLine(Point3D a, Point3D b) {
+    CurveSegment s;
+    s.kind = kSegmentLine;
+    s.start = a;
+    s.end = b;
+    return s;
+}
+
+DBLaneSegment laneSegment(double x0, double x1, double y) {
+    DBLaneSegment s;
+    s.segmentKind = LaneSegmentShape::Straight;
+    s.centreLine = segmentLine({x0, y, 1}, {x1, y, 2});
+    s.leftSide = segmentLine({x0, y + 2, 1}, {x1, y + 2, 2});
+    s.rightSide = segmentLine({x0, y - 2, 1}, {x1, y - 2, 2});
+    s.calcBounds();
+    return s;
+}
+
+std::vector<double> segmentCoordinates(const DBLaneSegment& s) {
+    return xy({s.centreLine.start, s.centreLine.end, s.leftSide.start, s.leftSide.end, s.rightSide.start,
+               s.rightSide.end});
+}
+
+// The text box of a dimension laid out around its reference point.
+void placeText(DimensionItem& d, double x, double y) {
+    d.text.text.assign("12.5");
+    d.text.font.height = 2.0;
+    d.text.box.setReference(x, y, 0.0, 0.0, 513);
+    d.text.layout(false);
+    d.text.box.validate();
+}
+
+class CompositeTransformsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (DimensionItem* d : {&linear_, &arcDim_, &spot_}) d->header.kind = Kind::Dimension;
+        linear_.props.flags = 0x10000;
+        linear_.points[0] = {0, 0, 0};
+        linear_.points[1] = {10, 0, 0};
+        linear_.points[2] = {0, 3, 0};
+        linear_.points[3] = {10, 3, 0};
+        placeText(linear_, 5, 3);
+        arcDim_.props.flags = 0x200000;
+        arcDim_.points[2] = {1, 1, 0};
+        arcDim_.values[0] = 5.0;
+        arcDim_.values[1] = 10.0;
+        arcDim_.values[2] = 80.0;
+        arcDim_.points[0] = {1 + 5 * std::cos(10 * kDegToRad), 1 + 5 * std::sin(10 * kDegToRad), 0};
+        arcDim_.points[1] = {1 + 5 * std::cos(80 * kDegToRad), 1 + 5 * std::sin(80 * kDegToRad), 0};
+        placeText(arcDim_, 4, 4);
+        spot_.props.flags = 0x800000;
+        spot_.points[0] = {20, 30, 0};
+        spot_.points[1] = {22, 31, 0};
+        placeText(spot_, 21, 32);
+        segment_ = laneSegment(0, 10, 0);
+        ASSERT_TRUE(lane_.segments.reset(2, 1));
+        lane_.segments.append(laneSegment(0, 10, 5));
+        lane_.segments.append(laneSegment(10, 25, 5));
+        lane_.calcBounds();
+        ASSERT_TRUE(crossing_.segmentList.setSize(1, 1));
+        CrossingSide side;
+        for (int k = 0; k < 3; ++k) side.laneEnds[k] = {1.0 + k, 2.0, 0}, side.cutPoints[k] = {3.0, 4.0 + k, 0};
+        crossing_.segmentList.append(side);
+        ASSERT_TRUE(crossing_.corners.setSize(1, 1));
+        NumberedChain corner;
+        corner.chain = CurveSegmentList(2, 2);
+        corner.chain.append(segmentLine({3, 4, 0}, {7, 9, 0}));
+        crossing_.corners.append(corner);
+        ASSERT_TRUE(crossing_.centerPoints.reset(1, 1));
+        NetEdge edge;
+        edge.x = 5, edge.y = 6, edge.sideA.footX = 5.5, edge.sideA.footY = 6.5, edge.sideB.footX = 4, edge.sideB.footY = 7;
+        crossing_.centerPoints.append(edge);
+        crossing_.calcBounds();
+    }
+    std::vector<double> coordinatesOf(const ItemHeader* h) {
+        std::vector<double> out;
+        switch (h->kind) {
+        case Kind::Dimension: {
+            const auto* d = reinterpret_cast<const DimensionItem*>(h);
+            out = xy({d->points[0], d->points[1], d->points[2], d->points[3]});
+            append(out, {d->values[1], d->values[2], d->text.box.x, d->text.box.y, d->text.box.angle});
+            break;
+        }
+        case Kind::LaneSegment:
+            out = segmentCoordinates(*reinterpret_cast<const DBLaneSegment*>(h));
+            break;
+        case Kind::Lane: {
+            const auto* l = reinterpret_cast<const DBLane*>(h);
+            for (int i = 0; i < l->segments.usedCount(); ++i) append(out, segmentCoordinates(*l->segments.elementAt(i)));
+            break;
+        }
+        case Kind::Crossing: {
+            const auto* c = reinterpret_cast<const DBCrossing*>(h);
+            const CrossingSide* s = c->segmentList.elementAt(0);
+            out = xy({s->laneEnds[0], s->laneEnds[2], s->cutPoints[0], s->cutPoints[2]});
+            const CurveSegment* piece = c->corners.elementAt(0)->chain.at(0);
+            append(out, xy({piece->start, piece->end}));
+            const NetEdge* e = c->centerPoints.elementAt(0);
+            append(out, {e->x, e->y, e->sideA.footX, e->sideB.footY});
+            break;
+        }
+        default:
+            break;
+        }
+        return out;
+    }
+    DimensionItem linear_, arcDim_, spot_;
+    DBLaneSegment segment_;
+    DBLane lane_;
+    DBCrossing crossing_;
+};
+
+}  // namespace
+
+TEST_F(CompositeTransformsTest, MirrorTwiceRotateBackAndTranslateBackAreTheIdentity) {
+    LineItem axis;
+    axis.start = {1, -2, 0};
+    axis.end = {3, 5, 0};
+    const Point2D normal{7.0, -2.0};
+    for (ItemHeader* h : {&linear_.header, &arcDim_.header, &spot_.header, &segment_.header, &lane_.header,
+                          &crossing_.header}) {
+        SCOPED_TRACE(h->kind);
+        SCOPED_TRACE(coordinatesOf(h).size());
+        const std::vector<double> before = coordinatesOf(h);
+        mirrorItem(h, axis, normal);
+        EXPECT_NE(coordinatesOf(h), before) << "the mirror moves the item";
+        mirrorItem(h, axis, normal);
+        expectNear(coordinatesOf(h), before);
+        rotateItem(h, {2, 3}, 0.7);
+        EXPECT_NE(coordinatesOf(h), before);
+        rotateItem(h, {2, 3}, -0.7);
+        expectNear(coordinatesOf(h), before);
+        translateAnyItem(h, 10.5, -3.25);
+        EXPECT_NE(coordinatesOf(h), before);
+        translateAnyItem(h, -10.5, 3.25);
+        expectNear(coordinatesOf(h), before);
+    }
+}
+
+TEST_F(CompositeTransformsTest, ArcDimensionKeepsItsPointsAtItsAngles) {
+    mirrorItem(&arcDim_.header, yAxis(), kYNormal);
+    // Mirrored across x = 0: the arc of 10 to 80 degrees about (1, 1) becomes
+    // the arc of 100 to 170 degrees about (-1, 1).
+    EXPECT_NEAR(arcDim_.values[1], 100.0, 1e-8);
+    EXPECT_NEAR(arcDim_.values[2], 170.0, 1e-8);
+    for (int k : {0, 1}) {
+        const double a = arcDim_.values[1 + k] * kDegToRad;
+        EXPECT_NEAR(arcDim_.points[k].x, -1 + 5 * std::cos(a), 1e-9);
+        EXPECT_NEAR(arcDim_.points[k].y, 1 + 5 * std::sin(a), 1e-9);
+    }
+}
+
+TEST_F(CompositeTransformsTest, SpotDimensionTextMovesWithItsPointAndKeepsItsAngle) {
+    const double angle = spot_.text.box.angle;
+    const double dx = spot_.text.box.x - spot_.points[0].x, dy = spot_.text.box.y - spot_.points[0].y;
+    rotateItem(&spot_.header, {0, 0}, 1.0);
+    EXPECT_NEAR(spot_.text.box.angle, angle, 1e-12);
+    EXPECT_NEAR(spot_.text.box.x - spot_.points[0].x, dx, 1e-9);
+    EXPECT_NEAR(spot_.text.box.y - spot_.points[0].y, dy, 1e-9);
+}
+
+TEST(CompositeTranslationTest, RoadsPathsSectionsAndContoursMoveEveryPoint) {
+    RoadItem road;
+    road.header.kind = Kind::Road;
+    initRoadRecord(&road);
+    Point3D node{1, 2, 3};
+    setHandleSize(road.nodes, sizeof node);
+    *handleData<Point3D>(road.nodes) = node;
+    road.nodeCount = 1;
+    setHandleSize(road.centreLine, sizeof node);
+    *handleData<Point3D>(road.centreLine) = node;
+    road.centreCount = 1;
+    translateAnyItem(&road.header, 10, 20);
+    EXPECT_DOUBLE_EQ(handleData<Point3D>(road.nodes)->x, 11);
+    EXPECT_DOUBLE_EQ(handleData<Point3D>(road.centreLine)->y, 22);
+    EXPECT_DOUBLE_EQ(handleData<Point3D>(road.nodes)->z, 3) << "elevations stay";
+    freeRoadRecord(&road);
+
+    SectionDrawingItem section;
+    section.header.kind = Kind::SectionDrawing;
+    section.values[0] = 5;
+    section.values[1] = 6;
+    section.values[2] = 7;
+    LineItem line;
+    line.header.kind = Kind::Line;
+    line.end = {1, 1, 0};
+    addToSectionDrawing(&section, &line.header);
+    translateAnyItem(&section.header, 1, 2);
+    EXPECT_DOUBLE_EQ(section.values[0], 6);
+    EXPECT_DOUBLE_EQ(section.values[1], 8);
+    EXPECT_DOUBLE_EQ(section.values[2], 7);
+    EXPECT_DOUBLE_EQ(handleData<LineItem>(section.lines)->end.y, 3);
+    freeSectionDrawing(&section);
+
+    ContourLine contour;
+    initContourLine(&contour);
+    ContourPiece piece;
+    piece.start = {0, 0};
+    piece.end = {4, 4};
+    setContourPiece(&contour, 0, piece);
+    contour.pieceCount = 1;
+    contourBoundingBox(&contour);
+    translateAnyItem(&contour.header, -1, 1);
+    ContourPiece moved;
+    getContourPiece(&contour, 0, moved);
+    EXPECT_DOUBLE_EQ(moved.start.x, -1);
+    EXPECT_DOUBLE_EQ(moved.end.y, 5);
+    EXPECT_DOUBLE_EQ(contour.box[0], -1);
+    EXPECT_DOUBLE_EQ(contour.box[3], 5);
+    freeContourLine(&contour);
 }

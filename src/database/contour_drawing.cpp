@@ -123,6 +123,33 @@ void drawContourLine(const ContourLine* line, int penMode, int spanMode, int out
     if (penSelected) restorePen();
 }
 
+void contourHighlightPoints(const ContourLine& line, std::vector<Point2D>& out) {
+    out.clear();
+    auto& pieces = const_cast<DDynArray<ContourPiece>&>(line.pieces);
+    const int n = usablePieces(line);
+    const ContourPiece* p = pieces.lock();
+    if (p && n > 0) {
+        const Point2D& first = p[0].start;
+        const Point2D& last = p[n - 1].end;
+        if (std::fabs(first.x - last.x) > 1e-8 || std::fabs(first.y - last.y) > 1e-8) out.push_back(first);
+        for (int i = 0; i < n; ++i) out.push_back(p[i].end);
+    }
+    pieces.unlock();
+}
+
+void drawContourHighlight(const ContourLine& line) {
+    drawContourLine(&line, 2, 1, kContourToPlan, nullptr, false);
+    std::vector<Point2D> points;
+    contourHighlightPoints(line, points);
+    for (const Point2D& p : points) invertGrip(p.x, p.y);
+    if (!(line.props.flags & 0x8)) return;
+    auto& pieces = const_cast<DDynArray<ContourPiece>&>(line.pieces);
+    const int n = usablePieces(line);
+    const ContourPiece* p = pieces.lock();
+    for (int i = 0; p && i < n; ++i) drawContourPieceHandles(p[i], line.props.colour, true);
+    pieces.unlock();
+}
+
 void drawContourSpans(const ContourLine& line, int mode) {
     if (mode != 2 && !isItemVisible(&line.props)) return;
     if (mode == 2) {

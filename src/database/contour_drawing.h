@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+#include "geometry/records.h"
 
 struct ContourLine;
 struct ContourPiece;
@@ -29,6 +32,14 @@ inline constexpr int kContourToPlan = 1;
 // previous copy and pen mode 1 or more nothing is drawn.
 void drawContourLine(const ContourLine* line, int penMode, int spanMode, int output, const ContourLine* previous,
                      bool alsoMode0);
+
+// The points the highlight of a contour marks: the start of the first piece
+// (unless it equals the end of the last within 1e-8) and the end of every
+// piece.
+void contourHighlightPoints(const ContourLine& line, std::vector<Point2D>& out);
+// The XOR highlight: the contour drawn once more, markers at its highlight
+// points and, with flag 0x8, the handles of every piece.
+void drawContourHighlight(const ContourLine& line);
 
 // A whole contour in a drawing mode (0 erase, 1 draw, 2 XOR: pen colour 1,
 // style 0, width 2.0 with flag 0x2) with span mode 1; nothing for an

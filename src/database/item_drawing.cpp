@@ -509,6 +509,9 @@ void highlightByKind(const ItemHeader* h) {
         for (int i = 0; p && i + 1 < n; ++i) mark(p[i].x, p[i].y);
         break;
     }
+    case Kind::ContourLine:
+        drawContourHighlight(as<ContourLine>(h));
+        break;
     case Kind::Dimension:
     case Kind::DimensionVariant:
         highlightDimension(as<DimensionItem>(h));

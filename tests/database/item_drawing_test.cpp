@@ -6,12 +6,16 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
+#include <utility>
 #include <iterator>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "database/blocks.h"
+#include "database/contour_drawing.h"
+#include "database/contour_line.h"
 #include "database/document_tables.h"
 #include "database/road_records.h"
 #include "database/text_records.h"
@@ -233,6 +237,29 @@ DBLaneSegment laneSegmentAt(int x0, int x1, int y) {
     return s;
 }
 
+// A straight contour from device (x0, y) to (x1, y) with break vertices at
+// the given parameters and flags.
+struct ContourHolder {
+    ContourLine line;
+    ContourHolder(Point3D a, Point3D b, std::initializer_list<std::pair<double, std::uint8_t>> breaks) {
+        initContourLine(&line);
+        ContourPiece piece;
+        piece.start = {a.x, a.y};
+        piece.end = {b.x, b.y};
+        int i = 0;
+        for (auto [t, flags] : breaks) {
+            ContourVertex v;
+            v.t = t;
+            v.flags = flags;
+            setContourPieceVertex(&piece, i++, v);
+        }
+        setContourPiece(&line, 0, piece);
+        freeContourPieceVertices(&piece);
+        line.pieceCount = 1;
+    }
+    ~ContourHolder() { freeContourLine(&line); }
+};
+
 class CountingPlotter : public PlotterOutput {
 public:
     void line(double, double, double, double) override { ++calls; }
@@ -334,6 +361,9 @@ TEST_F(ItemDrawingTest, CompositeKindsDrawInsideTheirExtentsEraseAndHighlightRev
         {"crossing", &crossing.header, 218, 198, 282, 252, true},
     };
     checkDrawCases(cases);
+    ContourHolder contour(at(20, 200), at(200, 200), {{0.0, 1}, {1.0, 1}});
+    const DrawCase contourCase[] = {{"contour", &contour.line.header, 14, 194, 206, 206, true}};
+    checkDrawCases(contourCase);
     freeRoadRecord(&road);
     freePathRecord(&path);
     releaseItemBuffers(&section.header);
@@ -378,6 +408,33 @@ TEST_F(ItemDrawingTest, DimensionHighlightMarksItsPointsAndTextAndIsItsOwnInvers
     drawItemHighlight(&dim.header);
     EXPECT_EQ(inkIn(snapshot(), 195, 145, 205, 155, &outside), 0);
     drawItemHighlight(&dim.header);
+}
+
+// Redrawing a contour against its copy from before its breaks changed
+// leaves the view as if the new contour had been drawn on clean paper.
+TEST_F(ItemDrawingTest, ContourRedrawnAgainstItsPreviousCopyShowsOnlyTheNewSpans) {
+    ContourHolder before(at(20, 100), at(220, 100), {{0.0, 1}, {1.0, 1}});
+    ContourHolder after(at(20, 100), at(220, 100), {{0.0, 1}, {0.5, 1}, {1.0, 0}});
+    drawContourLine(&after.line, 1, 1, kContourToPlan, nullptr, false);
+    const Image expected = snapshot();
+    fillViewBackground();
+    drawContourLine(&before.line, 1, 1, kContourToPlan, nullptr, false);
+    const Image whole = snapshot();
+    EXPECT_NE(whole, expected);
+    drawContourLine(&after.line, 1, 0, kContourToPlan, &before.line, true);
+    EXPECT_EQ(snapshot(), whole) << "an own-pen redraw against a copy draws nothing";
+    drawContourLine(&after.line, 0, 0, kContourToPlan, &before.line, true);
+    EXPECT_EQ(snapshot(), expected);
+}
+
+TEST_F(ItemDrawingTest, ContourHighlightPointsSkipAClosedStart) {
+    ContourHolder open(at(20, 100), at(220, 100), {});
+    std::vector<Point2D> points;
+    contourHighlightPoints(open.line, points);
+    ASSERT_EQ(points.size(), 2u);
+    ContourHolder closed(at(20, 100), at(20, 100), {});
+    contourHighlightPoints(closed.line, points);
+    EXPECT_EQ(points.size(), 1u);
 }
 
 TEST_F(ItemDrawingTest, TileMaskZeroIsPlottedButNotDrawn) {

@@ -1,0 +1,161 @@
+// Contour breaks at features and labels: which break vertices each clearing
+// removes and which flags the rest get, labels under a new feature (touching
+// counts) are deleted while others stay, and deleting the contours keeps the
+// input contours unless asked.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "database/contour_breaks.h"
+#include "database/contour_line.h"
+#include "database/feature_records.h"
+#include "database/road_records.h"
+#include "insertion_fixture.h"
+#include "platform/text_item.h"
+
+namespace {
+
+constexpr std::int32_t kLink = 77;
+
+class ContourBreaksTest : public InsertionDocumentTest {
+protected:
+    ContourBreaksTest() : InsertionDocumentTest(false) {}
+
+    // A straight contour from (0, 0) to (40, 0) with the given break
+    // vertices (t, flags, causing kind), inserted; its table index.
+    long insertContour(const std::vector<ContourVertex>& breaks, std::int32_t link, std::uint32_t flags = 0) {
+        ContourLine line;
+        initContourLine(&line);
+        line.header.linkId = link;
+        line.props.flags = flags;
+        ContourPiece piece;
+        piece.start = {0, 0};
+        piece.end = {40, 0};
+        for (int i = 0; i < static_cast<int>(breaks.size()); ++i) setContourPieceVertex(&piece, i, breaks[i]);
+        setContourPiece(&line, 0, piece);
+        freeContourPieceVertices(&piece);
+        line.pieceCount = 1;
+        const long at = insertItem(&line.header);
+        freeContourLine(&line);
+        return at;
+    }
+    // A label of the contour with link id `link` whose box spans x0..x1,
+    // y0..y1; its table index.
+    long insertLabel(double x0, double y0, double x1, double y1, std::int32_t link) {
+        DBText text;
+        text.header.kind = Kind::Text;
+        text.header.ownerKind = Kind::ContourLine;
+        text.header.linkId = link;
+        text.text.assign("100");
+        text.box.corner[0] = {x0, y1};
+        text.box.corner[1] = {x1, y1};
+        text.box.corner[2] = {x0, y0};
+        text.box.corner[3] = {x1, y0};
+        return insertItem(&text.header);
+    }
+    ContourLine* contour(long index) { return doc_.contours.storage.elementAt(static_cast<int>(index)); }
+    const DBText* label(long index) { return doc_.texts.storage.elementAt(static_cast<int>(index)); }
+    std::vector<ContourVertex> breaksOf(long index) {
+        ContourPiece piece;
+        getContourPiece(contour(index), 0, piece);
+        std::vector<ContourVertex> out;
+        for (int i = 0; i < piece.vertexCount; ++i) {
+            ContourVertex v;
+            getContourPieceVertex(&piece, i, v);
+            out.push_back(v);
+        }
+        freeContourPieceVertices(&piece);
+        return out;
+    }
+};
+
+ContourVertex breakAt(double t, std::uint8_t flags, std::int32_t kind) {
+    ContourVertex v;
+    v.t = t;
+    v.flags = flags;
+    v.kind = kind;
+    return v;
+}
+
+}  // namespace
+
+TEST_F(ContourBreaksTest, FeatureBreaksGoAndTheRestShowInBothSpanSets) {
+    const long at = insertContour({breakAt(0, 2, 0), breakAt(0.2, 2, Kind::Text), breakAt(0.4, 2, Kind::Road),
+                                   breakAt(0.6, 2, Kind::HousePlot), breakAt(0.8, 2, Kind::SiteBoundary),
+                                   breakAt(1, 2, 0)},
+                                  kLink);
+    ASSERT_GE(at, 0);
+    removeFeatureBreaks(contour(at));
+    const std::vector<ContourVertex> left = breaksOf(at);
+    ASSERT_EQ(left.size(), 3u);
+    EXPECT_EQ(left[1].kind, Kind::SiteBoundary);
+    for (const ContourVertex& v : left) EXPECT_EQ(v.flags, 2 | 4 | 8);
+}
+
+TEST_F(ContourBreaksTest, LabelBreaksGoAndTheLabelFlagByteGetsBit4) {
+    const long at = insertContour(
+        {breakAt(0, 250, 0), breakAt(0.3, 2, Kind::Text), breakAt(0.5, 2, Kind::Road), breakAt(1, 16, 0)}, kLink);
+    ASSERT_GE(at, 0);
+    clearContourBreakMarks(contour(at));
+    const std::vector<ContourVertex> left = breaksOf(at);
+    ASSERT_EQ(left.size(), 3u);
+    EXPECT_EQ(left[0].flags, 254);
+    EXPECT_EQ(left[1].kind, Kind::Road);
+    EXPECT_EQ(left[1].flags, 2) << "a feature break keeps its flags";
+    EXPECT_EQ(left[2].flags, 16);
+}
+
+TEST_F(ContourBreaksTest, LabelsTouchingOrUnderANewRoadAreDeleted) {
+    const long line = insertContour({breakAt(0, 1, 0), breakAt(1, 1, 0)}, kLink);
+    ASSERT_GE(line, 0);
+    const long touching = insertLabel(6, -1, 10, 1, kLink);  // its right side lies on the road's left side
+    const long under = insertLabel(14, -1, 18, 1, kLink);
+    const long apart = insertLabel(30, -1, 34, 1, kLink);
+    const long other = insertLabel(14, -1, 18, 1, kLink + 1);  // a label of another contour
+    RoadItem road;
+    road.header.kind = Kind::Road;
+    initRoadRecord(&road);
+    const Point3D ring[5] = {{10, -5, 0}, {20, -5, 0}, {20, 5, 0}, {10, 5, 0}, {10, -5, 0}};
+    setHandleSize(road.nodes, sizeof ring);
+    std::copy(ring, ring + 5, handleData<Point3D>(road.nodes));
+    road.nodeCount = 5;
+    int count = 0, closed = 0;
+    Handle polygon = breakPolygon(&road.header, count, closed);
+    ASSERT_NE(polygon, nullptr);
+    EXPECT_EQ(count, 5);
+    EXPECT_EQ(closed, 1);
+
+    EXPECT_EQ(dropLabelsUnderFeature(contour(line), polygon, count), 2);
+    EXPECT_LT(label(touching)->header.state, 0) << "touching is not disjoint";
+    EXPECT_LT(label(under)->header.state, 0);
+    EXPECT_GT(label(apart)->header.state, 0);
+    EXPECT_GT(label(other)->header.state, 0);
+    disposeHandle(polygon);
+    freeRoadRecord(&road);
+}
+
+TEST_F(ContourBreaksTest, BreakPolygonsByKind) {
+    BoundaryItem boundary = squareBoundary(50);
+    int count = 0, closed = 1;
+    Handle h = breakPolygon(&boundary.header, count, closed);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(count, 5);
+    EXPECT_EQ(closed, 0) << "the boundary's polygon is open";
+    disposeHandle(h);
+    freeBoundaryRecord(&boundary);
+    LineItem l = line(3);
+    EXPECT_EQ(breakPolygon(&l.header, count, closed), nullptr);
+    EXPECT_EQ(count, 0);
+}
+
+TEST_F(ContourBreaksTest, DeletingContoursKeepsInputContoursUnlessAll) {
+    const long computed = insertContour({}, kLink);
+    const long input = insertContour({}, kLink + 1, 0x20000);
+    const long labelOfComputed = insertLabel(1, 1, 3, 3, kLink);
+    deleteAllContours(false, false);
+    EXPECT_LT(contour(computed)->header.state, 0);
+    EXPECT_LT(label(labelOfComputed)->header.state, 0) << "its labels go with it";
+    EXPECT_GT(contour(input)->header.state, 0);
+    deleteAllContours(false, true);
+    EXPECT_LT(contour(input)->header.state, 0);
+}

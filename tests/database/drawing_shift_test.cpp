@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "database/drawing_shift.h"
+#include "database/text_records.h"
 #include "database/vertex_lists.h"
 #include "document_fixture.h"
 #include "geometry/item_extents.h"
 #include "item_builders.h"
+#include "planview/view_transform.h"
 
 namespace {
 
@@ -29,18 +31,31 @@ protected:
         for (int i = 0; i < 3; ++i) setCurveVertex(&v, &pts[i], i);
         append(doc_->vertexLists, v);
         plateau_ = append(doc_->plateaus, squarePlateau(500, 500, 20, 7, 1));
+        road_ = append(doc_->roads, squareRoad(-300, 40, 15, 2));
+        DimensionItem d;
+        d.header.kind = Kind::Dimension;
+        d.points[0] = {10, 10, 0};
+        d.points[1] = {30, 10, 0};
+        d.points[2] = {10, 14, 0};
+        d.points[3] = {30, 14, 0};
+        d.text.box.setReference(20, 14, 4, 2, 513);
+        d.text.box.validate();
+        dimension_ = append(doc_->dimensions, d);
     }
     void TearDown() override {
         for (int i = 0; i < doc_->vertexLists.count; ++i)
             freeVertexList(tableRecord<VertexListItem>(doc_->vertexLists, i));
-        for (RecordTable* t : {&doc_->circles, &doc_->vertexLists}) disposeHandle(t->storage);
+        for (RecordTable* t : {&doc_->circles, &doc_->vertexLists, &doc_->dimensions}) disposeHandle(t->storage);
+        releaseDocumentViews(doc_);
         DocumentTest::TearDown();
     }
     std::vector<ItemHeader*> items() {
         return {&tableRecord<LineItem>(doc_->lines, 0)->header,
                 &tableRecord<CircleItem>(doc_->circles, 0)->header,
                 &tableRecord<VertexListItem>(doc_->vertexLists, 0)->header,
-                &tableRecord<PlateauItem>(doc_->plateaus, plateau_)->header};
+                &tableRecord<PlateauItem>(doc_->plateaus, plateau_)->header,
+                &tableRecord<RoadItem>(doc_->roads, road_)->header,
+                &tableRecord<DimensionItem>(doc_->dimensions, dimension_)->header};
     }
     std::vector<Point3D> boxes() {
         std::vector<Point3D> out;
@@ -53,6 +68,8 @@ protected:
         return out;
     }
     int plateau_ = 0;
+    int road_ = 0;
+    int dimension_ = 0;
 };
 
 }  // namespace
@@ -86,6 +103,18 @@ TEST_F(DrawingShiftTest, CentroidAndEveryBoxMoveByTheOffset) {
         EXPECT_NEAR(after[i].y - before[i].y, dy, 1e-9);
         EXPECT_EQ(after[i].z, before[i].z);
     }
+}
+
+TEST_F(DrawingShiftTest, TheWorldWindowAndThePlanViewMoveWithTheDrawing) {
+    doc_->worldWindow[0] = 1, doc_->worldWindow[1] = 2, doc_->worldWindow[2] = 3, doc_->worldWindow[3] = 4;
+    ViewWindow& plan = documentViews(doc_)->forMode(2);
+    plan.shiftX = 100;
+    plan.shiftY = 200;
+    shiftDrawing(10, -20);
+    EXPECT_DOUBLE_EQ(doc_->worldWindow[0], 11);
+    EXPECT_DOUBLE_EQ(doc_->worldWindow[3], -16);
+    EXPECT_DOUBLE_EQ(plan.shiftX, 110);
+    EXPECT_DOUBLE_EQ(plan.shiftY, 180);
 }
 
 TEST_F(DrawingShiftTest, DraftingItemsGiveTheCentroidWithoutFeatures) {

@@ -125,10 +125,22 @@ RecordTable* documentTableOfKind(ItemKind kind) {
     }
 }
 
-namespace {
-
-std::size_t inMemoryRecordSize(ItemKind kind) {
+std::size_t itemRecordMemorySize(ItemKind kind) {
     switch (kind) {
+    case Kind::Point:
+    case Kind::Hotspot:
+        return sizeof(PointItem);
+    case Kind::Text:
+    case Kind::TextVariant:
+        return sizeof(DBText);
+    case Kind::ContourLine:
+        return sizeof(ContourLine);
+    case Kind::LaneSegment:
+        return sizeof(DBLaneSegment);
+    case Kind::Lane:
+        return sizeof(DBLane);
+    case Kind::Crossing:
+        return sizeof(DBCrossing);
     case Kind::Line:
         return sizeof(LineItem);
     case Kind::Circle:
@@ -169,7 +181,6 @@ std::size_t inMemoryRecordSize(ItemKind kind) {
     }
 }
 
-}  // namespace
 
 ItemHeader* documentRecordHeader(ItemKind kind, int index) {
     DocumentRecord* doc = currentDocument;
@@ -198,7 +209,7 @@ ItemHeader* documentRecordHeader(ItemKind kind, int index) {
         return crossing ? &crossing->header : nullptr;
     }
     RecordTable* table = documentTableOfKind(kind);
-    const std::size_t size = inMemoryRecordSize(kind);
+    const std::size_t size = itemRecordMemorySize(kind);
     if (!table || size == 0 || index >= table->count || !table->storage) return nullptr;
     if (static_cast<std::int64_t>(index + 1) * static_cast<std::int64_t>(size) > getHandleSize(table->storage))
         return nullptr;

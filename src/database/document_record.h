@@ -292,6 +292,12 @@ int keyedTableCapacity(const KeyedRecordTable& table) {
 // without a document.
 RecordTable* documentTableOfKind(ItemKind kind);
 
+// Byte size of one in-memory record of the kind (the struct of its kind:
+// PointItem, DBText, ContourLine, DBLane, ...); 0 for the codes without a
+// record (7, 18 to 20, 29 and codes outside 1 to 34).  Kind 3 has the size of
+// a site-boundary record.
+std::size_t itemRecordMemorySize(ItemKind kind);
+
 // Header of record `index` of the kind in the current document, or null when
 // the kind has no table or the index lies outside it.
 ItemHeader* documentRecordHeader(ItemKind kind, int index);

@@ -6,7 +6,7 @@
 
 #include "database/document_record.h"
 #include "database/rect_tests.h"
-#include "geometry/pending_access.h"
+#include "geometry/block_contents.h"
 #include "platform/memory.h"
 #include "roads/crossing_records.h"
 #include "roads/lane_records.h"

@@ -172,24 +172,41 @@ TEST_F(FrameTest, HeldShiftRoutesOnePressAndOneRelease) {
     EXPECT_EQ(doc->shiftHeld, 0);
 }
 
+// The key rules turn the press into a pending key; a release that the rules
+// pass on reaches the document window, which reports it negated.
 TEST_F(FrameTest, KeysBecomePendingKeysWithTheirModifiers) {
     struct Case {
         const char* name;
         int typingField;
         std::vector<std::pair<dt::UINT, bool>> keys;
-        Call expected;
+        std::vector<Call> expected;
     };
+    const int right = static_cast<int>(dt::VK_RIGHT);
+    const int keypad7 = static_cast<int>(dt::VK_NUMPAD0) + 7;
     const std::vector<Case> cases{
         {"ctrl+right while typing",
          kFieldX,
          {{dt::VK_CONTROL, true}, {dt::VK_RIGHT, true}, {dt::VK_RIGHT, false}, {dt::VK_CONTROL, false}},
-         {'k', 29, 2}},
-        {"keypad 7", kNoTypingField, {{dt::VK_NUMPAD0 + 7, true}, {dt::VK_NUMPAD0 + 7, false}}, {'k', 55, 0}},
+         {{'k', 29, 2}, {'k', -right, kModCtrl}}},
+        {"keypad 7",
+         kNoTypingField,
+         {{dt::VK_NUMPAD0 + 7, true}, {dt::VK_NUMPAD0 + 7, false}},
+         {{'k', 55, 0}, {'k', -keypad7, 0}}},
         {"alt+x",
          kNoTypingField,
          {{dt::VK_MENU, true}, {'X', true}, {'X', false}, {dt::VK_MENU, false}},
-         {'k', 'X', 4}},
-        {"delete", kNoTypingField, {{dt::VK_DELETE, true}, {dt::VK_DELETE, false}}, {'k', 46, 0}},
+         {{'k', 'X', 4}}},
+        {"delete",
+         kNoTypingField,
+         {{dt::VK_DELETE, true}, {dt::VK_DELETE, false}},
+         {{'k', 46, 0}, {'k', -46, 0}}},
+        {"shift+q while typing",
+         kFieldX,
+         {{dt::VK_SHIFT, true}, {'Q', true}, {'Q', false}, {dt::VK_SHIFT, false}},
+         {{'k', static_cast<int>(dt::VK_SHIFT), kModShift},
+          {'k', 'Q', 0},
+          {'k', -'Q', kModShift},
+          {'k', -static_cast<int>(dt::VK_SHIFT), 0}}},
     };
     OpenDocument* doc = newDocument();
     ASSERT_NE(doc, nullptr);
@@ -198,10 +215,7 @@ TEST_F(FrameTest, KeysBecomePendingKeysWithTheirModifiers) {
         doc->typingField = c.typingField;
         for (auto [vk, down] : c.keys) dt::injectKey(vk, down);
         runSteps();
-        std::vector<Call> keys = only('k');
-        ASSERT_FALSE(keys.empty()) << c.name;
-        EXPECT_EQ(keys.front(), c.expected) << c.name;
-        EXPECT_EQ(keys.size(), 1u) << c.name;
+        EXPECT_EQ(only('k'), c.expected) << c.name;
     }
 }
 

@@ -198,16 +198,20 @@ void removeMenu800() {
     if (frameWindow) dt::DrawMenuBar(frameWindow);
 }
 
+void nameHelpMenuItems() {
+    dt::ModifyMenu(mainMenu, 701, dt::MF_BYCOMMAND | dt::MF_STRING, 701, dt::loadString(9038).c_str());
+    dt::ModifyMenu(mainMenu, 706, dt::MF_BYCOMMAND | dt::MF_STRING, 706, dt::loadString(9039).c_str());
+    dt::EnableMenuItem(mainMenu, 701, dt::MF_BYCOMMAND | dt::MF_ENABLED);
+    dt::EnableMenuItem(mainMenu, 706, dt::MF_BYCOMMAND | dt::MF_ENABLED);
+}
+
 bool appStartup() {
     MeasureMachineSpeed([] { return dt::GetTickCount(); });
     removeMenu800();
     enableDocumentMenus(false);
     showSplash(true);
     loadStartupPreferences();
-    dt::ModifyMenu(mainMenu, 701, dt::MF_BYCOMMAND | dt::MF_STRING, 701, dt::loadString(9038).c_str());
-    dt::ModifyMenu(mainMenu, 706, dt::MF_BYCOMMAND | dt::MF_STRING, 706, dt::loadString(9039).c_str());
-    dt::EnableMenuItem(mainMenu, 701, dt::MF_BYCOMMAND | dt::MF_ENABLED);
-    dt::EnableMenuItem(mainMenu, 706, dt::MF_BYCOMMAND | dt::MF_ENABLED);
+    nameHelpMenuItems();
     showSplash(true);
     openDocumentCount = 0;
     untitledCounter = 0;

@@ -1,7 +1,7 @@
-// The real program in a real X server: the test starts its own Xvfb, runs the
-// lumbrix executable there with the SDL2 backend, waits for the frame, reads
-// the screen back, drives File > Close, File > New and Quit with real key
-// presses through XTest and sees the program end with exit code 0.
+// The real lumbrix executable, run as a user runs it. Invisibly (headless) it
+// ends by itself. In a real X server (its own Xvfb) with the SDL2 backend, the
+// test waits for the frame, reads the screen back, drives File > Close, File >
+// New and Quit with real key presses through XTest and sees exit code 0.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -53,16 +53,10 @@ constexpr dt::Point kCaptionPoint{10, 5};
 constexpr dt::Point kMenuBarPoint{600, 30};
 constexpr dt::Point kPaperPoint{300, 300};
 
-class ProgramUnderX : public ::testing::Test {
+// The real program as a child process with a configuration folder of its own.
+class ProgramRun : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!xtest::VirtualServer::available()) GTEST_SKIP() << "Xvfb is not installed";
-        const std::string screen = std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24";
-        ASSERT_TRUE(server_.start(screen.c_str())) << "Xvfb did not start";
-        x_ = XOpenDisplay(server_.display().c_str());
-        ASSERT_NE(x_, nullptr);
-        int event, error, major, minor;
-        ASSERT_TRUE(XTestQueryExtension(x_, &event, &error, &major, &minor));
         folder_ = ::testing::TempDir() + "/e2e-" + std::to_string(getpid());
         std::filesystem::create_directories(folder_);
     }
@@ -74,20 +68,21 @@ protected:
             waitpid(program_, &status, 0);
             program_ = -1;
         }
-        if (x_) XCloseDisplay(x_);
-        server_.stop();
     }
 
-    // Starts the program on the test's display with a configuration folder
-    // of its own; its output goes to a log file that a failure shows.
-    void startProgram() {
+    // Starts the program with the backend and display given (an empty display:
+    // none); its output goes to a log file that a failure shows.
+    void startProgram(const char* backend, const std::string& display) {
         log_ = folder_ + "/lumbrix.log";
         program_ = fork();
         ASSERT_GE(program_, 0);
         if (program_ == 0) {
             prctl(PR_SET_PDEATHSIG, SIGKILL);
-            setenv("DISPLAY", server_.display().c_str(), 1);
-            setenv("LUMBRIX_BACKEND", "sdl", 1);
+            if (display.empty())
+                unsetenv("DISPLAY");
+            else
+                setenv("DISPLAY", display.c_str(), 1);
+            setenv("LUMBRIX_BACKEND", backend, 1);
             setenv("LUMBRIX_CONFIG_HOME", (folder_ + "/config").c_str(), 1);
             unsetenv("WAYLAND_DISPLAY");
             unsetenv("SDL_VIDEODRIVER");
@@ -106,6 +101,55 @@ protected:
         std::stringstream text;
         text << in.rdbuf();
         return text.str();
+    }
+
+    // The program's exit status, or -1 when it still runs after the time.
+    int waitForExit(std::chrono::seconds limit) {
+        const auto deadline = Clock::now() + limit;
+        do {
+            int status = 0;
+            pid_t done = waitpid(program_, &status, WNOHANG);
+            if (done == program_) {
+                program_ = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(50ms);
+        } while (Clock::now() < deadline);
+        return -1;
+    }
+
+    pid_t program_ = -1;
+    std::string folder_;
+    std::string log_;
+};
+
+// Run invisibly, the program shows its frame in memory, opens its first
+// document and, with no input that could ever come, ends by itself with a
+// note instead of waiting for ever.
+TEST_F(ProgramRun, HeadlessRunEndsByItselfWithANote) {
+    startProgram("headless", "");
+    EXPECT_EQ(waitForExit(60s), 0) << programOutput();
+    EXPECT_NE(programOutput().find("running headless, no more input can come"), std::string::npos)
+        << programOutput();
+}
+
+class ProgramUnderX : public ProgramRun {
+protected:
+    void SetUp() override {
+        ProgramRun::SetUp();
+        if (!xtest::VirtualServer::available()) GTEST_SKIP() << "Xvfb is not installed";
+        const std::string screen = std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24";
+        ASSERT_TRUE(server_.start(screen.c_str())) << "Xvfb did not start";
+        x_ = XOpenDisplay(server_.display().c_str());
+        ASSERT_NE(x_, nullptr);
+        int event, error, major, minor;
+        ASSERT_TRUE(XTestQueryExtension(x_, &event, &error, &major, &minor));
+    }
+
+    void TearDown() override {
+        ProgramRun::TearDown();
+        if (x_) XCloseDisplay(x_);
+        server_.stop();
     }
 
     // The program's window: the mapped top-level window of the X screen.
@@ -146,21 +190,6 @@ protected:
         XSync(x_, False);
     }
 
-    // The program's exit status, or -1 when it still runs after the time.
-    int waitForExit(std::chrono::seconds limit) {
-        const auto deadline = Clock::now() + limit;
-        do {
-            int status = 0;
-            pid_t done = waitpid(program_, &status, WNOHANG);
-            if (done == program_) {
-                program_ = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(50ms);
-        } while (Clock::now() < deadline);
-        return -1;
-    }
-
     void keepScreenshot(const dt::Pixmap& shot, const std::string& name) {
         const char* dir = std::getenv("LUMBRIX_PNG_DIR");
         dt::writePng(shot, (dir ? std::string(dir) : folder_) + "/" + name);
@@ -168,16 +197,13 @@ protected:
 
     xtest::VirtualServer server_;
     Display* x_ = nullptr;
-    pid_t program_ = -1;
-    std::string folder_;
-    std::string log_;
     Window window_ = 0;
     dt::Point origin_{};
     dt::Size size_{};
 };
 
 TEST_F(ProgramUnderX, StartsShowsTheFrameTakesKeysAndQuitsCleanly) {
-    startProgram();
+    startProgram("sdl", server_.display());
     const auto deadline = Clock::now() + 30s;
     while (!findProgramWindow() && Clock::now() < deadline) std::this_thread::sleep_for(100ms);
     ASSERT_NE(window_, 0u) << "no program window\n" << programOutput();

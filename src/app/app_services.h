@@ -24,6 +24,10 @@ void clearDocumentShiftHeld();
 // The active document window; null while no document is open.
 desktop::HWND currentDocumentWindow();
 
+// Scroll bar 1 (vertical) or 2 (horizontal) of the active document window;
+// null while no document is open.
+desktop::HWND viewScrollBar(int bar);
+
 // The window-created flag: set when a document window has been completed,
 // cleared at the start of a creation. take returns it and clears it.
 bool takeWindowCreatedFlag();

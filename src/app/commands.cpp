@@ -1,7 +1,9 @@
 #include "app/commands.h"
 
 #include <cstdio>
+#include <cstdlib>
 
+#include "app/about_windows.h"
 #include "app/document_windows.h"
 #include "app/frame.h"
 #include "app/main_loop.h"
@@ -24,23 +26,9 @@ constexpr int kCommandNew = 201;
 constexpr int kCommandClose = 204;
 constexpr int kCommandQuit = 217;
 constexpr int kCommandUndo = 301;
+constexpr int kCommandAbout = 706;
 
-dt::HWND splashWindow = nullptr;
 SaveQuestionAsk saveQuestionAsk = nullptr;
-
-dt::LRESULT SplashWndProc(dt::HWND window, dt::UINT message, dt::WPARAM wParam, dt::LPARAM lParam) {
-    if (message == dt::WM_PAINT) {
-        dt::PAINTSTRUCT ps;
-        dt::HDC dc = dt::BeginPaint(window, &ps);
-        dt::Rect r;
-        dt::GetClientRect(window, &r);
-        dt::SetBkMode(dc, dt::TRANSPARENT);
-        dt::DrawText(dc, "Lumbrix", -1, &r, dt::DT_CENTER | dt::DT_VCENTER | dt::DT_SINGLELINE);
-        dt::EndPaint(window, &ps);
-        return 0;
-    }
-    return dt::DefWindowProc(window, message, wParam, lParam);
-}
 
 SaveQuestionServices frameSaveServices() {
     SaveQuestionServices services;
@@ -59,35 +47,6 @@ bool closeActiveWithQuestion(int buttons) {
 }
 
 }  // namespace
-
-void showSplash(bool show) {
-    if (!show) {
-        if (splashWindow) dt::DestroyWindow(splashWindow);
-        splashWindow = nullptr;
-        return;
-    }
-    if (!splashWindow) {
-        static bool registered = false;
-        if (!registered) {
-            dt::WNDCLASS wc;
-            wc.lpfnWndProc = SplashWndProc;
-            wc.hbrBackground = static_cast<dt::HBRUSH>(dt::GetStockObject(dt::LTGRAY_BRUSH));
-            wc.lpszClassName = "About";
-            registered = dt::RegisterClass(&wc) != 0;
-        }
-        const int width = 360, height = 200;
-        dt::Rect frame{};
-        if (frameWindow) dt::GetWindowRect(frameWindow, &frame);
-        int x = frame.left + (frame.right - frame.left - width) / 2;
-        int y = frame.top + (frame.bottom - frame.top - height) / 2;
-        splashWindow = dt::CreateWindow("About", "", dt::WS_POPUP | dt::WS_BORDER | dt::WS_VISIBLE, x, y, width,
-                                        height, frameWindow, nullptr, nullptr, nullptr);
-    }
-    if (splashWindow) {
-        dt::InvalidateRect(splashWindow, nullptr, true);
-        dt::UpdateWindow(splashWindow);
-    }
-}
 
 void setSaveQuestionAsk(SaveQuestionAsk ask) { saveQuestionAsk = ask; }
 
@@ -124,11 +83,9 @@ bool OpenDocumentFile(const std::string& path) {
     return true;
 }
 
-void QuitApplication(int buttons) {
-    while (OpenDocument* doc = activeDocument()) {
-        (void)doc;
-        if (!closeActiveWithQuestion(buttons)) return;
-    }
+// Ends the main loop after its current step and takes the frame down with
+// the document windows still in it (their documents are released unasked).
+static void endMainLoop() {
     appRunning = false;
     if (frameWindow) {
         dt::HWND frame = frameWindow;
@@ -137,6 +94,44 @@ void QuitApplication(int buttons) {
         mdiClientWindow = nullptr;
     }
 }
+
+void QuitApplication(int buttons) {
+    while (OpenDocument* doc = activeDocument()) {
+        (void)doc;
+        if (!closeActiveWithQuestion(buttons)) return;
+    }
+    endMainLoop();
+}
+
+namespace {
+int headlessIdleWaits = 0;
+// Closing attempts on a window that keeps waiting before the run gives up.
+constexpr int kHeadlessCloseAttempts = 8;
+}  // namespace
+
+bool endIdleHeadlessRun() {
+    ++headlessIdleWaits;
+    if (headlessIdleWaits == 1 && appRunning) {
+        std::fprintf(stderr, "lumbrix: running headless, no more input can come; the program ends.\n");
+        endMainLoop();
+        // Something to take, so that the waiting step completes and the loop sees the end.
+        dt::PostMessage(nullptr, dt::WM_NULL, 0, 0);
+        return true;
+    }
+    // A modal window still waits (a dialog inside a command): it is closed
+    // as a user would close it, a few times at most.
+    dt::HWND waiting = dt::GetActiveWindow();
+    if (waiting && headlessIdleWaits <= kHeadlessCloseAttempts) {
+        dt::PostMessage(waiting, dt::WM_CLOSE, 0, 0);
+        return true;
+    }
+    std::fprintf(stderr,
+                 "lumbrix: running headless, a window waits for input that cannot come; the program ends.\n");
+    std::fflush(stderr);
+    std::_Exit(3);
+}
+
+void resetHeadlessIdleWaits() { headlessIdleWaits = 0; }
 
 void DispatchMenuCommand(int base, int item) {
     switch (base + item) {
@@ -151,6 +146,9 @@ void DispatchMenuCommand(int base, int item) {
         break;
     case kCommandUndo:
         undoRedoLastOperation();
+        break;
+    case kCommandAbout:
+        createHelpWindow(1);
         break;
     default:
         break;

@@ -18,8 +18,14 @@ void NewDocument();
 // program running with the remaining documents.
 void QuitApplication(int buttons);
 
-// Shows (true) or closes (false) the splash window.
-void showSplash(bool show);
+// The idle handler of a run under the headless backend, where no input can
+// come once the queue is empty: the first idle wait ends the main loop (the
+// documents close unasked: nobody could answer) with a one-line note on
+// stderr; a modal window that still waits is closed; one that will not close
+// ends the process with code 3 and a note. Never returns false.
+bool endIdleHeadlessRun();
+// Starts a new run of endIdleHeadlessRun.
+void resetHeadlessIdleWaits();
 
 // The question the close and quit commands ask about a modified document;
 // null restores the program's alert.

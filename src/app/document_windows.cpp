@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/app_services.h"
+#include "app/document_bars.h"
 #include "app/frame.h"
 #include "app/main_loop.h"
 #include "database/document_record.h"
@@ -14,7 +15,11 @@
 #include "desktop/mdi.h"
 #include "desktop/menu.h"
 #include "desktop/messages.h"
+#include "desktop/controls.h"
+#include "desktop/cursor.h"
+#include "desktop/input.h"
 #include "desktop/window.h"
+#include "planview/pending_planview.h"
 
 namespace dt = desktop;
 
@@ -96,9 +101,12 @@ dt::HWND CreateDocumentWindow() {
     doc->window = window;
     OpenDocument* raw = doc.release();
     dt::SetWindowLongPtr(window, kDocumentSlot, reinterpret_cast<dt::LONG_PTR>(raw));
+    dt::HWND previous = activeDocumentWindow;
     activeDocumentWindow = window;
     windowCreated = true;
+    createDocumentBars(window);
     newDocument(raw);
+    if (previous && previous != window) layoutDocumentBars(previous);
     return window;
 }
 
@@ -117,6 +125,71 @@ static void refreshActiveDocumentWindow(dt::HWND closing) {
     if (activeDocumentWindow) makeCurrent(activeDocumentWindow);
 }
 
+namespace {
+
+// Set while the cursor is over the bars or outside the view.
+bool cursorOverBars = false;
+
+dt::Point pointOf(dt::LPARAM lParam) {
+    return {static_cast<std::int16_t>(lParam & 0xFFFF), static_cast<std::int16_t>((lParam >> 16) & 0xFFFF)};
+}
+
+// Modifier bits of a key event of a document window.
+std::int32_t keyModifiers() {
+    std::int32_t bits = 0;
+    if (dt::GetKeyState(dt::VK_SHIFT) < 0) bits |= kModShift;
+    if (dt::GetKeyState(dt::VK_CONTROL) < 0) bits |= kModCtrl;
+    if (dt::GetKeyState(dt::VK_TAB) < 0) bits |= kModTab;
+    return bits;
+}
+
+// A move of the cursor: inside the view (the client area less the bars) a
+// new position becomes the pending move; over the bars the arrow shows.
+void mouseMoved(dt::HWND window, OpenDocument* doc, dt::Point p) {
+    if (window != activeDocumentWindow) {
+        cursorOverBars = true;
+        dt::SetCursor(dt::LoadCursor(400));
+        return;
+    }
+    dt::Rect c;
+    dt::GetClientRect(window, &c);
+    const bool inView = p.x < c.right - kBarStrip && p.y < c.bottom - kBarStrip;
+    if (!commandRunning) {
+        if (!inView) {
+            if (!cursorOverBars || cursorLeftView) dt::SetCursor(dt::LoadCursor(400));
+            cursorOverBars = true;
+        } else if (cursorOverBars) {
+            cursorOverBars = false;
+        }
+    }
+    if (inView && (p.x != doc->lastCursor.x || p.y != doc->lastCursor.y)) {
+        makeCurrent(window);
+        doc->lastCursor = p;
+        pendingEvent = {kPendingViewMove, 0, 0};
+    }
+    cursorLeftView = false;
+}
+
+// Paints the document's view: the window's own document is current for the
+// duration, and the active window and document are restored afterwards.
+void paintDocument(dt::HWND window, OpenDocument* doc) {
+    dt::PAINTSTRUCT ps;
+    dt::BeginPaint(window, &ps);
+    if (!documentWindowMoving && doc) {
+        layoutDocumentBars(window);
+        dt::HWND savedActive = activeDocumentWindow;
+        DocumentRecord* savedDocument = currentDocument;
+        activeDocumentWindow = window;
+        currentDocument = doc->record.get();
+        if (!doc->pendingTextLayout && doc->record->viewKind == kPlanViewKind) redrawActiveView(1);
+        activeDocumentWindow = savedActive;
+        currentDocument = savedDocument;
+    }
+    dt::EndPaint(window, &ps);
+}
+
+}  // namespace
+
 // A press in the view counts as a move to the press point first, so that a
 // tool that reacts to the cursor position sees where the button went down
 // even when no move arrived before the press.
@@ -129,40 +202,69 @@ static void trackPressAsMoveFirst(OpenDocument* doc, dt::Point point) {
 
 dt::LRESULT DocumentWndProc(dt::HWND window, dt::UINT message, dt::WPARAM wParam, dt::LPARAM lParam) {
     OpenDocument* doc = documentOfWindow(window);
-    auto point = [lParam] {
-        return dt::Point{static_cast<std::int16_t>(lParam & 0xFFFF),
-                         static_cast<std::int16_t>((lParam >> 16) & 0xFFFF)};
-    };
     switch (message) {
     case dt::WM_MDIACTIVATE:
         if (reinterpret_cast<dt::HWND>(lParam) == window) {
+            dt::HWND previous = reinterpret_cast<dt::HWND>(wParam);
             activeDocumentWindow = window;
             makeCurrent(window);
+            dt::SetFocus(window);
+            if (previous && previous != window && documentOfWindow(previous)) layoutDocumentBars(previous);
         }
         break;
+    case dt::WM_PAINT:
+        paintDocument(window, doc);
+        return 0;
+    case dt::WM_KEYDOWN:
+        if (doc)
+            pendingEvent = wParam == dt::VK_ESCAPE
+                               ? PendingEvent{kPendingCancel, 0, 0}
+                               : PendingEvent{kPendingKey, static_cast<std::int32_t>(wParam), keyModifiers()};
+        break;
+    case dt::WM_KEYUP:
+        if (doc) pendingEvent = {kPendingKey, -static_cast<std::int32_t>(wParam), keyModifiers()};
+        break;
+    case dt::WM_HSCROLL:
+        forwardViewScroll(2, wParam);
+        break;
+    case dt::WM_VSCROLL:
+        forwardViewScroll(1, wParam);
+        break;
+    case dt::WM_NCMOUSEMOVE:
+        cursorOverBars = true;
+        break;
     case dt::WM_MOUSEMOVE:
-        if (doc) {
-            makeCurrent(window);
-            doc->lastCursor = point();
-            cursorLeftView = false;
-            pendingEvent = {kPendingViewMove, 0, 0};
-        }
+        if (doc) mouseMoved(window, doc, pointOf(lParam));
         break;
     case dt::WM_LBUTTONDOWN:
         if (doc) {
+            dt::SetFocus(activeDocumentWindow);
             makeCurrent(window);
-            trackPressAsMoveFirst(doc, point());
+            trackPressAsMoveFirst(doc, pointOf(lParam));
             pendingEvent = {kPendingViewPress, 0, 0};
         }
         break;
     case dt::WM_LBUTTONUP:
         if (doc) {
-            doc->lastCursor = point();
+            doc->lastCursor = pointOf(lParam);
             pendingEvent = {kPendingViewRelease, 0, 0};
         }
         break;
     case dt::WM_RBUTTONDOWN:
         if (doc) pendingEvent = {kPendingCancel, 0, 0};
+        break;
+    case dt::WM_ENTERSIZEMOVE:
+        if (windowCreated && !dt::IsIconic(window)) {
+            showDocumentBars(window, false);
+            documentWindowMoving = true;
+        }
+        break;
+    case dt::WM_EXITSIZEMOVE:
+        if (windowCreated && !dt::IsIconic(window)) {
+            layoutDocumentBars(window);
+            showDocumentBars(window, true);
+            documentWindowMoving = false;
+        }
         break;
     case dt::WM_CLOSE:
         // Closing through the window's own box goes through File > Close so

@@ -32,6 +32,14 @@ struct OpenDocument {
     // Last mouse position in client pixels; x starts at -100 (none yet).
     desktop::Point lastCursor{-100, 0};
     desktop::HWND window = nullptr;
+    // The children along the right and bottom edges.
+    desktop::HWND verticalBar = nullptr;
+    desktop::HWND horizontalBar = nullptr;
+    desktop::HWND statusBar = nullptr;
+    desktop::HWND corner = nullptr;
+    // Set until the first fit of the views lays the texts out: nothing is
+    // drawn meanwhile.
+    bool pendingTextLayout = true;
     OpenDocument();
     ~OpenDocument();
 };

@@ -6,7 +6,9 @@
 #include <cstring>
 #include <vector>
 
+#include "app/about_windows.h"
 #include "app/commands.h"
+#include "app/document_bars.h"
 #include "app/document_windows.h"
 #include "app/main_loop.h"
 #include "app/pending_app.h"
@@ -19,6 +21,8 @@
 #include "desktop/messages.h"
 #include "desktop/resources.h"
 #include "desktop/window.h"
+#include "planview/memory_check.h"
+#include "platform/program_resources.h"
 
 namespace dt = desktop;
 
@@ -89,8 +93,8 @@ bool RegisterWindowClasses() {
     const dt::UINT redraw = dt::CS_HREDRAW | dt::CS_VREDRAW;
     if (!registerClass(kFrameClass, dt::CS_OWNDC, MainWndProc, 16, grey)) return false;
     if (!registerClass(kDocumentClass, redraw, DocumentWndProc, 8, white)) return false;
-    if (!registerClass("STATUSBAR", redraw, dt::DefWindowProc, 16, grey)) return false;
-    if (!registerClass("WINDOWCORNER", redraw, dt::DefWindowProc, 16, grey)) return false;
+    if (!registerDocumentBarClasses()) return false;
+    if (!registerAboutClass()) return false;
 
     mainMenu = dt::LoadMenu(kMainMenuId);
     windowMenu = dt::GetSubMenu(mainMenu, kWindowMenuPosition);
@@ -194,16 +198,20 @@ void removeMenu800() {
     if (frameWindow) dt::DrawMenuBar(frameWindow);
 }
 
+void nameHelpMenuItems() {
+    dt::ModifyMenu(mainMenu, 701, dt::MF_BYCOMMAND | dt::MF_STRING, 701, dt::loadString(9038).c_str());
+    dt::ModifyMenu(mainMenu, 706, dt::MF_BYCOMMAND | dt::MF_STRING, 706, dt::loadString(9039).c_str());
+    dt::EnableMenuItem(mainMenu, 701, dt::MF_BYCOMMAND | dt::MF_ENABLED);
+    dt::EnableMenuItem(mainMenu, 706, dt::MF_BYCOMMAND | dt::MF_ENABLED);
+}
+
 bool appStartup() {
     MeasureMachineSpeed([] { return dt::GetTickCount(); });
     removeMenu800();
     enableDocumentMenus(false);
     showSplash(true);
     loadStartupPreferences();
-    dt::ModifyMenu(mainMenu, 701, dt::MF_BYCOMMAND | dt::MF_STRING, 701, dt::loadString(9038).c_str());
-    dt::ModifyMenu(mainMenu, 706, dt::MF_BYCOMMAND | dt::MF_STRING, 706, dt::loadString(9039).c_str());
-    dt::EnableMenuItem(mainMenu, 701, dt::MF_BYCOMMAND | dt::MF_ENABLED);
-    dt::EnableMenuItem(mainMenu, 706, dt::MF_BYCOMMAND | dt::MF_ENABLED);
+    nameHelpMenuItems();
     showSplash(true);
     openDocumentCount = 0;
     untitledCounter = 0;
@@ -232,11 +240,20 @@ static void waitForSplashTime() {
 }
 
 int WinMain(const std::string& commandLine) {
+    // The compiled-in resources (strings, menus, accelerators, pictures) are
+    // there before anything loads one.
+    ensureProgramResources();
+    checkMinimumMemory();
     readSystemMetrics();
     loadUiFont();
     dt::HACCEL resourceAccelerators = dt::LoadAccelerators(1);
     startTick = dt::GetTickCount();
     if (!RegisterWindowClasses()) return 1;
+    const bool headless = dt::currentBackendKind() == dt::BackendKind::headless;
+    if (headless) {
+        resetHeadlessIdleWaits();
+        dt::setHeadlessIdleHandler(endIdleHeadlessRun);
+    }
     appStartup();
     FilterAccelerators(resourceAccelerators);
     waitForSplashTime();
@@ -253,5 +270,6 @@ int WinMain(const std::string& commandLine) {
     if (acceleratorTable) dt::DestroyAcceleratorTable(acceleratorTable);
     acceleratorTable = nullptr;
     if (resourceAccelerators) dt::DestroyAcceleratorTable(resourceAccelerators);
+    if (headless) dt::setHeadlessIdleHandler(nullptr);
     return 0;
 }

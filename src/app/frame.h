@@ -52,6 +52,10 @@ void MeasureMachineSpeed(const std::function<std::uint32_t()>& clock);
 void enableDocumentMenus(bool enable);
 void removeMenu800();
 
+// Names the shortcut and About items of the Help menu after the program and
+// enables both.
+void nameHelpMenuItems();
+
 bool appStartup();
 void appShutdown();
 

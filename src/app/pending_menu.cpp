@@ -1,8 +1,5 @@
 #include "app/pending_menu.h"
 
-// Placeholder: the document windows have no scroll bars yet.
-desktop::HWND viewScrollBar(int) { return nullptr; }
-
 // Placeholder: the frame has not made its input and palette windows.
 desktop::HWND inputWindowHandle() { return nullptr; }
 desktop::HWND paletteWindowHandle() { return nullptr; }

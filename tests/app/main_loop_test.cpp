@@ -1,123 +1,8 @@
-// The frame under the headless backend: key messages are injected, the main
-// loop's steps run until the queue is empty, and the services the loop hands
-// its work to record what they were asked.
-#include <gtest/gtest.h>
-
-#include <string>
-#include <vector>
-
-#include "app/commands.h"
-#include "app/document_windows.h"
-#include "app/frame.h"
-#include "app/main_loop.h"
-#include "database/document_record.h"
-#include "database/operation_serials.h"
-#include "desktop/accelerators.h"
-#include "desktop/backend.h"
-#include "desktop/input.h"
-#include "desktop/message_box.h"
-#include "docfile/document_save.h"
-#include "desktop/menu.h"
-#include "desktop/messages.h"
-#include "desktop/window.h"
-#include "platform/alerts.h"
-#include "platform/program_resources.h"
-
-namespace dt = desktop;
+// The main loop's key rules, the pending events and the frame's document
+// commands, driven through injected input under the headless backend.
+#include "app/frame_fixture.h"
 
 namespace {
-
-struct Call {
-    char what;  // k handleKey, r routeEvent, f selectFieldByKey, t trackCursor, c command
-    int a;
-    int b;
-    friend bool operator==(const Call&, const Call&) = default;
-};
-std::vector<Call> calls;
-
-void recordCommand(int base, int item) {
-    calls.push_back({'c', base, item});
-    DispatchMenuCommand(base, item);
-}
-void recordKey(int code, int modifiers) { calls.push_back({'k', code, modifiers}); }
-void recordRoute(int event) { calls.push_back({'r', event, 0}); }
-void recordField(int field) { calls.push_back({'f', field, 0}); }
-void recordCursor(dt::Point p, int event) { calls.push_back({'t', event, p.x}); }
-
-std::vector<int> answers;
-int scriptedAnswer(int, int) {
-    calls.push_back({'q', 0, 0});
-    if (answers.empty()) return kAnswerCancel;
-    int a = answers.front();
-    answers.erase(answers.begin());
-    return a;
-}
-
-std::vector<Call> only(char what) {
-    std::vector<Call> out;
-    for (const Call& c : calls)
-        if (c.what == what) out.push_back(c);
-    return out;
-}
-
-class FrameTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(dt::startDesktop(dt::BackendKind::headless, dt::Size{1024, 768}));
-        ensureProgramResources();
-        readSystemMetrics();
-        ASSERT_TRUE(RegisterWindowClasses());
-        loadedAccelerators_ = dt::LoadAccelerators(1);
-        FilterAccelerators(loadedAccelerators_);
-        enableDocumentMenus(false);
-        calls.clear();
-        answers.clear();
-        loopServices().dispatchMenuCommand = recordCommand;
-        loopServices().handleKey = recordKey;
-        loopServices().routeEvent = recordRoute;
-        loopServices().selectFieldByKey = recordField;
-        loopServices().trackCursor = recordCursor;
-        setSaveQuestionAsk(scriptedAnswer);
-        appRunning = true;
-        untitledCounter = 0;
-    }
-    void TearDown() override {
-        setSaveQuestionAsk(nullptr);
-        resetLoopServices();
-        QuitWithoutQuestions();
-        // The frame, its menu and both accelerator tables go as the
-        // program's own shutdown lets them go.
-        if (frameWindow) dt::DestroyWindow(frameWindow);
-        if (mainMenu) dt::DestroyMenu(mainMenu);
-        if (acceleratorTable) dt::DestroyAcceleratorTable(acceleratorTable);
-        if (loadedAccelerators_) dt::DestroyAcceleratorTable(loadedAccelerators_);
-        dt::stopDesktop();
-        frameWindow = nullptr;
-        mdiClientWindow = nullptr;
-        mainMenu = nullptr;
-        acceleratorTable = nullptr;
-        loadedAccelerators_ = nullptr;
-    }
-    dt::HACCEL loadedAccelerators_ = nullptr;
-    static void QuitWithoutQuestions() {
-        while (OpenDocument* doc = activeDocument()) {
-            doc->changeState = kChangeClean;
-            CloseDocumentWindow();
-        }
-    }
-    // Runs loop steps while messages wait.
-    static void runSteps() {
-        dt::MSG msg;
-        for (int guard = 0; guard < 1000 && dt::PeekMessage(&msg, nullptr, 0, 0, dt::PM_NOREMOVE); ++guard)
-            EventStep();
-    }
-    static OpenDocument* newDocument() {
-        DispatchMenuCommand(200, 1);
-        runSteps();
-        calls.clear();
-        return activeDocument();
-    }
-};
 
 TEST_F(FrameTest, FrameHasItsTitleMenuAndRestoredSize) {
     char title[64];
@@ -172,24 +57,41 @@ TEST_F(FrameTest, HeldShiftRoutesOnePressAndOneRelease) {
     EXPECT_EQ(doc->shiftHeld, 0);
 }
 
+// The key rules turn the press into a pending key; a release that the rules
+// pass on reaches the document window, which reports it negated.
 TEST_F(FrameTest, KeysBecomePendingKeysWithTheirModifiers) {
     struct Case {
         const char* name;
         int typingField;
         std::vector<std::pair<dt::UINT, bool>> keys;
-        Call expected;
+        std::vector<Call> expected;
     };
+    const int right = static_cast<int>(dt::VK_RIGHT);
+    const int keypad7 = static_cast<int>(dt::VK_NUMPAD0) + 7;
     const std::vector<Case> cases{
         {"ctrl+right while typing",
          kFieldX,
          {{dt::VK_CONTROL, true}, {dt::VK_RIGHT, true}, {dt::VK_RIGHT, false}, {dt::VK_CONTROL, false}},
-         {'k', 29, 2}},
-        {"keypad 7", kNoTypingField, {{dt::VK_NUMPAD0 + 7, true}, {dt::VK_NUMPAD0 + 7, false}}, {'k', 55, 0}},
+         {{'k', 29, 2}, {'k', -right, kModCtrl}}},
+        {"keypad 7",
+         kNoTypingField,
+         {{dt::VK_NUMPAD0 + 7, true}, {dt::VK_NUMPAD0 + 7, false}},
+         {{'k', 55, 0}, {'k', -keypad7, 0}}},
         {"alt+x",
          kNoTypingField,
          {{dt::VK_MENU, true}, {'X', true}, {'X', false}, {dt::VK_MENU, false}},
-         {'k', 'X', 4}},
-        {"delete", kNoTypingField, {{dt::VK_DELETE, true}, {dt::VK_DELETE, false}}, {'k', 46, 0}},
+         {{'k', 'X', 4}}},
+        {"delete",
+         kNoTypingField,
+         {{dt::VK_DELETE, true}, {dt::VK_DELETE, false}},
+         {{'k', 46, 0}, {'k', -46, 0}}},
+        {"shift+q while typing",
+         kFieldX,
+         {{dt::VK_SHIFT, true}, {'Q', true}, {'Q', false}, {dt::VK_SHIFT, false}},
+         {{'k', static_cast<int>(dt::VK_SHIFT), kModShift},
+          {'k', 'Q', 0},
+          {'k', -'Q', kModShift},
+          {'k', -static_cast<int>(dt::VK_SHIFT), 0}}},
     };
     OpenDocument* doc = newDocument();
     ASSERT_NE(doc, nullptr);
@@ -198,10 +100,7 @@ TEST_F(FrameTest, KeysBecomePendingKeysWithTheirModifiers) {
         doc->typingField = c.typingField;
         for (auto [vk, down] : c.keys) dt::injectKey(vk, down);
         runSteps();
-        std::vector<Call> keys = only('k');
-        ASSERT_FALSE(keys.empty()) << c.name;
-        EXPECT_EQ(keys.front(), c.expected) << c.name;
-        EXPECT_EQ(keys.size(), 1u) << c.name;
+        EXPECT_EQ(only('k'), c.expected) << c.name;
     }
 }
 

@@ -4,13 +4,6 @@
 // headless backend renders for the same drawing.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -27,10 +20,11 @@
 #include "desktop/png.h"
 #include "desktop/window.h"
 #include "desktop/control_gallery.h"
+#include "support/virtual_x_server.h"
 
 // Xlib last: its macros (None, Bool, Status...) must not meet the headers above.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "support/x_screen.h"
+
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -41,57 +35,6 @@ namespace {
 
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
-
-// An Xvfb server of its own, on the first free display number (-displayfd).
-class VirtualServer {
-public:
-    bool start() {
-        int fds[2];
-        if (pipe(fds) != 0) return false;
-        pid_ = fork();
-        if (pid_ < 0) return false;
-        if (pid_ == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGTERM);  // never outlive the test
-            close(fds[0]);
-            std::string fd = std::to_string(fds[1]);
-            int devnull = open("/dev/null", O_WRONLY);
-            if (devnull >= 0) dup2(devnull, 2);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        std::string number;
-        pollfd p{fds[0], POLLIN, 0};
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (poll(&p, 1, 200) <= 0) continue;
-            char c;
-            ssize_t n = read(fds[0], &c, 1);
-            if (n <= 0) break;
-            if (c == '\n') break;
-            number += c;
-        }
-        close(fds[0]);
-        if (number.empty()) return false;
-        display_ = ":" + number;
-        return true;
-    }
-    void stop() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            int status;
-            waitpid(pid_, &status, 0);
-            pid_ = -1;
-        }
-    }
-    ~VirtualServer() { stop(); }
-    const std::string& display() const { return display_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
 
 // What the test window draws: known shapes in known colours.
 dt::LRESULT sceneProc(dt::HWND hwnd, dt::UINT message, dt::WPARAM wParam, dt::LPARAM lParam) {
@@ -165,7 +108,8 @@ std::vector<dt::MSG> collect(std::chrono::milliseconds limit,
 class X11SmokeTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        server_ = new VirtualServer;
+        if (!xtest::VirtualServer::available()) return;  // each test skips
+        server_ = new xtest::VirtualServer;
         ASSERT_TRUE(server_->start()) << "Xvfb did not start";
         setenv("DISPLAY", server_->display().c_str(), 1);
         unsetenv("WAYLAND_DISPLAY");
@@ -177,7 +121,8 @@ protected:
         server_ = nullptr;
     }
     void SetUp() override {
-        if (!server_ || server_->display().empty()) GTEST_SKIP() << "no X server";
+        if (!server_) GTEST_SKIP() << "Xvfb is not installed";
+        ASSERT_FALSE(server_->display().empty()) << "Xvfb did not start";
         x_ = XOpenDisplay(server_->display().c_str());
         ASSERT_NE(x_, nullptr);
         int event, error, major, minor;
@@ -192,21 +137,13 @@ protected:
 
     // Where the backend's window sits on the X screen (a mapped child of the root of our size).
     bool findWindow(int* x, int* y) {
-        Window root = DefaultRootWindow(x_), parent, *children = nullptr;
-        unsigned count = 0;
-        if (!XQueryTree(x_, root, &root, &parent, &children, &count)) return false;
-        bool found = false;
-        for (unsigned i = 0; i < count && !found; ++i) {
-            XWindowAttributes a;
-            if (XGetWindowAttributes(x_, children[i], &a) && a.map_state == IsViewable && a.width == width_ &&
-                a.height == height_) {
-                *x = a.x;
-                *y = a.y;
-                found = true;
-            }
-        }
-        if (children) XFree(children);
-        return found;
+        xtest::TopWindow top;
+        if (!xtest::findTopWindow(
+                x_, [this](int w, int h) { return w == width_ && h == height_; }, &top))
+            return false;
+        *x = top.x;
+        *y = top.y;
+        return true;
     }
 
     // Waits (pumping messages) until the window is on the X screen.
@@ -220,24 +157,15 @@ protected:
     }
 
     // The X screen's pixels where the window is.
-    dt::Pixmap grab(int wx, int wy) {
-        dt::Pixmap out(width_, height_, 0);
-        XImage* img = XGetImage(x_, DefaultRootWindow(x_), wx, wy, width_, height_, AllPlanes, ZPixmap);
-        if (!img) return out;
-        for (int y = 0; y < height_; ++y)
-            for (int x = 0; x < width_; ++x)
-                out.set(x, y, static_cast<std::uint32_t>(XGetPixel(img, x, y)) & 0x00FFFFFF);
-        XDestroyImage(img);
-        return out;
-    }
+    dt::Pixmap grab(int wx, int wy) { return xtest::grabScreen(x_, wx, wy, width_, height_); }
 
-    static VirtualServer* server_;
+    static xtest::VirtualServer* server_;
     Display* x_ = nullptr;
     int width_ = kWidth;  // the screen the backend opens
     int height_ = kHeight;
 };
 
-VirtualServer* X11SmokeTest::server_ = nullptr;
+xtest::VirtualServer* X11SmokeTest::server_ = nullptr;
 
 TEST_F(X11SmokeTest, ARealKeyPressArrivesAsKeyDownAndCharacter) {
     dt::HWND w = openScene();

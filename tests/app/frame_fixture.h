@@ -1,0 +1,126 @@
+// The frame under the headless backend for the app tests: key messages are
+// injected, the main loop's steps run until the queue is empty, and the
+// services the loop hands its work to record what they were asked.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/commands.h"
+#include "app/document_windows.h"
+#include "app/frame.h"
+#include "app/main_loop.h"
+#include "database/document_record.h"
+#include "database/operation_serials.h"
+#include "desktop/accelerators.h"
+#include "desktop/backend.h"
+#include "desktop/input.h"
+#include "desktop/message_box.h"
+#include "docfile/document_save.h"
+#include "desktop/menu.h"
+#include "desktop/messages.h"
+#include "desktop/window.h"
+#include "platform/alerts.h"
+#include "platform/program_resources.h"
+
+namespace dt = desktop;
+
+namespace app_test {
+
+struct Call {
+    char what;  // k handleKey, r routeEvent, f selectFieldByKey, t trackCursor, c command
+    int a;
+    int b;
+    friend bool operator==(const Call&, const Call&) = default;
+};
+inline std::vector<Call> calls;
+
+inline void recordCommand(int base, int item) {
+    calls.push_back({'c', base, item});
+    DispatchMenuCommand(base, item);
+}
+inline void recordKey(int code, int modifiers) { calls.push_back({'k', code, modifiers}); }
+inline void recordRoute(int event) { calls.push_back({'r', event, 0}); }
+inline void recordField(int field) { calls.push_back({'f', field, 0}); }
+inline void recordCursor(dt::Point p, int event) { calls.push_back({'t', event, p.x}); }
+
+inline std::vector<int> answers;
+inline int scriptedAnswer(int, int) {
+    calls.push_back({'q', 0, 0});
+    if (answers.empty()) return kAnswerCancel;
+    int a = answers.front();
+    answers.erase(answers.begin());
+    return a;
+}
+
+inline std::vector<Call> only(char what) {
+    std::vector<Call> out;
+    for (const Call& c : calls)
+        if (c.what == what) out.push_back(c);
+    return out;
+}
+
+class FrameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dt::startDesktop(dt::BackendKind::headless, dt::Size{1024, 768}));
+        ensureProgramResources();
+        readSystemMetrics();
+        ASSERT_TRUE(RegisterWindowClasses());
+        loadedAccelerators_ = dt::LoadAccelerators(1);
+        FilterAccelerators(loadedAccelerators_);
+        enableDocumentMenus(false);
+        calls.clear();
+        answers.clear();
+        loopServices().dispatchMenuCommand = recordCommand;
+        loopServices().handleKey = recordKey;
+        loopServices().routeEvent = recordRoute;
+        loopServices().selectFieldByKey = recordField;
+        loopServices().trackCursor = recordCursor;
+        setSaveQuestionAsk(scriptedAnswer);
+        appRunning = true;
+        untitledCounter = 0;
+    }
+    void TearDown() override {
+        setSaveQuestionAsk(nullptr);
+        resetLoopServices();
+        QuitWithoutQuestions();
+        // The frame, its menu and both accelerator tables go as the
+        // program's own shutdown lets them go.
+        if (frameWindow) dt::DestroyWindow(frameWindow);
+        if (mainMenu) dt::DestroyMenu(mainMenu);
+        if (acceleratorTable) dt::DestroyAcceleratorTable(acceleratorTable);
+        if (loadedAccelerators_) dt::DestroyAcceleratorTable(loadedAccelerators_);
+        dt::stopDesktop();
+        frameWindow = nullptr;
+        mdiClientWindow = nullptr;
+        mainMenu = nullptr;
+        acceleratorTable = nullptr;
+        loadedAccelerators_ = nullptr;
+    }
+    dt::HACCEL loadedAccelerators_ = nullptr;
+    static void QuitWithoutQuestions() {
+        while (OpenDocument* doc = activeDocument()) {
+            doc->changeState = kChangeClean;
+            CloseDocumentWindow();
+        }
+    }
+    // Runs loop steps while messages wait.
+    static void runSteps() {
+        dt::MSG msg;
+        for (int guard = 0; guard < 1000 && dt::PeekMessage(&msg, nullptr, 0, 0, dt::PM_NOREMOVE); ++guard)
+            EventStep();
+    }
+    static OpenDocument* newDocument() {
+        DispatchMenuCommand(200, 1);
+        runSteps();
+        calls.clear();
+        return activeDocument();
+    }
+};
+
+}  // namespace app_test
+
+using namespace app_test;

@@ -1,0 +1,230 @@
+// The frame's windows under the headless backend: the About box and the
+// splash window with their pictures, the bars of the document windows, their
+// painting, and whole runs of the program's entry point.
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include "app/about_windows.h"
+#include "app/app_services.h"
+#include "app/document_bars.h"
+#include "app/frame_fixture.h"
+#include "desktop/controls.h"
+#include "desktop/png.h"
+#include "desktop/resources.h"
+#include "support/pil_images.h"
+
+namespace {
+
+dt::HWND findAboutWindow() {
+    for (dt::HWND w = dt::GetWindow(dt::GetDesktopWindow(), dt::GW_CHILD); w;
+         w = dt::GetWindow(w, dt::GW_HWNDNEXT)) {
+        char name[64] = "";
+        dt::GetClassName(w, name, sizeof name);
+        if (std::string(name) == kAboutClass && w != splashWindow) return w;
+    }
+    return nullptr;
+}
+
+// The client area of a window as the screen shows it.
+dt::Pixmap clientPixels(dt::HWND window) {
+    dt::Pixmap out;
+    dt::captureWindow(window, &out, true);
+    return out;
+}
+
+// The pixels of a picture of the resources, read by the independent library.
+std::vector<std::vector<dt::Color>> resourcePicture(const char* name) {
+    return pil::decodeImage(std::string(LUMBRIX_SOURCE_DIR) + "/resources/bitmaps/" + name + ".xpm");
+}
+
+std::uint32_t pixelOf(dt::Color c) { return (dt::redOf(c) << 16) | (dt::greenOf(c) << 8) | dt::blueOf(c); }
+
+TEST_F(FrameTest, AboutBoxShowsItsPicturesAndClosesOnAClick) {
+    nameHelpMenuItems();
+    DispatchMenuCommand(700, 6);
+    runSteps();
+    dt::HWND about = findAboutWindow();
+    ASSERT_NE(about, nullptr);
+    char title[64] = "";
+    dt::GetWindowText(about, title, sizeof title);
+    EXPECT_STREQ(title, "About Lumbrix...");
+    dt::Rect client;
+    dt::GetClientRect(about, &client);
+    EXPECT_EQ(client.right, 480);
+    EXPECT_EQ(client.bottom, 350);
+
+    // The main picture at (0, 0) and the second one at (6, 92), as the image
+    // library reads the pictures.
+    const auto main = resourcePicture(kSplashPicture);
+    const auto second = resourcePicture(kAboutSecondPicture);
+    ASSERT_EQ(main.size(), 350u);
+    ASSERT_FALSE(second.empty());
+    const dt::Pixmap shown = clientPixels(about);
+    for (auto [x, y] : {std::pair{5, 5}, {400, 300}, {470, 20}})
+        EXPECT_EQ(shown.at(x, y), pixelOf(main[y][x])) << x << "," << y;
+    for (auto [x, y] : {std::pair{0, 0}, {100, 50}, {160, 10}})
+        EXPECT_EQ(shown.at(6 + x, 92 + y), pixelOf(second[y][x])) << x << "," << y;
+
+    dt::Point inside{20, 20};
+    dt::ClientToScreen(about, &inside);
+    dt::injectClick(inside);
+    runSteps();
+    EXPECT_FALSE(dt::IsWindow(about));
+}
+
+// The list scrolls up one row a step and wraps from its last row to its first.
+TEST_F(FrameTest, AboutListScrollsAndWrapsWithoutAGap) {
+    DispatchMenuCommand(700, 6);
+    runSteps();
+    dt::HWND about = findAboutWindow();
+    ASSERT_NE(about, nullptr);
+    const auto list = resourcePicture(kAboutListPicture);
+    ASSERT_GT(list.size(), 119u);
+    const int last = static_cast<int>(list.size()) - 1;
+    // A column that crosses text, so that the rows differ.
+    auto sameRow = [&](const dt::Pixmap& shown, int areaRow, int pictureRow) {
+        for (int x = 0; x < 130; ++x)
+            if (shown.at(186 + x, 159 + areaRow) != pixelOf(list[pictureRow][x])) return false;
+        return true;
+    };
+    aboutScrollRow = last - 1;
+    scrollBlit(about);
+    dt::Pixmap shown = clientPixels(about);
+    EXPECT_TRUE(sameRow(shown, 0, last - 1));
+    EXPECT_TRUE(sameRow(shown, 1, last));
+    EXPECT_TRUE(sameRow(shown, 2, 0));
+    EXPECT_TRUE(sameRow(shown, 118, 116));
+    EXPECT_EQ(aboutScrollRow, last);
+    scrollBlit(about);
+    EXPECT_EQ(aboutScrollRow, 0);
+    shown = clientPixels(about);
+    EXPECT_TRUE(sameRow(shown, 0, last));
+    EXPECT_TRUE(sameRow(shown, 1, 0));
+    dt::DestroyWindow(about);
+}
+
+TEST_F(FrameTest, SplashIgnoresClicksAndClosesWhenTold) {
+    showSplash(true);
+    ASSERT_NE(splashWindow, nullptr);
+    EXPECT_TRUE(dt::IsWindowVisible(splashWindow));
+    dt::SendMessage(splashWindow, dt::WM_LBUTTONDOWN, 0, 0);
+    dt::SendMessage(splashWindow, dt::WM_KEYDOWN, 'A', 0);
+    EXPECT_TRUE(dt::IsWindow(splashWindow));
+    showSplash(false);
+    runSteps();
+    EXPECT_EQ(splashWindow, nullptr);
+}
+
+TEST(AboutTexts, MenuTextsLoseTheirMarksAndTheirBracket) {
+    EXPECT_EQ(stripMenuText("&About Lumbrix..."), "About Lumbrix...");
+    EXPECT_EQ(stripMenuText("Lumbrix &shortcuts (F1)"), "Lumbrix shortcuts ");
+    EXPECT_EQ(stripMenuText(""), "");
+    EXPECT_EQ(greyLevel(5), dt::rgb(125, 125, 125));
+    EXPECT_EQ(greyLevel(11), dt::rgb(19, 19, 19));  // 275 modulo 256
+}
+
+// The four children follow the right and bottom edges; a narrow window keeps
+// 100 pixels for the horizontal bar's place.
+TEST_F(FrameTest, DocumentBarsAreLaidOutAlongTheEdges) {
+    OpenDocument* doc = newDocument();
+    ASSERT_NE(doc, nullptr);
+    for (int width : {400, 300, 90}) {
+        dt::MoveWindow(doc->window, 0, 0, width, 300, true);
+        layoutDocumentBars(doc->window);
+        dt::Rect c;
+        dt::GetClientRect(doc->window, &c);
+        const int split = c.right < 100 ? c.right - 100 : 0;
+        auto placeOf = [&](dt::HWND child) {
+            dt::Rect r;
+            dt::GetWindowRect(child, &r);
+            dt::Point origin{0, 0};
+            dt::ClientToScreen(doc->window, &origin);
+            return dt::Rect{r.left - origin.x, r.top - origin.y, r.right - origin.x, r.bottom - origin.y};
+        };
+        EXPECT_EQ(placeOf(doc->verticalBar), (dt::Rect{c.right - 18, -1, c.right + 1, c.bottom - 17})) << width;
+        EXPECT_EQ(placeOf(doc->horizontalBar), (dt::Rect{split, c.bottom - 18, c.right - 17, c.bottom + 1}))
+            << width;
+        // A window cannot be narrower than nothing.
+        const int statusRight = std::max(-2, split + 1);
+        EXPECT_EQ(placeOf(doc->statusBar), (dt::Rect{-2, c.bottom - 18, statusRight, c.bottom + 3})) << width;
+        EXPECT_EQ(placeOf(doc->corner), (dt::Rect{c.right - 17, c.bottom - 17, c.right + 1, c.bottom + 2}))
+            << width;
+    }
+}
+
+TEST_F(FrameTest, ScrollBarsStartMidRangeAndTakeTheThumbPosition) {
+    OpenDocument* doc = newDocument();
+    ASSERT_NE(doc, nullptr);
+    for (dt::HWND bar : {doc->verticalBar, doc->horizontalBar}) {
+        int low = -1, high = -1;
+        dt::GetScrollRange(bar, dt::SB_CTL, &low, &high);
+        EXPECT_EQ(low, 0);
+        EXPECT_EQ(high, kViewScrollRange);
+        EXPECT_EQ(dt::GetScrollPos(bar, dt::SB_CTL), kViewScrollStart);
+    }
+    EXPECT_EQ(viewScrollBar(1), doc->verticalBar);
+    EXPECT_EQ(viewScrollBar(2), doc->horizontalBar);
+    dt::SendMessage(doc->window, dt::WM_VSCROLL, dt::MAKEWPARAM(dt::SB_THUMBPOSITION, 1500),
+                    reinterpret_cast<dt::LPARAM>(doc->verticalBar));
+    EXPECT_EQ(dt::GetScrollPos(doc->verticalBar, dt::SB_CTL), 1500);
+    EXPECT_EQ(dt::GetScrollPos(doc->horizontalBar, dt::SB_CTL), kViewScrollStart);
+}
+
+// Painting a window in the background uses its own document and leaves the
+// active one current.
+TEST_F(FrameTest, PaintingABackgroundWindowKeepsTheActiveDocument) {
+    OpenDocument* first = newDocument();
+    OpenDocument* second = newDocument();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(activeDocumentWindow, second->window);
+    dt::InvalidateRect(first->window, nullptr, true);
+    dt::UpdateWindow(first->window);
+    EXPECT_EQ(activeDocumentWindow, second->window);
+    EXPECT_EQ(currentDocument, second->record.get());
+}
+
+TEST_F(FrameTest, EscapeInADocumentWindowCancelsTheTool) {
+    OpenDocument* doc = newDocument();
+    ASSERT_NE(doc, nullptr);
+    dt::injectKeyPress(dt::VK_ESCAPE);
+    runSteps();
+    ASSERT_FALSE(only('t').empty());
+    EXPECT_EQ(only('t').front().a, kCursorCancel);
+}
+
+// Whole runs of the entry point under the headless backend: the program
+// starts, runs its loop until no input can come, and ends with code 0.
+class HeadlessRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dt::startDesktop(dt::BackendKind::headless, dt::Size{1024, 768}));
+        dt::clearMessageBoxLog();
+    }
+    void TearDown() override { dt::stopDesktop(); }
+};
+
+TEST_F(HeadlessRun, EndsCleanlyWhenNoInputCanCome) {
+    const std::uint32_t started = dt::GetTickCount();
+    EXPECT_EQ(WinMain(""), 0);
+    EXPECT_FALSE(appRunning);
+    EXPECT_EQ(frameWindow, nullptr);
+    EXPECT_EQ(openDocumentCount, 0);
+    EXPECT_EQ(splashWindow, nullptr);
+    // The splash stood its 5000 ms (on the headless clock) before the loop.
+    EXPECT_GE(dt::GetTickCount() - started, 5000u);
+}
+
+// A command-line path with blanks in double quotes is opened without the
+// quotes; a file that cannot be read is reported and the program goes on.
+TEST_F(HeadlessRun, OpensTheQuotedCommandLinePathAndReportsAFailure) {
+    const std::string path = ::testing::TempDir() + "/no such site.rxq";
+    EXPECT_EQ(WinMain("\"" + path + "\""), 0);
+    ASSERT_FALSE(dt::messageBoxLog().empty());
+    const std::string& text = dt::messageBoxLog().back().text;
+    EXPECT_NE(text.find("\"" + path + "\""), std::string::npos) << text;
+    EXPECT_EQ(text.find("\"\""), std::string::npos) << text;
+}
+
+}  // namespace

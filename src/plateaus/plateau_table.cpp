@@ -259,6 +259,7 @@ PropertyBlock erasingProperties() {
 void drawLevelPolyline(const LevelPolyline& piece, int drawMode, const PropertyBlock& properties) {
     LineItem line;
     initItemFromDefaults(Kind::Line, &line.header, false);
+    line.header.kind = Kind::Line;
     const std::uint32_t ownFlags = line.props.flags;
     line.props = properties;
     line.props.flags = ownFlags;

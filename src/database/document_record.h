@@ -26,6 +26,7 @@
 #include "planview/drawing_primitives.h"
 #include "planview/view_bitmaps.h"
 #include "planview/view_transform.h"
+#include "plateaus/plateau_table.h"
 
 class TerrainModel;
 struct PondResults;
@@ -233,6 +234,11 @@ struct DocumentRecord {
     std::int32_t siteModelMode = 0;
     Handle boundaryEdgeFlags = nullptr;   // nodeCount - 1 bytes
     Handle boundaryEdgeAngles = nullptr;  // nodeCount - 1 doubles
+
+    // The plateau table, derived from the plateaus and house plots; and the
+    // byte that tells the 3D views the site features changed.
+    PlateauTable plateauTable;
+    std::uint8_t featuresChanged = 0;
 
     // The document's layers and line styles (freed with freeLayers and
     // freeLineStyles when the document closes).

@@ -8,6 +8,7 @@
 #include "database/plateau_records.h"
 #include "database/road_records.h"
 #include "database/site_boundary.h"
+#include "database/vertex_lists.h"
 #include "platform/alerts.h"
 #include "plateaus/pending_insert.h"
 #include "tools/pending_insert.h"
@@ -17,20 +18,15 @@ namespace {
 
 constexpr int kFlatRoofMessage = 8049;
 
-// Direction of the segment from a to b in plan, in degrees from 0 to 360.
-double segmentDirectionDeg(const Point3D& a, const Point3D& b) {
-    double deg = std::atan2(b.y - a.y, b.x - a.x) * 180.0 / M_PI;
-    if (deg < 0.0) deg += 360.0;
-    return deg;
-}
-
+// Every stored edge angle is the edge's left normal, as the readers (facing
+// tests, wall and view flags) take it.
 template <class T, class Setter>
 void recomputeEdgeDirections(T* record, Setter set) {
     if (!record) return;
     const Point3D* nodes = handleData<Point3D>(record->nodes);
     const int room = record->nodes ? getHandleSize(record->nodes) / static_cast<int>(sizeof(Point3D)) : 0;
     for (int i = 1; nodes && i < record->nodeCount && i < room; ++i)
-        set(record, segmentDirectionDeg(nodes[i - 1], nodes[i]), i - 1);
+        set(record, edgeNormalAngleDeg(nodes[i - 1].x, nodes[i - 1].y, nodes[i].x, nodes[i].y), i - 1);
 }
 
 // Ground level under one outline node.

@@ -29,6 +29,8 @@
 #include "platform/memory.h"
 #include "platform/text_item.h"
 #include "plateaus/pending_insert.h"
+#include "plateaus/plateau_rebuild.h"
+#include "plateaus/plateau_table.h"
 #include "roads/crossing_records.h"
 #include "roads/lane_records.h"
 

@@ -13,6 +13,8 @@
 #include "database/point_contour_ops.h"
 #include "database/table_walk.h"
 #include "plateaus/pending_insert.h"
+#include "plateaus/plateau_rebuild.h"
+#include "plateaus/plateau_table.h"
 #include "terrain/pending_tables.h"
 #include "ui/pending_selection.h"
 

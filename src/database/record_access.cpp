@@ -8,8 +8,7 @@
 #include "database/record_copies.h"
 #include "database/site_boundary.h"
 #include "geometry/geometry_utilities.h"
-#include "plateaus/pending_access.h"
-#include "plateaus/pending_records.h"
+#include "plateaus/plateau_table.h"
 #include "roads/crossing_records.h"
 #include "roads/lane_records.h"
 

@@ -13,7 +13,7 @@
 #include "database/road_records.h"
 #include "database/site_boundary.h"
 #include "geometry/geometry_utilities.h"
-#include "plateaus/pending_records.h"
+#include "plateaus/plateau_table.h"
 #include "platform/periodic.h"
 #include "terrain/pending_records.h"
 #include "tools/pending_records.h"

@@ -1399,6 +1399,14 @@ bool PolygonGraph::chooseNextEdge(int32_t v, int32_t u, int32_t mask, int32_t di
     return found;
 }
 
+void PolygonGraph::restoreWalkedEdges() {
+    for (GraphEdge& e : edges_)
+        if (e.status < 0 && e.status + kEdgeUsedOffset > 0) e.status += kEdgeUsedOffset;
+    // The start-edge searches keep their positions on the assumption that
+    // statuses only fall.
+    cursors_.clear();
+}
+
 bool PolygonGraph::traceRing(int32_t startVertex, int32_t startEdge, int32_t mask, int32_t direction,
                              PointBuffer& result) {
     if (startVertex < 0 || startVertex >= vertexCount() || startEdge < 0 || startEdge >= edgeCount())

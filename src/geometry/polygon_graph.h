@@ -150,6 +150,10 @@ public:
     bool traceRing(int32_t startVertex, int32_t startEdge, int32_t mask, int32_t direction,
                    PointBuffer& result);
 
+    // Gives the edges that traceRing walked their statuses back, so that a
+    // further trace over the same graph may walk them again.
+    void restoreWalkedEdges();
+
     // A repeated search for start edges inside one ring: the answers equal
     // findStartEdgeInside while the ring stays unchanged, at the cost of one
     // pass over the edges for the whole sequence of calls.

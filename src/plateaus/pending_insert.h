@@ -1,19 +1,9 @@
-// Placeholders for the plateau-table and roof services that item insertion
-// calls before the plateau subsystem builds them.  Each does nothing and gives
-// the neutral result stated with it.
+// Placeholder for the roof service that item insertion calls before the
+// plateau subsystem builds it.  It does nothing and gives the neutral result
+// stated with it.
 #pragma once
 
 struct BlockModelItem;
-
-// Rebuilds the document's plateau outline table from the live house plots
-// and plateaus.
-// Placeholder: does nothing.
-void rebuildPlateauTable();
-
-// Runs the per-record refresh and drawing step with the mode over every
-// record of the plateau outline table (insertion, undo and rollback pass 1).
-// Placeholder: does nothing.
-void refreshPlateauRecords(int mode);
 
 // The slanting-roof builder of block models: for a record whose roof type is
 // not 3 (flat) builds its ridge and roof faces into the record; false when it

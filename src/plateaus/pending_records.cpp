@@ -2,6 +2,3 @@
 
 // Placeholder: no slope faces are built.
 void buildFeatureSlopeFaces(ItemHeader*, int) {}
-
-// Placeholder: an empty plateau outline table.
-int plateauRecordCount() { return 0; }

@@ -1,6 +1,6 @@
-// Placeholders for the plateau and slope services that the drawing database
-// calls before the plateau subsystem provides them; the plateau subsystem's
-// slope builder and outline table replace them.
+// Placeholder for the slope service that the drawing database calls before
+// the plateau subsystem provides it; the plateau subsystem's slope builder
+// replaces it.
 #pragma once
 
 #include "geometry/records.h"
@@ -11,7 +11,3 @@ struct ItemHeader;
 // plateau (25) against the site extent and stores them in the record.
 // Placeholder: does nothing.
 void buildFeatureSlopeFaces(ItemHeader* feature, int kind);
-
-// Records of the document's plateau outline table.
-// Placeholder: 0 records until the plateau table exists.
-int plateauRecordCount();

@@ -430,8 +430,9 @@ TEST_F(InsertionFollowupsTest, BlockModelOutsideEveryBoundaryStandsOnTheLowestEl
     EXPECT_DOUBLE_EQ(m.elevation, 0.0);
     EXPECT_EQ(stored->roofType, FlatRoofType);
     EXPECT_EQ(stored->header.serial, 1);
-    // Edge angles follow the outline edges.
-    const double expected[4] = {0.0, 90.0, 180.0, 270.0};
+    // Edge angles are the left normals of the outline edges (a
+    // counterclockwise outline: outward normals turned half round).
+    const double expected[4] = {90.0, 180.0, 270.0, 360.0};
     for (int i = 0; i < 4; ++i) {
         double a = -1.0;
         getBlockModelEdgeAngle(stored, a, i);

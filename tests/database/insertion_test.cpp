@@ -147,9 +147,9 @@ TEST_F(InsertionTest, SecondSiteBoundaryReplacesTheFirst) {
     EXPECT_NE(stored->nodes, first.nodes);
     double angle = -1;
     getBoundaryEdgeAngle(stored, angle, 1);
-    EXPECT_NEAR(angle, 90.0, 1e-12);
-    getBoundaryEdgeAngle(stored, angle, 2);
     EXPECT_NEAR(angle, 180.0, 1e-12);
+    getBoundaryEdgeAngle(stored, angle, 2);
+    EXPECT_NEAR(angle, 270.0, 1e-12);
     freeBoundaryRecord(&first);
     EXPECT_EQ(handleData<Point3D>(stored->nodes)[2].x, 10);
 
@@ -272,6 +272,7 @@ TEST_F(InsertionTest, RoadSlopeFacesAreIndependentOfTheCallersRoad) {
     EXPECT_EQ(stored->header.serial, 1);
 }
 
+// Stored edge angles are the edges' left normals.
 TEST_F(InsertionTest, PathAndHousePlotEdgeAnglesFollowTheirEdges) {
     PathItem path;
     path.header.kind = Kind::Path;
@@ -285,7 +286,7 @@ TEST_F(InsertionTest, PathAndHousePlotEdgeAnglesFollowTheirEdges) {
     ASSERT_EQ(insertItem(Kind::Path, &path.header), 0);
     freePathRecord(&path);
     const PathItem* stored = tableRecord<PathItem>(doc_.paths, 0);
-    const double expected[3] = {90.0, 180.0, 315.0};
+    const double expected[3] = {180.0, 270.0, 45.0};
     for (int i = 0; i < 3; ++i) {
         double a = -1;
         getPathEdgeAngle(stored, a, i);
@@ -301,7 +302,7 @@ TEST_F(InsertionTest, PathAndHousePlotEdgeAnglesFollowTheirEdges) {
     EXPECT_NE(plot.props.flags & 0x40u, 0u);
     freeHousePlotRecord(&plot);
     const HousePlotItem* hp = tableRecord<HousePlotItem>(doc_.housePlots, 0);
-    EXPECT_NEAR(handleData<double>(hp->edgeAngles)[2], 315.0, 1e-9);
+    EXPECT_NEAR(handleData<double>(hp->edgeAngles)[2], 45.0, 1e-9);
 }
 
 

@@ -13,7 +13,7 @@
 #include "database/point_contour_ops.h"
 #include "database/table_walk.h"
 #include "plateaus/pending_insert.h"
-#include "terrain/pending_tables.h"
+#include "terrain/terrain_model.h"
 #include "ui/pending_selection.h"
 
 namespace {
@@ -208,7 +208,7 @@ void undoRedoLastOperation() {
     DocumentRecord* doc = currentDocument;
     if (!doc || doc->viewKind != PlanView) return;
     const std::int32_t s = doc->currentSerial;
-    terrainRemoveOperation(doc->terrain, false);
+    if (doc->terrain) doc->terrain->removeOperation(false);
     erasePass(s, 1);
     const FlipResult flipped = flipPass(s, false);
     flipChangedContours(s);

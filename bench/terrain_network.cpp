@@ -1,6 +1,8 @@
 // The terrain network against CGAL's Delaunay triangulation: building from
-// 10^6 scattered points, and heights over a 1000 x 1000 raster walked row by
-// row. peak_mb is the peak resident size above the size before the run.
+// 10^6 scattered points (the bare insertion, and the whole build from a
+// constraint chain with normal estimation), and heights over a 1000 x 1000
+// raster walked row by row. peak_mb is the peak resident size above the size
+// before the run.
 #include <CGAL/Delaunay_triangulation_2.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Triangulation_vertex_base_with_info_2.h>
@@ -13,6 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "terrain/build_progress.h"
+#include "terrain/constraint_stores.h"
+#include "terrain/network_build.h"
 #include "terrain/tin_record.h"
 
 namespace {
@@ -84,6 +89,39 @@ void BM_NetworkInsert(benchmark::State& state) {
     state.counters["peak_mb"] = peak;
 }
 BENCHMARK(BM_NetworkInsert)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+int neverCancel(int, int) { return 1; }
+
+// buildTinFromChains over one chain of 3D points (kind 1) holding the same
+// points: insertion, normal estimation and the contour passes.
+void BM_BuildFromChains(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    ConstraintSet set;
+    set.setUp();
+    std::vector<ConstraintVertex> chain;
+    for (const TinVertex& v : scatteredPoints(n)) {
+        ConstraintVertex c;
+        c.point = Point3D{v.x, v.y, v.z};
+        chain.push_back(c);
+    }
+    set.addChain(1, 0, chain.data(), n);
+    chain = {};
+    const ProgressPoll before = setProgressPoll(neverCancel);
+    double peak = 0.0;
+    for (auto _ : state) {
+        PeakMemory memory;
+        {
+            TinRecord tin;
+            const int32_t result = buildTinFromChains(tin, set, 0.0, 1.0);
+            benchmark::DoNotOptimize(result);
+            benchmark::DoNotOptimize(tin.vertexCount());
+            peak = std::max(peak, memory.megabytes());
+        }
+    }
+    setProgressPoll(before);
+    state.counters["peak_mb"] = peak;
+}
+BENCHMARK(BM_BuildFromChains)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void BM_CgalInsertRange(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));

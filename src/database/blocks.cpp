@@ -15,7 +15,7 @@
 #include "editing/pending_tables.h"
 #include "geometry/dimension_helpers.h"
 #include "platform/text_item.h"
-#include "tools/pending_tables.h"
+#include "tools/terrain_elevation.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "database/site_boundary.h"
 #include "database/tile_index.h"
 #include "database/vertex_lists.h"
-#include "terrain/pending_tables.h"
+#include "terrain/terrain_model.h"
 #include "tools/pending_tables.h"
 
 namespace {

@@ -9,7 +9,8 @@
 #include "database/vertex_lists.h"
 #include "editing/pending_tables.h"
 #include "terrain/pending_refresh.h"
-#include "tools/pending_tables.h"
+#include "terrain/terrain_model.h"
+#include "tools/terrain_elevation.h"
 #include "view3d/pending_planview.h"
 
 namespace {
@@ -164,7 +165,7 @@ void shiftElevations(double dz, int mode) {
     doc->modelMinElevation += dz;
     doc->modelMaxElevation += dz;
     shiftRecords(dz);
-    terrainShiftHeights(doc->terrain, dz);
+    if (doc->terrain) doc->terrain->shiftHeights(dz);
     shiftPondElevations(dz);
     shiftChangedLists(doc, dz);
     shiftContourFinderLevels(dz);

@@ -12,7 +12,7 @@
 #include "platform/alerts.h"
 #include "plateaus/pending_insert.h"
 #include "tools/pending_insert.h"
-#include "tools/pending_records.h"
+#include "tools/terrain_elevation.h"
 
 namespace {
 

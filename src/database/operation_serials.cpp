@@ -15,7 +15,7 @@
 #include "plateaus/pending_insert.h"
 #include "plateaus/plateau_rebuild.h"
 #include "plateaus/plateau_table.h"
-#include "terrain/pending_tables.h"
+#include "terrain/terrain_model.h"
 #include "ui/pending_selection.h"
 
 namespace {
@@ -210,7 +210,7 @@ void undoRedoLastOperation() {
     DocumentRecord* doc = currentDocument;
     if (!doc || doc->viewKind != PlanView) return;
     const std::int32_t s = doc->currentSerial;
-    terrainRemoveOperation(doc->terrain, false);
+    if (doc->terrain) doc->terrain->removeOperation(false);
     erasePass(s, 1);
     const FlipResult flipped = flipPass(s, false);
     flipChangedContours(s);

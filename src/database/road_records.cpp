@@ -7,7 +7,7 @@
 #include "plateaus/pending_records.h"
 #include "roads/pending_records.h"
 #include "terrain/pending_records.h"
-#include "tools/pending_records.h"
+#include "tools/terrain_elevation.h"
 
 // ------------------------------------------------------------------ records
 

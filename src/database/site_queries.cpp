@@ -16,7 +16,7 @@
 #include "plateaus/plateau_table.h"
 #include "platform/periodic.h"
 #include "terrain/pending_records.h"
-#include "tools/pending_records.h"
+#include "tools/terrain_elevation.h"
 #include "view3d/pending_records.h"
 
 static_assert(offsetof(RoadItem, ext) == 40 && offsetof(PathItem, ext) == 40 &&

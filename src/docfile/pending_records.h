@@ -1,7 +1,7 @@
 // Placeholders for the records of the stream whose writers are not built
 // yet: blocks, site-feature tables and defaults, contour lines and levels,
 // the view settings, the raster template, lanes, crossings, the drawing grid,
-// the project notes, the terrain model, the change lists and the contour
+// the project notes, the change lists and the contour
 // label settings.  Each pair writes nothing: pass 1 adds 0 to the total and
 // pass 2 writes no byte, so the stream stays consistent without them.
 #pragma once
@@ -39,7 +39,6 @@ enum class PendingRecord {
     ContourLevels,         // 1011
     DrawingGrid,           // 1013
     ProjectNotes,          // 1014
-    TerrainModel,          // 1227
     ChangedContours,       // 1028
     ChangedPoints,         // 1029
     ContourLabelSettings,  // 1030

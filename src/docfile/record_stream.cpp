@@ -5,6 +5,7 @@
 #include "database/document_record.h"
 #include "docfile/pending_records.h"
 #include "docfile/stream_writers.h"
+#include "docfile/terrain_record.h"
 #include "platform/file_object.h"
 #include "platform/alerts.h"
 
@@ -74,9 +75,8 @@ constexpr PendingRecord kMiddleRecords[] = {
     PendingRecord::DrawingGrid,
     PendingRecord::ProjectNotes,
 };
-// The records behind the owner record (54 to 57).
-constexpr PendingRecord kClosingRecords[] = {PendingRecord::TerrainModel, PendingRecord::ChangedContours,
-                                             PendingRecord::ChangedPoints};
+// The records behind the owner record and the terrain model (55 to 57).
+constexpr PendingRecord kClosingRecords[] = {PendingRecord::ChangedContours, PendingRecord::ChangedPoints};
 
 }  // namespace
 
@@ -183,6 +183,7 @@ bool serializeSiteModel(Handle block, int progressText, int progressPosition, in
     for (PendingRecord r : kMiddleRecords)
         if (!serializePendingRecord(r, p, sum)) return false;
     if (!serializeOwnerRecord(p, sum)) return false;
+    if (!serializeTerrainModelRecord(*doc, p, sum)) return false;
     for (PendingRecord r : kClosingRecords)
         if (!serializePendingRecord(r, p, sum)) return false;
     if (!serializePendingRecord(PendingRecord::ContourLabelSettings, p, sum)) return false;
@@ -210,6 +211,7 @@ bool writeSiteModel(std::int32_t fileRef, Handle block, int progressText, int pr
     ok = ok && writeDraftingTables(*doc, p, !quiet);
     for (PendingRecord r : kMiddleRecords) ok = ok && writePendingRecord(r, p);
     ok = ok && writeOwnerRecord(p);
+    ok = ok && writeTerrainModelRecord(*doc, p);
     for (PendingRecord r : kClosingRecords) ok = ok && writePendingRecord(r, p);
     ok = ok && writePendingRecord(PendingRecord::ContourLabelSettings, p);
     if (ok) stepIfShown(quiet);

@@ -7,6 +7,7 @@
 #include "database/elevation_shift.h"
 #include "docfile/pending_reader_steps.h"
 #include "docfile/record_stream.h"
+#include "docfile/terrain_record.h"
 #include "platform/alerts.h"
 #include "platform/file_object.h"
 
@@ -84,6 +85,10 @@ Reader readerOf(std::int16_t type) {
     case 222:
     case 322:
         return readDefaultBlockRecord;
+    case 1027:
+    case 1127:
+    case 1227:
+        return readTerrainModelRecord;
     default:
         return nullptr;
     }

@@ -9,7 +9,7 @@
 #include "platform/memory.h"
 #include "planview/view_transform.h"
 #include "platform/periodic.h"
-#include "terrain/pending_chains.h"
+#include "terrain/terrain_model.h"
 #include "tools/pending_chains.h"
 #include "database/site_boundary.h"
 

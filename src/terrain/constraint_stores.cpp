@@ -56,6 +56,22 @@ int32_t ConstraintSet::addLink(int32_t kind, int32_t subkind) {
     return links._count - 1;
 }
 
+int32_t ConstraintSet::addChain(int32_t kind, int32_t subkind, const ConstraintVertex* vertices, int32_t n) {
+    const int32_t link = addLink(kind, subkind);
+    if (link < 0) return -1;
+    int32_t previous = -1;
+    for (int32_t k = 0; k < n; ++k) {
+        const int32_t i = chains.newRecord(vertices[k], -1);
+        if (i < 0) return -1;
+        if (previous < 0)
+            linkAt(link).chain.head = i;
+        else
+            chains.setNext(previous, i);
+        previous = i;
+    }
+    return link;
+}
+
 template <typename F>
 void ConstraintSet::forEachRecord(F f) {
     for (int32_t j = 0; j < links._count; ++j) {

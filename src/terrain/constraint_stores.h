@@ -212,6 +212,10 @@ public:
     // Appends a fresh link of the kind and subkind on this set's chain store;
     // its index, or -1 when the link store cannot grow.
     int32_t addLink(int32_t kind, int32_t subkind);
+    // Appends a link of the kind and subkind whose chain holds copies of the
+    // n vertices in order; the link's index, or -1 when a store cannot grow
+    // (the records already made stay in the new chain).
+    int32_t addChain(int32_t kind, int32_t subkind, const ConstraintVertex* vertices, int32_t n);
 
     // Undo / redo of the operation with the serial: toggles the hidden bit of
     // its records; with rollback, a record shown again gets serial 0.

@@ -6,8 +6,5 @@ void recomputeElevationRange() {}
 // Placeholder: there is no earth balance yet.
 void invalidateEarthBalance() {}
 
-// Placeholder: no terrain model holds heights yet.
-void terrainShiftHeights(TerrainModel*, double) {}
-
 // Placeholder: no 3D site model yet.
 void shiftModelElevation(double) {}

@@ -6,6 +6,7 @@
 // that forbid reallocation, not thread locks.
 
 #include <cstdint>
+#include <utility>
 
 #include "platform/containers.h"
 
@@ -76,6 +77,17 @@ public:
         if (n <= _limit) return true;
         if (n > kMaxSegArrayElements) return false;
         return this->resize(n) && _limit >= n;
+    }
+
+    // Exchanges the storage, geometry, count and step of the two arrays.
+    void swapStorage(PinnedSegArray& other) {
+        std::swap(_data, other._data);
+        std::swap(_limit, other._limit);
+        std::swap(_count, other._count);
+        std::swap(this->_delta, other._delta);
+        std::swap(_segmSize, other._segmSize);
+        std::swap(_segmShift, other._segmShift);
+        std::swap(_offsetMask, other._offsetMask);
     }
 
     // Element i, 0 <= i < limit, without checks: a shift, a mask and two loads.

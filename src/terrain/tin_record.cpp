@@ -689,3 +689,83 @@ void TinRecord::shiftHeights(double dz) {
     lastZ += dz;
     for (int32_t i = 0; i < vertices._count; ++i) vertices.at(i).z += dz;
 }
+
+void TinRecord::swapContents(TinRecord& other) {
+    if (&other == this) return;
+    std::swap(startEdge, other.startEdge);
+    vertices.swapStorage(other.vertices);
+    std::swap(spareEdge, other.spareEdge);
+    edges.swapStorage(other.edges);
+    std::swap(minX, other.minX);
+    std::swap(minY, other.minY);
+    std::swap(maxX, other.maxX);
+    std::swap(maxY, other.maxY);
+    std::swap(weightExponents, other.weightExponents);
+    std::swap(slope, other.slope);
+    std::swap(yFactor, other.yFactor);
+    std::swap(reach, other.reach);
+    std::swap(centreX, other.centreX);
+    std::swap(header, other.header);
+    std::swap(properties, other.properties);
+    slotPlan_.swap(other.slotPlan_);
+    slotVertex_.swap(other.slotVertex_);
+    slotSurface_.swap(other.slotSurface_);
+    owner = this;
+    other.owner = &other;
+    queryEdge_ = other.queryEdge_ = kNoEdge;
+    forgetHeights();
+    other.forgetHeights();
+}
+
+namespace {
+
+// Whether the stored links form a quad-edge structure the walks can follow:
+// every id in range, primal entries leading to primal ones and duals to
+// duals, Rot Onext Rot Onext the identity, and the origin of a primal entry
+// shared by its Onext.
+bool storedLinksValid(const std::vector<TinEdgeRecord>& edges, int32_t vertexCount) {
+    const auto ids = static_cast<int64_t>(edges.size()) * 4;
+    auto next = [&](DirectedEdge e) { return edges[static_cast<size_t>(e >> 2)].next[e & 3]; };
+    auto originOf = [&](DirectedEdge e) { return edges[static_cast<size_t>(e >> 2)].origin[(e & 3) >> 1]; };
+    for (const TinEdgeRecord& r : edges) {
+        for (int k = 0; k < 4; ++k)
+            if (r.next[k] < 0 || r.next[k] >= ids || ((r.next[k] ^ k) & 1) != 0) return false;
+        if (r.origin[0] < 0 || r.origin[0] >= vertexCount || r.origin[1] < 0 || r.origin[1] >= vertexCount)
+            return false;
+    }
+    for (int64_t id = 0; id < ids; ++id) {
+        const auto e = static_cast<DirectedEdge>(id);
+        if (next(TinRecord::rot(next(TinRecord::rot(e)))) != e) return false;
+        if ((e & 1) == 0 && originOf(next(e)) != originOf(e)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool TinRecord::loadStored(const std::vector<TinVertex>& storedVertices,
+                           const std::vector<TinEdgeRecord>& storedEdges, DirectedEdge storedStart) {
+    clear();
+    init();
+    const auto v = static_cast<int64_t>(storedVertices.size());
+    const auto e = static_cast<int64_t>(storedEdges.size());
+    if (v < 3 || v > kMaxSegArrayElements || e < 3 || e > kMaxEdgeRecords ||
+        !storedLinksValid(storedEdges, static_cast<int32_t>(v)))
+        return false;
+    if (!vertices.setUpPinned(kVertexGeometry, kVertexGeometry, kVertexGeometry) ||
+        !edges.setUpPinned(kEdgeGeometry, kEdgeGeometry, kEdgeGeometry) ||
+        !vertices.reserveFor(static_cast<int32_t>(v)) || !edges.reserveFor(static_cast<int32_t>(e))) {
+        clear();
+        return false;
+    }
+    for (int32_t i = 0; i < v; ++i) {
+        vertices.at(vertices._count++) = storedVertices[static_cast<size_t>(i)];
+        addSlot(i);
+    }
+    for (int32_t r = 0; r < e; ++r) edges.at(edges._count++) = storedEdges[static_cast<size_t>(r)];
+    startEdge = (storedStart >= 0 && storedStart < 4 * e && (storedStart & 1) == 0) ? storedStart : 0;
+    spareEdge = -1;
+    updateFrameTest();
+    refreshEdgeProfiles();
+    return true;
+}

@@ -160,6 +160,26 @@ public:
     // Strictly inside the frame (exact).
     bool insideFrame(double x, double y) const;
 
+    // Estimates a unit normal for every vertex of normal mode 0 or 2 from the
+    // network around it (each such vertex leaves in mode 1), then refreshes
+    // the profiles. Reports progress between from and to; false when the
+    // user cancelled (vertices already done keep their normals, the profiles
+    // are not refreshed).
+    bool estimateNormals(double from, double to);
+
+    // Takes a network stored whole (vertex i in slot i; per edge record the
+    // Onext ids of its four entries and the origin vertices of entries 0 and
+    // 2). The links are checked first: ids and origins in range, primal and
+    // dual entries kept apart, every entry's ring consistent; false (and an
+    // empty record) when they are not.
+    bool loadStored(const std::vector<TinVertex>& storedVertices, const std::vector<TinEdgeRecord>& storedEdges,
+                    DirectedEdge storedStart);
+
+    // Exchanges the networks, bounds, header and property block of the two
+    // records (the height caches of both are emptied); each stays its own
+    // owner.
+    void swapContents(TinRecord& other);
+
     // Navigation.
     static DirectedEdge rot(DirectedEdge e) { return (e & ~3) | ((e + 1) & 3); }
     static DirectedEdge sym(DirectedEdge e) { return e ^ 2; }
@@ -175,6 +195,7 @@ public:
     int32_t dest(DirectedEdge e) const { return origin(sym(e)); }
 
 private:
+    friend class NormalEstimator;
     mutable DirectedEdge queryEdge_ = kNoEdge;  // the previous query's triangle
     // The surface set-up of the previous query's triangle (its corners
     // lowest-numbered first), reused while queries stay in it; corners[0]

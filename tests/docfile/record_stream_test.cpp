@@ -552,7 +552,7 @@ TEST_F(StreamFileTest, AnIndependentWalkerFindsEveryRecordAlignedAndInOrder) {
     EXPECT_EQ(::pclose(pipe), 0) << out;
     EXPECT_EQ(
         out,
-        "0 1 111 92 213 214 215 261 216 259 260 218 219 320 221 322 233 234 235 236 237 241 238 239 340 1015\n"
+        "0 1 111 92 213 214 215 261 216 259 260 218 219 320 221 322 233 234 235 236 237 241 238 239 340 1015 1227\n"
         "OK\n");
 }
 

@@ -13,6 +13,7 @@
 #include "database/line_styles.h"
 #include "docfile/stream_reader.h"
 #include "platform/file_object.h"
+#include "stream_files.h"
 #include "stream_fixture.h"
 #include "stream_twin.h"
 
@@ -21,26 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 
 using Bytes = std::vector<std::uint8_t>;
-
-std::string streamPath() {
-    const char* t = std::getenv("TEST_TMPDIR");
-    const std::string dir = t ? t : fs::temp_directory_path().string();
-    return dir + "/reader_" + std::to_string(::getpid()) + ".rxq";
-}
-
-void writeAll(const std::string& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-// Reads the bytes as a whole document file into the current document.
-bool readStream(const Bytes& bytes) {
-    const std::string path = streamPath();
-    writeAll(path, bytes);
-    const bool ok = openDocumentFile(path.c_str());
-    std::remove(path.c_str());
-    return ok;
-}
 
 void put16(Bytes& b, std::size_t at, std::int16_t v) { std::memcpy(b.data() + at, &v, 2); }
 void put32(Bytes& b, std::size_t at, std::int32_t v) { std::memcpy(b.data() + at, &v, 4); }

@@ -103,6 +103,39 @@ inline const Layout* simplePayload(std::int16_t type) {
     }
 }
 
+// The terrain-model record 1227 with its nesting: the constraint set (1021,
+// 1020, the chain and link containers), the point grid (1032, 1020, the
+// point and bucket containers) and the network header 1126.
+const Layout kContainerHead = {{2, 2, 1}, {4, 4, 9}};
+const Layout kChainElement = {{0, 4, 2}, {10, 2, 1}, {12, 4, 1}, {16, 8, 6}, {64, 4, 2}};
+const Layout kLinkElement = {{2, 2, 1}, {4, 4, 3}, {18, 2, 1}, {20, 4, 3}};
+const Layout kGridRecord = {{2, 2, 1}, {4, 4, 1}, {8, 8, 4}, {40, 4, 2}, {48, 8, 2}};
+const Layout kGridPointElement = {{0, 4, 2}, {10, 2, 1}, {12, 4, 1}, {16, 8, 5}, {56, 4, 2}};
+const Layout kNetworkHeader = {{2, 2, 1}, {4, 4, 1}, {8, 4, 9}, {48, 8, 1}, {56, 4, 4}};
+
+// Reverses a container head and its elements; the position after them.
+inline std::size_t twinContainer(std::vector<std::uint8_t>& b, std::size_t at, std::size_t elementSize,
+                                 const Layout& element) {
+    const std::int32_t count = le32(b, at + 12);
+    reverse(b, at, kContainerHead);
+    at += 40;
+    for (std::int32_t i = 0; i < count; ++i, at += elementSize) reverse(b, at, element);
+    return at;
+}
+
+inline void twinTerrainModel(std::vector<std::uint8_t>& b, std::size_t at) {
+    reverse(b, at, kOpening);
+    reverse(b, at + 8, kOpening);
+    reverse(b, at + 16, kSimpleHead);
+    at = twinContainer(b, at + 32, 72, kChainElement);
+    at = twinContainer(b, at, 32, kLinkElement);
+    reverse(b, at, kGridRecord);
+    reverse(b, at + 64, kSimpleHead);
+    at = twinContainer(b, at + 80, 64, kGridPointElement);
+    at = twinContainer(b, at, 16, kSimpleHead);
+    reverse(b, at, kNetworkHeader);
+}
+
 inline std::vector<std::uint8_t> bigEndianTwin(std::vector<std::uint8_t> b) {
     b[12] = 'M';
     b[13] = 'M';
@@ -132,6 +165,8 @@ inline std::vector<std::uint8_t> bigEndianTwin(std::vector<std::uint8_t> b) {
         } else if (type == 320) {
             reverse(b, at, kDimension);
             twinText(b, at + 256);
+        } else if (type == 1227) {
+            twinTerrainModel(b, at);
         } else if (const Layout* payload = simplePayload(type)) {
             reverse(b, at, kSimpleHead);
             reverse(b, at + 16, *payload);

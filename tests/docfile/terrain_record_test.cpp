@@ -1,0 +1,525 @@
+// The terrain-model record: its layout as written (checked by a walker of
+// its own over the nesting, in both byte orders), the round trip through the
+// reader, the older revisions 1127 and 1027 with its whole network 1026, and
+// damaged records, which must fail the read without a crash.
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "docfile/stream_reader.h"
+#include "docfile/terrain_record.h"
+#include "stream_files.h"
+#include "stream_fixture.h"
+#include "stream_twin.h"
+#include "terrain/network_build.h"
+#include "terrain/terrain_model.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// ---- an independent walker over record 1227 ---------------------------------------------
+
+// Fields of a stream in the byte order of its mark.
+struct Fields {
+    const Bytes& b;
+    bool big;
+    std::uint64_t raw(std::size_t at, std::size_t n) const {
+        std::uint64_t v = 0;
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::size_t i = big ? at + k : at + n - 1 - k;
+            v = (v << 8) | b.at(i);
+        }
+        return v;
+    }
+    std::int16_t i16(std::size_t at) const { return static_cast<std::int16_t>(raw(at, 2)); }
+    std::int32_t i32(std::size_t at) const { return static_cast<std::int32_t>(raw(at, 4)); }
+    double f64(std::size_t at) const {
+        const std::uint64_t v = raw(at, 8);
+        double d;
+        std::memcpy(&d, &v, 8);
+        return d;
+    }
+};
+
+struct TerrainWalk {
+    std::string fault;  // empty when the nesting is sound
+    std::size_t chainHead = 0, linkHead = 0, grid = 0, pointHead = 0, bucketHead = 0, network = 0, end = 0;
+    std::int32_t chains = 0, links = 0, points = 0, buckets = 0;
+};
+
+TerrainWalk walkTerrainRecord(const Bytes& b, std::size_t at, bool big) {
+    const Fields f{b, big};
+    TerrainWalk w;
+    auto head = [&](std::size_t p, std::int16_t type, std::int32_t total) {
+        if (w.fault.empty() && (f.i16(p) != 0x2323 || f.i16(p + 2) != type || (total >= 0 && f.i32(p + 4) != total)))
+            w.fault = "head " + std::to_string(type) + " at " + std::to_string(p);
+    };
+    // A container of elements; `element` checks one element at its offset.
+    auto container = [&](std::size_t p, std::size_t size, std::int32_t& count, auto element) {
+        count = f.i32(p + 12);
+        const std::int32_t payload = f.i32(p + 32);
+        if (f.i16(p) != 0x2323 || f.i16(p + 2) != -1 || f.i32(p + 4) != 40 + payload ||
+            payload != count * static_cast<std::int32_t>(size) || f.i32(p + 24) != -1 || f.i32(p + 28) != 32)
+            w.fault = "container at " + std::to_string(p);
+        p += 40;
+        for (std::int32_t i = 0; i < count && w.fault.empty(); ++i, p += size) element(p);
+        return p;
+    };
+    const std::int32_t total = f.i32(at + 4);
+    head(at, 1227, total);
+    const std::int32_t setTotal = f.i32(at + 12);
+    head(at + 8, 1021, setTotal);
+    head(at + 16, 1020, 16);
+    w.chainHead = at + 32;
+    std::size_t p = container(w.chainHead, 72, w.chains, [&](std::size_t e) { head(e + 8, 1025, 64); });
+    w.linkHead = p;
+    p = container(p, 32, w.links, [&](std::size_t e) {
+        head(e, 1024, 16);
+        head(e + 16, 1019, 16);
+    });
+    if (p != at + 8 + static_cast<std::size_t>(setTotal)) w.fault = "1021 total";
+    w.grid = p;
+    const std::int32_t gridTotal = f.i32(p + 4);
+    head(p, 1032, gridTotal);
+    head(p + 64, 1020, 16);
+    w.pointHead = p + 80;
+    p = container(w.pointHead, 64, w.points, [&](std::size_t e) { head(e + 8, 1031, 56); });
+    w.bucketHead = p;
+    p = container(p, 16, w.buckets, [&](std::size_t e) { head(e, 1019, 16); });
+    if (p != w.grid + static_cast<std::size_t>(gridTotal)) w.fault = "1032 total";
+    w.network = p;
+    head(p, 1126, 160);
+    w.end = p + 160;
+    if (w.end != at + static_cast<std::size_t>(total)) w.fault = "1227 total";
+    return w;
+}
+
+// ---- the fixture ------------------------------------------------------------------------
+
+class TerrainRecordTest : public StreamDocumentTest {
+protected:
+    TerrainModel& model() { return *doc_.terrain; }
+
+    // A chain of the kind with the points; returns the record indices.
+    std::vector<std::int32_t> chain(std::int32_t kind, std::int32_t subkind, const std::vector<Point3D>& points,
+                                    std::int32_t flags = 0, Point3D vector = {0, 0, 1}) {
+        std::vector<ConstraintVertex> vertices;
+        for (const Point3D& pt : points) {
+            ConstraintVertex v;
+            v.point = pt;
+            v.vector = vector;
+            v.flags = flags;
+            v.serial = 9;
+            vertices.push_back(v);
+        }
+        const std::int32_t link =
+            model().addChain(kind, subkind, vertices.data(), static_cast<std::int32_t>(vertices.size()));
+        std::vector<std::int32_t> out;
+        for (std::int32_t i = model().linkAt(link).chain.head; i >= 0; i = model().chains.at(i).next) out.push_back(i);
+        return out;
+    }
+
+    // A model with a lattice of 3D points (one hidden), a contour chain, a
+    // built network and a point grid with three points (one hidden).
+    void makeTerrain() {
+        std::vector<Point3D> lattice;
+        for (int j = 0; j < 6; ++j)
+            for (int i = 0; i < 6; ++i) lattice.push_back({i * 4.0 + 0.3 * (j % 2), j * 4.0, 0.2 * i * j + 1.0});
+        const auto points = chain(1, 0, lattice);
+        model().chains.at(points[7]).flags |= ChainFlag::Hidden;
+        chain(37, 28, {{2, 21, 3.0}, {9, 21.5, 3.0}, {17, 21, 3.0}}, 2, {1, 0, 0});
+        TinRecord t;
+        ASSERT_EQ(buildTinFromChains(t, model(), 0.0, 1.0), BuildResult::Complete);
+        t.header.serial = 9;
+        model().pushRecord(t);
+        ASSERT_TRUE(model().grid.setUp(4, 3, Point2D{0, 0}, Point2D{20, 12}));
+        const GridPoint g[3] = {{1, 2, 3, 0.5, 0.25, 0, 9, -1},
+                                {15, 7, 4, -0.5, 0.75, GridPointFlag::Hidden, 9, -1},
+                                {30, 40, 5, 0, 1, 0, 9, -1}};
+        for (const GridPoint& p : g) ASSERT_TRUE(model().grid.insert(p));
+    }
+
+    Bytes saved() {
+        const StreamRun run = runStream(false);
+        EXPECT_TRUE(run.pass1 && run.pass2);
+        EXPECT_EQ(run.counted, run.written);
+        return run.bytes;
+    }
+
+    // A fresh document to read into.
+    void renewDocument() {
+        TearDownDocument();
+        InsertionDocumentTest::SetUp();
+        createDefaultLayers();
+        createDefaultLineStyles();
+    }
+    void TearDownDocument() { InsertionDocumentTest::TearDown(); }
+
+    // The visible records of every chain: kind, subkind and points.
+    struct ChainImage {
+        std::int32_t kind, subkind;
+        std::vector<Point3D> points;
+        std::vector<std::int32_t> flags;
+    };
+    std::vector<ChainImage> chainImages() {
+        std::vector<ChainImage> out;
+        for (std::int32_t j = 0; j < model().links._count; ++j) {
+            ConstraintLink& l = model().linkAt(j);
+            ChainImage c{l.kind, l.subkind, {}, {}};
+            for (std::int32_t i = l.chain.head; i >= 0; i = model().chains.at(i).next) {
+                const ChainRecord& r = model().chains.at(i);
+                if (r.flags & ChainFlag::Hidden) continue;
+                c.points.push_back(r.point);
+                c.flags.push_back(r.flags);
+            }
+            out.push_back(c);
+        }
+        return out;
+    }
+};
+
+Bytes header(std::int32_t version) {
+    Bytes b(528, 0);
+    const std::int16_t magic = 0x2323;
+    std::memcpy(b.data(), &magic, 2);
+    const std::int32_t total = 528;
+    std::memcpy(b.data() + 4, &total, 4);
+    std::memcpy(b.data() + 8, &version, 4);
+    b[12] = 'W';
+    b[13] = 'W';
+    return b;
+}
+
+void put32(Bytes& b, std::size_t at, std::int32_t v) { std::memcpy(b.data() + at, &v, 4); }
+void putF64(Bytes& b, std::size_t at, double v) { std::memcpy(b.data() + at, &v, 8); }
+
+// ------------------------------------------------------------------ writing
+
+TEST_F(TerrainRecordTest, ANewDocumentsRecordTotals432Bytes) {
+    const Bytes b = saved();
+    const std::int64_t at = findRecord(b, 1227);
+    ASSERT_GE(at, 0);
+    const TerrainWalk w = walkTerrainRecord(b, static_cast<std::size_t>(at), false);
+    EXPECT_EQ(w.fault, "");
+    EXPECT_EQ(i32At(b, static_cast<std::size_t>(at) + 4), 432);
+    EXPECT_EQ(w.chains, 0);
+    EXPECT_EQ(w.buckets, 0);
+    // The record stands right after the owner record.
+    const std::int64_t owner = findRecord(b, 1015);
+    ASSERT_GE(owner, 0);
+    EXPECT_EQ(owner + i32At(b, static_cast<std::size_t>(owner) + 4), at);
+}
+
+TEST_F(TerrainRecordTest, ChainRecordsGoOutSegmentBySegment) {
+    ASSERT_TRUE(model().chains.setUpPinned(5120, 1024, 1024));
+    std::vector<Point3D> many;
+    for (int i = 0; i < 5000; ++i) many.push_back({i * 0.5, (i % 70) * 0.25, i * 0.001});
+    chain(1, 0, many);
+    const Bytes b = saved();
+    const auto at = static_cast<std::size_t>(findRecord(b, 1227));
+    const TerrainWalk w = walkTerrainRecord(b, at, false);
+    ASSERT_EQ(w.fault, "");
+    EXPECT_EQ(i32At(b, w.chainHead + 8), 5120);
+    EXPECT_EQ(w.chains, 5000);
+    EXPECT_EQ(i32At(b, w.chainHead + 16), 1024);
+    EXPECT_EQ(i32At(b, w.chainHead + 20), 1024);
+    EXPECT_EQ(i32At(b, w.chainHead + 32), 360000);
+    // The last record of the last segment is the 5000th.
+    const std::size_t last = w.chainHead + 40 + 4999 * 72;
+    EXPECT_EQ(i32At(b, last), -1);
+    EXPECT_EQ(f64At(b, last + 16), 4999 * 0.5);
+}
+
+TEST_F(TerrainRecordTest, ElementLayoutsInBothByteOrders) {
+    const auto r = chain(1, 0, {{1.5, -2.25, 3.125}}, 0x21, {0.25, 0.5, 0.75});
+    model().chains.at(r[0]).serial = 77;
+    model().currentRecord()->header.itemId = 4242;
+    const StreamRun quiet = runStream(true);  // a quiet save keeps serials
+    ASSERT_TRUE(quiet.pass2);
+    const Bytes twin = twin::bigEndianTwin(quiet.bytes);
+    for (const bool big : {false, true}) {
+        const Bytes& b = big ? twin : quiet.bytes;
+        const auto at = static_cast<std::size_t>(findRecord(quiet.bytes, 1227));
+        const TerrainWalk w = walkTerrainRecord(b, at, big);
+        ASSERT_EQ(w.fault, "") << big;
+        const Fields f{b, big};
+        const std::size_t rec = w.chainHead + 40 + 8;  // the 1025 after its word pair
+        EXPECT_EQ(f.i32(rec + 4), 64);
+        EXPECT_EQ(f.f64(rec + 8), 1.5);
+        EXPECT_EQ(f.f64(rec + 24), 3.125);
+        EXPECT_EQ(f.f64(rec + 32), 0.25);
+        EXPECT_EQ(f.f64(rec + 48), 0.75);
+        EXPECT_EQ(f.i32(rec + 56), 0x21);
+        EXPECT_EQ(f.i32(rec + 60), 77);
+        EXPECT_EQ(f.i32(w.network + 8), 35);             // kind of the network's header
+        EXPECT_EQ(f.i32(w.network + 8 + 24), 4242);      // its item id
+        for (std::size_t k = 72; k < 160; ++k) EXPECT_EQ(b[w.network + k], 0) << k;
+    }
+}
+
+// ------------------------------------------------------------------ reading
+
+TEST_F(TerrainRecordTest, ARecordReadsBackInBothByteOrders) {
+    makeTerrain();
+    const std::vector<ChainImage> before = chainImages();
+    const double h1 = model().heightAt(7.3, 9.1), h2 = model().heightAt(15.0, 19.5);
+    const Bytes b = saved();
+    for (const bool big : {false, true}) {
+        renewDocument();
+        ASSERT_TRUE(readStream(big ? twin::bigEndianTwin(b) : b)) << terrainRecordError();
+        const std::vector<ChainImage> after = chainImages();
+        ASSERT_EQ(after.size(), before.size());
+        for (std::size_t j = 0; j < after.size(); ++j) {
+            EXPECT_EQ(after[j].kind, before[j].kind);
+            EXPECT_EQ(after[j].subkind, before[j].subkind);
+            ASSERT_EQ(after[j].points.size(), before[j].points.size());
+            for (std::size_t i = 0; i < after[j].points.size(); ++i) {
+                EXPECT_EQ(after[j].points[i].x, before[j].points[i].x);
+                EXPECT_EQ(after[j].points[i].z, before[j].points[i].z);
+                EXPECT_EQ(after[j].flags[i], before[j].flags[i]);
+            }
+        }
+        // The hidden record is on the free list; every kept one has serial 0.
+        EXPECT_GE(model().chains.freeHead, 0);
+        EXPECT_TRUE(model().chains.at(model().chains.freeHead).flags & ChainFlag::Hidden);
+        for (std::int32_t j = 0; j < model().links._count; ++j)
+            for (std::int32_t i = model().linkAt(j).chain.head; i >= 0; i = model().chains.at(i).next)
+                EXPECT_EQ(model().chains.at(i).serial, 0);
+        // The grid: the two visible points, serial 0; the hidden one gone.
+        int points = 0;
+        model().grid.beginScan();
+        while (GridPoint* g = model().grid.nextPoint()) {
+            ++points;
+            EXPECT_EQ(g->serial, 0);
+            EXPECT_FALSE(g->flags & GridPointFlag::Hidden);
+        }
+        EXPECT_EQ(points, 2);
+        ASSERT_NE(model().grid.find(Point3D{1, 2, 3}), nullptr);
+        EXPECT_EQ(model().grid.find(Point3D{1, 2, 3})->vectorY, 0.25);
+        EXPECT_EQ(model().grid.columns, 4);
+        // One network rebuilt into the other slot of the ring, serial 0: the
+        // same surface as the one saved.
+        EXPECT_EQ(model().count, 2);
+        EXPECT_EQ(model().current, 1);
+        EXPECT_EQ(model().currentRecord()->header.serial, 0);
+        EXPECT_EQ(model().heightAt(7.3, 9.1), h1);
+        EXPECT_EQ(model().heightAt(15.0, 19.5), h2);
+        // An undo of a later operation leaves the read surface alone.
+        doc_.currentSerial = 12;
+        model().removeOperation(false);
+        EXPECT_EQ(model().heightAt(7.3, 9.1), h1);
+    }
+}
+
+// Record 1127: the same without the point grid, whose earlier state stays.
+TEST_F(TerrainRecordTest, TheMiddleRevisionReadsNoGrid) {
+    makeTerrain();
+    const Bytes b = saved();
+    const auto at = static_cast<std::size_t>(findRecord(b, 1227));
+    const TerrainWalk w = walkTerrainRecord(b, at, false);
+    ASSERT_EQ(w.fault, "");
+    Bytes record(b.begin() + static_cast<std::ptrdiff_t>(at), b.begin() + static_cast<std::ptrdiff_t>(w.grid));
+    record.insert(record.end(), b.begin() + static_cast<std::ptrdiff_t>(w.network),
+                  b.begin() + static_cast<std::ptrdiff_t>(w.end));
+    const std::int16_t type = 1127;
+    std::memcpy(record.data() + 2, &type, 2);
+    put32(record, 4, static_cast<std::int32_t>(record.size()));
+    renewDocument();
+    ASSERT_TRUE(model().grid.setUp(2, 2, Point2D{-5, -5}, Point2D{5, 5}));
+    ASSERT_TRUE(model().grid.insert(GridPoint{1, 1, 1, 0, 0, 0, 0, -1}));
+    Bytes stream = header(56000);
+    stream.insert(stream.end(), record.begin(), record.end());
+    ASSERT_TRUE(readStream(stream)) << terrainRecordError();
+    EXPECT_EQ(model().grid.columns, 2);
+    EXPECT_NE(model().grid.find(Point3D{1, 1, 1}), nullptr);
+    EXPECT_EQ(model().links._count, 2);
+    EXPECT_EQ(model().count, 2);
+}
+
+// Record 1027 with a whole network 1026 made from a built network: the
+// network is taken as stored, not rebuilt.
+class StoredNetworkTest : public TerrainRecordTest {
+protected:
+    // 1027: an empty constraint set and the network in its stored form.
+    static Bytes oldestRecord(const TinRecord& t) {
+        Bytes r(8, 0);
+        auto append = [&](std::size_t n) {
+            const std::size_t at = r.size();
+            r.resize(at + n, 0);
+            return at;
+        };
+        auto smallHead = [&](std::size_t at, std::int16_t type, std::int32_t total) {
+            const std::int16_t magic = 0x2323;
+            std::memcpy(r.data() + at, &magic, 2);
+            std::memcpy(r.data() + at + 2, &type, 2);
+            put32(r, at + 4, total);
+        };
+        auto containerHead = [&](std::int32_t count, std::int32_t size) {
+            const std::size_t at = append(40);
+            smallHead(at, -1, 40 + count * size);
+            const std::int32_t capacity = count == 0 ? 0 : ((count + 1023) / 1024) * 1024;
+            put32(r, at + 8, capacity);
+            put32(r, at + 12, count);
+            put32(r, at + 16, 1024);
+            put32(r, at + 20, count == 0 ? 0 : 1024);
+            put32(r, at + 24, -1);
+            put32(r, at + 28, 32);
+            put32(r, at + 32, count * size);
+        };
+        smallHead(append(8), 1021, 8 + 16 + 80);
+        const std::size_t free = append(16);
+        smallHead(free, 1020, 16);
+        put32(r, free + 8, -1);
+        containerHead(0, 72);
+        containerHead(0, 32);
+        const std::size_t net = append(160);
+        smallHead(net, 1026, 160);
+        put32(r, net + 8, 35);
+        putF64(r, net + 72, t.minX);
+        putF64(r, net + 80, t.minY);
+        putF64(r, net + 88, t.maxX);
+        putF64(r, net + 96, t.maxY);
+        for (int k = 0; k < 6; ++k) putF64(r, net + 104 + 8 * k, t.weightExponents[k]);
+        put32(r, net + 152, -1);
+        put32(r, net + 156, 0);
+        containerHead(t.vertexCount(), 64);
+        for (std::int32_t i = 0; i < t.vertexCount(); ++i) {
+            const std::size_t at = append(64);
+            smallHead(at, 1022, 64);
+            const TinVertex& v = t.vertex(i);
+            putF64(r, at + 8, v.x);
+            putF64(r, at + 16, v.y);
+            putF64(r, at + 24, v.z);
+            putF64(r, at + 32, v.vector.x);
+            putF64(r, at + 40, v.vector.y);
+            putF64(r, at + 48, v.vector.z);
+            put32(r, at + 56, v.flags);
+        }
+        containerHead(t.edgeRecordCount(), 80);
+        for (std::int32_t e = 0; e < t.edgeRecordCount(); ++e) {
+            const std::size_t at = append(80);
+            smallHead(at, 1023, 80);
+            for (int k = 0; k < 4; ++k) {
+                const DirectedEdge d = (e << 2) | k;
+                const DirectedEdge next = t.onext(d);
+                const auto tag = static_cast<std::int16_t>(k | ((next & 3) << 2));
+                std::memcpy(r.data() + at + 8 + 16 * k, &tag, 2);
+                put32(r, at + 8 + 16 * k + 4, next >> 2);
+                put32(r, at + 8 + 16 * k + 8, k % 2 == 0 ? t.origin(d) : 0);
+            }
+            put32(r, at + 72, e);
+        }
+        smallHead(0, 1027, static_cast<std::int32_t>(r.size()));
+        return r;
+    }
+};
+
+TEST_F(StoredNetworkTest, TheOldestRevisionTakesTheStoredNetwork) {
+    ConstraintSet set;
+    ASSERT_TRUE(set.setUp());
+    std::vector<ConstraintVertex> lattice;
+    for (int j = 0; j < 5; ++j)
+        for (int i = 0; i < 5; ++i) {
+            ConstraintVertex v;
+            v.point = Point3D{i * 3.0 + 0.1 * j, j * 3.0, 2.0 + std::sin(i + 0.5 * j)};
+            lattice.push_back(v);
+        }
+    ASSERT_EQ(set.addChain(1, 0, lattice.data(), 25), 0);
+    TinRecord t;
+    ASSERT_EQ(buildTinFromChains(t, set, 0.0, 1.0), BuildResult::Complete);
+    const Bytes record = oldestRecord(t);
+    Bytes stream = header(56000);
+    stream.insert(stream.end(), record.begin(), record.end());
+    ASSERT_TRUE(readStream(stream)) << terrainRecordError();
+    TinRecord* read = model().currentRecord();
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(model().links._count, 0);
+    EXPECT_EQ(read->vertexCount(), t.vertexCount());
+    EXPECT_EQ(read->edgeRecordCount(), t.edgeRecordCount());
+    for (const Point2D p : {Point2D{4.1, 5.3}, Point2D{10.0, 2.2}, Point2D{7.7, 11.9}})
+        EXPECT_EQ(read->heightAt(p.x, p.y), t.heightAt(p.x, p.y));
+
+    // A link that leaves the ring of its entry fails the read.
+    Bytes broken = record;
+    const std::size_t firstEdge = broken.size() - static_cast<std::size_t>(t.edgeRecordCount()) * 80;
+    const std::size_t victim = firstEdge + 80 * 5 + 8 + 4;  // record 5, entry 0: the target record
+    put32(broken, victim, (i32At(broken, victim) + 1) % t.edgeRecordCount());
+    Bytes bad = header(56000);
+    bad.insert(bad.end(), broken.begin(), broken.end());
+    renewDocument();
+    EXPECT_FALSE(readStream(bad));
+    EXPECT_NE(terrainRecordError(), "");
+}
+
+// ------------------------------------------------------------------ damaged records
+
+TEST_F(TerrainRecordTest, DamagedRecordsFailTheRead) {
+    makeTerrain();
+    const Bytes good = saved();
+    const auto at = static_cast<std::size_t>(findRecord(good, 1227));
+    const TerrainWalk w = walkTerrainRecord(good, at, false);
+    ASSERT_EQ(w.fault, "");
+    const std::size_t firstChain = w.chainHead + 40;
+    const std::int32_t lastChain = w.chains - 1;
+    const std::size_t secondLink = w.linkHead + 40 + 32;
+    const struct {
+        const char* what;
+        std::size_t at;
+        std::int32_t value;
+        bool isDouble;
+        double d;
+    } cases[] = {
+        {"capacity above 10,000,000", w.chainHead + 8, 10000001, false, 0},
+        {"capacity far above the count", w.chainHead + 8, 9000000, false, 0},
+        {"count above capacity", w.chainHead + 12, 5000, false, 0},
+        {"negative count", w.chainHead + 12, -1, false, 0},
+        {"segment not a power of two", w.chainHead + 20, 1000, false, 0},
+        {"next index out of range", firstChain, w.chains, false, 0},
+        {"next index below -1", firstChain, -2, false, 0},
+        {"free head out of range", at + 16 + 8, 1 << 20, false, 0},
+        {"chain head out of range", w.linkHead + 40 + 24, w.chains + 3, false, 0},
+        {"chain in a cycle", firstChain + 72 * static_cast<std::size_t>(lastChain) - 72 * 3, 0, false, 0},
+        {"two links share records", secondLink + 24, 0, false, 0},
+        {"buckets do not match the grid", w.grid + 40, 5, false, 0},
+        {"cell width zero", w.grid + 48, 0, true, 0.0},
+        {"cell height not finite", w.grid + 56, 0, true, std::nan("")},
+        {"grid point links out of range", w.pointHead + 40, 99, false, 0},
+        {"bucket head out of range", w.bucketHead + 40 + 8, -7, false, 0},
+        {"element head damaged", firstChain + 8 + 2, 1099, false, 0},
+        {"points beyond the file", w.pointHead + 12, 4000, false, 0},
+    };
+    for (const auto& c : cases) {
+        Bytes b = good;
+        if (c.isDouble)
+            putF64(b, c.at, c.d);
+        else
+            put32(b, c.at, c.value);
+        renewDocument();
+        EXPECT_FALSE(readStream(b)) << c.what;
+        EXPECT_NE(terrainRecordError(), "") << c.what;
+        // The model stays usable after the failed read.
+        EXPECT_EQ(model().heightAt(3, 3), 0.0) << c.what;
+    }
+}
+
+TEST_F(TerrainRecordTest, ACutRecordFailsAndTheSeedCorpusHoldsOne) {
+    makeTerrain();
+    const Bytes good = saved();
+    const auto at = static_cast<std::size_t>(findRecord(good, 1227));
+    for (const std::size_t keep : {at + 20, at + 100, at + 600, at + 2000}) {
+        renewDocument();
+        EXPECT_FALSE(readStream(Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(keep)))) << keep;
+    }
+    // The reader's fuzz target starts from a stream with a terrain model.
+    if (const char* dir = std::getenv("LUMBRIX_SEED_CORPUS")) {
+        writeAll(std::string(dir) + "/terrain.rxq", good);
+        writeAll(std::string(dir) + "/terrain-mm.rxq", twin::bigEndianTwin(good));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,347 @@
+// Building the network from the chains: the insertion loop with its skips
+// and duplicates, the deferred points, cancelling in every pass; the normal
+// estimation against planes whose normal is known; the contour passes.
+#include <cmath>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "chain_fixture.h"
+#include "terrain/contour_normals.h"
+#include "terrain/network_build.h"
+
+namespace {
+
+constexpr int32_t kDeferred = ChainFlag::Deferred;
+constexpr int32_t kHidden = ChainFlag::Hidden;
+constexpr int32_t kDirection = static_cast<int32_t>(NormalMode::DirectionGiven);
+constexpr double kTwoDegrees = 0.03490658503988889;
+
+double slopedPlane(double x, double y) { return 0.1 * x + 0.2 * y + 5.0; }
+
+class NetworkBuildTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(set_.setUp()); }
+    ConstraintSet set_;
+    TinRecord tin_;
+};
+
+// ------------------------------------------------------------------ the build
+
+TEST_F(NetworkBuildTest, AnEmptySetGivesTheFrameOnly) {
+    EXPECT_EQ(buildTinFromChains(tin_, set_, 0.0, 1.0), BuildResult::Complete);
+    EXPECT_EQ(tin_.vertexCount(), 3);
+    EXPECT_EQ(tin_.heightAt(10.0, 10.0), 0.0);
+}
+
+TEST_F(NetworkBuildTest, HiddenAndDeferredRecordsSkipTheFirstLoop) {
+    std::vector<ChainPoint> points = jitteredLattice(5, 10.0, slopedPlane);
+    points.push_back(ChainPoint{Point3D{21.0, 19.0, 999.0}, kDeferred});
+    points.push_back(ChainPoint{Point3D{13.0, 17.0, -50.0}, kHidden});
+    const std::vector<int32_t> index = addChain(set_, 1, 0, points);
+    set_.chains.at(index[26]).tinIndex = -7;  // a hidden record keeps its index
+    ASSERT_EQ(buildTinFromChains(tin_, set_, 0.0, 1.0), BuildResult::Complete);
+    EXPECT_EQ(tin_.vertexCount(), 3 + 25 + 1);
+    const ChainRecord& deferred = set_.chains.at(index[25]);
+    const ChainRecord& hidden = set_.chains.at(index[26]);
+    EXPECT_EQ(hidden.tinIndex, -7);
+    // The deferred point entered last, at the height of the surface of the
+    // other points.
+    ConstraintSet others;
+    ASSERT_TRUE(others.setUp());
+    addChain(others, 1, 0, std::vector<ChainPoint>(points.begin(), points.begin() + 25));
+    TinRecord first;
+    ASSERT_EQ(buildTinFromChains(first, others, 0.0, 1.0), BuildResult::Complete);
+    EXPECT_EQ(deferred.tinIndex, 3 + 25);
+    EXPECT_EQ(deferred.flags & (kDeferred | ChainFlag::NormalModeMask), 0);
+    EXPECT_EQ(deferred.point.z, first.heightAt(21.0, 19.0));
+    EXPECT_NEAR(deferred.point.z, slopedPlane(21.0, 19.0), 0.01);
+    EXPECT_EQ(tin_.vertex(deferred.tinIndex).z, deferred.point.z);
+}
+
+TEST_F(NetworkBuildTest, OfTwoRecordsAtOnePlanPositionTheFirstWins) {
+    const std::vector<int32_t> index =
+        addChain(set_, 1, 0, {{{0, 0, 1}}, {{5, 0, 2}}, {{0, 5, 3}}, {{5, 0, 9}}, {{5, 5.0000005, 4}}});
+    ASSERT_EQ(buildTinFromChains(tin_, set_, 0.0, 1.0), BuildResult::Complete);
+    EXPECT_GE(set_.chains.at(index[1]).tinIndex, 3);
+    EXPECT_EQ(set_.chains.at(index[3]).tinIndex, -1);
+    EXPECT_GE(set_.chains.at(index[4]).tinIndex, 3);
+    EXPECT_EQ(tin_.vertex(set_.chains.at(index[1]).tinIndex).z, 2.0);
+}
+
+// A cancel at any report, in any pass (the closing one too), ends the build
+// with 0.
+TEST_F(NetworkBuildTest, ACancelInAnyPassReturnsZero) {
+    std::vector<ChainPoint> points = jitteredLattice(12, 5.0, slopedPlane);
+    points.push_back(ChainPoint{Point3D{17.0, 23.0, 0.0}, kDeferred});
+    addChain(set_, 1, 0, points);
+    std::vector<ChainPoint> contour;
+    for (int i = 0; i < 8; ++i) contour.push_back(ChainPoint{{3.0 + 6 * i, 31.0, 12.0}, kDirection, {1, 0, 0}});
+    addChain(set_, 37, 28, contour);
+    int total = 0;
+    {
+        ScopedPoll poll(0);
+        ASSERT_EQ(buildTinFromChains(tin_, set_, 0.0, 1.0), BuildResult::Complete);
+        total = poll.calls();
+    }
+    ASSERT_GT(total, 10);
+    for (int n = 1; n <= total; ++n) {
+        ConstraintSet fresh;
+        ASSERT_TRUE(fresh.setUp());
+        addChain(fresh, 1, 0, points);
+        addChain(fresh, 37, 28, contour);
+        TinRecord t;
+        ScopedPoll poll(n);
+        const int32_t result = buildTinFromChains(t, fresh, 0.0, 1.0);
+        EXPECT_EQ(result, BuildResult::Cancelled) << "cancel at report " << n;
+    }
+}
+
+TEST_F(NetworkBuildTest, TheBarStartsAtFromAndEndsAtTo) {
+    addChain(set_, 1, 0, jitteredLattice(30, 2.0, slopedPlane));
+    ScopedPoll poll(0);
+    ASSERT_EQ(buildTinFromChains(tin_, set_, 0.2, 0.7), BuildResult::Complete);
+    const std::vector<int>& p = CountingPoll::positions();
+    ASSERT_FALSE(p.empty());
+    EXPECT_EQ(p.front(), 200);
+    EXPECT_EQ(p.back(), 700);
+    // The insertion reports about ten times within the first 20 % of the range.
+    int insertion = 0;
+    for (int v : p) insertion += v < 200 + 100 ? 1 : 0;
+    EXPECT_GE(insertion, 9);
+    EXPECT_LE(insertion, 12);
+}
+
+// ------------------------------------------------------------------ normals
+
+TinRecord& networkOf(TinRecord& t, const std::vector<TinVertex>& points) {
+    EXPECT_TRUE(t.setUp());
+    for (const TinVertex& v : points) {
+        t.extendBounds(v.x, v.y);
+        t.insertSite(v);
+    }
+    return t;
+}
+
+std::vector<TinVertex> latticeVertices(int n, double spacing, double (*height)(double, double), int32_t flags = 0) {
+    std::vector<TinVertex> out;
+    for (const ChainPoint& p : jitteredLattice(n, spacing, height)) {
+        TinVertex v;
+        v.x = p.point.x;
+        v.y = p.point.y;
+        v.z = p.point.z;
+        v.flags = flags;
+        out.push_back(v);
+    }
+    return out;
+}
+
+TEST(NormalEstimation, AFlatNetworkHasLevelNormals) {
+    TinRecord t;
+    // Level with the frame, whose corners lie at height 0.
+    networkOf(t, latticeVertices(8, 3.0, [](double, double) { return 0.0; }));
+    ASSERT_TRUE(t.estimateNormals(0.0, 1.0));
+    for (int32_t i = 3; i < t.vertexCount(); ++i) {
+        EXPECT_EQ(t.vertex(i).flags & 3, static_cast<int32_t>(NormalMode::Estimated));
+        EXPECT_NEAR(t.vertex(i).vector.x, 0.0, 1e-12);
+        EXPECT_NEAR(t.vertex(i).vector.y, 0.0, 1e-12);
+        EXPECT_NEAR(t.vertex(i).vector.z, 1.0, 1e-12);
+    }
+}
+
+TEST(NormalEstimation, AJitteredLatticeOnAPlaneGivesThePlaneNormal) {
+    TinRecord t;
+    const double spacing = 2.0;
+    networkOf(t, latticeVertices(21, spacing, slopedPlane));
+    ASSERT_TRUE(t.estimateNormals(0.0, 1.0));
+    const double len = std::sqrt(0.01 + 0.04 + 1.0);
+    int checked = 0;
+    for (int32_t i = 3; i < t.vertexCount(); ++i) {
+        const TinVertex& v = t.vertex(i);
+        const double inner = 2.0 * spacing, outer = 18.0 * spacing;
+        if (v.x < inner || v.y < inner || v.x > outer || v.y > outer) continue;
+        ++checked;
+        EXPECT_NEAR(v.vector.x, -0.1 / len, 1e-9);
+        EXPECT_NEAR(v.vector.y, -0.2 / len, 1e-9);
+        EXPECT_NEAR(v.vector.z, 1.0 / len, 1e-9);
+    }
+    EXPECT_GT(checked, 200);
+}
+
+TEST(NormalEstimation, DirectionVerticesOnLevelOrSlopedGround) {
+    // A direction vertex whose weighted neighbours all lie at one height
+    // gets the marker of a missing normal; on a slope its normal has no part
+    // along its direction.
+    for (const bool sloped : {false, true}) {
+        TinRecord t;
+        std::vector<TinVertex> points = latticeVertices(9, 2.0, sloped ? slopedPlane : [](double, double) { return 0.0; });
+        TinVertex contour;
+        contour.x = 8.3;
+        contour.y = 7.9;
+        contour.z = sloped ? slopedPlane(8.3, 7.9) : 0.0;
+        contour.vector = Point3D{0.6, 0.8, 0.0};
+        contour.flags = kDirection;
+        points.push_back(contour);
+        networkOf(t, points);
+        ASSERT_TRUE(t.estimateNormals(0.0, 1.0));
+        const TinVertex& v = t.vertex(t.vertexCount() - 1);
+        EXPECT_EQ(v.flags & 3, static_cast<int32_t>(NormalMode::Estimated));
+        if (!sloped) {
+            EXPECT_EQ(v.vector.x, 1e101);
+            EXPECT_EQ(v.vector.y, 1e101);
+            EXPECT_EQ(v.vector.z, 1e101);
+        } else {
+            EXPECT_NEAR(0.6 * v.vector.x + 0.8 * v.vector.y, 0.0, 1e-12);
+            EXPECT_NEAR(length3(v.vector), 1.0, 1e-12);
+        }
+    }
+}
+
+TEST(NormalEstimation, DegenerateNetworksPutNoNaNIntoNormals) {
+    // Collinear points (only frame triangles beside them) and two points at
+    // one height: no normal may be NaN.
+    const std::vector<std::vector<Point3D>> cases = {
+        {{0, 0, 0}, {1, 0, 1}, {2, 0, 3}, {3, 0, 2}},
+        {{0, 0, 5}, {1e-7, 1e-7, 5}},
+        {{0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {2, 0, 1}, {2 + 1e-9, 1e-9, 1}},
+    };
+    for (const auto& c : cases) {
+        TinRecord t;
+        std::vector<TinVertex> points;
+        for (const Point3D& p : c) {
+            TinVertex v;
+            v.x = p.x;
+            v.y = p.y;
+            v.z = p.z;
+            points.push_back(v);
+        }
+        networkOf(t, points);
+        ASSERT_TRUE(t.estimateNormals(0.0, 1.0));
+        for (int32_t i = 3; i < t.vertexCount(); ++i) {
+            const Point3D& n = t.vertex(i).vector;
+            EXPECT_FALSE(std::isnan(n.x) || std::isnan(n.y) || std::isnan(n.z)) << i;
+        }
+        EXPECT_FALSE(std::isnan(t.heightAt(0.5, 0.1)));
+    }
+}
+
+TEST(NormalEstimation, ASecondRunChangesNothingAndACancelReturnsFalse) {
+    TinRecord t;
+    networkOf(t, latticeVertices(10, 2.0, [](double x, double y) { return std::sin(x) + y * y * 0.01; }));
+    ASSERT_TRUE(t.estimateNormals(0.0, 1.0));
+    std::vector<Point3D> first;
+    for (int32_t i = 0; i < t.vertexCount(); ++i) first.push_back(t.vertex(i).vector);
+    ASSERT_TRUE(t.estimateNormals(0.0, 1.0));
+    for (int32_t i = 0; i < t.vertexCount(); ++i) EXPECT_EQ(t.vertex(i).vector.z, first[i].z);
+    TinRecord u;
+    networkOf(u, latticeVertices(10, 2.0, slopedPlane));
+    ScopedPoll poll(1);
+    EXPECT_FALSE(u.estimateNormals(0.0, 1.0));
+}
+
+// ------------------------------------------------------------------ contours
+
+TEST(ContourNormals, MajoritySide) {
+    const struct {
+        int32_t pos, neg, side;
+    } cases[] = {{4, 2, 1}, {3, 2, 0}, {2, 4, -1}, {2, 3, 0}, {0, 0, -1}, {1, 0, 1}, {0, 1, -1}, {3, 3, 0}};
+    for (const auto& c : cases) EXPECT_EQ(majoritySide(c.pos, c.neg), c.side) << c.pos << " " << c.neg;
+}
+
+// An open contour along the x axis (direction (1, 0)): the records of the
+// letters, network vertices with the given tilts (NaN: the marker of a
+// missing normal).
+class ContourRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(set_.setUp());
+        ASSERT_TRUE(tin_.setUp());
+    }
+
+    // Adds a contour chain of records at x = 0, 1, ... on y = 0 whose network
+    // vertices carry the tilts.
+    std::vector<int32_t> contourWithTilts(const std::vector<double>& tilts) {
+        std::vector<ChainPoint> points;
+        for (size_t i = 0; i < tilts.size(); ++i)
+            points.push_back(ChainPoint{{static_cast<double>(i), 0.0, 10.0}, kDirection, {1.0, 0.0, 0.0}});
+        const std::vector<int32_t> index = addChain(set_, 37, 28, points);
+        for (size_t i = 0; i < tilts.size(); ++i) {
+            TinVertex v;
+            v.x = static_cast<double>(i);
+            v.y = 0.0;
+            v.z = 10.0;
+            v.flags = static_cast<int32_t>(NormalMode::Estimated);
+            v.vector = std::isnan(tilts[i]) ? Point3D{1e101, 1e101, 1e101} : normalWithTilt(1.0, 0.0, tilts[i]);
+            set_.chains.at(index[i]).tinIndex = tin_.insertSite(v);
+        }
+        return index;
+    }
+    double tiltOfRecord(int32_t record) {
+        const ChainRecord& r = set_.chains.at(record);
+        return tiltOf(1.0, 0.0, tin_.vertex(r.tinIndex).vector);
+    }
+
+    ConstraintSet set_;
+    TinRecord tin_;
+};
+
+TEST_F(ContourRunTest, RunsTakeTiltsInterpolatedBetweenTheirGoodEnds) {
+    const double nan = std::nan(""), g1 = 0.3, g2 = -0.15;
+    const std::vector<int32_t> r = contourWithTilts({nan, g1, nan, nan, g2, nan});
+    ASSERT_EQ(interpolateContourRuns(tin_, set_, 0.0, 1.0), 1);
+    EXPECT_NEAR(tiltOfRecord(r[0]), g1, 1e-12);
+    EXPECT_NEAR(tiltOfRecord(r[2]), g1 + (g2 - g1) / 3.0, 1e-12);
+    EXPECT_NEAR(tiltOfRecord(r[3]), g1 + 2.0 * (g2 - g1) / 3.0, 1e-12);
+    EXPECT_NEAR(tiltOfRecord(r[5]), g2, 1e-12);
+    EXPECT_EQ(tin_.vertex(set_.chains.at(r[2]).tinIndex).flags & 3, static_cast<int32_t>(NormalMode::Fixed));
+}
+
+TEST_F(ContourRunTest, AContourWithoutAGoodNormalLeansTwoDegreesRight) {
+    const double nan = std::nan("");
+    const std::vector<int32_t> r = contourWithTilts({nan, nan, nan});
+    ASSERT_EQ(interpolateContourRuns(tin_, set_, 0.0, 1.0), 1);
+    for (int32_t i : r) EXPECT_NEAR(tiltOfRecord(i), kTwoDegrees, 1e-12);
+}
+
+TEST_F(ContourRunTest, ADeferredContourVertexEntersTheNetwork) {
+    const std::vector<int32_t> r = contourWithTilts({0.1, 0.2});
+    std::vector<ChainPoint> later = {{{0.5, 0.0, 10.0}, kDirection | kDeferred, {1.0, 0.0, 0.0}}};
+    // Put the deferred record between the two in the same chain.
+    const int32_t d = set_.chains.newRecord(ConstraintVertex{}, set_.chains.at(r[0]).next);
+    set_.chains.at(d).point = later[0].point;
+    set_.chains.at(d).vector = later[0].vector;
+    set_.chains.at(d).flags = later[0].flags;
+    set_.chains.setNext(r[0], d);
+    const int32_t before = tin_.vertexCount();
+    ASSERT_EQ(interpolateContourRuns(tin_, set_, 0.0, 1.0), 1);
+    const ChainRecord& rec = set_.chains.at(d);
+    EXPECT_EQ(rec.flags & kDeferred, 0);
+    ASSERT_EQ(rec.tinIndex, before);
+    EXPECT_EQ(tin_.vertex(rec.tinIndex).flags & 3, static_cast<int32_t>(NormalMode::Fixed));
+    EXPECT_NEAR(tiltOfRecord(d), 0.15, 1e-12);
+}
+
+TEST_F(ContourRunTest, SidesAreAlignedToAtLeastTwoDegreesAndDuplicatesLeave) {
+    // c = sin(tilt): 0.05 stays, 0.03 (below sin 2 degrees) becomes the 2
+    // degree normal; a duplicate (no vertex) leaves the chain.
+    const std::vector<int32_t> r = contourWithTilts({std::asin(0.05), std::asin(0.03), std::asin(0.05)});
+    const Point3D kept = tin_.vertex(set_.chains.at(r[0]).tinIndex).vector;
+    set_.chains.at(r[2]).tinIndex = -1;
+    alignContourNormalSides(tin_, set_);
+    EXPECT_EQ(tin_.vertex(set_.chains.at(r[0]).tinIndex).vector.x, kept.x);
+    EXPECT_NEAR(tiltOfRecord(r[1]), kTwoDegrees, 1e-12);
+    const ChainList& chain = set_.linkAt(0).chain;
+    EXPECT_EQ(ChainList(chain).length(), 2);
+    EXPECT_EQ(set_.chains.freeHead, r[2]);
+    // The final normals are fixed in the chain records.
+    EXPECT_EQ(set_.chains.at(r[1]).flags & 3, static_cast<int32_t>(NormalMode::Fixed));
+    EXPECT_NEAR(set_.chains.at(r[1]).vector.y, -std::sin(kTwoDegrees), 1e-12);
+}
+
+TEST(ContourNormals, TheTiltOfANormalIsClamped) {
+    // A direction longer than a unit vector would put asin out of its range.
+    EXPECT_NEAR(tiltOf(2.0, 0.0, Point3D{0.0, -0.9, 0.4}), std::asin(1.0), 1e-12);
+    EXPECT_FALSE(std::isnan(tiltOf(0.0, 3.0, Point3D{-1.0, 0.0, 0.0})));
+}
+
+}  // namespace

@@ -95,6 +95,37 @@ TEST_F(ElementRefTest, KindMasks) {
     EXPECT_EQ(e.index(), -1);
 }
 
+TEST_F(ElementRefTest, EveryHeldKindIsCreatedCopiedAndReleasedWithoutLeaks) {
+    const std::int64_t bytes = handleByteCount();
+    for (int kind = 1; kind <= 34; ++kind) {
+        ElementRef e;
+        const bool held = e.createOfKind(kind);
+        EXPECT_EQ(held, elementKindMask(kind) != 0) << kind;
+        if (!held) continue;
+        EXPECT_EQ(e.kind(), kind);
+        ElementRef copy = e;
+        EXPECT_EQ(copy.kind(), kind);
+        copy.translate(1, 2);
+        e.release();
+        EXPECT_TRUE(e.isEmpty());
+    }
+    EXPECT_EQ(handleByteCount(), bytes);
+}
+
+TEST_F(ElementRefTest, LoadedTextsAndDimensionsAreDeepCopies) {
+    const int ti = insertText("ridge", 1, 2);
+    DimensionItem d;
+    d.header.kind = Kind::Dimension;
+    d.text.text.assign("12.5");
+    const int di = insertItem(Kind::Dimension, &d.header);
+    ElementRef text, dimension;
+    ASSERT_TRUE(text.loadFromDatabase(Kind::Text, ti));
+    ASSERT_TRUE(dimension.loadFromDatabase(Kind::Dimension, di));
+    textAt(ti).text.assign("changed");
+    EXPECT_STREQ(reinterpret_cast<DBText*>(text.held())->text.text(), "ridge");
+    EXPECT_STREQ(reinterpret_cast<DimensionItem*>(dimension.held())->text.text.text(), "12.5");
+}
+
 TEST_F(ElementRefTest, AssignedTextOwnsItsString) {
     ElementRef e;
     {

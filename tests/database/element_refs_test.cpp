@@ -425,6 +425,40 @@ TEST_F(ElementRefTest, InsertedListUndoneLeavesTheTablesAsBefore) {
     EXPECT_EQ(dumpTables(), before);
 }
 
+TEST_F(ElementRefTest, FeatureDimensionsFollowTheEdgesOfTheNewFeatures) {
+    BoundaryItem old = squareBoundary(0, 0, 10);
+    old.header.linkId = 4;
+    ElementRef feature;
+    feature.assign(&old.header, -1);
+    // The replacement feature (no link id yet) shares the edge (10,0)-(10,10).
+    BoundaryItem fresh = squareBoundary(10, 0, 10);
+    ElementList features;
+    features.appendRecord(&fresh.header, -1);
+
+    ElementList list;
+    auto dimension = [&](Point3D a, Point3D b) {
+        DimensionItem d;
+        d.header.kind = Kind::Dimension;
+        d.header.linkId = 4;
+        d.header.ownerKind = Kind::SiteBoundary;
+        d.props.flags = 0x80000;
+        d.points[2] = a;
+        d.points[3] = b;
+        list.appendRecord(&d.header, -1);
+    };
+    dimension({10, 10, 0}, {10, 0, 0});  // the shared edge, reversed
+    dimension({0, 0, 0}, {0, 10, 0});    // an edge that is gone
+    doc_.nextLinkId = 30;
+    list.relinkFeatureDimensions(feature, features);
+    EXPECT_EQ(features.at(0)->held()->linkId, 30);
+    EXPECT_EQ(list.at(0)->held()->linkId, 30);
+    EXPECT_EQ(list.at(0)->held()->state, StateNormal);
+    EXPECT_EQ(list.at(1)->held()->linkId, 4);
+    EXPECT_LT(list.at(1)->held()->state, 0);
+    releaseItemBuffers(&old.header);
+    releaseItemBuffers(&fresh.header);
+}
+
 TEST_F(ElementRefTest, DeleteAllAndItsCodes) {
     ElementList none(0);
     int code = 5;

@@ -459,6 +459,54 @@ TEST_F(ElementRefTest, FeatureDimensionsFollowTheEdgesOfTheNewFeatures) {
     releaseItemBuffers(&fresh.header);
 }
 
+TEST_F(ElementRefTest, DropFamilyEmptiesItsKindsWithTheirDependents) {
+    // A section line (link 2) with a label text tied to it, a plain line, a
+    // site boundary, and a computed contour (flag 0x20000) that stays.
+    auto build = [&](ElementList& list) {
+        LineItem section = lineFrom(0, 0, 5, 0);
+        section.props.flags = 0x10000;
+        section.header.linkId = 2;
+        list.appendRecord(&section.header, -1);
+        DBText label;
+        label.header.kind = Kind::Text;
+        label.header.linkId = 2;
+        label.header.ownerKind = Kind::Line;
+        list.appendRecord(&label.header, -1);
+        LineItem plain = lineFrom(0, 1, 5, 1);
+        list.appendRecord(&plain.header, -1);
+        BoundaryItem b = squareBoundary(0, 0, 10);
+        list.appendRecord(&b.header, -1);
+        releaseItemBuffers(&b.header);
+        ContourLine computed;
+        computed.props.flags = 0x20000;
+        list.appendRecord(&computed.header, -1);
+    };
+    struct Case {
+        void (ElementList::*drop)();
+        bool emptied[5];
+    };
+    const Case cases[] = {
+        {&ElementList::dropSectionAndRoadItems, {true, true, false, false, false}},
+        {&ElementList::dropSiteItems, {false, false, false, true, false}},
+        {&ElementList::dropBoundaryAndCrossings, {false, false, false, true, false}},
+        {&ElementList::dropSectionAndSiteItems, {false, false, false, true, false}},
+    };
+    for (const Case& c : cases) {
+        ElementList list;
+        build(list);
+        (list.*c.drop)();
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(list.at(i)->isEmpty(), c.emptied[i]) << i;
+    }
+
+    ElementList marked;
+    build(marked);
+    marked.markConnectedDeleted(Kind::Line, 2);
+    EXPECT_EQ(marked.at(1)->held()->state, -1);
+    EXPECT_EQ(marked.at(0)->held()->state, 1);
+    marked.markDeleted();
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(marked.at(i)->held()->state, -1) << i;
+}
+
 TEST_F(ElementRefTest, DeleteAllAndItsCodes) {
     ElementList none(0);
     int code = 5;

@@ -95,6 +95,37 @@ TEST_F(ElementRefTest, KindMasks) {
     EXPECT_EQ(e.index(), -1);
 }
 
+TEST_F(ElementRefTest, EveryHeldKindIsCreatedCopiedAndReleasedWithoutLeaks) {
+    const std::int64_t bytes = handleByteCount();
+    for (int kind = 1; kind <= 34; ++kind) {
+        ElementRef e;
+        const bool held = e.createOfKind(kind);
+        EXPECT_EQ(held, elementKindMask(kind) != 0) << kind;
+        if (!held) continue;
+        EXPECT_EQ(e.kind(), kind);
+        ElementRef copy = e;
+        EXPECT_EQ(copy.kind(), kind);
+        copy.translate(1, 2);
+        e.release();
+        EXPECT_TRUE(e.isEmpty());
+    }
+    EXPECT_EQ(handleByteCount(), bytes);
+}
+
+TEST_F(ElementRefTest, LoadedTextsAndDimensionsAreDeepCopies) {
+    const int ti = insertText("ridge", 1, 2);
+    DimensionItem d;
+    d.header.kind = Kind::Dimension;
+    d.text.text.assign("12.5");
+    const int di = insertItem(Kind::Dimension, &d.header);
+    ElementRef text, dimension;
+    ASSERT_TRUE(text.loadFromDatabase(Kind::Text, ti));
+    ASSERT_TRUE(dimension.loadFromDatabase(Kind::Dimension, di));
+    textAt(ti).text.assign("changed");
+    EXPECT_STREQ(reinterpret_cast<DBText*>(text.held())->text.text(), "ridge");
+    EXPECT_STREQ(reinterpret_cast<DimensionItem*>(dimension.held())->text.text.text(), "12.5");
+}
+
 TEST_F(ElementRefTest, AssignedTextOwnsItsString) {
     ElementRef e;
     {
@@ -392,6 +423,88 @@ TEST_F(ElementRefTest, InsertedListUndoneLeavesTheTablesAsBefore) {
     EXPECT_NE(dumpTables(), before);
     undoRedoLastOperation();
     EXPECT_EQ(dumpTables(), before);
+}
+
+TEST_F(ElementRefTest, FeatureDimensionsFollowTheEdgesOfTheNewFeatures) {
+    BoundaryItem old = squareBoundary(0, 0, 10);
+    old.header.linkId = 4;
+    ElementRef feature;
+    feature.assign(&old.header, -1);
+    // The replacement feature (no link id yet) shares the edge (10,0)-(10,10).
+    BoundaryItem fresh = squareBoundary(10, 0, 10);
+    ElementList features;
+    features.appendRecord(&fresh.header, -1);
+
+    ElementList list;
+    auto dimension = [&](Point3D a, Point3D b) {
+        DimensionItem d;
+        d.header.kind = Kind::Dimension;
+        d.header.linkId = 4;
+        d.header.ownerKind = Kind::SiteBoundary;
+        d.props.flags = 0x80000;
+        d.points[2] = a;
+        d.points[3] = b;
+        list.appendRecord(&d.header, -1);
+    };
+    dimension({10, 10, 0}, {10, 0, 0});  // the shared edge, reversed
+    dimension({0, 0, 0}, {0, 10, 0});    // an edge that is gone
+    doc_.nextLinkId = 30;
+    list.relinkFeatureDimensions(feature, features);
+    EXPECT_EQ(features.at(0)->held()->linkId, 30);
+    EXPECT_EQ(list.at(0)->held()->linkId, 30);
+    EXPECT_EQ(list.at(0)->held()->state, StateNormal);
+    EXPECT_EQ(list.at(1)->held()->linkId, 4);
+    EXPECT_LT(list.at(1)->held()->state, 0);
+    releaseItemBuffers(&old.header);
+    releaseItemBuffers(&fresh.header);
+}
+
+TEST_F(ElementRefTest, DropFamilyEmptiesItsKindsWithTheirDependents) {
+    // A section line (link 2) with a label text tied to it, a plain line, a
+    // site boundary, and a computed contour (flag 0x20000) that stays.
+    auto build = [&](ElementList& list) {
+        LineItem section = lineFrom(0, 0, 5, 0);
+        section.props.flags = 0x10000;
+        section.header.linkId = 2;
+        list.appendRecord(&section.header, -1);
+        DBText label;
+        label.header.kind = Kind::Text;
+        label.header.linkId = 2;
+        label.header.ownerKind = Kind::Line;
+        list.appendRecord(&label.header, -1);
+        LineItem plain = lineFrom(0, 1, 5, 1);
+        list.appendRecord(&plain.header, -1);
+        BoundaryItem b = squareBoundary(0, 0, 10);
+        list.appendRecord(&b.header, -1);
+        releaseItemBuffers(&b.header);
+        ContourLine computed;
+        computed.props.flags = 0x20000;
+        list.appendRecord(&computed.header, -1);
+    };
+    struct Case {
+        void (ElementList::*drop)();
+        bool emptied[5];
+    };
+    const Case cases[] = {
+        {&ElementList::dropSectionAndRoadItems, {true, true, false, false, false}},
+        {&ElementList::dropSiteItems, {false, false, false, true, false}},
+        {&ElementList::dropBoundaryAndCrossings, {false, false, false, true, false}},
+        {&ElementList::dropSectionAndSiteItems, {false, false, false, true, false}},
+    };
+    for (const Case& c : cases) {
+        ElementList list;
+        build(list);
+        (list.*c.drop)();
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(list.at(i)->isEmpty(), c.emptied[i]) << i;
+    }
+
+    ElementList marked;
+    build(marked);
+    marked.markConnectedDeleted(Kind::Line, 2);
+    EXPECT_EQ(marked.at(1)->held()->state, -1);
+    EXPECT_EQ(marked.at(0)->held()->state, 1);
+    marked.markDeleted();
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(marked.at(i)->held()->state, -1) << i;
 }
 
 TEST_F(ElementRefTest, DeleteAllAndItsCodes) {

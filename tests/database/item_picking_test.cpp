@@ -109,6 +109,23 @@ TEST_F(PickingTest, PolylineSegmentIsReportedAsADefaultLine) {
     EXPECT_EQ(index, -1);
 }
 
+TEST_F(PickingTest, UnderConstructionMemberLeavesOutItsLastVertex) {
+    VertexListItem v = polyline({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}});
+    BlockItem block;
+    initBlockRecord(&block);
+    addItemToBlock(&block, &v.header);
+    freeVertexList(&v);
+    LineItem t = lineTemplate();
+    int index = -1, kind = 0;
+    EXPECT_EQ(findBlockItemAtPoint(&t.header, &block, 10.5, 5, &index, &kind), 1);
+    EXPECT_EQ(kind, Kind::Polyline);
+    // While the last vertex follows the cursor its segment is not there.
+    handleData<VertexListItem>(block.lists[4].members)[0].props.flags |= ItemFlag::UnderConstruction;
+    EXPECT_EQ(findBlockItemAtPoint(&t.header, &block, 10.5, 5, &index, &kind), 0);
+    EXPECT_EQ(findBlockItemAtPoint(&t.header, &block, 5, 0.5, &index, &kind), 1);
+    freeBlockRecord(&block);
+}
+
 TEST_F(PickingTest, FamiliesFollowTheTemplateKind) {
     insertRecord(lineFrom(0, 0, 10, 0));
     insertRecord(circleOf(Kind::Circle, 5, 5, 5));
@@ -253,6 +270,10 @@ TEST(ContourFlattening, FlattenSamplesClosedContoursAndLeavesOpenOnes) {
     closed->pieceCount = 2;
     EXPECT_FALSE(isCurveListClosed(*closed));
     EXPECT_TRUE(flattenCurveList(*closed, list, 0.25));
+    EXPECT_EQ(list.count, 12);
+    // A step that would never reach the end of a piece samples nothing.
+    closed->pieceCount = 3;
+    EXPECT_TRUE(flattenCurveList(*closed, list, 0.0));
     EXPECT_EQ(list.count, 12);
     disposeHandle(list.points);
     closed->pieceCount = 3;

@@ -1,9 +1,12 @@
 #!/usr/bin/python3
-"""Draws the pictures of the splash window and the About box (XPM files in
-resources/bitmaps): the main picture SPLASH (480 x 350), the About box's second
-picture ABOUT2 (drawn at 6, 92) and its scrolling list ABOUTLIST (130 columns,
-shown 119 rows at a time in the rectangle 186, 159 to 316, 278 of the main
-picture). Needs python3-pil. Run from the repository root:
+"""Draws the pictures of the splash window, the About box and the shortcut
+window (XPM files in resources/bitmaps): the main picture SPLASH (480 x 350),
+the About box's second picture ABOUT2 (drawn at 6, 92) and its scrolling list
+ABOUTLIST (130 columns, shown 119 rows at a time in the rectangle 186, 159 to
+316, 278 of the main picture), and the shortcut pages PAGE1, PAGE2, ...
+(540 x 340, listing the keyboard shortcuts of resources/accelerators/1.accel
+with the menu texts of resources/menus/1.menu; the page buttons are drawn over
+their lower strip). Needs python3-pil. Run from the repository root:
     scripts/make_about_pictures.py
 """
 import math
@@ -89,7 +92,56 @@ def about_list():
     return im.quantize(colors=16, dither=Image.Dither.NONE)
 
 
+def menu_texts():
+    """Command id -> menu text without its & marks and its shortcut column."""
+    texts = {}
+    with open("resources/menus/1.menu") as f:
+        for line in f:
+            line = line.strip()
+            if not line.startswith("ITEM"):
+                continue
+            quoted = line[line.index('"') + 1:line.rindex('"')]
+            rest = line[line.rindex('"') + 1:].split()
+            if rest and rest[0].isdigit():
+                texts[int(rest[0])] = quoted.split("\\t")[0].replace("&", "").strip()
+    return texts
+
+
+def shortcuts():
+    texts = menu_texts()
+    rows = []
+    with open("resources/accelerators/1.accel") as f:
+        for line in f:
+            line = line.strip()
+            if not line or line.startswith("#"):
+                continue
+            keys, command = line.rsplit(None, 1)
+            if int(command) in texts and (texts[int(command)], keys) not in rows:
+                rows.append((texts[int(command)], keys.replace("+", " + ")))
+    return rows
+
+
+def pages():
+    rows = shortcuts()
+    per_page = 13
+    font = ImageFont.truetype(FONT, 14)
+    title = ImageFont.truetype(BOLD, 16)
+    out = []
+    for start in range(0, len(rows), per_page):
+        im = Image.new("RGB", (540, 340), WHITE)
+        d = ImageDraw.Draw(im)
+        d.text((20, 12), "Lumbrix keyboard shortcuts (%d)" % (start // per_page + 1), font=title, fill=TEXT)
+        d.line([(20, 36), (520, 36)], fill=SHADOW)
+        for i, (name, keys) in enumerate(rows[start:start + per_page]):
+            d.text((30, 46 + 18 * i), name, font=font, fill=TEXT)
+            d.text((330, 46 + 18 * i), keys, font=font, fill=TEXT)
+        out.append(im.quantize(colors=8, dither=Image.Dither.NONE))
+    return out
+
+
 if __name__ == "__main__":
+    for n, page in enumerate(pages(), 1):
+        write_xpm(page, "PAGE%d" % n, "shortcut page %d" % n)
     write_xpm(splash(), "SPLASH", "splash and About box picture")
     write_xpm(about_second(), "ABOUT2", "About box: version panel")
     write_xpm(about_list(), "ABOUTLIST", "About box: scrolling list of the program's parts")

@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "app/frame.h"
+#include "app/picture_windows.h"
+#include "app/shortcut_window.h"
 #include "desktop/cursor.h"
 #include "desktop/gdi.h"
 #include "desktop/menu.h"
@@ -59,11 +61,6 @@ const dt::Resource* pictureResource(const char* name) {
     return dt::findResource(dt::kResBitmap, std::string_view(name));
 }
 
-dt::HBITMAP loadPicture(const char* name) {
-    const dt::Resource* res = pictureResource(name);
-    return res ? dt::CreateBitmapFromBmp(res->bytes()) : nullptr;
-}
-
 // A palette of the colour table of a picture with 4 or 8 bits per pixel;
 // none for other depths. The number of its colours goes to colourCount.
 dt::HPALETTE paletteFromDib(const char* name, int* colourCount) {
@@ -85,41 +82,18 @@ dt::HPALETTE paletteFromDib(const char* name, int* colourCount) {
     return dt::CreatePalette(entries, colours);
 }
 
-void drawPicture(dt::HDC dc, dt::HBITMAP picture, int x, int y) {
-    if (!picture) return;
-    const dt::Size size = dt::GetBitmapSize(picture);
-    dt::HDC memory = dt::CreateCompatibleDC(dc);
-    dt::HBITMAP old = dt::SelectObject(memory, picture);
-    dt::BitBlt(dc, x, y, size.cx, size.cy, memory, 0, 0, dt::SRCCOPY);
-    dt::SelectObject(memory, old);
-    dt::DeleteDC(memory);
-}
-
-// Places the window so that its client area is the picture's size, centred
-// on the full-screen work area.
-void placeAroundPicture(dt::HWND window, dt::Size picture) {
-    dt::Rect outer, inner;
-    dt::GetWindowRect(window, &outer);
-    dt::GetClientRect(window, &inner);
-    const int width = picture.cx + (outer.right - outer.left) - (inner.right - inner.left);
-    const int height = picture.cy + (outer.bottom - outer.top) - (inner.bottom - inner.top);
-    const int areaWidth = dt::GetSystemMetrics(dt::SM_CXFULLSCREEN);
-    const int areaHeight = dt::GetSystemMetrics(dt::SM_CYFULLSCREEN);
-    dt::MoveWindow(window, (areaWidth - width) / 2, (areaHeight - height) / 2, width, height, false);
-}
-
 bool create(dt::HWND window, const dt::CREATESTRUCT* cs) {
     const auto kind = cs ? reinterpret_cast<std::intptr_t>(cs->lpCreateParams) : 0;
     if (kind == 0) return false;
     auto about = std::make_unique<AboutWindow>();
     about->kind = kind;
-    about->mainPicture = loadPicture(kSplashPicture);
+    about->mainPicture = loadPictureResource(kSplashPicture);
     if (!about->mainPicture) dt::ShowWindow(window, dt::SW_HIDE);
-    about->secondPicture = loadPicture(kAboutSecondPicture);
-    about->listPicture = loadPicture(kAboutListPicture);
+    about->secondPicture = loadPictureResource(kAboutSecondPicture);
+    about->listPicture = loadPictureResource(kAboutListPicture);
     about->palette = paletteFromDib(kSplashPicture, &about->colourCount);
     if (about->mainPicture) about->size = dt::GetBitmapSize(about->mainPicture);
-    placeAroundPicture(window, about->size);
+    placeClientCentred(window, about->size);
     dt::SetWindowLongPtr(window, 0, reinterpret_cast<dt::LONG_PTR>(about.release()));
     return true;
 }
@@ -267,6 +241,7 @@ dt::HWND createAboutWindow(std::intptr_t kind) {
 }
 
 dt::HWND createHelpWindow(int which) {
+    if (which == 2) return createShortcutWindow();
     if (which != 1) return nullptr;
     dt::HWND box = createAboutWindow(kAboutKindBox);
     if (box) dt::SetFocus(box);

@@ -36,7 +36,8 @@ void showSplash(bool show);
 // frame; null for any other kind or when the window cannot be made.
 desktop::HWND createAboutWindow(std::intptr_t kind);
 
-// Help > About (which 1). Returns the new window.
+// Help > About (which 1) or the shortcut window of Help (which 2). Returns
+// the new window.
 desktop::HWND createHelpWindow(int which);
 
 // The text of a menu item without its "&" marks, cut at its first "(".

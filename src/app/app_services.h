@@ -21,6 +21,9 @@ bool isCurrentPlanViewWindow(desktop::HWND window);
 // Clears the current document's Shift-held flag.
 void clearDocumentShiftHeld();
 
+// Whether the frame is the active window while a document window exists.
+bool frameIsActive();
+
 // The active document window; null while no document is open.
 desktop::HWND currentDocumentWindow();
 

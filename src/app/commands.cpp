@@ -26,6 +26,7 @@ constexpr int kCommandNew = 201;
 constexpr int kCommandClose = 204;
 constexpr int kCommandQuit = 217;
 constexpr int kCommandUndo = 301;
+constexpr int kCommandShortcuts = 701;
 constexpr int kCommandAbout = 706;
 
 SaveQuestionAsk saveQuestionAsk = nullptr;
@@ -146,6 +147,9 @@ void DispatchMenuCommand(int base, int item) {
         break;
     case kCommandUndo:
         undoRedoLastOperation();
+        break;
+    case kCommandShortcuts:
+        createHelpWindow(2);
         break;
     case kCommandAbout:
         createHelpWindow(1);

@@ -9,6 +9,7 @@
 #include "app/about_windows.h"
 #include "app/commands.h"
 #include "app/document_bars.h"
+#include "app/shortcut_window.h"
 #include "app/document_windows.h"
 #include "app/main_loop.h"
 #include "app/pending_app.h"
@@ -94,6 +95,7 @@ bool RegisterWindowClasses() {
     if (!registerClass(kFrameClass, dt::CS_OWNDC, MainWndProc, 16, grey)) return false;
     if (!registerClass(kDocumentClass, redraw, DocumentWndProc, 8, white)) return false;
     if (!registerDocumentBarClasses()) return false;
+    if (!registerHelpClass()) return false;
     if (!registerAboutClass()) return false;
 
     mainMenu = dt::LoadMenu(kMainMenuId);

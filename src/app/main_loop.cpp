@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "app/app_services.h"
 #include "app/commands.h"
 #include "app/document_windows.h"
 #include "app/frame.h"
@@ -208,6 +209,8 @@ void actOnPendingEvent() {
 }  // namespace
 
 LoopServices& loopServices() { return services; }
+
+bool frameIsActive() { return frameActive; }
 void resetLoopServices() { services = kProgramServices; }
 
 std::int32_t nextTypingField(std::int32_t field) {

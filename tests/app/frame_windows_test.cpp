@@ -9,6 +9,7 @@
 #include "app/app_services.h"
 #include "app/document_bars.h"
 #include "app/frame_fixture.h"
+#include "app/shortcut_window.h"
 #include "desktop/controls.h"
 #include "desktop/png.h"
 #include "desktop/resources.h"
@@ -225,6 +226,69 @@ TEST_F(HeadlessRun, OpensTheQuotedCommandLinePathAndReportsAFailure) {
     const std::string& text = dt::messageBoxLog().back().text;
     EXPECT_NE(text.find("\"" + path + "\""), std::string::npos) << text;
     EXPECT_EQ(text.find("\"\""), std::string::npos) << text;
+}
+
+}  // namespace
+
+namespace {
+
+dt::HWND findWindowOfClass(const char* className) {
+    for (dt::HWND w = dt::GetWindow(dt::GetDesktopWindow(), dt::GW_CHILD); w;
+         w = dt::GetWindow(w, dt::GW_HWNDNEXT)) {
+        char name[64] = "";
+        dt::GetClassName(w, name, sizeof name);
+        if (std::string(name) == className) return w;
+    }
+    return nullptr;
+}
+
+// Pages of 540 x 340 give D = 138: Previous spans x 138 to 200, Next 338 to
+// 400, both y 295 to 315. Previous on the first page and Next on the last do
+// nothing.
+TEST_F(FrameTest, ShortcutWindowPagesWithItsButtons) {
+    nameHelpMenuItems();
+    DispatchMenuCommand(700, 1);
+    runSteps();
+    dt::HWND help = findWindowOfClass(kHelpClass);
+    ASSERT_NE(help, nullptr);
+    char title[64] = "";
+    dt::GetWindowText(help, title, sizeof title);
+    EXPECT_STREQ(title, "Lumbrix shortcuts...");
+    dt::Rect client;
+    dt::GetClientRect(help, &client);
+    EXPECT_EQ(client.right, 540);
+    EXPECT_EQ(client.bottom, 340);
+    EXPECT_EQ(pageButtonRect(help, kPreviousButton), (dt::Rect{138, 295, 200, 315}));
+    EXPECT_EQ(pageButtonRect(help, kNextButton), (dt::Rect{338, 295, 400, 315}));
+    const int pages = shortcutPageCount(help);
+    ASSERT_GE(pages, 2);
+
+    auto click = [&](const dt::Rect& r) {
+        dt::Point p{r.left + 5, r.top + 5};
+        dt::ClientToScreen(help, &p);
+        dt::injectClick(p);
+        runSteps();
+    };
+    click(pageButtonRect(help, kPreviousButton));
+    EXPECT_EQ(shortcutPage(help), 1);
+    for (int i = 0; i < pages + 2; ++i) click(pageButtonRect(help, kNextButton));
+    EXPECT_EQ(shortcutPage(help), pages);
+    click(pageButtonRect(help, kPreviousButton));
+    EXPECT_EQ(shortcutPage(help), pages - 1);
+
+    // The page shown is the page's picture, as the image library reads it.
+    const auto picture = resourcePicture(("PAGE" + std::to_string(pages - 1)).c_str());
+    ASSERT_EQ(picture.size(), 340u);
+    const dt::Pixmap shown = clientPixels(help);
+    int same = 0;
+    for (int y = 0; y < 280; y += 7)
+        for (int x = 0; x < 540; x += 5)
+            if (shown.at(x, y) == pixelOf(picture[y][x])) ++same;
+    EXPECT_EQ(same, 40 * 108);
+
+    dt::injectKeyPress('A');
+    runSteps();
+    EXPECT_FALSE(dt::IsWindow(help));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "ui/controls/edit_field.h"
 
-#include "app/pending_frame.h"
+#include "app/app_services.h"
 #include "desktop/caret.h"
 #include "desktop/controls.h"
 #include "desktop/hooks.h"
@@ -236,7 +236,7 @@ void EditWControl::draw(bool erase) {
             InvalidateRect(editWindow, nullptr, false);
             UpdateWindow(editWindow);
         }
-        if (editing && frameActive() && editWindow) SetFocus(editWindow);
+        if (editing && frameIsActive() && editWindow) SetFocus(editWindow);
     }
     restoreClip(&saved);
     endDraw();

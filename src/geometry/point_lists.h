@@ -77,6 +77,9 @@ public:
     // beyond the count appends one empty ring (capacity 40 with its own
     // Handle) and returns it. Valid until the list grows again.
     PointBuffer* at(int32_t index);
+    // Appends a new ring that is a copy of the given one: same capacity and
+    // count, its own Handle of the source Handle's size.
+    void appendCopy(const PointBuffer& ring) { at(count_)->assign(ring); }
 
     int32_t size() const { return count_; }
     int32_t capacity() const { return capacity_; }

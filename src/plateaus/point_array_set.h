@@ -29,6 +29,8 @@ public:
     // or beyond the count appends one empty polygon (capacity 5) and returns
     // it. Valid until the set grows again.
     PointArrayList* at(int32_t index);
+    // Appends a new polygon that is a deep copy of the given one.
+    void appendCopy(const PointArrayList& polygon) { *at(count_) = polygon; }
 
     int32_t size() const { return count_; }
     int32_t capacity() const { return capacity_; }

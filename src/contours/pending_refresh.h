@@ -4,10 +4,6 @@
 // them.  Each does nothing and gives the neutral result stated with it; the
 // contour subsystem replaces them.
 
-#include "platform/memory.h"
-
-struct ContourLine;
-
 // Sets the pond object's interactive byte (progress shown and Esc honoured
 // while ponds are computed).  Placeholder: does nothing.
 void setPondsInteractive(bool interactive);
@@ -30,27 +26,6 @@ void recalculateAllSections();
 // asked.  Placeholder: does nothing.
 void recalculateSectionsByState(int state, int redraw);
 
-// Computes and draws the contour lines; 2 when cancelled, 1 done.
-// Placeholder: 1.
-int drawContours();
-
-// Runs the contour finder over the surface; whether contour levels were
-// found, with status 2 when it was cancelled (1 otherwise).
-// Placeholder: false with status 1.
-bool findContoursOrPonds(int& status, int mode);
-
-// Runs the contour or pond finder; whether contours were found.
-// Placeholder: false.
-bool runContourOrPondFinder(int mode);
-
-// True when the contour crosses the closed outline (pointCount Point3D in
-// the Handle).  Placeholder: false (no crossing is found).
-bool breakContoursAtItems(const ContourLine* contour, Handle outline, int pointCount);
-
 // Adds dz to the elevations of the current pond result when it is complete.
 // Placeholder: does nothing.
 void shiftPondElevations(double dz);
-
-// Adds dz to every value of the contour finder's elevation list.
-// Placeholder: does nothing.
-void shiftContourFinderLevels(double dz);

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "contours/contour_set.h"
 #include "database/contour_line.h"
 #include "database/document_settings.h"
 #include "database/feature_records.h"
@@ -211,6 +212,12 @@ struct DocumentRecord {
     std::int32_t originSwitch1 = 0;
     std::int32_t originSwitch2 = 0;
 
+
+    // The calculated contours, and the raw polylines of the contour finder
+    // from which they were smoothed (the pond finder shares the buffers).
+    ContourSet contourSet;
+    ContourFinderBuffers contourBuffers;
+    ContourLabelDefaults contourLabelDefaults;
 
     // Changed-contour and changed-point lists of the contour and surface code.
     DDynArray<ContourLine> changedContours;

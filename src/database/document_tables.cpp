@@ -140,6 +140,7 @@ void initDocumentDatabase() {
 
     doc->terrain = newTerrainModel();
     doc->ponds = newPondResults();
+    doc->contourSet.init();
 
     doc->points.count = 0;
     doc->points.nextId = 1;
@@ -287,6 +288,9 @@ void releaseDocumentDatabase() {
     doc->contours.count = 0;
     doc->defaultContour.pieces.release();
     doc->defaultContour.pieceCount = 0;
+
+    doc->contourSet.release();
+    doc->contourBuffers.release();
 
     releaseRecordTable<BoundaryItem>(doc->boundaries);
 

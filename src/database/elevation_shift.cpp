@@ -3,6 +3,8 @@
 #include <cmath>
 #include <utility>
 
+#include "contours/contour_drivers.h"
+#include "contours/contour_finder.h"
 #include "contours/pending_refresh.h"
 #include "database/document_record.h"
 #include "database/table_walk.h"

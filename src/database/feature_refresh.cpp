@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include "contours/contour_breaking.h"
+#include "contours/contour_drivers.h"
+#include "contours/contour_finder.h"
 #include "contours/pending_refresh.h"
 #include "database/contour_line.h"
 #include "database/document_record.h"
@@ -100,7 +103,7 @@ bool refreshBoundary(DocumentRecord* doc, int mode) {
     setupViewProjection(1);
     int status = 1;
     if (mode == UndoMode) doc->surfaceCancel = 0;
-    const bool found = findContoursOrPonds(status, 1);
+    const bool found = findContoursOrPonds(status, 1) != 0;
     doc->surfaceCancel = 1;
     if (status == 2) return false;
     setCancelFlags(doc, 0);
@@ -184,6 +187,7 @@ void recutContoursAroundFeature(const ItemHeader* feature, ItemKind) {
     int outlineCount = 0;
     Handle outline = featureOutline(feature, outlineCount);
     if (!outline) return;
+    Handle crossings = nullptr;
     const bool savedDraw = drawOnInsert;
     drawOnInsert = false;
     // Walk by index: the re-cut copies are inserted into the contour table,
@@ -192,7 +196,7 @@ void recutContoursAroundFeature(const ItemHeader* feature, ItemKind) {
     for (int i = 0; i < count; ++i) {
         ContourLine* c = doc->contours.storage.elementAt(i);
         if (!c || c->header.state <= 0 || (c->props.flags & InputContour) != 0) continue;
-        if (!breakContoursAtItems(c, outline, outlineCount)) continue;
+        if (breakContoursAtItems(c, LevelPolyline{outlineCount, outline, 0.0}, crossings) == 0) continue;
         const bool shown = (c->props.flags & ItemFlag::Hidden) == 0;
         if (shown) drawContourLine(c, 1, 0, kContourToPlan, nullptr, false);
         ContourLine recut;
@@ -210,5 +214,6 @@ void recutContoursAroundFeature(const ItemHeader* feature, ItemKind) {
         releaseItemBuffers(&before.header);
     }
     drawOnInsert = savedDraw;
+    disposeHandle(crossings);
     disposeHandle(outline);
 }

@@ -91,7 +91,8 @@ private:
 // samplers. This class gives the members that forward to the embedded
 // samplers; choosing the pieces and advancing from piece to piece (set
 // source, next, flags, parameter check, start, evaluate, apply parameters)
-// belongs to the contour code.
+// belongs to the contour code, which defines those members.
+struct ItemHeader;
 class ContourSampler : public CurveSampler {
 public:
     const ContourLine* contour = nullptr;
@@ -105,6 +106,18 @@ public:
     int resetAll() override;
     int resetAllAgain() override;
     void resetParams() override;
+
+    // Defined by the contour code.
+    bool setContourItem(const ItemHeader* record);
+    bool next() override;
+    bool reportFlags(int32_t& flags) override;
+    bool paramsValid() const override;
+    bool start() override;
+    bool evaluate() override;
+    bool applyParams() override;
+    // Makes `filter` the first acceptable piece after piece `index` (which
+    // it advances); index -1 when there is none.
+    void evaluateRange(CubicSegmentSampler& filter, int32_t& index);
 
 private:
     void forgetContour();

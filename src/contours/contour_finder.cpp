@@ -1,0 +1,647 @@
+#include "contours/contour_finder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "contours/contour_drivers.h"
+#include "contours/pending_adaptive.h"
+#include "database/document_record.h"
+#include "database/point_contour_ops.h"
+#include "database/site_boundary.h"
+#include "planview/view_transform.h"
+#include "platform/alerts.h"
+#include "platform/log_stream.h"
+#include "tools/pending_chains.h"
+#include "tools/pending_progress.h"
+
+namespace {
+
+constexpr double kLevelLift = 0.00001;  // traced level above the contour elevation
+constexpr double kLastLevelSlack = 1e-7;
+constexpr double kSaddleCurvature = 0.0001;
+constexpr double kSaddleClearance = 0.1;
+constexpr std::int32_t kPointStep = 500;
+constexpr std::int32_t kPolylineStep = 100;
+constexpr int kQuestionThreshold = 200;
+constexpr double kMaxLevels = 1000000.0;
+constexpr int kIntervalRefused = 8170;
+constexpr int kManyContoursQuestion = 8026;
+constexpr int kFindingContoursText = 6011;
+constexpr int kAdaptiveMethod = 2;
+
+// Side codes of a cell: the edge through which a trace enters or leaves.
+enum class Side { None = 0, HighX = 1, HighY = 2, LowX = 3, LowY = 4 };
+
+// Cell flags: free, passed by a trace, or the branch a saddle cell took.
+namespace CellFlag {
+constexpr std::int32_t Free = 0;
+constexpr std::int32_t Passed = 1;
+constexpr std::int32_t SaddleHighXHighY = 11;  // the branch between these edges
+constexpr std::int32_t SaddleHighYLowX = 12;
+constexpr std::int32_t SaddleLowXLowY = 13;
+constexpr std::int32_t SaddleLowYHighX = 14;
+}  // namespace CellFlag
+
+struct TracePoint {
+    double x = 0.0, y = 0.0;  // fractional grid indexes
+    std::int64_t edge = -1;   // the grid edge the point lies on
+    bool onNode = false;      // exactly on a node, so it may equal points of other edges
+};
+
+bool samePoint(const TracePoint& p, const TracePoint& q) { return p.x == q.x && p.y == q.y; }
+
+// Growable double and int buffers of the document, by steps.
+template <class T>
+bool putInHandle(Handle& h, std::int32_t index, T value, std::int32_t step) {
+    const std::int64_t need = (static_cast<std::int64_t>(index) + 1) * static_cast<std::int64_t>(sizeof(T));
+    if (!h) h = newHandle(0);
+    if (need > getHandleSize(h)) {
+        const std::int64_t grown = (static_cast<std::int64_t>(index) + step) * static_cast<std::int64_t>(sizeof(T));
+        if (grown > std::numeric_limits<std::int32_t>::max()) return false;
+        setHandleSize(h, static_cast<std::int32_t>(grown));
+    }
+    handleData<T>(h)[index] = value;
+    return true;
+}
+
+// Traces the level lines of one grid into the finder buffers.
+class GridTracer {
+public:
+    GridTracer(const ContourGrid& g, ContourFinderBuffers& out, const LevelPointSource& levelPoints)
+        : g_(g),
+          n1_(g.n1),
+          n2_(g.n2),
+          dx_((g.xMax - g.xMin) / (g.n1 - 1)),
+          dy_((g.yMax - g.yMin) / (g.n2 - 1)),
+          out_(out),
+          levelPoints_(levelPoints),
+          flags_(static_cast<std::size_t>(g.n1) * g.n2, CellFlag::Free),
+          edgeSerial_(2 * static_cast<std::size_t>(g.n1) * g.n2, 0),
+          edgePoint_(2 * static_cast<std::size_t>(g.n1) * g.n2, 0) {
+        trace_.reserve(200);
+    }
+
+    void indexInteriorStarts(const std::vector<double>& levels);
+    void traceLevel(int levelIndex, double level, double elevation);
+
+private:
+    double z(int a, int b) const { return g_.heights[gridNodeIndex(a, b, n2_)]; }
+    bool above(int a, int b) const { return z(a, b) > level_; }
+    std::int32_t& flag(int a, int b) { return flags_[static_cast<std::size_t>(a - 1) * n2_ + (b - 1)]; }
+    void setFlag(int a, int b, std::int32_t value) {
+        std::int32_t& f = flag(a, b);
+        if (f == CellFlag::Free) touched_.push_back(static_cast<std::size_t>(a - 1) * n2_ + (b - 1));
+        f = value;
+    }
+    void clearTouchedFlags() {
+        for (std::size_t i : touched_) flags_[i] = CellFlag::Free;
+        touched_.clear();
+    }
+
+    // The crossing of the level on the edge along y at x index i between
+    // y indexes j - 1 and j, and on the edge along x at y index j between x
+    // indexes i - 1 and i.  Every point on one edge is computed the same way,
+    // so a line that comes back to an edge meets its earlier point exactly.
+    TracePoint crossingOnYEdge(int i, int j) const {
+        const double z0 = z(i, j - 1), z1 = z(i, j);
+        const double f = (level_ - z0) / (z1 - z0);
+        return TracePoint{static_cast<double>(i), (j - 1) + f, static_cast<std::int64_t>(i) * n2_ + j,
+                          f == 0.0 || f == 1.0};
+    }
+    TracePoint crossingOnXEdge(int i, int j) const {
+        const double z0 = z(i - 1, j), z1 = z(i, j);
+        const double f = (level_ - z0) / (z1 - z0);
+        return TracePoint{(i - 1) + f, static_cast<double>(j),
+                          static_cast<std::int64_t>(n1_) * n2_ + static_cast<std::int64_t>(j) * n1_ + i,
+                          f == 0.0 || f == 1.0};
+    }
+
+    void startBorderLines();
+    void startInteriorLines(int levelIndex);
+    void traceFrom(const TracePoint& start, Side side, int a, int b, int sign);
+    bool traceLevelLine(Side side, int a, int b);
+    Side resolveSaddleExit(Side entry, int a, int b);
+    Side plainExit(Side entry, int a, int b) const;
+    bool crosses(Side edge, int a, int b) const;
+    enum class StepEnd { Inside, Border };
+    StepEnd exitStep(Side exit, int& a, int& b, Side& entry);
+    enum class Closure { Open, Closed, Revisit };
+    Closure checkClosure(const TracePoint& p) const;
+    void stampPoint(std::size_t index);
+
+    void storeContourPolyline(int sign);
+    void appendTracedPoint(Point2D p);
+    Point2D world(const TracePoint& p) const { return Point2D{g_.xMin + p.x * dx_, g_.yMin + p.y * dy_}; }
+    void insertLevelPoints(std::vector<Point2D>& line) const;
+
+    const ContourGrid& g_;
+    const int n1_, n2_;
+    const double dx_, dy_;
+    ContourFinderBuffers& out_;
+    const LevelPointSource& levelPoints_;
+    double level_ = 0.0;      // the traced level, just above the contour
+    double elevation_ = 0.0;  // the contour's own elevation, stored with its lines
+
+    std::vector<std::int32_t> flags_;
+    std::vector<std::size_t> touched_;
+    // The trace that last passed each edge and the index of its point there.
+    std::vector<std::uint32_t> edgeSerial_;
+    std::vector<std::int32_t> edgePoint_;
+    std::uint32_t serial_ = 0;
+    std::vector<TracePoint> trace_;
+
+    // Interior start edges per level: the low-x edges of cells (a, b), 2 <=
+    // a, b <= N - 2, that the level crosses upward, in scan order.
+    bool indexed_ = false;
+    std::vector<std::int64_t> startOffsets_;
+    std::vector<std::int32_t> startCells_;
+
+    bool levelPointsTaken_ = false;
+    std::vector<Point2D> levelPointsCache_;
+};
+
+// ------------------------------------------------------------------ start scans
+
+void GridTracer::indexInteriorStarts(const std::vector<double>& levels) {
+    // Each low-x edge is crossed upward by the levels in [z(a-1,b-1), z(a-1,b)).
+    const int count = static_cast<int>(levels.size());
+    auto levelRange = [&](int a, int b, int& from, int& to) {
+        const double lo = z(a - 1, b - 1), hi = z(a - 1, b);
+        from = to = 0;
+        if (!(lo < hi)) return;
+        from = static_cast<int>(std::lower_bound(levels.begin(), levels.end(), lo) - levels.begin());
+        to = static_cast<int>(std::lower_bound(levels.begin(), levels.end(), hi) - levels.begin());
+    };
+    startOffsets_.assign(static_cast<std::size_t>(count) + 1, 0);
+    std::int64_t total = 0;
+    for (int a = 2; a <= n1_ - 2; ++a)
+        for (int b = 2; b <= n2_ - 2; ++b) {
+            int from, to;
+            levelRange(a, b, from, to);
+            for (int i = from; i < to; ++i) ++startOffsets_[i + 1];
+            total += to - from;
+        }
+    // A grid whose edges span very many levels each is scanned cell by cell
+    // instead: the index would be larger than the grid many times over.
+    if (total > 8 * static_cast<std::int64_t>(n1_) * n2_ + 1024) {
+        startOffsets_.clear();
+        return;
+    }
+    for (int i = 0; i < count; ++i) startOffsets_[i + 1] += startOffsets_[i];
+    std::vector<std::int64_t> fill(startOffsets_.begin(), startOffsets_.end() - 1);
+    startCells_.assign(static_cast<std::size_t>(total), 0);
+    for (int a = 2; a <= n1_ - 2; ++a)
+        for (int b = 2; b <= n2_ - 2; ++b) {
+            int from, to;
+            levelRange(a, b, from, to);
+            for (int i = from; i < to; ++i) startCells_[fill[i]++] = (a - 1) * n2_ + (b - 1);
+        }
+    indexed_ = true;
+}
+
+void GridTracer::traceLevel(int levelIndex, double level, double elevation) {
+    level_ = level;
+    elevation_ = elevation;
+    levelPointsTaken_ = false;
+    startBorderLines();
+    startInteriorLines(levelIndex);
+    clearTouchedFlags();
+}
+
+// A border start is skipped in a passed cell, and in a saddle cell whose
+// traced branch runs through the start's edge: the line there is done.  The
+// other branch of a saddle cell may still start from its own edge.
+void GridTracer::startBorderLines() {
+    using namespace CellFlag;
+    auto skip = [](std::int32_t f, std::int32_t c1, std::int32_t c2) { return f == Passed || f == c1 || f == c2; };
+    const int a1 = n1_ - 1, b1 = n2_ - 1;
+    for (int b = 1; b <= b1; ++b) {
+        if (skip(flag(a1, b), SaddleHighXHighY, SaddleLowYHighX)) continue;
+        if (!above(a1, b) && above(a1, b - 1)) traceFrom(crossingOnYEdge(a1, b), Side::HighX, a1, b, 1);
+    }
+    for (int a = 1; a <= a1; ++a) {
+        if (skip(flag(a, b1), SaddleHighXHighY, SaddleHighYLowX)) continue;
+        if (!above(a - 1, b1) && above(a, b1)) traceFrom(crossingOnXEdge(a, b1), Side::HighY, a, b1, 1);
+    }
+    for (int b = 1; b <= b1; ++b) {
+        if (skip(flag(1, b), SaddleHighYLowX, SaddleLowXLowY)) continue;
+        if (!above(0, b - 1) && above(0, b)) traceFrom(crossingOnYEdge(0, b), Side::LowX, 1, b, 1);
+    }
+    for (int a = 1; a <= a1; ++a) {
+        if (skip(flag(a, 1), SaddleLowXLowY, SaddleLowYHighX)) continue;
+        if (!above(a, 0) && above(a - 1, 0)) traceFrom(crossingOnXEdge(a, 0), Side::LowY, a, 1, 1);
+    }
+}
+
+void GridTracer::startInteriorLines(int levelIndex) {
+    auto tryCell = [&](int a, int b) {
+        if (flag(a, b) != CellFlag::Free) return;
+        if (!above(a - 1, b - 1) && above(a - 1, b)) traceFrom(crossingOnYEdge(a - 1, b), Side::LowX, a, b, -1);
+    };
+    if (indexed_) {
+        for (std::int64_t k = startOffsets_[levelIndex]; k < startOffsets_[levelIndex + 1]; ++k) {
+            const std::int32_t cell = startCells_[k];
+            tryCell(cell / n2_ + 1, cell % n2_ + 1);
+        }
+        return;
+    }
+    for (int a = 2; a <= n1_ - 2; ++a)
+        for (int b = 2; b <= n2_ - 2; ++b) tryCell(a, b);
+}
+
+void GridTracer::traceFrom(const TracePoint& start, Side side, int a, int b, int sign) {
+    trace_.clear();
+    trace_.push_back(start);
+    ++serial_;
+    stampPoint(0);
+    if (traceLevelLine(side, a, b)) storeContourPolyline(sign);
+}
+
+// ------------------------------------------------------------------ one line
+
+void GridTracer::stampPoint(std::size_t index) {
+    const TracePoint& p = trace_[index];
+    edgeSerial_[static_cast<std::size_t>(p.edge)] = serial_;
+    edgePoint_[static_cast<std::size_t>(p.edge)] = static_cast<std::int32_t>(index);
+}
+
+GridTracer::Closure GridTracer::checkClosure(const TracePoint& p) const {
+    const std::size_t last = trace_.size() - 1;
+    if (p.onNode || trace_[0].onNode) {
+        // A point on a node may equal a point of another edge: compare with
+        // every earlier point, as the edge stamps cannot tell.
+        if (samePoint(p, trace_[0])) return Closure::Closed;
+        for (std::size_t j = 1; j < last; ++j)
+            if (samePoint(p, trace_[j])) return Closure::Revisit;
+        return Closure::Open;
+    }
+    const std::size_t e = static_cast<std::size_t>(p.edge);
+    if (edgeSerial_[e] != serial_) return Closure::Open;
+    const std::size_t j = static_cast<std::size_t>(edgePoint_[e]);
+    if (j >= last || !samePoint(p, trace_[j])) return Closure::Open;
+    return j == 0 ? Closure::Closed : Closure::Revisit;
+}
+
+bool GridTracer::crosses(Side edge, int a, int b) const {
+    switch (edge) {
+        case Side::HighX: return above(a, b - 1) != above(a, b);
+        case Side::HighY: return above(a - 1, b) != above(a, b);
+        case Side::LowX: return above(a - 1, b - 1) != above(a - 1, b);
+        case Side::LowY: return above(a - 1, b - 1) != above(a, b - 1);
+        case Side::None: break;
+    }
+    return false;
+}
+
+Side GridTracer::plainExit(Side entry, int a, int b) const {
+    // Left of the direction of travel, straight on, right.
+    static const Side order[5][3] = {{Side::None, Side::None, Side::None},
+                                     {Side::LowY, Side::LowX, Side::HighY},
+                                     {Side::HighX, Side::LowY, Side::LowX},
+                                     {Side::HighY, Side::HighX, Side::LowY},
+                                     {Side::LowX, Side::HighY, Side::HighX}};
+    for (Side s : order[static_cast<int>(entry)])
+        if (s != Side::None && crosses(s, a, b)) return s;
+    return Side::None;
+}
+
+// In a cell whose bilinear surface has a saddle inside it, far enough from
+// the level, the two branches are kept apart by the side of the saddle point
+// on which the line enters; the cell remembers the branch it took.
+Side GridTracer::resolveSaddleExit(Side entry, int a, int b) {
+    const double z00 = z(a - 1, b - 1), z10 = z(a, b - 1), z01 = z(a - 1, b), z11 = z(a, b);
+    const double p = z00 + z11 - z01 - z10;
+    if (std::fabs(p) < kSaddleCurvature) return Side::None;
+    const double sx = -(z01 - z00) / p;
+    const double sy = -(z10 - z00) / p;
+    if (!(sx >= 0.0 && sx <= 1.0 && sy >= 0.0 && sy <= 1.0)) return Side::None;
+    const double saddleHeight = z00 - (z10 - z00) * (z01 - z00) / p;
+    if (std::sqrt(std::fabs(2.0 * (saddleHeight - level_) / p)) < kSaddleClearance) return Side::None;
+
+    const TracePoint& at = trace_.back();
+    const double fx = at.x - (a - 1), fy = at.y - (b - 1);
+    using namespace CellFlag;
+    Side exit = Side::None;
+    std::int32_t code = Passed;
+    switch (entry) {
+        case Side::HighX:
+            exit = fy <= sy ? Side::LowY : Side::HighY;
+            code = fy <= sy ? SaddleLowYHighX : SaddleHighXHighY;
+            break;
+        case Side::HighY:
+            exit = fx <= sx ? Side::LowX : Side::HighX;
+            code = fx <= sx ? SaddleHighYLowX : SaddleHighXHighY;
+            break;
+        case Side::LowX:
+            exit = fy > sy ? Side::HighY : Side::LowY;
+            code = fy > sy ? SaddleHighYLowX : SaddleLowXLowY;
+            break;
+        case Side::LowY:
+            exit = fx > sx ? Side::HighX : Side::LowX;
+            code = fx > sx ? SaddleLowYHighX : SaddleLowXLowY;
+            break;
+        case Side::None: break;
+    }
+    setFlag(a, b, code);
+    return exit;
+}
+
+GridTracer::StepEnd GridTracer::exitStep(Side exit, int& a, int& b, Side& entry) {
+    TracePoint p;
+    int na = a, nb = b;
+    switch (exit) {
+        case Side::LowX:
+            p = crossingOnYEdge(a - 1, b);
+            na = a - 1;
+            entry = Side::HighX;
+            break;
+        case Side::HighX:
+            p = crossingOnYEdge(a, b);
+            na = a + 1;
+            entry = Side::LowX;
+            break;
+        case Side::HighY:
+            p = crossingOnXEdge(a, b);
+            nb = b + 1;
+            entry = Side::LowY;
+            break;
+        case Side::LowY:
+            p = crossingOnXEdge(a, b - 1);
+            nb = b - 1;
+            entry = Side::HighY;
+            break;
+        case Side::None: break;
+    }
+    trace_.push_back(p);
+    a = na;
+    b = nb;
+    return (a < 1 || a > n1_ - 1 || b < 1 || b > n2_ - 1) ? StepEnd::Border : StepEnd::Inside;
+}
+
+// Walks cell by cell from the start point (point 0) until the line closes,
+// meets itself or leaves the grid.  True when the line is usable.  A line
+// cannot pass more edges than the grid has, which bounds the walk.
+bool GridTracer::traceLevelLine(Side side, int a, int b) {
+    const std::int64_t maxSteps = static_cast<std::int64_t>(edgeSerial_.size()) + 4;
+    for (std::int64_t step = 0; step < maxSteps; ++step) {
+        setFlag(a, b, CellFlag::Passed);
+        Side exit = resolveSaddleExit(side, a, b);
+        if (exit == Side::None) exit = plainExit(side, a, b);
+        if (exit == Side::None) return false;
+        const StepEnd end = exitStep(exit, a, b, side);
+        const TracePoint& p = trace_.back();
+        // A second point equal to the start (both on one node) is written
+        // again by the next step instead of being kept.
+        if (trace_.size() == 2 && samePoint(p, trace_[0])) {
+            trace_.pop_back();
+            if (end == StepEnd::Border) return false;
+            continue;
+        }
+        switch (checkClosure(p)) {
+            case Closure::Closed: return true;
+            case Closure::Revisit: trace_.pop_back(); return false;
+            case Closure::Open: break;
+        }
+        if (end == StepEnd::Border) return true;
+        stampPoint(trace_.size() - 1);
+    }
+    return false;
+}
+
+// ------------------------------------------------------------------ storing
+
+void GridTracer::appendTracedPoint(Point2D p) {
+    if (putInHandle(out_.points, out_.pointCount, p, kPointStep)) ++out_.pointCount;
+}
+
+// Pulls the line through marked 3D points at its level: where exactly one
+// such point lies in the cell between two consecutive line points, it is
+// inserted (or takes the place of a line point close to it).
+void GridTracer::insertLevelPoints(std::vector<Point2D>& line) const {
+    const std::vector<Point2D>& marks = levelPointsCache_;
+    const double d = 0.1 * (g_.xMax - g_.xMin) / n1_;
+    std::vector<Point2D> result;
+    result.reserve(line.size() + 4);
+    std::vector<char> replacing;
+    replacing.reserve(line.size() + 4);
+    bool deferred = false;
+    Point2D deferredPoint{};
+    auto cellOf = [&](Point2D p, int& i, int& j) {
+        i = std::clamp(static_cast<int>((p.x - g_.xMin) / dx_), 0, n1_ - 2);
+        j = std::clamp(static_cast<int>((p.y - g_.yMin) / dy_), 0, n2_ - 2);
+    };
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (deferred) {
+            result.push_back(deferredPoint);
+            replacing.push_back(1);
+            deferred = false;
+        } else {
+            result.push_back(line[i]);
+            replacing.push_back(0);
+        }
+        if (i + 1 == line.size()) break;
+        const Point2D A = result.back(), B = line[i + 1];
+        int ci, cj;
+        cellOf(Point2D{(A.x + B.x) / 2.0, (A.y + B.y) / 2.0}, ci, cj);
+        const Point2D* m = nullptr;
+        int inCell = 0;
+        for (const Point2D& q : marks) {
+            int qi, qj;
+            cellOf(q, qi, qj);
+            if (qi == ci && qj == cj) {
+                m = &q;
+                ++inCell;
+            }
+        }
+        if (inCell != 1) continue;
+        const Point2D M = *m;
+        const double ab = std::hypot(B.x - A.x, B.y - A.y);
+        const double am = std::hypot(M.x - A.x, M.y - A.y);
+        const double bm = std::hypot(M.x - B.x, M.y - B.y);
+        if (!((ab >= am && ab >= bm) || am < d || bm < d)) continue;
+        if (am < bm) {
+            if (!replacing.back() && i > 0 && am < d) {
+                result.pop_back();
+                replacing.pop_back();
+            }
+            result.push_back(M);
+            replacing.push_back(0);
+        } else if (i + 2 == line.size() || bm >= d) {
+            result.push_back(M);
+            replacing.push_back(0);
+        } else {
+            deferred = true;
+            deferredPoint = M;
+        }
+    }
+    line.swap(result);
+}
+
+void GridTracer::storeContourPolyline(int sign) {
+    std::vector<Point2D> line;
+    line.reserve(trace_.size());
+    for (const TracePoint& p : trace_) line.push_back(world(p));
+    const double elevation = elevation_;
+    if (levelPoints_) {
+        if (!levelPointsTaken_) {
+            levelPointsCache_.clear();
+            levelPoints_(elevation, levelPointsCache_);
+            levelPointsTaken_ = true;
+        }
+        if (!levelPointsCache_.empty()) insertLevelPoints(line);
+    }
+    const std::int32_t before = out_.pointCount;
+    for (const Point2D& p : line) appendTracedPoint(p);
+    if (out_.pointCount - before != static_cast<std::int32_t>(line.size()) || out_.pointCount < 2) {
+        // Out of room: the partial line is taken back.
+        out_.pointCount = before;
+        return;
+    }
+    if (!putInHandle(out_.levels, out_.polylineCount, elevation, kPolylineStep)) return;
+    if (!putInHandle(out_.ends, out_.polylineCount, sign * (out_.pointCount - 1), kPolylineStep)) return;
+    ++out_.polylineCount;
+}
+
+// The level values as the finder walks them: from first + 0.00001 by
+// repeated addition of the interval until the last level is reached.
+std::vector<double> tracedLevels(double first, double interval, int count) {
+    std::vector<double> levels;
+    if (count < 1) return levels;
+    const double last = (count - 1) * interval + first;
+    double level = first + kLevelLift;
+    for (;;) {
+        levels.push_back(level);
+        if (std::fabs(level - last) < kLastLevelSlack || level > last || static_cast<int>(levels.size()) > count)
+            break;
+        level += interval;
+    }
+    return levels;
+}
+
+}  // namespace
+
+bool traceGridContours(const ContourGrid& grid, double first, double interval, int count,
+                       ContourFinderBuffers& out, const LevelPointSource& levelPoints,
+                       const LevelProgress& progress) {
+    out.pointCount = 0;
+    out.polylineCount = 0;
+    if (grid.n1 < 2 || grid.n2 < 2 || !grid.heights || count < 1) return true;
+    const std::vector<double> levels = tracedLevels(first, interval, count);
+    GridTracer tracer(grid, out, levelPoints);
+    tracer.indexInteriorStarts(levels);
+    for (int i = 0; i < static_cast<int>(levels.size()); ++i) {
+        if (progress && !progress(i, count)) return false;
+        tracer.traceLevel(i, levels[i], i * interval + first);
+    }
+    return true;
+}
+
+bool contourGridUsable(int n1, int n2, Handle heights) {
+    if (n1 < 2 || n2 < 2 || !heights) return false;
+    const std::int64_t cells = static_cast<std::int64_t>(n1 + 2) * (n2 + 2);
+    if (cells * static_cast<std::int64_t>(sizeof(double)) > getHandleSize(heights)) return false;
+    const double* z = handleData<double>(heights);
+    for (int a = 0; a < n1; ++a)
+        for (int b = 0; b < n2; ++b)
+            if (!std::isfinite(z[gridNodeIndex(a, b, n2)])) return false;
+    return true;
+}
+
+// ------------------------------------------------------------------ on the document
+
+namespace {
+
+void emptyFinderBuffers(ContourFinderBuffers& buffers) { buffers.release(); }
+
+// How many intervals the elevation range spans, or -1 (after an alert) when
+// the interval cannot give a sensible number of levels.
+double intervalCount(double minZ, double maxZ, double interval) {
+    const double n = std::fabs(maxZ - minZ) / interval;
+    if (!(interval > 0.0) || !std::isfinite(interval) || !std::isfinite(n) || n > kMaxLevels) {
+        alertQuestion(2, kIntervalRefused);
+        return -1.0;
+    }
+    return std::trunc(n);
+}
+
+}  // namespace
+
+int findContoursOrPonds(int& status, int mode) {
+    status = FinderStatus::NotRun;
+    DocumentRecord* doc = currentDocument;
+    if (mode != 1 || !doc) return 0;
+
+    std::int32_t n1 = 0, n2 = 0;
+    Handle heights = boundaryDerivedOutlineA(n1, n2);
+    double xMin, yMin, xMax, yMax, minZ, maxZ;
+    if (!heights || !siteExtentWithElevations(xMin, yMin, xMax, yMax, minZ, maxZ)) {
+        emptyFinderBuffers(doc->contourBuffers);
+        return 0;
+    }
+    if (doc->settings.contourQuality == kAdaptiveMethod) {
+        status = computeContoursAdaptiveForDocument() ? FinderStatus::Done : FinderStatus::Cancelled;
+        return 1;
+    }
+    // A grid without two nodes a side or with heights that are not numbers
+    // cannot be traced: the contour set stays as it is.
+    if (!contourGridUsable(n1, n2, heights)) {
+        globalLogStream().putString("findContoursOrPonds: height grid refused (size or heights)\n");
+        return 0;
+    }
+
+    const double interval = contourInterval();
+    inputBarShowProgressText(kFindingContoursText);
+    const double n = intervalCount(minZ, maxZ, interval);
+    if (n < 0.0) {
+        inputBarClearPrompt();
+        return 0;
+    }
+    if (n > kQuestionThreshold &&
+        alertFormatted(1, kManyContoursQuestion, static_cast<int>(n)) == kAnswerNo) {
+        inputBarClearPrompt();
+        return 0;
+    }
+
+    double first = 0.0;
+    const int count = minZ == maxZ ? 0 : gridStepRange(minZ, maxZ, interval, first);
+    const ContourGrid grid{n1, n2, handleData<double>(heights), xMin, yMin, xMax, yMax};
+    const bool cancellable = doc->contourCancel == 1;
+    auto progress = [cancellable](int index, int total) {
+        return !(checkCancel(total, index) == kPollCancel && cancellable);
+    };
+    auto levelPoints = [](double level, std::vector<Point2D>& out) {
+        Handle list = newHandle(10 * static_cast<std::int32_t>(sizeof(Point2D)));
+        int found = 0;
+        collectGeneratedPointsAtLevel(level, list, found);
+        const Point2D* p = handleData<Point2D>(list);
+        out.assign(p, p + found);
+        disposeHandle(list);
+    };
+    if (count > 0) inputBarBeginProgress();
+    const bool finished = traceGridContours(grid, first, interval, count, doc->contourBuffers, levelPoints, progress);
+    if (count > 0) inputBarEndProgress();
+    inputBarClearPrompt();
+    if (!finished) {
+        status = FinderStatus::Cancelled;
+        return 1;
+    }
+    const ContourFinderBuffers& b = doc->contourBuffers;
+    calculateContours(b.points, b.pointCount, b.polylineCount, b.levels, b.ends);
+    status = FinderStatus::Done;
+    return 1;
+}
+
+int runContourOrPondFinder(int mode) {
+    int status = FinderStatus::NotRun;
+    return findContoursOrPonds(status, mode);
+}
+
+void shiftContourFinderLevels(double dz) {
+    DocumentRecord* doc = currentDocument;
+    if (!doc || !doc->contourBuffers.levels) return;
+    const int stored = getHandleSize(doc->contourBuffers.levels) / static_cast<int>(sizeof(double));
+    const int n = std::min(stored, static_cast<int>(doc->contourBuffers.polylineCount));
+    double* levels = handleData<double>(doc->contourBuffers.levels);
+    for (int i = 0; i < n; ++i) levels[i] += dz;
+}

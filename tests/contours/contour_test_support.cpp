@@ -1,0 +1,142 @@
+#include "contour_test_support.h"
+
+#include <gdal/gdal_alg.h>
+
+#include <algorithm>
+
+#include "database/vertex_lists.h"
+
+namespace contour_test {
+
+namespace {
+
+struct GdalSink {
+    const TestGrid* grid;
+    std::vector<TracedLine>* lines;
+};
+
+CPLErr collectGdalLine(double level, int n, double* xs, double* ys, void* data) {
+    auto* sink = static_cast<GdalSink*>(data);
+    const TestGrid& g = *sink->grid;
+    const double dx = (g.xMax - g.xMin) / (g.n1 - 1), dy = (g.yMax - g.yMin) / (g.n2 - 1);
+    TracedLine line;
+    line.level = level;
+    for (int i = 0; i < n; ++i) line.points.push_back(Point2D{g.xMin + (xs[i] - 0.5) * dx, g.yMin + (ys[i] - 0.5) * dy});
+    sink->lines->push_back(line);
+    return CE_None;
+}
+
+// Clips segment a-b to the box (Liang-Barsky); false when nothing is left.
+bool clipSegment(Point2D& a, Point2D& b, const TestGrid& g) {
+    double t0 = 0.0, t1 = 1.0;
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {a.x - g.xMin, g.xMax - a.x, a.y - g.yMin, g.yMax - a.y};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0.0) {
+            if (q[i] < 0.0) return false;
+            continue;
+        }
+        const double r = q[i] / p[i];
+        if (p[i] < 0.0)
+            t0 = std::max(t0, r);
+        else
+            t1 = std::min(t1, r);
+    }
+    if (t0 > t1) return false;
+    const Point2D a0 = a;
+    a = Point2D{a0.x + t0 * dx, a0.y + t0 * dy};
+    b = Point2D{a0.x + t1 * dx, a0.y + t1 * dy};
+    return true;
+}
+
+}  // namespace
+
+// GDAL runs its lines on to the raster's outer edge, half a cell beyond the
+// outer nodes; they are cut back to the node box here.
+std::vector<TracedLine> gdalContours(const TestGrid& grid, double base, double interval) {
+    std::vector<TracedLine> lines;
+    GdalSink sink{&grid, &lines};
+    GDALContourGeneratorH cg = GDAL_CG_Create(grid.n1, grid.n2, FALSE, 0.0, interval, base, collectGdalLine, &sink);
+    std::vector<double> row(static_cast<std::size_t>(grid.n1));
+    for (int b = 0; b < grid.n2; ++b) {
+        for (int a = 0; a < grid.n1; ++a) row[static_cast<std::size_t>(a)] = grid.z(a, b);
+        GDAL_CG_FeedLine(cg, row.data());
+    }
+    GDAL_CG_Destroy(cg);
+    for (TracedLine& l : lines) {
+        if (l.closed()) continue;
+        std::vector<Point2D> kept;
+        for (std::size_t i = 1; i < l.points.size(); ++i) {
+            Point2D a = l.points[i - 1], b = l.points[i];
+            if (!clipSegment(a, b, grid)) continue;
+            if (kept.empty()) kept.push_back(a);
+            kept.push_back(b);
+        }
+        l.points = kept;
+    }
+    return lines;
+}
+
+void ContourDocumentTest::installBoundary(const TestGrid& grid) {
+    BoundaryItem b;
+    b.header.kind = Kind::SiteBoundary;
+    b.header.state = 1;
+    initBoundaryRecord(&b);
+    const Point3D corners[5] = {{grid.xMin, grid.yMin, 0},
+                                {grid.xMax, grid.yMin, 0},
+                                {grid.xMax, grid.yMax, 0},
+                                {grid.xMin, grid.yMax, 0},
+                                {grid.xMin, grid.yMin, 0}};
+    for (int i = 0; i < 5; ++i) setBoundaryNode(&b, corners[i], i);
+    b.extentMin = Point3D{grid.xMin, grid.yMin, grid.minZ()};
+    b.extentMax = Point3D{grid.xMax, grid.yMax, grid.maxZ()};
+    b.gridAColumns = grid.n1;
+    b.gridARows = grid.n2;
+    setHandleSize(b.gridAData, static_cast<std::int32_t>(grid.framed.size() * sizeof(double)));
+    std::copy(grid.framed.begin(), grid.framed.end(), handleData<double>(b.gridAData));
+    RecordTable& t = doc_->boundaries;
+    if (!t.storage) t.storage = newHandle(0);
+    setHandleSize(t.storage, static_cast<std::int32_t>((t.count + 1) * sizeof(BoundaryItem)));
+    handleData<BoundaryItem>(t.storage)[t.count] = b;
+    doc_->boundaryIndex = t.count;
+    ++t.count;
+    doc_->minElevation = grid.minZ();
+    doc_->maxElevation = grid.maxZ();
+}
+
+void makeContour(ContourLine& line, const std::vector<Point2D>& pts, bool smooth, double level) {
+    initContourLine(&line);
+    line.header.state = 1;
+    setContourSmoothFlag(&line, smooth ? 1 : 0);
+    setContourLevel(&line, level);
+    const int n = static_cast<int>(pts.size());
+    const bool closed = n > 2 && pts.front().x == pts.back().x && pts.front().y == pts.back().y;
+    auto tangentAt = [&](int i) {
+        int prev = i - 1, next = i + 1;
+        if (prev < 0) prev = closed ? n - 2 : 0;
+        if (next > n - 1) next = closed ? 1 : n - 1;
+        const double f = (prev == i || next == i) ? 1.0 : 0.5;
+        return Point2D{(pts[next].x - pts[prev].x) * f, (pts[next].y - pts[prev].y) * f};
+    };
+    for (int i = 0; i + 1 < n; ++i) {
+        ContourPiece piece;
+        resetContourPiece(&piece);
+        piece.start = pts[i];
+        piece.end = pts[i + 1];
+        piece.startTangent = tangentAt(i);
+        piece.endTangent = tangentAt(i + 1);
+        ContourVertex v;
+        v.flags = 0xFF;
+        v.kind = -1;
+        v.t = 0.0;
+        setContourPieceVertex(&piece, 0, v);
+        v.t = 1.0;
+        setContourPieceVertex(&piece, 1, v);
+        setContourPiece(&line, i, piece);
+        freeContourPieceVertices(&piece);
+    }
+    contourBoundingBox(&line);
+}
+
+}  // namespace contour_test

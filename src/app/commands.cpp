@@ -26,6 +26,9 @@ constexpr int kCommandNew = 201;
 constexpr int kCommandClose = 204;
 constexpr int kCommandQuit = 217;
 constexpr int kCommandUndo = 301;
+constexpr int kCommandTile = 601;
+constexpr int kCommandStack = 602;
+constexpr int kCommandArrangeIcons = 603;
 constexpr int kCommandShortcuts = 701;
 constexpr int kCommandAbout = 706;
 
@@ -147,6 +150,15 @@ void DispatchMenuCommand(int base, int item) {
         break;
     case kCommandUndo:
         undoRedoLastOperation();
+        break;
+    case kCommandTile:
+        tileDocumentWindows();
+        break;
+    case kCommandStack:
+        stackDocumentWindows();
+        break;
+    case kCommandArrangeIcons:
+        arrangeDocumentIcons();
         break;
     case kCommandShortcuts:
         createHelpWindow(2);

@@ -6,6 +6,7 @@
 
 #include "app/app_services.h"
 #include "app/document_bars.h"
+#include "app/pending_menu.h"
 #include "app/frame.h"
 #include "app/main_loop.h"
 #include "database/document_record.h"
@@ -332,6 +333,24 @@ void forEachDocumentWindow(void (*fn)(dt::HWND window, void* argument), void* ar
         fn(window, argument);
     }
     currentDocument = saved;
+}
+
+// The floating windows keep their place while the document windows are
+// arranged: they are disabled for the arrangement.
+static void arrangeDocuments(dt::UINT message, dt::WPARAM how) {
+    if (!mdiClientWindow) return;
+    dt::HWND floating[] = {inputWindowHandle(), paletteWindowHandle()};
+    for (dt::HWND w : floating)
+        if (w) dt::EnableWindow(w, false);
+    dt::SendMessage(mdiClientWindow, message, how, 0);
+    for (dt::HWND w : floating)
+        if (w) dt::EnableWindow(w, true);
+}
+
+void tileDocumentWindows() { arrangeDocuments(dt::WM_MDITILE, dt::MDITILE_SKIPDISABLED); }
+void stackDocumentWindows() { arrangeDocuments(dt::WM_MDICASCADE, dt::MDITILE_SKIPDISABLED); }
+void arrangeDocumentIcons() {
+    if (mdiClientWindow) dt::SendMessage(mdiClientWindow, dt::WM_MDIICONARRANGE, 0, 0);
 }
 
 void setDocumentChangeState(int state) {

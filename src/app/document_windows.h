@@ -59,5 +59,11 @@ desktop::HWND CreateDocumentWindow();
 // Closes the active document window and releases its document.
 void CloseDocumentWindow();
 
+// Window > Tile Windows, Stack Windows and the arrangement of the icons of
+// minimised document windows.
+void tileDocumentWindows();
+void stackDocumentWindows();
+void arrangeDocumentIcons();
+
 desktop::LRESULT DocumentWndProc(desktop::HWND window, desktop::UINT message, desktop::WPARAM wParam,
                                  desktop::LPARAM lParam);

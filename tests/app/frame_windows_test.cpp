@@ -292,3 +292,40 @@ TEST_F(FrameTest, ShortcutWindowPagesWithItsButtons) {
 }
 
 }  // namespace
+
+namespace {
+
+dt::Rect placeInClient(dt::HWND window) {
+    dt::Rect r;
+    dt::GetWindowRect(window, &r);
+    dt::Point origin{0, 0};
+    dt::ClientToScreen(mdiClientWindow, &origin);
+    return {r.left - origin.x, r.top - origin.y, r.right - origin.x, r.bottom - origin.y};
+}
+
+// Tile Windows puts the documents side by side over the whole client area;
+// Stack Windows lays them over each other, each a step lower and further right.
+TEST_F(FrameTest, WindowMenuTilesAndStacksTheDocuments) {
+    OpenDocument* first = newDocument();
+    OpenDocument* second = newDocument();
+    ASSERT_NE(second, nullptr);
+    DispatchMenuCommand(600, 1);
+    runSteps();
+    const dt::Rect a = placeInClient(first->window), b = placeInClient(second->window);
+    const bool apart = a.right <= b.left || b.right <= a.left || a.bottom <= b.top || b.bottom <= a.top;
+    EXPECT_TRUE(apart);
+    dt::Rect client;
+    dt::GetClientRect(mdiClientWindow, &client);
+    const long long covered = static_cast<long long>(a.right - a.left) * (a.bottom - a.top) +
+                              static_cast<long long>(b.right - b.left) * (b.bottom - b.top);
+    EXPECT_EQ(covered, static_cast<long long>(client.right) * client.bottom);
+
+    DispatchMenuCommand(600, 2);
+    runSteps();
+    const dt::Rect c = placeInClient(first->window), d = placeInClient(second->window);
+    EXPECT_NE(c.left, d.left);
+    EXPECT_NE(c.top, d.top);
+    EXPECT_EQ(c.right - c.left, d.right - d.left);
+}
+
+}  // namespace

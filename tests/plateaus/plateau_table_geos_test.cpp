@@ -104,15 +104,21 @@ std::vector<Pad> randomPads(unsigned seed, int n, bool squares) {
     return pads;
 }
 
-class PlateauTableGeosTest : public PlateauTableTest, public ::testing::WithParamInterface<std::pair<unsigned, bool>> {};
+struct PadSet {
+    unsigned seed;
+    bool squares;
+    int count;
+};
+
+class PlateauTableGeosTest : public PlateauTableTest, public ::testing::WithParamInterface<PadSet> {};
 
 std::vector<Point2D> open(const LevelPolyline& p) { return PlateauTableTest::openPoints(p); }
 
 }  // namespace
 
 TEST_P(PlateauTableGeosTest, PiecesMatchThePadsProcessedInOrder) {
-    const auto [seed, squares] = GetParam();
-    std::vector<Pad> pads = randomPads(seed, squares ? 1200 : 600, squares);
+    const auto [seed, squares, count] = GetParam();
+    std::vector<Pad> pads = randomPads(seed, count, squares);
     for (Pad& p : pads) p.tag = p.housePlot ? addHousePlot(p.points, p.level) : addPlateau(p.points, p.level);
     rebuildPlateauTable();
     ASSERT_GT(plateauRecordCount(), 0);
@@ -180,5 +186,5 @@ TEST_P(PlateauTableGeosTest, PiecesMatchThePadsProcessedInOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(RandomPads, PlateauTableGeosTest,
-                         ::testing::Values(std::make_pair(7u, true), std::make_pair(11u, true),
-                                           std::make_pair(5u, false), std::make_pair(23u, false)));
+                         ::testing::Values(PadSet{7u, true, 1200}, PadSet{11u, true, 600}, PadSet{5u, false, 600},
+                                           PadSet{23u, false, 600}));

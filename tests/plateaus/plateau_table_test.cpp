@@ -1,7 +1,11 @@
 // The plateau table built from small sets of plateaus and house plots: the
 // pieces, union rings, ring edge sources, links, parents and the accessors.
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "plateau_fixture.h"
@@ -188,7 +192,7 @@ TEST_F(PlateauTableTest, ASourceSharingAnEdgeWithAnEarlierPieceOfItsGroupEndsIts
 
 TEST_F(PlateauTableTest, OutlinesThatCannotBePiecesStayOutAndTheRestIsBuilt) {
     addPlateau(rect(0, 0, 1, 1), 1);
-    addPlateau({{10, 10}, {12, 12}, {12, 10}, {10, 12}}, 1);  // crosses itself
+    addPlateau({{10, 10}, {14, 14}, {14, 10}, {10, 12}}, 1);  // crosses itself
     addPlateau({{20, 20}, {21, 20}, {22, 20}}, 1);            // no area
     addPlateau({{30, 30}, {31, NAN}, {31, 31}}, 1);          // not a number
     addHousePlot(rect(-100, -100, -99, -99), 1);             // far outside any world window
@@ -199,6 +203,13 @@ TEST_F(PlateauTableTest, OutlinesThatCannotBePiecesStayOutAndTheRestIsBuilt) {
     for (int i = 0; i < 2; ++i) tags.push_back(piece(i, 0).tag);
     std::sort(tags.begin(), tags.end());
     EXPECT_EQ(tags, (std::vector<int>{1, 5}));
+    // The program-wide log names each outline left out.
+    std::ifstream log("log.txt");
+    std::stringstream text;
+    text << log.rdbuf();
+    for (const char* line : {"plateau 2 left out: a boundary that crosses or touches itself",
+                             "plateau 3 left out: no area", "plateau 4 left out: a point that is not a finite number"})
+        EXPECT_NE(text.str().find(line), std::string::npos) << line;
 }
 
 TEST_F(PlateauTableTest, AccessorsRefuseIndicesOutsideTheTable) {

@@ -165,7 +165,8 @@ bool copyTypedHead(StreamPass2& p, std::int16_t type, std::int32_t size) {
 // be the live array's.
 bool copyContainerHead(StreamPass2& p, std::int32_t liveCount) {
     RecordReader r = headReader(p, kContainerHeadSize);
-    if (!r.ok() || r.size() < static_cast<std::size_t>(kContainerHeadSize) || r.getI32(12) != liveCount) return false;
+    if (!r.ok() || r.size() < static_cast<std::size_t>(kContainerHeadSize) || r.getI32(12) != liveCount)
+        return false;
     return copyHead(p, kContainerHeadSize);
 }
 

@@ -87,14 +87,16 @@ bool readContainerHead(std::int32_t file, Handle buffer, std::int32_t elementSiz
 // Reads the elements of a container a segment at a time; `take` decodes one
 // element from a reader over its bytes and answers false for a bad one.
 template <typename Take>
-bool readElements(std::int32_t file, Handle buffer, const ContainerShape& s, std::int32_t elementSize, Take take) {
+bool readElements(std::int32_t file, Handle buffer, const ContainerShape& s, std::int32_t elementSize,
+                  Take take) {
     const std::int32_t batch = std::max<std::int32_t>(1, std::min(s.segment, 4096));
     for (std::int32_t first = 0; first < s.count; first += batch) {
         const std::int32_t n = std::min(batch, s.count - first);
         RecordReader all = readRecordInto(file, buffer, n * elementSize);
         if (!all.ok()) return refuse("elements are cut short");
         for (std::int32_t k = 0; k < n; ++k) {
-            RecordReader r = all.sub(static_cast<std::size_t>(k) * elementSize, static_cast<std::size_t>(elementSize));
+            RecordReader r = all.sub(static_cast<std::size_t>(k) * elementSize,
+                                     static_cast<std::size_t>(elementSize));
             if (!take(first + k, r)) return refuse("an element record is not what its container says");
         }
     }
@@ -108,7 +110,8 @@ template <typename T>
 bool sizeStore(PinnedSegArray<T>& a, const ContainerShape& s, std::int32_t usual) {
     a.clearPinned();
     if (s.capacity == 0 && usual == 0) return true;
-    const bool ok = s.capacity > 0 ? a.setUpPinned(s.capacity, s.step, s.segment) : a.setUpPinned(usual, usual, usual);
+    const bool ok = s.capacity > 0 ? a.setUpPinned(s.capacity, s.step, s.segment)
+                                   : a.setUpPinned(usual, usual, usual);
     if (!ok) return refuse("there is no memory for a store");
     a._count = s.count;
     return true;
@@ -180,29 +183,32 @@ bool readConstraintSet(TerrainModel& m, std::int32_t file, Handle buffer) {
         !sizeStore(m.chains, s, 4096))
         return false;
     m.chains.freeHead = freeHead;
-    const bool chainsRead = readElements(file, buffer, s, kChainElementSize, [&](std::int32_t i, RecordReader& r) {
-        ChainRecord& c = m.chains.at(i);
-        c = ChainRecord{};
-        c.next = r.getI32(0);
-        c.point = Point3D{r.getF64(16), r.getF64(24), r.getF64(32)};
-        c.vector = Point3D{r.getF64(40), r.getF64(48), r.getF64(56)};
-        c.flags = r.getI32(64);
-        c.serial = 0;
-        c.tinIndex = -1;
-        return hasSmallHead(r, 8, rt::ChainRecord);
-    });
+    const bool chainsRead = readElements(file, buffer, s, kChainElementSize,
+                                         [&](std::int32_t i, RecordReader& r) {
+                                             ChainRecord& c = m.chains.at(i);
+                                             c = ChainRecord{};
+                                             c.next = r.getI32(0);
+                                             c.point = Point3D{r.getF64(16), r.getF64(24), r.getF64(32)};
+                                             c.vector = Point3D{r.getF64(40), r.getF64(48), r.getF64(56)};
+                                             c.flags = r.getI32(64);
+                                             c.serial = 0;
+                                             c.tinIndex = -1;
+                                             return hasSmallHead(r, 8, rt::ChainRecord);
+                                         });
     if (!chainsRead) return false;
-    if (!readContainerHead(file, buffer, kLinkElementSize, kMaxSegArrayElements, s) || !sizeStore(m.links, s, 256))
+    if (!readContainerHead(file, buffer, kLinkElementSize, kMaxSegArrayElements, s) ||
+        !sizeStore(m.links, s, 256))
         return false;
-    const bool linksRead = readElements(file, buffer, s, kLinkElementSize, [&](std::int32_t i, RecordReader& r) {
-        ConstraintLink& l = m.links.at(i);
-        l = ConstraintLink{};
-        l.kind = r.getI32(8);
-        l.subkind = r.getI32(12);
-        l.chain.store = &m.chains;
-        l.chain.head = r.getI32(24);
-        return hasSmallHead(r, 0, rt::Link) && hasSmallHead(r, 16, rt::ChainHead);
-    });
+    const bool linksRead =
+        readElements(file, buffer, s, kLinkElementSize, [&](std::int32_t i, RecordReader& r) {
+            ConstraintLink& l = m.links.at(i);
+            l = ConstraintLink{};
+            l.kind = r.getI32(8);
+            l.subkind = r.getI32(12);
+            l.chain.store = &m.chains;
+            l.chain.head = r.getI32(24);
+            return hasSmallHead(r, 0, rt::Link) && hasSmallHead(r, 16, rt::ChainHead);
+        });
     return linksRead && chainsAreSound(m);
 }
 
@@ -231,8 +237,7 @@ struct GridGeometry {
 bool geometryIsSound(const GridGeometry& g, std::int32_t bucketCount) {
     // A grid never set up has no buckets.
     if (bucketCount == 0) return true;
-    if (g.columns < 1 || g.rows < 1 ||
-        static_cast<std::int64_t>(g.columns) * g.rows + 1 != bucketCount)
+    if (g.columns < 1 || g.rows < 1 || static_cast<std::int64_t>(g.columns) * g.rows + 1 != bucketCount)
         return refuse("the grid's buckets do not match its columns and rows");
     if (!std::isfinite(g.x0) || !std::isfinite(g.y0) || !std::isfinite(g.x1) || !std::isfinite(g.y1))
         return refuse("the grid's corners are not finite");
@@ -255,34 +260,34 @@ bool readPointGridIndex(PointGridIndex& grid, std::int32_t file, Handle buffer) 
         !sizeStore(grid.points, points, 0))
         return false;
     grid.points.freeHead = freeHead;
-    const bool pointsRead =
-        readElements(file, buffer, points, kGridPointElementSize, [&](std::int32_t i, RecordReader& e) {
-            GridPoint& g = grid.points.at(i);
-            g = GridPoint{};
-            g.next = e.getI32(0);
-            g.x = e.getF64(16);
-            g.y = e.getF64(24);
-            g.z = e.getF64(32);
-            g.vectorX = e.getF64(40);
-            g.vectorY = e.getF64(48);
-            g.flags = e.getI32(56);
-            g.serial = 0;
-            return hasSmallHead(e, 8, rt::GridPoint);
-        });
+    const bool pointsRead = readElements(file, buffer, points, kGridPointElementSize,
+                                         [&](std::int32_t i, RecordReader& e) {
+                                             GridPoint& g = grid.points.at(i);
+                                             g = GridPoint{};
+                                             g.next = e.getI32(0);
+                                             g.x = e.getF64(16);
+                                             g.y = e.getF64(24);
+                                             g.z = e.getF64(32);
+                                             g.vectorX = e.getF64(40);
+                                             g.vectorY = e.getF64(48);
+                                             g.flags = e.getI32(56);
+                                             g.serial = 0;
+                                             return hasSmallHead(e, 8, rt::GridPoint);
+                                         });
     if (!pointsRead) return false;
     ContainerShape buckets;
-    if (!readContainerHead(file, buffer, kBucketElementSize, static_cast<std::int32_t>(PointGridIndex::kMaxBuckets),
-                           buckets, false) ||
+    if (!readContainerHead(file, buffer, kBucketElementSize,
+                           static_cast<std::int32_t>(PointGridIndex::kMaxBuckets), buckets, false) ||
         !geometryIsSound(geometry, buckets.count))
         return false;
     grid.buckets.assign(static_cast<std::size_t>(buckets.count), GridBucket{});
-    const bool bucketsRead =
-        readElements(file, buffer, buckets, kBucketElementSize, [&](std::int32_t i, RecordReader& e) {
-            GridBucket& b = grid.buckets[static_cast<std::size_t>(i)];
-            b.store = &grid.points;
-            b.head = e.getI32(8);
-            return hasSmallHead(e, 0, rt::ChainHead);
-        });
+    const bool bucketsRead = readElements(file, buffer, buckets, kBucketElementSize,
+                                          [&](std::int32_t i, RecordReader& e) {
+                                              GridBucket& b = grid.buckets[static_cast<std::size_t>(i)];
+                                              b.store = &grid.points;
+                                              b.head = e.getI32(8);
+                                              return hasSmallHead(e, 0, rt::ChainHead);
+                                          });
     if (!bucketsRead) return false;
     grid.x0 = geometry.x0;
     grid.y0 = geometry.y0;
@@ -376,9 +381,7 @@ bool readTinRecord(TinRecord& t, std::int32_t file, Handle buffer, bool& whole) 
 
 // Back to empty, usable stores: a model whose record failed keeps nothing
 // half read.
-void emptyModel(TerrainModel& m) {
-    m.ConstraintSet::setUp();
-}
+void emptyModel(TerrainModel& m) { m.ConstraintSet::setUp(); }
 
 }  // namespace
 
@@ -391,7 +394,8 @@ bool readTerrainModelRecord(std::int32_t file, Handle buffer) {
     if (!doc->terrain) doc->terrain = newTerrainModel();
     if (!doc->terrain) return refuse("there is no memory for the terrain model");
     TerrainModel& m = *doc->terrain;
-    static const std::int16_t types[] = {kTerrainModelRecordOldest, kTerrainModelRecordMiddle, kTerrainModelRecord};
+    static const std::int16_t types[] = {kTerrainModelRecordOldest, kTerrainModelRecordMiddle,
+                                         kTerrainModelRecord};
     std::int16_t type = 0;
     if (!peekRecordHeader(file, buffer, 3, types, type) || !readRecordInto(file, buffer, 8).ok())
         return refuse("the record head cannot be read");

@@ -248,7 +248,8 @@ double tiltOf(double dx, double dy, const Point3D& normal) {
 }
 
 int majoritySide(int32_t nPos, int32_t nNeg) {
-    if (nPos > nNeg) return (nNeg == 0 || 3 * static_cast<int64_t>(nNeg) < 2 * static_cast<int64_t>(nPos)) ? 1 : 0;
+    if (nPos > nNeg)
+        return (nNeg == 0 || 3 * static_cast<int64_t>(nNeg) < 2 * static_cast<int64_t>(nPos)) ? 1 : 0;
     return (nPos == 0 || 3 * static_cast<int64_t>(nPos) < 2 * static_cast<int64_t>(nNeg)) ? -1 : 0;
 }
 

@@ -82,7 +82,8 @@ int32_t buildTinFromChains(TinRecord& t, ConstraintSet& c, double from, double t
         result = insertChainRecords(t, c, from, r * 0.02);
         if (result == BuildResult::Complete && !t.estimateNormals(from + 0.2 * r, from + 0.4 * r))
             result = BuildResult::Cancelled;
-        if (result == BuildResult::Complete && interpolateContourRuns(t, c, from + 0.4 * r, from + 0.6 * r) != 1)
+        if (result == BuildResult::Complete &&
+            interpolateContourRuns(t, c, from + 0.4 * r, from + 0.6 * r) != 1)
             result = BuildResult::Cancelled;
         if (result == BuildResult::Complete) {
             alignContourNormalSides(t, c);
@@ -107,7 +108,8 @@ int32_t insertDeferredPoints(TinRecord& t, ConstraintSet& c, double from, double
             return;
         }
         const bool deferred = (r.flags & ChainFlag::Deferred) && !(r.flags & ChainFlag::Hidden);
-        if (!deferred || (r.flags & ChainFlag::NormalModeMask) == static_cast<int32_t>(NormalMode::DirectionGiven))
+        if (!deferred ||
+            (r.flags & ChainFlag::NormalModeMask) == static_cast<int32_t>(NormalMode::DirectionGiven))
             return;
         // An ordinary free vertex at the height of the surface so far.
         r.flags &= ~(ChainFlag::Deferred | ChainFlag::NormalModeMask);

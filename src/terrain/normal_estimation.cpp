@@ -142,8 +142,8 @@ void NormalEstimator::updateVertexNormal(DirectedEdge e) {
     const int32_t vi = t_.origin(e);
     TinVertex& v = t_.vertices.at(vi);
     const int32_t mode = v.flags & TinFlag::NormalModeMask;
-    if (mode == static_cast<int32_t>(NormalMode::Estimated) || mode == static_cast<int32_t>(NormalMode::Fixed) ||
-        done_[vi])
+    if (mode == static_cast<int32_t>(NormalMode::Estimated) ||
+        mode == static_cast<int32_t>(NormalMode::Fixed) || done_[vi])
         return;
     contributions_.clear();
     double minZ = 1e101, maxZ = -1e101, total = 0.0;
@@ -157,7 +157,8 @@ void NormalEstimator::updateVertexNormal(DirectedEdge e) {
             const Point3D& u = position_[t_.destSlot(d)];
             minZ = std::min(minZ, u.z);
             maxZ = std::max(maxZ, u.z);
-            contributions_.push_back(Contribution{edgePlaneNormal(rec, w), w.weight, std::fabs(u.z - v.z) < kTiny});
+            contributions_.push_back(
+                Contribution{edgePlaneNormal(rec, w), w.weight, std::fabs(u.z - v.z) < kTiny});
             total += w.weight;
         }
         d = t_.onext(d);

@@ -27,6 +27,7 @@
 #include "platform/text_item.h"
 #include "roads/crossing_records.h"
 #include "roads/lane_records.h"
+#include "terrain/terrain_model.h"
 
 namespace {
 
@@ -483,10 +484,9 @@ TEST_F(InsertionFollowupsTest, BlockModelRoofFacesTakeThePitchAgainOnInsertion) 
 }
 
 // Nodes inside the site boundary take the level of a plateau or house plot
-// holding them, else the designed surface.  Both services are placeholders
-// until the tools subsystem builds them (no outline holds any point, the
-// surface leaves the point's z), so here an inside node stands on its own z:
-// the expected values below are bound to those placeholders.
+// holding them, else the height of the surface (here a level terrain, raised
+// to the case's height); the outline lookup is still a placeholder that
+// finds no outline.
 TEST_F(InsertionFollowupsTest, BlockModelGroundLevelMixesBoundaryAndLowestElevation) {
     doc_.minElevation = 5.0;
     BoundaryItem b = squareBoundary(0, 0, 10);
@@ -495,24 +495,31 @@ TEST_F(InsertionFollowupsTest, BlockModelGroundLevelMixesBoundaryAndLowestElevat
 
     struct Case {
         std::vector<Point3D> nodes;
+        double terrain;
         double ground;
     };
     const Case cases[] = {
         // Outside nodes only: the lowest elevation.
-        {{{20, 20, 30}, {25, 20, 30}, {25, 25, 30}, {20, 20, 30}}, 5.0},
-        // Two nodes inside above the lowest elevation: the highest wins.
-        {{{8, 8, 20}, {12, 8, 0}, {12, 12, 0}, {9, 9, 21}, {8, 8, 20}}, 21.0},
-        // Inside nodes below the lowest elevation: an outside node wins.
-        {{{8, 8, 1}, {12, 8, 0}, {8, 9, 2}, {8, 8, 1}}, 5.0},
-        // The last node (normally the first repeated) is not counted.
-        {{{2, 2, 3}, {4, 2, 3}, {4, 4, 3}, {2, 4, 3}, {3, 3, 50}}, 3.0},
+        {{{20, 20, 30}, {25, 20, 30}, {25, 25, 30}, {20, 20, 30}}, 30.0, 5.0},
+        // Nodes inside on terrain above the lowest elevation: the terrain wins.
+        {{{8, 8, 20}, {12, 8, 0}, {12, 12, 0}, {9, 9, 21}, {8, 8, 20}}, 21.0, 21.0},
+        // Inside nodes on terrain below the lowest elevation: an outside node wins.
+        {{{8, 8, 1}, {12, 8, 0}, {8, 9, 2}, {8, 8, 1}}, 1.0, 5.0},
+        // Only inside nodes: the terrain, whatever the nodes' own z.
+        {{{2, 2, 3}, {4, 2, 3}, {4, 4, 3}, {2, 4, 3}, {3, 3, 50}}, 3.0, 3.0},
     };
+    ASSERT_NE(doc_.terrain, nullptr);
+    double level = 0.0;
     for (const Case& c : cases) {
+        double dz = c.terrain - level;
+        doc_.terrain->shiftHeights(dz);
+        level = c.terrain;
         BlockModelItem m = blockModel(c.nodes, 2.0, FlatRoofType);
-        EXPECT_DOUBLE_EQ(blockModelGroundLevel(&m), c.ground);
+        // The level frame of the network interpolates to within rounding.
+        EXPECT_NEAR(blockModelGroundLevel(&m), c.ground, 1e-6);
         const int index = insertItem(Kind::BlockModel, &m.header);
         ASSERT_GE(index, 0);
-        EXPECT_DOUBLE_EQ(tableRecord<BlockModelItem>(doc_.blockModels, index)->elevation, c.ground + 2.0);
+        EXPECT_NEAR(tableRecord<BlockModelItem>(doc_.blockModels, index)->elevation, c.ground + 2.0, 1e-6);
         freeBlockModelRecord(&m);
     }
 }

@@ -15,6 +15,7 @@
 #include "stream_files.h"
 #include "stream_fixture.h"
 #include "stream_twin.h"
+#include "terrain/build_progress.h"
 #include "terrain/network_build.h"
 #include "terrain/terrain_model.h"
 
@@ -56,7 +57,8 @@ TerrainWalk walkTerrainRecord(const Bytes& b, std::size_t at, bool big) {
     const Fields f{b, big};
     TerrainWalk w;
     auto head = [&](std::size_t p, std::int16_t type, std::int32_t total) {
-        if (w.fault.empty() && (f.i16(p) != 0x2323 || f.i16(p + 2) != type || (total >= 0 && f.i32(p + 4) != total)))
+        if (w.fault.empty() &&
+            (f.i16(p) != 0x2323 || f.i16(p + 2) != type || (total >= 0 && f.i32(p + 4) != total)))
             w.fault = "head " + std::to_string(type) + " at " + std::to_string(p);
     };
     // A container of elements; `element` checks one element at its offset.
@@ -117,10 +119,11 @@ protected:
             v.serial = 9;
             vertices.push_back(v);
         }
-        const std::int32_t link =
-            model().addChain(kind, subkind, vertices.data(), static_cast<std::int32_t>(vertices.size()));
+        const std::int32_t link = model().addChain(kind, subkind, vertices.data(),
+                                                   static_cast<std::int32_t>(vertices.size()));
         std::vector<std::int32_t> out;
-        for (std::int32_t i = model().linkAt(link).chain.head; i >= 0; i = model().chains.at(i).next) out.push_back(i);
+        for (std::int32_t i = model().linkAt(link).chain.head; i >= 0; i = model().chains.at(i).next)
+            out.push_back(i);
         return out;
     }
 
@@ -129,7 +132,8 @@ protected:
     void makeTerrain() {
         std::vector<Point3D> lattice;
         for (int j = 0; j < 6; ++j)
-            for (int i = 0; i < 6; ++i) lattice.push_back({i * 4.0 + 0.3 * (j % 2), j * 4.0, 0.2 * i * j + 1.0});
+            for (int i = 0; i < 6; ++i)
+                lattice.push_back({i * 4.0 + 0.3 * (j % 2), j * 4.0, 0.2 * i * j + 1.0});
         const auto points = chain(1, 0, lattice);
         model().chains.at(points[7]).flags |= ChainFlag::Hidden;
         chain(37, 28, {{2, 21, 3.0}, {9, 21.5, 3.0}, {17, 21, 3.0}}, 2, {1, 0, 0});
@@ -256,8 +260,8 @@ TEST_F(TerrainRecordTest, ElementLayoutsInBothByteOrders) {
         EXPECT_EQ(f.f64(rec + 48), 0.75);
         EXPECT_EQ(f.i32(rec + 56), 0x21);
         EXPECT_EQ(f.i32(rec + 60), 77);
-        EXPECT_EQ(f.i32(w.network + 8), 35);             // kind of the network's header
-        EXPECT_EQ(f.i32(w.network + 8 + 24), 4242);      // its item id
+        EXPECT_EQ(f.i32(w.network + 8), 35);         // kind of the network's header
+        EXPECT_EQ(f.i32(w.network + 8 + 24), 4242);  // its item id
         for (std::size_t k = 72; k < 160; ++k) EXPECT_EQ(b[w.network + k], 0) << k;
     }
 }
@@ -314,6 +318,21 @@ TEST_F(TerrainRecordTest, ARecordReadsBackInBothByteOrders) {
         model().removeOperation(false);
         EXPECT_EQ(model().heightAt(7.3, 9.1), h1);
     }
+}
+
+int alwaysCancel(int, int) { return 0; }
+
+// The rebuild at open must complete: a cancel key does not stop it.
+TEST_F(TerrainRecordTest, TheRebuildAtOpenIgnoresTheCancelKey) {
+    makeTerrain();
+    const double h = model().heightAt(7.3, 9.1);
+    const Bytes b = saved();
+    renewDocument();
+    const ProgressPoll before = setProgressPoll(alwaysCancel);
+    const bool ok = readStream(b);
+    setProgressPoll(before);
+    ASSERT_TRUE(ok) << terrainRecordError();
+    EXPECT_EQ(model().heightAt(7.3, 9.1), h);
 }
 
 // Record 1127: the same without the point grid, whose earlier state stays.

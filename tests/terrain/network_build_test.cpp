@@ -123,7 +123,8 @@ TinRecord& networkOf(TinRecord& t, const std::vector<TinVertex>& points) {
     return t;
 }
 
-std::vector<TinVertex> latticeVertices(int n, double spacing, double (*height)(double, double), int32_t flags = 0) {
+std::vector<TinVertex> latticeVertices(int n, double spacing, double (*height)(double, double),
+                                       int32_t flags = 0) {
     std::vector<TinVertex> out;
     for (const ChainPoint& p : jitteredLattice(n, spacing, height)) {
         TinVertex v;
@@ -174,7 +175,8 @@ TEST(NormalEstimation, DirectionVerticesOnLevelOrSlopedGround) {
     // along its direction.
     for (const bool sloped : {false, true}) {
         TinRecord t;
-        std::vector<TinVertex> points = latticeVertices(9, 2.0, sloped ? slopedPlane : [](double, double) { return 0.0; });
+        std::vector<TinVertex> points = latticeVertices(
+            9, 2.0, sloped ? slopedPlane : [](double, double) { return 0.0; });
         TinVertex contour;
         contour.x = 8.3;
         contour.y = 7.9;

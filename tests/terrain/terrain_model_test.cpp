@@ -110,8 +110,8 @@ TEST_F(TerrainModelTest, ContourChainsQualifyNearALevelOnly) {
     } cases[] = {{3.0 + 0.0000005, true}, {3.0 + 0.000002, false}, {4.0 - 0.0000005, true}};
     std::vector<int32_t> records;
     for (size_t k = 0; k < std::size(cases); ++k) {
-        const std::vector<int32_t> r = addChain(
-            model(), 28, static_cast<int32_t>(k + 1), {{{1.0 * k, 0, cases[k].z}, 3, {0, 0, 1}}});
+        const std::vector<int32_t> r = addChain(model(), 28, static_cast<int32_t>(k + 1),
+                                                {{{1.0 * k, 0, cases[k].z}, 3, {0, 0, 1}}});
         TinVertex v;
         v.x = 1.0 * k;
         v.z = cases[k].z;

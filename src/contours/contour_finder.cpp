@@ -35,12 +35,12 @@ enum class Side { None = 0, HighX = 1, HighY = 2, LowX = 3, LowY = 4 };
 
 // Cell flags: free, passed by a trace, or the branch a saddle cell took.
 namespace CellFlag {
-constexpr std::int32_t Free = 0;
-constexpr std::int32_t Passed = 1;
-constexpr std::int32_t SaddleHighXHighY = 11;  // the branch between these edges
-constexpr std::int32_t SaddleHighYLowX = 12;
-constexpr std::int32_t SaddleLowXLowY = 13;
-constexpr std::int32_t SaddleLowYHighX = 14;
+constexpr std::uint8_t Free = 0;
+constexpr std::uint8_t Passed = 1;
+constexpr std::uint8_t SaddleHighXHighY = 11;  // the branch between these edges
+constexpr std::uint8_t SaddleHighYLowX = 12;
+constexpr std::uint8_t SaddleLowXLowY = 13;
+constexpr std::uint8_t SaddleLowYHighX = 14;
 }  // namespace CellFlag
 
 struct TracePoint {
@@ -77,8 +77,7 @@ public:
           out_(out),
           levelPoints_(levelPoints),
           flags_(static_cast<std::size_t>(g.n1) * g.n2, CellFlag::Free),
-          edgeSerial_(2 * static_cast<std::size_t>(g.n1) * g.n2, 0),
-          edgePoint_(2 * static_cast<std::size_t>(g.n1) * g.n2, 0) {
+          maxSteps_(2 * static_cast<std::int64_t>(g.n1) * g.n2 + 4) {
         trace_.reserve(200);
     }
 
@@ -88,9 +87,9 @@ public:
 private:
     double z(int a, int b) const { return g_.heights[gridNodeIndex(a, b, n2_)]; }
     bool above(int a, int b) const { return z(a, b) > level_; }
-    std::int32_t& flag(int a, int b) { return flags_[static_cast<std::size_t>(a - 1) * n2_ + (b - 1)]; }
-    void setFlag(int a, int b, std::int32_t value) {
-        std::int32_t& f = flag(a, b);
+    std::uint8_t& flag(int a, int b) { return flags_[static_cast<std::size_t>(a - 1) * n2_ + (b - 1)]; }
+    void setFlag(int a, int b, std::uint8_t value) {
+        std::uint8_t& f = flag(a, b);
         if (f == CellFlag::Free) touched_.push_back(static_cast<std::size_t>(a - 1) * n2_ + (b - 1));
         f = value;
     }
@@ -128,7 +127,6 @@ private:
     StepEnd exitStep(Side exit, int& a, int& b, Side& entry);
     enum class Closure { Open, Closed, Revisit };
     Closure checkClosure(const TracePoint& p) const;
-    void stampPoint(std::size_t index);
 
     void storeContourPolyline(int sign);
     void appendTracedPoint(Point2D p);
@@ -143,12 +141,10 @@ private:
     double level_ = 0.0;      // the traced level, just above the contour
     double elevation_ = 0.0;  // the contour's own elevation, stored with its lines
 
-    std::vector<std::int32_t> flags_;
+    std::vector<std::uint8_t> flags_;
     std::vector<std::size_t> touched_;
-    // The trace that last passed each edge and the index of its point there.
-    std::vector<std::uint32_t> edgeSerial_;
-    std::vector<std::int32_t> edgePoint_;
-    std::uint32_t serial_ = 0;
+    // No line passes more edges than the grid has.
+    const std::int64_t maxSteps_;
     std::vector<TracePoint> trace_;
 
     // Interior start edges per level: the low-x edges of cells (a, b), 2 <=
@@ -214,7 +210,7 @@ void GridTracer::traceLevel(int levelIndex, double level, double elevation) {
 // other branch of a saddle cell may still start from its own edge.
 void GridTracer::startBorderLines() {
     using namespace CellFlag;
-    auto skip = [](std::int32_t f, std::int32_t c1, std::int32_t c2) { return f == Passed || f == c1 || f == c2; };
+    auto skip = [](std::uint8_t f, std::uint8_t c1, std::uint8_t c2) { return f == Passed || f == c1 || f == c2; };
     const int a1 = n1_ - 1, b1 = n2_ - 1;
     for (int b = 1; b <= b1; ++b) {
         if (skip(flag(a1, b), SaddleHighXHighY, SaddleLowYHighX)) continue;
@@ -253,34 +249,25 @@ void GridTracer::startInteriorLines(int levelIndex) {
 void GridTracer::traceFrom(const TracePoint& start, Side side, int a, int b, int sign) {
     trace_.clear();
     trace_.push_back(start);
-    ++serial_;
-    stampPoint(0);
     if (traceLevelLine(side, a, b)) storeContourPolyline(sign);
 }
 
 // ------------------------------------------------------------------ one line
 
-void GridTracer::stampPoint(std::size_t index) {
-    const TracePoint& p = trace_[index];
-    edgeSerial_[static_cast<std::size_t>(p.edge)] = serial_;
-    edgePoint_[static_cast<std::size_t>(p.edge)] = static_cast<std::int32_t>(index);
-}
-
+// Every point on one edge is computed alike and every cell joins its edges
+// the same way each time, so a line can only come back to an edge it passed
+// by closing on its start: the start edge is the one to watch.  A point on a
+// node may equal points of other edges and is compared with every earlier
+// point.
 GridTracer::Closure GridTracer::checkClosure(const TracePoint& p) const {
     const std::size_t last = trace_.size() - 1;
     if (p.onNode || trace_[0].onNode) {
-        // A point on a node may equal a point of another edge: compare with
-        // every earlier point, as the edge stamps cannot tell.
         if (samePoint(p, trace_[0])) return Closure::Closed;
         for (std::size_t j = 1; j < last; ++j)
             if (samePoint(p, trace_[j])) return Closure::Revisit;
         return Closure::Open;
     }
-    const std::size_t e = static_cast<std::size_t>(p.edge);
-    if (edgeSerial_[e] != serial_) return Closure::Open;
-    const std::size_t j = static_cast<std::size_t>(edgePoint_[e]);
-    if (j >= last || !samePoint(p, trace_[j])) return Closure::Open;
-    return j == 0 ? Closure::Closed : Closure::Revisit;
+    return p.edge == trace_[0].edge && samePoint(p, trace_[0]) ? Closure::Closed : Closure::Open;
 }
 
 bool GridTracer::crosses(Side edge, int a, int b) const {
@@ -323,7 +310,7 @@ Side GridTracer::resolveSaddleExit(Side entry, int a, int b) {
     const double fx = at.x - (a - 1), fy = at.y - (b - 1);
     using namespace CellFlag;
     Side exit = Side::None;
-    std::int32_t code = Passed;
+    std::uint8_t code = Passed;
     switch (entry) {
         case Side::HighX:
             exit = fy <= sy ? Side::LowY : Side::HighY;
@@ -383,8 +370,7 @@ GridTracer::StepEnd GridTracer::exitStep(Side exit, int& a, int& b, Side& entry)
 // meets itself or leaves the grid.  True when the line is usable.  A line
 // cannot pass more edges than the grid has, which bounds the walk.
 bool GridTracer::traceLevelLine(Side side, int a, int b) {
-    const std::int64_t maxSteps = static_cast<std::int64_t>(edgeSerial_.size()) + 4;
-    for (std::int64_t step = 0; step < maxSteps; ++step) {
+    for (std::int64_t step = 0; step < maxSteps_; ++step) {
         setFlag(a, b, CellFlag::Passed);
         Side exit = resolveSaddleExit(side, a, b);
         if (exit == Side::None) exit = plainExit(side, a, b);
@@ -404,7 +390,6 @@ bool GridTracer::traceLevelLine(Side side, int a, int b) {
             case Closure::Open: break;
         }
         if (end == StepEnd::Border) return true;
-        stampPoint(trace_.size() - 1);
     }
     return false;
 }

@@ -181,3 +181,15 @@ TEST_F(ContourBreaksTest, RelabellingReplacesOlderComputedContoursOnly) {
     ASSERT_EQ(breaks.size(), 2u) << "the feature breaks are made anew";
     EXPECT_EQ(breaks[1].flags, 2 | 4 | 8);
 }
+
+TEST_F(ContourBreaksTest, RebreakingReplacesTheContourUnderTheCurrentOperation) {
+    const long at = insertContour({breakAt(0, 2, 0), breakAt(0.5, 2, Kind::BlockModel), breakAt(1, 2, 0)}, kLink);
+    doc_.currentSerial = 2;
+    rebreakContour(static_cast<int>(at));
+    EXPECT_LT(contour(at)->header.state, 0);
+    const long copy = doc_.contours.count - 1;
+    ASSERT_NE(copy, at);
+    EXPECT_GT(contour(copy)->header.state, 0);
+    EXPECT_EQ(contour(copy)->header.serial, 2);
+    EXPECT_EQ(breaksOf(copy).size(), 2u);
+}

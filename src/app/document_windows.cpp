@@ -11,6 +11,8 @@
 #include "app/main_loop.h"
 #include "database/document_record.h"
 #include "database/document_tables.h"
+#include "database/layers.h"
+#include "database/line_styles.h"
 #include "database/operation_serials.h"
 #include "database/point_contour_ops.h"
 #include "desktop/mdi.h"
@@ -20,6 +22,7 @@
 #include "desktop/cursor.h"
 #include "desktop/input.h"
 #include "desktop/window.h"
+#include "planview/drawing_primitives.h"
 #include "planview/pending_planview.h"
 
 namespace dt = desktop;
@@ -41,18 +44,27 @@ void copyText(const std::string& text, char* buffer, int size) {
 }
 
 // Makes the window's document the one all code works on.
+// Its plan view also becomes the surface the items draw on, so that
+// inserting, erasing and selecting an item shows in the window at once.  A
+// metafile being recorded for the 3D mesh view stays the target.
 void makeCurrent(dt::HWND window) {
-    if (OpenDocument* doc = documentOfWindow(window)) currentDocument = doc->record.get();
+    OpenDocument* doc = documentOfWindow(window);
+    if (!doc) return;
+    currentDocument = doc->record.get();
+    if (currentDrawKind() != 1 && currentDrawWindow() != window) selectDrawTarget(window, 0);
 }
 
 // Fills a fresh record for a new document: the item tables and defaults,
-// the origin marker as the first operation, then the serials renumbered so
+// the default layers and line styles, the origin marker as the first operation, then the serials renumbered so
 // that the set-up itself cannot be undone, both change stamps cleared and
 // the document clean.
 void newDocument(OpenDocument* doc) {
     ++openDocumentCount;
     currentDocument = doc->record.get();
     initDocumentDatabase();
+    // Items draw through the document's layers and line styles.
+    createDefaultLayers();
+    createDefaultLineStyles();
     doc->changeState = kChangeNone;
     doc->title.clear();
     doc->untitled = 1;
@@ -108,6 +120,7 @@ dt::HWND CreateDocumentWindow() {
     createDocumentBars(window);
     newDocument(raw);
     if (previous && previous != window) layoutDocumentBars(previous);
+    makeCurrent(window);
     return window;
 }
 
@@ -274,6 +287,7 @@ dt::LRESULT DocumentWndProc(dt::HWND window, dt::UINT message, dt::WPARAM wParam
         pendingEvent = {kPendingCommand, 0, 204};
         return 0;
     case dt::WM_DESTROY:
+        if (currentDrawWindow() == window) selectDrawTarget(nullptr, -1);
         if (doc) {
             dt::SetWindowLongPtr(window, kDocumentSlot, 0);
             closeDocument(doc);
@@ -327,12 +341,16 @@ void forEachDocumentWindow(void (*fn)(dt::HWND window, void* argument), void* ar
          child = dt::GetWindow(child, dt::GW_HWNDNEXT))
         if (documentOfWindow(child)) windows.push_back(child);
     DocumentRecord* saved = currentDocument;
+    const dt::HWND savedTarget = currentDrawWindow();
+    const bool targetWasWindow = currentDrawKind() == 0;
     for (dt::HWND window : windows) {
         if (!documentOfWindow(window)) continue;
         makeCurrent(window);
         fn(window, argument);
     }
     currentDocument = saved;
+    if (targetWasWindow && dt::IsWindow(savedTarget) && currentDrawWindow() != savedTarget)
+        selectDrawTarget(savedTarget, 0);
 }
 
 // The floating windows keep their place while the document windows are

@@ -1,5 +1,4 @@
 #include "contours/pending_shift.h"
 
-// Placeholders: nothing is moved.
+// Placeholder: the contour set stays where it is.
 void shiftContourSet(double, double) {}
-void shiftRasterTemplate(double, double) {}

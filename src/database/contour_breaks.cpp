@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "contours/pending_breaks.h"
+#include "contours/pending_labels.h"
 #include "contours/pending_refresh.h"
 #include "database/contour_drawing.h"
 #include "database/contour_line.h"
@@ -223,6 +224,29 @@ void breakContoursAtNewFeature(const ItemHeader* item, int kind) {
         releaseItemBuffers(&before.header);
     }
     disposeHandle(polygon);
+}
+
+void relabelAllContours() {
+    DocumentRecord* doc = currentDocument;
+    if (!doc) return;
+    double interval = 0.0, first = 0.0;
+    countLabelLevels(interval, first);
+    // By index: every copy is inserted into the table.
+    const int count = doc->contours.count;
+    for (int i = 0; i < count; ++i) {
+        ContourLine* line = doc->contours.storage.elementAt(i);
+        if (!line || line->header.state <= 0 || (line->props.flags & kInputContour)) continue;
+        if (line->header.serial >= doc->currentSerial) continue;
+        ContourLine copy;
+        copyItemRecord(&copy.header, &line->header);
+        deleteLinkedLabels(&line->header, true);
+        deleteItem(Kind::ContourLine, i, true);
+        removeFeatureBreaks(&copy);
+        breakContourAtFeatures(&copy);
+        if (isIndexContour(copy.level)) placeContourLabels(&copy, interval, first);
+        insertItem(&copy.header);
+        releaseItemBuffers(&copy.header);
+    }
 }
 
 void deleteAllContours(bool erase, bool all) {

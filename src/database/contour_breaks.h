@@ -43,6 +43,11 @@ void breakContoursAtNewFeature(const ItemHeader* item, int kind);
 // number of labels deleted.
 int dropLabelsUnderFeature(ContourLine* line, Handle polygon, int pointCount);
 
+// Every live computed contour of an older operation is replaced by a copy
+// broken at every feature again and labelled again on the label levels; its
+// old labels go.  One undo step brings back the old contours and labels.
+void relabelAllContours();
+
 // Deletes every live computed contour (input contours too when `all`) with
 // its labels, erasing them when `erase` is set.
 void deleteAllContours(bool erase, bool all);

@@ -612,3 +612,66 @@ void drawItemHighlight(ItemKind kind, int index) {
     if (observer) observer->highlighted(kind, index);
     drawItemHighlight(itemRecordPtr(kind, index));
 }
+
+namespace {
+
+bool inPlanView() { return currentDocument && currentDocument->viewKind == 2; }
+
+constexpr int kOriginMarkerSize = 5;
+constexpr int kOriginMarkerShape = 2;
+
+}  // namespace
+
+void drawNodeMarkers(ItemKind kind, int index) {
+    if (!inPlanView() || plotting()) return;
+    const ItemHeader* h = itemRecordPtr(kind, index);
+    if (!h || h->kind != kind) return;
+    setRasterOp(1);
+    if (kind == Kind::Plateau || kind == Kind::HousePlot) {
+        FeatureOutlineRef outline;
+        featureOutlineOf(h, outline);
+        const bool hiddenPlateau =
+            kind == Kind::Plateau && (outline.props->flags & (ItemFlag::PointSubKind2 | ItemFlag::PointSubKind3));
+        const Point3D* p = points(outline.nodes);
+        for (int i = 0; p && !hiddenPlateau && i + 1 < outline.count; ++i) mark(p[i].x, p[i].y);
+    } else if (kind == Kind::Lane) {
+        as<DBLane>(h).outlineCurves();
+    } else if (kind == Kind::Crossing) {
+        as<DBCrossing>(h).outlineCurves();
+    }
+    setRasterOp(8);
+}
+
+void drawXorPointMarker(double x, double y) {
+    if (!inPlanView()) return;
+    setRasterOp(1);
+    drawPointMarker(x, y, kOriginMarkerSize, kOriginMarkerShape, 1);
+    setRasterOp(8);
+}
+
+void drawOriginMarker() {
+    if (inPlanView() && currentDocument->originSwitch1 != 0) drawOriginMarkerInColour(1);
+}
+
+void drawOriginMarkerInColour(int colour) {
+    if (!inPlanView()) return;
+    const DocumentRecord& d = *currentDocument;
+    const bool stored = d.originSwitch1 != 0;
+    setRasterOp(1);
+    drawPointMarker(stored ? d.originX : -d.shift[0], stored ? d.originY : -d.shift[1], kOriginMarkerSize,
+                    kOriginMarkerShape, colour);
+    setRasterOp(8);
+}
+
+void setOriginPointHidden(bool hidden) {
+    bool done = false;
+    forEachRecord(ItemTable::Points, [&](ItemHeader& h, int) {
+        auto& p = recordAs<PointItem>(h);
+        if (done || !(p.props.flags & ItemFlag::OriginPoint)) return;
+        done = true;
+        if (hidden)
+            p.props.flags |= ItemFlag::Hidden;
+        else
+            p.props.flags &= ~ItemFlag::Hidden;
+    });
+}

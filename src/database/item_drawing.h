@@ -45,6 +45,21 @@ void drawBlockReference(const BlockReferenceItem& reference);
 // The first block whose name equals `name` byte for byte; null when none.
 const BlockItem* findBlockByName(const char* name);
 
+// XOR markers on the outline vertices (the closing one left out) of plateau
+// or house plot `index`, the grips of lane or crossing `index`; only in the
+// plan view and not while printing.  A plateau flagged 0x20000 or 0x40000
+// gets none.
+void drawNodeMarkers(ItemKind kind, int index);
+// An XOR marker (size 5, shape 2, colour 1) at the point, in the plan view.
+void drawXorPointMarker(double x, double y);
+// The origin marker in XOR when the stored origin point is switched on.
+void drawOriginMarker();
+// An XOR origin marker at the stored origin point when it is switched on,
+// else at minus the drawing's shift offsets.
+void drawOriginMarkerInColour(int colour);
+// Sets or clears the hidden flag of the first origin point (flag 0x100000).
+void setOriginPointHidden(bool hidden);
+
 // True when the pond display switch is on or the record's property block
 // lacks flag 0x20000; a record without a property block passes.
 bool passesHiddenFilter(const ItemHeader* record);

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "database/blocks.h"
+#include "database/document_record.h"
 #include "database/feature_records.h"
 #include "database/vertex_lists.h"
 #include "geometry/composite_transforms.h"
@@ -13,6 +14,7 @@
 #include "geometry/geometry_utilities.h"
 #include "geometry/hatch_geometry.h"
 #include "geometry/point_transforms.h"
+#include "platform/log_stream.h"
 #include "platform/text_item.h"
 #include "platform/units_angle.h"
 #include "roads/crossing_records.h"
@@ -172,7 +174,32 @@ int restartAtLowest(Feature& f, const PlaneMap& m) {
     return c;
 }
 
-void transformPoint(PointItem& pt, const PlaneMap& m) { m(pt.position); }
+// A point marked by the terrain code (sub-kind 0x10000 or 0x20000) becomes
+// a plain 3D point in the document's point colour once it is moved off its
+// place.
+void transformPoint(PointItem& pt, const PlaneMap& m) {
+    constexpr std::uint32_t kMarkedSubKinds = 0x10000 | 0x20000;
+    if (pt.props.flags & kMarkedSubKinds) {
+        pt.props.flags = (pt.props.flags & 0xffffu) | 0x40000;
+        if (currentDocument) pt.props.colour = currentDocument->defaultPoint.props.colour;
+    }
+    m(pt.position);
+}
+
+// Block lists hold only the kinds that belong in them; a stray kind is
+// reported and left alone.
+bool expectedBlockMember(int list, ItemKind kind, bool mirror) {
+    if (list == 3 && kind != Kind::Circle && kind != Kind::Arc) {
+        traceMessage(mirror ? "mirrorBlock: unknown arc code" : "rotateBlock: unknown arc code", kind);
+        return false;
+    }
+    if (list == 4 && kind != Kind::Polyline && kind != Kind::ArcPolyline && kind != Kind::Spline &&
+        kind != Kind::Freehand) {
+        traceMessage(mirror ? "mirrorBlock: unknown dinamic code" : "rotateBlock: unknown dinamic code", kind);
+        return false;
+    }
+    return true;
+}
 
 // Dimensions, contour lines and the road network go through their own
 // mirror and rotation.
@@ -284,8 +311,10 @@ void transformRecord(ItemHeader* h, const PlaneMap& m) {
             if (!l.members || size <= 0) continue;
             const int n = std::min(l.count, blockListCapacity(b, k));
             auto* base = handleData<unsigned char>(l.members);
-            for (int i = 0; i < n; ++i)
-                transformRecord(reinterpret_cast<ItemHeader*>(base + static_cast<std::size_t>(i) * size), m);
+            for (int i = 0; i < n; ++i) {
+                auto* member = reinterpret_cast<ItemHeader*>(base + static_cast<std::size_t>(i) * size);
+                if (expectedBlockMember(k, member->kind, m.mirror)) transformRecord(member, m);
+            }
         }
         break;
     }

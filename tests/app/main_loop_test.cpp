@@ -2,6 +2,16 @@
 // commands, driven through injected input under the headless backend.
 #include "app/frame_fixture.h"
 
+#include <vector>
+
+#include "database/item_deletion.h"
+#include "database/item_drawing.h"
+#include "database/item_insertion.h"
+#include "database/tile_index.h"
+#include "desktop/gdi.h"
+#include "planview/drawing_primitives.h"
+#include "planview/view_transform.h"
+
 namespace {
 
 TEST_F(FrameTest, FrameHasItsTitleMenuAndRestoredSize) {
@@ -165,4 +175,67 @@ TEST_F(FrameTest, OpeningADocumentFileTakesItsNameOrReportsTheFailure) {
     EXPECT_EQ(openDocumentCount, 1);
     ASSERT_EQ(dt::messageBoxLog().size(), 1u);
     EXPECT_NE(dt::messageBoxLog().front().text.find("no such file.rxq"), std::string::npos);
+}
+
+namespace {
+
+// The client pixels of a window.
+std::vector<dt::Color> windowPixels(dt::HWND window) {
+    dt::Rect client;
+    dt::GetClientRect(window, &client);
+    dt::HDC dc = dt::GetDC(window);
+    std::vector<dt::Color> out;
+    for (int y = 0; y < client.bottom; y += 2)
+        for (int x = 0; x < client.right; x += 2) out.push_back(dt::GetPixel(dc, x, y));
+    dt::ReleaseDC(window, dc);
+    return out;
+}
+
+// A line between two device points of the current plan view.
+LineItem lineInView() {
+    LineItem line;
+    line.header.kind = Kind::Line;
+    const Point2D a = deviceToWorld(50, 60), b = deviceToWorld(300, 200);
+    line.start = {a.x, a.y, 0};
+    line.end = {b.x, b.y, 0};
+    return line;
+}
+
+}  // namespace
+
+TEST_F(FrameTest, InsertingSelectingAndErasingAnItemShowInItsDocumentsView) {
+    ASSERT_TRUE(loadPaletteTable());
+    // The view set-up lays the tile grid over the shown extent; items outside
+    // every tile are not drawn.
+    OpenDocument* first = newDocument();
+    ASSERT_NE(first, nullptr);
+    buildTileGrid(-1e6, -1e6, 1e6, 1e6, documentTiles());
+    OpenDocument* second = newDocument();
+    ASSERT_NE(second, nullptr);
+    buildTileGrid(-1e6, -1e6, 1e6, 1e6, documentTiles());
+    ASSERT_NE(second->window, first->window);
+    EXPECT_EQ(currentDrawWindow(), second->window) << "the new document's view is drawn on";
+    fillViewBackground();
+    const std::vector<dt::Color> paper = windowPixels(second->window);
+
+    LineItem line = lineInView();
+    const long index = insertItem(&line.header);
+    ASSERT_GE(index, 0);
+    const std::vector<dt::Color> drawn = windowPixels(second->window);
+    EXPECT_NE(drawn, paper) << "inserting draws the item";
+    drawItemHighlight(Kind::Line, static_cast<int>(index));
+    EXPECT_NE(windowPixels(second->window), drawn) << "selecting marks the item";
+    drawItemHighlight(Kind::Line, static_cast<int>(index));
+    EXPECT_EQ(windowPixels(second->window), drawn);
+    deleteItem(Kind::Line, static_cast<int>(index), true);
+    EXPECT_EQ(windowPixels(second->window), paper) << "deleting erases the item";
+
+    // Back in the first document, its view is drawn on again.
+    dt::SendMessage(first->window, dt::WM_MOUSEMOVE, 0, 0);
+    EXPECT_EQ(currentDrawWindow(), first->window);
+    fillViewBackground();
+    const std::vector<dt::Color> firstPaper = windowPixels(first->window);
+    LineItem other = lineInView();
+    ASSERT_GE(insertItem(&other.header), 0);
+    EXPECT_NE(windowPixels(first->window), firstPaper);
 }

@@ -159,3 +159,37 @@ TEST_F(ContourBreaksTest, DeletingContoursKeepsInputContoursUnlessAll) {
     deleteAllContours(false, true);
     EXPECT_LT(contour(input)->header.state, 0);
 }
+
+TEST_F(ContourBreaksTest, RelabellingReplacesOlderComputedContoursOnly) {
+    const long older = insertContour({breakAt(0, 2, 0), breakAt(0.5, 2, Kind::Road), breakAt(1, 2, 0)}, kLink);
+    const long input = insertContour({}, kLink + 1, 0x20000);
+    const long oldLabel = insertLabel(1, 1, 3, 3, kLink);
+    doc_.currentSerial = 2;
+    const long current = insertContour({}, kLink + 2);
+    const int before = doc_.contours.count;
+    relabelAllContours();
+    EXPECT_LT(contour(older)->header.state, 0) << "replaced under the current operation";
+    EXPECT_LT(label(oldLabel)->header.state, 0);
+    EXPECT_GT(contour(input)->header.state, 0);
+    EXPECT_EQ(contour(input)->header.serial, 1);
+    EXPECT_GT(contour(current)->header.state, 0);
+    ASSERT_EQ(doc_.contours.count, before + 1);
+    const long copy = doc_.contours.count - 1;
+    EXPECT_EQ(contour(copy)->header.linkId, kLink);
+    EXPECT_EQ(contour(copy)->header.serial, 2);
+    const std::vector<ContourVertex> breaks = breaksOf(copy);
+    ASSERT_EQ(breaks.size(), 2u) << "the feature breaks are made anew";
+    EXPECT_EQ(breaks[1].flags, 2 | 4 | 8);
+}
+
+TEST_F(ContourBreaksTest, RebreakingReplacesTheContourUnderTheCurrentOperation) {
+    const long at = insertContour({breakAt(0, 2, 0), breakAt(0.5, 2, Kind::BlockModel), breakAt(1, 2, 0)}, kLink);
+    doc_.currentSerial = 2;
+    rebreakContour(static_cast<int>(at));
+    EXPECT_LT(contour(at)->header.state, 0);
+    const long copy = doc_.contours.count - 1;
+    ASSERT_NE(copy, at);
+    EXPECT_GT(contour(copy)->header.state, 0);
+    EXPECT_EQ(contour(copy)->header.serial, 2);
+    EXPECT_EQ(breaksOf(copy).size(), 2u);
+}

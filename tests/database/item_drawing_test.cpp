@@ -17,6 +17,7 @@
 #include "database/contour_drawing.h"
 #include "database/contour_line.h"
 #include "database/document_tables.h"
+#include "database/plateau_records.h"
 #include "database/road_records.h"
 #include "database/text_records.h"
 #include "database/document_record.h"
@@ -435,6 +436,41 @@ TEST_F(ItemDrawingTest, ContourHighlightPointsSkipAClosedStart) {
     ContourHolder closed(at(20, 100), at(20, 100), {});
     contourHighlightPoints(closed.line, points);
     EXPECT_EQ(points.size(), 1u);
+}
+
+TEST_F(ItemDrawingTest, NodeMarkersAreTheirOwnInverseAndTheOriginMarkerFollowsTheShift) {
+    PlateauItem plateau;
+    plateau.header.kind = Kind::Plateau;
+    initPlateauRecord(&plateau);
+    const Point3D ring[5] = {at(40, 40), at(120, 40), at(120, 120), at(40, 120), at(40, 40)};
+    for (int i = 0; i < 5; ++i) setPlateauNode(&plateau, ring[i], i);
+    doc_->plateaus.storage = newHandle(static_cast<std::int32_t>(sizeof(PlateauItem)));
+    *handleData<PlateauItem>(doc_->plateaus.storage) = plateau;
+    doc_->plateaus.count = 1;
+    const Image paper = snapshot();
+    drawNodeMarkers(Kind::Plateau, 0);
+    int outside = 0;
+    EXPECT_GT(inkIn(snapshot(), 114, 34, 126, 46, &outside), 0);
+    EXPECT_EQ(outside > 0, true) << "every corner is marked";
+    drawNodeMarkers(Kind::Plateau, 0);
+    EXPECT_EQ(snapshot(), paper);
+    tableRecord<PlateauItem>(doc_->plateaus, 0)->props.flags |= ItemFlag::PointSubKind2;
+    drawNodeMarkers(Kind::Plateau, 0);
+    EXPECT_EQ(snapshot(), paper) << "a hidden plateau gets none";
+    freePlateauRecord(tableRecord<PlateauItem>(doc_->plateaus, 0));
+    disposeHandle(doc_->plateaus.storage);
+    doc_->plateaus = RecordTable{};
+
+    // Without a stored origin the marker sits at minus the shift offsets.
+    const Point3D origin = at(200, 200);
+    doc_->shift[0] = -origin.x;
+    doc_->shift[1] = -origin.y;
+    drawOriginMarkerInColour(1);
+    EXPECT_GT(inkIn(snapshot(), 194, 194, 206, 206, &outside), 0);
+    EXPECT_EQ(outside, 0);
+    fillViewBackground();
+    drawOriginMarker();
+    EXPECT_EQ(snapshot(), paper) << "no marker while the stored origin is off";
 }
 
 TEST_F(ItemDrawingTest, TileMaskZeroIsPlottedButNotDrawn) {

@@ -431,3 +431,61 @@ TEST(CompositeTranslationTest, RoadsPathsSectionsAndContoursMoveEveryPoint) {
     EXPECT_DOUBLE_EQ(contour.box[3], 5);
     freeContourLine(&contour);
 }
+
+TEST(PointSubKindTransformTest, MarkedPointsBecomePlainPointsInTheDocumentColour) {
+    DocumentRecord doc;
+    doc.defaultPoint.props.colour = 42;
+    currentDocument = &doc;
+    struct Case {
+        std::uint32_t flags;
+        std::uint32_t expectedFlags;
+        int expectedColour;
+    } cases[] = {
+        {0x10000 | 0x5, 0x40000 | 0x5, 42},
+        {0x20000, 0x40000, 42},
+        {0x40000 | 0x3, 0x40000 | 0x3, 7},  // already plain: kept
+        {0, 0, 7},
+    };
+    for (const Case& c : cases) {
+        for (bool mirror : {true, false}) {
+            SCOPED_TRACE(c.flags);
+            PointItem p;
+            p.header.kind = Kind::Point;
+            p.props.flags = c.flags;
+            p.props.colour = 7;
+            p.position = {3, 4, 5};
+            if (mirror)
+                mirrorItem(&p.header, yAxis(), kYNormal);
+            else
+                rotateItem(&p.header, {0, 0}, 0.5);
+            EXPECT_EQ(p.props.flags, c.expectedFlags);
+            EXPECT_EQ(p.props.colour, c.expectedColour);
+            EXPECT_EQ(p.position.z, 5);
+        }
+    }
+    currentDocument = nullptr;
+}
+
+TEST(BlockTransformTest, AStrayKindInTheVertexListIsLeftAlone) {
+    BlockItem block;
+    block.header.kind = Kind::Block;
+    initBlockRecord(&block);
+    VertexListItem stray;
+    stray.header.kind = Kind::VertexListPlain;
+    initVertexList(&stray);
+    Point3D p{2, 3, 0};
+    setCurveVertex(&stray, &p, 0);
+    addItemToBlock(&block, &stray.header);
+    const auto* member = handleData<VertexListItem>(block.lists[4].members);
+    ASSERT_EQ(member->header.kind, Kind::VertexListPlain);
+    auto bytesOf = [](Handle h) {
+        const auto* b = handleData<unsigned char>(h);
+        return std::vector<unsigned char>(b, b + getHandleSize(h));
+    };
+    const std::vector<unsigned char> before = bytesOf(member->vertices);
+    mirrorBlock(block, yAxis(), kYNormal);
+    rotateBlock(block, {1, 1}, 0.3);
+    EXPECT_EQ(bytesOf(member->vertices), before);
+    freeVertexList(&stray);
+    freeBlockRecord(&block);
+}

@@ -206,6 +206,22 @@ void actOnPendingEvent() {
     }
 }
 
+// A double click on the leftmost cell of the menu bar, where a maximised
+// document window shows its icon.
+bool onMaximisedDocumentIcon(dt::HWND frame, dt::LPARAM lParam) {
+    dt::Point p{static_cast<std::int16_t>(dt::LOWORD(lParam)), static_cast<std::int16_t>(dt::HIWORD(lParam))};
+    dt::ScreenToClient(frame, &p);
+    const int menuHeight = dt::GetSystemMetrics(dt::SM_CYMENU);
+    if (!(p.x < menuHeight && p.y < 0 && p.y > -menuHeight)) return false;
+    auto child = reinterpret_cast<dt::HWND>(dt::SendMessage(mdiClientWindow, dt::WM_MDIGETACTIVE, 0, 0));
+    if (!child) return false;
+    dt::Rect childClient, frameRect;
+    dt::GetClientRect(child, &childClient);
+    dt::GetWindowRect(frame, &frameRect);
+    return childClient.right - childClient.left ==
+           frameRect.right - frameRect.left - 2 * dt::GetSystemMetrics(dt::SM_CXFRAME);
+}
+
 }  // namespace
 
 LoopServices& loopServices() { return services; }
@@ -285,6 +301,12 @@ dt::LRESULT MainWndProc(dt::HWND window, dt::UINT message, dt::WPARAM wParam, dt
         break;
     case dt::WM_COMMAND:
         pendingEvent = {kPendingCommand, 0, static_cast<std::int32_t>(wParam & 0xFFFF)};
+        break;
+    case dt::WM_NCLBUTTONDBLCLK:
+        if (onMaximisedDocumentIcon(window, lParam)) {
+            QuitApplication(0);
+            return 0;
+        }
         break;
     case dt::WM_PALETTECHANGED:
         dt::InvalidateRect(window, nullptr, true);

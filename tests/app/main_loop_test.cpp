@@ -1,6 +1,7 @@
 // The main loop's key rules, the pending events and the frame's document
 // commands, driven through injected input under the headless backend.
 #include "app/frame_fixture.h"
+#include "desktop/mdi.h"
 
 #include <vector>
 
@@ -239,3 +240,35 @@ TEST_F(FrameTest, InsertingSelectingAndErasingAnItemShowInItsDocumentsView) {
     ASSERT_GE(insertItem(&other.header), 0);
     EXPECT_NE(windowPixels(first->window), firstPaper);
 }
+
+namespace {
+
+// A double click on the maximised document's icon at the left end of the
+// menu bar runs the whole Quit sequence; elsewhere, or with the document not
+// maximised, it does nothing.
+TEST_F(FrameTest, DoubleClickOnTheMaximisedDocumentIconQuits) {
+    OpenDocument* doc = newDocument();
+    ASSERT_NE(doc, nullptr);
+    doc->changeState = kChangeModified;
+    answers = {kAnswerCancel, kAnswerNo};
+    auto doubleClickAt = [](int x, int y) {
+        dt::Point p{x, y};
+        dt::ClientToScreen(frameWindow, &p);
+        dt::SendMessage(frameWindow, dt::WM_NCLBUTTONDBLCLK, 0, dt::MAKELPARAM(p.x, p.y));
+    };
+    doubleClickAt(5, -5);  // not maximised yet
+    EXPECT_TRUE(only('q').empty());
+    dt::SendMessage(mdiClientWindow, dt::WM_MDIMAXIMIZE, reinterpret_cast<dt::WPARAM>(doc->window), 0);
+    runSteps();
+    doubleClickAt(60, -5);  // on the menus, right of the icon
+    EXPECT_TRUE(only('q').empty());
+    doubleClickAt(5, -5);  // Cancel keeps the program running
+    EXPECT_EQ(only('q').size(), 1u);
+    EXPECT_TRUE(appRunning);
+    doubleClickAt(5, -5);  // No closes the document and ends the loop
+    EXPECT_EQ(only('q').size(), 2u);
+    EXPECT_FALSE(appRunning);
+    EXPECT_EQ(openDocumentCount, 0);
+}
+
+}  // namespace

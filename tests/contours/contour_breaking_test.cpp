@@ -102,6 +102,24 @@ TEST(ContourBreakingTest, StretchesOnTheHiddenSideLoseTheKindsBit) {
     }
 }
 
+TEST(ContourBreakingTest, TheCrossingListGrowsForEveryCrossing) {
+    // A zigzag outline crossing a straight contour 40 times.
+    ContourLine line;
+    makeContour(line, {{0, 0}, {50, 0}, {100, 0}}, false, 0.0);
+    std::vector<Point3D> zigzag;
+    for (int i = 0; i <= 40; ++i) zigzag.push_back({2.0 + 2.3 * i, i % 2 ? 1.0 : -1.0, 0.0});
+    Outline cut(zigzag);
+    Handle crossings = nullptr;
+    ASSERT_EQ(breakContoursAtItems(&line, cut.poly, crossings), 40);
+    const ContourCrossing* c = handleData<ContourCrossing>(crossings);
+    for (int i = 0; i < 40; ++i) {
+        const double x = 2.0 + 2.3 * i + 1.15;
+        EXPECT_EQ(c[i].piece, x < 50 ? 0 : 1) << i;
+        EXPECT_NEAR(c[i].t, x < 50 ? x / 50 : (x - 50) / 50, 1e-12) << i;
+    }
+    disposeHandle(crossings);
+}
+
 TEST(ContourBreakingTest, AClosedLineIsSeenWholeAcrossItsStart) {
     // A closed square contour whose start lies inside the cutting outline.
     ContourLine line;

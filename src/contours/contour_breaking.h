@@ -8,7 +8,7 @@
 
 #include "database/contour_line.h"
 #include "platform/memory.h"
-#include "plateaus/pending_access.h"
+#include "plateaus/level_polyline.h"
 
 // One crossing of a contour with an outline (16 bytes).
 struct ContourCrossing {

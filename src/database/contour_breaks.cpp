@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "contours/pending_breaks.h"
-#include "contours/pending_labels.h"
+#include "contours/contour_breaking.h"
+#include "contours/contour_labels.h"
 #include "contours/pending_refresh.h"
 #include "database/contour_drawing.h"
 #include "database/contour_line.h"
@@ -32,6 +32,24 @@ Handle pointsHandle(const Point3D* p, int n) {
     Handle h = newHandle(static_cast<std::int32_t>(n * sizeof(Point3D)));
     std::copy(p, p + n, handleData<Point3D>(h));
     return h;
+}
+
+// The crossings of a contour with a break polygon, as breakContoursAtItems
+// answers them; the outline shares the polygon's points.
+int findBreakCrossings(const ContourLine* line, Handle polygon, int count, LevelPolyline& outline,
+                       Handle& crossings) {
+    outline = outlineOver(polygon, count);
+    return breakContoursAtItems(line, outline, crossings);
+}
+
+// Inserts the break vertices of a cutting item at the crossings; a closed
+// polygon hides the contour inside it, the open boundary outside it.
+void markBreaks(ContourLine* line, Handle polygon, int count, std::int32_t itemId, std::int32_t kind, int closed) {
+    LevelPolyline outline;
+    Handle crossings = nullptr;
+    const int found = findBreakCrossings(line, polygon, count, outline, crossings);
+    markContourBreaks(line, crossings, std::max(found, 0), outline, kind, itemId, closed != 0);
+    if (crossings) disposeHandle(crossings);
 }
 
 // Removes the vertices `drop` selects from every piece and lets `keep`
@@ -130,8 +148,11 @@ void breakContourAtFeature(ContourLine* line, const ItemHeader* item, int kind) 
     const bool savedTextSwitch = drawOnInsert;
     drawOnInsert = false;
     const bool boundary = kind == Kind::BoundaryAlias || kind == Kind::SiteBoundary;
-    if (breakContoursAtItems(line, polygon, count) || boundary)
-        insertContourBreaks(line, polygon, count, item->itemId, kind, closed);
+    LevelPolyline outline;
+    Handle crossings = nullptr;
+    const int found = findBreakCrossings(line, polygon, count, outline, crossings);
+    if (found || boundary) markContourBreaks(line, crossings, std::max(found, 0), outline, kind, item->itemId, closed != 0);
+    if (crossings) disposeHandle(crossings);
     drawOnInsert = savedTextSwitch;
     disposeHandle(polygon);
 }
@@ -210,7 +231,11 @@ void breakContoursAtNewFeature(const ItemHeader* item, int kind) {
     for (int i = 0; i < contours; ++i) {
         ContourLine* line = doc->contours.storage.elementAt(i);
         if (!line || line->header.state <= 0 || (line->props.flags & kInputContour)) continue;
-        if (!breakContoursAtItems(line, polygon, count)) continue;
+        LevelPolyline outline;
+        Handle crossings = nullptr;
+        const int found = findBreakCrossings(line, polygon, count, outline, crossings);
+        if (crossings) disposeHandle(crossings);
+        if (!found) continue;
         ContourLine before;
         copyItemRecord(&before.header, &line->header);
         long at = i;
@@ -218,7 +243,8 @@ void breakContoursAtNewFeature(const ItemHeader* item, int kind) {
         line = at >= 0 ? doc->contours.storage.elementAt(static_cast<int>(at)) : nullptr;
         if (line) {
             dropLabelsUnderFeature(line, polygon, count);
-            insertContourBreaks(line, polygon, count, item->itemId, kind, closed);
+            // The label breaks changed the pieces: the crossings are found again.
+            markBreaks(line, polygon, count, item->itemId, kind, closed);
             drawContourLine(line, 0, 0, kContourToPlan, &before, true);
         }
         releaseItemBuffers(&before.header);
@@ -229,8 +255,8 @@ void breakContoursAtNewFeature(const ItemHeader* item, int kind) {
 void relabelAllContours() {
     DocumentRecord* doc = currentDocument;
     if (!doc) return;
-    double interval = 0.0, first = 0.0;
-    countLabelLevels(interval, first);
+    double first = 0.0, labelInterval = 0.0;
+    const int levels = countLabelLevels(first, labelInterval);
     // By index: every copy is inserted into the table.
     const int count = doc->contours.count;
     for (int i = 0; i < count; ++i) {
@@ -243,7 +269,8 @@ void relabelAllContours() {
         deleteItem(Kind::ContourLine, i, true);
         removeFeatureBreaks(&copy);
         breakContourAtFeatures(&copy);
-        if (isIndexContour(copy.level)) placeContourLabels(&copy, interval, first);
+        if (isIndexContour(copy.level, first, labelInterval, levels))
+            placeContourLabels(&copy, first, labelInterval, levels, nullptr);
         insertItem(&copy.header);
         releaseItemBuffers(&copy.header);
     }

@@ -188,6 +188,7 @@ void recutContoursAroundFeature(const ItemHeader* feature, ItemKind) {
     Handle outline = featureOutline(feature, outlineCount);
     if (!outline) return;
     Handle crossings = nullptr;
+    const LevelPolyline ring = outlineOver(outline, outlineCount);
     const bool savedDraw = drawOnInsert;
     drawOnInsert = false;
     // Walk by index: the re-cut copies are inserted into the contour table,
@@ -196,7 +197,7 @@ void recutContoursAroundFeature(const ItemHeader* feature, ItemKind) {
     for (int i = 0; i < count; ++i) {
         ContourLine* c = doc->contours.storage.elementAt(i);
         if (!c || c->header.state <= 0 || (c->props.flags & InputContour) != 0) continue;
-        if (breakContoursAtItems(c, LevelPolyline{outlineCount, outline, 0.0}, crossings) == 0) continue;
+        if (breakContoursAtItems(c, ring, crossings) == 0) continue;
         const bool shown = (c->props.flags & ItemFlag::Hidden) == 0;
         if (shown) drawContourLine(c, 1, 0, kContourToPlan, nullptr, false);
         ContourLine recut;

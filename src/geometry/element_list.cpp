@@ -15,7 +15,7 @@
 #include "database/table_walk.h"
 #include "database/text_records.h"
 #include "geometry/item_extents.h"
-#include "plateaus/pending_insert.h"
+#include "plateaus/plateau_rebuild.h"
 
 namespace {
 

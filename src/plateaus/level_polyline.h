@@ -70,6 +70,16 @@ struct LevelPolyline {
     void releaseEdgeArrays();
 };
 
+// A flat outline over `count` points owned elsewhere (a reader's view: it is
+// never released through this copy).
+inline LevelPolyline outlineOver(Handle points, int32_t count, double level = 0.0) {
+    LevelPolyline out;
+    out.count = count;
+    out.points = points;
+    out.level = level;
+    return out;
+}
+
 // A list of outlines: count (-1 after release) and a capacity that every
 // append sets to exactly the new count. Entries' Handles belong to the list
 // only through clear, release and replaceEntry.

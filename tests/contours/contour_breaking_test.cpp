@@ -16,7 +16,7 @@ struct Outline {
     explicit Outline(const std::vector<Point3D>& p) {
         points = newHandle(static_cast<std::int32_t>(p.size() * sizeof(Point3D)));
         std::copy(p.begin(), p.end(), handleData<Point3D>(points));
-        poly = LevelPolyline{static_cast<std::int32_t>(p.size()), points, 0.0};
+        poly = outlineOver(points, static_cast<std::int32_t>(p.size()));
     }
     ~Outline() { disposeHandle(points); }
 };

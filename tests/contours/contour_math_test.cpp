@@ -83,7 +83,7 @@ TEST(CurveLineTest, AHitAtAPieceStartBelongsToThePreviousPiece) {
     std::vector<Point3D> cut = {{1, -1, 0}, {1, 1, 0}};
     Handle h = newHandle(2 * sizeof(Point3D));
     std::copy(cut.begin(), cut.end(), handleData<Point3D>(h));
-    ASSERT_EQ(breakContoursAtItems(&line, LevelPolyline{2, h, 0.0}, crossings), 1);
+    ASSERT_EQ(breakContoursAtItems(&line, outlineOver(h, 2), crossings), 1);
     EXPECT_EQ(handleData<ContourCrossing>(crossings)[0].piece, 0);
     EXPECT_EQ(handleData<ContourCrossing>(crossings)[0].t, 0.999999995);
     disposeHandle(crossings);

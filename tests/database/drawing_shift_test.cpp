@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "database/document_tables.h"
 #include "database/drawing_shift.h"
 #include "database/text_records.h"
 #include "database/vertex_lists.h"
@@ -45,6 +46,7 @@ protected:
     void TearDown() override {
         for (int i = 0; i < doc_->vertexLists.count; ++i)
             freeVertexList(tableRecord<VertexListItem>(doc_->vertexLists, i));
+        releaseItemBuffers(&tableRecord<DimensionItem>(doc_->dimensions, dimension_)->header);
         for (RecordTable* t : {&doc_->circles, &doc_->vertexLists, &doc_->dimensions}) disposeHandle(t->storage);
         releaseDocumentViews(doc_);
         DocumentTest::TearDown();

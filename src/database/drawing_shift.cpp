@@ -13,7 +13,7 @@
 #include "geometry/item_transforms.h"
 #include "planview/view_transform.h"
 #include "roads/lane_records.h"
-#include "terrain/pending_shift.h"
+#include "terrain/terrain_model.h"
 
 namespace {
 
@@ -154,6 +154,9 @@ bool shiftDrawing(double dx, double dy) {
     shiftChangeLists(currentDocument, dx, dy);
     shiftContourSet(dx, dy);
     shiftRasterTemplate(dx, dy);
-    shiftTerrainModel(dx, dy);
+    if (TerrainModel* terrain = currentDocument->terrain) {
+        double tx = dx, ty = dy;
+        terrain->translate(tx, ty);
+    }
     return true;
 }

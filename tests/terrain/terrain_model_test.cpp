@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "chain_fixture.h"
+#include "database/drawing_shift.h"
 #include "database/insertion_fixture.h"
 #include "terrain/network_build.h"
 #include "terrain/surface_height.h"
@@ -96,6 +97,14 @@ TEST_F(TerrainModelTest, TranslateAndShiftMoveBothReachableNetworks) {
     EXPECT_NEAR(model().heightAt(106.0, -43.0), before + 2.5, 1e-9);
     model().removeOperation(false);  // back to the frame-only network, moved too
     EXPECT_NEAR(model().heightAt(106.0, -43.0), 2.5, 1e-9);
+}
+
+TEST_F(TerrainModelTest, ShiftingTheDrawingMovesTheSurfaceWithIt) {
+    doc_.currentSerial = 2;
+    build(jitteredLattice(5, 4.0, hill));
+    const double before = model().heightAt(6.0, 7.0);
+    ASSERT_TRUE(shiftDrawing(100.0, -50.0));
+    EXPECT_NEAR(model().heightAt(106.0, -43.0), before, 1e-9);
 }
 
 TEST_F(TerrainModelTest, ContourChainsQualifyNearALevelOnly) {

@@ -1,4 +1,0 @@
-#include "terrain/pending_shift.h"
-
-// Placeholder: the terrain model stays where it is.
-void shiftTerrainModel(double, double) {}

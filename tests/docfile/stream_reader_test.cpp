@@ -288,13 +288,13 @@ TEST_F(StreamReaderTest, GarbageIsPassedOverUpToTwoHashes) {
 }
 
 TEST_F(StreamReaderTest, UnknownRecordsArePassedOverByTheirLength) {
-    for (std::int16_t type : {17, 1016, 82, 233}) {
+    for (std::int16_t type : {17, 1016, 1013, 233}) {
         doc_.settings.contourStep = 0;
         Bytes unknown = record(type, 40);
         for (std::size_t i = 8; i < unknown.size(); ++i) unknown[i] = '#';
         ASSERT_TRUE(readStream(join({header(56000), unknown, settingsWith(4.0)}))) << type;
         EXPECT_EQ(doc_.settings.contourStep, 4.0) << type;
-        EXPECT_EQ(readerState().contourSettingsSeen, type == 82);
+        EXPECT_FALSE(readerState().contourSettingsSeen);
     }
 }
 

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr std::int32_t kTableHeadSize = 24;
 constexpr std::int32_t kBlockHead = 344;
 constexpr std::size_t kFirstTriple = 136;
 
@@ -215,38 +214,12 @@ bool writeBlockRecord(const BlockItem& b, StreamPass2& p) {
 }
 
 bool serializeBlockTable(DocumentRecord& doc, StreamPass1& p, std::int32_t& total) {
-    std::int32_t at = 0;
-    if (!reserveHead(p, kTableHeadSize, at)) return false;
-    std::int32_t count = 0;
-    std::int32_t payload = 0;
-    for (int i = 0; i < doc.blocks.count; ++i) {
-        const BlockItem* b = tableRecord<BlockItem>(doc.blocks, i);
-        if (!b) break;
-        if (!p.quiet && b->header.state <= 0) continue;
-        if (!serializeBlockRecord(*b, p, payload)) return false;
-        ++count;
-    }
-    RecordWriter w = blockWriter(p.block, at, kTableHeadSize);
-    w.putI32(8, count);
-    w.putI32(12, payload);
-    w.putI32(16, kTableHeadSize);
-    w.putI32(20, doc.blocks.nextId);
-    finishHead(p.block, at, 242, kTableHeadSize + payload);
-    total += kTableHeadSize + payload;
-    return true;
+    return serializeItemTable(
+        p, 242, doc.blocks.count, doc.blocks.nextId, [&](int i) { return tableRecord<BlockItem>(doc.blocks, i); },
+        serializeBlockRecord, total);
 }
 
 bool writeBlockTable(DocumentRecord& doc, StreamPass2& p) {
-    RecordReader head = headReader(p, kTableHeadSize);
-    const std::int32_t count = head.getI32(8);
-    if (!head.ok() || !copyHead(p, kTableHeadSize)) return false;
-    std::int32_t written = 0;
-    for (int i = 0; i < doc.blocks.count && written < count; ++i) {
-        const BlockItem* b = tableRecord<BlockItem>(doc.blocks, i);
-        if (!b) return false;
-        if (!p.quiet && b->header.state <= 0) continue;
-        if (!writeBlockRecord(*b, p)) return false;
-        ++written;
-    }
-    return written == count;
+    return writeItemTable(
+        p, doc.blocks.count, [&](int i) { return tableRecord<BlockItem>(doc.blocks, i); }, writeBlockRecord);
 }

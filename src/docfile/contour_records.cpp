@@ -19,7 +19,6 @@ namespace {
 constexpr std::int32_t kLineHead = 128;
 constexpr std::int32_t kPieceHead = 88;
 constexpr std::int32_t kVertexBytes = 32;
-constexpr std::int32_t kTableHeadSize = 24;
 constexpr std::int32_t kListHead = 40;
 constexpr std::int32_t kPointElementHead = 16;
 constexpr std::int32_t kPointBytes = 88;
@@ -161,48 +160,34 @@ bool readContourLineRecord(std::int32_t file, Handle buffer, ContourLine& line) 
 
 // ---- 82: the contour-line table -------------------------------------------------------------
 
+namespace {
+
+const ContourLine* storedContour(DocumentRecord& doc, std::int32_t i) {
+    return i < doc.contours.count ? doc.contours.storage.elementAt(i) : nullptr;
+}
+
+bool serializeContour(const ContourLine& line, StreamPass1& p, std::int32_t& total) {
+    return serializeContourLineRecord(line, p, total, false);
+}
+
+}  // namespace
+
 bool serializeContourTable(DocumentRecord& doc, StreamPass1& p, std::int32_t& total) {
     if (p.quiet) return true;  // a quiet save finds the contours again on loading
-    std::int32_t at = 0;
-    if (!reserveHead(p, kTableHeadSize, at)) return false;
-    std::int32_t count = 0;
-    std::int32_t payload = 0;
-    const std::int32_t n = std::min(doc.contours.count, doc.contours.storage._limit);
-    for (std::int32_t i = 0; i < n; ++i) {
-        const ContourLine* line = doc.contours.storage.elementAt(i);
-        if (!line || line->header.state <= 0) continue;
-        if (!serializeContourLineRecord(*line, p, payload, false)) return false;
-        ++count;
-    }
-    RecordWriter w = blockWriter(p.block, at, kTableHeadSize);
-    w.putI32(8, count);
-    w.putI32(12, payload);
-    w.putI32(16, kTableHeadSize);
-    w.putI32(20, doc.contours.nextId);
-    finishHead(p.block, at, 82, kTableHeadSize + payload);
-    total += kTableHeadSize + payload;
-    return true;
+    return serializeItemTable(
+        p, 82, doc.contours.count, doc.contours.nextId, [&](int i) { return storedContour(doc, i); },
+        serializeContour, total);
 }
 
 bool writeContourTable(DocumentRecord& doc, StreamPass2& p) {
     if (p.quiet) return true;
-    RecordReader head = headReader(p, kTableHeadSize);
-    const std::int32_t count = head.getI32(8);
-    if (!head.ok() || !copyHead(p, kTableHeadSize)) return false;
-    std::int32_t written = 0;
-    const std::int32_t n = std::min(doc.contours.count, doc.contours.storage._limit);
-    for (std::int32_t i = 0; i < n && written < count; ++i) {
-        const ContourLine* line = doc.contours.storage.elementAt(i);
-        if (!line || line->header.state <= 0) continue;
-        if (!writeContourLineRecord(*line, p)) return false;
-        ++written;
-    }
-    return written == count;
+    return writeItemTable(
+        p, doc.contours.count, [&](int i) { return storedContour(doc, i); }, writeContourLineRecord);
 }
 
 bool readContourTableRecord(std::int32_t file, Handle buffer) {
     if (!peekType(file, buffer, {82})) return false;
-    RecordReader r = readRecordInto(file, buffer, kTableHeadSize);
+    RecordReader r = readRecordInto(file, buffer, kTableRecordHead);
     const std::int32_t count = r.getI32(8);
     const std::int32_t nextId = r.getI32(20);
     if (!r.ok() || count < 0 || count >= kMostContours || count > streamBytesLeft() / kLineHead) return false;

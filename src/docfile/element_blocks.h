@@ -75,3 +75,49 @@ RecordReader readHeadBytes(std::int32_t file, std::int32_t size, std::vector<std
 // The type of the record head at the file position, when it is one of
 // `types`; 0 otherwise.
 std::int16_t peekType(std::int32_t file, Handle buffer, std::initializer_list<std::int16_t> types);
+
+// A table record of nested elements: the 24-byte head (count written,
+// payload, 24, next id), then one element per item that the save writes (a
+// quiet save every slot, a normal save the items whose state is above 0).
+// `itemAt(i)` gives slot i of `slots`, null past the storage.
+inline constexpr std::int32_t kTableRecordHead = 24;
+
+template <class ItemAt, class Serialize>
+bool serializeItemTable(StreamPass1& p, std::int16_t type, std::int32_t slots, std::int32_t nextId, ItemAt itemAt,
+                        Serialize element, std::int32_t& total) {
+    std::int32_t at = 0;
+    if (!reserveHead(p, kTableRecordHead, at)) return false;
+    std::int32_t count = 0;
+    std::int32_t payload = 0;
+    for (std::int32_t i = 0; i < slots; ++i) {
+        const auto* item = itemAt(i);
+        if (!item) break;
+        if (!p.quiet && item->header.state <= 0) continue;
+        if (!element(*item, p, payload)) return false;
+        ++count;
+    }
+    RecordWriter w = blockWriter(p.block, at, kTableRecordHead);
+    w.putI32(8, count);
+    w.putI32(12, payload);
+    w.putI32(16, kTableRecordHead);
+    w.putI32(20, nextId);
+    finishHead(p.block, at, type, kTableRecordHead + payload);
+    total += kTableRecordHead + payload;
+    return true;
+}
+
+template <class ItemAt, class Write>
+bool writeItemTable(StreamPass2& p, std::int32_t slots, ItemAt itemAt, Write element) {
+    RecordReader head = headReader(p, kTableRecordHead);
+    const std::int32_t count = head.getI32(8);
+    if (!head.ok() || !copyHead(p, kTableRecordHead)) return false;
+    std::int32_t written = 0;
+    for (std::int32_t i = 0; i < slots && written < count; ++i) {
+        const auto* item = itemAt(i);
+        if (!item) return false;
+        if (!p.quiet && item->header.state <= 0) continue;
+        if (!element(*item, p)) return false;
+        ++written;
+    }
+    return written == count;
+}

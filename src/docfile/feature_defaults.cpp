@@ -17,20 +17,9 @@ namespace {
 constexpr std::int32_t kSimpleHeadSize = 16;
 constexpr std::int32_t kContourDefaultSize = 120;
 
-bool serializeDefaultHead(StreamPass1& p, std::int16_t type, std::int32_t payload, std::int32_t& total) {
-    std::int32_t at = 0;
-    if (!reserveHead(p, kSimpleHeadSize, at)) return false;
-    RecordWriter w = blockWriter(p.block, at, kSimpleHeadSize);
-    w.putI32(8, payload);
-    w.putI32(12, kSimpleHeadSize);
-    finishHead(p.block, at, type, kSimpleHeadSize + payload);
-    total += kSimpleHeadSize + payload;
-    return true;
-}
-
 template <class T>
 bool serializeDefault(StreamPass1& p, std::int16_t type, const T& rec, std::int32_t& total) {
-    return serializeDefaultHead(p, type, static_cast<std::int32_t>(recordFileSize(rec)), total);
+    return serializeSimpleHead(p, type, static_cast<std::int32_t>(recordFileSize(rec)), total);
 }
 
 template <class T>
@@ -188,7 +177,7 @@ bool writeFeatureDefaults(DocumentRecord& doc, StreamPass2& p) {
 }
 
 bool serializeContourDefault(DocumentRecord&, StreamPass1& p, std::int32_t& total) {
-    return serializeDefaultHead(p, 80, kContourDefaultSize, total);
+    return serializeSimpleHead(p, 80, kContourDefaultSize, total);
 }
 
 bool writeContourDefault(DocumentRecord& doc, StreamPass2& p) {

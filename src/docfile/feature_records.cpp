@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr std::int32_t kTableHeadSize = 24;
 constexpr std::int32_t kFaceHeadSize = 64;
 constexpr std::int32_t kListHeadSize = 24;
 constexpr std::int32_t kPointBytes = 24;
@@ -222,6 +221,60 @@ void emptyPolylineList(PointListList& list) {
     initPointListList(list);
 }
 
+// ---- what every feature shares ---------------------------------------------------------------
+
+// The outline arrays (nodes, edge angles, edge flags) take three directory
+// pairs in a row from `pair`.
+void outlineChunks(NestedHead& h, std::size_t pair, std::int32_t nodes) {
+    h.chunk(pair, nodes * kPointBytes);
+    h.chunk(pair + 8, nodes * 8);
+    h.chunk(pair + 16, nodes);
+}
+
+template <class T>
+bool writeOutline(StreamPass2& p, RecordReader& head, std::size_t pair, const T& x) {
+    return writeElementBlock(p, x.nodes, head.getI32(pair), BlockElement::Point) &&
+           writeElementBlock(p, x.edgeAngles, head.getI32(pair + 8), BlockElement::Double) &&
+           writeElementBlock(p, x.edgeFlags, head.getI32(pair + 16), BlockElement::Byte);
+}
+
+// Reads the three outline blocks; the node count is set once they are in.
+template <class T>
+bool readOutline(std::int32_t file, RecordReader& head, std::size_t pair, std::int32_t nodes, T& x) {
+    x.nodeCount = 0;
+    if (!readElementBlock(file, x.nodes, head.getI32(pair), BlockElement::Point, nodes) ||
+        !readElementBlock(file, x.edgeAngles, head.getI32(pair + 8), BlockElement::Double, 0) ||
+        !readElementBlock(file, x.edgeFlags, head.getI32(pair + 16), BlockElement::Byte, 0))
+        return false;
+    x.nodeCount = nodes;
+    return true;
+}
+
+// Both sides' slope faces as nested lists, at two pairs in a row.
+template <class T>
+bool serializeFaceSides(NestedHead& h, StreamPass1& p, std::size_t pair, const T& x) {
+    const std::int32_t faces = nonNegative(x.facesPerSide);
+    std::int32_t first = 0;
+    if (!serializeFaces(x.faces0, faces, p, first)) return false;
+    h.chunk(pair, first);
+    std::int32_t second = 0;
+    if (!serializeFaces(x.faces1, faces, p, second)) return false;
+    h.chunk(pair + 8, second);
+    return true;
+}
+
+// The two polyline lists, at two pairs in a row.
+bool serializeListPair(NestedHead& h, StreamPass1& p, std::size_t pair, const PointListList& first,
+                       const PointListList& second) {
+    std::int32_t len = 0;
+    if (!serializePolylineList(first, p, len)) return false;
+    h.chunk(pair, len);
+    len = 0;
+    if (!serializePolylineList(second, p, len)) return false;
+    h.chunk(pair + 8, len);
+    return true;
+}
+
 }  // namespace
 
 // ---- 272: plateau --------------------------------------------------------------------------
@@ -235,7 +288,6 @@ bool serializePlateauElement(const PlateauItem& x, StreamPass1& p, std::int32_t&
     std::int32_t at = 0;
     if (!reserveHead(p, kPlateauHead, at)) return false;
     const std::int32_t n = nonNegative(x.nodeCount);
-    const std::int32_t f = nonNegative(x.facesPerSide);
     NestedHead h(p, at, kPlateauHead);
     {
         RecordWriter w = h.writer();
@@ -246,35 +298,19 @@ bool serializePlateauElement(const PlateauItem& x, StreamPass1& p, std::int32_t&
         w.putI32(160, x.crossingKey);
         w.putU8(164, x.makeSlopes);
     }
-    h.chunk(92, n * kPointBytes);
-    h.chunk(100, n * 8);
-    h.chunk(108, n);
+    outlineChunks(h, 92, n);
     h.chunk(116, n * 16);
-    std::int32_t len = 0;
-    if (!serializeFaces(x.faces0, f, p, len)) return false;
-    h.chunk(128, len);
-    len = 0;
-    if (!serializeFaces(x.faces1, f, p, len)) return false;
-    h.chunk(136, len);
-    len = 0;
-    if (!serializePolylineList(x.lists1, p, len)) return false;
-    h.chunk(144, len);
-    len = 0;
-    if (!serializePolylineList(x.lists2, p, len)) return false;
-    h.chunk(152, len);
+    if (!serializeFaceSides(h, p, 128, x) || !serializeListPair(h, p, 144, x.lists1, x.lists2)) return false;
     h.finish(272, total);
     return true;
 }
 
 bool writePlateauElement(const PlateauItem& x, StreamPass2& p) {
     RecordReader head = headReader(p, kPlateauHead);
-    const std::int32_t nodes = head.getI32(92), angles = head.getI32(100), flags = head.getI32(108),
-                       links = head.getI32(116), faces = head.getI32(124);
+    const std::int32_t faces = head.getI32(124);
     if (!head.ok() || !copyHead(p, kPlateauHead)) return false;
-    return writeElementBlock(p, x.nodes, nodes, BlockElement::Point) &&
-           writeElementBlock(p, x.edgeAngles, angles, BlockElement::Double) &&
-           writeElementBlock(p, x.edgeFlags, flags, BlockElement::Byte) &&
-           writeElementBlock(p, x.edgeLinks, links, BlockElement::Link) && writeFaces(p, x.faces0, faces) &&
+    return writeOutline(p, head, 92, x) && writeElementBlock(p, x.edgeLinks, head.getI32(116), BlockElement::Link) &&
+           writeFaces(p, x.faces0, faces) &&
            writeFaces(p, x.faces1, faces) && writePolylineList(p, x.lists1) && writePolylineList(p, x.lists2);
 }
 
@@ -298,13 +334,8 @@ bool readPlateauElement(std::int32_t file, Handle buffer, PlateauItem& x) {
         x.makeSlopes = r.getU8(144);
     }
     if (!r.ok()) return false;
-    x.nodeCount = 0;
-    if (!readElementBlock(file, x.nodes, r.getI32(92), BlockElement::Point, n) ||
-        !readElementBlock(file, x.edgeAngles, r.getI32(100), BlockElement::Double, 0) ||
-        !readElementBlock(file, x.edgeFlags, r.getI32(108), BlockElement::Byte, 0) ||
-        !readElementBlock(file, x.edgeLinks, r.getI32(116), BlockElement::Link, 0))
+    if (!readOutline(file, r, 92, n, x) || !readElementBlock(file, x.edgeLinks, r.getI32(116), BlockElement::Link, 0))
         return false;
-    x.nodeCount = n;
     if (!readFaceSides(file, buffer, x.faces0, x.faces1, x.facesPerSide, faces)) return false;
     if (form != 272) {
         emptyPolylineList(x.lists1);
@@ -327,7 +358,6 @@ bool serializeRoadElement(const RoadItem& x, StreamPass1& p, std::int32_t& total
     if (!reserveHead(p, kRoadHead, at)) return false;
     const std::int32_t n = nonNegative(x.nodeCount);
     const std::int32_t m = nonNegative(x.centreCount);
-    const std::int32_t f = nonNegative(x.facesPerSide);
     NestedHead h(p, at, kRoadHead);
     {
         RecordWriter w = h.writer();
@@ -348,35 +378,20 @@ bool serializeRoadElement(const RoadItem& x, StreamPass1& p, std::int32_t& total
         w.putI32(280, x.reservedWord2);
         w.putU8(284, x.makeSlopes);
     }
-    h.chunk(204, n * kPointBytes);
-    h.chunk(212, n * 8);
-    h.chunk(220, n);
+    outlineChunks(h, 204, n);
     h.chunk(232, m * kPointBytes);
-    std::int32_t len = 0;
-    if (!serializeFaces(x.faces0, f, p, len)) return false;
-    h.chunk(244, len);
-    len = 0;
-    if (!serializeFaces(x.faces1, f, p, len)) return false;
-    h.chunk(252, len);
-    len = 0;
-    if (!serializePolylineList(x.sideLists1, p, len)) return false;
-    h.chunk(260, len);
-    len = 0;
-    if (!serializePolylineList(x.sideLists2, p, len)) return false;
-    h.chunk(268, len);
+    if (!serializeFaceSides(h, p, 244, x) || !serializeListPair(h, p, 260, x.sideLists1, x.sideLists2)) return false;
     h.finish(268, total);
     return true;
 }
 
 bool writeRoadElement(const RoadItem& x, StreamPass2& p) {
     RecordReader head = headReader(p, kRoadHead);
-    const std::int32_t nodes = head.getI32(204), angles = head.getI32(212), flags = head.getI32(220),
-                       centre = head.getI32(232), faces = head.getI32(240);
+    const std::int32_t faces = head.getI32(240);
     if (!head.ok() || !copyHead(p, kRoadHead)) return false;
-    return writeElementBlock(p, x.nodes, nodes, BlockElement::Point) &&
-           writeElementBlock(p, x.edgeAngles, angles, BlockElement::Double) &&
-           writeElementBlock(p, x.edgeFlags, flags, BlockElement::Byte) &&
-           writeElementBlock(p, x.centreLine, centre, BlockElement::Point) && writeFaces(p, x.faces0, faces) &&
+    return writeOutline(p, head, 204, x) &&
+           writeElementBlock(p, x.centreLine, head.getI32(232), BlockElement::Point) &&
+           writeFaces(p, x.faces0, faces) &&
            writeFaces(p, x.faces1, faces) && writePolylineList(p, x.sideLists1) &&
            writePolylineList(p, x.sideLists2);
 }
@@ -413,14 +428,9 @@ bool readRoadElement(std::int32_t file, Handle buffer, RoadItem& x) {
         x.makeSlopes = r.getU8(260);
     }
     if (!r.ok()) return false;
-    x.nodeCount = 0;
     x.centreCount = 0;
-    if (!readElementBlock(file, x.nodes, r.getI32(204), BlockElement::Point, n) ||
-        !readElementBlock(file, x.edgeAngles, r.getI32(212), BlockElement::Double, 0) ||
-        !readElementBlock(file, x.edgeFlags, r.getI32(220), BlockElement::Byte, 0) ||
-        !readElementBlock(file, x.centreLine, r.getI32(232), BlockElement::Point, m))
+    if (!readOutline(file, r, 204, n, x) || !readElementBlock(file, x.centreLine, r.getI32(232), BlockElement::Point, m))
         return false;
-    x.nodeCount = n;
     x.centreCount = m;
     if (!readFaceSides(file, buffer, x.faces0, x.faces1, x.facesPerSide, faces)) return false;
     if (form != 268) {
@@ -461,9 +471,7 @@ bool serializePathElement(const PathItem& x, StreamPass1& p, std::int32_t& total
         w.putI32(204, x.word1);
         w.putI32(208, x.word2);
     }
-    h.chunk(156, n * kPointBytes);
-    h.chunk(164, n * 8);
-    h.chunk(172, n);
+    outlineChunks(h, 156, n);
     h.chunk(184, nonNegative(x.centreCount) * kPointBytes);
     h.chunk(196, nonNegative(x.valueCount) * 8);
     h.finish(169, total);
@@ -472,14 +480,10 @@ bool serializePathElement(const PathItem& x, StreamPass1& p, std::int32_t& total
 
 bool writePathElement(const PathItem& x, StreamPass2& p) {
     RecordReader head = headReader(p, kPathHead);
-    const std::int32_t nodes = head.getI32(156), angles = head.getI32(164), flags = head.getI32(172),
-                       centre = head.getI32(184), pairs = head.getI32(196);
     if (!head.ok() || !copyHead(p, kPathHead)) return false;
-    return writeElementBlock(p, x.nodes, nodes, BlockElement::Point) &&
-           writeElementBlock(p, x.edgeAngles, angles, BlockElement::Double) &&
-           writeElementBlock(p, x.edgeFlags, flags, BlockElement::Byte) &&
-           writeElementBlock(p, x.centreLine, centre, BlockElement::Point) &&
-           writeElementBlock(p, x.values, pairs, BlockElement::Pair);
+    return writeOutline(p, head, 156, x) &&
+           writeElementBlock(p, x.centreLine, head.getI32(184), BlockElement::Point) &&
+           writeElementBlock(p, x.values, head.getI32(196), BlockElement::Pair);
 }
 
 bool readPathElement(std::int32_t file, Handle buffer, PathItem& x) {
@@ -503,14 +507,11 @@ bool readPathElement(std::int32_t file, Handle buffer, PathItem& x) {
     x.word1 = form == 169 ? r.getI32(204) : -1;
     x.word2 = form == 169 ? r.getI32(208) : -1;
     if (!r.ok()) return false;
-    x.nodeCount = x.centreCount = x.valueCount = 0;
-    if (!readElementBlock(file, x.nodes, r.getI32(156), BlockElement::Point, n) ||
-        !readElementBlock(file, x.edgeAngles, r.getI32(164), BlockElement::Double, 0) ||
-        !readElementBlock(file, x.edgeFlags, r.getI32(172), BlockElement::Byte, 0) ||
+    x.centreCount = x.valueCount = 0;
+    if (!readOutline(file, r, 156, n, x) ||
         !readElementBlock(file, x.centreLine, r.getI32(184), BlockElement::Point, m) ||
         !readElementBlock(file, x.values, r.getI32(196), BlockElement::Pair, k))
         return false;
-    x.nodeCount = n;
     x.centreCount = m;
     x.valueCount = k;
     return true;
@@ -526,7 +527,6 @@ bool serializeBlockModelElement(const BlockModelItem& x, StreamPass1& p, std::in
     std::int32_t at = 0;
     if (!reserveHead(p, kBlockModelHead, at)) return false;
     const std::int32_t n = nonNegative(x.nodeCount);
-    const std::int32_t f = nonNegative(x.facesPerSide);
     NestedHead h(p, at, kBlockModelHead);
     {
         RecordWriter w = h.writer();
@@ -541,29 +541,19 @@ bool serializeBlockModelElement(const BlockModelItem& x, StreamPass1& p, std::in
         w.putI32(164, x.lineCount);
         w.putI32(176, x.facesPerSide);
     }
-    h.chunk(140, n * kPointBytes);
-    h.chunk(148, n * 8);
-    h.chunk(156, n);
+    outlineChunks(h, 140, n);
     h.chunk(168, nonNegative(x.lineCount) * 48);
-    std::int32_t len = 0;
-    if (!serializeFaces(x.faces0, f, p, len)) return false;
-    h.chunk(180, len);
-    len = 0;
-    if (!serializeFaces(x.faces1, f, p, len)) return false;
-    h.chunk(188, len);
+    if (!serializeFaceSides(h, p, 180, x)) return false;
     h.finish(70, total);
     return true;
 }
 
 bool writeBlockModelElement(const BlockModelItem& x, StreamPass2& p) {
     RecordReader head = headReader(p, kBlockModelHead);
-    const std::int32_t nodes = head.getI32(140), angles = head.getI32(148), flags = head.getI32(156),
-                       parts = head.getI32(168), faces = head.getI32(176);
+    const std::int32_t faces = head.getI32(176);
     if (!head.ok() || !copyHead(p, kBlockModelHead)) return false;
-    return writeElementBlock(p, x.nodes, nodes, BlockElement::Point) &&
-           writeElementBlock(p, x.edgeAngles, angles, BlockElement::Double) &&
-           writeElementBlock(p, x.edgeFlags, flags, BlockElement::Byte) &&
-           writeElementBlock(p, x.lines, parts, BlockElement::Part) && writeFaces(p, x.faces0, faces) &&
+    return writeOutline(p, head, 140, x) && writeElementBlock(p, x.lines, head.getI32(168), BlockElement::Part) &&
+           writeFaces(p, x.faces0, faces) &&
            writeFaces(p, x.faces1, faces);
 }
 
@@ -582,13 +572,9 @@ bool readBlockModelElement(std::int32_t file, Handle buffer, BlockModelItem& x) 
     const std::int32_t parts = r.getCount(164);
     const std::int32_t faces = r.getCount(176);
     if (!r.ok()) return false;
-    x.nodeCount = x.lineCount = 0;
-    if (!readElementBlock(file, x.nodes, r.getI32(140), BlockElement::Point, n) ||
-        !readElementBlock(file, x.edgeAngles, r.getI32(148), BlockElement::Double, 0) ||
-        !readElementBlock(file, x.edgeFlags, r.getI32(156), BlockElement::Byte, 0) ||
-        !readElementBlock(file, x.lines, r.getI32(168), BlockElement::Part, parts))
+    x.lineCount = 0;
+    if (!readOutline(file, r, 140, n, x) || !readElementBlock(file, x.lines, r.getI32(168), BlockElement::Part, parts))
         return false;
-    x.nodeCount = n;
     x.lineCount = parts;
     return readFaceSides(file, buffer, x.faces0, x.faces1, x.facesPerSide, faces);
 }
@@ -610,9 +596,7 @@ bool serializeHousePlotElement(const HousePlotItem& x, StreamPass1& p, std::int3
         w.putF64(80, x.baseLevel);
         w.putI32(88, x.nodeCount);
     }
-    h.chunk(92, n * kPointBytes);
-    h.chunk(100, n * 8);
-    h.chunk(108, n);
+    outlineChunks(h, 92, n);
     h.chunk(116, n * 16);
     h.finish(71, total);
     return true;
@@ -620,13 +604,8 @@ bool serializeHousePlotElement(const HousePlotItem& x, StreamPass1& p, std::int3
 
 bool writeHousePlotElement(const HousePlotItem& x, StreamPass2& p) {
     RecordReader head = headReader(p, kHousePlotHead);
-    const std::int32_t nodes = head.getI32(92), angles = head.getI32(100), flags = head.getI32(108),
-                       links = head.getI32(116);
     if (!head.ok() || !copyHead(p, kHousePlotHead)) return false;
-    return writeElementBlock(p, x.nodes, nodes, BlockElement::Point) &&
-           writeElementBlock(p, x.edgeAngles, angles, BlockElement::Double) &&
-           writeElementBlock(p, x.edgeFlags, flags, BlockElement::Byte) &&
-           writeElementBlock(p, x.edgeLinks, links, BlockElement::Link);
+    return writeOutline(p, head, 92, x) && writeElementBlock(p, x.edgeLinks, head.getI32(116), BlockElement::Link);
 }
 
 bool readHousePlotElement(std::int32_t file, Handle buffer, HousePlotItem& x) {
@@ -637,14 +616,7 @@ bool readHousePlotElement(std::int32_t file, Handle buffer, HousePlotItem& x) {
     x.baseLevel = r.getF64(80);
     const std::int32_t n = r.getCount(88);
     if (!r.ok()) return false;
-    x.nodeCount = 0;
-    if (!readElementBlock(file, x.nodes, r.getI32(92), BlockElement::Point, n) ||
-        !readElementBlock(file, x.edgeAngles, r.getI32(100), BlockElement::Double, 0) ||
-        !readElementBlock(file, x.edgeFlags, r.getI32(108), BlockElement::Byte, 0) ||
-        !readElementBlock(file, x.edgeLinks, r.getI32(116), BlockElement::Link, 0))
-        return false;
-    x.nodeCount = n;
-    return true;
+    return readOutline(file, r, 92, n, x) && readElementBlock(file, x.edgeLinks, r.getI32(116), BlockElement::Link, 0);
 }
 
 // ---- 88: site boundary ---------------------------------------------------------------------
@@ -686,9 +658,7 @@ bool serializeBoundaryElement(const BoundaryItem& x, StreamPass1& p, std::int32_
         w.putPoint3(168, x.extentMin);
         w.putPoint3(192, x.extentMax);
     }
-    h.chunk(84, n * kPointBytes);
-    h.chunk(92, n * 8);
-    h.chunk(100, n);
+    outlineChunks(h, 84, n);
     // A grid without its cells is written empty.
     auto held = [](Handle g, std::int32_t bytes) { return g && getHandleSize(g) >= bytes ? bytes : 0; };
     h.chunk(140, held(x.gridBData, gridBytes(x.gridBColumns, x.gridBRows)));
@@ -700,15 +670,10 @@ bool serializeBoundaryElement(const BoundaryItem& x, StreamPass1& p, std::int32_
 
 bool writeBoundaryElement(const BoundaryItem& x, StreamPass2& p) {
     RecordReader head = headReader(p, kBoundaryHead);
-    const std::int32_t nodes = head.getI32(84), angles = head.getI32(92), flags = head.getI32(100),
-                       grid1 = head.getI32(140), grid2 = head.getI32(148), grid3 = head.getI32(156);
     if (!head.ok() || !copyHead(p, kBoundaryHead)) return false;
-    return writeElementBlock(p, x.nodes, nodes, BlockElement::Point) &&
-           writeElementBlock(p, x.edgeAngles, angles, BlockElement::Double) &&
-           writeElementBlock(p, x.edgeFlags, flags, BlockElement::Byte) &&
-           writeElementBlock(p, x.gridBData, grid1, BlockElement::Double) &&
-           writeElementBlock(p, x.gridAData, grid2, BlockElement::Double) &&
-           writeElementBlock(p, x.gridCData, grid3, BlockElement::Double);
+    return writeOutline(p, head, 84, x) && writeElementBlock(p, x.gridBData, head.getI32(140), BlockElement::Double) &&
+           writeElementBlock(p, x.gridAData, head.getI32(148), BlockElement::Double) &&
+           writeElementBlock(p, x.gridCData, head.getI32(156), BlockElement::Double);
 }
 
 namespace {
@@ -734,12 +699,7 @@ bool readBoundaryElement(std::int32_t file, Handle buffer, BoundaryItem& x) {
     r.getPoint3(168, x.extentMin);
     r.getPoint3(192, x.extentMax);
     if (!r.ok()) return false;
-    x.nodeCount = 0;
-    if (!readElementBlock(file, x.nodes, r.getI32(84), BlockElement::Point, n) ||
-        !readElementBlock(file, x.edgeAngles, r.getI32(92), BlockElement::Double, 0) ||
-        !readElementBlock(file, x.edgeFlags, r.getI32(100), BlockElement::Byte, 0))
-        return false;
-    x.nodeCount = n;
+    if (!readOutline(file, r, 84, n, x)) return false;
     if (!readGrid(file, x.gridBData, r.getI32(140), dims[0], dims[1]) ||
         !readGrid(file, x.gridAData, r.getI32(148), dims[2], dims[3]) ||
         !readGrid(file, x.gridCData, r.getI32(156), dims[4], dims[5]))
@@ -760,41 +720,13 @@ namespace {
 template <class T, class Serialize>
 bool serializeFeatureTable(StreamPass1& p, std::int16_t type, const RecordTable& table, Serialize element,
                            std::int32_t& total) {
-    std::int32_t at = 0;
-    if (!reserveHead(p, kTableHeadSize, at)) return false;
-    std::int32_t count = 0;
-    std::int32_t payload = 0;
-    for (int i = 0; i < table.count; ++i) {
-        const T* item = tableRecord<T>(table, i);
-        if (!item) break;
-        if (!p.quiet && item->header.state <= 0) continue;
-        if (!element(*item, p, payload)) return false;
-        ++count;
-    }
-    RecordWriter w = blockWriter(p.block, at, kTableHeadSize);
-    w.putI32(8, count);
-    w.putI32(12, payload);
-    w.putI32(16, kTableHeadSize);
-    w.putI32(20, table.nextId);
-    finishHead(p.block, at, type, kTableHeadSize + payload);
-    total += kTableHeadSize + payload;
-    return true;
+    return serializeItemTable(
+        p, type, table.count, table.nextId, [&](int i) { return tableRecord<T>(table, i); }, element, total);
 }
 
 template <class T, class Write>
 bool writeFeatureTable(StreamPass2& p, const RecordTable& table, Write element) {
-    RecordReader head = headReader(p, kTableHeadSize);
-    const std::int32_t count = head.getI32(8);
-    if (!head.ok() || !copyHead(p, kTableHeadSize)) return false;
-    std::int32_t written = 0;
-    for (int i = 0; i < table.count && written < count; ++i) {
-        const T* item = tableRecord<T>(table, i);
-        if (!item) return false;
-        if (!p.quiet && item->header.state <= 0) continue;
-        if (!element(*item, p)) return false;
-        ++written;
-    }
-    return written == count;
+    return writeItemTable(p, table.count, [&](int i) { return tableRecord<T>(table, i); }, element);
 }
 
 // Replaces the table with the `count` elements that follow its head.  Each
@@ -805,7 +737,7 @@ bool readFeatureTable(std::int32_t file, Handle buffer, std::int16_t type, Recor
                       std::int32_t smallestElement, void (*init)(T*),
                       bool (*element)(std::int32_t, Handle, T&)) {
     if (!peekType(file, buffer, {type})) return false;
-    RecordReader r = readRecordInto(file, buffer, kTableHeadSize);
+    RecordReader r = readRecordInto(file, buffer, kTableRecordHead);
     const std::int32_t count = r.getI32(8);
     const std::int32_t nextId = r.getI32(20);
     if (!r.ok() || count < 0 || count > streamBytesLeft() / smallestElement) return false;

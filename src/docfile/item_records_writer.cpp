@@ -336,8 +336,6 @@ bool writeDimensionRecord(const DimensionItem& d, StreamPass2& p) {
     return copyHead(p, kDimensionHeadSize) && writeTextRecord(d.text, p);
 }
 
-namespace {
-
 // ---- simple heads: the defaults ---------------------------------------------------------------
 
 bool serializeSimpleHead(StreamPass1& p, std::int16_t type, std::int32_t payload, std::int32_t& total) {
@@ -350,6 +348,8 @@ bool serializeSimpleHead(StreamPass1& p, std::int16_t type, std::int32_t payload
     total += kSimpleHeadSize + payload;
     return true;
 }
+
+namespace {
 
 template <class T>
 bool writeDefault(StreamPass2& p, const T& rec) {

@@ -58,6 +58,9 @@ bool writeFillRecord(const HatchItem& f, StreamPass2& p);
 bool serializeDimensionRecord(const DimensionItem& d, std::int16_t type, StreamPass1& p, std::int32_t& total);
 bool writeDimensionRecord(const DimensionItem& d, StreamPass2& p);
 
+// Pass 1 of a simple record: the 16-byte head of a `payload`-byte record.
+bool serializeSimpleHead(StreamPass1& p, std::int16_t type, std::int32_t payload, std::int32_t& total);
+
 // Record writer pairs.  Pass-1 writers add their total to `total`.
 bool serializeHeaderRecord(StreamPass1& p, std::int32_t& total);
 bool writeHeaderRecord(StreamPass2& p);

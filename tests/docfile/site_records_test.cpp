@@ -3,10 +3,7 @@
 // lines, the view record and the contour label settings; their layouts, a
 // document of every kind through a save and a load in both byte orders, and
 // the checks on counts, lengths and dimensions read from a file.
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -22,73 +19,26 @@
 #include "database/site_boundary.h"
 #include "database/vertex_lists.h"
 #include "docfile/stream_reader.h"
+#include "stream_files.h"
 #include "stream_fixture.h"
 #include "stream_twin.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
-
-std::string sitePath() {
-    const char* t = std::getenv("TEST_TMPDIR");
-    const std::string dir = t ? t : fs::temp_directory_path().string();
-    return dir + "/site_" + std::to_string(::getpid()) + ".rxq";
-}
-
-void writeBytes(const std::string& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-bool loadBytes(const Bytes& bytes) {
-    const std::string path = sitePath();
-    writeBytes(path, bytes);
-    const bool ok = openDocumentFile(path.c_str());
-    std::remove(path.c_str());
-    return ok;
-}
-
-void set16(Bytes& b, std::size_t at, std::int16_t v) { std::memcpy(b.data() + at, &v, 2); }
-void set32(Bytes& b, std::size_t at, std::int32_t v) { std::memcpy(b.data() + at, &v, 4); }
-void setF64(Bytes& b, std::size_t at, double v) { std::memcpy(b.data() + at, &v, 8); }
-
-// A little-endian stream header of an older version, which needs neither
-// the settings nor the owner record.
-Bytes olderHeader() {
-    Bytes b(528, 0);
-    set16(b, 0, 0x2323);
-    set32(b, 4, 528);
-    set32(b, 8, 56000);
-    b[12] = 'W';
-    b[13] = 'W';
-    return b;
-}
+using namespace streamfiles;
 
 // A record opening (magic, type, total) over `size` zero bytes.
-Bytes opening(std::int16_t type, std::size_t size) {
-    Bytes b(size, 0);
-    set16(b, 0, 0x2323);
-    set16(b, 2, type);
-    set32(b, 4, static_cast<std::int32_t>(size));
-    return b;
-}
+Bytes opening(std::int16_t type, std::size_t size) { return record(type, static_cast<std::int32_t>(size) - 8); }
 
 // A table head of the type with `count` elements of `payload` bytes.
 Bytes tableHead(std::int16_t type, std::int32_t count, std::int32_t payload, std::int32_t nextId) {
     Bytes b = opening(type, 24);
-    set32(b, 4, 24 + payload);
-    set32(b, 8, count);
-    set32(b, 12, payload);
-    set32(b, 16, 24);
-    set32(b, 20, nextId);
+    put32(b, 4, 24 + payload);
+    put32(b, 8, count);
+    put32(b, 12, payload);
+    put32(b, 16, 24);
+    put32(b, 20, nextId);
     return b;
-}
-
-Bytes join(std::initializer_list<Bytes> parts) {
-    Bytes all;
-    for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
-    return all;
 }
 
 std::vector<Point3D> square(double z) { return {{0, 0, z}, {10, 0, z}, {10, 10, z}, {0, 10, z}, {0, 0, z}}; }
@@ -445,7 +395,7 @@ TEST_F(SiteRecordsTest, EveryKindReadsBackToTheSameStream) {
     for (const bool big : {false, true}) {
         SCOPED_TRACE(big ? "MM" : "WW");
         newDocument();
-        ASSERT_TRUE(loadBytes(big ? twin::bigEndianTwin(first.bytes) : first.bytes));
+        ASSERT_TRUE(readStream(big ? twin::bigEndianTwin(first.bytes) : first.bytes));
         // Compacted tables: the deleted road is gone, the ids go on.
         EXPECT_EQ(doc_.roads.count, 1);
         EXPECT_EQ(doc_.roads.nextId, 3);
@@ -485,7 +435,7 @@ TEST_F(SiteRecordsTest, ThePlanViewRestoresEveryThreeDSlot) {
     addEveryFeature();
     const StreamRun first = runStream(false);
     newDocument();
-    ASSERT_TRUE(loadBytes(first.bytes));
+    ASSERT_TRUE(readStream(first.bytes));
     EXPECT_EQ(doc_.viewKind, 2);
     EXPECT_EQ(doc_.views.windows[0].zoomX, 2.0);
     for (int s = 1; s <= 4; ++s) {
@@ -499,14 +449,14 @@ TEST_F(SiteRecordsTest, ThePlanViewRestoresEveryThreeDSlot) {
 TEST_F(SiteRecordsTest, AStreamWithoutATableKeepsTheDocumentsTable) {
     addRoad(1);
     doc_.defaultRoad.width = 9.0;
-    ASSERT_TRUE(loadBytes(olderHeader()));
+    ASSERT_TRUE(readStream(header(56000)));
     EXPECT_EQ(doc_.roads.count, 1);
     EXPECT_EQ(doc_.defaultRoad.width, 9.0);
     EXPECT_FALSE(readerState().contourSettingsSeen);
 }
 
 TEST_F(SiteRecordsTest, AnEmptyContourTableIsSeenAndSetsTheNextId) {
-    ASSERT_TRUE(loadBytes(join({olderHeader(), tableHead(82, 0, 0, 12)})));
+    ASSERT_TRUE(readStream(join({header(56000), tableHead(82, 0, 0, 12)})));
     EXPECT_TRUE(readerState().contourSettingsSeen);
     EXPECT_EQ(doc_.contours.count, 0);
     EXPECT_EQ(doc_.contours.nextId, 12);
@@ -516,22 +466,22 @@ TEST_F(SiteRecordsTest, AnEmptyContourTableIsSeenAndSetsTheNextId) {
 
 TEST_F(SiteRecordsTest, AnOlderRoadGetsUnsetWordsAndEmptyLists) {
     Bytes road = opening(68, 264);
-    set32(road, 8, Kind::Road);
-    set32(road, 8 + 4, 1);
-    setF64(road, 160, 4.5);
-    set32(road, 200, 1);  // one node
-    for (std::size_t pair : {204, 212, 220, 232, 244, 252}) set32(road, pair + 4, 264);
-    set32(road, 204, 24);
-    set32(road, 212, 8);
-    set32(road, 220, 1);
-    set32(road, 212 + 4, 288);
-    set32(road, 220 + 4, 296);
+    put32(road, 8, Kind::Road);
+    put32(road, 8 + 4, 1);
+    putF64(road, 160, 4.5);
+    put32(road, 200, 1);  // one node
+    for (std::size_t pair : {204, 212, 220, 232, 244, 252}) put32(road, pair + 4, 264);
+    put32(road, 204, 24);
+    put32(road, 212, 8);
+    put32(road, 220, 1);
+    put32(road, 212 + 4, 288);
+    put32(road, 220 + 4, 296);
     road[260] = 1;
     Bytes blocks(24 + 8 + 8, 0);
-    setF64(blocks, 0, 3.0);
-    set32(road, 4, 264 + 40);
+    putF64(blocks, 0, 3.0);
+    put32(road, 4, 264 + 40);
     road.insert(road.end(), blocks.begin(), blocks.end());
-    ASSERT_TRUE(loadBytes(join({olderHeader(), tableHead(73, 1, 304, 6), road})));
+    ASSERT_TRUE(readStream(join({header(56000), tableHead(73, 1, 304, 6), road})));
     ASSERT_EQ(doc_.roads.count, 1);
     const RoadItem& r = *tableRecord<RoadItem>(doc_.roads, 0);
     EXPECT_EQ(r.reservedWord1, -1);
@@ -549,19 +499,19 @@ TEST_F(SiteRecordsTest, AnOlderRoadGetsUnsetWordsAndEmptyLists) {
 
 TEST_F(SiteRecordsTest, OlderDefaultFormsFillTheCurrentLayout) {
     Bytes plateau = opening(67, 16 + 120);
-    set32(plateau, 8, 120);
-    set32(plateau, 12, 16);
-    set32(plateau, 16 + 72, 4);
-    set32(plateau, 16 + 88, 2);
-    setF64(plateau, 16 + 104, 8.25);
+    put32(plateau, 8, 120);
+    put32(plateau, 12, 16);
+    put32(plateau, 16 + 72, 4);
+    put32(plateau, 16 + 88, 2);
+    putF64(plateau, 16 + 104, 8.25);
     plateau[16 + 112] = 1;
     Bytes road = opening(86, 16 + 184);
-    set32(road, 8, 184);
-    set32(road, 12, 16);
-    set32(road, 16 + 144, 3);
+    put32(road, 8, 184);
+    put32(road, 12, 16);
+    put32(road, 16 + 144, 3);
     road[16 + 156] = 1;
-    setF64(road, 16 + 176, 6.0);
-    ASSERT_TRUE(loadBytes(join({olderHeader(), plateau, road})));
+    putF64(road, 16 + 176, 6.0);
+    ASSERT_TRUE(readStream(join({header(56000), plateau, road})));
     EXPECT_EQ(doc_.defaultPlateau.crossingKey, -1);
     EXPECT_EQ(doc_.defaultPlateau.nodeCount, 4);
     EXPECT_EQ(doc_.defaultPlateau.facesPerSide, 2);
@@ -601,9 +551,9 @@ TEST_F(SiteRecordsTest, CountsLengthsAndDimensionsAreCheckedBeforeUse) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Bytes bad = run.bytes;
-        set32(bad, c.at, c.value);
+        put32(bad, c.at, c.value);
         newDocument();
-        EXPECT_FALSE(loadBytes(bad));
+        EXPECT_FALSE(readStream(bad));
     }
 }
 
@@ -611,9 +561,9 @@ TEST_F(SiteRecordsTest, AnElementOfAnotherKindFailsTheRead) {
     addEveryFeature();
     const StreamRun run = runStream(false);
     Bytes bad = run.bytes;
-    set16(bad, firstElement(bad, 73) + 2, 272);
+    put16(bad, firstElement(bad, 73) + 2, 272);
     newDocument();
-    EXPECT_FALSE(loadBytes(bad));
+    EXPECT_FALSE(readStream(bad));
 }
 
 // The seed corpus of the reader's fuzz target gets a document of every site
@@ -624,10 +574,10 @@ TEST_F(SiteRecordsTest, WritesSiteRecordsIntoTheSeedCorpusWhenAsked) {
     addEveryFeature();
     const StreamRun run = runStream(false);
     ASSERT_TRUE(run.pass2);
-    writeBytes(std::string(dir) + "/site.rxq", run.bytes);
-    writeBytes(std::string(dir) + "/site-mm.rxq", twin::bigEndianTwin(run.bytes));
+    writeAll(std::string(dir) + "/site.rxq", run.bytes);
+    writeAll(std::string(dir) + "/site-mm.rxq", twin::bigEndianTwin(run.bytes));
     const StreamRun quiet = runStream(true);
-    writeBytes(std::string(dir) + "/site-quiet.rxq", quiet.bytes);
+    writeAll(std::string(dir) + "/site-quiet.rxq", quiet.bytes);
 }
 
 }  // namespace

@@ -13,64 +13,13 @@
 #include "database/line_styles.h"
 #include "docfile/stream_reader.h"
 #include "platform/file_object.h"
+#include "stream_files.h"
 #include "stream_fixture.h"
 #include "stream_twin.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-using Bytes = std::vector<std::uint8_t>;
-
-std::string streamPath() {
-    const char* t = std::getenv("TEST_TMPDIR");
-    const std::string dir = t ? t : fs::temp_directory_path().string();
-    return dir + "/reader_" + std::to_string(::getpid()) + ".rxq";
-}
-
-void writeAll(const std::string& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-// Reads the bytes as a whole document file into the current document.
-bool readStream(const Bytes& bytes) {
-    const std::string path = streamPath();
-    writeAll(path, bytes);
-    const bool ok = openDocumentFile(path.c_str());
-    std::remove(path.c_str());
-    return ok;
-}
-
-void put16(Bytes& b, std::size_t at, std::int16_t v) { std::memcpy(b.data() + at, &v, 2); }
-void put32(Bytes& b, std::size_t at, std::int32_t v) { std::memcpy(b.data() + at, &v, 4); }
-void putF64(Bytes& b, std::size_t at, double v) { std::memcpy(b.data() + at, &v, 8); }
-
-// A little-endian header record of the version.
-Bytes header(std::int32_t version) {
-    Bytes b(528, 0);
-    put16(b, 0, 0x2323);
-    put32(b, 4, 528);
-    put32(b, 8, version);
-    b[12] = 'W';
-    b[13] = 'W';
-    return b;
-}
-
-// A record of the type with `payload` zero bytes after its 8-byte opening.
-Bytes record(std::int16_t type, std::int32_t payload) {
-    Bytes b(static_cast<std::size_t>(8 + payload), 0);
-    put16(b, 0, 0x2323);
-    put16(b, 2, type);
-    put32(b, 4, 8 + payload);
-    return b;
-}
-
-Bytes join(std::initializer_list<Bytes> parts) {
-    Bytes all;
-    for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
-    return all;
-}
+using namespace streamfiles;
 
 // The top-level records of a stream by offset, for comparison: the item
 // tables are left out (their readers come later).

@@ -36,6 +36,10 @@ bool writeContourTable(DocumentRecord& doc, StreamPass2& p);
 // 63.
 bool serializeViewRecord(DocumentRecord& doc, StreamPass1& p, std::int32_t& total);
 bool writeViewRecord(StreamPass2& p);
+// 1013: the drawing grid's settings.
+bool serializeGridRecord(DocumentRecord& doc, StreamPass1& p, std::int32_t& total);
+bool writeGridRecord(StreamPass2& p);
+bool readGridRecord(std::int32_t file, Handle buffer);
 // 1028 and 1029, each only when its list holds elements.
 bool serializeChangeLists(DocumentRecord& doc, StreamPass1& p, std::int32_t& total);
 bool writeChangeLists(DocumentRecord& doc, StreamPass2& p);

@@ -227,6 +227,8 @@ SiteRecordReader siteRecordReader(std::int16_t type) {
         return readContourTableRecord;
     case 1030:
         return readLabelSettingsRecord;
+    case 1013:
+        return readGridRecord;
     case 79:
         return readSimpleDefault<VertexListItem, &DocumentRecord::defaultFreehand, 79>;
     case 286:

@@ -1,6 +1,6 @@
 // Placeholders for the records of the stream whose writers are not built
 // yet: the raster template, the lane and crossing tables, the contour
-// levels, the drawing grid, the project notes and the terrain model.  Each
+// levels, the project notes and the terrain model.  Each
 // pair writes nothing: pass 1 adds 0 to the total and pass 2 writes no byte,
 // so the stream stays consistent without them.
 #pragma once
@@ -15,7 +15,6 @@ enum class PendingRecord {
     Lanes,           // 1008
     Crossings,       // 1009
     ContourLevels,   // 1011
-    DrawingGrid,     // 1013
     ProjectNotes,    // 1014
     TerrainModel,    // 1227
 };

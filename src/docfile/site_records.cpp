@@ -31,6 +31,7 @@ bool serializeLabels(DocumentRecord& doc, StreamPass1& p, std::int32_t& total) {
 }
 bool writeLabels(DocumentRecord&, StreamPass2& p) { return writeLabelSettingsRecord(p); }
 bool writeView(DocumentRecord&, StreamPass2& p) { return writeViewRecord(p); }
+bool writeGrid(DocumentRecord&, StreamPass2& p) { return writeGridRecord(p); }
 
 // Records 26 to 52 of the order.
 constexpr RecordPair kMiddle[] = {
@@ -52,7 +53,7 @@ constexpr RecordPair kMiddle[] = {
     pending<PendingRecord::Crossings>(),
     {serializeHotspotDefault, writeHotspotDefault},
     pending<PendingRecord::ContourLevels>(),
-    pending<PendingRecord::DrawingGrid>(),
+    {serializeGridRecord, writeGrid},
     pending<PendingRecord::ProjectNotes>(),
 };
 

@@ -4,9 +4,14 @@
 // the active slot's values.
 #include "docfile/view_record.h"
 
+#include <vector>
+
 #include "database/document_record.h"
 #include "desktop/types.h"
 #include "docfile/closing_records.h"
+#include "docfile/element_blocks.h"
+#include "docfile/reader_support.h"
+#include "planview/drawing_grid.h"
 #include "platform/windows_helpers.h"
 
 namespace {
@@ -112,4 +117,58 @@ void restoreViewSlots(RecordReader& r) {
     doc.viewSpin = spin;
     doc.viewTilt = tilt;
     doc.viewAzimuth = azimuth;
+}
+
+// ---- the drawing grid (1013) ------------------------------------------------------------------
+
+namespace {
+
+constexpr std::int32_t kGridPayload = 80;
+constexpr std::int32_t kSimpleHead = 16;
+
+}  // namespace
+
+bool serializeGridRecord(DocumentRecord& doc, StreamPass1& p, std::int32_t& total) {
+    const std::int32_t at = p.offset;
+    if (!serializeSimpleHead(p, 1013, kGridPayload, total) || !reserveBlockSpace(p.block, p.offset, kGridPayload))
+        return false;
+    GridSettings s;
+    documentGrid(&doc)->getSettings(s);
+    // The settings travel in the block behind their head; pass 2 writes both.
+    RecordWriter w = blockWriter(p.block, at + kSimpleHead, kGridPayload);
+    const double values[7] = {s.originX, s.originY, s.step1, s.step2, s.angle, s.axisAngle, s.penWidth};
+    for (int k = 0; k < 7; ++k) w.putF64(8 * static_cast<std::size_t>(k), values[k]);
+    w.putI32(56, s.gravity);
+    w.putI32(60, s.colour);
+    w.putI32(64, s.styleValue);
+    w.putI32(68, s.minSpacing);
+    w.putU8(72, s.useGravity);
+    w.putU8(73, s.show);
+    w.putU8(74, s.snap);
+    p.offset += kGridPayload;
+    return w.ok();
+}
+
+bool writeGridRecord(StreamPass2& p) { return copyHead(p, kSimpleHead + kGridPayload); }
+
+bool readGridRecord(std::int32_t file, Handle buffer) {
+    if (!peekType(file, buffer, {1013})) return false;
+    RecordReader head = readRecordInto(file, buffer, kSimpleHead);
+    if (!head.ok() || head.getI32(8) != kGridPayload) return false;
+    std::vector<std::uint8_t> bytes;
+    RecordReader r = readHeadBytes(file, kGridPayload, bytes);
+    GridSettings s;
+    double* values[7] = {&s.originX, &s.originY, &s.step1, &s.step2, &s.angle, &s.axisAngle, &s.penWidth};
+    for (int k = 0; k < 7; ++k) *values[k] = r.getF64(8 * static_cast<std::size_t>(k));
+    s.gravity = r.getI32(56);
+    s.colour = r.getI32(60);
+    s.styleValue = r.getI32(64);
+    s.minSpacing = r.getI32(68);
+    s.useGravity = r.getU8(72);
+    s.show = r.getU8(73);
+    s.snap = r.getU8(74);
+    if (!r.ok()) return false;
+    // A grid the settings do not make valid keeps its earlier steps.
+    documentGrid(currentDocument)->set(s, false);
+    return true;
 }

@@ -19,6 +19,7 @@
 #include "database/site_boundary.h"
 #include "database/vertex_lists.h"
 #include "docfile/stream_reader.h"
+#include "planview/drawing_grid.h"
 #include "stream_files.h"
 #include "stream_fixture.h"
 #include "stream_twin.h"
@@ -220,6 +221,11 @@ protected:
         doc_.views.windows[1].scrollY = 40;
         doc_.views.projection[5] = 0.5;
         doc_.viewTilt = 30.0;
+        GridSettings grid;
+        grid.originX = 5.0;
+        grid.step1 = 2.5;
+        grid.minSpacing = 30;
+        documentGrid(&doc_)->set(grid, false);
     }
 
     // Throws the document away and starts a new one, as the program does
@@ -419,6 +425,11 @@ TEST_F(SiteRecordsTest, EveryKindReadsBackToTheSameStream) {
         EXPECT_STREQ(doc_.settings.contourLabelFace, "Arial");
         EXPECT_EQ(doc_.settings.contourLabelHeight, 2.5);
         EXPECT_EQ(doc_.settings.contourLabelColour, 3);
+        GridSettings grid;
+        documentGrid(&doc_)->getSettings(grid);
+        EXPECT_EQ(grid.originX, 5.0);
+        EXPECT_EQ(grid.step1, 2.5);
+        EXPECT_EQ(grid.minSpacing, 30);
         // Written again, the stream comes out byte for byte.
         const StreamRun second = runStream(false);
         ASSERT_TRUE(second.pass2);

@@ -94,6 +94,7 @@ const Layout kContourDefault = {{0, 4, 9}, {40, 8, 1}, {48, 4, 4}, {72, 8, 5}, {
 const Layout kLaneSegmentDefault = {{0, 4, 9}, {40, 8, 1}, {48, 4, 4}, {64, 8, 4}};
 const Layout kViewRecord = {{2, 2, 1}, {4, 4, 2},   {16, 8, 6},  {64, 4, 8},
                             {96, 8, 20}, {256, 4, 4}, {272, 8, 7}, {328, 4, 4}};
+const Layout kGridSettings = {{0, 8, 7}, {56, 4, 4}};
 const Layout kLabelSettings = {{2, 2, 1}, {4, 4, 1}, {8, 8, 1}, {16, 4, 1}};
 
 // The common start of a feature element record and its own fields.
@@ -253,6 +254,8 @@ inline const Layout* simplePayload(std::int16_t type) {
         return &kCrossingDefault;
     case 1010:
         return &kPoint;
+    case 1013:
+        return &kGridSettings;
     case 213:
         return &kPoint;
     case 214:

@@ -741,6 +741,8 @@ bool readFeatureTable(std::int32_t file, Handle buffer, std::int16_t type, Recor
     const std::int32_t count = r.getI32(8);
     const std::int32_t nextId = r.getI32(20);
     if (!r.ok() || count < 0 || count > streamBytesLeft() / smallestElement) return false;
+    const std::int64_t bytes = (static_cast<std::int64_t>(count) + 1) * static_cast<std::int64_t>(sizeof(T));
+    if (bytes > INT32_MAX) return false;
     if (T* old = handleData<T>(table.storage)) {
         const int room = getHandleSize(table.storage) / static_cast<int>(sizeof(T));
         for (int i = 0; i < std::min(table.count, room); ++i) releaseItemBuffers(&old[i].header);
@@ -748,7 +750,7 @@ bool readFeatureTable(std::int32_t file, Handle buffer, std::int16_t type, Recor
     disposeHandle(table.storage);
     table.count = 0;
     table.nextId = nextId;
-    table.storage = newHandle(static_cast<std::int32_t>((count + 1) * sizeof(T)));
+    table.storage = newHandle(static_cast<std::int32_t>(bytes));
     T* records = handleData<T>(table.storage);
     for (std::int32_t i = 0; i <= count; ++i) new (records + i) T{};
     for (std::int32_t i = 0; i < count; ++i) {

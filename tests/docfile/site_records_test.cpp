@@ -568,6 +568,32 @@ TEST_F(SiteRecordsTest, CountsLengthsAndDimensionsAreCheckedBeforeUse) {
     }
 }
 
+TEST_F(SiteRecordsTest, AnElementKeepsTheKindOfItsTable) {
+    addEveryFeature();
+    const StreamRun run = runStream(false);
+    Bytes changed = run.bytes;
+    put32(changed, firstElement(changed, 73) + 8, Kind::Plateau);
+    newDocument();
+    ASSERT_TRUE(readStream(changed));
+    // Released as a road when the document closes, whatever the file said.
+    EXPECT_EQ(tableRecord<RoadItem>(doc_.roads, 0)->header.kind, Kind::Road);
+}
+
+TEST_F(SiteRecordsTest, AQuietSaveKeepsSerialsAndAReadKeepsNoRunTimeMarks) {
+    RoadItem& road = addRoad(1);
+    road.header.serial = 6;
+    road.ext.processed[1] = 3;
+    const StreamRun quiet = runStream(true);
+    const std::size_t at = firstElement(quiet.bytes, 73);
+    EXPECT_EQ(i32At(quiet.bytes, at + 16), 6);
+    EXPECT_EQ(i16At(quiet.bytes, at + 52), 3);
+    newDocument();
+    ASSERT_TRUE(readStream(quiet.bytes));
+    const RoadItem& back = *tableRecord<RoadItem>(doc_.roads, 0);
+    EXPECT_EQ(back.header.serial, 6);
+    EXPECT_EQ(back.ext.processed[1], 0);
+}
+
 TEST_F(SiteRecordsTest, AnElementOfAnotherKindFailsTheRead) {
     addEveryFeature();
     const StreamRun run = runStream(false);

@@ -42,6 +42,12 @@ struct DocumentSettings {
     std::int32_t sectionCounter = 0;
     std::int32_t documentWord = 0;
 
+    // How contour labels are lettered: text height, colour number and font
+    // face (zero-terminated; the label placing uses at most 32 characters).
+    double contourLabelHeight = 0.0;
+    std::int32_t contourLabelColour = 0;
+    char contourLabelFace[256] = {};
+
     std::uint8_t legacyStyleBytes[2] = {0, 0};
     std::uint8_t showContourLabels = 0;
     std::uint8_t viewOption = 0;

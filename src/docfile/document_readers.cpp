@@ -9,6 +9,7 @@
 #include "database/line_styles.h"
 #include "docfile/reader_support.h"
 #include "docfile/stream_reader.h"
+#include "docfile/view_record.h"
 #include "platform/windows_helpers.h"
 
 namespace {
@@ -124,8 +125,8 @@ bool readViewSettingsRecord(std::int32_t file, Handle buffer) {
     }
     RecordReader r = readRecordInto(file, buffer, kViewRecordSize);
     if (!r.ok()) return false;
-    // The view slots themselves are restored with the view record's writer;
-    // the window goes back to where it stood.
+    restoreViewSlots(r);
+    // The window goes back to where it stood.
     placeViewWindow(r.getI32(328), r.getI32(332), r.getI32(336), r.getI32(340));
     return r.ok();
 }

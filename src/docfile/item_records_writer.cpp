@@ -100,11 +100,13 @@ bool writeElementChunk(StreamPass2& p, Handle list, std::int32_t bytes, std::int
     return writeChunk(p, chunk.data(), bytes);
 }
 
+}  // namespace
+
 // ---- 226: a text ---------------------------------------------------------------------------
 
 // The 272-byte text image: head, header, property block, string sizes, box,
 // font and the line sizes; the chunk lengths behind them only for 226.
-void putTextImage(RecordWriter& w, const DBText& t, std::int16_t type, bool quiet, std::int32_t total) {
+static void putTextImage(RecordWriter& w, const DBText& t, std::int16_t type, bool quiet, std::int32_t total) {
     putItemHeader(w, 8, savedHeader(t.header, quiet));
     putPropertyBlock(w, 48, t.props);
     w.putI32(72, t.text.capacity);
@@ -126,7 +128,7 @@ void putTextImage(RecordWriter& w, const DBText& t, std::int16_t type, bool quie
     w.putI32(4, total);
 }
 
-std::int32_t textRecordTotal(const DBText& t) {
+static std::int32_t textRecordTotal(const DBText& t) {
     const std::int32_t lines = t.lines.count > 0 ? t.lines.count : 0;
     return kTextImageSize + paddedLength(std::max(t.text.capacity, 0)) +
            paddedLength(lines * kTextLineFileSize);
@@ -173,7 +175,7 @@ bool writeTextRecord(const DBText& t, StreamPass2& p) {
 
 // ---- 227: a vertex-list item ---------------------------------------------------------------
 
-std::int32_t vertexFileSize(ItemKind kind) {
+static std::int32_t vertexFileSize(ItemKind kind) {
     if (kind == Kind::ArcPolyline) return static_cast<std::int32_t>(ArcVertexFileSize);
     if (kind == Kind::Spline || kind == Kind::Freehand) return static_cast<std::int32_t>(CurveNodeFileSize);
     return static_cast<std::int32_t>(Point3DFileSize);
@@ -253,7 +255,7 @@ bool writeFillRecord(const HatchItem& f, StreamPass2& p) {
 
 // ---- 229: a section drawing ------------------------------------------------------------------
 
-bool serializeSectionRecord(const SectionDrawingItem& s, StreamPass1& p, std::int32_t& total) {
+static bool serializeSectionRecord(const SectionDrawingItem& s, StreamPass1& p, std::int32_t& total) {
     std::int32_t at = 0;
     if (!reserveHead(p, kSectionHeadSize, at)) return false;
     std::int32_t textBytes = 0;
@@ -287,7 +289,7 @@ bool serializeSectionRecord(const SectionDrawingItem& s, StreamPass1& p, std::in
     return w.ok();
 }
 
-bool writeSectionRecord(const SectionDrawingItem& s, StreamPass2& p) {
+static bool writeSectionRecord(const SectionDrawingItem& s, StreamPass2& p) {
     RecordReader head = headReader(p, kSectionHeadSize);
     const std::int32_t texts = head.getI32(112);
     const std::int32_t lineBytes = head.getI32(128);
@@ -346,6 +348,8 @@ bool serializeSimpleHead(StreamPass1& p, std::int16_t type, std::int32_t payload
     total += kSimpleHeadSize + payload;
     return true;
 }
+
+namespace {
 
 template <class T>
 bool writeDefault(StreamPass2& p, const T& rec) {

@@ -3,9 +3,8 @@
 #include <cstring>
 
 #include "database/document_record.h"
-#include "docfile/pending_records.h"
+#include "docfile/site_records.h"
 #include "docfile/stream_writers.h"
-#include "docfile/terrain_record.h"
 #include "platform/file_object.h"
 #include "platform/alerts.h"
 
@@ -43,40 +42,6 @@ void startProgress(int text, int position, int divisor, int* counter) {
 void stepIfShown(bool quiet) {
     if (!quiet) progressStep(1);
 }
-
-// The records of the order between the drafting tables and the owner record
-// (records 26 to 52); pass 1 and pass 2 take the same list.
-constexpr PendingRecord kMiddleRecords[] = {
-    PendingRecord::Blocks,
-    PendingRecord::Plateaus,
-    PendingRecord::Roads,
-    PendingRecord::BlockModels,
-    PendingRecord::Paths,
-    PendingRecord::HousePlots,
-    PendingRecord::FreehandDefault,
-    PendingRecord::RoadDefault,
-    PendingRecord::PathDefault,
-    PendingRecord::BlockModelDefault,
-    PendingRecord::PlateauDefault,
-    PendingRecord::HousePlotDefault,
-    PendingRecord::ContourLines,
-    PendingRecord::ContourDefault,
-    PendingRecord::Boundaries,
-    PendingRecord::BoundaryDefault,
-    PendingRecord::ViewSettings,
-    PendingRecord::RasterTemplate,
-    PendingRecord::LaneSegmentDefault,
-    PendingRecord::LaneDefault,
-    PendingRecord::CrossingDefault,
-    PendingRecord::Lanes,
-    PendingRecord::Crossings,
-    PendingRecord::CrossingPartDefault,
-    PendingRecord::ContourLevels,
-    PendingRecord::DrawingGrid,
-    PendingRecord::ProjectNotes,
-};
-// The records behind the owner record and the terrain model (55 to 57).
-constexpr PendingRecord kClosingRecords[] = {PendingRecord::ChangedContours, PendingRecord::ChangedPoints};
 
 }  // namespace
 
@@ -180,13 +145,9 @@ bool serializeSiteModel(Handle block, int progressText, int progressPosition, in
     stepIfShown(quiet);
     if (!serializeDefaultRecords(*doc, p, sum, !quiet)) return false;
     if (!serializeDraftingTables(*doc, p, sum, !quiet)) return false;
-    for (PendingRecord r : kMiddleRecords)
-        if (!serializePendingRecord(r, p, sum)) return false;
+    if (!serializeSiteRecords(*doc, p, sum)) return false;
     if (!serializeOwnerRecord(p, sum)) return false;
-    if (!serializeTerrainModelRecord(*doc, p, sum)) return false;
-    for (PendingRecord r : kClosingRecords)
-        if (!serializePendingRecord(r, p, sum)) return false;
-    if (!serializePendingRecord(PendingRecord::ContourLabelSettings, p, sum)) return false;
+    if (!serializeClosingRecords(*doc, p, sum)) return false;
     stepIfShown(quiet);
     *total += sum;
     return true;
@@ -209,11 +170,9 @@ bool writeSiteModel(std::int32_t fileRef, Handle block, int progressText, int pr
     if (ok) stepIfShown(quiet);
     ok = ok && writeDefaultRecords(*doc, p, !quiet);
     ok = ok && writeDraftingTables(*doc, p, !quiet);
-    for (PendingRecord r : kMiddleRecords) ok = ok && writePendingRecord(r, p);
+    ok = ok && writeSiteRecords(*doc, p);
     ok = ok && writeOwnerRecord(p);
-    ok = ok && writeTerrainModelRecord(*doc, p);
-    for (PendingRecord r : kClosingRecords) ok = ok && writePendingRecord(r, p);
-    ok = ok && writePendingRecord(PendingRecord::ContourLabelSettings, p);
+    ok = ok && writeClosingRecords(*doc, p);
     if (ok) stepIfShown(quiet);
     *total = bytesWritten;
     return ok;

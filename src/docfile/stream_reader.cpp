@@ -5,6 +5,7 @@
 
 #include "database/document_record.h"
 #include "database/elevation_shift.h"
+#include "docfile/closing_records.h"
 #include "docfile/pending_reader_steps.h"
 #include "docfile/record_stream.h"
 #include "docfile/terrain_record.h"
@@ -19,6 +20,9 @@ ReadProgress progress;
 constexpr std::int32_t kBufferStep = 3072;
 constexpr std::int32_t kHeadBytes = 8;
 constexpr std::int16_t kOwnerRecordType = 1015;
+// Streams from this version on carry their contour lines unless saved
+// quietly; one without them has its contours found again.
+constexpr std::int32_t kContourTableVersion = 55001;
 
 // Types whose records the document reader reads; everything else is passed
 // over by its length.
@@ -90,7 +94,7 @@ Reader readerOf(std::int16_t type) {
     case 1227:
         return readTerrainModelRecord;
     default:
-        return nullptr;
+        return siteRecordReader(type);
     }
 }
 
@@ -329,6 +333,7 @@ bool readDocument(std::int32_t file, Handle recordBuffer, std::int32_t streamLen
     fixupLegacyStyles();
     // The items only (mode 2): the terrain model is read with its own heights.
     shiftElevations(-state.elevationOffset, 2);
+    if (state.fileVersion >= kContourTableVersion && !state.contourSettingsSeen) findContoursAfterLoading();
     return true;
 }
 

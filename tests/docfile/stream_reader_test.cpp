@@ -19,39 +19,7 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
-using Bytes = std::vector<std::uint8_t>;
-
-void put16(Bytes& b, std::size_t at, std::int16_t v) { std::memcpy(b.data() + at, &v, 2); }
-void put32(Bytes& b, std::size_t at, std::int32_t v) { std::memcpy(b.data() + at, &v, 4); }
-void putF64(Bytes& b, std::size_t at, double v) { std::memcpy(b.data() + at, &v, 8); }
-
-// A little-endian header record of the version.
-Bytes header(std::int32_t version) {
-    Bytes b(528, 0);
-    put16(b, 0, 0x2323);
-    put32(b, 4, 528);
-    put32(b, 8, version);
-    b[12] = 'W';
-    b[13] = 'W';
-    return b;
-}
-
-// A record of the type with `payload` zero bytes after its 8-byte opening.
-Bytes record(std::int16_t type, std::int32_t payload) {
-    Bytes b(static_cast<std::size_t>(8 + payload), 0);
-    put16(b, 0, 0x2323);
-    put16(b, 2, type);
-    put32(b, 4, 8 + payload);
-    return b;
-}
-
-Bytes join(std::initializer_list<Bytes> parts) {
-    Bytes all;
-    for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
-    return all;
-}
+using namespace streamfiles;
 
 // The top-level records of a stream by offset, for comparison: the item
 // tables are left out (their readers come later).
@@ -269,13 +237,13 @@ TEST_F(StreamReaderTest, GarbageIsPassedOverUpToTwoHashes) {
 }
 
 TEST_F(StreamReaderTest, UnknownRecordsArePassedOverByTheirLength) {
-    for (std::int16_t type : {17, 1016, 82, 233}) {
+    for (std::int16_t type : {17, 1016, 1014, 233}) {
         doc_.settings.contourStep = 0;
         Bytes unknown = record(type, 40);
         for (std::size_t i = 8; i < unknown.size(); ++i) unknown[i] = '#';
         ASSERT_TRUE(readStream(join({header(56000), unknown, settingsWith(4.0)}))) << type;
         EXPECT_EQ(doc_.settings.contourStep, 4.0) << type;
-        EXPECT_EQ(readerState().contourSettingsSeen, type == 82);
+        EXPECT_FALSE(readerState().contourSettingsSeen);
     }
 }
 

@@ -75,9 +75,187 @@ inline std::size_t twinText(std::vector<std::uint8_t>& b, std::size_t at) {
     return at + 272 + static_cast<std::size_t>(stringBytes) + static_cast<std::size_t>(lineBytes);
 }
 
+// Layouts of the second group: the feature defaults (header, run-time marks,
+// property block, then their own fields).
+inline Layout featureDefault(std::initializer_list<Run> own) {
+    Layout l = {{0, 4, 9}, {40, 2, 4}, {48, 8, 1}, {56, 4, 4}};
+    l.insert(l.end(), own);
+    return l;
+}
+const Layout kRoadDefault = featureDefault({{72, 4, 8}, {104, 4, 21}, {192, 8, 3}, {216, 4, 2}});
+const Layout kPathDefault = featureDefault({{72, 4, 8}, {104, 4, 12}, {152, 8, 3}, {176, 4, 2}});
+const Layout kBlockModelDefault = featureDefault({{72, 8, 1}, {80, 4, 4}, {96, 4, 10}, {136, 8, 3}, {160, 4, 2}});
+const Layout kPlateauDefault = featureDefault({{72, 4, 16}, {136, 8, 1}, {144, 4, 1}});
+const Layout kHousePlotDefault = featureDefault({{72, 4, 6}, {96, 8, 1}});
+const Layout kBoundaryDefault = featureDefault({{72, 4, 16}, {136, 8, 6}});
+const Layout kLaneDefault = featureDefault({});
+const Layout kCrossingDefault = featureDefault({{72, 8, 3}});
+const Layout kContourDefault = {{0, 4, 9}, {40, 8, 1}, {48, 4, 4}, {72, 8, 5}, {112, 4, 2}};
+const Layout kLaneSegmentDefault = {{0, 4, 9}, {40, 8, 1}, {48, 4, 4}, {64, 8, 4}};
+const Layout kViewRecord = {{2, 2, 1}, {4, 4, 2},   {16, 8, 6},  {64, 4, 8},
+                            {96, 8, 20}, {256, 4, 4}, {272, 8, 7}, {328, 4, 4}};
+const Layout kGridSettings = {{0, 8, 7}, {56, 4, 4}};
+const Layout kLabelSettings = {{2, 2, 1}, {4, 4, 1}, {8, 8, 1}, {16, 4, 1}};
+
+// The common start of a feature element record and its own fields.
+inline Layout elementHead(std::initializer_list<Run> own) {
+    Layout l = {{2, 2, 1}, {4, 4, 1}, {8, 4, 9}, {48, 2, 4}, {56, 8, 1}, {64, 4, 4}};
+    l.insert(l.end(), own);
+    return l;
+}
+
+// A block of an element record: its directory pair and the layout of one
+// element of `size` bytes.
+struct ElementBlock {
+    std::size_t pair;
+    std::size_t size;
+    Layout element;
+};
+const Layout kThreeDoubles = {{0, 8, 3}};
+const Layout kOneDouble = {{0, 8, 1}};
+const Layout kLinkWords = {{0, 4, 3}};
+
+inline void twinFaces(std::vector<std::uint8_t>& b, std::size_t at, std::int32_t length) {
+    std::size_t end = at + static_cast<std::size_t>(length);
+    while (at < end) {
+        const std::int32_t points = le32(b, at + 12);
+        const std::int32_t total = le32(b, at + 4);
+        reverse(b, at, {{2, 2, 1}, {4, 4, 1}, {12, 4, 1}, {16, 8, 5}, {56, 4, 2}});
+        reverse(b, at + 64, {{0, 8, 3 * static_cast<std::size_t>(points)}});
+        at += static_cast<std::size_t>(total);
+    }
+}
+
+inline void twinPolylineList(std::vector<std::uint8_t>& b, std::size_t at) {
+    const std::int32_t count = le32(b, at + 12);
+    reverse(b, at, {{2, 2, 1}, {4, 4, 5}});
+    std::size_t e = at + 24;
+    for (std::int32_t k = 0; k < count; ++k) {
+        const std::int32_t points = le32(b, e + 12);
+        const std::int32_t total = le32(b, e + 4);
+        reverse(b, e, {{2, 2, 1}, {4, 4, 5}});
+        reverse(b, e + 24, {{0, 8, 3 * static_cast<std::size_t>(points)}});
+        e += static_cast<std::size_t>(total);
+    }
+}
+
+// One element record: its blocks, its nested face lists and polyline lists
+// (by their directory pairs), then its head.
+inline void twinElement(std::vector<std::uint8_t>& b, std::size_t at, const Layout& head,
+                        const std::vector<ElementBlock>& blocks, std::initializer_list<std::size_t> faces,
+                        std::initializer_list<std::size_t> lists) {
+    for (const ElementBlock& k : blocks) {
+        const std::int32_t length = le32(b, at + k.pair);
+        const std::size_t off = static_cast<std::size_t>(le32(b, at + k.pair + 4));
+        for (std::size_t i = 0; k.size && i < static_cast<std::size_t>(length) / k.size; ++i)
+            reverse(b, at + off + i * k.size, k.element);
+    }
+    for (std::size_t pair : faces)
+        twinFaces(b, at + static_cast<std::size_t>(le32(b, at + pair + 4)), le32(b, at + pair));
+    for (std::size_t pair : lists) twinPolylineList(b, at + static_cast<std::size_t>(le32(b, at + pair + 4)));
+    reverse(b, at, head);
+}
+
+inline void twinFeature(std::vector<std::uint8_t>& b, std::size_t at) {
+    switch (le16(b, at + 2)) {
+    case 272:
+        twinElement(b, at, elementHead({{80, 8, 1}, {88, 4, 19}}),
+                    {{92, 24, kThreeDoubles}, {100, 8, kOneDouble}, {116, 16, kLinkWords}}, {128, 136}, {144, 152});
+        break;
+    case 268:
+        twinElement(b, at, elementHead({{80, 4, 3}, {96, 4, 3}, {160, 8, 3}, {184, 4, 25}}),
+                    {{204, 24, kThreeDoubles}, {212, 8, kOneDouble}, {232, 24, kThreeDoubles}}, {244, 252},
+                    {260, 268});
+        break;
+    case 169:
+        twinElement(b, at, elementHead({{80, 4, 3}, {96, 4, 3}, {112, 8, 3}, {136, 4, 19}}),
+                    {{156, 24, kThreeDoubles}, {164, 8, kOneDouble}, {184, 24, kThreeDoubles}, {196, 8, {{0, 4, 2}}}},
+                    {}, {});
+        break;
+    case 70:
+        twinElement(b, at, elementHead({{80, 8, 1}, {88, 4, 4}, {104, 8, 3}, {128, 4, 17}}),
+                    {{140, 24, kThreeDoubles}, {148, 8, kOneDouble}, {168, 48, {{0, 8, 6}}}}, {180, 188}, {});
+        break;
+    case 71:
+        twinElement(b, at, elementHead({{80, 8, 1}, {88, 4, 9}}),
+                    {{92, 24, kThreeDoubles}, {100, 8, kOneDouble}, {116, 16, kLinkWords}}, {}, {});
+        break;
+    case 88:
+        twinElement(b, at, elementHead({{80, 4, 21}, {168, 8, 6}}),
+                    {{84, 24, kThreeDoubles}, {92, 8, kOneDouble}, {140, 8, kOneDouble}, {148, 8, kOneDouble},
+                     {156, 8, kOneDouble}},
+                    {}, {});
+        break;
+    default:
+        break;
+    }
+}
+
+// A contour line 81 with its pieces 83 and their 32-byte vertices.
+inline std::size_t twinContourLine(std::vector<std::uint8_t>& b, std::size_t at) {
+    const std::int32_t pieces = le32(b, at + 112);
+    const std::int32_t total = le32(b, at + 4);
+    reverse(b, at, {{2, 2, 1}, {4, 4, 1}, {8, 4, 9}, {48, 8, 1}, {56, 4, 4}, {72, 8, 5}, {112, 4, 3}});
+    std::size_t p = at + 128;
+    for (std::int32_t k = 0; k < pieces; ++k) {
+        const std::int32_t vertices = le32(b, p + 72);
+        const std::int32_t ptotal = le32(b, p + 4);
+        reverse(b, p, {{2, 2, 1}, {4, 4, 1}, {8, 8, 8}, {72, 4, 4}});
+        for (std::int32_t j = 0; j < vertices; ++j)
+            reverse(b, p + 88 + 32 * static_cast<std::size_t>(j), {{0, 8, 1}, {16, 4, 1}});
+        p += static_cast<std::size_t>(ptotal);
+    }
+    return at + static_cast<std::size_t>(total);
+}
+
+// A table record of the second group with its elements.
+inline bool twinSiteTable(std::vector<std::uint8_t>& b, std::size_t at, std::int16_t type) {
+    const bool features = type == 77 || type == 73 || type == 75 || type == 74 || type == 76 || type == 89;
+    if (!features && type != 82) return false;
+    const std::int32_t count = le32(b, at + 8);
+    reverse(b, at, {{2, 2, 1}, {4, 4, 5}});
+    std::size_t e = at + 24;
+    for (std::int32_t i = 0; i < count; ++i) {
+        const std::int32_t total = le32(b, e + 4);
+        if (features) {
+            twinFeature(b, e);
+        } else {
+            twinContourLine(b, e);
+        }
+        e += static_cast<std::size_t>(total);
+    }
+    return true;
+}
+
 inline const Layout* simplePayload(std::int16_t type) {
     static const Layout block = blockLayout();
     switch (type) {
+    case 79:
+        return &kVertexList;
+    case 286:
+        return &kRoadDefault;
+    case 164:
+        return &kPathDefault;
+    case 65:
+        return &kBlockModelDefault;
+    case 267:
+        return &kPlateauDefault;
+    case 66:
+        return &kHousePlotDefault;
+    case 80:
+        return &kContourDefault;
+    case 87:
+        return &kBoundaryDefault;
+    case 1005:
+        return &kLaneSegmentDefault;
+    case 1006:
+        return &kLaneDefault;
+    case 1007:
+        return &kCrossingDefault;
+    case 1010:
+        return &kPoint;
+    case 1013:
+        return &kGridSettings;
     case 213:
         return &kPoint;
     case 214:
@@ -162,6 +340,11 @@ inline std::vector<std::uint8_t> bigEndianTwin(std::vector<std::uint8_t> b) {
                 reverse(b, s + 296, {{0, 8, static_cast<std::size_t>(dashes)}});
                 s += static_cast<std::size_t>(sub);
             }
+        } else if (twinSiteTable(b, at, type)) {
+        } else if (type == 63) {
+            reverse(b, at, kViewRecord);
+        } else if (type == 1030) {
+            reverse(b, at, kLabelSettings);
         } else if (type == 320) {
             reverse(b, at, kDimension);
             twinText(b, at + 256);

@@ -21,7 +21,7 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using namespace streamfiles;
 
 // ---- an independent walker over record 1227 ---------------------------------------------
 

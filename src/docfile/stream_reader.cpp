@@ -5,8 +5,10 @@
 
 #include "database/document_record.h"
 #include "database/elevation_shift.h"
-#include "docfile/pending_reader_steps.h"
+#include "docfile/legacy_records.h"
+#include "docfile/post_load.h"
 #include "docfile/record_stream.h"
+#include "docfile/table_readers.h"
 #include "platform/alerts.h"
 #include "platform/file_object.h"
 
@@ -85,7 +87,7 @@ Reader readerOf(std::int16_t type) {
     case 322:
         return readDefaultBlockRecord;
     default:
-        return nullptr;
+        return tableRecordReader(type);
     }
 }
 
@@ -199,6 +201,7 @@ void ReadProgress::end() {
 void resetReaderState() {
     disposeHandle(state.loadedLayers);
     state.loadedLayerCount = 0;
+    releaseLegacyLists();
     state.contourSettingsSeen = false;
     state.elevationOffset = 0.0;
     state.pondsShown = 0;
@@ -318,9 +321,10 @@ bool readDocument(std::int32_t file, Handle recordBuffer, std::int32_t streamLen
     if (!ok) {
         disposeHandle(state.loadedLayers);
         state.loadedLayerCount = 0;
+        releaseLegacyLists();
         return false;
     }
-    mergeLoadedLayers();
+    // Merges the loaded layers too.
     fixupLegacyStyles();
     // The items only (mode 2): the terrain model is read with its own heights.
     shiftElevations(-state.elevationOffset, 2);

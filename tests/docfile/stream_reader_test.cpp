@@ -13,34 +13,13 @@
 #include "database/line_styles.h"
 #include "docfile/stream_reader.h"
 #include "platform/file_object.h"
+#include "reader_fixture.h"
 #include "stream_fixture.h"
 #include "stream_twin.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-using Bytes = std::vector<std::uint8_t>;
-
-std::string streamPath() {
-    const char* t = std::getenv("TEST_TMPDIR");
-    const std::string dir = t ? t : fs::temp_directory_path().string();
-    return dir + "/reader_" + std::to_string(::getpid()) + ".rxq";
-}
-
-void writeAll(const std::string& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-// Reads the bytes as a whole document file into the current document.
-bool readStream(const Bytes& bytes) {
-    const std::string path = streamPath();
-    writeAll(path, bytes);
-    const bool ok = openDocumentFile(path.c_str());
-    std::remove(path.c_str());
-    return ok;
-}
 
 void put16(Bytes& b, std::size_t at, std::int16_t v) { std::memcpy(b.data() + at, &v, 2); }
 void put32(Bytes& b, std::size_t at, std::int32_t v) { std::memcpy(b.data() + at, &v, 4); }
@@ -64,12 +43,6 @@ Bytes record(std::int16_t type, std::int32_t payload) {
     put16(b, 2, type);
     put32(b, 4, 8 + payload);
     return b;
-}
-
-Bytes join(std::initializer_list<Bytes> parts) {
-    Bytes all;
-    for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
-    return all;
 }
 
 // The top-level records of a stream by offset, for comparison: the item
@@ -105,7 +78,7 @@ void expectSameRecords(const Bytes& got, const Bytes& want) {
     }
 }
 
-class StreamReaderTest : public StreamDocumentTest {
+class StreamReaderTest : public ReaderDocumentTest {
 protected:
     // A document whose every written record differs from a new document's.
     void makeDistinctDocument() {
@@ -162,23 +135,6 @@ protected:
         doc_.defaultBlockReference.scaleY = 3.0;
     }
 
-    // Throws the document away and starts a new one, as the program does
-    // before it opens a file.
-    void newDocument() {
-        releaseDocumentDatabase();
-        freeLayers();
-        freeLineStyles();
-        doc_.layers = LayerTable{};
-        doc_.lineStyles = LineStyleTable{};
-        doc_.settings = DocumentSettings{};
-        doc_.paper = DocumentPaper{};
-        doc_.shift[0] = doc_.shift[1] = 0.0;
-        doc_.nextLinkId = 1;
-        doc_.siteModelMode = 0;
-        initDocumentDatabase();
-        createDefaultLayers();
-        createDefaultLineStyles();
-    }
 };
 
 // ------------------------------------------------------------------ round trip
@@ -288,11 +244,13 @@ TEST_F(StreamReaderTest, GarbageIsPassedOverUpToTwoHashes) {
 }
 
 TEST_F(StreamReaderTest, UnknownRecordsArePassedOverByTheirLength) {
-    for (std::int16_t type : {17, 1016, 82, 233}) {
+    for (std::int16_t type : {17, 1016, 82, 45}) {
         doc_.settings.contourStep = 0;
         Bytes unknown = record(type, 40);
         for (std::size_t i = 8; i < unknown.size(); ++i) unknown[i] = '#';
-        ASSERT_TRUE(readStream(join({header(56000), unknown, settingsWith(4.0)}))) << type;
+        // A file of 55000 has no contour rebuild after loading, which would
+        // count as contour settings.
+        ASSERT_TRUE(readStream(join({header(55000), unknown, settingsWith(4.0)}))) << type;
         EXPECT_EQ(doc_.settings.contourStep, 4.0) << type;
         EXPECT_EQ(readerState().contourSettingsSeen, type == 82);
     }

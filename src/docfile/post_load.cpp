@@ -324,6 +324,37 @@ void convertLegacyFeatures(DocumentRecord& doc) {
     });
 }
 
+// The oldest files kept the site boundary as a height grid and its nodes: a
+// temporary site boundary is made of them for the surface rebuild.  False
+// when the file did not carry both.
+bool makeGridBoundary(const DocumentRecord& doc, BoundaryItem& b) {
+    const LegacyLists& l = legacyLists();
+    if (!l.gridSeen || !l.boundarySeen) return false;
+    initItemFromDefaults(Kind::SiteBoundary, &b.header, true);
+    std::int32_t* ints[6] = {&b.gridBColumns, &b.gridBRows, &b.gridAColumns,
+                             &b.gridARows,    &b.gridCColumns, &b.gridCRows};
+    for (int k = 0; k < 6; ++k) *ints[k] = l.gridInts[k];
+    // The heights of the inner nodes, rows of ny + 2 values.
+    const std::int32_t nx = l.gridInts[2];
+    const std::int32_t ny = l.gridInts[3];
+    double low = 1e101;
+    double high = -1e101;
+    for (std::int32_t i = 1; i <= nx; ++i)
+        for (std::int32_t j = 1; j <= ny; ++j) {
+            const double z = l.gridHeights[static_cast<std::size_t>(i) * static_cast<std::size_t>(ny + 2) +
+                                           static_cast<std::size_t>(j)];
+            low = std::min(low, z);
+            high = std::max(high, z);
+        }
+    const double* extent = doc.settings.extentSteps;
+    b.extentMin = Point3D{extent[0], extent[1], low};
+    b.extentMax = Point3D{extent[3], extent[4], high};
+    for (std::size_t i = 0; i < l.boundaryNodes.size(); ++i)
+        setBoundaryNode(&b, l.boundaryNodes[i], static_cast<int>(i));
+    replaceList(b.gridAData, handleOf(l.gridHeights));
+    return true;
+}
+
 // ---- step 4: level marks -------------------------------------------------------------------
 
 void convertLevelMarks(DocumentRecord& doc) {
@@ -456,12 +487,9 @@ void layerItemsByKind(DocumentRecord& doc) {
 
 // ---- steps 7 and 8: what older files did not carry ----------------------------------------------
 
-void rebuildSurface(DocumentRecord& doc, std::int32_t version) {
-    // The oldest files kept the site boundary as a height grid; the
-    // rebuild of such a file's surface is left to the terrain build of its
-    // features.
-    if (doc.boundaryIndex < 0) return;
-    if (buildSurfacePhase1(doc.terrain, version, nullptr) == 1 && !earthBalanceReferenceSet())
+void rebuildSurface(DocumentRecord& doc, std::int32_t version, const BoundaryItem* gridBoundary) {
+    if (doc.boundaryIndex < 0 && !gridBoundary) return;
+    if (buildSurfacePhase1(doc.terrain, version, gridBoundary) == 1 && !earthBalanceReferenceSet())
         updateEarthBalance(1);
 }
 
@@ -493,6 +521,8 @@ void fixupLegacyStyles() {
     DocumentRecord* doc = currentDocument;
     const ReaderState& st = readerState();
     const unsigned steps = postLoadSteps(st.fileVersion, st.contourSettingsSeen);
+    BoundaryItem gridBoundary;
+    bool haveGrid = false;
     if (doc) {
         // Inserting the converted level marks must not draw or refresh.
         const bool draw = drawOnInsert;
@@ -501,7 +531,10 @@ void fixupLegacyStyles() {
         autoRefreshFeatures = false;
         if (steps & PostLoadStep::ItemIds) convertItemIdsAndStyles(*doc);
         if (steps & PostLoadStep::ItemStates) convertItemStates(*doc);
-        if (steps & PostLoadStep::Features) convertLegacyFeatures(*doc);
+        if (steps & PostLoadStep::Features) {
+            convertLegacyFeatures(*doc);
+            haveGrid = makeGridBoundary(*doc, gridBoundary);
+        }
         if (steps & PostLoadStep::ElevationRange) recomputeElevationRange();
         if (steps & PostLoadStep::LevelMarks) convertLevelMarks(*doc);
         if (steps & PostLoadStep::LayersByKind) layerItemsByKind(*doc);
@@ -509,7 +542,9 @@ void fixupLegacyStyles() {
         autoRefreshFeatures = refresh;
     }
     mergeLoadedLayers();
-    if (doc && (steps & PostLoadStep::SurfaceRebuild)) rebuildSurface(*doc, st.fileVersion);
+    if (doc && (steps & PostLoadStep::SurfaceRebuild))
+        rebuildSurface(*doc, st.fileVersion, haveGrid ? &gridBoundary : nullptr);
     if (doc && (steps & PostLoadStep::ContourRebuild)) rebuildContours(*doc);
+    if (haveGrid) freeBoundaryRecord(&gridBoundary);
     releaseLegacyLists();
 }

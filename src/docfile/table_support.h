@@ -45,7 +45,8 @@ private:
     bool freeSlots_;
 };
 
-inline KindSet textKinds() { return KindSet{Kind::Text, Kind::TextVariant}; }
+// A text owns its string and lines whatever its slot: only texts are taken.
+inline KindSet textKinds() { return KindSet{{Kind::Text, Kind::TextVariant}, false}; }
 inline KindSet vertexListKinds() {
     return KindSet{{Kind::VertexListScratch, Kind::VertexListPlain, Kind::Polyline, Kind::ArcPolyline, Kind::Spline,
                     Kind::Freehand},

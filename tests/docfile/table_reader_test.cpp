@@ -655,3 +655,103 @@ TEST_F(TableReaderTest, WritesTableSeedsWhenAsked) {
 }
 
 }  // namespace
+
+namespace {
+
+// ------------------------------------------------------------------ more version gates
+
+TEST_F(TableReaderTest, AnOlderSectionDrawingConvertsItsTextsAndLines) {
+    Built s(144, LE);
+    s.opening(129);
+    oldHeader(s, 8, 1, Kind::SectionDrawing, 1);
+    s.f64(88, -2.0).f64(96, 4.0).i32(104, 1).i32(116, 1).i32(128, 1);
+    Built t(720, LE);
+    oldHeader(t, 0, 1, Kind::Text, 1);
+    t.raw(56, "B-B", 3);
+    Built l(112, LE);
+    oldHeader(l, 0, 1, Kind::Line, 1);
+    l.f64(32 + 24, 6.5);  // the start's x
+    Built v(104, LE);
+    v.opening(227);
+    header(v, 8, Kind::Polyline, 1);
+    const Bytes item = join({s.bytes(), t.bytes(), l.bytes(), v.bytes()});
+    ASSERT_TRUE(readStream(join({streamHeader(56000), tableHead(239, 1, static_cast<std::int32_t>(item.size()), 2, LE),
+                                 item, settingsMark(1.25, LE)})));
+    EXPECT_EQ(doc_.settings.contourStep, 1.25);
+    const SectionDrawingItem* d = tableRecord<SectionDrawingItem>(doc_.sectionDrawings, 0);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->scaleX, 1.0);
+    EXPECT_EQ(d->scaleY, 4.0);
+    EXPECT_EQ(d->header.tileMaskLow, 0x12u);
+    ASSERT_EQ(d->textCount, 1);
+    EXPECT_EQ(std::string(handleData<DBText>(d->texts)[0].text.text()), "B-B");
+    ASSERT_EQ(d->lineCount, 1);
+    EXPECT_EQ(handleData<LineItem>(d->lines)[0].start.x, 6.5);
+    ASSERT_EQ(d->vertexListCount, 1);
+    EXPECT_EQ(handleData<VertexListItem>(d->vertexLists)[0].header.kind, Kind::Polyline);
+}
+
+// A block of the form 232 with one block reference and one contour line.
+Bytes block232() {
+    static const int order232[] = {0, 1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 13};
+    Built b(296, LE);
+    b.opening(232);
+    header(b, 8, Kind::Block, 6);
+    b.raw(48, "Fence", 5);
+    std::int32_t counts[17] = {};
+    counts[7] = 1;
+    counts[13] = 1;
+    for (int j = 0; j < 13; ++j) b.i32(136 + 12 * static_cast<std::size_t>(j), counts[order232[j]]);
+    Built ref(184, LE);
+    header(ref, 0, Kind::BlockReference, 2);
+    ref.raw(132, "Post", 4);
+    const Bytes contour = contourLine(0, LE);
+    b.total(296 + 184 + static_cast<std::int32_t>(contour.size()));
+    return join({b.bytes(), ref.bytes(), contour});
+}
+
+TEST_F(TableReaderTest, ABlockOfForm232HasNoDimensionOrRoadNetworkMembers) {
+    const Bytes block = block232();
+    ASSERT_TRUE(readStream(join({streamHeader(56000), tableHead(242, 1, static_cast<std::int32_t>(block.size()), 7, LE),
+                                 block, settingsMark(0.25, LE)})));
+    EXPECT_EQ(doc_.settings.contourStep, 0.25);
+    const BlockItem* b = tableRecord<BlockItem>(doc_.blocks, 0);
+    ASSERT_NE(b, nullptr);
+    EXPECT_STREQ(b->name, "Fence");
+    ASSERT_EQ(b->lists[7].count, 1);
+    EXPECT_STREQ(handleData<BlockReferenceItem>(b->lists[7].members)[0].blockName, "Post");
+    ASSERT_EQ(b->lists[13].count, 1);
+    EXPECT_EQ(handleData<ContourLine>(b->lists[13].members)[0].level, 101.5);
+    for (int k : {6, 14, 15, 16}) EXPECT_EQ(b->lists[k].count, 0) << k;
+}
+
+TEST_F(TableReaderTest, AVersion2DimensionTableTakesItsNextIdAndTextFields) {
+    Built d(320, BE);
+    header(d, 0, Kind::DimensionVariant, 8);
+    d.f64(64 + 24, 3.25);  // the second point's x
+    d.f64(288, 2.5);       // the text's height
+    d.i32(300, 1);         // the dimension mode
+    ASSERT_TRUE(readStream(join({streamHeader(56000, BE), tableHead(240, 1, 320, 12, BE), d})));
+    EXPECT_EQ(doc_.dimensions.nextId, 12);
+    const DimensionItem* dim = tableRecord<DimensionItem>(doc_.dimensions, 0);
+    ASSERT_NE(dim, nullptr);
+    EXPECT_EQ(dim->header.kind, Kind::DimensionVariant);
+    EXPECT_EQ(dim->header.itemId, 8);
+    EXPECT_EQ(dim->points[1].x, 3.25);
+    EXPECT_EQ(dim->text.font.height, 2.5);
+    EXPECT_EQ(dim->text.box.alignment, 513);
+}
+
+TEST_F(TableReaderTest, AVersion1PointTableCopiesTheStoredTileMask) {
+    Built p(80, BE);
+    oldHeader(p, 0, 1, Kind::Point, 1);
+    p.f64(32 + 24 + 16, 9.5);  // z
+    ASSERT_TRUE(readStream(join({streamHeader(56000, BE), tableHead(133, 1, 80, 30, BE), p})));
+    ASSERT_EQ(doc_.points.count, 1);
+    const PointItem* point = doc_.points.storage.elementAt(0);
+    EXPECT_EQ(point->position.z, 9.5);
+    EXPECT_EQ(point->header.tileMaskHigh, 0x34u);
+    EXPECT_EQ(doc_.points.nextId, 1);
+}
+
+}  // namespace

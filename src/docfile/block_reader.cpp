@@ -186,8 +186,13 @@ bool readBlockItem(std::int32_t file, Handle buffer, BlockItem& block) {
     const std::size_t nameBytes = form.version == 3 ? BlockNameBytes - 1 : 50;
     c.getBytes(48, b.name, nameBytes);
     c.getPoint3(104, b.base);
+    // The double at 128 fills the record's two words at 120 as it lies in
+    // memory.
     const double word = c.getF64(128);
-    std::memcpy(&b.word1, &word, sizeof word);
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &word, sizeof bits);
+    b.word1 = static_cast<std::int32_t>(static_cast<std::uint32_t>(bits));
+    b.word2 = static_cast<std::int32_t>(static_cast<std::uint32_t>(bits >> 32));
     std::int32_t bytes[BlockMemberListCount] = {};
     for (int j = 0; j < form.listCount; ++j) {
         const int k = form.lists[j];

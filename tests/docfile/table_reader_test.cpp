@@ -755,3 +755,37 @@ TEST_F(TableReaderTest, AVersion1PointTableCopiesTheStoredTileMask) {
 }
 
 }  // namespace
+
+namespace {
+
+// ------------------------------------------------------------------ damaged streams
+
+// Every fifth byte of the item tables in turn is overwritten with 0xFF or
+// 0x7F: each read ends, whatever its result, with a document that can be
+// released without a Handle byte left behind, and the undamaged stream
+// still reads afterwards.
+TEST_F(TableReaderTest, DamagedTablesEndTheReadWithoutHarm) {
+    fillDocument();
+    const StreamRun run = runStream(false);
+    ASSERT_TRUE(run.pass2);
+    const std::int64_t first = findRecord(run.bytes, 233);
+    const std::int64_t last = findRecord(run.bytes, 340);
+    ASSERT_GT(first, 0);
+    ASSERT_GT(last, first);
+    const auto end = static_cast<std::size_t>(last + i32At(run.bytes, static_cast<std::size_t>(last) + 4));
+    int failed = 0;
+    for (std::size_t at = static_cast<std::size_t>(first); at < end; at += 5) {
+        for (std::uint8_t value : {std::uint8_t{0xFF}, std::uint8_t{0x7F}}) {
+            Bytes damaged = run.bytes;
+            damaged[at] = value;
+            newDocument();
+            if (!readStream(damaged)) ++failed;
+        }
+    }
+    EXPECT_GT(failed, 0);
+    newDocument();
+    ASSERT_TRUE(readStream(run.bytes));
+    EXPECT_EQ(doc_.vertexLists.count, 3);
+}
+
+}  // namespace

@@ -245,6 +245,10 @@ void releaseDocumentDatabase() {
 
     releaseText(doc->defaultText);
     releaseText(doc->defaultDimension.text);
+    // The site boundary's per-edge lists (filled by the feature queries and
+    // by the boundary record of older files).
+    disposeHandle(doc->boundaryEdgeFlags);
+    disposeHandle(doc->boundaryEdgeAngles);
 
     if (doc->points.storage._data.data) {
         doc->points.storage.lock();

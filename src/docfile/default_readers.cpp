@@ -10,7 +10,7 @@
 #include "database/document_record.h"
 #include "database/item_codecs.h"
 #include "database/text_records.h"
-#include "geometry/dimension_helpers.h"
+#include "docfile/old_records.h"
 #include "docfile/reader_support.h"
 #include "docfile/stream_reader.h"
 
@@ -21,36 +21,6 @@ constexpr std::int32_t kTextImageSize = 272;
 constexpr std::int32_t kDimensionHeadSize = 256;
 constexpr std::int32_t kTextLineFileSize = 12;
 
-// The version of a record type: 0 for T, 1 for 100 + T, 2 for 200 + T, ...
-int versionOf(std::int16_t found) { return found / 100; }
-
-// The current 40-byte header from an old one (version 0 or 1), written over
-// the destination's own header, whose bytes 12-15 and 36-39 stay.
-void convertOldHeaderInto(RecordReader& src, int version, RecordWriter& w) {
-    for (std::size_t off : {0u, 4u, 8u}) w.putI32(off, src.getI32(off));
-    w.putI32(16, src.getI32(12));
-    w.putI32(20, src.getI32(16));
-    w.putI32(24, 0);
-    w.putI32(28, version == 0 ? 0xFFFF : src.getI32(24));
-    w.putI32(32, version == 0 ? 0xFFFF : src.getI32(28));
-}
-
-// Turns an old record (version 0 or 1) into the current layout of `rec`:
-// kind, state and serial as they were, the two old words into the layer and
-// link words, item id 0, the tile mask all set (version 0) or copied
-// (version 1), the bytes the old header lacks kept from the destination,
-// and the body moved up behind the 40-byte header.
-template <class T>
-std::vector<std::uint8_t> convertOldItemHeader(RecordReader& src, int version, const T& rec) {
-    const std::size_t size = recordFileSize(rec);
-    std::vector<std::uint8_t> out(size);
-    RecordWriter w(out.data(), size, src.order());
-    encodeRecord(rec, w);
-    convertOldHeaderInto(src, version, w);
-    const std::size_t oldHead = version == 0 ? 24 : 32;
-    src.getBytes(oldHead, out.data() + 40, size - 40);
-    return out;
-}
 
 // The common path of the simple defaults: peek, the 16-byte head, then the
 // version's bytes decoded into `rec`.
@@ -59,7 +29,7 @@ bool readSimpleDefault(std::int32_t file, Handle buffer, const std::int16_t (&ty
     std::int16_t found = 0;
     if (!peekRecordHeader(file, buffer, 3, types, found)) return false;
     if (!readRecordInto(file, buffer, kSimpleHeadSize).ok()) return false;
-    const int version = versionOf(found);
+    const int version = recordVersion(found);
     const auto size = static_cast<std::int32_t>(recordFileSize(rec)) - (version == 0   ? 16
                                                                         : version == 1 ? 8
                                                                                        : 0);
@@ -172,7 +142,7 @@ bool readDefaultBlockRecord(std::int32_t file, Handle buffer) {
     const std::int16_t found = peekedType(file, buffer, types, 4);
     if (found < 0) return false;
     if (!readRecordInto(file, buffer, kSimpleHeadSize).ok()) return false;
-    const int version = versionOf(found);
+    const int version = recordVersion(found);
     BlockItem& block = currentDocument->defaultBlock;
     RecordReader r = readRecordInto(file, buffer,
                                     version == 3 ? static_cast<std::int32_t>(BlockItemFileSize)
@@ -186,76 +156,12 @@ bool readDefaultBlockRecord(std::int32_t file, Handle buffer) {
 
 // ---- texts --------------------------------------------------------------------------------------
 
-namespace {
-
-// The fields of a 272-byte text image that every text reader takes: header,
-// property block, box (its corners recomputed) and font.
-void takeTextImage(RecordReader& r, DBText& text) {
-    getItemHeader(r, 8, text.header);
-    getPropertyBlock(r, 48, text.props);
-    getDBox(r, 80, text.box);
-    text.box.invalidate();
-    text.box.calcCorners();
-    getDFont(r, 192, text.font);
-}
-
-void makeTextValid(DBText& text) {
-    if (!text.text.isValid()) text = DBText();
-}
-
-}  // namespace
-
-namespace {
-
-constexpr std::int32_t kOldTextSizes[2] = {712, 720};
-constexpr double kRadiansPerDegree = 0.017453292519944444;
-
-// The old text layouts (version 0, and version 1 eight bytes later from the
-// property block on): header, property block, a box rebuilt from the stored
-// reference point, angle and corners, and a new font of the stored height
-// and alignment.  With keepText the string and its lines stay as they are.
-void convertOldTextRecord(RecordReader& src, int version, DBText& text, bool keepText) {
-    std::uint8_t header[ItemHeaderFileSize];
-    RecordWriter hw(header, sizeof header, src.order());
-    putItemHeader(hw, 0, text.header);
-    convertOldHeaderInto(src, version, hw);
-    RecordReader hr(header, sizeof header, src.order());
-    getItemHeader(hr, 0, text.header);
-    const std::size_t o = version == 0 ? 0 : 8;
-    getPropertyBlock(src, 24 + o, text.props);
-    if (!keepText) {
-        char characters[513] = {};
-        src.getBytes(48 + o, characters, 512);
-        text.text.assign(characters);
-    }
-    auto corner = [&](std::size_t at) { return Point2D{src.getF64(at + o), src.getF64(at + 8 + o)}; };
-    const Point2D c0 = corner(632);
-    const Point2D c1 = corner(648);
-    const Point2D c3 = corner(680);
-    DBox box;
-    box.x = src.getF64(560 + o);
-    box.y = src.getF64(568 + o);
-    box.angle = src.getF64(616 + o) * kRadiansPerDegree;
-    box.width = std::hypot(c1.x - c0.x, c1.y - c0.y);
-    box.height = std::hypot(c3.x - c0.x, c3.y - c0.y);
-    box.valid = 0;
-    box.calcCorners();
-    DFont font;
-    font.height = src.getF64(600 + o);
-    const std::int32_t code = src.getI32(704 + o);
-    font.alignment = (code == 1 || code == 4) ? 2 : code == 2 ? 1 : 0;
-    text.box = box;
-    text.font = font;
-}
-
-}  // namespace
-
 bool readDefaultTextRecord(std::int32_t file, Handle buffer) {
     static const std::int16_t types[] = {16, 116, 216};
     const std::int16_t found = peekedType(file, buffer, types, 3);
     if (found < 0) return false;
     if (!readRecordInto(file, buffer, kSimpleHeadSize).ok()) return false;
-    const int version = versionOf(found);
+    const int version = recordVersion(found);
     RecordReader r = readRecordInto(file, buffer, version == 2 ? kTextImageSize : kOldTextSizes[version]);
     if (!r.ok()) return false;
     DBText& text = currentDocument->defaultText;
@@ -301,62 +207,20 @@ bool readEmbeddedText(std::int32_t file, Handle buffer, DBText& text) {
     return lr.ok();
 }
 
-namespace {
-
-constexpr std::int32_t kDimensionOldSizes[3] = {304, 312, 320};
-// Offsets within the current dimension record of its text's property block
-// and font.
-constexpr std::size_t kDimensionTextProps = DimensionTextOffset + 40;
-constexpr std::size_t kDimensionTextFont = DimensionTextOffset + 192;
-
-// Reads a dimension default of the versions 0 to 2, which carry the text's
-// height, one property word and the dimension mode in their own fields and
-// no text record.
-bool readOldDefaultDimension(std::int32_t file, Handle buffer, int version, DimensionItem& d) {
-    if (!readRecordInto(file, buffer, kSimpleHeadSize).ok()) return false;
-    RecordReader src = readRecordInto(file, buffer, kDimensionOldSizes[version]);
-    if (!src.ok()) return false;
-    makeTextValid(d.text);
-    std::vector<std::uint8_t> out(DimensionItemFileSize);
-    RecordWriter w(out.data(), out.size(), src.order());
-    if (!encodeRecord(d, w)) return false;
-    const std::size_t body = version == 0 ? 24 : version == 1 ? 32 : 40;
-    if (version == 2) {
-        src.getBytes(0, out.data(), 40);
-    } else {
-        convertOldHeaderInto(src, version, w);
-    }
-    src.getBytes(body, out.data() + 40, 184);
-    const std::size_t tail = 8 * static_cast<std::size_t>(version);  // 0, 8 or 16 bytes later
-    src.getBytes(288 + tail, out.data() + 224, 16);
-    w.putI32(240, 0);
-    w.putF64(kDimensionTextFont, src.getF64(272 + tail));
-    w.putI32(kDimensionTextProps + 20, src.getI32(280 + tail));
-    const std::int32_t mode = src.getI32(284 + tail);
-    RecordReader c(out.data(), out.size(), src.order());
-    if (!src.ok() || !decodeRecord(c, d)) return false;
-    setDimensionMode(&d, mode);
-    return true;
-}
-
-}  // namespace
-
 bool readDefaultDimensionRecord(std::int32_t file, Handle buffer) {
     static const std::int16_t types[] = {20, 120, 220, 320};
     const std::int16_t found = peekedType(file, buffer, types, 4);
     if (found < 0) return false;
     DimensionItem& d = currentDocument->defaultDimension;
-    if (found != 320) return readOldDefaultDimension(file, buffer, versionOf(found), d);
+    if (found != 320) {
+        // The older versions carry a simple head and no text record.
+        if (!readRecordInto(file, buffer, kSimpleHeadSize).ok()) return false;
+        RecordReader src = readRecordInto(file, buffer, kDimensionOldSizes[recordVersion(found)]);
+        return src.ok() && convertOldDimension(src, recordVersion(found), d);
+    }
     RecordReader r = readRecordInto(file, buffer, kDimensionHeadSize);
     if (!r.ok()) return false;
-    getItemHeader(r, 8, d.header);
-    getPropertyBlock(r, 48, d.props);
-    for (int k = 0; k < 4; ++k) r.getPoint3(72 + 24 * k, d.points[k]);
-    for (int k = 0; k < 3; ++k) d.values[k] = r.getF64(168 + 8 * k);
-    d.settings.setting1 = r.getI32(192);
-    d.settings.setting2 = r.getI32(196);
-    for (int k = 0; k < 3; ++k) d.settings.markSizes[k] = r.getF64(200 + 8 * k);
-    for (int k = 0; k < 7; ++k) d.words[k] = r.getI32(224 + 4 * k);
+    takeDimensionImage(r, d);
     if (!r.ok()) return false;
     makeTextValid(d.text);
     return readEmbeddedText(file, buffer, d.text);

@@ -6,8 +6,10 @@
 #include "database/document_record.h"
 #include "database/elevation_shift.h"
 #include "docfile/closing_records.h"
-#include "docfile/pending_reader_steps.h"
+#include "docfile/legacy_records.h"
+#include "docfile/post_load.h"
 #include "docfile/record_stream.h"
+#include "docfile/table_readers.h"
 #include "docfile/terrain_record.h"
 #include "platform/alerts.h"
 #include "platform/file_object.h"
@@ -94,7 +96,8 @@ Reader readerOf(std::int16_t type) {
     case 1227:
         return readTerrainModelRecord;
     default:
-        return siteRecordReader(type);
+        if (Reader site = siteRecordReader(type)) return site;
+        return tableRecordReader(type);
     }
 }
 
@@ -208,6 +211,7 @@ void ReadProgress::end() {
 void resetReaderState() {
     disposeHandle(state.loadedLayers);
     state.loadedLayerCount = 0;
+    releaseLegacyLists();
     state.contourSettingsSeen = false;
     state.elevationOffset = 0.0;
     state.pondsShown = 0;
@@ -327,9 +331,10 @@ bool readDocument(std::int32_t file, Handle recordBuffer, std::int32_t streamLen
     if (!ok) {
         disposeHandle(state.loadedLayers);
         state.loadedLayerCount = 0;
+        releaseLegacyLists();
         return false;
     }
-    mergeLoadedLayers();
+    // Merges the loaded layers too.
     fixupLegacyStyles();
     // The items only (mode 2): the terrain model is read with its own heights.
     shiftElevations(-state.elevationOffset, 2);

@@ -13,6 +13,7 @@
 #include "database/line_styles.h"
 #include "docfile/stream_reader.h"
 #include "platform/file_object.h"
+#include "reader_fixture.h"
 #include "stream_files.h"
 #include "stream_fixture.h"
 #include "stream_twin.h"
@@ -54,7 +55,7 @@ void expectSameRecords(const Bytes& got, const Bytes& want) {
     }
 }
 
-class StreamReaderTest : public StreamDocumentTest {
+class StreamReaderTest : public ReaderDocumentTest {
 protected:
     // A document whose every written record differs from a new document's.
     void makeDistinctDocument() {
@@ -111,23 +112,6 @@ protected:
         doc_.defaultBlockReference.scaleY = 3.0;
     }
 
-    // Throws the document away and starts a new one, as the program does
-    // before it opens a file.
-    void newDocument() {
-        releaseDocumentDatabase();
-        freeLayers();
-        freeLineStyles();
-        doc_.layers = LayerTable{};
-        doc_.lineStyles = LineStyleTable{};
-        doc_.settings = DocumentSettings{};
-        doc_.paper = DocumentPaper{};
-        doc_.shift[0] = doc_.shift[1] = 0.0;
-        doc_.nextLinkId = 1;
-        doc_.siteModelMode = 0;
-        initDocumentDatabase();
-        createDefaultLayers();
-        createDefaultLineStyles();
-    }
 };
 
 // ------------------------------------------------------------------ round trip
@@ -237,11 +221,13 @@ TEST_F(StreamReaderTest, GarbageIsPassedOverUpToTwoHashes) {
 }
 
 TEST_F(StreamReaderTest, UnknownRecordsArePassedOverByTheirLength) {
-    for (std::int16_t type : {17, 1016, 1014, 233}) {
+    for (std::int16_t type : {17, 1016, 1014, 45}) {
         doc_.settings.contourStep = 0;
         Bytes unknown = record(type, 40);
         for (std::size_t i = 8; i < unknown.size(); ++i) unknown[i] = '#';
-        ASSERT_TRUE(readStream(join({header(56000), unknown, settingsWith(4.0)}))) << type;
+        // A file of 55000 has no contour rebuild after loading, which would
+        // count as contour settings.
+        ASSERT_TRUE(readStream(join({header(55000), unknown, settingsWith(4.0)}))) << type;
         EXPECT_EQ(doc_.settings.contourStep, 4.0) << type;
         EXPECT_FALSE(readerState().contourSettingsSeen);
     }

@@ -1,0 +1,10 @@
+#include "terrain/pending_load_rebuild.h"
+
+// Placeholder: nothing is built.
+int buildSurfacePhase1(TerrainModel*, std::int32_t, const BoundaryItem*) { return 0; }
+
+// Placeholder: no reference.
+bool earthBalanceReferenceSet() { return false; }
+
+// Placeholder: does nothing.
+void updateEarthBalance(int) {}

@@ -1,0 +1,93 @@
+// Reading streams in the record-stream tests: a stream is written to a
+// temporary file and opened as a document; records of older forms are built
+// byte by byte in either byte order.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "database/layers.h"
+#include "database/line_styles.h"
+#include "database/record_codec.h"
+#include "docfile/stream_reader.h"
+#include "stream_files.h"
+#include "stream_fixture.h"
+
+using streamfiles::Bytes;
+using streamfiles::join;
+using streamfiles::readStream;
+using streamfiles::streamPath;
+using streamfiles::writeAll;
+
+// A record built field by field in one byte order.
+class Built {
+public:
+    Built(std::size_t size, ByteOrder order) : bytes_(size, 0), order_(order) {}
+    RecordWriter w() { return RecordWriter(bytes_.data(), bytes_.size(), order_); }
+    // The 8-byte opening: magic, type and the record's own size as total.
+    Built& opening(std::int16_t type) {
+        RecordWriter x = w();
+        x.putI16(0, 0x2323);
+        x.putI16(2, type);
+        x.putI32(4, static_cast<std::int32_t>(bytes_.size()));
+        return *this;
+    }
+    Built& i32(std::size_t at, std::int32_t v) {
+        w().putI32(at, v);
+        return *this;
+    }
+    Built& f64(std::size_t at, double v) {
+        w().putF64(at, v);
+        return *this;
+    }
+    Built& raw(std::size_t at, const void* data, std::size_t n) {
+        w().putBytes(at, data, n);
+        return *this;
+    }
+    Built& total(std::int32_t t) {
+        w().putI32(4, t);
+        return *this;
+    }
+    const Bytes& bytes() const { return bytes_; }
+    operator const Bytes&() const { return bytes_; }
+
+private:
+    Bytes bytes_;
+    ByteOrder order_;
+};
+
+// The 528-byte header record of the version in the byte order.
+inline Bytes streamHeader(std::int32_t version, ByteOrder order = ByteOrder::Little) {
+    Built h(528, order);
+    h.opening(0).i32(8, version);
+    Bytes b = h.bytes();
+    b[12] = b[13] = order == ByteOrder::Little ? 'W' : 'M';
+    return b;
+}
+
+class ReaderDocumentTest : public StreamDocumentTest {
+protected:
+    // Throws the document away and starts a new one, as the program does
+    // before it opens a file.
+    void newDocument() {
+        releaseDocumentDatabase();
+        freeLayers();
+        freeLineStyles();
+        doc_.layers = LayerTable{};
+        doc_.lineStyles = LineStyleTable{};
+        doc_.settings = DocumentSettings{};
+        doc_.paper = DocumentPaper{};
+        doc_.shift[0] = doc_.shift[1] = 0.0;
+        doc_.nextLinkId = 1;
+        doc_.siteModelMode = 0;
+        initDocumentDatabase();
+        createDefaultLayers();
+        createDefaultLineStyles();
+    }
+};

@@ -25,7 +25,7 @@ constexpr std::int32_t kPointStep = 500;
 constexpr std::int32_t kPolylineStep = 100;
 constexpr int kQuestionThreshold = 200;
 constexpr double kMaxLevels = 1000000.0;
-constexpr int kIntervalRefused = 8170;
+constexpr int kIntervalRefused = 8061;
 constexpr int kManyContoursQuestion = 8026;
 constexpr int kFindingContoursText = 6011;
 constexpr int kAdaptiveMethod = 2;
@@ -57,7 +57,8 @@ bool putInHandle(Handle& h, std::int32_t index, T value, std::int32_t step) {
     const std::int64_t need = (static_cast<std::int64_t>(index) + 1) * static_cast<std::int64_t>(sizeof(T));
     if (!h) h = newHandle(0);
     if (need > getHandleSize(h)) {
-        const std::int64_t grown = (static_cast<std::int64_t>(index) + step) * static_cast<std::int64_t>(sizeof(T));
+        const std::int64_t grown = (static_cast<std::int64_t>(index) + step) *
+                                   static_cast<std::int64_t>(sizeof(T));
         if (grown > std::numeric_limits<std::int32_t>::max()) return false;
         setHandleSize(h, static_cast<std::int32_t>(grown));
     }
@@ -210,7 +211,9 @@ void GridTracer::traceLevel(int levelIndex, double level, double elevation) {
 // other branch of a saddle cell may still start from its own edge.
 void GridTracer::startBorderLines() {
     using namespace CellFlag;
-    auto skip = [](std::uint8_t f, std::uint8_t c1, std::uint8_t c2) { return f == Passed || f == c1 || f == c2; };
+    auto skip = [](std::uint8_t f, std::uint8_t c1, std::uint8_t c2) {
+        return f == Passed || f == c1 || f == c2;
+    };
     const int a1 = n1_ - 1, b1 = n2_ - 1;
     for (int b = 1; b <= b1; ++b) {
         if (skip(flag(a1, b), SaddleHighXHighY, SaddleLowYHighX)) continue;
@@ -272,11 +275,16 @@ GridTracer::Closure GridTracer::checkClosure(const TracePoint& p) const {
 
 bool GridTracer::crosses(Side edge, int a, int b) const {
     switch (edge) {
-        case Side::HighX: return above(a, b - 1) != above(a, b);
-        case Side::HighY: return above(a - 1, b) != above(a, b);
-        case Side::LowX: return above(a - 1, b - 1) != above(a - 1, b);
-        case Side::LowY: return above(a - 1, b - 1) != above(a, b - 1);
-        case Side::None: break;
+    case Side::HighX:
+        return above(a, b - 1) != above(a, b);
+    case Side::HighY:
+        return above(a - 1, b) != above(a, b);
+    case Side::LowX:
+        return above(a - 1, b - 1) != above(a - 1, b);
+    case Side::LowY:
+        return above(a - 1, b - 1) != above(a, b - 1);
+    case Side::None:
+        break;
     }
     return false;
 }
@@ -312,23 +320,24 @@ Side GridTracer::resolveSaddleExit(Side entry, int a, int b) {
     Side exit = Side::None;
     std::uint8_t code = Passed;
     switch (entry) {
-        case Side::HighX:
-            exit = fy <= sy ? Side::LowY : Side::HighY;
-            code = fy <= sy ? SaddleLowYHighX : SaddleHighXHighY;
-            break;
-        case Side::HighY:
-            exit = fx <= sx ? Side::LowX : Side::HighX;
-            code = fx <= sx ? SaddleHighYLowX : SaddleHighXHighY;
-            break;
-        case Side::LowX:
-            exit = fy > sy ? Side::HighY : Side::LowY;
-            code = fy > sy ? SaddleHighYLowX : SaddleLowXLowY;
-            break;
-        case Side::LowY:
-            exit = fx > sx ? Side::HighX : Side::LowX;
-            code = fx > sx ? SaddleLowYHighX : SaddleLowXLowY;
-            break;
-        case Side::None: break;
+    case Side::HighX:
+        exit = fy <= sy ? Side::LowY : Side::HighY;
+        code = fy <= sy ? SaddleLowYHighX : SaddleHighXHighY;
+        break;
+    case Side::HighY:
+        exit = fx <= sx ? Side::LowX : Side::HighX;
+        code = fx <= sx ? SaddleHighYLowX : SaddleHighXHighY;
+        break;
+    case Side::LowX:
+        exit = fy > sy ? Side::HighY : Side::LowY;
+        code = fy > sy ? SaddleHighYLowX : SaddleLowXLowY;
+        break;
+    case Side::LowY:
+        exit = fx > sx ? Side::HighX : Side::LowX;
+        code = fx > sx ? SaddleLowYHighX : SaddleLowXLowY;
+        break;
+    case Side::None:
+        break;
     }
     setFlag(a, b, code);
     return exit;
@@ -338,27 +347,28 @@ GridTracer::StepEnd GridTracer::exitStep(Side exit, int& a, int& b, Side& entry)
     TracePoint p;
     int na = a, nb = b;
     switch (exit) {
-        case Side::LowX:
-            p = crossingOnYEdge(a - 1, b);
-            na = a - 1;
-            entry = Side::HighX;
-            break;
-        case Side::HighX:
-            p = crossingOnYEdge(a, b);
-            na = a + 1;
-            entry = Side::LowX;
-            break;
-        case Side::HighY:
-            p = crossingOnXEdge(a, b);
-            nb = b + 1;
-            entry = Side::LowY;
-            break;
-        case Side::LowY:
-            p = crossingOnXEdge(a, b - 1);
-            nb = b - 1;
-            entry = Side::HighY;
-            break;
-        case Side::None: break;
+    case Side::LowX:
+        p = crossingOnYEdge(a - 1, b);
+        na = a - 1;
+        entry = Side::HighX;
+        break;
+    case Side::HighX:
+        p = crossingOnYEdge(a, b);
+        na = a + 1;
+        entry = Side::LowX;
+        break;
+    case Side::HighY:
+        p = crossingOnXEdge(a, b);
+        nb = b + 1;
+        entry = Side::LowY;
+        break;
+    case Side::LowY:
+        p = crossingOnXEdge(a, b - 1);
+        nb = b - 1;
+        entry = Side::HighY;
+        break;
+    case Side::None:
+        break;
     }
     trace_.push_back(p);
     a = na;
@@ -385,9 +395,13 @@ bool GridTracer::traceLevelLine(Side side, int a, int b) {
             continue;
         }
         switch (checkClosure(p)) {
-            case Closure::Closed: return true;
-            case Closure::Revisit: trace_.pop_back(); return false;
-            case Closure::Open: break;
+        case Closure::Closed:
+            return true;
+        case Closure::Revisit:
+            trace_.pop_back();
+            return false;
+        case Closure::Open:
+            break;
         }
         if (end == StepEnd::Border) return true;
     }
@@ -497,7 +511,8 @@ std::vector<double> tracedLevels(double first, double interval, int count) {
     double level = first + kLevelLift;
     for (;;) {
         levels.push_back(level);
-        if (std::fabs(level - last) < kLastLevelSlack || level > last || static_cast<int>(levels.size()) > count)
+        if (std::fabs(level - last) < kLastLevelSlack || level > last ||
+            static_cast<int>(levels.size()) > count)
             break;
         level += interval;
     }
@@ -582,8 +597,7 @@ int findContoursOrPonds(int& status, int mode) {
         inputBarClearPrompt();
         return 0;
     }
-    if (n > kQuestionThreshold &&
-        alertFormatted(1, kManyContoursQuestion, static_cast<int>(n)) == kAnswerNo) {
+    if (n > kQuestionThreshold && alertFormatted(1, kManyContoursQuestion, static_cast<int>(n)) == kAnswerNo) {
         inputBarClearPrompt();
         return 0;
     }
@@ -604,7 +618,8 @@ int findContoursOrPonds(int& status, int mode) {
         disposeHandle(list);
     };
     if (count > 0) inputBarBeginProgress();
-    const bool finished = traceGridContours(grid, first, interval, count, doc->contourBuffers, levelPoints, progress);
+    const bool finished = traceGridContours(grid, first, interval, count, doc->contourBuffers, levelPoints,
+                                            progress);
     if (count > 0) inputBarEndProgress();
     inputBarClearPrompt();
     if (!finished) {

@@ -5,7 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "contours/pending_refresh.h"
+#include "contours/contour_drivers.h"
+#include "contours/contour_finder.h"
 #include "database/contour_codecs.h"
 #include "database/contour_line_ops.h"
 #include "database/item_codecs.h"
@@ -117,7 +118,11 @@ bool readContourPiece(std::int32_t file, Handle buffer, ContourLine& line, std::
     std::vector<std::uint8_t> bytes;
     RecordReader r = readHeadBytes(file, kPieceHead, bytes);
     const std::int32_t vertices = r.getCount(72);
-    if (!r.ok() || vertices > streamBytesLeft() / kVertexBytes) return false;
+    const std::int32_t dataBytes = r.getI32(76);
+    // The vertex data the piece names must hold its vertices.
+    if (!r.ok() || vertices > streamBytesLeft() / kVertexBytes ||
+        dataBytes < static_cast<std::int64_t>(vertices) * kVertexBytes)
+        return false;
     ContourPiece scalars;
     r.getPoint2(8, scalars.start);
     r.getPoint2(24, scalars.startTangent);

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "contours/pending_refresh.h"
+#include "docfile/closing_records.h"
 #include "database/blocks.h"
 #include "database/document_record.h"
 #include "database/document_tables.h"
@@ -139,7 +139,8 @@ void convertItemIdsAndStyles(DocumentRecord& doc) {
         convertFlags(s.props.flags, convertEmptyStyleCode);
         // The members keep their ids.
         DBText* texts = handleData<DBText>(s.texts);
-        for (int i = 0; texts && i < s.textCount; ++i) convertFlags(texts[i].props.flags, convertEmptyStyleCode);
+        for (int i = 0; texts && i < s.textCount; ++i)
+            convertFlags(texts[i].props.flags, convertEmptyStyleCode);
         LineItem* lines = handleData<LineItem>(s.lines);
         for (int i = 0; lines && i < s.lineCount; ++i) convertFlags(lines[i].props.flags, convertLineStyleCode);
         VertexListItem* lists = handleData<VertexListItem>(s.vertexLists);
@@ -318,7 +319,8 @@ void convertLegacyFeatures(DocumentRecord& doc) {
         v.header.state = StateDeleted;
         v.header.serial = 0;
         // An index that names no outline entry is passed over.
-        if (code == FeatureCode::Deleted || v.word2 < 0 || v.word2 >= static_cast<std::int32_t>(outlines.size()))
+        if (code == FeatureCode::Deleted || v.word2 < 0 ||
+            v.word2 >= static_cast<std::int32_t>(outlines.size()))
             return;
         convertOutlineItem(doc, v, outlines[static_cast<std::size_t>(v.word2)]);
     });
@@ -331,7 +333,7 @@ bool makeGridBoundary(const DocumentRecord& doc, BoundaryItem& b) {
     const LegacyLists& l = legacyLists();
     if (!l.gridSeen || !l.boundarySeen) return false;
     initItemFromDefaults(Kind::SiteBoundary, &b.header, true);
-    std::int32_t* ints[6] = {&b.gridBColumns, &b.gridBRows, &b.gridAColumns,
+    std::int32_t* ints[6] = {&b.gridBColumns, &b.gridBRows,    &b.gridAColumns,
                              &b.gridARows,    &b.gridCColumns, &b.gridCRows};
     for (int k = 0; k < 6; ++k) *ints[k] = l.gridInts[k];
     // The heights of the inner nodes, rows of ny + 2 values.
@@ -448,8 +450,8 @@ void layerBlockMembers(BlockItem& b) {
         const int size = blockMemberMemorySize(k);
         n = std::min(b.lists[k].count, blockListCapacity(&b, k));
         for (int i = 0; bytes && i < n; ++i)
-            if (PropertyBlock* props =
-                    getItemPropPtr(reinterpret_cast<ItemHeader*>(bytes + static_cast<std::size_t>(i) * size)))
+            if (PropertyBlock* props = getItemPropPtr(
+                    reinterpret_cast<ItemHeader*>(bytes + static_cast<std::size_t>(i) * size)))
                 props->layerId = Layer::Terrain;
     }
     ContourLine* contours = members<ContourLine>(b.lists[13], b, 13, n);
@@ -460,7 +462,8 @@ void layerItemsByKind(DocumentRecord& doc) {
     layerDefaults(doc);
     forEachRecord(doc.points, [](PointItem& p) { p.props.layerId = pointLayer(p.props.flags); });
     forEachRecord<LineItem>(doc.lines, [](LineItem& l) {
-        l.props.layerId = (l.props.flags & kSubKindMask) == ItemFlag::PointSubKind1 ? Layer::Section : Layer::Line;
+        l.props.layerId = (l.props.flags & kSubKindMask) == ItemFlag::PointSubKind1 ? Layer::Section
+                                                                                    : Layer::Line;
     });
     forEachRecord<CircleItem>(doc.circles, [](CircleItem& c) { c.props.layerId = Layer::Arc; });
     forEachRecord(doc.texts, [](DBText& t) { t.props.layerId = textLayer(t); });
@@ -493,14 +496,8 @@ void rebuildSurface(DocumentRecord& doc, std::int32_t version, const BoundaryIte
         updateEarthBalance(1);
 }
 
-void rebuildContours(DocumentRecord& doc) {
-    // This work cannot be cancelled.
-    doc.surfaceCancel = 0;
-    doc.contourCancel = 0;
-    int status = 1;
-    if (findContoursOrPonds(status, 1)) drawContours();
-    doc.surfaceCancel = 1;
-    doc.contourCancel = 1;
+void rebuildContours() {
+    findContoursAfterLoading();
     readerState().contourSettingsSeen = true;
 }
 
@@ -544,7 +541,7 @@ void fixupLegacyStyles() {
     mergeLoadedLayers();
     if (doc && (steps & PostLoadStep::SurfaceRebuild))
         rebuildSurface(*doc, st.fileVersion, haveGrid ? &gridBoundary : nullptr);
-    if (doc && (steps & PostLoadStep::ContourRebuild)) rebuildContours(*doc);
+    if (doc && (steps & PostLoadStep::ContourRebuild)) rebuildContours();
     if (haveGrid) freeBoundaryRecord(&gridBoundary);
     releaseLegacyLists();
 }

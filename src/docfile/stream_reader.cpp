@@ -24,7 +24,6 @@ constexpr std::int32_t kHeadBytes = 8;
 constexpr std::int16_t kOwnerRecordType = 1015;
 // Streams from this version on carry their contour lines unless saved
 // quietly; one without them has its contours found again.
-constexpr std::int32_t kContourTableVersion = 55001;
 
 // Types whose records the document reader reads; everything else is passed
 // over by its length.
@@ -338,7 +337,6 @@ bool readDocument(std::int32_t file, Handle recordBuffer, std::int32_t streamLen
     fixupLegacyStyles();
     // The items only (mode 2): the terrain model is read with its own heights.
     shiftElevations(-state.elevationOffset, 2);
-    if (state.fileVersion >= kContourTableVersion && !state.contourSettingsSeen) findContoursAfterLoading();
     return true;
 }
 

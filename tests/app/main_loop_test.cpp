@@ -231,8 +231,11 @@ TEST_F(FrameTest, InsertingSelectingAndErasingAnItemShowInItsDocumentsView) {
     deleteItem(Kind::Line, static_cast<int>(index), true);
     EXPECT_EQ(windowPixels(second->window), paper) << "deleting erases the item";
 
-    // Back in the first document, its view is drawn on again.
-    dt::SendMessage(first->window, dt::WM_MOUSEMOVE, 0, 0);
+    // Back in the first document, its view is drawn on again once the cursor
+    // moves over it.
+    dt::SendMessage(mdiClientWindow, dt::WM_MDIACTIVATE, reinterpret_cast<dt::WPARAM>(first->window), 0);
+    runSteps();
+    dt::SendMessage(first->window, dt::WM_MOUSEMOVE, 0, dt::MAKELPARAM(40, 30));
     EXPECT_EQ(currentDrawWindow(), first->window);
     fillViewBackground();
     const std::vector<dt::Color> firstPaper = windowPixels(first->window);

@@ -258,7 +258,8 @@ TEST_F(SiteRecordsTest, APlateauOfFiveNodesPlacesItsChunksInOrder) {
     const struct {
         std::size_t pair;
         std::int32_t length, offset;
-    } chunks[] = {{92, 120, 168}, {100, 40, 288}, {108, 5, 328}, {116, 80, 336}, {128, 160, 416}, {136, 160, 576}};
+    } chunks[] = {{92, 120, 168}, {100, 40, 288},  {108, 5, 328},
+                  {116, 80, 336}, {128, 160, 416}, {136, 160, 576}};
     for (const auto& c : chunks) {
         EXPECT_EQ(i32At(b, at + c.pair), c.length) << "pair at " << c.pair;
         EXPECT_EQ(i32At(b, at + c.pair + 4), c.offset) << "pair at " << c.pair;
@@ -463,7 +464,8 @@ TEST_F(SiteRecordsTest, AStreamWithoutATableKeepsTheDocumentsTable) {
     ASSERT_TRUE(readStream(header(56000)));
     EXPECT_EQ(doc_.roads.count, 1);
     EXPECT_EQ(doc_.defaultRoad.width, 9.0);
-    EXPECT_FALSE(readerState().contourSettingsSeen);
+    // Without a contour table the contours are found again after loading.
+    EXPECT_TRUE(readerState().contourSettingsSeen);
 }
 
 TEST_F(SiteRecordsTest, AnEmptyContourTableIsSeenAndSetsTheNextId) {

@@ -84,7 +84,8 @@ inline Layout featureDefault(std::initializer_list<Run> own) {
 }
 const Layout kRoadDefault = featureDefault({{72, 4, 8}, {104, 4, 21}, {192, 8, 3}, {216, 4, 2}});
 const Layout kPathDefault = featureDefault({{72, 4, 8}, {104, 4, 12}, {152, 8, 3}, {176, 4, 2}});
-const Layout kBlockModelDefault = featureDefault({{72, 8, 1}, {80, 4, 4}, {96, 4, 10}, {136, 8, 3}, {160, 4, 2}});
+const Layout kBlockModelDefault = featureDefault(
+    {{72, 8, 1}, {80, 4, 4}, {96, 4, 10}, {136, 8, 3}, {160, 4, 2}});
 const Layout kPlateauDefault = featureDefault({{72, 4, 16}, {136, 8, 1}, {144, 4, 1}});
 const Layout kHousePlotDefault = featureDefault({{72, 4, 6}, {96, 8, 1}});
 const Layout kBoundaryDefault = featureDefault({{72, 4, 16}, {136, 8, 6}});
@@ -92,7 +93,7 @@ const Layout kLaneDefault = featureDefault({});
 const Layout kCrossingDefault = featureDefault({{72, 8, 3}});
 const Layout kContourDefault = {{0, 4, 9}, {40, 8, 1}, {48, 4, 4}, {72, 8, 5}, {112, 4, 2}};
 const Layout kLaneSegmentDefault = {{0, 4, 9}, {40, 8, 1}, {48, 4, 4}, {64, 8, 4}};
-const Layout kViewRecord = {{2, 2, 1}, {4, 4, 2},   {16, 8, 6},  {64, 4, 8},
+const Layout kViewRecord = {{2, 2, 1},   {4, 4, 2},   {16, 8, 6},  {64, 4, 8},
                             {96, 8, 20}, {256, 4, 4}, {272, 8, 7}, {328, 4, 4}};
 const Layout kGridSettings = {{0, 8, 7}, {56, 4, 4}};
 const Layout kLabelSettings = {{2, 2, 1}, {4, 4, 1}, {8, 8, 1}, {16, 4, 1}};
@@ -160,7 +161,8 @@ inline void twinFeature(std::vector<std::uint8_t>& b, std::size_t at) {
     switch (le16(b, at + 2)) {
     case 272:
         twinElement(b, at, elementHead({{80, 8, 1}, {88, 4, 19}}),
-                    {{92, 24, kThreeDoubles}, {100, 8, kOneDouble}, {116, 16, kLinkWords}}, {128, 136}, {144, 152});
+                    {{92, 24, kThreeDoubles}, {100, 8, kOneDouble}, {116, 16, kLinkWords}}, {128, 136},
+                    {144, 152});
         break;
     case 268:
         twinElement(b, at, elementHead({{80, 4, 3}, {96, 4, 3}, {160, 8, 3}, {184, 4, 25}}),
@@ -168,9 +170,10 @@ inline void twinFeature(std::vector<std::uint8_t>& b, std::size_t at) {
                     {260, 268});
         break;
     case 169:
-        twinElement(b, at, elementHead({{80, 4, 3}, {96, 4, 3}, {112, 8, 3}, {136, 4, 19}}),
-                    {{156, 24, kThreeDoubles}, {164, 8, kOneDouble}, {184, 24, kThreeDoubles}, {196, 8, {{0, 4, 2}}}},
-                    {}, {});
+        twinElement(
+            b, at, elementHead({{80, 4, 3}, {96, 4, 3}, {112, 8, 3}, {136, 4, 19}}),
+            {{156, 24, kThreeDoubles}, {164, 8, kOneDouble}, {184, 24, kThreeDoubles}, {196, 8, {{0, 4, 2}}}},
+            {}, {});
         break;
     case 70:
         twinElement(b, at, elementHead({{80, 8, 1}, {88, 4, 4}, {104, 8, 3}, {128, 4, 17}}),
@@ -182,7 +185,10 @@ inline void twinFeature(std::vector<std::uint8_t>& b, std::size_t at) {
         break;
     case 88:
         twinElement(b, at, elementHead({{80, 4, 21}, {168, 8, 6}}),
-                    {{84, 24, kThreeDoubles}, {92, 8, kOneDouble}, {140, 8, kOneDouble}, {148, 8, kOneDouble},
+                    {{84, 24, kThreeDoubles},
+                     {92, 8, kOneDouble},
+                     {140, 8, kOneDouble},
+                     {148, 8, kOneDouble},
                      {156, 8, kOneDouble}},
                     {}, {});
         break;
@@ -225,6 +231,12 @@ inline bool twinSiteTable(std::vector<std::uint8_t>& b, std::size_t at, std::int
         e += static_cast<std::size_t>(total);
     }
     return true;
+}
+
+// An item table of the drafting group or the block table without elements.
+inline bool emptyItemTable(const std::vector<std::uint8_t>& b, std::size_t at, std::int16_t type) {
+    const bool table = (type >= 233 && type <= 242) || type == 340;
+    return table && le32(b, at + 8) == 0;
 }
 
 inline const Layout* simplePayload(std::int16_t type) {
@@ -340,6 +352,8 @@ inline std::vector<std::uint8_t> bigEndianTwin(std::vector<std::uint8_t> b) {
                 reverse(b, s + 296, {{0, 8, static_cast<std::size_t>(dashes)}});
                 s += static_cast<std::size_t>(sub);
             }
+        } else if (emptyItemTable(b, at, type)) {
+            reverse(b, at, {{2, 2, 1}, {4, 4, 5}});  // an empty item table: the head alone
         } else if (twinSiteTable(b, at, type)) {
         } else if (type == 63) {
             reverse(b, at, kViewRecord);

@@ -33,8 +33,10 @@ struct Site {
     double interval = 0.0, first = 0.0;
     int count = 0;
 
-    explicit Site(int size) : n(size), framed(static_cast<std::size_t>(size + 2) * (size + 2)),
-                              rows(static_cast<std::size_t>(size) * size) {
+    explicit Site(int size)
+        : n(size),
+          framed(static_cast<std::size_t>(size + 2) * (size + 2)),
+          rows(static_cast<std::size_t>(size) * size) {
         for (int a = 0; a < n; ++a)
             for (int b = 0; b < n; ++b) {
                 const double z = terrain(a, b);
@@ -73,8 +75,8 @@ void BM_GdalContour(benchmark::State& state) {
     GDALAllRegister();
     GDALDatasetH raster = GDALCreate(GDALGetDriverByName("MEM"), "", s.n, s.n, 1, GDT_Float64, nullptr);
     GDALRasterBandH band = GDALGetRasterBand(raster, 1);
-    if (GDALRasterIO(band, GF_Write, 0, 0, s.n, s.n, const_cast<double*>(s.rows.data()), s.n, s.n, GDT_Float64, 0,
-                     0) != CE_None) {
+    if (GDALRasterIO(band, GF_Write, 0, 0, s.n, s.n, const_cast<double*>(s.rows.data()), s.n, s.n, GDT_Float64,
+                     0, 0) != CE_None) {
         state.SkipWithError("raster not written");
         return;
     }

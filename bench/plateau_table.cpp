@@ -75,7 +75,8 @@ public:
                 q.header.kind = Kind::Plateau;
                 q.header.itemId = id++;
                 initPlateauRecord(&q);
-                for (int i = 0; i <= n; ++i) setPlateauNode(&q, {p.points[i % n].x, p.points[i % n].y, p.level}, i);
+                for (int i = 0; i <= n; ++i)
+                    setPlateauNode(&q, {p.points[i % n].x, p.points[i % n].y, p.level}, i);
                 q.level = p.level;
                 appendRecord(doc_.plateaus, q);
             }
@@ -83,7 +84,8 @@ public:
     }
     ~PadDocument() {
         releasePlateauTable();
-        for (int i = 0; i < doc_.plateaus.count; ++i) freePlateauRecord(tableRecord<PlateauItem>(doc_.plateaus, i));
+        for (int i = 0; i < doc_.plateaus.count; ++i)
+            freePlateauRecord(tableRecord<PlateauItem>(doc_.plateaus, i));
         for (int i = 0; i < doc_.housePlots.count; ++i)
             freeHousePlotRecord(tableRecord<HousePlotItem>(doc_.housePlots, i));
         disposeHandle(doc_.plateaus.storage);
@@ -121,8 +123,8 @@ void BM_GeosUnaryUnion(benchmark::State& state) {
             }
             parts.push_back(GEOSGeom_createPolygon_r(c, GEOSGeom_createLinearRing_r(c, seq), nullptr, 0));
         }
-        GEOSGeometry* all =
-            GEOSGeom_createCollection_r(c, GEOS_MULTIPOLYGON, parts.data(), static_cast<unsigned>(parts.size()));
+        GEOSGeometry* all = GEOSGeom_createCollection_r(c, GEOS_MULTIPOLYGON, parts.data(),
+                                                        static_cast<unsigned>(parts.size()));
         GEOSGeometry* u = GEOSUnaryUnion_r(c, all);
         benchmark::DoNotOptimize(u);
         GEOSGeom_destroy_r(c, u);

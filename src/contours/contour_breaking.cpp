@@ -26,7 +26,8 @@ bool appendCrossing(Handle& list, int& count, std::int32_t piece, double t) {
     const std::int32_t room = getHandleSize(list) / static_cast<std::int32_t>(sizeof(ContourCrossing));
     if (count >= room) return false;
     handleData<ContourCrossing>(list)[count++] = ContourCrossing{piece, 0, t};
-    if (room - count < 3) setHandleSize(list, (room + kCrossingStep) * static_cast<std::int32_t>(sizeof(ContourCrossing)));
+    if (room - count < 3)
+        setHandleSize(list, (room + kCrossingStep) * static_cast<std::int32_t>(sizeof(ContourCrossing)));
     return true;
 }
 
@@ -147,11 +148,13 @@ int breakContoursAtItems(const ContourLine* item, const LevelPolyline& outline, 
         if (!piece) break;
         double pbox[4];
         pieceBox(*piece, pbox);
-        const double grown[4] = {pbox[0] - kBoxMargin, pbox[1] - kBoxMargin, pbox[2] + kBoxMargin, pbox[3] + kBoxMargin};
+        const double grown[4] = {pbox[0] - kBoxMargin, pbox[1] - kBoxMargin, pbox[2] + kBoxMargin,
+                                 pbox[3] + kBoxMargin};
         if (!boxesOverlap(grown, obox)) continue;
         for (int k = 1; k < count; ++k) {
             SegmentHit hits[3];
-            const int n = hitsOfEdge(*item, *piece, Point2D{pts[k - 1].x, pts[k - 1].y}, Point2D{pts[k].x, pts[k].y}, hits);
+            const int n = hitsOfEdge(*item, *piece, Point2D{pts[k - 1].x, pts[k - 1].y},
+                                     Point2D{pts[k].x, pts[k].y}, hits);
             for (int h = 0; h < n; ++h) {
                 const double t = hits[h].pieceParameter >= 1.0 ? kLastInsidePiece : hits[h].pieceParameter;
                 appendCrossing(crossings, found, i, t);
@@ -177,7 +180,8 @@ void markContourBreaks(ContourLine* item, Handle crossings, int count, const Lev
     const ContourPiece* first = item->pieces.elementAt(0);
     const ContourPiece* last = item->pieces.elementAt(item->pieceCount - 1);
     if (!first || !last) return;
-    const bool closed = std::fabs(first->start.x - last->end.x) < kTol && std::fabs(first->start.y - last->end.y) < kTol;
+    const bool closed = std::fabs(first->start.x - last->end.x) < kTol &&
+                        std::fabs(first->start.y - last->end.y) < kTol;
     StretchWalk walk{item, closed};
 
     Point2D probe{};
@@ -192,7 +196,8 @@ void markContourBreaks(ContourLine* item, Handle crossings, int count, const Lev
             if (inside == hideInside) setContourVertexFlag(piece, k, 0, hideBit);
             ContourVertex v;
             getContourPieceVertex(piece, k, v);
-            if (v.kind == cuttingKind && contourVertexItemId(v) == cuttingId && walk.nextStretchMiddle(i, k, probe))
+            if (v.kind == cuttingKind && contourVertexItemId(v) == cuttingId &&
+                walk.nextStretchMiddle(i, k, probe))
                 side = sideOf(probe, outline);
         }
     }

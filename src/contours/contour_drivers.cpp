@@ -35,11 +35,15 @@ constexpr std::uint32_t kFeatureContour = ItemFlag::PointSubKind2;
 // points that are really there.
 class PolylineList {
 public:
-    PolylineList(Handle points, std::int32_t pointCount, std::int32_t polylineCount, Handle levels, Handle ends) {
-        const std::int32_t storedPoints = points ? getHandleSize(points) / static_cast<std::int32_t>(sizeof(Point2D)) : 0;
+    PolylineList(Handle points, std::int32_t pointCount, std::int32_t polylineCount, Handle levels,
+                 Handle ends) {
+        const std::int32_t storedPoints =
+            points ? getHandleSize(points) / static_cast<std::int32_t>(sizeof(Point2D)) : 0;
         pointCount_ = std::min(std::max(pointCount, 0), storedPoints);
-        const std::int32_t storedLevels = levels ? getHandleSize(levels) / static_cast<std::int32_t>(sizeof(double)) : 0;
-        const std::int32_t storedEnds = ends ? getHandleSize(ends) / static_cast<std::int32_t>(sizeof(std::int32_t)) : 0;
+        const std::int32_t storedLevels =
+            levels ? getHandleSize(levels) / static_cast<std::int32_t>(sizeof(double)) : 0;
+        const std::int32_t storedEnds =
+            ends ? getHandleSize(ends) / static_cast<std::int32_t>(sizeof(std::int32_t)) : 0;
         count_ = std::min({std::max(polylineCount, 0), storedLevels, storedEnds});
         points_ = pointCount_ > 0 ? handleData<Point2D>(points) : nullptr;
         levels_ = count_ > 0 ? handleData<double>(levels) : nullptr;
@@ -159,7 +163,8 @@ bool PolylineSmoother::smooth(const PolylineList& list, std::int32_t first, std:
 
 // Whether the range and interval give a countable number of levels.
 bool levelRangeUsable(double minZ, double maxZ, double interval) {
-    if (!(interval > 0.0) || !std::isfinite(interval) || !std::isfinite(minZ) || !std::isfinite(maxZ)) return false;
+    if (!(interval > 0.0) || !std::isfinite(interval) || !std::isfinite(minZ) || !std::isfinite(maxZ))
+        return false;
     return std::fabs(maxZ - minZ) / interval <= kMaxLevels;
 }
 
@@ -230,8 +235,8 @@ int drawContours() {
 
     double x0, y0, x1, y1, minZ, maxZ, cx0, cy0, cz0, cx1, cy1, cz1;
     std::int32_t n1 = 0, n2 = 0;
-    if (!siteExtentWithElevations(x0, y0, x1, y1, minZ, maxZ) || !siteExtentCorners(cx0, cy0, cz0, cx1, cy1, cz1) ||
-        !boundaryDerivedOutlineA(n1, n2)) {
+    if (!siteExtentWithElevations(x0, y0, x1, y1, minZ, maxZ) ||
+        !siteExtentCorners(cx0, cy0, cz0, cx1, cy1, cz1) || !boundaryDerivedOutlineA(n1, n2)) {
         snapshotContourChanges();
         return DrawContoursResult::Done;
     }

@@ -152,7 +152,8 @@ int countLabelLevels(double& first, double& labelInterval) {
     labelInterval = contourInterval() * doc->settings.contourLabelStep;
     double x0, y0, x1, y1, minZ, maxZ;
     if (!siteExtentWithElevations(x0, y0, x1, y1, minZ, maxZ)) return 0;
-    if (!(labelInterval > 0.0) || !std::isfinite(labelInterval) || !(std::fabs(maxZ - minZ) / labelInterval <= kMaxLevels))
+    if (!(labelInterval > 0.0) || !std::isfinite(labelInterval) ||
+        !(std::fabs(maxZ - minZ) / labelInterval <= kMaxLevels))
         return 0;
     return gridStepRange(minZ, maxZ, labelInterval, first);
 }

@@ -6,8 +6,8 @@
 namespace {
 
 constexpr double kTol = 1e-8;
-constexpr double kRootMerge = 8e-12;     // cubic roots closer than this are one
-constexpr double kQuadMerge = 8e-6;      // quadratic roots closer than this are one
+constexpr double kRootMerge = 8e-12;  // cubic roots closer than this are one
+constexpr double kQuadMerge = 8e-6;   // quadratic roots closer than this are one
 constexpr int kBisectionSteps = 50;
 // Bracket steps of 10 from 1: past 10^308 the search has overflowed.
 constexpr int kMaxBracketSteps = 310;
@@ -28,9 +28,9 @@ struct HermiteCoefficients {
 };
 
 HermiteCoefficients coefficientsOf(Point2D p0, Point2D t0, Point2D p1, Point2D t1) {
-    return HermiteCoefficients{
-        Point2D{3.0 * (p1.x - p0.x) - 2.0 * t0.x - t1.x, 3.0 * (p1.y - p0.y) - 2.0 * t0.y - t1.y},
-        Point2D{2.0 * (p0.x - p1.x) + t0.x + t1.x, 2.0 * (p0.y - p1.y) + t0.y + t1.y}};
+    return HermiteCoefficients{Point2D{3.0 * (p1.x - p0.x) - 2.0 * t0.x - t1.x,
+                                       3.0 * (p1.y - p0.y) - 2.0 * t0.y - t1.y},
+                               Point2D{2.0 * (p0.x - p1.x) + t0.x + t1.x, 2.0 * (p0.y - p1.y) + t0.y + t1.y}};
 }
 
 // Searches outward by powers of ten for a point where the rising cubic has
@@ -155,7 +155,8 @@ Point2D cubicPointAt(const ContourPiece& piece, double s) {
 
 Point3D cubicDirectionAt(Point2D p0, Point2D t0, Point2D p1, Point2D t1, double s) {
     const HermiteCoefficients k = coefficientsOf(p0, t0, p1, t1);
-    return Point3D{t0.x + 2.0 * k.b.x * s + 3.0 * k.c.x * s * s, t0.y + 2.0 * k.b.y * s + 3.0 * k.c.y * s * s, 0.0};
+    return Point3D{t0.x + 2.0 * k.b.x * s + 3.0 * k.c.x * s * s, t0.y + 2.0 * k.b.y * s + 3.0 * k.c.y * s * s,
+                   0.0};
 }
 
 int curveLineIntersections(Point2D a, Point2D b, const ContourPiece& piece, SegmentHit out[3]) {
@@ -163,9 +164,8 @@ int curveLineIntersections(Point2D a, Point2D b, const ContourPiece& piece, Segm
     // Implicit line through a and b: n . (P - a) = 0.
     const Point2D n{-(b.y - a.y), b.x - a.x};
     double roots[3] = {0.0, 0.0, 0.0};
-    const int count =
-        contour_math::cubicRoots(dot(n, k.c), dot(n, k.b), dot(n, piece.startTangent), dot(n, sub(piece.start, a)), roots[0],
-                   roots[1], roots[2]);
+    const int count = contour_math::cubicRoots(dot(n, k.c), dot(n, k.b), dot(n, piece.startTangent),
+                                               dot(n, sub(piece.start, a)), roots[0], roots[1], roots[2]);
     int hits = 0;
     for (int i = 0; i < count; ++i) {
         const double s = roots[i];
@@ -175,7 +175,8 @@ int curveLineIntersections(Point2D a, Point2D b, const ContourPiece& piece, Segm
         if (!(u > kTol)) continue;
         out[hits++] = SegmentHit{p, s, u, std::fabs(p.x - b.x) < kTol && std::fabs(p.y - b.y) < kTol};
     }
-    std::sort(out, out + hits, [](const SegmentHit& x, const SegmentHit& y) { return x.pieceParameter < y.pieceParameter; });
+    std::sort(out, out + hits,
+              [](const SegmentHit& x, const SegmentHit& y) { return x.pieceParameter < y.pieceParameter; });
     return hits;
 }
 
@@ -213,7 +214,8 @@ int chordSegmentIntersections(Point2D a, Point2D b, Point2D c, Point2D d, Segmen
 void pieceBox(const ContourPiece& piece, double box[4]) {
     const Point2D pts[4] = {piece.start,
                             Point2D{piece.start.x + piece.startTangent.x, piece.start.y + piece.startTangent.y},
-                            Point2D{piece.end.x - piece.endTangent.x, piece.end.y - piece.endTangent.y}, piece.end};
+                            Point2D{piece.end.x - piece.endTangent.x, piece.end.y - piece.endTangent.y},
+                            piece.end};
     box[0] = box[1] = 1e101;
     box[2] = box[3] = -1e101;
     for (const Point2D& p : pts) {

@@ -38,7 +38,8 @@ bool ContourSampler::applyParams() {
         params.lastNode = contour->pieceCount - 1;
         return true;
     }
-    return params.firstNode >= 0 && params.firstNode <= params.lastNode && params.lastNode < contour->pieceCount;
+    return params.firstNode >= 0 && params.firstNode <= params.lastNode &&
+           params.lastNode < contour->pieceCount;
 }
 
 bool ContourSampler::paramsValid() const { return contour && acceptableSampleParams(params); }
@@ -108,7 +109,9 @@ bool ContourSampler::next() {
 }
 
 bool ContourSampler::reportFlags(int32_t& flags) {
-    SampleFlags::set(flags, SampleFlags::AtPieceEnd, std::fabs(active.t) < kTol || std::fabs(active.t - 1.0) < kTol);
-    SampleFlags::set(flags, SampleFlags::FeatureContour, contour && (contour->props.flags & kFeatureContourFlag) != 0);
+    SampleFlags::set(flags, SampleFlags::AtPieceEnd,
+                     std::fabs(active.t) < kTol || std::fabs(active.t - 1.0) < kTol);
+    SampleFlags::set(flags, SampleFlags::FeatureContour,
+                     contour && (contour->props.flags & kFeatureContourFlag) != 0);
     return true;
 }

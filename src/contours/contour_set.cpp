@@ -96,7 +96,9 @@ bool ContourLevel::appendLine(const ContourLine& line) {
 }
 
 bool ContourLevel::appendItemCopy(const ContourLine& line) {
-    return appendWith(line, [](ContourLine* dst, const ContourLine& src) { copyItemRecord(&dst->header, &src.header); });
+    return appendWith(line, [](ContourLine* dst, const ContourLine& src) {
+        copyItemRecord(&dst->header, &src.header);
+    });
 }
 
 // ------------------------------------------------------------------ ContourSet

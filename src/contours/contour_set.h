@@ -56,7 +56,9 @@ struct ContourLevel {
     void setZ(double value) { z = value; }
 
     // Line i in use, or null.
-    const ContourLine* line(std::int32_t i) const { return i >= 0 && i < lineCount ? lines.elementAt(i) : nullptr; }
+    const ContourLine* line(std::int32_t i) const {
+        return i >= 0 && i < lineCount ? lines.elementAt(i) : nullptr;
+    }
 
 private:
     template <class Copy>

@@ -26,7 +26,9 @@ constexpr std::uint32_t kInputContour = 0x20000;
 constexpr int kLabelKind = Kind::Text;
 constexpr std::uint8_t kLabelFlagByte = 250;
 
-bool isFeatureBreak(std::int32_t kind) { return kind == kLabelKind || (kind >= Kind::Road && kind <= Kind::HousePlot); }
+bool isFeatureBreak(std::int32_t kind) {
+    return kind == kLabelKind || (kind >= Kind::Road && kind <= Kind::HousePlot);
+}
 
 Handle pointsHandle(const Point3D* p, int n) {
     Handle h = newHandle(static_cast<std::int32_t>(n * sizeof(Point3D)));
@@ -44,7 +46,8 @@ int findBreakCrossings(const ContourLine* line, Handle polygon, int count, Level
 
 // Inserts the break vertices of a cutting item at the crossings; a closed
 // polygon hides the contour inside it, the open boundary outside it.
-void markBreaks(ContourLine* line, Handle polygon, int count, std::int32_t itemId, std::int32_t kind, int closed) {
+void markBreaks(ContourLine* line, Handle polygon, int count, std::int32_t itemId, std::int32_t kind,
+                int closed) {
     LevelPolyline outline;
     Handle crossings = nullptr;
     const int found = findBreakCrossings(line, polygon, count, outline, crossings);
@@ -114,7 +117,8 @@ Handle breakPolygon(const ItemHeader* item, int& pointCount, int& closed) {
     }
     FeatureOutlineRef outline;
     if (!featureOutlineOf(item, outline) || !outline.nodes) return nullptr;
-    const int n = std::clamp(outline.count, 0, getHandleSize(outline.nodes) / static_cast<int>(sizeof(Point3D)));
+    const int n = std::clamp(outline.count, 0,
+                             getHandleSize(outline.nodes) / static_cast<int>(sizeof(Point3D)));
     if (n < 2) return nullptr;
     if (item->kind == Kind::SiteBoundary) closed = 0;
     pointCount = n;
@@ -151,7 +155,8 @@ void breakContourAtFeature(ContourLine* line, const ItemHeader* item, int kind) 
     LevelPolyline outline;
     Handle crossings = nullptr;
     const int found = findBreakCrossings(line, polygon, count, outline, crossings);
-    if (found || boundary) markContourBreaks(line, crossings, std::max(found, 0), outline, kind, item->itemId, closed != 0);
+    if (found || boundary)
+        markContourBreaks(line, crossings, std::max(found, 0), outline, kind, item->itemId, closed != 0);
     if (crossings) disposeHandle(crossings);
     drawOnInsert = savedTextSwitch;
     disposeHandle(polygon);
@@ -187,7 +192,8 @@ void rebreakContour(int index) {
     breakContourAtFeatures(&fresh);
     const long at = insertItem(&fresh.header);
     if (at >= 0)
-        drawContourLine(doc->contours.storage.elementAt(static_cast<int>(at)), 0, 0, kContourToPlan, &before, true);
+        drawContourLine(doc->contours.storage.elementAt(static_cast<int>(at)), 0, 0, kContourToPlan, &before,
+                        true);
     releaseItemBuffers(&fresh.header);
     releaseItemBuffers(&before.header);
 }

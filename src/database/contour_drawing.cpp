@@ -89,8 +89,8 @@ int usablePieces(const ContourLine& line) { return std::max(0, std::min(line.pie
 
 }  // namespace
 
-void drawContourLine(const ContourLine* line, int penMode, int spanMode, int output, const ContourLine* previous,
-                     bool alsoMode0) {
+void drawContourLine(const ContourLine* line, int penMode, int spanMode, int output,
+                     const ContourLine* previous, bool alsoMode0) {
     if (!line || output != kContourToPlan || !isItemVisible(&line->props)) return;
     if (previous && penMode >= 1) return;
     const bool penSelected = selectContourPen(*line, penMode);

@@ -30,8 +30,8 @@ inline constexpr int kContourToPlan = 1;
 // breaks changed are redrawn: the old piece in span mode 1 (and 0 with
 // alsoMode0) in the current pen, then the new one in the item's pen.  With a
 // previous copy and pen mode 1 or more nothing is drawn.
-void drawContourLine(const ContourLine* line, int penMode, int spanMode, int output, const ContourLine* previous,
-                     bool alsoMode0);
+void drawContourLine(const ContourLine* line, int penMode, int spanMode, int output,
+                     const ContourLine* previous, bool alsoMode0);
 
 // The points the highlight of a contour marks: the start of the first piece
 // (unless it equals the end of the last within 1e-8) and the end of every

@@ -235,8 +235,8 @@ struct DocumentRecord {
     double viewAzimuth = 0.0;                      // 3D view azimuth, degrees
     double viewSpin = 0.0;                         // 3D view spin and tilt angles
     double viewTilt = 0.0;
-    std::uint8_t plateausIn3DModel = 0;            // include plateaus in the 3D site model
-    std::uint8_t roadsIn3DModel = 0;               // include roads in the 3D site model
+    std::uint8_t plateausIn3DModel = 0;  // include plateaus in the 3D site model
+    std::uint8_t roadsIn3DModel = 0;     // include roads in the 3D site model
     // Sources of the designed height: plateau class 2 and roads, plateau
     // class 3, plateau class 1.
     std::uint8_t designedHeightSources[3] = {0, 0, 0};

@@ -125,7 +125,8 @@ void computeDrawingCentroid(Point2D& out) {
     if (m.n == 0) {
         forEachRecord(ItemTable::Lanes, [&](ItemHeader& h, int) {
             const auto& lane = recordAs<DBLane>(h);
-            if (live(h)) m.add((lane.bounds[0] + lane.bounds[2]) / 2.0, (lane.bounds[1] + lane.bounds[3]) / 2.0);
+            if (live(h))
+                m.add((lane.bounds[0] + lane.bounds[2]) / 2.0, (lane.bounds[1] + lane.bounds[3]) / 2.0);
         });
         forEachRecord(ItemTable::BlockModels, [&](ItemHeader& h, int) {
             if (live(h)) m.addList(recordAs<BlockModelItem>(h).nodes, recordAs<BlockModelItem>(h).nodeCount);

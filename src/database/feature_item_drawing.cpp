@@ -69,11 +69,13 @@ void drawPathOutline(const PathItem& path, int mode) { drawCutOutline(path, mode
 void drawSectionDrawing(const SectionDrawingItem& section, int mode) {
     std::int32_t n = 0;
     if (auto* texts = const_cast<DBText*>(recordsOf<DBText>(section.texts, section.textCount, n)))
-        for (int i = 0; i < n; ++i) texts[i].draw(mode == kDrawXor ? 1 : texts[i].props.colour, mode == kDrawErase);
+        for (int i = 0; i < n; ++i)
+            texts[i].draw(mode == kDrawXor ? 1 : texts[i].props.colour, mode == kDrawErase);
     if (const LineItem* lines = recordsOf<LineItem>(section.lines, section.lineCount, n))
         for (int i = 0; i < n; ++i)
             if (passesHiddenFilter(&lines[i].header)) redrawItem(&lines[i].header, mode, kSectionLineStep);
-    if (const VertexListItem* lists = recordsOf<VertexListItem>(section.vertexLists, section.vertexListCount, n))
+    if (const VertexListItem* lists = recordsOf<VertexListItem>(section.vertexLists, section.vertexListCount,
+                                                                n))
         for (int i = 0; i < n; ++i) redrawItem(&lists[i].header, mode, kSectionCurveStep);
 }
 

@@ -209,8 +209,8 @@ void recutContoursAroundFeature(const ItemHeader* feature, ItemKind) {
         breakContourAtFeatures(&recut);
         const long index = insertItem(&recut.header);
         if (shown && index >= 0)
-            drawContourLine(doc->contours.storage.elementAt(static_cast<int>(index)), 0, 0, kContourToPlan, &before,
-                            true);
+            drawContourLine(doc->contours.storage.elementAt(static_cast<int>(index)), 0, 0, kContourToPlan,
+                            &before, true);
         releaseItemBuffers(&recut.header);
         releaseItemBuffers(&before.header);
     }

@@ -630,8 +630,8 @@ void drawNodeMarkers(ItemKind kind, int index) {
     if (kind == Kind::Plateau || kind == Kind::HousePlot) {
         FeatureOutlineRef outline;
         featureOutlineOf(h, outline);
-        const bool hiddenPlateau =
-            kind == Kind::Plateau && (outline.props->flags & (ItemFlag::PointSubKind2 | ItemFlag::PointSubKind3));
+        const bool hiddenPlateau = kind == Kind::Plateau &&
+                                   (outline.props->flags & (ItemFlag::PointSubKind2 | ItemFlag::PointSubKind3));
         const Point3D* p = points(outline.nodes);
         for (int i = 0; p && !hiddenPlateau && i + 1 < outline.count; ++i) mark(p[i].x, p[i].y);
     } else if (kind == Kind::Lane) {

@@ -50,8 +50,8 @@ constexpr int kDescriptors232[] = {0, 1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 13};
 constexpr int kDescriptorsOld[] = {0, 1, 2, 3, 4, 5, 7};
 // The fewest file bytes one member of each list takes (its smallest form),
 // which bounds a member count by the stream.
-constexpr std::int32_t kMinMemberBytes[BlockMemberListCount] = {72, 104, 272, 96, 88, 152, 256, 168, 64,
-                                                                  64, 64,  64,  64, 128, 8, 8, 8};
+constexpr std::int32_t kMinMemberBytes[BlockMemberListCount] = {72, 104, 272, 96, 88,  152, 256, 168, 64,
+                                                                64, 64,  64,  64, 128, 8,   8,   8};
 
 struct BlockForm {
     int version = 3;  // 3 for 332, 2 for 232, 1 for 132, 0 for 32
@@ -84,7 +84,8 @@ bool readNestedMembers(std::int32_t file, Handle buffer, BlockMemberList& list, 
 // Old raw members (version 0 or 1) one by one, each turned into the current
 // layout.
 template <class T>
-bool readOldMembers(std::int32_t file, Handle buffer, int version, BlockMemberList& list, const KindSet& kinds) {
+bool readOldMembers(std::int32_t file, Handle buffer, int version, BlockMemberList& list,
+                    const KindSet& kinds) {
     T* members = handleData<T>(list.members);
     for (std::int32_t i = 0; i < list.count; ++i)
         if (!readOldRecord(file, buffer, version, kinds, members[i])) return false;
@@ -94,14 +95,16 @@ bool readOldMembers(std::int32_t file, Handle buffer, int version, BlockMemberLi
 // A raw list of the newer forms: a block of exactly count records.
 template <class T>
 bool readRawMembers(std::int32_t file, BlockMemberList& list, std::int64_t bytes, const KindSet& kinds) {
-    if (bytes >= 0 && bytes != static_cast<std::int64_t>(list.count) * static_cast<std::int64_t>(recordFileSize(T{})))
+    if (bytes >= 0 &&
+        bytes != static_cast<std::int64_t>(list.count) * static_cast<std::int64_t>(recordFileSize(T{})))
         return false;
     return readRecordBlock(file, list.count, handleData<T>(list.members), kinds);
 }
 
 // Members of the forms 332 and 232.
 bool readCurrentMembers(std::int32_t file, Handle buffer, bool current, BlockItem& b,
-                        const std::int32_t (&bytes)[BlockMemberListCount], const std::int32_t (&laneCounts)[3]) {
+                        const std::int32_t (&bytes)[BlockMemberListCount],
+                        const std::int32_t (&laneCounts)[3]) {
     BlockMemberList* l = b.lists;
     const KindSet point{Kind::Point, Kind::Hotspot};
     if (!readRawMembers<PointItem>(file, l[Points], bytes[Points], point) ||
@@ -140,7 +143,8 @@ bool readOldMembers(std::int32_t file, Handle buffer, int version, BlockItem& b)
     for (std::int32_t i = 0; i < l[Texts].count; ++i)
         if (!readOldTextItem(file, buffer, version, texts[i])) return false;
     return readOldMembers<CircleItem>(file, buffer, version, l[Arcs], KindSet{Kind::Circle, Kind::Arc}) &&
-           readOldMembers<BlockReferenceItem>(file, buffer, version, l[BlockRefs], KindSet{Kind::BlockReference}) &&
+           readOldMembers<BlockReferenceItem>(file, buffer, version, l[BlockRefs],
+                                              KindSet{Kind::BlockReference}) &&
            readNestedMembers<VertexListItem>(file, buffer, l[VertexLists], readDinamicItem) &&
            readNestedMembers<HatchItem>(file, buffer, l[Fills], readFillItem);
 }
@@ -168,10 +172,11 @@ bool readBlockItem(std::int32_t file, Handle buffer, BlockItem& block) {
     std::int16_t found = 0;
     if (!peekRecordHeader(file, buffer, 4, types, found)) return false;
     const BlockForm form = blockForm(found);
-    const std::int32_t size = form.version == 3   ? kCurrentBlockSize
-                              : form.version == 2 ? kBlock232Size
-                                                  : kOldBlockUpgradedSize -
-                                                        static_cast<std::int32_t>(oldHeaderShortfall(form.version));
+    const std::int32_t size = form.version == 3 ? kCurrentBlockSize
+                              : form.version == 2
+                                  ? kBlock232Size
+                                  : kOldBlockUpgradedSize -
+                                        static_cast<std::int32_t>(oldHeaderShortfall(form.version));
     RecordReader r = readRecordInto(file, buffer, size);
     if (!r.ok()) return false;
     // The older forms come in the layout of 232: name at 48, the 24-byte
@@ -205,7 +210,8 @@ bool readBlockItem(std::int32_t file, Handle buffer, BlockItem& block) {
     if (!c.ok() || b.header.kind != Kind::Block) return false;
     // The lane lists are passed over member by member; their counts are kept
     // aside, the block keeps none of them.
-    const std::int32_t laneCounts[3] = {b.lists[LaneSegments].count, b.lists[Lanes].count, b.lists[Crossings].count};
+    const std::int32_t laneCounts[3] = {b.lists[LaneSegments].count, b.lists[Lanes].count,
+                                        b.lists[Crossings].count};
     makeMemberLists(b);
     block = b;
     return form.version >= 2 ? readCurrentMembers(file, buffer, form.version == 3, block, bytes, laneCounts)

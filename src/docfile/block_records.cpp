@@ -36,12 +36,22 @@ struct MemberChunk {
 // block models, plateaus, house plots, contour lines, lane segments, lanes,
 // crossings.
 constexpr MemberChunk kChunks[] = {
-    {0, 0, MemberForm::Raw, 88},     {1, 1, MemberForm::Raw, 120},     {2, 2, MemberForm::Nested, 0},
-    {3, 3, MemberForm::Raw, 112},    {6, 7, MemberForm::Raw, 184},     {4, 4, MemberForm::Nested, 0},
-    {5, 5, MemberForm::Nested, 0},   {7, 8, MemberForm::Nested, 0},    {8, 9, MemberForm::Nested, 0},
-    {9, 10, MemberForm::Nested, 0},  {10, 11, MemberForm::Nested, 0},  {11, 12, MemberForm::Nested, 0},
-    {12, 13, MemberForm::Nested, 0}, {13, 14, MemberForm::NetworkObject, 1000},
-    {14, 15, MemberForm::NetworkObject, 1001}, {15, 16, MemberForm::NetworkObject, 1004},
+    {0, 0, MemberForm::Raw, 88},
+    {1, 1, MemberForm::Raw, 120},
+    {2, 2, MemberForm::Nested, 0},
+    {3, 3, MemberForm::Raw, 112},
+    {6, 7, MemberForm::Raw, 184},
+    {4, 4, MemberForm::Nested, 0},
+    {5, 5, MemberForm::Nested, 0},
+    {7, 8, MemberForm::Nested, 0},
+    {8, 9, MemberForm::Nested, 0},
+    {9, 10, MemberForm::Nested, 0},
+    {10, 11, MemberForm::Nested, 0},
+    {11, 12, MemberForm::Nested, 0},
+    {12, 13, MemberForm::Nested, 0},
+    {13, 14, MemberForm::NetworkObject, 1000},
+    {14, 15, MemberForm::NetworkObject, 1001},
+    {15, 16, MemberForm::NetworkObject, 1004},
     {16, 6, MemberForm::Nested, 0},
 };
 
@@ -204,9 +214,9 @@ bool writeBlockRecord(const BlockItem& b, StreamPass2& p) {
         }
         if (counts[c.triple] > memberCount(b, c.list)) return false;
         for (std::int32_t i = 0; i < counts[c.triple]; ++i) {
-            const bool ok = c.form == MemberForm::Nested
-                                ? writeMember(b, c.list, i, p)
-                                : writeNetworkObject(c.size, memberAt(b, c.list, i), p.block, p.offset, p.fileRef);
+            const bool ok = c.form == MemberForm::Nested ? writeMember(b, c.list, i, p)
+                                                         : writeNetworkObject(c.size, memberAt(b, c.list, i),
+                                                                              p.block, p.offset, p.fileRef);
             if (!ok) return false;
         }
     }
@@ -215,8 +225,8 @@ bool writeBlockRecord(const BlockItem& b, StreamPass2& p) {
 
 bool serializeBlockTable(DocumentRecord& doc, StreamPass1& p, std::int32_t& total) {
     return serializeItemTable(
-        p, 242, doc.blocks.count, doc.blocks.nextId, [&](int i) { return tableRecord<BlockItem>(doc.blocks, i); },
-        serializeBlockRecord, total);
+        p, 242, doc.blocks.count, doc.blocks.nextId,
+        [&](int i) { return tableRecord<BlockItem>(doc.blocks, i); }, serializeBlockRecord, total);
 }
 
 bool writeBlockTable(DocumentRecord& doc, StreamPass2& p) {

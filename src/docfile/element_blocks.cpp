@@ -86,7 +86,9 @@ ItemHeader headerAsSaved(ItemHeader h, bool quiet) {
 
 RecordWriter NestedHead::writer() const { return blockWriter(p_.block, at_, size_); }
 
-void NestedHead::chunk(std::size_t pairOffset, std::int32_t length) { chunkAt(pairOffset, pairOffset + 4, length); }
+void NestedHead::chunk(std::size_t pairOffset, std::int32_t length) {
+    chunkAt(pairOffset, pairOffset + 4, length);
+}
 
 void NestedHead::chunkAt(std::size_t lengthOffset, std::size_t offsetOffset, std::int32_t length) {
     RecordWriter w = blockWriter(p_.block, at_, size_);

@@ -64,8 +64,7 @@ bool writeElementBlock(StreamPass2& p, Handle h, std::int32_t length, BlockEleme
 // Reads a chunk of `length` bytes (and its fill) into the Handle as elements
 // of type e.  False when the length is negative, not a whole number of
 // elements, fewer than `atLeast` elements or more than the stream holds.
-bool readElementBlock(std::int32_t file, Handle& h, std::int32_t length, BlockElement e,
-                      std::int32_t atLeast);
+bool readElementBlock(std::int32_t file, Handle& h, std::int32_t length, BlockElement e, std::int32_t atLeast);
 
 // Reads the fixed head of `size` bytes of the record at the file position
 // into `bytes`; a reader over them in the stream's byte order (failed on a
@@ -83,8 +82,8 @@ std::int16_t peekType(std::int32_t file, Handle buffer, std::initializer_list<st
 inline constexpr std::int32_t kTableRecordHead = 24;
 
 template <class ItemAt, class Serialize>
-bool serializeItemTable(StreamPass1& p, std::int16_t type, std::int32_t slots, std::int32_t nextId, ItemAt itemAt,
-                        Serialize element, std::int32_t& total) {
+bool serializeItemTable(StreamPass1& p, std::int16_t type, std::int32_t slots, std::int32_t nextId,
+                        ItemAt itemAt, Serialize element, std::int32_t& total) {
     std::int32_t at = 0;
     if (!reserveHead(p, kTableRecordHead, at)) return false;
     std::int32_t count = 0;

@@ -164,10 +164,12 @@ bool readSimpleDefault(std::int32_t file, Handle buffer) {
 // ---- writing ----------------------------------------------------------------------------------
 
 bool serializeFeatureDefaults(DocumentRecord& doc, StreamPass1& p, std::int32_t& total) {
-    return serializeDefault(p, 79, doc.defaultFreehand, total) && serializeDefault(p, 286, doc.defaultRoad, total) &&
+    return serializeDefault(p, 79, doc.defaultFreehand, total) &&
+           serializeDefault(p, 286, doc.defaultRoad, total) &&
            serializeDefault(p, 164, doc.defaultPath, total) &&
            serializeDefault(p, 65, doc.defaultBlockModel, total) &&
-           serializeDefault(p, 267, doc.defaultPlateau, total) && serializeDefault(p, 66, doc.defaultHousePlot, total);
+           serializeDefault(p, 267, doc.defaultPlateau, total) &&
+           serializeDefault(p, 66, doc.defaultHousePlot, total);
 }
 
 bool writeFeatureDefaults(DocumentRecord& doc, StreamPass2& p) {
@@ -191,11 +193,14 @@ bool writeContourDefault(DocumentRecord& doc, StreamPass2& p) {
 bool serializeBoundaryDefault(DocumentRecord& doc, StreamPass1& p, std::int32_t& total) {
     return serializeDefault(p, 87, doc.defaultBoundary, total);
 }
-bool writeBoundaryDefault(DocumentRecord& doc, StreamPass2& p) { return writeDefaultPayload(p, doc.defaultBoundary); }
+bool writeBoundaryDefault(DocumentRecord& doc, StreamPass2& p) {
+    return writeDefaultPayload(p, doc.defaultBoundary);
+}
 
 bool serializeLaneDefaults(DocumentRecord& doc, StreamPass1& p, std::int32_t& total) {
     return serializeDefault(p, 1005, doc.defaultLaneSegment, total) &&
-           serializeDefault(p, 1006, doc.defaultLane, total) && serializeDefault(p, 1007, doc.defaultCrossing, total);
+           serializeDefault(p, 1006, doc.defaultLane, total) &&
+           serializeDefault(p, 1007, doc.defaultCrossing, total);
 }
 bool writeLaneDefaults(DocumentRecord& doc, StreamPass2& p) {
     return writeDefaultPayload(p, doc.defaultLaneSegment) && writeDefaultPayload(p, doc.defaultLane) &&
@@ -205,7 +210,9 @@ bool writeLaneDefaults(DocumentRecord& doc, StreamPass2& p) {
 bool serializeHotspotDefault(DocumentRecord& doc, StreamPass1& p, std::int32_t& total) {
     return serializeDefault(p, 1010, doc.defaultHotspot, total);
 }
-bool writeHotspotDefault(DocumentRecord& doc, StreamPass2& p) { return writeDefaultPayload(p, doc.defaultHotspot); }
+bool writeHotspotDefault(DocumentRecord& doc, StreamPass2& p) {
+    return writeDefaultPayload(p, doc.defaultHotspot);
+}
 
 // ---- the reader's dispatch -----------------------------------------------------------------------
 

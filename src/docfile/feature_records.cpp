@@ -207,7 +207,8 @@ bool readPolylineList(std::int32_t file, Handle buffer, PointListList& list) {
         PointListEntry& entry = handleData<PointListEntry>(list.entries)[k];
         entry = PointListEntry{};
         list.count = k + 1;
-        if (!readElementBlock(file, entry.points, points * kPointBytes, BlockElement::Point, points)) return false;
+        if (!readElementBlock(file, entry.points, points * kPointBytes, BlockElement::Point, points))
+            return false;
         entry.capacity = boundedCapacity(e.getI32(8), points);
         if (!sizeHandleArray<Point3D>(entry.points, entry.capacity)) return false;
         entry.count = points;
@@ -309,9 +310,10 @@ bool writePlateauElement(const PlateauItem& x, StreamPass2& p) {
     RecordReader head = headReader(p, kPlateauHead);
     const std::int32_t faces = head.getI32(124);
     if (!head.ok() || !copyHead(p, kPlateauHead)) return false;
-    return writeOutline(p, head, 92, x) && writeElementBlock(p, x.edgeLinks, head.getI32(116), BlockElement::Link) &&
-           writeFaces(p, x.faces0, faces) &&
-           writeFaces(p, x.faces1, faces) && writePolylineList(p, x.lists1) && writePolylineList(p, x.lists2);
+    return writeOutline(p, head, 92, x) &&
+           writeElementBlock(p, x.edgeLinks, head.getI32(116), BlockElement::Link) &&
+           writeFaces(p, x.faces0, faces) && writeFaces(p, x.faces1, faces) && writePolylineList(p, x.lists1) &&
+           writePolylineList(p, x.lists2);
 }
 
 bool readPlateauElement(std::int32_t file, Handle buffer, PlateauItem& x) {
@@ -334,7 +336,8 @@ bool readPlateauElement(std::int32_t file, Handle buffer, PlateauItem& x) {
         x.makeSlopes = r.getU8(144);
     }
     if (!r.ok()) return false;
-    if (!readOutline(file, r, 92, n, x) || !readElementBlock(file, x.edgeLinks, r.getI32(116), BlockElement::Link, 0))
+    if (!readOutline(file, r, 92, n, x) ||
+        !readElementBlock(file, x.edgeLinks, r.getI32(116), BlockElement::Link, 0))
         return false;
     if (!readFaceSides(file, buffer, x.faces0, x.faces1, x.facesPerSide, faces)) return false;
     if (form != 272) {
@@ -380,7 +383,8 @@ bool serializeRoadElement(const RoadItem& x, StreamPass1& p, std::int32_t& total
     }
     outlineChunks(h, 204, n);
     h.chunk(232, m * kPointBytes);
-    if (!serializeFaceSides(h, p, 244, x) || !serializeListPair(h, p, 260, x.sideLists1, x.sideLists2)) return false;
+    if (!serializeFaceSides(h, p, 244, x) || !serializeListPair(h, p, 260, x.sideLists1, x.sideLists2))
+        return false;
     h.finish(268, total);
     return true;
 }
@@ -391,9 +395,8 @@ bool writeRoadElement(const RoadItem& x, StreamPass2& p) {
     if (!head.ok() || !copyHead(p, kRoadHead)) return false;
     return writeOutline(p, head, 204, x) &&
            writeElementBlock(p, x.centreLine, head.getI32(232), BlockElement::Point) &&
-           writeFaces(p, x.faces0, faces) &&
-           writeFaces(p, x.faces1, faces) && writePolylineList(p, x.sideLists1) &&
-           writePolylineList(p, x.sideLists2);
+           writeFaces(p, x.faces0, faces) && writeFaces(p, x.faces1, faces) &&
+           writePolylineList(p, x.sideLists1) && writePolylineList(p, x.sideLists2);
 }
 
 bool readRoadElement(std::int32_t file, Handle buffer, RoadItem& x) {
@@ -429,7 +432,8 @@ bool readRoadElement(std::int32_t file, Handle buffer, RoadItem& x) {
     }
     if (!r.ok()) return false;
     x.centreCount = 0;
-    if (!readOutline(file, r, 204, n, x) || !readElementBlock(file, x.centreLine, r.getI32(232), BlockElement::Point, m))
+    if (!readOutline(file, r, 204, n, x) ||
+        !readElementBlock(file, x.centreLine, r.getI32(232), BlockElement::Point, m))
         return false;
     x.centreCount = m;
     if (!readFaceSides(file, buffer, x.faces0, x.faces1, x.facesPerSide, faces)) return false;
@@ -552,9 +556,9 @@ bool writeBlockModelElement(const BlockModelItem& x, StreamPass2& p) {
     RecordReader head = headReader(p, kBlockModelHead);
     const std::int32_t faces = head.getI32(176);
     if (!head.ok() || !copyHead(p, kBlockModelHead)) return false;
-    return writeOutline(p, head, 140, x) && writeElementBlock(p, x.lines, head.getI32(168), BlockElement::Part) &&
-           writeFaces(p, x.faces0, faces) &&
-           writeFaces(p, x.faces1, faces);
+    return writeOutline(p, head, 140, x) &&
+           writeElementBlock(p, x.lines, head.getI32(168), BlockElement::Part) &&
+           writeFaces(p, x.faces0, faces) && writeFaces(p, x.faces1, faces);
 }
 
 bool readBlockModelElement(std::int32_t file, Handle buffer, BlockModelItem& x) {
@@ -573,7 +577,8 @@ bool readBlockModelElement(std::int32_t file, Handle buffer, BlockModelItem& x) 
     const std::int32_t faces = r.getCount(176);
     if (!r.ok()) return false;
     x.lineCount = 0;
-    if (!readOutline(file, r, 140, n, x) || !readElementBlock(file, x.lines, r.getI32(168), BlockElement::Part, parts))
+    if (!readOutline(file, r, 140, n, x) ||
+        !readElementBlock(file, x.lines, r.getI32(168), BlockElement::Part, parts))
         return false;
     x.lineCount = parts;
     return readFaceSides(file, buffer, x.faces0, x.faces1, x.facesPerSide, faces);
@@ -605,7 +610,8 @@ bool serializeHousePlotElement(const HousePlotItem& x, StreamPass1& p, std::int3
 bool writeHousePlotElement(const HousePlotItem& x, StreamPass2& p) {
     RecordReader head = headReader(p, kHousePlotHead);
     if (!head.ok() || !copyHead(p, kHousePlotHead)) return false;
-    return writeOutline(p, head, 92, x) && writeElementBlock(p, x.edgeLinks, head.getI32(116), BlockElement::Link);
+    return writeOutline(p, head, 92, x) &&
+           writeElementBlock(p, x.edgeLinks, head.getI32(116), BlockElement::Link);
 }
 
 bool readHousePlotElement(std::int32_t file, Handle buffer, HousePlotItem& x) {
@@ -616,7 +622,8 @@ bool readHousePlotElement(std::int32_t file, Handle buffer, HousePlotItem& x) {
     x.baseLevel = r.getF64(80);
     const std::int32_t n = r.getCount(88);
     if (!r.ok()) return false;
-    return readOutline(file, r, 92, n, x) && readElementBlock(file, x.edgeLinks, r.getI32(116), BlockElement::Link, 0);
+    return readOutline(file, r, 92, n, x) &&
+           readElementBlock(file, x.edgeLinks, r.getI32(116), BlockElement::Link, 0);
 }
 
 // ---- 88: site boundary ---------------------------------------------------------------------
@@ -671,7 +678,8 @@ bool serializeBoundaryElement(const BoundaryItem& x, StreamPass1& p, std::int32_
 bool writeBoundaryElement(const BoundaryItem& x, StreamPass2& p) {
     RecordReader head = headReader(p, kBoundaryHead);
     if (!head.ok() || !copyHead(p, kBoundaryHead)) return false;
-    return writeOutline(p, head, 84, x) && writeElementBlock(p, x.gridBData, head.getI32(140), BlockElement::Double) &&
+    return writeOutline(p, head, 84, x) &&
+           writeElementBlock(p, x.gridBData, head.getI32(140), BlockElement::Double) &&
            writeElementBlock(p, x.gridAData, head.getI32(148), BlockElement::Double) &&
            writeElementBlock(p, x.gridCData, head.getI32(156), BlockElement::Double);
 }
@@ -726,7 +734,8 @@ bool serializeFeatureTable(StreamPass1& p, std::int16_t type, const RecordTable&
 
 template <class T, class Write>
 bool writeFeatureTable(StreamPass2& p, const RecordTable& table, Write element) {
-    return writeItemTable(p, table.count, [&](int i) { return tableRecord<T>(table, i); }, element);
+    return writeItemTable(
+        p, table.count, [&](int i) { return tableRecord<T>(table, i); }, element);
 }
 
 // Replaces the table with the `count` elements that follow its head.  Each

@@ -101,8 +101,8 @@ bool readFeatureEntry(std::int32_t file, Handle buffer, LegacyOutline& e) {
 // A list record (5 or 7): the 24-byte head with the entry count, then the
 // entries.  A second list record replaces the first.
 template <class ReadEntry>
-bool readEntryList(std::int32_t file, Handle buffer, std::int32_t minEntryBytes, std::vector<LegacyOutline>& out,
-                   ReadEntry readEntry) {
+bool readEntryList(std::int32_t file, Handle buffer, std::int32_t minEntryBytes,
+                   std::vector<LegacyOutline>& out, ReadEntry readEntry) {
     RecordReader r = readRecordInto(file, buffer, 24);
     const std::int32_t count = r.getI32(8);
     if (!r.ok() || !countFitsStream(count, minEntryBytes)) return false;
@@ -125,7 +125,8 @@ bool skipRecordData(std::int32_t file, std::int32_t n) {
     return n >= 0 && n <= INT32_MAX - 8 && skipRecord(file, n + fillBytes(n));
 }
 
-bool readSlopeFaceList(std::int32_t file, Handle buffer, std::int32_t count, std::vector<LegacySlopeFace>& faces) {
+bool readSlopeFaceList(std::int32_t file, Handle buffer, std::int32_t count,
+                       std::vector<LegacySlopeFace>& faces) {
     faces.clear();
     if (!countFitsStream(count, 64)) return false;
     for (std::int32_t i = 0; i < count; ++i) {
@@ -184,7 +185,8 @@ bool readLegacyBoundaryRecord(std::int32_t file, Handle buffer) {
     // double.
     std::vector<double> angles;
     if (!readDoubles(file, doubleBytes / 8, doubleBytes, angles)) return false;
-    if (!angles.empty()) std::memcpy(doc->boundaryEdgeAngles->data, angles.data(), angles.size() * sizeof(double));
+    if (!angles.empty())
+        std::memcpy(doc->boundaryEdgeAngles->data, angles.data(), angles.size() * sizeof(double));
     lists.boundaryNodes = std::move(nodes);
     lists.boundarySeen = true;
     return true;

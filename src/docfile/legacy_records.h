@@ -21,10 +21,10 @@ struct LegacySlopeFace {
 struct LegacyOutline {
     std::int32_t subKind = 0;  // 1 house plot, 2 plateau, 3 deleted, 4 road, 5 path, 6 block model
     std::vector<Point3D> points;
-    std::vector<double> values;        // one per point
-    std::vector<std::uint8_t> flags;   // one per point
+    std::vector<double> values;       // one per point
+    std::vector<std::uint8_t> flags;  // one per point
     std::vector<LegacySlopeFace> faces[2];
-    std::vector<double> sixDoubles;    // six per entry
+    std::vector<double> sixDoubles;  // six per entry
     double doubles[2] = {0, 0};
     std::int32_t ints[7] = {0, 0, 0, 0, 0, 0, 0};
 };

@@ -116,7 +116,8 @@ bool readArcTable(std::int32_t file, Handle buffer) {
 }
 
 bool readBlockRefTable(std::int32_t file, Handle buffer) {
-    return readHandleRawTable<BlockReferenceItem>(file, buffer, {41, 141, 241}, currentDocument->blockReferences,
+    return readHandleRawTable<BlockReferenceItem>(file, buffer, {41, 141, 241},
+                                                  currentDocument->blockReferences,
                                                   KindSet{Kind::BlockReference});
 }
 
@@ -202,9 +203,10 @@ bool readDinamicItem(std::int32_t file, Handle buffer, VertexListItem& item) {
     std::int16_t found = 0;
     if (!peekRecordHeader(file, buffer, 3, types, found)) return false;
     const int version = found == 227 ? 2 : recordVersion(found);
-    RecordReader r = readRecordInto(file, buffer,
-                                    kVertexListHeadSize - (version == 2 ? 0 : static_cast<std::int32_t>(
-                                                                                  oldHeaderShortfall(version))));
+    RecordReader r =
+        readRecordInto(file, buffer,
+                       kVertexListHeadSize -
+                           (version == 2 ? 0 : static_cast<std::int32_t>(oldHeaderShortfall(version))));
     if (!r.ok()) return false;
     std::vector<std::uint8_t> upgraded;
     if (version < 2) upgraded = upgradeOldSubRecord(r, version, kVertexListHeadSize);
@@ -225,8 +227,8 @@ bool readDinamicItem(std::int32_t file, Handle buffer, VertexListItem& item) {
     // A free slot (kind 0) keeps no vertices.
     const bool freeSlot = v.header.kind == 0 && v.vertexCount == 0;
     if (!r.ok() || !c.ok() || !(freeSlot || vertexListKinds().has(v.header.kind)) ||
-        !countFitsStream(v.vertexCount, size) ||
-        bytes < static_cast<std::int64_t>(v.vertexCount) * size || bytes > streamBytesLeft())
+        !countFitsStream(v.vertexCount, size) || bytes < static_cast<std::int64_t>(v.vertexCount) * size ||
+        bytes > streamBytesLeft())
         return false;
     std::vector<std::uint8_t> block(static_cast<std::size_t>(bytes));
     if (!readIntoBlock(file, bytes, block.data())) return false;

@@ -48,8 +48,8 @@ private:
 // A text owns its string and lines whatever its slot: only texts are taken.
 inline KindSet textKinds() { return KindSet{{Kind::Text, Kind::TextVariant}, false}; }
 inline KindSet vertexListKinds() {
-    return KindSet{{Kind::VertexListScratch, Kind::VertexListPlain, Kind::Polyline, Kind::ArcPolyline, Kind::Spline,
-                    Kind::Freehand},
+    return KindSet{{Kind::VertexListScratch, Kind::VertexListPlain, Kind::Polyline, Kind::ArcPolyline,
+                    Kind::Spline, Kind::Freehand},
                    false};
 }
 
@@ -134,8 +134,8 @@ bool peekType(std::int32_t file, Handle buffer, std::int16_t type);
 // into the current layout; it must be of one of the kinds.
 template <class T>
 bool readOldRecord(std::int32_t file, Handle buffer, int version, const KindSet& kinds, T& out) {
-    const auto oldSize =
-        static_cast<std::int32_t>(recordFileSize(T{})) - static_cast<std::int32_t>(oldHeaderShortfall(version));
+    const auto oldSize = static_cast<std::int32_t>(recordFileSize(T{})) -
+                         static_cast<std::int32_t>(oldHeaderShortfall(version));
     RecordReader r = readRecordInto(file, buffer, oldSize);
     if (!r.ok()) return false;
     std::vector<std::uint8_t> current = convertOldItemHeader(r, version, T{});

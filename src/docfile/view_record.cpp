@@ -35,9 +35,10 @@ int activeSlot(std::int32_t mode) {
 // The ten doubles and two words of a slot, in the record's order.
 template <class W>
 void eachSetting(W& window, double* (&settings)[10], int* (&words)[2]) {
-    double* s[10] = {&window.scaleX,         &window.scaleY,         &window.zoomX,          &window.zoomY,
-                     &window.shiftX,         &window.shiftY,         &window.worldExtent[0], &window.worldExtent[1],
-                     &window.worldExtent[2], &window.worldExtent[3]};
+    double* s[10] = {&window.scaleX,         &window.scaleY,         &window.zoomX,
+                     &window.zoomY,          &window.shiftX,         &window.shiftY,
+                     &window.worldExtent[0], &window.worldExtent[1], &window.worldExtent[2],
+                     &window.worldExtent[3]};
     for (int k = 0; k < 10; ++k) settings[k] = s[k];
     words[0] = &window.scrollX;
     words[1] = &window.scrollY;
@@ -130,7 +131,8 @@ constexpr std::int32_t kSimpleHead = 16;
 
 bool serializeGridRecord(DocumentRecord& doc, StreamPass1& p, std::int32_t& total) {
     const std::int32_t at = p.offset;
-    if (!serializeSimpleHead(p, 1013, kGridPayload, total) || !reserveBlockSpace(p.block, p.offset, kGridPayload))
+    if (!serializeSimpleHead(p, 1013, kGridPayload, total) ||
+        !reserveBlockSpace(p.block, p.offset, kGridPayload))
         return false;
     GridSettings s;
     documentGrid(&doc)->getSettings(s);

@@ -114,7 +114,9 @@ Point3D pointAtAngle(const Point3D& centre, double radius, double radians) {
     return {centre.x + radius * std::cos(radians), centre.y + radius * std::sin(radians), 0.0};
 }
 
-double angleAbout(const Point3D& p, const Point3D& c) { return normalizeAngleRad(std::atan2(p.y - c.y, p.x - c.x)); }
+double angleAbout(const Point3D& p, const Point3D& c) {
+    return normalizeAngleRad(std::atan2(p.y - c.y, p.x - c.x));
+}
 
 // An arc dimension: centre at the third point, radius and angles in the
 // values.  Afterwards the first point lies at the start angle and the second
@@ -240,7 +242,8 @@ void transformCrossing(DBCrossing& c, const std::function<void(Point3D&)>& point
         for (std::int32_t i = 0, n = usedCount(*list); i < n; ++i) {
             NetEdge* e = list->elementAt(i);
             if (!e) continue;
-            Point3D a{e->x, e->y, 0.0}, b{e->sideA.footX, e->sideA.footY, 0.0}, d{e->sideB.footX, e->sideB.footY, 0.0};
+            Point3D a{e->x, e->y, 0.0}, b{e->sideA.footX, e->sideA.footY, 0.0},
+                d{e->sideB.footX, e->sideB.footY, 0.0};
             point(a), point(b), point(d);
             e->x = a.x, e->y = a.y;
             e->sideA.footX = b.x, e->sideA.footY = b.y;
@@ -328,8 +331,8 @@ void translateLane(DBLane& lane, double dx, double dy) {
 }
 
 void translateCrossing(DBCrossing& c, double dx, double dy) {
-    transformCrossing(c, [&](Point3D& p) { move(p, dx, dy); },
-                      [&](CurveSegment& s) { translate(s, dx, dy, 0.0); });
+    transformCrossing(
+        c, [&](Point3D& p) { move(p, dx, dy); }, [&](CurveSegment& s) { translate(s, dx, dy, 0.0); });
     c.bounds[0] += dx, c.bounds[1] += dy, c.bounds[2] += dx, c.bounds[3] += dy;
 }
 

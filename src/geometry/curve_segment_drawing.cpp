@@ -13,7 +13,8 @@ constexpr double kSegmentDrawStep = 0.05;
 
 void draw(const CurveSegment& s, const PropertyBlock& props, int mode) {
     if (s.isLine()) {
-        if (std::fabs(s.end.x - s.start.x) <= kTolerance && std::fabs(s.end.y - s.start.y) <= kTolerance) return;
+        if (std::fabs(s.end.x - s.start.x) <= kTolerance && std::fabs(s.end.y - s.start.y) <= kTolerance)
+            return;
         LineItem line;
         initItemFromDefaults(Kind::Line, &line.header, false);
         line.header.kind = Kind::Line;

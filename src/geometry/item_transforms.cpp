@@ -475,8 +475,8 @@ void translateAnyItem(ItemHeader* h, double dx, double dy) {
         moveFaces(p->faces1, p->facesPerSide, dx, dy);
         for (const PointListList* lists : {&p->lists1, &p->lists2}) {
             const auto* e = elements<PointListEntry>(lists->entries);
-            const int n = e ? std::min(lists->count, getHandleSize(lists->entries) /
-                                                         static_cast<int>(sizeof(PointListEntry)))
+            const int n = e ? std::min(lists->count,
+                                       getHandleSize(lists->entries) / static_cast<int>(sizeof(PointListEntry)))
                             : 0;
             for (int i = 0; i < n; ++i) movePoints(e[i].points, e[i].count, dx, dy);
         }

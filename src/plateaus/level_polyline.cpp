@@ -60,9 +60,7 @@ bool LevelPolyline::getPoint(Point3D& p, int32_t i) const {
     return true;
 }
 
-int LevelPolyline::containsPoint(const Point3D& p) const {
-    return pointInPolygon(toPoint2D(p), points, count);
-}
+int LevelPolyline::containsPoint(const Point3D& p) const { return pointInPolygon(toPoint2D(p), points, count); }
 
 bool LevelPolyline::getEdgeLinks(int32_t& outline, int32_t& point, int32_t i) const {
     if (i < 0 || i >= edgeCount || !edgeOutline || !edgePoint) return false;
@@ -240,5 +238,6 @@ int classifyLevelPolylines(const LevelPolyline& a, const LevelPolyline& b) {
 
 bool isInsideOrCoincident(const LevelPolyline& a, const LevelPolyline& b) {
     const int code = classifyLevelPolylines(a, b);
-    return code == static_cast<int>(PolygonRelation::kEqual) || code == static_cast<int>(PolygonRelation::kFirstInside);
+    return code == static_cast<int>(PolygonRelation::kEqual) ||
+           code == static_cast<int>(PolygonRelation::kFirstInside);
 }

@@ -58,7 +58,8 @@ enum class Cut { kOutsideOther, kInsideOther };
 
 // The shared body of the three cuts.
 template <typename Item>
-bool cutFeature(Handle& out, int& count, const Item& feature, const PointArray& other, Cut cut, const char* name) {
+bool cutFeature(Handle& out, int& count, const Item& feature, const PointArray& other, Cut cut,
+                const char* name) {
     PointBuffer a;
     openOutline(feature.nodes, feature.nodeCount, a);
     const PolygonRelation relation = classifyPolygonPair(a, other);
@@ -186,8 +187,8 @@ void transferSlopeFaces(PlateauItem& piece, const PlateauItem& source) {
     std::vector<int> kept(static_cast<size_t>(edges));
     bool anyKept = false;
     for (int i = 0; i < edges; ++i) {
-        kept[static_cast<size_t>(i)] =
-            findEdgeThroughPoints(toPoint2D(pts[i]), toPoint2D(pts[i + 1]), source.nodes, source.nodeCount);
+        kept[static_cast<size_t>(i)] = findEdgeThroughPoints(toPoint2D(pts[i]), toPoint2D(pts[i + 1]),
+                                                             source.nodes, source.nodeCount);
         if (kept[static_cast<size_t>(i)] >= 0) {
             anyKept = true;
             EdgeFaces faces;
@@ -209,8 +210,8 @@ void transferSlopeFaces(PlateauItem& piece, const PlateauItem& source) {
             for (int s = 0; s < 2; ++s) {
                 EdgeFaces stepped;
                 copySlopeFace(&stepped.side[s], before.side[s]);
-                stepped.side[s].angle =
-                    before.side[s].angle + t * (after.side[s].angle - before.side[s].angle) / steps;
+                stepped.side[s].angle = before.side[s].angle +
+                                        t * (after.side[s].angle - before.side[s].angle) / steps;
                 setPlateauSlopeFace(&piece, stepped.side[s], (b + t) % edges, s);
             }
         }

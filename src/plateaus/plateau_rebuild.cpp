@@ -21,8 +21,8 @@ namespace {
 constexpr double kEps = kTolerance;
 
 // Edge statuses each step of the rebuild walks.
-constexpr int32_t kPieceBoundaryMask =
-    kEdgeFirstInside | kEdgeFirstOutside | kEdgeSharedSame | kEdgeSharedOpposite;           // 99
+constexpr int32_t kPieceBoundaryMask = kEdgeFirstInside | kEdgeFirstOutside | kEdgeSharedSame |
+                                       kEdgeSharedOpposite;                                             // 99
 constexpr int32_t kSourceMinusPieceMask = kEdgeFirstInside | kEdgeSecondOutside | kEdgeSharedOpposite;  // 73
 constexpr int32_t kTraceRight = 1;
 constexpr int32_t kTraceLeft = -1;
@@ -133,11 +133,12 @@ const char* outlineFault(const Ring& r) {
             const size_t j = order[oj];
             const bool neighbours = (i + 1) % n == j || (j + 1) % n == i;
             Point3D at;
-            const int meet =
-                segmentIntersection(r[i], r[(i + 1) % n], toPoint2D(r[j]), toPoint2D(r[(j + 1) % n]), at);
+            const int meet = segmentIntersection(r[i], r[(i + 1) % n], toPoint2D(r[j]),
+                                                 toPoint2D(r[(j + 1) % n]), at);
             if (meet == kSegmentsApart) continue;
             if (neighbours && (meet == kSegmentsMeetAtEnds || meet == kSegmentsJoinAtEnd) && n > 3) continue;
-            if (neighbours && n == 3 && meet != kSegmentsOverlapAtEnd && meet != kSegmentsOverlapInside) continue;
+            if (neighbours && n == 3 && meet != kSegmentsOverlapAtEnd && meet != kSegmentsOverlapInside)
+                continue;
             return "a boundary that crosses or touches itself";
         }
     }
@@ -180,7 +181,8 @@ bool loadFeatureOutline(int32_t kind, int n, Outline& out, bool& finite) {
         if (!r.empty() && std::fabs(r.back().x - p.x) < kEps && std::fabs(r.back().y - p.y) < kEps) continue;
         r.push_back(p);
     }
-    while (r.size() > 1 && std::fabs(r.front().x - r.back().x) < kEps && std::fabs(r.front().y - r.back().y) < kEps)
+    while (r.size() > 1 && std::fabs(r.front().x - r.back().x) < kEps &&
+           std::fabs(r.front().y - r.back().y) < kEps)
         r.pop_back();
     if (!finite) r.clear();
     normalizeRing(r);
@@ -276,13 +278,16 @@ private:
     int column(double x) const {
         return std::clamp(static_cast<int>(std::floor((x - area_.minX) / cell_)), 0, columns_ - 1);
     }
-    int row(double y) const { return std::clamp(static_cast<int>(std::floor((y - area_.minY) / cell_)), 0, rows_ - 1); }
+    int row(double y) const {
+        return std::clamp(static_cast<int>(std::floor((y - area_.minY) / cell_)), 0, rows_ - 1);
+    }
     template <typename F>
     void forCells(const Box& b, F f) {
         const int c0 = column(b.minX - kEps), c1 = column(b.maxX + kEps);
         const int r0 = row(b.minY - kEps), r1 = row(b.maxY + kEps);
         for (int r = r0; r <= r1; ++r)
-            for (int c = c0; c <= c1; ++c) f(cells_[static_cast<size_t>(r) * static_cast<size_t>(columns_) + c]);
+            for (int c = c0; c <= c1; ++c)
+                f(cells_[static_cast<size_t>(r) * static_cast<size_t>(columns_) + c]);
     }
     Box area_;
     double cell_ = 1.0;
@@ -377,8 +382,8 @@ bool cutWorkingPiece(Outline& piece, std::vector<Outline>& working, size_t w, Cu
         // takes the touching vertex.
         const Point3D& a = working[w].ring[0];
         const Point3D& b = working[w].ring[1];
-        const bool inside =
-            pointInGraphOutline({(a.x + b.x) / 2.0, (a.y + b.y) / 2.0}, first.b) == PointLocation::kInside;
+        const bool inside = pointInGraphOutline({(a.x + b.x) / 2.0, (a.y + b.y) / 2.0}, first.b) ==
+                            PointLocation::kInside;
         const int32_t mask = inside ? kEdgeSecondInside : kEdgeSecondOutside;
         RingBuffer traced;
         if (g.findStartEdge(mask, sv, e, st) && g.traceRing(sv, e, mask, kTraceRight, traced.b) &&
@@ -474,7 +479,8 @@ void insertSourceOutline(PieceSet& set, const Outline& source, int32_t s) {
         set.meeting(box, inside);
         for (int32_t k : inside) {
             if (k == id || !set.pieces[static_cast<size_t>(k)].box.within(box)) continue;
-            const RingBuffer a(set.pieces[static_cast<size_t>(k)].ring), b(set.pieces[static_cast<size_t>(id)].ring);
+            const RingBuffer a(set.pieces[static_cast<size_t>(k)].ring),
+                b(set.pieces[static_cast<size_t>(id)].ring);
             const PolygonRelation rel = classifyPolygonPair(a.b, b.b);
             if (rel == PolygonRelation::kEqual || rel == PolygonRelation::kFirstInside) {
                 set.moveTo(id, set.position[static_cast<size_t>(k)]);
@@ -525,8 +531,9 @@ uint64_t edgeKey(int32_t from, int32_t to) {
 // by its end points.
 struct RecordEdges {
     VertexIndex vertices;
-    std::vector<std::vector<int32_t>> ids;                           // per piece, per point
-    std::unordered_map<uint64_t, std::vector<std::pair<int32_t, int32_t>>> edges;  // (from, to) -> (piece, point)
+    std::vector<std::vector<int32_t>> ids;  // per piece, per point
+    std::unordered_map<uint64_t, std::vector<std::pair<int32_t, int32_t>>>
+        edges;  // (from, to) -> (piece, point)
 
     explicit RecordEdges(const std::vector<const Outline*>& pieces) {
         ids.resize(pieces.size());
@@ -536,7 +543,7 @@ struct RecordEdges {
             const size_t n = r.size();
             for (size_t k = 0; k < n; ++k)
                 edges[edgeKey(ids[a][k], ids[a][(k + 1) % n])].emplace_back(static_cast<int32_t>(a),
-                                                                             static_cast<int32_t>(k));
+                                                                            static_cast<int32_t>(k));
         }
     }
 };
@@ -547,7 +554,8 @@ struct RecordEdges {
 // one record never overlap and share their contact vertices, so an edge
 // and its reverse are the whole story. False when the edges do not close
 // into rings.
-bool traceUnionRings(const std::vector<const Outline*>& pieces, const RecordEdges& re, std::vector<Ring>& rings) {
+bool traceUnionRings(const std::vector<const Outline*>& pieces, const RecordEdges& re,
+                     std::vector<Ring>& rings) {
     struct Directed {
         int32_t from, to;
         bool used;
@@ -642,7 +650,8 @@ void computeRingEdgeSources(PlateauRecord& record, const std::vector<Ring>& ring
 
 // A link for every inner piece edge, from the higher piece (from both when
 // the levels are equal).
-void computePlateauLinks(PlateauRecord& record, const std::vector<const Outline*>& pieces, const RecordEdges& re) {
+void computePlateauLinks(PlateauRecord& record, const std::vector<const Outline*>& pieces,
+                         const RecordEdges& re) {
     record.resetLinks();
     std::vector<std::vector<bool>> ringEdge(pieces.size());
     for (size_t a = 0; a < pieces.size(); ++a) ringEdge[a].assign(pieces[a]->ring.size(), false);
@@ -650,7 +659,8 @@ void computePlateauLinks(PlateauRecord& record, const std::vector<const Outline*
         const LevelPolyline& ring = record.rings.at(r);
         for (int32_t e = 0; e < ring.edgeCount; ++e) {
             int32_t piece, point;
-            if (ring.getEdgeLinks(piece, point, e) && piece >= 0) ringEdge[static_cast<size_t>(piece)][static_cast<size_t>(point)] = true;
+            if (ring.getEdgeLinks(piece, point, e) && piece >= 0)
+                ringEdge[static_cast<size_t>(piece)][static_cast<size_t>(point)] = true;
         }
     }
     for (size_t a = 0; a < pieces.size(); ++a) {
@@ -661,7 +671,8 @@ void computePlateauLinks(PlateauRecord& record, const std::vector<const Outline*
             auto it = re.edges.find(edgeKey(re.ids[a][(k + 1) % n], re.ids[a][k]));
             if (it == re.edges.end()) continue;
             for (const auto& [b, m] : it->second) {
-                if (static_cast<size_t>(b) == a || pieces[static_cast<size_t>(b)]->level > pieces[a]->level) continue;
+                if (static_cast<size_t>(b) == a || pieces[static_cast<size_t>(b)]->level > pieces[a]->level)
+                    continue;
                 PlateauLink link;
                 link.a = static_cast<int32_t>(a);
                 link.k = static_cast<int32_t>(k);
@@ -728,7 +739,8 @@ Box levelPolylineBox(const LevelPolyline& p) {
 void assignPlateauParents(PlateauTable& table) {
     const int32_t n = table.count;
     std::vector<Box> bases(static_cast<size_t>(n));
-    for (int32_t r = 0; r < n; ++r) bases[static_cast<size_t>(r)] = levelPolylineBox(table.records.elementAt(r)->rings.at(0));
+    for (int32_t r = 0; r < n; ++r)
+        bases[static_cast<size_t>(r)] = levelPolylineBox(table.records.elementAt(r)->rings.at(0));
     for (int32_t r = 0; r < n; ++r) {
         PlateauRecord& rec = *table.records.elementAt(r);
         const LevelPolyline& base = rec.rings.at(0);

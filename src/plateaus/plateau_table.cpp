@@ -155,19 +155,23 @@ int findPlateauRecord(int record, int outline, int n) {
 }
 
 int plateauOutlineCount(int i) {
-    return readRecord(i, [](PlateauRecord& r) { return r.pieces.count(); }, 0);
+    return readRecord(
+        i, [](PlateauRecord& r) { return r.pieces.count(); }, 0);
 }
 
 bool getPlateauOutline(int i, int j, LevelPolyline& out) {
-    return readRecord(i, [&](PlateauRecord& r) { return copyListEntry(r.pieces, j, out); }, false);
+    return readRecord(
+        i, [&](PlateauRecord& r) { return copyListEntry(r.pieces, j, out); }, false);
 }
 
 bool getPlateauBaseOutline(int i, LevelPolyline& out) {
-    return readRecord(i, [&](PlateauRecord& r) { return copyListEntry(r.rings, 0, out); }, false);
+    return readRecord(
+        i, [&](PlateauRecord& r) { return copyListEntry(r.rings, 0, out); }, false);
 }
 
 int plateauSectionCount(int i) {
-    return readRecord(i, [](PlateauRecord& r) { return r.rings.count() > 0 ? r.rings.count() - 1 : 0; }, 0);
+    return readRecord(
+        i, [](PlateauRecord& r) { return r.rings.count() > 0 ? r.rings.count() - 1 : 0; }, 0);
 }
 
 bool getPlateauSection(int i, int j, LevelPolyline& out) {
@@ -181,7 +185,8 @@ bool getPlateauSection(int i, int j, LevelPolyline& out) {
 }
 
 int plateauLinkCount(int i) {
-    return readRecord(i, [](PlateauRecord& r) { return r.linkCount; }, 0);
+    return readRecord(
+        i, [](PlateauRecord& r) { return r.linkCount; }, 0);
 }
 
 bool getPlateauLinkSegment(int i, int j, PlateauLink& link, Point3D& p1, Point3D& p2, double& upperLevel) {

@@ -60,7 +60,8 @@ double StationList::nearestStations(const Point3D& point, DDynArray<StationRecor
             best = d;
             results.setCount(0);
             results.append(found);
-        } else if (std::fabs(d - best) < kEps && (std::fabs(f.x - a.x) >= kEps || std::fabs(f.y - a.y) >= kEps)) {
+        } else if (std::fabs(d - best) < kEps &&
+                   (std::fabs(f.x - a.x) >= kEps || std::fabs(f.y - a.y) >= kEps)) {
             // A nearest point at a vertex is listed once, from the segment
             // that ends there.
             results.append(found);

@@ -119,7 +119,8 @@ bool copyPlateauEdgeLinks(const PlateauItem& a, PlateauItem& b) {
     bool copied = false;
     for (int i = 0; i + 1 < na; ++i)
         for (int j = 0; j + 1 < nb; ++j) {
-            if (!sameEdge(node(a.nodes, i), node(a.nodes, i + 1), node(b.nodes, j), node(b.nodes, j + 1))) continue;
+            if (!sameEdge(node(a.nodes, i), node(a.nodes, i + 1), node(b.nodes, j), node(b.nodes, j + 1)))
+                continue;
             EdgeLink link;
             getPlateauEdgeLink(&a, link, i);
             setPlateauEdgeLink(&b, link, j);

@@ -45,8 +45,8 @@ void drawScratchLine(const Point3D& a, const Point3D& b, const PropertyBlock& pr
 }
 
 // An edge drawn as its visible parts between the link points, or whole.
-void drawEdge(const CurveSegment& edge, const LaneSegLinkList& links, const CurveSegment& centre,
-              bool whole, const PropertyBlock& props, int mode) {
+void drawEdge(const CurveSegment& edge, const LaneSegLinkList& links, const CurveSegment& centre, bool whole,
+              const PropertyBlock& props, int mode) {
     if (!whole && usedCount(links) > 0) {
         CurveSegmentList parts;
         if (CurveSampleList::insertPoint(edge, links, centre, parts)) {

@@ -54,7 +54,15 @@ TEST(ContourBreakingTest, AContourInsideALabelBoxAnswersMinusOne) {
     // gap holds the line.
     ContourLine inGap;
     makeContour(inGap, {{1.5, 1}, {2.5, 1}}, false, 0.0);
-    Outline u({{0, 0, 0}, {4, 0, 0}, {4, 3, 0}, {3, 3, 0}, {3, 0.5, 0}, {1, 0.5, 0}, {1, 3, 0}, {0, 3, 0}, {0, 0, 0}});
+    Outline u({{0, 0, 0},
+               {4, 0, 0},
+               {4, 3, 0},
+               {3, 3, 0},
+               {3, 0.5, 0},
+               {1, 0.5, 0},
+               {1, 3, 0},
+               {0, 3, 0},
+               {0, 0, 0}});
     EXPECT_EQ(breakContoursAtItems(&inGap, u.poly, crossings), 0);
     disposeHandle(crossings);
 }
@@ -89,7 +97,8 @@ TEST(ContourBreakingTest, StretchesOnTheHiddenSideLoseTheKindsBit) {
             const bool hidden[4] = {!c.hideInside, c.hideInside, c.hideInside, !c.hideInside};
             for (int i = 0; i < 4; ++i) {
                 EXPECT_EQ((s[i].flags & c.bit) == 0, hidden[i]) << c.kind << " stretch " << i;
-                EXPECT_EQ((s[i].flags & ContourVertexFlag::AllSet) == 0, hidden[i]) << c.kind << " stretch " << i;
+                EXPECT_EQ((s[i].flags & ContourVertexFlag::AllSet) == 0, hidden[i])
+                    << c.kind << " stretch " << i;
             }
             ContourPiece p0;
             getContourPiece(&line, 0, p0);

@@ -37,11 +37,13 @@ class ContourDriversTest : public ContourDocumentTest {
 protected:
     // A 300 x 400 site (diagonal 500) rising from 0 to 20.
     void installSite() {
-        installBoundary(TestGrid(4, 5, [](int a, int b) { return (a + b) * 20.0 / 7.0; }, 300.0, 400.0));
+        installBoundary(TestGrid(
+            4, 5, [](int a, int b) { return (a + b) * 20.0 / 7.0; }, 300.0, 400.0));
     }
     int linesAt(const HandBuffers& h, double z) {
         ContourLevel level;
-        traceContoursAtLevel(level, z, 500.0, h.b.points, h.b.pointCount, h.b.polylineCount, h.b.levels, h.b.ends);
+        traceContoursAtLevel(level, z, 500.0, h.b.points, h.b.pointCount, h.b.polylineCount, h.b.levels,
+                             h.b.ends);
         return level.lineCount;
     }
 };
@@ -71,7 +73,8 @@ TEST_F(ContourDriversTest, TwoPointsGiveOnePieceAndSmallLinesAreDropped) {
         HandBuffers h;
         h.add(10.0, false, c.pts);
         ContourLevel level;
-        traceContoursAtLevel(level, 10.0, 500.0, h.b.points, h.b.pointCount, h.b.polylineCount, h.b.levels, h.b.ends);
+        traceContoursAtLevel(level, 10.0, 500.0, h.b.points, h.b.pointCount, h.b.polylineCount, h.b.levels,
+                             h.b.ends);
         ASSERT_EQ(level.lineCount, c.lines);
         if (c.lines == 0) continue;
         const ContourLine* line = level.line(0);
@@ -230,7 +233,8 @@ void compareSmoothedWithGdal(const TestGrid& g, double interval, double lengthSh
 // Straight contours are rebuilt exactly whatever the simplification
 // tolerance: as long as GDAL's within 1 %, within half a cell everywhere.
 TEST_F(ContourDriversTest, SmoothedPlaneMatchesGdal) {
-    const TestGrid g(41, 31, [](int a, int b) { return 0.8 * a + 0.3 * b + 0.013; }, 400.0, 300.0);
+    const TestGrid g(
+        41, 31, [](int a, int b) { return 0.8 * a + 0.3 * b + 0.013; }, 400.0, 300.0);
     installBoundary(g);
     compareSmoothedWithGdal(g, 4.0, 0.01, 5.0);
 }
@@ -239,7 +243,8 @@ TEST_F(ContourDriversTest, SmoothedPlaneMatchesGdal) {
 // terrain's slope sets and the site's size caps (2.5 % of its width plus
 // height).
 TEST_F(ContourDriversTest, SmoothedConeStaysWithinTheSimplificationTolerance) {
-    const TestGrid g(41, 41, [](int a, int b) { return 30.0 - 0.9 * std::hypot(a - 20.3, b - 19.6); }, 400.0, 400.0);
+    const TestGrid g(
+        41, 41, [](int a, int b) { return 30.0 - 0.9 * std::hypot(a - 20.3, b - 19.6); }, 400.0, 400.0);
     installBoundary(g);
     compareSmoothedWithGdal(g, 4.0, 0.15, 5.0 + 0.025 * 800.0);
 }

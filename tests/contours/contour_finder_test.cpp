@@ -91,7 +91,9 @@ TEST(GridFinderTest, SaddleCellsKeepTheirBranchesApartUnlessTheLevelIsNearTheSad
         {1, 0, 0, 1, 0.501, {{{0.501, 1.0}, {1.0, 0.501}}}},
     };
     for (const Case& c : cases) {
-        const TestGrid g(2, 2, [&](int a, int b) { return a == 0 ? (b == 0 ? c.z00 : c.z01) : (b == 0 ? c.z10 : c.z11); });
+        const TestGrid g(2, 2, [&](int a, int b) {
+            return a == 0 ? (b == 0 ? c.z00 : c.z01) : (b == 0 ? c.z10 : c.z11);
+        });
         const std::vector<TracedLine> lines = trace(g, c.level - 0.00001, 1.0, 1);
         ASSERT_EQ(lines.size(), c.lines.size()) << c.z00 << " " << c.level;
         for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -161,7 +163,8 @@ void compareWithGdal(const OracleCase& c) {
         const LevelSummary& mine = it->second;
         EXPECT_EQ(mine.closed, theirs.closed) << c.name << " level " << level;
         EXPECT_EQ(mine.open, theirs.open) << c.name << " level " << level;
-        EXPECT_NEAR(mine.length, theirs.length, c.lengthTolerance * theirs.length) << c.name << " level " << level;
+        EXPECT_NEAR(mine.length, theirs.length, c.lengthTolerance * theirs.length)
+            << c.name << " level " << level;
     }
 }
 
@@ -169,7 +172,9 @@ TEST(GridFinderOracleTest, ConeGaussianAndPlaneMatchGdal) {
     const OracleCase cases[] = {
         {"cone", 61, 57, [](int a, int b) { return 40.0 - std::hypot(a - 30.3, b - 27.6); }, 2.5, 0.001},
         {"gaussian", 80, 70,
-         [](int a, int b) { return 25.0 * std::exp(-((a - 41.2) * (a - 41.2) + (b - 33.9) * (b - 33.9)) / 300.0); },
+         [](int a, int b) {
+             return 25.0 * std::exp(-((a - 41.2) * (a - 41.2) + (b - 33.9) * (b - 33.9)) / 300.0);
+         },
          1.7, 0.001},
         {"plane", 50, 40, [](int a, int b) { return 0.7 * a - 0.45 * b + 0.013; }, 1.3, 0.001},
     };
@@ -179,9 +184,10 @@ TEST(GridFinderOracleTest, ConeGaussianAndPlaneMatchGdal) {
 // The saddles of this field lie halfway between two levels, where the two
 // tracers cannot differ in how they join the lines.
 TEST(GridFinderOracleTest, HillsAndPitsMatchGdal) {
-    compareWithGdal({"hills and pits", 90, 83,
-                     [](int a, int b) { return 8.0 * std::sin(a * 0.21 + 0.3) * std::cos(b * 0.17 - 0.2) + 0.55; },
-                     1.1, 0.005});
+    compareWithGdal(
+        {"hills and pits", 90, 83,
+         [](int a, int b) { return 8.0 * std::sin(a * 0.21 + 0.3) * std::cos(b * 0.17 - 0.2) + 0.55; }, 1.1,
+         0.005});
 }
 
 // ------------------------------------------------------------------ on the document
@@ -195,7 +201,8 @@ protected:
         desktop::clearMessageBoxAnswers();
         desktop::clearMessageBoxLog();
         MSG m;
-        while (desktop::PeekMessage(&m, nullptr, desktop::WM_KEYFIRST, desktop::WM_KEYLAST, desktop::PM_REMOVE)) {
+        while (
+            desktop::PeekMessage(&m, nullptr, desktop::WM_KEYFIRST, desktop::WM_KEYLAST, desktop::PM_REMOVE)) {
         }
     }
     void TearDown() override {
@@ -227,7 +234,9 @@ TEST_F(FinderDocumentTest, MoreThan200IntervalsAskFirst) {
         int answer;
         int result;
     };
-    const Case cases[] = {{200.0, false, 0, 1}, {201.0, true, desktop::IDNO, 0}, {201.0, true, desktop::IDYES, 1}};
+    const Case cases[] = {{200.0, false, 0, 1},
+                          {201.0, true, desktop::IDNO, 0},
+                          {201.0, true, desktop::IDYES, 1}};
     for (const Case& c : cases) {
         installBoundary(ramp(30, c.top));
         seedContourSet();
@@ -237,7 +246,8 @@ TEST_F(FinderDocumentTest, MoreThan200IntervalsAskFirst) {
         EXPECT_EQ(findContoursOrPonds(status, 1), c.result) << c.top;
         ASSERT_EQ(desktop::messageBoxLog().size(), c.asked ? 1u : 0u) << c.top;
         if (c.asked) {
-            EXPECT_EQ(desktop::messageBoxLog().back().text, "Are you sure you want to display 201 contour lines?");
+            EXPECT_EQ(desktop::messageBoxLog().back().text,
+                      "Are you sure you want to display 201 contour lines?");
         }
         if (c.result == 0) {
             EXPECT_EQ(status, FinderStatus::NotRun);

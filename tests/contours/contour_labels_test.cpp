@@ -31,7 +31,8 @@ protected:
         v.zoomX = 1.0;
         doc_->settings.contourStep = 0.5;
         doc_->settings.contourLabelStep = 4;
-        installBoundary(TestGrid(3, 3, [](int a, int b) { return 10.0 * (a + b) / 4.0 * 2.0; }, 100.0, 100.0));
+        installBoundary(TestGrid(
+            3, 3, [](int a, int b) { return 10.0 * (a + b) / 4.0 * 2.0; }, 100.0, 100.0));
         count_ = countLabelLevels(first_, interval_);
     }
 
@@ -65,8 +66,8 @@ protected:
 
     // The closed square loop of eight 10-long pieces from (0, 0), counter-clockwise.
     static void squareLoop(ContourLine& line, double level) {
-        makeContour(line, {{0, 0}, {10, 0}, {20, 0}, {20, 10}, {20, 20}, {10, 20}, {0, 20}, {0, 10}, {0, 0}}, true,
-                    level);
+        makeContour(line, {{0, 0}, {10, 0}, {20, 0}, {20, 10}, {20, 20}, {10, 20}, {0, 20}, {0, 10}, {0, 0}},
+                    true, level);
     }
 
     double first_ = 0.0, interval_ = 0.0;
@@ -81,7 +82,8 @@ TEST_F(ContourLabelsTest, IndexLevelsAreTheMultiplesOfTheLabelInterval) {
         double z;
         bool index;
     };
-    const Case cases[] = {{12.0, true}, {12.5, false}, {13.999999999, true}, {14.0000001, false}, {22.0, false}};
+    const Case cases[] = {
+        {12.0, true}, {12.5, false}, {13.999999999, true}, {14.0000001, false}, {22.0, false}};
     for (const Case& c : cases) EXPECT_EQ(isIndexContour(c.z, first_, interval_, count_), c.index) << c.z;
 }
 

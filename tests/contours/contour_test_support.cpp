@@ -21,7 +21,8 @@ CPLErr collectGdalLine(double level, int n, double* xs, double* ys, void* data) 
     const double dx = (g.xMax - g.xMin) / (g.n1 - 1), dy = (g.yMax - g.yMin) / (g.n2 - 1);
     TracedLine line;
     line.level = level;
-    for (int i = 0; i < n; ++i) line.points.push_back(Point2D{g.xMin + (xs[i] - 0.5) * dx, g.yMin + (ys[i] - 0.5) * dy});
+    for (int i = 0; i < n; ++i)
+        line.points.push_back(Point2D{g.xMin + (xs[i] - 0.5) * dx, g.yMin + (ys[i] - 0.5) * dy});
     sink->lines->push_back(line);
     return CE_None;
 }
@@ -57,7 +58,8 @@ bool clipSegment(Point2D& a, Point2D& b, const TestGrid& g) {
 std::vector<TracedLine> gdalContours(const TestGrid& grid, double base, double interval) {
     std::vector<TracedLine> lines;
     GdalSink sink{&grid, &lines};
-    GDALContourGeneratorH cg = GDAL_CG_Create(grid.n1, grid.n2, FALSE, 0.0, interval, base, collectGdalLine, &sink);
+    GDALContourGeneratorH cg = GDAL_CG_Create(grid.n1, grid.n2, FALSE, 0.0, interval, base, collectGdalLine,
+                                              &sink);
     std::vector<double> row(static_cast<std::size_t>(grid.n1));
     for (int b = 0; b < grid.n2; ++b) {
         for (int a = 0; a < grid.n1; ++a) row[static_cast<std::size_t>(a)] = grid.z(a, b);

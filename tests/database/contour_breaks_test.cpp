@@ -93,8 +93,9 @@ TEST_F(ContourBreaksTest, FeatureBreaksGoAndTheRestShowInBothSpanSets) {
 }
 
 TEST_F(ContourBreaksTest, LabelBreaksGoAndTheLabelFlagByteGetsBit4) {
-    const long at = insertContour(
-        {breakAt(0, 250, 0), breakAt(0.3, 2, Kind::Text), breakAt(0.5, 2, Kind::Road), breakAt(1, 16, 0)}, kLink);
+    const long at = insertContour({breakAt(0, 250, 0), breakAt(0.3, 2, Kind::Text), breakAt(0.5, 2, Kind::Road),
+                                   breakAt(1, 16, 0)},
+                                  kLink);
     ASSERT_GE(at, 0);
     clearContourBreakMarks(contour(at));
     const std::vector<ContourVertex> left = breaksOf(at);
@@ -183,7 +184,8 @@ TEST_F(ContourBreaksTest, RelabellingReplacesOlderComputedContoursOnly) {
 }
 
 TEST_F(ContourBreaksTest, RebreakingReplacesTheContourUnderTheCurrentOperation) {
-    const long at = insertContour({breakAt(0, 2, 0), breakAt(0.5, 2, Kind::BlockModel), breakAt(1, 2, 0)}, kLink);
+    const long at = insertContour({breakAt(0, 2, 0), breakAt(0.5, 2, Kind::BlockModel), breakAt(1, 2, 0)},
+                                  kLink);
     doc_.currentSerial = 2;
     rebreakContour(static_cast<int>(at));
     EXPECT_LT(contour(at)->header.state, 0);

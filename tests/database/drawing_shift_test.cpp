@@ -47,7 +47,8 @@ protected:
         for (int i = 0; i < doc_->vertexLists.count; ++i)
             freeVertexList(tableRecord<VertexListItem>(doc_->vertexLists, i));
         releaseItemBuffers(&tableRecord<DimensionItem>(doc_->dimensions, dimension_)->header);
-        for (RecordTable* t : {&doc_->circles, &doc_->vertexLists, &doc_->dimensions}) disposeHandle(t->storage);
+        for (RecordTable* t : {&doc_->circles, &doc_->vertexLists, &doc_->dimensions})
+            disposeHandle(t->storage);
         releaseDocumentViews(doc_);
         DocumentTest::TearDown();
     }

@@ -17,7 +17,9 @@ protected:
         p.props.flags = flags;
         return insertItem(&p.header);
     }
-    std::uint32_t flagsOf(long index) { return doc_.points.storage.elementAt(static_cast<int>(index))->props.flags; }
+    std::uint32_t flagsOf(long index) {
+        return doc_.points.storage.elementAt(static_cast<int>(index))->props.flags;
+    }
 };
 
 }  // namespace

@@ -71,7 +71,8 @@ TEST(PostLoadSteps, FollowTheFileVersion) {
         unsigned on;
         unsigned off;
     } cases[] = {
-        {50079, false, ItemIds | Features | ItemStates | LevelMarks | LayersByKind, ElevationRange | ContourRebuild},
+        {50079, false, ItemIds | Features | ItemStates | LevelMarks | LayersByKind,
+         ElevationRange | ContourRebuild},
         {50080, false, ElevationRange | ItemStates, ItemIds | Features},
         {55000, false, LevelMarks | LayersByKind | SurfaceRebuild, ContourRebuild},
         {55001, false, ContourRebuild | ItemStates, LevelMarks | LayersByKind},

@@ -111,7 +111,6 @@ protected:
         doc_.defaultDimension.text.lines.setLine(TextLine{0, 7, 55}, 0);
         doc_.defaultBlockReference.scaleY = 3.0;
     }
-
 };
 
 // ------------------------------------------------------------------ round trip

@@ -229,7 +229,7 @@ TEST_F(TableReaderTest, AnOldLineTableIsConvertedRecordByRecordInEitherByteOrder
                 Built l(size, order);
                 oldHeader(l, 0, version, Kind::Line, 1);
                 l.f64(body + 64, 10.0 + i);  // the end point's z
-                l.i32(body + 72, 3);              // the label repeat
+                l.i32(body + 72, 3);         // the label repeat
                 l.w().putU8(body + 76, 'C');
                 lines.insert(lines.end(), l.bytes().begin(), l.bytes().end());
             }
@@ -237,8 +237,8 @@ TEST_F(TableReaderTest, AnOldLineTableIsConvertedRecordByRecordInEitherByteOrder
             newDocument();
             doc_.lines.nextId = 1;
             ASSERT_TRUE(readStream(join({streamHeader(56000, order),
-                                         tableHead(type, 3, static_cast<std::int32_t>(3 * size), 40, order), lines,
-                                         settingsMark(2.5, order)})));
+                                         tableHead(type, 3, static_cast<std::int32_t>(3 * size), 40, order),
+                                         lines, settingsMark(2.5, order)})));
             EXPECT_EQ(doc_.settings.contourStep, 2.5) << "the table consumed the wrong number of bytes";
             ASSERT_EQ(doc_.lines.count, 3);
             // The older tables carry no next id.
@@ -277,8 +277,9 @@ TEST_F(TableReaderTest, AnOldTextTableBreaksTheStoredTextIntoLines) {
         t.raw(48 + o, "North\nGate", 10);
         t.f64(600 + o, 3.0).f64(648 + o, 4.0).f64(688 + o, 1.0).i32(704 + o, 4);
         newDocument();
-        ASSERT_TRUE(readStream(join({streamHeader(56000), tableHead(version == 0 ? 36 : 136, 1, 0, 0, LE).total(
-                                                               24 + static_cast<std::int32_t>(t.bytes().size())),
+        ASSERT_TRUE(readStream(join({streamHeader(56000),
+                                     tableHead(version == 0 ? 36 : 136, 1, 0, 0, LE)
+                                         .total(24 + static_cast<std::int32_t>(t.bytes().size())),
                                      t})));
         ASSERT_EQ(doc_.texts.count, 1);
         const DBText* text = doc_.texts.storage.elementAt(0);
@@ -314,8 +315,8 @@ TEST_F(TableReaderTest, VertexListItemsOfTheOlderFormAreReadInsideACurrentTable)
             const Bytes item = oldVertexList(c.kind, 2, 2 * c.vertexBytes, order);
             newDocument();
             ASSERT_TRUE(readStream(join({streamHeader(56000, order),
-                                         tableHead(237, 1, static_cast<std::int32_t>(item.size()), 2, order), item,
-                                         settingsMark(3.5, order)})))
+                                         tableHead(237, 1, static_cast<std::int32_t>(item.size()), 2, order),
+                                         item, settingsMark(3.5, order)})))
                 << c.kind;
             EXPECT_EQ(doc_.settings.contourStep, 3.5);
             const VertexListItem* v = tableRecord<VertexListItem>(doc_.vertexLists, 0);
@@ -409,8 +410,10 @@ TEST_F(TableReaderTest, CountsAndByteCountsThatDoNotFitAreRefused) {
     } cases[] = {
         {"a count of 1,000,000", join({streamHeader(56000), tableHead(233, 1000000, 88000000, 1, LE)})},
         {"a negative count", join({streamHeader(56000), tableHead(234, -1, 0, 1, LE)})},
-        {"a data block that is not the records", join({streamHeader(56000), tableHead(233, 1, 176, 1, LE), point, point})},
-        {"more records than the stream holds", join({streamHeader(56000), tableHead(233, 3, 264, 1, LE), point})},
+        {"a data block that is not the records",
+         join({streamHeader(56000), tableHead(233, 1, 176, 1, LE), point, point})},
+        {"more records than the stream holds",
+         join({streamHeader(56000), tableHead(233, 3, 264, 1, LE), point})},
         {"vertices beyond their block", join({streamHeader(56000), tableHead(237, 1, 128, 1, LE), vertexItem})},
     };
     for (const auto& c : cases) {
@@ -484,8 +487,8 @@ TEST_F(TableReaderTest, ACurrentBlockReadsItsDimensionsAfterTheRoadNetwork) {
         f.counts[6] = 2;
         f.members = join({l.bytes(), dimensionMember(1.0, order), dimensionMember(2.0, order)});
         newDocument();
-        ASSERT_TRUE(readStream(join({streamHeader(56000, order), blockTable(f.build(order), order),
-                                     settingsMark(0.5, order)})));
+        ASSERT_TRUE(readStream(
+            join({streamHeader(56000, order), blockTable(f.build(order), order), settingsMark(0.5, order)})));
         EXPECT_EQ(doc_.settings.contourStep, 0.5);
         ASSERT_EQ(doc_.blocks.count, 1);
         EXPECT_EQ(doc_.blocks.nextId, 3);
@@ -518,8 +521,8 @@ Bytes oldestBlock() {
 
 TEST_F(TableReaderTest, AnOldestBlockGetsOneFreeMemberInEachSiteFeatureList) {
     const Bytes block = oldestBlock();
-    ASSERT_TRUE(readStream(join({streamHeader(55000), tableHead(42, 1, static_cast<std::int32_t>(block.size()), 9, LE),
-                                 block})));
+    ASSERT_TRUE(readStream(
+        join({streamHeader(55000), tableHead(42, 1, static_cast<std::int32_t>(block.size()), 9, LE), block})));
     const BlockItem* b = tableRecord<BlockItem>(doc_.blocks, 0);
     ASSERT_NE(b, nullptr);
     EXPECT_STREQ(b->name, "Old shed");
@@ -576,9 +579,10 @@ TEST_F(TableReaderTest, AChangedContourListReadsItsLinesPiecesAndVertices) {
     for (ByteOrder order : {LE, BE}) {
         const Bytes line = contourLine(3, order);
         newDocument();
-        ASSERT_TRUE(readStream(join({streamHeader(56000, order),
-                                     containerHead(1028, 4, 1, 10, static_cast<std::int32_t>(line.size()), order),
-                                     line, settingsMark(0.75, order)})));
+        ASSERT_TRUE(
+            readStream(join({streamHeader(56000, order),
+                             containerHead(1028, 4, 1, 10, static_cast<std::int32_t>(line.size()), order), line,
+                             settingsMark(0.75, order)})));
         EXPECT_EQ(doc_.settings.contourStep, 0.75) << "the piece's 96 vertex bytes were not consumed exactly";
         ASSERT_EQ(doc_.changedContours._count, 1);
         const ContourLine* c = doc_.changedContours.elementAt(0);
@@ -614,15 +618,15 @@ TEST_F(TableReaderTest, AChangeListCapsItsCapacityAndStep) {
 
 TEST_F(TableReaderTest, AChangeListCountAboveItsCapacityOrVerticesBeyondTheirDataAreRefused) {
     const Bytes line = contourLine(1, LE);
-    EXPECT_FALSE(readStream(join({streamHeader(56000),
-                                  containerHead(1028, 1, 2, 0, static_cast<std::int32_t>(2 * line.size()), LE), line,
-                                  line})));
+    EXPECT_FALSE(readStream(
+        join({streamHeader(56000), containerHead(1028, 1, 2, 0, static_cast<std::int32_t>(2 * line.size()), LE),
+              line, line})));
     Bytes bad = contourLine(2, LE);
     // The piece says 2 vertices in 32 bytes.
     RecordWriter(bad.data() + 128, 88, ByteOrder::Little).putI32(76, 32);
     newDocument();
-    EXPECT_FALSE(readStream(join({streamHeader(56000),
-                                  containerHead(1028, 2, 1, 0, static_cast<std::int32_t>(bad.size()), LE), bad})));
+    EXPECT_FALSE(readStream(join(
+        {streamHeader(56000), containerHead(1028, 2, 1, 0, static_cast<std::int32_t>(bad.size()), LE), bad})));
 }
 
 }  // namespace
@@ -675,8 +679,9 @@ TEST_F(TableReaderTest, AnOlderSectionDrawingConvertsItsTextsAndLines) {
     v.opening(227);
     header(v, 8, Kind::Polyline, 1);
     const Bytes item = join({s.bytes(), t.bytes(), l.bytes(), v.bytes()});
-    ASSERT_TRUE(readStream(join({streamHeader(56000), tableHead(239, 1, static_cast<std::int32_t>(item.size()), 2, LE),
-                                 item, settingsMark(1.25, LE)})));
+    ASSERT_TRUE(
+        readStream(join({streamHeader(56000), tableHead(239, 1, static_cast<std::int32_t>(item.size()), 2, LE),
+                         item, settingsMark(1.25, LE)})));
     EXPECT_EQ(doc_.settings.contourStep, 1.25);
     const SectionDrawingItem* d = tableRecord<SectionDrawingItem>(doc_.sectionDrawings, 0);
     ASSERT_NE(d, nullptr);
@@ -712,8 +717,9 @@ Bytes block232() {
 
 TEST_F(TableReaderTest, ABlockOfForm232HasNoDimensionOrRoadNetworkMembers) {
     const Bytes block = block232();
-    ASSERT_TRUE(readStream(join({streamHeader(56000), tableHead(242, 1, static_cast<std::int32_t>(block.size()), 7, LE),
-                                 block, settingsMark(0.25, LE)})));
+    ASSERT_TRUE(
+        readStream(join({streamHeader(56000), tableHead(242, 1, static_cast<std::int32_t>(block.size()), 7, LE),
+                         block, settingsMark(0.25, LE)})));
     EXPECT_EQ(doc_.settings.contourStep, 0.25);
     const BlockItem* b = tableRecord<BlockItem>(doc_.blocks, 0);
     ASSERT_NE(b, nullptr);

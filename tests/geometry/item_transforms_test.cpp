@@ -218,7 +218,9 @@ std::vector<double> xy(std::initializer_list<Point3D> points) {
     return out;
 }
 
-void append(std::vector<double>& out, const std::vector<double>& more) { out.insert(out.end(), more.begin(), more.end()); }
+void append(std::vector<double>& out, const std::vector<double>& more) {
+    out.insert(out.end(), more.begin(), more.end());
+}
 
 CurveSegment segmentLine(Point3D a, Point3D b) {
     CurveSegment s;
@@ -290,7 +292,8 @@ protected:
         crossing_.corners.append(corner);
         ASSERT_TRUE(crossing_.centerPoints.reset(1, 1));
         NetEdge edge;
-        edge.x = 5, edge.y = 6, edge.sideA.footX = 5.5, edge.sideA.footY = 6.5, edge.sideB.footX = 4, edge.sideB.footY = 7;
+        edge.x = 5, edge.y = 6, edge.sideA.footX = 5.5, edge.sideA.footY = 6.5, edge.sideB.footX = 4,
+        edge.sideB.footY = 7;
         crossing_.centerPoints.append(edge);
         crossing_.calcBounds();
     }
@@ -308,7 +311,8 @@ protected:
             break;
         case Kind::Lane: {
             const auto* l = reinterpret_cast<const DBLane*>(h);
-            for (int i = 0; i < l->segments.usedCount(); ++i) append(out, segmentCoordinates(*l->segments.elementAt(i)));
+            for (int i = 0; i < l->segments.usedCount(); ++i)
+                append(out, segmentCoordinates(*l->segments.elementAt(i)));
             break;
         }
         case Kind::Crossing: {

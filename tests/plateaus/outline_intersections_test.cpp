@@ -242,7 +242,8 @@ TEST(OutlineIntersections, RandomCutsMatchGeos) {
                 GEOSGeom_destroy_r(c, sym);
                 GEOSGeom_destroy_r(c, g);
             }
-            EXPECT_NEAR(ours, geosArea(c, expected), 1e-7) << t << (difference ? " difference" : " intersection");
+            EXPECT_NEAR(ours, geosArea(c, expected), 1e-7)
+                << t << (difference ? " difference" : " intersection");
             GEOSGeom_destroy_r(c, expected);
         }
         GEOSGeom_destroy_r(c, ga);

@@ -80,4 +80,6 @@ private:
 };
 
 inline bool operator==(const Point2D& a, const Point2D& b) { return a.x == b.x && a.y == b.y; }
-inline std::ostream& operator<<(std::ostream& os, const Point2D& p) { return os << "(" << p.x << "," << p.y << ")"; }
+inline std::ostream& operator<<(std::ostream& os, const Point2D& p) {
+    return os << "(" << p.x << "," << p.y << ")";
+}

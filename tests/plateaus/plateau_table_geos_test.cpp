@@ -34,7 +34,8 @@ public:
         owned_.push_back(g);
         return g;
     }
-    GEOSGeometry* polygon(const std::vector<Point2D>& shell, const std::vector<std::vector<Point2D>>& holes = {}) {
+    GEOSGeometry* polygon(const std::vector<Point2D>& shell,
+                          const std::vector<std::vector<Point2D>>& holes = {}) {
         std::vector<GEOSGeometry*> hs;
         for (const auto& h : holes) hs.push_back(ring(h));
         return keep(GEOSGeom_createPolygon_r(ctx_, ring(shell), hs.data(), static_cast<unsigned>(hs.size())));
@@ -158,7 +159,8 @@ TEST_P(PlateauTableGeosTest, PiecesMatchThePadsProcessedInOrder) {
         // Pieces that overlapped would sum to more than their union.
         EXPECT_NEAR(sum, geos.area(u), 1e-9 * sum) << "record " << r;
         std::vector<std::vector<Point2D>> holes;
-        for (int s = 0; s < plateauSectionCount(r); ++s) holes.push_back(open(PlateauTableTest::ring(r, s + 1)));
+        for (int s = 0; s < plateauSectionCount(r); ++s)
+            holes.push_back(open(PlateauTableTest::ring(r, s + 1)));
         GEOSGeometry* rings = geos.polygon(open(PlateauTableTest::ring(r, 0)), holes);
         EXPECT_LT(geos.mismatch(rings, u), 1e-9 * sum) << "record " << r;
     }
@@ -177,8 +179,8 @@ TEST_P(PlateauTableGeosTest, PiecesMatchThePadsProcessedInOrder) {
                 for (const Point2D& b : pad.points) near = near || std::hypot(a.x - b.x, a.y - b.y) < 6.0;
             if (near) before.push_back(padGeoms[order[e]]);
         }
-        GEOSGeometry* expected =
-            before.empty() ? padGeoms[order[k]] : geos.difference(padGeoms[order[k]], geos.unite(before));
+        GEOSGeometry* expected = before.empty() ? padGeoms[order[k]]
+                                                : geos.difference(padGeoms[order[k]], geos.unite(before));
         const auto& mine = piecesOf[static_cast<size_t>(pad.tag)];
         GEOSGeometry* got = mine.empty() ? geos.empty() : geos.unite(mine);
         ASSERT_LT(geos.mismatch(expected, got), 1e-9 * 16) << "pad " << pad.tag << " at order " << k;
@@ -186,5 +188,5 @@ TEST_P(PlateauTableGeosTest, PiecesMatchThePadsProcessedInOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(RandomPads, PlateauTableGeosTest,
-                         ::testing::Values(PadSet{7u, true, 1200}, PadSet{11u, true, 600}, PadSet{5u, false, 600},
-                                           PadSet{23u, false, 600}));
+                         ::testing::Values(PadSet{7u, true, 1200}, PadSet{11u, true, 600},
+                                           PadSet{5u, false, 600}, PadSet{23u, false, 600}));

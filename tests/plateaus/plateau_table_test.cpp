@@ -147,7 +147,8 @@ TEST_F(PlateauTableTest, AHousePlotKeepsItsAreaAgainstALowerPlateau) {
             }
             t->count = 0;
         }
-        const int first = c.firstIsHousePlot ? addHousePlot(rect(0, 0, 2, 2), 10) : addPlateau(rect(0, 0, 2, 2), 2);
+        const int first = c.firstIsHousePlot ? addHousePlot(rect(0, 0, 2, 2), 10)
+                                             : addPlateau(rect(0, 0, 2, 2), 2);
         c.firstIsHousePlot ? addPlateau(rect(1, 1, 3, 3), 4) : addHousePlot(rect(1, 1, 3, 3), 10);
         rebuildPlateauTable();
         ASSERT_EQ(plateauRecordCount(), 1);
@@ -194,8 +195,8 @@ TEST_F(PlateauTableTest, OutlinesThatCannotBePiecesStayOutAndTheRestIsBuilt) {
     addPlateau(rect(0, 0, 1, 1), 1);
     addPlateau({{10, 10}, {14, 14}, {14, 10}, {10, 12}}, 1);  // crosses itself
     addPlateau({{20, 20}, {21, 20}, {22, 20}}, 1);            // no area
-    addPlateau({{30, 30}, {31, NAN}, {31, 31}}, 1);          // not a number
-    addHousePlot(rect(-100, -100, -99, -99), 1);             // far outside any world window
+    addPlateau({{30, 30}, {31, NAN}, {31, 31}}, 1);           // not a number
+    addHousePlot(rect(-100, -100, -99, -99), 1);              // far outside any world window
     rebuildPlateauTable();
     ASSERT_EQ(plateauRecordCount(), 2);
     EXPECT_EQ(doc_->plateaus.count, 4);  // the items stay
@@ -207,8 +208,9 @@ TEST_F(PlateauTableTest, OutlinesThatCannotBePiecesStayOutAndTheRestIsBuilt) {
     std::ifstream log("log.txt");
     std::stringstream text;
     text << log.rdbuf();
-    for (const char* line : {"plateau 2 left out: a boundary that crosses or touches itself",
-                             "plateau 3 left out: no area", "plateau 4 left out: a point that is not a finite number"})
+    for (const char* line :
+         {"plateau 2 left out: a boundary that crosses or touches itself", "plateau 3 left out: no area",
+          "plateau 4 left out: a point that is not a finite number"})
         EXPECT_NE(text.str().find(line), std::string::npos) << line;
 }
 

@@ -9,6 +9,8 @@
 #include "app/file_commands.h"
 #include "app/file_paths.h"
 #include "database/item_records.h"
+#include "desktop/dialog_helpers.h"
+#include "desktop/file_dialog.h"
 #include "frame_fixture.h"
 
 namespace fs = std::filesystem;
@@ -280,6 +282,45 @@ TEST_F(FileCommandTest, TheSaveAndSaveAsMenuCommandsReachTheDocument) {
     DispatchMenuCommand(200, 6);
     EXPECT_TRUE(fs::exists(path));
     EXPECT_EQ(doc->changeState, kChangeClean);
+}
+
+}  // namespace
+
+namespace {
+
+// A name typed into the running file dialog and confirmed.
+void typeIntoFileDialog(const std::string& name) {
+    dt::SetFocus(dt::GetDlgItem(dt::activeFileDialog(), dt::kFileDialogName));
+    dialog_test::pressWith(dt::VK_CONTROL, 'A');
+    dt::injectText(name.c_str());
+    dt::injectKeyPress(dt::VK_RETURN);
+}
+
+// Save of an untitled document asks for the name: the dialog's default
+// extension makes it a document file, which then carries the document's name.
+TEST_F(FileCommandTest, SavingAnUntitledDocumentAsksForTheNameThroughTheDialog) {
+    OpenDocument* doc = newDocument();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(doc->untitled, 1);
+    doc->changeState = kChangeModified;
+    const std::string base = (dir_ / "asked").string();
+    {
+        dialog_test::ModalScript script({[base] { typeIntoFileDialog(base); }});
+        ASSERT_TRUE(SaveDocument(doc->untitled == 1));
+    }
+    EXPECT_TRUE(fs::exists(base + ".RXQ"));
+    EXPECT_EQ(doc->path.compose(kPathWhole), base + ".RXQ");
+    EXPECT_EQ(doc->title, "asked");
+    EXPECT_EQ(doc->untitled, 0);
+
+    // Save As cancelled: nothing changes.
+    doc->changeState = kChangeModified;
+    {
+        dialog_test::ModalScript script({[] { dt::injectKeyPress(dt::VK_ESCAPE); }});
+        EXPECT_FALSE(SaveDocument(true));
+    }
+    EXPECT_EQ(doc->changeState, kChangeModified);
+    EXPECT_EQ(doc->title, "asked");
 }
 
 }  // namespace

@@ -22,6 +22,8 @@ namespace dt = desktop;
 
 namespace {
 
+constexpr int kCommandRecentFirst = 111;
+constexpr int kCommandRecentLast = 126;
 constexpr int kCommandNew = 201;
 constexpr int kCommandOpen = 202;
 constexpr int kCommandClose = 204;
@@ -119,7 +121,12 @@ bool endIdleHeadlessRun() {
 void resetHeadlessIdleWaits() { headlessIdleWaits = 0; }
 
 void DispatchMenuCommand(int base, int item) {
-    switch (base + item) {
+    const int id = base + item;
+    if (id >= kCommandRecentFirst && id <= kCommandRecentLast) {
+        openRecentDocument(id - kCommandRecentFirst + 1);
+        return;
+    }
+    switch (id) {
     case kCommandNew:
         NewDocument();
         break;

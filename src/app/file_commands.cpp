@@ -6,7 +6,7 @@
 
 #include "app/document_windows.h"
 #include "app/frame.h"
-#include "app/pending_files.h"
+#include "app/recent_files.h"
 #include "app/pending_units.h"
 #include "database/document_record.h"
 #include "desktop/file_dialog.h"
@@ -202,4 +202,10 @@ bool SaveDocument(bool askName) {
         if (flavour == 0) return false;
     }
     return saveDocumentToDialogPath(*doc, flavour, askName);
+}
+
+bool openRecentDocument(int n) {
+    std::string path;
+    if (!recentFiles.checkEntry(n) || !recentFiles.path(n, path)) return false;
+    return OpenDocumentFile(path);
 }

@@ -41,3 +41,7 @@ bool SaveDocument(bool askName);
 // Steps of SaveDocument after the name is known: saves the document to
 // dialogPath with the flavour chosen in the dialog (0 without the dialog).
 bool saveDocumentToDialogPath(OpenDocument& doc, int flavour, bool askName);
+
+// Opens entry n of the recent-document list; an entry whose file is gone is
+// removed from the list and nothing opens.
+bool openRecentDocument(int n);

@@ -213,7 +213,7 @@ bool appStartup() {
     removeMenu800();
     enableDocumentMenus(false);
     showSplash(true);
-    loadStartupPreferences();
+    loadStartupPreferences(mainMenu);
     nameHelpMenuItems();
     showSplash(true);
     openDocumentCount = 0;

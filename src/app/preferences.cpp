@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "app/recent_files.h"
 #include "desktop/registry.h"
 #include "desktop/resources.h"
 
@@ -169,9 +170,14 @@ void savePreferences() {
     dt::regCloseKey(key);
 }
 
-void loadStartupPreferences() {
+void loadStartupPreferences(dt::HMENU mainMenu) {
     setFactoryPreferences(preferences);
     loadPreferences();
+    recentFiles.create(mainMenu);
+    recentFiles.loadFromPreferences(preferences);
 }
 
-void storeShutdownPreferences() { savePreferences(); }
+void storeShutdownPreferences() {
+    recentFiles.storeToPreferences(preferences);
+    savePreferences();
+}

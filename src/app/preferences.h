@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "desktop/types.h"
+
 inline constexpr std::size_t kPreferencesSize = 14118;
 
 // Offsets of the fields of the block.
@@ -132,7 +134,8 @@ void savePreferences();
 // Assigns one block to another.
 void copyPreferences(PreferencesBlock& target, const PreferencesBlock& source);
 
-// Start-up: the factory values, then the stored block over them.
-void loadStartupPreferences();
-// Shutdown: the block is stored.
+// Start-up: the factory values, then the stored block over them; the
+// recent-document list takes its sub-menu of mainMenu and its entries.
+void loadStartupPreferences(desktop::HMENU mainMenu);
+// Shutdown: the recent-document list goes into the block, which is stored.
 void storeShutdownPreferences();

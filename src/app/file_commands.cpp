@@ -183,7 +183,7 @@ bool saveDocumentToDialogPath(OpenDocument& doc, int flavour, bool askName) {
             std::remove(doc.autosavePath.compose(kPathWhole).c_str());
             doc.autosavePath.clear();
         }
-        if (doc.path.empty() || !(doc.path == dialogPath)) doc.path = dialogPath;
+        doc.path = dialogPath;
         showTitle(doc);
         doc.changeState = kChangeClean;
         doc.untitled = 0;

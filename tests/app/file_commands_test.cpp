@@ -324,3 +324,18 @@ TEST_F(FileCommandTest, SavingAnUntitledDocumentAsksForTheNameThroughTheDialog) 
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FileCommandTest, ClosingADocumentDeletesItsAutosaveCopy) {
+    OpenDocument* doc = newDocument();
+    ASSERT_NE(doc, nullptr);
+    const fs::path autosave = dir_ / "AutoSave1.RXQ";
+    std::ofstream(autosave) << "copy";
+    doc->autosavePath.set(autosave.string(), kPathWhole);
+    CloseDocumentWindow();
+    EXPECT_EQ(openDocumentCount, 0);
+    EXPECT_FALSE(fs::exists(autosave));
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 
 #include "app/about_windows.h"
 #include "app/document_windows.h"
+#include "app/file_commands.h"
 #include "app/frame.h"
 #include "app/main_loop.h"
 #include "app/pending_units.h"
@@ -14,7 +15,6 @@
 #include "desktop/message_box.h"
 #include "desktop/messages.h"
 #include "desktop/window.h"
-#include "docfile/stream_reader.h"
 #include "platform/alerts.h"
 #include "platform/input_bar_helpers.h"
 
@@ -22,8 +22,13 @@ namespace dt = desktop;
 
 namespace {
 
+constexpr int kCommandRecentFirst = 111;
+constexpr int kCommandRecentLast = 126;
 constexpr int kCommandNew = 201;
+constexpr int kCommandOpen = 202;
 constexpr int kCommandClose = 204;
+constexpr int kCommandSave = 206;
+constexpr int kCommandSaveAs = 207;
 constexpr int kCommandQuit = 217;
 constexpr int kCommandUndo = 301;
 constexpr int kCommandTile = 601;
@@ -63,28 +68,6 @@ void NewDocument() {
     doc->title = title;
     doc->changeState = kChangeClean;
     dt::SetWindowText(window, title);
-}
-
-bool OpenDocumentFile(const std::string& path) {
-    // A new window with a new document takes the file; when the file cannot
-    // be read the window goes again and the user is told why.
-    dt::HWND window = CreateDocumentWindow();
-    OpenDocument* doc = documentOfWindow(window);
-    if (!doc) return false;
-    if (!openDocumentFile(path.c_str())) {
-        CloseDocumentWindow();
-        std::string text = "The document \"" + path +
-                           "\" cannot be opened: it is missing, unreadable or not a document file.";
-        dt::MessageBox(frameWindow, text, "Lumbrix", dt::MB_OK | dt::MB_ICONEXCLAMATION);
-        return false;
-    }
-    const std::size_t slash = path.find_last_of('/');
-    doc->path = path;
-    doc->title = slash == std::string::npos ? path : path.substr(slash + 1);
-    doc->untitled = 0;
-    doc->changeState = kChangeClean;
-    dt::SetWindowText(window, doc->title.c_str());
-    return true;
 }
 
 // Ends the main loop after its current step and takes the frame down with
@@ -138,12 +121,26 @@ bool endIdleHeadlessRun() {
 void resetHeadlessIdleWaits() { headlessIdleWaits = 0; }
 
 void DispatchMenuCommand(int base, int item) {
-    switch (base + item) {
+    const int id = base + item;
+    if (id >= kCommandRecentFirst && id <= kCommandRecentLast) {
+        openRecentDocument(id - kCommandRecentFirst + 1);
+        return;
+    }
+    switch (id) {
     case kCommandNew:
         NewDocument();
         break;
+    case kCommandOpen:
+        OpenDocumentFile({});
+        break;
     case kCommandClose:
         closeActiveWithQuestion(0);
+        break;
+    case kCommandSave:
+        if (OpenDocument* doc = activeDocument()) SaveDocument(doc->untitled == 1);
+        break;
+    case kCommandSaveAs:
+        if (activeDocument()) SaveDocument(true);
         break;
     case kCommandQuit:
         QuitApplication(0);

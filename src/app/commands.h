@@ -3,12 +3,11 @@
 // command dispatcher entry the main loop calls.
 #include <string>
 
+#include "app/file_commands.h"
+
 // Runs the menu command base + item.
 void DispatchMenuCommand(int base, int item);
 
-// Opens a document file in a new window; reports a failure to the user.
-// False when the document could not be opened.
-bool OpenDocumentFile(const std::string& path);
 
 // File > New: a new window with the document "untitledN".
 void NewDocument();

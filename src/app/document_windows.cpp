@@ -126,7 +126,9 @@ dt::HWND CreateDocumentWindow() {
 
 void CloseDocumentWindow() {
     dt::HWND window = activeDocumentWindow;
-    if (!documentOfWindow(window)) return;
+    OpenDocument* doc = documentOfWindow(window);
+    if (!doc) return;
+    if (!doc->autosavePath.empty()) std::remove(doc->autosavePath.compose(kPathWhole).c_str());
     dt::SendMessage(mdiClientWindow, dt::WM_MDIDESTROY, reinterpret_cast<dt::WPARAM>(window), 0);
 }
 
@@ -305,9 +307,7 @@ dt::HWND frameWindowHandle() { return frameWindow; }
 
 void currentDocumentFileName(char* buffer, int size) {
     OpenDocument* doc = activeDocument();
-    std::string name = doc ? doc->path : std::string();
-    std::size_t slash = name.find_last_of('/');
-    copyText(slash == std::string::npos ? name : name.substr(slash + 1), buffer, size);
+    copyText(doc ? doc->path.compose(kPathName | kPathExtension) : std::string(), buffer, size);
 }
 
 void currentDocumentTitle(char* buffer, int size) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "app/file_paths.h"
 #include "desktop/types.h"
 
 struct DocumentRecord;
@@ -21,7 +22,9 @@ constexpr std::int32_t kChangeClean = 3;
 
 struct OpenDocument {
     std::unique_ptr<DocumentRecord> record;
-    std::string path;
+    FilePath path;
+    // The document's autosave copy; empty when there is none.
+    FilePath autosavePath;
     std::string title;
     std::int32_t changeState = kChangeNone;
     std::uint8_t untitled = 1;

@@ -13,6 +13,7 @@
 #include "app/document_windows.h"
 #include "app/main_loop.h"
 #include "app/pending_app.h"
+#include "app/preferences.h"
 #include "desktop/accelerators.h"
 #include "desktop/backend.h"
 #include "desktop/cursor.h"
@@ -212,7 +213,7 @@ bool appStartup() {
     removeMenu800();
     enableDocumentMenus(false);
     showSplash(true);
-    loadStartupPreferences();
+    loadStartupPreferences(mainMenu);
     nameHelpMenuItems();
     showSplash(true);
     openDocumentCount = 0;

@@ -2,9 +2,3 @@
 
 // Placeholder: no tool palette or input window yet.
 void createFramePalettes() {}
-
-// Placeholder: the preferences keep their built-in values.
-void loadStartupPreferences() {}
-
-// Placeholder: nothing is stored.
-void storeShutdownPreferences() {}

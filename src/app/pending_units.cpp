@@ -9,6 +9,3 @@ void suspendAutosave() {}
 
 // Placeholder: there is no autosave controller yet.
 void resumeAutosave() {}
-
-// Placeholder: nothing can be saved yet.
-bool SaveDocument(bool) { return false; }

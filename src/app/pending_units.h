@@ -20,7 +20,3 @@ void suspendAutosave();
 
 // Placeholder for AutosaveController::resume: does nothing.
 void resumeAutosave();
-
-// Placeholder for SaveDocument (File > Save; asks for a name when untitled):
-// true when the document was written. Returns false (nothing saved).
-bool SaveDocument(bool untitled);

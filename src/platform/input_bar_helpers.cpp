@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/app_services.h"
+#include "app/file_commands.h"
 #include "app/pending_units.h"
 #include "database/feedback_items.h"
 #include "platform/alerts.h"

@@ -165,8 +165,8 @@ TEST_F(FrameTest, OpeningADocumentFileTakesItsNameOrReportsTheFailure) {
     ASSERT_TRUE(OpenDocumentFile(path));
     OpenDocument* opened = activeDocument();
     ASSERT_NE(opened, nullptr);
-    EXPECT_EQ(opened->title, "site plan.rxq");
-    EXPECT_EQ(opened->path, path);
+    EXPECT_EQ(opened->title, "site plan");
+    EXPECT_EQ(opened->path.compose(kPathWhole), path);
     EXPECT_EQ(opened->untitled, 0);
     EXPECT_EQ(opened->changeState, kChangeClean);
     EXPECT_EQ(openDocumentCount, 1);

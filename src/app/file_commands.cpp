@@ -1,0 +1,211 @@
+#include "app/file_commands.h"
+
+#include <cstdio>
+#include <utility>
+#include <vector>
+
+#include "app/document_windows.h"
+#include "app/frame.h"
+#include "app/recent_files.h"
+#include "app/pending_units.h"
+#include "database/document_record.h"
+#include "desktop/file_dialog.h"
+#include "desktop/message_box.h"
+#include "desktop/resources.h"
+#include "desktop/window.h"
+#include "docfile/document_save.h"
+#include "docfile/stream_reader.h"
+#include "io/pending_dispatch.h"
+#include "platform/alerts.h"
+
+namespace dt = desktop;
+
+FilePath dialogPath;
+
+namespace {
+
+constexpr int kFilterOpen = 9071;
+constexpr int kFilterTemplate = 9072;
+constexpr int kFilterSave = 9069;
+constexpr int kFilterPlot = 9067;
+constexpr int kFilterBitmap = 9073;
+constexpr int kTextUntitled = 9002;
+constexpr int kDialogBuffer = 4096;
+constexpr int kPlanViewKind = 2;
+// The alert that follows a failed Save dialog (string 1 holds no text).
+constexpr int kFailedDialogAlert = 1;
+
+// A filter of the string table as the file dialogs take it: each "\r" ends a
+// text, an empty text ends the list.
+std::vector<char> filterText(std::initializer_list<int> ids) {
+    std::vector<char> out;
+    for (int id : ids)
+        for (char c : dt::loadString(id)) out.push_back(c == '\r' ? '\0' : c);
+    out.push_back('\0');
+    out.push_back('\0');
+    return out;
+}
+
+// A file dialog's request owned by the frame: the filter on its first line,
+// empty file and title buffers, the default extension and the options.
+struct FileRequest {
+    std::vector<char> filter;
+    std::vector<char> file = std::vector<char>(kDialogBuffer, '\0');
+    std::vector<char> title = std::vector<char>(kDialogBuffer, '\0');
+    dt::OPENFILENAME ofn;
+    FileRequest(std::vector<char> filterText, const char* defaultExtension, std::uint32_t flags)
+        : filter(std::move(filterText)) {
+        ofn.hwndOwner = frameWindow;
+        ofn.lpstrFilter = filter.data();
+        ofn.nFilterIndex = 1;
+        ofn.lpstrFile = file.data();
+        ofn.nMaxFile = kDialogBuffer;
+        ofn.lpstrFileTitle = title.data();
+        ofn.nMaxFileTitle = kDialogBuffer;
+        ofn.lpstrDefExt = defaultExtension;
+        ofn.Flags = flags;
+    }
+    FileRequest(const FileRequest&) = delete;
+    FileRequest& operator=(const FileRequest&) = delete;
+};
+
+// The flavour of a line of the Save As filter: DXF 2D, DXF 3D, DWG 2D, DWG 3D.
+int flavourOfSaveLine(int line) {
+    switch (line) {
+    case 3: return kFileTypeDxfPlan;
+    case 4: return kFileTypeDxf3D;
+    case 5: return kFileTypeDwgPlan;
+    case 6: return kFileTypeDwg3D;
+    default: return 1;
+    }
+}
+
+// Writes the current document; a failure is reported with the path, the
+// previous file being left as it was by the writer.
+bool writeDocumentFile(const std::string& path) {
+    if (saveDocumentFile(path.c_str(), false) == DocumentSaveResult::Saved) return true;
+    const std::string text = "The document could not be saved as \"" + path +
+                             "\". The disk or the folder refused the file; a file of that name is unchanged.";
+    dt::MessageBox(frameWindow, text, "Lumbrix", dt::MB_OK | dt::MB_ICONEXCLAMATION);
+    return false;
+}
+
+void showTitle(OpenDocument& doc) { dt::SetWindowText(doc.window, doc.title.c_str()); }
+
+bool openChosenFile() {
+    const int type = fileTypeFromExtension(dialogPath.compose(kPathExtensionOnly), 0);
+    if (type == kFileTypeNone) return false;
+    const std::string whole = dialogPath.compose(kPathWhole);
+    dt::HWND window = CreateDocumentWindow();
+    OpenDocument* doc = documentOfWindow(window);
+    if (!doc) return false;
+    const bool read = type == kFileTypeDocument ? openDocumentFile(whole.c_str())
+                                                : importAndRefit(whole.c_str(), type) != -1;
+    if (!read) {
+        CloseDocumentWindow();
+        if (type == kFileTypeDocument) {
+            const std::string text = "The document \"" + whole +
+                                     "\" cannot be opened: it is missing, unreadable or not a document file.";
+            dt::MessageBox(frameWindow, text, "Lumbrix", dt::MB_OK | dt::MB_ICONEXCLAMATION);
+        }
+        return false;
+    }
+    if (type == kFileTypeDocument) {
+        doc->path = dialogPath;
+        doc->changeState = kChangeClean;
+        doc->title = dialogPath.name;
+        doc->untitled = 0;
+    } else {
+        doc->title = dt::loadString(kTextUntitled) + std::to_string(++untitledCounter);
+        doc->changeState = kChangeModified;
+        doc->untitled = 1;
+    }
+    showTitle(*doc);
+    addRecentFile(whole, type);
+    return true;
+}
+
+}  // namespace
+
+bool showOpenDialog(bool templateMode) {
+    if (frameWindow) dt::BringWindowToTop(frameWindow);
+    FileRequest request(filterText({templateMode ? kFilterTemplate : kFilterOpen}), "XYZ",
+                        dt::OFN_HIDEREADONLY | dt::OFN_PATHMUSTEXIST | dt::OFN_FILEMUSTEXIST);
+    if (!dt::GetOpenFileName(&request.ofn)) return false;
+    dialogPath.set(request.file.data(), kPathWhole);
+    return true;
+}
+
+int showSaveAsDialog(int kind) {
+    FileRequest request(kind == 2   ? filterText({kFilterPlot})
+                        : kind == 1 ? filterText({kFilterSave, kFilterBitmap})
+                                    : filterText({kFilterSave}),
+                        kind == 2 ? "PDF" : "RXQ",
+                        dt::OFN_OVERWRITEPROMPT | dt::OFN_HIDEREADONLY | dt::OFN_PATHMUSTEXIST);
+    if (!dt::GetSaveFileName(&request.ofn)) {
+        if (dt::CommDlgExtendedError() != 0) alertById(kFailedDialogAlert);
+        return 0;
+    }
+    dialogPath.set(request.file.data(), kPathWhole);
+    return kind == 2 ? kFileTypePlot : flavourOfSaveLine(request.ofn.nFilterIndex);
+}
+
+bool OpenDocumentFile(const std::string& path) {
+    suspendAutosave();
+    bool chosen = true;
+    if (!path.empty())
+        dialogPath.set(path, kPathWhole);
+    else
+        chosen = showOpenDialog(false);
+    const bool opened = chosen && openChosenFile();
+    resumeAutosave();
+    return opened;
+}
+
+bool saveDocumentToDialogPath(OpenDocument& doc, int flavour, bool askName) {
+    const int type = fileTypeFromExtension(dialogPath.compose(kPathExtensionOnly), flavour);
+    const std::string whole = dialogPath.compose(kPathWhole);
+    const bool ownType = type == kFileTypeDocument;
+    std::string oldTitle;
+    if (ownType) {
+        if (doc.changeState == kChangeClean && (!askName || dialogPath == doc.path)) return true;
+        oldTitle = doc.title;
+        doc.title = dialogPath.name;
+    }
+    currentDocument = doc.record.get();
+    const bool written = ownType ? writeDocumentFile(whole) : exportDocumentFile(type, whole.c_str(), 0);
+    if (!written) {
+        if (ownType) doc.title = oldTitle;
+        return false;
+    }
+    if (ownType) {
+        if (!doc.autosavePath.empty()) {
+            std::remove(doc.autosavePath.compose(kPathWhole).c_str());
+            doc.autosavePath.clear();
+        }
+        doc.path = dialogPath;
+        showTitle(doc);
+        doc.changeState = kChangeClean;
+        doc.untitled = 0;
+    }
+    if (type != kFileTypeBitmap) addRecentFile(whole, kFileTypeDocument);
+    return true;
+}
+
+bool SaveDocument(bool askName) {
+    OpenDocument* doc = activeDocument();
+    if (!doc) return false;
+    dialogPath = doc->path;
+    int flavour = 0;
+    if (askName || doc->path.empty()) {
+        flavour = showSaveAsDialog(doc->record->viewKind == kPlanViewKind ? 0 : 1);
+        if (flavour == 0) return false;
+    }
+    return saveDocumentToDialogPath(*doc, flavour, askName);
+}
+
+bool openRecentDocument(int n) {
+    std::string path;
+    if (!recentFiles.checkEntry(n) || !recentFiles.path(n, path)) return false;
+    return OpenDocumentFile(path);
+}

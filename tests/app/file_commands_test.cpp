@@ -8,6 +8,8 @@
 
 #include "app/file_commands.h"
 #include "app/file_paths.h"
+#include "database/document_tables.h"
+#include "database/item_insertion.h"
 #include "database/item_records.h"
 #include "desktop/dialog_helpers.h"
 #include "desktop/file_dialog.h"
@@ -25,10 +27,10 @@ struct TypeCase {
 
 TEST(FileTypes, ExtensionsGiveTheirTypeWithoutRegardToCase) {
     const TypeCase cases[] = {
-        {"esm", 0, 1},  {"RXQ", 0, 2},  {"rxq", 1, 2},  {"dxf", 0, 3},   {"DXF", 3, 3},  {"DXF", 4, 4},
-        {"dwg", 0, 5},  {"DWG", 5, 5},  {"DWG", 11, 11}, {"pdf", 0, 6},  {"Xyz", 0, 7},  {"GRD", 0, 8},
-        {"pnt", 0, 9},  {"TIF", 0, 10}, {"bmp", 0, 12}, {"PICT", 0, 0},  {"txt", 0, 0},  {"", 0, 0},
-        {"RXQX", 0, 0},
+        {"esm", 0, 1},  {"RXQ", 0, 2}, {"rxq", 1, 2}, {"dxf", 0, 3},   {"DXF", 3, 3},
+        {"DXF", 4, 4},  {"dwg", 0, 5}, {"DWG", 5, 5}, {"DWG", 11, 11}, {"pdf", 0, 6},
+        {"Xyz", 0, 7},  {"GRD", 0, 8}, {"pnt", 0, 9}, {"TIF", 0, 10},  {"bmp", 0, 12},
+        {"PICT", 0, 0}, {"txt", 0, 0}, {"", 0, 0},    {"RXQX", 0, 0},
     };
     for (const TypeCase& c : cases)
         EXPECT_EQ(fileTypeFromExtension(c.extension, c.flavour), c.type) << c.extension << " " << c.flavour;
@@ -158,6 +160,11 @@ TEST_F(FileCommandTest, SaveAsThenOpenGivesTheDocumentBack) {
     ASSERT_NE(doc, nullptr);
     ASSERT_FALSE(hasLineDefaults(130, 5, 0.35));
     setLineDefaults(130, 5, 0.35);
+    LineItem line;
+    line.header.kind = Kind::Line;
+    line.start = {10, 20, 0};
+    line.end = {30, 45, 2};
+    ASSERT_GE(insertItem(&line.header), 0);
     doc->changeState = kChangeModified;
     const std::string path = (dir_ / "site plan.RXQ").string();
     ASSERT_TRUE(saveAs(*doc, path));
@@ -178,6 +185,15 @@ TEST_F(FileCommandTest, SaveAsThenOpenGivesTheDocumentBack) {
     EXPECT_EQ(opened->title, "site plan");
     EXPECT_EQ(opened->changeState, kChangeClean);
     EXPECT_TRUE(hasLineDefaults(130, 5, 0.35));
+    // The drawing is back.
+    ASSERT_EQ(currentDocument->lines.count, 1);
+    const LineItem* back = tableRecord<LineItem>(currentDocument->lines, 0);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->start.x, 10);
+    EXPECT_EQ(back->start.y, 20);
+    EXPECT_EQ(back->end.x, 30);
+    EXPECT_EQ(back->end.y, 45);
+    EXPECT_EQ(back->end.z, 2);
 }
 
 TEST_F(FileCommandTest, SaveWritesAModifiedDocumentUnderItsPathAndSkipsACleanOne) {

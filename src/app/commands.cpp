@@ -111,6 +111,9 @@ bool OpenDocumentFile(const std::string& path) {
     doc->untitled = 0;
     doc->changeState = kChangeClean;
     dt::SetWindowText(window, doc->title.c_str());
+    // The view was fitted to the empty document: it is fitted again to the
+    // drawing read, which tiles what it shows.
+    fitActiveDocumentView();
     return true;
 }
 

@@ -23,8 +23,8 @@ int zoomSubMode = 1;
 namespace {
 
 constexpr int kPlanView = 2;
-constexpr int kScrollBars = 19;   // the scroll bars of the view window
-constexpr int kFitInset = 39;     // scroll bars and margins left out of a fit
+constexpr int kScrollBars = 19;  // the scroll bars of the view window
+constexpr int kFitInset = 39;    // scroll bars and margins left out of a fit
 constexpr double kEmptyBox = 1e101;
 
 PendingZoomRect savedZoomRect;

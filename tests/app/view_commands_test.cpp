@@ -114,7 +114,8 @@ TEST_F(FrameTest, PaintingAnotherDocumentsWindowDrawsOnThatWindowOnly) {
     fillViewBackground();
     const std::vector<dt::Color> secondPaper = clientPixels(second->window);
     dt::SendMessage(first->window, dt::WM_PAINT, 0, 0);
-    EXPECT_EQ(clientPixels(second->window), secondPaper) << "the first document is not drawn on the second's view";
+    EXPECT_EQ(clientPixels(second->window), secondPaper)
+        << "the first document is not drawn on the second's view";
     EXPECT_EQ(currentDrawWindow(), second->window);
     EXPECT_EQ(currentDocument, second->record.get());
     // The first window shows its line.

@@ -9,6 +9,7 @@
 #include "app/frame.h"
 #include "app/main_loop.h"
 #include "app/pending_units.h"
+#include "database/document_record.h"
 #include "database/operation_serials.h"
 #include "desktop/gdi.h"
 #include "desktop/mdi.h"
@@ -17,6 +18,12 @@
 #include "desktop/window.h"
 #include "platform/alerts.h"
 #include "platform/input_bar_helpers.h"
+#include "platform/windows_helpers.h"
+#include "planview/active_view.h"
+#include "planview/drawing_primitives.h"
+#include "planview/view_navigation.h"
+#include "tools/pending_view_change.h"
+#include "view3d/pending_planview.h"
 
 namespace dt = desktop;
 
@@ -31,7 +38,14 @@ constexpr int kCommandSave = 206;
 constexpr int kCommandSaveAs = 207;
 constexpr int kCommandQuit = 217;
 constexpr int kCommandUndo = 301;
+constexpr int kCommandRedraw = 501;
+constexpr int kCommandZoomIn = 503;
+constexpr int kCommandZoomOut = 504;
+constexpr int kCommandPreviousView = 506;
+constexpr int kCommandFitInWindow = 507;
 constexpr int kCommandTile = 601;
+constexpr int kZoomInCursor = 313;
+constexpr int kZoomOutCursor = 314;
 constexpr int kCommandStack = 602;
 constexpr int kCommandArrangeIcons = 603;
 constexpr int kCommandShortcuts = 701;
@@ -53,6 +67,19 @@ bool closeActiveWithQuestion(int buttons) {
     OpenDocument* doc = activeDocument();
     if (!doc) return true;
     return askSaveChanges(buttons, doc->changeState, doc->untitled == 1, frameSaveServices()) != 3;
+}
+
+// Redraw: the plan view is drawn again from the paper up; a 3D view is
+// rendered again.
+void redrawView() {
+    if (!currentDocument) return;
+    beginViewChange(0);
+    if (currentDocument->viewKind == 2)
+        fillViewBackground();
+    else
+        set3DViewValid(false);
+    redrawActiveView(1);
+    endViewChange(0);
 }
 
 }  // namespace
@@ -147,6 +174,23 @@ void DispatchMenuCommand(int base, int item) {
         break;
     case kCommandUndo:
         undoRedoLastOperation();
+        break;
+    case kCommandRedraw:
+        redrawView();
+        break;
+    case kCommandZoomIn:
+        setViewCursor(kZoomInCursor);
+        zoomInCommand(false);
+        break;
+    case kCommandZoomOut:
+        setViewCursor(kZoomOutCursor);
+        zoomOutCommand(false);
+        break;
+    case kCommandPreviousView:
+        previousView();
+        break;
+    case kCommandFitInWindow:
+        fitActiveDocumentView();
         break;
     case kCommandTile:
         tileDocumentWindows();

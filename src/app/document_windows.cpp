@@ -11,6 +11,7 @@
 #include "app/main_loop.h"
 #include "database/document_record.h"
 #include "database/document_tables.h"
+#include "database/item_deletion.h"
 #include "database/layers.h"
 #include "database/line_styles.h"
 #include "database/operation_serials.h"
@@ -23,7 +24,8 @@
 #include "desktop/input.h"
 #include "desktop/window.h"
 #include "planview/drawing_primitives.h"
-#include "planview/pending_planview.h"
+#include "planview/active_view.h"
+#include "planview/view_navigation.h"
 
 namespace dt = desktop;
 
@@ -121,7 +123,24 @@ dt::HWND CreateDocumentWindow() {
     newDocument(raw);
     if (previous && previous != window) layoutDocumentBars(previous);
     makeCurrent(window);
+    // The first display of the view: it is fitted to the drawing, which also
+    // lays the tile grid over the shown extent so that items are drawn.
+    fitActiveDocumentView();
     return window;
+}
+
+void fitActiveDocumentView() {
+    OpenDocument* doc = activeDocument();
+    if (!doc) return;
+    makeCurrent(doc->window);
+    resetViewToExtents();
+    // Texts still waiting for their first layout are laid out at the fitted
+    // scale, and the view is fitted again to what they cover.
+    if (doc->pendingTextLayout) {
+        clearTextPaperSizeFlags();
+        doc->pendingTextLayout = false;
+        resetViewToExtents();
+    }
 }
 
 void CloseDocumentWindow() {
@@ -197,7 +216,15 @@ void paintDocument(dt::HWND window, OpenDocument* doc) {
         DocumentRecord* savedDocument = currentDocument;
         activeDocumentWindow = window;
         currentDocument = doc->record.get();
-        if (!doc->pendingTextLayout && doc->record->viewKind == kPlanViewKind) redrawActiveView(1);
+        if (!doc->pendingTextLayout && doc->record->viewKind == kPlanViewKind) {
+            // The painted window is drawn on for the duration; the window
+            // drawn on before becomes the target again.
+            dt::HWND savedTarget = currentDrawWindow();
+            const bool windowTarget = currentDrawKind() == 0;
+            if (currentDrawKind() != 1) selectDrawTarget(window, 0);
+            redrawActiveView(1);
+            if (windowTarget && savedTarget != window) selectDrawTarget(savedTarget, 0);
+        }
         activeDocumentWindow = savedActive;
         currentDocument = savedDocument;
     }

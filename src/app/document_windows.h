@@ -61,6 +61,9 @@ OpenDocument* activeDocument();
 desktop::HWND CreateDocumentWindow();
 // Closes the active document window and releases its document.
 void CloseDocumentWindow();
+// Fit In Window for the active document: the view is fitted to the drawing;
+// texts waiting for their first layout are laid out and the fit repeated.
+void fitActiveDocumentView();
 
 // Window > Tile Windows, Stack Windows and the arrangement of the icons of
 // minimised document windows.

@@ -121,6 +121,9 @@ bool openChosenFile() {
         doc->untitled = 1;
     }
     showTitle(*doc);
+    // The view was fitted to the empty document: it is fitted again to the
+    // drawing read, which tiles what it shows.
+    fitActiveDocumentView();
     addRecentFile(whole, type);
     return true;
 }

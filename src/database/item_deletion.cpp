@@ -15,6 +15,7 @@
 #include "editing/pending_tables.h"
 #include "geometry/dimension_helpers.h"
 #include "geometry/nearest_points.h"
+#include "planview/active_view.h"
 #include "planview/pending_planview.h"
 #include "platform/text_item.h"
 

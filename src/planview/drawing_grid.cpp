@@ -5,6 +5,7 @@
 
 #include "database/document_record.h"
 #include "planview/drawing_primitives.h"
+#include "planview/active_view.h"
 #include "planview/pending_planview.h"
 #include "planview/view_transform.h"
 #include "platform/periodic.h"

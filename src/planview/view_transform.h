@@ -45,6 +45,7 @@ struct ViewWindow {
 // y + m[5] z, relative to the site's lower-left corner).
 struct DocumentViews {
     ViewWindow windows[5];
+    ViewWindow saved[4];  // modes 2 to 5, kept around an interactive zoom
     double projection[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
     ViewWindow& forMode(int mode) { return windows[(mode >= 2 && mode <= 6) ? mode - 2 : 0]; }
 };

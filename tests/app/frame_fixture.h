@@ -16,6 +16,7 @@
 #include "database/operation_serials.h"
 #include "desktop/accelerators.h"
 #include "desktop/backend.h"
+#include "desktop/gdi.h"
 #include "desktop/input.h"
 #include "desktop/message_box.h"
 #include "docfile/document_save.h"
@@ -45,6 +46,18 @@ inline void recordKey(int code, int modifiers) { calls.push_back({'k', code, mod
 inline void recordRoute(int event) { calls.push_back({'r', event, 0}); }
 inline void recordField(int field) { calls.push_back({'f', field, 0}); }
 inline void recordCursor(dt::Point p, int event) { calls.push_back({'t', event, p.x}); }
+
+// The client pixels of a window, every step-th pixel of every step-th row.
+inline std::vector<dt::Color> clientPixels(dt::HWND window, int step = 1) {
+    dt::Rect client;
+    dt::GetClientRect(window, &client);
+    dt::HDC dc = dt::GetDC(window);
+    std::vector<dt::Color> out;
+    for (int y = 0; y < client.bottom; y += step)
+        for (int x = 0; x < client.right; x += step) out.push_back(dt::GetPixel(dc, x, y));
+    dt::ReleaseDC(window, dc);
+    return out;
+}
 
 inline std::vector<int> answers;
 inline int scriptedAnswer(int, int) {

@@ -8,7 +8,6 @@
 #include "database/item_deletion.h"
 #include "database/item_drawing.h"
 #include "database/item_insertion.h"
-#include "database/tile_index.h"
 #include "desktop/gdi.h"
 #include "planview/drawing_primitives.h"
 #include "planview/view_transform.h"
@@ -180,17 +179,8 @@ TEST_F(FrameTest, OpeningADocumentFileTakesItsNameOrReportsTheFailure) {
 
 namespace {
 
-// The client pixels of a window.
-std::vector<dt::Color> windowPixels(dt::HWND window) {
-    dt::Rect client;
-    dt::GetClientRect(window, &client);
-    dt::HDC dc = dt::GetDC(window);
-    std::vector<dt::Color> out;
-    for (int y = 0; y < client.bottom; y += 2)
-        for (int x = 0; x < client.right; x += 2) out.push_back(dt::GetPixel(dc, x, y));
-    dt::ReleaseDC(window, dc);
-    return out;
-}
+// The client pixels of a window, every second one.
+std::vector<dt::Color> windowPixels(dt::HWND window) { return clientPixels(window, 2); }
 
 // A line between two device points of the current plan view.
 LineItem lineInView() {
@@ -206,14 +196,12 @@ LineItem lineInView() {
 
 TEST_F(FrameTest, InsertingSelectingAndErasingAnItemShowInItsDocumentsView) {
     ASSERT_TRUE(loadPaletteTable());
-    // The view set-up lays the tile grid over the shown extent; items outside
-    // every tile are not drawn.
+    // The first display of a new document lays the tile grid over the shown
+    // extent, so that what is inserted in view is drawn.
     OpenDocument* first = newDocument();
     ASSERT_NE(first, nullptr);
-    buildTileGrid(-1e6, -1e6, 1e6, 1e6, documentTiles());
     OpenDocument* second = newDocument();
     ASSERT_NE(second, nullptr);
-    buildTileGrid(-1e6, -1e6, 1e6, 1e6, documentTiles());
     ASSERT_NE(second->window, first->window);
     EXPECT_EQ(currentDrawWindow(), second->window) << "the new document's view is drawn on";
     fillViewBackground();

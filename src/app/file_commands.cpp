@@ -72,11 +72,16 @@ struct FileRequest {
 // The flavour of a line of the Save As filter: DXF 2D, DXF 3D, DWG 2D, DWG 3D.
 int flavourOfSaveLine(int line) {
     switch (line) {
-    case 3: return kFileTypeDxfPlan;
-    case 4: return kFileTypeDxf3D;
-    case 5: return kFileTypeDwgPlan;
-    case 6: return kFileTypeDwg3D;
-    default: return 1;
+    case 3:
+        return kFileTypeDxfPlan;
+    case 4:
+        return kFileTypeDxf3D;
+    case 5:
+        return kFileTypeDwgPlan;
+    case 6:
+        return kFileTypeDwg3D;
+    default:
+        return 1;
     }
 }
 

@@ -10,14 +10,14 @@ constexpr int kFileTypeDocument = 2;     // RXQ
 constexpr int kFileTypeDxfPlan = 3;
 constexpr int kFileTypeDxf3D = 4;  // flavour chosen in Save As only
 constexpr int kFileTypeDwgPlan = 5;
-constexpr int kFileTypePlot = 6;  // PDF
-constexpr int kFileTypePoints = 7;  // XYZ
-constexpr int kFileTypeGrid = 8;  // GRD
+constexpr int kFileTypePlot = 6;            // PDF
+constexpr int kFileTypePoints = 7;          // XYZ
+constexpr int kFileTypeGrid = 8;            // GRD
 constexpr int kFileTypeNumberedPoints = 9;  // PNT
 constexpr int kFileTypeTiff = 10;
-constexpr int kFileTypeDwg3D = 11;  // flavour chosen in Save As only
+constexpr int kFileTypeDwg3D = 11;   // flavour chosen in Save As only
 constexpr int kFileTypeBitmap = 12;  // BMP
-constexpr int kFileTypePict = 13;   // table entry only
+constexpr int kFileTypePict = 13;    // table entry only
 
 // Upper-cases a text in place; a text longer than 255 characters is left as it is.
 void upcaseText(std::string& text);
@@ -39,8 +39,8 @@ bool getPathExtension(std::string& path, std::string* out, bool cut);
 // Part selectors of a FilePath.
 constexpr int kPathFolder = 1;
 constexpr int kPathName = 2;
-constexpr int kPathExtension = 4;  // with the dot
-constexpr int kPathExtensionOnly = 8;  // without the dot; nothing else
+constexpr int kPathExtension = 4;         // with the dot
+constexpr int kPathExtensionOnly = 8;     // without the dot; nothing else
 constexpr int kPathTemporaryName = 0x10;  // "~$" + name + extension
 constexpr int kPathTemporaryPath = 0x20;  // folder + "~$" + name + extension
 constexpr int kPathWhole = 7;

@@ -148,7 +148,8 @@ void loadPreferences() {
     auto scratch = std::make_unique<PreferencesBlock>();
     dt::HKEY key = nullptr;
     bool created = false;
-    if (dt::regCreateKey(dt::HKEY_CURRENT_USER, preferencesKeyPath().c_str(), &key, &created) != dt::kRegOk) return;
+    if (dt::regCreateKey(dt::HKEY_CURRENT_USER, preferencesKeyPath().c_str(), &key, &created) != dt::kRegOk)
+        return;
     std::uint32_t type = 0;
     std::uint32_t size = 0;
     const bool fits = !created &&

@@ -46,7 +46,8 @@ std::string shortenPathForMenu(const std::string& path, int maxTextLength) {
     const std::size_t slash = path.find_last_of(kSeparator);
     if (slash == std::string::npos) return path.substr(0, limit - ellipsis.size() - 1) + ellipsis;
     const std::string name = path.substr(slash + 1);
-    const long keep = static_cast<long>(limit) - static_cast<long>(name.size()) - static_cast<long>(ellipsis.size()) - 2;
+    const long keep = static_cast<long>(limit) - static_cast<long>(name.size()) -
+                      static_cast<long>(ellipsis.size()) - 2;
     if (keep >= 0) return path.substr(0, static_cast<std::size_t>(keep)) + ellipsis + kSeparator + name;
     return ellipsis + kSeparator + name.substr(0, limit - 8) + ellipsis;
 }
@@ -69,8 +70,9 @@ void RecentFileList::appendItem(int n) {
 
 void RecentFileList::loadFromPreferences(const PreferencesBlock& block) {
     for (int slot = 0; slot < kReadSlots && count() < maxCount_; ++slot) {
-        const std::string p =
-            block.text(pref::RecentPaths + pref::RecentPathSize * static_cast<std::size_t>(slot), pref::RecentPathSize);
+        const std::string p = block.text(pref::RecentPaths +
+                                             pref::RecentPathSize * static_cast<std::size_t>(slot),
+                                         pref::RecentPathSize);
         if (p.empty() || !readable(p)) continue;
         paths_.push_back(p);
         appendItem(count());
@@ -84,7 +86,8 @@ void RecentFileList::storeToPreferences(PreferencesBlock& block) const {
         if (p.size() >= pref::RecentPathSize) continue;
         block.setText(pref::RecentPaths + pref::RecentPathSize * slot++, pref::RecentPathSize, p);
     }
-    for (; slot < kStoredSlots; ++slot) block.setText(pref::RecentPaths + pref::RecentPathSize * slot, pref::RecentPathSize, "");
+    for (; slot < kStoredSlots; ++slot)
+        block.setText(pref::RecentPaths + pref::RecentPathSize * slot, pref::RecentPathSize, "");
 }
 
 void RecentFileList::add(const std::string& path) {
@@ -105,7 +108,8 @@ void RecentFileList::updateMenu() {
     if (!menu_) return;
     for (int n = 1; n <= count(); ++n) {
         const std::string text = shortenPathForMenu(paths_[static_cast<std::size_t>(n - 1)]);
-        if (!text.empty()) dt::ModifyMenu(menu_, command(n), dt::MF_BYCOMMAND | dt::MF_STRING, command(n), text.c_str());
+        if (!text.empty())
+            dt::ModifyMenu(menu_, command(n), dt::MF_BYCOMMAND | dt::MF_STRING, command(n), text.c_str());
     }
 }
 

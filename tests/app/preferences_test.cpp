@@ -48,7 +48,8 @@ protected:
         if (dt::regOpenKey(dt::HKEY_CURRENT_USER, preferencesKeyPath().c_str(), &key) != dt::kRegOk) return out;
         std::uint32_t type = 0;
         std::uint32_t size = 0;
-        if (dt::regQueryValue(key, kPreferencesValueName, &type, nullptr, &size) == dt::kRegOk && type == dt::kRegBinary) {
+        if (dt::regQueryValue(key, kPreferencesValueName, &type, nullptr, &size) == dt::kRegOk &&
+            type == dt::kRegBinary) {
             out.resize(size);
             dt::regQueryValue(key, kPreferencesValueName, &type, out.data(), &size);
         }

@@ -22,7 +22,7 @@ struct ShortenCase {
 
 TEST(RecentMenuText, ShortPathsStayWholeLongOnesAreCutTo39Characters) {
     const ShortenCase cases[] = {
-        {"/" + std::string(32, 'd') + "/a.rxq", "/" + std::string(32, 'd') + "/a.rxq"},  // 39: whole
+        {"/" + std::string(32, 'd') + "/a.rxq", "/" + std::string(32, 'd') + "/a.rxq"},     // 39: whole
         {"/" + std::string(33, 'd') + "/b.rxq", "/" + std::string(29, 'd') + ".../b.rxq"},  // 40, name of 5
         {"/xy/" + std::string(36, 'n'), ".../" + std::string(32, 'n') + "..."},
         {std::string(45, 'z'), std::string(36, 'z') + "..."},

@@ -229,6 +229,9 @@ bool readDimensionTable(std::int32_t file, Handle buffer) {
     for (std::int32_t i = 0; i < head.count; ++i) {
         DimensionItem& d = items[i];
         d.text = DBText();
+        // The text now holds storage: the slot must be released as a
+        // dimension whatever the read does next.
+        keepReleasable(d);
         if (head.version == 3) {
             if (!readDimensionItem(file, buffer, d)) return false;
             continue;

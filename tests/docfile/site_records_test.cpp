@@ -340,6 +340,8 @@ TEST_F(SiteRecordsTest, BlockMemberListsFollowInTheirChunkOrder) {
     DBText text;
     text.header.kind = Kind::Text;
     text.text.assign("N");
+    text.box.setReference(5, 5, 2, 1, 513);
+    text.box.validate();
     addItemToBlock(&placed, &text.header);
     text.text.release();
     text.lines.free();
@@ -368,6 +370,30 @@ TEST_F(SiteRecordsTest, BlockMemberListsFollowInTheirChunkOrder) {
     // The deleted line is written with its state as stored.
     EXPECT_EQ(i32At(bytes, at + 344 + 120 + 4), -1);
     EXPECT_EQ(i32At(bytes, at + 4), 344 + 240 + textTotal);
+
+    // Read back, the blocks hold their members, and the stream comes out the
+    // same when written again.
+    newDocument();
+    ASSERT_TRUE(readStream(bytes));
+    ASSERT_EQ(doc_.blocks.count, 2);
+    const BlockItem* gate = tableRecord<BlockItem>(doc_.blocks, 1);
+    ASSERT_NE(gate, nullptr);
+    EXPECT_STREQ(gate->name, "Gate");
+    EXPECT_EQ(tableRecord<BlockItem>(doc_.blocks, 0)->lists[1].count, 0);
+    ASSERT_EQ(gate->lists[1].count, 2);
+    EXPECT_EQ(gate->lists[2].count, 1);
+    const LineItem* member = handleData<LineItem>(gate->lists[1].members);
+    EXPECT_EQ(member->start.x, kept.start.x);
+    EXPECT_EQ(member->end.y, kept.end.y);
+    const StreamRun again = runStream(false);
+    ASSERT_TRUE(again.pass2);
+    ASSERT_EQ(again.bytes.size(), bytes.size());
+    for (std::size_t k = 0; k < bytes.size(); ++k)
+        if (again.bytes[k] != bytes[k]) {
+            ADD_FAILURE() << "streams differ at byte " << k << " of " << bytes.size() << " (block at " << first
+                          << ")";
+            break;
+        }
 }
 
 TEST_F(SiteRecordsTest, EmptyChangeListsAndAQuietSaveLeaveTheirRecordsOut) {

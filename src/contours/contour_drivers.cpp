@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "contours/pending_adaptive.h"
+#include "database/contour_breaks.h"
 #include "database/contour_line_ops.h"
 #include "database/document_record.h"
 #include "database/item_defaults.h"
@@ -29,7 +30,6 @@ constexpr int kCalculatingContoursText = 6004;
 constexpr int kDrawingContoursText = 6009;
 // Contours that the user entered as site features carry this flag and are
 // surface input, never generated.
-constexpr std::uint32_t kFeatureContour = ItemFlag::PointSubKind2;
 
 // The finder's polylines as read from the buffers, each checked against the
 // points that are really there.
@@ -168,16 +168,6 @@ bool levelRangeUsable(double minZ, double maxZ, double interval) {
     return std::fabs(maxZ - minZ) / interval <= kMaxLevels;
 }
 
-// Deletes every live generated contour item, erasing it, with its labels.
-void deleteGeneratedContourItems() {
-    forEachRecord(ItemTable::Contours, [](ItemHeader& h, int index) {
-        const ContourLine& line = recordAs<ContourLine>(h);
-        if (h.state <= 0 || (line.props.flags & kFeatureContour) != 0) return;
-        deleteLinkedLabels(&h, true);
-        deleteItem(Kind::ContourLine, index, true);
-    });
-}
-
 }  // namespace
 
 void traceContoursAtLevel(ContourLevel& level, double z, double siteDiagonal, Handle points,
@@ -231,7 +221,7 @@ void calculateContours(Handle points, std::int32_t pointCount, std::int32_t poly
 }
 
 int drawContours() {
-    deleteGeneratedContourItems();
+    deleteAllContours(true, false);
 
     double x0, y0, x1, y1, minZ, maxZ, cx0, cy0, cz0, cx1, cy1, cz1;
     std::int32_t n1 = 0, n2 = 0;

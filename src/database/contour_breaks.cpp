@@ -36,22 +36,25 @@ Handle pointsHandle(const Point3D* p, int n) {
     return h;
 }
 
-// The crossings of a contour with a break polygon, as breakContoursAtItems
-// answers them; the outline shares the polygon's points.
-int findBreakCrossings(const ContourLine* line, Handle polygon, int count, LevelPolyline& outline,
-                       Handle& crossings) {
-    outline = outlineOver(polygon, count);
-    return breakContoursAtItems(line, outline, crossings);
+// The number of crossings of a contour with a break polygon, as
+// breakContoursAtItems answers it (-1: the contour lies inside).
+int countBreakCrossings(const ContourLine* line, Handle polygon, int count) {
+    Handle crossings = nullptr;
+    const int found = breakContoursAtItems(line, outlineOver(polygon, count), crossings);
+    if (crossings) disposeHandle(crossings);
+    return found;
 }
 
-// Inserts the break vertices of a cutting item at the crossings; a closed
-// polygon hides the contour inside it, the open boundary outside it.
+// Inserts the break vertices of a cutting item at its crossings with the
+// contour; a closed polygon hides the contour inside it, the open boundary
+// outside it. Without a crossing nothing is inserted unless `always` is set.
 void markBreaks(ContourLine* line, Handle polygon, int count, std::int32_t itemId, std::int32_t kind,
-                int closed) {
-    LevelPolyline outline;
+                int closed, bool always = false) {
+    const LevelPolyline outline = outlineOver(polygon, count);
     Handle crossings = nullptr;
-    const int found = findBreakCrossings(line, polygon, count, outline, crossings);
-    markContourBreaks(line, crossings, std::max(found, 0), outline, kind, itemId, closed != 0);
+    const int found = breakContoursAtItems(line, outline, crossings);
+    if (found || always)
+        markContourBreaks(line, crossings, std::max(found, 0), outline, kind, itemId, closed != 0);
     if (crossings) disposeHandle(crossings);
 }
 
@@ -152,12 +155,7 @@ void breakContourAtFeature(ContourLine* line, const ItemHeader* item, int kind) 
     const bool savedTextSwitch = drawOnInsert;
     drawOnInsert = false;
     const bool boundary = kind == Kind::BoundaryAlias || kind == Kind::SiteBoundary;
-    LevelPolyline outline;
-    Handle crossings = nullptr;
-    const int found = findBreakCrossings(line, polygon, count, outline, crossings);
-    if (found || boundary)
-        markContourBreaks(line, crossings, std::max(found, 0), outline, kind, item->itemId, closed != 0);
-    if (crossings) disposeHandle(crossings);
+    markBreaks(line, polygon, count, item->itemId, kind, closed, boundary);
     drawOnInsert = savedTextSwitch;
     disposeHandle(polygon);
 }
@@ -237,11 +235,7 @@ void breakContoursAtNewFeature(const ItemHeader* item, int kind) {
     for (int i = 0; i < contours; ++i) {
         ContourLine* line = doc->contours.storage.elementAt(i);
         if (!line || line->header.state <= 0 || (line->props.flags & kInputContour)) continue;
-        LevelPolyline outline;
-        Handle crossings = nullptr;
-        const int found = findBreakCrossings(line, polygon, count, outline, crossings);
-        if (crossings) disposeHandle(crossings);
-        if (!found) continue;
+        if (!countBreakCrossings(line, polygon, count)) continue;
         ContourLine before;
         copyItemRecord(&before.header, &line->header);
         long at = i;
@@ -250,7 +244,7 @@ void breakContoursAtNewFeature(const ItemHeader* item, int kind) {
         if (line) {
             dropLabelsUnderFeature(line, polygon, count);
             // The label breaks changed the pieces: the crossings are found again.
-            markBreaks(line, polygon, count, item->itemId, kind, closed);
+            markBreaks(line, polygon, count, item->itemId, kind, closed, true);
             drawContourLine(line, 0, 0, kContourToPlan, &before, true);
         }
         releaseItemBuffers(&before.header);

@@ -11,7 +11,7 @@
 #include "database/item_codecs.h"
 #include "docfile/contour_readers.h"
 #include "docfile/old_records.h"
-#include "docfile/pending_feature_readers.h"
+#include "docfile/feature_records.h"
 #include "docfile/reader_support.h"
 #include "docfile/stream_reader.h"
 #include "docfile/table_support.h"
@@ -114,11 +114,11 @@ bool readCurrentMembers(std::int32_t file, Handle buffer, bool current, BlockIte
         !readRawMembers<BlockReferenceItem>(file, l[BlockRefs], -1, KindSet{Kind::BlockReference}) ||
         !readNestedMembers<VertexListItem>(file, buffer, l[VertexLists], readDinamicItem) ||
         !readNestedMembers<HatchItem>(file, buffer, l[Fills], readFillItem) ||
-        !readNestedMembers<RoadItem>(file, buffer, l[Roads], readRoadItem) ||
-        !readNestedMembers<PathItem>(file, buffer, l[Paths], readPathItem) ||
-        !readNestedMembers<BlockModelItem>(file, buffer, l[BlockModels], readBlockModelItem) ||
-        !readNestedMembers<PlateauItem>(file, buffer, l[Plateaus], readPlateauItem) ||
-        !readNestedMembers<HousePlotItem>(file, buffer, l[HousePlots], readHousePlotItem) ||
+        !readNestedMembers<RoadItem>(file, buffer, l[Roads], readRoadElement) ||
+        !readNestedMembers<PathItem>(file, buffer, l[Paths], readPathElement) ||
+        !readNestedMembers<BlockModelItem>(file, buffer, l[BlockModels], readBlockModelElement) ||
+        !readNestedMembers<PlateauItem>(file, buffer, l[Plateaus], readPlateauElement) ||
+        !readNestedMembers<HousePlotItem>(file, buffer, l[HousePlots], readHousePlotElement) ||
         !readNestedMembers<ContourLine>(file, buffer, l[Contours], readContourLineRecord))
         return false;
     if (!current) return true;

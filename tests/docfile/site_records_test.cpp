@@ -396,6 +396,32 @@ TEST_F(SiteRecordsTest, BlockMemberListsFollowInTheirChunkOrder) {
         }
 }
 
+TEST_F(SiteRecordsTest, ABlocksSiteFeatureMembersReadBack) {
+    BlockItem b;
+    b.header.kind = Kind::Block;
+    b.header.state = 1;
+    std::strcpy(b.name, "Yard");
+    BlockItem& placed = place(doc_.blocks, b);
+    initBlockRecord(&placed);
+    addItemToBlock(&placed, &addRoad(1).header);
+    const StreamRun run = runStream(false);
+    ASSERT_TRUE(run.pass2);
+    newDocument();
+    ASSERT_TRUE(readStream(run.bytes));
+    ASSERT_EQ(doc_.blocks.count, 1);
+    const BlockItem* yard = tableRecord<BlockItem>(doc_.blocks, 0);
+    constexpr int kRoadList = 8;
+    ASSERT_EQ(yard->lists[kRoadList].count, 1);
+    const RoadItem* road = handleData<RoadItem>(yard->lists[kRoadList].members);
+    EXPECT_EQ(road->header.kind, Kind::Road);
+    ASSERT_EQ(road->nodeCount, 3);
+    EXPECT_EQ(handleData<Point3D>(road->nodes)[2].x, 2.0);
+    EXPECT_EQ(handleData<Point3D>(road->centreLine)[1].z, 6.0);
+    const StreamRun again = runStream(false);
+    ASSERT_TRUE(again.pass2);
+    EXPECT_TRUE(again.bytes == run.bytes) << "the stream changed on a second save";
+}
+
 TEST_F(SiteRecordsTest, EmptyChangeListsAndAQuietSaveLeaveTheirRecordsOut) {
     addRoad(0);
     ContourLine& c = *doc_.contours.storage.elementAt(0);

@@ -17,7 +17,7 @@
 #include "database/tile_index.h"
 #include "database/vertex_lists.h"
 #include "terrain/terrain_model.h"
-#include "tools/pending_tables.h"
+#include "tools/tool_input.h"
 
 namespace {
 

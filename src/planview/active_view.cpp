@@ -8,8 +8,8 @@
 #include "planview/drawing_grid.h"
 #include "planview/drawing_primitives.h"
 #include "planview/view_bitmaps.h"
-#include "tools/pending_planview.h"
-#include "tools/pending_view_change.h"
+#include "tools/tool_dispatcher.h"
+#include "tools/tool_input.h"
 
 unsigned char activeRedrawFlag = 0;
 
@@ -17,7 +17,6 @@ namespace {
 
 constexpr int kPlanView = 2;
 constexpr int kPondColourIndex = 36;
-constexpr int kToolResumeEvent = 8;
 constexpr double kItemStep = 0.05;
 
 // Draws every live item and the highlight of every selected one, so that
@@ -59,7 +58,7 @@ void redrawActiveView(int flag) {
     if (doc->viewKind != kPlanView) return;
     if (currentDrawWindow()) selectDrawTarget(currentDrawWindow(), 0);
     fillViewBackground();
-    refreshCursorOverlay(-1);
+    refreshCursorOverlay(kEraseCursorDot);
     redrawPlanView();
-    if (!isNavigationMode()) dispatchTool(kToolResumeEvent);
+    if (!isNavigationMode()) dispatchTool(currentToolCode(), ToolEvent::Redraw);
 }

@@ -10,7 +10,7 @@
 #include "planview/view_transform.h"
 #include "platform/periodic.h"
 #include "platform/windows_helpers.h"
-#include "tools/pending_planview.h"
+#include "tools/tool_dispatcher.h"
 #include "ui/pending_planview.h"
 
 namespace {

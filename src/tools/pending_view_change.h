@@ -1,6 +1,6 @@
 #pragma once
 // Placeholders for the tool services that the plan view's zoom, pan and
-// redraw call before the tool input state exists. Each does nothing and
+// redraw call before the view-change bracket exists. Each does nothing and
 // gives the neutral result; the tools code replaces them.
 
 // Placeholder for beginViewChange(code): saves the prompt and the scroll
@@ -11,14 +11,6 @@ void beginViewChange(int code);
 // prompt and resumes the current tool after a view change. Does nothing.
 void endViewChange(int code);
 
-// Placeholder for the current tool code of the document's tool input state.
-// Gives 0 (no tool).
-int currentToolCode();
-
 // Placeholder for starting the interactive zoom tool: the current and
 // previous tool codes become 700, the tool idle with step -1. Does nothing.
 void startZoomTool();
-
-// Placeholder for dispatchTool(event): hands the event to the current tool.
-// Does nothing.
-void dispatchTool(int event);

@@ -1,0 +1,193 @@
+#include "tools/pending_tools.h"
+
+#include "platform/alerts.h"
+
+namespace {
+
+// A placeholder tool refuses a click with one beep.
+int refuse(ToolEvent event) {
+    if (event == ToolEvent::Point) beepTimes(1);
+    return 0;
+}
+
+}  // namespace
+
+// Placeholder: the tool does not exist yet.
+int lineTool(ToolEvent event, int) { return refuse(event); }
+
+// Placeholder: the tool does not exist yet.
+int lineByPointsTool(ToolEvent event) { return refuse(event); }
+
+// Placeholder: the tool does not exist yet.
+int parallelLineTool(ToolEvent event) { return refuse(event); }
+
+// Placeholder: the tool does not exist yet.
+int tangentLineTool(ToolEvent event) { return refuse(event); }
+
+// Placeholder: the tool does not exist yet.
+int rectangleTool(ToolEvent event) { return refuse(event); }
+
+// Placeholder: the tool does not exist yet.
+int polylineTool(ToolEvent event) { return refuse(event); }
+
+// Placeholder: the tool does not exist yet.
+int nodePolylineInsertTool(ToolEvent event) { return refuse(event); }
+
+// Placeholder: the tool does not exist yet.
+int arcByCentreTool(ToolEvent event) { return refuse(event); }
+
+// Placeholder: the tool does not exist yet.
+int arcByCentreRadiusTool(ToolEvent event) { return refuse(event); }
+
+// Placeholder: the tool does not exist yet.
+int arcByPerimeterTool(ToolEvent event) { return refuse(event); }
+
+// Placeholder: the tool does not exist yet.
+int arcChainTool(ToolEvent event) { return refuse(event); }
+
+// Placeholder: the tool does not exist yet.
+int circleTouchingTwoTool(ToolEvent event) { return refuse(event); }
+
+// Placeholder: the tool does not exist yet.
+int circleTouchingThreeTool(ToolEvent event) { return refuse(event); }
+
+// Placeholder: the tool does not exist yet.
+int arcOverChordTool(ToolEvent event) { return refuse(event); }
+
+// Placeholder: the tool does not exist yet.
+int filletTool(ToolEvent event) { return refuse(event); }
+
+// Placeholder: the tool does not exist yet.
+int arcTouchingTwoTool(ToolEvent event) { return refuse(event); }
+
+// Placeholder: the tool does not exist yet.
+int textTool(ToolEvent event) { return refuse(event); }
+
+// Placeholder: the tool does not exist yet.
+int freehandInsertTool(ToolEvent event) { return refuse(event); }
+
+// Placeholder: the tool does not exist yet.
+int curveTool(ToolEvent event) { return refuse(event); }
+
+// Placeholder: the tool does not exist yet.
+int fillPolygonTool(ToolEvent event) { return refuse(event); }
+
+// Placeholder: the tool does not exist yet.
+int fillRectangleTool(ToolEvent event) { return refuse(event); }
+
+// Placeholder: the tool does not exist yet.
+int fillRightAngleTool(ToolEvent event) { return refuse(event); }
+
+// Placeholder: the tool does not exist yet.
+int fillByClickTool(ToolEvent event) { return refuse(event); }
+
+// Placeholder: the tool does not exist yet.
+int zoomTool(ToolEvent event) { return refuse(event); }
+
+// Placeholder: the tool does not exist yet.
+int zoomPanTool(ToolEvent event) { return refuse(event); }
+
+// Placeholder: the tool does not exist yet.
+int templateScaleTool(ToolEvent event) { return refuse(event); }
+
+// Placeholder: the tool does not exist yet.
+int sectionTool(ToolEvent event) { return refuse(event); }
+
+// Placeholder: the tool does not exist yet.
+int ridgeLineTool(ToolEvent event) { return refuse(event); }
+
+// Placeholder: the tool does not exist yet.
+int panTool(ToolEvent event) { return refuse(event); }
+
+// Placeholder: the tool does not exist yet.
+int centerlineTool(ToolEvent event, ItemKind, int) { return refuse(event); }
+
+// Placeholder: the tool does not exist yet.
+int relocateTool(ToolEvent event) { return refuse(event); }
+
+// Placeholder: the tool does not exist yet.
+int rotateTool(ToolEvent event, int) { return refuse(event); }
+
+// Placeholder: the tool does not exist yet.
+int mirrorTool(ToolEvent event, int) { return refuse(event); }
+
+// Placeholder: the tool does not exist yet.
+int templateRotateTool(ToolEvent event) { return refuse(event); }
+
+// Placeholder: the tool does not exist yet.
+int itemDimensionTool(ToolEvent event) { return refuse(event); }
+
+// Placeholder: the tool does not exist yet.
+int pointsDimensionTool(ToolEvent event) { return refuse(event); }
+
+// Placeholder: the tool does not exist yet.
+int arcDimensionTool(ToolEvent event) { return refuse(event); }
+
+// Placeholder: the tool does not exist yet.
+int itemDimensionTool2(ToolEvent event) { return refuse(event); }
+
+// Placeholder: the tool does not exist yet.
+int angleDimensionTool(ToolEvent event) { return refuse(event); }
+
+// Placeholder: the tool does not exist yet.
+int elevationLabelTool(ToolEvent event) { return refuse(event); }
+
+// Placeholder: the tool does not exist yet.
+int point3DTool(ToolEvent event) { return refuse(event); }
+
+// Placeholder: the tool does not exist yet.
+int hotspotTool(ToolEvent event) { return refuse(event); }
+
+// Placeholder: the tool does not exist yet.
+int zeroLevelTool(ToolEvent event) { return refuse(event); }
+
+// Placeholder: the tool does not exist yet.
+int originTool(ToolEvent event) { return refuse(event); }
+
+// Placeholder: the tool does not exist yet.
+int pasteDragTool(ToolEvent event) { return refuse(event); }
+
+// Placeholder: the tool does not exist yet.
+int alignTool(ToolEvent event) { return refuse(event); }
+
+// Placeholder: the tool does not exist yet.
+int autocontourTool(ToolEvent event) { return refuse(event); }
+
+// Placeholder: the tool does not exist yet.
+int scanLabelTool(ToolEvent event, int) { return refuse(event); }
+
+// Placeholder: the tool does not exist yet.
+int gridTool(ToolEvent event) { return refuse(event); }
+
+// Placeholder: the tool does not exist yet.
+int freeOutlineTool(ToolEvent event, ItemKind) { return refuse(event); }
+
+// Placeholder: the tool does not exist yet.
+int rectangleOutlineTool(ToolEvent event, ItemKind) { return refuse(event); }
+
+// Placeholder: the tool does not exist yet.
+int rightAngleOutlineTool(ToolEvent event, ItemKind) { return refuse(event); }
+
+// Placeholder: the tool does not exist yet.
+int placeBlockTool(ToolEvent event, int) { return refuse(event); }
+
+// Placeholder: the tool does not exist yet.
+int contourTool(ToolEvent event, int) { return refuse(event); }
+
+// Placeholder: the tool does not exist yet.
+int plateauSlantsTool(ToolEvent event) { return refuse(event); }
+
+// Placeholder: the drag tool does not exist yet.
+bool dragTool(ToolEvent event, int, int*) {
+    refuse(event);
+    return false;
+}
+
+// Placeholder: the settings tools do not exist yet.
+void takeSettingsFromItem(Point2D) { beepTimes(1); }
+
+// Placeholder: the settings tools do not exist yet.
+void objectSettingsTool(Point2D) { beepTimes(1); }
+
+// Placeholder: no centreline is ever under way.
+int applyCenterlineConstraint(ToolInputState&, Point2D&) { return 1; }

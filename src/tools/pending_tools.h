@@ -1,0 +1,189 @@
+#pragma once
+// Placeholders for the tool functions that the dispatcher calls before the
+// tools themselves exist. Each one beeps once when it is given a point (the
+// click is refused) and otherwise does nothing; those that answer give 0.
+// The code that builds each tool replaces its placeholder.
+#include "database/item_records.h"
+#include "geometry/records.h"
+#include "tools/tool_input_state.h"
+
+// Placeholder: line by two points (90, mode 1) and chained lines (91, mode 2).
+int lineTool(ToolEvent event, int mode);
+
+// Placeholder: line by two points (102).
+int lineByPointsTool(ToolEvent event);
+
+// Placeholder: parallel copy of a line (103).
+int parallelLineTool(ToolEvent event);
+
+// Placeholder: line from an arc or circle (104).
+int tangentLineTool(ToolEvent event);
+
+// Placeholder: rectangle as a polyline (702).
+int rectangleTool(ToolEvent event);
+
+// Placeholder: polyline by nodes (703).
+int polylineTool(ToolEvent event);
+
+// Placeholder: polyline through nodes (101).
+int nodePolylineInsertTool(ToolEvent event);
+
+// Placeholder: arc or circle by centre (200).
+int arcByCentreTool(ToolEvent event);
+
+// Placeholder: arc or circle by centre with the default radius (201).
+int arcByCentreRadiusTool(ToolEvent event);
+
+// Placeholder: arc or circle through perimeter points (202).
+int arcByPerimeterTool(ToolEvent event);
+
+// Placeholder: chained arcs into an arc polyline (203).
+int arcChainTool(ToolEvent event);
+
+// Placeholder: circle touching items (204).
+int circleTouchingTwoTool(ToolEvent event);
+
+// Placeholder: circle touching items, second variant (205).
+int circleTouchingThreeTool(ToolEvent event);
+
+// Placeholder: arc over a chord (206).
+int arcOverChordTool(ToolEvent event);
+
+// Placeholder: fillet of two lines (207).
+int filletTool(ToolEvent event);
+
+// Placeholder: arc touching items (208).
+int arcTouchingTwoTool(ToolEvent event);
+
+// Placeholder: text placement (300).
+int textTool(ToolEvent event);
+
+// Placeholder: freehand line (400).
+int freehandInsertTool(ToolEvent event);
+
+// Placeholder: arc or circle into a curve item (500).
+int curveTool(ToolEvent event);
+
+// Placeholder: fill or hatch by nodes (600).
+int fillPolygonTool(ToolEvent event);
+
+// Placeholder: fill or hatch by rectangle (601).
+int fillRectangleTool(ToolEvent event);
+
+// Placeholder: fill or hatch by nodes, second variant (602).
+int fillRightAngleTool(ToolEvent event);
+
+// Placeholder: fill of the area around a click (603).
+int fillByClickTool(ToolEvent event);
+
+// Placeholder: zoom rectangle (700).
+int zoomTool(ToolEvent event);
+
+// Placeholder: zoom and pan rectangle (704).
+int zoomPanTool(ToolEvent event);
+
+// Placeholder: template scaling by two points and a distance (705).
+int templateScaleTool(ToolEvent event);
+
+// Placeholder: section line (801).
+int sectionTool(ToolEvent event);
+
+// Placeholder: ridge line (804).
+int ridgeLineTool(ToolEvent event);
+
+// Placeholder: pan by a start and an end point (805).
+int panTool(ToolEvent event);
+
+// Placeholder: road (22) and path (23) centrelines (810-812, 820-822).
+int centerlineTool(ToolEvent event, ItemKind itemCode, int toolCode);
+
+// Placeholder: selection, grip editing and relocation (900).
+int relocateTool(ToolEvent event);
+
+// Placeholder: rotate and rotate a copy (901, 902).
+int rotateTool(ToolEvent event, int copy);
+
+// Placeholder: mirror and mirror a copy (903, 904).
+int mirrorTool(ToolEvent event, int copy);
+
+// Placeholder: free rotation of the raster template (950).
+int templateRotateTool(ToolEvent event);
+
+// Placeholder: dimension of an item (1000).
+int itemDimensionTool(ToolEvent event);
+
+// Placeholder: dimension between two points (1001).
+int pointsDimensionTool(ToolEvent event);
+
+// Placeholder: dimension of an arc or circle (1002).
+int arcDimensionTool(ToolEvent event);
+
+// Placeholder: dimension of an item, second kind (1003).
+int itemDimensionTool2(ToolEvent event);
+
+// Placeholder: dimension of an angle (1005).
+int angleDimensionTool(ToolEvent event);
+
+// Placeholder: elevation label (1004).
+int elevationLabelTool(ToolEvent event);
+
+// Placeholder: 3D point with elevation (1100).
+int point3DTool(ToolEvent event);
+
+// Placeholder: 3D point at a location (1101).
+int hotspotTool(ToolEvent event);
+
+// Placeholder: new zero level (1120).
+int zeroLevelTool(ToolEvent event);
+
+// Placeholder: new origin (1130).
+int originTool(ToolEvent event);
+
+// Placeholder: drag of pasted items (1140).
+int pasteDragTool(ToolEvent event);
+
+// Placeholder: alignment on and perpendicular to an item (1200, 1201).
+int alignTool(ToolEvent event);
+
+// Placeholder: automatic contour on the raster template (1202).
+int autocontourTool(ToolEvent event);
+
+// Placeholder: scan label, modes 1 and 2 (1301, 1302).
+int scanLabelTool(ToolEvent event, int mode);
+
+// Placeholder: drawing grid origin and angles (5001).
+int gridTool(ToolEvent event);
+
+// Placeholder: free polygon outline of a plateau-like feature (8021, 8033, 8036, 8123).
+int freeOutlineTool(ToolEvent event, ItemKind kind);
+
+// Placeholder: rectangle outline (8022, 8031, 8034, 8121).
+int rectangleOutlineTool(ToolEvent event, ItemKind kind);
+
+// Placeholder: right-angled outline (8023, 8032, 8035, 8122).
+int rightAngleOutlineTool(ToolEvent event, ItemKind kind);
+
+// Placeholder: placing a selected block, modes 1 and 2 (8037, 8038).
+int placeBlockTool(ToolEvent event, int mode);
+
+// Placeholder: contour line tools (8040-8044).
+int contourTool(ToolEvent event, int toolCode);
+
+// Placeholder: plateau slants (8124).
+int plateauSlantsTool(ToolEvent event);
+
+// Placeholder: drag and drag a copy (905, 906); with externalStep null the
+// step is the tool input state's. Gives false (not finished).
+bool dragTool(ToolEvent event, int copy, int* externalStep);
+
+// Placeholder: take the settings of the item at the point (907).
+void takeSettingsFromItem(Point2D point);
+
+// Placeholder: object settings of the item at the point (908).
+void objectSettingsTool(Point2D point);
+
+// Placeholder for the centreline continuation of the constraints: with the
+// road or path family's button in mode 2 or 3 and a centreline under way, the
+// bend construction may move the point and the reference point. Gives 1 and
+// changes nothing (no centreline is under way); 0 would refuse the point.
+int applyCenterlineConstraint(ToolInputState& state, Point2D& point);

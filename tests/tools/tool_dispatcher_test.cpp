@@ -178,6 +178,25 @@ TEST_F(PreCheckTest, DispatchingKeepsTheCurrentToolAndStep) {
     EXPECT_EQ(dispatchTool(907, ToolEvent::Move), 1);
 }
 
+TEST_F(PreCheckTest, WithOneBlockModelSelectedBlockPlacingKeepsItsClicksAndRestartsOnThem) {
+    appendRecord<BlockModelItem>(doc_->blockModels, Kind::BlockModel, StateSelected);
+    addLine(StateSelected);
+    ToolInputState& s = state();
+    s.step = 3;
+    int code = 8038;
+    ToolEvent event = ToolEvent::Move;
+    toolPreCheck(code, event);
+    EXPECT_EQ(code, 8038);
+    EXPECT_EQ(s.step, 3) << "a move leaves the step";
+
+    holdAlt(true);
+    event = ToolEvent::Point;
+    toolPreCheck(code, event);
+    EXPECT_EQ(code, 8038) << "neither the selection nor Alt reroutes the click";
+    EXPECT_EQ(event, ToolEvent::Point);
+    EXPECT_EQ(s.step, 0);
+}
+
 // ---------------------------------------------------------------------------
 // Cursor dot.
 
@@ -209,6 +228,28 @@ TEST_F(PreCheckTest, CursorDotFollowsMovesWhileAFieldIsLocked) {
     ASSERT_TRUE(cursorDotDrawn());
     refreshCursorOverlay(kEraseCursorDot);
     EXPECT_FALSE(cursorDotDrawn());
+}
+
+TEST_F(PreCheckTest, CursorDotStaysOnTheSnappedPointUntilSnappingIsSwitchedOff) {
+    ToolInputState& s = state();
+    refreshCursorOverlay(kEraseCursorDot);
+    setGridFlags(true, true, false);
+    s.cursorPoint = {3, 4};
+    dispatchTool(90, ToolEvent::Move);
+    ASSERT_TRUE(cursorDotDrawn());
+    EXPECT_EQ(cursorDotPosition().x, 3);
+    EXPECT_EQ(cursorDotPosition().y, 4);
+
+    // The grid's gravity mode is no grid snapping: the dot goes.
+    setGridFlags(true, true, true);
+    dispatchTool(90, ToolEvent::Redraw);
+    EXPECT_FALSE(cursorDotDrawn());
+
+    setGridFlags(true, true, false);
+    dispatchTool(90, ToolEvent::Move);
+    ASSERT_TRUE(cursorDotDrawn());
+    setGridFlags(true, false, false);
+    EXPECT_FALSE(cursorDotDrawn()) << "switching snapping off erases the dot";
 }
 
 }  // namespace

@@ -8,10 +8,12 @@
 #include <memory>
 
 #include "database/document_record.h"
+#include "database/feature_records.h"
 #include "database/layers.h"
 #include "desktop/backend.h"
 #include "desktop/input.h"
 #include "desktop/message_box.h"
+#include "planview/drawing_grid.h"
 #include "tools/tool_input.h"
 #include "tools/tool_input_state.h"
 
@@ -29,6 +31,8 @@ protected:
         desktop::clearMessageBoxAnswers();
         desktop::clearMessageBoxLog();
         disposeHandle(doc_->lines.storage);
+        disposeHandle(doc_->blockModels.storage);
+        releaseDocumentGrid(doc_.get());
         freeLayers();
         currentDocument = nullptr;
         doc_.reset();
@@ -40,20 +44,22 @@ protected:
     // Presses or releases Alt on the keyboard (the pre-check reads it there).
     static void holdAlt(bool down) { desktop::injectKey(desktop::VK_MENU, down); }
 
-    // Appends a line in the given state (1 normal, 2 selected); its index.
-    int addLine(ItemState itemState) {
-        RecordTable& t = doc_->lines;
+    // Appends a record of the kind in the given state (1 normal, 2 selected)
+    // to the table; its index.
+    template <class T>
+    int appendRecord(RecordTable& t, ItemKind kind, ItemState itemState) {
         const int index = t.count;
         if (!t.storage) t.storage = newHandle(0);
-        setHandleSize(t.storage, static_cast<std::int32_t>((index + 1) * sizeof(LineItem)));
-        LineItem* line = handleData<LineItem>(t.storage) + index;
-        *line = LineItem{};
-        line->header.kind = Kind::Line;
-        line->header.state = itemState;
-        line->end = {10.0, 0.0, 0.0};
+        setHandleSize(t.storage, static_cast<std::int32_t>((index + 1) * sizeof(T)));
+        T* record = handleData<T>(t.storage) + index;
+        *record = T{};
+        record->header.kind = kind;
+        record->header.state = itemState;
         t.count = index + 1;
         return index;
     }
+
+    int addLine(ItemState itemState) { return appendRecord<LineItem>(doc_->lines, Kind::Line, itemState); }
 
     std::unique_ptr<DocumentRecord> doc_;
 };

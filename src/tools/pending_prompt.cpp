@@ -1,0 +1,5 @@
+#include "tools/pending_prompt.h"
+
+void inputBarPushPrompt() {}
+void inputBarPopPrompt() {}
+void inputBarPromptOut(int, int, int, int) {}

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "database/document_record.h"
 #include "database/document_tables.h"
@@ -112,6 +113,25 @@ protected:
         }
         return false;
     }
+    // In the preview control: for each vertical line of the sheet grid
+    // whether it is drawn just below the grid's top, and whether the
+    // drawing's top-left corner is.
+    static void previewInk(dt::HWND preview, std::vector<int>& columns, bool& corner) {
+        dt::UpdateWindow(preview);
+        const PreviewGeometry g = printModel().previewGeometry();
+        dt::Rect r;
+        dt::GetClientRect(preview, &r);
+        const double k = std::min((r.width() - 1) / (g.across * g.pageWidth), (r.height() - 1) / (g.down * g.pageHeight));
+        const int x0 = (r.right - static_cast<int>(g.across * g.pageWidth * k) - r.left) / 2;
+        const int y0 = (r.bottom - static_cast<int>(g.down * g.pageHeight * k) - r.top) / 2;
+        dt::HDC dc = dt::GetDC(preview);
+        auto dark = [&](int x, int y) { return dt::GetPixel(dc, x, y) == dt::rgb(0, 0, 0); };
+        const int y = y0 + static_cast<int>(g.pageHeight * k / 2);
+        for (int i = 0; i <= g.across; ++i) columns.push_back(dark(x0 + static_cast<int>(g.pageWidth * k * i), y) ? 1 : 0);
+        columns.push_back(dark(x0 + static_cast<int>(g.pageWidth * k / 2), y) ? 1 : 0);  // inside a sheet
+        corner = dark(x0 + 1 + static_cast<int>(g.offsetX * k), y0 + 1 + static_cast<int>(g.offsetY * k));
+        dt::ReleaseDC(preview, dc);
+    }
     static bool paper(const print_oracle::Pixels& page, int x, int y) {
         const dt::Color c = page[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)];
         return dt::redOf(c) > 240 && dt::greenOf(c) > 240 && dt::blueOf(c) > 240;
@@ -125,19 +145,25 @@ TEST_F(PrintingTest, ASixSheetPlanPrintsToAPdfWithItsLinesInPlace) {
     const std::string pdf = (dir_ / "plan.pdf").string();
     std::string sheetsShown;
     bool printToFileForced = false;
+    std::vector<int> gridColumnsInked;
+    bool drawingCornerInked = false;
     dialog_test::ModalScript script({
         [] {
             dt::HWND d = dt::activePrintDialog();
             dt::SetFocus(dt::GetDlgItem(d, 2005));
             dt::SetDlgItemText(d, 2005, "800");
         },
+        [] {
+            // The scale field loses the focus: the model takes 1:800.
+            dt::SetFocus(dt::GetDlgItem(dt::activePrintDialog(), dt::IDOK));
+        },
         [&] {
             dt::HWND d = dt::activePrintDialog();
-            dt::SetFocus(dt::GetDlgItem(d, dt::IDOK));  // the scale field loses the focus
             char text[32] = {};
             dt::GetDlgItemText(d, 2010, text, sizeof text);
             sheetsShown = text;
             printToFileForced = dt::IsDlgButtonChecked(d, dt::kPrintToFileBox) == dt::BST_CHECKED;
+            previewInk(dt::GetDlgItem(d, 2011), gridColumnsInked, drawingCornerInked);
             dt::injectKeyPress(dt::VK_RETURN);
         },
         [&] {
@@ -149,6 +175,8 @@ TEST_F(PrintingTest, ASixSheetPlanPrintsToAPdfWithItsLinesInPlace) {
     printDrawing();
     ASSERT_TRUE(script.finished());
     EXPECT_EQ(sheetsShown, "3 x 2");
+    EXPECT_EQ(gridColumnsInked, (std::vector<int>{1, 1, 1, 1, 0})) << "the preview shows 3 sheets across";
+    EXPECT_TRUE(drawingCornerInked) << "the preview shows the drawing's frame";
     EXPECT_TRUE(printToFileForced) << "without a printer the job goes to a file";
     EXPECT_EQ(currentPageLayout, nullptr);
     EXPECT_TRUE(dt::messageBoxLog().empty()) << dt::messageBoxLog().front().text;
@@ -235,6 +263,48 @@ TEST_F(PrintingTest, APageThatCannotStartStopsTheJobWithAMessage) {
     currentDrawingDC = nullptr;
     device.reset();
     dt::DeleteDC(screen);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PrintingTest, PageSetupSetsPaperOrientationAndMarginsOfThePrintedPage) {
+    double portraitWidth = 0;
+    ASSERT_TRUE(usablePageWidth(portraitWidth));
+    EXPECT_NEAR(portraitWidth, 827.0 / (kDpi * kInchesPerMetre), 1e-9);
+    dialog_test::ModalScript script({
+        [] {
+            dt::HWND d = dt::activePrintDialog();
+            dt::CheckRadioButton(d, dt::kPagePortrait, dt::kPageLandscape, dt::kPageLandscape);
+            dt::SetDlgItemText(d, dt::kPageMarginLeft, "1000");
+            dt::SetDlgItemText(d, dt::kPageMarginRight, "two");
+            dt::SetFocus(dt::GetDlgItem(d, dt::IDOK));
+            dt::injectKeyPress(dt::VK_RETURN);  // refused: a margin is not a number
+        },
+        [] {
+            dt::HWND d = dt::activePrintDialog();
+            dt::SetDlgItemText(d, dt::kPageMarginRight, "500");
+            dt::SetFocus(dt::GetDlgItem(d, dt::IDOK));
+            dt::injectKeyPress(dt::VK_RETURN);
+        },
+    });
+    pageSetupCommand();
+    ASSERT_TRUE(script.finished());
+    ASSERT_EQ(dt::messageBoxLog().size(), 1u);
+    EXPECT_NE(dt::messageBoxLog()[0].text.find("margin"), std::string::npos);
+    EXPECT_EQ(printSettings.orientation, dt::DMORIENT_LANDSCAPE);
+    EXPECT_EQ(printSettings.margins[0], 1000);
+    EXPECT_EQ(printSettings.margins[2], 500);
+    // The print dialog's printer follows: A4 across, less 15 mm of margins.
+    EXPECT_EQ(printerSetup().printDialog.orientation, dt::DMORIENT_LANDSCAPE);
+    double width = 0;
+    ASSERT_TRUE(usablePageWidth(width));
+    EXPECT_NEAR(width, 1169.0 / (kDpi * kInchesPerMetre) - 0.015, 1e-9);
+    Point2D leftTop, rightBottom;
+    ASSERT_TRUE(printerMarginCorrections(leftTop, rightBottom));
+    EXPECT_NEAR(leftTop.x, 0.01, 1e-12);
+    EXPECT_NEAR(rightBottom.x, 0.005, 1e-12);
 }
 
 }  // namespace

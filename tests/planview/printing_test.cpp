@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,16 @@ protected:
         dir_ = fs::path(tmp ? tmp : fs::temp_directory_path().string()) / "printing";
         fs::remove_all(dir_);
         fs::create_directories(dir_);
+        // CUPS knows no printer here, whatever the machine has.
+        bin_ = dir_.string() + "-bin";
+        fs::create_directories(bin_);
+        {
+            std::ofstream lpstat(bin_ + "/lpstat");
+            lpstat << "#!/bin/sh\nexit 0\n";
+        }
+        fs::permissions(bin_ + "/lpstat", fs::perms::owner_all);
+        if (const char* p = std::getenv("PATH")) oldPath_ = p;
+        ::setenv("PATH", (bin_ + ":" + oldPath_).c_str(), 1);
         // The drawing: a 400 m x 300 m frame with a cross at x 100 and y 200.
         newOperationSerial();
         addLine(0, 0, 400, 0);
@@ -84,7 +95,9 @@ protected:
         currentDocument = nullptr;
         delete doc_;
         dt::stopDesktop();
+        ::setenv("PATH", oldPath_.c_str(), 1);
         std::error_code ec;
+        fs::remove_all(bin_, ec);
         if (!std::getenv("KEEP_PRINT")) fs::remove_all(dir_, ec);
     }
     void addLine(double x1, double y1, double x2, double y2) {
@@ -139,6 +152,7 @@ protected:
 
     DocumentRecord* doc_ = nullptr;
     fs::path dir_;
+    std::string bin_, oldPath_;
 };
 
 TEST_F(PrintingTest, ASixSheetPlanPrintsToAPdfWithItsLinesInPlace) {

@@ -1,11 +1,12 @@
 // Independent readers of the print files the program writes: poppler's
 // pdfinfo and pdftoppm for PDF, Ghostscript for PostScript. Pages come back
-// as PIL-decoded pixel rows.
+// as rows of grey pixels, rendered by those tools.
 #pragma once
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -50,26 +51,53 @@ inline bool pdfPageSize(const std::string& pdf, double& width, double& height) {
     return std::sscanf(size.c_str(), "%lf x %lf", &width, &height) == 2;
 }
 
-// One page (1-based) of a PDF rendered by pdftoppm at the resolution.
+// A binary grey map ("P5", 8 bits) as rows of grey colours; empty when the
+// file is not one.
+inline Pixels readGreyMap(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    // The header's words; a "#" starts a comment to the end of its line.
+    auto word = [&in]() {
+        std::string w;
+        while (in >> w && w[0] == '#') in.ignore(1 << 20, '\n');
+        return w;
+    };
+    const std::string magic = word();
+    const int width = std::atoi(word().c_str()), height = std::atoi(word().c_str());
+    const int maxValue = std::atoi(word().c_str());
+    if (magic != "P5" || maxValue != 255 || width <= 0 || height <= 0) return {};
+    in.get();  // the single white space before the pixels
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(width) * height);
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) return {};
+    Pixels rows(static_cast<std::size_t>(height), std::vector<desktop::Color>(static_cast<std::size_t>(width)));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const unsigned g = bytes[static_cast<std::size_t>(y) * width + x];
+            rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = desktop::rgb(g, g, g);
+        }
+    return rows;
+}
+
+// One page (1-based) of a PDF rendered in grey by pdftoppm at the resolution.
 inline Pixels pdfPage(const std::string& pdf, int page, int dpi, const std::string& scratchStem) {
     const std::string n = std::to_string(page);
-    const pil::PythonRun run = runCommand("pdftoppm -png -singlefile -r " + std::to_string(dpi) + " -f " + n + " -l " +
-                                          n + " " + pil::shellQuoted(pdf) + " " + pil::shellQuoted(scratchStem));
+    const pil::PythonRun run = runCommand("pdftoppm -gray -singlefile -r " + std::to_string(dpi) + " -f " + n +
+                                          " -l " + n + " " + pil::shellQuoted(pdf) + " " +
+                                          pil::shellQuoted(scratchStem));
     if (!run.ok) return {};
-    return pil::decodeImage(scratchStem + ".png");
+    return readGreyMap(scratchStem + ".pgm");
 }
 
 // Every page of a PostScript file rendered by Ghostscript at the resolution.
 inline std::vector<Pixels> postScriptPages(const std::string& ps, int dpi, const std::string& scratchStem) {
     std::vector<Pixels> pages;
     const pil::PythonRun run =
-        runCommand("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r" + std::to_string(dpi) + " -sOutputFile=" +
-                   pil::shellQuoted(scratchStem + "-%d.png") + " " + pil::shellQuoted(ps));
+        runCommand("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pgmraw -r" + std::to_string(dpi) + " -sOutputFile=" +
+                   pil::shellQuoted(scratchStem + "-%d.pgm") + " " + pil::shellQuoted(ps));
     if (!run.ok) return pages;
     for (int i = 1;; ++i) {
-        const std::string png = scratchStem + "-" + std::to_string(i) + ".png";
-        if (!std::filesystem::exists(png)) break;
-        pages.push_back(pil::decodeImage(png));
+        const std::string pgm = scratchStem + "-" + std::to_string(i) + ".pgm";
+        if (!std::filesystem::exists(pgm)) break;
+        pages.push_back(readGreyMap(pgm));
     }
     return pages;
 }

@@ -533,6 +533,7 @@ DeviceContext::DeviceContext(Kind k, HWND h) : kind(k), hwnd(h) {
 }
 
 DeviceContext::~DeviceContext() {
+    if (printer) releasePrinterState(this);
     liveDCs().erase(this);
     if (recording) dropMetaRecording(this);
     noteDeselected(pen);
@@ -608,6 +609,7 @@ HWND WindowFromDC(HDC hdc) {
 int GetDeviceCaps(HDC hdc, int index) {
     DeviceContext* dc = liveDC(hdc);
     if (!dc) return 0;
+    if (int value = 0; dc->printer && printerDeviceCaps(dc->printer, index, value)) return value;
     Size size = dc->surfaceSize();
     switch (index) {
     case HORZRES:

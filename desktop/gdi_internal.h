@@ -18,6 +18,7 @@ typedef struct _cairo cairo_t;
 namespace desktop {
 
 class MetaFile;
+struct PrinterState;
 
 // ---------------------------------------------------------------------------
 // Handle checking
@@ -78,6 +79,7 @@ public:
     std::optional<RegionData> clip;  // device coordinates
     MetaFile* recording = nullptr;   // the metafile a Metafile DC records into
     Size referenceSize;              // device size a Metafile DC answers
+    PrinterState* printer = nullptr;  // the page and job of a printer DC (printing.cpp)
 
     // Size of the drawing surface (0, 0 when it has none).
     Size surfaceSize() const;
@@ -88,6 +90,11 @@ public:
 };
 
 bool isLiveDC(const DeviceContext* dc);
+// Printer device contexts (printing.cpp): the facts GetDeviceCaps answers
+// for a printer (false: not one it knows), and the release of the job and
+// page when the device context is deleted.
+bool printerDeviceCaps(const PrinterState* printer, int index, int& value);
+void releasePrinterState(DeviceContext* dc);
 DeviceContext* liveDC(HDC hdc);
 
 // Access to a device context's pixels for one drawing call. For window DCs it

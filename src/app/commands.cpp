@@ -9,6 +9,7 @@
 #include "app/frame.h"
 #include "app/main_loop.h"
 #include "app/pending_units.h"
+#include "app/preferences.h"
 #include "database/document_record.h"
 #include "database/operation_serials.h"
 #include "desktop/gdi.h"
@@ -21,6 +22,7 @@
 #include "platform/windows_helpers.h"
 #include "planview/active_view.h"
 #include "planview/drawing_primitives.h"
+#include "planview/printing.h"
 #include "planview/view_navigation.h"
 #include "tools/pending_view_change.h"
 #include "view3d/pending_planview.h"
@@ -36,6 +38,8 @@ constexpr int kCommandOpen = 202;
 constexpr int kCommandClose = 204;
 constexpr int kCommandSave = 206;
 constexpr int kCommandSaveAs = 207;
+constexpr int kCommandPageSetup = 209;
+constexpr int kCommandPrint = 210;
 constexpr int kCommandQuit = 217;
 constexpr int kCommandUndo = 301;
 constexpr int kCommandRedraw = 501;
@@ -80,6 +84,22 @@ void redrawView() {
         set3DViewValid(false);
     redrawActiveView(1);
     endViewChange(0);
+}
+
+// The page settings live in the preferences block; printing works on its own
+// copy, taken before each print command and written back after Page Setup.
+void takePrintSettings() {
+    printSettings.paperSize = preferences.i32(pref::PrintPaperSize);
+    printSettings.orientation = preferences.i32(pref::PrintOrientation);
+    for (int i = 0; i < 4; ++i)
+        printSettings.margins[i] = preferences.i32(pref::PageMargins + 4 * static_cast<std::size_t>(i));
+}
+
+void storePrintSettings() {
+    preferences.setI32(pref::PrintPaperSize, printSettings.paperSize);
+    preferences.setI32(pref::PrintOrientation, printSettings.orientation);
+    for (int i = 0; i < 4; ++i)
+        preferences.setI32(pref::PageMargins + 4 * static_cast<std::size_t>(i), printSettings.margins[i]);
 }
 
 }  // namespace
@@ -168,6 +188,16 @@ void DispatchMenuCommand(int base, int item) {
         break;
     case kCommandSaveAs:
         if (activeDocument()) SaveDocument(true);
+        break;
+    case kCommandPageSetup:
+        takePrintSettings();
+        if (!activeDocument()) break;
+        pageSetupCommand();
+        storePrintSettings();
+        break;
+    case kCommandPrint:
+        takePrintSettings();
+        if (activeDocument()) printDrawing();
         break;
     case kCommandQuit:
         QuitApplication(0);

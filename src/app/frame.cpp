@@ -14,6 +14,7 @@
 #include "app/main_loop.h"
 #include "app/pending_app.h"
 #include "app/preferences.h"
+#include "planview/printing.h"
 #include "desktop/accelerators.h"
 #include "desktop/backend.h"
 #include "desktop/cursor.h"
@@ -214,6 +215,7 @@ bool appStartup() {
     enableDocumentMenus(false);
     showSplash(true);
     loadStartupPreferences(mainMenu);
+    fillPrintResolutions();
     nameHelpMenuItems();
     showSplash(true);
     openDocumentCount = 0;

@@ -65,6 +65,8 @@ struct PageMapping {
     bool printer = true;                          // a real printer (false: a preview or picture)
     bool colour = true;                           // print in colour
     int printerResolution = 0;                    // horizontal dots per inch
+    int textSizeMode = 0;                         // 1: texts keep on paper the size they have at 1:1000
+    double paperScale = 0.001;                    // paper metres per world unit
     double pageWindow[4] = {0.0, 0.0, 0.0, 0.0};  // world window of the page: xmin, ymin, xmax, ymax
 };
 

@@ -1,0 +1,3 @@
+#include "tools/pending_prompt.h"
+
+void inputBarPromptOut(int, int, int, int) {}

@@ -1,0 +1,3 @@
+#include "view3d/pending_render.h"
+
+int render3d(RenderTarget*) { return 1; }

@@ -7,6 +7,7 @@
 #include "desktop/messages.h"
 #include "desktop/types.h"
 #include "platform/input_bar_helpers.h"
+#include "tools/tool_input_state.h"
 
 enum PendingKind : std::int32_t {
     kPendingNone = 0,
@@ -30,9 +31,6 @@ constexpr std::int32_t kKeyArrowLeft = 28;
 constexpr std::int32_t kKeyArrowRight = 29;
 constexpr std::int32_t kKeyArrowUp = 30;
 constexpr std::int32_t kKeyArrowDown = 31;
-
-// The typing field of a document when it types into no input field.
-constexpr std::int32_t kNoTypingField = 48;
 
 // Cursor events of trackCursor and events of routeEvent.
 constexpr int kCursorMoved = 0;

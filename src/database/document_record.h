@@ -28,6 +28,7 @@
 #include "planview/view_bitmaps.h"
 #include "planview/view_transform.h"
 #include "plateaus/plateau_table.h"
+#include "tools/tool_input_state.h"
 
 class TerrainModel;
 struct PondResults;
@@ -205,6 +206,11 @@ struct DocumentRecord {
     // refers to it.
     DrawingTile tiles[TileCount];
     std::int32_t currentTool = 0;
+
+    // The tools' shared input state, and the two copies the view code and
+    // the navigation tools keep of it across a view change.
+    ToolInputState toolState;
+    ToolInputState savedToolStates[2];
 
     // Stored origin point and its two switches.
     double originX = 0.0;

@@ -6,7 +6,8 @@
 #include <set>
 #include <utility>
 
-#include "database/hatch_helpers.h"
+#include "database/plateau_records.h"
+#include "database/text_records.h"
 #include "database/table_walk.h"
 #include "tools/item_picking.h"
 #include "tools_fixture.h"
@@ -153,6 +154,48 @@ TEST_F(ItemPickingTest, TextsArePickedInsideTheirBoxOnly) {
     EXPECT_EQ(pickItemsAtPoint({(minX + maxX) / 2, (minY + maxY) / 2}, found, PickFilter::NormalOrSelected), 1);
     EXPECT_EQ(found.kind, Kind::Text);
     EXPECT_EQ(pickItemsAtPoint({maxX + 0.5, (minY + maxY) / 2}, found, PickFilter::NormalOrSelected), 0);
+}
+
+TEST_F(ItemPickingTest, ADimensionIsPickedAtItsTextBoxExceptForTheLockTest) {
+    ASSERT_TRUE(setLayerLocked(true, 120));
+    DimensionItem dim;
+    dim.header.kind = Kind::Dimension;
+    dim.points[0] = {10, 10, 0};
+    dim.points[1] = {40, 10, 0};
+    dim.text.header.kind = Kind::Text;
+    dim.text.box.setReference(20, 30, 10, 4, 0);
+    dim.text.box.validate();
+    insertRecord(dim, 120);
+    const DBox& box = tableRecord<DimensionItem>(doc_.dimensions, 0)->text.box;
+    const Point2D inside{(box.corner[0].x + box.corner[3].x) / 2, (box.corner[0].y + box.corner[3].y) / 2};
+    ItemReference found;
+    EXPECT_EQ(pickItemsAtPoint({25, 10.5}, found, PickFilter::NormalOrSelected), 1);
+    EXPECT_EQ(pickItemsAtPoint(inside, found, PickFilter::NormalOrSelected), 1);
+    EXPECT_EQ(found.kind, Kind::Dimension);
+    EXPECT_TRUE(lockedItemAtPoint({25, 10.5}));
+    EXPECT_FALSE(lockedItemAtPoint(inside));
+}
+
+TEST_F(ItemPickingTest, ARoadPlateauIsReportedButNeverToggled) {
+    PlateauItem p;
+    p.header.kind = Kind::Plateau;
+    initPlateauRecord(&p);
+    const Point3D nodes[5] = {{10, 10, 0}, {30, 10, 0}, {30, 30, 0}, {10, 30, 0}, {10, 10, 0}};
+    for (int i = 0; i < 5; ++i) setPlateauNode(&p, nodes[i], i);
+    p.props.flags |= ItemFlag::PointSubKind3;
+    const int index = insertRecord(p);
+    freePlateauRecord(&p);
+    PlateauItem& stored = *tableRecord<PlateauItem>(doc_.plateaus, index);
+    EXPECT_EQ(pickNextItemState({20, 10.5}, 0, 0), PickedState::Normal);
+    ItemReference found;
+    EXPECT_EQ(pickItemsAtPoint({20, 10.5}, found, PickFilter::NormalOrSelected), 0);
+    toggleItemAtPoint({20, 10.5});
+    EXPECT_EQ(stored.header.state, StateNormal);
+    // Without the flag the plateau is toggled like any outline.
+    stored.props.flags &= ~ItemFlag::PointSubKind3;
+    toggleItemAtPoint({20, 10.5});
+    EXPECT_EQ(stored.header.state, StateSelected);
+    EXPECT_EQ(doc_.singleSelectionKind, Kind::Plateau);
 }
 
 TEST_F(ItemPickingTest, TheHiddenItemOptionDecidesOverFlaggedRecords) {

@@ -2,6 +2,8 @@
 // item or the crossing of two items, always strictly within the tolerance.
 #include <gtest/gtest.h>
 
+#include "database/feedback_items.h"
+#include "database/text_records.h"
 #include "tools/snap_search.h"
 #include "tools_fixture.h"
 
@@ -131,6 +133,39 @@ TEST_F(SnapSearchTest, DeletedItemsAndItemsOffTheCursorsTileDoNotSnap) {
     computeTileMask(&lineAt(line).header, documentTiles());
     EXPECT_EQ(snapAt(10.5, 10.5, at), SnapResult::CharacteristicPoint);
     lineAt(line).header.state = StateDeleted;
+    EXPECT_EQ(snapAt(10.5, 10.5, at), SnapResult::Nothing);
+}
+
+TEST_F(SnapSearchTest, OnlySelectedTextsSnapToTheirBox) {
+    setReference(70, 50);
+    DBText text;
+    text.header.kind = Kind::Text;
+    text.box.setReference(20, 20, 10, 4, 0);
+    text.box.validate();
+    const int index = insertRecord(text);
+    const Point2D corner = doc_.texts.storage.elementAt(index)->box.corner[0];
+    Point2D at;
+    EXPECT_EQ(snapAt(corner.x + 0.5, corner.y + 0.5, at), SnapResult::Nothing);
+    doc_.texts.storage.elementAt(index)->header.state = StateSelected;
+    ASSERT_EQ(snapAt(corner.x + 0.5, corner.y + 0.5, at), SnapResult::CharacteristicPoint);
+    EXPECT_DOUBLE_EQ(at.x, corner.x);
+    EXPECT_DOUBLE_EQ(at.y, corner.y);
+}
+
+TEST_F(SnapSearchTest, FeedbackItemsSnapWithoutTheTileTest) {
+    setReference(70, 50);
+    LineItem rubber;
+    rubber.header.kind = Kind::Line;
+    rubber.start = {10, 10, 0};
+    rubber.end = {30, 10, 0};
+    rubber.header.tileMaskLow = rubber.header.tileMaskHigh = 0;
+    setFeedbackItems(1, &rubber);
+    Point2D at;
+    EXPECT_EQ(snapAt(10.5, 10.5, at), SnapResult::CharacteristicPoint);
+    EXPECT_DOUBLE_EQ(at.x, 10);
+    EXPECT_EQ(snapAt(15, 10.5, at), SnapResult::PointOnItem);
+    EXPECT_DOUBLE_EQ(at.y, 10);
+    setFeedbackItems<LineItem>(0, nullptr);
     EXPECT_EQ(snapAt(10.5, 10.5, at), SnapResult::Nothing);
 }
 

@@ -151,6 +151,9 @@ bool passesStateFilter(ItemState state, PickFilter filter) {
 bool considered(const ItemHeader& h, ItemTable table, const PickRules& rules) {
     const bool counting = rules.operation == PickOperation::Count;
     if (counting ? !passesStateFilter(h.state, rules.filter) : h.state <= 0) return false;
+    // The texts table also keeps labels (kind 21), the boundary table area
+    // records (kind 3): neither is picked.
+    if (table == ItemTable::Texts && h.kind != Kind::Text) return false;
     if (table == ItemTable::Boundaries && h.kind != Kind::SiteBoundary) return false;
     const PropertyBlock* props = getItemPropPtr(&h);
     if (!isItemVisible(props)) return false;
@@ -267,7 +270,6 @@ bool itemHitAtPoint(const ItemHeader& h, const Point2D& p, double tolerance) {
         return planeDistance(p, at.x, at.y) < tolerance;
     }
     case Kind::Text:
-    case Kind::TextVariant:
         return recordAs<DBText>(h).box.containsPoint(p.x, p.y);
     case Kind::Dimension:
     case Kind::DimensionVariant:

@@ -35,13 +35,6 @@ struct SnapContext {
     bool sectionsSnap = true;
 };
 
-// The common filter of both phases: live, visible, on the cursor's tile.
-// Items on locked layers snap.
-bool takesPart(const ItemHeader& h, const SnapContext& c) {
-    if (h.state <= 0 || !touchesTile(h, c.tile)) return false;
-    return isItemVisible(getItemPropPtr(&h));
-}
-
 bool isSearchedVertexList(ItemKind kind) {
     // Kinds 7 and 8 are working codes without a drawn shape.
     return kind == Kind::Polyline || kind == Kind::ArcPolyline || kind == Kind::Spline || kind == Kind::Freehand;
@@ -63,6 +56,15 @@ bool passesTableRule(const ItemHeader& h, ItemTable table, const SnapContext& c)
     default:
         return true;
     }
+}
+
+// The common filter of both phases: live, on the cursor's tile, visible
+// (items on locked layers snap), with the table's own rule.  The cheap tests
+// come first; the table rule also keeps the records without a property block
+// (text labels of kind 21, area records) away from the visibility test.
+bool isCandidate(const ItemHeader& h, ItemTable table, const SnapContext& c) {
+    if (h.state <= 0 || !touchesTile(h, c.tile) || !passesTableRule(h, table, c)) return false;
+    return isItemVisible(getItemPropPtr(&h));
 }
 
 // Phase 1: the nearest characteristic point strictly within the tolerance.
@@ -93,7 +95,7 @@ public:
 
     void searchTable(ItemTable table) {
         forEachRecord(table, [&](ItemHeader& h, int) {
-            if (takesPart(h, c_) && passesTableRule(h, table, c_)) offerItem(h);
+            if (isCandidate(h, table, c_)) offerItem(h);
         });
     }
 
@@ -157,7 +159,7 @@ public:
 
     void searchTable(ItemTable table) {
         forEachRecord(table, [&](ItemHeader& h, int) {
-            if (takesPart(h, c_) && passesTableRule(h, table, c_)) offerItem(h, table);
+            if (isCandidate(h, table, c_)) offerItem(h, table);
         });
     }
 

@@ -17,7 +17,7 @@
 #include "database/item_insertion.h"
 #include "database/operation_serials.h"
 #include "database/tile_index.h"
-#include "database/vertex_lists.h"
+#include "drafting_items.h"
 #include "geometry/block_contents.h"
 #include "geometry/item_picking.h"
 
@@ -45,48 +45,12 @@ PickScene& scene() {
         newOperationSerial();
         initBlockRecord(&scene->block);
         std::mt19937 rng(20261213);
-        std::uniform_real_distribution<double> coord(0.0, Site);
-        std::uniform_real_distribution<double> step(-5.0, 5.0);
-        auto store = [&](ItemHeader* record) {
+        makeRandomDraftingItems(rng, Site, [&](ItemHeader* record) {
             insertItem(record);
             addItemToBlock(&scene->block, record);
-        };
-        for (int i = 0; i < 60000; ++i) {
-            LineItem l;
-            l.header.kind = Kind::Line;
-            l.start = {coord(rng), coord(rng), 0};
-            l.end = {l.start.x + step(rng), l.start.y + step(rng), 0};
-            store(&l.header);
-        }
-        for (int i = 0; i < 20000; ++i) {
-            CircleItem c;
-            c.header.kind = i % 2 ? Kind::Arc : Kind::Circle;
-            c.centre = {coord(rng), coord(rng), 0};
-            c.radius = 1.0 + (i % 4);
-            c.startAngle = 30;
-            c.endAngle = 200;
-            store(&c.header);
-        }
-        for (int i = 0; i < 10000; ++i) {
-            VertexListItem v;
-            v.header.kind = Kind::Polyline;
-            initVertexList(&v);
-            Point3D p{coord(rng), coord(rng), 0};
-            for (int k = 0; k < 4; ++k) {
-                setCurveVertex(&v, &p, k);
-                p.x += step(rng);
-                p.y += step(rng);
-            }
-            store(&v.header);
-            freeVertexList(&v);
-        }
-        for (int i = 0; i < 10000; ++i) {
-            PointItem p;
-            p.header.kind = Kind::Point;
-            p.position = {coord(rng), coord(rng), 0};
-            store(&p.header);
-        }
+        });
         computeBlockTileMask(&scene->block, documentTiles());
+        std::uniform_real_distribution<double> coord(0.0, Site);
         for (int i = 0; i < PickCount; ++i) scene->clicks.push_back({coord(rng), coord(rng)});
         return scene;
     }();

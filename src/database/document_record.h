@@ -181,6 +181,8 @@ struct DocumentRecord {
     std::int32_t singleSelectionIndex = -1;
     // Set to make the next 3D mesh or contour view rebuild its site data.
     std::uint8_t views3DRebuild = 0;
+    // 1 shows (and lets the tools pick) the items flagged hidden (0x20000).
+    std::uint8_t showHiddenItems = 0;
     // 1 lets long surface, pond and contour computations stop on Esc; the
     // automatic refreshes set them to 0 while they run.
     std::uint8_t surfaceCancel = 1;

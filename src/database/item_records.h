@@ -121,6 +121,7 @@ constexpr std::uint32_t Hidden = 0x20;
 constexpr std::uint32_t UnderConstruction = 0x200;
 constexpr std::uint32_t PointSubKind1 = 0x10000;  // also: section line
 constexpr std::uint32_t PointSubKind2 = 0x20000;  // also: pond-only hatch, hidden plateau
+constexpr std::uint32_t HiddenItem = 0x20000;  // shown only with the hidden-item option
 constexpr std::uint32_t PointSubKind3 = 0x40000;
 constexpr std::uint32_t AppendOnly = 0x80000;
 constexpr std::uint32_t OriginPoint = 0x100000;  // also: fill with area label

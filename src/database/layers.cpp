@@ -176,6 +176,13 @@ bool isItemVisible(const PropertyBlock* props) {
     return isLayerVisible(props->layerId);
 }
 
+bool isLayerShownForItem(const ItemHeader* record) {
+    const PropertyBlock* props = getItemPropPtr(record);
+    if (!props) return false;
+    if ((props->flags & ItemFlag::HiddenItem) == 0) return true;
+    return currentDocument && currentDocument->showHiddenItems != 0;
+}
+
 bool setLayerVisible(bool visible, std::int32_t id) {
     LayerRecord* r = findLayer(id);
     if (!r) return false;

@@ -68,6 +68,10 @@ bool isLayerVisible(std::int32_t id);
 bool isLayerLocked(std::int32_t id);
 // False for the never-shown flag 0x20, otherwise isLayerVisible of its layer.
 bool isItemVisible(const PropertyBlock* props);
+// True when the current document shows hidden items or the record's flags
+// word lacks the hidden-item bit 0x20000; false for a record without a
+// property block.
+bool isLayerShownForItem(const ItemHeader* record);
 // Sets the visible byte.  Hiding 112 hides 113 and 114 too; showing 113 or
 // 114 shows a hidden 112 again (and redraws its items).
 bool setLayerVisible(bool visible, std::int32_t id);

@@ -15,7 +15,7 @@
 #include "platform/text_item.h"
 #include "roads/crossing_records.h"
 #include "roads/lane_records.h"
-#include "tools/pending_picking.h"
+#include "tools/item_picking.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/about_windows.h"
+#include "app/autosave.h"
 #include "app/commands.h"
 #include "app/document_bars.h"
 #include "app/shortcut_window.h"
@@ -214,6 +215,7 @@ bool appStartup() {
     enableDocumentMenus(false);
     showSplash(true);
     loadStartupPreferences(mainMenu);
+    applyAutosavePreferences(preferences, autosaveController);
     nameHelpMenuItems();
     showSplash(true);
     openDocumentCount = 0;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/commands.h"
+#include "app/default_settings.h"
 #include "app/document_windows.h"
 #include "app/frame.h"
 #include "app/main_loop.h"
@@ -85,6 +86,8 @@ protected:
         loadedAccelerators_ = dt::LoadAccelerators(1);
         FilterAccelerators(loadedAccelerators_);
         enableDocumentMenus(false);
+        // As at the program's start: new documents take the factory defaults.
+        loadDefaultSettings();
         calls.clear();
         answers.clear();
         loopServices().dispatchMenuCommand = recordCommand;

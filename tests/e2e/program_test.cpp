@@ -84,6 +84,7 @@ protected:
                 setenv("DISPLAY", display.c_str(), 1);
             setenv("LUMBRIX_BACKEND", backend, 1);
             setenv("LUMBRIX_CONFIG_HOME", (folder_ + "/config").c_str(), 1);
+            setenv("LUMBRIX_STATE_HOME", (folder_ + "/state").c_str(), 1);
             unsetenv("WAYLAND_DISPLAY");
             unsetenv("SDL_VIDEODRIVER");
             FILE* out = std::fopen(log_.c_str(), "w");

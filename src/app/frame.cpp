@@ -24,6 +24,7 @@
 #include "desktop/messages.h"
 #include "desktop/resources.h"
 #include "desktop/window.h"
+#include "planview/drawing_primitives.h"
 #include "planview/memory_check.h"
 #include "platform/program_resources.h"
 
@@ -250,6 +251,9 @@ int WinMain(const std::string& commandLine) {
     ensureProgramResources();
     checkMinimumMemory();
     readSystemMetrics();
+    // The program's colours: item colours and the paper colours are indexes
+    // into this palette.
+    loadPaletteTable();
     loadUiFont();
     dt::HACCEL resourceAccelerators = dt::LoadAccelerators(1);
     startTick = dt::GetTickCount();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/autosave.h"
 #include "app/commands.h"
 #include "app/default_settings.h"
 #include "app/document_windows.h"
@@ -88,6 +89,9 @@ protected:
         enableDocumentMenus(false);
         // As at the program's start: new documents take the factory defaults.
         loadDefaultSettings();
+        // Autosave stays off unless a test configures it (an earlier whole
+        // run of the program may have left it running).
+        autosaveController = AutosaveController{};
         calls.clear();
         answers.clear();
         loopServices().dispatchMenuCommand = recordCommand;

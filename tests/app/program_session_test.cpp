@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "app/autosave.h"
 #include "app/commands.h"
 #include "app/document_windows.h"
 #include "app/frame.h"
@@ -103,6 +104,7 @@ protected:
     void TearDown() override {
         resetLoopServices();
         session.script.reset();
+        autosaveController = AutosaveController{};
     }
     // One run of the entry point on a fresh desktop.
     static int run(const std::string& commandLine, void (*eachStep)()) {

@@ -1,5 +1,8 @@
 #include "desktop/product.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <cstdlib>
 
 namespace desktop {
@@ -24,6 +27,19 @@ const char* productEnvironment(const char* name) {
     const std::string& prefix = identity().envPrefix;
     if (prefix.empty() || !name) return nullptr;
     return std::getenv((prefix + "_" + name).c_str());
+}
+
+std::string userHomeFolder() {
+    if (const char* home = std::getenv("HOME"); home && *home) return home;
+    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return pw->pw_dir;
+    return "/tmp";
+}
+
+std::string userStateFolder() {
+    if (const char* own = productEnvironment("STATE_HOME"); own && *own) return own;
+    const std::string& folder = identity().configFolder;
+    if (const char* xdg = std::getenv("XDG_STATE_HOME"); xdg && xdg[0] == '/') return std::string(xdg) + "/" + folder;
+    return userHomeFolder() + "/.local/state/" + folder;
 }
 
 }  // namespace desktop

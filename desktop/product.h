@@ -7,7 +7,7 @@
 // - configFolder: the folder under the XDG configuration folder that holds
 //   the settings store;
 // - envPrefix: the prefix of the layer's environment variables
-//   (<prefix>_BACKEND, <prefix>_CONFIG_HOME).
+//   (<prefix>_BACKEND, <prefix>_CONFIG_HOME, <prefix>_STATE_HOME).
 //
 // Until it is set, the title is empty, the folder "desktop" and no
 // environment variable is read.
@@ -26,5 +26,13 @@ const ProductIdentity& productIdentity();
 // The value of the layer's environment variable <prefix>_<name>; null when it
 // is not set or no prefix is known.
 const char* productEnvironment(const char* name);
+
+// The user's home folder: $HOME, else the password entry's, else "/tmp".
+std::string userHomeFolder();
+// The folder for the program's per-user state (files kept between runs that
+// are not settings, such as copies of unsaved work): <prefix>_STATE_HOME when
+// set, otherwise $XDG_STATE_HOME/<folder>, otherwise ~/.local/state/<folder>.
+// Not created here.
+std::string userStateFolder();
 
 }  // namespace desktop

@@ -1,7 +1,6 @@
 #include "desktop/registry.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -353,12 +352,6 @@ HKEY newHandle(int root, std::string path) {
     return key;
 }
 
-std::string homeFolder() {
-    if (const char* home = std::getenv("HOME"); home && *home) return home;
-    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return pw->pw_dir;
-    return "/tmp";
-}
-
 }  // namespace
 
 HKEY const HKEY_CURRENT_USER = &gCurrentUser;
@@ -370,7 +363,7 @@ std::string registryFolder() {
     const std::string& folder = productIdentity().configFolder;
     if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/')
         return std::string(xdg) + "/" + folder;
-    return homeFolder() + "/.config/" + folder;
+    return userHomeFolder() + "/.config/" + folder;
 }
 
 long regCreateKey(HKEY parent, const char* subKey, HKEY* result, bool* created) {

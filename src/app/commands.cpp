@@ -4,6 +4,8 @@
 #include <cstdlib>
 
 #include "app/about_windows.h"
+#include "app/autosave.h"
+#include "app/default_settings.h"
 #include "app/document_windows.h"
 #include "app/file_commands.h"
 #include "app/frame.h"
@@ -35,6 +37,7 @@ constexpr int kCommandRecentFirst = 111;
 constexpr int kCommandRecentLast = 126;
 constexpr int kCommandNew = 201;
 constexpr int kCommandOpen = 202;
+constexpr int kCommandOpenTemplate = 203;
 constexpr int kCommandClose = 204;
 constexpr int kCommandSave = 206;
 constexpr int kCommandSaveAs = 207;
@@ -42,6 +45,8 @@ constexpr int kCommandPageSetup = 209;
 constexpr int kCommandPrint = 210;
 constexpr int kCommandQuit = 217;
 constexpr int kCommandUndo = 301;
+constexpr int kCommandSetAsDefault = 418;
+constexpr int kCommandRestoreFactory = 419;
 constexpr int kCommandRedraw = 501;
 constexpr int kCommandZoomIn = 503;
 constexpr int kCommandZoomOut = 504;
@@ -107,14 +112,35 @@ void storePrintSettings() {
 void setSaveQuestionAsk(SaveQuestionAsk ask) { saveQuestionAsk = ask; }
 
 void NewDocument() {
+    suspendAutosave();
     dt::HWND window = CreateDocumentWindow();
-    OpenDocument* doc = documentOfWindow(window);
-    if (!doc) return;
-    char title[64];
-    std::snprintf(title, sizeof title, "untitled%d", ++untitledCounter);
-    doc->title = title;
-    doc->changeState = kChangeClean;
-    dt::SetWindowText(window, title);
+    if (OpenDocument* doc = documentOfWindow(window)) {
+        char title[64];
+        std::snprintf(title, sizeof title, "untitled%d", ++untitledCounter);
+        doc->title = title;
+        doc->changeState = kChangeClean;
+        dt::SetWindowText(window, title);
+    }
+    resumeAutosave();
+}
+
+void OpenTemplate() {
+    suspendAutosave();
+    if (openDocumentCount == 0) {
+        NewDocument();
+        if (OpenDocument* doc = activeDocument()) doc->changeState = kChangeModified;
+        if (!openTemplateCommand()) {
+            // The document was made for the template alone.
+            if (OpenDocument* doc = activeDocument()) doc->changeState = kChangeClean;
+            CloseDocumentWindow();
+            resumeAutosave();
+            return;
+        }
+    } else {
+        openTemplateCommand();
+    }
+    updateViewMenuState();
+    resumeAutosave();
 }
 
 // Ends the main loop after its current step and takes the frame down with
@@ -134,6 +160,7 @@ void QuitApplication(int buttons) {
         (void)doc;
         if (!closeActiveWithQuestion(buttons)) return;
     }
+    deleteAutosaveFile();
     endMainLoop();
 }
 
@@ -180,6 +207,9 @@ void DispatchMenuCommand(int base, int item) {
     case kCommandOpen:
         OpenDocumentFile({});
         break;
+    case kCommandOpenTemplate:
+        OpenTemplate();
+        break;
     case kCommandClose:
         closeActiveWithQuestion(0);
         break;
@@ -204,6 +234,12 @@ void DispatchMenuCommand(int base, int item) {
         break;
     case kCommandUndo:
         undoRedoLastOperation();
+        break;
+    case kCommandSetAsDefault:
+        setAsDefaultCommand();
+        break;
+    case kCommandRestoreFactory:
+        restoreFactorySettingsCommand();
         break;
     case kCommandRedraw:
         redrawView();

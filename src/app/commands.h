@@ -11,9 +11,13 @@ void DispatchMenuCommand(int base, int item);
 
 // File > New: a new window with the document "untitledN".
 void NewDocument();
+// File > Open Template: into the active document, or into a new one that is
+// closed again when no template was loaded.
+void OpenTemplate();
 
 // Asks about every modified document (button set 0 Yes/No/Cancel, 1 Yes/No)
-// and ends the main loop when every document was closed; a Cancel keeps the
+// and ends the main loop when every document was closed, deleting the fixed
+// autosave file on the way out; a Cancel keeps the
 // program running with the remaining documents.
 void QuitApplication(int buttons);
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/app_services.h"
+#include "app/default_settings.h"
 #include "app/document_bars.h"
 #include "app/pending_menu.h"
 #include "app/frame.h"
@@ -67,6 +68,7 @@ void newDocument(OpenDocument* doc) {
     // Items draw through the document's layers and line styles.
     createDefaultLayers();
     createDefaultLineStyles();
+    applyDefaultSettingsToDocument();
     doc->changeState = kChangeNone;
     doc->title.clear();
     doc->untitled = 1;

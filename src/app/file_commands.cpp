@@ -4,10 +4,10 @@
 #include <utility>
 #include <vector>
 
+#include "app/autosave.h"
 #include "app/document_windows.h"
 #include "app/frame.h"
 #include "app/recent_files.h"
-#include "app/pending_units.h"
 #include "database/document_record.h"
 #include "desktop/file_dialog.h"
 #include "desktop/message_box.h"
@@ -16,6 +16,10 @@
 #include "docfile/document_save.h"
 #include "docfile/stream_reader.h"
 #include "io/pending_dispatch.h"
+#include "io/pending_template.h"
+#include "planview/active_view.h"
+#include "planview/view_bitmaps.h"
+#include "platform/input_bar_helpers.h"
 #include "platform/alerts.h"
 
 namespace dt = desktop;
@@ -32,6 +36,13 @@ constexpr int kFilterBitmap = 9073;
 constexpr int kTextUntitled = 9002;
 constexpr int kDialogBuffer = 4096;
 constexpr int kPlanViewKind = 2;
+// Template load statuses and their alerts.
+constexpr int kTemplateLoaded = 1;
+constexpr int kTemplateFirstOtherSuccess = 4;
+constexpr int kTemplateUnknownFormat = 0;
+constexpr int kTemplateOutOfMemory = 3;
+constexpr int kAlertUnknownTiff = 8007;
+constexpr int kAlertOutOfMemory = 8006;
 // The alert that follows a failed Save dialog (string 1 holds no text).
 constexpr int kFailedDialogAlert = 1;
 
@@ -210,6 +221,19 @@ bool SaveDocument(bool askName) {
         if (flavour == 0) return false;
     }
     return saveDocumentToDialogPath(*doc, flavour, askName);
+}
+
+bool openTemplateCommand() {
+    if (!showOpenDialog(true)) return false;
+    const std::string whole = dialogPath.compose(kPathWhole);
+    const int status = openTemplate(whole.c_str());
+    if (status == kTemplateLoaded || status >= kTemplateFirstOtherSuccess) return true;
+    releaseTemplateBitmap();
+    updateViewMenuState();
+    if (status == kTemplateUnknownFormat) alertById(kAlertUnknownTiff);
+    if (status == kTemplateOutOfMemory) alertById(kAlertOutOfMemory);
+    if (currentDocument) redrawActiveView(1);
+    return false;
 }
 
 bool openRecentDocument(int n) {

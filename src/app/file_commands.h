@@ -42,6 +42,12 @@ bool SaveDocument(bool askName);
 // dialogPath with the flavour chosen in the dialog (0 without the dialog).
 bool saveDocumentToDialogPath(OpenDocument& doc, int flavour, bool askName);
 
+// Open Template: a TIFF file chosen in the Open dialog becomes the current
+// document's raster template. A load that fails releases the template's
+// picture, tells an unknown format or a lack of memory, and redraws the
+// view. False when cancelled or not loaded.
+bool openTemplateCommand();
+
 // Opens entry n of the recent-document list; an entry whose file is gone is
 // removed from the list and nothing opens.
 bool openRecentDocument(int n);

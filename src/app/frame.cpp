@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/about_windows.h"
+#include "app/autosave.h"
 #include "app/commands.h"
 #include "app/document_bars.h"
 #include "app/shortcut_window.h"
@@ -24,6 +25,7 @@
 #include "desktop/messages.h"
 #include "desktop/resources.h"
 #include "desktop/window.h"
+#include "planview/drawing_primitives.h"
 #include "planview/memory_check.h"
 #include "platform/program_resources.h"
 
@@ -216,6 +218,7 @@ bool appStartup() {
     showSplash(true);
     loadStartupPreferences(mainMenu);
     fillPrintResolutions();
+    applyAutosavePreferences(preferences, autosaveController);
     nameHelpMenuItems();
     showSplash(true);
     openDocumentCount = 0;
@@ -250,6 +253,9 @@ int WinMain(const std::string& commandLine) {
     ensureProgramResources();
     checkMinimumMemory();
     readSystemMetrics();
+    // The program's colours: item colours and the paper colours are indexes
+    // into this palette.
+    loadPaletteTable();
     loadUiFont();
     dt::HACCEL resourceAccelerators = dt::LoadAccelerators(1);
     startTick = dt::GetTickCount();

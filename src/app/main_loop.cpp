@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "app/app_services.h"
+#include "app/autosave.h"
 #include "app/commands.h"
 #include "app/document_windows.h"
 #include "app/frame.h"
@@ -30,9 +31,9 @@ namespace {
 void noKey(int, int) {}
 void noEvent(int) {}
 void noCursor(dt::Point, int) {}
-void noPoll() {}
+void pollAutosave() { autosaveController.poll(); }
 
-const LoopServices kProgramServices{DispatchMenuCommand, noKey, noEvent, noEvent, noCursor, noPoll};
+const LoopServices kProgramServices{DispatchMenuCommand, noKey, noEvent, noEvent, noCursor, pollAutosave};
 LoopServices services = kProgramServices;
 
 // What a key rule leaves to the step: dispatch the message, only translate

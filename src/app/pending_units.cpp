@@ -3,9 +3,3 @@
 // Placeholder: the document record does not carry the unit choices yet; the
 // factory choices stand in.
 UnitChoices currentDocumentUnitChoices() { return UnitChoices{}; }
-
-// Placeholder: there is no autosave controller yet.
-void suspendAutosave() {}
-
-// Placeholder: there is no autosave controller yet.
-void resumeAutosave() {}

@@ -1,7 +1,6 @@
 #pragma once
-// Placeholders for services of the application frame and of the document
-// record that the unit formatting, the input-bar helpers and the save question
-// call before the frame and those document fields exist. Each one does nothing
+// Placeholders for services of the document record that the unit formatting
+// calls before those document fields exist. Each one does nothing
 // and gives the neutral result (no document open); the code that builds the
 // frame and the document record replaces them.
 #include <cstdint>
@@ -13,10 +12,3 @@
 // metric flag). Returns the factory choices (UnitChoices{}) while the document
 // record does not carry them.
 UnitChoices currentDocumentUnitChoices();
-
-// Placeholder for AutosaveController::suspend of the program-wide autosave
-// controller: does nothing.
-void suspendAutosave();
-
-// Placeholder for AutosaveController::resume: does nothing.
-void resumeAutosave();

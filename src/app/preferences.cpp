@@ -5,7 +5,10 @@
 #include <cstring>
 #include <memory>
 
+#include "app/default_settings.h"
 #include "app/recent_files.h"
+#include "database/record_codec.h"
+#include "planview/drawing_grid.h"
 #include "desktop/registry.h"
 #include "desktop/resources.h"
 
@@ -66,8 +69,16 @@ void PreferencesBlock::setText(std::size_t at, std::size_t size, const std::stri
     std::memcpy(bytes_.data() + at, text.data(), std::min(text.size(), size - 1));
 }
 
-void setFactoryPreferences(PreferencesBlock& b) {
+void setFactoryPreferences(PreferencesBlock& b, bool imperial) {
+    // Imperial lengths are whole feet in metres: a 3 ft contour step, a 33 ft
+    // grid and labels 3 1/3 ft high at the plan scale.
+    const double contourStep = imperial ? 0.9144 : 1.0;
+    const double gridStep = imperial ? 10.0584 : 10.0;
+    const double labelHeight = imperial ? 1.058333 : 1.0;
+    const std::int32_t lengthUnit = imperial ? 10 : 3;
     b.setI32(pref::BlockSize, static_cast<std::int32_t>(kPreferencesSize));
+    for (std::size_t slot = 0; slot < 32; ++slot)
+        b.setText(pref::RecentPaths + slot * pref::RecentPathSize, pref::RecentPathSize, "");
     b.setU8(pref::XyzDecimal, '.');
     b.setU8(pref::XyzThousands, 0);
     setSeparators(b, pref::XyzSeparators);
@@ -77,29 +88,37 @@ void setFactoryPreferences(PreferencesBlock& b) {
     setSeparators(b, pref::PntSeparators);
     b.setText(pref::PntColumns, 256, "XYZ");
     b.setU8(pref::DisplayChoice, 2);
-    b.setF64(pref::ContourInterval, 1.0);
+    b.setF64(pref::ContourInterval, contourStep);
     b.setI32(pref::ContourLabelSpacing, 5);
     for (std::size_t k = 0; k < 12; ++k) b.setU8(pref::ViewSwitches + k, 1);
     b.setF64(pref::TiltStep, 3.0);
     b.setF64(pref::TurnStep, 3.0);
     b.setI32(pref::MeshSetting, 56);
-    b.setI32(pref::LengthUnit, 3);
+    b.setI32(pref::LengthUnit, lengthUnit);
     b.setI32(pref::AngleUnit, 0);
     b.setI32(pref::AngleDecimals, 2);
     b.setI32(pref::LengthDecimals, 2);
     b.setI32(pref::DialogDecimals, 2);
-    b.setI32(pref::DimensionLengthUnit, 3);
+    b.setI32(pref::DimensionLengthUnit, lengthUnit);
     b.setI32(pref::DimensionLengthDecimals, 2);
     b.setI32(pref::DimensionAngleUnit, 0);
     b.setI32(pref::DimensionAngleDecimals, 2);
     b.setU8(pref::MetricFlag, 1);
+    GridSettings grid;
+    grid.step1 = grid.step2 = gridStep;
+    grid.useGravity = 0;
+    grid.show = 1;
+    grid.snap = 0;
+    RecordWriter w(b.data(), kPreferencesSize, ByteOrder::Little);
+    putGridSettings(w, pref::GridSettings, grid);
     b.setU8(pref::BackupCopy, 1);
     b.setI32(pref::AutosaveMode, 2);
     b.setI32(pref::AutosaveSteps, 10);
     b.setI32(pref::AutosaveSeconds, 600);
-    b.setI32(pref::AutosaveFlags, 1);
+    b.setI32(pref::AutosaveFlags, b.i32(pref::AutosaveFlags) | 1);
     b.setText(pref::ContourLabelFont, 32, dt::loadString(kTextLabelFace));
     b.setI32(pref::ContourLabelStyle, 1);
+    b.setF64(pref::ContourLabelHeight, labelHeight);
     b.setF64(pref::PlateauSlope1, 45.0);
     b.setF64(pref::PlateauSlope2, 45.0);
     b.setText(pref::PlotterName, 32, "Unknown");
@@ -172,7 +191,7 @@ void savePreferences() {
 }
 
 void loadStartupPreferences(dt::HMENU mainMenu) {
-    setFactoryPreferences(preferences);
+    loadDefaultSettings();
     loadPreferences();
     recentFiles.create(mainMenu);
     recentFiles.loadFromPreferences(preferences);

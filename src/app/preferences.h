@@ -48,15 +48,38 @@ constexpr std::size_t AutosaveMode = 9327;
 constexpr std::size_t AutosaveSteps = 9331;
 constexpr std::size_t AutosaveSeconds = 9335;
 constexpr std::size_t AutosaveFlags = 9339;
+constexpr std::size_t BoundaryDefault = 9343;        // kind 30 record, 184 bytes
+constexpr std::size_t SectionDrawingDefault = 9527;  // kind 17 record, 128 bytes
+constexpr std::size_t AlignSections = 9655;
+constexpr std::size_t SectionAnchor = 9656;
+constexpr std::size_t ScanLabelValue = 9660;
+constexpr std::size_t ScanLabelSwitch = 9664;
+constexpr std::size_t PointDefault = 9665;        // kind 1 record, 88 bytes
 constexpr std::size_t ContourLineDefault = 9753;  // kind 28 record, 136 bytes
 constexpr std::size_t ContourLabelFont = 9889;    // char[32]
 constexpr std::size_t ContourLabelStyle = 9921;
 constexpr std::size_t ContourLabelHeight = 9925;
+constexpr std::size_t PlateauDefault = 9933;  // kind 25 record, 152 bytes
 constexpr std::size_t PlateauSlope1 = 10085;
 constexpr std::size_t PlateauSlope2 = 10093;
-constexpr std::size_t RoadSettings = 10429;  // 4 doubles
+constexpr std::size_t HousePlotDefault = 10101;  // kind 26 record, 104 bytes
+constexpr std::size_t RoadDefault = 10205;       // kind 22 record, 224 bytes
+constexpr std::size_t RoadSettings = 10429;      // 4 doubles
+constexpr std::size_t PathDefault = 10461;       // kind 23 record, 184 bytes
 constexpr std::size_t PathSetting = 10645;
-constexpr std::size_t LineDefault = 11005;  // kind 2 record, 120 bytes
+constexpr std::size_t HotspotDefault = 10653;     // kind 34 record, 88 bytes
+constexpr std::size_t BlockModelDefault = 10741;  // kind 24 record, 168 bytes
+constexpr std::size_t SplineDefault = 10909;      // kind 11 record, 96 bytes
+constexpr std::size_t LineDefault = 11005;        // kind 2 record, 120 bytes
+constexpr std::size_t PolylineDefault = 11125;    // kind 9 record, 96 bytes
+constexpr std::size_t ArcDefault = 11221;         // kind 5 record, 112 bytes
+constexpr std::size_t CircleDefault = 11333;      // kind 4 record, 112 bytes
+constexpr std::size_t FreehandDefault = 11445;    // kind 27 record, 96 bytes
+constexpr std::size_t TextDefaultHead = 11541;    // header and property block, 64 bytes
+constexpr std::size_t TextDefaultBox = 11605;     // 112 bytes
+constexpr std::size_t TextDefaultFont = 11717;    // 56 bytes
+constexpr std::size_t FillDefault = 11773;        // kind 14 record, 152 bytes
+constexpr std::size_t DimensionDefault = 11925;   // compact dimension defaults, 352 bytes
 constexpr std::size_t PlotterName = 12277;  // char[32]
 constexpr std::size_t PlotLanguage = 12309;
 constexpr std::size_t PaperChoice = 12313;
@@ -115,10 +138,11 @@ private:
 // The program-wide block.
 extern PreferencesBlock preferences;
 
-// The factory values of the block's own fields: the import settings, view,
-// unit, autosave, plot, pen and page settings. The default item records are
-// left as the document defaults put them.
-void setFactoryPreferences(PreferencesBlock& block);
+// The factory values of the block's own fields: the import settings, the
+// empty recent-document slots, view, unit, grid, autosave, plot, pen and page
+// settings, metric or (imperial set) in feet. The default item records are
+// written by loadDefaultSettings.
+void setFactoryPreferences(PreferencesBlock& block, bool imperial);
 
 // The settings-store key of the block and the name of its value.
 std::string preferencesKeyPath();

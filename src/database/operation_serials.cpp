@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "app/app_services.h"
-#include "app/pending_serials.h"
+#include "app/autosave.h"
 #include "database/contour_line_ops.h"
 #include "database/document_record.h"
 #include "database/feature_refresh.h"

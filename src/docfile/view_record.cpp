@@ -138,15 +138,7 @@ bool serializeGridRecord(DocumentRecord& doc, StreamPass1& p, std::int32_t& tota
     documentGrid(&doc)->getSettings(s);
     // The settings travel in the block behind their head; pass 2 writes both.
     RecordWriter w = blockWriter(p.block, at + kSimpleHead, kGridPayload);
-    const double values[7] = {s.originX, s.originY, s.step1, s.step2, s.angle, s.axisAngle, s.penWidth};
-    for (int k = 0; k < 7; ++k) w.putF64(8 * static_cast<std::size_t>(k), values[k]);
-    w.putI32(56, s.gravity);
-    w.putI32(60, s.colour);
-    w.putI32(64, s.styleValue);
-    w.putI32(68, s.minSpacing);
-    w.putU8(72, s.useGravity);
-    w.putU8(73, s.show);
-    w.putU8(74, s.snap);
+    putGridSettings(w, 0, s);
     p.offset += kGridPayload;
     return w.ok();
 }
@@ -160,15 +152,7 @@ bool readGridRecord(std::int32_t file, Handle buffer) {
     std::vector<std::uint8_t> bytes;
     RecordReader r = readHeadBytes(file, kGridPayload, bytes);
     GridSettings s;
-    double* values[7] = {&s.originX, &s.originY, &s.step1, &s.step2, &s.angle, &s.axisAngle, &s.penWidth};
-    for (int k = 0; k < 7; ++k) *values[k] = r.getF64(8 * static_cast<std::size_t>(k));
-    s.gravity = r.getI32(56);
-    s.colour = r.getI32(60);
-    s.styleValue = r.getI32(64);
-    s.minSpacing = r.getI32(68);
-    s.useGravity = r.getU8(72);
-    s.show = r.getU8(73);
-    s.snap = r.getU8(74);
+    getGridSettings(r, 0, s);
     if (!r.ok()) return false;
     // A grid the settings do not make valid keeps its earlier steps.
     documentGrid(currentDocument)->set(s, false);

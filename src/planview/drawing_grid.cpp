@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "database/document_record.h"
+#include "database/record_codec.h"
 #include "planview/drawing_primitives.h"
 #include "planview/active_view.h"
 #include "planview/pending_planview.h"
@@ -285,6 +286,31 @@ void DrawingGrid::getSettings(GridSettings& s) const {
     s.show = show ? 1 : 0;
     s.snap = snap ? 1 : 0;
     s.reserved = 0;
+}
+
+void putGridSettings(RecordWriter& w, std::size_t off, const GridSettings& s) {
+    const double values[7] = {s.originX, s.originY, s.step1, s.step2, s.angle, s.axisAngle, s.penWidth};
+    w.putZero(off, GridSettingsFileSize);
+    for (std::size_t k = 0; k < 7; ++k) w.putF64(off + 8 * k, values[k]);
+    w.putI32(off + 56, s.gravity);
+    w.putI32(off + 60, s.colour);
+    w.putI32(off + 64, s.styleValue);
+    w.putI32(off + 68, s.minSpacing);
+    w.putU8(off + 72, s.useGravity);
+    w.putU8(off + 73, s.show);
+    w.putU8(off + 74, s.snap);
+}
+
+void getGridSettings(RecordReader& r, std::size_t off, GridSettings& s) {
+    double* values[7] = {&s.originX, &s.originY, &s.step1, &s.step2, &s.angle, &s.axisAngle, &s.penWidth};
+    for (std::size_t k = 0; k < 7; ++k) *values[k] = r.getF64(off + 8 * k);
+    s.gravity = r.getI32(off + 56);
+    s.colour = r.getI32(off + 60);
+    s.styleValue = r.getI32(off + 64);
+    s.minSpacing = r.getI32(off + 68);
+    s.useGravity = r.getU8(off + 72);
+    s.show = r.getU8(off + 73);
+    s.snap = r.getU8(off + 74);
 }
 
 DrawingGrid* documentGrid(DocumentRecord* doc) {

@@ -2,12 +2,15 @@
 // The drawing grid of a document: two families of parallel lines, possibly
 // rotated and oblique, drawn under the items of the plan view, to whose nodes
 // typed and picked points can snap. Node (i, j) is origin + i axis1 + j axis2.
+#include <cstddef>
 #include <cstdint>
 
 #include "geometry/records.h"
 #include "plateaus/grid_line_storage.h"
 
 struct DocumentRecord;
+class RecordReader;
+class RecordWriter;
 
 // The settings exchanged with the grid dialog.
 struct GridSettings {
@@ -25,6 +28,14 @@ struct GridSettings {
     std::uint8_t snap = 0;
     int reserved = 0;
 };
+
+// The 80 bytes the settings take in the document file and the preferences:
+// origin, two steps, angle, axis angle and pen width as doubles, then
+// gravity, colour, style value and minimum spacing as ints, then the
+// use-gravity, show and snap bytes; the rest is zero.
+constexpr std::size_t GridSettingsFileSize = 80;
+void putGridSettings(RecordWriter& w, std::size_t off, const GridSettings& s);
+void getGridSettings(RecordReader& r, std::size_t off, GridSettings& s);
 
 struct DrawingGrid {
     double originX = 0.0, originY = 0.0;

@@ -513,6 +513,8 @@ WallClock setWallClock(WallClock clock) {
     return previous;
 }
 
+std::time_t wallClockNow() { return wallClock(); }
+
 int todayDayNumber() {
     std::time_t now = wallClock();
     std::tm local{};

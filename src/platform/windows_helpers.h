@@ -178,6 +178,8 @@ extern CascadeGrid cascadeGrid;
 // the system clock; the clock replaced is returned.
 using WallClock = std::time_t (*)();
 WallClock setWallClock(WallClock clock);
+// The calendar time now, in whole seconds, from the installed clock.
+std::time_t wallClockNow();
 
 // Day number of today's local date: years since 1900 x 366 + month from 0 x 31
 // + day of the month + 695431. Also reseeds the C library's random numbers

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "app/autosave.h"
 #include "app/file_commands.h"
 #include "app/file_paths.h"
 #include "database/document_tables.h"
@@ -352,6 +353,40 @@ TEST_F(FileCommandTest, ClosingADocumentDeletesItsAutosaveCopy) {
     CloseDocumentWindow();
     EXPECT_EQ(openDocumentCount, 0);
     EXPECT_FALSE(fs::exists(autosave));
+}
+
+}  // namespace
+
+namespace {
+
+// Open Template with no document makes one for the template; cancelling the
+// dialog closes it again and autosave runs on.
+TEST_F(FileCommandTest, OpenTemplateCancelledLeavesNoNewWindowAndAutosaveRunning) {
+    autosaveController = AutosaveController{};
+    ASSERT_TRUE(autosaveController.configure(kAutosaveByOperations, 10, 600));
+    ASSERT_TRUE(autosaveController.restart());
+    ASSERT_EQ(activeDocument(), nullptr);
+    {
+        dialog_test::ModalScript script({[] { dt::injectKeyPress(dt::VK_ESCAPE); }});
+        DispatchMenuCommand(0, 203);
+        EXPECT_TRUE(script.finished()) << "the Open dialog was shown and cancelled";
+    }
+    EXPECT_EQ(activeDocument(), nullptr);
+    EXPECT_EQ(openDocumentCount, 0);
+    EXPECT_EQ(autosaveController.state(), kAutosaveRunning);
+    EXPECT_TRUE(dt::messageBoxLog().empty());
+
+    OpenDocument* doc = newDocument();
+    ASSERT_NE(doc, nullptr);
+    {
+        dialog_test::ModalScript script({[] { dt::injectKeyPress(dt::VK_ESCAPE); }});
+        DispatchMenuCommand(0, 203);
+        EXPECT_TRUE(script.finished()) << "the Open dialog was shown and cancelled";
+    }
+    EXPECT_EQ(activeDocument(), doc);
+    EXPECT_EQ(doc->changeState, kChangeClean);
+    EXPECT_EQ(autosaveController.state(), kAutosaveRunning);
+    autosaveController = AutosaveController{};
 }
 
 }  // namespace

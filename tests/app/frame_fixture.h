@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "app/autosave.h"
 #include "app/commands.h"
+#include "app/default_settings.h"
 #include "app/document_windows.h"
 #include "app/frame.h"
 #include "app/main_loop.h"
@@ -85,6 +87,11 @@ protected:
         loadedAccelerators_ = dt::LoadAccelerators(1);
         FilterAccelerators(loadedAccelerators_);
         enableDocumentMenus(false);
+        // As at the program's start: new documents take the factory defaults.
+        loadDefaultSettings();
+        // Autosave stays off unless a test configures it (an earlier whole
+        // run of the program may have left it running).
+        autosaveController = AutosaveController{};
         calls.clear();
         answers.clear();
         loopServices().dispatchMenuCommand = recordCommand;

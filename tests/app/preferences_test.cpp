@@ -30,7 +30,8 @@ protected:
     void SetUp() override {
         ensureProgramResources();
         preferences = PreferencesBlock();
-        setFactoryPreferences(preferences);
+        // The metric set; the imperial one has a test of its own.
+        setFactoryPreferences(preferences, false);
         factory_ = preferences;
     }
     // Writes a value under the block's key and name as another layout or a damaged store would.
@@ -106,6 +107,50 @@ TEST_F(PreferencesTest, TheFactoryBlockHasItsValuesAtTheStoredOffsets) {
     // The recent-document slots start empty.
     EXPECT_EQ(b[840], 0);
     EXPECT_EQ(b[840 + 31 * 260], 0);
+}
+
+// Imperial lengths are whole feet held in metres; everything else is shared.
+TEST_F(PreferencesTest, TheImperialSetDiffersOnlyInItsLengths) {
+    PreferencesBlock imperial;
+    setFactoryPreferences(imperial, true);
+    EXPECT_EQ(imperial.f64(pref::ContourInterval), 0.9144);
+    EXPECT_EQ(imperial.f64(pref::GridSettings + 16), 10.0584);
+    EXPECT_EQ(imperial.f64(pref::GridSettings + 24), 10.0584);
+    EXPECT_EQ(imperial.f64(pref::ContourLabelHeight), 1.058333);
+    EXPECT_EQ(imperial.i32(pref::LengthUnit), 10);
+    EXPECT_EQ(imperial.i32(pref::DimensionLengthUnit), 10);
+    EXPECT_EQ(imperial.u8(pref::MetricFlag), 1);
+    const PreferencesBlock& metric = preferences;
+    EXPECT_EQ(metric.f64(pref::ContourInterval), 1.0);
+    EXPECT_EQ(metric.f64(pref::GridSettings + 16), 10.0);
+    EXPECT_EQ(metric.f64(pref::ContourLabelHeight), 1.0);
+    std::size_t differing = 0;
+    for (std::size_t k = 0; k < kPreferencesSize; ++k) differing += imperial.u8(k) != metric.u8(k);
+    // Four doubles and two ints at most (equal leading bytes may match).
+    EXPECT_LE(differing, 4u * 8 + 2u * 4);
+}
+
+// The grid record: four zero words, the two spacings, angle 0, the axis
+// angle, pen width 1, then gravity 20, colour 93, style 128, spacing 10, the
+// word holding the shown byte (256) and 0.
+TEST_F(PreferencesTest, TheFactoryGridRecordHasItsWords) {
+    const std::uint8_t* g = preferences.data() + pref::GridSettings;
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(leI32(g + 4 * k), 0) << k;
+    EXPECT_EQ(leF64(g + 16), 10.0);
+    EXPECT_EQ(leF64(g + 24), 10.0);
+    EXPECT_EQ(leF64(g + 32), 0.0);
+    EXPECT_EQ(leF64(g + 40), 1.570796326795);
+    EXPECT_EQ(leF64(g + 48), 1.0);
+    const std::int32_t words[6] = {20, 93, 128, 10, 256, 0};
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(leI32(g + 56 + 4 * k), words[k]) << k;
+}
+
+// The factory values set bit 0 of the autosave flags and leave its others.
+TEST_F(PreferencesTest, TheFactoryAutosaveFlagKeepsItsOtherBits) {
+    PreferencesBlock b;
+    b.setI32(pref::AutosaveFlags, 0x30);
+    setFactoryPreferences(b, false);
+    EXPECT_EQ(b.i32(pref::AutosaveFlags), 0x31);
 }
 
 TEST_F(PreferencesTest, TheBlockIsStoredUnderTheEditionAndVersionKey) {

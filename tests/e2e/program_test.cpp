@@ -84,6 +84,7 @@ protected:
                 setenv("DISPLAY", display.c_str(), 1);
             setenv("LUMBRIX_BACKEND", backend, 1);
             setenv("LUMBRIX_CONFIG_HOME", (folder_ + "/config").c_str(), 1);
+            setenv("LUMBRIX_STATE_HOME", (folder_ + "/state").c_str(), 1);
             unsetenv("WAYLAND_DISPLAY");
             unsetenv("SDL_VIDEODRIVER");
             FILE* out = std::fopen(log_.c_str(), "w");
@@ -220,7 +221,10 @@ TEST_F(ProgramUnderX, StartsShowsTheFrameTakesKeysAndQuitsCleanly) {
                p.at(kMenuBarPoint.x, kMenuBarPoint.y) == kMenuBar &&
                p.at(kPaperPoint.x, kPaperPoint.y) == kDocumentPaper;
     };
-    ASSERT_TRUE(waitForScreen(frameShown, 30s, &shot)) << programOutput();
+    ASSERT_TRUE(waitForScreen(frameShown, 30s, &shot))
+        << std::hex << "caption " << shot.at(kCaptionPoint.x, kCaptionPoint.y) << " menu bar "
+        << shot.at(kMenuBarPoint.x, kMenuBarPoint.y) << " paper " << shot.at(kPaperPoint.x, kPaperPoint.y) << "\n"
+        << programOutput();
     keepScreenshot(shot, "e2e_frame.png");
     // The menu bar holds its six menus: "File" is written in black at its left.
     int dark = 0;

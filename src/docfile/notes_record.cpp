@@ -20,7 +20,8 @@ bool serializeNotesRecord(const DocumentRecord& doc, StreamPass1& p, std::int32_
     const DString& notes = doc.projectNotes;
     // Released notes are written as an empty text.
     const std::int32_t capacity = notes.isValid() ? std::max(notes.capacity, 1) : 1;
-    const auto characters = static_cast<std::int32_t>(strnlen(notes.text(), static_cast<std::size_t>(capacity - 1)));
+    const auto characters = static_cast<std::int32_t>(
+        strnlen(notes.text(), static_cast<std::size_t>(capacity - 1)));
     const std::int32_t payload = paddedLength(capacity);
     std::vector<std::uint8_t> text(static_cast<std::size_t>(payload), 0);
     std::memcpy(text.data(), notes.text(), static_cast<std::size_t>(characters));

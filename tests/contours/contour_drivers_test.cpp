@@ -302,18 +302,18 @@ TEST_F(ContourDriversTest, SmoothedCurvedContoursMatchGdalOverTheTerrain) {
         const char* name;
         TestGrid grid;
     } cases[] = {
-        {"cone", TestGrid(
-                     41, 41, [](int a, int b) { return 30.0 - 0.9 * std::hypot(a - 20.3, b - 19.6); }, 400.0,
-                     400.0)},
+        {"cone",
+         TestGrid(
+             41, 41, [](int a, int b) { return 30.0 - 0.9 * std::hypot(a - 20.3, b - 19.6); }, 400.0, 400.0)},
         {"gaussian", TestGrid(
                          41, 41,
                          [](int a, int b) {
                              return 40.0 * std::exp(-(std::pow(a - 19.7, 2) + std::pow(b - 20.4, 2)) / 120.0);
                          },
                          400.0, 400.0)},
-        {"elliptic hill", TestGrid(
-                              51, 31, [](int a, int b) { return 25.0 - std::hypot((a - 24.6) / 1.6, b - 15.3); },
-                              500.0, 300.0)},
+        {"elliptic hill",
+         TestGrid(
+             51, 31, [](int a, int b) { return 25.0 - std::hypot((a - 24.6) / 1.6, b - 15.3); }, 500.0, 300.0)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

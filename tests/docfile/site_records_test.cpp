@@ -599,20 +599,20 @@ TEST_F(SiteRecordsTest, CountsLengthsAndDimensionsAreCheckedBeforeUse) {
     const std::size_t plateau = firstElement(run.bytes, 77);
     const std::size_t boundary = firstElement(run.bytes, 89);
     const std::size_t contour = firstElement(run.bytes, 82);
-    expectEachDamageRefused(
-        run.bytes,
-        {
-            {"table count beyond the stream", plateau - 24 + 8, 0x7FFFFFFF},
-            {"negative table count", plateau - 24 + 8, -1},
-            {"node count beyond its chunk", plateau + 88, 6},
-            {"node chunk not whole nodes", plateau + 92, 119},
-            {"face count beyond the stream", plateau + 124, 0x40000000},
-            {"polyline count beyond the stream", plateau + 168 + 120 + 40 + 8 + 80 + 320 + 12, 0x40000000},
-            {"grid dimensions that do not match the cells", boundary + 116, 3},
-            {"negative grid dimension", boundary + 120, -5},
-            {"piece count beyond the stream", contour + 112, 0x10000000},
-        },
-        [this] { newDocument(); });
+    expectEachDamageRefused(run.bytes,
+                            {
+                                {"table count beyond the stream", plateau - 24 + 8, 0x7FFFFFFF},
+                                {"negative table count", plateau - 24 + 8, -1},
+                                {"node count beyond its chunk", plateau + 88, 6},
+                                {"node chunk not whole nodes", plateau + 92, 119},
+                                {"face count beyond the stream", plateau + 124, 0x40000000},
+                                {"polyline count beyond the stream",
+                                 plateau + 168 + 120 + 40 + 8 + 80 + 320 + 12, 0x40000000},
+                                {"grid dimensions that do not match the cells", boundary + 116, 3},
+                                {"negative grid dimension", boundary + 120, -5},
+                                {"piece count beyond the stream", contour + 112, 0x10000000},
+                            },
+                            [this] { newDocument(); });
 }
 
 TEST_F(SiteRecordsTest, AnElementKeepsTheKindOfItsTable) {

@@ -22,6 +22,7 @@
 #include "database/text_records.h"
 #include "database/tile_index.h"
 #include "platform/containers.h"
+#include "platform/dstring.h"
 #include "platform/memory.h"
 #include "planview/drawing_grid.h"
 #include "planview/drawing_primitives.h"
@@ -264,6 +265,9 @@ struct DocumentRecord {
 
     // The settings the document file keeps beside the item records.
     DocumentSettings settings;
+    // The project notes: a text the user keeps with the document (room for
+    // 255 characters in a new document).
+    DString projectNotes;
 
     // The plan view's state of the document: the view mapping of each view
     // mode, the paper colours, the drawing grid (set up on first use) and the

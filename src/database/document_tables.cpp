@@ -141,6 +141,9 @@ void initDocumentDatabase() {
     doc->terrain = newTerrainModel();
     doc->ponds = newPondResults();
     doc->contourSet.init();
+    // Notes released with an earlier document are made a string again first.
+    doc->projectNotes.assign("");
+    doc->projectNotes.clearReserve(kProjectNotesCapacity);
 
     doc->points.count = 0;
     doc->points.nextId = 1;
@@ -295,6 +298,7 @@ void releaseDocumentDatabase() {
 
     doc->contourSet.release();
     doc->contourBuffers.release();
+    doc->projectNotes.release();
 
     releaseRecordTable<BoundaryItem>(doc->boundaries);
 

@@ -8,11 +8,13 @@
 
 // Records every new Handle table has room for.
 inline constexpr int kInitialTableRecords = 100;
+// Bytes a new document's project notes have room for.
+inline constexpr int kProjectNotesCapacity = 255;
 
 // Sets up the tables and default records of the current document: every
 // table empty with next id 1 and room for 100 records, the defaults of every
 // kind, the boundary index -1, the feedback and paste blocks with empty
-// member lists.  Called once for a new document before anything is inserted.
+// member lists, empty project notes.  Called once for a new document before anything is inserted.
 void initDocumentDatabase();
 // Releases everything initDocumentDatabase and later edits allocated for the
 // current document.  Called once when the document closes.

@@ -1,6 +1,7 @@
 // Writer pairs and readers of the records of the second group that are not
 // feature tables: the feature defaults, the blocks, the contour-line table,
-// the view record, the change lists and the contour label settings; and the
+// the contour levels, the view record, the drawing grid, the project notes,
+// the change lists and the contour label settings; and the
 // dispatch of the stream's reader to them.
 #pragma once
 
@@ -33,6 +34,9 @@ bool writeBlockRecord(const BlockItem& block, StreamPass2& p);
 // 82: written in a normal save only.
 bool serializeContourTable(DocumentRecord& doc, StreamPass1& p, std::int32_t& total);
 bool writeContourTable(DocumentRecord& doc, StreamPass2& p);
+// 1011 with its levels 1012: written in a normal save only.
+bool serializeContourLevels(DocumentRecord& doc, StreamPass1& p, std::int32_t& total);
+bool writeContourLevels(DocumentRecord& doc, StreamPass2& p);
 // 63.
 bool serializeViewRecord(DocumentRecord& doc, StreamPass1& p, std::int32_t& total);
 bool writeViewRecord(StreamPass2& p);
@@ -40,6 +44,10 @@ bool writeViewRecord(StreamPass2& p);
 bool serializeGridRecord(DocumentRecord& doc, StreamPass1& p, std::int32_t& total);
 bool writeGridRecord(StreamPass2& p);
 bool readGridRecord(std::int32_t file, Handle buffer);
+// 1014: the project notes.
+bool serializeNotesRecord(const DocumentRecord& doc, StreamPass1& p, std::int32_t& total);
+bool writeNotesRecord(StreamPass2& p);
+bool readNotesRecord(std::int32_t file, Handle buffer);
 // 1028 and 1029, each only when its list holds elements.
 bool serializeChangeLists(DocumentRecord& doc, StreamPass1& p, std::int32_t& total);
 bool writeChangeLists(DocumentRecord& doc, StreamPass2& p);

@@ -1,6 +1,7 @@
 // Records that carry contour lines and 3D points nested in them: the
 // contour-line record 81 with its pieces 83 (members of blocks, of the
-// changed-contour list and of the contour table), the document's two change
+// changed-contour list, of the contour table and of the contour levels), the
+// document's contour levels 1011 with their levels 1012, the two change
 // lists 1028 and 1029 and the 3D-point copy 223.
 #include <cstring>
 
@@ -15,6 +16,8 @@
 namespace {
 
 constexpr std::int32_t kLineHeadSize = 128;
+constexpr std::int32_t kLevelSetHeadSize = 24;
+constexpr std::int32_t kLevelHeadSize = 32;
 constexpr std::int32_t kContainerHeadSize = 40;
 constexpr std::int32_t kSimpleHeadSize = 16;
 constexpr auto kPointSize = static_cast<std::int32_t>(PointItemFileSize);
@@ -73,10 +76,55 @@ bool readChangedPointsRecord(std::int32_t file, Handle buffer) {
     return true;
 }
 
+// One level 1012 into `level`: its height and its lines, the storage sized
+// for exactly the lines the head names once the stream is known to hold them.
+bool readContourLevelRecord(std::int32_t file, Handle buffer, ContourLevel& level) {
+    if (!peekType(file, buffer, 1012)) return false;
+    RecordReader r = readRecordInto(file, buffer, kLevelHeadSize);
+    const double z = r.getF64(8);
+    const std::int32_t lines = r.getI32(16);
+    if (!r.ok() || !countFitsStream(lines, kLineHeadSize) || level.lines._data.lockCount != 0) return false;
+    level.resetLinesToOne();
+    level.setZ(z);
+    if (lines == 0) return true;
+    if (!level.lines.resizeKeeping(lines)) return false;
+    ContourLine* list = level.lines.lock();
+    bool ok = list != nullptr;
+    for (std::int32_t i = 0; ok && i < lines; ++i) {
+        ok = readContourLineRecord(file, buffer, list[i]);
+        if (ok) level.lineCount = i + 1;
+    }
+    level.lines.unlock();
+    return ok;
+}
+
+// The document's contour levels 1011: the set is emptied, sized for the
+// levels the head names and filled level by level.
+bool readContourLevelSet(std::int32_t file, Handle buffer) {
+    if (!peekType(file, buffer, 1011)) return false;
+    RecordReader r = readRecordInto(file, buffer, kLevelSetHeadSize);
+    const std::int32_t levels = r.getI32(8);
+    ContourSet& set = currentDocument->contourSet;
+    if (!r.ok() || !countFitsStream(levels, kLevelHeadSize) || set.levels._data.lockCount != 0) return false;
+    set.clear();
+    if (levels == 0) return true;
+    if (!set.levels.resizeKeeping(levels)) return false;
+    ContourLevel* list = set.levels.lock();
+    bool ok = list != nullptr;
+    for (std::int32_t k = 0; ok && k < levels; ++k) {
+        ok = readContourLevelRecord(file, buffer, list[k]);
+        if (ok) set.levelCount = k + 1;
+    }
+    set.levels.unlock();
+    return ok;
+}
+
 }  // namespace
 
 StreamRecordReader contourRecordReader(std::int16_t type) {
     switch (type) {
+    case 1011:
+        return readContourLevelSet;
     case 1028:
         return readChangedContoursRecord;
     case 1029:

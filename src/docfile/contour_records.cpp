@@ -1,6 +1,7 @@
 // Contour lines (81 with their pieces 83), the contour-line table 82, the
-// two change lists of the surface (1028, 1029) and the contour label
-// settings (1030) that close the stream.
+// document's contour levels (1011 with one 1012 per level), the two change
+// lists of the surface (1028, 1029) and the contour label settings (1030)
+// that close the stream.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -20,6 +21,8 @@ namespace {
 constexpr std::int32_t kLineHead = 128;
 constexpr std::int32_t kPieceHead = 88;
 constexpr std::int32_t kVertexBytes = 32;
+constexpr std::int32_t kLevelSetHead = 24;
+constexpr std::int32_t kLevelHead = 32;
 constexpr std::int32_t kListHead = 40;
 constexpr std::int32_t kPointElementHead = 16;
 constexpr std::int32_t kPointBytes = 88;
@@ -222,6 +225,93 @@ void findContoursAfterLoading() {
     if (findContoursOrPonds(status, 1)) drawContours();
     doc->surfaceCancel = 1;
     doc->contourCancel = 1;
+}
+
+// ---- 1011 with 1012: the contour levels ------------------------------------------------------
+
+namespace {
+
+// The levels and lines that the storage really holds.
+std::int32_t heldLevels(const ContourSet& set) {
+    return std::clamp(set.levelCount, 0, set.levels._data.data ? set.levels._limit : 0);
+}
+
+std::int32_t heldLines(const ContourLevel& level) {
+    return std::clamp(level.lineCount, 0, level.lines._data.data ? level.lines._limit : 0);
+}
+
+// Reading the levels and lines raises their lock counts only, which is
+// run-time state.
+ContourLevelArray& levelsOf(const ContourSet& set) { return const_cast<ContourLevelArray&>(set.levels); }
+ContourLineArray& linesOf(const ContourLevel& level) { return const_cast<ContourLineArray&>(level.lines); }
+
+bool serializeContourLevel(const ContourLevel& level, StreamPass1& p, std::int32_t& total) {
+    std::int32_t at = 0;
+    if (!reserveHead(p, kLevelHead, at)) return false;
+    const std::int32_t lines = heldLines(level);
+    std::int32_t payload = 0;
+    const ContourLine* list = linesOf(level).lock();
+    bool ok = true;
+    for (std::int32_t i = 0; ok && i < lines; ++i) ok = serializeContourLineRecord(list[i], p, payload, false);
+    linesOf(level).unlock();
+    if (!ok) return false;
+    RecordWriter w = blockWriter(p.block, at, kLevelHead);
+    w.putF64(8, level.z);
+    w.putI32(16, lines);
+    w.putI32(20, payload);
+    w.putI32(24, kLevelHead);
+    w.putI32(28, 0);
+    finishHead(p.block, at, 1012, kLevelHead + payload);
+    total += kLevelHead + payload;
+    return w.ok();
+}
+
+bool writeContourLevel(const ContourLevel& level, StreamPass2& p) {
+    RecordReader head = headReader(p, kLevelHead);
+    const std::int32_t lines = head.getI32(16);
+    if (!head.ok() || !copyHead(p, kLevelHead) || lines > heldLines(level)) return false;
+    const ContourLine* list = linesOf(level).lock();
+    bool ok = true;
+    for (std::int32_t i = 0; ok && i < lines; ++i) ok = writeContourLineRecord(list[i], p);
+    linesOf(level).unlock();
+    return ok;
+}
+
+}  // namespace
+
+bool serializeContourLevels(DocumentRecord& doc, StreamPass1& p, std::int32_t& total) {
+    if (p.quiet) return true;  // a quiet save finds the contours again on loading
+    const ContourSet& set = doc.contourSet;
+    std::int32_t at = 0;
+    if (!reserveHead(p, kLevelSetHead, at)) return false;
+    const std::int32_t levels = heldLevels(set);
+    std::int32_t payload = 0;
+    const ContourLevel* list = levelsOf(set).lock();
+    bool ok = true;
+    for (std::int32_t k = 0; ok && k < levels; ++k) ok = serializeContourLevel(list[k], p, payload);
+    levelsOf(set).unlock();
+    if (!ok) return false;
+    RecordWriter w = blockWriter(p.block, at, kLevelSetHead);
+    w.putI32(8, levels);
+    w.putI32(12, payload);
+    w.putI32(16, kLevelSetHead);
+    w.putI32(20, 0);
+    finishHead(p.block, at, 1011, kLevelSetHead + payload);
+    total += kLevelSetHead + payload;
+    return w.ok();
+}
+
+bool writeContourLevels(DocumentRecord& doc, StreamPass2& p) {
+    if (p.quiet) return true;
+    const ContourSet& set = doc.contourSet;
+    RecordReader head = headReader(p, kLevelSetHead);
+    const std::int32_t levels = head.getI32(8);
+    if (!head.ok() || !copyHead(p, kLevelSetHead) || levels > heldLevels(set)) return false;
+    const ContourLevel* list = levelsOf(set).lock();
+    bool ok = true;
+    for (std::int32_t k = 0; ok && k < levels; ++k) ok = writeContourLevel(list[k], p);
+    levelsOf(set).unlock();
+    return ok;
 }
 
 // ---- 1028 and 1029: the change lists ----------------------------------------------------------

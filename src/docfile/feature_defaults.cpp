@@ -236,6 +236,8 @@ SiteRecordReader siteRecordReader(std::int16_t type) {
         return readLabelSettingsRecord;
     case 1013:
         return readGridRecord;
+    case 1014:
+        return readNotesRecord;
     case 79:
         return readSimpleDefault<VertexListItem, &DocumentRecord::defaultFreehand, 79>;
     case 286:

@@ -1,8 +1,7 @@
 // Placeholders for the records of the stream whose writers are not built
-// yet: the raster template, the lane and crossing tables, the contour
-// levels and the project notes.  Each pair writes nothing: pass 1 adds 0 to
-// the total and pass 2 writes no byte, so the stream stays consistent
-// without them.
+// yet: the raster template and the lane and crossing tables.  Each pair
+// writes nothing: pass 1 adds 0 to the total and pass 2 writes no byte, so
+// the stream stays consistent without them.
 #pragma once
 
 #include <cstdint>
@@ -14,8 +13,6 @@ enum class PendingRecord {
     RasterTemplate,  // 190
     Lanes,           // 1008
     Crossings,       // 1009
-    ContourLevels,   // 1011
-    ProjectNotes,    // 1014
 };
 
 // Placeholder: writes no head; the total is unchanged.  Returns true.

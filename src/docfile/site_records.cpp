@@ -33,6 +33,10 @@ bool serializeLabels(DocumentRecord& doc, StreamPass1& p, std::int32_t& total) {
 bool writeLabels(DocumentRecord&, StreamPass2& p) { return writeLabelSettingsRecord(p); }
 bool writeView(DocumentRecord&, StreamPass2& p) { return writeViewRecord(p); }
 bool writeGrid(DocumentRecord&, StreamPass2& p) { return writeGridRecord(p); }
+bool serializeNotes(DocumentRecord& doc, StreamPass1& p, std::int32_t& total) {
+    return serializeNotesRecord(doc, p, total);
+}
+bool writeNotes(DocumentRecord&, StreamPass2& p) { return writeNotesRecord(p); }
 
 // Records 26 to 52 of the order.
 constexpr RecordPair kMiddle[] = {
@@ -53,9 +57,9 @@ constexpr RecordPair kMiddle[] = {
     pending<PendingRecord::Lanes>(),
     pending<PendingRecord::Crossings>(),
     {serializeHotspotDefault, writeHotspotDefault},
-    pending<PendingRecord::ContourLevels>(),
+    {serializeContourLevels, writeContourLevels},
     {serializeGridRecord, writeGrid},
-    pending<PendingRecord::ProjectNotes>(),
+    {serializeNotes, writeNotes},
 };
 
 // Records 54 to 57.

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <string>
 
 #include "contour_test_support.h"
 #include "contours/contour_drivers.h"
 #include "contours/contour_math.h"
 #include "database/item_insertion.h"
 #include "database/item_defaults.h"
+#include "terrain/network_build.h"
+#include "terrain/terrain_model.h"
 
 using namespace contour_test;
 
@@ -179,7 +183,13 @@ TEST_F(ContourDriversTest, DrawingDeletesOnlyGeneratedContoursAndTheirLabels) {
 
 // The smoothed lines of a traced grid against GDAL's lines: their length
 // within `lengthShare` and every point of them within `distance` of GDAL's.
-void compareSmoothedWithGdal(const TestGrid& g, double interval, double lengthShare, double distance) {
+// GDAL's lines are chords between grid crossings, shorter than the curve
+// they follow by more than 1 % on a ring only a few cells across: the
+// lengths of a level are compared only when each of GDAL's lines there spans
+// at least `minSpan` (the longer side of its bounding box).  The smoothed length of every
+// level goes to `lengths` when given.
+void compareSmoothedWithGdal(const TestGrid& g, double interval, double lengthShare, double distance,
+                             double minSpan = 0.0, std::map<double, double>* lengths = nullptr) {
     DocumentRecord* doc = currentDocument;
     doc->settings.contourStep = interval;
     int status = -1;
@@ -205,15 +215,27 @@ void compareSmoothedWithGdal(const TestGrid& g, double interval, double lengthSh
                 }
             }
         }
+        if (lengths) (*lengths)[level->z] = smoothLength;
         std::vector<const TracedLine*> theirs;
+        double span = 1e300;
         for (const TracedLine& l : gdal)
             if (std::fabs(l.level - level->z) < 1e-9) {
                 theirs.push_back(&l);
                 gdalLength += l.length();
+                double box[4] = {1e300, 1e300, -1e300, -1e300};
+                for (const Point2D& q : l.points) {
+                    box[0] = std::min(box[0], q.x);
+                    box[1] = std::min(box[1], q.y);
+                    box[2] = std::max(box[2], q.x);
+                    box[3] = std::max(box[3], q.y);
+                }
+                span = std::min(span, std::max(box[2] - box[0], box[3] - box[1]));
             }
         if (gdalLength == 0.0) continue;
         ++compared;
-        EXPECT_NEAR(smoothLength, gdalLength, lengthShare * gdalLength) << level->z;
+        if (span >= minSpan) {
+            EXPECT_NEAR(smoothLength, gdalLength, lengthShare * gdalLength) << level->z;
+        }
         for (const Point2D& q : samples) {
             double best = 1e300;
             for (const TracedLine* l : theirs)
@@ -247,6 +269,69 @@ TEST_F(ContourDriversTest, SmoothedConeStaysWithinTheSimplificationTolerance) {
         41, 41, [](int a, int b) { return 30.0 - 0.9 * std::hypot(a - 20.3, b - 19.6); }, 400.0, 400.0);
     installBoundary(g);
     compareSmoothedWithGdal(g, 4.0, 0.15, 5.0 + 0.025 * 800.0);
+}
+
+// The site's terrain surface: a network through the grid's nodes, so that
+// the terrain normals the smoothing reads follow the grid's slopes.
+void buildSurfaceThroughGrid(const TestGrid& g) {
+    DocumentRecord* doc = currentDocument;
+    const double dx = (g.xMax - g.xMin) / (g.n1 - 1), dy = (g.yMax - g.yMin) / (g.n2 - 1);
+    std::vector<ConstraintVertex> nodes;
+    for (int b = 0; b < g.n2; ++b)
+        for (int a = 0; a < g.n1; ++a) {
+            ConstraintVertex v;
+            v.point = Point3D{g.xMin + a * dx, g.yMin + b * dy, g.z(a, b)};
+            v.vector = Point3D{0.0, 0.0, 1.0};
+            v.serial = doc->currentSerial;
+            nodes.push_back(v);
+        }
+    ASSERT_GE(doc->terrain->addChain(1, 0, nodes.data(), static_cast<std::int32_t>(nodes.size())), 0);
+    TinRecord t;
+    ASSERT_EQ(buildTinFromChains(t, *doc->terrain, 0.0, 1.0), BuildResult::Complete);
+    t.header.serial = doc->currentSerial;
+    doc->terrain->pushRecord(t);
+}
+
+// Over a terrain surface whose slopes the smoothing reads, curved contours
+// lie within half a cell (5) of GDAL's and are as long within 1 % wherever
+// GDAL's lines span 6 cells or more.  The cone's top ring, about 4 cells
+// across, is closer to its true circle than GDAL's chords are.
+TEST_F(ContourDriversTest, SmoothedCurvedContoursMatchGdalOverTheTerrain) {
+    const double ringRadius = 10.0 * 2.0 / 0.9;  // level 28 of the cone, in world units
+    const struct {
+        const char* name;
+        TestGrid grid;
+    } cases[] = {
+        {"cone",
+         TestGrid(
+             41, 41, [](int a, int b) { return 30.0 - 0.9 * std::hypot(a - 20.3, b - 19.6); }, 400.0, 400.0)},
+        {"gaussian", TestGrid(
+                         41, 41,
+                         [](int a, int b) {
+                             return 40.0 * std::exp(-(std::pow(a - 19.7, 2) + std::pow(b - 20.4, 2)) / 120.0);
+                         },
+                         400.0, 400.0)},
+        {"elliptic hill",
+         TestGrid(
+             51, 31, [](int a, int b) { return 25.0 - std::hypot((a - 24.6) / 1.6, b - 15.3); }, 500.0, 300.0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        releaseDocumentDatabase();
+        initDocumentDatabase();
+        installBoundary(c.grid);
+        buildSurfaceThroughGrid(c.grid);
+        std::map<double, double> lengths;
+        compareSmoothedWithGdal(c.grid, 4.0, 0.01, 5.0, 60.0, &lengths);
+        if (std::string(c.name) != "cone") continue;
+        double gdalRing = 0.0;
+        for (const TracedLine& l : gdalContours(c.grid, 0.0, 4.0))
+            if (l.level == 28.0) gdalRing += l.length();
+        const double circle = 2.0 * M_PI * ringRadius;
+        ASSERT_EQ(lengths.count(28.0), 1u);
+        EXPECT_LT(std::fabs(lengths[28.0] - circle), std::fabs(gdalRing - circle));
+        EXPECT_NEAR(lengths[28.0], circle, 0.005 * circle);
+    }
 }
 
 }  // namespace

@@ -91,3 +91,28 @@ protected:
         createDefaultLineStyles();
     }
 };
+
+// One field of a good stream changed to a value the reader must refuse: an
+// int32, or with width 2 an int16 such as a record type.
+struct FieldDamage {
+    const char* what;
+    std::size_t at;
+    std::int32_t value;
+    int width = 4;
+};
+
+// Each damage alone makes the read of the stream fail; `fresh` starts a new
+// document before each read.
+template <class Fresh>
+void expectEachDamageRefused(const Bytes& good, std::initializer_list<FieldDamage> damages, Fresh fresh) {
+    for (const FieldDamage& d : damages) {
+        SCOPED_TRACE(d.what);
+        Bytes bad = good;
+        if (d.width == 2)
+            streamfiles::put16(bad, d.at, static_cast<std::int16_t>(d.value));
+        else
+            streamfiles::put32(bad, d.at, d.value);
+        fresh();
+        EXPECT_FALSE(readStream(bad));
+    }
+}

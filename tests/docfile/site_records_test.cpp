@@ -20,6 +20,7 @@
 #include "database/vertex_lists.h"
 #include "docfile/stream_reader.h"
 #include "planview/drawing_grid.h"
+#include "reader_fixture.h"
 #include "stream_files.h"
 #include "stream_fixture.h"
 #include "stream_twin.h"
@@ -598,28 +599,20 @@ TEST_F(SiteRecordsTest, CountsLengthsAndDimensionsAreCheckedBeforeUse) {
     const std::size_t plateau = firstElement(run.bytes, 77);
     const std::size_t boundary = firstElement(run.bytes, 89);
     const std::size_t contour = firstElement(run.bytes, 82);
-    const struct {
-        const char* what;
-        std::size_t at;
-        std::int32_t value;
-    } cases[] = {
-        {"table count beyond the stream", plateau - 24 + 8, 0x7FFFFFFF},
-        {"negative table count", plateau - 24 + 8, -1},
-        {"node count beyond its chunk", plateau + 88, 6},
-        {"node chunk not whole nodes", plateau + 92, 119},
-        {"face count beyond the stream", plateau + 124, 0x40000000},
-        {"polyline count beyond the stream", plateau + 168 + 120 + 40 + 8 + 80 + 320 + 12, 0x40000000},
-        {"grid dimensions that do not match the cells", boundary + 116, 3},
-        {"negative grid dimension", boundary + 120, -5},
-        {"piece count beyond the stream", contour + 112, 0x10000000},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        Bytes bad = run.bytes;
-        put32(bad, c.at, c.value);
-        newDocument();
-        EXPECT_FALSE(readStream(bad));
-    }
+    expectEachDamageRefused(run.bytes,
+                            {
+                                {"table count beyond the stream", plateau - 24 + 8, 0x7FFFFFFF},
+                                {"negative table count", plateau - 24 + 8, -1},
+                                {"node count beyond its chunk", plateau + 88, 6},
+                                {"node chunk not whole nodes", plateau + 92, 119},
+                                {"face count beyond the stream", plateau + 124, 0x40000000},
+                                {"polyline count beyond the stream",
+                                 plateau + 168 + 120 + 40 + 8 + 80 + 320 + 12, 0x40000000},
+                                {"grid dimensions that do not match the cells", boundary + 116, 3},
+                                {"negative grid dimension", boundary + 120, -5},
+                                {"piece count beyond the stream", contour + 112, 0x10000000},
+                            },
+                            [this] { newDocument(); });
 }
 
 TEST_F(SiteRecordsTest, AnElementKeepsTheKindOfItsTable) {

@@ -220,7 +220,7 @@ TEST_F(StreamReaderTest, GarbageIsPassedOverUpToTwoHashes) {
 }
 
 TEST_F(StreamReaderTest, UnknownRecordsArePassedOverByTheirLength) {
-    for (std::int16_t type : {17, 1016, 1014, 45}) {
+    for (std::int16_t type : {17, 1016, 1017, 45}) {
         doc_.settings.contourStep = 0;
         Bytes unknown = record(type, 40);
         for (std::size_t i = 8; i < unknown.size(); ++i) unknown[i] = '#';

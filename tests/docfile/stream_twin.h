@@ -214,6 +214,21 @@ inline std::size_t twinContourLine(std::vector<std::uint8_t>& b, std::size_t at)
     return at + static_cast<std::size_t>(total);
 }
 
+// The contour levels 1011: each level 1012 with its contour lines.
+inline void twinContourLevels(std::vector<std::uint8_t>& b, std::size_t at) {
+    const std::int32_t levels = le32(b, at + 8);
+    reverse(b, at, {{2, 2, 1}, {4, 4, 5}});
+    std::size_t l = at + 24;
+    for (std::int32_t k = 0; k < levels; ++k) {
+        const std::int32_t lines = le32(b, l + 16);
+        const std::int32_t total = le32(b, l + 4);
+        reverse(b, l, {{2, 2, 1}, {4, 4, 1}, {8, 8, 1}, {16, 4, 4}});
+        std::size_t e = l + 32;
+        for (std::int32_t i = 0; i < lines; ++i) e = twinContourLine(b, e);
+        l += static_cast<std::size_t>(total);
+    }
+}
+
 // A table record of the second group with its elements.
 inline bool twinSiteTable(std::vector<std::uint8_t>& b, std::size_t at, std::int16_t type) {
     const bool features = type == 77 || type == 73 || type == 75 || type == 74 || type == 76 || type == 89;
@@ -357,6 +372,10 @@ inline std::vector<std::uint8_t> bigEndianTwin(std::vector<std::uint8_t> b) {
         } else if (twinSiteTable(b, at, type)) {
         } else if (type == 63) {
             reverse(b, at, kViewRecord);
+        } else if (type == 1011) {
+            twinContourLevels(b, at);
+        } else if (type == 1014) {
+            reverse(b, at, {{2, 2, 1}, {4, 4, 5}});  // the notes head; the text stays
         } else if (type == 1030) {
             reverse(b, at, kLabelSettings);
         } else if (type == 320) {

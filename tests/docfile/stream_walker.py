@@ -11,7 +11,7 @@ import sys
 
 MAGIC = 0x2323
 # Table records whose elements are nested records (head size 24).
-NESTED_TABLES = {92, 236, 237, 238, 239, 340}
+NESTED_TABLES = {92, 236, 237, 238, 239, 340, 1011}
 
 
 def fail(msg):

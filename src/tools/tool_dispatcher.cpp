@@ -9,8 +9,8 @@
 #include "planview/view_transform.h"
 #include "platform/alerts.h"
 #include "platform/windows_helpers.h"
+#include "tools/item_picking.h"
 #include "tools/pending_input_bar.h"
-#include "tools/pending_item_picking.h"
 #include "tools/pending_tools.h"
 
 namespace {
@@ -209,9 +209,8 @@ bool anythingSelected(DocumentRecord& doc) {
 // placing at its first point.
 void blockPlacingPreCheck(ToolInputState& s, const Modifiers& keys, ToolEvent& event) {
     if (keys.shiftOnly() && event == ToolEvent::Point) {
-        ItemKind kind = 0;
-        int index = -1;
-        if (unselectedItemAtPoint(s.cursorPoint, kind, index) > 0 && kind == Kind::BlockModel) {
+        ItemReference found;
+        if (unselectedItemAtPoint(s.cursorPoint, found) > 0 && found.kind == Kind::BlockModel) {
             selectByCategory(kBlockModelCategory, true);
             toggleItemAtPoint(s.cursorPoint);
             s.step = kToolNotStarted;

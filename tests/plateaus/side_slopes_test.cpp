@@ -156,12 +156,8 @@ TEST_F(SideSlopeTest, RandomConvexOutlinesMatchTheHalfPlaneOffset) {
     std::uniform_real_distribution<double> angle(20.0, 70.0), radius(4.0, 9.0);
     for (int trial = 0; trial < 12; ++trial) {
         const int n = 3 + trial % 7;
-        std::vector<double> turns;
-        for (int i = 0; i < n; ++i) turns.push_back(std::uniform_real_distribution<double>(0.0, 1.0)(rng));
-        std::sort(turns.begin(), turns.end());
-        std::vector<Point2D> pts;
         const double r = radius(rng);
-        for (double t : turns) pts.push_back({20 + r * std::cos(2 * M_PI * t), 20 + r * std::sin(2 * M_PI * t)});
+        const std::vector<Point2D> pts = plateau_oracle::randomConvexOutline(rng, n, 20, 20, r, r);
         std::vector<double> angles;
         for (int i = 0; i < n; ++i) angles.push_back(angle(rng));
         PlateauItem* p = addPlateau(pts, 5.0, angles);

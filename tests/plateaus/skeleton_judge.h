@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "geometry/records.h"
@@ -83,6 +84,19 @@ inline std::vector<SkeletonFace> interiorSkeletonFaces(const std::vector<Point2D
         faces.push_back(face);
     }
     return faces;
+}
+
+// A convex outline of n points at random turns on the ellipse about
+// (cx, cy) with the half axes rx and ry, counterclockwise.
+inline std::vector<Point2D> randomConvexOutline(std::mt19937& rng, int n, double cx, double cy, double rx,
+                                                double ry) {
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::vector<double> turns;
+    for (int i = 0; i < n; ++i) turns.push_back(unit(rng));
+    std::sort(turns.begin(), turns.end());
+    std::vector<Point2D> pts;
+    for (double t : turns) pts.push_back({cx + rx * std::cos(2 * M_PI * t), cy + ry * std::sin(2 * M_PI * t)});
+    return pts;
 }
 
 }  // namespace plateau_oracle

@@ -56,7 +56,8 @@ std::vector<Point3D> roadOutline(int nodes) {
 
 double ringArea(const std::vector<Point2D>& r) {
     double s = 0.0;
-    for (size_t i = 0; i < r.size(); ++i) s += r[i].x * r[(i + 1) % r.size()].y - r[(i + 1) % r.size()].x * r[i].y;
+    for (size_t i = 0; i < r.size(); ++i)
+        s += r[i].x * r[(i + 1) % r.size()].y - r[(i + 1) % r.size()].x * r[i].y;
     return 0.5 * s;
 }
 
@@ -123,7 +124,8 @@ double ourRoadFootArea(const std::vector<Point3D>& outline, bool& ok) {
     initRoadRecord(&road);
     setHandleSize(road.nodes, static_cast<int32_t>((outline.size() + 1) * sizeof(Point3D)));
     road.nodeCount = static_cast<int32_t>(outline.size() + 1);
-    for (size_t i = 0; i <= outline.size(); ++i) handleData<Point3D>(road.nodes)[i] = outline[i % outline.size()];
+    for (size_t i = 0; i <= outline.size(); ++i)
+        handleData<Point3D>(road.nodes)[i] = outline[i % outline.size()];
     setAngles(road.faces0, road.faces1, road.facesPerSide, static_cast<int>(outline.size()), 45.0);
     ok = buildRoadSlopeFaces(&road);
     const double area = footArea(road.sideLists1);

@@ -149,7 +149,8 @@ bool siteExtentWithWindow(double& minX, double& minY, double& maxX, double& maxY
     return true;
 }
 
-bool siteExtentWithGrid(double& minX, double& minY, double& lowest, double& maxX, double& maxY, double& highest) {
+bool siteExtentWithGrid(double& minX, double& minY, double& lowest, double& maxX, double& maxY,
+                        double& highest) {
     return siteExtentWithElevations(minX, minY, maxX, maxY, lowest, highest);
 }
 

@@ -75,7 +75,8 @@ void mergeLevelSegment(std::vector<FootSegment>& list, const FootSegment& n) {
 void closeRing(std::vector<Point3D>& chain) {
     if (chain.empty()) return;
     const Point3D first = chain.front(), last = chain.back();
-    if (std::fabs(first.x - last.x) > kTol || std::fabs(first.y - last.y) > kTol || std::fabs(first.z - last.z) > kTol)
+    if (std::fabs(first.x - last.x) > kTol || std::fabs(first.y - last.y) > kTol ||
+        std::fabs(first.z - last.z) > kTol)
         chain.push_back(first);
     std::vector<Point3D> open(chain.begin(), chain.end() - 1);
     if (open.size() < 3) return;
@@ -88,7 +89,8 @@ void closeRing(std::vector<Point3D>& chain) {
     if (area < 0.0) std::reverse(open.begin(), open.end());
     size_t low = 0;
     for (size_t i = 1; i < open.size(); ++i)
-        if (open[i].x < open[low].x - kTol || (std::fabs(open[i].x - open[low].x) <= kTol && open[i].y < open[low].y))
+        if (open[i].x < open[low].x - kTol ||
+            (std::fabs(open[i].x - open[low].x) <= kTol && open[i].y < open[low].y))
             low = i;
     std::rotate(open.begin(), open.begin() + static_cast<std::ptrdiff_t>(low), open.end());
     open.push_back(open.front());
@@ -156,7 +158,8 @@ void buildFootOutline(const ItemHeader* record, int kind, int side, double h, Fo
     for (int j = 0; j < faces; ++j) {
         SlopeFace face;
         initSlopeFace(&face);
-        const bool ok = plateau ? getPlateauSlopeFace(plateau, face, j, side) : getRoadSlopeFace(road, face, j, side);
+        const bool ok = plateau ? getPlateauSlopeFace(plateau, face, j, side)
+                                : getRoadSlopeFace(road, face, j, side);
         std::vector<FootSegment> level;
         for (int k = 0; ok && k + 1 < face.pointCount; ++k) {
             Point3D p, q;

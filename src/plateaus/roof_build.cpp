@@ -207,16 +207,16 @@ bool SideRing::slopeDominance(const SlopeSurfaceBuilder& builder, int32_t ia, in
     if (regionEmpty(overlap)) return true;
     double line[3];
     switch (planeIntersectionLine(a, b, line)) {
-        case 1:
-            return true;
-        case 0: {
-            const int v = compareSideHeights(builder, overlap.polygon(0), a, b);
-            if (v == 0) return false;
-            subtractFrom(v == 1 ? b.region : a.region, overlap);
-            return true;
-        }
-        default:
-            break;
+    case 1:
+        return true;
+    case 0: {
+        const int v = compareSideHeights(builder, overlap.polygon(0), a, b);
+        if (v == 0) return false;
+        subtractFrom(v == 1 ? b.region : a.region, overlap);
+        return true;
+    }
+    default:
+        break;
     }
     PointArraySet positive, negative;
     splitRegionByLine(overlap, line, positive, negative);
@@ -310,7 +310,8 @@ void SideRing::removeCollinearVertices() {
                     const Point3D& prev = ring[(m + v - 1) % m];
                     const Point3D& cur = ring[v];
                     const Point3D& next = ring[(v + 1) % m];
-                    const double c = (next.x - prev.x) * (cur.y - next.y) - (next.y - prev.y) * (cur.x - next.x);
+                    const double c = (next.x - prev.x) * (cur.y - next.y) -
+                                     (next.y - prev.y) * (cur.x - next.x);
                     if (std::fabs(c) < kTol && m > 2) {
                         for (int32_t q = v; q + 1 < m; ++q) ring[q] = ring[q + 1];
                         --ring.count;
@@ -363,7 +364,8 @@ bool BlockRoofBuilder::setRecord(BlockModelItem* record) {
         freeSlopeFace(&f);
         if (!std::isfinite(angle) || angle <= kTol || angle >= 90.0 - kTol) return false;
         p.z = eaves_;
-        if (!nodes_.empty() && std::fabs(p.x - nodes_.back().x) <= kTol && std::fabs(p.y - nodes_.back().y) <= kTol) {
+        if (!nodes_.empty() && std::fabs(p.x - nodes_.back().x) <= kTol &&
+            std::fabs(p.y - nodes_.back().y) <= kTol) {
             angles_.back() = angle;
             continue;
         }
@@ -673,7 +675,8 @@ void BlockRoofBuilder::convertHipEnds(SideRing& ring, SharedEdgeList& edges) {
             int32_t u = d;
             int nonEmpty = 0;
             for (int32_t q = 0; q < ring.side(d).region.size(); ++q)
-                if (ring.side(d).region.polygon(q).size() > 0 && ring.side(d).region.polygon(q).ring(0).count > 0)
+                if (ring.side(d).region.polygon(q).size() > 0 &&
+                    ring.side(d).region.polygon(q).ring(0).count > 0)
                     ++nonEmpty;
             if (nonEmpty > 1) {
                 SlopeSide extra;

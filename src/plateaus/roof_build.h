@@ -42,8 +42,8 @@ public:
 
 private:
     BlockModelItem* record_ = nullptr;
-    std::vector<Point3D> nodes_;    // open, counterclockwise, at eaves height
-    std::vector<double> angles_;    // per edge, degrees
+    std::vector<Point3D> nodes_;  // open, counterclockwise, at eaves height
+    std::vector<double> angles_;  // per edge, degrees
     double eaves_ = 0.0;
 };
 

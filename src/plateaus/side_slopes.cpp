@@ -148,7 +148,9 @@ std::vector<Point3D> faceWedge(const Point3D& s, const Point3D& e, const Point3D
         if (t > 0.0 && u > 0.0 && t < reach && u < reach)
             return {s2, e2, {e.x + t * dirE.x, e.y + t * dirE.y, 0.0}};
     }
-    return {s2, e2, {e.x + reach * dirE.x, e.y + reach * dirE.y, 0.0},
+    return {s2,
+            e2,
+            {e.x + reach * dirE.x, e.y + reach * dirE.y, 0.0},
             {s.x + reach * dirS.x, s.y + reach * dirS.y, 0.0}};
 }
 
@@ -290,7 +292,8 @@ void settleConvexFaces(std::vector<SlopeFaceRegion>& faces, const std::vector<Po
                 const Point3D& ej = nodes[j];
                 const double ux = sj.x - ej.x, uy = sj.y - ej.y;
                 const double a1 = ej.x * ux + ej.y * uy, a2 = sj.x * ux + sj.y * uy;
-                const double b1 = nodes[k].x * ux + nodes[k].y * uy, b2 = nodes[k + 1].x * ux + nodes[k + 1].y * uy;
+                const double b1 = nodes[k].x * ux + nodes[k].y * uy,
+                             b2 = nodes[k + 1].x * ux + nodes[k + 1].y * uy;
                 const double lo = std::min(b1, b2), hi = std::max(b1, b2);
                 const double cut = hi <= a1 + 1e-9 ? 0.5 * (hi + a1) : 0.5 * (lo + a2);
                 keep = hi <= a1 + 1e-9 ? PlanLinear{ux, uy, -cut} : PlanLinear{-ux, -uy, cut};
@@ -564,7 +567,9 @@ bool buildPlateauSlopeFaces(PlateauItem* plateau) {
     return buildFeatureSlopeFaces(plateau ? &plateau->header : nullptr, Kind::Plateau);
 }
 
-bool buildRoadSlopeFaces(RoadItem* road) { return buildFeatureSlopeFaces(road ? &road->header : nullptr, Kind::Road); }
+bool buildRoadSlopeFaces(RoadItem* road) {
+    return buildFeatureSlopeFaces(road ? &road->header : nullptr, Kind::Road);
+}
 
 bool buildFeatureSlopeFaces(ItemHeader* feature, int kind) {
     if (!feature) return false;

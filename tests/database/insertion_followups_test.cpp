@@ -466,7 +466,8 @@ TEST_F(InsertionFollowupsTest, BlockModelRoofIsBuiltOrTurnedFlat) {
         EXPECT_EQ(stored->lineCount, c.lines) << c.pitch;
         ASSERT_EQ(desktop::messageBoxLog().size(), c.alert ? 1u : 0u) << c.pitch;
         if (c.alert) {
-            EXPECT_NE(desktop::messageBoxLog()[0].text.find("Unable to create slanting ridge"), std::string::npos);
+            EXPECT_NE(desktop::messageBoxLog()[0].text.find("Unable to create slanting ridge"),
+                      std::string::npos);
         }
         freeBlockModelRecord(&m);
     }

@@ -195,7 +195,8 @@ TEST_F(RoofTest, GableRoofOverASquare) {
     EXPECT_TRUE(hasLine(ls, {5, 5, 8}, {5, 10, 8}));
     int rakes = 0;
     for (const BlockModelLine& l : ls)
-        if ((std::fabs(l.start.y - l.end.y) < 1e-9) && (std::fabs(l.start.y) < 1e-9 || std::fabs(l.start.y - 10) < 1e-9))
+        if ((std::fabs(l.start.y - l.end.y) < 1e-9) &&
+            (std::fabs(l.start.y) < 1e-9 || std::fabs(l.start.y - 10) < 1e-9))
             ++rakes;
     EXPECT_EQ(rakes, 4);
 }
@@ -257,7 +258,8 @@ TEST_F(RoofTest, RebuildDropsTheSurplusOfAnEarlierRoof) {
     BlockModelItem* m = addModel({{0, 0}, {20, 0}, {20, 10}, {10, 10}, {10, 20}, {0, 20}}, 45.0, 2);
     ASSERT_TRUE(buildBlockModelRoof(m));
     ASSERT_EQ(m->lineCount, 8);
-    for (int i = 0; i < 6; ++i) setBlockModelNode(m, {i == 1 || i == 2 ? 10.0 : 0.0, i >= 2 && i <= 3 ? 6.0 : 0.0, 0}, i);
+    for (int i = 0; i < 6; ++i)
+        setBlockModelNode(m, {i == 1 || i == 2 ? 10.0 : 0.0, i >= 2 && i <= 3 ? 6.0 : 0.0, 0}, i);
     m->nodeCount = 5;
     setBlockModelNode(m, {0, 0, 0}, 0);
     setBlockModelNode(m, {10, 0, 0}, 1);
@@ -281,9 +283,14 @@ TEST_F(RoofTest, RefusedInputKeepsTheRecord) {
     };
     const std::vector<Point2D> rect{{0, 0}, {10, 0}, {10, 6}, {0, 6}};
     const Case cases[] = {
-        {"zero", rect, 0.0, 3.0},       {"ninety", rect, 90.0, 3.0},     {"beyond", rect, 120.0, 3.0},
-        {"negative", rect, -30.0, 3.0}, {"nan", rect, nan, 3.0},         {"inf", rect, INFINITY, 3.0},
-        {"eaves", rect, 45.0, nan},     {"two", {{0, 0}, {5, 0}}, 45.0, 3.0},
+        {"zero", rect, 0.0, 3.0},
+        {"ninety", rect, 90.0, 3.0},
+        {"beyond", rect, 120.0, 3.0},
+        {"negative", rect, -30.0, 3.0},
+        {"nan", rect, nan, 3.0},
+        {"inf", rect, INFINITY, 3.0},
+        {"eaves", rect, 45.0, nan},
+        {"two", {{0, 0}, {5, 0}}, 45.0, 3.0},
         {"flat", {{0, 0}, {5, 0}, {10, 0}}, 45.0, 3.0},
     };
     for (const Case& c : cases) {
@@ -340,7 +347,8 @@ TEST_F(RoofTest, CollinearEdgesShareOneFace) {
 
 TEST_F(RoofTest, FootprintDiagonalLeavesTheDocumentAlone) {
     BlockModelItem* m = addModel({{0, 0}, {10, 0}, {10, 6}, {0, 6}}, 45.0, 2);
-    const double window[4] = {doc_->worldWindow[0], doc_->worldWindow[1], doc_->worldWindow[2], doc_->worldWindow[3]};
+    const double window[4] = {doc_->worldWindow[0], doc_->worldWindow[1], doc_->worldWindow[2],
+                              doc_->worldWindow[3]};
     EXPECT_NEAR(footprintDiagonal(m), std::hypot(10.0, 6.0), 1e-12);
     for (int k = 0; k < 4; ++k) EXPECT_EQ(doc_->worldWindow[k], window[k]);
 }

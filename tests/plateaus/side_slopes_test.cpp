@@ -31,7 +31,8 @@ struct Bounds {
 Bounds boundsOf(const std::vector<Point3D>& r) {
     Bounds b;
     for (const Point3D& p : r)
-        b.x0 = std::min(b.x0, p.x), b.y0 = std::min(b.y0, p.y), b.x1 = std::max(b.x1, p.x), b.y1 = std::max(b.y1, p.y);
+        b.x0 = std::min(b.x0, p.x), b.y0 = std::min(b.y0, p.y), b.x1 = std::max(b.x1, p.x),
+        b.y1 = std::max(b.y1, p.y);
     return b;
 }
 
@@ -80,7 +81,8 @@ public:
 TEST_F(SideSlopeTest, SquareAt45GivesTrapezoidsAndOneFootRingPerSide) {
     PlateauItem* p = addPlateau(kSquare, 5.0, {45.0});
     ASSERT_TRUE(buildPlateauSlopeFaces(p));
-    const std::vector<Point3D> want{{20, 10, 5}, {10, 10, 5}, {4.95, 4.95, -0.05}, {25.05, 4.95, -0.05}, {20, 10, 5}};
+    const std::vector<Point3D> want{
+        {20, 10, 5}, {10, 10, 5}, {4.95, 4.95, -0.05}, {25.05, 4.95, -0.05}, {20, 10, 5}};
     const std::vector<Point3D> got = facePoints(p, 0, 0);
     ASSERT_EQ(got.size(), want.size());
     for (size_t k = 0; k < want.size(); ++k) {
@@ -90,7 +92,8 @@ TEST_F(SideSlopeTest, SquareAt45GivesTrapezoidsAndOneFootRingPerSide) {
     }
     SlopeFace f = faceCopy(p, 0, 0);
     EXPECT_EQ(f.active, 1);
-    for (const Point2D q : std::vector<Point2D>{{0, 0}, {3, 7}, {-4, 2}}) EXPECT_NEAR(planeZ(f, q.x, q.y), q.y - 5, 1e-9);
+    for (const Point2D q : std::vector<Point2D>{{0, 0}, {3, 7}, {-4, 2}})
+        EXPECT_NEAR(planeZ(f, q.x, q.y), q.y - 5, 1e-9);
     freeSlopeFace(&f);
     for (int side = 0; side < 2; ++side) {
         const auto rings = footRings(side == 0 ? p->lists1 : p->lists2);
@@ -234,9 +237,8 @@ TEST_F(SideSlopeTest, RefusedInputKeepsTheRecord) {
         double angle;
         int side;
     };
-    const Case cases[] = {{"zero", 0.0, 1},     {"ninety", 90.0, 1},  {"beyond", 95.0, 1},
-                          {"sign0", 30.0, 0},   {"sign1", -30.0, 1},  {"nan", nan, 0},
-                          {"inf", INFINITY, 1}, {"tiny", 1e-9, 1}};
+    const Case cases[] = {{"zero", 0.0, 1},    {"ninety", 90.0, 1}, {"beyond", 95.0, 1},  {"sign0", 30.0, 0},
+                          {"sign1", -30.0, 1}, {"nan", nan, 0},     {"inf", INFINITY, 1}, {"tiny", 1e-9, 1}};
     for (const Case& c : cases) {
         PlateauItem* p = addPlateau(kSquare, 5.0, {45.0});
         ASSERT_TRUE(buildPlateauSlopeFaces(p));
@@ -262,7 +264,8 @@ TEST_F(SideSlopeTest, RefusedInputKeepsTheRecord) {
 // have no side line between them) leaves both sides without faces and
 // without the foot outline of the previous build.
 TEST_F(SideSlopeTest, FailedBuildEmptiesFacesAndFoot) {
-    PlateauItem* p = addPlateau({{10, 10}, {15, 10}, {20, 10}, {20, 20}, {10, 20}}, 5.0, {30.0, 45.0, 45.0, 45.0, 45.0});
+    PlateauItem* p = addPlateau({{10, 10}, {15, 10}, {20, 10}, {20, 20}, {10, 20}}, 5.0,
+                                {30.0, 45.0, 45.0, 45.0, 45.0});
     EXPECT_FALSE(buildPlateauSlopeFaces(p));
     p = addPlateau({{10, 10}, {15, 10}, {20, 10}, {20, 20}, {10, 20}}, 5.0, {45.0});
     ASSERT_TRUE(buildPlateauSlopeFaces(p));

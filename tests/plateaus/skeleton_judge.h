@@ -74,7 +74,8 @@ inline std::vector<SkeletonFace> interiorSkeletonFaces(const std::vector<Point2D
         const auto border = start->defining_contour_edge();
         const auto a = border->opposite()->vertex()->point();
         for (size_t i = 0; i < ccw.size(); ++i)
-            if (std::fabs(ccw[i].x - a.x()) < 1e-12 && std::fabs(ccw[i].y - a.y()) < 1e-12) face.edge = static_cast<int>(i);
+            if (std::fabs(ccw[i].x - a.x()) < 1e-12 && std::fabs(ccw[i].y - a.y()) < 1e-12)
+                face.edge = static_cast<int>(i);
         auto h = start;
         do {
             const auto v = h->vertex();

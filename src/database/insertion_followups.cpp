@@ -10,7 +10,7 @@
 #include "database/site_boundary.h"
 #include "database/vertex_lists.h"
 #include "platform/alerts.h"
-#include "plateaus/pending_insert.h"
+#include "plateaus/roof_build.h"
 #include "tools/pending_insert.h"
 #include "tools/terrain_elevation.h"
 

@@ -28,7 +28,6 @@
 #include "platform/log_entry.h"
 #include "platform/memory.h"
 #include "platform/text_item.h"
-#include "plateaus/pending_insert.h"
 #include "plateaus/plateau_rebuild.h"
 #include "plateaus/plateau_table.h"
 #include "roads/crossing_records.h"

@@ -12,7 +12,6 @@
 #include "database/item_drawing.h"
 #include "database/point_contour_ops.h"
 #include "database/table_walk.h"
-#include "plateaus/pending_insert.h"
 #include "plateaus/plateau_rebuild.h"
 #include "plateaus/plateau_table.h"
 #include "terrain/terrain_model.h"

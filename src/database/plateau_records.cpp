@@ -7,7 +7,7 @@
 #include "database/item_drawing.h"
 #include "database/road_records.h"
 #include "database/vertex_lists.h"
-#include "plateaus/pending_records.h"
+#include "plateaus/side_slopes.h"
 #include "terrain/pending_records.h"
 
 namespace {

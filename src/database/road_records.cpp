@@ -4,7 +4,7 @@
 #include "database/site_boundary.h"
 #include "database/vertex_lists.h"
 #include "plateaus/outline_helpers.h"
-#include "plateaus/pending_records.h"
+#include "plateaus/side_slopes.h"
 #include "roads/pending_records.h"
 #include "terrain/pending_records.h"
 #include "tools/terrain_elevation.h"

@@ -15,7 +15,6 @@
 #include "database/table_walk.h"
 #include "database/tile_index.h"
 #include "editing/pending_tables.h"
-#include "plateaus/pending_insert.h"
 #include "plateaus/plateau_rebuild.h"
 #include "plateaus/plateau_table.h"
 #include "roads/lane_records.h"

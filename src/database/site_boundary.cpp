@@ -149,6 +149,17 @@ bool siteExtentWithWindow(double& minX, double& minY, double& maxX, double& maxY
     return true;
 }
 
+bool siteExtentWithGrid(double& minX, double& minY, double& lowest, double& maxX, double& maxY,
+                        double& highest) {
+    return siteExtentWithElevations(minX, minY, maxX, maxY, lowest, highest);
+}
+
+double defaultGridStep() {
+    double minX, minY, maxX, maxY;
+    if (!siteExtent(minX, minY, maxX, maxY) || !std::isfinite(maxX - minX)) return 0.05;
+    return std::max(0.05, 0.001 * (maxX - minX));
+}
+
 namespace {
 
 // Node box over nodes 0 to nodeCount - 2 (the closing node is skipped); false

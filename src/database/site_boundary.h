@@ -51,6 +51,13 @@ bool siteExtentWithElevationRange(double& minX, double& minY, double& maxX, doub
 // siteExtentWithElevationRange plus the document's world window.
 bool siteExtentWithWindow(double& minX, double& minY, double& maxX, double& maxY, double& minElevation,
                           double& maxElevation, double window[4]);
+// The extent and the document's elevation range of the site features
+// (house plots left out): the range that slope faces must pass.
+bool siteExtentWithGrid(double& minX, double& minY, double& lowest, double& maxX, double& maxY,
+                        double& highest);
+// The step that slope faces are carried beyond the site's levels: 0.001
+// times the site width, at least 0.05 (0.05 without a site boundary).
+double defaultGridStep();
 // Half the margin between the node box and the extent.
 bool siteExtentHalfMargin(double& out);
 // 0.001 times the 3D model's elevation range, at least 0.05.

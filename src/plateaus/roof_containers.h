@@ -62,6 +62,25 @@ public:
 
     // The set-up the roof code uses: limit 16, growth step 16, segment size 16.
     bool setUp() { return setLimit(kSetUp, kSetUp, kSetUp); }
+
+    // The steps of the sloped-surface build (roof_build.cpp): the whole
+    // build, the sides clipped to the footprint, the bounds of all regions
+    // (grown by 5 % on each side), the dominance of two sides, the split of
+    // a region or of the bounds by a plan line nx x + ny y + d = 0, and the
+    // three clean-up steps.
+    bool build(class SlopeSurfaceBuilder& builder);
+    void initSides(SlopeSurfaceBuilder& builder);
+    void computeBounds();
+    bool slopeDominance(const SlopeSurfaceBuilder& builder, int32_t a, int32_t b);
+    void splitRegionByLine(const PointArraySet& region, const double line[3], PointArraySet& positive,
+                           PointArraySet& negative) const;
+    void splitBoundsByLine(const double line[3], PointArraySet& positive, PointArraySet& negative) const;
+    bool boundsEdgePoint(const double line[3], int k, Point3D& out) const;
+    void mergeCoplanarSides();
+    void removeCollinearVertices();
+    void liftToPlanes();
+    SlopeSide& side(int32_t i) { return *elementAt(i); }
+    const SlopeSide& side(int32_t i) const { return *elementAt(i); }
 };
 
 class PlaneArray : public DSegDynArray<RoofPlane> {

@@ -446,6 +446,33 @@ TEST_F(InsertionFollowupsTest, BlockModelOutsideEveryBoundaryStandsOnTheLowestEl
     freeBlockModelRecord(&one);
 }
 
+// A hip roof is built on insertion; a pitch that gives no roof stores the
+// model flat and says so with message 8049.
+TEST_F(InsertionFollowupsTest, BlockModelRoofIsBuiltOrTurnedFlat) {
+    struct Case {
+        double pitch;
+        std::int32_t roofType;
+        int lines;
+        bool alert;
+    };
+    for (const Case& c : {Case{45.0, 2, 5, false}, Case{95.0, 3, 0, true}}) {
+        desktop::clearMessageBoxLog();
+        BlockModelItem m = blockModel({{0, 0, 0}, {10, 0, 0}, {10, 6, 0}, {0, 6, 0}, {0, 0, 0}}, 3.0, 2);
+        m.pitchAngle = c.pitch;
+        const int index = insertItem(Kind::BlockModel, &m.header);
+        ASSERT_GE(index, 0);
+        const BlockModelItem* stored = tableRecord<BlockModelItem>(doc_.blockModels, index);
+        EXPECT_EQ(stored->roofType, c.roofType) << c.pitch;
+        EXPECT_EQ(stored->lineCount, c.lines) << c.pitch;
+        ASSERT_EQ(desktop::messageBoxLog().size(), c.alert ? 1u : 0u) << c.pitch;
+        if (c.alert) {
+            EXPECT_NE(desktop::messageBoxLog()[0].text.find("Unable to create slanting ridge"),
+                      std::string::npos);
+        }
+        freeBlockModelRecord(&m);
+    }
+}
+
 TEST_F(InsertionFollowupsTest, BlockModelRoofFacesTakeThePitchAgainOnInsertion) {
     BlockModelItem m = blockModel({{1, 1, 0}, {5, 1, 0}, {5, 4, 0}, {1, 1, 0}}, 3.0, FlatRoofType);
     m.pitchAngle = 95.0;

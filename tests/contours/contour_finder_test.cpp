@@ -270,7 +270,7 @@ TEST_F(FinderDocumentTest, EscStopsTheFinderAndKeepsTheOldSet) {
     EXPECT_TRUE(seedKept());
 
     // With cancel switched off (a document being loaded) Esc is ignored.
-    doc_->contourCancel = 0;
+    doc_->contourFindCancelAllowed = 0;
     ASSERT_TRUE(desktop::PostMessage(nullptr, desktop::WM_KEYDOWN, desktop::VK_ESCAPE, 0));
     EXPECT_EQ(findContoursOrPonds(status, 1), 1);
     EXPECT_EQ(status, FinderStatus::Done);

@@ -154,9 +154,25 @@ double QuadGrid::sampleHeight(double x, double y, bool& ok) {
     return shiftOffLevel(h, first_, interval_) / u_;
 }
 
+// Corners that a neighbour already read (the left one's right corners, the
+// lower one's top corners) are taken from it; the others come from the grid.
 bool QuadGrid::readCorners(std::int32_t column, std::int32_t row, TopCell& cell) {
+    bool known[4] = {false, false, false, false};
+    if (column > 0) {
+        const TopCell& left = cells_[cellSlot(column - 1, row)];
+        cell.corners[0] = left.corners[2];
+        cell.corners[1] = left.corners[3];
+        known[0] = known[1] = true;
+    }
+    if (row > 0) {
+        const TopCell& below = cells_[cellSlot(column, row - 1)];
+        cell.corners[0] = below.corners[1];
+        cell.corners[2] = below.corners[3];
+        known[0] = known[2] = true;
+    }
     for (int di = 0; di < 2; ++di)
         for (int dj = 0; dj < 2; ++dj) {
+            if (known[2 * di + dj]) continue;
             const double h = client_->gridHeight(column + di, row + dj);
             if (!std::isfinite(h)) return false;
             cell.corners[2 * di + dj] = shiftOffLevel(h, first_, interval_) / u_;
@@ -181,10 +197,11 @@ void QuadGrid::assignPointRanges(TopCell& cell) {
 
 bool QuadGrid::prepareTopCell(std::int32_t column, std::int32_t row) {
     TopCell& cell = cells_[cellSlot(column, row)];
-    cell = TopCell{};
-    cell.column = column;
-    cell.row = row;
-    if (!readCorners(column, row, cell)) return false;
+    TopCell fresh;
+    fresh.column = column;
+    fresh.row = row;
+    if (!readCorners(column, row, fresh)) return false;
+    cell = fresh;
     assignPointRanges(cell);
     return true;
 }

@@ -155,6 +155,20 @@ struct KnownPoint {
     ContourCrossing crossing;
 };
 
+// The trace's records are plain values, always written whole when appended:
+// their segments need neither zero-filling nor construction.
+template <class T>
+struct WrittenOnAppendTraits : DefaultElementTraits<T> {
+    static constexpr bool kZeroFill = false;
+    static void construct(T*) {}
+};
+template <>
+struct ElementTraits<ContourCrossing> : WrittenOnAppendTraits<ContourCrossing> {};
+template <>
+struct ElementTraits<EdgeVertex> : WrittenOnAppendTraits<EdgeVertex> {};
+template <>
+struct ElementTraits<CrossingLink> : WrittenOnAppendTraits<CrossingLink> {};
+
 struct TopCell {
     IndexRange segments;
     std::int32_t column = 0, row = 0;

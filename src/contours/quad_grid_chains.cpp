@@ -318,7 +318,7 @@ void QuadGrid::emitLevelChains(ContourLevel& level, double z, std::int32_t& curs
         }
         if (smooth) buildSplineItem(nodes, output, terrainSplineStep(nodes), keep.data());
         ContourLine line;
-        if (builder.build(output, z, kSmallestExtent * siteDiagonal, line)) level.appendLine(line);
+        if (builder.build(output, z, kSmallestExtent * siteDiagonal, line)) level.appendLineMoved(line);
     }
     freeVertexList(&nodes);
     freeVertexList(&output);

@@ -124,8 +124,11 @@ QuadGrid::Placement QuadGrid::placeEdgeCrossings(const EdgePiece& piece) {
         });
         for (std::int32_t k = first; k < end; ++k) crossings_[k] = run[static_cast<std::size_t>(k - first)];
     }
-    // The piece's end points, whose heights a later split reuses; a vertex
-    // that cannot be stored is simply left out.
+    // The piece's end points, whose heights a later split reuses for the
+    // middles of the sub-cell edges; a vertex that cannot be stored is simply
+    // left out.  The ends of an edge that was never halved are no sub-cell
+    // edge's middle, so they are not kept at all.
+    if (piece.depth == 0) return Placement::Placed;
     if (piece.orientation == 0) {
         scratch_.append(EdgeVertex{piece.fixed, g, a});
         scratch_.append(EdgeVertex{piece.fixed, h, b});

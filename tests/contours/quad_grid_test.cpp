@@ -339,9 +339,13 @@ TEST_F(EdgeTest, OneLevelOnAnEdgeIsInterpolated) {
     EXPECT_EQ(c[0].levelIndex, 1);
     EXPECT_DOUBLE_EQ(c[0].worldZ, 1.0);
     EXPECT_EQ(c[0].kind, CrossingKind::Edge);
-    EXPECT_EQ(vertices, 2);
-    // Between two levels: no crossing, two vertices.
+    // An edge that was not halved keeps no vertices: its ends are no
+    // sub-cell edge's middle.
+    EXPECT_EQ(vertices, 0);
+    // Between two levels: no crossing.
     EXPECT_TRUE(refine(EdgePiece{0, 0, 0.0, 0, 0.0, 1.0, 0.2, 0.9, 0}).empty());
+    // A piece of a halved edge keeps its two ends.
+    EXPECT_TRUE(refine(EdgePiece{0, 0, 0.0, 0, 0.0, 0.5, 0.2, 0.9, 1}).empty());
     EXPECT_EQ(vertices, 2);
 }
 

@@ -1,6 +1,9 @@
-// The contour finder against GDAL's contour generator on one height grid of
-// N x N nodes with 100 contour levels: the finder writes its polyline
-// buffers, GDAL writes line features into a memory layer.
+// The contour finder and the adaptive quadtree tracer against GDAL's contour
+// generator on one height grid of N x N nodes with 100 contour levels: the
+// finder writes its polyline buffers, the tracer hands its levels to a sink
+// that keeps them, GDAL writes line features into a memory layer.  Each
+// benchmark reports the process's peak resident size; run one at a time
+// (--benchmark_filter) to read it for that one alone.
 #include <benchmark/benchmark.h>
 
 #include <gdal/gdal.h>
@@ -8,12 +11,16 @@
 #include <gdal/ogr_api.h>
 #include <gdal/cpl_string.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "contours/contour_finder.h"
 #include "contours/contour_set.h"
+#include "contours/quad_grid.h"
 #include "planview/view_transform.h"
 
 namespace {
@@ -59,6 +66,81 @@ const Site& siteOf(int n) {
     return *site;
 }
 
+// Peak resident size of the process so far, in megabytes.
+double peakResidentMb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024.0;
+}
+
+// The site as the tracer's client: node heights, bilinear heights between
+// them, no known points; finished levels are kept in a contour set.
+class SiteClient : public ContourTraceClient {
+public:
+    SiteClient(const Site& site, bool smooth) : s_(site), smooth_(smooth) {}
+
+    void beginTrace() override {}
+    bool reportProgress(double&) override { return true; }
+    void endTrace() override {}
+    void clearLevels() override { set.clear(); }
+    bool addLevel(const ContourLevel& level) override { return set.appendLevel(level); }
+    double interval() override { return s_.interval; }
+    double firstLevel() override { return s_.first; }
+    std::int32_t countLevels(double zLow, double zHigh) override {
+        double first = 0.0;
+        return gridStepRange(zLow, zHigh, s_.interval, first);
+    }
+    bool smoothContours() override { return smooth_; }
+    void resetKnownPoints() override {}
+    bool nextKnownPoint(std::uint8_t&, std::uint8_t&, Point3D&, Point2D&) override { return false; }
+    void gridSize(std::int32_t& nx, std::int32_t& ny) override { nx = ny = s_.n; }
+    bool extents(Point3D& low, Point3D& high) override {
+        low = Point3D{0.0, 0.0, s_.minZ};
+        high = Point3D{s_.n - 1.0, s_.n - 1.0, s_.maxZ};
+        return true;
+    }
+    double gridHeight(std::int32_t i, std::int32_t j) override { return node(i, j); }
+    double heightAt(double x, double y) override {
+        const int i = std::clamp(static_cast<int>(x), 0, s_.n - 2), j = std::clamp(static_cast<int>(y), 0, s_.n - 2);
+        const double fx = x - i, fy = y - j;
+        return (1 - fx) * ((1 - fy) * node(i, j) + fy * node(i, j + 1)) +
+               fx * ((1 - fy) * node(i + 1, j) + fy * node(i + 1, j + 1));
+    }
+    std::int32_t inRange(std::int32_t i, std::int32_t j) override {
+        return i >= 0 && i < s_.n && j >= 0 && j < s_.n ? 1 : 0;
+    }
+
+    ContourSet set;
+
+private:
+    // The framed layout of the site boundary's grids: a column of nodes is
+    // contiguous, as the tracer walks them.
+    double node(int i, int j) const { return s_.framed[static_cast<std::size_t>(gridNodeIndex(i, j, s_.n))]; }
+    const Site& s_;
+    bool smooth_;
+};
+
+void traceQuad(benchmark::State& state, bool smooth) {
+    const Site& s = siteOf(static_cast<int>(state.range(0)));
+    std::int64_t lines = 0;
+    for (auto _ : state) {
+        SiteClient client(s, smooth);
+        QuadGrid grid;
+        if (!grid.traceContours(client)) state.SkipWithError("trace failed");
+        lines = 0;
+        for (int k = 0; k < client.set.levelCount; ++k) lines += client.set.level(k)->lineCount;
+        benchmark::DoNotOptimize(lines);
+    }
+    state.counters["lines"] = static_cast<double>(lines);
+    state.counters["peak_rss_mb"] = peakResidentMb();
+}
+
+void BM_QuadTrace(benchmark::State& state) { traceQuad(state, false); }
+BENCHMARK(BM_QuadTrace)->Arg(2000)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+
+void BM_QuadTraceSmooth(benchmark::State& state) { traceQuad(state, true); }
+BENCHMARK(BM_QuadTraceSmooth)->Arg(2000)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+
 void BM_GridFinder(benchmark::State& state) {
     const Site& s = siteOf(static_cast<int>(state.range(0)));
     const ContourGrid grid{s.n, s.n, s.framed.data(), 0.0, 0.0, s.n - 1.0, s.n - 1.0};
@@ -94,6 +176,7 @@ void BM_GdalContour(benchmark::State& state) {
         benchmark::DoNotOptimize(OGR_L_GetFeatureCount(layer, TRUE));
         GDALClose(vectors);
     }
+    state.counters["peak_rss_mb"] = peakResidentMb();
     CSLDestroy(options);
     GDALClose(raster);
 }

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
-#include "contours/pending_adaptive.h"
+#include "contours/contour_line_builder.h"
+#include "contours/pending_contour_items.h"
 #include "database/contour_breaks.h"
 #include "database/contour_line_ops.h"
 #include "database/document_record.h"
@@ -81,21 +81,10 @@ public:
     PolylineSmoother() {
         initItemFromDefaults(Kind::Spline, &traced_.header, false);
         initItemFromDefaults(Kind::Spline, &rebuilt_.header, false);
-        resetContourPiece(&piece_);
-        ContourVertex end;
-        end.flags = 0xFF;
-        end.kind = -1;
-        const std::int32_t endWords[3] = {-1, 0, 0};
-        std::memcpy(end.bytes20, endWords, sizeof endWords);
-        end.t = 1.0;
-        setContourPieceVertex(&piece_, 1, end);
-        end.t = 0.0;
-        setContourPieceVertex(&piece_, 0, end);
     }
     ~PolylineSmoother() {
         freeVertexList(&traced_);
         freeVertexList(&rebuilt_);
-        freeContourPieceVertices(&piece_);
     }
     PolylineSmoother(const PolylineSmoother&) = delete;
     PolylineSmoother& operator=(const PolylineSmoother&) = delete;
@@ -108,7 +97,7 @@ public:
 private:
     VertexListItem traced_;
     VertexListItem rebuilt_;
-    ContourPiece piece_;
+    ContourLineBuilder builder_;
 };
 
 bool PolylineSmoother::smooth(const PolylineList& list, std::int32_t first, std::int32_t last, double z,
@@ -129,36 +118,7 @@ bool PolylineSmoother::smooth(const PolylineList& list, std::int32_t first, std:
     const double tolerance = terrainSplineStep(traced_);
     clearVertexList(&rebuilt_);
     buildSplineItem(traced_, rebuilt_, tolerance, nullptr);
-    const int nodes = rebuilt_.vertexCount;
-    if (nodes < 1) return false;
-
-    double box[4] = {1e101, 1e101, -1e101, -1e101};
-    for (int j = 0; j < nodes; ++j) {
-        CurveNode node;
-        getCurveVertex(&rebuilt_, &node, j);
-        for (const Point3D& p : {node.start, node.end}) {
-            box[0] = std::min(box[0], p.x);
-            box[1] = std::min(box[1], p.y);
-            box[2] = std::max(box[2], p.x);
-            box[3] = std::max(box[3], p.y);
-        }
-    }
-    // Very small closed contours and fragments are not kept.
-    if (std::hypot(box[2] - box[0], box[3] - box[1]) < minExtent) return false;
-
-    initItemFromDefaults(Kind::ContourLine, &out.header, false);
-    setContourLevel(&out, z);
-    setContourSmoothFlag(&out, 1);
-    for (int j = nodes - 1; j >= 0; --j) {
-        CurveNode node;
-        getCurveVertex(&rebuilt_, &node, j);
-        piece_.start = Point2D{node.start.x, node.start.y};
-        piece_.startTangent = Point2D{node.startTangent.x, node.startTangent.y};
-        piece_.end = Point2D{node.end.x, node.end.y};
-        piece_.endTangent = Point2D{node.endTangent.x, node.endTangent.y};
-        setContourPiece(&out, j, piece_);
-    }
-    return contourBoundingBox(&out);
+    return builder_.build(rebuilt_, z, minExtent, out);
 }
 
 // Whether the range and interval give a countable number of levels.

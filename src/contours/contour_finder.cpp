@@ -5,7 +5,8 @@
 #include <limits>
 
 #include "contours/contour_drivers.h"
-#include "contours/pending_adaptive.h"
+#include "contours/contour_finder_context.h"
+#include "contours/quad_grid.h"
 #include "database/document_record.h"
 #include "database/point_contour_ops.h"
 #include "database/site_boundary.h"
@@ -580,7 +581,9 @@ int findContoursOrPonds(int& status, int mode) {
         return 0;
     }
     if (doc->settings.contourQuality == kAdaptiveMethod) {
-        status = computeContoursAdaptiveForDocument() ? FinderStatus::Done : FinderStatus::Cancelled;
+        ContourFinderContext context;
+        QuadGrid grid;
+        status = grid.traceContours(context) ? FinderStatus::Done : FinderStatus::Cancelled;
         return 1;
     }
     // A grid without two nodes a side or with heights that are not numbers
@@ -605,7 +608,7 @@ int findContoursOrPonds(int& status, int mode) {
     double first = 0.0;
     const int count = minZ == maxZ ? 0 : gridStepRange(minZ, maxZ, interval, first);
     const ContourGrid grid{n1, n2, handleData<double>(heights), xMin, yMin, xMax, yMax};
-    const bool cancellable = doc->contourCancel == 1;
+    const bool cancellable = doc->contourFindCancelAllowed == 1;
     auto progress = [cancellable](int index, int total) {
         return !(checkCancel(total, index) == kPollCancel && cancellable);
     };

@@ -1,5 +1,8 @@
 #include "contours/contour_set.h"
 
+#include <cstring>
+#include <new>
+
 #include "database/contour_line_ops.h"
 #include "database/document_record.h"
 #include "database/record_copies.h"
@@ -93,6 +96,16 @@ bool ContourLevel::appendWith(const ContourLine& line, Copy copy) {
 
 bool ContourLevel::appendLine(const ContourLine& line) {
     return appendWith(line, [](ContourLine* dst, const ContourLine& src) { assignContourLine(dst, src); });
+}
+
+bool ContourLevel::appendLineMoved(ContourLine& line) {
+    return appendWith(line, [&line](ContourLine* dst, const ContourLine&) {
+        // Records are relocatable: the slot's fresh line gives way to a byte
+        // move of the source, which is then made anew.
+        dst->~ContourLine();
+        std::memcpy(static_cast<void*>(dst), static_cast<const void*>(&line), sizeof(ContourLine));
+        new (&line) ContourLine();
+    });
 }
 
 bool ContourLevel::appendItemCopy(const ContourLine& line) {

@@ -53,6 +53,10 @@ struct ContourLevel {
     bool appendLine(const ContourLine& line);
     // The same with the general item-record copy.
     bool appendItemCopy(const ContourLine& line);
+    // Appends the line without copying it: its storage moves into the level
+    // and `line` is left a fresh, empty line.  False (nothing moved) when the
+    // storage cannot grow or the level is invalidated.
+    bool appendLineMoved(ContourLine& line);
     void setZ(double value) { z = value; }
 
     // Line i in use, or null.

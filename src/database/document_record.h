@@ -187,7 +187,7 @@ struct DocumentRecord {
     // 1 lets long surface, pond and contour computations stop on Esc; the
     // automatic refreshes set them to 0 while they run.
     std::uint8_t surfaceCancel = 1;
-    std::uint8_t contourCancel = 1;
+    std::uint8_t contourFindCancelAllowed = 1;
     // Which site features the convert-features surface build turns into
     // terrain (1 on).
     std::uint8_t convertHousePlots = 0;

@@ -173,10 +173,10 @@ void shiftElevations(double dz, int mode) {
     shiftContourFinderLevels(dz);
 
     doc->surfaceCancel = 0;
-    doc->contourCancel = 0;
+    doc->contourFindCancelAllowed = 0;
     if (runContourOrPondFinder(1)) drawContours();
     doc->surfaceCancel = 1;
-    doc->contourCancel = 1;
+    doc->contourFindCancelAllowed = 1;
 
     rereadElevationDimensions();
     if (mode == 1) {

@@ -38,7 +38,7 @@ bool hasDependants(int kind) {
 
 void setCancelFlags(DocumentRecord* doc, std::uint8_t value) {
     doc->surfaceCancel = value;
-    doc->contourCancel = value;
+    doc->contourFindCancelAllowed = value;
 }
 
 // The elevation range follows the features; a changed range moves the

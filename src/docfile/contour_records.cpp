@@ -220,11 +220,11 @@ void findContoursAfterLoading() {
     if (!doc) return;
     // The run must complete: Esc does not stop it.
     doc->surfaceCancel = 0;
-    doc->contourCancel = 0;
+    doc->contourFindCancelAllowed = 0;
     int status = 1;
     if (findContoursOrPonds(status, 1)) drawContours();
     doc->surfaceCancel = 1;
-    doc->contourCancel = 1;
+    doc->contourFindCancelAllowed = 1;
 }
 
 // ---- 1011 with 1012: the contour levels ------------------------------------------------------

@@ -192,41 +192,6 @@ TEST(GridFinderOracleTest, HillsAndPitsMatchGdal) {
 
 // ------------------------------------------------------------------ on the document
 
-class FinderDocumentTest : public ContourDocumentTest {
-protected:
-    void SetUp() override {
-        ContourDocumentTest::SetUp();
-        desktop::clearResources();
-        registerProgramResources();
-        desktop::clearMessageBoxAnswers();
-        desktop::clearMessageBoxLog();
-        MSG m;
-        while (
-            desktop::PeekMessage(&m, nullptr, desktop::WM_KEYFIRST, desktop::WM_KEYLAST, desktop::PM_REMOVE)) {
-        }
-    }
-    void TearDown() override {
-        desktop::clearMessageBoxAnswers();
-        desktop::clearMessageBoxLog();
-        ContourDocumentTest::TearDown();
-    }
-    using MSG = desktop::MSG;
-
-    // A plane rising 1 per node along x over n nodes.
-    static TestGrid ramp(int n, double top) {
-        return TestGrid(n, 4, [n, top](int a, int) { return top * a / (n - 1); });
-    }
-
-    // A contour set with one recognisable level in it.
-    void seedContourSet() {
-        ContourLevel level;
-        level.resetToOneLine();
-        level.setZ(-99.0);
-        doc_->contourSet.appendLevel(level);
-    }
-    bool seedKept() const { return doc_->contourSet.levelCount == 1 && doc_->contourSet.level(0)->z == -99.0; }
-};
-
 TEST_F(FinderDocumentTest, MoreThan200IntervalsAskFirst) {
     struct Case {
         double top;
@@ -270,7 +235,7 @@ TEST_F(FinderDocumentTest, EscStopsTheFinderAndKeepsTheOldSet) {
     EXPECT_TRUE(seedKept());
 
     // With cancel switched off (a document being loaded) Esc is ignored.
-    doc_->contourCancel = 0;
+    doc_->contourFindCancelAllowed = 0;
     ASSERT_TRUE(desktop::PostMessage(nullptr, desktop::WM_KEYDOWN, desktop::VK_ESCAPE, 0));
     EXPECT_EQ(findContoursOrPonds(status, 1), 1);
     EXPECT_EQ(status, FinderStatus::Done);

@@ -17,6 +17,10 @@
 #include "database/document_record.h"
 #include "database/document_tables.h"
 #include "database/site_boundary.h"
+#include "desktop/message_box.h"
+#include "desktop/messages.h"
+#include "desktop/resources.h"
+#include "platform/program_resources.h"
 #include "platform/memory.h"
 
 namespace contour_test {
@@ -123,6 +127,43 @@ protected:
     void installBoundary(const TestGrid& grid);
 
     DocumentRecord* doc_ = nullptr;
+};
+
+// A document test with the program's resources, no pending alert answers
+// and an empty key queue: the contour finder runs on it.
+class FinderDocumentTest : public ContourDocumentTest {
+protected:
+    void SetUp() override {
+        ContourDocumentTest::SetUp();
+        desktop::clearResources();
+        registerProgramResources();
+        desktop::clearMessageBoxAnswers();
+        desktop::clearMessageBoxLog();
+        MSG m;
+        while (
+            desktop::PeekMessage(&m, nullptr, desktop::WM_KEYFIRST, desktop::WM_KEYLAST, desktop::PM_REMOVE)) {
+        }
+    }
+    void TearDown() override {
+        desktop::clearMessageBoxAnswers();
+        desktop::clearMessageBoxLog();
+        ContourDocumentTest::TearDown();
+    }
+    using MSG = desktop::MSG;
+
+    // A plane rising 1 per node along x over n nodes.
+    static TestGrid ramp(int n, double top) {
+        return TestGrid(n, 4, [n, top](int a, int) { return top * a / (n - 1); });
+    }
+
+    // A contour set with one recognisable level in it.
+    void seedContourSet() {
+        ContourLevel level;
+        level.resetToOneLine();
+        level.setZ(-99.0);
+        doc_->contourSet.appendLevel(level);
+    }
+    bool seedKept() const { return doc_->contourSet.levelCount == 1 && doc_->contourSet.level(0)->z == -99.0; }
 };
 
 // A contour line of straight or smooth pieces through the points; smooth

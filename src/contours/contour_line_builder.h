@@ -1,0 +1,24 @@
+// The last step of every contour tracer: a chain of cubic curve nodes (the
+// node list of a kind-11 record) becomes a smooth contour line item at its
+// level, with both ends of each piece marked as break vertices.
+#pragma once
+
+#include "database/contour_line.h"
+#include "database/item_records.h"
+
+class ContourLineBuilder {
+public:
+    ContourLineBuilder();
+    ~ContourLineBuilder();
+    ContourLineBuilder(const ContourLineBuilder&) = delete;
+    ContourLineBuilder& operator=(const ContourLineBuilder&) = delete;
+
+    // Fills `out` (kind-28 defaults, level z, smooth) with one piece per
+    // node and its box; false when there is no node or the box of the nodes'
+    // end points has a diagonal below minExtent (too small a contour to
+    // keep; `out` is then untouched), or when the line's box has no size.
+    bool build(const VertexListItem& nodes, double z, double minExtent, ContourLine& out);
+
+private:
+    ContourPiece piece_;
+};

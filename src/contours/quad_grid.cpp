@@ -1,0 +1,342 @@
+// The quadtree tracer's setup, the walk over the top cells with the edges
+// that neighbours share, and progress.
+#include "contours/quad_grid.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// Initial limits and segment sizes of the work arrays.
+constexpr std::int32_t kCrossingsInitial = 500, kCrossingsSegment = 512;
+constexpr std::int32_t kScratchInitial = 100, kScratchSegment = 128;
+constexpr std::int32_t kStoredInitial = 2000, kStoredSegment = 2048;
+constexpr std::int32_t kSegmentsInitial = 2000, kSegmentsSegment = 2048;
+constexpr std::int32_t kChainsInitial = 100, kChainsSegment = 128;
+constexpr std::int32_t kCellsSegment = 512;
+
+// Cell keys hold a column and a row in 16 bits each, offset by 32768.
+constexpr std::int32_t kMaxCellsPerSide = 32767;
+
+constexpr double kOnLevel = 1e-7;    // a height this close to a level (of the interval) ...
+constexpr double kLevelLift = 5e-7;  // ... is raised by this much (of the interval)
+
+bool finite(const Point3D& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+
+}  // namespace
+
+QuadGrid::QuadGrid() = default;
+
+std::int32_t QuadGrid::depthForNodes(std::int32_t nx, std::int32_t ny) {
+    const std::int32_t m = std::max({nx, ny, 1});
+    const double k = std::trunc(std::log2(32.0 / m));
+    const std::int32_t depth = static_cast<std::int32_t>(std::trunc(0.75 * k)) + 6;
+    return std::max(depth, 2);
+}
+
+double QuadGrid::shiftOffLevel(double h, double first, double interval) {
+    const double q = (h - first) / interval;
+    const double f = q - std::floor(q);
+    if (f < kOnLevel || 1.0 - f < kOnLevel) return h + kLevelLift * interval;
+    return h;
+}
+
+std::int32_t QuadGrid::nearestLevel(double hN) const {
+    return static_cast<std::int32_t>(std::floor((hN + intervalN_ / 2.0 - firstN_) / intervalN_));
+}
+
+bool QuadGrid::traceContours(ContourTraceClient& client) {
+    client_ = &client;
+    phase_ = -1;
+    client.beginTrace();
+    const bool done = buildGrid(client) && resolveAllCells();
+    finish();
+    // Every begun trace is ended once, whatever its outcome.
+    client.endTrace();
+    client_ = nullptr;
+    return done;
+}
+
+void QuadGrid::finish() {
+    crossings_.release();
+    known_.release();
+    onLevel_.release();
+    scratch_.release();
+    stored_[0].release();
+    stored_[1].release();
+    segments_.release();
+    chains_.release();
+    cells_.release();
+}
+
+// The interval must give a finite, countable number of levels over the
+// site's height range: an interval of 0, a NaN or a range of billions of
+// levels would make every level walk run away.
+bool QuadGrid::levelsUsable() {
+    if (!(interval_ > 0.0) || !std::isfinite(interval_) || !std::isfinite(first_)) return false;
+    if (!std::isfinite(u_) || !(u_ > 0.0)) return false;
+    Point3D low, high;
+    if (!client_->extents(low, high) || !finite(low) || !finite(high)) return false;
+    if (std::fabs(high.z - low.z) / interval_ > kMaxLevels) return false;
+    return client_->countLevels(low.z, high.z) <= kMaxLevels;
+}
+
+bool QuadGrid::buildGrid(ContourTraceClient& client) {
+    client_ = &client;
+    appendFailed_ = false;
+    if (!crossings_.reset(kCrossingsInitial, kCrossingsSegment) ||
+        !segments_.reset(kSegmentsInitial, kSegmentsSegment) || !chains_.reset(kChainsInitial, kChainsSegment) ||
+        !scratch_.reset(kScratchInitial, kScratchSegment) || !stored_[0].reset(kStoredInitial, kStoredSegment) ||
+        !stored_[1].reset(kStoredInitial, kStoredSegment))
+        return false;
+
+    std::int32_t nx = 0, ny = 0;
+    client.gridSize(nx, ny);
+    maxDepth_ = depthForNodes(nx, ny);
+    if (nx <= 1 || ny <= 1 || nx - 1 > kMaxCellsPerSide || ny - 1 > kMaxCellsPerSide) return false;
+    columns_ = nx - 1;
+    rows_ = ny - 1;
+
+    Point3D low, high;
+    if (!client.extents(low, high) || !finite(low) || !finite(high)) return false;
+    dx_ = (high.x - low.x) / columns_;
+    dy_ = (high.y - low.y) / rows_;
+    if (!(dx_ > 0.0) || !(dy_ > 0.0)) return false;
+    x0_ = low.x;
+    y0_ = low.y;
+    u_ = std::sqrt(dx_ * dx_ + dy_ * dy_) / std::sqrt(2.0);
+    dxN_ = dx_ / u_;
+    dyN_ = dy_ / u_;
+
+    interval_ = client.interval();
+    first_ = client.firstLevel();
+    if (!levelsUsable()) return false;
+    intervalN_ = interval_ / u_;
+    firstN_ = first_ / u_;
+
+    // Two columns of top cells are alive at a time: the one being processed
+    // and its left neighbour, whose right edges it inherits.
+    if (!cells_.reset(2 * rows_, kCellsSegment)) return false;
+    for (std::int32_t k = 0; k < 2 * rows_; ++k)
+        if (cells_.append(TopCell{}) < 0) return false;
+
+    if (!startProgress(0, columns_ + 3) || !reportStep(0)) return false;
+    // A height that is not a number would poison every level walk: the grid
+    // is refused before any is made.
+    for (std::int32_t i = 0; i < nx; ++i)
+        for (std::int32_t j = 0; j < ny; ++j)
+            if (!std::isfinite(client.gridHeight(i, j))) return false;
+    if (!reportStep(1)) return false;
+    loadKnownPoints();
+    return true;
+}
+
+bool QuadGrid::startProgress(std::int32_t phase, std::int32_t units) {
+    phase_ = phase;
+    phaseUnits_ = std::max(units, 1);
+    return true;
+}
+
+bool QuadGrid::reportStep(std::int32_t step) {
+    const std::int64_t done = static_cast<std::int64_t>(phase_) * phaseUnits_ + step;
+    if (done > 2 * static_cast<std::int64_t>(phaseUnits_)) return true;
+    double fraction = static_cast<double>(done) / (2.0 * phaseUnits_ * 1.2);
+    return client_->reportProgress(fraction);
+}
+
+double QuadGrid::sampleHeight(double x, double y, bool& ok) {
+    const double h = client_->heightAt(x, y);
+    if (!std::isfinite(h)) {
+        ok = false;
+        return 0.0;
+    }
+    return shiftOffLevel(h, first_, interval_) / u_;
+}
+
+// Corners that a neighbour already read (the left one's right corners, the
+// lower one's top corners) are taken from it; the others come from the grid.
+bool QuadGrid::readCorners(std::int32_t column, std::int32_t row, TopCell& cell) {
+    bool known[4] = {false, false, false, false};
+    if (column > 0) {
+        const TopCell& left = cells_[cellSlot(column - 1, row)];
+        cell.corners[0] = left.corners[2];
+        cell.corners[1] = left.corners[3];
+        known[0] = known[1] = true;
+    }
+    if (row > 0) {
+        const TopCell& below = cells_[cellSlot(column, row - 1)];
+        cell.corners[0] = below.corners[1];
+        cell.corners[2] = below.corners[3];
+        known[0] = known[2] = true;
+    }
+    for (int di = 0; di < 2; ++di)
+        for (int dj = 0; dj < 2; ++dj) {
+            if (known[2 * di + dj]) continue;
+            const double h = client_->gridHeight(column + di, row + dj);
+            if (!std::isfinite(h)) return false;
+            cell.corners[2 * di + dj] = shiftOffLevel(h, first_, interval_) / u_;
+        }
+    return true;
+}
+
+void QuadGrid::assignPointRanges(TopCell& cell) {
+    auto before = [&cell](const ContourCrossing& c) {
+        return c.column < cell.column || (c.column == cell.column && c.row < cell.row);
+    };
+    auto same = [&cell](const ContourCrossing& c) { return c.column == cell.column && c.row == cell.row; };
+    auto scan = [&](WorkArray<KnownPoint>& points, std::int32_t& cursor, IndexRange& range) {
+        while (cursor < points.count() && before(points[cursor].crossing)) ++cursor;
+        range.first = cursor;
+        while (cursor < points.count() && same(points[cursor].crossing)) ++cursor;
+        range.end = cursor;
+    };
+    scan(known_, knownCursor_, cell.knownPoints);
+    scan(onLevel_, onLevelCursor_, cell.onLevelPoints);
+}
+
+bool QuadGrid::prepareTopCell(std::int32_t column, std::int32_t row) {
+    TopCell& cell = cells_[cellSlot(column, row)];
+    TopCell fresh;
+    fresh.column = column;
+    fresh.row = row;
+    if (!readCorners(column, row, fresh)) return false;
+    cell = fresh;
+    assignPointRanges(cell);
+    return true;
+}
+
+// The neighbour's right (or top) edge becomes this cell's left (or bottom)
+// edge: its crossings are copied as twins seen from this side, with the
+// signs and normals reversed, and its stored vertices are copied onto the
+// shared line.
+bool QuadGrid::inheritEdge(std::int32_t column, std::int32_t row, CellEdge edge) {
+    const bool left = edge == LeftEdge;
+    const std::int32_t from = left ? cellSlot(column - 1, row) : cellSlot(column, row - 1);
+    const CellEdge shared = left ? RightEdge : TopEdge;
+    TopCell& cell = cells_[cellSlot(column, row)];
+    const IndexRange source = cells_[from].crossings[shared];
+
+    IndexRange copies{crossings_.count(), crossings_.count()};
+    for (std::int32_t k = source.first; k < source.end; ++k) {
+        ContourCrossing c = crossings_[k];
+        if (left) {
+            c.column += 1;
+            c.x = 1.0 - c.x;
+        } else {
+            c.row += 1;
+            c.y = 1.0 - c.y;
+        }
+        if (!appendTwin(k, c)) {
+            cell.status = CellStatus::AppendFailed;
+            return false;
+        }
+    }
+    copies.end = crossings_.count();
+    cell.crossings[edge] = copies;
+
+    // Vertices of the left neighbour live in the other column's store.
+    WorkArray<EdgeVertex>& target = stored_[column & 1];
+    const WorkArray<EdgeVertex>& origin = stored_[(left ? column - 1 : column) & 1];
+    const IndexRange vs = cells_[from].vertices[shared];
+    IndexRange range{target.count(), target.count()};
+    for (std::int32_t k = vs.first; k < vs.end; ++k) {
+        EdgeVertex v = origin[k];
+        (left ? v.x : v.y) = 0.0;
+        target.append(v);  // a vertex that cannot be stored is left out
+    }
+    range.end = target.count();
+    cell.vertices[edge] = range;
+    return true;
+}
+
+void QuadGrid::markFailed() { appendFailed_ = true; }
+
+bool QuadGrid::appendTwin(std::int32_t original, ContourCrossing copy) {
+    copy.twin = original;
+    copy.segment = -1;  // the copy is free for the segments of its own side
+    copy.used = 0;
+    copy.sign = -copy.sign;
+    copy.direction = Point2D{-copy.direction.x, -copy.direction.y};
+    const std::int32_t index = crossings_.append(copy);
+    if (index < 0) {
+        markFailed();
+        return false;
+    }
+    crossings_[original].twin = index;
+    return true;
+}
+
+bool QuadGrid::processTopCell(std::int32_t column, std::int32_t row) {
+    const std::int32_t slot = cellSlot(column, row);
+    TopCell& cell = cells_[slot];
+    cell.segments = IndexRange{segments_.count(), segments_.count()};
+    scratch_.truncate(0);
+
+    SubCell sub;
+    sub.cell = slot;
+    WorkArray<EdgeVertex>& stored = stored_[column & 1];
+    for (int e = LeftEdge; e <= TopEdge; ++e) {
+        const bool computed = e == RightEdge || e == TopEdge || (e == LeftEdge && column == 0) ||
+                              (e == BottomEdge && row == 0);
+        if (computed) {
+            const bool vertical = e == LeftEdge || e == RightEdge;
+            const int side = e == LeftEdge || e == BottomEdge ? 0 : 1;
+            // End heights in corner order 2 * di + dj.
+            static constexpr int kFrom[4] = {0, 2, 0, 1};
+            static constexpr int kTo[4] = {1, 3, 2, 3};
+            const EdgePiece piece{slot, vertical ? 0 : 1, static_cast<double>(side), side, 0.0, 1.0,
+                                  cell.corners[kFrom[e]], cell.corners[kTo[e]], 0};
+            EdgeResult r;
+            if (!refineEdge(piece, r)) {
+                cell.status = CellStatus::AppendFailed;
+                return false;
+            }
+            cell.crossings[e] = r.crossings;
+            IndexRange kept{stored.count(), stored.count()};
+            for (std::int32_t k = r.vertices.first; k < r.vertices.end; ++k) stored.append(scratch_[k]);
+            kept.end = stored.count();
+            cell.vertices[e] = kept;
+            sub.vertices[e] = r.vertices;
+        } else {
+            IndexRange r{scratch_.count(), scratch_.count()};
+            for (std::int32_t k = cell.vertices[e].first; k < cell.vertices[e].end; ++k)
+                scratch_.append(stored[k]);
+            r.end = scratch_.count();
+            sub.vertices[e] = r;
+        }
+        sub.crossings[e] = cell.crossings[e];
+    }
+    cell.status = CellStatus::Clear;
+    sub.knownPoints = cell.knownPoints;
+    sub.onLevelPoints = cell.onLevelPoints;
+    std::copy(cell.corners, cell.corners + 4, sub.corners);
+    const bool done = subdivideCell(sub) && !appendFailed_;
+    // Whatever stopped the cell (a record that could not be stored, a
+    // terrain height that is not a number) fails the trace.
+    if (!done) cell.status = CellStatus::AppendFailed;
+    return done;
+}
+
+bool QuadGrid::walkCells() {
+    if (!reportStep(2)) return false;
+    knownCursor_ = 0;
+    onLevelCursor_ = 0;
+    for (std::int32_t i = 0; i < columns_; ++i) {
+        if (!reportStep(i + 3)) return false;
+        // The store of column i - 2 is no longer shared by anyone.
+        if (!stored_[i & 1].reset(kStoredInitial, kStoredSegment)) return false;
+        for (std::int32_t j = 0; j < rows_; ++j) {
+            if (!prepareTopCell(i, j) || (i > 0 && !inheritEdge(i, j, LeftEdge)) ||
+                (j > 0 && !inheritEdge(i, j, BottomEdge)) || !processTopCell(i, j))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool QuadGrid::resolveAllCells() {
+    if (!walkCells() || !joinChains()) return false;
+    emitLevels();
+    return true;
+}

@@ -1,0 +1,399 @@
+// The adaptive quadtree contour tracer.  A coarse grid of top cells lies over
+// the site, one cell between four nodes of the client's height grid.  Every
+// level crossing of a cell edge is found, edges and cells are halved where a
+// straight answer could be wrong (levels crowding, saddles, crossings near a
+// corner, known contour points nearby), the crossings inside each (sub)cell
+// are paired into segments, the segments are joined across cells into
+// chains, and the chains go back to the client level by level as contour
+// lines, smoothed into splines when it asks for that.
+//
+// The tracer knows no document: its client implements ContourTraceSink (the
+// levels, the known points, progress) and GridHeightSource (the heights).
+//
+// Units: a position inside top cell (i, j) is given in top-cell units, 0 to 1
+// across the cell; heights inside the grid are divided by the cell scale
+// u = sqrt(dx^2 + dy^2) / sqrt(2), and so are the interval and the first
+// level.  No height sampled from the client lies on a level: a height within
+// 1e-7 of an interval above or below one is raised by 5e-7 of the interval.
+//
+// Records refer to each other by index into the work arrays, never by
+// pointer, because the arrays grow while the trace runs.
+#pragma once
+
+#include <cstdint>
+
+#include "contours/contour_set.h"
+#include "geometry/records.h"
+#include "platform/containers.h"
+
+// The receiving side of a trace, in the order of its operations.
+class ContourTraceSink {
+public:
+    virtual ~ContourTraceSink() = default;
+    // Once, before anything else.
+    virtual void beginTrace() = 0;
+    // The completed fraction; false when the user cancels.
+    virtual bool reportProgress(double& fraction) = 0;
+    // When a trace ends, successfully or cancelled.
+    virtual void endTrace() = 0;
+    // Once before the first level is handed over.
+    virtual void clearLevels() = 0;
+    // One finished level: the sink copies it (the level object is reused).
+    virtual bool addLevel(const ContourLevel& level) = 0;
+    virtual double interval() = 0;
+    // Height of level 0.
+    virtual double firstLevel() = 0;
+    // Number of levels between the world heights zLow and zHigh.
+    virtual std::int32_t countLevels(double zLow, double zHigh) = 0;
+    // Whether the chains become smoothed splines.
+    virtual bool smoothContours() = 0;
+    // Rewinds the list of known contour points.
+    virtual void resetKnownPoints() = 0;
+    // The next known point, or false at the end of the list.
+    virtual bool nextKnownPoint(std::uint8_t& hasDirection, std::uint8_t& isFixed, Point3D& point,
+                                Point2D& direction) = 0;
+};
+
+// A regular height grid over the site and the terrain between its nodes.
+class GridHeightSource {
+public:
+    virtual ~GridHeightSource() = default;
+    // Node counts along x and y.
+    virtual void gridSize(std::int32_t& nx, std::int32_t& ny) = 0;
+    // The site's lowest and highest corner with its height range; false when
+    // there is no site.
+    virtual bool extents(Point3D& low, Point3D& high) = 0;
+    virtual double gridHeight(std::int32_t i, std::int32_t j) = 0;
+    // Terrain height at a world point.
+    virtual double heightAt(double x, double y) = 0;
+    // 1 when node (i, j) belongs to the grid, else 0 (not used by the tracer).
+    virtual std::int32_t inRange(std::int32_t i, std::int32_t j) = 0;
+};
+
+// One object serves a trace as both.
+class ContourTraceClient : public ContourTraceSink, public GridHeightSource {};
+
+// ------------------------------------------------------------------ records
+
+// Kinds of a crossing.
+namespace CrossingKind {
+constexpr std::int32_t Edge = 0;           // a level crossing a cell edge
+constexpr std::int32_t PointOnly = 1;      // a known point without direction
+constexpr std::int32_t ContourVertex = 2;  // a known point on a contour line, with direction
+constexpr std::int32_t FixedPoint = 3;     // a fixed known point with direction
+}  // namespace CrossingKind
+
+// Status of a top cell, shared by all its sub-cells.
+namespace CellStatus {
+constexpr std::int32_t Clear = 0;
+constexpr std::int32_t OddCrossings = 2;  // a level crosses the boundary an odd number of times
+constexpr std::int32_t Unpaired = 3;      // a crossing found no partner
+constexpr std::int32_t AtMaxDepth = 4;    // resolving at the deepest level: relaxed tests
+constexpr std::int32_t Unresolved = 5;    // the deepest level gave no resolution
+constexpr std::int32_t Steep = 6;         // too steep to contour
+constexpr std::int32_t AppendFailed = 8;  // a crossing or segment could not be stored
+}  // namespace CellStatus
+
+// Edges of a (sub)cell, in the order of its ranges.
+enum CellEdge : int { LeftEdge = 0, RightEdge = 1, BottomEdge = 2, TopEdge = 3 };
+
+struct IndexRange {
+    std::int32_t first = 0;
+    std::int32_t end = 0;
+    std::int32_t size() const { return end - first; }
+};
+
+// A point where a level crosses an edge, or a known point taking part in the
+// linking.
+struct ContourCrossing {
+    double x = 0.0, y = 0.0;      // top-cell units of its top cell
+    double height = 0.0;          // normalised; the level itself for an edge crossing
+    std::int32_t levelIndex = 0;  // nearest level index of the height
+    double levelOffset = 0.0;     // known points: normalised distance from that level
+    std::int32_t column = 0, row = 0;
+    double worldX = 0.0, worldY = 0.0, worldZ = 0.0;
+    double tangentLength = 0.0;
+    // The unit normal of its edge (inward for the cell that computed it);
+    // once chains are built, the contour's tangent into its own segment.
+    Point2D direction{};
+    Point2D pointDirection{};  // known points: the supplied direction
+    // +1 where the height rises along the computing cell's boundary run
+    // counterclockwise, -1 where it falls, 0 for known points.
+    std::int32_t sign = 0;
+    std::int32_t segment = -1;  // the segment using it
+    std::int32_t twin = -1;     // the same point seen from the neighbouring (sub)cell
+    std::int32_t kind = CrossingKind::Edge;
+    std::uint8_t used = 0;
+};
+
+// End point of a piece an edge was cut into (top-cell units, normalised height).
+struct EdgeVertex {
+    double x = 0.0, y = 0.0, height = 0.0;
+};
+
+// A segment inside one (sub)cell.
+struct CrossingLink {
+    std::int32_t from = -1, to = -1;
+    std::int32_t previous = -1, next = -1;  // neighbours in its chain
+    std::uint8_t unoriented = 0;            // both crossings have sign 0
+    std::uint8_t walkedForward = 0;
+    std::uint8_t walked = 0;
+    std::uint8_t live = 0;
+    std::int32_t depth = 0;  // subdivision depth of the cell that made it
+};
+
+struct ContourChain {
+    std::int32_t first = -1, last = -1, count = 0;
+    double height = 0.0;  // world units
+};
+
+// A known contour point, sorted by its cell and its Morton key inside it.
+struct KnownPoint {
+    double worldX = 0.0, worldY = 0.0;
+    std::uint32_t cellKey = 0, subcellKey = 0;
+    double worldZ = 0.0;
+    ContourCrossing crossing;
+};
+
+// The trace's records are plain values, always written whole when appended:
+// their segments need neither zero-filling nor construction.
+template <class T>
+struct WrittenOnAppendTraits : DefaultElementTraits<T> {
+    static constexpr bool kZeroFill = false;
+    static void construct(T*) {}
+};
+template <>
+struct ElementTraits<ContourCrossing> : WrittenOnAppendTraits<ContourCrossing> {};
+template <>
+struct ElementTraits<EdgeVertex> : WrittenOnAppendTraits<EdgeVertex> {};
+template <>
+struct ElementTraits<CrossingLink> : WrittenOnAppendTraits<CrossingLink> {};
+
+struct TopCell {
+    IndexRange segments;
+    std::int32_t column = 0, row = 0;
+    IndexRange crossings[4];  // by CellEdge
+    IndexRange vertices[4];   // stored edge vertices, by CellEdge
+    IndexRange knownPoints;
+    IndexRange onLevelPoints;
+    double corners[4] = {0.0, 0.0, 0.0, 0.0};  // normalised, index 2 * di + dj
+    std::int32_t status = CellStatus::Clear;
+};
+
+// A work array: a segmented array that grows one segment at a time, with an
+// element cap that a test may lower.
+template <class T>
+class WorkArray {
+public:
+    // Empties the array and sizes it for `initial` elements in segments of
+    // `segmentSize`; false when memory is lacking.
+    bool reset(std::int32_t initial, std::int32_t segmentSize) {
+        segmentSize_ = segmentSize;
+        return items_.setLimit(initial, segmentSize, segmentSize);
+    }
+    void release() { items_.setLimit(0, 0, segmentSize_ > 0 ? segmentSize_ : 1); }
+    std::int32_t count() const { return items_.count(); }
+    // Drops the elements from n on (n not above the count).
+    void truncate(std::int32_t n) { items_.setCount(n); }
+    // Appends and gives the new index, or -1 when the array cannot grow.
+    std::int32_t append(const T& value) {
+        if (items_.count() >= cap_ || !items_.append(value)) return -1;
+        return items_.count() - 1;
+    }
+    T& operator[](std::int32_t i) { return *items_.elementAt(i); }
+    const T& operator[](std::int32_t i) const { return *items_.elementAt(i); }
+    void setCap(std::int32_t cap) { cap_ = cap; }
+
+private:
+    DSegDynArray<T> items_;
+    std::int32_t segmentSize_ = 0;
+    std::int32_t cap_ = kMaxSegArrayElements;
+};
+
+// One piece of an edge under refinement.
+struct EdgePiece {
+    std::int32_t cell = 0;   // top-cell slot
+    int orientation = 0;     // 0 vertical (along y at fixed x), 1 horizontal
+    double fixed = 0.0;      // the fixed coordinate
+    int side = 0;            // 0 left or bottom edge, 1 right, top or inner edge
+    double g = 0.0, h = 1.0; // parameter range along the edge
+    double a = 0.0, b = 0.0; // normalised heights at g and h
+    std::int32_t depth = 0;
+};
+
+// What one edge produced.
+struct EdgeResult {
+    IndexRange crossings;
+    IndexRange vertices;  // scratch edge vertices
+};
+
+// A (sub)cell under test.
+struct SubCell {
+    std::int32_t cell = 0;  // top-cell slot
+    IndexRange crossings[4];
+    IndexRange vertices[4];  // scratch edge vertices
+    IndexRange knownPoints;
+    IndexRange onLevelPoints;
+    double corners[4] = {0.0, 0.0, 0.0, 0.0};
+    double x0 = 0.0, y0 = 0.0, x1 = 1.0, y1 = 1.0;
+    std::int32_t depth = 0;
+};
+
+// The cell and Morton key of a known point.
+struct PointKey {
+    std::uint32_t cell = 0;
+    std::uint32_t subcell = 0;
+};
+
+class QuadGrid {
+public:
+    QuadGrid();
+    QuadGrid(const QuadGrid&) = delete;
+    QuadGrid& operator=(const QuadGrid&) = delete;
+
+    // Traces every level of the client: true when the contours were produced
+    // and handed over; false on cancel, failure or a degenerate grid, with
+    // the client's earlier levels left in place.  endTrace follows every
+    // beginTrace.
+    bool traceContours(ContourTraceClient& client);
+
+    // ---- the rules, for their own sake and for tests
+
+    // The subdivision depth for a grid of nx x ny nodes.
+    static std::int32_t depthForNodes(std::int32_t nx, std::int32_t ny);
+    // h moved off the levels first + k * interval.
+    static double shiftOffLevel(double h, double first, double interval);
+
+    // ---- the stages of a trace, each usable on its own (tests)
+
+    // Setup: node counts, depth, transform, levels, the top cells' first
+    // column and the known points.  False on a degenerate grid, missing
+    // extents, non-finite heights or an unusable interval.
+    bool buildGrid(ContourTraceClient& client);
+    // Walks every top cell, joins the chains and emits the levels.
+    bool resolveAllCells();
+    // The walk alone: every top cell column by column, its shared edges
+    // inherited from its left and lower neighbours; false on cancel or a
+    // failed append.
+    bool walkCells();
+    // Releases the work arrays and forgets the client.
+    void finish();
+
+    // Refines one edge piece (and its halves) into crossings and scratch
+    // vertices; false on a failed append.
+    bool refineEdge(const EdgePiece& piece, EdgeResult& out);
+    // Resolves one (sub)cell or splits it; false only on a failed append.
+    bool subdivideCell(const SubCell& cell);
+    bool resolveCell(const SubCell& cell);
+    // Links two crossings into a segment; false when it cannot be stored.
+    bool linkCrossings(std::int32_t from, std::int32_t to, std::int32_t depth);
+    // Joins the segments into chains; false on cancel.
+    bool joinChains();
+    // Builds the chain through the segments first..last when it survives.
+    bool buildChain(std::int32_t first, std::int32_t last, std::int32_t count);
+    // Hands every level over to the client.
+    void emitLevels();
+    // Limits the tangent lengths of F and T to keep the curve in its sub-cell.
+    void limitTangents(std::int32_t from, std::int32_t to, std::int32_t depth);
+
+    PointKey pointKey(double x, double y) const;
+    void shiftOffSubcellLines(double& x, double& y) const;
+    bool isRedundantPoint(double x, double y) const;
+    // Loads, filters and sorts the client's known points.
+    void loadKnownPoints();
+
+    // Sets a top cell (column, row) up: corners read, point ranges found.
+    // Cells must be prepared in column-major order.
+    bool prepareTopCell(std::int32_t column, std::int32_t row);
+    // The slot of top cell (column, row) while its column or the next one is
+    // processed.
+    std::int32_t cellSlot(std::int32_t column, std::int32_t row) const {
+        return (column & 1) * rows_ + row;
+    }
+    bool processTopCell(std::int32_t column, std::int32_t row);
+
+    // ---- state, read by tests
+    std::int32_t maxDepth() const { return maxDepth_; }
+    double cellScale() const { return u_; }
+    double normalisedInterval() const { return intervalN_; }
+    double normalisedFirst() const { return firstN_; }
+    std::int32_t columns() const { return columns_; }
+    std::int32_t rows() const { return rows_; }
+    TopCell& topCell(std::int32_t slot) { return cells_[slot]; }
+    WorkArray<ContourCrossing>& crossings() { return crossings_; }
+    WorkArray<EdgeVertex>& scratchVertices() { return scratch_; }
+    WorkArray<CrossingLink>& segments() { return segments_; }
+    WorkArray<ContourChain>& chains() { return chains_; }
+    WorkArray<KnownPoint>& knownPoints() { return known_; }
+    WorkArray<KnownPoint>& onLevelPoints() { return onLevel_; }
+    // World point of a position in top cell (i, j).
+    Point2D worldPoint(std::int32_t i, std::int32_t j, double x, double y) const {
+        return Point2D{(i + x) * dx_ + x0_, (j + y) * dy_ + y0_};
+    }
+    // A known point's normalised height becomes a level index.
+    std::int32_t nearestLevel(double hN) const;
+
+    // The most levels a trace walks; more fail the trace.
+    static constexpr double kMaxLevels = 1000000.0;
+
+private:
+    // Setup and walk (quad_grid.cpp).
+    bool startProgress(std::int32_t phase, std::int32_t units);
+    bool reportStep(std::int32_t step);
+    double sampleHeight(double x, double y, bool& ok);
+    bool inheritEdge(std::int32_t column, std::int32_t row, CellEdge edge);
+    // Appends `copy` (a crossing placed on the other side of its edge) as
+    // the twin of crossing `original`: free, with the sign and the normal
+    // reversed.  False (and the trace failed) when it cannot be stored.
+    bool appendTwin(std::int32_t original, ContourCrossing copy);
+    bool readCorners(std::int32_t column, std::int32_t row, TopCell& cell);
+    void assignPointRanges(TopCell& cell);
+    bool levelsUsable();
+
+    // Edges (quad_grid_edges.cpp).
+    enum class Placement { Placed, SplitNeeded, Failed };
+    Placement placeEdgeCrossings(const EdgePiece& piece);
+    bool edgeNeedsSplit(const EdgePiece& piece);
+    void setCrossingSign(ContourCrossing& c, int orientation, int side, double a, double b) const;
+    bool addKnownPoint(double x, double y, double z);
+    bool addOnLevelPoint(double x, double y, double z, bool hasDirection, bool isFixed, Point2D direction);
+    void fillKnownPoint(KnownPoint& p, double x, double y, double z) const;
+
+    // Cells (quad_grid_cells.cpp).
+    bool copyTwins(std::int32_t first, std::int32_t end, IndexRange& copies);
+    bool linkThroughPoint(std::int32_t point, std::int32_t current, std::int32_t next, std::int32_t depth);
+    bool pairCrossings(const SubCell& cell, const std::int32_t* order, std::int32_t q, std::int32_t onLevel);
+    void extendByKnownPoints(const SubCell& cell, double& lo, double& hi) const;
+    bool resolveSaddle(const std::int32_t* order, std::int32_t depth);
+    void markFailed();
+
+    // Chains (quad_grid_chains.cpp).
+    std::int32_t followChain(std::int32_t key, bool forward, std::int32_t& count);
+    bool dropShortSegments(std::int32_t& first, std::int32_t& last, std::int32_t& count);
+    void setChainTangents(std::int32_t first);
+    void emitLevelChains(ContourLevel& level, double z, std::int32_t& cursor, bool smooth, double siteDiagonal);
+
+    ContourTraceClient* client_ = nullptr;
+    double dx_ = 1.0, dy_ = 1.0, x0_ = 0.0, y0_ = 0.0;
+    double u_ = 1.0, dxN_ = 1.0, dyN_ = 1.0;
+    double interval_ = 1.0, first_ = 0.0, intervalN_ = 1.0, firstN_ = 0.0;
+    std::int32_t columns_ = 0, rows_ = 0;
+    std::int32_t maxDepth_ = 6;
+    std::int32_t phase_ = -1, phaseUnits_ = 1;
+    bool appendFailed_ = false;
+    // Merge cursors of the two point arrays over the top cells.
+    std::int32_t knownCursor_ = 0, onLevelCursor_ = 0;
+
+    WorkArray<ContourCrossing> crossings_;
+    WorkArray<KnownPoint> known_;
+    WorkArray<KnownPoint> onLevel_;
+    WorkArray<EdgeVertex> scratch_;
+    // Stored edge vertices by column parity: only the previous column's right
+    // edges and the current column's top edges are ever shared, so the array
+    // of column i is recycled for column i + 2.
+    WorkArray<EdgeVertex> stored_[2];
+    WorkArray<CrossingLink> segments_;
+    WorkArray<ContourChain> chains_;
+    // Top cells of two columns: the one being processed and the one before.
+    WorkArray<TopCell> cells_;
+};

@@ -1,0 +1,325 @@
+// Contour chains: the segments of all cells are joined through the twins of
+// their crossings, too short segments are dropped, every chain point gets a
+// tangent, and the chains go to the client level by level as contour lines.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "contours/contour_line_builder.h"
+#include "contours/quad_grid.h"
+#include "database/item_defaults.h"
+#include "database/vertex_lists.h"
+#include "geometry/spline_items.h"
+
+namespace {
+
+constexpr double kTiny = 1e-20;
+constexpr double kShortSegment2 = 0.0025;  // squared, in top-cell units (0.05 of a cell)
+constexpr double kLevelMatch = 1e-6;       // chain height against its level (world units)
+constexpr double kSmallestExtent = 0.01;   // of the site diagonal
+
+bool hasDirection(const ContourCrossing& c) {
+    return c.kind == CrossingKind::ContourVertex || c.kind == CrossingKind::FixedPoint;
+}
+
+// Known points that must stay node boundaries of a smoothed line.
+bool staysNode(const ContourCrossing& c) {
+    return c.kind == CrossingKind::PointOnly || c.kind == CrossingKind::FixedPoint;
+}
+
+Point2D unit(Point2D v) {
+    const double len = std::hypot(v.x, v.y);
+    return len >= kTiny ? Point2D{v.x / len, v.y / len} : v;
+}
+
+double dot(Point2D a, Point2D b) { return a.x * b.x + a.y * b.y; }
+
+// v mirrored across the perpendicular of the unit chord c.
+Point2D mirror(Point2D v, Point2D c) {
+    const double d = 2.0 * dot(v, c);
+    return Point2D{v.x - d * c.x, v.y - d * c.y};
+}
+
+Point2D worldOf(const ContourCrossing& c) { return Point2D{c.worldX, c.worldY}; }
+
+Point2D minus(Point2D a, Point2D b) { return Point2D{a.x - b.x, a.y - b.y}; }
+
+Point2D negated(Point2D a) { return Point2D{-a.x, -a.y}; }
+
+}  // namespace
+
+bool QuadGrid::joinChains() {
+    // Directions from top-cell units into world units; the length goes into
+    // the tangent length.
+    for (std::int32_t k = 0; k < crossings_.count(); ++k) {
+        ContourCrossing& c = crossings_[k];
+        const Point2D v{c.direction.x * dx_, c.direction.y * dy_};
+        const double len = std::hypot(v.x, v.y);
+        if (len >= kTiny) {
+            c.tangentLength *= len;
+            c.direction = Point2D{v.x / len, v.y / len};
+        }
+    }
+    const std::int32_t n = segments_.count();
+    startProgress(1, 2 * n);
+    // Oriented segments first, so that the unoriented ones (between two
+    // known points) take the direction of the chains they join.
+    for (int pass = 0; pass < 2; ++pass)
+        for (std::int32_t p = 0; p < n; ++p) {
+            if (!reportStep(pass * n + p)) return false;
+            const CrossingLink& seg = segments_[p];
+            if (!seg.live || seg.walkedForward || (pass == 0 && seg.unoriented)) continue;
+            std::int32_t count = 0;
+            const std::int32_t s = followChain(p, false, count);
+            const std::int32_t e = followChain(s, true, count);
+            if (segments_[s].previous < 0)
+                buildChain(s, e, count);
+            else
+                buildChain(p, segments_[p].previous, count);
+        }
+    return true;
+}
+
+std::int32_t QuadGrid::followChain(std::int32_t key, bool forward, std::int32_t& count) {
+    count = 1;
+    std::int32_t current = key;
+    for (;;) {
+        CrossingLink& cur = segments_[current];
+        cur.walked = 1;
+        if (forward) cur.walkedForward = 1;
+        const std::int32_t end = forward ? cur.to : cur.from;
+        const std::int32_t twin = crossings_[end].twin;
+        if (twin < 0) return current;
+        const std::int32_t other = crossings_[twin].segment;
+        if (other < 0) return current;
+        CrossingLink& next = segments_[other];
+        if (!next.live) return current;
+        if (other != key && (forward ? next.walkedForward : next.walked)) return current;
+        if (forward) {
+            cur.next = other;
+            next.previous = current;
+            if (next.from != twin) std::swap(next.from, next.to);
+            if (next.from != twin) return current;
+        } else {
+            cur.previous = other;
+            next.next = current;
+            if (next.to != twin) std::swap(next.from, next.to);
+            if (next.to != twin) return current;
+        }
+        if (other == key) return current;
+        ++count;
+        current = other;
+    }
+}
+
+// Segments shorter than 0.05 of a top cell add nothing but noise to the
+// line: each is removed and its neighbours meet, except between two known
+// points.  False when one segment or none is left.
+bool QuadGrid::dropShortSegments(std::int32_t& first, std::int32_t& last, std::int32_t& count) {
+    if (count <= 1) return count > 1;
+    std::int32_t s = first;
+    bool kept = false;
+    for (std::int32_t guard = count + 1; s >= 0 && count > 1 && guard > 0; --guard) {
+        if (s == first && kept) break;
+        CrossingLink seg = segments_[s];
+        const std::int32_t after = seg.next;
+        const ContourCrossing& F = crossings_[seg.from];
+        const ContourCrossing& T = crossings_[seg.to];
+        const double fx = F.x + (F.column - T.column) - T.x;
+        const double fy = F.y + (F.row - T.row) - T.y;
+        if (fx * fx + fy * fy >= kShortSegment2 || (F.kind != CrossingKind::Edge && T.kind != CrossingKind::Edge)) {
+            kept = true;
+            s = after;
+            continue;
+        }
+        const std::int32_t before = seg.previous;
+        if (T.kind != CrossingKind::Edge) {
+            // The previous segment ends at the known point.
+            if (before >= 0) {
+                segments_[before].to = seg.to;
+                crossings_[seg.to].segment = before;
+            }
+        } else if (after >= 0) {
+            // The next segment starts where this one started.
+            segments_[after].from = seg.from;
+            crossings_[seg.from].segment = after;
+        }
+        if (before >= 0) segments_[before].next = after;
+        if (after >= 0) segments_[after].previous = before;
+        segments_[s].live = 0;
+        --count;
+        if (s == first) first = after;
+        if (s == last) last = before;
+        s = after;
+    }
+    return count > 1;
+}
+
+bool QuadGrid::buildChain(std::int32_t first, std::int32_t last, std::int32_t count) {
+    if (!dropShortSegments(first, last, count)) return false;
+    // A closed loop of two segments is a sliver between two crossings.
+    if (count <= 2 && segments_[last].next == first) return false;
+    ContourChain chain{first, last, count, crossings_[segments_[first].from].worldZ};
+    if (chains_.append(chain) < 0) return false;
+    setChainTangents(first);
+    return true;
+}
+
+void QuadGrid::setChainTangents(std::int32_t first) {
+    std::int32_t s = first;
+    do {
+        const CrossingLink seg = segments_[s];
+        if (!seg.live) break;
+        const std::int32_t next = seg.next;
+        ContourCrossing& F = crossings_[seg.from];
+        ContourCrossing& T = crossings_[seg.to];
+        const Point2D c = minus(worldOf(T), worldOf(F));
+        const double len = std::hypot(c.x, c.y);
+        const Point2D chat = len >= kTiny ? Point2D{c.x / len, c.y / len} : c;
+        const Point2D w = len >= kTiny ? Point2D{c.x / (len * len), c.y / (len * len)} : Point2D{0.0, 0.0};
+
+        if (hasDirection(T)) {
+            const Point2D r = next >= 0 ? worldOf(crossings_[segments_[next].to]) : worldOf(T);
+            T.direction = dot(minus(worldOf(F), r), T.pointDirection) >= 0.0 ? T.pointDirection
+                                                                              : negated(T.pointDirection);
+            if (T.twin >= 0) crossings_[T.twin].direction = negated(T.direction);
+        } else if (T.twin >= 0 && hasDirection(crossings_[T.twin])) {
+            ContourCrossing& twin = crossings_[T.twin];
+            twin.direction = dot(twin.direction, twin.pointDirection) >= 0.0 ? twin.pointDirection
+                                                                              : negated(twin.pointDirection);
+            T.direction = negated(twin.direction);
+        } else if (s == first && next < 0) {
+            if (!hasDirection(F)) F.direction = chat;
+            T.direction = negated(chat);
+        } else if (next < 0) {
+            T.direction = mirror(F.direction, chat);
+        } else {
+            const CrossingLink& n = segments_[next];
+            const Point2D c2 = minus(worldOf(crossings_[n.to]), worldOf(crossings_[n.from]));
+            const double len2 = std::hypot(c2.x, c2.y);
+            const Point2D w2 = len2 >= kTiny ? Point2D{c2.x / (len2 * len2), c2.y / (len2 * len2)} : Point2D{0.0, 0.0};
+            const Point2D v = unit(Point2D{-w.x - w2.x, -w.y - w2.y});
+            T.direction = v;
+            crossings_[n.from].direction = negated(v);
+        }
+        if (s == first && next >= 0) {
+            if (hasDirection(F))
+                F.direction = dot(c, F.pointDirection) >= 0.0 ? F.pointDirection : negated(F.pointDirection);
+            else
+                F.direction = mirror(T.direction, chat);
+        }
+        limitTangents(seg.from, seg.to, seg.depth);
+        s = next;
+    } while (s >= 0 && s != first);
+}
+
+// The tangents of a segment are cut back when the curve's middle would be
+// pushed out of the sub-cell that made the segment, on either side.
+void QuadGrid::limitTangents(std::int32_t from, std::int32_t to, std::int32_t depth) {
+    ContourCrossing& F = crossings_[from];
+    ContourCrossing& T = crossings_[to];
+    F.direction = unit(F.direction);
+    T.direction = unit(T.direction);
+    const double len = std::hypot(T.worldX - F.worldX, T.worldY - F.worldY);
+    F.tangentLength = len;
+    T.tangentLength = len;
+
+    const double e = std::ldexp(1.0, depth);
+    // Both ends in the to-crossing's top cell.
+    const double fxs = F.x + (F.column - T.column), fys = F.y + (F.row - T.row);
+    const double mx = e / 2.0 * (fxs + T.x), my = e / 2.0 * (fys + T.y);
+    const double fx = mx - std::floor(mx), fy = my - std::floor(my);
+    const double kx = e / 16.0 * (len * F.direction.x + len * T.direction.x) / dx_;
+    const double ky = e / 16.0 * (len * F.direction.y + len * T.direction.y) / dy_;
+    const double px = std::floor(fx + kx), py = std::floor(fy + ky);
+    if (px == 0.0 && py == 0.0) return;
+    double a = 1.0;
+    if (std::fabs(kx) >= kTiny) {
+        if (px >= 1.0) a = std::min(a, (1.0 - fx) / kx);
+        if (px < 0.0) a = std::min(a, fx / std::fabs(kx));
+    }
+    if (std::fabs(ky) >= kTiny) {
+        if (py >= 1.0) a = std::min(a, (1.0 - fy) / ky);
+        if (py < 0.0) a = std::min(a, fy / std::fabs(ky));
+    }
+    if (a > 1e-8) {
+        F.tangentLength *= a;
+        T.tangentLength *= a;
+    }
+}
+
+void QuadGrid::emitLevels() {
+    // Chains by height, longer ones first.
+    std::vector<ContourChain> sorted;
+    sorted.reserve(static_cast<std::size_t>(chains_.count()));
+    for (std::int32_t k = 0; k < chains_.count(); ++k) sorted.push_back(chains_[k]);
+    std::stable_sort(sorted.begin(), sorted.end(), [](const ContourChain& a, const ContourChain& b) {
+        if (std::fabs(a.height - b.height) >= kTiny) return a.height < b.height;
+        return a.count > b.count;
+    });
+    for (std::int32_t k = 0; k < chains_.count(); ++k) chains_[k] = sorted[static_cast<std::size_t>(k)];
+
+    const bool smooth = client_->smoothContours();
+    ContourLevel level;
+    client_->clearLevels();
+    Point3D low, high;
+    if (!client_->extents(low, high)) return;
+    const std::int32_t n = client_->countLevels(low.z, high.z);
+    level.resetToOneLine();
+    const double diagonal = std::hypot(high.x - low.x, high.y - low.y);
+    std::int32_t cursor = 0;
+    for (std::int32_t k = 0; k < n; ++k) {
+        double fraction = (k + 5.0 * n) / (6.0 * n);
+        client_->reportProgress(fraction);  // the output is not cancelled
+        const double z = first_ + k * interval_;
+        if (z > high.z) break;
+        level.setZ(z);
+        emitLevelChains(level, z, cursor, smooth, diagonal);
+        client_->addLevel(level);
+    }
+    level.invalidate();
+}
+
+void QuadGrid::emitLevelChains(ContourLevel& level, double z, std::int32_t& cursor, bool smooth,
+                               double siteDiagonal) {
+    level.resetLinesToOne();
+    VertexListItem nodes, output;
+    initItemFromDefaults(Kind::Spline, &nodes.header, false);
+    initItemFromDefaults(Kind::Spline, &output.header, false);
+    // Without a document there are no defaults, but the lists still hold
+    // curve nodes.
+    nodes.header.kind = Kind::Spline;
+    output.header.kind = Kind::Spline;
+    ContourLineBuilder builder;
+    std::vector<unsigned char> keep;
+
+    for (; cursor < chains_.count(); ++cursor) {
+        const ContourChain chain = chains_[cursor];
+        if (chain.height < z - kLevelMatch) continue;
+        if (chain.height >= z + kLevelMatch) break;
+        clearVertexList(&nodes);
+        clearVertexList(&output);
+        keep.assign(static_cast<std::size_t>(chain.count), 0);
+        VertexListItem& target = smooth ? nodes : output;
+        std::int32_t s = chain.last;
+        for (std::int32_t k = chain.count - 1; k >= 0 && s >= 0; --k) {
+            const CrossingLink& seg = segments_[s];
+            const ContourCrossing& F = crossings_[seg.from];
+            const ContourCrossing& T = crossings_[seg.to];
+            CurveNode node;
+            node.start = Point3D{F.worldX, F.worldY, z};
+            node.startTangent = Point3D{F.tangentLength * F.direction.x, F.tangentLength * F.direction.y, z};
+            node.end = Point3D{T.worldX, T.worldY, z};
+            node.endTangent = Point3D{-T.tangentLength * T.direction.x, -T.tangentLength * T.direction.y, z};
+            setCurveVertex(&target, &node, k);
+            if (staysNode(T)) keep[static_cast<std::size_t>(k)] = 1;
+            if (k > 0 && staysNode(F)) keep[static_cast<std::size_t>(k - 1)] = 1;
+            s = seg.previous;
+        }
+        if (smooth) buildSplineItem(nodes, output, terrainSplineStep(nodes), keep.data());
+        ContourLine line;
+        if (builder.build(output, z, kSmallestExtent * siteDiagonal, line)) level.appendLineMoved(line);
+    }
+    freeVertexList(&nodes);
+    freeVertexList(&output);
+}

@@ -1,0 +1,897 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <vector>
+
+#include "contour_test_support.h"
+#include "contours/quad_grid.h"
+#include "database/contour_line.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// One traced line read back: points sampled along its pieces.
+struct Line {
+    std::vector<Point2D> points;
+    int pieces = 0;
+    bool closed = false;
+    double length() const {
+        double s = 0.0;
+        for (std::size_t i = 1; i < points.size(); ++i)
+            s += std::hypot(points[i].x - points[i - 1].x, points[i].y - points[i - 1].y);
+        return s;
+    }
+};
+
+struct Level {
+    double z = 0.0;
+    std::vector<Line> lines;
+};
+
+// A known point as the sink hands it out.
+struct Known {
+    Point3D p;
+    Point2D direction{};
+    bool hasDirection = false;
+    bool fixed = false;
+};
+
+// A height function over a regular grid of nodes, the trace's client in the
+// tests; it records what the tracer does with it.
+class SyntheticClient : public ContourTraceClient {
+public:
+    SyntheticClient(int nx, int ny, double x0, double y0, double x1, double y1,
+                    std::function<double(double, double)> f)
+        : nx_(nx), ny_(ny), x0_(x0), y0_(y0), x1_(x1), y1_(y1), f_(std::move(f)) {
+        zLow_ = 1e300;
+        zHigh_ = -1e300;
+        for (int i = 0; i < nx; ++i)
+            for (int j = 0; j < ny; ++j) {
+                const double z = gridHeight(i, j);
+                if (!std::isfinite(z)) continue;
+                zLow_ = std::min(zLow_, z);
+                zHigh_ = std::max(zHigh_, z);
+            }
+        first = std::ceil(zLow_ / step) * step;
+    }
+
+    double step = 1.0;
+    double first = 0.0;
+    bool smooth = false;
+    std::vector<Known> known;
+    int cancelAtReport = -1;  // the report (counted from 0) that cancels
+    std::function<std::int32_t(double, double)> countOverride;
+
+    int begins = 0, ends = 0, clears = 0, reports = 0, heightCalls = 0;
+    std::vector<Level> levels;
+
+    void setStep(double s) {
+        step = s;
+        first = std::ceil(zLow_ / step) * step;
+    }
+    void setTop(double z) { zHigh_ = z; }
+
+    void beginTrace() override { ++begins; }
+    bool reportProgress(double& fraction) override {
+        EXPECT_GE(fraction, 0.0);
+        EXPECT_LE(fraction, 1.0);
+        return reports++ != cancelAtReport;
+    }
+    void endTrace() override { ++ends; }
+    void clearLevels() override {
+        ++clears;
+        levels.clear();
+    }
+    bool addLevel(const ContourLevel& level) override {
+        Level out;
+        out.z = level.z;
+        for (int k = 0; k < level.getLineCount(); ++k) {
+            const ContourLine* line = level.line(k);
+            Line l;
+            l.pieces = line->pieceCount;
+            for (int p = 0; p < line->pieceCount; ++p) {
+                ContourPiece piece;
+                getContourPiece(line, p, piece);
+                for (int s = p == 0 ? 0 : 1; s <= 16; ++s) {
+                    Point2D q;
+                    contourPiecePointAt(line->smooth, piece, s / 16.0, q);
+                    l.points.push_back(q);
+                }
+                freeContourPieceVertices(&piece);
+            }
+            l.closed = l.points.size() > 2 && std::hypot(l.points.front().x - l.points.back().x,
+                                                         l.points.front().y - l.points.back().y) < 1e-6;
+            out.lines.push_back(l);
+        }
+        levels.push_back(out);
+        return true;
+    }
+    double interval() override { return step; }
+    double firstLevel() override { return first; }
+    std::int32_t countLevels(double zLow, double zHigh) override {
+        return countOverride ? countOverride(zLow, zHigh) : defaultCount(zLow, zHigh);
+    }
+    std::int32_t defaultCount(double zLow, double zHigh) const {
+        const double a = std::ceil((zLow - first) / step), b = std::floor((zHigh - first) / step);
+        return b < a ? 0 : static_cast<std::int32_t>(std::min(b - a + 1.0, 2e9));
+    }
+    bool smoothContours() override { return smooth; }
+    void resetKnownPoints() override { position_ = 0; }
+    bool nextKnownPoint(std::uint8_t& hasDirection, std::uint8_t& isFixed, Point3D& point,
+                        Point2D& direction) override {
+        if (position_ >= known.size()) return false;
+        const Known& k = known[position_++];
+        hasDirection = k.hasDirection;
+        isFixed = k.fixed;
+        point = k.p;
+        direction = k.direction;
+        return true;
+    }
+
+    void gridSize(std::int32_t& nx, std::int32_t& ny) override {
+        nx = nx_;
+        ny = ny_;
+    }
+    bool extents(Point3D& low, Point3D& high) override {
+        low = Point3D{x0_, y0_, zLow_};
+        high = Point3D{x1_, y1_, zHigh_};
+        return true;
+    }
+    double gridHeight(std::int32_t i, std::int32_t j) override {
+        return f_(x0_ + (x1_ - x0_) * i / (nx_ - 1), y0_ + (y1_ - y0_) * j / (ny_ - 1));
+    }
+    double heightAt(double x, double y) override {
+        ++heightCalls;
+        return f_(x, y);
+    }
+    std::int32_t inRange(std::int32_t i, std::int32_t j) override {
+        return i >= 0 && i < nx_ && j >= 0 && j < ny_ ? 1 : 0;
+    }
+
+    const Level* level(double z) const {
+        for (const Level& l : levels)
+            if (std::fabs(l.z - z) < 1e-9) return &l;
+        return nullptr;
+    }
+
+private:
+    int nx_, ny_;
+    double x0_, y0_, x1_, y1_;
+    std::function<double(double, double)> f_;
+    double zLow_, zHigh_;
+    std::size_t position_ = 0;
+};
+
+// A unit square of 2 x 2 nodes: the cell scale is 1, so normalised heights
+// are world heights.
+SyntheticClient unitCell(std::function<double(double, double)> f = [](double x, double) { return x; }) {
+    return SyntheticClient(2, 2, 0.0, 0.0, 1.0, 1.0, std::move(f));
+}
+
+ContourCrossing edgeCrossing(double x, double y, int level, int sign) {
+    ContourCrossing c;
+    c.x = x;
+    c.y = y;
+    c.worldX = x;
+    c.worldY = y;
+    c.height = level;
+    c.worldZ = level;
+    c.levelIndex = level;
+    c.sign = sign;
+    return c;
+}
+
+// ------------------------------------------------------------------ setup rules
+
+TEST(QuadGridSetupTest, DepthFollowsTheNodeCount) {
+    const struct {
+        int nx, ny, depth;
+    } cases[] = {{2, 2, 9}, {1, 1, 9}, {3, 2, 8}, {4, 4, 8}, {5, 3, 7}, {8, 8, 7},    {9, 9, 6},
+                 {65, 65, 6}, {127, 2, 6}, {128, 128, 5}, {255, 7, 5}, {1000, 1000, 3}, {5000, 20, 2}};
+    for (const auto& c : cases) EXPECT_EQ(QuadGrid::depthForNodes(c.nx, c.ny), c.depth) << c.nx << " x " << c.ny;
+}
+
+TEST(QuadGridSetupTest, HeightsOnOrJustBelowALevelAreRaised) {
+    const struct {
+        double first, interval, h;
+        bool moved;
+    } cases[] = {
+        {0.0, 1.0, 3.0, true},            // on a level
+        {0.0, 1.0, 3.0 - 5e-8, true},     // 5e-8 of the interval below
+        {0.3, 2.5, 0.3 + 5.0, true},      // on level 2 of an offset grid of levels
+        {0.3, 2.5, 5.3 - 2.5 * 5e-8, true},
+        {0.0, 1.0, 3.0 + 2e-7, false},    // above the band
+        {0.0, 1.0, 3.0 - 2e-7, false},
+        {0.0, 1.0, 3.5, false},
+    };
+    for (const auto& c : cases) {
+        const double out = QuadGrid::shiftOffLevel(c.h, c.first, c.interval);
+        EXPECT_DOUBLE_EQ(out, c.moved ? c.h + 5e-7 * c.interval : c.h) << c.h;
+    }
+}
+
+// ------------------------------------------------------------------ known points
+
+class KnownPointTest : public ::testing::Test {
+protected:
+    // 11 x 9 nodes over x 10..30, y 5..21: cells 2 wide and 2 high.
+    SyntheticClient client{11, 9, 10.0, 5.0, 30.0, 21.0, [](double x, double y) { return 0.1 * x + 0.05 * y; }};
+    QuadGrid grid;
+};
+
+TEST_F(KnownPointTest, KeysOrderCellsByColumnThenRowAndMortonInside) {
+    ASSERT_TRUE(grid.buildGrid(client));
+    const PointKey k = grid.pointKey(10.0 + 3.2 * 2.0, 5.0 + 5.7 * 2.0);
+    EXPECT_EQ(k.cell, (32771u << 16) + 32773u);
+    // Column 3 sorts before column 4 whatever the row; rows order inside a
+    // column.
+    EXPECT_LT(grid.pointKey(10.0 + 3.9 * 2.0, 5.0 + 7.5 * 2.0).cell, grid.pointKey(10.0 + 4.1 * 2.0, 5.1).cell);
+    EXPECT_LT(grid.pointKey(16.5, 5.0 + 1.5 * 2.0).cell, grid.pointKey(16.5, 5.0 + 2.5 * 2.0).cell);
+    // The Morton key: x = 0.5 sets the highest x bit (bit 31), y = 0.5 bit 30.
+    EXPECT_EQ(grid.pointKey(10.0 + 1.0, 5.0 + 0.0).subcell, 1u << 31);
+    EXPECT_EQ(grid.pointKey(10.0, 5.0 + 1.0).subcell, 1u << 30);
+}
+
+TEST_F(KnownPointTest, PointsOnSubcellLinesMoveOff) {
+    ASSERT_TRUE(grid.buildGrid(client));
+    const double dx = 2.0;
+    const struct {
+        double x, expected;
+    } cases[] = {
+        {10.0 + 3.5 * dx, 10.0 + 3.5 * dx - 5e-7 * dx},  // a line of depth 1
+        {10.0, 10.0 + 5e-7 * dx},                          // the grid's left border moves in
+        {10.0 + 3.0 * dx, 10.0 + 3.0 * dx - 5e-7 * dx},  // a top-cell border
+        {10.0 + 3.3 * dx, 10.0 + 3.3 * dx},               // on no line
+    };
+    for (const auto& c : cases) {
+        double x = c.x, y = 5.0 + 1.3 * 2.0;
+        grid.shiftOffSubcellLines(x, y);
+        EXPECT_NEAR(x, c.expected, 1e-12) << c.x;
+        EXPECT_DOUBLE_EQ(y, 5.0 + 1.3 * 2.0);
+    }
+}
+
+TEST_F(KnownPointTest, LoadingKeepsLevelPointsApartAndSkipsRedundantAndOutsidePoints) {
+    client.setStep(0.5);
+    const double step = 0.5;
+    // Level fraction 0, 5e-7 below a level, 2e-6 above one.
+    client.known.push_back(Known{{13.0, 8.0, 3.0}, {0.0, 0.0}, false, false});
+    client.known.push_back(Known{{13.0, 10.0, 3.0 - 5e-7 * step}, {3.0, 4.0}, true, false});
+    client.known.push_back(Known{{13.0, 12.0, 3.0 + 2e-6 * step}, {0.0, 0.0}, true, true});
+    // 0.5 % of a cell from the left border of column 2: skipped unless fixed.
+    client.known.push_back(Known{{14.0 + 0.01, 8.6, 2.0}, {1.0, 0.0}, true, false});
+    client.known.push_back(Known{{14.0 + 0.01, 9.6, 2.0}, {0.0, 0.0}, true, true});
+    // Outside the grid: far enough for the cell key to wrap onto column 0,
+    // and not a number.
+    client.known.push_back(Known{{10.0 + 65536.0 * 2.0 + 1.0, 8.0, 3.0}, {}, false, true});
+    client.known.push_back(Known{{9.0, 8.0, 3.0}, {}, false, true});
+    client.known.push_back(Known{{std::numeric_limits<double>::quiet_NaN(), 8.0, 3.0}, {}, false, true});
+    ASSERT_TRUE(grid.buildGrid(client));
+
+    ASSERT_EQ(grid.knownPoints().count(), 4);
+    ASSERT_EQ(grid.onLevelPoints().count(), 3);
+    for (std::int32_t k = 0; k < grid.knownPoints().count(); ++k) {
+        const ContourCrossing& c = grid.knownPoints()[k].crossing;
+        EXPECT_GE(c.column, 0);
+        EXPECT_LT(c.column, grid.columns());
+        EXPECT_EQ(c.kind, CrossingKind::Edge);
+    }
+    // Sorted by cell: the column-2 point first, then column 1 ... no: column
+    // 1 (x 12..14) holds the three points at x = 13, column 2 the fixed one.
+    EXPECT_EQ(grid.knownPoints()[0].crossing.column, 1);
+    EXPECT_EQ(grid.knownPoints()[3].crossing.column, 2);
+    const WorkArray<KnownPoint>& on = grid.onLevelPoints();
+    EXPECT_EQ(on[0].crossing.kind, CrossingKind::PointOnly);
+    EXPECT_EQ(on[0].crossing.pointDirection.x, 0.0);
+    EXPECT_EQ(on[1].crossing.kind, CrossingKind::ContourVertex);
+    EXPECT_NEAR(on[1].crossing.pointDirection.x, 0.6, 1e-15);
+    EXPECT_NEAR(on[1].crossing.pointDirection.y, 0.8, 1e-15);
+    EXPECT_NEAR(on[1].crossing.levelOffset, -5e-7 * step / grid.cellScale(), 1e-12);
+    // The fixed point with a zero direction keeps it as supplied.
+    EXPECT_EQ(on[2].crossing.kind, CrossingKind::FixedPoint);
+    EXPECT_EQ(on[2].crossing.pointDirection.x, 0.0);
+    EXPECT_EQ(on[2].crossing.pointDirection.y, 0.0);
+    EXPECT_EQ(on[2].crossing.column, 2);
+
+    // Cells find their points by one forward scan.
+    for (int j = 0; j < grid.rows(); ++j) ASSERT_TRUE(grid.prepareTopCell(0, j));
+    for (int j = 0; j < grid.rows(); ++j) {
+        ASSERT_TRUE(grid.prepareTopCell(1, j));
+        const TopCell& cell = grid.topCell(grid.cellSlot(1, j));
+        const int expected = j == 1 || j == 2 || j == 3 ? 1 : 0;
+        EXPECT_EQ(cell.knownPoints.size(), expected) << j;
+    }
+    EXPECT_EQ(grid.topCell(grid.cellSlot(0, 1)).knownPoints.size(), 0);
+}
+
+// ------------------------------------------------------------------ edges
+
+class EdgeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        client.first = 0.0;
+        ASSERT_TRUE(grid.buildGrid(client));
+        ASSERT_DOUBLE_EQ(grid.cellScale(), 1.0);
+        ASSERT_TRUE(grid.prepareTopCell(0, 0));
+    }
+    std::vector<ContourCrossing> refine(EdgePiece piece) {
+        EdgeResult r;
+        EXPECT_TRUE(grid.refineEdge(piece, r));
+        std::vector<ContourCrossing> out;
+        for (std::int32_t k = r.crossings.first; k < r.crossings.end; ++k) out.push_back(grid.crossings()[k]);
+        vertices = r.vertices.size();
+        return out;
+    }
+    SyntheticClient client = unitCell([](double x, double) { return 0.2 + 2.0 * x; });
+    QuadGrid grid;
+    int vertices = 0;
+};
+
+TEST_F(EdgeTest, OneLevelOnAnEdgeIsInterpolated) {
+    client.countOverride = [](double, double) { return 1; };
+    const auto c = refine(EdgePiece{0, 0, 0.0, 0, 0.0, 1.0, 0.2, 1.2, 0});
+    ASSERT_EQ(c.size(), 1u);
+    EXPECT_DOUBLE_EQ(c[0].y, 0.8);
+    EXPECT_EQ(c[0].x, 0.0);
+    EXPECT_EQ(c[0].levelIndex, 1);
+    EXPECT_DOUBLE_EQ(c[0].worldZ, 1.0);
+    EXPECT_EQ(c[0].kind, CrossingKind::Edge);
+    // An edge that was not halved keeps no vertices: its ends are no
+    // sub-cell edge's middle.
+    EXPECT_EQ(vertices, 0);
+    // Between two levels: no crossing.
+    EXPECT_TRUE(refine(EdgePiece{0, 0, 0.0, 0, 0.0, 1.0, 0.2, 0.9, 0}).empty());
+    // A piece of a halved edge keeps its two ends.
+    EXPECT_TRUE(refine(EdgePiece{0, 0, 0.0, 0, 0.0, 0.5, 0.2, 0.9, 1}).empty());
+    EXPECT_EQ(vertices, 2);
+}
+
+TEST_F(EdgeTest, TwoLevelsAtTheDeepestLevelArePlacedInOrder) {
+    const auto c = refine(EdgePiece{0, 1, 0.0, 0, 0.0, 1.0, 2.2, 0.2, grid.maxDepth()});
+    ASSERT_EQ(c.size(), 2u);
+    // Sorted along the edge whatever order the levels came in.
+    EXPECT_NEAR(c[0].x, 0.1, 1e-15);
+    EXPECT_NEAR(c[1].x, 0.6, 1e-15);
+    const auto up = refine(EdgePiece{0, 1, 0.0, 0, 0.0, 1.0, 0.2, 2.2, grid.maxDepth()});
+    ASSERT_EQ(up.size(), 2u);
+    EXPECT_DOUBLE_EQ(up[0].x, 0.4);
+    EXPECT_DOUBLE_EQ(up[1].x, 0.9);
+}
+
+TEST_F(EdgeTest, TwoLevelsBelowTheDeepestLevelHalveTheEdge) {
+    client.heightCalls = 0;
+    const auto c = refine(EdgePiece{0, 1, 0.0, 0, 0.0, 1.0, 0.2, 2.2, 0});
+    EXPECT_GE(client.heightCalls, 1);
+    ASSERT_EQ(c.size(), 2u);
+    // The halves take their middle from the terrain: z = 0.2 + 2x is linear,
+    // so the places agree with the straight answer.
+    EXPECT_NEAR(c[0].x, 0.4, 1e-12);
+    EXPECT_NEAR(c[1].x, 0.9, 1e-12);
+    EXPECT_GT(vertices, 2);
+}
+
+TEST_F(EdgeTest, AFlatEdgeOnALevelHasItsCrossingJustPastTheMiddle) {
+    const auto c = refine(EdgePiece{0, 0, 0.0, 0, 0.0, 1.0, 1.0, 1.0, 0});
+    ASSERT_EQ(c.size(), 1u);
+    EXPECT_DOUBLE_EQ(c[0].y, 0.5025125628140703);
+    EXPECT_EQ(c[0].sign, 0);
+}
+
+TEST_F(EdgeTest, SignsAndNormalsFollowTheSideAndOrientation) {
+    const struct {
+        int orientation;
+        double fixed;
+        int side;
+        double a, b;
+        int sign;
+        Point2D direction;
+    } cases[] = {
+        {0, 0.0, 0, 1.2, 0.2, +1, {1.0, 0.0}},   // left edge falling upward
+        {0, 1.0, 1, 1.2, 0.2, -1, {-1.0, 0.0}},  // right edge, the same heights
+        {1, 0.0, 0, 0.2, 1.2, +1, {0.0, 1.0}},   // bottom edge rising to the right
+        {1, 1.0, 1, 0.2, 1.2, -1, {0.0, -1.0}},  // top edge rising to the right
+    };
+    for (const auto& k : cases) {
+        const auto c = refine(EdgePiece{0, k.orientation, k.fixed, k.side, 0.0, 1.0, k.a, k.b, grid.maxDepth()});
+        ASSERT_EQ(c.size(), 1u);
+        EXPECT_EQ(c[0].sign, k.sign) << k.orientation << k.side;
+        EXPECT_EQ(c[0].direction.x, k.direction.x);
+        EXPECT_EQ(c[0].direction.y, k.direction.y);
+    }
+}
+
+TEST(QuadGridWalkTest, InheritedEdgesAreReversedTwins) {
+    SyntheticClient client(6, 5, 0.0, 0.0, 10.0, 8.0,
+                           [](double x, double y) { return 3.0 * std::sin(x * 0.5) + 2.0 * std::cos(y * 0.6); });
+    client.setStep(0.5);
+    QuadGrid grid;
+    ASSERT_TRUE(grid.buildGrid(client));
+    ASSERT_TRUE(grid.walkCells());
+    int twins = 0, acrossCells = 0;
+    const WorkArray<ContourCrossing>& all = grid.crossings();
+    for (std::int32_t k = 0; k < all.count(); ++k) {
+        const ContourCrossing& c = all[k];
+        if (c.twin < 0) continue;
+        const ContourCrossing& t = all[c.twin];
+        ++twins;
+        EXPECT_EQ(t.twin, k);
+        EXPECT_EQ(t.sign, -c.sign);
+        EXPECT_EQ(t.direction.x, -c.direction.x);
+        EXPECT_EQ(t.direction.y, -c.direction.y);
+        EXPECT_EQ(t.levelIndex, c.levelIndex);
+        EXPECT_NEAR(t.worldX, c.worldX, 1e-12);
+        EXPECT_NEAR(t.worldY, c.worldY, 1e-12);
+        if (t.column != c.column) {
+            ++acrossCells;
+            EXPECT_EQ(std::abs(t.column - c.column), 1);
+            EXPECT_DOUBLE_EQ(t.x, 1.0 - c.x);
+        } else if (t.row != c.row) {
+            ++acrossCells;
+            EXPECT_EQ(std::abs(t.row - c.row), 1);
+            EXPECT_DOUBLE_EQ(t.y, 1.0 - c.y);
+        }
+    }
+    EXPECT_GT(acrossCells, 10);
+    EXPECT_GT(twins, acrossCells);  // inner edges of split cells too
+    grid.finish();
+}
+
+// ------------------------------------------------------------------ cells
+
+class CellTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(grid.buildGrid(client));
+        ASSERT_TRUE(grid.prepareTopCell(0, 0));
+    }
+    // A sub-cell of the top cell with the given corners and crossings (by
+    // edge).
+    SubCell cell(const double corners[4], const std::vector<std::pair<int, ContourCrossing>>& crossings,
+                 int depth) {
+        SubCell s;
+        s.depth = depth;
+        std::copy(corners, corners + 4, s.corners);
+        for (int e = LeftEdge; e <= TopEdge; ++e) {
+            s.crossings[e].first = grid.crossings().count();
+            for (const auto& [edge, c] : crossings)
+                if (edge == e) grid.crossings().append(c);
+            s.crossings[e].end = grid.crossings().count();
+        }
+        return s;
+    }
+    std::int32_t status() { return grid.topCell(0).status; }
+    SyntheticClient client = unitCell();
+    QuadGrid grid;
+};
+
+TEST_F(CellTest, ACellWellBetweenLevelsResolvesWithoutLookingAtCrossings) {
+    const double corners[4] = {3.3, 3.5, 3.7, 3.4};
+    // Crossings that would otherwise stop it: an odd count.
+    const SubCell s = cell(corners, {{BottomEdge, edgeCrossing(0.5, 0.0, 3, 1)}}, 0);
+    EXPECT_TRUE(grid.resolveCell(s));
+    EXPECT_EQ(grid.segments().count(), 0);
+    EXPECT_EQ(status(), CellStatus::Clear);
+    // Corners near a level do not pass the shortcut: the odd crossing splits.
+    const double nearLevel[4] = {3.1, 3.5, 3.7, 3.4};
+    EXPECT_FALSE(grid.resolveCell(cell(nearLevel, {{BottomEdge, edgeCrossing(0.5, 0.0, 3, 1)}}, 0)));
+    EXPECT_EQ(status(), CellStatus::OddCrossings);
+}
+
+TEST_F(CellTest, CrossingsNearACornerForceASplitBelowTheDeepestLevel) {
+    const double corners[4] = {0.5, 0.5, 1.5, 1.5};
+    const struct {
+        double x;
+        bool resolved;
+    } cases[] = {{0.01, false}, {0.0005, true}, {0.5, true}, {0.985, false}};
+    for (const auto& c : cases) {
+        const std::int32_t before = grid.segments().count();
+        const SubCell s =
+            cell(corners, {{BottomEdge, edgeCrossing(c.x, 0.0, 1, 1)}, {TopEdge, edgeCrossing(0.5, 1.0, 1, -1)}}, 0);
+        EXPECT_EQ(grid.resolveCell(s), c.resolved) << c.x;
+        EXPECT_EQ(grid.segments().count() - before, c.resolved ? 1 : 0) << c.x;
+        if (c.resolved) {
+            // From the falling to the rising crossing: higher ground on the left.
+            const CrossingLink& link = grid.segments()[grid.segments().count() - 1];
+            EXPECT_EQ(grid.crossings()[link.from].sign, -1);
+            EXPECT_EQ(grid.crossings()[link.to].sign, 1);
+        }
+    }
+    // At the deepest level the corner test is relaxed.
+    const SubCell deep = cell(
+        corners, {{BottomEdge, edgeCrossing(0.01, 0.0, 1, 1)}, {TopEdge, edgeCrossing(0.5, 1.0, 1, -1)}},
+        grid.maxDepth());
+    EXPECT_TRUE(grid.resolveCell(deep));
+}
+
+TEST_F(CellTest, ASaddlePairsByTheShortestBoundaryGapOnlyAtTheDeepestLevel) {
+    const double corners[4] = {1.5, 0.5, 0.5, 1.5};
+    const std::vector<std::pair<int, ContourCrossing>> four = {
+        {BottomEdge, edgeCrossing(0.3, 0.0, 1, 1)},
+        {RightEdge, edgeCrossing(1.0, 0.4, 1, -1)},
+        {TopEdge, edgeCrossing(0.8, 1.0, 1, 1)},
+        {LeftEdge, edgeCrossing(0.0, 0.7, 1, -1)},
+    };
+    EXPECT_FALSE(grid.resolveCell(cell(corners, four, 0)));
+    EXPECT_EQ(grid.segments().count(), 0);
+
+    const SubCell s = cell(corners, four, grid.maxDepth());
+    ASSERT_TRUE(grid.resolveCell(s));
+    ASSERT_EQ(grid.segments().count(), 2);
+    // Boundary order c0 bottom, c1 right, c2 top, c3 left: the gap c1-c2
+    // (0.63) is the shortest, so c1-c2 and c3-c0 pair.
+    const std::int32_t c0 = s.crossings[BottomEdge].first, c1 = s.crossings[RightEdge].first;
+    const std::int32_t c2 = s.crossings[TopEdge].first, c3 = s.crossings[LeftEdge].first;
+    auto pairOf = [&](int k) {
+        const CrossingLink& l = grid.segments()[k];
+        return std::minmax(l.from, l.to);
+    };
+    EXPECT_EQ(pairOf(0), std::minmax(c1, c2));
+    EXPECT_EQ(pairOf(1), std::minmax(c3, c0));
+}
+
+TEST_F(CellTest, ManyCrossingsSplitUntilTheDeepestLevelWhereUpTo32Pair) {
+    // A ramp along x over n levels: 2n crossings on the bottom and top edges.
+    auto ramp = [&](int n, int depth) {
+        const double corners[4] = {0.5, 0.5, n + 0.5, n + 0.5};
+        std::vector<std::pair<int, ContourCrossing>> list;
+        for (int k = 1; k <= n; ++k) {
+            const double x = (k - 0.5) / n;
+            list.push_back({BottomEdge, edgeCrossing(x, 0.0, k, 1)});
+            list.push_back({TopEdge, edgeCrossing(x, 1.0, k, -1)});
+        }
+        // The top edge is listed in ascending x, as refinement sorts it.
+        return cell(corners, list, depth);
+    };
+    // Cases below the deepest level first: the deepest level relaxes the
+    // tests of the whole top cell from then on.
+    const struct {
+        int levels;
+        bool deepest, resolved;
+    } cases[] = {{4, false, true}, {5, false, false}, {5, true, true}, {16, true, true}, {17, true, false}};
+    for (const auto& c : cases) {
+        const std::int32_t before = grid.segments().count();
+        const int depth = c.deepest ? grid.maxDepth() : 0;
+        EXPECT_EQ(grid.resolveCell(ramp(c.levels, depth)), c.resolved) << c.levels << " at " << depth;
+        if (c.resolved) {
+            EXPECT_EQ(grid.segments().count() - before, c.levels);
+        }
+        grid.segments().truncate(before);
+    }
+}
+
+// ------------------------------------------------------------------ whole traces
+
+double maxOffLevel(const Level& level, const std::function<double(double, double)>& f) {
+    double worst = 0.0;
+    for (const Line& l : level.lines)
+        for (const Point2D& p : l.points) worst = std::max(worst, std::fabs(f(p.x, p.y) - level.z));
+    return worst;
+}
+
+TEST(QuadTraceTest, ATiltedPlaneGivesOneOpenLinePerInnerLevel) {
+    for (const bool smooth : {false, true}) {
+        SyntheticClient client(100, 100, 0.0, 0.0, 99.0, 99.0, [](double x, double) { return x / 10.0; });
+        client.smooth = smooth;
+        QuadGrid grid;
+        ASSERT_TRUE(grid.traceContours(client));
+        EXPECT_EQ(client.begins, 1);
+        EXPECT_EQ(client.ends, 1);
+        EXPECT_EQ(client.clears, 1);
+        ASSERT_EQ(client.levels.size(), 10u);  // levels 0 to 9
+        // Level 0 lies on the grid's edge, which is lifted off it.
+        EXPECT_TRUE(client.levels[0].lines.empty());
+        for (int k = 1; k <= 9; ++k) {
+            const Level& level = client.levels[static_cast<std::size_t>(k)];
+            EXPECT_DOUBLE_EQ(level.z, k);
+            ASSERT_EQ(level.lines.size(), 1u) << k;
+            const Line& line = level.lines[0];
+            EXPECT_FALSE(line.closed);
+            for (const Point2D& p : line.points) ASSERT_NEAR(p.x, 10.0 * k, 0.05) << k;
+            EXPECT_NEAR(line.length(), 99.0, 0.5);
+            // z rises with x: with the higher ground on the left the line
+            // runs toward lower y.
+            EXPECT_GT(line.points.front().y, line.points.back().y);
+            // Unsmoothed, every segment is a piece; smoothed, a straight
+            // line needs few.
+            if (smooth) {
+                EXPECT_LT(line.pieces, 99);
+            } else {
+                EXPECT_GE(line.pieces, 99);
+            }
+        }
+    }
+}
+
+// Closed lines of a cone, against 2 pi r and GDAL on a finer grid.  (The
+// smoothing's tolerance comes from the document's terrain, which a
+// synthetic source does not have: the raw Hermite pieces are measured.)
+TEST(QuadTraceTest, ACone) {
+    auto cone = [](double x, double y) { return std::hypot(x - 50.0, y - 50.0); };
+    SyntheticClient client(101, 101, 0.0, 0.0, 100.0, 100.0, cone);
+    client.setStep(5.0);
+    QuadGrid grid;
+    ASSERT_TRUE(grid.traceContours(client));
+
+    const contour_test::TestGrid fine(801, 801, [](int a, int b) { return std::hypot(a / 8.0 - 50.0, b / 8.0 - 50.0); },
+                                      100.0, 100.0);
+    const std::vector<contour_test::TracedLine> gdal = contour_test::gdalContours(fine, 0.0, 5.0);
+
+    int fitted = 0;
+    for (const Level& level : client.levels) {
+        if (level.z <= 0.0 || level.z >= 50.0) continue;
+        ++fitted;
+        ASSERT_EQ(level.lines.size(), 1u) << level.z;
+        const Line& line = level.lines[0];
+        EXPECT_TRUE(line.closed) << level.z;
+        const double circle = 2.0 * kPi * level.z;
+        EXPECT_NEAR(line.length(), circle, 0.01 * circle) << level.z;
+        EXPECT_LT(maxOffLevel(level, cone), 0.02 * level.z) << level.z;
+        double gdalLength = 0.0;
+        int gdalLines = 0;
+        for (const auto& g : gdal)
+            if (std::fabs(g.level - level.z) < 1e-9) {
+                gdalLength += g.length();
+                ++gdalLines;
+            }
+        ASSERT_EQ(gdalLines, 1) << level.z;
+        EXPECT_NEAR(line.length(), gdalLength, 0.01 * gdalLength) << level.z;
+    }
+    EXPECT_EQ(fitted, 9);
+}
+
+TEST(QuadTraceTest, ASaddleSplitsToTheDeepestLevelAndKeepsTheBranchesApart) {
+    // The saddle point (0.4321, 0.3719) lies 1e-6 above level 1, off every
+    // line of the subdivision.
+    auto saddle = [](double x, double y) { return 1.000001 + 4.0 * (x - 0.4321) * (y - 0.3719); };
+    SyntheticClient client(2, 2, 0.0, 0.0, 1.0, 1.0, saddle);
+    client.setStep(1.0);
+    client.first = 1.0;
+    client.countOverride = [](double lo, double hi) { return lo <= 1.0 && 1.0 <= hi ? 1 : 0; };
+    QuadGrid grid;
+    ASSERT_TRUE(grid.buildGrid(client));
+    ASSERT_TRUE(grid.walkCells());
+    std::int32_t deepest = 0;
+    for (std::int32_t k = 0; k < grid.segments().count(); ++k)
+        deepest = std::max(deepest, grid.segments()[k].depth);
+    EXPECT_EQ(deepest, grid.maxDepth());
+    ASSERT_TRUE(grid.joinChains());
+    grid.emitLevels();
+    grid.finish();
+    const Level* level = client.level(1.0);
+    ASSERT_NE(level, nullptr);
+    ASSERT_EQ(level->lines.size(), 2u);
+    // Just below the saddle height the low ground is one: the branches lie
+    // in the upper-left and the lower-right quarter and do not cross.
+    for (const Line& l : level->lines) {
+        EXPECT_FALSE(l.closed);
+        const bool upperLeft = l.points.front().y > 0.3719;
+        for (const Point2D& p : l.points) {
+            if (upperLeft) {
+                EXPECT_LT(p.x, 0.4321 + 0.03);
+                EXPECT_GT(p.y, 0.3719 - 0.03);
+            } else {
+                EXPECT_GT(p.x, 0.4321 - 0.03);
+                EXPECT_LT(p.y, 0.3719 + 0.03);
+            }
+        }
+    }
+    EXPECT_LT(maxOffLevel(*level, saddle), 0.02);
+}
+
+TEST(QuadTraceTest, AnOnLevelKnownPointCarriesTheLineThroughIt) {
+    auto plane = [](double x, double y) { return 0.9 * x + 0.13 * y + 0.05; };
+    for (const bool smooth : {false, true}) {
+        SyntheticClient client(3, 3, 0.0, 0.0, 2.0, 2.0, plane);
+        client.setStep(0.5);
+        client.smooth = smooth;
+        // Off the plane's own level-1 line (x = 0.905 at y = 0.55): the line
+        // must bend through it. Smoothed lines keep fixed points as nodes.
+        client.known.push_back(Known{{0.7, 0.55, 1.0}, {0.0, 1.0}, true, smooth});
+        QuadGrid grid;
+        ASSERT_TRUE(grid.traceContours(client));
+        const Level* level = client.level(1.0);
+        ASSERT_NE(level, nullptr);
+        ASSERT_EQ(level->lines.size(), 1u);
+        double nearest = 1e9;
+        for (const Point2D& p : level->lines[0].points) nearest = std::min(nearest, std::hypot(p.x - 0.7, p.y - 0.55));
+        EXPECT_LT(nearest, 1e-6) << smooth;
+    }
+}
+
+// ------------------------------------------------------------------ chains
+
+class ChainTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(grid.buildGrid(client)); }
+    // Crossings along y = 0.5 at the given x, each after the first twinned
+    // with a copy that starts the next segment; segments linked in order.
+    std::vector<std::int32_t> chainAlong(const std::vector<double>& xs, const std::vector<int>& kinds) {
+        std::vector<std::int32_t> segs;
+        std::int32_t from = grid.crossings().append(edgeCrossing(xs[0], 0.5, 1, 0));
+        for (std::size_t k = 1; k < xs.size(); ++k) {
+            ContourCrossing to = edgeCrossing(xs[k], 0.5, 1, 0);
+            to.kind = kinds[k];
+            const std::int32_t t = grid.crossings().append(to);
+            CrossingLink link;
+            link.from = from;
+            link.to = t;
+            link.live = 1;
+            const std::int32_t s = grid.segments().append(link);
+            grid.crossings()[from].segment = s;
+            grid.crossings()[t].segment = s;
+            if (!segs.empty()) {
+                grid.segments()[segs.back()].next = s;
+                grid.segments()[s].previous = segs.back();
+            }
+            segs.push_back(s);
+            if (k + 1 < xs.size()) {
+                to.twin = t;
+                from = grid.crossings().append(to);
+                grid.crossings()[t].twin = from;
+            }
+        }
+        return segs;
+    }
+    SyntheticClient client{11, 11, 0.0, 0.0, 10.0, 10.0, [](double x, double) { return x; }};
+    QuadGrid grid;
+};
+
+TEST_F(ChainTest, AShortSegmentMidChainIsRemovedUnlessBetweenKnownPoints) {
+    const auto segs = chainAlong({0.1, 0.3, 0.34, 0.6}, {0, 0, 0, 0});
+    ASSERT_TRUE(grid.buildChain(segs[0], segs[2], 3));
+    ASSERT_EQ(grid.chains().count(), 1);
+    EXPECT_EQ(grid.chains()[0].count, 2);
+    EXPECT_EQ(grid.segments()[segs[0]].next, segs[2]);
+    EXPECT_EQ(grid.segments()[segs[2]].previous, segs[0]);
+    EXPECT_EQ(grid.segments()[segs[1]].live, 0);
+    // The next segment starts where the removed one started: the neighbours
+    // meet.
+    EXPECT_EQ(grid.segments()[segs[2]].from, grid.segments()[segs[1]].from);
+
+    // Between two known points (the middle segment runs from the copy of
+    // the first to the second) it stays.
+    const auto known = chainAlong({0.1, 0.3, 0.34, 0.6}, {0, 1, 3, 0});
+    ASSERT_TRUE(grid.buildChain(known[0], known[2], 3));
+    EXPECT_EQ(grid.chains()[1].count, 3);
+}
+
+TEST_F(ChainTest, ALoopOfTwoSegmentsOrOneSegmentGivesNothing) {
+    const auto segs = chainAlong({0.1, 0.6, 0.1}, {0, 0, 0});
+    grid.segments()[segs[1]].next = segs[0];
+    grid.segments()[segs[0]].previous = segs[1];
+    EXPECT_FALSE(grid.buildChain(segs[0], segs[1], 2));
+    const auto one = chainAlong({0.1, 0.6}, {0, 0});
+    EXPECT_FALSE(grid.buildChain(one[0], one[0], 1));
+    EXPECT_EQ(grid.chains().count(), 0);
+}
+
+TEST_F(ChainTest, TangentsAreCutBackToKeepTheCurveInItsSubcellOnBothSides) {
+    // Depth 2 (sub-cells of a quarter cell), directions along x: kx = 0.5 *
+    // |T - F| / dx with dx = 1.
+    const struct {
+        Point2D f, t, direction;
+    } cases[] = {
+        {{0.2, 0.1}, {0.75, 0.1 + std::sqrt(0.36 - 0.55 * 0.55)}, {1.0, 0.0}},   // middle 0.9, kx 0.3
+        {{0.2, 0.1}, {0.35, 0.1 + std::sqrt(0.36 - 0.15 * 0.15)}, {-1.0, 0.0}},  // middle 0.1, kx -0.3
+    };
+    for (const auto& c : cases) {
+        ContourCrossing f = edgeCrossing(c.f.x, c.f.y, 1, 0), t = edgeCrossing(c.t.x, c.t.y, 1, 0);
+        f.direction = c.direction;
+        t.direction = c.direction;
+        const std::int32_t fi = grid.crossings().append(f), ti = grid.crossings().append(t);
+        grid.limitTangents(fi, ti, 2);
+        EXPECT_NEAR(grid.crossings()[fi].tangentLength, 0.6 / 3.0, 1e-12);
+        EXPECT_NEAR(grid.crossings()[ti].tangentLength, 0.6 / 3.0, 1e-12);
+    }
+    // Inside its sub-cell nothing changes.
+    ContourCrossing f = edgeCrossing(0.3, 0.3, 1, 0), t = edgeCrossing(0.4, 0.3, 1, 0);
+    f.direction = t.direction = Point2D{1.0, 0.0};
+    const std::int32_t fi = grid.crossings().append(f), ti = grid.crossings().append(t);
+    grid.limitTangents(fi, ti, 0);
+    EXPECT_NEAR(grid.crossings()[fi].tangentLength, 0.1, 1e-12);
+}
+
+TEST(QuadTraceTest, SmallLinesAndLevelsAboveTheSiteAreNotEmitted) {
+    // A cone peak: at level 1.75 its circle (r 0.25) is far below 1 % of
+    // the site's diagonal (1.41); at 1.25 (r 0.75) it is above.
+    auto peak = [](double x, double y) { return std::max(0.1, 2.0 - std::hypot(x - 50.0, y - 50.0)); };
+    SyntheticClient client(101, 101, 0.0, 0.0, 100.0, 100.0, peak);
+    client.setStep(0.25);
+    // The sink reports levels far above the site's top.
+    client.countOverride = [&client](double lo, double hi) {
+        return hi >= 2.0 ? 40 : client.defaultCount(lo, hi);
+    };
+    QuadGrid grid;
+    ASSERT_TRUE(grid.traceContours(client));
+    ASSERT_NE(client.level(1.25), nullptr);
+    EXPECT_EQ(client.level(1.25)->lines.size(), 1u);
+    ASSERT_NE(client.level(1.75), nullptr);
+    EXPECT_EQ(client.level(1.75)->lines.size(), 0u);
+    for (const Level& l : client.levels) EXPECT_LE(l.z, 2.0 + 1e-9);
+    EXPECT_LT(client.levels.size(), 40u);
+}
+
+// ------------------------------------------------------------------ failures
+
+TEST(QuadTraceFailureTest, UnusableInputFailsBeforeAnyLevelIsWalked) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* what;
+        std::function<double(double, double)> f;
+        double step;
+        int nx;
+    } cases[] = {
+        {"a grid height that is not a number", [nan](double x, double y) { return x == 2.0 && y == 1.0 ? nan : x; },
+         1.0, 5},
+        {"an infinite grid height", [inf](double x, double) { return x == 4.0 ? inf : x; }, 1.0, 5},
+        {"an interval of 0", [](double x, double) { return x; }, 0.0, 5},
+        {"a negative interval", [](double x, double) { return x; }, -1.0, 5},
+        {"an interval that is not a number", [](double x, double) { return x; }, nan, 5},
+        {"over a million levels", [](double x, double) { return x; }, 1e-9, 5},
+        {"one node along x", [](double x, double) { return x; }, 1.0, 1},
+    };
+    for (const auto& c : cases) {
+        SyntheticClient client(c.nx, 5, 0.0, 0.0, 4.0, 4.0, c.f);
+        client.step = c.step;
+        client.first = 0.0;
+        QuadGrid grid;
+        EXPECT_FALSE(grid.traceContours(client)) << c.what;
+        EXPECT_EQ(client.begins, 1) << c.what;
+        EXPECT_EQ(client.ends, 1) << c.what;
+        EXPECT_EQ(client.clears, 0) << c.what;
+        EXPECT_TRUE(client.levels.empty()) << c.what;
+    }
+}
+
+TEST(QuadTraceFailureTest, ATerrainHeightThatIsNotANumberFailsTheTrace) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    // The grid is fine; the terrain between the nodes is not.
+    SyntheticClient client(5, 5, 0.0, 0.0, 4.0, 4.0, [nan](double x, double y) {
+        return x == std::floor(x) && y == std::floor(y) ? 3.0 * x : nan;
+    });
+    QuadGrid grid;
+    EXPECT_FALSE(grid.traceContours(client));
+    EXPECT_EQ(client.clears, 0);
+    EXPECT_EQ(client.ends, 1);
+}
+
+TEST(QuadTraceFailureTest, AFailedAppendSetsStatus8AndEmitsNothing) {
+    auto hills = [](double x, double y) { return 3.0 * std::sin(x * 0.5) + 2.0 * std::cos(y * 0.6); };
+    for (const bool segments : {false, true}) {
+        SyntheticClient client(9, 9, 0.0, 0.0, 8.0, 8.0, hills);
+        client.setStep(0.5);
+        QuadGrid grid;
+        (segments ? static_cast<void>(grid.segments().setCap(5)) : grid.crossings().setCap(12));
+        ASSERT_TRUE(grid.buildGrid(client));
+        EXPECT_FALSE(grid.walkCells());
+        bool failedCell = false;
+        for (std::int32_t s = 0; s < 2 * grid.rows(); ++s)
+            failedCell = failedCell || grid.topCell(s).status == CellStatus::AppendFailed;
+        EXPECT_TRUE(failedCell) << segments;
+        grid.finish();
+
+        SyntheticClient again(9, 9, 0.0, 0.0, 8.0, 8.0, hills);
+        again.setStep(0.5);
+        EXPECT_FALSE(grid.traceContours(again)) << segments;
+        EXPECT_EQ(again.clears, 0);
+        EXPECT_EQ(again.ends, 1);
+    }
+}
+
+TEST(QuadTraceFailureTest, ACancelEndsTheTraceOnceAndEmitsNothing) {
+    for (const int at : {0, 1, 5, 20}) {
+        SyntheticClient client(9, 9, 0.0, 0.0, 8.0, 8.0, [](double x, double y) { return x + 0.3 * y; });
+        client.cancelAtReport = at;
+        QuadGrid grid;
+        EXPECT_FALSE(grid.traceContours(client)) << at;
+        EXPECT_EQ(client.begins, 1);
+        EXPECT_EQ(client.ends, 1);
+        EXPECT_EQ(client.clears, 0);
+    }
+}
+
+}  // namespace

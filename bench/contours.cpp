@@ -101,7 +101,8 @@ public:
     }
     double gridHeight(std::int32_t i, std::int32_t j) override { return node(i, j); }
     double heightAt(double x, double y) override {
-        const int i = std::clamp(static_cast<int>(x), 0, s_.n - 2), j = std::clamp(static_cast<int>(y), 0, s_.n - 2);
+        const int i = std::clamp(static_cast<int>(x), 0, s_.n - 2),
+                  j = std::clamp(static_cast<int>(y), 0, s_.n - 2);
         const double fx = x - i, fy = y - j;
         return (1 - fx) * ((1 - fy) * node(i, j) + fy * node(i, j + 1)) +
                fx * ((1 - fy) * node(i + 1, j) + fy * node(i + 1, j + 1));
@@ -139,7 +140,11 @@ void BM_QuadTrace(benchmark::State& state) { traceQuad(state, false); }
 BENCHMARK(BM_QuadTrace)->Arg(2000)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 
 void BM_QuadTraceSmooth(benchmark::State& state) { traceQuad(state, true); }
-BENCHMARK(BM_QuadTraceSmooth)->Arg(2000)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_QuadTraceSmooth)
+    ->Arg(2000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 void BM_GridFinder(benchmark::State& state) {
     const Site& s = siteOf(static_cast<int>(state.range(0)));

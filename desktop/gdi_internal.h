@@ -76,9 +76,9 @@ public:
     Color bkColor = rgb(255, 255, 255);
     Color textColor = rgb(0, 0, 0);
     unsigned textAlign = 0;
-    std::optional<RegionData> clip;  // device coordinates
-    MetaFile* recording = nullptr;   // the metafile a Metafile DC records into
-    Size referenceSize;              // device size a Metafile DC answers
+    std::optional<RegionData> clip;   // device coordinates
+    MetaFile* recording = nullptr;    // the metafile a Metafile DC records into
+    Size referenceSize;               // device size a Metafile DC answers
     PrinterState* printer = nullptr;  // the page and job of a printer DC (printing.cpp)
 
     // Size of the drawing surface (0, 0 when it has none).

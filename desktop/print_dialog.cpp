@@ -139,7 +139,8 @@ void initialisePageSetup(HWND dialog, PAGESETUPDLG& psd) {
     int selected = 0;
     for (std::size_t i = 0; i < papers.size(); ++i) {
         char text[64];
-        std::snprintf(text, sizeof text, "%s (%g x %g mm)", papers[i].name, papers[i].widthMm, papers[i].heightMm);
+        std::snprintf(text, sizeof text, "%s (%g x %g mm)", papers[i].name, papers[i].widthMm,
+                      papers[i].heightMm);
         SendDlgItemMessage(dialog, kPagePaperBox, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
         if (papers[i].code == psd.setup.paperSize) selected = static_cast<int>(i);
     }
@@ -157,14 +158,14 @@ bool acceptPageSetup(HWND dialog, PAGESETUPDLG& psd) {
     if (index < 0 || index >= static_cast<int>(papers.size())) index = 0;
     const PaperSize& paper = papers[static_cast<std::size_t>(index)];
     const int orientation = IsDlgButtonChecked(dialog, kPageLandscape) == BST_CHECKED ? DMORIENT_LANDSCAPE
-                                                                                       : DMORIENT_PORTRAIT;
+                                                                                      : DMORIENT_PORTRAIT;
     Rect margins;
     for (int i = 0; i < 4; ++i) {
         bool ok = false;
         const int v = static_cast<int>(GetDlgItemInt(dialog, kMarginIds[i], &ok, true));
         if (!ok || v < 0) {
-            MessageBox(dialog, "A margin must be a number of hundredths of a millimetre, 0 or more.", "Page Setup",
-                       MB_OK | MB_ICONEXCLAMATION);
+            MessageBox(dialog, "A margin must be a number of hundredths of a millimetre, 0 or more.",
+                       "Page Setup", MB_OK | MB_ICONEXCLAMATION);
             SetFocus(GetDlgItem(dialog, kMarginIds[i]));
             return false;
         }

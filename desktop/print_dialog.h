@@ -46,8 +46,8 @@ inline constexpr int kPageMarginBottom = 1158;
 
 struct PRINTDLG {
     HWND hwndOwner = nullptr;
-    PrinterSetup setup;  // in: the printer to select; out: the chosen one
-    HDC hDC = nullptr;   // out with PD_RETURNDC
+    PrinterSetup setup;       // in: the printer to select; out: the chosen one
+    HDC hDC = nullptr;        // out with PD_RETURNDC
     std::uint32_t Flags = 0;  // in; out: PD_PRINTTOFILE when printing to a file
     int printTemplate = 0;    // dialog resource id with PD_ENABLEPRINTTEMPLATE
     DLGPROC hook = nullptr;   // with PD_ENABLEPRINTHOOK

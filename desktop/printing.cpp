@@ -129,8 +129,8 @@ std::string firstLine(const std::string& text) {
 
 const std::vector<PaperSize>& paperSizes() {
     static const std::vector<PaperSize> sizes = {
-        {DMPAPER_A4, "A4", 210.0, 297.0},        {DMPAPER_A3, "A3", 297.0, 420.0},
-        {DMPAPER_A5, "A5", 148.0, 210.0},        {DMPAPER_LETTER, "Letter", 215.9, 279.4},
+        {DMPAPER_A4, "A4", 210.0, 297.0},       {DMPAPER_A3, "A3", 297.0, 420.0},
+        {DMPAPER_A5, "A5", 148.0, 210.0},       {DMPAPER_LETTER, "Letter", 215.9, 279.4},
         {DMPAPER_LEGAL, "Legal", 215.9, 355.6},
     };
     return sizes;
@@ -192,8 +192,8 @@ struct PrinterState {
     bool inPage = false;
     bool pageFailed = false;
     std::string title;
-    std::string target;     // the output file; empty: CUPS
-    std::string workPath;   // the file being written
+    std::string target;    // the output file; empty: CUPS
+    std::string workPath;  // the file being written
     cairo_surface_t* document = nullptr;
     cairo_t* context = nullptr;
     HBITMAP page = nullptr;  // the sheet being drawn
@@ -283,7 +283,8 @@ bool spoolToCups(const PrinterState& p) {
                     "\" (CUPS) is not installed.");
     if (run.exitStatus != 0) {
         std::string why = firstLine(run.errors);
-        std::string who = p.setup.printer.empty() ? std::string("the default printer") : "printer \"" + p.setup.printer + "\"";
+        std::string who = p.setup.printer.empty() ? std::string("the default printer")
+                                                  : "printer \"" + p.setup.printer + "\"";
         return fail("The print job could not be handed to " + who + (why.empty() ? "." : ": " + why));
     }
     return true;
@@ -377,7 +378,8 @@ int StartDoc(HDC hdc, const DOCINFO* info) {
     const bool pdf = p->target.empty() || endsWithPdf(p->target);
     p->workPath = makeWorkFile(p->target, pdf ? ".pdf" : ".ps");
     if (p->workPath.empty()) {
-        const std::string where = p->target.empty() ? std::string("the temporary folder") : "\"" + p->target + "\"";
+        const std::string where = p->target.empty() ? std::string("the temporary folder")
+                                                    : "\"" + p->target + "\"";
         return refuse("The print file cannot be written in " + where + ".");
     }
     p->document = pdf ? cairo_pdf_surface_create(p->workPath.c_str(), p->pagePointsWide(), p->pagePointsHigh())
@@ -386,7 +388,8 @@ int StartDoc(HDC hdc, const DOCINFO* info) {
         dropDocument(hdc, *p);
         return refuse("The print file cannot be written.");
     }
-    if (pdf && !p->title.empty()) cairo_pdf_surface_set_metadata(p->document, CAIRO_PDF_METADATA_TITLE, p->title.c_str());
+    if (pdf && !p->title.empty())
+        cairo_pdf_surface_set_metadata(p->document, CAIRO_PDF_METADATA_TITLE, p->title.c_str());
     if (!pdf && !p->title.empty()) cairo_ps_surface_dsc_comment(p->document, ("%%Title: " + p->title).c_str());
     p->context = cairo_create(p->document);
     p->inDocument = true;
@@ -416,8 +419,8 @@ int EndPage(HDC hdc) {
     Bitmap* bits = liveAs<Bitmap>(p->page, OBJ_BITMAP);
     bool ok = bits && bits->bitsPerPixel == 32;
     if (ok) {
-        cairo_surface_t* image = cairo_image_surface_create_for_data(
-            bits->bits(), CAIRO_FORMAT_RGB24, bits->width, bits->height, bits->stride);
+        cairo_surface_t* image = cairo_image_surface_create_for_data(bits->bits(), CAIRO_FORMAT_RGB24,
+                                                                     bits->width, bits->height, bits->stride);
         cairo_t* cr = p->context;
         cairo_save(cr);
         cairo_scale(cr, kPointsPerInch / p->setup.resolution, kPointsPerInch / p->setup.resolution);

@@ -38,7 +38,8 @@ std::string userHomeFolder() {
 std::string userStateFolder() {
     if (const char* own = productEnvironment("STATE_HOME"); own && *own) return own;
     const std::string& folder = identity().configFolder;
-    if (const char* xdg = std::getenv("XDG_STATE_HOME"); xdg && xdg[0] == '/') return std::string(xdg) + "/" + folder;
+    if (const char* xdg = std::getenv("XDG_STATE_HOME"); xdg && xdg[0] == '/')
+        return std::string(xdg) + "/" + folder;
     return userHomeFolder() + "/.local/state/" + folder;
 }
 

@@ -13,7 +13,8 @@
 
 class ScopedConfigHome {
 public:
-    explicit ScopedConfigHome(const char* stem, const char* variable = "LUMBRIX_CONFIG_HOME") : variable_(variable) {
+    explicit ScopedConfigHome(const char* stem, const char* variable = "LUMBRIX_CONFIG_HOME")
+        : variable_(variable) {
         if (const char* old = std::getenv(variable_.c_str())) saved_ = old, hadOld_ = true;
         std::string templ = (std::filesystem::temp_directory_path() / (std::string(stem) + "-XXXXXX")).string();
         std::vector<char> buf(templ.begin(), templ.end());

@@ -102,7 +102,8 @@ bool AutosaveController::configure(int newMode, int newOperationLimit, int newIn
             counter.state = kAutosavePaused;
             counterDue = counter.count > counter.limit ? 1 : 0;
         }
-    } else if (mode == kAutosaveByOperations && nextMode == kAutosaveByTime && counter.state != kAutosaveStopped) {
+    } else if (mode == kAutosaveByOperations && nextMode == kAutosaveByTime &&
+               counter.state != kAutosaveStopped) {
         const bool paused = counter.state == kAutosavePaused;
         counter.state = kAutosaveStopped;
         counterDue = 0;
@@ -186,7 +187,8 @@ bool AutosaveController::poll() {
     if (mode == kAutosaveByTime) {
         due = timer.isDue();
     } else {
-        if (counter.state == kAutosaveRunning && !counterDue) counterDue = counter.count > counter.limit ? 1 : 0;
+        if (counter.state == kAutosaveRunning && !counterDue)
+            counterDue = counter.count > counter.limit ? 1 : 0;
         due = counterDue != 0;
     }
     if (!due && !force) return false;
@@ -208,7 +210,8 @@ void storeAutosavePreferences(PreferencesBlock& block, const AutosaveController&
     block.setI32(pref::AutosaveSteps, controller.operationLimit);
     block.setI32(pref::AutosaveSeconds, controller.interval);
     const std::int32_t flags = block.i32(pref::AutosaveFlags);
-    block.setI32(pref::AutosaveFlags, controller.state() != kAutosaveStopped ? flags | kFlagOn : flags & ~kFlagOn);
+    block.setI32(pref::AutosaveFlags,
+                 controller.state() != kAutosaveStopped ? flags | kFlagOn : flags & ~kFlagOn);
 }
 
 void applyAutosavePreferences(const PreferencesBlock& block, AutosaveController& controller) {

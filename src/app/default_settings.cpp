@@ -121,7 +121,8 @@ void applyRecord(std::size_t at, ItemKind kind) {
 
 void applyTextDefault() {
     DBText text;
-    RecordReader r = blockReader(preferences, pref::TextDefaultHead, kTextHeadSize + DBoxFileSize + DFontFileSize);
+    RecordReader r = blockReader(preferences, pref::TextDefaultHead,
+                                 kTextHeadSize + DBoxFileSize + DFontFileSize);
     getItemHeader(r, 0, text.header);
     getPropertyBlock(r, ItemHeaderFileSize, text.props);
     getDBox(r, kTextHeadSize, text.box);
@@ -251,7 +252,8 @@ template <class T>
 void storeRecord(std::size_t at, ItemKind kind, void (*freeLists)(T*), std::int32_t userLayerFallback) {
     T record;
     initItemFromDefaults(kind, &record.header, false);
-    if (userLayerFallback != 0 && record.props.layerId > kLastDefaultLayer) record.props.layerId = userLayerFallback;
+    if (userLayerFallback != 0 && record.props.layerId > kLastDefaultLayer)
+        record.props.layerId = userLayerFallback;
     putRecord(preferences, at, record);
     if (freeLists) freeLists(&record);
 }

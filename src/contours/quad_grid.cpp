@@ -86,9 +86,9 @@ bool QuadGrid::buildGrid(ContourTraceClient& client) {
     client_ = &client;
     appendFailed_ = false;
     if (!crossings_.reset(kCrossingsInitial, kCrossingsSegment) ||
-        !segments_.reset(kSegmentsInitial, kSegmentsSegment) || !chains_.reset(kChainsInitial, kChainsSegment) ||
-        !scratch_.reset(kScratchInitial, kScratchSegment) || !stored_[0].reset(kStoredInitial, kStoredSegment) ||
-        !stored_[1].reset(kStoredInitial, kStoredSegment))
+        !segments_.reset(kSegmentsInitial, kSegmentsSegment) ||
+        !chains_.reset(kChainsInitial, kChainsSegment) || !scratch_.reset(kScratchInitial, kScratchSegment) ||
+        !stored_[0].reset(kStoredInitial, kStoredSegment) || !stored_[1].reset(kStoredInitial, kStoredSegment))
         return false;
 
     std::int32_t nx = 0, ny = 0;
@@ -285,8 +285,8 @@ bool QuadGrid::processTopCell(std::int32_t column, std::int32_t row) {
             // End heights in corner order 2 * di + dj.
             static constexpr int kFrom[4] = {0, 2, 0, 1};
             static constexpr int kTo[4] = {1, 3, 2, 3};
-            const EdgePiece piece{slot, vertical ? 0 : 1, static_cast<double>(side), side, 0.0, 1.0,
-                                  cell.corners[kFrom[e]], cell.corners[kTo[e]], 0};
+            const EdgePiece piece{slot, vertical ? 0 : 1,       static_cast<double>(side), side, 0.0,
+                                  1.0,  cell.corners[kFrom[e]], cell.corners[kTo[e]],      0};
             EdgeResult r;
             if (!refineEdge(piece, r)) {
                 cell.status = CellStatus::AppendFailed;

@@ -212,12 +212,12 @@ private:
 
 // One piece of an edge under refinement.
 struct EdgePiece {
-    std::int32_t cell = 0;   // top-cell slot
-    int orientation = 0;     // 0 vertical (along y at fixed x), 1 horizontal
-    double fixed = 0.0;      // the fixed coordinate
-    int side = 0;            // 0 left or bottom edge, 1 right, top or inner edge
-    double g = 0.0, h = 1.0; // parameter range along the edge
-    double a = 0.0, b = 0.0; // normalised heights at g and h
+    std::int32_t cell = 0;    // top-cell slot
+    int orientation = 0;      // 0 vertical (along y at fixed x), 1 horizontal
+    double fixed = 0.0;       // the fixed coordinate
+    int side = 0;             // 0 left or bottom edge, 1 right, top or inner edge
+    double g = 0.0, h = 1.0;  // parameter range along the edge
+    double a = 0.0, b = 0.0;  // normalised heights at g and h
     std::int32_t depth = 0;
 };
 
@@ -307,9 +307,7 @@ public:
     bool prepareTopCell(std::int32_t column, std::int32_t row);
     // The slot of top cell (column, row) while its column or the next one is
     // processed.
-    std::int32_t cellSlot(std::int32_t column, std::int32_t row) const {
-        return (column & 1) * rows_ + row;
-    }
+    std::int32_t cellSlot(std::int32_t column, std::int32_t row) const { return (column & 1) * rows_ + row; }
     bool processTopCell(std::int32_t column, std::int32_t row);
 
     // ---- state, read by tests

@@ -312,10 +312,12 @@ bool QuadGrid::resolveSaddle(const std::int32_t* order, std::int32_t depth) {
         s = d12 < d01 ? 1 : 0;
     else
         s = d30 < d23 ? 1 : 0;
-    return linkCrossings(order[s], order[s + 1], depth) && linkCrossings(order[s + 2], order[(s + 3) % 4], depth);
+    return linkCrossings(order[s], order[s + 1], depth) &&
+           linkCrossings(order[s + 2], order[(s + 3) % 4], depth);
 }
 
-bool QuadGrid::pairCrossings(const SubCell& c, const std::int32_t* order, std::int32_t q, std::int32_t onLevel) {
+bool QuadGrid::pairCrossings(const SubCell& c, const std::int32_t* order, std::int32_t q,
+                             std::int32_t onLevel) {
     std::int32_t& status = cells_[c.cell].status;
     std::int32_t lastLink = -1;
     for (std::int32_t m = 0; m - lastLink <= q; ++m) {
@@ -376,7 +378,8 @@ bool QuadGrid::linkCrossings(std::int32_t from, std::int32_t to, std::int32_t de
 
 // The contour runs current -> point -> next: the on-level point enters the
 // crossings twice, as twins, one per segment.
-bool QuadGrid::linkThroughPoint(std::int32_t point, std::int32_t current, std::int32_t next, std::int32_t depth) {
+bool QuadGrid::linkThroughPoint(std::int32_t point, std::int32_t current, std::int32_t next,
+                                std::int32_t depth) {
     ContourCrossing p = onLevel_[point].crossing;
     const ContourCrossing& a = crossings_[current];
     const ContourCrossing& b = crossings_[next];

@@ -127,7 +127,8 @@ bool QuadGrid::dropShortSegments(std::int32_t& first, std::int32_t& last, std::i
         const ContourCrossing& T = crossings_[seg.to];
         const double fx = F.x + (F.column - T.column) - T.x;
         const double fy = F.y + (F.row - T.row) - T.y;
-        if (fx * fx + fy * fy >= kShortSegment2 || (F.kind != CrossingKind::Edge && T.kind != CrossingKind::Edge)) {
+        if (fx * fx + fy * fy >= kShortSegment2 ||
+            (F.kind != CrossingKind::Edge && T.kind != CrossingKind::Edge)) {
             kept = true;
             s = after;
             continue;
@@ -181,12 +182,12 @@ void QuadGrid::setChainTangents(std::int32_t first) {
         if (hasDirection(T)) {
             const Point2D r = next >= 0 ? worldOf(crossings_[segments_[next].to]) : worldOf(T);
             T.direction = dot(minus(worldOf(F), r), T.pointDirection) >= 0.0 ? T.pointDirection
-                                                                              : negated(T.pointDirection);
+                                                                             : negated(T.pointDirection);
             if (T.twin >= 0) crossings_[T.twin].direction = negated(T.direction);
         } else if (T.twin >= 0 && hasDirection(crossings_[T.twin])) {
             ContourCrossing& twin = crossings_[T.twin];
             twin.direction = dot(twin.direction, twin.pointDirection) >= 0.0 ? twin.pointDirection
-                                                                              : negated(twin.pointDirection);
+                                                                             : negated(twin.pointDirection);
             T.direction = negated(twin.direction);
         } else if (s == first && next < 0) {
             if (!hasDirection(F)) F.direction = chat;
@@ -197,7 +198,8 @@ void QuadGrid::setChainTangents(std::int32_t first) {
             const CrossingLink& n = segments_[next];
             const Point2D c2 = minus(worldOf(crossings_[n.to]), worldOf(crossings_[n.from]));
             const double len2 = std::hypot(c2.x, c2.y);
-            const Point2D w2 = len2 >= kTiny ? Point2D{c2.x / (len2 * len2), c2.y / (len2 * len2)} : Point2D{0.0, 0.0};
+            const Point2D w2 = len2 >= kTiny ? Point2D{c2.x / (len2 * len2), c2.y / (len2 * len2)}
+                                             : Point2D{0.0, 0.0};
             const Point2D v = unit(Point2D{-w.x - w2.x, -w.y - w2.y});
             T.direction = v;
             crossings_[n.from].direction = negated(v);

@@ -148,7 +148,9 @@ bool QuadGrid::edgeNeedsSplit(const EdgePiece& piece) {
     const double len = piece.h - piece.g;
     const Point2D p1 = piece.orientation == 0 ? Point2D{piece.fixed, piece.g} : Point2D{piece.g, piece.fixed};
     const Point2D p2 = piece.orientation == 0 ? Point2D{piece.fixed, piece.h} : Point2D{piece.h, piece.fixed};
-    auto clampColumn = [this](double c) { return static_cast<std::int32_t>(std::clamp(c, 0.0, columns_ - 1.0)); };
+    auto clampColumn = [this](double c) {
+        return static_cast<std::int32_t>(std::clamp(c, 0.0, columns_ - 1.0));
+    };
     auto clampRow = [this](double r) { return static_cast<std::int32_t>(std::clamp(r, 0.0, rows_ - 1.0)); };
     const std::int32_t iLo = clampColumn(cell.column + std::floor(p1.x - len + kTiny));
     const std::int32_t iHi = clampColumn(cell.column + std::floor(p2.x + len - kTiny));
@@ -262,7 +264,8 @@ bool QuadGrid::addKnownPoint(double x, double y, double z) {
     return known_.append(p) >= 0;
 }
 
-bool QuadGrid::addOnLevelPoint(double x, double y, double z, bool hasDirection, bool isFixed, Point2D direction) {
+bool QuadGrid::addOnLevelPoint(double x, double y, double z, bool hasDirection, bool isFixed,
+                               Point2D direction) {
     KnownPoint p;
     fillKnownPoint(p, x, y, z);
     ContourCrossing& c = p.crossing;

@@ -81,8 +81,9 @@ bool PageLayout::blitBand(desktop::HBITMAP band, const desktop::Rect& rows) {
     if (!source) return false;
     desktop::HGDIOBJ old = desktop::SelectObject(source, band);
     // The band holds the rows of the rectangle, its first row at the top.
-    const bool ok = desktop::StretchBlt(currentDrawingDC, left, top, right - left, bottom - top, source, rows.left, 0,
-                                        rows.right - rows.left, rows.bottom - rows.top, desktop::SRCCOPY);
+    const bool ok = desktop::StretchBlt(currentDrawingDC, left, top, right - left, bottom - top, source,
+                                        rows.left, 0, rows.right - rows.left, rows.bottom - rows.top,
+                                        desktop::SRCCOPY);
     desktop::SelectObject(source, old);
     desktop::DeleteDC(source);
     return ok;

@@ -343,7 +343,8 @@ void PrintModel::finishDialog(bool ok, Point2D marginCorrections, int printerDpi
     view_ = nullptr;
 }
 
-void PrintModel::exportJob(Point2D marginCorrections, int printerDpiX, int printerDpiY, PrintJobRecord& job) const {
+void PrintModel::exportJob(Point2D marginCorrections, int printerDpiX, int printerDpiY,
+                           PrintJobRecord& job) const {
     job.pageWidth = plan_.pageWidth;
     job.pageHeight = plan_.pageHeight;
     job.offsetX = plan_.offsetX;

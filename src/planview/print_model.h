@@ -28,9 +28,9 @@ public:
 
 // The world extents of what can be printed.
 struct PrintGeometry {
-    int printedRange = 0;  // 0 entire drawing, 1 current window, 2 selection
-    int textSizeMode = 0;  // 0 text follows the drawing scale, 1 sized for the printing scale
-    double allExtent[4] = {0, 0, 0, 0};        // xmin, ymin, xmax, ymax
+    int printedRange = 0;                // 0 entire drawing, 1 current window, 2 selection
+    int textSizeMode = 0;                // 0 text follows the drawing scale, 1 sized for the printing scale
+    double allExtent[4] = {0, 0, 0, 0};  // xmin, ymin, xmax, ymax
     double selectionExtent[4] = {0, 0, 0, 0};  // the selected items
     double windowRect[4] = {0, 0, 0, 0};       // top-left x, y, bottom-right x, y
 
@@ -114,7 +114,8 @@ public:
     PrintOptions attachDialog(PrintDialogView* view, double pageWidth, double pageHeight);
     // OK exports the job (with the margin corrections, metres left and top,
     // and the printer's resolution); Cancel restores the saved options.
-    void finishDialog(bool ok, Point2D marginCorrections, int printerDpiX, int printerDpiY, PrintJobRecord& job);
+    void finishDialog(bool ok, Point2D marginCorrections, int printerDpiX, int printerDpiY,
+                      PrintJobRecord& job);
     void exportJob(Point2D marginCorrections, int printerDpiX, int printerDpiY, PrintJobRecord& job) const;
     void saveOptions();
     void restoreOptions();

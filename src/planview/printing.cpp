@@ -154,9 +154,12 @@ public:
             ++count;
         }
         if (count == 0) return selected;
-        if (index < 0) index = count - 1;
-        else value = selected;
-        dt::SendDlgItemMessage(dialog_, kTextSizeOrResolutionBox, dt::CB_SETCURSEL, static_cast<dt::WPARAM>(index), 0);
+        if (index < 0)
+            index = count - 1;
+        else
+            value = selected;
+        dt::SendDlgItemMessage(dialog_, kTextSizeOrResolutionBox, dt::CB_SETCURSEL,
+                               static_cast<dt::WPARAM>(index), 0);
         return value;
     }
     void showRequiredMemory(int kilobytes) override { showLong(kTemplateOrRequired, kilobytes); }
@@ -249,7 +252,8 @@ bool commonCommand(dt::HWND dialog, int id, unsigned code) {
     }
     if ((id == kOffsetX || id == kOffsetY) && code == dt::EN_KILLFOCUS) {
         double v = 0.0;
-        if (fieldNumber(dialog, id, v)) model.setOffset(id == kOffsetX ? 0 : 1, fromShownUnit(v, dialogView->inches()));
+        if (fieldNumber(dialog, id, v))
+            model.setOffset(id == kOffsetX ? 0 : 1, fromShownUnit(v, dialogView->inches()));
         const PagePlan& plan = model.plan();
         dialogView->showOffsets(plan.offsetX, plan.offsetY);
         return true;
@@ -272,7 +276,8 @@ bool commonCommand(dt::HWND dialog, int id, unsigned code) {
 
 // Makes the printer chosen in the dialog the setup the page facts come from.
 void takeChosenPrinter(dt::HWND dialog) {
-    const int index = static_cast<int>(dt::SendDlgItemMessage(dialog, dt::kPrintPrinterBox, dt::CB_GETCURSEL, 0, 0));
+    const int index = static_cast<int>(
+        dt::SendDlgItemMessage(dialog, dt::kPrintPrinterBox, dt::CB_GETCURSEL, 0, 0));
     if (index < 0) return;
     char name[256] = {};
     dt::SendDlgItemMessage(dialog, dt::kPrintPrinterBox, dt::CB_GETLBTEXT, static_cast<dt::WPARAM>(index),
@@ -535,7 +540,8 @@ dt::LRESULT print2DDialogHook(dt::HWND dialog, dt::UINT message, dt::WPARAM wPar
         model.setChoice(1, static_cast<int>(dt::SendDlgItemMessage(dialog, id, dt::CB_GETCURSEL, 0, 0)));
         return 1;
     }
-    if ((id == kGridOrAvailable || id == kTemplateOrRequired || id == kColourOrWidth) && code == dt::BN_CLICKED) {
+    if ((id == kGridOrAvailable || id == kTemplateOrRequired || id == kColourOrWidth) &&
+        code == dt::BN_CLICKED) {
         model.setOption(id - kGridOrAvailable, dt::IsDlgButtonChecked(dialog, id) == dt::BST_CHECKED);
         return 1;
     }

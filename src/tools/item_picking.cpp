@@ -26,16 +26,16 @@ constexpr std::uint32_t kRoadPlateau = ItemFlag::PointSubKind3;
 // The table order of the cyclic picks; the counting pick swaps lanes and
 // crossings.
 constexpr ItemTable kCyclicOrder[] = {
-    ItemTable::Points,      ItemTable::Lines,           ItemTable::Texts,     ItemTable::Dimensions,
-    ItemTable::Circles,     ItemTable::VertexLists,     ItemTable::Hatches,   ItemTable::SectionDrawings,
-    ItemTable::Crossings,   ItemTable::Lanes,           ItemTable::BlockModels, ItemTable::Plateaus,
-    ItemTable::HousePlots,  ItemTable::Contours,        ItemTable::Boundaries,
+    ItemTable::Points,     ItemTable::Lines,       ItemTable::Texts,       ItemTable::Dimensions,
+    ItemTable::Circles,    ItemTable::VertexLists, ItemTable::Hatches,     ItemTable::SectionDrawings,
+    ItemTable::Crossings,  ItemTable::Lanes,       ItemTable::BlockModels, ItemTable::Plateaus,
+    ItemTable::HousePlots, ItemTable::Contours,    ItemTable::Boundaries,
 };
 constexpr std::initializer_list<ItemTable> kCountingOrder = {
-    ItemTable::Points,      ItemTable::Lines,           ItemTable::Texts,     ItemTable::Dimensions,
-    ItemTable::Circles,     ItemTable::VertexLists,     ItemTable::Hatches,   ItemTable::SectionDrawings,
-    ItemTable::Lanes,       ItemTable::Crossings,       ItemTable::BlockModels, ItemTable::Plateaus,
-    ItemTable::HousePlots,  ItemTable::Contours,        ItemTable::Boundaries,
+    ItemTable::Points,     ItemTable::Lines,       ItemTable::Texts,       ItemTable::Dimensions,
+    ItemTable::Circles,    ItemTable::VertexLists, ItemTable::Hatches,     ItemTable::SectionDrawings,
+    ItemTable::Lanes,      ItemTable::Crossings,   ItemTable::BlockModels, ItemTable::Plateaus,
+    ItemTable::HousePlots, ItemTable::Contours,    ItemTable::Boundaries,
 };
 constexpr int kTableCount = static_cast<int>(std::size(kCyclicOrder));
 
@@ -88,8 +88,8 @@ bool contourHandleHit(const ContourLine& c, const Point2D& p, double tolerance) 
         if (!piece) continue;
         if (planeDistance(p, piece->start.x + piece->startTangent.x / 3.0,
                           piece->start.y + piece->startTangent.y / 3.0) < tolerance ||
-            planeDistance(p, piece->end.x - piece->endTangent.x / 3.0, piece->end.y - piece->endTangent.y / 3.0) <
-                tolerance)
+            planeDistance(p, piece->end.x - piece->endTangent.x / 3.0,
+                          piece->end.y - piece->endTangent.y / 3.0) < tolerance)
             return true;
     }
     return false;
@@ -118,7 +118,8 @@ bool hitForOperation(const ItemHeader& h, const Point2D& p, double tolerance, co
     case Kind::Freehand:
         if (itemHitAtPoint(h, p, tolerance)) return true;
         if (op == PickOperation::Count) return splineHandleHit(h, p, tolerance);
-        if (op == PickOperation::NextState && handlesShownAndSelected(h)) return splineHandleHit(h, p, tolerance);
+        if (op == PickOperation::NextState && handlesShownAndSelected(h))
+            return splineHandleHit(h, p, tolerance);
         return false;
     case Kind::ContourLine: {
         if (itemHitAtPoint(h, p, tolerance)) return true;
@@ -174,21 +175,36 @@ bool considered(const ItemHeader& h, ItemTable table, const PickRules& rules) {
 // The code a pick position stores for the table.
 std::int32_t tableCode(ItemTable table, const ItemHeader& h) {
     switch (table) {
-    case ItemTable::Points: return Kind::Point;
-    case ItemTable::Lines: return Kind::Line;
-    case ItemTable::Texts: return Kind::Text;
-    case ItemTable::Dimensions: return Kind::Dimension;
-    case ItemTable::Circles: return Kind::Arc;
-    case ItemTable::Hatches: return Kind::Hatch;
-    case ItemTable::SectionDrawings: return Kind::SectionDrawing;
-    case ItemTable::Crossings: return Kind::Crossing;
-    case ItemTable::Lanes: return Kind::Lane;
-    case ItemTable::BlockModels: return Kind::BlockModel;
-    case ItemTable::Plateaus: return Kind::Plateau;
-    case ItemTable::HousePlots: return Kind::HousePlot;
-    case ItemTable::Contours: return Kind::ContourLine;
-    case ItemTable::Boundaries: return Kind::SiteBoundary;
-    default: return h.kind;  // vertex-list items keep their own kind
+    case ItemTable::Points:
+        return Kind::Point;
+    case ItemTable::Lines:
+        return Kind::Line;
+    case ItemTable::Texts:
+        return Kind::Text;
+    case ItemTable::Dimensions:
+        return Kind::Dimension;
+    case ItemTable::Circles:
+        return Kind::Arc;
+    case ItemTable::Hatches:
+        return Kind::Hatch;
+    case ItemTable::SectionDrawings:
+        return Kind::SectionDrawing;
+    case ItemTable::Crossings:
+        return Kind::Crossing;
+    case ItemTable::Lanes:
+        return Kind::Lane;
+    case ItemTable::BlockModels:
+        return Kind::BlockModel;
+    case ItemTable::Plateaus:
+        return Kind::Plateau;
+    case ItemTable::HousePlots:
+        return Kind::HousePlot;
+    case ItemTable::Contours:
+        return Kind::ContourLine;
+    case ItemTable::Boundaries:
+        return Kind::SiteBoundary;
+    default:
+        return h.kind;  // vertex-list items keep their own kind
     }
 }
 
@@ -197,25 +213,56 @@ std::int32_t tableCode(ItemTable table, const ItemHeader& h) {
 int tableOfStartCode(std::int32_t code) {
     ItemTable table;
     switch (code) {
-    case Kind::Point: table = ItemTable::Points; break;
-    case Kind::Line: table = ItemTable::Lines; break;
-    case Kind::Arc: table = ItemTable::Circles; break;
-    case Kind::Text: table = ItemTable::Texts; break;
-    case Kind::Hatch: table = ItemTable::Hatches; break;
-    case Kind::Dimension: table = ItemTable::Dimensions; break;
-    case Kind::SectionDrawing: table = ItemTable::SectionDrawings; break;
-    case Kind::BlockModel: table = ItemTable::BlockModels; break;
-    case Kind::Plateau: table = ItemTable::Plateaus; break;
-    case Kind::HousePlot: table = ItemTable::HousePlots; break;
-    case Kind::ContourLine: table = ItemTable::Contours; break;
-    case Kind::SiteBoundary: table = ItemTable::Boundaries; break;
-    case Kind::Lane: table = ItemTable::Lanes; break;
-    case Kind::Crossing: table = ItemTable::Crossings; break;
+    case Kind::Point:
+        table = ItemTable::Points;
+        break;
+    case Kind::Line:
+        table = ItemTable::Lines;
+        break;
+    case Kind::Arc:
+        table = ItemTable::Circles;
+        break;
+    case Kind::Text:
+        table = ItemTable::Texts;
+        break;
+    case Kind::Hatch:
+        table = ItemTable::Hatches;
+        break;
+    case Kind::Dimension:
+        table = ItemTable::Dimensions;
+        break;
+    case Kind::SectionDrawing:
+        table = ItemTable::SectionDrawings;
+        break;
+    case Kind::BlockModel:
+        table = ItemTable::BlockModels;
+        break;
+    case Kind::Plateau:
+        table = ItemTable::Plateaus;
+        break;
+    case Kind::HousePlot:
+        table = ItemTable::HousePlots;
+        break;
+    case Kind::ContourLine:
+        table = ItemTable::Contours;
+        break;
+    case Kind::SiteBoundary:
+        table = ItemTable::Boundaries;
+        break;
+    case Kind::Lane:
+        table = ItemTable::Lanes;
+        break;
+    case Kind::Crossing:
+        table = ItemTable::Crossings;
+        break;
     case Kind::Polyline:
     case Kind::ArcPolyline:
     case Kind::Spline:
-    case Kind::Freehand: table = ItemTable::VertexLists; break;
-    default: return -1;
+    case Kind::Freehand:
+        table = ItemTable::VertexLists;
+        break;
+    default:
+        return -1;
     }
     return static_cast<int>(std::find(std::begin(kCyclicOrder), std::end(kCyclicOrder), table) -
                             std::begin(kCyclicOrder));
@@ -229,11 +276,12 @@ struct CyclicHit {
 };
 
 // Scans the indices from..to-1 of the table; true when it found the hit.
-bool scanForFirstHit(ItemTable table, int from, int to, const Point2D& p, double tolerance, const PickRules& rules,
-                     CyclicHit& out) {
+bool scanForFirstHit(ItemTable table, int from, int to, const Point2D& p, double tolerance,
+                     const PickRules& rules, CyclicHit& out) {
     forEachRecord(table, [&](ItemHeader& h, int i) {
         if (out.item || i < from || i >= to) return;
-        if (considered(h, table, rules) && hitForOperation(h, p, tolerance, rules)) out = CyclicHit{&h, table, i};
+        if (considered(h, table, rules) && hitForOperation(h, p, tolerance, rules))
+            out = CyclicHit{&h, table, i};
     });
     return out.item != nullptr;
 }
@@ -360,7 +408,8 @@ void toggleItemAtPointFrom(Point2D point, std::int32_t startKind, std::int32_t s
 
 void toggleItemAtPoint(Point2D point) {
     if (!currentDocument) return;
-    toggleItemAtPointFrom(point, currentDocument->singleSelectionKind, currentDocument->singleSelectionIndex + 1);
+    toggleItemAtPointFrom(point, currentDocument->singleSelectionKind,
+                          currentDocument->singleSelectionIndex + 1);
 }
 
 bool isItemPickableByOption(const ItemHeader* record) { return isLayerShownForItem(record); }

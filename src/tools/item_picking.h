@@ -36,9 +36,9 @@ enum class PickFilter : int {
 
 // What lies first under the point from a pick position on.
 enum class PickedState : int {
-    Selected = 1,   // an item in any state but normal
-    Nothing = 0,    // no pickable item
-    Normal = -1,    // an item in state 1
+    Selected = 1,  // an item in any state but normal
+    Nothing = 0,   // no pickable item
+    Normal = -1,   // an item in state 1
 };
 
 // The pick tolerance in world units at the current zoom.  A gravity range of

@@ -17,8 +17,8 @@ constexpr double kExactTolerance = 1e-8;
 // 3D-point flags: the zero-level marker, and the sub-kinds that carry an
 // elevation.
 constexpr std::uint32_t kZeroLevelPoint = 0x200000;
-constexpr std::uint32_t kElevationPointFlags =
-    ItemFlag::PointSubKind1 | ItemFlag::PointSubKind2 | ItemFlag::PointSubKind3;
+constexpr std::uint32_t kElevationPointFlags = ItemFlag::PointSubKind1 | ItemFlag::PointSubKind2 |
+                                               ItemFlag::PointSubKind3;
 
 // The reach of one elevation query: its tolerance and, unless exact, the
 // cursor's tile.
@@ -36,7 +36,8 @@ struct ElevationReach {
 bool isVisibleLive(const ItemHeader& h) { return h.state > 0 && isItemVisible(getItemPropPtr(&h)); }
 
 bool isCurveKind(ItemKind kind) {
-    return kind == Kind::Polyline || kind == Kind::ArcPolyline || kind == Kind::Spline || kind == Kind::Freehand;
+    return kind == Kind::Polyline || kind == Kind::ArcPolyline || kind == Kind::Spline ||
+           kind == Kind::Freehand;
 }
 
 }  // namespace

@@ -37,7 +37,8 @@ struct SnapContext {
 
 bool isSearchedVertexList(ItemKind kind) {
     // Kinds 7 and 8 are working codes without a drawn shape.
-    return kind == Kind::Polyline || kind == Kind::ArcPolyline || kind == Kind::Spline || kind == Kind::Freehand;
+    return kind == Kind::Polyline || kind == Kind::ArcPolyline || kind == Kind::Spline ||
+           kind == Kind::Freehand;
 }
 
 // The per-table conditions beyond the common filter.
@@ -193,16 +194,16 @@ private:
 // The tables of phase 1 after the reference point, in search order; phase 2
 // uses the same order less the points, and with the texts after the circles.
 constexpr std::initializer_list<ItemTable> kCharacteristicTables = {
-    ItemTable::Points,     ItemTable::Lines,       ItemTable::Dimensions, ItemTable::Circles,
-    ItemTable::Texts,      ItemTable::VertexLists, ItemTable::Hatches,    ItemTable::SectionDrawings,
+    ItemTable::Points,     ItemTable::Lines,       ItemTable::Dimensions,  ItemTable::Circles,
+    ItemTable::Texts,      ItemTable::VertexLists, ItemTable::Hatches,     ItemTable::SectionDrawings,
     ItemTable::Lanes,      ItemTable::Crossings,   ItemTable::BlockModels, ItemTable::Plateaus,
     ItemTable::HousePlots, ItemTable::Contours,    ItemTable::Boundaries,
 };
 constexpr std::initializer_list<ItemTable> kNearestTables = {
-    ItemTable::Lines,      ItemTable::Dimensions, ItemTable::Circles,     ItemTable::Texts,
-    ItemTable::VertexLists, ItemTable::Hatches,   ItemTable::SectionDrawings, ItemTable::Lanes,
-    ItemTable::Crossings,  ItemTable::BlockModels, ItemTable::Plateaus,   ItemTable::HousePlots,
-    ItemTable::Contours,   ItemTable::Boundaries,
+    ItemTable::Lines,       ItemTable::Dimensions,  ItemTable::Circles,         ItemTable::Texts,
+    ItemTable::VertexLists, ItemTable::Hatches,     ItemTable::SectionDrawings, ItemTable::Lanes,
+    ItemTable::Crossings,   ItemTable::BlockModels, ItemTable::Plateaus,        ItemTable::HousePlots,
+    ItemTable::Contours,    ItemTable::Boundaries,
 };
 
 bool snapToCharacteristicPoint(const DocumentRecord& doc, const SnapContext& c, Point2D& point) {

@@ -112,64 +112,124 @@ constexpr ToolDispatchEntry kToolTable[] = {
 std::int32_t callTool(const ToolDispatchEntry& entry, int code, ToolEvent event, Point2D cursor) {
     const int arg = entry.argument == kArgumentIsCode ? code : entry.argument;
     switch (entry.function) {
-    case F::Line: return lineTool(event, arg);
-    case F::LineByPoints: return lineByPointsTool(event);
-    case F::ParallelLine: return parallelLineTool(event);
-    case F::TangentLine: return tangentLineTool(event);
-    case F::Rectangle: return rectangleTool(event);
-    case F::Polyline: return polylineTool(event);
-    case F::NodePolylineInsert: return nodePolylineInsertTool(event);
-    case F::ArcByCentre: return arcByCentreTool(event);
-    case F::ArcByCentreRadius: return arcByCentreRadiusTool(event);
-    case F::ArcByPerimeter: return arcByPerimeterTool(event);
-    case F::ArcChain: return arcChainTool(event);
-    case F::CircleTouchingTwo: return circleTouchingTwoTool(event);
-    case F::CircleTouchingThree: return circleTouchingThreeTool(event);
-    case F::ArcOverChord: return arcOverChordTool(event);
-    case F::Fillet: return filletTool(event);
-    case F::ArcTouchingTwo: return arcTouchingTwoTool(event);
-    case F::Text: return textTool(event);
-    case F::FreehandInsert: return freehandInsertTool(event);
-    case F::Curve: return curveTool(event);
-    case F::FillPolygon: return fillPolygonTool(event);
-    case F::FillRectangle: return fillRectangleTool(event);
-    case F::FillRightAngle: return fillRightAngleTool(event);
-    case F::FillByClick: return fillByClickTool(event);
-    case F::Zoom: return zoomTool(event);
-    case F::ZoomPan: return zoomPanTool(event);
-    case F::TemplateScale: return templateScaleTool(event);
-    case F::Section: return sectionTool(event);
-    case F::RidgeLine: return ridgeLineTool(event);
-    case F::Pan: return panTool(event);
-    case F::Centerline: return centerlineTool(event, arg, code);
-    case F::Relocate: return relocateTool(event);
-    case F::Rotate: return rotateTool(event, arg);
-    case F::Mirror: return mirrorTool(event, arg);
-    case F::Drag: return dragTool(event, arg, nullptr) ? 1 : 0;
-    case F::TakeSettings: takeSettingsFromItem(cursor); return 1;
-    case F::ObjectSettings: objectSettingsTool(cursor); return 1;
-    case F::TemplateRotate: return templateRotateTool(event);
-    case F::ItemDimension: return itemDimensionTool(event);
-    case F::PointsDimension: return pointsDimensionTool(event);
-    case F::ArcDimension: return arcDimensionTool(event);
-    case F::ItemDimension2: return itemDimensionTool2(event);
-    case F::AngleDimension: return angleDimensionTool(event);
-    case F::ElevationLabel: return elevationLabelTool(event);
-    case F::Point3D: return point3DTool(event);
-    case F::Hotspot: return hotspotTool(event);
-    case F::ZeroLevel: return zeroLevelTool(event);
-    case F::Origin: return originTool(event);
-    case F::PasteDrag: return pasteDragTool(event);
-    case F::Align: return alignTool(event);
-    case F::Autocontour: return autocontourTool(event);
-    case F::ScanLabel: return scanLabelTool(event, arg);
-    case F::Grid: return gridTool(event);
-    case F::FreeOutline: return freeOutlineTool(event, arg);
-    case F::RectangleOutline: return rectangleOutlineTool(event, arg);
-    case F::RightAngleOutline: return rightAngleOutlineTool(event, arg);
-    case F::PlaceBlock: return placeBlockTool(event, arg);
-    case F::Contour: return contourTool(event, arg);
-    case F::PlateauSlants: return plateauSlantsTool(event);
+    case F::Line:
+        return lineTool(event, arg);
+    case F::LineByPoints:
+        return lineByPointsTool(event);
+    case F::ParallelLine:
+        return parallelLineTool(event);
+    case F::TangentLine:
+        return tangentLineTool(event);
+    case F::Rectangle:
+        return rectangleTool(event);
+    case F::Polyline:
+        return polylineTool(event);
+    case F::NodePolylineInsert:
+        return nodePolylineInsertTool(event);
+    case F::ArcByCentre:
+        return arcByCentreTool(event);
+    case F::ArcByCentreRadius:
+        return arcByCentreRadiusTool(event);
+    case F::ArcByPerimeter:
+        return arcByPerimeterTool(event);
+    case F::ArcChain:
+        return arcChainTool(event);
+    case F::CircleTouchingTwo:
+        return circleTouchingTwoTool(event);
+    case F::CircleTouchingThree:
+        return circleTouchingThreeTool(event);
+    case F::ArcOverChord:
+        return arcOverChordTool(event);
+    case F::Fillet:
+        return filletTool(event);
+    case F::ArcTouchingTwo:
+        return arcTouchingTwoTool(event);
+    case F::Text:
+        return textTool(event);
+    case F::FreehandInsert:
+        return freehandInsertTool(event);
+    case F::Curve:
+        return curveTool(event);
+    case F::FillPolygon:
+        return fillPolygonTool(event);
+    case F::FillRectangle:
+        return fillRectangleTool(event);
+    case F::FillRightAngle:
+        return fillRightAngleTool(event);
+    case F::FillByClick:
+        return fillByClickTool(event);
+    case F::Zoom:
+        return zoomTool(event);
+    case F::ZoomPan:
+        return zoomPanTool(event);
+    case F::TemplateScale:
+        return templateScaleTool(event);
+    case F::Section:
+        return sectionTool(event);
+    case F::RidgeLine:
+        return ridgeLineTool(event);
+    case F::Pan:
+        return panTool(event);
+    case F::Centerline:
+        return centerlineTool(event, arg, code);
+    case F::Relocate:
+        return relocateTool(event);
+    case F::Rotate:
+        return rotateTool(event, arg);
+    case F::Mirror:
+        return mirrorTool(event, arg);
+    case F::Drag:
+        return dragTool(event, arg, nullptr) ? 1 : 0;
+    case F::TakeSettings:
+        takeSettingsFromItem(cursor);
+        return 1;
+    case F::ObjectSettings:
+        objectSettingsTool(cursor);
+        return 1;
+    case F::TemplateRotate:
+        return templateRotateTool(event);
+    case F::ItemDimension:
+        return itemDimensionTool(event);
+    case F::PointsDimension:
+        return pointsDimensionTool(event);
+    case F::ArcDimension:
+        return arcDimensionTool(event);
+    case F::ItemDimension2:
+        return itemDimensionTool2(event);
+    case F::AngleDimension:
+        return angleDimensionTool(event);
+    case F::ElevationLabel:
+        return elevationLabelTool(event);
+    case F::Point3D:
+        return point3DTool(event);
+    case F::Hotspot:
+        return hotspotTool(event);
+    case F::ZeroLevel:
+        return zeroLevelTool(event);
+    case F::Origin:
+        return originTool(event);
+    case F::PasteDrag:
+        return pasteDragTool(event);
+    case F::Align:
+        return alignTool(event);
+    case F::Autocontour:
+        return autocontourTool(event);
+    case F::ScanLabel:
+        return scanLabelTool(event, arg);
+    case F::Grid:
+        return gridTool(event);
+    case F::FreeOutline:
+        return freeOutlineTool(event, arg);
+    case F::RectangleOutline:
+        return rectangleOutlineTool(event, arg);
+    case F::RightAngleOutline:
+        return rightAngleOutlineTool(event, arg);
+    case F::PlaceBlock:
+        return placeBlockTool(event, arg);
+    case F::Contour:
+        return contourTool(event, arg);
+    case F::PlateauSlants:
+        return plateauSlantsTool(event);
     }
     return 1;
 }

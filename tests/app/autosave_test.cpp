@@ -175,7 +175,8 @@ protected:
     }
     std::vector<std::string> filesInFolder() const {
         std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(folder_)) names.push_back(entry.path().filename().string());
+        for (const auto& entry : fs::directory_iterator(folder_))
+            names.push_back(entry.path().filename().string());
         return names;
     }
     ScopedConfigHome state_{"autosave-state", "LUMBRIX_STATE_HOME"};

@@ -94,12 +94,15 @@ TEST_F(DefaultSettingsTest, TheFactoryRecordsLieInTheBlockWithTheSettingsThatFol
     const struct {
         std::size_t at;
         std::int32_t kind;
-    } kinds[] = {{pref::BoundaryDefault, 30}, {pref::SectionDrawingDefault, 17}, {pref::PointDefault, 1},
-                 {pref::ContourLineDefault, 28}, {pref::PlateauDefault, 25}, {pref::HousePlotDefault, 26},
-                 {pref::RoadDefault, 22}, {pref::PathDefault, 23}, {pref::BlockModelDefault, 24},
-                 {pref::SplineDefault, 11}, {pref::LineDefault, 2}, {pref::PolylineDefault, 9},
-                 {pref::ArcDefault, 5}, {pref::CircleDefault, 4}, {pref::FreehandDefault, 27},
-                 {pref::TextDefaultHead, 6}, {pref::FillDefault, 14}, {pref::DimensionDefault, 15}};
+    } kinds[] = {{pref::BoundaryDefault, 30},   {pref::SectionDrawingDefault, 17},
+                 {pref::PointDefault, 1},       {pref::ContourLineDefault, 28},
+                 {pref::PlateauDefault, 25},    {pref::HousePlotDefault, 26},
+                 {pref::RoadDefault, 22},       {pref::PathDefault, 23},
+                 {pref::BlockModelDefault, 24}, {pref::SplineDefault, 11},
+                 {pref::LineDefault, 2},        {pref::PolylineDefault, 9},
+                 {pref::ArcDefault, 5},         {pref::CircleDefault, 4},
+                 {pref::FreehandDefault, 27},   {pref::TextDefaultHead, 6},
+                 {pref::FillDefault, 14},       {pref::DimensionDefault, 15}};
     for (const auto& k : kinds) EXPECT_EQ(preferences.i32(k.at), k.kind) << k.at;
     // The hotspot default is a point record.
     EXPECT_EQ(preferences.i32(pref::HotspotDefault), 1);

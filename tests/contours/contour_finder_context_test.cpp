@@ -26,7 +26,9 @@ public:
 
 class ContextTest : public FinderDocumentTest {
 protected:
-    void pressEscape() { ASSERT_TRUE(desktop::PostMessage(nullptr, desktop::WM_KEYDOWN, desktop::VK_ESCAPE, 0)); }
+    void pressEscape() {
+        ASSERT_TRUE(desktop::PostMessage(nullptr, desktop::WM_KEYDOWN, desktop::VK_ESCAPE, 0));
+    }
 };
 
 TEST_F(ContextTest, KnownPointsAreHandedOutOnlyAfterAReset) {
@@ -43,7 +45,8 @@ TEST_F(ContextTest, KnownPointsAreHandedOutOnlyAfterAReset) {
 }
 
 TEST_F(ContextTest, TheSurfaceGridIsTheSource) {
-    const TestGrid grid(7, 4, [](int a, int b) { return 10.0 + a + 0.25 * b; }, 12.0, 6.0);
+    const TestGrid grid(
+        7, 4, [](int a, int b) { return 10.0 + a + 0.25 * b; }, 12.0, 6.0);
     installBoundary(grid);
     CountingContext context;
     std::int32_t nx = 0, ny = 0;

@@ -189,9 +189,10 @@ ContourCrossing edgeCrossing(double x, double y, int level, int sign) {
 TEST(QuadGridSetupTest, DepthFollowsTheNodeCount) {
     const struct {
         int nx, ny, depth;
-    } cases[] = {{2, 2, 9}, {1, 1, 9}, {3, 2, 8}, {4, 4, 8}, {5, 3, 7}, {8, 8, 7},    {9, 9, 6},
+    } cases[] = {{2, 2, 9},   {1, 1, 9},   {3, 2, 8},     {4, 4, 8},   {5, 3, 7},       {8, 8, 7},    {9, 9, 6},
                  {65, 65, 6}, {127, 2, 6}, {128, 128, 5}, {255, 7, 5}, {1000, 1000, 3}, {5000, 20, 2}};
-    for (const auto& c : cases) EXPECT_EQ(QuadGrid::depthForNodes(c.nx, c.ny), c.depth) << c.nx << " x " << c.ny;
+    for (const auto& c : cases)
+        EXPECT_EQ(QuadGrid::depthForNodes(c.nx, c.ny), c.depth) << c.nx << " x " << c.ny;
 }
 
 TEST(QuadGridSetupTest, HeightsOnOrJustBelowALevelAreRaised) {
@@ -199,11 +200,11 @@ TEST(QuadGridSetupTest, HeightsOnOrJustBelowALevelAreRaised) {
         double first, interval, h;
         bool moved;
     } cases[] = {
-        {0.0, 1.0, 3.0, true},            // on a level
-        {0.0, 1.0, 3.0 - 5e-8, true},     // 5e-8 of the interval below
-        {0.3, 2.5, 0.3 + 5.0, true},      // on level 2 of an offset grid of levels
+        {0.0, 1.0, 3.0, true},         // on a level
+        {0.0, 1.0, 3.0 - 5e-8, true},  // 5e-8 of the interval below
+        {0.3, 2.5, 0.3 + 5.0, true},   // on level 2 of an offset grid of levels
         {0.3, 2.5, 5.3 - 2.5 * 5e-8, true},
-        {0.0, 1.0, 3.0 + 2e-7, false},    // above the band
+        {0.0, 1.0, 3.0 + 2e-7, false},  // above the band
         {0.0, 1.0, 3.0 - 2e-7, false},
         {0.0, 1.0, 3.5, false},
     };
@@ -242,9 +243,9 @@ TEST_F(KnownPointTest, PointsOnSubcellLinesMoveOff) {
         double x, expected;
     } cases[] = {
         {10.0 + 3.5 * dx, 10.0 + 3.5 * dx - 5e-7 * dx},  // a line of depth 1
-        {10.0, 10.0 + 5e-7 * dx},                          // the grid's left border moves in
+        {10.0, 10.0 + 5e-7 * dx},                        // the grid's left border moves in
         {10.0 + 3.0 * dx, 10.0 + 3.0 * dx - 5e-7 * dx},  // a top-cell border
-        {10.0 + 3.3 * dx, 10.0 + 3.3 * dx},               // on no line
+        {10.0 + 3.3 * dx, 10.0 + 3.3 * dx},              // on no line
     };
     for (const auto& c : cases) {
         double x = c.x, y = 5.0 + 1.3 * 2.0;
@@ -395,7 +396,8 @@ TEST_F(EdgeTest, SignsAndNormalsFollowTheSideAndOrientation) {
         {1, 1.0, 1, 0.2, 1.2, -1, {0.0, -1.0}},  // top edge rising to the right
     };
     for (const auto& k : cases) {
-        const auto c = refine(EdgePiece{0, k.orientation, k.fixed, k.side, 0.0, 1.0, k.a, k.b, grid.maxDepth()});
+        const auto c = refine(
+            EdgePiece{0, k.orientation, k.fixed, k.side, 0.0, 1.0, k.a, k.b, grid.maxDepth()});
         ASSERT_EQ(c.size(), 1u);
         EXPECT_EQ(c[0].sign, k.sign) << k.orientation << k.side;
         EXPECT_EQ(c[0].direction.x, k.direction.x);
@@ -404,8 +406,9 @@ TEST_F(EdgeTest, SignsAndNormalsFollowTheSideAndOrientation) {
 }
 
 TEST(QuadGridWalkTest, InheritedEdgesAreReversedTwins) {
-    SyntheticClient client(6, 5, 0.0, 0.0, 10.0, 8.0,
-                           [](double x, double y) { return 3.0 * std::sin(x * 0.5) + 2.0 * std::cos(y * 0.6); });
+    SyntheticClient client(6, 5, 0.0, 0.0, 10.0, 8.0, [](double x, double y) {
+        return 3.0 * std::sin(x * 0.5) + 2.0 * std::cos(y * 0.6);
+    });
     client.setStep(0.5);
     QuadGrid grid;
     ASSERT_TRUE(grid.buildGrid(client));
@@ -489,7 +492,8 @@ TEST_F(CellTest, CrossingsNearACornerForceASplitBelowTheDeepestLevel) {
     for (const auto& c : cases) {
         const std::int32_t before = grid.segments().count();
         const SubCell s =
-            cell(corners, {{BottomEdge, edgeCrossing(c.x, 0.0, 1, 1)}, {TopEdge, edgeCrossing(0.5, 1.0, 1, -1)}}, 0);
+            cell(corners,
+                 {{BottomEdge, edgeCrossing(c.x, 0.0, 1, 1)}, {TopEdge, edgeCrossing(0.5, 1.0, 1, -1)}}, 0);
         EXPECT_EQ(grid.resolveCell(s), c.resolved) << c.x;
         EXPECT_EQ(grid.segments().count() - before, c.resolved ? 1 : 0) << c.x;
         if (c.resolved) {
@@ -500,9 +504,9 @@ TEST_F(CellTest, CrossingsNearACornerForceASplitBelowTheDeepestLevel) {
         }
     }
     // At the deepest level the corner test is relaxed.
-    const SubCell deep = cell(
-        corners, {{BottomEdge, edgeCrossing(0.01, 0.0, 1, 1)}, {TopEdge, edgeCrossing(0.5, 1.0, 1, -1)}},
-        grid.maxDepth());
+    const SubCell deep =
+        cell(corners, {{BottomEdge, edgeCrossing(0.01, 0.0, 1, 1)}, {TopEdge, edgeCrossing(0.5, 1.0, 1, -1)}},
+             grid.maxDepth());
     EXPECT_TRUE(grid.resolveCell(deep));
 }
 
@@ -615,8 +619,8 @@ TEST(QuadTraceTest, ACone) {
     QuadGrid grid;
     ASSERT_TRUE(grid.traceContours(client));
 
-    const contour_test::TestGrid fine(801, 801, [](int a, int b) { return std::hypot(a / 8.0 - 50.0, b / 8.0 - 50.0); },
-                                      100.0, 100.0);
+    const contour_test::TestGrid fine(
+        801, 801, [](int a, int b) { return std::hypot(a / 8.0 - 50.0, b / 8.0 - 50.0); }, 100.0, 100.0);
     const std::vector<contour_test::TracedLine> gdal = contour_test::gdalContours(fine, 0.0, 5.0);
 
     int fitted = 0;
@@ -696,7 +700,8 @@ TEST(QuadTraceTest, AnOnLevelKnownPointCarriesTheLineThroughIt) {
         ASSERT_NE(level, nullptr);
         ASSERT_EQ(level->lines.size(), 1u);
         double nearest = 1e9;
-        for (const Point2D& p : level->lines[0].points) nearest = std::min(nearest, std::hypot(p.x - 0.7, p.y - 0.55));
+        for (const Point2D& p : level->lines[0].points)
+            nearest = std::min(nearest, std::hypot(p.x - 0.7, p.y - 0.55));
         EXPECT_LT(nearest, 1e-6) << smooth;
     }
 }
@@ -825,8 +830,8 @@ TEST(QuadTraceFailureTest, UnusableInputFailsBeforeAnyLevelIsWalked) {
         double step;
         int nx;
     } cases[] = {
-        {"a grid height that is not a number", [nan](double x, double y) { return x == 2.0 && y == 1.0 ? nan : x; },
-         1.0, 5},
+        {"a grid height that is not a number",
+         [nan](double x, double y) { return x == 2.0 && y == 1.0 ? nan : x; }, 1.0, 5},
         {"an infinite grid height", [inf](double x, double) { return x == 4.0 ? inf : x; }, 1.0, 5},
         {"an interval of 0", [](double x, double) { return x; }, 0.0, 5},
         {"a negative interval", [](double x, double) { return x; }, -1.0, 5},

@@ -56,7 +56,9 @@ protected:
         out.close();
         ::chmod(script.c_str(), 0755);
     }
-    static int comboCount(HWND d) { return static_cast<int>(SendDlgItemMessage(d, kPrintPrinterBox, CB_GETCOUNT, 0, 0)); }
+    static int comboCount(HWND d) {
+        return static_cast<int>(SendDlgItemMessage(d, kPrintPrinterBox, CB_GETCOUNT, 0, 0));
+    }
     static int comboSelection(HWND d) {
         return static_cast<int>(SendDlgItemMessage(d, kPrintPrinterBox, CB_GETCURSEL, 0, 0));
     }

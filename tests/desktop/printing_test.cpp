@@ -178,7 +178,8 @@ TEST_F(PrintingTest, AbortedJobLeavesAnExistingTargetAlone) {
         std::ofstream old(path("keep.pdf"));
         old << "previous";
     }
-    dt::HDC dc = dt::CreatePrinterDC(dt::PrinterSetup{.printer = {}, .paperSize = dt::DMPAPER_A5, .resolution = 72});
+    dt::HDC dc = dt::CreatePrinterDC(
+        dt::PrinterSetup{.printer = {}, .paperSize = dt::DMPAPER_A5, .resolution = 72});
     dt::DOCINFO info;
     const std::string output = path("keep.pdf");
     info.lpszOutput = output.c_str();
@@ -205,7 +206,8 @@ TEST_F(PrintingTest, PageOutsideAJobIsRefused) {
 }
 
 TEST_F(PrintingTest, DeletingAPrinterInTheMiddleOfAJobLeavesNoFile) {
-    dt::HDC dc = dt::CreatePrinterDC(dt::PrinterSetup{.printer = {}, .paperSize = dt::DMPAPER_A5, .resolution = 72});
+    dt::HDC dc = dt::CreatePrinterDC(
+        dt::PrinterSetup{.printer = {}, .paperSize = dt::DMPAPER_A5, .resolution = 72});
     const std::string output = path("half.pdf");
     dt::DOCINFO info;
     info.lpszOutput = output.c_str();
@@ -289,7 +291,8 @@ TEST_F(SpoolTest, RefusalOfCupsIsReportedWithItsReason) {
 
 TEST_F(SpoolTest, MissingCupsIsAClearError) {
     dt::setSpoolProgram(path("no-such-lp"));
-    dt::HDC dc = dt::CreatePrinterDC(dt::PrinterSetup{.printer = {}, .paperSize = dt::DMPAPER_A5, .resolution = 72});
+    dt::HDC dc = dt::CreatePrinterDC(
+        dt::PrinterSetup{.printer = {}, .paperSize = dt::DMPAPER_A5, .resolution = 72});
     EXPECT_FALSE(printCrosses(dc, "", 1));
     dt::DeleteDC(dc);
     EXPECT_NE(dt::printErrorText().find("not installed"), std::string::npos) << dt::printErrorText();

@@ -223,7 +223,8 @@ TEST_F(ProgramUnderX, StartsShowsTheFrameTakesKeysAndQuitsCleanly) {
     };
     ASSERT_TRUE(waitForScreen(frameShown, 30s, &shot))
         << std::hex << "caption " << shot.at(kCaptionPoint.x, kCaptionPoint.y) << " menu bar "
-        << shot.at(kMenuBarPoint.x, kMenuBarPoint.y) << " paper " << shot.at(kPaperPoint.x, kPaperPoint.y) << "\n"
+        << shot.at(kMenuBarPoint.x, kMenuBarPoint.y) << " paper " << shot.at(kPaperPoint.x, kPaperPoint.y)
+        << "\n"
         << programOutput();
     keepScreenshot(shot, "e2e_frame.png");
     // The menu bar holds its six menus: "File" is written in black at its left.

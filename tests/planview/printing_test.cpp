@@ -116,7 +116,8 @@ protected:
         return static_cast<int>((x - c * pageWidth() / kScale) * kDpi * kScale * kInchesPerMetre + 0.5);
     }
     static int row(double y, int r) {
-        return static_cast<int>((300.0 - r * pageHeight() / kScale - y) * kDpi * kScale * kInchesPerMetre + 0.5);
+        return static_cast<int>((300.0 - r * pageHeight() / kScale - y) * kDpi * kScale * kInchesPerMetre +
+                                0.5);
     }
     static bool inkNear(const print_oracle::Pixels& page, int x, int y, bool vertical) {
         for (int d = -1; d <= 1; ++d) {
@@ -134,13 +135,15 @@ protected:
         const PreviewGeometry g = printModel().previewGeometry();
         dt::Rect r;
         dt::GetClientRect(preview, &r);
-        const double k = std::min((r.width() - 1) / (g.across * g.pageWidth), (r.height() - 1) / (g.down * g.pageHeight));
+        const double k = std::min((r.width() - 1) / (g.across * g.pageWidth),
+                                  (r.height() - 1) / (g.down * g.pageHeight));
         const int x0 = (r.right - static_cast<int>(g.across * g.pageWidth * k) - r.left) / 2;
         const int y0 = (r.bottom - static_cast<int>(g.down * g.pageHeight * k) - r.top) / 2;
         dt::HDC dc = dt::GetDC(preview);
         auto dark = [&](int x, int y) { return dt::GetPixel(dc, x, y) == dt::rgb(0, 0, 0); };
         const int y = y0 + static_cast<int>(g.pageHeight * k / 2);
-        for (int i = 0; i <= g.across; ++i) columns.push_back(dark(x0 + static_cast<int>(g.pageWidth * k * i), y) ? 1 : 0);
+        for (int i = 0; i <= g.across; ++i)
+            columns.push_back(dark(x0 + static_cast<int>(g.pageWidth * k * i), y) ? 1 : 0);
         columns.push_back(dark(x0 + static_cast<int>(g.pageWidth * k / 2), y) ? 1 : 0);  // inside a sheet
         corner = dark(x0 + 1 + static_cast<int>(g.offsetX * k), y0 + 1 + static_cast<int>(g.offsetY * k));
         dt::ReleaseDC(preview, dc);
@@ -242,8 +245,8 @@ TEST_F(PrintingTest, CancelInThePrintDialogPrintsNothing) {
 }
 
 TEST_F(PrintingTest, CancellingThePrintFileNamePrintsNothing) {
-    dialog_test::ModalScript script({[] { dt::injectKeyPress(dt::VK_RETURN); },
-                                     [] { dt::injectKeyPress(dt::VK_ESCAPE); }});
+    dialog_test::ModalScript script(
+        {[] { dt::injectKeyPress(dt::VK_RETURN); }, [] { dt::injectKeyPress(dt::VK_ESCAPE); }});
     printDrawing();
     EXPECT_TRUE(script.finished());
     EXPECT_TRUE(fs::is_empty(dir_));

@@ -90,9 +90,9 @@ inline Pixels pdfPage(const std::string& pdf, int page, int dpi, const std::stri
 // Every page of a PostScript file rendered by Ghostscript at the resolution.
 inline std::vector<Pixels> postScriptPages(const std::string& ps, int dpi, const std::string& scratchStem) {
     std::vector<Pixels> pages;
-    const pil::PythonRun run =
-        runCommand("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pgmraw -r" + std::to_string(dpi) + " -sOutputFile=" +
-                   pil::shellQuoted(scratchStem + "-%d.pgm") + " " + pil::shellQuoted(ps));
+    const pil::PythonRun run = runCommand(
+        "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pgmraw -r" + std::to_string(dpi) +
+        " -sOutputFile=" + pil::shellQuoted(scratchStem + "-%d.pgm") + " " + pil::shellQuoted(ps));
     if (!run.ok) return pages;
     for (int i = 1;; ++i) {
         const std::string pgm = scratchStem + "-" + std::to_string(i) + ".pgm";

@@ -61,7 +61,7 @@ TEST_F(PointQueriesTest, OfTwoContoursInReachTheLaterOneGivesTheElevation) {
 }
 
 TEST_F(PointQueriesTest, AContoursCharacteristicPointAnswersBeforeAnyLine) {
-    insertContour(0, 21, 40, 21, 3.0);    // its end (40, 21) lies 1 from the cursor
+    insertContour(0, 21, 40, 21, 3.0);      // its end (40, 21) lies 1 from the cursor
     insertContour(0, 20.5, 60, 20.5, 2.0);  // later and nearer, but only by its line
     double z = -1;
     EXPECT_EQ(elevationSourceAtPoint({40, 20}, z, false), ElevationSource::ContourLine);

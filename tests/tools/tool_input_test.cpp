@@ -110,9 +110,36 @@ TEST_F(ToolInputTest, ConstraintsMoveTheCursorPoint) {
         {"radius 5 from reference", {2, 7}, {2, 3}, 'r', 5, 0, 1, {2, 8}, 5, 90},
         {"radius 5 from origin", {0, -2}, {9, 9}, 'r', 5, 0, 0, {0, -5}, 5, -90},
         {"radius 5 at the origin", {0, 0}, {9, 9}, 'r', 5, 0, 0, {9, 9}, 5, 0, false},
-        {"x absolute", {1, 2}, {10, 10}, 'x', 4, 0, 0, {4, 2}, std::hypot(4.0, 2.0), std::atan2(2.0, 4.0) * 180 / M_PI},
-        {"x relative", {1, 2}, {10, 10}, 'x', 4, 1, 0, {14, 2}, std::hypot(14.0, 2.0), std::atan2(2.0, 14.0) * 180 / M_PI},
-        {"y relative", {1, 2}, {10, 10}, 'y', -4, 1, 0, {1, 6}, std::hypot(1.0, 6.0), std::atan2(6.0, 1.0) * 180 / M_PI},
+        {"x absolute",
+         {1, 2},
+         {10, 10},
+         'x',
+         4,
+         0,
+         0,
+         {4, 2},
+         std::hypot(4.0, 2.0),
+         std::atan2(2.0, 4.0) * 180 / M_PI},
+        {"x relative",
+         {1, 2},
+         {10, 10},
+         'x',
+         4,
+         1,
+         0,
+         {14, 2},
+         std::hypot(14.0, 2.0),
+         std::atan2(2.0, 14.0) * 180 / M_PI},
+        {"y relative",
+         {1, 2},
+         {10, 10},
+         'y',
+         -4,
+         1,
+         0,
+         {1, 6},
+         std::hypot(1.0, 6.0),
+         std::atan2(6.0, 1.0) * 180 / M_PI},
         {"no lock, polar relative", {4, 7}, {1, 3}, 0, 0, 0, 1, {4, 7}, 5, std::atan2(4.0, 3.0) * 180 / M_PI},
     };
     for (const ConstraintCase& c : cases) {
@@ -125,11 +152,20 @@ TEST_F(ToolInputTest, ConstraintsMoveTheCursorPoint) {
         s.polarRelativeMode = c.polar;
         s.valueR = s.valueA = 0.0;
         switch (c.lock) {
-        case 'x': s.lockX = 1, s.valueX = c.value; break;
-        case 'y': s.lockY = 1, s.valueY = c.value; break;
-        case 'a': s.lockA = 1, s.valueA = c.value; break;
-        case 'r': s.lockR = 1, s.valueR = c.value; break;
-        default: break;
+        case 'x':
+            s.lockX = 1, s.valueX = c.value;
+            break;
+        case 'y':
+            s.lockY = 1, s.valueY = c.value;
+            break;
+        case 'a':
+            s.lockA = 1, s.valueA = c.value;
+            break;
+        case 'r':
+            s.lockR = 1, s.valueR = c.value;
+            break;
+        default:
+            break;
         }
         ASSERT_EQ(applyInputConstraints(), 1);
         EXPECT_NEAR(s.cursorPoint.x, c.expected.x, 1e-9);
@@ -190,8 +226,8 @@ struct LayerCase {
     bool locked;
     bool hidden;
     int preferred;
-    int answer;           // scripted desktop answer, 0 none asked
-    const char* asked;    // the question's text, null for none
+    int answer;         // scripted desktop answer, 0 none asked
+    const char* asked;  // the question's text, null for none
     int result;
     bool lockedAfter;
     bool hiddenAfter;
@@ -206,7 +242,8 @@ TEST_F(ToolInputTest, LayerQuestionBeforePlacing) {
         {false, true, 0, desktop::IDYES, "The actual layer is hidden!", 1, false, false},
         {false, true, 0, desktop::IDNO, "The actual layer is hidden!", 0, false, true},
         {true, true, 1, desktop::IDYES, "The preferred layer is locked and hidden !", 1, false, false},
-        {true, false, 1, desktop::IDNO, "The preferred layer is locked  ! Do you want to unlock it", 0, true, false},
+        {true, false, 1, desktop::IDNO, "The preferred layer is locked  ! Do you want to unlock it", 0, true,
+         false},
         {false, true, 1, desktop::IDYES, "The preferred layer is hidden !", 1, false, false},
     };
     LayerRecord r;
@@ -222,7 +259,8 @@ TEST_F(ToolInputTest, LayerQuestionBeforePlacing) {
         EXPECT_EQ(checkLayerBeforePlacing(id, c.preferred), c.result);
         if (c.asked) {
             ASSERT_EQ(desktop::messageBoxLog().size(), 1u);
-            EXPECT_EQ(desktop::messageBoxLog().back().text.rfind(c.asked, 0), 0u) << desktop::messageBoxLog().back().text;
+            EXPECT_EQ(desktop::messageBoxLog().back().text.rfind(c.asked, 0), 0u)
+                << desktop::messageBoxLog().back().text;
         } else {
             EXPECT_TRUE(desktop::messageBoxLog().empty());
         }

@@ -6,7 +6,7 @@
 #include "plateaus/outline_helpers.h"
 #include "plateaus/pending_records.h"
 #include "roads/pending_records.h"
-#include "terrain/pending_records.h"
+#include "terrain/region_grids.h"
 #include "tools/terrain_elevation.h"
 
 // ------------------------------------------------------------------ records

@@ -1,6 +1,8 @@
 #include "terrain/sde_interpreter.h"
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 #include <cmath>
 #include <thread>
 
@@ -119,8 +121,9 @@ public:
             n_ = 2;
             return;
         }
+        // |u x d| > 1e-9 |u| |d|, squared to spare the roots.
         const double cross = ux_ * dy - uy_ * dx;
-        if (std::fabs(cross) > 1e-9 * std::hypot(ux_, uy_) * std::hypot(dx, dy)) collinear_ = false;
+        if (cross * cross > 1e-18 * (ux_ * ux_ + uy_ * uy_) * (dx * dx + dy * dy)) collinear_ = false;
     }
     bool collinear() const { return collinear_; }
 
@@ -169,37 +172,124 @@ bool solveGaussJordan(double a[6][6], double rhs[6]) {
     return true;
 }
 
-double fittedHeight(double x, double y, const std::vector<Point3D>& data) {
-    double a[6][6] = {};
-    double rhs[6] = {};
-    CollinearityTest line;
-    for (const Point3D& p : data) {
-        const double dx = p.x - x, dy = p.y - y;
+// The data of the fit in columns, with the one answer that does not depend
+// on the query point: whether all points lie on one straight line.
+struct FitData {
+    std::vector<double> x, y, z;
+    bool collinear = true;
+
+    explicit FitData(const std::vector<Point3D>& data) {
+        x.reserve(data.size());
+        y.reserve(data.size());
+        z.reserve(data.size());
+        CollinearityTest line;
+        for (const Point3D& p : data) {
+            x.push_back(p.x);
+            y.push_back(p.y);
+            z.push_back(p.z);
+            line.add(p.x, p.y);
+        }
+        collinear = line.collinear();
+    }
+    size_t size() const { return x.size(); }
+};
+
+// The sums are taken per chunk of the data, four lanes at a time, and the
+// chunks are added in their order: the same result whether the chunks run
+// on one thread or on many.
+constexpr size_t kFitChunk = 8192;
+constexpr int kSums = 27;  // 21 of the symmetric matrix, 6 of the right-hand side
+constexpr size_t kNoExactPoint = static_cast<size_t>(-1);
+
+struct ChunkSums {
+    double sums[kSums];
+    size_t exact;  // first data point within squared distance 1e-8, or kNoExactPoint
+};
+
+ChunkSums sumChunk(const FitData& d, size_t begin, size_t end, double qx, double qy) {
+    double acc[kSums][4] = {};
+    double minQ[4] = {1e300, 1e300, 1e300, 1e300};
+    const double* xs = d.x.data();
+    const double* ys = d.y.data();
+    const double* zs = d.z.data();
+    auto add = [&](size_t k, int l) {
+        const double dx = xs[k] - qx, dy = ys[k] - qy, z = zs[k];
         const double q = dx * dx + dy * dy;
         const double w = 1.0 / (q * q);
         const double b[6] = {1.0, dx, dy, dx * dx - dy * dy, dx * dy, q};
+        int t = 0;
         for (int r = 0; r < 6; ++r) {
             const double wr = w * b[r];
-            for (int c = r; c < 6; ++c) a[r][c] += wr * b[c];
-            rhs[r] += wr * p.z;
+            for (int c = r; c < 6; ++c) acc[t++][l] += wr * b[c];
+            acc[21 + r][l] += wr * z;
         }
-        line.add(p.x, p.y);
+        minQ[l] = std::min(minQ[l], q);
+    };
+    size_t k = begin;
+    for (; k + 4 <= end; k += 4)
+        for (int l = 0; l < 4; ++l) add(k + l, l);
+    for (; k < end; ++k) add(k, 0);
+    ChunkSums out;
+    for (int t = 0; t < kSums; ++t) out.sums[t] = ((acc[t][0] + acc[t][1]) + acc[t][2]) + acc[t][3];
+    out.exact = kNoExactPoint;
+    if (std::min(std::min(minQ[0], minQ[1]), std::min(minQ[2], minQ[3])) < 1e-8) {
+        for (size_t i = begin; i < end; ++i) {
+            const double dx = xs[i] - qx, dy = ys[i] - qy;
+            if (dx * dx + dy * dy < 1e-8) {
+                out.exact = i;
+                break;
+            }
+        }
     }
-    if (line.collinear()) return nearestPointHeight(x, y, data);
+    return out;
+}
+
+// The estimate from the chunk sums of one query point (chunks in order).
+double heightFromSums(const FitData& d, const ChunkSums* chunks, size_t count, double qx, double qy,
+                      const std::vector<Point3D>& data) {
+    for (size_t c = 0; c < count; ++c)
+        if (chunks[c].exact != kNoExactPoint) return d.z[chunks[c].exact];
+    if (d.collinear) return nearestPointHeight(qx, qy, data);
+    double total[kSums] = {};
+    for (size_t c = 0; c < count; ++c)
+        for (int t = 0; t < kSums; ++t) total[t] += chunks[c].sums[t];
+    double a[6][6];
+    double rhs[6];
+    int t = 0;
     for (int r = 0; r < 6; ++r)
-        for (int c = 0; c < r; ++c) a[r][c] = a[c][r];
-    if (!solveGaussJordan(a, rhs)) return nearestPointHeight(x, y, data);
+        for (int c = r; c < 6; ++c) a[r][c] = a[c][r] = total[t++];
+    for (int r = 0; r < 6; ++r) rhs[r] = total[21 + r];
+    if (!solveGaussJordan(a, rhs)) return nearestPointHeight(qx, qy, data);
     return rhs[0];
 }
 
-// Steps of the estimate once the data hold 6 points or more: a data point at
-// (x, y) gives its z, otherwise the fit.
-double estimateFromEnoughPoints(double x, double y, const std::vector<Point3D>& data) {
-    for (const Point3D& p : data) {
-        const double dx = p.x - x, dy = p.y - y;
-        if (dx * dx + dy * dy < 1e-8) return p.z;
+// The estimates of the query points (their z is written), the chunks shared
+// out to the machine's threads.
+void estimateWithData(std::vector<Point3D>& queries, const FitData& d, const std::vector<Point3D>& data) {
+    const size_t chunks = (d.size() + kFitChunk - 1) / kFitChunk;
+    const size_t n = queries.size();
+    if (chunks == 0 || n == 0) return;
+    std::vector<ChunkSums> sums(chunks * n);
+    auto work = [&](size_t c) {
+        const size_t begin = c * kFitChunk, end = std::min(d.size(), begin + kFitChunk);
+        for (size_t p = 0; p < n; ++p)
+            sums[p * chunks + c] = sumChunk(d, begin, end, queries[p].x, queries[p].y);
+    };
+    const size_t threads = std::min<size_t>(chunks, std::max(1u, std::thread::hardware_concurrency()));
+    if (threads <= 1) {
+        for (size_t c = 0; c < chunks; ++c) work(c);
+    } else {
+        std::atomic<size_t> next{0};
+        std::vector<std::thread> pool;
+        pool.reserve(threads);
+        for (size_t i = 0; i < threads; ++i)
+            pool.emplace_back([&] {
+                for (size_t c = next++; c < chunks; c = next++) work(c);
+            });
+        for (std::thread& th : pool) th.join();
     }
-    return fittedHeight(x, y, data);
+    for (size_t p = 0; p < n; ++p)
+        queries[p].z = heightFromSums(d, sums.data() + p * chunks, chunks, queries[p].x, queries[p].y, data);
 }
 
 // ---- frames --------------------------------------------------------------------------------------
@@ -223,26 +313,6 @@ struct FrameGrid {
         return static_cast<int>(fy) * n + static_cast<int>(fx);
     }
 };
-
-// Heights of the row's frame points, fitted in parallel (each fit reads the
-// data only, so the result is the serial one).
-void estimateRow(std::vector<Point3D>& row, std::vector<Point3D>& data) {
-    if (data.size() < 6 || row.size() < 2) {
-        for (Point3D& p : row) p.z = estimateHeightFromPoints(p.x, p.y, data);
-        return;
-    }
-    const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
-    const size_t workers = std::min<size_t>(row.size(), hardware);
-    std::vector<std::thread> threads;
-    threads.reserve(workers);
-    for (size_t w = 0; w < workers; ++w) {
-        threads.emplace_back([&row, &data, w, workers] {
-            for (size_t i = w; i < row.size(); i += workers)
-                row[i].z = estimateFromEnoughPoints(row[i].x, row[i].y, data);
-        });
-    }
-    for (std::thread& t : threads) t.join();
-}
 
 }  // namespace
 
@@ -328,7 +398,9 @@ double estimateHeightFromPoints(double x, double y, std::vector<Point3D>& data) 
         const double few = estimateHeightFewPoints(x, y, data);
         if (data.size() < 6) return few;
     }
-    return estimateFromEnoughPoints(x, y, data);
+    std::vector<Point3D> query{Point3D{x, y, 0.0}};
+    estimateWithData(query, FitData(data), data);
+    return query[0].z;
 }
 
 bool checkFrameHeights(const std::vector<Point3D>& data, const std::vector<Point3D>& frame) {
@@ -371,6 +443,7 @@ bool addFramePoints(std::vector<Point3D>& data, const Point3D& boxMin, const Poi
     RandomGen16 random;
     std::vector<Point3D> frame;
     std::vector<Point3D> row;
+    std::unique_ptr<FitData> fit;  // the data in columns, made once they hold 6 points
     for (int r = 0; r < cells; ++r) {
         row.clear();
         for (int c = 0; c < cells; ++c) {
@@ -381,7 +454,12 @@ bool addFramePoints(std::vector<Point3D>& data, const Point3D& boxMin, const Poi
                                  y < boxMin.y - 0.12 * h0 || y > boxMax.y + 0.12 * h0;
             if (acceptAll || outside) row.push_back(Point3D{x, y, 0.0});
         }
-        if (estimate) estimateRow(row, data);
+        if (estimate && data.size() < 6) {
+            for (Point3D& p : row) p.z = estimateHeightFromPoints(p.x, p.y, data);
+        } else if (estimate && !row.empty()) {
+            if (!fit || fit->size() != data.size()) fit = std::make_unique<FitData>(data);
+            estimateWithData(row, *fit, data);
+        }
         for (const Point3D& p : row) {
             ConstraintVertex v;
             v.point = p;

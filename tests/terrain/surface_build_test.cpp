@@ -340,3 +340,50 @@ TEST_F(SurfaceBuildTest, PastThePointLimitTheBuildIsRolledBackWithAnAlert) {
 #endif
 
 }  // namespace
+
+namespace {
+
+// Appends a copy of the record to a Handle table (its buffers stay null).
+template <class T>
+void appendRecord(RecordTable& table, const T& record) {
+    const int index = table.count;
+    if (!table.storage) table.storage = newHandle(0);
+    setHandleSize(table.storage, static_cast<std::int32_t>((index + 1) * sizeof(T)));
+    handleData<T>(table.storage)[index] = record;
+    table.count = index + 1;
+}
+
+using ElevationRangeTest = SurfaceDocumentTest;
+
+TEST_F(ElevationRangeTest, BoundaryPlateausAndThenHousePlots) {
+    recomputeElevationRange();
+    EXPECT_EQ(doc_.minElevation, 0.0);
+    EXPECT_EQ(doc_.maxElevation, 0.0);
+    insertBoundary(0, 0, 10, 10, 5);
+    // Never sampled: the boundary's empty height range counts as none.
+    recomputeElevationRange();
+    EXPECT_EQ(doc_.minElevation, 0.0);
+    EXPECT_EQ(doc_.maxElevation, 0.0);
+    boundary()->extentMin.z = 2.0;
+    boundary()->extentMax.z = 6.0;
+    PlateauItem plateau;
+    plateau.header.kind = Kind::Plateau;
+    plateau.header.state = 1;
+    plateau.level = 9.0;
+    appendRecord(doc_.plateaus, plateau);
+    plateau.header.state = -1;  // a deleted one does not count
+    plateau.level = 90.0;
+    appendRecord(doc_.plateaus, plateau);
+    HousePlotItem plot;
+    plot.header.kind = Kind::HousePlot;
+    plot.header.state = 1;
+    plot.baseLevel = -1.0;
+    appendRecord(doc_.housePlots, plot);
+    recomputeElevationRange();
+    EXPECT_EQ(doc_.modelMinElevation, 2.0);
+    EXPECT_EQ(doc_.modelMaxElevation, 9.0);
+    EXPECT_EQ(doc_.minElevation, -1.0);
+    EXPECT_EQ(doc_.maxElevation, 9.0);
+}
+
+}  // namespace

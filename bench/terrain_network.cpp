@@ -221,7 +221,9 @@ void BM_BuildSurfaceCommand(benchmark::State& state) {
             p.header.kind = Kind::Point;
             p.header.state = 1;
             p.props.layerId = 113;
-            p.props.flags = SurfaceBits::PointNew;
+            // Appended without the search for a marked point at the same
+            // place, and stored as new since the last build (0x40000).
+            p.props.flags = 0x80000;
             p.position = Point3D{v.x, v.y, v.z};
             insertItem(&p.header);
         }

@@ -216,6 +216,7 @@ void BM_BuildSurfaceCommand(benchmark::State& state) {
         initDocumentDatabase();
         doc.currentSerial = 1;
         buildTileGrid(0, 0, kSide, kSide, documentTiles());
+        doc.points.storage.resize(n + 1);
         for (const TinVertex& v : points) {
             PointItem p;
             p.header.kind = Kind::Point;
@@ -253,7 +254,7 @@ void BM_BuildSurfaceCommand(benchmark::State& state) {
     state.counters["finish_s"] = stageSeconds[3] / runs;
     state.counters["phase2_s"] = stageSeconds[4] / runs;
 }
-BENCHMARK(BM_BuildSurfaceCommand)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_BuildSurfaceCommand)->Arg(400000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_HeightQueries(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));

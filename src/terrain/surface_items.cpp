@@ -28,6 +28,14 @@ int countSurfaceContours() {
     return n;
 }
 
+void reservePointSlots(int extra) {
+    DocumentRecord* doc = currentDocument;
+    if (!doc || extra <= 0) return;
+    const std::int64_t wanted = static_cast<std::int64_t>(doc->points.count) + extra + 1;
+    if (wanted > doc->points.storage._limit && wanted <= kMaxArrayElements)
+        doc->points.storage.resize(static_cast<std::int32_t>(wanted));
+}
+
 bool replacePointRecord(int index, std::uint32_t flags, std::int32_t pen) {
     DocumentRecord* doc = currentDocument;
     const PointItem* old = doc ? doc->points.storage.elementAt(index) : nullptr;

@@ -216,7 +216,7 @@ void BM_BuildSurfaceCommand(benchmark::State& state) {
         initDocumentDatabase();
         doc.currentSerial = 1;
         buildTileGrid(0, 0, kSide, kSide, documentTiles());
-        doc.points.storage.resize(n + 1);
+        doc.points.storage.resize(std::min(n, static_cast<int>(kMaxArrayElements)));
         for (const TinVertex& v : points) {
             PointItem p;
             p.header.kind = Kind::Point;

@@ -1,13 +1,15 @@
 // The terrain network against CGAL's Delaunay triangulation: building from
 // 10^6 scattered points (the bare insertion, and the whole build from a
 // constraint chain with normal estimation), and heights over a 1000 x 1000
-// raster walked row by row. peak_mb is the peak resident size above the size
-// before the run.
+// raster walked row by row; and the whole Build Surface command over the same
+// points as 3D points of a document, with the seconds of each of its stages.
+// peak_mb is the peak resident size above the size before the run.
 #include <CGAL/Delaunay_triangulation_2.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Triangulation_vertex_base_with_info_2.h>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -15,9 +17,15 @@
 #include <string>
 #include <vector>
 
+#include "database/document_record.h"
+#include "database/document_tables.h"
+#include "database/item_insertion.h"
+#include "database/tile_index.h"
 #include "terrain/build_progress.h"
 #include "terrain/constraint_stores.h"
 #include "terrain/network_build.h"
+#include "terrain/sde_interpreter.h"
+#include "terrain/surface_build.h"
 #include "terrain/tin_record.h"
 
 namespace {
@@ -140,6 +148,113 @@ void BM_CgalInsertRange(benchmark::State& state) {
     state.counters["peak_mb"] = peak;
 }
 BENCHMARK(BM_CgalInsertRange)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// Times of the stages of a surface build, read from the progress reports:
+// interpretation (reports to 16 %), the old constraints and the merge (to
+// 32 %), the network (to 64 %) each end at their last report; the
+// interpreter's finish ends at the first report of phase 2 (above 80 %),
+// and phase 2 at the end of the build.
+struct StageClock {
+    using Clock = std::chrono::steady_clock;
+    static constexpr int kStages = 5;
+    static constexpr int kEnds[kStages - 1] = {160, 320, 640, 800};
+    Clock::time_point start;
+    Clock::time_point reached[kStages];
+    bool phaseTwo = false;
+
+    static StageClock*& active() {
+        static StageClock* clock = nullptr;
+        return clock;
+    }
+    static int poll(int, int position) {
+        StageClock* c = active();
+        if (!c || c->phaseTwo) return 1;  // the 3D-view grid has a bar of its own
+        const Clock::time_point now = Clock::now();
+        if (position > kEnds[3]) {
+            c->reached[3] = now;
+            c->phaseTwo = true;
+            return 1;
+        }
+        for (int i = 0; i < 3; ++i)
+            if (position <= kEnds[i]) {
+                c->reached[i] = now;
+                break;
+            }
+        return 1;
+    }
+    void begin() {
+        start = Clock::now();
+        for (Clock::time_point& t : reached) t = start;
+        phaseTwo = false;
+    }
+    void end() { reached[4] = Clock::now(); }
+    double seconds(int i) const {
+        const Clock::time_point from = i == 0 ? start : reached[i - 1];
+        return std::max(0.0, std::chrono::duration<double>(reached[i] - from).count());
+    }
+};
+
+// Build Surface over T1's points as 3D points new since the last build: the
+// full rebuild (the SDE interpreter with its frames, the network, the points
+// marked as taken in) and the site boundary's grids. Each run starts from a
+// fresh document.
+void BM_BuildSurfaceCommand(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const std::vector<TinVertex> points = scatteredPoints(n);
+    const ProgressPoll before = setProgressPoll(StageClock::poll);
+    const bool drawBefore = drawOnInsert, refreshBefore = autoRefreshFeatures;
+    drawOnInsert = false;
+    autoRefreshFeatures = false;
+    double peak = 0.0;
+    double stageSeconds[StageClock::kStages] = {};
+    StageClock clock;
+    StageClock::active() = &clock;
+    for (auto _ : state) {
+        state.PauseTiming();
+        DocumentRecord doc;
+        currentDocument = &doc;
+        initDocumentDatabase();
+        doc.currentSerial = 1;
+        buildTileGrid(0, 0, kSide, kSide, documentTiles());
+        doc.points.storage.resize(std::min(n, static_cast<int>(kMaxArrayElements)));
+        for (const TinVertex& v : points) {
+            PointItem p;
+            p.header.kind = Kind::Point;
+            p.header.state = 1;
+            p.props.layerId = 113;
+            // Appended without the search for a marked point at the same
+            // place, and stored as new since the last build (0x40000).
+            p.props.flags = 0x80000;
+            p.position = Point3D{v.x, v.y, v.z};
+            insertItem(&p.header);
+        }
+        state.ResumeTiming();
+        PeakMemory memory;
+        clock.begin();
+        int result = 0;
+        benchmark::DoNotOptimize(buildSurfaceFromFeatures(result));
+        clock.end();
+        peak = std::max(peak, memory.megabytes());
+        for (int i = 0; i < StageClock::kStages; ++i) stageSeconds[i] += clock.seconds(i);
+        if (result != 1) state.SkipWithError("the build did not complete");
+        state.PauseTiming();
+        releaseDocumentDatabase();
+        currentDocument = nullptr;
+        state.ResumeTiming();
+    }
+    StageClock::active() = nullptr;
+    setProgressPoll(before);
+    drawOnInsert = drawBefore;
+    autoRefreshFeatures = refreshBefore;
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["peak_mb"] = peak;
+    state.counters["interpret_s"] = stageSeconds[0] / runs;
+    state.counters["old_constraints_s"] = stageSeconds[1] / runs;
+    state.counters["network_s"] = stageSeconds[2] / runs;
+    state.counters["finish_s"] = stageSeconds[3] / runs;
+    state.counters["phase2_s"] = stageSeconds[4] / runs;
+}
+BENCHMARK(BM_BuildSurfaceCommand)->Arg(400000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_HeightQueries(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));

@@ -26,6 +26,8 @@
 #include "planview/drawing_primitives.h"
 #include "planview/printing.h"
 #include "planview/view_navigation.h"
+#include "roads/pending_surface_roads.h"
+#include "terrain/surface_build.h"
 #include "tools/pending_view_change.h"
 #include "view3d/pending_planview.h"
 
@@ -47,6 +49,7 @@ constexpr int kCommandQuit = 217;
 constexpr int kCommandUndo = 301;
 constexpr int kCommandSetAsDefault = 418;
 constexpr int kCommandRestoreFactory = 419;
+constexpr int kCommandBuildSurface = 314;
 constexpr int kCommandRedraw = 501;
 constexpr int kCommandZoomIn = 503;
 constexpr int kCommandZoomOut = 504;
@@ -241,6 +244,13 @@ void DispatchMenuCommand(int base, int item) {
     case kCommandRestoreFactory:
         restoreFactorySettingsCommand();
         break;
+    case kCommandBuildSurface: {
+        // A cancelled or failed build ends the command before the roads.
+        int result = 1;
+        buildSurfaceFromFeatures(result);
+        if (result == 1) buildRoadsAfterSurface();
+        break;
+    }
     case kCommandRedraw:
         redrawView();
         break;

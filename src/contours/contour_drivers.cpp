@@ -10,7 +10,7 @@
 #include "database/document_record.h"
 #include "database/item_defaults.h"
 #include "database/item_deletion.h"
-#include "database/pending_stamps.h"
+#include "terrain/region_grids.h"
 #include "database/site_boundary.h"
 #include "database/table_walk.h"
 #include "database/vertex_lists.h"

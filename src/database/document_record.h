@@ -199,6 +199,15 @@ struct DocumentRecord {
     // is below the first.
     ChangeStamp buildAttemptStamp;
     ChangeStamp completedBuildStamp;
+    // 1 lets Esc stop the fill of the site boundary's 3D-view grid.
+    std::uint8_t viewGridCancel = 1;
+    // Set while the earth balance (settings.earthVolumes) belongs to the
+    // current surface; the text the info palette shows of it.
+    std::uint8_t earthBalanceValid = 0;
+    char earthBalanceText[32] = {};
+    // Pen of the 3D points a surface build finds hidden (the pen of the
+    // points it takes in is settings.pointImportWord).
+    std::int32_t hiddenPointPen = 1;
     // First and last vertex of a growing feedback item that the plan view
     // redraws (polylines, hatches and outlines are drawn from the first); 0
     // and -1 mean the whole item.

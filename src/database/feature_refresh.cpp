@@ -20,7 +20,8 @@
 #include "database/table_walk.h"
 #include "editing/pending_tables.h"
 #include "planview/pending_planview.h"
-#include "terrain/pending_refresh.h"
+#include "terrain/earth_balance.h"
+#include "terrain/surface_build.h"
 #include "view3d/pending_planview.h"
 
 namespace {

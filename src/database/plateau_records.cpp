@@ -8,7 +8,7 @@
 #include "database/road_records.h"
 #include "database/vertex_lists.h"
 #include "plateaus/side_slopes.h"
-#include "terrain/pending_records.h"
+#include "terrain/region_grids.h"
 
 namespace {
 

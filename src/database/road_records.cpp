@@ -6,7 +6,7 @@
 #include "plateaus/outline_helpers.h"
 #include "plateaus/side_slopes.h"
 #include "roads/pending_records.h"
-#include "terrain/pending_records.h"
+#include "terrain/region_grids.h"
 #include "tools/terrain_elevation.h"
 
 // ------------------------------------------------------------------ records

@@ -7,7 +7,7 @@
 #include "database/window_selection.h"
 #include "geometry/geometry_utilities.h"
 #include "geometry/item_extents.h"
-#include "terrain/pending_records.h"
+#include "terrain/region_grids.h"
 
 // ------------------------------------------------------------------ record helpers
 

@@ -15,7 +15,7 @@
 #include "geometry/geometry_utilities.h"
 #include "plateaus/plateau_table.h"
 #include "platform/periodic.h"
-#include "terrain/pending_records.h"
+#include "terrain/region_grids.h"
 #include "tools/terrain_elevation.h"
 #include "view3d/pending_records.h"
 

@@ -19,7 +19,8 @@
 #include "roads/crossing_records.h"
 #include "roads/lane_records.h"
 #include "terrain/pending_load_rebuild.h"
-#include "terrain/pending_refresh.h"
+#include "terrain/earth_balance.h"
+#include "terrain/surface_build.h"
 
 namespace {
 
@@ -492,8 +493,10 @@ void layerItemsByKind(DocumentRecord& doc) {
 
 void rebuildSurface(DocumentRecord& doc, std::int32_t version, const BoundaryItem* gridBoundary) {
     if (doc.boundaryIndex < 0 && !gridBoundary) return;
-    if (buildSurfacePhase1(doc.terrain, version, gridBoundary) == 1 && !earthBalanceReferenceSet())
-        updateEarthBalance(1);
+    if (buildSurfacePhase1(doc.terrain, version, gridBoundary) == 1 && !doc.earthBalanceValid) {
+        updateEarthBalance(true);
+        doc.earthBalanceValid = 1;
+    }
 }
 
 void rebuildContours() {

@@ -24,7 +24,7 @@
 #include "platform/text_item.h"
 #include "roads/crossing_records.h"
 #include "roads/lane_records.h"
-#include "terrain/pending_element_refs.h"
+#include "terrain/changed_lists.h"
 #include "tools/pending_element_refs.h"
 
 namespace {
@@ -324,7 +324,7 @@ void ElementRef::deleteFromDatabase(bool redraw) {
         if (db && db->state > 0) deleteItem(kind, index_, redraw);
         const auto* point = reinterpret_cast<const PointItem*>(db);
         if (db && heldRecord->state < 0 && (point->props.flags & kSurfacePointFlag) && currentDocument)
-            deleteSurfacePointOfItem(currentDocument->terrain, db->itemId);
+            discardChangedPointCopy(db->itemId);
         unlockKindTable(Kind::Point);
         return;
     }
@@ -333,7 +333,7 @@ void ElementRef::deleteFromDatabase(bool redraw) {
         const ItemHeader* db = kindRecordHeader(kind, index_, count);
         const auto* contour = reinterpret_cast<const ContourLine*>(db);
         if (db && heldRecord->state < 0 && (contour->props.flags & kSurfaceContourFlag) && currentDocument)
-            deleteSurfaceContourOfItem(currentDocument->terrain, db->itemId);
+            discardChangedContourCopy(db->itemId);
         if (db && db->state > 0) deleteItem(kind, index_, false);
         unlockKindTable(Kind::ContourLine);
         return;

@@ -72,6 +72,14 @@ int32_t ConstraintSet::addChain(int32_t kind, int32_t subkind, const ConstraintV
     return link;
 }
 
+int32_t ConstraintSet::pushVertex(int32_t link, const ConstraintVertex& vertex) {
+    if (link < 0 || link >= links._count) return -1;
+    ChainList& chain = linkAt(link).chain;
+    const int32_t i = chains.newRecord(vertex, chain.head);
+    if (i >= 0) chain.head = i;
+    return i;
+}
+
 template <typename F>
 void ConstraintSet::forEachRecord(F f) {
     for (int32_t j = 0; j < links._count; ++j) {

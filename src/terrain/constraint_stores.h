@@ -216,6 +216,10 @@ public:
     // n vertices in order; the link's index, or -1 when a store cannot grow
     // (the records already made stay in the new chain).
     int32_t addChain(int32_t kind, int32_t subkind, const ConstraintVertex* vertices, int32_t n);
+    // Pushes a copy of the vertex at the head of link's chain (a walk under
+    // way goes on undisturbed); the record's index, or -1 when the store
+    // cannot grow or the link does not exist.
+    int32_t pushVertex(int32_t link, const ConstraintVertex& vertex);
 
     // Undo / redo of the operation with the serial: toggles the hidden bit of
     // its records; with rollback, a record shown again gets serial 0.

@@ -9,9 +9,6 @@
 
 namespace {
 
-// The most points a network takes: three edge records each, three for the
-// frame.
-constexpr int64_t kMaxNetworkPoints = (TinRecord::kMaxEdgeRecords - 3) / 3;
 
 template <typename F>
 void forEachChainRecord(ConstraintSet& c, F f) {

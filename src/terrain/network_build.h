@@ -7,7 +7,12 @@
 
 #include <cstdint>
 
-class TinRecord;
+#include "terrain/tin_record.h"
+
+// The most points a network takes: three edge records each, three for the
+// frame.
+constexpr int64_t kMaxNetworkPoints = (TinRecord::kMaxEdgeRecords - 3) / 3;
+
 class ConstraintSet;
 
 // Results of a network build.

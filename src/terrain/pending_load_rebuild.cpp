@@ -2,9 +2,3 @@
 
 // Placeholder: nothing is built.
 int buildSurfacePhase1(TerrainModel*, std::int32_t, const BoundaryItem*) { return 0; }
-
-// Placeholder: no reference.
-bool earthBalanceReferenceSet() { return false; }
-
-// Placeholder: does nothing.
-void updateEarthBalance(int) {}

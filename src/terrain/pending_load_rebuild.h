@@ -13,10 +13,3 @@ struct BoundaryItem;
 // files, the grid boundary made from their height grid; 1 when built.
 // Placeholder: builds nothing and returns 0.
 int buildSurfacePhase1(TerrainModel* model, std::int32_t interpreterMode, const BoundaryItem* gridBoundary);
-
-// Whether the earth balance has its reference (set after the first build).
-// Placeholder: false.
-bool earthBalanceReferenceSet();
-// Recomputes the earth balance and sets its reference.  Placeholder: does
-// nothing.
-void updateEarthBalance(int keepPrevious);

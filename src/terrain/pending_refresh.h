@@ -1,14 +1,7 @@
 #pragma once
-// Placeholders for terrain services that the feature refresh, the stray-point
-// clean-up and the elevation shift call before the terrain subsystem builds
-// them.  Each does nothing and gives the neutral result stated with it.
+// Placeholder for the 3D views' spatial index service that the elevation
+// shift calls before the 3D subsystem builds the index. It does nothing.
 
-// Recomputes the document's elevation range from terrain and features.
-// Placeholder: leaves the range as it is.
-void recomputeElevationRange();
-
-// Marks the earth balance invalid.  Placeholder: does nothing.
-void invalidateEarthBalance();
-
-// Adds dz to the elevations of the 3D site model.  Placeholder: does nothing.
+// Adds dz to the heights held by the spatial index of the 3D views.
+// Placeholder: does nothing (there is no index yet).
 void shiftModelElevation(double dz);

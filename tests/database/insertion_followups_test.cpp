@@ -515,10 +515,11 @@ TEST_F(InsertionFollowupsTest, BlockModelRoofFacesTakeThePitchAgainOnInsertion) 
 // to the case's height); the outline lookup is still a placeholder that
 // finds no outline.
 TEST_F(InsertionFollowupsTest, BlockModelGroundLevelMixesBoundaryAndLowestElevation) {
-    doc_.minElevation = 5.0;
     BoundaryItem b = squareBoundary(0, 0, 10);
     ASSERT_EQ(insertItem(Kind::SiteBoundary, &b.header), 0);
     freeBoundaryRecord(&b);
+    // The insertion recomputed the elevation range; the case sets its own.
+    doc_.minElevation = 5.0;
 
     struct Case {
         std::vector<Point3D> nodes;

@@ -1,4 +1,0 @@
-#include "database/pending_stamps.h"
-
-// Placeholder: the boundary keeps no change stamps yet.
-void updateBoundaryStamps() {}

@@ -1,0 +1,64 @@
+#include "terrain/earth_balance.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "database/document_record.h"
+#include "platform/alerts.h"
+#include "terrain/region_grids.h"
+#include "tools/pending_chains.h"
+#include "tools/pending_info_palette.h"
+#include "tools/pending_progress.h"
+#include "view3d/pending_site_model.h"
+
+namespace {
+constexpr int kEarthBalanceText = 6005;
+constexpr int kCubicMetres = 9050;
+constexpr int kCubicYards = 9051;
+constexpr double kCubicYardsPerCubicMetre = 1.3079506193143917;
+}  // namespace
+
+void formatEarthBalance(double v, bool metric, char* out, std::size_t size) {
+    if (!out || size == 0) return;
+    char unit[10] = {};
+    if (!metric) v *= kCubicYardsPerCubicMetre;
+    loadEditionString(metric ? kCubicMetres : kCubicYards, unit, sizeof unit);
+    const char* unitText = unit[0] ? unit : "-ERROR-";
+    const double rounded = v > 0.0 ? std::trunc(v + 0.5) : v < 0.0 ? std::trunc(v - 0.5) : 0.0;
+    const char* sign = v > 0.0 ? "+" : "";
+    // Whole numbers beyond the integer range are written with %.0f, which
+    // gives the same digits without the overflow of a cast.
+    if (std::fabs(rounded) < 9.0e18)
+        std::snprintf(out, size, " %s%lld %s", sign, static_cast<long long>(rounded), unitText);
+    else
+        std::snprintf(out, size, " %s%.0f %s", sign, rounded, unitText);
+}
+
+void computeEarthBalanceValue(double& out) {
+    inputBarClearPrompt();
+    inputBarShowProgressText(kEarthBalanceText);
+    computeEarthBalance(1, &out);
+    inputBarClearPrompt();
+}
+
+void showEarthBalance() {
+    DocumentRecord* doc = currentDocument;
+    if (!doc) return;
+    const double v = doc->settings.earthVolumes[0] - doc->settings.earthVolumes[1];
+    formatEarthBalance(v, doc->settings.metricFlag == 1, doc->earthBalanceText, sizeof doc->earthBalanceText);
+    updateEarthBalancePanel();
+}
+
+void updateEarthBalance(bool keepReference) {
+    DocumentRecord* doc = currentDocument;
+    if (!doc || getBoundaryItemIndex() < 0) return;
+    if (!doc->earthBalanceValid) computeEarthBalanceValue(doc->settings.earthVolumes[0]);
+    if (keepReference) doc->settings.earthVolumes[1] = doc->settings.earthVolumes[0];
+    doc->earthBalanceValid = 1;
+    showEarthBalance();
+}
+
+void invalidateEarthBalance() {
+    if (DocumentRecord* doc = currentDocument) doc->earthBalanceValid = 0;
+    updateEarthBalancePanel();
+}

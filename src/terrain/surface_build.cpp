@@ -1,0 +1,387 @@
+#include "terrain/surface_build.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <vector>
+
+#include "database/document_record.h"
+#include "database/item_defaults.h"
+#include "database/item_insertion.h"
+#include "database/operation_serials.h"
+#include "database/record_copies.h"
+#include "database/site_boundary.h"
+#include "platform/alerts.h"
+#include "terrain/build_progress.h"
+#include "terrain/earth_balance.h"
+#include "terrain/network_build.h"
+#include "terrain/pending_local_edits.h"
+#include "terrain/region_grids.h"
+#include "terrain/sde_interpreter.h"
+#include "terrain/surface_items.h"
+#include "terrain/terrain_model.h"
+#include "tools/pending_chains.h"
+#include "tools/pending_progress.h"
+#include "view3d/pending_planview.h"
+#include "view3d/pending_site_model.h"
+
+namespace {
+
+constexpr int kPhase1Text = 6001;
+constexpr int kTooManyPoints = 8062;
+// 3D points beyond which the site model regroups them into blocks.
+constexpr int kPointsPerBlock = 1000;
+
+std::int32_t currentSerial() { return currentDocument ? currentDocument->currentSerial : 0; }
+
+// ---- phase 1, step by step -------------------------------------------------------------------------
+
+// The old constraints offered to the interpreter (progress from H + 0.2e on,
+// 2 % of e per tenth of the records); false on a cancel.
+bool offerOldConstraints(TerrainModel& model, Interpreter& interpreter, double start, double e) {
+    const std::int32_t serial = currentSerial();
+    const double n = model.countRecords();
+    double position = start * 1000.0;
+    const double step = 0.02 * e * 1000.0;
+    double threshold = 0.1 * n;
+    double k = 0.0;
+    std::int32_t setAside = -1;  // the kind-40 link of contour vertices kept apart
+    for (std::int32_t j = 0; j < model.links._count; ++j) {
+        ConstraintLink& link = model.linkAt(j);
+        const std::int32_t kind = link.kind;
+        link.chain.store = &model.chains;
+        link.chain.beginWalk();
+        while (ChainRecord* r = link.chain.next()) {
+            if (r->flags & ChainFlag::Hidden) continue;
+            ConstraintVertex q;
+            q.flags = 0;
+            q.serial = -1;
+            q.tinIndex = -1;
+            q.point = r->point;
+            q.vector = Point3D{0.0, 0.0, 0.0};
+            if (interpreter.supersedes(q)) {
+                r->serial = serial;
+                r->flags |= ChainFlag::Hidden;
+                if (kind != ChainKind::Emitted && !(q.flags & ChainFlag::Hidden)) {
+                    q.serial = serial;
+                    std::int32_t target = j;
+                    if (kind == ChainKind::Contour) {
+                        if (setAside < 0) setAside = model.addLink(ChainKind::SetAside, 0);
+                        target = setAside;
+                    }
+                    if (target < 0 || model.pushVertex(target, q) < 0) return false;
+                }
+            }
+            if (threshold < k) {
+                if (!reportProgress(position / 1000.0)) return false;
+                position += step;
+                threshold += 0.1 * n;
+            }
+            k += 1.0;
+        }
+    }
+    reportProgress(start + 0.2 * e);
+    return true;
+}
+
+// The scratch chains join the model, every record stamped with the serial.
+bool mergeScratch(TerrainModel& model, ConstraintSet& scratch) {
+    const std::int32_t serial = currentSerial();
+    for (std::int32_t j = 0; j < scratch.links._count; ++j) {
+        ConstraintLink& from = scratch.linkAt(j);
+        const std::int32_t to = model.addLink(from.kind, from.subkind);
+        if (to < 0) return false;
+        from.chain.store = &scratch.chains;
+        from.chain.beginWalk();
+        while (ChainRecord* r = from.chain.next()) {
+            ConstraintVertex v = *r;
+            v.serial = serial;
+            if (model.pushVertex(to, v) < 0) return false;
+        }
+    }
+    return true;
+}
+
+// Buckets across and down of the point grid index: those of the surface grid
+// of a new boundary, scaled down so that with the overflow bucket they stay
+// within the index's limit.
+void pointGridSize(std::int32_t& columns, std::int32_t& rows) {
+    BoundaryItem defaults;
+    initItemFromDefaults(Kind::SiteBoundary, &defaults.header, false);
+    columns = std::max<std::int32_t>(1, defaults.gridAColumns);
+    rows = std::max<std::int32_t>(1, defaults.gridARows);
+    freeBoundaryRecord(&defaults);
+    while (static_cast<std::int64_t>(columns) * rows + 1 > PointGridIndex::kMaxBuckets) {
+        columns = std::max<std::int32_t>(1, columns / 2);
+        rows = std::max<std::int32_t>(1, rows / 2);
+    }
+}
+
+// Triangulates all chains of the model into a new network; the first one of
+// the run goes to the ring's other slot, a later one replaces the current.
+int rebuildNetwork(TerrainModel& model, double from, double to, bool& first) {
+    TinRecord network;
+    const std::int32_t r = buildTinFromChains(network, model, from, to);
+    if (r == BuildResult::TooLarge) alertFormatted(2, kTooManyPoints, static_cast<int>(kMaxNetworkPoints));
+    if (r != BuildResult::Complete) return SurfaceResult::CancelledOrFailed;
+    network.header.serial = currentSerial();
+    if (!model.grid.usable()) {
+        std::int32_t columns = 0, rows = 0;
+        pointGridSize(columns, rows);
+        if (model.grid.setUp(columns, rows, Point2D{network.minX, network.minY},
+                             Point2D{network.maxX, network.maxY}))
+            model.grid.reset();
+    }
+    if (first) {
+        model.pushRecord(network);
+        first = false;
+    } else {
+        model.replaceCurrent(network);
+    }
+    return SurfaceResult::Done;
+}
+
+// The scratch records marked as spots enter the point grid index.
+void enterSpots(TerrainModel& model, ConstraintSet& scratch) {
+    if (!model.grid.usable()) return;
+    for (std::int32_t j = 0; j < scratch.links._count; ++j) {
+        for (std::int32_t i = scratch.linkAt(j).chain.head; i >= 0; i = scratch.chains.at(i).next) {
+            const ChainRecord& r = scratch.chains.at(i);
+            if (!(r.flags & ChainFlag::BuildMark2)) continue;
+            GridPoint p;
+            p.x = r.point.x;
+            p.y = r.point.y;
+            p.z = r.point.z;
+            p.vectorX = r.vector.x;
+            p.vectorY = r.vector.y;
+            p.flags = 0;
+            p.serial = currentSerial();
+            model.grid.insert(p);
+        }
+    }
+}
+
+bool isContourLink(const ConstraintLink& link) {
+    return link.kind == ChainKind::Contour ||
+           (link.kind == ChainKind::Emitted && link.subkind == ChainKind::Contour);
+}
+
+// After the last interpreter: the spot points on contour nodes are kept as
+// grid points and marked on their vertices; the other grid points stay only
+// when they are off the contour levels and still on the surface.
+void settleSpotPoints(TerrainModel& model) {
+    const std::int32_t serial = currentSerial();
+    std::set<double> levels;
+    for (std::int32_t j = 0; j < model.links._count; ++j) {
+        const ConstraintLink& link = model.linkAt(j);
+        if (isContourLink(link) && link.chain.head >= 0)
+            levels.insert(model.chains.at(link.chain.head).point.z);
+    }
+    if (!model.grid.usable()) return;
+    std::vector<ConstraintVertex> copies;
+    for (std::int32_t j = 0; j < model.links._count; ++j) {
+        if (!isContourLink(model.linkAt(j))) continue;
+        copies.clear();
+        for (std::int32_t i = model.linkAt(j).chain.head; i >= 0; i = model.chains.at(i).next) {
+            ChainRecord& v = model.chains.at(i);
+            if ((v.flags & ChainFlag::Hidden) || !(v.flags & ChainFlag::BuildMark1) || v.tinIndex < 0) continue;
+            GridPoint* g = model.grid.find(v.point);
+            if (!g) continue;
+            g->flags |= GridPointFlag::BuildMark;
+            if (v.flags & ChainFlag::BuildMark2) continue;
+            if (v.serial == serial) {
+                v.flags |= ChainFlag::BuildMark2;
+            } else {
+                ConstraintVertex copy = v;
+                copy.flags |= ChainFlag::BuildMark2;
+                copies.push_back(copy);
+                v.flags |= ChainFlag::Hidden;
+            }
+        }
+        for (const ConstraintVertex& c : copies) model.pushVertex(j, c);
+    }
+    model.grid.beginScan();
+    while (GridPoint* p = model.grid.nextPoint()) {
+        if (p->flags & GridPointFlag::Hidden) continue;
+        if (p->flags & GridPointFlag::BuildMark) {
+            p->flags &= ~GridPointFlag::BuildMark;
+            continue;
+        }
+        if (!levels.count(p->z) && std::fabs(model.heightAt(p->x, p->y) - p->z) < 1e-8) continue;
+        p->serial = serial;
+        p->flags |= GridPointFlag::Hidden;
+    }
+}
+
+// One interpreter's turn (steps b to h); the result 1 or the failure's.
+int runInterpreter(TerrainModel& model, InterpreterChain& chain, Interpreter& interpreter,
+                   ConstraintSet& scratch, double h, double e, bool& first) {
+    scratch.clear();
+    if (!scratch.setUp()) return SurfaceResult::CancelledOrFailed;
+    const double t = interpreter.tolerance();
+    if (interpreter.interpret(t, scratch, h, h + 0.2 * e) != 1) return SurfaceResult::CancelledOrFailed;
+    if (!offerOldConstraints(model, interpreter, h + 0.2 * e, e)) return SurfaceResult::CancelledOrFailed;
+    if (!mergeScratch(model, scratch)) return SurfaceResult::CancelledOrFailed;
+    if (chain.networkDue() && rebuildNetwork(model, h + 0.4 * e, h + 0.8 * e, first) != SurfaceResult::Done)
+        return SurfaceResult::CancelledOrFailed;
+    enterSpots(model, scratch);
+    return interpreter.finish(h + 0.8 * e, h + e);
+}
+
+// A copy of the site boundary, or a new one from the kind-30 defaults around
+// the drawing's items; the caller releases it.
+void copyOrCreateBoundary(BoundaryItem& copy) {
+    DocumentRecord* doc = currentDocument;
+    const BoundaryItem* stored = doc ? tableRecord<BoundaryItem>(doc->boundaries, getBoundaryItemIndex())
+                                     : nullptr;
+    if (stored) {
+        copyItemRecord(&copy.header, &stored->header);
+        return;
+    }
+    initItemFromDefaults(Kind::SiteBoundary, &copy.header, false);
+    createDefaultBoundary(&copy, nullptr);
+}
+
+void raiseRange(double z, double& low, double& high) {
+    low = std::min(low, z);
+    high = std::max(high, z);
+}
+
+}  // namespace
+
+// ---- the engine ---------------------------------------------------------------------------------------
+
+int buildSurfacePhase1(TerrainModel* model, InterpreterChain& chain) {
+    ConstraintSet scratch;
+    int result = 0;
+    bool first = true;
+    inputBarClearPrompt();
+    inputBarShowProgressText(kPhase1Text);
+    inputBarBeginProgress();
+    if (model && chain.usable() && chain.count > 0 && chain.begin()) {
+        const double e = 0.8 / chain.count;
+        double h = 0.0;
+        bool failed = false;
+        while (Interpreter* interpreter = chain.currentInterpreter()) {
+            const int r = runInterpreter(*model, chain, *interpreter, scratch, h, e, first);
+            if (r != 1) {
+                result = r;
+                failed = true;
+                break;
+            }
+            chain.advance();
+            h += e;
+        }
+        if (!failed) {
+            settleSpotPoints(*model);
+            const int r = buildSurfacePhase2(chain, model, model->currentRecord(), 0.8, 1.0);
+            if (r != 1) {
+                result = r;
+                failed = true;
+            }
+        }
+        chain.end();
+        if (failed) {
+            model->removeOperation(true);
+        } else {
+            model->commit(currentSerial());
+            model->grid.commit(currentSerial());
+            result = 1;
+        }
+    }
+    inputBarEndProgress();
+    inputBarClearPrompt();
+    return result;
+}
+
+int buildSurfacePhase2(InterpreterChain& chain, TerrainModel*, TinRecord*, double from, double to) {
+    if (!chain.usable() || chain.count == 0 || chain.current < 0 || !chain.owner) return 0;
+    BoundaryItem* owner = chain.owner;
+    const int r = recomputeSurfaceGrid(owner, from, to);
+    if (r != 1) return r;
+    assignItemId(&owner->header);
+    long flag = 1;
+    DBaseInsert(&owner->header, flag);
+    return flag == 1 ? 1 : 2;
+}
+
+// ---- the drivers ---------------------------------------------------------------------------------------
+
+int buildSurfaceFromFeatures(int& result) {
+    result = 1;
+    DocumentRecord* doc = currentDocument;
+    if (!doc || !doc->terrain) return 0;
+    SDE_Interpreter sde;
+    CE_Interpreter ce;
+    const bool full = sde.prepare();
+    const bool changes = ce.prepare();
+    if (!full && !changes) return 0;
+
+    BoundaryItem boundary;
+    copyOrCreateBoundary(boundary);
+    const std::int32_t serial = newOperationSerial();
+    doc->buildAttemptStamp.set(serial);
+    InterpreterChain chain;
+    chain.owner = &boundary;
+    if (full) {
+        if (doc->points.count > kPointsPerBlock) sortPointsIntoBlocks(&boundary);
+        chain.add(&sde);
+    }
+    if (changes) chain.add(&ce);
+    const int r = buildSurfacePhase1(doc->terrain, chain);
+    int built = 0;
+    if (r == 1) {
+        doc->completedBuildStamp.set(serial);
+        built = 1;
+        if (!doc->earthBalanceValid) {
+            updateEarthBalance(true);
+            doc->earthBalanceValid = 1;
+        }
+    } else {
+        rollbackOperation();
+        doc->buildAttemptStamp.revert();
+    }
+    freeBoundaryRecord(&boundary);
+    result = built ? 1 : 2;
+    return built;
+}
+
+bool surfaceHasPendingChanges() {
+    SDE_Interpreter sde;
+    CE_Interpreter ce;
+    return sde.prepare() || ce.prepare();
+}
+
+void recomputeElevationRange() {
+    DocumentRecord* doc = currentDocument;
+    if (!doc) return;
+    double low = 0.0, high = 0.0;
+    // A boundary whose grids were never sampled has an empty height range;
+    // it counts as none.
+    const BoundaryItem* b = documentBoundaryRecord();
+    if (b && b->extentMin.z <= b->extentMax.z) {
+        low = b->extentMin.z;
+        high = b->extentMax.z;
+    }
+    for (int i = 0; i < doc->plateaus.count; ++i) {
+        const PlateauItem* p = tableRecord<PlateauItem>(doc->plateaus, i);
+        if (p && p->header.state > 0) raiseRange(p->level, low, high);
+    }
+    for (int i = 0; i < doc->roads.count; ++i) {
+        const RoadItem* road = tableRecord<RoadItem>(doc->roads, i);
+        if (!road || road->header.state <= 0 || road->centreCount < 2 || !road->centreLine) continue;
+        if (getHandleSize(road->centreLine) < static_cast<std::int64_t>(road->centreCount) * 24) continue;
+        const Point3D* nodes = handleData<Point3D>(road->centreLine);
+        raiseRange(nodes[0].z, low, high);
+        raiseRange(nodes[road->centreCount - 1].z, low, high);
+    }
+    doc->modelMinElevation = low;
+    doc->modelMaxElevation = high;
+    for (int i = 0; i < doc->housePlots.count; ++i) {
+        const HousePlotItem* h = tableRecord<HousePlotItem>(doc->housePlots, i);
+        if (h && h->header.state > 0) raiseRange(h->baseLevel, low, high);
+    }
+    doc->minElevation = low;
+    doc->maxElevation = high;
+    computeViewExtents(0);
+}

@@ -1,0 +1,7 @@
+#include "view3d/pending_site_model.h"
+
+// Placeholder: no site model yet, nothing is computed.
+int computeEarthBalance(int, double*) { return 0; }
+
+// Placeholder: the points are not regrouped.
+void sortPointsIntoBlocks(const BoundaryItem*) {}

@@ -46,8 +46,24 @@ int countSelected(ItemTable table) {
     return countSelected(table, [](const ItemHeader&) { return true; });
 }
 
-// Kind code of a table for the single-selection record.
-ItemKind singleSelectionKind(ItemTable table, const ItemHeader& h) {
+
+// The first selected record of a table that passes the test, or null.
+template <class Test>
+const ItemHeader* firstSelected(ItemTable table, Test test) {
+    const ItemHeader* found = nullptr;
+    forEachRecord(table, [&](ItemHeader& h, int) {
+        if (!found && h.state == StateSelected && test(h)) found = &h;
+    });
+    return found;
+}
+
+const ItemHeader* firstSelected(ItemTable table) {
+    return firstSelected(table, [](const ItemHeader&) { return true; });
+}
+
+}  // namespace
+
+ItemKind tableKindCode(ItemTable table, const ItemHeader& h) {
     switch (table) {
     case ItemTable::Points:
         return Kind::Point;
@@ -88,22 +104,6 @@ ItemKind singleSelectionKind(ItemTable table, const ItemHeader& h) {
     }
 }
 
-// The first selected record of a table that passes the test, or null.
-template <class Test>
-const ItemHeader* firstSelected(ItemTable table, Test test) {
-    const ItemHeader* found = nullptr;
-    forEachRecord(table, [&](ItemHeader& h, int) {
-        if (!found && h.state == StateSelected && test(h)) found = &h;
-    });
-    return found;
-}
-
-const ItemHeader* firstSelected(ItemTable table) {
-    return firstSelected(table, [](const ItemHeader&) { return true; });
-}
-
-}  // namespace
-
 int selectedItemCount() {
     int n = 0;
     for (ItemTable t : CountedTables) n += countSelected(t);
@@ -131,7 +131,7 @@ void recordSingleSelection() {
         forEachRecord(t, [&](ItemHeader& h, int i) {
             if (h.state != StateSelected) return;
             ++n;
-            kind = singleSelectionKind(t, h);
+            kind = tableKindCode(t, h);
             index = i;
         });
     }

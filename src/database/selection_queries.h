@@ -7,6 +7,12 @@
 #include <cstdint>
 
 #include "database/item_records.h"
+#include "database/table_walk.h"
+
+// The kind code that stands for a table in a selection or pick record: the
+// table's own kind, or the item's kind for the vertex-list table (which holds
+// several).
+ItemKind tableKindCode(ItemTable table, const ItemHeader& h);
 
 // Selected records of every table but the block references.
 int selectedItemCount();

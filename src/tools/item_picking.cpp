@@ -6,6 +6,7 @@
 
 #include "database/document_record.h"
 #include "database/layers.h"
+#include "database/selection_queries.h"
 #include "database/selection_state.h"
 #include "database/table_walk.h"
 #include "database/text_records.h"
@@ -172,41 +173,6 @@ bool considered(const ItemHeader& h, ItemTable table, const PickRules& rules) {
     return true;
 }
 
-// The code a pick position stores for the table.
-std::int32_t tableCode(ItemTable table, const ItemHeader& h) {
-    switch (table) {
-    case ItemTable::Points:
-        return Kind::Point;
-    case ItemTable::Lines:
-        return Kind::Line;
-    case ItemTable::Texts:
-        return Kind::Text;
-    case ItemTable::Dimensions:
-        return Kind::Dimension;
-    case ItemTable::Circles:
-        return Kind::Arc;
-    case ItemTable::Hatches:
-        return Kind::Hatch;
-    case ItemTable::SectionDrawings:
-        return Kind::SectionDrawing;
-    case ItemTable::Crossings:
-        return Kind::Crossing;
-    case ItemTable::Lanes:
-        return Kind::Lane;
-    case ItemTable::BlockModels:
-        return Kind::BlockModel;
-    case ItemTable::Plateaus:
-        return Kind::Plateau;
-    case ItemTable::HousePlots:
-        return Kind::HousePlot;
-    case ItemTable::Contours:
-        return Kind::ContourLine;
-    case ItemTable::Boundaries:
-        return Kind::SiteBoundary;
-    default:
-        return h.kind;  // vertex-list items keep their own kind
-    }
-}
 
 // Position in the cyclic order of the table a start code names; -1 for a
 // code that names none (4 and 16 among them).
@@ -399,7 +365,7 @@ void toggleItemAtPointFrom(Point2D point, std::int32_t startKind, std::int32_t s
         // setItemSelected toggles the highlight once and, on deselecting a
         // curve whose handles are shown, hides them and shrinks its tile mask.
         setItemSelected(*hit.item, hit.index, hit.item->state == StateNormal);
-        currentDocument->singleSelectionKind = tableCode(hit.table, *hit.item);
+        currentDocument->singleSelectionKind = tableKindCode(hit.table, *hit.item);
         currentDocument->singleSelectionIndex = hit.index;
     }
     updateToolOptionItems();

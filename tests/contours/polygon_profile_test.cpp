@@ -69,6 +69,12 @@ TEST(PolygonProfile, LineOutsideHasNoSegments) {
     EXPECT_TRUE(covered(p).empty());
 }
 
+TEST(PolygonProfile, ZeroLengthLineGivesAnEmptyProfile) {
+    const StationProfile p = profileFromPolygon({5, 5}, {5, 5}, tiltedSquare(1, 0, 0));
+    EXPECT_EQ(p.intervalCount(), 1);
+    EXPECT_TRUE(p.segments(0).empty());
+}
+
 TEST(PolygonProfile, EnteringTwiceGivesTwoCoveredPartsAndAGapBetween) {
     // A U shape open at the top; the line crosses both arms at y = 8.
     const PlanPolygon u = closed({{0, 0, 3}, {10, 0, 3}, {10, 10, 3}, {7, 10, 3}, {7, 4, 3}, {3, 4, 3}, {3, 10, 3}, {0, 10, 3}});

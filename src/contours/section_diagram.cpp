@@ -195,12 +195,15 @@ void addSectionLabels(double firstT, double firstZ, double lastT, double lastZ, 
         firstZ = lastZ = 0.0;
         lastT = lineLength;
     }
-    // The repeat comes from the stored section line: a damaged value must not
-    // ask for a text of any size.
-    const std::int32_t repeat = std::clamp(labelRepeat, 0, kMaxSectionLabelRepeat);
-    const std::string first(static_cast<std::size_t>(repeat) + 1, labelLetter);
+    // The same texts as the section line's own labels (a damaged repeat is
+    // cut there).
+    LineItem line;
+    line.sectionLabelRepeat = labelRepeat;
+    line.sectionLabelLetter = labelLetter;
+    std::string first, last;
+    sectionLineLabels(line, first, last);
     const double s = section.scaleX;
     const double v = section.scaleY * s;
     addLabel(section, section.values[0] + s * firstT, verticalShift + v * firstZ + section.values[1], first);
-    addLabel(section, section.values[0] + s * lastT, verticalShift + v * lastZ + section.values[1], first + "'");
+    addLabel(section, section.values[0] + s * lastT, verticalShift + v * lastZ + section.values[1], last);
 }

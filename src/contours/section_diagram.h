@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "contours/station_profile.h"
+#include "database/item_drawing.h"
 #include "database/item_records.h"
 #include "geometry/records.h"
 
@@ -17,9 +18,6 @@ inline constexpr std::int32_t kSectionWaterPen = 7;
 
 // The elevation that marks "nothing of the profile was drawn".
 inline constexpr double kSectionNothingDrawn = -1e101;
-
-// A label repeat that would not fit in a text is cut to this.
-inline constexpr std::int32_t kMaxSectionLabelRepeat = 250;
 
 class SectionDiagram {
 public:
@@ -85,6 +83,8 @@ SectionLabel sectionLabelFor(std::int32_t sectionCounter);
 // The two end labels of the section (letter repeated repeat + 1 times, the
 // second with an apostrophe) appended to the record's texts at the profile's
 // first and last drawn points, raised by the vertical shift (drawing units).
+// A repeat read from a damaged file is cut to kMaxSectionLabelRepeat, as on
+// the section line itself.
 // A first z of kSectionNothingDrawn puts them at 0 and the line length, at
 // elevation 0.
 void addSectionLabels(double firstT, double firstZ, double lastT, double lastZ, std::int32_t labelRepeat,

@@ -23,8 +23,8 @@ constexpr int kLabelBoxAlignment = 256 * 2 + 1;
 
 }  // namespace
 
-SectionDiagram::SectionDiagram(double originX, double originY, double horizontalScale, double verticalDistortion,
-                               std::int32_t pen)
+SectionDiagram::SectionDiagram(double originX, double originY, double horizontalScale,
+                               double verticalDistortion, std::int32_t pen)
     : horizontalScale_(horizontalScale),
       verticalDistortion_(verticalDistortion),
       origin_{originX, originY},
@@ -169,7 +169,8 @@ void addLabel(SectionDrawingItem& section, double x, double y, const std::string
     label.props.layerId = section.props.layerId;
     label.props.colour = section.props.colour;
     char face[sizeof label.font.face] = {};
-    if (loadEditionString(kLabelFontString, face, sizeof face) > 0) std::copy(face, face + sizeof face, label.font.face);
+    if (loadEditionString(kLabelFontString, face, sizeof face) > 0)
+        std::copy(face, face + sizeof face, label.font.face);
     label.font.face[sizeof label.font.face - 1] = '\0';
     label.font.height = kLabelFontHeight;
     label.font.style |= kFontPaperSize;

@@ -5,7 +5,9 @@
 
 namespace {
 
-double lerp(double z0, double z1, double t0, double t1, double s) { return (z1 * (s - t0) + z0 * (t1 - s)) / (t1 - t0); }
+double lerp(double z0, double z1, double t0, double t1, double s) {
+    return (z1 * (s - t0) + z0 * (t1 - s)) / (t1 - t0);
+}
 
 // Index of the best segment by its first value, ties (within the tolerance)
 // broken by its second value.  `better(a, b)` says a beats b by more than the
@@ -142,8 +144,7 @@ void StationProfile::keepEnvelope(Envelope side) {
                 // envelope over the whole interval.  Settling it here ends the
                 // passes.
             }
-            const std::size_t keep =
-                a == b ? a : pickBest(list, middleOf, middleOf, better, false);
+            const std::size_t keep = a == b ? a : pickBest(list, middleOf, middleOf, better, false);
             const ProfileSegment kept = list[keep];
             list.assign(1, kept);
         }

@@ -77,7 +77,8 @@ TEST(PolygonProfile, ZeroLengthLineGivesAnEmptyProfile) {
 
 TEST(PolygonProfile, EnteringTwiceGivesTwoCoveredPartsAndAGapBetween) {
     // A U shape open at the top; the line crosses both arms at y = 8.
-    const PlanPolygon u = closed({{0, 0, 3}, {10, 0, 3}, {10, 10, 3}, {7, 10, 3}, {7, 4, 3}, {3, 4, 3}, {3, 10, 3}, {0, 10, 3}});
+    const PlanPolygon u = closed(
+        {{0, 0, 3}, {10, 0, 3}, {10, 10, 3}, {7, 10, 3}, {7, 4, 3}, {3, 4, 3}, {3, 10, 3}, {0, 10, 3}});
     const StationProfile p = profileFromPolygon({-1, 8}, {11, 8}, u);
     const std::vector<Interval> c = covered(p);
     ASSERT_EQ(c.size(), 2u);

@@ -49,7 +49,9 @@ protected:
     }
 
     const LineItem& memberLine(int i) const { return handleData<LineItem>(section_.lines)[i]; }
-    const VertexListItem& memberCurve(int i) const { return handleData<VertexListItem>(section_.vertexLists)[i]; }
+    const VertexListItem& memberCurve(int i) const {
+        return handleData<VertexListItem>(section_.vertexLists)[i];
+    }
     const DBText& memberText(int i) const { return handleData<DBText>(section_.texts)[i]; }
 
     SectionDrawingItem section_;
@@ -176,10 +178,10 @@ TEST_F(SectionDiagramTest, HighestHitBelowSkipsTheTopAndTheBottom) {
     };
     const Case cases[] = {
         {{0, 5, 3}, true, 5},
-        {{10, 3}, true, 3},            // a hit at the top is not below it
-        {{10 - 5e-9, 3}, true, 3},     // nor one within the tolerance
+        {{10, 3}, true, 3},         // a hit at the top is not below it
+        {{10 - 5e-9, 3}, true, 3},  // nor one within the tolerance
         {{10 - 1e-6, 3}, true, 10 - 1e-6},
-        {{-1}, false, 0},              // at the bottom: not above it
+        {{-1}, false, 0},  // at the bottom: not above it
         {{}, false, 0},
     };
     for (const Case& c : cases) {

@@ -22,7 +22,8 @@ std::vector<Seg> segs(const StationProfile& p, int i) {
 void expectStations(const StationProfile& p, const std::vector<double>& want) {
     ASSERT_EQ(p.stationCount(), static_cast<int>(want.size()));
     ASSERT_EQ(p.intervalCount(), p.stationCount() - 1);
-    for (std::size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(p.station(static_cast<int>(i)), want[i], 1e-12) << i;
+    for (std::size_t i = 0; i < want.size(); ++i)
+        EXPECT_NEAR(p.station(static_cast<int>(i)), want[i], 1e-12) << i;
 }
 
 void expectSegs(const StationProfile& p, int i, const std::vector<Seg>& want) {

@@ -16,6 +16,10 @@ std::int32_t BasinFinder::run(GridHeightSource& source) {
     const std::size_t count = static_cast<std::size_t>(nx_) * static_cast<std::size_t>(ny_);
     nodes_.clear();
     nodes_.reserve(count);
+    // Each node's class and height are read once; the flat-region growth
+    // reads them again from these copies.
+    heights_.assign(count, 0.0);
+    inside_.assign(count, 0);
     for (std::int32_t j = 0; j < ny_; ++j)
         for (std::int32_t i = 0; i < nx_; ++i)
             if (source.inRange(i, j) != 0) {
@@ -24,10 +28,15 @@ std::int32_t BasinFinder::run(GridHeightSource& source) {
                     nodes_.clear();
                     return -1;
                 }
+                heights_[index(i, j)] = z;
+                inside_[index(i, j)] = 1;
                 nodes_.push_back({z, i, j});
             }
     // Lowest first; nodes of equal height keep their scan order.
-    std::stable_sort(nodes_.begin(), nodes_.end(), [](const Node& a, const Node& b) { return a.z < b.z; });
+    std::sort(nodes_.begin(), nodes_.end(), [](const Node& a, const Node& b) {
+        if (a.z != b.z) return a.z < b.z;
+        return a.j != b.j ? a.j < b.j : a.i < b.i;
+    });
 
     labels_.assign(count, 0);
     regionMark_.assign(count, 0);
@@ -40,6 +49,10 @@ std::int32_t BasinFinder::run(GridHeightSource& source) {
     regionMark_.shrink_to_fit();
     nodes_.clear();
     nodes_.shrink_to_fit();
+    heights_.clear();
+    heights_.shrink_to_fit();
+    inside_.clear();
+    inside_.shrink_to_fit();
     return reported_;
 }
 
@@ -64,29 +77,29 @@ std::int32_t BasinFinder::newBasin(bool closed, const Node& bottom) {
 void BasinFinder::processNode(GridHeightSource& source, std::size_t p) {
     const Node& node = nodes_[p];
     if (labels_[index(node.i, node.j)] != 0) return;
-    growRegion(source, node);
+    growRegion(node);
     if (region_.empty()) return;
 
     if (lower_.empty()) {
         // A minimum: a new basin, closed while it does not touch the outside.
-        const std::int32_t id = newBasin(inside_, region_.front());
+        const std::int32_t id = newBasin(regionInside_, region_.front());
         for (const Node& n : region_) labels_[index(n.i, n.j)] = id;
     } else if (lower_.size() == 1) {
         const Basin& b = basins_[static_cast<std::size_t>(lower_.front() - 1)];
-        if (inside_ || !b.closed) {
+        if (regionInside_ || !b.closed) {
             for (const Node& n : region_) labels_[index(n.i, n.j)] = b.id;
         } else {
             mergeRegion(source, true);
         }
     } else {
-        mergeRegion(source, !inside_);
+        mergeRegion(source, !regionInside_);
     }
 }
 
-void BasinFinder::growRegion(GridHeightSource& source, const Node& start) {
+void BasinFinder::growRegion(const Node& start) {
     region_.clear();
     lower_.clear();
-    inside_ = true;
+    regionInside_ = true;
     ++stamp_;
     regionMark_[index(start.i, start.j)] = stamp_;
     region_.push_back(start);
@@ -98,12 +111,12 @@ void BasinFinder::growRegion(GridHeightSource& source, const Node& start) {
             for (std::int32_t di = -1; di <= 1; ++di) {
                 if (di == 0 && dj == 0) continue;
                 const std::int32_t i = n.i + di, j = n.j + dj;
-                if (i < 0 || j < 0 || i >= nx_ || j >= ny_ || source.inRange(i, j) == 0) {
-                    inside_ = false;
+                const std::size_t at = index(i, j);
+                if (i < 0 || j < 0 || i >= nx_ || j >= ny_ || inside_[at] == 0) {
+                    regionInside_ = false;
                     continue;
                 }
-                const double h = source.gridHeight(i, j);
-                const std::size_t at = index(i, j);
+                const double h = heights_[at];
                 if (h < n.z - kFlatTolerance) {
                     const std::int32_t label = labels_[at];
                     if (label == 0) continue;

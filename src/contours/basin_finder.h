@@ -45,7 +45,7 @@ private:
     std::int32_t findBasin(std::int32_t id);
     std::int32_t newBasin(bool closed, const Node& bottom);
     void processNode(GridHeightSource& source, std::size_t p);
-    void growRegion(GridHeightSource& source, const Node& start);
+    void growRegion(const Node& start);
     void mergeRegion(GridHeightSource& source, bool outside);
 
     double dx_ = 0.0, dy_ = 0.0;
@@ -61,5 +61,8 @@ private:
     std::uint32_t stamp_ = 0;
     std::vector<Node> region_;
     std::vector<std::int32_t> lower_;       // ids of the neighbouring lower basins
-    bool inside_ = true;
+    bool regionInside_ = true;
+    // Each node's height and whether it belongs to the site.
+    std::vector<double> heights_;
+    std::vector<std::uint8_t> inside_;
 };

@@ -82,7 +82,15 @@ private:
         queue_.push_back(n);
         const auto l = static_cast<std::int32_t>(n / static_cast<std::size_t>(b_));
         const auto m = static_cast<std::int32_t>(n % static_cast<std::size_t>(b_));
-        if (l >= 1 && l <= a_ - 2 && m >= 1 && m <= b_ - 2) spills_.push({h_[n], m, l});
+        if (l < 1 || l > a_ - 2 || m < 1 || m > b_ - 2) return;
+        // Only a node next to an undecided one can ever become a spill.
+        std::size_t near[4];
+        const int k = neighbours(n, near);
+        for (int t = 0; t < k; ++t)
+            if (undecided(near[t])) {
+                spills_.push({h_[n], m, l});
+                return;
+            }
     }
 
     // Marks every node from which water running downhill reaches s.
@@ -122,7 +130,8 @@ private:
     }
 
     void fill(std::size_t s, double v) {
-        std::vector<std::size_t> pond;
+        std::vector<std::size_t>& pond = pond_;
+        pond.clear();
         work_[s] = filling_;
         pond.push_back(s);
         std::size_t near[4];
@@ -153,6 +162,7 @@ private:
     double dry_, filling_, draining_;
     std::vector<double> work_;
     std::vector<std::size_t> queue_;
+    std::vector<std::size_t> pond_;
     std::priority_queue<Candidate, std::vector<Candidate>, std::greater<Candidate>> spills_;
 };
 

@@ -134,6 +134,14 @@ TEST(CachedHeightGrid, CollectsAndMergesLevels) {
     EXPECT_EQ(out, (std::vector<double>{9.99, 9.5}));
 }
 
+TEST(CachedHeightGrid, LevelListStopsAtItsLimit) {
+    CachedHeightGrid cache;
+    for (std::size_t k = 0; k < CachedHeightGrid::kMaxLevels; ++k) ASSERT_TRUE(cache.collectLevel({0.0, 0.0, 1.0}));
+    EXPECT_FALSE(cache.collectLevel({0.0, 0.0, 2.0}));
+    EXPECT_EQ(cache.levels().size(), CachedHeightGrid::kMaxLevels);
+    EXPECT_EQ(cache.levels().back(), 1.0);
+}
+
 TEST(CachedHeightGrid, MergeLevelsCases) {
     struct Case {
         std::vector<double> in;

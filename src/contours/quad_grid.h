@@ -68,6 +68,9 @@ public:
     virtual double heightAt(double x, double y) = 0;
     // 1 when node (i, j) belongs to the grid, else 0 (not used by the tracer).
     virtual std::int32_t inRange(std::int32_t i, std::int32_t j) = 0;
+    // Takes a candidate water level found while searching the grid; false
+    // when it cannot be kept.  Sources that collect nothing refuse it.
+    virtual bool collectLevel(const Point3D& /*point*/) { return false; }
 };
 
 // One object serves a trace as both.

@@ -23,8 +23,8 @@ std::vector<double> roughGrid(int n) {
     std::vector<double> h(static_cast<std::size_t>(n) * n);
     for (int j = 0; j < n; ++j)
         for (int i = 0; i < n; ++i)
-            h[static_cast<std::size_t>(j) * n + i] =
-                std::sin(kTwoPi * i / 10.0) + std::sin(kTwoPi * j / 10.0) + 0.001 * (i + j) + noise(rng);
+            h[static_cast<std::size_t>(j) * n + i] = std::sin(kTwoPi * i / 10.0) + std::sin(kTwoPi * j / 10.0) +
+                                                     0.001 * (i + j) + noise(rng);
     return h;
 }
 
@@ -37,7 +37,9 @@ public:
         high = {double(n_ - 1), double(n_ - 1), 3.0};
         return true;
     }
-    double gridHeight(std::int32_t i, std::int32_t j) override { return h_[static_cast<std::size_t>(j) * n_ + i]; }
+    double gridHeight(std::int32_t i, std::int32_t j) override {
+        return h_[static_cast<std::size_t>(j) * n_ + i];
+    }
     double heightAt(double, double) override { return 0.0; }
     std::int32_t inRange(std::int32_t, std::int32_t) override { return 1; }
     bool collectLevel(const Point3D& p) override {

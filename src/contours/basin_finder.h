@@ -54,13 +54,13 @@ private:
     std::int32_t reported_ = 0;
     std::vector<Node> nodes_;
     std::vector<std::int32_t> labels_;
-    std::vector<Basin> basins_;             // basin id k at index k - 1
-    std::vector<std::int32_t> parent_;      // union-find over basin ids
+    std::vector<Basin> basins_;         // basin id k at index k - 1
+    std::vector<std::int32_t> parent_;  // union-find over basin ids
     // The flat region being grown and what it touches.
     std::vector<std::uint32_t> regionMark_;  // stamp of the region a node joined last
     std::uint32_t stamp_ = 0;
     std::vector<Node> region_;
-    std::vector<std::int32_t> lower_;       // ids of the neighbouring lower basins
+    std::vector<std::int32_t> lower_;  // ids of the neighbouring lower basins
     bool regionInside_ = true;
     // Each node's height and whether it belongs to the site.
     std::vector<double> heights_;

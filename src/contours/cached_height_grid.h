@@ -43,8 +43,7 @@ public:
     // cluster is the run of values within the tolerance of its largest
     // value; its smallest value is kept, and the values within the tolerance
     // below that kept value are skipped.
-    static bool mergeLevels(const std::vector<double>& levels, std::vector<double>& out,
-                            double tolerance);
+    static bool mergeLevels(const std::vector<double>& levels, std::vector<double>& out, double tolerance);
 
 private:
     static constexpr std::uint8_t kUnknownClass = 255;

@@ -10,7 +10,12 @@ class PondFiller {
 public:
     PondFiller(const std::vector<double>& heights, std::vector<double>& levels, std::int32_t a, std::int32_t b,
                double zmin)
-        : h_(heights), w_(levels), a_(a), b_(b), dry_(zmin + kPondDryOffset), filling_(zmin - 102.0),
+        : h_(heights),
+          w_(levels),
+          a_(a),
+          b_(b),
+          dry_(zmin + kPondDryOffset),
+          filling_(zmin - 102.0),
           draining_(zmin - 103.0) {
         const std::size_t count = static_cast<std::size_t>(a) * static_cast<std::size_t>(b);
         w_.assign(count, dry_);
@@ -171,7 +176,8 @@ private:
 bool fillGridPonds(const std::vector<double>& heights, std::vector<double>& levels, std::int32_t a,
                    std::int32_t b, double zmin, const GridOutsideTest& outside) {
     const double dry = zmin + kPondDryOffset;
-    const bool sized = a > 0 && b > 0 && heights.size() == static_cast<std::size_t>(a) * static_cast<std::size_t>(b);
+    const bool sized = a > 0 && b > 0 &&
+                       heights.size() == static_cast<std::size_t>(a) * static_cast<std::size_t>(b);
     if (!sized || !std::isfinite(zmin) ||
         !std::all_of(heights.begin(), heights.end(), [](double h) { return std::isfinite(h); })) {
         levels.assign(sized ? heights.size() : 0, dry);
@@ -197,7 +203,8 @@ double edgeCrossing(std::int32_t k, double d, double w, double h0, double h1, do
 bool snapPondPoints(std::int32_t a, std::int32_t b, const std::vector<double>& heights,
                     const std::vector<double>& levels, const Point3D& low, const Point3D& high,
                     std::vector<Point3D>& points) {
-    const std::size_t count = static_cast<std::size_t>(std::max(a, 0)) * static_cast<std::size_t>(std::max(b, 0));
+    const std::size_t count = static_cast<std::size_t>(std::max(a, 0)) *
+                              static_cast<std::size_t>(std::max(b, 0));
     if (a < 2 || b < 2 || heights.size() != count || levels.size() != count) return false;
     const double dx = (high.x - low.x) / (a - 1), dy = (high.y - low.y) / (b - 1);
     const double ox = low.x - 0.1 * dx, oy = low.y - 0.1 * dy;

@@ -19,8 +19,12 @@ namespace {
 class SyntheticSource : public GridHeightSource {
 public:
     SyntheticSource(std::int32_t nx, std::int32_t ny, const std::function<double(int, int)>& f)
-        : nx_(nx), ny_(ny), heights_(static_cast<std::size_t>(nx) * ny), inside_(heights_.size(), 1),
-          heightCalls_(heights_.size(), 0), classCalls_(heights_.size(), 0) {
+        : nx_(nx),
+          ny_(ny),
+          heights_(static_cast<std::size_t>(nx) * ny),
+          inside_(heights_.size(), 1),
+          heightCalls_(heights_.size(), 0),
+          classCalls_(heights_.size(), 0) {
         for (int j = 0; j < ny; ++j)
             for (int i = 0; i < nx; ++i) heights_[at(i, j)] = f(i, j);
     }
@@ -60,7 +64,9 @@ public:
     std::vector<Point3D> spills;
 
 private:
-    std::size_t at(int i, int j) const { return static_cast<std::size_t>(i) + static_cast<std::size_t>(j) * nx_; }
+    std::size_t at(int i, int j) const {
+        return static_cast<std::size_t>(i) + static_cast<std::size_t>(j) * nx_;
+    }
     std::int32_t nx_, ny_;
     std::vector<double> heights_;
     std::vector<std::uint8_t> inside_;
@@ -136,7 +142,8 @@ TEST(CachedHeightGrid, CollectsAndMergesLevels) {
 
 TEST(CachedHeightGrid, LevelListStopsAtItsLimit) {
     CachedHeightGrid cache;
-    for (std::size_t k = 0; k < CachedHeightGrid::kMaxLevels; ++k) ASSERT_TRUE(cache.collectLevel({0.0, 0.0, 1.0}));
+    for (std::size_t k = 0; k < CachedHeightGrid::kMaxLevels; ++k)
+        ASSERT_TRUE(cache.collectLevel({0.0, 0.0, 1.0}));
     EXPECT_FALSE(cache.collectLevel({0.0, 0.0, 2.0}));
     EXPECT_EQ(cache.levels().size(), CachedHeightGrid::kMaxLevels);
     EXPECT_EQ(cache.levels().back(), 1.0);
@@ -295,7 +302,8 @@ TEST(BasinFinder, ReportsEqualThePriorityFloodLevelsOnRandomGrids) {
     for (int trial = 0; trial < 40; ++trial) {
         const int nx = 8 + trial % 13, ny = 6 + trial % 7;
         // Every third grid has whole-number heights and so flat areas.
-        SyntheticSource source(nx, ny, [&](int, int) { return trial % 3 == 2 ? std::floor(u(rng) / 10.0) : u(rng); });
+        SyntheticSource source(nx, ny,
+                               [&](int, int) { return trial % 3 == 2 ? std::floor(u(rng) / 10.0) : u(rng); });
         if (trial % 2 == 1)
             for (int j = 0; j < ny; ++j)
                 for (int i = 0; i < nx; ++i)
@@ -312,7 +320,8 @@ TEST(BasinFinder, ReportsEqualThePriorityFloodLevelsOnRandomGrids) {
         EXPECT_EQ(sortedLevels(source.spills), sortedLevels(wet)) << "trial " << trial;
         // Every spill point lies on a node of its own height.
         for (const Point3D& p : source.spills) {
-            const int i = static_cast<int>(std::lround(p.x / 10.0)), j = static_cast<int>(std::lround(p.y / 10.0));
+            const int i = static_cast<int>(std::lround(p.x / 10.0)),
+                      j = static_cast<int>(std::lround(p.y / 10.0));
             EXPECT_EQ(p.z, source.height(i, j));
         }
     }
@@ -516,8 +525,8 @@ TEST(SnapPondPoints, FlatEdgesAndTheLastNodeKeepThePointOnTheGrid) {
     EXPECT_DOUBLE_EQ(points[2].x, 2.0);
     EXPECT_DOUBLE_EQ(points[2].y, 2.0);
     std::vector<Point3D> untouched = {{0.4, 1.0, 0.0}};
-    EXPECT_FALSE(snapPondPoints(1, 3, {3.0, 3.0, 3.0}, {2.0, 2.0, 2.0}, {0.0, 0.0, 0.0}, {2.0, 2.0, 9.0},
-                                untouched));
+    EXPECT_FALSE(
+        snapPondPoints(1, 3, {3.0, 3.0, 3.0}, {2.0, 2.0, 2.0}, {0.0, 0.0, 0.0}, {2.0, 2.0, 9.0}, untouched));
     EXPECT_DOUBLE_EQ(untouched[0].x, 0.4);
 }
 

@@ -148,15 +148,25 @@ void DrawingGrid::visibleLines(GridLineBuffer& out, double x1, double y1, double
         out.release();
         return;
     }
-    out.allocate(static_cast<int32_t>(total));
+    // Count the lines with integers: far from the origin a double index no
+    // longer moves by 1.0, and a loop on it would write past the buffer.
+    const auto iCount = static_cast<int32_t>(iMax - iMin + 1);
+    const auto jCount = static_cast<int32_t>(jMax - jMin + 1);
+    out.allocate(iCount + jCount);
     GridLine* line = out.lines();
     if (!line) return;
     Point2D o = originIsZero ? Point2D{} : Point2D{originX, originY};
     auto node = [&](double i, double j) {
         return Point2D{i * axis1.x + j * axis2.x + o.x, i * axis1.y + j * axis2.y + o.y};
     };
-    for (double i = iMin; i <= iMax; i += 1.0) *line++ = {node(i, jMin), node(i, jMax)};
-    for (double j = jMin; j <= jMax; j += 1.0) *line++ = {node(iMax, j), node(iMin, j)};
+    for (int32_t k = 0; k < iCount; ++k) {
+        const double i = iMin + k;
+        *line++ = {node(i, jMin), node(i, jMax)};
+    }
+    for (int32_t k = 0; k < jCount; ++k) {
+        const double j = jMin + k;
+        *line++ = {node(iMax, j), node(iMin, j)};
+    }
 }
 
 void DrawingGrid::visibleLinesForView(double rect[4]) const {

@@ -188,6 +188,24 @@ TEST_F(GridTest, VisibleLinesPassThroughTheOriginAndCoverTheWindow) {
     lines.release();
 }
 
+TEST_F(GridTest, VisibleLinesFarFromTheOriginStayInTheirBuffer) {
+    // At 1e18 a double grid index moves in steps of 16, so stepping it by 1.0
+    // never advanced: the line loop ran on past the buffer it had sized.
+    ASSERT_TRUE(grid().set(settings(), false));
+    GridLineBuffer lines;
+    const double x0 = 1e18;
+    grid().visibleLines(lines, x0, 0, x0 + 100, 50);
+    ASSERT_GT(lines.count(), 0);
+    ASSERT_LE(lines.count(), 40);
+    for (int k = 0; k < lines.count(); ++k) {
+        const GridLine& l = lines.lines()[k];
+        EXPECT_TRUE(std::isfinite(l.a.x) && std::isfinite(l.a.y) && std::isfinite(l.b.x) &&
+                    std::isfinite(l.b.y));
+        EXPECT_NEAR(l.a.x, x0, 1e3) << k;
+    }
+    lines.release();
+}
+
 TEST_F(GridTest, FlagsAndSettingsRoundTrip) {
     setGridFlags(false, true, true);
     bool show, snap, gravity;

@@ -118,8 +118,15 @@ void releaseListMembers(BlockItem* block) {
         const int size = blockMemberMemorySize(k);
         auto* bytes = handleData<unsigned char>(list.members);
         const int n = list.count < blockListCapacity(block, k) ? list.count : blockListCapacity(block, k);
-        for (int i = 0; size && bytes && i < n; ++i)
-            releaseItemBuffers(reinterpret_cast<ItemHeader*>(bytes + static_cast<std::size_t>(i) * size));
+        for (int i = 0; size && bytes && i < n; ++i) {
+            auto* member = reinterpret_cast<ItemHeader*>(bytes + static_cast<std::size_t>(i) * size);
+            // Every slot of the text list holds a constructed text, even one
+            // whose read stopped before its kind was set or that read a wrong
+            // kind: release it as a text.
+            if (k == blockListOfKind(Kind::Text) && member->kind != Kind::TextVariant)
+                member->kind = Kind::Text;
+            releaseItemBuffers(member);
+        }
         list.count = 0;
     }
 }

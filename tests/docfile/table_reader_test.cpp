@@ -552,6 +552,21 @@ TEST_F(TableReaderTest, ABlockMemberCountBeyondTheStreamIsRefused) {
     EXPECT_FALSE(readStream(join({streamHeader(56000), blockTable(g.build(LE), LE)})));
 }
 
+TEST_F(TableReaderTest, ABlockTextOfAnotherKindIsRefusedAndEveryTextSlotReleased) {
+    // The text slot was constructed before reading; after reading a line's
+    // kind it must still be released as a text with the document (the
+    // sanitizer build sees a leak otherwise).
+    BlockFixture f;
+    f.counts[2] = 1;
+    f.lengths[2] = 272;
+    Built t(272, LE);
+    t.opening(226);
+    header(t, 8, Kind::Line, 0);
+    t.i32(260, 272);
+    f.members = t.bytes();
+    EXPECT_FALSE(readStream(join({streamHeader(56000), blockTable(f.build(LE), LE)})));
+}
+
 // ------------------------------------------------------------------ contour lines and change lists
 
 // A contour-line record 81 with one piece of `vertices` vertices.

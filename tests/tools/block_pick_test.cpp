@@ -30,7 +30,9 @@ protected:
         for (int i = 0; i < 5; ++i) setBlockModelNode(&m, nodes[i], i);
         m.wallHeight = 3.0;
         m.roofType = FlatRoofType;
-        return insertRecord(m, kGeneralLayer, state);
+        const int index = insertRecord(m, kGeneralLayer, state);
+        freeBlockModelRecord(&m);  // the table holds its own copy
+        return index;
     }
     ItemState modelState(int i) { return tableRecord<BlockModelItem>(doc_.blockModels, i)->header.state; }
 };

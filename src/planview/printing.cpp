@@ -31,7 +31,7 @@
 #include "planview/view_bitmaps.h"
 #include "planview/view_navigation.h"
 #include "planview/view_transform.h"
-#include "tools/pending_prompt.h"
+#include "tools/pending_input_bar.h"
 #include "view3d/pending_render.h"
 
 namespace dt = desktop;
@@ -682,7 +682,7 @@ bool runPageSetupDialog() {
 // Commands and the print loop
 
 bool printSinglePage(int pageNumber, int pageCount) {
-    inputBarPromptOut(kTextPrintingPage, 0, pageNumber, pageCount);
+    PromptOut(kTextPrintingPage, 0, pageNumber, pageCount);
     if (printing3DView()) {
         auto* layout = static_cast<PageLayout*>(currentPageLayout);
         return render3d(layout) != 0;

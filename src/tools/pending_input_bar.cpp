@@ -20,4 +20,4 @@ void inputBarResetButtons() {}
 void inputBarShowField(int) {}
 
 // Placeholder: the input bar has no prompt lines yet.
-void PromptOut(int, int, int) {}
+void PromptOut(int, int, int, int) {}

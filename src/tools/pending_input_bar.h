@@ -30,6 +30,7 @@ void inputBarResetButtons();
 // nothing.
 void inputBarShowField(int field);
 
-// Placeholder for PromptOut(id, line, argument): shows the text of the id on
-// prompt line 0 or 1 of the input bar. Does nothing.
-void PromptOut(int id, int line, int argument);
+// Placeholder for PromptOut(id, line, ...): shows the text of the id on
+// prompt line 0 or 1 of the input bar, formatted with the numbers (the
+// tools give one, the print loop its page and page count). Does nothing.
+void PromptOut(int id, int line, int argument, int second = 0);

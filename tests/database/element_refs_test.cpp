@@ -28,14 +28,7 @@ protected:
         l.end = {x2, y2, 0};
         return l;
     }
-    static VertexListItem polyline(std::initializer_list<Point3D> points) {
-        VertexListItem v;
-        v.header.kind = Kind::Polyline;
-        initVertexList(&v);
-        int i = 0;
-        for (const Point3D& p : points) setCurveVertex(&v, &p, i++);
-        return v;
-    }
+    static VertexListItem polyline(std::initializer_list<Point3D> points) { return polylineOf(points); }
     int insertText(const char* s, double x, double y) {
         DBText t;
         t.header.kind = Kind::Text;

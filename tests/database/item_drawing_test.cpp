@@ -4,6 +4,8 @@
 // plotter, and block references that refer to themselves stop.
 #include <gtest/gtest.h>
 
+#include "support/plan_view_window.h"
+
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
@@ -43,11 +45,7 @@ namespace {
 
 constexpr int kWidth = 300, kHeight = 300;
 
-LRESULT viewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProc(hwnd, message, wParam, lParam);
-}
-
-using Image = std::vector<Color>;
+using Image = PlanViewWindow::Image;
 
 // World point whose device point is (x, y): one pixel per metre.
 Point3D ItemDrawingTestAt(int x, int y) { return {x - 10.0, kHeight + 10.0 - y, 0.0}; }
@@ -71,31 +69,11 @@ protected:
         doc_->viewKind = 2;
         currentDocument = doc_;
         createDefaultLineStyles();
-        ensureProgramResources();
-        ASSERT_TRUE(loadPaletteTable());
-        ASSERT_TRUE(startDesktop(BackendKind::headless, {800, 600}));
-        WNDCLASS wc;
-        wc.lpfnWndProc = viewProc;
-        wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-        wc.lpszClassName = "ItemDrawingTest";
-        RegisterClass(&wc);
-        window_ = CreateWindow("ItemDrawingTest", "", WS_POPUP | WS_VISIBLE, 0, 0, kWidth + 18, kHeight + 18,
-                               nullptr, nullptr, nullptr, nullptr);
-        ASSERT_TRUE(window_);
-        ViewWindow& v = documentViews(doc_)->forMode(2);
-        v = ViewWindow{};
-        v.scaleX = v.scaleY = 1.0;
-        v.clientRect[2] = kWidth;
-        v.clientRect[3] = kHeight;
-        ASSERT_EQ(selectDrawTarget(window_, 0), 0);
-        setOutputTarget(1);
-        fillViewBackground();
+        ASSERT_TRUE(view_.open(doc_, "ItemDrawingTest"));
         paper_ = snapshot();
     }
     void TearDown() override {
-        selectDrawTarget(nullptr, -1);
-        DestroyWindow(window_);
-        stopDesktop();
+        view_.close();
         for (int i = 0; i < doc_->blocks.count; ++i) freeBlockRecord(tableRecord<BlockItem>(doc_->blocks, i));
         disposeHandle(doc_->blocks.storage);
         freeLineStyles();
@@ -107,12 +85,7 @@ protected:
     // World point whose device point is (x, y): one pixel per metre.
     static Point3D at(int x, int y) { return ItemDrawingTestAt(x, y); }
 
-    Image snapshot() {
-        Image img;
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x) img.push_back(GetPixel(currentDrawingDC, x, y));
-        return img;
-    }
+    Image snapshot() { return view_.snapshot(); }
     // Pixels that differ from the empty view inside the device box; outside
     // receives those beyond it.
     int inkIn(const Image& img, int x0, int y0, int x1, int y1, int* outside) {
@@ -170,7 +143,7 @@ protected:
     }
     DocumentRecord* doc_ = nullptr;
     Image paper_;
-    HWND window_ = nullptr;
+    PlanViewWindow view_{kWidth, kHeight};
 };
 
 BlockReferenceItem referenceTo(const char* name, Point3D at, int copiesX = 1, int copiesY = 1) {

@@ -30,15 +30,7 @@ protected:
         initItemFromDefaults(Kind::Line, &t.header, false);
         return t;
     }
-    // A polyline through the points (owning its vertices until inserted).
-    static VertexListItem polyline(std::initializer_list<Point3D> points) {
-        VertexListItem v;
-        v.header.kind = Kind::Polyline;
-        initVertexList(&v);
-        int i = 0;
-        for (const Point3D& p : points) setCurveVertex(&v, &p, i++);
-        return v;
-    }
+    static VertexListItem polyline(std::initializer_list<Point3D> points) { return polylineOf(points); }
 };
 
 TEST_F(PickingTest, CrossingLinesCountTwoAndReportTheLaterOne) {

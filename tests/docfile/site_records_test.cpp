@@ -57,7 +57,7 @@ SlopeFace faceOf(int points, double angle) {
     return f;
 }
 
-class SiteRecordsTest : public StreamDocumentTest {
+class SiteRecordsTest : public ReaderDocumentTest {
 protected:
     // The start of the first element of the table record of the type.
     std::size_t firstElement(const Bytes& b, std::int16_t table) {
@@ -227,22 +227,6 @@ protected:
         grid.step1 = 2.5;
         grid.minSpacing = 30;
         documentGrid(&doc_)->set(grid, false);
-    }
-
-    // Throws the document away and starts a new one, as the program does
-    // before it opens a file.
-    void newDocument() {
-        releaseDocumentDatabase();
-        freeLayers();
-        freeLineStyles();
-        doc_.layers = LayerTable{};
-        doc_.lineStyles = LineStyleTable{};
-        doc_.settings = DocumentSettings{};
-        doc_.views = DocumentViews{};
-        doc_.viewTilt = 0.0;
-        initDocumentDatabase();
-        createDefaultLayers();
-        createDefaultLineStyles();
     }
 };
 

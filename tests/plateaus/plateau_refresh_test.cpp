@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/plan_view_window.h"
+
 #include <vector>
 
 #include "database/line_styles.h"
@@ -22,11 +24,7 @@ namespace {
 
 constexpr int kWidth = 200, kHeight = 200;
 
-LRESULT viewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProc(hwnd, message, wParam, lParam);
-}
-
-using Image = std::vector<Color>;
+using Image = PlanViewWindow::Image;
 
 // The colour a palette reference shows as (its palette bits dropped).
 Color rgbOf(Color paletteReference) { return paletteReference & 0xFFFFFFu; }
@@ -37,31 +35,11 @@ protected:
         PlateauTableTest::SetUp();
         doc_->viewKind = 2;
         createDefaultLineStyles();
-        ensureProgramResources();
-        ASSERT_TRUE(loadPaletteTable());
-        ASSERT_TRUE(startDesktop(BackendKind::headless, {800, 600}));
-        WNDCLASS wc;
-        wc.lpfnWndProc = viewProc;
-        wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-        wc.lpszClassName = "PlateauRefreshTest";
-        RegisterClass(&wc);
-        window_ = CreateWindow("PlateauRefreshTest", "", WS_POPUP | WS_VISIBLE, 0, 0, kWidth + 18, kHeight + 18,
-                               nullptr, nullptr, nullptr, nullptr);
-        ASSERT_TRUE(window_);
-        ViewWindow& v = documentViews(doc_)->forMode(2);
-        v = ViewWindow{};
-        v.scaleX = v.scaleY = 1.0;
-        v.clientRect[2] = kWidth;
-        v.clientRect[3] = kHeight;
-        ASSERT_EQ(selectDrawTarget(window_, 0), 0);
-        setOutputTarget(1);
-        fillViewBackground();
+        ASSERT_TRUE(view_.open(doc_, "PlateauRefreshTest"));
         paper_ = snapshot();
     }
     void TearDown() override {
-        selectDrawTarget(nullptr, -1);
-        DestroyWindow(window_);
-        stopDesktop();
+        view_.close();
         freeLineStyles();
         releaseDocumentPaper(doc_);
         releaseDocumentViews(doc_);
@@ -69,12 +47,7 @@ protected:
     }
     // The world point shown at device pixel (x, y): one pixel per metre.
     static Point2D at(int x, int y) { return {x - 10.0, kHeight + 10.0 - y}; }
-    Image snapshot() {
-        Image img;
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x) img.push_back(GetPixel(currentDrawingDC, x, y));
-        return img;
-    }
+    Image snapshot() { return view_.snapshot(); }
     Color pixel(int x, int y) { return GetPixel(currentDrawingDC, x, y); }
     // Changed pixels inside and outside the device box.
     void ink(const Image& img, int x0, int y0, int x1, int y1, int& in, int& out) {
@@ -97,7 +70,7 @@ protected:
     }
 
     Image paper_;
-    HWND window_ = nullptr;
+    PlanViewWindow view_{kWidth, kHeight};
 };
 
 }  // namespace

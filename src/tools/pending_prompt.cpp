@@ -1,3 +1,0 @@
-#include "tools/pending_prompt.h"
-
-void inputBarPromptOut(int, int, int, int) {}

@@ -28,7 +28,10 @@
 #include "planview/view_navigation.h"
 #include "roads/pending_surface_roads.h"
 #include "terrain/surface_build.h"
+#include "tools/pending_input_bar.h"
 #include "tools/pending_view_change.h"
+#include "tools/tool_input_state.h"
+#include "ui/pending_convert_dialog.h"
 #include "view3d/pending_planview.h"
 
 namespace dt = desktop;
@@ -49,6 +52,7 @@ constexpr int kCommandQuit = 217;
 constexpr int kCommandUndo = 301;
 constexpr int kCommandSetAsDefault = 418;
 constexpr int kCommandRestoreFactory = 419;
+constexpr int kCommandConvertFeatures = 313;
 constexpr int kCommandBuildSurface = 314;
 constexpr int kCommandRedraw = 501;
 constexpr int kCommandZoomIn = 503;
@@ -243,6 +247,12 @@ void DispatchMenuCommand(int base, int item) {
         break;
     case kCommandRestoreFactory:
         restoreFactorySettingsCommand();
+        break;
+    case kCommandConvertFeatures:
+        if (runConvertFeaturesDialog()) {
+            inputBarPostEvent(static_cast<int>(ToolEvent::Cancel));
+            buildSurfaceFromSiteFeatures();
+        }
         break;
     case kCommandBuildSurface: {
         // A cancelled or failed build ends the command before the roads.

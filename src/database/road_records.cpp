@@ -233,9 +233,8 @@ double roadElevationAt(double x, double y, int N) {
 double pathElevationAt(double x, double y, int N) {
     const PathItem* p = pathRecordAt(N);
     if (!p) return 0.0;
-    Point3D q{x, y, 0.0};
-    roadSurfacePointAt(&p->header, x, y, q);
-    return q.z;
+    Point3D normal;
+    return roadSurfacePointAt(&p->header, x, y, normal);
 }
 
 // ------------------------------------------------------------------ slope faces

@@ -18,8 +18,8 @@
 #include "editing/pending_tables.h"
 #include "roads/crossing_records.h"
 #include "roads/lane_records.h"
-#include "terrain/pending_load_rebuild.h"
 #include "terrain/earth_balance.h"
+#include "terrain/off_interpreter.h"
 #include "terrain/surface_build.h"
 
 namespace {
@@ -491,9 +491,16 @@ void layerItemsByKind(DocumentRecord& doc) {
 
 // ---- steps 7 and 8: what older files did not carry ----------------------------------------------
 
-void rebuildSurface(DocumentRecord& doc, std::int32_t version, const BoundaryItem* gridBoundary) {
+void rebuildSurface(DocumentRecord& doc, std::int32_t version, BoundaryItem* gridBoundary) {
     if (doc.boundaryIndex < 0 && !gridBoundary) return;
-    if (buildSurfacePhase1(doc.terrain, version, gridBoundary) == 1 && !doc.earthBalanceValid) {
+    OFF_Interpreter off;
+    off.setMode(version);
+    InterpreterChain chain;
+    // The chain takes the boundary the file supplied; without one the
+    // interpreter reads the document's own.
+    chain.owner = gridBoundary;
+    chain.add(&off);
+    if (buildSurfacePhase1(doc.terrain, chain) == 1 && !doc.earthBalanceValid) {
         updateEarthBalance(true);
         doc.earthBalanceValid = 1;
     }

@@ -13,9 +13,9 @@ struct PlateauItem;
 // Placeholder: 0.
 double roadHeightAtXY(const ItemHeader* record, double x, double y);
 
-// The designed-surface point of a road or path record at (x, y).
-// Placeholder: leaves the point unchanged.
-void roadSurfacePointAt(const ItemHeader* record, double x, double y, Point3D& out);
+// The designed-surface height of a road or path record at (x, y), with the
+// surface normal there. Placeholder: 0, the normal (0, 0, 1).
+double roadSurfacePointAt(const ItemHeader* record, double x, double y, Point3D& normal);
 
 // The crossing link of a plateau: four int32 (crossing item id, crossing
 // table index, crossing state, flag bits); false when the plateau is not a

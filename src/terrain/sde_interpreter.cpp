@@ -29,14 +29,6 @@ double nextFraction(RandomGen16& random) {
     return static_cast<double>(random.next()) / RandomGen16::maxValue();
 }
 
-void growBox(Point3D& low, Point3D& high, const Point3D& p) {
-    low.x = std::min(low.x, p.x);
-    low.y = std::min(low.y, p.y);
-    low.z = std::min(low.z, p.z);
-    high.x = std::max(high.x, p.x);
-    high.y = std::max(high.y, p.y);
-    high.z = std::max(high.z, p.z);
-}
 
 // ---- 3D points and contour lines as the build takes them ----------------------------------
 
@@ -316,6 +308,15 @@ struct FrameGrid {
 
 }  // namespace
 
+void growDataBox(Point3D& low, Point3D& high, const Point3D& p) {
+    low.x = std::min(low.x, p.x);
+    low.y = std::min(low.y, p.y);
+    low.z = std::min(low.z, p.z);
+    high.x = std::max(high.x, p.x);
+    high.y = std::max(high.y, p.y);
+    high.z = std::max(high.z, p.z);
+}
+
 // ---- height estimates --------------------------------------------------------------------------
 
 double nearestPointHeight(double x, double y, const std::vector<Point3D>& data) {
@@ -336,7 +337,7 @@ void addRingPoints(std::vector<Point3D>& data, int k) {
     const size_t before = data.size();
     if (before == 0) return;
     Point3D low{1e101, 1e101, 1e101}, high{-1e101, -1e101, -1e101};
-    for (const Point3D& p : data) growBox(low, high, p);
+    for (const Point3D& p : data) growDataBox(low, high, p);
     const double m = 0.025 * ((high.x - low.x) + (high.y - low.y));
     low.x -= m;
     low.y -= m;
@@ -476,6 +477,14 @@ bool addFramePoints(std::vector<Point3D>& data, const Point3D& boxMin, const Poi
     return ok;
 }
 
+bool addFrames(std::vector<Point3D>& data, const Point3D& boxMin, const Point3D& boxMax, ConstraintSet& set,
+               bool acceptAllFirst, double from, double to) {
+    if (data.empty()) return true;
+    return addFramePoints(data, boxMin, boxMax, set, ChainKind::FirstFrame, acceptAllFirst, kFirstFrameCells,
+                          from, to) &&
+           addFramePoints(data, boxMin, boxMax, set, ChainKind::SecondFrame, true, kSecondFrameCells, 0.0, 0.0);
+}
+
 // ---- contour samples -----------------------------------------------------------------------------
 
 bool sampleContourChain(const ContourLine& contour, std::vector<ConstraintVertex>& list, double step) {
@@ -565,23 +574,26 @@ bool SDE_Interpreter::prepare() {
     return false;
 }
 
-double SDE_Interpreter::tolerance() {
+double contourBoxTolerance(bool withNewLines) {
     Point3D low{1e101, 1e101, 1e101}, high{-1e101, -1e101, -1e101};
     if (DocumentRecord* doc = currentDocument) {
         forEachLiveContour(*doc, [&](ContourLine& c, int) {
             if (!isItemVisible(&c.props)) return;
             const std::uint32_t flags = c.props.flags;
-            if (!(flags & SurfaceBits::ContourNew) && !((flags & SurfaceBits::ContourHeld) && c.smooth)) return;
+            const bool isNew = withNewLines && (flags & SurfaceBits::ContourNew);
+            if (!isNew && !((flags & SurfaceBits::ContourHeld) && c.smooth)) return;
             for (int i = 0; i < c.pieceCount; ++i) {
                 const ContourPiece* piece = c.pieces.elementAt(i);
                 if (!piece) break;
-                growBox(low, high, Point3D{piece->start.x, piece->start.y, 0.0});
-                growBox(low, high, Point3D{piece->end.x, piece->end.y, 0.0});
+                growDataBox(low, high, Point3D{piece->start.x, piece->start.y, 0.0});
+                growDataBox(low, high, Point3D{piece->end.x, piece->end.y, 0.0});
             }
         });
     }
     return boxTolerance(low, high);
 }
+
+double SDE_Interpreter::tolerance() { return contourBoxTolerance(true); }
 
 bool SDE_Interpreter::supersedes(ConstraintVertex& record) {
     record.flags |= ChainFlag::Hidden;
@@ -606,7 +618,7 @@ int SDE_Interpreter::interpret(double tolerance, ConstraintSet& set, double from
             v.point = at;
             stored = set.pushVertex(link, v) >= 0;
             data.push_back(at);
-            growBox(low, high, at);
+            growDataBox(low, high, at);
         });
         if (!stored) return 0;
     }
@@ -629,7 +641,7 @@ int SDE_Interpreter::interpret(double tolerance, ConstraintSet& set, double from
             if (!sampleContourChain(*source, samples, tolerance)) return;  // an empty chain
             for (const ConstraintVertex& v : samples) {
                 stored = stored && set.pushVertex(link, v) >= 0;
-                growBox(low, high, v.point);
+                growDataBox(low, high, v.point);
             }
             total += static_cast<int64_t>(samples.size());
         });
@@ -640,12 +652,7 @@ int SDE_Interpreter::interpret(double tolerance, ConstraintSet& set, double from
     if (total > 0)
         thinContourChains(set, contourLinks, static_cast<double>(total) / (j * (j / 13.0 + 8.0)), data);
 
-    if (data.empty()) return 1;
-    if (!addFramePoints(data, low, high, set, ChainKind::FirstFrame, contourLinks.empty(), kFirstFrameCells,
-                        from, to))
-        return 0;
-    return addFramePoints(data, low, high, set, ChainKind::SecondFrame, true, kSecondFrameCells, 0.0, 0.0) ? 1
-                                                                                                           : 0;
+    return addFrames(data, low, high, set, contourLinks.empty(), from, to) ? 1 : 0;
 }
 
 int SDE_Interpreter::finish(double, double) {

@@ -30,6 +30,7 @@ constexpr std::uint32_t ChangeBit = 0x40;
 // Chain kinds the interpreters make.
 namespace ChainKind {
 constexpr int32_t Points = 1;
+constexpr int32_t GridNodes = 36;
 constexpr int32_t Contour = 28;
 constexpr int32_t Emitted = 37;
 constexpr int32_t FirstFrame = 38;
@@ -55,6 +56,14 @@ public:
     const char* className() const override { return "SDE_Interpreter"; }
 };
 
+// Widens the data box (minimum and maximum x, y and z) by the point.
+void growDataBox(Point3D& low, Point3D& high, const Point3D& p);
+
+// 0.005 x the plan diagonal of the piece ends of the live visible contour
+// lines the surface holds (0x50000 with the curved flag) and, withNewLines,
+// of those new since the last build (0x20000); 1e-6 for a box of no size.
+double contourBoxTolerance(bool withNewLines);
+
 // The samples of one contour line at the step as chain records (normal
 // mode 2, the unit tangent as vector, 0x20 on a node, also 0x40 on a node of
 // a new contour line); false when the sampler refuses the line.
@@ -68,6 +77,12 @@ bool sampleContourChain(const ContourLine& contour, std::vector<ConstraintVertex
 // kind 39 gives deferred points. False on cancel or a failed check.
 bool addFramePoints(std::vector<Point3D>& data, const Point3D& boxMin, const Point3D& boxMax,
                     ConstraintSet& set, int32_t kind, bool acceptAll, int cells, double from, double to);
+
+// The two frames around the data (none without data): the first of 35 x 35
+// cells (every empty cell taken with acceptAllFirst, progress from..to),
+// then the second of 75 x 75 cells; false when the first failed.
+bool addFrames(std::vector<Point3D>& data, const Point3D& boxMin, const Point3D& boxMax, ConstraintSet& set,
+               bool acceptAllFirst, double from, double to);
 
 // False (after message 8030) when the frame heights spread more than ten
 // times the data's height range, or when one of them is not finite.

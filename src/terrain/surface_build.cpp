@@ -9,12 +9,17 @@
 #include "database/item_defaults.h"
 #include "database/item_insertion.h"
 #include "database/operation_serials.h"
+#include "database/point_contour_ops.h"
+#include "database/road_records.h"
 #include "database/record_copies.h"
 #include "database/site_boundary.h"
 #include "platform/alerts.h"
+#include "database/elevation_shift.h"
 #include "terrain/build_progress.h"
+#include "terrain/csf_interpreter.h"
 #include "terrain/earth_balance.h"
 #include "terrain/network_build.h"
+#include "terrain/off_interpreter.h"
 #include "terrain/pending_local_edits.h"
 #include "terrain/region_grids.h"
 #include "terrain/sde_interpreter.h"
@@ -29,6 +34,14 @@ namespace {
 
 constexpr int kPhase1Text = 6001;
 constexpr int kTooManyPoints = 8062;
+// Files before this version kept generated 3D points that the opened
+// surface replaces; files up to the other one take their drawing window from
+// the site boundary.
+constexpr std::int32_t kOldestHeldPoints = 50040;
+constexpr std::int32_t kOldDrawingWindow = 55001;
+// Property flags of the boundary that the local and the site-feature builds
+// clear on their copy.
+constexpr std::uint32_t kBoundaryRedrawFlags = 0xC0;
 // 3D points beyond which the site model regroups them into blocks.
 constexpr int kPointsPerBlock = 1000;
 
@@ -242,6 +255,37 @@ void copyOrCreateBoundary(BoundaryItem& copy) {
     createDefaultBoundary(&copy, nullptr);
 }
 
+// Phase 2 of the build that gives an opened older document its model: the
+// stored surface grid stays; a boundary the file supplied gets its other
+// grids and counts and becomes the site boundary without drawing or
+// refreshing anything. 1.
+int finishOpenedDocument(const OFF_Interpreter& off, BoundaryItem* boundary) {
+    DocumentRecord* doc = currentDocument;
+    if (!doc) return 1;
+    if (boundary) {
+        // This fill must complete: the document is still opening.
+        const std::uint8_t cancel = doc->viewGridCancel;
+        doc->viewGridCancel = 0;
+        gridPhase2(boundary);
+        doc->viewGridCancel = cancel;
+        fillThirdGrid(boundary);
+        storeSurfaceCounts(*boundary, countSurfacePoints(), countSurfaceContours());
+        if (off.version < kOldestHeldPoints) deleteStrayGeneratedPoints(boundary);
+    }
+    if (off.version <= kOldDrawingWindow) updateDrawingWindowFromBoundary();
+    if (boundary) {
+        const bool draw = drawOnInsert;
+        const bool refresh = autoRefreshFeatures;
+        drawOnInsert = false;
+        autoRefreshFeatures = false;
+        long flag = 1;
+        DBaseInsert(&boundary->header, flag);
+        drawOnInsert = draw;
+        autoRefreshFeatures = refresh;
+    }
+    return 1;
+}
+
 void raiseRange(double z, double& low, double& high) {
     low = std::min(low, z);
     high = std::max(high, z);
@@ -295,7 +339,11 @@ int buildSurfacePhase1(TerrainModel* model, InterpreterChain& chain) {
 }
 
 int buildSurfacePhase2(InterpreterChain& chain, TerrainModel*, TinRecord*, double from, double to) {
-    if (!chain.usable() || chain.count == 0 || chain.current < 0 || !chain.owner) return 0;
+    if (!chain.usable() || chain.count == 0 || chain.current < 0) return 0;
+    Interpreter** only = chain.interpreters.elementAt(0);
+    if (chain.count == 1 && only && *only && (*only)->id() == InterpreterId::OFF)
+        return finishOpenedDocument(static_cast<OFF_Interpreter&>(**only), chain.owner);
+    if (!chain.owner) return 0;
     BoundaryItem* owner = chain.owner;
     const int r = recomputeSurfaceGrid(owner, from, to);
     if (r != 1) return r;
@@ -344,6 +392,28 @@ int buildSurfaceFromFeatures(int& result) {
     freeBoundaryRecord(&boundary);
     result = built ? 1 : 2;
     return built;
+}
+
+int buildSurfaceFromSiteFeatures() {
+    DocumentRecord* doc = currentDocument;
+    const BoundaryItem* stored = documentBoundaryRecord();
+    if (!doc || !doc->terrain || !stored || countFeatureKindsToConvert(true) == 0) return 0;
+    BoundaryItem boundary;
+    copyItemRecord(&boundary.header, &stored->header);
+    boundary.props.flags &= ~kBoundaryRedrawFlags;
+    const std::int32_t serial = newOperationSerial();
+    doc->completedBuildStamp.set(serial);
+    CSF_Interpreter csf;
+    InterpreterChain chain;
+    chain.owner = &boundary;
+    chain.add(&csf);
+    const int r = buildSurfacePhase1(doc->terrain, chain);
+    if (r != 1) {
+        doc->completedBuildStamp.revert();
+        rollbackOperation();
+    }
+    freeBoundaryRecord(&boundary);
+    return r;
 }
 
 bool surfaceHasPendingChanges() {

@@ -18,6 +18,12 @@ class TinRecord;
 // 1 when a surface was built, 0 otherwise (also when there was nothing to
 // build).
 int buildSurfaceFromFeatures(int& result);
+// Convert Site Features to Surface: the features of the kinds the
+// document's conversion options enable become part of the surface, in one
+// undoable operation. Nothing happens without a site boundary or a live
+// feature of an enabled kind (0); otherwise the build's result (1 built, 2
+// cancelled or failed, everything then rolled back).
+int buildSurfaceFromSiteFeatures();
 // Whether the 3D points or contour lines changed since the last build.
 bool surfaceHasPendingChanges();
 // The document's elevation range from the site boundary's height range,

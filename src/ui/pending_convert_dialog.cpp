@@ -1,0 +1,4 @@
+#include "ui/pending_convert_dialog.h"
+
+// Placeholder: the dialog is not confirmed.
+bool runConvertFeaturesDialog() { return false; }

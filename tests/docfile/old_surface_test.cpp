@@ -1,0 +1,115 @@
+// Documents of files older than the terrain-model record get their model
+// when they open: the stored nodes of the site boundary's surface grid
+// become the surface, and files that carry the record do not rebuild it.
+#include <cmath>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "database/site_boundary.h"
+#include "docfile/terrain_record.h"
+#include "reader_fixture.h"
+#include "stream_files.h"
+#include "stream_fixture.h"
+#include "terrain/terrain_model.h"
+
+namespace {
+
+constexpr int kNodes = 75;
+constexpr double kLow = 100.0, kHigh = 174.0;
+
+// The stored height of node (i, j): a smooth, uneven terrain.
+double storedHeight(int i, int j) { return 10.0 + 0.1 * i + 0.05 * j + 2.0 * std::sin(0.3 * i) * std::cos(0.2 * j); }
+
+double nodeX(int i) { return kLow + i * (kHigh - kLow) / (kNodes - 1); }
+
+// The stream without its records of the type.
+Bytes withoutRecord(const Bytes& stream, std::int16_t type) {
+    Bytes out(stream.begin(), stream.begin() + 528);
+    std::size_t at = 528;
+    while (at + 8 <= stream.size()) {
+        const std::int32_t total = i32At(stream, at + 4);
+        if (total < 8 || at + static_cast<std::size_t>(total) > stream.size()) break;
+        if (i16At(stream, at + 2) != type)
+            out.insert(out.end(), stream.begin() + static_cast<std::ptrdiff_t>(at),
+                       stream.begin() + static_cast<std::ptrdiff_t>(at + static_cast<std::size_t>(total)));
+        at += static_cast<std::size_t>(total);
+    }
+    return out;
+}
+
+class OldSurfaceTest : public ReaderDocumentTest {
+protected:
+    // A site boundary over (100, 100)-(174, 174) whose 75 x 75 surface grid
+    // holds the stored heights (and a border of zeros).
+    void addBoundary() {
+        BoundaryItem b;
+        b.header.kind = Kind::SiteBoundary;
+        b.header.state = 1;
+        b.header.itemId = doc_.boundaries.nextId++;
+        initBoundaryRecord(&b);
+        const Point3D corners[5] = {{kLow, kLow, 0}, {kHigh, kLow, 0}, {kHigh, kHigh, 0}, {kLow, kHigh, 0},
+                                    {kLow, kLow, 0}};
+        for (int i = 0; i < 5; ++i) setBoundaryNode(&b, corners[i], i);
+        b.gridAColumns = b.gridARows = kNodes;
+        setHandleSize(b.gridAData, (kNodes + 2) * (kNodes + 2) * 8);
+        double* v = handleData<double>(b.gridAData);
+        double low = 1e101, high = -1e101;
+        for (int i = 0; i < kNodes; ++i)
+            for (int j = 0; j < kNodes; ++j) {
+                const double z = storedHeight(i, j);
+                v[(i + 1) * (kNodes + 2) + (j + 1)] = z;
+                low = std::min(low, z);
+                high = std::max(high, z);
+            }
+        for (auto [columns, rows, data] : {std::tuple{&b.gridBColumns, &b.gridBRows, &b.gridBData},
+                                           std::tuple{&b.gridCColumns, &b.gridCRows, &b.gridCData}}) {
+            *columns = *rows = 2;
+            setHandleSize(*data, 4 * 4 * 8);
+        }
+        b.extentMin = Point3D{kLow, kLow, low};
+        b.extentMax = Point3D{kHigh, kHigh, high};
+        place(doc_.boundaries, b);
+        doc_.boundaryIndex = 0;
+    }
+
+    // The document saved, without its terrain-model record, as a file of
+    // the version.
+    Bytes oldFile(std::int32_t version) {
+        const StreamRun run = runStream(false);
+        EXPECT_TRUE(run.pass1 && run.pass2);
+        Bytes bytes = withoutRecord(run.bytes, kTerrainModelRecord);
+        EXPECT_LT(findRecord(bytes, kTerrainModelRecord), 0);
+        streamfiles::put32(bytes, 8, version);
+        return bytes;
+    }
+};
+
+TEST_F(OldSurfaceTest, AVersion55000FileOpensWithItsStoredGridAsTheSurface) {
+    addBoundary();
+    const Bytes file = oldFile(55000);
+    newDocument();
+    ASSERT_TRUE(readStream(file));
+    ASSERT_GE(doc_.boundaryIndex, 0);
+    TerrainModel& model = *doc_.terrain;
+    for (int i = 0; i < kNodes; ++i)
+        for (int j = 0; j < kNodes; ++j)
+            ASSERT_NEAR(model.heightAt(nodeX(i), nodeX(j)), storedHeight(i, j), 1e-9) << i << "," << j;
+    // Between the nodes the surface stays within the heights around it.
+    const double between = model.heightAt(nodeX(10) + 0.5, nodeX(20) + 0.5);
+    EXPECT_GT(between, std::min({storedHeight(10, 20), storedHeight(11, 21)}) - 1.0);
+    EXPECT_LT(between, std::max({storedHeight(10, 20), storedHeight(11, 21)}) + 1.0);
+    EXPECT_EQ(doc_.earthBalanceValid, 1);
+}
+
+TEST_F(OldSurfaceTest, A55615FileIsNotRebuiltOnOpen) {
+    addBoundary();
+    const Bytes file = oldFile(55615);
+    newDocument();
+    ASSERT_TRUE(readStream(file));
+    ASSERT_GE(doc_.boundaryIndex, 0);
+    // No terrain-model record and no rebuild: the model is still empty.
+    EXPECT_EQ(doc_.terrain->heightAt(nodeX(10), nodeX(20)), 0.0);
+}
+
+}  // namespace

@@ -110,7 +110,7 @@ void scanFaces(Handle faces, std::int32_t count, double x, double y, SlopeFaceHi
         if (!std::isfinite(z) || (hit.found && !better(z, hit.height))) continue;
         // The plane's normal (-a, -b, -c), as a unit vector turned upward.
         const double length = std::sqrt(face->a * face->a + face->b * face->b + face->c * face->c);
-        const double s = face->c > 0.0 ? 1.0 / length : -1.0 / length;
+        const double s = face->c < 0.0 ? 1.0 / length : -1.0 / length;
         hit.found = true;
         hit.height = z;
         hit.normal = Point3D{-face->a * s, -face->b * s, -face->c * s};
@@ -155,7 +155,8 @@ void addEdgeBand(FeatureGeometrySet& set, const Point3D& a, const Point3D& b) {
 
 // The edges of a ring of the plateau table whose outline (the piece the
 // edge lies on) is enabled.
-void addRingBands(const ConversionKinds& kinds, FeatureGeometrySet& set, int record, const LevelPolyline& ring) {
+void addRingBands(const ConversionKinds& kinds, FeatureGeometrySet& set, int record,
+                  const LevelPolyline& ring) {
     for (std::int32_t e = 0; e + 1 < ring.count; ++e) {
         std::int32_t piece = -1, point = -1;
         LevelPolyline outline;

@@ -19,7 +19,9 @@ constexpr int kNodes = 75;
 constexpr double kLow = 100.0, kHigh = 174.0;
 
 // The stored height of node (i, j): a smooth, uneven terrain.
-double storedHeight(int i, int j) { return 10.0 + 0.1 * i + 0.05 * j + 2.0 * std::sin(0.3 * i) * std::cos(0.2 * j); }
+double storedHeight(int i, int j) {
+    return 10.0 + 0.1 * i + 0.05 * j + 2.0 * std::sin(0.3 * i) * std::cos(0.2 * j);
+}
 
 double nodeX(int i) { return kLow + i * (kHigh - kLow) / (kNodes - 1); }
 
@@ -48,8 +50,8 @@ protected:
         b.header.state = 1;
         b.header.itemId = doc_.boundaries.nextId++;
         initBoundaryRecord(&b);
-        const Point3D corners[5] = {{kLow, kLow, 0}, {kHigh, kLow, 0}, {kHigh, kHigh, 0}, {kLow, kHigh, 0},
-                                    {kLow, kLow, 0}};
+        const Point3D corners[5] = {
+            {kLow, kLow, 0}, {kHigh, kLow, 0}, {kHigh, kHigh, 0}, {kLow, kHigh, 0}, {kLow, kLow, 0}};
         for (int i = 0; i < 5; ++i) setBoundaryNode(&b, corners[i], i);
         b.gridAColumns = b.gridARows = kNodes;
         setHandleSize(b.gridAData, (kNodes + 2) * (kNodes + 2) * 8);

@@ -114,4 +114,45 @@ TEST_F(OldSurfaceTest, A55615FileIsNotRebuiltOnOpen) {
     EXPECT_EQ(doc_.terrain->heightAt(nodeX(10), nodeX(20)), 0.0);
 }
 
+// The oldest files kept the surface grid and the boundary nodes in records
+// of their own: the boundary made from them becomes the site boundary, with
+// the stored grid and its other grids filled from the new surface.
+TEST_F(OldSurfaceTest, TheGridOfAVersion50030FileBecomesTheSiteBoundary) {
+    constexpr int nx = 4, ny = 5;
+    const auto height = [](int i, int j) { return 3.0 + i + 0.5 * j + 0.25 * i * j; };
+    Built grid(40 + (nx + 2) * (ny + 2) * 8, ByteOrder::Little);
+    grid.opening(3).i32(16, nx).i32(20, ny).i32(32, (nx + 2) * (ny + 2) * 8);
+    for (int i = 0; i < nx; ++i)
+        for (int j = 0; j < ny; ++j)
+            grid.f64(40 + 8 * static_cast<std::size_t>((i + 1) * (ny + 2) + (j + 1)), height(i, j));
+    const Point3D corners[5] = {{0, 0, 0}, {30, 0, 0}, {30, 40, 0}, {0, 40, 0}, {0, 0, 0}};
+    Built nodes(40 + 5 * 24, ByteOrder::Little);
+    nodes.opening(4).i32(8, 5).i32(12, 5 * 24);
+    for (int k = 0; k < 5; ++k)
+        nodes.f64(40 + 24 * static_cast<std::size_t>(k), corners[k].x)
+            .f64(48 + 24 * static_cast<std::size_t>(k), corners[k].y);
+    Built settings(1920, ByteOrder::Little);
+    settings.opening(1).f64(264 + 3 * 8, 30.0).f64(264 + 4 * 8, 40.0);
+    newDocument();
+    ASSERT_TRUE(readStream(join({streamHeader(50030), grid.bytes(), nodes.bytes(), settings.bytes()})));
+    ASSERT_GE(doc_.boundaryIndex, 0);
+    const BoundaryItem* b = tableRecord<BoundaryItem>(doc_.boundaries, doc_.boundaryIndex);
+    ASSERT_NE(b, nullptr);
+    ASSERT_EQ(b->gridAColumns, nx);
+    ASSERT_EQ(b->gridARows, ny);
+    ASSERT_EQ(getHandleSize(b->gridAData), (nx + 2) * (ny + 2) * 8);
+    for (int i = 0; i < nx; ++i)
+        for (int j = 0; j < ny; ++j) {
+            const double x = 30.0 * i / (nx - 1), y = 40.0 * j / (ny - 1);
+            EXPECT_EQ(handleData<double>(b->gridAData)[(i + 1) * (ny + 2) + (j + 1)], height(i, j));
+            EXPECT_NEAR(doc_.terrain->heightAt(x, y), height(i, j), 1e-9) << i << "," << j;
+        }
+    // The 3D-view grid was sampled from the new surface.
+    ASSERT_GE(b->gridBColumns, 2);
+    ASSERT_GE(b->gridBRows, 2);
+    ASSERT_EQ(getHandleSize(b->gridBData), (b->gridBColumns + 2) * (b->gridBRows + 2) * 8);
+    const double* view = handleData<double>(b->gridBData);
+    EXPECT_NEAR(view[1 * (b->gridBRows + 2) + 1], doc_.terrain->heightAt(0, 0), 1e-9);
+}
+
 }  // namespace

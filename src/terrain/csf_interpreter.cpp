@@ -43,6 +43,24 @@ void fixRecord(ConstraintVertex& r, double z, const Point3D& normal) {
     r.flags = (r.flags & ~ChainFlag::NormalModeMask) | kFixedNormal;
 }
 
+// The unit normal, pointing up, of the plane through the first three points
+// of an outline. A road's outline starts along one side, so for a straight
+// road those three are in line; the plane then takes the first later point
+// off their line. (0, 0, 1) when every point is in line.
+Point3D outlinePlaneNormal(Handle nodes, std::int32_t count) {
+    const Point3D* n = handleData<Point3D>(nodes);
+    if (!n || count < 3 || getHandleSize(nodes) < static_cast<std::int64_t>(count) * 24)
+        return Point3D{0, 0, 1};
+    for (std::int32_t k = 2; k < count; ++k) {
+        Point3D normal{0.0, 0.0, 0.0};
+        planeNormal(normal, n[0], n[1], n[k]);
+        if (normal.x == 0.0 && normal.y == 0.0 && normal.z == 0.0) continue;
+        if (normal.z < 0.0) normal = Point3D{-normal.x, -normal.y, -normal.z};
+        return normal;
+    }
+    return Point3D{0.0, 0.0, 1.0};
+}
+
 template <class Item, class F>
 void forEachLiveFeature(RecordTable& table, F f) {
     for (int i = 0; i < table.count; ++i) {
@@ -305,10 +323,7 @@ bool CSF_Interpreter::placeOnFeature(ConstraintVertex& r, bool useSurface) {
     if (!placed && kinds.roads) {
         forEachLiveFeature<RoadItem>(doc->roads, [&](const RoadItem& road) {
             if (!outlineHolds(road.nodes, road.nodeCount, x, y)) return false;
-            const Point3D* n = handleData<Point3D>(road.nodes);
-            Point3D normal{0.0, 0.0, 0.0};
-            if (n && road.nodeCount >= 3) planeNormal(normal, n[0], n[1], n[2]);
-            fixRecord(r, roadHeightAtXY(&road.header, x, y), normal);
+            fixRecord(r, roadHeightAtXY(&road.header, x, y), outlinePlaneNormal(road.nodes, road.nodeCount));
             return placed = true;
         });
     }

@@ -10,6 +10,7 @@
 
 #include "database/operation_serials.h"
 #include "database/plateau_records.h"
+#include "database/road_records.h"
 #include "database/vertex_lists.h"
 #include "plateaus/plateau_rebuild.h"
 #include "surface_fixture.h"
@@ -182,6 +183,36 @@ TEST_F(CsfInterpreterTest, AVerticalFaceIsPassedOver) {
     setPlateauSlopeAngles(tableRecord<PlateauItem>(doc_.plateaus, at), 45.0, kCut);
     addFace(at, 0, kCut, 0, 0, 10, 10, 1.0, 0.0, 0.0, -4.0);
     EXPECT_FALSE(cutFaceBelow(documentConversionKinds(), 4, 5).found);
+}
+
+// A straight road of three centre nodes: its outline's first three points
+// lie on one side, in line; the normal comes from the plane of the outline,
+// which rises by 0.1 along x.
+TEST_F(CsfInterpreterTest, AStraightRoadTakesTheNormalOfItsOutlinePlane) {
+    enable({false, true, false, false});
+    RoadItem road;
+    road.header.kind = Kind::Road;
+    road.header.state = 1;
+    initRoadRecord(&road);
+    const std::vector<Point3D> outline = {{0, 0, 0},  {10, 0, 1}, {20, 0, 2}, {20, 4, 2},
+                                          {10, 4, 1}, {0, 4, 0},  {0, 0, 0}};
+    road.nodeCount = static_cast<std::int32_t>(outline.size());
+    setHandleSize(road.nodes, road.nodeCount * 24);
+    std::copy(outline.begin(), outline.end(), handleData<Point3D>(road.nodes));
+    const int at = doc_.roads.count;
+    setHandleSize(doc_.roads.storage, (at + 1) * static_cast<std::int32_t>(sizeof(RoadItem)));
+    doc_.roads.count = at + 1;
+    *tableRecord<RoadItem>(doc_.roads, at) = road;
+
+    ConstraintVertex r = recordAt(12, 2, 50.0);
+    ASSERT_TRUE(csf.supersedes(r));
+    const double n = std::sqrt(1.01);
+    EXPECT_NEAR(r.vector.x, -0.1 / n, 1e-12);
+    EXPECT_NEAR(r.vector.y, 0.0, 1e-12);
+    EXPECT_NEAR(r.vector.z, 1.0 / n, 1e-12);
+    EXPECT_EQ(r.flags & ChainFlag::NormalModeMask, 3);
+    ConstraintVertex outside = recordAt(12, 6, 50.0);
+    EXPECT_FALSE(csf.supersedes(outside));
 }
 
 TEST_F(CsfInterpreterTest, NothingEnabledChangesNothing) {

@@ -6,15 +6,15 @@
 #include <vector>
 
 #include "database/document_record.h"
+#include "database/elevation_shift.h"
 #include "database/item_defaults.h"
 #include "database/item_insertion.h"
 #include "database/operation_serials.h"
 #include "database/point_contour_ops.h"
-#include "database/road_records.h"
 #include "database/record_copies.h"
+#include "database/road_records.h"
 #include "database/site_boundary.h"
 #include "platform/alerts.h"
-#include "database/elevation_shift.h"
 #include "terrain/build_progress.h"
 #include "terrain/csf_interpreter.h"
 #include "terrain/earth_balance.h"

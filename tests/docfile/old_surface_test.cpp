@@ -11,6 +11,7 @@
 #include "reader_fixture.h"
 #include "stream_files.h"
 #include "stream_fixture.h"
+#include "terrain/build_progress.h"
 #include "terrain/terrain_model.h"
 
 namespace {
@@ -112,6 +113,20 @@ TEST_F(OldSurfaceTest, A55615FileIsNotRebuiltOnOpen) {
     ASSERT_GE(doc_.boundaryIndex, 0);
     // No terrain-model record and no rebuild: the model is still empty.
     EXPECT_EQ(doc_.terrain->heightAt(nodeX(10), nodeX(20)), 0.0);
+}
+
+// A cancel in the first frame of the rebuild fails it: the document opens
+// with the model it had.
+TEST_F(OldSurfaceTest, ACancelDuringTheRebuildKeepsTheEmptyModel) {
+    addBoundary();
+    const Bytes file = oldFile(55000);
+    newDocument();
+    const ProgressPoll before = setProgressPoll([](int, int) { return 0; });
+    const bool read = readStream(file);
+    setProgressPoll(before);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(doc_.terrain->heightAt(nodeX(10), nodeX(20)), 0.0);
+    EXPECT_EQ(doc_.terrain->links._count, 0);
 }
 
 // The oldest files kept the surface grid and the boundary nodes in records

@@ -152,10 +152,12 @@ void placeMouseOnCursorPoint(ToolInputState& s) {
     s.rawPoint = s.cursorPoint;
 }
 
-desktop::Point mousePosition() {
-    desktop::Point p{};
-    if (desktop::HWND view = currentDocumentWindow()) getCursorClientPos(&p, view);
-    return p;
+// The mouse position in the view's client pixels; false without a view.
+bool mousePosition(desktop::Point& p) {
+    desktop::HWND view = currentDocumentWindow();
+    if (!view) return false;
+    getCursorClientPos(&p, view);
+    return true;
 }
 
 // ---- cursor tracking --------------------------------------------------------
@@ -293,16 +295,13 @@ void moveReferencePoint(ToolInputState& s, Point2D point, int stepBefore, bool s
     if (s.idle) setReferencePoint(userOriginPoint());
 }
 
+// After Enter the mouse jumps to the typed point; after a click it stays
+// where it is. Either way the cursor is tracked again from there.
 void placeCursorAfterPoint(ToolInputState& s, bool enter) {
-    desktop::Point mouse = mousePosition();
-    if (enter) {
-        placeMouseOnCursorPoint(s);
-        mouse = worldToDevice(s.cursorPoint.x, s.cursorPoint.y);
-        if (!insideClient(mouse)) mouse = mousePosition();
-    }
-    if (s.shiftDown && selectedItemCount() == 0)
-        routeEvent(kRouteShiftLock, s.rawPoint);
-    trackCursor(mouse.x, mouse.y, kRouteMove);
+    if (enter) placeMouseOnCursorPoint(s);
+    if (s.shiftDown && selectedItemCount() == 0) routeEvent(kRouteShiftLock, s.rawPoint);
+    desktop::Point mouse;
+    if (mousePosition(mouse)) trackCursor(mouse.x, mouse.y, kRouteMove);
 }
 
 void routePoint(ToolInputState& s, bool enter) {
@@ -332,7 +331,9 @@ void routePoint(ToolInputState& s, bool enter) {
                                                  stepBefore > 0);
     handleFieldsAfterPoint(*after, keptAngle);
     applyAngleContinuation(*after);
-    const bool accepted = after->step != stepBefore || after->idle != (runningBefore ? 0 : 1);
+    // A point the tool took moves its step, starts or ends its construction,
+    // or extends the one that runs; a point it ignored changes none of them.
+    const bool accepted = after->step != stepBefore || after->idle == 0 || runningBefore;
     if (accepted) moveReferencePoint(*after, point, stepBefore, after->shiftDown != 0);
     placeCursorAfterPoint(*after, enter);
 }

@@ -9,6 +9,8 @@
 #include "database/operation_serials.h"
 #include "database/selection.h"
 #include "database/vertex_lists.h"
+#include "geometry/construction.h"
+#include "geometry/item_picking.h"
 #include "planview/view_transform.h"
 #include "platform/alerts.h"
 #include "tools/pending_input_bar.h"
@@ -20,6 +22,13 @@ namespace {
 // Prompts of the tools (string ids).
 constexpr int kPromptLineStart = 2004;
 constexpr int kPromptLineEnd = 2007;
+constexpr int kPromptFirstPoint = 2022;
+constexpr int kPromptSecondPoint = 2025;
+constexpr int kPromptPickLine = 2010;
+constexpr int kPromptPlaceCopy = 2013;
+constexpr int kPromptPickCircle = 2016;
+constexpr int kPromptPlaceTangent = 2019;
+constexpr int kMessageNothingNear = 8005;
 constexpr int kPromptPolylineNodes = 10001;
 constexpr int kPromptPolylineFinish = 10002;
 constexpr int kPromptRectangleFirst = 10003;
@@ -39,7 +48,9 @@ constexpr std::uint32_t kLowFlags = 0xFFFF;
 constexpr double kNodeEpsilon = 1e-8;
 
 // The working records, kept between constructions.
-LineItem line;            // the line of 90 and 91
+LineItem line;            // the line of 90 and 91, the first point of 102, the line of 104
+LineItem shown;           // the line of 102, 103 and 104 as it is shown and inserted
+CircleItem touched;       // the arc or circle that 104 touches
 LineItem rectangleSide;   // the first side of a rectangle, its rubber band
 VertexListItem rectangle; // the rectangle's five vertices (the last closes it)
 VertexListItem polyline;  // the polyline's placed vertices and its rubber vertex
@@ -95,13 +106,13 @@ void beginConstruction(ToolInputState& s) {
 
 // The line's first point; false (handled as a cancel) when the layer
 // question was refused.
-bool startLine(ToolInputState& s, Point2D p) {
+bool startLine(ToolInputState& s, Point2D p, int prompt = kPromptLineEnd) {
     initItemFromDefaults(Kind::Line, &line.header, false);
     if (!checkLayerBeforePlacing(line.props.layerId, 0)) {
         cancelConstruction(s);
         return false;
     }
-    PromptOut(kPromptLineEnd, 0, 0);
+    PromptOut(prompt, 0, 0);
     line.start = flat(p);
     line.end = line.start;
     markAsFeedback(line.props);
@@ -128,6 +139,117 @@ void endLine(ToolInputState& s, Point2D p) {
     }
     setCancelEnabled(s, false);
     s.step = kToolNotStarted;
+}
+
+// Ends a construction whose line is the shown one: it is inserted.
+void insertShownLine(ToolInputState& s) {
+    clearFeedback();
+    insertLine(shown);
+    endConstruction(s);
+}
+
+// The finish event of the line tools drops the construction with its rubber band.
+void dropConstruction(ToolInputState& s) {
+    clearFeedback();
+    setCancelEnabled(s, false);
+    s.step = kToolNotStarted;
+    s.idle = 1;
+}
+
+// ---- lines across the view ------------------------------------------------------
+
+// The line through its two points, stretched over the client area of the view.
+void stretchAcrossView(LineItem& item) {
+    const ViewWindow& view = documentViews(currentDocument)->forMode(2);
+    const Point2D topLeft = deviceToWorld(view.clientRect[0], view.clientRect[1]);
+    const Point2D bottomRight = deviceToWorld(view.clientRect[2], view.clientRect[3]);
+    fitLineToPoints(topLeft, bottomRight, item);
+}
+
+void showLineThrough(Point2D p) {
+    shown = line;
+    shown.end = flat(p);
+    stretchAcrossView(shown);
+    setFeedbackItems(1, &shown);
+}
+
+// A pick that found nothing: the tool says so and waits for another click.
+void refusePick() {
+    PromptOut(kMessageNothingNear, 0, 0);
+    beepTimes(1);
+}
+
+// The parallel copy: the picked line moved by the way from the pick point.
+void showMovedCopy(const ToolInputState& s, Point2D p) {
+    const double dx = p.x - s.referencePoint.x;
+    const double dy = p.y - s.referencePoint.y;
+    shown.start = {line.start.x + dx, line.start.y + dy, line.start.z};
+    shown.end = {line.end.x + dx, line.end.y + dy, line.end.z};
+    setFeedbackItems(1, &shown);
+}
+
+// The pick of 103 and 104: the nearest item of the target's kind goes into
+// it. Nothing near refuses the click; a refused question on the layer of the
+// line to be made cancels. Then the prompt for the placement.
+bool pickNearest(ToolInputState& s, ItemHeader* target, Point2D p, int prompt) {
+    if (findNearestItemOnLayer(target, p, nullptr, nullptr) == 0) {
+        refusePick();
+        return false;
+    }
+    if (!checkLayerBeforePlacing(line.props.layerId, 0)) {
+        cancelConstruction(s);
+        return false;
+    }
+    PromptOut(prompt, 0, 0);
+    return true;
+}
+
+bool pickLineToCopy(ToolInputState& s, Point2D p) {
+    initItemFromDefaults(Kind::Line, &line.header, false);
+    if (!pickNearest(s, &line.header, p, kPromptPlaceCopy)) return false;
+    markAsFeedback(line.props);
+    shown = line;
+    // The copy belongs to no group of the picked line.
+    shown.header.ownerKind = 0;
+    shown.header.linkId = 0;
+    // A copy is a new item: it gets its own id at the insertion.
+    shown.header.itemId = 0;
+    setFeedbackItems(1, &shown);
+    beginConstruction(s);
+    return true;
+}
+
+// The line touching the circle at t: perpendicular to the radius there,
+// stretched over the view.
+void showTangentAt(Point2D t) {
+    const Point2D d{t.x - touched.centre.x, t.y - touched.centre.y};
+    shown = line;
+    shown.start = {t.x + d.y, t.y - d.x, 0.0};
+    shown.end = {t.x - d.y, t.y + d.x, 0.0};
+    stretchAcrossView(shown);
+    setFeedbackItems(1, &shown);
+}
+
+bool pickCircleToTouch(ToolInputState& s, Point2D p) {
+    initItemFromDefaults(Kind::Line, &line.header, false);
+    markAsFeedback(line.props);
+    initItemFromDefaults(Kind::Arc, &touched.header, false);
+    if (!pickNearest(s, &touched.header, p, kPromptPlaceTangent)) return false;
+    deselectAll();
+    showTangentAt(p);
+    setCancelEnabled(s, true);
+    s.step = 1;
+    s.idle = 0;
+    return true;
+}
+
+// The point of the arc or circle nearest to p.
+Point2D touchingPoint(Point2D p) {
+    if (touched.header.kind == Kind::Circle)
+        distanceToCircleItem(p, touched);
+    else
+        distanceToArcItem(p, touched);
+    return p;
 }
 
 // ---- rectangle ----------------------------------------------------------------
@@ -287,6 +409,37 @@ ToolInputState* openToolEvent(ToolEvent event, int prompt, int secondPrompt = 0)
     return s;
 }
 
+// The tools of one first point (or pick) and one placement that inserts the
+// shown line: moves and redraws show the line for the cursor point, a point
+// inserts it with only the kept flags, a finish drops the construction.
+int placedLineTool(ToolEvent event, int prompt, bool (*start)(ToolInputState&, Point2D),
+                   void (*show)(const ToolInputState&, Point2D), std::uint32_t keptFlags) {
+    ToolInputState* s = openToolEvent(event, prompt);
+    if (!s) return 1;
+    const Point2D p = s->cursorPoint;
+    if (s->step == 0) {
+        if (event == ToolEvent::Point) start(*s, p);
+        return 1;
+    }
+    switch (event) {
+    case ToolEvent::Move:
+    case ToolEvent::Redraw:
+        show(*s, p);
+        break;
+    case ToolEvent::Point:
+        show(*s, p);
+        shown.props.flags &= keptFlags;
+        insertShownLine(*s);
+        break;
+    case ToolEvent::Finish:
+        dropConstruction(*s);
+        break;
+    default:
+        break;
+    }
+    return 1;
+}
+
 }  // namespace
 
 int lineTool(ToolEvent event, int mode) {
@@ -314,16 +467,28 @@ int lineTool(ToolEvent event, int mode) {
         }
         break;
     case ToolEvent::Finish:
-        // The rubber band goes with the line under construction.
-        clearFeedback();
-        setCancelEnabled(*s, false);
-        s->step = kToolNotStarted;
-        s->idle = 1;
+        dropConstruction(*s);
         break;
     default:
         break;
     }
     return 1;
+}
+
+int lineByPointsTool(ToolEvent event) {
+    return placedLineTool(
+        event, kPromptFirstPoint, [](ToolInputState& s, Point2D p) { return startLine(s, p, kPromptSecondPoint); },
+        [](const ToolInputState&, Point2D p) { showLineThrough(p); }, ~0u);
+}
+
+int parallelLineTool(ToolEvent event) {
+    // The copy loses the sub-kind of the picked line.
+    return placedLineTool(event, kPromptPickLine, pickLineToCopy, showMovedCopy, kLowFlags);
+}
+
+int tangentLineTool(ToolEvent event) {
+    return placedLineTool(event, kPromptPickCircle, pickCircleToTouch,
+                          [](const ToolInputState&, Point2D p) { showTangentAt(touchingPoint(p)); }, ~0u);
 }
 
 int rectangleTool(ToolEvent event) {

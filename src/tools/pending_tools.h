@@ -7,15 +7,6 @@
 #include "geometry/records.h"
 #include "tools/tool_input_state.h"
 
-// Placeholder: line by two points (102).
-int lineByPointsTool(ToolEvent event);
-
-// Placeholder: parallel copy of a line (103).
-int parallelLineTool(ToolEvent event);
-
-// Placeholder: line from an arc or circle (104).
-int tangentLineTool(ToolEvent event);
-
 // Placeholder: polyline through nodes (101).
 int nodePolylineInsertTool(ToolEvent event);
 

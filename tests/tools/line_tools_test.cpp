@@ -4,9 +4,11 @@
 // of a running construction into the finish event.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "planview/view_transform.h"
 #include "routing_fixture.h"
 
 namespace {
@@ -211,6 +213,90 @@ TEST_F(LineToolsTest, ARefusedLayerQuestionCancels) {
     EXPECT_EQ(state().idle, 1);
     click(30, 10);
     EXPECT_TRUE(lines().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The tools that stretch their line over the view: the client area maps to
+// the world through the view, 200 by 100 pixels.
+class ViewLineToolsTest : public RoutedToolTest {
+protected:
+    void SetUp() override {
+        RoutedToolTest::SetUp();
+        ViewWindow& v = documentViews(&doc_)->forMode(2);
+        v.clientRect[2] = 200;
+        v.clientRect[3] = 100;
+        const Point2D a = deviceToWorld(0, 0);
+        const Point2D b = deviceToWorld(200, 100);
+        left_ = std::min(a.x, b.x);
+        right_ = std::max(a.x, b.x);
+        ASSERT_NEAR(right_ - left_, 200.0, 1e-9);
+    }
+    const LineItem* line(int i) const { return tableRecord<LineItem>(doc_.lines, i); }
+    double left_ = 0, right_ = 0;
+};
+
+TEST_F(ViewLineToolsTest, ALineThroughTwoPointsSpansTheView) {
+    choose(102);
+    click(10, 20);
+    click(30, 20);
+    ASSERT_EQ(doc_.lines.count, 1);
+    EXPECT_NEAR(line(0)->start.x, left_, 1e-9);
+    EXPECT_NEAR(line(0)->end.x, right_, 1e-9);
+    EXPECT_DOUBLE_EQ(line(0)->start.y, 20);
+    EXPECT_DOUBLE_EQ(line(0)->end.y, 20);
+    EXPECT_EQ(line(0)->props.flags & 0x3u, 0u);
+    EXPECT_TRUE(waiting());
+}
+
+TEST_F(ViewLineToolsTest, AParallelCopyOfThePickedLine) {
+    insertLine(0, 0, 20, 0);
+    insertLine(0, 30, 20, 30, kGeneralLayer);
+    tableRecord<LineItem>(doc_.lines, 0)->props.flags = 0x10000;  // a section line
+    choose(103);
+    // Empty space: the tool says so, beeps and still waits for a line.
+    click(50, 50);
+    EXPECT_EQ(refusals(), 1u);
+    EXPECT_EQ(state().step, 0);
+    click(10, 1);
+    EXPECT_EQ(state().step, 1);
+    moveTo(12, 6);
+    EXPECT_EQ(feedbackMembers(), 1);
+    click(12, 11);
+    ASSERT_EQ(doc_.lines.count, 3);
+    EXPECT_DOUBLE_EQ(line(2)->start.x, 2);
+    EXPECT_DOUBLE_EQ(line(2)->start.y, 10);
+    EXPECT_DOUBLE_EQ(line(2)->end.x, 22);
+    EXPECT_DOUBLE_EQ(line(2)->end.y, 10);
+    // The copy is a plain line of its own.
+    EXPECT_EQ(line(2)->props.flags, 0u);
+    EXPECT_NE(line(2)->header.itemId, line(0)->header.itemId);
+    EXPECT_TRUE(waiting());
+}
+
+TEST_F(ViewLineToolsTest, ALineOnALockedLayerIsNotPickedForACopy) {
+    ASSERT_TRUE(setLayerLocked(true, kGeneralLayer));
+    insertLine(0, 0, 20, 0);
+    choose(103);
+    click(10, 1);
+    EXPECT_EQ(refusals(), 1u);
+    EXPECT_EQ(state().step, 0);
+}
+
+TEST_F(ViewLineToolsTest, ALineTouchingACircleAtThePointNearestTheCursor) {
+    insertCircle(30, 30, 10);
+    choose(104);
+    click(40.5, 30);
+    EXPECT_EQ(state().step, 1);
+    click(30, 45);
+    ASSERT_EQ(doc_.lines.count, 1);
+    EXPECT_NEAR(line(0)->start.y, 40, 1e-9);
+    EXPECT_NEAR(line(0)->end.y, 40, 1e-9);
+    EXPECT_NEAR(std::min(line(0)->start.x, line(0)->end.x), left_, 1e-9);
+    EXPECT_NEAR(std::max(line(0)->start.x, line(0)->end.x), right_, 1e-9);
+    EXPECT_TRUE(waiting());
 }
 
 }  // namespace

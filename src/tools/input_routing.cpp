@@ -393,7 +393,6 @@ void routeCancel(ToolInputState& s) {
 }
 
 void routeMove(ToolInputState& s) {
-    if (!routingEnabled) return;
     if (!isPlanView()) {
         applyInputConstraints();
         dispatchCurrent(ToolEvent::Move);
@@ -548,7 +547,8 @@ void postEvent(int kind) {
 
 void routeEvent(int kind, Point2D point) {
     ToolInputState* s = currentToolInputState();
-    if (!s) return;
+    // While the 3D read-out buttons are put up their cancel stays out.
+    if (!s || !routingEnabled) return;
     switch (kind) {
     case kRouteMove:
     case kRouteModesChanged:

@@ -13,6 +13,7 @@
 #include "planview/drawing_grid.h"
 #include "planview/view_transform.h"
 #include "support/pil_images.h"
+#include "tools/input_routing.h"
 #include "tools/line_tools.h"
 
 namespace {
@@ -149,6 +150,23 @@ TEST_F(LineDrawingTest, APolylineClickedOnItsFirstNodeCloses) {
     getCurveVertex(p, &last, 4);
     EXPECT_NEAR(last.x, 10, 1e-9);
     EXPECT_NEAR(last.y, 10, 1e-9);
+}
+
+// Enter takes the point the typed values made; the mouse cursor jumps there.
+TEST_F(LineDrawingTest, EnterTakesTheTypedPointAndTheMouseJumpsToIt) {
+    choose(90, 100);
+    dt::injectMouseMove(screenOf(60, 40));
+    runSteps();
+    tools().cursorPoint = {30, 20};  // as the input bar leaves it after typing
+    postEvent(kRouteEnter);
+    EXPECT_EQ(tools().step, 1);
+    EXPECT_DOUBLE_EQ(tools().referencePoint.x, 30);
+    EXPECT_DOUBLE_EQ(tools().referencePoint.y, 20);
+    dt::Point mouse{};
+    dt::GetCursorPos(&mouse);
+    const dt::Point expected = screenOf(30, 20);
+    EXPECT_EQ(mouse.x, expected.x);
+    EXPECT_EQ(mouse.y, expected.y);
 }
 
 // Esc (through the key rules of the loop) cancels a construction under way.

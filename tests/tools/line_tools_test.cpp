@@ -120,9 +120,14 @@ TEST_F(LineToolsTest, RectangleByASideAndTheOppositeSide) {
     EXPECT_EQ(polylineFlags(0) & 0x3u, 0u);
     EXPECT_EQ(polylineFlags(0) & 0x10000u, 0x10000u);
     EXPECT_EQ(state().step, kToolNotStarted);
-    // The lock of the continuation went with the construction.
+    // The lock of the continuation went with the construction: the first
+    // side of the next rectangle goes where the cursor goes.
     EXPECT_EQ(state().lockA, 0);
     EXPECT_EQ(state().angleContinuation, 0);
+    click(50, 50);
+    moveTo(70, 55);
+    expectPoint(state().cursorPoint, 70, 55);
+    EXPECT_EQ(state().lockA, 0);
 }
 
 // A third point under one pixel from the second corner makes the side a line.

@@ -169,6 +169,32 @@ TEST_F(LineDrawingTest, EnterTakesTheTypedPointAndTheMouseJumpsToIt) {
     EXPECT_EQ(mouse.y, expected.y);
 }
 
+// Shift held in the view (the loop's key rules, the tool input state's flag)
+// locks the direction from the start point; its release frees it again.
+TEST_F(LineDrawingTest, ShiftHeldKeepsTheLineOnItsDirection) {
+    choose(90, 100);
+    clickAt(10, 10);
+    dt::injectMouseMove(screenOf(40, 40));
+    runSteps();
+    dt::injectKey(dt::VK_SHIFT, true);
+    runSteps();
+    EXPECT_EQ(tools().shiftDown, 1);
+    EXPECT_EQ(tools().lockA, 1);
+    EXPECT_NEAR(tools().valueA, 45.0, 1e-9);
+    dt::injectMouseMove(screenOf(60, 10));
+    runSteps();
+    EXPECT_NEAR(tools().cursorPoint.x, 35.0, 1e-9);
+    EXPECT_NEAR(tools().cursorPoint.y, 35.0, 1e-9);
+    dt::injectKey(dt::VK_SHIFT, false);
+    runSteps();
+    EXPECT_EQ(tools().shiftDown, 0);
+    EXPECT_EQ(tools().lockA, 0);
+    dt::injectMouseMove(screenOf(60, 11));
+    runSteps();
+    EXPECT_NEAR(tools().cursorPoint.x, 60.0, 1e-9);
+    EXPECT_NEAR(tools().cursorPoint.y, 10.0, 1e-9);
+}
+
 // Esc (through the key rules of the loop) cancels a construction under way.
 TEST_F(LineDrawingTest, EscCancelsTheRectangleUnderWay) {
     choose(702, 702);

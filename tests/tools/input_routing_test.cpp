@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "database/item_records.h"
+#include "planview/active_view.h"
 #include "planview/drawing_grid.h"
 #include "planview/view_transform.h"
 #include "routing_fixture.h"
@@ -152,6 +153,19 @@ TEST_F(InputRoutingTest, ValueZFollowsTheElevationUnderTheCursorUnlessLocked) {
     state().valueZ = 3.0;
     moveTo(30, 30);
     EXPECT_DOUBLE_EQ(state().valueZ, 3.0);
+}
+
+}  // namespace
+
+namespace {
+
+// A redraw of the plan view makes the next tracking set the cursor again.
+TEST_F(InputRoutingTest, ARedrawForgetsTheCursorShape) {
+    choose(90);
+    trackTo(40, 45, kRouteMove);
+    EXPECT_EQ(currentCursorId(), 200);
+    redrawActiveView(1);
+    EXPECT_EQ(currentCursorId(), -1);
 }
 
 }  // namespace

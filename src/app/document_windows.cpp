@@ -350,7 +350,7 @@ bool isCurrentPlanViewWindow(dt::HWND window) {
 }
 
 void clearDocumentShiftHeld() {
-    if (OpenDocument* doc = activeDocument()) doc->shiftHeld = 0;
+    if (OpenDocument* doc = activeDocument()) doc->record->toolState.shiftDown = 0;
 }
 
 dt::HWND currentDocumentWindow() { return activeDocumentWindow; }

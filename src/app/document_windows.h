@@ -28,10 +28,6 @@ struct OpenDocument {
     std::string title;
     std::int32_t changeState = kChangeNone;
     std::uint8_t untitled = 1;
-    // Tool input state the key rules read and write.
-    std::int32_t typingField = 48;
-    std::uint8_t shiftHeld = 0;
-    std::uint8_t ctrlHeld = 0;
     // Last mouse position in client pixels; x starts at -100 (none yet).
     desktop::Point lastCursor{-100, 0};
     desktop::HWND window = nullptr;

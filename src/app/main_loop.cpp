@@ -12,6 +12,7 @@
 #include "desktop/menu.h"
 #include "desktop/window.h"
 #include "database/document_record.h"
+#include "tools/input_routing.h"
 
 namespace dt = desktop;
 
@@ -26,14 +27,16 @@ bool frameActive = true;
 
 namespace {
 
-// The input control and the cursor tracking of the tools are not part of
-// the frame; until they exist the loop hands them nothing.
+// The keys and the field choice belong to the input bar; until it takes
+// them the loop hands them nothing.
 void noKey(int, int) {}
 void noEvent(int) {}
-void noCursor(dt::Point, int) {}
+// Mouse events of the view become routed tool events through the cursor
+// tracking; the Shift lock and its end are routed at the cursor point.
+void trackViewCursor(dt::Point point, int cursorEvent) { trackCursor(point.x, point.y, cursorEvent); }
 void pollAutosave() { autosaveController.poll(); }
 
-const LoopServices kProgramServices{DispatchMenuCommand, noKey, noEvent, noEvent, noCursor, pollAutosave};
+const LoopServices kProgramServices{DispatchMenuCommand, noKey, postEvent, noEvent, trackViewCursor, pollAutosave};
 LoopServices services = kProgramServices;
 
 // What a key rule leaves to the step: dispatch the message, only translate
@@ -41,6 +44,10 @@ LoopServices services = kProgramServices;
 enum class Delivery { dispatch, translateOnly, none };
 
 constexpr int kPlanViewKind = 2;
+
+// The document's tool input state: its typing field and its Shift and Ctrl
+// flags are what the key rules read and write.
+ToolInputState& tools(OpenDocument* doc) { return doc->record->toolState; }
 
 bool isArrow(dt::WPARAM vk) { return vk >= dt::VK_LEFT && vk <= dt::VK_DOWN; }
 
@@ -67,11 +74,11 @@ bool isRepeat(dt::LPARAM lParam) { return (lParam & (1L << 30)) != 0; }
 
 Delivery keyDownRule(const dt::MSG& msg, OpenDocument* doc, bool planView) {
     const bool open = openDocumentCount > 0;
-    const bool typing = doc->typingField != kNoTypingField;
+    const bool typing = tools(doc).typingField != kNoTypingField;
     const dt::WPARAM vk = msg.wParam;
-    if (vk == dt::VK_TAB && open && doc->typingField >= kFieldX && doc->typingField <= kFieldAngle) {
-        doc->typingField = nextTypingField(doc->typingField);
-        services.selectFieldByKey(doc->typingField);
+    if (vk == dt::VK_TAB && open && tools(doc).typingField >= kFieldX && tools(doc).typingField <= kFieldAngle) {
+        tools(doc).typingField = nextTypingField(tools(doc).typingField);
+        services.selectFieldByKey(tools(doc).typingField);
         return Delivery::none;
     }
     if (vk == dt::VK_RETURN) {
@@ -79,22 +86,22 @@ Delivery keyDownRule(const dt::MSG& msg, OpenDocument* doc, bool planView) {
         return Delivery::none;
     }
     if (vk == dt::VK_SHIFT && !typing) {
-        doc->shiftHeld = 1;
+        tools(doc).shiftDown = 1;
         if (!isRepeat(msg.lParam)) services.routeEvent(kRouteShiftDown);
         return Delivery::none;
     }
     if (vk == dt::VK_CONTROL) {
-        doc->ctrlHeld = 1;
+        tools(doc).ctrlDown = 1;
         if (!isRepeat(msg.lParam)) pendingEvent = {kPendingViewMove, 0, 0};
         return Delivery::none;
     }
     if (vk == dt::VK_ESCAPE && open && typing) {
         dt::SetFocus(activeDocumentWindow);
-        doc->typingField = kNoTypingField;
+        tools(doc).typingField = kNoTypingField;
         services.trackCursor(doc->lastCursor, kCursorCancel);
         return Delivery::none;
     }
-    if (isArrow(vk) && open && doc->ctrlHeld) {
+    if (isArrow(vk) && open && tools(doc).ctrlDown) {
         setPendingKey(arrowCode(vk), kModCtrl);
         return Delivery::none;
     }
@@ -117,15 +124,15 @@ Delivery keyDownRule(const dt::MSG& msg, OpenDocument* doc, bool planView) {
 
 Delivery keyUpRule(const dt::MSG& msg, OpenDocument* doc, bool planView) {
     const bool open = openDocumentCount > 0;
-    const bool typing = doc->typingField != kNoTypingField;
+    const bool typing = tools(doc).typingField != kNoTypingField;
     const dt::WPARAM vk = msg.wParam;
     if (vk == dt::VK_SHIFT && !typing) {
-        doc->shiftHeld = 0;
+        tools(doc).shiftDown = 0;
         services.routeEvent(kRouteShiftUp);
         return Delivery::none;
     }
     if (vk == dt::VK_CONTROL) {
-        doc->ctrlHeld = 0;
+        tools(doc).ctrlDown = 0;
         pendingEvent = {kPendingViewMove, 0, 0};
         return Delivery::none;
     }
@@ -147,7 +154,7 @@ Delivery sysCharRule(const dt::MSG& msg, OpenDocument* doc) {
         }
     }
     pendingEvent = {};
-    const bool typing = doc && doc->typingField != kNoTypingField;
+    const bool typing = doc && tools(doc).typingField != kNoTypingField;
     if (openDocumentCount <= 0 || !typing) return Delivery::dispatch;
     return Delivery::none;
 }
@@ -263,8 +270,8 @@ void EventStep() {
         // A Shift released while an accelerator held the message would leave
         // the flag set for good.
         OpenDocument* doc = activeDocument();
-        if (doc && acceleratorUsed && doc->shiftHeld && dt::GetKeyState(dt::VK_SHIFT) >= 0) {
-            doc->shiftHeld = 0;
+        if (doc && acceleratorUsed && tools(doc).shiftDown && dt::GetKeyState(dt::VK_SHIFT) >= 0) {
+            tools(doc).shiftDown = 0;
             acceleratorUsed = false;
         }
         if (delivery != Delivery::none) dt::TranslateMessage(&msg);

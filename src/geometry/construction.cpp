@@ -1,5 +1,6 @@
 #include "geometry/construction.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -409,4 +410,20 @@ void extendLineToRect(double x1, double y1, double x2, double y2, LineItem& line
         line.end.x = first.x;
         line.end.y = first.y;
     }
+}
+
+void fitLineToPoints(Point2D cornerA, Point2D cornerB, LineItem& line) {
+    const double dx = line.end.x - line.start.x;
+    const double dy = line.end.y - line.start.y;
+    const double length = std::hypot(dx, dy);
+    constexpr double kNoDirection = 1e-8;
+    if (length < kNoDirection) return;
+    const Point2D d{dx / length, dy / length};
+    const double ta = (cornerA.x - line.start.x) * d.x + (cornerA.y - line.start.y) * d.y;
+    const double tb = (cornerB.x - line.start.x) * d.x + (cornerB.y - line.start.y) * d.y;
+    const double low = std::min(ta, tb);
+    const double high = std::max(ta, tb);
+    const Point3D start = line.start;
+    line.start = {start.x + low * d.x, start.y + low * d.y, start.z};
+    line.end = {start.x + high * d.x, start.y + high * d.y, start.z};
 }

@@ -47,6 +47,12 @@ int intersectCircles(const CircleItem* first, const CircleItem* second, Point2D*
 double projectPointOnLine(Point2D& point, const Point2D& p1, const Point2D& p2);
 // The point becomes its offset vector from the item's infinite line; returns its length.
 double perpendicularVector(Point2D& point, const LineItem& line);
+// Stretches the line over the rectangle of the two corners: its end points
+// go to the smallest and the largest projection of the corners onto the
+// line's direction (the start keeps its place on the line). A line without
+// a direction stays as it is.
+void fitLineToPoints(Point2D cornerA, Point2D cornerB, LineItem& line);
+
 // Plane distance from the point to the centre.
 double distanceToCentre(const Point2D& point, const CircleItem& circle);
 // Distance to the bounded segment; the point moves to the nearest point.

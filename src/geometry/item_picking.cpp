@@ -470,6 +470,39 @@ int findItemAtPoint(ItemHeader* templateRecord, double x, double y, int* outInde
     return count;
 }
 
+int findNearestItemOnLayer(ItemHeader* templateRecord, Point2D point, int* outIndex, int* outKind) {
+    if (!templateRecord || !currentDocument) return 0;
+    const ItemKind kind = templateRecord->kind;
+    const bool lines = kind == Kind::Line;
+    if (!lines && kind != Kind::Circle && kind != Kind::Arc) return 0;
+    const double tolerance = deviceToWorldLength(pickTolerance);
+    int count = 0;
+    double nearest = kHugeValue;
+    auto offer = [&](const ItemHeader& header, int index, double distance) {
+        if (!(distance < tolerance)) return;
+        ++count;
+        if (!(distance < nearest)) return;
+        nearest = distance;
+        if (lines)
+            *reinterpret_cast<LineItem*>(templateRecord) = recordAs<LineItem>(header);
+        else
+            *reinterpret_cast<CircleItem*>(templateRecord) = recordAs<CircleItem>(header);
+        if (outIndex) *outIndex = index;
+        if (outKind) *outKind = header.kind;
+    };
+    walkSource(nullptr, 0, lines ? ItemTable::Lines : ItemTable::Circles,
+               [&](const ItemHeader& header, int index) {
+                   const PropertyBlock* props = getItemPropPtr(&header);
+                   if (props && isLayerLocked(props->layerId)) return;
+                   Point2D p = point;
+                   if (lines)
+                       offer(header, index, distanceToLineItem(p, recordAs<LineItem>(header)));
+                   else
+                       offer(header, index, distanceToArcItem(p, recordAs<CircleItem>(header)));
+               });
+    return count;
+}
+
 int findBlockItemAtPoint(ItemHeader* templateRecord, const BlockItem* block, double x, double y, int* outIndex,
                          int* outKind) {
     if (!templateRecord || !block) return 0;

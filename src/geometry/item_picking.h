@@ -27,6 +27,14 @@ struct ItemHeader;
 // of the item it came from.  Returns the number of candidates.
 int findItemAtPoint(ItemHeader* templateRecord, double x, double y, int* outIndex, int* outKind);
 
+// The nearest line (a template of kind 2) or the nearest arc or circle (a
+// template of kind 4 or 5) strictly within the pick tolerance of the point,
+// among the live items on visible, unlocked layers. The nearest is copied
+// into the template; outIndex (may be null) receives its table index and
+// outKind (may be null) its kind. Returns the number of items within the
+// tolerance (1: exactly one hit); other template kinds find nothing.
+int findNearestItemOnLayer(ItemHeader* templateRecord, Point2D point, int* outIndex, int* outKind);
+
 // The same over the member lists of a block: the first candidate is
 // reported, members are not tested for their layer but skipped by the
 // no-pick bit 0x1, an under-construction polyline, arc polyline, spline or

@@ -8,6 +8,7 @@
 #include "planview/drawing_grid.h"
 #include "planview/drawing_primitives.h"
 #include "planview/view_bitmaps.h"
+#include "tools/input_routing.h"
 #include "tools/tool_dispatcher.h"
 #include "tools/tool_input.h"
 
@@ -58,6 +59,8 @@ void redrawActiveView(int flag) {
     if (doc->viewKind != kPlanView) return;
     if (currentDrawWindow()) selectDrawTarget(currentDrawWindow(), 0);
     fillViewBackground();
+    // The redrawn view shows the cursor shape of the next tracking again.
+    trackCursor(0, 0, kTrackForgetCursor);
     refreshCursorOverlay(kEraseCursorDot);
     redrawPlanView();
     if (!isNavigationMode()) dispatchTool(currentToolCode(), ToolEvent::Redraw);

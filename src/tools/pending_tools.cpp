@@ -13,24 +13,6 @@ int refuse(ToolEvent event) {
 }  // namespace
 
 // Placeholder: the tool does not exist yet.
-int lineTool(ToolEvent event, int) { return refuse(event); }
-
-// Placeholder: the tool does not exist yet.
-int lineByPointsTool(ToolEvent event) { return refuse(event); }
-
-// Placeholder: the tool does not exist yet.
-int parallelLineTool(ToolEvent event) { return refuse(event); }
-
-// Placeholder: the tool does not exist yet.
-int tangentLineTool(ToolEvent event) { return refuse(event); }
-
-// Placeholder: the tool does not exist yet.
-int rectangleTool(ToolEvent event) { return refuse(event); }
-
-// Placeholder: the tool does not exist yet.
-int polylineTool(ToolEvent event) { return refuse(event); }
-
-// Placeholder: the tool does not exist yet.
 int nodePolylineInsertTool(ToolEvent event) { return refuse(event); }
 
 // Placeholder: the tool does not exist yet.

@@ -7,24 +7,6 @@
 #include "geometry/records.h"
 #include "tools/tool_input_state.h"
 
-// Placeholder: line by two points (90, mode 1) and chained lines (91, mode 2).
-int lineTool(ToolEvent event, int mode);
-
-// Placeholder: line by two points (102).
-int lineByPointsTool(ToolEvent event);
-
-// Placeholder: parallel copy of a line (103).
-int parallelLineTool(ToolEvent event);
-
-// Placeholder: line from an arc or circle (104).
-int tangentLineTool(ToolEvent event);
-
-// Placeholder: rectangle as a polyline (702).
-int rectangleTool(ToolEvent event);
-
-// Placeholder: polyline by nodes (703).
-int polylineTool(ToolEvent event);
-
 // Placeholder: polyline through nodes (101).
 int nodePolylineInsertTool(ToolEvent event);
 

@@ -46,12 +46,12 @@ TEST_F(FrameTest, NewDocumentIsCleanUntitledAndHasNothingToUndo) {
 TEST_F(FrameTest, TabCyclesTheInputFieldsWhileTyping) {
     OpenDocument* doc = newDocument();
     ASSERT_NE(doc, nullptr);
-    doc->typingField = kFieldX;
+    doc->record->toolState.typingField = kFieldX;
     for (int i = 0; i < 5; ++i) dt::injectKeyPress(dt::VK_TAB);
     runSteps();
     std::vector<Call> expected{{'f', 119, 0}, {'f', 121, 0}, {'f', 122, 0}, {'f', 120, 0}, {'f', 118, 0}};
     EXPECT_EQ(only('f'), expected);
-    EXPECT_EQ(doc->typingField, kFieldX);
+    EXPECT_EQ(doc->record->toolState.typingField, kFieldX);
 }
 
 TEST_F(FrameTest, HeldShiftRoutesOnePressAndOneRelease) {
@@ -59,12 +59,12 @@ TEST_F(FrameTest, HeldShiftRoutesOnePressAndOneRelease) {
     ASSERT_NE(doc, nullptr);
     for (int i = 0; i < 3; ++i) dt::injectKey(dt::VK_SHIFT, true);
     runSteps();
-    EXPECT_EQ(doc->shiftHeld, 1);
+    EXPECT_EQ(doc->record->toolState.shiftDown, 1);
     dt::injectKey(dt::VK_SHIFT, false);
     runSteps();
     std::vector<Call> expected{{'r', 10, 0}, {'r', 11, 0}};
     EXPECT_EQ(only('r'), expected);
-    EXPECT_EQ(doc->shiftHeld, 0);
+    EXPECT_EQ(doc->record->toolState.shiftDown, 0);
 }
 
 // The key rules turn the press into a pending key; a release that the rules
@@ -107,7 +107,7 @@ TEST_F(FrameTest, KeysBecomePendingKeysWithTheirModifiers) {
     ASSERT_NE(doc, nullptr);
     for (const Case& c : cases) {
         calls.clear();
-        doc->typingField = c.typingField;
+        doc->record->toolState.typingField = c.typingField;
         for (auto [vk, down] : c.keys) dt::injectKey(vk, down);
         runSteps();
         EXPECT_EQ(only('k'), c.expected) << c.name;

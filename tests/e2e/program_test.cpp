@@ -254,4 +254,35 @@ TEST_F(ProgramUnderX, StartsShowsTheFrameTakesKeysAndQuitsCleanly) {
     EXPECT_EQ(waitForExit(15s), 0) << programOutput();
 }
 
+// Real mouse moves, clicks, a right click and Esc in the plan view go through
+// the cursor tracking and the input router of the running program. No tool
+// can be chosen before the tool palette exists, so nothing is drawn; the
+// document stays clean and the program quits without a question.
+TEST_F(ProgramUnderX, MouseInTheViewIsRoutedAndTheProgramQuitsCleanly) {
+    startProgram("sdl", server_.display());
+    const auto deadline = Clock::now() + 30s;
+    while (!findProgramWindow() && Clock::now() < deadline) std::this_thread::sleep_for(100ms);
+    ASSERT_NE(window_, 0u) << "no program window\n" << programOutput();
+    dt::Pixmap shot;
+    auto paperShown = [](const dt::Pixmap& p) { return p.at(kPaperPoint.x, kPaperPoint.y) == kDocumentPaper; };
+    ASSERT_TRUE(waitForScreen(paperShown, 30s, &shot)) << programOutput();
+    XSetInputFocus(x_, PointerRoot, RevertToPointerRoot, CurrentTime);
+    for (int i = 0; i < 3; ++i) {
+        const int x = origin_.x + kPaperPoint.x + 40 * i;
+        const int y = origin_.y + kPaperPoint.y + 20 * i;
+        XTestFakeMotionEvent(x_, -1, x, y, 0);
+        XTestFakeButtonEvent(x_, 1, True, 0);
+        XTestFakeButtonEvent(x_, 1, False, 0);
+        XSync(x_, False);
+        std::this_thread::sleep_for(100ms);
+    }
+    XTestFakeButtonEvent(x_, 3, True, 0);
+    XTestFakeButtonEvent(x_, 3, False, 0);
+    pressKeys({}, XK_Escape);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(waitForExit(0s), -1) << "the program ended\n" << programOutput();
+    pressKeys({XK_Control_L}, XK_q);
+    EXPECT_EQ(waitForExit(15s), 0) << programOutput();
+}
+
 }  // namespace

@@ -312,3 +312,30 @@ TEST(Construction, ExtendLineToRect) {
 }
 
 }  // namespace
+
+TEST(Construction, FitLineToPointsStretchesOverTheCorners) {
+    struct Case {
+        const char* name;
+        Point3D start, end;
+        Point2D a, b;
+        Point3D wantStart, wantEnd;
+    };
+    const Case cases[] = {
+        {"horizontal", {5, 5, 1}, {6, 5, 1}, {0, 0}, {100, 50}, {0, 5, 1}, {100, 5, 1}},
+        {"pointing back", {5, 5, 0}, {4, 5, 0}, {0, 0}, {100, 50}, {100, 5, 0}, {0, 5, 0}},
+        {"diagonal", {0, 0, 0}, {1, 1, 0}, {0, 10}, {10, 0}, {5, 5, 0}, {5, 5, 0}},
+        {"diagonal over a square", {0, 0, 0}, {1, 1, 0}, {-2, -2}, {4, 4}, {-2, -2, 0}, {4, 4, 0}},
+        {"no direction", {3, 4, 0}, {3, 4, 0}, {0, 0}, {100, 50}, {3, 4, 0}, {3, 4, 0}},
+    };
+    for (const Case& c : cases) {
+        LineItem line;
+        line.start = c.start;
+        line.end = c.end;
+        fitLineToPoints(c.a, c.b, line);
+        EXPECT_NEAR(line.start.x, c.wantStart.x, 1e-9) << c.name;
+        EXPECT_NEAR(line.start.y, c.wantStart.y, 1e-9) << c.name;
+        EXPECT_DOUBLE_EQ(line.start.z, c.wantStart.z) << c.name;
+        EXPECT_NEAR(line.end.x, c.wantEnd.x, 1e-9) << c.name;
+        EXPECT_NEAR(line.end.y, c.wantEnd.y, 1e-9) << c.name;
+    }
+}

@@ -1,0 +1,553 @@
+#include "tools/line_tools.h"
+
+#include <cmath>
+
+#include "database/document_record.h"
+#include "database/feedback_items.h"
+#include "database/item_defaults.h"
+#include "database/item_insertion.h"
+#include "database/operation_serials.h"
+#include "database/selection.h"
+#include "database/vertex_lists.h"
+#include "geometry/construction.h"
+#include "geometry/item_picking.h"
+#include "planview/view_transform.h"
+#include "platform/alerts.h"
+#include "tools/pending_input_bar.h"
+#include "tools/pending_input_bar_routing.h"
+#include "tools/tool_input.h"
+
+namespace {
+
+// Prompts of the tools (string ids).
+constexpr int kPromptLineStart = 2004;
+constexpr int kPromptLineEnd = 2007;
+constexpr int kPromptFirstPoint = 2022;
+constexpr int kPromptSecondPoint = 2025;
+constexpr int kPromptPickLine = 2010;
+constexpr int kPromptPlaceCopy = 2013;
+constexpr int kPromptPickCircle = 2016;
+constexpr int kPromptPlaceTangent = 2019;
+constexpr int kMessageNothingNear = 8005;
+constexpr int kPromptPolylineNodes = 10001;
+constexpr int kPromptPolylineFinish = 10002;
+constexpr int kPromptRectangleFirst = 10003;
+constexpr int kPromptRectangleSecond = 10004;
+constexpr int kPromptRectangleComplete = 10005;
+
+// Flags of a working record while it is shown as feedback: not pickable and
+// drawn bold, never dashed; the two go before the record is inserted.
+constexpr std::uint32_t kFeedbackShown = ItemFlag::BlockMemberNoPick | ItemFlag::FeedbackBold;
+constexpr std::uint32_t kFeedbackDashed = ItemFlag::FeedbackDashed;
+// The polyline under construction is drawn bold and open at its last vertex.
+constexpr std::uint32_t kPolylineBuilding = ItemFlag::FeedbackBold | ItemFlag::UnderConstruction;
+// Sub-kind of the vertex lists the rectangle and polyline tools make.
+constexpr std::uint32_t kDrawnVertexList = 0x10000;
+constexpr std::uint32_t kLowFlags = 0xFFFF;
+
+constexpr double kNodeEpsilon = 1e-8;
+
+// The working records, kept between constructions.
+LineItem line;            // the line of 90 and 91, the first point of 102, the line of 104
+LineItem shown;           // the line of 102, 103 and 104 as it is shown and inserted
+CircleItem touched;       // the arc or circle that 104 touches
+LineItem rectangleSide;   // the first side of a rectangle, its rubber band
+VertexListItem rectangle; // the rectangle's five vertices (the last closes it)
+VertexListItem polyline;  // the polyline's placed vertices and its rubber vertex
+int polylineNodes = 0;    // placed vertices; vertex polylineNodes is the rubber one
+Point2D cornerA;
+Point2D cornerB;
+
+Point3D flat(Point2D p) { return {p.x, p.y, 0.0}; }
+
+void setOkEnabled(ToolInputState& s, bool on) {
+    s.okEnabled = on ? 1 : 0;
+    inputBarShowOkCancel();
+}
+void setCancelEnabled(ToolInputState& s, bool on) {
+    s.cancelEnabled = on ? 1 : 0;
+    inputBarShowOkCancel();
+}
+
+void clearFeedback() { setFeedbackItemArray(0, nullptr); }
+
+// A construction ends: no buttons, the first prompt at the next event.
+void endConstruction(ToolInputState& s) {
+    setOkEnabled(s, false);
+    setCancelEnabled(s, false);
+    s.step = kToolNotStarted;
+    s.idle = 1;
+}
+
+void cancelConstruction(ToolInputState& s) {
+    endConstruction(s);
+    clearFeedback();
+}
+
+// Step -1: the first prompt; the tool waits for its first point.
+void showFirstPrompt(ToolInputState& s, int prompt, int secondPrompt = 0) {
+    PromptOut(prompt, 0, 0);
+    if (secondPrompt) PromptOut(secondPrompt, 1, 0);
+    s.step = 0;
+    setOkEnabled(s, false);
+    setCancelEnabled(s, false);
+}
+
+void markAsFeedback(PropertyBlock& props) { props.flags = (props.flags & ~kFeedbackDashed) | kFeedbackShown; }
+
+// Starts a construction after its first point: Cancel enabled, the points
+// counted from 1, nothing selected any more.
+void beginConstruction(ToolInputState& s) {
+    setCancelEnabled(s, true);
+    s.step = 1;
+    s.idle = 0;
+    deselectAll();
+}
+
+// The line's first point; false (handled as a cancel) when the layer
+// question was refused.
+bool startLine(ToolInputState& s, Point2D p, int prompt = kPromptLineEnd) {
+    initItemFromDefaults(Kind::Line, &line.header, false);
+    if (!checkLayerBeforePlacing(line.props.layerId, 0)) {
+        cancelConstruction(s);
+        return false;
+    }
+    PromptOut(prompt, 0, 0);
+    line.start = flat(p);
+    line.end = line.start;
+    markAsFeedback(line.props);
+    beginConstruction(s);
+    return true;
+}
+
+void insertLine(LineItem& item) {
+    newOperationSerial();
+    item.props.flags &= ~kFeedbackShown;
+    assignItemId(&item.header);
+    insertItem(&item.header);
+}
+
+// The second point of the line: a point on the start beeps, any other
+// inserts the line. The construction ends either way.
+void endLine(ToolInputState& s, Point2D p) {
+    clearFeedback();
+    if (p.x == line.start.x && p.y == line.start.y) {
+        beepTimes(1);
+    } else {
+        line.end = flat(p);
+        insertLine(line);
+    }
+    setCancelEnabled(s, false);
+    s.step = kToolNotStarted;
+}
+
+// Ends a construction whose line is the shown one: it is inserted.
+void insertShownLine(ToolInputState& s) {
+    clearFeedback();
+    insertLine(shown);
+    endConstruction(s);
+}
+
+// The finish event of the line tools drops the construction with its rubber band.
+void dropConstruction(ToolInputState& s) {
+    clearFeedback();
+    setCancelEnabled(s, false);
+    s.step = kToolNotStarted;
+    s.idle = 1;
+}
+
+// ---- lines across the view ------------------------------------------------------
+
+// The line through its two points, stretched over the client area of the view.
+void stretchAcrossView(LineItem& item) {
+    const ViewWindow& view = documentViews(currentDocument)->forMode(2);
+    const Point2D topLeft = deviceToWorld(view.clientRect[0], view.clientRect[1]);
+    const Point2D bottomRight = deviceToWorld(view.clientRect[2], view.clientRect[3]);
+    fitLineToPoints(topLeft, bottomRight, item);
+}
+
+void showLineThrough(Point2D p) {
+    shown = line;
+    shown.end = flat(p);
+    stretchAcrossView(shown);
+    setFeedbackItems(1, &shown);
+}
+
+// A pick that found nothing: the tool says so and waits for another click.
+void refusePick() {
+    PromptOut(kMessageNothingNear, 0, 0);
+    beepTimes(1);
+}
+
+// The parallel copy: the picked line moved by the way from the pick point.
+void showMovedCopy(const ToolInputState& s, Point2D p) {
+    const double dx = p.x - s.referencePoint.x;
+    const double dy = p.y - s.referencePoint.y;
+    shown.start = {line.start.x + dx, line.start.y + dy, line.start.z};
+    shown.end = {line.end.x + dx, line.end.y + dy, line.end.z};
+    setFeedbackItems(1, &shown);
+}
+
+// The pick of 103 and 104: the nearest item of the target's kind goes into
+// it. Nothing near refuses the click; a refused question on the layer of the
+// line to be made cancels. Then the prompt for the placement.
+bool pickNearest(ToolInputState& s, ItemHeader* target, Point2D p, int prompt) {
+    if (findNearestItemOnLayer(target, p, nullptr, nullptr) == 0) {
+        refusePick();
+        return false;
+    }
+    if (!checkLayerBeforePlacing(line.props.layerId, 0)) {
+        cancelConstruction(s);
+        return false;
+    }
+    PromptOut(prompt, 0, 0);
+    return true;
+}
+
+bool pickLineToCopy(ToolInputState& s, Point2D p) {
+    initItemFromDefaults(Kind::Line, &line.header, false);
+    if (!pickNearest(s, &line.header, p, kPromptPlaceCopy)) return false;
+    markAsFeedback(line.props);
+    shown = line;
+    // The copy belongs to no group of the picked line.
+    shown.header.ownerKind = 0;
+    shown.header.linkId = 0;
+    // A copy is a new item: it gets its own id at the insertion.
+    shown.header.itemId = 0;
+    setFeedbackItems(1, &shown);
+    beginConstruction(s);
+    return true;
+}
+
+// The line touching the circle at t: perpendicular to the radius there,
+// stretched over the view.
+void showTangentAt(Point2D t) {
+    const Point2D d{t.x - touched.centre.x, t.y - touched.centre.y};
+    shown = line;
+    shown.start = {t.x + d.y, t.y - d.x, 0.0};
+    shown.end = {t.x - d.y, t.y + d.x, 0.0};
+    stretchAcrossView(shown);
+    setFeedbackItems(1, &shown);
+}
+
+bool pickCircleToTouch(ToolInputState& s, Point2D p) {
+    initItemFromDefaults(Kind::Line, &line.header, false);
+    markAsFeedback(line.props);
+    initItemFromDefaults(Kind::Arc, &touched.header, false);
+    if (!pickNearest(s, &touched.header, p, kPromptPlaceTangent)) return false;
+    deselectAll();
+    showTangentAt(p);
+    setCancelEnabled(s, true);
+    s.step = 1;
+    s.idle = 0;
+    return true;
+}
+
+// The point of the arc or circle nearest to p.
+Point2D touchingPoint(Point2D p) {
+    if (touched.header.kind == Kind::Circle)
+        distanceToCircleItem(p, touched);
+    else
+        distanceToArcItem(p, touched);
+    return p;
+}
+
+// ---- rectangle ----------------------------------------------------------------
+
+double length(Point2D v) { return std::hypot(v.x, v.y); }
+
+// Vertices 1 and 2 follow the cursor by v; true when v is long enough to
+// make a rectangle (one pixel), else the side alone stands.
+bool stretchRectangle(Point2D p) {
+    const Point2D v{p.x - cornerB.x, p.y - cornerB.y};
+    if (length(v) < deviceToWorldLength(1.0)) return false;
+    const Point3D a{cornerA.x + v.x, cornerA.y + v.y, 0.0};
+    const Point3D b{cornerB.x + v.x, cornerB.y + v.y, 0.0};
+    setCurveVertex(&rectangle, &a, 1);
+    setCurveVertex(&rectangle, &b, 2);
+    return true;
+}
+
+void showRectangleFeedback(Point2D p) {
+    if (stretchRectangle(p))
+        setFeedbackItems(1, &rectangle);
+    else
+        setFeedbackItems(1, &rectangleSide);
+}
+
+bool startRectangle(ToolInputState& s, Point2D p) {
+    freeVertexList(&rectangle);
+    initItemFromDefaults(Kind::Polyline, &rectangle.header, false);
+    if (!checkLayerBeforePlacing(rectangle.props.layerId, 0)) {
+        cancelConstruction(s);
+        return false;
+    }
+    PromptOut(kPromptRectangleSecond, 0, 0);
+    initItemFromDefaults(Kind::Line, &rectangleSide.header, false);
+    markAsFeedback(rectangle.props);
+    markAsFeedback(rectangleSide.props);
+    cornerA = p;
+    rectangleSide.start = flat(p);
+    rectangleSide.end = rectangleSide.start;
+    const Point3D a = flat(p);
+    setCurveVertex(&rectangle, &a, 0);
+    setCurveVertex(&rectangle, &a, 4);
+    beginConstruction(s);
+    return true;
+}
+
+// The second corner: the first side stands, the angle field offers the
+// perpendicular for the third point.
+void takeSecondCorner(ToolInputState& s, Point2D p) {
+    if (p.x == cornerA.x && p.y == cornerA.y) {
+        beepTimes(1);
+        return;
+    }
+    PromptOut(kPromptRectangleComplete, 0, 0);
+    cornerB = p;
+    rectangleSide.end = flat(p);
+    const Point3D b = flat(p);
+    setCurveVertex(&rectangle, &b, 3);
+    setFeedbackItems(1, &rectangleSide);
+    s.step = 2;
+    const Point2D side{cornerB.x - cornerA.x, cornerB.y - cornerA.y};
+    const double l = length(side);
+    s.toolDirection = {-side.y / l, side.x / l};
+    s.angleContinuation = 1;
+}
+
+void finishRectangle(ToolInputState& s, Point2D p) {
+    const bool whole = stretchRectangle(p);
+    clearFeedback();
+    newOperationSerial();
+    if (whole) {
+        rectangle.props.flags = ((rectangle.props.flags & kLowFlags) & ~kFeedbackShown) | kDrawnVertexList;
+        assignItemId(&rectangle.header);
+        insertItem(&rectangle.header);
+    } else {
+        rectangleSide.props.flags &= ~kFeedbackShown;
+        assignItemId(&rectangleSide.header);
+        insertItem(&rectangleSide.header);
+    }
+    endConstruction(s);
+}
+
+// ---- polyline -----------------------------------------------------------------
+
+void setPolylineVertex(int i, Point2D p) {
+    const Point3D v = flat(p);
+    setCurveVertex(&polyline, &v, i);
+}
+
+// Shows the polyline; from vertex `first` on only (the rest is on the screen).
+void showPolyline(int first) {
+    currentDocument->feedbackDrawFirst = first;
+    setFeedbackItems(1, &polyline);
+}
+
+bool startPolyline(ToolInputState& s, Point2D p) {
+    freeVertexList(&polyline);
+    initItemFromDefaults(Kind::Polyline, &polyline.header, false);
+    if (!checkLayerBeforePlacing(polyline.props.layerId, 0)) {
+        cancelConstruction(s);
+        return false;
+    }
+    polyline.props.flags = (polyline.props.flags & ~kFeedbackDashed) | kPolylineBuilding;
+    setPolylineVertex(0, p);
+    polylineNodes = 1;
+    beginConstruction(s);
+    return true;
+}
+
+void finishPolyline(ToolInputState& s) {
+    setCancelEnabled(s, false);
+    setOkEnabled(s, false);
+    clearFeedback();
+    if (polyline.vertexCount > 2) {
+        // The rubber vertex goes; the placed ones make the polyline.
+        polyline.vertexCount -= 1;
+        newOperationSerial();
+        polyline.props.flags = ((polyline.props.flags & kLowFlags) & ~kPolylineBuilding) | kDrawnVertexList;
+        assignItemId(&polyline.header);
+        insertItem(&polyline.header);
+    }
+    s.step = kToolNotStarted;
+    s.idle = 1;
+}
+
+// A placed node: the angle field offers the perpendicular continuation, and a
+// node on the first one closes the polyline.
+void placePolylineNode(ToolInputState& s, Point2D p) {
+    const Point2D back{s.referencePoint.x - p.x, s.referencePoint.y - p.y};
+    const double l = length(back);
+    s.angleContinuation = 1;
+    if (l > 0.0) s.toolDirection = {-back.y / l, back.x / l};
+    setPolylineVertex(polylineNodes, p);
+    showPolyline(polylineNodes - 1);
+    polylineNodes += 1;
+    setPolylineVertex(polylineNodes, p);
+    setOkEnabled(s, true);
+    Point3D first;
+    getCurveVertex(&polyline, &first, 0);
+    if (std::fabs(p.x - first.x) <= kNodeEpsilon && std::fabs(p.y - first.y) <= kNodeEpsilon) finishPolyline(s);
+}
+
+// What every tool does first: a cancel ends the construction, and a tool not
+// started shows its first prompt and goes on only with a point. The state to
+// go on with, or null when the event was handled here.
+ToolInputState* openToolEvent(ToolEvent event, int prompt, int secondPrompt = 0) {
+    ToolInputState* s = currentToolInputState();
+    if (!s) return nullptr;
+    if (event == ToolEvent::Cancel) {
+        cancelConstruction(*s);
+        return nullptr;
+    }
+    if (s->step == kToolNotStarted) {
+        showFirstPrompt(*s, prompt, secondPrompt);
+        if (event != ToolEvent::Point) return nullptr;
+    }
+    return s;
+}
+
+// The tools of one first point (or pick) and one placement that inserts the
+// shown line: moves and redraws show the line for the cursor point, a point
+// inserts it with only the kept flags, a finish drops the construction.
+int placedLineTool(ToolEvent event, int prompt, bool (*start)(ToolInputState&, Point2D),
+                   void (*show)(const ToolInputState&, Point2D), std::uint32_t keptFlags) {
+    ToolInputState* s = openToolEvent(event, prompt);
+    if (!s) return 1;
+    const Point2D p = s->cursorPoint;
+    if (s->step == 0) {
+        if (event == ToolEvent::Point) start(*s, p);
+        return 1;
+    }
+    switch (event) {
+    case ToolEvent::Move:
+    case ToolEvent::Redraw:
+        show(*s, p);
+        break;
+    case ToolEvent::Point:
+        show(*s, p);
+        shown.props.flags &= keptFlags;
+        insertShownLine(*s);
+        break;
+    case ToolEvent::Finish:
+        dropConstruction(*s);
+        break;
+    default:
+        break;
+    }
+    return 1;
+}
+
+}  // namespace
+
+int lineTool(ToolEvent event, int mode) {
+    ToolInputState* s = openToolEvent(event, kPromptLineStart);
+    if (!s) return 1;
+    const Point2D p = s->cursorPoint;
+    if (s->step == 0) {
+        if (event == ToolEvent::Point) startLine(*s, p);
+        return 1;
+    }
+    switch (event) {
+    case ToolEvent::Move:
+    case ToolEvent::Redraw:
+        line.end = flat(p);
+        setFeedbackItems(1, &line);
+        break;
+    case ToolEvent::Point:
+        endLine(*s, p);
+        if (mode == 1) {
+            s->idle = 1;
+        } else {
+            // The chain goes on from the point just taken.
+            showFirstPrompt(*s, kPromptLineStart);
+            startLine(*s, p);
+        }
+        break;
+    case ToolEvent::Finish:
+        dropConstruction(*s);
+        break;
+    default:
+        break;
+    }
+    return 1;
+}
+
+int lineByPointsTool(ToolEvent event) {
+    return placedLineTool(
+        event, kPromptFirstPoint, [](ToolInputState& s, Point2D p) { return startLine(s, p, kPromptSecondPoint); },
+        [](const ToolInputState&, Point2D p) { showLineThrough(p); }, ~0u);
+}
+
+int parallelLineTool(ToolEvent event) {
+    // The copy loses the sub-kind of the picked line.
+    return placedLineTool(event, kPromptPickLine, pickLineToCopy, showMovedCopy, kLowFlags);
+}
+
+int tangentLineTool(ToolEvent event) {
+    return placedLineTool(event, kPromptPickCircle, pickCircleToTouch,
+                          [](const ToolInputState&, Point2D p) { showTangentAt(touchingPoint(p)); }, ~0u);
+}
+
+int rectangleTool(ToolEvent event) {
+    ToolInputState* s = openToolEvent(event, kPromptRectangleFirst);
+    if (!s) return 1;
+    const Point2D p = s->cursorPoint;
+    const bool moved = event == ToolEvent::Move || event == ToolEvent::Redraw;
+    switch (s->step) {
+    case 0:
+        if (event == ToolEvent::Point) startRectangle(*s, p);
+        break;
+    case 1:
+        if (moved) {
+            rectangleSide.end = flat(p);
+            setFeedbackItems(1, &rectangleSide);
+        } else if (event == ToolEvent::Point) {
+            takeSecondCorner(*s, p);
+        }
+        break;
+    default:
+        if (moved) showRectangleFeedback(p);
+        if (event == ToolEvent::Point) finishRectangle(*s, p);
+        if (event == ToolEvent::Finish) return 0;
+        break;
+    }
+    return 1;
+}
+
+int polylineTool(ToolEvent event) {
+    ToolInputState* s = openToolEvent(event, kPromptPolylineNodes, kPromptPolylineFinish);
+    if (!s) return 1;
+    const Point2D p = s->cursorPoint;
+    if (s->step == 0) {
+        if (event == ToolEvent::Point) startPolyline(*s, p);
+        return 1;
+    }
+    switch (event) {
+    case ToolEvent::Move:
+        setPolylineVertex(polylineNodes, p);
+        showPolyline(polylineNodes - 1);
+        break;
+    case ToolEvent::Redraw:
+        setPolylineVertex(polylineNodes, p);
+        showPolyline(0);
+        break;
+    case ToolEvent::Point:
+        placePolylineNode(*s, p);
+        break;
+    case ToolEvent::Finish:
+        finishPolyline(*s);
+        break;
+    default:
+        break;
+    }
+    return 1;
+}
+
+void releaseLineToolRecords() {
+    freeVertexList(&rectangle);
+    freeVertexList(&polyline);
+    polylineNodes = 0;
+}

@@ -1,0 +1,211 @@
+// Drawing through the running frame under the headless backend: the mouse
+// and the keyboard are injected as messages, the main loop's steps turn them
+// into cursor tracking and routed tool events, and the tools put their items
+// into the document, which the plan view shows.
+#include "app/frame_fixture.h"
+
+#include <cmath>
+#include <string>
+
+#include "database/vertex_lists.h"
+#include "desktop/beep.h"
+#include "desktop/png.h"
+#include "planview/drawing_grid.h"
+#include "planview/view_transform.h"
+#include "support/pil_images.h"
+#include "tools/input_routing.h"
+#include "tools/line_tools.h"
+
+namespace {
+
+class LineDrawingTest : public FrameTest {
+protected:
+    void SetUp() override {
+        FrameTest::SetUp();
+        // The program's own services, not the recording ones.
+        resetLoopServices();
+        doc_ = newDocument();
+        ASSERT_NE(doc_, nullptr);
+        // Clicks land on the nodes of a 10-unit grid, so the points taken are
+        // exactly the world points aimed at.
+        ASSERT_TRUE(setDrawingGrid(GridSettings{}));
+        setGridFlags(false, true, false);
+        dt::clearBeepLog();
+    }
+    void TearDown() override {
+        releaseLineToolRecords();
+        FrameTest::TearDown();
+    }
+
+    ToolInputState& tools() { return doc_->record->toolState; }
+
+    // The tool becomes current as the tool palette makes it current: its
+    // code and group, not started, idle.
+    void choose(int tool, int group) {
+        tools().currentTool = tool;
+        tools().toolGroup = group;
+        tools().step = kToolNotStarted;
+        tools().idle = 1;
+    }
+
+    // The screen position of a world point in the document's view.
+    dt::Point screenOf(double x, double y) {
+        dt::Point p = worldToDevice(x, y);
+        dt::ClientToScreen(doc_->window, &p);
+        return p;
+    }
+
+    void clickAt(double x, double y) {
+        dt::injectMouseMove(screenOf(x, y));
+        runSteps();
+        dt::injectClick(screenOf(x, y));
+        runSteps();
+    }
+
+    OpenDocument* doc_ = nullptr;
+};
+
+TEST_F(LineDrawingTest, TwoClicksWithTheLineToolDrawALineThatTheViewShows) {
+    choose(90, 100);
+    clickAt(10, 10);
+    EXPECT_EQ(tools().step, 1);
+    dt::injectMouseMove(screenOf(40, 20));
+    runSteps();
+    clickAt(50, 30);
+
+    ASSERT_EQ(currentDocument->lines.count, 1);
+    const LineItem* line = tableRecord<LineItem>(currentDocument->lines, 0);
+    EXPECT_EQ(line->header.state, 1);
+    EXPECT_DOUBLE_EQ(line->start.x, 10);
+    EXPECT_DOUBLE_EQ(line->start.y, 10);
+    EXPECT_DOUBLE_EQ(line->end.x, 50);
+    EXPECT_DOUBLE_EQ(line->end.y, 30);
+    EXPECT_TRUE(dt::beepLog().empty());
+    EXPECT_EQ(doc_->changeState, kChangeModified);
+
+    // The view's picture, read by the image library: dark pixels along the
+    // line between its ends, paper on either side of its middle.
+    const std::string path = ::testing::TempDir() + "/line_drawing.png";
+    dt::UpdateWindow(doc_->window);
+    ASSERT_TRUE(dt::saveWindowPng(doc_->window, path, true));
+    const auto img = pil::decodeImage(path);
+    ASSERT_FALSE(img.empty());
+    auto dark = [&](dt::Point p) {
+        if (p.y < 0 || p.y >= static_cast<int>(img.size()) || p.x < 0 || p.x >= static_cast<int>(img[0].size()))
+            return false;
+        const dt::Color c = img[p.y][p.x];
+        return dt::redOf(c) + dt::greenOf(c) + dt::blueOf(c) < 3 * 128;
+    };
+    // A pixel of the line within one pixel of where the view maps the point.
+    auto lineNear = [&](double x, double y) {
+        const dt::Point p = worldToDevice(x, y);
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (dark({p.x + dx, p.y + dy})) return true;
+        return false;
+    };
+    for (double t : {0.1, 0.3, 0.5, 0.7, 0.9})
+        EXPECT_TRUE(lineNear(10 + 40 * t, 10 + 20 * t)) << "along the line at " << t;
+    // Beside the middle of the line, a few pixels off it, is paper.
+    const dt::Point mid = worldToDevice(30, 20);
+    EXPECT_FALSE(dark({mid.x, mid.y - 6}));
+    EXPECT_FALSE(dark({mid.x, mid.y + 6}));
+}
+
+TEST_F(LineDrawingTest, ChainedLinesEndOnTheirLastPointAgain) {
+    choose(91, 100);
+    clickAt(10, 10);
+    clickAt(50, 10);
+    clickAt(50, 40);
+    clickAt(50, 40);
+    ASSERT_EQ(currentDocument->lines.count, 2);
+    const LineItem* second = tableRecord<LineItem>(currentDocument->lines, 1);
+    EXPECT_DOUBLE_EQ(second->start.x, 50);
+    EXPECT_DOUBLE_EQ(second->start.y, 10);
+    EXPECT_DOUBLE_EQ(second->end.y, 40);
+    EXPECT_EQ(tools().idle, 1);
+}
+
+// A second click on the start point finishes the line tool: no line.
+TEST_F(LineDrawingTest, TheLineToolClickedTwiceOnItsStartInsertsNothing) {
+    choose(90, 100);
+    clickAt(20, 20);
+    clickAt(20, 20);
+    EXPECT_EQ(currentDocument->lines.count, 0);
+    EXPECT_EQ(tools().idle, 1);
+    EXPECT_TRUE(dt::beepLog().empty());
+}
+
+TEST_F(LineDrawingTest, APolylineClickedOnItsFirstNodeCloses) {
+    choose(703, 703);
+    clickAt(10, 10);
+    clickAt(40, 10);
+    clickAt(40, 30);
+    clickAt(10, 30);
+    clickAt(10, 10);
+    ASSERT_EQ(currentDocument->vertexLists.count, 1);
+    const VertexListItem* p = tableRecord<VertexListItem>(currentDocument->vertexLists, 0);
+    ASSERT_EQ(p->vertexCount, 5);
+    Point3D last;
+    getCurveVertex(p, &last, 4);
+    EXPECT_NEAR(last.x, 10, 1e-9);
+    EXPECT_NEAR(last.y, 10, 1e-9);
+}
+
+// Enter takes the point the typed values made; the mouse cursor jumps there.
+TEST_F(LineDrawingTest, EnterTakesTheTypedPointAndTheMouseJumpsToIt) {
+    choose(90, 100);
+    dt::injectMouseMove(screenOf(60, 40));
+    runSteps();
+    tools().cursorPoint = {30, 20};  // as the input bar leaves it after typing
+    postEvent(kRouteEnter);
+    EXPECT_EQ(tools().step, 1);
+    EXPECT_DOUBLE_EQ(tools().referencePoint.x, 30);
+    EXPECT_DOUBLE_EQ(tools().referencePoint.y, 20);
+    dt::Point mouse{};
+    dt::GetCursorPos(&mouse);
+    const dt::Point expected = screenOf(30, 20);
+    EXPECT_EQ(mouse.x, expected.x);
+    EXPECT_EQ(mouse.y, expected.y);
+}
+
+// Shift held in the view (the loop's key rules, the tool input state's flag)
+// locks the direction from the start point; its release frees it again.
+TEST_F(LineDrawingTest, ShiftHeldKeepsTheLineOnItsDirection) {
+    choose(90, 100);
+    clickAt(10, 10);
+    dt::injectMouseMove(screenOf(40, 40));
+    runSteps();
+    dt::injectKey(dt::VK_SHIFT, true);
+    runSteps();
+    EXPECT_EQ(tools().shiftDown, 1);
+    EXPECT_EQ(tools().lockA, 1);
+    EXPECT_NEAR(tools().valueA, 45.0, 1e-9);
+    dt::injectMouseMove(screenOf(60, 10));
+    runSteps();
+    EXPECT_NEAR(tools().cursorPoint.x, 35.0, 1e-9);
+    EXPECT_NEAR(tools().cursorPoint.y, 35.0, 1e-9);
+    dt::injectKey(dt::VK_SHIFT, false);
+    runSteps();
+    EXPECT_EQ(tools().shiftDown, 0);
+    EXPECT_EQ(tools().lockA, 0);
+    dt::injectMouseMove(screenOf(60, 11));
+    runSteps();
+    EXPECT_NEAR(tools().cursorPoint.x, 60.0, 1e-9);
+    EXPECT_NEAR(tools().cursorPoint.y, 10.0, 1e-9);
+}
+
+// Esc (through the key rules of the loop) cancels a construction under way.
+TEST_F(LineDrawingTest, EscCancelsTheRectangleUnderWay) {
+    choose(702, 702);
+    clickAt(10, 10);
+    clickAt(40, 10);
+    EXPECT_EQ(tools().step, 2);
+    dt::injectKeyPress(dt::VK_ESCAPE);
+    runSteps();
+    EXPECT_EQ(tools().idle, 1);
+    EXPECT_EQ(currentDocument->vertexLists.count, 0);
+    EXPECT_EQ(currentDocument->lines.count, 0);
+}
+
+}  // namespace

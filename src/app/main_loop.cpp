@@ -12,6 +12,7 @@
 #include "desktop/menu.h"
 #include "desktop/window.h"
 #include "database/document_record.h"
+#include "tools/input_wcontrol.h"
 
 namespace dt = desktop;
 
@@ -26,14 +27,14 @@ bool frameActive = true;
 
 namespace {
 
-// The input control and the cursor tracking of the tools are not part of
+// The cursor tracking and the input routing of the tools are not part of
 // the frame; until they exist the loop hands them nothing.
-void noKey(int, int) {}
 void noEvent(int) {}
 void noCursor(dt::Point, int) {}
 void pollAutosave() { autosaveController.poll(); }
 
-const LoopServices kProgramServices{DispatchMenuCommand, noKey, noEvent, noEvent, noCursor, pollAutosave};
+const LoopServices kProgramServices{DispatchMenuCommand, inputBarHandleKey, noEvent, inputBarSelectFieldByKey, noCursor,
+                                    pollAutosave};
 LoopServices services = kProgramServices;
 
 // What a key rule leaves to the step: dispatch the message, only translate
@@ -188,6 +189,9 @@ void actOnPendingEvent() {
     case kPendingKey:
         if (activeDocumentWindow && !dt::IsIconic(activeDocumentWindow))
             services.handleKey(pendingEvent.code, pendingEvent.item);
+        break;
+    case kPendingInputClick:
+        if (inputControl) inputControl->click(false, inputClickX, inputClickY);
         break;
     case kPendingViewPress:
         services.trackCursor(cursor, kCursorPressed);

@@ -10,7 +10,7 @@
 #include "platform/alerts.h"
 #include "platform/windows_helpers.h"
 #include "tools/item_picking.h"
-#include "tools/pending_input_bar.h"
+#include "tools/input_wcontrol.h"
 #include "tools/pending_tools.h"
 
 namespace {

@@ -260,6 +260,9 @@ void InputWControl::resolveTypedPoint() {
     const int typed = lastFieldTyped_;
     const Point2D origin = s->polarRelativeMode ? s->referencePoint : Point2D{};
     Point2D p{};
+    // The a field is shown again once the point is stored, since without
+    // polar relative mode it shows the direction of the point itself.
+    bool showA = false;
     for (;;) {
         const int framed = framedField();
         if (typed == kBarFieldX || typed == kBarFieldY || typed == kBarFieldZ) {
@@ -280,7 +283,7 @@ void InputWControl::resolveTypedPoint() {
             const double before = s->valueA;
             s->valueR = std::hypot(v.x, v.y);
             s->valueA = angleOf(v);
-            if (std::fabs(s->valueA - before) > kAngleEpsilon) showField(kBarFieldA, true);
+            if (std::fabs(s->valueA - before) > kAngleEpsilon) showA = true;
             break;
         }
         if (typed == kBarFieldA && (framed == kBarFieldX || framed == kBarFieldY)) {
@@ -316,7 +319,7 @@ void InputWControl::resolveTypedPoint() {
             s->valueR = std::hypot(v.x, v.y);
             if (std::fabs(a - s->valueA) > kAngleEpsilon) {
                 s->valueA = a;
-                showField(kBarFieldA, true);
+                showA = true;
             }
             break;
         }
@@ -324,11 +327,12 @@ void InputWControl::resolveTypedPoint() {
         p = {origin.x + s->valueR * std::cos(t), origin.y + s->valueR * std::sin(t)};
         if (typed == kBarFieldR && framed == kBarFieldR && s->valueR < 0.0) {
             s->valueA = s->valueA >= 180.0 ? s->valueA - 180.0 : s->valueA + 180.0;
-            showField(kBarFieldA, true);
+            showA = true;
         }
         break;
     }
     storeCartesianValues(p);
+    if (showA) showField(kBarFieldA, true);
     applyCenterlineConstraint(*s, p);
     s->constrainedPoint = p;
     s->cursorPoint = p;

@@ -22,6 +22,7 @@ struct CombineCase {
     double x, y;  // the resulting cursor point
     double a;     // value a afterwards
     int lockX, lockY;
+    const char* aShown = nullptr;  // the a field's text when the bar turned a
 };
 
 class CombineTest : public InputBarTest, public ::testing::WithParamInterface<CombineCase> {};
@@ -41,6 +42,9 @@ TEST_P(CombineTest, TypedValueMeetsTheFramedField) {
     EXPECT_EQ(s.lockX, c.lockX);
     EXPECT_EQ(s.lockY, c.lockY);
     EXPECT_EQ(s.typingField, kNoTypingField);
+    if (c.aShown) {
+        EXPECT_EQ(fieldText(kTypingFieldA), c.aShown);
+    }
     ASSERT_FALSE(routed().empty());
     EXPECT_EQ(routed().back(), 9);  // the typed point goes to the tool
 }
@@ -52,7 +56,7 @@ const CombineCase kCombineCases[] = {
          s.valueX = -3;
          s.valueY = 1;
      },
-     kTypingFieldA, "30", -3, std::tan(210 * kDeg) * -3, 210, 1, 0},
+     kTypingFieldA, "30", -3, std::tan(210 * kDeg) * -3, 210, 1, 0, "210.00"},
     {"XLockedA90DropsTheLock",
      [](ToolInputState& s) {
          s.lockX = 1;
@@ -65,13 +69,13 @@ const CombineCase kCombineCases[] = {
          s.lockX = 1;
          s.valueX = 2;
      },
-     kTypingFieldA, "120", 2, std::tan(300 * kDeg) * 2, 300, 1, 0},
+     kTypingFieldA, "120", 2, std::tan(300 * kDeg) * 2, 300, 1, 0, "300.00"},
     {"YLockedA300TurnsTo120",
      [](ToolInputState& s) {
          s.lockY = 1;
          s.valueY = 2;
      },
-     kTypingFieldA, "300", 2 / std::tan(120 * kDeg), 2, 120, 0, 1},
+     kTypingFieldA, "300", 2 / std::tan(120 * kDeg), 2, 120, 0, 1, "120.00"},
     {"YLockedA0DropsTheLock",
      [](ToolInputState& s) {
          s.lockY = 1;

@@ -216,7 +216,10 @@ void InputWControl::paint() {
 
 void InputWControl::showMarkers() {
     const ToolInputState* s = currentToolInputState();
-    if (!s) return;
+    if (s) showMarkersFor(s->relativeMode != 0, s->polarRelativeMode != 0);
+}
+
+void InputWControl::showMarkersFor(bool relative, bool polar) {
     auto show = [this](int id, bool on) {
         WControl* m = findChild(id);
         if (!m || (m->visible != 0) == on) return;
@@ -227,9 +230,9 @@ void InputWControl::showMarkers() {
             m->hide(window != nullptr);
         }
     };
-    show(kBarMarkerX, s->relativeMode != 0);
-    show(kBarMarkerY, s->relativeMode != 0);
-    show(kBarMarkerR, s->polarRelativeMode != 0);
+    show(kBarMarkerX, relative);
+    show(kBarMarkerY, relative);
+    show(kBarMarkerR, polar);
     // The frames stretch over the markers that show.
     clearLockFrames();
     drawLockFrames();
@@ -336,6 +339,9 @@ bool InputWControl::notify(int child, int code) {
     if (!s) return code != kNotifyBeforeClick;
     switch (code) {
     case kNotifyBeforeClick:
+        // The mode buttons show the state their click will give at once.
+        if (child == kBarRelativeButton) showMarkersFor(!s->relativeMode, s->polarRelativeMode != 0);
+        if (child == kBarPolarButton) showMarkersFor(s->relativeMode != 0, !s->polarRelativeMode);
         return true;
     case kNotifyTrackedOutside:
         showMarkers();

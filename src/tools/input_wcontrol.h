@@ -182,6 +182,7 @@ private:
     void drawLockFrame(int field, bool on);
     void drawLockFrames();
     void showMarkers();
+    void showMarkersFor(bool relative, bool polar);
     void clearContradictingLocks(int field);
     bool fieldContradictsLocks(int field) const;
     void applyLockToggle(int field);

@@ -346,6 +346,15 @@ TEST_F(InputBarTest, OkFinishesAtTheReferencePointAndCancelCancels) {
 
 TEST_F(InputBarTest, RelativeModesShowTheirMarkersAndRoute) {
     ToolInputState& s = state();
+    // A press shows the markers of the coming state; an abandoned one puts
+    // them back.
+    EXPECT_TRUE(bar_->notify(kBarRelativeButton, kNotifyBeforeClick));
+    EXPECT_TRUE(bar_->findChild(kBarMarkerX)->visible);
+    bar_->notify(kBarRelativeButton, kNotifyTrackedOutside);
+    EXPECT_FALSE(bar_->findChild(kBarMarkerX)->visible);
+    EXPECT_EQ(s.relativeMode, 0);
+    EXPECT_TRUE(routed().empty());
+
     bar_->setChildValue(kBarRelativeButton, 1);
     bar_->notify(kBarRelativeButton, kNotifyClickTaken);
     EXPECT_EQ(s.relativeMode, 1);

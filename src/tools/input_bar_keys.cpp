@@ -426,7 +426,7 @@ void InputWControl::refresh() {
     redrawChildren(true);
     if (!s) return;
     clearLockFrames();
-    for (const FieldSpec& f : kFields) showField(f.field, true);
+    showAllFields();
     if (s->typingField >= kBarFieldX && s->typingField <= kBarFieldA)
         if (EditWControl* edit = editChild(s->typingField)) edit->beginEdit(true);
     drawLockFrames();

@@ -156,8 +156,11 @@ int InputWControl::popPrompt() {
     if (n <= 0) return 0;
     const PromptPair top = *promptStack_.elementAt(n - 1);
     promptStack_.setCount(n - 1);
-    PromptOut(top.line0, 0, 0);
-    PromptOut(top.line1, 1, 0);
+    char text[kPromptTextSize];
+    formatPromptText(top.line0, nullptr, 0, 0, text, sizeof text);
+    showPrompt(top.line0, 0, text);
+    formatPromptText(top.line1, nullptr, 0, 0, text, sizeof text);
+    showPrompt(top.line1, 1, text);
     return 1;
 }
 

@@ -28,7 +28,7 @@
 #include "planview/view_navigation.h"
 #include "roads/pending_surface_roads.h"
 #include "terrain/surface_build.h"
-#include "tools/pending_input_bar.h"
+#include "tools/input_wcontrol.h"
 #include "tools/pending_view_change.h"
 #include "tools/tool_input_state.h"
 #include "ui/pending_convert_dialog.h"

@@ -11,7 +11,7 @@
 #include "desktop/gdi.h"
 #include "desktop/messages.h"
 #include "desktop/window.h"
-#include "tools/pending_view_scroll.h"
+#include "tools/view_scroll.h"
 #include "ui/controls/picture_controls.h"
 
 namespace dt = desktop;

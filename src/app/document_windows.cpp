@@ -7,7 +7,9 @@
 #include "app/app_services.h"
 #include "app/default_settings.h"
 #include "app/document_bars.h"
+#include "app/input_window.h"
 #include "app/pending_menu.h"
+#include "tools/input_wcontrol.h"
 #include "app/frame.h"
 #include "app/main_loop.h"
 #include "database/document_record.h"
@@ -88,6 +90,7 @@ void closeDocument(OpenDocument* doc) {
     currentDocument = nullptr;
     if (--openDocumentCount <= 0) {
         openDocumentCount = 0;
+        showInputWindow(false);
         enableDocumentMenus(false);
         dt::EnableMenuItem(mainMenu, 203, dt::MF_BYCOMMAND | dt::MF_ENABLED);
     }
@@ -125,6 +128,7 @@ dt::HWND CreateDocumentWindow() {
     newDocument(raw);
     if (previous && previous != window) layoutDocumentBars(previous);
     makeCurrent(window);
+    showInputWindow(true);
     // The first display of the view: it is fitted to the drawing, which also
     // lays the tile grid over the shown extent so that items are drawn.
     fitActiveDocumentView();
@@ -254,6 +258,7 @@ dt::LRESULT DocumentWndProc(dt::HWND window, dt::UINT message, dt::WPARAM wParam
             activeDocumentWindow = window;
             makeCurrent(window);
             dt::SetFocus(window);
+            if (inputControl) inputControl->refresh();
             if (previous && previous != window && documentOfWindow(previous)) layoutDocumentBars(previous);
         }
         break;

@@ -13,6 +13,7 @@
 #include "app/shortcut_window.h"
 #include "app/document_windows.h"
 #include "app/main_loop.h"
+#include "app/input_window.h"
 #include "app/pending_app.h"
 #include "app/preferences.h"
 #include "planview/printing.h"
@@ -101,6 +102,7 @@ bool RegisterWindowClasses() {
     if (!registerDocumentBarClasses()) return false;
     if (!registerHelpClass()) return false;
     if (!registerAboutClass()) return false;
+    if (!registerInputWindowClass()) return false;
 
     mainMenu = dt::LoadMenu(kMainMenuId);
     windowMenu = dt::GetSubMenu(mainMenu, kWindowMenuPosition);
@@ -112,6 +114,7 @@ bool RegisterWindowClasses() {
     if (!frameWindow) return false;
     dt::ShowWindow(frameWindow, dt::SW_SHOWMAXIMIZED);
     createFramePalettes();
+    createInputWindow();
     dt::DrawMenuBar(frameWindow);
     dt::SetWindowLongPtr(frameWindow, dt::GWLP_USERDATA, 0);
     dt::SetFocus(frameWindow);
@@ -278,6 +281,7 @@ int WinMain(const std::string& commandLine) {
     appShutdown();
     if (mainMenu && !dt::IsWindow(frameWindow)) dt::DestroyMenu(mainMenu);
     mainMenu = nullptr;
+    destroyInputWindow();
     if (acceleratorTable) dt::DestroyAcceleratorTable(acceleratorTable);
     acceleratorTable = nullptr;
     if (resourceAccelerators) dt::DestroyAcceleratorTable(resourceAccelerators);

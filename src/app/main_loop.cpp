@@ -13,6 +13,7 @@
 #include "desktop/window.h"
 #include "database/document_record.h"
 #include "tools/input_routing.h"
+#include "tools/input_wcontrol.h"
 
 namespace dt = desktop;
 
@@ -27,16 +28,13 @@ bool frameActive = true;
 
 namespace {
 
-// The keys and the field choice belong to the input bar; until it takes
-// them the loop hands them nothing.
-void noKey(int, int) {}
-void noEvent(int) {}
 // Mouse events of the view become routed tool events through the cursor
 // tracking; the Shift lock and its end are routed at the cursor point.
 void trackViewCursor(dt::Point point, int cursorEvent) { trackCursor(point.x, point.y, cursorEvent); }
 void pollAutosave() { autosaveController.poll(); }
 
-const LoopServices kProgramServices{DispatchMenuCommand, noKey, postEvent, noEvent, trackViewCursor, pollAutosave};
+const LoopServices kProgramServices{DispatchMenuCommand, inputBarHandleKey, postEvent, inputBarSelectFieldByKey,
+                                    trackViewCursor, pollAutosave};
 LoopServices services = kProgramServices;
 
 // What a key rule leaves to the step: dispatch the message, only translate
@@ -195,6 +193,9 @@ void actOnPendingEvent() {
     case kPendingKey:
         if (activeDocumentWindow && !dt::IsIconic(activeDocumentWindow))
             services.handleKey(pendingEvent.code, pendingEvent.item);
+        break;
+    case kPendingInputClick:
+        if (inputControl) inputControl->click(false, inputClickX, inputClickY);
         break;
     case kPendingViewPress:
         services.trackCursor(cursor, kCursorPressed);

@@ -1,4 +1,7 @@
 #include "app/pending_app.h"
 
-// Placeholder: no tool palette or input window yet.
+// Placeholder: no tool palette window yet.
 void createFramePalettes() {}
+
+// Placeholder: no tool palette window yet.
+void toolPaletteStepSelection(int) {}

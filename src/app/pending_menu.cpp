@@ -1,5 +1,4 @@
 #include "app/pending_menu.h"
 
-// Placeholder: the frame has not made its input and palette windows.
-desktop::HWND inputWindowHandle() { return nullptr; }
+// Placeholder: the frame has not made its palette window.
 desktop::HWND paletteWindowHandle() { return nullptr; }

@@ -1,10 +1,11 @@
 #pragma once
-// Placeholders for windows of the frame that the windows helpers use before
-// they exist: the input window and the floating palette window. Each gives
-// the neutral result (no window); the code that builds them replaces them.
+// Placeholder for the floating palette window of the frame, which the windows
+// helpers use before it exists. It gives the neutral result (no window); the
+// code that builds the palette window replaces it.
 #include "desktop/types.h"
 
-// Placeholder: the input window and the floating palette window of the frame.
-// Return nullptr until the frame creates them.
+// The input window of the frame; null before the frame creates it.
 desktop::HWND inputWindowHandle();
+// Placeholder: the floating palette window. Returns nullptr until the frame
+// creates it.
 desktop::HWND paletteWindowHandle();

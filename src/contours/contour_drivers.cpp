@@ -19,7 +19,7 @@
 #include "platform/alerts.h"
 #include "tools/pending_chains.h"
 #include "tools/pending_contour_changes.h"
-#include "tools/pending_progress.h"
+#include "tools/input_wcontrol.h"
 
 namespace {
 

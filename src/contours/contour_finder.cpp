@@ -14,7 +14,7 @@
 #include "platform/alerts.h"
 #include "platform/log_stream.h"
 #include "tools/pending_chains.h"
-#include "tools/pending_progress.h"
+#include "tools/input_wcontrol.h"
 
 namespace {
 

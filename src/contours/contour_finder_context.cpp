@@ -8,7 +8,7 @@
 #include "database/site_boundary.h"
 #include "platform/alerts.h"
 #include "tools/pending_chains.h"
-#include "tools/pending_progress.h"
+#include "tools/input_wcontrol.h"
 
 namespace {
 

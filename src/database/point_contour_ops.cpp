@@ -20,6 +20,7 @@
 #include "platform/alerts.h"
 #include "terrain/surface_height.h"
 #include "tools/pending_changes.h"
+#include "tools/input_wcontrol.h"
 #include "tools/pending_chains.h"
 
 namespace {

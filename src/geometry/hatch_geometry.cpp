@@ -11,6 +11,7 @@
 #include "geometry/geometry_utilities.h"
 #include "platform/alerts.h"
 #include "platform/memory.h"
+#include "tools/input_wcontrol.h"
 #include "tools/pending_chains.h"
 
 namespace {

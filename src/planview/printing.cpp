@@ -31,7 +31,7 @@
 #include "planview/view_bitmaps.h"
 #include "planview/view_navigation.h"
 #include "planview/view_transform.h"
-#include "tools/pending_input_bar.h"
+#include "tools/input_wcontrol.h"
 #include "view3d/pending_render.h"
 
 namespace dt = desktop;

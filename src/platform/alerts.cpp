@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "app/app_services.h"
-#include "app/pending_res.h"
+#include "tools/input_wcontrol.h"
 #include "desktop/beep.h"
 #include "desktop/message_box.h"
 #include "desktop/resources.h"

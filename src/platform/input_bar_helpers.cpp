@@ -1,5 +1,7 @@
 #include "platform/input_bar_helpers.h"
 
+#include "tools/input_wcontrol.h"
+
 #include <cctype>
 #include <cstring>
 
@@ -10,6 +12,7 @@
 #include "database/feedback_items.h"
 #include "platform/alerts.h"
 #include "platform/windows_helpers.h"
+#include "tools/input_wcontrol.h"
 #include "tools/pending_units.h"
 #include "ui/pending_units.h"
 
@@ -156,14 +159,15 @@ void updateViewMenuState() {
 }
 
 void releaseInputModeButtons(InputWControl* bar) {
+    if (!bar) return;
     bool wasPressed = false;
     for (int id : kConstraintButtons) {
-        if (inputBarChildValue(bar, id) == 1) {
-            setInputBarChildValue(bar, id, 0);
+        if (bar->childValue(id) == 1) {
+            bar->setChildValue(id, 0);
             wasPressed = true;
         }
     }
-    if (wasPressed) inputBarLeaveAngleField(bar);
+    if (wasPressed) bar->leaveAngleField();
 }
 
 int askSaveChanges(int buttonSet, std::int32_t changeState, bool untitled,

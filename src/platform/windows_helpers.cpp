@@ -11,7 +11,7 @@
 #include "app/app_services.h"
 #include "app/frame.h"
 #include "app/pending_menu.h"
-#include "app/pending_res.h"
+#include "tools/input_wcontrol.h"
 #include "desktop/cursor.h"
 #include "desktop/gdi.h"
 #include "desktop/menu.h"

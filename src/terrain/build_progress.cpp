@@ -24,13 +24,10 @@ bool reportProgress(double value) {
 
 CancelSuppression::CancelSuppression() {
     ++suppressionDepth;
-    if (inputControl) {
-        previousKeyPolling_ = inputControl->suppressKeyPolling;
-        inputControl->suppressKeyPolling = true;
-    }
+    inputBarSuspendProgress();
 }
 
 CancelSuppression::~CancelSuppression() {
     --suppressionDepth;
-    if (inputControl) inputControl->suppressKeyPolling = previousKeyPolling_;
+    inputBarResumeProgress();
 }

@@ -15,7 +15,8 @@ ProgressPoll setProgressPoll(ProgressPoll poll);
 bool reportProgress(double value);
 
 // While one exists, the cancel key does not stop a terrain computation: the
-// key stays queued for the program and reports always go on. For runs that
+// input bar's nesting is raised, so the cancel poll takes the key out without
+// effect, and reports always go on. For runs that
 // must complete (the rebuild of a network while a document opens).
 class CancelSuppression {
 public:
@@ -23,9 +24,6 @@ public:
     ~CancelSuppression();
     CancelSuppression(const CancelSuppression&) = delete;
     CancelSuppression& operator=(const CancelSuppression&) = delete;
-
-private:
-    bool previousKeyPolling_ = false;
 };
 
 // Reports progress at most about ten times over a loop of n steps: each

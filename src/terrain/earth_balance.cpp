@@ -8,7 +8,7 @@
 #include "terrain/region_grids.h"
 #include "tools/pending_chains.h"
 #include "tools/pending_info_palette.h"
-#include "tools/pending_progress.h"
+#include "tools/input_wcontrol.h"
 #include "view3d/pending_site_model.h"
 
 namespace {

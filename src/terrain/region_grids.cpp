@@ -14,7 +14,7 @@
 #include "terrain/surface_height.h"
 #include "terrain/surface_items.h"
 #include "tools/pending_chains.h"
-#include "tools/pending_progress.h"
+#include "tools/input_wcontrol.h"
 
 namespace {
 

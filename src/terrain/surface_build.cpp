@@ -26,7 +26,7 @@
 #include "terrain/surface_items.h"
 #include "terrain/terrain_model.h"
 #include "tools/pending_chains.h"
-#include "tools/pending_progress.h"
+#include "tools/input_wcontrol.h"
 #include "view3d/pending_planview.h"
 #include "view3d/pending_site_model.h"
 

@@ -19,8 +19,8 @@
 #include "plateaus/plateau_table.h"
 #include "platform/units_angle.h"
 #include "platform/windows_helpers.h"
-#include "tools/pending_input_bar.h"
-#include "tools/pending_input_bar_routing.h"
+#include "platform/input_bar_helpers.h"
+#include "tools/input_wcontrol.h"
 #include "tools/pending_insert.h"
 #include "tools/point_queries.h"
 #include "tools/snap_search.h"
@@ -119,12 +119,12 @@ void endTyping(ToolInputState& s) {
 
 void moveTypingToZ(ToolInputState& s) {
     s.typingField = kTypingFieldZ;
-    inputBarSelectField(kTypingFieldZ);
+    if (inputControl) inputControl->activateField(kTypingFieldZ);
 }
 
 void release3DButtons() {
     routingEnabled = false;
-    inputBarRelease3DButtons();
+    releaseInputModeButtons(inputControl);
     routingEnabled = true;
 }
 
@@ -309,7 +309,7 @@ void routePoint(ToolInputState& s, bool enter) {
     s.ctrlDown = isModifierDown(2) ? 1 : 0;
     if (s.typingField != kNoTypingField) {
         inputBarCommitActiveField();
-        inputBarResolveTypedPoint();
+        if (inputControl) inputControl->resolveTypedPoint();
         s.typingField = kNoTypingField;
         inputBarFocusView();
     }

@@ -1,15 +1,42 @@
+// The input bar's prompt lines, prompt stack, progress bar and cancel poll.
 #include "tools/input_wcontrol.h"
 
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "app/app_services.h"
-#include "app/pending_res.h"
 #include "desktop/messages.h"
 #include "platform/alerts.h"
-
-void InputWControl::redrawProgress(int) {}
+#include "platform/windows_helpers.h"
+#include "tools/tool_input_state.h"
+#include "ui/controls/edit_field.h"
+#include "ui/controls/simple_controls.h"
 
 namespace {
+
+// Prompt ids whose text carries one file name, and the page prompt.
+constexpr int kFileNamePrompts[] = {6016, 6032, 6033, 6034};
+constexpr int kPagePrompt = 6035;
+
+constexpr int kSelectionTool = 900;
+constexpr int kSelectionPrompt = 1004;
+constexpr int kSelectionShiftPrompt = 1007;
+
+constexpr int kWaitCursor = 71;
+constexpr int kNormalCursor = 200;
+
+bool isFileNamePrompt(int id) {
+    for (int p : kFileNamePrompts)
+        if (p == id) return true;
+    return false;
+}
+
+// Appends text to out (size bytes), cutting it where out is full.
+void appendBounded(char* out, int size, int& length, const char* text) {
+    for (; text && *text && length < size - 1; ++text) out[length++] = *text;
+    out[length] = 0;
+}
 
 // The answer for a key press that the poll acts on, or -1 for another key.
 int pollAnswerOfKey(desktop::UINT vk) {
@@ -32,6 +59,141 @@ int pollAnswerOfKey(desktop::UINT vk) {
 
 }  // namespace
 
+// The conversions of the table's texts are filled in by hand, one argument
+// after the other, rather than handing the loaded text to printf: a text
+// that carries other conversions than its id promises can then never read
+// arguments that are not there, and a long file name is cut at the end of
+// the buffer instead of running past it.
+void formatPromptText(int id, const char* text, int first, int second, char* buffer, int size) {
+    if (!buffer || size <= 0) return;
+    buffer[0] = 0;
+    if (size > InputWControl::kPromptTextSize) size = InputWControl::kPromptTextSize;
+    char format[InputWControl::kPromptTextSize + 1] = {};
+    if (id > 0) loadEditionString(id, format, InputWControl::kPromptTextSize + 1);
+    const bool withName = isFileNamePrompt(id) && text;
+    const bool withPages = id == kPagePrompt;
+    if (withPages && first == 0) first = second = 1;
+    char numbers[2][16] = {};
+    std::snprintf(numbers[0], sizeof numbers[0], "%d", first);
+    std::snprintf(numbers[1], sizeof numbers[1], "%d", second);
+    int length = 0;
+    int nextNumber = 0;
+    bool nameUsed = false;
+    for (const char* p = format; *p && length < size - 1; ++p) {
+        if (p[0] == '%' && p[1] == 's' && withName && !nameUsed) {
+            appendBounded(buffer, size, length, text);
+            nameUsed = true;
+            ++p;
+        } else if (p[0] == '%' && p[1] == 'd' && withPages && nextNumber < 2) {
+            appendBounded(buffer, size, length, numbers[nextNumber++]);
+            ++p;
+        } else {
+            buffer[length++] = *p;
+            buffer[length] = 0;
+        }
+    }
+}
+
+InputWControl::InputWControl() { promptStack_.setDelta(0); }
+
+InputWControl::~InputWControl() {
+    if (inputControl == this) inputControl = nullptr;
+}
+
+TextWControl* InputWControl::textChild(int id) const { return static_cast<TextWControl*>(findChild(id)); }
+
+EditWControl* InputWControl::editChild(int id) const {
+    ChildEntry e;
+    WControl* c = findChild(id, &e);
+    return c && e.kind == kKindEdit ? static_cast<EditWControl*>(c) : nullptr;
+}
+
+void InputWControl::showPrompt(int id, int line, const char* text) {
+    TextWControl* line0 = textChild(kBarPromptLine0);
+    TextWControl* line1 = textChild(kBarPromptLine1);
+    if (line == 1) {
+        if (line1) line1->setText(text, true);
+        line1Id_ = id;
+        return;
+    }
+    if (line0) line0->setText(text, true);
+    if (line1) line1->setText("", true);
+    line0Id_ = id;
+    line1Id_ = 0;
+}
+
+void InputWControl::promptText(int line, char* buffer, int size) const {
+    if (!buffer || size <= 0) return;
+    buffer[0] = 0;
+    if (const TextWControl* t = textChild(line == 1 ? kBarPromptLine1 : kBarPromptLine0)) t->getText(buffer, size);
+}
+
+bool InputWControl::promptLine1Shown() const {
+    const WControl* t = findChild(kBarPromptLine1);
+    return t && t->visible;
+}
+
+bool InputWControl::progressShown() const {
+    const WControl* p = findChild(kBarProgress);
+    return p && p->visible;
+}
+
+void InputWControl::clearPrompt() {
+    if (TextWControl* t = textChild(kBarPromptLine0)) t->setText("", true);
+    if (TextWControl* t = textChild(kBarPromptLine1)) t->setText("", true);
+    line0Id_ = 0;
+    line1Id_ = 0;
+}
+
+void InputWControl::pushPrompt() {
+    // A push the stack cannot hold is dropped; the matching pop then shows
+    // the pair below it.
+    promptStack_.append(PromptPair{line0Id_, line1Id_});
+}
+
+int InputWControl::popPrompt() {
+    const int n = promptStack_.count();
+    if (n <= 0) return 0;
+    const PromptPair top = *promptStack_.elementAt(n - 1);
+    promptStack_.setCount(n - 1);
+    char text[kPromptTextSize];
+    formatPromptText(top.line0, nullptr, 0, 0, text, sizeof text);
+    showPrompt(top.line0, 0, text);
+    formatPromptText(top.line1, nullptr, 0, 0, text, sizeof text);
+    showPrompt(top.line1, 1, text);
+    return 1;
+}
+
+void InputWControl::beginProgress() {
+    setViewCursor(kWaitCursor);
+    if (WControl* t = findChild(kBarPromptLine1)) t->hide(true);
+    if (auto* p = static_cast<ProgressBarWControl*>(findChild(kBarProgress))) {
+        p->low = p->value = p->high = 0;
+        p->visible = 1;
+        p->redraw(true);
+    }
+    progressRange_ = 0;
+    progressPosition_ = 0;
+}
+
+void InputWControl::endProgress() {
+    setViewCursor(kNormalCursor);
+    if (WControl* p = findChild(kBarProgress)) p->hide(true);
+    if (WControl* t = findChild(kBarPromptLine1)) {
+        t->visible = 1;
+        t->redraw(true);
+    }
+}
+
+void InputWControl::redrawProgress(int mode) {
+    auto* p = static_cast<ProgressBarWControl*>(findChild(kBarProgress));
+    if (!p) return;
+    p->low = 0;
+    p->high = progressRange_;
+    p->value = progressPosition_;
+    p->redraw(mode != 0);
+}
+
 int InputWControl::checkCancel(int range, int position) {
     // Take the waiting key messages out, act on the first cancel or arrow key
     // press, and queue every other key message again in its order, so that a
@@ -44,15 +206,19 @@ int InputWControl::checkCancel(int range, int position) {
     int answer = -1;
     for (std::size_t i = 0; i < keys.size(); ++i) {
         const desktop::MSG& m = keys[i];
-        if (answer < 0 && m.message == desktop::WM_KEYDOWN && !suppressKeyPolling) {
+        if (answer < 0 && m.message == desktop::WM_KEYDOWN) {
             const int a = pollAnswerOfKey(static_cast<desktop::UINT>(m.wParam));
             if (a >= 0) {
-                answer = a;
-                continue;  // this key press is used up by the poll
+                // A job nested in another eats the key, so that the outer
+                // job is not cancelled by an Esc meant for this one.
+                if (nesting_ == 0) answer = a;
+                continue;
             }
         }
-        if (m.message == desktop::WM_KEYUP && m.wParam == desktop::VK_SHIFT && isCurrentPlanViewWindow(m.hwnd))
+        if (m.message == desktop::WM_KEYUP && m.wParam == desktop::VK_SHIFT && isCurrentPlanViewWindow(m.hwnd)) {
             clearDocumentShiftHeld();
+            if (ToolInputState* s = currentToolInputState()) s->shiftDown = 0;
+        }
         desktop::PostMessage(m.hwnd, m.message, m.wParam, m.lParam);
     }
     if (answer >= 0) return answer;
@@ -68,4 +234,54 @@ int InputWControl::checkCancel(int range, int position) {
 int checkCancel(int range, int position) {
     static InputWControl standIn;  // polls the keys before the input bar exists
     return (inputControl ? *inputControl : standIn).checkCancel(range, position);
+}
+
+// ---- The bar's services ----------------------------------------------------------
+
+void PromptOut(int id, int line, int argument, int second) {
+    if (!inputControl) return;
+    char text[InputWControl::kPromptTextSize];
+    formatPromptText(id, nullptr, argument, second, text, sizeof text);
+    inputControl->showPrompt(id > 0 ? id : 0, line, text);
+}
+
+void PromptOut(int id, int line, const char* argument) {
+    if (!inputControl) return;
+    char text[InputWControl::kPromptTextSize];
+    formatPromptText(id, argument, 0, 0, text, sizeof text);
+    inputControl->showPrompt(id > 0 ? id : 0, line, text);
+}
+
+void inputBarBeginProgress() {
+    if (inputControl) inputControl->beginProgress();
+}
+void inputBarEndProgress() {
+    if (inputControl) inputControl->endProgress();
+}
+void inputBarClearPrompt() {
+    if (inputControl) inputControl->clearPrompt();
+}
+void inputBarPushPrompt() {
+    if (inputControl) inputControl->pushPrompt();
+}
+void inputBarPopPrompt() {
+    if (inputControl) inputControl->popPrompt();
+}
+void inputBarSuspendProgress() {
+    if (inputControl) inputControl->suspendProgress();
+}
+void inputBarResumeProgress() {
+    if (inputControl) inputControl->resumeProgress();
+}
+void inputBarShowProgressText(int textId) { PromptOut(textId, 0, 0); }
+
+void showSelectionPrompt() {
+    const ToolInputState* s = currentToolInputState();
+    if (s && s->currentTool == kSelectionTool) {
+        PromptOut(kSelectionPrompt, 0, 0);
+        PromptOut(kSelectionShiftPrompt, 1, 0);
+        return;
+    }
+    if (inputControl) inputControl->returnFocusToView();
+    PromptOut(kSelectionShiftPrompt, 0, 0);
 }

@@ -13,8 +13,7 @@
 #include "geometry/item_picking.h"
 #include "planview/view_transform.h"
 #include "platform/alerts.h"
-#include "tools/pending_input_bar.h"
-#include "tools/pending_input_bar_routing.h"
+#include "tools/input_wcontrol.h"
 #include "tools/tool_input.h"
 
 namespace {
@@ -62,11 +61,11 @@ Point3D flat(Point2D p) { return {p.x, p.y, 0.0}; }
 
 void setOkEnabled(ToolInputState& s, bool on) {
     s.okEnabled = on ? 1 : 0;
-    inputBarShowOkCancel();
+    if (inputControl) on ? inputControl->enableOk() : inputControl->disableOk();
 }
 void setCancelEnabled(ToolInputState& s, bool on) {
     s.cancelEnabled = on ? 1 : 0;
-    inputBarShowOkCancel();
+    if (inputControl) on ? inputControl->enableCancel() : inputControl->disableCancel();
 }
 
 void clearFeedback() { setFeedbackItemArray(0, nullptr); }

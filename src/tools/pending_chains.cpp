@@ -1,12 +1,5 @@
 #include "tools/pending_chains.h"
 
-// Placeholder: no progress display yet.
-void inputBarBeginProgress() {}
-// Placeholder: no progress display yet.
-void inputBarEndProgress() {}
-// Placeholder: no prompt lines yet.
-void inputBarClearPrompt() {}
-
 // Placeholder: no split yet; neutral result false.
 bool splitDinamicSegment(double, const CurveNode&, CurveNode&, CurveNode&) { return false; }
 

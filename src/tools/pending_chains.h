@@ -1,21 +1,11 @@
 #pragma once
-// Stand-ins for operations of the tools subsystem (the input bar's progress
-// display, node splitting and arc sampling) that the hatch, spline and chain
+// Stand-ins for operations of the tools subsystem (node splitting and arc
+// sampling) that the hatch, spline and chain
 // code call but that the tools code does not provide yet. Each one is
 // a placeholder that does nothing (or answers the neutral result) until the
 // tools code implements it.
 
 #include "geometry/records.h"
-
-// Placeholder for InputWControl::beginProgress: would show the busy cursor and
-// switch the second prompt line to the progress display. Does nothing.
-void inputBarBeginProgress();
-// Placeholder for InputWControl::endProgress: would restore the normal cursor
-// and the prompt display. Does nothing.
-void inputBarEndProgress();
-// Placeholder for InputWControl::clearPrompt: would clear both prompt lines.
-// Does nothing.
-void inputBarClearPrompt();
 
 // Placeholder for splitDinamicSegment: would split the node at t (strictly
 // between 0 and 1) into the pieces before and after t. Writes nothing and

@@ -1,7 +1,7 @@
 #pragma once
-// Placeholders for services of the tools and the input bar that the input-bar
-// helpers call before they exist. Each one does nothing and gives the neutral
-// result; the code that builds the tools and the input bar replaces them.
+// Placeholders for services of the tools that the input-bar helpers call
+// before they exist. Each one does nothing and gives the neutral
+// result; the code that builds the tools replaces them.
 
 class InputWControl;
 
@@ -22,16 +22,3 @@ bool currentDocumentToolFields(DocumentToolFields* out);
 // Placeholder: stores the tool fields into the current document's tool input
 // state. Does nothing.
 void setCurrentDocumentToolFields(const DocumentToolFields& fields);
-
-// Placeholder for the value of a child control of the input bar
-// (DrawSurface::findChild on the bar, then the control's value field; 1 while
-// a state button is pressed). Returns 0: no child controls exist yet.
-int inputBarChildValue(InputWControl* bar, int childId);
-
-// Placeholder: sets the value field of the input bar's child control and
-// redraws it (its redraw operation with 1). Does nothing.
-void setInputBarChildValue(InputWControl* bar, int childId, int value);
-
-// Placeholder for InputWControl::leaveAngleField: deactivates the angle field
-// 122 and clears its typing state. Does nothing.
-void inputBarLeaveAngleField(InputWControl* bar);

@@ -10,8 +10,8 @@
 #include "platform/alerts.h"
 #include "platform/windows_helpers.h"
 #include "tools/item_picking.h"
+#include "tools/input_wcontrol.h"
 #include "tools/line_tools.h"
-#include "tools/pending_input_bar.h"
 #include "tools/pending_tools.h"
 
 namespace {

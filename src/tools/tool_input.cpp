@@ -9,7 +9,7 @@
 #include "platform/alerts.h"
 #include "platform/units_angle.h"
 #include "geometry/geometry_utilities.h"
-#include "tools/pending_input_bar.h"
+#include "tools/input_wcontrol.h"
 #include "tools/pending_tools.h"
 
 namespace {

@@ -191,6 +191,15 @@ protected:
         XSync(x_, False);
     }
 
+    // Pixels of the active caption colour in the lower half of the frame.
+    static int captionPixelsInLowerHalf(const dt::Pixmap& shot) {
+        int n = 0;
+        for (int y = shot.height() / 2; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                if (shot.at(x, y) == kActiveCaption) ++n;
+        return n;
+    }
+
     void keepScreenshot(const dt::Pixmap& shot, const std::string& name) {
         const char* dir = std::getenv("LUMBRIX_PNG_DIR");
         dt::writePng(shot, (dir ? std::string(dir) : folder_) + "/" + name);
@@ -233,6 +242,9 @@ TEST_F(ProgramUnderX, StartsShowsTheFrameTakesKeysAndQuitsCleanly) {
         for (int x = 4; x < 26; ++x)
             if (shot.at(x, y) == 0) ++dark;
     EXPECT_GT(dark, 10);
+    // The input window stands at the lower right with its drag strip in the
+    // caption colour along its left edge.
+    EXPECT_GT(captionPixelsInLowerHalf(shot), 11 * 60);
 
     // File > Close (Ctrl+W): the clean document goes without a question and
     // the empty workspace shows.
@@ -242,6 +254,8 @@ TEST_F(ProgramUnderX, StartsShowsTheFrameTakesKeysAndQuitsCleanly) {
     pressKeys({XK_Control_L}, XK_w);
     EXPECT_TRUE(waitForScreen(paperIs(kWorkspace), 10s, &shot)) << programOutput();
     keepScreenshot(shot, "e2e_closed.png");
+    // Without a document the input window is hidden.
+    EXPECT_EQ(captionPixelsInLowerHalf(shot), 0);
 
     // File > New through the menu: Alt+F opens File, N chooses New.
     pressKeys({XK_Alt_L}, XK_f);

@@ -293,12 +293,23 @@ TEST_F(CancelPollTest, KeyUpOfEscDoesNotCancel) {
     EXPECT_EQ(remainingKeys().size(), 1u);
 }
 
-TEST_F(CancelPollTest, SuppressedPollingLeavesEscForTheProgram) {
+TEST_F(CancelPollTest, EscOfANestedJobIsEatenAndALaterEscCancels) {
     CountingInputBar bar;
-    bar.suppressKeyPolling = true;
+    bar.suspendProgress();
     postKey(VK_ESCAPE);
+    postKey(VK_UP);
+    postKey('B');
     EXPECT_EQ(bar.checkCancel(10, 1), kPollContinue);
-    EXPECT_EQ(remainingKeys(), (std::vector<std::pair<UINT, WPARAM>>{{WM_KEYDOWN, VK_ESCAPE}}));
+    // Esc and the arrow are used up without effect; other keys stay queued.
+    EXPECT_EQ(remainingKeys(), (std::vector<std::pair<UINT, WPARAM>>{{WM_KEYDOWN, 'B'}}));
+    bar.resumeProgress();
+    EXPECT_EQ(bar.nesting(), 0);
+    postKey(VK_ESCAPE);
+    EXPECT_EQ(bar.checkCancel(10, 2), kPollCancel);
+    // Lowering below zero is refused: one raise needs one lowering.
+    bar.resumeProgress();
+    bar.suspendProgress();
+    EXPECT_EQ(bar.nesting(), 1);
 }
 
 TEST_F(CancelPollTest, ProgressRepaintsOnlyWhenThePositionChanges) {

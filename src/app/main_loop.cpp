@@ -33,8 +33,8 @@ namespace {
 void trackViewCursor(dt::Point point, int cursorEvent) { trackCursor(point.x, point.y, cursorEvent); }
 void pollAutosave() { autosaveController.poll(); }
 
-const LoopServices kProgramServices{DispatchMenuCommand, inputBarHandleKey, postEvent, inputBarSelectFieldByKey,
-                                    trackViewCursor, pollAutosave};
+const LoopServices kProgramServices{DispatchMenuCommand,      inputBarHandleKey, postEvent,
+                                    inputBarSelectFieldByKey, trackViewCursor,   pollAutosave};
 LoopServices services = kProgramServices;
 
 // What a key rule leaves to the step: dispatch the message, only translate
@@ -74,7 +74,8 @@ Delivery keyDownRule(const dt::MSG& msg, OpenDocument* doc, bool planView) {
     const bool open = openDocumentCount > 0;
     const bool typing = tools(doc).typingField != kNoTypingField;
     const dt::WPARAM vk = msg.wParam;
-    if (vk == dt::VK_TAB && open && tools(doc).typingField >= kFieldX && tools(doc).typingField <= kFieldAngle) {
+    if (vk == dt::VK_TAB && open && tools(doc).typingField >= kFieldX &&
+        tools(doc).typingField <= kFieldAngle) {
         tools(doc).typingField = nextTypingField(tools(doc).typingField);
         services.selectFieldByKey(tools(doc).typingField);
         return Delivery::none;

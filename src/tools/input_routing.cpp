@@ -133,7 +133,9 @@ ToolEvent eventOf(int code) { return static_cast<ToolEvent>(code); }
 std::int32_t dispatchCurrent(ToolEvent event) { return dispatchTool(currentToolCode(), event); }
 
 // The XOR marker at the reference point; drawn twice it is gone again.
-void toggleReferenceMarker(const ToolInputState& s) { drawXorPointMarker(s.referencePoint.x, s.referencePoint.y); }
+void toggleReferenceMarker(const ToolInputState& s) {
+    drawXorPointMarker(s.referencePoint.x, s.referencePoint.y);
+}
 
 bool insideClient(desktop::Point p) {
     desktop::HWND view = currentDocumentWindow();
@@ -326,9 +328,8 @@ void routePoint(ToolInputState& s, bool enter) {
     ToolInputState* after = currentToolInputState();
     if (!after) return;
     if (isNavigationTool(toolBefore) && !isNavigationTool(after->currentTool)) return;
-    const bool keptAngle =
-        alwaysKeepsAngle(after->currentTool) || (keepsAngleWhileDrawing(after->currentTool) && runningBefore &&
-                                                 stepBefore > 0);
+    const bool keptAngle = alwaysKeepsAngle(after->currentTool) ||
+                           (keepsAngleWhileDrawing(after->currentTool) && runningBefore && stepBefore > 0);
     handleFieldsAfterPoint(*after, keptAngle);
     applyAngleContinuation(*after);
     // A point the tool took moves its step, starts or ends its construction,

@@ -47,13 +47,13 @@ constexpr std::uint32_t kLowFlags = 0xFFFF;
 constexpr double kNodeEpsilon = 1e-8;
 
 // The working records, kept between constructions.
-LineItem line;            // the line of 90 and 91, the first point of 102, the line of 104
-LineItem shown;           // the line of 102, 103 and 104 as it is shown and inserted
-CircleItem touched;       // the arc or circle that 104 touches
-LineItem rectangleSide;   // the first side of a rectangle, its rubber band
-VertexListItem rectangle; // the rectangle's five vertices (the last closes it)
-VertexListItem polyline;  // the polyline's placed vertices and its rubber vertex
-int polylineNodes = 0;    // placed vertices; vertex polylineNodes is the rubber one
+LineItem line;             // the line of 90 and 91, the first point of 102, the line of 104
+LineItem shown;            // the line of 102, 103 and 104 as it is shown and inserted
+CircleItem touched;        // the arc or circle that 104 touches
+LineItem rectangleSide;    // the first side of a rectangle, its rubber band
+VertexListItem rectangle;  // the rectangle's five vertices (the last closes it)
+VertexListItem polyline;   // the polyline's placed vertices and its rubber vertex
+int polylineNodes = 0;     // placed vertices; vertex polylineNodes is the rubber one
 Point2D cornerA;
 Point2D cornerB;
 
@@ -476,7 +476,8 @@ int lineTool(ToolEvent event, int mode) {
 
 int lineByPointsTool(ToolEvent event) {
     return placedLineTool(
-        event, kPromptFirstPoint, [](ToolInputState& s, Point2D p) { return startLine(s, p, kPromptSecondPoint); },
+        event, kPromptFirstPoint,
+        [](ToolInputState& s, Point2D p) { return startLine(s, p, kPromptSecondPoint); },
         [](const ToolInputState&, Point2D p) { showLineThrough(p); }, ~0u);
 }
 
@@ -486,8 +487,9 @@ int parallelLineTool(ToolEvent event) {
 }
 
 int tangentLineTool(ToolEvent event) {
-    return placedLineTool(event, kPromptPickCircle, pickCircleToTouch,
-                          [](const ToolInputState&, Point2D p) { showTangentAt(touchingPoint(p)); }, ~0u);
+    return placedLineTool(
+        event, kPromptPickCircle, pickCircleToTouch,
+        [](const ToolInputState&, Point2D p) { showTangentAt(touchingPoint(p)); }, ~0u);
 }
 
 int rectangleTool(ToolEvent event) {

@@ -14,6 +14,7 @@
 #include "planview/view_transform.h"
 #include "support/pil_images.h"
 #include "tools/input_routing.h"
+#include "tools/input_wcontrol.h"
 #include "tools/line_tools.h"
 
 namespace {
@@ -167,6 +168,27 @@ TEST_F(LineDrawingTest, EnterTakesTheTypedPointAndTheMouseJumpsToIt) {
     const dt::Point expected = screenOf(30, 20);
     EXPECT_EQ(mouse.x, expected.x);
     EXPECT_EQ(mouse.y, expected.y);
+}
+
+// Typed through the keyboard only: the hot key X opens the x field, "10" is
+// typed into it and Enter gives the tool its point at x = 10, with y where
+// the cursor stands.
+TEST_F(LineDrawingTest, TypingTenIntoXAndEnterGivesThePointAtXTen) {
+    choose(90, 100);
+    dt::injectMouseMove(screenOf(30, 20));
+    runSteps();
+    dt::injectText("x");
+    runSteps();
+    EXPECT_EQ(tools().typingField, kBarFieldX);
+    dt::injectText("10");
+    runSteps();
+    dt::injectKeyPress(dt::VK_RETURN);
+    runSteps();
+    EXPECT_EQ(tools().step, 1);
+    EXPECT_NEAR(tools().referencePoint.x, 10, 1e-9);
+    EXPECT_NEAR(tools().referencePoint.y, 20, 1e-9);
+    EXPECT_EQ(tools().typingField, kNoTypingField);
+    EXPECT_EQ(currentDocument->lines.count, 0);
 }
 
 // Shift held in the view (the loop's key rules, the tool input state's flag)

@@ -80,7 +80,7 @@ std::vector<TracedLine> gdalContours(const TestGrid& grid, double base, double i
     return lines;
 }
 
-void ContourDocumentTest::installBoundary(const TestGrid& grid) {
+void installGridBoundary(DocumentRecord* doc, const TestGrid& grid) {
     BoundaryItem b;
     b.header.kind = Kind::SiteBoundary;
     b.header.state = 1;
@@ -97,14 +97,14 @@ void ContourDocumentTest::installBoundary(const TestGrid& grid) {
     b.gridARows = grid.n2;
     setHandleSize(b.gridAData, static_cast<std::int32_t>(grid.framed.size() * sizeof(double)));
     std::copy(grid.framed.begin(), grid.framed.end(), handleData<double>(b.gridAData));
-    RecordTable& t = doc_->boundaries;
+    RecordTable& t = doc->boundaries;
     if (!t.storage) t.storage = newHandle(0);
     setHandleSize(t.storage, static_cast<std::int32_t>((t.count + 1) * sizeof(BoundaryItem)));
     handleData<BoundaryItem>(t.storage)[t.count] = b;
-    doc_->boundaryIndex = t.count;
+    doc->boundaryIndex = t.count;
     ++t.count;
-    doc_->minElevation = grid.minZ();
-    doc_->maxElevation = grid.maxZ();
+    doc->minElevation = grid.minZ();
+    doc->maxElevation = grid.maxZ();
 }
 
 void makeContour(ContourLine& line, const std::vector<Point2D>& pts, bool smooth, double level) {

@@ -5,3 +5,6 @@ void recalculateAllSections() {}
 
 // Placeholder: no sections yet.
 void recalculateSectionsByState(int, int) {}
+
+// Placeholder: no sections yet.
+void recomputeAllSectionDrawings() {}

@@ -9,3 +9,7 @@ void recalculateAllSections();
 // Recalculates the sections in the state, erasing and redrawing them as
 // asked.  Placeholder: does nothing.
 void recalculateSectionsByState(int state, int redraw);
+
+// Recomputes the profile and the drawing of every section record (sections
+// show the pond levels).  Placeholder: does nothing.
+void recomputeAllSectionDrawings();

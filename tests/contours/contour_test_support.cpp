@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "database/vertex_lists.h"
+#include "support/site_grid.h"
 
 namespace contour_test {
 
@@ -81,30 +82,8 @@ std::vector<TracedLine> gdalContours(const TestGrid& grid, double base, double i
 }
 
 void installGridBoundary(DocumentRecord* doc, const TestGrid& grid) {
-    BoundaryItem b;
-    b.header.kind = Kind::SiteBoundary;
-    b.header.state = 1;
-    initBoundaryRecord(&b);
-    const Point3D corners[5] = {{grid.xMin, grid.yMin, 0},
-                                {grid.xMax, grid.yMin, 0},
-                                {grid.xMax, grid.yMax, 0},
-                                {grid.xMin, grid.yMax, 0},
-                                {grid.xMin, grid.yMin, 0}};
-    for (int i = 0; i < 5; ++i) setBoundaryNode(&b, corners[i], i);
-    b.extentMin = Point3D{grid.xMin, grid.yMin, grid.minZ()};
-    b.extentMax = Point3D{grid.xMax, grid.yMax, grid.maxZ()};
-    b.gridAColumns = grid.n1;
-    b.gridARows = grid.n2;
-    setHandleSize(b.gridAData, static_cast<std::int32_t>(grid.framed.size() * sizeof(double)));
-    std::copy(grid.framed.begin(), grid.framed.end(), handleData<double>(b.gridAData));
-    RecordTable& t = doc->boundaries;
-    if (!t.storage) t.storage = newHandle(0);
-    setHandleSize(t.storage, static_cast<std::int32_t>((t.count + 1) * sizeof(BoundaryItem)));
-    handleData<BoundaryItem>(t.storage)[t.count] = b;
-    doc->boundaryIndex = t.count;
-    ++t.count;
-    doc->minElevation = grid.minZ();
-    doc->maxElevation = grid.maxZ();
+    installSiteBoundary(doc, grid.n1, grid.n2, grid.xMin, grid.yMin, grid.xMax, grid.yMax, grid.minZ(), grid.maxZ(),
+                        grid.framed);
 }
 
 void makeContour(ContourLine& line, const std::vector<Point2D>& pts, bool smooth, double level) {

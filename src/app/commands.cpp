@@ -31,7 +31,7 @@
 #include "planview/view_navigation.h"
 #include "roads/pending_surface_roads.h"
 #include "terrain/surface_build.h"
-#include "tools/pending_prompt_stack.h"
+#include "tools/pending_input_bar.h"
 #include "tools/pending_view_change.h"
 #include "view3d/pending_planview.h"
 

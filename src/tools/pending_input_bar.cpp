@@ -21,3 +21,9 @@ void inputBarShowField(int) {}
 
 // Placeholder: the input bar has no prompt lines yet.
 void PromptOut(int, int, int, int) {}
+
+// Placeholder: there is no prompt stack yet.
+void inputBarPushPrompt() {}
+
+// Placeholder: there is no prompt stack yet.
+void inputBarPopPrompt() {}

@@ -34,3 +34,10 @@ void inputBarShowField(int field);
 // prompt line 0 or 1 of the input bar, formatted with the numbers (the
 // tools give one, the print loop its page and page count). Does nothing.
 void PromptOut(int id, int line, int argument, int second = 0);
+
+// Placeholder for InputWControl::pushPrompt: saves both prompt lines on the
+// prompt stack. Does nothing.
+void inputBarPushPrompt();
+// Placeholder for InputWControl::popPrompt: restores the prompt lines saved
+// last. Does nothing.
+void inputBarPopPrompt();

@@ -1,6 +1,7 @@
 // The pond search's grid passes against a plain heap priority-flood on one
 // rough grid: waves of period 10 nodes with noise, about one pit per 100
-// nodes (some 10,000 pits on 1000 x 1000).
+// nodes (some 10,000 pits on 1000 x 1000).  Then Show Ponds as a whole on a
+// document's site of 500 x 500 nodes.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -12,6 +13,10 @@
 
 #include "contours/basin_finder.h"
 #include "contours/grid_pond_fill.h"
+#include "contours/pond_results.h"
+#include "database/document_record.h"
+#include "database/document_tables.h"
+#include "support/site_grid.h"
 
 namespace {
 
@@ -109,8 +114,48 @@ void BM_GridPondFill(benchmark::State& state) {
     }
 }
 
+// A rolling site of n x n nodes, 2 m apart: waves of period 60 nodes over a
+// gentle slope with a little noise, some 70 depressions on 500 x 500.
+std::vector<double> rollingSite(int n, double& zMin, double& zMax) {
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> noise(0.0, 0.02);
+    std::vector<double> framed(static_cast<std::size_t>(n + 2) * (n + 2), 0.0);
+    zMin = 1e300;
+    zMax = -1e300;
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            const double z = 100.0 + 2.0 * std::sin(kTwoPi * i / 60.0) + 2.0 * std::sin(kTwoPi * j / 60.0) +
+                             0.004 * (i + j) + noise(rng);
+            framed[static_cast<std::size_t>(i + 1) * (n + 2) + (j + 1)] = z;
+            zMin = std::min(zMin, z);
+            zMax = std::max(zMax, z);
+        }
+    return framed;
+}
+
+// Show Ponds on a document: sampling the designed surface, the basins, one
+// trace per water level and the assembly of the ponds.
+void BM_ShowPonds(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    DocumentRecord doc;
+    currentDocument = &doc;
+    initDocumentDatabase();
+    doc.settings.contourStep = 1.0;
+    double zMin = 0.0, zMax = 0.0;
+    const std::vector<double> framed = rollingSite(n, zMin, zMax);
+    installSiteBoundary(&doc, n, n, 0.0, 0.0, 2.0 * (n - 1), 2.0 * (n - 1), zMin, zMax, framed);
+    for (auto _ : state) {
+        PondResult result;
+        benchmark::DoNotOptimize(computePonds(*doc.ponds, result));
+        state.counters["ponds"] = static_cast<double>(result.ponds.size());
+    }
+    releaseDocumentDatabase();
+    currentDocument = nullptr;
+}
+
 }  // namespace
 
+BENCHMARK(BM_ShowPonds)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PriorityFlood)->Arg(250)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BasinFinder)->Arg(250)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GridPondFill)->Arg(250)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);

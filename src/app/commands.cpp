@@ -12,6 +12,8 @@
 #include "app/main_loop.h"
 #include "app/pending_units.h"
 #include "app/preferences.h"
+#include "contours/pending_refresh.h"
+#include "contours/pond_results.h"
 #include "database/document_record.h"
 #include "database/operation_serials.h"
 #include "desktop/gdi.h"
@@ -25,6 +27,7 @@
 #include "planview/active_view.h"
 #include "planview/drawing_primitives.h"
 #include "planview/printing.h"
+#include "planview/pending_planview.h"
 #include "planview/view_navigation.h"
 #include "roads/pending_surface_roads.h"
 #include "terrain/surface_build.h"
@@ -59,6 +62,11 @@ constexpr int kCommandZoomIn = 503;
 constexpr int kCommandZoomOut = 504;
 constexpr int kCommandPreviousView = 506;
 constexpr int kCommandFitInWindow = 507;
+constexpr int kCommandShowPonds = 521;
+constexpr int kPondsMenu = 1003;
+constexpr int kShowPondsItem = 1;
+constexpr int kHidePondsItem = 2;
+constexpr int kPlanView = 2;
 constexpr int kCommandTile = 601;
 constexpr int kZoomInCursor = 313;
 constexpr int kZoomOutCursor = 314;
@@ -114,7 +122,33 @@ void storePrintSettings() {
         preferences.setI32(pref::PageMargins + 4 * static_cast<std::size_t>(i), printSettings.margins[i]);
 }
 
+// View > Show Ponds / Hide Ponds: the pond display switches and the ponds are
+// found when shown.  Hiding releases the shown result, so the plan view stops
+// drawing it; the one before stays for an undo.
+void toggleShowPonds() {
+    DocumentRecord* doc = currentDocument;
+    if (!doc || !doc->ponds) return;
+    PondResults& ponds = *doc->ponds;
+    inputBarPushPrompt();
+    ponds.pondsShown = ponds.pondsShown ? 0 : 1;
+    if (ponds.pondsShown)
+        updatePonds(&ponds);
+    else
+        ponds.releaseAll();
+    if (ponds.pondsShown) recomputeAllSectionDrawings();
+    updatePondsMenuText();
+    inputBarPopPrompt();
+    switchView(kPlanView);
+}
+
 }  // namespace
+
+void updatePondsMenuText() {
+    const bool shown = currentDocument && currentDocument->ponds && currentDocument->ponds->pondsShown;
+    char text[255] = {};
+    getMenuResourceItemText(kPondsMenu, shown ? kHidePondsItem : kShowPondsItem, text);
+    setMenuItemText(kCommandShowPonds, 0, text);
+}
 
 void setSaveQuestionAsk(SaveQuestionAsk ask) { saveQuestionAsk = ask; }
 
@@ -277,6 +311,9 @@ void DispatchMenuCommand(int base, int item) {
         break;
     case kCommandFitInWindow:
         fitActiveDocumentView();
+        break;
+    case kCommandShowPonds:
+        toggleShowPonds();
         break;
     case kCommandTile:
         tileDocumentWindows();

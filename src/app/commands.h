@@ -7,6 +7,9 @@
 
 // Runs the menu command base + item.
 void DispatchMenuCommand(int base, int item);
+// Sets the text of View > Show Ponds to "Show Ponds" or "Hide Ponds" after
+// the current document's pond display.
+void updatePondsMenuText();
 
 
 // File > New: a new window with the document "untitledN".

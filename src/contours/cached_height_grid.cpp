@@ -53,6 +53,10 @@ std::int32_t CachedHeightGrid::inRange(std::int32_t i, std::int32_t j) {
     return c;
 }
 
+bool CachedHeightGrid::boundaryPolygon(PointBuffer& list) {
+    return source_ != nullptr && source_->boundaryPolygon(list);
+}
+
 bool CachedHeightGrid::collectLevel(const Point3D& point) {
     if (levels_.size() >= kMaxLevels) return false;
     if (levels_.size() == levels_.capacity()) levels_.reserve(levels_.size() + 512);

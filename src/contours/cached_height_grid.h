@@ -36,6 +36,7 @@ public:
     std::int32_t inRange(std::int32_t i, std::int32_t j) override;
     // Appends the point's z to the level list.
     bool collectLevel(const Point3D& point) override;
+    bool boundaryPolygon(PointBuffer& list) override;
 
     const std::vector<double>& levels() const { return levels_; }
 

@@ -1,22 +1,10 @@
 #include "contours/pending_refresh.h"
 
-// Placeholder: there is no pond object yet.
-void setPondsInteractive(bool) {}
-
-// Placeholder: no ponds are shown.
-bool pondsShown() { return false; }
-
-// Placeholder: no ponds to compute.
-void resetAndUpdatePonds() {}
-
-// Placeholder: nothing to compute, nothing failed.
-bool recomputePonds() { return true; }
-
 // Placeholder: no sections yet.
 void recalculateAllSections() {}
 
 // Placeholder: no sections yet.
 void recalculateSectionsByState(int, int) {}
 
-// Placeholder: no pond result yet.
-void shiftPondElevations(double) {}
+// Placeholder: no sections yet.
+void recomputeAllSectionDrawings() {}

@@ -1,23 +1,7 @@
 #pragma once
-// Placeholders for the pond, section and contour services that the feature
-// refresh and the elevation shift call before the contour subsystem builds
-// them.  Each does nothing and gives the neutral result stated with it; the
-// contour subsystem replaces them.
-
-// Sets the pond object's interactive byte (progress shown and Esc honoured
-// while ponds are computed).  Placeholder: does nothing.
-void setPondsInteractive(bool interactive);
-
-// The pond object's ponds-shown byte.  Placeholder: false (no ponds).
-bool pondsShown();
-
-// Clears the pond results and computes them again (no progress).
-// Placeholder: does nothing.
-void resetAndUpdatePonds();
-
-// Computes the ponds again; false when it failed or was cancelled.
-// Placeholder: true (nothing to compute).
-bool recomputePonds();
+// Placeholders for the section services that the feature refresh calls
+// before the contour subsystem builds them.  Each does nothing and gives the
+// neutral result stated with it; the contour subsystem replaces them.
 
 // Recalculates every section.  Placeholder: does nothing.
 void recalculateAllSections();
@@ -26,6 +10,6 @@ void recalculateAllSections();
 // asked.  Placeholder: does nothing.
 void recalculateSectionsByState(int state, int redraw);
 
-// Adds dz to the elevations of the current pond result when it is complete.
-// Placeholder: does nothing.
-void shiftPondElevations(double dz);
+// Recomputes the profile and the drawing of every section record (sections
+// show the pond levels).  Placeholder: does nothing.
+void recomputeAllSectionDrawings();

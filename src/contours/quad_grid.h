@@ -26,6 +26,8 @@
 #include "geometry/records.h"
 #include "platform/containers.h"
 
+struct PointBuffer;
+
 // The receiving side of a trace, in the order of its operations.
 class ContourTraceSink {
 public:
@@ -71,6 +73,9 @@ public:
     // Takes a candidate water level found while searching the grid; false
     // when it cannot be kept.  Sources that collect nothing refuse it.
     virtual bool collectLevel(const Point3D& /*point*/) { return false; }
+    // Fills the list with the site boundary's outline (an open ring); false
+    // when there is none.  Sources without a site answer false.
+    virtual bool boundaryPolygon(PointBuffer& /*list*/) { return false; }
 };
 
 // One object serves a trace as both.

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "contours/pending_tables.h"
+#include "contours/pond_results.h"
 #include "database/block_model_records.h"
 #include "database/blocks.h"
 #include "database/contour_line_ops.h"

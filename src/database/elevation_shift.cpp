@@ -5,7 +5,7 @@
 
 #include "contours/contour_drivers.h"
 #include "contours/contour_finder.h"
-#include "contours/pending_refresh.h"
+#include "contours/pond_results.h"
 #include "database/document_record.h"
 #include "database/table_walk.h"
 #include "database/vertex_lists.h"

@@ -11,7 +11,7 @@
 #include "database/vertex_lists.h"
 #include "platform/alerts.h"
 #include "plateaus/roof_build.h"
-#include "tools/pending_insert.h"
+#include "tools/outline_level.h"
 #include "tools/terrain_elevation.h"
 
 namespace {

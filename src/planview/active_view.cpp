@@ -1,6 +1,6 @@
 #include "planview/active_view.h"
 
-#include "contours/pending_pond_drawing.h"
+#include "contours/pond_results.h"
 #include "database/document_record.h"
 #include "database/feedback_items.h"
 #include "database/item_drawing.h"

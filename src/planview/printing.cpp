@@ -11,7 +11,7 @@
 
 #include "app/app_services.h"
 #include "app/pending_units.h"
-#include "contours/pending_pond_drawing.h"
+#include "contours/pond_results.h"
 #include "database/document_record.h"
 #include "database/tile_index.h"
 #include "desktop/control_look.h"

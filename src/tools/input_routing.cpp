@@ -21,7 +21,7 @@
 #include "platform/windows_helpers.h"
 #include "platform/input_bar_helpers.h"
 #include "tools/input_wcontrol.h"
-#include "tools/pending_insert.h"
+#include "tools/outline_level.h"
 #include "tools/point_queries.h"
 #include "tools/snap_search.h"
 #include "tools/terrain_elevation.h"
@@ -595,7 +595,11 @@ void routeEvent(int kind, Point2D point) {
     }
 }
 
-int findInnermostOutline(int record, int& outRecord, int& outOutline, Point2D point) {
+namespace {
+
+// The depth bound keeps a damaged chain of nested records finite.
+int innermostOutline(int record, int& outRecord, int& outOutline, Point2D point, int depth) {
+    if (depth > plateauRecordCount()) return 0;
     const int outlines = plateauOutlineCount(record);
     for (int j = 0; j < outlines; ++j) {
         LevelPolyline outline;
@@ -609,7 +613,7 @@ int findInnermostOutline(int record, int& outRecord, int& outOutline, Point2D po
             const int inner = findPlateauRecord(record, j, n);
             int innerRecord = outRecord;
             int innerOutline = outOutline;
-            if (findInnermostOutline(inner, innerRecord, innerOutline, point)) {
+            if (innermostOutline(inner, innerRecord, innerOutline, point, depth + 1)) {
                 outRecord = innerRecord;
                 outOutline = innerOutline;
                 break;
@@ -620,11 +624,17 @@ int findInnermostOutline(int record, int& outRecord, int& outOutline, Point2D po
     return 0;
 }
 
-double getElevationAt(Point2D point, int flag) {
+}  // namespace
+
+int findInnermostOutline(int record, int& outRecord, int& outOutline, Point2D point) {
+    return innermostOutline(record, outRecord, outOutline, point, 0);
+}
+
+double getElevationAt(Point2D point, int /*flag*/) {
     double elevation = 0.0;
     if (elevationSourceAtPoint(point, elevation, false) != ElevationSource::Nothing) return elevation;
     Point3D p{point.x, point.y, 0.0};
-    if (outlineLevelAtPoint(p, flag) > 0) return p.z;
+    if (outlineLevelAtPoint(p) > 0) return p.z;
     if (currentDocument) {
         const int paths = currentDocument->paths.count;
         for (int i = 0; i < paths; ++i) {

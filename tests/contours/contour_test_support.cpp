@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "database/vertex_lists.h"
+#include "support/site_grid.h"
 
 namespace contour_test {
 
@@ -80,31 +81,9 @@ std::vector<TracedLine> gdalContours(const TestGrid& grid, double base, double i
     return lines;
 }
 
-void ContourDocumentTest::installBoundary(const TestGrid& grid) {
-    BoundaryItem b;
-    b.header.kind = Kind::SiteBoundary;
-    b.header.state = 1;
-    initBoundaryRecord(&b);
-    const Point3D corners[5] = {{grid.xMin, grid.yMin, 0},
-                                {grid.xMax, grid.yMin, 0},
-                                {grid.xMax, grid.yMax, 0},
-                                {grid.xMin, grid.yMax, 0},
-                                {grid.xMin, grid.yMin, 0}};
-    for (int i = 0; i < 5; ++i) setBoundaryNode(&b, corners[i], i);
-    b.extentMin = Point3D{grid.xMin, grid.yMin, grid.minZ()};
-    b.extentMax = Point3D{grid.xMax, grid.yMax, grid.maxZ()};
-    b.gridAColumns = grid.n1;
-    b.gridARows = grid.n2;
-    setHandleSize(b.gridAData, static_cast<std::int32_t>(grid.framed.size() * sizeof(double)));
-    std::copy(grid.framed.begin(), grid.framed.end(), handleData<double>(b.gridAData));
-    RecordTable& t = doc_->boundaries;
-    if (!t.storage) t.storage = newHandle(0);
-    setHandleSize(t.storage, static_cast<std::int32_t>((t.count + 1) * sizeof(BoundaryItem)));
-    handleData<BoundaryItem>(t.storage)[t.count] = b;
-    doc_->boundaryIndex = t.count;
-    ++t.count;
-    doc_->minElevation = grid.minZ();
-    doc_->maxElevation = grid.maxZ();
+void installGridBoundary(DocumentRecord* doc, const TestGrid& grid) {
+    installSiteBoundary(doc, grid.n1, grid.n2, grid.xMin, grid.yMin, grid.xMax, grid.yMax, grid.minZ(), grid.maxZ(),
+                        grid.framed);
 }
 
 void makeContour(ContourLine& line, const std::vector<Point2D>& pts, bool smooth, double level) {

@@ -106,6 +106,11 @@ inline std::map<long, LevelSummary> summarise(const std::vector<TracedLine>& lin
 // GDAL's contours of the grid (pixel centres on the nodes), in world units.
 std::vector<TracedLine> gdalContours(const TestGrid& grid, double base, double interval);
 
+// Appends a site boundary over the grid's box to the document's boundary
+// table, carrying the grid as its surface grid, and makes it the site; the
+// document's elevation range becomes the grid's.
+void installGridBoundary(DocumentRecord* doc, const TestGrid& grid);
+
 // A document that is current for the test's life, with an optional site
 // boundary carrying a height grid.
 class ContourDocumentTest : public ::testing::Test {
@@ -124,7 +129,7 @@ protected:
 
     // Makes a site boundary over the grid's box carrying the grid as its
     // height grid, with the elevation range of the grid.
-    void installBoundary(const TestGrid& grid);
+    void installBoundary(const TestGrid& grid) { installGridBoundary(doc_, grid); }
 
     DocumentRecord* doc_ = nullptr;
 };

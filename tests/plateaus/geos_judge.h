@@ -58,6 +58,7 @@ public:
     }
     // Area of the symmetric difference.
     double mismatch(GEOSGeometry* a, GEOSGeometry* b) { return area(keep(GEOSSymDifference_r(ctx_, a, b))); }
+    bool valid(const GEOSGeometry* g) { return GEOSisValid_r(ctx_, g) == 1; }
     GEOSGeometry* empty() { return keep(GEOSGeom_createEmptyPolygon_r(ctx_)); }
 
 private:

@@ -1,4 +1,0 @@
-#include "contours/pending_pond_drawing.h"
-
-// Placeholder: pond results have nothing to show yet.
-void drawPondResults(const PondResults*, int) {}

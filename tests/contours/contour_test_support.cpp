@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "database/vertex_lists.h"
+#include "terrain/network_build.h"
+#include "terrain/terrain_model.h"
 
 namespace contour_test {
 
@@ -107,6 +109,11 @@ void ContourDocumentTest::installBoundary(const TestGrid& grid) {
     doc_->maxElevation = grid.maxZ();
 }
 
+void ContourDocumentTest::installSurface(const TestGrid& grid) {
+    installBoundary(grid);
+    buildSurfaceThroughGrid(grid);
+}
+
 void makeContour(ContourLine& line, const std::vector<Point2D>& pts, bool smooth, double level) {
     initContourLine(&line);
     line.header.state = 1;
@@ -139,6 +146,25 @@ void makeContour(ContourLine& line, const std::vector<Point2D>& pts, bool smooth
         freeContourPieceVertices(&piece);
     }
     contourBoundingBox(&line);
+}
+
+void buildSurfaceThroughGrid(const TestGrid& g) {
+    DocumentRecord* doc = currentDocument;
+    const double dx = (g.xMax - g.xMin) / (g.n1 - 1), dy = (g.yMax - g.yMin) / (g.n2 - 1);
+    std::vector<ConstraintVertex> nodes;
+    for (int b = 0; b < g.n2; ++b)
+        for (int a = 0; a < g.n1; ++a) {
+            ConstraintVertex v;
+            v.point = Point3D{g.xMin + a * dx, g.yMin + b * dy, g.z(a, b)};
+            v.vector = Point3D{0.0, 0.0, 1.0};
+            v.serial = doc->currentSerial;
+            nodes.push_back(v);
+        }
+    ASSERT_GE(doc->terrain->addChain(1, 0, nodes.data(), static_cast<std::int32_t>(nodes.size())), 0);
+    TinRecord t;
+    ASSERT_EQ(buildTinFromChains(t, *doc->terrain, 0.0, 1.0), BuildResult::Complete);
+    t.header.serial = doc->currentSerial;
+    doc->terrain->pushRecord(t);
 }
 
 }  // namespace contour_test

@@ -2,14 +2,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <vector>
 
 #include "contours/contour_line_builder.h"
-#include "contours/pending_contour_items.h"
+#include "contours/contour_items.h"
 #include "database/contour_breaks.h"
 #include "database/contour_line_ops.h"
 #include "database/document_record.h"
 #include "database/item_defaults.h"
+#include "database/document_tables.h"
 #include "database/item_deletion.h"
+#include "database/item_drawing.h"
+#include "database/item_insertion.h"
+#include "database/record_copies.h"
 #include "terrain/region_grids.h"
 #include "database/site_boundary.h"
 #include "database/table_walk.h"
@@ -128,6 +134,117 @@ bool levelRangeUsable(double minZ, double maxZ, double interval) {
     return std::fabs(maxZ - minZ) / interval <= kMaxLevels;
 }
 
+// The slots of the contour and text tables around a contour run, so that a
+// run that is cancelled or fails can take back what it inserted and put back
+// the computed contours and labels deleted before it, within the running
+// operation.
+class ContourItemsSnapshot {
+public:
+    // Before the old contours are deleted.  Records of the running
+    // operation are copied whole: deleting them frees their slots, which the
+    // run may then reuse.
+    void takeBefore(const DocumentRecord& doc) {
+        before_.contours = headersOf(doc.contours);
+        before_.texts = headersOf(doc.texts);
+        for (std::size_t i = 0; i < before_.contours.size(); ++i)
+            if (ownedByRunningOperation(doc, before_.contours[i])) {
+                auto copy = std::make_unique<ContourLine>();
+                copyItemRecord(&copy->header, &doc.contours.storage.elementAt(static_cast<int>(i))->header);
+                savedContours_.push_back({static_cast<int>(i), std::move(copy)});
+            }
+        for (std::size_t i = 0; i < before_.texts.size(); ++i)
+            if (ownedByRunningOperation(doc, before_.texts[i])) {
+                auto copy = std::make_unique<DBText>();
+                copyItemRecord(&copy->header, &doc.texts.storage.elementAt(static_cast<int>(i))->header);
+                savedTexts_.push_back({static_cast<int>(i), std::move(copy)});
+            }
+    }
+    // After the deletion, before the run.
+    void takeAfterDelete(const DocumentRecord& doc) {
+        after_.contours = headersOf(doc.contours);
+        after_.texts = headersOf(doc.texts);
+    }
+    void restore(DocumentRecord& doc) {
+        removeInserted(doc.contours, after_.contours, true);
+        removeInserted(doc.texts, after_.texts, false);
+        putBack(doc, doc.contours, savedContours_, before_.contours, after_.contours);
+        putBack(doc, doc.texts, savedTexts_, before_.texts, after_.texts);
+    }
+    ~ContourItemsSnapshot() {
+        for (auto& s : savedContours_) releaseItemBuffers(&s.record->header);
+        for (auto& s : savedTexts_) releaseItemBuffers(&s.record->header);
+    }
+
+private:
+    struct SlotState {
+        std::int32_t state = 0;
+        std::int32_t serial = 0;
+    };
+    struct Tables {
+        std::vector<SlotState> contours;
+        std::vector<SlotState> texts;
+    };
+    template <class T>
+    struct Saved {
+        int index;
+        std::unique_ptr<T> record;
+    };
+
+    template <class T>
+    static std::vector<SlotState> headersOf(const GrowableTable<T>& table) {
+        std::vector<SlotState> out;
+        for (int i = 0; i < table.count; ++i) {
+            const T* r = table.storage.elementAt(i);
+            out.push_back(r ? SlotState{r->header.state, r->header.serial} : SlotState{});
+        }
+        return out;
+    }
+    static bool ownedByRunningOperation(const DocumentRecord& doc, const SlotState& s) {
+        return s.state > 0 && s.serial == doc.currentSerial;
+    }
+    static bool liveIn(const std::vector<SlotState>& slots, int i) {
+        return i < static_cast<int>(slots.size()) && slots[i].state > 0;
+    }
+
+    // Deletes what the run made: records live now that were not live after
+    // the deletion.
+    template <class T>
+    static void removeInserted(GrowableTable<T>& table, const std::vector<SlotState>& afterDelete, bool contours) {
+        for (int i = 0; i < table.count; ++i) {
+            T* r = table.storage.elementAt(i);
+            if (!r || r->header.state <= 0 || liveIn(afterDelete, i)) continue;
+            if (contours) deleteLinkedLabels(&r->header, true);
+            deleteItem(r->header.kind, i, true);
+        }
+    }
+
+    // Brings back the records that the deletion took: a deleted record of an
+    // older operation gets its state and serial again; one of the running
+    // operation, whose slot was freed, gets its saved copy.
+    template <class T>
+    void putBack(const DocumentRecord& doc, GrowableTable<T>& table, std::vector<Saved<T>>& saved,
+                 const std::vector<SlotState>& before, const std::vector<SlotState>& afterDelete) {
+        for (int i = 0; i < static_cast<int>(before.size()) && i < table.count; ++i) {
+            if (before[i].state <= 0 || liveIn(afterDelete, i)) continue;
+            T* r = table.storage.elementAt(i);
+            if (!r) continue;
+            if (before[i].serial == doc.currentSerial) {
+                auto it = std::find_if(saved.begin(), saved.end(), [i](const Saved<T>& s) { return s.index == i; });
+                if (it == saved.end()) continue;
+                releaseItemBuffers(&r->header);
+                copyItemRecord(&r->header, &it->record->header);
+            }
+            r->header.state = before[i].state;
+            r->header.serial = before[i].serial;
+            redrawItem(&r->header, 1, 0.05);
+        }
+    }
+
+    Tables before_, after_;
+    std::vector<Saved<ContourLine>> savedContours_;
+    std::vector<Saved<DBText>> savedTexts_;
+};
+
 }  // namespace
 
 void traceContoursAtLevel(ContourLevel& level, double z, double siteDiagonal, Handle points,
@@ -181,7 +298,11 @@ void calculateContours(Handle points, std::int32_t pointCount, std::int32_t poly
 }
 
 int drawContours() {
+    DocumentRecord* doc = currentDocument;
+    ContourItemsSnapshot snapshot;
+    if (doc) snapshot.takeBefore(*doc);
     deleteAllContours(true, false);
+    if (doc) snapshot.takeAfterDelete(*doc);
 
     double x0, y0, x1, y1, minZ, maxZ, cx0, cy0, cz0, cx1, cy1, cz1;
     std::int32_t n1 = 0, n2 = 0;
@@ -193,11 +314,14 @@ int drawContours() {
     inputBarClearPrompt();
     inputBarShowProgressText(kDrawingContoursText);
     inputBarBeginProgress();
-    const int built = computeContours(0);
+    const int built = computeContours();
     if (built) updateBoundaryStamps();
     inputBarEndProgress();
     inputBarClearPrompt();
-    if (!built) return DrawContoursResult::Failed;
+    if (!built) {
+        if (doc) snapshot.restore(*doc);
+        return DrawContoursResult::Failed;
+    }
     snapshotContourChanges();
     return DrawContoursResult::Done;
 }

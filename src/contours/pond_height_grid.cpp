@@ -12,6 +12,7 @@
 #include "platform/alerts.h"
 #include "platform/log_stream.h"
 #include "terrain/surface_height.h"
+#include "contours/jittered_point_test.h"
 #include "tools/outline_level.h"
 #include "tools/pending_chains.h"
 #include "tools/input_wcontrol.h"
@@ -67,10 +68,10 @@ double sampleDesignedHeight(double x, double y, std::int32_t i, std::int32_t j) 
     return heightFromFeaturesAt(x, y, base, nullptr, nullptr, nullptr, nullptr, nullptr, false, false, nullptr);
 }
 
-bool pointInsideSiteOutline(double x, double y, const std::vector<Point3D>& outline) {
-    // The exact ray test; a node exactly on the boundary belongs to the site.
-    return rayTestOpenRing(Point2D{x, y}, outline.data(), static_cast<int>(outline.size())) !=
-           PointLocation::kOutside;
+bool pointInsideSiteOutline(double x, double y, const std::vector<Point3D>& ring) {
+    // The jittered test of the contour computation: a node on the boundary
+    // falls to one side by the jitter, as the traced outlines do.
+    return pointInOutlineJittered(x, y, ring.data(), static_cast<int>(ring.size())) != 0;
 }
 
 // ------------------------------------------------------------------ PondHeightGrid
@@ -115,6 +116,8 @@ bool PondHeightGrid::build() {
     if (outline_.size() > 1 && outline_.front().x == outline_.back().x &&
         outline_.front().y == outline_.back().y)
         outline_.pop_back();
+    closedOutline_ = outline_;
+    if (!outline_.empty()) closedOutline_.push_back(outline_.front());
 
     heights_.assign(static_cast<std::size_t>(nodes), 0.0);
     for (std::int32_t j = 0; j < ny_; ++j) {
@@ -181,7 +184,7 @@ double PondHeightGrid::heightAt(double x, double y) {
 
 std::int32_t PondHeightGrid::inRange(std::int32_t i, std::int32_t j) {
     if (nodeHeight(i, j) >= kNoHeight) return 0;
-    return pointInsideSiteOutline(x0_ + i * dx_, y0_ + j * dy_, outline_) ? 1 : 0;
+    return pointInsideSiteOutline(x0_ + i * dx_, y0_ + j * dy_, closedOutline_) ? 1 : 0;
 }
 
 bool PondHeightGrid::boundaryPolygon(PointBuffer& list) {

@@ -70,8 +70,9 @@ private:
     double x0_ = 0.0, y0_ = 0.0, zmin_ = 0.0;
     double x1_ = 0.0, y1_ = 0.0, zmax_ = 0.0;
     double dx_ = 0.0, dy_ = 0.0;
-    std::vector<double> heights_;  // node (i, j) at i + j * nx
-    std::vector<Point3D> outline_;  // the site boundary, an open ring
+    std::vector<double> heights_;         // node (i, j) at i + j * nx
+    std::vector<Point3D> outline_;        // the site boundary, an open ring
+    std::vector<Point3D> closedOutline_;  // the same ring closed, for the inside test
 };
 
 // The designed height at (x, y): the innermost plateau or house-plot level,
@@ -80,8 +81,9 @@ private:
 // features over it.  Node -1, -1 means no node.
 double sampleDesignedHeight(double x, double y, std::int32_t i = -1, std::int32_t j = -1);
 
-// Whether a world point lies inside (or on) the site boundary ring.
-bool pointInsideSiteOutline(double x, double y, const std::vector<Point3D>& outline);
+// Whether a world point lies inside the site boundary ring (closed: its last
+// point repeats the first), by the jittered point-in-outline test.
+bool pointInsideSiteOutline(double x, double y, const std::vector<Point3D>& ring);
 
 class LevelTraceClient : public ContourTraceClient {
 public:

@@ -188,6 +188,9 @@ struct DocumentRecord {
     // automatic refreshes set them to 0 while they run.
     std::uint8_t surfaceCancel = 1;
     std::uint8_t contourFindCancelAllowed = 1;
+    // 1 lets Esc stop the building of the contour items from the traced
+    // contours; callers that must complete the run clear it around it.
+    std::uint8_t contourCancelAllowed = 1;
     // Which site features the convert-features surface build turns into
     // terrain (1 on).
     std::uint8_t convertHousePlots = 0;

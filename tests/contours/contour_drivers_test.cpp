@@ -271,27 +271,6 @@ TEST_F(ContourDriversTest, SmoothedConeStaysWithinTheSimplificationTolerance) {
     compareSmoothedWithGdal(g, 4.0, 0.15, 5.0 + 0.025 * 800.0);
 }
 
-// The site's terrain surface: a network through the grid's nodes, so that
-// the terrain normals the smoothing reads follow the grid's slopes.
-void buildSurfaceThroughGrid(const TestGrid& g) {
-    DocumentRecord* doc = currentDocument;
-    const double dx = (g.xMax - g.xMin) / (g.n1 - 1), dy = (g.yMax - g.yMin) / (g.n2 - 1);
-    std::vector<ConstraintVertex> nodes;
-    for (int b = 0; b < g.n2; ++b)
-        for (int a = 0; a < g.n1; ++a) {
-            ConstraintVertex v;
-            v.point = Point3D{g.xMin + a * dx, g.yMin + b * dy, g.z(a, b)};
-            v.vector = Point3D{0.0, 0.0, 1.0};
-            v.serial = doc->currentSerial;
-            nodes.push_back(v);
-        }
-    ASSERT_GE(doc->terrain->addChain(1, 0, nodes.data(), static_cast<std::int32_t>(nodes.size())), 0);
-    TinRecord t;
-    ASSERT_EQ(buildTinFromChains(t, *doc->terrain, 0.0, 1.0), BuildResult::Complete);
-    t.header.serial = doc->currentSerial;
-    doc->terrain->pushRecord(t);
-}
-
 // Over a terrain surface whose slopes the smoothing reads, curved contours
 // lie within half a cell (5) of GDAL's and are as long within 1 % wherever
 // GDAL's lines span 6 cells or more.  The cone's top ring, about 4 cells

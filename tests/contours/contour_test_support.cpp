@@ -6,6 +6,8 @@
 
 #include "database/vertex_lists.h"
 #include "support/site_grid.h"
+#include "terrain/network_build.h"
+#include "terrain/terrain_model.h"
 
 namespace contour_test {
 
@@ -82,8 +84,13 @@ std::vector<TracedLine> gdalContours(const TestGrid& grid, double base, double i
 }
 
 void installGridBoundary(DocumentRecord* doc, const TestGrid& grid) {
-    installSiteBoundary(doc, grid.n1, grid.n2, grid.xMin, grid.yMin, grid.xMax, grid.yMax, grid.minZ(), grid.maxZ(),
-                        grid.framed);
+    installSiteBoundary(doc, grid.n1, grid.n2, grid.xMin, grid.yMin, grid.xMax, grid.yMax, grid.minZ(),
+                        grid.maxZ(), grid.framed);
+}
+
+void ContourDocumentTest::installSurface(const TestGrid& grid) {
+    installBoundary(grid);
+    buildSurfaceThroughGrid(grid);
 }
 
 void makeContour(ContourLine& line, const std::vector<Point2D>& pts, bool smooth, double level) {
@@ -118,6 +125,25 @@ void makeContour(ContourLine& line, const std::vector<Point2D>& pts, bool smooth
         freeContourPieceVertices(&piece);
     }
     contourBoundingBox(&line);
+}
+
+void buildSurfaceThroughGrid(const TestGrid& g) {
+    DocumentRecord* doc = currentDocument;
+    const double dx = (g.xMax - g.xMin) / (g.n1 - 1), dy = (g.yMax - g.yMin) / (g.n2 - 1);
+    std::vector<ConstraintVertex> nodes;
+    for (int b = 0; b < g.n2; ++b)
+        for (int a = 0; a < g.n1; ++a) {
+            ConstraintVertex v;
+            v.point = Point3D{g.xMin + a * dx, g.yMin + b * dy, g.z(a, b)};
+            v.vector = Point3D{0.0, 0.0, 1.0};
+            v.serial = doc->currentSerial;
+            nodes.push_back(v);
+        }
+    ASSERT_GE(doc->terrain->addChain(1, 0, nodes.data(), static_cast<std::int32_t>(nodes.size())), 0);
+    TinRecord t;
+    ASSERT_EQ(buildTinFromChains(t, *doc->terrain, 0.0, 1.0), BuildResult::Complete);
+    t.header.serial = doc->currentSerial;
+    doc->terrain->pushRecord(t);
 }
 
 }  // namespace contour_test

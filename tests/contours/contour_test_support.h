@@ -130,6 +130,8 @@ protected:
     // Makes a site boundary over the grid's box carrying the grid as its
     // height grid, with the elevation range of the grid.
     void installBoundary(const TestGrid& grid) { installGridBoundary(doc_, grid); }
+    // The same with a terrain surface through the grid's nodes.
+    void installSurface(const TestGrid& grid);
 
     DocumentRecord* doc_ = nullptr;
 };
@@ -170,6 +172,10 @@ protected:
     }
     bool seedKept() const { return doc_->contourSet.levelCount == 1 && doc_->contourSet.level(0)->z == -99.0; }
 };
+
+// The site's terrain surface: a network through the grid's nodes (placed
+// over the grid's box), so that terrain heights and normals follow the grid.
+void buildSurfaceThroughGrid(const TestGrid& g);
 
 // A contour line of straight or smooth pieces through the points; smooth
 // pieces get Catmull-Rom tangents.  Each piece has end vertices at 0 and 1.

@@ -18,8 +18,7 @@ class SiteSampler : public GridHeightSource {
 public:
     SiteSampler(int nx, int ny, std::function<double(double, double)> z, std::vector<Point2D> boundary = {})
         : nx_(nx), ny_(ny), z_(std::move(z)), boundary_(std::move(boundary)) {
-        if (boundary_.empty())
-            boundary_ = {{0, 0}, {nx - 1.0, 0}, {nx - 1.0, ny - 1.0}, {0, ny - 1.0}};
+        if (boundary_.empty()) boundary_ = {{0, 0}, {nx - 1.0, 0}, {nx - 1.0, ny - 1.0}, {0, ny - 1.0}};
         low_ = 1e300;
         high_ = -1e300;
         for (int j = 0; j < ny; ++j)
@@ -28,6 +27,8 @@ public:
                 high_ = std::max(high_, z_(i, j));
             }
         for (const Point2D& p : boundary_) outline_.push_back(Point3D{p.x, p.y, 0.0});
+        closed_ = outline_;
+        if (!closed_.empty()) closed_.push_back(closed_.front());
     }
     void gridSize(std::int32_t& nx, std::int32_t& ny) override {
         nx = nx_;
@@ -44,7 +45,7 @@ public:
     }
     double heightAt(double x, double y) override { return z_(x, y); }
     std::int32_t inRange(std::int32_t i, std::int32_t j) override {
-        return pointInsideSiteOutline(i, j, outline_) ? 1 : 0;
+        return pointInsideSiteOutline(i, j, closed_) ? 1 : 0;
     }
     bool boundaryPolygon(PointBuffer& list) override {
         list.clear();
@@ -57,6 +58,7 @@ private:
     std::function<double(double, double)> z_;
     std::vector<Point2D> boundary_;
     std::vector<Point3D> outline_;
+    std::vector<Point3D> closed_;
     double low_, high_;
 };
 
@@ -133,14 +135,12 @@ TEST(PondWaterLevel, MovesOffTheContourLevelsAtAnyInterval) {
     const struct {
         double saddle, interval, water;
     } cases[] = {
-        {12.06, 1.0, 11.9},    // 0.035 above a level: down to 0.1 below it
-        {12.06, 0.5, 11.95},   // the same rule in fractions of the interval
-        {12.5, 1.0, 12.475},   // mid-way: unchanged
-        {12.99, 1.0, 12.9},    // within 0.1 under the next level
-        {12.99, 0.5, 12.95},
-        {-2.06, 1.0, -2.1},    // below zero: fmod keeps the sign
-        {-1.98, 1.0, -2.1},
-        {12.06, 0.0, 12.035},  // no interval: only the offset
+        {12.06, 1.0, 11.9},                         // 0.035 above a level: down to 0.1 below it
+        {12.06, 0.5, 11.95},                        // the same rule in fractions of the interval
+        {12.5, 1.0, 12.475},                        // mid-way: unchanged
+        {12.99, 1.0, 12.9},                         // within 0.1 under the next level
+        {12.99, 0.5, 12.95}, {-2.06, 1.0, -2.1},    // below zero: fmod keeps the sign
+        {-1.98, 1.0, -2.1},  {12.06, 0.0, 12.035},  // no interval: only the offset
     };
     for (const auto& c : cases)
         EXPECT_NEAR(pondWaterLevel(c.saddle, 0.025, c.interval), c.water, 1e-12)
@@ -317,9 +317,9 @@ TEST(PondOutlines, APondCoveredByAnEarlierOneIsDropped) {
     PondResult result;
     addSquarePond(result, 0, 0, 10, 5.0);
     PondResult level;
-    addSquarePond(level, 2, 2, 3, 4.0);    // inside
-    addSquarePond(level, 0, 0, 10, 4.0);   // on its outline all round
-    addSquarePond(level, 20, 0, 3, 4.0);   // apart
+    addSquarePond(level, 2, 2, 3, 4.0);   // inside
+    addSquarePond(level, 0, 0, 10, 4.0);  // on its outline all round
+    addSquarePond(level, 20, 0, 3, 4.0);  // apart
     result.addUncovered(level.ponds);
     ASSERT_EQ(result.ponds.size(), 2);
     EXPECT_EQ(result.ponds.polygon(1).ring(0)[0].x, 20.0);

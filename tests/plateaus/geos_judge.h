@@ -60,6 +60,23 @@ public:
     double mismatch(GEOSGeometry* a, GEOSGeometry* b) { return area(keep(GEOSSymDifference_r(ctx_, a, b))); }
     bool valid(const GEOSGeometry* g) { return GEOSisValid_r(ctx_, g) == 1; }
     GEOSGeometry* empty() { return keep(GEOSGeom_createEmptyPolygon_r(ctx_)); }
+    // Whether the point lies in the interior of g, and its distance to g's
+    // boundary.
+    bool contains(const GEOSGeometry* g, Point2D p) {
+        GEOSGeometry* pt = GEOSGeom_createPointFromXY_r(ctx_, p.x, p.y);
+        const bool in = GEOSContains_r(ctx_, g, pt) == 1;
+        GEOSGeom_destroy_r(ctx_, pt);
+        return in;
+    }
+    double boundaryDistance(const GEOSGeometry* g, Point2D p) {
+        GEOSGeometry* pt = GEOSGeom_createPointFromXY_r(ctx_, p.x, p.y);
+        GEOSGeometry* edge = GEOSBoundary_r(ctx_, g);
+        double d = 0.0;
+        GEOSDistance_r(ctx_, edge, pt, &d);
+        GEOSGeom_destroy_r(ctx_, edge);
+        GEOSGeom_destroy_r(ctx_, pt);
+        return d;
+    }
 
 private:
     GEOSGeometry* ring(const std::vector<Point2D>& pts) {

@@ -12,11 +12,5 @@ void resetAndUpdatePonds() {}
 // Placeholder: nothing to compute, nothing failed.
 bool recomputePonds() { return true; }
 
-// Placeholder: no sections yet.
-void recalculateAllSections() {}
-
-// Placeholder: no sections yet.
-void recalculateSectionsByState(int, int) {}
-
 // Placeholder: no pond result yet.
 void shiftPondElevations(double) {}

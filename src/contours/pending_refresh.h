@@ -1,5 +1,5 @@
 #pragma once
-// Placeholders for the pond, section and contour services that the feature
+// Placeholders for the pond and contour services that the feature
 // refresh and the elevation shift call before the contour subsystem builds
 // them.  Each does nothing and gives the neutral result stated with it; the
 // contour subsystem replaces them.
@@ -18,13 +18,6 @@ void resetAndUpdatePonds();
 // Computes the ponds again; false when it failed or was cancelled.
 // Placeholder: true (nothing to compute).
 bool recomputePonds();
-
-// Recalculates every section.  Placeholder: does nothing.
-void recalculateAllSections();
-
-// Recalculates the sections in the state, erasing and redrawing them as
-// asked.  Placeholder: does nothing.
-void recalculateSectionsByState(int state, int redraw);
 
 // Adds dz to the elevations of the current pond result when it is complete.
 // Placeholder: does nothing.

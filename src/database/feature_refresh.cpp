@@ -6,6 +6,7 @@
 #include "contours/contour_drivers.h"
 #include "contours/contour_finder.h"
 #include "contours/pending_refresh.h"
+#include "contours/section_recalculation.h"
 #include "database/contour_line.h"
 #include "database/document_record.h"
 #include "database/document_tables.h"

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "contours/pending_refresh.h"
+#include "contours/section_recalculation.h"
 #include "database/blocks.h"
 #include "geometry/block_contents.h"
 #include "database/document_record.h"

@@ -316,9 +316,12 @@ TEST_F(SectionRecalculationTest, RecalculatingAllDrawsNothing) {
     const int b = insertSectionDrawing(82, {});
     newOperationSerial();
     DrawCounter draws;
+    ASSERT_TRUE(drawOnInsert);
     recalculateAllSections();
+    // Nothing drawn, the inserted drawings included; the switch is back on.
     EXPECT_TRUE(draws.redraws.empty());
     EXPECT_TRUE(draws.highlights.empty());
+    EXPECT_TRUE(drawOnInsert);
     EXPECT_LT(sectionAt(a)->header.state, 0);
     EXPECT_LT(sectionAt(b)->header.state, 0);
     EXPECT_GE(findSectionRecordOfLine(0), 0);

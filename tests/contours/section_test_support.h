@@ -44,8 +44,7 @@ inline LineItem memberLine(Point2D a, Point2D b, std::uint32_t flags = 0) {
 inline int insertSectionDrawing(std::int32_t linkId, const std::vector<LineItem>& members, Point2D anchor = {},
                                 ItemState state = StateNormal, std::uint32_t flags = 0) {
     SectionDrawingItem s;
-    initItemFromDefaults(Kind::SectionDrawing, &s.header, false);
-    initSectionDrawing(&s);
+    initItemFromDefaults(Kind::SectionDrawing, &s.header, false);  // empty member lists
     s.header.state = state;
     s.header.ownerKind = sectionOwnerKind;
     s.header.linkId = linkId;

@@ -12,8 +12,8 @@
 #include "app/main_loop.h"
 #include "app/pending_units.h"
 #include "app/preferences.h"
-#include "contours/pending_refresh.h"
 #include "contours/pond_results.h"
+#include "contours/section_placement.h"
 #include "database/document_record.h"
 #include "database/operation_serials.h"
 #include "desktop/gdi.h"
@@ -275,6 +275,8 @@ void DispatchMenuCommand(int base, int item) {
         break;
     case kCommandUndo:
         undoRedoLastOperation();
+        // The sections brought back were computed without the pond water.
+        if (pondsShown()) recomputeAllSectionDrawings();
         break;
     case kCommandSetAsDefault:
         setAsDefaultCommand();

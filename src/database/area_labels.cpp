@@ -61,6 +61,9 @@ double hatchAreaLabel(HatchItem* hatch, bool create, int labelIndex) {
         label.box = source->box;
         label.font = source->font;
         label.lines = source->lines;
+        // A label made again from one that was deleted (a section's user
+        // fill restored on its new outline) is a new live item.
+        if (label.header.state <= 0) label.header.state = StateNormal;
     }
     label.header.linkId = hatch->header.linkId;
     label.header.ownerKind = Kind::Hatch;

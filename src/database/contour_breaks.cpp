@@ -4,7 +4,6 @@
 
 #include "contours/contour_breaking.h"
 #include "contours/contour_labels.h"
-#include "contours/pending_refresh.h"
 #include "database/contour_drawing.h"
 #include "database/contour_line.h"
 #include "database/document_record.h"

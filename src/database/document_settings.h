@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "geometry/records.h"
+
 struct DocumentSettings {
     // Six extent and step values; the third and the sixth are the two
     // sampling steps that go with the site extent.
@@ -41,6 +43,16 @@ struct DocumentSettings {
     std::int32_t unitWords[6] = {0, 0, 0, 0, 0, 0};
     std::int32_t sectionCounter = 0;
     std::int32_t documentWord = 0;
+
+    // How a new section drawing is lined up with the previous one: the
+    // "Align sections" option, the anchor mode (1 start, 2 middle, 3 end of
+    // the drawn part) and the three alignment points the last placed
+    // section left.
+    std::uint8_t alignSections = 0;
+    std::int32_t anchorMode = 1;
+    Point3D alignStart{};
+    Point3D alignMiddle{};
+    Point3D alignEnd{};
 
     // How contour labels are lettered: text height, colour number and font
     // face (zero-terminated; the label placing uses at most 32 characters).

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "contours/pending_refresh.h"
+#include "contours/section_recalculation.h"
 #include "database/blocks.h"
 #include "geometry/block_contents.h"
 #include "database/document_record.h"

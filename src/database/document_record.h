@@ -32,6 +32,7 @@
 #include "tools/tool_input_state.h"
 
 class TerrainModel;
+class FeatureGeometrySet;
 struct PondResults;
 
 // Leading part of the lane-segment record kept as the document's default
@@ -116,6 +117,9 @@ struct DocumentRecord {
     std::int32_t viewKind = 2;
     PondResults* ponds = nullptr;
     TerrainModel* terrain = nullptr;
+    // The pending local edits of the surface-modification tools, as plan
+    // elements; created and destroyed with the tables.
+    FeatureGeometrySet* featureGeometry = nullptr;
     // Palette index that colour 0 of a property block stands for.
     std::int32_t backgroundColour = 0;
 

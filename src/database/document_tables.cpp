@@ -16,6 +16,7 @@
 #include "database/site_boundary.h"
 #include "database/tile_index.h"
 #include "database/vertex_lists.h"
+#include "terrain/feature_geometry_set.h"
 #include "terrain/terrain_model.h"
 #include "tools/tool_input.h"
 
@@ -139,6 +140,7 @@ void initDocumentDatabase() {
     endInsertionRefusalRun();
 
     doc->terrain = newTerrainModel();
+    doc->featureGeometry = newFeatureGeometrySet();
     doc->ponds = newPondResults();
     doc->contourSet.init();
     // Notes released with an earlier document are made a string again first.
@@ -243,6 +245,8 @@ void releaseDocumentDatabase() {
 
     deleteTerrainModel(doc->terrain);
     doc->terrain = nullptr;
+    deleteFeatureGeometrySet(doc->featureGeometry);
+    doc->featureGeometry = nullptr;
     deletePondResults(doc->ponds);
     doc->ponds = nullptr;
 

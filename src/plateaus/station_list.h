@@ -34,6 +34,12 @@ public:
     double total() const { return total_; }
     // Sets the capacity (at most 1,000,000; 0 frees the storage).
     bool setCapacity(int32_t n);
+    // Frees the points; the list is unset again (negative total).
+    void clear() {
+        records_.release();
+        records_.setCount(0);
+        total_ = -1.0;
+    }
 
 private:
     bool usable() const;

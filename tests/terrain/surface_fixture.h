@@ -9,6 +9,7 @@
 
 #include "database/contour_line.h"
 #include "database/insertion_fixture.h"
+#include "straight_contour.h"
 #include "terrain/region_grids.h"
 #include "terrain/sde_interpreter.h"
 #include "terrain/terrain_model.h"
@@ -38,20 +39,7 @@ protected:
         line.header.state = 1;
         line.props.layerId = 114;
         line.props.flags = flags;
-        setContourSmoothFlag(&line, 0);
-        setContourLevel(&line, level);
-        for (size_t i = 0; i + 1 < points.size(); ++i) {
-            ContourPiece piece;
-            resetContourPiece(&piece);
-            piece.start = points[i];
-            piece.end = points[i + 1];
-            piece.startTangent = Point2D{points[i + 1].x - points[i].x, points[i + 1].y - points[i].y};
-            piece.endTangent = piece.startTangent;
-            setContourPiece(&line, static_cast<int>(i), piece);
-            freeContourPieceVertices(&piece);
-        }
-        line.pieceCount = static_cast<std::int32_t>(points.size() - 1);
-        contourBoundingBox(&line);
+        setStraightPieces(line, points, level);
         const int at = static_cast<int>(insertItem(&line.header));
         freeContourLine(&line);
         return at;

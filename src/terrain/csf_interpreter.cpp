@@ -9,7 +9,7 @@
 #include "geometry/geometry_utilities.h"
 #include "plateaus/plateau_table.h"
 #include "roads/pending_records.h"
-#include "terrain/pending_feature_geometry.h"
+#include "terrain/feature_geometry_set.h"
 #include "terrain/sde_interpreter.h"
 #include "terrain/terrain_model.h"
 
@@ -234,11 +234,12 @@ struct EmitContext {
     CSF_Interpreter* interpreter;
     ConstraintSet* set;
     std::int32_t link;
+    bool failed = false;  // a sample the chain could not take
 };
 
 // Every outline sample becomes a record placed on its feature or the
 // surface, pushed onto the context's chain.
-bool emitOutlineSample(SampleVertex vertex, void* context) {
+void emitOutlineSample(SampleVertex vertex, void* context) {
     auto* c = static_cast<EmitContext*>(context);
     ConstraintVertex r;
     r.flags = 0;
@@ -247,7 +248,7 @@ bool emitOutlineSample(SampleVertex vertex, void* context) {
     r.point = vertex.position;
     r.vector = Point3D{0.0, 0.0, 0.0};
     c->interpreter->placeOnFeature(r, true);
-    return c->set->pushVertex(c->link, r) >= 0;
+    if (c->set->pushVertex(c->link, r) < 0) c->failed = true;
 }
 
 }  // namespace
@@ -353,8 +354,9 @@ int CSF_Interpreter::interpret(double tolerance, ConstraintSet& set, double, dou
     FeatureGeometrySet bands;
     addOutlineBands(documentConversionKinds(), bands);
     EmitContext context{this, &set, set.addLink(ChainKind::Emitted, 0)};
-    if (context.link >= 0) bands.emitOutlineSamples(tolerance, emitOutlineSample, &context);
-    return 1;
+    if (context.link < 0) return 0;
+    bands.emitOutlineSamples(tolerance, emitOutlineSample, &context);
+    return context.failed ? 0 : 1;
 }
 
 int CSF_Interpreter::finish(double, double) {

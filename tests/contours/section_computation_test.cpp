@@ -164,6 +164,16 @@ protected:
             if (l.props.colour == 1) out.push_back(l);
         return out;
     }
+    // The y of the profile drawn over drawing x (straight pieces; a curve
+    // node by the middle of its ends), -1e300 where nothing is drawn.
+    double drawnY(double x) const {
+        for (const LineItem& l : profileLines())
+            if (std::min(l.start.x, l.end.x) < x && x < std::max(l.start.x, l.end.x))
+                return l.start.y + (x - l.start.x) * (l.end.y - l.start.y) / (l.end.x - l.start.x);
+        for (const CurveNode& n : curveNodes())
+            if (n.start.x < x && x < n.end.x) return 0.5 * (n.start.y + n.end.y);
+        return -1e300;
+    }
     std::vector<CurveNode> curveNodes() const {
         std::vector<CurveNode> out;
         for (int i = 0; i < section_.curveCount; ++i) {
@@ -318,17 +328,8 @@ TEST_F(SectionComputationTest, HousePlotsBeatPlateausAndPlateausBeatPaths) {
     addHousePlot(rect(30, 40, 40, 60), 25.0);
     addPath(rect(50, 45, 70, 55));  // half over the plateau
     compute({10, 50}, {90, 50});
-    auto drawnY = [&](double t) {
-        const double x = 1000.0 + (t - 10.0);
-        for (const LineItem& l : profileLines())
-            if (std::min(l.start.x, l.end.x) < x && x < std::max(l.start.x, l.end.x))
-                return l.start.y + (x - l.start.x) * (l.end.y - l.start.y) / (l.end.x - l.start.x);
-        for (const CurveNode& n : curveNodes())
-            if (n.start.x < x && x < n.end.x) return 0.5 * (n.start.y + n.end.y);
-        return -1e300;
-    };
     // Elevations relative to the terrain at x = 15, which lies at 10.
-    auto drawnAt = [&](double x) { return drawnY(x) - drawnY(15) + 10.0; };
+    auto drawnAt = [&](double x) { return drawnY(1000.0 + x - 10.0) - drawnY(1005.0) + 10.0; };
     struct Case {
         double x;
         double z;
@@ -341,6 +342,45 @@ TEST_F(SectionComputationTest, HousePlotsBeatPlateausAndPlateausBeatPaths) {
         }
         EXPECT_NEAR(drawnAt(c.x), c.z, 1e-9) << c.x;
     }
+}
+
+// A flat slope face over the plan rectangle at elevation z.
+SlopeFace flatFace(double x0, double x1, double z) {
+    SlopeFace face;
+    initSlopeFace(&face);
+    const Ring r = rect(x0, 0, x1, 100);
+    for (int i = 0; i <= 4; ++i) setSlopeFacePoint(&face, Point3D{r[i % 4].x, r[i % 4].y, z}, i);
+    return face;
+}
+
+// Terrain flat at 10 under a plateau's slope faces: a fill face above the
+// terrain is drawn, a cut face below it is drawn, a cut face above it lets
+// the terrain show.
+TEST_F(SectionComputationTest, SlopesAreDrawnWhereTheTerrainPassesThem) {
+    installSite(rect(0, 0, 100, 100), 10, 0.0, 50.0);
+    plane_.a = 10.0;
+    addPlateau(rect(90, 90, 95, 95), 10.0);  // off the line; it carries the faces
+    PlateauItem& p = *tableRecord<PlateauItem>(doc_->plateaus, 0);
+    p.makeSlopes = 1;
+    struct Face {
+        int index, side;
+        double x0, x1, z;
+    } faces[] = {{0, 0, 20, 40, 15.0}, {0, 1, 60, 80, 5.0}, {1, 1, 45, 55, 30.0}};
+    for (const Face& f : faces) {
+        SlopeFace face = flatFace(f.x0, f.x1, f.z);
+        ASSERT_TRUE(storeSideSlopeFace(p.faces0, p.faces1, p.facesPerSide, face, f.index, f.side));
+        freeSlopeFace(&face);
+    }
+    compute({10, 50}, {90, 50});
+    auto drawnAt = [&](double x) { return drawnY(1000.0 + x - 10.0) - drawnY(1005.0) + 10.0; };
+    struct Case {
+        double x, z;
+    } cases[] = {{15, 10.0}, {30, 15.0}, {48, 10.0}, {70, 5.0}, {85, 10.0}};
+    for (const Case& c : cases) EXPECT_NEAR(drawnAt(c.x), c.z, 1e-9) << c.x;
+    // Vertical steps join the pieces where the drawn elevation jumps.
+    int steps = 0;
+    for (const LineItem& l : verticals()) steps += std::min(l.start.y, l.end.y) != 500.0;
+    EXPECT_EQ(steps, 4);
 }
 
 TEST_F(SectionComputationTest, TheDrawingIsLiftedOnlyWhenItsLowestPointIsNotCloseAboveTheBase) {

@@ -96,9 +96,11 @@ bool cutNode(const SectionTerrain& terrain, const CurveNode& node, double t, Cur
 void addPiece(SectionDiagram& diagram, const std::vector<CurveNode>& nodes, std::int32_t lineStyle) {
     VertexListItem spline;
     initItemFromDefaults(Kind::Spline, &spline.header, false);
-    spline.header.kind = Kind::Spline;  // also without a document to take defaults from
+    // The defaults give the spline its vertex list; without a document to
+    // take them from it gets its kind and an empty list here.
+    spline.header.kind = Kind::Spline;
+    if (!spline.vertices) initVertexList(&spline);
     spline.props.lineStyle = lineStyle;
-    initVertexList(&spline);
     for (std::size_t i = 0; i < nodes.size(); ++i) setCurveVertex(&spline, &nodes[i], static_cast<int>(i));
     updateSplineTangents(spline, false);
     diagram.addCurve(spline);
@@ -112,7 +114,7 @@ SectionTerrain sampleTerrain(const SectionLine& line, int samples, double zMin, 
     terrain.zMax = zMax;
     initItemFromDefaults(Kind::Spline, &terrain.curve.header, false);
     terrain.curve.header.kind = Kind::Spline;
-    initVertexList(&terrain.curve);
+    if (!terrain.curve.vertices) initVertexList(&terrain.curve);
     const int region = getBoundaryItemIndex();
     double tPrevious = 0.0;
     double zPrevious = heightInSurfaceRegion(line.start.x, line.start.y, region);

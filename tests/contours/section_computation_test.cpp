@@ -466,7 +466,7 @@ TEST_F(SectionComputationTest, DegenerateSectionsGetTheBaseLineAndLabelsOnly) {
         plane_.a = 10.0;
         EXPECT_TRUE(compute(c.p1, c.p2).empty());
         ASSERT_EQ(section_.lineCount, 1);
-        const LineItem& base = lines()[0];
+        const LineItem base = lines()[0];
         const double length = std::hypot(c.p2.x - c.p1.x, c.p2.y - c.p1.y);
         EXPECT_EQ(base.props.colour, 1);
         EXPECT_EQ(base.props.lineStyle, 3);

@@ -72,15 +72,21 @@ struct Graph {
             for (int j = i + 1; j < nodeCount(); ++j)
                 EXPECT_GE(std::hypot(node(i).x - node(j).x, node(i).y - node(j).y), 1e-8) << i << " " << j;
     }
-    // Fills the node list with `count` far-away nodes that no edge uses.
+    // Fills the node list with `count` far-away nodes that no edge uses
+    // (sized once: growing element by element would copy the list each time).
     void preloadNodes(int count) {
-        for (int i = nodeCount(); i < count; ++i) {
-            MarkedPoint p;
-            p.x = 1e6 + i;
-            p.y = -1e6;
-            p.marker = 1;
-            setCurveVertex(&nodes, &p, i);
-        }
+        setHandleSize(nodes.vertices, count * static_cast<std::int32_t>(sizeof(MarkedPoint)));
+        MarkedPoint* p = handleData<MarkedPoint>(nodes.vertices);
+        for (int i = nodeCount(); i < count; ++i) p[i] = MarkedPoint{1e6 + i, -1e6, 1, {}};
+        nodes.vertexCount = count;
+    }
+    // Fills the edge list up to `count` edges with copies of edge 0.
+    void preloadEdges(int count) {
+        const IndexTriple first = edge(0);
+        setHandleSize(edges.vertices, count * static_cast<std::int32_t>(sizeof(IndexTriple)));
+        IndexTriple* e = handleData<IndexTriple>(edges.vertices);
+        for (int i = edgeCount(); i < count; ++i) e[i] = first;
+        edges.vertexCount = count;
     }
 };
 
@@ -206,10 +212,7 @@ TEST(BoundaryGraph, AFullGraphRefusesTheSegmentAndKeepsItsIndicesInSixteenBits) 
         Graph g;
         g.add({0, 0}, {1, 0});
         g.add({1, 0}, {1, 1});
-        for (int i = g.edgeCount(); i < kMaxBoundaryGraphSize; ++i) {
-            const IndexTriple e{0, 1, 1};  // copies of an existing edge
-            setCurveVertex(&g.edges, &e, i);
-        }
+        g.preloadEdges(kMaxBoundaryGraphSize);
         EXPECT_FALSE(g.add({5, 5}, {6, 6}));
         EXPECT_EQ(g.edgeCount(), kMaxBoundaryGraphSize);
     }

@@ -203,8 +203,8 @@ void addSectionLabels(double firstT, double firstZ, double lastT, double lastZ, 
     line.sectionLabelLetter = labelLetter;
     std::string first, last;
     sectionLineLabels(line, first, last);
-    const double s = section.scaleX;
-    const double v = section.scaleY * s;
-    addLabel(section, section.values[0] + s * firstT, verticalShift + v * firstZ + section.values[1], first);
-    addLabel(section, section.values[0] + s * lastT, verticalShift + v * lastZ + section.values[1], last);
+    const double s = section.horizontalScale;
+    const double v = section.verticalDistortion * s;
+    addLabel(section, section.anchorPoint.x + s * firstT, verticalShift + v * firstZ + section.anchorPoint.y, first);
+    addLabel(section, section.anchorPoint.x + s * lastT, verticalShift + v * lastZ + section.anchorPoint.y, last);
 }

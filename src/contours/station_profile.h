@@ -45,6 +45,8 @@ public:
     int intervalCount() const { return static_cast<int>(intervals_.size()); }
     double station(int i) const { return stations_[static_cast<std::size_t>(i)]; }
     const SegmentList& segments(int interval) const { return intervals_[static_cast<std::size_t>(interval)]; }
+    // The segments of an interval, for callers that settle them in place.
+    SegmentList& mutableSegments(int interval) { return intervals_[static_cast<std::size_t>(interval)]; }
     const std::vector<double>& stations() const { return stations_; }
 
     // Index of the station at t, inserting one when none lies within the

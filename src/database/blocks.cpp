@@ -564,9 +564,9 @@ void addToSectionDrawing(SectionDrawingItem* section, const ItemHeader* record) 
     case Kind::Polyline:
     case Kind::ArcPolyline:
     case Kind::Spline: {
-        unsigned char* slot = grow(section->vertexLists, section->vertexListCount, sizeof(VertexListItem));
+        unsigned char* slot = grow(section->curves, section->curveCount, sizeof(VertexListItem));
         copyItemInto(reinterpret_cast<ItemHeader*>(slot), record);
-        ++section->vertexListCount;
+        ++section->curveCount;
         break;
     }
     default:

@@ -70,10 +70,10 @@ void initSectionDrawing(SectionDrawingItem* s) {
     s->header.kind = Kind::SectionDrawing;
     s->textCount = 0;
     s->lineCount = 0;
-    s->vertexListCount = 0;
+    s->curveCount = 0;
     s->texts = newHandle(0);
     s->lines = newHandle(0);
-    s->vertexLists = newHandle(0);
+    s->curves = newHandle(0);
 }
 
 namespace {
@@ -83,14 +83,14 @@ void releaseSectionMembers(SectionDrawingItem* s) {
         const int n = static_cast<int>(getHandleSize(s->texts) / static_cast<int>(sizeof(DBText)));
         for (int i = 0; i < s->textCount && i < n; ++i) releaseTextBuffers(&t[i]);
     }
-    if (VertexListItem* v = handleData<VertexListItem>(s->vertexLists)) {
-        const int n = static_cast<int>(getHandleSize(s->vertexLists) /
+    if (VertexListItem* v = handleData<VertexListItem>(s->curves)) {
+        const int n = static_cast<int>(getHandleSize(s->curves) /
                                        static_cast<int>(sizeof(VertexListItem)));
-        for (int i = 0; i < s->vertexListCount && i < n; ++i) freeVertexList(&v[i]);
+        for (int i = 0; i < s->curveCount && i < n; ++i) freeVertexList(&v[i]);
     }
     s->textCount = 0;
     s->lineCount = 0;
-    s->vertexListCount = 0;
+    s->curveCount = 0;
 }
 
 }  // namespace
@@ -100,7 +100,7 @@ void clearSectionDrawing(SectionDrawingItem* s) {
     releaseSectionMembers(s);
     setHandleSize(s->texts, 0);
     setHandleSize(s->lines, 0);
-    setHandleSize(s->vertexLists, 0);
+    setHandleSize(s->curves, 0);
 }
 
 void freeSectionDrawing(SectionDrawingItem* s) {
@@ -108,7 +108,7 @@ void freeSectionDrawing(SectionDrawingItem* s) {
     releaseSectionMembers(s);
     disposeHandle(s->texts);
     disposeHandle(s->lines);
-    disposeHandle(s->vertexLists);
+    disposeHandle(s->curves);
 }
 
 void setDimensionValue(DimensionItem* dim, double value) {

@@ -179,17 +179,17 @@ static void layoutHatch(IO& io, R& r) {
 template <class IO, class R>
 static void layoutSectionDrawing(IO& io, R& r) {
     layoutCommon40(io, r);
-    io.f64(64, r.values[0]);
-    io.f64(72, r.values[1]);
-    io.f64(80, r.values[2]);
-    io.f64(88, r.scaleX);
-    io.f64(96, r.scaleY);
+    io.f64(64, r.anchorPoint.x);
+    io.f64(72, r.anchorPoint.y);
+    io.f64(80, r.anchorPoint.z);
+    io.f64(88, r.horizontalScale);
+    io.f64(96, r.verticalDistortion);
     io.count(104, r.textCount);
     io.handle(108, r.texts);
     io.count(112, r.lineCount);
     io.handle(116, r.lines);
-    io.count(120, r.vertexListCount);
-    io.handle(124, r.vertexLists);
+    io.count(120, r.curveCount);
+    io.handle(124, r.curves);
 }
 
 // ------------------------------------------------------------------ site features

@@ -186,8 +186,8 @@ void setFactoryDefaults(ItemHeader* record, ItemKind kind) {
         *s = SectionDrawingItem{};
         s->header = headerOf(Kind::SectionDrawing);
         s->props = propsOf(115, 1);
-        s->scaleX = 1.0;
-        s->scaleY = 1.0;
+        s->horizontalScale = 1.0;
+        s->verticalDistortion = 1.0;
         break;
     }
     case Kind::Road: {
@@ -653,8 +653,8 @@ void setDefaultsFromItem(const ItemHeader* record) {
     case Kind::SectionDrawing: {
         const auto* s = reinterpret_cast<const SectionDrawingItem*>(record);
         copySettings(doc->defaultSectionDrawing.props, s->props);
-        doc->defaultSectionDrawing.scaleX = s->scaleX;
-        doc->defaultSectionDrawing.scaleY = s->scaleY;
+        doc->defaultSectionDrawing.horizontalScale = s->horizontalScale;
+        doc->defaultSectionDrawing.verticalDistortion = s->verticalDistortion;
         break;
     }
     case Kind::Road: {

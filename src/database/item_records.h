@@ -259,15 +259,15 @@ struct HatchItem {
 struct SectionDrawingItem {
     ItemHeader header;
     PropertyBlock props;
-    double values[3] = {0.0, 0.0, 0.0};
-    double scaleX = 0.0;
-    double scaleY = 0.0;
+    Point3D anchorPoint{};            // distance 0 and elevation 0 of the drawing (z unused)
+    double horizontalScale = 0.0;     // drawing units per metre along the line
+    double verticalDistortion = 0.0;  // extra factor for elevations, on top of the scale
     std::int32_t textCount = 0;
     Handle texts = nullptr;  // 264-byte text records
     std::int32_t lineCount = 0;
     Handle lines = nullptr;  // 120-byte line records
-    std::int32_t vertexListCount = 0;
-    Handle vertexLists = nullptr;  // 96-byte vertex-list records
+    std::int32_t curveCount = 0;
+    Handle curves = nullptr;  // 96-byte spline records
 };
 
 static_assert(offsetof(PointItem, props) == 40);

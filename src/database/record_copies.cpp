@@ -36,7 +36,7 @@ void copySectionDrawing(SectionDrawingItem* dst, const SectionDrawingItem& src) 
     initSectionDrawing(dst);
     const int lines = std::min(std::max(src.lineCount, 0), handleRoom<LineItem>(src.lines));
     const int texts = std::min(std::max(src.textCount, 0), handleRoom<DBText>(src.texts));
-    const int curves = std::min(std::max(src.vertexListCount, 0), handleRoom<VertexListItem>(src.vertexLists));
+    const int curves = std::min(std::max(src.curveCount, 0), handleRoom<VertexListItem>(src.curves));
     if (lines > 0) {
         setHandleSize(dst->lines, lines * static_cast<std::int32_t>(sizeof(LineItem)));
         std::memcpy(dst->lines->data, src.lines->data, static_cast<std::size_t>(lines) * sizeof(LineItem));
@@ -50,12 +50,12 @@ void copySectionDrawing(SectionDrawingItem* dst, const SectionDrawingItem& src) 
         dst->textCount = texts;
     }
     if (curves > 0) {
-        setHandleSize(dst->vertexLists, curves * static_cast<std::int32_t>(sizeof(VertexListItem)));
-        std::memcpy(dst->vertexLists->data, src.vertexLists->data,
+        setHandleSize(dst->curves, curves * static_cast<std::int32_t>(sizeof(VertexListItem)));
+        std::memcpy(dst->curves->data, src.curves->data,
                     static_cast<std::size_t>(curves) * sizeof(VertexListItem));
-        VertexListItem* v = handleData<VertexListItem>(dst->vertexLists);
+        VertexListItem* v = handleData<VertexListItem>(dst->curves);
         for (int i = 0; i < curves; ++i) v[i].vertices = duplicateHandle(v[i].vertices);
-        dst->vertexListCount = curves;
+        dst->curveCount = curves;
     }
 }
 

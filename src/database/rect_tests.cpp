@@ -465,8 +465,8 @@ bool sectionDrawingInRect(const SectionDrawingItem& item, double x1, double y1, 
         if (skipHiddenLines && !isItemPickableByOption(&lines[i].header)) continue;
         if (segmentInRect(lines[i].start, lines[i].end, x1, y1, x2, y2)) return true;
     }
-    int nc = usableCount<VertexListItem>(item.vertexLists, item.vertexListCount);
-    const VertexListItem* curves = nc > 0 ? handleData<VertexListItem>(item.vertexLists) : nullptr;
+    int nc = usableCount<VertexListItem>(item.curves, item.curveCount);
+    const VertexListItem* curves = nc > 0 ? handleData<VertexListItem>(item.curves) : nullptr;
     for (int i = 0; i < nc; ++i)
         if (curveItemInRect(curves[i], x1, y1, x2, y2, false)) return true;
     return false;

@@ -88,8 +88,8 @@ bool readDefaultSectionDrawingRecord(std::int32_t file, Handle buffer) {
     SectionDrawingItem& d = currentDocument->defaultSectionDrawing;
     if (!readSimpleDefault(file, buffer, types, d)) return false;
     // A scale that is not positive cannot be drawn with.
-    if (!(d.scaleX > 0.0)) d.scaleX = 1.0;
-    if (!(d.scaleY > 0.0)) d.scaleY = 1.0;
+    if (!(d.horizontalScale > 0.0)) d.horizontalScale = 1.0;
+    if (!(d.verticalDistortion > 0.0)) d.verticalDistortion = 1.0;
     return true;
 }
 

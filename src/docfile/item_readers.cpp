@@ -128,10 +128,10 @@ bool readSectionDrawingItem(std::int32_t file, Handle buffer, SectionDrawingItem
     SectionDrawingItem s{};
     getItemHeader(c, 8, s.header);
     getPropertyBlock(c, 48, s.props);
-    for (int k = 0; k < 3; ++k) s.values[k] = c.getF64(72 + 8 * k);
+    s.anchorPoint = Point3D{c.getF64(72), c.getF64(80), c.getF64(88)};
     // A scale that is not positive cannot be drawn with.
-    s.scaleX = c.getF64(96) > 0.0 ? c.getF64(96) : 1.0;
-    s.scaleY = c.getF64(104) > 0.0 ? c.getF64(104) : 1.0;
+    s.horizontalScale = c.getF64(96) > 0.0 ? c.getF64(96) : 1.0;
+    s.verticalDistortion = c.getF64(104) > 0.0 ? c.getF64(104) : 1.0;
     const std::int32_t textCount = c.getI32(112);
     const std::int32_t lineCount = c.getI32(124);
     const std::int32_t lineBytes = c.getI32(128);
@@ -145,10 +145,10 @@ bool readSectionDrawingItem(std::int32_t file, Handle buffer, SectionDrawingItem
     item = s;
     item.texts = newHandle(static_cast<std::int32_t>(textCount * sizeof(DBText)));
     item.lines = newHandle(static_cast<std::int32_t>(lineCount * sizeof(LineItem)));
-    item.vertexLists = newHandle(static_cast<std::int32_t>(listCount * sizeof(VertexListItem)));
+    item.curves = newHandle(static_cast<std::int32_t>(listCount * sizeof(VertexListItem)));
     item.textCount = textCount;
     item.lineCount = lineCount;
-    item.vertexListCount = listCount;
+    item.curveCount = listCount;
     DBText* texts = handleData<DBText>(item.texts);
     for (std::int32_t i = 0; i < textCount; ++i) initTextItem(&texts[i]);
     for (std::int32_t i = 0; i < textCount; ++i) {
@@ -157,7 +157,7 @@ bool readSectionDrawingItem(std::int32_t file, Handle buffer, SectionDrawingItem
         if (!ok) return false;
     }
     if (!readSectionLines(file, buffer, head.version, lineBytes, item)) return false;
-    auto* lists = handleData<VertexListItem>(item.vertexLists);
+    auto* lists = handleData<VertexListItem>(item.curves);
     for (std::int32_t i = 0; i < listCount; ++i)
         if (!readDinamicItem(file, buffer, lists[i])) return false;
     return true;

@@ -262,7 +262,7 @@ static bool serializeSectionRecord(const SectionDrawingItem& s, StreamPass1& p, 
     for (const DBText& t : heldRecords<DBText>(s.texts, s.textCount))
         if (!serializeTextRecord(t, p, textBytes)) return false;
     std::int32_t listBytes = 0;
-    for (const VertexListItem& v : heldRecords<VertexListItem>(s.vertexLists, s.vertexListCount))
+    for (const VertexListItem& v : heldRecords<VertexListItem>(s.curves, s.curveCount))
         if (!serializeVertexListRecord(v, p, listBytes)) return false;
     const std::int32_t lines = std::max(s.lineCount, 0);
     const std::int32_t lineBytes = lines * static_cast<std::int32_t>(LineItemFileSize);
@@ -270,16 +270,18 @@ static bool serializeSectionRecord(const SectionDrawingItem& s, StreamPass1& p, 
     RecordWriter w = blockWriter(p.block, at, kSectionHeadSize);
     putItemHeader(w, 8, savedHeader(s.header, p.quiet));
     putPropertyBlock(w, 48, s.props);
-    for (int k = 0; k < 3; ++k) w.putF64(72 + 8 * k, s.values[k]);
-    w.putF64(96, s.scaleX);
-    w.putF64(104, s.scaleY);
+    w.putF64(72, s.anchorPoint.x);
+    w.putF64(80, s.anchorPoint.y);
+    w.putF64(88, s.anchorPoint.z);
+    w.putF64(96, s.horizontalScale);
+    w.putF64(104, s.verticalDistortion);
     w.putI32(112, heldRecords<DBText>(s.texts, s.textCount).count);
     w.putI32(116, textBytes);
     w.putI32(120, kSectionHeadSize);
     w.putI32(124, lines);
     w.putI32(128, lineBytes);
     w.putI32(132, lineOffset);
-    w.putI32(136, heldRecords<VertexListItem>(s.vertexLists, s.vertexListCount).count);
+    w.putI32(136, heldRecords<VertexListItem>(s.curves, s.curveCount).count);
     w.putI32(140, listBytes);
     w.putI32(144, lineOffset + paddedLength(lineBytes));
     w.putI32(148, 0);
@@ -302,7 +304,7 @@ static bool writeSectionRecord(const SectionDrawingItem& s, StreamPass2& p) {
     // The drawing's lines as stored, serials included.
     if (!writeElementChunk<LineItem>(p, s.lines, lineBytes, static_cast<std::int32_t>(LineItemFileSize)))
         return false;
-    Records<VertexListItem> listRecords = heldRecords<VertexListItem>(s.vertexLists, lists);
+    Records<VertexListItem> listRecords = heldRecords<VertexListItem>(s.curves, lists);
     if (listRecords.count != lists) return false;
     for (const VertexListItem& v : listRecords)
         if (!writeVertexListRecord(v, p)) return false;

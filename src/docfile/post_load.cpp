@@ -144,8 +144,8 @@ void convertItemIdsAndStyles(DocumentRecord& doc) {
             convertFlags(texts[i].props.flags, convertEmptyStyleCode);
         LineItem* lines = handleData<LineItem>(s.lines);
         for (int i = 0; lines && i < s.lineCount; ++i) convertFlags(lines[i].props.flags, convertLineStyleCode);
-        VertexListItem* lists = handleData<VertexListItem>(s.vertexLists);
-        for (int i = 0; lists && i < s.vertexListCount; ++i)
+        VertexListItem* lists = handleData<VertexListItem>(s.curves);
+        for (int i = 0; lists && i < s.curveCount; ++i)
             convertFlags(lists[i].props.flags, convertDinamicStyleCode);
     });
     forEachRecord<DimensionItem>(doc.dimensions, [&](DimensionItem& d) {

@@ -284,10 +284,10 @@ void translateDimension(DimensionItem& d, double dx, double dy) {
 }
 
 void translateSectionDrawing(SectionDrawingItem& s, double dx, double dy) {
-    s.values[0] += dx;
-    s.values[1] += dy;
+    s.anchorPoint.x += dx;
+    s.anchorPoint.y += dy;
     std::int32_t n = 0;
-    if (VertexListItem* v = recordsOf<VertexListItem>(s.vertexLists, s.vertexListCount, n))
+    if (VertexListItem* v = recordsOf<VertexListItem>(s.curves, s.curveCount, n))
         for (int i = 0; i < n; ++i) translateItem(v[i], dx, dy);
     if (LineItem* l = recordsOf<LineItem>(s.lines, s.lineCount, n))
         for (int i = 0; i < n; ++i) move(l[i].start, dx, dy), move(l[i].end, dx, dy);

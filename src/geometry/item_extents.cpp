@@ -109,8 +109,8 @@ void arcPolyline(const VertexListItem* v, BoxBuilder& box) {
 
 void sectionDrawing(const SectionDrawingItem* s, BoxBuilder& box) {
     Point3D lo{}, hi{};
-    if (const VertexListItem* v = recordsOf<VertexListItem>(s->vertexLists, s->vertexListCount)) {
-        for (int i = 0; i < s->vertexListCount; ++i) {
+    if (const VertexListItem* v = recordsOf<VertexListItem>(s->curves, s->curveCount)) {
+        for (int i = 0; i < s->curveCount; ++i) {
             GetItemBox(&v[i].header, lo, hi);
             box.addBox(lo, hi);
         }

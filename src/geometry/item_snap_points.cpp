@@ -587,8 +587,8 @@ double nearestPointOnItem(const ItemHeader* item, Point2D& point, ItemHit& hit, 
                 hit = h;
             }
         }
-        const int lists = storedCount<VertexListItem>(r->vertexLists, r->vertexListCount);
-        const VertexListItem* vl = handleData<VertexListItem>(r->vertexLists);
+        const int lists = storedCount<VertexListItem>(r->curves, r->curveCount);
+        const VertexListItem* vl = handleData<VertexListItem>(r->curves);
         for (int i = 0; i < lists; ++i) {
             Point2D q = point;
             ItemHit h = hit;

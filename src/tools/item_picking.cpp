@@ -74,8 +74,8 @@ bool sectionDrawingHit(const SectionDrawingItem& s, const Point2D& p, double tol
         if (onlyShown && !isItemPickableByOption(&lines[i].header)) continue;
         if (nearItemShape(lines[i].header, p, tolerance)) return true;
     }
-    const VertexListItem* lists = handleData<VertexListItem>(s.vertexLists);
-    for (int i = 0, n = storedCount<VertexListItem>(s.vertexLists, s.vertexListCount); i < n; ++i)
+    const VertexListItem* lists = handleData<VertexListItem>(s.curves);
+    for (int i = 0, n = storedCount<VertexListItem>(s.curves, s.curveCount); i < n; ++i)
         if (nearItemShape(lists[i].header, p, tolerance)) return true;
     return false;
 }

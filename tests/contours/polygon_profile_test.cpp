@@ -1,6 +1,5 @@
 // Profiles of plan polygons along a section line; GEOS judges the covered
 // parts of the line on random polygons.
-#include <geos_c.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,11 +9,14 @@
 #include <vector>
 
 #include "contours/polygon_profile.h"
+#include "geos_line_parts.h"
 #include "platform/memory.h"
 
 namespace {
 
-using Interval = std::pair<double, double>;
+using section_oracle::Geos;
+using section_oracle::geosCovered;
+using section_oracle::Interval;
 
 PlanPolygon closed(std::vector<Point3D> pts) {
     pts.push_back(pts.front());
@@ -160,60 +162,6 @@ TEST(PolygonProfile, ReadersCollectNodesAndSlopeFacePoints) {
     face.pointCount = 9;  // more than the handle holds
     EXPECT_EQ(polygonFromSlopeFace(face).size(), 3u);
     disposeHandle(face.points);
-}
-
-// --- GEOS as oracle ---------------------------------------------------------
-
-struct Geos {
-    GEOSContextHandle_t ctx = GEOS_init_r();
-    ~Geos() { GEOS_finish_r(ctx); }
-};
-
-GEOSGeometry* geosPolygon(GEOSContextHandle_t ctx, const PlanPolygon& poly) {
-    GEOSCoordSequence* seq = GEOSCoordSeq_create_r(ctx, static_cast<unsigned>(poly.size()), 2);
-    for (unsigned i = 0; i < poly.size(); ++i) GEOSCoordSeq_setXY_r(ctx, seq, i, poly[i].x, poly[i].y);
-    return GEOSGeom_createPolygon_r(ctx, GEOSGeom_createLinearRing_r(ctx, seq), nullptr, 0);
-}
-
-// The parts of start-end inside the polygon by GEOS, as distances from start.
-std::vector<Interval> geosCovered(GEOSContextHandle_t ctx, const PlanPolygon& poly, Point2D a, Point2D b) {
-    GEOSCoordSequence* seq = GEOSCoordSeq_create_r(ctx, 2, 2);
-    GEOSCoordSeq_setXY_r(ctx, seq, 0, a.x, a.y);
-    GEOSCoordSeq_setXY_r(ctx, seq, 1, b.x, b.y);
-    GEOSGeometry* line = GEOSGeom_createLineString_r(ctx, seq);
-    GEOSGeometry* polygon = geosPolygon(ctx, poly);
-    GEOSGeometry* cut = GEOSIntersection_r(ctx, line, polygon);
-    std::vector<Interval> out;
-    const int parts = GEOSGetNumGeometries_r(ctx, cut);
-    for (int i = 0; i < parts; ++i) {
-        const GEOSGeometry* g = GEOSGetGeometryN_r(ctx, cut, i);
-        if (GEOSGeomTypeId_r(ctx, g) != GEOS_LINESTRING) continue;
-        const GEOSCoordSequence* cs = GEOSGeom_getCoordSeq_r(ctx, g);
-        unsigned n = 0;
-        GEOSCoordSeq_getSize_r(ctx, cs, &n);
-        if (n == 0) continue;  // an empty intersection
-        double lo = 1e300, hi = -1e300;
-        for (unsigned k = 0; k < n; ++k) {
-            double x = 0, y = 0;
-            GEOSCoordSeq_getXY_r(ctx, cs, k, &x, &y);
-            const double d = std::hypot(x - a.x, y - a.y);
-            lo = std::min(lo, d), hi = std::max(hi, d);
-        }
-        out.emplace_back(lo, hi);
-    }
-    GEOSGeom_destroy_r(ctx, cut);
-    GEOSGeom_destroy_r(ctx, polygon);
-    GEOSGeom_destroy_r(ctx, line);
-    std::sort(out.begin(), out.end());
-    std::vector<Interval> joined;
-    for (const Interval& iv : out) {
-        if (!joined.empty() && iv.first - joined.back().second < 1e-12) {
-            joined.back().second = std::max(joined.back().second, iv.second);
-        } else {
-            joined.push_back(iv);
-        }
-    }
-    return joined;
 }
 
 TEST(PolygonProfile, CoveredPartsAgreeWithGeosOnRandomPolygons) {

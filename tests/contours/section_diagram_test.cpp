@@ -21,10 +21,10 @@ protected:
         initSectionDrawing(&section_);
         section_.props.layerId = 42;
         section_.props.colour = 5;
-        section_.values[0] = 100.0;  // anchor point
-        section_.values[1] = 200.0;
-        section_.scaleX = 0.5;  // horizontal scale
-        section_.scaleY = 2.0;  // vertical distortion
+        section_.anchorPoint.x = 100.0;  // anchor point
+        section_.anchorPoint.y = 200.0;
+        section_.horizontalScale = 0.5;  // horizontal scale
+        section_.verticalDistortion = 2.0;  // vertical distortion
     }
     void TearDown() override {
         freeSectionDrawing(&section_);
@@ -50,7 +50,7 @@ protected:
 
     const LineItem& memberLine(int i) const { return handleData<LineItem>(section_.lines)[i]; }
     const VertexListItem& memberCurve(int i) const {
-        return handleData<VertexListItem>(section_.vertexLists)[i];
+        return handleData<VertexListItem>(section_.curves)[i];
     }
     const DBText& memberText(int i) const { return handleData<DBText>(section_.texts)[i]; }
 
@@ -142,7 +142,7 @@ TEST_F(SectionDiagramTest, TransferAddsLinesAndAtMostOneSpline) {
         d.addLine(0, 0, 10, 0);
         d.transferTo(section_);
         ASSERT_EQ(section_.lineCount, 1);
-        EXPECT_EQ(section_.vertexListCount, 0);
+        EXPECT_EQ(section_.curveCount, 0);
         EXPECT_EQ(memberLine(0).props.layerId, 42);
         EXPECT_EQ(memberLine(0).end.x, 10);
     }
@@ -156,7 +156,7 @@ TEST_F(SectionDiagramTest, TransferAddsLinesAndAtMostOneSpline) {
     freeVertexList(&b);
     d.transferTo(section_);
     EXPECT_EQ(section_.lineCount, 2);
-    ASSERT_EQ(section_.vertexListCount, 1);
+    ASSERT_EQ(section_.curveCount, 1);
     const VertexListItem& curve = memberCurve(0);
     EXPECT_EQ(curve.header.kind, Kind::Spline);
     EXPECT_EQ(curve.props.layerId, 42);

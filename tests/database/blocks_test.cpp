@@ -231,9 +231,9 @@ TEST_F(NewDocumentTest, SectionDrawingKeepsLinesAndPolylinesOnly) {
     const PointItem p = pointAt(0, 0);
     addToSectionDrawing(&s, &p.header);
     EXPECT_EQ(s.lineCount, 1);
-    EXPECT_EQ(s.vertexListCount, 1);
+    EXPECT_EQ(s.curveCount, 1);
     EXPECT_EQ(s.textCount, 0);
-    EXPECT_EQ(handleData<VertexListItem>(s.vertexLists)->vertexCount, 2);
+    EXPECT_EQ(handleData<VertexListItem>(s.curves)->vertexCount, 2);
     freeSectionDrawing(&s);
     EXPECT_EQ(s.lines, nullptr);
 }

@@ -287,15 +287,15 @@ std::vector<Case> allCases() {
         makeCase<SectionDrawingItem>("section drawing (17)", 128, [](Builder& b, SectionDrawingItem& r) {
             b.header(r.header, Kind::SectionDrawing);
             b.props(r.props, 40);
-            for (int k = 0; k < 3; ++k) r.values[k] = b.f64(64 + 8 * k);
-            r.scaleX = b.f64(88);
-            r.scaleY = b.f64(96);
+            r.anchorPoint = Point3D{b.f64(64), b.f64(72), b.f64(80)};
+            r.horizontalScale = b.f64(88);
+            r.verticalDistortion = b.f64(96);
             r.textCount = b.count(104);
             r.texts = b.handle(108);
             r.lineCount = b.count(112);
             r.lines = b.handle(116);
-            r.vertexListCount = b.count(120);
-            r.vertexLists = b.handle(124);
+            r.curveCount = b.count(120);
+            r.curves = b.handle(124);
         }));
     cases.push_back(makeCase<RoadItem>("road (22)", 224, [](Builder& b, RoadItem& r) {
         b.header(r.header, Kind::Road);

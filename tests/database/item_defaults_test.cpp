@@ -103,7 +103,7 @@ TEST_F(FactoryDefaultsTest, LayersAndColoursOfTheDefaults) {
     EXPECT_EQ(d.defaultBoundary.gridARows, 75);
     EXPECT_EQ(d.defaultBoundary.gridCColumns, machineSpeedClass());
     EXPECT_DOUBLE_EQ(d.defaultBoundary.extentMax.x, 100.0);
-    EXPECT_DOUBLE_EQ(d.defaultSectionDrawing.scaleX, 1.0);
+    EXPECT_DOUBLE_EQ(d.defaultSectionDrawing.horizontalScale, 1.0);
     EXPECT_DOUBLE_EQ(d.defaultLaneSegment.values[3], 1.0);
     EXPECT_DOUBLE_EQ(d.defaultCrossing.values[2], 1.0);
     EXPECT_EQ(d.defaultDimension.text.box.alignment, 513);

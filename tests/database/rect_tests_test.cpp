@@ -422,8 +422,8 @@ TEST(RectTests, SectionDrawingTextsLinesAndCurves) {
     s.texts = texts;
     s.lineCount = 1;
     s.lines = lines.h;
-    s.vertexListCount = 1;
-    s.vertexLists = curves.h;
+    s.curveCount = 1;
+    s.curves = curves.h;
     const RectCase cases[] = {
         {20.5, 20.2, 21, 20.8, true},  // inside the text box
         {4, -1, 6, 1, true},           // across the line

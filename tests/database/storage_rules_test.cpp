@@ -341,14 +341,14 @@ SectionDrawingItem sectionDrawing() {
     text.text = DString("label");
     copyTextRecord(&handleData<DBText>(s.texts)[0], text);
     s.textCount = 1;
-    setHandleSize(s.vertexLists, 4 * static_cast<std::int32_t>(sizeof(VertexListItem)));
-    VertexListItem& v = handleData<VertexListItem>(s.vertexLists)[0];
+    setHandleSize(s.curves, 4 * static_cast<std::int32_t>(sizeof(VertexListItem)));
+    VertexListItem& v = handleData<VertexListItem>(s.curves)[0];
     v = VertexListItem{};
     v.header.kind = Kind::Polyline;
     v.vertices = newHandle(2 * static_cast<std::int32_t>(sizeof(Point3D)));
     handleData<Point3D>(v.vertices)[1] = {7, 8, 9};
     v.vertexCount = 2;
-    s.vertexListCount = 1;
+    s.curveCount = 1;
     return s;
 }
 
@@ -360,16 +360,16 @@ TEST(StorageRulesSection, CopyHoldsTheRecordsInUseInListsOfItsOwn) {
         copyItemRecord(&dst.header, &src.header);
         EXPECT_EQ(dst.lineCount, 2);
         EXPECT_EQ(dst.textCount, 1);
-        EXPECT_EQ(dst.vertexListCount, 1);
+        EXPECT_EQ(dst.curveCount, 1);
         EXPECT_EQ(getHandleSize(dst.lines), 2 * static_cast<std::int32_t>(sizeof(LineItem)));
         EXPECT_EQ(getHandleSize(dst.texts), static_cast<std::int32_t>(sizeof(DBText)));
-        EXPECT_EQ(getHandleSize(dst.vertexLists), static_cast<std::int32_t>(sizeof(VertexListItem)));
-        const Handle srcVertices = handleData<VertexListItem>(src.vertexLists)[0].vertices;
+        EXPECT_EQ(getHandleSize(dst.curves), static_cast<std::int32_t>(sizeof(VertexListItem)));
+        const Handle srcVertices = handleData<VertexListItem>(src.curves)[0].vertices;
         freeSectionDrawing(&src);
 
         EXPECT_EQ(handleData<LineItem>(dst.lines)[1].end.x, 2);
         EXPECT_STREQ(handleData<DBText>(dst.texts)[0].text.text(), "label");
-        const VertexListItem& v = handleData<VertexListItem>(dst.vertexLists)[0];
+        const VertexListItem& v = handleData<VertexListItem>(dst.curves)[0];
         EXPECT_NE(v.vertices, srcVertices);
         ASSERT_NE(v.vertices, nullptr);
         EXPECT_EQ(handleData<Point3D>(v.vertices)[1].z, 9);
@@ -382,13 +382,13 @@ TEST(StorageRulesSection, EmptyOrMissingListsBecomeNewEmptyLists) {
     const std::int64_t before = handleByteCount();
     SectionDrawingItem src;
     src.header.kind = Kind::SectionDrawing;
-    src.scaleX = 2.5;
+    src.horizontalScale = 2.5;
     src.lineCount = 3;  // counts a list that holds nothing
     SectionDrawingItem dst{};
     copyItemRecord(&dst.header, &src.header);
-    EXPECT_EQ(dst.scaleX, 2.5);
+    EXPECT_EQ(dst.horizontalScale, 2.5);
     for (Handle SectionDrawingItem::*list :
-         {&SectionDrawingItem::lines, &SectionDrawingItem::texts, &SectionDrawingItem::vertexLists}) {
+         {&SectionDrawingItem::lines, &SectionDrawingItem::texts, &SectionDrawingItem::curves}) {
         ASSERT_NE(dst.*list, nullptr);
         EXPECT_EQ(getHandleSize(dst.*list), 0);
     }

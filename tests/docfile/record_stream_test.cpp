@@ -340,7 +340,7 @@ TEST_F(StreamDocumentTest, AFillWithFivePointsAndNoSecondList) {
 TEST_F(StreamDocumentTest, ASectionDrawingNestsItsTextsLinesAndVertexLists) {
     SectionDrawingItem s;
     s.header.kind = Kind::SectionDrawing;
-    s.scaleX = 2.0;
+    s.horizontalScale = 2.0;
     s.texts = newHandle(static_cast<int>(sizeof(DBText)));
     initTextItem(handleData<DBText>(s.texts));
     handleData<DBText>(s.texts)->text.assign("ab");
@@ -348,14 +348,14 @@ TEST_F(StreamDocumentTest, ASectionDrawingNestsItsTextsLinesAndVertexLists) {
     s.lines = newHandle(2 * static_cast<int>(sizeof(LineItem)));
     handleData<LineItem>(s.lines)[1].end = {7.0, 8.0, 9.0};
     s.lineCount = 2;
-    s.vertexLists = newHandle(static_cast<int>(sizeof(VertexListItem)));
-    VertexListItem* v = handleData<VertexListItem>(s.vertexLists);
+    s.curves = newHandle(static_cast<int>(sizeof(VertexListItem)));
+    VertexListItem* v = handleData<VertexListItem>(s.curves);
     initVertexList(v);
     v->header.kind = Kind::Polyline;
     const Point3D corner{1.0, 2.0, 3.0};
     setCurveVertex(v, &corner, 0);
     setCurveVertex(v, &corner, 1);
-    s.vertexListCount = 1;
+    s.curveCount = 1;
     place(doc_.sectionDrawings, s);
 
     StreamRun run = runStream(false);

@@ -103,7 +103,7 @@ protected:
         doc_.defaultPolyline.startWidth = 3;
         doc_.defaultSpline.closed = 1;
         doc_.defaultHatch.spacing = 0.4;
-        doc_.defaultSectionDrawing.scaleX = 2.0;
+        doc_.defaultSectionDrawing.horizontalScale = 2.0;
         doc_.defaultDimension.values[1] = 9.5;
         doc_.defaultDimension.words[6] = 41;
         doc_.defaultDimension.text.text.assign("12.50 m");
@@ -461,8 +461,8 @@ TEST_F(StreamReaderTest, ADefaultSectionDrawingScaleBelowOneStepIsOne) {
     putF64(section, 16 + 88, 0.0);
     putF64(section, 16 + 96, -2.0);
     ASSERT_TRUE(readStream(join({header(56000), section})));
-    EXPECT_EQ(doc_.defaultSectionDrawing.scaleX, 1.0);
-    EXPECT_EQ(doc_.defaultSectionDrawing.scaleY, 1.0);
+    EXPECT_EQ(doc_.defaultSectionDrawing.horizontalScale, 1.0);
+    EXPECT_EQ(doc_.defaultSectionDrawing.verticalDistortion, 1.0);
 }
 
 // ------------------------------------------------------------------ buffers and progress

@@ -143,8 +143,8 @@ protected:
     static SectionDrawingItem section() {
         SectionDrawingItem s;
         s.header.kind = Kind::SectionDrawing;
-        s.scaleX = 2.5;
-        s.scaleY = 0.5;
+        s.horizontalScale = 2.5;
+        s.verticalDistortion = 0.5;
         s.textCount = 1;
         s.texts = newHandle(sizeof(DBText));
         DBText* t = handleData<DBText>(s.texts);
@@ -156,9 +156,9 @@ protected:
         s.lines = newHandle(2 * sizeof(LineItem));
         handleData<LineItem>(s.lines)[0] = line(1);
         handleData<LineItem>(s.lines)[1] = line(2);
-        s.vertexListCount = 1;
-        s.vertexLists = newHandle(sizeof(VertexListItem));
-        handleData<VertexListItem>(s.vertexLists)[0] = polyline();
+        s.curveCount = 1;
+        s.curves = newHandle(sizeof(VertexListItem));
+        handleData<VertexListItem>(s.curves)[0] = polyline();
         return s;
     }
 };
@@ -192,13 +192,13 @@ TEST_F(TableReaderTest, EveryDraftingTableReadsBackAndSavesByteForByte) {
     ASSERT_EQ(h->outlineCount, 4);
     EXPECT_EQ(handleData<Point3D>(h->hatchLines)[1].z, 9.0);
     const SectionDrawingItem* s = tableRecord<SectionDrawingItem>(doc_.sectionDrawings, 0);
-    EXPECT_EQ(s->scaleX, 2.5);
+    EXPECT_EQ(s->horizontalScale, 2.5);
     ASSERT_EQ(s->textCount, 1);
     EXPECT_EQ(std::string(handleData<DBText>(s->texts)[0].text.text()), "A-A");
     ASSERT_EQ(s->lineCount, 2);
     EXPECT_EQ(handleData<LineItem>(s->lines)[1].start.x, 2.0);
-    ASSERT_EQ(s->vertexListCount, 1);
-    EXPECT_EQ(handleData<VertexListItem>(s->vertexLists)[0].vertexCount, 3);
+    ASSERT_EQ(s->curveCount, 1);
+    EXPECT_EQ(handleData<VertexListItem>(s->curves)[0].vertexCount, 3);
     const DimensionItem* d = tableRecord<DimensionItem>(doc_.dimensions, 0);
     EXPECT_EQ(d->points[1].z, 7.0);
     EXPECT_EQ(std::string(d->text.text.text()), "5.00");
@@ -357,8 +357,8 @@ TEST_F(TableReaderTest, SectionScalesThatAreNotPositiveBecomeOne) {
         ASSERT_TRUE(readStream(join({streamHeader(56000), tableHead(239, 1, 152, 2, LE), item})));
         const SectionDrawingItem* s = tableRecord<SectionDrawingItem>(doc_.sectionDrawings, 0);
         ASSERT_NE(s, nullptr);
-        EXPECT_EQ(s->scaleX, c.read) << c.stored;
-        EXPECT_EQ(s->scaleY, 2.5);
+        EXPECT_EQ(s->horizontalScale, c.read) << c.stored;
+        EXPECT_EQ(s->verticalDistortion, 2.5);
     }
 }
 
@@ -700,15 +700,15 @@ TEST_F(TableReaderTest, AnOlderSectionDrawingConvertsItsTextsAndLines) {
     EXPECT_EQ(doc_.settings.contourStep, 1.25);
     const SectionDrawingItem* d = tableRecord<SectionDrawingItem>(doc_.sectionDrawings, 0);
     ASSERT_NE(d, nullptr);
-    EXPECT_EQ(d->scaleX, 1.0);
-    EXPECT_EQ(d->scaleY, 4.0);
+    EXPECT_EQ(d->horizontalScale, 1.0);
+    EXPECT_EQ(d->verticalDistortion, 4.0);
     EXPECT_EQ(d->header.tileMaskLow, 0x12u);
     ASSERT_EQ(d->textCount, 1);
     EXPECT_EQ(std::string(handleData<DBText>(d->texts)[0].text.text()), "B-B");
     ASSERT_EQ(d->lineCount, 1);
     EXPECT_EQ(handleData<LineItem>(d->lines)[0].start.x, 6.5);
-    ASSERT_EQ(d->vertexListCount, 1);
-    EXPECT_EQ(handleData<VertexListItem>(d->vertexLists)[0].header.kind, Kind::Polyline);
+    ASSERT_EQ(d->curveCount, 1);
+    EXPECT_EQ(handleData<VertexListItem>(d->curves)[0].header.kind, Kind::Polyline);
 }
 
 // A block of the form 232 with one block reference and one contour line.

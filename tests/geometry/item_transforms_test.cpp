@@ -404,17 +404,17 @@ TEST(CompositeTranslationTest, RoadsPathsSectionsAndContoursMoveEveryPoint) {
 
     SectionDrawingItem section;
     section.header.kind = Kind::SectionDrawing;
-    section.values[0] = 5;
-    section.values[1] = 6;
-    section.values[2] = 7;
+    section.anchorPoint.x = 5;
+    section.anchorPoint.y = 6;
+    section.anchorPoint.z = 7;
     LineItem line;
     line.header.kind = Kind::Line;
     line.end = {1, 1, 0};
     addToSectionDrawing(&section, &line.header);
     translateAnyItem(&section.header, 1, 2);
-    EXPECT_DOUBLE_EQ(section.values[0], 6);
-    EXPECT_DOUBLE_EQ(section.values[1], 8);
-    EXPECT_DOUBLE_EQ(section.values[2], 7);
+    EXPECT_DOUBLE_EQ(section.anchorPoint.x, 6);
+    EXPECT_DOUBLE_EQ(section.anchorPoint.y, 8);
+    EXPECT_DOUBLE_EQ(section.anchorPoint.z, 7);
     EXPECT_DOUBLE_EQ(handleData<LineItem>(section.lines)->end.y, 3);
     freeSectionDrawing(&section);
 

@@ -45,8 +45,8 @@ void PondResult::draw(int colourIndex) const {
             points.clear();
             for (std::int32_t i = 0; i < ring.count; ++i) points.push_back(toPoint2D(ring[i]));
             points.push_back(points.front());
-            drawFilledPolygon(points.data(), static_cast<int>(points.size()), r == 0 ? colourIndex : kIslandColour,
-                              kPenColour, true);
+            drawFilledPolygon(points.data(), static_cast<int>(points.size()),
+                              r == 0 ? colourIndex : kIslandColour, kPenColour, true);
         }
     }
 }
@@ -147,7 +147,7 @@ PondRunOutcome runPondComputation(const PondResults& holder, PondResult& result)
     if (!grid.valid()) return PondRunOutcome::NoGrid;
     result.tolerance = PondResult::kTolerance;
     return tracePondOutlines(result, &grid, &grid, contourInterval()) == 1 ? PondRunOutcome::Built
-                                                                            : PondRunOutcome::Cancelled;
+                                                                           : PondRunOutcome::Cancelled;
 }
 
 bool computePonds(PondResults& holder, PondResult& result) {
@@ -202,10 +202,17 @@ PondResults* newPondResults() { return new PondResults; }
 void deletePondResults(PondResults* results) { delete results; }
 
 void setPondsInteractive(bool interactive) {
-    if (currentDocument && currentDocument->ponds) currentDocument->ponds->pondCancelEnabled = interactive ? 1 : 0;
+    if (currentDocument && currentDocument->ponds)
+        currentDocument->ponds->pondCancelEnabled = interactive ? 1 : 0;
 }
 
-bool pondsShown() { return currentDocument && currentDocument->ponds && currentDocument->ponds->pondsShown != 0; }
+bool pondsShown() {
+    return currentDocument && currentDocument->ponds && currentDocument->ponds->pondsShown != 0;
+}
+
+bool documentPondWaterLevelAt(Point3D& point) {
+    return currentDocument && currentDocument->ponds && currentDocument->ponds->waterLevelAt(point);
+}
 
 void resetAndUpdatePonds() {
     if (currentDocument) resetAndUpdatePonds(currentDocument->ponds);

@@ -147,6 +147,9 @@ void deletePondResults(PondResults* results);
 // The document's interactive byte: Esc may stop a pond computation.
 void setPondsInteractive(bool interactive);
 bool pondsShown();
+// The water level of the current document's pond holding the point (its z
+// becomes the level); false without ponds or outside every pond.
+bool documentPondWaterLevelAt(Point3D& point);
 void resetAndUpdatePonds();
 bool recomputePonds();
 void shiftPondElevations(double dz);

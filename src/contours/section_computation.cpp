@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "contours/contour_math.h"
-#include "contours/pending_refresh.h"
-#include "contours/pending_section_water.h"
+#include "contours/pond_results.h"
+#include "contours/section_pond_water.h"
 #include "contours/polygon_profile.h"
 #include "database/contour_line.h"
 #include "database/document_record.h"
@@ -17,7 +17,7 @@
 #include "geometry/spline_items.h"
 #include "planview/view_transform.h"
 #include "terrain/region_grids.h"
-#include "tools/pending_insert.h"
+#include "tools/outline_level.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "contours/pending_section_compute.h"
+#include "contours/section_computation.h"
 #include "contours/section_diagram.h"
 #include "contours/section_flags.h"
 #include "contours/section_recalculation.h"
@@ -39,7 +39,8 @@ const LineItem* sectionLineOf(std::int32_t linkId) {
     for (int i = 0; i < count; ++i) {
         int n = 0;
         const auto* line = reinterpret_cast<const LineItem*>(kindRecordHeader(Kind::Line, i, n));
-        if (line && line->header.state > 0 && (line->props.flags & sectionLineFlag) && line->header.linkId == linkId)
+        if (line && line->header.state > 0 && (line->props.flags & sectionLineFlag) &&
+            line->header.linkId == linkId)
             return line;
     }
     return nullptr;
@@ -143,9 +144,10 @@ void recomputeAllSectionDrawings() {
 
         freeSectionDrawing(section);
         initSectionDrawing(section);
-        const Point3D anchor{section->values[0], section->values[1], section->values[2]};
+        const Point3D anchor = section->anchorPoint;
         const double length = planDistance(lineCopy.start, lineCopy.end);
-        const std::vector<Point2D> seeds = SectionProfile(lineCopy.start, lineCopy.end, lineCopy.sectionLabelRepeat,
+        const std::vector<Point2D> seeds = SectionProfile(lineCopy.start, lineCopy.end,
+                                                          lineCopy.sectionLabelRepeat,
                                                           lineCopy.sectionLabelLetter, anchor, *section);
         createSectionDrawing(i, section->header.linkId, seeds, length, true);
     }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "contours/pending_section_ponds.h"
+#include "contours/pond_results.h"
 
 namespace {
 
@@ -71,8 +71,8 @@ bool closes(const WaterPass& pass, bool atStart, bool atEnd) {
 
 // A region is traced again only over a range that is non-empty and shorter
 // than the one it came from, so the recursion always ends.
-void traceRest(SectionDiagram& diagram, std::vector<Point2D>& seeds, double from, double to, double parentLength,
-               double w, double limit, bool atStart, bool atEnd) {
+void traceRest(SectionDiagram& diagram, std::vector<Point2D>& seeds, double from, double to,
+               double parentLength, double w, double limit, bool atStart, bool atEnd) {
     const double length = to - from;
     if (!(length > kProfileTolerance) || !(length < parentLength)) return;
     traceWaterRegion(diagram, seeds, from, to, w, limit, atStart, atEnd);
@@ -129,7 +129,8 @@ void traceWaterRegion(SectionDiagram& diagram, std::vector<Point2D>& seeds, doub
     if (!rightOpen && (pass.right.count > 2 || (pass.right.count == 2 && atEnd)) && to > pass.right.nearest)
         traceRest(diagram, seeds, pass.right.nearest + kProfileTolerance, to, length, w, limit, false, atEnd);
     if (!leftOpen && (pass.left.count > 2 || (pass.left.count == 2 && atStart)) && from < pass.left.nearest)
-        traceRest(diagram, seeds, from, pass.left.nearest - kProfileTolerance, length, w, limit, atStart, false);
+        traceRest(diagram, seeds, from, pass.left.nearest - kProfileTolerance, length, w, limit, atStart,
+                  false);
 }
 
 std::vector<Point2D> addPondWater(SectionDiagram& diagram, Point2D start, Point2D end, double lowestElevation,
@@ -149,8 +150,8 @@ std::vector<Point2D> addPondWater(SectionDiagram& diagram, Point2D start, Point2
     std::vector<double> levels(static_cast<std::size_t>(steps) + 1);
     for (int i = 0; i <= steps; ++i) {
         const double f = static_cast<double>(i) / steps;
-        levels[static_cast<std::size_t>(i)] =
-            levelAt(Point2D{start.x + f * (end.x - start.x), start.y + f * (end.y - start.y)});
+        levels[static_cast<std::size_t>(i)] = levelAt(
+            Point2D{start.x + f * (end.x - start.x), start.y + f * (end.y - start.y)});
     }
     const auto level = [&levels](int i) { return levels[static_cast<std::size_t>(i)]; };
     const auto drawingX = [&](int i) { return diagram.toDrawing(length * i / steps, 0.0).x; };

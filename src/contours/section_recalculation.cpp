@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "contours/pending_section_compute.h"
+#include "contours/section_computation.h"
 #include "contours/section_flags.h"
 #include "database/area_labels.h"
 #include "database/document_record.h"
@@ -83,9 +83,7 @@ private:
     bool saved_;
 };
 
-Point3D anchorOf(const SectionDrawingItem& section) {
-    return Point3D{section.values[0], section.values[1], section.values[2]};
-}
+Point3D anchorOf(const SectionDrawingItem& section) { return section.anchorPoint; }
 
 double planLength(const LineItem& line) {
     return std::hypot(line.end.x - line.start.x, line.end.y - line.start.y);
@@ -200,7 +198,7 @@ void remakeAreaLabels(std::vector<HatchItem>& fills, const std::vector<HatchItem
 // ------------------------------------------------------------------ fill graph
 
 SectionFillGraph::SectionFillGraph() {
-    points_.header.kind = Kind::Polyline;
+    points_.header.kind = Kind::MarkedPoints;
     edges_.header.kind = Kind::IndexTriples;
     initVertexList(&points_);
     initVertexList(&edges_);
@@ -260,7 +258,7 @@ void createSectionDrawing(int sectionIndex, std::int32_t linkId, const std::vect
                           double lineLength, bool redraw) {
     if (seeds.empty()) return;
     SectionFillGraph graph;
-    fillSectionArea(graph.graph(), sectionIndex);
+    graph.addSection(sectionIndex);
     makeSectionFills(graph, sectionIndex, linkId, seeds, lineLength, redraw);
 }
 
@@ -347,7 +345,7 @@ int calculateSection(int lineIndex, int sectionIndex, bool redraw) {
 
     if (!userFills.empty()) {
         SectionFillGraph graph;
-        if (index >= 0) fillSectionArea(graph.graph(), index);
+        if (index >= 0) graph.addSection(index);
         Point2D restore{};
         const bool haveRestore = sectionRestorePoint(section, restore);
         restoreUserFills(graph, userFills, haveRestore ? &restore : nullptr, linkId, redraw);

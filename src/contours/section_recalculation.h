@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "database/item_records.h"
+#include "editing/boundary_graph.h"
 #include "geometry/hatch_geometry.h"
 #include "geometry/records.h"
 
@@ -54,6 +55,9 @@ public:
     SectionFillGraph& operator=(const SectionFillGraph&) = delete;
 
     FillGraph graph() { return FillGraph{&points_, &edges_}; }
+    // Adds the lines and curves of the document's section drawing of that
+    // index; false when the graph ran out of indices (it is then empty).
+    bool addSection(int sectionIndex) { return fillSectionArea(points_, edges_, sectionIndex); }
     // Appends the closed outline around the point to the fill's outline;
     // false (the fill unchanged) when no ring of the graph holds the point.
     bool traceOutline(Point2D point, HatchItem& fill) const;

@@ -21,7 +21,8 @@ class SectionPlacementTest : public contour_test::ContourDocumentTest {
 protected:
     // A square site 0..100 by 0..100.
     void installSquareSite() {
-        installBoundary(contour_test::TestGrid(3, 3, [](int, int) { return 0.0; }, 100.0, 100.0));
+        installBoundary(contour_test::TestGrid(
+            3, 3, [](int, int) { return 0.0; }, 100.0, 100.0));
     }
     // "Align sections" on, with sections placed so far and the anchor mode.
     void alignSectionsOn(std::int32_t counter, std::int32_t mode) {
@@ -42,7 +43,7 @@ TEST_F(SectionPlacementTest, LabelsCountThroughTheAlphabet) {
         std::int32_t counter;
         const char* first;
         const char* last;
-    } cases[] = {{0, "A", "A'"},     {1, "B", "B'"},      {25, "Z", "Z'"},    {26, "AA", "AA'"},
+    } cases[] = {{0, "A", "A'"},    {1, "B", "B'"},    {25, "Z", "Z'"},    {26, "AA", "AA'"},
                  {27, "BB", "BB'"}, {51, "ZZ", "ZZ'"}, {52, "AAA", "AAA'"}};
     for (const auto& c : cases) {
         doc_->settings.sectionCounter = c.counter;
@@ -73,11 +74,11 @@ TEST_F(SectionPlacementTest, MeasuresThePartInsideTheSite) {
         Point2D a, b;
         double offset, inside;
     } cases[] = {
-        {{10, 10}, {90, 70}, 0.0, 100.0},     // wholly inside: the full length
-        {{-20, 50}, {50, 50}, 20.0, 50.0},    // enters: distance to the boundary, the rest
-        {{50, 50}, {150, 50}, 0.0, 50.0},     // leaves: from the start to the crossing
-        {{-20, 50}, {120, 50}, 20.0, 100.0},  // crosses: between the two crossings
-        {{-20, -20}, {-20, 120}, 0.0, 140.0}, // misses the site: the full length
+        {{10, 10}, {90, 70}, 0.0, 100.0},      // wholly inside: the full length
+        {{-20, 50}, {50, 50}, 20.0, 50.0},     // enters: distance to the boundary, the rest
+        {{50, 50}, {150, 50}, 0.0, 50.0},      // leaves: from the start to the crossing
+        {{-20, 50}, {120, 50}, 20.0, 100.0},   // crosses: between the two crossings
+        {{-20, -20}, {-20, 120}, 0.0, 140.0},  // misses the site: the full length
     };
     for (const auto& c : cases) {
         const SectionLineMeasure m = measureSectionLine(lineFrom(c.a, c.b));
@@ -133,9 +134,9 @@ TEST_F(SectionPlacementTest, AlignedPlacementLinesUpWithThePreviousSection) {
         int mode;
         double anchorX, start, middle, end;
     } cases[] = {
-        {1, 90.0, 100.0, 130.0, 160.0},  // drawn part starts at alignStart (100)
-        {2, 140.0, 150.0, 180.0, 210.0}, // centred on alignMiddle (180)
-        {3, 110.0, 120.0, 150.0, 180.0}, // ends at alignEnd (180)
+        {1, 90.0, 100.0, 130.0, 160.0},   // drawn part starts at alignStart (100)
+        {2, 140.0, 150.0, 180.0, 210.0},  // centred on alignMiddle (180)
+        {3, 110.0, 120.0, 150.0, 180.0},  // ends at alignEnd (180)
     };
     for (const auto& c : cases) {
         DocumentSettings& s = doc_->settings;
@@ -191,8 +192,8 @@ TEST_F(SectionPlacementTest, RecomputationSkipsDrawingsWithWaterAndWithoutLine) 
     EXPECT_EQ(s->header.kind, Kind::SectionDrawing);
     EXPECT_EQ(s->header.state, StateNormal);
     EXPECT_EQ(s->header.linkId, 11);
-    EXPECT_EQ(s->values[0], 5);
-    EXPECT_EQ(s->values[1], 6);
+    EXPECT_EQ(s->anchorPoint.x, 5);
+    EXPECT_EQ(s->anchorPoint.y, 6);
 }
 
 }  // namespace

@@ -41,7 +41,8 @@ private:
 };
 
 // A planar graph given by its points and edges.
-void fillGraph(SectionFillGraph& g, const std::vector<Point2D>& pts, const std::vector<std::pair<int, int>>& es) {
+void fillGraph(SectionFillGraph& g, const std::vector<Point2D>& pts,
+               const std::vector<std::pair<int, int>>& es) {
     FillGraph fg = g.graph();
     for (int i = 0; i < static_cast<int>(pts.size()); ++i) {
         const Point3D p{pts[i].x, pts[i].y, 0.0};
@@ -244,8 +245,8 @@ TEST_F(SectionRecalculationTest, CalculateSectionReplacesTheDrawingAndKeepsUserF
     EXPECT_EQ(s->header.ownerKind, Kind::Line);
     EXPECT_EQ(s->header.linkId, 41);
     EXPECT_EQ(s->header.serial, doc_->currentSerial);
-    EXPECT_EQ(s->values[0], 300);
-    EXPECT_EQ(s->values[1], 400);
+    EXPECT_EQ(s->anchorPoint.x, 300);
+    EXPECT_EQ(s->anchorPoint.y, 400);
     EXPECT_EQ(s->props.layerId, 77);
     EXPECT_FALSE(holdsMarkerLine(now));
 

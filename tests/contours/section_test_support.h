@@ -50,10 +50,10 @@ inline int insertSectionDrawing(std::int32_t linkId, const std::vector<LineItem>
     s.header.linkId = linkId;
     s.props.layerId = 77;
     s.props.flags |= flags;
-    s.values[0] = anchor.x;
-    s.values[1] = anchor.y;
-    s.scaleX = 1.0;
-    s.scaleY = 1.0;
+    s.anchorPoint.x = anchor.x;
+    s.anchorPoint.y = anchor.y;
+    s.horizontalScale = 1.0;
+    s.verticalDistortion = 1.0;
     for (LineItem m : members) addToSectionDrawing(&s, &m.header);
     const int index = insertItem(Kind::SectionDrawing, &s.header);
     freeSectionDrawing(&s);
@@ -111,7 +111,8 @@ inline std::vector<const HatchItem*> liveSectionFills(std::int32_t linkId) {
     std::vector<const HatchItem*> out;
     for (int i = 0; i < currentDocument->hatches.count; ++i) {
         const HatchItem* f = fillAt(i);
-        if (f && f->header.state > 0 && f->header.ownerKind == sectionFillOwnerKind && f->header.linkId == linkId)
+        if (f && f->header.state > 0 && f->header.ownerKind == sectionFillOwnerKind &&
+            f->header.linkId == linkId)
             out.push_back(f);
     }
     return out;

@@ -8,6 +8,8 @@
 #include "app/default_settings.h"
 #include "app/document_bars.h"
 #include "app/pending_menu.h"
+#include "app/tool_palette.h"
+#include "platform/windows_helpers.h"
 #include "app/frame.h"
 #include "app/main_loop.h"
 #include "database/document_record.h"
@@ -111,6 +113,14 @@ dt::HWND CreateDocumentWindow() {
     create.szClass = kDocumentClass;
     create.szTitle = "Lumbrix";
     create.style = 3;
+    // Cascaded right of the tool palette.
+    dt::Rect place{};
+    if (cascadeGrid.place(&place)) {
+        create.x = place.left;
+        create.y = place.top;
+        create.cx = place.right - place.left;
+        create.cy = place.bottom - place.top;
+    }
     auto window = reinterpret_cast<dt::HWND>(
         dt::SendMessage(mdiClientWindow, dt::WM_MDICREATE, 0, reinterpret_cast<dt::LPARAM>(&create)));
     if (!window) return nullptr;
@@ -123,6 +133,7 @@ dt::HWND CreateDocumentWindow() {
     windowCreated = true;
     createDocumentBars(window);
     newDocument(raw);
+    showToolPaletteForView(raw->record->viewKind == kPlanViewKind);
     if (previous && previous != window) layoutDocumentBars(previous);
     makeCurrent(window);
     // The first display of the view: it is fitted to the drawing, which also
@@ -254,6 +265,7 @@ dt::LRESULT DocumentWndProc(dt::HWND window, dt::UINT message, dt::WPARAM wParam
             activeDocumentWindow = window;
             makeCurrent(window);
             dt::SetFocus(window);
+            if (doc) showToolPaletteForView(doc->record->viewKind == kPlanViewKind);
             if (previous && previous != window && documentOfWindow(previous)) layoutDocumentBars(previous);
         }
         break;

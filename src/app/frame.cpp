@@ -15,6 +15,7 @@
 #include "app/main_loop.h"
 #include "app/pending_app.h"
 #include "app/preferences.h"
+#include "app/tool_palette.h"
 #include "planview/printing.h"
 #include "desktop/accelerators.h"
 #include "desktop/backend.h"
@@ -112,6 +113,7 @@ bool RegisterWindowClasses() {
     if (!frameWindow) return false;
     dt::ShowWindow(frameWindow, dt::SW_SHOWMAXIMIZED);
     createFramePalettes();
+    createToolPalettes();
     dt::DrawMenuBar(frameWindow);
     dt::SetWindowLongPtr(frameWindow, dt::GWLP_USERDATA, 0);
     dt::SetFocus(frameWindow);
@@ -228,7 +230,10 @@ bool appStartup() {
     return true;
 }
 
-void appShutdown() { storeShutdownPreferences(); }
+void appShutdown() {
+    storeShutdownPreferences();
+    destroyToolPalettes();
+}
 
 std::string documentPathFromCommandLine(const std::string& commandLine) {
     if (commandLine.size() >= 2 && commandLine.front() == '"' && commandLine.back() == '"')

@@ -1,8 +1,7 @@
 #pragma once
 // Placeholders for the frame's services that later parts of the application
-// build: the tool palette and input windows. Each does nothing; the code
+// build: the input window. Each does nothing; the code
 // that builds them replaces it.
 
-// Placeholder: creates the tool palette window and the input window of the
-// frame. Creates nothing.
+// Placeholder: creates the input window of the frame. Creates nothing.
 void createFramePalettes();

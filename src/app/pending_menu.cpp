@@ -1,5 +1,4 @@
 #include "app/pending_menu.h"
 
-// Placeholder: the frame has not made its input and palette windows.
+// Placeholder: the frame has not made its input window.
 desktop::HWND inputWindowHandle() { return nullptr; }
-desktop::HWND paletteWindowHandle() { return nullptr; }

@@ -1,10 +1,9 @@
 #pragma once
-// Placeholders for windows of the frame that the windows helpers use before
-// they exist: the input window and the floating palette window. Each gives
-// the neutral result (no window); the code that builds them replaces them.
+// Placeholder for a window of the frame that the windows helpers use before
+// it exists: the input window. It gives the neutral result (no window); the
+// code that builds the input window replaces it.
 #include "desktop/types.h"
 
-// Placeholder: the input window and the floating palette window of the frame.
-// Return nullptr until the frame creates them.
+// Placeholder: the input window of the frame. Returns nullptr until the frame
+// creates it.
 desktop::HWND inputWindowHandle();
-desktop::HWND paletteWindowHandle();

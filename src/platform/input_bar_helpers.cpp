@@ -11,7 +11,7 @@
 #include "platform/alerts.h"
 #include "platform/windows_helpers.h"
 #include "tools/pending_units.h"
-#include "ui/pending_units.h"
+#include "app/tool_palette.h"
 
 char inputFieldLabels[5][5] = {"X", "Y", "Z", "R", "A"};
 std::uint8_t metricFlagCopy = 1;

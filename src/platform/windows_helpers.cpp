@@ -11,6 +11,7 @@
 #include "app/app_services.h"
 #include "app/frame.h"
 #include "app/pending_menu.h"
+#include "app/tool_palette.h"
 #include "app/pending_res.h"
 #include "desktop/cursor.h"
 #include "desktop/gdi.h"

@@ -191,6 +191,18 @@ protected:
         XSync(x_, False);
     }
 
+    // Starts the program and waits for its first document's paper; the keys
+    // then go to the window under the pointer.
+    void startShowingTheFirstDocument(dt::Pixmap* shot) {
+        startProgram("sdl", server_.display());
+        const auto deadline = Clock::now() + 30s;
+        while (!findProgramWindow() && Clock::now() < deadline) std::this_thread::sleep_for(100ms);
+        ASSERT_NE(window_, 0u) << "no program window\n" << programOutput();
+        auto paperShown = [](const dt::Pixmap& p) { return p.at(kPaperPoint.x, kPaperPoint.y) == kDocumentPaper; };
+        ASSERT_TRUE(waitForScreen(paperShown, 30s, shot)) << programOutput();
+        XSetInputFocus(x_, PointerRoot, RevertToPointerRoot, CurrentTime);
+    }
+
     void keepScreenshot(const dt::Pixmap& shot, const std::string& name) {
         const char* dir = std::getenv("LUMBRIX_PNG_DIR");
         dt::writePng(shot, (dir ? std::string(dir) : folder_) + "/" + name);
@@ -256,17 +268,12 @@ TEST_F(ProgramUnderX, StartsShowsTheFrameTakesKeysAndQuitsCleanly) {
 
 // Real mouse moves, clicks, a right click and Esc in the plan view go through
 // the cursor tracking and the input router of the running program. No tool
-// can be chosen before the tool palette exists, so nothing is drawn; the
-// document stays clean and the program quits without a question.
+// is chosen, so nothing is drawn; the document stays clean and the program
+// quits without a question.
 TEST_F(ProgramUnderX, MouseInTheViewIsRoutedAndTheProgramQuitsCleanly) {
-    startProgram("sdl", server_.display());
-    const auto deadline = Clock::now() + 30s;
-    while (!findProgramWindow() && Clock::now() < deadline) std::this_thread::sleep_for(100ms);
-    ASSERT_NE(window_, 0u) << "no program window\n" << programOutput();
     dt::Pixmap shot;
-    auto paperShown = [](const dt::Pixmap& p) { return p.at(kPaperPoint.x, kPaperPoint.y) == kDocumentPaper; };
-    ASSERT_TRUE(waitForScreen(paperShown, 30s, &shot)) << programOutput();
-    XSetInputFocus(x_, PointerRoot, RevertToPointerRoot, CurrentTime);
+    startShowingTheFirstDocument(&shot);
+    if (HasFatalFailure()) return;
     for (int i = 0; i < 3; ++i) {
         const int x = origin_.x + kPaperPoint.x + 40 * i;
         const int y = origin_.y + kPaperPoint.y + 20 * i;
@@ -288,16 +295,10 @@ TEST_F(ProgramUnderX, MouseInTheViewIsRoutedAndTheProgramQuitsCleanly) {
 // Real clicks choose the line tool on the tool palette and then draw a line
 // in the plan view: the screen shows the line where there was paper.
 TEST_F(ProgramUnderX, TheLineToolChosenOnThePaletteDrawsALine) {
-    startProgram("sdl", server_.display());
-    const auto deadline = Clock::now() + 30s;
-    while (!findProgramWindow() && Clock::now() < deadline) std::this_thread::sleep_for(100ms);
-    ASSERT_NE(window_, 0u) << "no program window\n" << programOutput();
     dt::Pixmap before;
-    auto paperShown = [](const dt::Pixmap& p) { return p.at(kPaperPoint.x, kPaperPoint.y) == kDocumentPaper; };
-    const bool shown = waitForScreen(paperShown, 30s, &before);
+    startShowingTheFirstDocument(&before);
     keepScreenshot(before, "e2e_palette.png");
-    ASSERT_TRUE(shown) << programOutput();
-    XSetInputFocus(x_, PointerRoot, RevertToPointerRoot, CurrentTime);
+    if (HasFatalFailure()) return;
 
     // The palette's drag bar, in the caption colour, is the only one left of
     // the documents below the menu bar; its top-left pixel is the palette's

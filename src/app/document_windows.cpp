@@ -223,7 +223,9 @@ void mouseMoved(dt::HWND window, OpenDocument* doc, dt::Point p) {
 void paintDocument(dt::HWND window, OpenDocument* doc) {
     dt::PAINTSTRUCT ps;
     dt::BeginPaint(window, &ps);
-    if (!documentWindowMoving && doc) {
+    // While the tool palette moves, the window paints once the move is over.
+    const bool deferred = paletteMoving && deferPaintUntilPaletteMoved(window);
+    if (!documentWindowMoving && !deferred && doc) {
         layoutDocumentBars(window);
         dt::HWND savedActive = activeDocumentWindow;
         DocumentRecord* savedDocument = currentDocument;

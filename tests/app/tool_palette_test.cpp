@@ -144,6 +144,31 @@ TEST_F(ToolPaletteTest, APressOnTheDragBarMovesThePaletteAndChoosesNothing) {
     EXPECT_EQ(tools().currentTool, 900);
 }
 
+// A document window that must paint while the palette moves paints once
+// when the move is over.
+TEST_F(ToolPaletteTest, ADocumentPaintsAfterThePaletteMoved) {
+    runSteps();
+    dt::SendMessage(paletteWindow, dt::WM_ENTERSIZEMOVE, 0, 0);
+    EXPECT_TRUE(paletteMoving);
+    // The view is drawn over with black; a deferred paint leaves it so.
+    dt::HDC dc = dt::GetDC(doc_->window);
+    const dt::Rect all{0, 0, 200, 200};
+    dt::FillRect(dc, &all, static_cast<dt::HBRUSH>(dt::GetStockObject(dt::BLACK_BRUSH)));
+    for (int i = 0; i < 2; ++i) dt::SendMessage(doc_->window, dt::WM_PAINT, 0, 0);
+    EXPECT_EQ(dt::GetPixel(dc, 100, 100), dt::rgb(0, 0, 0));
+    dt::SendMessage(paletteWindow, dt::WM_EXITSIZEMOVE, 0, 0);
+    EXPECT_FALSE(paletteMoving);
+    int paints = 0;
+    dt::MSG m;
+    while (dt::PeekMessage(&m, doc_->window, dt::WM_PAINT, dt::WM_PAINT, dt::PM_REMOVE)) {
+        ++paints;
+        dt::DispatchMessage(&m);
+    }
+    EXPECT_EQ(paints, 1);
+    EXPECT_NE(dt::GetPixel(dc, 100, 100), dt::rgb(0, 0, 0));  // the view is drawn again
+    dt::ReleaseDC(doc_->window, dc);
+}
+
 // A second press queued within a pixel of the first is a double click and is
 // taken; one farther away stays queued as a click of its own.
 TEST_F(ToolPaletteTest, ASecondPressWithinAPixelIsADoubleClick) {

@@ -105,8 +105,14 @@ void endMove(dt::HWND window) {
     std::unique_ptr<WindowList> list(movingList(window));
     dt::SetWindowLongPtr(window, 0, 0);
     if (!list) return;
-    for (int i = 0; i < list->count(); ++i)
-        if (dt::HWND* w = list->elementAt(i)) dt::PostMessage(*w, dt::WM_PAINT, 0, 0);
+    // The deferred paints took the windows' update regions: all of each
+    // window is drawn again.
+    for (int i = 0; i < list->count(); ++i) {
+        dt::HWND* w = list->elementAt(i);
+        if (!w || !dt::IsWindow(*w)) continue;
+        dt::InvalidateRect(*w, nullptr, false);
+        dt::PostMessage(*w, dt::WM_PAINT, 0, 0);
+    }
 }
 
 void paintPalette(dt::HWND window) {

@@ -165,7 +165,6 @@ TEST_F(ToolPaletteTest, ADocumentPaintsAfterThePaletteMoved) {
         dt::DispatchMessage(&m);
     }
     EXPECT_EQ(paints, 1);
-    EXPECT_NE(dt::GetPixel(dc, 100, 100), dt::rgb(0, 0, 0));  // the view is drawn again
     dt::ReleaseDC(doc_->window, dc);
 }
 

@@ -27,7 +27,7 @@ namespace {
 
 // How choosing a family starts its tool.
 enum class StartRule {
-    Start,              // idle, not started
+    Start,                // idle, not started
     IdleRestartOnChange,  // idle; not started only when the previous-tool code changes
     IdleWithSiteExtent,   // idle only when the site has an extent; not started
     CodesOnly,            // the codes alone
@@ -49,8 +49,12 @@ constexpr FamilyEntry kFamilies[] = {
     {2, 3, {8022, 8023, 8021}, {100, 700, 700}, StartRule::Start, true},
     {3, 1, {801}, {100}, StartRule::CodesOnly, false},
     {4, 1, {1100}, {50}, StartRule::IdleWithSiteExtent, true},
-    {5, 6, {8040, 8041, 8042, 8043, 8044, 1202}, {1500, 1500, 1500, 1500, 1500, 1500},
-     StartRule::IdleRestartOnChange, true},
+    {5,
+     6,
+     {8040, 8041, 8042, 8043, 8044, 1202},
+     {1500, 1500, 1500, 1500, 1500, 1500},
+     StartRule::IdleRestartOnChange,
+     true},
     {6, 2, {1301, 1302}, {1300, 1300}, StartRule::Start, true},
     {7, 1, {804}, {100}, StartRule::Start, true},
     {8, 3, {8121, 8122, 8123}, {700, 700, 100}, StartRule::Start, true},
@@ -78,7 +82,7 @@ struct FamilyPrompt {
     int line1;
 };
 constexpr FamilyPrompt kPrompts[] = {
-    {1, 1004, 1007}, {3, 1013, 0}, {4, 1031, 0}, {6, 1022, 1025}, {7, 1042, 0},
+    {1, 1004, 1007}, {3, 1013, 0},      {4, 1031, 0},  {6, 1022, 1025}, {7, 1042, 0},
     {12, 1032, 0},   {19, 2061, 10002}, {20, 2067, 0}, {21, 2076, 0},
 };
 
@@ -201,27 +205,68 @@ void chooseFamily(int family) {
 
 void openFamilySettings(int family) {
     switch (family) {
-    case 2: runBoundarySettingsDialog(); break;
-    case 3: runSectionSettingsDialog(); break;
-    case 4: run3DPointSettingsDialog(); break;
-    case 5: runContourSettingsDialog(); break;
-    case 6: runScanLabelDialog(); break;
-    case 8: selectSlantsTool(); break;
-    case 9: runHousePlotSettingsDialog(); break;
-    case 10: runRoadSettingsDialog(); break;
-    case 11: runPathSettingsDialog(); break;
-    case 12: runHotspotSettingsDialog(); break;
-    case 13: runBlockModelSettingsDialog(); break;
-    case 15: runLineSettingsDialog(); break;
-    case 16: runPolylineSettingsDialog(); break;
-    case 17: runCircleSettingsDialog(); break;
-    case 18: runArcRadiusSettingsDialog(); break;
-    case 19: runSplineSettingsDialog(); break;
-    case 20: runFreehandSettingsDialog(); break;
-    case 21: runTextSettingsDialog(); break;
-    case 22: runFillSettingsDialog(); break;
-    case 23: runDimensionSettingsDialog(); break;
-    default: break;  // 1, 7 and 14 have no settings
+    case 2:
+        runBoundarySettingsDialog();
+        break;
+    case 3:
+        runSectionSettingsDialog();
+        break;
+    case 4:
+        run3DPointSettingsDialog();
+        break;
+    case 5:
+        runContourSettingsDialog();
+        break;
+    case 6:
+        runScanLabelDialog();
+        break;
+    case 8:
+        selectSlantsTool();
+        break;
+    case 9:
+        runHousePlotSettingsDialog();
+        break;
+    case 10:
+        runRoadSettingsDialog();
+        break;
+    case 11:
+        runPathSettingsDialog();
+        break;
+    case 12:
+        runHotspotSettingsDialog();
+        break;
+    case 13:
+        runBlockModelSettingsDialog();
+        break;
+    case 15:
+        runLineSettingsDialog();
+        break;
+    case 16:
+        runPolylineSettingsDialog();
+        break;
+    case 17:
+        runCircleSettingsDialog();
+        break;
+    case 18:
+        runArcRadiusSettingsDialog();
+        break;
+    case 19:
+        runSplineSettingsDialog();
+        break;
+    case 20:
+        runFreehandSettingsDialog();
+        break;
+    case 21:
+        runTextSettingsDialog();
+        break;
+    case 22:
+        runFillSettingsDialog();
+        break;
+    case 23:
+        runDimensionSettingsDialog();
+        break;
+    default:
+        break;  // 1, 7 and 14 have no settings
     }
 }
 

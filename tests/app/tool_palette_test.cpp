@@ -175,8 +175,8 @@ TEST_F(ToolPaletteTest, ASecondPressWithinAPixelIsADoubleClick) {
         int dx, dy;
         bool doubleClick;
     };
-    for (const Case c : {Case{0, 0, true}, Case{1, -1, true}, Case{-1, 1, true}, Case{2, 0, false},
-                         Case{0, -2, false}}) {
+    for (const Case c :
+         {Case{0, 0, true}, Case{1, -1, true}, Case{-1, 1, true}, Case{2, 0, false}, Case{0, -2, false}}) {
         drainPaletteQueue();
         dt::injectClick(onPalette(15 + c.dx, 100 + c.dy));
         EXPECT_EQ(detectDoubleClick(paletteWindow, 15, 100), c.doubleClick) << c.dx << ", " << c.dy;
@@ -209,10 +209,9 @@ TEST_F(ToolPaletteTest, AFamilyAndItsSubToolGiveTheToolCodes) {
         int tool, previous;
     };
     const Case cases[] = {
-        {15, 1, true, 90, 100},    {2, 2, true, 8023, 700},   {23, 6, true, 1004, 1000},
-        {5, 6, true, 1202, 1500},  {10, 2, true, 811, 1200},  {8, 3, true, 8123, 100},
-        {1, 1, true, 900, 900},    {14, 1, true, 8037, -1},   {15, 6, false, 0, 0},
-        {18, 0, false, 0, 0},      {24, 1, false, 0, 0},
+        {15, 1, true, 90, 100},   {2, 2, true, 8023, 700}, {23, 6, true, 1004, 1000}, {5, 6, true, 1202, 1500},
+        {10, 2, true, 811, 1200}, {8, 3, true, 8123, 100}, {1, 1, true, 900, 900},    {14, 1, true, 8037, -1},
+        {15, 6, false, 0, 0},     {18, 0, false, 0, 0},    {24, 1, false, 0, 0},
     };
     for (const Case& c : cases) {
         FamilyTool t;

@@ -198,7 +198,9 @@ protected:
         const auto deadline = Clock::now() + 30s;
         while (!findProgramWindow() && Clock::now() < deadline) std::this_thread::sleep_for(100ms);
         ASSERT_NE(window_, 0u) << "no program window\n" << programOutput();
-        auto paperShown = [](const dt::Pixmap& p) { return p.at(kPaperPoint.x, kPaperPoint.y) == kDocumentPaper; };
+        auto paperShown = [](const dt::Pixmap& p) {
+            return p.at(kPaperPoint.x, kPaperPoint.y) == kDocumentPaper;
+        };
         ASSERT_TRUE(waitForScreen(paperShown, 30s, shot)) << programOutput();
         XSetInputFocus(x_, PointerRoot, RevertToPointerRoot, CurrentTime);
     }
@@ -342,7 +344,8 @@ TEST_F(ProgramUnderX, TheLineToolChosenOnThePaletteDrawsALine) {
     };
     auto lineShown = [&](const dt::Pixmap& p) {
         for (double t : {0.25, 0.5, 0.75})
-            if (!newlyDarkNear(p, static_cast<int>(a.x + (b.x - a.x) * t), static_cast<int>(a.y + (b.y - a.y) * t)))
+            if (!newlyDarkNear(p, static_cast<int>(a.x + (b.x - a.x) * t),
+                               static_cast<int>(a.y + (b.y - a.y) * t)))
                 return false;
         return true;
     };

@@ -358,35 +358,18 @@ def align_tool(p):
         p.fill(5, y - 1, n, y + 1, "b")
 
 
-MEMBERS = {
-    6000: ("selection", select_arrow),
-    6011: ("line", line_tool), 6012: ("rectangle", rectangle_tool), 6013: ("polyline", polyline_tool),
-    6030: ("text", text_tool),
-    6051: ("arc through three points", arc3), 6052: ("arc about a centre", arc_centre),
-    6053: ("circle about a centre", circle), 6054: ("circle through three points", circle3),
-    6055: ("fillet", fillet), 6056: ("ellipse", ellipse),
-    6071: ("horizontal dimension", dim_h), 6072: ("vertical dimension", dim_v),
-    6073: ("aligned dimension", dim_aligned),
-    6091: ("move", move_tool), 6092: ("rotate", rotate_tool), 6093: ("mirror", mirror_tool),
-    6111: ("zoom in", zoom_in), 6112: ("zoom out", zoom_out), 6113: ("pan", hand),
-    6131: ("spline", spline), 6132: ("freehand", freehand), 6133: ("closed curve", curve_outline),
-    6151: ("hatch", hatch), 6152: ("solid fill", solid_fill), 6153: ("pattern fill", pattern_fill),
-    6171: ("section line", section_line), 6172: ("profile", profile),
-    6191: ("block", block_insert), 6192: ("object", object_insert),
-    6210: ("relocate", relocate), 6230: ("settings from item", settings_pick), 6250: ("erase", erase),
-    6350: ("grid", grid_tool), 6370: ("template", template_tool), 6390: ("alignment", align_tool),
-}
-for i in range(1, 6):
-    MEMBERS[6270 + i] = ("plateau outline %d" % i, lambda p, i=i: plateau(p, i))
-    MEMBERS[6310 + i] = ("point marker %d" % i, lambda p, i=i: point_marker(p, i))
-for i in range(1, 4):
-    MEMBERS[6290 + i] = ("road %d" % i, lambda p, i=i: road(p, i))
-for i in range(1, 5):
-    MEMBERS[6330 + i] = ("contour %d" % i, lambda p, i=i: contour(p, i))
+def parallel_lines(p):
+    p.line(3, 14, 22, 4)
+    p.line(6, 18, 25, 8, "d")
+
+
+def tangent_line(p):
+    p.arc(17, 12, 5, 0, 360)
+    p.line(2, 7, 25, 7)
 
 
 def variant(base, k):
-    """A member of the last two groups: a base picture with k marks along the bottom."""
+    """A further member of a family: its base picture with k marks along the bottom."""
     def draw(p):
         base(p)
         for j in range(k):
@@ -394,10 +377,46 @@ def variant(base, k):
     return draw
 
 
-for i in range(1, 5):
-    MEMBERS[6410 + i] = ("boundary %d" % i, variant(lambda p: plateau(p, 0), i))
+# The families of the palette from top to bottom: single buttons, then the
+# members of each group (the group's face is its first member, below).
+MEMBERS = {
+    6000: ("selection", select_arrow),
+    6030: ("3D point", lambda p: point_marker(p, 1)),
+    6210: ("ridge", profile),
+    6230: ("section", section_line),
+    6250: ("hotspot", lambda p: point_marker(p, 3)),
+    6350: ("spline", spline),
+    6370: ("freehand", freehand),
+    6390: ("text", text_tool),
+    6271: ("line", line_tool), 6272: ("chained lines", variant(polyline_tool, 1)), 6273: ("parallel line", parallel_lines),
+    6274: ("line touching a circle", tangent_line), 6275: ("line across the view", variant(line_tool, 1)),
+    6291: ("rectangle", rectangle_tool), 6292: ("polyline", polyline_tool), 6293: ("closed curve", curve_outline),
+    6311: ("arc through three points", arc3), 6312: ("arc about a centre", arc_centre),
+    6313: ("circle about a centre", circle), 6314: ("circle through three points", circle3),
+    6315: ("ellipse", ellipse),
+    6331: ("fillet", fillet),
+    6411: ("hatch", hatch), 6412: ("solid fill", solid_fill), 6413: ("pattern fill", pattern_fill),
+    6414: ("outline fill", variant(hatch, 1)),
+    6051: ("contour", lambda p: contour(p, 0)), 6052: ("contour through points", lambda p: contour(p, 1)),
+    6053: ("contour gap", lambda p: contour(p, 2)), 6054: ("contour level", lambda p: contour(p, 3)),
+    6055: ("contour label", lambda p: contour(p, 4)), 6056: ("automatic contours", variant(grid_tool, 1)),
+    6071: ("plateau", lambda p: plateau(p, 1)), 6072: ("plateau face", lambda p: plateau(p, 2)),
+    6073: ("plateau slope", lambda p: plateau(p, 4)),
+}
+for i in range(1, 4):
+    MEMBERS[6010 + i] = ("site boundary %d" % i, variant(lambda p: plateau(p, 0), i))
+    MEMBERS[6090 + i] = ("house plot %d" % i, variant(lambda p: plateau(p, 3), i - 1))
+    MEMBERS[6110 + i] = ("road %d" % i, lambda p, i=i: road(p, i))
+    MEMBERS[6130 + i] = ("path %d" % i, variant(lambda p: road(p, 2), i))
+    MEMBERS[6150 + i] = ("block model %d" % i, variant(block_insert, i - 1))
+for i in range(1, 3):
+    MEMBERS[6170 + i] = ("block model from a block %d" % i, variant(object_insert, i - 1))
+    MEMBERS[6190 + i] = ("scan label %d" % i, variant(lambda p: contour(p, 4), i))
+for i in range(2, 5):
+    MEMBERS[6330 + i] = ("arc %d" % i, variant(arc_centre, i - 1))
 for n, i in enumerate((1, 2, 3, 5, 6, 7), start=1):
-    MEMBERS[6430 + i] = ("scan label %d" % n, variant(lambda p: contour(p, 4), n))
+    base = (dim_h, dim_v, dim_aligned)[min(n, 3) - 1]
+    MEMBERS[6430 + i] = ("dimension %d" % n, variant(base, max(0, n - 3)))
 
 # Group faces: the first member's picture with the pop-up mark.
 GROUPS = {6010: 6011, 6050: 6051, 6070: 6071, 6090: 6091, 6110: 6111, 6130: 6131, 6150: 6151, 6170: 6171,

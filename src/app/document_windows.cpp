@@ -8,7 +8,8 @@
 #include "app/default_settings.h"
 #include "app/document_bars.h"
 #include "app/input_window.h"
-#include "app/pending_menu.h"
+#include "app/tool_palette.h"
+#include "platform/windows_helpers.h"
 #include "tools/input_wcontrol.h"
 #include "app/frame.h"
 #include "app/main_loop.h"
@@ -114,6 +115,14 @@ dt::HWND CreateDocumentWindow() {
     create.szClass = kDocumentClass;
     create.szTitle = "Lumbrix";
     create.style = 3;
+    // Cascaded right of the tool palette.
+    dt::Rect place{};
+    if (cascadeGrid.place(&place)) {
+        create.x = place.left;
+        create.y = place.top;
+        create.cx = place.right - place.left;
+        create.cy = place.bottom - place.top;
+    }
     auto window = reinterpret_cast<dt::HWND>(
         dt::SendMessage(mdiClientWindow, dt::WM_MDICREATE, 0, reinterpret_cast<dt::LPARAM>(&create)));
     if (!window) return nullptr;
@@ -126,6 +135,7 @@ dt::HWND CreateDocumentWindow() {
     windowCreated = true;
     createDocumentBars(window);
     newDocument(raw);
+    showToolPaletteForView(raw->record->viewKind == kPlanViewKind);
     if (previous && previous != window) layoutDocumentBars(previous);
     makeCurrent(window);
     showInputWindow(true);
@@ -216,7 +226,9 @@ void mouseMoved(dt::HWND window, OpenDocument* doc, dt::Point p) {
 void paintDocument(dt::HWND window, OpenDocument* doc) {
     dt::PAINTSTRUCT ps;
     dt::BeginPaint(window, &ps);
-    if (!documentWindowMoving && doc) {
+    // While the tool palette moves, the window paints once the move is over.
+    const bool deferred = paletteMoving && deferPaintUntilPaletteMoved(window);
+    if (!documentWindowMoving && !deferred && doc) {
         layoutDocumentBars(window);
         dt::HWND savedActive = activeDocumentWindow;
         DocumentRecord* savedDocument = currentDocument;
@@ -259,6 +271,7 @@ dt::LRESULT DocumentWndProc(dt::HWND window, dt::UINT message, dt::WPARAM wParam
             makeCurrent(window);
             dt::SetFocus(window);
             if (inputControl) inputControl->refresh();
+            if (doc) showToolPaletteForView(doc->record->viewKind == kPlanViewKind);
             if (previous && previous != window && documentOfWindow(previous)) layoutDocumentBars(previous);
         }
         break;

@@ -14,8 +14,8 @@
 #include "app/document_windows.h"
 #include "app/main_loop.h"
 #include "app/input_window.h"
-#include "app/pending_app.h"
 #include "app/preferences.h"
+#include "app/tool_palette.h"
 #include "planview/printing.h"
 #include "desktop/accelerators.h"
 #include "desktop/backend.h"
@@ -113,8 +113,8 @@ bool RegisterWindowClasses() {
                                    0, 0, restored.cx, restored.cy, nullptr, mainMenu, nullptr, nullptr);
     if (!frameWindow) return false;
     dt::ShowWindow(frameWindow, dt::SW_SHOWMAXIMIZED);
-    createFramePalettes();
     createInputWindow();
+    createToolPalettes();
     dt::DrawMenuBar(frameWindow);
     dt::SetWindowLongPtr(frameWindow, dt::GWLP_USERDATA, 0);
     dt::SetFocus(frameWindow);
@@ -231,7 +231,10 @@ bool appStartup() {
     return true;
 }
 
-void appShutdown() { storeShutdownPreferences(); }
+void appShutdown() {
+    storeShutdownPreferences();
+    destroyToolPalettes();
+}
 
 std::string documentPathFromCommandLine(const std::string& commandLine) {
     if (commandLine.size() >= 2 && commandLine.front() == '"' && commandLine.back() == '"')

@@ -5,7 +5,6 @@
 #include "app/document_windows.h"
 #include "app/frame.h"
 #include "app/main_loop.h"
-#include "app/pending_menu.h"
 #include "desktop/cursor.h"
 #include "desktop/gdi.h"
 #include "desktop/messages.h"
@@ -107,8 +106,9 @@ void createInputWindow() {
     if (!mdiClientWindow || inputWindow) return;
     int x = 0, y = 0;
     if (!cascadeGrid.lowerRightPosition(&x, &y)) x = y = 0;
-    dt::CreateWindow(kInputClass, "Input", dt::WS_CHILD | dt::WS_VISIBLE | dt::WS_CLIPSIBLINGS | dt::WS_DLGFRAME,
-                     x, y, kInputWindowWidth, kInputWindowHeight, mdiClientWindow, nullptr, nullptr, nullptr);
+    dt::CreateWindow(kInputClass, "Input",
+                     dt::WS_CHILD | dt::WS_VISIBLE | dt::WS_CLIPSIBLINGS | dt::WS_DLGFRAME, x, y,
+                     kInputWindowWidth, kInputWindowHeight, mdiClientWindow, nullptr, nullptr, nullptr);
     if (!inputWindow) return;
     dt::ShowWindow(inputWindow, dt::SW_HIDE);
     dt::UpdateWindow(inputWindow);

@@ -10,6 +10,8 @@ inline constexpr int kInputWindowWidth = 415;
 inline constexpr int kInputWindowHeight = 90;
 
 extern desktop::HWND inputWindow;
+// The input window; null before the frame creates it.
+desktop::HWND inputWindowHandle();
 // Set while the user moves or sizes the input window.
 extern bool inputMoving;
 

@@ -14,7 +14,7 @@
 #include "platform/windows_helpers.h"
 #include "tools/input_wcontrol.h"
 #include "tools/pending_units.h"
-#include "ui/pending_units.h"
+#include "app/tool_palette.h"
 
 char inputFieldLabels[5][5] = {"X", "Y", "Z", "R", "A"};
 std::uint8_t metricFlagCopy = 1;

@@ -10,7 +10,8 @@
 
 #include "app/app_services.h"
 #include "app/frame.h"
-#include "app/pending_menu.h"
+#include "app/input_window.h"
+#include "app/tool_palette.h"
 #include "tools/input_wcontrol.h"
 #include "desktop/cursor.h"
 #include "desktop/gdi.h"

@@ -8,7 +8,7 @@
 #include "app/document_windows.h"
 #include "app/frame.h"
 #include "app/main_loop.h"
-#include "app/pending_app.h"
+#include "app/tool_palette.h"
 #include "app/pending_units.h"
 #include "database/document_record.h"
 #include "database/operation_serials.h"
@@ -140,7 +140,8 @@ void InputWControl::addChildren() {
                 {kModeUpPicture, kModeDownPicture});
     stateButton(kBarPolarButton, {138, 1, 158, 45}, StateButtonWControl::kCycling,
                 {kModeUpPicture, kModeDownPicture});
-    stateButton(kBarSizeButton, {390, 28, 403, 41}, StateButtonWControl::kCycling, {kShortPicture, kTallPicture});
+    stateButton(kBarSizeButton, {390, 28, 403, 41}, StateButtonWControl::kCycling,
+                {kShortPicture, kTallPicture});
     setChildValue(kBarSizeButton, 1);
 
     auto textButton = [this](int id, const RectI& r, int textId) {
@@ -513,9 +514,8 @@ void InputWControl::handleKey(int key, int modifiers) {
         return;
     }
     const UnitChoices units = currentDocumentUnitChoices();
-    const bool numeric =
-        typing && key > 0 && key < 256 &&
-        isNumericInputChar(key, units.metricFlag != 0, s->typingField, units.angleType);
+    const bool numeric = typing && key > 0 && key < 256 &&
+                         isNumericInputChar(key, units.metricFlag != 0, s->typingField, units.angleType);
     if (numeric) {
         typeChar(key);
         return;

@@ -26,7 +26,10 @@
 #include "desktop/messages.h"
 #include "desktop/window.h"
 #include "platform/alerts.h"
+#include "planview/drawing_grid.h"
+#include "planview/view_transform.h"
 #include "platform/program_resources.h"
+#include "tools/line_tools.h"
 
 namespace dt = desktop;
 
@@ -133,12 +136,57 @@ protected:
         for (int guard = 0; guard < 1000 && dt::PeekMessage(&msg, nullptr, 0, 0, dt::PM_NOREMOVE); ++guard)
             EventStep();
     }
+    // The screen position of a world point in the view of the document window.
+    static dt::Point screenOfWorld(dt::HWND window, double x, double y) {
+        dt::Point p = worldToDevice(x, y);
+        dt::ClientToScreen(window, &p);
+        return p;
+    }
+    // The mouse moves to the world point of the view and clicks there.
+    static void clickWorld(dt::HWND window, double x, double y) {
+        dt::injectMouseMove(screenOfWorld(window, x, y));
+        runSteps();
+        dt::injectClick(screenOfWorld(window, x, y));
+        runSteps();
+    }
+    // The current document's line record at the index runs from (x0, y0) to (x1, y1).
+    static void expectLineBetween(int index, double x0, double y0, double x1, double y1) {
+        ASSERT_LT(index, currentDocument->lines.count);
+        const LineItem* line = tableRecord<LineItem>(currentDocument->lines, index);
+        EXPECT_DOUBLE_EQ(line->start.x, x0);
+        EXPECT_DOUBLE_EQ(line->start.y, y0);
+        EXPECT_DOUBLE_EQ(line->end.x, x1);
+        EXPECT_DOUBLE_EQ(line->end.y, y1);
+    }
     static OpenDocument* newDocument() {
         DispatchMenuCommand(200, 1);
         runSteps();
         calls.clear();
         return activeDocument();
     }
+};
+
+// A new document in the running frame with the program's own loop services,
+// whose clicks land on the nodes of a 10-unit grid, so that the points the
+// tools take are exactly the world points aimed at.
+class DrawingFrameTest : public FrameTest {
+protected:
+    void SetUp() override {
+        FrameTest::SetUp();
+        resetLoopServices();
+        doc_ = newDocument();
+        ASSERT_NE(doc_, nullptr);
+        ASSERT_TRUE(setDrawingGrid(GridSettings{}));
+        setGridFlags(false, true, false);
+    }
+    void TearDown() override {
+        releaseLineToolRecords();
+        FrameTest::TearDown();
+    }
+
+    ToolInputState& tools() { return doc_->record->toolState; }
+
+    OpenDocument* doc_ = nullptr;
 };
 
 }  // namespace app_test

@@ -5,7 +5,7 @@
 
 #include "app/frame_fixture.h"
 #include "app/input_window.h"
-#include "app/pending_menu.h"
+#include "app/input_window.h"
 #include "planview/view_transform.h"
 #include "platform/windows_helpers.h"
 #include "tools/input_wcontrol.h"
@@ -57,8 +57,7 @@ TEST_F(InputWindowTest, TypedKeysGoThroughTheLoopIntoTheFields) {
     ASSERT_NE(doc, nullptr);
     loopServices().handleKey = inputBarHandleKey;
     loopServices().selectFieldByKey = inputBarSelectFieldByKey;
-    for (char c : std::string("x-42"))
-        dt::PostMessage(doc->window, dt::WM_CHAR, static_cast<dt::WPARAM>(c), 0);
+    for (char c : std::string("x-42")) dt::PostMessage(doc->window, dt::WM_CHAR, static_cast<dt::WPARAM>(c), 0);
     runSteps();
     EXPECT_EQ(doc->record->toolState.typingField, kTypingFieldX);
     EXPECT_EQ(fieldText(kBarFieldX), "-42");

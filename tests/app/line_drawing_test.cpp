@@ -19,26 +19,12 @@
 
 namespace {
 
-class LineDrawingTest : public FrameTest {
+class LineDrawingTest : public DrawingFrameTest {
 protected:
     void SetUp() override {
-        FrameTest::SetUp();
-        // The program's own services, not the recording ones.
-        resetLoopServices();
-        doc_ = newDocument();
-        ASSERT_NE(doc_, nullptr);
-        // Clicks land on the nodes of a 10-unit grid, so the points taken are
-        // exactly the world points aimed at.
-        ASSERT_TRUE(setDrawingGrid(GridSettings{}));
-        setGridFlags(false, true, false);
+        DrawingFrameTest::SetUp();
         dt::clearBeepLog();
     }
-    void TearDown() override {
-        releaseLineToolRecords();
-        FrameTest::TearDown();
-    }
-
-    ToolInputState& tools() { return doc_->record->toolState; }
 
     // The tool becomes current as the tool palette makes it current: its
     // code and group, not started, idle.
@@ -50,20 +36,8 @@ protected:
     }
 
     // The screen position of a world point in the document's view.
-    dt::Point screenOf(double x, double y) {
-        dt::Point p = worldToDevice(x, y);
-        dt::ClientToScreen(doc_->window, &p);
-        return p;
-    }
-
-    void clickAt(double x, double y) {
-        dt::injectMouseMove(screenOf(x, y));
-        runSteps();
-        dt::injectClick(screenOf(x, y));
-        runSteps();
-    }
-
-    OpenDocument* doc_ = nullptr;
+    dt::Point screenOf(double x, double y) { return screenOfWorld(doc_->window, x, y); }
+    void clickAt(double x, double y) { clickWorld(doc_->window, x, y); }
 };
 
 TEST_F(LineDrawingTest, TwoClicksWithTheLineToolDrawALineThatTheViewShows) {
@@ -75,12 +49,8 @@ TEST_F(LineDrawingTest, TwoClicksWithTheLineToolDrawALineThatTheViewShows) {
     clickAt(50, 30);
 
     ASSERT_EQ(currentDocument->lines.count, 1);
-    const LineItem* line = tableRecord<LineItem>(currentDocument->lines, 0);
-    EXPECT_EQ(line->header.state, 1);
-    EXPECT_DOUBLE_EQ(line->start.x, 10);
-    EXPECT_DOUBLE_EQ(line->start.y, 10);
-    EXPECT_DOUBLE_EQ(line->end.x, 50);
-    EXPECT_DOUBLE_EQ(line->end.y, 30);
+    EXPECT_EQ(tableRecord<LineItem>(currentDocument->lines, 0)->header.state, 1);
+    expectLineBetween(0, 10, 10, 50, 30);
     EXPECT_TRUE(dt::beepLog().empty());
     EXPECT_EQ(doc_->changeState, kChangeModified);
 
@@ -203,7 +173,9 @@ TEST_F(LineDrawingTest, ShiftHeldKeepsTheLineOnItsDirection) {
     EXPECT_EQ(tools().shiftDown, 1);
     EXPECT_EQ(tools().lockA, 1);
     EXPECT_NEAR(tools().valueA, 45.0, 1e-9);
-    dt::injectMouseMove(screenOf(60, 10));
+    // (10, 60) projects onto the 45 degree line through (10, 10) at (35, 35).
+    // The points stay clear of the input window at the lower right.
+    dt::injectMouseMove(screenOf(10, 60));
     runSteps();
     EXPECT_NEAR(tools().cursorPoint.x, 35.0, 1e-9);
     EXPECT_NEAR(tools().cursorPoint.y, 35.0, 1e-9);
@@ -211,10 +183,10 @@ TEST_F(LineDrawingTest, ShiftHeldKeepsTheLineOnItsDirection) {
     runSteps();
     EXPECT_EQ(tools().shiftDown, 0);
     EXPECT_EQ(tools().lockA, 0);
-    dt::injectMouseMove(screenOf(60, 11));
+    dt::injectMouseMove(screenOf(11, 60));
     runSteps();
-    EXPECT_NEAR(tools().cursorPoint.x, 60.0, 1e-9);
-    EXPECT_NEAR(tools().cursorPoint.y, 10.0, 1e-9);
+    EXPECT_NEAR(tools().cursorPoint.x, 10.0, 1e-9);
+    EXPECT_NEAR(tools().cursorPoint.y, 60.0, 1e-9);
 }
 
 // Esc (through the key rules of the loop) cancels a construction under way.

@@ -51,7 +51,7 @@ constexpr std::uint32_t kDocumentPaper = 0x00FFFFFFu;
 // window, which the splash covers while it stands.
 constexpr dt::Point kCaptionPoint{10, 5};
 constexpr dt::Point kMenuBarPoint{600, 30};
-constexpr dt::Point kPaperPoint{300, 300};
+constexpr dt::Point kPaperPoint{320, 320};
 
 // The real program as a child process with a configuration folder of its own.
 class ProgramRun : public ::testing::Test {
@@ -200,6 +200,20 @@ protected:
         return n;
     }
 
+    // Starts the program and waits for its first document's paper; the keys
+    // then go to the window under the pointer.
+    void startShowingTheFirstDocument(dt::Pixmap* shot) {
+        startProgram("sdl", server_.display());
+        const auto deadline = Clock::now() + 30s;
+        while (!findProgramWindow() && Clock::now() < deadline) std::this_thread::sleep_for(100ms);
+        ASSERT_NE(window_, 0u) << "no program window\n" << programOutput();
+        auto paperShown = [](const dt::Pixmap& p) {
+            return p.at(kPaperPoint.x, kPaperPoint.y) == kDocumentPaper;
+        };
+        ASSERT_TRUE(waitForScreen(paperShown, 30s, shot)) << programOutput();
+        XSetInputFocus(x_, PointerRoot, RevertToPointerRoot, CurrentTime);
+    }
+
     void keepScreenshot(const dt::Pixmap& shot, const std::string& name) {
         const char* dir = std::getenv("LUMBRIX_PNG_DIR");
         dt::writePng(shot, (dir ? std::string(dir) : folder_) + "/" + name);
@@ -270,17 +284,12 @@ TEST_F(ProgramUnderX, StartsShowsTheFrameTakesKeysAndQuitsCleanly) {
 
 // Real mouse moves, clicks, a right click and Esc in the plan view go through
 // the cursor tracking and the input router of the running program. No tool
-// can be chosen before the tool palette exists, so nothing is drawn; the
-// document stays clean and the program quits without a question.
+// is chosen, so nothing is drawn; the document stays clean and the program
+// quits without a question.
 TEST_F(ProgramUnderX, MouseInTheViewIsRoutedAndTheProgramQuitsCleanly) {
-    startProgram("sdl", server_.display());
-    const auto deadline = Clock::now() + 30s;
-    while (!findProgramWindow() && Clock::now() < deadline) std::this_thread::sleep_for(100ms);
-    ASSERT_NE(window_, 0u) << "no program window\n" << programOutput();
     dt::Pixmap shot;
-    auto paperShown = [](const dt::Pixmap& p) { return p.at(kPaperPoint.x, kPaperPoint.y) == kDocumentPaper; };
-    ASSERT_TRUE(waitForScreen(paperShown, 30s, &shot)) << programOutput();
-    XSetInputFocus(x_, PointerRoot, RevertToPointerRoot, CurrentTime);
+    startShowingTheFirstDocument(&shot);
+    if (HasFatalFailure()) return;
     for (int i = 0; i < 3; ++i) {
         const int x = origin_.x + kPaperPoint.x + 40 * i;
         const int y = origin_.y + kPaperPoint.y + 20 * i;
@@ -297,6 +306,68 @@ TEST_F(ProgramUnderX, MouseInTheViewIsRoutedAndTheProgramQuitsCleanly) {
     EXPECT_EQ(waitForExit(0s), -1) << "the program ended\n" << programOutput();
     pressKeys({XK_Control_L}, XK_q);
     EXPECT_EQ(waitForExit(15s), 0) << programOutput();
+}
+
+// Real clicks choose the line tool on the tool palette and then draw a line
+// in the plan view: the screen shows the line where there was paper.
+TEST_F(ProgramUnderX, TheLineToolChosenOnThePaletteDrawsALine) {
+    dt::Pixmap before;
+    startShowingTheFirstDocument(&before);
+    keepScreenshot(before, "e2e_palette.png");
+    if (HasFatalFailure()) return;
+
+    // The palette's drag bar, in the caption colour, is the only one left of
+    // the documents below the menu bar; its top-left pixel is the palette's
+    // client origin.
+    dt::Point palette{-1, -1};
+    for (int y = 40; y < 160 && palette.y < 0; ++y)
+        for (int x = 0; x < 38; ++x)
+            if (before.at(x, y) == kActiveCaption) {
+                palette = {x, y};
+                break;
+            }
+    ASSERT_GE(palette.y, 0) << "no tool palette";
+
+    auto click = [&](int x, int y) {
+        XTestFakeMotionEvent(x_, -1, origin_.x + x, origin_.y + y, 0);
+        XSync(x_, False);
+        std::this_thread::sleep_for(100ms);
+        XTestFakeButtonEvent(x_, 1, True, 0);
+        XTestFakeButtonEvent(x_, 1, False, 0);
+        XSync(x_, False);
+        // Past the time in which a second press would make a double click.
+        std::this_thread::sleep_for(600ms);
+    };
+    // The line family's button is the fifteenth row of the palette: two
+    // spacers, fourteen rows of 21 pixels and one more spacer below the bar.
+    constexpr dt::Point kLineButton{16, 323};
+    click(palette.x + kLineButton.x, palette.y + kLineButton.y);
+    const dt::Point a = kPaperPoint, b{kPaperPoint.x + 160, kPaperPoint.y + 80};
+    click(a.x, a.y);
+    click(b.x, b.y);
+    XTestFakeMotionEvent(x_, -1, origin_.x + kPaperPoint.x + 200, origin_.y + kPaperPoint.y - 150, 0);
+    XSync(x_, False);
+
+    // Dark pixels that were paper before, near the points along the line
+    // (the grid may have moved its ends by a few pixels).
+    auto newlyDarkNear = [&](const dt::Pixmap& p, int x, int y) {
+        for (int dy = -6; dy <= 6; ++dy)
+            for (int dx = -6; dx <= 6; ++dx)
+                if (p.at(x + dx, y + dy) == 0 && before.at(x + dx, y + dy) == kDocumentPaper) return true;
+        return false;
+    };
+    auto lineShown = [&](const dt::Pixmap& p) {
+        for (double t : {0.25, 0.5, 0.75})
+            if (!newlyDarkNear(p, static_cast<int>(a.x + (b.x - a.x) * t),
+                               static_cast<int>(a.y + (b.y - a.y) * t)))
+                return false;
+        return true;
+    };
+    dt::Pixmap shot;
+    EXPECT_TRUE(waitForScreen(lineShown, 10s, &shot)) << programOutput();
+    keepScreenshot(shot, "e2e_line.png");
+    // Away from the line the paper stays paper.
+    EXPECT_FALSE(newlyDarkNear(shot, (a.x + b.x) / 2, (a.y + b.y) / 2 - 30));
 }
 
 }  // namespace

@@ -15,7 +15,8 @@
 #include <vector>
 
 #include "app/frame.h"
-#include "app/pending_menu.h"
+#include "app/input_window.h"
+#include "app/tool_palette.h"
 #include "desktop/cursor.h"
 #include "desktop/gdi.h"
 #include "desktop/input.h"

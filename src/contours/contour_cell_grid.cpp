@@ -106,7 +106,8 @@ void registerPiece(ContourRun& run, int level, int line, int pieceIndex, const C
             if (j < run.N) enterPiece(run, column, j, stamp, level, line, pieceIndex, z);
         }
     }
-    if (w.col0 == w.col1 && w.row0 == w.row1) enterPiece(run, w.col0, w.row0, stamp, level, line, pieceIndex, z);
+    if (w.col0 == w.col1 && w.row0 == w.row1)
+        enterPiece(run, w.col0, w.row0, stamp, level, line, pieceIndex, z);
 }
 
 // Gives the bracket to the empty cell and every unvisited empty cell
@@ -256,8 +257,8 @@ void fillEmptyCells(ContourRun& run) {
         for (int column = 0; column < run.N; ++column) {
             ContourGridCell& cell = *run.cellAt(column, row);
             if (cell.contourCount == 0 && !cell.flooded && run.intervalUsable()) {
-                const double h =
-                    heightInSurfaceRegion((cell.x0 + cell.x1) / 2.0, (cell.y0 + cell.y1) / 2.0, kSiteRegion);
+                const double h = heightInSurfaceRegion((cell.x0 + cell.x1) / 2.0, (cell.y0 + cell.y1) / 2.0,
+                                                       kSiteRegion);
                 const double b = h / I;
                 floodEmptyCells(run, column, row, I * std::floor(b) + I / 3.0, I * std::ceil(b) - I / 3.0);
             }
@@ -266,7 +267,8 @@ void fillEmptyCells(ContourRun& run) {
         }
 }
 
-EntryState contourEntryState(const ContourRun& run, const ContourGridCell& cell, int level, int line, int piece) {
+EntryState contourEntryState(const ContourRun& run, const ContourGridCell& cell, int level, int line,
+                             int piece) {
     for (int e = cell.contourHead; e >= 0; e = run.contourEntries[e].next) {
         const CellContourEntry& entry = run.contourEntries[e];
         if (entry.level == level && entry.line == line && entry.piece == piece)

@@ -25,14 +25,14 @@ constexpr double kEmptyLow = 1e101;
 constexpr double kEmptyHigh = -1e101;
 
 struct ContourGridCell {
-    double low = kEmptyLow;  // levels of the contours crossing the cell, widened by 5e-8,
-    double high = kEmptyHigh;  // or for an empty cell a bracket between two levels
+    double low = kEmptyLow;      // levels of the contours crossing the cell, widened by 5e-8,
+    double high = kEmptyHigh;    // or for an empty cell a bracket between two levels
     double lowCopy = kEmptyLow;  // the range as it stood after the empty cells were filled
     double highCopy = kEmptyHigh;
     double x0 = 0.0, y0 = 0.0, x1 = 0.0, y1 = 0.0;
     int flooded = 0;
-    std::int64_t stamp = -1;           // last contour or face piece entered
-    std::int64_t segmentStamp = -1;    // last face contour whose walk visited the cell
+    std::int64_t stamp = -1;         // last contour or face piece entered
+    std::int64_t segmentStamp = -1;  // last face contour whose walk visited the cell
     int contourCount = 0;
     int contourHead = -1;  // CellContourEntry
     int faceCount = 0;
@@ -180,4 +180,5 @@ void registerContourPieces(ContourRun& run, const ContourSet& table);
 // flooded over connected empty cells, and copies every cell's range.
 void fillEmptyCells(ContourRun& run);
 // What the cell lists of the piece (the first matching entry from the head).
-EntryState contourEntryState(const ContourRun& run, const ContourGridCell& cell, int level, int line, int piece);
+EntryState contourEntryState(const ContourRun& run, const ContourGridCell& cell, int level, int line,
+                             int piece);

@@ -209,7 +209,8 @@ private:
     // Deletes what the run made: records live now that were not live after
     // the deletion.
     template <class T>
-    static void removeInserted(GrowableTable<T>& table, const std::vector<SlotState>& afterDelete, bool contours) {
+    static void removeInserted(GrowableTable<T>& table, const std::vector<SlotState>& afterDelete,
+                               bool contours) {
         for (int i = 0; i < table.count; ++i) {
             T* r = table.storage.elementAt(i);
             if (!r || r->header.state <= 0 || liveIn(afterDelete, i)) continue;
@@ -229,7 +230,8 @@ private:
             T* r = table.storage.elementAt(i);
             if (!r) continue;
             if (before[i].serial == doc.currentSerial) {
-                auto it = std::find_if(saved.begin(), saved.end(), [i](const Saved<T>& s) { return s.index == i; });
+                auto it = std::find_if(saved.begin(), saved.end(),
+                                       [i](const Saved<T>& s) { return s.index == i; });
                 if (it == saved.end()) continue;
                 releaseItemBuffers(&r->header);
                 copyItemRecord(&r->header, &it->record->header);

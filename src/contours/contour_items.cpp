@@ -92,8 +92,8 @@ int liveFeatureCount() {
 // its kind,
 // and two per level and per slot in each of the span and item passes.
 int progressTotal(const ContourRun& run, const ContourSet& table) {
-    const int slots = static_cast<int>(std::count_if(run.slots.begin(), run.slots.end(),
-                                                      [](const FaceSlot& s) { return s.valid; }));
+    const int slots = static_cast<int>(
+        std::count_if(run.slots.begin(), run.slots.end(), [](const FaceSlot& s) { return s.valid; }));
     return std::max(run.N + 2 * liveFeatureCount() + 4 * std::max(table.levelCount, 0) + 4 * slots, 1);
 }
 
@@ -124,7 +124,8 @@ void spansToVertexMarkers(const ContourRun& run, int head, ContourPiece& piece) 
         setContourPieceVertex(&piece, n++, marker(1.0, ContourMarker::VisibleStart));
         return;
     }
-    if (run.spans[head].start > kEps) setContourPieceVertex(&piece, n++, marker(0.0, ContourMarker::HiddenStart));
+    if (run.spans[head].start > kEps)
+        setContourPieceVertex(&piece, n++, marker(0.0, ContourMarker::HiddenStart));
     int last = head;
     for (int i = head; i >= 0; i = run.spans[i].next) {
         setContourPieceVertex(&piece, n++, marker(run.spans[i].start, ContourMarker::VisibleStart));

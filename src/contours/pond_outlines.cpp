@@ -85,7 +85,8 @@ void orderInnermostFirst(std::vector<PointArrayList>& ponds) {
 
 void attachIsland(std::vector<PointArrayList>& ponds, const PointBuffer& hill) {
     for (PointArrayList& pond : ponds) {
-        if (firstDecisivePoint(hill, [&](const Point3D& p) { return pointInPolygonWithHoles(p, pond); }) == kInside) {
+        if (firstDecisivePoint(hill, [&](const Point3D& p) { return pointInPolygonWithHoles(p, pond); }) ==
+            kInside) {
             pond.appendCopy(hill);
             return;
         }
@@ -149,8 +150,9 @@ void PondResult::addUncovered(const PointArraySet& levelPonds) {
         bool covered = false;
         for (std::int32_t e = 0; e < ponds.size() && !covered; ++e) {
             const PointArrayList& existing = ponds.polygon(e);
-            const int where = firstDecisivePoint(
-                pond.ring(0), [&](const Point3D& p) { return pointInPolygonWithHoles(p, existing); });
+            const int where = firstDecisivePoint(pond.ring(0), [&](const Point3D& p) {
+                return pointInPolygonWithHoles(p, existing);
+            });
             covered = where == kInside || where == kOnBoundary;
         }
         if (!covered) ponds.appendCopy(pond);

@@ -205,6 +205,8 @@ void addSectionLabels(double firstT, double firstZ, double lastT, double lastZ, 
     sectionLineLabels(line, first, last);
     const double s = section.horizontalScale;
     const double v = section.verticalDistortion * s;
-    addLabel(section, section.anchorPoint.x + s * firstT, verticalShift + v * firstZ + section.anchorPoint.y, first);
-    addLabel(section, section.anchorPoint.x + s * lastT, verticalShift + v * lastZ + section.anchorPoint.y, last);
+    addLabel(section, section.anchorPoint.x + s * firstT, verticalShift + v * firstZ + section.anchorPoint.y,
+             first);
+    addLabel(section, section.anchorPoint.x + s * lastT, verticalShift + v * lastZ + section.anchorPoint.y,
+             last);
 }

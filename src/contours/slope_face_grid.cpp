@@ -47,7 +47,8 @@ int featureFaceCount(int kind, int index) {
 }
 
 bool readFeatureFace(int kind, int index, SlopeFace& face, int i, int side) {
-    return kind == Kind::Plateau ? plateauSlopeFaceAt(index, face, i, side) : roadSlopeFaceAt(index, face, i, side);
+    return kind == Kind::Plateau ? plateauSlopeFaceAt(index, face, i, side)
+                                 : roadSlopeFaceAt(index, face, i, side);
 }
 
 int featureCount(int kind) { return kind == Kind::Plateau ? plateauCount() : roadCount(); }
@@ -64,7 +65,9 @@ struct LevelCrossingEnds {
 LevelCrossingEnds faceContourEnds(const std::vector<Point3D>& outline, double z) {
     LevelCrossingEnds ends;
     enum class Where { Below, On, Above };
-    auto where = [z](double h) { return h > z + kFaceTolerance ? Where::Above : h < z - kFaceTolerance ? Where::Below : Where::On; };
+    auto where = [z](double h) {
+        return h > z + kFaceTolerance ? Where::Above : h < z - kFaceTolerance ? Where::Below : Where::On;
+    };
     for (size_t k = 1; k < outline.size(); ++k) {
         const Point3D& p = outline[k - 1];
         const Point3D& c = outline[k];
@@ -194,8 +197,12 @@ void addFaceEntry(ContourRun& run, ContourGridCell& cell, int slotIndex, int pie
 class PieceRasterizer {
 public:
     PieceRasterizer(ContourRun& run, int slot, int piece)
-        : run_(run), slot_(slot), piece_(piece), stamp_(slot + piece * kPieceStampStep),
-          left_(run.N, -1), right_(run.N, run.N) {}
+        : run_(run),
+          slot_(slot),
+          piece_(piece),
+          stamp_(slot + piece * kPieceStampStep),
+          left_(run.N, -1),
+          right_(run.N, run.N) {}
 
     void run(const std::vector<Point3D>& outline);
 
@@ -261,7 +268,8 @@ void PieceRasterizer::run(const std::vector<Point3D>& outline) {
     const int m = static_cast<int>(outline.size()) - 1;
     if (m < 1) return;
     std::vector<Point2D> g(m);
-    for (int k = 0; k < m; ++k) g[k] = {(outline[k].x - run_.xmin) / run_.dx, (outline[k].y - run_.ymin) / run_.dy};
+    for (int k = 0; k < m; ++k)
+        g[k] = {(outline[k].x - run_.xmin) / run_.dx, (outline[k].y - run_.ymin) / run_.dy};
     int bottom = 0, top = 0;
     for (int k = 1; k < m; ++k) {
         if (g[k].y < g[bottom].y) bottom = k;
@@ -295,7 +303,8 @@ void PieceRasterizer::run(const std::vector<Point3D>& outline) {
 
 // ------------------------------------------------------------------ pieces
 
-void setFacePieceOutline(ContourRun& run, int slotIndex, FacePiece& piece, const std::vector<Point3D>& outline) {
+void setFacePieceOutline(ContourRun& run, int slotIndex, FacePiece& piece,
+                         const std::vector<Point3D>& outline) {
     const FaceSlot& slot = run.slots[slotIndex];
     piece.outline = outline;
     if (piece.outline.size() < 4 && !piece.outline.empty()) piece.outline.push_back(piece.outline.front());
@@ -492,7 +501,8 @@ void addFaceOutline(ContourRun& run, int slotIndex, const std::vector<Point3D>& 
     std::copy(outline.begin(), outline.end(), handleData<Point3D>(points));
     Handle triangles = nullptr;
     int count = 0;
-    triangulatePolygon(points, static_cast<int>(outline.size()), triangles, count, Point3D{slot.A, slot.B, 1.0});
+    triangulatePolygon(points, static_cast<int>(outline.size()), triangles, count,
+                       Point3D{slot.A, slot.B, 1.0});
     const Point3D* t = handleData<Point3D>(triangles);
     for (int k = 0; k < count; ++k) appendPiece(run, slotIndex, {t[3 * k], t[3 * k + 1], t[3 * k + 2]});
     disposeHandle(triangles);

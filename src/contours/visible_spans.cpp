@@ -343,7 +343,8 @@ std::vector<InsideMark> insideIntervals(const ContourRun& run, const ContourElem
     std::vector<InsideMark> marks;
     int crossings = 0;
     for (size_t k = 1; k < outline.size(); ++k)
-        for (const ElementCrossing& c : elementCrossings(run, e, toPoint2D(outline[k - 1]), toPoint2D(outline[k]))) {
+        for (const ElementCrossing& c :
+             elementCrossings(run, e, toPoint2D(outline[k - 1]), toPoint2D(outline[k]))) {
             ++crossings;
             auto at = marks.begin();
             while (at != marks.end() && at->t <= c.t - kEps) ++at;

@@ -13,7 +13,7 @@
 // What a clip works on: a terrain contour piece or a face contour.
 struct ContourElement {
     bool face = false;
-    int level = 0, line = 0, piece = 0;  // a terrain piece
+    int level = 0, line = 0, piece = 0;        // a terrain piece
     int slot = 0, facePiece = 0, segment = 0;  // a face contour
     double z = 0.0;
 

@@ -74,8 +74,7 @@ void drawSectionDrawing(const SectionDrawingItem& section, int mode) {
     if (const LineItem* lines = recordsOf<LineItem>(section.lines, section.lineCount, n))
         for (int i = 0; i < n; ++i)
             if (passesHiddenFilter(&lines[i].header)) redrawItem(&lines[i].header, mode, kSectionLineStep);
-    if (const VertexListItem* lists = recordsOf<VertexListItem>(section.curves, section.curveCount,
-                                                                n))
+    if (const VertexListItem* lists = recordsOf<VertexListItem>(section.curves, section.curveCount, n))
         for (int i = 0; i < n; ++i) redrawItem(&lists[i].header, mode, kSectionCurveStep);
 }
 

@@ -84,8 +84,7 @@ void releaseSectionMembers(SectionDrawingItem* s) {
         for (int i = 0; i < s->textCount && i < n; ++i) releaseTextBuffers(&t[i]);
     }
     if (VertexListItem* v = handleData<VertexListItem>(s->curves)) {
-        const int n = static_cast<int>(getHandleSize(s->curves) /
-                                       static_cast<int>(sizeof(VertexListItem)));
+        const int n = static_cast<int>(getHandleSize(s->curves) / static_cast<int>(sizeof(VertexListItem)));
         for (int i = 0; i < s->curveCount && i < n; ++i) freeVertexList(&v[i]);
     }
     s->textCount = 0;

@@ -15,21 +15,21 @@
 
 // The kinds of input event the router takes.
 enum RouteKind : int {
-    kRouteMove = 0,              // the cursor moved (or re-routing after a change)
-    kRouteRelease = 1,           // the left button was released
-    kRoutePoint = 2,             // the left button was pressed: a point at the cursor
-    kRouteFinish = 3,            // a click on the reference point: finish there
-    kRouteCancel = 5,            // Esc, right button, Cancel, cancelTool
-    kRouteOk = 6,                // the input bar's OK: finish at the reference point
-    kRouteEnter = 7,             // Enter: a point at the typed cursor point
-    kRouteTyped = 9,             // a typed value was taken over into the cursor point
-    kRouteShiftLock = 10,        // Shift went down: lock the direction
-    kRouteShiftUnlock = 11,      // Shift went up
-    kRouteRelativeOff = 12,      // a relative mode went off: toggle the markers
-    kRouteRelativeOn = 13,       // a relative mode went on: toggle the markers
-    kRouteModesChanged = 14,     // the relative modes changed: re-route as a move
-    kRouteCenterlineMode = 16,   // the road or path mode changed
-    kRouteSpace = 17,            // the space bar
+    kRouteMove = 0,             // the cursor moved (or re-routing after a change)
+    kRouteRelease = 1,          // the left button was released
+    kRoutePoint = 2,            // the left button was pressed: a point at the cursor
+    kRouteFinish = 3,           // a click on the reference point: finish there
+    kRouteCancel = 5,           // Esc, right button, Cancel, cancelTool
+    kRouteOk = 6,               // the input bar's OK: finish at the reference point
+    kRouteEnter = 7,            // Enter: a point at the typed cursor point
+    kRouteTyped = 9,            // a typed value was taken over into the cursor point
+    kRouteShiftLock = 10,       // Shift went down: lock the direction
+    kRouteShiftUnlock = 11,     // Shift went up
+    kRouteRelativeOff = 12,     // a relative mode went off: toggle the markers
+    kRouteRelativeOn = 13,      // a relative mode went on: toggle the markers
+    kRouteModesChanged = 14,    // the relative modes changed: re-route as a move
+    kRouteCenterlineMode = 16,  // the road or path mode changed
+    kRouteSpace = 17,           // the space bar
 };
 
 // What trackCursor is told besides the move, release, press and cancel kinds.

@@ -125,7 +125,8 @@ void InputWControl::showPrompt(int id, int line, const char* text) {
 void InputWControl::promptText(int line, char* buffer, int size) const {
     if (!buffer || size <= 0) return;
     buffer[0] = 0;
-    if (const TextWControl* t = textChild(line == 1 ? kBarPromptLine1 : kBarPromptLine0)) t->getText(buffer, size);
+    if (const TextWControl* t = textChild(line == 1 ? kBarPromptLine1 : kBarPromptLine0))
+        t->getText(buffer, size);
 }
 
 bool InputWControl::promptLine1Shown() const {
@@ -215,7 +216,8 @@ int InputWControl::checkCancel(int range, int position) {
                 continue;
             }
         }
-        if (m.message == desktop::WM_KEYUP && m.wParam == desktop::VK_SHIFT && isCurrentPlanViewWindow(m.hwnd)) {
+        if (m.message == desktop::WM_KEYUP && m.wParam == desktop::VK_SHIFT &&
+            isCurrentPlanViewWindow(m.hwnd)) {
             clearDocumentShiftHeld();
             if (ToolInputState* s = currentToolInputState()) s->shiftDown = 0;
         }

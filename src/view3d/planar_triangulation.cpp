@@ -21,18 +21,24 @@ struct Flattening {
 // polygon's sense of rotation seen from the side the normal points to.
 Point3D flatten(const Point3D& p, Flattening f) {
     switch (f.axis) {
-    case DominantAxis::X: return f.positive ? Point3D{p.y, p.z, p.x} : Point3D{p.z, p.y, p.x};
-    case DominantAxis::Y: return f.positive ? Point3D{p.z, p.x, p.y} : Point3D{p.x, p.z, p.y};
-    case DominantAxis::Z: break;
+    case DominantAxis::X:
+        return f.positive ? Point3D{p.y, p.z, p.x} : Point3D{p.z, p.y, p.x};
+    case DominantAxis::Y:
+        return f.positive ? Point3D{p.z, p.x, p.y} : Point3D{p.x, p.z, p.y};
+    case DominantAxis::Z:
+        break;
     }
     return f.positive ? Point3D{p.x, p.y, p.z} : Point3D{p.y, p.x, p.z};
 }
 
 Point3D unflatten(const Point3D& q, Flattening f) {
     switch (f.axis) {
-    case DominantAxis::X: return f.positive ? Point3D{q.z, q.x, q.y} : Point3D{q.z, q.y, q.x};
-    case DominantAxis::Y: return f.positive ? Point3D{q.y, q.z, q.x} : Point3D{q.x, q.z, q.y};
-    case DominantAxis::Z: break;
+    case DominantAxis::X:
+        return f.positive ? Point3D{q.z, q.x, q.y} : Point3D{q.z, q.y, q.x};
+    case DominantAxis::Y:
+        return f.positive ? Point3D{q.y, q.z, q.x} : Point3D{q.x, q.z, q.y};
+    case DominantAxis::Z:
+        break;
     }
     return f.positive ? Point3D{q.x, q.y, q.z} : Point3D{q.y, q.x, q.z};
 }

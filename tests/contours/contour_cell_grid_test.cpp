@@ -224,7 +224,8 @@ TEST_F(SlopeFaceCellsTest, AFillPieceHidesTheLevelsItBuriesInAnInteriorCell) {
 }
 
 TEST_F(SlopeFaceCellsTest, AFillFaceBelowTheGroundIsBuried) {
-    installSurface(TestGrid(3, 3, [](int, int) { return 30.5; }, 16.0, 16.0));
+    installSurface(TestGrid(
+        3, 3, [](int, int) { return 30.5; }, 16.0, 16.0));
     fillEmptyCells(run_);
     const Plane low{0, 0, 1, -10};
     const Plane high{0, 0, 1, -40};
@@ -241,7 +242,8 @@ TEST_F(SlopeFaceCellsTest, AFillFaceBelowTheGroundIsBuried) {
 TEST_F(SlopeFaceCellsTest, FacesOfOneFeatureAreNeverCandidatesOfEachOther) {
     const Plane ramp{1, 0, -1, 0};
     const Plane other{0, 1, -1, 0};
-    installSurface(TestGrid(3, 3, [](int, int) { return 0.5; }, 16.0, 16.0));
+    installSurface(TestGrid(
+        3, 3, [](int, int) { return 0.5; }, 16.0, 16.0));
     fillEmptyCells(run_);
     const std::vector<Point2D> square = {{2, 2}, {9, 2}, {9, 9}, {2, 9}};
     // Two faces of plateau 3 and one of road 3, all over the same cells.

@@ -34,12 +34,14 @@ class ContourRunTest : public ContourDocumentTest {
 protected:
     void SetUp() override {
         ContourDocumentTest::SetUp();
-        installSurface(TestGrid(11, 11, [](int a, int) { return static_cast<double>(a); }, 100.0, 100.0));
+        installSurface(TestGrid(
+            11, 11, [](int a, int) { return static_cast<double>(a); }, 100.0, 100.0));
         setContourJitterSeed(true, 4242);
     }
     void TearDown() override {
         setContourJitterSeed(false, 0);
-        for (int i = 0; i < doc_->plateaus.count; ++i) freePlateauRecord(tableRecord<PlateauItem>(doc_->plateaus, i));
+        for (int i = 0; i < doc_->plateaus.count; ++i)
+            freePlateauRecord(tableRecord<PlateauItem>(doc_->plateaus, i));
         ContourDocumentTest::TearDown();
     }
 
@@ -76,7 +78,10 @@ protected:
             const Plane pl = planeThrough({oa.x, oa.y, outerZ}, {ob.x, ob.y, outerZ}, {b.x, b.y, level});
             SlopeFace f;
             initSlopeFace(&f);
-            const Point3D pts[5] = {{oa.x, oa.y, outerZ}, {ob.x, ob.y, outerZ}, {b.x, b.y, level}, {a.x, a.y, level},
+            const Point3D pts[5] = {{oa.x, oa.y, outerZ},
+                                    {ob.x, ob.y, outerZ},
+                                    {b.x, b.y, level},
+                                    {a.x, a.y, level},
                                     {oa.x, oa.y, outerZ}};
             for (int k = 0; k < 5; ++k) setSlopeFacePoint(&f, pts[k], k);
             f.a = pl.a;
@@ -265,7 +270,8 @@ protected:
             EXPECT_GT(doc_->texts.storage.elementAt(p.label)->header.state, 0);
         }
         int liveTexts = 0;
-        for (int i = 0; i < doc_->texts.count; ++i) liveTexts += doc_->texts.storage.elementAt(i)->header.state > 0;
+        for (int i = 0; i < doc_->texts.count; ++i)
+            liveTexts += doc_->texts.storage.elementAt(i)->header.state > 0;
         EXPECT_EQ(liveTexts, static_cast<int>(placed.size()));
     }
 };
@@ -294,7 +300,8 @@ TEST_F(ContourRestoreTest, EscStopsTheRunAndTheOldContoursStay) {
 
 TEST_F(ContourRestoreTest, AFailedRunOnATinyExtentPutsTheOldContoursBack) {
     // A site boundary under 1e-8 wide.
-    for (int i = 0; i < doc_->boundaries.count; ++i) tableRecord<BoundaryItem>(doc_->boundaries, i)->extentMax.x = 5e-9;
+    for (int i = 0; i < doc_->boundaries.count; ++i)
+        tableRecord<BoundaryItem>(doc_->boundaries, i)->extentMax.x = 5e-9;
     tableRecord<BoundaryItem>(doc_->boundaries, doc_->boundaryIndex)->extentMin.x = 0.0;
     newOperationSerial();
     std::vector<Placed> placed{placeGenerated(2.0)};

@@ -93,7 +93,8 @@ inline std::vector<Point3D> onPlane(const std::vector<Point2D>& pts, const Plane
 // The (t, flags) of every vertex of a piece.
 inline std::vector<std::pair<double, int>> markersOf(const ContourPiece& p) {
     std::vector<std::pair<double, int>> out;
-    for (int i = 0; i < p.vertexCount; ++i) out.push_back({p.vertices.elementAt(i)->t, p.vertices.elementAt(i)->flags});
+    for (int i = 0; i < p.vertexCount; ++i)
+        out.push_back({p.vertices.elementAt(i)->t, p.vertices.elementAt(i)->flags});
     return out;
 }
 

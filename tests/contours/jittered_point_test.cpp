@@ -53,7 +53,16 @@ TEST(JitteredPointTest, AgreesWithGeosOffTheEdges) {
     // A non-convex outline with a notch, given clockwise, and a star.
     const std::vector<std::vector<Point2D>> shapes = {
         {{0, 0}, {0, 10}, {4, 10}, {4, 3}, {6, 3}, {6, 10}, {10, 10}, {10, 0}},
-        {{5, 0}, {6.2, 3.5}, {10, 3.8}, {7, 6.2}, {8.1, 10}, {5, 7.8}, {1.9, 10}, {3, 6.2}, {0, 3.8}, {3.8, 3.5}},
+        {{5, 0},
+         {6.2, 3.5},
+         {10, 3.8},
+         {7, 6.2},
+         {8.1, 10},
+         {5, 7.8},
+         {1.9, 10},
+         {3, 6.2},
+         {0, 3.8},
+         {3.8, 3.5}},
     };
     std::mt19937 rng(7);
     std::uniform_real_distribution<double> u(-1.0, 11.0);
@@ -69,7 +78,8 @@ TEST(JitteredPointTest, AgreesWithGeosOffTheEdges) {
             if (geos.boundaryDistance(poly, p) < 1e-6) continue;
             ++tested;
             const int expected = geos.contains(poly, p) ? 1 : 0;
-            ASSERT_EQ(pointInOutlineJittered(p.x, p.y, outline.data(), static_cast<int>(outline.size())), expected)
+            ASSERT_EQ(pointInOutlineJittered(p.x, p.y, outline.data(), static_cast<int>(outline.size())),
+                      expected)
                 << p.x << "," << p.y;
             ASSERT_EQ(pointInOutlineJittered(p.x, p.y, plan.data(), static_cast<int>(plan.size())), expected);
         }

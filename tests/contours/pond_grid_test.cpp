@@ -106,7 +106,7 @@ TEST_F(PondGridTest, APlateauLevelBeatsAPathAndAPathBeatsTheTerrain) {
     rebuildPlateauTable();
     PondHeightGrid grid(false);
     ASSERT_TRUE(grid.valid());
-    EXPECT_DOUBLE_EQ(grid.gridHeight(3, 3), 9.0);                      // plateau and path
+    EXPECT_DOUBLE_EQ(grid.gridHeight(3, 3), 9.0);                       // plateau and path
     EXPECT_DOUBLE_EQ(grid.gridHeight(6, 3), pathElevationAt(6, 3, 0));  // the path alone
     EXPECT_NE(grid.gridHeight(6, 3), 5.0);
     EXPECT_DOUBLE_EQ(grid.gridHeight(7, 7), 5.0);  // a dead path is passed over
@@ -126,7 +126,8 @@ TEST_F(PondGridTest, AnUnusableSurfaceGridLeavesTheGridInvalid) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TestGrid g(c.n1, c.n2, [&](int i, int j) { return i == 1 && j == 1 ? c.bad : 1.0; }, 10.0, 10.0);
+        TestGrid g(
+            c.n1, c.n2, [&](int i, int j) { return i == 1 && j == 1 ? c.bad : 1.0; }, 10.0, 10.0);
         contour_test::installGridBoundary(doc_, g);
         PondHeightGrid grid(true);
         EXPECT_FALSE(grid.valid());

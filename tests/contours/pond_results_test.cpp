@@ -99,9 +99,9 @@ TEST(PondResults, WaterLevelsComeFromTheFirstPondHoldingThePoint) {
         bool wet;
         double z;
     } cases[] = {
-        {1, 1, true, 4.5},   {5, 5, false, -1.0},  // in the island
-        {22, 2, true, 2.0},  {25, 2, false, -1.0},  // on the box's max x
-        {20, 2, true, 2.0},                         // on its min x
+        {1, 1, true, 4.5},    {5, 5, false, -1.0},   // in the island
+        {22, 2, true, 2.0},   {25, 2, false, -1.0},  // on the box's max x
+        {20, 2, true, 2.0},                          // on its min x
         {15, 2, false, -1.0},
     };
     for (const auto& c : cases) {
@@ -175,7 +175,8 @@ TEST_F(PondDocumentTest, WithoutASiteShowingPondsSwitchesDisplayOff) {
 
 TEST_F(PondDocumentTest, AnUnusableGridSwitchesDisplayOffAndKeepsTheOldResult) {
     // Two nodes along y are needed; one is given.
-    installBoundary(TestGrid(5, 1, [](int i, int) { return i; }, 4.0, 4.0));
+    installBoundary(TestGrid(
+        5, 1, [](int i, int) { return i; }, 4.0, 4.0));
     PondResult old;
     makeResult(old, 7.0);
     holder().install(old);
@@ -221,10 +222,12 @@ protected:
     }
     // Device pixel of a world point: one pixel per metre.
     desktop::Color pixelAt(double x, double y) {
-        return desktop::GetPixel(currentDrawingDC, static_cast<int>(x + 10.0), static_cast<int>(kHeight + 10.0 - y));
+        return desktop::GetPixel(currentDrawingDC, static_cast<int>(x + 10.0),
+                                 static_cast<int>(kHeight + 10.0 - y));
     }
     desktop::Color paperAt(double x, double y) {
-        return paper_[static_cast<std::size_t>(kHeight + 10.0 - y) * kWidth + static_cast<std::size_t>(x + 10.0)];
+        return paper_[static_cast<std::size_t>(kHeight + 10.0 - y) * kWidth +
+                      static_cast<std::size_t>(x + 10.0)];
     }
     PlanViewWindow view_{kWidth, kHeight};
     PlanViewWindow::Image paper_;

@@ -23,7 +23,7 @@ protected:
         section_.props.colour = 5;
         section_.anchorPoint.x = 100.0;  // anchor point
         section_.anchorPoint.y = 200.0;
-        section_.horizontalScale = 0.5;  // horizontal scale
+        section_.horizontalScale = 0.5;     // horizontal scale
         section_.verticalDistortion = 2.0;  // vertical distortion
     }
     void TearDown() override {
@@ -49,9 +49,7 @@ protected:
     }
 
     const LineItem& memberLine(int i) const { return handleData<LineItem>(section_.lines)[i]; }
-    const VertexListItem& memberCurve(int i) const {
-        return handleData<VertexListItem>(section_.curves)[i];
-    }
+    const VertexListItem& memberCurve(int i) const { return handleData<VertexListItem>(section_.curves)[i]; }
     const DBText& memberText(int i) const { return handleData<DBText>(section_.texts)[i]; }
 
     SectionDrawingItem section_;

@@ -126,7 +126,8 @@ TEST_F(ClipTest, APieceAboveAFillFaceStays) {
 }
 
 TEST_F(ClipTest, APieceInsideACutFaceAboveItIsCutAway) {
-    EXPECT_EQ(clip({{6, 5}, {8, 5}}, 5.0, FaceSide::SlantUp, 2.0, {{4, 0}, {20, 0}, {20, 10}, {4, 10}}), Spans{});
+    EXPECT_EQ(clip({{6, 5}, {8, 5}}, 5.0, FaceSide::SlantUp, 2.0, {{4, 0}, {20, 0}, {20, 10}, {4, 10}}),
+              Spans{});
 }
 
 // A clockwise face is triangulated and its triangles turned round.
@@ -199,12 +200,13 @@ TEST_F(FaceContourSpansTest, CrossingsOpenAndCloseTheExposedStretches) {
 
 TEST_F(FaceContourSpansTest, WithoutCrossingsTheGroundDecides) {
     // Ground 1.5 over the whole site: level 3 lies above it.
-    installSurface(TestGrid(3, 3, [](int, int) { return 1.5; }, 20.0, 20.0));
+    installSurface(TestGrid(
+        3, 3, [](int, int) { return 1.5; }, 20.0, 20.0));
     fillEmptyCells(run_);
     EXPECT_EQ(segmentTerrainSide(run_, {3, 10}, {3, 0}, 3.0), 1);
     EXPECT_EQ(segmentTerrainSide(run_, {3, 10}, {3, 0}, 1.0), -1);
     EXPECT_EQ(spansFrom(FaceSide::SlantDown, {}), (Spans{{0, 1}}));  // a fill face above ground shows
-    EXPECT_EQ(spansFrom(FaceSide::SlantUp, {}), Spans{});             // a cut face above ground does not
+    EXPECT_EQ(spansFrom(FaceSide::SlantUp, {}), Spans{});            // a cut face above ground does not
 }
 
 // ------------------------------------------------------------------ markers and items

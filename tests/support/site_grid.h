@@ -18,7 +18,8 @@ inline void installSiteBoundary(DocumentRecord* doc, int n1, int n2, double xMin
     b.header.kind = Kind::SiteBoundary;
     b.header.state = 1;
     initBoundaryRecord(&b);
-    const Point3D corners[5] = {{xMin, yMin, 0}, {xMax, yMin, 0}, {xMax, yMax, 0}, {xMin, yMax, 0}, {xMin, yMin, 0}};
+    const Point3D corners[5] = {
+        {xMin, yMin, 0}, {xMax, yMin, 0}, {xMax, yMax, 0}, {xMin, yMax, 0}, {xMin, yMin, 0}};
     for (int i = 0; i < 5; ++i) setBoundaryNode(&b, corners[i], i);
     b.extentMin = Point3D{xMin, yMin, zMin};
     b.extentMax = Point3D{xMax, yMax, zMax};

@@ -25,8 +25,8 @@ protected:
         wc.hbrBackground = static_cast<desktop::HBRUSH>(desktop::GetStockObject(desktop::LTGRAY_BRUSH));
         wc.lpszClassName = "InputBarTest";
         desktop::RegisterClass(&wc);
-        window_ = desktop::CreateWindow("InputBarTest", "", desktop::WS_POPUP | desktop::WS_VISIBLE, 0, 0, 415, 90,
-                                        nullptr, nullptr, nullptr, nullptr);
+        window_ = desktop::CreateWindow("InputBarTest", "", desktop::WS_POPUP | desktop::WS_VISIBLE, 0, 0, 415,
+                                        90, nullptr, nullptr, nullptr, nullptr);
         ASSERT_NE(window_, nullptr);
         bar_ = std::make_unique<InputWControl>();
         bar_->create(window_);

@@ -199,12 +199,12 @@ TEST_F(InputBarTest, StartingToTypeRemovesContradictingLocks) {
         std::int32_t keepX, keepY, keepR, keepA;  // after
     };
     const Case cases[] = {
-        {kTypingFieldX, 0, 0, 0, 1, 0, 0, 0, 0, 0},   // x ends an r lock
-        {kTypingFieldX, 90, 0, 0, 0, 1, 0, 0, 0, 0},  // x with a vertical angle
-        {kTypingFieldX, 45, 0, 0, 0, 1, 0, 0, 0, 1},  // a slanted angle stays
-        {kTypingFieldY, 180, 0, 0, 0, 1, 0, 0, 0, 0}, // y with a horizontal angle
-        {kTypingFieldR, 0, 1, 0, 0, 0, 0, 0, 0, 0},   // r ends an x lock
-        {kTypingFieldA, 0, 1, 0, 0, 1, 1, 0, 0, 0},   // its own lock goes
+        {kTypingFieldX, 0, 0, 0, 1, 0, 0, 0, 0, 0},    // x ends an r lock
+        {kTypingFieldX, 90, 0, 0, 0, 1, 0, 0, 0, 0},   // x with a vertical angle
+        {kTypingFieldX, 45, 0, 0, 0, 1, 0, 0, 0, 1},   // a slanted angle stays
+        {kTypingFieldY, 180, 0, 0, 0, 1, 0, 0, 0, 0},  // y with a horizontal angle
+        {kTypingFieldR, 0, 1, 0, 0, 0, 0, 0, 0, 0},    // r ends an x lock
+        {kTypingFieldA, 0, 1, 0, 0, 1, 1, 0, 0, 0},    // its own lock goes
     };
     for (const Case& c : cases) {
         ToolInputState& s = state();
@@ -450,9 +450,7 @@ TEST_F(InputBarTest, ArrowsTurnThe3DViewWithinTheTiltLimits) {
     const Case cases[] = {
         {-9, 3, 30, -9},  // at the limit nothing changes
         {-8, 5, 30, -9},  // a step past the limit stops at it
-        {80, 3, 31, 81},
-        {81, 3, 31, 81},
-        {10, 3, 31, 13},
+        {80, 3, 31, 81}, {81, 3, 31, 81}, {10, 3, 31, 13},
     };
     doc_->viewKind = 3;
     for (const Case& c : cases) {

@@ -169,9 +169,11 @@ TEST_F(LineToolsTest, PolylineEndings) {
     const std::vector<Case> cases{
         // Every node after the second is offered the perpendicular of the
         // last side, so the path turns at right angles back to its start.
-        {"a click on the first node closes it", {{0, 0}, {30, 0}, {30, 20}, {0, 20}, {0, 0}},
+        {"a click on the first node closes it",
+         {{0, 0}, {30, 0}, {30, 20}, {0, 20}, {0, 0}},
          {{0, 0}, {30, 0}, {30, 20}, {0, 20}, {0, 0}}},
-        {"the last node again finishes it open", {{0, 0}, {30, 0}, {30, 20}, {30, 20}},
+        {"the last node again finishes it open",
+         {{0, 0}, {30, 0}, {30, 20}, {30, 20}},
          {{0, 0}, {30, 0}, {30, 20}}},
         {"one node and a finish insert nothing", {{0, 0}, {0.5, 0}}, {}},
     };

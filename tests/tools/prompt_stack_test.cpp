@@ -130,7 +130,8 @@ TEST_F(PromptStackTest, EscInsideANestedJobIsEatenAndCancelsTheOuterOneLater) {
     inputBarSuspendProgress();
     desktop::PostMessage(nullptr, desktop::WM_KEYDOWN, desktop::VK_ESCAPE, 0);
     EXPECT_EQ(checkCancel(10, 1), kPollContinue);
-    EXPECT_FALSE(desktop::PeekMessage(&m, nullptr, desktop::WM_KEYFIRST, desktop::WM_KEYLAST, desktop::PM_NOREMOVE));
+    EXPECT_FALSE(
+        desktop::PeekMessage(&m, nullptr, desktop::WM_KEYFIRST, desktop::WM_KEYLAST, desktop::PM_NOREMOVE));
     inputBarResumeProgress();
     desktop::PostMessage(nullptr, desktop::WM_KEYDOWN, desktop::VK_ESCAPE, 0);
     EXPECT_EQ(checkCancel(10, 2), kPollCancel);

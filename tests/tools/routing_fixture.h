@@ -82,7 +82,9 @@ protected:
     // an event showed its prompt again, -1 before).
     bool waiting() { return state().idle == 1 && state().step <= 0; }
 
-    std::uint32_t polylineFlags(int i) const { return tableRecord<VertexListItem>(doc_.vertexLists, i)->props.flags; }
+    std::uint32_t polylineFlags(int i) const {
+        return tableRecord<VertexListItem>(doc_.vertexLists, i)->props.flags;
+    }
 
     int feedbackMembers() const { return blockMemberCount(&doc_.feedbackBlock); }
 

@@ -65,9 +65,11 @@ TEST(PlanarTriangulationTest, NonConvexPolygonsAreCoveredExactly) {
     };
     const std::vector<Case> cases = {
         // A comb, counter-clockwise, seen from above.
-        {{{0, 0}, {10, 0}, {10, 6}, {8, 6}, {8, 2}, {6, 2}, {6, 6}, {4, 6}, {4, 2}, {2, 2}, {2, 6}, {0, 6}}, {0, 0, 1}},
+        {{{0, 0}, {10, 0}, {10, 6}, {8, 6}, {8, 2}, {6, 2}, {6, 6}, {4, 6}, {4, 2}, {2, 2}, {2, 6}, {0, 6}},
+         {0, 0, 1}},
         // The same comb clockwise, with the normal pointing down.
-        {{{0, 6}, {2, 6}, {2, 2}, {4, 2}, {4, 6}, {6, 6}, {6, 2}, {8, 2}, {8, 6}, {10, 6}, {10, 0}, {0, 0}}, {0, 0, -1}},
+        {{{0, 6}, {2, 6}, {2, 2}, {4, 2}, {4, 6}, {6, 6}, {6, 2}, {8, 2}, {8, 6}, {10, 6}, {10, 0}, {0, 0}},
+         {0, 0, -1}},
         // An L shape.
         {{{0, 0}, {5, 0}, {5, 1}, {1, 1}, {1, 5}, {0, 5}}, {0, 0, 2}},
     };
@@ -94,7 +96,8 @@ TEST(PlanarTriangulationTest, NonConvexPolygonsAreCoveredExactly) {
 
 TEST(PlanarTriangulationTest, PolygonInAVerticalPlaneUsesItsOwnAxes) {
     // An L in the plane y = 2, normal along -y: flattened to (x, z).
-    const std::vector<Point3D> l = {{0, 2, 0}, {0, 2, 5}, {1, 2, 5}, {1, 2, 1}, {5, 2, 1}, {5, 2, 0}, {0, 2, 0}};
+    const std::vector<Point3D> l = {{0, 2, 0}, {0, 2, 5}, {1, 2, 5}, {1, 2, 1},
+                                    {5, 2, 1}, {5, 2, 0}, {0, 2, 0}};
     const Triangulation t = run(l, {0, -1, 0});
     ASSERT_EQ(t.count, 4);
     double area = 0.0;

@@ -14,6 +14,8 @@
 #include "terrain/ce_interpreter.h"
 #include "terrain/changed_lists.h"
 #include "terrain/contour_band.h"
+#include "terrain/region_grids.h"
+#include "terrain/surface_build.h"
 #include "terrain/surface_items.h"
 
 namespace {
@@ -234,6 +236,49 @@ TEST_F(CeInterpreterTest, ContourChainsAreThinnedToAboutEveryFourthRecord) {
     ASSERT_LE(kept.size(), 3u);
     EXPECT_LT(kept.front(), 5);
     for (size_t i = 1; i < kept.size(); ++i) EXPECT_EQ(kept[i] - kept[i - 1], 4);
+}
+
+}  // namespace
+
+namespace {
+
+// Through Build Surface: a surface from a 5 x 5 grid of points, one of them
+// then raised. The rebuild goes through this interpreter alone and takes the
+// raised point in, the held points around it go.
+TEST_F(CeInterpreterTest, BuildSurfaceAppliesARaisedPointLocally) {
+    insertBoundary(0, 0, 20, 20, 21);
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 5; ++j) addPoint(5.0 * i, 5.0 * j, 3.0);
+    int result = 0;
+    ASSERT_EQ(buildSurfaceFromFeatures(result), 1);
+    ASSERT_NEAR(model().heightAt(10, 10), 3.0, 1e-9);
+    updateBoundaryStamps();  // as the command does after a build
+
+    int centre = -1;
+    forEachLivePoint(doc_, [&](PointItem& p, int i) {
+        if (p.position.x == 10.0 && p.position.y == 10.0) centre = i;
+    });
+    ASSERT_GE(centre, 0);
+    newOperationSerial();
+    keepPointCopy(centre, 10, 10, 3);
+    point(centre).position.z = 12.0;
+    point(centre).props.flags = (point(centre).props.flags & 0xFFFFu) | SurfaceBits::PointNew;
+    doc_.settings.modificationRange = 6.0;
+    SDE_Interpreter sde;
+    CE_Interpreter ce;
+    EXPECT_FALSE(sde.prepare());
+    ASSERT_TRUE(ce.prepare());
+
+    ASSERT_EQ(buildSurfaceFromFeatures(result), 1);
+    EXPECT_NEAR(model().heightAt(10, 10), 12.0, 1e-6);
+    EXPECT_FALSE(ce.prepare());
+    std::vector<Point3D> live;
+    forEachLivePoint(doc_, [&](PointItem& p, int) { live.push_back(p.position); });
+    EXPECT_EQ(live.size(), 21u);  // the four neighbours 5 away went
+    for (const Point3D& p : live) {
+        const double d = std::hypot(p.x - 10.0, p.y - 10.0);
+        EXPECT_TRUE(d == 0.0 || d > 6.0) << p.x << ", " << p.y;
+    }
 }
 
 }  // namespace

@@ -198,12 +198,11 @@ int CE_Interpreter::finish(double, double) {
         for (int i = 0; i < n; ++i) {
             const ContourLine* c = doc->contours.storage.elementAt(i);
             if (!c || c->header.state <= 0 || !changedContourCopy(*doc, *c)) continue;
+            // The copy goes first: removing it for good may move the list,
+            // and deleting the line from the drawing discards copies itself.
             const int copy = lastContourCopy(c->header.itemId, doc->changedContours);
+            if (copy >= 0) deleteContourLine(copy, doc->changedContours);
             deleteItem(Kind::ContourLine, i, true);
-            if (copy >= 0) {
-                const ContourLine* left = doc->changedContours.elementAt(copy);
-                if (left && left->header.state > 0) deleteContourLine(copy, doc->changedContours);
-            }
         }
     }
     return 1;

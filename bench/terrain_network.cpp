@@ -26,6 +26,7 @@
 #include "terrain/network_build.h"
 #include "terrain/sde_interpreter.h"
 #include "terrain/surface_build.h"
+#include "terrain/terrain_model.h"
 #include "terrain/tin_record.h"
 
 namespace {
@@ -194,6 +195,27 @@ struct StageClock {
     }
 };
 
+// Makes doc the current document holding the points as 3D points new
+// since the last build; the caller releases its database.
+void openPointDocument(DocumentRecord& doc, const std::vector<TinVertex>& points) {
+    currentDocument = &doc;
+    initDocumentDatabase();
+    doc.currentSerial = 1;
+    buildTileGrid(0, 0, kSide, kSide, documentTiles());
+    doc.points.storage.resize(std::min(static_cast<int>(points.size()), static_cast<int>(kMaxArrayElements)));
+    for (const TinVertex& v : points) {
+        PointItem p;
+        p.header.kind = Kind::Point;
+        p.header.state = 1;
+        p.props.layerId = 113;
+        // Appended without the search for a marked point at the same
+        // place, and stored as new since the last build (0x40000).
+        p.props.flags = 0x80000;
+        p.position = Point3D{v.x, v.y, v.z};
+        insertItem(&p.header);
+    }
+}
+
 // Build Surface over T1's points as 3D points new since the last build: the
 // full rebuild (the SDE interpreter with its frames, the network, the points
 // marked as taken in) and the site boundary's grids. Each run starts from a
@@ -212,22 +234,7 @@ void BM_BuildSurfaceCommand(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         DocumentRecord doc;
-        currentDocument = &doc;
-        initDocumentDatabase();
-        doc.currentSerial = 1;
-        buildTileGrid(0, 0, kSide, kSide, documentTiles());
-        doc.points.storage.resize(std::min(n, static_cast<int>(kMaxArrayElements)));
-        for (const TinVertex& v : points) {
-            PointItem p;
-            p.header.kind = Kind::Point;
-            p.header.state = 1;
-            p.props.layerId = 113;
-            // Appended without the search for a marked point at the same
-            // place, and stored as new since the last build (0x40000).
-            p.props.flags = 0x80000;
-            p.position = Point3D{v.x, v.y, v.z};
-            insertItem(&p.header);
-        }
+        openPointDocument(doc, points);
         state.ResumeTiming();
         PeakMemory memory;
         clock.begin();
@@ -255,6 +262,35 @@ void BM_BuildSurfaceCommand(benchmark::State& state) {
     state.counters["phase2_s"] = stageSeconds[4] / runs;
 }
 BENCHMARK(BM_BuildSurfaceCommand)->Arg(400000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The local rebuild around one spot (radius 20, raised by 5) on the surface
+// built from T1's points; the full build before it is not timed.
+void BM_LocalEdit(benchmark::State& state) {
+    const std::vector<TinVertex> points = scatteredPoints(static_cast<int>(state.range(0)));
+    const bool drawBefore = drawOnInsert, refreshBefore = autoRefreshFeatures;
+    drawOnInsert = false;
+    autoRefreshFeatures = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        DocumentRecord doc;
+        openPointDocument(doc, points);
+        int result = 0;
+        buildSurfaceFromFeatures(result);
+        if (result != 1) state.SkipWithError("the full build did not complete");
+        const double z = doc.terrain->heightAt(500.0, 500.0) + 5.0;
+        doc.surfaceEdits.spots = {Point3D{500.0, 500.0, z}};
+        doc.surfaceEdits.spotRadii = {20.0};
+        state.ResumeTiming();
+        if (buildSurfaceByAction(1) != 1) state.SkipWithError("the local rebuild did not complete");
+        state.PauseTiming();
+        releaseDocumentDatabase();
+        currentDocument = nullptr;
+        state.ResumeTiming();
+    }
+    drawOnInsert = drawBefore;
+    autoRefreshFeatures = refreshBefore;
+}
+BENCHMARK(BM_LocalEdit)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_HeightQueries(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "contours/contour_set.h"
 #include "database/contour_line.h"
@@ -112,6 +113,18 @@ struct GrowableTable {
     DDynArray<T> storage;
 };
 
+// The pending edits of the surface-editing tools: the ridge line's nodes
+// with the affect width, the spots (position with the new elevation, and
+// radius), and the affect-range polygon. The local rebuild turns them into
+// elements of the document's feature geometry set.
+struct SurfaceEditLists {
+    std::vector<Point3D> ridgeNodes;
+    double affectWidth = 0.0;
+    std::vector<Point3D> spots;
+    std::vector<double> spotRadii;  // one per spot
+    std::vector<Point3D> affectRange;
+};
+
 struct DocumentRecord {
     // View kind of the document; 2 is the plan view.
     std::int32_t viewKind = 2;
@@ -120,6 +133,7 @@ struct DocumentRecord {
     // The pending local edits of the surface-modification tools, as plan
     // elements; created and destroyed with the tables.
     FeatureGeometrySet* featureGeometry = nullptr;
+    SurfaceEditLists surfaceEdits;
     // Palette index that colour 0 of a property block stands for.
     std::int32_t backgroundColour = 0;
 

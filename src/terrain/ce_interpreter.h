@@ -22,10 +22,10 @@ public:
 
     // State handed to emitChangedVertex during one emission.
     struct EmitContext {
-        int open = 0;        // a chain is being filled
-        int32_t link = -1;   // the link being filled, -1 before the first
+        int open = 0;       // a chain is being filled
+        int32_t link = -1;  // the link being filled, -1 before the first
         ConstraintSet* set = nullptr;
-        Point3D lastEnd{};   // end point of the last closed contour stretch
+        Point3D lastEnd{};  // end point of the last closed contour stretch
     };
 
     std::uint32_t flags = 0;

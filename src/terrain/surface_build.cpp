@@ -21,6 +21,7 @@
 #include "terrain/earth_balance.h"
 #include "terrain/network_build.h"
 #include "terrain/off_interpreter.h"
+#include "terrain/par_interpreter.h"
 #include "terrain/region_grids.h"
 #include "terrain/sde_interpreter.h"
 #include "terrain/surface_items.h"
@@ -28,6 +29,7 @@
 #include "tools/pending_chains.h"
 #include "tools/input_wcontrol.h"
 #include "view3d/pending_planview.h"
+#include "view3d/pending_point_readout.h"
 #include "view3d/pending_site_model.h"
 
 namespace {
@@ -243,14 +245,18 @@ int runInterpreter(TerrainModel& model, InterpreterChain& chain, Interpreter& in
 
 // A copy of the site boundary, or a new one from the kind-30 defaults around
 // the drawing's items; the caller releases it.
-void copyOrCreateBoundary(BoundaryItem& copy) {
+// A copy of the stored site boundary; false when there is none.
+bool copyStoredBoundary(BoundaryItem& copy) {
     DocumentRecord* doc = currentDocument;
     const BoundaryItem* stored = doc ? tableRecord<BoundaryItem>(doc->boundaries, getBoundaryItemIndex())
                                      : nullptr;
-    if (stored) {
-        copyItemRecord(&copy.header, &stored->header);
-        return;
-    }
+    if (!stored) return false;
+    copyItemRecord(&copy.header, &stored->header);
+    return true;
+}
+
+void copyOrCreateBoundary(BoundaryItem& copy) {
+    if (copyStoredBoundary(copy)) return;
     initItemFromDefaults(Kind::SiteBoundary, &copy.header, false);
     createDefaultBoundary(&copy, nullptr);
 }
@@ -414,6 +420,108 @@ int buildSurfaceFromSiteFeatures() {
     }
     freeBoundaryRecord(&boundary);
     return r;
+}
+
+// A copy of the site boundary; without one, a boundary around the box of
+// the pending elements with its surface grid filled from the present
+// surface. False when that fill was cancelled (the copy is released).
+bool copyOrCreateBoundaryAround(const FeatureGeometrySet& set, BoundaryItem& copy) {
+    if (copyStoredBoundary(copy)) return true;
+    double minX = 0, minY = 0, maxX = 0, maxY = 0;
+    set.getBox(minX, minY, maxX, maxY);
+    initItemFromDefaults(Kind::SiteBoundary, &copy.header, false);
+    defaultBoundaryFromBox(&copy, !set.isEmpty(), minX, minY, maxX, maxY);
+    int filled = 1;
+    gridFillRegion(filled, &copy, -1, 6);
+    if (filled == 2) {
+        freeBoundaryRecord(&copy);
+        return false;
+    }
+    return true;
+}
+
+int buildSurfaceFromPoints(int) {
+    DocumentRecord* doc = currentDocument;
+    if (!doc || !doc->terrain || !doc->featureGeometry) return 1;
+    BoundaryItem boundary;
+    if (!copyOrCreateBoundaryAround(*doc->featureGeometry, boundary)) return 2;
+    if (doc->featureGeometry->isEmpty()) {
+        freeBoundaryRecord(&boundary);
+        return 1;
+    }
+    PaR_Interpreter par;
+    InterpreterChain chain;
+    chain.owner = &boundary;
+    const std::int32_t serial = newOperationSerial();
+    doc->completedBuildStamp.set(serial);
+    boundary.props.flags &= ~kBoundaryRedrawFlags;
+    chain.add(&par);
+    const int r = buildSurfacePhase1(doc->terrain, chain);
+    if (r != 1) {
+        doc->completedBuildStamp.revert();
+        rollbackOperation();
+    }
+    freeBoundaryRecord(&boundary);
+    // A cancelled rebuild is reported, so that its edits stay pending.
+    return r == 1 ? 1 : 2;
+}
+
+namespace {
+
+// Copies the points into a new Handle (null when there are none or memory
+// is lacking); the caller disposes of it.
+Handle pointHandle(const std::vector<Point3D>& points) {
+    if (points.empty()) return nullptr;
+    Handle h = newHandle(static_cast<std::int32_t>(points.size() * sizeof(Point3D)));
+    if (h) std::copy(points.begin(), points.end(), handleData<Point3D>(h));
+    return h;
+}
+
+void clearSpots(SurfaceEditLists& edits) {
+    edits.spots.clear();
+    edits.spotRadii.clear();
+}
+
+}  // namespace
+
+int buildSurfaceByAction(int action) {
+    hidePointReadout3D();
+    DocumentRecord* doc = currentDocument;
+    if (!doc || !doc->featureGeometry) return 1;
+    SurfaceEditLists& edits = doc->surfaceEdits;
+    FeatureGeometrySet& set = *doc->featureGeometry;
+    if (action == 3) {
+        clearSpots(edits);
+        set.clear();
+        return 1;
+    }
+    if (action == 0 || action == 6) {
+        if (Handle nodes = pointHandle(edits.ridgeNodes)) {
+            set.addBandPath(nodes, static_cast<std::int32_t>(edits.ridgeNodes.size()), edits.affectWidth);
+            disposeHandle(nodes);
+        }
+    } else if (action == 1) {
+        for (std::size_t i = 0; i < edits.spots.size() && i < edits.spotRadii.size(); ++i) {
+            const Point3D& spot = edits.spots[i];
+            set.addCircle(spot.x, spot.y, spot.z, edits.spotRadii[i]);
+        }
+    } else if (action == 5 && !edits.spots.empty()) {
+        if (Handle ring = pointHandle(edits.affectRange)) {
+            const Point3D& reference = edits.spots.front();
+            set.addPolygon(reference.x, reference.y, reference.z, ring,
+                           static_cast<std::int32_t>(edits.affectRange.size()));
+            disposeHandle(ring);
+        }
+    }
+    if (action == 0) return 1;
+    bool cancelled = false;
+    if ((action == 1 || action == 5 || action == 6) && !set.isEmpty())
+        cancelled = buildSurfaceFromPoints(0) == 2;
+    if (!cancelled || action == 5) {
+        clearSpots(edits);
+        set.clear();
+    }
+    return cancelled ? 2 : 1;
 }
 
 bool surfaceHasPendingChanges() {

@@ -26,6 +26,17 @@ int buildSurfaceFromFeatures(int& result);
 int buildSurfaceFromSiteFeatures();
 // Whether the 3D points or contour lines changed since the last build.
 bool surfaceHasPendingChanges();
+// The local rebuild of the surface-editing tools: action 0 or 6 adds the
+// ridge line's bands, 1 a circle per spot, 5 the affect-range polygon to the
+// document's feature geometry set; action 0 only previews them, 1, 5 and 6
+// rebuild the surface there; action 3 discards every pending edit. After a
+// rebuild that was not cancelled (and after action 5 always) the spots and
+// the set are emptied. 2 when the rebuild was cancelled, else 1.
+int buildSurfaceByAction(int action);
+// Rebuilds the surface around the elements of the document's feature
+// geometry set (a site boundary is made around them when there is none).
+// 2 only when the grid fill of a new boundary was cancelled, else 1.
+int buildSurfaceFromPoints(int flag);
 // The document's elevation range from the site boundary's height range,
 // the plateaus, the end heights of the roads and, for the full range, the
 // house plots' base levels.

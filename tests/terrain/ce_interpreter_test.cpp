@@ -41,8 +41,8 @@ std::unique_ptr<ContourBandElement> stretch(double x0, double x1) {
     StraightContour edited(points, 10.0);
     const int32_t pieces = static_cast<int32_t>(points.size()) - 1;
     auto band = std::make_unique<ContourBandElement>();
-    band->init(unedited.line, edited.line, ContourChange{ContourChangeKind::WholeContours, 0, 0, pieces, pieces},
-               1.0, 0.5);
+    band->init(unedited.line, edited.line,
+               ContourChange{ContourChangeKind::WholeContours, 0, 0, pieces, pieces}, 1.0, 0.5);
     return band;
 }
 

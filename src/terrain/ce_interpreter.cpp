@@ -108,9 +108,7 @@ bool CE_Interpreter::collectChanges() {
     return true;
 }
 
-double CE_Interpreter::tolerance() {
-    return owner ? boxTolerance(owner->extentMin, owner->extentMax) : boxTolerance(Point3D{}, Point3D{});
-}
+double CE_Interpreter::tolerance() { return ownerBoxTolerance(); }
 
 bool CE_Interpreter::supersedes(ConstraintVertex& record) {
     record.flags |= ChainFlag::Deferred;

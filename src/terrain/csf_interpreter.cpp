@@ -272,9 +272,7 @@ SlopeFaceHit fillFaceAbove(const ConversionKinds& kinds, double x, double y) {
     return slopeFaceHit(kinds, 0, x, y, [](double z, double best) { return z > best; });
 }
 
-double CSF_Interpreter::tolerance() {
-    return owner ? boxTolerance(owner->extentMin, owner->extentMax) : boxTolerance(Point3D{}, Point3D{});
-}
+double CSF_Interpreter::tolerance() { return ownerBoxTolerance(); }
 
 bool CSF_Interpreter::supersedes(ConstraintVertex& record) { return placeOnFeature(record, false); }
 

@@ -2,9 +2,15 @@
 
 #include <cmath>
 
+#include "database/feature_records.h"
+
 double boxTolerance(const Point3D& low, const Point3D& high) {
     const double t = 0.005 * std::hypot(high.x - low.x, high.y - low.y);
     return std::fabs(t) < 1e-8 ? 1e-6 : t;
+}
+
+double Interpreter::ownerBoxTolerance() const {
+    return owner ? boxTolerance(owner->extentMin, owner->extentMax) : boxTolerance(Point3D{}, Point3D{});
 }
 
 InterpreterChain::~InterpreterChain() {

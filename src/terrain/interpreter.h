@@ -53,6 +53,11 @@ public:
     virtual bool needsNetworkAfter() const { return true; }
     virtual int id() const = 0;
     virtual const char* className() const = 0;
+
+protected:
+    // The tolerance of the owner's extent box (of an empty box without an
+    // owner): what the local-edit and conversion interpreters sample at.
+    double ownerBoxTolerance() const;
 };
 
 // 0.005 x the plan diagonal of the box; 1e-6 when that is below 1e-8 in

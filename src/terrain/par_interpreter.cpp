@@ -43,9 +43,7 @@ ConstraintVertex chainRecordFromSample(const SampleVertex& vertex) {
     return r;
 }
 
-double PaR_Interpreter::tolerance() {
-    return owner ? boxTolerance(owner->extentMin, owner->extentMax) : boxTolerance(Point3D{}, Point3D{});
-}
+double PaR_Interpreter::tolerance() { return ownerBoxTolerance(); }
 
 bool PaR_Interpreter::supersedes(ConstraintVertex& record) {
     record.flags |= ChainFlag::Deferred;

@@ -29,44 +29,92 @@ TinVertex vertexOf(const ChainRecord& r, int32_t flags) {
     return v;
 }
 
+bool entersFirstLoop(const ChainRecord& r) { return !(r.flags & (ChainFlag::Hidden | ChainFlag::Deferred)); }
+
+// The visible, non-deferred chain records in chain order as the input of a
+// bulk insertion, read where they lie: a cursor steps through the chains as
+// the passes of the insertion advance, so no copy of the points is made.
+class ChainRecordSource : public BulkInsertSource {
+public:
+    // Indices are not written back once *discard is set: a cancelled build
+    // leaves the records numbered for the network that stays current.
+    ChainRecordSource(ConstraintSet& c, int32_t count, const bool* discard)
+        : c_(c), count_(count), discard_(discard) {}
+    int32_t size() const override { return count_; }
+    TinVertex point(int32_t i) override {
+        const ChainRecord& r = recordAt(i);
+        return vertexOf(r, r.flags & ChainFlag::NormalModeMask);
+    }
+    void setIndex(int32_t i, int32_t index) override {
+        if (!*discard_) recordAt(i).tinIndex = index;
+    }
+
+private:
+    ConstraintSet& c_;
+    int32_t count_;
+    const bool* discard_;
+    int32_t position_ = -1;  // the source index of the record under the cursor
+    int32_t link_ = 0;
+    int32_t record_ = -1;
+
+    // Record i: the next one after the cursor, or the first one again.
+    ChainRecord& recordAt(int32_t i) {
+        if (i == 0 || i < position_) {
+            position_ = -1;
+            link_ = 0;
+            record_ = -1;
+        }
+        while (position_ < i) {
+            advance();
+            ++position_;
+        }
+        return c_.chains.at(record_);
+    }
+    void advance() {
+        record_ = record_ >= 0 ? c_.chains.at(record_).next : c_.linkAt(link_).chain.head;
+        while (true) {
+            while (record_ < 0) record_ = c_.linkAt(++link_).chain.head;
+            if (entersFirstLoop(c_.chains.at(record_))) return;
+            record_ = c_.chains.at(record_).next;
+        }
+    }
+};
+
 // Step 3 of the build: the visible, non-deferred records in chain order,
 // inserted in one bulk insertion. The bar advances by 2 % of the range each
 // time another tenth of all records has been passed.
 int32_t insertChainRecords(TinRecord& t, ConstraintSet& c, double from, double unit) {
     const double total = static_cast<double>(c.countRecords());
-    std::vector<ChainRecord*> records;
-    std::vector<TinVertex> points;
+    int64_t count = 0;
     forEachChainRecord(c, [&](ChainRecord& r) {
-        if (r.flags & (ChainFlag::Hidden | ChainFlag::Deferred)) return;
-        records.push_back(&r);
+        if (!entersFirstLoop(r)) return;
+        ++count;
+        t.extendBounds(r.point.x, r.point.y);
     });
-    if (static_cast<int64_t>(records.size()) > kMaxNetworkPoints) return BuildResult::TooLarge;
-    points.reserve(records.size());
-    for (ChainRecord* r : records) {
-        points.push_back(vertexOf(*r, r->flags & ChainFlag::NormalModeMask));
-        t.extendBounds(r->point.x, r->point.y);
-    }
-    const auto m = static_cast<int32_t>(points.size());
-    std::vector<int32_t> indices(points.size());
+    if (count > kMaxNetworkPoints) return BuildResult::TooLarge;
+    const auto m = static_cast<int32_t>(count);
     double threshold = 0.0;
     int reports = 0;
+    bool cancelled = false;
     // The records passed so far, counted over all records (hidden and
     // deferred ones too) in proportion to the points inserted.
     auto progress = [&](int64_t done, int64_t) {
         const double visited = m > 0 ? 1.0 + static_cast<double>(done) * total / m : total;
         while (visited > threshold) {
             threshold += total * 0.1;
-            if (!reportProgress(from + unit * reports++)) return false;
+            if (!reportProgress(from + unit * reports++)) {
+                cancelled = true;
+                return false;
+            }
         }
         return true;
     };
     if (!progress(0, m)) return BuildResult::Cancelled;
     // The bulk insertion polls every few thousand points; the reports its
     // polls did not reach are made when it is done.
-    if (t.insertSites(points.data(), m, indices.data(), progress) == BulkInsertResult::Cancelled ||
-        !progress(m, m))
+    ChainRecordSource source(c, m, &cancelled);
+    if (t.insertSites(source, progress) == BulkInsertResult::Cancelled || !progress(m, m))
         return BuildResult::Cancelled;
-    for (int32_t i = 0; i < m; ++i) records[static_cast<size_t>(i)]->tinIndex = indices[static_cast<size_t>(i)];
     return BuildResult::Complete;
 }
 

@@ -23,6 +23,11 @@ bool closeInPlan(double ax, double ay, double bx, double by) {
     return std::sqrt(dx * dx + dy * dy) < kCoincide;
 }
 
+bool withinCoordinateLimit(const TinVertex& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::fabs(v.x) <= kCoordinateLimit &&
+           std::fabs(v.y) <= kCoordinateLimit;
+}
+
 bool isCounterClockwise(const Point2D& a, const Point2D& b, const Point2D& c) {
     return orient2d(a.x, a.y, b.x, b.y, c.x, c.y) == Orientation::CounterClockwise;
 }
@@ -38,21 +43,26 @@ ProfileVertex profileVertex(const TinVertex& v) {
     return p;
 }
 
-// Position of (x, y) on a Hilbert curve over a 2^16 x 2^16 grid.
+// Position of (x, y) on a Hilbert curve over a 2^16 x 2^16 grid. Each level
+// reflects and transposes the lower bits as the curve's quadrant asks, with
+// masks rather than branches: the quadrants of scattered points are not
+// predictable.
 uint64_t hilbertIndex(uint32_t x, uint32_t y) {
     uint64_t d = 0;
-    const uint32_t n = 1u << kHilbertBits;
-    for (uint32_t s = n / 2; s > 0; s /= 2) {
+    const uint32_t low = (1u << kHilbertBits) - 1;
+    for (uint32_t s = 1u << (kHilbertBits - 1); s > 0; s /= 2) {
         const uint32_t rx = (x & s) ? 1 : 0;
         const uint32_t ry = (y & s) ? 1 : 0;
         d += static_cast<uint64_t>(s) * s * ((3 * rx) ^ ry);
-        if (ry == 0) {
-            if (rx == 1) {
-                x = n - 1 - x;
-                y = n - 1 - y;
-            }
-            std::swap(x, y);
-        }
+        // In the lower quadrants: reflect (x, y -> n-1-x, n-1-y) on the right,
+        // then transpose.
+        const uint32_t lowerQuadrant = 0u - (ry ^ 1u);
+        const uint32_t reflect = lowerQuadrant & (0u - rx) & low;
+        x ^= reflect;
+        y ^= reflect;
+        const uint32_t swapped = (x ^ y) & lowerQuadrant;
+        x ^= swapped;
+        y ^= swapped;
     }
     return d;
 }
@@ -383,9 +393,7 @@ void TinRecord::restoreDelaunay(DirectedEdge e, DirectedEdge spoke, int32_t slot
 int32_t TinRecord::insertSite(const TinVertex& v) {
     if (vertices._count < 3) return -1;
     if (vertices._count == 3) {
-        if (!std::isfinite(v.x) || !std::isfinite(v.y) || std::fabs(v.x) > kCoordinateLimit ||
-            std::fabs(v.y) > kCoordinateLimit)
-            return -1;
+        if (!withinCoordinateLimit(v)) return -1;
         centreFrameOn(v.x, v.y);
     }
     if (!acceptable(v.x, v.y) || !roomForOnePoint() || !vertices.reserveFor(vertices._count + 1)) return -1;
@@ -402,20 +410,20 @@ int32_t TinRecord::insertSite(const TinVertex& v) {
     return w;
 }
 
-// Inserts the slots of the order in turn, each walk starting at the vertex
-// inserted before; the refused vertices are listed with the vertex that
-// refused them (-1 when none).
-void TinRecord::insertBatch(const int32_t* order, int32_t n, std::vector<std::pair<int32_t, int32_t>>& refused,
+// Inserts the slots firstSlot..firstSlot+n-1 in turn, each walk starting at
+// the vertex inserted before; the refused vertices are listed with the
+// vertex that refused them (-1 when none).
+void TinRecord::insertBatch(int32_t firstSlot, int32_t n, std::vector<std::pair<int32_t, int32_t>>& refused,
                             const InsertProgress& progress, int64_t total, bool& cancelled) {
     for (int32_t k = 0; k < n; ++k) {
         if (progress && k % kProgressInterval == 0 && !progress(k, total)) {
             cancelled = true;
-            for (int32_t r = k; r < n; ++r) refused.emplace_back(slotVertex_[order[r]], -1);
+            for (int32_t r = k; r < n; ++r) refused.emplace_back(slotVertex_[firstSlot + r], -1);
             return;
         }
         int32_t near = -1;
-        if (!roomForOnePoint() || place(order[k], &near) != Placement::Inserted)
-            refused.emplace_back(slotVertex_[order[k]], near);
+        if (!roomForOnePoint() || place(firstSlot + k, &near) != Placement::Inserted)
+            refused.emplace_back(slotVertex_[firstSlot + k], near);
     }
 }
 
@@ -435,8 +443,9 @@ void sortByCurvePosition(std::vector<uint64_t>& keys) {
     }
 }
 
-// The vertex indices first..first+n-1 in Hilbert order of their plan positions.
-std::vector<int32_t> spatialOrder(const TinVertexArray& vertices, int32_t first, int32_t n) {
+// The ranks 0..n-1 of the vertices first..first+n-1, as the low bits of keys
+// sorted in Hilbert order of the vertices' plan positions.
+std::vector<uint64_t> spatialKeys(const TinVertexArray& vertices, int32_t first, int32_t n) {
     double lox = 1e101, loy = 1e101, hix = -1e101, hiy = -1e101;
     for (int32_t k = 0; k < n; ++k) {
         const TinVertex& v = vertices.at(first + k);
@@ -455,61 +464,88 @@ std::vector<int32_t> spatialOrder(const TinVertexArray& vertices, int32_t first,
         keys[k] = (hilbertIndex(ix, iy) << (64 - 2 * kHilbertBits)) | static_cast<uint64_t>(k);
     }
     sortByCurvePosition(keys);
-    std::vector<int32_t> order(n);
-    const uint64_t rankMask = (uint64_t{1} << (64 - 2 * kHilbertBits)) - 1;
-    for (int32_t k = 0; k < n; ++k) order[k] = first + static_cast<int32_t>(keys[k] & rankMask);
-    return order;
+    return keys;
 }
 
 }  // namespace
 
-// Gives the vertices of the order slots in that order; the order then holds
-// the slots.
-void TinRecord::toSlots(std::vector<int32_t>& order) {
-    slotPlan_.reserve(slotPlan_.size() + order.size());
-    slotVertex_.reserve(slotVertex_.size() + order.size());
-    for (int32_t& v : order) v = addSlot(v);
+// Gives the vertices first..first+n-1 (those with keep[k] when a keep list
+// is given) slots in Hilbert order of their plan positions; the first of
+// these slots.
+int32_t TinRecord::slotsInSpatialOrder(int32_t first, int32_t n, const std::vector<char>* keep) {
+    const auto firstSlot = static_cast<int32_t>(slotVertex_.size());
+    std::vector<uint64_t> keys = spatialKeys(vertices, first, n);
+    slotPlan_.reserve(slotPlan_.size() + keys.size());
+    slotVertex_.reserve(slotVertex_.size() + keys.size());
+    const uint64_t rankMask = (uint64_t{1} << (64 - 2 * kHilbertBits)) - 1;
+    for (uint64_t key : keys) {
+        const auto k = static_cast<int32_t>(key & rankMask);
+        if (!keep || (*keep)[k]) addSlot(first + k);
+    }
+    return firstSlot;
 }
+
+namespace {
+
+// The points and indices of a bulk insertion held in two arrays.
+class ArraySource : public BulkInsertSource {
+public:
+    ArraySource(const TinVertex* points, int32_t n, int32_t* indices) : points_(points), n_(n), indices_(indices) {}
+    int32_t size() const override { return n_; }
+    TinVertex point(int32_t i) override { return points_[i]; }
+    void setIndex(int32_t i, int32_t index) override { indices_[i] = index; }
+
+private:
+    const TinVertex* points_;
+    int32_t n_;
+    int32_t* indices_;
+};
+
+}  // namespace
 
 BulkInsertResult TinRecord::insertSites(const TinVertex* points, int32_t n, int32_t* indices,
                                         const InsertProgress& progress) {
-    for (int32_t i = 0; i < n; ++i) indices[i] = -1;
-    if (vertices._count < 3 || n <= 0) return BulkInsertResult::Complete;
+    ArraySource source(points, n, indices);
+    return insertSites(source, progress);
+}
+
+BulkInsertResult TinRecord::insertSites(BulkInsertSource& source, const InsertProgress& progress) {
+    const int32_t n = source.size();
+    if (n <= 0) return BulkInsertResult::Complete;
+    if (vertices._count < 3) {
+        for (int32_t i = 0; i < n; ++i) source.setIndex(i, -1);
+        return BulkInsertResult::Complete;
+    }
     if (vertices._count == 3) {
         for (int32_t i = 0; i < n; ++i) {
-            const TinVertex& v = points[i];
-            if (std::isfinite(v.x) && std::isfinite(v.y) && std::fabs(v.x) <= kCoordinateLimit &&
-                std::fabs(v.y) <= kCoordinateLimit) {
+            const TinVertex v = source.point(i);
+            if (withinCoordinateLimit(v)) {
                 centreFrameOn(v.x, v.y);
                 break;
             }
         }
     }
-    // Candidates go to the array in input order (tentative indices); the
-    // edge records bound how many can enter.
+    // Candidates go to the array in input order (tentative indices), copied
+    // from the source once; the edge records bound how many can enter.
     const int32_t first = vertices._count;
     const int64_t room = (static_cast<int64_t>(kMaxEdgeRecords) - edges._count) / 3;
-    std::vector<char> candidate(n);
+    std::vector<bool> candidate(n);
     int64_t wanted = 0;
     for (int32_t i = 0; i < n && wanted < room; ++i) {
-        candidate[i] = acceptable(points[i].x, points[i].y) ? 1 : 0;
-        wanted += candidate[i];
+        const TinVertex v = source.point(i);
+        candidate[i] = acceptable(v.x, v.y);
+        wanted += candidate[i] ? 1 : 0;
     }
     if (!vertices.reserveFor(static_cast<int32_t>(std::min<int64_t>(first + wanted, kMaxSegArrayElements))))
         wanted = 0;
     int32_t m = 0;
-    for (int32_t i = 0; i < n && m < wanted; ++i) {
-        if (!candidate[i]) continue;
-        vertices.at(first + m) = points[i];
-        indices[i] = first + m;
-        ++m;
-    }
+    for (int32_t i = 0; i < n && m < wanted; ++i)
+        if (candidate[i]) vertices.at(first + m++) = source.point(i);
     vertices._count = first + m;
-    std::vector<int32_t> order = spatialOrder(vertices, first, m);
-    toSlots(order);
+    const int32_t firstSlot = slotsInSpatialOrder(first, m);
     std::vector<std::pair<int32_t, int32_t>> refused;
     bool cancelled = false;
-    insertBatch(order.data(), m, refused, progress, m, cancelled);
+    insertBatch(firstSlot, m, refused, progress, m, cancelled);
     std::vector<char> keep(m, 1);
     bool outOfOrder = false;
     for (const auto& [w, by] : refused) {
@@ -518,11 +554,18 @@ BulkInsertResult TinRecord::insertSites(const TinVertex* points, int32_t n, int3
     }
     // A point was refused by a later one: the sorted order disagreed with the
     // input order. Decide acceptance in input order and build again.
-    if (outOfOrder && !cancelled) outOfOrder = !rebuildWith(first, keep, order);
+    if (outOfOrder && !cancelled) outOfOrder = !rebuildWith(first, keep);
     std::vector<int32_t> newIndex(refused.empty() ? 0 : m);
-    compactFrom(first, keep, newIndex.data());
-    for (int32_t i = 0; i < n; ++i)
-        if (indices[i] >= first && !newIndex.empty()) indices[i] = newIndex[indices[i] - first];
+    compactFrom(first, keep, newIndex.empty() ? nullptr : newIndex.data());
+    int32_t rank = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        int32_t index = -1;
+        if (candidate[i] && rank < m) {
+            index = newIndex.empty() ? first + rank : newIndex[rank];
+            ++rank;
+        }
+        source.setIndex(i, index);
+    }
     forgetHeights();
     return cancelled ? BulkInsertResult::Cancelled : BulkInsertResult::Complete;
 }
@@ -530,7 +573,7 @@ BulkInsertResult TinRecord::insertSites(const TinVertex* points, int32_t n, int3
 // keep[k] becomes whether candidate first + k is accepted in input order;
 // the network is then built again from the earlier vertices and the
 // accepted candidates. False when memory is lacking for the rebuild.
-bool TinRecord::rebuildWith(int32_t first, std::vector<char>& keep, std::vector<int32_t>& order) {
+bool TinRecord::rebuildWith(int32_t first, std::vector<char>& keep) {
     std::unordered_multimap<Cell, int32_t, CellHash> accepted;
     auto nearAccepted = [&](const TinVertex& v) {
         const Cell c = cellOf(v.x, v.y);
@@ -562,15 +605,11 @@ bool TinRecord::rebuildWith(int32_t first, std::vector<char>& keep, std::vector<
     // The earlier vertices first (in their order), then the accepted candidates.
     std::vector<std::pair<int32_t, int32_t>> refused;
     bool cancelled = false;
-    std::vector<int32_t> earlier(first - 3);
-    for (int32_t i = 3; i < first; ++i) earlier[i - 3] = i;
-    toSlots(earlier);
-    insertBatch(earlier.data(), first - 3, refused, {}, 0, cancelled);
-    order.clear();
-    for (int32_t k : spatialOrder(vertices, first, m))
-        if (keep[k - first]) order.push_back(k);
-    toSlots(order);
-    insertBatch(order.data(), static_cast<int32_t>(order.size()), refused, {}, 0, cancelled);
+    const auto earlierSlot = static_cast<int32_t>(slotVertex_.size());
+    for (int32_t i = 3; i < first; ++i) addSlot(i);
+    insertBatch(earlierSlot, first - 3, refused, {}, 0, cancelled);
+    const int32_t keptSlot = slotsInSpatialOrder(first, m, &keep);
+    insertBatch(keptSlot, static_cast<int32_t>(slotVertex_.size()) - keptSlot, refused, {}, 0, cancelled);
     for (const auto& r : refused) keep[r.first - first] = 0;
     return true;
 }

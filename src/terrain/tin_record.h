@@ -89,6 +89,19 @@ enum class BulkInsertResult { Complete, Cancelled };
 // total; returning false cancels (the points not yet inserted are refused).
 using InsertProgress = std::function<bool(int64_t done, int64_t total)>;
 
+// The input of a bulk insertion, read where it lies rather than copied. Both
+// calls come in passes over i = 0, 1, ..., size() - 1 in turn (a pass may end
+// early; the next one starts again at 0), so a source may walk a linked store
+// with a cursor.
+class BulkInsertSource {
+public:
+    virtual ~BulkInsertSource() = default;
+    virtual int32_t size() const = 0;
+    virtual TinVertex point(int32_t i) = 0;
+    // What insertSite would have returned for point i.
+    virtual void setIndex(int32_t i, int32_t index) = 0;
+};
+
 class TinRecord {
 public:
     // Edge records at most (10,000,000): 3 per inserted point, 3 for the frame.
@@ -135,6 +148,9 @@ public:
     // returned for points[i]. Progress is polled every few thousand points.
     BulkInsertResult insertSites(const TinVertex* points, int32_t n, int32_t* indices,
                                  const InsertProgress& progress = {});
+    // The same over a source, whose points are copied once, straight into
+    // the vertex array.
+    BulkInsertResult insertSites(BulkInsertSource& source, const InsertProgress& progress = {});
 
     // Edge whose closed left triangle contains p (kNoEdge when p is not
     // strictly inside the frame or the walk fails). Walks from startEdge.
@@ -279,11 +295,11 @@ private:
     void deleteEdge(DirectedEdge e);
     void swapEdge(DirectedEdge e);
     void startTriangle(const TinVertex& a, const TinVertex& b, const TinVertex& c);
-    void insertBatch(const int32_t* order, int32_t n, std::vector<std::pair<int32_t, int32_t>>& refused,
+    void insertBatch(int32_t firstSlot, int32_t n, std::vector<std::pair<int32_t, int32_t>>& refused,
                      const InsertProgress& progress, int64_t total, bool& cancelled);
-    void toSlots(std::vector<int32_t>& order);
+    int32_t slotsInSpatialOrder(int32_t first, int32_t n, const std::vector<char>* keep = nullptr);
     void compactFrom(int32_t first, const std::vector<char>& keep, int32_t* newIndex);
-    bool rebuildWith(int32_t first, std::vector<char>& keep, std::vector<int32_t>& order);
+    bool rebuildWith(int32_t first, std::vector<char>& keep);
 };
 
 // A TIN record in a container slot: a new slot holds a freshly initialised

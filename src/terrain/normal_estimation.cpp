@@ -5,10 +5,11 @@
 // dual edge's length, the edge's length and how far the dual edge's midpoint
 // lies from the edge's midpoint.
 //
-// The edge weights are computed where they are used, from the vertex
-// positions copied once in slot (spatial) order, rather than kept in a
+// The edge weights are computed where they are used rather than kept in a
 // per-edge table: at 10^6 points such a table would cost more memory than
-// the network itself.
+// the network itself. The positions come from the plan positions by slot
+// (spatial order) and a copy of the heights in that order; only the vertex
+// being estimated is read from the vertex array (input order).
 #include <cmath>
 #include <vector>
 
@@ -19,6 +20,7 @@ namespace {
 
 constexpr double kTiny = 1e-8;
 constexpr double kMissingNormal = 1e101;
+constexpr int32_t kPrefetchAhead = 16;  // edge records
 
 struct Plan {
     double x, y;
@@ -79,9 +81,13 @@ private:
 
     TinRecord& t_;
     double spacing_ = 0.0;
-    std::vector<Point3D> position_;  // by slot
-    std::vector<char> done_;         // by vertex index
     std::vector<Contribution> contributions_;
+
+    std::vector<double> height_;  // by slot
+    Point3D position(int32_t slot) const {
+        const Point2D& p = t_.slotPlan_[slot];
+        return Point3D{p.x, p.y, height_[slot]};
+    }
 
     void computeSpacing();
     EdgeWeight edgeWeight(int32_t record) const;
@@ -104,10 +110,10 @@ NormalEstimator::EdgeWeight NormalEstimator::edgeWeight(int32_t record) const {
     const DirectedEdge e0 = record << 2;
     const int32_t sp = t_.originSlot(e0), sq = t_.destSlot(e0);
     if (t_.slotVertex_[sp] < 3 || t_.slotVertex_[sq] < 3) return w;
-    const Point3D& p = position_[sp];
-    const Point3D& q = position_[sq];
-    const Point3D& r = position_[t_.destSlot(t_.onext(e0))];
-    const Point3D& tt = position_[t_.destSlot(t_.oprev(e0))];
+    const Point3D p = position(sp);
+    const Point3D q = position(sq);
+    const Point3D r = position(t_.destSlot(t_.onext(e0)));
+    const Point3D tt = position(t_.destSlot(t_.oprev(e0)));
     Plan c1, c2;
     if (!circumcentre(p, q, r, c1) || !circumcentre(q, p, tt, c2)) return w;
     const double z1 = planeHeightAt(p, q, r, c1.x, c1.y);
@@ -128,8 +134,8 @@ NormalEstimator::EdgeWeight NormalEstimator::edgeWeight(int32_t record) const {
 // The unit normal of the plane spanned by the edge and its dual vector.
 Point3D NormalEstimator::edgePlaneNormal(int32_t record, const EdgeWeight& w) const {
     const DirectedEdge e0 = record << 2;
-    const Point3D& p = position_[t_.originSlot(e0)];
-    const Point3D& q = position_[t_.destSlot(e0)];
+    const Point3D p = position(t_.originSlot(e0));
+    const Point3D q = position(t_.destSlot(e0));
     const Point3D a{q.x - p.x, q.y - p.y, q.z - p.z};
     const Point3D& b = w.dual;
     const Point3D n{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
@@ -142,8 +148,8 @@ void NormalEstimator::updateVertexNormal(DirectedEdge e) {
     const int32_t vi = t_.origin(e);
     TinVertex& v = t_.vertices.at(vi);
     const int32_t mode = v.flags & TinFlag::NormalModeMask;
-    if (mode == static_cast<int32_t>(NormalMode::Estimated) ||
-        mode == static_cast<int32_t>(NormalMode::Fixed) || done_[vi])
+    // A vertex leaves in mode 1, so it is done once.
+    if (mode == static_cast<int32_t>(NormalMode::Estimated) || mode == static_cast<int32_t>(NormalMode::Fixed))
         return;
     contributions_.clear();
     double minZ = 1e101, maxZ = -1e101, total = 0.0;
@@ -154,7 +160,7 @@ void NormalEstimator::updateVertexNormal(DirectedEdge e) {
         const int32_t rec = TinRecord::record(d);
         const EdgeWeight w = edgeWeight(rec);
         if (w.weight > -kTiny) {
-            const Point3D& u = position_[t_.destSlot(d)];
+            const Point3D u = position(t_.destSlot(d));
             minZ = std::min(minZ, u.z);
             maxZ = std::max(maxZ, u.z);
             contributions_.push_back(
@@ -198,7 +204,6 @@ void NormalEstimator::updateVertexNormal(DirectedEdge e) {
     v.vector = n;
     v.flags = (v.flags & ~static_cast<int32_t>(NormalMode::DirectionGiven)) |
               static_cast<int32_t>(NormalMode::Estimated);
-    done_[vi] = 1;
 }
 
 bool NormalEstimator::run(double from, double to) {
@@ -206,32 +211,33 @@ bool NormalEstimator::run(double from, double to) {
     const double share = (to - from) / 3.0;
     computeSpacing();
     contributions_.reserve(20);
-    // Stage 1: the positions by slot.
+    // Stage 1: the heights by slot, beside the plan positions by slot that
+    // the record keeps: the rings are then read from memory in spatial order.
     {
         ThresholdProgress progress(from, share / 10.0, static_cast<double>(edgeCount), 0.1);
         const auto slots = static_cast<int32_t>(t_.slotVertex_.size());
-        position_.assign(static_cast<size_t>(slots), Point3D{});
-        done_.assign(static_cast<size_t>(t_.vertexCount()), 0);
+        height_.assign(static_cast<size_t>(slots), 0.0);
         for (int32_t i = 0; i < edgeCount; ++i) {
             if (!progress.step()) return false;
-            if (i < slots && t_.slotVertex_[i] >= 0) {
-                const TinVertex& v = t_.vertices.at(t_.slotVertex_[i]);
-                position_[i] = Point3D{v.x, v.y, v.z};
-            }
+            if (i < slots && t_.slotVertex_[i] >= 0) height_[i] = t_.vertices.at(t_.slotVertex_[i]).z;
         }
         // A network holds more slots than edge records only when it is
         // damaged; copy the rest all the same.
-        for (int32_t i = edgeCount; i < slots; ++i) {
-            if (t_.slotVertex_[i] < 0) continue;
-            const TinVertex& v = t_.vertices.at(t_.slotVertex_[i]);
-            position_[i] = Point3D{v.x, v.y, v.z};
-        }
+        for (int32_t i = edgeCount; i < slots; ++i)
+            if (t_.slotVertex_[i] >= 0) height_[i] = t_.vertices.at(t_.slotVertex_[i]).z;
     }
     // Stage 2: every vertex of mode 0 or 2 from the first edge that reaches it.
     {
         ThresholdProgress progress(from + share, share / 10.0, static_cast<double>(edgeCount), 0.1);
         for (int32_t j = 0; j < edgeCount; ++j) {
             if (!progress.step()) return false;
+            // The vertex array is in input order, not in the order the edges
+            // reach it: ask for the vertices of an edge a little ahead early.
+            if (j + kPrefetchAhead < edgeCount) {
+                const TinEdgeRecord& ahead = t_.edges.at(j + kPrefetchAhead);
+                __builtin_prefetch(&t_.vertices.at(t_.slotVertex_[ahead.origin[0]]));
+                __builtin_prefetch(&t_.vertices.at(t_.slotVertex_[ahead.origin[1]]));
+            }
             if (j == t_.spareEdge) continue;
             updateVertexNormal(j << 2);
             updateVertexNormal((j << 2) | 2);

@@ -79,9 +79,21 @@ private:
         double weight = -1.0;
     };
 
+    // The weight and plane normal of an edge record as both of its ends use
+    // them: each edge is reached from its two vertices, mostly soon one
+    // after the other, so a small table indexed by record spares most
+    // second evaluations.
+    struct EdgeTerms {
+        int32_t record = -1;
+        double weight = -1.0;
+        Point3D normal;
+    };
+    static constexpr int32_t kRecentEdges = 1 << 14;
+
     TinRecord& t_;
     double spacing_ = 0.0;
     std::vector<Contribution> contributions_;
+    std::vector<EdgeTerms> recent_;
 
     std::vector<double> height_;  // by slot
     Point3D position(int32_t slot) const {
@@ -92,6 +104,7 @@ private:
     void computeSpacing();
     EdgeWeight edgeWeight(int32_t record) const;
     Point3D edgePlaneNormal(int32_t record, const EdgeWeight& w) const;
+    const EdgeTerms& edgeTerms(int32_t record);
     void updateVertexNormal(DirectedEdge e);
 };
 
@@ -144,6 +157,18 @@ Point3D NormalEstimator::edgePlaneNormal(int32_t record, const EdgeWeight& w) co
     return Point3D{n.x / len, n.y / len, n.z / len};
 }
 
+// The weight of the record and, when it counts (weight above -1e-8), the
+// normal of its edge plane.
+const NormalEstimator::EdgeTerms& NormalEstimator::edgeTerms(int32_t record) {
+    EdgeTerms& terms = recent_[static_cast<size_t>(record & (kRecentEdges - 1))];
+    if (terms.record == record) return terms;
+    const EdgeWeight w = edgeWeight(record);
+    terms.record = record;
+    terms.weight = w.weight;
+    terms.normal = w.weight > -kTiny ? edgePlaneNormal(record, w) : Point3D{};
+    return terms;
+}
+
 void NormalEstimator::updateVertexNormal(DirectedEdge e) {
     const int32_t vi = t_.origin(e);
     TinVertex& v = t_.vertices.at(vi);
@@ -157,14 +182,12 @@ void NormalEstimator::updateVertexNormal(DirectedEdge e) {
     // The ring around a vertex of a valid network is short; the bound only
     // guards against a damaged one.
     for (int32_t guard = 0; guard < t_.edgeRecordCount() + 4; ++guard) {
-        const int32_t rec = TinRecord::record(d);
-        const EdgeWeight w = edgeWeight(rec);
+        const EdgeTerms& w = edgeTerms(TinRecord::record(d));
         if (w.weight > -kTiny) {
             const Point3D u = position(t_.destSlot(d));
             minZ = std::min(minZ, u.z);
             maxZ = std::max(maxZ, u.z);
-            contributions_.push_back(
-                Contribution{edgePlaneNormal(rec, w), w.weight, std::fabs(u.z - v.z) < kTiny});
+            contributions_.push_back(Contribution{w.normal, w.weight, std::fabs(u.z - v.z) < kTiny});
             total += w.weight;
         }
         d = t_.onext(d);
@@ -211,6 +234,7 @@ bool NormalEstimator::run(double from, double to) {
     const double share = (to - from) / 3.0;
     computeSpacing();
     contributions_.reserve(20);
+    recent_.assign(kRecentEdges, EdgeTerms{});
     // Stage 1: the heights by slot, beside the plan positions by slot that
     // the record keeps: the rings are then read from memory in spatial order.
     {

@@ -90,6 +90,18 @@ public:
         std::swap(_offsetMask, other._offsetMask);
     }
 
+    // Element i, 0 <= i < limit, of an array whose segments hold 2^Shift
+    // elements: with the geometry a constant, stores into the elements never
+    // make the compiler read it again.
+    template <int Shift>
+    T& atFixed(int32_t i) {
+        return static_cast<T*>(this->segments()[i >> Shift].data)[i & ((1 << Shift) - 1)];
+    }
+    template <int Shift>
+    const T& atFixed(int32_t i) const {
+        return static_cast<const T*>(this->segments()[i >> Shift].data)[i & ((1 << Shift) - 1)];
+    }
+
     // Element i, 0 <= i < limit, without checks: a shift, a mask and two loads.
     T& at(int32_t i) { return static_cast<T*>(this->segments()[i >> _segmShift].data)[i & _offsetMask]; }
     const T& at(int32_t i) const {

@@ -10,7 +10,7 @@
 namespace {
 
 constexpr int32_t kVertexGeometry = 4096;  // initial limit, growth step, segment size
-constexpr int32_t kEdgeGeometry = 8192;
+constexpr int32_t kEdgeGeometry = 1 << TinRecord::kEdgeSegmentShift;
 constexpr double kCoincide = 1e-6;        // plan distance of coinciding points
 constexpr double kCoordinateLimit = 1e9;  // accepted plan coordinates
 constexpr double kCacheTolerance = 1e-8;
@@ -223,15 +223,35 @@ void TinRecord::deleteEdge(DirectedEdge e) {
     spareEdge = record(e);
 }
 
+// Turns e = a->b, between the triangles (a, b, c) on its left and (b, a, d)
+// on its right, into d->c: the links of the two new triangles are written
+// directly (every face but the outer one is a triangle, and e is no side of
+// the frame).
 void TinRecord::swapEdge(DirectedEdge e) {
-    const DirectedEdge a = oprev(e);
-    const DirectedEdge b = oprev(sym(e));
-    splice(e, a);
-    splice(sym(e), b);
-    splice(e, lnext(a));
-    splice(sym(e), lnext(b));
-    setOrigin(e, destSlot(a));
-    setOrigin(sym(e), destSlot(b));
+    const DirectedEdge s = sym(e);
+    const DirectedEdge ac = onext(e);
+    const DirectedEdge bd = onext(s);
+    const DirectedEdge ca = sym(ac), db = sym(bd);
+    const DirectedEdge da = onext(db);
+    const DirectedEdge cb = onext(ca);
+    const DirectedEdge ad = sym(da), bc = sym(cb);
+    const int32_t c = originSlot(ca), d = originSlot(db);
+    // The rings around the four corners: a and b lose e, d and c gain it.
+    nextOf(ad) = ac;
+    nextOf(bc) = bd;
+    nextOf(ca) = s;
+    nextOf(s) = cb;
+    nextOf(db) = e;
+    nextOf(e) = da;
+    // The rings around the new faces (d, c, a) and (c, d, b).
+    nextOf(invRot(e)) = invRot(ca);
+    nextOf(invRot(ca)) = invRot(ad);
+    nextOf(invRot(ad)) = invRot(e);
+    nextOf(invRot(s)) = invRot(db);
+    nextOf(invRot(db)) = invRot(bc);
+    nextOf(invRot(bc)) = invRot(s);
+    setOrigin(e, d);
+    setOrigin(s, c);
 }
 
 // ---------------------------------------------------------------- location

@@ -106,6 +106,8 @@ class TinRecord {
 public:
     // Edge records at most (10,000,000): 3 per inserted point, 3 for the frame.
     static constexpr int32_t kMaxEdgeRecords = 10000000;
+    // The edge array's segments hold 2^13 = 8192 records.
+    static constexpr int kEdgeSegmentShift = 13;
 
     TinRecord* owner = nullptr;
     DirectedEdge startEdge = kNoEdge;  // where insertion walks start: a spoke of the last vertex
@@ -201,7 +203,7 @@ public:
     static DirectedEdge sym(DirectedEdge e) { return e ^ 2; }
     static DirectedEdge invRot(DirectedEdge e) { return (e & ~3) | ((e + 3) & 3); }
     static int32_t record(DirectedEdge e) { return e >> 2; }
-    DirectedEdge onext(DirectedEdge e) const { return edges.at(e >> 2).next[e & 3]; }
+    DirectedEdge onext(DirectedEdge e) const { return edgeRecord(e >> 2).next[e & 3]; }
     DirectedEdge oprev(DirectedEdge e) const { return rot(onext(rot(e))); }
     DirectedEdge dprev(DirectedEdge e) const { return invRot(onext(invRot(e))); }
     DirectedEdge lnext(DirectedEdge e) const { return rot(onext(invRot(e))); }
@@ -237,7 +239,9 @@ private:
     std::vector<ProfileVertex> slotSurface_;
     bool slotSurfaceValid_ = false;
 
-    int32_t originSlot(DirectedEdge e) const { return edges.at(e >> 2).origin[(e & 3) >> 1]; }
+    const TinEdgeRecord& edgeRecord(int32_t r) const { return edges.atFixed<kEdgeSegmentShift>(r); }
+    TinEdgeRecord& edgeRecord(int32_t r) { return edges.atFixed<kEdgeSegmentShift>(r); }
+    int32_t originSlot(DirectedEdge e) const { return edgeRecord(e >> 2).origin[(e & 3) >> 1]; }
     int32_t destSlot(DirectedEdge e) const { return originSlot(sym(e)); }
     int32_t addSlot(int32_t vertex) {
         slotSurfaceValid_ = false;
@@ -275,7 +279,7 @@ private:
             spareEdge = -1;
         else
             r = edges._count++;
-        TinEdgeRecord& rec = edges.at(r);
+        TinEdgeRecord& rec = edgeRecord(r);
         const DirectedEdge e = r << 2;
         rec.next[0] = e;
         rec.next[1] = e + 3;
@@ -283,9 +287,10 @@ private:
         rec.next[3] = e + 1;
         return e;
     }
-    void setOrigin(DirectedEdge e, int32_t v) { edges.at(e >> 2).origin[(e & 3) >> 1] = v; }
-    DirectedEdge& nextOf(DirectedEdge e) { return edges.at(e >> 2).next[e & 3]; }
-    void splice(DirectedEdge a, DirectedEdge b) {
+    void setOrigin(DirectedEdge e, int32_t v) { edgeRecord(e >> 2).origin[(e & 3) >> 1] = v; }
+    DirectedEdge& nextOf(DirectedEdge e) { return edgeRecord(e >> 2).next[e & 3]; }
+    // Inlined: the insertion makes several splices per point.
+    [[gnu::always_inline]] void splice(DirectedEdge a, DirectedEdge b) {
         const DirectedEdge alpha = rot(onext(a));
         const DirectedEdge beta = rot(onext(b));
         std::swap(nextOf(a), nextOf(b));

@@ -54,6 +54,22 @@ inline std::vector<Triangle> networkTriangles(const TinRecord& tin) {
     return sortedTriangles(out);
 }
 
+// Whether every directed edge's links agree with the quad-edge algebra:
+// Rot Onext Rot Onext is the identity, an edge and its Onext share their
+// origin, and each face left of an edge is closed after three Lnext steps
+// (the outer face of the frame too).
+inline bool linksConsistent(const TinRecord& tin) {
+    for (int32_t r = 0; r < tin.edgeRecordCount(); ++r) {
+        for (DirectedEdge e = r << 2; e < (r << 2) + 4; ++e) {
+            if (tin.onext(TinRecord::rot(tin.onext(TinRecord::rot(e)))) != e) return false;
+            if ((e & 1) != 0) continue;
+            if (tin.origin(tin.onext(e)) != tin.origin(e)) return false;
+            if (tin.lnext(tin.lnext(tin.lnext(e))) != e) return false;
+        }
+    }
+    return true;
+}
+
 // CGAL's triangles of the network's vertices (frame corners included),
 // numbered as the network numbers them.
 inline std::vector<Triangle> oracleTriangles(const TinRecord& tin) {

@@ -268,6 +268,7 @@ TEST_P(NetworkOracleTest, SameTrianglesAsCgalInShuffledOrders) {
             ASSERT_EQ(tin.vertex(indices[i]).x, points[i].x);
             ASSERT_EQ(tin.vertex(indices[i]).y, points[i].y);
         }
+        ASSERT_TRUE(linksConsistent(tin)) << "round " << round;
         const std::vector<Triangle> ours = networkTriangles(tin);
         ASSERT_EQ(ours.size(), static_cast<size_t>(2 * tin.vertexCount() - 5));
         ASSERT_EQ(ours, oracleTriangles(tin)) << "round " << round;

@@ -43,26 +43,45 @@ ProfileVertex profileVertex(const TinVertex& v) {
     return p;
 }
 
-// Position of (x, y) on a Hilbert curve over a 2^16 x 2^16 grid. Each level
-// reflects and transposes the lower bits as the curve's quadrant asks, with
-// masks rather than branches: the quadrants of scattered points are not
-// predictable.
+// The Hilbert curve four levels at a time. A state says which of the
+// transposition (bit 0) and the complement of both coordinates (bit 1) the
+// levels above have applied to the lower bits; the two commute, so states
+// compose by xor.
+struct HilbertTable {
+    // [state][4 bits of x][4 bits of y]: 8 bits of curve position, and above
+    // them the state for the next four levels.
+    uint16_t step[4][16][16] = {};
+    constexpr HilbertTable() {
+        for (uint32_t state = 0; state < 4; ++state)
+            for (uint32_t xs = 0; xs < 16; ++xs)
+                for (uint32_t ys = 0; ys < 16; ++ys) {
+                    uint32_t st = state, digits = 0;
+                    for (int level = 3; level >= 0; --level) {
+                        uint32_t rx = (xs >> level) & 1, ry = (ys >> level) & 1;
+                        if (st & 1) std::swap(rx, ry);
+                        if (st & 2) {
+                            rx ^= 1;
+                            ry ^= 1;
+                        }
+                        digits = (digits << 2) | ((3 * rx) ^ ry);
+                        // The lower quadrants transpose, the lower right one complements too.
+                        if (ry == 0) st ^= rx == 1 ? 3u : 1u;
+                    }
+                    step[state][xs][ys] = static_cast<uint16_t>(st << 8 | digits);
+                }
+    }
+};
+
+constexpr HilbertTable kHilbertTable;
+
+// Position of (x, y) on a Hilbert curve over a 2^16 x 2^16 grid.
 uint64_t hilbertIndex(uint32_t x, uint32_t y) {
     uint64_t d = 0;
-    const uint32_t low = (1u << kHilbertBits) - 1;
-    for (uint32_t s = 1u << (kHilbertBits - 1); s > 0; s /= 2) {
-        const uint32_t rx = (x & s) ? 1 : 0;
-        const uint32_t ry = (y & s) ? 1 : 0;
-        d += static_cast<uint64_t>(s) * s * ((3 * rx) ^ ry);
-        // In the lower quadrants: reflect (x, y -> n-1-x, n-1-y) on the right,
-        // then transpose.
-        const uint32_t lowerQuadrant = 0u - (ry ^ 1u);
-        const uint32_t reflect = lowerQuadrant & (0u - rx) & low;
-        x ^= reflect;
-        y ^= reflect;
-        const uint32_t swapped = (x ^ y) & lowerQuadrant;
-        x ^= swapped;
-        y ^= swapped;
+    uint32_t state = 0;
+    for (int shift = kHilbertBits - 4; shift >= 0; shift -= 4) {
+        const uint32_t e = kHilbertTable.step[state][(x >> shift) & 15][(y >> shift) & 15];
+        d = (d << 8) | (e & 0xff);
+        state = e >> 8;
     }
     return d;
 }

@@ -394,10 +394,12 @@ TinRecord::Placement TinRecord::place(int32_t slot, int32_t* nearVertex) {
 // onSide, to the corners of the two faces of that side) and swaps edges until every
 // triangle is Delaunay again.
 void TinRecord::splitFace(DirectedEdge e, DirectedEdge onSide, int32_t slot) {
-    if (onSide != kNoEdge) {
-        e = oprev(onSide);
-        deleteEdge(onext(e));
+    if (onSide == kNoEdge) {
+        splitTriangle(e, slot);
+        return;
     }
+    e = oprev(onSide);
+    deleteEdge(onext(e));
     DirectedEdge base = makeEdge();
     setOrigin(base, originSlot(e));
     setOrigin(sym(base), slot);
@@ -409,6 +411,47 @@ void TinRecord::splitFace(DirectedEdge e, DirectedEdge onSide, int32_t slot) {
     } while (lnext(e) != spoke);
     restoreDelaunay(e, spoke, slot);
     startEdge = spoke;
+}
+
+// The common case of splitFace, w strictly inside the triangle (a, b, c)
+// left of ab: the spokes a->w, b->w, c->w (made in that order, as the
+// general case makes them) and the links of the three new triangles are
+// written directly.
+void TinRecord::splitTriangle(DirectedEdge ab, int32_t w) {
+    const DirectedEdge bc = lnext(ab);
+    const DirectedEdge ca = lnext(bc);
+    const int32_t a = originSlot(ab), b = originSlot(bc), c = originSlot(ca);
+    // The next edges around the corners beyond the triangle.
+    const DirectedEdge ac = onext(ab), ba = onext(bc), cb = onext(ca);
+    const DirectedEdge aw = makeEdge(), bw = makeEdge(), cw = makeEdge();
+    const DirectedEdge wa = sym(aw), wb = sym(bw), wc = sym(cw);
+    setOrigin(aw, a);
+    setOrigin(bw, b);
+    setOrigin(cw, c);
+    setOrigin(wa, w);
+    setOrigin(wb, w);
+    setOrigin(wc, w);
+    // The rings around w and the corners.
+    nextOf(wa) = wb;
+    nextOf(wb) = wc;
+    nextOf(wc) = wa;
+    nextOf(ab) = aw;
+    nextOf(aw) = ac;
+    nextOf(bc) = bw;
+    nextOf(bw) = ba;
+    nextOf(ca) = cw;
+    nextOf(cw) = cb;
+    // The rings around the faces (a, b, w), (b, c, w) and (c, a, w).
+    auto linkFace = [this](DirectedEdge x, DirectedEdge y, DirectedEdge z) {
+        nextOf(invRot(x)) = invRot(y);
+        nextOf(invRot(y)) = invRot(z);
+        nextOf(invRot(z)) = invRot(x);
+    };
+    linkFace(ab, bw, wa);
+    linkFace(bc, cw, wb);
+    linkFace(ca, aw, wc);
+    restoreDelaunay(ca, aw, w);
+    startEdge = aw;
 }
 
 void TinRecord::restoreDelaunay(DirectedEdge e, DirectedEdge spoke, int32_t slot) {

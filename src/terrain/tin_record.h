@@ -269,6 +269,7 @@ private:
     bool roomForOnePoint();
     Placement place(int32_t w, int32_t* nearVertex);
     void splitFace(DirectedEdge e, DirectedEdge onSide, int32_t w);
+    void splitTriangle(DirectedEdge ab, int32_t w);
     void restoreDelaunay(DirectedEdge e, DirectedEdge spoke, int32_t w);
     const Point2D& planOf(int32_t slot) const { return slotPlan_[slot]; }
 

@@ -262,13 +262,8 @@ void TinRecord::swapEdge(DirectedEdge e) {
     nextOf(s) = cb;
     nextOf(db) = e;
     nextOf(e) = da;
-    // The rings around the new faces (d, c, a) and (c, d, b).
-    nextOf(invRot(e)) = invRot(ca);
-    nextOf(invRot(ca)) = invRot(ad);
-    nextOf(invRot(ad)) = invRot(e);
-    nextOf(invRot(s)) = invRot(db);
-    nextOf(invRot(db)) = invRot(bc);
-    nextOf(invRot(bc)) = invRot(s);
+    linkTriangle(e, ca, ad);
+    linkTriangle(s, db, bc);
     setOrigin(e, d);
     setOrigin(s, c);
 }
@@ -441,15 +436,9 @@ void TinRecord::splitTriangle(DirectedEdge ab, int32_t w) {
     nextOf(bw) = ba;
     nextOf(ca) = cw;
     nextOf(cw) = cb;
-    // The rings around the faces (a, b, w), (b, c, w) and (c, a, w).
-    auto linkFace = [this](DirectedEdge x, DirectedEdge y, DirectedEdge z) {
-        nextOf(invRot(x)) = invRot(y);
-        nextOf(invRot(y)) = invRot(z);
-        nextOf(invRot(z)) = invRot(x);
-    };
-    linkFace(ab, bw, wa);
-    linkFace(bc, cw, wb);
-    linkFace(ca, aw, wc);
+    linkTriangle(ab, bw, wa);
+    linkTriangle(bc, cw, wb);
+    linkTriangle(ca, aw, wc);
     restoreDelaunay(ca, aw, w);
     startEdge = aw;
 }

@@ -297,6 +297,14 @@ private:
         std::swap(nextOf(a), nextOf(b));
         std::swap(nextOf(alpha), nextOf(beta));
     }
+    // Makes x, y, z (each leading to the next) the sides of the triangle left
+    // of them: the dual ring around the face, Lnext(x) = y, Lnext(y) = z,
+    // Lnext(z) = x.
+    void linkTriangle(DirectedEdge x, DirectedEdge y, DirectedEdge z) {
+        nextOf(invRot(x)) = invRot(y);
+        nextOf(invRot(y)) = invRot(z);
+        nextOf(invRot(z)) = invRot(x);
+    }
     DirectedEdge connect(DirectedEdge a, DirectedEdge b);
     void deleteEdge(DirectedEdge e);
     void swapEdge(DirectedEdge e);

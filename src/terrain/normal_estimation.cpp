@@ -20,7 +20,7 @@ namespace {
 
 constexpr double kTiny = 1e-8;
 constexpr double kMissingNormal = 1e101;
-constexpr int32_t kPrefetchAhead = 16;  // edge records
+constexpr int32_t kPrefetchAhead = 16;  // edge records or slots
 
 struct Plan {
     double x, y;
@@ -243,6 +243,9 @@ bool NormalEstimator::run(double from, double to) {
         height_.assign(static_cast<size_t>(slots), 0.0);
         for (int32_t i = 0; i < edgeCount; ++i) {
             if (!progress.step()) return false;
+            // The slots visit the vertex array in no order: ask for it early.
+            if (i + kPrefetchAhead < slots && t_.slotVertex_[i + kPrefetchAhead] >= 0)
+                __builtin_prefetch(&t_.vertices.at(t_.slotVertex_[i + kPrefetchAhead]));
             if (i < slots && t_.slotVertex_[i] >= 0) height_[i] = t_.vertices.at(t_.slotVertex_[i]).z;
         }
         // A network holds more slots than edge records only when it is

@@ -86,6 +86,7 @@ void TinRecord::init() {
     owner = this;
     startEdge = kNoEdge;
     queryEdge_ = kNoEdge;
+    runEdge_ = kNoEdge;
     vertices.clearPinned();
     edges.clearPinned();
     spareEdge = -1;
@@ -101,6 +102,7 @@ void TinRecord::clear() {
     owner = nullptr;
     startEdge = kNoEdge;
     queryEdge_ = kNoEdge;
+    runEdge_ = kNoEdge;
     spareEdge = -1;
     vertices.clearPinned();
     edges.clearPinned();
@@ -608,41 +610,76 @@ EdgeHeightCurve TinRecord::edgeProfile(int32_t r) const {
 double TinRecord::heightAt(double x, double y) {
     if (std::fabs(x - lastX) <= kCacheTolerance && std::fabs(y - lastY) <= kCacheTolerance) return lastZ;
     if (vertices._count < 3 || !insideFrame(x, y)) return 0.0;
-    const DirectedEdge e = walk(Point2D{x, y}, queryEdge_ != kNoEdge ? queryEdge_ : startEdge);
+    const Point2D p{x, y};
+    const DirectedEdge from = queryStart(p);
+    const DirectedEdge e = walk(p, from);
     if (e == kNoEdge) return 0.0;
+    if (from != queryEdge_) runEdge_ = e;
     queryEdge_ = e;
     // The triangle is evaluated from its lowest-numbered corner, each side
     // directed from its lower-numbered end, so that a point's height does not
     // depend on the edge the walk ended on.
-    if (!slotSurfaceValid_) refreshSlotSurface();
-    int32_t slots[3] = {originSlot(e), destSlot(e), destSlot(onext(e))};
-    int32_t corners[3] = {slotVertex_[slots[0]], slotVertex_[slots[1]], slotVertex_[slots[2]]};
-    const int first = static_cast<int>(std::min_element(corners, corners + 3) - corners);
-    std::rotate(corners, corners + first, corners + 3);
-    std::rotate(slots, slots + first, slots + 3);
-    TriangleSurface& t = triangle_;
-    if (!std::equal(corners, corners + 3, t.corners)) {
-        std::copy(corners, corners + 3, t.corners);
-        for (int i = 0; i < 3; ++i) t.pv[i] = slotSurface_[slots[i]];
-        for (int i = 0; i < 3; ++i) {
-            const int32_t a = corners[(i + 1) % 3], b = corners[(i + 2) % 3];
-            const ProfileVertex& from = a < b ? t.pv[(i + 1) % 3] : t.pv[(i + 2) % 3];
-            const ProfileVertex& to = a < b ? t.pv[(i + 2) % 3] : t.pv[(i + 1) % 3];
-            t.curves[i].setup(from, to);
-            t.pe[i] = ProfileEdge{&t.curves[i], from.point, to.point};
-        }
+    int32_t corners[3] = {origin(e), dest(e), dest(onext(e))};
+    std::rotate(corners, std::min_element(corners, corners + 3), corners + 3);
+    if (!std::equal(corners, corners + 3, triangles_[current_].corners)) {
+        enterTriangle(corners);
+        // The next query most likely lies in a neighbouring triangle: start
+        // fetching the far corners of the three neighbours.
+        DirectedEdge side = e;
+        for (int i = 0; i < 3; ++i, side = lnext(side))
+            __builtin_prefetch(&vertices.at(dest(onext(sym(side)))));
     }
     lastX = x;
     lastY = y;
-    lastZ = triangleSurfaceHeight(x, y, t.pv[0], t.pe[0], t.pv[1], t.pe[1], t.pv[2], t.pe[2]);
+    lastZ = triangles_[current_].surface.heightAt(x, y);
     return lastZ;
 }
 
-void TinRecord::refreshSlotSurface() {
-    slotSurface_.resize(slotVertex_.size());
-    for (size_t k = 0; k < slotVertex_.size(); ++k)
-        if (slotVertex_[k] >= 0) slotSurface_[k] = profileVertex(vertices.at(slotVertex_[k]));
-    slotSurfaceValid_ = true;
+// The walk of a height query starts from the previous query's triangle, or
+// from the start of the current run when that lies nearer.
+DirectedEdge TinRecord::queryStart(const Point2D& p) const {
+    if (queryEdge_ == kNoEdge || record(queryEdge_) >= edges._count) return startEdge;
+    if (runEdge_ == kNoEdge || runEdge_ == queryEdge_ || record(runEdge_) >= edges._count) return queryEdge_;
+    auto dist2 = [&](DirectedEdge e) {
+        const Point2D& q = planOf(originSlot(e));
+        return (q.x - p.x) * (q.x - p.x) + (q.y - p.y) * (q.y - p.y);
+    };
+    return dist2(runEdge_) < dist2(queryEdge_) ? runEdge_ : queryEdge_;
+}
+
+// Sets up the surface of the triangle with these corners (lowest-numbered
+// first, counterclockwise) in the other buffer, taking over the corners and
+// sides it shares with the current triangle.
+void TinRecord::enterTriangle(const int32_t corners[3]) {
+    const TriangleCache& old = triangles_[current_];
+    TriangleCache& t = triangles_[1 - current_];
+    const bool reuse = old.corners[0] >= 0;
+    SurfaceTriangle& surface = t.surface;
+    for (int i = 0; i < 3; ++i) {
+        const int32_t* kept = reuse ? std::find(old.corners, old.corners + 3, corners[i]) : old.corners + 3;
+        if (kept != old.corners + 3)
+            surface.vertex(i) = old.surface.vertex(static_cast<int>(kept - old.corners));
+        else
+            surface.vertex(i) = SurfaceTriangle::Vertex::of(profileVertex(vertices.at(corners[i])));
+        t.corners[i] = corners[i];
+    }
+    bool forward[3];
+    for (int i = 0; i < 3; ++i) {
+        const int a = (i + 1) % 3, b = (i + 2) % 3;
+        forward[i] = corners[a] < corners[b];
+        const int lo = forward[i] ? a : b, hi = forward[i] ? b : a;
+        t.sideEnds[i][0] = corners[lo];
+        t.sideEnds[i][1] = corners[hi];
+        int kept = -1;
+        for (int k = 0; reuse && k < 3 && kept < 0; ++k)
+            if (old.sideEnds[k][0] == t.sideEnds[i][0] && old.sideEnds[k][1] == t.sideEnds[i][1]) kept = k;
+        if (kept >= 0)
+            surface.side(i) = old.surface.side(kept);
+        else
+            surface.side(i).setup(surface.vertex(lo), surface.vertex(hi));
+    }
+    surface.finish(forward);
+    current_ = 1 - current_;
 }
 
 Point3D TinRecord::normalAt(double x, double y) {
@@ -664,8 +701,7 @@ void TinRecord::extendBounds(double x, double y) {
 }
 
 void TinRecord::translate(double dx, double dy) {
-    triangle_.corners[0] = -1;
-    slotSurfaceValid_ = false;
+    triangles_[current_].corners[0] = -1;
     lastX += dx;
     lastY += dy;
     minX += dx;
@@ -684,8 +720,7 @@ void TinRecord::translate(double dx, double dy) {
 }
 
 void TinRecord::shiftHeights(double dz) {
-    triangle_.corners[0] = -1;
-    slotSurfaceValid_ = false;
+    triangles_[current_].corners[0] = -1;
     lastZ += dz;
     for (int32_t i = 0; i < vertices._count; ++i) vertices.at(i).z += dz;
 }
@@ -709,10 +744,10 @@ void TinRecord::swapContents(TinRecord& other) {
     std::swap(properties, other.properties);
     slotPlan_.swap(other.slotPlan_);
     slotVertex_.swap(other.slotVertex_);
-    slotSurface_.swap(other.slotSurface_);
     owner = this;
     other.owner = &other;
     queryEdge_ = other.queryEdge_ = kNoEdge;
+    runEdge_ = other.runEdge_ = kNoEdge;
     forgetHeights();
     other.forgetHeights();
 }

@@ -10,6 +10,9 @@ double planeDist(double ax, double ay, double bx, double by) {
     return std::sqrt((ax - bx) * (ax - bx) + (ay - by) * (ay - by));
 }
 
+// std::fmax without the library call: a NaN gives way to the other value.
+double largerOf(double a, double b) { return a >= b || std::isnan(b) ? a : b; }
+
 bool samePlanePoint(const Point3D& a, const Point3D& b) {
     return std::fabs(a.x - b.x) < kTolerance && std::fabs(a.y - b.y) < kTolerance;
 }
@@ -53,7 +56,7 @@ void EdgeHeightCurve::compute(const Point3D& a, const Point3D& b, const NormalSl
     const double delta = (a.z - b.z) / len;
     c2 = -3.0 * delta - 2.0 * startSlope - endSlope;
     c3 = 2.0 * delta + startSlope + endSlope;
-    curvatureBound = std::fmax(std::fabs(c2), std::fabs(c2 + 3.0 * c3));
+    curvatureBound = largerOf(std::fabs(c2), std::fabs(c2 + 3.0 * c3));
 }
 
 void EdgeHeightCurve::set(const double values[7]) {
@@ -64,7 +67,7 @@ void EdgeHeightCurve::set(const double values[7]) {
     c2 = values[4];
     c3 = values[5];
     length = values[6];
-    curvatureBound = std::fmax(std::fabs(c2), std::fabs(c2 + 3.0 * c3));
+    curvatureBound = largerOf(std::fabs(c2), std::fabs(c2 + 3.0 * c3));
 }
 
 void EdgeHeightCurve::get(double values[7]) const {
@@ -151,17 +154,21 @@ void SurfaceTriangle::setup(const ProfileVertex& v0, const ProfileEdge& e0, cons
 
 void SurfaceTriangle::finish(const bool forward[3]) {
     complete_ = true;
-    // The first corner of side k.
-    auto first = [&](int k) { return forward[k] ? (k + 1) % 3 : (k + 2) % 3; };
-    // The slope across from corner c taken from side k, which joins c to
-    // the third corner.
-    auto crossSlope = [&](int k, int c) {
-        return first(k) == c ? -side_[k].curve.startSlope : side_[k].curve.endSlope;
-    };
+    static constexpr int kNext[3] = {1, 2, 0};
+    static constexpr int kLast[3] = {2, 0, 1};
+    // The first and the second corner of each side.
+    int from[3], to[3];
+    for (int k = 0; k < 3; ++k) {
+        from[k] = forward[k] ? kNext[k] : kLast[k];
+        to[k] = forward[k] ? kLast[k] : kNext[k];
+    }
+    // The slope across side i at its corner c is taken from the side that
+    // joins c to vertex i: the side opposite the other corner.
     for (int i = 0; i < 3; ++i) {
-        const int from = first(i), to = 3 - i - from;
-        crossStart_[i] = crossSlope(to, from);
-        crossEnd_[i] = crossSlope(from, to);
+        const Side& atStart = side_[to[i]];
+        crossStart_[i] = from[to[i]] == from[i] ? -atStart.curve.startSlope : atStart.curve.endSlope;
+        const Side& atEnd = side_[from[i]];
+        crossEnd_[i] = from[from[i]] == to[i] ? -atEnd.curve.startSlope : atEnd.curve.endSlope;
     }
     setWeightFactors();
 }

@@ -171,6 +171,11 @@ void TinRecord::updateFrameTest() {
 
 bool TinRecord::insideFrame(double x, double y) const {
     if (vertices._count < 3) return false;
+    // Well inside the frame's inscribed circle (radius 5e7 about its centre)
+    // no exact test is needed.
+    const Point2D& a0 = planOf(0);
+    const double dx = x - (a0.x + planOf(1).x) * 0.5, dy = y - (a0.y + 5e7);
+    if (dx * dx + dy * dy < 0.81 * 5e7 * 5e7) return true;
     const Point2D p{x, y};
     const Point2D a = planOf(0), b = planOf(1), c = planOf(2);
     return isCounterClockwise(a, b, p) && isCounterClockwise(b, c, p) && isCounterClockwise(c, a, p);
@@ -178,14 +183,8 @@ bool TinRecord::insideFrame(double x, double y) const {
 
 bool TinRecord::acceptable(double x, double y) const {
     if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > kCoordinateLimit ||
-        std::fabs(y) > kCoordinateLimit || vertices._count < 3)
+        std::fabs(y) > kCoordinateLimit)
         return false;
-    // Well inside the frame's inscribed circle (radius 5e7 about its centre)
-    // no exact test is needed.
-    const double cx = (vertices.at(0).x + vertices.at(1).x) * 0.5;
-    const double cy = vertices.at(0).y + 5e7;
-    const double dx = x - cx, dy = y - cy;
-    if (dx * dx + dy * dy < 0.81 * 5e7 * 5e7) return true;
     return insideFrame(x, y);
 }
 
@@ -653,26 +652,36 @@ DirectedEdge TinRecord::queryStart(const Point2D& p) const {
 void TinRecord::enterTriangle(const int32_t corners[3]) {
     const TriangleCache& old = triangles_[current_];
     TriangleCache& t = triangles_[1 - current_];
-    const bool reuse = old.corners[0] >= 0;
     SurfaceTriangle& surface = t.surface;
+    const bool reuse = old.corners[0] >= 0;
     for (int i = 0; i < 3; ++i) {
-        const int32_t* kept = reuse ? std::find(old.corners, old.corners + 3, corners[i]) : old.corners + 3;
-        if (kept != old.corners + 3)
-            surface.vertex(i) = old.surface.vertex(static_cast<int>(kept - old.corners));
+        const int32_t c = corners[i];
+        t.corners[i] = c;
+        const int kept = !reuse                ? -1
+                         : old.corners[0] == c ? 0
+                         : old.corners[1] == c ? 1
+                         : old.corners[2] == c ? 2
+                                               : -1;
+        if (kept >= 0)
+            surface.vertex(i) = old.surface.vertex(kept);
         else
-            surface.vertex(i) = SurfaceTriangle::Vertex::of(profileVertex(vertices.at(corners[i])));
-        t.corners[i] = corners[i];
+            surface.vertex(i) = SurfaceTriangle::Vertex::of(profileVertex(vertices.at(c)));
     }
     bool forward[3];
     for (int i = 0; i < 3; ++i) {
-        const int a = (i + 1) % 3, b = (i + 2) % 3;
+        static constexpr int kNext[3] = {1, 2, 0};
+        static constexpr int kLast[3] = {2, 0, 1};
+        const int a = kNext[i], b = kLast[i];
         forward[i] = corners[a] < corners[b];
         const int lo = forward[i] ? a : b, hi = forward[i] ? b : a;
-        t.sideEnds[i][0] = corners[lo];
-        t.sideEnds[i][1] = corners[hi];
-        int kept = -1;
-        for (int k = 0; reuse && k < 3 && kept < 0; ++k)
-            if (old.sideEnds[k][0] == t.sideEnds[i][0] && old.sideEnds[k][1] == t.sideEnds[i][1]) kept = k;
+        const uint64_t key = static_cast<uint64_t>(static_cast<uint32_t>(corners[lo])) << 32 |
+                             static_cast<uint32_t>(corners[hi]);
+        t.sides[i] = key;
+        const int kept = !reuse                ? -1
+                         : old.sides[0] == key ? 0
+                         : old.sides[1] == key ? 1
+                         : old.sides[2] == key ? 2
+                                               : -1;
         if (kept >= 0)
             surface.side(i) = old.surface.side(kept);
         else

@@ -208,7 +208,7 @@ private:
     // taken over. Two buffers: the next triangle is set up from the current.
     struct TriangleCache {
         int32_t corners[3] = {-1, -1, -1};  // -1: no triangle
-        int32_t sideEnds[3][2] = {};        // side i: its two corners, lower first
+        uint64_t sides[3] = {};             // side i: its two corners, the lower in the high half
         SurfaceTriangle surface;
     };
     TriangleCache triangles_[2];

@@ -6,17 +6,12 @@
 
 namespace {
 
-// Slope of the surface with the given normal along the unit direction
-// (ex, ey). A normal lying in the plane (z = 0) has no finite slope; it is
-// taken as level so that no infinity enters the heights.
-double slopeAlong(const Point3D& n, double ex, double ey) {
-    if (n.z == 0.0 || !std::isfinite(n.z)) return 0.0;
-    return -(n.x / n.z) * ex - (n.y / n.z) * ey;
-}
-
 double planeDist(double ax, double ay, double bx, double by) {
     return std::sqrt((ax - bx) * (ax - bx) + (ay - by) * (ay - by));
 }
+
+// std::fmax without the library call: a NaN gives way to the other value.
+double largerOf(double a, double b) { return a >= b || std::isnan(b) ? a : b; }
 
 bool samePlanePoint(const Point3D& a, const Point3D& b) {
     return std::fabs(a.x - b.x) < kTolerance && std::fabs(a.y - b.y) < kTolerance;
@@ -28,8 +23,23 @@ void EdgeHeightCurve::setup(const ProfileVertex& first, const ProfileVertex& sec
     compute(first.point, second.point, first.normal, second.normal);
 }
 
+NormalSlope NormalSlope::of(const Point3D& n) {
+    NormalSlope slope;
+    slope.level = n.z == 0.0 || !std::isfinite(n.z);
+    if (!slope.level) {
+        slope.ratioX = n.x / n.z;
+        slope.ratioY = n.y / n.z;
+    }
+    return slope;
+}
+
 void EdgeHeightCurve::compute(const Point3D& a, const Point3D& b, const Point3D& normalA,
                               const Point3D& normalB) {
+    compute(a, b, NormalSlope::of(normalA), NormalSlope::of(normalB));
+}
+
+void EdgeHeightCurve::compute(const Point3D& a, const Point3D& b, const NormalSlope& normalA,
+                              const NormalSlope& normalB) {
     const double len = planeDist(a.x, a.y, b.x, b.y);
     if (len < kTolerance || !std::isfinite(len)) {
         *this = EdgeHeightCurve{};
@@ -39,14 +49,14 @@ void EdgeHeightCurve::compute(const Point3D& a, const Point3D& b, const Point3D&
     length = len;
     const double dx = (b.x - a.x) / len;
     const double dy = (b.y - a.y) / len;
-    startSlope = slopeAlong(normalA, dx, dy);
-    endSlope = slopeAlong(normalB, dx, dy);
+    startSlope = normalA.along(dx, dy);
+    endSlope = normalB.along(dx, dy);
     c0 = a.z / len;
     c1 = startSlope;
     const double delta = (a.z - b.z) / len;
     c2 = -3.0 * delta - 2.0 * startSlope - endSlope;
     c3 = 2.0 * delta + startSlope + endSlope;
-    curvatureBound = std::fmax(std::fabs(c2), std::fabs(c2 + 3.0 * c3));
+    curvatureBound = largerOf(std::fabs(c2), std::fabs(c2 + 3.0 * c3));
 }
 
 void EdgeHeightCurve::set(const double values[7]) {
@@ -57,7 +67,7 @@ void EdgeHeightCurve::set(const double values[7]) {
     c2 = values[4];
     c3 = values[5];
     length = values[6];
-    curvatureBound = std::fmax(std::fabs(c2), std::fabs(c2 + 3.0 * c3));
+    curvatureBound = largerOf(std::fabs(c2), std::fabs(c2 + 3.0 * c3));
 }
 
 void EdgeHeightCurve::get(double values[7]) const {
@@ -83,35 +93,47 @@ double EdgeHeightCurve::heightAt(double s) const {
 double triangleSurfaceHeight(double x, double y, const ProfileVertex& v0, const ProfileEdge& e0,
                              const ProfileVertex& v1, const ProfileEdge& e1, const ProfileVertex& v2,
                              const ProfileEdge& e2) {
+    SurfaceTriangle t;
+    t.setup(v0, e0, v1, e1, v2, e2);
+    return t.heightAt(x, y);
+}
+
+SurfaceTriangle::Vertex SurfaceTriangle::Vertex::of(const ProfileVertex& v) {
+    return Vertex{v.point, NormalSlope::of(v.normal), v.flagBit4};
+}
+
+void SurfaceTriangle::Side::setup(const Vertex& from, const Vertex& to) {
+    curve.compute(from.point, to.point, from.normal, to.normal);
+    setLine(from.point, to.point);
+}
+
+void SurfaceTriangle::Side::setup(const EdgeHeightCurve& profile, const Point3D& from, const Point3D& to) {
+    curve = profile;
+    setLine(from, to);
+}
+
+void SurfaceTriangle::Side::setLine(const Point3D& from, const Point3D& to) {
+    start = toPoint2D(from);
+    end = toPoint2D(to);
+    steep = std::fabs(end.x - start.x) < kTolerance;
+    flat = std::fabs(end.y - start.y) < kTolerance;
+    slope = steep ? 0.0 : (end.y - start.y) / (end.x - start.x);
+    startXSlope = start.x * slope;
+}
+
+void SurfaceTriangle::setup(const ProfileVertex& v0, const ProfileEdge& e0, const ProfileVertex& v1,
+                            const ProfileEdge& e1, const ProfileVertex& v2, const ProfileEdge& e2) {
     const ProfileVertex* v[3] = {&v0, &v1, &v2};
     const ProfileEdge* e[3] = {&e0, &e1, &e2};
-    for (int i = 0; i < 3; ++i)
-        if (!e[i]->curve) return 0.0;
-    double k[3] = {-1.0, -1.0, -1.0};
-    const int flagged = (v0.flagBit4 ? 1 : 0) + (v1.flagBit4 ? 1 : 0) + (v2.flagBit4 ? 1 : 0);
-    if (flagged == 1) {
-        for (int i = 0; i < 3; ++i)
-            if (v[i]->flagBit4) k[i] = 0.0;
+    complete_ = e0.curve && e1.curve && e2.curve;
+    if (!complete_) return;
+    for (int i = 0; i < 3; ++i) {
+        vertex_[i] = Vertex::of(*v[i]);
+        side_[i].setup(*e[i]->curve, e[i]->start, e[i]->end);
     }
     for (int i = 0; i < 3; ++i) {
-        if (std::fabs(v[i]->point.x - x) < kTolerance && std::fabs(v[i]->point.y - y) < kTolerance)
-            return v[i]->point.z;
-    }
-    double d[3];
-    double h[3];
-    const Point2D p{x, y};
-    for (int i = 0; i < 3; ++i) {
-        const ProfileVertex& vi = *v[i];
-        const ProfileEdge& ei = *e[i];
-        const EdgeHeightCurve& ci = *ei.curve;
-        if (k[i] == -1.0) k[i] = ci.curvatureBound;
-        Point2D q;
-        if (!lineIntersection(toPoint2D(vi.point), p, toPoint2D(ei.start), toPoint2D(ei.end), q)) return 0.0;
-        d[i] = planeDist(q.x, q.y, p.x, p.y);
-        const double s = planeDist(q.x, q.y, ei.start.x, ei.start.y);
-        const double zq = ci.heightAt(s);
-        // Slopes at the two ends of the opposite edge, across from the vertex,
-        // taken from the two other edges of the triangle.
+        // Slopes at the two ends of the opposite edge, across from the
+        // vertex, taken from the two other edges of the triangle.
         auto crossSlope = [&](const Point3D& end) {
             const ProfileEdge* starting = nullptr;
             const ProfileEdge* ending = nullptr;
@@ -124,30 +146,100 @@ double triangleSurfaceHeight(double x, double y, const ProfileVertex& v0, const 
             if (ending) return ending->curve->endSlope;
             return 0.0;
         };
-        const double a = crossSlope(ei.start);
-        const double b = crossSlope(ei.end);
-        const double edgeLength = ci.length != 0.0 ? ci.length : 1.0;
-        const double mq = (a - b) * (1.0 - s / edgeLength) + b;
-        const double len = planeDist(q.x, q.y, vi.point.x, vi.point.y);
-        double ex = 0.0, ey = 0.0;
-        if (len > 1e-8) {
-            ex = (q.x - vi.point.x) / len;
-            ey = (q.y - vi.point.y) / len;
+        crossStart_[i] = crossSlope(e[i]->start);
+        crossEnd_[i] = crossSlope(e[i]->end);
+    }
+    setWeightFactors();
+}
+
+void SurfaceTriangle::finish(const bool forward[3]) {
+    complete_ = true;
+    static constexpr int kNext[3] = {1, 2, 0};
+    static constexpr int kLast[3] = {2, 0, 1};
+    // The first and the second corner of each side.
+    int from[3], to[3];
+    for (int k = 0; k < 3; ++k) {
+        from[k] = forward[k] ? kNext[k] : kLast[k];
+        to[k] = forward[k] ? kLast[k] : kNext[k];
+    }
+    // The slope across side i at its corner c is taken from the side that
+    // joins c to vertex i: the side opposite the other corner.
+    for (int i = 0; i < 3; ++i) {
+        const Side& atStart = side_[to[i]];
+        crossStart_[i] = from[to[i]] == from[i] ? -atStart.curve.startSlope : atStart.curve.endSlope;
+        const Side& atEnd = side_[from[i]];
+        crossEnd_[i] = from[from[i]] == to[i] ? -atEnd.curve.startSlope : atEnd.curve.endSlope;
+    }
+    setWeightFactors();
+}
+
+// A triangle with exactly one flagged vertex gives that vertex's direction
+// no weight from the curvature of the other two.
+void SurfaceTriangle::setWeightFactors() {
+    const int flagged = (vertex_[0].flagBit4 ? 1 : 0) + (vertex_[1].flagBit4 ? 1 : 0) +
+                        (vertex_[2].flagBit4 ? 1 : 0);
+    for (int i = 0; i < 3; ++i)
+        weightFactor_[i] = flagged == 1 && vertex_[i].flagBit4 ? 0.0 : side_[i].curve.curvatureBound;
+}
+
+double SurfaceTriangle::heightAt(double x, double y) const {
+    if (!complete_) return 0.0;
+    for (const Vertex& v : vertex_) {
+        if (std::fabs(v.point.x - x) < kTolerance && std::fabs(v.point.y - y) < kTolerance) return v.point.z;
+    }
+    double d[3];
+    double h[3];
+    for (int i = 0; i < 3; ++i) {
+        const Side& c = side_[i];
+        const Point3D& vp = vertex_[i].point;
+        // Where the ray from the vertex through (x, y) meets the line of the
+        // opposite edge.
+        const bool upright = std::fabs(x - vp.x) < kTolerance;
+        if (upright && c.steep) return 0.0;
+        if (std::fabs(y - vp.y) < kTolerance && c.flat) return 0.0;
+        Point2D q;
+        if (c.steep) {
+            q.x = c.start.x;
+            q.y = vp.y + (q.x - vp.x) * (y - vp.y) / (x - vp.x);
+        } else if (upright) {
+            q.x = vp.x;
+            q.y = c.start.y + (q.x - c.start.x) * c.slope;
+        } else {
+            const double m1 = (y - vp.y) / (x - vp.x);
+            if (std::fabs(c.slope - m1) < kTolerance) return 0.0;
+            q.x = (c.startXSlope - vp.x * m1 - c.start.y + vp.y) / (c.slope - m1);
+            q.y = c.start.y + (q.x - c.start.x) * c.slope;
         }
-        const double mv = slopeAlong(vi.normal, ex, ey);
+        d[i] = planeDist(q.x, q.y, x, y);
+        // The height of the edge's profile at q, and the slope across the
+        // edge there, interpolated between its ends.
+        const double s = planeDist(q.x, q.y, c.start.x, c.start.y);
+        const EdgeHeightCurve& curve = c.curve;
+        double u = s;  // s over the edge's length (1 for a zero length)
+        double zq = 0.0;
+        if (curve.length != 0.0) {
+            u = s / curve.length;
+            zq = curve.length * (((curve.c3 * u + curve.c2) * u + curve.c1) * u + curve.c0);
+        }
+        const double mq = (crossStart_[i] - crossEnd_[i]) * (1.0 - u) + crossEnd_[i];
+        // The cubic from the vertex to q with the vertex's slope and the
+        // slope across the edge.
+        const double len = planeDist(q.x, q.y, vp.x, vp.y);
         if (len <= 1e-8) {
-            h[i] = vi.point.z;
+            h[i] = vp.z;
             continue;
         }
-        const double delta = (vi.point.z - zq) / len;
-        const double c0 = vi.point.z / len;
+        const double mv = vertex_[i].normal.along((q.x - vp.x) / len, (q.y - vp.y) / len);
+        const double delta = (vp.z - zq) / len;
+        const double c0 = vp.z / len;
         const double c1 = mv;
         const double c2 = -3.0 * delta - 2.0 * mv - mq;
         const double c3 = 2.0 * delta + mv + mq;
         const double t = (len - d[i]) / len;
         h[i] = len * (((c3 * t + c2) * t + c1) * t + c0);
     }
-    double w[3] = {d[0] * d[0] * k[1] * k[2], d[1] * d[1] * k[2] * k[0], d[2] * d[2] * k[0] * k[1]};
+    const double k0 = weightFactor_[0], k1 = weightFactor_[1], k2 = weightFactor_[2];
+    double w[3] = {d[0] * d[0] * k1 * k2, d[1] * d[1] * k2 * k0, d[2] * d[2] * k0 * k1};
     const double sum = w[0] + w[1] + w[2];
     if (sum == 0.0) {
         w[0] = w[1] = w[2] = 0.3333333333;

@@ -16,6 +16,20 @@ struct ProfileVertex {
     bool flagBit4 = false;
 };
 
+// The slopes of the surface with a given normal, dz/dx = -n.x / n.z and
+// dz/dy = -n.y / n.z. A normal lying in the plane (z = 0) or without a finite
+// z has no finite slope; it is taken as level so that no infinity enters the
+// heights.
+struct NormalSlope {
+    bool level = true;
+    double ratioX = 0.0;  // n.x / n.z
+    double ratioY = 0.0;  // n.y / n.z
+
+    static NormalSlope of(const Point3D& normal);
+    // Slope along the unit direction (ex, ey).
+    double along(double ex, double ey) const { return level ? 0.0 : -ratioX * ex - ratioY * ey; }
+};
+
 // The cubic height profile of one edge. The height at plan distance s from
 // the first vertex is length * (((c3 u + c2) u + c1) u + c0), u = s / length.
 struct EdgeHeightCurve {
@@ -33,6 +47,7 @@ struct EdgeHeightCurve {
     void setup(const ProfileVertex& first, const ProfileVertex& second);
     // The working form: from two points and their normals.
     void compute(const Point3D& a, const Point3D& b, const Point3D& normalA, const Point3D& normalB);
+    void compute(const Point3D& a, const Point3D& b, const NormalSlope& normalA, const NormalSlope& normalB);
     // Sets or reads startSlope, endSlope, c0, c1, c2, c3 and length.
     void set(const double values[7]);
     void get(double values[7]) const;
@@ -56,3 +71,60 @@ struct ProfileEdge {
 double triangleSurfaceHeight(double x, double y, const ProfileVertex& v0, const ProfileEdge& e0,
                              const ProfileVertex& v1, const ProfileEdge& e1, const ProfileVertex& v2,
                              const ProfileEdge& e2);
+
+// A triangle of the smooth surface set up for many height queries: what
+// triangleSurfaceHeight computes from the triangle alone (the edges'
+// profiles and directions, the slopes across them at their ends, the
+// vertices' normal slopes, the weights' curvature factors) is computed once.
+// heightAt gives triangleSurfaceHeight's result bit for bit; it is the same
+// arithmetic.
+class SurfaceTriangle {
+public:
+    // A vertex as the surface reads it.
+    struct Vertex {
+        Point3D point;
+        NormalSlope normal;
+        bool flagBit4 = false;
+        static Vertex of(const ProfileVertex& v);
+    };
+    // An edge: its profile, its ends in plan and its line.
+    struct Side {
+        EdgeHeightCurve curve;
+        Point2D start, end;
+        bool steep = false;        // |end.x - start.x| below the tolerance
+        bool flat = false;         // |end.y - start.y| below the tolerance
+        double slope = 0.0;        // (end.y - start.y) / (end.x - start.x) unless steep
+        double startXSlope = 0.0;  // start.x * slope
+        // The profile from one vertex to the other.
+        void setup(const Vertex& from, const Vertex& to);
+        // A given profile between two given points.
+        void setup(const EdgeHeightCurve& profile, const Point3D& from, const Point3D& to);
+
+    private:
+        void setLine(const Point3D& from, const Point3D& to);
+    };
+
+    // Vertices with the edges opposite to them, as triangleSurfaceHeight takes them.
+    void setup(const ProfileVertex& v0, const ProfileEdge& e0, const ProfileVertex& v1, const ProfileEdge& e1,
+               const ProfileVertex& v2, const ProfileEdge& e2);
+    // The fast form for a triangle of distinct vertices: fill vertex(i) and
+    // side(i), the side opposite vertex i, running from vertex i + 1 to
+    // vertex i + 2 (indices modulo 3) when forward[i] and the other way
+    // otherwise; then finish.
+    Vertex& vertex(int i) { return vertex_[i]; }
+    Side& side(int i) { return side_[i]; }
+    const Vertex& vertex(int i) const { return vertex_[i]; }
+    const Side& side(int i) const { return side_[i]; }
+    void finish(const bool forward[3]);
+
+    double heightAt(double x, double y) const;
+
+private:
+    Vertex vertex_[3];
+    Side side_[3];
+    double crossStart_[3] = {0.0, 0.0, 0.0};  // slopes across side i at its start and end
+    double crossEnd_[3] = {0.0, 0.0, 0.0};
+    double weightFactor_[3] = {0.0, 0.0, 0.0};  // the curvature factors of the blend
+    bool complete_ = false;                     // every edge has a profile
+    void setWeightFactors();
+};

@@ -115,6 +115,7 @@ void TinRecord::init() {
     owner = this;
     startEdge = kNoEdge;
     queryEdge_ = kNoEdge;
+    runEdge_ = kNoEdge;
     vertices.clearPinned();
     edges.clearPinned();
     spareEdge = -1;
@@ -130,6 +131,7 @@ void TinRecord::clear() {
     owner = nullptr;
     startEdge = kNoEdge;
     queryEdge_ = kNoEdge;
+    runEdge_ = kNoEdge;
     spareEdge = -1;
     vertices.clearPinned();
     edges.clearPinned();
@@ -198,6 +200,11 @@ void TinRecord::updateFrameTest() {
 
 bool TinRecord::insideFrame(double x, double y) const {
     if (vertices._count < 3) return false;
+    // Well inside the frame's inscribed circle (radius 5e7 about its centre)
+    // no exact test is needed.
+    const Point2D& a0 = planOf(0);
+    const double dx = x - (a0.x + planOf(1).x) * 0.5, dy = y - (a0.y + 5e7);
+    if (dx * dx + dy * dy < 0.81 * 5e7 * 5e7) return true;
     const Point2D p{x, y};
     const Point2D a = planOf(0), b = planOf(1), c = planOf(2);
     return isCounterClockwise(a, b, p) && isCounterClockwise(b, c, p) && isCounterClockwise(c, a, p);
@@ -205,14 +212,8 @@ bool TinRecord::insideFrame(double x, double y) const {
 
 bool TinRecord::acceptable(double x, double y) const {
     if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > kCoordinateLimit ||
-        std::fabs(y) > kCoordinateLimit || vertices._count < 3)
+        std::fabs(y) > kCoordinateLimit)
         return false;
-    // Well inside the frame's inscribed circle (radius 5e7 about its centre)
-    // no exact test is needed.
-    const double cx = (vertices.at(0).x + vertices.at(1).x) * 0.5;
-    const double cy = vertices.at(0).y + 5e7;
-    const double dx = x - cx, dy = y - cy;
-    if (dx * dx + dy * dy < 0.81 * 5e7 * 5e7) return true;
     return insideFrame(x, y);
 }
 
@@ -718,41 +719,86 @@ EdgeHeightCurve TinRecord::edgeProfile(int32_t r) const {
 double TinRecord::heightAt(double x, double y) {
     if (std::fabs(x - lastX) <= kCacheTolerance && std::fabs(y - lastY) <= kCacheTolerance) return lastZ;
     if (vertices._count < 3 || !insideFrame(x, y)) return 0.0;
-    const DirectedEdge e = walk(Point2D{x, y}, queryEdge_ != kNoEdge ? queryEdge_ : startEdge);
+    const Point2D p{x, y};
+    const DirectedEdge from = queryStart(p);
+    const DirectedEdge e = walk(p, from);
     if (e == kNoEdge) return 0.0;
+    if (from != queryEdge_) runEdge_ = e;
     queryEdge_ = e;
     // The triangle is evaluated from its lowest-numbered corner, each side
     // directed from its lower-numbered end, so that a point's height does not
     // depend on the edge the walk ended on.
-    if (!slotSurfaceValid_) refreshSlotSurface();
-    int32_t slots[3] = {originSlot(e), destSlot(e), destSlot(onext(e))};
-    int32_t corners[3] = {slotVertex_[slots[0]], slotVertex_[slots[1]], slotVertex_[slots[2]]};
-    const int first = static_cast<int>(std::min_element(corners, corners + 3) - corners);
-    std::rotate(corners, corners + first, corners + 3);
-    std::rotate(slots, slots + first, slots + 3);
-    TriangleSurface& t = triangle_;
-    if (!std::equal(corners, corners + 3, t.corners)) {
-        std::copy(corners, corners + 3, t.corners);
-        for (int i = 0; i < 3; ++i) t.pv[i] = slotSurface_[slots[i]];
-        for (int i = 0; i < 3; ++i) {
-            const int32_t a = corners[(i + 1) % 3], b = corners[(i + 2) % 3];
-            const ProfileVertex& from = a < b ? t.pv[(i + 1) % 3] : t.pv[(i + 2) % 3];
-            const ProfileVertex& to = a < b ? t.pv[(i + 2) % 3] : t.pv[(i + 1) % 3];
-            t.curves[i].setup(from, to);
-            t.pe[i] = ProfileEdge{&t.curves[i], from.point, to.point};
-        }
+    int32_t corners[3] = {origin(e), dest(e), dest(onext(e))};
+    std::rotate(corners, std::min_element(corners, corners + 3), corners + 3);
+    if (!std::equal(corners, corners + 3, triangles_[current_].corners)) {
+        enterTriangle(corners);
+        // The next query most likely lies in a neighbouring triangle: start
+        // fetching the far corners of the three neighbours.
+        DirectedEdge side = e;
+        for (int i = 0; i < 3; ++i, side = lnext(side))
+            __builtin_prefetch(&vertices.at(dest(onext(sym(side)))));
     }
     lastX = x;
     lastY = y;
-    lastZ = triangleSurfaceHeight(x, y, t.pv[0], t.pe[0], t.pv[1], t.pe[1], t.pv[2], t.pe[2]);
+    lastZ = triangles_[current_].surface.heightAt(x, y);
     return lastZ;
 }
 
-void TinRecord::refreshSlotSurface() {
-    slotSurface_.resize(slotVertex_.size());
-    for (size_t k = 0; k < slotVertex_.size(); ++k)
-        if (slotVertex_[k] >= 0) slotSurface_[k] = profileVertex(vertices.at(slotVertex_[k]));
-    slotSurfaceValid_ = true;
+// The walk of a height query starts from the previous query's triangle, or
+// from the start of the current run when that lies nearer.
+DirectedEdge TinRecord::queryStart(const Point2D& p) const {
+    if (queryEdge_ == kNoEdge || record(queryEdge_) >= edges._count) return startEdge;
+    if (runEdge_ == kNoEdge || runEdge_ == queryEdge_ || record(runEdge_) >= edges._count) return queryEdge_;
+    auto dist2 = [&](DirectedEdge e) {
+        const Point2D& q = planOf(originSlot(e));
+        return (q.x - p.x) * (q.x - p.x) + (q.y - p.y) * (q.y - p.y);
+    };
+    return dist2(runEdge_) < dist2(queryEdge_) ? runEdge_ : queryEdge_;
+}
+
+// Sets up the surface of the triangle with these corners (lowest-numbered
+// first, counterclockwise) in the other buffer, taking over the corners and
+// sides it shares with the current triangle.
+void TinRecord::enterTriangle(const int32_t corners[3]) {
+    const TriangleCache& old = triangles_[current_];
+    TriangleCache& t = triangles_[1 - current_];
+    SurfaceTriangle& surface = t.surface;
+    const bool reuse = old.corners[0] >= 0;
+    for (int i = 0; i < 3; ++i) {
+        const int32_t c = corners[i];
+        t.corners[i] = c;
+        const int kept = !reuse                ? -1
+                         : old.corners[0] == c ? 0
+                         : old.corners[1] == c ? 1
+                         : old.corners[2] == c ? 2
+                                               : -1;
+        if (kept >= 0)
+            surface.vertex(i) = old.surface.vertex(kept);
+        else
+            surface.vertex(i) = SurfaceTriangle::Vertex::of(profileVertex(vertices.at(c)));
+    }
+    bool forward[3];
+    for (int i = 0; i < 3; ++i) {
+        static constexpr int kNext[3] = {1, 2, 0};
+        static constexpr int kLast[3] = {2, 0, 1};
+        const int a = kNext[i], b = kLast[i];
+        forward[i] = corners[a] < corners[b];
+        const int lo = forward[i] ? a : b, hi = forward[i] ? b : a;
+        const uint64_t key = static_cast<uint64_t>(static_cast<uint32_t>(corners[lo])) << 32 |
+                             static_cast<uint32_t>(corners[hi]);
+        t.sides[i] = key;
+        const int kept = !reuse                ? -1
+                         : old.sides[0] == key ? 0
+                         : old.sides[1] == key ? 1
+                         : old.sides[2] == key ? 2
+                                               : -1;
+        if (kept >= 0)
+            surface.side(i) = old.surface.side(kept);
+        else
+            surface.side(i).setup(surface.vertex(lo), surface.vertex(hi));
+    }
+    surface.finish(forward);
+    current_ = 1 - current_;
 }
 
 Point3D TinRecord::normalAt(double x, double y) {
@@ -774,8 +820,7 @@ void TinRecord::extendBounds(double x, double y) {
 }
 
 void TinRecord::translate(double dx, double dy) {
-    triangle_.corners[0] = -1;
-    slotSurfaceValid_ = false;
+    triangles_[current_].corners[0] = -1;
     lastX += dx;
     lastY += dy;
     minX += dx;
@@ -794,8 +839,7 @@ void TinRecord::translate(double dx, double dy) {
 }
 
 void TinRecord::shiftHeights(double dz) {
-    triangle_.corners[0] = -1;
-    slotSurfaceValid_ = false;
+    triangles_[current_].corners[0] = -1;
     lastZ += dz;
     for (int32_t i = 0; i < vertices._count; ++i) vertices.at(i).z += dz;
 }
@@ -819,10 +863,10 @@ void TinRecord::swapContents(TinRecord& other) {
     std::swap(properties, other.properties);
     slotPlan_.swap(other.slotPlan_);
     slotVertex_.swap(other.slotVertex_);
-    slotSurface_.swap(other.slotSurface_);
     owner = this;
     other.owner = &other;
     queryEdge_ = other.queryEdge_ = kNoEdge;
+    runEdge_ = other.runEdge_ = kNoEdge;
     forgetHeights();
     other.forgetHeights();
 }

@@ -214,44 +214,42 @@ public:
 
 private:
     friend class NormalEstimator;
-    mutable DirectedEdge queryEdge_ = kNoEdge;  // the previous query's triangle
-    // The surface set-up of the previous query's triangle (its corners
-    // lowest-numbered first), reused while queries stay in it; corners[0]
-    // is -1 when there is none.
-    struct TriangleSurface {
-        int32_t corners[3] = {-1, -1, -1};
-        ProfileVertex pv[3];
-        EdgeHeightCurve curves[3];
-        ProfileEdge pe[3];
+    // Where height queries start their walks: the previous query's triangle,
+    // and the triangle of the query that last started a run of queries far
+    // from the one before it (a raster's next row starts near the previous
+    // row's start, not near its end).
+    DirectedEdge queryEdge_ = kNoEdge;
+    DirectedEdge runEdge_ = kNoEdge;
+    // The surface of the previous query's triangle (its corners
+    // lowest-numbered first), reused while queries stay in it; when they
+    // move on, the corners and sides the next triangle shares with it are
+    // taken over. Two buffers: the next triangle is set up from the current.
+    struct TriangleCache {
+        int32_t corners[3] = {-1, -1, -1};  // -1: no triangle
+        uint64_t sides[3] = {};             // side i: its two corners, the lower in the high half
+        SurfaceTriangle surface;
     };
-    TriangleSurface triangle_;
+    TriangleCache triangles_[2];
+    int current_ = 0;  // the buffer of the previous query's triangle
     void forgetHeights() {
         lastX = lastY = lastZ = 1e101;
-        triangle_.corners[0] = -1;
-        slotSurfaceValid_ = false;
+        triangles_[current_].corners[0] = -1;
     }
-    void refreshSlotSurface();
+    void enterTriangle(const int32_t corners[3]);
+    DirectedEdge queryStart(const Point2D& p) const;
     std::vector<Point2D> slotPlan_;    // plan position of each slot
     std::vector<int32_t> slotVertex_;  // vertex index of each slot (-1: unused)
-    // The surface data of each slot's vertex, copied in slot (spatial) order
-    // on the first height query after a change, so that the corners of
-    // neighbouring queries are read from neighbouring memory.
-    std::vector<ProfileVertex> slotSurface_;
-    bool slotSurfaceValid_ = false;
 
     const TinEdgeRecord& edgeRecord(int32_t r) const { return edges.atFixed<kEdgeSegmentShift>(r); }
     TinEdgeRecord& edgeRecord(int32_t r) { return edges.atFixed<kEdgeSegmentShift>(r); }
     int32_t originSlot(DirectedEdge e) const { return edgeRecord(e >> 2).origin[(e & 3) >> 1]; }
     int32_t destSlot(DirectedEdge e) const { return originSlot(sym(e)); }
     int32_t addSlot(int32_t vertex) {
-        slotSurfaceValid_ = false;
         slotPlan_.push_back(Point2D{vertices.at(vertex).x, vertices.at(vertex).y});
         slotVertex_.push_back(vertex);
         return static_cast<int32_t>(slotVertex_.size()) - 1;
     }
     void dropSlots() {
-        slotSurfaceValid_ = false;
-        std::vector<ProfileVertex>().swap(slotSurface_);
         std::vector<Point2D>().swap(slotPlan_);
         std::vector<int32_t>().swap(slotVertex_);
     }

@@ -110,4 +110,40 @@ TEST(EdgeProfiles, CurvedTriangleStaysBetweenItsHeightsAndIsSmoothAtVertices) {
     EXPECT_NEAR(t.at(4 - 2e-4, 1e-4), 2.0, 1e-3);
 }
 
+// The set-up from vertices and side directions gives the heights of the
+// general form, bit for bit, whichever way each side runs.
+TEST(EdgeProfiles, SurfaceTriangleFromVerticesMatchesTheGeneralForm) {
+    const ProfileVertex corners[3] = {vertexAt(0, 0, 1, {0.2, -0.1, 1}), vertexAt(5, 1, 3, {-0.3, 0.4, 1}),
+                                      vertexAt(2, 4, 0.5, {0.1, 0.1, 1})};
+    for (int mask = 0; mask < 8; ++mask) {
+        for (int flagged = -1; flagged < 3; ++flagged) {
+            ProfileVertex v[3] = {corners[0], corners[1], corners[2]};
+            if (flagged >= 0) v[flagged].flagBit4 = true;
+            SurfaceTriangle fast;
+            EdgeHeightCurve curve[3];
+            ProfileEdge edge[3];
+            bool forward[3];
+            for (int i = 0; i < 3; ++i) {
+                forward[i] = (mask >> i) & 1;
+                const int from = forward[i] ? (i + 1) % 3 : (i + 2) % 3, to = 3 - i - from;
+                curve[i].setup(v[from], v[to]);
+                edge[i] = ProfileEdge{&curve[i], v[from].point, v[to].point};
+                fast.vertex(i) = SurfaceTriangle::Vertex::of(v[i]);
+            }
+            for (int i = 0; i < 3; ++i) {
+                const int from = forward[i] ? (i + 1) % 3 : (i + 2) % 3, to = 3 - i - from;
+                fast.side(i).setup(fast.vertex(from), fast.vertex(to));
+            }
+            fast.finish(forward);
+            const double pts[][2] = {{1, 1}, {2.5, 0.9}, {2, 3}, {3.5, 1.5}, {0.4, 0.3}, {5, 1}, {2, 2}};
+            for (const auto& p : pts) {
+                const double general = triangleSurfaceHeight(p[0], p[1], v[0], edge[0], v[1], edge[1], v[2],
+                                                             edge[2]);
+                EXPECT_EQ(fast.heightAt(p[0], p[1]), general)
+                    << mask << " " << flagged << " " << p[0] << "," << p[1];
+            }
+        }
+    }
+}
+
 }  // namespace

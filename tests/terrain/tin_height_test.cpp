@@ -97,6 +97,54 @@ TEST_F(TinHeightTest, HeightIsTheTriangleSurfaceOfTheTriangleCgalLocates) {
     EXPECT_LT(frameQueries, 1000);
 }
 
+// Heights over a raster walked row by row (neighbouring queries share
+// triangles, corners and sides) on one network and in a shuffled order on a
+// second, identical network (almost every query sets up its triangle
+// afresh) are the same, bit for bit; so after an insertion, a translation
+// and a height shift that follow queries on the first network.
+TEST_F(TinHeightTest, HeightsDoNotDependOnTheQueriesBefore) {
+    TinRecord fresh;
+    ASSERT_TRUE(fresh.setUp());
+    std::vector<int32_t> indices(points.size());
+    fresh.insertSites(points.data(), static_cast<int32_t>(points.size()), indices.data());
+    std::vector<Point2D> raster;
+    for (double y = 3.0; y < 1000.0; y += 9.0)
+        for (double x = 1.5; x < 1000.0; x += 2.5) raster.push_back(Point2D{x, y});
+    std::vector<size_t> shuffled(raster.size());
+    for (size_t k = 0; k < shuffled.size(); ++k) shuffled[k] = k;
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937_64(17));
+    auto compare = [&](double dx, double dy) {
+        std::vector<double> rowByRow(raster.size()), apart(raster.size());
+        for (size_t k = 0; k < raster.size(); ++k)
+            rowByRow[k] = tin.heightAt(raster[k].x + dx, raster[k].y + dy);
+        for (size_t k : shuffled) apart[k] = fresh.heightAt(raster[k].x + dx, raster[k].y + dy);
+        for (size_t k = 0; k < raster.size(); ++k)
+            ASSERT_EQ(rowByRow[k], apart[k]) << raster[k].x << ", " << raster[k].y;
+        // Ends in the triangle of the raster's first point, so that a stale
+        // triangle would serve the first query after the next change.
+        tin.heightAt(raster[0].x + dx + 0.25, raster[0].y + dy + 0.25);
+    };
+    ASSERT_NO_FATAL_FAILURE(compare(0.0, 0.0));
+    TinVertex extra;
+    extra.x = raster[0].x + 0.75;
+    extra.y = raster[0].y - 0.5;
+    extra.z = 80.0;
+    ASSERT_EQ(tin.insertSite(extra), 2003);
+    ASSERT_EQ(fresh.insertSite(extra), 2003);
+    ASSERT_NO_FATAL_FAILURE(compare(0.0, 0.0));
+    tin.translate(250.0, -125.0);
+    fresh.translate(250.0, -125.0);
+    ASSERT_NO_FATAL_FAILURE(compare(250.0, -125.0));
+    tin.shiftHeights(-3.5);
+    fresh.shiftHeights(-3.5);
+    ASSERT_NO_FATAL_FAILURE(compare(250.0, -125.0));
+    tin.vertices.at(2003).z = 10.0;
+    fresh.vertices.at(2003).z = 10.0;
+    tin.refreshEdgeProfiles();
+    fresh.refreshEdgeProfiles();
+    ASSERT_NO_FATAL_FAILURE(compare(250.0, -125.0));
+}
+
 // The corners of a 100 x 100 square at height 7 with an upward normal.
 void insertLevelSquare(TinRecord& tin, int32_t flags) {
     const double square[4][2] = {{0, 0}, {100, 0}, {100, 100}, {0, 100}};

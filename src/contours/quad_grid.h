@@ -114,17 +114,19 @@ struct IndexRange {
 // A point where a level crosses an edge, or a known point taking part in the
 // linking.
 struct ContourCrossing {
+    // The doubles first and the integers after them, so that the record packs
+    // into 128 bytes: two cache lines, the same alignment in every segment.
     double x = 0.0, y = 0.0;      // top-cell units of its top cell
     double height = 0.0;          // normalised; the level itself for an edge crossing
-    std::int32_t levelIndex = 0;  // nearest level index of the height
     double levelOffset = 0.0;     // known points: normalised distance from that level
-    std::int32_t column = 0, row = 0;
     double worldX = 0.0, worldY = 0.0, worldZ = 0.0;
     double tangentLength = 0.0;
     // The unit normal of its edge (inward for the cell that computed it);
     // once chains are built, the contour's tangent into its own segment.
     Point2D direction{};
-    Point2D pointDirection{};  // known points: the supplied direction
+    Point2D pointDirection{};     // known points: the supplied direction
+    std::int32_t levelIndex = 0;  // nearest level index of the height
+    std::int32_t column = 0, row = 0;
     // +1 where the height rises along the computing cell's boundary run
     // counterclockwise, -1 where it falls, 0 for known points.
     std::int32_t sign = 0;
@@ -133,6 +135,7 @@ struct ContourCrossing {
     std::int32_t kind = CrossingKind::Edge;
     std::uint8_t used = 0;
 };
+static_assert(sizeof(ContourCrossing) == 128);
 
 // End point of a piece an edge was cut into (top-cell units, normalised height).
 struct EdgeVertex {

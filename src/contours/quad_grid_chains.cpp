@@ -54,7 +54,9 @@ bool QuadGrid::joinChains() {
     for (std::int32_t k = 0; k < crossings_.count(); ++k) {
         ContourCrossing& c = crossings_[k];
         const Point2D v{c.direction.x * dx_, c.direction.y * dy_};
-        const double len = std::hypot(v.x, v.y);
+        // Edge normals lie along an axis, where the length is exact without
+        // the (slow) general hypot.
+        const double len = v.y == 0.0 ? std::fabs(v.x) : v.x == 0.0 ? std::fabs(v.y) : std::hypot(v.x, v.y);
         if (len >= kTiny) {
             c.tangentLength *= len;
             c.direction = Point2D{v.x / len, v.y / len};

@@ -68,6 +68,8 @@ void QuadGrid::finish() {
     segments_.release();
     chains_.release();
     cells_.release();
+    chainOrder_ = std::vector<std::int32_t>();
+    chainSegments_ = std::vector<std::int32_t>();
 }
 
 // The interval must give a finite, countable number of levels over the

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "contours/contour_set.h"
 #include "geometry/records.h"
@@ -156,6 +157,9 @@ struct CrossingLink {
 struct ContourChain {
     std::int32_t first = -1, last = -1, count = 0;
     double height = 0.0;  // world units
+    // Where its segments, first to last, start in the trace's list of chain
+    // orders (a guide for fetching ahead, not the links themselves).
+    std::int32_t order = -1;
 };
 
 // A known contour point, sorted by its cell and its Morton key inside it.
@@ -380,6 +384,16 @@ private:
     std::int32_t followChain(std::int32_t key, bool forward, std::int32_t& count);
     bool dropShortSegments(std::int32_t& first, std::int32_t& last, std::int32_t& count);
     void setChainTangents(std::int32_t first);
+    // The chain's segments from `first` on along their links, into
+    // chainOrder_ (at most `count` + 1 of them).
+    void gatherChain(std::int32_t first, std::int32_t count, bool forward);
+    // Asks the memory for the two crossings of the segment `ahead` places
+    // after `position` in chainOrder_, so that a walk along a chain does not
+    // wait for each crossing in turn.
+    void prefetchAhead(std::size_t position);
+    // The same for a walk over chainOrder_ from its end back to its start:
+    // the segment record further ahead, the crossings nearer.
+    void prefetchBehind(std::size_t position);
     void emitLevelChains(ContourLevel& level, double z, std::int32_t& cursor, bool smooth, double siteDiagonal);
 
     ContourTraceClient* client_ = nullptr;
@@ -403,6 +417,11 @@ private:
     WorkArray<EdgeVertex> stored_[2];
     WorkArray<CrossingLink> segments_;
     WorkArray<ContourChain> chains_;
+    // The segments of the chain in hand, in the order of its walk.
+    std::vector<std::int32_t> chainOrder_;
+    // The live segments of every built chain, first to last, one chain after
+    // the other.
+    std::vector<std::int32_t> chainSegments_;
     // Top cells of two columns: the one being processed and the one before.
     WorkArray<TopCell> cells_;
 };

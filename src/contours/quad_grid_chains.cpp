@@ -121,8 +121,10 @@ bool QuadGrid::dropShortSegments(std::int32_t& first, std::int32_t& last, std::i
     if (count <= 1) return count > 1;
     std::int32_t s = first;
     bool kept = false;
+    std::size_t position = 0;
     for (std::int32_t guard = count + 1; s >= 0 && count > 1 && guard > 0; --guard) {
         if (s == first && kept) break;
+        prefetchAhead(position++);
         CrossingLink seg = segments_[s];
         const std::int32_t after = seg.next;
         const ContourCrossing& F = crossings_[seg.from];
@@ -158,19 +160,65 @@ bool QuadGrid::dropShortSegments(std::int32_t& first, std::int32_t& last, std::i
     return count > 1;
 }
 
+void QuadGrid::gatherChain(std::int32_t first, std::int32_t count, bool forward) {
+    chainOrder_.clear();
+    std::int32_t s = first;
+    for (std::int32_t k = 0; k <= count && s >= 0; ++k) {
+        chainOrder_.push_back(s);
+        const CrossingLink& seg = segments_[s];
+        s = forward ? seg.next : seg.previous;
+        if (s == first) break;
+    }
+}
+
+void QuadGrid::prefetchAhead(std::size_t position) {
+    constexpr std::size_t kAhead = 8;
+    if (position + kAhead >= chainOrder_.size()) return;
+    const CrossingLink& seg = segments_[chainOrder_[position + kAhead]];
+    for (const std::int32_t x : {seg.from, seg.to}) {
+        if (x < 0) continue;
+        const char* record = reinterpret_cast<const char*>(&crossings_[x]);
+        __builtin_prefetch(record);
+        __builtin_prefetch(record + 64);
+    }
+}
+
+void QuadGrid::prefetchBehind(std::size_t position) {
+    constexpr std::size_t kAhead = 8;
+    if (position + 2 * kAhead < chainOrder_.size())
+        __builtin_prefetch(&segments_[chainOrder_[chainOrder_.size() - 1 - position - 2 * kAhead]]);
+    if (position + kAhead >= chainOrder_.size()) return;
+    const CrossingLink& seg = segments_[chainOrder_[chainOrder_.size() - 1 - position - kAhead]];
+    for (const std::int32_t x : {seg.from, seg.to}) {
+        if (x < 0) continue;
+        const char* record = reinterpret_cast<const char*>(&crossings_[x]);
+        __builtin_prefetch(record);
+        __builtin_prefetch(record + 64);
+    }
+}
+
 bool QuadGrid::buildChain(std::int32_t first, std::int32_t last, std::int32_t count) {
+    // The segments were just walked, so their order costs little to gather;
+    // the crossings they link are far apart and are fetched ahead.
+    gatherChain(first, count, true);
     if (!dropShortSegments(first, last, count)) return false;
     // A closed loop of two segments is a sliver between two crossings.
     if (count <= 2 && segments_[last].next == first) return false;
-    ContourChain chain{first, last, count, crossings_[segments_[first].from].worldZ};
+    ContourChain chain{first, last, count, crossings_[segments_[first].from].worldZ,
+                       static_cast<std::int32_t>(chainSegments_.size())};
     if (chains_.append(chain) < 0) return false;
     setChainTangents(first);
+    chainSegments_.insert(chainSegments_.end(), chainOrder_.begin(), chainOrder_.end());
     return true;
 }
 
 void QuadGrid::setChainTangents(std::int32_t first) {
+    // The short segments are gone: the walk follows the live ones.
+    std::erase_if(chainOrder_, [this](std::int32_t k) { return !segments_[k].live; });
+    std::size_t position = 0;
     std::int32_t s = first;
     do {
+        prefetchAhead(position++);
         const CrossingLink seg = segments_[s];
         if (!seg.live) break;
         const std::int32_t next = seg.next;
@@ -305,8 +353,17 @@ void QuadGrid::emitLevelChains(ContourLevel& level, double z, std::int32_t& curs
         clearVertexList(&output);
         keep.assign(static_cast<std::size_t>(chain.count), 0);
         VertexListItem& target = smooth ? nodes : output;
+        // The order recorded when the chain was built guides the fetching;
+        // the walk itself follows the links.
+        chainOrder_.clear();
+        const auto stored = static_cast<std::int32_t>(chainSegments_.size());
+        if (chain.order >= 0 && chain.order <= stored)
+            chainOrder_.assign(chainSegments_.begin() + chain.order,
+                               chainSegments_.begin() + std::min(stored, chain.order + chain.count));
         std::int32_t s = chain.last;
+        std::size_t position = 0;
         for (std::int32_t k = chain.count - 1; k >= 0 && s >= 0; --k) {
+            prefetchBehind(position++);
             const CrossingLink& seg = segments_[s];
             const ContourCrossing& F = crossings_[seg.from];
             const ContourCrossing& T = crossings_[seg.to];

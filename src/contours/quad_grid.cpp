@@ -70,6 +70,8 @@ void QuadGrid::finish() {
     cells_.release();
     chainOrder_ = std::vector<std::int32_t>();
     chainSegments_ = std::vector<std::int32_t>();
+    twinOf_ = std::vector<std::int32_t>();
+    twinSegment_ = std::vector<std::int32_t>();
 }
 
 // The interval must give a finite, countable number of levels over the

@@ -422,6 +422,13 @@ private:
     // The live segments of every built chain, first to last, one chain after
     // the other.
     std::vector<std::int32_t> chainSegments_;
+    // While chains are joined, by crossing: its twin and the segment that
+    // uses the twin, so that a walk from segment to segment reads two small
+    // arrays instead of two crossing records.  Empty when some twin does not
+    // point back at its crossing: the walk then reads the records.
+    std::vector<std::int32_t> twinOf_, twinSegment_;
+    // The segment using crossing x becomes `segment`.
+    void setCrossingSegment(std::int32_t x, std::int32_t segment);
     // Top cells of two columns: the one being processed and the one before.
     WorkArray<TopCell> cells_;
 };

@@ -51,8 +51,18 @@ Point2D negated(Point2D a) { return Point2D{-a.x, -a.y}; }
 bool QuadGrid::joinChains() {
     // Directions from top-cell units into world units; the length goes into
     // the tangent length.
-    for (std::int32_t k = 0; k < crossings_.count(); ++k) {
+    const std::int32_t crossingCount = crossings_.count();
+    twinOf_.assign(static_cast<std::size_t>(crossingCount), -1);
+    twinSegment_.assign(static_cast<std::size_t>(crossingCount), -1);
+    bool paired = true;
+    for (std::int32_t k = 0; k < crossingCount; ++k) {
         ContourCrossing& c = crossings_[k];
+        if (c.twin >= 0) {
+            const ContourCrossing& twin = crossings_[c.twin];
+            paired = paired && twin.twin == k;
+            twinOf_[static_cast<std::size_t>(k)] = c.twin;
+            twinSegment_[static_cast<std::size_t>(k)] = twin.segment;
+        }
         const Point2D v{c.direction.x * dx_, c.direction.y * dy_};
         // Edge normals lie along an axis, where the length is exact without
         // the (slow) general hypot.
@@ -61,6 +71,10 @@ bool QuadGrid::joinChains() {
             c.tangentLength *= len;
             c.direction = Point2D{v.x / len, v.y / len};
         }
+    }
+    if (!paired) {
+        twinOf_.clear();
+        twinSegment_.clear();
     }
     const std::int32_t n = segments_.count();
     startProgress(1, 2 * n);
@@ -90,9 +104,11 @@ std::int32_t QuadGrid::followChain(std::int32_t key, bool forward, std::int32_t&
         cur.walked = 1;
         if (forward) cur.walkedForward = 1;
         const std::int32_t end = forward ? cur.to : cur.from;
-        const std::int32_t twin = crossings_[end].twin;
+        const bool compact = static_cast<std::size_t>(end) < twinOf_.size();
+        const std::int32_t twin = compact ? twinOf_[static_cast<std::size_t>(end)] : crossings_[end].twin;
         if (twin < 0) return current;
-        const std::int32_t other = crossings_[twin].segment;
+        const std::int32_t other =
+            compact ? twinSegment_[static_cast<std::size_t>(end)] : crossings_[twin].segment;
         if (other < 0) return current;
         CrossingLink& next = segments_[other];
         if (!next.live) return current;
@@ -142,12 +158,12 @@ bool QuadGrid::dropShortSegments(std::int32_t& first, std::int32_t& last, std::i
             // The previous segment ends at the known point.
             if (before >= 0) {
                 segments_[before].to = seg.to;
-                crossings_[seg.to].segment = before;
+                setCrossingSegment(seg.to, before);
             }
         } else if (after >= 0) {
             // The next segment starts where this one started.
             segments_[after].from = seg.from;
-            crossings_[seg.from].segment = after;
+            setCrossingSegment(seg.from, after);
         }
         if (before >= 0) segments_[before].next = after;
         if (after >= 0) segments_[after].previous = before;
@@ -158,6 +174,15 @@ bool QuadGrid::dropShortSegments(std::int32_t& first, std::int32_t& last, std::i
         s = after;
     }
     return count > 1;
+}
+
+void QuadGrid::setCrossingSegment(std::int32_t x, std::int32_t segment) {
+    crossings_[x].segment = segment;
+    // Twins point at each other (joinChains checked it), so the one entry
+    // that names x's segment is its twin's.
+    const std::int32_t twin = crossings_[x].twin;
+    if (twin >= 0 && static_cast<std::size_t>(twin) < twinSegment_.size())
+        twinSegment_[static_cast<std::size_t>(twin)] = segment;
 }
 
 void QuadGrid::gatherChain(std::int32_t first, std::int32_t count, bool forward) {

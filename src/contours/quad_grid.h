@@ -360,6 +360,8 @@ private:
     // reversed.  False (and the trace failed) when it cannot be stored.
     bool appendTwin(std::int32_t original, ContourCrossing copy);
     bool readCorners(std::int32_t column, std::int32_t row, TopCell& cell);
+    // Asks the memory for the top cell in `slot` ahead of its use.
+    void prefetchCell(std::int32_t slot);
     void assignPointRanges(TopCell& cell);
     bool levelsUsable();
 

@@ -327,6 +327,10 @@ public:
 
     // ---- state, read by tests
     std::int32_t maxDepth() const { return maxDepth_; }
+    // The most chain nodes that smoothing merges into one curve node (0: no
+    // limit, each run then costs the square of its length).
+    void setSmoothRun(std::int32_t nodes) { smoothRun_ = nodes; }
+    static constexpr std::int32_t kSmoothRun = 32;
     double cellScale() const { return u_; }
     double normalisedInterval() const { return intervalN_; }
     double normalisedFirst() const { return firstN_; }
@@ -404,6 +408,7 @@ private:
     double interval_ = 1.0, first_ = 0.0, intervalN_ = 1.0, firstN_ = 0.0;
     std::int32_t columns_ = 0, rows_ = 0;
     std::int32_t maxDepth_ = 6;
+    std::int32_t smoothRun_ = kSmoothRun;
     std::int32_t phase_ = -1, phaseUnits_ = 1;
     bool appendFailed_ = false;
     // Merge cursors of the two point arrays over the top cells.

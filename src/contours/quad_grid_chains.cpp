@@ -402,7 +402,17 @@ void QuadGrid::emitLevelChains(ContourLevel& level, double z, std::int32_t& curs
             if (k > 0 && staysNode(F)) keep[static_cast<std::size_t>(k - 1)] = 1;
             s = seg.previous;
         }
-        if (smooth) buildSplineItem(nodes, output, terrainSplineStep(nodes), keep.data());
+        if (smooth) {
+            // The fit of a run of nodes costs the square of its length: a
+            // run ends after every smoothRun_ nodes, so that a long chain
+            // costs in proportion to its length.  Each end is a node of the
+            // chain, where the neighbouring runs keep its tangent.
+            if (smoothRun_ > 0)
+                for (std::size_t k = static_cast<std::size_t>(smoothRun_) - 1; k < keep.size();
+                     k += static_cast<std::size_t>(smoothRun_))
+                    keep[k] = 1;
+            buildSplineItem(nodes, output, terrainSplineStep(nodes), keep.data());
+        }
         ContourLine line;
         if (builder.build(output, z, kSmallestExtent * siteDiagonal, line)) level.appendLineMoved(line);
     }

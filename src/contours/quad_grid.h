@@ -393,9 +393,9 @@ private:
     // The chain's segments from `first` on along their links, into
     // chainOrder_ (at most `count` + 1 of them).
     void gatherChain(std::int32_t first, std::int32_t count, bool forward);
-    // Asks the memory for the two crossings of the segment `ahead` places
-    // after `position` in chainOrder_, so that a walk along a chain does not
-    // wait for each crossing in turn.
+    // Asks the memory for the two crossings of a segment some places after
+    // `position` in chainOrder_, and for a segment further on, so that a
+    // walk along a chain does not wait for each record in turn.
     void prefetchAhead(std::size_t position);
     // The same for a walk over chainOrder_ from its end back to its start:
     // the segment record further ahead, the crossings nearer.

@@ -15,6 +15,7 @@ constexpr std::int32_t kStoredInitial = 2000, kStoredSegment = 2048;
 constexpr std::int32_t kSegmentsInitial = 2000, kSegmentsSegment = 2048;
 constexpr std::int32_t kChainsInitial = 100, kChainsSegment = 128;
 constexpr std::int32_t kCellsSegment = 512;
+constexpr std::int32_t kCellsAhead = 4;  // rows fetched ahead in the walk
 
 // Cell keys hold a column and a row in 16 bits each, offset by 32768.
 constexpr std::int32_t kMaxCellsPerSide = 32767;
@@ -68,6 +69,10 @@ void QuadGrid::finish() {
     segments_.release();
     chains_.release();
     cells_.release();
+    chainOrder_ = std::vector<std::int32_t>();
+    chainSegments_ = std::vector<std::int32_t>();
+    twinOf_ = std::vector<std::int32_t>();
+    twinSegment_ = std::vector<std::int32_t>();
 }
 
 // The interval must give a finite, countable number of levels over the
@@ -197,11 +202,21 @@ void QuadGrid::assignPointRanges(TopCell& cell) {
 
 bool QuadGrid::prepareTopCell(std::int32_t column, std::int32_t row) {
     TopCell& cell = cells_[cellSlot(column, row)];
+    // The corners come first into a cell of their own, so that a height that
+    // is not a number leaves the slot as it was.
     TopCell fresh;
-    fresh.column = column;
-    fresh.row = row;
     if (!readCorners(column, row, fresh)) return false;
-    cell = fresh;
+    cell.segments = IndexRange{};
+    cell.column = column;
+    cell.row = row;
+    for (int e = 0; e < 4; ++e) {
+        cell.crossings[e] = IndexRange{};
+        cell.vertices[e] = IndexRange{};
+        cell.corners[e] = fresh.corners[e];
+    }
+    cell.knownPoints = IndexRange{};
+    cell.onLevelPoints = IndexRange{};
+    cell.status = CellStatus::Clear;
     assignPointRanges(cell);
     return true;
 }
@@ -318,6 +333,11 @@ bool QuadGrid::processTopCell(std::int32_t column, std::int32_t row) {
     return done;
 }
 
+void QuadGrid::prefetchCell(std::int32_t slot) {
+    const char* record = reinterpret_cast<const char*>(&cells_[slot]);
+    for (std::size_t offset = 0; offset < sizeof(TopCell); offset += 64) __builtin_prefetch(record + offset);
+}
+
 bool QuadGrid::walkCells() {
     if (!reportStep(2)) return false;
     knownCursor_ = 0;
@@ -327,6 +347,12 @@ bool QuadGrid::walkCells() {
         // The store of column i - 2 is no longer shared by anyone.
         if (!stored_[i & 1].reset(kStoredInitial, kStoredSegment)) return false;
         for (std::int32_t j = 0; j < rows_; ++j) {
+            // The cells a few rows up, this column's and the left one's,
+            // are asked for before they are needed.
+            if (j + kCellsAhead < rows_) {
+                prefetchCell(cellSlot(i, j + kCellsAhead));
+                if (i > 0) prefetchCell(cellSlot(i - 1, j + kCellsAhead));
+            }
             if (!prepareTopCell(i, j) || (i > 0 && !inheritEdge(i, j, LeftEdge)) ||
                 (j > 0 && !inheritEdge(i, j, BottomEdge)) || !processTopCell(i, j))
                 return false;

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "contours/contour_set.h"
 #include "geometry/records.h"
@@ -114,17 +115,19 @@ struct IndexRange {
 // A point where a level crosses an edge, or a known point taking part in the
 // linking.
 struct ContourCrossing {
+    // The doubles first and the integers after them, so that the record packs
+    // into 128 bytes: two cache lines, the same alignment in every segment.
     double x = 0.0, y = 0.0;      // top-cell units of its top cell
     double height = 0.0;          // normalised; the level itself for an edge crossing
-    std::int32_t levelIndex = 0;  // nearest level index of the height
     double levelOffset = 0.0;     // known points: normalised distance from that level
-    std::int32_t column = 0, row = 0;
     double worldX = 0.0, worldY = 0.0, worldZ = 0.0;
     double tangentLength = 0.0;
     // The unit normal of its edge (inward for the cell that computed it);
     // once chains are built, the contour's tangent into its own segment.
     Point2D direction{};
-    Point2D pointDirection{};  // known points: the supplied direction
+    Point2D pointDirection{};     // known points: the supplied direction
+    std::int32_t levelIndex = 0;  // nearest level index of the height
+    std::int32_t column = 0, row = 0;
     // +1 where the height rises along the computing cell's boundary run
     // counterclockwise, -1 where it falls, 0 for known points.
     std::int32_t sign = 0;
@@ -133,6 +136,7 @@ struct ContourCrossing {
     std::int32_t kind = CrossingKind::Edge;
     std::uint8_t used = 0;
 };
+static_assert(sizeof(ContourCrossing) == 128);
 
 // End point of a piece an edge was cut into (top-cell units, normalised height).
 struct EdgeVertex {
@@ -153,6 +157,9 @@ struct CrossingLink {
 struct ContourChain {
     std::int32_t first = -1, last = -1, count = 0;
     double height = 0.0;  // world units
+    // Where its segments, first to last, start in the trace's list of chain
+    // orders (a guide for fetching ahead, not the links themselves).
+    std::int32_t order = -1;
 };
 
 // A known contour point, sorted by its cell and its Morton key inside it.
@@ -320,6 +327,10 @@ public:
 
     // ---- state, read by tests
     std::int32_t maxDepth() const { return maxDepth_; }
+    // The most chain nodes that smoothing merges into one curve node (0: no
+    // limit, each run then costs the square of its length).
+    void setSmoothRun(std::int32_t nodes) { smoothRun_ = nodes; }
+    static constexpr std::int32_t kSmoothRun = 32;
     double cellScale() const { return u_; }
     double normalisedInterval() const { return intervalN_; }
     double normalisedFirst() const { return firstN_; }
@@ -353,6 +364,8 @@ private:
     // reversed.  False (and the trace failed) when it cannot be stored.
     bool appendTwin(std::int32_t original, ContourCrossing copy);
     bool readCorners(std::int32_t column, std::int32_t row, TopCell& cell);
+    // Asks the memory for the top cell in `slot` ahead of its use.
+    void prefetchCell(std::int32_t slot);
     void assignPointRanges(TopCell& cell);
     bool levelsUsable();
 
@@ -377,6 +390,16 @@ private:
     std::int32_t followChain(std::int32_t key, bool forward, std::int32_t& count);
     bool dropShortSegments(std::int32_t& first, std::int32_t& last, std::int32_t& count);
     void setChainTangents(std::int32_t first);
+    // The chain's segments from `first` on along their links, into
+    // chainOrder_ (at most `count` + 1 of them).
+    void gatherChain(std::int32_t first, std::int32_t count, bool forward);
+    // Asks the memory for the two crossings of a segment some places after
+    // `position` in chainOrder_, and for a segment further on, so that a
+    // walk along a chain does not wait for each record in turn.
+    void prefetchAhead(std::size_t position);
+    // The same for a walk over chainOrder_ from its end back to its start:
+    // the segment record further ahead, the crossings nearer.
+    void prefetchBehind(std::size_t position);
     void emitLevelChains(ContourLevel& level, double z, std::int32_t& cursor, bool smooth, double siteDiagonal);
 
     ContourTraceClient* client_ = nullptr;
@@ -385,6 +408,7 @@ private:
     double interval_ = 1.0, first_ = 0.0, intervalN_ = 1.0, firstN_ = 0.0;
     std::int32_t columns_ = 0, rows_ = 0;
     std::int32_t maxDepth_ = 6;
+    std::int32_t smoothRun_ = kSmoothRun;
     std::int32_t phase_ = -1, phaseUnits_ = 1;
     bool appendFailed_ = false;
     // Merge cursors of the two point arrays over the top cells.
@@ -400,6 +424,18 @@ private:
     WorkArray<EdgeVertex> stored_[2];
     WorkArray<CrossingLink> segments_;
     WorkArray<ContourChain> chains_;
+    // The segments of the chain in hand, in the order of its walk.
+    std::vector<std::int32_t> chainOrder_;
+    // The live segments of every built chain, first to last, one chain after
+    // the other.
+    std::vector<std::int32_t> chainSegments_;
+    // While chains are joined, by crossing: its twin and the segment that
+    // uses the twin, so that a walk from segment to segment reads two small
+    // arrays instead of two crossing records.  Empty when some twin does not
+    // point back at its crossing: the walk then reads the records.
+    std::vector<std::int32_t> twinOf_, twinSegment_;
+    // The segment using crossing x becomes `segment`.
+    void setCrossingSegment(std::int32_t x, std::int32_t segment);
     // Top cells of two columns: the one being processed and the one before.
     WorkArray<TopCell> cells_;
 };

@@ -16,7 +16,23 @@ constexpr double kQuarter = 0.25;
 constexpr double kCornerNear = 0.001, kCornerFar = 0.02;  // of the edge length
 constexpr std::int32_t kMaxCrossings = 8, kMaxCrossingsAtDepth = 32;
 
-double diagonal(const SubCell& c) { return std::hypot(c.x1 - c.x0, c.y1 - c.y0); }
+// Diagonals of the square sub-cells of side 2^-d, the very values hypot
+// gives for them.
+struct SquareDiagonals {
+    double of[32];
+    SquareDiagonals() {
+        for (int d = 0; d < 32; ++d) of[d] = std::hypot(std::ldexp(1.0, -d), std::ldexp(1.0, -d));
+    }
+};
+const SquareDiagonals kSquareDiagonals;
+
+double diagonal(const SubCell& c) {
+    const double w = c.x1 - c.x0, h = c.y1 - c.y0;
+    // Every sub-cell of a split is such a square; anything else is measured.
+    if (c.depth >= 0 && c.depth < 32 && w == h && w == std::ldexp(1.0, -c.depth))
+        return kSquareDiagonals.of[c.depth];
+    return std::hypot(w, h);
+}
 
 bool inRect(const ContourCrossing& p, const SubCell& c) {
     return c.x0 <= p.x && p.x < c.x1 && c.y0 <= p.y && p.y < c.y1;

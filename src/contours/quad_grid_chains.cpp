@@ -51,14 +51,30 @@ Point2D negated(Point2D a) { return Point2D{-a.x, -a.y}; }
 bool QuadGrid::joinChains() {
     // Directions from top-cell units into world units; the length goes into
     // the tangent length.
-    for (std::int32_t k = 0; k < crossings_.count(); ++k) {
+    const std::int32_t crossingCount = crossings_.count();
+    twinOf_.assign(static_cast<std::size_t>(crossingCount), -1);
+    twinSegment_.assign(static_cast<std::size_t>(crossingCount), -1);
+    bool paired = true;
+    for (std::int32_t k = 0; k < crossingCount; ++k) {
         ContourCrossing& c = crossings_[k];
+        if (c.twin >= 0) {
+            const ContourCrossing& twin = crossings_[c.twin];
+            paired = paired && twin.twin == k;
+            twinOf_[static_cast<std::size_t>(k)] = c.twin;
+            twinSegment_[static_cast<std::size_t>(k)] = twin.segment;
+        }
         const Point2D v{c.direction.x * dx_, c.direction.y * dy_};
-        const double len = std::hypot(v.x, v.y);
+        // Edge normals lie along an axis, where the length is exact without
+        // the (slow) general hypot.
+        const double len = v.y == 0.0 ? std::fabs(v.x) : v.x == 0.0 ? std::fabs(v.y) : std::hypot(v.x, v.y);
         if (len >= kTiny) {
             c.tangentLength *= len;
             c.direction = Point2D{v.x / len, v.y / len};
         }
+    }
+    if (!paired) {
+        twinOf_.clear();
+        twinSegment_.clear();
     }
     const std::int32_t n = segments_.count();
     startProgress(1, 2 * n);
@@ -88,9 +104,11 @@ std::int32_t QuadGrid::followChain(std::int32_t key, bool forward, std::int32_t&
         cur.walked = 1;
         if (forward) cur.walkedForward = 1;
         const std::int32_t end = forward ? cur.to : cur.from;
-        const std::int32_t twin = crossings_[end].twin;
+        const bool compact = static_cast<std::size_t>(end) < twinOf_.size();
+        const std::int32_t twin = compact ? twinOf_[static_cast<std::size_t>(end)] : crossings_[end].twin;
         if (twin < 0) return current;
-        const std::int32_t other = crossings_[twin].segment;
+        const std::int32_t other =
+            compact ? twinSegment_[static_cast<std::size_t>(end)] : crossings_[twin].segment;
         if (other < 0) return current;
         CrossingLink& next = segments_[other];
         if (!next.live) return current;
@@ -119,8 +137,10 @@ bool QuadGrid::dropShortSegments(std::int32_t& first, std::int32_t& last, std::i
     if (count <= 1) return count > 1;
     std::int32_t s = first;
     bool kept = false;
+    std::size_t position = 0;
     for (std::int32_t guard = count + 1; s >= 0 && count > 1 && guard > 0; --guard) {
         if (s == first && kept) break;
+        prefetchAhead(position++);
         CrossingLink seg = segments_[s];
         const std::int32_t after = seg.next;
         const ContourCrossing& F = crossings_[seg.from];
@@ -138,12 +158,12 @@ bool QuadGrid::dropShortSegments(std::int32_t& first, std::int32_t& last, std::i
             // The previous segment ends at the known point.
             if (before >= 0) {
                 segments_[before].to = seg.to;
-                crossings_[seg.to].segment = before;
+                setCrossingSegment(seg.to, before);
             }
         } else if (after >= 0) {
             // The next segment starts where this one started.
             segments_[after].from = seg.from;
-            crossings_[seg.from].segment = after;
+            setCrossingSegment(seg.from, after);
         }
         if (before >= 0) segments_[before].next = after;
         if (after >= 0) segments_[after].previous = before;
@@ -156,19 +176,76 @@ bool QuadGrid::dropShortSegments(std::int32_t& first, std::int32_t& last, std::i
     return count > 1;
 }
 
+void QuadGrid::setCrossingSegment(std::int32_t x, std::int32_t segment) {
+    crossings_[x].segment = segment;
+    // Twins point at each other (joinChains checked it), so the one entry
+    // that names x's segment is its twin's.
+    const std::int32_t twin = crossings_[x].twin;
+    if (twin >= 0 && static_cast<std::size_t>(twin) < twinSegment_.size())
+        twinSegment_[static_cast<std::size_t>(twin)] = segment;
+}
+
+void QuadGrid::gatherChain(std::int32_t first, std::int32_t count, bool forward) {
+    chainOrder_.clear();
+    std::int32_t s = first;
+    for (std::int32_t k = 0; k <= count && s >= 0; ++k) {
+        chainOrder_.push_back(s);
+        const CrossingLink& seg = segments_[s];
+        s = forward ? seg.next : seg.previous;
+        if (s == first) break;
+    }
+}
+
+void QuadGrid::prefetchAhead(std::size_t position) {
+    constexpr std::size_t kAhead = 8;
+    if (position + 2 * kAhead < chainOrder_.size())
+        __builtin_prefetch(&segments_[chainOrder_[position + 2 * kAhead]]);
+    if (position + kAhead >= chainOrder_.size()) return;
+    const CrossingLink& seg = segments_[chainOrder_[position + kAhead]];
+    for (const std::int32_t x : {seg.from, seg.to}) {
+        if (x < 0) continue;
+        const char* record = reinterpret_cast<const char*>(&crossings_[x]);
+        __builtin_prefetch(record);
+        __builtin_prefetch(record + 64);
+    }
+}
+
+void QuadGrid::prefetchBehind(std::size_t position) {
+    constexpr std::size_t kAhead = 8;
+    if (position + 2 * kAhead < chainOrder_.size())
+        __builtin_prefetch(&segments_[chainOrder_[chainOrder_.size() - 1 - position - 2 * kAhead]]);
+    if (position + kAhead >= chainOrder_.size()) return;
+    const CrossingLink& seg = segments_[chainOrder_[chainOrder_.size() - 1 - position - kAhead]];
+    for (const std::int32_t x : {seg.from, seg.to}) {
+        if (x < 0) continue;
+        const char* record = reinterpret_cast<const char*>(&crossings_[x]);
+        __builtin_prefetch(record);
+        __builtin_prefetch(record + 64);
+    }
+}
+
 bool QuadGrid::buildChain(std::int32_t first, std::int32_t last, std::int32_t count) {
+    // The segments were just walked, so their order costs little to gather;
+    // the crossings they link are far apart and are fetched ahead.
+    gatherChain(first, count, true);
     if (!dropShortSegments(first, last, count)) return false;
     // A closed loop of two segments is a sliver between two crossings.
     if (count <= 2 && segments_[last].next == first) return false;
-    ContourChain chain{first, last, count, crossings_[segments_[first].from].worldZ};
+    ContourChain chain{first, last, count, crossings_[segments_[first].from].worldZ,
+                       static_cast<std::int32_t>(chainSegments_.size())};
     if (chains_.append(chain) < 0) return false;
     setChainTangents(first);
+    chainSegments_.insert(chainSegments_.end(), chainOrder_.begin(), chainOrder_.end());
     return true;
 }
 
 void QuadGrid::setChainTangents(std::int32_t first) {
+    // The short segments are gone: the walk follows the live ones.
+    std::erase_if(chainOrder_, [this](std::int32_t k) { return !segments_[k].live; });
+    std::size_t position = 0;
     std::int32_t s = first;
     do {
+        prefetchAhead(position++);
         const CrossingLink seg = segments_[s];
         if (!seg.live) break;
         const std::int32_t next = seg.next;
@@ -303,8 +380,17 @@ void QuadGrid::emitLevelChains(ContourLevel& level, double z, std::int32_t& curs
         clearVertexList(&output);
         keep.assign(static_cast<std::size_t>(chain.count), 0);
         VertexListItem& target = smooth ? nodes : output;
+        // The order recorded when the chain was built guides the fetching;
+        // the walk itself follows the links.
+        chainOrder_.clear();
+        const auto stored = static_cast<std::int32_t>(chainSegments_.size());
+        if (chain.order >= 0 && chain.order <= stored)
+            chainOrder_.assign(chainSegments_.begin() + chain.order,
+                               chainSegments_.begin() + std::min(stored, chain.order + chain.count));
         std::int32_t s = chain.last;
+        std::size_t position = 0;
         for (std::int32_t k = chain.count - 1; k >= 0 && s >= 0; --k) {
+            prefetchBehind(position++);
             const CrossingLink& seg = segments_[s];
             const ContourCrossing& F = crossings_[seg.from];
             const ContourCrossing& T = crossings_[seg.to];
@@ -318,7 +404,17 @@ void QuadGrid::emitLevelChains(ContourLevel& level, double z, std::int32_t& curs
             if (k > 0 && staysNode(F)) keep[static_cast<std::size_t>(k - 1)] = 1;
             s = seg.previous;
         }
-        if (smooth) buildSplineItem(nodes, output, terrainSplineStep(nodes), keep.data());
+        if (smooth) {
+            // The fit of a run of nodes costs the square of its length: a
+            // run ends after every smoothRun_ nodes, so that a long chain
+            // costs in proportion to its length.  Each end is a node of the
+            // chain, where the neighbouring runs keep its tangent.
+            if (smoothRun_ > 0)
+                for (std::size_t k = static_cast<std::size_t>(smoothRun_) - 1; k < keep.size();
+                     k += static_cast<std::size_t>(smoothRun_))
+                    keep[k] = 1;
+            buildSplineItem(nodes, output, terrainSplineStep(nodes), keep.data());
+        }
         ContourLine line;
         if (builder.build(output, z, kSmallestExtent * siteDiagonal, line)) level.appendLineMoved(line);
     }

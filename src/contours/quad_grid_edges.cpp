@@ -41,6 +41,29 @@ void sortPoints(WorkArray<KnownPoint>& points) {
     for (std::int32_t k = 0; k < points.count(); ++k) points[k] = all[static_cast<std::size_t>(k)];
 }
 
+// Orders crossings first..end-1 along their edge (by x + y), stably.  The
+// levels come in ascending order, so the run is already sorted on an edge
+// that rises and strictly reversed on one that falls: both cases cost one
+// pass, and nothing is allocated.
+void sortAlongEdge(WorkArray<ContourCrossing>& all, std::int32_t first, std::int32_t end) {
+    auto key = [&all](std::int32_t k) { return all[k].x + all[k].y; };
+    bool descending = true;
+    for (std::int32_t k = first + 1; k < end && descending; ++k) descending = key(k) < key(k - 1);
+    if (descending) {
+        // Strictly descending: no equal keys, so the reversal is the stable order.
+        for (std::int32_t i = first, j = end - 1; i < j; ++i, --j) std::swap(all[i], all[j]);
+        return;
+    }
+    for (std::int32_t k = first + 1; k < end; ++k) {
+        if (!(key(k) < key(k - 1))) continue;
+        const ContourCrossing moving = all[k];
+        const double v = moving.x + moving.y;
+        std::int32_t i = k;
+        for (; i > first && v < key(i - 1); --i) all[i] = all[i - 1];
+        all[i] = moving;
+    }
+}
+
 // Distance of v from the interval [lo, hi], 0 inside.
 double outside(double v, double lo, double hi) { return v < lo ? lo - v : v > hi ? v - hi : 0.0; }
 
@@ -116,14 +139,7 @@ QuadGrid::Placement QuadGrid::placeEdgeCrossings(const EdgePiece& piece) {
         }
     }
     const std::int32_t end = crossings_.count();
-    if (end - first > 1) {
-        std::vector<ContourCrossing> run;
-        for (std::int32_t k = first; k < end; ++k) run.push_back(crossings_[k]);
-        std::stable_sort(run.begin(), run.end(), [](const ContourCrossing& p, const ContourCrossing& q) {
-            return p.x + p.y < q.x + q.y;
-        });
-        for (std::int32_t k = first; k < end; ++k) crossings_[k] = run[static_cast<std::size_t>(k - first)];
-    }
+    if (end - first > 1) sortAlongEdge(crossings_, first, end);
     // The piece's end points, whose heights a later split reuses for the
     // middles of the sub-cell edges; a vertex that cannot be stored is simply
     // left out.  The ends of an edge that was never halved are no sub-cell

@@ -609,6 +609,64 @@ TEST(QuadTraceTest, ATiltedPlaneGivesOneOpenLinePerInnerLevel) {
     }
 }
 
+// Smoothing ends a run of merged nodes after a fixed number of them, so that
+// long chains cost in proportion to their length.  The lines stay the lines
+// that unlimited runs give: the same lines with the same ends, both within
+// the smoothing tolerance (5 units without a document) of the raw chain.
+TEST(QuadTraceTest, LimitedSmoothingRunsKeepTheLines) {
+    auto waves = [](double x, double y) { return x / 10.0 + 2.0 * std::sin(y / 12.0) + std::sin(x / 9.0); };
+    auto trace = [&](bool smooth, std::int32_t run) {
+        SyntheticClient client(161, 161, 0.0, 0.0, 160.0, 160.0, waves);
+        client.smooth = smooth;
+        QuadGrid grid;
+        grid.setSmoothRun(run);
+        EXPECT_TRUE(grid.traceContours(client));
+        return client.levels;
+    };
+    const std::vector<Level> raw = trace(false, 0);
+    const std::vector<Level> unlimited = trace(true, 0);
+    const std::vector<Level> limited = trace(true, 8);
+    const std::vector<Level> standard = trace(true, QuadGrid::kSmoothRun);
+    auto distanceTo = [](const Line& line, Point2D p) {
+        double best = 1e300;
+        for (std::size_t i = 1; i < line.points.size(); ++i) {
+            const Point2D a = line.points[i - 1], b = line.points[i];
+            const double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
+            const double t = len2 > 0.0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / len2, 0.0, 1.0) : 0.0;
+            best = std::min(best, std::hypot(a.x + t * dx - p.x, a.y + t * dy - p.y));
+        }
+        return best;
+    };
+    ASSERT_EQ(limited.size(), unlimited.size());
+    ASSERT_EQ(raw.size(), unlimited.size());
+    int longRuns = 0;
+    for (std::size_t k = 0; k < unlimited.size(); ++k) {
+        ASSERT_EQ(limited[k].lines.size(), unlimited[k].lines.size()) << k;
+        ASSERT_EQ(standard[k].lines.size(), unlimited[k].lines.size()) << k;
+        ASSERT_EQ(raw[k].lines.size(), unlimited[k].lines.size()) << k;
+        for (std::size_t l = 0; l < unlimited[k].lines.size(); ++l) {
+            const Line& u = unlimited[k].lines[l];
+            const Line& r = raw[k].lines[l];
+            for (const Line* m : {&limited[k].lines[l], &standard[k].lines[l]}) {
+                EXPECT_EQ(m->closed, u.closed);
+                EXPECT_GE(m->pieces, u.pieces);
+                EXPECT_NEAR(m->points.front().x, u.points.front().x, 1e-9);
+                EXPECT_NEAR(m->points.front().y, u.points.front().y, 1e-9);
+                EXPECT_NEAR(m->points.back().x, u.points.back().x, 1e-9);
+                EXPECT_NEAR(m->points.back().y, u.points.back().y, 1e-9);
+                for (const Point2D& p : m->points) ASSERT_LT(distanceTo(r, p), 5.0) << k;
+                // Shorter runs follow the chain at least as closely.
+                EXPECT_LE(std::fabs(m->length() - r.length()), std::fabs(u.length() - r.length()) + 0.01 * r.length())
+                    << k;
+            }
+            for (const Point2D& p : u.points) ASSERT_LT(distanceTo(r, p), 5.0) << k;
+            // The limit bites: unlimited runs merged more nodes here.
+            if (limited[k].lines[l].pieces > u.pieces) ++longRuns;
+        }
+    }
+    EXPECT_GT(longRuns, 0);
+}
+
 // Closed lines of a cone, against 2 pi r and GDAL on a finer grid.  (The
 // smoothing's tolerance comes from the document's terrain, which a
 // synthetic source does not have: the raw Hermite pieces are measured.)

@@ -30,6 +30,13 @@ void appendRing(PointArrayList& polygon, const PointBuffer& ring, bool reversed 
     appendPoints(*r, ring, reversed);
 }
 
+// Polygon i of a result that may grow long: the set's room doubles, so that
+// thousands of result polygons are not moved again at every fifth.
+PointArrayList* resultPolygon(PointArraySet& result, int32_t i) {
+    if (i >= result.capacity()) result.reserve(std::max(2 * result.capacity(), i + PointArraySet::kStep));
+    return result.at(i);
+}
+
 void appendAllRings(PointArrayList& polygon, const PointArrayList& source) {
     for (int32_t i = 0; i < source.size(); ++i) appendRing(polygon, source.ring(i));
 }
@@ -78,7 +85,7 @@ void cleanSet(const PointArraySet& in, PointArraySet& out) {
         PointArrayList p;
         cleanPolygon(in.polygon(i), p);
         if (p.size() == 0) continue;
-        *out.at(k++) = p;
+        *resultPolygon(out, k++) = p;
     }
 }
 
@@ -192,7 +199,7 @@ public:
             holes[owner].push_back(k);
         }
         for (size_t o = 0; o < outlines.size(); ++o) {
-            PointArrayList* p = result.at(i++);
+            PointArrayList* p = resultPolygon(result, i++);
             appendRing(*p, rings_[outlines[o]].ring);
             for (size_t k : holes[o]) appendRing(*p, rings_[k].ring);
         }
@@ -234,7 +241,7 @@ void finishResult(PointArraySet& result, bool normalise) {
 }
 
 void appendSet(PointArraySet& target, const PointArraySet& source) {
-    for (int32_t i = 0; i < source.size(); ++i) *target.at(target.size()) = source.polygon(i);
+    for (int32_t i = 0; i < source.size(); ++i) *resultPolygon(target, target.size()) = source.polygon(i);
 }
 
 }  // namespace
@@ -342,7 +349,7 @@ void intersectRings(const PointBuffer& a, const PointBuffer& b, PointArraySet& r
         while (g.findStartEdge(kMaskIntersection, sv, e, st)) {
             TempRing t;
             if (!g.traceRing(sv, e, kMaskIntersection, -1, t.ring) || t.ring.count < 3) continue;
-            appendRing(*result.at(i++), t.ring);
+            appendRing(*resultPolygon(result, i++), t.ring);
         }
         return;
     }
@@ -368,7 +375,7 @@ void subtractRings(const PointBuffer& a, const PointBuffer& b, PointArraySet& re
             TempRing t;
             const int32_t dir = st == kEdgeSecondInside ? 1 : -1;
             if (!g.traceRing(sv, e, kMaskDifference, dir, t.ring) || t.ring.count < 3) continue;
-            appendRing(*result.at(i++), t.ring);
+            appendRing(*resultPolygon(result, i++), t.ring);
         }
         return;
     }
@@ -508,7 +515,7 @@ void subtractPolygonsWithHoles(const PointArrayList& a, const PointArrayList& b,
         int32_t i = 0;
         for (int32_t j = 1; j < b.size(); ++j) {
             if (ringVsPolygon(b.ring(j), a) != PointLocation::kInside) continue;
-            PointArrayList* p = result.at(i++);
+            PointArrayList* p = resultPolygon(result, i++);
             appendRing(*p, b.ring(j));
             for (int32_t h = 1; h < a.size(); ++h)
                 if (ringVsRing(a.ring(h), b.ring(j)) == PointLocation::kInside) appendRing(*p, a.ring(h));
@@ -525,7 +532,7 @@ void subtractPolygonsWithHoles(const PointArrayList& a, const PointArrayList& b,
         appendRing(*p, b.ring(0));
         int32_t i = 1;
         for (int32_t j = 1; j < b.size(); ++j) {
-            PointArrayList* island = result.at(i++);
+            PointArrayList* island = resultPolygon(result, i++);
             appendRing(*island, b.ring(j));
             for (int32_t h = 1; h < a.size(); ++h)
                 if (ringVsRing(a.ring(h), b.ring(j)) == PointLocation::kInside) appendRing(*island, a.ring(h));
@@ -585,9 +592,9 @@ void unionPolygonSetsCore(const PointArraySet& a, const PointArraySet& b, PointA
     }
     int32_t k = result.size();
     for (int32_t i = 0; i < n; ++i)
-        if (!mergedA[i]) *result.at(k++) = a.polygon(i);
+        if (!mergedA[i]) *resultPolygon(result, k++) = a.polygon(i);
     for (size_t i = 0; i < accumulated.size(); ++i)
-        if (!mergedAcc[i] && accumulated[i].size() > 0) *result.at(k++) = accumulated[i];
+        if (!mergedAcc[i] && accumulated[i].size() > 0) *resultPolygon(result, k++) = accumulated[i];
 }
 
 void intersectPolygonSetsCore(const PointArraySet& a, const PointArraySet& b, PointArraySet& result) {

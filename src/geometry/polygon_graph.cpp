@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -117,18 +118,52 @@ bool segmentCrossing(const Point3D& a, const Point3D& b, const Point3D& p, const
 
 // Parity of a ray towards +x against a set of graph edges, by height band:
 // the answer for a point that lies on none of the edges, with no tolerance,
-// so that it agrees with the graph's own faces.
+// so that it agrees with the graph's own faces. The statuses spread along
+// chains and across crossings, so most graphs ask only a few times: the
+// first few answers come from a plain pass over the edges, and the bands
+// are built only for a graph that keeps asking.
 class EdgeParity {
 public:
     template <typename Select>
     EdgeParity(const std::vector<GraphVertex>& vertices, const std::vector<GraphEdge>& edges, Select select)
         : vertices_(vertices), edges_(edges) {
-        double lo = kHugeValue, hi = -kHugeValue, heights = 0.0;
         for (int32_t e = 0; e < static_cast<int32_t>(edges.size()); ++e) {
             if (!select(edges[e])) continue;
             const double y0 = vertices[edges[e].start].point.y, y1 = vertices[edges[e].end].point.y;
             if (!std::isfinite(y0) || !std::isfinite(y1) || y0 == y1) continue;
             selected_.push_back(e);
+        }
+    }
+    bool inside(const Point2D& m) {
+        if (selected_.empty()) return false;
+        bool odd = false;
+        if (plainAnswers_ < kPlainAnswers) {
+            ++plainAnswers_;
+            for (int32_t e : selected_) odd ^= crosses(e, m);
+            return odd;
+        }
+        if (start_.empty()) buildBands();
+        const int32_t k = band(m.y);
+        for (int32_t i = start_[k]; i < start_[k + 1]; ++i) odd ^= crosses(items_[i], m);
+        return odd;
+    }
+
+private:
+    static constexpr int32_t kPlainAnswers = 4;
+
+    // Edge e crosses the ray from m.
+    bool crosses(int32_t e, const Point2D& m) const {
+        const GraphEdge& E = edges_[e];
+        const Point3D& p = vertices_[E.start].point;
+        const Point3D& q = vertices_[E.end].point;
+        if ((p.y > m.y) == (q.y > m.y)) return false;
+        const double x = p.x + (m.y - p.y) * (q.x - p.x) / (q.y - p.y);
+        return x > m.x;
+    }
+    void buildBands() {
+        double lo = kHugeValue, hi = -kHugeValue, heights = 0.0;
+        for (int32_t e : selected_) {
+            const double y0 = vertices_[edges_[e].start].point.y, y1 = vertices_[edges_[e].end].point.y;
             lo = std::min({lo, y0, y1});
             hi = std::max({hi, y0, y1});
             heights += std::fabs(y1 - y0);
@@ -142,7 +177,7 @@ public:
         height_ = hi > lo ? (hi - lo) / bands_ : 1.0;
         std::vector<int32_t> counts(bands_ + 1, 0);
         auto forBands = [&](int32_t e, auto&& fn) {
-            const double y0 = vertices[edges[e].start].point.y, y1 = vertices[edges[e].end].point.y;
+            const double y0 = vertices_[edges_[e].start].point.y, y1 = vertices_[edges_[e].end].point.y;
             for (int32_t k = band(std::min(y0, y1)); k <= band(std::max(y0, y1)); ++k) fn(k);
         };
         for (int32_t e : selected_) forBands(e, [&](int32_t k) { ++counts[k + 1]; });
@@ -151,22 +186,6 @@ public:
         items_.resize(counts[bands_]);
         for (int32_t e : selected_) forBands(e, [&](int32_t k) { items_[counts[k]++] = e; });
     }
-    bool inside(const Point2D& m) const {
-        if (selected_.empty()) return false;
-        const int32_t k = band(m.y);
-        bool odd = false;
-        for (int32_t i = start_[k]; i < start_[k + 1]; ++i) {
-            const GraphEdge& E = edges_[items_[i]];
-            const Point3D& p = vertices_[E.start].point;
-            const Point3D& q = vertices_[E.end].point;
-            if ((p.y > m.y) == (q.y > m.y)) continue;
-            const double x = p.x + (m.y - p.y) * (q.x - p.x) / (q.y - p.y);
-            if (x > m.x) odd = !odd;
-        }
-        return odd;
-    }
-
-private:
     int32_t band(double y) const {
         const double f = std::floor((y - minY_) / height_);
         if (!(f >= 0.0)) return 0;
@@ -176,6 +195,7 @@ private:
     const std::vector<GraphVertex>& vertices_;
     const std::vector<GraphEdge>& edges_;
     std::vector<int32_t> selected_;
+    int32_t plainAnswers_ = 0;
     int32_t bands_ = 1;
     double minY_ = 0.0, height_ = 1.0;
     std::vector<int32_t> start_;
@@ -558,7 +578,6 @@ int32_t PolygonGraph::addVertex(const Point3D& p, int32_t outline) {
     GraphVertex vx;
     vx.point = p;
     vx.outline = outline;
-    vx.incident.reserve(4);
     vertices_.push_back(std::move(vx));
     if (grid_) grid_->addVertex(v, p);
     return v;
@@ -1271,14 +1290,28 @@ void PolygonGraph::setEdgeStatusForClassification(const PointBuffer& first, cons
 // ---------------------------------------------------------------------------
 // Start edges and ring walks.
 
+namespace {
+
+// A key whose unsigned order is the order of the finite double (the two
+// zeros equal).
+uint64_t orderedBits(double v) {
+    v += 0.0;  // -0 becomes +0
+    uint64_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return (b & (uint64_t{1} << 63)) ? ~b : b | (uint64_t{1} << 63);
+}
+
+}  // namespace
+
 void PolygonGraph::buildOrder() {
     if (orderValid_) return;
     const int32_t n = edgeCount();
     struct Key {
-        double x, y;
+        uint64_t bits;  // of x
+        double y;
         int32_t e;
     };
-    std::vector<Key> keys;
+    std::vector<Key> keys, spare;
     keys.reserve(n);
     for (int32_t e = 0; e < n; ++e) {
         const Point3D& s = vertices_[edges_[e].start].point;
@@ -1291,18 +1324,42 @@ void PolygonGraph::buildOrder() {
         if (!(low->x < kHugeValue) || !(low->y < kHugeValue) || !(low->x > -kHugeValue) ||
             !(low->y > -kHugeValue))
             continue;
-        keys.push_back(Key{low->x, low->y, e});
+        keys.push_back(Key{orderedBits(low->x), low->y, e});
     }
-    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
-        if (a.x != b.x) return a.x < b.x;
-        if (a.y != b.y) return a.y < b.y;
-        return a.e < b.e;
-    });
+    // By x (a stable radix sort over the bits, eleven at a time, that skips
+    // the digits all keys share), so that equal x keep the edges' order;
+    // then runs of equal x by y, stably.
+    spare.resize(keys.size());
+    constexpr int kDigit = 11;
+    std::vector<uint32_t> counts(size_t{1} << kDigit);
+    for (int shift = 0; shift < 64; shift += kDigit) {
+        std::fill(counts.begin(), counts.end(), 0u);
+        const uint64_t digitMask = (uint64_t{1} << kDigit) - 1;
+        for (const Key& k : keys) ++counts[(k.bits >> shift) & digitMask];
+        if (!keys.empty() && counts[(keys[0].bits >> shift) & digitMask] == keys.size()) continue;
+        uint32_t sum = 0;
+        for (uint32_t& c : counts) {
+            const uint32_t here = c;
+            c = sum;
+            sum += here;
+        }
+        for (const Key& k : keys) spare[counts[(k.bits >> shift) & digitMask]++] = k;
+        keys.swap(spare);
+    }
+    for (size_t i = 0; i < keys.size();) {
+        size_t j = i + 1;
+        while (j < keys.size() && keys[j].bits == keys[i].bits) ++j;
+        if (j - i > 1)
+            std::stable_sort(keys.begin() + i, keys.begin() + j, [](const Key& a, const Key& b) { return a.y < b.y; });
+        i = j;
+    }
     order_.resize(keys.size());
     orderX_.resize(keys.size());
     for (size_t i = 0; i < keys.size(); ++i) {
         order_[i] = keys[i].e;
-        orderX_[i] = keys[i].x;
+        const Point3D& s = vertices_[edges_[keys[i].e].start].point;
+        const Point3D& t = vertices_[edges_[keys[i].e].end].point;
+        orderX_[i] = (s.x < t.x || (s.x == t.x && s.y < t.y)) ? s.x : t.x;
     }
     cursors_.clear();
     orderValid_ = true;
@@ -1381,13 +1438,27 @@ bool PolygonGraph::InsideSearch::next(int32_t& startVertex, int32_t& edge, int32
 
 bool PolygonGraph::chooseNextEdge(int32_t v, int32_t u, int32_t mask, int32_t direction,
                                   int32_t& chosen) const {
+    auto selected = [&](int32_t e) {
+        const int32_t st = edges_[e].status;
+        return st > 0 && (st & mask) != 0;
+    };
+    // Most vertices of a walk offer one way on: no angle to compare.
+    int32_t only = -1, ways = 0;
+    for (int32_t e : vertices_[v].incident) {
+        if (!selected(e)) continue;
+        only = e;
+        if (++ways > 1) break;
+    }
+    if (ways <= 1) {
+        if (ways == 1) chosen = only;
+        return ways == 1;
+    }
     double best = 0.0;
     bool found = false;
     const Point3D& pv = vertices_[v].point;
     const Point3D& pu = vertices_[u].point;
     for (int32_t e : vertices_[v].incident) {
-        const int32_t st = edges_[e].status;
-        if (st <= 0 || (st & mask) == 0) continue;
+        if (!selected(e)) continue;
         const Point3D& pw = vertices_[otherEnd(e, v)].point;
         const double a = direction <= 0 ? sweepAngleDeg(pw, pv, pu) : sweepAngleDeg(pu, pv, pw);
         if (!found || a < best) {

@@ -16,6 +16,52 @@ constexpr double kEps = kTolerance;
 // never comes near it; it only stops a runaway on pathological coordinates.
 constexpr int64_t kWorkLimit = 200'000'000;
 
+// Spare arrays, per thread and element type: a graph and its helpers take
+// their large arrays from here and give them back when they end, so that
+// operations in a row reuse the memory of the last one rather than ask the
+// system for fresh pages every time (which costs more than the work on
+// them). Only a few arrays of moderate size are kept.
+template <typename T>
+std::vector<std::vector<T>>& sparePool() {
+    thread_local std::vector<std::vector<T>> pool;
+    return pool;
+}
+
+template <typename T>
+void borrowArray(std::vector<T>& v) {
+    auto& pool = sparePool<T>();
+    if (!pool.empty() && v.capacity() == 0) {
+        v.swap(pool.back());
+        pool.pop_back();
+    }
+    v.clear();
+}
+
+template <typename T>
+void returnArray(std::vector<T>& v) {
+    constexpr size_t kMaxSpareBytes = size_t{128} << 20;
+    constexpr size_t kMaxSpares = 8;
+    v.clear();
+    auto& pool = sparePool<T>();
+    if (v.capacity() > 0 && v.capacity() * sizeof(T) <= kMaxSpareBytes && pool.size() < kMaxSpares)
+        pool.push_back(std::move(v));
+    std::vector<T>().swap(v);
+}
+
+// A local array taken from the spares.
+template <typename T>
+struct ScratchArray {
+    std::vector<T> v;
+    ScratchArray() { borrowArray(v); }
+    explicit ScratchArray(size_t n, const T& value = T()) {
+        borrowArray(v);
+        v.assign(n, value);
+    }
+    ~ScratchArray() { returnArray(v); }
+    ScratchArray(const ScratchArray&) = delete;
+    ScratchArray& operator=(const ScratchArray&) = delete;
+};
+
 bool coincide(const Point3D& a, const Point3D& b) {
     return std::fabs(a.x - b.x) < kEps && std::fabs(a.y - b.y) < kEps;
 }
@@ -127,6 +173,7 @@ public:
     template <typename Select>
     EdgeParity(const std::vector<GraphVertex>& vertices, const std::vector<GraphEdge>& edges, Select select)
         : vertices_(vertices), edges_(edges) {
+        borrowArray(selected_);
         for (int32_t e = 0; e < static_cast<int32_t>(edges.size()); ++e) {
             if (!select(edges[e])) continue;
             const double y0 = vertices[edges[e].start].point.y, y1 = vertices[edges[e].end].point.y;
@@ -134,6 +181,9 @@ public:
             selected_.push_back(e);
         }
     }
+    ~EdgeParity() { returnArray(selected_); }
+    EdgeParity(const EdgeParity&) = delete;
+    EdgeParity& operator=(const EdgeParity&) = delete;
     bool inside(const Point2D& m) {
         if (selected_.empty()) return false;
         bool odd = false;
@@ -405,6 +455,19 @@ namespace polygon_graph_detail {
 // items[start[c] .. start[c + 1]).
 class SegmentGrid {
 public:
+    SegmentGrid() {
+        borrowArray(start_);
+        borrowArray(items_);
+        borrowArray(seen_);
+    }
+    ~SegmentGrid() {
+        returnArray(start_);
+        returnArray(items_);
+        returnArray(seen_);
+    }
+    SegmentGrid(const SegmentGrid&) = delete;
+    SegmentGrid& operator=(const SegmentGrid&) = delete;
+
     // Builds the grid over segments 0 .. count - 1, whose ends ends(i, a, b)
     // gives.
     template <typename Ends>
@@ -439,7 +502,9 @@ public:
         }
         for (size_t c = 1; c < start_.size(); ++c) start_[c] += start_[c - 1];
         items_.resize(start_.back());
-        std::vector<int32_t> fill(start_.begin(), start_.end() - 1);
+        ScratchArray<int32_t> fillArray;
+        std::vector<int32_t>& fill = fillArray.v;
+        fill.assign(start_.begin(), start_.end() - 1);
         for (int32_t i = 0; i < count; ++i) {
             ends(i, a, b);
             layout_.forCells(a, b, margin_, [&](int64_t c) { items_[fill[c]++] = i; });
@@ -495,6 +560,23 @@ struct PolygonGraph::Grid {
     std::vector<int32_t> entryNext;   // per entry: the previous entry of its cell
     int32_t edgesEntered = 0;         // edges 0 .. edgesEntered - 1 are in the cells
 
+    Grid() {
+        borrowArray(vertexHead);
+        borrowArray(vertexNext);
+        borrowArray(edgeHead);
+        borrowArray(entryEdge);
+        borrowArray(entryNext);
+    }
+    ~Grid() {
+        returnArray(vertexHead);
+        returnArray(vertexNext);
+        returnArray(edgeHead);
+        returnArray(entryEdge);
+        returnArray(entryNext);
+    }
+    Grid(const Grid&) = delete;
+    Grid& operator=(const Grid&) = delete;
+
     void reset() {
         vertexHead.assign(static_cast<size_t>(layout.cells()), -1);
         vertexNext.clear();
@@ -528,13 +610,22 @@ struct PolygonGraph::Grid {
 // Construction and bookkeeping.
 
 PolygonGraph::PolygonGraph() {
+    borrowArray(vertices_);
+    borrowArray(edges_);
+    borrowArray(order_);
+    borrowArray(orderX_);
     vertices_.reserve(20);
     edges_.reserve(20);
     counters_.reserve(10);
     counters_.push_back(0);
 }
 
-PolygonGraph::~PolygonGraph() = default;
+PolygonGraph::~PolygonGraph() {
+    returnArray(vertices_);
+    returnArray(edges_);
+    returnArray(order_);
+    returnArray(orderX_);
+}
 
 void PolygonGraph::useSpatialIndex(double minX, double minY, double maxX, double maxY, int32_t expectedEdges,
                                    double meanEdgeLength) {
@@ -644,7 +735,8 @@ void PolygonGraph::addFirstOutline(const PointBuffer& ring, bool append) {
     if (append) counters_.push_back(0);
     ++firstRings_;
     const int32_t k = static_cast<int32_t>(counters_.size()) - 1;
-    std::vector<int32_t> v(n);
+    ScratchArray<int32_t> vertexOf(n);
+    std::vector<int32_t>& v = vertexOf.v;
     for (int32_t i = 0; i < n; ++i) {
         const Point3D& p = ring[i];
         const int32_t found = findCoincidentVertex(p);
@@ -679,12 +771,14 @@ void PolygonGraph::insertRing(const PointBuffer& ring, int32_t l) {
     const int32_t n = ring.count;
     const int32_t oldVertices = vertexCount();
     const int32_t oldEdges = edgeCount();
-    std::vector<int32_t> node(n);
+    ScratchArray<int32_t> nodeArray(n);
+    std::vector<int32_t>& node = nodeArray.v;
     for (int32_t i = 0; i < n; ++i) {
         const int32_t found = findCoincidentVertex(ring[i]);
         node[i] = found >= 0 ? found : addVertex(ring[i], l);
     }
-    std::vector<RingSegment> segments;
+    ScratchArray<RingSegment> segmentArray;
+    std::vector<RingSegment>& segments = segmentArray.v;
     segments.reserve(n);
     for (int32_t i = 0; i < n; ++i)
         if (node[i] != node[(i + 1) % n]) segments.push_back(RingSegment{node[i], node[(i + 1) % n]});
@@ -697,7 +791,8 @@ void PolygonGraph::insertRing(const PointBuffer& ring, int32_t l) {
         a = vertices_[s.from].point;
         b = vertices_[s.to].point;
     });
-    std::vector<Split> splits;
+    ScratchArray<Split> splitArray;
+    std::vector<Split>& splits = splitArray.v;
     const int32_t crossingsFrom = vertexCount();
     findRingMeetings(segments, oldVertices, oldEdges, l, grid, splits);
     // The crossings that come within the tolerance of a further edge or
@@ -735,7 +830,8 @@ void PolygonGraph::applySplits(const std::vector<Split>& splits, const std::vect
         const Point3D& v = vertices_[s.vertex].point;
         return (v.x - p.x) * (q.x - p.x) + (v.y - p.y) * (q.y - p.y);
     };
-    std::vector<std::pair<double, Split>> order;
+    ScratchArray<std::pair<double, Split>> orderArray;
+    std::vector<std::pair<double, Split>>& order = orderArray.v;
     order.reserve(splits.size());
     for (const Split& s : splits) order.emplace_back(along(s), s);
     std::sort(order.begin(), order.end(), [](const auto& x, const auto& y) {
@@ -778,7 +874,8 @@ void PolygonGraph::findRingMeetings(const std::vector<RingSegment>& segments, in
         int32_t segment, edge;
         Point3D at;
     };
-    std::vector<Crossing> crossings;
+    ScratchArray<Crossing> crossingArray;
+    std::vector<Crossing>& crossings = crossingArray.v;
     for (int32_t i = 0; i < static_cast<int32_t>(segments.size()); ++i) {
         const int32_t from = segments[i].from, to = segments[i].to;
         const int32_t item = oldEdges + i;
@@ -1311,7 +1408,9 @@ void PolygonGraph::buildOrder() {
         double y;
         int32_t e;
     };
-    std::vector<Key> keys, spare;
+    ScratchArray<Key> keyArray, spareArray;
+    std::vector<Key>& keys = keyArray.v;
+    std::vector<Key>& spare = spareArray.v;
     keys.reserve(n);
     for (int32_t e = 0; e < n; ++e) {
         const Point3D& s = vertices_[edges_[e].start].point;
@@ -1486,7 +1585,8 @@ bool PolygonGraph::traceRing(int32_t startVertex, int32_t startEdge, int32_t mas
         int32_t vertex, edge, to;
     };
     const int32_t base = result.count;
-    std::vector<Position> walk;
+    ScratchArray<Position> walkArray;
+    std::vector<Position>& walk = walkArray.v;
     // Long rings grow their buffer by doubling rather than by 40 points.
     auto append = [&result](const Point3D& p) {
         if (result.count >= result.capacity) result.reserve(std::max<int32_t>(40, result.capacity * 2));

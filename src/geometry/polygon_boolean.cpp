@@ -96,7 +96,9 @@ struct Bounds {
     void add(const PointBuffer& r) {
         for (int32_t i = 0; i < r.count; ++i) {
             const Point3D& q = r[(i + 1) % r.count];
-            perimeter += std::hypot(q.x - r[i].x, q.y - r[i].y);
+            // Only sizes the graph's grid: the plain root is exact enough.
+            const double dx = q.x - r[i].x, dy = q.y - r[i].y;
+            perimeter += std::sqrt(dx * dx + dy * dy);
             minX = std::min(minX, r[i].x);
             maxX = std::max(maxX, r[i].x);
             minY = std::min(minY, r[i].y);

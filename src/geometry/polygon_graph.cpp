@@ -631,10 +631,11 @@ void PolygonGraph::useSpatialIndex(double minX, double minY, double maxX, double
                                    double meanEdgeLength) {
     grid_.reset();
     auto g = std::make_unique<Grid>();
-    // No more cells than about one per expected edge, and cells not much
-    // smaller than an edge.
+    // About four cells per expected edge (the outlines cover a small part
+    // of the area, and a vertex lookup walks the vertices of its cell), but
+    // cells not much smaller than an edge.
     const double minCell = meanEdgeLength > 0.0 && std::isfinite(meanEdgeLength) ? 0.25 * meanEdgeLength : 0.0;
-    if (!g->layout.lay(minX, minY, maxX, maxY, std::max(expectedEdges, 1), minCell)) return;
+    if (!g->layout.lay(minX, minY, maxX, maxY, 4.0 * std::max(expectedEdges, 1), minCell)) return;
     g->reset();
     // Room for the crossings too.
     const size_t room = static_cast<size_t>(std::min(expectedEdges, 1 << 22));
@@ -1404,35 +1405,36 @@ void PolygonGraph::buildOrder() {
     if (orderValid_) return;
     const int32_t n = edgeCount();
     struct Key {
-        uint64_t bits;  // of x
-        double y;
+        uint64_t bits;  // of the lower end's x
         int32_t e;
     };
     ScratchArray<Key> keyArray, spareArray;
     std::vector<Key>& keys = keyArray.v;
     std::vector<Key>& spare = spareArray.v;
     keys.reserve(n);
-    for (int32_t e = 0; e < n; ++e) {
+    // The lower end: smaller x, then smaller y; equal points give the end.
+    auto lowEnd = [&](int32_t e) -> const Point3D& {
         const Point3D& s = vertices_[edges_[e].start].point;
         const Point3D& t = vertices_[edges_[e].end].point;
-        // The lower end: smaller x, then smaller y; equal points give the end.
-        const Point3D* low = &t;
-        if (s.x < t.x || (s.x == t.x && s.y < t.y)) low = &s;
+        return (s.x < t.x || (s.x == t.x && s.y < t.y)) ? s : t;
+    };
+    for (int32_t e = 0; e < n; ++e) {
+        const Point3D& low = lowEnd(e);
         // Edges that no search can pick (a coordinate beyond the huge value
         // or not a number) stay out of the order.
-        if (!(low->x < kHugeValue) || !(low->y < kHugeValue) || !(low->x > -kHugeValue) ||
-            !(low->y > -kHugeValue))
+        if (!(low.x < kHugeValue) || !(low.y < kHugeValue) || !(low.x > -kHugeValue) || !(low.y > -kHugeValue))
             continue;
-        keys.push_back(Key{orderedBits(low->x), low->y, e});
+        keys.push_back(Key{orderedBits(low.x), e});
     }
-    // By x (a stable radix sort over the bits, eleven at a time, that skips
+    // By x (a stable radix sort over the bits, sixteen at a time, that skips
     // the digits all keys share), so that equal x keep the edges' order;
     // then runs of equal x by y, stably.
     spare.resize(keys.size());
-    constexpr int kDigit = 11;
-    std::vector<uint32_t> counts(size_t{1} << kDigit);
+    constexpr int kDigit = 16;
+    ScratchArray<uint32_t> countArray;
+    std::vector<uint32_t>& counts = countArray.v;
     for (int shift = 0; shift < 64; shift += kDigit) {
-        std::fill(counts.begin(), counts.end(), 0u);
+        counts.assign(size_t{1} << kDigit, 0u);
         const uint64_t digitMask = (uint64_t{1} << kDigit) - 1;
         for (const Key& k : keys) ++counts[(k.bits >> shift) & digitMask];
         if (!keys.empty() && counts[(keys[0].bits >> shift) & digitMask] == keys.size()) continue;
@@ -1449,16 +1451,15 @@ void PolygonGraph::buildOrder() {
         size_t j = i + 1;
         while (j < keys.size() && keys[j].bits == keys[i].bits) ++j;
         if (j - i > 1)
-            std::stable_sort(keys.begin() + i, keys.begin() + j, [](const Key& a, const Key& b) { return a.y < b.y; });
+            std::stable_sort(keys.begin() + i, keys.begin() + j,
+                             [&](const Key& a, const Key& b) { return lowEnd(a.e).y < lowEnd(b.e).y; });
         i = j;
     }
     order_.resize(keys.size());
     orderX_.resize(keys.size());
     for (size_t i = 0; i < keys.size(); ++i) {
         order_[i] = keys[i].e;
-        const Point3D& s = vertices_[edges_[keys[i].e].start].point;
-        const Point3D& t = vertices_[edges_[keys[i].e].end].point;
-        orderX_[i] = (s.x < t.x || (s.x == t.x && s.y < t.y)) ? s.x : t.x;
+        orderX_[i] = lowEnd(keys[i].e).x;
     }
     cursors_.clear();
     orderValid_ = true;

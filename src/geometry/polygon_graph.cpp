@@ -1399,6 +1399,14 @@ uint64_t orderedBits(double v) {
     return (b & (uint64_t{1} << 63)) ? ~b : b | (uint64_t{1} << 63);
 }
 
+// The double of orderedBits's key.
+double fromOrderedBits(uint64_t k) {
+    const uint64_t b = (k & (uint64_t{1} << 63)) ? k & ~(uint64_t{1} << 63) : ~k;
+    double v;
+    std::memcpy(&v, &b, sizeof v);
+    return v;
+}
+
 }  // namespace
 
 void PolygonGraph::buildOrder() {
@@ -1459,7 +1467,7 @@ void PolygonGraph::buildOrder() {
     orderX_.resize(keys.size());
     for (size_t i = 0; i < keys.size(); ++i) {
         order_[i] = keys[i].e;
-        orderX_[i] = lowEnd(keys[i].e).x;
+        orderX_[i] = fromOrderedBits(keys[i].bits);
     }
     cursors_.clear();
     orderValid_ = true;

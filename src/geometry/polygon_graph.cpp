@@ -1458,9 +1458,16 @@ void PolygonGraph::buildOrder() {
     for (size_t i = 0; i < keys.size();) {
         size_t j = i + 1;
         while (j < keys.size() && keys[j].bits == keys[i].bits) ++j;
-        if (j - i > 1)
-            std::stable_sort(keys.begin() + i, keys.begin() + j,
-                             [&](const Key& a, const Key& b) { return lowEnd(a.e).y < lowEnd(b.e).y; });
+        // Runs are mostly short (the edges that share a lower end): a
+        // stable insertion sort by y for those, a stable sort for long ones.
+        auto byY = [&](const Key& a, const Key& b) { return lowEnd(a.e).y < lowEnd(b.e).y; };
+        if (j - i > 32) std::stable_sort(keys.begin() + i, keys.begin() + j, byY);
+        for (size_t k = i + 1; j - i <= 32 && k < j; ++k) {
+            const Key key = keys[k];
+            size_t m = k;
+            for (; m > i && byY(key, keys[m - 1]); --m) keys[m] = keys[m - 1];
+            keys[m] = key;
+        }
         i = j;
     }
     order_.resize(keys.size());

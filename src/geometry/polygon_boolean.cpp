@@ -30,6 +30,23 @@ void appendRing(PointArrayList& polygon, const PointBuffer& ring, bool reversed 
     appendPoints(*r, ring, reversed);
 }
 
+// Appends a traced ring as the next ring of the polygon by handing its
+// storage over rather than copying it: the storage is cut to what a copy
+// would hold (its points, and no fewer than a new ring's 40), and the
+// source is left without storage.
+void takeRing(PointArrayList& polygon, PointBuffer& ring) {
+    PointBuffer* r = polygon.at(polygon.size());
+    if (!ring.data) return;
+    const int32_t room = std::max(ring.count, PointBuffer::kStep);
+    if (ring.capacity > room) {
+        setHandleSize(ring.data, static_cast<int32_t>(room * static_cast<int64_t>(sizeof(Point3D))));
+        ring.capacity = room;
+    }
+    r->release();
+    *r = ring;
+    ring = PointBuffer{};
+}
+
 // Polygon i of a result that may grow long: the set's room doubles, so that
 // thousands of result polygons are not moved again at every fifth.
 PointArrayList* resultPolygon(PointArraySet& result, int32_t i) {
@@ -202,8 +219,8 @@ public:
         }
         for (size_t o = 0; o < outlines.size(); ++o) {
             PointArrayList* p = resultPolygon(result, i++);
-            appendRing(*p, rings_[outlines[o]].ring);
-            for (size_t k : holes[o]) appendRing(*p, rings_[k].ring);
+            takeRing(*p, rings_[outlines[o]].ring);
+            for (size_t k : holes[o]) takeRing(*p, rings_[k].ring);
         }
     }
 
@@ -351,7 +368,7 @@ void intersectRings(const PointBuffer& a, const PointBuffer& b, PointArraySet& r
         while (g.findStartEdge(kMaskIntersection, sv, e, st)) {
             TempRing t;
             if (!g.traceRing(sv, e, kMaskIntersection, -1, t.ring) || t.ring.count < 3) continue;
-            appendRing(*resultPolygon(result, i++), t.ring);
+            takeRing(*resultPolygon(result, i++), t.ring);
         }
         return;
     }
@@ -377,7 +394,7 @@ void subtractRings(const PointBuffer& a, const PointBuffer& b, PointArraySet& re
             TempRing t;
             const int32_t dir = st == kEdgeSecondInside ? 1 : -1;
             if (!g.traceRing(sv, e, kMaskDifference, dir, t.ring) || t.ring.count < 3) continue;
-            appendRing(*resultPolygon(result, i++), t.ring);
+            takeRing(*resultPolygon(result, i++), t.ring);
         }
         return;
     }

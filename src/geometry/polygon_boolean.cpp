@@ -30,6 +30,30 @@ void appendRing(PointArrayList& polygon, const PointBuffer& ring, bool reversed 
     appendPoints(*r, ring, reversed);
 }
 
+// Appends a traced ring as the next ring of the polygon by handing its
+// storage over rather than copying it: the storage is cut to what a copy
+// would hold (its points, and no fewer than a new ring's 40), and the
+// source is left without storage.
+void takeRing(PointArrayList& polygon, PointBuffer& ring) {
+    PointBuffer* r = polygon.at(polygon.size());
+    if (!ring.data) return;
+    const int32_t room = std::max(ring.count, PointBuffer::kStep);
+    if (ring.capacity > room) {
+        setHandleSize(ring.data, static_cast<int32_t>(room * static_cast<int64_t>(sizeof(Point3D))));
+        ring.capacity = room;
+    }
+    r->release();
+    *r = ring;
+    ring = PointBuffer{};
+}
+
+// Polygon i of a result that may grow long: the set's room doubles, so that
+// thousands of result polygons are not moved again at every fifth.
+PointArrayList* resultPolygon(PointArraySet& result, int32_t i) {
+    if (i >= result.capacity()) result.reserve(std::max(2 * result.capacity(), i + PointArraySet::kStep));
+    return result.at(i);
+}
+
 void appendAllRings(PointArrayList& polygon, const PointArrayList& source) {
     for (int32_t i = 0; i < source.size(); ++i) appendRing(polygon, source.ring(i));
 }
@@ -78,7 +102,7 @@ void cleanSet(const PointArraySet& in, PointArraySet& out) {
         PointArrayList p;
         cleanPolygon(in.polygon(i), p);
         if (p.size() == 0) continue;
-        *out.at(k++) = p;
+        *resultPolygon(out, k++) = p;
     }
 }
 
@@ -89,7 +113,9 @@ struct Bounds {
     void add(const PointBuffer& r) {
         for (int32_t i = 0; i < r.count; ++i) {
             const Point3D& q = r[(i + 1) % r.count];
-            perimeter += std::hypot(q.x - r[i].x, q.y - r[i].y);
+            // Only sizes the graph's grid: the plain root is exact enough.
+            const double dx = q.x - r[i].x, dy = q.y - r[i].y;
+            perimeter += std::sqrt(dx * dx + dy * dy);
             minX = std::min(minX, r[i].x);
             maxX = std::max(maxX, r[i].x);
             minY = std::min(minY, r[i].y);
@@ -192,9 +218,9 @@ public:
             holes[owner].push_back(k);
         }
         for (size_t o = 0; o < outlines.size(); ++o) {
-            PointArrayList* p = result.at(i++);
-            appendRing(*p, rings_[outlines[o]].ring);
-            for (size_t k : holes[o]) appendRing(*p, rings_[k].ring);
+            PointArrayList* p = resultPolygon(result, i++);
+            takeRing(*p, rings_[outlines[o]].ring);
+            for (size_t k : holes[o]) takeRing(*p, rings_[k].ring);
         }
     }
 
@@ -234,7 +260,7 @@ void finishResult(PointArraySet& result, bool normalise) {
 }
 
 void appendSet(PointArraySet& target, const PointArraySet& source) {
-    for (int32_t i = 0; i < source.size(); ++i) *target.at(target.size()) = source.polygon(i);
+    for (int32_t i = 0; i < source.size(); ++i) *resultPolygon(target, target.size()) = source.polygon(i);
 }
 
 }  // namespace
@@ -342,7 +368,7 @@ void intersectRings(const PointBuffer& a, const PointBuffer& b, PointArraySet& r
         while (g.findStartEdge(kMaskIntersection, sv, e, st)) {
             TempRing t;
             if (!g.traceRing(sv, e, kMaskIntersection, -1, t.ring) || t.ring.count < 3) continue;
-            appendRing(*result.at(i++), t.ring);
+            takeRing(*resultPolygon(result, i++), t.ring);
         }
         return;
     }
@@ -368,7 +394,7 @@ void subtractRings(const PointBuffer& a, const PointBuffer& b, PointArraySet& re
             TempRing t;
             const int32_t dir = st == kEdgeSecondInside ? 1 : -1;
             if (!g.traceRing(sv, e, kMaskDifference, dir, t.ring) || t.ring.count < 3) continue;
-            appendRing(*result.at(i++), t.ring);
+            takeRing(*resultPolygon(result, i++), t.ring);
         }
         return;
     }
@@ -508,7 +534,7 @@ void subtractPolygonsWithHoles(const PointArrayList& a, const PointArrayList& b,
         int32_t i = 0;
         for (int32_t j = 1; j < b.size(); ++j) {
             if (ringVsPolygon(b.ring(j), a) != PointLocation::kInside) continue;
-            PointArrayList* p = result.at(i++);
+            PointArrayList* p = resultPolygon(result, i++);
             appendRing(*p, b.ring(j));
             for (int32_t h = 1; h < a.size(); ++h)
                 if (ringVsRing(a.ring(h), b.ring(j)) == PointLocation::kInside) appendRing(*p, a.ring(h));
@@ -525,7 +551,7 @@ void subtractPolygonsWithHoles(const PointArrayList& a, const PointArrayList& b,
         appendRing(*p, b.ring(0));
         int32_t i = 1;
         for (int32_t j = 1; j < b.size(); ++j) {
-            PointArrayList* island = result.at(i++);
+            PointArrayList* island = resultPolygon(result, i++);
             appendRing(*island, b.ring(j));
             for (int32_t h = 1; h < a.size(); ++h)
                 if (ringVsRing(a.ring(h), b.ring(j)) == PointLocation::kInside) appendRing(*island, a.ring(h));
@@ -585,9 +611,9 @@ void unionPolygonSetsCore(const PointArraySet& a, const PointArraySet& b, PointA
     }
     int32_t k = result.size();
     for (int32_t i = 0; i < n; ++i)
-        if (!mergedA[i]) *result.at(k++) = a.polygon(i);
+        if (!mergedA[i]) *resultPolygon(result, k++) = a.polygon(i);
     for (size_t i = 0; i < accumulated.size(); ++i)
-        if (!mergedAcc[i] && accumulated[i].size() > 0) *result.at(k++) = accumulated[i];
+        if (!mergedAcc[i] && accumulated[i].size() > 0) *resultPolygon(result, k++) = accumulated[i];
 }
 
 void intersectPolygonSetsCore(const PointArraySet& a, const PointArraySet& b, PointArraySet& result) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -14,6 +15,52 @@ constexpr double kEps = kTolerance;
 // Pieces an insertion may process before the graph gives up. Sound input
 // never comes near it; it only stops a runaway on pathological coordinates.
 constexpr int64_t kWorkLimit = 200'000'000;
+
+// Spare arrays, per thread and element type: a graph and its helpers take
+// their large arrays from here and give them back when they end, so that
+// operations in a row reuse the memory of the last one rather than ask the
+// system for fresh pages every time (which costs more than the work on
+// them). Only a few arrays of moderate size are kept.
+template <typename T>
+std::vector<std::vector<T>>& sparePool() {
+    thread_local std::vector<std::vector<T>> pool;
+    return pool;
+}
+
+template <typename T>
+void borrowArray(std::vector<T>& v) {
+    auto& pool = sparePool<T>();
+    if (!pool.empty() && v.capacity() == 0) {
+        v.swap(pool.back());
+        pool.pop_back();
+    }
+    v.clear();
+}
+
+template <typename T>
+void returnArray(std::vector<T>& v) {
+    constexpr size_t kMaxSpareBytes = size_t{128} << 20;
+    constexpr size_t kMaxSpares = 8;
+    v.clear();
+    auto& pool = sparePool<T>();
+    if (v.capacity() > 0 && v.capacity() * sizeof(T) <= kMaxSpareBytes && pool.size() < kMaxSpares)
+        pool.push_back(std::move(v));
+    std::vector<T>().swap(v);
+}
+
+// A local array taken from the spares.
+template <typename T>
+struct ScratchArray {
+    std::vector<T> v;
+    ScratchArray() { borrowArray(v); }
+    explicit ScratchArray(size_t n, const T& value = T()) {
+        borrowArray(v);
+        v.assign(n, value);
+    }
+    ~ScratchArray() { returnArray(v); }
+    ScratchArray(const ScratchArray&) = delete;
+    ScratchArray& operator=(const ScratchArray&) = delete;
+};
 
 bool coincide(const Point3D& a, const Point3D& b) {
     return std::fabs(a.x - b.x) < kEps && std::fabs(a.y - b.y) < kEps;
@@ -117,18 +164,56 @@ bool segmentCrossing(const Point3D& a, const Point3D& b, const Point3D& p, const
 
 // Parity of a ray towards +x against a set of graph edges, by height band:
 // the answer for a point that lies on none of the edges, with no tolerance,
-// so that it agrees with the graph's own faces.
+// so that it agrees with the graph's own faces. The statuses spread along
+// chains and across crossings, so most graphs ask only a few times: the
+// first few answers come from a plain pass over the edges, and the bands
+// are built only for a graph that keeps asking.
 class EdgeParity {
 public:
     template <typename Select>
     EdgeParity(const std::vector<GraphVertex>& vertices, const std::vector<GraphEdge>& edges, Select select)
         : vertices_(vertices), edges_(edges) {
-        double lo = kHugeValue, hi = -kHugeValue, heights = 0.0;
+        borrowArray(selected_);
         for (int32_t e = 0; e < static_cast<int32_t>(edges.size()); ++e) {
             if (!select(edges[e])) continue;
             const double y0 = vertices[edges[e].start].point.y, y1 = vertices[edges[e].end].point.y;
             if (!std::isfinite(y0) || !std::isfinite(y1) || y0 == y1) continue;
             selected_.push_back(e);
+        }
+    }
+    ~EdgeParity() { returnArray(selected_); }
+    EdgeParity(const EdgeParity&) = delete;
+    EdgeParity& operator=(const EdgeParity&) = delete;
+    bool inside(const Point2D& m) {
+        if (selected_.empty()) return false;
+        bool odd = false;
+        if (plainAnswers_ < kPlainAnswers) {
+            ++plainAnswers_;
+            for (int32_t e : selected_) odd ^= crosses(e, m);
+            return odd;
+        }
+        if (start_.empty()) buildBands();
+        const int32_t k = band(m.y);
+        for (int32_t i = start_[k]; i < start_[k + 1]; ++i) odd ^= crosses(items_[i], m);
+        return odd;
+    }
+
+private:
+    static constexpr int32_t kPlainAnswers = 4;
+
+    // Edge e crosses the ray from m.
+    bool crosses(int32_t e, const Point2D& m) const {
+        const GraphEdge& E = edges_[e];
+        const Point3D& p = vertices_[E.start].point;
+        const Point3D& q = vertices_[E.end].point;
+        if ((p.y > m.y) == (q.y > m.y)) return false;
+        const double x = p.x + (m.y - p.y) * (q.x - p.x) / (q.y - p.y);
+        return x > m.x;
+    }
+    void buildBands() {
+        double lo = kHugeValue, hi = -kHugeValue, heights = 0.0;
+        for (int32_t e : selected_) {
+            const double y0 = vertices_[edges_[e].start].point.y, y1 = vertices_[edges_[e].end].point.y;
             lo = std::min({lo, y0, y1});
             hi = std::max({hi, y0, y1});
             heights += std::fabs(y1 - y0);
@@ -142,7 +227,7 @@ public:
         height_ = hi > lo ? (hi - lo) / bands_ : 1.0;
         std::vector<int32_t> counts(bands_ + 1, 0);
         auto forBands = [&](int32_t e, auto&& fn) {
-            const double y0 = vertices[edges[e].start].point.y, y1 = vertices[edges[e].end].point.y;
+            const double y0 = vertices_[edges_[e].start].point.y, y1 = vertices_[edges_[e].end].point.y;
             for (int32_t k = band(std::min(y0, y1)); k <= band(std::max(y0, y1)); ++k) fn(k);
         };
         for (int32_t e : selected_) forBands(e, [&](int32_t k) { ++counts[k + 1]; });
@@ -151,22 +236,6 @@ public:
         items_.resize(counts[bands_]);
         for (int32_t e : selected_) forBands(e, [&](int32_t k) { items_[counts[k]++] = e; });
     }
-    bool inside(const Point2D& m) const {
-        if (selected_.empty()) return false;
-        const int32_t k = band(m.y);
-        bool odd = false;
-        for (int32_t i = start_[k]; i < start_[k + 1]; ++i) {
-            const GraphEdge& E = edges_[items_[i]];
-            const Point3D& p = vertices_[E.start].point;
-            const Point3D& q = vertices_[E.end].point;
-            if ((p.y > m.y) == (q.y > m.y)) continue;
-            const double x = p.x + (m.y - p.y) * (q.x - p.x) / (q.y - p.y);
-            if (x > m.x) odd = !odd;
-        }
-        return odd;
-    }
-
-private:
     int32_t band(double y) const {
         const double f = std::floor((y - minY_) / height_);
         if (!(f >= 0.0)) return 0;
@@ -176,6 +245,7 @@ private:
     const std::vector<GraphVertex>& vertices_;
     const std::vector<GraphEdge>& edges_;
     std::vector<int32_t> selected_;
+    int32_t plainAnswers_ = 0;
     int32_t bands_ = 1;
     double minY_ = 0.0, height_ = 1.0;
     std::vector<int32_t> start_;
@@ -385,6 +455,19 @@ namespace polygon_graph_detail {
 // items[start[c] .. start[c + 1]).
 class SegmentGrid {
 public:
+    SegmentGrid() {
+        borrowArray(start_);
+        borrowArray(items_);
+        borrowArray(seen_);
+    }
+    ~SegmentGrid() {
+        returnArray(start_);
+        returnArray(items_);
+        returnArray(seen_);
+    }
+    SegmentGrid(const SegmentGrid&) = delete;
+    SegmentGrid& operator=(const SegmentGrid&) = delete;
+
     // Builds the grid over segments 0 .. count - 1, whose ends ends(i, a, b)
     // gives.
     template <typename Ends>
@@ -419,7 +502,9 @@ public:
         }
         for (size_t c = 1; c < start_.size(); ++c) start_[c] += start_[c - 1];
         items_.resize(start_.back());
-        std::vector<int32_t> fill(start_.begin(), start_.end() - 1);
+        ScratchArray<int32_t> fillArray;
+        std::vector<int32_t>& fill = fillArray.v;
+        fill.assign(start_.begin(), start_.end() - 1);
         for (int32_t i = 0; i < count; ++i) {
             ends(i, a, b);
             layout_.forCells(a, b, margin_, [&](int64_t c) { items_[fill[c]++] = i; });
@@ -475,6 +560,23 @@ struct PolygonGraph::Grid {
     std::vector<int32_t> entryNext;   // per entry: the previous entry of its cell
     int32_t edgesEntered = 0;         // edges 0 .. edgesEntered - 1 are in the cells
 
+    Grid() {
+        borrowArray(vertexHead);
+        borrowArray(vertexNext);
+        borrowArray(edgeHead);
+        borrowArray(entryEdge);
+        borrowArray(entryNext);
+    }
+    ~Grid() {
+        returnArray(vertexHead);
+        returnArray(vertexNext);
+        returnArray(edgeHead);
+        returnArray(entryEdge);
+        returnArray(entryNext);
+    }
+    Grid(const Grid&) = delete;
+    Grid& operator=(const Grid&) = delete;
+
     void reset() {
         vertexHead.assign(static_cast<size_t>(layout.cells()), -1);
         vertexNext.clear();
@@ -508,22 +610,32 @@ struct PolygonGraph::Grid {
 // Construction and bookkeeping.
 
 PolygonGraph::PolygonGraph() {
+    borrowArray(vertices_);
+    borrowArray(edges_);
+    borrowArray(order_);
+    borrowArray(orderX_);
     vertices_.reserve(20);
     edges_.reserve(20);
     counters_.reserve(10);
     counters_.push_back(0);
 }
 
-PolygonGraph::~PolygonGraph() = default;
+PolygonGraph::~PolygonGraph() {
+    returnArray(vertices_);
+    returnArray(edges_);
+    returnArray(order_);
+    returnArray(orderX_);
+}
 
 void PolygonGraph::useSpatialIndex(double minX, double minY, double maxX, double maxY, int32_t expectedEdges,
                                    double meanEdgeLength) {
     grid_.reset();
     auto g = std::make_unique<Grid>();
-    // No more cells than about one per expected edge, and cells not much
-    // smaller than an edge.
+    // About four cells per expected edge (the outlines cover a small part
+    // of the area, and a vertex lookup walks the vertices of its cell), but
+    // cells not much smaller than an edge.
     const double minCell = meanEdgeLength > 0.0 && std::isfinite(meanEdgeLength) ? 0.25 * meanEdgeLength : 0.0;
-    if (!g->layout.lay(minX, minY, maxX, maxY, std::max(expectedEdges, 1), minCell)) return;
+    if (!g->layout.lay(minX, minY, maxX, maxY, 4.0 * std::max(expectedEdges, 1), minCell)) return;
     g->reset();
     // Room for the crossings too.
     const size_t room = static_cast<size_t>(std::min(expectedEdges, 1 << 22));
@@ -558,7 +670,6 @@ int32_t PolygonGraph::addVertex(const Point3D& p, int32_t outline) {
     GraphVertex vx;
     vx.point = p;
     vx.outline = outline;
-    vx.incident.reserve(4);
     vertices_.push_back(std::move(vx));
     if (grid_) grid_->addVertex(v, p);
     return v;
@@ -625,7 +736,8 @@ void PolygonGraph::addFirstOutline(const PointBuffer& ring, bool append) {
     if (append) counters_.push_back(0);
     ++firstRings_;
     const int32_t k = static_cast<int32_t>(counters_.size()) - 1;
-    std::vector<int32_t> v(n);
+    ScratchArray<int32_t> vertexOf(n);
+    std::vector<int32_t>& v = vertexOf.v;
     for (int32_t i = 0; i < n; ++i) {
         const Point3D& p = ring[i];
         const int32_t found = findCoincidentVertex(p);
@@ -660,12 +772,14 @@ void PolygonGraph::insertRing(const PointBuffer& ring, int32_t l) {
     const int32_t n = ring.count;
     const int32_t oldVertices = vertexCount();
     const int32_t oldEdges = edgeCount();
-    std::vector<int32_t> node(n);
+    ScratchArray<int32_t> nodeArray(n);
+    std::vector<int32_t>& node = nodeArray.v;
     for (int32_t i = 0; i < n; ++i) {
         const int32_t found = findCoincidentVertex(ring[i]);
         node[i] = found >= 0 ? found : addVertex(ring[i], l);
     }
-    std::vector<RingSegment> segments;
+    ScratchArray<RingSegment> segmentArray;
+    std::vector<RingSegment>& segments = segmentArray.v;
     segments.reserve(n);
     for (int32_t i = 0; i < n; ++i)
         if (node[i] != node[(i + 1) % n]) segments.push_back(RingSegment{node[i], node[(i + 1) % n]});
@@ -678,7 +792,8 @@ void PolygonGraph::insertRing(const PointBuffer& ring, int32_t l) {
         a = vertices_[s.from].point;
         b = vertices_[s.to].point;
     });
-    std::vector<Split> splits;
+    ScratchArray<Split> splitArray;
+    std::vector<Split>& splits = splitArray.v;
     const int32_t crossingsFrom = vertexCount();
     findRingMeetings(segments, oldVertices, oldEdges, l, grid, splits);
     // The crossings that come within the tolerance of a further edge or
@@ -716,7 +831,8 @@ void PolygonGraph::applySplits(const std::vector<Split>& splits, const std::vect
         const Point3D& v = vertices_[s.vertex].point;
         return (v.x - p.x) * (q.x - p.x) + (v.y - p.y) * (q.y - p.y);
     };
-    std::vector<std::pair<double, Split>> order;
+    ScratchArray<std::pair<double, Split>> orderArray;
+    std::vector<std::pair<double, Split>>& order = orderArray.v;
     order.reserve(splits.size());
     for (const Split& s : splits) order.emplace_back(along(s), s);
     std::sort(order.begin(), order.end(), [](const auto& x, const auto& y) {
@@ -759,7 +875,8 @@ void PolygonGraph::findRingMeetings(const std::vector<RingSegment>& segments, in
         int32_t segment, edge;
         Point3D at;
     };
-    std::vector<Crossing> crossings;
+    ScratchArray<Crossing> crossingArray;
+    std::vector<Crossing>& crossings = crossingArray.v;
     for (int32_t i = 0; i < static_cast<int32_t>(segments.size()); ++i) {
         const int32_t from = segments[i].from, to = segments[i].to;
         const int32_t item = oldEdges + i;
@@ -1271,38 +1388,93 @@ void PolygonGraph::setEdgeStatusForClassification(const PointBuffer& first, cons
 // ---------------------------------------------------------------------------
 // Start edges and ring walks.
 
+namespace {
+
+// A key whose unsigned order is the order of the finite double (the two
+// zeros equal).
+uint64_t orderedBits(double v) {
+    v += 0.0;  // -0 becomes +0
+    uint64_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return (b & (uint64_t{1} << 63)) ? ~b : b | (uint64_t{1} << 63);
+}
+
+// The double of orderedBits's key.
+double fromOrderedBits(uint64_t k) {
+    const uint64_t b = (k & (uint64_t{1} << 63)) ? k & ~(uint64_t{1} << 63) : ~k;
+    double v;
+    std::memcpy(&v, &b, sizeof v);
+    return v;
+}
+
+}  // namespace
+
 void PolygonGraph::buildOrder() {
     if (orderValid_) return;
     const int32_t n = edgeCount();
     struct Key {
-        double x, y;
+        uint64_t bits;  // of the lower end's x
         int32_t e;
     };
-    std::vector<Key> keys;
+    ScratchArray<Key> keyArray, spareArray;
+    std::vector<Key>& keys = keyArray.v;
+    std::vector<Key>& spare = spareArray.v;
     keys.reserve(n);
-    for (int32_t e = 0; e < n; ++e) {
+    // The lower end: smaller x, then smaller y; equal points give the end.
+    auto lowEnd = [&](int32_t e) -> const Point3D& {
         const Point3D& s = vertices_[edges_[e].start].point;
         const Point3D& t = vertices_[edges_[e].end].point;
-        // The lower end: smaller x, then smaller y; equal points give the end.
-        const Point3D* low = &t;
-        if (s.x < t.x || (s.x == t.x && s.y < t.y)) low = &s;
+        return (s.x < t.x || (s.x == t.x && s.y < t.y)) ? s : t;
+    };
+    for (int32_t e = 0; e < n; ++e) {
+        const Point3D& low = lowEnd(e);
         // Edges that no search can pick (a coordinate beyond the huge value
         // or not a number) stay out of the order.
-        if (!(low->x < kHugeValue) || !(low->y < kHugeValue) || !(low->x > -kHugeValue) ||
-            !(low->y > -kHugeValue))
+        if (!(low.x < kHugeValue) || !(low.y < kHugeValue) || !(low.x > -kHugeValue) || !(low.y > -kHugeValue))
             continue;
-        keys.push_back(Key{low->x, low->y, e});
+        keys.push_back(Key{orderedBits(low.x), e});
     }
-    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
-        if (a.x != b.x) return a.x < b.x;
-        if (a.y != b.y) return a.y < b.y;
-        return a.e < b.e;
-    });
+    // By x (a stable radix sort over the bits, sixteen at a time, that skips
+    // the digits all keys share), so that equal x keep the edges' order;
+    // then runs of equal x by y, stably.
+    spare.resize(keys.size());
+    constexpr int kDigit = 16;
+    ScratchArray<uint32_t> countArray;
+    std::vector<uint32_t>& counts = countArray.v;
+    for (int shift = 0; shift < 64; shift += kDigit) {
+        counts.assign(size_t{1} << kDigit, 0u);
+        const uint64_t digitMask = (uint64_t{1} << kDigit) - 1;
+        for (const Key& k : keys) ++counts[(k.bits >> shift) & digitMask];
+        if (!keys.empty() && counts[(keys[0].bits >> shift) & digitMask] == keys.size()) continue;
+        uint32_t sum = 0;
+        for (uint32_t& c : counts) {
+            const uint32_t here = c;
+            c = sum;
+            sum += here;
+        }
+        for (const Key& k : keys) spare[counts[(k.bits >> shift) & digitMask]++] = k;
+        keys.swap(spare);
+    }
+    for (size_t i = 0; i < keys.size();) {
+        size_t j = i + 1;
+        while (j < keys.size() && keys[j].bits == keys[i].bits) ++j;
+        // Runs are mostly short (the edges that share a lower end): a
+        // stable insertion sort by y for those, a stable sort for long ones.
+        auto byY = [&](const Key& a, const Key& b) { return lowEnd(a.e).y < lowEnd(b.e).y; };
+        if (j - i > 32) std::stable_sort(keys.begin() + i, keys.begin() + j, byY);
+        for (size_t k = i + 1; j - i <= 32 && k < j; ++k) {
+            const Key key = keys[k];
+            size_t m = k;
+            for (; m > i && byY(key, keys[m - 1]); --m) keys[m] = keys[m - 1];
+            keys[m] = key;
+        }
+        i = j;
+    }
     order_.resize(keys.size());
     orderX_.resize(keys.size());
     for (size_t i = 0; i < keys.size(); ++i) {
         order_[i] = keys[i].e;
-        orderX_[i] = keys[i].x;
+        orderX_[i] = fromOrderedBits(keys[i].bits);
     }
     cursors_.clear();
     orderValid_ = true;
@@ -1381,13 +1553,27 @@ bool PolygonGraph::InsideSearch::next(int32_t& startVertex, int32_t& edge, int32
 
 bool PolygonGraph::chooseNextEdge(int32_t v, int32_t u, int32_t mask, int32_t direction,
                                   int32_t& chosen) const {
+    auto selected = [&](int32_t e) {
+        const int32_t st = edges_[e].status;
+        return st > 0 && (st & mask) != 0;
+    };
+    // Most vertices of a walk offer one way on: no angle to compare.
+    int32_t only = -1, ways = 0;
+    for (int32_t e : vertices_[v].incident) {
+        if (!selected(e)) continue;
+        only = e;
+        if (++ways > 1) break;
+    }
+    if (ways <= 1) {
+        if (ways == 1) chosen = only;
+        return ways == 1;
+    }
     double best = 0.0;
     bool found = false;
     const Point3D& pv = vertices_[v].point;
     const Point3D& pu = vertices_[u].point;
     for (int32_t e : vertices_[v].incident) {
-        const int32_t st = edges_[e].status;
-        if (st <= 0 || (st & mask) == 0) continue;
+        if (!selected(e)) continue;
         const Point3D& pw = vertices_[otherEnd(e, v)].point;
         const double a = direction <= 0 ? sweepAngleDeg(pw, pv, pu) : sweepAngleDeg(pu, pv, pw);
         if (!found || a < best) {
@@ -1415,7 +1601,8 @@ bool PolygonGraph::traceRing(int32_t startVertex, int32_t startEdge, int32_t mas
         int32_t vertex, edge, to;
     };
     const int32_t base = result.count;
-    std::vector<Position> walk;
+    ScratchArray<Position> walkArray;
+    std::vector<Position>& walk = walkArray.v;
     // Long rings grow their buffer by doubling rather than by 40 points.
     auto append = [&result](const Point3D& p) {
         if (result.count >= result.capacity) result.reserve(std::max<int32_t>(40, result.capacity * 2));

@@ -16,6 +16,7 @@
 // but it can keep a uniform grid over the working area (useSpatialIndex) so
 // that an insertion only looks at the vertices and edges near the new edge.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -41,10 +42,41 @@ enum GraphEdgeStatus : int32_t {
     kEdgeUsedOffset = 300,     // a walked edge has its status lowered by this
 };
 
+// The edge indexes at a vertex: most vertices have two or four, which are
+// kept in place; more go to the heap. A graph of a million vertices then
+// costs no allocation per vertex.
+class IncidentEdges {
+public:
+    size_t size() const { return static_cast<size_t>(n_); }
+    bool empty() const { return n_ == 0; }
+    int32_t* begin() { return n_ <= kInPlace ? inPlace_ : more_.data(); }
+    int32_t* end() { return begin() + n_; }
+    const int32_t* begin() const { return n_ <= kInPlace ? inPlace_ : more_.data(); }
+    const int32_t* end() const { return begin() + n_; }
+    int32_t& operator[](size_t i) { return begin()[i]; }
+    int32_t operator[](size_t i) const { return begin()[i]; }
+    void push_back(int32_t e) {
+        if (n_ < kInPlace) {
+            inPlace_[n_++] = e;
+            return;
+        }
+        if (n_ == kInPlace) more_.assign(inPlace_, inPlace_ + kInPlace);
+        more_.push_back(e);
+        ++n_;
+    }
+    bool operator==(const IncidentEdges& o) const { return std::equal(begin(), end(), o.begin(), o.end()); }
+
+private:
+    static constexpr int32_t kInPlace = 4;
+    int32_t n_ = 0;
+    int32_t inPlace_[kInPlace] = {};
+    std::vector<int32_t> more_;  // all of them once there are more than kInPlace
+};
+
 struct GraphVertex {
     Point3D point;
-    int32_t outline = 0;            // outline index of the ring that created it
-    std::vector<int32_t> incident;  // edge indexes
+    int32_t outline = 0;     // outline index of the ring that created it
+    IncidentEdges incident;  // edge indexes
 };
 
 struct GraphEdge {

@@ -28,24 +28,27 @@ PointArraySet& PointArraySet::operator=(const PointArraySet& other) {
     return *this;
 }
 
+void PointArraySet::reserve(int32_t n) {
+    if (n <= capacity_ && (data_ || n <= 0)) return;
+    if (n < count_) n = count_;
+    // The entries hold objects: they are moved into the new block rather
+    // than copied byte for byte.
+    Handle grown = newHandle(entryBytes(n));
+    auto* target = handleData<PointArraySetEntry>(grown);
+    for (int32_t i = 0; i < count_; ++i) {
+        new (&target[i]) PointArraySetEntry{std::move(entries()[i].list), entries()[i].userWord};
+        entries()[i].~PointArraySetEntry();
+    }
+    disposeHandle(data_);
+    data_ = grown;
+    capacity_ = n;
+}
+
 PointArrayList* PointArraySet::at(int32_t index) {
     if (index < 0) index = 0;
     if (index >= count_ || !data_) {
         index = count_;
-        if (!data_ || count_ >= capacity_) {
-            // The entries hold objects: they are moved into the new block
-            // rather than copied byte for byte.
-            const int32_t newCapacity = (data_ ? capacity_ : count_) + kStep;
-            Handle grown = newHandle(entryBytes(newCapacity));
-            auto* target = handleData<PointArraySetEntry>(grown);
-            for (int32_t i = 0; i < count_; ++i) {
-                new (&target[i]) PointArraySetEntry{std::move(entries()[i].list), entries()[i].userWord};
-                entries()[i].~PointArraySetEntry();
-            }
-            disposeHandle(data_);
-            data_ = grown;
-            capacity_ = newCapacity;
-        }
+        if (!data_ || count_ >= capacity_) reserve((data_ ? capacity_ : count_) + kStep);
         new (&entries()[index]) PointArraySetEntry{};
         ++count_;
     }

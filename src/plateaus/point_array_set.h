@@ -29,6 +29,10 @@ public:
     // or beyond the count appends one empty polygon (capacity 5) and returns
     // it. Valid until the set grows again.
     PointArrayList* at(int32_t index);
+    // Room for at least n polygons without moving the entries again; the
+    // entries are kept. Long results are built with it, so that they grow
+    // by doubling rather than by five entries at a time.
+    void reserve(int32_t n);
     // Appends a new polygon that is a deep copy of the given one.
     void appendCopy(const PointArrayList& polygon) { *at(count_) = polygon; }
 

@@ -52,6 +52,23 @@ TEST(PointLists, IndexedAccessAppends) {
     EXPECT_EQ(list.ring(6).capacity, 40);
 }
 
+TEST(PointLists, SetReserveKeepsPolygonsAndStepsOnAfterwards) {
+    PointArraySet set;
+    for (int p = 0; p < 3; ++p) set.at(p)->at(0)->append({double(p), 1.0, 2.0});
+    set.reserve(64);
+    EXPECT_EQ(set.capacity(), 64);
+    ASSERT_EQ(set.size(), 3);
+    for (int p = 0; p < 3; ++p) EXPECT_EQ(set.polygon(p).ring(0)[0].x, p);
+    set.reserve(10);  // never shrinks
+    EXPECT_EQ(set.capacity(), 64);
+    while (set.size() < 65) set.at(set.size());
+    EXPECT_EQ(set.capacity(), 69);  // past the room, it grows by its step again
+    EXPECT_EQ(set.polygon(2).ring(0)[0].z, 2.0);
+    PointArraySet empty;
+    empty.reserve(0);
+    EXPECT_FALSE(empty.hasStorage());
+}
+
 TEST(PointLists, SetsCopyDeeply) {
     PointArraySet set;
     EXPECT_FALSE(set.hasStorage());

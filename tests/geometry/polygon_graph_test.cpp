@@ -74,6 +74,84 @@ TEST(PolygonGraph, GridAnswersAsThePlainScan) {
     }
 }
 
+TEST(PolygonGraph, IncidentEdgesKeepOrderPastTheInPlaceRoom) {
+    IncidentEdges a, b;
+    for (int32_t e = 0; e < 7; ++e) {
+        a.push_back(10 * e);
+        b.push_back(10 * e);
+        ASSERT_EQ(a.size(), static_cast<size_t>(e + 1));
+        EXPECT_EQ(a, b);
+    }
+    EXPECT_EQ(std::vector<int32_t>(a.begin(), a.end()), (std::vector<int32_t>{0, 10, 20, 30, 40, 50, 60}));
+    a[5] = -1;
+    EXPECT_FALSE(a == b);
+    IncidentEdges moved = std::move(b);
+    EXPECT_EQ(moved[6], 60);
+    IncidentEdges copy = moved;
+    copy[0] = 7;
+    EXPECT_EQ(moved[0], 0);  // copies are deep
+}
+
+TEST(PolygonGraph, GraphsInARowAnswerAlike) {
+    // Graphs take their arrays from the spares of the graphs before them:
+    // a large graph, then a small one, then the large one again.
+    std::mt19937 rng(9);
+    const Ring a(starRing(rng, 0, 0, 0.5, 1.0, 3000, false)), b(starRing(rng, 0, 0, 0.5, 1.0, 3000, false));
+    const Ring c(starRing(rng, 0, 0, 0.5, 1.0, 12, false)), d(starRing(rng, 0, 0, 0.5, 1.0, 12, false));
+    auto build = [](PolygonGraph& g, const Ring& first, const Ring& second) {
+        g.useSpatialIndex(-1, -1, 1, 1, 2 * first.b.count, 0.0);
+        g.addFirstOutline(first, false);
+        g.addSecondOutline(second, true);
+        g.setEdgeStatus(first, second);
+    };
+    PolygonGraph first;
+    build(first, a, b);
+    {
+        PolygonGraph small;
+        build(small, c, d);
+    }
+    PolygonGraph again;
+    build(again, a, b);
+    expectSameGraph(first, again);
+}
+
+TEST(PolygonGraph, StartEdgesComeByLowerEndThenIndex) {
+    // Fifty edges on the line x = 0 (and one end at -0) share their lower
+    // x: the start edges must still come by the lower end's y, then by
+    // index, as a plain search finds them.
+    std::vector<Point2D> comb{{5, 0}, {5, 50}};
+    for (int k = 50; k >= 1; --k) comb.push_back({0.0, double(k)});
+    comb.push_back({-0.0, 0});
+    const Ring a(comb);
+    const Ring b{{-1, 10.5}, {2, 10.5}, {2, 20.5}, {-1, 20.5}};
+    PolygonGraph g;
+    g.useSpatialIndex(-1, 0, 5, 50, 60, 1.0);
+    g.addFirstOutline(a, false);
+    g.addSecondOutline(b, true);
+    g.setEdgeStatus(a, b);
+    auto lower = [&](int32_t e) {
+        const Point3D& s = g.vertex(g.edge(e).start).point;
+        const Point3D& t = g.vertex(g.edge(e).end).point;
+        return (s.x < t.x || (s.x == t.x && s.y < t.y)) ? s : t;
+    };
+    for (int32_t mask : {kEdgeFirstInside | kEdgeSecondInside, kEdgeFirstOutside | kEdgeSecondOutside,
+                         int32_t(kEdgeFirstOutside)}) {
+        int32_t expected = -1;
+        for (int32_t e = 0; e < g.edgeCount(); ++e) {
+            if (g.edge(e).status <= 0 || (g.edge(e).status & mask) == 0) continue;
+            if (expected < 0) {
+                expected = e;
+                continue;
+            }
+            const Point3D p = lower(e), q = lower(expected);
+            if (p.x < q.x || (p.x == q.x && p.y < q.y)) expected = e;
+        }
+        int32_t sv, e, st;
+        ASSERT_TRUE(g.findStartEdge(mask, sv, e, st)) << mask;
+        EXPECT_EQ(e, expected) << mask;
+    }
+}
+
 TEST(PolygonGraph, LocatorAnswersAsTheRayTest) {
     std::mt19937 rng(9);
     std::uniform_int_distribution<int> count(3, 60);

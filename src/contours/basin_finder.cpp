@@ -2,6 +2,60 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// The bits of a height as an unsigned key in the same order as the heights
+// (finite heights; -0 is taken as +0, which compares equal to it).
+std::uint64_t orderedKey(double z) {
+    std::uint64_t bits = 0;
+    const double normal = z + 0.0;
+    std::memcpy(&bits, &normal, sizeof bits);
+    return (bits & 0x8000000000000000ull) != 0 ? ~bits : bits | 0x8000000000000000ull;
+}
+
+// Stable sort of the values by their keys, least significant digit first;
+// a digit that every key shares costs one counting pass and no move.
+void radixSort(std::vector<std::uint64_t>& keys, std::vector<std::uint32_t>& values) {
+    constexpr int kBits = 11;
+    constexpr int kPasses = (64 + kBits - 1) / kBits;
+    constexpr std::size_t kBuckets = std::size_t{1} << kBits;
+    const std::size_t n = keys.size();
+    if (n < 2) return;
+    std::vector<std::uint32_t> counts(kPasses * kBuckets, 0);
+    for (const std::uint64_t key : keys)
+        for (int pass = 0; pass < kPasses; ++pass)
+            ++counts[pass * kBuckets + ((key >> (pass * kBits)) & (kBuckets - 1))];
+    // The scratch halves are written before they are read: no clearing.
+    std::unique_ptr<std::uint64_t[]> keyScratch(new std::uint64_t[n]);
+    std::unique_ptr<std::uint32_t[]> valueScratch(new std::uint32_t[n]);
+    std::uint64_t* keysIn = keys.data();
+    std::uint32_t* valuesIn = values.data();
+    std::uint64_t* keysOut = keyScratch.get();
+    std::uint32_t* valuesOut = valueScratch.get();
+    for (int pass = 0; pass < kPasses; ++pass) {
+        std::uint32_t* count = &counts[pass * kBuckets];
+        if (count[(keysIn[0] >> (pass * kBits)) & (kBuckets - 1)] == n) continue;
+        std::uint32_t offset = 0;
+        for (std::size_t b = 0; b < kBuckets; ++b) {
+            const std::uint32_t c = count[b];
+            count[b] = offset;
+            offset += c;
+        }
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::uint32_t to = count[(keysIn[k] >> (pass * kBits)) & (kBuckets - 1)]++;
+            keysOut[to] = keysIn[k];
+            valuesOut[to] = valuesIn[k];
+        }
+        std::swap(keysIn, keysOut);
+        std::swap(valuesIn, valuesOut);
+    }
+    if (valuesIn != values.data()) std::copy(valuesIn, valuesIn + n, values.data());
+}
+
+}  // namespace
 
 std::int32_t BasinFinder::run(GridHeightSource& source) {
     reported_ = 0;
@@ -14,46 +68,53 @@ std::int32_t BasinFinder::run(GridHeightSource& source) {
     dy_ = (high_.y - low_.y) / (ny_ - 1);
 
     const std::size_t count = static_cast<std::size_t>(nx_) * static_cast<std::size_t>(ny_);
-    nodes_.clear();
-    nodes_.reserve(count);
-    // Each node's class and height are read once; the flat-region growth
-    // reads them again from these copies.
-    heights_.assign(count, 0.0);
-    inside_.assign(count, 0);
+    // Each node's class and height are read once, into the cells.
+    cells_.clear();
+    cells_.reserve(count);
+    order_.clear();
+    order_.reserve(count);
     for (std::int32_t j = 0; j < ny_; ++j)
         for (std::int32_t i = 0; i < nx_; ++i)
             if (source.inRange(i, j) != 0) {
                 const double z = source.gridHeight(i, j);
                 if (!std::isfinite(z)) {
-                    nodes_.clear();
+                    order_.clear();
+                    cells_.clear();
                     return -1;
                 }
-                heights_[index(i, j)] = z;
-                inside_[index(i, j)] = 1;
-                nodes_.push_back({z, i, j});
+                order_.push_back(static_cast<std::uint32_t>(cells_.size()));
+                cells_.push_back({z, 0});
+            } else {
+                cells_.push_back({0.0, kOutside});
             }
-    // Lowest first; nodes of equal height keep their scan order.
-    std::sort(nodes_.begin(), nodes_.end(), [](const Node& a, const Node& b) {
-        if (a.z != b.z) return a.z < b.z;
-        return a.j != b.j ? a.j < b.j : a.i < b.i;
-    });
+    sortNodes();
 
-    labels_.assign(count, 0);
-    regionMark_.assign(count, 0);
-    stamp_ = 0;
-    for (std::size_t p = 0; p < nodes_.size(); ++p) processNode(source, p);
+    // The nodes come in height order, scattered over the grid: the cells
+    // around a node a few steps ahead are fetched while this one is done.
+    constexpr std::size_t kAhead = 12;
+    const std::size_t rowBytes = static_cast<std::size_t>(nx_) * sizeof(Cell);
+    for (std::size_t p = 0; p < order_.size(); ++p) {
+        if (p + kAhead < order_.size()) {
+            const char* ahead = reinterpret_cast<const char*>(&cells_[order_[p + kAhead]]);
+            __builtin_prefetch(ahead);
+            if (ahead >= reinterpret_cast<const char*>(cells_.data()) + rowBytes)
+                __builtin_prefetch(ahead - rowBytes);
+            if (ahead + rowBytes < reinterpret_cast<const char*>(cells_.data() + cells_.size()))
+                __builtin_prefetch(ahead + rowBytes);
+        }
+        processNode(source, order_[p]);
+    }
 
-    labels_.clear();
-    labels_.shrink_to_fit();
-    regionMark_.clear();
-    regionMark_.shrink_to_fit();
-    nodes_.clear();
-    nodes_.shrink_to_fit();
-    heights_.clear();
-    heights_.shrink_to_fit();
-    inside_.clear();
-    inside_.shrink_to_fit();
+    std::vector<Cell>().swap(cells_);
+    std::vector<std::uint32_t>().swap(order_);
     return reported_;
+}
+
+void BasinFinder::sortNodes() {
+    std::vector<std::uint64_t> keys;
+    keys.reserve(order_.size());
+    for (const std::uint32_t at : order_) keys.push_back(orderedKey(cells_[at].z));
+    radixSort(keys, order_);
 }
 
 std::int32_t BasinFinder::findBasin(std::int32_t id) {
@@ -74,20 +135,19 @@ std::int32_t BasinFinder::newBasin(bool closed, const Node& bottom) {
     return id;
 }
 
-void BasinFinder::processNode(GridHeightSource& source, std::size_t p) {
-    const Node& node = nodes_[p];
-    if (labels_[index(node.i, node.j)] != 0) return;
-    growRegion(node);
-    if (region_.empty()) return;
+void BasinFinder::processNode(GridHeightSource& source, std::uint32_t at) {
+    if (cells_[at].label != 0) return;
+    const auto i = static_cast<std::int32_t>(at % static_cast<std::uint32_t>(nx_));
+    const auto j = static_cast<std::int32_t>(at / static_cast<std::uint32_t>(nx_));
+    growRegion({cells_[at].z, i, j});
 
     if (lower_.empty()) {
         // A minimum: a new basin, closed while it does not touch the outside.
-        const std::int32_t id = newBasin(regionInside_, region_.front());
-        for (const Node& n : region_) labels_[index(n.i, n.j)] = id;
+        labelRegion(newBasin(regionInside_, region_.front()));
     } else if (lower_.size() == 1) {
         const Basin& b = basins_[static_cast<std::size_t>(lower_.front() - 1)];
         if (regionInside_ || !b.closed) {
-            for (const Node& n : region_) labels_[index(n.i, n.j)] = b.id;
+            labelRegion(b.id);
         } else {
             mergeRegion(source, true);
         }
@@ -96,12 +156,15 @@ void BasinFinder::processNode(GridHeightSource& source, std::size_t p) {
     }
 }
 
+void BasinFinder::labelRegion(std::int32_t id) {
+    for (const Node& n : region_) cells_[index(n.i, n.j)].label = id;
+}
+
 void BasinFinder::growRegion(const Node& start) {
     region_.clear();
     lower_.clear();
     regionInside_ = true;
-    ++stamp_;
-    regionMark_[index(start.i, start.j)] = stamp_;
+    cells_[index(start.i, start.j)].label = kInRegion;
     region_.push_back(start);
     // The region list is its own work list: every appended node is visited
     // once, so flat areas of any size need no call nesting.
@@ -111,20 +174,25 @@ void BasinFinder::growRegion(const Node& start) {
             for (std::int32_t di = -1; di <= 1; ++di) {
                 if (di == 0 && dj == 0) continue;
                 const std::int32_t i = n.i + di, j = n.j + dj;
-                const std::size_t at = index(i, j);
-                if (i < 0 || j < 0 || i >= nx_ || j >= ny_ || inside_[at] == 0) {
+                if (i < 0 || j < 0 || i >= nx_ || j >= ny_) {
                     regionInside_ = false;
                     continue;
                 }
-                const double h = heights_[at];
+                Cell& cell = cells_[index(i, j)];
+                if (cell.label == kOutside) {
+                    regionInside_ = false;
+                    continue;
+                }
+                const double h = cell.z;
                 if (h < n.z - kFlatTolerance) {
-                    const std::int32_t label = labels_[at];
-                    if (label == 0) continue;
-                    const std::int32_t id = findBasin(label);
+                    // A node of the region itself can lie that far below
+                    // another one along a gently sloping flat.
+                    if (cell.label <= 0) continue;
+                    const std::int32_t id = findBasin(cell.label);
                     if (std::find(lower_.begin(), lower_.end(), id) == lower_.end()) lower_.push_back(id);
                 } else if (std::fabs(h - n.z) < kFlatTolerance) {
-                    if (labels_[at] != 0 || regionMark_[at] == stamp_) continue;
-                    regionMark_[at] = stamp_;
+                    if (cell.label != 0) continue;
+                    cell.label = kInRegion;
                     region_.push_back({h, i, j});
                 }
             }
@@ -150,7 +218,7 @@ void BasinFinder::mergeRegion(GridHeightSource& source, bool outside) {
         basins_[static_cast<std::size_t>(id - 1)].mergeNode = first;
         parent_[static_cast<std::size_t>(id)] = merged;
     }
-    for (const Node& n : region_) labels_[index(n.i, n.j)] = merged;
+    labelRegion(merged);
     if (spills && anyClosed) {
         source.collectLevel({low_.x + first.i * dx_, low_.y + first.j * dy_, first.z});
         ++reported_;

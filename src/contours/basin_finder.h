@@ -37,32 +37,41 @@ private:
         Node bottom;
         Node mergeNode;
     };
+    // One grid node: its height and its label.  The label is a basin id,
+    // 0 while the node is not reached yet, kInRegion while it belongs to the
+    // flat region being grown, kOutside for a node outside the site.  Height
+    // and label share a cache line, since the flood visits nodes in height
+    // order, that is all over the grid.
+    struct Cell {
+        double z = 0.0;
+        std::int32_t label = 0;
+    };
+    static constexpr std::int32_t kInRegion = -1;
+    static constexpr std::int32_t kOutside = -2;
 
     std::size_t index(std::int32_t i, std::int32_t j) const {
         return static_cast<std::size_t>(j) * static_cast<std::size_t>(nx_) + static_cast<std::size_t>(i);
     }
+    // The site's nodes lowest first; nodes of equal height in scan order.
+    void sortNodes();
     // The basin a label stands for now: the root of its merges.
     std::int32_t findBasin(std::int32_t id);
     std::int32_t newBasin(bool closed, const Node& bottom);
-    void processNode(GridHeightSource& source, std::size_t p);
+    void processNode(GridHeightSource& source, std::uint32_t at);
     void growRegion(const Node& start);
+    void labelRegion(std::int32_t id);
     void mergeRegion(GridHeightSource& source, bool outside);
 
     double dx_ = 0.0, dy_ = 0.0;
     std::int32_t nx_ = 0, ny_ = 0;
     Point3D low_{}, high_{};
     std::int32_t reported_ = 0;
-    std::vector<Node> nodes_;
-    std::vector<std::int32_t> labels_;
+    std::vector<Cell> cells_;
+    std::vector<std::uint32_t> order_;  // the site's node indices, lowest first
     std::vector<Basin> basins_;         // basin id k at index k - 1
     std::vector<std::int32_t> parent_;  // union-find over basin ids
     // The flat region being grown and what it touches.
-    std::vector<std::uint32_t> regionMark_;  // stamp of the region a node joined last
-    std::uint32_t stamp_ = 0;
     std::vector<Node> region_;
     std::vector<std::int32_t> lower_;  // ids of the neighbouring lower basins
     bool regionInside_ = true;
-    // Each node's height and whether it belongs to the site.
-    std::vector<double> heights_;
-    std::vector<std::uint8_t> inside_;
 };

@@ -10,17 +10,10 @@ class PondFiller {
 public:
     PondFiller(const std::vector<double>& heights, std::vector<double>& levels, std::int32_t a, std::int32_t b,
                double zmin)
-        : h_(heights),
-          w_(levels),
-          a_(a),
-          b_(b),
-          dry_(zmin + kPondDryOffset),
-          filling_(zmin - 102.0),
-          draining_(zmin - 103.0) {
+        : h_(heights), w_(levels), a_(a), b_(b), dry_(zmin + kPondDryOffset) {
         const std::size_t count = static_cast<std::size_t>(a) * static_cast<std::size_t>(b);
         w_.assign(count, dry_);
-        work_.assign(count, dry_);
-        queue_.reserve(count);
+        work_.assign(count, kDry);
     }
 
     void run(const GridOutsideTest& outside) {
@@ -59,7 +52,11 @@ private:
     std::size_t at(std::int32_t l, std::int32_t m) const {
         return static_cast<std::size_t>(l) * static_cast<std::size_t>(b_) + static_cast<std::size_t>(m);
     }
-    bool undecided(std::size_t n) const { return w_[n] == dry_ && work_[n] == dry_; }
+    // A node's state while the fill runs.  A node under water is dry here
+    // again once its pond is done (its level tells it apart).
+    enum : std::uint8_t { kDry = 0, kFilling = 1, kDraining = 2 };
+
+    bool undecided(std::size_t n) const { return work_[n] == kDry && w_[n] == dry_; }
 
     // The existing neighbours of node n in the order m - 1, m + 1, l - 1,
     // l + 1 (reversed: m + 1, m - 1, l + 1, l - 1); answers their count.
@@ -83,7 +80,7 @@ private:
     }
 
     void markDraining(std::size_t n) {
-        work_[n] = draining_;
+        work_[n] = kDraining;
         queue_.push_back(n);
         const auto l = static_cast<std::int32_t>(n / static_cast<std::size_t>(b_));
         const auto m = static_cast<std::int32_t>(n % static_cast<std::size_t>(b_));
@@ -100,7 +97,7 @@ private:
 
     // Marks every node from which water running downhill reaches s.
     void drain(std::size_t s, bool reversed = false) {
-        if (work_[s] == draining_) return;
+        if (work_[s] == kDraining) return;
         queue_.clear();
         markDraining(s);
         std::size_t near[4];
@@ -109,7 +106,7 @@ private:
             const int k = neighbours(e, near, reversed);
             for (int t = 0; t < k; ++t) {
                 const std::size_t n = near[t];
-                if (h_[n] >= h_[e] && work_[n] != draining_) markDraining(n);
+                if (h_[n] >= h_[e] && work_[n] != kDraining) markDraining(n);
             }
         }
     }
@@ -137,15 +134,15 @@ private:
     void fill(std::size_t s, double v) {
         std::vector<std::size_t>& pond = pond_;
         pond.clear();
-        work_[s] = filling_;
+        work_[s] = kFilling;
         pond.push_back(s);
         std::size_t near[4];
         for (std::size_t q = 0; q < pond.size(); ++q) {
             const int k = neighbours(pond[q], near);
             for (int t = 0; t < k; ++t) {
                 const std::size_t n = near[t];
-                if (h_[n] <= v && work_[n] == dry_) {
-                    work_[n] = filling_;
+                if (h_[n] <= v && work_[n] == kDry) {
+                    work_[n] = kFilling;
                     pond.push_back(n);
                 }
             }
@@ -153,10 +150,10 @@ private:
         for (std::size_t e : pond) {
             const int k = neighbours(e, near, true);
             for (int t = 0; t < k; ++t)
-                if (work_[near[t]] == dry_) drain(near[t], true);
+                if (work_[near[t]] == kDry) drain(near[t], true);
         }
         for (std::size_t e : pond) {
-            work_[e] = dry_;
+            work_[e] = kDry;
             w_[e] = v;
         }
     }
@@ -164,8 +161,8 @@ private:
     const std::vector<double>& h_;
     std::vector<double>& w_;
     std::int32_t a_, b_;
-    double dry_, filling_, draining_;
-    std::vector<double> work_;
+    double dry_;
+    std::vector<std::uint8_t> work_;
     std::vector<std::size_t> queue_;
     std::vector<std::size_t> pond_;
     std::priority_queue<Candidate, std::vector<Candidate>, std::greater<Candidate>> spills_;

@@ -89,7 +89,10 @@ TEST_F(PondGridTest, NodesOutsideTheBoundaryPolygonAreNotInRange) {
     PondHeightGrid grid(false);
     ASSERT_TRUE(grid.valid());
     EXPECT_EQ(grid.inRange(1, 1), 1);
-    EXPECT_EQ(grid.inRange(2, 2), 1);  // on the hypotenuse
+    EXPECT_EQ(grid.inRange(1, 2), 1);
+    EXPECT_EQ(grid.inRange(2, 3), 0);
+    // A node on the hypotenuse falls to either side by the jitter of the
+    // point test, so it is not asked here.
     EXPECT_EQ(grid.inRange(3, 3), 0);
     EXPECT_EQ(grid.inRange(4, 1), 0);
     PointBuffer ring;

@@ -244,6 +244,17 @@ TEST(BasinFinder, GrowsAFlatSiteOfAMillionNodesAsOneRegion) {
     EXPECT_EQ(source.spills[0].z, 2.0);
 }
 
+TEST(BasinFinder, AFlatThatDriftsWithinTheToleranceStaysOneRegion) {
+    // Neighbours along the plain differ by less than the flat tolerance,
+    // diagonal ones by more: the plain is one region whose nodes lie below
+    // other nodes of the same region, and it spills where it starts.
+    SyntheticSource source(9, 7, [](int i, int j) { return 5.0 + 0.9e-8 * (i + j); });
+    source.setHeight(5, 3, 4.0);
+    BasinFinder finder;
+    EXPECT_EQ(finder.run(source), 1);
+    expectSpills(source, {{0.0, 0.0, 5.0}});
+}
+
 TEST(BasinFinder, PitDrainingIntoAHoleInTheSiteIsOpen) {
     SyntheticSource source(7, 7, [](int i, int j) { return (i - 3) * (i - 3) + (j - 3) * (j - 3) + 0.1 * i; });
     source.setOutside(3, 4);

@@ -304,6 +304,17 @@ TEST_F(FrameTest, CommandsThatNeedADocumentDoNothingWithoutOne) {
     EXPECT_EQ(openDocumentCount, 0);
 }
 
+// Commands without a guard that read the current document are delivered
+// only while one is open; without one they must still do nothing.
+TEST_F(FrameTest, DocumentCommandsWithoutAGuardAreHarmlessWithoutADocument) {
+    for (int id : {301, 304, 313, 314, 406, 407, 411, 412, 416, 604}) {
+        const Snapshot before = snapshot();
+        DispatchMenuCommand(0, id);
+        runSteps();
+        EXPECT_TRUE(snapshot() == before) << id;
+    }
+}
+
 TEST_F(DrawingFrameTest, PlanViewCommandsDoNothingInA3DView) {
     addPoint(10, 10, true);
     currentDocument->rasterTemplate = {1, 1, 1};
@@ -496,6 +507,23 @@ TEST_F(DrawingFrameTest, TheSurfaceIsOfferedBeforeA3DViewWhenItIsOutOfDate) {
     currentDocument->viewKind = 3;
     EXPECT_FALSE(ensureSurfaceForView3D());
     EXPECT_EQ(dt::messageBoxLog().size(), 2u);
+}
+
+// The scan-label family asks for a local build only when there are local
+// edits (or a request); otherwise Build Surface builds the whole surface.
+TEST_F(DrawingFrameTest, BuildSurfaceWithTheScanLabelFamilyIsLocalOnlyWithEditsToBuild) {
+    ASSERT_TRUE(loadPaletteTable());
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) addPoint(i * 10.0, j * 10.0, false);
+    ASSERT_TRUE(toolPalette->selectChild(6, 1, false));
+    currentDocument->surfaceBuildRequest = 1;
+    DispatchMenuCommand(0, 314);
+    EXPECT_LT(currentDocument->boundaryIndex, 0);  // the local build had nothing to do
+    currentDocument->surfaceBuildRequest = 0;
+    DispatchMenuCommand(0, 314);
+    EXPECT_GE(currentDocument->boundaryIndex, 0);
+    ASSERT_NE(currentDocument->terrain, nullptr);
+    EXPECT_NEAR(currentDocument->terrain->heightAt(10.0, 10.0), 1.0, 1e-9);
 }
 
 TEST_F(DrawingFrameTest, PaperColoursAreTheDocuments) {

@@ -1,104 +1,147 @@
+// The command dispatcher: one table from command id to guards and action.
 #include "app/commands.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include <iterator>
 
 #include "app/about_windows.h"
-#include "app/autosave.h"
+#include "app/app_services.h"
 #include "app/default_settings.h"
 #include "app/document_windows.h"
 #include "app/file_commands.h"
 #include "app/frame.h"
-#include "app/main_loop.h"
-#include "app/pending_units.h"
 #include "app/preferences.h"
+#include "app/tool_palette.h"
 #include "contours/pond_results.h"
 #include "contours/section_placement.h"
 #include "database/document_record.h"
+#include "database/feedback_items.h"
+#include "database/item_deletion.h"
 #include "database/operation_serials.h"
-#include "desktop/gdi.h"
-#include "desktop/mdi.h"
-#include "desktop/message_box.h"
-#include "desktop/messages.h"
-#include "desktop/window.h"
+#include "database/selection.h"
+#include "database/selection_queries.h"
+#include "editing/cut_selection.h"
+#include "editing/pending_clipboard.h"
+#include "io/pending_template.h"
 #include "platform/alerts.h"
+#include "platform/clipboard_blocks.h"
 #include "platform/input_bar_helpers.h"
 #include "platform/windows_helpers.h"
 #include "planview/active_view.h"
+#include "planview/drawing_grid.h"
 #include "planview/drawing_primitives.h"
-#include "planview/printing.h"
 #include "planview/pending_planview.h"
+#include "planview/pending_plot.h"
+#include "planview/printing.h"
+#include "planview/view_bitmaps.h"
 #include "planview/view_navigation.h"
 #include "roads/pending_surface_roads.h"
+#include "terrain/feature_geometry_set.h"
+#include "terrain/region_grids.h"
 #include "terrain/surface_build.h"
 #include "tools/input_wcontrol.h"
+#include "tools/pending_tools.h"
 #include "tools/pending_view_change.h"
+#include "tools/tool_commands.h"
+#include "tools/tool_input.h"
 #include "tools/tool_input_state.h"
+#include "ui/pending_command_dialogs.h"
 #include "ui/pending_convert_dialog.h"
+#include "ui/pending_selection.h"
 #include "view3d/pending_planview.h"
+#include "view3d/view_switch.h"
 
-namespace dt = desktop;
+PlotRequest plotRequest;
 
 namespace {
 
-constexpr int kCommandRecentFirst = 111;
-constexpr int kCommandRecentLast = 126;
-constexpr int kCommandNew = 201;
-constexpr int kCommandOpen = 202;
-constexpr int kCommandOpenTemplate = 203;
-constexpr int kCommandClose = 204;
-constexpr int kCommandSave = 206;
-constexpr int kCommandSaveAs = 207;
-constexpr int kCommandPageSetup = 209;
-constexpr int kCommandPrint = 210;
-constexpr int kCommandQuit = 217;
-constexpr int kCommandUndo = 301;
-constexpr int kCommandSetAsDefault = 418;
-constexpr int kCommandRestoreFactory = 419;
-constexpr int kCommandConvertFeatures = 313;
-constexpr int kCommandBuildSurface = 314;
-constexpr int kCommandRedraw = 501;
-constexpr int kCommandZoomIn = 503;
-constexpr int kCommandZoomOut = 504;
-constexpr int kCommandPreviousView = 506;
-constexpr int kCommandFitInWindow = 507;
-constexpr int kCommandShowPonds = 521;
+constexpr int kRecentFirst = 111;
+constexpr int kRecentLast = 145;
+constexpr int kRecentBase = 110;
+constexpr int kLoopMenuBase = 600;
+
+constexpr int kPlanView = 2;
+constexpr int kMeshView = 3;
+constexpr int kContourView = 5;
+constexpr int kShadingView = 6;
+
+constexpr int kSelectionTool = 900;
+constexpr int kOriginTool = 1130;
+constexpr int kZeroLevelTool = 1120;
+constexpr int kSurveyGroup = 50;
+constexpr int kGridTool = 5001;
+constexpr int kTemplateRotateTool = 950;
+constexpr int kAutoContourTool = 1202;
+
+constexpr int kScanLabelFamily = 6;
+constexpr int kRidgeFamily = 7;
+constexpr int k3DPointFamily = 4;
+
+constexpr int kPanCursor = 311;
+constexpr int kZoomInCursor = 313;
+constexpr int kZoomOutCursor = 314;
+
 constexpr int kPondsMenu = 1003;
 constexpr int kShowPondsItem = 1;
 constexpr int kHidePondsItem = 2;
-constexpr int kPlanView = 2;
-constexpr int kCommandTile = 601;
-constexpr int kZoomInCursor = 313;
-constexpr int kZoomOutCursor = 314;
-constexpr int kCommandStack = 602;
-constexpr int kCommandArrangeIcons = 603;
-constexpr int kCommandShortcuts = 701;
-constexpr int kCommandAbout = 706;
+constexpr int kCommandShowPonds = 521;
+constexpr int kOptionsMenu = 400;
+constexpr int kEditMenu = 300;
+constexpr int kBuildSurfaceItem = 14;
 
-SaveQuestionAsk saveQuestionAsk = nullptr;
+constexpr int kAskBuildSurface = 8043;
+constexpr int kNoBrowser = 9056;
+constexpr int kNoMailProgram = 9057;
+constexpr int kButtonsYesNo = 1;
+constexpr int kButtonsOk = 2;
+constexpr const char* kSupportPage = "http://www.quenlot.com";
+constexpr const char* kSupportMail = "mailto:support@quenlot.com";
 
-SaveQuestionServices frameSaveServices() {
-    SaveQuestionServices services;
-    services.ask = saveQuestionAsk ? saveQuestionAsk : alertQuestion;
-    services.save = SaveDocument;
-    services.close = CloseDocumentWindow;
-    return services;
+constexpr int kShortcutPages = 2;
+constexpr int kAboutPages = 1;
+
+// ---------------------------------------------------------------- shared steps
+
+int currentFamily() { return toolPalette ? toolPalette->currentId : 0; }
+
+void postToolEvent(ToolEvent event) { inputBarPostEvent(static_cast<int>(event)); }
+
+// No construction under way: the tool waits for its first point.
+void makeToolIdle() {
+    if (ToolInputState* s = currentToolInputState()) {
+        s->idle = 1;
+        s->step = kToolNotStarted;
+    }
 }
 
-// Asks about the active document and closes it unless the user cancels;
-// true when it was closed.
-bool closeActiveWithQuestion(int buttons) {
-    OpenDocument* doc = activeDocument();
-    if (!doc) return true;
-    return askSaveChanges(buttons, doc->changeState, doc->untitled == 1, frameSaveServices()) != 3;
+// Start tool T: idle, not started, T current; the previous tool code
+// changes only when one is given.
+constexpr int kKeepPrevious = -1;
+void startTool(int tool, int previous = kKeepPrevious) {
+    ToolInputState* s = currentToolInputState();
+    if (!s) return;
+    makeToolIdle();
+    s->currentTool = tool;
+    if (previous != kKeepPrevious) s->toolGroup = previous;
 }
 
-// Redraw: the plan view is drawn again from the paper up; a 3D view is
-// rendered again.
-void redrawView() {
+// The running tool is cancelled and its feedback cleared before a command
+// tool starts.
+void cancelAndStart(int tool, int previous, bool clearFeedback) {
+    if (!currentDocument) return;
+    cancelTool(1);
+    makeToolIdle();
+    if (clearFeedback) setFeedbackItems(0);
+    startTool(tool, previous);
+}
+
+bool planViewShown() { return currentDocument && currentDocument->viewKind == kPlanView; }
+
+// Redraws the active view: the plan view from the paper up, a 3D view by
+// rendering it again.
+void redrawCurrentView() {
     if (!currentDocument) return;
     beginViewChange(0);
-    if (currentDocument->viewKind == 2)
+    if (planViewShown())
         fillViewBackground();
     else
         set3DViewValid(false);
@@ -122,13 +165,296 @@ void storePrintSettings() {
         preferences.setI32(pref::PageMargins + 4 * static_cast<std::size_t>(i), printSettings.margins[i]);
 }
 
-// View > Show Ponds / Hide Ponds: the pond display switches and the ponds are
+// ---------------------------------------------------------------- File menu
+
+void plotSetup(int id) { runPlotSetupDialog(id - 51); }
+
+void preferencesPage(int id) {
+    static constexpr int kPages[] = {2000, 2005, 2020, 2030, 2040};
+    loadPreferencesWorkingCopy();
+    runPreferencesDialog(kPages[id - 101]);
+    applyPreferences();
+}
+
+void newDocument(int) { NewDocument(); }
+void openDocument(int) { openRecentOrPath(0, nullptr); }
+void openTemplate(int) { OpenTemplate(); }
+void closeDocument(int) { closeActiveWithQuestion(0); }
+
+void saveDocument(int) {
+    if (OpenDocument* doc = activeDocument()) SaveDocument(doc->untitled == 1);
+}
+
+void saveDocumentAs(int) { SaveDocument(true); }
+
+void pageSetup(int) {
+    takePrintSettings();
+    pageSetupCommand();
+    storePrintSettings();
+}
+
+void print(int) {
+    takePrintSettings();
+    inputBarPushPrompt();
+    printDrawing();
+    inputBarPopPrompt();
+}
+
+void plot(int) {
+    if (runPlotDialog())
+        startPlot(plotRequest.scaleDenominator, plotRequest.xOffset, plotRequest.yOffset, plotRequest.option);
+}
+
+void quit(int) { QuitApplication(0); }
+
+// ---------------------------------------------------------------- Edit menu
+
+void undo(int) {
+    if (!currentDocument) return;
+    postToolEvent(ToolEvent::Cancel);
+    makeToolIdle();
+    setFeedbackItems(0);
+    undoRedoLastOperation();
+    // The sections brought back were computed without the pond water.
+    if (pondsShown()) recomputeAllSectionDrawings();
+    if (selectedItemCount() >= 1)
+        showSelectionPrompt();
+    else
+        postToolEvent(ToolEvent::Move);
+}
+
+void cut(int) {
+    deselectDerivedItems();
+    cutSelection();
+}
+
+void copy(int) {
+    if (!currentDocument) return;
+    if (planViewShown()) deselectDerivedItems();
+    copyViewToClipboard();
+}
+
+void paste(int) {
+    postToolEvent(ToolEvent::Cancel);
+    pasteFromClipboard();
+}
+
+void clearSelection(int) {
+    postToolEvent(ToolEvent::Cancel);
+    makeToolIdle();
+    setFeedbackItems(0);
+    newOperationSerial();
+    // The site boundary is never cleared.
+    deselectBoundary();
+    deleteSelectedItems(1);
+    postToolEvent(ToolEvent::Move);
+}
+
+void selectAll(int) {
+    postToolEvent(ToolEvent::Cancel);
+    makeToolIdle();
+    setFeedbackItems(0);
+    selectByCategory(currentFamily(), false);
+    if (selectedItemCount() > 0) showSelectionPrompt();
+}
+
+void setOrigin(int) { cancelAndStart(kOriginTool, kSurveyGroup, true); }
+void setZeroLevel(int) { cancelAndStart(kZeroLevelTool, kSurveyGroup, true); }
+
+void convertFeatures(int) {
+    if (!currentDocument) return;
+    if (runConvertFeaturesDialog()) {
+        postToolEvent(ToolEvent::Cancel);
+        buildSurfaceFromSiteFeatures();
+    }
+}
+
+// Build Surface: a local build around the pending edits of the scan-label,
+// ridge or auto-contour tool; otherwise the full build, after which the
+// roads are made (nothing was rebuilt) or their elements refreshed.
+bool takesLocalBuild(int family) {
+    if (family != kScanLabelFamily && family != kRidgeFamily && currentToolCode() != kAutoContourTool) return false;
+    const FeatureGeometrySet* set = currentDocument->featureGeometry;
+    return currentDocument->surfaceBuildRequest != 0 || !(set && set->isEmpty());
+}
+
+void fullSurfaceBuild(int family) {
+    int status = 1;
+    const int built = buildSurfaceFromFeatures(status);
+    if (family == k3DPointFamily) {
+        // The 3D point tool starts over on the new surface.
+        if (ToolInputState* s = currentToolInputState()) s->step = kToolNotStarted;
+        point3DTool(ToolEvent::Move);
+        if (ToolInputState* s = currentToolInputState()) s->step = -2;
+    }
+    if (status == 2) return;
+    bool roadsMade = false, pathsMade = false;
+    if (built == 0 && !createRoads(&roadsMade, &pathsMade)) roadsMade = pathsMade = false;
+    if (built == 1 || roadsMade || pathsMade) updateRoadElements(0, 1, 1);
+}
+
+void localSurfaceBuild(int family) {
+    const int boundaryBefore = getBoundaryItemIndex();
+    if (family == kScanLabelFamily) {
+        // A cancelled build lets the scan-label tool go on where it was.
+        const bool cancelled = buildSurfaceByAction(1) == 2;
+        scanLabelTool(cancelled ? ToolEvent::Redraw : ToolEvent::Cancel, 1);
+    } else if (buildSurfaceByAction(6) != 2) {
+        ridgeLineTool(ToolEvent::Cancel);
+    }
+    if (getBoundaryItemIndex() != boundaryBefore) updateRoadElements(0, 1, 1);
+}
+
+void buildSurface(int) {
+    if (!currentDocument) return;
+    inputBarPushPrompt();
+    const int family = currentFamily();
+    if (takesLocalBuild(family))
+        localSurfaceBuild(family);
+    else
+        fullSurfaceBuild(family);
+    inputBarPopPrompt();
+}
+
+// Drag, rotate, mirror and their copies: only with a selected item that can
+// take part in the transform.
+struct TransformTool {
+    int id;
+    int tool;
+};
+constexpr TransformTool kTransformTools[] = {{316, 905}, {317, 901}, {318, 903},
+                                             {319, 906}, {320, 902}, {321, 904}};
+constexpr int kDragCommand = 316;
+constexpr int kDragCopyCommand = 319;
+
+void transform(int id) {
+    const bool drag = id == kDragCommand || id == kDragCopyCommand;
+    if (!countSelectedItems(drag ? 1 : 0)) return;
+    for (const TransformTool& t : kTransformTools)
+        if (t.id == id) {
+            postToolEvent(ToolEvent::Cancel);
+            startTool(t.tool);
+        }
+}
+
+// ---------------------------------------------------------------- Options menu
+
+void planViewSettings(int) { runPlanViewSettingsDialog(); }
+void display3DSettings(int) { run3DDisplayDialog(); }
+void surfaceSettings(int) { runSurfaceSettingsDialog(); }
+
+// Display Grid and Snap to Grid: each inverts its own flag and check mark.
+void toggleGridFlag(int id) {
+    bool show = false, snap = false, always = false;
+    getGridFlags(show, snap, always);
+    bool& flag = id == 406 ? show : snap;
+    flag = !flag;
+    checkMenuItem(kOptionsMenu, id - kOptionsMenu, flag);
+    setGridFlags(show, snap, always);
+    updateGridMenuChecks();
+}
+
+void setGrid(int) { cancelAndStart(kGridTool, kKeepPrevious, true); }
+
+void gridSettings(int) {
+    runGridSettingsDialog();
+    updateGridMenuChecks();
+}
+
+void showLayers(int) { showAllLayers(); }
+
+void layers(int) {
+    if (!currentDocument) return;
+    postToolEvent(ToolEvent::Cancel);
+    runLayersDialog();
+    refreshPropertyBar();
+}
+
+void toolSettings(int) {
+    if (!currentDocument) return;
+    postToolEvent(ToolEvent::Cancel);
+    dispatchToolOptions();
+    refreshPropertyBar();
+}
+
+void setAsDefault(int) { setAsDefaultCommand(); }
+void restoreFactory(int) { restoreFactorySettingsCommand(); }
+
+// ---------------------------------------------------------------- View menu
+
+void redraw(int) { redrawCurrentView(); }
+
+void zoomIn(int) {
+    setViewCursor(kZoomInCursor);
+    zoomInCommand(false);
+}
+
+void zoomOut(int) {
+    setViewCursor(kZoomOutCursor);
+    zoomOutCommand(false);
+}
+
+void pan(int) {
+    setViewCursor(kPanCursor);
+    selectTool805();
+}
+
+void previous(int) { previousView(); }
+void fitInWindow(int) { fitActiveDocumentView(); }
+void panScale(int) { selectPanZoomTool(); }
+void planView(int) { switchView(kPlanView); }
+
+void view3D(int id) {
+    const int kind = id == 511 ? kMeshView : id == 512 ? kContourView : kShadingView;
+    ensureSurfaceForView3D();
+    // The mesh and contour views may find nothing to draw and end at once.
+    const bool flagged = kind != kShadingView;
+    if (flagged) viewSwitchInProgress = 1;
+    switchView(kind);
+    if (flagged) viewSwitchInProgress = 0;
+}
+
+void rotateTemplateQuarter(int id) {
+    inputBarPushPrompt();
+    if (rotateTemplate(id == 515 ? -1 : 1)) {
+        fillViewBackground();
+        redrawActiveView(1);
+    }
+    inputBarPopPrompt();
+}
+
+void rotateTemplateFree(int) { cancelAndStart(kTemplateRotateTool, kKeepPrevious, false); }
+
+void lockTemplate(int) {
+    RasterTemplateState& t = currentDocument->rasterTemplate;
+    if (t.lockState > 0 && t.shown) t.lockState = t.lockState == 1 ? 2 : 1;
+    updateViewMenuState();
+}
+
+// Show Template: a shown template is packed into the document and its bitmap
+// released; a hidden one is unpacked and shown again.
+void showTemplate(int) {
+    RasterTemplateState& t = currentDocument->rasterTemplate;
+    if (t.lockState > 0 && t.loadCount > 0) {
+        if (t.shown) {
+            compressTemplate();
+            releaseTemplateBitmap();
+            t.shown = 0;
+        } else {
+            t.shown = 1;
+            expandTemplate();
+        }
+        switchView(currentDocument->viewKind);
+    }
+    updateViewMenuState();
+}
+
+// Show Ponds / Hide Ponds: the pond display switches and the ponds are
 // found when shown.  Hiding releases the shown result, so the plan view stops
 // drawing it; the one before stays for an undo.
-void toggleShowPonds() {
-    DocumentRecord* doc = currentDocument;
-    if (!doc || !doc->ponds) return;
-    PondResults& ponds = *doc->ponds;
+void toggleShowPonds(int) {
+    if (!currentDocument->ponds) return;
+    PondResults& ponds = *currentDocument->ponds;
     inputBarPushPrompt();
     ponds.pondsShown = ponds.pondsShown ? 0 : 1;
     if (ponds.pondsShown)
@@ -141,198 +467,163 @@ void toggleShowPonds() {
     switchView(kPlanView);
 }
 
+// ---------------------------------------------------------------- Window and Help menus
+
+void tile(int) { tileDocumentWindows(); }
+void stack(int) { stackDocumentWindows(); }
+void arrangeIcons(int) { arrangeDocumentIcons(); }
+
+void projectNotes(int) {
+    if (currentDocumentWindow()) runTextEditDialog();
+}
+
+void shortcuts(int) { createHelpWindow(kShortcutPages); }
+void about(int) { createHelpWindow(kAboutPages); }
+
+void openLink(const char* target, int failureText) {
+    if (!openHtmlFile(target)) alertQuestion(kButtonsOk, failureText);
+}
+
+void onlineSupport(int) { openLink(kSupportPage, kNoBrowser); }
+void contactSupport(int) { openLink(kSupportMail, kNoMailProgram); }
+
+constexpr unsigned W = kGuardWindow;
+constexpr unsigned P = kGuardPlanView;
+constexpr unsigned S = kGuardSelectionTool;
+
+constexpr MenuCommand kCommands[] = {
+    {51, 0, plotSetup},
+    {52, 0, plotSetup},
+    {53, 0, plotSetup},
+    {54, 0, plotSetup},
+    {101, 0, preferencesPage},
+    {102, W, preferencesPage},
+    {103, W, preferencesPage},
+    {104, W, preferencesPage},
+    {105, W, preferencesPage},
+    {201, 0, newDocument},
+    {202, 0, openDocument},
+    {203, 0, openTemplate},
+    {204, W, closeDocument},
+    {206, W, saveDocument},
+    {207, W, saveDocumentAs},
+    {209, W, pageSetup},
+    {210, W, print},
+    {213, W, plot},
+    {217, 0, quit},
+    {301, 0, undo},
+    {303, P, cut},
+    {304, 0, copy},
+    {305, P, paste},
+    {306, P, clearSelection},
+    {308, P, selectAll},
+    {310, P, setOrigin},
+    {311, P, setZeroLevel},
+    {313, 0, convertFeatures},
+    {314, 0, buildSurface},
+    {316, P | W | S, transform},
+    {317, P | W | S, transform},
+    {318, P | W | S, transform},
+    {319, P | W | S, transform},
+    {320, P | W | S, transform},
+    {321, P | W | S, transform},
+    {401, W, planViewSettings},
+    {402, W, display3DSettings},
+    {404, W, surfaceSettings},
+    {406, 0, toggleGridFlag},
+    {407, 0, toggleGridFlag},
+    {408, P, setGrid},
+    {409, 0, gridSettings},
+    {411, 0, showLayers},
+    {412, 0, layers},
+    {416, 0, toolSettings},
+    {418, 0, setAsDefault},
+    {419, 0, restoreFactory},
+    {501, W, redraw},
+    {503, W, zoomIn},
+    {504, W, zoomOut},
+    {505, W, pan},
+    {506, W, previous},
+    {507, W, fitInWindow},
+    {508, W, panScale},
+    {510, W, planView},
+    {511, W, view3D},
+    {512, W, view3D},
+    {513, W, view3D},
+    {515, P | W, rotateTemplateQuarter},
+    {516, P | W, rotateTemplateQuarter},
+    {517, P | W, rotateTemplateFree},
+    {518, P, lockTemplate},
+    {519, P, showTemplate},
+    {521, P, toggleShowPonds},
+    {601, W, tile},
+    {602, W, stack},
+    {603, 0, arrangeIcons},
+    {604, 0, projectNotes},
+    {701, 0, shortcuts},
+    {703, 0, onlineSupport},
+    {704, 0, contactSupport},
+    {706, 0, about},
+};
+
+bool guardsPass(unsigned guards) {
+    if ((guards & kGuardWindow) && !currentDocumentWindow()) return false;
+    if ((guards & kGuardPlanView) && !planViewShown()) return false;
+    if (guards & kGuardSelectionTool) {
+        const ToolInputState* s = currentToolInputState();
+        if (!s || s->currentTool != kSelectionTool) return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+const MenuCommand* menuCommands(int* count) {
+    if (count) *count = static_cast<int>(std::size(kCommands));
+    return kCommands;
+}
+
+void DispatchMenuCommand(int menuBase, int item) {
+    // The main loop's own menu base has an empty handler.
+    if (menuBase == kLoopMenuBase) return;
+    const int id = menuBase + item;
+    if (id >= kRecentFirst && id <= kRecentLast) {
+        openRecentOrPath(kRecentBase - id, nullptr);
+        return;
+    }
+    for (const MenuCommand& c : kCommands)
+        if (c.id == id) {
+            if (guardsPass(c.guards)) c.run(id);
+            return;
+        }
+}
 
 void updatePondsMenuText() {
     const bool shown = currentDocument && currentDocument->ponds && currentDocument->ponds->pondsShown;
     char text[255] = {};
     getMenuResourceItemText(kPondsMenu, shown ? kHidePondsItem : kShowPondsItem, text);
-    setMenuItemText(kCommandShowPonds, 0, text);
+    setMenuItemText(kCommandShowPonds / 100 * 100, kCommandShowPonds % 100, text);
 }
 
-void setSaveQuestionAsk(SaveQuestionAsk ask) { saveQuestionAsk = ask; }
-
-void NewDocument() {
-    suspendAutosave();
-    dt::HWND window = CreateDocumentWindow();
-    if (OpenDocument* doc = documentOfWindow(window)) {
-        char title[64];
-        std::snprintf(title, sizeof title, "untitled%d", ++untitledCounter);
-        doc->title = title;
-        doc->changeState = kChangeClean;
-        dt::SetWindowText(window, title);
-    }
-    resumeAutosave();
+bool ensureSurfaceForView3D() {
+    if (!planViewShown()) return false;
+    if (!surfaceHasPendingChanges() && !needsRoadRebuild()) return false;
+    if (alertQuestion(kButtonsYesNo, kAskBuildSurface) != kAnswerYes) return false;
+    DispatchMenuCommand(kEditMenu, kBuildSurfaceItem);
+    return true;
 }
 
-void OpenTemplate() {
-    suspendAutosave();
-    if (openDocumentCount == 0) {
-        NewDocument();
-        if (OpenDocument* doc = activeDocument()) doc->changeState = kChangeModified;
-        if (!openTemplateCommand()) {
-            // The document was made for the template alone.
-            if (OpenDocument* doc = activeDocument()) doc->changeState = kChangeClean;
-            CloseDocumentWindow();
-            resumeAutosave();
-            return;
-        }
-    } else {
-        openTemplateCommand();
-    }
-    updateViewMenuState();
-    resumeAutosave();
+void setPlanPaperColour(int colour) {
+    DocumentPaper* paper = documentPaper(currentDocument);
+    if (!paper) return;
+    paper->plan = colour;
+    if (planViewShown()) redrawCurrentView();
 }
 
-// Ends the main loop after its current step and takes the frame down with
-// the document windows still in it (their documents are released unasked).
-static void endMainLoop() {
-    appRunning = false;
-    if (frameWindow) {
-        dt::HWND frame = frameWindow;
-        frameWindow = nullptr;
-        dt::DestroyWindow(frame);
-        mdiClientWindow = nullptr;
-    }
-}
-
-void QuitApplication(int buttons) {
-    while (OpenDocument* doc = activeDocument()) {
-        (void)doc;
-        if (!closeActiveWithQuestion(buttons)) return;
-    }
-    deleteAutosaveFile();
-    endMainLoop();
-}
-
-namespace {
-int headlessIdleWaits = 0;
-// Closing attempts on a window that keeps waiting before the run gives up.
-constexpr int kHeadlessCloseAttempts = 8;
-}  // namespace
-
-bool endIdleHeadlessRun() {
-    ++headlessIdleWaits;
-    if (headlessIdleWaits == 1 && appRunning) {
-        std::fprintf(stderr, "lumbrix: running headless, no more input can come; the program ends.\n");
-        endMainLoop();
-        // Something to take, so that the waiting step completes and the loop sees the end.
-        dt::PostMessage(nullptr, dt::WM_NULL, 0, 0);
-        return true;
-    }
-    // A modal window still waits (a dialog inside a command): it is closed
-    // as a user would close it, a few times at most.
-    dt::HWND waiting = dt::GetActiveWindow();
-    if (waiting && headlessIdleWaits <= kHeadlessCloseAttempts) {
-        dt::PostMessage(waiting, dt::WM_CLOSE, 0, 0);
-        return true;
-    }
-    std::fprintf(stderr,
-                 "lumbrix: running headless, a window waits for input that cannot come; the program ends.\n");
-    std::fflush(stderr);
-    std::_Exit(3);
-}
-
-void resetHeadlessIdleWaits() { headlessIdleWaits = 0; }
-
-void DispatchMenuCommand(int base, int item) {
-    const int id = base + item;
-    if (id >= kCommandRecentFirst && id <= kCommandRecentLast) {
-        openRecentDocument(id - kCommandRecentFirst + 1);
-        return;
-    }
-    switch (id) {
-    case kCommandNew:
-        NewDocument();
-        break;
-    case kCommandOpen:
-        OpenDocumentFile({});
-        break;
-    case kCommandOpenTemplate:
-        OpenTemplate();
-        break;
-    case kCommandClose:
-        closeActiveWithQuestion(0);
-        break;
-    case kCommandSave:
-        if (OpenDocument* doc = activeDocument()) SaveDocument(doc->untitled == 1);
-        break;
-    case kCommandSaveAs:
-        if (activeDocument()) SaveDocument(true);
-        break;
-    case kCommandPageSetup:
-        takePrintSettings();
-        if (!activeDocument()) break;
-        pageSetupCommand();
-        storePrintSettings();
-        break;
-    case kCommandPrint:
-        takePrintSettings();
-        if (activeDocument()) printDrawing();
-        break;
-    case kCommandQuit:
-        QuitApplication(0);
-        break;
-    case kCommandUndo:
-        undoRedoLastOperation();
-        // The sections brought back were computed without the pond water.
-        if (pondsShown()) recomputeAllSectionDrawings();
-        break;
-    case kCommandSetAsDefault:
-        setAsDefaultCommand();
-        break;
-    case kCommandRestoreFactory:
-        restoreFactorySettingsCommand();
-        break;
-    case kCommandConvertFeatures:
-        if (runConvertFeaturesDialog()) {
-            inputBarPostEvent(static_cast<int>(ToolEvent::Cancel));
-            buildSurfaceFromSiteFeatures();
-        }
-        break;
-    case kCommandBuildSurface: {
-        // A cancelled or failed build ends the command before the roads.
-        int result = 1;
-        buildSurfaceFromFeatures(result);
-        if (result == 1) buildRoadsAfterSurface();
-        break;
-    }
-    case kCommandRedraw:
-        redrawView();
-        break;
-    case kCommandZoomIn:
-        setViewCursor(kZoomInCursor);
-        zoomInCommand(false);
-        break;
-    case kCommandZoomOut:
-        setViewCursor(kZoomOutCursor);
-        zoomOutCommand(false);
-        break;
-    case kCommandPreviousView:
-        previousView();
-        break;
-    case kCommandFitInWindow:
-        fitActiveDocumentView();
-        break;
-    case kCommandShowPonds:
-        toggleShowPonds();
-        break;
-    case kCommandTile:
-        tileDocumentWindows();
-        break;
-    case kCommandStack:
-        stackDocumentWindows();
-        break;
-    case kCommandArrangeIcons:
-        arrangeDocumentIcons();
-        break;
-    case kCommandShortcuts:
-        createHelpWindow(2);
-        break;
-    case kCommandAbout:
-        createHelpWindow(1);
-        break;
-    default:
-        break;
-    }
+void set3DPaperColour(int colour) {
+    DocumentPaper* paper = documentPaper(currentDocument);
+    if (!paper) return;
+    paper->view3D = colour;
+    if (is3DViewValid() > 0) set3DViewValid(false);
+    if (!planViewShown()) redrawCurrentView();
 }

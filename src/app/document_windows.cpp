@@ -428,5 +428,8 @@ bool currentDocumentFrameState(DocumentFrameState* out) {
     out->changeState = doc->changeState;
     out->untitled = doc->untitled;
     out->viewKind = doc->record->viewKind;
+    out->templatePresent = doc->record->rasterTemplate.lockState;
+    out->templateShown = doc->record->rasterTemplate.shown;
+    out->templateLockState = doc->record->rasterTemplate.lockState;
     return true;
 }

@@ -235,9 +235,3 @@ bool openTemplateCommand() {
     if (currentDocument) redrawActiveView(1);
     return false;
 }
-
-bool openRecentDocument(int n) {
-    std::string path;
-    if (!recentFiles.checkEntry(n) || !recentFiles.path(n, path)) return false;
-    return OpenDocumentFile(path);
-}

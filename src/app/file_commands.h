@@ -47,7 +47,3 @@ bool saveDocumentToDialogPath(OpenDocument& doc, int flavour, bool askName);
 // picture, tells an unknown format or a lack of memory, and redraws the
 // view. False when cancelled or not loaded.
 bool openTemplateCommand();
-
-// Opens entry n of the recent-document list; an entry whose file is gone is
-// removed from the list and nothing opens.
-bool openRecentDocument(int n);

@@ -125,6 +125,15 @@ struct SurfaceEditLists {
     std::vector<Point3D> affectRange;
 };
 
+// The raster template's state in the document: whether its bitmap is shown
+// (or packed away into the document), its lock (0 no template, 1 unlocked,
+// 2 locked) and how many templates were loaded into the document.
+struct RasterTemplateState {
+    std::uint8_t shown = 0;
+    std::int32_t lockState = 0;
+    std::int32_t loadCount = 0;
+};
+
 struct DocumentRecord {
     // View kind of the document; 2 is the plan view.
     std::int32_t viewKind = 2;
@@ -307,6 +316,10 @@ struct DocumentRecord {
     DrawingGrid grid;
     bool gridReady = false;
     DocumentViewBitmaps viewBitmaps;
+    RasterTemplateState rasterTemplate;
+    // Set to have Build Surface take the local build even while the feature
+    // geometry set is empty.
+    std::int32_t surfaceBuildRequest = 0;
 };
 
 // The active document; null when no document is open.

@@ -15,3 +15,17 @@ constexpr int kTemplateNothingLoaded = 2;
 // Placeholder for openTemplate: loads the TIFF image at path as the current
 // document's raster template.  Loads nothing and returns 2.
 int openTemplate(const char* path);
+
+// The raster template commands of the View menu before the import code
+// provides them. Each placeholder beeps once (the command is not available
+// yet) and does nothing else.
+
+// Placeholder for rotateTemplate(direction): turns the template a quarter
+// turn left (-1) or right (1); true when it turned. Beeps; returns false.
+bool rotateTemplate(int direction);
+// Placeholder for compressTemplate: packs the template bitmap into the
+// document's template data. Beeps; packs nothing.
+void compressTemplate();
+// Placeholder for expandTemplate: unpacks the document's template data into
+// the template bitmap. Beeps; restores nothing.
+void expandTemplate();

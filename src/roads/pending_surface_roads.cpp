@@ -1,4 +1,12 @@
 #include "roads/pending_surface_roads.h"
 
-// Placeholder: there are no roads to build yet.
-int buildRoadsAfterSurface() { return 1; }
+// Placeholders: there are no road objects to rebuild or refresh yet.
+bool needsRoadRebuild() { return false; }
+
+bool createRoads(bool* roadsMade, bool* pathsMade) {
+    if (roadsMade) *roadsMade = false;
+    if (pathsMade) *pathsMade = false;
+    return true;
+}
+
+void updateRoadElements(int, int, int) {}

@@ -1,8 +1,17 @@
 #pragma once
-// Placeholder for the road build that follows Build Surface, before the road
-// subsystem provides it.
+// Placeholders for the road services that Build Surface and the switch to a
+// 3D view call before the road subsystem provides them.
 
-// Builds the roads and paths over the new surface ("Creating road...") with
-// their plateau slopes and refreshes the road and crossing objects; 1 when
-// done. Placeholder: builds nothing and returns 1.
-int buildRoadsAfterSurface();
+// Placeholder for needsRoadRebuild: true when the road and path objects are
+// out of date with their lanes and crossings. Returns false (there are no
+// road objects to be out of date yet).
+bool needsRoadRebuild();
+
+// Placeholder for createRoads(roads made, paths made): converts the lanes
+// into road and path objects with their slopes; false on failure. Makes
+// nothing, sets both flags false and returns true.
+bool createRoads(bool* roadsMade, bool* pathsMade);
+
+// Placeholder for updateRoadElements(level, flag, flag): gathers the lanes
+// and crossings and refreshes and redraws them. Does nothing.
+void updateRoadElements(int level, int first, int second);

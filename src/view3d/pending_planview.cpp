@@ -8,3 +8,6 @@ void setupViewProjection(int) {}
 
 // Placeholder: no 3D views yet.
 void computeViewExtents(int) {}
+
+// Placeholder: no 3D image is rendered, so none is ever valid.
+int is3DViewValid() { return 0; }

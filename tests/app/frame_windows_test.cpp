@@ -309,7 +309,7 @@ TEST_F(FrameTest, WindowMenuTilesAndStacksTheDocuments) {
     OpenDocument* first = newDocument();
     OpenDocument* second = newDocument();
     ASSERT_NE(second, nullptr);
-    DispatchMenuCommand(600, 1);
+    DispatchMenuCommand(0, 601);
     runSteps();
     const dt::Rect a = placeInClient(first->window), b = placeInClient(second->window);
     const bool apart = a.right <= b.left || b.right <= a.left || a.bottom <= b.top || b.bottom <= a.top;
@@ -320,7 +320,7 @@ TEST_F(FrameTest, WindowMenuTilesAndStacksTheDocuments) {
                               static_cast<long long>(b.right - b.left) * (b.bottom - b.top);
     EXPECT_EQ(covered, static_cast<long long>(client.right) * client.bottom);
 
-    DispatchMenuCommand(600, 2);
+    DispatchMenuCommand(0, 602);
     runSteps();
     const dt::Rect c = placeInClient(first->window), d = placeInClient(second->window);
     EXPECT_NE(c.left, d.left);

@@ -35,7 +35,8 @@ TEST_F(FrameTest, NewDocumentIsCleanUntitledAndHasNothingToUndo) {
     EXPECT_EQ(openDocumentCount, 1);
     EXPECT_EQ(dt::GetMenuState(mainMenu, 206, dt::MF_BYCOMMAND) & dt::MF_GRAYED, 0u);
     ASSERT_EQ(currentDocument, doc->record.get());
-    EXPECT_EQ(currentDocument->currentSerial, 1);
+    // The set-up's operation, then the one New begins.
+    EXPECT_EQ(currentDocument->currentSerial, 2);
     EXPECT_EQ(currentDocument->points.count, 1);  // the origin marker
     EXPECT_EQ(currentDocument->buildAttemptStamp.current, 0);
     EXPECT_EQ(currentDocument->completedBuildStamp.current, 0);

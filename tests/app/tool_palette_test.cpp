@@ -122,6 +122,13 @@ TEST_F(ToolPaletteTest, GroupsHoldTheMembersWithConsecutivePictures) {
 }
 
 TEST_F(ToolPaletteTest, APressOnTheDragBarMovesThePaletteAndChoosesNothing) {
+    // A new document starts with the first family; another one is chosen so
+    // that a choice made by the drag would show.
+    EXPECT_EQ(toolPalette->currentId, 1);
+    clickFamily(2);
+    const int family = toolPalette->currentId;
+    const int tool = tools().currentTool;
+    ASSERT_EQ(family, 2);
     dt::Rect before{};
     dt::GetWindowRect(paletteWindow, &before);
     const dt::Point start = onPalette(15, 5);
@@ -135,8 +142,8 @@ TEST_F(ToolPaletteTest, APressOnTheDragBarMovesThePaletteAndChoosesNothing) {
     EXPECT_EQ(after.left - before.left, 40);
     EXPECT_EQ(after.top - before.top, 30);
     EXPECT_FALSE(paletteMoving);
-    EXPECT_EQ(toolPalette->currentId, 0);
-    EXPECT_EQ(tools().currentTool, 0);
+    EXPECT_EQ(toolPalette->currentId, family);
+    EXPECT_EQ(tools().currentTool, tool);
     // The first row of the buttons is still a click on its family.
     dt::injectClick(onPalette(15, 10 + 5));
     runSteps();

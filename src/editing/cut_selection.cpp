@@ -1,0 +1,19 @@
+#include "editing/cut_selection.h"
+
+#include "app/commands.h"
+#include "platform/clipboard_blocks.h"
+#include "platform/windows_helpers.h"
+
+namespace {
+constexpr int kEditMenu = 300;
+constexpr int kCutItem = 3;
+constexpr int kCopyItem = 4;
+constexpr int kClearItem = 6;
+}  // namespace
+
+void cutSelection() {
+    copyViewToClipboard();
+    DispatchMenuCommand(kEditMenu, kClearItem);
+    enableMenuItem(kEditMenu, kCutItem, false);
+    enableMenuItem(kEditMenu, kCopyItem, false);
+}

@@ -1,0 +1,41 @@
+#pragma once
+// Placeholders for the dialogs that menu commands open before the dialogs
+// exist. Each beeps once (the command is not available yet) and does nothing
+// else; those that answer give the cancelled result. The code that builds a
+// dialog replaces its stand-in.
+
+// Placeholder for runPlotSetupDialog(page): the plot setup dialog at page 0
+// configuration, 1 communication, 2 pens, 3 options. Beeps.
+void runPlotSetupDialog(int page);
+
+// Placeholder for loadPreferencesWorkingCopy: copies the live settings into
+// the preferences dialog's working copy. Does nothing (there is no working
+// copy without the dialog).
+void loadPreferencesWorkingCopy();
+// Placeholder for runPreferencesDialog(page): the preferences dialog at page
+// 2000, 2005, 2020, 2030 or 2040, which edits the working copy. Beeps.
+void runPreferencesDialog(int page);
+// Placeholder for applyPreferences: copies the working copy back into the
+// document and program settings (the paper colours through
+// setPlanPaperColour and set3DPaperColour). Does nothing (nothing was edited).
+void applyPreferences();
+
+// Placeholder for runPlotDialog: the Plot dialog; true when confirmed, with
+// the plot settings stored in the preferences block. Beeps; returns false.
+bool runPlotDialog();
+
+// Placeholders for the settings dialogs of the Options menu (401, 402, 404,
+// 409, 412). Each beeps.
+void runPlanViewSettingsDialog();
+void run3DDisplayDialog();
+void runSurfaceSettingsDialog();
+void runGridSettingsDialog();
+void runLayersDialog();
+
+// Placeholder for dispatchToolOptions: the settings dialog of the current
+// tool. Beeps.
+void dispatchToolOptions();
+
+// Placeholder for runTextEditDialog: dialog 1111 that edits the document's
+// project notes. Beeps; the notes stay as they are.
+void runTextEditDialog();

@@ -9,6 +9,16 @@
 // positions copied once in slot (spatial) order, rather than kept in a
 // per-edge table: at 10^6 points such a table would cost more memory than
 // the network itself.
+//
+// A vertex's normal depends only on the network around it, and each vertex
+// is estimated by walking its edge ring from its lowest-numbered edge
+// record. When few vertices wait for a normal (the points a local rebuild
+// inserts late), they are found directly and walked from that same edge,
+// which gives the same sums in the same order as the pass over every edge
+// record, without that pass.
+#include "terrain/normal_estimation.h"
+
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -69,7 +79,7 @@ class NormalEstimator {
 public:
     explicit NormalEstimator(TinRecord& t) : t_(t) {}
 
-    bool run(double from, double to);
+    bool run(double from, double to, NormalPass pass);
 
 private:
     struct EdgeWeight {
@@ -79,10 +89,24 @@ private:
 
     TinRecord& t_;
     double spacing_ = 0.0;
-    std::vector<Point3D> position_;  // by slot
+    std::vector<Point3D> position_;  // by slot; empty: read from the vertices
     std::vector<char> done_;         // by vertex index
     std::vector<Contribution> contributions_;
 
+    bool waitsForNormal(const TinVertex& v) const {
+        const int32_t mode = v.flags & TinFlag::NormalModeMask;
+        return mode == static_cast<int32_t>(NormalMode::Free) ||
+               mode == static_cast<int32_t>(NormalMode::DirectionGiven);
+    }
+    Point3D positionOf(int32_t slot) const {
+        if (!position_.empty()) return position_[slot];
+        const TinVertex& v = t_.vertices.at(t_.slotVertex_[slot]);
+        return Point3D{v.x, v.y, v.z};
+    }
+    std::vector<int32_t> pendingVertices() const;
+    DirectedEdge lowestEdgeFrom(int32_t vertex) const;
+    bool runEverywhere(double from, double share);
+    bool runPending(const std::vector<int32_t>& pending, double from, double share);
     void computeSpacing();
     EdgeWeight edgeWeight(int32_t record) const;
     Point3D edgePlaneNormal(int32_t record, const EdgeWeight& w) const;
@@ -104,10 +128,10 @@ NormalEstimator::EdgeWeight NormalEstimator::edgeWeight(int32_t record) const {
     const DirectedEdge e0 = record << 2;
     const int32_t sp = t_.originSlot(e0), sq = t_.destSlot(e0);
     if (t_.slotVertex_[sp] < 3 || t_.slotVertex_[sq] < 3) return w;
-    const Point3D& p = position_[sp];
-    const Point3D& q = position_[sq];
-    const Point3D& r = position_[t_.destSlot(t_.onext(e0))];
-    const Point3D& tt = position_[t_.destSlot(t_.oprev(e0))];
+    const Point3D p = positionOf(sp);
+    const Point3D q = positionOf(sq);
+    const Point3D r = positionOf(t_.destSlot(t_.onext(e0)));
+    const Point3D tt = positionOf(t_.destSlot(t_.oprev(e0)));
     Plan c1, c2;
     if (!circumcentre(p, q, r, c1) || !circumcentre(q, p, tt, c2)) return w;
     const double z1 = planeHeightAt(p, q, r, c1.x, c1.y);
@@ -128,8 +152,8 @@ NormalEstimator::EdgeWeight NormalEstimator::edgeWeight(int32_t record) const {
 // The unit normal of the plane spanned by the edge and its dual vector.
 Point3D NormalEstimator::edgePlaneNormal(int32_t record, const EdgeWeight& w) const {
     const DirectedEdge e0 = record << 2;
-    const Point3D& p = position_[t_.originSlot(e0)];
-    const Point3D& q = position_[t_.destSlot(e0)];
+    const Point3D p = positionOf(t_.originSlot(e0));
+    const Point3D q = positionOf(t_.destSlot(e0));
     const Point3D a{q.x - p.x, q.y - p.y, q.z - p.z};
     const Point3D& b = w.dual;
     const Point3D n{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
@@ -154,7 +178,7 @@ void NormalEstimator::updateVertexNormal(DirectedEdge e) {
         const int32_t rec = TinRecord::record(d);
         const EdgeWeight w = edgeWeight(rec);
         if (w.weight > -kTiny) {
-            const Point3D& u = position_[t_.destSlot(d)];
+            const Point3D u = positionOf(t_.destSlot(d));
             minZ = std::min(minZ, u.z);
             maxZ = std::max(maxZ, u.z);
             contributions_.push_back(
@@ -201,17 +225,42 @@ void NormalEstimator::updateVertexNormal(DirectedEdge e) {
     done_[vi] = 1;
 }
 
-bool NormalEstimator::run(double from, double to) {
+// The vertices that wait for a normal, in index order.
+std::vector<int32_t> NormalEstimator::pendingVertices() const {
+    std::vector<int32_t> pending;
+    for (int32_t i = 3; i < t_.vertexCount(); ++i)
+        if (waitsForNormal(t_.vertices.at(i))) pending.push_back(i);
+    return pending;
+}
+
+// The edge out of the vertex whose record is the lowest: the one the pass
+// over every edge record reaches the vertex by. kNoEdge when the vertex is
+// not in the network.
+DirectedEdge NormalEstimator::lowestEdgeFrom(int32_t vertex) const {
+    const TinVertex& v = t_.vertices.at(vertex);
+    const DirectedEdge face = t_.locate(Point2D{v.x, v.y});
+    if (face == kNoEdge) return kNoEdge;
+    DirectedEdge e = kNoEdge;
+    for (DirectedEdge side = face, k = 0; k < 3; ++k, side = t_.lnext(side))
+        if (t_.origin(side) == vertex) e = side;
+    if (e == kNoEdge) return kNoEdge;
+    DirectedEdge lowest = e;
+    DirectedEdge d = e;
+    for (int32_t guard = 0; guard < t_.edgeRecordCount() + 4; ++guard) {
+        if (TinRecord::record(d) < TinRecord::record(lowest)) lowest = d;
+        d = t_.onext(d);
+        if (d == e) break;
+    }
+    return lowest;
+}
+
+bool NormalEstimator::runEverywhere(double from, double share) {
     const int32_t edgeCount = t_.edgeRecordCount();
-    const double share = (to - from) / 3.0;
-    computeSpacing();
-    contributions_.reserve(20);
     // Stage 1: the positions by slot.
     {
         ThresholdProgress progress(from, share / 10.0, static_cast<double>(edgeCount), 0.1);
         const auto slots = static_cast<int32_t>(t_.slotVertex_.size());
         position_.assign(static_cast<size_t>(slots), Point3D{});
-        done_.assign(static_cast<size_t>(t_.vertexCount()), 0);
         for (int32_t i = 0; i < edgeCount; ++i) {
             if (!progress.step()) return false;
             if (i < slots && t_.slotVertex_[i] >= 0) {
@@ -228,15 +277,44 @@ bool NormalEstimator::run(double from, double to) {
         }
     }
     // Stage 2: every vertex of mode 0 or 2 from the first edge that reaches it.
-    {
-        ThresholdProgress progress(from + share, share / 10.0, static_cast<double>(edgeCount), 0.1);
-        for (int32_t j = 0; j < edgeCount; ++j) {
-            if (!progress.step()) return false;
-            if (j == t_.spareEdge) continue;
-            updateVertexNormal(j << 2);
-            updateVertexNormal((j << 2) | 2);
-        }
+    ThresholdProgress progress(from + share, share / 10.0, static_cast<double>(edgeCount), 0.1);
+    for (int32_t j = 0; j < edgeCount; ++j) {
+        if (!progress.step()) return false;
+        if (j == t_.spareEdge) continue;
+        updateVertexNormal(j << 2);
+        updateVertexNormal((j << 2) | 2);
     }
+    return true;
+}
+
+bool NormalEstimator::runPending(const std::vector<int32_t>& pending, double from, double share) {
+    if (!reportProgress(from)) return false;
+    const auto n = static_cast<double>(pending.size());
+    ThresholdProgress progress(from + share, share / 10.0, n, 0.1);
+    for (int32_t vertex : pending) {
+        if (!progress.step()) return false;
+        const DirectedEdge e = lowestEdgeFrom(vertex);
+        if (e != kNoEdge) updateVertexNormal(e);
+    }
+    return true;
+}
+
+bool NormalEstimator::run(double from, double to, NormalPass pass) {
+    const double share = (to - from) / 3.0;
+    computeSpacing();
+    contributions_.reserve(20);
+    done_.assign(static_cast<size_t>(t_.vertexCount()), 0);
+    std::vector<int32_t> pending;
+    if (pass != NormalPass::Everywhere) {
+        pending = pendingVertices();
+        // Finding a vertex's ring costs a walk; past a small share of the
+        // network the pass over every edge record is cheaper.
+        if (pass == NormalPass::Auto &&
+            static_cast<int64_t>(pending.size()) * kPendingShare > t_.vertexCount())
+            pass = NormalPass::Everywhere;
+    }
+    if (!(pass == NormalPass::Everywhere ? runEverywhere(from, share) : runPending(pending, from, share)))
+        return false;
     // Stage 3: the profiles.
     if (!reportProgress(from + 2.0 * share)) return false;
     t_.refreshEdgeProfiles();
@@ -245,9 +323,13 @@ bool NormalEstimator::run(double from, double to) {
     return reportProgress(to);
 }
 
-bool TinRecord::estimateNormals(double from, double to) {
-    NormalEstimator estimator(*this);
-    if (estimator.run(from, to)) return true;
+bool estimateNormals(TinRecord& t, double from, double to, NormalPass pass) {
+    NormalEstimator estimator(t);
+    if (estimator.run(from, to, pass)) return true;
     reportProgress(to);
     return false;
+}
+
+bool TinRecord::estimateNormals(double from, double to) {
+    return ::estimateNormals(*this, from, to, NormalPass::Auto);
 }

@@ -9,6 +9,7 @@
 #include "chain_fixture.h"
 #include "terrain/contour_normals.h"
 #include "terrain/network_build.h"
+#include "terrain/normal_estimation.h"
 
 namespace {
 
@@ -224,6 +225,59 @@ TEST(NormalEstimation, DegenerateNetworksPutNoNaNIntoNormals) {
             EXPECT_FALSE(std::isnan(n.x) || std::isnan(n.y) || std::isnan(n.z)) << i;
         }
         EXPECT_FALSE(std::isnan(t.heightAt(0.5, 0.1)));
+    }
+}
+
+TEST(NormalEstimation, FindingTheWaitingVerticesGivesTheNormalsOfThePassOverEveryEdge) {
+    // Free and direction vertices on wavy ground, estimated all at once or
+    // after a first estimation (the late points of a local rebuild): the
+    // direct search for the waiting vertices must reproduce every bit of the
+    // pass over every edge record, the order of the sums included.
+    auto wavy = [](double x, double y) { return std::sin(x / 3.0) * 4.0 + std::cos(y / 5.0) * 2.0 + 0.1 * x; };
+    std::vector<TinVertex> early = latticeVertices(14, 2.0, wavy);
+    for (size_t i = 0; i < early.size(); i += 7) {
+        early[i].flags = kDirection;
+        early[i].vector = Point3D{0.6, 0.8, 0.0};
+    }
+    std::vector<TinVertex> late;
+    for (const Point2D& p : {Point2D{9.1, 9.3}, Point2D{10.2, 8.7}, Point2D{11.4, 12.9}, Point2D{1.3, 24.6}}) {
+        TinVertex v;
+        v.x = p.x;
+        v.y = p.y;
+        v.z = wavy(p.x, p.y) + 1.5;
+        late.push_back(v);
+    }
+    late[1].flags = kDirection;
+    late[1].vector = Point3D{1.0, 0.0, 0.0};
+    for (const bool inTwoRuns : {false, true}) {
+        SCOPED_TRACE(inTwoRuns ? "late points" : "one run");
+        TinRecord plain, direct;
+        for (TinRecord* t : {&plain, &direct}) {
+            networkOf(*t, early);
+            if (inTwoRuns) {
+                ASSERT_TRUE(t->estimateNormals(0.0, 1.0));
+            }
+            for (const TinVertex& v : late) {
+                t->extendBounds(v.x, v.y);
+                ASSERT_GE(t->insertSite(v), 0);
+            }
+        }
+        ASSERT_TRUE(estimateNormals(plain, 0.0, 1.0, NormalPass::Everywhere));
+        ASSERT_TRUE(estimateNormals(direct, 0.0, 1.0, NormalPass::Pending));
+        ASSERT_EQ(plain.vertexCount(), direct.vertexCount());
+        for (int32_t i = 0; i < plain.vertexCount(); ++i) {
+            const TinVertex& a = plain.vertex(i);
+            const TinVertex& b = direct.vertex(i);
+            EXPECT_EQ(a.flags, b.flags) << i;
+            EXPECT_EQ(a.vector.x, b.vector.x) << i;
+            EXPECT_EQ(a.vector.y, b.vector.y) << i;
+            EXPECT_EQ(a.vector.z, b.vector.z) << i;
+        }
+        for (double x = 0.5; x < 28.0; x += 1.7)
+            for (double y = 0.5; y < 28.0; y += 2.3) EXPECT_EQ(plain.heightAt(x, y), direct.heightAt(x, y));
+        // Every waiting vertex was estimated.
+        for (int32_t i = 3; i < direct.vertexCount(); ++i)
+            EXPECT_EQ(direct.vertex(i).flags & 3, static_cast<int32_t>(NormalMode::Estimated)) << i;
     }
 }
 

@@ -12,14 +12,19 @@
 //
 // A vertex's normal depends only on the network around it, and each vertex
 // is estimated by walking its edge ring from its lowest-numbered edge
-// record. When few vertices wait for a normal (the points a local rebuild
+// record. The pass over every edge record shares its records out to the
+// machine's threads: each vertex is estimated by the thread holding its
+// lowest edge record, the only one that reads or writes it, so the normals
+// are those of the serial pass. When few vertices wait for a normal (the points a local rebuild
 // inserts late), they are found directly and walked from that same edge,
 // which gives the same sums in the same order as the pass over every edge
 // record, without that pass.
 #include "terrain/normal_estimation.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 #include "terrain/build_progress.h"
@@ -28,6 +33,8 @@
 namespace {
 
 constexpr double kTiny = 1e-8;
+// Edge records below which the pass over every record stays on one thread.
+constexpr int32_t kParallelRecords = 65536;
 constexpr double kMissingNormal = 1e101;
 
 struct Plan {
@@ -105,12 +112,15 @@ private:
     }
     std::vector<int32_t> pendingVertices() const;
     DirectedEdge lowestEdgeFrom(int32_t vertex) const;
+    bool isLowestOfRing(DirectedEdge e) const;
+    void estimateRecords(int32_t first, int32_t end, unsigned threads);
     bool runEverywhere(double from, double share);
     bool runPending(const std::vector<int32_t>& pending, double from, double share);
     void computeSpacing();
     EdgeWeight edgeWeight(int32_t record) const;
     Point3D edgePlaneNormal(int32_t record, const EdgeWeight& w) const;
     void updateVertexNormal(DirectedEdge e);
+    void estimateAt(DirectedEdge e, std::vector<Contribution>& contributions);
 };
 
 void NormalEstimator::computeSpacing() {
@@ -164,12 +174,19 @@ Point3D NormalEstimator::edgePlaneNormal(int32_t record, const EdgeWeight& w) co
 
 void NormalEstimator::updateVertexNormal(DirectedEdge e) {
     const int32_t vi = t_.origin(e);
+    if (done_[vi]) return;
+    estimateAt(e, contributions_);
+    if (!waitsForNormal(t_.vertices.at(vi))) done_[vi] = 1;
+}
+
+// Estimates the normal of origin(e), walking its ring from e, when it waits
+// for one.
+void NormalEstimator::estimateAt(DirectedEdge e, std::vector<Contribution>& contributions) {
+    const int32_t vi = t_.origin(e);
     TinVertex& v = t_.vertices.at(vi);
     const int32_t mode = v.flags & TinFlag::NormalModeMask;
-    if (mode == static_cast<int32_t>(NormalMode::Estimated) ||
-        mode == static_cast<int32_t>(NormalMode::Fixed) || done_[vi])
-        return;
-    contributions_.clear();
+    if (!waitsForNormal(v)) return;
+    contributions.clear();
     double minZ = 1e101, maxZ = -1e101, total = 0.0;
     DirectedEdge d = e;
     // The ring around a vertex of a valid network is short; the bound only
@@ -181,7 +198,7 @@ void NormalEstimator::updateVertexNormal(DirectedEdge e) {
             const Point3D u = positionOf(t_.destSlot(d));
             minZ = std::min(minZ, u.z);
             maxZ = std::max(maxZ, u.z);
-            contributions_.push_back(
+            contributions.push_back(
                 Contribution{edgePlaneNormal(rec, w), w.weight, std::fabs(u.z - v.z) < kTiny});
             total += w.weight;
         }
@@ -189,12 +206,12 @@ void NormalEstimator::updateVertexNormal(DirectedEdge e) {
         if (d == e) break;
     }
     Point3D s{0.0, 0.0, 1.0};
-    if (!contributions_.empty()) {
+    if (!contributions.empty()) {
         // Weights below a quarter of the mean, and every neighbour at the
         // vertex's own height, count with that quarter only.
-        const double threshold = total / (4.0 * static_cast<double>(contributions_.size()));
+        const double threshold = total / (4.0 * static_cast<double>(contributions.size()));
         s = Point3D{0.0, 0.0, 0.0};
-        for (const Contribution& c : contributions_) {
+        for (const Contribution& c : contributions) {
             const double w = (!c.sameHeight && c.weight >= threshold) ? c.weight : threshold;
             s.x += w * c.vector.x;
             s.y += w * c.vector.y;
@@ -222,7 +239,6 @@ void NormalEstimator::updateVertexNormal(DirectedEdge e) {
     v.vector = n;
     v.flags = (v.flags & ~static_cast<int32_t>(NormalMode::DirectionGiven)) |
               static_cast<int32_t>(NormalMode::Estimated);
-    done_[vi] = 1;
 }
 
 // The vertices that wait for a normal, in index order.
@@ -278,13 +294,64 @@ bool NormalEstimator::runEverywhere(double from, double share) {
     }
     // Stage 2: every vertex of mode 0 or 2 from the first edge that reaches it.
     ThresholdProgress progress(from + share, share / 10.0, static_cast<double>(edgeCount), 0.1);
-    for (int32_t j = 0; j < edgeCount; ++j) {
-        if (!progress.step()) return false;
-        if (j == t_.spareEdge) continue;
-        updateVertexNormal(j << 2);
-        updateVertexNormal((j << 2) | 2);
+    const unsigned threads =
+        edgeCount < kParallelRecords ? 1u : std::max(1u, std::thread::hardware_concurrency());
+    if (threads <= 1) {
+        for (int32_t j = 0; j < edgeCount; ++j) {
+            if (!progress.step()) return false;
+            if (j == t_.spareEdge) continue;
+            updateVertexNormal(j << 2);
+            updateVertexNormal((j << 2) | 2);
+        }
+        return true;
+    }
+    // The bar and the cancel poll stay on this thread: a tenth of the
+    // records at a time is counted, then estimated by all threads.
+    const int32_t block = edgeCount / 10 + 1;
+    for (int32_t first = 0; first < edgeCount; first += block) {
+        const int32_t end = std::min(edgeCount, first + block);
+        for (int32_t j = first; j < end; ++j)
+            if (!progress.step()) return false;
+        estimateRecords(first, end, threads);
     }
     return true;
+}
+
+// Whether e is the directed edge out of its origin whose record is the
+// lowest of the origin's ring: the edge by which the serial pass reaches the
+// vertex first.
+bool NormalEstimator::isLowestOfRing(DirectedEdge e) const {
+    const int32_t record = TinRecord::record(e);
+    DirectedEdge d = t_.onext(e);
+    for (int32_t guard = 0; d != e && guard < t_.edgeRecordCount() + 4; ++guard) {
+        if (TinRecord::record(d) < record) return false;
+        d = t_.onext(d);
+    }
+    return true;
+}
+
+// The vertices first reached by the records first .. end - 1, estimated by
+// the threads in chunks of records.
+void NormalEstimator::estimateRecords(int32_t first, int32_t end, unsigned threads) {
+    constexpr int32_t kChunk = 4096;
+    std::atomic<int32_t> next{first};
+    auto work = [&] {
+        std::vector<Contribution> contributions;
+        contributions.reserve(20);
+        for (int32_t a = next.fetch_add(kChunk); a < end; a = next.fetch_add(kChunk)) {
+            const int32_t b = std::min(end, a + kChunk);
+            for (int32_t j = a; j < b; ++j) {
+                if (j == t_.spareEdge) continue;
+                for (const DirectedEdge e : {j << 2, (j << 2) | 2})
+                    if (isLowestOfRing(e)) estimateAt(e, contributions);
+            }
+        }
+    };
+    std::vector<std::thread> pool;
+    pool.reserve(threads - 1);
+    for (unsigned i = 1; i < threads; ++i) pool.emplace_back(work);
+    work();
+    for (std::thread& th : pool) th.join();
 }
 
 bool NormalEstimator::runPending(const std::vector<int32_t>& pending, double from, double share) {

@@ -281,6 +281,32 @@ TEST(NormalEstimation, FindingTheWaitingVerticesGivesTheNormalsOfThePassOverEver
     }
 }
 
+TEST(NormalEstimation, ThePassSharedOutToThreadsGivesTheNormalsOfTheSerialOne) {
+    // Past 65,536 edge records the pass over every record runs on all
+    // threads; the direct search (serial, checked against the serial pass
+    // above) is the judge.
+    auto wavy = [](double x, double y) { return std::sin(x / 7.0) * 9.0 + std::cos(y / 4.0) * 3.0; };
+    const std::vector<TinVertex> points = latticeVertices(150, 1.0, wavy);
+    TinRecord plain, direct;
+    for (TinRecord* t : {&plain, &direct}) {
+        ASSERT_TRUE(t->setUp());
+        std::vector<int32_t> indices(points.size());
+        for (const TinVertex& v : points) t->extendBounds(v.x, v.y);
+        t->insertSites(points.data(), static_cast<int32_t>(points.size()), indices.data());
+    }
+    ASSERT_GT(plain.edgeRecordCount(), 65536);
+    ASSERT_TRUE(estimateNormals(plain, 0.0, 1.0, NormalPass::Everywhere));
+    ASSERT_TRUE(estimateNormals(direct, 0.0, 1.0, NormalPass::Pending));
+    int differing = 0;
+    for (int32_t i = 3; i < plain.vertexCount(); ++i) {
+        const Point3D& a = plain.vertex(i).vector;
+        const Point3D& b = direct.vertex(i).vector;
+        differing += a.x != b.x || a.y != b.y || a.z != b.z ||
+                     (plain.vertex(i).flags & 3) != static_cast<int32_t>(NormalMode::Estimated);
+    }
+    EXPECT_EQ(differing, 0);
+}
+
 TEST(NormalEstimation, ASecondRunChangesNothingAndACancelReturnsFalse) {
     TinRecord t;
     networkOf(t, latticeVertices(10, 2.0, [](double x, double y) { return std::sin(x) + y * y * 0.01; }));

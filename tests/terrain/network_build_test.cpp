@@ -113,6 +113,51 @@ TEST_F(NetworkBuildTest, TheBarStartsAtFromAndEndsAtTo) {
     EXPECT_LE(insertion, 12);
 }
 
+TEST_F(NetworkBuildTest, TheLatePointsGetTheNetworkOfThePlainPasses) {
+    // A few deferred points among many (a local rebuild's copies of the old
+    // constraints): the build estimates their normals alone. The judge
+    // repeats the build's steps with the pass over every edge record.
+    auto wavy = [](double x, double y) { return std::sin(x / 9.0) * 6.0 + std::cos(y / 7.0) * 4.0; };
+    std::vector<ChainPoint> points = jitteredLattice(50, 2.0, wavy);
+    for (int i = 0; i < 12; ++i)
+        points.push_back(ChainPoint{Point3D{40.3 + (i % 4) * 1.1, 38.7 + (i / 4) * 1.3, 500.0}, kDeferred});
+    addChain(set_, 1, 0, points);
+    ASSERT_EQ(buildTinFromChains(tin_, set_, 0.0, 1.0), BuildResult::Complete);
+
+    TinRecord plain;
+    ASSERT_TRUE(plain.setUp());
+    std::vector<TinVertex> early, late;
+    for (const ChainPoint& p : points) {
+        TinVertex v;
+        v.x = p.point.x;
+        v.y = p.point.y;
+        v.z = p.point.z;
+        (p.flags & kDeferred ? late : early).push_back(v);
+    }
+    std::vector<int32_t> indices(early.size());
+    for (const TinVertex& v : early) plain.extendBounds(v.x, v.y);
+    plain.insertSites(early.data(), static_cast<int32_t>(early.size()), indices.data());
+    ASSERT_TRUE(estimateNormals(plain, 0.0, 1.0, NormalPass::Everywhere));
+    for (TinVertex& v : late) v.z = plain.heightAt(v.x, v.y);
+    for (const TinVertex& v : late) {
+        plain.extendBounds(v.x, v.y);
+        ASSERT_GE(plain.insertSite(v), 0);
+    }
+    ASSERT_TRUE(estimateNormals(plain, 0.0, 1.0, NormalPass::Everywhere));
+
+    ASSERT_EQ(tin_.vertexCount(), plain.vertexCount());
+    for (int32_t i = 0; i < plain.vertexCount(); ++i) {
+        const TinVertex& a = tin_.vertex(i);
+        const TinVertex& b = plain.vertex(i);
+        EXPECT_EQ(a.z, b.z) << i;
+        EXPECT_EQ(a.vector.x, b.vector.x) << i;
+        EXPECT_EQ(a.vector.y, b.vector.y) << i;
+        EXPECT_EQ(a.vector.z, b.vector.z) << i;
+    }
+    for (double x = 30.5; x < 55.0; x += 0.9)
+        for (double y = 30.5; y < 55.0; y += 1.1) EXPECT_EQ(tin_.heightAt(x, y), plain.heightAt(x, y));
+}
+
 // ------------------------------------------------------------------ normals
 
 TinRecord& networkOf(TinRecord& t, const std::vector<TinVertex>& points) {

@@ -20,6 +20,23 @@ constexpr double kTwoDegrees = 0.03490658503988889;
 
 double slopedPlane(double x, double y) { return 0.1 * x + 0.2 * y + 5.0; }
 
+// Two networks agree bit for bit: every vertex's height, normal and flags,
+// and the heights on a raster over the box.
+void expectSameNetwork(TinRecord& a, TinRecord& b, double low, double high, double step) {
+    ASSERT_EQ(a.vertexCount(), b.vertexCount());
+    for (int32_t i = 0; i < a.vertexCount(); ++i) {
+        const TinVertex& u = a.vertex(i);
+        const TinVertex& v = b.vertex(i);
+        EXPECT_EQ(u.z, v.z) << i;
+        EXPECT_EQ(u.flags, v.flags) << i;
+        EXPECT_EQ(u.vector.x, v.vector.x) << i;
+        EXPECT_EQ(u.vector.y, v.vector.y) << i;
+        EXPECT_EQ(u.vector.z, v.vector.z) << i;
+    }
+    for (double x = low; x < high; x += step)
+        for (double y = low; y < high; y += step * 1.3) EXPECT_EQ(a.heightAt(x, y), b.heightAt(x, y));
+}
+
 class NetworkBuildTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(set_.setUp()); }
@@ -145,17 +162,7 @@ TEST_F(NetworkBuildTest, TheLatePointsGetTheNetworkOfThePlainPasses) {
     }
     ASSERT_TRUE(estimateNormals(plain, 0.0, 1.0, NormalPass::Everywhere));
 
-    ASSERT_EQ(tin_.vertexCount(), plain.vertexCount());
-    for (int32_t i = 0; i < plain.vertexCount(); ++i) {
-        const TinVertex& a = tin_.vertex(i);
-        const TinVertex& b = plain.vertex(i);
-        EXPECT_EQ(a.z, b.z) << i;
-        EXPECT_EQ(a.vector.x, b.vector.x) << i;
-        EXPECT_EQ(a.vector.y, b.vector.y) << i;
-        EXPECT_EQ(a.vector.z, b.vector.z) << i;
-    }
-    for (double x = 30.5; x < 55.0; x += 0.9)
-        for (double y = 30.5; y < 55.0; y += 1.1) EXPECT_EQ(tin_.heightAt(x, y), plain.heightAt(x, y));
+    expectSameNetwork(tin_, plain, 30.5, 55.0, 0.9);
 }
 
 // ------------------------------------------------------------------ normals
@@ -309,17 +316,7 @@ TEST(NormalEstimation, FindingTheWaitingVerticesGivesTheNormalsOfThePassOverEver
         }
         ASSERT_TRUE(estimateNormals(plain, 0.0, 1.0, NormalPass::Everywhere));
         ASSERT_TRUE(estimateNormals(direct, 0.0, 1.0, NormalPass::Pending));
-        ASSERT_EQ(plain.vertexCount(), direct.vertexCount());
-        for (int32_t i = 0; i < plain.vertexCount(); ++i) {
-            const TinVertex& a = plain.vertex(i);
-            const TinVertex& b = direct.vertex(i);
-            EXPECT_EQ(a.flags, b.flags) << i;
-            EXPECT_EQ(a.vector.x, b.vector.x) << i;
-            EXPECT_EQ(a.vector.y, b.vector.y) << i;
-            EXPECT_EQ(a.vector.z, b.vector.z) << i;
-        }
-        for (double x = 0.5; x < 28.0; x += 1.7)
-            for (double y = 0.5; y < 28.0; y += 2.3) EXPECT_EQ(plain.heightAt(x, y), direct.heightAt(x, y));
+        expectSameNetwork(plain, direct, 0.5, 28.0, 1.7);
         // Every waiting vertex was estimated.
         for (int32_t i = 3; i < direct.vertexCount(); ++i)
             EXPECT_EQ(direct.vertex(i).flags & 3, static_cast<int32_t>(NormalMode::Estimated)) << i;

@@ -19,7 +19,9 @@
 
 #include "database/document_record.h"
 #include "database/document_tables.h"
+#include "database/item_defaults.h"
 #include "database/item_insertion.h"
+#include "database/site_boundary.h"
 #include "database/tile_index.h"
 #include "terrain/build_progress.h"
 #include "terrain/constraint_stores.h"
@@ -195,6 +197,16 @@ struct StageClock {
     }
 };
 
+// The mean seconds per run of each stage, as counters.
+void reportStageSeconds(benchmark::State& state, const double (&stageSeconds)[StageClock::kStages]) {
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["interpret_s"] = stageSeconds[0] / runs;
+    state.counters["old_constraints_s"] = stageSeconds[1] / runs;
+    state.counters["network_s"] = stageSeconds[2] / runs;
+    state.counters["finish_s"] = stageSeconds[3] / runs;
+    state.counters["phase2_s"] = stageSeconds[4] / runs;
+}
+
 // Makes doc the current document holding the points as 3D points new
 // since the last build; the caller releases its database.
 void openPointDocument(DocumentRecord& doc, const std::vector<TinVertex>& points) {
@@ -253,15 +265,27 @@ void BM_BuildSurfaceCommand(benchmark::State& state) {
     setProgressPoll(before);
     drawOnInsert = drawBefore;
     autoRefreshFeatures = refreshBefore;
-    const double runs = static_cast<double>(state.iterations());
     state.counters["peak_mb"] = peak;
-    state.counters["interpret_s"] = stageSeconds[0] / runs;
-    state.counters["old_constraints_s"] = stageSeconds[1] / runs;
-    state.counters["network_s"] = stageSeconds[2] / runs;
-    state.counters["finish_s"] = stageSeconds[3] / runs;
-    state.counters["phase2_s"] = stageSeconds[4] / runs;
+    reportStageSeconds(state, stageSeconds);
 }
 BENCHMARK(BM_BuildSurfaceCommand)->Arg(400000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Makes doc the current document holding the points as 3D points that an
+// earlier build took in, with a site boundary whose point count is stale, so
+// that Build Surface rebuilds the surface from them without replacing any
+// point record (at 10^6 points the point table has no room for replacements).
+void openSurveyedDocument(DocumentRecord& doc, const std::vector<TinVertex>& points) {
+    openPointDocument(doc, points);
+    for (int i = 0; i < doc.points.count; ++i)
+        if (PointItem* p = doc.points.storage.elementAt(i))
+            p->props.flags = (p->props.flags & ~SurfaceBits::PointNew) | SurfaceBits::PointTaken;
+    BoundaryItem boundary;
+    initItemFromDefaults(Kind::SiteBoundary, &boundary.header, false);
+    createDefaultBoundary(&boundary, nullptr);
+    long flag = 1;
+    DBaseInsert(&boundary.header, flag);
+    freeBoundaryRecord(&boundary);
+}
 
 // The local rebuild around one spot (radius 20, raised by 5) on the surface
 // built from T1's points; the full build before it is not timed.
@@ -270,25 +294,35 @@ void BM_LocalEdit(benchmark::State& state) {
     const bool drawBefore = drawOnInsert, refreshBefore = autoRefreshFeatures;
     drawOnInsert = false;
     autoRefreshFeatures = false;
+    double stageSeconds[StageClock::kStages] = {};
+    StageClock clock;
     for (auto _ : state) {
         state.PauseTiming();
         DocumentRecord doc;
-        openPointDocument(doc, points);
+        openSurveyedDocument(doc, points);
         int result = 0;
         buildSurfaceFromFeatures(result);
         if (result != 1) state.SkipWithError("the full build did not complete");
         const double z = doc.terrain->heightAt(500.0, 500.0) + 5.0;
         doc.surfaceEdits.spots = {Point3D{500.0, 500.0, z}};
         doc.surfaceEdits.spotRadii = {20.0};
+        const ProgressPoll before = setProgressPoll(StageClock::poll);
+        StageClock::active() = &clock;
         state.ResumeTiming();
+        clock.begin();
         if (buildSurfaceByAction(1) != 1) state.SkipWithError("the local rebuild did not complete");
+        clock.end();
         state.PauseTiming();
+        StageClock::active() = nullptr;
+        setProgressPoll(before);
+        for (int i = 0; i < StageClock::kStages; ++i) stageSeconds[i] += clock.seconds(i);
         releaseDocumentDatabase();
         currentDocument = nullptr;
         state.ResumeTiming();
     }
     drawOnInsert = drawBefore;
     autoRefreshFeatures = refreshBefore;
+    reportStageSeconds(state, stageSeconds);
 }
 BENCHMARK(BM_LocalEdit)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -1,5 +1,6 @@
 #include "terrain/feature_geometry_set.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -109,6 +110,7 @@ bool FeatureGeometrySet::prepare() {
 }
 
 bool FeatureGeometrySet::clear() {
+    reach_.valid = false;
     elements_.clear();
     elements_.shrink_to_fit();
     capacity_ = 0;
@@ -215,6 +217,7 @@ bool FeatureGeometrySet::add(std::unique_ptr<GeometryElement> element) {
     if (maxX > maxX_) maxX_ = maxX;
     if (maxY > maxY_) maxY_ = maxY;
     elements_.push_back(std::move(element));
+    reach_.valid = false;
     recordPairs(count);
     return true;
 }
@@ -278,10 +281,80 @@ int FeatureGeometrySet::deliverSamples(bool filter, int32_t index, SampleVertexL
     return list._count;
 }
 
+// The surface builds ask once for every constraint of the model, so the
+// question goes only to the elements whose reach box holds the point: those
+// of the point's cell, and those without a box. Every element that can
+// contain the point is asked, so the answer is that of asking them all.
 int FeatureGeometrySet::containsPoint(double x, double y, double z) const {
-    for (const auto& e : elements_)
-        if (e && e->contains(x, y, z)) return 1;
+    if (!reach_.valid) buildReachIndex();
+    const ReachIndex& r = reach_;
+    for (int32_t i : r.everywhere)
+        if (elements_[static_cast<size_t>(i)]->contains(x, y, z)) return 1;
+    if (r.columns == 0 || !(x >= r.minX && x <= r.maxX && y >= r.minY && y <= r.maxY)) return 0;
+    const int32_t cell = r.cellOf(y, r.minY, r.cellHeight, r.rows) * r.columns +
+                         r.cellOf(x, r.minX, r.cellWidth, r.columns);
+    for (int32_t k = r.cellStart[static_cast<size_t>(cell)]; k < r.cellStart[static_cast<size_t>(cell) + 1]; ++k)
+        if (elements_[static_cast<size_t>(r.cellElements[static_cast<size_t>(k)])]->contains(x, y, z)) return 1;
     return 0;
+}
+
+// The cell of a coordinate within the grid's span; the same function places
+// the boxes, so a point inside a box falls in one of the box's cells.
+int32_t FeatureGeometrySet::ReachIndex::cellOf(double v, double low, double size, int32_t n) const {
+    const double c = std::floor((v - low) / size);
+    if (!(c > 0.0)) return 0;
+    return c >= n - 1 ? n - 1 : static_cast<int32_t>(c);
+}
+
+void FeatureGeometrySet::buildReachIndex() const {
+    ReachIndex& r = reach_;
+    r = ReachIndex{};
+    r.valid = true;
+    struct Boxed {
+        int32_t index;
+        double minX, minY, maxX, maxY;
+    };
+    std::vector<Boxed> boxed;
+    for (int32_t i = 0; i < elementCount(); ++i) {
+        const GeometryElement* e = elements_[static_cast<size_t>(i)].get();
+        if (!e) continue;
+        Boxed b{i, 0.0, 0.0, 0.0, 0.0};
+        if (e->reachBox(b.minX, b.minY, b.maxX, b.maxY) && std::isfinite(b.minX) && std::isfinite(b.minY) &&
+            std::isfinite(b.maxX) && std::isfinite(b.maxY) && b.minX <= b.maxX && b.minY <= b.maxY)
+            boxed.push_back(b);
+        else
+            r.everywhere.push_back(i);
+    }
+    if (boxed.empty()) return;
+    r.minX = r.minY = kHugeValue;
+    r.maxX = r.maxY = -kHugeValue;
+    for (const Boxed& b : boxed) {
+        r.minX = std::fmin(r.minX, b.minX);
+        r.minY = std::fmin(r.minY, b.minY);
+        r.maxX = std::fmax(r.maxX, b.maxX);
+        r.maxY = std::fmax(r.maxY, b.maxY);
+    }
+    // About one box per cell across a square grid, at most 64 x 64 cells.
+    const auto side = static_cast<int32_t>(std::clamp(std::ceil(std::sqrt(double(boxed.size()))), 1.0, 64.0));
+    r.columns = r.rows = side;
+    r.cellWidth = (r.maxX - r.minX) / side;
+    r.cellHeight = (r.maxY - r.minY) / side;
+    if (!(r.cellWidth > 0.0)) r.cellWidth = 1.0;
+    if (!(r.cellHeight > 0.0)) r.cellHeight = 1.0;
+    // Counted, then filled in element order (compressed rows).
+    r.cellStart.assign(static_cast<size_t>(side) * side + 1, 0);
+    auto forCells = [&](const Boxed& b, auto f) {
+        const int32_t x0 = r.cellOf(b.minX, r.minX, r.cellWidth, side), x1 = r.cellOf(b.maxX, r.minX, r.cellWidth, side);
+        const int32_t y0 = r.cellOf(b.minY, r.minY, r.cellHeight, side), y1 = r.cellOf(b.maxY, r.minY, r.cellHeight, side);
+        for (int32_t cy = y0; cy <= y1; ++cy)
+            for (int32_t cx = x0; cx <= x1; ++cx) f(cy * side + cx);
+    };
+    for (const Boxed& b : boxed) forCells(b, [&](int32_t c) { ++r.cellStart[static_cast<size_t>(c) + 1]; });
+    for (size_t c = 1; c < r.cellStart.size(); ++c) r.cellStart[c] += r.cellStart[c - 1];
+    r.cellElements.resize(static_cast<size_t>(r.cellStart.back()));
+    std::vector<int32_t> fill(r.cellStart.begin(), r.cellStart.end() - 1);
+    for (const Boxed& b : boxed)
+        forCells(b, [&](int32_t c) { r.cellElements[static_cast<size_t>(fill[static_cast<size_t>(c)]++)] = b.index; });
 }
 
 // ---- the document's set -------------------------------------------------------------------------

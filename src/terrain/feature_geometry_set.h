@@ -90,6 +90,9 @@ public:
     virtual int byteSize() const = 0;
     // Plan box of the element's anchor: min x, min y, max x, max y.
     virtual void getBox(double& minX, double& minY, double& maxX, double& maxY) const = 0;
+    // A plan box (min x, min y, max x, max y) outside which the element
+    // contains no point; false when the element knows none.
+    virtual bool reachBox(double&, double&, double&, double&) const { return false; }
 };
 
 // A pair of overlapping elements by their indices in the set.
@@ -162,6 +165,7 @@ private:
     void walk(bool outline, double step, SampleVertexCallback callback, void* context);
     bool makeReady() { return ready_ || prepare(); }
     void resetBox();
+    void buildReachIndex() const;
     void recordPairs(int32_t newIndex);
 
     // The elements, owned, in the order they were added; the table's
@@ -175,6 +179,22 @@ private:
     double minY_ = kHugeValue;
     double maxY_ = -kHugeValue;
     bool ready_ = false;
+
+    // Where containsPoint looks: the elements by the cells of a grid over
+    // their reach boxes (each cell's element indices in order), and the
+    // elements without a reach box, which are asked everywhere. Built on
+    // the first question after the elements changed.
+    struct ReachIndex {
+        bool valid = false;
+        double minX = 0.0, minY = 0.0, maxX = 0.0, maxY = 0.0;
+        double cellWidth = 1.0, cellHeight = 1.0;
+        int32_t columns = 0, rows = 0;
+        std::vector<int32_t> cellStart;  // columns * rows + 1 offsets into cellElements
+        std::vector<int32_t> cellElements;
+        std::vector<int32_t> everywhere;
+        int32_t cellOf(double v, double low, double size, int32_t n) const;
+    };
+    mutable ReachIndex reach_;
 };
 
 // The reach of an element in the overlap test: a circle's radius, a band's

@@ -5,12 +5,26 @@
 // dual edge's length, the edge's length and how far the dual edge's midpoint
 // lies from the edge's midpoint.
 //
-// The edge weights are computed where they are used rather than kept in a
+// The edge weights are computed where they are used, from the vertex
+// positions copied once in slot (spatial) order, rather than kept in a
 // per-edge table: at 10^6 points such a table would cost more memory than
-// the network itself. The positions come from the plan positions by slot
-// (spatial order) and a copy of the heights in that order; only the vertex
-// being estimated is read from the vertex array (input order).
+// the network itself.
+//
+// A vertex's normal depends only on the network around it, and each vertex
+// is estimated by walking its edge ring from its lowest-numbered edge
+// record. The pass over every edge record shares its records out to the
+// machine's threads: each vertex is estimated by the thread holding its
+// lowest edge record, the only one that reads or writes it, so the normals
+// are those of the serial pass. When few vertices wait for a normal (the points a local rebuild
+// inserts late), they are found directly and walked from that same edge,
+// which gives the same sums in the same order as the pass over every edge
+// record, without that pass.
+#include "terrain/normal_estimation.h"
+
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 #include "terrain/build_progress.h"
@@ -19,8 +33,9 @@
 namespace {
 
 constexpr double kTiny = 1e-8;
+// Edge records below which the pass over every record stays on one thread.
+constexpr int32_t kParallelRecords = 65536;
 constexpr double kMissingNormal = 1e101;
-constexpr int32_t kPrefetchAhead = 16;  // edge records or slots
 
 struct Plan {
     double x, y;
@@ -71,7 +86,7 @@ class NormalEstimator {
 public:
     explicit NormalEstimator(TinRecord& t) : t_(t) {}
 
-    bool run(double from, double to);
+    bool run(double from, double to, NormalPass pass);
 
 private:
     struct EdgeWeight {
@@ -79,33 +94,38 @@ private:
         double weight = -1.0;
     };
 
-    // The weight and plane normal of an edge record as both of its ends use
-    // them: each edge is reached from its two vertices, mostly soon one
-    // after the other, so a small table indexed by record spares most
-    // second evaluations.
-    struct EdgeTerms {
-        int32_t record = -1;
-        double weight = -1.0;
-        Point3D normal;
-    };
-    static constexpr int32_t kRecentEdges = 1 << 14;
-
     TinRecord& t_;
     double spacing_ = 0.0;
+    // The heights by slot (spatial order) beside the plan positions the
+    // record keeps by slot; empty: read from the vertices.
+    std::vector<double> height_;
+    std::vector<char> done_;         // by vertex index
     std::vector<Contribution> contributions_;
-    std::vector<EdgeTerms> recent_;
 
-    std::vector<double> height_;  // by slot
-    Point3D position(int32_t slot) const {
-        const Point2D& p = t_.slotPlan_[slot];
-        return Point3D{p.x, p.y, height_[slot]};
+    bool waitsForNormal(const TinVertex& v) const {
+        const int32_t mode = v.flags & TinFlag::NormalModeMask;
+        return mode == static_cast<int32_t>(NormalMode::Free) ||
+               mode == static_cast<int32_t>(NormalMode::DirectionGiven);
     }
-
+    Point3D positionOf(int32_t slot) const {
+        if (!height_.empty()) {
+            const Point2D& p = t_.slotPlan_[slot];
+            return Point3D{p.x, p.y, height_[slot]};
+        }
+        const TinVertex& v = t_.vertices.at(t_.slotVertex_[slot]);
+        return Point3D{v.x, v.y, v.z};
+    }
+    std::vector<int32_t> pendingVertices() const;
+    DirectedEdge lowestEdgeFrom(int32_t vertex) const;
+    bool isLowestOfRing(DirectedEdge e) const;
+    void estimateRecords(int32_t first, int32_t end, unsigned threads);
+    bool runEverywhere(double from, double share);
+    bool runPending(const std::vector<int32_t>& pending, double from, double share);
     void computeSpacing();
     EdgeWeight edgeWeight(int32_t record) const;
     Point3D edgePlaneNormal(int32_t record, const EdgeWeight& w) const;
-    const EdgeTerms& edgeTerms(int32_t record);
     void updateVertexNormal(DirectedEdge e);
+    void estimateAt(DirectedEdge e, std::vector<Contribution>& contributions);
 };
 
 void NormalEstimator::computeSpacing() {
@@ -123,10 +143,10 @@ NormalEstimator::EdgeWeight NormalEstimator::edgeWeight(int32_t record) const {
     const DirectedEdge e0 = record << 2;
     const int32_t sp = t_.originSlot(e0), sq = t_.destSlot(e0);
     if (t_.slotVertex_[sp] < 3 || t_.slotVertex_[sq] < 3) return w;
-    const Point3D p = position(sp);
-    const Point3D q = position(sq);
-    const Point3D r = position(t_.destSlot(t_.onext(e0)));
-    const Point3D tt = position(t_.destSlot(t_.oprev(e0)));
+    const Point3D p = positionOf(sp);
+    const Point3D q = positionOf(sq);
+    const Point3D r = positionOf(t_.destSlot(t_.onext(e0)));
+    const Point3D tt = positionOf(t_.destSlot(t_.oprev(e0)));
     Plan c1, c2;
     if (!circumcentre(p, q, r, c1) || !circumcentre(q, p, tt, c2)) return w;
     const double z1 = planeHeightAt(p, q, r, c1.x, c1.y);
@@ -147,8 +167,8 @@ NormalEstimator::EdgeWeight NormalEstimator::edgeWeight(int32_t record) const {
 // The unit normal of the plane spanned by the edge and its dual vector.
 Point3D NormalEstimator::edgePlaneNormal(int32_t record, const EdgeWeight& w) const {
     const DirectedEdge e0 = record << 2;
-    const Point3D p = position(t_.originSlot(e0));
-    const Point3D q = position(t_.destSlot(e0));
+    const Point3D p = positionOf(t_.originSlot(e0));
+    const Point3D q = positionOf(t_.destSlot(e0));
     const Point3D a{q.x - p.x, q.y - p.y, q.z - p.z};
     const Point3D& b = w.dual;
     const Point3D n{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
@@ -157,49 +177,46 @@ Point3D NormalEstimator::edgePlaneNormal(int32_t record, const EdgeWeight& w) co
     return Point3D{n.x / len, n.y / len, n.z / len};
 }
 
-// The weight of the record and, when it counts (weight above -1e-8), the
-// normal of its edge plane.
-const NormalEstimator::EdgeTerms& NormalEstimator::edgeTerms(int32_t record) {
-    EdgeTerms& terms = recent_[static_cast<size_t>(record & (kRecentEdges - 1))];
-    if (terms.record == record) return terms;
-    const EdgeWeight w = edgeWeight(record);
-    terms.record = record;
-    terms.weight = w.weight;
-    terms.normal = w.weight > -kTiny ? edgePlaneNormal(record, w) : Point3D{};
-    return terms;
+void NormalEstimator::updateVertexNormal(DirectedEdge e) {
+    const int32_t vi = t_.origin(e);
+    if (done_[vi]) return;
+    estimateAt(e, contributions_);
+    if (!waitsForNormal(t_.vertices.at(vi))) done_[vi] = 1;
 }
 
-void NormalEstimator::updateVertexNormal(DirectedEdge e) {
+// Estimates the normal of origin(e), walking its ring from e, when it waits
+// for one.
+void NormalEstimator::estimateAt(DirectedEdge e, std::vector<Contribution>& contributions) {
     const int32_t vi = t_.origin(e);
     TinVertex& v = t_.vertices.at(vi);
     const int32_t mode = v.flags & TinFlag::NormalModeMask;
-    // A vertex leaves in mode 1, so it is done once.
-    if (mode == static_cast<int32_t>(NormalMode::Estimated) || mode == static_cast<int32_t>(NormalMode::Fixed))
-        return;
-    contributions_.clear();
+    if (!waitsForNormal(v)) return;
+    contributions.clear();
     double minZ = 1e101, maxZ = -1e101, total = 0.0;
     DirectedEdge d = e;
     // The ring around a vertex of a valid network is short; the bound only
     // guards against a damaged one.
     for (int32_t guard = 0; guard < t_.edgeRecordCount() + 4; ++guard) {
-        const EdgeTerms& w = edgeTerms(TinRecord::record(d));
+        const int32_t rec = TinRecord::record(d);
+        const EdgeWeight w = edgeWeight(rec);
         if (w.weight > -kTiny) {
-            const Point3D u = position(t_.destSlot(d));
+            const Point3D u = positionOf(t_.destSlot(d));
             minZ = std::min(minZ, u.z);
             maxZ = std::max(maxZ, u.z);
-            contributions_.push_back(Contribution{w.normal, w.weight, std::fabs(u.z - v.z) < kTiny});
+            contributions.push_back(
+                Contribution{edgePlaneNormal(rec, w), w.weight, std::fabs(u.z - v.z) < kTiny});
             total += w.weight;
         }
         d = t_.onext(d);
         if (d == e) break;
     }
     Point3D s{0.0, 0.0, 1.0};
-    if (!contributions_.empty()) {
+    if (!contributions.empty()) {
         // Weights below a quarter of the mean, and every neighbour at the
         // vertex's own height, count with that quarter only.
-        const double threshold = total / (4.0 * static_cast<double>(contributions_.size()));
+        const double threshold = total / (4.0 * static_cast<double>(contributions.size()));
         s = Point3D{0.0, 0.0, 0.0};
-        for (const Contribution& c : contributions_) {
+        for (const Contribution& c : contributions) {
             const double w = (!c.sameHeight && c.weight >= threshold) ? c.weight : threshold;
             s.x += w * c.vector.x;
             s.y += w * c.vector.y;
@@ -229,47 +246,147 @@ void NormalEstimator::updateVertexNormal(DirectedEdge e) {
               static_cast<int32_t>(NormalMode::Estimated);
 }
 
-bool NormalEstimator::run(double from, double to) {
+// The vertices that wait for a normal, in index order.
+std::vector<int32_t> NormalEstimator::pendingVertices() const {
+    std::vector<int32_t> pending;
+    for (int32_t i = 3; i < t_.vertexCount(); ++i)
+        if (waitsForNormal(t_.vertices.at(i))) pending.push_back(i);
+    return pending;
+}
+
+// The edge out of the vertex whose record is the lowest: the one the pass
+// over every edge record reaches the vertex by. kNoEdge when the vertex is
+// not in the network.
+DirectedEdge NormalEstimator::lowestEdgeFrom(int32_t vertex) const {
+    const TinVertex& v = t_.vertices.at(vertex);
+    const DirectedEdge face = t_.locate(Point2D{v.x, v.y});
+    if (face == kNoEdge) return kNoEdge;
+    DirectedEdge e = kNoEdge;
+    for (DirectedEdge side = face, k = 0; k < 3; ++k, side = t_.lnext(side))
+        if (t_.origin(side) == vertex) e = side;
+    if (e == kNoEdge) return kNoEdge;
+    DirectedEdge lowest = e;
+    DirectedEdge d = e;
+    for (int32_t guard = 0; guard < t_.edgeRecordCount() + 4; ++guard) {
+        if (TinRecord::record(d) < TinRecord::record(lowest)) lowest = d;
+        d = t_.onext(d);
+        if (d == e) break;
+    }
+    return lowest;
+}
+
+bool NormalEstimator::runEverywhere(double from, double share) {
     const int32_t edgeCount = t_.edgeRecordCount();
-    const double share = (to - from) / 3.0;
-    computeSpacing();
-    contributions_.reserve(20);
-    recent_.assign(kRecentEdges, EdgeTerms{});
-    // Stage 1: the heights by slot, beside the plan positions by slot that
-    // the record keeps: the rings are then read from memory in spatial order.
+    // Stage 1: the heights by slot.
     {
         ThresholdProgress progress(from, share / 10.0, static_cast<double>(edgeCount), 0.1);
         const auto slots = static_cast<int32_t>(t_.slotVertex_.size());
         height_.assign(static_cast<size_t>(slots), 0.0);
         for (int32_t i = 0; i < edgeCount; ++i) {
             if (!progress.step()) return false;
-            // The slots visit the vertex array in no order: ask for it early.
-            if (i + kPrefetchAhead < slots && t_.slotVertex_[i + kPrefetchAhead] >= 0)
-                __builtin_prefetch(&t_.vertices.at(t_.slotVertex_[i + kPrefetchAhead]));
-            if (i < slots && t_.slotVertex_[i] >= 0) height_[i] = t_.vertices.at(t_.slotVertex_[i]).z;
+            if (i < slots && t_.slotVertex_[i] >= 0) {
+                const TinVertex& v = t_.vertices.at(t_.slotVertex_[i]);
+                height_[i] = v.z;
+            }
         }
         // A network holds more slots than edge records only when it is
         // damaged; copy the rest all the same.
-        for (int32_t i = edgeCount; i < slots; ++i)
-            if (t_.slotVertex_[i] >= 0) height_[i] = t_.vertices.at(t_.slotVertex_[i]).z;
+        for (int32_t i = edgeCount; i < slots; ++i) {
+            if (t_.slotVertex_[i] < 0) continue;
+            const TinVertex& v = t_.vertices.at(t_.slotVertex_[i]);
+            height_[i] = v.z;
+        }
     }
     // Stage 2: every vertex of mode 0 or 2 from the first edge that reaches it.
-    {
-        ThresholdProgress progress(from + share, share / 10.0, static_cast<double>(edgeCount), 0.1);
+    ThresholdProgress progress(from + share, share / 10.0, static_cast<double>(edgeCount), 0.1);
+    const unsigned threads =
+        edgeCount < kParallelRecords ? 1u : std::max(1u, std::thread::hardware_concurrency());
+    if (threads <= 1) {
         for (int32_t j = 0; j < edgeCount; ++j) {
             if (!progress.step()) return false;
-            // The vertex array is in input order, not in the order the edges
-            // reach it: ask for the vertices of an edge a little ahead early.
-            if (j + kPrefetchAhead < edgeCount) {
-                const TinEdgeRecord& ahead = t_.edges.at(j + kPrefetchAhead);
-                __builtin_prefetch(&t_.vertices.at(t_.slotVertex_[ahead.origin[0]]));
-                __builtin_prefetch(&t_.vertices.at(t_.slotVertex_[ahead.origin[1]]));
-            }
             if (j == t_.spareEdge) continue;
             updateVertexNormal(j << 2);
             updateVertexNormal((j << 2) | 2);
         }
+        return true;
     }
+    // The bar and the cancel poll stay on this thread: a tenth of the
+    // records at a time is counted, then estimated by all threads.
+    const int32_t block = edgeCount / 10 + 1;
+    for (int32_t first = 0; first < edgeCount; first += block) {
+        const int32_t end = std::min(edgeCount, first + block);
+        for (int32_t j = first; j < end; ++j)
+            if (!progress.step()) return false;
+        estimateRecords(first, end, threads);
+    }
+    return true;
+}
+
+// Whether e is the directed edge out of its origin whose record is the
+// lowest of the origin's ring: the edge by which the serial pass reaches the
+// vertex first.
+bool NormalEstimator::isLowestOfRing(DirectedEdge e) const {
+    const int32_t record = TinRecord::record(e);
+    DirectedEdge d = t_.onext(e);
+    for (int32_t guard = 0; d != e && guard < t_.edgeRecordCount() + 4; ++guard) {
+        if (TinRecord::record(d) < record) return false;
+        d = t_.onext(d);
+    }
+    return true;
+}
+
+// The vertices first reached by the records first .. end - 1, estimated by
+// the threads in chunks of records.
+void NormalEstimator::estimateRecords(int32_t first, int32_t end, unsigned threads) {
+    constexpr int32_t kChunk = 4096;
+    std::atomic<int32_t> next{first};
+    auto work = [&] {
+        std::vector<Contribution> contributions;
+        contributions.reserve(20);
+        for (int32_t a = next.fetch_add(kChunk); a < end; a = next.fetch_add(kChunk)) {
+            const int32_t b = std::min(end, a + kChunk);
+            for (int32_t j = a; j < b; ++j) {
+                if (j == t_.spareEdge) continue;
+                for (const DirectedEdge e : {j << 2, (j << 2) | 2})
+                    if (isLowestOfRing(e)) estimateAt(e, contributions);
+            }
+        }
+    };
+    std::vector<std::thread> pool;
+    pool.reserve(threads - 1);
+    for (unsigned i = 1; i < threads; ++i) pool.emplace_back(work);
+    work();
+    for (std::thread& th : pool) th.join();
+}
+
+bool NormalEstimator::runPending(const std::vector<int32_t>& pending, double from, double share) {
+    if (!reportProgress(from)) return false;
+    const auto n = static_cast<double>(pending.size());
+    ThresholdProgress progress(from + share, share / 10.0, n, 0.1);
+    for (int32_t vertex : pending) {
+        if (!progress.step()) return false;
+        const DirectedEdge e = lowestEdgeFrom(vertex);
+        if (e != kNoEdge) updateVertexNormal(e);
+    }
+    return true;
+}
+
+bool NormalEstimator::run(double from, double to, NormalPass pass) {
+    const double share = (to - from) / 3.0;
+    computeSpacing();
+    contributions_.reserve(20);
+    done_.assign(static_cast<size_t>(t_.vertexCount()), 0);
+    std::vector<int32_t> pending;
+    if (pass != NormalPass::Everywhere) {
+        pending = pendingVertices();
+        // Finding a vertex's ring costs a walk; past a small share of the
+        // network the pass over every edge record is cheaper.
+        if (pass == NormalPass::Auto &&
+            static_cast<int64_t>(pending.size()) * kPendingShare > t_.vertexCount())
+            pass = NormalPass::Everywhere;
+    }
+    if (!(pass == NormalPass::Everywhere ? runEverywhere(from, share) : runPending(pending, from, share)))
+        return false;
     // Stage 3: the profiles.
     if (!reportProgress(from + 2.0 * share)) return false;
     t_.refreshEdgeProfiles();
@@ -278,9 +395,13 @@ bool NormalEstimator::run(double from, double to) {
     return reportProgress(to);
 }
 
-bool TinRecord::estimateNormals(double from, double to) {
-    NormalEstimator estimator(*this);
-    if (estimator.run(from, to)) return true;
+bool estimateNormals(TinRecord& t, double from, double to, NormalPass pass) {
+    NormalEstimator estimator(t);
+    if (estimator.run(from, to, pass)) return true;
     reportProgress(to);
     return false;
+}
+
+bool TinRecord::estimateNormals(double from, double to) {
+    return ::estimateNormals(*this, from, to, NormalPass::Auto);
 }

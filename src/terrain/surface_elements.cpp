@@ -56,6 +56,14 @@ void pointBox(const Point3D& p, double& minX, double& minY, double& maxX, double
     minY = maxY = p.y;
 }
 
+// The plan box of the points within the radius of p.
+void radiusBox(const Point3D& p, double radius, double& minX, double& minY, double& maxX, double& maxY) {
+    minX = p.x - radius;
+    minY = p.y - radius;
+    maxX = p.x + radius;
+    maxY = p.y + radius;
+}
+
 CurveSegment lineSegment(const Point3D& from, const Point3D& to) {
     CurveSegment s;
     s.kind = kSegmentLine;
@@ -155,6 +163,11 @@ void CircleElement::getBox(double& minX, double& minY, double& maxX, double& max
     pointBox(circle.centre, minX, minY, maxX, maxY);
 }
 
+bool CircleElement::reachBox(double& minX, double& minY, double& maxX, double& maxY) const {
+    radiusBox(circle.centre, circle.radius, minX, minY, maxX, maxY);
+    return true;
+}
+
 // ---- polygon ------------------------------------------------------------------------------------
 
 void PolygonElement::init(const Point3D& referencePoint, Handle ring, int32_t ringCount) {
@@ -216,6 +229,20 @@ void PolygonElement::drawOutline(PropertyBlock props, int mode) {
 
 void PolygonElement::getBox(double& minX, double& minY, double& maxX, double& maxY) const {
     pointBox(reference, minX, minY, maxX, maxY);
+}
+
+bool PolygonElement::reachBox(double& minX, double& minY, double& maxX, double& maxY) const {
+    if (count <= 3 || !points) return false;
+    const Point3D* p = handleData<Point3D>(points);
+    minX = maxX = p[0].x;
+    minY = maxY = p[0].y;
+    for (int32_t i = 1; i < count; ++i) {
+        minX = std::fmin(minX, p[i].x);
+        maxX = std::fmax(maxX, p[i].x);
+        minY = std::fmin(minY, p[i].y);
+        maxY = std::fmax(maxY, p[i].y);
+    }
+    return true;
 }
 
 // ---- band ---------------------------------------------------------------------------------------
@@ -280,6 +307,15 @@ void BandElement::getBox(double& minX, double& minY, double& maxX, double& maxY)
     maxY = std::fmax(centre.start.y, centre.end.y);
 }
 
+bool BandElement::reachBox(double& minX, double& minY, double& maxX, double& maxY) const {
+    getBox(minX, minY, maxX, maxY);
+    minX -= width;
+    minY -= width;
+    maxX += width;
+    maxY += width;
+    return true;
+}
+
 // ---- point pair ---------------------------------------------------------------------------------
 
 void PointPairElement::init(const PointItem& uneditedPoint, const PointItem& movedPoint, double pairRadius) {
@@ -305,4 +341,15 @@ void PointPairElement::drawMarker(PropertyBlock props, int mode) { drawPointItem
 
 void PointPairElement::getBox(double& minX, double& minY, double& maxX, double& maxY) const {
     pointBox(moved, minX, minY, maxX, maxY);
+}
+
+bool PointPairElement::reachBox(double& minX, double& minY, double& maxX, double& maxY) const {
+    double x0, y0, x1, y1;
+    radiusBox(moved, radius, minX, minY, maxX, maxY);
+    radiusBox(unedited, radius, x0, y0, x1, y1);
+    minX = std::fmin(minX, x0);
+    minY = std::fmin(minY, y0);
+    maxX = std::fmax(maxX, x1);
+    maxY = std::fmax(maxY, y1);
+    return true;
 }

@@ -27,6 +27,7 @@ public:
     ElementType typeCode() const override { return ElementType::Circle; }
     int byteSize() const override { return static_cast<int>(sizeof(CircleElement)); }
     void getBox(double& minX, double& minY, double& maxX, double& maxY) const override;
+    bool reachBox(double& minX, double& minY, double& maxX, double& maxY) const override;
 };
 
 class PolygonElement : public GeometryElement {
@@ -54,6 +55,7 @@ public:
     ElementType typeCode() const override { return ElementType::Polygon; }
     int byteSize() const override { return static_cast<int>(sizeof(PolygonElement)); }
     void getBox(double& minX, double& minY, double& maxX, double& maxY) const override;
+    bool reachBox(double& minX, double& minY, double& maxX, double& maxY) const override;
 };
 
 class BandElement : public GeometryElement {
@@ -77,6 +79,7 @@ public:
     ElementType typeCode() const override { return ElementType::Band; }
     int byteSize() const override { return static_cast<int>(sizeof(BandElement)); }
     void getBox(double& minX, double& minY, double& maxX, double& maxY) const override;
+    bool reachBox(double& minX, double& minY, double& maxX, double& maxY) const override;
 
     // The unit normal of a plane that rises along the segment p1 -> p2 and
     // is level across it.
@@ -102,6 +105,7 @@ public:
     ElementType typeCode() const override { return ElementType::PointPair; }
     int byteSize() const override { return static_cast<int>(sizeof(PointPairElement)); }
     void getBox(double& minX, double& minY, double& maxX, double& maxY) const override;
+    bool reachBox(double& minX, double& minY, double& maxX, double& maxY) const override;
 };
 
 // Stores centre, start, end and radius; an arc (kind 5) with its angles in

@@ -291,6 +291,63 @@ TEST(FeatureGeometrySetTest, ContainmentAsksTheElementsInOrder) {
     EXPECT_EQ(set.containsPoint(5, 5, 0), 0);
 }
 
+TEST(FeatureGeometrySetTest, ContainmentThroughTheElementGridAnswersAsAskingEveryElement) {
+    // Many circles, a ridge path, a polygon and moved points, with query
+    // points on a fine raster, on the rims, on the corners of the reach
+    // boxes and far outside: the set's answer must be that of asking every
+    // element in turn. Elements are added between questions, so the grid
+    // is rebuilt.
+    FeatureGeometrySet set;
+    std::vector<Point3D> queries;
+    auto everyElement = [&](const Point3D& q) {
+        for (int32_t i = 0; i < set.elementCount(); ++i)
+            if (set.element(i)->contains(q.x, q.y, q.z)) return 1;
+        return 0;
+    };
+    auto check = [&](const char* stage) {
+        SCOPED_TRACE(stage);
+        int inside = 0;
+        for (const Point3D& q : queries) {
+            const int expected = everyElement(q);
+            inside += expected;
+            ASSERT_EQ(set.containsPoint(q.x, q.y, q.z), expected) << q.x << ", " << q.y;
+        }
+        EXPECT_GT(inside, 0);
+        EXPECT_LT(inside, static_cast<int>(queries.size()));
+    };
+    for (double x = -30.0; x <= 130.0; x += 0.7)
+        for (double y = -30.0; y <= 130.0; y += 0.9) queries.push_back(Point3D{x, y, 0.0});
+    queries.push_back(Point3D{1e9, -1e9, 0.0});
+    for (int i = 0; i < 60; ++i) {
+        const double cx = (i * 37) % 100, cy = (i * 53) % 100, r = 1.0 + i % 7;
+        set.addCircle(cx, cy, 5.0, r);
+        for (const Point3D& q : {Point3D{cx + r, cy, 0}, Point3D{cx - r, cy - r, 0}, Point3D{cx, cy + r, 0}})
+            queries.push_back(q);
+    }
+    check("circles");
+    Handle path = pointHandle({{-20, -20, 0}, {40, 10, 3}, {60, 90, 1}, {110, 95, 0}});
+    set.addBandPath(path, 4, 2.5);
+    disposeHandle(path);
+    queries.push_back(Point3D{-22.5, -20, 0});
+    queries.push_back(Point3D{112.5, 95, 0});
+    check("with a ridge path");
+    Handle ring = pointHandle({{70, 0, 0}, {95, 5, 0}, {90, 30, 0}, {70, 0, 0}, {70, 0, 0}});
+    set.addPolygon(85, 10, 2, ring, 5);
+    disposeHandle(ring);
+    PointItem before, after;
+    before.position = Point3D{5, 120, 0};
+    after.position = Point3D{15, 118, 1};
+    set.addPointPair(before, after, 3.0);
+    queries.push_back(Point3D{95, 5, 0});
+    queries.push_back(Point3D{2, 120, 0});
+    check("with a polygon and a moved point");
+    set.clear();
+    EXPECT_EQ(set.containsPoint(0, 0, 0), 0);
+    set.addCircle(500, 500, 0, 2.0);
+    EXPECT_EQ(set.containsPoint(501, 500, 0), 1);
+    EXPECT_EQ(set.containsPoint(0, 0, 0), 0);
+}
+
 TEST(FeatureGeometrySetTest, DeliveryRefusesABadIndexOrAListWithoutStorage) {
     FeatureGeometrySet set;
     set.addCircle(0, 0, 0, 1.0);

@@ -9,6 +9,7 @@
 #include "chain_fixture.h"
 #include "terrain/contour_normals.h"
 #include "terrain/network_build.h"
+#include "terrain/normal_estimation.h"
 
 namespace {
 
@@ -18,6 +19,23 @@ constexpr int32_t kDirection = static_cast<int32_t>(NormalMode::DirectionGiven);
 constexpr double kTwoDegrees = 0.03490658503988889;
 
 double slopedPlane(double x, double y) { return 0.1 * x + 0.2 * y + 5.0; }
+
+// Two networks agree bit for bit: every vertex's height, normal and flags,
+// and the heights on a raster over the box.
+void expectSameNetwork(TinRecord& a, TinRecord& b, double low, double high, double step) {
+    ASSERT_EQ(a.vertexCount(), b.vertexCount());
+    for (int32_t i = 0; i < a.vertexCount(); ++i) {
+        const TinVertex& u = a.vertex(i);
+        const TinVertex& v = b.vertex(i);
+        EXPECT_EQ(u.z, v.z) << i;
+        EXPECT_EQ(u.flags, v.flags) << i;
+        EXPECT_EQ(u.vector.x, v.vector.x) << i;
+        EXPECT_EQ(u.vector.y, v.vector.y) << i;
+        EXPECT_EQ(u.vector.z, v.vector.z) << i;
+    }
+    for (double x = low; x < high; x += step)
+        for (double y = low; y < high; y += step * 1.3) EXPECT_EQ(a.heightAt(x, y), b.heightAt(x, y));
+}
 
 class NetworkBuildTest : public ::testing::Test {
 protected:
@@ -110,6 +128,41 @@ TEST_F(NetworkBuildTest, TheBarStartsAtFromAndEndsAtTo) {
     for (int v : p) insertion += v < 200 + 100 ? 1 : 0;
     EXPECT_GE(insertion, 9);
     EXPECT_LE(insertion, 12);
+}
+
+TEST_F(NetworkBuildTest, TheLatePointsGetTheNetworkOfThePlainPasses) {
+    // A few deferred points among many (a local rebuild's copies of the old
+    // constraints): the build estimates their normals alone. The judge
+    // repeats the build's steps with the pass over every edge record.
+    auto wavy = [](double x, double y) { return std::sin(x / 9.0) * 6.0 + std::cos(y / 7.0) * 4.0; };
+    std::vector<ChainPoint> points = jitteredLattice(50, 2.0, wavy);
+    for (int i = 0; i < 12; ++i)
+        points.push_back(ChainPoint{Point3D{40.3 + (i % 4) * 1.1, 38.7 + (i / 4) * 1.3, 500.0}, kDeferred});
+    addChain(set_, 1, 0, points);
+    ASSERT_EQ(buildTinFromChains(tin_, set_, 0.0, 1.0), BuildResult::Complete);
+
+    TinRecord plain;
+    ASSERT_TRUE(plain.setUp());
+    std::vector<TinVertex> early, late;
+    for (const ChainPoint& p : points) {
+        TinVertex v;
+        v.x = p.point.x;
+        v.y = p.point.y;
+        v.z = p.point.z;
+        (p.flags & kDeferred ? late : early).push_back(v);
+    }
+    std::vector<int32_t> indices(early.size());
+    for (const TinVertex& v : early) plain.extendBounds(v.x, v.y);
+    plain.insertSites(early.data(), static_cast<int32_t>(early.size()), indices.data());
+    ASSERT_TRUE(estimateNormals(plain, 0.0, 1.0, NormalPass::Everywhere));
+    for (TinVertex& v : late) v.z = plain.heightAt(v.x, v.y);
+    for (const TinVertex& v : late) {
+        plain.extendBounds(v.x, v.y);
+        ASSERT_GE(plain.insertSite(v), 0);
+    }
+    ASSERT_TRUE(estimateNormals(plain, 0.0, 1.0, NormalPass::Everywhere));
+
+    expectSameNetwork(tin_, plain, 30.5, 55.0, 0.9);
 }
 
 // ------------------------------------------------------------------ normals
@@ -225,6 +278,75 @@ TEST(NormalEstimation, DegenerateNetworksPutNoNaNIntoNormals) {
         }
         EXPECT_FALSE(std::isnan(t.heightAt(0.5, 0.1)));
     }
+}
+
+TEST(NormalEstimation, FindingTheWaitingVerticesGivesTheNormalsOfThePassOverEveryEdge) {
+    // Free and direction vertices on wavy ground, estimated all at once or
+    // after a first estimation (the late points of a local rebuild): the
+    // direct search for the waiting vertices must reproduce every bit of the
+    // pass over every edge record, the order of the sums included.
+    auto wavy = [](double x, double y) { return std::sin(x / 3.0) * 4.0 + std::cos(y / 5.0) * 2.0 + 0.1 * x; };
+    std::vector<TinVertex> early = latticeVertices(14, 2.0, wavy);
+    for (size_t i = 0; i < early.size(); i += 7) {
+        early[i].flags = kDirection;
+        early[i].vector = Point3D{0.6, 0.8, 0.0};
+    }
+    std::vector<TinVertex> late;
+    for (const Point2D& p : {Point2D{9.1, 9.3}, Point2D{10.2, 8.7}, Point2D{11.4, 12.9}, Point2D{1.3, 24.6}}) {
+        TinVertex v;
+        v.x = p.x;
+        v.y = p.y;
+        v.z = wavy(p.x, p.y) + 1.5;
+        late.push_back(v);
+    }
+    late[1].flags = kDirection;
+    late[1].vector = Point3D{1.0, 0.0, 0.0};
+    for (const bool inTwoRuns : {false, true}) {
+        SCOPED_TRACE(inTwoRuns ? "late points" : "one run");
+        TinRecord plain, direct;
+        for (TinRecord* t : {&plain, &direct}) {
+            networkOf(*t, early);
+            if (inTwoRuns) {
+                ASSERT_TRUE(t->estimateNormals(0.0, 1.0));
+            }
+            for (const TinVertex& v : late) {
+                t->extendBounds(v.x, v.y);
+                ASSERT_GE(t->insertSite(v), 0);
+            }
+        }
+        ASSERT_TRUE(estimateNormals(plain, 0.0, 1.0, NormalPass::Everywhere));
+        ASSERT_TRUE(estimateNormals(direct, 0.0, 1.0, NormalPass::Pending));
+        expectSameNetwork(plain, direct, 0.5, 28.0, 1.7);
+        // Every waiting vertex was estimated.
+        for (int32_t i = 3; i < direct.vertexCount(); ++i)
+            EXPECT_EQ(direct.vertex(i).flags & 3, static_cast<int32_t>(NormalMode::Estimated)) << i;
+    }
+}
+
+TEST(NormalEstimation, ThePassSharedOutToThreadsGivesTheNormalsOfTheSerialOne) {
+    // Past 65,536 edge records the pass over every record runs on all
+    // threads; the direct search (serial, checked against the serial pass
+    // above) is the judge.
+    auto wavy = [](double x, double y) { return std::sin(x / 7.0) * 9.0 + std::cos(y / 4.0) * 3.0; };
+    const std::vector<TinVertex> points = latticeVertices(150, 1.0, wavy);
+    TinRecord plain, direct;
+    for (TinRecord* t : {&plain, &direct}) {
+        ASSERT_TRUE(t->setUp());
+        std::vector<int32_t> indices(points.size());
+        for (const TinVertex& v : points) t->extendBounds(v.x, v.y);
+        t->insertSites(points.data(), static_cast<int32_t>(points.size()), indices.data());
+    }
+    ASSERT_GT(plain.edgeRecordCount(), 65536);
+    ASSERT_TRUE(estimateNormals(plain, 0.0, 1.0, NormalPass::Everywhere));
+    ASSERT_TRUE(estimateNormals(direct, 0.0, 1.0, NormalPass::Pending));
+    int differing = 0;
+    for (int32_t i = 3; i < plain.vertexCount(); ++i) {
+        const Point3D& a = plain.vertex(i).vector;
+        const Point3D& b = direct.vertex(i).vector;
+        differing += a.x != b.x || a.y != b.y || a.z != b.z ||
+                     (plain.vertex(i).flags & 3) != static_cast<int32_t>(NormalMode::Estimated);
+    }
+    EXPECT_EQ(differing, 0);
 }
 
 TEST(NormalEstimation, ASecondRunChangesNothingAndACancelReturnsFalse) {

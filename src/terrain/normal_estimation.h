@@ -1,0 +1,24 @@
+#pragma once
+// The estimation of vertex normals (TinRecord::estimateNormals) with a
+// choice of how the vertices that wait for a normal are found.
+
+#include <cstdint>
+
+class TinRecord;
+
+enum class NormalPass {
+    // Finds the waiting vertices directly when they are few, else passes
+    // over every edge record (what TinRecord::estimateNormals does).
+    Auto,
+    // Passes over every edge record.
+    Everywhere,
+    // Finds the waiting vertices directly.
+    Pending,
+};
+
+// Vertices per waiting vertex above which Auto finds them directly.
+constexpr int64_t kPendingShare = 64;
+
+// Every pass gives each waiting vertex the same normal; true when it ran to
+// the end, false when the user cancelled.
+bool estimateNormals(TinRecord& t, double from, double to, NormalPass pass);

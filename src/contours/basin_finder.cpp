@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <memory>
+
+#include "platform/spare_arrays.h"
 
 namespace {
 
@@ -28,13 +29,14 @@ void radixSort(std::vector<std::uint64_t>& keys, std::vector<std::uint32_t>& val
     for (const std::uint64_t key : keys)
         for (int pass = 0; pass < kPasses; ++pass)
             ++counts[pass * kBuckets + ((key >> (pass * kBits)) & (kBuckets - 1))];
-    // The scratch halves are written before they are read: no clearing.
-    std::unique_ptr<std::uint64_t[]> keyScratch(new std::uint64_t[n]);
-    std::unique_ptr<std::uint32_t[]> valueScratch(new std::uint32_t[n]);
+    ScratchArray<std::uint64_t> keyScratch;
+    ScratchArray<std::uint32_t> valueScratch;
+    keyScratch.v.resize(n);
+    valueScratch.v.resize(n);
     std::uint64_t* keysIn = keys.data();
     std::uint32_t* valuesIn = values.data();
-    std::uint64_t* keysOut = keyScratch.get();
-    std::uint32_t* valuesOut = valueScratch.get();
+    std::uint64_t* keysOut = keyScratch.v.data();
+    std::uint32_t* valuesOut = valueScratch.v.data();
     for (int pass = 0; pass < kPasses; ++pass) {
         std::uint32_t* count = &counts[pass * kBuckets];
         if (count[(keysIn[0] >> (pass * kBits)) & (kBuckets - 1)] == n) continue;
@@ -69,17 +71,17 @@ std::int32_t BasinFinder::run(GridHeightSource& source) {
 
     const std::size_t count = static_cast<std::size_t>(nx_) * static_cast<std::size_t>(ny_);
     // Each node's class and height are read once, into the cells.
-    cells_.clear();
+    borrowArray(cells_);
     cells_.reserve(count);
-    order_.clear();
+    borrowArray(order_);
     order_.reserve(count);
     for (std::int32_t j = 0; j < ny_; ++j)
         for (std::int32_t i = 0; i < nx_; ++i)
             if (source.inRange(i, j) != 0) {
                 const double z = source.gridHeight(i, j);
                 if (!std::isfinite(z)) {
-                    order_.clear();
-                    cells_.clear();
+                    returnArray(order_);
+                    returnArray(cells_);
                     return -1;
                 }
                 order_.push_back(static_cast<std::uint32_t>(cells_.size()));
@@ -105,16 +107,16 @@ std::int32_t BasinFinder::run(GridHeightSource& source) {
         processNode(source, order_[p]);
     }
 
-    std::vector<Cell>().swap(cells_);
-    std::vector<std::uint32_t>().swap(order_);
+    returnArray(cells_);
+    returnArray(order_);
     return reported_;
 }
 
 void BasinFinder::sortNodes() {
-    std::vector<std::uint64_t> keys;
-    keys.reserve(order_.size());
-    for (const std::uint32_t at : order_) keys.push_back(orderedKey(cells_[at].z));
-    radixSort(keys, order_);
+    ScratchArray<std::uint64_t> keys;
+    keys.v.reserve(order_.size());
+    for (const std::uint32_t at : order_) keys.v.push_back(orderedKey(cells_[at].z));
+    radixSort(keys.v, order_);
 }
 
 std::int32_t BasinFinder::findBasin(std::int32_t id) {

@@ -2,9 +2,55 @@
 
 #include <algorithm>
 #include <cmath>
-#include <queue>
+
+#include "platform/spare_arrays.h"
 
 namespace {
+
+// A min-heap with four children per node: half the levels of a binary
+// heap, and the children of a node side by side in memory, which is what
+// counts once the heap outgrows the caches.  Pops come in the same order as
+// from any other heap, since no two candidates are equal.
+template <typename T>
+class QuaternaryMinHeap {
+public:
+    bool empty() const { return items_.empty(); }
+    const T& top() const { return items_.front(); }
+    std::vector<T>& storage() { return items_; }
+    void push(const T& item) {
+        std::size_t hole = items_.size();
+        items_.push_back(item);
+        while (hole > 0) {
+            const std::size_t parent = (hole - 1) / 4;
+            if (!(items_[parent] > item)) break;
+            items_[hole] = items_[parent];
+            hole = parent;
+        }
+        items_[hole] = item;
+    }
+    void pop() {
+        const T last = items_.back();
+        items_.pop_back();
+        const std::size_t n = items_.size();
+        if (n == 0) return;
+        std::size_t hole = 0;
+        for (;;) {
+            const std::size_t first = 4 * hole + 1;
+            if (first >= n) break;
+            std::size_t best = first;
+            const std::size_t end = std::min(first + 4, n);
+            for (std::size_t c = first + 1; c < end; ++c)
+                if (items_[best] > items_[c]) best = c;
+            if (!(last > items_[best])) break;
+            items_[hole] = items_[best];
+            hole = best;
+        }
+        items_[hole] = last;
+    }
+
+private:
+    std::vector<T> items_;
+};
 
 class PondFiller {
 public:
@@ -13,8 +59,20 @@ public:
         : h_(heights), w_(levels), a_(a), b_(b), dry_(zmin + kPondDryOffset) {
         const std::size_t count = static_cast<std::size_t>(a) * static_cast<std::size_t>(b);
         w_.assign(count, dry_);
+        borrowArray(work_);
+        borrowArray(queue_);
+        borrowArray(pond_);
+        borrowArray(spills_.storage());
         work_.assign(count, kDry);
     }
+    ~PondFiller() {
+        returnArray(work_);
+        returnArray(queue_);
+        returnArray(pond_);
+        returnArray(spills_.storage());
+    }
+    PondFiller(const PondFiller&) = delete;
+    PondFiller& operator=(const PondFiller&) = delete;
 
     void run(const GridOutsideTest& outside) {
         for (std::int32_t l = 0; l < a_; ++l)
@@ -165,7 +223,7 @@ private:
     std::vector<std::uint8_t> work_;
     std::vector<std::size_t> queue_;
     std::vector<std::size_t> pond_;
-    std::priority_queue<Candidate, std::vector<Candidate>, std::greater<Candidate>> spills_;
+    QuaternaryMinHeap<Candidate> spills_;
 };
 
 }  // namespace

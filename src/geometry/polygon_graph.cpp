@@ -8,6 +8,7 @@
 
 #include "geometry/geometry_utilities.h"
 #include "platform/log_stream.h"
+#include "platform/spare_arrays.h"
 
 namespace {
 
@@ -15,52 +16,6 @@ constexpr double kEps = kTolerance;
 // Pieces an insertion may process before the graph gives up. Sound input
 // never comes near it; it only stops a runaway on pathological coordinates.
 constexpr int64_t kWorkLimit = 200'000'000;
-
-// Spare arrays, per thread and element type: a graph and its helpers take
-// their large arrays from here and give them back when they end, so that
-// operations in a row reuse the memory of the last one rather than ask the
-// system for fresh pages every time (which costs more than the work on
-// them). Only a few arrays of moderate size are kept.
-template <typename T>
-std::vector<std::vector<T>>& sparePool() {
-    thread_local std::vector<std::vector<T>> pool;
-    return pool;
-}
-
-template <typename T>
-void borrowArray(std::vector<T>& v) {
-    auto& pool = sparePool<T>();
-    if (!pool.empty() && v.capacity() == 0) {
-        v.swap(pool.back());
-        pool.pop_back();
-    }
-    v.clear();
-}
-
-template <typename T>
-void returnArray(std::vector<T>& v) {
-    constexpr size_t kMaxSpareBytes = size_t{128} << 20;
-    constexpr size_t kMaxSpares = 8;
-    v.clear();
-    auto& pool = sparePool<T>();
-    if (v.capacity() > 0 && v.capacity() * sizeof(T) <= kMaxSpareBytes && pool.size() < kMaxSpares)
-        pool.push_back(std::move(v));
-    std::vector<T>().swap(v);
-}
-
-// A local array taken from the spares.
-template <typename T>
-struct ScratchArray {
-    std::vector<T> v;
-    ScratchArray() { borrowArray(v); }
-    explicit ScratchArray(size_t n, const T& value = T()) {
-        borrowArray(v);
-        v.assign(n, value);
-    }
-    ~ScratchArray() { returnArray(v); }
-    ScratchArray(const ScratchArray&) = delete;
-    ScratchArray& operator=(const ScratchArray&) = delete;
-};
 
 bool coincide(const Point3D& a, const Point3D& b) {
     return std::fabs(a.x - b.x) < kEps && std::fabs(a.y - b.y) < kEps;

@@ -662,11 +662,6 @@ int SDE_Interpreter::finish(double, double) {
     int inserted = 0;
     if (doc->points.count > 0) {
         const int n = doc->points.count;
-        int replacements = 0;
-        forEachLivePoint(*doc, [&](PointItem& p, int) {
-            replacements += (p.props.flags & (SurfaceBits::PointNew | SurfaceBits::PointHeld)) != 0;
-        });
-        reservePointSlots(replacements);
         for (int i = 0; i < n; ++i) {
             const PointItem* p = doc->points.storage.elementAt(i);
             if (!p || p->header.state <= 0) continue;

@@ -19,6 +19,7 @@
 #include "database/item_records.h"
 #include "database/layers.h"
 #include "database/line_styles.h"
+#include "database/point_restyles.h"
 #include "database/record_codec.h"
 #include "database/text_records.h"
 #include "database/tile_index.h"
@@ -270,6 +271,9 @@ struct DocumentRecord {
     // Changed-contour and changed-point lists of the contour and surface code.
     DDynArray<ContourLine> changedContours;
     DDynArray<PointItem> changedPoints;
+    // Flags words and pens of 3D points changed in place by the running
+    // operation, for its Undo.
+    PointRestyleJournal pointRestyles;
 
     // Shift offsets of the drawing (x, y and a third value).
     double shift[3] = {0.0, 0.0, 0.0};

@@ -215,6 +215,7 @@ void initDocumentDatabase() {
 
     doc->changedContours._count = 0;
     doc->changedPoints._count = 0;
+    doc->pointRestyles = PointRestyleJournal{};
 
     doc->boundaryIndex2 = -1;
     doc->boundaryIndex = doc->boundaryIndex2;
@@ -316,6 +317,7 @@ void releaseDocumentDatabase() {
     doc->changedContours._count = 0;
     doc->changedPoints.release();
     doc->changedPoints._count = 0;
+    doc->pointRestyles = PointRestyleJournal{};
 
     freeLayers();
     freeLineStyles();

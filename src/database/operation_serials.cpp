@@ -11,6 +11,7 @@
 #include "database/contour_breaks.h"
 #include "database/item_drawing.h"
 #include "database/point_contour_ops.h"
+#include "database/point_restyles.h"
 #include "database/table_walk.h"
 #include "plateaus/plateau_rebuild.h"
 #include "plateaus/plateau_table.h"
@@ -186,6 +187,7 @@ int newOperationSerial() {
     DocumentRecord* doc = currentDocument;
     if (!doc) return 0;
     ++doc->currentSerial;
+    dropRestyledPoints();
     setDocumentChangeState(1);
     autosaveCountOperation();
     return doc->currentSerial;
@@ -214,6 +216,7 @@ void undoRedoLastOperation() {
     const FlipResult flipped = flipPass(s, false);
     flipChangedContours(s);
     flipChangedPoints(s, false);
+    toggleRestyledPoints(s);
     doc->buildAttemptStamp.revert();
     doc->completedBuildStamp.revert();
     if (flipped.refreshKind == Kind::Road || flipped.refreshKind == Kind::SiteBoundary) doc->views3DRebuild = 1;
@@ -229,5 +232,6 @@ void rollbackOperation() {
     flipPass(s, true);
     rollBackChangedContours(s);
     flipChangedPoints(s, true);
+    rollBackRestyledPoints(s);
     refreshToolControls();
 }

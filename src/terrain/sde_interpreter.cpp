@@ -4,6 +4,7 @@
 #include <atomic>
 #include <memory>
 #include <cmath>
+#include <cstring>
 #include <thread>
 
 #include "contours/contour_sampler.h"
@@ -198,13 +199,48 @@ struct ChunkSums {
     size_t exact;  // first data point within squared distance 1e-8, or kNoExactPoint
 };
 
+// Four lanes of doubles: the lanes take the data points in turn, and every
+// operation acts on each lane alone, exactly as it would on one double, so
+// the sums do not depend on the width of the machine's vector registers.
+using Lanes = double __attribute__((vector_size(32)));
+
+// The 27 sums of the points k, k + 1, k + 2 and k + 3 (one per lane) are
+// added to the lane accumulators. Built twice: for processors with AVX2
+// (fused multiply-add is not enabled, so every product is rounded before it
+// is added, as in the baseline build) and for the rest.
+__attribute__((target_clones("avx2", "default"))) void accumulateLanes(const double* xs, const double* ys,
+                                                                       const double* zs, size_t begin,
+                                                                       size_t end, double qx, double qy,
+                                                                       Lanes* acc, Lanes& minQ) {
+    const Lanes ones = {1.0, 1.0, 1.0, 1.0};
+    for (size_t k = begin; k + 4 <= end; k += 4) {
+        Lanes x, y, z;
+        std::memcpy(&x, xs + k, sizeof x);
+        std::memcpy(&y, ys + k, sizeof y);
+        std::memcpy(&z, zs + k, sizeof z);
+        const Lanes dx = x - qx, dy = y - qy;
+        const Lanes q = dx * dx + dy * dy;
+        const Lanes w = ones / (q * q);
+        const Lanes b[6] = {ones, dx, dy, dx * dx - dy * dy, dx * dy, q};
+        int t = 0;
+        for (int r = 0; r < 6; ++r) {
+            const Lanes wr = w * b[r];
+            for (int c = r; c < 6; ++c, ++t) acc[t] += wr * b[c];
+            acc[21 + r] += wr * z;
+        }
+        minQ = q < minQ ? q : minQ;
+    }
+}
+
 ChunkSums sumChunk(const FitData& d, size_t begin, size_t end, double qx, double qy) {
-    double acc[kSums][4] = {};
-    double minQ[4] = {1e300, 1e300, 1e300, 1e300};
+    Lanes acc[kSums] = {};
+    Lanes minQ = {1e300, 1e300, 1e300, 1e300};
     const double* xs = d.x.data();
     const double* ys = d.y.data();
     const double* zs = d.z.data();
-    auto add = [&](size_t k, int l) {
+    accumulateLanes(xs, ys, zs, begin, end, qx, qy, acc, minQ);
+    // The points after the last group of four go to the first lane.
+    for (size_t k = begin + (end - begin) / 4 * 4; k < end; ++k) {
         const double dx = xs[k] - qx, dy = ys[k] - qy, z = zs[k];
         const double q = dx * dx + dy * dy;
         const double w = 1.0 / (q * q);
@@ -212,15 +248,13 @@ ChunkSums sumChunk(const FitData& d, size_t begin, size_t end, double qx, double
         int t = 0;
         for (int r = 0; r < 6; ++r) {
             const double wr = w * b[r];
-            for (int c = r; c < 6; ++c) acc[t++][l] += wr * b[c];
-            acc[21 + r][l] += wr * z;
+            // (t is stepped apart: a lane subscript in a compound assignment
+            // may evaluate its index twice)
+            for (int c = r; c < 6; ++c, ++t) acc[t][0] += wr * b[c];
+            acc[21 + r][0] += wr * z;
         }
-        minQ[l] = std::min(minQ[l], q);
-    };
-    size_t k = begin;
-    for (; k + 4 <= end; k += 4)
-        for (int l = 0; l < 4; ++l) add(k + l, l);
-    for (; k < end; ++k) add(k, 0);
+        minQ[0] = std::min(minQ[0], q);
+    }
     ChunkSums out;
     for (int t = 0; t < kSums; ++t) out.sums[t] = ((acc[t][0] + acc[t][1]) + acc[t][2]) + acc[t][3];
     out.exact = kNoExactPoint;
@@ -662,11 +696,6 @@ int SDE_Interpreter::finish(double, double) {
     int inserted = 0;
     if (doc->points.count > 0) {
         const int n = doc->points.count;
-        int replacements = 0;
-        forEachLivePoint(*doc, [&](PointItem& p, int) {
-            replacements += (p.props.flags & (SurfaceBits::PointNew | SurfaceBits::PointHeld)) != 0;
-        });
-        reservePointSlots(replacements);
         for (int i = 0; i < n; ++i) {
             const PointItem* p = doc->points.storage.elementAt(i);
             if (!p || p->header.state <= 0) continue;

@@ -52,10 +52,8 @@ inline void storeSurfaceCounts(BoundaryItem& b, std::int32_t points, std::int32_
 int countSurfacePoints();
 int countSurfaceContours();
 
-// Makes room in the 3D point table for `extra` more records at once, so that
-// a bulk replacement neither moves the table again and again nor searches it
-// from the start for every record.
-void reservePointSlots(int extra);
-// Replaces 3D point `index` within the current operation by a copy with the
-// flags word and the pen; false when the copy was not inserted.
+// Gives 3D point `index` the flags word and the pen within the current
+// operation, in place, with the old words kept for Undo (a table of n points
+// taken in by a build would otherwise need 2n slots); false when there is no
+// such live point.
 bool replacePointRecord(int index, std::uint32_t flags, std::int32_t pen);

@@ -283,6 +283,44 @@ TEST_F(SurfaceBuildTest, UndoOfTheFirstBuildFlattens) {
     EXPECT_EQ(point(0).props.flags & 0xF0000u, SurfaceBits::PointNew);
 }
 
+// The build takes its points in where they stand: no record is copied, so a
+// table of n points never needs 2n slots, and Undo gives every point its
+// flags word and pen back (Redo takes them in again).
+TEST_F(SurfaceBuildTest, UndoAfterABuildOfManyPointsRestoresEveryPoint) {
+    pointsOnGrid(0, 0, 59, 59, 60);
+    const int hidden = addPoint(30.5, 30.5, 1.0, SurfaceBits::PointHeld | 0x20u);
+    const int n = doc_.points.count;
+    std::vector<PointItem> before;
+    for (int i = 0; i < n; ++i) {
+        point(i).props.colour = 40 + i % 3;
+        before.push_back(point(i));
+    }
+    int result = 0;
+    ASSERT_EQ(buildSurfaceFromFeatures(result), 1);
+    EXPECT_EQ(doc_.points.count, n);
+    auto sameWords = [&](int i, std::uint32_t flags, std::int32_t pen) {
+        const PointItem& p = point(i);
+        return p.header.state == before[i].header.state && p.header.itemId == before[i].header.itemId &&
+               p.position.z == before[i].position.z && p.props.flags == flags && p.props.colour == pen;
+    };
+    int taken = 0;
+    for (int i = 0; i < n; ++i)
+        if (i != hidden)
+            taken += sameWords(i, (before[i].props.flags & 0xFFBFu) | SurfaceBits::PointTaken | SurfaceBits::Converted,
+                               doc_.settings.pointImportWord);
+    EXPECT_EQ(taken, n - 1);
+    EXPECT_TRUE(sameWords(hidden, (before[hidden].props.flags & 0xFFBFu) | SurfaceBits::PointNew | SurfaceBits::Converted,
+                          doc_.hiddenPointPen));
+    undoRedoLastOperation();
+    int restored = 0;
+    for (int i = 0; i < n; ++i) restored += sameWords(i, before[i].props.flags, before[i].props.colour);
+    EXPECT_EQ(restored, n);
+    EXPECT_EQ(model().heightAt(20, 20), 0.0);
+    undoRedoLastOperation();
+    EXPECT_EQ(point(7).props.flags, (before[7].props.flags & 0xFFBFu) | SurfaceBits::PointTaken | SurfaceBits::Converted);
+    EXPECT_NEAR(model().heightAt(20, 20), plane(20, 20), 1e-9);
+}
+
 TEST_F(SurfaceBuildTest, TheContourIsInTheNetworkAfterTheBuild) {
     std::vector<Point2D> line;
     for (int i = 0; i <= 10; ++i) line.push_back(Point2D{i * 10.0, 20.0 + 3.0 * std::sin(i)});

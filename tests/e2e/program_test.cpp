@@ -418,6 +418,7 @@ TEST_F(ProgramUnderX, ThePolylineToolChosenOnThePaletteDrawsAPolyline) {
     click(b.x, b.y);
     click(c.x, c.y);
     click(c.x, c.y);  // the last node again: the polyline is finished
+    moveTo(kPaperPoint.x + 250, kPaperPoint.y - 140);
     moveTo(kPaperPoint.x + 260, kPaperPoint.y - 150);
 
     auto newlyDarkNear = [&](const dt::Pixmap& p, int x, int y) {
@@ -441,6 +442,9 @@ TEST_F(ProgramUnderX, ThePolylineToolChosenOnThePaletteDrawsAPolyline) {
     EXPECT_FALSE(newlyDarkNear(shot, (a.x + c.x) / 2, (a.y + c.y) / 2));
     // No rectangle either: the corner opposite b stays paper.
     EXPECT_FALSE(newlyDarkNear(shot, a.x, c.y));
+    // Finished: no rubber band follows the cursor from the last node.
+    const dt::Point away{kPaperPoint.x + 260, kPaperPoint.y - 150};
+    EXPECT_FALSE(newlyDarkNear(shot, (c.x + away.x) / 2, (c.y + away.y) / 2));
 }
 
 }  // namespace

@@ -52,8 +52,9 @@ dt::LRESULT StatusBarWndProc(dt::HWND window, dt::UINT message, dt::WPARAM wPara
     case dt::WM_LBUTTONDOWN: {
         const int x = dt::GET_X_LPARAM(lParam), y = dt::GET_Y_LPARAM(lParam);
         const bool doubleClick = detectDoubleClick(window, x, y);
-        if (auto* bar = reinterpret_cast<PropertyBar*>(dt::GetWindowLongPtr(window, 0)))
-            bar->click(doubleClick, x, y);
+        // A hidden bar (of a document window that is not active) takes no click.
+        auto* bar = reinterpret_cast<PropertyBar*>(dt::GetWindowLongPtr(window, 0));
+        if (bar && bar->visible) bar->click(doubleClick, x, y);
         break;
     }
     case dt::WM_DESTROY:
@@ -64,7 +65,9 @@ dt::LRESULT StatusBarWndProc(dt::HWND window, dt::UINT message, dt::WPARAM wPara
     case dt::WM_PAINT: {
         dt::PAINTSTRUCT ps;
         dt::BeginPaint(window, &ps);
-        showPropertyBar(reinterpret_cast<PropertyBar*>(dt::GetWindowLongPtr(window, 0)), true);
+        // Only the active document's bar is shown; the others stay hidden.
+        auto* bar = reinterpret_cast<PropertyBar*>(dt::GetWindowLongPtr(window, 0));
+        if (bar && bar->visible) bar->redraw(true);
         dt::EndPaint(window, &ps);
         return 0;
     }

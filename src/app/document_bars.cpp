@@ -4,7 +4,8 @@
 
 #include "app/app_services.h"
 #include "app/document_windows.h"
-#include "app/pending_bars.h"
+#include "app/property_bar_handler.h"
+#include "app/tool_palette.h"
 #include "database/document_record.h"
 #include "desktop/controls.h"
 #include "desktop/cursor.h"
@@ -31,18 +32,6 @@ constexpr int kViewThumbPosition = 10;
 
 dt::UINT lastScrollCode = dt::SB_ENDSCROLL;
 
-OpenDocument* documentOfChild(dt::HWND child) { return documentOfWindow(dt::GetParent(child)); }
-
-dt::HWND makeScrollBar(dt::HWND parent, std::uint32_t direction) {
-    dt::HWND bar = dt::CreateWindow("SCROLLBAR", "", dt::WS_CHILD | dt::WS_VISIBLE | direction, -100, -100, 10,
-                                    10, parent, nullptr, nullptr, nullptr);
-    if (bar) {
-        dt::SetScrollRange(bar, dt::SB_CTL, 0, kViewScrollRange, false);
-        dt::SetScrollPos(bar, dt::SB_CTL, kViewScrollStart, false);
-    }
-    return bar;
-}
-
 void place(dt::HWND child, int x, int y, int width, int height) {
     if (!child) return;
     dt::MoveWindow(child, x, y, width, height, false);
@@ -57,11 +46,15 @@ dt::LRESULT StatusBarWndProc(dt::HWND window, dt::UINT message, dt::WPARAM wPara
     case dt::WM_CREATE: {
         // The property bar lives in window long 0; the view's scroll bars are
         // made with it, as children of the document window.
-        dt::SetWindowLongPtr(window, 0, reinterpret_cast<dt::LONG_PTR>(createPropertyBar(window)));
-        if (OpenDocument* doc = documentOfChild(window)) {
-            doc->verticalBar = makeScrollBar(dt::GetParent(window), dt::SBS_VERT);
-            doc->horizontalBar = makeScrollBar(dt::GetParent(window), dt::SBS_HORZ);
-        }
+        dt::SetWindowLongPtr(window, 0, reinterpret_cast<dt::LONG_PTR>(createDocumentControls(window)));
+        break;
+    }
+    case dt::WM_LBUTTONDOWN: {
+        const int x = dt::GET_X_LPARAM(lParam), y = dt::GET_Y_LPARAM(lParam);
+        const bool doubleClick = detectDoubleClick(window, x, y);
+        // A hidden bar (of a document window that is not active) takes no click.
+        auto* bar = reinterpret_cast<PropertyBar*>(dt::GetWindowLongPtr(window, 0));
+        if (bar && bar->visible) bar->click(doubleClick, x, y);
         break;
     }
     case dt::WM_DESTROY:
@@ -72,7 +65,9 @@ dt::LRESULT StatusBarWndProc(dt::HWND window, dt::UINT message, dt::WPARAM wPara
     case dt::WM_PAINT: {
         dt::PAINTSTRUCT ps;
         dt::BeginPaint(window, &ps);
-        showPropertyBar(reinterpret_cast<PropertyBar*>(dt::GetWindowLongPtr(window, 0)), true);
+        // Only the active document's bar is shown; the others stay hidden.
+        auto* bar = reinterpret_cast<PropertyBar*>(dt::GetWindowLongPtr(window, 0));
+        if (bar && bar->visible) bar->redraw(true);
         dt::EndPaint(window, &ps);
         return 0;
     }

@@ -30,6 +30,7 @@
 #include "planview/drawing_primitives.h"
 #include "planview/active_view.h"
 #include "planview/view_navigation.h"
+#include "ui/property_bar.h"
 
 namespace dt = desktop;
 
@@ -81,6 +82,11 @@ void newDocument(OpenDocument* doc) {
     renumberOperationSerials();
     doc->record->buildAttemptStamp.clear();
     doc->record->completedBuildStamp.clear();
+    // The bar was made with the window, before the layers and defaults.
+    if (PropertyBar* bar = doc->record->propertyBar) {
+        bar->fillLayerList();
+        bar->refresh(currentToolFamily());
+    }
 }
 
 // Releases what the record owns; the open-document count drops and the

@@ -7,6 +7,7 @@
 #include "app/autosave.h"
 #include "app/document_windows.h"
 #include "app/frame.h"
+#include "app/tool_palette.h"
 #include "app/recent_files.h"
 #include "database/document_record.h"
 #include "desktop/file_dialog.h"
@@ -21,6 +22,7 @@
 #include "planview/view_bitmaps.h"
 #include "platform/input_bar_helpers.h"
 #include "platform/alerts.h"
+#include "ui/property_bar.h"
 
 namespace dt = desktop;
 
@@ -137,6 +139,11 @@ bool openChosenFile() {
         doc->untitled = 1;
     }
     showTitle(*doc);
+    // The layers read replace those of the empty document in the bar.
+    if (PropertyBar* bar = doc->record->propertyBar) {
+        bar->fillLayerList();
+        bar->refresh(currentToolFamily());
+    }
     // The view was fitted to the empty document: it is fitted again to the
     // drawing read, which tiles what it shows.
     fitActiveDocumentView();

@@ -7,6 +7,7 @@
 #include "app/commands.h"
 #include "app/document_windows.h"
 #include "app/frame.h"
+#include "app/property_bar_handler.h"
 #include "desktop/accelerators.h"
 #include "desktop/mdi.h"
 #include "desktop/menu.h"
@@ -196,7 +197,7 @@ void actOnPendingEvent() {
             services.handleKey(pendingEvent.code, pendingEvent.item);
         break;
     case kPendingInputClick:
-        if (inputControl) inputControl->click(false, inputClickX, inputClickY);
+        forwardInputBarMouseEvent(inputClickX, inputClickY, false);
         break;
     case kPendingViewPress:
         services.trackCursor(cursor, kCursorPressed);

@@ -275,6 +275,8 @@ void toolPaletteStepSelection(int code) {
 
 int toolPaletteChildValue(int family) { return toolPalette ? toolPalette->childValue(family) : 0; }
 
+int currentToolFamily() { return toolPalette ? toolPalette->currentId : 0; }
+
 void showToolPaletteForView(bool planView) {
     if (!paletteWindow) return;
     if (!planView) {

@@ -56,6 +56,9 @@ desktop::HWND paletteWindowHandle();
 // Moves the palette's selection by the arrow code (28-31), as Ctrl with an
 // arrow key asks.
 void toolPaletteStepSelection(int code);
+// The current tool family: the palette's selected child (1-23); 0 before
+// the first choice or without a palette.
+int currentToolFamily();
 // The sub-tool chosen in the family (1 for a single button, 0 for none).
 int toolPaletteChildValue(int family);
 // Shows the palette while the active document shows the plan view and hides

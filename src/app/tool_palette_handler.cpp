@@ -16,9 +16,11 @@
 #include "tools/input_wcontrol.h"
 #include "tools/pending_chains.h"
 #include "tools/input_wcontrol.h"
+#include "tools/palette_tool_selection.h"
 #include "tools/pending_palette_tools.h"
 #include "tools/tool_input_state.h"
 #include "ui/pending_selection.h"
+#include "ui/property_bar.h"
 #include "ui/pending_settings_dialogs.h"
 
 namespace dt = desktop;
@@ -154,6 +156,7 @@ void selectFamilyTool(int family, int subTool) {
         applyStartRule(*st, *e, previous);
         st->toolGroup = previous;
         st->currentTool = tool.currentTool;
+        if (family == kScanLabelFamily && currentDocument) currentDocument->scanLabelMode = subTool == 2 ? 1 : 0;
     }
     if (e->clearFeedback) setFeedbackItems(0);
     showFamilyPrompts(family);

@@ -35,6 +35,7 @@
 
 class TerrainModel;
 class FeatureGeometrySet;
+class PropertyBar;
 struct PondResults;
 
 // Leading part of the lane-segment record kept as the document's default
@@ -253,6 +254,9 @@ struct DocumentRecord {
     // The tools' shared input state, and the two copies the view code and
     // the navigation tools keep of it across a view change.
     ToolInputState toolState;
+    // What the scan-label tool family does: 0 scans the surface (tool 1301),
+    // 1 changes elevations (tool 1302).
+    std::uint8_t scanLabelMode = 0;
     ToolInputState savedToolStates[2];
 
     // Stored origin point and its two switches.
@@ -324,6 +328,9 @@ struct DocumentRecord {
     // Set to have Build Surface take the local build even while the feature
     // geometry set is empty.
     std::int32_t surfaceBuildRequest = 0;
+    // The property bar of the document's window (owned by its status-bar
+    // window); null until the window makes it.
+    PropertyBar* propertyBar = nullptr;
 };
 
 // The active document; null when no document is open.

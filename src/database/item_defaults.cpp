@@ -60,9 +60,11 @@ void copySettings(PropertyBlock& to, const PropertyBlock& from) {
 
 void copyTextDefault(DBText* target, const DBText& source) {
     if (target == &source) return;
+    // Zero-filled storage is constructed first: constructing afterwards
+    // would put the factory header and property block over the copied ones.
+    if (!target->text.isValid()) initTextItem(target);
     target->header = source.header;
     target->props = source.props;
-    if (!target->text.isValid()) initTextItem(target);
     target->text = source.text;
     target->box = source.box;
     target->font = source.font;

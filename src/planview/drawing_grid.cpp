@@ -12,7 +12,7 @@
 #include "platform/periodic.h"
 #include "platform/windows_helpers.h"
 #include "tools/tool_dispatcher.h"
-#include "ui/pending_planview.h"
+#include "ui/property_bar.h"
 
 namespace {
 

@@ -27,7 +27,7 @@
 #include "tools/terrain_elevation.h"
 #include "tools/tool_dispatcher.h"
 #include "tools/tool_input.h"
-#include "ui/pending_tool_family.h"
+#include "app/tool_palette.h"
 
 namespace {
 

@@ -1,6 +1,4 @@
 #include "tools/pending_palette_tools.h"
 
-// Placeholders: the section and slant tools and the point history are not built.
-void selectSectionTool() {}
-void selectSlantsTool() {}
+// Placeholder: the point history is not kept yet.
 void shiftInputPointHistory() {}

@@ -12,7 +12,7 @@
 #include "geometry/item_snap_points.h"
 #include "planview/view_transform.h"
 #include "tools/tool_input_state.h"
-#include "ui/pending_tool_family.h"
+#include "app/tool_palette.h"
 
 namespace {
 

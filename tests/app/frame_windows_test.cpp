@@ -9,6 +9,7 @@
 #include "app/app_services.h"
 #include "app/document_bars.h"
 #include "app/frame_fixture.h"
+#include "app/property_bar_handler.h"
 #include "app/shortcut_window.h"
 #include "desktop/controls.h"
 #include "desktop/png.h"
@@ -135,7 +136,9 @@ TEST_F(FrameTest, DocumentBarsAreLaidOutAlongTheEdges) {
         layoutDocumentBars(doc->window);
         dt::Rect c;
         dt::GetClientRect(doc->window, &c);
-        const int split = c.right < 100 ? c.right - 100 : 0;
+        // The split point: the property bar's width, at most R - 100.
+        const int barWidth = propertyBarWidth(doc->record->propertyBar);
+        const int split = c.right - barWidth < 100 ? c.right - 100 : barWidth;
         auto placeOf = [&](dt::HWND child) {
             dt::Rect r;
             dt::GetWindowRect(child, &r);

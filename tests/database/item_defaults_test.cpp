@@ -146,6 +146,21 @@ TEST_F(NewDocumentTest, NewTextGetsItsOwnStringAndTheDefaultFont) {
     EXPECT_STREQ(doc_->defaultText.text.text(), "template");
 }
 
+// Zero-filled storage (as a generic record holder lays out) takes the
+// default's header and property block, not the factory ones of a freshly
+// constructed text.
+TEST_F(NewDocumentTest, TextIntoZeroFilledStorageKeepsTheDefaultsSettings) {
+    doc_->defaultText.props.layerId = 123;
+    doc_->defaultText.props.colour = 9;
+    alignas(DBText) unsigned char storage[sizeof(DBText)] = {};
+    auto* t = reinterpret_cast<DBText*>(storage);
+    initItemFromDefaults(Kind::Text, &t->header, false);
+    EXPECT_EQ(t->header.kind, Kind::Text);
+    EXPECT_EQ(t->props.layerId, 123);
+    EXPECT_EQ(t->props.colour, 9);
+    t->~DBText();
+}
+
 TEST_F(NewDocumentTest, DimensionOfKindSixteenGetsNoItemId) {
     DimensionItem d;
     d.header.kind = Kind::DimensionVariant;

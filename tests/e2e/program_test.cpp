@@ -214,6 +214,16 @@ protected:
         XSetInputFocus(x_, PointerRoot, RevertToPointerRoot, CurrentTime);
     }
 
+    // The palette's drag bar, in the caption colour, is the only one left of
+    // the documents below the menu bar; its top-left pixel is the palette's
+    // client origin. (-1, -1) when there is none.
+    static dt::Point paletteOrigin(const dt::Pixmap& shot) {
+        for (int y = 40; y < 160; ++y)
+            for (int x = 0; x < 38; ++x)
+                if (shot.at(x, y) == kActiveCaption) return {x, y};
+        return {-1, -1};
+    }
+
     void keepScreenshot(const dt::Pixmap& shot, const std::string& name) {
         const char* dir = std::getenv("LUMBRIX_PNG_DIR");
         dt::writePng(shot, (dir ? std::string(dir) : folder_) + "/" + name);
@@ -316,16 +326,7 @@ TEST_F(ProgramUnderX, TheLineToolChosenOnThePaletteDrawsALine) {
     keepScreenshot(before, "e2e_palette.png");
     if (HasFatalFailure()) return;
 
-    // The palette's drag bar, in the caption colour, is the only one left of
-    // the documents below the menu bar; its top-left pixel is the palette's
-    // client origin.
-    dt::Point palette{-1, -1};
-    for (int y = 40; y < 160 && palette.y < 0; ++y)
-        for (int x = 0; x < 38; ++x)
-            if (before.at(x, y) == kActiveCaption) {
-                palette = {x, y};
-                break;
-            }
+    const dt::Point palette = paletteOrigin(before);
     ASSERT_GE(palette.y, 0) << "no tool palette";
 
     auto click = [&](int x, int y) {
@@ -368,6 +369,82 @@ TEST_F(ProgramUnderX, TheLineToolChosenOnThePaletteDrawsALine) {
     keepScreenshot(shot, "e2e_line.png");
     // Away from the line the paper stays paper.
     EXPECT_FALSE(newlyDarkNear(shot, (a.x + b.x) / 2, (a.y + b.y) / 2 - 30));
+}
+
+// Real mouse actions choose the polyline tool out of the polyline family's
+// member strip on the palette (press on the family, move over its second
+// member, release), then click three nodes in the plan view and finish with
+// a second click on the last node: both legs of the polyline show where
+// there was paper.
+TEST_F(ProgramUnderX, ThePolylineToolChosenOnThePaletteDrawsAPolyline) {
+    dt::Pixmap before;
+    startShowingTheFirstDocument(&before);
+    if (HasFatalFailure()) return;
+    const dt::Point palette = paletteOrigin(before);
+    ASSERT_GE(palette.y, 0) << "no tool palette";
+
+    auto moveTo = [&](int x, int y) {
+        XTestFakeMotionEvent(x_, -1, origin_.x + x, origin_.y + y, 0);
+        XSync(x_, False);
+        std::this_thread::sleep_for(100ms);
+    };
+    auto button = [&](bool down) {
+        XTestFakeButtonEvent(x_, 1, down ? True : False, 0);
+        XSync(x_, False);
+        std::this_thread::sleep_for(150ms);
+    };
+    auto click = [&](int x, int y) {
+        moveTo(x, y);
+        button(true);
+        button(false);
+        // Past the time in which a second press would make a double click.
+        std::this_thread::sleep_for(600ms);
+    };
+    // The polyline family is the row below the line family; its member
+    // strip opens right of the palette with cells 29 pixels wide, the second
+    // member (the polyline by nodes) in the middle of the second cell.
+    constexpr dt::Point kPolylineFamily{16, 344};
+    const dt::Point face{palette.x + kPolylineFamily.x, palette.y + kPolylineFamily.y};
+    moveTo(face.x, face.y);
+    button(true);
+    moveTo(palette.x + 30 + 29 + 14, face.y);
+    moveTo(palette.x + 30 + 29 + 15, face.y);
+    button(false);
+    std::this_thread::sleep_for(600ms);
+
+    const dt::Point a = kPaperPoint, b{kPaperPoint.x + 160, kPaperPoint.y}, c{kPaperPoint.x + 160,
+                                                                               kPaperPoint.y + 100};
+    click(a.x, a.y);
+    click(b.x, b.y);
+    click(c.x, c.y);
+    click(c.x, c.y);  // the last node again: the polyline is finished
+    moveTo(kPaperPoint.x + 250, kPaperPoint.y - 140);
+    moveTo(kPaperPoint.x + 260, kPaperPoint.y - 150);
+
+    auto newlyDarkNear = [&](const dt::Pixmap& p, int x, int y) {
+        for (int dy = -6; dy <= 6; ++dy)
+            for (int dx = -6; dx <= 6; ++dx)
+                if (p.at(x + dx, y + dy) == 0 && before.at(x + dx, y + dy) == kDocumentPaper) return true;
+        return false;
+    };
+    auto legShown = [&](const dt::Pixmap& p, dt::Point from, dt::Point to) {
+        for (double t : {0.25, 0.5, 0.75})
+            if (!newlyDarkNear(p, static_cast<int>(from.x + (to.x - from.x) * t),
+                               static_cast<int>(from.y + (to.y - from.y) * t)))
+                return false;
+        return true;
+    };
+    auto polylineShown = [&](const dt::Pixmap& p) { return legShown(p, a, b) && legShown(p, b, c); };
+    dt::Pixmap shot;
+    EXPECT_TRUE(waitForScreen(polylineShown, 10s, &shot)) << programOutput();
+    keepScreenshot(shot, "e2e_polyline.png");
+    // The polyline is open: nothing joins the last node to the first.
+    EXPECT_FALSE(newlyDarkNear(shot, (a.x + c.x) / 2, (a.y + c.y) / 2));
+    // No rectangle either: the corner opposite b stays paper.
+    EXPECT_FALSE(newlyDarkNear(shot, a.x, c.y));
+    // Finished: no rubber band follows the cursor from the last node.
+    const dt::Point away{kPaperPoint.x + 260, kPaperPoint.y - 150};
+    EXPECT_FALSE(newlyDarkNear(shot, (c.x + away.x) / 2, (c.y + away.y) / 2));
 }
 
 }  // namespace

@@ -1,0 +1,56 @@
+#pragma once
+// The drawing attributes that the whole selection shares (for the property
+// bar's display) and the change of colour, layer and line style of every
+// selected item as one undoable operation.
+#include <cstdint>
+
+// The property block of the selected items with an all-equal flag per field:
+// a flag is set exactly when every item gathered agrees on the field (a line
+// style above 5 never counts as common).
+struct CommonSettings {
+    bool penWidthEqual = false;
+    bool layerEqual = false;
+    bool colourEqual = false;
+    bool lineStyleEqual = false;
+    bool flagsEqual = false;
+    double penWidth = 0.0;
+    std::int32_t layer = 0;
+    std::int32_t colour = 0;
+    std::int32_t lineStyle = 0;
+    std::uint32_t flags = 0;
+
+    // Every field from one item; false (nothing changed) when the user
+    // declines to show or unlock the item's layer.
+    bool init(double penWidth, std::int32_t layer, std::int32_t colour, std::int32_t lineStyle,
+              std::uint32_t flags);
+    // Clears the flag of every field that differs from the item's.
+    void update(double penWidth, std::int32_t layer, std::int32_t colour, std::int32_t lineStyle,
+                std::uint32_t flags);
+    void clearFlags();
+};
+
+// The attributes common to the selected items of every kind; true when any
+// item is selected. lineStyleApplies is cleared by a selected item that has
+// no line style of its own (anything but lines, circles, arcs and the
+// polyline table's items), noSiteFeatureSelected by a selected site feature;
+// the caller sets both true before the call. `always` becomes true.
+bool commonSettingsOfSelection(CommonSettings& settings, bool& noSiteFeatureSelected, bool& lineStyleApplies,
+                               bool& always);
+
+// One change of the property bar: each field with its flag.
+struct AttributeChange {
+    bool setLayer = false;
+    bool setColour = false;
+    bool setLineStyle = false;
+    std::int32_t layer = 0;
+    std::int32_t colour = 0;
+    std::int32_t lineStyle = 0;
+};
+
+// Writes the flagged attributes into every selected item on an unlocked
+// layer that does not hold them yet, as one new operation: each such item
+// is retired (deleted with the operation's serial) and replaced by a changed
+// copy that stays selected, so one Undo brings back every original. Items
+// already holding the values keep their slot, id and serial. Section lines
+// are deselected and left alone. The number of items replaced.
+int applyAttributesToSelection(const AttributeChange& change);

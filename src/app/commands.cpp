@@ -273,7 +273,8 @@ void convertFeatures(int) {
 // ridge or auto-contour tool; otherwise the full build, after which the
 // roads are made (nothing was rebuilt) or their elements refreshed.
 bool takesLocalBuild(int family) {
-    if (family != kScanLabelFamily && family != kRidgeFamily && currentToolCode() != kAutoContourTool) return false;
+    if (family != kScanLabelFamily && family != kRidgeFamily && currentToolCode() != kAutoContourTool)
+        return false;
     const FeatureGeometrySet* set = currentDocument->featureGeometry;
     return currentDocument->surfaceBuildRequest != 0 || !(set && set->isEmpty());
 }

@@ -59,8 +59,8 @@ struct ButtonSpec {
 };
 
 constexpr ButtonSpec kViewButtons[] = {
-    {kBarFitInWindow, 23, 10005, 0, false}, {kBarZoomIn, 23, 10006, 0, false},
-    {kBarZoomOut, 23, 10007, 0, false},     {kBarPan, 23, 10008, 0, false},
+    {kBarFitInWindow, 23, 10005, 0, false},  {kBarZoomIn, 23, 10006, 0, false},
+    {kBarZoomOut, 23, 10007, 0, false},      {kBarPan, 23, 10008, 0, false},
     {kBarPreviousView, 23, 10011, 0, false},
 };
 constexpr ButtonSpec kGridButtons[] = {
@@ -73,8 +73,8 @@ constexpr ButtonSpec kEarthBalanceKeepButton{kBarEarthBalanceKeep, 36, 20001, 20
 RectI childRect(int extent) { return {0, 0, extent - 1, kBarHeight}; }
 
 void addButton(PropertyBar* bar, dt::HWND window, const ButtonSpec& b) {
-    StateButtonWControl* button =
-        StateButtonWControl::create(window, childRect(b.extent), b.latches ? 0 : StateButtonWControl::kCycling);
+    StateButtonWControl* button = StateButtonWControl::create(window, childRect(b.extent),
+                                                              b.latches ? 0 : StateButtonWControl::kCycling);
     button->addState(b.normal, 0, b.disabled);
     button->setState(1, false);
     button->trackOutside = 1;
@@ -191,8 +191,7 @@ void changeDefaults(int kind, int lineStyle, int pen, int layer) {
 
 int itemKindOfFamily(int family) {
     static constexpr int kKinds[24] = {
-        0,  0,  30, 17, 1,  28, 0,  0,  25, 26, 22, 23,
-        34, 24, 24, 2,  9,  5,  5,  11, 27, 6,  14, 15,
+        0, 0, 30, 17, 1, 28, 0, 0, 25, 26, 22, 23, 34, 24, 24, 2, 9, 5, 5, 11, 27, 6, 14, 15,
     };
     return family >= 0 && family <= 23 ? kKinds[family] : 0;
 }

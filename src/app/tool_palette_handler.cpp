@@ -156,7 +156,8 @@ void selectFamilyTool(int family, int subTool) {
         applyStartRule(*st, *e, previous);
         st->toolGroup = previous;
         st->currentTool = tool.currentTool;
-        if (family == kScanLabelFamily && currentDocument) currentDocument->scanLabelMode = subTool == 2 ? 1 : 0;
+        if (family == kScanLabelFamily && currentDocument)
+            currentDocument->scanLabelMode = subTool == 2 ? 1 : 0;
     }
     if (e->clearFeedback) setFeedbackItems(0);
     showFamilyPrompts(family);

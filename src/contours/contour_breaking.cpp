@@ -23,11 +23,11 @@ OutlineSide sideOf(Point2D p, const LevelPolyline& outline) {
 // Appends a crossing, growing the list by 10 whenever fewer than 3 places
 // remain after it.
 bool appendCrossing(Handle& list, int& count, std::int32_t piece, double t) {
-    const std::int32_t room = getHandleSize(list) / static_cast<std::int32_t>(sizeof(ContourCrossing));
+    const std::int32_t room = getHandleSize(list) / static_cast<std::int32_t>(sizeof(ContourBreakCrossing));
     if (count >= room) return false;
-    handleData<ContourCrossing>(list)[count++] = ContourCrossing{piece, 0, t};
+    handleData<ContourBreakCrossing>(list)[count++] = ContourBreakCrossing{piece, 0, t};
     if (room - count < 3)
-        setHandleSize(list, (room + kCrossingStep) * static_cast<std::int32_t>(sizeof(ContourCrossing)));
+        setHandleSize(list, (room + kCrossingStep) * static_cast<std::int32_t>(sizeof(ContourBreakCrossing)));
     return true;
 }
 
@@ -136,7 +136,7 @@ int breakContoursAtItems(const ContourLine* item, const LevelPolyline& outline, 
     outlineBox(pts, count, obox);
     if (!boxesOverlap(item->box, obox)) return 0;
 
-    const std::int32_t initialBytes = kCrossingStep * static_cast<std::int32_t>(sizeof(ContourCrossing));
+    const std::int32_t initialBytes = kCrossingStep * static_cast<std::int32_t>(sizeof(ContourBreakCrossing));
     if (!crossings)
         crossings = newHandle(initialBytes);
     else
@@ -168,10 +168,11 @@ int breakContoursAtItems(const ContourLine* item, const LevelPolyline& outline, 
 void markContourBreaks(ContourLine* item, Handle crossings, int count, const LevelPolyline& outline,
                        std::int32_t cuttingKind, std::int32_t cuttingId, bool hideInside) {
     if (!item || item->pieceCount < 1) return;
-    const int stored = crossings ? getHandleSize(crossings) / static_cast<int>(sizeof(ContourCrossing)) : 0;
+    const int stored = crossings ? getHandleSize(crossings) / static_cast<int>(sizeof(ContourBreakCrossing))
+                                 : 0;
     if (count > stored) count = stored;
     for (int c = 0; c < count; ++c) {
-        const ContourCrossing x = handleData<ContourCrossing>(crossings)[c];
+        const ContourBreakCrossing x = handleData<ContourBreakCrossing>(crossings)[c];
         ContourPiece* piece = item->pieces.elementAt(x.piece);
         if (x.piece < 0 || x.piece >= item->pieceCount || !piece) continue;
         insertBreakVertex(piece, x.t, cuttingKind, cuttingId);

@@ -11,12 +11,12 @@
 #include "plateaus/level_polyline.h"
 
 // One crossing of a contour with an outline (16 bytes).
-struct ContourCrossing {
+struct ContourBreakCrossing {
     std::int32_t piece = 0;
     std::int32_t reserved = 0;
     double t = 0.0;
 };
-static_assert(sizeof(ContourCrossing) == 16);
+static_assert(sizeof(ContourBreakCrossing) == 16);
 
 // The id of the item that caused a break vertex, kept in the vertex's bytes
 // 20 to 23 (after its kind).
@@ -25,7 +25,7 @@ void setContourVertexItemId(ContourVertex& v, std::int32_t id);
 
 // Intersects every piece of the contour (as a cubic when its smooth flag is
 // set, else as its chord) with every edge of the outline and fills
-// `crossings` (a Handle of ContourCrossing, made when null) with the hits;
+// `crossings` (a Handle of ContourBreakCrossing, made when null) with the hits;
 // a hit at a piece's end is kept at t = 0.999999995 so that it stays inside
 // that piece.  Returns the number of crossings; without one, 0 when the
 // contour lies outside the outline (or the boxes do not meet) and -1 when it

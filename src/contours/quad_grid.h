@@ -117,9 +117,9 @@ struct IndexRange {
 struct ContourCrossing {
     // The doubles first and the integers after them, so that the record packs
     // into 128 bytes: two cache lines, the same alignment in every segment.
-    double x = 0.0, y = 0.0;      // top-cell units of its top cell
-    double height = 0.0;          // normalised; the level itself for an edge crossing
-    double levelOffset = 0.0;     // known points: normalised distance from that level
+    double x = 0.0, y = 0.0;   // top-cell units of its top cell
+    double height = 0.0;       // normalised; the level itself for an edge crossing
+    double levelOffset = 0.0;  // known points: normalised distance from that level
     double worldX = 0.0, worldY = 0.0, worldZ = 0.0;
     double tangentLength = 0.0;
     // The unit normal of its edge (inward for the cell that computed it);

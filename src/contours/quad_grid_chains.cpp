@@ -107,8 +107,8 @@ std::int32_t QuadGrid::followChain(std::int32_t key, bool forward, std::int32_t&
         const bool compact = static_cast<std::size_t>(end) < twinOf_.size();
         const std::int32_t twin = compact ? twinOf_[static_cast<std::size_t>(end)] : crossings_[end].twin;
         if (twin < 0) return current;
-        const std::int32_t other =
-            compact ? twinSegment_[static_cast<std::size_t>(end)] : crossings_[twin].segment;
+        const std::int32_t other = compact ? twinSegment_[static_cast<std::size_t>(end)]
+                                           : crossings_[twin].segment;
         if (other < 0) return current;
         CrossingLink& next = segments_[other];
         if (!next.live) return current;

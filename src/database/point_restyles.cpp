@@ -37,7 +37,8 @@ void restoreOldWords(DocumentRecord& doc) {
 
 bool restylePoint(int index, std::uint32_t flags, std::int32_t pen) {
     DocumentRecord* doc = currentDocument;
-    PointItem* p = doc && index >= 0 && index < doc->points.count ? doc->points.storage.elementAt(index) : nullptr;
+    PointItem* p = doc && index >= 0 && index < doc->points.count ? doc->points.storage.elementAt(index)
+                                                                  : nullptr;
     if (!p || p->header.state <= 0) return false;
     PointRestyleJournal& j = doc->pointRestyles;
     if (j.serial != doc->currentSerial) {

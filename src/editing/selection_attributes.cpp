@@ -65,9 +65,9 @@ struct TableRule {
 };
 
 constexpr TableRule kChangedTables[] = {
-    {ItemTable::Points, Kind::Point},     {ItemTable::Lines, Kind::Line},
+    {ItemTable::Points, Kind::Point},         {ItemTable::Lines, Kind::Line},
     {ItemTable::VertexLists, Kind::Polyline}, {ItemTable::Circles, Kind::Circle},
-    {ItemTable::Texts, Kind::Text},       {ItemTable::Hatches, Kind::Hatch},
+    {ItemTable::Texts, Kind::Text},           {ItemTable::Hatches, Kind::Hatch},
     {ItemTable::Dimensions, Kind::Dimension},
 };
 
@@ -209,17 +209,19 @@ void CommonSettings::update(double width, std::int32_t layerId, std::int32_t col
     if (flagsWord != flags) flagsEqual = false;
 }
 
-void CommonSettings::clearFlags() { penWidthEqual = layerEqual = colourEqual = lineStyleEqual = flagsEqual = false; }
+void CommonSettings::clearFlags() {
+    penWidthEqual = layerEqual = colourEqual = lineStyleEqual = flagsEqual = false;
+}
 
 bool commonSettingsOfSelection(CommonSettings& settings, bool& noSiteFeatureSelected, bool& lineStyleApplies,
                                bool& always) {
     always = true;
     bool found = false;
     constexpr ItemTable kOrder[] = {
-        ItemTable::Points,     ItemTable::Lines,       ItemTable::Dimensions, ItemTable::Texts,
-        ItemTable::Circles,    ItemTable::VertexLists, ItemTable::Hatches,    ItemTable::SectionDrawings,
-        ItemTable::BlockModels, ItemTable::HousePlots, ItemTable::Lanes,      ItemTable::Plateaus,
-        ItemTable::Crossings,  ItemTable::Contours,    ItemTable::Boundaries,
+        ItemTable::Points,      ItemTable::Lines,       ItemTable::Dimensions, ItemTable::Texts,
+        ItemTable::Circles,     ItemTable::VertexLists, ItemTable::Hatches,    ItemTable::SectionDrawings,
+        ItemTable::BlockModels, ItemTable::HousePlots,  ItemTable::Lanes,      ItemTable::Plateaus,
+        ItemTable::Crossings,   ItemTable::Contours,    ItemTable::Boundaries,
     };
     for (ItemTable t : kOrder) {
         forEachRecord(t, [&](ItemHeader& h, int) {

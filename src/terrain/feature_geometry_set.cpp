@@ -293,7 +293,8 @@ int FeatureGeometrySet::containsPoint(double x, double y, double z) const {
     if (r.columns == 0 || !(x >= r.minX && x <= r.maxX && y >= r.minY && y <= r.maxY)) return 0;
     const int32_t cell = r.cellOf(y, r.minY, r.cellHeight, r.rows) * r.columns +
                          r.cellOf(x, r.minX, r.cellWidth, r.columns);
-    for (int32_t k = r.cellStart[static_cast<size_t>(cell)]; k < r.cellStart[static_cast<size_t>(cell) + 1]; ++k)
+    for (int32_t k = r.cellStart[static_cast<size_t>(cell)]; k < r.cellStart[static_cast<size_t>(cell) + 1];
+         ++k)
         if (elements_[static_cast<size_t>(r.cellElements[static_cast<size_t>(k)])]->contains(x, y, z)) return 1;
     return 0;
 }
@@ -344,8 +345,10 @@ void FeatureGeometrySet::buildReachIndex() const {
     // Counted, then filled in element order (compressed rows).
     r.cellStart.assign(static_cast<size_t>(side) * side + 1, 0);
     auto forCells = [&](const Boxed& b, auto f) {
-        const int32_t x0 = r.cellOf(b.minX, r.minX, r.cellWidth, side), x1 = r.cellOf(b.maxX, r.minX, r.cellWidth, side);
-        const int32_t y0 = r.cellOf(b.minY, r.minY, r.cellHeight, side), y1 = r.cellOf(b.maxY, r.minY, r.cellHeight, side);
+        const int32_t x0 = r.cellOf(b.minX, r.minX, r.cellWidth, side),
+                      x1 = r.cellOf(b.maxX, r.minX, r.cellWidth, side);
+        const int32_t y0 = r.cellOf(b.minY, r.minY, r.cellHeight, side),
+                      y1 = r.cellOf(b.maxY, r.minY, r.cellHeight, side);
         for (int32_t cy = y0; cy <= y1; ++cy)
             for (int32_t cx = x0; cx <= x1; ++cx) f(cy * side + cx);
     };
@@ -354,7 +357,9 @@ void FeatureGeometrySet::buildReachIndex() const {
     r.cellElements.resize(static_cast<size_t>(r.cellStart.back()));
     std::vector<int32_t> fill(r.cellStart.begin(), r.cellStart.end() - 1);
     for (const Boxed& b : boxed)
-        forCells(b, [&](int32_t c) { r.cellElements[static_cast<size_t>(fill[static_cast<size_t>(c)]++)] = b.index; });
+        forCells(b, [&](int32_t c) {
+            r.cellElements[static_cast<size_t>(fill[static_cast<size_t>(c)]++)] = b.index;
+        });
 }
 
 // ---- the document's set -------------------------------------------------------------------------

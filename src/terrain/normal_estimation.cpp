@@ -99,7 +99,7 @@ private:
     // The heights by slot (spatial order) beside the plan positions the
     // record keeps by slot; empty: read from the vertices.
     std::vector<double> height_;
-    std::vector<char> done_;         // by vertex index
+    std::vector<char> done_;  // by vertex index
     std::vector<Contribution> contributions_;
 
     bool waitsForNormal(const TinVertex& v) const {
@@ -299,8 +299,8 @@ bool NormalEstimator::runEverywhere(double from, double share) {
     }
     // Stage 2: every vertex of mode 0 or 2 from the first edge that reaches it.
     ThresholdProgress progress(from + share, share / 10.0, static_cast<double>(edgeCount), 0.1);
-    const unsigned threads =
-        edgeCount < kParallelRecords ? 1u : std::max(1u, std::thread::hardware_concurrency());
+    const unsigned threads = edgeCount < kParallelRecords ? 1u
+                                                          : std::max(1u, std::thread::hardware_concurrency());
     if (threads <= 1) {
         for (int32_t j = 0; j < edgeCount; ++j) {
             if (!progress.step()) return false;
@@ -381,8 +381,7 @@ bool NormalEstimator::run(double from, double to, NormalPass pass) {
         pending = pendingVertices();
         // Finding a vertex's ring costs a walk; past a small share of the
         // network the pass over every edge record is cheaper.
-        if (pass == NormalPass::Auto &&
-            static_cast<int64_t>(pending.size()) * kPendingShare > t_.vertexCount())
+        if (pass == NormalPass::Auto && static_cast<int64_t>(pending.size()) * kPendingShare > t_.vertexCount())
             pass = NormalPass::Everywhere;
     }
     if (!(pass == NormalPass::Everywhere ? runEverywhere(from, share) : runPending(pending, from, share)))

@@ -562,7 +562,8 @@ namespace {
 // The points and indices of a bulk insertion held in two arrays.
 class ArraySource : public BulkInsertSource {
 public:
-    ArraySource(const TinVertex* points, int32_t n, int32_t* indices) : points_(points), n_(n), indices_(indices) {}
+    ArraySource(const TinVertex* points, int32_t n, int32_t* indices)
+        : points_(points), n_(n), indices_(indices) {}
     int32_t size() const override { return n_; }
     TinVertex point(int32_t i) override { return points_[i]; }
     void setIndex(int32_t i, int32_t index) override { indices_[i] = index; }

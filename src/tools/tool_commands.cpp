@@ -86,7 +86,9 @@ void selectTemplateScaleTool() {
 
 bool countSelectedItems(int includeSections) {
     if (!currentDocumentWindow() || !currentDocument) return false;
-    const auto ownFill = [&](const ItemHeader& h) { return includeSections || h.ownerKind != Kind::SectionDrawing; };
+    const auto ownFill = [&](const ItemHeader& h) {
+        return includeSections || h.ownerKind != Kind::SectionDrawing;
+    };
     const auto freeDimension = [](const ItemHeader& h) { return h.ownerKind == 0; };
     const auto contour = [](const ItemHeader& h) { return editableContour(recordAs<ContourLine>(h)); };
     return anySelected(ItemTable::Points) || anySelected(ItemTable::Lines) || anySelected(ItemTable::Circles) ||

@@ -36,30 +36,30 @@ struct FamilyDisplay {
 };
 
 constexpr FamilyDisplay kFamilies[24] = {
-    {0, false, kNoLayer, false, false},                        // no family
-    {0, false, kNoLayer, false, true},                         // 1 selection: plan paper colour
-    {Kind::SiteBoundary, false, kTerrainLayer, false, true},   // 2
-    {Kind::SectionDrawing, true, kNoLayer, false, true},       // 3
-    {Kind::Point, false, kPointLayer, false, true},            // 4
-    {Kind::ContourLine, false, kContourLayer, false, true},    // 5
-    {0, false, kNoLayer, false, false},                        // 6 scan label
-    {0, false, kNoLayer, false, false},                        // 7 ridge
-    {Kind::Plateau, false, kTerrainLayer, false, true},        // 8
-    {Kind::HousePlot, false, kTerrainLayer, false, true},      // 9
-    {Kind::Road, false, kTerrainLayer, false, true},           // 10
-    {Kind::Path, false, kTerrainLayer, false, true},           // 11
-    {Kind::Hotspot, true, kNoLayer, false, true},              // 12
-    {Kind::BlockModel, false, kTerrainLayer, false, true},     // 13
-    {Kind::BlockModel, false, kTerrainLayer, false, true},     // 14
-    {Kind::Line, true, kNoLayer, true, true},                  // 15
-    {Kind::Polyline, true, kNoLayer, true, true},              // 16
-    {Kind::Arc, true, kNoLayer, true, true},                   // 17
-    {Kind::Arc, true, kNoLayer, true, true},                   // 18
-    {Kind::Spline, true, kNoLayer, true, true},                // 19
-    {Kind::Freehand, true, kNoLayer, true, true},              // 20
-    {Kind::Text, true, kNoLayer, false, true},                 // 21
-    {Kind::Hatch, true, kNoLayer, false, true},                // 22: the fill's own colour
-    {Kind::Dimension, true, kNoLayer, false, true},            // 23
+    {0, false, kNoLayer, false, false},                       // no family
+    {0, false, kNoLayer, false, true},                        // 1 selection: plan paper colour
+    {Kind::SiteBoundary, false, kTerrainLayer, false, true},  // 2
+    {Kind::SectionDrawing, true, kNoLayer, false, true},      // 3
+    {Kind::Point, false, kPointLayer, false, true},           // 4
+    {Kind::ContourLine, false, kContourLayer, false, true},   // 5
+    {0, false, kNoLayer, false, false},                       // 6 scan label
+    {0, false, kNoLayer, false, false},                       // 7 ridge
+    {Kind::Plateau, false, kTerrainLayer, false, true},       // 8
+    {Kind::HousePlot, false, kTerrainLayer, false, true},     // 9
+    {Kind::Road, false, kTerrainLayer, false, true},          // 10
+    {Kind::Path, false, kTerrainLayer, false, true},          // 11
+    {Kind::Hotspot, true, kNoLayer, false, true},             // 12
+    {Kind::BlockModel, false, kTerrainLayer, false, true},    // 13
+    {Kind::BlockModel, false, kTerrainLayer, false, true},    // 14
+    {Kind::Line, true, kNoLayer, true, true},                 // 15
+    {Kind::Polyline, true, kNoLayer, true, true},             // 16
+    {Kind::Arc, true, kNoLayer, true, true},                  // 17
+    {Kind::Arc, true, kNoLayer, true, true},                  // 18
+    {Kind::Spline, true, kNoLayer, true, true},               // 19
+    {Kind::Freehand, true, kNoLayer, true, true},             // 20
+    {Kind::Text, true, kNoLayer, false, true},                // 21
+    {Kind::Hatch, true, kNoLayer, false, true},               // 22: the fill's own colour
+    {Kind::Dimension, true, kNoLayer, false, true},           // 23
 };
 
 // The property block values of the kind's default record; false for a kind
@@ -90,7 +90,9 @@ static T* childAs(const PropertyBar* bar, int id) {
 }
 
 PopupListWControl* PropertyBar::layerList() const { return childAs<PopupListWControl>(this, kBarLayer); }
-PopupListWControl* PropertyBar::lineStyleList() const { return childAs<PopupListWControl>(this, kBarLineStyle); }
+PopupListWControl* PropertyBar::lineStyleList() const {
+    return childAs<PopupListWControl>(this, kBarLineStyle);
+}
 PaletteWControl* PropertyBar::colourButton() const { return childAs<PaletteWControl>(this, kBarColour); }
 
 void PropertyBar::enableOne(int id, bool on) {

@@ -151,8 +151,11 @@ Shortcut shortcutOfMenuText(const std::string& text) {
         if (parts[i] == "Ctrl" || parts[i] == "Ctr") s.modifiers |= dt::FCONTROL;
         if (parts[i] == "Shift") s.modifiers |= dt::FSHIFT;
     }
-    static const std::map<std::string, dt::UINT> kPunctuation = {
-        {"/", dt::VK_OEM_2}, {",", dt::VK_OEM_COMMA}, {"[", dt::VK_OEM_4}, {"'", dt::VK_OEM_7}, {";", dt::VK_OEM_1}};
+    static const std::map<std::string, dt::UINT> kPunctuation = {{"/", dt::VK_OEM_2},
+                                                                 {",", dt::VK_OEM_COMMA},
+                                                                 {"[", dt::VK_OEM_4},
+                                                                 {"'", dt::VK_OEM_7},
+                                                                 {";", dt::VK_OEM_1}};
     const std::string& key = parts.back();
     if (auto it = kPunctuation.find(key); it != kPunctuation.end())
         s.key = it->second;
@@ -212,8 +215,8 @@ TEST_F(FrameTest, ThePunctuationShortcutsReachTheDispatcher) {
         int command;
     };
     const Case cases[] = {
-        {false, dt::VK_OEM_1, 508},     {false, dt::VK_OEM_7, 507},     {false, dt::VK_OEM_4, 506},
-        {false, dt::VK_OEM_COMMA, 505}, {false, dt::VK_OEM_2, 503},     {true, dt::VK_OEM_2, 504},
+        {false, dt::VK_OEM_1, 508},     {false, dt::VK_OEM_7, 507}, {false, dt::VK_OEM_4, 506},
+        {false, dt::VK_OEM_COMMA, 505}, {false, dt::VK_OEM_2, 503}, {true, dt::VK_OEM_2, 504},
         {false, dt::VK_DIVIDE, 503},    {true, dt::VK_DIVIDE, 504},
     };
     ASSERT_NE(newDocument(), nullptr);
@@ -343,9 +346,8 @@ struct StartToolCase {
 
 TEST_F(DrawingFrameTest, ToolCommandsStartTheirToolIdleAndNotStarted) {
     const StartToolCase cases[] = {
-        {310, 1130, 50},  {311, 1120, 50},  {408, 5001, -1}, {517, 950, -1}, {316, 905, -1},
-        {317, 901, -1},   {318, 903, -1},   {319, 906, -1},  {320, 902, -1}, {321, 904, -1},
-        {505, 805, 100},  {508, 704, 700},
+        {310, 1130, 50}, {311, 1120, 50}, {408, 5001, -1}, {517, 950, -1}, {316, 905, -1},  {317, 901, -1},
+        {318, 903, -1},  {319, 906, -1},  {320, 902, -1},  {321, 904, -1}, {505, 805, 100}, {508, 704, 700},
     };
     addPoint(10, 10, true);
     for (const StartToolCase& c : cases) {
@@ -395,7 +397,9 @@ TEST_F(DrawingFrameTest, DisplayAndSnapToGridEachToggleTheirOwnFlagAndCheckMark)
     setGridFlags(true, false, false);
     checkMenuItem(400, 6, true);
     checkMenuItem(400, 7, false);
-    auto checked = [](int id) { return (dt::GetMenuState(mainMenu, id, dt::MF_BYCOMMAND) & dt::MF_CHECKED) != 0; };
+    auto checked = [](int id) {
+        return (dt::GetMenuState(mainMenu, id, dt::MF_BYCOMMAND) & dt::MF_CHECKED) != 0;
+    };
     DispatchMenuCommand(0, 407);
     bool show = false, snap = false, always = true;
     getGridFlags(show, snap, always);
@@ -421,8 +425,7 @@ TEST_F(DrawingFrameTest, LockTemplateSwitchesOnlyAShownLoadedTemplate) {
         {{0, 0, 0}, 0},  // no template
         {{1, 0, 1}, 0},  // shown flag without a template
         {{0, 1, 1}, 1},  // hidden
-        {{1, 1, 1}, 2},
-        {{1, 2, 1}, 1},
+        {{1, 1, 1}, 2}, {{1, 2, 1}, 1},
     };
     for (const Case& c : cases) {
         currentDocument->rasterTemplate = c.before;

@@ -210,9 +210,9 @@ TEST_F(PropertyBarTest, TheBarShowsTheDefaultsOfTheCurrentFamily) {
         bool styleMixed, colourMixed;
     };
     const Case cases[] = {
-        {4, false, false, true, 113, true, false},   // 3D point: the fixed "3D Point" layer
-        {5, false, false, true, 114, true, false},   // contours
-        {6, false, false, false, -1, true, true},    // scan label: nothing applies
+        {4, false, false, true, 113, true, false},  // 3D point: the fixed "3D Point" layer
+        {5, false, false, true, 114, true, false},  // contours
+        {6, false, false, false, -1, true, true},   // scan label: nothing applies
         {15, true, true, true, currentDocument->defaultLine.props.layerId, false, false},
         {21, true, false, true, currentDocument->defaultText.props.layerId, true, false},
     };
@@ -253,7 +253,8 @@ TEST_F(PropertyBarTest, ReleasingOutsideTheOpenListKeepsTheRowOfTheStart) {
     const int before = styles->selectedRow;
     dt::Point far{5, 5};
     dt::SetCursorPos(far.x, far.y);
-    const int x = (styles->rect.left + styles->rect.right) / 2, y = (styles->rect.top + styles->rect.bottom) / 2;
+    const int x = (styles->rect.left + styles->rect.right) / 2,
+              y = (styles->rect.top + styles->rect.bottom) / 2;
     dt::PostMessage(doc_->statusBar, dt::WM_LBUTTONDOWN, 1, dt::MAKELPARAM(x, y));
     dt::PostMessage(doc_->statusBar, dt::WM_LBUTTONUP, 0, dt::MAKELPARAM(x, y));
     runSteps();

@@ -120,7 +120,7 @@ TEST(ContourBreakingTest, TheCrossingListGrowsForEveryCrossing) {
     Outline cut(zigzag);
     Handle crossings = nullptr;
     ASSERT_EQ(breakContoursAtItems(&line, cut.poly, crossings), 40);
-    const ContourCrossing* c = handleData<ContourCrossing>(crossings);
+    const ContourBreakCrossing* c = handleData<ContourBreakCrossing>(crossings);
     for (int i = 0; i < 40; ++i) {
         const double x = 2.0 + 2.3 * i + 1.15;
         EXPECT_EQ(c[i].piece, x < 50 ? 0 : 1) << i;

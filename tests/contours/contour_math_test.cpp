@@ -84,8 +84,8 @@ TEST(CurveLineTest, AHitAtAPieceStartBelongsToThePreviousPiece) {
     Handle h = newHandle(2 * sizeof(Point3D));
     std::copy(cut.begin(), cut.end(), handleData<Point3D>(h));
     ASSERT_EQ(breakContoursAtItems(&line, outlineOver(h, 2), crossings), 1);
-    EXPECT_EQ(handleData<ContourCrossing>(crossings)[0].piece, 0);
-    EXPECT_EQ(handleData<ContourCrossing>(crossings)[0].t, 0.999999995);
+    EXPECT_EQ(handleData<ContourBreakCrossing>(crossings)[0].piece, 0);
+    EXPECT_EQ(handleData<ContourBreakCrossing>(crossings)[0].t, 0.999999995);
     disposeHandle(crossings);
     disposeHandle(h);
 }

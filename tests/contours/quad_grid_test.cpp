@@ -632,7 +632,8 @@ TEST(QuadTraceTest, LimitedSmoothingRunsKeepTheLines) {
         for (std::size_t i = 1; i < line.points.size(); ++i) {
             const Point2D a = line.points[i - 1], b = line.points[i];
             const double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
-            const double t = len2 > 0.0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / len2, 0.0, 1.0) : 0.0;
+            const double t = len2 > 0.0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / len2, 0.0, 1.0)
+                                        : 0.0;
             best = std::min(best, std::hypot(a.x + t * dx - p.x, a.y + t * dy - p.y));
         }
         return best;
@@ -656,7 +657,8 @@ TEST(QuadTraceTest, LimitedSmoothingRunsKeepTheLines) {
                 EXPECT_NEAR(m->points.back().y, u.points.back().y, 1e-9);
                 for (const Point2D& p : m->points) ASSERT_LT(distanceTo(r, p), 5.0) << k;
                 // Shorter runs follow the chain at least as closely.
-                EXPECT_LE(std::fabs(m->length() - r.length()), std::fabs(u.length() - r.length()) + 0.01 * r.length())
+                EXPECT_LE(std::fabs(m->length() - r.length()),
+                          std::fabs(u.length() - r.length()) + 0.01 * r.length())
                     << k;
             }
             for (const Point2D& p : u.points) ASSERT_LT(distanceTo(r, p), 5.0) << k;

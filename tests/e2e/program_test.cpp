@@ -412,8 +412,8 @@ TEST_F(ProgramUnderX, ThePolylineToolChosenOnThePaletteDrawsAPolyline) {
     button(false);
     std::this_thread::sleep_for(600ms);
 
-    const dt::Point a = kPaperPoint, b{kPaperPoint.x + 160, kPaperPoint.y}, c{kPaperPoint.x + 160,
-                                                                               kPaperPoint.y + 100};
+    const dt::Point a = kPaperPoint, b{kPaperPoint.x + 160, kPaperPoint.y},
+                    c{kPaperPoint.x + 160, kPaperPoint.y + 100};
     click(a.x, a.y);
     click(b.x, b.y);
     click(c.x, c.y);

@@ -306,18 +306,23 @@ TEST_F(SurfaceBuildTest, UndoAfterABuildOfManyPointsRestoresEveryPoint) {
     int taken = 0;
     for (int i = 0; i < n; ++i)
         if (i != hidden)
-            taken += sameWords(i, (before[i].props.flags & 0xFFBFu) | SurfaceBits::PointTaken | SurfaceBits::Converted,
+            taken += sameWords(i,
+                               (before[i].props.flags & 0xFFBFu) | SurfaceBits::PointTaken |
+                                   SurfaceBits::Converted,
                                doc_.settings.pointImportWord);
     EXPECT_EQ(taken, n - 1);
-    EXPECT_TRUE(sameWords(hidden, (before[hidden].props.flags & 0xFFBFu) | SurfaceBits::PointNew | SurfaceBits::Converted,
-                          doc_.hiddenPointPen));
+    EXPECT_TRUE(
+        sameWords(hidden,
+                  (before[hidden].props.flags & 0xFFBFu) | SurfaceBits::PointNew | SurfaceBits::Converted,
+                  doc_.hiddenPointPen));
     undoRedoLastOperation();
     int restored = 0;
     for (int i = 0; i < n; ++i) restored += sameWords(i, before[i].props.flags, before[i].props.colour);
     EXPECT_EQ(restored, n);
     EXPECT_EQ(model().heightAt(20, 20), 0.0);
     undoRedoLastOperation();
-    EXPECT_EQ(point(7).props.flags, (before[7].props.flags & 0xFFBFu) | SurfaceBits::PointTaken | SurfaceBits::Converted);
+    EXPECT_EQ(point(7).props.flags,
+              (before[7].props.flags & 0xFFBFu) | SurfaceBits::PointTaken | SurfaceBits::Converted);
     EXPECT_NEAR(model().heightAt(20, 20), plane(20, 20), 1e-9);
 }
 

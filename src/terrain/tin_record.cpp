@@ -757,6 +757,18 @@ DirectedEdge TinRecord::queryStart(const Point2D& p) const {
     return dist2(runEdge_) < dist2(queryEdge_) ? runEdge_ : queryEdge_;
 }
 
+namespace {
+
+// Where v stands among three values; -1 when it is none of them.
+template <typename T>
+int indexOfThree(const T (&values)[3], T v) {
+    for (int i = 0; i < 3; ++i)
+        if (values[i] == v) return i;
+    return -1;
+}
+
+}  // namespace
+
 // Sets up the surface of the triangle with these corners (lowest-numbered
 // first, counterclockwise) in the other buffer, taking over the corners and
 // sides it shares with the current triangle.
@@ -768,11 +780,7 @@ void TinRecord::enterTriangle(const int32_t corners[3]) {
     for (int i = 0; i < 3; ++i) {
         const int32_t c = corners[i];
         t.corners[i] = c;
-        const int kept = !reuse                ? -1
-                         : old.corners[0] == c ? 0
-                         : old.corners[1] == c ? 1
-                         : old.corners[2] == c ? 2
-                                               : -1;
+        const int kept = reuse ? indexOfThree(old.corners, c) : -1;
         if (kept >= 0)
             surface.vertex(i) = old.surface.vertex(kept);
         else
@@ -788,11 +796,7 @@ void TinRecord::enterTriangle(const int32_t corners[3]) {
         const uint64_t key = static_cast<uint64_t>(static_cast<uint32_t>(corners[lo])) << 32 |
                              static_cast<uint32_t>(corners[hi]);
         t.sides[i] = key;
-        const int kept = !reuse                ? -1
-                         : old.sides[0] == key ? 0
-                         : old.sides[1] == key ? 1
-                         : old.sides[2] == key ? 2
-                                               : -1;
+        const int kept = reuse ? indexOfThree(old.sides, key) : -1;
         if (kept >= 0)
             surface.side(i) = old.surface.side(kept);
         else

@@ -70,7 +70,12 @@ dt::LRESULT InputWndProc(dt::HWND window, dt::UINT message, dt::WPARAM wParam, d
             inputClickY = static_cast<std::int16_t>(dt::HIWORD(lParam));
             pendingEvent = {kPendingInputClick, 0, 0};
         } else {
-            dt::SendMessage(window, dt::WM_NCLBUTTONDOWN, static_cast<dt::WPARAM>(dt::HTCAPTION), lParam);
+            // The strip stands for a caption; the move starts from the
+            // press's place on the screen, as a caption press gives it.
+            dt::Point screen{x, static_cast<std::int16_t>(dt::HIWORD(lParam))};
+            dt::ClientToScreen(window, &screen);
+            dt::SendMessage(window, dt::WM_NCLBUTTONDOWN, static_cast<dt::WPARAM>(dt::HTCAPTION),
+                            dt::MAKELPARAM(screen.x, screen.y));
         }
         break;
     }

@@ -5,7 +5,7 @@
 
 #include "app/frame_fixture.h"
 #include "app/input_window.h"
-#include "app/input_window.h"
+#include "app/main_loop.h"
 #include "planview/view_transform.h"
 #include "platform/windows_helpers.h"
 #include "tools/input_wcontrol.h"
@@ -50,6 +50,41 @@ TEST_F(InputWindowTest, TheBarShowsWhileADocumentIsOpenAndDrawsItsPrompt) {
 
     QuitWithoutQuestions();
     EXPECT_FALSE(dt::IsWindowVisible(inputWindowHandle()));
+}
+
+// Column 10 and left of it is the window's drag strip; a press from column
+// 11 on is a click in the bar, handed to the main loop as pending event 4.
+TEST_F(InputWindowTest, APressLeftOfColumnElevenMovesTheWindowAndOnePastItIsAClick) {
+    ASSERT_NE(newDocument(), nullptr);
+    runSteps();
+    const dt::HWND window = inputWindowHandle();
+    auto onWindow = [window](int x, int y) {
+        dt::Point p{x, y};
+        dt::ClientToScreen(window, &p);
+        return p;
+    };
+    dt::Rect before{};
+    dt::GetWindowRect(window, &before);
+    pendingEvent = {};
+    const dt::Point strip = onWindow(10, 30);
+    dt::injectMouseMove(strip);
+    dt::injectMouseButton(dt::MouseButton::left, true);
+    dt::injectMouseMove({strip.x - 30, strip.y - 20});
+    dt::injectMouseButton(dt::MouseButton::left, false);
+    runSteps();
+    dt::Rect after{};
+    dt::GetWindowRect(window, &after);
+    EXPECT_EQ(after.left - before.left, -30);
+    EXPECT_EQ(after.top - before.top, -20);
+    EXPECT_NE(pendingEvent.kind, kPendingInputClick);
+
+    dt::SendMessage(window, dt::WM_LBUTTONDOWN, 0, dt::MAKELPARAM(11, 30));
+    EXPECT_EQ(pendingEvent.kind, kPendingInputClick);
+    EXPECT_EQ(inputClickX, 11);
+    EXPECT_EQ(inputClickY, 30);
+    dt::GetWindowRect(window, &before);
+    EXPECT_EQ(before.left, after.left);
+    EXPECT_EQ(before.top, after.top);
 }
 
 TEST_F(InputWindowTest, TypedKeysGoThroughTheLoopIntoTheFields) {

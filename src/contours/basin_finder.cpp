@@ -93,16 +93,19 @@ std::int32_t BasinFinder::run(GridHeightSource& source) {
 
     // The nodes come in height order, scattered over the grid: the cells
     // around a node a few steps ahead are fetched while this one is done.
-    constexpr std::size_t kAhead = 12;
-    const std::size_t rowBytes = static_cast<std::size_t>(nx_) * sizeof(Cell);
+    constexpr std::size_t kAhead = 24;
+    const std::size_t rowCells = static_cast<std::size_t>(nx_);
+    const std::size_t cellCount = cells_.size();
     for (std::size_t p = 0; p < order_.size(); ++p) {
         if (p + kAhead < order_.size()) {
-            const char* ahead = reinterpret_cast<const char*>(&cells_[order_[p + kAhead]]);
-            __builtin_prefetch(ahead);
-            if (ahead >= reinterpret_cast<const char*>(cells_.data()) + rowBytes)
-                __builtin_prefetch(ahead - rowBytes);
-            if (ahead + rowBytes < reinterpret_cast<const char*>(cells_.data() + cells_.size()))
-                __builtin_prefetch(ahead + rowBytes);
+            // The node's row and the rows above and below, from the cell
+            // before it to the cell after it: at most two lines a row.
+            const std::size_t at = order_[p + kAhead];
+            for (const std::size_t row : {at, at - rowCells, at + rowCells}) {
+                if (row >= cellCount) continue;
+                __builtin_prefetch(&cells_[row > 0 ? row - 1 : row]);
+                __builtin_prefetch(&cells_[row + 1 < cellCount ? row + 1 : row]);
+            }
         }
         processNode(source, order_[p]);
     }

@@ -2,62 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
+#include "platform/radix_sort.h"
 #include "platform/spare_arrays.h"
-
-namespace {
-
-// The bits of a height as an unsigned key in the same order as the heights
-// (finite heights; -0 is taken as +0, which compares equal to it).
-std::uint64_t orderedKey(double z) {
-    std::uint64_t bits = 0;
-    const double normal = z + 0.0;
-    std::memcpy(&bits, &normal, sizeof bits);
-    return (bits & 0x8000000000000000ull) != 0 ? ~bits : bits | 0x8000000000000000ull;
-}
-
-// Stable sort of the values by their keys, least significant digit first;
-// a digit that every key shares costs one counting pass and no move.
-void radixSort(std::vector<std::uint64_t>& keys, std::vector<std::uint32_t>& values) {
-    constexpr int kBits = 11;
-    constexpr int kPasses = (64 + kBits - 1) / kBits;
-    constexpr std::size_t kBuckets = std::size_t{1} << kBits;
-    const std::size_t n = keys.size();
-    if (n < 2) return;
-    std::vector<std::uint32_t> counts(kPasses * kBuckets, 0);
-    for (const std::uint64_t key : keys)
-        for (int pass = 0; pass < kPasses; ++pass)
-            ++counts[pass * kBuckets + ((key >> (pass * kBits)) & (kBuckets - 1))];
-    ScratchArray<std::uint64_t> keyScratch;
-    ScratchArray<std::uint32_t> valueScratch;
-    keyScratch.v.resize(n);
-    valueScratch.v.resize(n);
-    std::uint64_t* keysIn = keys.data();
-    std::uint32_t* valuesIn = values.data();
-    std::uint64_t* keysOut = keyScratch.v.data();
-    std::uint32_t* valuesOut = valueScratch.v.data();
-    for (int pass = 0; pass < kPasses; ++pass) {
-        std::uint32_t* count = &counts[pass * kBuckets];
-        if (count[(keysIn[0] >> (pass * kBits)) & (kBuckets - 1)] == n) continue;
-        std::uint32_t offset = 0;
-        for (std::size_t b = 0; b < kBuckets; ++b) {
-            const std::uint32_t c = count[b];
-            count[b] = offset;
-            offset += c;
-        }
-        for (std::size_t k = 0; k < n; ++k) {
-            const std::uint32_t to = count[(keysIn[k] >> (pass * kBits)) & (kBuckets - 1)]++;
-            keysOut[to] = keysIn[k];
-            valuesOut[to] = valuesIn[k];
-        }
-        std::swap(keysIn, keysOut);
-        std::swap(valuesIn, valuesOut);
-    }
-    if (valuesIn != values.data()) std::copy(valuesIn, valuesIn + n, values.data());
-}
-
-}  // namespace
 
 std::int32_t BasinFinder::run(GridHeightSource& source) {
     reported_ = 0;
@@ -116,10 +63,17 @@ std::int32_t BasinFinder::run(GridHeightSource& source) {
 }
 
 void BasinFinder::sortNodes() {
-    ScratchArray<std::uint64_t> keys;
+    struct Key {
+        std::uint64_t bits;  // of the node's height
+        std::uint32_t at;
+    };
+    ScratchArray<Key> keys, spare;
+    ScratchArray<std::uint32_t> counts;
     keys.v.reserve(order_.size());
-    for (const std::uint32_t at : order_) keys.v.push_back(orderedKey(cells_[at].z));
-    radixSort(keys.v, order_);
+    for (const std::uint32_t at : order_) keys.v.push_back({orderedBits(cells_[at].z), at});
+    // Stable: nodes of equal height stay in scan order.
+    stableRadixSort<11>(keys.v, spare.v, counts.v, [](const Key& k) { return k.bits; });
+    for (std::size_t k = 0; k < keys.v.size(); ++k) order_[k] = keys.v[k].at;
 }
 
 std::int32_t BasinFinder::findBasin(std::int32_t id) {

@@ -8,6 +8,7 @@
 
 #include "geometry/geometry_utilities.h"
 #include "platform/log_stream.h"
+#include "platform/radix_sort.h"
 #include "platform/spare_arrays.h"
 
 namespace {
@@ -1343,27 +1344,6 @@ void PolygonGraph::setEdgeStatusForClassification(const PointBuffer& first, cons
 // ---------------------------------------------------------------------------
 // Start edges and ring walks.
 
-namespace {
-
-// A key whose unsigned order is the order of the finite double (the two
-// zeros equal).
-uint64_t orderedBits(double v) {
-    v += 0.0;  // -0 becomes +0
-    uint64_t b;
-    std::memcpy(&b, &v, sizeof b);
-    return (b & (uint64_t{1} << 63)) ? ~b : b | (uint64_t{1} << 63);
-}
-
-// The double of orderedBits's key.
-double fromOrderedBits(uint64_t k) {
-    const uint64_t b = (k & (uint64_t{1} << 63)) ? k & ~(uint64_t{1} << 63) : ~k;
-    double v;
-    std::memcpy(&v, &b, sizeof v);
-    return v;
-}
-
-}  // namespace
-
 void PolygonGraph::buildOrder() {
     if (orderValid_) return;
     const int32_t n = edgeCount();
@@ -1392,24 +1372,8 @@ void PolygonGraph::buildOrder() {
     // By x (a stable radix sort over the bits, sixteen at a time, that skips
     // the digits all keys share), so that equal x keep the edges' order;
     // then runs of equal x by y, stably.
-    spare.resize(keys.size());
-    constexpr int kDigit = 16;
     ScratchArray<uint32_t> countArray;
-    std::vector<uint32_t>& counts = countArray.v;
-    for (int shift = 0; shift < 64; shift += kDigit) {
-        counts.assign(size_t{1} << kDigit, 0u);
-        const uint64_t digitMask = (uint64_t{1} << kDigit) - 1;
-        for (const Key& k : keys) ++counts[(k.bits >> shift) & digitMask];
-        if (!keys.empty() && counts[(keys[0].bits >> shift) & digitMask] == keys.size()) continue;
-        uint32_t sum = 0;
-        for (uint32_t& c : counts) {
-            const uint32_t here = c;
-            c = sum;
-            sum += here;
-        }
-        for (const Key& k : keys) spare[counts[(k.bits >> shift) & digitMask]++] = k;
-        keys.swap(spare);
-    }
+    stableRadixSort<16>(keys, spare, countArray.v, [](const Key& k) { return k.bits; });
     for (size_t i = 0; i < keys.size();) {
         size_t j = i + 1;
         while (j < keys.size() && keys[j].bits == keys[i].bits) ++j;

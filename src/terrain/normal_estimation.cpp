@@ -5,20 +5,20 @@
 // dual edge's length, the edge's length and how far the dual edge's midpoint
 // lies from the edge's midpoint.
 //
-// The edge weights are computed where they are used, from the vertex
-// positions copied once in slot (spatial) order, rather than kept in a
-// per-edge table: at 10^6 points such a table would cost more memory than
-// the network itself.
+// The edge weights are computed where they are used, from the plan
+// positions the record keeps by slot (spatial order) and the heights copied
+// once in that order, rather than kept in a per-edge table: at 10^6 points
+// such a table would cost more memory than the network itself.
 //
 // A vertex's normal depends only on the network around it, and each vertex
 // is estimated by walking its edge ring from its lowest-numbered edge
 // record. The pass over every edge record shares its records out to the
 // machine's threads: each vertex is estimated by the thread holding its
 // lowest edge record, the only one that reads or writes it, so the normals
-// are those of the serial pass. When few vertices wait for a normal (the points a local rebuild
-// inserts late), they are found directly and walked from that same edge,
-// which gives the same sums in the same order as the pass over every edge
-// record, without that pass.
+// are those of the serial pass. When few vertices wait for a normal (the
+// points a local rebuild inserts late), they are found directly and walked
+// from that same edge, which gives the same sums in the same order as the
+// pass over every edge record, without that pass.
 #include "terrain/normal_estimation.h"
 
 #include <algorithm>

@@ -309,9 +309,7 @@ void wholeRows(int, int&, int&) {}
 // in them, or it stays on the canvas.  'holdsDrawing' says that nothing is
 // drawn outside the box: then only a box cut by the clip box needs a clip.
 template <class Draw, class Window, class Span>
-void rasterizeMask(const DrawSession& session, Rect box, bool holdsDrawing, Draw&& draw, Window&& window,
-                   Span&& span) {
-    const Rect& clip = session.clipBox();
+void rasterizeMask(const Rect& clip, Rect box, bool holdsDrawing, Draw&& draw, Window&& window, Span&& span) {
     const Rect whole = box;
     box.left = std::max(box.left, clip.left);
     box.top = std::max(box.top, clip.top);
@@ -392,6 +390,240 @@ private:
     double xMin_ = 0, xMax_ = 0, yLow_ = 0, yHigh_ = 0;
 };
 
+// Quotient and remainder of a / b rounded towards minus infinity (b > 0).
+struct FloorDivision {
+    long long quo, rem;
+};
+inline FloorDivision floorDivide(long long a, long long b) {
+    FloorDivision r{a / b, a % b};
+    if (r.rem < 0) {
+        --r.quo;
+        r.rem += b;
+    }
+    return r;
+}
+
+// The two sides of the stroke of one wide segment, placed as Cairo places
+// them: in 1/256 pixel, the ends at the pixel centres moved across by half
+// the width along the unit normal, rounded to the nearest 1/256.  In a row
+// away from the segment's ends only these two lines cross the stroke; each
+// side is crossed just above the row's centre (its x rounded down) and a
+// pixel is covered when its centre lies from the left crossing up to, not
+// including, the right one: the scan converter's rule, so the pixels are
+// Cairo's own.  Rows are walked downwards one at a time.
+class SegmentSides {
+public:
+    SegmentSides(Point a, Point b, int width) {
+        const long long ax = a.x * 256LL + 128, ay = a.y * 256LL + 128;
+        const long long bx = b.x * 256LL + 128, by = b.y * 256LL + 128;
+        double sx = (bx - ax) / 256.0, sy = (by - ay) / 256.0;
+        if (sx == 0) {
+            sy = sy > 0 ? 1.0 : -1.0;
+        } else if (sy == 0) {
+            sx = sx > 0 ? 1.0 : -1.0;
+        } else {
+            const double length = std::hypot(sx, sy);
+            sx /= length;
+            sy /= length;
+        }
+        const double half = width / 2.0;
+        const long long ox = fixedFromDouble(-sy * half), oy = fixedFromDouble(sx * half);
+        first_ = Side(ax + ox, ay + oy, bx + ox, by + oy);
+        second_ = Side(ax - ox, ay - oy, bx - ox, by - oy);
+    }
+    // Starts the walk at row y.
+    void start(int y) {
+        first_.start(y);
+        second_.start(y);
+    }
+    // The covered columns [x0, x1) of the current row; then steps to the next.
+    void next(long long& x0, long long& x1) {
+        const long long p = first_.next(), q = second_.next();
+        x0 = std::min(p, q);
+        x1 = std::max(p, q);
+    }
+
+private:
+    // Rounds to the nearest 1/256, halves to even, as Cairo converts doubles.
+    static long long fixedFromDouble(double v) { return static_cast<long long>(std::nearbyint(v * 256.0)); }
+
+    class Side {
+    public:
+        Side() = default;
+        Side(long long x1, long long y1, long long x2, long long y2) {
+            if (y1 > y2) {
+                std::swap(x1, x2);
+                std::swap(y1, y2);
+            }
+            x_ = x1;
+            y_ = y1;
+            dx_ = x2 - x1;
+            dy_ = y2 - y1;
+            step_ = floorDivide(dx_ * 256, dy_);
+        }
+        void start(int row) {
+            at_ = floorDivide((row * 256LL + 127 - y_) * dx_, dy_);
+            at_.quo += x_;
+        }
+        // The first column whose centre is not left of the crossing.
+        long long next() {
+            const long long column = floorDivide(at_.quo + 127, 256).quo;
+            at_.quo += step_.quo;
+            at_.rem += step_.rem;
+            if (at_.rem >= dy_) {
+                ++at_.quo;
+                at_.rem -= dy_;
+            }
+            return column;
+        }
+
+    private:
+        long long x_ = 0, y_ = 0, dx_ = 0, dy_ = 1;
+        FloorDivision step_{0, 0}, at_{0, 0};
+    };
+
+    Side first_, second_;
+};
+
+// Strokes one wide segment whose ends lie many rows apart: the rows near
+// either end, where the round ends are, come from a mask drawn by Cairo (cut
+// to those rows), the rows between are filled straight from the stroke's two
+// sides.  Each pixel is painted once.  False, drawing nothing, for a segment
+// with too few rows between its ends or with ends too far out for the
+// fixed-point sides.
+template <class Draw, class Span>
+bool strokeSegment(const DrawSession& s, Point a, Point b, int w, const Rect& box, Draw&& draw, Span&& span) {
+    constexpr int kFar = 1 << 21;
+    for (const Point& p : {a, b})
+        if (p.x < -kFar || p.x > kFar || p.y < -kFar || p.y > kFar) return false;
+    // Rows within w / 2 + 2 of an end may meet its round end.
+    const int endRows = w / 2 + 2;
+    const int top = std::min(a.y, b.y), bottom = std::max(a.y, b.y);
+    const int firstSide = top + endRows, lastSide = bottom - endRows;
+    if (lastSide - firstSide < 4) return false;
+    const SegmentReach reach(a, b, w);
+    const Rect& clip = s.clipBox();
+    // The end rows: above the first side row and below the last one.
+    for (const Rect band : {Rect{box.left, box.top, box.right, firstSide},
+                            Rect{box.left, lastSide + 1, box.right, box.bottom}})
+        rasterizeMask(clip, band, false, draw, reach, span);
+    const int y0 = std::max(firstSide, clip.top), y1 = std::min(lastSide + 1, clip.bottom);
+    if (y0 >= y1) return true;
+    SegmentSides sides(a, b, w);
+    sides.start(y0);
+    for (int y = y0; y < y1; ++y) {
+        long long x0, x1;
+        sides.next(x0, x1);
+        x0 = std::max<long long>(x0, clip.left);
+        x1 = std::min<long long>(x1, clip.right);
+        if (x0 < x1) span(y, static_cast<int>(x0), static_cast<int>(x1));
+    }
+    return true;
+}
+
+// Strokes the path through the pixel centres of the points with a pen of
+// width w, round ends and joins.
+void strokePath(cairo_t* cr, const Point* points, int count, bool closed, int w) {
+    cairo_set_line_width(cr, w);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_move_to(cr, points[0].x + 0.5, points[0].y + 0.5);
+    for (int i = 1; i < count; ++i) cairo_line_to(cr, points[i].x + 0.5, points[i].y + 0.5);
+    if (closed) cairo_close_path(cr);
+    cairo_stroke(cr);
+}
+
+// The pixels of short wide segments, kept per pen width and offset from the
+// first end to the second as runs relative to the first end: a stroke moved
+// by whole pixels covers the same pixels moved (Cairo works in fixed point
+// there), so each shape is drawn by Cairo once and then copied.  The kept
+// runs are bounded; past the bound the store starts again empty.
+class SegmentShapes {
+public:
+    static constexpr int Reach = 48;     // both offsets within -Reach .. Reach
+    static constexpr int MaxWidth = 16;  // widest pen kept
+    struct Run {
+        std::int16_t y, x0, x1;  // row and columns [x0, x1) from the first end
+    };
+
+    // The runs of a segment of pen width w from (0, 0) to (dx, dy); 'draw'
+    // strokes a segment between two points on a Cairo context.
+    template <class Draw>
+    std::pair<const Run*, const Run*> shape(int w, int dx, int dy, Draw&& draw) {
+        Table& table = tables_[w];
+        if (table.slots.empty()) table.slots.resize(Side * Side);
+        Slot& slot = table.slots[static_cast<std::size_t>((dy + Reach) * Side + dx + Reach)];
+        if (!slot.built) {
+            if (runCount_ > MaxRuns) clear();
+            build(table, slot, w, {dx, dy}, draw);
+        }
+        const Run* first = table.runs.data() + slot.first;
+        return {first, first + slot.count};
+    }
+
+private:
+    static constexpr int Side = 2 * Reach + 1;
+    static constexpr std::size_t MaxRuns = 2u << 20;
+    struct Slot {
+        std::uint32_t first = 0, count = 0;
+        bool built = false;
+    };
+    struct Table {
+        std::vector<Slot> slots;
+        std::vector<Run> runs;
+    };
+
+    template <class Draw>
+    void build(Table& table, Slot& slot, int w, Point end, Draw&& draw) {
+        // The first end lies far enough inside an unclipped area for the
+        // whole stroke.
+        const int margin = Reach + w;
+        const Point a{margin, margin}, b{margin + end.x, margin + end.y};
+        const Point points[2] = {a, b};
+        const Rect area{0, 0, 2 * margin + 1, 2 * margin + 1};
+        slot.first = static_cast<std::uint32_t>(table.runs.size());
+        rasterizeMask(area, boundsOf(points, 2, w / 2 + 1), true, [&](cairo_t* cr) { draw(cr, a, b); }, wholeRows,
+                      [&](int y, int x0, int x1) {
+                          table.runs.push_back({static_cast<std::int16_t>(y - a.y),
+                                                static_cast<std::int16_t>(x0 - a.x),
+                                                static_cast<std::int16_t>(x1 - a.x)});
+                      });
+        slot.count = static_cast<std::uint32_t>(table.runs.size() - slot.first);
+        slot.built = true;
+        runCount_ += slot.count;
+    }
+    void clear() {
+        for (Table& t : tables_) t = Table{};
+        runCount_ = 0;
+    }
+
+    Table tables_[MaxWidth + 1];
+    std::size_t runCount_ = 0;
+};
+
+// Strokes a short wide segment from its kept shape, cut to the clip box.
+// False, drawing nothing, for a segment too long or a pen too wide to keep.
+template <class Span>
+bool strokeShortSegment(const Rect& clip, Point a, Point b, int w, Span&& span) {
+    const long long dx = static_cast<long long>(b.x) - a.x, dy = static_cast<long long>(b.y) - a.y;
+    if (w > SegmentShapes::MaxWidth || std::llabs(dx) > SegmentShapes::Reach || std::llabs(dy) > SegmentShapes::Reach)
+        return false;
+    static thread_local SegmentShapes shapes;
+    const auto [first, last] = shapes.shape(w, static_cast<int>(dx), static_cast<int>(dy),
+                                            [w](cairo_t* cr, Point from, Point to) {
+                                                const Point ends[2] = {from, to};
+                                                strokePath(cr, ends, 2, false, w);
+                                            });
+    for (const SegmentShapes::Run* run = first; run != last; ++run) {
+        const long long y = static_cast<long long>(a.y) + run->y;
+        if (y < clip.top || y >= clip.bottom) continue;
+        const long long x0 = std::max<long long>(static_cast<long long>(a.x) + run->x0, clip.left);
+        const long long x1 = std::min<long long>(static_cast<long long>(a.x) + run->x1, clip.right);
+        if (x0 < x1) span(static_cast<int>(y), static_cast<int>(x0), static_cast<int>(x1));
+    }
+    return true;
+}
+
 // Strokes a path of pixel centres with a wide pen (round ends and joins)
 // into one mask.  A single segment whose mask is wider than a few words is
 // read only near the segment, so a long one across the view costs its
@@ -401,22 +633,18 @@ void wideStroke(DeviceContext* dc, DrawSession& s, const Point* points, int coun
     const int w = dc->pen->width;
     const Paint paint = solidPaint(dc->resolve(dc->pen->color));
     const int rop = dc->rop2;
-    auto draw = [&](cairo_t* cr) {
-        cairo_set_line_width(cr, w);
-        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-        cairo_move_to(cr, points[0].x + 0.5, points[0].y + 0.5);
-        for (int i = 1; i < count; ++i) cairo_line_to(cr, points[i].x + 0.5, points[i].y + 0.5);
-        if (closed) cairo_close_path(cr);
-        cairo_stroke(cr);
-    };
+    auto draw = [&](cairo_t* cr) { strokePath(cr, points, count, closed, w); };
     // Every covered pixel centre lies within w / 2 of the path.
     const Rect box = boundsOf(points, count, w / 2 + 1);
     auto stroke = [&](auto&& span) {
+        if (count == 2 && !closed) {
+            if (strokeShortSegment(s.clipBox(), points[0], points[1], w, span)) return;
+            if (strokeSegment(s, points[0], points[1], w, box, draw, span)) return;
+        }
         if (count == 2 && !closed && box.width() > 64)
-            rasterizeMask(s, box, true, draw, SegmentReach(points[0], points[1], w), span);
+            rasterizeMask(s.clipBox(), box, true, draw, SegmentReach(points[0], points[1], w), span);
         else
-            rasterizeMask(s, box, true, draw, wholeRows, span);
+            rasterizeMask(s.clipBox(), box, true, draw, wholeRows, span);
     };
     if (rop == R2_COPYPEN && !s.clippedByRegion()) {
         // The mask lies within the clip box: its runs need no clipping.
@@ -725,7 +953,7 @@ void fillClippedSpan(const DrawSession& session, int y, int x0, int x1, const Pa
 
 void rasterize(const DrawSession& session, Rect box, const std::function<void(cairo_t*)>& draw,
                const std::function<void(int, int, int)>& span) {
-    rasterizeMask(session, box, false, draw, wholeRows, span);
+    rasterizeMask(session.clipBox(), box, false, draw, wholeRows, span);
 }
 
 // ---------------------------------------------------------------------------

@@ -193,7 +193,10 @@ public:
     // clipped to it.  A drawing sets the state it uses (line width, ends and
     // joins, fill rule, font): only the matrix, the clip and the path are
     // reset between drawings.
-    cairo_t* begin(int w, int h, bool clipped, Size room) {
+    cairo_t* begin(int w, int h, bool clipped, Size room) { return begin({0, 0, w, h}, clipped, room); }
+    // The same for a mask in the rectangle 'area' of the canvas.
+    cairo_t* begin(const Rect& area, bool clipped, Size room) {
+        const int w = area.right, h = area.bottom;
         if (!fits(w, h)) {
             // The room is taken while it stays within the canvas's limit.
             if (static_cast<long long>(room.cx) * room.cy > MaxPixels) room = {};
@@ -202,11 +205,13 @@ public:
         cairo_identity_matrix(cr_);
         clipped_ = clipped;
         if (clipped) {
-            cairo_rectangle(cr_, 0, 0, w, h);
+            cairo_rectangle(cr_, area.left, area.top, area.width(), area.height());
             cairo_clip(cr_);
         }
         return cr_;
     }
+    // Whether a canvas of w x h pixels stays within the limit.
+    static bool allowed(long long w, long long h) { return w * h <= MaxPixels; }
     void end() {
         if (clipped_) cairo_reset_clip(cr_);
         cairo_new_path(cr_);
@@ -300,14 +305,22 @@ void takeRuns(std::uint64_t* row, int x0, int x1, int w, Span&& span) {
 }
 
 // The columns of row y where a mask may hold pixels: the whole row.
-void wholeRows(int, int&, int&) {}
+struct WholeRows {
+    template <class Read>
+    void operator()(int, int x0, int x1, Read&& read) const {
+        read(x0, x1);
+    }
+};
+constexpr WholeRows wholeRows;
 
 // Renders what 'draw' puts on a Cairo context (device coordinates) into a
 // coverage mask of the box cut to the clip box, and calls span(y, x0, x1) for
-// every run of covered pixels.  window(y, x0, x1) may narrow the columns
-// [x0, x1) of device row y that can hold pixels; every pixel drawn must lie
-// in them, or it stays on the canvas.  'holdsDrawing' says that nothing is
-// drawn outside the box: then only a box cut by the clip box needs a clip.
+// every run of covered pixels.  window(y, x0, x1, read) calls read(a, b) for
+// the ranges of columns of device row y, within [x0, x1), that can hold
+// pixels, left to right, each starting and ending on a multiple of sixteen
+// columns from the box's left (or at the box's edge); every pixel drawn must
+// lie in them, or it stays on the canvas.  'holdsDrawing' says that nothing
+// is drawn outside the box: then only a box cut by the clip box needs a clip.
 template <class Draw, class Window, class Span>
 void rasterizeMask(const Rect& clip, Rect box, bool holdsDrawing, Draw&& draw, Window&& window, Span&& span) {
     const Rect whole = box;
@@ -324,22 +337,31 @@ void rasterizeMask(const Rect& clip, Rect box, bool holdsDrawing, Draw&& draw, W
     const bool cut = box.left != whole.left || box.top != whole.top || box.right != whole.right ||
                      box.bottom != whole.bottom;
     const bool clipped = cut || !holdsDrawing || bandRows < h;
+    // A mask read whole lies on the canvas at its device place when the
+    // canvas can take the clip box that way: the drawing then needs no
+    // translation.  Otherwise the box's top left is the canvas's.
+    const bool atDevice = bandRows == h && clip.left >= 0 && clip.top >= 0 &&
+                          MaskCanvas::allowed(clip.right, clip.bottom);
     for (int top = 0; top < h; top += bandRows) {
         const int rows = std::min(bandRows, h - top);
-        cairo_t* cr = canvas.begin(w, rows, clipped, {clip.width(), clip.height()});
+        const Point origin = atDevice ? Point{0, 0} : Point{box.left, box.top + top};
+        const Rect area{box.left - origin.x, box.top + top - origin.y, box.right - origin.x,
+                        box.top + top + rows - origin.y};
+        const Size room = atDevice ? Size{clip.right, clip.bottom} : Size{clip.width(), clip.height()};
+        cairo_t* cr = canvas.begin(area, clipped, room);
         if (!cr) return;
-        cairo_translate(cr, -box.left, -(box.top + top));
+        if (!atDevice) cairo_translate(cr, -origin.x, -origin.y);
         draw(cr);
         canvas.end();
-        for (int y = 0; y < rows; ++y) {
-            const int deviceY = box.top + top + y;
-            int x0 = box.left, x1 = box.right;
-            window(deviceY, x0, x1);
-            x0 = std::max(x0, box.left) - box.left;
-            x1 = std::min(x1, box.right) - box.left;
-            if (x0 >= x1) continue;
-            takeRuns(canvas.row(y), x0, x1, w,
-                     [&](int a, int b) { span(deviceY, box.left + a, box.left + b); });
+        for (int y = area.top; y < area.bottom; ++y) {
+            const int deviceY = origin.y + y;
+            window(deviceY, box.left, box.right, [&](int x0, int x1) {
+                x0 = std::max(x0, box.left) - origin.x;
+                x1 = std::min(x1, box.right) - origin.x;
+                if (x0 >= x1) return;
+                takeRuns(canvas.row(y), x0, x1, area.right,
+                         [&](int a, int b) { span(deviceY, origin.x + a, origin.x + b); });
+            });
         }
     }
 }
@@ -382,6 +404,12 @@ public:
         hi = std::min(hi + reach_, static_cast<double>(x1));
         x0 = static_cast<int>(lo) - 1;
         x1 = static_cast<int>(hi) + 2;
+    }
+
+    template <class Read>
+    void operator()(int y, int x0, int x1, Read&& read) const {
+        (*this)(y, x0, x1);
+        if (x0 < x1) read(x0, x1);
     }
 
 private:
@@ -641,10 +669,11 @@ void wideStroke(DeviceContext* dc, DrawSession& s, const Point* points, int coun
             if (strokeShortSegment(s.clipBox(), points[0], points[1], w, span)) return;
             if (strokeSegment(s, points[0], points[1], w, box, draw, span)) return;
         }
-        if (count == 2 && !closed && box.width() > 64)
+        if (count == 2 && !closed && box.width() > 64) {
             rasterizeMask(s.clipBox(), box, true, draw, SegmentReach(points[0], points[1], w), span);
-        else
+        } else {
             rasterizeMask(s.clipBox(), box, true, draw, wholeRows, span);
+        }
     };
     if (rop == R2_COPYPEN && !s.clippedByRegion()) {
         // The mask lies within the clip box: its runs need no clipping.

@@ -47,17 +47,24 @@ public:
         DeleteDC(dc);
     }
     bool ok() const { return pixels_ != nullptr; }
-    std::vector<std::uint32_t> draw(const Stroke& s) {
+    // The canvas after fn draws on white with a pen of the width.
+    template <class Fn>
+    std::vector<std::uint32_t> drawWith(int width, Fn&& fn) {
         std::fill(pixels_, pixels_ + kW * kH, kWhitePixel);
-        HPEN pen = CreatePen(PS_SOLID, s.width, rgb(30, 80, 200));
+        HPEN pen = CreatePen(PS_SOLID, width, rgb(30, 80, 200));
         HPEN old = SelectObject(dc, pen);
-        MoveToEx(dc, s.a.x, s.a.y, nullptr);
-        LineTo(dc, s.b.x, s.b.y);
+        fn();
         SelectObject(dc, old);
         DeleteObject(pen);
         std::vector<std::uint32_t> out(pixels_, pixels_ + kW * kH);
         for (std::uint32_t& p : out) p &= 0xFFFFFF;
         return out;
+    }
+    std::vector<std::uint32_t> draw(const Stroke& s) {
+        return drawWith(s.width, [&] {
+            MoveToEx(dc, s.a.x, s.a.y, nullptr);
+            LineTo(dc, s.b.x, s.b.y);
+        });
     }
     HDC dc = nullptr;
 
@@ -67,8 +74,9 @@ private:
     std::uint32_t* pixels_ = nullptr;
 };
 
-// The same stroke by Cairo, cut to the clip rectangle when one is given.
-std::vector<std::uint32_t> cairoStroke(const Stroke& s, const Rect* clip) {
+// A path drawn by Cairo with round ends and joins, cut to the clip rectangle
+// when one is given.
+std::vector<std::uint32_t> cairoPath(const std::vector<Point>& points, bool closed, int width, const Rect* clip) {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kW, kH);
     cairo_t* cr = cairo_create(surface);
     cairo_set_source_rgb(cr, 1, 1, 1);
@@ -78,12 +86,13 @@ std::vector<std::uint32_t> cairoStroke(const Stroke& s, const Rect* clip) {
         cairo_clip(cr);
     }
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-    cairo_set_line_width(cr, s.width);
+    cairo_set_line_width(cr, width);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     cairo_set_source_rgb(cr, 30 / 255.0, 80 / 255.0, 200 / 255.0);
-    cairo_move_to(cr, s.a.x + 0.5, s.a.y + 0.5);
-    cairo_line_to(cr, s.b.x + 0.5, s.b.y + 0.5);
+    cairo_move_to(cr, points[0].x + 0.5, points[0].y + 0.5);
+    for (std::size_t i = 1; i < points.size(); ++i) cairo_line_to(cr, points[i].x + 0.5, points[i].y + 0.5);
+    if (closed) cairo_close_path(cr);
     cairo_stroke(cr);
     cairo_surface_flush(surface);
     std::vector<std::uint32_t> out(static_cast<std::size_t>(kW) * kH);
@@ -96,6 +105,10 @@ std::vector<std::uint32_t> cairoStroke(const Stroke& s, const Rect* clip) {
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
     return out;
+}
+
+std::vector<std::uint32_t> cairoStroke(const Stroke& s, const Rect* clip) {
+    return cairoPath({s.a, s.b}, false, s.width, clip);
 }
 
 // The strokes: short ones of every direction, long ones across and beyond
@@ -172,6 +185,36 @@ TEST(GdiWidePenCairo, ClippedSegmentsMatchCairoCutToTheClip) {
     }
     SelectClipRgn(canvas.dc, nullptr);
     DeleteObject(region);
+}
+
+// Polylines and closed outlines (random walks with steps short and long,
+// some beyond the canvas) against Cairo stroking the same path, joins and
+// all.  Each drawing starts from white, so a pixel a drawing left behind
+// on the kept mask would show in the next one.
+TEST(GdiWidePenCairo, PolylinesAndOutlinesMatchCairo) {
+    Canvas canvas;
+    ASSERT_TRUE(canvas.ok());
+    HBRUSH oldBrush = SelectObject(canvas.dc, static_cast<HBRUSH>(GetStockObject(NULL_BRUSH)));
+    std::mt19937 rng(77);
+    std::uniform_int_distribution<int> width(2, 9), count(2, 40), x(-20, kW + 20), y(-20, kH + 20);
+    for (int i = 0; i < 300; ++i) {
+        const int w = i % 2 ? 3 : width(rng);
+        const int step = i % 3 == 0 ? 60 : 12;
+        std::uniform_int_distribution<int> d(-step, step);
+        std::vector<Point> path{{x(rng), y(rng)}};
+        const int n = count(rng);
+        while (static_cast<int>(path.size()) < n) path.push_back({path.back().x + d(rng), path.back().y + d(rng)});
+        const bool closed = i % 4 == 3;
+        const auto ours = canvas.drawWith(w, [&] {
+            if (closed)
+                Polygon(canvas.dc, path.data(), n);
+            else
+                Polyline(canvas.dc, path.data(), n);
+        });
+        EXPECT_EQ(differing(ours, cairoPath(path, closed, w, nullptr)), 0)
+            << "path " << i << " of " << n << " points, width " << w << (closed ? ", closed" : "");
+    }
+    SelectObject(canvas.dc, oldBrush);
 }
 
 }  // namespace

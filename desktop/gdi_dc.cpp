@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <type_traits>
 #include <unordered_set>
 
 #include "desktop/gdi_internal.h"
@@ -270,6 +271,17 @@ inline unsigned coveredPixels(const std::uint64_t* chunk) {
 #endif
 }
 
+// Moves chunk k (and its pointer) past empty chunks four at a time (a
+// cache line); false when that reaches chunk 'last'.
+inline bool skipEmptyChunks(std::uint64_t*& chunk, int& k, int last) {
+    while (k + 4 <= last &&
+           (chunk[0] | chunk[1] | chunk[2] | chunk[3] | chunk[4] | chunk[5] | chunk[6] | chunk[7]) == 0) {
+        k += 4;
+        chunk += 8;
+    }
+    return k < last;
+}
+
 // Calls span(x0, x1) for every run of covered pixels of a mask row among
 // pixels x0 .. x1 - 1 (x1 at most the mask's width w), sixteen pixels at a
 // time: empty or wholly covered chunks are passed over, the runs inside a
@@ -280,7 +292,11 @@ void takeRuns(std::uint64_t* row, int x0, int x1, int w, Span&& span) {
     int runStart = -1;
     for (int k = first; k < last; ++k) {
         std::uint64_t* chunk = row + 2 * k;
-        if ((chunk[0] | chunk[1]) == 0 && runStart < 0) continue;
+        if (runStart < 0) {
+            // Outside a run, empty stretches are passed over.
+            if (!skipEmptyChunks(chunk, k, last)) break;
+            if ((chunk[0] | chunk[1]) == 0) continue;
+        }
         const unsigned v = coveredPixels(chunk);
         chunk[0] = chunk[1] = 0;
         if (v == 0xFFFFu && runStart >= 0) continue;
@@ -302,6 +318,55 @@ void takeRuns(std::uint64_t* row, int x0, int x1, int w, Span&& span) {
         }
     }
     if (runStart >= 0) span(runStart, std::min(last * 16, w));
+}
+
+// Runs of one colour copied straight into a surface's rows (already cut to
+// the clip box, no clip region): a mask read for it is copied sixteen
+// pixels at a time, each chunk's bytes widened to pixel masks.
+struct SolidCopy {
+    const Surface& surface;
+    std::uint32_t pixel;
+    void operator()(int y, int x0, int x1) const { std::fill(surface.row(y) + x0, surface.row(y) + x1, pixel); }
+};
+
+// Copies the covered pixels of the chunks of mask row 'row' among pixels
+// x0 .. x1 - 1 into 'dst' (the surface row from the mask's column 0, 'room'
+// pixels long) and clears the chunks.  A chunk reaching past the room goes
+// through its runs.  Pixels of a chunk that are not covered are written
+// back unchanged.
+inline void copyChunks(std::uint64_t* row, int x0, int x1, int w, std::uint32_t* dst, int room,
+                       const SolidCopy& copy, int deviceY, int originX) {
+#if defined(__SSE2__)
+    const int first = x0 / 16, last = (x1 + 15) / 16;
+    const __m128i colour = _mm_set1_epi32(static_cast<int>(copy.pixel));
+    const __m128i zero = _mm_setzero_si128();
+    for (int k = first; k < last; ++k) {
+        std::uint64_t* chunk = row + 2 * k;
+        if (!skipEmptyChunks(chunk, k, last)) break;
+        if ((chunk[0] | chunk[1]) == 0) continue;
+        if (16 * k + 16 > room) {
+            takeRuns(row, 16 * k, std::min(16 * k + 16, x1), w,
+                     [&](int a, int b) { copy(deviceY, originX + a, originX + b); });
+            continue;
+        }
+        // A byte counts from 128 up: its sign bit.
+        const __m128i bytes = _mm_cmplt_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(chunk)), zero);
+        const __m128i words[2] = {_mm_unpacklo_epi8(bytes, bytes), _mm_unpackhi_epi8(bytes, bytes)};
+        std::uint32_t* out = dst + 16 * k;
+        for (int i = 0; i < 4; ++i) {
+            const __m128i m = i % 2 ? _mm_unpackhi_epi16(words[i / 2], words[i / 2])
+                                    : _mm_unpacklo_epi16(words[i / 2], words[i / 2]);
+            __m128i* p = reinterpret_cast<__m128i*>(out + 4 * i);
+            const __m128i old = _mm_loadu_si128(p);
+            _mm_storeu_si128(p, _mm_or_si128(_mm_andnot_si128(m, old), _mm_and_si128(m, colour)));
+        }
+        chunk[0] = chunk[1] = 0;
+    }
+#else
+    (void)dst;
+    (void)room;
+    takeRuns(row, x0, x1, w, [&](int a, int b) { copy(deviceY, originX + a, originX + b); });
+#endif
 }
 
 // The columns of row y where a mask may hold pixels: the whole row.
@@ -359,8 +424,13 @@ void rasterizeMask(const Rect& clip, Rect box, bool holdsDrawing, Draw&& draw, W
                 x0 = std::max(x0, box.left) - origin.x;
                 x1 = std::min(x1, box.right) - origin.x;
                 if (x0 >= x1) return;
-                takeRuns(canvas.row(y), x0, x1, area.right,
-                         [&](int a, int b) { span(deviceY, origin.x + a, origin.x + b); });
+                if constexpr (std::is_same_v<std::decay_t<Span>, SolidCopy>) {
+                    copyChunks(canvas.row(y), x0, x1, area.right, span.surface.row(deviceY) + origin.x,
+                               span.surface.width - origin.x, span, deviceY, origin.x);
+                } else {
+                    takeRuns(canvas.row(y), x0, x1, area.right,
+                             [&](int a, int b) { span(deviceY, origin.x + a, origin.x + b); });
+                }
             });
         }
     }
@@ -532,8 +602,8 @@ bool strokeSegment(const DrawSession& s, Point a, Point b, int w, const Rect& bo
     const SegmentReach reach(a, b, w);
     const Rect& clip = s.clipBox();
     // The end rows: above the first side row and below the last one.
-    for (const Rect band : {Rect{box.left, box.top, box.right, firstSide},
-                            Rect{box.left, lastSide + 1, box.right, box.bottom}})
+    for (const Rect band :
+         {Rect{box.left, box.top, box.right, firstSide}, Rect{box.left, lastSide + 1, box.right, box.bottom}})
         rasterizeMask(clip, band, false, draw, reach, span);
     const int y0 = std::max(firstSide, clip.top), y1 = std::min(lastSide + 1, clip.bottom);
     if (y0 >= y1) return true;
@@ -610,12 +680,12 @@ private:
         const Point points[2] = {a, b};
         const Rect area{0, 0, 2 * margin + 1, 2 * margin + 1};
         slot.first = static_cast<std::uint32_t>(table.runs.size());
-        rasterizeMask(area, boundsOf(points, 2, w / 2 + 1), true, [&](cairo_t* cr) { draw(cr, a, b); }, wholeRows,
-                      [&](int y, int x0, int x1) {
-                          table.runs.push_back({static_cast<std::int16_t>(y - a.y),
-                                                static_cast<std::int16_t>(x0 - a.x),
-                                                static_cast<std::int16_t>(x1 - a.x)});
-                      });
+        rasterizeMask(
+            area, boundsOf(points, 2, w / 2 + 1), true, [&](cairo_t* cr) { draw(cr, a, b); }, wholeRows,
+            [&](int y, int x0, int x1) {
+                table.runs.push_back({static_cast<std::int16_t>(y - a.y), static_cast<std::int16_t>(x0 - a.x),
+                                      static_cast<std::int16_t>(x1 - a.x)});
+            });
         slot.count = static_cast<std::uint32_t>(table.runs.size() - slot.first);
         slot.built = true;
         runCount_ += slot.count;
@@ -634,7 +704,8 @@ private:
 template <class Span>
 bool strokeShortSegment(const Rect& clip, Point a, Point b, int w, Span&& span) {
     const long long dx = static_cast<long long>(b.x) - a.x, dy = static_cast<long long>(b.y) - a.y;
-    if (w > SegmentShapes::MaxWidth || std::llabs(dx) > SegmentShapes::Reach || std::llabs(dy) > SegmentShapes::Reach)
+    if (w > SegmentShapes::MaxWidth || std::llabs(dx) > SegmentShapes::Reach ||
+        std::llabs(dy) > SegmentShapes::Reach)
         return false;
     static thread_local SegmentShapes shapes;
     const auto [first, last] = shapes.shape(w, static_cast<int>(dx), static_cast<int>(dy),
@@ -677,9 +748,7 @@ void wideStroke(DeviceContext* dc, DrawSession& s, const Point* points, int coun
     };
     if (rop == R2_COPYPEN && !s.clippedByRegion()) {
         // The mask lies within the clip box: its runs need no clipping.
-        const Surface& surface = s.surface();
-        stroke(
-            [&](int y, int x0, int x1) { std::fill(surface.row(y) + x0, surface.row(y) + x1, paint.solid); });
+        stroke(SolidCopy{s.surface(), paint.solid});
     } else {
         stroke([&](int y, int x0, int x1) { fillClippedSpan(s, y, x0, x1, paint, rop); });
     }

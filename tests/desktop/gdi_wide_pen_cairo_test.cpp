@@ -76,7 +76,8 @@ private:
 
 // A path drawn by Cairo with round ends and joins, cut to the clip rectangle
 // when one is given.
-std::vector<std::uint32_t> cairoPath(const std::vector<Point>& points, bool closed, int width, const Rect* clip) {
+std::vector<std::uint32_t> cairoPath(const std::vector<Point>& points, bool closed, int width,
+                                     const Rect* clip) {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kW, kH);
     cairo_t* cr = cairo_create(surface);
     cairo_set_source_rgb(cr, 1, 1, 1);
@@ -99,7 +100,8 @@ std::vector<std::uint32_t> cairoPath(const std::vector<Point>& points, bool clos
     const unsigned char* data = cairo_image_surface_get_data(surface);
     const int stride = cairo_image_surface_get_stride(surface);
     for (int y = 0; y < kH; ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+        const auto* row = reinterpret_cast<const std::uint32_t*>(data +
+                                                                 static_cast<std::ptrdiff_t>(y) * stride);
         for (int x = 0; x < kW; ++x) out[static_cast<std::size_t>(y) * kW + x] = row[x] & 0xFFFFFF;
     }
     cairo_destroy(cr);
@@ -203,7 +205,8 @@ TEST(GdiWidePenCairo, PolylinesAndOutlinesMatchCairo) {
         std::uniform_int_distribution<int> d(-step, step);
         std::vector<Point> path{{x(rng), y(rng)}};
         const int n = count(rng);
-        while (static_cast<int>(path.size()) < n) path.push_back({path.back().x + d(rng), path.back().y + d(rng)});
+        while (static_cast<int>(path.size()) < n)
+            path.push_back({path.back().x + d(rng), path.back().y + d(rng)});
         const bool closed = i % 4 == 3;
         const auto ours = canvas.drawWith(w, [&] {
             if (closed)

@@ -648,20 +648,18 @@ public:
     // strokes a segment between two points on a Cairo context.
     template <class Draw>
     std::pair<const Run*, const Run*> shape(int w, int dx, int dy, Draw&& draw) {
+        if (runCount_ > MaxRuns) clear();
         Table& table = tables_[w];
         if (table.slots.empty()) table.slots.resize(Side * Side);
         Slot& slot = table.slots[static_cast<std::size_t>((dy + Reach) * Side + dx + Reach)];
-        if (!slot.built) {
-            if (runCount_ > MaxRuns) clear();
-            build(table, slot, w, {dx, dy}, draw);
-        }
+        if (!slot.built) build(table, slot, w, {dx, dy}, draw);
         const Run* first = table.runs.data() + slot.first;
         return {first, first + slot.count};
     }
 
 private:
     static constexpr int Side = 2 * Reach + 1;
-    static constexpr std::size_t MaxRuns = 2u << 20;
+    static constexpr std::size_t MaxRuns = 1u << 20;
     struct Slot {
         std::uint32_t first = 0, count = 0;
         bool built = false;

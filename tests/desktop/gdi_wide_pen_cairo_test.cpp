@@ -220,4 +220,29 @@ TEST(GdiWidePenCairo, PolylinesAndOutlinesMatchCairo) {
     SelectObject(canvas.dc, oldBrush);
 }
 
+// Short segments of every offset up to 48 pixels for three wide pens: more
+// shapes than the layer keeps, so its store of shapes starts again on the
+// way; segments drawn after that still match Cairo.
+TEST(GdiWidePenCairo, ShortSegmentsStayRightWhenTheKeptShapesStartAgain) {
+    Canvas canvas;
+    ASSERT_TRUE(canvas.ok());
+    for (int w = 14; w <= 16; ++w) {
+        canvas.drawWith(w, [&] {
+            for (int dy = -48; dy <= 48; ++dy)
+                for (int dx = -48; dx <= 48; ++dx) {
+                    MoveToEx(canvas.dc, 100, 80, nullptr);
+                    LineTo(canvas.dc, 100 + dx, 80 + dy);
+                }
+        });
+    }
+    std::mt19937 rng(3);
+    std::uniform_int_distribution<int> width(14, 16), d(-48, 48), x(0, kW), y(0, kH);
+    for (int i = 0; i < 60; ++i) {
+        const Point a{x(rng), y(rng)};
+        const Stroke s{a, {a.x + d(rng), a.y + d(rng)}, width(rng)};
+        EXPECT_EQ(differing(canvas.draw(s), cairoStroke(s, nullptr)), 0)
+            << s.a.x << "," << s.a.y << " - " << s.b.x << "," << s.b.y << " width " << s.width;
+    }
+}
+
 }  // namespace

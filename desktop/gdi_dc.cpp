@@ -194,14 +194,24 @@ public:
     // clipped to it.  A drawing sets the state it uses (line width, ends and
     // joins, fill rule, font): only the matrix, the clip and the path are
     // reset between drawings.
-    cairo_t* begin(int w, int h, bool clipped, Size room) { return begin({0, 0, w, h}, clipped, room); }
-    // The same for a mask in the rectangle 'area' of the canvas.
-    cairo_t* begin(const Rect& area, bool clipped, Size room) {
+    cairo_t* begin(int w, int h, bool clipped, Size room) { return begin({0, 0, w, h}, clipped, room, false); }
+    // The same for a mask in the rectangle 'area' of the canvas.  'edges'
+    // says that the drawing needs cutting to the room alone (a clip box
+    // from the canvas's top left): then Cairo draws on a canvas of just the
+    // room where it can, whose edges cut it with no clip.
+    cairo_t* begin(const Rect& area, bool clipped, Size room, bool edges) {
         const int w = area.right, h = area.bottom;
         if (!fits(w, h)) {
             // The room is taken while it stays within the canvas's limit.
             if (static_cast<long long>(room.cx) * room.cy > MaxPixels) room = {};
-            if (!grow(std::max({w, room.cx, width_}), std::max({h, room.cy, height_}))) return nullptr;
+            if (!grow(std::max({w, room.cx, bufferWidth_}), std::max({h, room.cy, bufferHeight_})))
+                return nullptr;
+        }
+        if (edges && room.cx <= bufferWidth_ && room.cy <= bufferHeight_) {
+            if ((room.cx != width_ || room.cy != height_) && !view(room.cx, room.cy)) return nullptr;
+            clipped = false;
+        } else if ((w > width_ || h > height_) && !view(bufferWidth_, bufferHeight_)) {
+            return nullptr;
         }
         cairo_identity_matrix(cr_);
         clipped_ = clipped;
@@ -221,14 +231,21 @@ public:
     std::uint64_t* row(int y) { return words_.data() + static_cast<std::size_t>(y) * rowWords_; }
 
 private:
-    bool fits(int w, int h) const { return cr_ && w <= width_ && h <= height_; }
+    bool fits(int w, int h) const { return !words_.empty() && w <= bufferWidth_ && h <= bufferHeight_; }
     bool grow(int w, int h) {
         release();
-        const int width = w, height = h;
-        const int rowWords = (width + 15) / 16 * 2;  // whole chunks of sixteen pixels
-        words_.assign(static_cast<std::size_t>(rowWords) * height, 0u);
+        const int rowWords = (w + 15) / 16 * 2;  // whole chunks of sixteen pixels
+        words_.assign(static_cast<std::size_t>(rowWords) * h, 0u);
+        rowWords_ = rowWords;
+        bufferWidth_ = w;
+        bufferHeight_ = h;
+        return view(w, h);
+    }
+    // Cairo's view of the top left w x h pixels of the canvas.
+    bool view(int w, int h) {
+        releaseView();
         surface_ = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(words_.data()),
-                                                       CAIRO_FORMAT_A8, width, height, rowWords * 8);
+                                                       CAIRO_FORMAT_A8, w, h, rowWords_ * 8);
         if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) {
             release();
             return false;
@@ -236,23 +253,28 @@ private:
         cr_ = cairo_create(surface_);
         cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);
         cairo_set_source_rgba(cr_, 0, 0, 0, 1);
-        width_ = width;
-        height_ = height;
-        rowWords_ = rowWords;
+        width_ = w;
+        height_ = h;
         return true;
     }
-    void release() {
+    void releaseView() {
         if (cr_) cairo_destroy(cr_);
         if (surface_) cairo_surface_destroy(surface_);
         cr_ = nullptr;
         surface_ = nullptr;
-        width_ = height_ = rowWords_ = 0;
+        width_ = height_ = 0;
+    }
+    void release() {
+        releaseView();
+        words_.clear();
+        bufferWidth_ = bufferHeight_ = rowWords_ = 0;
     }
 
     std::vector<std::uint64_t> words_;
-    cairo_surface_t* surface_ = nullptr;
+    int bufferWidth_ = 0, bufferHeight_ = 0, rowWords_ = 0;
+    cairo_surface_t* surface_ = nullptr;  // the view
     cairo_t* cr_ = nullptr;
-    int width_ = 0, height_ = 0, rowWords_ = 0;
+    int width_ = 0, height_ = 0;
     bool clipped_ = false;
 };
 
@@ -407,13 +429,16 @@ void rasterizeMask(const Rect& clip, Rect box, bool holdsDrawing, Draw&& draw, W
     // translation.  Otherwise the box's top left is the canvas's.
     const bool atDevice = bandRows == h && clip.left >= 0 && clip.top >= 0 &&
                           MaskCanvas::allowed(clip.right, clip.bottom);
+    // A drawing within the box, cut only by a clip box from the device's
+    // top left, is cut by the canvas's own edges.
+    const bool cutByClipOnly = atDevice && holdsDrawing && clip.left == 0 && clip.top == 0;
     for (int top = 0; top < h; top += bandRows) {
         const int rows = std::min(bandRows, h - top);
         const Point origin = atDevice ? Point{0, 0} : Point{box.left, box.top + top};
         const Rect area{box.left - origin.x, box.top + top - origin.y, box.right - origin.x,
                         box.top + top + rows - origin.y};
         const Size room = atDevice ? Size{clip.right, clip.bottom} : Size{clip.width(), clip.height()};
-        cairo_t* cr = canvas.begin(area, clipped, room);
+        cairo_t* cr = canvas.begin(area, clipped, room, cutByClipOnly);
         if (!cr) return;
         if (!atDevice) cairo_translate(cr, -origin.x, -origin.y);
         draw(cr);

@@ -176,9 +176,10 @@ Rect boundsOf(const Point* points, int count, int margin) {
 // masks far faster than 1-bit ones); with antialiasing off a byte is 0 or
 // 255, and a pixel counts as covered from 128 up, as it would in a 1-bit
 // mask.  Rows are read sixteen pixels at a time.  The canvas grows to
-// the largest mask asked for; a mask is drawn at its top left through a clip
-// to the mask's rectangle.  Between drawings every byte is clear: reading a
-// mask clears what it read.
+// the largest mask asked for; a mask is drawn in its rectangle (at the
+// canvas's top left or at its device place), through a clip to it where the
+// drawing may reach beyond it.  Between drawings every byte is clear:
+// reading a mask clears what it read.
 class MaskCanvas {
 public:
     ~MaskCanvas() { release(); }
@@ -186,19 +187,17 @@ public:
     // The largest canvas in pixels (bytes); masks beyond it are banded.
     static constexpr long long MaxPixels = 4 << 20;
 
-    // A context ready for a mask of w x h pixels (w x h at most MaxPixels
-    // unless w alone is larger), with device coordinates equal to the
-    // canvas's; null when Cairo cannot make the canvas.  A canvas that must
-    // grow takes at least the room given (the clip box, so that one drawing
-    // surface grows it once).  A drawing that may reach beyond the mask is
-    // clipped to it.  A drawing sets the state it uses (line width, ends and
-    // joins, fill rule, font): only the matrix, the clip and the path are
-    // reset between drawings.
-    cairo_t* begin(int w, int h, bool clipped, Size room) { return begin({0, 0, w, h}, clipped, room, false); }
-    // The same for a mask in the rectangle 'area' of the canvas.  'edges'
-    // says that the drawing needs cutting to the room alone (a clip box
-    // from the canvas's top left): then Cairo draws on a canvas of just the
-    // room where it can, whose edges cut it with no clip.
+    // A context ready for a mask in the rectangle 'area' of the canvas
+    // (at most MaxPixels up to its right and bottom unless its width alone
+    // is larger), with device coordinates equal to the canvas's; null when
+    // Cairo cannot make the canvas.  A canvas that must grow takes at least
+    // the room given (the clip box, so that one drawing surface grows it
+    // once).  A drawing that may reach beyond the mask is clipped to it;
+    // 'edges' says that the drawing needs cutting to the room alone (a clip
+    // box from the canvas's top left): then Cairo draws on a view of just
+    // the room where it can, whose edges cut it with no clip.  A drawing
+    // sets the state it uses (line width, ends and joins, fill rule, font):
+    // only the matrix, the clip and the path are reset between drawings.
     cairo_t* begin(const Rect& area, bool clipped, Size room, bool edges) {
         const int w = area.right, h = area.bottom;
         if (!fits(w, h)) {

@@ -391,22 +391,14 @@ inline void copyChunks(std::uint64_t* row, int x0, int x1, int w, std::uint32_t*
 }
 
 // The columns of row y where a mask may hold pixels: the whole row.
-struct WholeRows {
-    template <class Read>
-    void operator()(int, int x0, int x1, Read&& read) const {
-        read(x0, x1);
-    }
-};
-constexpr WholeRows wholeRows;
+void wholeRows(int, int&, int&) {}
 
 // Renders what 'draw' puts on a Cairo context (device coordinates) into a
 // coverage mask of the box cut to the clip box, and calls span(y, x0, x1) for
-// every run of covered pixels.  window(y, x0, x1, read) calls read(a, b) for
-// the ranges of columns of device row y, within [x0, x1), that can hold
-// pixels, left to right, each starting and ending on a multiple of sixteen
-// columns from the box's left (or at the box's edge); every pixel drawn must
-// lie in them, or it stays on the canvas.  'holdsDrawing' says that nothing
-// is drawn outside the box: then only a box cut by the clip box needs a clip.
+// every run of covered pixels.  window(y, x0, x1) may narrow the columns
+// [x0, x1) of device row y that can hold pixels; every pixel drawn must lie
+// in them, or it stays on the canvas.  'holdsDrawing' says that nothing is
+// drawn outside the box: then only a box cut by the clip box needs a clip.
 template <class Draw, class Window, class Span>
 void rasterizeMask(const Rect& clip, Rect box, bool holdsDrawing, Draw&& draw, Window&& window, Span&& span) {
     const Rect whole = box;
@@ -444,18 +436,18 @@ void rasterizeMask(const Rect& clip, Rect box, bool holdsDrawing, Draw&& draw, W
         canvas.end();
         for (int y = area.top; y < area.bottom; ++y) {
             const int deviceY = origin.y + y;
-            window(deviceY, box.left, box.right, [&](int x0, int x1) {
-                x0 = std::max(x0, box.left) - origin.x;
-                x1 = std::min(x1, box.right) - origin.x;
-                if (x0 >= x1) return;
-                if constexpr (std::is_same_v<std::decay_t<Span>, SolidCopy>) {
-                    copyChunks(canvas.row(y), x0, x1, area.right, span.surface.row(deviceY) + origin.x,
-                               span.surface.width - origin.x, span, deviceY, origin.x);
-                } else {
-                    takeRuns(canvas.row(y), x0, x1, area.right,
-                             [&](int a, int b) { span(deviceY, origin.x + a, origin.x + b); });
-                }
-            });
+            int x0 = box.left, x1 = box.right;
+            window(deviceY, x0, x1);
+            x0 = std::max(x0, box.left) - origin.x;
+            x1 = std::min(x1, box.right) - origin.x;
+            if (x0 >= x1) continue;
+            if constexpr (std::is_same_v<std::decay_t<Span>, SolidCopy>) {
+                copyChunks(canvas.row(y), x0, x1, area.right, span.surface.row(deviceY) + origin.x,
+                           span.surface.width - origin.x, span, deviceY, origin.x);
+            } else {
+                takeRuns(canvas.row(y), x0, x1, area.right,
+                         [&](int a, int b) { span(deviceY, origin.x + a, origin.x + b); });
+            }
         }
     }
 }
@@ -498,12 +490,6 @@ public:
         hi = std::min(hi + reach_, static_cast<double>(x1));
         x0 = static_cast<int>(lo) - 1;
         x1 = static_cast<int>(hi) + 2;
-    }
-
-    template <class Read>
-    void operator()(int y, int x0, int x1, Read&& read) const {
-        (*this)(y, x0, x1);
-        if (x0 < x1) read(x0, x1);
     }
 
 private:
@@ -696,11 +682,12 @@ private:
     template <class Draw>
     void build(Table& table, Slot& slot, int w, Point end, Draw&& draw) {
         // The first end lies far enough inside an unclipped area for the
-        // whole stroke.
-        const int margin = Reach + w;
+        // whole stroke (an area off the canvas's corner, so the canvas
+        // keeps its view).
+        const int margin = Reach + w + 1;
         const Point a{margin, margin}, b{margin + end.x, margin + end.y};
         const Point points[2] = {a, b};
-        const Rect area{0, 0, 2 * margin + 1, 2 * margin + 1};
+        const Rect area{1, 1, 2 * margin + 1, 2 * margin + 1};
         slot.first = static_cast<std::uint32_t>(table.runs.size());
         rasterizeMask(
             area, boundsOf(points, 2, w / 2 + 1), true, [&](cairo_t* cr) { draw(cr, a, b); }, wholeRows,
@@ -746,10 +733,12 @@ bool strokeShortSegment(const Rect& clip, Point a, Point b, int w, Span&& span) 
 }
 
 // Strokes a path of pixel centres with a wide pen (round ends and joins)
-// into one mask.  A single segment whose mask is wider than a few words is
-// read only near the segment, so a long one across the view costs its
-// length, not its box.  A solid pen copied onto a surface without a clip
-// region fills its runs straight in the surface's rows.
+// into one mask.  A single segment comes from its kept shape when short,
+// from its two sides and its two ends when its ends lie many rows apart;
+// another one whose mask is wider than a few words is read only near the
+// segment, so a long one across the view costs its length, not its box.  A
+// solid pen copied onto a surface without a clip region goes straight into
+// the surface's rows.
 void wideStroke(DeviceContext* dc, DrawSession& s, const Point* points, int count, bool closed) {
     const int w = dc->pen->width;
     const Paint paint = solidPaint(dc->resolve(dc->pen->color));

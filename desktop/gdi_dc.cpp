@@ -342,8 +342,9 @@ void takeRuns(std::uint64_t* row, int x0, int x1, int w, Span&& span) {
 }
 
 // Runs of one colour copied straight into a surface's rows (already cut to
-// the clip box, no clip region): a mask read for it is copied sixteen
-// pixels at a time, each chunk's bytes widened to pixel masks.
+// the clip box, no clip region): a mask read for it is copied chunk by
+// chunk, each covered pixel stored on its own (stores only: reading the
+// surface's pixels back to blend them would wait on memory).
 struct SolidCopy {
     const Surface& surface;
     std::uint32_t pixel;
@@ -351,43 +352,19 @@ struct SolidCopy {
 };
 
 // Copies the covered pixels of the chunks of mask row 'row' among pixels
-// x0 .. x1 - 1 into 'dst' (the surface row from the mask's column 0, 'room'
-// pixels long) and clears the chunks.  A chunk reaching past the room goes
-// through its runs.  Pixels of a chunk that are not covered are written
-// back unchanged.
-inline void copyChunks(std::uint64_t* row, int x0, int x1, int w, std::uint32_t* dst, int room,
-                       const SolidCopy& copy, int deviceY, int originX) {
-#if defined(__SSE2__)
+// x0 .. x1 - 1 into 'dst' (the surface row from the mask's column 0) and
+// clears the chunks.
+inline void copyChunks(std::uint64_t* row, int x0, int x1, std::uint32_t* dst, std::uint32_t pixel) {
     const int first = x0 / 16, last = (x1 + 15) / 16;
-    const __m128i colour = _mm_set1_epi32(static_cast<int>(copy.pixel));
-    const __m128i zero = _mm_setzero_si128();
     for (int k = first; k < last; ++k) {
         std::uint64_t* chunk = row + 2 * k;
         if (!skipEmptyChunks(chunk, k, last)) break;
         if ((chunk[0] | chunk[1]) == 0) continue;
-        if (16 * k + 16 > room) {
-            takeRuns(row, 16 * k, std::min(16 * k + 16, x1), w,
-                     [&](int a, int b) { copy(deviceY, originX + a, originX + b); });
-            continue;
-        }
-        // A byte counts from 128 up: its sign bit.
-        const __m128i bytes = _mm_cmplt_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(chunk)), zero);
-        const __m128i words[2] = {_mm_unpacklo_epi8(bytes, bytes), _mm_unpackhi_epi8(bytes, bytes)};
-        std::uint32_t* out = dst + 16 * k;
-        for (int i = 0; i < 4; ++i) {
-            const __m128i m = i % 2 ? _mm_unpackhi_epi16(words[i / 2], words[i / 2])
-                                    : _mm_unpacklo_epi16(words[i / 2], words[i / 2]);
-            __m128i* p = reinterpret_cast<__m128i*>(out + 4 * i);
-            const __m128i old = _mm_loadu_si128(p);
-            _mm_storeu_si128(p, _mm_or_si128(_mm_andnot_si128(m, old), _mm_and_si128(m, colour)));
-        }
+        unsigned v = coveredPixels(chunk);
         chunk[0] = chunk[1] = 0;
+        std::uint32_t* out = dst + 16 * k;
+        for (; v; v &= v - 1) out[__builtin_ctz(v)] = pixel;
     }
-#else
-    (void)dst;
-    (void)room;
-    takeRuns(row, x0, x1, w, [&](int a, int b) { copy(deviceY, originX + a, originX + b); });
-#endif
 }
 
 // The columns of row y where a mask may hold pixels: the whole row.
@@ -442,8 +419,7 @@ void rasterizeMask(const Rect& clip, Rect box, bool holdsDrawing, Draw&& draw, W
             x1 = std::min(x1, box.right) - origin.x;
             if (x0 >= x1) continue;
             if constexpr (std::is_same_v<std::decay_t<Span>, SolidCopy>) {
-                copyChunks(canvas.row(y), x0, x1, area.right, span.surface.row(deviceY) + origin.x,
-                           span.surface.width - origin.x, span, deviceY, origin.x);
+                copyChunks(canvas.row(y), x0, x1, span.surface.row(deviceY) + origin.x, span.pixel);
             } else {
                 takeRuns(canvas.row(y), x0, x1, area.right,
                          [&](int a, int b) { span(deviceY, origin.x + a, origin.x + b); });

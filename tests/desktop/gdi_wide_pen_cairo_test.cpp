@@ -3,7 +3,7 @@
 // off, round ends, the path through the pixel centres), and every pixel of
 // the two canvases must agree.  Segments of every width from 2 to 9, short
 // and long, level, upright and slanted, some reaching beyond the canvas or
-// cut by a clip rectangle.
+// cut by a clip rectangle; a few with pens up to 40 pixels wide.
 #include <cairo.h>
 #include <gtest/gtest.h>
 
@@ -144,6 +144,12 @@ std::vector<Stroke> strokes() {
             break;
         }
         v.push_back({a, b, w});
+    }
+    // Pens far wider than a plan's, long and short.
+    std::uniform_int_distribution<int> wide(10, 40);
+    for (int i = 0; i < 40; ++i) {
+        const Point a{x(rng), y(rng)};
+        v.push_back({a, i % 2 ? Point{x(rng), y(rng)} : Point{a.x + d(rng), a.y + d(rng)}, wide(rng)});
     }
     // A dot (both ends at one point) and segments one pixel long.
     v.push_back({{50, 50}, {50, 50}, 3});

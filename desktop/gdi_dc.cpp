@@ -573,11 +573,13 @@ private:
 // either end, where the round ends are, come from a mask drawn by Cairo (cut
 // to those rows), the rows between are filled straight from the stroke's two
 // sides.  Each pixel is painted once.  False, drawing nothing, for a segment
-// with too few rows between its ends or with ends too far out for the
-// fixed-point sides.
+// with too few rows between its ends, or with ends too far out or a pen too
+// wide for the fixed-point sides.
 template <class Draw, class Span>
 bool strokeSegment(const DrawSession& s, Point a, Point b, int w, const Rect& box, Draw&& draw, Span&& span) {
-    constexpr int kFar = 1 << 21;
+    // Within these bounds the sides' products stay well inside 64 bits.
+    constexpr int kFar = 1 << 21, kWidest = 1 << 16;
+    if (w > kWidest) return false;
     for (const Point& p : {a, b})
         if (p.x < -kFar || p.x > kFar || p.y < -kFar || p.y > kFar) return false;
     // Rows within w / 2 + 2 of an end may meet its round end.

@@ -151,6 +151,10 @@ std::vector<Stroke> strokes() {
         const Point a{x(rng), y(rng)};
         v.push_back({a, i % 2 ? Point{x(rng), y(rng)} : Point{a.x + d(rng), a.y + d(rng)}, wide(rng)});
     }
+    // Ends far beyond the canvas, and a pen wider than any plan's.
+    v.push_back({{-3000000, 40}, {3000000, 130}, 3});
+    v.push_back({{100, -2500000}, {140, 2500000}, 5});
+    v.push_back({{30, 40}, {150, 120}, 70000});
     // A dot (both ends at one point) and segments one pixel long.
     v.push_back({{50, 50}, {50, 50}, 3});
     v.push_back({{60, 50}, {61, 50}, 3});

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <type_traits>
 #include <unordered_set>
 
 #include "desktop/gdi_internal.h"
@@ -175,9 +176,10 @@ Rect boundsOf(const Point* points, int count, int margin) {
 // masks far faster than 1-bit ones); with antialiasing off a byte is 0 or
 // 255, and a pixel counts as covered from 128 up, as it would in a 1-bit
 // mask.  Rows are read sixteen pixels at a time.  The canvas grows to
-// the largest mask asked for; a mask is drawn at its top left through a clip
-// to the mask's rectangle.  Between drawings every byte is clear: reading a
-// mask clears what it read.
+// the largest mask asked for; a mask is drawn in its rectangle (at the
+// canvas's top left or at its device place), through a clip to it where the
+// drawing may reach beyond it.  Between drawings every byte is clear:
+// reading a mask clears what it read.
 class MaskCanvas {
 public:
     ~MaskCanvas() { release(); }
@@ -185,28 +187,41 @@ public:
     // The largest canvas in pixels (bytes); masks beyond it are banded.
     static constexpr long long MaxPixels = 4 << 20;
 
-    // A context ready for a mask of w x h pixels (w x h at most MaxPixels
-    // unless w alone is larger), with device coordinates equal to the
-    // canvas's; null when Cairo cannot make the canvas.  A canvas that must
-    // grow takes at least the room given (the clip box, so that one drawing
-    // surface grows it once).  A drawing that may reach beyond the mask is
-    // clipped to it.  A drawing sets the state it uses (line width, ends and
-    // joins, fill rule, font): only the matrix, the clip and the path are
-    // reset between drawings.
-    cairo_t* begin(int w, int h, bool clipped, Size room) {
+    // A context ready for a mask in the rectangle 'area' of the canvas
+    // (at most MaxPixels up to its right and bottom unless its width alone
+    // is larger), with device coordinates equal to the canvas's; null when
+    // Cairo cannot make the canvas.  A canvas that must grow takes at least
+    // the room given (the clip box, so that one drawing surface grows it
+    // once).  A drawing that may reach beyond the mask is clipped to it;
+    // 'edges' says that the drawing needs cutting to the room alone (a clip
+    // box from the canvas's top left): then Cairo draws on a view of just
+    // the room where it can, whose edges cut it with no clip.  A drawing
+    // sets the state it uses (line width, ends and joins, fill rule, font):
+    // only the matrix, the clip and the path are reset between drawings.
+    cairo_t* begin(const Rect& area, bool clipped, Size room, bool edges) {
+        const int w = area.right, h = area.bottom;
         if (!fits(w, h)) {
             // The room is taken while it stays within the canvas's limit.
             if (static_cast<long long>(room.cx) * room.cy > MaxPixels) room = {};
-            if (!grow(std::max({w, room.cx, width_}), std::max({h, room.cy, height_}))) return nullptr;
+            if (!grow(std::max({w, room.cx, bufferWidth_}), std::max({h, room.cy, bufferHeight_})))
+                return nullptr;
+        }
+        if (edges && room.cx <= bufferWidth_ && room.cy <= bufferHeight_) {
+            if ((room.cx != width_ || room.cy != height_) && !view(room.cx, room.cy)) return nullptr;
+            clipped = false;
+        } else if ((w > width_ || h > height_) && !view(bufferWidth_, bufferHeight_)) {
+            return nullptr;
         }
         cairo_identity_matrix(cr_);
         clipped_ = clipped;
         if (clipped) {
-            cairo_rectangle(cr_, 0, 0, w, h);
+            cairo_rectangle(cr_, area.left, area.top, area.width(), area.height());
             cairo_clip(cr_);
         }
         return cr_;
     }
+    // Whether a canvas of w x h pixels stays within the limit.
+    static bool allowed(long long w, long long h) { return w * h <= MaxPixels; }
     void end() {
         if (clipped_) cairo_reset_clip(cr_);
         cairo_new_path(cr_);
@@ -215,14 +230,21 @@ public:
     std::uint64_t* row(int y) { return words_.data() + static_cast<std::size_t>(y) * rowWords_; }
 
 private:
-    bool fits(int w, int h) const { return cr_ && w <= width_ && h <= height_; }
+    bool fits(int w, int h) const { return !words_.empty() && w <= bufferWidth_ && h <= bufferHeight_; }
     bool grow(int w, int h) {
         release();
-        const int width = w, height = h;
-        const int rowWords = (width + 15) / 16 * 2;  // whole chunks of sixteen pixels
-        words_.assign(static_cast<std::size_t>(rowWords) * height, 0u);
+        const int rowWords = (w + 15) / 16 * 2;  // whole chunks of sixteen pixels
+        words_.assign(static_cast<std::size_t>(rowWords) * h, 0u);
+        rowWords_ = rowWords;
+        bufferWidth_ = w;
+        bufferHeight_ = h;
+        return view(w, h);
+    }
+    // Cairo's view of the top left w x h pixels of the canvas.
+    bool view(int w, int h) {
+        releaseView();
         surface_ = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(words_.data()),
-                                                       CAIRO_FORMAT_A8, width, height, rowWords * 8);
+                                                       CAIRO_FORMAT_A8, w, h, rowWords_ * 8);
         if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) {
             release();
             return false;
@@ -230,23 +252,28 @@ private:
         cr_ = cairo_create(surface_);
         cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);
         cairo_set_source_rgba(cr_, 0, 0, 0, 1);
-        width_ = width;
-        height_ = height;
-        rowWords_ = rowWords;
+        width_ = w;
+        height_ = h;
         return true;
     }
-    void release() {
+    void releaseView() {
         if (cr_) cairo_destroy(cr_);
         if (surface_) cairo_surface_destroy(surface_);
         cr_ = nullptr;
         surface_ = nullptr;
-        width_ = height_ = rowWords_ = 0;
+        width_ = height_ = 0;
+    }
+    void release() {
+        releaseView();
+        words_.clear();
+        bufferWidth_ = bufferHeight_ = rowWords_ = 0;
     }
 
     std::vector<std::uint64_t> words_;
-    cairo_surface_t* surface_ = nullptr;
+    int bufferWidth_ = 0, bufferHeight_ = 0, rowWords_ = 0;
+    cairo_surface_t* surface_ = nullptr;  // the view
     cairo_t* cr_ = nullptr;
-    int width_ = 0, height_ = 0, rowWords_ = 0;
+    int width_ = 0, height_ = 0;
     bool clipped_ = false;
 };
 
@@ -265,6 +292,17 @@ inline unsigned coveredPixels(const std::uint64_t* chunk) {
 #endif
 }
 
+// Moves chunk k (and its pointer) past empty chunks four at a time (a
+// cache line); false when that reaches chunk 'last'.
+inline bool skipEmptyChunks(std::uint64_t*& chunk, int& k, int last) {
+    while (k + 4 <= last &&
+           (chunk[0] | chunk[1] | chunk[2] | chunk[3] | chunk[4] | chunk[5] | chunk[6] | chunk[7]) == 0) {
+        k += 4;
+        chunk += 8;
+    }
+    return k < last;
+}
+
 // Calls span(x0, x1) for every run of covered pixels of a mask row among
 // pixels x0 .. x1 - 1 (x1 at most the mask's width w), sixteen pixels at a
 // time: empty or wholly covered chunks are passed over, the runs inside a
@@ -275,7 +313,11 @@ void takeRuns(std::uint64_t* row, int x0, int x1, int w, Span&& span) {
     int runStart = -1;
     for (int k = first; k < last; ++k) {
         std::uint64_t* chunk = row + 2 * k;
-        if ((chunk[0] | chunk[1]) == 0 && runStart < 0) continue;
+        if (runStart < 0) {
+            // Outside a run, empty stretches are passed over.
+            if (!skipEmptyChunks(chunk, k, last)) break;
+            if ((chunk[0] | chunk[1]) == 0) continue;
+        }
         const unsigned v = coveredPixels(chunk);
         chunk[0] = chunk[1] = 0;
         if (v == 0xFFFFu && runStart >= 0) continue;
@@ -299,6 +341,32 @@ void takeRuns(std::uint64_t* row, int x0, int x1, int w, Span&& span) {
     if (runStart >= 0) span(runStart, std::min(last * 16, w));
 }
 
+// Runs of one colour copied straight into a surface's rows (already cut to
+// the clip box, no clip region): a mask read for it is copied chunk by
+// chunk, each covered pixel stored on its own (stores only: reading the
+// surface's pixels back to blend them would wait on memory).
+struct SolidCopy {
+    const Surface& surface;
+    std::uint32_t pixel;
+    void operator()(int y, int x0, int x1) const { std::fill(surface.row(y) + x0, surface.row(y) + x1, pixel); }
+};
+
+// Copies the covered pixels of the chunks of mask row 'row' among pixels
+// x0 .. x1 - 1 into 'dst' (the surface row from the mask's column 0) and
+// clears the chunks.
+inline void copyChunks(std::uint64_t* row, int x0, int x1, std::uint32_t* dst, std::uint32_t pixel) {
+    const int first = x0 / 16, last = (x1 + 15) / 16;
+    for (int k = first; k < last; ++k) {
+        std::uint64_t* chunk = row + 2 * k;
+        if (!skipEmptyChunks(chunk, k, last)) break;
+        if ((chunk[0] | chunk[1]) == 0) continue;
+        unsigned v = coveredPixels(chunk);
+        chunk[0] = chunk[1] = 0;
+        std::uint32_t* out = dst + 16 * k;
+        for (; v; v &= v - 1) out[__builtin_ctz(v)] = pixel;
+    }
+}
+
 // The columns of row y where a mask may hold pixels: the whole row.
 void wholeRows(int, int&, int&) {}
 
@@ -309,9 +377,7 @@ void wholeRows(int, int&, int&) {}
 // in them, or it stays on the canvas.  'holdsDrawing' says that nothing is
 // drawn outside the box: then only a box cut by the clip box needs a clip.
 template <class Draw, class Window, class Span>
-void rasterizeMask(const DrawSession& session, Rect box, bool holdsDrawing, Draw&& draw, Window&& window,
-                   Span&& span) {
-    const Rect& clip = session.clipBox();
+void rasterizeMask(const Rect& clip, Rect box, bool holdsDrawing, Draw&& draw, Window&& window, Span&& span) {
     const Rect whole = box;
     box.left = std::max(box.left, clip.left);
     box.top = std::max(box.top, clip.top);
@@ -326,22 +392,38 @@ void rasterizeMask(const DrawSession& session, Rect box, bool holdsDrawing, Draw
     const bool cut = box.left != whole.left || box.top != whole.top || box.right != whole.right ||
                      box.bottom != whole.bottom;
     const bool clipped = cut || !holdsDrawing || bandRows < h;
+    // A mask read whole lies on the canvas at its device place when the
+    // canvas can take the clip box that way: the drawing then needs no
+    // translation.  Otherwise the box's top left is the canvas's.
+    const bool atDevice = bandRows == h && clip.left >= 0 && clip.top >= 0 &&
+                          MaskCanvas::allowed(clip.right, clip.bottom);
+    // A drawing within the box, cut only by a clip box from the device's
+    // top left, is cut by the canvas's own edges.
+    const bool cutByClipOnly = atDevice && holdsDrawing && clip.left == 0 && clip.top == 0;
     for (int top = 0; top < h; top += bandRows) {
         const int rows = std::min(bandRows, h - top);
-        cairo_t* cr = canvas.begin(w, rows, clipped, {clip.width(), clip.height()});
+        const Point origin = atDevice ? Point{0, 0} : Point{box.left, box.top + top};
+        const Rect area{box.left - origin.x, box.top + top - origin.y, box.right - origin.x,
+                        box.top + top + rows - origin.y};
+        const Size room = atDevice ? Size{clip.right, clip.bottom} : Size{clip.width(), clip.height()};
+        cairo_t* cr = canvas.begin(area, clipped, room, cutByClipOnly);
         if (!cr) return;
-        cairo_translate(cr, -box.left, -(box.top + top));
+        if (!atDevice) cairo_translate(cr, -origin.x, -origin.y);
         draw(cr);
         canvas.end();
-        for (int y = 0; y < rows; ++y) {
-            const int deviceY = box.top + top + y;
+        for (int y = area.top; y < area.bottom; ++y) {
+            const int deviceY = origin.y + y;
             int x0 = box.left, x1 = box.right;
             window(deviceY, x0, x1);
-            x0 = std::max(x0, box.left) - box.left;
-            x1 = std::min(x1, box.right) - box.left;
+            x0 = std::max(x0, box.left) - origin.x;
+            x1 = std::min(x1, box.right) - origin.x;
             if (x0 >= x1) continue;
-            takeRuns(canvas.row(y), x0, x1, w,
-                     [&](int a, int b) { span(deviceY, box.left + a, box.left + b); });
+            if constexpr (std::is_same_v<std::decay_t<Span>, SolidCopy>) {
+                copyChunks(canvas.row(y), x0, x1, span.surface.row(deviceY) + origin.x, span.pixel);
+            } else {
+                takeRuns(canvas.row(y), x0, x1, area.right,
+                         [&](int a, int b) { span(deviceY, origin.x + a, origin.x + b); });
+            }
         }
     }
 }
@@ -392,37 +474,270 @@ private:
     double xMin_ = 0, xMax_ = 0, yLow_ = 0, yHigh_ = 0;
 };
 
+// Quotient and remainder of a / b rounded towards minus infinity (b > 0).
+struct FloorDivision {
+    long long quo, rem;
+};
+inline FloorDivision floorDivide(long long a, long long b) {
+    FloorDivision r{a / b, a % b};
+    if (r.rem < 0) {
+        --r.quo;
+        r.rem += b;
+    }
+    return r;
+}
+
+// The two sides of the stroke of one wide segment, placed as Cairo places
+// them: in 1/256 pixel, the ends at the pixel centres moved across by half
+// the width along the unit normal, rounded to the nearest 1/256.  In a row
+// away from the segment's ends only these two lines cross the stroke; each
+// side is crossed just above the row's centre (its x rounded down) and a
+// pixel is covered when its centre lies from the left crossing up to, not
+// including, the right one: the scan converter's rule, so the pixels are
+// Cairo's own.  Rows are walked downwards one at a time.
+class SegmentSides {
+public:
+    SegmentSides(Point a, Point b, int width) {
+        const long long ax = a.x * 256LL + 128, ay = a.y * 256LL + 128;
+        const long long bx = b.x * 256LL + 128, by = b.y * 256LL + 128;
+        double sx = (bx - ax) / 256.0, sy = (by - ay) / 256.0;
+        if (sx == 0) {
+            sy = sy > 0 ? 1.0 : -1.0;
+        } else if (sy == 0) {
+            sx = sx > 0 ? 1.0 : -1.0;
+        } else {
+            const double length = std::hypot(sx, sy);
+            sx /= length;
+            sy /= length;
+        }
+        const double half = width / 2.0;
+        const long long ox = fixedFromDouble(-sy * half), oy = fixedFromDouble(sx * half);
+        first_ = Side(ax + ox, ay + oy, bx + ox, by + oy);
+        second_ = Side(ax - ox, ay - oy, bx - ox, by - oy);
+    }
+    // Starts the walk at row y.
+    void start(int y) {
+        first_.start(y);
+        second_.start(y);
+    }
+    // The covered columns [x0, x1) of the current row; then steps to the next.
+    void next(long long& x0, long long& x1) {
+        const long long p = first_.next(), q = second_.next();
+        x0 = std::min(p, q);
+        x1 = std::max(p, q);
+    }
+
+private:
+    // Rounds to the nearest 1/256, halves to even, as Cairo converts doubles.
+    static long long fixedFromDouble(double v) { return static_cast<long long>(std::nearbyint(v * 256.0)); }
+
+    class Side {
+    public:
+        Side() = default;
+        Side(long long x1, long long y1, long long x2, long long y2) {
+            if (y1 > y2) {
+                std::swap(x1, x2);
+                std::swap(y1, y2);
+            }
+            x_ = x1;
+            y_ = y1;
+            dx_ = x2 - x1;
+            dy_ = y2 - y1;
+            step_ = floorDivide(dx_ * 256, dy_);
+        }
+        void start(int row) {
+            at_ = floorDivide((row * 256LL + 127 - y_) * dx_, dy_);
+            at_.quo += x_;
+        }
+        // The first column whose centre is not left of the crossing.
+        long long next() {
+            const long long column = floorDivide(at_.quo + 127, 256).quo;
+            at_.quo += step_.quo;
+            at_.rem += step_.rem;
+            if (at_.rem >= dy_) {
+                ++at_.quo;
+                at_.rem -= dy_;
+            }
+            return column;
+        }
+
+    private:
+        long long x_ = 0, y_ = 0, dx_ = 0, dy_ = 1;
+        FloorDivision step_{0, 0}, at_{0, 0};
+    };
+
+    Side first_, second_;
+};
+
+// Strokes one wide segment whose ends lie many rows apart: the rows near
+// either end, where the round ends are, come from a mask drawn by Cairo (cut
+// to those rows), the rows between are filled straight from the stroke's two
+// sides.  Each pixel is painted once.  False, drawing nothing, for a segment
+// with too few rows between its ends, or with ends too far out or a pen too
+// wide for the fixed-point sides.
+template <class Draw, class Span>
+bool strokeSegment(const DrawSession& s, Point a, Point b, int w, const Rect& box, Draw&& draw, Span&& span) {
+    // Within these bounds the sides' products stay well inside 64 bits.
+    constexpr int kFar = 1 << 21, kWidest = 1 << 16;
+    if (w > kWidest) return false;
+    for (const Point& p : {a, b})
+        if (p.x < -kFar || p.x > kFar || p.y < -kFar || p.y > kFar) return false;
+    // Rows within w / 2 + 2 of an end may meet its round end.
+    const int endRows = w / 2 + 2;
+    const int top = std::min(a.y, b.y), bottom = std::max(a.y, b.y);
+    const int firstSide = top + endRows, lastSide = bottom - endRows;
+    if (lastSide - firstSide < 4) return false;
+    const SegmentReach reach(a, b, w);
+    const Rect& clip = s.clipBox();
+    // The end rows: above the first side row and below the last one.
+    for (const Rect band :
+         {Rect{box.left, box.top, box.right, firstSide}, Rect{box.left, lastSide + 1, box.right, box.bottom}})
+        rasterizeMask(clip, band, false, draw, reach, span);
+    const int y0 = std::max(firstSide, clip.top), y1 = std::min(lastSide + 1, clip.bottom);
+    if (y0 >= y1) return true;
+    SegmentSides sides(a, b, w);
+    sides.start(y0);
+    for (int y = y0; y < y1; ++y) {
+        long long x0, x1;
+        sides.next(x0, x1);
+        x0 = std::max<long long>(x0, clip.left);
+        x1 = std::min<long long>(x1, clip.right);
+        if (x0 < x1) span(y, static_cast<int>(x0), static_cast<int>(x1));
+    }
+    return true;
+}
+
+// Strokes the path through the pixel centres of the points with a pen of
+// width w, round ends and joins.
+void strokePath(cairo_t* cr, const Point* points, int count, bool closed, int w) {
+    cairo_set_line_width(cr, w);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_move_to(cr, points[0].x + 0.5, points[0].y + 0.5);
+    for (int i = 1; i < count; ++i) cairo_line_to(cr, points[i].x + 0.5, points[i].y + 0.5);
+    if (closed) cairo_close_path(cr);
+    cairo_stroke(cr);
+}
+
+// The pixels of short wide segments, kept per pen width and offset from the
+// first end to the second as runs relative to the first end: a stroke moved
+// by whole pixels covers the same pixels moved (Cairo works in fixed point
+// there), so each shape is drawn by Cairo once and then copied.  The kept
+// runs are bounded; past the bound the store starts again empty.
+class SegmentShapes {
+public:
+    static constexpr int Reach = 48;     // both offsets within -Reach .. Reach
+    static constexpr int MaxWidth = 16;  // widest pen kept
+    struct Run {
+        std::int16_t y, x0, x1;  // row and columns [x0, x1) from the first end
+    };
+
+    // The runs of a segment of pen width w from (0, 0) to (dx, dy); 'draw'
+    // strokes a segment between two points on a Cairo context.
+    template <class Draw>
+    std::pair<const Run*, const Run*> shape(int w, int dx, int dy, Draw&& draw) {
+        if (runCount_ > MaxRuns) clear();
+        Table& table = tables_[w];
+        if (table.slots.empty()) table.slots.resize(Side * Side);
+        Slot& slot = table.slots[static_cast<std::size_t>((dy + Reach) * Side + dx + Reach)];
+        if (!slot.built) build(table, slot, w, {dx, dy}, draw);
+        const Run* first = table.runs.data() + slot.first;
+        return {first, first + slot.count};
+    }
+
+private:
+    static constexpr int Side = 2 * Reach + 1;
+    static constexpr std::size_t MaxRuns = 1u << 20;
+    struct Slot {
+        std::uint32_t first = 0, count = 0;
+        bool built = false;
+    };
+    struct Table {
+        std::vector<Slot> slots;
+        std::vector<Run> runs;
+    };
+
+    template <class Draw>
+    void build(Table& table, Slot& slot, int w, Point end, Draw&& draw) {
+        // The first end lies far enough inside an unclipped area for the
+        // whole stroke (an area off the canvas's corner, so the canvas
+        // keeps its view).
+        const int margin = Reach + w + 1;
+        const Point a{margin, margin}, b{margin + end.x, margin + end.y};
+        const Point points[2] = {a, b};
+        const Rect area{1, 1, 2 * margin + 1, 2 * margin + 1};
+        slot.first = static_cast<std::uint32_t>(table.runs.size());
+        rasterizeMask(
+            area, boundsOf(points, 2, w / 2 + 1), true, [&](cairo_t* cr) { draw(cr, a, b); }, wholeRows,
+            [&](int y, int x0, int x1) {
+                table.runs.push_back({static_cast<std::int16_t>(y - a.y), static_cast<std::int16_t>(x0 - a.x),
+                                      static_cast<std::int16_t>(x1 - a.x)});
+            });
+        slot.count = static_cast<std::uint32_t>(table.runs.size() - slot.first);
+        slot.built = true;
+        runCount_ += slot.count;
+    }
+    void clear() {
+        for (Table& t : tables_) t = Table{};
+        runCount_ = 0;
+    }
+
+    Table tables_[MaxWidth + 1];
+    std::size_t runCount_ = 0;
+};
+
+// Strokes a short wide segment from its kept shape, cut to the clip box.
+// False, drawing nothing, for a segment too long or a pen too wide to keep.
+template <class Span>
+bool strokeShortSegment(const Rect& clip, Point a, Point b, int w, Span&& span) {
+    const long long dx = static_cast<long long>(b.x) - a.x, dy = static_cast<long long>(b.y) - a.y;
+    if (w > SegmentShapes::MaxWidth || std::llabs(dx) > SegmentShapes::Reach ||
+        std::llabs(dy) > SegmentShapes::Reach)
+        return false;
+    static thread_local SegmentShapes shapes;
+    const auto [first, last] = shapes.shape(w, static_cast<int>(dx), static_cast<int>(dy),
+                                            [w](cairo_t* cr, Point from, Point to) {
+                                                const Point ends[2] = {from, to};
+                                                strokePath(cr, ends, 2, false, w);
+                                            });
+    for (const SegmentShapes::Run* run = first; run != last; ++run) {
+        const long long y = static_cast<long long>(a.y) + run->y;
+        if (y < clip.top || y >= clip.bottom) continue;
+        const long long x0 = std::max<long long>(static_cast<long long>(a.x) + run->x0, clip.left);
+        const long long x1 = std::min<long long>(static_cast<long long>(a.x) + run->x1, clip.right);
+        if (x0 < x1) span(static_cast<int>(y), static_cast<int>(x0), static_cast<int>(x1));
+    }
+    return true;
+}
+
 // Strokes a path of pixel centres with a wide pen (round ends and joins)
-// into one mask.  A single segment whose mask is wider than a few words is
-// read only near the segment, so a long one across the view costs its
-// length, not its box.  A solid pen copied onto a surface without a clip
-// region fills its runs straight in the surface's rows.
+// into one mask.  A single segment comes from its kept shape when short,
+// from its two sides and its two ends when its ends lie many rows apart;
+// another one whose mask is wider than a few words is read only near the
+// segment, so a long one across the view costs its length, not its box.  A
+// solid pen copied onto a surface without a clip region goes straight into
+// the surface's rows.
 void wideStroke(DeviceContext* dc, DrawSession& s, const Point* points, int count, bool closed) {
     const int w = dc->pen->width;
     const Paint paint = solidPaint(dc->resolve(dc->pen->color));
     const int rop = dc->rop2;
-    auto draw = [&](cairo_t* cr) {
-        cairo_set_line_width(cr, w);
-        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-        cairo_move_to(cr, points[0].x + 0.5, points[0].y + 0.5);
-        for (int i = 1; i < count; ++i) cairo_line_to(cr, points[i].x + 0.5, points[i].y + 0.5);
-        if (closed) cairo_close_path(cr);
-        cairo_stroke(cr);
-    };
+    auto draw = [&](cairo_t* cr) { strokePath(cr, points, count, closed, w); };
     // Every covered pixel centre lies within w / 2 of the path.
     const Rect box = boundsOf(points, count, w / 2 + 1);
     auto stroke = [&](auto&& span) {
-        if (count == 2 && !closed && box.width() > 64)
-            rasterizeMask(s, box, true, draw, SegmentReach(points[0], points[1], w), span);
-        else
-            rasterizeMask(s, box, true, draw, wholeRows, span);
+        if (count == 2 && !closed) {
+            if (strokeShortSegment(s.clipBox(), points[0], points[1], w, span)) return;
+            if (strokeSegment(s, points[0], points[1], w, box, draw, span)) return;
+        }
+        if (count == 2 && !closed && box.width() > 64) {
+            rasterizeMask(s.clipBox(), box, true, draw, SegmentReach(points[0], points[1], w), span);
+        } else {
+            rasterizeMask(s.clipBox(), box, true, draw, wholeRows, span);
+        }
     };
     if (rop == R2_COPYPEN && !s.clippedByRegion()) {
         // The mask lies within the clip box: its runs need no clipping.
-        const Surface& surface = s.surface();
-        stroke(
-            [&](int y, int x0, int x1) { std::fill(surface.row(y) + x0, surface.row(y) + x1, paint.solid); });
+        stroke(SolidCopy{s.surface(), paint.solid});
     } else {
         stroke([&](int y, int x0, int x1) { fillClippedSpan(s, y, x0, x1, paint, rop); });
     }
@@ -725,7 +1040,7 @@ void fillClippedSpan(const DrawSession& session, int y, int x0, int x1, const Pa
 
 void rasterize(const DrawSession& session, Rect box, const std::function<void(cairo_t*)>& draw,
                const std::function<void(int, int, int)>& span) {
-    rasterizeMask(session, box, false, draw, wholeRows, span);
+    rasterizeMask(session.clipBox(), box, false, draw, wholeRows, span);
 }
 
 // ---------------------------------------------------------------------------

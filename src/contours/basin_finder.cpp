@@ -7,6 +7,7 @@
 
 #include "platform/radix_sort.h"
 #include "platform/spare_arrays.h"
+#include "platform/value_buckets.h"
 
 std::int32_t BasinFinder::run(GridHeightSource& source) {
     reported_ = 0;
@@ -116,15 +117,10 @@ void BasinFinder::sortNodes() {
     constexpr std::size_t kNodesPerBucket = 8;
     constexpr std::size_t kMaxGroups = 1024;
     const std::size_t count = labels_.size();
-    const std::size_t buckets = std::max<std::size_t>(1, count / kNodesPerBucket);
+    const ValueBuckets bucket(zLow_, zHigh_, count / kNodesPerBucket);
     int groupShift = 0;
-    while (((buckets - 1) >> groupShift) >= kMaxGroups) ++groupShift;
-    const std::size_t groups = ((buckets - 1) >> groupShift) + 1;
-    const double range = zHigh_ - zLow_;
-    double scale = range > 0.0 && std::isfinite(range) ? static_cast<double>(buckets) / range : 0.0;
-    if (!std::isfinite(scale)) scale = 0.0;
-    const auto lastBucket = static_cast<double>(buckets - 1);
-    auto bucketOf = [&](double z) { return static_cast<std::size_t>(std::min((z - zLow_) * scale, lastBucket)); };
+    while (((bucket.count() - 1) >> groupShift) >= kMaxGroups) ++groupShift;
+    const std::size_t groups = ((bucket.count() - 1) >> groupShift) + 1;
 
     // Shapes, and the nodes of each group.
     ScratchArray<std::uint32_t> groupEnds(groups, 0u);
@@ -139,7 +135,7 @@ void BasinFinder::sortNodes() {
             }
             const bool inner = i > 0 && j > 0 && i < nx_ - 1 && j < ny_ - 1;
             shapes_.push_back(inner ? innerNodeShape(at) : nodeShape(i, j));
-            ++groupEnds.v[bucketOf(heights_[at]) >> groupShift];
+            ++groupEnds.v[bucket.of(heights_[at]) >> groupShift];
             ++inside;
         }
     startsFromCounts(groupEnds.v);
@@ -148,7 +144,7 @@ void BasinFinder::sortNodes() {
     for (std::size_t at = 0; at < count; ++at) {
         if (labels_[at] == kOutside) continue;
         const double z = heights_[at];
-        grouped.v[groupEnds.v[bucketOf(z) >> groupShift]++] =
+        grouped.v[groupEnds.v[bucket.of(z) >> groupShift]++] =
             Entry(orderedBits(z), static_cast<std::uint32_t>(at), shapes_[at]);
     }
 
@@ -162,12 +158,12 @@ void BasinFinder::sortNodes() {
         const std::size_t firstBucket = g << groupShift;
         bucketEnds.v.assign(std::size_t{1} << groupShift, 0u);
         for (std::size_t k = groupStart; k < groupEnd; ++k)
-            ++bucketEnds.v[bucketOf(fromOrderedBits(grouped.v[k].bits)) - firstBucket];
+            ++bucketEnds.v[bucket.of(fromOrderedBits(grouped.v[k].bits)) - firstBucket];
         startsFromCounts(bucketEnds.v);
         for (std::uint32_t& e : bucketEnds.v) e += static_cast<std::uint32_t>(groupStart);
         for (std::size_t k = groupStart; k < groupEnd; ++k) {
             const Entry& e = grouped.v[k];
-            order_[bucketEnds.v[bucketOf(fromOrderedBits(e.bits)) - firstBucket]++] = e;
+            order_[bucketEnds.v[bucket.of(fromOrderedBits(e.bits)) - firstBucket]++] = e;
         }
         std::size_t first = groupStart;
         for (const std::uint32_t last : bucketEnds.v) {

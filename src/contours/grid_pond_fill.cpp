@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "platform/spare_arrays.h"
+#include "platform/value_buckets.h"
 
 namespace {
 
@@ -89,13 +90,8 @@ public:
     // `expected` of them.
     void reset(double zLow, double zHigh, std::size_t expected) {
         constexpr std::size_t kPerBucket = 64;
-        const std::size_t buckets = std::max<std::size_t>(1, expected / kPerBucket);
-        const double range = zHigh - zLow;
-        scale_ = range > 0.0 && std::isfinite(range) ? static_cast<double>(buckets) / range : 0.0;
-        if (!std::isfinite(scale_)) scale_ = 0.0;
-        zLow_ = zLow;
-        lastBucket_ = static_cast<double>(buckets - 1);
-        heads_.assign(buckets, Head{kNone, 0});
+        bucket_ = ValueBuckets(zLow, zHigh, expected / kPerBucket);
+        heads_.assign(bucket_.count(), Head{kNone, 0});
         chunks_.clear();
         heap_.storage().clear();
         current_ = 0;
@@ -111,7 +107,7 @@ public:
     const Candidate& top() const { return heap_.top(); }
     void pop() { heap_.pop(); }
     void push(const Candidate& c) {
-        const std::size_t b = bucketOf(c.z);
+        const std::size_t b = bucket_.of(c.z);
         if (b <= current_) {
             heap_.push(c);
             return;
@@ -142,12 +138,6 @@ private:
         std::uint32_t size;
     };
 
-    // Candidates between zLow and zHigh; others land in the first or last
-    // bucket, which keeps the order.
-    std::size_t bucketOf(double z) const {
-        const double b = (z - zLow_) * scale_;
-        return b > 0.0 ? static_cast<std::size_t>(std::min(b, lastBucket_)) : 0;
-    }
     // A chunk ahead of `next`, taken from the chunks given back first: they
     // are likely still in the cache.
     std::uint32_t newChunk(std::uint32_t next) {
@@ -194,7 +184,7 @@ private:
     std::uint32_t free_ = kNone;  // chunks given back, linked by next
     std::size_t current_ = 0;         // the highest bucket in the heap
     std::size_t waiting_ = 0;
-    double zLow_ = 0.0, scale_ = 0.0, lastBucket_ = 0.0;
+    ValueBuckets bucket_;
 };
 
 // Index is the type of a node's index, 32 bits where the grid allows.

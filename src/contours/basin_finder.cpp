@@ -12,7 +12,7 @@
 std::int32_t BasinFinder::run(GridHeightSource& source) {
     reported_ = 0;
     basins_.clear();
-    parent_.assign(1, 0);
+    links_.assign(1, BasinLink{});
     if (!source.extents(low_, high_)) return -1;
     source.gridSize(nx_, ny_);
     if (nx_ < 2 || ny_ < 2 || static_cast<std::int64_t>(nx_) * ny_ > kMaxNodes) return -1;
@@ -206,14 +206,11 @@ void BasinFinder::flood(GridHeightSource& source) {
     const std::size_t cellCount = labels_.size();
     for (std::size_t p = 0; p < order_.size(); ++p) {
         if (p + kAhead < order_.size()) {
-            // The node's row and the rows above and below, from the label
-            // before it to the label after it: at most two lines a row.
+            // The node's line and the lines above and below it, which hold
+            // its neighbours but where the node lies at a line's end.
             const std::size_t at = order_[p + kAhead].at;
-            for (const std::size_t row : {at, at - rowCells, at + rowCells}) {
-                if (row >= cellCount) continue;
-                __builtin_prefetch(&labels_[row > 0 ? row - 1 : row]);
-                __builtin_prefetch(&labels_[row + 1 < cellCount ? row + 1 : row]);
-            }
+            for (const std::size_t row : {at, at - rowCells, at + rowCells})
+                if (row < cellCount) __builtin_prefetch(&labels_[row]);
         }
         processNode(source, order_[p]);
     }
@@ -221,10 +218,10 @@ void BasinFinder::flood(GridHeightSource& source) {
 
 std::int32_t BasinFinder::findBasin(std::int32_t id) {
     std::int32_t root = id;
-    while (parent_[static_cast<std::size_t>(root)] != root) root = parent_[static_cast<std::size_t>(root)];
-    while (parent_[static_cast<std::size_t>(id)] != root) {
-        const std::int32_t next = parent_[static_cast<std::size_t>(id)];
-        parent_[static_cast<std::size_t>(id)] = root;
+    while (links_[static_cast<std::size_t>(root)].parent != root) root = links_[static_cast<std::size_t>(root)].parent;
+    while (links_[static_cast<std::size_t>(id)].parent != root) {
+        const std::int32_t next = links_[static_cast<std::size_t>(id)].parent;
+        links_[static_cast<std::size_t>(id)].parent = root;
         id = next;
     }
     return root;
@@ -237,8 +234,8 @@ BasinFinder::Node BasinFinder::node(std::uint32_t at) const {
 
 std::int32_t BasinFinder::newBasin(bool closed, const Node& bottom) {
     const auto id = static_cast<std::int32_t>(basins_.size() + 1);
-    basins_.push_back({id, closed, bottom, Node{}});
-    parent_.push_back(id);
+    basins_.push_back({id, bottom, Node{}});
+    links_.push_back({id, closed});
     return id;
 }
 
@@ -259,9 +256,9 @@ void BasinFinder::processNode(GridHeightSource& source, const Entry& entry) {
         // A minimum: a new basin, closed while it does not touch the outside.
         labelRegion(newBasin(regionInside_, node(region_.front())));
     } else if (lower_.size() == 1) {
-        const Basin& b = basins_[static_cast<std::size_t>(lower_.front() - 1)];
-        if (regionInside_ || !b.closed) {
-            labelRegion(b.id);
+        const std::int32_t id = lower_.front();
+        if (regionInside_ || !links_[static_cast<std::size_t>(id)].closed) {
+            labelRegion(id);
         } else {
             mergeRegion(source, true);
         }
@@ -317,7 +314,7 @@ void BasinFinder::mergeRegion(GridHeightSource& source, bool outside) {
     const Basin* lowest = nullptr;
     for (std::int32_t id : lower_) {
         const Basin& b = basins_[static_cast<std::size_t>(id - 1)];
-        if (b.closed)
+        if (links_[static_cast<std::size_t>(id)].closed)
             anyClosed = true;
         else
             spills = true;
@@ -328,7 +325,7 @@ void BasinFinder::mergeRegion(GridHeightSource& source, bool outside) {
     const std::int32_t merged = newBasin(!spills, bottom);
     for (std::int32_t id : lower_) {
         basins_[static_cast<std::size_t>(id - 1)].mergeNode = first;
-        parent_[static_cast<std::size_t>(id)] = merged;
+        links_[static_cast<std::size_t>(id)].parent = merged;
     }
     labelRegion(merged);
     if (spills && anyClosed) {

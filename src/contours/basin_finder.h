@@ -33,9 +33,15 @@ private:
     };
     struct Basin {
         std::int32_t id = 0;
-        bool closed = false;
         Node bottom;
         Node mergeNode;
+    };
+    // What the flood asks of a basin at nearly every node, kept small: the
+    // basin it merged into (itself while it is a root), and whether it is
+    // closed.
+    struct BasinLink {
+        std::int32_t parent = 0;
+        bool closed = false;
     };
     // A site node in height order, with how it stands to its 8 neighbours
     // (see the shape bits below), so that the flood reads neither its own
@@ -104,7 +110,7 @@ private:
     std::vector<std::uint32_t> shapes_;
     std::vector<Entry> order_;         // the site's nodes, lowest first
     std::vector<Basin> basins_;        // basin id k at index k - 1
-    std::vector<std::int32_t> parent_;  // union-find over basin ids
+    std::vector<BasinLink> links_;     // union-find over basin ids
     // The flat region being grown and what it touches.
     std::vector<std::uint32_t> region_;
     std::vector<std::int32_t> lower_;  // ids of the neighbouring lower basins

@@ -44,7 +44,6 @@ bool BasinFinder::readNodes(GridHeightSource& source) {
     const std::size_t count = static_cast<std::size_t>(nx_) * static_cast<std::size_t>(ny_);
     heights_.reserve(count);
     labels_.reserve(count);
-    anyOutside_ = false;
     zLow_ = std::numeric_limits<double>::infinity();
     zHigh_ = -zLow_;
     for (std::int32_t j = 0; j < ny_; ++j)
@@ -59,23 +58,15 @@ bool BasinFinder::readNodes(GridHeightSource& source) {
             } else {
                 heights_.push_back(0.0);
                 labels_.push_back(kOutside);
-                anyOutside_ = true;
             }
     return true;
 }
 
-namespace {
-
-// The shape bits of a neighbour at height h of a node at height z, in
-// direction d.
-inline std::uint32_t neighbourBits(double h, double z, int d, double tolerance, std::uint32_t lowerShift,
-                                   std::uint32_t flatShift) {
-    const bool lower = h < z - tolerance;
-    const bool flat = !lower && std::fabs(h - z) < tolerance;
-    return std::uint32_t{lower} << (lowerShift + d) | std::uint32_t{flat} << (flatShift + d);
+std::uint32_t BasinFinder::neighbourBits(double h, double z, int d) {
+    const bool lower = h < z - kFlatTolerance;
+    const bool flat = !lower && std::fabs(h - z) < kFlatTolerance;
+    return std::uint32_t{lower} << (kLowerShift + d) | std::uint32_t{flat} << (kFlatShift + d);
 }
-
-}  // namespace
 
 std::uint32_t BasinFinder::nodeShape(std::int32_t i, std::int32_t j) const {
     const double z = heights_[index(i, j)];
@@ -88,7 +79,7 @@ std::uint32_t BasinFinder::nodeShape(std::int32_t i, std::int32_t j) const {
             if (ni < 0 || nj < 0 || ni >= nx_ || nj >= ny_ || labels_[index(ni, nj)] == kOutside)
                 shape |= kTouchesOutside;
             else
-                shape |= neighbourBits(heights_[index(ni, nj)], z, d, kFlatTolerance, kLowerShift, kFlatShift);
+                shape |= neighbourBits(heights_[index(ni, nj)], z, d);
             ++d;
         }
     return shape;
@@ -100,8 +91,7 @@ std::uint32_t BasinFinder::innerNodeShape(std::size_t at) const {
     std::uint32_t shape = 0;
     for (int d = 0; d < 8; ++d) {
         const auto n = static_cast<std::size_t>(static_cast<std::int64_t>(at) + offsets_[d]);
-        shape |= labels_[n] == kOutside ? kTouchesOutside
-                                        : neighbourBits(heights_[n], z, d, kFlatTolerance, kLowerShift, kFlatShift);
+        shape |= labels_[n] == kOutside ? kTouchesOutside : neighbourBits(heights_[n], z, d);
     }
     return shape;
 }

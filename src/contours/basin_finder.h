@@ -80,6 +80,9 @@ private:
     // The site's nodes with their shapes, lowest first; nodes of equal
     // height in scan order.
     void sortNodes();
+    // The shape bits of a neighbour at height h, in direction d, of a node
+    // at height z.
+    static std::uint32_t neighbourBits(double h, double z, int d);
     std::uint32_t nodeShape(std::int32_t i, std::int32_t j) const;
     std::uint32_t innerNodeShape(std::size_t at) const;
     // Turns counts into the starts of their ranges.
@@ -104,7 +107,6 @@ private:
     std::int32_t reported_ = 0;
     std::int64_t offsets_[8] = {};     // index steps to the 8 neighbours
     double zLow_ = 0.0, zHigh_ = 0.0;  // the site's height range
-    bool anyOutside_ = false;          // whether a node lies outside the site
     std::vector<double> heights_;      // node (i, j) at i + j * nx
     std::vector<std::int32_t> labels_;
     std::vector<std::uint32_t> shapes_;

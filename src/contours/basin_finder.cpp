@@ -1,112 +1,254 @@
 #include "contours/basin_finder.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <limits>
 
 #include "platform/radix_sort.h"
 #include "platform/spare_arrays.h"
+#include "platform/value_buckets.h"
 
 std::int32_t BasinFinder::run(GridHeightSource& source) {
     reported_ = 0;
     basins_.clear();
-    parent_.assign(1, 0);
+    links_.assign(1, BasinLink{});
     if (!source.extents(low_, high_)) return -1;
     source.gridSize(nx_, ny_);
     if (nx_ < 2 || ny_ < 2 || static_cast<std::int64_t>(nx_) * ny_ > kMaxNodes) return -1;
     dx_ = (high_.x - low_.x) / (nx_ - 1);
     dy_ = (high_.y - low_.y) / (ny_ - 1);
+    int d = 0;
+    for (std::int64_t dj = -1; dj <= 1; ++dj)
+        for (std::int64_t di = -1; di <= 1; ++di)
+            if (di != 0 || dj != 0) offsets_[d++] = dj * nx_ + di;
 
-    const std::size_t count = static_cast<std::size_t>(nx_) * static_cast<std::size_t>(ny_);
-    // Each node's class and height are read once, into the cells.
-    borrowArray(cells_);
-    cells_.reserve(count);
+    borrowArray(heights_);
+    borrowArray(labels_);
+    borrowArray(shapes_);
     borrowArray(order_);
-    order_.reserve(count);
+    std::int32_t result = -1;
+    if (readNodes(source)) {
+        sortNodes();
+        flood(source);
+        result = reported_;
+    }
+    returnArray(order_);
+    returnArray(shapes_);
+    returnArray(labels_);
+    returnArray(heights_);
+    return result;
+}
+
+bool BasinFinder::readNodes(GridHeightSource& source) {
+    const std::size_t count = static_cast<std::size_t>(nx_) * static_cast<std::size_t>(ny_);
+    heights_.reserve(count);
+    labels_.reserve(count);
+    zLow_ = std::numeric_limits<double>::infinity();
+    zHigh_ = -zLow_;
     for (std::int32_t j = 0; j < ny_; ++j)
         for (std::int32_t i = 0; i < nx_; ++i)
             if (source.inRange(i, j) != 0) {
                 const double z = source.gridHeight(i, j);
-                if (!std::isfinite(z)) {
-                    returnArray(order_);
-                    returnArray(cells_);
-                    return -1;
-                }
-                order_.push_back(static_cast<std::uint32_t>(cells_.size()));
-                cells_.push_back({z, 0});
+                if (!std::isfinite(z)) return false;
+                heights_.push_back(z);
+                labels_.push_back(0);
+                zLow_ = std::min(zLow_, z);
+                zHigh_ = std::max(zHigh_, z);
             } else {
-                cells_.push_back({0.0, kOutside});
+                heights_.push_back(0.0);
+                labels_.push_back(kOutside);
             }
-    sortNodes();
+    return true;
+}
 
-    // The nodes come in height order, scattered over the grid: the cells
-    // around a node a few steps ahead are fetched while this one is done.
-    constexpr std::size_t kAhead = 24;
-    const std::size_t rowCells = static_cast<std::size_t>(nx_);
-    const std::size_t cellCount = cells_.size();
-    for (std::size_t p = 0; p < order_.size(); ++p) {
-        if (p + kAhead < order_.size()) {
-            // The node's row and the rows above and below, from the cell
-            // before it to the cell after it: at most two lines a row.
-            const std::size_t at = order_[p + kAhead];
-            for (const std::size_t row : {at, at - rowCells, at + rowCells}) {
-                if (row >= cellCount) continue;
-                __builtin_prefetch(&cells_[row > 0 ? row - 1 : row]);
-                __builtin_prefetch(&cells_[row + 1 < cellCount ? row + 1 : row]);
-            }
+std::uint32_t BasinFinder::neighbourBits(double h, double z, int d) {
+    const bool lower = h < z - kFlatTolerance;
+    const bool flat = !lower && std::fabs(h - z) < kFlatTolerance;
+    return std::uint32_t{lower} << (kLowerShift + d) | std::uint32_t{flat} << (kFlatShift + d);
+}
+
+std::uint32_t BasinFinder::nodeShape(std::int32_t i, std::int32_t j) const {
+    const double z = heights_[index(i, j)];
+    std::uint32_t shape = 0;
+    int d = 0;
+    for (std::int32_t dj = -1; dj <= 1; ++dj)
+        for (std::int32_t di = -1; di <= 1; ++di) {
+            if (di == 0 && dj == 0) continue;
+            const std::int32_t ni = i + di, nj = j + dj;
+            if (ni < 0 || nj < 0 || ni >= nx_ || nj >= ny_ || labels_[index(ni, nj)] == kOutside)
+                shape |= kTouchesOutside;
+            else
+                shape |= neighbourBits(heights_[index(ni, nj)], z, d);
+            ++d;
         }
-        processNode(source, order_[p]);
-    }
+    return shape;
+}
 
-    returnArray(cells_);
-    returnArray(order_);
-    return reported_;
+std::uint32_t BasinFinder::innerNodeShape(std::size_t at) const {
+    // All 8 neighbours lie on the grid.
+    const double z = heights_[at];
+    std::uint32_t shape = 0;
+    for (int d = 0; d < 8; ++d) {
+        const auto n = static_cast<std::size_t>(static_cast<std::int64_t>(at) + offsets_[d]);
+        shape |= labels_[n] == kOutside ? kTouchesOutside : neighbourBits(heights_[n], z, d);
+    }
+    return shape;
 }
 
 void BasinFinder::sortNodes() {
-    struct Key {
-        std::uint64_t bits;  // of the node's height
-        std::uint32_t at;
-    };
-    ScratchArray<Key> keys, spare;
-    ScratchArray<std::uint32_t> counts;
-    keys.v.reserve(order_.size());
-    for (const std::uint32_t at : order_) keys.v.push_back({orderedBits(cells_[at].z), at});
-    // Stable: nodes of equal height stay in scan order.
-    stableRadixSort<11>(keys.v, spare.v, counts.v, [](const Key& k) { return k.bits; });
-    for (std::size_t k = 0; k < keys.v.size(); ++k) order_[k] = keys.v[k].at;
+    // The nodes go into buckets of equal height spans, a few nodes to a
+    // bucket, and then each bucket is put in order on its own.  A bucket
+    // holds a span of heights, so all of it lies below the next bucket.
+    // The buckets are filled in two steps, first into some thousand groups
+    // of neighbouring buckets, then each group, which fits in the cache,
+    // into its buckets: writes into a million places at once would each
+    // miss the cache.
+    constexpr std::size_t kNodesPerBucket = 8;
+    constexpr std::size_t kMaxGroups = 1024;
+    const std::size_t count = labels_.size();
+    const ValueBuckets bucket(zLow_, zHigh_, count / kNodesPerBucket);
+    int groupShift = 0;
+    while (((bucket.count() - 1) >> groupShift) >= kMaxGroups) ++groupShift;
+    const std::size_t groups = ((bucket.count() - 1) >> groupShift) + 1;
+
+    // Shapes, and the nodes of each group.
+    ScratchArray<std::uint32_t> groupEnds(groups, 0u);
+    shapes_.reserve(count);
+    std::size_t inside = 0;
+    for (std::int32_t j = 0; j < ny_; ++j)
+        for (std::int32_t i = 0; i < nx_; ++i) {
+            const std::size_t at = index(i, j);
+            if (labels_[at] == kOutside) {
+                shapes_.push_back(0);
+                continue;
+            }
+            const bool inner = i > 0 && j > 0 && i < nx_ - 1 && j < ny_ - 1;
+            shapes_.push_back(inner ? innerNodeShape(at) : nodeShape(i, j));
+            ++groupEnds.v[bucket.of(heights_[at]) >> groupShift];
+            ++inside;
+        }
+    startsFromCounts(groupEnds.v);
+    ScratchArray<Entry> grouped;
+    grouped.v.resize(inside);
+    for (std::size_t at = 0; at < count; ++at) {
+        if (labels_[at] == kOutside) continue;
+        const double z = heights_[at];
+        grouped.v[groupEnds.v[bucket.of(z) >> groupShift]++] =
+            Entry(orderedBits(z), static_cast<std::uint32_t>(at), shapes_[at]);
+    }
+
+    // Each group into its buckets, each bucket in order.  Entries come in
+    // scan order, and nodes of equal height stay so.
+    order_.resize(inside);
+    ScratchArray<std::uint32_t> bucketEnds;
+    std::size_t groupStart = 0;
+    for (std::size_t g = 0; g < groups; ++g) {
+        const std::size_t groupEnd = groupEnds.v[g];
+        const std::size_t firstBucket = g << groupShift;
+        bucketEnds.v.assign(std::size_t{1} << groupShift, 0u);
+        for (std::size_t k = groupStart; k < groupEnd; ++k)
+            ++bucketEnds.v[bucket.of(fromOrderedBits(grouped.v[k].bits)) - firstBucket];
+        startsFromCounts(bucketEnds.v);
+        for (std::uint32_t& e : bucketEnds.v) e += static_cast<std::uint32_t>(groupStart);
+        for (std::size_t k = groupStart; k < groupEnd; ++k) {
+            const Entry& e = grouped.v[k];
+            order_[bucketEnds.v[bucket.of(fromOrderedBits(e.bits)) - firstBucket]++] = e;
+        }
+        std::size_t first = groupStart;
+        for (const std::uint32_t last : bucketEnds.v) {
+            sortBucket(first, last);
+            first = last;
+        }
+        groupStart = groupEnd;
+    }
+}
+
+void BasinFinder::startsFromCounts(std::vector<std::uint32_t>& counts) {
+    std::uint32_t sum = 0;
+    for (std::uint32_t& c : counts) {
+        const std::uint32_t here = c;
+        c = sum;
+        sum += here;
+    }
+}
+
+void BasinFinder::sortBucket(std::size_t first, std::size_t last) {
+    auto before = [](const Entry& a, const Entry& b) { return a.bits < b.bits || (a.bits == b.bits && a.at < b.at); };
+    if (last - first > 24) {
+        std::sort(order_.begin() + static_cast<std::ptrdiff_t>(first),
+                  order_.begin() + static_cast<std::ptrdiff_t>(last), before);
+        return;
+    }
+    for (std::size_t k = first + 1; k < last; ++k) {
+        const Entry e = order_[k];
+        std::size_t hole = k;
+        for (; hole > first && before(e, order_[hole - 1]); --hole) order_[hole] = order_[hole - 1];
+        order_[hole] = e;
+    }
+}
+
+void BasinFinder::flood(GridHeightSource& source) {
+    // The nodes come in height order, scattered over the grid: the labels
+    // around a node a few steps ahead are fetched while this one is done.
+    constexpr std::size_t kAhead = 24;
+    const std::size_t rowCells = static_cast<std::size_t>(nx_);
+    const std::size_t cellCount = labels_.size();
+    for (std::size_t p = 0; p < order_.size(); ++p) {
+        if (p + kAhead < order_.size()) {
+            // The node's line and the lines above and below it, which hold
+            // its neighbours but where the node lies at a line's end.
+            const std::size_t at = order_[p + kAhead].at;
+            for (const std::size_t row : {at, at - rowCells, at + rowCells})
+                if (row < cellCount) __builtin_prefetch(&labels_[row]);
+        }
+        processNode(source, order_[p]);
+    }
 }
 
 std::int32_t BasinFinder::findBasin(std::int32_t id) {
     std::int32_t root = id;
-    while (parent_[static_cast<std::size_t>(root)] != root) root = parent_[static_cast<std::size_t>(root)];
-    while (parent_[static_cast<std::size_t>(id)] != root) {
-        const std::int32_t next = parent_[static_cast<std::size_t>(id)];
-        parent_[static_cast<std::size_t>(id)] = root;
+    while (links_[static_cast<std::size_t>(root)].parent != root) root = links_[static_cast<std::size_t>(root)].parent;
+    while (links_[static_cast<std::size_t>(id)].parent != root) {
+        const std::int32_t next = links_[static_cast<std::size_t>(id)].parent;
+        links_[static_cast<std::size_t>(id)].parent = root;
         id = next;
     }
     return root;
 }
 
+BasinFinder::Node BasinFinder::node(std::uint32_t at) const {
+    const auto columns = static_cast<std::uint32_t>(nx_);
+    return {heights_[at], static_cast<std::int32_t>(at % columns), static_cast<std::int32_t>(at / columns)};
+}
+
 std::int32_t BasinFinder::newBasin(bool closed, const Node& bottom) {
     const auto id = static_cast<std::int32_t>(basins_.size() + 1);
-    basins_.push_back({id, closed, bottom, Node{}});
-    parent_.push_back(id);
+    basins_.push_back({id, bottom, Node{}});
+    links_.push_back({id, closed});
     return id;
 }
 
-void BasinFinder::processNode(GridHeightSource& source, std::uint32_t at) {
-    if (cells_[at].label != 0) return;
-    const auto i = static_cast<std::int32_t>(at % static_cast<std::uint32_t>(nx_));
-    const auto j = static_cast<std::int32_t>(at / static_cast<std::uint32_t>(nx_));
-    growRegion({cells_[at].z, i, j});
+void BasinFinder::processNode(GridHeightSource& source, const Entry& entry) {
+    if (labels_[entry.at] != 0) return;
+    if (((entry.shape >> kFlatShift) & 0xffu) == 0) {
+        // Without a neighbour of its height the node is a region of its own.
+        region_.clear();
+        region_.push_back(entry.at);
+        lower_.clear();
+        regionInside_ = (entry.shape & kTouchesOutside) == 0;
+        addLowerBasins(entry.at, entry.shape);
+    } else {
+        growRegion(entry);
+    }
 
     if (lower_.empty()) {
         // A minimum: a new basin, closed while it does not touch the outside.
-        labelRegion(newBasin(regionInside_, region_.front()));
+        labelRegion(newBasin(regionInside_, node(region_.front())));
     } else if (lower_.size() == 1) {
-        const Basin& b = basins_[static_cast<std::size_t>(lower_.front() - 1)];
-        if (regionInside_ || !b.closed) {
-            labelRegion(b.id);
+        const std::int32_t id = lower_.front();
+        if (regionInside_ || !links_[static_cast<std::size_t>(id)].closed) {
+            labelRegion(id);
         } else {
             mergeRegion(source, true);
         }
@@ -116,45 +258,43 @@ void BasinFinder::processNode(GridHeightSource& source, std::uint32_t at) {
 }
 
 void BasinFinder::labelRegion(std::int32_t id) {
-    for (const Node& n : region_) cells_[index(n.i, n.j)].label = id;
+    for (const std::uint32_t at : region_) labels_[at] = id;
 }
 
-void BasinFinder::growRegion(const Node& start) {
+void BasinFinder::addLowerBasins(std::uint32_t at, std::uint32_t shape) {
+    std::int32_t previous = 0;
+    for (std::uint32_t lower = (shape >> kLowerShift) & 0xffu; lower != 0; lower &= lower - 1) {
+        const std::int64_t n = static_cast<std::int64_t>(at) + offsets_[std::countr_zero(lower)];
+        const std::int32_t label = labels_[static_cast<std::size_t>(n)];
+        // A node of the region itself can lie that far below another one
+        // along a gently sloping flat.  Neighbours mostly share a label.
+        if (label <= 0 || label == previous) continue;
+        previous = label;
+        const std::int32_t id = findBasin(label);
+        if (std::find(lower_.begin(), lower_.end(), id) == lower_.end()) lower_.push_back(id);
+    }
+}
+
+void BasinFinder::growRegion(const Entry& start) {
     region_.clear();
     lower_.clear();
     regionInside_ = true;
-    cells_[index(start.i, start.j)].label = kInRegion;
-    region_.push_back(start);
+    labels_[start.at] = kInRegion;
+    region_.push_back(start.at);
     // The region list is its own work list: every appended node is visited
     // once, so flat areas of any size need no call nesting.
     for (std::size_t k = 0; k < region_.size(); ++k) {
-        const Node n = region_[k];
-        for (std::int32_t dj = -1; dj <= 1; ++dj)
-            for (std::int32_t di = -1; di <= 1; ++di) {
-                if (di == 0 && dj == 0) continue;
-                const std::int32_t i = n.i + di, j = n.j + dj;
-                if (i < 0 || j < 0 || i >= nx_ || j >= ny_) {
-                    regionInside_ = false;
-                    continue;
-                }
-                Cell& cell = cells_[index(i, j)];
-                if (cell.label == kOutside) {
-                    regionInside_ = false;
-                    continue;
-                }
-                const double h = cell.z;
-                if (h < n.z - kFlatTolerance) {
-                    // A node of the region itself can lie that far below
-                    // another one along a gently sloping flat.
-                    if (cell.label <= 0) continue;
-                    const std::int32_t id = findBasin(cell.label);
-                    if (std::find(lower_.begin(), lower_.end(), id) == lower_.end()) lower_.push_back(id);
-                } else if (std::fabs(h - n.z) < kFlatTolerance) {
-                    if (cell.label != 0) continue;
-                    cell.label = kInRegion;
-                    region_.push_back({h, i, j});
-                }
-            }
+        const std::uint32_t at = region_[k];
+        const std::uint32_t shape = k == 0 ? start.shape : shapes_[at];
+        if ((shape & kTouchesOutside) != 0) regionInside_ = false;
+        addLowerBasins(at, shape);
+        for (std::uint32_t flat = (shape >> kFlatShift) & 0xffu; flat != 0; flat &= flat - 1) {
+            const std::int64_t n = static_cast<std::int64_t>(at) + offsets_[std::countr_zero(flat)];
+            std::int32_t& label = labels_[static_cast<std::size_t>(n)];
+            if (label != 0) continue;
+            label = kInRegion;
+            region_.push_back(static_cast<std::uint32_t>(n));
+        }
     }
 }
 
@@ -164,18 +304,18 @@ void BasinFinder::mergeRegion(GridHeightSource& source, bool outside) {
     const Basin* lowest = nullptr;
     for (std::int32_t id : lower_) {
         const Basin& b = basins_[static_cast<std::size_t>(id - 1)];
-        if (b.closed)
+        if (links_[static_cast<std::size_t>(id)].closed)
             anyClosed = true;
         else
             spills = true;
         if (lowest == nullptr || b.bottom.z < lowest->bottom.z) lowest = &b;
     }
-    const Node first = region_.front();
+    const Node first = node(region_.front());
     const Node bottom = lowest->bottom;  // the table grows below
     const std::int32_t merged = newBasin(!spills, bottom);
     for (std::int32_t id : lower_) {
         basins_[static_cast<std::size_t>(id - 1)].mergeNode = first;
-        parent_[static_cast<std::size_t>(id)] = merged;
+        links_[static_cast<std::size_t>(id)].parent = merged;
     }
     labelRegion(merged);
     if (spills && anyClosed) {

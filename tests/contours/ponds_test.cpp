@@ -6,6 +6,7 @@
 #include <limits>
 #include <queue>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "contours/basin_finder.h"
@@ -306,6 +307,25 @@ std::vector<double> priorityFlood8(const SyntheticSource& s, int nx, int ny) {
     return fill;
 }
 
+// The basin finder's reports on a source hold the distinct fill levels of
+// a priority-flood, each on a node of its own height.
+void expectReportsOfTheFlood(SyntheticSource& source, int nx, int ny, const std::string& what) {
+    const std::vector<double> fill = priorityFlood8(source, nx, ny);
+    std::vector<Point3D> wet;
+    for (int j = 0; j < ny; ++j)
+        for (int i = 0; i < nx; ++i)
+            if (source.isInside(i, j) && fill[i + j * nx] > source.height(i, j))
+                wet.push_back({0.0, 0.0, fill[i + j * nx]});
+    BasinFinder finder;
+    const std::int32_t reported = finder.run(source);
+    EXPECT_EQ(reported, static_cast<std::int32_t>(source.spills.size())) << what;
+    EXPECT_EQ(sortedLevels(source.spills), sortedLevels(wet)) << what;
+    for (const Point3D& p : source.spills) {
+        const int i = static_cast<int>(std::lround(p.x / 10.0)), j = static_cast<int>(std::lround(p.y / 10.0));
+        EXPECT_EQ(p.z, source.height(i, j)) << what;
+    }
+}
+
 TEST(BasinFinder, ReportsEqualThePriorityFloodLevelsOnRandomGrids) {
     std::mt19937 rng(2024);
     std::uniform_real_distribution<double> u(0.0, 100.0);
@@ -319,23 +339,49 @@ TEST(BasinFinder, ReportsEqualThePriorityFloodLevelsOnRandomGrids) {
             for (int j = 0; j < ny; ++j)
                 for (int i = 0; i < nx; ++i)
                     if (hole(rng)) source.setOutside(i, j);
-        const std::vector<double> fill = priorityFlood8(source, nx, ny);
-        std::vector<Point3D> wet;
-        for (int j = 0; j < ny; ++j)
-            for (int i = 0; i < nx; ++i)
-                if (source.isInside(i, j) && fill[i + j * nx] > source.height(i, j))
-                    wet.push_back({0.0, 0.0, fill[i + j * nx]});
-        BasinFinder finder;
-        const std::int32_t reported = finder.run(source);
-        EXPECT_EQ(reported, static_cast<std::int32_t>(source.spills.size()));
-        EXPECT_EQ(sortedLevels(source.spills), sortedLevels(wet)) << "trial " << trial;
-        // Every spill point lies on a node of its own height.
-        for (const Point3D& p : source.spills) {
-            const int i = static_cast<int>(std::lround(p.x / 10.0)),
-                      j = static_cast<int>(std::lround(p.y / 10.0));
-            EXPECT_EQ(p.z, source.height(i, j));
-        }
+        expectReportsOfTheFlood(source, nx, ny, "trial " + std::to_string(trial));
     }
+}
+
+// Heights that put the nodes' height order to the test: nearly all in the
+// lowest part of the range, a range wider than the largest double, and
+// zeros of both signs, which are equal heights.
+struct HeightSpread {
+    const char* name;
+    std::function<double(std::mt19937&)> height;
+    double low, high;  // the heights of the first and the last node, on the border
+};
+
+const std::vector<HeightSpread>& heightSpreads() {
+    static const std::vector<HeightSpread> spreads = {
+        {"one far outlier", [](std::mt19937& rng) { return std::uniform_real_distribution<double>(0.0, 50.0)(rng); },
+         0.0, 1e300},
+        {"range past the largest double",
+         [](std::mt19937& rng) { return std::uniform_real_distribution<double>(0.0, 50.0)(rng); }, -1.7e308,
+         1.7e308},
+        {"signed zeros",
+         [](std::mt19937& rng) {
+             const double z = std::floor(std::uniform_real_distribution<double>(-2.0, 3.0)(rng));
+             return z == 0.0 && rng() % 2 == 0 ? -0.0 : z;
+         },
+         -0.0, 0.0},
+    };
+    return spreads;
+}
+
+TEST(BasinFinder, ReportsEqualThePriorityFloodLevelsWhateverTheHeightSpread) {
+    std::mt19937 rng(7);
+    for (const HeightSpread& spread : heightSpreads())
+        for (int trial = 0; trial < 6; ++trial) {
+            const int nx = 30 + trial * 7, ny = 25 + trial * 3;
+            SyntheticSource source(nx, ny, [&](int, int) { return spread.height(rng); });
+            source.setHeight(0, 0, spread.low);
+            source.setHeight(nx - 1, ny - 1, spread.high);
+            if (trial % 2 == 1)
+                for (int k = 0; k < nx * ny / 20; ++k)
+                    source.setOutside(1 + static_cast<int>(rng() % (nx - 2)), 1 + static_cast<int>(rng() % (ny - 2)));
+            expectReportsOfTheFlood(source, nx, ny, std::string(spread.name) + ", trial " + std::to_string(trial));
+        }
 }
 
 TEST(BasinFinder, RunsOnACachedGridAndCollectsItsLevels) {
@@ -474,6 +520,26 @@ std::vector<double> priorityFlood4(const FillGrid& g, const std::function<bool(i
     return fill;
 }
 
+// Fills the grid and expects the wet nodes of a 4-neighbour priority-flood
+// at its levels less the spill drop, all others dry; answers the wet count.
+int expectLevelsOfTheFlood(const FillGrid& g, const std::function<bool(int, int)>& outside,
+                           const std::string& what) {
+    std::vector<double> w;
+    EXPECT_TRUE(fillGridPonds(g.h, w, g.a, g.b, kZmin, outside)) << what;
+    if (w.size() != g.h.size()) return 0;
+    const std::vector<double> fill = priorityFlood4(g, outside);
+    int wet = 0;
+    for (std::size_t k = 0; k < g.h.size(); ++k) {
+        if (fill[k] > g.h[k]) {
+            ++wet;
+            EXPECT_EQ(w[k], fill[k] - 1e-8) << what << " node " << k;
+        } else {
+            EXPECT_EQ(w[k], kDry) << what << " node " << k;
+        }
+    }
+    return wet;
+}
+
 TEST(GridPondFill, WetNodesEqualAPriorityFloodOnRandomGrids) {
     std::mt19937 rng(99);
     std::uniform_real_distribution<double> u(0.0, 50.0);
@@ -484,22 +550,28 @@ TEST(GridPondFill, WetNodesEqualAPriorityFloodOnRandomGrids) {
         if (trial % 2 == 1)
             for (auto& o : out) o = std::bernoulli_distribution(0.05)(rng) ? 1 : 0;
         auto outside = [&](int l, int m) { return out[l * b + m] != 0; };
-        std::vector<double> w;
-        ASSERT_TRUE(fillGridPonds(g.h, w, a, b, kZmin, outside));
-        const std::vector<double> fill = priorityFlood4(g, outside);
-        int wet = 0;
-        for (std::size_t k = 0; k < g.h.size(); ++k) {
-            if (fill[k] > g.h[k]) {
-                ++wet;
-                EXPECT_EQ(w[k], fill[k] - 1e-8) << "trial " << trial << " node " << k;
-            } else {
-                EXPECT_EQ(w[k], kDry) << "trial " << trial << " node " << k;
-            }
-        }
+        const int wet = expectLevelsOfTheFlood(g, outside, "trial " + std::to_string(trial));
         if (trial == 39) {
             EXPECT_GT(wet, 0);
         }
     }
+}
+
+TEST(GridPondFill, WetNodesEqualAPriorityFloodWhateverTheHeightSpread) {
+    std::mt19937 rng(11);
+    for (const HeightSpread& spread : heightSpreads())
+        for (int trial = 0; trial < 6; ++trial) {
+            const int a = 30 + trial * 7, b = 25 + trial * 3;
+            FillGrid g(a, b, [&](int, int) { return spread.height(rng); });
+            g.at(0, 0) = spread.low;
+            g.at(a - 1, b - 1) = spread.high;
+            std::vector<std::uint8_t> out(g.h.size(), 0);
+            if (trial % 2 == 1)
+                for (auto& o : out) o = std::bernoulli_distribution(0.05)(rng) ? 1 : 0;
+            auto outside = [&](int l, int m) { return out[l * b + m] != 0; };
+            const std::string what = std::string(spread.name) + ", trial " + std::to_string(trial);
+            EXPECT_GT(expectLevelsOfTheFlood(g, outside, what), 0) << what;
+        }
 }
 
 TEST(SnapPondPoints, MovesPointsOntoTheWaterCrossing) {

@@ -287,6 +287,7 @@ bool QuadGrid::processTopCell(std::int32_t column, std::int32_t row) {
     TopCell& cell = cells_[slot];
     cell.segments = IndexRange{segments_.count(), segments_.count()};
     scratch_.truncate(0);
+    if (resolveClearCell(cell)) return true;
 
     SubCell sub;
     sub.cell = slot;

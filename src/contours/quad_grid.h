@@ -331,6 +331,9 @@ public:
     // limit, each run then costs the square of its length).
     void setSmoothRun(std::int32_t nodes) { smoothRun_ = nodes; }
     static constexpr std::int32_t kSmoothRun = 32;
+    // Whether cells that no level crosses are settled from their corners
+    // alone (the default) or resolved in full like any other.
+    void setClearCellShortcut(bool on) { clearCellShortcut_ = on; }
     double cellScale() const { return u_; }
     double normalisedInterval() const { return intervalN_; }
     double normalisedFirst() const { return firstN_; }
@@ -384,6 +387,9 @@ private:
     bool pairCrossings(const SubCell& cell, const std::int32_t* order, std::int32_t q, std::int32_t onLevel);
     void extendByKnownPoints(const SubCell& cell, double& lo, double& hi) const;
     bool resolveSaddle(const std::int32_t* order, std::int32_t depth);
+    // Settles a top cell that no level can cross without looking at its
+    // edges; false when it needs the full resolution.
+    bool resolveClearCell(TopCell& cell);
     void markFailed();
 
     // Chains (quad_grid_chains.cpp).
@@ -409,6 +415,7 @@ private:
     std::int32_t columns_ = 0, rows_ = 0;
     std::int32_t maxDepth_ = 6;
     std::int32_t smoothRun_ = kSmoothRun;
+    bool clearCellShortcut_ = true;
     std::int32_t phase_ = -1, phaseUnits_ = 1;
     bool appendFailed_ = false;
     // Merge cursors of the two point arrays over the top cells.

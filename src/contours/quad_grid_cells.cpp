@@ -193,6 +193,27 @@ bool QuadGrid::subdivideCell(const SubCell& c) {
     return true;
 }
 
+// A top cell whose corners all lie between the same two levels, with no
+// crossing inherited from a neighbour and no known point anywhere (one could
+// make an edge split), can produce no crossing and no segment: its computed
+// edges place nothing and it resolves at once, Clear or Steep as the full
+// resolution would find it.  Most cells of a site are such.
+bool QuadGrid::resolveClearCell(TopCell& cell) {
+    if (!clearCellShortcut_ || known_.count() != 0 || onLevel_.count() != 0) return false;
+    for (const IndexRange& r : cell.crossings)
+        if (r.size() != 0) return false;
+    double lo = cell.corners[0], hi = cell.corners[0];
+    for (int k = 1; k < 4; ++k) {
+        lo = std::min(lo, cell.corners[k]);
+        hi = std::max(hi, cell.corners[k]);
+    }
+    // Corner heights keep at least 1e-7 of an interval from every level, so
+    // the bands of the extremes tell whether a level lies between them.
+    if (std::floor((lo - firstN_) / intervalN_) != std::floor((hi - firstN_) / intervalN_)) return false;
+    cell.status = std::fabs(hi - lo) / kSquareDiagonals.of[0] > kSteepRatio ? CellStatus::Steep : CellStatus::Clear;
+    return true;
+}
+
 // Widens the height range by the known points inside the (sub)cell.
 void QuadGrid::extendByKnownPoints(const SubCell& c, double& lo, double& hi) const {
     for (std::int32_t k = c.knownPoints.first; k < c.knownPoints.end; ++k) {

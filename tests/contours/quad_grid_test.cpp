@@ -669,6 +669,56 @@ TEST(QuadTraceTest, LimitedSmoothingRunsKeepTheLines) {
     EXPECT_GT(longRuns, 0);
 }
 
+// Every number of every line the tracer hands over, in its order: the
+// level, the line's box and count of pieces, each piece's ends and tangents.
+class RawRecordClient : public SyntheticClient {
+public:
+    using SyntheticClient::SyntheticClient;
+    std::vector<double> raw;
+    bool addLevel(const ContourLevel& level) override {
+        raw.push_back(level.z);
+        raw.push_back(level.getLineCount());
+        for (int k = 0; k < level.getLineCount(); ++k) {
+            const ContourLine* line = level.line(k);
+            raw.insert(raw.end(), line->box, line->box + 4);
+            raw.push_back(line->pieceCount);
+            for (int p = 0; p < line->pieceCount; ++p) {
+                const ContourPiece* piece = line->pieces.elementAt(p);
+                for (const Point2D& v : {piece->start, piece->startTangent, piece->end, piece->endTangent}) {
+                    raw.push_back(v.x);
+                    raw.push_back(v.y);
+                }
+            }
+        }
+        return SyntheticClient::addLevel(level);
+    }
+};
+
+// Cells that no level crosses are settled from their corners alone; the
+// full resolution of every cell gives the very same lines, bit for bit,
+// raw and smoothed, on hills whose levels leave many cells empty and crowd
+// in others.
+TEST(QuadTraceTest, SettlingUncrossedCellsFromTheirCornersChangesNoLine) {
+    auto hills = [](double x, double y) {
+        return 8.0 * std::sin(x / 23.0) * std::cos(y / 17.0) + x / 30.0 + 3.0 * std::sin((x + y) / 7.0);
+    };
+    for (const bool smooth : {false, true}) {
+        auto trace = [&](bool shortcut) {
+            RawRecordClient client(150, 120, 0.0, 0.0, 149.0, 119.0, hills);
+            client.setStep(0.7);
+            client.smooth = smooth;
+            QuadGrid grid;
+            grid.setClearCellShortcut(shortcut);
+            EXPECT_TRUE(grid.traceContours(client));
+            return client.raw;
+        };
+        const std::vector<double> full = trace(false), fast = trace(true);
+        ASSERT_GT(full.size(), 1000u);
+        ASSERT_EQ(full.size(), fast.size()) << smooth;
+        for (std::size_t k = 0; k < full.size(); ++k) ASSERT_EQ(full[k], fast[k]) << smooth << " at " << k;
+    }
+}
+
 // Closed lines of a cone, against 2 pi r and GDAL on a finer grid.  (The
 // smoothing's tolerance comes from the document's terrain, which a
 // synthetic source does not have: the raw Hermite pieces are measured.)

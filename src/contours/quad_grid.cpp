@@ -71,6 +71,7 @@ void QuadGrid::finish() {
     cells_.release();
     chainOrder_ = std::vector<std::int32_t>();
     chainSegments_ = std::vector<std::int32_t>();
+    curveNodes_ = std::vector<CurveNode>();
     twinOf_ = std::vector<std::int32_t>();
     twinSegment_ = std::vector<std::int32_t>();
 }

@@ -436,6 +436,8 @@ private:
     // The live segments of every built chain, first to last, one chain after
     // the other.
     std::vector<std::int32_t> chainSegments_;
+    // The curve nodes of the chain being emitted; it only grows.
+    std::vector<CurveNode> curveNodes_;
     // While chains are joined, by crossing: its twin and the segment that
     // uses the twin, so that a walk from segment to segment reads two small
     // arrays instead of two crossing records.  Empty when some twin does not

@@ -376,10 +376,12 @@ void QuadGrid::emitLevelChains(ContourLevel& level, double z, std::int32_t& curs
         const ContourChain chain = chains_[cursor];
         if (chain.height < z - kLevelMatch) continue;
         if (chain.height >= z + kLevelMatch) break;
-        clearVertexList(&nodes);
-        clearVertexList(&output);
         keep.assign(static_cast<std::size_t>(chain.count), 0);
-        VertexListItem& target = smooth ? nodes : output;
+        // The nodes go into a buffer that only grows, so that a chain costs
+        // no fresh (zero-filled) memory; a link that ends the walk early
+        // leaves the nodes before it empty.
+        if (curveNodes_.size() < static_cast<std::size_t>(chain.count))
+            curveNodes_.resize(static_cast<std::size_t>(chain.count));
         // The order recorded when the chain was built guides the fetching;
         // the walk itself follows the links.
         chainOrder_.clear();
@@ -389,34 +391,43 @@ void QuadGrid::emitLevelChains(ContourLevel& level, double z, std::int32_t& curs
                                chainSegments_.begin() + std::min(stored, chain.order + chain.count));
         std::int32_t s = chain.last;
         std::size_t position = 0;
-        for (std::int32_t k = chain.count - 1; k >= 0 && s >= 0; --k) {
+        std::int32_t k = chain.count - 1;
+        for (; k >= 0 && s >= 0; --k) {
             prefetchBehind(position++);
             const CrossingLink& seg = segments_[s];
             const ContourCrossing& F = crossings_[seg.from];
             const ContourCrossing& T = crossings_[seg.to];
-            CurveNode node;
+            CurveNode& node = curveNodes_[static_cast<std::size_t>(k)];
             node.start = Point3D{F.worldX, F.worldY, z};
             node.startTangent = Point3D{F.tangentLength * F.direction.x, F.tangentLength * F.direction.y, z};
             node.end = Point3D{T.worldX, T.worldY, z};
             node.endTangent = Point3D{-T.tangentLength * T.direction.x, -T.tangentLength * T.direction.y, z};
-            setCurveVertex(&target, &node, k);
             if (staysNode(T)) keep[static_cast<std::size_t>(k)] = 1;
             if (k > 0 && staysNode(F)) keep[static_cast<std::size_t>(k - 1)] = 1;
             s = seg.previous;
         }
+        std::fill(curveNodes_.begin(), curveNodes_.begin() + (k + 1), CurveNode{});
+        ContourLine line;
+        bool built;
         if (smooth) {
+            nodes.vertexCount = 0;
+            for (std::int32_t j = chain.count - 1; j >= 0; --j)
+                setCurveVertex(&nodes, &curveNodes_[static_cast<std::size_t>(j)], j);
+            clearVertexList(&output);
             // The fit of a run of nodes costs the square of its length: a
             // run ends after every smoothRun_ nodes, so that a long chain
             // costs in proportion to its length.  Each end is a node of the
             // chain, where the neighbouring runs keep its tangent.
             if (smoothRun_ > 0)
-                for (std::size_t k = static_cast<std::size_t>(smoothRun_) - 1; k < keep.size();
-                     k += static_cast<std::size_t>(smoothRun_))
-                    keep[k] = 1;
+                for (std::size_t j = static_cast<std::size_t>(smoothRun_) - 1; j < keep.size();
+                     j += static_cast<std::size_t>(smoothRun_))
+                    keep[j] = 1;
             buildSplineItem(nodes, output, terrainSplineStep(nodes), keep.data());
+            built = builder.build(output, z, kSmallestExtent * siteDiagonal, line);
+        } else {
+            built = builder.build(curveNodes_.data(), chain.count, z, kSmallestExtent * siteDiagonal, line);
         }
-        ContourLine line;
-        if (builder.build(output, z, kSmallestExtent * siteDiagonal, line)) level.appendLineMoved(line);
+        if (built) level.appendLineMoved(line);
     }
     freeVertexList(&nodes);
     freeVertexList(&output);

@@ -162,18 +162,18 @@ double QuadGrid::sampleHeight(double x, double y, bool& ok) {
 
 // Corners that a neighbour already read (the left one's right corners, the
 // lower one's top corners) are taken from it; the others come from the grid.
-bool QuadGrid::readCorners(std::int32_t column, std::int32_t row, TopCell& cell) {
+bool QuadGrid::readCorners(std::int32_t column, std::int32_t row, double* corners) {
     bool known[4] = {false, false, false, false};
     if (column > 0) {
         const TopCell& left = cells_[cellSlot(column - 1, row)];
-        cell.corners[0] = left.corners[2];
-        cell.corners[1] = left.corners[3];
+        corners[0] = left.corners[2];
+        corners[1] = left.corners[3];
         known[0] = known[1] = true;
     }
     if (row > 0) {
         const TopCell& below = cells_[cellSlot(column, row - 1)];
-        cell.corners[0] = below.corners[1];
-        cell.corners[2] = below.corners[3];
+        corners[0] = below.corners[1];
+        corners[2] = below.corners[3];
         known[0] = known[2] = true;
     }
     for (int di = 0; di < 2; ++di)
@@ -181,7 +181,7 @@ bool QuadGrid::readCorners(std::int32_t column, std::int32_t row, TopCell& cell)
             if (known[2 * di + dj]) continue;
             const double h = client_->gridHeight(column + di, row + dj);
             if (!std::isfinite(h)) return false;
-            cell.corners[2 * di + dj] = shiftOffLevel(h, first_, interval_) / u_;
+            corners[2 * di + dj] = shiftOffLevel(h, first_, interval_) / u_;
         }
     return true;
 }
@@ -202,24 +202,28 @@ void QuadGrid::assignPointRanges(TopCell& cell) {
 }
 
 bool QuadGrid::prepareTopCell(std::int32_t column, std::int32_t row) {
+    // The corners are read first, so that a height that is not a number
+    // leaves the slot as it was.
+    double corners[4];
+    if (!readCorners(column, row, corners)) return false;
+    setUpTopCell(column, row, corners);
+    return true;
+}
+
+void QuadGrid::setUpTopCell(std::int32_t column, std::int32_t row, const double* corners) {
     TopCell& cell = cells_[cellSlot(column, row)];
-    // The corners come first into a cell of their own, so that a height that
-    // is not a number leaves the slot as it was.
-    TopCell fresh;
-    if (!readCorners(column, row, fresh)) return false;
     cell.segments = IndexRange{};
     cell.column = column;
     cell.row = row;
     for (int e = 0; e < 4; ++e) {
         cell.crossings[e] = IndexRange{};
         cell.vertices[e] = IndexRange{};
-        cell.corners[e] = fresh.corners[e];
+        cell.corners[e] = corners[e];
     }
     cell.knownPoints = IndexRange{};
     cell.onLevelPoints = IndexRange{};
     cell.status = CellStatus::Clear;
     assignPointRanges(cell);
-    return true;
 }
 
 // The neighbour's right (or top) edge becomes this cell's left (or bottom)
@@ -288,7 +292,6 @@ bool QuadGrid::processTopCell(std::int32_t column, std::int32_t row) {
     TopCell& cell = cells_[slot];
     cell.segments = IndexRange{segments_.count(), segments_.count()};
     scratch_.truncate(0);
-    if (resolveClearCell(cell)) return true;
 
     SubCell sub;
     sub.cell = slot;
@@ -355,8 +358,12 @@ bool QuadGrid::walkCells() {
                 prefetchCell(cellSlot(i, j + kCellsAhead));
                 if (i > 0) prefetchCell(cellSlot(i - 1, j + kCellsAhead));
             }
-            if (!prepareTopCell(i, j) || (i > 0 && !inheritEdge(i, j, LeftEdge)) ||
-                (j > 0 && !inheritEdge(i, j, BottomEdge)) || !processTopCell(i, j))
+            double corners[4];
+            if (!readCorners(i, j, corners)) return false;
+            if (settleClearCell(i, j, corners)) continue;
+            setUpTopCell(i, j, corners);
+            if ((i > 0 && !inheritEdge(i, j, LeftEdge)) || (j > 0 && !inheritEdge(i, j, BottomEdge)) ||
+                !processTopCell(i, j))
                 return false;
         }
     }

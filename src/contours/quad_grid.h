@@ -366,7 +366,12 @@ private:
     // the twin of crossing `original`: free, with the sign and the normal
     // reversed.  False (and the trace failed) when it cannot be stored.
     bool appendTwin(std::int32_t original, ContourCrossing copy);
-    bool readCorners(std::int32_t column, std::int32_t row, TopCell& cell);
+    // The normalised corner heights of top cell (column, row), index
+    // 2 * di + dj; false on a height that is not a number.
+    bool readCorners(std::int32_t column, std::int32_t row, double* corners);
+    // Fills the slot of top cell (column, row): its corners, empty ranges
+    // and its known points.
+    void setUpTopCell(std::int32_t column, std::int32_t row, const double* corners);
     // Asks the memory for the top cell in `slot` ahead of its use.
     void prefetchCell(std::int32_t slot);
     void assignPointRanges(TopCell& cell);
@@ -387,9 +392,9 @@ private:
     bool pairCrossings(const SubCell& cell, const std::int32_t* order, std::int32_t q, std::int32_t onLevel);
     void extendByKnownPoints(const SubCell& cell, double& lo, double& hi) const;
     bool resolveSaddle(const std::int32_t* order, std::int32_t depth);
-    // Settles a top cell that no level can cross without looking at its
-    // edges; false when it needs the full resolution.
-    bool resolveClearCell(TopCell& cell);
+    // Sets up and settles a top cell that no level can cross without
+    // building its edges; false when it needs the full resolution.
+    bool settleClearCell(std::int32_t column, std::int32_t row, const double* corners);
     void markFailed();
 
     // Chains (quad_grid_chains.cpp).

@@ -72,8 +72,7 @@ void QuadGrid::finish() {
     chainOrder_ = std::vector<std::int32_t>();
     chainSegments_ = std::vector<std::int32_t>();
     curveNodes_ = std::vector<CurveNode>();
-    twinOf_ = std::vector<std::int32_t>();
-    twinSegment_ = std::vector<std::int32_t>();
+    twins_ = std::vector<TwinLink>();
 }
 
 // The interval must give a finite, countable number of levels over the

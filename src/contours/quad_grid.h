@@ -411,6 +411,8 @@ private:
     // The same for a walk over chainOrder_ from its end back to its start:
     // the segment record further ahead, the crossings nearer.
     void prefetchBehind(std::size_t position);
+    // limitTangents with the distance between the two crossings known.
+    void limitTangents(std::int32_t from, std::int32_t to, std::int32_t depth, double len);
     void emitLevelChains(ContourLevel& level, double z, std::int32_t& cursor, bool smooth, double siteDiagonal);
 
     ContourTraceClient* client_ = nullptr;
@@ -444,10 +446,14 @@ private:
     // The curve nodes of the chain being emitted; it only grows.
     std::vector<CurveNode> curveNodes_;
     // While chains are joined, by crossing: its twin and the segment that
-    // uses the twin, so that a walk from segment to segment reads two small
-    // arrays instead of two crossing records.  Empty when some twin does not
-    // point back at its crossing: the walk then reads the records.
-    std::vector<std::int32_t> twinOf_, twinSegment_;
+    // uses the twin, side by side, so that a walk from segment to segment
+    // reads one small record instead of two crossing records.  Empty when
+    // some twin does not point back at its crossing: the walk then reads the
+    // records.
+    struct TwinLink {
+        std::int32_t twin = -1, segment = -1;
+    };
+    std::vector<TwinLink> twins_;
     // The segment using crossing x becomes `segment`.
     void setCrossingSegment(std::int32_t x, std::int32_t segment);
     // Top cells of two columns: the one being processed and the one before.

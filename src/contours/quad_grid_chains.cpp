@@ -52,16 +52,18 @@ bool QuadGrid::joinChains() {
     // Directions from top-cell units into world units; the length goes into
     // the tangent length.
     const std::int32_t crossingCount = crossings_.count();
-    twinOf_.assign(static_cast<std::size_t>(crossingCount), -1);
-    twinSegment_.assign(static_cast<std::size_t>(crossingCount), -1);
+    // Every entry is written once, in order: nothing is filled beforehand.
+    twins_.clear();
+    twins_.reserve(static_cast<std::size_t>(crossingCount));
     bool paired = true;
     for (std::int32_t k = 0; k < crossingCount; ++k) {
         ContourCrossing& c = crossings_[k];
         if (c.twin >= 0) {
             const ContourCrossing& twin = crossings_[c.twin];
             paired = paired && twin.twin == k;
-            twinOf_[static_cast<std::size_t>(k)] = c.twin;
-            twinSegment_[static_cast<std::size_t>(k)] = twin.segment;
+            twins_.push_back(TwinLink{c.twin, twin.segment});
+        } else {
+            twins_.push_back(TwinLink{});
         }
         const Point2D v{c.direction.x * dx_, c.direction.y * dy_};
         // Edge normals lie along an axis, where the length is exact without
@@ -72,10 +74,7 @@ bool QuadGrid::joinChains() {
             c.direction = Point2D{v.x / len, v.y / len};
         }
     }
-    if (!paired) {
-        twinOf_.clear();
-        twinSegment_.clear();
-    }
+    if (!paired) twins_.clear();
     const std::int32_t n = segments_.count();
     startProgress(1, 2 * n);
     // Oriented segments first, so that the unoriented ones (between two
@@ -104,10 +103,10 @@ std::int32_t QuadGrid::followChain(std::int32_t key, bool forward, std::int32_t&
         cur.walked = 1;
         if (forward) cur.walkedForward = 1;
         const std::int32_t end = forward ? cur.to : cur.from;
-        const bool compact = static_cast<std::size_t>(end) < twinOf_.size();
-        const std::int32_t twin = compact ? twinOf_[static_cast<std::size_t>(end)] : crossings_[end].twin;
+        const bool compact = static_cast<std::size_t>(end) < twins_.size();
+        const std::int32_t twin = compact ? twins_[static_cast<std::size_t>(end)].twin : crossings_[end].twin;
         if (twin < 0) return current;
-        const std::int32_t other = compact ? twinSegment_[static_cast<std::size_t>(end)]
+        const std::int32_t other = compact ? twins_[static_cast<std::size_t>(end)].segment
                                            : crossings_[twin].segment;
         if (other < 0) return current;
         CrossingLink& next = segments_[other];
@@ -181,8 +180,8 @@ void QuadGrid::setCrossingSegment(std::int32_t x, std::int32_t segment) {
     // Twins point at each other (joinChains checked it), so the one entry
     // that names x's segment is its twin's.
     const std::int32_t twin = crossings_[x].twin;
-    if (twin >= 0 && static_cast<std::size_t>(twin) < twinSegment_.size())
-        twinSegment_[static_cast<std::size_t>(twin)] = segment;
+    if (twin >= 0 && static_cast<std::size_t>(twin) < twins_.size())
+        twins_[static_cast<std::size_t>(twin)].segment = segment;
 }
 
 void QuadGrid::gatherChain(std::int32_t first, std::int32_t count, bool forward) {
@@ -244,6 +243,8 @@ void QuadGrid::setChainTangents(std::int32_t first) {
     std::erase_if(chainOrder_, [this](std::int32_t k) { return !segments_[k].live; });
     std::size_t position = 0;
     std::int32_t s = first;
+    std::int32_t measured = -1;
+    double measuredLength = 0.0;
     do {
         prefetchAhead(position++);
         const CrossingLink seg = segments_[s];
@@ -252,7 +253,8 @@ void QuadGrid::setChainTangents(std::int32_t first) {
         ContourCrossing& F = crossings_[seg.from];
         ContourCrossing& T = crossings_[seg.to];
         const Point2D c = minus(worldOf(T), worldOf(F));
-        const double len = std::hypot(c.x, c.y);
+        // The previous step measured this segment as its next one.
+        const double len = s == measured ? measuredLength : std::hypot(c.x, c.y);
         const Point2D chat = len >= kTiny ? Point2D{c.x / len, c.y / len} : c;
         const Point2D w = len >= kTiny ? Point2D{c.x / (len * len), c.y / (len * len)} : Point2D{0.0, 0.0};
 
@@ -275,6 +277,8 @@ void QuadGrid::setChainTangents(std::int32_t first) {
             const CrossingLink& n = segments_[next];
             const Point2D c2 = minus(worldOf(crossings_[n.to]), worldOf(crossings_[n.from]));
             const double len2 = std::hypot(c2.x, c2.y);
+            measured = next;
+            measuredLength = len2;
             const Point2D w2 = len2 >= kTiny ? Point2D{c2.x / (len2 * len2), c2.y / (len2 * len2)}
                                              : Point2D{0.0, 0.0};
             const Point2D v = unit(Point2D{-w.x - w2.x, -w.y - w2.y});
@@ -287,7 +291,7 @@ void QuadGrid::setChainTangents(std::int32_t first) {
             else
                 F.direction = mirror(T.direction, chat);
         }
-        limitTangents(seg.from, seg.to, seg.depth);
+        limitTangents(seg.from, seg.to, seg.depth, len);
         s = next;
     } while (s >= 0 && s != first);
 }
@@ -295,11 +299,16 @@ void QuadGrid::setChainTangents(std::int32_t first) {
 // The tangents of a segment are cut back when the curve's middle would be
 // pushed out of the sub-cell that made the segment, on either side.
 void QuadGrid::limitTangents(std::int32_t from, std::int32_t to, std::int32_t depth) {
+    const ContourCrossing& F = crossings_[from];
+    const ContourCrossing& T = crossings_[to];
+    limitTangents(from, to, depth, std::hypot(T.worldX - F.worldX, T.worldY - F.worldY));
+}
+
+void QuadGrid::limitTangents(std::int32_t from, std::int32_t to, std::int32_t depth, double len) {
     ContourCrossing& F = crossings_[from];
     ContourCrossing& T = crossings_[to];
     F.direction = unit(F.direction);
     T.direction = unit(T.direction);
-    const double len = std::hypot(T.worldX - F.worldX, T.worldY - F.worldY);
     F.tangentLength = len;
     T.tangentLength = len;
 

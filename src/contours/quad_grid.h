@@ -113,30 +113,31 @@ struct IndexRange {
 };
 
 // A point where a level crosses an edge, or a known point taking part in the
-// linking.
+// linking.  There are two records for every crossing of a shared edge (one
+// per side), so the record is kept small: the doubles first, then the
+// integers, the narrow ones last, in 96 bytes.  What only known points carry
+// lives in their own records (KnownPoint).
 struct ContourCrossing {
-    // The doubles first and the integers after them, so that the record packs
-    // into 128 bytes: two cache lines, the same alignment in every segment.
-    double x = 0.0, y = 0.0;   // top-cell units of its top cell
-    double height = 0.0;       // normalised; the level itself for an edge crossing
-    double levelOffset = 0.0;  // known points: normalised distance from that level
+    double x = 0.0, y = 0.0;  // top-cell units of its top cell
+    double height = 0.0;      // normalised; the level itself for an edge crossing
     double worldX = 0.0, worldY = 0.0, worldZ = 0.0;
     double tangentLength = 0.0;
     // The unit normal of its edge (inward for the cell that computed it);
     // once chains are built, the contour's tangent into its own segment.
     Point2D direction{};
-    Point2D pointDirection{};     // known points: the supplied direction
     std::int32_t levelIndex = 0;  // nearest level index of the height
-    std::int32_t column = 0, row = 0;
+    std::int32_t segment = -1;    // the segment using it
+    std::int32_t twin = -1;       // the same point seen from the neighbouring (sub)cell
+    std::int32_t point = -1;      // an on-level known point's place in the trace's list of them
+    // A grid has at most 32767 top cells a side.
+    std::int16_t column = 0, row = 0;
     // +1 where the height rises along the computing cell's boundary run
     // counterclockwise, -1 where it falls, 0 for known points.
-    std::int32_t sign = 0;
-    std::int32_t segment = -1;  // the segment using it
-    std::int32_t twin = -1;     // the same point seen from the neighbouring (sub)cell
-    std::int32_t kind = CrossingKind::Edge;
+    std::int8_t sign = 0;
+    std::uint8_t kind = CrossingKind::Edge;
     std::uint8_t used = 0;
 };
-static_assert(sizeof(ContourCrossing) == 128);
+static_assert(sizeof(ContourCrossing) == 96);
 
 // End point of a piece an edge was cut into (top-cell units, normalised height).
 struct EdgeVertex {
@@ -167,6 +168,8 @@ struct KnownPoint {
     double worldX = 0.0, worldY = 0.0;
     std::uint32_t cellKey = 0, subcellKey = 0;
     double worldZ = 0.0;
+    double levelOffset = 0.0;   // normalised distance from the nearest level
+    Point2D pointDirection{};   // the supplied direction, unit length
     ContourCrossing crossing;
 };
 
@@ -349,6 +352,11 @@ public:
     // World point of a position in top cell (i, j).
     Point2D worldPoint(std::int32_t i, std::int32_t j, double x, double y) const {
         return Point2D{(i + x) * dx_ + x0_, (j + y) * dy_ + y0_};
+    }
+    // The supplied direction of the on-level known point that crossing c
+    // stands for; none for any other crossing.
+    Point2D pointDirectionOf(const ContourCrossing& c) const {
+        return c.point >= 0 && c.point < onLevel_.count() ? onLevel_[c.point].pointDirection : Point2D{};
     }
     // A known point's normalised height becomes a level index.
     std::int32_t nearestLevel(double hN) const;

@@ -439,6 +439,7 @@ bool QuadGrid::linkThroughPoint(std::int32_t point, std::int32_t current, std::i
     p.row = top.row;
     p.tangentLength = 1.0;
     p.sign = 0;
+    p.point = point;
     const std::int32_t first = crossings_.append(p);
     if (first < 0) return false;
     p.direction = Point2D{-d.x, -d.y};

@@ -260,13 +260,13 @@ void QuadGrid::setChainTangents(std::int32_t first) {
 
         if (hasDirection(T)) {
             const Point2D r = next >= 0 ? worldOf(crossings_[segments_[next].to]) : worldOf(T);
-            T.direction = dot(minus(worldOf(F), r), T.pointDirection) >= 0.0 ? T.pointDirection
-                                                                             : negated(T.pointDirection);
+            const Point2D given = pointDirectionOf(T);
+            T.direction = dot(minus(worldOf(F), r), given) >= 0.0 ? given : negated(given);
             if (T.twin >= 0) crossings_[T.twin].direction = negated(T.direction);
         } else if (T.twin >= 0 && hasDirection(crossings_[T.twin])) {
             ContourCrossing& twin = crossings_[T.twin];
-            twin.direction = dot(twin.direction, twin.pointDirection) >= 0.0 ? twin.pointDirection
-                                                                             : negated(twin.pointDirection);
+            const Point2D given = pointDirectionOf(twin);
+            twin.direction = dot(twin.direction, given) >= 0.0 ? given : negated(given);
             T.direction = negated(twin.direction);
         } else if (s == first && next < 0) {
             if (!hasDirection(F)) F.direction = chat;
@@ -287,7 +287,8 @@ void QuadGrid::setChainTangents(std::int32_t first) {
         }
         if (s == first && next >= 0) {
             if (hasDirection(F))
-                F.direction = dot(c, F.pointDirection) >= 0.0 ? F.pointDirection : negated(F.pointDirection);
+                F.direction = dot(c, pointDirectionOf(F)) >= 0.0 ? pointDirectionOf(F)
+                                                                 : negated(pointDirectionOf(F));
             else
                 F.direction = mirror(T.direction, chat);
         }

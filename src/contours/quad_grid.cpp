@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -73,6 +74,10 @@ void QuadGrid::finish() {
     chainSegments_ = std::vector<std::int32_t>();
     curveNodes_ = std::vector<CurveNode>();
     twins_ = std::vector<TwinLink>();
+    for (int k = 0; k < 2; ++k) {
+        nodeHeights_[k] = std::vector<double>();
+        nodeBands_[k] = std::vector<double>();
+    }
 }
 
 // The interval must give a finite, countable number of levels over the
@@ -342,14 +347,37 @@ void QuadGrid::prefetchCell(std::int32_t slot) {
     for (std::size_t offset = 0; offset < sizeof(TopCell); offset += 64) __builtin_prefetch(record + offset);
 }
 
+bool QuadGrid::loadNodeColumn(std::int32_t i) {
+    std::vector<double>& heights = nodeHeights_[i & 1];
+    std::vector<double>& bands = nodeBands_[i & 1];
+    heights.resize(static_cast<std::size_t>(rows_) + 1);
+    bands.resize(static_cast<std::size_t>(rows_) + 1);
+    for (std::int32_t j = 0; j <= rows_; ++j) {
+        const double h = client_->gridHeight(i, j);
+        if (!std::isfinite(h)) return false;
+        const double n = shiftOffLevel(h, first_, interval_) / u_;
+        heights[static_cast<std::size_t>(j)] = n;
+        bands[static_cast<std::size_t>(j)] = std::floor((n - firstN_) / intervalN_);
+    }
+    return true;
+}
+
 bool QuadGrid::walkCells() {
     if (!reportStep(2)) return false;
     knownCursor_ = 0;
     onLevelCursor_ = 0;
+    if (!loadNodeColumn(0)) return false;
     for (std::int32_t i = 0; i < columns_; ++i) {
         if (!reportStep(i + 3)) return false;
         // The store of column i - 2 is no longer shared by anyone.
         if (!stored_[i & 1].reset(kStoredInitial, kStoredSegment)) return false;
+        // Each node is asked once: the right nodes of this column of cells
+        // are the left nodes of the next.
+        if (!loadNodeColumn(i + 1)) return false;
+        const double* left = nodeHeights_[i & 1].data();
+        const double* right = nodeHeights_[(i + 1) & 1].data();
+        const double* leftBand = nodeBands_[i & 1].data();
+        const double* rightBand = nodeBands_[(i + 1) & 1].data();
         for (std::int32_t j = 0; j < rows_; ++j) {
             // The cells a few rows up, this column's and the left one's,
             // are asked for before they are needed.
@@ -357,9 +385,10 @@ bool QuadGrid::walkCells() {
                 prefetchCell(cellSlot(i, j + kCellsAhead));
                 if (i > 0) prefetchCell(cellSlot(i - 1, j + kCellsAhead));
             }
-            double corners[4];
-            if (!readCorners(i, j, corners)) return false;
-            if (settleClearCell(i, j, corners)) continue;
+            const double corners[4] = {left[j], left[j + 1], right[j], right[j + 1]};
+            const bool oneBand =
+                leftBand[j] == leftBand[j + 1] && leftBand[j] == rightBand[j] && leftBand[j] == rightBand[j + 1];
+            if (oneBand && settleClearCell(i, j, corners)) continue;
             setUpTopCell(i, j, corners);
             if ((i > 0 && !inheritEdge(i, j, LeftEdge)) || (j > 0 && !inheritEdge(i, j, BottomEdge)) ||
                 !processTopCell(i, j))

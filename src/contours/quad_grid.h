@@ -400,9 +400,17 @@ private:
     bool pairCrossings(const SubCell& cell, const std::int32_t* order, std::int32_t q, std::int32_t onLevel);
     void extendByKnownPoints(const SubCell& cell, double& lo, double& hi) const;
     bool resolveSaddle(const std::int32_t* order, std::int32_t depth);
-    // Sets up and settles a top cell that no level can cross without
-    // building its edges; false when it needs the full resolution.
+    // Sets up and settles a top cell whose corners lie between the same two
+    // levels, when nothing else can make a level cross it, without building
+    // its edges; false when it needs the full resolution.
     bool settleClearCell(std::int32_t column, std::int32_t row, const double* corners);
+    // Reads the nodes of grid column i into the buffers of its parity:
+    // normalised heights and their level bands (floor of the height in
+    // intervals above the first level).  Corner heights keep at least 1e-7
+    // of an interval from every level, so a cell whose four corners share a
+    // band has no level between them.  False on a height that is not a
+    // number.
+    bool loadNodeColumn(std::int32_t i);
     void markFailed();
 
     // Chains (quad_grid_chains.cpp).
@@ -464,6 +472,9 @@ private:
     std::vector<TwinLink> twins_;
     // The segment using crossing x becomes `segment`.
     void setCrossingSegment(std::int32_t x, std::int32_t segment);
+    // The nodes of the two grid columns around the column of cells being
+    // walked, by column parity.
+    std::vector<double> nodeHeights_[2], nodeBands_[2];
     // Top cells of two columns: the one being processed and the one before.
     WorkArray<TopCell> cells_;
 };

@@ -193,12 +193,13 @@ bool QuadGrid::subdivideCell(const SubCell& c) {
     return true;
 }
 
-// A top cell whose corners all lie between the same two levels, with no
-// crossing or edge vertex inherited from a neighbour and no known point
-// anywhere (one could make an edge split), can produce no crossing and no
-// segment: its computed edges place nothing and it resolves at once, Clear
-// or Steep as the full resolution would find it.  Most cells of a site are
-// such; they are set up and settled here without building any edge.
+// A top cell whose corners all lie between the same two levels (the caller
+// knows it from their bands), with no crossing or edge vertex inherited from
+// a neighbour and no known point anywhere (one could make an edge split),
+// can produce no crossing and no segment: its computed edges place nothing
+// and it resolves at once, Clear or Steep as the full resolution would find
+// it.  Most cells of a site are such; they are set up and settled here
+// without building any edge.
 bool QuadGrid::settleClearCell(std::int32_t column, std::int32_t row, const double* corners) {
     if (!clearCellShortcut_ || known_.count() != 0 || onLevel_.count() != 0) return false;
     double lo = corners[0], hi = corners[0];
@@ -206,9 +207,6 @@ bool QuadGrid::settleClearCell(std::int32_t column, std::int32_t row, const doub
         lo = std::min(lo, corners[k]);
         hi = std::max(hi, corners[k]);
     }
-    // Corner heights keep at least 1e-7 of an interval from every level, so
-    // the bands of the extremes tell whether a level lies between them.
-    if (std::floor((lo - firstN_) / intervalN_) != std::floor((hi - firstN_) / intervalN_)) return false;
     if (column > 0) {
         const TopCell& left = cells_[cellSlot(column - 1, row)];
         if (left.crossings[RightEdge].size() != 0 || left.vertices[RightEdge].size() != 0) return false;

@@ -15,6 +15,7 @@ constexpr std::int32_t kScratchInitial = 100, kScratchSegment = 128;
 constexpr std::int32_t kStoredInitial = 2000, kStoredSegment = 2048;
 constexpr std::int32_t kSegmentsInitial = 2000, kSegmentsSegment = 2048;
 constexpr std::int32_t kChainsInitial = 100, kChainsSegment = 128;
+constexpr std::int32_t kChainNodesInitial = 1024, kChainNodesSegment = 1024;
 constexpr std::int32_t kCellsSegment = 512;
 constexpr std::int32_t kCellsAhead = 4;  // rows fetched ahead in the walk
 
@@ -74,6 +75,7 @@ void QuadGrid::finish() {
     chainSegments_ = std::vector<std::int32_t>();
     curveNodes_ = std::vector<CurveNode>();
     twins_ = std::vector<TwinLink>();
+    chainNodes_.release();
     for (int k = 0; k < 2; ++k) {
         nodeHeights_[k] = std::vector<double>();
         nodeBands_[k] = std::vector<double>();
@@ -95,10 +97,12 @@ bool QuadGrid::levelsUsable() {
 bool QuadGrid::buildGrid(ContourTraceClient& client) {
     client_ = &client;
     appendFailed_ = false;
+    nodesFinal_ = nodeCapture_;
     if (!crossings_.reset(kCrossingsInitial, kCrossingsSegment) ||
         !segments_.reset(kSegmentsInitial, kSegmentsSegment) ||
         !chains_.reset(kChainsInitial, kChainsSegment) || !scratch_.reset(kScratchInitial, kScratchSegment) ||
-        !stored_[0].reset(kStoredInitial, kStoredSegment) || !stored_[1].reset(kStoredInitial, kStoredSegment))
+        !stored_[0].reset(kStoredInitial, kStoredSegment) || !stored_[1].reset(kStoredInitial, kStoredSegment) ||
+        !chainNodes_.reset(kChainNodesInitial, kChainNodesSegment))
         return false;
 
     std::int32_t nx = 0, ny = 0;
@@ -400,6 +404,15 @@ bool QuadGrid::walkCells() {
 
 bool QuadGrid::resolveAllCells() {
     if (!walkCells() || !joinChains()) return false;
+    if (nodesFinal_) {
+        // Every chain's nodes are captured: the records they came from are
+        // let go before the lines are made.
+        crossings_.release();
+        segments_.release();
+        twins_ = std::vector<TwinLink>();
+        chainOrder_ = std::vector<std::int32_t>();
+        chainSegments_ = std::vector<std::int32_t>();
+    }
     emitLevels();
     return true;
 }

@@ -161,6 +161,15 @@ struct ContourChain {
     // Where its segments, first to last, start in the trace's list of chain
     // orders (a guide for fetching ahead, not the links themselves).
     std::int32_t order = -1;
+    // Where its curve nodes, first to last, start in the trace's list of
+    // them; -1 when they were not captured.
+    std::int32_t nodes = -1;
+};
+
+// A chain segment as a curve node: its ends and the tangent vectors there,
+// in world units.
+struct ChainNode {
+    Point2D start, startTangent, end, endTangent;
 };
 
 // A known contour point, sorted by its cell and its Morton key inside it.
@@ -186,6 +195,8 @@ template <>
 struct ElementTraits<EdgeVertex> : WrittenOnAppendTraits<EdgeVertex> {};
 template <>
 struct ElementTraits<CrossingLink> : WrittenOnAppendTraits<CrossingLink> {};
+template <>
+struct ElementTraits<ChainNode> : WrittenOnAppendTraits<ChainNode> {};
 
 struct TopCell {
     IndexRange segments;
@@ -337,6 +348,10 @@ public:
     // Whether cells that no level crosses are settled from their corners
     // alone (the default) or resolved in full like any other.
     void setClearCellShortcut(bool on) { clearCellShortcut_ = on; }
+    // Whether each chain's curve nodes are captured as it is built (the
+    // default), so that its crossings can go before the lines are made, or
+    // read from the crossings when it is emitted.
+    void setNodeCapture(bool on) { nodeCapture_ = on; }
     double cellScale() const { return u_; }
     double normalisedInterval() const { return intervalN_; }
     double normalisedFirst() const { return firstN_; }
@@ -439,6 +454,7 @@ private:
     std::int32_t maxDepth_ = 6;
     std::int32_t smoothRun_ = kSmoothRun;
     bool clearCellShortcut_ = true;
+    bool nodeCapture_ = true;
     std::int32_t phase_ = -1, phaseUnits_ = 1;
     bool appendFailed_ = false;
     // Merge cursors of the two point arrays over the top cells.
@@ -459,6 +475,14 @@ private:
     // The live segments of every built chain, first to last, one chain after
     // the other.
     std::vector<std::int32_t> chainSegments_;
+    // The curve nodes of every chain, captured as each is built, while
+    // nodesFinal_ holds (see captureNodes).
+    WorkArray<ChainNode> chainNodes_;
+    bool nodesFinal_ = true;
+    void captureNodes(ContourChain& chain);
+    // Marks that a chain walk stopped with a link beyond its end; gives
+    // `current`.
+    std::int32_t linkedOutside(std::int32_t current);
     // The curve nodes of the chain being emitted; it only grows.
     std::vector<CurveNode> curveNodes_;
     // While chains are joined, by crossing: its twin and the segment that

@@ -116,12 +116,12 @@ std::int32_t QuadGrid::followChain(std::int32_t key, bool forward, std::int32_t&
             cur.next = other;
             next.previous = current;
             if (next.from != twin) std::swap(next.from, next.to);
-            if (next.from != twin) return current;
+            if (next.from != twin) return linkedOutside(current);
         } else {
             cur.previous = other;
             next.next = current;
             if (next.to != twin) std::swap(next.from, next.to);
-            if (next.to != twin) return current;
+            if (next.to != twin) return linkedOutside(current);
         }
         if (other == key) return current;
         ++count;
@@ -232,10 +232,51 @@ bool QuadGrid::buildChain(std::int32_t first, std::int32_t last, std::int32_t co
     if (count <= 2 && segments_[last].next == first) return false;
     ContourChain chain{first, last, count, crossings_[segments_[first].from].worldZ,
                        static_cast<std::int32_t>(chainSegments_.size())};
-    if (chains_.append(chain) < 0) return false;
+    const std::int32_t index = chains_.append(chain);
+    if (index < 0) return false;
     setChainTangents(first);
     chainSegments_.insert(chainSegments_.end(), chainOrder_.begin(), chainOrder_.end());
+    captureNodes(chains_[index]);
     return true;
+}
+
+std::int32_t QuadGrid::linkedOutside(std::int32_t current) {
+    // The segment ending the chain keeps a link to one beyond it, which
+    // later walks may follow into another chain.
+    nodesFinal_ = false;
+    return current;
+}
+
+// The chain's curve nodes as emission would read them, walked the same way:
+// from its last segment back along the links.  Once a chain's tangents are
+// set, only a walk that leaves its chain (a link kept beyond a chain's end)
+// or a known point's twin can change its crossings again; either makes the
+// captured nodes unusable and emission reads the crossings themselves.
+void QuadGrid::captureNodes(ContourChain& chain) {
+    if (!nodesFinal_) return;
+    const std::int32_t base = chainNodes_.count();
+    std::int32_t s = chain.last;
+    std::int32_t k = chain.count - 1;
+    for (; k >= 0 && s >= 0; --k) {
+        const CrossingLink& seg = segments_[s];
+        const ContourCrossing& F = crossings_[seg.from];
+        const ContourCrossing& T = crossings_[seg.to];
+        if (F.kind != CrossingKind::Edge || T.kind != CrossingKind::Edge) break;
+        const ChainNode node{Point2D{F.worldX, F.worldY},
+                             Point2D{F.tangentLength * F.direction.x, F.tangentLength * F.direction.y},
+                             Point2D{T.worldX, T.worldY},
+                             Point2D{-T.tangentLength * T.direction.x, -T.tangentLength * T.direction.y}};
+        if (chainNodes_.append(node) < 0) break;
+        s = seg.previous;
+    }
+    if (k >= 0) {
+        nodesFinal_ = false;
+        chainNodes_.truncate(base);
+        return;
+    }
+    // Gathered last to first: turned round into chain order.
+    for (std::int32_t i = base, j = chainNodes_.count() - 1; i < j; ++i, --j) std::swap(chainNodes_[i], chainNodes_[j]);
+    chain.nodes = base;
 }
 
 void QuadGrid::setChainTangents(std::int32_t first) {
@@ -396,12 +437,25 @@ void QuadGrid::emitLevelChains(ContourLevel& level, double z, std::int32_t& curs
         // the walk itself follows the links.
         chainOrder_.clear();
         const auto stored = static_cast<std::int32_t>(chainSegments_.size());
-        if (chain.order >= 0 && chain.order <= stored)
+        if (!(nodesFinal_ && chain.nodes >= 0) && chain.order >= 0 && chain.order <= stored)
             chainOrder_.assign(chainSegments_.begin() + chain.order,
                                chainSegments_.begin() + std::min(stored, chain.order + chain.count));
         std::int32_t s = chain.last;
         std::size_t position = 0;
         std::int32_t k = chain.count - 1;
+        if (nodesFinal_ && chain.nodes >= 0) {
+            // The nodes captured when the chain was built; the crossings
+            // may be gone.
+            for (; k >= 0; --k) {
+                const ChainNode& n = chainNodes_[chain.nodes + k];
+                CurveNode& node = curveNodes_[static_cast<std::size_t>(k)];
+                node.start = Point3D{n.start.x, n.start.y, z};
+                node.startTangent = Point3D{n.startTangent.x, n.startTangent.y, z};
+                node.end = Point3D{n.end.x, n.end.y, z};
+                node.endTangent = Point3D{n.endTangent.x, n.endTangent.y, z};
+            }
+            s = -1;
+        }
         for (; k >= 0 && s >= 0; --k) {
             prefetchBehind(position++);
             const CrossingLink& seg = segments_[s];

@@ -4,6 +4,7 @@
 // edges, down to the deepest level, where relaxed tests decide.
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <vector>
 
 #include "contours/quad_grid.h"
@@ -305,15 +306,21 @@ bool QuadGrid::resolveCell(const SubCell& c) {
     struct Group {
         std::int32_t level, count, first;
     };
-    std::vector<std::pair<std::int32_t, std::int32_t>> byLevel;
-    for (std::int32_t k = 0; k < q; ++k) byLevel.emplace_back(crossings_[order[k]].levelIndex, k);
-    std::sort(byLevel.begin(), byLevel.end());
-    std::vector<Group> groups;
-    for (const auto& [level, pos] : byLevel) {
-        if (groups.empty() || groups.back().level != level)
-            groups.push_back(Group{level, 1, pos});
-        else
+    // At most kMaxCrossingsAtDepth of each, on the stack: a cell asks for no
+    // memory.
+    std::pair<std::int32_t, std::int32_t> byLevel[kMaxCrossingsAtDepth];
+    for (std::int32_t k = 0; k < q; ++k) byLevel[k] = {crossings_[order[k]].levelIndex, k};
+    std::sort(byLevel, byLevel + q);
+    Group groupStore[kMaxCrossingsAtDepth];
+    std::span<Group> groups(groupStore, 0);
+    for (std::int32_t k = 0; k < q; ++k) {
+        const auto [level, pos] = byLevel[k];
+        if (groups.empty() || groups.back().level != level) {
+            groups = std::span<Group>(groupStore, groups.size() + 1);
+            groups.back() = Group{level, 1, pos};
+        } else {
             ++groups.back().count;
+        }
     }
     for (const Group& g : groups)
         if (g.count % 2 != 0) {

@@ -23,13 +23,15 @@ ContourLineBuilder::ContourLineBuilder() {
 
 ContourLineBuilder::~ContourLineBuilder() { freeContourPieceVertices(&piece_); }
 
-bool ContourLineBuilder::build(const VertexListItem& nodes, double z, double minExtent, ContourLine& out) {
-    const int count = nodes.vertexCount;
+namespace {
+
+// Fills `out` from `count` curve nodes, node j being nodeAt(j).
+template <class NodeAt>
+bool buildLine(ContourPiece& piece, int count, NodeAt nodeAt, double z, double minExtent, ContourLine& out) {
     if (count < 1) return false;
     double box[4] = {1e101, 1e101, -1e101, -1e101};
     for (int j = 0; j < count; ++j) {
-        CurveNode node;
-        getCurveVertex(&nodes, &node, j);
+        const CurveNode node = nodeAt(j);
         for (const Point3D& p : {node.start, node.end}) {
             box[0] = std::min(box[0], p.x);
             box[1] = std::min(box[1], p.y);
@@ -43,13 +45,27 @@ bool ContourLineBuilder::build(const VertexListItem& nodes, double z, double min
     setContourLevel(&out, z);
     setContourSmoothFlag(&out, 1);
     for (int j = count - 1; j >= 0; --j) {
-        CurveNode node;
-        getCurveVertex(&nodes, &node, j);
-        piece_.start = Point2D{node.start.x, node.start.y};
-        piece_.startTangent = Point2D{node.startTangent.x, node.startTangent.y};
-        piece_.end = Point2D{node.end.x, node.end.y};
-        piece_.endTangent = Point2D{node.endTangent.x, node.endTangent.y};
-        setContourPiece(&out, j, piece_);
+        const CurveNode node = nodeAt(j);
+        piece.start = Point2D{node.start.x, node.start.y};
+        piece.startTangent = Point2D{node.startTangent.x, node.startTangent.y};
+        piece.end = Point2D{node.end.x, node.end.y};
+        piece.endTangent = Point2D{node.endTangent.x, node.endTangent.y};
+        setContourPiece(&out, j, piece);
     }
     return contourBoundingBox(&out);
+}
+
+}  // namespace
+
+bool ContourLineBuilder::build(const VertexListItem& nodes, double z, double minExtent, ContourLine& out) {
+    auto nodeAt = [&nodes](int j) {
+        CurveNode node;
+        getCurveVertex(&nodes, &node, j);
+        return node;
+    };
+    return buildLine(piece_, nodes.vertexCount, nodeAt, z, minExtent, out);
+}
+
+bool ContourLineBuilder::build(const CurveNode* nodes, int count, double z, double minExtent, ContourLine& out) {
+    return buildLine(piece_, count, [nodes](int j) { return nodes[j]; }, z, minExtent, out);
 }

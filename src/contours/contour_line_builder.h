@@ -18,6 +18,8 @@ public:
     // end points has a diagonal below minExtent (too small a contour to
     // keep; `out` is then untouched), or when the line's box has no size.
     bool build(const VertexListItem& nodes, double z, double minExtent, ContourLine& out);
+    // The same from an array of `count` nodes.
+    bool build(const CurveNode* nodes, int count, double z, double minExtent, ContourLine& out);
 
 private:
     ContourPiece piece_;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -14,6 +15,7 @@ constexpr std::int32_t kScratchInitial = 100, kScratchSegment = 128;
 constexpr std::int32_t kStoredInitial = 2000, kStoredSegment = 2048;
 constexpr std::int32_t kSegmentsInitial = 2000, kSegmentsSegment = 2048;
 constexpr std::int32_t kChainsInitial = 100, kChainsSegment = 128;
+constexpr std::int32_t kChainNodesInitial = 1024, kChainNodesSegment = 1024;
 constexpr std::int32_t kCellsSegment = 512;
 constexpr std::int32_t kCellsAhead = 4;  // rows fetched ahead in the walk
 
@@ -71,8 +73,13 @@ void QuadGrid::finish() {
     cells_.release();
     chainOrder_ = std::vector<std::int32_t>();
     chainSegments_ = std::vector<std::int32_t>();
-    twinOf_ = std::vector<std::int32_t>();
-    twinSegment_ = std::vector<std::int32_t>();
+    curveNodes_ = std::vector<CurveNode>();
+    twins_ = std::vector<TwinLink>();
+    chainNodes_.release();
+    for (int k = 0; k < 2; ++k) {
+        nodeHeights_[k] = std::vector<double>();
+        nodeBands_[k] = std::vector<double>();
+    }
 }
 
 // The interval must give a finite, countable number of levels over the
@@ -90,10 +97,12 @@ bool QuadGrid::levelsUsable() {
 bool QuadGrid::buildGrid(ContourTraceClient& client) {
     client_ = &client;
     appendFailed_ = false;
+    nodesFinal_ = nodeCapture_;
     if (!crossings_.reset(kCrossingsInitial, kCrossingsSegment) ||
         !segments_.reset(kSegmentsInitial, kSegmentsSegment) ||
         !chains_.reset(kChainsInitial, kChainsSegment) || !scratch_.reset(kScratchInitial, kScratchSegment) ||
-        !stored_[0].reset(kStoredInitial, kStoredSegment) || !stored_[1].reset(kStoredInitial, kStoredSegment))
+        !stored_[0].reset(kStoredInitial, kStoredSegment) || !stored_[1].reset(kStoredInitial, kStoredSegment) ||
+        !chainNodes_.reset(kChainNodesInitial, kChainNodesSegment))
         return false;
 
     std::int32_t nx = 0, ny = 0;
@@ -161,18 +170,18 @@ double QuadGrid::sampleHeight(double x, double y, bool& ok) {
 
 // Corners that a neighbour already read (the left one's right corners, the
 // lower one's top corners) are taken from it; the others come from the grid.
-bool QuadGrid::readCorners(std::int32_t column, std::int32_t row, TopCell& cell) {
+bool QuadGrid::readCorners(std::int32_t column, std::int32_t row, double* corners) {
     bool known[4] = {false, false, false, false};
     if (column > 0) {
         const TopCell& left = cells_[cellSlot(column - 1, row)];
-        cell.corners[0] = left.corners[2];
-        cell.corners[1] = left.corners[3];
+        corners[0] = left.corners[2];
+        corners[1] = left.corners[3];
         known[0] = known[1] = true;
     }
     if (row > 0) {
         const TopCell& below = cells_[cellSlot(column, row - 1)];
-        cell.corners[0] = below.corners[1];
-        cell.corners[2] = below.corners[3];
+        corners[0] = below.corners[1];
+        corners[2] = below.corners[3];
         known[0] = known[2] = true;
     }
     for (int di = 0; di < 2; ++di)
@@ -180,7 +189,7 @@ bool QuadGrid::readCorners(std::int32_t column, std::int32_t row, TopCell& cell)
             if (known[2 * di + dj]) continue;
             const double h = client_->gridHeight(column + di, row + dj);
             if (!std::isfinite(h)) return false;
-            cell.corners[2 * di + dj] = shiftOffLevel(h, first_, interval_) / u_;
+            corners[2 * di + dj] = shiftOffLevel(h, first_, interval_) / u_;
         }
     return true;
 }
@@ -201,24 +210,28 @@ void QuadGrid::assignPointRanges(TopCell& cell) {
 }
 
 bool QuadGrid::prepareTopCell(std::int32_t column, std::int32_t row) {
+    // The corners are read first, so that a height that is not a number
+    // leaves the slot as it was.
+    double corners[4];
+    if (!readCorners(column, row, corners)) return false;
+    setUpTopCell(column, row, corners);
+    return true;
+}
+
+void QuadGrid::setUpTopCell(std::int32_t column, std::int32_t row, const double* corners) {
     TopCell& cell = cells_[cellSlot(column, row)];
-    // The corners come first into a cell of their own, so that a height that
-    // is not a number leaves the slot as it was.
-    TopCell fresh;
-    if (!readCorners(column, row, fresh)) return false;
     cell.segments = IndexRange{};
     cell.column = column;
     cell.row = row;
     for (int e = 0; e < 4; ++e) {
         cell.crossings[e] = IndexRange{};
         cell.vertices[e] = IndexRange{};
-        cell.corners[e] = fresh.corners[e];
+        cell.corners[e] = corners[e];
     }
     cell.knownPoints = IndexRange{};
     cell.onLevelPoints = IndexRange{};
     cell.status = CellStatus::Clear;
     assignPointRanges(cell);
-    return true;
 }
 
 // The neighbour's right (or top) edge becomes this cell's left (or bottom)
@@ -338,14 +351,37 @@ void QuadGrid::prefetchCell(std::int32_t slot) {
     for (std::size_t offset = 0; offset < sizeof(TopCell); offset += 64) __builtin_prefetch(record + offset);
 }
 
+bool QuadGrid::loadNodeColumn(std::int32_t i) {
+    std::vector<double>& heights = nodeHeights_[i & 1];
+    std::vector<double>& bands = nodeBands_[i & 1];
+    heights.resize(static_cast<std::size_t>(rows_) + 1);
+    bands.resize(static_cast<std::size_t>(rows_) + 1);
+    for (std::int32_t j = 0; j <= rows_; ++j) {
+        const double h = client_->gridHeight(i, j);
+        if (!std::isfinite(h)) return false;
+        const double n = shiftOffLevel(h, first_, interval_) / u_;
+        heights[static_cast<std::size_t>(j)] = n;
+        bands[static_cast<std::size_t>(j)] = std::floor((n - firstN_) / intervalN_);
+    }
+    return true;
+}
+
 bool QuadGrid::walkCells() {
     if (!reportStep(2)) return false;
     knownCursor_ = 0;
     onLevelCursor_ = 0;
+    if (!loadNodeColumn(0)) return false;
     for (std::int32_t i = 0; i < columns_; ++i) {
         if (!reportStep(i + 3)) return false;
         // The store of column i - 2 is no longer shared by anyone.
         if (!stored_[i & 1].reset(kStoredInitial, kStoredSegment)) return false;
+        // Each node is asked once: the right nodes of this column of cells
+        // are the left nodes of the next.
+        if (!loadNodeColumn(i + 1)) return false;
+        const double* left = nodeHeights_[i & 1].data();
+        const double* right = nodeHeights_[(i + 1) & 1].data();
+        const double* leftBand = nodeBands_[i & 1].data();
+        const double* rightBand = nodeBands_[(i + 1) & 1].data();
         for (std::int32_t j = 0; j < rows_; ++j) {
             // The cells a few rows up, this column's and the left one's,
             // are asked for before they are needed.
@@ -353,8 +389,13 @@ bool QuadGrid::walkCells() {
                 prefetchCell(cellSlot(i, j + kCellsAhead));
                 if (i > 0) prefetchCell(cellSlot(i - 1, j + kCellsAhead));
             }
-            if (!prepareTopCell(i, j) || (i > 0 && !inheritEdge(i, j, LeftEdge)) ||
-                (j > 0 && !inheritEdge(i, j, BottomEdge)) || !processTopCell(i, j))
+            const double corners[4] = {left[j], left[j + 1], right[j], right[j + 1]};
+            const bool oneBand =
+                leftBand[j] == leftBand[j + 1] && leftBand[j] == rightBand[j] && leftBand[j] == rightBand[j + 1];
+            if (oneBand && settleClearCell(i, j, corners)) continue;
+            setUpTopCell(i, j, corners);
+            if ((i > 0 && !inheritEdge(i, j, LeftEdge)) || (j > 0 && !inheritEdge(i, j, BottomEdge)) ||
+                !processTopCell(i, j))
                 return false;
         }
     }
@@ -363,6 +404,15 @@ bool QuadGrid::walkCells() {
 
 bool QuadGrid::resolveAllCells() {
     if (!walkCells() || !joinChains()) return false;
+    if (nodesFinal_) {
+        // Every chain's nodes are captured: the records they came from are
+        // let go before the lines are made.
+        crossings_.release();
+        segments_.release();
+        twins_ = std::vector<TwinLink>();
+        chainOrder_ = std::vector<std::int32_t>();
+        chainSegments_ = std::vector<std::int32_t>();
+    }
     emitLevels();
     return true;
 }

@@ -113,30 +113,31 @@ struct IndexRange {
 };
 
 // A point where a level crosses an edge, or a known point taking part in the
-// linking.
+// linking.  There are two records for every crossing of a shared edge (one
+// per side), so the record is kept small: the doubles first, then the
+// integers, the narrow ones last, in 96 bytes.  What only known points carry
+// lives in their own records (KnownPoint).
 struct ContourCrossing {
-    // The doubles first and the integers after them, so that the record packs
-    // into 128 bytes: two cache lines, the same alignment in every segment.
-    double x = 0.0, y = 0.0;   // top-cell units of its top cell
-    double height = 0.0;       // normalised; the level itself for an edge crossing
-    double levelOffset = 0.0;  // known points: normalised distance from that level
+    double x = 0.0, y = 0.0;  // top-cell units of its top cell
+    double height = 0.0;      // normalised; the level itself for an edge crossing
     double worldX = 0.0, worldY = 0.0, worldZ = 0.0;
     double tangentLength = 0.0;
     // The unit normal of its edge (inward for the cell that computed it);
     // once chains are built, the contour's tangent into its own segment.
     Point2D direction{};
-    Point2D pointDirection{};     // known points: the supplied direction
     std::int32_t levelIndex = 0;  // nearest level index of the height
-    std::int32_t column = 0, row = 0;
+    std::int32_t segment = -1;    // the segment using it
+    std::int32_t twin = -1;       // the same point seen from the neighbouring (sub)cell
+    std::int32_t point = -1;      // an on-level known point's place in the trace's list of them
+    // A grid has at most 32767 top cells a side.
+    std::int16_t column = 0, row = 0;
     // +1 where the height rises along the computing cell's boundary run
     // counterclockwise, -1 where it falls, 0 for known points.
-    std::int32_t sign = 0;
-    std::int32_t segment = -1;  // the segment using it
-    std::int32_t twin = -1;     // the same point seen from the neighbouring (sub)cell
-    std::int32_t kind = CrossingKind::Edge;
+    std::int8_t sign = 0;
+    std::uint8_t kind = CrossingKind::Edge;
     std::uint8_t used = 0;
 };
-static_assert(sizeof(ContourCrossing) == 128);
+static_assert(sizeof(ContourCrossing) == 96);
 
 // End point of a piece an edge was cut into (top-cell units, normalised height).
 struct EdgeVertex {
@@ -160,6 +161,15 @@ struct ContourChain {
     // Where its segments, first to last, start in the trace's list of chain
     // orders (a guide for fetching ahead, not the links themselves).
     std::int32_t order = -1;
+    // Where its curve nodes, first to last, start in the trace's list of
+    // them; -1 when they were not captured.
+    std::int32_t nodes = -1;
+};
+
+// A chain segment as a curve node: its ends and the tangent vectors there,
+// in world units.
+struct ChainNode {
+    Point2D start, startTangent, end, endTangent;
 };
 
 // A known contour point, sorted by its cell and its Morton key inside it.
@@ -167,6 +177,8 @@ struct KnownPoint {
     double worldX = 0.0, worldY = 0.0;
     std::uint32_t cellKey = 0, subcellKey = 0;
     double worldZ = 0.0;
+    double levelOffset = 0.0;   // normalised distance from the nearest level
+    Point2D pointDirection{};   // the supplied direction, unit length
     ContourCrossing crossing;
 };
 
@@ -183,6 +195,8 @@ template <>
 struct ElementTraits<EdgeVertex> : WrittenOnAppendTraits<EdgeVertex> {};
 template <>
 struct ElementTraits<CrossingLink> : WrittenOnAppendTraits<CrossingLink> {};
+template <>
+struct ElementTraits<ChainNode> : WrittenOnAppendTraits<ChainNode> {};
 
 struct TopCell {
     IndexRange segments;
@@ -331,6 +345,13 @@ public:
     // limit, each run then costs the square of its length).
     void setSmoothRun(std::int32_t nodes) { smoothRun_ = nodes; }
     static constexpr std::int32_t kSmoothRun = 32;
+    // Whether cells that no level crosses are settled from their corners
+    // alone (the default) or resolved in full like any other.
+    void setClearCellShortcut(bool on) { clearCellShortcut_ = on; }
+    // Whether each chain's curve nodes are captured as it is built (the
+    // default), so that its crossings can go before the lines are made, or
+    // read from the crossings when it is emitted.
+    void setNodeCapture(bool on) { nodeCapture_ = on; }
     double cellScale() const { return u_; }
     double normalisedInterval() const { return intervalN_; }
     double normalisedFirst() const { return firstN_; }
@@ -346,6 +367,11 @@ public:
     // World point of a position in top cell (i, j).
     Point2D worldPoint(std::int32_t i, std::int32_t j, double x, double y) const {
         return Point2D{(i + x) * dx_ + x0_, (j + y) * dy_ + y0_};
+    }
+    // The supplied direction of the on-level known point that crossing c
+    // stands for; none for any other crossing.
+    Point2D pointDirectionOf(const ContourCrossing& c) const {
+        return c.point >= 0 && c.point < onLevel_.count() ? onLevel_[c.point].pointDirection : Point2D{};
     }
     // A known point's normalised height becomes a level index.
     std::int32_t nearestLevel(double hN) const;
@@ -363,7 +389,12 @@ private:
     // the twin of crossing `original`: free, with the sign and the normal
     // reversed.  False (and the trace failed) when it cannot be stored.
     bool appendTwin(std::int32_t original, ContourCrossing copy);
-    bool readCorners(std::int32_t column, std::int32_t row, TopCell& cell);
+    // The normalised corner heights of top cell (column, row), index
+    // 2 * di + dj; false on a height that is not a number.
+    bool readCorners(std::int32_t column, std::int32_t row, double* corners);
+    // Fills the slot of top cell (column, row): its corners, empty ranges
+    // and its known points.
+    void setUpTopCell(std::int32_t column, std::int32_t row, const double* corners);
     // Asks the memory for the top cell in `slot` ahead of its use.
     void prefetchCell(std::int32_t slot);
     void assignPointRanges(TopCell& cell);
@@ -384,6 +415,17 @@ private:
     bool pairCrossings(const SubCell& cell, const std::int32_t* order, std::int32_t q, std::int32_t onLevel);
     void extendByKnownPoints(const SubCell& cell, double& lo, double& hi) const;
     bool resolveSaddle(const std::int32_t* order, std::int32_t depth);
+    // Sets up and settles a top cell whose corners lie between the same two
+    // levels, when nothing else can make a level cross it, without building
+    // its edges; false when it needs the full resolution.
+    bool settleClearCell(std::int32_t column, std::int32_t row, const double* corners);
+    // Reads the nodes of grid column i into the buffers of its parity:
+    // normalised heights and their level bands (floor of the height in
+    // intervals above the first level).  Corner heights keep at least 1e-7
+    // of an interval from every level, so a cell whose four corners share a
+    // band has no level between them.  False on a height that is not a
+    // number.
+    bool loadNodeColumn(std::int32_t i);
     void markFailed();
 
     // Chains (quad_grid_chains.cpp).
@@ -400,6 +442,8 @@ private:
     // The same for a walk over chainOrder_ from its end back to its start:
     // the segment record further ahead, the crossings nearer.
     void prefetchBehind(std::size_t position);
+    // limitTangents with the distance between the two crossings known.
+    void limitTangents(std::int32_t from, std::int32_t to, std::int32_t depth, double len);
     void emitLevelChains(ContourLevel& level, double z, std::int32_t& cursor, bool smooth, double siteDiagonal);
 
     ContourTraceClient* client_ = nullptr;
@@ -409,6 +453,8 @@ private:
     std::int32_t columns_ = 0, rows_ = 0;
     std::int32_t maxDepth_ = 6;
     std::int32_t smoothRun_ = kSmoothRun;
+    bool clearCellShortcut_ = true;
+    bool nodeCapture_ = true;
     std::int32_t phase_ = -1, phaseUnits_ = 1;
     bool appendFailed_ = false;
     // Merge cursors of the two point arrays over the top cells.
@@ -429,13 +475,30 @@ private:
     // The live segments of every built chain, first to last, one chain after
     // the other.
     std::vector<std::int32_t> chainSegments_;
+    // The curve nodes of every chain, captured as each is built, while
+    // nodesFinal_ holds (see captureNodes).
+    WorkArray<ChainNode> chainNodes_;
+    bool nodesFinal_ = true;
+    void captureNodes(ContourChain& chain);
+    // Marks that a chain walk stopped with a link beyond its end; gives
+    // `current`.
+    std::int32_t linkedOutside(std::int32_t current);
+    // The curve nodes of the chain being emitted; it only grows.
+    std::vector<CurveNode> curveNodes_;
     // While chains are joined, by crossing: its twin and the segment that
-    // uses the twin, so that a walk from segment to segment reads two small
-    // arrays instead of two crossing records.  Empty when some twin does not
-    // point back at its crossing: the walk then reads the records.
-    std::vector<std::int32_t> twinOf_, twinSegment_;
+    // uses the twin, side by side, so that a walk from segment to segment
+    // reads one small record instead of two crossing records.  Empty when
+    // some twin does not point back at its crossing: the walk then reads the
+    // records.
+    struct TwinLink {
+        std::int32_t twin = -1, segment = -1;
+    };
+    std::vector<TwinLink> twins_;
     // The segment using crossing x becomes `segment`.
     void setCrossingSegment(std::int32_t x, std::int32_t segment);
+    // The nodes of the two grid columns around the column of cells being
+    // walked, by column parity.
+    std::vector<double> nodeHeights_[2], nodeBands_[2];
     // Top cells of two columns: the one being processed and the one before.
     WorkArray<TopCell> cells_;
 };

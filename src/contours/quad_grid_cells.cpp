@@ -4,6 +4,7 @@
 // edges, down to the deepest level, where relaxed tests decide.
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <vector>
 
 #include "contours/quad_grid.h"
@@ -193,6 +194,35 @@ bool QuadGrid::subdivideCell(const SubCell& c) {
     return true;
 }
 
+// A top cell whose corners all lie between the same two levels (the caller
+// knows it from their bands), with no crossing or edge vertex inherited from
+// a neighbour and no known point anywhere (one could make an edge split),
+// can produce no crossing and no segment: its computed edges place nothing
+// and it resolves at once, Clear or Steep as the full resolution would find
+// it.  Most cells of a site are such; they are set up and settled here
+// without building any edge.
+bool QuadGrid::settleClearCell(std::int32_t column, std::int32_t row, const double* corners) {
+    if (!clearCellShortcut_ || known_.count() != 0 || onLevel_.count() != 0) return false;
+    double lo = corners[0], hi = corners[0];
+    for (int k = 1; k < 4; ++k) {
+        lo = std::min(lo, corners[k]);
+        hi = std::max(hi, corners[k]);
+    }
+    if (column > 0) {
+        const TopCell& left = cells_[cellSlot(column - 1, row)];
+        if (left.crossings[RightEdge].size() != 0 || left.vertices[RightEdge].size() != 0) return false;
+    }
+    if (row > 0) {
+        const TopCell& below = cells_[cellSlot(column, row - 1)];
+        if (below.crossings[TopEdge].size() != 0 || below.vertices[TopEdge].size() != 0) return false;
+    }
+    setUpTopCell(column, row, corners);
+    TopCell& cell = cells_[cellSlot(column, row)];
+    cell.segments = IndexRange{segments_.count(), segments_.count()};
+    cell.status = std::fabs(hi - lo) / kSquareDiagonals.of[0] > kSteepRatio ? CellStatus::Steep : CellStatus::Clear;
+    return true;
+}
+
 // Widens the height range by the known points inside the (sub)cell.
 void QuadGrid::extendByKnownPoints(const SubCell& c, double& lo, double& hi) const {
     for (std::int32_t k = c.knownPoints.first; k < c.knownPoints.end; ++k) {
@@ -276,15 +306,21 @@ bool QuadGrid::resolveCell(const SubCell& c) {
     struct Group {
         std::int32_t level, count, first;
     };
-    std::vector<std::pair<std::int32_t, std::int32_t>> byLevel;
-    for (std::int32_t k = 0; k < q; ++k) byLevel.emplace_back(crossings_[order[k]].levelIndex, k);
-    std::sort(byLevel.begin(), byLevel.end());
-    std::vector<Group> groups;
-    for (const auto& [level, pos] : byLevel) {
-        if (groups.empty() || groups.back().level != level)
-            groups.push_back(Group{level, 1, pos});
-        else
+    // At most kMaxCrossingsAtDepth of each, on the stack: a cell asks for no
+    // memory.
+    std::pair<std::int32_t, std::int32_t> byLevel[kMaxCrossingsAtDepth];
+    for (std::int32_t k = 0; k < q; ++k) byLevel[k] = {crossings_[order[k]].levelIndex, k};
+    std::sort(byLevel, byLevel + q);
+    Group groupStore[kMaxCrossingsAtDepth];
+    std::span<Group> groups(groupStore, 0);
+    for (std::int32_t k = 0; k < q; ++k) {
+        const auto [level, pos] = byLevel[k];
+        if (groups.empty() || groups.back().level != level) {
+            groups = std::span<Group>(groupStore, groups.size() + 1);
+            groups.back() = Group{level, 1, pos};
+        } else {
             ++groups.back().count;
+        }
     }
     for (const Group& g : groups)
         if (g.count % 2 != 0) {
@@ -408,6 +444,7 @@ bool QuadGrid::linkThroughPoint(std::int32_t point, std::int32_t current, std::i
     p.row = top.row;
     p.tangentLength = 1.0;
     p.sign = 0;
+    p.point = point;
     const std::int32_t first = crossings_.append(p);
     if (first < 0) return false;
     p.direction = Point2D{-d.x, -d.y};

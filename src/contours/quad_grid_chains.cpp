@@ -52,16 +52,18 @@ bool QuadGrid::joinChains() {
     // Directions from top-cell units into world units; the length goes into
     // the tangent length.
     const std::int32_t crossingCount = crossings_.count();
-    twinOf_.assign(static_cast<std::size_t>(crossingCount), -1);
-    twinSegment_.assign(static_cast<std::size_t>(crossingCount), -1);
+    // Every entry is written once, in order: nothing is filled beforehand.
+    twins_.clear();
+    twins_.reserve(static_cast<std::size_t>(crossingCount));
     bool paired = true;
     for (std::int32_t k = 0; k < crossingCount; ++k) {
         ContourCrossing& c = crossings_[k];
         if (c.twin >= 0) {
             const ContourCrossing& twin = crossings_[c.twin];
             paired = paired && twin.twin == k;
-            twinOf_[static_cast<std::size_t>(k)] = c.twin;
-            twinSegment_[static_cast<std::size_t>(k)] = twin.segment;
+            twins_.push_back(TwinLink{c.twin, twin.segment});
+        } else {
+            twins_.push_back(TwinLink{});
         }
         const Point2D v{c.direction.x * dx_, c.direction.y * dy_};
         // Edge normals lie along an axis, where the length is exact without
@@ -72,10 +74,7 @@ bool QuadGrid::joinChains() {
             c.direction = Point2D{v.x / len, v.y / len};
         }
     }
-    if (!paired) {
-        twinOf_.clear();
-        twinSegment_.clear();
-    }
+    if (!paired) twins_.clear();
     const std::int32_t n = segments_.count();
     startProgress(1, 2 * n);
     // Oriented segments first, so that the unoriented ones (between two
@@ -104,10 +103,10 @@ std::int32_t QuadGrid::followChain(std::int32_t key, bool forward, std::int32_t&
         cur.walked = 1;
         if (forward) cur.walkedForward = 1;
         const std::int32_t end = forward ? cur.to : cur.from;
-        const bool compact = static_cast<std::size_t>(end) < twinOf_.size();
-        const std::int32_t twin = compact ? twinOf_[static_cast<std::size_t>(end)] : crossings_[end].twin;
+        const bool compact = static_cast<std::size_t>(end) < twins_.size();
+        const std::int32_t twin = compact ? twins_[static_cast<std::size_t>(end)].twin : crossings_[end].twin;
         if (twin < 0) return current;
-        const std::int32_t other = compact ? twinSegment_[static_cast<std::size_t>(end)]
+        const std::int32_t other = compact ? twins_[static_cast<std::size_t>(end)].segment
                                            : crossings_[twin].segment;
         if (other < 0) return current;
         CrossingLink& next = segments_[other];
@@ -117,12 +116,12 @@ std::int32_t QuadGrid::followChain(std::int32_t key, bool forward, std::int32_t&
             cur.next = other;
             next.previous = current;
             if (next.from != twin) std::swap(next.from, next.to);
-            if (next.from != twin) return current;
+            if (next.from != twin) return linkedOutside(current);
         } else {
             cur.previous = other;
             next.next = current;
             if (next.to != twin) std::swap(next.from, next.to);
-            if (next.to != twin) return current;
+            if (next.to != twin) return linkedOutside(current);
         }
         if (other == key) return current;
         ++count;
@@ -181,8 +180,8 @@ void QuadGrid::setCrossingSegment(std::int32_t x, std::int32_t segment) {
     // Twins point at each other (joinChains checked it), so the one entry
     // that names x's segment is its twin's.
     const std::int32_t twin = crossings_[x].twin;
-    if (twin >= 0 && static_cast<std::size_t>(twin) < twinSegment_.size())
-        twinSegment_[static_cast<std::size_t>(twin)] = segment;
+    if (twin >= 0 && static_cast<std::size_t>(twin) < twins_.size())
+        twins_[static_cast<std::size_t>(twin)].segment = segment;
 }
 
 void QuadGrid::gatherChain(std::int32_t first, std::int32_t count, bool forward) {
@@ -233,10 +232,51 @@ bool QuadGrid::buildChain(std::int32_t first, std::int32_t last, std::int32_t co
     if (count <= 2 && segments_[last].next == first) return false;
     ContourChain chain{first, last, count, crossings_[segments_[first].from].worldZ,
                        static_cast<std::int32_t>(chainSegments_.size())};
-    if (chains_.append(chain) < 0) return false;
+    const std::int32_t index = chains_.append(chain);
+    if (index < 0) return false;
     setChainTangents(first);
     chainSegments_.insert(chainSegments_.end(), chainOrder_.begin(), chainOrder_.end());
+    captureNodes(chains_[index]);
     return true;
+}
+
+std::int32_t QuadGrid::linkedOutside(std::int32_t current) {
+    // The segment ending the chain keeps a link to one beyond it, which
+    // later walks may follow into another chain.
+    nodesFinal_ = false;
+    return current;
+}
+
+// The chain's curve nodes as emission would read them, walked the same way:
+// from its last segment back along the links.  Once a chain's tangents are
+// set, only a walk that leaves its chain (a link kept beyond a chain's end)
+// or a known point's twin can change its crossings again; either makes the
+// captured nodes unusable and emission reads the crossings themselves.
+void QuadGrid::captureNodes(ContourChain& chain) {
+    if (!nodesFinal_) return;
+    const std::int32_t base = chainNodes_.count();
+    std::int32_t s = chain.last;
+    std::int32_t k = chain.count - 1;
+    for (; k >= 0 && s >= 0; --k) {
+        const CrossingLink& seg = segments_[s];
+        const ContourCrossing& F = crossings_[seg.from];
+        const ContourCrossing& T = crossings_[seg.to];
+        if (F.kind != CrossingKind::Edge || T.kind != CrossingKind::Edge) break;
+        const ChainNode node{Point2D{F.worldX, F.worldY},
+                             Point2D{F.tangentLength * F.direction.x, F.tangentLength * F.direction.y},
+                             Point2D{T.worldX, T.worldY},
+                             Point2D{-T.tangentLength * T.direction.x, -T.tangentLength * T.direction.y}};
+        if (chainNodes_.append(node) < 0) break;
+        s = seg.previous;
+    }
+    if (k >= 0) {
+        nodesFinal_ = false;
+        chainNodes_.truncate(base);
+        return;
+    }
+    // Gathered last to first: turned round into chain order.
+    for (std::int32_t i = base, j = chainNodes_.count() - 1; i < j; ++i, --j) std::swap(chainNodes_[i], chainNodes_[j]);
+    chain.nodes = base;
 }
 
 void QuadGrid::setChainTangents(std::int32_t first) {
@@ -244,6 +284,8 @@ void QuadGrid::setChainTangents(std::int32_t first) {
     std::erase_if(chainOrder_, [this](std::int32_t k) { return !segments_[k].live; });
     std::size_t position = 0;
     std::int32_t s = first;
+    std::int32_t measured = -1;
+    double measuredLength = 0.0;
     do {
         prefetchAhead(position++);
         const CrossingLink seg = segments_[s];
@@ -252,19 +294,20 @@ void QuadGrid::setChainTangents(std::int32_t first) {
         ContourCrossing& F = crossings_[seg.from];
         ContourCrossing& T = crossings_[seg.to];
         const Point2D c = minus(worldOf(T), worldOf(F));
-        const double len = std::hypot(c.x, c.y);
+        // The previous step measured this segment as its next one.
+        const double len = s == measured ? measuredLength : std::hypot(c.x, c.y);
         const Point2D chat = len >= kTiny ? Point2D{c.x / len, c.y / len} : c;
         const Point2D w = len >= kTiny ? Point2D{c.x / (len * len), c.y / (len * len)} : Point2D{0.0, 0.0};
 
         if (hasDirection(T)) {
             const Point2D r = next >= 0 ? worldOf(crossings_[segments_[next].to]) : worldOf(T);
-            T.direction = dot(minus(worldOf(F), r), T.pointDirection) >= 0.0 ? T.pointDirection
-                                                                             : negated(T.pointDirection);
+            const Point2D given = pointDirectionOf(T);
+            T.direction = dot(minus(worldOf(F), r), given) >= 0.0 ? given : negated(given);
             if (T.twin >= 0) crossings_[T.twin].direction = negated(T.direction);
         } else if (T.twin >= 0 && hasDirection(crossings_[T.twin])) {
             ContourCrossing& twin = crossings_[T.twin];
-            twin.direction = dot(twin.direction, twin.pointDirection) >= 0.0 ? twin.pointDirection
-                                                                             : negated(twin.pointDirection);
+            const Point2D given = pointDirectionOf(twin);
+            twin.direction = dot(twin.direction, given) >= 0.0 ? given : negated(given);
             T.direction = negated(twin.direction);
         } else if (s == first && next < 0) {
             if (!hasDirection(F)) F.direction = chat;
@@ -275,6 +318,8 @@ void QuadGrid::setChainTangents(std::int32_t first) {
             const CrossingLink& n = segments_[next];
             const Point2D c2 = minus(worldOf(crossings_[n.to]), worldOf(crossings_[n.from]));
             const double len2 = std::hypot(c2.x, c2.y);
+            measured = next;
+            measuredLength = len2;
             const Point2D w2 = len2 >= kTiny ? Point2D{c2.x / (len2 * len2), c2.y / (len2 * len2)}
                                              : Point2D{0.0, 0.0};
             const Point2D v = unit(Point2D{-w.x - w2.x, -w.y - w2.y});
@@ -283,11 +328,12 @@ void QuadGrid::setChainTangents(std::int32_t first) {
         }
         if (s == first && next >= 0) {
             if (hasDirection(F))
-                F.direction = dot(c, F.pointDirection) >= 0.0 ? F.pointDirection : negated(F.pointDirection);
+                F.direction = dot(c, pointDirectionOf(F)) >= 0.0 ? pointDirectionOf(F)
+                                                                 : negated(pointDirectionOf(F));
             else
                 F.direction = mirror(T.direction, chat);
         }
-        limitTangents(seg.from, seg.to, seg.depth);
+        limitTangents(seg.from, seg.to, seg.depth, len);
         s = next;
     } while (s >= 0 && s != first);
 }
@@ -295,11 +341,16 @@ void QuadGrid::setChainTangents(std::int32_t first) {
 // The tangents of a segment are cut back when the curve's middle would be
 // pushed out of the sub-cell that made the segment, on either side.
 void QuadGrid::limitTangents(std::int32_t from, std::int32_t to, std::int32_t depth) {
+    const ContourCrossing& F = crossings_[from];
+    const ContourCrossing& T = crossings_[to];
+    limitTangents(from, to, depth, std::hypot(T.worldX - F.worldX, T.worldY - F.worldY));
+}
+
+void QuadGrid::limitTangents(std::int32_t from, std::int32_t to, std::int32_t depth, double len) {
     ContourCrossing& F = crossings_[from];
     ContourCrossing& T = crossings_[to];
     F.direction = unit(F.direction);
     T.direction = unit(T.direction);
-    const double len = std::hypot(T.worldX - F.worldX, T.worldY - F.worldY);
     F.tangentLength = len;
     T.tangentLength = len;
 
@@ -376,47 +427,71 @@ void QuadGrid::emitLevelChains(ContourLevel& level, double z, std::int32_t& curs
         const ContourChain chain = chains_[cursor];
         if (chain.height < z - kLevelMatch) continue;
         if (chain.height >= z + kLevelMatch) break;
-        clearVertexList(&nodes);
-        clearVertexList(&output);
         keep.assign(static_cast<std::size_t>(chain.count), 0);
-        VertexListItem& target = smooth ? nodes : output;
+        // The nodes go into a buffer that only grows, so that a chain costs
+        // no fresh (zero-filled) memory; a link that ends the walk early
+        // leaves the nodes before it empty.
+        if (curveNodes_.size() < static_cast<std::size_t>(chain.count))
+            curveNodes_.resize(static_cast<std::size_t>(chain.count));
         // The order recorded when the chain was built guides the fetching;
         // the walk itself follows the links.
         chainOrder_.clear();
         const auto stored = static_cast<std::int32_t>(chainSegments_.size());
-        if (chain.order >= 0 && chain.order <= stored)
+        if (!(nodesFinal_ && chain.nodes >= 0) && chain.order >= 0 && chain.order <= stored)
             chainOrder_.assign(chainSegments_.begin() + chain.order,
                                chainSegments_.begin() + std::min(stored, chain.order + chain.count));
         std::int32_t s = chain.last;
         std::size_t position = 0;
-        for (std::int32_t k = chain.count - 1; k >= 0 && s >= 0; --k) {
+        std::int32_t k = chain.count - 1;
+        if (nodesFinal_ && chain.nodes >= 0) {
+            // The nodes captured when the chain was built; the crossings
+            // may be gone.
+            for (; k >= 0; --k) {
+                const ChainNode& n = chainNodes_[chain.nodes + k];
+                CurveNode& node = curveNodes_[static_cast<std::size_t>(k)];
+                node.start = Point3D{n.start.x, n.start.y, z};
+                node.startTangent = Point3D{n.startTangent.x, n.startTangent.y, z};
+                node.end = Point3D{n.end.x, n.end.y, z};
+                node.endTangent = Point3D{n.endTangent.x, n.endTangent.y, z};
+            }
+            s = -1;
+        }
+        for (; k >= 0 && s >= 0; --k) {
             prefetchBehind(position++);
             const CrossingLink& seg = segments_[s];
             const ContourCrossing& F = crossings_[seg.from];
             const ContourCrossing& T = crossings_[seg.to];
-            CurveNode node;
+            CurveNode& node = curveNodes_[static_cast<std::size_t>(k)];
             node.start = Point3D{F.worldX, F.worldY, z};
             node.startTangent = Point3D{F.tangentLength * F.direction.x, F.tangentLength * F.direction.y, z};
             node.end = Point3D{T.worldX, T.worldY, z};
             node.endTangent = Point3D{-T.tangentLength * T.direction.x, -T.tangentLength * T.direction.y, z};
-            setCurveVertex(&target, &node, k);
             if (staysNode(T)) keep[static_cast<std::size_t>(k)] = 1;
             if (k > 0 && staysNode(F)) keep[static_cast<std::size_t>(k - 1)] = 1;
             s = seg.previous;
         }
+        std::fill(curveNodes_.begin(), curveNodes_.begin() + (k + 1), CurveNode{});
+        ContourLine line;
+        bool built;
         if (smooth) {
+            nodes.vertexCount = 0;
+            for (std::int32_t j = chain.count - 1; j >= 0; --j)
+                setCurveVertex(&nodes, &curveNodes_[static_cast<std::size_t>(j)], j);
+            clearVertexList(&output);
             // The fit of a run of nodes costs the square of its length: a
             // run ends after every smoothRun_ nodes, so that a long chain
             // costs in proportion to its length.  Each end is a node of the
             // chain, where the neighbouring runs keep its tangent.
             if (smoothRun_ > 0)
-                for (std::size_t k = static_cast<std::size_t>(smoothRun_) - 1; k < keep.size();
-                     k += static_cast<std::size_t>(smoothRun_))
-                    keep[k] = 1;
+                for (std::size_t j = static_cast<std::size_t>(smoothRun_) - 1; j < keep.size();
+                     j += static_cast<std::size_t>(smoothRun_))
+                    keep[j] = 1;
             buildSplineItem(nodes, output, terrainSplineStep(nodes), keep.data());
+            built = builder.build(output, z, kSmallestExtent * siteDiagonal, line);
+        } else {
+            built = builder.build(curveNodes_.data(), chain.count, z, kSmallestExtent * siteDiagonal, line);
         }
-        ContourLine line;
-        if (builder.build(output, z, kSmallestExtent * siteDiagonal, line)) level.appendLineMoved(line);
+        if (built) level.appendLineMoved(line);
     }
     freeVertexList(&nodes);
     freeVertexList(&output);

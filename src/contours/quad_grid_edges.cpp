@@ -194,7 +194,7 @@ bool QuadGrid::edgeNeedsSplit(const EdgePiece& piece) {
                 const KnownPoint& p = known_[k];
                 const double ex = outside(p.worldX, wxLo, wxHi) / dx_;
                 const double ey = outside(p.worldY, wyLo, wyHi) / dy_;
-                const double r = 0.75 * std::min(1.0, std::fabs(a - b) - p.crossing.levelOffset + len);
+                const double r = 0.75 * std::min(1.0, std::fabs(a - b) - p.levelOffset + len);
                 if (r > ex && r > ey) return true;
             }
         }
@@ -266,7 +266,7 @@ void QuadGrid::fillKnownPoint(KnownPoint& p, double x, double y, double z) const
     c.y = fy - c.row;
     c.height = z / u_;
     c.levelIndex = nearestLevel(c.height);
-    c.levelOffset = c.height - (firstN_ + c.levelIndex * intervalN_);
+    p.levelOffset = c.height - (firstN_ + c.levelIndex * intervalN_);
     c.worldX = x;
     c.worldY = y;
     c.worldZ = z;
@@ -290,7 +290,7 @@ bool QuadGrid::addOnLevelPoint(double x, double y, double z, bool hasDirection, 
     } else {
         c.kind = isFixed ? CrossingKind::FixedPoint : CrossingKind::ContourVertex;
         const double len = std::hypot(direction.x, direction.y);
-        c.pointDirection = len >= kTiny ? Point2D{direction.x / len, direction.y / len} : direction;
+        p.pointDirection = len >= kTiny ? Point2D{direction.x / len, direction.y / len} : direction;
     }
     return onLevel_.append(p) >= 0;
 }

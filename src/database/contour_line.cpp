@@ -256,6 +256,24 @@ void widen(double* box, double x, double y) {
     if (y > box[3]) box[3] = y;
 }
 
+// A cubic Hermite span in nested form: what depends on the span alone is
+// worked out once, each parameter then costs a few products.
+struct HermiteSpan {
+    double x0, y0, sx, sy, dx, dy, lx, ly;
+    explicit HermiteSpan(const ContourPiece& piece)
+        : x0(piece.start.x),
+          y0(piece.start.y),
+          sx(piece.startTangent.x),
+          sy(piece.startTangent.y),
+          dx(piece.end.x - piece.start.x),
+          dy(piece.end.y - piece.start.y),
+          lx(piece.startTangent.x + piece.endTangent.x - 2.0 * dx),
+          ly(piece.startTangent.y + piece.endTangent.y - 2.0 * dy) {}
+    Point2D at(double t) const {
+        return Point2D{x0 + t * (sx + t * ((dx - sx - lx) + t * lx)), y0 + t * (sy + t * ((dy - sy - ly) + t * ly))};
+    }
+};
+
 }  // namespace
 
 bool contourBoundingBox(ContourLine* line) {
@@ -267,10 +285,10 @@ bool contourBoundingBox(ContourLine* line) {
         if (!p) break;
         widen(box, p->start.x, p->start.y);
         if (line->smooth) {
-            // Sampled box of the Hermite span, t = 0.05 .. 1.0, in nested form.
+            // Sampled box of the Hermite span, t = 0.05 .. 1.0.
+            const HermiteSpan span(*p);
             for (int k = 1; k <= 20; ++k) {
-                Point2D q;
-                contourPiecePointAt(1, *p, k * 0.05, q);
+                const Point2D q = span.at(k * 0.05);
                 widen(box, q.x, q.y);
             }
         } else {
@@ -283,15 +301,10 @@ bool contourBoundingBox(ContourLine* line) {
 
 void contourPiecePointAt(std::uint8_t smooth, const ContourPiece& piece, double t, Point2D& out) {
     if (t < 0.0 || t > 1.0) return;
-    const double dx = piece.end.x - piece.start.x;
-    const double dy = piece.end.y - piece.start.y;
     if (!smooth) {
-        out.x = piece.start.x + t * dx;
-        out.y = piece.start.y + t * dy;
+        out.x = piece.start.x + t * (piece.end.x - piece.start.x);
+        out.y = piece.start.y + t * (piece.end.y - piece.start.y);
         return;
     }
-    const double lx = piece.startTangent.x + piece.endTangent.x - 2.0 * dx;
-    const double ly = piece.startTangent.y + piece.endTangent.y - 2.0 * dy;
-    out.x = piece.start.x + t * (piece.startTangent.x + t * ((dx - piece.startTangent.x - lx) + t * lx));
-    out.y = piece.start.y + t * (piece.startTangent.y + t * ((dy - piece.startTangent.y - ly) + t * ly));
+    out = HermiteSpan(piece).at(t);
 }

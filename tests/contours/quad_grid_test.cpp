@@ -286,15 +286,15 @@ TEST_F(KnownPointTest, LoadingKeepsLevelPointsApartAndSkipsRedundantAndOutsidePo
     EXPECT_EQ(grid.knownPoints()[3].crossing.column, 2);
     const WorkArray<KnownPoint>& on = grid.onLevelPoints();
     EXPECT_EQ(on[0].crossing.kind, CrossingKind::PointOnly);
-    EXPECT_EQ(on[0].crossing.pointDirection.x, 0.0);
+    EXPECT_EQ(on[0].pointDirection.x, 0.0);
     EXPECT_EQ(on[1].crossing.kind, CrossingKind::ContourVertex);
-    EXPECT_NEAR(on[1].crossing.pointDirection.x, 0.6, 1e-15);
-    EXPECT_NEAR(on[1].crossing.pointDirection.y, 0.8, 1e-15);
-    EXPECT_NEAR(on[1].crossing.levelOffset, -5e-7 * step / grid.cellScale(), 1e-12);
+    EXPECT_NEAR(on[1].pointDirection.x, 0.6, 1e-15);
+    EXPECT_NEAR(on[1].pointDirection.y, 0.8, 1e-15);
+    EXPECT_NEAR(on[1].levelOffset, -5e-7 * step / grid.cellScale(), 1e-12);
     // The fixed point with a zero direction keeps it as supplied.
     EXPECT_EQ(on[2].crossing.kind, CrossingKind::FixedPoint);
-    EXPECT_EQ(on[2].crossing.pointDirection.x, 0.0);
-    EXPECT_EQ(on[2].crossing.pointDirection.y, 0.0);
+    EXPECT_EQ(on[2].pointDirection.x, 0.0);
+    EXPECT_EQ(on[2].pointDirection.y, 0.0);
     EXPECT_EQ(on[2].crossing.column, 2);
 
     // Cells find their points by one forward scan.
@@ -667,6 +667,99 @@ TEST(QuadTraceTest, LimitedSmoothingRunsKeepTheLines) {
         }
     }
     EXPECT_GT(longRuns, 0);
+}
+
+// Every number of every line the tracer hands over, in its order: the
+// level, the line's box and count of pieces, each piece's ends and tangents.
+class RawRecordClient : public SyntheticClient {
+public:
+    using SyntheticClient::SyntheticClient;
+    std::vector<double> raw;
+    bool addLevel(const ContourLevel& level) override {
+        raw.push_back(level.z);
+        raw.push_back(level.getLineCount());
+        for (int k = 0; k < level.getLineCount(); ++k) {
+            const ContourLine* line = level.line(k);
+            raw.insert(raw.end(), line->box, line->box + 4);
+            raw.push_back(line->pieceCount);
+            for (int p = 0; p < line->pieceCount; ++p) {
+                const ContourPiece* piece = line->pieces.elementAt(p);
+                for (const Point2D& v : {piece->start, piece->startTangent, piece->end, piece->endTangent}) {
+                    raw.push_back(v.x);
+                    raw.push_back(v.y);
+                }
+            }
+        }
+        return SyntheticClient::addLevel(level);
+    }
+};
+
+// Cells that no level crosses are settled from their corners alone, and
+// each chain's curve nodes are taken as it is built, when its crossings are
+// at hand, so that the crossings can go before the lines are made.  The
+// full resolution of every cell and nodes read from the crossings at the end
+// give the very same lines, bit for bit, raw and smoothed, on hills whose
+// levels leave many cells empty and crowd in others.
+TEST(QuadTraceTest, SettlingUncrossedCellsAndCapturingNodesChangeNoLine) {
+    auto hills = [](double x, double y) {
+        return 8.0 * std::sin(x / 23.0) * std::cos(y / 17.0) + x / 30.0 + 3.0 * std::sin((x + y) / 7.0);
+    };
+    for (const bool smooth : {false, true}) {
+        auto trace = [&](bool shortcut, bool capture) {
+            RawRecordClient client(150, 120, 0.0, 0.0, 149.0, 119.0, hills);
+            client.setStep(0.7);
+            client.smooth = smooth;
+            QuadGrid grid;
+            grid.setClearCellShortcut(shortcut);
+            grid.setNodeCapture(capture);
+            EXPECT_TRUE(grid.traceContours(client));
+            return client.raw;
+        };
+        const std::vector<double> full = trace(false, false);
+        ASSERT_GT(full.size(), 1000u);
+        for (const auto& [shortcut, capture] : {std::pair{true, false}, {false, true}, {true, true}}) {
+            const std::vector<double> fast = trace(shortcut, capture);
+            ASSERT_EQ(full.size(), fast.size()) << smooth << shortcut << capture;
+            for (std::size_t k = 0; k < full.size(); ++k)
+                ASSERT_EQ(full[k], fast[k]) << smooth << shortcut << capture << " at " << k;
+        }
+    }
+}
+
+// A known point on a level with a direction of its own: the line passes
+// through it along that direction, on both sides of it.
+TEST(QuadTraceTest, ADirectedOnLevelPointGivesTheLineItsDirection) {
+    auto plane = [](double x, double y) { return 0.9 * x + 0.13 * y + 0.05; };
+    for (const Point2D given : {Point2D{0.0, 1.0}, Point2D{0.6, -0.8}}) {
+        RawRecordClient client(3, 3, 0.0, 0.0, 2.0, 2.0, plane);
+        client.setStep(0.5);
+        client.known.push_back(Known{{0.7, 0.55, 1.0}, given, true, false});
+        QuadGrid grid;
+        ASSERT_TRUE(grid.traceContours(client));
+        const Level* level = client.level(1.0);
+        ASSERT_NE(level, nullptr);
+        ASSERT_EQ(level->lines.size(), 1u);
+        // Every piece of the level-1 line from the raw record: the tangents
+        // at the point, leaving and arriving.
+        int touching = 0;
+        for (std::size_t k = 0; k + 1 < client.raw.size(); ++k) {
+            if (client.raw[k] != 1.0 || client.raw[k + 1] != 1.0) continue;  // level 1.0, one line
+            const std::size_t pieces = k + 6;
+            const int count = static_cast<int>(client.raw[pieces]);
+            for (int p = 0; p < count; ++p) {
+                const double* v = &client.raw[pieces + 1 + 8 * static_cast<std::size_t>(p)];
+                for (const int at : {0, 4}) {  // start (tangent at 2), end (tangent at 6)
+                    if (std::hypot(v[at] - 0.7, v[at + 1] - 0.55) > 1e-9) continue;
+                    ++touching;
+                    const double tx = v[at + 2], ty = v[at + 3];
+                    ASSERT_GT(std::hypot(tx, ty), 1e-9);
+                    EXPECT_NEAR(std::fabs(tx * given.x + ty * given.y), std::hypot(tx, ty), 1e-9);
+                }
+            }
+            break;
+        }
+        EXPECT_EQ(touching, 2) << given.x;
+    }
 }
 
 // Closed lines of a cone, against 2 pi r and GDAL on a finer grid.  (The

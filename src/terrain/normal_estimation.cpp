@@ -12,18 +12,19 @@
 //
 // A vertex's normal depends only on the network around it, and each vertex
 // is estimated by walking its edge ring from its lowest-numbered edge
-// record. The pass over every edge record shares its records out to the
-// machine's threads: each vertex is estimated by the thread holding its
-// lowest edge record, the only one that reads or writes it, so the normals
-// are those of the serial pass. When few vertices wait for a normal (the
-// points a local rebuild inserts late), they are found directly and walked
-// from that same edge, which gives the same sums in the same order as the
-// pass over every edge record, without that pass.
+// record. The pass over every edge record notes that edge for every slot in
+// one sweep over the records, then shares the slots out to the machine's
+// threads: each vertex is estimated by one thread only, from that same
+// edge, so the normals are those of a serial pass in record order. When few
+// vertices wait for a normal (the points a local rebuild inserts late), they
+// are found directly and walked from that same edge, which gives the same
+// sums in the same order, without the pass.
 #include "terrain/normal_estimation.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -70,6 +71,22 @@ double weightFactor(double v, double x) {
     return x < 0.0 ? 1e101 : 0.0;
 }
 
+}  // namespace
+
+// The three factors of an edge weight with the usual exponents 1/2 and -3/2
+// taken by square roots (exact for 1/2, within a few units in the last place
+// for -3/2) rather than by pow, which costs several times as much; the
+// third exponent, -1/3 as a double, keeps pow: the cube root is no cheaper
+// and misses it by more.
+double edgeWeightProduct(const double exponents[6], double dual, double edge, double offset) {
+    const double* x = exponents;
+    if (x[1] == 0.5 && x[2] == -1.5 && dual > kTiny && edge > kTiny)
+        return std::sqrt(dual) * (1.0 / (edge * std::sqrt(edge))) * weightFactor(offset, x[3]);
+    return weightFactor(dual, x[1]) * weightFactor(edge, x[2]) * weightFactor(offset, x[3]);
+}
+
+namespace {
+
 double length3(const Point3D& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 
 struct Contribution {
@@ -80,8 +97,9 @@ struct Contribution {
 
 }  // namespace
 
-// The estimation over one record: the vertex positions by slot, which
-// vertices were done, and the contribution list reused for every vertex.
+// The estimation over one record: the vertex positions by slot, the edge
+// each slot's vertex is reached by, and the contribution list reused for
+// every vertex.
 class NormalEstimator {
 public:
     explicit NormalEstimator(TinRecord& t) : t_(t) {}
@@ -91,15 +109,19 @@ public:
 private:
     struct EdgeWeight {
         Point3D dual;
+        Point3D edge;  // destination minus origin of the record's entry 0
         double weight = -1.0;
     };
 
     TinRecord& t_;
     double spacing_ = 0.0;
     // The heights by slot (spatial order) beside the plan positions the
-    // record keeps by slot; empty: read from the vertices.
-    std::vector<double> height_;
-    std::vector<char> done_;  // by vertex index
+    // record keeps by slot; null: read from the vertices. Every slot is
+    // written before it is read, so the buffer is not zero-filled.
+    std::unique_ptr<double[]> height_;
+    // By slot: the directed edge out of the slot's vertex whose record is
+    // the lowest of its ring (kNoEdge: no edge leaves the slot).
+    std::unique_ptr<DirectedEdge[]> firstEdge_;
     std::vector<Contribution> contributions_;
 
     bool waitsForNormal(const TinVertex& v) const {
@@ -108,23 +130,24 @@ private:
                mode == static_cast<int32_t>(NormalMode::DirectionGiven);
     }
     Point3D positionOf(int32_t slot) const {
-        if (!height_.empty()) {
+        if (height_) {
             const Point2D& p = t_.slotPlan_[slot];
             return Point3D{p.x, p.y, height_[slot]};
         }
         const TinVertex& v = t_.vertices.at(t_.slotVertex_[slot]);
         return Point3D{v.x, v.y, v.z};
     }
+    bool fewWaiting() const;
     std::vector<int32_t> pendingVertices() const;
     DirectedEdge lowestEdgeFrom(int32_t vertex) const;
-    bool isLowestOfRing(DirectedEdge e) const;
-    void estimateRecords(int32_t first, int32_t end, unsigned threads);
+    bool prepareSlots(double from, double share);
+    void estimateSlots(int32_t first, int32_t end, unsigned threads);
+    void estimateSlot(int32_t slot, std::vector<Contribution>& contributions);
     bool runEverywhere(double from, double share);
     bool runPending(const std::vector<int32_t>& pending, double from, double share);
     void computeSpacing();
     EdgeWeight edgeWeight(int32_t record) const;
-    Point3D edgePlaneNormal(int32_t record, const EdgeWeight& w) const;
-    void updateVertexNormal(DirectedEdge e);
+    static Point3D edgePlaneNormal(const EdgeWeight& w);
     void estimateAt(DirectedEdge e, std::vector<Contribution>& contributions);
 };
 
@@ -158,30 +181,19 @@ NormalEstimator::EdgeWeight NormalEstimator::edgeWeight(int32_t record) const {
     const double oy = (p.y + q.y) / 2.0 - (c1.y + c2.y) / 2.0;
     const double offset = std::min(std::sqrt(ox * ox + oy * oy), spacing_);
     const double d = std::min(b, spacing_);
-    const double edgeLength = length3(Point3D{q.x - p.x, q.y - p.y, q.z - p.z});
-    const double* x = t_.weightExponents;
-    w.weight = weightFactor(d, x[1]) * weightFactor(edgeLength, x[2]) * weightFactor(offset, x[3]);
+    w.edge = Point3D{q.x - p.x, q.y - p.y, q.z - p.z};
+    w.weight = edgeWeightProduct(t_.weightExponents, d, length3(w.edge), offset);
     return w;
 }
 
 // The unit normal of the plane spanned by the edge and its dual vector.
-Point3D NormalEstimator::edgePlaneNormal(int32_t record, const EdgeWeight& w) const {
-    const DirectedEdge e0 = record << 2;
-    const Point3D p = positionOf(t_.originSlot(e0));
-    const Point3D q = positionOf(t_.destSlot(e0));
-    const Point3D a{q.x - p.x, q.y - p.y, q.z - p.z};
+Point3D NormalEstimator::edgePlaneNormal(const EdgeWeight& w) {
+    const Point3D& a = w.edge;
     const Point3D& b = w.dual;
     const Point3D n{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
     const double len = length3(n);
     if (!(len > 0.0) || !std::isfinite(len)) return Point3D{0.0, 0.0, 0.0};
     return Point3D{n.x / len, n.y / len, n.z / len};
-}
-
-void NormalEstimator::updateVertexNormal(DirectedEdge e) {
-    const int32_t vi = t_.origin(e);
-    if (done_[vi]) return;
-    estimateAt(e, contributions_);
-    if (!waitsForNormal(t_.vertices.at(vi))) done_[vi] = 1;
 }
 
 // Estimates the normal of origin(e), walking its ring from e, when it waits
@@ -200,11 +212,10 @@ void NormalEstimator::estimateAt(DirectedEdge e, std::vector<Contribution>& cont
         const int32_t rec = TinRecord::record(d);
         const EdgeWeight w = edgeWeight(rec);
         if (w.weight > -kTiny) {
-            const Point3D u = positionOf(t_.destSlot(d));
-            minZ = std::min(minZ, u.z);
-            maxZ = std::max(maxZ, u.z);
-            contributions.push_back(
-                Contribution{edgePlaneNormal(rec, w), w.weight, std::fabs(u.z - v.z) < kTiny});
+            const double uz = positionOf(t_.destSlot(d)).z;
+            minZ = std::min(minZ, uz);
+            maxZ = std::max(maxZ, uz);
+            contributions.push_back(Contribution{edgePlaneNormal(w), w.weight, std::fabs(uz - v.z) < kTiny});
             total += w.weight;
         }
         d = t_.onext(d);
@@ -246,6 +257,17 @@ void NormalEstimator::estimateAt(DirectedEdge e, std::vector<Contribution>& cont
               static_cast<int32_t>(NormalMode::Estimated);
 }
 
+// Whether few enough vertices wait for a normal that finding each one
+// directly is cheaper than the pass over every edge record. Counting stops
+// as soon as the answer is no.
+bool NormalEstimator::fewWaiting() const {
+    const int64_t limit = t_.vertexCount() / kPendingShare;
+    int64_t waiting = 0;
+    for (int32_t i = 3; i < t_.vertexCount(); ++i)
+        if (waitsForNormal(t_.vertices.at(i)) && ++waiting > limit) return false;
+    return true;
+}
+
 // The vertices that wait for a normal, in index order.
 std::vector<int32_t> NormalEstimator::pendingVertices() const {
     std::vector<int32_t> pending;
@@ -275,81 +297,59 @@ DirectedEdge NormalEstimator::lowestEdgeFrom(int32_t vertex) const {
     return lowest;
 }
 
-bool NormalEstimator::runEverywhere(double from, double share) {
+// Stage 1 of the pass over every edge record: the heights by slot and, in
+// one sweep over the records in increasing order, the first edge out of
+// each slot. False when the user cancelled.
+bool NormalEstimator::prepareSlots(double from, double share) {
     const int32_t edgeCount = t_.edgeRecordCount();
-    // Stage 1: the heights by slot.
-    {
-        ThresholdProgress progress(from, share / 10.0, static_cast<double>(edgeCount), 0.1);
-        const auto slots = static_cast<int32_t>(t_.slotVertex_.size());
-        height_.assign(static_cast<size_t>(slots), 0.0);
-        for (int32_t i = 0; i < edgeCount; ++i) {
-            if (!progress.step()) return false;
-            if (i < slots && t_.slotVertex_[i] >= 0) {
-                const TinVertex& v = t_.vertices.at(t_.slotVertex_[i]);
-                height_[i] = v.z;
-            }
-        }
-        // A network holds more slots than edge records only when it is
-        // damaged; copy the rest all the same.
-        for (int32_t i = edgeCount; i < slots; ++i) {
-            if (t_.slotVertex_[i] < 0) continue;
-            const TinVertex& v = t_.vertices.at(t_.slotVertex_[i]);
-            height_[i] = v.z;
-        }
+    const auto slots = static_cast<int32_t>(t_.slotVertex_.size());
+    ThresholdProgress progress(from, share / 10.0, static_cast<double>(edgeCount), 0.1);
+    height_.reset(new double[static_cast<size_t>(slots)]);
+    firstEdge_.reset(new DirectedEdge[static_cast<size_t>(slots)]);
+    for (int32_t i = 0; i < slots; ++i) {
+        const int32_t vertex = t_.slotVertex_[i];
+        height_[i] = vertex >= 0 ? t_.vertices.at(vertex).z : 0.0;
+        firstEdge_[i] = kNoEdge;
     }
-    // Stage 2: every vertex of mode 0 or 2 from the first edge that reaches it.
-    ThresholdProgress progress(from + share, share / 10.0, static_cast<double>(edgeCount), 0.1);
-    const unsigned threads = edgeCount < kParallelRecords ? 1u
-                                                          : std::max(1u, std::thread::hardware_concurrency());
-    if (threads <= 1) {
-        for (int32_t j = 0; j < edgeCount; ++j) {
-            if (!progress.step()) return false;
-            if (j == t_.spareEdge) continue;
-            updateVertexNormal(j << 2);
-            updateVertexNormal((j << 2) | 2);
-        }
-        return true;
-    }
-    // The bar and the cancel poll stay on this thread: a tenth of the
-    // records at a time is counted, then estimated by all threads.
+    // The polls come a tenth of the records at a time, between the runs of
+    // the sweep.
     const int32_t block = edgeCount / 10 + 1;
     for (int32_t first = 0; first < edgeCount; first += block) {
         const int32_t end = std::min(edgeCount, first + block);
         for (int32_t j = first; j < end; ++j)
             if (!progress.step()) return false;
-        estimateRecords(first, end, threads);
+        for (int32_t j = first; j < end; ++j) {
+            if (j == t_.spareEdge) continue;
+            for (const DirectedEdge e : {j << 2, (j << 2) | 2}) {
+                const int32_t slot = t_.originSlot(e);
+                if (slot >= 0 && slot < slots && firstEdge_[slot] == kNoEdge) firstEdge_[slot] = e;
+            }
+        }
     }
     return true;
 }
 
-// Whether e is the directed edge out of its origin whose record is the
-// lowest of the origin's ring: the edge by which the serial pass reaches the
-// vertex first.
-bool NormalEstimator::isLowestOfRing(DirectedEdge e) const {
-    const int32_t record = TinRecord::record(e);
-    DirectedEdge d = t_.onext(e);
-    for (int32_t guard = 0; d != e && guard < t_.edgeRecordCount() + 4; ++guard) {
-        if (TinRecord::record(d) < record) return false;
-        d = t_.onext(d);
-    }
-    return true;
+void NormalEstimator::estimateSlot(int32_t slot, std::vector<Contribution>& contributions) {
+    const DirectedEdge e = firstEdge_[slot];
+    if (e != kNoEdge && t_.slotVertex_[slot] >= 0) estimateAt(e, contributions);
 }
 
-// The vertices first reached by the records first .. end - 1, estimated by
-// the threads in chunks of records.
-void NormalEstimator::estimateRecords(int32_t first, int32_t end, unsigned threads) {
-    constexpr int32_t kChunk = 4096;
+// The vertices of the slots first .. end - 1, estimated by the threads in
+// chunks of slots. Each vertex has one slot, so no two threads touch one
+// vertex.
+void NormalEstimator::estimateSlots(int32_t first, int32_t end, unsigned threads) {
+    if (threads <= 1) {
+        for (int32_t s = first; s < end; ++s) estimateSlot(s, contributions_);
+        return;
+    }
+    constexpr int32_t kChunk = 2048;
     std::atomic<int32_t> next{first};
     auto work = [&] {
         std::vector<Contribution> contributions;
         contributions.reserve(20);
         for (int32_t a = next.fetch_add(kChunk); a < end; a = next.fetch_add(kChunk)) {
             const int32_t b = std::min(end, a + kChunk);
-            for (int32_t j = a; j < b; ++j) {
-                if (j == t_.spareEdge) continue;
-                for (const DirectedEdge e : {j << 2, (j << 2) | 2})
-                    if (isLowestOfRing(e)) estimateAt(e, contributions);
-            }
+            for (int32_t s = a; s < b; ++s) estimateSlot(s, contributions);
         }
     };
     std::vector<std::thread> pool;
@@ -359,6 +359,26 @@ void NormalEstimator::estimateRecords(int32_t first, int32_t end, unsigned threa
     for (std::thread& th : pool) th.join();
 }
 
+bool NormalEstimator::runEverywhere(double from, double share) {
+    if (!prepareSlots(from, share)) return false;
+    // Stage 2: every vertex of mode 0 or 2 from the first edge that reaches
+    // it. The bar and the cancel poll stay on this thread: a tenth of the
+    // slots at a time is counted, then estimated by all threads.
+    const auto slots = static_cast<int32_t>(t_.slotVertex_.size());
+    ThresholdProgress progress(from + share, share / 10.0, static_cast<double>(slots), 0.1);
+    const unsigned threads = t_.edgeRecordCount() < kParallelRecords
+                                 ? 1u
+                                 : std::max(1u, std::thread::hardware_concurrency());
+    const int32_t block = slots / 10 + 1;
+    for (int32_t first = 0; first < slots; first += block) {
+        const int32_t end = std::min(slots, first + block);
+        for (int32_t s = first; s < end; ++s)
+            if (!progress.step()) return false;
+        estimateSlots(first, end, threads);
+    }
+    return true;
+}
+
 bool NormalEstimator::runPending(const std::vector<int32_t>& pending, double from, double share) {
     if (!reportProgress(from)) return false;
     const auto n = static_cast<double>(pending.size());
@@ -366,7 +386,7 @@ bool NormalEstimator::runPending(const std::vector<int32_t>& pending, double fro
     for (int32_t vertex : pending) {
         if (!progress.step()) return false;
         const DirectedEdge e = lowestEdgeFrom(vertex);
-        if (e != kNoEdge) updateVertexNormal(e);
+        if (e != kNoEdge) estimateAt(e, contributions_);
     }
     return true;
 }
@@ -375,16 +395,9 @@ bool NormalEstimator::run(double from, double to, NormalPass pass) {
     const double share = (to - from) / 3.0;
     computeSpacing();
     contributions_.reserve(20);
-    done_.assign(static_cast<size_t>(t_.vertexCount()), 0);
-    std::vector<int32_t> pending;
-    if (pass != NormalPass::Everywhere) {
-        pending = pendingVertices();
-        // Finding a vertex's ring costs a walk; past a small share of the
-        // network the pass over every edge record is cheaper.
-        if (pass == NormalPass::Auto && static_cast<int64_t>(pending.size()) * kPendingShare > t_.vertexCount())
-            pass = NormalPass::Everywhere;
-    }
-    if (!(pass == NormalPass::Everywhere ? runEverywhere(from, share) : runPending(pending, from, share)))
+    if (pass == NormalPass::Auto) pass = fewWaiting() ? NormalPass::Pending : NormalPass::Everywhere;
+    if (!(pass == NormalPass::Everywhere ? runEverywhere(from, share)
+                                         : runPending(pendingVertices(), from, share)))
         return false;
     // Stage 3: the profiles.
     if (!reportProgress(from + 2.0 * share)) return false;

@@ -24,10 +24,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <memory>
 #include <thread>
 #include <vector>
 
+#include "platform/mapped_buffer.h"
 #include "terrain/build_progress.h"
 #include "terrain/tin_record.h"
 
@@ -95,6 +95,29 @@ struct Contribution {
     bool sameHeight;
 };
 
+// What an edge record adds to the normals at its two ends: its weight (-1:
+// nothing) and the unit normal of the plane through it and its dual edge.
+struct EdgeTerm {
+    int32_t record = -1;
+    double weight = -1.0;
+    Point3D normal;
+};
+
+// The working memory of one thread. Most edges are met twice, once from
+// each end, and mostly soon after one another when the vertices are taken
+// in spatial order; the terms of recent records are kept in a small
+// direct-mapped table (empty: none kept).
+struct Scratch {
+    static constexpr size_t kRecentTerms = 4096;
+    std::vector<Contribution> contributions;
+    std::vector<EdgeTerm> recent;
+
+    explicit Scratch(bool keepTerms) {
+        contributions.reserve(20);
+        if (keepTerms) recent.resize(kRecentTerms);
+    }
+};
+
 }  // namespace
 
 // The estimation over one record: the vertex positions by slot, the edge
@@ -116,13 +139,11 @@ private:
     TinRecord& t_;
     double spacing_ = 0.0;
     // The heights by slot (spatial order) beside the plan positions the
-    // record keeps by slot; null: read from the vertices. Every slot is
-    // written before it is read, so the buffer is not zero-filled.
-    std::unique_ptr<double[]> height_;
+    // record keeps by slot; empty: read from the vertices.
+    MappedBuffer<double> height_;
     // By slot: the directed edge out of the slot's vertex whose record is
     // the lowest of its ring (kNoEdge: no edge leaves the slot).
-    std::unique_ptr<DirectedEdge[]> firstEdge_;
-    std::vector<Contribution> contributions_;
+    MappedBuffer<DirectedEdge> firstEdge_;
 
     bool waitsForNormal(const TinVertex& v) const {
         const int32_t mode = v.flags & TinFlag::NormalModeMask;
@@ -130,25 +151,29 @@ private:
                mode == static_cast<int32_t>(NormalMode::DirectionGiven);
     }
     Point3D positionOf(int32_t slot) const {
-        if (height_) {
+        if (!height_.empty()) {
             const Point2D& p = t_.slotPlan_[slot];
             return Point3D{p.x, p.y, height_[slot]};
         }
         const TinVertex& v = t_.vertices.at(t_.slotVertex_[slot]);
         return Point3D{v.x, v.y, v.z};
     }
+    // The shares of work the threads take at a time.
+    static constexpr int32_t kSlotChunk = 2048;
+    static constexpr int32_t kRecordChunk = 8192;
     bool fewWaiting() const;
     std::vector<int32_t> pendingVertices() const;
     DirectedEdge lowestEdgeFrom(int32_t vertex) const;
-    bool prepareSlots(double from, double share);
-    void estimateSlots(int32_t first, int32_t end, unsigned threads);
-    void estimateSlot(int32_t slot, std::vector<Contribution>& contributions);
+    bool prepareSlots(double from, double share, unsigned threads);
+    void estimateSlots(int32_t a, int32_t b, Scratch& scratch);
     bool runEverywhere(double from, double share);
     bool runPending(const std::vector<int32_t>& pending, double from, double share);
     void computeSpacing();
     EdgeWeight edgeWeight(int32_t record) const;
     static Point3D edgePlaneNormal(const EdgeWeight& w);
-    void estimateAt(DirectedEdge e, std::vector<Contribution>& contributions);
+    EdgeTerm termOf(int32_t record) const;
+    const EdgeTerm& recentTermOf(int32_t record, Scratch& scratch) const;
+    void estimateAt(DirectedEdge e, Scratch& scratch);
 };
 
 void NormalEstimator::computeSpacing() {
@@ -198,7 +223,25 @@ Point3D NormalEstimator::edgePlaneNormal(const EdgeWeight& w) {
 
 // Estimates the normal of origin(e), walking its ring from e, when it waits
 // for one.
-void NormalEstimator::estimateAt(DirectedEdge e, std::vector<Contribution>& contributions) {
+EdgeTerm NormalEstimator::termOf(int32_t record) const {
+    const EdgeWeight w = edgeWeight(record);
+    EdgeTerm term;
+    term.record = record;
+    if (w.weight > -kTiny) {
+        term.weight = w.weight;
+        term.normal = edgePlaneNormal(w);
+    }
+    return term;
+}
+
+const EdgeTerm& NormalEstimator::recentTermOf(int32_t record, Scratch& scratch) const {
+    EdgeTerm& kept = scratch.recent[static_cast<size_t>(record) & (Scratch::kRecentTerms - 1)];
+    if (kept.record != record) kept = termOf(record);
+    return kept;
+}
+
+void NormalEstimator::estimateAt(DirectedEdge e, Scratch& scratch) {
+    std::vector<Contribution>& contributions = scratch.contributions;
     const int32_t vi = t_.origin(e);
     TinVertex& v = t_.vertices.at(vi);
     const int32_t mode = v.flags & TinFlag::NormalModeMask;
@@ -210,12 +253,13 @@ void NormalEstimator::estimateAt(DirectedEdge e, std::vector<Contribution>& cont
     // guards against a damaged one.
     for (int32_t guard = 0; guard < t_.edgeRecordCount() + 4; ++guard) {
         const int32_t rec = TinRecord::record(d);
-        const EdgeWeight w = edgeWeight(rec);
+        EdgeTerm computed;
+        const EdgeTerm& w = scratch.recent.empty() ? (computed = termOf(rec)) : recentTermOf(rec, scratch);
         if (w.weight > -kTiny) {
             const double uz = positionOf(t_.destSlot(d)).z;
             minZ = std::min(minZ, uz);
             maxZ = std::max(maxZ, uz);
-            contributions.push_back(Contribution{edgePlaneNormal(w), w.weight, std::fabs(uz - v.z) < kTiny});
+            contributions.push_back(Contribution{w.normal, w.weight, std::fabs(uz - v.z) < kTiny});
             total += w.weight;
         }
         d = t_.onext(d);
@@ -297,96 +341,134 @@ DirectedEdge NormalEstimator::lowestEdgeFrom(int32_t vertex) const {
     return lowest;
 }
 
-// Stage 1 of the pass over every edge record: the heights by slot and, in
-// one sweep over the records in increasing order, the first edge out of
-// each slot. False when the user cancelled.
-bool NormalEstimator::prepareSlots(double from, double share) {
-    const int32_t edgeCount = t_.edgeRecordCount();
-    const auto slots = static_cast<int32_t>(t_.slotVertex_.size());
-    ThresholdProgress progress(from, share / 10.0, static_cast<double>(edgeCount), 0.1);
-    height_.reset(new double[static_cast<size_t>(slots)]);
-    firstEdge_.reset(new DirectedEdge[static_cast<size_t>(slots)]);
-    for (int32_t i = 0; i < slots; ++i) {
-        const int32_t vertex = t_.slotVertex_[i];
-        height_[i] = vertex >= 0 ? t_.vertices.at(vertex).z : 0.0;
-        firstEdge_[i] = kNoEdge;
-    }
-    // The polls come a tenth of the records at a time, between the runs of
-    // the sweep.
-    const int32_t block = edgeCount / 10 + 1;
-    for (int32_t first = 0; first < edgeCount; first += block) {
-        const int32_t end = std::min(edgeCount, first + block);
-        for (int32_t j = first; j < end; ++j)
-            if (!progress.step()) return false;
-        for (int32_t j = first; j < end; ++j) {
-            if (j == t_.spareEdge) continue;
-            for (const DirectedEdge e : {j << 2, (j << 2) | 2}) {
-                const int32_t slot = t_.originSlot(e);
-                if (slot >= 0 && slot < slots && firstEdge_[slot] == kNoEdge) firstEdge_[slot] = e;
-            }
-        }
-    }
-    return true;
-}
+namespace {
 
-void NormalEstimator::estimateSlot(int32_t slot, std::vector<Contribution>& contributions) {
-    const DirectedEdge e = firstEdge_[slot];
-    if (e != kNoEdge && t_.slotVertex_[slot] >= 0) estimateAt(e, contributions);
-}
-
-// The vertices of the slots first .. end - 1, estimated by the threads in
-// chunks of slots. Each vertex has one slot, so no two threads touch one
-// vertex.
-void NormalEstimator::estimateSlots(int32_t first, int32_t end, unsigned threads) {
-    if (threads <= 1) {
-        for (int32_t s = first; s < end; ++s) estimateSlot(s, contributions_);
-        return;
-    }
-    constexpr int32_t kChunk = 2048;
+// Runs work(a, b, state) over the ranges [a, b) of first .. end - 1, chunk
+// by chunk, on the number of threads (this one included), each thread with
+// a state of its own made by makeState(). Between its chunks
+// this thread calls poll(n) with the number n of items done so far by all
+// threads, and once more with all of them at the end; when a poll answers
+// false the threads stop after their current chunks and so does this, with
+// false.
+template <typename MakeState, typename Work, typename Poll>
+bool forEachChunk(int32_t first, int32_t end, int32_t chunk, unsigned threads, const MakeState& makeState,
+                  const Work& work, Poll&& poll) {
+    const int32_t total = std::max(0, end - first);
     std::atomic<int32_t> next{first};
-    auto work = [&] {
-        std::vector<Contribution> contributions;
-        contributions.reserve(20);
-        for (int32_t a = next.fetch_add(kChunk); a < end; a = next.fetch_add(kChunk)) {
-            const int32_t b = std::min(end, a + kChunk);
-            for (int32_t s = a; s < b; ++s) estimateSlot(s, contributions);
+    std::atomic<int32_t> done{0};
+    std::atomic<bool> stop{false};
+    auto take = [&](bool polling) {
+        auto state = makeState();
+        while (!stop.load(std::memory_order_relaxed)) {
+            const int32_t a = next.fetch_add(chunk);
+            if (a >= end) return;
+            const int32_t b = std::min(end, a + chunk);
+            work(a, b, state);
+            const int32_t n = done.fetch_add(b - a) + (b - a);
+            if (polling && !poll(n)) stop = true;
         }
     };
     std::vector<std::thread> pool;
-    pool.reserve(threads - 1);
-    for (unsigned i = 1; i < threads; ++i) pool.emplace_back(work);
-    work();
+    if (threads > 1 && total > chunk) {
+        pool.reserve(threads - 1);
+        for (unsigned i = 1; i < threads; ++i) pool.emplace_back(take, false);
+    }
+    take(true);
     for (std::thread& th : pool) th.join();
+    return !stop && poll(total);
+}
+
+// The polls of a pass over n items: one step of the progress for every item
+// done, the bar reported as the steps pass its thresholds.
+class StepPoll {
+public:
+    explicit StepPoll(ThresholdProgress& progress) : progress_(progress) {}
+    bool operator()(int32_t done) {
+        for (; stepped_ < done; ++stepped_)
+            if (!progress_.step()) return false;
+        return true;
+    }
+
+private:
+    ThresholdProgress& progress_;
+    int32_t stepped_ = 0;
+};
+
+}  // namespace
+
+// Stage 1 of the pass over every edge record: the heights by slot and the
+// first edge out of each slot, the least directed edge id out of it (the
+// lowest record, entry 0 before entry 2) taken over all records. False
+// when the user cancelled.
+bool NormalEstimator::prepareSlots(double from, double share, unsigned threads) {
+    const int32_t edgeCount = t_.edgeRecordCount();
+    const auto slots = static_cast<int32_t>(t_.slotVertex_.size());
+    height_.reset(static_cast<size_t>(slots));
+    firstEdge_.reset(static_cast<size_t>(slots));
+    forEachChunk(
+        0, slots, kSlotChunk, threads, [] { return 0; },
+        [&](int32_t a, int32_t b, int) {
+            for (int32_t i = a; i < b; ++i) {
+                    const int32_t vertex = t_.slotVertex_[i];
+                height_[i] = vertex >= 0 ? t_.vertices.at(vertex).z : 0.0;
+                firstEdge_[i] = kNoEdge;
+            }
+        },
+        [](int32_t) { return true; });
+    auto lower = [&](int32_t slot, DirectedEdge e) {
+        if (slot < 0 || slot >= slots) return;
+        std::atomic_ref<DirectedEdge> first(firstEdge_[slot]);
+        DirectedEdge seen = first.load(std::memory_order_relaxed);
+        while ((seen == kNoEdge || e < seen) &&
+               !first.compare_exchange_weak(seen, e, std::memory_order_relaxed)) {
+        }
+    };
+    ThresholdProgress progress(from, share / 10.0, static_cast<double>(edgeCount), 0.1);
+    StepPoll poll(progress);
+    return forEachChunk(
+        0, edgeCount, kRecordChunk, threads, [] { return 0; },
+        [&](int32_t a, int32_t b, int) {
+            for (int32_t j = a; j < b; ++j) {
+                if (j == t_.spareEdge) continue;
+                lower(t_.originSlot(j << 2), j << 2);
+                lower(t_.originSlot((j << 2) | 2), (j << 2) | 2);
+            }
+        },
+        poll);
+}
+
+// The vertices of the slots a .. b - 1, each from its first edge.
+void NormalEstimator::estimateSlots(int32_t a, int32_t b, Scratch& scratch) {
+    for (int32_t s = a; s < b; ++s) {
+        const DirectedEdge e = firstEdge_[s];
+        if (e != kNoEdge && t_.slotVertex_[s] >= 0) estimateAt(e, scratch);
+    }
 }
 
 bool NormalEstimator::runEverywhere(double from, double share) {
-    if (!prepareSlots(from, share)) return false;
-    // Stage 2: every vertex of mode 0 or 2 from the first edge that reaches
-    // it. The bar and the cancel poll stay on this thread: a tenth of the
-    // slots at a time is counted, then estimated by all threads.
-    const auto slots = static_cast<int32_t>(t_.slotVertex_.size());
-    ThresholdProgress progress(from + share, share / 10.0, static_cast<double>(slots), 0.1);
     const unsigned threads = t_.edgeRecordCount() < kParallelRecords
                                  ? 1u
                                  : std::max(1u, std::thread::hardware_concurrency());
-    const int32_t block = slots / 10 + 1;
-    for (int32_t first = 0; first < slots; first += block) {
-        const int32_t end = std::min(slots, first + block);
-        for (int32_t s = first; s < end; ++s)
-            if (!progress.step()) return false;
-        estimateSlots(first, end, threads);
-    }
-    return true;
+    if (!prepareSlots(from, share, threads)) return false;
+    // Stage 2: every vertex of mode 0 or 2 from the first edge that reaches
+    // it. Each vertex has one slot, so no two threads touch one vertex.
+    const auto slots = static_cast<int32_t>(t_.slotVertex_.size());
+    ThresholdProgress progress(from + share, share / 10.0, static_cast<double>(slots), 0.1);
+    StepPoll poll(progress);
+    return forEachChunk(
+        0, slots, kSlotChunk, threads, [] { return Scratch(true); },
+        [&](int32_t a, int32_t b, Scratch& scratch) { estimateSlots(a, b, scratch); }, poll);
 }
 
 bool NormalEstimator::runPending(const std::vector<int32_t>& pending, double from, double share) {
     if (!reportProgress(from)) return false;
     const auto n = static_cast<double>(pending.size());
     ThresholdProgress progress(from + share, share / 10.0, n, 0.1);
+    Scratch scratch(false);
     for (int32_t vertex : pending) {
         if (!progress.step()) return false;
         const DirectedEdge e = lowestEdgeFrom(vertex);
-        if (e != kNoEdge) estimateAt(e, contributions_);
+        if (e != kNoEdge) estimateAt(e, scratch);
     }
     return true;
 }
@@ -394,7 +476,6 @@ bool NormalEstimator::runPending(const std::vector<int32_t>& pending, double fro
 bool NormalEstimator::run(double from, double to, NormalPass pass) {
     const double share = (to - from) / 3.0;
     computeSpacing();
-    contributions_.reserve(20);
     if (pass == NormalPass::Auto) pass = fewWaiting() ? NormalPass::Pending : NormalPass::Everywhere;
     if (!(pass == NormalPass::Everywhere ? runEverywhere(from, share)
                                          : runPending(pendingVertices(), from, share)))

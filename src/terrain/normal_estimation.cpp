@@ -5,20 +5,21 @@
 // dual edge's length, the edge's length and how far the dual edge's midpoint
 // lies from the edge's midpoint.
 //
-// The edge weights are computed where they are used, from the plan
-// positions the record keeps by slot (spatial order) and the heights copied
-// once in that order, rather than kept in a per-edge table: at 10^6 points
-// such a table would cost more memory than the network itself.
+// The edge weights are computed where they are used, from the vertices,
+// rather than kept in a per-edge table: at 10^6 points such a table would
+// cost more memory than the network itself. Each thread keeps the terms of
+// the edges it met last, so that most edges, met from both ends within a
+// short time, are weighed once.
 //
 // A vertex's normal depends only on the network around it, and each vertex
 // is estimated by walking its edge ring from its lowest-numbered edge
-// record. The pass over every edge record notes that edge for every slot in
-// one sweep over the records, then shares the slots out to the machine's
-// threads: each vertex is estimated by one thread only, from that same
-// edge, so the normals are those of a serial pass in record order. When few
-// vertices wait for a normal (the points a local rebuild inserts late), they
-// are found directly and walked from that same edge, which gives the same
-// sums in the same order, without the pass.
+// record. The pass over every edge record shares its records out to the
+// machine's threads: each vertex is estimated by the thread holding its
+// lowest edge record, the only one that reads or writes it, so the normals
+// are those of the serial pass. When few vertices wait for a normal (the
+// points a local rebuild inserts late), they are found directly and walked
+// from that same edge, which gives the same sums in the same order as the
+// pass over every edge record, without that pass.
 #include "terrain/normal_estimation.h"
 
 #include <algorithm>
@@ -27,7 +28,6 @@
 #include <thread>
 #include <vector>
 
-#include "platform/mapped_buffer.h"
 #include "terrain/build_progress.h"
 #include "terrain/tin_record.h"
 
@@ -138,12 +138,6 @@ private:
 
     TinRecord& t_;
     double spacing_ = 0.0;
-    // The heights by slot (spatial order) beside the plan positions the
-    // record keeps by slot; empty: read from the vertices.
-    MappedBuffer<double> height_;
-    // By slot: the directed edge out of the slot's vertex whose record is
-    // the lowest of its ring (kNoEdge: no edge leaves the slot).
-    MappedBuffer<DirectedEdge> firstEdge_;
 
     bool waitsForNormal(const TinVertex& v) const {
         const int32_t mode = v.flags & TinFlag::NormalModeMask;
@@ -151,21 +145,15 @@ private:
                mode == static_cast<int32_t>(NormalMode::DirectionGiven);
     }
     Point3D positionOf(int32_t slot) const {
-        if (!height_.empty()) {
-            const Point2D& p = t_.slotPlan_[slot];
-            return Point3D{p.x, p.y, height_[slot]};
-        }
         const TinVertex& v = t_.vertices.at(t_.slotVertex_[slot]);
         return Point3D{v.x, v.y, v.z};
     }
-    // The shares of work the threads take at a time.
-    static constexpr int32_t kSlotChunk = 2048;
-    static constexpr int32_t kRecordChunk = 8192;
+    // The records the threads take at a time.
+    static constexpr int32_t kRecordChunk = 4096;
     bool fewWaiting() const;
     std::vector<int32_t> pendingVertices() const;
     DirectedEdge lowestEdgeFrom(int32_t vertex) const;
-    bool prepareSlots(double from, double share, unsigned threads);
-    void estimateSlots(int32_t a, int32_t b, Scratch& scratch);
+    bool isLowestOfRing(DirectedEdge e) const;
     bool runEverywhere(double from, double share);
     bool runPending(const std::vector<int32_t>& pending, double from, double share);
     void computeSpacing();
@@ -396,68 +384,35 @@ private:
 
 }  // namespace
 
-// Stage 1 of the pass over every edge record: the heights by slot and the
-// first edge out of each slot, the least directed edge id out of it (the
-// lowest record, entry 0 before entry 2) taken over all records. False
-// when the user cancelled.
-bool NormalEstimator::prepareSlots(double from, double share, unsigned threads) {
+// Whether e is the directed edge out of its origin whose record is the
+// lowest of the origin's ring: the edge by which the serial pass reaches the
+// vertex first.
+bool NormalEstimator::isLowestOfRing(DirectedEdge e) const {
+    const int32_t record = TinRecord::record(e);
+    DirectedEdge d = t_.onext(e);
+    for (int32_t guard = 0; d != e && guard < t_.edgeRecordCount() + 4; ++guard) {
+        if (TinRecord::record(d) < record) return false;
+        d = t_.onext(d);
+    }
+    return true;
+}
+
+// Every vertex of mode 0 or 2 from the first edge that reaches it.
+bool NormalEstimator::runEverywhere(double from, double share) {
     const int32_t edgeCount = t_.edgeRecordCount();
-    const auto slots = static_cast<int32_t>(t_.slotVertex_.size());
-    height_.reset(static_cast<size_t>(slots));
-    firstEdge_.reset(static_cast<size_t>(slots));
-    forEachChunk(
-        0, slots, kSlotChunk, threads, [] { return 0; },
-        [&](int32_t a, int32_t b, int) {
-            for (int32_t i = a; i < b; ++i) {
-                    const int32_t vertex = t_.slotVertex_[i];
-                height_[i] = vertex >= 0 ? t_.vertices.at(vertex).z : 0.0;
-                firstEdge_[i] = kNoEdge;
-            }
-        },
-        [](int32_t) { return true; });
-    auto lower = [&](int32_t slot, DirectedEdge e) {
-        if (slot < 0 || slot >= slots) return;
-        std::atomic_ref<DirectedEdge> first(firstEdge_[slot]);
-        DirectedEdge seen = first.load(std::memory_order_relaxed);
-        while ((seen == kNoEdge || e < seen) &&
-               !first.compare_exchange_weak(seen, e, std::memory_order_relaxed)) {
-        }
-    };
-    ThresholdProgress progress(from, share / 10.0, static_cast<double>(edgeCount), 0.1);
+    const unsigned threads = edgeCount < kParallelRecords ? 1u : std::max(1u, std::thread::hardware_concurrency());
+    ThresholdProgress progress(from, share / 5.0, static_cast<double>(edgeCount), 0.1);
     StepPoll poll(progress);
     return forEachChunk(
-        0, edgeCount, kRecordChunk, threads, [] { return 0; },
-        [&](int32_t a, int32_t b, int) {
+        0, edgeCount, kRecordChunk, threads, [] { return Scratch(true); },
+        [&](int32_t a, int32_t b, Scratch& scratch) {
             for (int32_t j = a; j < b; ++j) {
                 if (j == t_.spareEdge) continue;
-                lower(t_.originSlot(j << 2), j << 2);
-                lower(t_.originSlot((j << 2) | 2), (j << 2) | 2);
+                for (const DirectedEdge e : {j << 2, (j << 2) | 2})
+                    if (isLowestOfRing(e)) estimateAt(e, scratch);
             }
         },
         poll);
-}
-
-// The vertices of the slots a .. b - 1, each from its first edge.
-void NormalEstimator::estimateSlots(int32_t a, int32_t b, Scratch& scratch) {
-    for (int32_t s = a; s < b; ++s) {
-        const DirectedEdge e = firstEdge_[s];
-        if (e != kNoEdge && t_.slotVertex_[s] >= 0) estimateAt(e, scratch);
-    }
-}
-
-bool NormalEstimator::runEverywhere(double from, double share) {
-    const unsigned threads = t_.edgeRecordCount() < kParallelRecords
-                                 ? 1u
-                                 : std::max(1u, std::thread::hardware_concurrency());
-    if (!prepareSlots(from, share, threads)) return false;
-    // Stage 2: every vertex of mode 0 or 2 from the first edge that reaches
-    // it. Each vertex has one slot, so no two threads touch one vertex.
-    const auto slots = static_cast<int32_t>(t_.slotVertex_.size());
-    ThresholdProgress progress(from + share, share / 10.0, static_cast<double>(slots), 0.1);
-    StepPoll poll(progress);
-    return forEachChunk(
-        0, slots, kSlotChunk, threads, [] { return Scratch(true); },
-        [&](int32_t a, int32_t b, Scratch& scratch) { estimateSlots(a, b, scratch); }, poll);
 }
 
 bool NormalEstimator::runPending(const std::vector<int32_t>& pending, double from, double share) {

@@ -205,6 +205,36 @@ TEST(NormalReference, TheEstimatedNormalsAreThoseOfThePlainComputation) {
     }
 }
 
+TEST(NormalReference, ACancelInTheThreadedPassEndsItAtThatReport) {
+    // 90,000 edge records: the pass runs on all threads. Whatever report
+    // answers cancel, the estimation returns false after one closing
+    // report only.
+    const int n = 30000;
+    const std::vector<TinVertex> points = wavyScatter(n, 3);
+    auto network = [&](TinRecord& t) {
+        ASSERT_TRUE(t.setUp());
+        for (const TinVertex& v : points) t.extendBounds(v.x, v.y);
+        std::vector<int32_t> indices(points.size());
+        t.insertSites(points.data(), n, indices.data());
+    };
+    int total = 0;
+    {
+        TinRecord t;
+        network(t);
+        ScopedPoll poll(0);
+        ASSERT_TRUE(estimateNormals(t, 0.0, 1.0, NormalPass::Everywhere));
+        total = poll.calls();
+    }
+    ASSERT_GT(total, 10);
+    for (int k = 1; k <= total; k += 2) {
+        TinRecord t;
+        network(t);
+        ScopedPoll poll(k);
+        EXPECT_FALSE(estimateNormals(t, 0.0, 1.0, NormalPass::Everywhere)) << k;
+        EXPECT_EQ(poll.calls(), k + 1) << k;
+    }
+}
+
 TEST(NormalReference, TheWeightProductIsThatOfPowWithin1e15) {
     // Values from 1e-8 to 1e9, log-uniform, and the limits of the tiny
     // range around them.

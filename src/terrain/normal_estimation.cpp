@@ -120,9 +120,8 @@ struct Scratch {
 
 }  // namespace
 
-// The estimation over one record: the vertex positions by slot, the edge
-// each slot's vertex is reached by, and the contribution list reused for
-// every vertex.
+// The estimation over one record, through the record's navigation and its
+// vertices only.
 class NormalEstimator {
 public:
     explicit NormalEstimator(TinRecord& t) : t_(t) {}
@@ -144,8 +143,8 @@ private:
         return mode == static_cast<int32_t>(NormalMode::Free) ||
                mode == static_cast<int32_t>(NormalMode::DirectionGiven);
     }
-    Point3D positionOf(int32_t slot) const {
-        const TinVertex& v = t_.vertices.at(t_.slotVertex_[slot]);
+    Point3D positionOf(int32_t vertex) const {
+        const TinVertex& v = t_.vertex(vertex);
         return Point3D{v.x, v.y, v.z};
     }
     // The records the threads take at a time.
@@ -177,12 +176,12 @@ NormalEstimator::EdgeWeight NormalEstimator::edgeWeight(int32_t record) const {
     EdgeWeight w;
     if (record < 3 || record == t_.spareEdge) return w;
     const DirectedEdge e0 = record << 2;
-    const int32_t sp = t_.originSlot(e0), sq = t_.destSlot(e0);
-    if (t_.slotVertex_[sp] < 3 || t_.slotVertex_[sq] < 3) return w;
-    const Point3D p = positionOf(sp);
-    const Point3D q = positionOf(sq);
-    const Point3D r = positionOf(t_.destSlot(t_.onext(e0)));
-    const Point3D tt = positionOf(t_.destSlot(t_.oprev(e0)));
+    const int32_t vp = t_.origin(e0), vq = t_.dest(e0);
+    if (vp < 3 || vq < 3) return w;
+    const Point3D p = positionOf(vp);
+    const Point3D q = positionOf(vq);
+    const Point3D r = positionOf(t_.dest(t_.onext(e0)));
+    const Point3D tt = positionOf(t_.dest(t_.oprev(e0)));
     Plan c1, c2;
     if (!circumcentre(p, q, r, c1) || !circumcentre(q, p, tt, c2)) return w;
     const double z1 = planeHeightAt(p, q, r, c1.x, c1.y);
@@ -244,7 +243,7 @@ void NormalEstimator::estimateAt(DirectedEdge e, Scratch& scratch) {
         EdgeTerm computed;
         const EdgeTerm& w = scratch.recent.empty() ? (computed = termOf(rec)) : recentTermOf(rec, scratch);
         if (w.weight > -kTiny) {
-            const double uz = positionOf(t_.destSlot(d)).z;
+            const double uz = positionOf(t_.dest(d)).z;
             minZ = std::min(minZ, uz);
             maxZ = std::max(maxZ, uz);
             contributions.push_back(Contribution{w.normal, w.weight, std::fabs(uz - v.z) < kTiny});

@@ -104,9 +104,9 @@ struct EdgeTerm {
 };
 
 // The working memory of one thread. Most edges are met twice, once from
-// each end, and mostly soon after one another when the vertices are taken
-// in spatial order; the terms of recent records are kept in a small
-// direct-mapped table (empty: none kept).
+// each end, and mostly soon after one another: the records of a network
+// built by a bulk insertion follow its spatial order. The terms of recent
+// records are kept in a small direct-mapped table (empty: none kept).
 struct Scratch {
     static constexpr size_t kRecentTerms = 4096;
     std::vector<Contribution> contributions;
@@ -332,11 +332,10 @@ namespace {
 
 // Runs work(a, b, state) over the ranges [a, b) of first .. end - 1, chunk
 // by chunk, on the number of threads (this one included), each thread with
-// a state of its own made by makeState(). Between its chunks
-// this thread calls poll(n) with the number n of items done so far by all
-// threads, and once more with all of them at the end; when a poll answers
-// false the threads stop after their current chunks and so does this, with
-// false.
+// a state of its own made by makeState(). Between its chunks this thread
+// calls poll(n) with the number n of items done so far by all threads, and
+// once more with all of them at the end; when a poll answers false the
+// threads stop after their current chunks and so does this, with false.
 template <typename MakeState, typename Work, typename Poll>
 bool forEachChunk(int32_t first, int32_t end, int32_t chunk, unsigned threads, const MakeState& makeState,
                   const Work& work, Poll&& poll) {
@@ -399,7 +398,8 @@ bool NormalEstimator::isLowestOfRing(DirectedEdge e) const {
 // Every vertex of mode 0 or 2 from the first edge that reaches it.
 bool NormalEstimator::runEverywhere(double from, double share) {
     const int32_t edgeCount = t_.edgeRecordCount();
-    const unsigned threads = edgeCount < kParallelRecords ? 1u : std::max(1u, std::thread::hardware_concurrency());
+    const unsigned threads = edgeCount < kParallelRecords ? 1u
+                                                          : std::max(1u, std::thread::hardware_concurrency());
     ThresholdProgress progress(from, share / 5.0, static_cast<double>(edgeCount), 0.1);
     StepPoll poll(progress);
     return forEachChunk(

@@ -259,7 +259,8 @@ TEST(NormalReference, TheWeightProductIsThatOfPowWithin1e15) {
                 {4.0, 1e-9, 1.0, 2.0 * 1e101},
                 {4.0, 1.0, 5e-9, 2.0 * 1e101},
                 {4.0, 1.0, 1.0, 2.0}};
-    for (const auto& c : tiny) EXPECT_EQ(edgeWeightProduct(exponents, c.d, c.e, c.o), c.want) << c.d << c.e << c.o;
+    for (const auto& c : tiny)
+        EXPECT_EQ(edgeWeightProduct(exponents, c.d, c.e, c.o), c.want) << c.d << c.e << c.o;
     // Other exponents (from a stored network) take pow throughout.
     const double other[6] = {0.0, 1.0, -2.0, -0.5, -2.5, 1.0};
     EXPECT_NEAR(edgeWeightProduct(other, 3.0, 2.0, 4.0), 3.0 / 4.0 / 2.0, 1e-15);

@@ -254,8 +254,12 @@ int majoritySide(int32_t nPos, int32_t nNeg) {
 }
 
 int32_t interpolateContourRuns(TinRecord& t, ConstraintSet& c, double from, double to) {
+    return interpolateContourRuns(t, c, from, to, c.countRecords());
+}
+
+int32_t interpolateContourRuns(TinRecord& t, ConstraintSet& c, double from, double to, int32_t records) {
     RunList list;
-    ThresholdProgress progress(from, (to - from) * 0.05, static_cast<double>(c.countRecords()), 0.05);
+    ThresholdProgress progress(from, (to - from) * 0.05, static_cast<double>(records), 0.05);
     for (int32_t j = 0; j < c.links._count; ++j) {
         ConstraintLink& link = c.linkAt(j);
         if (!isContourChain(link)) continue;

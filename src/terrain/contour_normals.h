@@ -36,4 +36,8 @@ int majoritySide(int32_t nPos, int32_t nNeg);
 
 // 1 when done, 0 when the user cancelled (nothing is then applied).
 int32_t interpolateContourRuns(TinRecord& network, ConstraintSet& constraints, double from, double to);
+// The same with the number of records in all chains known (the bar advances
+// in twentieths of it).
+int32_t interpolateContourRuns(TinRecord& network, ConstraintSet& constraints, double from, double to,
+                               int32_t records);
 void alignContourNormalSides(TinRecord& network, ConstraintSet& constraints);

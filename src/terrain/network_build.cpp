@@ -31,6 +31,38 @@ TinVertex vertexOf(const ChainRecord& r, int32_t flags) {
 
 bool entersFirstLoop(const ChainRecord& r) { return !(r.flags & (ChainFlag::Hidden | ChainFlag::Deferred)); }
 
+// A deferred record that enters after the estimation at the height of the
+// surface.
+bool entersLate(const ChainRecord& r) {
+    return (r.flags & ChainFlag::Deferred) && !(r.flags & ChainFlag::Hidden) &&
+           (r.flags & ChainFlag::NormalModeMask) != static_cast<int32_t>(NormalMode::DirectionGiven);
+}
+
+// The progress of the pass over the records of insertDeferredPoints.
+ThresholdProgress deferredPassProgress(int32_t records, double from, double to) {
+    return ThresholdProgress(from, (to - from) * 0.025, static_cast<double>(records), 0.05);
+}
+
+// The reports of insertDeferredPoints over records that hold no late one.
+int32_t reportDeferredPass(int32_t records, double from, double to) {
+    ThresholdProgress progress = deferredPassProgress(records, from, to);
+    for (int32_t i = 0; i < records; ++i)
+        if (!progress.step()) return 0;
+    return 1;
+}
+
+bool anyContourChain(ConstraintSet& c) {
+    for (int32_t j = 0; j < c.links._count; ++j)
+        if (isContourChain(c.linkAt(j))) return true;
+    return false;
+}
+
+// What the first walk over the chains found.
+struct ChainSurvey {
+    int32_t records = 0;       // in all chains
+    bool lateRecords = false;  // any that entersLate
+};
+
 // The visible, non-deferred chain records in chain order as the input of a
 // bulk insertion, read where they lie: a cursor steps through the chains as
 // the passes of the insertion advance, so no copy of the points is made.
@@ -82,15 +114,24 @@ private:
 
 // Step 3 of the build: the visible, non-deferred records in chain order,
 // inserted in one bulk insertion. The bar advances by 2 % of the range each
-// time another tenth of all records has been passed.
-int32_t insertChainRecords(TinRecord& t, ConstraintSet& c, double from, double unit) {
-    const double total = static_cast<double>(c.countRecords());
+// time another tenth of all records has been passed. The survey receives
+// what the walk over all records found.
+int32_t insertChainRecords(TinRecord& t, ConstraintSet& c, double from, double unit, ChainSurvey& survey) {
+    // One walk counts all records and the ones that enter.
+    int32_t all = 0;
     int64_t count = 0;
+    survey.lateRecords = false;
     forEachChainRecord(c, [&](ChainRecord& r) {
-        if (!entersFirstLoop(r)) return;
+        ++all;
+        if (!entersFirstLoop(r)) {
+            survey.lateRecords = survey.lateRecords || entersLate(r);
+            return;
+        }
         ++count;
         t.extendBounds(r.point.x, r.point.y);
     });
+    survey.records = all;
+    const double total = static_cast<double>(all);
     if (count > kMaxNetworkPoints) return BuildResult::TooLarge;
     const auto m = static_cast<int32_t>(count);
     double threshold = 0.0;
@@ -124,15 +165,23 @@ int32_t buildTinFromChains(TinRecord& t, ConstraintSet& c, double from, double t
     const double r = to - from;
     int32_t result = BuildResult::TooLarge;
     if (t.setUp()) {
-        result = insertChainRecords(t, c, from, r * 0.02);
+        // Neither the insertion nor the estimation adds or drops records.
+        ChainSurvey survey;
+        result = insertChainRecords(t, c, from, r * 0.02, survey);
         if (result == BuildResult::Complete && !t.estimateNormals(from + 0.2 * r, from + 0.4 * r))
             result = BuildResult::Cancelled;
         if (result == BuildResult::Complete &&
-            interpolateContourRuns(t, c, from + 0.4 * r, from + 0.6 * r) != 1)
+            interpolateContourRuns(t, c, from + 0.4 * r, from + 0.6 * r, survey.records) != 1)
             result = BuildResult::Cancelled;
         if (result == BuildResult::Complete) {
             alignContourNormalSides(t, c);
-            if (insertDeferredPoints(t, c, from + 0.6 * r, to) != 1) result = BuildResult::Cancelled;
+            // Without contours (whose duplicates leave their chains above)
+            // and without late records, the pass over the records would
+            // find nothing: only its reports are made.
+            const int32_t late = survey.lateRecords || anyContourChain(c)
+                                     ? insertDeferredPoints(t, c, from + 0.6 * r, to)
+                                     : reportDeferredPass(survey.records, from + 0.6 * r, to);
+            if (late != 1) result = BuildResult::Cancelled;
         }
     }
     // The closing report: a cancel seen here ends the build too.
@@ -141,8 +190,7 @@ int32_t buildTinFromChains(TinRecord& t, ConstraintSet& c, double from, double t
 }
 
 int32_t insertDeferredPoints(TinRecord& t, ConstraintSet& c, double from, double to) {
-    const double total = static_cast<double>(c.countRecords());
-    ThresholdProgress progress(from, (to - from) * 0.025, total, 0.05);
+    ThresholdProgress progress = deferredPassProgress(c.countRecords(), from, to);
     std::vector<ChainRecord*> list;
     list.reserve(512);
     bool cancelled = false;
@@ -152,10 +200,7 @@ int32_t insertDeferredPoints(TinRecord& t, ConstraintSet& c, double from, double
             cancelled = true;
             return;
         }
-        const bool deferred = (r.flags & ChainFlag::Deferred) && !(r.flags & ChainFlag::Hidden);
-        if (!deferred ||
-            (r.flags & ChainFlag::NormalModeMask) == static_cast<int32_t>(NormalMode::DirectionGiven))
-            return;
+        if (!entersLate(r)) return;
         // An ordinary free vertex at the height of the surface so far.
         r.flags &= ~(ChainFlag::Deferred | ChainFlag::NormalModeMask);
         r.point.z = t.heightAt(r.point.x, r.point.y);

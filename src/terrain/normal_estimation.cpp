@@ -5,10 +5,11 @@
 // dual edge's length, the edge's length and how far the dual edge's midpoint
 // lies from the edge's midpoint.
 //
-// The edge weights are computed where they are used, from the plan
-// positions the record keeps by slot (spatial order) and the heights copied
-// once in that order, rather than kept in a per-edge table: at 10^6 points
-// such a table would cost more memory than the network itself.
+// The edge weights are computed where they are used, from the vertices,
+// rather than kept in a per-edge table: at 10^6 points such a table would
+// cost more memory than the network itself. Each thread keeps the terms of
+// the edges it met last, so that most edges, met from both ends within a
+// short time, are weighed once.
 //
 // A vertex's normal depends only on the network around it, and each vertex
 // is estimated by walking its edge ring from its lowest-numbered edge
@@ -70,6 +71,22 @@ double weightFactor(double v, double x) {
     return x < 0.0 ? 1e101 : 0.0;
 }
 
+}  // namespace
+
+// The three factors of an edge weight with the usual exponents 1/2 and -3/2
+// taken by square roots (exact for 1/2, within a few units in the last place
+// for -3/2) rather than by pow, which costs several times as much; the
+// third exponent, -1/3 as a double, keeps pow: the cube root is no cheaper
+// and misses it by more.
+double edgeWeightProduct(const double exponents[6], double dual, double edge, double offset) {
+    const double* x = exponents;
+    if (x[1] == 0.5 && x[2] == -1.5 && dual > kTiny && edge > kTiny)
+        return std::sqrt(dual) * (1.0 / (edge * std::sqrt(edge))) * weightFactor(offset, x[3]);
+    return weightFactor(dual, x[1]) * weightFactor(edge, x[2]) * weightFactor(offset, x[3]);
+}
+
+namespace {
+
 double length3(const Point3D& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 
 struct Contribution {
@@ -78,10 +95,33 @@ struct Contribution {
     bool sameHeight;
 };
 
+// What an edge record adds to the normals at its two ends: its weight (-1:
+// nothing) and the unit normal of the plane through it and its dual edge.
+struct EdgeTerm {
+    int32_t record = -1;
+    double weight = -1.0;
+    Point3D normal;
+};
+
+// The working memory of one thread. Most edges are met twice, once from
+// each end, and mostly soon after one another: the records of a network
+// built by a bulk insertion follow its spatial order. The terms of recent
+// records are kept in a small direct-mapped table (empty: none kept).
+struct Scratch {
+    static constexpr size_t kRecentTerms = 4096;
+    std::vector<Contribution> contributions;
+    std::vector<EdgeTerm> recent;
+
+    explicit Scratch(bool keepTerms) {
+        contributions.reserve(20);
+        if (keepTerms) recent.resize(kRecentTerms);
+    }
+};
+
 }  // namespace
 
-// The estimation over one record: the vertex positions by slot, which
-// vertices were done, and the contribution list reused for every vertex.
+// The estimation over one record, through the record's navigation and its
+// vertices only.
 class NormalEstimator {
 public:
     explicit NormalEstimator(TinRecord& t) : t_(t) {}
@@ -91,41 +131,36 @@ public:
 private:
     struct EdgeWeight {
         Point3D dual;
+        Point3D edge;  // destination minus origin of the record's entry 0
         double weight = -1.0;
     };
 
     TinRecord& t_;
     double spacing_ = 0.0;
-    // The heights by slot (spatial order) beside the plan positions the
-    // record keeps by slot; empty: read from the vertices.
-    std::vector<double> height_;
-    std::vector<char> done_;  // by vertex index
-    std::vector<Contribution> contributions_;
 
     bool waitsForNormal(const TinVertex& v) const {
         const int32_t mode = v.flags & TinFlag::NormalModeMask;
         return mode == static_cast<int32_t>(NormalMode::Free) ||
                mode == static_cast<int32_t>(NormalMode::DirectionGiven);
     }
-    Point3D positionOf(int32_t slot) const {
-        if (!height_.empty()) {
-            const Point2D& p = t_.slotPlan_[slot];
-            return Point3D{p.x, p.y, height_[slot]};
-        }
-        const TinVertex& v = t_.vertices.at(t_.slotVertex_[slot]);
+    Point3D positionOf(int32_t vertex) const {
+        const TinVertex& v = t_.vertex(vertex);
         return Point3D{v.x, v.y, v.z};
     }
+    // The records the threads take at a time.
+    static constexpr int32_t kRecordChunk = 4096;
+    bool fewWaiting() const;
     std::vector<int32_t> pendingVertices() const;
     DirectedEdge lowestEdgeFrom(int32_t vertex) const;
     bool isLowestOfRing(DirectedEdge e) const;
-    void estimateRecords(int32_t first, int32_t end, unsigned threads);
     bool runEverywhere(double from, double share);
     bool runPending(const std::vector<int32_t>& pending, double from, double share);
     void computeSpacing();
     EdgeWeight edgeWeight(int32_t record) const;
-    Point3D edgePlaneNormal(int32_t record, const EdgeWeight& w) const;
-    void updateVertexNormal(DirectedEdge e);
-    void estimateAt(DirectedEdge e, std::vector<Contribution>& contributions);
+    static Point3D edgePlaneNormal(const EdgeWeight& w);
+    EdgeTerm termOf(int32_t record) const;
+    const EdgeTerm& recentTermOf(int32_t record, Scratch& scratch) const;
+    void estimateAt(DirectedEdge e, Scratch& scratch);
 };
 
 void NormalEstimator::computeSpacing() {
@@ -141,12 +176,12 @@ NormalEstimator::EdgeWeight NormalEstimator::edgeWeight(int32_t record) const {
     EdgeWeight w;
     if (record < 3 || record == t_.spareEdge) return w;
     const DirectedEdge e0 = record << 2;
-    const int32_t sp = t_.originSlot(e0), sq = t_.destSlot(e0);
-    if (t_.slotVertex_[sp] < 3 || t_.slotVertex_[sq] < 3) return w;
-    const Point3D p = positionOf(sp);
-    const Point3D q = positionOf(sq);
-    const Point3D r = positionOf(t_.destSlot(t_.onext(e0)));
-    const Point3D tt = positionOf(t_.destSlot(t_.oprev(e0)));
+    const int32_t vp = t_.origin(e0), vq = t_.dest(e0);
+    if (vp < 3 || vq < 3) return w;
+    const Point3D p = positionOf(vp);
+    const Point3D q = positionOf(vq);
+    const Point3D r = positionOf(t_.dest(t_.onext(e0)));
+    const Point3D tt = positionOf(t_.dest(t_.oprev(e0)));
     Plan c1, c2;
     if (!circumcentre(p, q, r, c1) || !circumcentre(q, p, tt, c2)) return w;
     const double z1 = planeHeightAt(p, q, r, c1.x, c1.y);
@@ -158,18 +193,14 @@ NormalEstimator::EdgeWeight NormalEstimator::edgeWeight(int32_t record) const {
     const double oy = (p.y + q.y) / 2.0 - (c1.y + c2.y) / 2.0;
     const double offset = std::min(std::sqrt(ox * ox + oy * oy), spacing_);
     const double d = std::min(b, spacing_);
-    const double edgeLength = length3(Point3D{q.x - p.x, q.y - p.y, q.z - p.z});
-    const double* x = t_.weightExponents;
-    w.weight = weightFactor(d, x[1]) * weightFactor(edgeLength, x[2]) * weightFactor(offset, x[3]);
+    w.edge = Point3D{q.x - p.x, q.y - p.y, q.z - p.z};
+    w.weight = edgeWeightProduct(t_.weightExponents, d, length3(w.edge), offset);
     return w;
 }
 
 // The unit normal of the plane spanned by the edge and its dual vector.
-Point3D NormalEstimator::edgePlaneNormal(int32_t record, const EdgeWeight& w) const {
-    const DirectedEdge e0 = record << 2;
-    const Point3D p = positionOf(t_.originSlot(e0));
-    const Point3D q = positionOf(t_.destSlot(e0));
-    const Point3D a{q.x - p.x, q.y - p.y, q.z - p.z};
+Point3D NormalEstimator::edgePlaneNormal(const EdgeWeight& w) {
+    const Point3D& a = w.edge;
     const Point3D& b = w.dual;
     const Point3D n{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
     const double len = length3(n);
@@ -177,16 +208,27 @@ Point3D NormalEstimator::edgePlaneNormal(int32_t record, const EdgeWeight& w) co
     return Point3D{n.x / len, n.y / len, n.z / len};
 }
 
-void NormalEstimator::updateVertexNormal(DirectedEdge e) {
-    const int32_t vi = t_.origin(e);
-    if (done_[vi]) return;
-    estimateAt(e, contributions_);
-    if (!waitsForNormal(t_.vertices.at(vi))) done_[vi] = 1;
-}
-
 // Estimates the normal of origin(e), walking its ring from e, when it waits
 // for one.
-void NormalEstimator::estimateAt(DirectedEdge e, std::vector<Contribution>& contributions) {
+EdgeTerm NormalEstimator::termOf(int32_t record) const {
+    const EdgeWeight w = edgeWeight(record);
+    EdgeTerm term;
+    term.record = record;
+    if (w.weight > -kTiny) {
+        term.weight = w.weight;
+        term.normal = edgePlaneNormal(w);
+    }
+    return term;
+}
+
+const EdgeTerm& NormalEstimator::recentTermOf(int32_t record, Scratch& scratch) const {
+    EdgeTerm& kept = scratch.recent[static_cast<size_t>(record) & (Scratch::kRecentTerms - 1)];
+    if (kept.record != record) kept = termOf(record);
+    return kept;
+}
+
+void NormalEstimator::estimateAt(DirectedEdge e, Scratch& scratch) {
+    std::vector<Contribution>& contributions = scratch.contributions;
     const int32_t vi = t_.origin(e);
     TinVertex& v = t_.vertices.at(vi);
     const int32_t mode = v.flags & TinFlag::NormalModeMask;
@@ -198,13 +240,13 @@ void NormalEstimator::estimateAt(DirectedEdge e, std::vector<Contribution>& cont
     // guards against a damaged one.
     for (int32_t guard = 0; guard < t_.edgeRecordCount() + 4; ++guard) {
         const int32_t rec = TinRecord::record(d);
-        const EdgeWeight w = edgeWeight(rec);
+        EdgeTerm computed;
+        const EdgeTerm& w = scratch.recent.empty() ? (computed = termOf(rec)) : recentTermOf(rec, scratch);
         if (w.weight > -kTiny) {
-            const Point3D u = positionOf(t_.destSlot(d));
-            minZ = std::min(minZ, u.z);
-            maxZ = std::max(maxZ, u.z);
-            contributions.push_back(
-                Contribution{edgePlaneNormal(rec, w), w.weight, std::fabs(u.z - v.z) < kTiny});
+            const double uz = positionOf(t_.dest(d)).z;
+            minZ = std::min(minZ, uz);
+            maxZ = std::max(maxZ, uz);
+            contributions.push_back(Contribution{w.normal, w.weight, std::fabs(uz - v.z) < kTiny});
             total += w.weight;
         }
         d = t_.onext(d);
@@ -246,6 +288,17 @@ void NormalEstimator::estimateAt(DirectedEdge e, std::vector<Contribution>& cont
               static_cast<int32_t>(NormalMode::Estimated);
 }
 
+// Whether few enough vertices wait for a normal that finding each one
+// directly is cheaper than the pass over every edge record. Counting stops
+// as soon as the answer is no.
+bool NormalEstimator::fewWaiting() const {
+    const int64_t limit = t_.vertexCount() / kPendingShare;
+    int64_t waiting = 0;
+    for (int32_t i = 3; i < t_.vertexCount(); ++i)
+        if (waitsForNormal(t_.vertices.at(i)) && ++waiting > limit) return false;
+    return true;
+}
+
 // The vertices that wait for a normal, in index order.
 std::vector<int32_t> NormalEstimator::pendingVertices() const {
     std::vector<int32_t> pending;
@@ -275,52 +328,59 @@ DirectedEdge NormalEstimator::lowestEdgeFrom(int32_t vertex) const {
     return lowest;
 }
 
-bool NormalEstimator::runEverywhere(double from, double share) {
-    const int32_t edgeCount = t_.edgeRecordCount();
-    // Stage 1: the heights by slot.
-    {
-        ThresholdProgress progress(from, share / 10.0, static_cast<double>(edgeCount), 0.1);
-        const auto slots = static_cast<int32_t>(t_.slotVertex_.size());
-        height_.assign(static_cast<size_t>(slots), 0.0);
-        for (int32_t i = 0; i < edgeCount; ++i) {
-            if (!progress.step()) return false;
-            if (i < slots && t_.slotVertex_[i] >= 0) {
-                const TinVertex& v = t_.vertices.at(t_.slotVertex_[i]);
-                height_[i] = v.z;
-            }
+namespace {
+
+// Runs work(a, b, state) over the ranges [a, b) of first .. end - 1, chunk
+// by chunk, on the number of threads (this one included), each thread with
+// a state of its own made by makeState(). Between its chunks this thread
+// calls poll(n) with the number n of items done so far by all threads, and
+// once more with all of them at the end; when a poll answers false the
+// threads stop after their current chunks and so does this, with false.
+template <typename MakeState, typename Work, typename Poll>
+bool forEachChunk(int32_t first, int32_t end, int32_t chunk, unsigned threads, const MakeState& makeState,
+                  const Work& work, Poll&& poll) {
+    const int32_t total = std::max(0, end - first);
+    std::atomic<int32_t> next{first};
+    std::atomic<int32_t> done{0};
+    std::atomic<bool> stop{false};
+    auto take = [&](bool polling) {
+        auto state = makeState();
+        while (!stop.load(std::memory_order_relaxed)) {
+            const int32_t a = next.fetch_add(chunk);
+            if (a >= end) return;
+            const int32_t b = std::min(end, a + chunk);
+            work(a, b, state);
+            const int32_t n = done.fetch_add(b - a) + (b - a);
+            if (polling && !poll(n)) stop = true;
         }
-        // A network holds more slots than edge records only when it is
-        // damaged; copy the rest all the same.
-        for (int32_t i = edgeCount; i < slots; ++i) {
-            if (t_.slotVertex_[i] < 0) continue;
-            const TinVertex& v = t_.vertices.at(t_.slotVertex_[i]);
-            height_[i] = v.z;
-        }
+    };
+    std::vector<std::thread> pool;
+    if (threads > 1 && total > chunk) {
+        pool.reserve(threads - 1);
+        for (unsigned i = 1; i < threads; ++i) pool.emplace_back(take, false);
     }
-    // Stage 2: every vertex of mode 0 or 2 from the first edge that reaches it.
-    ThresholdProgress progress(from + share, share / 10.0, static_cast<double>(edgeCount), 0.1);
-    const unsigned threads = edgeCount < kParallelRecords ? 1u
-                                                          : std::max(1u, std::thread::hardware_concurrency());
-    if (threads <= 1) {
-        for (int32_t j = 0; j < edgeCount; ++j) {
-            if (!progress.step()) return false;
-            if (j == t_.spareEdge) continue;
-            updateVertexNormal(j << 2);
-            updateVertexNormal((j << 2) | 2);
-        }
+    take(true);
+    for (std::thread& th : pool) th.join();
+    return !stop && poll(total);
+}
+
+// The polls of a pass over n items: one step of the progress for every item
+// done, the bar reported as the steps pass its thresholds.
+class StepPoll {
+public:
+    explicit StepPoll(ThresholdProgress& progress) : progress_(progress) {}
+    bool operator()(int32_t done) {
+        for (; stepped_ < done; ++stepped_)
+            if (!progress_.step()) return false;
         return true;
     }
-    // The bar and the cancel poll stay on this thread: a tenth of the
-    // records at a time is counted, then estimated by all threads.
-    const int32_t block = edgeCount / 10 + 1;
-    for (int32_t first = 0; first < edgeCount; first += block) {
-        const int32_t end = std::min(edgeCount, first + block);
-        for (int32_t j = first; j < end; ++j)
-            if (!progress.step()) return false;
-        estimateRecords(first, end, threads);
-    }
-    return true;
-}
+
+private:
+    ThresholdProgress& progress_;
+    int32_t stepped_ = 0;
+};
+
+}  // namespace
 
 // Whether e is the directed edge out of its origin whose record is the
 // lowest of the origin's ring: the edge by which the serial pass reaches the
@@ -335,38 +395,34 @@ bool NormalEstimator::isLowestOfRing(DirectedEdge e) const {
     return true;
 }
 
-// The vertices first reached by the records first .. end - 1, estimated by
-// the threads in chunks of records.
-void NormalEstimator::estimateRecords(int32_t first, int32_t end, unsigned threads) {
-    constexpr int32_t kChunk = 4096;
-    std::atomic<int32_t> next{first};
-    auto work = [&] {
-        std::vector<Contribution> contributions;
-        contributions.reserve(20);
-        for (int32_t a = next.fetch_add(kChunk); a < end; a = next.fetch_add(kChunk)) {
-            const int32_t b = std::min(end, a + kChunk);
+// Every vertex of mode 0 or 2 from the first edge that reaches it.
+bool NormalEstimator::runEverywhere(double from, double share) {
+    const int32_t edgeCount = t_.edgeRecordCount();
+    const unsigned threads = edgeCount < kParallelRecords ? 1u
+                                                          : std::max(1u, std::thread::hardware_concurrency());
+    ThresholdProgress progress(from, share / 5.0, static_cast<double>(edgeCount), 0.1);
+    StepPoll poll(progress);
+    return forEachChunk(
+        0, edgeCount, kRecordChunk, threads, [] { return Scratch(true); },
+        [&](int32_t a, int32_t b, Scratch& scratch) {
             for (int32_t j = a; j < b; ++j) {
                 if (j == t_.spareEdge) continue;
                 for (const DirectedEdge e : {j << 2, (j << 2) | 2})
-                    if (isLowestOfRing(e)) estimateAt(e, contributions);
+                    if (isLowestOfRing(e)) estimateAt(e, scratch);
             }
-        }
-    };
-    std::vector<std::thread> pool;
-    pool.reserve(threads - 1);
-    for (unsigned i = 1; i < threads; ++i) pool.emplace_back(work);
-    work();
-    for (std::thread& th : pool) th.join();
+        },
+        poll);
 }
 
 bool NormalEstimator::runPending(const std::vector<int32_t>& pending, double from, double share) {
     if (!reportProgress(from)) return false;
     const auto n = static_cast<double>(pending.size());
     ThresholdProgress progress(from + share, share / 10.0, n, 0.1);
+    Scratch scratch(false);
     for (int32_t vertex : pending) {
         if (!progress.step()) return false;
         const DirectedEdge e = lowestEdgeFrom(vertex);
-        if (e != kNoEdge) updateVertexNormal(e);
+        if (e != kNoEdge) estimateAt(e, scratch);
     }
     return true;
 }
@@ -374,17 +430,9 @@ bool NormalEstimator::runPending(const std::vector<int32_t>& pending, double fro
 bool NormalEstimator::run(double from, double to, NormalPass pass) {
     const double share = (to - from) / 3.0;
     computeSpacing();
-    contributions_.reserve(20);
-    done_.assign(static_cast<size_t>(t_.vertexCount()), 0);
-    std::vector<int32_t> pending;
-    if (pass != NormalPass::Everywhere) {
-        pending = pendingVertices();
-        // Finding a vertex's ring costs a walk; past a small share of the
-        // network the pass over every edge record is cheaper.
-        if (pass == NormalPass::Auto && static_cast<int64_t>(pending.size()) * kPendingShare > t_.vertexCount())
-            pass = NormalPass::Everywhere;
-    }
-    if (!(pass == NormalPass::Everywhere ? runEverywhere(from, share) : runPending(pending, from, share)))
+    if (pass == NormalPass::Auto) pass = fewWaiting() ? NormalPass::Pending : NormalPass::Everywhere;
+    if (!(pass == NormalPass::Everywhere ? runEverywhere(from, share)
+                                         : runPending(pendingVertices(), from, share)))
         return false;
     // Stage 3: the profiles.
     if (!reportProgress(from + 2.0 * share)) return false;

@@ -22,3 +22,10 @@ constexpr int64_t kPendingShare = 64;
 // Every pass gives each waiting vertex the same normal; true when it ran to
 // the end, false when the user cancelled.
 bool estimateNormals(TinRecord& t, double from, double to, NormalPass pass);
+
+// The weight of an edge from the length of its dual edge, its own length and
+// the distance between their midpoints, with the network's weight exponents
+// 1 to 3: the product of each value to the power of its exponent, a value
+// within 1e-8 of zero giving 1e101 for a negative exponent and 0 for any
+// other.
+double edgeWeightProduct(const double exponents[6], double dual, double edge, double offset);

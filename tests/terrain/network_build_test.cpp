@@ -115,6 +115,43 @@ TEST_F(NetworkBuildTest, ACancelInAnyPassReturnsZero) {
     }
 }
 
+TEST_F(NetworkBuildTest, WithoutLateRecordsTheLastPassReportsAsTheWalkWould) {
+    // Points only (a hidden one among them): the build makes the reports of
+    // the pass over the records for the late points without walking them;
+    // they are those of the walk, and a cancel at any of them ends the build.
+    std::vector<ChainPoint> points = jitteredLattice(20, 3.0, slopedPlane);
+    points[7].flags = kHidden;
+    addChain(set_, 1, 0, points);
+    std::vector<int> built;
+    {
+        ScopedPoll poll(0);
+        ASSERT_EQ(buildTinFromChains(tin_, set_, 0.0, 1.0), BuildResult::Complete);
+        for (int p : CountingPoll::positions())
+            if (p >= 600) built.push_back(p);
+    }
+    std::vector<int> walked;
+    {
+        ScopedPoll poll(0);
+        ASSERT_EQ(insertDeferredPoints(tin_, set_, 0.6, 1.0), 1);
+        walked = CountingPoll::positions();
+    }
+    walked.push_back(1000);  // the build's closing report
+    EXPECT_GT(walked.size(), 10u);
+    EXPECT_EQ(built, walked);
+    int total = 0;
+    {
+        ScopedPoll poll(0);
+        TinRecord t;
+        ASSERT_EQ(buildTinFromChains(t, set_, 0.0, 1.0), BuildResult::Complete);
+        total = poll.calls();
+    }
+    for (int n = total - static_cast<int>(built.size()) + 1; n <= total; ++n) {
+        TinRecord t;
+        ScopedPoll poll(n);
+        EXPECT_EQ(buildTinFromChains(t, set_, 0.0, 1.0), BuildResult::Cancelled) << n;
+    }
+}
+
 TEST_F(NetworkBuildTest, TheBarStartsAtFromAndEndsAtTo) {
     addChain(set_, 1, 0, jitteredLattice(30, 2.0, slopedPlane));
     ScopedPoll poll(0);

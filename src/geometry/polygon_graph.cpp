@@ -1519,31 +1519,36 @@ bool PolygonGraph::traceRing(int32_t startVertex, int32_t startEdge, int32_t mas
     struct Position {
         int32_t vertex, edge, to;
     };
-    const int32_t base = result.count;
     ScratchArray<Position> walkArray;
     std::vector<Position>& walk = walkArray.v;
-    // Long rings grow their buffer by doubling rather than by 40 points.
-    auto append = [&result](const Point3D& p) {
-        if (result.count >= result.capacity) result.reserve(std::max<int32_t>(40, result.capacity * 2));
-        result.append(p);
-    };
+    // The ring's points are those of the walk's positions; they are written
+    // to the result once the ring closes, into storage of the final size.
     walk.push_back(Position{startVertex, startEdge, edges_[startEdge].end});
-    append(vertices_[startVertex].point);
     edges_[startEdge].status -= kEdgeUsedOffset;
     while (!walk.empty()) {
         const Position top = walk.back();
-        if (top.to == startVertex) return true;
+        if (top.to == startVertex) {
+            const int32_t base = result.count;
+            const int32_t need = base + static_cast<int32_t>(walk.size());
+            if (need > result.capacity) {
+                // A fresh block comes zeroed from the system; growing the
+                // held one would zero-fill the tail only to overwrite it.
+                if (base == 0) result.release();
+                result.reserve(std::max(need, PointBuffer::kStep));
+            }
+            Point3D* out = result.points() + base;
+            for (size_t i = 0; i < walk.size(); ++i) out[i] = vertices_[walk[i].vertex].point;
+            result.count = need;
+            return true;
+        }
         int32_t e;
         if (chooseNextEdge(top.to, top.vertex, mask, direction, e)) {
             walk.push_back(Position{top.to, e, otherEnd(e, top.to)});
-            append(vertices_[top.to].point);
             edges_[e].status -= kEdgeUsedOffset;
             continue;
         }
         // Dead end: back up one position and choose again there.
         walk.pop_back();
-        if (result.count > base) --result.count;
     }
-    result.count = base;
     return false;
 }

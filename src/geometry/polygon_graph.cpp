@@ -215,18 +215,30 @@ Point2D midpoint(const Point3D& a, const Point3D& b) { return Point2D{(a.x + b.x
 // ---------------------------------------------------------------------------
 // Locators.
 
+namespace {
+
+// The box of the ring's points; an empty box (max below min) for no points.
+void ringBox(const Point3D* points, int32_t n, double& minX, double& maxX, double& minY, double& maxY) {
+    minX = minY = 0.0;
+    maxX = maxY = -1.0;
+    if (!points || n <= 0) return;
+    minX = maxX = points[0].x;
+    minY = maxY = points[0].y;
+    for (int32_t i = 1; i < n; ++i) {
+        minX = std::min(minX, points[i].x);
+        maxX = std::max(maxX, points[i].x);
+        minY = std::min(minY, points[i].y);
+        maxY = std::max(maxY, points[i].y);
+    }
+}
+
+}  // namespace
+
 RingLocator::RingLocator(const PointBuffer& ring) {
     points_ = ring.points();
     n_ = points_ ? ring.count : 0;
     if (n_ <= 0) return;
-    minX_ = maxX_ = points_[0].x;
-    minY_ = maxY_ = points_[0].y;
-    for (int32_t i = 1; i < n_; ++i) {
-        minX_ = std::min(minX_, points_[i].x);
-        maxX_ = std::max(maxX_, points_[i].x);
-        minY_ = std::min(minY_, points_[i].y);
-        maxY_ = std::max(maxY_, points_[i].y);
-    }
+    ringBox(points_, n_, minX_, maxX_, minY_, maxY_);
     bands_ = std::clamp(n_ / 4, 1, 1 << 16);
     const double span = maxY_ - minY_;
     if (!std::isfinite(span)) {
@@ -240,7 +252,10 @@ RingLocator::RingLocator(const PointBuffer& ring) {
         if (f >= bands_) return bands_ - 1;
         return static_cast<int32_t>(f);
     };
-    std::vector<int32_t> counts(bands_ + 1, 0);
+    borrowArray(bandStart_);
+    borrowArray(bandEdges_);
+    std::vector<int32_t>& counts = bandStart_;
+    counts.assign(bands_ + 1, 0);
     auto forEachBand = [&](int32_t i, auto&& fn) {
         const Point3D& a = points_[i == 0 ? n_ - 1 : i - 1];
         const Point3D& b = points_[i];
@@ -250,10 +265,16 @@ RingLocator::RingLocator(const PointBuffer& ring) {
     };
     for (int32_t i = 0; i < n_; ++i) forEachBand(i, [&](int32_t k) { ++counts[k + 1]; });
     for (int32_t k = 0; k < bands_; ++k) counts[k + 1] += counts[k];
-    bandStart_ = counts;
     bandEdges_.resize(counts[bands_]);
-    std::vector<int32_t> fill(counts.begin(), counts.end() - 1);
+    ScratchArray<int32_t> fillArray;
+    std::vector<int32_t>& fill = fillArray.v;
+    fill.assign(counts.begin(), counts.end() - 1);
     for (int32_t i = 0; i < n_; ++i) forEachBand(i, [&](int32_t k) { bandEdges_[fill[k]++] = i; });
+}
+
+RingLocator::~RingLocator() {
+    returnArray(bandStart_);
+    returnArray(bandEdges_);
 }
 
 PointLocation RingLocator::classify(const Point2D& p) const {
@@ -1431,15 +1452,15 @@ bool PolygonGraph::findStartEdgeInside(int32_t mask, const PointBuffer& ring, in
 }
 
 PolygonGraph::InsideSearch::InsideSearch(PolygonGraph& graph, int32_t mask, const PointBuffer& ring)
-    : graph_(graph), mask_(mask), locator_(ring) {
+    : graph_(graph), mask_(mask), ring_(ring) {
+    ringBox(ring.points(), ring.points() ? ring.count : 0, minX_, maxX_, minY_, maxY_);
     graph_.buildOrder();
     // An edge whose midpoint lies inside the ring lies inside it or on it
     // from end to end (edges meet only at vertices), so its lower end is
     // not left of the ring: the scan starts there rather than at the first
     // edge of the whole graph.
     const auto& xs = graph_.orderX_;
-    cursor_ = static_cast<size_t>(std::lower_bound(xs.begin(), xs.end(), locator_.minX() - 4 * kEps) -
-                                  xs.begin());
+    cursor_ = static_cast<size_t>(std::lower_bound(xs.begin(), xs.end(), minX_ - 4 * kEps) - xs.begin());
 }
 
 bool PolygonGraph::InsideSearch::next(int32_t& startVertex, int32_t& edge, int32_t& status) {
@@ -1448,7 +1469,7 @@ bool PolygonGraph::InsideSearch::next(int32_t& startVertex, int32_t& edge, int32
     while (cursor_ < order.size()) {
         // Lower ends are sorted by x: past the ring's right side no midpoint
         // can lie inside it.
-        if (graph_.orderX_[cursor_] > locator_.maxX() + kEps) {
+        if (graph_.orderX_[cursor_] > maxX_ + kEps) {
             cursor_ = order.size();
             break;
         }
@@ -1456,9 +1477,9 @@ bool PolygonGraph::InsideSearch::next(int32_t& startVertex, int32_t& edge, int32
         const GraphEdge& E = graph_.edges_[e];
         if (E.status > 0 && (E.status & mask_) != 0) {
             const Point2D m = midpoint(graph_.vertices_[E.start].point, graph_.vertices_[E.end].point);
-            if (m.x >= locator_.minX() - kEps && m.x <= locator_.maxX() + kEps &&
-                m.y >= locator_.minY() - kEps && m.y <= locator_.maxY() + kEps &&
-                locator_.classify(m) == PointLocation::kInside) {
+            const bool inBox = m.x >= minX_ - kEps && m.x <= maxX_ + kEps && m.y >= minY_ - kEps && m.y <= maxY_ + kEps;
+            if (inBox && !locator_) locator_.emplace(ring_);
+            if (inBox && locator_->classify(m) == PointLocation::kInside) {
                 startVertex = E.start;
                 edge = e;
                 status = E.status;

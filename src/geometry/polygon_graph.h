@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "geometry/geometry_utilities.h"
@@ -94,6 +95,12 @@ public:
     RingLocator() = default;
     // The ring's points must stay where they are while the locator is used.
     explicit RingLocator(const PointBuffer& ring);
+    // The band tables go back to the spare arrays.
+    ~RingLocator();
+    RingLocator(const RingLocator&) = default;
+    RingLocator& operator=(const RingLocator&) = default;
+    RingLocator(RingLocator&&) = default;
+    RingLocator& operator=(RingLocator&&) = default;
     // Outside also for fewer than 2 points.
     PointLocation classify(const Point2D& p) const;
     double minX() const { return minX_; }
@@ -197,7 +204,11 @@ public:
     private:
         PolygonGraph& graph_;
         int32_t mask_;
-        RingLocator locator_;
+        const PointBuffer& ring_;
+        double minX_ = 0.0, maxX_ = -1.0, minY_ = 0.0, maxY_ = -1.0;  // the ring's box
+        // Built when the first edge inside the box asks: a search that finds
+        // no candidate never pays for it.
+        std::optional<RingLocator> locator_;
         size_t cursor_ = 0;
     };
 

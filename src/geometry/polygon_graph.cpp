@@ -488,23 +488,27 @@ public:
         }
         seen_.assign(count, -1);
     }
-    // Calls fn(segment) once for every segment sharing a cell with a-b.
+    // Calls fn(segment) once for every segment below `limit` sharing a cell
+    // with a-b. A cell lists its segments in ascending order, so the scan
+    // of a cell stops at the first one past the limit.
     template <typename Fn>
-    void forSegmentsNear(const Point3D& a, const Point3D& b, Fn&& fn) {
+    void forSegmentsNear(const Point3D& a, const Point3D& b, int32_t limit, Fn&& fn) {
         ++query_;
-        layout_.forCells(a, b, margin_, [&](int64_t c) { visit(c, fn); });
+        layout_.forCells(a, b, margin_, [&](int64_t c) { visit(c, limit, fn); });
     }
     template <typename Fn>
     void forSegmentsAround(const Point3D& p, Fn&& fn) {
         ++query_;
-        layout_.forCellsAround(p, margin_, [&](int64_t c) { visit(c, fn); });
+        layout_.forCellsAround(p, margin_,
+                               [&](int64_t c) { visit(c, std::numeric_limits<int32_t>::max(), fn); });
     }
 
 private:
     template <typename Fn>
-    void visit(int64_t c, Fn& fn) {
+    void visit(int64_t c, int32_t limit, Fn& fn) {
         for (int32_t k = start_[c]; k < start_[c + 1]; ++k) {
             const int32_t i = items_[k];
+            if (i >= limit) break;
             if (seen_[i] == query_) continue;
             seen_[i] = query_;
             fn(i);
@@ -858,8 +862,9 @@ void PolygonGraph::findRingMeetings(const std::vector<RingSegment>& segments, in
         const int32_t from = segments[i].from, to = segments[i].to;
         const int32_t item = oldEdges + i;
         const Point3D a = vertices_[from].point, b = vertices_[to].point;
-        grid.forSegmentsNear(a, b, [&](int32_t e) {
-            if (e >= oldEdges) return;  // the ring's own segments meet only at their ends
+        // The ring's own segments meet only at their ends: only the graph's
+        // edges are asked.
+        grid.forSegmentsNear(a, b, oldEdges, [&](int32_t e) {
             const int32_t vs = edges_[e].start, ve = edges_[e].end;
             if ((vs == from && ve == to) || (vs == to && ve == from)) return;
             const Point3D& p = vertices_[vs].point;

@@ -630,7 +630,7 @@ void PolygonGraph::clear() {
     vertices_.clear();
     edges_.clear();
     counters_.assign(1, 0);
-    orderValid_ = false;
+    statusesChanged();
     cursors_.clear();
     abort_ = false;
     firstRingsSnapped_ = false;
@@ -660,7 +660,7 @@ int32_t PolygonGraph::addEdge(int32_t start, int32_t end, int32_t firstOutline, 
                               int32_t status) {
     const int32_t e = edgeCount();
     edges_.push_back(GraphEdge{start, end, firstOutline, secondOutline, status});
-    orderValid_ = false;
+    statusesChanged();
     return e;
 }
 
@@ -935,6 +935,7 @@ void PolygonGraph::enterPiece(int32_t u, int32_t w, int32_t l) {
             // cancel, and the piece is no part of the ring.
             edges_[e].secondOutline = -1;
             edges_[e].status = 0;
+            statusesChanged();
             return;
         }
         markShared(e, u, l);
@@ -995,6 +996,7 @@ void PolygonGraph::markShared(int32_t e, int32_t va, int32_t outline) {
         counters_[E.firstOutline] += 2;
     E.secondOutline = outline;
     E.status = E.start == va ? kEdgeSharedSame : kEdgeSharedOpposite;
+    statusesChanged();
 }
 
 int32_t PolygonGraph::splitEdge(int32_t e, const Point3D& p) {
@@ -1279,7 +1281,7 @@ void PolygonGraph::setStatusesByChains() {
             }
         }
     }
-    orderValid_ = false;
+    statusesChanged();
 }
 
 // Where the two boundaries cross properly at v (four edges, two of each
@@ -1333,7 +1335,7 @@ void PolygonGraph::setEdgeStatusForClassification(const PointBuffer& first, cons
     firstInsideCount = firstOutsideCount = secondInsideCount = secondOutsideCount = 0;
     const RingLocator f(first), s(second);
     const LocatorTest tf{&f}, ts{&s};
-    orderValid_ = false;
+    statusesChanged();
     for (int32_t v = 0; v < vertexCount(); ++v) {
         if (vertices_[v].incident.size() <= 2) continue;
         for (size_t k = 0; k < vertices_[v].incident.size(); ++k) {
@@ -1370,6 +1372,16 @@ void PolygonGraph::setEdgeStatusForClassification(const PointBuffer& first, cons
 // ---------------------------------------------------------------------------
 // Start edges and ring walks.
 
+namespace {
+
+// Edges that no search can pick (a coordinate beyond the huge value or not a
+// number) stay out of the order.
+bool orderable(const Point3D& low) {
+    return low.x < kHugeValue && low.y < kHugeValue && low.x > -kHugeValue && low.y > -kHugeValue;
+}
+
+}  // namespace
+
 void PolygonGraph::buildOrder() {
     if (orderValid_) return;
     const int32_t n = edgeCount();
@@ -1381,19 +1393,9 @@ void PolygonGraph::buildOrder() {
     std::vector<Key>& keys = keyArray.v;
     std::vector<Key>& spare = spareArray.v;
     keys.reserve(n);
-    // The lower end: smaller x, then smaller y; equal points give the end.
-    auto lowEnd = [&](int32_t e) -> const Point3D& {
-        const Point3D& s = vertices_[edges_[e].start].point;
-        const Point3D& t = vertices_[edges_[e].end].point;
-        return (s.x < t.x || (s.x == t.x && s.y < t.y)) ? s : t;
-    };
     for (int32_t e = 0; e < n; ++e) {
         const Point3D& low = lowEnd(e);
-        // Edges that no search can pick (a coordinate beyond the huge value
-        // or not a number) stay out of the order.
-        if (!(low.x < kHugeValue) || !(low.y < kHugeValue) || !(low.x > -kHugeValue) || !(low.y > -kHugeValue))
-            continue;
-        keys.push_back(Key{orderedBits(low.x), e});
+        if (orderable(low)) keys.push_back(Key{orderedBits(low.x), e});
     }
     // By x (a stable radix sort over the bits, sixteen at a time, that skips
     // the digits all keys share), so that equal x keep the edges' order;
@@ -1425,7 +1427,51 @@ void PolygonGraph::buildOrder() {
     orderValid_ = true;
 }
 
+int64_t PolygonGraph::selectableCount(int32_t mask) {
+    if (!statusCountsValid_) {
+        std::fill(std::begin(statusCounts_), std::end(statusCounts_), 0);
+        for (const GraphEdge& E : edges_)
+            if (E.status > 0 && E.status < 128) ++statusCounts_[E.status];
+        statusCountsValid_ = true;
+    }
+    int64_t n = 0;
+    for (int32_t v = 1; v < 128; ++v)
+        if ((v & mask) != 0) n += statusCounts_[v];
+    return n;
+}
+
+int32_t PolygonGraph::scanForStartEdge(int32_t mask) const {
+    // The order's rule: x by its ordered bits, then y, then the edge index.
+    int32_t best = -1;
+    uint64_t bestX = 0;
+    double bestY = 0.0;
+    for (int32_t e = 0; e < edgeCount(); ++e) {
+        const int32_t st = edges_[e].status;
+        if (!(st > 0 && (st & mask) != 0)) continue;
+        const Point3D& low = lowEnd(e);
+        if (!orderable(low)) continue;
+        const uint64_t x = orderedBits(low.x);
+        if (best < 0 || x < bestX || (x == bestX && low.y < bestY)) {
+            best = e;
+            bestX = x;
+            bestY = low.y;
+        }
+    }
+    return best;
+}
+
 bool PolygonGraph::findStartEdge(int32_t mask, int32_t& startVertex, int32_t& edge, int32_t& status) {
+    constexpr int32_t kOrderlessSearches = 4;
+    if (selectableCount(mask) == 0) return false;
+    if (!orderValid_ && orderlessSearches_ < kOrderlessSearches) {
+        ++orderlessSearches_;
+        const int32_t e = scanForStartEdge(mask);
+        if (e < 0) return false;
+        startVertex = edges_[e].start;
+        edge = e;
+        status = edges_[e].status;
+        return true;
+    }
     buildOrder();
     // The statuses only ever fall (walked edges), so an edge passed over for
     // a mask stays passed over: each mask keeps its own position.
@@ -1459,17 +1505,20 @@ bool PolygonGraph::findStartEdgeInside(int32_t mask, const PointBuffer& ring, in
 PolygonGraph::InsideSearch::InsideSearch(PolygonGraph& graph, int32_t mask, const PointBuffer& ring)
     : graph_(graph), mask_(mask), ring_(ring) {
     ringBox(ring.points(), ring.points() ? ring.count : 0, minX_, maxX_, minY_, maxY_);
-    graph_.buildOrder();
-    // An edge whose midpoint lies inside the ring lies inside it or on it
-    // from end to end (edges meet only at vertices), so its lower end is
-    // not left of the ring: the scan starts there rather than at the first
-    // edge of the whole graph.
-    const auto& xs = graph_.orderX_;
-    cursor_ = static_cast<size_t>(std::lower_bound(xs.begin(), xs.end(), minX_ - 4 * kEps) - xs.begin());
 }
 
 bool PolygonGraph::InsideSearch::next(int32_t& startVertex, int32_t& edge, int32_t& status) {
+    if (graph_.selectableCount(mask_) == 0) return false;
     graph_.buildOrder();
+    if (!started_) {
+        // An edge whose midpoint lies inside the ring lies inside it or on
+        // it from end to end (edges meet only at vertices), so its lower end
+        // is not left of the ring: the scan starts there rather than at the
+        // first edge of the whole graph.
+        const auto& xs = graph_.orderX_;
+        cursor_ = static_cast<size_t>(std::lower_bound(xs.begin(), xs.end(), minX_ - 4 * kEps) - xs.begin());
+        started_ = true;
+    }
     const auto& order = graph_.order_;
     while (cursor_ < order.size()) {
         // Lower ends are sorted by x: past the ring's right side no midpoint
@@ -1533,6 +1582,7 @@ bool PolygonGraph::chooseNextEdge(int32_t v, int32_t u, int32_t mask, int32_t di
 void PolygonGraph::restoreWalkedEdges() {
     for (GraphEdge& e : edges_)
         if (e.status < 0 && e.status + kEdgeUsedOffset > 0) e.status += kEdgeUsedOffset;
+    statusCountsValid_ = false;
     // The start-edge searches keep their positions on the assumption that
     // statuses only fall.
     cursors_.clear();
@@ -1549,8 +1599,14 @@ bool PolygonGraph::traceRing(int32_t startVertex, int32_t startEdge, int32_t mas
     std::vector<Position>& walk = walkArray.v;
     // The ring's points are those of the walk's positions; they are written
     // to the result once the ring closes, into storage of the final size.
+    // A walked edge's status falls below zero; the counts follow.
+    auto markWalked = [&](int32_t e) {
+        int32_t& st = edges_[e].status;
+        if (statusCountsValid_ && st > 0 && st < 128) --statusCounts_[st];
+        st -= kEdgeUsedOffset;
+    };
     walk.push_back(Position{startVertex, startEdge, edges_[startEdge].end});
-    edges_[startEdge].status -= kEdgeUsedOffset;
+    markWalked(startEdge);
     while (!walk.empty()) {
         const Position top = walk.back();
         if (top.to == startVertex) {
@@ -1570,7 +1626,7 @@ bool PolygonGraph::traceRing(int32_t startVertex, int32_t startEdge, int32_t mas
         int32_t e;
         if (chooseNextEdge(top.to, top.vertex, mask, direction, e)) {
             walk.push_back(Position{top.to, e, otherEnd(e, top.to)});
-            edges_[e].status -= kEdgeUsedOffset;
+            markWalked(e);
             continue;
         }
         // Dead end: back up one position and choose again there.

@@ -205,6 +205,7 @@ public:
         PolygonGraph& graph_;
         int32_t mask_;
         const PointBuffer& ring_;
+        bool started_ = false;  // the cursor is placed at the first call that needs the order
         double minX_ = 0.0, maxX_ = -1.0, minY_ = 0.0, maxY_ = -1.0;  // the ring's box
         // Built when the first edge inside the box asks: a search that finds
         // no candidate never pays for it.
@@ -277,6 +278,25 @@ private:
     void spreadStatus(int32_t fromVertex, int32_t e);
     bool chooseNextEdge(int32_t v, int32_t u, int32_t mask, int32_t direction, int32_t& chosen) const;
     void buildOrder();
+    // The lower end of an edge (smaller x, then smaller y), by which the
+    // start-edge searches order the edges; edges whose lower end is not
+    // orderable (beyond the huge value, not a number) are never picked.
+    const Point3D& lowEnd(int32_t e) const {
+        const Point3D& s = vertices_[edges_[e].start].point;
+        const Point3D& t = vertices_[edges_[e].end].point;
+        return (s.x < t.x || (s.x == t.x && s.y < t.y)) ? s : t;
+    }
+    // The edge that is first in the order among those the mask selects, by
+    // one pass over the edges; -1 for none.
+    int32_t scanForStartEdge(int32_t mask) const;
+    // Edges whose status the mask selects, from a count by status value.
+    int64_t selectableCount(int32_t mask);
+    // The graph or its statuses changed: the order and the counts are redone.
+    void statusesChanged() {
+        orderValid_ = false;
+        statusCountsValid_ = false;
+        orderlessSearches_ = 0;
+    }
 
     std::vector<int32_t> counters_;
     bool abort_ = false;  // the classifier found the boundaries crossing
@@ -292,6 +312,14 @@ private:
     std::vector<double> orderX_;
     bool orderValid_ = false;
     std::vector<std::pair<int32_t, size_t>> cursors_;  // mask -> position in order_
+    // Edges by status value 1 .. 127 (the statuses are single bits), kept up
+    // to date by the ring walks, so that a search with nothing left to find
+    // ends at once.
+    int64_t statusCounts_[128] = {};
+    bool statusCountsValid_ = false;
+    // Start-edge searches answered by a plain pass before the order is built:
+    // a graph that gives a ring or two never sorts its edges.
+    int32_t orderlessSearches_ = 0;
 };
 
 // Outside when the ring has fewer than 2 points; otherwise the ray test of

@@ -36,6 +36,27 @@ void expectSameGraph(const PolygonGraph& a, const PolygonGraph& b) {
     }
 }
 
+// The start edge a plain search finds: the first selectable edge by lower
+// end (x, then y), then index; -1 for none.
+int32_t plainFirstStartEdge(const PolygonGraph& g, int32_t mask) {
+    auto lower = [&](int32_t e) {
+        const Point3D& s = g.vertex(g.edge(e).start).point;
+        const Point3D& t = g.vertex(g.edge(e).end).point;
+        return (s.x < t.x || (s.x == t.x && s.y < t.y)) ? s : t;
+    };
+    int32_t expected = -1;
+    for (int32_t e = 0; e < g.edgeCount(); ++e) {
+        if (g.edge(e).status <= 0 || (g.edge(e).status & mask) == 0) continue;
+        if (expected < 0) {
+            expected = e;
+            continue;
+        }
+        const Point3D p = lower(e), q = lower(expected);
+        if (p.x < q.x || (p.x == q.x && p.y < q.y)) expected = e;
+    }
+    return expected;
+}
+
 TEST(PolygonGraph, GridAnswersAsThePlainScan) {
     std::mt19937 rng(5);
     std::uniform_int_distribution<int> count(3, 40);
@@ -129,26 +150,51 @@ TEST(PolygonGraph, StartEdgesComeByLowerEndThenIndex) {
     g.addFirstOutline(a, false);
     g.addSecondOutline(b, true);
     g.setEdgeStatus(a, b);
-    auto lower = [&](int32_t e) {
-        const Point3D& s = g.vertex(g.edge(e).start).point;
-        const Point3D& t = g.vertex(g.edge(e).end).point;
-        return (s.x < t.x || (s.x == t.x && s.y < t.y)) ? s : t;
-    };
     for (int32_t mask : {kEdgeFirstInside | kEdgeSecondInside, kEdgeFirstOutside | kEdgeSecondOutside,
                          int32_t(kEdgeFirstOutside)}) {
-        int32_t expected = -1;
-        for (int32_t e = 0; e < g.edgeCount(); ++e) {
-            if (g.edge(e).status <= 0 || (g.edge(e).status & mask) == 0) continue;
-            if (expected < 0) {
-                expected = e;
-                continue;
-            }
-            const Point3D p = lower(e), q = lower(expected);
-            if (p.x < q.x || (p.x == q.x && p.y < q.y)) expected = e;
-        }
+        const int32_t expected = plainFirstStartEdge(g, mask);
         int32_t sv, e, st;
         ASSERT_TRUE(g.findStartEdge(mask, sv, e, st)) << mask;
         EXPECT_EQ(e, expected) << mask;
+    }
+}
+
+TEST(PolygonGraph, StartEdgesOfManyRingsComeAsAPlainSearchFindsThem) {
+    // A band with a saw-tooth top under a band whose lower side cuts every
+    // tooth: the teeth are rings of the intersection, the gaps between them
+    // holes of the union. The first searches go over the edges, the later
+    // ones through the sorted order; every answer must be the first
+    // selectable edge by lower end, then index, also after the walked edges
+    // are given back.
+    std::vector<Point2D> saw{{0, -5}, {40, -5}};
+    for (int k = 0; k <= 40; ++k) saw.push_back({40.0 - k, k % 2 == 0 ? 0.0 : 2.0 + 0.01 * k});
+    const Ring a(saw);
+    const Ring b{{-1, 1}, {41, 1.3}, {41, 10}, {-1, 10}};
+    PolygonGraph g;
+    g.useSpatialIndex(-1, -5, 41, 10, 50, 1.0);
+    g.addFirstOutline(a, false);
+    g.addSecondOutline(b, true);
+    g.setEdgeStatus(a, b);
+    for (int round = 0; round < 2; ++round) {
+        for (int32_t mask : {kEdgeFirstInside | kEdgeSecondInside, kEdgeFirstOutside | kEdgeSecondOutside}) {
+            int32_t found = 0, sv, e, st;
+            for (;;) {
+                const int32_t expected = plainFirstStartEdge(g, mask);
+                const bool any = g.findStartEdge(mask, sv, e, st);
+                ASSERT_EQ(any, expected >= 0) << mask << " after " << found;
+                if (!any) break;
+                ASSERT_EQ(e, expected) << mask << " after " << found;
+                EXPECT_EQ(sv, g.edge(e).start);
+                EXPECT_EQ(st, g.edge(e).status);
+                ++found;
+                PointBuffer ring;
+                ring.init();
+                g.traceRing(sv, e, mask, -1, ring);
+                ring.release();
+            }
+            EXPECT_GT(found, 8) << mask;
+        }
+        g.restoreWalkedEdges();
     }
 }
 

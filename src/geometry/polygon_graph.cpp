@@ -349,6 +349,7 @@ double gridMargin(double cell) { return 4 * kEps + cell * 1e-9; }
 
 struct CellLayout {
     double minX = 0.0, minY = 0.0, cell = 1.0;
+    double perCell = 1.0;  // 1 / cell: a product finds the cell faster than a quotient
     int32_t nx = 1, ny = 1;
 
     // Square cells over the area, about `items` of them (at least as large
@@ -375,12 +376,14 @@ struct CellLayout {
             nx = std::max(1, (nx + 1) / 2);
             ny = std::max(1, (ny + 1) / 2);
         }
+        perCell = 1.0 / cell;
         return true;
     }
     int64_t cells() const { return static_cast<int64_t>(nx) * ny; }
     int64_t key(int32_t cx, int32_t cy) const { return static_cast<int64_t>(cy) * nx + cx; }
-    int32_t cellX(double x) const { return clampCell((x - minX) / cell, nx); }
-    int32_t cellY(double y) const { return clampCell((y - minY) / cell, ny); }
+    // The margins of the grids' users cover the rounding of the product.
+    int32_t cellX(double x) const { return clampCell((x - minX) * perCell, nx); }
+    int32_t cellY(double y) const { return clampCell((y - minY) * perCell, ny); }
     static int32_t clampCell(double f, int32_t n) {
         if (!(f >= 0.0)) return 0;  // also NaN
         if (f >= n) return n - 1;
@@ -648,10 +651,9 @@ int32_t PolygonGraph::contactCount() const {
 
 int32_t PolygonGraph::addVertex(const Point3D& p, int32_t outline) {
     const int32_t v = vertexCount();
-    GraphVertex vx;
+    GraphVertex& vx = vertices_.emplace_back();
     vx.point = p;
     vx.outline = outline;
-    vertices_.push_back(std::move(vx));
     if (grid_) grid_->addVertex(v, p);
     return v;
 }

@@ -475,20 +475,29 @@ public:
         if (finite == 0 || !layout_.lay(x0, y0, x1, y1, 2.0 * finite, 0.5 * mean))
             layout_.lay(0, 0, 0, 0, 1, 1);
         margin_ = gridMargin(layout_.cell);
+        // One pass over the segments notes their cells (in segment order)
+        // and counts them; the notes are then spread into the rows.
+        struct Entry {
+            int32_t cell, item;
+        };
+        ScratchArray<Entry> entryArray;
+        std::vector<Entry>& entries = entryArray.v;
+        entries.reserve(static_cast<size_t>(count) * 2);
         start_.assign(static_cast<size_t>(layout_.cells()) + 1, 0);
         for (int32_t i = 0; i < count; ++i) {
             ends(i, a, b);
-            layout_.forCells(a, b, margin_, [&](int64_t c) { ++start_[c + 1]; });
+            layout_.forCells(a, b, margin_, [&](int64_t c) {
+                entries.push_back(Entry{static_cast<int32_t>(c), i});
+                ++start_[c + 1];
+            });
         }
         for (size_t c = 1; c < start_.size(); ++c) start_[c] += start_[c - 1];
-        items_.resize(start_.back());
-        ScratchArray<int32_t> fillArray;
-        std::vector<int32_t>& fill = fillArray.v;
-        fill.assign(start_.begin(), start_.end() - 1);
-        for (int32_t i = 0; i < count; ++i) {
-            ends(i, a, b);
-            layout_.forCells(a, b, margin_, [&](int64_t c) { items_[fill[c]++] = i; });
-        }
+        items_.resize(entries.size());
+        // start_[c] runs on through row c as it fills, and ends at the
+        // start of row c + 1; shifting by one puts every row back.
+        for (const Entry& en : entries) items_[start_[en.cell]++] = en.item;
+        std::copy_backward(start_.begin(), start_.end() - 2, start_.end() - 1);
+        start_[0] = 0;
         seen_.assign(count, -1);
     }
     // Calls fn(segment) once for every segment below `limit` sharing a cell

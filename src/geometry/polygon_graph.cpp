@@ -118,6 +118,16 @@ bool segmentCrossing(const Point3D& a, const Point3D& b, const Point3D& p, const
     return true;
 }
 
+// Bands for n edges over a height span whose heights add up to `heights`:
+// about four edges per band, but bands no lower than the mean edge height
+// divided by `split`, so that an edge lies in at most about split + 1 bands
+// (a jagged ring of steep edges would otherwise enter every edge in
+// hundreds of bands).
+int32_t bandCount(double n, double span, double heights, double split) {
+    const double byHeight = heights > 0.0 ? split * n * span / heights : n;
+    return static_cast<int32_t>(std::clamp(std::min(n / 4.0, byHeight), 1.0, 65536.0));
+}
+
 // Parity of a ray towards +x against a set of graph edges, by height band:
 // the answer for a point that lies on none of the edges, with no tolerance,
 // so that it agrees with the graph's own faces. The statuses spread along
@@ -174,11 +184,7 @@ private:
             hi = std::max({hi, y0, y1});
             heights += std::fabs(y1 - y0);
         }
-        // About four edges per band, but bands no lower than half an
-        // edge's mean height, so that an edge lies in a few bands only.
-        const double n = static_cast<double>(selected_.size());
-        const double byHeight = heights > 0.0 ? 2.0 * n * (hi - lo) / heights : n;
-        bands_ = static_cast<int32_t>(std::clamp(std::min(n / 4.0, byHeight), 1.0, 65536.0));
+        bands_ = bandCount(static_cast<double>(selected_.size()), hi - lo, heights, 2.0);
         minY_ = lo;
         height_ = hi > lo ? (hi - lo) / bands_ : 1.0;
         std::vector<int32_t> counts(bands_ + 1, 0);
@@ -239,12 +245,16 @@ RingLocator::RingLocator(const PointBuffer& ring) {
     n_ = points_ ? ring.count : 0;
     if (n_ <= 0) return;
     ringBox(points_, n_, minX_, maxX_, minY_, maxY_);
-    bands_ = std::clamp(n_ / 4, 1, 1 << 16);
     const double span = maxY_ - minY_;
     if (!std::isfinite(span)) {
         bands_ = 0;  // classify falls back to the plain walk
         return;
     }
+    double heights = 0.0;
+    for (int32_t i = 0; i < n_; ++i) heights += std::fabs(points_[i].y - points_[i == 0 ? n_ - 1 : i - 1].y);
+    // A locator answers many points: bands down to a sixteenth of the mean
+    // edge height keep the band lists near the ray's real crossings.
+    bands_ = bandCount(static_cast<double>(n_), span, heights, 16.0);
     bandHeight_ = span > 0.0 ? span / bands_ : 1.0;
     auto bandOf = [&](double y) {
         const double f = std::floor((y - minY_) / bandHeight_);

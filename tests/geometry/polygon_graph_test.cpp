@@ -202,8 +202,10 @@ TEST(PolygonGraph, LocatorAnswersAsTheRayTest) {
     std::mt19937 rng(9);
     std::uniform_int_distribution<int> count(3, 60);
     std::uniform_real_distribution<double> u(-7, 7);
-    for (int k = 0; k < 300; ++k) {
-        const Ring r(starRing(rng, 0, 0, 1, 6, count(rng), k % 2 == 0));
+    // The last rings are jagged and long: every edge spans many times the
+    // height a point count alone would give a band.
+    for (int k = 0; k < 310; ++k) {
+        const Ring r(starRing(rng, 0, 0, 1, 6, k < 300 ? count(rng) : 2000, k % 2 == 0));
         const RingLocator loc(r.b);
         std::vector<Point2D> probes;
         for (int i = 0; i < r.b.count; ++i) {

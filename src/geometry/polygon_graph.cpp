@@ -1291,7 +1291,11 @@ void PolygonGraph::setStatusesByChains() {
                                                       [](const GraphEdge& g) { return g.firstOutline >= 0; });
         return firstEdges->inside(m) ? kEdgeSecondInside : kEdgeSecondOutside;
     };
+    // The junctions first; then every vertex, for chains without a junction
+    // (a pass that the common case, every edge set, skips).
+    auto unset = [](const GraphEdge& E) { return E.status < 1 && (E.firstOutline >= 0 || E.secondOutline >= 0); };
     for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1 && std::none_of(edges_.begin(), edges_.end(), unset)) break;
         for (int32_t v = 0; v < vertexCount(); ++v) {
             if (pass == 0 && vertices_[v].incident.size() <= 2) continue;
             for (size_t k = 0; k < vertices_[v].incident.size(); ++k) {

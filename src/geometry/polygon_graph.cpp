@@ -1293,7 +1293,9 @@ void PolygonGraph::setStatusesByChains() {
     };
     // The junctions first; then every vertex, for chains without a junction
     // (a pass that the common case, every edge set, skips).
-    auto unset = [](const GraphEdge& E) { return E.status < 1 && (E.firstOutline >= 0 || E.secondOutline >= 0); };
+    auto unset = [](const GraphEdge& E) {
+        return E.status < 1 && (E.firstOutline >= 0 || E.secondOutline >= 0);
+    };
     for (int pass = 0; pass < 2; ++pass) {
         if (pass == 1 && std::none_of(edges_.begin(), edges_.end(), unset)) break;
         for (int32_t v = 0; v < vertexCount(); ++v) {
@@ -1556,7 +1558,8 @@ bool PolygonGraph::InsideSearch::next(int32_t& startVertex, int32_t& edge, int32
         const GraphEdge& E = graph_.edges_[e];
         if (E.status > 0 && (E.status & mask_) != 0) {
             const Point2D m = midpoint(graph_.vertices_[E.start].point, graph_.vertices_[E.end].point);
-            const bool inBox = m.x >= minX_ - kEps && m.x <= maxX_ + kEps && m.y >= minY_ - kEps && m.y <= maxY_ + kEps;
+            const bool inBox = m.x >= minX_ - kEps && m.x <= maxX_ + kEps && m.y >= minY_ - kEps &&
+                               m.y <= maxY_ + kEps;
             if (inBox && !locator_) locator_.emplace(ring_);
             if (inBox && locator_->classify(m) == PointLocation::kInside) {
                 startVertex = E.start;

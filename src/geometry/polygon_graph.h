@@ -45,33 +45,86 @@ enum GraphEdgeStatus : int32_t {
 
 // The edge indexes at a vertex: most vertices have two or four, which are
 // kept in place; more go to the heap. A graph of a million vertices then
-// costs no allocation per vertex.
+// costs no allocation per vertex, and a vertex record stays small.
 class IncidentEdges {
 public:
+    IncidentEdges() = default;
+    IncidentEdges(const IncidentEdges& o) { copyFrom(o); }
+    IncidentEdges& operator=(const IncidentEdges& o) {
+        if (this != &o) {
+            release();
+            copyFrom(o);
+        }
+        return *this;
+    }
+    IncidentEdges(IncidentEdges&& o) noexcept { takeFrom(o); }
+    IncidentEdges& operator=(IncidentEdges&& o) noexcept {
+        if (this != &o) {
+            release();
+            takeFrom(o);
+        }
+        return *this;
+    }
+    ~IncidentEdges() { release(); }
+
     size_t size() const { return static_cast<size_t>(n_); }
     bool empty() const { return n_ == 0; }
-    int32_t* begin() { return n_ <= kInPlace ? inPlace_ : more_.data(); }
+    int32_t* begin() { return cap_ > 0 ? heap_ : inPlace_; }
     int32_t* end() { return begin() + n_; }
-    const int32_t* begin() const { return n_ <= kInPlace ? inPlace_ : more_.data(); }
+    const int32_t* begin() const { return cap_ > 0 ? heap_ : inPlace_; }
     const int32_t* end() const { return begin() + n_; }
     int32_t& operator[](size_t i) { return begin()[i]; }
     int32_t operator[](size_t i) const { return begin()[i]; }
     void push_back(int32_t e) {
-        if (n_ < kInPlace) {
+        if (cap_ == 0 && n_ < kInPlace) {
             inPlace_[n_++] = e;
             return;
         }
-        if (n_ == kInPlace) more_.assign(inPlace_, inPlace_ + kInPlace);
-        more_.push_back(e);
-        ++n_;
+        if (n_ == std::max(cap_, kInPlace)) grow(2 * n_);
+        heap_[n_++] = e;
     }
     bool operator==(const IncidentEdges& o) const { return std::equal(begin(), end(), o.begin(), o.end()); }
 
 private:
     static constexpr int32_t kInPlace = 4;
+    // All of them on the heap, with room for cap entries.
+    void grow(int32_t cap) {
+        int32_t* more = new int32_t[static_cast<size_t>(cap)];
+        std::copy(begin(), end(), more);
+        release();
+        heap_ = more;
+        cap_ = cap;
+    }
+    void release() {
+        if (cap_ > 0) delete[] heap_;
+        cap_ = 0;
+    }
+    void copyFrom(const IncidentEdges& o) {
+        n_ = o.n_;
+        if (o.cap_ == 0) {
+            std::copy(o.inPlace_, o.inPlace_ + kInPlace, inPlace_);
+            return;
+        }
+        heap_ = new int32_t[static_cast<size_t>(o.n_)];
+        cap_ = o.n_;
+        std::copy(o.begin(), o.end(), heap_);
+    }
+    void takeFrom(IncidentEdges& o) {
+        n_ = o.n_;
+        cap_ = o.cap_;
+        if (cap_ > 0)
+            heap_ = o.heap_;
+        else
+            std::copy(o.inPlace_, o.inPlace_ + kInPlace, inPlace_);
+        o.n_ = 0;
+        o.cap_ = 0;
+    }
     int32_t n_ = 0;
-    int32_t inPlace_[kInPlace] = {};
-    std::vector<int32_t> more_;  // all of them once there are more than kInPlace
+    int32_t cap_ = 0;  // heap room; 0 while the entries are in place
+    union {
+        int32_t inPlace_[kInPlace] = {};
+        int32_t* heap_;
+    };
 };
 
 struct GraphVertex {

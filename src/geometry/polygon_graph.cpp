@@ -361,6 +361,7 @@ struct CellLayout {
     double minX = 0.0, minY = 0.0, cell = 1.0;
     double perCell = 1.0;  // 1 / cell: a product finds the cell faster than a quotient
     int32_t nx = 1, ny = 1;
+    int32_t blocksX = 1, blocksY = 1;  // blocks of 4 x 4 cells
 
     // Square cells over the area, about `items` of them (at least as large
     // as minCell), at most 2^20 along an axis.
@@ -387,10 +388,18 @@ struct CellLayout {
             ny = std::max(1, (ny + 1) / 2);
         }
         perCell = 1.0 / cell;
+        blocksX = (nx + 3) / 4;
+        blocksY = (ny + 3) / 4;
         return true;
     }
-    int64_t cells() const { return static_cast<int64_t>(nx) * ny; }
-    int64_t key(int32_t cx, int32_t cy) const { return static_cast<int64_t>(cy) * nx + cx; }
+    // The cells are stored by blocks of 4 x 4, each block 16 entries in a
+    // row, so that the cells around a place (and the next cells along a
+    // ring) mostly share a cache line.
+    int64_t cells() const { return static_cast<int64_t>(blocksX) * blocksY * 16; }
+    int64_t key(int32_t cx, int32_t cy) const {
+        const int64_t block = static_cast<int64_t>(cy >> 2) * blocksX + (cx >> 2);
+        return (block << 4) | ((cy & 3) << 2) | (cx & 3);
+    }
     // The margins of the grids' users cover the rounding of the product.
     int32_t cellX(double x) const { return clampCell((x - minX) * perCell, nx); }
     int32_t cellY(double y) const { return clampCell((y - minY) * perCell, ny); }

@@ -1543,6 +1543,26 @@ PolygonGraph::InsideSearch::InsideSearch(PolygonGraph& graph, int32_t mask, cons
     ringBox(ring.points(), ring.points() ? ring.count : 0, minX_, maxX_, minY_, maxY_);
 }
 
+PolygonGraph::InsideSearch::~InsideSearch() = default;
+
+bool PolygonGraph::InsideSearch::onRing(const Point2D& m) {
+    const Point3D* pts = ring_.points();
+    const int32_t n = pts ? ring_.count : 0;
+    if (n < 2) return false;
+    if (!ringEdges_) {
+        ringEdges_ = std::make_unique<SegmentGrid>();
+        ringEdges_->build(n, [&](int32_t i, Point3D& a, Point3D& b) {
+            a = pts[i == 0 ? n - 1 : i - 1];
+            b = pts[i];
+        });
+    }
+    bool on = false;
+    ringEdges_->forSegmentsAround(Point3D{m.x, m.y, 0.0}, [&](int32_t i) {
+        if (!on && rayCrossingStep(pts[i == 0 ? n - 1 : i - 1], pts[i], m) == RayStep::kOnBoundary) on = true;
+    });
+    return on;
+}
+
 bool PolygonGraph::InsideSearch::next(int32_t& startVertex, int32_t& edge, int32_t& status) {
     if (graph_.selectableCount(mask_) == 0) return false;
     graph_.buildOrder();
@@ -1570,7 +1590,7 @@ bool PolygonGraph::InsideSearch::next(int32_t& startVertex, int32_t& edge, int32
             const bool inBox = m.x >= minX_ - kEps && m.x <= maxX_ + kEps && m.y >= minY_ - kEps &&
                                m.y <= maxY_ + kEps;
             if (inBox && !locator_) locator_.emplace(ring_);
-            if (inBox && locator_->classify(m) == PointLocation::kInside) {
+            if (inBox && !onRing(m) && locator_->classify(m) == PointLocation::kInside) {
                 startVertex = E.start;
                 edge = e;
                 status = E.status;

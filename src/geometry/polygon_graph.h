@@ -252,6 +252,9 @@ public:
     class InsideSearch {
     public:
         InsideSearch(PolygonGraph& graph, int32_t mask, const PointBuffer& ring);
+        ~InsideSearch();
+        InsideSearch(const InsideSearch&) = delete;
+        InsideSearch& operator=(const InsideSearch&) = delete;
         bool next(int32_t& startVertex, int32_t& edge, int32_t& status);
 
     private:
@@ -263,6 +266,11 @@ public:
         // Built when the first edge inside the box asks: a search that finds
         // no candidate never pays for it.
         std::optional<RingLocator> locator_;
+        // The ring's edges by place, built with the locator: a midpoint on
+        // a nearby edge of the ring lies on its boundary, whatever the
+        // locator's full count would add.
+        std::unique_ptr<polygon_graph_detail::SegmentGrid> ringEdges_;
+        bool onRing(const Point2D& m);
         size_t cursor_ = 0;
     };
 

@@ -36,9 +36,10 @@ void expectSameGraph(const PolygonGraph& a, const PolygonGraph& b) {
     }
 }
 
-// The start edge a plain search finds: the first selectable edge by lower
-// end (x, then y), then index; -1 for none.
-int32_t plainFirstStartEdge(const PolygonGraph& g, int32_t mask) {
+// The start edge a plain search finds: the first selectable edge (that the
+// extra test accepts) by lower end (x, then y), then index; -1 for none.
+template <typename Accept>
+int32_t plainFirstStartEdge(const PolygonGraph& g, int32_t mask, Accept accept) {
     auto lower = [&](int32_t e) {
         const Point3D& s = g.vertex(g.edge(e).start).point;
         const Point3D& t = g.vertex(g.edge(e).end).point;
@@ -46,7 +47,7 @@ int32_t plainFirstStartEdge(const PolygonGraph& g, int32_t mask) {
     };
     int32_t expected = -1;
     for (int32_t e = 0; e < g.edgeCount(); ++e) {
-        if (g.edge(e).status <= 0 || (g.edge(e).status & mask) == 0) continue;
+        if (g.edge(e).status <= 0 || (g.edge(e).status & mask) == 0 || !accept(e)) continue;
         if (expected < 0) {
             expected = e;
             continue;
@@ -55,6 +56,10 @@ int32_t plainFirstStartEdge(const PolygonGraph& g, int32_t mask) {
         if (p.x < q.x || (p.x == q.x && p.y < q.y)) expected = e;
     }
     return expected;
+}
+
+int32_t plainFirstStartEdge(const PolygonGraph& g, int32_t mask) {
+    return plainFirstStartEdge(g, mask, [](int32_t) { return true; });
 }
 
 TEST(PolygonGraph, GridAnswersAsThePlainScan) {
@@ -195,6 +200,44 @@ TEST(PolygonGraph, StartEdgesOfManyRingsComeAsAPlainSearchFindsThem) {
             EXPECT_GT(found, 8) << mask;
         }
         g.restoreWalkedEdges();
+    }
+}
+
+TEST(PolygonGraph, InsideSearchesAnswerAsAPlainSearch) {
+    // Two jagged stars give many pieces; the searches inside either ring of
+    // the graph (whose own pieces lie on it) must find the first edge by
+    // lower end whose midpoint the ray test puts inside.
+    std::mt19937 rng(33);
+    const Ring a(starRing(rng, 0, 0, 1, 3, 400, false)), b(starRing(rng, 0.5, 0, 1, 3, 400, false));
+    for (const Ring* ring : {&a, &b}) {
+        for (int32_t mask : {kEdgeFirstOutside | kEdgeSharedSame, kEdgeSecondOutside | kEdgeSharedSame,
+                             kEdgeFirstInside | kEdgeSecondInside}) {
+            PolygonGraph g;
+            g.useSpatialIndex(-4, -4, 4, 4, 800, 0.0);
+            g.addFirstOutline(a, false);
+            g.addSecondOutline(b, true);
+            g.setEdgeStatus(a, b);
+            auto inside = [&](int32_t e) {
+                const Point3D& p = g.vertex(g.edge(e).start).point;
+                const Point3D& q = g.vertex(g.edge(e).end).point;
+                const Point2D m{(p.x + q.x) / 2, (p.y + q.y) / 2};
+                return pointInGraphOutline(m, ring->b) == PointLocation::kInside;
+            };
+            PolygonGraph::InsideSearch search(g, mask, ring->b);
+            int32_t found = 0, sv, e, st;
+            for (;;) {
+                const int32_t expected = plainFirstStartEdge(g, mask, inside);
+                const bool any = search.next(sv, e, st);
+                ASSERT_EQ(any, expected >= 0) << mask << " after " << found;
+                if (!any) break;
+                ASSERT_EQ(e, expected) << mask << " after " << found;
+                ++found;
+                PointBuffer traced;
+                traced.init();
+                g.traceRing(sv, e, mask, -1, traced);
+                traced.release();
+            }
+        }
     }
 }
 

@@ -842,15 +842,37 @@ void PolygonGraph::applySplits(const std::vector<Split>& splits, const std::vect
         const Point3D& v = vertices_[s.vertex].point;
         return (v.x - p.x) * (q.x - p.x) + (v.y - p.y) * (q.y - p.y);
     };
-    ScratchArray<std::pair<double, Split>> orderArray;
-    std::vector<std::pair<double, Split>>& order = orderArray.v;
-    order.reserve(splits.size());
-    for (const Split& s : splits) order.emplace_back(along(s), s);
-    std::sort(order.begin(), order.end(), [](const auto& x, const auto& y) {
-        if (x.second.item != y.second.item) return x.second.item < y.second.item;
+    // By item, then along the item, then by vertex. Many splits go by item
+    // in a counting sort over the item numbers first, so that only each
+    // item's few splits are compared.
+    auto byPlace = [](const auto& x, const auto& y) {
         if (x.first != y.first) return x.first < y.first;
         return x.second.vertex < y.second.vertex;
-    });
+    };
+    ScratchArray<std::pair<double, Split>> orderArray;
+    std::vector<std::pair<double, Split>>& order = orderArray.v;
+    const int32_t items = oldEdges + static_cast<int32_t>(segments.size());
+    if (splits.size() * 8 < static_cast<size_t>(items)) {
+        order.reserve(splits.size());
+        for (const Split& s : splits) order.emplace_back(along(s), s);
+        std::sort(order.begin(), order.end(), [&](const auto& x, const auto& y) {
+            if (x.second.item != y.second.item) return x.second.item < y.second.item;
+            return byPlace(x, y);
+        });
+    } else {
+        ScratchArray<int32_t> firstArray(static_cast<size_t>(items) + 1, 0);
+        std::vector<int32_t>& first = firstArray.v;
+        for (const Split& s : splits) ++first[s.item + 1];
+        for (int32_t i = 0; i < items; ++i) first[i + 1] += first[i];
+        order.resize(splits.size());
+        for (const Split& s : splits) order[first[s.item]++] = {along(s), s};
+        for (size_t i = 0; i < order.size();) {
+            size_t j = i + 1;
+            while (j < order.size() && order[j].second.item == order[i].second.item) ++j;
+            if (j - i > 1) std::sort(order.begin() + i, order.begin() + j, byPlace);
+            i = j;
+        }
+    }
     edges_.reserve(edges_.size() + order.size() + segments.size());
     size_t k = 0;
     while (k < order.size() && order[k].second.item < oldEdges) {

@@ -260,7 +260,9 @@ public:
     private:
         PolygonGraph& graph_;
         int32_t mask_;
-        const PointBuffer& ring_;
+        // The ring's record, copied: the caller's record may move (its
+        // points stay where they are while the search runs).
+        const PointBuffer ring_;
         bool started_ = false;  // the cursor is placed at the first call that needs the order
         double minX_ = 0.0, maxX_ = -1.0, minY_ = 0.0, maxY_ = -1.0;  // the ring's box
         // Built when the first edge inside the box asks: a search that finds

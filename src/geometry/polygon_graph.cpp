@@ -599,7 +599,10 @@ struct PolygonGraph::Grid {
     }
     void addVertex(int32_t v, const Point3D& p) {
         const int64_t c = layout.key(layout.cellX(p.x), layout.cellY(p.y));
-        if (static_cast<int32_t>(vertexNext.size()) <= v) vertexNext.resize(v + 1, -1);
+        if (static_cast<int32_t>(vertexNext.size()) == v)
+            vertexNext.push_back(-1);
+        else if (static_cast<int32_t>(vertexNext.size()) < v)
+            vertexNext.resize(v + 1, -1);
         vertexNext[v] = vertexHead[c];
         vertexHead[c] = v;
     }
@@ -1561,9 +1564,7 @@ bool PolygonGraph::findStartEdgeInside(int32_t mask, const PointBuffer& ring, in
 }
 
 PolygonGraph::InsideSearch::InsideSearch(PolygonGraph& graph, int32_t mask, const PointBuffer& ring)
-    : graph_(graph), mask_(mask), ring_(ring) {
-    ringBox(ring.points(), ring.points() ? ring.count : 0, minX_, maxX_, minY_, maxY_);
-}
+    : graph_(graph), mask_(mask), ring_(ring) {}
 
 PolygonGraph::InsideSearch::~InsideSearch() = default;
 
@@ -1589,6 +1590,7 @@ bool PolygonGraph::InsideSearch::next(int32_t& startVertex, int32_t& edge, int32
     if (graph_.selectableCount(mask_) == 0) return false;
     graph_.buildOrder();
     if (!started_) {
+        ringBox(ring_.points(), ring_.points() ? ring_.count : 0, minX_, maxX_, minY_, maxY_);
         // An edge whose midpoint lies inside the ring lies inside it or on
         // it from end to end (edges meet only at vertices), so its lower end
         // is not left of the ring: the scan starts there rather than at the

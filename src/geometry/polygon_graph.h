@@ -264,7 +264,7 @@ public:
         // points stay where they are while the search runs).
         const PointBuffer ring_;
         bool started_ = false;  // the cursor is placed at the first call that needs the order
-        double minX_ = 0.0, maxX_ = -1.0, minY_ = 0.0, maxY_ = -1.0;  // the ring's box
+        double minX_ = 0.0, maxX_ = -1.0, minY_ = 0.0, maxY_ = -1.0;  // the ring's box, found with the cursor
         // Built when the first edge inside the box asks: a search that finds
         // no candidate never pays for it.
         std::optional<RingLocator> locator_;

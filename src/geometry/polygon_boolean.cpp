@@ -80,6 +80,21 @@ void cleanRing(const PointBuffer& in, PointBuffer& out) {
     if (out.count < 3) out.count = 0;
 }
 
+// True when cleanRing would give the ring back unchanged: at least three
+// points, all finite, no repeated consecutive points, no closing point.
+bool ringIsClean(const PointBuffer& ring) {
+    if (!ring.points() || ring.count < 3) return false;
+    auto same = [](const Point3D& a, const Point3D& b) {
+        return std::fabs(a.x - b.x) < kEps && std::fabs(a.y - b.y) < kEps;
+    };
+    for (int32_t i = 0; i < ring.count; ++i) {
+        const Point3D& p = ring[i];
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return false;
+        if (i > 0 && same(ring[i - 1], p)) return false;
+    }
+    return !same(ring[0], ring[ring.count - 1]);
+}
+
 // The cleaned polygon: no rings when its outline has no area; holes
 // without area are left out.
 void cleanPolygon(const PointArrayList& in, PointArrayList& out) {
@@ -659,19 +674,45 @@ void subtractPolygonSetsCore(const PointArraySet& a, const PointArraySet& b, Poi
 
 namespace {
 
+// The ring cleaned (and turned counter-clockwise when asked): the input
+// itself when that would leave it unchanged, else the copy made in `copy`.
+const PointBuffer& preparedRing(const PointBuffer& in, PointBuffer& copy, bool normalise) {
+    if (ringIsClean(in) && (!normalise || isCounterClockwise(in))) return in;
+    cleanRing(in, copy);
+    if (normalise) makeCounterClockwise(copy);
+    return copy;
+}
+
+// The same for a set: every polygon's rings clean and, when asked, its
+// outline counter-clockwise and its holes clockwise.
+bool setIsPrepared(const PointArraySet& set, bool normalise) {
+    for (int32_t i = 0; i < set.size(); ++i) {
+        const PointArrayList& p = set.polygon(i);
+        if (p.size() == 0) return false;
+        for (int32_t r = 0; r < p.size(); ++r) {
+            if (!ringIsClean(p.ring(r))) return false;
+            if (normalise && isCounterClockwise(p.ring(r)) != (r == 0)) return false;
+        }
+    }
+    return true;
+}
+
+const PointArraySet& preparedSet(const PointArraySet& in, PointArraySet& copy, bool normalise,
+                                 const PointArraySet& result) {
+    if (&in != &result && setIsPrepared(in, normalise)) return in;
+    cleanSet(in, copy);
+    if (normalise)
+        for (int32_t i = 0; i < copy.size(); ++i) orientPolygon(copy.polygon(i));
+    return copy;
+}
+
 // Cleans both rings (and turns them counter-clockwise when asked), runs the
 // ring operation and finishes its result.
 template <typename Core>
 void runRingOperation(const PointBuffer& a, const PointBuffer& b, PointArraySet& result, bool normalise,
                       Core core) {
     TempRing ca, cb;
-    cleanRing(a, ca.ring);
-    cleanRing(b, cb.ring);
-    if (normalise) {
-        makeCounterClockwise(ca.ring);
-        makeCounterClockwise(cb.ring);
-    }
-    core(ca.ring, cb.ring, result);
+    core(preparedRing(a, ca.ring, normalise), preparedRing(b, cb.ring, normalise), result);
     finishResult(result, normalise);
 }
 
@@ -691,13 +732,7 @@ template <typename Core>
 void runSetOperation(const PointArraySet& a, const PointArraySet& b, PointArraySet& result, bool normalise,
                      Core core) {
     PointArraySet ca, cb;
-    cleanSet(a, ca);
-    cleanSet(b, cb);
-    if (normalise) {
-        for (int32_t i = 0; i < ca.size(); ++i) orientPolygon(ca.polygon(i));
-        for (int32_t i = 0; i < cb.size(); ++i) orientPolygon(cb.polygon(i));
-    }
-    core(ca, cb, result);
+    core(preparedSet(a, ca, normalise, result), preparedSet(b, cb, normalise, result), result);
     finishResult(result, normalise);
 }
 

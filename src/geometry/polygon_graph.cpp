@@ -118,6 +118,16 @@ bool segmentCrossing(const Point3D& a, const Point3D& b, const Point3D& p, const
     return true;
 }
 
+// Bands for n edges over a height span whose heights add up to `heights`:
+// about four edges per band, but bands no lower than the mean edge height
+// divided by `split`, so that an edge lies in at most about split + 1 bands
+// (a jagged ring of steep edges would otherwise enter every edge in
+// hundreds of bands).
+int32_t bandCount(double n, double span, double heights, double split) {
+    const double byHeight = heights > 0.0 ? split * n * span / heights : n;
+    return static_cast<int32_t>(std::clamp(std::min(n / 4.0, byHeight), 1.0, 65536.0));
+}
+
 // Parity of a ray towards +x against a set of graph edges, by height band:
 // the answer for a point that lies on none of the edges, with no tolerance,
 // so that it agrees with the graph's own faces. The statuses spread along
@@ -174,11 +184,7 @@ private:
             hi = std::max({hi, y0, y1});
             heights += std::fabs(y1 - y0);
         }
-        // About four edges per band, but bands no lower than half an
-        // edge's mean height, so that an edge lies in a few bands only.
-        const double n = static_cast<double>(selected_.size());
-        const double byHeight = heights > 0.0 ? 2.0 * n * (hi - lo) / heights : n;
-        bands_ = static_cast<int32_t>(std::clamp(std::min(n / 4.0, byHeight), 1.0, 65536.0));
+        bands_ = bandCount(static_cast<double>(selected_.size()), hi - lo, heights, 2.0);
         minY_ = lo;
         height_ = hi > lo ? (hi - lo) / bands_ : 1.0;
         std::vector<int32_t> counts(bands_ + 1, 0);
@@ -215,24 +221,40 @@ Point2D midpoint(const Point3D& a, const Point3D& b) { return Point2D{(a.x + b.x
 // ---------------------------------------------------------------------------
 // Locators.
 
+namespace {
+
+// The box of the ring's points; an empty box (max below min) for no points.
+void ringBox(const Point3D* points, int32_t n, double& minX, double& maxX, double& minY, double& maxY) {
+    minX = minY = 0.0;
+    maxX = maxY = -1.0;
+    if (!points || n <= 0) return;
+    minX = maxX = points[0].x;
+    minY = maxY = points[0].y;
+    for (int32_t i = 1; i < n; ++i) {
+        minX = std::min(minX, points[i].x);
+        maxX = std::max(maxX, points[i].x);
+        minY = std::min(minY, points[i].y);
+        maxY = std::max(maxY, points[i].y);
+    }
+}
+
+}  // namespace
+
 RingLocator::RingLocator(const PointBuffer& ring) {
     points_ = ring.points();
     n_ = points_ ? ring.count : 0;
     if (n_ <= 0) return;
-    minX_ = maxX_ = points_[0].x;
-    minY_ = maxY_ = points_[0].y;
-    for (int32_t i = 1; i < n_; ++i) {
-        minX_ = std::min(minX_, points_[i].x);
-        maxX_ = std::max(maxX_, points_[i].x);
-        minY_ = std::min(minY_, points_[i].y);
-        maxY_ = std::max(maxY_, points_[i].y);
-    }
-    bands_ = std::clamp(n_ / 4, 1, 1 << 16);
+    ringBox(points_, n_, minX_, maxX_, minY_, maxY_);
     const double span = maxY_ - minY_;
     if (!std::isfinite(span)) {
         bands_ = 0;  // classify falls back to the plain walk
         return;
     }
+    double heights = 0.0;
+    for (int32_t i = 0; i < n_; ++i) heights += std::fabs(points_[i].y - points_[i == 0 ? n_ - 1 : i - 1].y);
+    // A locator answers many points: bands down to a sixteenth of the mean
+    // edge height keep the band lists near the ray's real crossings.
+    bands_ = bandCount(static_cast<double>(n_), span, heights, 16.0);
     bandHeight_ = span > 0.0 ? span / bands_ : 1.0;
     auto bandOf = [&](double y) {
         const double f = std::floor((y - minY_) / bandHeight_);
@@ -240,7 +262,10 @@ RingLocator::RingLocator(const PointBuffer& ring) {
         if (f >= bands_) return bands_ - 1;
         return static_cast<int32_t>(f);
     };
-    std::vector<int32_t> counts(bands_ + 1, 0);
+    borrowArray(bandStart_);
+    borrowArray(bandEdges_);
+    std::vector<int32_t>& counts = bandStart_;
+    counts.assign(bands_ + 1, 0);
     auto forEachBand = [&](int32_t i, auto&& fn) {
         const Point3D& a = points_[i == 0 ? n_ - 1 : i - 1];
         const Point3D& b = points_[i];
@@ -250,10 +275,16 @@ RingLocator::RingLocator(const PointBuffer& ring) {
     };
     for (int32_t i = 0; i < n_; ++i) forEachBand(i, [&](int32_t k) { ++counts[k + 1]; });
     for (int32_t k = 0; k < bands_; ++k) counts[k + 1] += counts[k];
-    bandStart_ = counts;
     bandEdges_.resize(counts[bands_]);
-    std::vector<int32_t> fill(counts.begin(), counts.end() - 1);
+    ScratchArray<int32_t> fillArray;
+    std::vector<int32_t>& fill = fillArray.v;
+    fill.assign(counts.begin(), counts.end() - 1);
     for (int32_t i = 0; i < n_; ++i) forEachBand(i, [&](int32_t k) { bandEdges_[fill[k]++] = i; });
+}
+
+RingLocator::~RingLocator() {
+    returnArray(bandStart_);
+    returnArray(bandEdges_);
 }
 
 PointLocation RingLocator::classify(const Point2D& p) const {
@@ -328,7 +359,9 @@ double gridMargin(double cell) { return 4 * kEps + cell * 1e-9; }
 
 struct CellLayout {
     double minX = 0.0, minY = 0.0, cell = 1.0;
+    double perCell = 1.0;  // 1 / cell: a product finds the cell faster than a quotient
     int32_t nx = 1, ny = 1;
+    int32_t blocksX = 1, blocksY = 1;  // blocks of 4 x 4 cells
 
     // Square cells over the area, about `items` of them (at least as large
     // as minCell), at most 2^20 along an axis.
@@ -354,12 +387,22 @@ struct CellLayout {
             nx = std::max(1, (nx + 1) / 2);
             ny = std::max(1, (ny + 1) / 2);
         }
+        perCell = 1.0 / cell;
+        blocksX = (nx + 3) / 4;
+        blocksY = (ny + 3) / 4;
         return true;
     }
-    int64_t cells() const { return static_cast<int64_t>(nx) * ny; }
-    int64_t key(int32_t cx, int32_t cy) const { return static_cast<int64_t>(cy) * nx + cx; }
-    int32_t cellX(double x) const { return clampCell((x - minX) / cell, nx); }
-    int32_t cellY(double y) const { return clampCell((y - minY) / cell, ny); }
+    // The cells are stored by blocks of 4 x 4, each block 16 entries in a
+    // row, so that the cells around a place (and the next cells along a
+    // ring) mostly share a cache line.
+    int64_t cells() const { return static_cast<int64_t>(blocksX) * blocksY * 16; }
+    int64_t key(int32_t cx, int32_t cy) const {
+        const int64_t block = static_cast<int64_t>(cy >> 2) * blocksX + (cx >> 2);
+        return (block << 4) | ((cy & 3) << 2) | (cx & 3);
+    }
+    // The margins of the grids' users cover the rounding of the product.
+    int32_t cellX(double x) const { return clampCell((x - minX) * perCell, nx); }
+    int32_t cellY(double y) const { return clampCell((y - minY) * perCell, ny); }
     static int32_t clampCell(double f, int32_t n) {
         if (!(f >= 0.0)) return 0;  // also NaN
         if (f >= n) return n - 1;
@@ -451,39 +494,52 @@ public:
         if (finite == 0 || !layout_.lay(x0, y0, x1, y1, 2.0 * finite, 0.5 * mean))
             layout_.lay(0, 0, 0, 0, 1, 1);
         margin_ = gridMargin(layout_.cell);
+        // One pass over the segments notes their cells (in segment order)
+        // and counts them; the notes are then spread into the rows.
+        struct Entry {
+            int32_t cell, item;
+        };
+        ScratchArray<Entry> entryArray;
+        std::vector<Entry>& entries = entryArray.v;
+        entries.reserve(static_cast<size_t>(count) * 2);
         start_.assign(static_cast<size_t>(layout_.cells()) + 1, 0);
         for (int32_t i = 0; i < count; ++i) {
             ends(i, a, b);
-            layout_.forCells(a, b, margin_, [&](int64_t c) { ++start_[c + 1]; });
+            layout_.forCells(a, b, margin_, [&](int64_t c) {
+                entries.push_back(Entry{static_cast<int32_t>(c), i});
+                ++start_[c + 1];
+            });
         }
         for (size_t c = 1; c < start_.size(); ++c) start_[c] += start_[c - 1];
-        items_.resize(start_.back());
-        ScratchArray<int32_t> fillArray;
-        std::vector<int32_t>& fill = fillArray.v;
-        fill.assign(start_.begin(), start_.end() - 1);
-        for (int32_t i = 0; i < count; ++i) {
-            ends(i, a, b);
-            layout_.forCells(a, b, margin_, [&](int64_t c) { items_[fill[c]++] = i; });
-        }
+        items_.resize(entries.size());
+        // start_[c] runs on through row c as it fills, and ends at the
+        // start of row c + 1; shifting by one puts every row back.
+        for (const Entry& en : entries) items_[start_[en.cell]++] = en.item;
+        std::copy_backward(start_.begin(), start_.end() - 2, start_.end() - 1);
+        start_[0] = 0;
         seen_.assign(count, -1);
     }
-    // Calls fn(segment) once for every segment sharing a cell with a-b.
+    // Calls fn(segment) once for every segment below `limit` sharing a cell
+    // with a-b. A cell lists its segments in ascending order, so the scan
+    // of a cell stops at the first one past the limit.
     template <typename Fn>
-    void forSegmentsNear(const Point3D& a, const Point3D& b, Fn&& fn) {
+    void forSegmentsNear(const Point3D& a, const Point3D& b, int32_t limit, Fn&& fn) {
         ++query_;
-        layout_.forCells(a, b, margin_, [&](int64_t c) { visit(c, fn); });
+        layout_.forCells(a, b, margin_, [&](int64_t c) { visit(c, limit, fn); });
     }
     template <typename Fn>
     void forSegmentsAround(const Point3D& p, Fn&& fn) {
         ++query_;
-        layout_.forCellsAround(p, margin_, [&](int64_t c) { visit(c, fn); });
+        layout_.forCellsAround(p, margin_,
+                               [&](int64_t c) { visit(c, std::numeric_limits<int32_t>::max(), fn); });
     }
 
 private:
     template <typename Fn>
-    void visit(int64_t c, Fn& fn) {
+    void visit(int64_t c, int32_t limit, Fn& fn) {
         for (int32_t k = start_[c]; k < start_[c + 1]; ++k) {
             const int32_t i = items_[k];
+            if (i >= limit) break;
             if (seen_[i] == query_) continue;
             seen_[i] = query_;
             fn(i);
@@ -543,7 +599,10 @@ struct PolygonGraph::Grid {
     }
     void addVertex(int32_t v, const Point3D& p) {
         const int64_t c = layout.key(layout.cellX(p.x), layout.cellY(p.y));
-        if (static_cast<int32_t>(vertexNext.size()) <= v) vertexNext.resize(v + 1, -1);
+        if (static_cast<int32_t>(vertexNext.size()) == v)
+            vertexNext.push_back(-1);
+        else if (static_cast<int32_t>(vertexNext.size()) < v)
+            vertexNext.resize(v + 1, -1);
         vertexNext[v] = vertexHead[c];
         vertexHead[c] = v;
     }
@@ -605,7 +664,7 @@ void PolygonGraph::clear() {
     vertices_.clear();
     edges_.clear();
     counters_.assign(1, 0);
-    orderValid_ = false;
+    statusesChanged();
     cursors_.clear();
     abort_ = false;
     firstRingsSnapped_ = false;
@@ -623,10 +682,9 @@ int32_t PolygonGraph::contactCount() const {
 
 int32_t PolygonGraph::addVertex(const Point3D& p, int32_t outline) {
     const int32_t v = vertexCount();
-    GraphVertex vx;
+    GraphVertex& vx = vertices_.emplace_back();
     vx.point = p;
     vx.outline = outline;
-    vertices_.push_back(std::move(vx));
     if (grid_) grid_->addVertex(v, p);
     return v;
 }
@@ -635,7 +693,7 @@ int32_t PolygonGraph::addEdge(int32_t start, int32_t end, int32_t firstOutline, 
                               int32_t status) {
     const int32_t e = edgeCount();
     edges_.push_back(GraphEdge{start, end, firstOutline, secondOutline, status});
-    orderValid_ = false;
+    statusesChanged();
     return e;
 }
 
@@ -787,15 +845,37 @@ void PolygonGraph::applySplits(const std::vector<Split>& splits, const std::vect
         const Point3D& v = vertices_[s.vertex].point;
         return (v.x - p.x) * (q.x - p.x) + (v.y - p.y) * (q.y - p.y);
     };
-    ScratchArray<std::pair<double, Split>> orderArray;
-    std::vector<std::pair<double, Split>>& order = orderArray.v;
-    order.reserve(splits.size());
-    for (const Split& s : splits) order.emplace_back(along(s), s);
-    std::sort(order.begin(), order.end(), [](const auto& x, const auto& y) {
-        if (x.second.item != y.second.item) return x.second.item < y.second.item;
+    // By item, then along the item, then by vertex. Many splits go by item
+    // in a counting sort over the item numbers first, so that only each
+    // item's few splits are compared.
+    auto byPlace = [](const auto& x, const auto& y) {
         if (x.first != y.first) return x.first < y.first;
         return x.second.vertex < y.second.vertex;
-    });
+    };
+    ScratchArray<std::pair<double, Split>> orderArray;
+    std::vector<std::pair<double, Split>>& order = orderArray.v;
+    const int32_t items = oldEdges + static_cast<int32_t>(segments.size());
+    if (splits.size() * 8 < static_cast<size_t>(items)) {
+        order.reserve(splits.size());
+        for (const Split& s : splits) order.emplace_back(along(s), s);
+        std::sort(order.begin(), order.end(), [&](const auto& x, const auto& y) {
+            if (x.second.item != y.second.item) return x.second.item < y.second.item;
+            return byPlace(x, y);
+        });
+    } else {
+        ScratchArray<int32_t> firstArray(static_cast<size_t>(items) + 1, 0);
+        std::vector<int32_t>& first = firstArray.v;
+        for (const Split& s : splits) ++first[s.item + 1];
+        for (int32_t i = 0; i < items; ++i) first[i + 1] += first[i];
+        order.resize(splits.size());
+        for (const Split& s : splits) order[first[s.item]++] = {along(s), s};
+        for (size_t i = 0; i < order.size();) {
+            size_t j = i + 1;
+            while (j < order.size() && order[j].second.item == order[i].second.item) ++j;
+            if (j - i > 1) std::sort(order.begin() + i, order.begin() + j, byPlace);
+            i = j;
+        }
+    }
     edges_.reserve(edges_.size() + order.size() + segments.size());
     size_t k = 0;
     while (k < order.size() && order[k].second.item < oldEdges) {
@@ -837,8 +917,9 @@ void PolygonGraph::findRingMeetings(const std::vector<RingSegment>& segments, in
         const int32_t from = segments[i].from, to = segments[i].to;
         const int32_t item = oldEdges + i;
         const Point3D a = vertices_[from].point, b = vertices_[to].point;
-        grid.forSegmentsNear(a, b, [&](int32_t e) {
-            if (e >= oldEdges) return;  // the ring's own segments meet only at their ends
+        // The ring's own segments meet only at their ends: only the graph's
+        // edges are asked.
+        grid.forSegmentsNear(a, b, oldEdges, [&](int32_t e) {
             const int32_t vs = edges_[e].start, ve = edges_[e].end;
             if ((vs == from && ve == to) || (vs == to && ve == from)) return;
             const Point3D& p = vertices_[vs].point;
@@ -909,6 +990,7 @@ void PolygonGraph::enterPiece(int32_t u, int32_t w, int32_t l) {
             // cancel, and the piece is no part of the ring.
             edges_[e].secondOutline = -1;
             edges_[e].status = 0;
+            statusesChanged();
             return;
         }
         markShared(e, u, l);
@@ -969,6 +1051,7 @@ void PolygonGraph::markShared(int32_t e, int32_t va, int32_t outline) {
         counters_[E.firstOutline] += 2;
     E.secondOutline = outline;
     E.status = E.start == va ? kEdgeSharedSame : kEdgeSharedOpposite;
+    statusesChanged();
 }
 
 int32_t PolygonGraph::splitEdge(int32_t e, const Point3D& p) {
@@ -1242,7 +1325,13 @@ void PolygonGraph::setStatusesByChains() {
                                                       [](const GraphEdge& g) { return g.firstOutline >= 0; });
         return firstEdges->inside(m) ? kEdgeSecondInside : kEdgeSecondOutside;
     };
+    // The junctions first; then every vertex, for chains without a junction
+    // (a pass that the common case, every edge set, skips).
+    auto unset = [](const GraphEdge& E) {
+        return E.status < 1 && (E.firstOutline >= 0 || E.secondOutline >= 0);
+    };
     for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1 && std::none_of(edges_.begin(), edges_.end(), unset)) break;
         for (int32_t v = 0; v < vertexCount(); ++v) {
             if (pass == 0 && vertices_[v].incident.size() <= 2) continue;
             for (size_t k = 0; k < vertices_[v].incident.size(); ++k) {
@@ -1253,7 +1342,7 @@ void PolygonGraph::setStatusesByChains() {
             }
         }
     }
-    orderValid_ = false;
+    statusesChanged();
 }
 
 // Where the two boundaries cross properly at v (four edges, two of each
@@ -1307,7 +1396,7 @@ void PolygonGraph::setEdgeStatusForClassification(const PointBuffer& first, cons
     firstInsideCount = firstOutsideCount = secondInsideCount = secondOutsideCount = 0;
     const RingLocator f(first), s(second);
     const LocatorTest tf{&f}, ts{&s};
-    orderValid_ = false;
+    statusesChanged();
     for (int32_t v = 0; v < vertexCount(); ++v) {
         if (vertices_[v].incident.size() <= 2) continue;
         for (size_t k = 0; k < vertices_[v].incident.size(); ++k) {
@@ -1344,6 +1433,16 @@ void PolygonGraph::setEdgeStatusForClassification(const PointBuffer& first, cons
 // ---------------------------------------------------------------------------
 // Start edges and ring walks.
 
+namespace {
+
+// Edges that no search can pick (a coordinate beyond the huge value or not a
+// number) stay out of the order.
+bool orderable(const Point3D& low) {
+    return low.x < kHugeValue && low.y < kHugeValue && low.x > -kHugeValue && low.y > -kHugeValue;
+}
+
+}  // namespace
+
 void PolygonGraph::buildOrder() {
     if (orderValid_) return;
     const int32_t n = edgeCount();
@@ -1355,19 +1454,9 @@ void PolygonGraph::buildOrder() {
     std::vector<Key>& keys = keyArray.v;
     std::vector<Key>& spare = spareArray.v;
     keys.reserve(n);
-    // The lower end: smaller x, then smaller y; equal points give the end.
-    auto lowEnd = [&](int32_t e) -> const Point3D& {
-        const Point3D& s = vertices_[edges_[e].start].point;
-        const Point3D& t = vertices_[edges_[e].end].point;
-        return (s.x < t.x || (s.x == t.x && s.y < t.y)) ? s : t;
-    };
     for (int32_t e = 0; e < n; ++e) {
         const Point3D& low = lowEnd(e);
-        // Edges that no search can pick (a coordinate beyond the huge value
-        // or not a number) stay out of the order.
-        if (!(low.x < kHugeValue) || !(low.y < kHugeValue) || !(low.x > -kHugeValue) || !(low.y > -kHugeValue))
-            continue;
-        keys.push_back(Key{orderedBits(low.x), e});
+        if (orderable(low)) keys.push_back(Key{orderedBits(low.x), e});
     }
     // By x (a stable radix sort over the bits, sixteen at a time, that skips
     // the digits all keys share), so that equal x keep the edges' order;
@@ -1399,7 +1488,51 @@ void PolygonGraph::buildOrder() {
     orderValid_ = true;
 }
 
+int64_t PolygonGraph::selectableCount(int32_t mask) {
+    if (!statusCountsValid_) {
+        std::fill(std::begin(statusCounts_), std::end(statusCounts_), 0);
+        for (const GraphEdge& E : edges_)
+            if (E.status > 0 && E.status < 128) ++statusCounts_[E.status];
+        statusCountsValid_ = true;
+    }
+    int64_t n = 0;
+    for (int32_t v = 1; v < 128; ++v)
+        if ((v & mask) != 0) n += statusCounts_[v];
+    return n;
+}
+
+int32_t PolygonGraph::scanForStartEdge(int32_t mask) const {
+    // The order's rule: x by its ordered bits, then y, then the edge index.
+    int32_t best = -1;
+    uint64_t bestX = 0;
+    double bestY = 0.0;
+    for (int32_t e = 0; e < edgeCount(); ++e) {
+        const int32_t st = edges_[e].status;
+        if (!(st > 0 && (st & mask) != 0)) continue;
+        const Point3D& low = lowEnd(e);
+        if (!orderable(low)) continue;
+        const uint64_t x = orderedBits(low.x);
+        if (best < 0 || x < bestX || (x == bestX && low.y < bestY)) {
+            best = e;
+            bestX = x;
+            bestY = low.y;
+        }
+    }
+    return best;
+}
+
 bool PolygonGraph::findStartEdge(int32_t mask, int32_t& startVertex, int32_t& edge, int32_t& status) {
+    constexpr int32_t kOrderlessSearches = 4;
+    if (selectableCount(mask) == 0) return false;
+    if (!orderValid_ && orderlessSearches_ < kOrderlessSearches) {
+        ++orderlessSearches_;
+        const int32_t e = scanForStartEdge(mask);
+        if (e < 0) return false;
+        startVertex = edges_[e].start;
+        edge = e;
+        status = edges_[e].status;
+        return true;
+    }
     buildOrder();
     // The statuses only ever fall (walked edges), so an edge passed over for
     // a mask stays passed over: each mask keeps its own position.
@@ -1431,24 +1564,46 @@ bool PolygonGraph::findStartEdgeInside(int32_t mask, const PointBuffer& ring, in
 }
 
 PolygonGraph::InsideSearch::InsideSearch(PolygonGraph& graph, int32_t mask, const PointBuffer& ring)
-    : graph_(graph), mask_(mask), locator_(ring) {
-    graph_.buildOrder();
-    // An edge whose midpoint lies inside the ring lies inside it or on it
-    // from end to end (edges meet only at vertices), so its lower end is
-    // not left of the ring: the scan starts there rather than at the first
-    // edge of the whole graph.
-    const auto& xs = graph_.orderX_;
-    cursor_ = static_cast<size_t>(std::lower_bound(xs.begin(), xs.end(), locator_.minX() - 4 * kEps) -
-                                  xs.begin());
+    : graph_(graph), mask_(mask), ring_(ring) {}
+
+PolygonGraph::InsideSearch::~InsideSearch() = default;
+
+bool PolygonGraph::InsideSearch::onRing(const Point2D& m) {
+    const Point3D* pts = ring_.points();
+    const int32_t n = pts ? ring_.count : 0;
+    if (n < 2) return false;
+    if (!ringEdges_) {
+        ringEdges_ = std::make_unique<SegmentGrid>();
+        ringEdges_->build(n, [&](int32_t i, Point3D& a, Point3D& b) {
+            a = pts[i == 0 ? n - 1 : i - 1];
+            b = pts[i];
+        });
+    }
+    bool on = false;
+    ringEdges_->forSegmentsAround(Point3D{m.x, m.y, 0.0}, [&](int32_t i) {
+        if (!on && rayCrossingStep(pts[i == 0 ? n - 1 : i - 1], pts[i], m) == RayStep::kOnBoundary) on = true;
+    });
+    return on;
 }
 
 bool PolygonGraph::InsideSearch::next(int32_t& startVertex, int32_t& edge, int32_t& status) {
+    if (graph_.selectableCount(mask_) == 0) return false;
     graph_.buildOrder();
+    if (!started_) {
+        ringBox(ring_.points(), ring_.points() ? ring_.count : 0, minX_, maxX_, minY_, maxY_);
+        // An edge whose midpoint lies inside the ring lies inside it or on
+        // it from end to end (edges meet only at vertices), so its lower end
+        // is not left of the ring: the scan starts there rather than at the
+        // first edge of the whole graph.
+        const auto& xs = graph_.orderX_;
+        cursor_ = static_cast<size_t>(std::lower_bound(xs.begin(), xs.end(), minX_ - 4 * kEps) - xs.begin());
+        started_ = true;
+    }
     const auto& order = graph_.order_;
     while (cursor_ < order.size()) {
         // Lower ends are sorted by x: past the ring's right side no midpoint
         // can lie inside it.
-        if (graph_.orderX_[cursor_] > locator_.maxX() + kEps) {
+        if (graph_.orderX_[cursor_] > maxX_ + kEps) {
             cursor_ = order.size();
             break;
         }
@@ -1456,9 +1611,10 @@ bool PolygonGraph::InsideSearch::next(int32_t& startVertex, int32_t& edge, int32
         const GraphEdge& E = graph_.edges_[e];
         if (E.status > 0 && (E.status & mask_) != 0) {
             const Point2D m = midpoint(graph_.vertices_[E.start].point, graph_.vertices_[E.end].point);
-            if (m.x >= locator_.minX() - kEps && m.x <= locator_.maxX() + kEps &&
-                m.y >= locator_.minY() - kEps && m.y <= locator_.maxY() + kEps &&
-                locator_.classify(m) == PointLocation::kInside) {
+            const bool inBox = m.x >= minX_ - kEps && m.x <= maxX_ + kEps && m.y >= minY_ - kEps &&
+                               m.y <= maxY_ + kEps;
+            if (inBox && !locator_) locator_.emplace(ring_);
+            if (inBox && !onRing(m) && locator_->classify(m) == PointLocation::kInside) {
                 startVertex = E.start;
                 edge = e;
                 status = E.status;
@@ -1507,6 +1663,7 @@ bool PolygonGraph::chooseNextEdge(int32_t v, int32_t u, int32_t mask, int32_t di
 void PolygonGraph::restoreWalkedEdges() {
     for (GraphEdge& e : edges_)
         if (e.status < 0 && e.status + kEdgeUsedOffset > 0) e.status += kEdgeUsedOffset;
+    statusCountsValid_ = false;
     // The start-edge searches keep their positions on the assumption that
     // statuses only fall.
     cursors_.clear();
@@ -1519,31 +1676,42 @@ bool PolygonGraph::traceRing(int32_t startVertex, int32_t startEdge, int32_t mas
     struct Position {
         int32_t vertex, edge, to;
     };
-    const int32_t base = result.count;
     ScratchArray<Position> walkArray;
     std::vector<Position>& walk = walkArray.v;
-    // Long rings grow their buffer by doubling rather than by 40 points.
-    auto append = [&result](const Point3D& p) {
-        if (result.count >= result.capacity) result.reserve(std::max<int32_t>(40, result.capacity * 2));
-        result.append(p);
+    // The ring's points are those of the walk's positions; they are written
+    // to the result once the ring closes, into storage of the final size.
+    // A walked edge's status falls below zero; the counts follow.
+    auto markWalked = [&](int32_t e) {
+        int32_t& st = edges_[e].status;
+        if (statusCountsValid_ && st > 0 && st < 128) --statusCounts_[st];
+        st -= kEdgeUsedOffset;
     };
     walk.push_back(Position{startVertex, startEdge, edges_[startEdge].end});
-    append(vertices_[startVertex].point);
-    edges_[startEdge].status -= kEdgeUsedOffset;
+    markWalked(startEdge);
     while (!walk.empty()) {
         const Position top = walk.back();
-        if (top.to == startVertex) return true;
+        if (top.to == startVertex) {
+            const int32_t base = result.count;
+            const int32_t need = base + static_cast<int32_t>(walk.size());
+            if (need > result.capacity) {
+                // A fresh block comes zeroed from the system; growing the
+                // held one would zero-fill the tail only to overwrite it.
+                if (base == 0) result.release();
+                result.reserve(std::max(need, PointBuffer::kStep));
+            }
+            Point3D* out = result.points() + base;
+            for (size_t i = 0; i < walk.size(); ++i) out[i] = vertices_[walk[i].vertex].point;
+            result.count = need;
+            return true;
+        }
         int32_t e;
         if (chooseNextEdge(top.to, top.vertex, mask, direction, e)) {
             walk.push_back(Position{top.to, e, otherEnd(e, top.to)});
-            append(vertices_[top.to].point);
-            edges_[e].status -= kEdgeUsedOffset;
+            markWalked(e);
             continue;
         }
         // Dead end: back up one position and choose again there.
         walk.pop_back();
-        if (result.count > base) --result.count;
     }
-    result.count = base;
     return false;
 }

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "geometry/geometry_utilities.h"
@@ -44,33 +45,86 @@ enum GraphEdgeStatus : int32_t {
 
 // The edge indexes at a vertex: most vertices have two or four, which are
 // kept in place; more go to the heap. A graph of a million vertices then
-// costs no allocation per vertex.
+// costs no allocation per vertex, and a vertex record stays small.
 class IncidentEdges {
 public:
+    IncidentEdges() = default;
+    IncidentEdges(const IncidentEdges& o) { copyFrom(o); }
+    IncidentEdges& operator=(const IncidentEdges& o) {
+        if (this != &o) {
+            release();
+            copyFrom(o);
+        }
+        return *this;
+    }
+    IncidentEdges(IncidentEdges&& o) noexcept { takeFrom(o); }
+    IncidentEdges& operator=(IncidentEdges&& o) noexcept {
+        if (this != &o) {
+            release();
+            takeFrom(o);
+        }
+        return *this;
+    }
+    ~IncidentEdges() { release(); }
+
     size_t size() const { return static_cast<size_t>(n_); }
     bool empty() const { return n_ == 0; }
-    int32_t* begin() { return n_ <= kInPlace ? inPlace_ : more_.data(); }
+    int32_t* begin() { return cap_ > 0 ? heap_ : inPlace_; }
     int32_t* end() { return begin() + n_; }
-    const int32_t* begin() const { return n_ <= kInPlace ? inPlace_ : more_.data(); }
+    const int32_t* begin() const { return cap_ > 0 ? heap_ : inPlace_; }
     const int32_t* end() const { return begin() + n_; }
     int32_t& operator[](size_t i) { return begin()[i]; }
     int32_t operator[](size_t i) const { return begin()[i]; }
     void push_back(int32_t e) {
-        if (n_ < kInPlace) {
+        if (cap_ == 0 && n_ < kInPlace) {
             inPlace_[n_++] = e;
             return;
         }
-        if (n_ == kInPlace) more_.assign(inPlace_, inPlace_ + kInPlace);
-        more_.push_back(e);
-        ++n_;
+        if (n_ == std::max(cap_, kInPlace)) grow(2 * n_);
+        heap_[n_++] = e;
     }
     bool operator==(const IncidentEdges& o) const { return std::equal(begin(), end(), o.begin(), o.end()); }
 
 private:
     static constexpr int32_t kInPlace = 4;
+    // All of them on the heap, with room for cap entries.
+    void grow(int32_t cap) {
+        int32_t* more = new int32_t[static_cast<size_t>(cap)];
+        std::copy(begin(), end(), more);
+        release();
+        heap_ = more;
+        cap_ = cap;
+    }
+    void release() {
+        if (cap_ > 0) delete[] heap_;
+        cap_ = 0;
+    }
+    void copyFrom(const IncidentEdges& o) {
+        n_ = o.n_;
+        if (o.cap_ == 0) {
+            std::copy(o.inPlace_, o.inPlace_ + kInPlace, inPlace_);
+            return;
+        }
+        heap_ = new int32_t[static_cast<size_t>(o.n_)];
+        cap_ = o.n_;
+        std::copy(o.begin(), o.end(), heap_);
+    }
+    void takeFrom(IncidentEdges& o) {
+        n_ = o.n_;
+        cap_ = o.cap_;
+        if (cap_ > 0)
+            heap_ = o.heap_;
+        else
+            std::copy(o.inPlace_, o.inPlace_ + kInPlace, inPlace_);
+        o.n_ = 0;
+        o.cap_ = 0;
+    }
     int32_t n_ = 0;
-    int32_t inPlace_[kInPlace] = {};
-    std::vector<int32_t> more_;  // all of them once there are more than kInPlace
+    int32_t cap_ = 0;  // heap room; 0 while the entries are in place
+    union {
+        int32_t inPlace_[kInPlace] = {};
+        int32_t* heap_;
+    };
 };
 
 struct GraphVertex {
@@ -94,6 +148,12 @@ public:
     RingLocator() = default;
     // The ring's points must stay where they are while the locator is used.
     explicit RingLocator(const PointBuffer& ring);
+    // The band tables go back to the spare arrays.
+    ~RingLocator();
+    RingLocator(const RingLocator&) = default;
+    RingLocator& operator=(const RingLocator&) = default;
+    RingLocator(RingLocator&&) = default;
+    RingLocator& operator=(RingLocator&&) = default;
     // Outside also for fewer than 2 points.
     PointLocation classify(const Point2D& p) const;
     double minX() const { return minX_; }
@@ -192,12 +252,27 @@ public:
     class InsideSearch {
     public:
         InsideSearch(PolygonGraph& graph, int32_t mask, const PointBuffer& ring);
+        ~InsideSearch();
+        InsideSearch(const InsideSearch&) = delete;
+        InsideSearch& operator=(const InsideSearch&) = delete;
         bool next(int32_t& startVertex, int32_t& edge, int32_t& status);
 
     private:
         PolygonGraph& graph_;
         int32_t mask_;
-        RingLocator locator_;
+        // The ring's record, copied: the caller's record may move (its
+        // points stay where they are while the search runs).
+        const PointBuffer ring_;
+        bool started_ = false;  // the cursor is placed at the first call that needs the order
+        double minX_ = 0.0, maxX_ = -1.0, minY_ = 0.0, maxY_ = -1.0;  // the ring's box, found with the cursor
+        // Built when the first edge inside the box asks: a search that finds
+        // no candidate never pays for it.
+        std::optional<RingLocator> locator_;
+        // The ring's edges by place, built with the locator: a midpoint on
+        // a nearby edge of the ring lies on its boundary, whatever the
+        // locator's full count would add.
+        std::unique_ptr<polygon_graph_detail::SegmentGrid> ringEdges_;
+        bool onRing(const Point2D& m);
         size_t cursor_ = 0;
     };
 
@@ -266,6 +341,25 @@ private:
     void spreadStatus(int32_t fromVertex, int32_t e);
     bool chooseNextEdge(int32_t v, int32_t u, int32_t mask, int32_t direction, int32_t& chosen) const;
     void buildOrder();
+    // The lower end of an edge (smaller x, then smaller y), by which the
+    // start-edge searches order the edges; edges whose lower end is not
+    // orderable (beyond the huge value, not a number) are never picked.
+    const Point3D& lowEnd(int32_t e) const {
+        const Point3D& s = vertices_[edges_[e].start].point;
+        const Point3D& t = vertices_[edges_[e].end].point;
+        return (s.x < t.x || (s.x == t.x && s.y < t.y)) ? s : t;
+    }
+    // The edge that is first in the order among those the mask selects, by
+    // one pass over the edges; -1 for none.
+    int32_t scanForStartEdge(int32_t mask) const;
+    // Edges whose status the mask selects, from a count by status value.
+    int64_t selectableCount(int32_t mask);
+    // The graph or its statuses changed: the order and the counts are redone.
+    void statusesChanged() {
+        orderValid_ = false;
+        statusCountsValid_ = false;
+        orderlessSearches_ = 0;
+    }
 
     std::vector<int32_t> counters_;
     bool abort_ = false;  // the classifier found the boundaries crossing
@@ -281,6 +375,14 @@ private:
     std::vector<double> orderX_;
     bool orderValid_ = false;
     std::vector<std::pair<int32_t, size_t>> cursors_;  // mask -> position in order_
+    // Edges by status value 1 .. 127 (the statuses are single bits), kept up
+    // to date by the ring walks, so that a search with nothing left to find
+    // ends at once.
+    int64_t statusCounts_[128] = {};
+    bool statusCountsValid_ = false;
+    // Start-edge searches answered by a plain pass before the order is built:
+    // a graph that gives a ring or two never sorts its edges.
+    int32_t orderlessSearches_ = 0;
 };
 
 // Outside when the ring has fewer than 2 points; otherwise the ray test of

@@ -33,7 +33,7 @@ void borrowArray(std::vector<T>& v) {
 template <typename T>
 void returnArray(std::vector<T>& v) {
     constexpr std::size_t kMaxSpareBytes = std::size_t{128} << 20;
-    constexpr std::size_t kMaxSpares = 8;
+    constexpr std::size_t kMaxSpares = 16;
     v.clear();
     auto& pool = sparePool<T>();
     if (v.capacity() > 0 && v.capacity() * sizeof(T) <= kMaxSpareBytes && pool.size() < kMaxSpares)

@@ -36,6 +36,32 @@ void expectSameGraph(const PolygonGraph& a, const PolygonGraph& b) {
     }
 }
 
+// The start edge a plain search finds: the first selectable edge (that the
+// extra test accepts) by lower end (x, then y), then index; -1 for none.
+template <typename Accept>
+int32_t plainFirstStartEdge(const PolygonGraph& g, int32_t mask, Accept accept) {
+    auto lower = [&](int32_t e) {
+        const Point3D& s = g.vertex(g.edge(e).start).point;
+        const Point3D& t = g.vertex(g.edge(e).end).point;
+        return (s.x < t.x || (s.x == t.x && s.y < t.y)) ? s : t;
+    };
+    int32_t expected = -1;
+    for (int32_t e = 0; e < g.edgeCount(); ++e) {
+        if (g.edge(e).status <= 0 || (g.edge(e).status & mask) == 0 || !accept(e)) continue;
+        if (expected < 0) {
+            expected = e;
+            continue;
+        }
+        const Point3D p = lower(e), q = lower(expected);
+        if (p.x < q.x || (p.x == q.x && p.y < q.y)) expected = e;
+    }
+    return expected;
+}
+
+int32_t plainFirstStartEdge(const PolygonGraph& g, int32_t mask) {
+    return plainFirstStartEdge(g, mask, [](int32_t) { return true; });
+}
+
 TEST(PolygonGraph, GridAnswersAsThePlainScan) {
     std::mt19937 rng(5);
     std::uniform_int_distribution<int> count(3, 40);
@@ -129,26 +155,89 @@ TEST(PolygonGraph, StartEdgesComeByLowerEndThenIndex) {
     g.addFirstOutline(a, false);
     g.addSecondOutline(b, true);
     g.setEdgeStatus(a, b);
-    auto lower = [&](int32_t e) {
-        const Point3D& s = g.vertex(g.edge(e).start).point;
-        const Point3D& t = g.vertex(g.edge(e).end).point;
-        return (s.x < t.x || (s.x == t.x && s.y < t.y)) ? s : t;
-    };
     for (int32_t mask : {kEdgeFirstInside | kEdgeSecondInside, kEdgeFirstOutside | kEdgeSecondOutside,
                          int32_t(kEdgeFirstOutside)}) {
-        int32_t expected = -1;
-        for (int32_t e = 0; e < g.edgeCount(); ++e) {
-            if (g.edge(e).status <= 0 || (g.edge(e).status & mask) == 0) continue;
-            if (expected < 0) {
-                expected = e;
-                continue;
-            }
-            const Point3D p = lower(e), q = lower(expected);
-            if (p.x < q.x || (p.x == q.x && p.y < q.y)) expected = e;
-        }
+        const int32_t expected = plainFirstStartEdge(g, mask);
         int32_t sv, e, st;
         ASSERT_TRUE(g.findStartEdge(mask, sv, e, st)) << mask;
         EXPECT_EQ(e, expected) << mask;
+    }
+}
+
+TEST(PolygonGraph, StartEdgesOfManyRingsComeAsAPlainSearchFindsThem) {
+    // A band with a saw-tooth top under a band whose lower side cuts every
+    // tooth: the teeth are rings of the intersection, the gaps between them
+    // holes of the union. The first searches go over the edges, the later
+    // ones through the sorted order; every answer must be the first
+    // selectable edge by lower end, then index, also after the walked edges
+    // are given back.
+    std::vector<Point2D> saw{{0, -5}, {40, -5}};
+    for (int k = 0; k <= 40; ++k) saw.push_back({40.0 - k, k % 2 == 0 ? 0.0 : 2.0 + 0.01 * k});
+    const Ring a(saw);
+    const Ring b{{-1, 1}, {41, 1.3}, {41, 10}, {-1, 10}};
+    PolygonGraph g;
+    g.useSpatialIndex(-1, -5, 41, 10, 50, 1.0);
+    g.addFirstOutline(a, false);
+    g.addSecondOutline(b, true);
+    g.setEdgeStatus(a, b);
+    for (int round = 0; round < 2; ++round) {
+        for (int32_t mask : {kEdgeFirstInside | kEdgeSecondInside, kEdgeFirstOutside | kEdgeSecondOutside}) {
+            int32_t found = 0, sv, e, st;
+            for (;;) {
+                const int32_t expected = plainFirstStartEdge(g, mask);
+                const bool any = g.findStartEdge(mask, sv, e, st);
+                ASSERT_EQ(any, expected >= 0) << mask << " after " << found;
+                if (!any) break;
+                ASSERT_EQ(e, expected) << mask << " after " << found;
+                EXPECT_EQ(sv, g.edge(e).start);
+                EXPECT_EQ(st, g.edge(e).status);
+                ++found;
+                PointBuffer ring;
+                ring.init();
+                g.traceRing(sv, e, mask, -1, ring);
+                ring.release();
+            }
+            EXPECT_GT(found, 8) << mask;
+        }
+        g.restoreWalkedEdges();
+    }
+}
+
+TEST(PolygonGraph, InsideSearchesAnswerAsAPlainSearch) {
+    // Two jagged stars give many pieces; the searches inside either ring of
+    // the graph (whose own pieces lie on it) must find the first edge by
+    // lower end whose midpoint the ray test puts inside.
+    std::mt19937 rng(33);
+    const Ring a(starRing(rng, 0, 0, 1, 3, 400, false)), b(starRing(rng, 0.5, 0, 1, 3, 400, false));
+    for (const Ring* ring : {&a, &b}) {
+        for (int32_t mask : {kEdgeFirstOutside | kEdgeSharedSame, kEdgeSecondOutside | kEdgeSharedSame,
+                             kEdgeFirstInside | kEdgeSecondInside}) {
+            PolygonGraph g;
+            g.useSpatialIndex(-4, -4, 4, 4, 800, 0.0);
+            g.addFirstOutline(a, false);
+            g.addSecondOutline(b, true);
+            g.setEdgeStatus(a, b);
+            auto inside = [&](int32_t e) {
+                const Point3D& p = g.vertex(g.edge(e).start).point;
+                const Point3D& q = g.vertex(g.edge(e).end).point;
+                const Point2D m{(p.x + q.x) / 2, (p.y + q.y) / 2};
+                return pointInGraphOutline(m, ring->b) == PointLocation::kInside;
+            };
+            PolygonGraph::InsideSearch search(g, mask, ring->b);
+            int32_t found = 0, sv, e, st;
+            for (;;) {
+                const int32_t expected = plainFirstStartEdge(g, mask, inside);
+                const bool any = search.next(sv, e, st);
+                ASSERT_EQ(any, expected >= 0) << mask << " after " << found;
+                if (!any) break;
+                ASSERT_EQ(e, expected) << mask << " after " << found;
+                ++found;
+                PointBuffer traced;
+                traced.init();
+                g.traceRing(sv, e, mask, -1, traced);
+                traced.release();
+            }
+        }
     }
 }
 
@@ -156,8 +245,10 @@ TEST(PolygonGraph, LocatorAnswersAsTheRayTest) {
     std::mt19937 rng(9);
     std::uniform_int_distribution<int> count(3, 60);
     std::uniform_real_distribution<double> u(-7, 7);
-    for (int k = 0; k < 300; ++k) {
-        const Ring r(starRing(rng, 0, 0, 1, 6, count(rng), k % 2 == 0));
+    // The last rings are jagged and long: every edge spans many times the
+    // height a point count alone would give a band.
+    for (int k = 0; k < 310; ++k) {
+        const Ring r(starRing(rng, 0, 0, 1, 6, k < 300 ? count(rng) : 2000, k % 2 == 0));
         const RingLocator loc(r.b);
         std::vector<Point2D> probes;
         for (int i = 0; i < r.b.count; ++i) {

@@ -761,12 +761,16 @@ double TinRecord::heightAt(double x, double y) {
     if (e == kNoEdge) return 0.0;
     if (from != queryEdge_) runEdge_ = e;
     queryEdge_ = e;
-    // The triangle is evaluated from its lowest-numbered corner, each side
-    // directed from its lower-numbered end, so that a point's height does not
-    // depend on the edge the walk ended on.
-    int32_t corners[3] = {origin(e), dest(e), dest(onext(e))};
-    std::rotate(corners, std::min_element(corners, corners + 3), corners + 3);
-    if (!std::equal(corners, corners + 3, triangles_[current_].corners)) {
+    // The triangle is evaluated from its first corner in plan order, each
+    // side directed from its end first in plan order, so that a point's
+    // height depends neither on the edge the walk ended on nor on how the
+    // vertices are numbered.
+    const int32_t a = origin(e), b = dest(e), c = dest(onext(e));
+    const bool ab = planBefore(a, b), bc = planBefore(b, c), ca = planBefore(c, a);
+    const int32_t corners[3] = {ab && !ca ? a : (bc ? b : c), ab && !ca ? b : (bc ? c : a),
+                                ab && !ca ? c : (bc ? a : b)};
+    const TriangleCache& current = triangles_[current_];
+    if (corners[0] != current.corners[0] || corners[1] != current.corners[1] || corners[2] != current.corners[2]) {
         enterTriangle(corners);
         // The next query most likely lies in a neighbouring triangle: start
         // fetching the far corners of the three neighbours.
@@ -804,8 +808,8 @@ int indexOfThree(const T (&values)[3], T v) {
 
 }  // namespace
 
-// Sets up the surface of the triangle with these corners (lowest-numbered
-// first, counterclockwise) in the other buffer, taking over the corners and
+// Sets up the surface of the triangle with these corners (the first in plan
+// order first, counterclockwise) in the other buffer, taking over the corners and
 // sides it shares with the current triangle.
 void TinRecord::enterTriangle(const int32_t corners[3]) {
     const TriangleCache& old = triangles_[current_];
@@ -826,7 +830,7 @@ void TinRecord::enterTriangle(const int32_t corners[3]) {
         static constexpr int kNext[3] = {1, 2, 0};
         static constexpr int kLast[3] = {2, 0, 1};
         const int a = kNext[i], b = kLast[i];
-        forward[i] = corners[a] < corners[b];
+        forward[i] = planBefore(corners[a], corners[b]);
         const int lo = forward[i] ? a : b, hi = forward[i] ? b : a;
         const uint64_t key = static_cast<uint64_t>(static_cast<uint32_t>(corners[lo])) << 32 |
                              static_cast<uint32_t>(corners[hi]);

@@ -226,12 +226,13 @@ private:
     DirectedEdge queryEdge_ = kNoEdge;
     DirectedEdge runEdge_ = kNoEdge;
     // The surface of the previous query's triangle (its corners
-    // lowest-numbered first), reused while queries stay in it; when they
-    // move on, the corners and sides the next triangle shares with it are
-    // taken over. Two buffers: the next triangle is set up from the current.
+    // counterclockwise from the first in plan order), reused while queries
+    // stay in it; when they move on, the corners and sides the next triangle
+    // shares with it are taken over. Two buffers: the next triangle is set up
+    // from the current.
     struct TriangleCache {
         int32_t corners[3] = {-1, -1, -1};  // -1: no triangle
-        uint64_t sides[3] = {};             // side i: its two corners, the lower in the high half
+        uint64_t sides[3] = {};             // side i: its two corners, its start in the high half
         SurfaceTriangle surface;
     };
     TriangleCache triangles_[2];
@@ -290,6 +291,11 @@ private:
     void splitTriangle(DirectedEdge ab, int32_t w);
     void restoreDelaunay(DirectedEdge e, DirectedEdge spoke, int32_t w);
     const Point2D& planOf(int32_t slot) const { return slotPlan_[slot]; }
+    // Whether vertex a comes before vertex b in (x, y) order.
+    bool planBefore(int32_t a, int32_t b) const {
+        const Point2D &p = slotPlan_[a], &q = slotPlan_[b];
+        return p.x < q.x || (p.x == q.x && p.y < q.y);
+    }
 
     // A fresh isolated edge: the spare record, or a new one at the end.
     DirectedEdge makeEdge() {

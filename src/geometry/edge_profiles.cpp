@@ -187,7 +187,7 @@ double SurfaceTriangle::heightAt(double x, double y) const {
     for (const Vertex& v : vertex_) {
         if (std::fabs(v.point.x - x) < kTolerance && std::fabs(v.point.y - y) < kTolerance) return v.point.z;
     }
-    double d[3];
+    double d2[3];  // squared distance from (x, y) to where each ray meets its side
     double h[3];
     for (int i = 0; i < 3; ++i) {
         const Side& c = side_[i];
@@ -210,7 +210,7 @@ double SurfaceTriangle::heightAt(double x, double y) const {
             q.x = (c.startXSlope - vp.x * m1 - c.start.y + vp.y) / (c.slope - m1);
             q.y = c.start.y + (q.x - c.start.x) * c.slope;
         }
-        d[i] = planeDist(q.x, q.y, x, y);
+        d2[i] = (q.x - x) * (q.x - x) + (q.y - y) * (q.y - y);
         // The height of the edge's profile at q, and the slope across the
         // edge there, interpolated between its ends.
         const double s = planeDist(q.x, q.y, c.start.x, c.start.y);
@@ -223,23 +223,24 @@ double SurfaceTriangle::heightAt(double x, double y) const {
         }
         const double mq = (crossStart_[i] - crossEnd_[i]) * (1.0 - u) + crossEnd_[i];
         // The cubic from the vertex to q with the vertex's slope and the
-        // slope across the edge.
+        // slope across the edge, at t, the share of the way from the vertex
+        // to q that (x, y) lies at: z = vp.z + len t (mv + c2 t + c3 t^2).
         const double len = planeDist(q.x, q.y, vp.x, vp.y);
         if (len <= 1e-8) {
             h[i] = vp.z;
             continue;
         }
-        const double mv = vertex_[i].normal.along((q.x - vp.x) / len, (q.y - vp.y) / len);
-        const double delta = (vp.z - zq) / len;
-        const double c0 = vp.z / len;
-        const double c1 = mv;
+        const double inverse = 1.0 / len;
+        const double mv = vertex_[i].normal.along((q.x - vp.x) * inverse, (q.y - vp.y) * inverse);
+        const double delta = (vp.z - zq) * inverse;
         const double c2 = -3.0 * delta - 2.0 * mv - mq;
         const double c3 = 2.0 * delta + mv + mq;
-        const double t = (len - d[i]) / len;
-        h[i] = len * (((c3 * t + c2) * t + c1) * t + c0);
+        const double along = planeDist(x, y, vp.x, vp.y);  // len t
+        const double t = along * inverse;
+        h[i] = vp.z + along * ((c3 * t + c2) * t + mv);
     }
     const double k0 = weightFactor_[0], k1 = weightFactor_[1], k2 = weightFactor_[2];
-    double w[3] = {d[0] * d[0] * k1 * k2, d[1] * d[1] * k2 * k0, d[2] * d[2] * k0 * k1};
+    double w[3] = {d2[0] * k1 * k2, d2[1] * k2 * k0, d2[2] * k0 * k1};
     const double sum = w[0] + w[1] + w[2];
     if (sum == 0.0) {
         w[0] = w[1] = w[2] = 0.3333333333;

@@ -47,13 +47,14 @@ void EdgeHeightCurve::compute(const Point3D& a, const Point3D& b, const NormalSl
         return;
     }
     length = len;
-    const double dx = (b.x - a.x) / len;
-    const double dy = (b.y - a.y) / len;
+    const double inverse = 1.0 / len;
+    const double dx = (b.x - a.x) * inverse;
+    const double dy = (b.y - a.y) * inverse;
     startSlope = normalA.along(dx, dy);
     endSlope = normalB.along(dx, dy);
-    c0 = a.z / len;
+    c0 = a.z * inverse;
     c1 = startSlope;
-    const double delta = (a.z - b.z) / len;
+    const double delta = (a.z - b.z) * inverse;
     c2 = -3.0 * delta - 2.0 * startSlope - endSlope;
     c3 = 2.0 * delta + startSlope + endSlope;
     curvatureBound = largerOf(std::fabs(c2), std::fabs(c2 + 3.0 * c3));

@@ -148,47 +148,60 @@ TEST(EdgeProfiles, SurfaceTriangleFromVerticesMatchesTheGeneralForm) {
     }
 }
 
+// A side's cubic profile written plainly, every division as it stands.
+struct PlainProfile {
+    double length, startSlope, endSlope, c0, c2, c3, bound;
+    PlainProfile(const ProfileVertex& a, const ProfileVertex& b) {
+        length = std::sqrt((b.point.x - a.point.x) * (b.point.x - a.point.x) +
+                           (b.point.y - a.point.y) * (b.point.y - a.point.y));
+        const double dx = (b.point.x - a.point.x) / length, dy = (b.point.y - a.point.y) / length;
+        startSlope = -a.normal.x / a.normal.z * dx - a.normal.y / a.normal.z * dy;
+        endSlope = -b.normal.x / b.normal.z * dx - b.normal.y / b.normal.z * dy;
+        c0 = a.point.z / length;
+        const double delta = (a.point.z - b.point.z) / length;
+        c2 = -3.0 * delta - 2.0 * startSlope - endSlope;
+        c3 = 2.0 * delta + startSlope + endSlope;
+        bound = std::max(std::fabs(c2), std::fabs(c2 + 3.0 * c3));
+    }
+    double heightAt(double s) const {
+        const double u = s / length;
+        return length * (((c3 * u + c2) * u + startSlope) * u + c0);
+    }
+};
+
 // The height along each ray written plainly, as the cubic through the
-// vertex and the point where the ray meets the opposite side, each division
-// and distance taken as it stands: the judge of the working form's
-// rearranged arithmetic.
-double plainTriangleHeight(double x, double y, const ProfileVertex (&v)[3], const EdgeHeightCurve (&curve)[3],
-                           const ProfileEdge (&edge)[3]) {
+// vertex and the point where the ray meets the opposite side (side i runs
+// from corner i + 1 to corner i + 2), each division and distance taken as it
+// stands: the judge of the working form's rearranged arithmetic.
+double plainTriangleHeight(double x, double y, const ProfileVertex (&v)[3]) {
     auto dist = [](double ax, double ay, double bx, double by) {
         return std::sqrt((ax - bx) * (ax - bx) + (ay - by) * (ay - by));
     };
+    const PlainProfile side[3] = {{v[1], v[2]}, {v[2], v[0]}, {v[0], v[1]}};
     double d[3], h[3];
     for (int i = 0; i < 3; ++i) {
         const Point3D& vp = v[i].point;
-        const Point3D &a = edge[i].start, &b = edge[i].end;
+        const Point3D &a = v[(i + 1) % 3].point, &b = v[(i + 2) % 3].point;
         // Where the ray from vp through (x, y) meets the line a b, from the
         // slopes of the two lines.
         const double slope = (b.y - a.y) / (b.x - a.x), m = (y - vp.y) / (x - vp.x);
         const double qx = (a.x * slope - vp.x * m - a.y + vp.y) / (slope - m);
         const double qy = a.y + (qx - a.x) * slope;
         d[i] = dist(qx, qy, x, y);
-        const double s = dist(qx, qy, a.x, a.y), u = s / curve[i].length;
-        const double zq = curve[i].heightAt(s);
-        // The slopes across the side at its ends, from the other two sides.
-        auto across = [&](const Point3D& end) {
-            for (int j = 0; j < 3; ++j) {
-                if (j == i) continue;
-                if (edge[j].start.x == end.x && edge[j].start.y == end.y) return -curve[j].startSlope;
-                if (edge[j].end.x == end.x && edge[j].end.y == end.y) return curve[j].endSlope;
-            }
-            return 0.0;
-        };
-        const double mq = across(a) * (1.0 - u) + across(b) * u;
+        const double s = dist(qx, qy, a.x, a.y), u = s / side[i].length;
+        const double zq = side[i].heightAt(s);
+        // The slopes across the side at its ends, along the sides to vp: the
+        // side from vp ends at a, the side to vp starts at b.
+        const double mq = side[(i + 2) % 3].endSlope * (1.0 - u) - side[(i + 1) % 3].startSlope * u;
         const double len = dist(qx, qy, vp.x, vp.y);
-        const NormalSlope n = NormalSlope::of(v[i].normal);
-        const double mv = n.along((qx - vp.x) / len, (qy - vp.y) / len);
+        const double ex = (qx - vp.x) / len, ey = (qy - vp.y) / len;
+        const double mv = -v[i].normal.x / v[i].normal.z * ex - v[i].normal.y / v[i].normal.z * ey;
         const double delta = (vp.z - zq) / len, t = (len - d[i]) / len;
         const double c2 = -3.0 * delta - 2.0 * mv - mq, c3 = 2.0 * delta + mv + mq;
         h[i] = len * (((c3 * t + c2) * t + mv) * t + vp.z / len);
     }
-    const double w[3] = {d[0] * d[0] * curve[1].curvatureBound * curve[2].curvatureBound,
-                         d[1] * d[1] * curve[2].curvatureBound * curve[0].curvatureBound,
-                         d[2] * d[2] * curve[0].curvatureBound * curve[1].curvatureBound};
+    const double w[3] = {d[0] * d[0] * side[1].bound * side[2].bound, d[1] * d[1] * side[2].bound * side[0].bound,
+                         d[2] * d[2] * side[0].bound * side[1].bound};
     return (w[0] * h[0] + w[1] * h[1] + w[2] * h[2]) / (w[0] + w[1] + w[2]);
 }
 
@@ -221,7 +234,7 @@ TEST(EdgeProfiles, SurfaceHeightsAgreeWithThePlainComputation) {
             const double x = b0 * v[0].point.x + b1 * v[1].point.x + b2 * v[2].point.x;
             const double y = b0 * v[0].point.y + b1 * v[1].point.y + b2 * v[2].point.y;
             const double got = triangleSurfaceHeight(x, y, v[0], edge[0], v[1], edge[1], v[2], edge[2]);
-            const double want = plainTriangleHeight(x, y, v, curve, edge);
+            const double want = plainTriangleHeight(x, y, v);
             worst = std::max(worst, std::fabs(got - want) / std::max(1.0, std::fabs(want)));
         }
     }

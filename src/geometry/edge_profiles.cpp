@@ -27,8 +27,9 @@ NormalSlope NormalSlope::of(const Point3D& n) {
     NormalSlope slope;
     slope.level = n.z == 0.0 || !std::isfinite(n.z);
     if (!slope.level) {
-        slope.ratioX = n.x / n.z;
-        slope.ratioY = n.y / n.z;
+        const double inverse = 1.0 / n.z;
+        slope.ratioX = n.x * inverse;
+        slope.ratioY = n.y * inverse;
     }
     return slope;
 }
@@ -106,11 +107,16 @@ SurfaceTriangle::Vertex SurfaceTriangle::Vertex::of(const ProfileVertex& v) {
 void SurfaceTriangle::Side::setup(const Vertex& from, const Vertex& to) {
     curve.compute(from.point, to.point, from.normal, to.normal);
     setLine(from.point, to.point);
+    // The profile's length is the line's (1 for coinciding ends, whose line
+    // has no length).
+    alongScale = 1.0 / (curve.length * curve.length);
 }
 
 void SurfaceTriangle::Side::setup(const EdgeHeightCurve& profile, const Point3D& from, const Point3D& to) {
     curve = profile;
     setLine(from, to);
+    const double line = planeDist(start.x, start.y, end.x, end.y);
+    alongScale = line > 0.0 && curve.length != 0.0 ? 1.0 / (line * curve.length) : 0.0;
 }
 
 void SurfaceTriangle::Side::setLine(const Point3D& from, const Point3D& to) {
@@ -214,13 +220,15 @@ double SurfaceTriangle::heightAt(double x, double y) const {
         d2[i] = (q.x - x) * (q.x - x) + (q.y - y) * (q.y - y);
         // The height of the edge's profile at q, and the slope across the
         // edge there, interpolated between its ends.
-        const double s = planeDist(q.x, q.y, c.start.x, c.start.y);
         const EdgeHeightCurve& curve = c.curve;
-        double u = s;  // s over the edge's length (1 for a zero length)
+        double u = 0.0;  // the share of the side from its start to q (the distance for a zero length)
         double zq = 0.0;
         if (curve.length != 0.0) {
-            u = s / curve.length;
+            u = ((q.x - c.start.x) * (c.end.x - c.start.x) + (q.y - c.start.y) * (c.end.y - c.start.y)) *
+                c.alongScale;
             zq = curve.length * (((curve.c3 * u + curve.c2) * u + curve.c1) * u + curve.c0);
+        } else {
+            u = planeDist(q.x, q.y, c.start.x, c.start.y);
         }
         const double mq = (crossStart_[i] - crossEnd_[i]) * (1.0 - u) + crossEnd_[i];
         // The cubic from the vertex to q with the vertex's slope and the

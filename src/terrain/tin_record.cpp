@@ -773,10 +773,14 @@ double TinRecord::heightAt(double x, double y) {
     if (corners[0] != current.corners[0] || corners[1] != current.corners[1] || corners[2] != current.corners[2]) {
         enterTriangle(corners);
         // The next query most likely lies in a neighbouring triangle: start
-        // fetching the far corners of the three neighbours.
+        // fetching the far corners of the three neighbours, the plan
+        // positions the walk reads and the data the set-up reads.
         DirectedEdge side = e;
-        for (int i = 0; i < 3; ++i, side = lnext(side))
-            __builtin_prefetch(&vertices.at(dest(onext(sym(side)))));
+        for (int i = 0; i < 3; ++i, side = lnext(side)) {
+            const int32_t far = dest(onext(sym(side)));
+            __builtin_prefetch(&slotPlan_[far]);
+            __builtin_prefetch(&vertices.at(far));
+        }
     }
     lastX = x;
     lastY = y;

@@ -28,6 +28,7 @@
 // record keeps the plan positions of the vertices in a compact array of
 // their own, which the walks and the predicates read.
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <new>
@@ -262,6 +263,8 @@ private:
     int32_t destSlot(DirectedEdge e) const { return originSlot(sym(e)); }
     // Copies the plan positions of the vertices from the slot count on.
     void addSlots() {
+        if (static_cast<size_t>(vertices._count) > slotPlan_.capacity())
+            slotPlan_.reserve(std::max(static_cast<size_t>(vertices._count), 2 * slotPlan_.capacity()));
         for (auto v = static_cast<int32_t>(slotPlan_.size()); v < vertices._count; ++v)
             slotPlan_.push_back(Point2D{vertices.at(v).x, vertices.at(v).y});
         slotVertex_.count = static_cast<int32_t>(slotPlan_.size());

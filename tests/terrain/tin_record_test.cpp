@@ -388,6 +388,34 @@ TEST(TinRecordTest, BulkInsertionPollsProgressAndStopsOnCancel) {
     EXPECT_EQ(networkTriangles(tin), oracleTriangles(tin));
 }
 
+// A network built in bulk, stored whole as a file holds it (vertex i, then
+// each edge record with its links and origin vertices), loads back as the
+// same network: the same triangles and, after a point more in both, the same
+// heights.
+TEST(TinRecordTest, ABulkBuiltNetworkStoredWholeLoadsBackAlike) {
+    const std::vector<TinVertex> points = makePoints({Layout::Clustered, 3000, 44});
+    TinRecord built;
+    ASSERT_TRUE(built.setUp());
+    insertBulk(built, points);
+    std::vector<TinVertex> storedVertices;
+    for (int32_t i = 0; i < built.vertexCount(); ++i) storedVertices.push_back(built.vertex(i));
+    std::vector<TinEdgeRecord> storedEdges;
+    for (int32_t r = 0; r < built.edgeRecordCount(); ++r) storedEdges.push_back(built.edges.at(r));
+    TinRecord loaded;
+    ASSERT_TRUE(loaded.loadStored(storedVertices, storedEdges, built.startEdge));
+    EXPECT_TRUE(linksConsistent(loaded));
+    EXPECT_EQ(networkTriangles(loaded), networkTriangles(built));
+    EXPECT_EQ(networkTriangles(loaded), oracleTriangles(loaded));
+    const TinVertex extra = at(points[0].x + 0.25, points[0].y - 0.125, 3.0);
+    ASSERT_EQ(loaded.insertSite(extra), built.insertSite(extra));
+    std::mt19937_64 rng(45);
+    std::uniform_real_distribution<double> u(0.0, 1000.0);
+    for (int k = 0; k < 2000; ++k) {
+        const double x = u(rng), y = u(rng);
+        ASSERT_EQ(loaded.heightAt(x, y), built.heightAt(x, y)) << x << ", " << y;
+    }
+}
+
 TEST(TinRingTest, SameSlotCountResetsInPlaceOtherCountsRebuild) {
     TinRing ring;
     EXPECT_FALSE(ring.setLimit(-1, 0));

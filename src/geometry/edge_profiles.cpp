@@ -27,8 +27,9 @@ NormalSlope NormalSlope::of(const Point3D& n) {
     NormalSlope slope;
     slope.level = n.z == 0.0 || !std::isfinite(n.z);
     if (!slope.level) {
-        slope.ratioX = n.x / n.z;
-        slope.ratioY = n.y / n.z;
+        const double inverse = 1.0 / n.z;
+        slope.ratioX = n.x * inverse;
+        slope.ratioY = n.y * inverse;
     }
     return slope;
 }
@@ -47,13 +48,14 @@ void EdgeHeightCurve::compute(const Point3D& a, const Point3D& b, const NormalSl
         return;
     }
     length = len;
-    const double dx = (b.x - a.x) / len;
-    const double dy = (b.y - a.y) / len;
+    const double inverse = 1.0 / len;
+    const double dx = (b.x - a.x) * inverse;
+    const double dy = (b.y - a.y) * inverse;
     startSlope = normalA.along(dx, dy);
     endSlope = normalB.along(dx, dy);
-    c0 = a.z / len;
+    c0 = a.z * inverse;
     c1 = startSlope;
-    const double delta = (a.z - b.z) / len;
+    const double delta = (a.z - b.z) * inverse;
     c2 = -3.0 * delta - 2.0 * startSlope - endSlope;
     c3 = 2.0 * delta + startSlope + endSlope;
     curvatureBound = largerOf(std::fabs(c2), std::fabs(c2 + 3.0 * c3));
@@ -105,11 +107,16 @@ SurfaceTriangle::Vertex SurfaceTriangle::Vertex::of(const ProfileVertex& v) {
 void SurfaceTriangle::Side::setup(const Vertex& from, const Vertex& to) {
     curve.compute(from.point, to.point, from.normal, to.normal);
     setLine(from.point, to.point);
+    // The profile's length is the line's (1 for coinciding ends, whose line
+    // has no length).
+    alongScale = 1.0 / (curve.length * curve.length);
 }
 
 void SurfaceTriangle::Side::setup(const EdgeHeightCurve& profile, const Point3D& from, const Point3D& to) {
     curve = profile;
     setLine(from, to);
+    const double line = planeDist(start.x, start.y, end.x, end.y);
+    alongScale = line > 0.0 && curve.length != 0.0 ? 1.0 / (line * curve.length) : 0.0;
 }
 
 void SurfaceTriangle::Side::setLine(const Point3D& from, const Point3D& to) {
@@ -187,7 +194,7 @@ double SurfaceTriangle::heightAt(double x, double y) const {
     for (const Vertex& v : vertex_) {
         if (std::fabs(v.point.x - x) < kTolerance && std::fabs(v.point.y - y) < kTolerance) return v.point.z;
     }
-    double d[3];
+    double d2[3];  // squared distance from (x, y) to where each ray meets its side
     double h[3];
     for (int i = 0; i < 3; ++i) {
         const Side& c = side_[i];
@@ -210,36 +217,39 @@ double SurfaceTriangle::heightAt(double x, double y) const {
             q.x = (c.startXSlope - vp.x * m1 - c.start.y + vp.y) / (c.slope - m1);
             q.y = c.start.y + (q.x - c.start.x) * c.slope;
         }
-        d[i] = planeDist(q.x, q.y, x, y);
+        d2[i] = (q.x - x) * (q.x - x) + (q.y - y) * (q.y - y);
         // The height of the edge's profile at q, and the slope across the
         // edge there, interpolated between its ends.
-        const double s = planeDist(q.x, q.y, c.start.x, c.start.y);
         const EdgeHeightCurve& curve = c.curve;
-        double u = s;  // s over the edge's length (1 for a zero length)
+        double u = 0.0;  // the share of the side from its start to q (the distance for a zero length)
         double zq = 0.0;
         if (curve.length != 0.0) {
-            u = s / curve.length;
+            u = ((q.x - c.start.x) * (c.end.x - c.start.x) + (q.y - c.start.y) * (c.end.y - c.start.y)) *
+                c.alongScale;
             zq = curve.length * (((curve.c3 * u + curve.c2) * u + curve.c1) * u + curve.c0);
+        } else {
+            u = planeDist(q.x, q.y, c.start.x, c.start.y);
         }
         const double mq = (crossStart_[i] - crossEnd_[i]) * (1.0 - u) + crossEnd_[i];
         // The cubic from the vertex to q with the vertex's slope and the
-        // slope across the edge.
+        // slope across the edge, at t, the share of the way from the vertex
+        // to q that (x, y) lies at: z = vp.z + len t (mv + c2 t + c3 t^2).
         const double len = planeDist(q.x, q.y, vp.x, vp.y);
         if (len <= 1e-8) {
             h[i] = vp.z;
             continue;
         }
-        const double mv = vertex_[i].normal.along((q.x - vp.x) / len, (q.y - vp.y) / len);
-        const double delta = (vp.z - zq) / len;
-        const double c0 = vp.z / len;
-        const double c1 = mv;
+        const double inverse = 1.0 / len;
+        const double mv = vertex_[i].normal.along((q.x - vp.x) * inverse, (q.y - vp.y) * inverse);
+        const double delta = (vp.z - zq) * inverse;
         const double c2 = -3.0 * delta - 2.0 * mv - mq;
         const double c3 = 2.0 * delta + mv + mq;
-        const double t = (len - d[i]) / len;
-        h[i] = len * (((c3 * t + c2) * t + c1) * t + c0);
+        const double along = planeDist(x, y, vp.x, vp.y);  // len t
+        const double t = along * inverse;
+        h[i] = vp.z + along * ((c3 * t + c2) * t + mv);
     }
     const double k0 = weightFactor_[0], k1 = weightFactor_[1], k2 = weightFactor_[2];
-    double w[3] = {d[0] * d[0] * k1 * k2, d[1] * d[1] * k2 * k0, d[2] * d[2] * k0 * k1};
+    double w[3] = {d2[0] * k1 * k2, d2[1] * k2 * k0, d2[2] * k0 * k1};
     const double sum = w[0] + w[1] + w[2];
     if (sum == 0.0) {
         w[0] = w[1] = w[2] = 0.3333333333;

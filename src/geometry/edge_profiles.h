@@ -95,6 +95,9 @@ public:
         bool flat = false;         // |end.y - start.y| below the tolerance
         double slope = 0.0;        // (end.y - start.y) / (end.x - start.x) unless steep
         double startXSlope = 0.0;  // start.x * slope
+        // 1 / (plan length of the line * the profile's length): a point's
+        // projection on the line times this is its share of the profile.
+        double alongScale = 0.0;
         // The profile from one vertex to the other.
         void setup(const Vertex& from, const Vertex& to);
         // A given profile between two given points.

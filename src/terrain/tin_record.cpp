@@ -170,10 +170,14 @@ bool TinRecord::setUp() {
 
 void TinRecord::startTriangle(const TinVertex& a, const TinVertex& b, const TinVertex& c) {
     const TinVertex* corners[3] = {&a, &b, &c};
-    for (const TinVertex* v : corners) {
-        vertices.at(vertices._count) = *v;
-        addSlot(vertices._count++);
-    }
+    for (const TinVertex* v : corners) vertices.at(vertices._count++) = *v;
+    addSlots();
+    linkFrame();
+}
+
+// The three edges of the frame, between vertices 0, 1 and 2, in an empty
+// edge array.
+void TinRecord::linkFrame() {
     const DirectedEdge ea = makeEdge();
     setOrigin(ea, 0);
     setOrigin(sym(ea), 1);
@@ -379,7 +383,7 @@ TinRecord::Placement TinRecord::place(int32_t slot, int32_t* nearVertex) {
     if (e == kNoEdge) return Placement::Unlocatable;
     const int32_t near = nearestVertexWithin(p, e);
     if (near >= 0) {
-        *nearVertex = slotVertex_[near];
+        *nearVertex = near;
         return Placement::NearVertex;
     }
     splitFace(e, onSide, slot);
@@ -471,35 +475,37 @@ int32_t TinRecord::insertSite(const TinVertex& v) {
     if (!acceptable(v.x, v.y) || !roomForOnePoint() || !vertices.reserveFor(vertices._count + 1)) return -1;
     const int32_t w = vertices._count++;
     vertices.at(w) = v;
+    addSlots();
     int32_t near = -1;
-    if (place(addSlot(w), &near) != Placement::Inserted) {
+    if (place(w, &near) != Placement::Inserted) {
         --vertices._count;
-        slotPlan_.pop_back();
-        slotVertex_.pop_back();
+        truncateSlots(w);
         return -1;
     }
     forgetHeights();
     return w;
 }
 
-// Inserts the slots firstSlot..firstSlot+n-1 in turn, each walk starting at
-// the vertex inserted before; the refused vertices are listed with the
-// vertex that refused them (-1 when none).
-void TinRecord::insertBatch(int32_t firstSlot, int32_t n, std::vector<std::pair<int32_t, int32_t>>& refused,
+// Inserts the vertices first..first+n-1 (already in the vertex array) in
+// turn, each walk starting at the vertex inserted before; the refused
+// vertices are listed with the vertex that refused them (-1 when none).
+void TinRecord::insertBatch(int32_t first, int32_t n, std::vector<Refusal>& refused,
                             const InsertProgress& progress, int64_t total, bool& cancelled) {
     for (int32_t k = 0; k < n; ++k) {
         if (progress && k % kProgressInterval == 0 && !progress(k, total)) {
             cancelled = true;
-            for (int32_t r = k; r < n; ++r) refused.emplace_back(slotVertex_[firstSlot + r], -1);
+            for (int32_t r = k; r < n; ++r) refused.push_back(Refusal{first + r, -1});
             return;
         }
         int32_t near = -1;
-        if (!roomForOnePoint() || place(firstSlot + k, &near) != Placement::Inserted)
-            refused.emplace_back(slotVertex_[firstSlot + k], near);
+        if (!roomForOnePoint() || place(first + k, &near) != Placement::Inserted)
+            refused.push_back(Refusal{first + k, near});
     }
 }
 
 namespace {
+
+constexpr uint64_t kRankMask = (uint64_t{1} << (64 - 2 * kHilbertBits)) - 1;
 
 // Sorts keys (curve position << 32 | rank) by their curve position, four
 // byte-wide passes of a stable radix sort: equal positions stay in rank
@@ -515,49 +521,27 @@ void sortByCurvePosition(std::vector<uint64_t>& keys) {
     }
 }
 
-// The ranks 0..n-1 of the vertices first..first+n-1, as the low bits of keys
-// sorted in Hilbert order of the vertices' plan positions.
-std::vector<uint64_t> spatialKeys(const TinVertexArray& vertices, int32_t first, int32_t n) {
+// The plan box of a set of points, and the Hilbert curve over it.
+struct PlanBox {
     double lox = 1e101, loy = 1e101, hix = -1e101, hiy = -1e101;
-    for (int32_t k = 0; k < n; ++k) {
-        const TinVertex& v = vertices.at(first + k);
-        lox = std::min(lox, v.x);
-        hix = std::max(hix, v.x);
-        loy = std::min(loy, v.y);
-        hiy = std::max(hiy, v.y);
+    double scale = 0.0;
+    void add(double x, double y) {
+        lox = std::min(lox, x);
+        hix = std::max(hix, x);
+        loy = std::min(loy, y);
+        hiy = std::max(hiy, y);
     }
-    const double extent = std::max(hix - lox, hiy - loy);
-    const double scale = extent > 0.0 ? ((1u << kHilbertBits) - 1) / extent : 0.0;
-    std::vector<uint64_t> keys(n);
-    for (int32_t k = 0; k < n; ++k) {
-        const TinVertex& v = vertices.at(first + k);
-        const auto ix = static_cast<uint32_t>((v.x - lox) * scale);
-        const auto iy = static_cast<uint32_t>((v.y - loy) * scale);
-        keys[k] = (hilbertIndex(ix, iy) << (64 - 2 * kHilbertBits)) | static_cast<uint64_t>(k);
+    void finish() {
+        const double extent = std::max(hix - lox, hiy - loy);
+        scale = extent > 0.0 ? ((1u << kHilbertBits) - 1) / extent : 0.0;
     }
-    sortByCurvePosition(keys);
-    return keys;
-}
-
-}  // namespace
-
-// Gives the vertices first..first+n-1 (those with keep[k] when a keep list
-// is given) slots in Hilbert order of their plan positions; the first of
-// these slots.
-int32_t TinRecord::slotsInSpatialOrder(int32_t first, int32_t n, const std::vector<char>* keep) {
-    const auto firstSlot = static_cast<int32_t>(slotVertex_.size());
-    std::vector<uint64_t> keys = spatialKeys(vertices, first, n);
-    slotPlan_.reserve(slotPlan_.size() + keys.size());
-    slotVertex_.reserve(slotVertex_.size() + keys.size());
-    const uint64_t rankMask = (uint64_t{1} << (64 - 2 * kHilbertBits)) - 1;
-    for (uint64_t key : keys) {
-        const auto k = static_cast<int32_t>(key & rankMask);
-        if (!keep || (*keep)[k]) addSlot(first + k);
+    // The curve position of (x, y) in the high bits, the rank in the low ones.
+    uint64_t key(double x, double y, int32_t rank) const {
+        const auto ix = static_cast<uint32_t>((x - lox) * scale);
+        const auto iy = static_cast<uint32_t>((y - loy) * scale);
+        return (hilbertIndex(ix, iy) << (64 - 2 * kHilbertBits)) | static_cast<uint64_t>(rank);
     }
-    return firstSlot;
-}
-
-namespace {
+};
 
 // The points and indices of a bulk insertion held in two arrays.
 class ArraySource : public BulkInsertSource {
@@ -598,44 +582,23 @@ BulkInsertResult TinRecord::insertSites(BulkInsertSource& source, const InsertPr
             }
         }
     }
-    // Candidates go to the array in input order (tentative indices), copied
-    // from the source once; the edge records bound how many can enter.
     const int32_t first = vertices._count;
-    const int64_t room = (static_cast<int64_t>(kMaxEdgeRecords) - edges._count) / 3;
-    std::vector<bool> candidate(n);
-    int64_t wanted = 0;
-    for (int32_t i = 0; i < n && wanted < room; ++i) {
-        const TinVertex v = source.point(i);
-        candidate[i] = acceptable(v.x, v.y);
-        wanted += candidate[i] ? 1 : 0;
-    }
-    if (!vertices.reserveFor(static_cast<int32_t>(std::min<int64_t>(first + wanted, kMaxSegArrayElements))))
-        wanted = 0;
-    int32_t m = 0;
-    for (int32_t i = 0; i < n && m < wanted; ++i)
-        if (candidate[i]) vertices.at(first + m++) = source.point(i);
-    vertices._count = first + m;
-    const int32_t firstSlot = slotsInSpatialOrder(first, m);
-    std::vector<std::pair<int32_t, int32_t>> refused;
+    std::vector<bool> candidate;
+    const std::vector<int32_t> placeOfRank = readCandidates(source, first, candidate);
+    const auto m = static_cast<int32_t>(placeOfRank.size());
+    std::vector<Refusal> refused;
     bool cancelled = false;
-    insertBatch(firstSlot, m, refused, progress, m, cancelled);
-    std::vector<char> keep(m, 1);
-    bool outOfOrder = false;
-    for (const auto& [w, by] : refused) {
-        keep[w - first] = 0;
-        if (by >= first && by > w) outOfOrder = true;
-    }
-    // A point was refused by a later one: the sorted order disagreed with the
-    // input order. Decide acceptance in input order and build again.
-    if (outOfOrder && !cancelled) outOfOrder = !rebuildWith(first, keep);
-    std::vector<int32_t> newIndex(refused.empty() ? 0 : m);
-    compactFrom(first, keep, newIndex.empty() ? nullptr : newIndex.data());
+    insertBatch(first, m, refused, progress, m, cancelled);
+    // finalIndex[s]: the vertex index that candidate first + s ends with
+    // (-1: refused); left empty when every candidate kept its place.
+    std::vector<int32_t> finalIndex;
+    if (!refused.empty()) settleRefusals(first, placeOfRank, refused, cancelled, finalIndex);
     int32_t rank = 0;
     for (int32_t i = 0; i < n; ++i) {
         int32_t index = -1;
-        if (candidate[i] && rank < m) {
-            index = newIndex.empty() ? first + rank : newIndex[rank];
-            ++rank;
+        if (candidate[i]) {
+            const int32_t s = placeOfRank[rank++];
+            index = finalIndex.empty() ? first + s : finalIndex[s];
         }
         source.setIndex(i, index);
     }
@@ -643,10 +606,97 @@ BulkInsertResult TinRecord::insertSites(BulkInsertSource& source, const InsertPr
     return cancelled ? BulkInsertResult::Cancelled : BulkInsertResult::Complete;
 }
 
-// keep[k] becomes whether candidate first + k is accepted in input order;
-// the network is then built again from the earlier vertices and the
-// accepted candidates. False when memory is lacking for the rebuild.
-bool TinRecord::rebuildWith(int32_t first, std::vector<char>& keep) {
+// Reads the points of the source that may enter (acceptable, and no more
+// than the edge records leave room for) into the vertex array from first on,
+// in Hilbert order of their plan positions (equal curve positions in input
+// order). candidate[i] tells whether point i is among them; element k of the
+// result is where the k-th of them in input order stands after first.
+std::vector<int32_t> TinRecord::readCandidates(BulkInsertSource& source, int32_t first,
+                                               std::vector<bool>& candidate) {
+    const int32_t n = source.size();
+    const int64_t room = (static_cast<int64_t>(kMaxEdgeRecords) - edges._count) / 3;
+    candidate.assign(static_cast<size_t>(n), false);
+    PlanBox box;
+    int64_t wanted = 0;
+    for (int32_t i = 0; i < n && wanted < room; ++i) {
+        const TinVertex v = source.point(i);
+        if (!acceptable(v.x, v.y)) continue;
+        candidate[i] = true;
+        box.add(v.x, v.y);
+        ++wanted;
+    }
+    if (!vertices.reserveFor(static_cast<int32_t>(std::min<int64_t>(first + wanted, kMaxSegArrayElements)))) {
+        candidate.assign(static_cast<size_t>(n), false);
+        return {};
+    }
+    box.finish();
+    const auto m = static_cast<int32_t>(wanted);
+    std::vector<uint64_t> keys;
+    keys.reserve(static_cast<size_t>(m));
+    for (int32_t i = 0; i < n && static_cast<int32_t>(keys.size()) < m; ++i) {
+        if (!candidate[i]) continue;
+        const TinVertex v = source.point(i);
+        keys.push_back(box.key(v.x, v.y, static_cast<int32_t>(keys.size())));
+    }
+    sortByCurvePosition(keys);
+    std::vector<int32_t> placeOfRank(static_cast<size_t>(m));
+    for (int32_t s = 0; s < m; ++s) placeOfRank[keys[s] & kRankMask] = s;
+    std::vector<uint64_t>().swap(keys);
+    int32_t rank = 0;
+    for (int32_t i = 0; i < n && rank < m; ++i)
+        if (candidate[i]) vertices.at(first + placeOfRank[rank++]) = source.point(i);
+    vertices._count = first + m;
+    addSlots();
+    return placeOfRank;
+}
+
+// After a bulk insertion that refused some candidates: when a candidate was
+// refused by one after it in input order (the spatial order disagreed with
+// the input order), acceptance is decided again in input order and the
+// network built anew; then the refused candidates leave the vertex array.
+// finalIndex receives the vertex index of every candidate (-1: refused).
+void TinRecord::settleRefusals(int32_t first, const std::vector<int32_t>& placeOfRank,
+                               std::vector<Refusal>& refused, bool cancelled, std::vector<int32_t>& finalIndex) {
+    const auto m = static_cast<int32_t>(placeOfRank.size());
+    std::vector<int32_t> rankAt(static_cast<size_t>(m));
+    for (int32_t k = 0; k < m; ++k) rankAt[placeOfRank[k]] = k;
+    std::vector<char> keep(static_cast<size_t>(m), 1);
+    bool outOfOrder = false;
+    for (const Refusal& r : refused) {
+        keep[r.vertex - first] = 0;
+        if (r.by >= first && rankAt[r.by - first] > rankAt[r.vertex - first]) outOfOrder = true;
+    }
+    if (!outOfOrder || cancelled) {
+        compactFrom(first, keep, finalIndex, true);
+        return;
+    }
+    acceptInInputOrder(first, placeOfRank, keep);
+    compactFrom(first, keep, finalIndex, false);
+    // The same vertices again, in the same order: the earlier ones, then the
+    // accepted candidates in spatial order.
+    edges._count = 0;
+    spareEdge = -1;
+    linkFrame();
+    refused.clear();
+    insertBatch(3, vertices._count - 3, refused, {}, 0, cancelled);
+    // No vertex is near another now and the edge array has room for them
+    // all, so only a damaged walk would refuse one: it leaves too.
+    if (refused.empty()) return;
+    std::vector<char> kept(static_cast<size_t>(vertices._count - first), 1);
+    for (const Refusal& r : refused)
+        if (r.vertex >= first) kept[r.vertex - first] = 0;
+    std::vector<int32_t> moved;
+    compactFrom(first, kept, moved, true);
+    for (int32_t& index : finalIndex)
+        if (index >= 0) index = moved[index - first];
+}
+
+// keep[s] becomes whether candidate first + s is accepted when the
+// candidates are taken in input order (placeOfRank[k] is the k-th one's
+// place), each against the vertices before first and the candidates accepted
+// before it.
+void TinRecord::acceptInInputOrder(int32_t first, const std::vector<int32_t>& placeOfRank,
+                                   std::vector<char>& keep) const {
     std::unordered_multimap<Cell, int32_t, CellHash> accepted;
     auto nearAccepted = [&](const TinVertex& v) {
         const Cell c = cellOf(v.x, v.y);
@@ -661,50 +711,36 @@ bool TinRecord::rebuildWith(int32_t first, std::vector<char>& keep) {
         return false;
     };
     for (int32_t i = 0; i < first; ++i) accepted.emplace(cellOf(vertices.at(i).x, vertices.at(i).y), i);
-    const int32_t m = vertices._count - first;
-    for (int32_t k = 0; k < m; ++k) {
-        const TinVertex& v = vertices.at(first + k);
-        keep[k] = nearAccepted(v) ? 0 : 1;
-        if (keep[k]) accepted.emplace(cellOf(v.x, v.y), first + k);
+    for (const int32_t s : placeOfRank) {
+        const TinVertex& v = vertices.at(first + s);
+        keep[s] = nearAccepted(v) ? 0 : 1;
+        if (keep[s]) accepted.emplace(cellOf(v.x, v.y), first + s);
     }
-    std::vector<TinVertex> all;
-    all.reserve(vertices._count);
-    for (int32_t i = 3; i < vertices._count; ++i) all.push_back(vertices.at(i));
-    const TinVertex centre = vertices.at(3);
-    if (!setUp()) return false;
-    centreFrameOn(centre.x, centre.y);
-    if (!vertices.reserveFor(3 + static_cast<int32_t>(all.size()))) return false;
-    for (const TinVertex& v : all) vertices.at(vertices._count++) = v;
-    // The earlier vertices first (in their order), then the accepted candidates.
-    std::vector<std::pair<int32_t, int32_t>> refused;
-    bool cancelled = false;
-    const auto earlierSlot = static_cast<int32_t>(slotVertex_.size());
-    for (int32_t i = 3; i < first; ++i) addSlot(i);
-    insertBatch(earlierSlot, first - 3, refused, {}, 0, cancelled);
-    const int32_t keptSlot = slotsInSpatialOrder(first, m, &keep);
-    insertBatch(keptSlot, static_cast<int32_t>(slotVertex_.size()) - keptSlot, refused, {}, 0, cancelled);
-    for (const auto& r : refused) keep[r.first - first] = 0;
-    return true;
 }
 
-// Drops the candidates first + k with keep[k] == 0 from the vertex array,
-// keeping the order of the others, and renumbers the edge origins;
-// newIndex[k] receives the final index (-1 when dropped) when given.
-void TinRecord::compactFrom(int32_t first, const std::vector<char>& keep, int32_t* newIndex) {
-    if (!newIndex) return;
-    const int32_t m = static_cast<int32_t>(keep.size());
+// Drops the vertices first + s with keep[s] == 0 from the vertex array,
+// keeping the order of the others; newIndex[s] receives the new index of
+// vertex first + s (-1 when dropped). With renumberEdges the edge origins
+// follow (a dropped vertex is no origin).
+void TinRecord::compactFrom(int32_t first, const std::vector<char>& keep, std::vector<int32_t>& newIndex,
+                            bool renumberEdges) {
+    const auto m = static_cast<int32_t>(keep.size());
+    newIndex.assign(static_cast<size_t>(m), -1);
     int32_t j = first;
-    for (int32_t k = 0; k < m; ++k) {
-        if (!keep[k]) {
-            newIndex[k] = -1;
-            continue;
+    for (int32_t s = 0; s < m; ++s) {
+        if (!keep[s]) continue;
+        if (j != first + s) {
+            vertices.at(j) = vertices.at(first + s);
+            slotPlan_[j] = slotPlan_[first + s];
         }
-        if (j != first + k) vertices.at(j) = vertices.at(first + k);
-        newIndex[k] = j++;
+        newIndex[s] = j++;
     }
     vertices._count = j;
-    for (int32_t& v : slotVertex_)
-        if (v >= first) v = newIndex[v - first];
+    truncateSlots(j);
+    if (!renumberEdges) return;
+    for (int32_t r = 0; r < edges._count; ++r)
+        for (int32_t& o : edgeRecord(r).origin)
+            if (o >= first) o = newIndex[o - first];
 }
 
 // ---------------------------------------------------------------- queries
@@ -712,8 +748,7 @@ void TinRecord::compactFrom(int32_t first, const std::vector<char>& keep, int32_
 EdgeHeightCurve TinRecord::edgeProfile(int32_t r) const {
     EdgeHeightCurve c;
     const TinEdgeRecord& rec = edges.at(r);
-    c.setup(profileVertex(vertices.at(slotVertex_[rec.origin[0]])),
-            profileVertex(vertices.at(slotVertex_[rec.origin[1]])));
+    c.setup(profileVertex(vertices.at(rec.origin[0])), profileVertex(vertices.at(rec.origin[1])));
     return c;
 }
 
@@ -726,18 +761,26 @@ double TinRecord::heightAt(double x, double y) {
     if (e == kNoEdge) return 0.0;
     if (from != queryEdge_) runEdge_ = e;
     queryEdge_ = e;
-    // The triangle is evaluated from its lowest-numbered corner, each side
-    // directed from its lower-numbered end, so that a point's height does not
-    // depend on the edge the walk ended on.
-    int32_t corners[3] = {origin(e), dest(e), dest(onext(e))};
-    std::rotate(corners, std::min_element(corners, corners + 3), corners + 3);
-    if (!std::equal(corners, corners + 3, triangles_[current_].corners)) {
+    // The triangle is evaluated from its first corner in plan order, each
+    // side directed from its end first in plan order, so that a point's
+    // height depends neither on the edge the walk ended on nor on how the
+    // vertices are numbered.
+    const int32_t a = origin(e), b = dest(e), c = dest(onext(e));
+    const bool ab = planBefore(a, b), bc = planBefore(b, c), ca = planBefore(c, a);
+    const int32_t corners[3] = {ab && !ca ? a : (bc ? b : c), ab && !ca ? b : (bc ? c : a),
+                                ab && !ca ? c : (bc ? a : b)};
+    const TriangleCache& current = triangles_[current_];
+    if (corners[0] != current.corners[0] || corners[1] != current.corners[1] || corners[2] != current.corners[2]) {
         enterTriangle(corners);
         // The next query most likely lies in a neighbouring triangle: start
-        // fetching the far corners of the three neighbours.
+        // fetching the far corners of the three neighbours, the plan
+        // positions the walk reads and the data the set-up reads.
         DirectedEdge side = e;
-        for (int i = 0; i < 3; ++i, side = lnext(side))
-            __builtin_prefetch(&vertices.at(dest(onext(sym(side)))));
+        for (int i = 0; i < 3; ++i, side = lnext(side)) {
+            const int32_t far = dest(onext(sym(side)));
+            __builtin_prefetch(&slotPlan_[far]);
+            __builtin_prefetch(&vertices.at(far));
+        }
     }
     lastX = x;
     lastY = y;
@@ -769,8 +812,8 @@ int indexOfThree(const T (&values)[3], T v) {
 
 }  // namespace
 
-// Sets up the surface of the triangle with these corners (lowest-numbered
-// first, counterclockwise) in the other buffer, taking over the corners and
+// Sets up the surface of the triangle with these corners (the first in plan
+// order first, counterclockwise) in the other buffer, taking over the corners and
 // sides it shares with the current triangle.
 void TinRecord::enterTriangle(const int32_t corners[3]) {
     const TriangleCache& old = triangles_[current_];
@@ -791,7 +834,7 @@ void TinRecord::enterTriangle(const int32_t corners[3]) {
         static constexpr int kNext[3] = {1, 2, 0};
         static constexpr int kLast[3] = {2, 0, 1};
         const int a = kNext[i], b = kLast[i];
-        forward[i] = corners[a] < corners[b];
+        forward[i] = planBefore(corners[a], corners[b]);
         const int lo = forward[i] ? a : b, hi = forward[i] ? b : a;
         const uint64_t key = static_cast<uint64_t>(static_cast<uint32_t>(corners[lo])) << 32 |
                              static_cast<uint32_t>(corners[hi]);
@@ -867,7 +910,7 @@ void TinRecord::swapContents(TinRecord& other) {
     std::swap(header, other.header);
     std::swap(properties, other.properties);
     slotPlan_.swap(other.slotPlan_);
-    slotVertex_.swap(other.slotVertex_);
+    std::swap(slotVertex_, other.slotVertex_);
     owner = this;
     other.owner = &other;
     queryEdge_ = other.queryEdge_ = kNoEdge;
@@ -917,10 +960,8 @@ bool TinRecord::loadStored(const std::vector<TinVertex>& storedVertices,
         clear();
         return false;
     }
-    for (int32_t i = 0; i < v; ++i) {
-        vertices.at(vertices._count++) = storedVertices[static_cast<size_t>(i)];
-        addSlot(i);
-    }
+    for (int32_t i = 0; i < v; ++i) vertices.at(vertices._count++) = storedVertices[static_cast<size_t>(i)];
+    addSlots();
     for (int32_t r = 0; r < e; ++r) edges.at(edges._count++) = storedEdges[static_cast<size_t>(r)];
     startEdge = (storedStart >= 0 && storedStart < 4 * e && (storedStart & 1) == 0) ? storedStart : 0;
     spareEdge = -1;

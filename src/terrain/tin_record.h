@@ -9,20 +9,26 @@
 // accepted before it; the frame is centred on the first accepted point. The
 // predicates are exact, and four cocircular points are settled by a symbolic
 // perturbation (inCirclePerturbed), so the network is the same whatever the
-// insertion order: vertex k + 3 is the k-th accepted point, and the triangles
-// are those of the Delaunay triangulation of the frame corners and the
-// accepted points. Every walk is bounded.
+// insertion order: the triangles are those of the Delaunay triangulation of
+// the frame corners and the accepted points. Every walk is bounded.
+//
+// Numbering. Vertices 0..2 are the frame corners. insertSite appends: its
+// point becomes the next vertex. A bulk insertion (insertSites) decides
+// acceptance as insertSite calls in input order would, but stores the
+// accepted points in the spatial (Hilbert) order it inserts them in, so
+// neighbours in the network lie near each other in memory; it reports each
+// input point's vertex index (or -1) through indices[i] or
+// BulkInsertSource::setIndex, and callers keep that index.
 //
 // A directed edge is a 32-bit id: edge record (id >> 2), rotation number
 // (id & 3). Entries 0 and 2 are the two directions of an edge, 1 and 3 its
 // duals. Records hold the next pointer (Onext) of each entry as an id and the
-// origin of entries 0 and 2 as a slot, so growth of the pinned arrays never
-// invalidates them and a record is 24 bytes. Slots are the network's own
-// numbering of its vertices, in the order they were inserted (spatially
-// sorted in a bulk insertion): each slot keeps the plan position and the
-// vertex index, so the walks and the predicates read compact memory in
-// spatial order while the vertex array keeps the input order.
+// origin vertex of entries 0 and 2, so growth of the pinned arrays never
+// invalidates them and a record is 24 bytes. Beside the vertex array the
+// record keeps the plan positions of the vertices in a compact array of
+// their own, which the walks and the predicates read.
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <new>
@@ -209,7 +215,7 @@ public:
     DirectedEdge lnext(DirectedEdge e) const { return rot(onext(invRot(e))); }
     DirectedEdge lprev(DirectedEdge e) const { return sym(onext(e)); }
     // Vertex index of the origin (destination) of a primal edge.
-    int32_t origin(DirectedEdge e) const { return slotVertex_[originSlot(e)]; }
+    int32_t origin(DirectedEdge e) const { return originSlot(e); }
     int32_t dest(DirectedEdge e) const { return origin(sym(e)); }
 
 private:
@@ -221,12 +227,13 @@ private:
     DirectedEdge queryEdge_ = kNoEdge;
     DirectedEdge runEdge_ = kNoEdge;
     // The surface of the previous query's triangle (its corners
-    // lowest-numbered first), reused while queries stay in it; when they
-    // move on, the corners and sides the next triangle shares with it are
-    // taken over. Two buffers: the next triangle is set up from the current.
+    // counterclockwise from the first in plan order), reused while queries
+    // stay in it; when they move on, the corners and sides the next triangle
+    // shares with it are taken over. Two buffers: the next triangle is set up
+    // from the current.
     struct TriangleCache {
         int32_t corners[3] = {-1, -1, -1};  // -1: no triangle
-        uint64_t sides[3] = {};             // side i: its two corners, the lower in the high half
+        uint64_t sides[3] = {};             // side i: its two corners, its start in the high half
         SurfaceTriangle surface;
     };
     TriangleCache triangles_[2];
@@ -237,21 +244,38 @@ private:
     }
     void enterTriangle(const int32_t corners[3]);
     DirectedEdge queryStart(const Point2D& p) const;
-    std::vector<Point2D> slotPlan_;    // plan position of each slot
-    std::vector<int32_t> slotVertex_;  // vertex index of each slot (-1: unused)
+    // The plan positions of the vertices, by vertex index ("slot"): what
+    // the walks and the predicates read, 16 bytes a vertex.
+    std::vector<Point2D> slotPlan_;
+    // Slots are vertex indices: this answers the vertex index of a slot (the
+    // slot itself) and the number of slots, for code that keeps the two
+    // apart.
+    struct SlotVertices {
+        int32_t count = 0;
+        int32_t operator[](int32_t slot) const { return slot; }
+        size_t size() const { return static_cast<size_t>(count); }
+    };
+    SlotVertices slotVertex_;
 
     const TinEdgeRecord& edgeRecord(int32_t r) const { return edges.atFixed<kEdgeSegmentShift>(r); }
     TinEdgeRecord& edgeRecord(int32_t r) { return edges.atFixed<kEdgeSegmentShift>(r); }
     int32_t originSlot(DirectedEdge e) const { return edgeRecord(e >> 2).origin[(e & 3) >> 1]; }
     int32_t destSlot(DirectedEdge e) const { return originSlot(sym(e)); }
-    int32_t addSlot(int32_t vertex) {
-        slotPlan_.push_back(Point2D{vertices.at(vertex).x, vertices.at(vertex).y});
-        slotVertex_.push_back(vertex);
-        return static_cast<int32_t>(slotVertex_.size()) - 1;
+    // Copies the plan positions of the vertices from the slot count on.
+    void addSlots() {
+        if (static_cast<size_t>(vertices._count) > slotPlan_.capacity())
+            slotPlan_.reserve(std::max(static_cast<size_t>(vertices._count), 2 * slotPlan_.capacity()));
+        for (auto v = static_cast<int32_t>(slotPlan_.size()); v < vertices._count; ++v)
+            slotPlan_.push_back(Point2D{vertices.at(v).x, vertices.at(v).y});
+        slotVertex_.count = static_cast<int32_t>(slotPlan_.size());
+    }
+    void truncateSlots(int32_t n) {
+        slotPlan_.resize(static_cast<size_t>(n));
+        slotVertex_.count = n;
     }
     void dropSlots() {
         std::vector<Point2D>().swap(slotPlan_);
-        std::vector<int32_t>().swap(slotVertex_);
+        slotVertex_.count = 0;
     }
 
     struct Located {
@@ -270,6 +294,11 @@ private:
     void splitTriangle(DirectedEdge ab, int32_t w);
     void restoreDelaunay(DirectedEdge e, DirectedEdge spoke, int32_t w);
     const Point2D& planOf(int32_t slot) const { return slotPlan_[slot]; }
+    // Whether vertex a comes before vertex b in (x, y) order.
+    bool planBefore(int32_t a, int32_t b) const {
+        const Point2D &p = slotPlan_[a], &q = slotPlan_[b];
+        return p.x < q.x || (p.x == q.x && p.y < q.y);
+    }
 
     // A fresh isolated edge: the spare record, or a new one at the end.
     DirectedEdge makeEdge() {
@@ -307,11 +336,19 @@ private:
     void deleteEdge(DirectedEdge e);
     void swapEdge(DirectedEdge e);
     void startTriangle(const TinVertex& a, const TinVertex& b, const TinVertex& c);
-    void insertBatch(int32_t firstSlot, int32_t n, std::vector<std::pair<int32_t, int32_t>>& refused,
-                     const InsertProgress& progress, int64_t total, bool& cancelled);
-    int32_t slotsInSpatialOrder(int32_t first, int32_t n, const std::vector<char>* keep = nullptr);
-    void compactFrom(int32_t first, const std::vector<char>& keep, int32_t* newIndex);
-    bool rebuildWith(int32_t first, std::vector<char>& keep);
+    void linkFrame();
+    struct Refusal {
+        int32_t vertex;  // the vertex refused
+        int32_t by;      // the vertex within 1e-6 of it, or -1
+    };
+    void insertBatch(int32_t first, int32_t n, std::vector<Refusal>& refused, const InsertProgress& progress,
+                     int64_t total, bool& cancelled);
+    std::vector<int32_t> readCandidates(BulkInsertSource& source, int32_t first, std::vector<bool>& candidate);
+    void settleRefusals(int32_t first, const std::vector<int32_t>& placeOfRank, std::vector<Refusal>& refused,
+                        bool cancelled, std::vector<int32_t>& finalIndex);
+    void acceptInInputOrder(int32_t first, const std::vector<int32_t>& placeOfRank, std::vector<char>& keep) const;
+    void compactFrom(int32_t first, const std::vector<char>& keep, std::vector<int32_t>& newIndex,
+                     bool renumberEdges);
 };
 
 // A TIN record in a container slot: a new slot holds a freshly initialised

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 
 namespace {
 
@@ -144,6 +146,99 @@ TEST(EdgeProfiles, SurfaceTriangleFromVerticesMatchesTheGeneralForm) {
             }
         }
     }
+}
+
+// A side's cubic profile written plainly, every division as it stands.
+struct PlainProfile {
+    double length, startSlope, endSlope, c0, c2, c3, bound;
+    PlainProfile(const ProfileVertex& a, const ProfileVertex& b) {
+        length = std::sqrt((b.point.x - a.point.x) * (b.point.x - a.point.x) +
+                           (b.point.y - a.point.y) * (b.point.y - a.point.y));
+        const double dx = (b.point.x - a.point.x) / length, dy = (b.point.y - a.point.y) / length;
+        startSlope = -a.normal.x / a.normal.z * dx - a.normal.y / a.normal.z * dy;
+        endSlope = -b.normal.x / b.normal.z * dx - b.normal.y / b.normal.z * dy;
+        c0 = a.point.z / length;
+        const double delta = (a.point.z - b.point.z) / length;
+        c2 = -3.0 * delta - 2.0 * startSlope - endSlope;
+        c3 = 2.0 * delta + startSlope + endSlope;
+        bound = std::max(std::fabs(c2), std::fabs(c2 + 3.0 * c3));
+    }
+    double heightAt(double s) const {
+        const double u = s / length;
+        return length * (((c3 * u + c2) * u + startSlope) * u + c0);
+    }
+};
+
+// The height along each ray written plainly, as the cubic through the
+// vertex and the point where the ray meets the opposite side (side i runs
+// from corner i + 1 to corner i + 2), each division and distance taken as it
+// stands: the judge of the working form's rearranged arithmetic.
+double plainTriangleHeight(double x, double y, const ProfileVertex (&v)[3]) {
+    auto dist = [](double ax, double ay, double bx, double by) {
+        return std::sqrt((ax - bx) * (ax - bx) + (ay - by) * (ay - by));
+    };
+    const PlainProfile side[3] = {{v[1], v[2]}, {v[2], v[0]}, {v[0], v[1]}};
+    double d[3], h[3];
+    for (int i = 0; i < 3; ++i) {
+        const Point3D& vp = v[i].point;
+        const Point3D &a = v[(i + 1) % 3].point, &b = v[(i + 2) % 3].point;
+        // Where the ray from vp through (x, y) meets the line a b, from the
+        // slopes of the two lines.
+        const double slope = (b.y - a.y) / (b.x - a.x), m = (y - vp.y) / (x - vp.x);
+        const double qx = (a.x * slope - vp.x * m - a.y + vp.y) / (slope - m);
+        const double qy = a.y + (qx - a.x) * slope;
+        d[i] = dist(qx, qy, x, y);
+        const double s = dist(qx, qy, a.x, a.y), u = s / side[i].length;
+        const double zq = side[i].heightAt(s);
+        // The slopes across the side at its ends, along the sides to vp: the
+        // side from vp ends at a, the side to vp starts at b.
+        const double mq = side[(i + 2) % 3].endSlope * (1.0 - u) - side[(i + 1) % 3].startSlope * u;
+        const double len = dist(qx, qy, vp.x, vp.y);
+        const double ex = (qx - vp.x) / len, ey = (qy - vp.y) / len;
+        const double mv = -v[i].normal.x / v[i].normal.z * ex - v[i].normal.y / v[i].normal.z * ey;
+        const double delta = (vp.z - zq) / len, t = (len - d[i]) / len;
+        const double c2 = -3.0 * delta - 2.0 * mv - mq, c3 = 2.0 * delta + mv + mq;
+        h[i] = len * (((c3 * t + c2) * t + mv) * t + vp.z / len);
+    }
+    const double w[3] = {d[0] * d[0] * side[1].bound * side[2].bound, d[1] * d[1] * side[2].bound * side[0].bound,
+                         d[2] * d[2] * side[0].bound * side[1].bound};
+    return (w[0] * h[0] + w[1] * h[1] + w[2] * h[2]) / (w[0] + w[1] + w[2]);
+}
+
+TEST(EdgeProfiles, SurfaceHeightsAgreeWithThePlainComputation) {
+    std::mt19937_64 rng(31);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    auto normal = [&] { return Point3D{unit(rng) - 0.5, unit(rng) - 0.5, 1.0}; };
+    double worst = 0.0;
+    for (int k = 0; k < 2000; ++k) {
+        ProfileVertex v[3];
+        for (ProfileVertex& p : v) p = vertexAt(100.0 * unit(rng), 100.0 * unit(rng), 50.0 * unit(rng), normal());
+        const double area = (v[1].point.x - v[0].point.x) * (v[2].point.y - v[0].point.y) -
+                            (v[1].point.y - v[0].point.y) * (v[2].point.x - v[0].point.x);
+        if (std::fabs(area) < 100.0) continue;
+        EdgeHeightCurve curve[3];
+        ProfileEdge edge[3];
+        for (int i = 0; i < 3; ++i) {
+            const ProfileVertex& from = v[(i + 1) % 3];
+            const ProfileVertex& to = v[(i + 2) % 3];
+            curve[i].setup(from, to);
+            edge[i] = ProfileEdge{&curve[i], from.point, to.point};
+        }
+        for (int j = 0; j < 10; ++j) {
+            // A point inside: barycentric weights away from the corners.
+            double b0 = 0.02 + unit(rng), b1 = 0.02 + unit(rng), b2 = 0.02 + unit(rng);
+            const double sum = b0 + b1 + b2;
+            b0 /= sum;
+            b1 /= sum;
+            b2 /= sum;
+            const double x = b0 * v[0].point.x + b1 * v[1].point.x + b2 * v[2].point.x;
+            const double y = b0 * v[0].point.y + b1 * v[1].point.y + b2 * v[2].point.y;
+            const double got = triangleSurfaceHeight(x, y, v[0], edge[0], v[1], edge[1], v[2], edge[2]);
+            const double want = plainTriangleHeight(x, y, v);
+            worst = std::max(worst, std::fabs(got - want) / std::max(1.0, std::fabs(want)));
+        }
+    }
+    EXPECT_LT(worst, 1e-12);
 }
 
 }  // namespace

@@ -70,23 +70,22 @@ TEST_F(TinHeightTest, HeightIsTheTriangleSurfaceOfTheTriangleCgalLocates) {
         const double x = u(rng), y = u(rng);
         const auto face = dt.locate(OraclePoint(x, y));
         ASSERT_FALSE(dt.is_infinite(face));
-        // The lowest-numbered corner first, counterclockwise, each side from
-        // its lower-numbered end.
+        // The corner first in (x, y) order first, counterclockwise, each side
+        // from its end first in (x, y) order.
+        std::pair<double, double> plan[3];
+        for (int i = 0; i < 3; ++i) plan[i] = {face->vertex(i)->point().x(), face->vertex(i)->point().y()};
+        std::rotate(plan, std::min_element(plan, plan + 3), plan + 3);
         int32_t corner[3];
-        for (int i = 0; i < 3; ++i) {
-            const auto& p = face->vertex(i)->point();
-            corner[i] = index.at({p.x(), p.y()});
-        }
-        std::rotate(corner, std::min_element(corner, corner + 3), corner + 3);
-        const bool frameFace = corner[0] < 3;
+        for (int i = 0; i < 3; ++i) corner[i] = index.at(plan[i]);
+        const bool frameFace = *std::min_element(corner, corner + 3) < 3;
         ProfileVertex v[3];
         for (int i = 0; i < 3; ++i) v[i] = profileOf(tin.vertex(corner[i]));
         EdgeHeightCurve curve[3];
         ProfileEdge edge[3];
         for (int i = 0; i < 3; ++i) {
             const int j = (i + 1) % 3, k = (i + 2) % 3;
-            const ProfileVertex& s = corner[j] < corner[k] ? v[j] : v[k];
-            const ProfileVertex& t = corner[j] < corner[k] ? v[k] : v[j];
+            const ProfileVertex& s = plan[j] < plan[k] ? v[j] : v[k];
+            const ProfileVertex& t = plan[j] < plan[k] ? v[k] : v[j];
             curve[i].setup(s, t);
             edge[i] = ProfileEdge{&curve[i], s.point, t.point};
         }
@@ -143,6 +142,28 @@ TEST_F(TinHeightTest, HeightsDoNotDependOnTheQueriesBefore) {
     tin.refreshEdgeProfiles();
     fresh.refreshEdgeProfiles();
     ASSERT_NO_FATAL_FAILURE(compare(250.0, -125.0));
+}
+
+// The bulk insertion numbers the vertices in spatial order, insertSite calls
+// in input order: the same triangles with other corner numbers give the same
+// heights and normals, bit for bit.
+TEST_F(TinHeightTest, HeightsDoNotDependOnTheVertexNumbering) {
+    TinRecord serial;
+    ASSERT_TRUE(serial.setUp());
+    for (size_t i = 0; i < points.size(); ++i) ASSERT_EQ(serial.insertSite(points[i]), static_cast<int32_t>(i) + 3);
+    int renumbered = 0;
+    for (int32_t i = 3; i < tin.vertexCount(); ++i) renumbered += tin.vertex(i).x != serial.vertex(i).x;
+    ASSERT_GT(renumbered, 1000);
+    std::mt19937_64 rng(8);
+    std::uniform_real_distribution<double> u(-20.0, 1020.0);
+    for (int k = 0; k < 20000; ++k) {
+        const double x = u(rng), y = u(rng);
+        ASSERT_EQ(tin.heightAt(x, y), serial.heightAt(x, y)) << x << ", " << y;
+        const Point3D na = tin.normalAt(x, y), nb = serial.normalAt(x, y);
+        ASSERT_EQ(na.x, nb.x) << x << ", " << y;
+        ASSERT_EQ(na.y, nb.y) << x << ", " << y;
+        ASSERT_EQ(na.z, nb.z) << x << ", " << y;
+    }
 }
 
 // The corners of a 100 x 100 square at height 7 with an upward normal.

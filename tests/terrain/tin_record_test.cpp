@@ -34,6 +34,34 @@ std::vector<int32_t> insertBulk(TinRecord& tin, const std::vector<TinVertex>& po
     return out;
 }
 
+// Whether the indices a bulk insertion reported number the vertices after
+// the first one: each accepted point is the vertex of its index, and every
+// such vertex belongs to exactly one point.
+::testing::AssertionResult indicesNumberTheVertices(const TinRecord& tin, const std::vector<TinVertex>& points,
+                                                    const std::vector<int32_t>& indices, int32_t first = 3) {
+    std::vector<int> uses(static_cast<size_t>(tin.vertexCount()), 0);
+    for (size_t i = 0; i < indices.size(); ++i) {
+        const int32_t v = indices[i];
+        if (v < 0) continue;
+        if (v < first || v >= tin.vertexCount())
+            return ::testing::AssertionFailure() << "point " << i << " got index " << v;
+        if (tin.vertex(v).x != points[i].x || tin.vertex(v).y != points[i].y || tin.vertex(v).z != points[i].z)
+            return ::testing::AssertionFailure() << "point " << i << " is not vertex " << v;
+        ++uses[static_cast<size_t>(v)];
+    }
+    for (int32_t v = first; v < tin.vertexCount(); ++v)
+        if (uses[static_cast<size_t>(v)] != 1)
+            return ::testing::AssertionFailure() << "vertex " << v << " belongs to " << uses[v] << " points";
+    return ::testing::AssertionSuccess();
+}
+
+// Which of the points were accepted.
+std::vector<bool> acceptedOf(const std::vector<int32_t>& indices) {
+    std::vector<bool> out;
+    for (int32_t i : indices) out.push_back(i >= 0);
+    return out;
+}
+
 TEST(TinRecordTest, SetUpBuildsTheFrame) {
     TinRecord tin;
     ASSERT_TRUE(tin.setUp());
@@ -258,16 +286,15 @@ TEST_P(NetworkOracleTest, SameTrianglesAsCgalInShuffledOrders) {
         TinRecord tin;
         ASSERT_TRUE(tin.setUp());
         const std::vector<int32_t> indices = insertBulk(tin, points);
+        // insertSite calls in input order accept the same points (the first
+        // of two near ones wins) and centre the frame alike.
         if (points.size() <= 3000) {
             TinRecord serial;
             ASSERT_TRUE(serial.setUp());
-            ASSERT_EQ(insertEach(serial, points), indices) << "round " << round;
+            ASSERT_EQ(acceptedOf(insertEach(serial, points)), acceptedOf(indices)) << "round " << round;
+            for (int32_t i = 0; i < 3; ++i) ASSERT_EQ(serial.vertex(i).x, tin.vertex(i).x);
         }
-        for (size_t i = 0; i < indices.size(); ++i) {
-            if (indices[i] < 0) continue;
-            ASSERT_EQ(tin.vertex(indices[i]).x, points[i].x);
-            ASSERT_EQ(tin.vertex(indices[i]).y, points[i].y);
-        }
+        ASSERT_TRUE(indicesNumberTheVertices(tin, points, indices)) << "round " << round;
         ASSERT_TRUE(linksConsistent(tin)) << "round " << round;
         const std::vector<Triangle> ours = networkTriangles(tin);
         ASSERT_EQ(ours.size(), static_cast<size_t>(2 * tin.vertexCount() - 5));
@@ -293,6 +320,48 @@ INSTANTIATE_TEST_SUITE_P(
                       OracleCase{Layout::Rings, 1201, 25}, OracleCase{Layout::NearDuplicates, 40, 26},
                       OracleCase{Layout::NearDuplicates, 2000, 27}));
 
+// Pairs of points 0.8 micron apart in a unit square, in shuffled order: the
+// spatial order puts the later point of many pairs first, yet the earlier one
+// in input order is kept, as insertSite calls would keep it; the bounds
+// given before and the vertices inserted earlier stay as they were.
+TEST(TinRecordTest, BulkInsertionKeepsTheFirstOfTwoNearPointsInInputOrder) {
+    std::mt19937_64 rng(41);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::vector<TinVertex> points;
+    for (int i = 0; i < 2000; ++i) {
+        const double x = unit(rng), y = unit(rng), a = 6.283185307179586 * unit(rng);
+        points.push_back(at(x, y, 1.0));
+        points.push_back(at(x + 0.8e-6 * std::cos(a), y + 0.8e-6 * std::sin(a), 2.0));
+    }
+    std::shuffle(points.begin(), points.end(), rng);
+    const std::vector<TinVertex> earlier = {at(0.5, 0.5, 7.0), at(-3.0, 2.0, 8.0)};
+    for (bool withEarlier : {false, true}) {
+        TinRecord tin, serial;
+        ASSERT_TRUE(tin.setUp());
+        ASSERT_TRUE(serial.setUp());
+        if (withEarlier) {
+            ASSERT_EQ(insertEach(tin, earlier), (std::vector<int32_t>{3, 4}));
+            insertEach(serial, earlier);
+        }
+        tin.extendBounds(-5.0, -6.0);
+        tin.extendBounds(7.0, 8.0);
+        const std::vector<int32_t> indices = insertBulk(tin, points);
+        EXPECT_EQ(acceptedOf(insertEach(serial, points)), acceptedOf(indices));
+        EXPECT_TRUE(indicesNumberTheVertices(tin, points, indices, withEarlier ? 5 : 3));
+        EXPECT_EQ(tin.vertexCount(), serial.vertexCount());
+        for (int32_t i = 0; i < (withEarlier ? 5 : 3); ++i) {
+            EXPECT_EQ(tin.vertex(i).x, serial.vertex(i).x);
+            EXPECT_EQ(tin.vertex(i).y, serial.vertex(i).y);
+            EXPECT_EQ(tin.vertex(i).z, serial.vertex(i).z);
+        }
+        EXPECT_EQ(tin.minX, -5.0);
+        EXPECT_EQ(tin.maxY, 8.0);
+        EXPECT_TRUE(linksConsistent(tin));
+        EXPECT_EQ(networkTriangles(tin), oracleTriangles(tin));
+        EXPECT_EQ(tin.edgeRecordCount(), 3 * tin.vertexCount() - 6);
+    }
+}
+
 TEST(TinRecordTest, BulkInsertionPollsProgressAndStopsOnCancel) {
     std::vector<TinVertex> points = makePoints({Layout::Uniform, 10000, 3});
     TinRecord tin;
@@ -307,19 +376,44 @@ TEST(TinRecordTest, BulkInsertionPollsProgressAndStopsOnCancel) {
                                         });
     EXPECT_EQ(result, BulkInsertResult::Cancelled);
     EXPECT_EQ(polls, 2);
-    // What went in before the cancel is a whole, valid network numbered in
-    // input order.
+    // What went in before the cancel is a whole, valid network, and the
+    // indices number its vertices.
     const int32_t accepted = static_cast<int32_t>(
         std::count_if(indices.begin(), indices.end(), [](int32_t i) { return i >= 0; }));
     EXPECT_GT(accepted, 0);
     EXPECT_LT(accepted, 10000);
     EXPECT_EQ(tin.vertexCount(), accepted + 3);
-    int32_t expectedIndex = 3;
-    for (int32_t i : indices)
-        if (i >= 0) {
-            EXPECT_EQ(i, expectedIndex++);
-        }
+    EXPECT_TRUE(indicesNumberTheVertices(tin, points, indices));
+    EXPECT_TRUE(linksConsistent(tin));
     EXPECT_EQ(networkTriangles(tin), oracleTriangles(tin));
+}
+
+// A network built in bulk, stored whole as a file holds it (vertex i, then
+// each edge record with its links and origin vertices), loads back as the
+// same network: the same triangles and, after a point more in both, the same
+// heights.
+TEST(TinRecordTest, ABulkBuiltNetworkStoredWholeLoadsBackAlike) {
+    const std::vector<TinVertex> points = makePoints({Layout::Clustered, 3000, 44});
+    TinRecord built;
+    ASSERT_TRUE(built.setUp());
+    insertBulk(built, points);
+    std::vector<TinVertex> storedVertices;
+    for (int32_t i = 0; i < built.vertexCount(); ++i) storedVertices.push_back(built.vertex(i));
+    std::vector<TinEdgeRecord> storedEdges;
+    for (int32_t r = 0; r < built.edgeRecordCount(); ++r) storedEdges.push_back(built.edges.at(r));
+    TinRecord loaded;
+    ASSERT_TRUE(loaded.loadStored(storedVertices, storedEdges, built.startEdge));
+    EXPECT_TRUE(linksConsistent(loaded));
+    EXPECT_EQ(networkTriangles(loaded), networkTriangles(built));
+    EXPECT_EQ(networkTriangles(loaded), oracleTriangles(loaded));
+    const TinVertex extra = at(points[0].x + 0.25, points[0].y - 0.125, 3.0);
+    ASSERT_EQ(loaded.insertSite(extra), built.insertSite(extra));
+    std::mt19937_64 rng(45);
+    std::uniform_real_distribution<double> u(0.0, 1000.0);
+    for (int k = 0; k < 2000; ++k) {
+        const double x = u(rng), y = u(rng);
+        ASSERT_EQ(loaded.heightAt(x, y), built.heightAt(x, y)) << x << ", " << y;
+    }
 }
 
 TEST(TinRingTest, SameSlotCountResetsInPlaceOtherCountsRebuild) {

@@ -9,7 +9,7 @@
 #include <cstddef>
 
 // Blocks smaller than this are left alone: the calls cost more than they save.
-constexpr std::size_t kFreshPagesMinBytes = std::size_t{256} << 10;
+constexpr std::size_t kFreshPagesMinBytes = std::size_t{64} << 10;
 
 // Prepares [data, data + bytes) for writing (see above). Safe on any block the
 // caller owns, whatever its alignment, and on memory already in use.

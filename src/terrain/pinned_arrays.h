@@ -5,10 +5,13 @@
 // that are locked too, so elements never move. The lock counts are use counts
 // that forbid reallocation, not thread locks.
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 
 #include "platform/containers.h"
+#include "platform/fresh_pages.h"
 
 template <typename T>
 class PinnedSegArray : public DSegDynArray<T> {
@@ -77,6 +80,19 @@ public:
         if (n <= _limit) return true;
         if (n > kMaxSegArrayElements) return false;
         return this->resize(n) && _limit >= n;
+    }
+
+    // Elements from..to-1 (within the limit) are about to be written: their
+    // segments' pages are mapped in one call each rather than faulted in one
+    // by one (see fresh_pages.h). Contents are unchanged.
+    void prepareForWriting(int32_t from, int32_t to) {
+        if (from < 0) from = 0;
+        if (to > _limit) to = _limit;
+        while (from < to) {
+            const int32_t end = std::min(to, ((from >> _segmShift) + 1) << _segmShift);
+            ::prepareForWriting(&at(from), static_cast<std::size_t>(end - from) * sizeof(T));
+            from = end;
+        }
     }
 
     // Exchanges the storage, geometry, count and step of the two arrays.

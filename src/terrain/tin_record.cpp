@@ -586,6 +586,12 @@ BulkInsertResult TinRecord::insertSites(BulkInsertSource& source, const InsertPr
     std::vector<bool> candidate;
     const std::vector<int32_t> placeOfRank = readCandidates(source, first, candidate);
     const auto m = static_cast<int32_t>(placeOfRank.size());
+    // The insertion adds three edge records a vertex: their pages are mapped
+    // ahead in one call per segment, now that the sort's scratch is gone.
+    // (Without room for them ahead, the array grows as it fills.)
+    const int64_t edgesAfter = edges._count + 3 * static_cast<int64_t>(m);
+    if (edgesAfter <= kMaxEdgeRecords && edges.reserveFor(static_cast<int32_t>(edgesAfter)))
+        edges.prepareForWriting(edges._count, static_cast<int32_t>(edgesAfter));
     std::vector<Refusal> refused;
     bool cancelled = false;
     insertBatch(first, m, refused, progress, m, cancelled);
@@ -629,6 +635,9 @@ std::vector<int32_t> TinRecord::readCandidates(BulkInsertSource& source, int32_t
         candidate.assign(static_cast<size_t>(n), false);
         return {};
     }
+    // The candidates' vertices are written next: their pages are mapped
+    // ahead in one call per segment.
+    vertices.prepareForWriting(first, static_cast<int32_t>(first + wanted));
     box.finish();
     const auto m = static_cast<int32_t>(wanted);
     std::vector<uint64_t> keys;
@@ -656,7 +665,8 @@ std::vector<int32_t> TinRecord::readCandidates(BulkInsertSource& source, int32_t
 // network built anew; then the refused candidates leave the vertex array.
 // finalIndex receives the vertex index of every candidate (-1: refused).
 void TinRecord::settleRefusals(int32_t first, const std::vector<int32_t>& placeOfRank,
-                               std::vector<Refusal>& refused, bool cancelled, std::vector<int32_t>& finalIndex) {
+                               std::vector<Refusal>& refused, bool cancelled,
+                               std::vector<int32_t>& finalIndex) {
     const auto m = static_cast<int32_t>(placeOfRank.size());
     std::vector<int32_t> rankAt(static_cast<size_t>(m));
     for (int32_t k = 0; k < m; ++k) rankAt[placeOfRank[k]] = k;
@@ -770,7 +780,8 @@ double TinRecord::heightAt(double x, double y) {
     const int32_t corners[3] = {ab && !ca ? a : (bc ? b : c), ab && !ca ? b : (bc ? c : a),
                                 ab && !ca ? c : (bc ? a : b)};
     const TriangleCache& current = triangles_[current_];
-    if (corners[0] != current.corners[0] || corners[1] != current.corners[1] || corners[2] != current.corners[2]) {
+    if (corners[0] != current.corners[0] || corners[1] != current.corners[1] ||
+        corners[2] != current.corners[2]) {
         enterTriangle(corners);
         // The next query most likely lies in a neighbouring triangle: start
         // fetching the far corners of the three neighbours, the plan
@@ -910,7 +921,6 @@ void TinRecord::swapContents(TinRecord& other) {
     std::swap(header, other.header);
     std::swap(properties, other.properties);
     slotPlan_.swap(other.slotPlan_);
-    std::swap(slotVertex_, other.slotVertex_);
     owner = this;
     other.owner = &other;
     queryEdge_ = other.queryEdge_ = kNoEdge;

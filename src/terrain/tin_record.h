@@ -38,6 +38,7 @@
 #include "database/item_records.h"
 #include "geometry/edge_profiles.h"
 #include "geometry/records.h"
+#include "platform/fresh_pages.h"
 #include "terrain/pinned_arrays.h"
 
 // Normal modes of a vertex (flags AND 3) and its other flag bits.
@@ -247,15 +248,6 @@ private:
     // The plan positions of the vertices, by vertex index ("slot"): what
     // the walks and the predicates read, 16 bytes a vertex.
     std::vector<Point2D> slotPlan_;
-    // Slots are vertex indices: this answers the vertex index of a slot (the
-    // slot itself) and the number of slots, for code that keeps the two
-    // apart.
-    struct SlotVertices {
-        int32_t count = 0;
-        int32_t operator[](int32_t slot) const { return slot; }
-        size_t size() const { return static_cast<size_t>(count); }
-    };
-    SlotVertices slotVertex_;
 
     const TinEdgeRecord& edgeRecord(int32_t r) const { return edges.atFixed<kEdgeSegmentShift>(r); }
     TinEdgeRecord& edgeRecord(int32_t r) { return edges.atFixed<kEdgeSegmentShift>(r); }
@@ -263,20 +255,16 @@ private:
     int32_t destSlot(DirectedEdge e) const { return originSlot(sym(e)); }
     // Copies the plan positions of the vertices from the slot count on.
     void addSlots() {
-        if (static_cast<size_t>(vertices._count) > slotPlan_.capacity())
+        if (static_cast<size_t>(vertices._count) > slotPlan_.capacity()) {
             slotPlan_.reserve(std::max(static_cast<size_t>(vertices._count), 2 * slotPlan_.capacity()));
+            prepareForWriting(slotPlan_.data() + slotPlan_.size(),
+                              (static_cast<size_t>(vertices._count) - slotPlan_.size()) * sizeof(Point2D));
+        }
         for (auto v = static_cast<int32_t>(slotPlan_.size()); v < vertices._count; ++v)
             slotPlan_.push_back(Point2D{vertices.at(v).x, vertices.at(v).y});
-        slotVertex_.count = static_cast<int32_t>(slotPlan_.size());
     }
-    void truncateSlots(int32_t n) {
-        slotPlan_.resize(static_cast<size_t>(n));
-        slotVertex_.count = n;
-    }
-    void dropSlots() {
-        std::vector<Point2D>().swap(slotPlan_);
-        slotVertex_.count = 0;
-    }
+    void truncateSlots(int32_t n) { slotPlan_.resize(static_cast<size_t>(n)); }
+    void dropSlots() { std::vector<Point2D>().swap(slotPlan_); }
 
     struct Located {
         DirectedEdge edge = kNoEdge;  // p in the closed left face
@@ -346,7 +334,8 @@ private:
     std::vector<int32_t> readCandidates(BulkInsertSource& source, int32_t first, std::vector<bool>& candidate);
     void settleRefusals(int32_t first, const std::vector<int32_t>& placeOfRank, std::vector<Refusal>& refused,
                         bool cancelled, std::vector<int32_t>& finalIndex);
-    void acceptInInputOrder(int32_t first, const std::vector<int32_t>& placeOfRank, std::vector<char>& keep) const;
+    void acceptInInputOrder(int32_t first, const std::vector<int32_t>& placeOfRank,
+                            std::vector<char>& keep) const;
     void compactFrom(int32_t first, const std::vector<char>& keep, std::vector<int32_t>& newIndex,
                      bool renumberEdges);
 };

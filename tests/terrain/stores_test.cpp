@@ -2,15 +2,18 @@
 // point grid index, and the direction angle.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "terrain/constraint_stores.h"
 #include "terrain/direction_angle.h"
 #include "terrain/point_grid_index.h"
 #include "terrain/sorted_double_list.h"
+#include "terrain/tin_record.h"
 
 namespace {
 
@@ -65,6 +68,34 @@ TEST(ConstraintStoresTest, GrowthKeepsRecordsPinnedInPlace) {
     EXPECT_EQ(segmentCount(0, 4096), 0);
     EXPECT_EQ(lastSegmentSize(4096, 0), 0);
     EXPECT_EQ(lastSegmentSize(8192, 4096), 4096);
+}
+
+TEST(PinnedArraysTest, PreparingARangeKeepsEveryElementAndStaysInsideTheLimit) {
+    // Edge records over several segments of 8192, partly written; ranges
+    // that start and end inside segments, cross them, or pass the limit.
+    TinEdgeArray edges;
+    ASSERT_TRUE(edges.setUpPinned(8192, 8192, 8192));
+    ASSERT_TRUE(edges.reserveFor(3 * 8192 + 100));
+    const int32_t limit = edges._limit;
+    auto pattern = [](int32_t i) { return TinEdgeRecord{{i, -i, i ^ 0x55, i * 3}, {i + 7, i - 7}}; };
+    const int32_t written = 2 * 8192 + 17;
+    for (int32_t i = 0; i < written; ++i) edges.at(i) = pattern(i);
+    const std::pair<int32_t, int32_t> ranges[] = {
+        {0, 5}, {100, 8200}, {8191, 3 * 8192}, {-40, limit + 1000}, {limit, limit + 5}, {9000, 9000}};
+    for (const auto& [from, to] : ranges) {
+        edges.prepareForWriting(from, to);
+        for (int32_t i = 0; i < written; ++i) {
+            const TinEdgeRecord& r = edges.at(i);
+            const TinEdgeRecord p = pattern(i);
+            ASSERT_TRUE(std::equal(r.next, r.next + 4, p.next) && r.origin[0] == p.origin[0] &&
+                        r.origin[1] == p.origin[1])
+                << "element " << i << " after preparing " << from << ".." << to;
+        }
+    }
+    // The prepared tail takes writes up to the limit.
+    for (int32_t i = written; i < limit; ++i) edges.at(i) = pattern(i);
+    EXPECT_EQ(edges.at(limit - 1).next[0], limit - 1);
+    edges.clearPinned();
 }
 
 TEST(ConstraintStoresTest, UnlinkingDuringAWalkAndReuseOfFreedRecords) {

@@ -220,7 +220,6 @@ public:
     int32_t dest(DirectedEdge e) const { return origin(sym(e)); }
 
 private:
-    friend class NormalEstimator;
     // Where height queries start their walks: the previous query's triangle,
     // and the triangle of the query that last started a run of queries far
     // from the one before it (a raster's next row starts near the previous

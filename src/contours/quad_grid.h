@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "contours/contour_set.h"
@@ -487,6 +488,15 @@ private:
     std::int32_t linkedOutside(std::int32_t current);
     // The curve nodes of the chain being emitted; it only grows.
     std::vector<CurveNode> curveNodes_;
+    // Lines of the level being emitted, kept from level to level with their
+    // pieces and break vertices: line k of a level is built over line k of
+    // the one before instead of in fresh storage.  A level borrows them
+    // while the client copies it.
+    std::vector<std::unique_ptr<ContourLine>> linePool_;
+    // Pool line k made ready to be built over like a fresh line.
+    ContourLine& recycledLine(std::int32_t k);
+    // The level's lines go back to the pool, fresh lines left in their place.
+    void returnLines(ContourLevel& level);
     // While chains are joined, by crossing: its twin and the segment that
     // uses the twin, side by side, so that a walk from segment to segment
     // reads one small record instead of two crossing records.  Empty when

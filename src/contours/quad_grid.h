@@ -383,7 +383,14 @@ public:
 private:
     // Setup and walk (quad_grid.cpp).
     bool startProgress(std::int32_t phase, std::int32_t units);
-    bool reportStep(std::int32_t step);
+    // Reports step `step` of the current phase; false on cancel.  Called
+    // once per segment while chains are joined, so it is kept inline.
+    bool reportStep(std::int32_t step) {
+        const std::int64_t done = static_cast<std::int64_t>(phase_) * phaseUnits_ + step;
+        if (done > 2 * static_cast<std::int64_t>(phaseUnits_)) return true;
+        double fraction = static_cast<double>(done) / (2.0 * phaseUnits_ * 1.2);
+        return client_->reportProgress(fraction);
+    }
     double sampleHeight(double x, double y, bool& ok);
     bool inheritEdge(std::int32_t column, std::int32_t row, CellEdge edge);
     // Appends `copy` (a crossing placed on the other side of its edge) as

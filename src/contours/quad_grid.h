@@ -439,9 +439,7 @@ private:
     // Chains (quad_grid_chains.cpp).
     std::int32_t followChain(std::int32_t key, bool forward, std::int32_t& count);
     bool dropShortSegments(std::int32_t& first, std::int32_t& last, std::int32_t& count);
-    // Sets the tangents along the chain and captures its curve nodes; false
-    // when they were not captured (captureNodes then decides).
-    bool setChainTangents(ContourChain& chain);
+    void setChainTangents(std::int32_t first);
     // The chain's segments from `first` on along their links, into
     // chainOrder_ (at most `count` + 1 of them).
     void gatherChain(std::int32_t first, std::int32_t count, bool forward);

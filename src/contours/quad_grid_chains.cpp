@@ -237,9 +237,9 @@ bool QuadGrid::buildChain(std::int32_t first, std::int32_t last, std::int32_t co
                        static_cast<std::int32_t>(chainSegments_.size())};
     const std::int32_t index = chains_.append(chain);
     if (index < 0) return false;
-    const bool captured = setChainTangents(chains_[index]);
+    setChainTangents(first);
     chainSegments_.insert(chainSegments_.end(), chainOrder_.begin(), chainOrder_.end());
-    if (!captured) captureNodes(chains_[index]);
+    captureNodes(chains_[index]);
     return true;
 }
 
@@ -255,21 +255,6 @@ std::int32_t QuadGrid::linkedOutside(std::int32_t current) {
 // set, only a walk that leaves its chain (a link kept beyond a chain's end)
 // or a known point's twin can change its crossings again; either makes the
 // captured nodes unusable and emission reads the crossings themselves.
-namespace {
-
-ChainNode chainNodeOf(const ContourCrossing& F, const ContourCrossing& T) {
-    return ChainNode{Point2D{F.worldX, F.worldY},
-                     Point2D{F.tangentLength * F.direction.x, F.tangentLength * F.direction.y},
-                     Point2D{T.worldX, T.worldY},
-                     Point2D{-T.tangentLength * T.direction.x, -T.tangentLength * T.direction.y}};
-}
-
-bool onEdges(const ContourCrossing& F, const ContourCrossing& T) {
-    return F.kind == CrossingKind::Edge && T.kind == CrossingKind::Edge;
-}
-
-}  // namespace
-
 void QuadGrid::captureNodes(ContourChain& chain) {
     if (!nodesFinal_) return;
     const std::int32_t base = chainNodes_.count();
@@ -279,8 +264,12 @@ void QuadGrid::captureNodes(ContourChain& chain) {
         const CrossingLink& seg = segments_[s];
         const ContourCrossing& F = crossings_[seg.from];
         const ContourCrossing& T = crossings_[seg.to];
-        if (!onEdges(F, T)) break;
-        if (chainNodes_.append(chainNodeOf(F, T)) < 0) break;
+        if (F.kind != CrossingKind::Edge || T.kind != CrossingKind::Edge) break;
+        const ChainNode node{Point2D{F.worldX, F.worldY},
+                             Point2D{F.tangentLength * F.direction.x, F.tangentLength * F.direction.y},
+                             Point2D{T.worldX, T.worldY},
+                             Point2D{-T.tangentLength * T.direction.x, -T.tangentLength * T.direction.y}};
+        if (chainNodes_.append(node) < 0) break;
         s = seg.previous;
     }
     if (k >= 0) {
@@ -293,22 +282,13 @@ void QuadGrid::captureNodes(ContourChain& chain) {
     chain.nodes = base;
 }
 
-bool QuadGrid::setChainTangents(ContourChain& chain) {
-    const std::int32_t first = chain.first;
+void QuadGrid::setChainTangents(std::int32_t first) {
     // The short segments are gone: the walk follows the live ones.
     std::erase_if(chainOrder_, [this](std::int32_t k) { return !segments_[k].live; });
     std::size_t position = 0;
     std::int32_t s = first;
     std::int32_t measured = -1;
     double measuredLength = 0.0;
-    // Each segment's curve node is taken as soon as its tangents are final,
-    // while its crossings are at hand: a segment's crossings are not touched
-    // again once the walk has passed it, except the first one's start when
-    // the chain closes.  The nodes hold only where this walk meets every
-    // segment that captureNodes would, in the same order.
-    const std::int32_t base = chainNodes_.count();
-    bool capturing = nodesFinal_;
-    std::int32_t walked = 0, before = -1;
     do {
         prefetchAhead(position++);
         const CrossingLink seg = segments_[s];
@@ -357,25 +337,8 @@ bool QuadGrid::setChainTangents(ContourChain& chain) {
                 F.direction = mirror(T.direction, chat);
         }
         limitTangents(seg.from, seg.to, seg.depth, len);
-        if (capturing)
-            capturing = (walked == 0 || seg.previous == before) && onEdges(F, T) &&
-                        chainNodes_.append(chainNodeOf(F, T)) >= 0;
-        before = s;
-        ++walked;
         s = next;
     } while (s >= 0 && s != first);
-    capturing = capturing && walked == chain.count && before == chain.last;
-    if (!capturing) {
-        chainNodes_.truncate(std::min(base, chainNodes_.count()));
-        return false;
-    }
-    if (s == first) {
-        // The closing step turned the first segment's start.
-        const CrossingLink& seg = segments_[first];
-        chainNodes_[base] = chainNodeOf(crossings_[seg.from], crossings_[seg.to]);
-    }
-    chain.nodes = base;
-    return true;
 }
 
 // The tangents of a segment are cut back when the curve's middle would be

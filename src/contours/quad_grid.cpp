@@ -152,13 +152,6 @@ bool QuadGrid::startProgress(std::int32_t phase, std::int32_t units) {
     return true;
 }
 
-bool QuadGrid::reportStep(std::int32_t step) {
-    const std::int64_t done = static_cast<std::int64_t>(phase_) * phaseUnits_ + step;
-    if (done > 2 * static_cast<std::int64_t>(phaseUnits_)) return true;
-    double fraction = static_cast<double>(done) / (2.0 * phaseUnits_ * 1.2);
-    return client_->reportProgress(fraction);
-}
-
 double QuadGrid::sampleHeight(double x, double y, bool& ok) {
     const double h = client_->heightAt(x, y);
     if (!std::isfinite(h)) {

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "contours/contour_set.h"
@@ -382,7 +383,14 @@ public:
 private:
     // Setup and walk (quad_grid.cpp).
     bool startProgress(std::int32_t phase, std::int32_t units);
-    bool reportStep(std::int32_t step);
+    // Reports step `step` of the current phase; false on cancel.  Called
+    // once per segment while chains are joined, so it is kept inline.
+    bool reportStep(std::int32_t step) {
+        const std::int64_t done = static_cast<std::int64_t>(phase_) * phaseUnits_ + step;
+        if (done > 2 * static_cast<std::int64_t>(phaseUnits_)) return true;
+        double fraction = static_cast<double>(done) / (2.0 * phaseUnits_ * 1.2);
+        return client_->reportProgress(fraction);
+    }
     double sampleHeight(double x, double y, bool& ok);
     bool inheritEdge(std::int32_t column, std::int32_t row, CellEdge edge);
     // Appends `copy` (a crossing placed on the other side of its edge) as
@@ -485,6 +493,15 @@ private:
     std::int32_t linkedOutside(std::int32_t current);
     // The curve nodes of the chain being emitted; it only grows.
     std::vector<CurveNode> curveNodes_;
+    // Lines of the level being emitted, kept from level to level with their
+    // pieces and break vertices: line k of a level is built over line k of
+    // the one before instead of in fresh storage.  A level borrows them
+    // while the client copies it.
+    std::vector<std::unique_ptr<ContourLine>> linePool_;
+    // Pool line k made ready to be built over like a fresh line.
+    ContourLine& recycledLine(std::int32_t k);
+    // The level's lines go back to the pool, fresh lines left in their place.
+    void returnLines(ContourLevel& level);
     // While chains are joined, by crossing: its twin and the segment that
     // uses the twin, side by side, so that a walk from segment to segment
     // reads one small record instead of two crossing records.  Empty when

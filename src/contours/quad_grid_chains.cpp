@@ -3,10 +3,13 @@
 // tangent, and the chains go to the client level by level as contour lines.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <new>
 #include <vector>
 
 #include "contours/contour_line_builder.h"
 #include "contours/quad_grid.h"
+#include "database/contour_line_ops.h"
 #include "database/item_defaults.h"
 #include "database/vertex_lists.h"
 #include "geometry/spline_items.h"
@@ -406,8 +409,38 @@ void QuadGrid::emitLevels() {
         level.setZ(z);
         emitLevelChains(level, z, cursor, smooth, diagonal);
         client_->addLevel(level);
+        returnLines(level);
     }
     level.invalidate();
+    linePool_.clear();
+}
+
+ContourLine& QuadGrid::recycledLine(std::int32_t k) {
+    const auto slot = static_cast<std::size_t>(k);
+    if (linePool_.size() <= slot) linePool_.resize(slot + 1);
+    if (!linePool_[slot]) {
+        linePool_[slot] = std::make_unique<ContourLine>();
+        return *linePool_[slot];
+    }
+    // The fields of a fresh line; the pieces stay with their vertices for
+    // the builder to write over, none of them counted.
+    static const ContourLine fresh;
+    ContourLine& line = *linePool_[slot];
+    copyContourScalars(&line, fresh);
+    line.pieces._count = 0;
+    return line;
+}
+
+void QuadGrid::returnLines(ContourLevel& level) {
+    for (std::int32_t i = 0; i < level.lineCount && static_cast<std::size_t>(i) < linePool_.size(); ++i) {
+        ContourLine* kept = linePool_[static_cast<std::size_t>(i)].get();
+        ContourLine* lent = level.lines.elementAt(i);
+        if (!kept || !lent || level.lines._data.lockCount != 0) return;
+        // Records are relocatable: moved by their bytes, the slot made anew.
+        kept->~ContourLine();
+        std::memcpy(static_cast<void*>(kept), static_cast<const void*>(lent), sizeof(ContourLine));
+        new (lent) ContourLine();
+    }
 }
 
 void QuadGrid::emitLevelChains(ContourLevel& level, double z, std::int32_t& cursor, bool smooth,
@@ -471,7 +504,7 @@ void QuadGrid::emitLevelChains(ContourLevel& level, double z, std::int32_t& curs
             s = seg.previous;
         }
         std::fill(curveNodes_.begin(), curveNodes_.begin() + (k + 1), CurveNode{});
-        ContourLine line;
+        ContourLine& line = recycledLine(level.lineCount);
         bool built;
         if (smooth) {
             nodes.vertexCount = 0;
@@ -491,6 +524,9 @@ void QuadGrid::emitLevelChains(ContourLevel& level, double z, std::int32_t& curs
         } else {
             built = builder.build(curveNodes_.data(), chain.count, z, kSmallestExtent * siteDiagonal, line);
         }
+        // A recycled line may hold more pieces than it was built with: they
+        // go, leaving the storage a fresh line would have.
+        if (built) built = line.pieces.resize(line.pieceCount);
         if (built) level.appendLineMoved(line);
     }
     freeVertexList(&nodes);

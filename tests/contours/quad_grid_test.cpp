@@ -726,6 +726,63 @@ TEST(QuadTraceTest, SettlingUncrossedCellsAndCapturingNodesChangeNoLine) {
     }
 }
 
+// The lines of a level are built over those of the level before, whose
+// pieces may be more or fewer: each line still reaches the client as a line
+// built afresh would, its storage sized for its own pieces and every piece
+// with its own two break vertices.  A cone's circles grow from level to
+// level, a pit's shrink.
+class StorageClient : public SyntheticClient {
+public:
+    using SyntheticClient::SyntheticClient;
+    int checkedLines = 0;
+    bool addLevel(const ContourLevel& level) override {
+        for (int k = 0; k < level.getLineCount(); ++k) {
+            const ContourLine* line = level.line(k);
+            ContourLine fresh;
+            EXPECT_TRUE(fresh.pieces.resize(line->pieceCount));
+            EXPECT_EQ(line->pieces._limit, fresh.pieces._limit) << level.z;
+            EXPECT_EQ(line->pieces._count, line->pieceCount) << level.z;
+            ContourPiece freshPiece;
+            EXPECT_TRUE(freshPiece.vertices.resize(2));
+            for (int p = 0; p < line->pieceCount; ++p) {
+                const ContourPiece* piece = line->pieces.elementAt(p);
+                EXPECT_EQ(piece->vertexCount, 2);
+                EXPECT_EQ(piece->vertices._limit, freshPiece.vertices._limit);
+                EXPECT_EQ(piece->vertices.elementAt(0)->t, 0.0);
+                EXPECT_EQ(piece->vertices.elementAt(1)->t, 1.0);
+                for (const Point2D& q : {piece->start, piece->end}) {
+                    EXPECT_GE(q.x, line->box[0] - 1e-9);
+                    EXPECT_GE(q.y, line->box[1] - 1e-9);
+                    EXPECT_LE(q.x, line->box[2] + 1e-9);
+                    EXPECT_LE(q.y, line->box[3] + 1e-9);
+                }
+            }
+            ++checkedLines;
+        }
+        return SyntheticClient::addLevel(level);
+    }
+};
+
+TEST(QuadTraceTest, LinesBuiltOverTheLevelBeforeLookFresh) {
+    for (const double sense : {1.0, -1.0}) {
+        StorageClient client(101, 101, 0.0, 0.0, 100.0, 100.0,
+                             [sense](double x, double y) { return sense * std::hypot(x - 50.0, y - 50.0); });
+        client.setStep(5.0);
+        QuadGrid grid;
+        ASSERT_TRUE(grid.traceContours(client));
+        int circles = 0;
+        for (const Level& level : client.levels) {
+            const double r = std::fabs(level.z);
+            if (r <= 0.0 || r >= 50.0) continue;
+            ++circles;
+            ASSERT_EQ(level.lines.size(), 1u) << level.z;
+            EXPECT_NEAR(level.lines[0].length(), 2.0 * kPi * r, 0.01 * 2.0 * kPi * r) << level.z;
+        }
+        EXPECT_EQ(circles, 9) << sense;
+        EXPECT_GE(client.checkedLines, 9) << sense;
+    }
+}
+
 // A known point on a level with a direction of its own: the line passes
 // through it along that direction, on both sides of it.
 TEST(QuadTraceTest, ADirectedOnLevelPointGivesTheLineItsDirection) {

@@ -254,7 +254,8 @@ double SurfaceTriangle::heightAt(double x, double y) const {
     if (sum == 0.0) {
         w[0] = w[1] = w[2] = 0.3333333333;
     } else {
-        for (double& wi : w) wi /= sum;
+        const double inverse = 1.0 / sum;
+        for (double& wi : w) wi *= inverse;
     }
     return w[0] * h[0] + w[1] * h[1] + w[2] * h[2];
 }

@@ -278,7 +278,7 @@ void TinRecord::swapEdge(DirectedEdge e) {
 // Visibility walk: cross an edge that has p strictly on its far side until
 // none is left. In a Delaunay triangulation this never cycles; the step
 // bound only guards against a damaged network.
-DirectedEdge TinRecord::walk(const Point2D& p, DirectedEdge e, DirectedEdge* onSide) const {
+DirectedEdge TinRecord::walk(const Point2D& p, DirectedEdge e, DirectedEdge* onSide, WalkEnd* end) const {
     if (e < 0 || record(e) >= edges._count) e = 0;
     // The corners a, b of the current edge and c of its left face are kept,
     // so each step reads one new corner.
@@ -292,7 +292,8 @@ DirectedEdge TinRecord::walk(const Point2D& p, DirectedEdge e, DirectedEdge* onS
     const int64_t bound = 2 * static_cast<int64_t>(edges._count) + 64;
     for (int64_t step = 0; step < bound; ++step) {
         const DirectedEdge f = lnext(e);  // from b to c
-        const Point2D c = planOf(destSlot(f));
+        const int32_t apex = destSlot(f);
+        const Point2D c = planOf(apex);
         const Orientation of = orient2d(b.x, b.y, c.x, c.y, p.x, p.y);
         if (of == Orientation::Clockwise) {
             e = sym(f);
@@ -313,6 +314,7 @@ DirectedEdge TinRecord::walk(const Point2D& p, DirectedEdge e, DirectedEdge* onS
                       : og == Orientation::Collinear ? lnext(f)
                                                      : kNoEdge;
         }
+        if (end) *end = WalkEnd{apex, a, b, c};
         return e;
     }
     return kNoEdge;
@@ -767,7 +769,8 @@ double TinRecord::heightAt(double x, double y) {
     if (vertices._count < 3 || !insideFrame(x, y)) return 0.0;
     const Point2D p{x, y};
     const DirectedEdge from = queryStart(p);
-    const DirectedEdge e = walk(p, from);
+    WalkEnd end;
+    const DirectedEdge e = walk(p, from, nullptr, &end);
     if (e == kNoEdge) return 0.0;
     if (from != queryEdge_) runEdge_ = e;
     queryEdge_ = e;
@@ -775,23 +778,31 @@ double TinRecord::heightAt(double x, double y) {
     // side directed from its end first in plan order, so that a point's
     // height depends neither on the edge the walk ended on nor on how the
     // vertices are numbered.
-    const int32_t a = origin(e), b = dest(e), c = dest(onext(e));
-    const bool ab = planBefore(a, b), bc = planBefore(b, c), ca = planBefore(c, a);
+    const int32_t a = origin(e), b = dest(e), c = end.apex;
+    auto before = [](const Point2D& u, const Point2D& v) { return u.x < v.x || (u.x == v.x && u.y < v.y); };
+    const bool ab = before(end.a, end.b), bc = before(end.b, end.c), ca = before(end.c, end.a);
     const int32_t corners[3] = {ab && !ca ? a : (bc ? b : c), ab && !ca ? b : (bc ? c : a),
                                 ab && !ca ? c : (bc ? a : b)};
     const TriangleCache& current = triangles_[current_];
     if (corners[0] != current.corners[0] || corners[1] != current.corners[1] ||
         corners[2] != current.corners[2]) {
-        enterTriangle(corners);
-        // The next query most likely lies in a neighbouring triangle: start
-        // fetching the far corners of the three neighbours, the plan
-        // positions the walk reads and the data the set-up reads.
+        // The next query most likely lies as far on as this one from the
+        // one before, in a neighbouring triangle: start fetching what a walk
+        // across each side that such a point lies beyond reads (the edge
+        // record that leads to the far corner, the corner's plan position)
+        // and the corner's data the set-up reads, while this triangle is set
+        // up.
+        const Point2D next{x + (x - lastX), y + (y - lastY)};
+        const Point2D* ends[4] = {&end.a, &end.b, &end.c, &end.a};
         DirectedEdge side = e;
         for (int i = 0; i < 3; ++i, side = lnext(side)) {
-            const int32_t far = dest(onext(sym(side)));
+            const Point2D &u = *ends[i], &v = *ends[i + 1];
+            if ((v.x - u.x) * (next.y - u.y) - (v.y - u.y) * (next.x - u.x) >= 0.0) continue;
+            const int32_t far = destSlot(lnext(sym(side)));
             __builtin_prefetch(&slotPlan_[far]);
             __builtin_prefetch(&vertices.at(far));
         }
+        enterTriangle(corners);
     }
     lastX = x;
     lastY = y;

@@ -273,7 +273,15 @@ private:
 
     bool acceptable(double x, double y) const;
     void centreFrameOn(double x, double y);
-    DirectedEdge walk(const Point2D& p, DirectedEdge from, DirectedEdge* onSide = nullptr) const;
+    // Where a walk ended: the corner opposite its edge (the destination of
+    // the edge's Lnext) and the plan positions of the edge's origin,
+    // destination and that corner.
+    struct WalkEnd {
+        int32_t apex = -1;
+        Point2D a, b, c;
+    };
+    DirectedEdge walk(const Point2D& p, DirectedEdge from, DirectedEdge* onSide = nullptr,
+                      WalkEnd* end = nullptr) const;
     int32_t nearestVertexWithin(const Point2D& p, DirectedEdge face) const;
     bool roomForOnePoint();
     Placement place(int32_t w, int32_t* nearVertex);

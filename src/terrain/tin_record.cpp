@@ -375,7 +375,12 @@ int32_t TinRecord::nearestVertexWithin(const Point2D& p, DirectedEdge face) cons
 
 bool TinRecord::roomForOnePoint() {
     if (edges._count + 3 > kMaxEdgeRecords) return false;
-    return edges.reserveFor(edges._count + 4);
+    const int32_t limit = edges._limit;
+    if (!edges.reserveFor(edges._count + 4)) return false;
+    // The network fills a new segment as it grows: its pages are mapped in
+    // one call rather than faulted in one by one.
+    if (edges._limit > limit) edges.prepareForWriting(limit, edges._limit);
+    return true;
 }
 
 TinRecord::Placement TinRecord::place(int32_t slot, int32_t* nearVertex) {
@@ -588,12 +593,6 @@ BulkInsertResult TinRecord::insertSites(BulkInsertSource& source, const InsertPr
     std::vector<bool> candidate;
     const std::vector<int32_t> placeOfRank = readCandidates(source, first, candidate);
     const auto m = static_cast<int32_t>(placeOfRank.size());
-    // The insertion adds three edge records a vertex: their pages are mapped
-    // ahead in one call per segment, now that the sort's scratch is gone.
-    // (Without room for them ahead, the array grows as it fills.)
-    const int64_t edgesAfter = edges._count + 3 * static_cast<int64_t>(m);
-    if (edgesAfter <= kMaxEdgeRecords && edges.reserveFor(static_cast<int32_t>(edgesAfter)))
-        edges.prepareForWriting(edges._count, static_cast<int32_t>(edgesAfter));
     std::vector<Refusal> refused;
     bool cancelled = false;
     insertBatch(first, m, refused, progress, m, cancelled);

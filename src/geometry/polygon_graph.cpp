@@ -565,8 +565,10 @@ using polygon_graph_detail::SegmentGrid;
 // exact tests then reject.
 struct PolygonGraph::Grid {
     CellLayout layout;
-    std::vector<int32_t> vertexHead;  // per cell: last vertex entered, -1 for none
-    std::vector<int32_t> vertexNext;  // per vertex: the previous vertex of its cell
+    // Per cell: the last vertex entered, -1 for none; the vertices of a cell
+    // are linked through their cellNext, which lies beside their point, so
+    // that a lookup reads one record per vertex.
+    std::vector<int32_t> vertexHead;
     std::vector<int32_t> edgeHead;    // per cell: last entry, -1 for none (empty until used)
     std::vector<int32_t> entryEdge;   // per entry: its edge
     std::vector<int32_t> entryNext;   // per entry: the previous entry of its cell
@@ -574,14 +576,12 @@ struct PolygonGraph::Grid {
 
     Grid() {
         borrowArray(vertexHead);
-        borrowArray(vertexNext);
         borrowArray(edgeHead);
         borrowArray(entryEdge);
         borrowArray(entryNext);
     }
     ~Grid() {
         returnArray(vertexHead);
-        returnArray(vertexNext);
         returnArray(edgeHead);
         returnArray(entryEdge);
         returnArray(entryNext);
@@ -591,19 +591,14 @@ struct PolygonGraph::Grid {
 
     void reset() {
         vertexHead.assign(static_cast<size_t>(layout.cells()), -1);
-        vertexNext.clear();
         edgeHead.clear();
         entryEdge.clear();
         entryNext.clear();
         edgesEntered = 0;
     }
-    void addVertex(int32_t v, const Point3D& p) {
-        const int64_t c = layout.key(layout.cellX(p.x), layout.cellY(p.y));
-        if (static_cast<int32_t>(vertexNext.size()) == v)
-            vertexNext.push_back(-1);
-        else if (static_cast<int32_t>(vertexNext.size()) < v)
-            vertexNext.resize(v + 1, -1);
-        vertexNext[v] = vertexHead[c];
+    void addVertex(int32_t v, GraphVertex& vertex) {
+        const int64_t c = layout.key(layout.cellX(vertex.point.x), layout.cellY(vertex.point.y));
+        vertex.cellNext = vertexHead[c];
         vertexHead[c] = v;
     }
     // Enters the edges added since the last call.
@@ -657,7 +652,7 @@ void PolygonGraph::useSpatialIndex(double minX, double minY, double maxX, double
     vertices_.reserve(room + room / 4 + 16);
     edges_.reserve(room + room / 2 + 16);
     grid_ = std::move(g);
-    for (int32_t v = 0; v < vertexCount(); ++v) grid_->addVertex(v, vertices_[v].point);
+    for (int32_t v = 0; v < vertexCount(); ++v) grid_->addVertex(v, vertices_[v]);
 }
 
 void PolygonGraph::clear() {
@@ -685,7 +680,7 @@ int32_t PolygonGraph::addVertex(const Point3D& p, int32_t outline) {
     GraphVertex& vx = vertices_.emplace_back();
     vx.point = p;
     vx.outline = outline;
-    if (grid_) grid_->addVertex(v, p);
+    if (grid_) grid_->addVertex(v, vx);
     return v;
 }
 
@@ -705,7 +700,7 @@ int32_t PolygonGraph::findCoincidentVertex(const Point3D& p) const {
     }
     int32_t best = -1;
     grid_->layout.forCellsAround(p, gridMargin(grid_->layout.cell), [&](int64_t c) {
-        for (int32_t v = grid_->vertexHead[c]; v >= 0; v = grid_->vertexNext[v])
+        for (int32_t v = grid_->vertexHead[c]; v >= 0; v = vertices_[v].cellNext)
             if ((best < 0 || v < best) && coincide(vertices_[v].point, p)) best = v;
     });
     return best;
@@ -719,7 +714,7 @@ void PolygonGraph::vertexCandidates(const Point3D& a, const Point3D& b, std::vec
         return;
     }
     grid_->layout.forCells(a, b, gridMargin(grid_->layout.cell), [&](int64_t c) {
-        for (int32_t v = grid_->vertexHead[c]; v >= 0; v = grid_->vertexNext[v]) out.push_back(v);
+        for (int32_t v = grid_->vertexHead[c]; v >= 0; v = vertices_[v].cellNext) out.push_back(v);
     });
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());
@@ -917,6 +912,13 @@ void PolygonGraph::findRingMeetings(const std::vector<RingSegment>& segments, in
         const int32_t from = segments[i].from, to = segments[i].to;
         const int32_t item = oldEdges + i;
         const Point3D a = vertices_[from].point, b = vertices_[to].point;
+        // Every meeting below needs the two boxes within twice the
+        // tolerance of each other: edges whose boxes lie farther apart (most
+        // of a cell's edges) are passed over at once, with the grid's margin
+        // for room against rounding.
+        const double margin = 4 * kEps;
+        const double loX = std::min(a.x, b.x) - margin, hiX = std::max(a.x, b.x) + margin;
+        const double loY = std::min(a.y, b.y) - margin, hiY = std::max(a.y, b.y) + margin;
         // The ring's own segments meet only at their ends: only the graph's
         // edges are asked.
         grid.forSegmentsNear(a, b, oldEdges, [&](int32_t e) {
@@ -924,6 +926,9 @@ void PolygonGraph::findRingMeetings(const std::vector<RingSegment>& segments, in
             if ((vs == from && ve == to) || (vs == to && ve == from)) return;
             const Point3D& p = vertices_[vs].point;
             const Point3D& q = vertices_[ve].point;
+            if ((p.x < loX && q.x < loX) || (p.x > hiX && q.x > hiX) || (p.y < loY && q.y < loY) ||
+                (p.y > hiY && q.y > hiY))
+                return;
             // Ends of the edge on the segment.
             for (int32_t w : {vs, ve}) {
                 const Point3D& pw = vertices_[w].point;

@@ -130,6 +130,7 @@ private:
 struct GraphVertex {
     Point3D point;
     int32_t outline = 0;     // outline index of the ring that created it
+    int32_t cellNext = -1;   // the previous vertex in its cell of the graph's grid, -1 for none
     IncidentEdges incident;  // edge indexes
 };
 

@@ -439,10 +439,40 @@ struct CellLayout {
     }
     template <typename Fn>
     void forCellsAround(const Point3D& p, double margin, Fn&& fn) const {
-        const int32_t c0 = cellX(p.x - margin), c1 = cellX(p.x + margin);
-        const int32_t r0 = cellY(p.y - margin), r1 = cellY(p.y + margin);
+        forCellsOfBox(p.x, p.y, p.x, p.y, margin, fn);
+    }
+    // Calls fn(cellIndex) for every cell of the box widened by margin.
+    template <typename Fn>
+    void forCellsOfBox(double x0, double y0, double x1, double y1, double margin, Fn&& fn) const {
+        const int32_t c0 = cellX(x0 - margin), c1 = cellX(x1 + margin);
+        const int32_t r0 = cellY(y0 - margin), r1 = cellY(y1 + margin);
         for (int32_t cy = r0; cy <= r1; ++cy)
             for (int32_t cx = c0; cx <= c1; ++cx) fn(key(cx, cy));
+    }
+};
+
+// The box and the summed extent of a grid's finite segments (or chains),
+// from which its cells are laid: about two per segment, no smaller than half
+// a segment's mean extent, so that a segment touches few cells.
+struct SegmentSpread {
+    double x0 = kHugeValue, y0 = kHugeValue, x1 = -kHugeValue, y1 = -kHugeValue, extent = 0.0;
+    int32_t finite = 0;
+
+    void add(double sx0, double sy0, double sx1, double sy1) {
+        if (!(std::isfinite(sx0) && std::isfinite(sx1) && std::isfinite(sy0) && std::isfinite(sy1))) return;
+        x0 = std::min(x0, sx0);
+        y0 = std::min(y0, sy0);
+        x1 = std::max(x1, sx1);
+        y1 = std::max(y1, sy1);
+        extent += std::max(sx1 - sx0, sy1 - sy0);
+        ++finite;
+    }
+    void add(const Point3D& a, const Point3D& b) {
+        add(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y));
+    }
+    void layOut(CellLayout& layout) const {
+        const double mean = finite > 0 ? extent / finite : 0.0;
+        if (finite == 0 || !layout.lay(x0, y0, x1, y1, 2.0 * finite, 0.5 * mean)) layout.lay(0, 0, 0, 0, 1, 1);
     }
 };
 
@@ -471,28 +501,13 @@ public:
     // gives.
     template <typename Ends>
     void build(int32_t count, Ends&& ends) {
-        double x0 = kHugeValue, y0 = kHugeValue, x1 = -kHugeValue, y1 = -kHugeValue, extent = 0.0;
-        int32_t finite = 0;
+        SegmentSpread spread;
         Point3D a, b;
         for (int32_t i = 0; i < count; ++i) {
             ends(i, a, b);
-            const double sx0 = std::min(a.x, b.x), sx1 = std::max(a.x, b.x);
-            const double sy0 = std::min(a.y, b.y), sy1 = std::max(a.y, b.y);
-            if (!(std::isfinite(sx0) && std::isfinite(sx1) && std::isfinite(sy0) && std::isfinite(sy1)))
-                continue;
-            x0 = std::min(x0, sx0);
-            y0 = std::min(y0, sy0);
-            x1 = std::max(x1, sx1);
-            y1 = std::max(y1, sy1);
-            extent += std::max(sx1 - sx0, sy1 - sy0);
-            ++finite;
+            spread.add(a, b);
         }
-        // Cells about as large as a typical segment's extent, so that a
-        // segment touches few cells, but no fewer than one cell per
-        // segment's worth of area.
-        const double mean = finite > 0 ? extent / finite : 0.0;
-        if (finite == 0 || !layout_.lay(x0, y0, x1, y1, 2.0 * finite, 0.5 * mean))
-            layout_.lay(0, 0, 0, 0, 1, 1);
+        spread.layOut(layout_);
         margin_ = gridMargin(layout_.cell);
         // One pass over the segments notes their cells (in segment order)
         // and counts them; the notes are then spread into the rows.
@@ -553,8 +568,282 @@ private:
     int32_t query_ = 0;
 };
 
+// Segments by cell as SegmentGrid, but entered by runs: consecutive
+// segments that join end to start and head one way in x and in y form a
+// chain with one box, and a cell lists chains rather than segments. A query
+// passes over a chain whose box lies apart from its own, and in a chain
+// that it meets finds the segments over its x range by a binary search
+// along the run (the run's x are in order). Smooth outlines have long runs
+// between their turns, so the grid holds a small part of the segments and a
+// query looks at few of them.
+class ChainGrid {
+public:
+    ChainGrid() {
+        borrowArray(chainFirst_);
+        borrowArray(chainBox_);
+        borrowArray(start_);
+        borrowArray(items_);
+        borrowArray(seen_);
+    }
+    ~ChainGrid() {
+        returnArray(chainFirst_);
+        returnArray(chainBox_);
+        returnArray(start_);
+        returnArray(items_);
+        returnArray(seen_);
+    }
+    ChainGrid(const ChainGrid&) = delete;
+    ChainGrid& operator=(const ChainGrid&) = delete;
+
+    // Builds the grid over segments 0 .. count - 1, whose ends ends(i, a, b)
+    // gives; joined(i) says that segment i starts where segment i - 1 ends.
+    template <typename Ends, typename Joined>
+    void build(int32_t count, Ends&& ends, Joined&& joined) {
+        formChains(count, ends, joined);
+        const int32_t chains = static_cast<int32_t>(chainFirst_.size()) - 1;
+        SegmentSpread spread;
+        for (const Box& b : chainBox_) spread.add(b.x0, b.y0, b.x1, b.y1);
+        spread.layOut(layout_);
+        margin_ = gridMargin(layout_.cell);
+        start_.assign(static_cast<size_t>(layout_.cells()) + 1, 0);
+        auto forChainCells = [&](int32_t k, auto&& fn) {
+            const Box& b = chainBox_[k];
+            layout_.forCellsOfBox(b.x0, b.y0, b.x1, b.y1, margin_, fn);
+        };
+        for (int32_t k = 0; k < chains; ++k) forChainCells(k, [&](int64_t c) { ++start_[c + 1]; });
+        for (size_t c = 1; c < start_.size(); ++c) start_[c] += start_[c - 1];
+        items_.resize(static_cast<size_t>(start_.back()));
+        // As in SegmentGrid: each row fills from its start, then the starts
+        // shift back by one row.
+        for (int32_t k = 0; k < chains; ++k) forChainCells(k, [&](int64_t c) { items_[start_[c]++] = k; });
+        std::copy_backward(start_.begin(), start_.end() - 2, start_.end() - 1);
+        start_[0] = 0;
+        seen_.assign(chains, -1);
+    }
+    // Calls fn(segment) for the segments whose x range meets that of the
+    // margin around p, in chains whose box meets it; every segment that
+    // comes within the margin of p is among them.
+    template <typename Ends, typename Fn>
+    void forSegmentsAround(const Point3D& p, Ends&& ends, Fn&& fn) {
+        ++query_;
+        const Box q{p.x - margin_, p.y - margin_, p.x + margin_, p.y + margin_};
+        layout_.forCellsAround(p, margin_, [&](int64_t c) {
+            visit(c, q, std::numeric_limits<int32_t>::max(), ends, fn);
+        });
+    }
+
+    // For every chain of segments from `from` on, in order: calls
+    // fn(segment, other) for the segments `other` below `from` whose x
+    // range meets that of `segment` widened by the margin, in chains whose
+    // box meets its box widened so (a superset of what forSegmentsNear
+    // gives for the segment), grouped by segment in ascending order. One
+    // cell walk serves a whole chain.
+    template <typename Ends, typename Fn>
+    void forPairsNear(int32_t from, Ends&& ends, Fn&& fn) {
+        const int32_t chains = static_cast<int32_t>(chainFirst_.size()) - 1;
+        int32_t first = static_cast<int32_t>(
+            std::lower_bound(chainFirst_.begin(), chainFirst_.end() - 1, from) - chainFirst_.begin());
+        Point3D a, b;
+        for (int32_t chain = first; chain < chains; ++chain) {
+            ++query_;
+            others_.clear();
+            const Box& box = chainBox_[chain];
+            const Box wide{box.x0 - margin_, box.y0 - margin_, box.x1 + margin_, box.y1 + margin_};
+            layout_.forCellsOfBox(box.x0, box.y0, box.x1, box.y1, margin_, [&](int64_t c) {
+                for (int32_t k = start_[c]; k < start_[c + 1]; ++k) {
+                    const int32_t other = items_[k];
+                    if (chainFirst_[other] >= from) break;
+                    if (seen_[other] == query_) continue;
+                    seen_[other] = query_;
+                    if (apart(chainBox_[other], wide)) continue;
+                    others_.push_back(other);
+                }
+            });
+            if (others_.empty()) continue;
+            for (int32_t i = chainFirst_[chain]; i < chainFirst_[chain + 1]; ++i) {
+                ends(i, a, b);
+                if (!finiteChain_[chain]) {
+                    // A segment with a coordinate that is not finite: every
+                    // segment that a grid of single segments would give.
+                    for (const int32_t other : others_)
+                        for (int32_t e = chainFirst_[other]; e < chainFirst_[other + 1]; ++e)
+                            if (shareCell(i, e, ends)) fn(i, e);
+                    continue;
+                }
+                const Box q{std::min(a.x, b.x) - margin_, std::min(a.y, b.y) - margin_,
+                            std::max(a.x, b.x) + margin_, std::max(a.y, b.y) + margin_};
+                for (const int32_t other : others_) {
+                    if (!finiteChain_[other]) {
+                        if (shareCell(i, chainFirst_[other], ends)) fn(i, chainFirst_[other]);
+                        continue;
+                    }
+                    if (apart(chainBox_[other], q)) continue;
+                    auto pair = [&](int32_t e) { fn(i, e); };
+                    forChainSegments(chainFirst_[other], chainFirst_[other + 1], q, ends, pair);
+                }
+            }
+        }
+    }
+
+    // Puts segments that a query of a-b gave in the order in which a grid
+    // of single segments would have given them: by the first cell along
+    // a-b that they share, then by index. Where a segment meets several,
+    // its crossings are then numbered, and its points assigned, as by that
+    // grid, whatever the chains.
+    template <typename Ends>
+    void visitOrder(const Point3D& a, const Point3D& b, Ends&& ends, std::vector<int32_t>& found) {
+        if (found.size() < 2) return;
+        cellsAlong_.clear();
+        segmentLayout_.forCells(a, b, segmentMargin_, [&](int64_t c) { cellsAlong_.push_back(c); });
+        ranked_.clear();
+        Point3D p, q;
+        for (int32_t i : found) {
+            ends(i, p, q);
+            size_t first = cellsAlong_.size();
+            segmentLayout_.forCells(p, q, segmentMargin_, [&](int64_t c) {
+                const size_t at = static_cast<size_t>(
+                    std::find(cellsAlong_.begin(), cellsAlong_.end(), c) - cellsAlong_.begin());
+                first = std::min(first, at);
+            });
+            ranked_.emplace_back(first, i);
+        }
+        std::sort(ranked_.begin(), ranked_.end());
+        for (size_t k = 0; k < found.size(); ++k) found[k] = ranked_[k].second;
+    }
+
+private:
+    struct Box {
+        double x0, y0, x1, y1;
+    };
+    static constexpr int32_t kLongestChain = 64;
+
+    static bool apart(const Box& b, const Box& q) { return b.x1 < q.x0 || b.x0 > q.x1 || b.y1 < q.y0 || b.y0 > q.y1; }
+    // Segments i and j share a cell of a grid of single segments.
+    template <typename Ends>
+    bool shareCell(int32_t i, int32_t j, Ends& ends) {
+        Point3D a, b;
+        ends(i, a, b);
+        cellsAlong_.clear();
+        segmentLayout_.forCells(a, b, segmentMargin_, [&](int64_t c) { cellsAlong_.push_back(c); });
+        ends(j, a, b);
+        bool shared = false;
+        segmentLayout_.forCells(a, b, segmentMargin_, [&](int64_t c) {
+            shared = shared || std::find(cellsAlong_.begin(), cellsAlong_.end(), c) != cellsAlong_.end();
+        });
+        return shared;
+    }
+
+    // Chains of consecutive segments, each joined to the one before and
+    // heading the same way in x and in y (a segment flat in one of them
+    // goes with either way); no longer than kLongestChain.
+    template <typename Ends, typename Joined>
+    void formChains(int32_t count, Ends& ends, Joined& joined) {
+        chainFirst_.clear();
+        chainBox_.clear();
+        finiteChain_.clear();
+        int sx = 0, sy = 0;  // the chain's way in x and y so far, 0 for none yet
+        bool open = false;   // the last chain may take further segments
+        // The cells of a grid of single segments (SegmentGrid's), by which
+        // visitOrder ranks meetings.
+        SegmentSpread spread;
+        Point3D a, b;
+        for (int32_t i = 0; i < count; ++i) {
+            ends(i, a, b);
+            spread.add(a, b);
+            const int dx = (b.x > a.x) - (b.x < a.x), dy = (b.y > a.y) - (b.y < a.y);
+            const bool finite =
+                std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(b.x) && std::isfinite(b.y);
+            const bool extend = open && finite && i - chainFirst_.back() < kLongestChain && joined(i) &&
+                                (dx == 0 || sx == 0 || dx == sx) && (dy == 0 || sy == 0 || dy == sy);
+            if (!extend) {
+                chainFirst_.push_back(i);
+                chainBox_.push_back(Box{kHugeValue, kHugeValue, -kHugeValue, -kHugeValue});
+                finiteChain_.push_back(finite);
+                sx = sy = 0;
+                open = true;
+            }
+            Box& box = chainBox_.back();
+            box.x0 = std::min({box.x0, a.x, b.x});
+            box.y0 = std::min({box.y0, a.y, b.y});
+            box.x1 = std::max({box.x1, a.x, b.x});
+            box.y1 = std::max({box.y1, a.y, b.y});
+            if (!finite) {
+                // A segment with a coordinate that is not a number stays a
+                // chain of its own, whose box takes every cell.
+                box = Box{-kHugeValue, -kHugeValue, kHugeValue, kHugeValue};
+                open = false;
+                continue;
+            }
+            if (dx != 0) sx = dx;
+            if (dy != 0) sy = dy;
+        }
+        chainFirst_.push_back(count);
+        spread.layOut(segmentLayout_);
+        segmentMargin_ = gridMargin(segmentLayout_.cell);
+    }
+    template <typename Ends, typename Fn>
+    void visit(int64_t c, const Box& q, int32_t limit, Ends& ends, Fn& fn) {
+        for (int32_t k = start_[c]; k < start_[c + 1]; ++k) {
+            const int32_t chain = items_[k];
+            const int32_t first = chainFirst_[chain], last = chainFirst_[chain + 1];
+            if (first >= limit) break;
+            if (seen_[chain] == query_) continue;
+            seen_[chain] = query_;
+            if (apart(chainBox_[chain], q)) continue;
+            forChainSegments(first, last, q, ends, fn);
+        }
+    }
+    // The segments of one chain whose x range meets the query's. A chain of
+    // one segment, or one with a coordinate that is not a number, gives all.
+    template <typename Ends, typename Fn>
+    void forChainSegments(int32_t first, int32_t last, const Box& q, Ends& ends, Fn& fn) {
+        Point3D a, b;
+        ends(first, a, b);
+        Point3D c, d;
+        ends(last - 1, c, d);
+        const bool rising = d.x >= a.x;
+        // The segments' x ranges run in order along the chain: the first
+        // segment that reaches the query's range on its near side, then on
+        // while they have not passed its far side.
+        auto reaches = [&](int32_t i) {
+            ends(i, a, b);
+            return rising ? std::max(a.x, b.x) >= q.x0 : std::min(a.x, b.x) <= q.x1;
+        };
+        int32_t lo = first, hi = last;
+        if (last - first > 1) {
+            while (lo < hi) {
+                const int32_t mid = lo + (hi - lo) / 2;
+                if (reaches(mid))
+                    hi = mid;
+                else
+                    lo = mid + 1;
+            }
+        }
+        for (int32_t i = last - first > 1 ? lo : first; i < last; ++i) {
+            ends(i, a, b);
+            if (last - first > 1 && (rising ? std::min(a.x, b.x) > q.x1 : std::max(a.x, b.x) < q.x0)) break;
+            fn(i);
+        }
+    }
+    std::vector<int32_t> chainFirst_;  // per chain its first segment, then the count
+    std::vector<Box> chainBox_;
+    std::vector<char> finiteChain_;  // per chain: all its coordinates finite
+    std::vector<int32_t> others_;    // the chains near one chain
+    CellLayout layout_;
+    double margin_ = 0.0;
+    std::vector<int32_t> start_;
+    std::vector<int32_t> items_;  // chains by cell
+    std::vector<int32_t> seen_;   // per chain: the last query that visited it
+    int32_t query_ = 0;
+    CellLayout segmentLayout_;  // the cells of a grid of single segments
+    double segmentMargin_ = 0.0;
+    std::vector<int64_t> cellsAlong_;
+    std::vector<std::pair<size_t, int32_t>> ranked_;
+};
+
 }  // namespace polygon_graph_detail
 
+using polygon_graph_detail::ChainGrid;
 using polygon_graph_detail::SegmentGrid;
 
 // The graph's grid: vertices by the cell of their point, edges in every cell
@@ -795,12 +1084,13 @@ void PolygonGraph::insertRing(const PointBuffer& ring, int32_t l) {
     // Items of the grid: the graph's edges, then the ring's segments.
     const int32_t items = oldEdges + static_cast<int32_t>(segments.size());
     auto ends = [&](int32_t item) { return itemEnds(item, segments, oldEdges); };
-    SegmentGrid grid;
-    grid.build(items, [&](int32_t i, Point3D& a, Point3D& b) {
+    auto points = [&](int32_t i, Point3D& a, Point3D& b) {
         const RingSegment s = ends(i);
         a = vertices_[s.from].point;
         b = vertices_[s.to].point;
-    });
+    };
+    ChainGrid grid;
+    grid.build(items, points, [&](int32_t i) { return i != oldEdges && ends(i).from == ends(i - 1).to; });
     ScratchArray<Split> splitArray;
     std::vector<Split>& splits = splitArray.v;
     const int32_t crossingsFrom = vertexCount();
@@ -816,7 +1106,7 @@ void PolygonGraph::insertRing(const PointBuffer& ring, int32_t l) {
         if (w == oldVertices) w = std::max(w, crossingsFrom);
         if (w >= vertexCount()) break;
         const Point3D& pw = vertices_[w].point;
-        grid.forSegmentsAround(pw, [&](int32_t item) {
+        grid.forSegmentsAround(pw, points, [&](int32_t item) {
             const RingSegment s = ends(item);
             if (s.from == w || s.to == w) return;
             const Point3D& p = vertices_[s.from].point;
@@ -900,7 +1190,7 @@ void PolygonGraph::applySplits(const std::vector<Split>& splits, const std::vect
 // either; crossings get a vertex of their own (or the vertex they coincide
 // with).
 void PolygonGraph::findRingMeetings(const std::vector<RingSegment>& segments, int32_t oldVertices,
-                                    int32_t oldEdges, int32_t l, SegmentGrid& grid,
+                                    int32_t oldEdges, int32_t l, ChainGrid& grid,
                                     std::vector<Split>& splits) {
     struct Crossing {
         int32_t segment, edge;
@@ -908,27 +1198,47 @@ void PolygonGraph::findRingMeetings(const std::vector<RingSegment>& segments, in
     };
     ScratchArray<Crossing> crossingArray;
     std::vector<Crossing>& crossings = crossingArray.v;
-    for (int32_t i = 0; i < static_cast<int32_t>(segments.size()); ++i) {
-        const int32_t from = segments[i].from, to = segments[i].to;
-        const int32_t item = oldEdges + i;
-        const Point3D a = vertices_[from].point, b = vertices_[to].point;
-        // Every meeting below needs the two boxes within twice the
-        // tolerance of each other: edges whose boxes lie farther apart (most
-        // of a cell's edges) are passed over at once, with the grid's margin
-        // for room against rounding.
+    auto itemPoints = [&](int32_t item, Point3D& p, Point3D& q) {
+        const RingSegment s = itemEnds(item, segments, oldEdges);
+        p = vertices_[s.from].point;
+        q = vertices_[s.to].point;
+    };
+    // The edges near every segment, by segment. Every meeting below needs
+    // the two boxes within twice the tolerance of each other: edges whose
+    // boxes lie farther apart are passed over at once, with the grid's
+    // margin for room against rounding. The ring's own segments meet only
+    // at their ends: only the graph's edges are asked.
+    ScratchArray<Split> pairArray;
+    std::vector<Split>& pairs = pairArray.v;
+    grid.forPairsNear(oldEdges, itemPoints, [&](int32_t item, int32_t e) {
+        const RingSegment s = segments[item - oldEdges];
+        const int32_t vs = edges_[e].start, ve = edges_[e].end;
+        if ((vs == s.from && ve == s.to) || (vs == s.to && ve == s.from)) return;
+        const Point3D& a = vertices_[s.from].point;
+        const Point3D& b = vertices_[s.to].point;
+        const Point3D& p = vertices_[vs].point;
+        const Point3D& q = vertices_[ve].point;
         const double margin = 4 * kEps;
         const double loX = std::min(a.x, b.x) - margin, hiX = std::max(a.x, b.x) + margin;
         const double loY = std::min(a.y, b.y) - margin, hiY = std::max(a.y, b.y) + margin;
-        // The ring's own segments meet only at their ends: only the graph's
-        // edges are asked.
-        grid.forSegmentsNear(a, b, oldEdges, [&](int32_t e) {
+        if ((p.x < loX && q.x < loX) || (p.x > hiX && q.x > hiX) || (p.y < loY && q.y < loY) ||
+            (p.y > hiY && q.y > hiY))
+            return;
+        pairs.push_back(Split{item, e});
+    });
+    std::vector<int32_t> near;  // the edges near one segment
+    for (size_t k = 0; k < pairs.size();) {
+        const int32_t item = pairs[k].item;
+        const int32_t i = item - oldEdges;
+        const int32_t from = segments[i].from, to = segments[i].to;
+        const Point3D a = vertices_[from].point, b = vertices_[to].point;
+        near.clear();
+        for (; k < pairs.size() && pairs[k].item == item; ++k) near.push_back(pairs[k].vertex);
+        grid.visitOrder(a, b, itemPoints, near);
+        for (const int32_t e : near) {
             const int32_t vs = edges_[e].start, ve = edges_[e].end;
-            if ((vs == from && ve == to) || (vs == to && ve == from)) return;
             const Point3D& p = vertices_[vs].point;
             const Point3D& q = vertices_[ve].point;
-            if ((p.x < loX && q.x < loX) || (p.x > hiX && q.x > hiX) || (p.y < loY && q.y < loY) ||
-                (p.y > hiY && q.y > hiY))
-                return;
             // Ends of the edge on the segment.
             for (int32_t w : {vs, ve}) {
                 const Point3D& pw = vertices_[w].point;
@@ -944,9 +1254,9 @@ void PolygonGraph::findRingMeetings(const std::vector<RingSegment>& segments, in
                 splits.push_back(Split{e, w});
                 if (w >= oldVertices && vertices_[w].outline == l) vertices_[w].outline = vertices_[vs].outline;
             }
-            if (vs == from || vs == to || ve == from || ve == to) return;
+            if (vs == from || vs == to || ve == from || ve == to) continue;
             Point3D x;
-            if (!segmentCrossing(a, b, p, q, x)) return;
+            if (!segmentCrossing(a, b, p, q, x)) continue;
             if (coincide(x, p) || coincide(x, q)) {
                 const int32_t w = coincide(x, p) ? vs : ve;
                 if (!coincide(vertices_[w].point, a) && !coincide(vertices_[w].point, b))
@@ -956,7 +1266,7 @@ void PolygonGraph::findRingMeetings(const std::vector<RingSegment>& segments, in
             } else {
                 crossings.push_back(Crossing{item, e, x});
             }
-        });
+        }
     }
     vertices_.reserve(vertices_.size() + crossings.size());
     for (const Crossing& c : crossings) {

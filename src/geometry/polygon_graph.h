@@ -28,6 +28,7 @@
 
 namespace polygon_graph_detail {
 class SegmentGrid;
+class ChainGrid;
 }
 
 // Edge statuses.
@@ -313,7 +314,7 @@ private:
     void applySplits(const std::vector<Split>& splits, const std::vector<RingSegment>& segments,
                      int32_t oldEdges, int32_t outline);
     void findRingMeetings(const std::vector<RingSegment>& segments, int32_t oldVertices, int32_t oldEdges,
-                          int32_t outline, polygon_graph_detail::SegmentGrid& grid, std::vector<Split>& splits);
+                          int32_t outline, polygon_graph_detail::ChainGrid& grid, std::vector<Split>& splits);
     void enterPiece(int32_t from, int32_t to, int32_t outline);
     void countContact(int32_t v, int32_t outline);
     void insertEdgeImpl(Point3D p1, Point3D p2, int32_t outline, bool classify);

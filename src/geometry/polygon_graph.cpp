@@ -597,28 +597,28 @@ public:
 
     // Builds the grid over segments 0 .. count - 1, whose ends ends(i, a, b)
     // gives; joined(i) says that segment i starts where segment i - 1 ends.
+    // False, with no grid built, when the runs are too short to pay for
+    // themselves (jagged outlines): a SegmentGrid serves those better.
     template <typename Ends, typename Joined>
-    void build(int32_t count, Ends&& ends, Joined&& joined) {
-        formChains(count, ends, joined);
+    bool build(int32_t count, Ends&& ends, Joined&& joined) {
+        constexpr int32_t kShortestMeanRun = 8;
+        if (!formChains(count, count / kShortestMeanRun + 1, ends, joined)) return false;
         const int32_t chains = static_cast<int32_t>(chainFirst_.size()) - 1;
         SegmentSpread spread;
         for (const Box& b : chainBox_) spread.add(b.x0, b.y0, b.x1, b.y1);
         spread.layOut(layout_);
         margin_ = gridMargin(layout_.cell);
         start_.assign(static_cast<size_t>(layout_.cells()) + 1, 0);
-        auto forChainCells = [&](int32_t k, auto&& fn) {
-            const Box& b = chainBox_[k];
-            layout_.forCellsOfBox(b.x0, b.y0, b.x1, b.y1, margin_, fn);
-        };
-        for (int32_t k = 0; k < chains; ++k) forChainCells(k, [&](int64_t c) { ++start_[c + 1]; });
+        for (int32_t k = 0; k < chains; ++k) forChainCells(k, ends, [&](int64_t c) { ++start_[c + 1]; });
         for (size_t c = 1; c < start_.size(); ++c) start_[c] += start_[c - 1];
         items_.resize(static_cast<size_t>(start_.back()));
         // As in SegmentGrid: each row fills from its start, then the starts
         // shift back by one row.
-        for (int32_t k = 0; k < chains; ++k) forChainCells(k, [&](int64_t c) { items_[start_[c]++] = k; });
+        for (int32_t k = 0; k < chains; ++k) forChainCells(k, ends, [&](int64_t c) { items_[start_[c]++] = k; });
         std::copy_backward(start_.begin(), start_.end() - 2, start_.end() - 1);
         start_[0] = 0;
         seen_.assign(chains, -1);
+        return true;
     }
     // Calls fn(segment) for the segments whose x range meets that of the
     // margin around p, in chains whose box meets it; every segment that
@@ -635,9 +635,9 @@ public:
     // For every chain of segments from `from` on, in order: calls
     // fn(segment, other) for the segments `other` below `from` whose x
     // range meets that of `segment` widened by the margin, in chains whose
-    // box meets its box widened so (a superset of what forSegmentsNear
-    // gives for the segment), grouped by segment in ascending order. One
-    // cell walk serves a whole chain.
+    // box meets its box widened so (every segment that comes within the
+    // margin of `segment` is among them), grouped by segment in ascending
+    // order. One cell walk serves a whole chain.
     template <typename Ends, typename Fn>
     void forPairsNear(int32_t from, Ends&& ends, Fn&& fn) {
         const int32_t chains = static_cast<int32_t>(chainFirst_.size()) - 1;
@@ -649,7 +649,7 @@ public:
             others_.clear();
             const Box& box = chainBox_[chain];
             const Box wide{box.x0 - margin_, box.y0 - margin_, box.x1 + margin_, box.y1 + margin_};
-            layout_.forCellsOfBox(box.x0, box.y0, box.x1, box.y1, margin_, [&](int64_t c) {
+            forChainCells(chain, ends, [&](int64_t c) {
                 for (int32_t k = start_[c]; k < start_[c + 1]; ++k) {
                     const int32_t other = items_[k];
                     if (chainFirst_[other] >= from) break;
@@ -693,17 +693,18 @@ public:
     template <typename Ends>
     void visitOrder(const Point3D& a, const Point3D& b, Ends&& ends, std::vector<int32_t>& found) {
         if (found.size() < 2) return;
-        cellsAlong_.clear();
-        segmentLayout_.forCells(a, b, segmentMargin_, [&](int64_t c) { cellsAlong_.push_back(c); });
+        // The cells along a-b with their places, by cell.
+        placed_.clear();
+        segmentLayout_.forCells(a, b, segmentMargin_, [&](int64_t c) { placed_.emplace_back(c, placed_.size()); });
+        std::sort(placed_.begin(), placed_.end());
         ranked_.clear();
         Point3D p, q;
         for (int32_t i : found) {
             ends(i, p, q);
-            size_t first = cellsAlong_.size();
+            size_t first = placed_.size();
             segmentLayout_.forCells(p, q, segmentMargin_, [&](int64_t c) {
-                const size_t at = static_cast<size_t>(
-                    std::find(cellsAlong_.begin(), cellsAlong_.end(), c) - cellsAlong_.begin());
-                first = std::min(first, at);
+                const auto at = std::lower_bound(placed_.begin(), placed_.end(), std::make_pair(c, size_t{0}));
+                if (at != placed_.end() && at->first == c) first = std::min(first, at->second);
             });
             ranked_.emplace_back(first, i);
         }
@@ -717,6 +718,20 @@ private:
     };
     static constexpr int32_t kLongestChain = 64;
 
+    // Calls fn(cell) for the cells of chain k: those its segment passes
+    // (widened by the margin) for a chain of one finite segment, whose box
+    // may hold far more cells than it passes; else every cell of its box.
+    template <typename Ends, typename Fn>
+    void forChainCells(int32_t k, Ends& ends, Fn&& fn) {
+        if (finiteChain_[k] && chainFirst_[k + 1] - chainFirst_[k] == 1) {
+            Point3D a, b;
+            ends(chainFirst_[k], a, b);
+            layout_.forCells(a, b, margin_, fn);
+            return;
+        }
+        const Box& b = chainBox_[k];
+        layout_.forCellsOfBox(b.x0, b.y0, b.x1, b.y1, margin_, fn);
+    }
     static bool apart(const Box& b, const Box& q) { return b.x1 < q.x0 || b.x0 > q.x1 || b.y1 < q.y0 || b.y0 > q.y1; }
     // Segments i and j share a cell of a grid of single segments.
     template <typename Ends>
@@ -735,9 +750,10 @@ private:
 
     // Chains of consecutive segments, each joined to the one before and
     // heading the same way in x and in y (a segment flat in one of them
-    // goes with either way); no longer than kLongestChain.
+    // goes with either way); no longer than kLongestChain. False as soon as
+    // there are more than maxChains.
     template <typename Ends, typename Joined>
-    void formChains(int32_t count, Ends& ends, Joined& joined) {
+    bool formChains(int32_t count, int32_t maxChains, Ends& ends, Joined& joined) {
         chainFirst_.clear();
         chainBox_.clear();
         finiteChain_.clear();
@@ -756,6 +772,7 @@ private:
             const bool extend = open && finite && i - chainFirst_.back() < kLongestChain && joined(i) &&
                                 (dx == 0 || sx == 0 || dx == sx) && (dy == 0 || sy == 0 || dy == sy);
             if (!extend) {
+                if (static_cast<int32_t>(chainFirst_.size()) >= maxChains) return false;
                 chainFirst_.push_back(i);
                 chainBox_.push_back(Box{kHugeValue, kHugeValue, -kHugeValue, -kHugeValue});
                 finiteChain_.push_back(finite);
@@ -780,6 +797,7 @@ private:
         chainFirst_.push_back(count);
         spread.layOut(segmentLayout_);
         segmentMargin_ = gridMargin(segmentLayout_.cell);
+        return true;
     }
     template <typename Ends, typename Fn>
     void visit(int64_t c, const Box& q, int32_t limit, Ends& ends, Fn& fn) {
@@ -839,6 +857,7 @@ private:
     double segmentMargin_ = 0.0;
     std::vector<int64_t> cellsAlong_;
     std::vector<std::pair<size_t, int32_t>> ranked_;
+    std::vector<std::pair<int64_t, size_t>> placed_;
 };
 
 }  // namespace polygon_graph_detail
@@ -1089,12 +1108,19 @@ void PolygonGraph::insertRing(const PointBuffer& ring, int32_t l) {
         a = vertices_[s.from].point;
         b = vertices_[s.to].point;
     };
-    ChainGrid grid;
-    grid.build(items, points, [&](int32_t i) { return i != oldEdges && ends(i).from == ends(i - 1).to; });
+    // Smooth outlines go into the grid by runs, jagged ones segment by
+    // segment.
+    ChainGrid runs;
+    std::optional<SegmentGrid> single;
+    if (!runs.build(items, points, [&](int32_t i) { return i != oldEdges && ends(i).from == ends(i - 1).to; })) {
+        single.emplace();
+        single->build(items, points);
+    }
     ScratchArray<Split> splitArray;
     std::vector<Split>& splits = splitArray.v;
     const int32_t crossingsFrom = vertexCount();
-    findRingMeetings(segments, oldVertices, oldEdges, l, grid, splits);
+    findRingMeetings(segments, oldVertices, oldEdges, l, single ? nullptr : &runs, single ? &*single : nullptr,
+                     splits);
     // The crossings that come within the tolerance of a further edge or
     // segment split it there (the ring's own points were tested against
     // the edges above); at the first ring of the second polygon, so do the
@@ -1106,7 +1132,13 @@ void PolygonGraph::insertRing(const PointBuffer& ring, int32_t l) {
         if (w == oldVertices) w = std::max(w, crossingsFrom);
         if (w >= vertexCount()) break;
         const Point3D& pw = vertices_[w].point;
-        grid.forSegmentsAround(pw, points, [&](int32_t item) {
+        auto around = [&](auto&& fn) {
+            if (single)
+                single->forSegmentsAround(pw, fn);
+            else
+                runs.forSegmentsAround(pw, points, fn);
+        };
+        around([&](int32_t item) {
             const RingSegment s = ends(item);
             if (s.from == w || s.to == w) return;
             const Point3D& p = vertices_[s.from].point;
@@ -1190,7 +1222,7 @@ void PolygonGraph::applySplits(const std::vector<Split>& splits, const std::vect
 // either; crossings get a vertex of their own (or the vertex they coincide
 // with).
 void PolygonGraph::findRingMeetings(const std::vector<RingSegment>& segments, int32_t oldVertices,
-                                    int32_t oldEdges, int32_t l, ChainGrid& grid,
+                                    int32_t oldEdges, int32_t l, ChainGrid* runs, SegmentGrid* single,
                                     std::vector<Split>& splits) {
     struct Crossing {
         int32_t segment, edge;
@@ -1210,7 +1242,9 @@ void PolygonGraph::findRingMeetings(const std::vector<RingSegment>& segments, in
     // at their ends: only the graph's edges are asked.
     ScratchArray<Split> pairArray;
     std::vector<Split>& pairs = pairArray.v;
-    grid.forPairsNear(oldEdges, itemPoints, [&](int32_t item, int32_t e) {
+    int32_t lengthOf = -1;  // the segment whose length is at hand
+    double length = 0.0;
+    auto consider = [&](int32_t item, int32_t e) {
         const RingSegment s = segments[item - oldEdges];
         const int32_t vs = edges_[e].start, ve = edges_[e].end;
         if ((vs == s.from && ve == s.to) || (vs == s.to && ve == s.from)) return;
@@ -1224,18 +1258,49 @@ void PolygonGraph::findRingMeetings(const std::vector<RingSegment>& segments, in
         if ((p.x < loX && q.x < loX) || (p.x > hiX && q.x > hiX) || (p.y < loY && q.y < loY) ||
             (p.y > hiY && q.y > hiY))
             return;
+        // Nor can they meet when the edge lies wholly on one side of the
+        // segment's line, farther than twice the tolerance (then no point
+        // of the edge comes near that line, nor the segment's ends near the
+        // edge).
+        if (item != lengthOf) {
+            lengthOf = item;
+            length = std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y));
+        }
+        const double sp = ((b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x)) / length;
+        const double sq = ((b.x - a.x) * (q.y - a.y) - (b.y - a.y) * (q.x - a.x)) / length;
+        if ((sp > margin && sq > margin) || (sp < -margin && sq < -margin)) return;
         pairs.push_back(Split{item, e});
-    });
-    std::vector<int32_t> near;  // the edges near one segment
+    };
+    if (runs) {
+        runs->forPairsNear(oldEdges, itemPoints, consider);
+    } else {
+        // The grid of single segments gives a segment's edges in the order
+        // the meetings keep.
+        Point3D a, b;
+        for (int32_t item = oldEdges; item < oldEdges + static_cast<int32_t>(segments.size()); ++item) {
+            itemPoints(item, a, b);
+            single->forSegmentsNear(a, b, oldEdges, [&](int32_t e) { consider(item, e); });
+        }
+    }
+    // What a segment's meetings do beyond splitting: crossings get their
+    // vertices, and a ring point takes the outline of the first edge it lies
+    // on, both in the order of the edges along the segment, which is found
+    // only where a segment has such meetings with several edges.
+    struct Event {
+        int32_t edge;
+        int32_t point;  // the ring point that takes the edge's outline, -1 for a crossing
+        Point3D at;     // the crossing
+    };
+    std::vector<Event> events;
+    std::vector<int32_t> eventEdges;
     for (size_t k = 0; k < pairs.size();) {
         const int32_t item = pairs[k].item;
         const int32_t i = item - oldEdges;
         const int32_t from = segments[i].from, to = segments[i].to;
         const Point3D a = vertices_[from].point, b = vertices_[to].point;
-        near.clear();
-        for (; k < pairs.size() && pairs[k].item == item; ++k) near.push_back(pairs[k].vertex);
-        grid.visitOrder(a, b, itemPoints, near);
-        for (const int32_t e : near) {
+        events.clear();
+        for (; k < pairs.size() && pairs[k].item == item; ++k) {
+            const int32_t e = pairs[k].vertex;
             const int32_t vs = edges_[e].start, ve = edges_[e].end;
             const Point3D& p = vertices_[vs].point;
             const Point3D& q = vertices_[ve].point;
@@ -1252,7 +1317,7 @@ void PolygonGraph::findRingMeetings(const std::vector<RingSegment>& segments, in
                 if (w == vs || w == ve || coincide(pw, p) || coincide(pw, q) || !pointOnEdge(pw, p, q))
                     continue;
                 splits.push_back(Split{e, w});
-                if (w >= oldVertices && vertices_[w].outline == l) vertices_[w].outline = vertices_[vs].outline;
+                if (w >= oldVertices) events.push_back(Event{e, w, Point3D{}});
             }
             if (vs == from || vs == to || ve == from || ve == to) continue;
             Point3D x;
@@ -1264,7 +1329,26 @@ void PolygonGraph::findRingMeetings(const std::vector<RingSegment>& segments, in
             } else if (coincide(x, a) || coincide(x, b)) {
                 splits.push_back(Split{e, coincide(x, a) ? from : to});
             } else {
-                crossings.push_back(Crossing{item, e, x});
+                events.push_back(Event{e, -1, x});
+            }
+        }
+        if (events.empty()) continue;
+        if (runs &&
+            std::any_of(events.begin(), events.end(), [&](const Event& ev) { return ev.edge != events[0].edge; })) {
+            eventEdges.clear();
+            for (const Event& ev : events)
+                if (std::find(eventEdges.begin(), eventEdges.end(), ev.edge) == eventEdges.end())
+                    eventEdges.push_back(ev.edge);
+            runs->visitOrder(a, b, itemPoints, eventEdges);
+            auto rank = [&](int32_t e) { return std::find(eventEdges.begin(), eventEdges.end(), e) - eventEdges.begin(); };
+            std::stable_sort(events.begin(), events.end(),
+                             [&](const Event& x, const Event& y) { return rank(x.edge) < rank(y.edge); });
+        }
+        for (const Event& ev : events) {
+            if (ev.point < 0) {
+                crossings.push_back(Crossing{item, ev.edge, ev.at});
+            } else if (vertices_[ev.point].outline == l) {
+                vertices_[ev.point].outline = vertices_[edges_[ev.edge].start].outline;
             }
         }
     }

@@ -314,7 +314,8 @@ private:
     void applySplits(const std::vector<Split>& splits, const std::vector<RingSegment>& segments,
                      int32_t oldEdges, int32_t outline);
     void findRingMeetings(const std::vector<RingSegment>& segments, int32_t oldVertices, int32_t oldEdges,
-                          int32_t outline, polygon_graph_detail::ChainGrid& grid, std::vector<Split>& splits);
+                          int32_t outline, polygon_graph_detail::ChainGrid* runs,
+                          polygon_graph_detail::SegmentGrid* single, std::vector<Split>& splits);
     void enterPiece(int32_t from, int32_t to, int32_t outline);
     void countContact(int32_t v, int32_t outline);
     void insertEdgeImpl(Point3D p1, Point3D p2, int32_t outline, bool classify);

@@ -439,10 +439,40 @@ struct CellLayout {
     }
     template <typename Fn>
     void forCellsAround(const Point3D& p, double margin, Fn&& fn) const {
-        const int32_t c0 = cellX(p.x - margin), c1 = cellX(p.x + margin);
-        const int32_t r0 = cellY(p.y - margin), r1 = cellY(p.y + margin);
+        forCellsOfBox(p.x, p.y, p.x, p.y, margin, fn);
+    }
+    // Calls fn(cellIndex) for every cell of the box widened by margin.
+    template <typename Fn>
+    void forCellsOfBox(double x0, double y0, double x1, double y1, double margin, Fn&& fn) const {
+        const int32_t c0 = cellX(x0 - margin), c1 = cellX(x1 + margin);
+        const int32_t r0 = cellY(y0 - margin), r1 = cellY(y1 + margin);
         for (int32_t cy = r0; cy <= r1; ++cy)
             for (int32_t cx = c0; cx <= c1; ++cx) fn(key(cx, cy));
+    }
+};
+
+// The box and the summed extent of a grid's finite segments (or chains),
+// from which its cells are laid: about two per segment, no smaller than half
+// a segment's mean extent, so that a segment touches few cells.
+struct SegmentSpread {
+    double x0 = kHugeValue, y0 = kHugeValue, x1 = -kHugeValue, y1 = -kHugeValue, extent = 0.0;
+    int32_t finite = 0;
+
+    void add(double sx0, double sy0, double sx1, double sy1) {
+        if (!(std::isfinite(sx0) && std::isfinite(sx1) && std::isfinite(sy0) && std::isfinite(sy1))) return;
+        x0 = std::min(x0, sx0);
+        y0 = std::min(y0, sy0);
+        x1 = std::max(x1, sx1);
+        y1 = std::max(y1, sy1);
+        extent += std::max(sx1 - sx0, sy1 - sy0);
+        ++finite;
+    }
+    void add(const Point3D& a, const Point3D& b) {
+        add(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y));
+    }
+    void layOut(CellLayout& layout) const {
+        const double mean = finite > 0 ? extent / finite : 0.0;
+        if (finite == 0 || !layout.lay(x0, y0, x1, y1, 2.0 * finite, 0.5 * mean)) layout.lay(0, 0, 0, 0, 1, 1);
     }
 };
 
@@ -471,28 +501,13 @@ public:
     // gives.
     template <typename Ends>
     void build(int32_t count, Ends&& ends) {
-        double x0 = kHugeValue, y0 = kHugeValue, x1 = -kHugeValue, y1 = -kHugeValue, extent = 0.0;
-        int32_t finite = 0;
+        SegmentSpread spread;
         Point3D a, b;
         for (int32_t i = 0; i < count; ++i) {
             ends(i, a, b);
-            const double sx0 = std::min(a.x, b.x), sx1 = std::max(a.x, b.x);
-            const double sy0 = std::min(a.y, b.y), sy1 = std::max(a.y, b.y);
-            if (!(std::isfinite(sx0) && std::isfinite(sx1) && std::isfinite(sy0) && std::isfinite(sy1)))
-                continue;
-            x0 = std::min(x0, sx0);
-            y0 = std::min(y0, sy0);
-            x1 = std::max(x1, sx1);
-            y1 = std::max(y1, sy1);
-            extent += std::max(sx1 - sx0, sy1 - sy0);
-            ++finite;
+            spread.add(a, b);
         }
-        // Cells about as large as a typical segment's extent, so that a
-        // segment touches few cells, but no fewer than one cell per
-        // segment's worth of area.
-        const double mean = finite > 0 ? extent / finite : 0.0;
-        if (finite == 0 || !layout_.lay(x0, y0, x1, y1, 2.0 * finite, 0.5 * mean))
-            layout_.lay(0, 0, 0, 0, 1, 1);
+        spread.layOut(layout_);
         margin_ = gridMargin(layout_.cell);
         // One pass over the segments notes their cells (in segment order)
         // and counts them; the notes are then spread into the rows.
@@ -553,8 +568,301 @@ private:
     int32_t query_ = 0;
 };
 
+// Segments by cell as SegmentGrid, but entered by runs: consecutive
+// segments that join end to start and head one way in x and in y form a
+// chain with one box, and a cell lists chains rather than segments. A query
+// passes over a chain whose box lies apart from its own, and in a chain
+// that it meets finds the segments over its x range by a binary search
+// along the run (the run's x are in order). Smooth outlines have long runs
+// between their turns, so the grid holds a small part of the segments and a
+// query looks at few of them.
+class ChainGrid {
+public:
+    ChainGrid() {
+        borrowArray(chainFirst_);
+        borrowArray(chainBox_);
+        borrowArray(start_);
+        borrowArray(items_);
+        borrowArray(seen_);
+    }
+    ~ChainGrid() {
+        returnArray(chainFirst_);
+        returnArray(chainBox_);
+        returnArray(start_);
+        returnArray(items_);
+        returnArray(seen_);
+    }
+    ChainGrid(const ChainGrid&) = delete;
+    ChainGrid& operator=(const ChainGrid&) = delete;
+
+    // Builds the grid over segments 0 .. count - 1, whose ends ends(i, a, b)
+    // gives; joined(i) says that segment i starts where segment i - 1 ends.
+    // False, with no grid built, when the runs are too short to pay for
+    // themselves (jagged outlines): a SegmentGrid serves those better.
+    template <typename Ends, typename Joined>
+    bool build(int32_t count, Ends&& ends, Joined&& joined) {
+        constexpr int32_t kShortestMeanRun = 8;
+        if (!formChains(count, count / kShortestMeanRun + 1, ends, joined)) return false;
+        const int32_t chains = static_cast<int32_t>(chainFirst_.size()) - 1;
+        SegmentSpread spread;
+        for (const Box& b : chainBox_) spread.add(b.x0, b.y0, b.x1, b.y1);
+        spread.layOut(layout_);
+        margin_ = gridMargin(layout_.cell);
+        start_.assign(static_cast<size_t>(layout_.cells()) + 1, 0);
+        for (int32_t k = 0; k < chains; ++k) forChainCells(k, ends, [&](int64_t c) { ++start_[c + 1]; });
+        for (size_t c = 1; c < start_.size(); ++c) start_[c] += start_[c - 1];
+        items_.resize(static_cast<size_t>(start_.back()));
+        // As in SegmentGrid: each row fills from its start, then the starts
+        // shift back by one row.
+        for (int32_t k = 0; k < chains; ++k) forChainCells(k, ends, [&](int64_t c) { items_[start_[c]++] = k; });
+        std::copy_backward(start_.begin(), start_.end() - 2, start_.end() - 1);
+        start_[0] = 0;
+        seen_.assign(chains, -1);
+        return true;
+    }
+    // Calls fn(segment) for the segments whose x range meets that of the
+    // margin around p, in chains whose box meets it; every segment that
+    // comes within the margin of p is among them.
+    template <typename Ends, typename Fn>
+    void forSegmentsAround(const Point3D& p, Ends&& ends, Fn&& fn) {
+        ++query_;
+        const Box q{p.x - margin_, p.y - margin_, p.x + margin_, p.y + margin_};
+        layout_.forCellsAround(p, margin_, [&](int64_t c) {
+            visit(c, q, std::numeric_limits<int32_t>::max(), ends, fn);
+        });
+    }
+
+    // For every chain of segments from `from` on, in order: calls
+    // fn(segment, other) for the segments `other` below `from` whose x
+    // range meets that of `segment` widened by the margin, in chains whose
+    // box meets its box widened so (every segment that comes within the
+    // margin of `segment` is among them), grouped by segment in ascending
+    // order. One cell walk serves a whole chain.
+    template <typename Ends, typename Fn>
+    void forPairsNear(int32_t from, Ends&& ends, Fn&& fn) {
+        const int32_t chains = static_cast<int32_t>(chainFirst_.size()) - 1;
+        int32_t first = static_cast<int32_t>(
+            std::lower_bound(chainFirst_.begin(), chainFirst_.end() - 1, from) - chainFirst_.begin());
+        Point3D a, b;
+        for (int32_t chain = first; chain < chains; ++chain) {
+            ++query_;
+            others_.clear();
+            const Box& box = chainBox_[chain];
+            const Box wide{box.x0 - margin_, box.y0 - margin_, box.x1 + margin_, box.y1 + margin_};
+            forChainCells(chain, ends, [&](int64_t c) {
+                for (int32_t k = start_[c]; k < start_[c + 1]; ++k) {
+                    const int32_t other = items_[k];
+                    if (chainFirst_[other] >= from) break;
+                    if (seen_[other] == query_) continue;
+                    seen_[other] = query_;
+                    if (apart(chainBox_[other], wide)) continue;
+                    others_.push_back(other);
+                }
+            });
+            if (others_.empty()) continue;
+            for (int32_t i = chainFirst_[chain]; i < chainFirst_[chain + 1]; ++i) {
+                ends(i, a, b);
+                if (!finiteChain_[chain]) {
+                    // A segment with a coordinate that is not finite: every
+                    // segment that a grid of single segments would give.
+                    for (const int32_t other : others_)
+                        for (int32_t e = chainFirst_[other]; e < chainFirst_[other + 1]; ++e)
+                            if (shareCell(i, e, ends)) fn(i, e);
+                    continue;
+                }
+                const Box q{std::min(a.x, b.x) - margin_, std::min(a.y, b.y) - margin_,
+                            std::max(a.x, b.x) + margin_, std::max(a.y, b.y) + margin_};
+                for (const int32_t other : others_) {
+                    if (!finiteChain_[other]) {
+                        if (shareCell(i, chainFirst_[other], ends)) fn(i, chainFirst_[other]);
+                        continue;
+                    }
+                    if (apart(chainBox_[other], q)) continue;
+                    auto pair = [&](int32_t e) { fn(i, e); };
+                    forChainSegments(chainFirst_[other], chainFirst_[other + 1], q, ends, pair);
+                }
+            }
+        }
+    }
+
+    // Puts segments that a query of a-b gave in the order in which a grid
+    // of single segments would have given them: by the first cell along
+    // a-b that they share, then by index. Where a segment meets several,
+    // its crossings are then numbered, and its points assigned, as by that
+    // grid, whatever the chains.
+    template <typename Ends>
+    void visitOrder(const Point3D& a, const Point3D& b, Ends&& ends, std::vector<int32_t>& found) {
+        if (found.size() < 2) return;
+        // The cells along a-b with their places, by cell.
+        placed_.clear();
+        segmentLayout_.forCells(a, b, segmentMargin_, [&](int64_t c) { placed_.emplace_back(c, placed_.size()); });
+        std::sort(placed_.begin(), placed_.end());
+        ranked_.clear();
+        Point3D p, q;
+        for (int32_t i : found) {
+            ends(i, p, q);
+            size_t first = placed_.size();
+            segmentLayout_.forCells(p, q, segmentMargin_, [&](int64_t c) {
+                const auto at = std::lower_bound(placed_.begin(), placed_.end(), std::make_pair(c, size_t{0}));
+                if (at != placed_.end() && at->first == c) first = std::min(first, at->second);
+            });
+            ranked_.emplace_back(first, i);
+        }
+        std::sort(ranked_.begin(), ranked_.end());
+        for (size_t k = 0; k < found.size(); ++k) found[k] = ranked_[k].second;
+    }
+
+private:
+    struct Box {
+        double x0, y0, x1, y1;
+    };
+    static constexpr int32_t kLongestChain = 64;
+
+    // Calls fn(cell) for the cells of chain k: those its segment passes
+    // (widened by the margin) for a chain of one finite segment, whose box
+    // may hold far more cells than it passes; else every cell of its box.
+    template <typename Ends, typename Fn>
+    void forChainCells(int32_t k, Ends& ends, Fn&& fn) {
+        if (finiteChain_[k] && chainFirst_[k + 1] - chainFirst_[k] == 1) {
+            Point3D a, b;
+            ends(chainFirst_[k], a, b);
+            layout_.forCells(a, b, margin_, fn);
+            return;
+        }
+        const Box& b = chainBox_[k];
+        layout_.forCellsOfBox(b.x0, b.y0, b.x1, b.y1, margin_, fn);
+    }
+    static bool apart(const Box& b, const Box& q) { return b.x1 < q.x0 || b.x0 > q.x1 || b.y1 < q.y0 || b.y0 > q.y1; }
+    // Segments i and j share a cell of a grid of single segments.
+    template <typename Ends>
+    bool shareCell(int32_t i, int32_t j, Ends& ends) {
+        Point3D a, b;
+        ends(i, a, b);
+        cellsAlong_.clear();
+        segmentLayout_.forCells(a, b, segmentMargin_, [&](int64_t c) { cellsAlong_.push_back(c); });
+        ends(j, a, b);
+        bool shared = false;
+        segmentLayout_.forCells(a, b, segmentMargin_, [&](int64_t c) {
+            shared = shared || std::find(cellsAlong_.begin(), cellsAlong_.end(), c) != cellsAlong_.end();
+        });
+        return shared;
+    }
+
+    // Chains of consecutive segments, each joined to the one before and
+    // heading the same way in x and in y (a segment flat in one of them
+    // goes with either way); no longer than kLongestChain. False as soon as
+    // there are more than maxChains.
+    template <typename Ends, typename Joined>
+    bool formChains(int32_t count, int32_t maxChains, Ends& ends, Joined& joined) {
+        chainFirst_.clear();
+        chainBox_.clear();
+        finiteChain_.clear();
+        int sx = 0, sy = 0;  // the chain's way in x and y so far, 0 for none yet
+        bool open = false;   // the last chain may take further segments
+        // The cells of a grid of single segments (SegmentGrid's), by which
+        // visitOrder ranks meetings.
+        SegmentSpread spread;
+        Point3D a, b;
+        for (int32_t i = 0; i < count; ++i) {
+            ends(i, a, b);
+            spread.add(a, b);
+            const int dx = (b.x > a.x) - (b.x < a.x), dy = (b.y > a.y) - (b.y < a.y);
+            const bool finite =
+                std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(b.x) && std::isfinite(b.y);
+            const bool extend = open && finite && i - chainFirst_.back() < kLongestChain && joined(i) &&
+                                (dx == 0 || sx == 0 || dx == sx) && (dy == 0 || sy == 0 || dy == sy);
+            if (!extend) {
+                if (static_cast<int32_t>(chainFirst_.size()) >= maxChains) return false;
+                chainFirst_.push_back(i);
+                chainBox_.push_back(Box{kHugeValue, kHugeValue, -kHugeValue, -kHugeValue});
+                finiteChain_.push_back(finite);
+                sx = sy = 0;
+                open = true;
+            }
+            Box& box = chainBox_.back();
+            box.x0 = std::min({box.x0, a.x, b.x});
+            box.y0 = std::min({box.y0, a.y, b.y});
+            box.x1 = std::max({box.x1, a.x, b.x});
+            box.y1 = std::max({box.y1, a.y, b.y});
+            if (!finite) {
+                // A segment with a coordinate that is not a number stays a
+                // chain of its own, whose box takes every cell.
+                box = Box{-kHugeValue, -kHugeValue, kHugeValue, kHugeValue};
+                open = false;
+                continue;
+            }
+            if (dx != 0) sx = dx;
+            if (dy != 0) sy = dy;
+        }
+        chainFirst_.push_back(count);
+        spread.layOut(segmentLayout_);
+        segmentMargin_ = gridMargin(segmentLayout_.cell);
+        return true;
+    }
+    template <typename Ends, typename Fn>
+    void visit(int64_t c, const Box& q, int32_t limit, Ends& ends, Fn& fn) {
+        for (int32_t k = start_[c]; k < start_[c + 1]; ++k) {
+            const int32_t chain = items_[k];
+            const int32_t first = chainFirst_[chain], last = chainFirst_[chain + 1];
+            if (first >= limit) break;
+            if (seen_[chain] == query_) continue;
+            seen_[chain] = query_;
+            if (apart(chainBox_[chain], q)) continue;
+            forChainSegments(first, last, q, ends, fn);
+        }
+    }
+    // The segments of one chain whose x range meets the query's. A chain of
+    // one segment, or one with a coordinate that is not a number, gives all.
+    template <typename Ends, typename Fn>
+    void forChainSegments(int32_t first, int32_t last, const Box& q, Ends& ends, Fn& fn) {
+        Point3D a, b;
+        ends(first, a, b);
+        Point3D c, d;
+        ends(last - 1, c, d);
+        const bool rising = d.x >= a.x;
+        // The segments' x ranges run in order along the chain: the first
+        // segment that reaches the query's range on its near side, then on
+        // while they have not passed its far side.
+        auto reaches = [&](int32_t i) {
+            ends(i, a, b);
+            return rising ? std::max(a.x, b.x) >= q.x0 : std::min(a.x, b.x) <= q.x1;
+        };
+        int32_t lo = first, hi = last;
+        if (last - first > 1) {
+            while (lo < hi) {
+                const int32_t mid = lo + (hi - lo) / 2;
+                if (reaches(mid))
+                    hi = mid;
+                else
+                    lo = mid + 1;
+            }
+        }
+        for (int32_t i = last - first > 1 ? lo : first; i < last; ++i) {
+            ends(i, a, b);
+            if (last - first > 1 && (rising ? std::min(a.x, b.x) > q.x1 : std::max(a.x, b.x) < q.x0)) break;
+            fn(i);
+        }
+    }
+    std::vector<int32_t> chainFirst_;  // per chain its first segment, then the count
+    std::vector<Box> chainBox_;
+    std::vector<char> finiteChain_;  // per chain: all its coordinates finite
+    std::vector<int32_t> others_;    // the chains near one chain
+    CellLayout layout_;
+    double margin_ = 0.0;
+    std::vector<int32_t> start_;
+    std::vector<int32_t> items_;  // chains by cell
+    std::vector<int32_t> seen_;   // per chain: the last query that visited it
+    int32_t query_ = 0;
+    CellLayout segmentLayout_;  // the cells of a grid of single segments
+    double segmentMargin_ = 0.0;
+    std::vector<int64_t> cellsAlong_;
+    std::vector<std::pair<size_t, int32_t>> ranked_;
+    std::vector<std::pair<int64_t, size_t>> placed_;
+};
+
 }  // namespace polygon_graph_detail
 
+using polygon_graph_detail::ChainGrid;
 using polygon_graph_detail::SegmentGrid;
 
 // The graph's grid: vertices by the cell of their point, edges in every cell
@@ -565,8 +873,10 @@ using polygon_graph_detail::SegmentGrid;
 // exact tests then reject.
 struct PolygonGraph::Grid {
     CellLayout layout;
-    std::vector<int32_t> vertexHead;  // per cell: last vertex entered, -1 for none
-    std::vector<int32_t> vertexNext;  // per vertex: the previous vertex of its cell
+    // Per cell: the last vertex entered, -1 for none; the vertices of a cell
+    // are linked through their cellNext, which lies beside their point, so
+    // that a lookup reads one record per vertex.
+    std::vector<int32_t> vertexHead;
     std::vector<int32_t> edgeHead;    // per cell: last entry, -1 for none (empty until used)
     std::vector<int32_t> entryEdge;   // per entry: its edge
     std::vector<int32_t> entryNext;   // per entry: the previous entry of its cell
@@ -574,14 +884,12 @@ struct PolygonGraph::Grid {
 
     Grid() {
         borrowArray(vertexHead);
-        borrowArray(vertexNext);
         borrowArray(edgeHead);
         borrowArray(entryEdge);
         borrowArray(entryNext);
     }
     ~Grid() {
         returnArray(vertexHead);
-        returnArray(vertexNext);
         returnArray(edgeHead);
         returnArray(entryEdge);
         returnArray(entryNext);
@@ -591,19 +899,14 @@ struct PolygonGraph::Grid {
 
     void reset() {
         vertexHead.assign(static_cast<size_t>(layout.cells()), -1);
-        vertexNext.clear();
         edgeHead.clear();
         entryEdge.clear();
         entryNext.clear();
         edgesEntered = 0;
     }
-    void addVertex(int32_t v, const Point3D& p) {
-        const int64_t c = layout.key(layout.cellX(p.x), layout.cellY(p.y));
-        if (static_cast<int32_t>(vertexNext.size()) == v)
-            vertexNext.push_back(-1);
-        else if (static_cast<int32_t>(vertexNext.size()) < v)
-            vertexNext.resize(v + 1, -1);
-        vertexNext[v] = vertexHead[c];
+    void addVertex(int32_t v, GraphVertex& vertex) {
+        const int64_t c = layout.key(layout.cellX(vertex.point.x), layout.cellY(vertex.point.y));
+        vertex.cellNext = vertexHead[c];
         vertexHead[c] = v;
     }
     // Enters the edges added since the last call.
@@ -657,7 +960,7 @@ void PolygonGraph::useSpatialIndex(double minX, double minY, double maxX, double
     vertices_.reserve(room + room / 4 + 16);
     edges_.reserve(room + room / 2 + 16);
     grid_ = std::move(g);
-    for (int32_t v = 0; v < vertexCount(); ++v) grid_->addVertex(v, vertices_[v].point);
+    for (int32_t v = 0; v < vertexCount(); ++v) grid_->addVertex(v, vertices_[v]);
 }
 
 void PolygonGraph::clear() {
@@ -685,7 +988,7 @@ int32_t PolygonGraph::addVertex(const Point3D& p, int32_t outline) {
     GraphVertex& vx = vertices_.emplace_back();
     vx.point = p;
     vx.outline = outline;
-    if (grid_) grid_->addVertex(v, p);
+    if (grid_) grid_->addVertex(v, vx);
     return v;
 }
 
@@ -705,7 +1008,7 @@ int32_t PolygonGraph::findCoincidentVertex(const Point3D& p) const {
     }
     int32_t best = -1;
     grid_->layout.forCellsAround(p, gridMargin(grid_->layout.cell), [&](int64_t c) {
-        for (int32_t v = grid_->vertexHead[c]; v >= 0; v = grid_->vertexNext[v])
+        for (int32_t v = grid_->vertexHead[c]; v >= 0; v = vertices_[v].cellNext)
             if ((best < 0 || v < best) && coincide(vertices_[v].point, p)) best = v;
     });
     return best;
@@ -719,7 +1022,7 @@ void PolygonGraph::vertexCandidates(const Point3D& a, const Point3D& b, std::vec
         return;
     }
     grid_->layout.forCells(a, b, gridMargin(grid_->layout.cell), [&](int64_t c) {
-        for (int32_t v = grid_->vertexHead[c]; v >= 0; v = grid_->vertexNext[v]) out.push_back(v);
+        for (int32_t v = grid_->vertexHead[c]; v >= 0; v = vertices_[v].cellNext) out.push_back(v);
     });
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());
@@ -800,16 +1103,24 @@ void PolygonGraph::insertRing(const PointBuffer& ring, int32_t l) {
     // Items of the grid: the graph's edges, then the ring's segments.
     const int32_t items = oldEdges + static_cast<int32_t>(segments.size());
     auto ends = [&](int32_t item) { return itemEnds(item, segments, oldEdges); };
-    SegmentGrid grid;
-    grid.build(items, [&](int32_t i, Point3D& a, Point3D& b) {
+    auto points = [&](int32_t i, Point3D& a, Point3D& b) {
         const RingSegment s = ends(i);
         a = vertices_[s.from].point;
         b = vertices_[s.to].point;
-    });
+    };
+    // Smooth outlines go into the grid by runs, jagged ones segment by
+    // segment.
+    ChainGrid runs;
+    std::optional<SegmentGrid> single;
+    if (!runs.build(items, points, [&](int32_t i) { return i != oldEdges && ends(i).from == ends(i - 1).to; })) {
+        single.emplace();
+        single->build(items, points);
+    }
     ScratchArray<Split> splitArray;
     std::vector<Split>& splits = splitArray.v;
     const int32_t crossingsFrom = vertexCount();
-    findRingMeetings(segments, oldVertices, oldEdges, l, grid, splits);
+    findRingMeetings(segments, oldVertices, oldEdges, l, single ? nullptr : &runs, single ? &*single : nullptr,
+                     splits);
     // The crossings that come within the tolerance of a further edge or
     // segment split it there (the ring's own points were tested against
     // the edges above); at the first ring of the second polygon, so do the
@@ -821,7 +1132,13 @@ void PolygonGraph::insertRing(const PointBuffer& ring, int32_t l) {
         if (w == oldVertices) w = std::max(w, crossingsFrom);
         if (w >= vertexCount()) break;
         const Point3D& pw = vertices_[w].point;
-        grid.forSegmentsAround(pw, [&](int32_t item) {
+        auto around = [&](auto&& fn) {
+            if (single)
+                single->forSegmentsAround(pw, fn);
+            else
+                runs.forSegmentsAround(pw, points, fn);
+        };
+        around([&](int32_t item) {
             const RingSegment s = ends(item);
             if (s.from == w || s.to == w) return;
             const Point3D& p = vertices_[s.from].point;
@@ -905,7 +1222,7 @@ void PolygonGraph::applySplits(const std::vector<Split>& splits, const std::vect
 // either; crossings get a vertex of their own (or the vertex they coincide
 // with).
 void PolygonGraph::findRingMeetings(const std::vector<RingSegment>& segments, int32_t oldVertices,
-                                    int32_t oldEdges, int32_t l, SegmentGrid& grid,
+                                    int32_t oldEdges, int32_t l, ChainGrid* runs, SegmentGrid* single,
                                     std::vector<Split>& splits) {
     struct Crossing {
         int32_t segment, edge;
@@ -913,15 +1230,78 @@ void PolygonGraph::findRingMeetings(const std::vector<RingSegment>& segments, in
     };
     ScratchArray<Crossing> crossingArray;
     std::vector<Crossing>& crossings = crossingArray.v;
-    for (int32_t i = 0; i < static_cast<int32_t>(segments.size()); ++i) {
+    auto itemPoints = [&](int32_t item, Point3D& p, Point3D& q) {
+        const RingSegment s = itemEnds(item, segments, oldEdges);
+        p = vertices_[s.from].point;
+        q = vertices_[s.to].point;
+    };
+    // The edges near every segment, by segment. Every meeting below needs
+    // the two boxes within twice the tolerance of each other: edges whose
+    // boxes lie farther apart are passed over at once, with the grid's
+    // margin for room against rounding. The ring's own segments meet only
+    // at their ends: only the graph's edges are asked.
+    ScratchArray<Split> pairArray;
+    std::vector<Split>& pairs = pairArray.v;
+    int32_t lengthOf = -1;  // the segment whose length is at hand
+    double length = 0.0;
+    auto consider = [&](int32_t item, int32_t e) {
+        const RingSegment s = segments[item - oldEdges];
+        const int32_t vs = edges_[e].start, ve = edges_[e].end;
+        if ((vs == s.from && ve == s.to) || (vs == s.to && ve == s.from)) return;
+        const Point3D& a = vertices_[s.from].point;
+        const Point3D& b = vertices_[s.to].point;
+        const Point3D& p = vertices_[vs].point;
+        const Point3D& q = vertices_[ve].point;
+        const double margin = 4 * kEps;
+        const double loX = std::min(a.x, b.x) - margin, hiX = std::max(a.x, b.x) + margin;
+        const double loY = std::min(a.y, b.y) - margin, hiY = std::max(a.y, b.y) + margin;
+        if ((p.x < loX && q.x < loX) || (p.x > hiX && q.x > hiX) || (p.y < loY && q.y < loY) ||
+            (p.y > hiY && q.y > hiY))
+            return;
+        // Nor can they meet when the edge lies wholly on one side of the
+        // segment's line, farther than twice the tolerance (then no point
+        // of the edge comes near that line, nor the segment's ends near the
+        // edge).
+        if (item != lengthOf) {
+            lengthOf = item;
+            length = std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y));
+        }
+        const double sp = ((b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x)) / length;
+        const double sq = ((b.x - a.x) * (q.y - a.y) - (b.y - a.y) * (q.x - a.x)) / length;
+        if ((sp > margin && sq > margin) || (sp < -margin && sq < -margin)) return;
+        pairs.push_back(Split{item, e});
+    };
+    if (runs) {
+        runs->forPairsNear(oldEdges, itemPoints, consider);
+    } else {
+        // The grid of single segments gives a segment's edges in the order
+        // the meetings keep.
+        Point3D a, b;
+        for (int32_t item = oldEdges; item < oldEdges + static_cast<int32_t>(segments.size()); ++item) {
+            itemPoints(item, a, b);
+            single->forSegmentsNear(a, b, oldEdges, [&](int32_t e) { consider(item, e); });
+        }
+    }
+    // What a segment's meetings do beyond splitting: crossings get their
+    // vertices, and a ring point takes the outline of the first edge it lies
+    // on, both in the order of the edges along the segment, which is found
+    // only where a segment has such meetings with several edges.
+    struct Event {
+        int32_t edge;
+        int32_t point;  // the ring point that takes the edge's outline, -1 for a crossing
+        Point3D at;     // the crossing
+    };
+    std::vector<Event> events;
+    std::vector<int32_t> eventEdges;
+    for (size_t k = 0; k < pairs.size();) {
+        const int32_t item = pairs[k].item;
+        const int32_t i = item - oldEdges;
         const int32_t from = segments[i].from, to = segments[i].to;
-        const int32_t item = oldEdges + i;
         const Point3D a = vertices_[from].point, b = vertices_[to].point;
-        // The ring's own segments meet only at their ends: only the graph's
-        // edges are asked.
-        grid.forSegmentsNear(a, b, oldEdges, [&](int32_t e) {
+        events.clear();
+        for (; k < pairs.size() && pairs[k].item == item; ++k) {
+            const int32_t e = pairs[k].vertex;
             const int32_t vs = edges_[e].start, ve = edges_[e].end;
-            if ((vs == from && ve == to) || (vs == to && ve == from)) return;
             const Point3D& p = vertices_[vs].point;
             const Point3D& q = vertices_[ve].point;
             // Ends of the edge on the segment.
@@ -937,11 +1317,11 @@ void PolygonGraph::findRingMeetings(const std::vector<RingSegment>& segments, in
                 if (w == vs || w == ve || coincide(pw, p) || coincide(pw, q) || !pointOnEdge(pw, p, q))
                     continue;
                 splits.push_back(Split{e, w});
-                if (w >= oldVertices && vertices_[w].outline == l) vertices_[w].outline = vertices_[vs].outline;
+                if (w >= oldVertices) events.push_back(Event{e, w, Point3D{}});
             }
-            if (vs == from || vs == to || ve == from || ve == to) return;
+            if (vs == from || vs == to || ve == from || ve == to) continue;
             Point3D x;
-            if (!segmentCrossing(a, b, p, q, x)) return;
+            if (!segmentCrossing(a, b, p, q, x)) continue;
             if (coincide(x, p) || coincide(x, q)) {
                 const int32_t w = coincide(x, p) ? vs : ve;
                 if (!coincide(vertices_[w].point, a) && !coincide(vertices_[w].point, b))
@@ -949,9 +1329,28 @@ void PolygonGraph::findRingMeetings(const std::vector<RingSegment>& segments, in
             } else if (coincide(x, a) || coincide(x, b)) {
                 splits.push_back(Split{e, coincide(x, a) ? from : to});
             } else {
-                crossings.push_back(Crossing{item, e, x});
+                events.push_back(Event{e, -1, x});
             }
-        });
+        }
+        if (events.empty()) continue;
+        if (runs &&
+            std::any_of(events.begin(), events.end(), [&](const Event& ev) { return ev.edge != events[0].edge; })) {
+            eventEdges.clear();
+            for (const Event& ev : events)
+                if (std::find(eventEdges.begin(), eventEdges.end(), ev.edge) == eventEdges.end())
+                    eventEdges.push_back(ev.edge);
+            runs->visitOrder(a, b, itemPoints, eventEdges);
+            auto rank = [&](int32_t e) { return std::find(eventEdges.begin(), eventEdges.end(), e) - eventEdges.begin(); };
+            std::stable_sort(events.begin(), events.end(),
+                             [&](const Event& x, const Event& y) { return rank(x.edge) < rank(y.edge); });
+        }
+        for (const Event& ev : events) {
+            if (ev.point < 0) {
+                crossings.push_back(Crossing{item, ev.edge, ev.at});
+            } else if (vertices_[ev.point].outline == l) {
+                vertices_[ev.point].outline = vertices_[edges_[ev.edge].start].outline;
+            }
+        }
     }
     vertices_.reserve(vertices_.size() + crossings.size());
     for (const Crossing& c : crossings) {

@@ -28,6 +28,7 @@
 
 namespace polygon_graph_detail {
 class SegmentGrid;
+class ChainGrid;
 }
 
 // Edge statuses.
@@ -130,6 +131,7 @@ private:
 struct GraphVertex {
     Point3D point;
     int32_t outline = 0;     // outline index of the ring that created it
+    int32_t cellNext = -1;   // the previous vertex in its cell of the graph's grid, -1 for none
     IncidentEdges incident;  // edge indexes
 };
 
@@ -312,7 +314,8 @@ private:
     void applySplits(const std::vector<Split>& splits, const std::vector<RingSegment>& segments,
                      int32_t oldEdges, int32_t outline);
     void findRingMeetings(const std::vector<RingSegment>& segments, int32_t oldVertices, int32_t oldEdges,
-                          int32_t outline, polygon_graph_detail::SegmentGrid& grid, std::vector<Split>& splits);
+                          int32_t outline, polygon_graph_detail::ChainGrid* runs,
+                          polygon_graph_detail::SegmentGrid* single, std::vector<Split>& splits);
     void enterPiece(int32_t from, int32_t to, int32_t outline);
     void countContact(int32_t v, int32_t outline);
     void insertEdgeImpl(Point3D p1, Point3D p2, int32_t outline, bool classify);

@@ -220,4 +220,64 @@ INSTANTIATE_TEST_SUITE_P(Kinds, PolygonBooleanGeos, ::testing::Range(0, static_c
                              return n;
                          });
 
+// Smooth outlines of many points: long runs of edges that head one way
+// between their turns, entered and searched as whole runs, crossing the
+// other outline at few places, some of them at a glancing angle; and
+// outlines whose straight sides are cut into many collinear pieces that run
+// along each other.
+Pts lobedOutline(int n, int lobes, double depth, double turn, double cx, double cy, double radius) {
+    Pts pts(n);
+    for (int i = 0; i < n; ++i) {
+        const double a = 2 * M_PI * i / n;
+        const double r = radius * (1.0 + depth * std::sin(lobes * a));
+        pts[i] = {cx + r * std::cos(a + turn), cy + r * std::sin(a + turn)};
+    }
+    return pts;
+}
+
+Pts dividedRectangle(double x0, double y0, double x1, double y1, int perSide) {
+    Pts pts;
+    const Point2D corners[] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+    for (int c = 0; c < 4; ++c) {
+        const Point2D p = corners[c], q = corners[(c + 1) % 4];
+        for (int k = 0; k < perSide; ++k) {
+            const double t = static_cast<double>(k) / perSide;
+            pts.push_back({p.x + t * (q.x - p.x), p.y + t * (q.y - p.y)});
+        }
+    }
+    return pts;
+}
+
+TEST(PolygonBooleanGeosSmooth, LongRunsAgreeWithGeos) {
+    struct Case {
+        const char* name;
+        Pts a, b;
+    };
+    const Case cases[] = {
+        {"lobed, half a lobe turned", lobedOutline(3000, 16, 0.2, 0.0, 0, 0, 100),
+         lobedOutline(3000, 16, 0.2, M_PI / 16, 0, 0, 100)},
+        {"lobed, a hair turned", lobedOutline(2000, 8, 0.3, 0.0, 0, 0, 50), lobedOutline(2000, 8, 0.3, 1e-3, 0, 0, 50)},
+        {"lobed against a circle it grazes", lobedOutline(2500, 5, 0.1, 0.0, 0, 0, 10),
+         lobedOutline(1800, 1, 0.0, 0.0, 0, 0, 11)},
+        {"offset smooth rings", lobedOutline(4000, 3, 0.25, 0.3, 0, 0, 20), lobedOutline(3500, 4, 0.2, 0.0, 7, -3, 18)},
+        {"divided rectangles sharing sides", dividedRectangle(0, 0, 10, 4, 500), dividedRectangle(5, 0, 15, 4, 333)},
+        {"divided rectangle across a lobed ring", dividedRectangle(-30, -5, 30, 5, 400),
+         lobedOutline(2000, 6, 0.2, 0.1, 0, 0, 20)},
+    };
+    const Geos geos;
+    for (const Case& c : cases) {
+        PointArraySet a, b;
+        addRings(a, {c.a});
+        addRings(b, {c.b});
+        for (Op op : {kIntersection, kUnion, kDifference}) {
+            const Outcome o = compare(geos, a, b, op);
+            EXPECT_TRUE(o.judged) << c.name << " " << opName(op);
+            EXPECT_FALSE(o.any()) << c.name << " " << opName(op) << ": ours " << o.ours << " (" << o.ourPolys
+                                  << "p " << o.ourHoles << "h) geos " << o.theirs << " (" << o.theirPolys << "p "
+                                  << o.theirHoles << "h)" << (o.invalid ? " invalid" : "")
+                                  << (o.shapeMismatch ? " shape " + std::to_string(o.symDiff) : "");
+        }
+    }
+}
+
 }  // namespace

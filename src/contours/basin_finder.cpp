@@ -174,7 +174,9 @@ void BasinFinder::startsFromCounts(std::vector<std::uint32_t>& counts) {
 }
 
 void BasinFinder::sortBucket(std::size_t first, std::size_t last) {
-    auto before = [](const Entry& a, const Entry& b) { return a.bits < b.bits || (a.bits == b.bits && a.at < b.at); };
+    auto before = [](const Entry& a, const Entry& b) {
+        return a.bits < b.bits || (a.bits == b.bits && a.at < b.at);
+    };
     if (last - first > 24) {
         std::sort(order_.begin() + static_cast<std::ptrdiff_t>(first),
                   order_.begin() + static_cast<std::ptrdiff_t>(last), before);
@@ -208,7 +210,8 @@ void BasinFinder::flood(GridHeightSource& source) {
 
 std::int32_t BasinFinder::findBasin(std::int32_t id) {
     std::int32_t root = id;
-    while (links_[static_cast<std::size_t>(root)].parent != root) root = links_[static_cast<std::size_t>(root)].parent;
+    while (links_[static_cast<std::size_t>(root)].parent != root)
+        root = links_[static_cast<std::size_t>(root)].parent;
     while (links_[static_cast<std::size_t>(id)].parent != root) {
         const std::int32_t next = links_[static_cast<std::size_t>(id)].parent;
         links_[static_cast<std::size_t>(id)].parent = root;

@@ -110,9 +110,9 @@ private:
     std::vector<double> heights_;      // node (i, j) at i + j * nx
     std::vector<std::int32_t> labels_;
     std::vector<std::uint32_t> shapes_;
-    std::vector<Entry> order_;         // the site's nodes, lowest first
-    std::vector<Basin> basins_;        // basin id k at index k - 1
-    std::vector<BasinLink> links_;     // union-find over basin ids
+    std::vector<Entry> order_;      // the site's nodes, lowest first
+    std::vector<Basin> basins_;     // basin id k at index k - 1
+    std::vector<BasinLink> links_;  // union-find over basin ids
     // The flat region being grown and what it touches.
     std::vector<std::uint32_t> region_;
     std::vector<std::int32_t> lower_;  // ids of the neighbouring lower basins

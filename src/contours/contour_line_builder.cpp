@@ -66,6 +66,8 @@ bool ContourLineBuilder::build(const VertexListItem& nodes, double z, double min
     return buildLine(piece_, nodes.vertexCount, nodeAt, z, minExtent, out);
 }
 
-bool ContourLineBuilder::build(const CurveNode* nodes, int count, double z, double minExtent, ContourLine& out) {
-    return buildLine(piece_, count, [nodes](int j) { return nodes[j]; }, z, minExtent, out);
+bool ContourLineBuilder::build(const CurveNode* nodes, int count, double z, double minExtent,
+                               ContourLine& out) {
+    return buildLine(
+        piece_, count, [nodes](int j) { return nodes[j]; }, z, minExtent, out);
 }

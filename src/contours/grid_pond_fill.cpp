@@ -182,7 +182,7 @@ private:
     std::vector<Chunk> chunks_;
     std::vector<Head> heads_;
     std::uint32_t free_ = kNone;  // chunks given back, linked by next
-    std::size_t current_ = 0;         // the highest bucket in the heap
+    std::size_t current_ = 0;     // the highest bucket in the heap
     std::size_t waiting_ = 0;
     ValueBuckets bucket_;
 };
@@ -219,7 +219,8 @@ public:
                 for (std::int32_t m = 1; m <= b_ - 2; ++m) {
                     if (!outside(l, m)) continue;
                     const Index c = at(l, m);
-                    const Index around[5] = {c, c - 1, c + 1, c - static_cast<Index>(b_), c + static_cast<Index>(b_)};
+                    const Index around[5] = {c, c - 1, c + 1, c - static_cast<Index>(b_),
+                                             c + static_cast<Index>(b_)};
                     for (Index n : around)
                         if (undecided(n)) drain(n);
                 }

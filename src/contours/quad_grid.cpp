@@ -101,7 +101,8 @@ bool QuadGrid::buildGrid(ContourTraceClient& client) {
     if (!crossings_.reset(kCrossingsInitial, kCrossingsSegment) ||
         !segments_.reset(kSegmentsInitial, kSegmentsSegment) ||
         !chains_.reset(kChainsInitial, kChainsSegment) || !scratch_.reset(kScratchInitial, kScratchSegment) ||
-        !stored_[0].reset(kStoredInitial, kStoredSegment) || !stored_[1].reset(kStoredInitial, kStoredSegment) ||
+        !stored_[0].reset(kStoredInitial, kStoredSegment) ||
+        !stored_[1].reset(kStoredInitial, kStoredSegment) ||
         !chainNodes_.reset(kChainNodesInitial, kChainNodesSegment))
         return false;
 
@@ -383,8 +384,8 @@ bool QuadGrid::walkCells() {
                 if (i > 0) prefetchCell(cellSlot(i - 1, j + kCellsAhead));
             }
             const double corners[4] = {left[j], left[j + 1], right[j], right[j + 1]};
-            const bool oneBand =
-                leftBand[j] == leftBand[j + 1] && leftBand[j] == rightBand[j] && leftBand[j] == rightBand[j + 1];
+            const bool oneBand = leftBand[j] == leftBand[j + 1] && leftBand[j] == rightBand[j] &&
+                                 leftBand[j] == rightBand[j + 1];
             if (oneBand && settleClearCell(i, j, corners)) continue;
             setUpTopCell(i, j, corners);
             if ((i > 0 && !inheritEdge(i, j, LeftEdge)) || (j > 0 && !inheritEdge(i, j, BottomEdge)) ||

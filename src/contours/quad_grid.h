@@ -178,8 +178,8 @@ struct KnownPoint {
     double worldX = 0.0, worldY = 0.0;
     std::uint32_t cellKey = 0, subcellKey = 0;
     double worldZ = 0.0;
-    double levelOffset = 0.0;   // normalised distance from the nearest level
-    Point2D pointDirection{};   // the supplied direction, unit length
+    double levelOffset = 0.0;  // normalised distance from the nearest level
+    Point2D pointDirection{};  // the supplied direction, unit length
     ContourCrossing crossing;
 };
 

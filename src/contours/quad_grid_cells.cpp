@@ -219,7 +219,8 @@ bool QuadGrid::settleClearCell(std::int32_t column, std::int32_t row, const doub
     setUpTopCell(column, row, corners);
     TopCell& cell = cells_[cellSlot(column, row)];
     cell.segments = IndexRange{segments_.count(), segments_.count()};
-    cell.status = std::fabs(hi - lo) / kSquareDiagonals.of[0] > kSteepRatio ? CellStatus::Steep : CellStatus::Clear;
+    cell.status = std::fabs(hi - lo) / kSquareDiagonals.of[0] > kSteepRatio ? CellStatus::Steep
+                                                                            : CellStatus::Clear;
     return true;
 }
 

@@ -278,7 +278,8 @@ void QuadGrid::captureNodes(ContourChain& chain) {
         return;
     }
     // Gathered last to first: turned round into chain order.
-    for (std::int32_t i = base, j = chainNodes_.count() - 1; i < j; ++i, --j) std::swap(chainNodes_[i], chainNodes_[j]);
+    for (std::int32_t i = base, j = chainNodes_.count() - 1; i < j; ++i, --j)
+        std::swap(chainNodes_[i], chainNodes_[j]);
     chain.nodes = base;
 }
 

@@ -270,7 +270,8 @@ struct HermiteSpan {
           lx(piece.startTangent.x + piece.endTangent.x - 2.0 * dx),
           ly(piece.startTangent.y + piece.endTangent.y - 2.0 * dy) {}
     Point2D at(double t) const {
-        return Point2D{x0 + t * (sx + t * ((dx - sx - lx) + t * lx)), y0 + t * (sy + t * ((dy - sy - ly) + t * ly))};
+        return Point2D{x0 + t * (sx + t * ((dx - sx - lx) + t * lx)),
+                       y0 + t * (sy + t * ((dy - sy - ly) + t * ly))};
     }
 };
 

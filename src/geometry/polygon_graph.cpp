@@ -614,7 +614,8 @@ public:
         items_.resize(static_cast<size_t>(start_.back()));
         // As in SegmentGrid: each row fills from its start, then the starts
         // shift back by one row.
-        for (int32_t k = 0; k < chains; ++k) forChainCells(k, ends, [&](int64_t c) { items_[start_[c]++] = k; });
+        for (int32_t k = 0; k < chains; ++k)
+            forChainCells(k, ends, [&](int64_t c) { items_[start_[c]++] = k; });
         std::copy_backward(start_.begin(), start_.end() - 2, start_.end() - 1);
         start_[0] = 0;
         seen_.assign(chains, -1);
@@ -627,9 +628,8 @@ public:
     void forSegmentsAround(const Point3D& p, Ends&& ends, Fn&& fn) {
         ++query_;
         const Box q{p.x - margin_, p.y - margin_, p.x + margin_, p.y + margin_};
-        layout_.forCellsAround(p, margin_, [&](int64_t c) {
-            visit(c, q, std::numeric_limits<int32_t>::max(), ends, fn);
-        });
+        layout_.forCellsAround(p, margin_,
+                               [&](int64_t c) { visit(c, q, std::numeric_limits<int32_t>::max(), ends, fn); });
     }
 
     // For every chain of segments from `from` on, in order: calls
@@ -695,7 +695,8 @@ public:
         if (found.size() < 2) return;
         // The cells along a-b with their places, by cell.
         placed_.clear();
-        segmentLayout_.forCells(a, b, segmentMargin_, [&](int64_t c) { placed_.emplace_back(c, placed_.size()); });
+        segmentLayout_.forCells(a, b, segmentMargin_,
+                                [&](int64_t c) { placed_.emplace_back(c, placed_.size()); });
         std::sort(placed_.begin(), placed_.end());
         ranked_.clear();
         Point3D p, q;
@@ -732,7 +733,9 @@ private:
         const Box& b = chainBox_[k];
         layout_.forCellsOfBox(b.x0, b.y0, b.x1, b.y1, margin_, fn);
     }
-    static bool apart(const Box& b, const Box& q) { return b.x1 < q.x0 || b.x0 > q.x1 || b.y1 < q.y0 || b.y0 > q.y1; }
+    static bool apart(const Box& b, const Box& q) {
+        return b.x1 < q.x0 || b.x0 > q.x1 || b.y1 < q.y0 || b.y0 > q.y1;
+    }
     // Segments i and j share a cell of a grid of single segments.
     template <typename Ends>
     bool shareCell(int32_t i, int32_t j, Ends& ends) {
@@ -767,8 +770,8 @@ private:
             ends(i, a, b);
             spread.add(a, b);
             const int dx = (b.x > a.x) - (b.x < a.x), dy = (b.y > a.y) - (b.y < a.y);
-            const bool finite =
-                std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(b.x) && std::isfinite(b.y);
+            const bool finite = std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(b.x) &&
+                                std::isfinite(b.y);
             const bool extend = open && finite && i - chainFirst_.back() < kLongestChain && joined(i) &&
                                 (dx == 0 || sx == 0 || dx == sx) && (dy == 0 || sy == 0 || dy == sy);
             if (!extend) {
@@ -877,10 +880,10 @@ struct PolygonGraph::Grid {
     // are linked through their cellNext, which lies beside their point, so
     // that a lookup reads one record per vertex.
     std::vector<int32_t> vertexHead;
-    std::vector<int32_t> edgeHead;    // per cell: last entry, -1 for none (empty until used)
-    std::vector<int32_t> entryEdge;   // per entry: its edge
-    std::vector<int32_t> entryNext;   // per entry: the previous entry of its cell
-    int32_t edgesEntered = 0;         // edges 0 .. edgesEntered - 1 are in the cells
+    std::vector<int32_t> edgeHead;   // per cell: last entry, -1 for none (empty until used)
+    std::vector<int32_t> entryEdge;  // per entry: its edge
+    std::vector<int32_t> entryNext;  // per entry: the previous entry of its cell
+    int32_t edgesEntered = 0;        // edges 0 .. edgesEntered - 1 are in the cells
 
     Grid() {
         borrowArray(vertexHead);
@@ -1112,7 +1115,8 @@ void PolygonGraph::insertRing(const PointBuffer& ring, int32_t l) {
     // segment.
     ChainGrid runs;
     std::optional<SegmentGrid> single;
-    if (!runs.build(items, points, [&](int32_t i) { return i != oldEdges && ends(i).from == ends(i - 1).to; })) {
+    if (!runs.build(items, points,
+                    [&](int32_t i) { return i != oldEdges && ends(i).from == ends(i - 1).to; })) {
         single.emplace();
         single->build(items, points);
     }
@@ -1333,14 +1337,16 @@ void PolygonGraph::findRingMeetings(const std::vector<RingSegment>& segments, in
             }
         }
         if (events.empty()) continue;
-        if (runs &&
-            std::any_of(events.begin(), events.end(), [&](const Event& ev) { return ev.edge != events[0].edge; })) {
+        if (runs && std::any_of(events.begin(), events.end(),
+                                [&](const Event& ev) { return ev.edge != events[0].edge; })) {
             eventEdges.clear();
             for (const Event& ev : events)
                 if (std::find(eventEdges.begin(), eventEdges.end(), ev.edge) == eventEdges.end())
                     eventEdges.push_back(ev.edge);
             runs->visitOrder(a, b, itemPoints, eventEdges);
-            auto rank = [&](int32_t e) { return std::find(eventEdges.begin(), eventEdges.end(), e) - eventEdges.begin(); };
+            auto rank = [&](int32_t e) {
+                return std::find(eventEdges.begin(), eventEdges.end(), e) - eventEdges.begin();
+            };
             std::stable_sort(events.begin(), events.end(),
                              [&](const Event& x, const Event& y) { return rank(x.edge) < rank(y.edge); });
         }

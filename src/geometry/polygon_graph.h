@@ -29,7 +29,7 @@
 namespace polygon_graph_detail {
 class SegmentGrid;
 class ChainGrid;
-}
+}  // namespace polygon_graph_detail
 
 // Edge statuses.
 enum GraphEdgeStatus : int32_t {

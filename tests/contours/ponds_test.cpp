@@ -354,8 +354,8 @@ struct HeightSpread {
 
 const std::vector<HeightSpread>& heightSpreads() {
     static const std::vector<HeightSpread> spreads = {
-        {"one far outlier", [](std::mt19937& rng) { return std::uniform_real_distribution<double>(0.0, 50.0)(rng); },
-         0.0, 1e300},
+        {"one far outlier",
+         [](std::mt19937& rng) { return std::uniform_real_distribution<double>(0.0, 50.0)(rng); }, 0.0, 1e300},
         {"range past the largest double",
          [](std::mt19937& rng) { return std::uniform_real_distribution<double>(0.0, 50.0)(rng); }, -1.7e308,
          1.7e308},
@@ -379,8 +379,10 @@ TEST(BasinFinder, ReportsEqualThePriorityFloodLevelsWhateverTheHeightSpread) {
             source.setHeight(nx - 1, ny - 1, spread.high);
             if (trial % 2 == 1)
                 for (int k = 0; k < nx * ny / 20; ++k)
-                    source.setOutside(1 + static_cast<int>(rng() % (nx - 2)), 1 + static_cast<int>(rng() % (ny - 2)));
-            expectReportsOfTheFlood(source, nx, ny, std::string(spread.name) + ", trial " + std::to_string(trial));
+                    source.setOutside(1 + static_cast<int>(rng() % (nx - 2)),
+                                      1 + static_cast<int>(rng() % (ny - 2)));
+            expectReportsOfTheFlood(source, nx, ny,
+                                    std::string(spread.name) + ", trial " + std::to_string(trial));
         }
 }
 

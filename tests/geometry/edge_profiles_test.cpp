@@ -200,7 +200,8 @@ double plainTriangleHeight(double x, double y, const ProfileVertex (&v)[3]) {
         const double c2 = -3.0 * delta - 2.0 * mv - mq, c3 = 2.0 * delta + mv + mq;
         h[i] = len * (((c3 * t + c2) * t + mv) * t + vp.z / len);
     }
-    const double w[3] = {d[0] * d[0] * side[1].bound * side[2].bound, d[1] * d[1] * side[2].bound * side[0].bound,
+    const double w[3] = {d[0] * d[0] * side[1].bound * side[2].bound,
+                         d[1] * d[1] * side[2].bound * side[0].bound,
                          d[2] * d[2] * side[0].bound * side[1].bound};
     return (w[0] * h[0] + w[1] * h[1] + w[2] * h[2]) / (w[0] + w[1] + w[2]);
 }
@@ -212,7 +213,8 @@ TEST(EdgeProfiles, SurfaceHeightsAgreeWithThePlainComputation) {
     double worst = 0.0;
     for (int k = 0; k < 2000; ++k) {
         ProfileVertex v[3];
-        for (ProfileVertex& p : v) p = vertexAt(100.0 * unit(rng), 100.0 * unit(rng), 50.0 * unit(rng), normal());
+        for (ProfileVertex& p : v)
+            p = vertexAt(100.0 * unit(rng), 100.0 * unit(rng), 50.0 * unit(rng), normal());
         const double area = (v[1].point.x - v[0].point.x) * (v[2].point.y - v[0].point.y) -
                             (v[1].point.y - v[0].point.y) * (v[2].point.x - v[0].point.x);
         if (std::fabs(area) < 100.0) continue;

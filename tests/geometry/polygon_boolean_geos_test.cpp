@@ -256,11 +256,14 @@ TEST(PolygonBooleanGeosSmooth, LongRunsAgreeWithGeos) {
     const Case cases[] = {
         {"lobed, half a lobe turned", lobedOutline(3000, 16, 0.2, 0.0, 0, 0, 100),
          lobedOutline(3000, 16, 0.2, M_PI / 16, 0, 0, 100)},
-        {"lobed, a hair turned", lobedOutline(2000, 8, 0.3, 0.0, 0, 0, 50), lobedOutline(2000, 8, 0.3, 1e-3, 0, 0, 50)},
+        {"lobed, a hair turned", lobedOutline(2000, 8, 0.3, 0.0, 0, 0, 50),
+         lobedOutline(2000, 8, 0.3, 1e-3, 0, 0, 50)},
         {"lobed against a circle it grazes", lobedOutline(2500, 5, 0.1, 0.0, 0, 0, 10),
          lobedOutline(1800, 1, 0.0, 0.0, 0, 0, 11)},
-        {"offset smooth rings", lobedOutline(4000, 3, 0.25, 0.3, 0, 0, 20), lobedOutline(3500, 4, 0.2, 0.0, 7, -3, 18)},
-        {"divided rectangles sharing sides", dividedRectangle(0, 0, 10, 4, 500), dividedRectangle(5, 0, 15, 4, 333)},
+        {"offset smooth rings", lobedOutline(4000, 3, 0.25, 0.3, 0, 0, 20),
+         lobedOutline(3500, 4, 0.2, 0.0, 7, -3, 18)},
+        {"divided rectangles sharing sides", dividedRectangle(0, 0, 10, 4, 500),
+         dividedRectangle(5, 0, 15, 4, 333)},
         {"divided rectangle across a lobed ring", dividedRectangle(-30, -5, 30, 5, 400),
          lobedOutline(2000, 6, 0.2, 0.1, 0, 0, 20)},
     };
@@ -273,8 +276,8 @@ TEST(PolygonBooleanGeosSmooth, LongRunsAgreeWithGeos) {
             const Outcome o = compare(geos, a, b, op);
             EXPECT_TRUE(o.judged) << c.name << " " << opName(op);
             EXPECT_FALSE(o.any()) << c.name << " " << opName(op) << ": ours " << o.ours << " (" << o.ourPolys
-                                  << "p " << o.ourHoles << "h) geos " << o.theirs << " (" << o.theirPolys << "p "
-                                  << o.theirHoles << "h)" << (o.invalid ? " invalid" : "")
+                                  << "p " << o.ourHoles << "h) geos " << o.theirs << " (" << o.theirPolys
+                                  << "p " << o.theirHoles << "h)" << (o.invalid ? " invalid" : "")
                                   << (o.shapeMismatch ? " shape " + std::to_string(o.symDiff) : "");
         }
     }

@@ -150,7 +150,8 @@ TEST_F(TinHeightTest, HeightsDoNotDependOnTheQueriesBefore) {
 TEST_F(TinHeightTest, HeightsDoNotDependOnTheVertexNumbering) {
     TinRecord serial;
     ASSERT_TRUE(serial.setUp());
-    for (size_t i = 0; i < points.size(); ++i) ASSERT_EQ(serial.insertSite(points[i]), static_cast<int32_t>(i) + 3);
+    for (size_t i = 0; i < points.size(); ++i)
+        ASSERT_EQ(serial.insertSite(points[i]), static_cast<int32_t>(i) + 3);
     int renumbered = 0;
     for (int32_t i = 3; i < tin.vertexCount(); ++i) renumbered += tin.vertex(i).x != serial.vertex(i).x;
     ASSERT_GT(renumbered, 1000);

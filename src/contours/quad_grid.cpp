@@ -74,7 +74,7 @@ void QuadGrid::finish() {
     chainOrder_ = std::vector<std::int32_t>();
     chainSegments_ = std::vector<std::int32_t>();
     curveNodes_ = std::vector<CurveNode>();
-    twins_ = std::vector<TwinLink>();
+    endsCached_ = false;
     chainNodes_.release();
     for (int k = 0; k < 2; ++k) {
         nodeHeights_[k] = std::vector<double>();
@@ -403,7 +403,7 @@ bool QuadGrid::resolveAllCells() {
         // let go before the lines are made.
         crossings_.release();
         segments_.release();
-        twins_ = std::vector<TwinLink>();
+        endsCached_ = false;
         chainOrder_ = std::vector<std::int32_t>();
         chainSegments_ = std::vector<std::int32_t>();
     }

@@ -145,6 +145,12 @@ struct EdgeVertex {
     double x = 0.0, y = 0.0, height = 0.0;
 };
 
+// What lies across one end of a segment: the twin of its crossing and the
+// segment that uses the twin.
+struct SegmentEnd {
+    std::int32_t twin = -1, segment = -1;
+};
+
 // A segment inside one (sub)cell.
 struct CrossingLink {
     std::int32_t from = -1, to = -1;
@@ -154,6 +160,10 @@ struct CrossingLink {
     std::uint8_t walked = 0;
     std::uint8_t live = 0;
     std::int32_t depth = 0;  // subdivision depth of the cell that made it
+    // While chains are joined (and every twin points back at its crossing):
+    // across `from` and across `to`, so that a walk from segment to segment
+    // reads one record per step.
+    SegmentEnd fromEnd, toEnd;
 };
 
 struct ContourChain {
@@ -502,15 +512,10 @@ private:
     ContourLine& recycledLine(std::int32_t k);
     // The level's lines go back to the pool, fresh lines left in their place.
     void returnLines(ContourLevel& level);
-    // While chains are joined, by crossing: its twin and the segment that
-    // uses the twin, side by side, so that a walk from segment to segment
-    // reads one small record instead of two crossing records.  Empty when
-    // some twin does not point back at its crossing: the walk then reads the
-    // records.
-    struct TwinLink {
-        std::int32_t twin = -1, segment = -1;
-    };
-    std::vector<TwinLink> twins_;
+    // Whether the segments' ends (CrossingLink::fromEnd, toEnd) are filled
+    // in and kept: only while chains are joined, and only when every twin
+    // points back at its crossing; otherwise a walk reads the crossings.
+    bool endsCached_ = false;
     // The segment using crossing x becomes `segment`.
     void setCrossingSegment(std::int32_t x, std::int32_t segment);
     // The nodes of the two grid columns around the column of cells being

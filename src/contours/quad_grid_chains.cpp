@@ -49,24 +49,33 @@ Point2D minus(Point2D a, Point2D b) { return Point2D{a.x - b.x, a.y - b.y}; }
 
 Point2D negated(Point2D a) { return Point2D{-a.x, -a.y}; }
 
+// The segment runs the other way: its ends trade places with what lies
+// across them.
+void reverseSegment(CrossingLink& seg) {
+    std::swap(seg.from, seg.to);
+    std::swap(seg.fromEnd, seg.toEnd);
+}
+
 }  // namespace
 
 bool QuadGrid::joinChains() {
     // Directions from top-cell units into world units; the length goes into
-    // the tangent length.
+    // the tangent length.  The same pass fills the segments' ends.
     const std::int32_t crossingCount = crossings_.count();
-    // Every entry is written once, in order: nothing is filled beforehand.
-    twins_.clear();
-    twins_.reserve(static_cast<std::size_t>(crossingCount));
     bool paired = true;
     for (std::int32_t k = 0; k < crossingCount; ++k) {
         ContourCrossing& c = crossings_[k];
+        SegmentEnd across;
         if (c.twin >= 0) {
             const ContourCrossing& twin = crossings_[c.twin];
             paired = paired && twin.twin == k;
-            twins_.push_back(TwinLink{c.twin, twin.segment});
-        } else {
-            twins_.push_back(TwinLink{});
+            across = SegmentEnd{c.twin, twin.segment};
+        }
+        if (c.segment >= 0) {
+            // The end of the segment at k learns what lies across it.
+            CrossingLink& seg = segments_[c.segment];
+            if (seg.from == k) seg.fromEnd = across;
+            if (seg.to == k) seg.toEnd = across;
         }
         const Point2D v{c.direction.x * dx_, c.direction.y * dy_};
         // Edge normals lie along an axis, where the length is exact without
@@ -77,7 +86,7 @@ bool QuadGrid::joinChains() {
             c.direction = Point2D{v.x / len, v.y / len};
         }
     }
-    if (!paired) twins_.clear();
+    endsCached_ = paired;
     const std::int32_t n = segments_.count();
     startProgress(1, 2 * n);
     // Oriented segments first, so that the unoriented ones (between two
@@ -106,11 +115,10 @@ std::int32_t QuadGrid::followChain(std::int32_t key, bool forward, std::int32_t&
         cur.walked = 1;
         if (forward) cur.walkedForward = 1;
         const std::int32_t end = forward ? cur.to : cur.from;
-        const bool compact = static_cast<std::size_t>(end) < twins_.size();
-        const std::int32_t twin = compact ? twins_[static_cast<std::size_t>(end)].twin : crossings_[end].twin;
+        const SegmentEnd& across = forward ? cur.toEnd : cur.fromEnd;
+        const std::int32_t twin = endsCached_ ? across.twin : crossings_[end].twin;
         if (twin < 0) return current;
-        const std::int32_t other = compact ? twins_[static_cast<std::size_t>(end)].segment
-                                           : crossings_[twin].segment;
+        const std::int32_t other = endsCached_ ? across.segment : crossings_[twin].segment;
         if (other < 0) return current;
         CrossingLink& next = segments_[other];
         if (!next.live) return current;
@@ -118,12 +126,12 @@ std::int32_t QuadGrid::followChain(std::int32_t key, bool forward, std::int32_t&
         if (forward) {
             cur.next = other;
             next.previous = current;
-            if (next.from != twin) std::swap(next.from, next.to);
+            if (next.from != twin) reverseSegment(next);
             if (next.from != twin) return linkedOutside(current);
         } else {
             cur.previous = other;
             next.next = current;
-            if (next.to != twin) std::swap(next.from, next.to);
+            if (next.to != twin) reverseSegment(next);
             if (next.to != twin) return linkedOutside(current);
         }
         if (other == key) return current;
@@ -160,11 +168,13 @@ bool QuadGrid::dropShortSegments(std::int32_t& first, std::int32_t& last, std::i
             // The previous segment ends at the known point.
             if (before >= 0) {
                 segments_[before].to = seg.to;
+                segments_[before].toEnd = seg.toEnd;
                 setCrossingSegment(seg.to, before);
             }
         } else if (after >= 0) {
             // The next segment starts where this one started.
             segments_[after].from = seg.from;
+            segments_[after].fromEnd = seg.fromEnd;
             setCrossingSegment(seg.from, after);
         }
         if (before >= 0) segments_[before].next = after;
@@ -180,11 +190,16 @@ bool QuadGrid::dropShortSegments(std::int32_t& first, std::int32_t& last, std::i
 
 void QuadGrid::setCrossingSegment(std::int32_t x, std::int32_t segment) {
     crossings_[x].segment = segment;
-    // Twins point at each other (joinChains checked it), so the one entry
-    // that names x's segment is its twin's.
+    if (!endsCached_) return;
+    // Twins point at each other (joinChains checked it): the one end that
+    // names x's segment is the end at x's twin, of the segment using it.
     const std::int32_t twin = crossings_[x].twin;
-    if (twin >= 0 && static_cast<std::size_t>(twin) < twins_.size())
-        twins_[static_cast<std::size_t>(twin)].segment = segment;
+    if (twin < 0) return;
+    const std::int32_t user = crossings_[twin].segment;
+    if (user < 0) return;
+    CrossingLink& seg = segments_[user];
+    if (seg.from == twin) seg.fromEnd.segment = segment;
+    if (seg.to == twin) seg.toEnd.segment = segment;
 }
 
 void QuadGrid::gatherChain(std::int32_t first, std::int32_t count, bool forward) {
@@ -260,7 +275,11 @@ void QuadGrid::captureNodes(ContourChain& chain) {
     const std::int32_t base = chainNodes_.count();
     std::int32_t s = chain.last;
     std::int32_t k = chain.count - 1;
+    // The walk goes from the last segment back; the chain's order, just
+    // gathered, tells which records to ask for ahead.
+    std::size_t position = 0;
     for (; k >= 0 && s >= 0; --k) {
+        prefetchBehind(position++);
         const CrossingLink& seg = segments_[s];
         const ContourCrossing& F = crossings_[seg.from];
         const ContourCrossing& T = crossings_[seg.to];

@@ -460,8 +460,16 @@ private:
     // The same for a walk over chainOrder_ from its end back to its start:
     // the segment record further ahead, the crossings nearer.
     void prefetchBehind(std::size_t position);
+    // The last direction made unit length, and the result, so that the
+    // next segment of a chain, whose start direction is its reverse, need
+    // not measure it again.
+    struct UnitMemo {
+        Point2D given{}, unit{};
+        bool valid = false;
+    };
     // limitTangents with the distance between the two crossings known.
-    void limitTangents(std::int32_t from, std::int32_t to, std::int32_t depth, double len);
+    void limitTangents(std::int32_t from, std::int32_t to, std::int32_t depth, double len,
+                       UnitMemo* memo = nullptr);
     void emitLevelChains(ContourLevel& level, double z, std::int32_t& cursor, bool smooth, double siteDiagonal);
 
     ContourTraceClient* client_ = nullptr;

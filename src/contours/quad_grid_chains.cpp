@@ -2,7 +2,9 @@
 // their crossings, too short segments are dropped, every chain point gets a
 // tangent, and the chains go to the client level by level as contour lines.
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -48,6 +50,21 @@ Point2D worldOf(const ContourCrossing& c) { return Point2D{c.worldX, c.worldY}; 
 Point2D minus(Point2D a, Point2D b) { return Point2D{a.x - b.x, a.y - b.y}; }
 
 Point2D negated(Point2D a) { return Point2D{-a.x, -a.y}; }
+
+bool sameBits(Point2D a, Point2D b) {
+    return std::bit_cast<std::uint64_t>(a.x) == std::bit_cast<std::uint64_t>(b.x) &&
+           std::bit_cast<std::uint64_t>(a.y) == std::bit_cast<std::uint64_t>(b.y);
+}
+
+// 2^d for the subdivision depths, the values ldexp gives.
+struct PowersOfTwo {
+    static constexpr int count = 64;
+    double of[count];
+    PowersOfTwo() {
+        for (int d = 0; d < count; ++d) of[d] = std::ldexp(1.0, d);
+    }
+};
+const PowersOfTwo kPowersOfTwo;
 
 // The segment runs the other way: its ends trade places with what lies
 // across them.
@@ -309,6 +326,7 @@ void QuadGrid::setChainTangents(std::int32_t first) {
     std::int32_t s = first;
     std::int32_t measured = -1;
     double measuredLength = 0.0;
+    UnitMemo memo;
     do {
         prefetchAhead(position++);
         const CrossingLink seg = segments_[s];
@@ -356,7 +374,7 @@ void QuadGrid::setChainTangents(std::int32_t first) {
             else
                 F.direction = mirror(T.direction, chat);
         }
-        limitTangents(seg.from, seg.to, seg.depth, len);
+        limitTangents(seg.from, seg.to, seg.depth, len, &memo);
         s = next;
     } while (s >= 0 && s != first);
 }
@@ -369,15 +387,22 @@ void QuadGrid::limitTangents(std::int32_t from, std::int32_t to, std::int32_t de
     limitTangents(from, to, depth, std::hypot(T.worldX - F.worldX, T.worldY - F.worldY));
 }
 
-void QuadGrid::limitTangents(std::int32_t from, std::int32_t to, std::int32_t depth, double len) {
+void QuadGrid::limitTangents(std::int32_t from, std::int32_t to, std::int32_t depth, double len,
+                             UnitMemo* memo) {
     ContourCrossing& F = crossings_[from];
     ContourCrossing& T = crossings_[to];
-    F.direction = unit(F.direction);
+    // The reverse of a vector has the reverse unit vector, to the bit.
+    if (memo && memo->valid && sameBits(F.direction, negated(memo->given)))
+        F.direction = negated(memo->unit);
+    else
+        F.direction = unit(F.direction);
+    const Point2D given = T.direction;
     T.direction = unit(T.direction);
+    if (memo) *memo = UnitMemo{given, T.direction, std::isfinite(given.x) && std::isfinite(given.y)};
     F.tangentLength = len;
     T.tangentLength = len;
 
-    const double e = std::ldexp(1.0, depth);
+    const double e = depth >= 0 && depth < kPowersOfTwo.count ? kPowersOfTwo.of[depth] : std::ldexp(1.0, depth);
     // Both ends in the to-crossing's top cell.
     const double fxs = F.x + (F.column - T.column), fys = F.y + (F.row - T.row);
     const double mx = e / 2.0 * (fxs + T.x), my = e / 2.0 * (fys + T.y);

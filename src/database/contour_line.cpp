@@ -275,24 +275,52 @@ struct HermiteSpan {
     }
 };
 
+// x and y side by side: every operation acts on each lane alone, exactly as
+// it would on one double, so a sample is the point HermiteSpan::at gives.
+using LanesXY = double __attribute__((vector_size(16)));
+
+struct HermiteSpanXY {
+    LanesXY p0, s, m, l;
+    explicit HermiteSpanXY(const HermiteSpan& h)
+        : p0{h.x0, h.y0}, s{h.sx, h.sy}, m{h.dx - h.sx - h.lx, h.dy - h.sy - h.ly}, l{h.lx, h.ly} {}
+    LanesXY at(double t) const { return p0 + t * (s + t * (m + t * l)); }
+};
+
+// As widen, on both coordinates at once.
+void widenXY(LanesXY& low, LanesXY& high, LanesXY q) {
+    low = q < low ? q : low;
+    high = q > high ? q : high;
+}
+
+// The sampled box of smooth pieces 0..n-1, t = 0.05 .. 1.0 on each span.
+void widenBySpans(const ContourLine& line, int n, double* box) {
+    LanesXY low{box[0], box[1]}, high{box[2], box[3]};
+    for (int i = 0; i < n; ++i) {
+        const ContourPiece* p = line.pieces.elementAt(i);
+        if (!p) break;
+        widenXY(low, high, LanesXY{p->start.x, p->start.y});
+        const HermiteSpanXY span{HermiteSpan(*p)};
+        for (int k = 1; k <= 20; ++k) widenXY(low, high, span.at(k * 0.05));
+    }
+    box[0] = low[0];
+    box[1] = low[1];
+    box[2] = high[0];
+    box[3] = high[1];
+}
+
 }  // namespace
 
 bool contourBoundingBox(ContourLine* line) {
     if (!line) return false;
     double box[4] = {1e101, 1e101, -1e101, -1e101};
     const int n = std::min(line->pieceCount, line->pieces._limit);
-    for (int i = 0; i < n; ++i) {
-        const ContourPiece* p = line->pieces.elementAt(i);
-        if (!p) break;
-        widen(box, p->start.x, p->start.y);
-        if (line->smooth) {
-            // Sampled box of the Hermite span, t = 0.05 .. 1.0.
-            const HermiteSpan span(*p);
-            for (int k = 1; k <= 20; ++k) {
-                const Point2D q = span.at(k * 0.05);
-                widen(box, q.x, q.y);
-            }
-        } else {
+    if (line->smooth) {
+        widenBySpans(*line, n, box);
+    } else {
+        for (int i = 0; i < n; ++i) {
+            const ContourPiece* p = line->pieces.elementAt(i);
+            if (!p) break;
+            widen(box, p->start.x, p->start.y);
             widen(box, p->end.x, p->end.y);
         }
     }

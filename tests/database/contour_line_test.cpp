@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "database/contour_line.h"
 #include "geometry/item_extents.h"
 
@@ -206,6 +209,46 @@ TEST(ContourLines, BoundingBoxOfStraightAndSmoothPieces) {
     EXPECT_TRUE(contourBoundingBox(&smooth));
     EXPECT_EQ(smooth.box[1], 0.0);
     EXPECT_NEAR(smooth.box[3], 2.0, 1e-12);  // y(t) = 8t - 8t^2 peaks at t = 0.5
+}
+
+// The box of a smooth line is the box of its start points and of the points
+// at t = 0.05, 0.10, ... 1.0 of every span, to the bit, as the point of a
+// piece at t is worked out one at a time.
+TEST(ContourLines, SmoothBoxIsTheBoxOfTheSampledPoints) {
+    ContourLine line;
+    initContourLine(&line);
+    setContourSmoothFlag(&line, 1);
+    std::uint32_t seed = 7;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) / 16777216.0 * 20.0 - 10.0;
+    };
+    for (int i = 0; i < 9; ++i) {
+        ContourPiece p;
+        p.start = Point2D{next(), next()};
+        p.startTangent = Point2D{next() * 3.0, next() * 3.0};
+        p.end = Point2D{next(), next()};
+        p.endTangent = Point2D{next() * 3.0, next() * 3.0};
+        ASSERT_TRUE(setContourPiece(&line, i, p));
+    }
+    double box[4] = {1e101, 1e101, -1e101, -1e101};
+    for (int i = 0; i < line.pieceCount; ++i) {
+        const ContourPiece& p = *line.pieces.elementAt(i);
+        std::vector<Point2D> points{p.start};
+        for (int k = 1; k <= 20; ++k) {
+            Point2D q;
+            contourPiecePointAt(1, p, k * 0.05, q);
+            points.push_back(q);
+        }
+        for (const Point2D& q : points) {
+            box[0] = std::min(box[0], q.x);
+            box[1] = std::min(box[1], q.y);
+            box[2] = std::max(box[2], q.x);
+            box[3] = std::max(box[3], q.y);
+        }
+    }
+    EXPECT_TRUE(contourBoundingBox(&line));
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(line.box[k], box[k]) << k;
 }
 
 TEST(ContourLines, DegenerateBoxIsReported) {

@@ -340,10 +340,7 @@ bool QuadGrid::processTopCell(std::int32_t column, std::int32_t row) {
     return done;
 }
 
-void QuadGrid::prefetchCell(std::int32_t slot) {
-    const char* record = reinterpret_cast<const char*>(&cells_[slot]);
-    for (std::size_t offset = 0; offset < sizeof(TopCell); offset += 64) __builtin_prefetch(record + offset);
-}
+void QuadGrid::prefetchCell(std::int32_t slot) { prefetchWhole(cells_[slot]); }
 
 bool QuadGrid::loadNodeColumn(std::int32_t i) {
     std::vector<double>& heights = nodeHeights_[i & 1];

@@ -20,6 +20,7 @@
 // pointer, because the arrays grow while the trace runs.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -249,6 +250,15 @@ private:
     std::int32_t segmentSize_ = 0;
     std::int32_t cap_ = kMaxSegArrayElements;
 };
+
+// Asks the memory for every cache line that the record touches: a record
+// that does not start on a line may reach one line further than its size.
+template <class T>
+inline void prefetchWhole(const T& record) {
+    const char* first = reinterpret_cast<const char*>(&record);
+    for (std::size_t offset = 0; offset < sizeof(T); offset += 64) __builtin_prefetch(first + offset);
+    __builtin_prefetch(first + sizeof(T) - 1);
+}
 
 // One piece of an edge under refinement.
 struct EdgePiece {

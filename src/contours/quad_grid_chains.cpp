@@ -233,28 +233,24 @@ void QuadGrid::gatherChain(std::int32_t first, std::int32_t count, bool forward)
 void QuadGrid::prefetchAhead(std::size_t position) {
     constexpr std::size_t kAhead = 8;
     if (position + 2 * kAhead < chainOrder_.size())
-        __builtin_prefetch(&segments_[chainOrder_[position + 2 * kAhead]]);
+        prefetchWhole(segments_[chainOrder_[position + 2 * kAhead]]);
     if (position + kAhead >= chainOrder_.size()) return;
     const CrossingLink& seg = segments_[chainOrder_[position + kAhead]];
     for (const std::int32_t x : {seg.from, seg.to}) {
         if (x < 0) continue;
-        const char* record = reinterpret_cast<const char*>(&crossings_[x]);
-        __builtin_prefetch(record);
-        __builtin_prefetch(record + 64);
+        prefetchWhole(crossings_[x]);
     }
 }
 
 void QuadGrid::prefetchBehind(std::size_t position) {
     constexpr std::size_t kAhead = 8;
     if (position + 2 * kAhead < chainOrder_.size())
-        __builtin_prefetch(&segments_[chainOrder_[chainOrder_.size() - 1 - position - 2 * kAhead]]);
+        prefetchWhole(segments_[chainOrder_[chainOrder_.size() - 1 - position - 2 * kAhead]]);
     if (position + kAhead >= chainOrder_.size()) return;
     const CrossingLink& seg = segments_[chainOrder_[chainOrder_.size() - 1 - position - kAhead]];
     for (const std::int32_t x : {seg.from, seg.to}) {
         if (x < 0) continue;
-        const char* record = reinterpret_cast<const char*>(&crossings_[x]);
-        __builtin_prefetch(record);
-        __builtin_prefetch(record + 64);
+        prefetchWhole(crossings_[x]);
     }
 }
 

@@ -241,6 +241,15 @@ public:
         if (items_.count() >= cap_ || !items_.append(value)) return -1;
         return items_.count() - 1;
     }
+    // Appends n elements for the caller to write, and gives the index of
+    // the first; -1 (nothing appended) when the array cannot grow so far.
+    std::int32_t appendSpace(std::int32_t n) {
+        const std::int32_t first = items_.count();
+        if (n < 0 || first > cap_ - n) return -1;
+        if (first + n > items_.size() && !items_.resize(first + n)) return -1;
+        items_.setCount(first + n);
+        return first;
+    }
     T& operator[](std::int32_t i) { return *items_.elementAt(i); }
     const T& operator[](std::int32_t i) const { return *items_.elementAt(i); }
     void setCap(std::int32_t cap) { cap_ = cap; }

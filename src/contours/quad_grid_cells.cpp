@@ -309,9 +309,15 @@ bool QuadGrid::resolveCell(const SubCell& c) {
     };
     // At most kMaxCrossingsAtDepth of each, on the stack: a cell asks for no
     // memory.
-    std::pair<std::int32_t, std::int32_t> byLevel[kMaxCrossingsAtDepth];
-    for (std::int32_t k = 0; k < q; ++k) byLevel[k] = {crossings_[order[k]].levelIndex, k};
-    std::sort(byLevel, byLevel + q);
+    // Only the first q are written and read: nothing is filled beforehand.
+    struct LevelAt {
+        std::int32_t level, position;
+    };
+    LevelAt byLevel[kMaxCrossingsAtDepth];
+    for (std::int32_t k = 0; k < q; ++k) byLevel[k] = LevelAt{crossings_[order[k]].levelIndex, k};
+    std::sort(byLevel, byLevel + q, [](const LevelAt& a, const LevelAt& b) {
+        return a.level != b.level ? a.level < b.level : a.position < b.position;
+    });
     Group groupStore[kMaxCrossingsAtDepth];
     std::span<Group> groups(groupStore, 0);
     for (std::int32_t k = 0; k < q; ++k) {

@@ -285,7 +285,12 @@ std::int32_t QuadGrid::linkedOutside(std::int32_t current) {
 // captured nodes unusable and emission reads the crossings themselves.
 void QuadGrid::captureNodes(ContourChain& chain) {
     if (!nodesFinal_) return;
-    const std::int32_t base = chainNodes_.count();
+    // Room for all the chain's nodes; each is written in its place.
+    const std::int32_t base = chainNodes_.appendSpace(chain.count);
+    if (base < 0) {
+        nodesFinal_ = false;
+        return;
+    }
     std::int32_t s = chain.last;
     std::int32_t k = chain.count - 1;
     // The walk goes from the last segment back; the chain's order, just
@@ -297,11 +302,11 @@ void QuadGrid::captureNodes(ContourChain& chain) {
         const ContourCrossing& F = crossings_[seg.from];
         const ContourCrossing& T = crossings_[seg.to];
         if (F.kind != CrossingKind::Edge || T.kind != CrossingKind::Edge) break;
-        const ChainNode node{Point2D{F.worldX, F.worldY},
-                             Point2D{F.tangentLength * F.direction.x, F.tangentLength * F.direction.y},
-                             Point2D{T.worldX, T.worldY},
-                             Point2D{-T.tangentLength * T.direction.x, -T.tangentLength * T.direction.y}};
-        if (chainNodes_.append(node) < 0) break;
+        chainNodes_[base + k] =
+            ChainNode{Point2D{F.worldX, F.worldY},
+                      Point2D{F.tangentLength * F.direction.x, F.tangentLength * F.direction.y},
+                      Point2D{T.worldX, T.worldY},
+                      Point2D{-T.tangentLength * T.direction.x, -T.tangentLength * T.direction.y}};
         s = seg.previous;
     }
     if (k >= 0) {
@@ -309,9 +314,6 @@ void QuadGrid::captureNodes(ContourChain& chain) {
         chainNodes_.truncate(base);
         return;
     }
-    // Gathered last to first: turned round into chain order.
-    for (std::int32_t i = base, j = chainNodes_.count() - 1; i < j; ++i, --j)
-        std::swap(chainNodes_[i], chainNodes_[j]);
     chain.nodes = base;
 }
 

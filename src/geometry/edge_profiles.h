@@ -128,6 +128,16 @@ private:
     double crossStart_[3] = {0.0, 0.0, 0.0};  // slopes across side i at its start and end
     double crossEnd_[3] = {0.0, 0.0, 0.0};
     double weightFactor_[3] = {0.0, 0.0, 0.0};  // the curvature factors of the blend
-    bool complete_ = false;                     // every edge has a profile
+    // Per vertex: twice the signed area that it spans with its side (the
+    // cross product of start - vertex and end - start), and its inverse.
+    struct Ray {
+        double across = 0.0;
+        double inverse = 0.0;
+    };
+    Ray rays_[3];
+    int flagged_ = 0;        // vertices with bit 0x10 set
+    bool complete_ = false;  // every edge has a profile
     void setWeightFactors();
+    double heightAtBySlopes(double x, double y) const;
+    double blend(const double (&d2)[3], const double (&h)[3]) const;
 };

@@ -39,13 +39,13 @@ void EdgeHeightCurve::compute(const Point3D& a, const Point3D& b, const Point3D&
     compute(a, b, NormalSlope::of(normalA), NormalSlope::of(normalB));
 }
 
-void EdgeHeightCurve::compute(const Point3D& a, const Point3D& b, const NormalSlope& normalA,
-                              const NormalSlope& normalB) {
+double EdgeHeightCurve::compute(const Point3D& a, const Point3D& b, const NormalSlope& normalA,
+                                const NormalSlope& normalB) {
     const double len = planeDist(a.x, a.y, b.x, b.y);
     if (len < kTolerance || !std::isfinite(len)) {
         *this = EdgeHeightCurve{};
         length = 1.0;
-        return;
+        return 1.0;
     }
     length = len;
     const double inverse = 1.0 / len;
@@ -59,6 +59,7 @@ void EdgeHeightCurve::compute(const Point3D& a, const Point3D& b, const NormalSl
     c2 = -3.0 * delta - 2.0 * startSlope - endSlope;
     c3 = 2.0 * delta + startSlope + endSlope;
     curvatureBound = largerOf(std::fabs(c2), std::fabs(c2 + 3.0 * c3));
+    return inverse;
 }
 
 void EdgeHeightCurve::set(const double values[7]) {
@@ -105,18 +106,20 @@ SurfaceTriangle::Vertex SurfaceTriangle::Vertex::of(const ProfileVertex& v) {
 }
 
 void SurfaceTriangle::Side::setup(const Vertex& from, const Vertex& to) {
-    curve.compute(from.point, to.point, from.normal, to.normal);
+    const double inverse = curve.compute(from.point, to.point, from.normal, to.normal);
     setLine(from.point, to.point);
     // The profile's length is the line's (1 for coinciding ends, whose line
     // has no length).
-    alongScale = 1.0 / (curve.length * curve.length);
+    alongScale = inverse * inverse;
 }
 
 void SurfaceTriangle::Side::setup(const EdgeHeightCurve& profile, const Point3D& from, const Point3D& to) {
     curve = profile;
     setLine(from, to);
     const double line = planeDist(start.x, start.y, end.x, end.y);
-    alongScale = line > 0.0 && curve.length != 0.0 ? 1.0 / (line * curve.length) : 0.0;
+    // As the set-up from two vertices computes it when the line and the
+    // profile have one length.
+    alongScale = line > 0.0 && curve.length != 0.0 ? (1.0 / line) * (1.0 / curve.length) : 0.0;
 }
 
 void SurfaceTriangle::Side::setLine(const Point3D& from, const Point3D& to) {

@@ -47,7 +47,8 @@ struct EdgeHeightCurve {
     void setup(const ProfileVertex& first, const ProfileVertex& second);
     // The working form: from two points and their normals.
     void compute(const Point3D& a, const Point3D& b, const Point3D& normalA, const Point3D& normalB);
-    void compute(const Point3D& a, const Point3D& b, const NormalSlope& normalA, const NormalSlope& normalB);
+    // Returns 1 / length.
+    double compute(const Point3D& a, const Point3D& b, const NormalSlope& normalA, const NormalSlope& normalB);
     // Sets or reads startSlope, endSlope, c0, c1, c2, c3 and length.
     void set(const double values[7]);
     void get(double values[7]) const;

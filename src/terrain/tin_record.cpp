@@ -823,12 +823,13 @@ DirectedEdge TinRecord::queryStart(const Point2D& p) const {
 TinRecord::Beyond TinRecord::sidesBeyond(DirectedEdge e, const WalkEnd& end, const Point2D& point) const {
     Beyond beyond;
     const Point2D* ends[4] = {&end.a, &end.b, &end.c, &end.a};
-    DirectedEdge side = e;
-    for (int i = 0; i < 3; ++i, side = lnext(side)) {
+    const DirectedEdge f = lnext(e);
+    const DirectedEdge sides[3] = {e, f, lnext(f)};
+    for (int i = 0; i < 3; ++i) {
         const Point2D &u = *ends[i], &v = *ends[i + 1];
         if ((v.x - u.x) * (point.y - u.y) - (v.y - u.y) * (point.x - u.x) >= 0.0) continue;
         const bool known = i < 2;
-        beyond.edge[beyond.count] = known ? lnext(sym(side)) : side;
+        beyond.edge[beyond.count] = known ? lnext(sym(sides[i])) : sides[i];
         beyond.far[beyond.count++] = known;
     }
     return beyond;

@@ -39,13 +39,13 @@ void EdgeHeightCurve::compute(const Point3D& a, const Point3D& b, const Point3D&
     compute(a, b, NormalSlope::of(normalA), NormalSlope::of(normalB));
 }
 
-void EdgeHeightCurve::compute(const Point3D& a, const Point3D& b, const NormalSlope& normalA,
-                              const NormalSlope& normalB) {
+double EdgeHeightCurve::compute(const Point3D& a, const Point3D& b, const NormalSlope& normalA,
+                                const NormalSlope& normalB) {
     const double len = planeDist(a.x, a.y, b.x, b.y);
     if (len < kTolerance || !std::isfinite(len)) {
         *this = EdgeHeightCurve{};
         length = 1.0;
-        return;
+        return 1.0;
     }
     length = len;
     const double inverse = 1.0 / len;
@@ -59,6 +59,7 @@ void EdgeHeightCurve::compute(const Point3D& a, const Point3D& b, const NormalSl
     c2 = -3.0 * delta - 2.0 * startSlope - endSlope;
     c3 = 2.0 * delta + startSlope + endSlope;
     curvatureBound = largerOf(std::fabs(c2), std::fabs(c2 + 3.0 * c3));
+    return inverse;
 }
 
 void EdgeHeightCurve::set(const double values[7]) {
@@ -105,18 +106,20 @@ SurfaceTriangle::Vertex SurfaceTriangle::Vertex::of(const ProfileVertex& v) {
 }
 
 void SurfaceTriangle::Side::setup(const Vertex& from, const Vertex& to) {
-    curve.compute(from.point, to.point, from.normal, to.normal);
+    const double inverse = curve.compute(from.point, to.point, from.normal, to.normal);
     setLine(from.point, to.point);
     // The profile's length is the line's (1 for coinciding ends, whose line
     // has no length).
-    alongScale = 1.0 / (curve.length * curve.length);
+    alongScale = inverse * inverse;
 }
 
 void SurfaceTriangle::Side::setup(const EdgeHeightCurve& profile, const Point3D& from, const Point3D& to) {
     curve = profile;
     setLine(from, to);
     const double line = planeDist(start.x, start.y, end.x, end.y);
-    alongScale = line > 0.0 && curve.length != 0.0 ? 1.0 / (line * curve.length) : 0.0;
+    // As the set-up from two vertices computes it when the line and the
+    // profile have one length.
+    alongScale = line > 0.0 && curve.length != 0.0 ? (1.0 / line) * (1.0 / curve.length) : 0.0;
 }
 
 void SurfaceTriangle::Side::setLine(const Point3D& from, const Point3D& to) {
@@ -183,17 +186,103 @@ void SurfaceTriangle::finish(const bool forward[3]) {
 // A triangle with exactly one flagged vertex gives that vertex's direction
 // no weight from the curvature of the other two.
 void SurfaceTriangle::setWeightFactors() {
+    for (int i = 0; i < 3; ++i) {
+        const Side& c = side_[i];
+        const Point3D& vp = vertex_[i].point;
+        rays_[i].across = (c.start.x - vp.x) * (c.end.y - c.start.y) -
+                          (c.start.y - vp.y) * (c.end.x - c.start.x);
+        rays_[i].inverse = 1.0 / rays_[i].across;
+    }
     const int flagged = (vertex_[0].flagBit4 ? 1 : 0) + (vertex_[1].flagBit4 ? 1 : 0) +
                         (vertex_[2].flagBit4 ? 1 : 0);
+    flagged_ = flagged;
     for (int i = 0; i < 3; ++i)
         weightFactor_[i] = flagged == 1 && vertex_[i].flagBit4 ? 0.0 : side_[i].curve.curvatureBound;
 }
 
+// The ray from vertex i through (x, y) meets the line of side i at
+// q = v + lambda (p - v), lambda = cross(start - v, e) / cross(p - v, e) for
+// the side's direction e; the second cross product is rays_[i].across, so
+// (x, y) lies at t = 1 / lambda = cross(p - v, e) * rays_[i].inverse of the
+// way from the vertex to q. The cubic along the ray is then written in
+// heights (its length times each coefficient), which needs no distance but
+// the one from the vertex to (x, y).
 double SurfaceTriangle::heightAt(double x, double y) const {
     if (!complete_) return 0.0;
     for (const Vertex& v : vertex_) {
         if (std::fabs(v.point.x - x) < kTolerance && std::fabs(v.point.y - y) < kTolerance) return v.point.z;
     }
+    if (flagged_ > 0) return heightAtBySlopes(x, y);
+    double d2[3];  // squared distance from (x, y) to where each ray meets its side
+    double h[3];
+    for (int i = 0; i < 3; ++i) {
+        const Side& c = side_[i];
+        const Point3D& vp = vertex_[i].point;
+        const double dx = x - vp.x, dy = y - vp.y;
+        // A ray parallel to the side (within the tolerance on the slopes)
+        // meets it nowhere.
+        const bool upright = std::fabs(dx) < kTolerance;
+        if (upright && c.steep) return 0.0;
+        if (std::fabs(dy) < kTolerance && c.flat) return 0.0;
+        if (!c.steep && !upright && std::fabs(c.slope - dy / dx) < kTolerance) return 0.0;
+        const double ex = c.end.x - c.start.x, ey = c.end.y - c.start.y;
+        const double cross = dx * ey - dy * ex;
+        if (cross == 0.0) return 0.0;
+        const double lambda = rays_[i].across / cross;
+        const double qx = vp.x + lambda * dx, qy = vp.y + lambda * dy;
+        d2[i] = (qx - x) * (qx - x) + (qy - y) * (qy - y);
+        // The height of the edge's profile at q, and the slope across the
+        // edge there, interpolated between its ends.
+        const EdgeHeightCurve& curve = c.curve;
+        double u = 0.0;  // the share of the side from its start to q (the distance for a zero length)
+        double zq = 0.0;
+        if (curve.length != 0.0) {
+            u = ((qx - c.start.x) * ex + (qy - c.start.y) * ey) * c.alongScale;
+            zq = curve.length * (((curve.c3 * u + curve.c2) * u + curve.c1) * u + curve.c0);
+        } else {
+            u = planeDist(qx, qy, c.start.x, c.start.y);
+        }
+        const double mq = (crossStart_[i] - crossEnd_[i]) * (1.0 - u) + crossEnd_[i];
+        // The cubic from the vertex to q with the vertex's slope mv and the
+        // slope mq across the edge: z = vp.z + len t (mv + c2 t + c3 t^2),
+        // len the distance from the vertex to q; along = len t.
+        const double along = std::sqrt(dx * dx + dy * dy);
+        const double t = std::fabs(cross * rays_[i].inverse);
+        if (along <= 1e-8 * t) {
+            h[i] = vp.z;
+            continue;
+        }
+        // Heights: along mv, along (vp.z - zq) / len, along c2, along c3.
+        const NormalSlope& n = vertex_[i].normal;
+        const double rise = n.level ? 0.0 : std::copysign(1.0, lambda) * -(n.ratioX * dx + n.ratioY * dy);
+        const double fall = (vp.z - zq) * t;
+        const double across = mq * along;
+        const double k2 = -3.0 * fall - 2.0 * rise - across;
+        const double k3 = 2.0 * fall + rise + across;
+        h[i] = vp.z + ((k3 * t + k2) * t + rise);
+    }
+    return blend(d2, h);
+}
+
+// The heights along the three rays weighted by the squared distances to the
+// sides and the curvature factors.
+double SurfaceTriangle::blend(const double (&d2)[3], const double (&h)[3]) const {
+    const double k0 = weightFactor_[0], k1 = weightFactor_[1], k2 = weightFactor_[2];
+    double w[3] = {d2[0] * k1 * k2, d2[1] * k2 * k0, d2[2] * k0 * k1};
+    const double sum = w[0] + w[1] + w[2];
+    if (sum == 0.0) {
+        w[0] = w[1] = w[2] = 0.3333333333;
+    } else {
+        const double inverse = 1.0 / sum;
+        for (double& wi : w) wi *= inverse;
+    }
+    return w[0] * h[0] + w[1] * h[1] + w[2] * h[2];
+}
+
+// The ray's meeting point from the slopes of the two lines: the form kept for
+// a triangle with a frame vertex (bit 0x10), whose corner lies far out and
+// whose heights stay as this form has always given them.
+double SurfaceTriangle::heightAtBySlopes(double x, double y) const {
     double d2[3];  // squared distance from (x, y) to where each ray meets its side
     double h[3];
     for (int i = 0; i < 3; ++i) {
@@ -248,14 +337,5 @@ double SurfaceTriangle::heightAt(double x, double y) const {
         const double t = along * inverse;
         h[i] = vp.z + along * ((c3 * t + c2) * t + mv);
     }
-    const double k0 = weightFactor_[0], k1 = weightFactor_[1], k2 = weightFactor_[2];
-    double w[3] = {d2[0] * k1 * k2, d2[1] * k2 * k0, d2[2] * k0 * k1};
-    const double sum = w[0] + w[1] + w[2];
-    if (sum == 0.0) {
-        w[0] = w[1] = w[2] = 0.3333333333;
-    } else {
-        const double inverse = 1.0 / sum;
-        for (double& wi : w) wi *= inverse;
-    }
-    return w[0] * h[0] + w[1] * h[1] + w[2] * h[2];
+    return blend(d2, h);
 }

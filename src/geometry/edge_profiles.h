@@ -47,7 +47,8 @@ struct EdgeHeightCurve {
     void setup(const ProfileVertex& first, const ProfileVertex& second);
     // The working form: from two points and their normals.
     void compute(const Point3D& a, const Point3D& b, const Point3D& normalA, const Point3D& normalB);
-    void compute(const Point3D& a, const Point3D& b, const NormalSlope& normalA, const NormalSlope& normalB);
+    // Returns 1 / length.
+    double compute(const Point3D& a, const Point3D& b, const NormalSlope& normalA, const NormalSlope& normalB);
     // Sets or reads startSlope, endSlope, c0, c1, c2, c3 and length.
     void set(const double values[7]);
     void get(double values[7]) const;
@@ -128,6 +129,16 @@ private:
     double crossStart_[3] = {0.0, 0.0, 0.0};  // slopes across side i at its start and end
     double crossEnd_[3] = {0.0, 0.0, 0.0};
     double weightFactor_[3] = {0.0, 0.0, 0.0};  // the curvature factors of the blend
-    bool complete_ = false;                     // every edge has a profile
+    // Per vertex: twice the signed area that it spans with its side (the
+    // cross product of start - vertex and end - start), and its inverse.
+    struct Ray {
+        double across = 0.0;
+        double inverse = 0.0;
+    };
+    Ray rays_[3];
+    int flagged_ = 0;        // vertices with bit 0x10 set
+    bool complete_ = false;  // every edge has a profile
     void setWeightFactors();
+    double heightAtBySlopes(double x, double y) const;
+    double blend(const double (&d2)[3], const double (&h)[3]) const;
 };

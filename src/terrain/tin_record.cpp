@@ -786,22 +786,16 @@ double TinRecord::heightAt(double x, double y) {
     if (corners[0] != current.corners[0] || corners[1] != current.corners[1] ||
         corners[2] != current.corners[2]) {
         // The next query most likely lies as far on as this one from the
-        // one before, in a neighbouring triangle: start fetching what a walk
-        // across each side that such a point lies beyond reads (the edge
-        // record that leads to the far corner, the corner's plan position)
-        // and the corner's data the set-up reads, while this triangle is set
-        // up.
+        // one before, in a triangle beyond a side that such a point lies
+        // beyond. What the walk there reads is fetched in two stages, each
+        // while a triangle's arithmetic runs: the edge records beyond those
+        // sides now, and once they are in, the far corners and the records
+        // of the far triangles' sides.
         const Point2D next{x + (x - lastX), y + (y - lastY)};
-        const Point2D* ends[4] = {&end.a, &end.b, &end.c, &end.a};
-        DirectedEdge side = e;
-        for (int i = 0; i < 3; ++i, side = lnext(side)) {
-            const Point2D &u = *ends[i], &v = *ends[i + 1];
-            if ((v.x - u.x) * (next.y - u.y) - (v.y - u.y) * (next.x - u.x) >= 0.0) continue;
-            const int32_t far = destSlot(lnext(sym(side)));
-            __builtin_prefetch(&slotPlan_[far]);
-            __builtin_prefetch(&vertices.at(far));
-        }
+        const Beyond beyond = sidesBeyond(e, end, next);
+        prefetchBeyond(beyond);
         enterTriangle(corners);
+        prefetchBeyondFar(beyond);
     }
     lastX = x;
     lastY = y;
@@ -819,6 +813,51 @@ DirectedEdge TinRecord::queryStart(const Point2D& p) const {
         return (q.x - p.x) * (q.x - p.x) + (q.y - p.y) * (q.y - p.y);
     };
     return dist2(runEdge_) < dist2(queryEdge_) ? runEdge_ : queryEdge_;
+}
+
+// The sides of the triangle left of e (from origin(e), with the walk's end)
+// that point lies strictly beyond. Only records the walk has read are read:
+// those of e and of its Lnext, whose far edges (the sides of the triangles
+// beyond that lead from the sides' first corners) are found now; the third
+// side's far edge is found once its record has been fetched.
+TinRecord::Beyond TinRecord::sidesBeyond(DirectedEdge e, const WalkEnd& end, const Point2D& point) const {
+    Beyond beyond;
+    const Point2D* ends[4] = {&end.a, &end.b, &end.c, &end.a};
+    const DirectedEdge f = lnext(e);
+    const DirectedEdge sides[3] = {e, f, lnext(f)};
+    for (int i = 0; i < 3; ++i) {
+        const Point2D &u = *ends[i], &v = *ends[i + 1];
+        if ((v.x - u.x) * (point.y - u.y) - (v.y - u.y) * (point.x - u.x) >= 0.0) continue;
+        const bool known = i < 2;
+        beyond.edge[beyond.count] = known ? lnext(sym(sides[i])) : sides[i];
+        beyond.far[beyond.count++] = known;
+    }
+    return beyond;
+}
+
+// The first stage: the records of the far edges, or of the side.
+void TinRecord::prefetchBeyond(const Beyond& beyond) const {
+    for (int i = 0; i < beyond.count; ++i) prefetchRecord(beyond.edge[i]);
+}
+
+// The second stage, once those records are in: for a far edge, its far
+// corner's plan position and data and the records of the far triangle's two
+// other sides, which the walk reads next; for a side, its far edge's record.
+void TinRecord::prefetchBeyondFar(const Beyond& beyond) const {
+    for (int i = 0; i < beyond.count; ++i) {
+        const DirectedEdge f = beyond.edge[i];
+        if (!beyond.far[i]) {
+            prefetchRecord(lnext(sym(f)));
+            continue;
+        }
+        const int32_t corner = destSlot(f);
+        __builtin_prefetch(&slotPlan_[corner]);
+        const TinVertex* v = &vertices.at(corner);
+        __builtin_prefetch(v);
+        __builtin_prefetch(&v->flags);
+        prefetchRecord(lnext(f));
+        prefetchRecord(lnext(sym(f)));
+    }
 }
 
 namespace {

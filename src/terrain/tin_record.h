@@ -282,6 +282,16 @@ private:
     };
     DirectedEdge walk(const Point2D& p, DirectedEdge from, DirectedEdge* onSide = nullptr,
                       WalkEnd* end = nullptr) const;
+    // Edges of the triangles beyond the sides of a query's triangle.
+    struct Beyond {
+        DirectedEdge edge[3];  // a far edge, or the side when its far edge is not known yet
+        bool far[3];
+        int count = 0;
+    };
+    Beyond sidesBeyond(DirectedEdge e, const WalkEnd& end, const Point2D& point) const;
+    void prefetchRecord(DirectedEdge e) const { __builtin_prefetch(&edgeRecord(e >> 2)); }
+    void prefetchBeyond(const Beyond& beyond) const;
+    void prefetchBeyondFar(const Beyond& beyond) const;
     int32_t nearestVertexWithin(const Point2D& p, DirectedEdge face) const;
     bool roomForOnePoint();
     Placement place(int32_t w, int32_t* nearVertex);

@@ -148,23 +148,25 @@ TEST(EdgeProfiles, SurfaceTriangleFromVerticesMatchesTheGeneralForm) {
     }
 }
 
-// A side's cubic profile written plainly, every division as it stands.
+// A side's cubic profile written plainly, every division as it stands, in
+// the arithmetic of T.
+template <typename T>
 struct PlainProfile {
-    double length, startSlope, endSlope, c0, c2, c3, bound;
+    T length, startSlope, endSlope, c0, c2, c3, bound;
     PlainProfile(const ProfileVertex& a, const ProfileVertex& b) {
-        length = std::sqrt((b.point.x - a.point.x) * (b.point.x - a.point.x) +
-                           (b.point.y - a.point.y) * (b.point.y - a.point.y));
-        const double dx = (b.point.x - a.point.x) / length, dy = (b.point.y - a.point.y) / length;
-        startSlope = -a.normal.x / a.normal.z * dx - a.normal.y / a.normal.z * dy;
-        endSlope = -b.normal.x / b.normal.z * dx - b.normal.y / b.normal.z * dy;
+        const T ax = a.point.x, ay = a.point.y, bx = b.point.x, by = b.point.y;
+        length = std::sqrt((bx - ax) * (bx - ax) + (by - ay) * (by - ay));
+        const T dx = (bx - ax) / length, dy = (by - ay) / length;
+        startSlope = -T(a.normal.x) / a.normal.z * dx - T(a.normal.y) / a.normal.z * dy;
+        endSlope = -T(b.normal.x) / b.normal.z * dx - T(b.normal.y) / b.normal.z * dy;
         c0 = a.point.z / length;
-        const double delta = (a.point.z - b.point.z) / length;
-        c2 = -3.0 * delta - 2.0 * startSlope - endSlope;
-        c3 = 2.0 * delta + startSlope + endSlope;
-        bound = std::max(std::fabs(c2), std::fabs(c2 + 3.0 * c3));
+        const T delta = (T(a.point.z) - b.point.z) / length;
+        c2 = -3 * delta - 2 * startSlope - endSlope;
+        c3 = 2 * delta + startSlope + endSlope;
+        bound = std::max(std::fabs(c2), std::fabs(c2 + 3 * c3));
     }
-    double heightAt(double s) const {
-        const double u = s / length;
+    T heightAt(T s) const {
+        const T u = s / length;
         return length * (((c3 * u + c2) * u + startSlope) * u + c0);
     }
 };
@@ -173,36 +175,34 @@ struct PlainProfile {
 // vertex and the point where the ray meets the opposite side (side i runs
 // from corner i + 1 to corner i + 2), each division and distance taken as it
 // stands: the judge of the working form's rearranged arithmetic.
-double plainTriangleHeight(double x, double y, const ProfileVertex (&v)[3]) {
-    auto dist = [](double ax, double ay, double bx, double by) {
-        return std::sqrt((ax - bx) * (ax - bx) + (ay - by) * (ay - by));
-    };
-    const PlainProfile side[3] = {{v[1], v[2]}, {v[2], v[0]}, {v[0], v[1]}};
-    double d[3], h[3];
+template <typename T = double>
+T plainTriangleHeight(T x, T y, const ProfileVertex (&v)[3]) {
+    auto dist = [](T ax, T ay, T bx, T by) { return std::sqrt((ax - bx) * (ax - bx) + (ay - by) * (ay - by)); };
+    const PlainProfile<T> side[3] = {{v[1], v[2]}, {v[2], v[0]}, {v[0], v[1]}};
+    T d[3], h[3];
     for (int i = 0; i < 3; ++i) {
-        const Point3D& vp = v[i].point;
+        const T vx = v[i].point.x, vy = v[i].point.y, vz = v[i].point.z;
         const Point3D &a = v[(i + 1) % 3].point, &b = v[(i + 2) % 3].point;
         // Where the ray from vp through (x, y) meets the line a b, from the
         // slopes of the two lines.
-        const double slope = (b.y - a.y) / (b.x - a.x), m = (y - vp.y) / (x - vp.x);
-        const double qx = (a.x * slope - vp.x * m - a.y + vp.y) / (slope - m);
-        const double qy = a.y + (qx - a.x) * slope;
+        const T slope = (T(b.y) - a.y) / (T(b.x) - a.x), m = (y - vy) / (x - vx);
+        const T qx = (a.x * slope - vx * m - a.y + vy) / (slope - m);
+        const T qy = a.y + (qx - a.x) * slope;
         d[i] = dist(qx, qy, x, y);
-        const double s = dist(qx, qy, a.x, a.y), u = s / side[i].length;
-        const double zq = side[i].heightAt(s);
+        const T s = dist(qx, qy, a.x, a.y), u = s / side[i].length;
+        const T zq = side[i].heightAt(s);
         // The slopes across the side at its ends, along the sides to vp: the
         // side from vp ends at a, the side to vp starts at b.
-        const double mq = side[(i + 2) % 3].endSlope * (1.0 - u) - side[(i + 1) % 3].startSlope * u;
-        const double len = dist(qx, qy, vp.x, vp.y);
-        const double ex = (qx - vp.x) / len, ey = (qy - vp.y) / len;
-        const double mv = -v[i].normal.x / v[i].normal.z * ex - v[i].normal.y / v[i].normal.z * ey;
-        const double delta = (vp.z - zq) / len, t = (len - d[i]) / len;
-        const double c2 = -3.0 * delta - 2.0 * mv - mq, c3 = 2.0 * delta + mv + mq;
-        h[i] = len * (((c3 * t + c2) * t + mv) * t + vp.z / len);
+        const T mq = side[(i + 2) % 3].endSlope * (1 - u) - side[(i + 1) % 3].startSlope * u;
+        const T len = dist(qx, qy, vx, vy);
+        const T ex = (qx - vx) / len, ey = (qy - vy) / len;
+        const T mv = -T(v[i].normal.x) / v[i].normal.z * ex - T(v[i].normal.y) / v[i].normal.z * ey;
+        const T delta = (vz - zq) / len, t = (len - d[i]) / len;
+        const T c2 = -3 * delta - 2 * mv - mq, c3 = 2 * delta + mv + mq;
+        h[i] = len * (((c3 * t + c2) * t + mv) * t + vz / len);
     }
-    const double w[3] = {d[0] * d[0] * side[1].bound * side[2].bound,
-                         d[1] * d[1] * side[2].bound * side[0].bound,
-                         d[2] * d[2] * side[0].bound * side[1].bound};
+    const T w[3] = {d[0] * d[0] * side[1].bound * side[2].bound, d[1] * d[1] * side[2].bound * side[0].bound,
+                    d[2] * d[2] * side[0].bound * side[1].bound};
     return (w[0] * h[0] + w[1] * h[1] + w[2] * h[2]) / (w[0] + w[1] + w[2]);
 }
 
@@ -241,6 +241,45 @@ TEST(EdgeProfiles, SurfaceHeightsAgreeWithThePlainComputation) {
         }
     }
     EXPECT_LT(worst, 1e-12);
+}
+
+// Sides close to upright or level give slopes far from 1, which a meeting
+// point computed from the slopes of the two lines loses digits to (5e-9 of
+// the height here in double); the working form keeps to the plain
+// computation done in extended precision.
+TEST(EdgeProfiles, SurfaceHeightsAgreeWithExtendedPrecisionOnNearlyUprightSides) {
+    std::mt19937_64 rng(77);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    auto normal = [&] { return Point3D{unit(rng) - 0.5, unit(rng) - 0.5, 1.0}; };
+    double worst = 0.0;
+    int checked = 0;
+    for (int k = 0; k < 3000; ++k) {
+        ProfileVertex v[3];
+        const double x0 = 1000.0 * unit(rng), y0 = 1000.0 * unit(rng);
+        const double lean = (k % 3 == 0 ? 1e-2 : 1.0) * (unit(rng) - 0.5);
+        v[0] = vertexAt(x0, y0, 50.0 * unit(rng), normal());
+        // The side from v[0] to v[1] upright (level when k is odd) within
+        // lean, a third of them within 1e-2.
+        const double run = 1.0 + unit(rng);
+        v[1] = k % 2 ? vertexAt(x0 + run, y0 + lean, 50.0 * unit(rng), normal())
+                     : vertexAt(x0 + lean, y0 + run, 50.0 * unit(rng), normal());
+        v[2] = vertexAt(x0 + 2.0 * (unit(rng) - 0.5), y0 + 2.0 * (unit(rng) - 0.5), 50.0 * unit(rng), normal());
+        const double area = (v[1].point.x - v[0].point.x) * (v[2].point.y - v[0].point.y) -
+                            (v[1].point.y - v[0].point.y) * (v[2].point.x - v[0].point.x);
+        if (std::fabs(area) < 0.1) continue;
+        Triangle t(v[0], v[1], v[2]);
+        for (int j = 0; j < 5; ++j) {
+            double b0 = 0.05 + unit(rng), b1 = 0.05 + unit(rng), b2 = 0.05 + unit(rng);
+            const double sum = b0 + b1 + b2;
+            const double x = (b0 * v[0].point.x + b1 * v[1].point.x + b2 * v[2].point.x) / sum;
+            const double y = (b0 * v[0].point.y + b1 * v[1].point.y + b2 * v[2].point.y) / sum;
+            const auto want = static_cast<double>(plainTriangleHeight<long double>(x, y, v));
+            worst = std::max(worst, std::fabs(t.at(x, y) - want) / std::max(1.0, std::fabs(want)));
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 5000);
+    EXPECT_LT(worst, 1e-11);
 }
 
 }  // namespace

@@ -863,36 +863,222 @@ private:
     std::vector<std::pair<int64_t, size_t>> placed_;
 };
 
+// Vertices by small square cells, for matching the points of a whole ring
+// against the graph's vertices at once: the cells are no smaller than the
+// tolerance, so two points that coincide lie in the same cell or in
+// neighbouring ones, and a ring's points lie a few to a cell. The vertices
+// are kept as one array sorted by cell (then by index), which each batch of
+// points extends by a merge.
+class VertexCells {
+public:
+    // Cells per axis: a cell and the side bits fit in 32 bits.
+    static constexpr int32_t kCellBits = 14;
+    struct Entry {
+        // The cell (column << kCellBits | row) << 4, with the neighbouring
+        // cells a coinciding point may lie in as bits 1, 2 (column - 1,
+        // + 1), 4, 8 (row - 1, + 1).
+        uint32_t key;
+        int32_t id;  // vertex, or point of a batch
+        uint32_t cell() const { return key >> 4; }
+    };
+
+    VertexCells() {
+        borrowArray(sorted_);
+        borrowArray(pending_);
+        borrowArray(spare_);
+    }
+    ~VertexCells() {
+        returnArray(sorted_);
+        returnArray(pending_);
+        returnArray(spare_);
+    }
+    VertexCells(const VertexCells&) = delete;
+    VertexCells& operator=(const VertexCells&) = delete;
+
+    // Cells over the area, about a quarter of the mean edge length, no
+    // smaller than four times the tolerance. False when the area is not
+    // finite.
+    bool lay(double x0, double y0, double x1, double y1, double meanEdge) {
+        if (!(std::isfinite(x0) && std::isfinite(y0) && std::isfinite(x1) && std::isfinite(y1))) return false;
+        const double w = x1 - x0, h = y1 - y0;
+        if (!(std::isfinite(w) && std::isfinite(h)) || w < 0.0 || h < 0.0) return false;
+        constexpr double kCells = (1 << kCellBits) - 2;
+        double q = 4.0 * kEps;
+        if (meanEdge > 0.0 && std::isfinite(meanEdge)) q = std::max(q, 0.25 * meanEdge);
+        q = std::max({q, w / kCells, h / kCells});
+        minX_ = x0;
+        minY_ = y0;
+        perCell_ = 1.0 / q;
+        // Two coinciding points lie less than eps / q apart in cell units;
+        // twice that leaves room for the rounding.
+        near_ = 2.0 * kEps * perCell_;
+        return true;
+    }
+
+    // The entry of a point; false when a coordinate is not finite (such a
+    // point coincides with nothing).
+    bool entryOf(const Point3D& p, int32_t id, Entry& out) const {
+        if (!(std::isfinite(p.x) && std::isfinite(p.y))) return false;
+        uint32_t sides = 0;
+        const uint32_t cx = cellOf((p.x - minX_) * perCell_, sides, 1);
+        const uint32_t cy = cellOf((p.y - minY_) * perCell_, sides, 4);
+        out = Entry{((cx << kCellBits | cy) << 4) | sides, id};
+        return true;
+    }
+
+    // Sorts entries by key, keeping the order of equal keys.
+    static void sortEntries(std::vector<Entry>& entries) {
+        constexpr int kDigit = 11;
+        constexpr uint32_t kMask = (1u << kDigit) - 1;
+        if (entries.size() < 2) return;
+        ScratchArray<Entry> spareArray;
+        std::vector<Entry>& spare = spareArray.v;
+        spare.resize(entries.size());
+        uint32_t counts[3][kMask + 1] = {};
+        for (const Entry& e : entries)
+            for (int d = 0; d < 3; ++d) ++counts[d][(e.key >> (d * kDigit)) & kMask];
+        for (int d = 0; d < 3; ++d) {
+            if (counts[d][(entries[0].key >> (d * kDigit)) & kMask] == entries.size()) continue;
+            uint32_t sum = 0;
+            for (uint32_t& c : counts[d]) {
+                const uint32_t here = c;
+                c = sum;
+                sum += here;
+            }
+            for (const Entry& e : entries) spare[counts[d][(e.key >> (d * kDigit)) & kMask]++] = e;
+            entries.swap(spare);
+        }
+    }
+
+    // The entries of all vertices, sorted by key, then index.
+    const std::vector<Entry>& cover(const std::vector<GraphVertex>& vertices) {
+        const int32_t n = static_cast<int32_t>(vertices.size());
+        if (pendingFrom_ == covered_ && !pending_.empty()) {
+            mergeIn(pending_);
+            covered_ = pendingTo_;
+        }
+        pending_.clear();
+        if (covered_ < n) {
+            ScratchArray<Entry> freshArray;
+            std::vector<Entry>& fresh = freshArray.v;
+            fresh.reserve(static_cast<size_t>(n - covered_));
+            Entry en;
+            for (int32_t v = covered_; v < n; ++v)
+                if (entryOf(vertices[v].point, v, en)) fresh.push_back(en);
+            sortEntries(fresh);
+            mergeIn(fresh);
+            covered_ = n;
+        }
+        return sorted_;
+    }
+    // Entries of the vertices from .. to - 1, sorted, kept to be merged in
+    // by the next cover.
+    std::vector<Entry>& pending(int32_t from, int32_t to) {
+        pending_.clear();
+        pendingFrom_ = from;
+        pendingTo_ = to;
+        return pending_;
+    }
+    void reset() {
+        sorted_.clear();
+        pending_.clear();
+        covered_ = 0;
+    }
+
+    // Calls fn(entry) for the entries of `in` (sorted by key) in the cells
+    // beside the entry's own that its side bits name.
+    template <typename Fn>
+    static void forNeighbours(const Entry& e, const std::vector<Entry>& in, Fn&& fn) {
+        const uint32_t sides = e.key & 15u;
+        if (sides == 0) return;
+        const int32_t cx = static_cast<int32_t>(e.cell() >> kCellBits);
+        const int32_t cy = static_cast<int32_t>(e.cell() & ((1u << kCellBits) - 1));
+        for (int dx = -1; dx <= 1; ++dx) {
+            if ((dx < 0 && !(sides & 1)) || (dx > 0 && !(sides & 2))) continue;
+            for (int dy = -1; dy <= 1; ++dy) {
+                if ((dx == 0 && dy == 0) || (dy < 0 && !(sides & 4)) || (dy > 0 && !(sides & 8))) continue;
+                forCell(static_cast<uint32_t>((cx + dx) << kCellBits | (cy + dy)), in, fn);
+            }
+        }
+    }
+    // Calls fn(entry) for the entries of `in` in one cell.
+    template <typename Fn>
+    static void forCell(uint32_t cell, const std::vector<Entry>& in, Fn&& fn) {
+        auto at = std::lower_bound(in.begin(), in.end(), cell << 4,
+                                   [](const Entry& x, uint32_t k) { return x.key < k; });
+        for (; at != in.end() && at->cell() == cell; ++at) fn(*at);
+    }
+
+private:
+    // The cell along one axis from the place in cell units, clamped, with
+    // the side bits (lowBit for the lower neighbour, twice it for the upper)
+    // where the place lies near the cell's border. The cells run from 1, so
+    // that a neighbour is never below 0.
+    uint32_t cellOf(double f, uint32_t& sides, uint32_t lowBit) const {
+        constexpr double kLast = (1 << kCellBits) - 2;
+        f += 1.0;
+        if (!(f >= 1.0)) return 1;
+        if (f >= kLast) return static_cast<uint32_t>(kLast);
+        const double c = std::floor(f);
+        if (f - c < near_) sides |= lowBit;
+        if (c + 1.0 - f < near_) sides |= 2 * lowBit;
+        return static_cast<uint32_t>(c);
+    }
+    void mergeIn(const std::vector<Entry>& fresh) {
+        if (fresh.empty()) return;
+        if (sorted_.empty()) {
+            sorted_.assign(fresh.begin(), fresh.end());
+            return;
+        }
+        // Earlier vertices first among equal keys.
+        spare_.resize(sorted_.size() + fresh.size());
+        std::merge(sorted_.begin(), sorted_.end(), fresh.begin(), fresh.end(), spare_.begin(),
+                   [](const Entry& a, const Entry& b) { return a.key < b.key; });
+        sorted_.swap(spare_);
+    }
+    double minX_ = 0.0, minY_ = 0.0, perCell_ = 1.0, near_ = 0.5;
+    std::vector<Entry> sorted_;   // vertices 0 .. covered_ - 1
+    std::vector<Entry> pending_;  // vertices pendingFrom_ .. pendingTo_ - 1
+    std::vector<Entry> spare_;
+    int32_t covered_ = 0;
+    int32_t pendingFrom_ = -1, pendingTo_ = -1;
+};
+
 }  // namespace polygon_graph_detail
 
 using polygon_graph_detail::ChainGrid;
 using polygon_graph_detail::SegmentGrid;
+using polygon_graph_detail::VertexCells;
 
 // The graph's grid: vertices by the cell of their point, edges in every cell
 // their (slightly widened) segment passes, each cell a linked list through
-// flat index arrays. The edges are entered only when an edge-by-edge
-// insertion first asks for them (ring insertions build their own grid).
+// flat index arrays. Vertices and edges are entered only when a lookup of a
+// single point or edge first asks for them (ring insertions match their
+// points through the vertex cells and build their own grid of edges).
 // Split edges keep their old cells, which only adds candidates that the
 // exact tests then reject.
 struct PolygonGraph::Grid {
     CellLayout layout;
-    // Per cell: the last vertex entered, -1 for none; the vertices of a cell
-    // are linked through their cellNext, which lies beside their point, so
-    // that a lookup reads one record per vertex.
+    // Per cell: the last vertex entered, -1 for none (empty until used); the
+    // vertices of a cell are linked through vertexNext.
     std::vector<int32_t> vertexHead;
-    std::vector<int32_t> edgeHead;   // per cell: last entry, -1 for none (empty until used)
-    std::vector<int32_t> entryEdge;  // per entry: its edge
-    std::vector<int32_t> entryNext;  // per entry: the previous entry of its cell
-    int32_t edgesEntered = 0;        // edges 0 .. edgesEntered - 1 are in the cells
+    std::vector<int32_t> vertexNext;  // per vertex: the previous vertex of its cell, -1 for none
+    int32_t verticesEntered = 0;      // vertices 0 .. verticesEntered - 1 are in the cells
+    std::vector<int32_t> edgeHead;    // per cell: last entry, -1 for none (empty until used)
+    std::vector<int32_t> entryEdge;   // per entry: its edge
+    std::vector<int32_t> entryNext;   // per entry: the previous entry of its cell
+    int32_t edgesEntered = 0;         // edges 0 .. edgesEntered - 1 are in the cells
 
     Grid() {
         borrowArray(vertexHead);
+        borrowArray(vertexNext);
         borrowArray(edgeHead);
         borrowArray(entryEdge);
         borrowArray(entryNext);
     }
     ~Grid() {
         returnArray(vertexHead);
+        returnArray(vertexNext);
         returnArray(edgeHead);
         returnArray(entryEdge);
         returnArray(entryNext);
@@ -901,16 +1087,23 @@ struct PolygonGraph::Grid {
     Grid& operator=(const Grid&) = delete;
 
     void reset() {
-        vertexHead.assign(static_cast<size_t>(layout.cells()), -1);
+        vertexHead.clear();
+        vertexNext.clear();
+        verticesEntered = 0;
         edgeHead.clear();
         entryEdge.clear();
         entryNext.clear();
         edgesEntered = 0;
     }
-    void addVertex(int32_t v, GraphVertex& vertex) {
-        const int64_t c = layout.key(layout.cellX(vertex.point.x), layout.cellY(vertex.point.y));
-        vertex.cellNext = vertexHead[c];
-        vertexHead[c] = v;
+    // Enters the vertices added since the last call.
+    void enterVertices(const std::vector<GraphVertex>& vertices) {
+        if (vertexHead.empty()) vertexHead.assign(static_cast<size_t>(layout.cells()), -1);
+        for (; verticesEntered < static_cast<int32_t>(vertices.size()); ++verticesEntered) {
+            const Point3D& p = vertices[verticesEntered].point;
+            const int64_t c = layout.key(layout.cellX(p.x), layout.cellY(p.y));
+            vertexNext.push_back(vertexHead[c]);
+            vertexHead[c] = verticesEntered;
+        }
     }
     // Enters the edges added since the last call.
     void enterEdges(const std::vector<GraphVertex>& vertices, const std::vector<GraphEdge>& edges) {
@@ -951,6 +1144,7 @@ PolygonGraph::~PolygonGraph() {
 void PolygonGraph::useSpatialIndex(double minX, double minY, double maxX, double maxY, int32_t expectedEdges,
                                    double meanEdgeLength) {
     grid_.reset();
+    vertexCells_.reset();
     auto g = std::make_unique<Grid>();
     // About four cells per expected edge (the outlines cover a small part
     // of the area, and a vertex lookup walks the vertices of its cell), but
@@ -958,12 +1152,14 @@ void PolygonGraph::useSpatialIndex(double minX, double minY, double maxX, double
     const double minCell = meanEdgeLength > 0.0 && std::isfinite(meanEdgeLength) ? 0.25 * meanEdgeLength : 0.0;
     if (!g->layout.lay(minX, minY, maxX, maxY, 4.0 * std::max(expectedEdges, 1), minCell)) return;
     g->reset();
+    auto cells = std::make_unique<VertexCells>();
+    if (!cells->lay(minX, minY, maxX, maxY, meanEdgeLength)) return;
     // Room for the crossings too.
     const size_t room = static_cast<size_t>(std::min(expectedEdges, 1 << 22));
     vertices_.reserve(room + room / 4 + 16);
     edges_.reserve(room + room / 2 + 16);
     grid_ = std::move(g);
-    for (int32_t v = 0; v < vertexCount(); ++v) grid_->addVertex(v, vertices_[v]);
+    vertexCells_ = std::move(cells);
 }
 
 void PolygonGraph::clear() {
@@ -976,6 +1172,7 @@ void PolygonGraph::clear() {
     firstRingsSnapped_ = false;
     firstRings_ = 0;
     if (grid_) grid_->reset();
+    if (vertexCells_) vertexCells_->reset();
 }
 
 void PolygonGraph::clearOutlineCounters() { std::fill(counters_.begin(), counters_.end(), 0); }
@@ -991,7 +1188,6 @@ int32_t PolygonGraph::addVertex(const Point3D& p, int32_t outline) {
     GraphVertex& vx = vertices_.emplace_back();
     vx.point = p;
     vx.outline = outline;
-    if (grid_) grid_->addVertex(v, vx);
     return v;
 }
 
@@ -1010,8 +1206,9 @@ int32_t PolygonGraph::findCoincidentVertex(const Point3D& p) const {
         return -1;
     }
     int32_t best = -1;
+    grid_->enterVertices(vertices_);
     grid_->layout.forCellsAround(p, gridMargin(grid_->layout.cell), [&](int64_t c) {
-        for (int32_t v = grid_->vertexHead[c]; v >= 0; v = vertices_[v].cellNext)
+        for (int32_t v = grid_->vertexHead[c]; v >= 0; v = grid_->vertexNext[v])
             if ((best < 0 || v < best) && coincide(vertices_[v].point, p)) best = v;
     });
     return best;
@@ -1024,8 +1221,9 @@ void PolygonGraph::vertexCandidates(const Point3D& a, const Point3D& b, std::vec
         for (int32_t v = 0; v < vertexCount(); ++v) out[v] = v;
         return;
     }
+    grid_->enterVertices(vertices_);
     grid_->layout.forCells(a, b, gridMargin(grid_->layout.cell), [&](int64_t c) {
-        for (int32_t v = grid_->vertexHead[c]; v >= 0; v = vertices_[v].cellNext) out.push_back(v);
+        for (int32_t v = grid_->vertexHead[c]; v >= 0; v = grid_->vertexNext[v]) out.push_back(v);
     });
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());
@@ -1047,6 +1245,89 @@ void PolygonGraph::edgeCandidates(const Point3D& a, const Point3D& b, std::vecto
     out.erase(std::unique(out.begin(), out.end()), out.end());
 }
 
+template <typename Point, typename OutlineOf>
+void PolygonGraph::findOrAddVertices(int32_t count, Point&& point, OutlineOf&& outlineOf,
+                                     std::vector<int32_t>& node) {
+    node.resize(static_cast<size_t>(std::max(count, 0)));
+    if (!vertexCells_) {
+        for (int32_t i = 0; i < count; ++i) {
+            const Point3D& p = point(i);
+            const int32_t found = findCoincidentVertex(p);
+            node[i] = found >= 0 ? found : addVertex(p, outlineOf(i));
+        }
+        return;
+    }
+    using Entry = VertexCells::Entry;
+    VertexCells& cells = *vertexCells_;
+    const std::vector<Entry>& old = cells.cover(vertices_);
+    ScratchArray<Entry> batchArray;
+    std::vector<Entry>& batch = batchArray.v;
+    batch.reserve(static_cast<size_t>(count));
+    Entry en;
+    for (int32_t i = 0; i < count; ++i)
+        if (cells.entryOf(point(i), i, en)) batch.push_back(en);
+    VertexCells::sortEntries(batch);
+    // For every point: the smallest old vertex it coincides with, and the
+    // earlier points of the batch it coincides with (as pairs of later,
+    // earlier point). Most points share their cell with few others.
+    ScratchArray<int32_t> oldMatchArray(static_cast<size_t>(count), -1);
+    std::vector<int32_t>& oldMatch = oldMatchArray.v;
+    ScratchArray<std::pair<int32_t, int32_t>> pairArray;
+    std::vector<std::pair<int32_t, int32_t>>& pairs = pairArray.v;
+    auto meetOld = [&](int32_t i, const Entry& o) {
+        if ((oldMatch[i] < 0 || o.id < oldMatch[i]) && coincide(vertices_[o.id].point, point(i)))
+            oldMatch[i] = o.id;
+    };
+    auto meetNew = [&](int32_t i, const Entry& o) {
+        if (o.id < i && coincide(point(o.id), point(i))) pairs.emplace_back(i, o.id);
+    };
+    // A batch much smaller than the graph finds its cells among the old
+    // entries by search, a large one by walking along them.
+    const bool search = batch.size() * 16 < old.size();
+    size_t at = 0;  // the first old entry not below the current cell
+    for (size_t k = 0; k < batch.size();) {
+        const uint32_t cell = batch[k].cell();
+        size_t end = k + 1;
+        while (end < batch.size() && batch[end].cell() == cell) ++end;
+        if (search)
+            at = static_cast<size_t>(std::lower_bound(old.begin(), old.end(), cell << 4,
+                                                      [](const Entry& x, uint32_t c) { return x.key < c; }) -
+                                     old.begin());
+        else
+            while (at < old.size() && old[at].cell() < cell) ++at;
+        size_t oldEnd = at;
+        while (oldEnd < old.size() && old[oldEnd].cell() == cell) ++oldEnd;
+        for (size_t j = k; j < end; ++j) {
+            const int32_t i = batch[j].id;
+            for (size_t o = at; o < oldEnd; ++o) meetOld(i, old[o]);
+            for (size_t o = k; o < end; ++o) meetNew(i, batch[o]);
+            VertexCells::forNeighbours(batch[j], old, [&](const Entry& o) { meetOld(i, o); });
+            VertexCells::forNeighbours(batch[j], batch, [&](const Entry& o) { meetNew(i, o); });
+        }
+        k = end;
+    }
+    // In turn, as single lookups would go: an old vertex first, else the
+    // earliest earlier point that became a vertex, else a new vertex.
+    std::sort(pairs.begin(), pairs.end());
+    ScratchArray<int32_t> ownArray(static_cast<size_t>(count), -1);
+    std::vector<int32_t>& own = ownArray.v;  // per point: the vertex it added, -1 for none
+    const int32_t firstNew = vertexCount();
+    size_t p = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t found = oldMatch[i];
+        for (; p < pairs.size() && pairs[p].first == i; ++p)
+            if (found < 0 && own[pairs[p].second] >= 0) found = own[pairs[p].second];
+        if (found < 0) found = own[i] = addVertex(point(i), outlineOf(i));
+        node[i] = found;
+    }
+    // The new vertices' entries, already in order (a point's vertex index
+    // grows with the point's), wait to be merged in by the next batch.
+    std::vector<Entry>& fresh = cells.pending(firstNew, vertexCount());
+    fresh.reserve(static_cast<size_t>(vertexCount() - firstNew));
+    for (const Entry& e : batch)
+        if (own[e.id] >= 0) fresh.push_back(Entry{e.key, own[e.id]});
+}
+
 // ---------------------------------------------------------------------------
 // Entering rings.
 
@@ -1056,13 +1337,10 @@ void PolygonGraph::addFirstOutline(const PointBuffer& ring, bool append) {
     if (append) counters_.push_back(0);
     ++firstRings_;
     const int32_t k = static_cast<int32_t>(counters_.size()) - 1;
-    ScratchArray<int32_t> vertexOf(n);
+    ScratchArray<int32_t> vertexOf;
     std::vector<int32_t>& v = vertexOf.v;
-    for (int32_t i = 0; i < n; ++i) {
-        const Point3D& p = ring[i];
-        const int32_t found = findCoincidentVertex(p);
-        v[i] = found >= 0 ? found : addVertex(p, k);
-    }
+    findOrAddVertices(
+        n, [&](int32_t i) -> const Point3D& { return ring[i]; }, [&](int32_t) { return k; }, v);
     const int32_t c = edgeCount();
     for (int32_t i = 0; i < n; ++i) {
         vertices_[v[i]].incident.push_back(c + i);
@@ -1092,12 +1370,10 @@ void PolygonGraph::insertRing(const PointBuffer& ring, int32_t l) {
     const int32_t n = ring.count;
     const int32_t oldVertices = vertexCount();
     const int32_t oldEdges = edgeCount();
-    ScratchArray<int32_t> nodeArray(n);
+    ScratchArray<int32_t> nodeArray;
     std::vector<int32_t>& node = nodeArray.v;
-    for (int32_t i = 0; i < n; ++i) {
-        const int32_t found = findCoincidentVertex(ring[i]);
-        node[i] = found >= 0 ? found : addVertex(ring[i], l);
-    }
+    findOrAddVertices(
+        n, [&](int32_t i) -> const Point3D& { return ring[i]; }, [&](int32_t) { return l; }, node);
     ScratchArray<RingSegment> segmentArray;
     std::vector<RingSegment>& segments = segmentArray.v;
     segments.reserve(n);
@@ -1359,11 +1635,14 @@ void PolygonGraph::findRingMeetings(const std::vector<RingSegment>& segments, in
         }
     }
     vertices_.reserve(vertices_.size() + crossings.size());
-    for (const Crossing& c : crossings) {
-        int32_t w = findCoincidentVertex(c.at);
-        if (w < 0) w = addVertex(c.at, vertices_[edges_[c.edge].start].outline);
-        splits.push_back(Split{c.segment, w});
-        splits.push_back(Split{c.edge, w});
+    ScratchArray<int32_t> atArray;
+    std::vector<int32_t>& at = atArray.v;
+    findOrAddVertices(
+        static_cast<int32_t>(crossings.size()), [&](int32_t i) -> const Point3D& { return crossings[i].at; },
+        [&](int32_t i) { return vertices_[edges_[crossings[i].edge].start].outline; }, at);
+    for (size_t i = 0; i < crossings.size(); ++i) {
+        splits.push_back(Split{crossings[i].segment, at[i]});
+        splits.push_back(Split{crossings[i].edge, at[i]});
     }
 }
 

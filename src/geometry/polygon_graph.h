@@ -29,6 +29,7 @@
 namespace polygon_graph_detail {
 class SegmentGrid;
 class ChainGrid;
+class VertexCells;
 }  // namespace polygon_graph_detail
 
 // Edge statuses.
@@ -131,7 +132,6 @@ private:
 struct GraphVertex {
     Point3D point;
     int32_t outline = 0;     // outline index of the ring that created it
-    int32_t cellNext = -1;   // the previous vertex in its cell of the graph's grid, -1 for none
     IncidentEdges incident;  // edge indexes
 };
 
@@ -330,6 +330,12 @@ private:
     void splitEdgeAt(int32_t e, int32_t v);
     void markShared(int32_t e, int32_t va, int32_t outline);
     int32_t findCoincidentVertex(const Point3D& p) const;
+    // For points 0 .. count - 1 in turn: the coincident vertex (as
+    // findCoincidentVertex) or else a new vertex of outline outlineOf(i);
+    // node[i] gets it. Equal to that loop, but many points are matched
+    // in one pass over cells.
+    template <typename Point, typename OutlineOf>
+    void findOrAddVertices(int32_t count, Point&& point, OutlineOf&& outlineOf, std::vector<int32_t>& node);
     void vertexCandidates(const Point3D& a, const Point3D& b, std::vector<int32_t>& out) const;
     void edgeCandidates(const Point3D& a, const Point3D& b, std::vector<int32_t>& out) const;
     // An edge of neither polygon: a piece that a ring ran along and back.
@@ -373,6 +379,9 @@ private:
     std::vector<GraphVertex> vertices_;
     std::vector<GraphEdge> edges_;
     std::unique_ptr<Grid> grid_;
+    // The vertices by small cells for the lookups of whole rings (with the
+    // grid only).
+    std::unique_ptr<polygon_graph_detail::VertexCells> vertexCells_;
     // Edges by lower end point for the start-edge searches.
     std::vector<int32_t> order_;
     std::vector<double> orderX_;

@@ -693,6 +693,7 @@ public:
     template <typename Ends>
     void visitOrder(const Point3D& a, const Point3D& b, Ends&& ends, std::vector<int32_t>& found) {
         if (found.size() < 2) return;
+        laySegmentCells(ends);
         // The cells along a-b with their places, by cell.
         placed_.clear();
         segmentLayout_.forCells(a, b, segmentMargin_,
@@ -739,6 +740,7 @@ private:
     // Segments i and j share a cell of a grid of single segments.
     template <typename Ends>
     bool shareCell(int32_t i, int32_t j, Ends& ends) {
+        laySegmentCells(ends);
         Point3D a, b;
         ends(i, a, b);
         cellsAlong_.clear();
@@ -762,13 +764,11 @@ private:
         finiteChain_.clear();
         int sx = 0, sy = 0;  // the chain's way in x and y so far, 0 for none yet
         bool open = false;   // the last chain may take further segments
-        // The cells of a grid of single segments (SegmentGrid's), by which
-        // visitOrder ranks meetings.
-        SegmentSpread spread;
+        count_ = count;
+        segmentLaid_ = false;
         Point3D a, b;
         for (int32_t i = 0; i < count; ++i) {
             ends(i, a, b);
-            spread.add(a, b);
             const int dx = (b.x > a.x) - (b.x < a.x), dy = (b.y > a.y) - (b.y < a.y);
             const bool finite = std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(b.x) &&
                                 std::isfinite(b.y);
@@ -798,9 +798,22 @@ private:
             if (dy != 0) sy = dy;
         }
         chainFirst_.push_back(count);
+        return true;
+    }
+    // The cells of a grid of single segments (SegmentGrid's), by which
+    // visitOrder ranks meetings, laid when first asked for.
+    template <typename Ends>
+    void laySegmentCells(Ends& ends) {
+        if (segmentLaid_) return;
+        segmentLaid_ = true;
+        SegmentSpread spread;
+        Point3D a, b;
+        for (int32_t i = 0; i < count_; ++i) {
+            ends(i, a, b);
+            spread.add(a, b);
+        }
         spread.layOut(segmentLayout_);
         segmentMargin_ = gridMargin(segmentLayout_.cell);
-        return true;
     }
     template <typename Ends, typename Fn>
     void visit(int64_t c, const Box& q, int32_t limit, Ends& ends, Fn& fn) {
@@ -856,6 +869,8 @@ private:
     std::vector<int32_t> items_;  // chains by cell
     std::vector<int32_t> seen_;   // per chain: the last query that visited it
     int32_t query_ = 0;
+    int32_t count_ = 0;         // segments
+    bool segmentLaid_ = false;  // segmentLayout_ is laid
     CellLayout segmentLayout_;  // the cells of a grid of single segments
     double segmentMargin_ = 0.0;
     std::vector<int64_t> cellsAlong_;
@@ -1171,6 +1186,7 @@ void PolygonGraph::clear() {
     abort_ = false;
     firstRingsSnapped_ = false;
     firstRings_ = 0;
+    junctions_.clear();
     if (grid_) grid_->reset();
     if (vertexCells_) vertexCells_->reset();
 }
@@ -1197,6 +1213,17 @@ int32_t PolygonGraph::addEdge(int32_t start, int32_t end, int32_t firstOutline, 
     edges_.push_back(GraphEdge{start, end, firstOutline, secondOutline, status});
     statusesChanged();
     return e;
+}
+
+void PolygonGraph::attach(int32_t v, int32_t e) {
+    IncidentEdges& inc = vertices_[v].incident;
+    inc.push_back(e);
+    if (inc.size() == 3) junctions_.push_back(v);
+}
+
+const std::vector<int32_t>& PolygonGraph::sortedJunctions() {
+    std::sort(junctions_.begin(), junctions_.end());
+    return junctions_;
 }
 
 int32_t PolygonGraph::findCoincidentVertex(const Point3D& p) const {
@@ -1281,20 +1308,25 @@ void PolygonGraph::findOrAddVertices(int32_t count, Point&& point, OutlineOf&& o
     auto meetNew = [&](int32_t i, const Entry& o) {
         if (o.id < i && coincide(point(o.id), point(i))) pairs.emplace_back(i, o.id);
     };
-    // A batch much smaller than the graph finds its cells among the old
-    // entries by search, a large one by walking along them.
-    const bool search = batch.size() * 16 < old.size();
+    // The old entries of each cell of the batch, from those of the cell
+    // before by a galloping search: few steps where the batch's cells lie
+    // far apart among them, few where they lie close.
+    auto below = [](const Entry& x, uint32_t key) { return x.key < key; };
     size_t at = 0;  // the first old entry not below the current cell
     for (size_t k = 0; k < batch.size();) {
         const uint32_t cell = batch[k].cell();
         size_t end = k + 1;
         while (end < batch.size() && batch[end].cell() == cell) ++end;
-        if (search)
-            at = static_cast<size_t>(std::lower_bound(old.begin(), old.end(), cell << 4,
-                                                      [](const Entry& x, uint32_t c) { return x.key < c; }) -
-                                     old.begin());
-        else
-            while (at < old.size() && old[at].cell() < cell) ++at;
+        size_t step = 1;
+        while (at + step < old.size() && old[at + step].cell() < cell) {
+            at += step;
+            step *= 2;
+        }
+        at = static_cast<size_t>(
+            std::lower_bound(old.begin() + static_cast<std::ptrdiff_t>(at),
+                             old.begin() + static_cast<std::ptrdiff_t>(std::min(at + step, old.size())),
+                             cell << 4, below) -
+            old.begin());
         size_t oldEnd = at;
         while (oldEnd < old.size() && old[oldEnd].cell() == cell) ++oldEnd;
         for (size_t j = k; j < end; ++j) {
@@ -1343,10 +1375,10 @@ void PolygonGraph::addFirstOutline(const PointBuffer& ring, bool append) {
         n, [&](int32_t i) -> const Point3D& { return ring[i]; }, [&](int32_t) { return k; }, v);
     const int32_t c = edgeCount();
     for (int32_t i = 0; i < n; ++i) {
-        vertices_[v[i]].incident.push_back(c + i);
-        vertices_[v[i]].incident.push_back(i == 0 ? c + n - 1 : c + i - 1);
+        attach(v[i], c + i);
+        attach(v[i], i == 0 ? c + n - 1 : c + i - 1);
     }
-    for (int32_t i = 0; i < n; ++i) addEdge(v[i], v[(i + 1) % n], k, -1, 0);
+    for (int32_t i = 0; i < n; ++i) addEdge(v[i], v[i + 1 < n ? i + 1 : 0], k, -1, 0);
 }
 
 void PolygonGraph::addSecondOutline(const PointBuffer& ring, bool append) {
@@ -1683,8 +1715,8 @@ void PolygonGraph::enterPiece(int32_t u, int32_t w, int32_t l) {
     countContact(u, l);
     countContact(w, l);
     const int32_t e = addEdge(u, w, -1, l, 0);
-    vertices_[u].incident.push_back(e);
-    vertices_[w].incident.push_back(e);
+    attach(u, e);
+    attach(w, e);
 }
 
 void PolygonGraph::addSecondOutlineForClassification(const PointBuffer& ring, bool append) {
@@ -1754,8 +1786,8 @@ void PolygonGraph::splitEdgeAt(int32_t e, int32_t v) {
             break;
         }
     }
-    vertices_[v].incident.push_back(e);
-    vertices_[v].incident.push_back(copy);
+    attach(v, e);
+    attach(v, copy);
     // The shortened edge keeps its cells; they cover it.
 }
 
@@ -1898,8 +1930,8 @@ void PolygonGraph::insertPiece(const Point3D& a, const Point3D& b, int32_t l, bo
     }
     if (va == vb) return;  // both ends on one vertex: nothing to enter
     const int32_t e = addEdge(va, vb, -1, l, 0);
-    vertices_[va].incident.push_back(e);
-    vertices_[vb].incident.push_back(e);
+    attach(va, e);
+    attach(vb, e);
 }
 
 // ---------------------------------------------------------------------------
@@ -2014,18 +2046,17 @@ void PolygonGraph::setStatusesByChains() {
     auto unset = [](const GraphEdge& E) {
         return E.status < 1 && (E.firstOutline >= 0 || E.secondOutline >= 0);
     };
-    for (int pass = 0; pass < 2; ++pass) {
-        if (pass == 1 && std::none_of(edges_.begin(), edges_.end(), unset)) break;
-        for (int32_t v = 0; v < vertexCount(); ++v) {
-            if (pass == 0 && vertices_[v].incident.size() <= 2) continue;
-            for (size_t k = 0; k < vertices_[v].incident.size(); ++k) {
-                const int32_t e = vertices_[v].incident[k];
-                if (edges_[e].status >= 1 || isDead(e)) continue;
-                edges_[e].status = status(e);
-                spreadStatus(v, e);
-            }
+    auto judgeAt = [&](int32_t v) {
+        for (size_t k = 0; k < vertices_[v].incident.size(); ++k) {
+            const int32_t e = vertices_[v].incident[k];
+            if (edges_[e].status >= 1 || isDead(e)) continue;
+            edges_[e].status = status(e);
+            spreadStatus(v, e);
         }
-    }
+    };
+    for (int32_t v : sortedJunctions()) judgeAt(v);
+    if (std::any_of(edges_.begin(), edges_.end(), unset))
+        for (int32_t v = 0; v < vertexCount(); ++v) judgeAt(v);
     statusesChanged();
 }
 
@@ -2081,8 +2112,7 @@ void PolygonGraph::setEdgeStatusForClassification(const PointBuffer& first, cons
     const RingLocator f(first), s(second);
     const LocatorTest tf{&f}, ts{&s};
     statusesChanged();
-    for (int32_t v = 0; v < vertexCount(); ++v) {
-        if (vertices_[v].incident.size() <= 2) continue;
+    for (int32_t v : sortedJunctions()) {
         for (size_t k = 0; k < vertices_[v].incident.size(); ++k) {
             const int32_t e = vertices_[v].incident[k];
             if (edges_[e].status >= 1) continue;

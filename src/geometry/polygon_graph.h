@@ -324,6 +324,10 @@ private:
                      std::vector<Point3D>& pending);
     int32_t addVertex(const Point3D& p, int32_t outline);
     int32_t addEdge(int32_t start, int32_t end, int32_t firstOutline, int32_t secondOutline, int32_t status);
+    // Enters edge e at vertex v.
+    void attach(int32_t v, int32_t e);
+    // The vertices with more than two edges, by index.
+    const std::vector<int32_t>& sortedJunctions();
     // Splits edge e at a new vertex at p (outline of e's start vertex).
     int32_t splitEdge(int32_t e, const Point3D& p);
     // Splits edge e at an existing vertex v.
@@ -378,6 +382,9 @@ private:
     int64_t work_ = 0;
     std::vector<GraphVertex> vertices_;
     std::vector<GraphEdge> edges_;
+    // Every vertex that has had more than two edges, once (a vertex never
+    // loses an edge).
+    std::vector<int32_t> junctions_;
     std::unique_ptr<Grid> grid_;
     // The vertices by small cells for the lookups of whole rings (with the
     // grid only).

@@ -898,14 +898,15 @@ public:
     };
 
     VertexCells() {
-        borrowArray(sorted_);
         borrowArray(pending_);
         borrowArray(spare_);
+        borrowArray(bloom_);
     }
     ~VertexCells() {
-        returnArray(sorted_);
+        reset();
         returnArray(pending_);
         returnArray(spare_);
+        returnArray(bloom_);
     }
     VertexCells(const VertexCells&) = delete;
     VertexCells& operator=(const VertexCells&) = delete;
@@ -965,11 +966,13 @@ public:
         }
     }
 
-    // The entries of all vertices, sorted by key, then index.
-    const std::vector<Entry>& cover(const std::vector<GraphVertex>& vertices) {
+    // The entries of all vertices, as runs sorted by key (then index), each
+    // of a range of vertices, for a batch of the given size: runs are
+    // merged where a large batch follows them (it walks every run).
+    void cover(const std::vector<GraphVertex>& vertices, size_t batch) {
         const int32_t n = static_cast<int32_t>(vertices.size());
         if (pendingFrom_ == covered_ && !pending_.empty()) {
-            mergeIn(pending_);
+            addRun(pending_);
             covered_ = pendingTo_;
         }
         pending_.clear();
@@ -981,12 +984,14 @@ public:
             for (int32_t v = covered_; v < n; ++v)
                 if (entryOf(vertices[v].point, v, en)) fresh.push_back(en);
             sortEntries(fresh);
-            mergeIn(fresh);
+            addRun(fresh);
             covered_ = n;
         }
-        return sorted_;
+        constexpr size_t kMostRuns = 8;
+        while (runs_.size() > 1 && (runs_.size() > kMostRuns || batch * 4 >= runs_.back().size()))
+            mergeLastRuns();
     }
-    // Entries of the vertices from .. to - 1, sorted, kept to be merged in
+    // Entries of the vertices from .. to - 1, sorted, kept to be entered
     // by the next cover.
     std::vector<Entry>& pending(int32_t from, int32_t to) {
         pending_.clear();
@@ -995,15 +1000,17 @@ public:
         return pending_;
     }
     void reset() {
-        sorted_.clear();
+        for (std::vector<Entry>& run : runs_) returnArray(run);
+        runs_.clear();
+        bloom_.clear();
         pending_.clear();
         covered_ = 0;
     }
 
-    // Calls fn(entry) for the entries of `in` (sorted by key) in the cells
-    // beside the entry's own that its side bits name.
+    // Calls fn(cell) for the cells beside the entry's own that its side
+    // bits name.
     template <typename Fn>
-    static void forNeighbours(const Entry& e, const std::vector<Entry>& in, Fn&& fn) {
+    static void forNeighbourCells(const Entry& e, Fn&& fn) {
         const uint32_t sides = e.key & 15u;
         if (sides == 0) return;
         const int32_t cx = static_cast<int32_t>(e.cell() >> kCellBits);
@@ -1012,7 +1019,7 @@ public:
             if ((dx < 0 && !(sides & 1)) || (dx > 0 && !(sides & 2))) continue;
             for (int dy = -1; dy <= 1; ++dy) {
                 if ((dx == 0 && dy == 0) || (dy < 0 && !(sides & 4)) || (dy > 0 && !(sides & 8))) continue;
-                forCell(static_cast<uint32_t>((cx + dx) << kCellBits | (cy + dy)), in, fn);
+                fn(static_cast<uint32_t>((cx + dx) << kCellBits | (cy + dy)));
             }
         }
     }
@@ -1022,6 +1029,12 @@ public:
         auto at = std::lower_bound(in.begin(), in.end(), cell << 4,
                                    [](const Entry& x, uint32_t k) { return x.key < k; });
         for (; at != in.end() && at->cell() == cell; ++at) fn(*at);
+    }
+    // Calls fn(entry) for the vertices' entries in one cell.
+    template <typename Fn>
+    void forVerticesInCell(uint32_t cell, Fn&& fn) const {
+        if (!mayHold(cell)) return;
+        for (const std::vector<Entry>& run : runs_) forCell(cell, run, fn);
     }
 
 private:
@@ -1039,22 +1052,43 @@ private:
         if (c + 1.0 - f < near_) sides |= 2 * lowBit;
         return static_cast<uint32_t>(c);
     }
-    void mergeIn(const std::vector<Entry>& fresh) {
-        if (fresh.empty()) return;
-        if (sorted_.empty()) {
-            sorted_.assign(fresh.begin(), fresh.end());
-            return;
+    // A bit per hashed cell, set for the cells that hold a vertex: most
+    // points of a batch find theirs clear and need no search in the runs.
+    static constexpr int kBloomLog = 20;
+    static uint32_t bloomBit(uint32_t cell) { return (cell * 0x9E3779B1u) >> (32 - kBloomLog); }
+    bool mayHold(uint32_t cell) const {
+        if (bloom_.empty()) return false;
+        const uint32_t b = bloomBit(cell);
+        return (bloom_[b >> 6] >> (b & 63)) & 1u;
+    }
+    // Takes the entries (emptied) as the last run.
+    void addRun(std::vector<Entry>& entries) {
+        if (entries.empty()) return;
+        if (bloom_.empty()) bloom_.assign(size_t{1} << (kBloomLog - 6), 0);
+        for (const Entry& e : entries) {
+            const uint32_t b = bloomBit(e.cell());
+            bloom_[b >> 6] |= uint64_t{1} << (b & 63);
         }
+        runs_.emplace_back();
+        borrowArray(runs_.back());
+        runs_.back().swap(entries);
+    }
+    void mergeLastRuns() {
+        std::vector<Entry>& earlier = runs_[runs_.size() - 2];
+        std::vector<Entry>& later = runs_.back();
         // Earlier vertices first among equal keys.
-        spare_.resize(sorted_.size() + fresh.size());
-        std::merge(sorted_.begin(), sorted_.end(), fresh.begin(), fresh.end(), spare_.begin(),
-                   [](const Entry& a, const Entry& b) { return a.key < b.key; });
-        sorted_.swap(spare_);
+        spare_.resize(earlier.size() + later.size());
+        std::merge(earlier.begin(), earlier.end(), later.begin(), later.end(), spare_.begin(),
+                   [](const Entry& x, const Entry& y) { return x.key < y.key; });
+        earlier.swap(spare_);
+        returnArray(later);
+        runs_.pop_back();
     }
     double minX_ = 0.0, minY_ = 0.0, perCell_ = 1.0, near_ = 0.5;
-    std::vector<Entry> sorted_;   // vertices 0 .. covered_ - 1
-    std::vector<Entry> pending_;  // vertices pendingFrom_ .. pendingTo_ - 1
+    std::vector<std::vector<Entry>> runs_;  // vertices 0 .. covered_ - 1
+    std::vector<Entry> pending_;            // vertices pendingFrom_ .. pendingTo_ - 1
     std::vector<Entry> spare_;
+    std::vector<uint64_t> bloom_;  // empty until the first run
     int32_t covered_ = 0;
     int32_t pendingFrom_ = -1, pendingTo_ = -1;
 };
@@ -1286,7 +1320,7 @@ void PolygonGraph::findOrAddVertices(int32_t count, Point&& point, OutlineOf&& o
     }
     using Entry = VertexCells::Entry;
     VertexCells& cells = *vertexCells_;
-    const std::vector<Entry>& old = cells.cover(vertices_);
+    cells.cover(vertices_, static_cast<size_t>(count));
     ScratchArray<Entry> batchArray;
     std::vector<Entry>& batch = batchArray.v;
     batch.reserve(static_cast<size_t>(count));
@@ -1308,33 +1342,20 @@ void PolygonGraph::findOrAddVertices(int32_t count, Point&& point, OutlineOf&& o
     auto meetNew = [&](int32_t i, const Entry& o) {
         if (o.id < i && coincide(point(o.id), point(i))) pairs.emplace_back(i, o.id);
     };
-    // The old entries of each cell of the batch, from those of the cell
-    // before by a galloping search: few steps where the batch's cells lie
-    // far apart among them, few where they lie close.
-    auto below = [](const Entry& x, uint32_t key) { return x.key < key; };
-    size_t at = 0;  // the first old entry not below the current cell
     for (size_t k = 0; k < batch.size();) {
         const uint32_t cell = batch[k].cell();
         size_t end = k + 1;
         while (end < batch.size() && batch[end].cell() == cell) ++end;
-        size_t step = 1;
-        while (at + step < old.size() && old[at + step].cell() < cell) {
-            at += step;
-            step *= 2;
-        }
-        at = static_cast<size_t>(
-            std::lower_bound(old.begin() + static_cast<std::ptrdiff_t>(at),
-                             old.begin() + static_cast<std::ptrdiff_t>(std::min(at + step, old.size())),
-                             cell << 4, below) -
-            old.begin());
-        size_t oldEnd = at;
-        while (oldEnd < old.size() && old[oldEnd].cell() == cell) ++oldEnd;
+        cells.forVerticesInCell(cell, [&](const Entry& o) {
+            for (size_t j = k; j < end; ++j) meetOld(batch[j].id, o);
+        });
         for (size_t j = k; j < end; ++j) {
             const int32_t i = batch[j].id;
-            for (size_t o = at; o < oldEnd; ++o) meetOld(i, old[o]);
             for (size_t o = k; o < end; ++o) meetNew(i, batch[o]);
-            VertexCells::forNeighbours(batch[j], old, [&](const Entry& o) { meetOld(i, o); });
-            VertexCells::forNeighbours(batch[j], batch, [&](const Entry& o) { meetNew(i, o); });
+            VertexCells::forNeighbourCells(batch[j], [&](uint32_t c) {
+                cells.forVerticesInCell(c, [&](const Entry& o) { meetOld(i, o); });
+                VertexCells::forCell(c, batch, [&](const Entry& o) { meetNew(i, o); });
+            });
         }
         k = end;
     }
@@ -1371,8 +1392,9 @@ void PolygonGraph::addFirstOutline(const PointBuffer& ring, bool append) {
     const int32_t k = static_cast<int32_t>(counters_.size()) - 1;
     ScratchArray<int32_t> vertexOf;
     std::vector<int32_t>& v = vertexOf.v;
+    const Point3D* points = ring.points();
     findOrAddVertices(
-        n, [&](int32_t i) -> const Point3D& { return ring[i]; }, [&](int32_t) { return k; }, v);
+        n, [points](int32_t i) -> const Point3D& { return points[i]; }, [k](int32_t) { return k; }, v);
     const int32_t c = edgeCount();
     for (int32_t i = 0; i < n; ++i) {
         attach(v[i], c + i);
@@ -1404,8 +1426,10 @@ void PolygonGraph::insertRing(const PointBuffer& ring, int32_t l) {
     const int32_t oldEdges = edgeCount();
     ScratchArray<int32_t> nodeArray;
     std::vector<int32_t>& node = nodeArray.v;
+    const Point3D* ringPoints = ring.points();
     findOrAddVertices(
-        n, [&](int32_t i) -> const Point3D& { return ring[i]; }, [&](int32_t) { return l; }, node);
+        n, [ringPoints](int32_t i) -> const Point3D& { return ringPoints[i]; }, [l](int32_t) { return l; },
+        node);
     ScratchArray<RingSegment> segmentArray;
     std::vector<RingSegment>& segments = segmentArray.v;
     segments.reserve(n);

@@ -911,16 +911,18 @@ public:
     VertexCells(const VertexCells&) = delete;
     VertexCells& operator=(const VertexCells&) = delete;
 
-    // Cells over the area, about a quarter of the mean edge length, no
-    // smaller than four times the tolerance. False when the area is not
-    // finite.
-    bool lay(double x0, double y0, double x1, double y1, double meanEdge) {
+    // Cells over the area for about `points` points, no larger than a
+    // quarter of the mean edge length (points along outlines that cover
+    // little of the area then still lie a few to a cell), no smaller than
+    // four times the tolerance. False when the area is not finite.
+    bool lay(double x0, double y0, double x1, double y1, double points, double meanEdge) {
         if (!(std::isfinite(x0) && std::isfinite(y0) && std::isfinite(x1) && std::isfinite(y1))) return false;
         const double w = x1 - x0, h = y1 - y0;
         if (!(std::isfinite(w) && std::isfinite(h)) || w < 0.0 || h < 0.0) return false;
         constexpr double kCells = (1 << kCellBits) - 2;
-        double q = 4.0 * kEps;
-        if (meanEdge > 0.0 && std::isfinite(meanEdge)) q = std::max(q, 0.25 * meanEdge);
+        double q = std::sqrt(w * h / std::max(points, 1.0));
+        if (meanEdge > 0.0 && std::isfinite(meanEdge)) q = std::min(q, 0.25 * meanEdge);
+        if (!(q >= 4.0 * kEps)) q = 4.0 * kEps;
         q = std::max({q, w / kCells, h / kCells});
         minX_ = x0;
         minY_ = y0;
@@ -1202,7 +1204,7 @@ void PolygonGraph::useSpatialIndex(double minX, double minY, double maxX, double
     if (!g->layout.lay(minX, minY, maxX, maxY, 4.0 * std::max(expectedEdges, 1), minCell)) return;
     g->reset();
     auto cells = std::make_unique<VertexCells>();
-    if (!cells->lay(minX, minY, maxX, maxY, meanEdgeLength)) return;
+    if (!cells->lay(minX, minY, maxX, maxY, std::max(expectedEdges, 1), meanEdgeLength)) return;
     // Room for the crossings too.
     const size_t room = static_cast<size_t>(std::min(expectedEdges, 1 << 22));
     vertices_.reserve(room + room / 4 + 16);

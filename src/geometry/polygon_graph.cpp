@@ -132,33 +132,32 @@ int32_t bandCount(double n, double span, double heights, double split) {
 // the answer for a point that lies on none of the edges, with no tolerance,
 // so that it agrees with the graph's own faces. The statuses spread along
 // chains and across crossings, so most graphs ask only a few times: the
-// first few answers come from a plain pass over the edges, and the bands
-// are built only for a graph that keeps asking.
+// first few answers come from a plain pass over the edges, and the edges
+// are selected and put in bands only for a graph that keeps asking.
 class EdgeParity {
 public:
-    template <typename Select>
+    using Select = bool (*)(const GraphEdge&);
     EdgeParity(const std::vector<GraphVertex>& vertices, const std::vector<GraphEdge>& edges, Select select)
-        : vertices_(vertices), edges_(edges) {
-        borrowArray(selected_);
-        for (int32_t e = 0; e < static_cast<int32_t>(edges.size()); ++e) {
-            if (!select(edges[e])) continue;
-            const double y0 = vertices[edges[e].start].point.y, y1 = vertices[edges[e].end].point.y;
-            if (!std::isfinite(y0) || !std::isfinite(y1) || y0 == y1) continue;
-            selected_.push_back(e);
-        }
-    }
+        : vertices_(vertices), edges_(edges), select_(select) {}
     ~EdgeParity() { returnArray(selected_); }
     EdgeParity(const EdgeParity&) = delete;
     EdgeParity& operator=(const EdgeParity&) = delete;
     bool inside(const Point2D& m) {
-        if (selected_.empty()) return false;
         bool odd = false;
         if (plainAnswers_ < kPlainAnswers) {
             ++plainAnswers_;
-            for (int32_t e : selected_) odd ^= crosses(e, m);
+            for (int32_t e = 0; e < static_cast<int32_t>(edges_.size()); ++e)
+                if (selectable(e)) odd ^= crosses(e, m);
             return odd;
         }
-        if (start_.empty()) buildBands();
+        if (!selectedBuilt_) {
+            selectedBuilt_ = true;
+            borrowArray(selected_);
+            for (int32_t e = 0; e < static_cast<int32_t>(edges_.size()); ++e)
+                if (selectable(e)) selected_.push_back(e);
+            if (!selected_.empty()) buildBands();
+        }
+        if (selected_.empty()) return false;
         const int32_t k = band(m.y);
         for (int32_t i = start_[k]; i < start_[k + 1]; ++i) odd ^= crosses(items_[i], m);
         return odd;
@@ -167,6 +166,12 @@ public:
 private:
     static constexpr int32_t kPlainAnswers = 4;
 
+    // Edge e is of the set, with finite ends at different heights.
+    bool selectable(int32_t e) const {
+        if (!select_(edges_[e])) return false;
+        const double y0 = vertices_[edges_[e].start].point.y, y1 = vertices_[edges_[e].end].point.y;
+        return std::isfinite(y0) && std::isfinite(y1) && y0 != y1;
+    }
     // Edge e crosses the ray from m.
     bool crosses(int32_t e, const Point2D& m) const {
         const GraphEdge& E = edges_[e];
@@ -206,6 +211,8 @@ private:
     }
     const std::vector<GraphVertex>& vertices_;
     const std::vector<GraphEdge>& edges_;
+    Select select_;
+    bool selectedBuilt_ = false;
     std::vector<int32_t> selected_;
     int32_t plainAnswers_ = 0;
     int32_t bands_ = 1;
@@ -660,6 +667,9 @@ public:
                 }
             });
             if (others_.empty()) continue;
+            // The segments along the chain query ranges that move on little
+            // by little: each other chain keeps where the last one began.
+            hints_.assign(others_.size(), -1);
             for (int32_t i = chainFirst_[chain]; i < chainFirst_[chain + 1]; ++i) {
                 ends(i, a, b);
                 if (!finiteChain_[chain]) {
@@ -672,14 +682,15 @@ public:
                 }
                 const Box q{std::min(a.x, b.x) - margin_, std::min(a.y, b.y) - margin_,
                             std::max(a.x, b.x) + margin_, std::max(a.y, b.y) + margin_};
-                for (const int32_t other : others_) {
+                for (size_t o = 0; o < others_.size(); ++o) {
+                    const int32_t other = others_[o];
                     if (!finiteChain_[other]) {
                         if (shareCell(i, chainFirst_[other], ends)) fn(i, chainFirst_[other]);
                         continue;
                     }
                     if (apart(chainBox_[other], q)) continue;
                     auto pair = [&](int32_t e) { fn(i, e); };
-                    forChainSegments(chainFirst_[other], chainFirst_[other + 1], q, ends, pair);
+                    forChainSegments(chainFirst_[other], chainFirst_[other + 1], q, ends, pair, &hints_[o]);
                 }
             }
         }
@@ -830,7 +841,10 @@ private:
     // The segments of one chain whose x range meets the query's. A chain of
     // one segment, or one with a coordinate that is not a number, gives all.
     template <typename Ends, typename Fn>
-    void forChainSegments(int32_t first, int32_t last, const Box& q, Ends& ends, Fn& fn) {
+    // With a hint (the place the last query of a nearby range found, or
+    // -1), the first segment is found by steps from there.
+    void forChainSegments(int32_t first, int32_t last, const Box& q, Ends& ends, Fn& fn,
+                          int32_t* hint = nullptr) {
         Point3D a, b;
         ends(first, a, b);
         Point3D c, d;
@@ -844,7 +858,13 @@ private:
             return rising ? std::max(a.x, b.x) >= q.x0 : std::min(a.x, b.x) <= q.x1;
         };
         int32_t lo = first, hi = last;
-        if (last - first > 1) {
+        if (last - first > 1 && hint && *hint >= first && *hint <= last) {
+            // The segments that reach the range follow those that do not:
+            // down while the one before reaches it, up while this one does not.
+            lo = *hint;
+            while (lo > first && reaches(lo - 1)) --lo;
+            while (lo < last && !reaches(lo)) ++lo;
+        } else if (last - first > 1) {
             while (lo < hi) {
                 const int32_t mid = lo + (hi - lo) / 2;
                 if (reaches(mid))
@@ -853,6 +873,7 @@ private:
                     lo = mid + 1;
             }
         }
+        if (hint) *hint = lo;
         for (int32_t i = last - first > 1 ? lo : first; i < last; ++i) {
             ends(i, a, b);
             if (last - first > 1 && (rising ? std::min(a.x, b.x) > q.x1 : std::max(a.x, b.x) < q.x0)) break;
@@ -863,6 +884,7 @@ private:
     std::vector<Box> chainBox_;
     std::vector<char> finiteChain_;  // per chain: all its coordinates finite
     std::vector<int32_t> others_;    // the chains near one chain
+    std::vector<int32_t> hints_;     // per chain of others_: where its last query began
     CellLayout layout_;
     double margin_ = 0.0;
     std::vector<int32_t> start_;

@@ -922,13 +922,17 @@ public:
     VertexCells() {
         borrowArray(pending_);
         borrowArray(spare_);
+        borrowArray(sortSpare_);
         borrowArray(bloom_);
+        borrowArray(counts_);
     }
     ~VertexCells() {
         reset();
         returnArray(pending_);
         returnArray(spare_);
+        returnArray(sortSpare_);
         returnArray(bloom_);
+        returnArray(counts_);
     }
     VertexCells(const VertexCells&) = delete;
     VertexCells& operator=(const VertexCells&) = delete;
@@ -966,31 +970,38 @@ public:
         return true;
     }
 
-    // Sorts entries by key, keeping the order of equal keys.
-    static void sortEntries(std::vector<Entry>& entries) {
-        constexpr int kDigit = 11;
-        constexpr uint32_t kMask = (1u << kDigit) - 1;
-        if (entries.size() < 2) return;
-        ScratchArray<Entry> spareArray;
-        std::vector<Entry>& spare = spareArray.v;
-        spare.resize(entries.size());
-        uint32_t counts[3][kMask + 1] = {};
-        for (const Entry& e : entries)
-            for (int d = 0; d < 3; ++d) ++counts[d][(e.key >> (d * kDigit)) & kMask];
-        for (int d = 0; d < 3; ++d) {
-            if (counts[d][(entries[0].key >> (d * kDigit)) & kMask] == entries.size()) continue;
+    // Sorts entries by cell (two digits of kCellBits bits), keeping the
+    // order of entries in one cell.
+    void sortEntries(std::vector<Entry>& entries) {
+        constexpr uint32_t kDigits = 1u << kCellBits;
+        constexpr uint32_t kMask = kDigits - 1;
+        const size_t n = entries.size();
+        if (n < 2) return;
+        // The spare only grows, and is never filled for nothing.
+        if (sortSpare_.size() < n) sortSpare_.resize(n);
+        counts_.assign(2 * kDigits, 0);
+        uint32_t* low = counts_.data();
+        uint32_t* high = low + kDigits;
+        for (const Entry& e : entries) {
+            ++low[e.cell() & kMask];
+            ++high[(e.cell() >> kCellBits) & kMask];
+        }
+        auto startsOf = [&](uint32_t* c) {
             uint32_t sum = 0;
-            for (uint32_t& c : counts[d]) {
-                const uint32_t here = c;
-                c = sum;
+            for (uint32_t d = 0; d < kDigits; ++d) {
+                const uint32_t here = c[d];
+                c[d] = sum;
                 sum += here;
             }
-            for (const Entry& e : entries) spare[counts[d][(e.key >> (d * kDigit)) & kMask]++] = e;
-            entries.swap(spare);
-        }
+        };
+        startsOf(low);
+        startsOf(high);
+        Entry* spare = sortSpare_.data();
+        for (const Entry& e : entries) spare[low[e.cell() & kMask]++] = e;
+        for (size_t i = 0; i < n; ++i) entries[high[(spare[i].cell() >> kCellBits) & kMask]++] = spare[i];
     }
 
-    // The entries of all vertices, as runs sorted by key (then index), each
+    // The entries of all vertices, as runs sorted by cell (then index), each
     // of a range of vertices, for a batch of the given size: runs are
     // merged where a large batch follows them (it walks every run).
     void cover(const std::vector<GraphVertex>& vertices, size_t batch) {
@@ -1100,10 +1111,10 @@ private:
     void mergeLastRuns() {
         std::vector<Entry>& earlier = runs_[runs_.size() - 2];
         std::vector<Entry>& later = runs_.back();
-        // Earlier vertices first among equal keys.
+        // Earlier vertices first within a cell.
         spare_.resize(earlier.size() + later.size());
         std::merge(earlier.begin(), earlier.end(), later.begin(), later.end(), spare_.begin(),
-                   [](const Entry& x, const Entry& y) { return x.key < y.key; });
+                   [](const Entry& x, const Entry& y) { return x.cell() < y.cell(); });
         earlier.swap(spare_);
         returnArray(later);
         runs_.pop_back();
@@ -1113,6 +1124,8 @@ private:
     std::vector<Entry> pending_;            // vertices pendingFrom_ .. pendingTo_ - 1
     std::vector<Entry> spare_;
     std::vector<uint64_t> bloom_;  // empty until the first run
+    std::vector<Entry> sortSpare_;
+    std::vector<uint32_t> counts_;
     int32_t covered_ = 0;
     int32_t pendingFrom_ = -1, pendingTo_ = -1;
 };
@@ -1351,7 +1364,7 @@ void PolygonGraph::findOrAddVertices(int32_t count, Point&& point, OutlineOf&& o
     Entry en;
     for (int32_t i = 0; i < count; ++i)
         if (cells.entryOf(point(i), i, en)) batch.push_back(en);
-    VertexCells::sortEntries(batch);
+    cells.sortEntries(batch);
     // For every point: the smallest old vertex it coincides with, and the
     // earlier points of the batch it coincides with (as pairs of later,
     // earlier point). Most points share their cell with few others.

@@ -1071,6 +1071,26 @@ public:
         if (!mayHold(cell)) return;
         for (const std::vector<Entry>& run : runs_) forCell(cell, run, fn);
     }
+    // The same for cells asked in ascending order: per run, the search
+    // gallops on from where the last one ended (cursor, one per run, 0 at
+    // first).
+    template <typename Fn>
+    void forVerticesInNextCell(uint32_t cell, size_t* cursor, Fn&& fn) const {
+        if (!mayHold(cell)) return;
+        for (size_t r = 0; r < runs_.size(); ++r) {
+            const std::vector<Entry>& run = runs_[r];
+            size_t at = cursor[r], step = 1;
+            while (at + step < run.size() && run[at + step].cell() < cell) {
+                at += step;
+                step *= 2;
+            }
+            const auto end = run.begin() + static_cast<std::ptrdiff_t>(std::min(at + step, run.size()));
+            auto it = std::lower_bound(run.begin() + static_cast<std::ptrdiff_t>(at), end, cell << 4,
+                                       [](const Entry& x, uint32_t k) { return x.key < k; });
+            cursor[r] = static_cast<size_t>(it - run.begin());
+            for (; it != run.end() && it->cell() == cell; ++it) fn(*it);
+        }
+    }
 
 private:
     // The cell along one axis from the place in cell units, clamped, with
@@ -1379,16 +1399,34 @@ void PolygonGraph::findOrAddVertices(int32_t count, Point&& point, OutlineOf&& o
     auto meetNew = [&](int32_t i, const Entry& o) {
         if (o.id < i && coincide(point(o.id), point(i))) pairs.emplace_back(i, o.id);
     };
+    size_t cursor[16] = {};  // per run, for the cells in ascending order
+    constexpr size_t kCrowded = 8;
+    ScratchArray<int32_t> crowdArray;
+    std::vector<int32_t>& crowd = crowdArray.v;
     for (size_t k = 0; k < batch.size();) {
         const uint32_t cell = batch[k].cell();
         size_t end = k + 1;
         while (end < batch.size() && batch[end].cell() == cell) ++end;
-        cells.forVerticesInCell(cell, [&](const Entry& o) {
+        cells.forVerticesInNextCell(cell, cursor, [&](const Entry& o) {
             for (size_t j = k; j < end; ++j) meetOld(batch[j].id, o);
         });
+        if (end - k > kCrowded) {
+            // A crowded cell (crossings gather where outlines run close):
+            // its points by x, each against those less than the tolerance
+            // further on.
+            crowd.clear();
+            for (size_t j = k; j < end; ++j) crowd.push_back(batch[j].id);
+            std::sort(crowd.begin(), crowd.end(),
+                      [&](int32_t x, int32_t y) { return point(x).x < point(y).x; });
+            for (size_t a = 0; a < crowd.size(); ++a)
+                for (size_t b = a + 1; b < crowd.size() && point(crowd[b]).x - point(crowd[a]).x < kEps; ++b)
+                    if (coincide(point(crowd[a]), point(crowd[b])))
+                        pairs.emplace_back(std::max(crowd[a], crowd[b]), std::min(crowd[a], crowd[b]));
+        }
         for (size_t j = k; j < end; ++j) {
             const int32_t i = batch[j].id;
-            for (size_t o = k; o < end; ++o) meetNew(i, batch[o]);
+            if (end - k <= kCrowded)
+                for (size_t o = k; o < end; ++o) meetNew(i, batch[o]);
             VertexCells::forNeighbourCells(batch[j], [&](uint32_t c) {
                 cells.forVerticesInCell(c, [&](const Entry& o) { meetOld(i, o); });
                 VertexCells::forCell(c, batch, [&](const Entry& o) { meetNew(i, o); });

@@ -87,12 +87,13 @@ bool ringIsClean(const PointBuffer& ring) {
     auto same = [](const Point3D& a, const Point3D& b) {
         return std::fabs(a.x - b.x) < kEps && std::fabs(a.y - b.y) < kEps;
     };
+    const Point3D* pts = ring.points();
     for (int32_t i = 0; i < ring.count; ++i) {
-        const Point3D& p = ring[i];
+        const Point3D& p = pts[i];
         if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return false;
-        if (i > 0 && same(ring[i - 1], p)) return false;
+        if (i > 0 && same(pts[i - 1], p)) return false;
     }
-    return !same(ring[0], ring[ring.count - 1]);
+    return !same(pts[0], pts[ring.count - 1]);
 }
 
 // The cleaned polygon: no rings when its outline has no area; holes
@@ -126,15 +127,17 @@ struct Bounds {
     int32_t points = 0;
     double perimeter = 0.0;
     void add(const PointBuffer& r) {
+        const Point3D* pts = r.points();
         for (int32_t i = 0; i < r.count; ++i) {
-            const Point3D& q = r[(i + 1) % r.count];
+            const Point3D& p = pts[i];
+            const Point3D& q = pts[i + 1 < r.count ? i + 1 : 0];
             // Only sizes the graph's grid: the plain root is exact enough.
-            const double dx = q.x - r[i].x, dy = q.y - r[i].y;
+            const double dx = q.x - p.x, dy = q.y - p.y;
             perimeter += std::sqrt(dx * dx + dy * dy);
-            minX = std::min(minX, r[i].x);
-            maxX = std::max(maxX, r[i].x);
-            minY = std::min(minY, r[i].y);
-            maxY = std::max(maxY, r[i].y);
+            minX = std::min(minX, p.x);
+            maxX = std::max(maxX, p.x);
+            minY = std::min(minY, p.y);
+            maxY = std::max(maxY, p.y);
         }
         points += r.count;
     }
@@ -242,9 +245,10 @@ public:
 private:
     static double ringArea(const PointBuffer& r) {
         double s = 0.0;
+        const Point3D* pts = r.points();
         for (int32_t k = 0; k < r.count; ++k) {
-            const Point3D& a = r[k];
-            const Point3D& b = r[(k + 1) % r.count];
+            const Point3D& a = pts[k];
+            const Point3D& b = pts[k + 1 < r.count ? k + 1 : 0];
             s += a.x * b.y - b.x * a.y;
         }
         return s / 2.0;
@@ -331,9 +335,10 @@ int pointInPolygonWithHoles(const Point3D& p, const PointArrayList& polygon) {
 bool isCounterClockwise(const PointBuffer& ring) {
     if (ring.count < 3) return false;
     double sum = 0.0;
+    const Point3D* pts = ring.points();
     for (int32_t i = 0; i < ring.count; ++i) {
-        const Point3D& a = ring[i];
-        const Point3D& b = ring[(i + 1) % ring.count];
+        const Point3D& a = pts[i];
+        const Point3D& b = pts[i + 1 < ring.count ? i + 1 : 0];
         sum += (a.y + b.y) * (b.x - a.x) / 2.0;
     }
     return sum < 0.0;

@@ -132,33 +132,32 @@ int32_t bandCount(double n, double span, double heights, double split) {
 // the answer for a point that lies on none of the edges, with no tolerance,
 // so that it agrees with the graph's own faces. The statuses spread along
 // chains and across crossings, so most graphs ask only a few times: the
-// first few answers come from a plain pass over the edges, and the bands
-// are built only for a graph that keeps asking.
+// first few answers come from a plain pass over the edges, and the edges
+// are selected and put in bands only for a graph that keeps asking.
 class EdgeParity {
 public:
-    template <typename Select>
+    using Select = bool (*)(const GraphEdge&);
     EdgeParity(const std::vector<GraphVertex>& vertices, const std::vector<GraphEdge>& edges, Select select)
-        : vertices_(vertices), edges_(edges) {
-        borrowArray(selected_);
-        for (int32_t e = 0; e < static_cast<int32_t>(edges.size()); ++e) {
-            if (!select(edges[e])) continue;
-            const double y0 = vertices[edges[e].start].point.y, y1 = vertices[edges[e].end].point.y;
-            if (!std::isfinite(y0) || !std::isfinite(y1) || y0 == y1) continue;
-            selected_.push_back(e);
-        }
-    }
+        : vertices_(vertices), edges_(edges), select_(select) {}
     ~EdgeParity() { returnArray(selected_); }
     EdgeParity(const EdgeParity&) = delete;
     EdgeParity& operator=(const EdgeParity&) = delete;
     bool inside(const Point2D& m) {
-        if (selected_.empty()) return false;
         bool odd = false;
         if (plainAnswers_ < kPlainAnswers) {
             ++plainAnswers_;
-            for (int32_t e : selected_) odd ^= crosses(e, m);
+            for (int32_t e = 0; e < static_cast<int32_t>(edges_.size()); ++e)
+                if (selectable(e)) odd ^= crosses(e, m);
             return odd;
         }
-        if (start_.empty()) buildBands();
+        if (!selectedBuilt_) {
+            selectedBuilt_ = true;
+            borrowArray(selected_);
+            for (int32_t e = 0; e < static_cast<int32_t>(edges_.size()); ++e)
+                if (selectable(e)) selected_.push_back(e);
+            if (!selected_.empty()) buildBands();
+        }
+        if (selected_.empty()) return false;
         const int32_t k = band(m.y);
         for (int32_t i = start_[k]; i < start_[k + 1]; ++i) odd ^= crosses(items_[i], m);
         return odd;
@@ -167,6 +166,12 @@ public:
 private:
     static constexpr int32_t kPlainAnswers = 4;
 
+    // Edge e is of the set, with finite ends at different heights.
+    bool selectable(int32_t e) const {
+        if (!select_(edges_[e])) return false;
+        const double y0 = vertices_[edges_[e].start].point.y, y1 = vertices_[edges_[e].end].point.y;
+        return std::isfinite(y0) && std::isfinite(y1) && y0 != y1;
+    }
     // Edge e crosses the ray from m.
     bool crosses(int32_t e, const Point2D& m) const {
         const GraphEdge& E = edges_[e];
@@ -206,6 +211,8 @@ private:
     }
     const std::vector<GraphVertex>& vertices_;
     const std::vector<GraphEdge>& edges_;
+    Select select_;
+    bool selectedBuilt_ = false;
     std::vector<int32_t> selected_;
     int32_t plainAnswers_ = 0;
     int32_t bands_ = 1;
@@ -660,6 +667,9 @@ public:
                 }
             });
             if (others_.empty()) continue;
+            // The segments along the chain query ranges that move on little
+            // by little: each other chain keeps where the last one began.
+            hints_.assign(others_.size(), -1);
             for (int32_t i = chainFirst_[chain]; i < chainFirst_[chain + 1]; ++i) {
                 ends(i, a, b);
                 if (!finiteChain_[chain]) {
@@ -672,14 +682,15 @@ public:
                 }
                 const Box q{std::min(a.x, b.x) - margin_, std::min(a.y, b.y) - margin_,
                             std::max(a.x, b.x) + margin_, std::max(a.y, b.y) + margin_};
-                for (const int32_t other : others_) {
+                for (size_t o = 0; o < others_.size(); ++o) {
+                    const int32_t other = others_[o];
                     if (!finiteChain_[other]) {
                         if (shareCell(i, chainFirst_[other], ends)) fn(i, chainFirst_[other]);
                         continue;
                     }
                     if (apart(chainBox_[other], q)) continue;
                     auto pair = [&](int32_t e) { fn(i, e); };
-                    forChainSegments(chainFirst_[other], chainFirst_[other + 1], q, ends, pair);
+                    forChainSegments(chainFirst_[other], chainFirst_[other + 1], q, ends, pair, &hints_[o]);
                 }
             }
         }
@@ -693,6 +704,7 @@ public:
     template <typename Ends>
     void visitOrder(const Point3D& a, const Point3D& b, Ends&& ends, std::vector<int32_t>& found) {
         if (found.size() < 2) return;
+        laySegmentCells(ends);
         // The cells along a-b with their places, by cell.
         placed_.clear();
         segmentLayout_.forCells(a, b, segmentMargin_,
@@ -739,6 +751,7 @@ private:
     // Segments i and j share a cell of a grid of single segments.
     template <typename Ends>
     bool shareCell(int32_t i, int32_t j, Ends& ends) {
+        laySegmentCells(ends);
         Point3D a, b;
         ends(i, a, b);
         cellsAlong_.clear();
@@ -762,13 +775,11 @@ private:
         finiteChain_.clear();
         int sx = 0, sy = 0;  // the chain's way in x and y so far, 0 for none yet
         bool open = false;   // the last chain may take further segments
-        // The cells of a grid of single segments (SegmentGrid's), by which
-        // visitOrder ranks meetings.
-        SegmentSpread spread;
+        count_ = count;
+        segmentLaid_ = false;
         Point3D a, b;
         for (int32_t i = 0; i < count; ++i) {
             ends(i, a, b);
-            spread.add(a, b);
             const int dx = (b.x > a.x) - (b.x < a.x), dy = (b.y > a.y) - (b.y < a.y);
             const bool finite = std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(b.x) &&
                                 std::isfinite(b.y);
@@ -798,9 +809,22 @@ private:
             if (dy != 0) sy = dy;
         }
         chainFirst_.push_back(count);
+        return true;
+    }
+    // The cells of a grid of single segments (SegmentGrid's), by which
+    // visitOrder ranks meetings, laid when first asked for.
+    template <typename Ends>
+    void laySegmentCells(Ends& ends) {
+        if (segmentLaid_) return;
+        segmentLaid_ = true;
+        SegmentSpread spread;
+        Point3D a, b;
+        for (int32_t i = 0; i < count_; ++i) {
+            ends(i, a, b);
+            spread.add(a, b);
+        }
         spread.layOut(segmentLayout_);
         segmentMargin_ = gridMargin(segmentLayout_.cell);
-        return true;
     }
     template <typename Ends, typename Fn>
     void visit(int64_t c, const Box& q, int32_t limit, Ends& ends, Fn& fn) {
@@ -817,7 +841,10 @@ private:
     // The segments of one chain whose x range meets the query's. A chain of
     // one segment, or one with a coordinate that is not a number, gives all.
     template <typename Ends, typename Fn>
-    void forChainSegments(int32_t first, int32_t last, const Box& q, Ends& ends, Fn& fn) {
+    // With a hint (the place the last query of a nearby range found, or
+    // -1), the first segment is found by steps from there.
+    void forChainSegments(int32_t first, int32_t last, const Box& q, Ends& ends, Fn& fn,
+                          int32_t* hint = nullptr) {
         Point3D a, b;
         ends(first, a, b);
         Point3D c, d;
@@ -831,7 +858,13 @@ private:
             return rising ? std::max(a.x, b.x) >= q.x0 : std::min(a.x, b.x) <= q.x1;
         };
         int32_t lo = first, hi = last;
-        if (last - first > 1) {
+        if (last - first > 1 && hint && *hint >= first && *hint <= last) {
+            // The segments that reach the range follow those that do not:
+            // down while the one before reaches it, up while this one does not.
+            lo = *hint;
+            while (lo > first && reaches(lo - 1)) --lo;
+            while (lo < last && !reaches(lo)) ++lo;
+        } else if (last - first > 1) {
             while (lo < hi) {
                 const int32_t mid = lo + (hi - lo) / 2;
                 if (reaches(mid))
@@ -840,6 +873,7 @@ private:
                     lo = mid + 1;
             }
         }
+        if (hint) *hint = lo;
         for (int32_t i = last - first > 1 ? lo : first; i < last; ++i) {
             ends(i, a, b);
             if (last - first > 1 && (rising ? std::min(a.x, b.x) > q.x1 : std::max(a.x, b.x) < q.x0)) break;
@@ -850,12 +884,15 @@ private:
     std::vector<Box> chainBox_;
     std::vector<char> finiteChain_;  // per chain: all its coordinates finite
     std::vector<int32_t> others_;    // the chains near one chain
+    std::vector<int32_t> hints_;     // per chain of others_: where its last query began
     CellLayout layout_;
     double margin_ = 0.0;
     std::vector<int32_t> start_;
     std::vector<int32_t> items_;  // chains by cell
     std::vector<int32_t> seen_;   // per chain: the last query that visited it
     int32_t query_ = 0;
+    int32_t count_ = 0;         // segments
+    bool segmentLaid_ = false;  // segmentLayout_ is laid
     CellLayout segmentLayout_;  // the cells of a grid of single segments
     double segmentMargin_ = 0.0;
     std::vector<int64_t> cellsAlong_;
@@ -863,36 +900,291 @@ private:
     std::vector<std::pair<int64_t, size_t>> placed_;
 };
 
+// Vertices by small square cells, for matching the points of a whole ring
+// against the graph's vertices at once: the cells are no smaller than the
+// tolerance, so two points that coincide lie in the same cell or in
+// neighbouring ones, and a ring's points lie a few to a cell. The vertices
+// are kept as one array sorted by cell (then by index), which each batch of
+// points extends by a merge.
+class VertexCells {
+public:
+    // Cells per axis: a cell and the side bits fit in 32 bits.
+    static constexpr int32_t kCellBits = 14;
+    struct Entry {
+        // The cell (column << kCellBits | row) << 4, with the neighbouring
+        // cells a coinciding point may lie in as bits 1, 2 (column - 1,
+        // + 1), 4, 8 (row - 1, + 1).
+        uint32_t key;
+        int32_t id;  // vertex, or point of a batch
+        uint32_t cell() const { return key >> 4; }
+    };
+
+    VertexCells() {
+        borrowArray(pending_);
+        borrowArray(spare_);
+        borrowArray(sortSpare_);
+        borrowArray(bloom_);
+        borrowArray(counts_);
+    }
+    ~VertexCells() {
+        reset();
+        returnArray(pending_);
+        returnArray(spare_);
+        returnArray(sortSpare_);
+        returnArray(bloom_);
+        returnArray(counts_);
+    }
+    VertexCells(const VertexCells&) = delete;
+    VertexCells& operator=(const VertexCells&) = delete;
+
+    // Cells over the area for about `points` points, no larger than a
+    // quarter of the mean edge length (points along outlines that cover
+    // little of the area then still lie a few to a cell), no smaller than
+    // four times the tolerance. False when the area is not finite.
+    bool lay(double x0, double y0, double x1, double y1, double points, double meanEdge) {
+        if (!(std::isfinite(x0) && std::isfinite(y0) && std::isfinite(x1) && std::isfinite(y1))) return false;
+        const double w = x1 - x0, h = y1 - y0;
+        if (!(std::isfinite(w) && std::isfinite(h)) || w < 0.0 || h < 0.0) return false;
+        constexpr double kCells = (1 << kCellBits) - 2;
+        double q = std::sqrt(w * h / std::max(points, 1.0));
+        if (meanEdge > 0.0 && std::isfinite(meanEdge)) q = std::min(q, 0.25 * meanEdge);
+        if (!(q >= 4.0 * kEps)) q = 4.0 * kEps;
+        q = std::max({q, w / kCells, h / kCells});
+        minX_ = x0;
+        minY_ = y0;
+        perCell_ = 1.0 / q;
+        // Two coinciding points lie less than eps / q apart in cell units;
+        // twice that leaves room for the rounding.
+        near_ = 2.0 * kEps * perCell_;
+        return true;
+    }
+
+    // The entry of a point; false when a coordinate is not finite (such a
+    // point coincides with nothing).
+    bool entryOf(const Point3D& p, int32_t id, Entry& out) const {
+        if (!(std::isfinite(p.x) && std::isfinite(p.y))) return false;
+        uint32_t sides = 0;
+        const uint32_t cx = cellOf((p.x - minX_) * perCell_, sides, 1);
+        const uint32_t cy = cellOf((p.y - minY_) * perCell_, sides, 4);
+        out = Entry{((cx << kCellBits | cy) << 4) | sides, id};
+        return true;
+    }
+
+    // Sorts entries by cell (two digits of kCellBits bits), keeping the
+    // order of entries in one cell.
+    void sortEntries(std::vector<Entry>& entries) {
+        constexpr uint32_t kDigits = 1u << kCellBits;
+        constexpr uint32_t kMask = kDigits - 1;
+        const size_t n = entries.size();
+        if (n < 2) return;
+        // The spare only grows, and is never filled for nothing.
+        if (sortSpare_.size() < n) sortSpare_.resize(n);
+        counts_.assign(2 * kDigits, 0);
+        uint32_t* low = counts_.data();
+        uint32_t* high = low + kDigits;
+        for (const Entry& e : entries) {
+            ++low[e.cell() & kMask];
+            ++high[(e.cell() >> kCellBits) & kMask];
+        }
+        auto startsOf = [&](uint32_t* c) {
+            uint32_t sum = 0;
+            for (uint32_t d = 0; d < kDigits; ++d) {
+                const uint32_t here = c[d];
+                c[d] = sum;
+                sum += here;
+            }
+        };
+        startsOf(low);
+        startsOf(high);
+        Entry* spare = sortSpare_.data();
+        for (const Entry& e : entries) spare[low[e.cell() & kMask]++] = e;
+        for (size_t i = 0; i < n; ++i) entries[high[(spare[i].cell() >> kCellBits) & kMask]++] = spare[i];
+    }
+
+    // The entries of all vertices, as runs sorted by cell (then index), each
+    // of a range of vertices, for a batch of the given size: runs are
+    // merged where a large batch follows them (it walks every run).
+    void cover(const std::vector<GraphVertex>& vertices, size_t batch) {
+        const int32_t n = static_cast<int32_t>(vertices.size());
+        if (pendingFrom_ == covered_ && !pending_.empty()) {
+            addRun(pending_);
+            covered_ = pendingTo_;
+        }
+        pending_.clear();
+        if (covered_ < n) {
+            ScratchArray<Entry> freshArray;
+            std::vector<Entry>& fresh = freshArray.v;
+            fresh.reserve(static_cast<size_t>(n - covered_));
+            Entry en;
+            for (int32_t v = covered_; v < n; ++v)
+                if (entryOf(vertices[v].point, v, en)) fresh.push_back(en);
+            sortEntries(fresh);
+            addRun(fresh);
+            covered_ = n;
+        }
+        constexpr size_t kMostRuns = 8;
+        while (runs_.size() > 1 && (runs_.size() > kMostRuns || batch * 4 >= runs_.back().size()))
+            mergeLastRuns();
+    }
+    // Entries of the vertices from .. to - 1, sorted, kept to be entered
+    // by the next cover.
+    std::vector<Entry>& pending(int32_t from, int32_t to) {
+        pending_.clear();
+        pendingFrom_ = from;
+        pendingTo_ = to;
+        return pending_;
+    }
+    void reset() {
+        for (std::vector<Entry>& run : runs_) returnArray(run);
+        runs_.clear();
+        bloom_.clear();
+        pending_.clear();
+        covered_ = 0;
+    }
+
+    // Calls fn(cell) for the cells beside the entry's own that its side
+    // bits name.
+    template <typename Fn>
+    static void forNeighbourCells(const Entry& e, Fn&& fn) {
+        const uint32_t sides = e.key & 15u;
+        if (sides == 0) return;
+        const int32_t cx = static_cast<int32_t>(e.cell() >> kCellBits);
+        const int32_t cy = static_cast<int32_t>(e.cell() & ((1u << kCellBits) - 1));
+        for (int dx = -1; dx <= 1; ++dx) {
+            if ((dx < 0 && !(sides & 1)) || (dx > 0 && !(sides & 2))) continue;
+            for (int dy = -1; dy <= 1; ++dy) {
+                if ((dx == 0 && dy == 0) || (dy < 0 && !(sides & 4)) || (dy > 0 && !(sides & 8))) continue;
+                fn(static_cast<uint32_t>((cx + dx) << kCellBits | (cy + dy)));
+            }
+        }
+    }
+    // Calls fn(entry) for the entries of `in` in one cell.
+    template <typename Fn>
+    static void forCell(uint32_t cell, const std::vector<Entry>& in, Fn&& fn) {
+        auto at = std::lower_bound(in.begin(), in.end(), cell << 4,
+                                   [](const Entry& x, uint32_t k) { return x.key < k; });
+        for (; at != in.end() && at->cell() == cell; ++at) fn(*at);
+    }
+    // Calls fn(entry) for the vertices' entries in one cell.
+    template <typename Fn>
+    void forVerticesInCell(uint32_t cell, Fn&& fn) const {
+        if (!mayHold(cell)) return;
+        for (const std::vector<Entry>& run : runs_) forCell(cell, run, fn);
+    }
+    // The same for cells asked in ascending order: per run, the search
+    // gallops on from where the last one ended (cursor, one per run, 0 at
+    // first).
+    template <typename Fn>
+    void forVerticesInNextCell(uint32_t cell, size_t* cursor, Fn&& fn) const {
+        if (!mayHold(cell)) return;
+        for (size_t r = 0; r < runs_.size(); ++r) {
+            const std::vector<Entry>& run = runs_[r];
+            size_t at = cursor[r], step = 1;
+            while (at + step < run.size() && run[at + step].cell() < cell) {
+                at += step;
+                step *= 2;
+            }
+            const auto end = run.begin() + static_cast<std::ptrdiff_t>(std::min(at + step, run.size()));
+            auto it = std::lower_bound(run.begin() + static_cast<std::ptrdiff_t>(at), end, cell << 4,
+                                       [](const Entry& x, uint32_t k) { return x.key < k; });
+            cursor[r] = static_cast<size_t>(it - run.begin());
+            for (; it != run.end() && it->cell() == cell; ++it) fn(*it);
+        }
+    }
+
+private:
+    // The cell along one axis from the place in cell units, clamped, with
+    // the side bits (lowBit for the lower neighbour, twice it for the upper)
+    // where the place lies near the cell's border. The cells run from 1, so
+    // that a neighbour is never below 0.
+    uint32_t cellOf(double f, uint32_t& sides, uint32_t lowBit) const {
+        constexpr double kLast = (1 << kCellBits) - 2;
+        f += 1.0;
+        if (!(f >= 1.0)) return 1;
+        if (f >= kLast) return static_cast<uint32_t>(kLast);
+        const double c = std::floor(f);
+        if (f - c < near_) sides |= lowBit;
+        if (c + 1.0 - f < near_) sides |= 2 * lowBit;
+        return static_cast<uint32_t>(c);
+    }
+    // A bit per hashed cell, set for the cells that hold a vertex: most
+    // points of a batch find theirs clear and need no search in the runs.
+    static constexpr int kBloomLog = 20;
+    static uint32_t bloomBit(uint32_t cell) { return (cell * 0x9E3779B1u) >> (32 - kBloomLog); }
+    bool mayHold(uint32_t cell) const {
+        if (bloom_.empty()) return false;
+        const uint32_t b = bloomBit(cell);
+        return (bloom_[b >> 6] >> (b & 63)) & 1u;
+    }
+    // Takes the entries (emptied) as the last run.
+    void addRun(std::vector<Entry>& entries) {
+        if (entries.empty()) return;
+        if (bloom_.empty()) bloom_.assign(size_t{1} << (kBloomLog - 6), 0);
+        for (const Entry& e : entries) {
+            const uint32_t b = bloomBit(e.cell());
+            bloom_[b >> 6] |= uint64_t{1} << (b & 63);
+        }
+        runs_.emplace_back();
+        borrowArray(runs_.back());
+        runs_.back().swap(entries);
+    }
+    void mergeLastRuns() {
+        std::vector<Entry>& earlier = runs_[runs_.size() - 2];
+        std::vector<Entry>& later = runs_.back();
+        // Earlier vertices first within a cell.
+        spare_.resize(earlier.size() + later.size());
+        std::merge(earlier.begin(), earlier.end(), later.begin(), later.end(), spare_.begin(),
+                   [](const Entry& x, const Entry& y) { return x.cell() < y.cell(); });
+        earlier.swap(spare_);
+        returnArray(later);
+        runs_.pop_back();
+    }
+    double minX_ = 0.0, minY_ = 0.0, perCell_ = 1.0, near_ = 0.5;
+    std::vector<std::vector<Entry>> runs_;  // vertices 0 .. covered_ - 1
+    std::vector<Entry> pending_;            // vertices pendingFrom_ .. pendingTo_ - 1
+    std::vector<Entry> spare_;
+    std::vector<uint64_t> bloom_;  // empty until the first run
+    std::vector<Entry> sortSpare_;
+    std::vector<uint32_t> counts_;
+    int32_t covered_ = 0;
+    int32_t pendingFrom_ = -1, pendingTo_ = -1;
+};
+
 }  // namespace polygon_graph_detail
 
 using polygon_graph_detail::ChainGrid;
 using polygon_graph_detail::SegmentGrid;
+using polygon_graph_detail::VertexCells;
 
 // The graph's grid: vertices by the cell of their point, edges in every cell
 // their (slightly widened) segment passes, each cell a linked list through
-// flat index arrays. The edges are entered only when an edge-by-edge
-// insertion first asks for them (ring insertions build their own grid).
+// flat index arrays. Vertices and edges are entered only when a lookup of a
+// single point or edge first asks for them (ring insertions match their
+// points through the vertex cells and build their own grid of edges).
 // Split edges keep their old cells, which only adds candidates that the
 // exact tests then reject.
 struct PolygonGraph::Grid {
     CellLayout layout;
-    // Per cell: the last vertex entered, -1 for none; the vertices of a cell
-    // are linked through their cellNext, which lies beside their point, so
-    // that a lookup reads one record per vertex.
+    // Per cell: the last vertex entered, -1 for none (empty until used); the
+    // vertices of a cell are linked through vertexNext.
     std::vector<int32_t> vertexHead;
-    std::vector<int32_t> edgeHead;   // per cell: last entry, -1 for none (empty until used)
-    std::vector<int32_t> entryEdge;  // per entry: its edge
-    std::vector<int32_t> entryNext;  // per entry: the previous entry of its cell
-    int32_t edgesEntered = 0;        // edges 0 .. edgesEntered - 1 are in the cells
+    std::vector<int32_t> vertexNext;  // per vertex: the previous vertex of its cell, -1 for none
+    int32_t verticesEntered = 0;      // vertices 0 .. verticesEntered - 1 are in the cells
+    std::vector<int32_t> edgeHead;    // per cell: last entry, -1 for none (empty until used)
+    std::vector<int32_t> entryEdge;   // per entry: its edge
+    std::vector<int32_t> entryNext;   // per entry: the previous entry of its cell
+    int32_t edgesEntered = 0;         // edges 0 .. edgesEntered - 1 are in the cells
 
     Grid() {
         borrowArray(vertexHead);
+        borrowArray(vertexNext);
         borrowArray(edgeHead);
         borrowArray(entryEdge);
         borrowArray(entryNext);
     }
     ~Grid() {
         returnArray(vertexHead);
+        returnArray(vertexNext);
         returnArray(edgeHead);
         returnArray(entryEdge);
         returnArray(entryNext);
@@ -901,16 +1193,23 @@ struct PolygonGraph::Grid {
     Grid& operator=(const Grid&) = delete;
 
     void reset() {
-        vertexHead.assign(static_cast<size_t>(layout.cells()), -1);
+        vertexHead.clear();
+        vertexNext.clear();
+        verticesEntered = 0;
         edgeHead.clear();
         entryEdge.clear();
         entryNext.clear();
         edgesEntered = 0;
     }
-    void addVertex(int32_t v, GraphVertex& vertex) {
-        const int64_t c = layout.key(layout.cellX(vertex.point.x), layout.cellY(vertex.point.y));
-        vertex.cellNext = vertexHead[c];
-        vertexHead[c] = v;
+    // Enters the vertices added since the last call.
+    void enterVertices(const std::vector<GraphVertex>& vertices) {
+        if (vertexHead.empty()) vertexHead.assign(static_cast<size_t>(layout.cells()), -1);
+        for (; verticesEntered < static_cast<int32_t>(vertices.size()); ++verticesEntered) {
+            const Point3D& p = vertices[verticesEntered].point;
+            const int64_t c = layout.key(layout.cellX(p.x), layout.cellY(p.y));
+            vertexNext.push_back(vertexHead[c]);
+            vertexHead[c] = verticesEntered;
+        }
     }
     // Enters the edges added since the last call.
     void enterEdges(const std::vector<GraphVertex>& vertices, const std::vector<GraphEdge>& edges) {
@@ -951,6 +1250,7 @@ PolygonGraph::~PolygonGraph() {
 void PolygonGraph::useSpatialIndex(double minX, double minY, double maxX, double maxY, int32_t expectedEdges,
                                    double meanEdgeLength) {
     grid_.reset();
+    vertexCells_.reset();
     auto g = std::make_unique<Grid>();
     // About four cells per expected edge (the outlines cover a small part
     // of the area, and a vertex lookup walks the vertices of its cell), but
@@ -958,12 +1258,14 @@ void PolygonGraph::useSpatialIndex(double minX, double minY, double maxX, double
     const double minCell = meanEdgeLength > 0.0 && std::isfinite(meanEdgeLength) ? 0.25 * meanEdgeLength : 0.0;
     if (!g->layout.lay(minX, minY, maxX, maxY, 4.0 * std::max(expectedEdges, 1), minCell)) return;
     g->reset();
+    auto cells = std::make_unique<VertexCells>();
+    if (!cells->lay(minX, minY, maxX, maxY, std::max(expectedEdges, 1), meanEdgeLength)) return;
     // Room for the crossings too.
     const size_t room = static_cast<size_t>(std::min(expectedEdges, 1 << 22));
     vertices_.reserve(room + room / 4 + 16);
     edges_.reserve(room + room / 2 + 16);
     grid_ = std::move(g);
-    for (int32_t v = 0; v < vertexCount(); ++v) grid_->addVertex(v, vertices_[v]);
+    vertexCells_ = std::move(cells);
 }
 
 void PolygonGraph::clear() {
@@ -975,7 +1277,9 @@ void PolygonGraph::clear() {
     abort_ = false;
     firstRingsSnapped_ = false;
     firstRings_ = 0;
+    junctions_.clear();
     if (grid_) grid_->reset();
+    if (vertexCells_) vertexCells_->reset();
 }
 
 void PolygonGraph::clearOutlineCounters() { std::fill(counters_.begin(), counters_.end(), 0); }
@@ -991,7 +1295,6 @@ int32_t PolygonGraph::addVertex(const Point3D& p, int32_t outline) {
     GraphVertex& vx = vertices_.emplace_back();
     vx.point = p;
     vx.outline = outline;
-    if (grid_) grid_->addVertex(v, vx);
     return v;
 }
 
@@ -1003,6 +1306,17 @@ int32_t PolygonGraph::addEdge(int32_t start, int32_t end, int32_t firstOutline, 
     return e;
 }
 
+void PolygonGraph::attach(int32_t v, int32_t e) {
+    IncidentEdges& inc = vertices_[v].incident;
+    inc.push_back(e);
+    if (inc.size() == 3) junctions_.push_back(v);
+}
+
+const std::vector<int32_t>& PolygonGraph::sortedJunctions() {
+    std::sort(junctions_.begin(), junctions_.end());
+    return junctions_;
+}
+
 int32_t PolygonGraph::findCoincidentVertex(const Point3D& p) const {
     if (!grid_) {
         for (int32_t v = 0; v < vertexCount(); ++v)
@@ -1010,8 +1324,9 @@ int32_t PolygonGraph::findCoincidentVertex(const Point3D& p) const {
         return -1;
     }
     int32_t best = -1;
+    grid_->enterVertices(vertices_);
     grid_->layout.forCellsAround(p, gridMargin(grid_->layout.cell), [&](int64_t c) {
-        for (int32_t v = grid_->vertexHead[c]; v >= 0; v = vertices_[v].cellNext)
+        for (int32_t v = grid_->vertexHead[c]; v >= 0; v = grid_->vertexNext[v])
             if ((best < 0 || v < best) && coincide(vertices_[v].point, p)) best = v;
     });
     return best;
@@ -1024,8 +1339,9 @@ void PolygonGraph::vertexCandidates(const Point3D& a, const Point3D& b, std::vec
         for (int32_t v = 0; v < vertexCount(); ++v) out[v] = v;
         return;
     }
+    grid_->enterVertices(vertices_);
     grid_->layout.forCells(a, b, gridMargin(grid_->layout.cell), [&](int64_t c) {
-        for (int32_t v = grid_->vertexHead[c]; v >= 0; v = vertices_[v].cellNext) out.push_back(v);
+        for (int32_t v = grid_->vertexHead[c]; v >= 0; v = grid_->vertexNext[v]) out.push_back(v);
     });
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());
@@ -1047,6 +1363,99 @@ void PolygonGraph::edgeCandidates(const Point3D& a, const Point3D& b, std::vecto
     out.erase(std::unique(out.begin(), out.end()), out.end());
 }
 
+template <typename Point, typename OutlineOf>
+void PolygonGraph::findOrAddVertices(int32_t count, Point&& point, OutlineOf&& outlineOf,
+                                     std::vector<int32_t>& node) {
+    node.resize(static_cast<size_t>(std::max(count, 0)));
+    if (!vertexCells_) {
+        for (int32_t i = 0; i < count; ++i) {
+            const Point3D& p = point(i);
+            const int32_t found = findCoincidentVertex(p);
+            node[i] = found >= 0 ? found : addVertex(p, outlineOf(i));
+        }
+        return;
+    }
+    using Entry = VertexCells::Entry;
+    VertexCells& cells = *vertexCells_;
+    cells.cover(vertices_, static_cast<size_t>(count));
+    ScratchArray<Entry> batchArray;
+    std::vector<Entry>& batch = batchArray.v;
+    batch.reserve(static_cast<size_t>(count));
+    Entry en;
+    for (int32_t i = 0; i < count; ++i)
+        if (cells.entryOf(point(i), i, en)) batch.push_back(en);
+    cells.sortEntries(batch);
+    // For every point: the smallest old vertex it coincides with, and the
+    // earlier points of the batch it coincides with (as pairs of later,
+    // earlier point). Most points share their cell with few others.
+    ScratchArray<int32_t> oldMatchArray(static_cast<size_t>(count), -1);
+    std::vector<int32_t>& oldMatch = oldMatchArray.v;
+    ScratchArray<std::pair<int32_t, int32_t>> pairArray;
+    std::vector<std::pair<int32_t, int32_t>>& pairs = pairArray.v;
+    auto meetOld = [&](int32_t i, const Entry& o) {
+        if ((oldMatch[i] < 0 || o.id < oldMatch[i]) && coincide(vertices_[o.id].point, point(i)))
+            oldMatch[i] = o.id;
+    };
+    auto meetNew = [&](int32_t i, const Entry& o) {
+        if (o.id < i && coincide(point(o.id), point(i))) pairs.emplace_back(i, o.id);
+    };
+    size_t cursor[16] = {};  // per run, for the cells in ascending order
+    constexpr size_t kCrowded = 8;
+    ScratchArray<int32_t> crowdArray;
+    std::vector<int32_t>& crowd = crowdArray.v;
+    for (size_t k = 0; k < batch.size();) {
+        const uint32_t cell = batch[k].cell();
+        size_t end = k + 1;
+        while (end < batch.size() && batch[end].cell() == cell) ++end;
+        cells.forVerticesInNextCell(cell, cursor, [&](const Entry& o) {
+            for (size_t j = k; j < end; ++j) meetOld(batch[j].id, o);
+        });
+        if (end - k > kCrowded) {
+            // A crowded cell (crossings gather where outlines run close):
+            // its points by x, each against those less than the tolerance
+            // further on.
+            crowd.clear();
+            for (size_t j = k; j < end; ++j) crowd.push_back(batch[j].id);
+            std::sort(crowd.begin(), crowd.end(),
+                      [&](int32_t x, int32_t y) { return point(x).x < point(y).x; });
+            for (size_t a = 0; a < crowd.size(); ++a)
+                for (size_t b = a + 1; b < crowd.size() && point(crowd[b]).x - point(crowd[a]).x < kEps; ++b)
+                    if (coincide(point(crowd[a]), point(crowd[b])))
+                        pairs.emplace_back(std::max(crowd[a], crowd[b]), std::min(crowd[a], crowd[b]));
+        }
+        for (size_t j = k; j < end; ++j) {
+            const int32_t i = batch[j].id;
+            if (end - k <= kCrowded)
+                for (size_t o = k; o < end; ++o) meetNew(i, batch[o]);
+            VertexCells::forNeighbourCells(batch[j], [&](uint32_t c) {
+                cells.forVerticesInCell(c, [&](const Entry& o) { meetOld(i, o); });
+                VertexCells::forCell(c, batch, [&](const Entry& o) { meetNew(i, o); });
+            });
+        }
+        k = end;
+    }
+    // In turn, as single lookups would go: an old vertex first, else the
+    // earliest earlier point that became a vertex, else a new vertex.
+    std::sort(pairs.begin(), pairs.end());
+    ScratchArray<int32_t> ownArray(static_cast<size_t>(count), -1);
+    std::vector<int32_t>& own = ownArray.v;  // per point: the vertex it added, -1 for none
+    const int32_t firstNew = vertexCount();
+    size_t p = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t found = oldMatch[i];
+        for (; p < pairs.size() && pairs[p].first == i; ++p)
+            if (found < 0 && own[pairs[p].second] >= 0) found = own[pairs[p].second];
+        if (found < 0) found = own[i] = addVertex(point(i), outlineOf(i));
+        node[i] = found;
+    }
+    // The new vertices' entries, already in order (a point's vertex index
+    // grows with the point's), wait to be merged in by the next batch.
+    std::vector<Entry>& fresh = cells.pending(firstNew, vertexCount());
+    fresh.reserve(static_cast<size_t>(vertexCount() - firstNew));
+    for (const Entry& e : batch)
+        if (own[e.id] >= 0) fresh.push_back(Entry{e.key, own[e.id]});
+}
+
 // ---------------------------------------------------------------------------
 // Entering rings.
 
@@ -1056,19 +1465,17 @@ void PolygonGraph::addFirstOutline(const PointBuffer& ring, bool append) {
     if (append) counters_.push_back(0);
     ++firstRings_;
     const int32_t k = static_cast<int32_t>(counters_.size()) - 1;
-    ScratchArray<int32_t> vertexOf(n);
+    ScratchArray<int32_t> vertexOf;
     std::vector<int32_t>& v = vertexOf.v;
-    for (int32_t i = 0; i < n; ++i) {
-        const Point3D& p = ring[i];
-        const int32_t found = findCoincidentVertex(p);
-        v[i] = found >= 0 ? found : addVertex(p, k);
-    }
+    const Point3D* points = ring.points();
+    findOrAddVertices(
+        n, [points](int32_t i) -> const Point3D& { return points[i]; }, [k](int32_t) { return k; }, v);
     const int32_t c = edgeCount();
     for (int32_t i = 0; i < n; ++i) {
-        vertices_[v[i]].incident.push_back(c + i);
-        vertices_[v[i]].incident.push_back(i == 0 ? c + n - 1 : c + i - 1);
+        attach(v[i], c + i);
+        attach(v[i], i == 0 ? c + n - 1 : c + i - 1);
     }
-    for (int32_t i = 0; i < n; ++i) addEdge(v[i], v[(i + 1) % n], k, -1, 0);
+    for (int32_t i = 0; i < n; ++i) addEdge(v[i], v[i + 1 < n ? i + 1 : 0], k, -1, 0);
 }
 
 void PolygonGraph::addSecondOutline(const PointBuffer& ring, bool append) {
@@ -1092,12 +1499,12 @@ void PolygonGraph::insertRing(const PointBuffer& ring, int32_t l) {
     const int32_t n = ring.count;
     const int32_t oldVertices = vertexCount();
     const int32_t oldEdges = edgeCount();
-    ScratchArray<int32_t> nodeArray(n);
+    ScratchArray<int32_t> nodeArray;
     std::vector<int32_t>& node = nodeArray.v;
-    for (int32_t i = 0; i < n; ++i) {
-        const int32_t found = findCoincidentVertex(ring[i]);
-        node[i] = found >= 0 ? found : addVertex(ring[i], l);
-    }
+    const Point3D* ringPoints = ring.points();
+    findOrAddVertices(
+        n, [ringPoints](int32_t i) -> const Point3D& { return ringPoints[i]; }, [l](int32_t) { return l; },
+        node);
     ScratchArray<RingSegment> segmentArray;
     std::vector<RingSegment>& segments = segmentArray.v;
     segments.reserve(n);
@@ -1359,11 +1766,14 @@ void PolygonGraph::findRingMeetings(const std::vector<RingSegment>& segments, in
         }
     }
     vertices_.reserve(vertices_.size() + crossings.size());
-    for (const Crossing& c : crossings) {
-        int32_t w = findCoincidentVertex(c.at);
-        if (w < 0) w = addVertex(c.at, vertices_[edges_[c.edge].start].outline);
-        splits.push_back(Split{c.segment, w});
-        splits.push_back(Split{c.edge, w});
+    ScratchArray<int32_t> atArray;
+    std::vector<int32_t>& at = atArray.v;
+    findOrAddVertices(
+        static_cast<int32_t>(crossings.size()), [&](int32_t i) -> const Point3D& { return crossings[i].at; },
+        [&](int32_t i) { return vertices_[edges_[crossings[i].edge].start].outline; }, at);
+    for (size_t i = 0; i < crossings.size(); ++i) {
+        splits.push_back(Split{crossings[i].segment, at[i]});
+        splits.push_back(Split{crossings[i].edge, at[i]});
     }
 }
 
@@ -1404,8 +1814,8 @@ void PolygonGraph::enterPiece(int32_t u, int32_t w, int32_t l) {
     countContact(u, l);
     countContact(w, l);
     const int32_t e = addEdge(u, w, -1, l, 0);
-    vertices_[u].incident.push_back(e);
-    vertices_[w].incident.push_back(e);
+    attach(u, e);
+    attach(w, e);
 }
 
 void PolygonGraph::addSecondOutlineForClassification(const PointBuffer& ring, bool append) {
@@ -1475,8 +1885,8 @@ void PolygonGraph::splitEdgeAt(int32_t e, int32_t v) {
             break;
         }
     }
-    vertices_[v].incident.push_back(e);
-    vertices_[v].incident.push_back(copy);
+    attach(v, e);
+    attach(v, copy);
     // The shortened edge keeps its cells; they cover it.
 }
 
@@ -1619,8 +2029,8 @@ void PolygonGraph::insertPiece(const Point3D& a, const Point3D& b, int32_t l, bo
     }
     if (va == vb) return;  // both ends on one vertex: nothing to enter
     const int32_t e = addEdge(va, vb, -1, l, 0);
-    vertices_[va].incident.push_back(e);
-    vertices_[vb].incident.push_back(e);
+    attach(va, e);
+    attach(vb, e);
 }
 
 // ---------------------------------------------------------------------------
@@ -1735,18 +2145,17 @@ void PolygonGraph::setStatusesByChains() {
     auto unset = [](const GraphEdge& E) {
         return E.status < 1 && (E.firstOutline >= 0 || E.secondOutline >= 0);
     };
-    for (int pass = 0; pass < 2; ++pass) {
-        if (pass == 1 && std::none_of(edges_.begin(), edges_.end(), unset)) break;
-        for (int32_t v = 0; v < vertexCount(); ++v) {
-            if (pass == 0 && vertices_[v].incident.size() <= 2) continue;
-            for (size_t k = 0; k < vertices_[v].incident.size(); ++k) {
-                const int32_t e = vertices_[v].incident[k];
-                if (edges_[e].status >= 1 || isDead(e)) continue;
-                edges_[e].status = status(e);
-                spreadStatus(v, e);
-            }
+    auto judgeAt = [&](int32_t v) {
+        for (size_t k = 0; k < vertices_[v].incident.size(); ++k) {
+            const int32_t e = vertices_[v].incident[k];
+            if (edges_[e].status >= 1 || isDead(e)) continue;
+            edges_[e].status = status(e);
+            spreadStatus(v, e);
         }
-    }
+    };
+    for (int32_t v : sortedJunctions()) judgeAt(v);
+    if (std::any_of(edges_.begin(), edges_.end(), unset))
+        for (int32_t v = 0; v < vertexCount(); ++v) judgeAt(v);
     statusesChanged();
 }
 
@@ -1802,8 +2211,7 @@ void PolygonGraph::setEdgeStatusForClassification(const PointBuffer& first, cons
     const RingLocator f(first), s(second);
     const LocatorTest tf{&f}, ts{&s};
     statusesChanged();
-    for (int32_t v = 0; v < vertexCount(); ++v) {
-        if (vertices_[v].incident.size() <= 2) continue;
+    for (int32_t v : sortedJunctions()) {
         for (size_t k = 0; k < vertices_[v].incident.size(); ++k) {
             const int32_t e = vertices_[v].incident[k];
             if (edges_[e].status >= 1) continue;

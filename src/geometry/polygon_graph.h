@@ -29,6 +29,7 @@
 namespace polygon_graph_detail {
 class SegmentGrid;
 class ChainGrid;
+class VertexCells;
 }  // namespace polygon_graph_detail
 
 // Edge statuses.
@@ -131,7 +132,6 @@ private:
 struct GraphVertex {
     Point3D point;
     int32_t outline = 0;     // outline index of the ring that created it
-    int32_t cellNext = -1;   // the previous vertex in its cell of the graph's grid, -1 for none
     IncidentEdges incident;  // edge indexes
 };
 
@@ -324,12 +324,22 @@ private:
                      std::vector<Point3D>& pending);
     int32_t addVertex(const Point3D& p, int32_t outline);
     int32_t addEdge(int32_t start, int32_t end, int32_t firstOutline, int32_t secondOutline, int32_t status);
+    // Enters edge e at vertex v.
+    void attach(int32_t v, int32_t e);
+    // The vertices with more than two edges, by index.
+    const std::vector<int32_t>& sortedJunctions();
     // Splits edge e at a new vertex at p (outline of e's start vertex).
     int32_t splitEdge(int32_t e, const Point3D& p);
     // Splits edge e at an existing vertex v.
     void splitEdgeAt(int32_t e, int32_t v);
     void markShared(int32_t e, int32_t va, int32_t outline);
     int32_t findCoincidentVertex(const Point3D& p) const;
+    // For points 0 .. count - 1 in turn: the coincident vertex (as
+    // findCoincidentVertex) or else a new vertex of outline outlineOf(i);
+    // node[i] gets it. Equal to that loop, but many points are matched
+    // in one pass over cells.
+    template <typename Point, typename OutlineOf>
+    void findOrAddVertices(int32_t count, Point&& point, OutlineOf&& outlineOf, std::vector<int32_t>& node);
     void vertexCandidates(const Point3D& a, const Point3D& b, std::vector<int32_t>& out) const;
     void edgeCandidates(const Point3D& a, const Point3D& b, std::vector<int32_t>& out) const;
     // An edge of neither polygon: a piece that a ring ran along and back.
@@ -372,7 +382,13 @@ private:
     int64_t work_ = 0;
     std::vector<GraphVertex> vertices_;
     std::vector<GraphEdge> edges_;
+    // Every vertex that has had more than two edges, once (a vertex never
+    // loses an edge).
+    std::vector<int32_t> junctions_;
     std::unique_ptr<Grid> grid_;
+    // The vertices by small cells for the lookups of whole rings (with the
+    // grid only).
+    std::unique_ptr<polygon_graph_detail::VertexCells> vertexCells_;
     // Edges by lower end point for the start-edge searches.
     std::vector<int32_t> order_;
     std::vector<double> orderX_;

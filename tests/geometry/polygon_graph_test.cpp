@@ -22,7 +22,10 @@ void expectSameGraph(const PolygonGraph& a, const PolygonGraph& b) {
     ASSERT_EQ(a.edgeCount(), b.edgeCount());
     EXPECT_EQ(a.outlineCounters(), b.outlineCounters());
     for (int v = 0; v < a.vertexCount(); ++v) {
-        EXPECT_EQ(a.vertex(v).point.x, b.vertex(v).point.x);
+        // A point that is not a number is the same point in both.
+        if (!std::isnan(a.vertex(v).point.x) || !std::isnan(b.vertex(v).point.x)) {
+            EXPECT_EQ(a.vertex(v).point.x, b.vertex(v).point.x);
+        }
         EXPECT_EQ(a.vertex(v).point.y, b.vertex(v).point.y);
         EXPECT_EQ(a.vertex(v).outline, b.vertex(v).outline);
         EXPECT_EQ(a.vertex(v).incident, b.vertex(v).incident);
@@ -96,6 +99,47 @@ TEST(PolygonGraph, GridAnswersAsThePlainScan) {
             Ring r1, r2;
             EXPECT_EQ(plain.traceRing(s1, e1, 37, -1, r1), indexed.traceRing(s2, e2, 37, -1, r2));
             EXPECT_EQ(r1.b.count, r2.b.count);
+        }
+    }
+}
+
+TEST(PolygonGraph, PointsWithinTheToleranceMatchAsThePlainScan) {
+    // Points a hair apart (less than the tolerance, or just more), on the
+    // borders of the small cells by which whole rings are matched against
+    // the vertices: every point must find the vertex the plain scan finds,
+    // across cell borders, within one ring, between the rings and at the
+    // crossings, and with coordinates that are not finite; some rings crowd
+    // a few places with many points.
+    std::mt19937 rng(17);
+    constexpr double kCell = 0.001;  // a quarter of the mean edge length below
+    std::uniform_int_distribution<int> count(4, 40), crowdedCount(40, 120), lattice(0, 5), crowdedLattice(0, 1);
+    bool crowded = false;
+    const double jitters[] = {-1.1e-8, -0.9e-8, -0.45e-8, 0.0, 0.45e-8, 0.9e-8, 1.1e-8};
+    std::uniform_int_distribution<int> jitter(0, 6);
+    auto ring = [&](int n, bool odd) {
+        std::vector<Point2D> pts;
+        for (int i = 0; i < n; ++i) {
+            const int cx = crowded ? crowdedLattice(rng) : lattice(rng);
+            const int cy = crowded ? crowdedLattice(rng) : lattice(rng);
+            pts.push_back({5.0 + cx * kCell + jitters[jitter(rng)], 5.0 + cy * kCell + jitters[jitter(rng)]});
+            if (odd && i == n / 2) pts.push_back({std::nan(""), 5.0});
+        }
+        return pts;
+    };
+    for (int k = 0; k < 300; ++k) {
+        crowded = k % 3 == 2;
+        auto n = [&] { return crowded ? crowdedCount(rng) : count(rng); };
+        const Ring a(ring(n(), k % 7 == 3)), b(ring(n(), false));
+        PolygonGraph plain, indexed;
+        indexed.useSpatialIndex(0, 0, 10, 10, 4000, 4 * kCell);
+        for (PolygonGraph* g : {&plain, &indexed}) {
+            g->addFirstOutline(a, true);
+            g->addSecondOutline(b, true);
+        }
+        expectSameGraph(plain, indexed);
+        if (HasFailure()) {
+            ADD_FAILURE() << "case " << k;
+            return;
         }
     }
 }

@@ -82,18 +82,35 @@ void cleanRing(const PointBuffer& in, PointBuffer& out) {
 
 // True when cleanRing would give the ring back unchanged: at least three
 // points, all finite, no repeated consecutive points, no closing point.
-bool ringIsClean(const PointBuffer& ring) {
+// With kTurn, also sets counterClockwise as isCounterClockwise would (the
+// same sum in the same order) in the same pass, when the ring is clean.
+template <bool kTurn = false>
+bool ringIsClean(const PointBuffer& ring, bool* counterClockwise = nullptr) {
     if (!ring.points() || ring.count < 3) return false;
     auto same = [](const Point3D& a, const Point3D& b) {
         return std::fabs(a.x - b.x) < kEps && std::fabs(a.y - b.y) < kEps;
     };
+    auto term = [](const Point3D& a, const Point3D& b) { return (a.y + b.y) * (b.x - a.x) / 2.0; };
     const Point3D* pts = ring.points();
+    double sum = 0.0;
     for (int32_t i = 0; i < ring.count; ++i) {
         const Point3D& p = pts[i];
         if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return false;
-        if (i > 0 && same(pts[i - 1], p)) return false;
+        if (i > 0) {
+            if (same(pts[i - 1], p)) return false;
+            if constexpr (kTurn) sum += term(pts[i - 1], p);
+        }
     }
-    return !same(pts[0], pts[ring.count - 1]);
+    if (same(pts[0], pts[ring.count - 1])) return false;
+    if constexpr (kTurn) *counterClockwise = sum + term(pts[ring.count - 1], pts[0]) < 0.0;
+    return true;
+}
+
+// Clean, and counter-clockwise when asked (else of either turn).
+bool ringIsCleanAndTurned(const PointBuffer& ring, bool normalise, bool counterClockwise) {
+    if (!normalise) return ringIsClean(ring);
+    bool ccw = false;
+    return ringIsClean<true>(ring, &ccw) && ccw == counterClockwise;
 }
 
 // The cleaned polygon: no rings when its outline has no area; holes
@@ -682,7 +699,7 @@ namespace {
 // The ring cleaned (and turned counter-clockwise when asked): the input
 // itself when that would leave it unchanged, else the copy made in `copy`.
 const PointBuffer& preparedRing(const PointBuffer& in, PointBuffer& copy, bool normalise) {
-    if (ringIsClean(in) && (!normalise || isCounterClockwise(in))) return in;
+    if (ringIsCleanAndTurned(in, normalise, true)) return in;
     cleanRing(in, copy);
     if (normalise) makeCounterClockwise(copy);
     return copy;
@@ -695,8 +712,7 @@ bool setIsPrepared(const PointArraySet& set, bool normalise) {
         const PointArrayList& p = set.polygon(i);
         if (p.size() == 0) return false;
         for (int32_t r = 0; r < p.size(); ++r) {
-            if (!ringIsClean(p.ring(r))) return false;
-            if (normalise && isCounterClockwise(p.ring(r)) != (r == 0)) return false;
+            if (!ringIsCleanAndTurned(p.ring(r), normalise, r == 0)) return false;
         }
     }
     return true;

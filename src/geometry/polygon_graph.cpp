@@ -146,8 +146,10 @@ public:
         bool odd = false;
         if (plainAnswers_ < kPlainAnswers) {
             ++plainAnswers_;
+            // Most edges lie wholly above or below the ray: that cheap test
+            // goes first, the set's test only for the few that do not.
             for (int32_t e = 0; e < static_cast<int32_t>(edges_.size()); ++e)
-                if (selectable(e)) odd ^= crosses(e, m);
+                if (straddles(e, m) && selectable(e)) odd ^= crosses(e, m);
             return odd;
         }
         if (!selectedBuilt_) {
@@ -171,6 +173,11 @@ private:
         if (!select_(edges_[e])) return false;
         const double y0 = vertices_[edges_[e].start].point.y, y1 = vertices_[edges_[e].end].point.y;
         return std::isfinite(y0) && std::isfinite(y1) && y0 != y1;
+    }
+    // Edge e has an end on each side of the ray's height.
+    bool straddles(int32_t e, const Point2D& m) const {
+        const GraphEdge& E = edges_[e];
+        return (vertices_[E.start].point.y > m.y) != (vertices_[E.end].point.y > m.y);
     }
     // Edge e crosses the ray from m.
     bool crosses(int32_t e, const Point2D& m) const {

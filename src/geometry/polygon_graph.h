@@ -47,7 +47,9 @@ enum GraphEdgeStatus : int32_t {
 
 // The edge indexes at a vertex: most vertices have two or four, which are
 // kept in place; more go to the heap. A graph of a million vertices then
-// costs no allocation per vertex, and a vertex record stays small.
+// costs no allocation per vertex, and a vertex record stays small: the
+// heap's room follows from the count (it grows by doubling from 8), so only
+// the count is kept beside the entries.
 class IncidentEdges {
 public:
     IncidentEdges() = default;
@@ -71,68 +73,74 @@ public:
 
     size_t size() const { return static_cast<size_t>(n_); }
     bool empty() const { return n_ == 0; }
-    int32_t* begin() { return cap_ > 0 ? heap_ : inPlace_; }
+    int32_t* begin() { return onHeap() ? heap_ : inPlace_; }
     int32_t* end() { return begin() + n_; }
-    const int32_t* begin() const { return cap_ > 0 ? heap_ : inPlace_; }
+    const int32_t* begin() const { return onHeap() ? heap_ : inPlace_; }
     const int32_t* end() const { return begin() + n_; }
     int32_t& operator[](size_t i) { return begin()[i]; }
     int32_t operator[](size_t i) const { return begin()[i]; }
     void push_back(int32_t e) {
-        if (cap_ == 0 && n_ < kInPlace) {
+        if (n_ < kInPlace) {
             inPlace_[n_++] = e;
             return;
         }
-        if (n_ == std::max(cap_, kInPlace)) grow(2 * n_);
+        if (n_ == roomFor(n_)) grow(2 * n_);
         heap_[n_++] = e;
     }
     bool operator==(const IncidentEdges& o) const { return std::equal(begin(), end(), o.begin(), o.end()); }
 
 private:
     static constexpr int32_t kInPlace = 4;
+    // The entries are on the heap exactly when there are more than fit in
+    // place (a count never falls).
+    bool onHeap() const { return n_ > kInPlace; }
+    // The heap's room for a count above kInPlace: the least of 8, 16, 32,
+    // ... that holds it; the count itself while it is no more than kInPlace.
+    static int32_t roomFor(int32_t n) {
+        if (n <= kInPlace) return kInPlace;
+        int32_t room = 2 * kInPlace;
+        while (room < n) room *= 2;
+        return room;
+    }
     // All of them on the heap, with room for cap entries.
     void grow(int32_t cap) {
         int32_t* more = new int32_t[static_cast<size_t>(cap)];
         std::copy(begin(), end(), more);
         release();
         heap_ = more;
-        cap_ = cap;
     }
     void release() {
-        if (cap_ > 0) delete[] heap_;
-        cap_ = 0;
+        if (onHeap()) delete[] heap_;
     }
     void copyFrom(const IncidentEdges& o) {
         n_ = o.n_;
-        if (o.cap_ == 0) {
+        if (!o.onHeap()) {
             std::copy(o.inPlace_, o.inPlace_ + kInPlace, inPlace_);
             return;
         }
-        heap_ = new int32_t[static_cast<size_t>(o.n_)];
-        cap_ = o.n_;
+        heap_ = new int32_t[static_cast<size_t>(roomFor(o.n_))];
         std::copy(o.begin(), o.end(), heap_);
     }
     void takeFrom(IncidentEdges& o) {
         n_ = o.n_;
-        cap_ = o.cap_;
-        if (cap_ > 0)
+        if (o.onHeap())
             heap_ = o.heap_;
         else
             std::copy(o.inPlace_, o.inPlace_ + kInPlace, inPlace_);
         o.n_ = 0;
-        o.cap_ = 0;
     }
-    int32_t n_ = 0;
-    int32_t cap_ = 0;  // heap room; 0 while the entries are in place
     union {
         int32_t inPlace_[kInPlace] = {};
         int32_t* heap_;
     };
+    int32_t n_ = 0;
 };
 
 struct GraphVertex {
     Point3D point;
-    int32_t outline = 0;     // outline index of the ring that created it
-    IncidentEdges incident;  // edge indexes
+    // The edge indexes; the outline takes the room behind the count.
+    [[no_unique_address]] IncidentEdges incident;
+    int32_t outline = 0;  // outline index of the ring that created it
 };
 
 struct GraphEdge {

@@ -162,6 +162,31 @@ TEST(PolygonGraph, IncidentEdgesKeepOrderPastTheInPlaceRoom) {
     EXPECT_EQ(moved[0], 0);  // copies are deep
 }
 
+TEST(PolygonGraph, IncidentEdgesCopiedOrMovedAtAnySizeGrowOnAlike) {
+    // Lists copied or moved at counts around the in-place room and the
+    // heap's doublings, then grown far past them: every list holds what a
+    // plain vector holds (the sanitizer build watches the heap's room).
+    for (int32_t at : {0, 1, 4, 5, 7, 8, 9, 16, 17, 31}) {
+        IncidentEdges grown;
+        std::vector<int32_t> model;
+        for (int32_t e = 0; e < at; ++e) {
+            grown.push_back(e);
+            model.push_back(e);
+        }
+        IncidentEdges copied = grown;
+        IncidentEdges assigned;
+        assigned.push_back(-5);
+        assigned = grown;
+        IncidentEdges moved = std::move(grown);
+        for (int32_t e = at; e < 70; ++e) {
+            for (IncidentEdges* list : {&copied, &assigned, &moved}) list->push_back(e);
+            model.push_back(e);
+        }
+        for (IncidentEdges* list : {&copied, &assigned, &moved})
+            EXPECT_EQ(std::vector<int32_t>(list->begin(), list->end()), model) << "from " << at;
+    }
+}
+
 TEST(PolygonGraph, GraphsInARowAnswerAlike) {
     // Graphs take their arrays from the spares of the graphs before them:
     // a large graph, then a small one, then the large one again.

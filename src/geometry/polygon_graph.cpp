@@ -276,8 +276,7 @@ RingLocator::RingLocator(const PointBuffer& ring) {
         if (f >= bands_) return bands_ - 1;
         return static_cast<int32_t>(f);
     };
-    borrowArray(bandStart_);
-    borrowArray(bandEdges_);
+    borrowArrays(bandStart_, bandEdges_);
     std::vector<int32_t>& counts = bandStart_;
     counts.assign(bands_ + 1, 0);
     auto forEachBand = [&](int32_t i, auto&& fn) {
@@ -296,10 +295,7 @@ RingLocator::RingLocator(const PointBuffer& ring) {
     for (int32_t i = 0; i < n_; ++i) forEachBand(i, [&](int32_t k) { bandEdges_[fill[k]++] = i; });
 }
 
-RingLocator::~RingLocator() {
-    returnArray(bandStart_);
-    returnArray(bandEdges_);
-}
+RingLocator::~RingLocator() { returnArrays(bandStart_, bandEdges_); }
 
 PointLocation RingLocator::classify(const Point2D& p) const {
     if (n_ < 2) return PointLocation::kOutside;
@@ -498,16 +494,8 @@ namespace polygon_graph_detail {
 // items[start[c] .. start[c + 1]).
 class SegmentGrid {
 public:
-    SegmentGrid() {
-        borrowArray(start_);
-        borrowArray(items_);
-        borrowArray(seen_);
-    }
-    ~SegmentGrid() {
-        returnArray(start_);
-        returnArray(items_);
-        returnArray(seen_);
-    }
+    SegmentGrid() { borrowArrays(start_, items_, seen_); }
+    ~SegmentGrid() { returnArrays(start_, items_, seen_); }
     SegmentGrid(const SegmentGrid&) = delete;
     SegmentGrid& operator=(const SegmentGrid&) = delete;
 
@@ -592,20 +580,8 @@ private:
 // query looks at few of them.
 class ChainGrid {
 public:
-    ChainGrid() {
-        borrowArray(chainFirst_);
-        borrowArray(chainBox_);
-        borrowArray(start_);
-        borrowArray(items_);
-        borrowArray(seen_);
-    }
-    ~ChainGrid() {
-        returnArray(chainFirst_);
-        returnArray(chainBox_);
-        returnArray(start_);
-        returnArray(items_);
-        returnArray(seen_);
-    }
+    ChainGrid() { borrowArrays(chainFirst_, chainBox_, start_, items_, seen_); }
+    ~ChainGrid() { returnArrays(chainFirst_, chainBox_, start_, items_, seen_); }
     ChainGrid(const ChainGrid&) = delete;
     ChainGrid& operator=(const ChainGrid&) = delete;
 
@@ -926,20 +902,10 @@ public:
         uint32_t cell() const { return key >> 4; }
     };
 
-    VertexCells() {
-        borrowArray(pending_);
-        borrowArray(spare_);
-        borrowArray(sortSpare_);
-        borrowArray(bloom_);
-        borrowArray(counts_);
-    }
+    VertexCells() { borrowArrays(pending_, spare_, sortSpare_, bloom_, counts_); }
     ~VertexCells() {
         reset();
-        returnArray(pending_);
-        returnArray(spare_);
-        returnArray(sortSpare_);
-        returnArray(bloom_);
-        returnArray(counts_);
+        returnArrays(pending_, spare_, sortSpare_, bloom_, counts_);
     }
     VertexCells(const VertexCells&) = delete;
     VertexCells& operator=(const VertexCells&) = delete;
@@ -1182,20 +1148,8 @@ struct PolygonGraph::Grid {
     std::vector<int32_t> entryNext;   // per entry: the previous entry of its cell
     int32_t edgesEntered = 0;         // edges 0 .. edgesEntered - 1 are in the cells
 
-    Grid() {
-        borrowArray(vertexHead);
-        borrowArray(vertexNext);
-        borrowArray(edgeHead);
-        borrowArray(entryEdge);
-        borrowArray(entryNext);
-    }
-    ~Grid() {
-        returnArray(vertexHead);
-        returnArray(vertexNext);
-        returnArray(edgeHead);
-        returnArray(entryEdge);
-        returnArray(entryNext);
-    }
+    Grid() { borrowArrays(vertexHead, vertexNext, edgeHead, entryEdge, entryNext); }
+    ~Grid() { returnArrays(vertexHead, vertexNext, edgeHead, entryEdge, entryNext); }
     Grid(const Grid&) = delete;
     Grid& operator=(const Grid&) = delete;
 
@@ -1237,22 +1191,14 @@ struct PolygonGraph::Grid {
 // Construction and bookkeeping.
 
 PolygonGraph::PolygonGraph() {
-    borrowArray(vertices_);
-    borrowArray(edges_);
-    borrowArray(order_);
-    borrowArray(orderX_);
+    borrowArrays(vertices_, edges_, order_, orderX_);
     vertices_.reserve(20);
     edges_.reserve(20);
     counters_.reserve(10);
     counters_.push_back(0);
 }
 
-PolygonGraph::~PolygonGraph() {
-    returnArray(vertices_);
-    returnArray(edges_);
-    returnArray(order_);
-    returnArray(orderX_);
-}
+PolygonGraph::~PolygonGraph() { returnArrays(vertices_, edges_, order_, orderX_); }
 
 void PolygonGraph::useSpatialIndex(double minX, double minY, double maxX, double maxY, int32_t expectedEdges,
                                    double meanEdgeLength) {

@@ -41,6 +41,16 @@ void returnArray(std::vector<T>& v) {
     std::vector<T>().swap(v);
 }
 
+// borrowArray and returnArray for several arrays at once, in the order given.
+template <typename... V>
+void borrowArrays(V&... v) {
+    (borrowArray(v), ...);
+}
+template <typename... V>
+void returnArrays(V&... v) {
+    (returnArray(v), ...);
+}
+
 // A local array taken from the spares and given back at the end of scope.
 template <typename T>
 struct ScratchArray {

@@ -58,6 +58,12 @@ void appendAllRings(PointArrayList& polygon, const PointArrayList& source) {
     for (int32_t i = 0; i < source.size(); ++i) appendRing(polygon, source.ring(i));
 }
 
+// Two points that cleanRing takes for one: less than the tolerance apart
+// along each axis.
+bool samePlace(const Point3D& a, const Point3D& b) {
+    return std::fabs(a.x - b.x) < kEps && std::fabs(a.y - b.y) < kEps;
+}
+
 // A copy of the ring without points that are not finite, without repeated
 // consecutive points and without a closing point equal to the first; empty
 // when fewer than three points remain.
@@ -70,15 +76,16 @@ void cleanRing(const PointBuffer& in, PointBuffer& out) {
         if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) continue;
         if (out.count > 0) {
             const Point3D& last = out[out.count - 1];
-            if (std::fabs(last.x - p.x) < kEps && std::fabs(last.y - p.y) < kEps) continue;
+            if (samePlace(last, p)) continue;
         }
         out.append(p);
     }
-    while (out.count > 1 && std::fabs(out[0].x - out[out.count - 1].x) < kEps &&
-           std::fabs(out[0].y - out[out.count - 1].y) < kEps)
-        --out.count;
+    while (out.count > 1 && samePlace(out[0], out[out.count - 1])) --out.count;
     if (out.count < 3) out.count = 0;
 }
+
+// One edge's term of the turn sum that isCounterClockwise takes.
+double turnTerm(const Point3D& a, const Point3D& b) { return (a.y + b.y) * (b.x - a.x) / 2.0; }
 
 // True when cleanRing would give the ring back unchanged: at least three
 // points, all finite, no repeated consecutive points, no closing point.
@@ -87,22 +94,18 @@ void cleanRing(const PointBuffer& in, PointBuffer& out) {
 template <bool kTurn = false>
 bool ringIsClean(const PointBuffer& ring, bool* counterClockwise = nullptr) {
     if (!ring.points() || ring.count < 3) return false;
-    auto same = [](const Point3D& a, const Point3D& b) {
-        return std::fabs(a.x - b.x) < kEps && std::fabs(a.y - b.y) < kEps;
-    };
-    auto term = [](const Point3D& a, const Point3D& b) { return (a.y + b.y) * (b.x - a.x) / 2.0; };
     const Point3D* pts = ring.points();
     double sum = 0.0;
     for (int32_t i = 0; i < ring.count; ++i) {
         const Point3D& p = pts[i];
         if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return false;
         if (i > 0) {
-            if (same(pts[i - 1], p)) return false;
-            if constexpr (kTurn) sum += term(pts[i - 1], p);
+            if (samePlace(pts[i - 1], p)) return false;
+            if constexpr (kTurn) sum += turnTerm(pts[i - 1], p);
         }
     }
-    if (same(pts[0], pts[ring.count - 1])) return false;
-    if constexpr (kTurn) *counterClockwise = sum + term(pts[ring.count - 1], pts[0]) < 0.0;
+    if (samePlace(pts[0], pts[ring.count - 1])) return false;
+    if constexpr (kTurn) *counterClockwise = sum + turnTerm(pts[ring.count - 1], pts[0]) < 0.0;
     return true;
 }
 
@@ -356,7 +359,7 @@ bool isCounterClockwise(const PointBuffer& ring) {
     for (int32_t i = 0; i < ring.count; ++i) {
         const Point3D& a = pts[i];
         const Point3D& b = pts[i + 1 < ring.count ? i + 1 : 0];
-        sum += (a.y + b.y) * (b.x - a.x) / 2.0;
+        sum += turnTerm(a, b);
     }
     return sum < 0.0;
 }

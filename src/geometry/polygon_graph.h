@@ -95,7 +95,7 @@ private:
     // place (a count never falls).
     bool onHeap() const { return n_ > kInPlace; }
     // The heap's room for a count above kInPlace: the least of 8, 16, 32,
-    // ... that holds it; the count itself while it is no more than kInPlace.
+    // ... that holds it; kInPlace itself for a count no more than that.
     static int32_t roomFor(int32_t n) {
         if (n <= kInPlace) return kInPlace;
         int32_t room = 2 * kInPlace;

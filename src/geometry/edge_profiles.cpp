@@ -231,18 +231,8 @@ double SurfaceTriangle::heightAt(double x, double y) const {
         const double lambda = rays_[i].across / cross;
         const double qx = vp.x + lambda * dx, qy = vp.y + lambda * dy;
         d2[i] = (qx - x) * (qx - x) + (qy - y) * (qy - y);
-        // The height of the edge's profile at q, and the slope across the
-        // edge there, interpolated between its ends.
-        const EdgeHeightCurve& curve = c.curve;
-        double u = 0.0;  // the share of the side from its start to q (the distance for a zero length)
-        double zq = 0.0;
-        if (curve.length != 0.0) {
-            u = ((qx - c.start.x) * ex + (qy - c.start.y) * ey) * c.alongScale;
-            zq = curve.length * (((curve.c3 * u + curve.c2) * u + curve.c1) * u + curve.c0);
-        } else {
-            u = planeDist(qx, qy, c.start.x, c.start.y);
-        }
-        const double mq = (crossStart_[i] - crossEnd_[i]) * (1.0 - u) + crossEnd_[i];
+        double zq = 0.0, mq = 0.0;
+        profileAt(i, qx, qy, zq, mq);
         // The cubic from the vertex to q with the vertex's slope mv and the
         // slope mq across the edge: z = vp.z + len t (mv + c2 t + c3 t^2),
         // len the distance from the vertex to q; along = len t.
@@ -262,6 +252,23 @@ double SurfaceTriangle::heightAt(double x, double y) const {
         h[i] = vp.z + ((k3 * t + k2) * t + rise);
     }
     return blend(d2, h);
+}
+
+// The height zq of side i's profile at (qx, qy) on its line, and the slope
+// mq across the side there, interpolated between its ends.
+void SurfaceTriangle::profileAt(int i, double qx, double qy, double& zq, double& mq) const {
+    const Side& c = side_[i];
+    const EdgeHeightCurve& curve = c.curve;
+    double u = 0.0;  // the share of the side from its start to q (the distance for a zero length)
+    zq = 0.0;
+    if (curve.length != 0.0) {
+        u = ((qx - c.start.x) * (c.end.x - c.start.x) + (qy - c.start.y) * (c.end.y - c.start.y)) *
+            c.alongScale;
+        zq = curve.length * (((curve.c3 * u + curve.c2) * u + curve.c1) * u + curve.c0);
+    } else {
+        u = planeDist(qx, qy, c.start.x, c.start.y);
+    }
+    mq = (crossStart_[i] - crossEnd_[i]) * (1.0 - u) + crossEnd_[i];
 }
 
 // The heights along the three rays weighted by the squared distances to the
@@ -307,19 +314,8 @@ double SurfaceTriangle::heightAtBySlopes(double x, double y) const {
             q.y = c.start.y + (q.x - c.start.x) * c.slope;
         }
         d2[i] = (q.x - x) * (q.x - x) + (q.y - y) * (q.y - y);
-        // The height of the edge's profile at q, and the slope across the
-        // edge there, interpolated between its ends.
-        const EdgeHeightCurve& curve = c.curve;
-        double u = 0.0;  // the share of the side from its start to q (the distance for a zero length)
-        double zq = 0.0;
-        if (curve.length != 0.0) {
-            u = ((q.x - c.start.x) * (c.end.x - c.start.x) + (q.y - c.start.y) * (c.end.y - c.start.y)) *
-                c.alongScale;
-            zq = curve.length * (((curve.c3 * u + curve.c2) * u + curve.c1) * u + curve.c0);
-        } else {
-            u = planeDist(q.x, q.y, c.start.x, c.start.y);
-        }
-        const double mq = (crossStart_[i] - crossEnd_[i]) * (1.0 - u) + crossEnd_[i];
+        double zq = 0.0, mq = 0.0;
+        profileAt(i, q.x, q.y, zq, mq);
         // The cubic from the vertex to q with the vertex's slope and the
         // slope across the edge, at t, the share of the way from the vertex
         // to q that (x, y) lies at: z = vp.z + len t (mv + c2 t + c3 t^2).

@@ -140,5 +140,6 @@ private:
     bool complete_ = false;  // every edge has a profile
     void setWeightFactors();
     double heightAtBySlopes(double x, double y) const;
+    void profileAt(int i, double qx, double qy, double& zq, double& mq) const;
     double blend(const double (&d2)[3], const double (&h)[3]) const;
 };

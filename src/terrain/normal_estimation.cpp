@@ -434,7 +434,7 @@ bool NormalEstimator::run(double from, double to, NormalPass pass) {
     if (!(pass == NormalPass::Everywhere ? runEverywhere(from, share)
                                          : runPending(pendingVertices(), from, share)))
         return false;
-    // Stage 3: the profiles.
+    // The last third: the profiles.
     if (!reportProgress(from + 2.0 * share)) return false;
     t_.refreshEdgeProfiles();
     // A cancel seen by the last report counts too: the key it took out of

@@ -234,8 +234,8 @@ void TinRecord::centreFrameOn(double x, double y) {
 
 DirectedEdge TinRecord::connect(DirectedEdge a, DirectedEdge b) {
     const DirectedEdge e = makeEdge();
-    setOrigin(e, destSlot(a));
-    setOrigin(sym(e), originSlot(b));
+    setOrigin(e, dest(a));
+    setOrigin(sym(e), origin(b));
     splice(e, lnext(a));
     splice(sym(e), b);
     return e;
@@ -259,7 +259,7 @@ void TinRecord::swapEdge(DirectedEdge e) {
     const DirectedEdge da = onext(db);
     const DirectedEdge cb = onext(ca);
     const DirectedEdge ad = sym(da), bc = sym(cb);
-    const int32_t c = originSlot(ca), d = originSlot(db);
+    const int32_t c = origin(ca), d = origin(db);
     // The rings around the four corners: a and b lose e, d and c gain it.
     nextOf(ad) = ac;
     nextOf(bc) = bd;
@@ -282,7 +282,7 @@ DirectedEdge TinRecord::walk(const Point2D& p, DirectedEdge e, DirectedEdge* onS
     if (e < 0 || record(e) >= edges._count) e = 0;
     // The corners a, b of the current edge and c of its left face are kept,
     // so each step reads one new corner.
-    Point2D a = planOf(originSlot(e)), b = planOf(destSlot(e));
+    Point2D a = planOf(origin(e)), b = planOf(dest(e));
     Orientation oe = orient2d(a.x, a.y, b.x, b.y, p.x, p.y);
     if (oe == Orientation::Clockwise) {
         e = sym(e);
@@ -292,7 +292,7 @@ DirectedEdge TinRecord::walk(const Point2D& p, DirectedEdge e, DirectedEdge* onS
     const int64_t bound = 2 * static_cast<int64_t>(edges._count) + 64;
     for (int64_t step = 0; step < bound; ++step) {
         const DirectedEdge f = lnext(e);  // from b to c
-        const int32_t apex = destSlot(f);
+        const int32_t apex = dest(f);
         const Point2D c = planOf(apex);
         const Orientation of = orient2d(b.x, b.y, c.x, c.y, p.x, p.y);
         if (of == Orientation::Clockwise) {
@@ -325,7 +325,7 @@ DirectedEdge TinRecord::locate(const Point2D& p) const {
     return walk(p, startEdge);
 }
 
-// The slot of a vertex within 1e-6 of p, which lies in the closed left face
+// A vertex within 1e-6 of p, which lies in the closed left face
 // of the edge; -1 when none. The nearest corner decides unless p lies close to a side of
 // the face: then a greedy walk over the Delaunay neighbours, which always
 // ends at the vertex nearest to p, looks beyond the face.
@@ -336,16 +336,16 @@ int32_t TinRecord::nearestVertexWithin(const Point2D& p, DirectedEdge face) cons
         return dx * dx + dy * dy;
     };
     DirectedEdge out = sides[0];
-    double best = dist2(originSlot(out));
+    double best = dist2(origin(out));
     bool nearSide = false;
     for (DirectedEdge s : sides) {
-        const double d = dist2(originSlot(s));
+        const double d = dist2(origin(s));
         if (d < best) {
             best = d;
             out = s;
         }
-        const Point2D& a = slotPlan_[originSlot(s)];
-        const Point2D& b = slotPlan_[destSlot(s)];
+        const Point2D& a = slotPlan_[origin(s)];
+        const Point2D& b = slotPlan_[dest(s)];
         const double ex = b.x - a.x, ey = b.y - a.y;
         const double cross = ex * (p.y - a.y) - ey * (p.x - a.x);
         if (cross * cross < 4.0 * kCoincide * kCoincide * (ex * ex + ey * ey)) nearSide = true;
@@ -356,7 +356,7 @@ int32_t TinRecord::nearestVertexWithin(const Point2D& p, DirectedEdge face) cons
             DirectedEdge s = out;
             int32_t spokes = 0;
             do {
-                const double d = dist2(destSlot(s));
+                const double d = dist2(dest(s));
                 if (d < best) {
                     best = d;
                     better = s;
@@ -367,8 +367,8 @@ int32_t TinRecord::nearestVertexWithin(const Point2D& p, DirectedEdge face) cons
             out = sym(better);
         }
     }
-    const Point2D& v = slotPlan_[originSlot(out)];
-    return closeInPlan(v.x, v.y, p.x, p.y) ? originSlot(out) : -1;
+    const Point2D& v = slotPlan_[origin(out)];
+    return closeInPlan(v.x, v.y, p.x, p.y) ? origin(out) : -1;
 }
 
 // ---------------------------------------------------------------- insertion
@@ -383,8 +383,8 @@ bool TinRecord::roomForOnePoint() {
     return true;
 }
 
-TinRecord::Placement TinRecord::place(int32_t slot, int32_t* nearVertex) {
-    const Point2D p = planOf(slot);
+TinRecord::Placement TinRecord::place(int32_t w, int32_t* nearVertex) {
+    const Point2D p = planOf(w);
     DirectedEdge onSide = kNoEdge;
     const DirectedEdge e = walk(p, startEdge, &onSide);
     if (e == kNoEdge) return Placement::Unlocatable;
@@ -393,30 +393,30 @@ TinRecord::Placement TinRecord::place(int32_t slot, int32_t* nearVertex) {
         *nearVertex = near;
         return Placement::NearVertex;
     }
-    splitFace(e, onSide, slot);
+    splitFace(e, onSide, w);
     return Placement::Inserted;
 }
 
 // Joins w to the corners of the face left of e (or, when w lies on its side
 // onSide, to the corners of the two faces of that side) and swaps edges until every
 // triangle is Delaunay again.
-void TinRecord::splitFace(DirectedEdge e, DirectedEdge onSide, int32_t slot) {
+void TinRecord::splitFace(DirectedEdge e, DirectedEdge onSide, int32_t w) {
     if (onSide == kNoEdge) {
-        splitTriangle(e, slot);
+        splitTriangle(e, w);
         return;
     }
     e = oprev(onSide);
     deleteEdge(onext(e));
     DirectedEdge base = makeEdge();
-    setOrigin(base, originSlot(e));
-    setOrigin(sym(base), slot);
+    setOrigin(base, origin(e));
+    setOrigin(sym(base), w);
     splice(base, e);
     const DirectedEdge spoke = base;
     do {
         base = connect(e, sym(base));
         e = oprev(base);
     } while (lnext(e) != spoke);
-    restoreDelaunay(e, spoke, slot);
+    restoreDelaunay(e, spoke, w);
     startEdge = spoke;
 }
 
@@ -427,7 +427,7 @@ void TinRecord::splitFace(DirectedEdge e, DirectedEdge onSide, int32_t slot) {
 void TinRecord::splitTriangle(DirectedEdge ab, int32_t w) {
     const DirectedEdge bc = lnext(ab);
     const DirectedEdge ca = lnext(bc);
-    const int32_t a = originSlot(ab), b = originSlot(bc), c = originSlot(ca);
+    const int32_t a = origin(ab), b = origin(bc), c = origin(ca);
     // The next edges around the corners beyond the triangle.
     const DirectedEdge ac = onext(ab), ba = onext(bc), cb = onext(ca);
     const DirectedEdge aw = makeEdge(), bw = makeEdge(), cw = makeEdge();
@@ -455,14 +455,14 @@ void TinRecord::splitTriangle(DirectedEdge ab, int32_t w) {
     startEdge = aw;
 }
 
-void TinRecord::restoreDelaunay(DirectedEdge e, DirectedEdge spoke, int32_t slot) {
-    const Point2D p = planOf(slot);
+void TinRecord::restoreDelaunay(DirectedEdge e, DirectedEdge spoke, int32_t w) {
+    const Point2D p = planOf(w);
     const int64_t bound = 4 * static_cast<int64_t>(edges._count) + 64;
     for (int64_t step = 0; step < bound; ++step) {
         // Every face but the outer one is a triangle, so only a side of the
         // frame has no triangle beyond it.
-        const int32_t o = originSlot(e), d = destSlot(e);
-        if ((o >= 3 || d >= 3) && inCirclePerturbed(planOf(o), planOf(destSlot(oprev(e))), planOf(d), p)) {
+        const int32_t o = origin(e), d = dest(e);
+        if ((o >= 3 || d >= 3) && inCirclePerturbed(planOf(o), planOf(dest(oprev(e))), planOf(d), p)) {
             swapEdge(e);
             e = oprev(e);
         } else if (onext(e) == spoke) {
@@ -778,8 +778,7 @@ double TinRecord::heightAt(double x, double y) {
     // height depends neither on the edge the walk ended on nor on how the
     // vertices are numbered.
     const int32_t a = origin(e), b = dest(e), c = end.apex;
-    auto before = [](const Point2D& u, const Point2D& v) { return u.x < v.x || (u.x == v.x && u.y < v.y); };
-    const bool ab = before(end.a, end.b), bc = before(end.b, end.c), ca = before(end.c, end.a);
+    const bool ab = planBefore(end.a, end.b), bc = planBefore(end.b, end.c), ca = planBefore(end.c, end.a);
     const int32_t corners[3] = {ab && !ca ? a : (bc ? b : c), ab && !ca ? b : (bc ? c : a),
                                 ab && !ca ? c : (bc ? a : b)};
     const TriangleCache& current = triangles_[current_];
@@ -809,7 +808,7 @@ DirectedEdge TinRecord::queryStart(const Point2D& p) const {
     if (queryEdge_ == kNoEdge || record(queryEdge_) >= edges._count) return startEdge;
     if (runEdge_ == kNoEdge || runEdge_ == queryEdge_ || record(runEdge_) >= edges._count) return queryEdge_;
     auto dist2 = [&](DirectedEdge e) {
-        const Point2D& q = planOf(originSlot(e));
+        const Point2D& q = planOf(origin(e));
         return (q.x - p.x) * (q.x - p.x) + (q.y - p.y) * (q.y - p.y);
     };
     return dist2(runEdge_) < dist2(queryEdge_) ? runEdge_ : queryEdge_;
@@ -850,7 +849,7 @@ void TinRecord::prefetchBeyondFar(const Beyond& beyond) const {
             prefetchRecord(lnext(sym(f)));
             continue;
         }
-        const int32_t corner = destSlot(f);
+        const int32_t corner = dest(f);
         __builtin_prefetch(&slotPlan_[corner]);
         const TinVertex* v = &vertices.at(corner);
         __builtin_prefetch(v);

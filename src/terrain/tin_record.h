@@ -216,7 +216,7 @@ public:
     DirectedEdge lnext(DirectedEdge e) const { return rot(onext(invRot(e))); }
     DirectedEdge lprev(DirectedEdge e) const { return sym(onext(e)); }
     // Vertex index of the origin (destination) of a primal edge.
-    int32_t origin(DirectedEdge e) const { return originSlot(e); }
+    int32_t origin(DirectedEdge e) const { return edgeRecord(e >> 2).origin[(e & 3) >> 1]; }
     int32_t dest(DirectedEdge e) const { return origin(sym(e)); }
 
 private:
@@ -250,8 +250,6 @@ private:
 
     const TinEdgeRecord& edgeRecord(int32_t r) const { return edges.atFixed<kEdgeSegmentShift>(r); }
     TinEdgeRecord& edgeRecord(int32_t r) { return edges.atFixed<kEdgeSegmentShift>(r); }
-    int32_t originSlot(DirectedEdge e) const { return edgeRecord(e >> 2).origin[(e & 3) >> 1]; }
-    int32_t destSlot(DirectedEdge e) const { return originSlot(sym(e)); }
     // Copies the plan positions of the vertices from the slot count on.
     void addSlots() {
         if (static_cast<size_t>(vertices._count) > slotPlan_.capacity()) {
@@ -298,12 +296,13 @@ private:
     void splitFace(DirectedEdge e, DirectedEdge onSide, int32_t w);
     void splitTriangle(DirectedEdge ab, int32_t w);
     void restoreDelaunay(DirectedEdge e, DirectedEdge spoke, int32_t w);
-    const Point2D& planOf(int32_t slot) const { return slotPlan_[slot]; }
-    // Whether vertex a comes before vertex b in (x, y) order.
-    bool planBefore(int32_t a, int32_t b) const {
-        const Point2D &p = slotPlan_[a], &q = slotPlan_[b];
+    const Point2D& planOf(int32_t vertex) const { return slotPlan_[vertex]; }
+    // Whether p comes before q in (x, y) order.
+    static bool planBefore(const Point2D& p, const Point2D& q) {
         return p.x < q.x || (p.x == q.x && p.y < q.y);
     }
+    // Whether vertex a comes before vertex b in (x, y) order.
+    bool planBefore(int32_t a, int32_t b) const { return planBefore(slotPlan_[a], slotPlan_[b]); }
 
     // A fresh isolated edge: the spare record, or a new one at the end.
     DirectedEdge makeEdge() {

@@ -728,12 +728,12 @@ void wideStroke(DeviceContext* dc, DrawSession& s, const Point* points, int coun
         if (count == 2 && !closed) {
             if (strokeShortSegment(s.clipBox(), points[0], points[1], w, span)) return;
             if (strokeSegment(s, points[0], points[1], w, box, draw, span)) return;
+            if (box.width() > 64) {
+                rasterizeMask(s.clipBox(), box, true, draw, SegmentReach(points[0], points[1], w), span);
+                return;
+            }
         }
-        if (count == 2 && !closed && box.width() > 64) {
-            rasterizeMask(s.clipBox(), box, true, draw, SegmentReach(points[0], points[1], w), span);
-        } else {
-            rasterizeMask(s.clipBox(), box, true, draw, wholeRows, span);
-        }
+        rasterizeMask(s.clipBox(), box, true, draw, wholeRows, span);
     };
     if (rop == R2_COPYPEN && !s.clippedByRegion()) {
         // The mask lies within the clip box: its runs need no clipping.

@@ -202,7 +202,7 @@ public:
         const int w = area.right, h = area.bottom;
         if (!fits(w, h)) {
             // The room is taken while it stays within the canvas's limit.
-            if (static_cast<long long>(room.cx) * room.cy > MaxPixels) room = {};
+            if (!allowed(room.cx, room.cy)) room = {};
             if (!grow(std::max({w, room.cx, bufferWidth_}), std::max({h, room.cy, bufferHeight_})))
                 return nullptr;
         }

@@ -202,7 +202,7 @@ public:
         const int w = area.right, h = area.bottom;
         if (!fits(w, h)) {
             // The room is taken while it stays within the canvas's limit.
-            if (static_cast<long long>(room.cx) * room.cy > MaxPixels) room = {};
+            if (!allowed(room.cx, room.cy)) room = {};
             if (!grow(std::max({w, room.cx, bufferWidth_}), std::max({h, room.cy, bufferHeight_})))
                 return nullptr;
         }
@@ -728,12 +728,12 @@ void wideStroke(DeviceContext* dc, DrawSession& s, const Point* points, int coun
         if (count == 2 && !closed) {
             if (strokeShortSegment(s.clipBox(), points[0], points[1], w, span)) return;
             if (strokeSegment(s, points[0], points[1], w, box, draw, span)) return;
+            if (box.width() > 64) {
+                rasterizeMask(s.clipBox(), box, true, draw, SegmentReach(points[0], points[1], w), span);
+                return;
+            }
         }
-        if (count == 2 && !closed && box.width() > 64) {
-            rasterizeMask(s.clipBox(), box, true, draw, SegmentReach(points[0], points[1], w), span);
-        } else {
-            rasterizeMask(s.clipBox(), box, true, draw, wholeRows, span);
-        }
+        rasterizeMask(s.clipBox(), box, true, draw, wholeRows, span);
     };
     if (rop == R2_COPYPEN && !s.clippedByRegion()) {
         // The mask lies within the clip box: its runs need no clipping.

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <numeric>
 
 #include "platform/radix_sort.h"
 #include "platform/spare_arrays.h"
@@ -128,7 +129,7 @@ void BasinFinder::sortNodes() {
             ++groupEnds.v[bucket.of(heights_[at]) >> groupShift];
             ++inside;
         }
-    startsFromCounts(groupEnds.v);
+    std::exclusive_scan(groupEnds.v.begin(), groupEnds.v.end(), groupEnds.v.begin(), 0u);
     ScratchArray<Entry> grouped;
     grouped.v.resize(inside);
     for (std::size_t at = 0; at < count; ++at) {
@@ -149,7 +150,7 @@ void BasinFinder::sortNodes() {
         bucketEnds.v.assign(std::size_t{1} << groupShift, 0u);
         for (std::size_t k = groupStart; k < groupEnd; ++k)
             ++bucketEnds.v[bucket.of(fromOrderedBits(grouped.v[k].bits)) - firstBucket];
-        startsFromCounts(bucketEnds.v);
+        std::exclusive_scan(bucketEnds.v.begin(), bucketEnds.v.end(), bucketEnds.v.begin(), 0u);
         for (std::uint32_t& e : bucketEnds.v) e += static_cast<std::uint32_t>(groupStart);
         for (std::size_t k = groupStart; k < groupEnd; ++k) {
             const Entry& e = grouped.v[k];
@@ -161,15 +162,6 @@ void BasinFinder::sortNodes() {
             first = last;
         }
         groupStart = groupEnd;
-    }
-}
-
-void BasinFinder::startsFromCounts(std::vector<std::uint32_t>& counts) {
-    std::uint32_t sum = 0;
-    for (std::uint32_t& c : counts) {
-        const std::uint32_t here = c;
-        c = sum;
-        sum += here;
     }
 }
 

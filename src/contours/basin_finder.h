@@ -85,8 +85,6 @@ private:
     static std::uint32_t neighbourBits(double h, double z, int d);
     std::uint32_t nodeShape(std::int32_t i, std::int32_t j) const;
     std::uint32_t innerNodeShape(std::size_t at) const;
-    // Turns counts into the starts of their ranges.
-    static void startsFromCounts(std::vector<std::uint32_t>& counts);
     // Puts order_[first, last) in height order, then scan order.
     void sortBucket(std::size_t first, std::size_t last);
     // Takes the nodes in height order and tracks the basins they form.

@@ -333,7 +333,7 @@ private:
             const int k = neighbours(pond[q], near);
             for (int t = 0; t < k; ++t) {
                 const Index n = near[t];
-                if (h_[n] <= v && open(near[t])) {
+                if (h_[n] <= v && open(n)) {
                     work_[n] = kFilling;
                     pond.push_back(n);
                 }

@@ -66,6 +66,20 @@ struct PowersOfTwo {
 };
 const PowersOfTwo kPowersOfTwo;
 
+// Segment F -> T as a curve node: its ends and the tangent vectors there.
+ChainNode chainNodeOf(const ContourCrossing& F, const ContourCrossing& T) {
+    return ChainNode{worldOf(F), Point2D{F.tangentLength * F.direction.x, F.tangentLength * F.direction.y},
+                     worldOf(T), Point2D{-T.tangentLength * T.direction.x, -T.tangentLength * T.direction.y}};
+}
+
+// The curve node of n at height z.
+void setCurveNode(CurveNode& node, const ChainNode& n, double z) {
+    node.start = Point3D{n.start.x, n.start.y, z};
+    node.startTangent = Point3D{n.startTangent.x, n.startTangent.y, z};
+    node.end = Point3D{n.end.x, n.end.y, z};
+    node.endTangent = Point3D{n.endTangent.x, n.endTangent.y, z};
+}
+
 // The segment runs the other way: its ends trade places with what lies
 // across them.
 void reverseSegment(CrossingLink& seg) {
@@ -302,11 +316,7 @@ void QuadGrid::captureNodes(ContourChain& chain) {
         const ContourCrossing& F = crossings_[seg.from];
         const ContourCrossing& T = crossings_[seg.to];
         if (F.kind != CrossingKind::Edge || T.kind != CrossingKind::Edge) break;
-        chainNodes_[base + k] =
-            ChainNode{Point2D{F.worldX, F.worldY},
-                      Point2D{F.tangentLength * F.direction.x, F.tangentLength * F.direction.y},
-                      Point2D{T.worldX, T.worldY},
-                      Point2D{-T.tangentLength * T.direction.x, -T.tangentLength * T.direction.y}};
+        chainNodes_[base + k] = chainNodeOf(F, T);
         s = seg.previous;
     }
     if (k >= 0) {
@@ -513,23 +523,18 @@ void QuadGrid::emitLevelChains(ContourLevel& level, double z, std::int32_t& curs
         // the walk itself follows the links.
         chainOrder_.clear();
         const auto stored = static_cast<std::int32_t>(chainSegments_.size());
-        if (!(nodesFinal_ && chain.nodes >= 0) && chain.order >= 0 && chain.order <= stored)
+        const bool captured = nodesFinal_ && chain.nodes >= 0;
+        if (!captured && chain.order >= 0 && chain.order <= stored)
             chainOrder_.assign(chainSegments_.begin() + chain.order,
                                chainSegments_.begin() + std::min(stored, chain.order + chain.count));
         std::int32_t s = chain.last;
         std::size_t position = 0;
         std::int32_t k = chain.count - 1;
-        if (nodesFinal_ && chain.nodes >= 0) {
+        if (captured) {
             // The nodes captured when the chain was built; the crossings
             // may be gone.
-            for (; k >= 0; --k) {
-                const ChainNode& n = chainNodes_[chain.nodes + k];
-                CurveNode& node = curveNodes_[static_cast<std::size_t>(k)];
-                node.start = Point3D{n.start.x, n.start.y, z};
-                node.startTangent = Point3D{n.startTangent.x, n.startTangent.y, z};
-                node.end = Point3D{n.end.x, n.end.y, z};
-                node.endTangent = Point3D{n.endTangent.x, n.endTangent.y, z};
-            }
+            for (; k >= 0; --k)
+                setCurveNode(curveNodes_[static_cast<std::size_t>(k)], chainNodes_[chain.nodes + k], z);
             s = -1;
         }
         for (; k >= 0 && s >= 0; --k) {
@@ -537,11 +542,7 @@ void QuadGrid::emitLevelChains(ContourLevel& level, double z, std::int32_t& curs
             const CrossingLink& seg = segments_[s];
             const ContourCrossing& F = crossings_[seg.from];
             const ContourCrossing& T = crossings_[seg.to];
-            CurveNode& node = curveNodes_[static_cast<std::size_t>(k)];
-            node.start = Point3D{F.worldX, F.worldY, z};
-            node.startTangent = Point3D{F.tangentLength * F.direction.x, F.tangentLength * F.direction.y, z};
-            node.end = Point3D{T.worldX, T.worldY, z};
-            node.endTangent = Point3D{-T.tangentLength * T.direction.x, -T.tangentLength * T.direction.y, z};
+            setCurveNode(curveNodes_[static_cast<std::size_t>(k)], chainNodeOf(F, T), z);
             if (staysNode(T)) keep[static_cast<std::size_t>(k)] = 1;
             if (k > 0 && staysNode(F)) keep[static_cast<std::size_t>(k - 1)] = 1;
             s = seg.previous;

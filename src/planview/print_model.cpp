@@ -9,7 +9,7 @@
 #include "planview/drawing_primitives.h"
 #include "planview/view_transform.h"
 #include "platform/alerts.h"
-#include "ui/pending_scaled_extents.h"
+#include "ui/scaled_extents.h"
 
 namespace {
 

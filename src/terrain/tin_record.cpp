@@ -296,10 +296,10 @@ DirectedEdge TinRecord::walk(const Point2D& p, DirectedEdge e, DirectedEdge* onS
         // Once f's record is in, the records the next step reads are fetched
         // beside the new corner: the triangle beyond f is entered from f's
         // record, the one beyond the third side from that side's record.
+        // (Fetching a step further ahead costs more than it saves: the
+        // addresses wait on records still on their way.)
         prefetchRecord(lnext(sym(f)));
-        const DirectedEdge g = lnext(f);
-        prefetchRecord(g);
-        prefetchRecord(lnext(sym(g)));
+        prefetchRecord(lnext(f));
         // A height query sets up the triangle it ends in from the corners'
         // data: the new corner's is fetched beside its plan position.
         if (end) prefetchVertex(apex);

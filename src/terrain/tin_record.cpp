@@ -293,16 +293,19 @@ DirectedEdge TinRecord::walk(const Point2D& p, DirectedEdge e, DirectedEdge* onS
     for (int64_t step = 0; step < bound; ++step) {
         const DirectedEdge f = lnext(e);  // from b to c
         const int32_t apex = dest(f);
-        // Once f's record is in, the records the next step reads are fetched
-        // beside the new corner: the triangle beyond f is entered from f's
-        // record, the one beyond the third side from that side's record.
-        // (Fetching a step further ahead costs more than it saves: the
-        // addresses wait on records still on their way.)
-        prefetchRecord(lnext(sym(f)));
-        prefetchRecord(lnext(f));
-        // A height query sets up the triangle it ends in from the corners'
-        // data: the new corner's is fetched beside its plan position.
-        if (end) prefetchVertex(apex);
+        if (end) {
+            // A height query fetches what its next step reads once f's
+            // record is in, beside the new corner: the record of the far
+            // edge beyond f (read from f's) and the third side's record.
+            // (Fetching a step further ahead costs more than it saves: the
+            // addresses wait on records still on their way.) It sets up the
+            // triangle it ends in from the corners' data: the new corner's
+            // is fetched too. An insertion's walks are short and stay near
+            // the last vertex: there it would only cost.
+            prefetchRecord(lnext(sym(f)));
+            prefetchRecord(lnext(f));
+            prefetchVertex(apex);
+        }
         const Point2D c = planOf(apex);
         const Orientation of = orient2d(b.x, b.y, c.x, c.y, p.x, p.y);
         if (of == Orientation::Clockwise) {

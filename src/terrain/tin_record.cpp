@@ -293,6 +293,19 @@ DirectedEdge TinRecord::walk(const Point2D& p, DirectedEdge e, DirectedEdge* onS
     for (int64_t step = 0; step < bound; ++step) {
         const DirectedEdge f = lnext(e);  // from b to c
         const int32_t apex = dest(f);
+        if (end) {
+            // A height query fetches what its next step reads once f's
+            // record is in, beside the new corner: the record of the far
+            // edge beyond f (read from f's) and the third side's record.
+            // (Fetching a step further ahead costs more than it saves: the
+            // addresses wait on records still on their way.) It sets up the
+            // triangle it ends in from the corners' data: the new corner's
+            // is fetched too. An insertion's walks are short and stay near
+            // the last vertex: there it would only cost.
+            prefetchRecord(lnext(sym(f)));
+            prefetchRecord(lnext(f));
+            prefetchVertex(apex);
+        }
         const Point2D c = planOf(apex);
         const Orientation of = orient2d(b.x, b.y, c.x, c.y, p.x, p.y);
         if (of == Orientation::Clockwise) {
@@ -783,19 +796,8 @@ double TinRecord::heightAt(double x, double y) {
                                 ab && !ca ? c : (bc ? a : b)};
     const TriangleCache& current = triangles_[current_];
     if (corners[0] != current.corners[0] || corners[1] != current.corners[1] ||
-        corners[2] != current.corners[2]) {
-        // The next query most likely lies as far on as this one from the
-        // one before, in a triangle beyond a side that such a point lies
-        // beyond. What the walk there reads is fetched in two stages, each
-        // while a triangle's arithmetic runs: the edge records beyond those
-        // sides now, and once they are in, the far corners and the records
-        // of the far triangles' sides.
-        const Point2D next{x + (x - lastX), y + (y - lastY)};
-        const Beyond beyond = sidesBeyond(e, end, next);
-        prefetchBeyond(beyond);
+        corners[2] != current.corners[2])
         enterTriangle(corners);
-        prefetchBeyondFar(beyond);
-    }
     lastX = x;
     lastY = y;
     lastZ = triangles_[current_].surface.heightAt(x, y);
@@ -812,51 +814,6 @@ DirectedEdge TinRecord::queryStart(const Point2D& p) const {
         return (q.x - p.x) * (q.x - p.x) + (q.y - p.y) * (q.y - p.y);
     };
     return dist2(runEdge_) < dist2(queryEdge_) ? runEdge_ : queryEdge_;
-}
-
-// The sides of the triangle left of e (from origin(e), with the walk's end)
-// that point lies strictly beyond. Only records the walk has read are read:
-// those of e and of its Lnext, whose far edges (the sides of the triangles
-// beyond that lead from the sides' first corners) are found now; the third
-// side's far edge is found once its record has been fetched.
-TinRecord::Beyond TinRecord::sidesBeyond(DirectedEdge e, const WalkEnd& end, const Point2D& point) const {
-    Beyond beyond;
-    const Point2D* ends[4] = {&end.a, &end.b, &end.c, &end.a};
-    const DirectedEdge f = lnext(e);
-    const DirectedEdge sides[3] = {e, f, lnext(f)};
-    for (int i = 0; i < 3; ++i) {
-        const Point2D &u = *ends[i], &v = *ends[i + 1];
-        if ((v.x - u.x) * (point.y - u.y) - (v.y - u.y) * (point.x - u.x) >= 0.0) continue;
-        const bool known = i < 2;
-        beyond.edge[beyond.count] = known ? lnext(sym(sides[i])) : sides[i];
-        beyond.far[beyond.count++] = known;
-    }
-    return beyond;
-}
-
-// The first stage: the records of the far edges, or of the side.
-void TinRecord::prefetchBeyond(const Beyond& beyond) const {
-    for (int i = 0; i < beyond.count; ++i) prefetchRecord(beyond.edge[i]);
-}
-
-// The second stage, once those records are in: for a far edge, its far
-// corner's plan position and data and the records of the far triangle's two
-// other sides, which the walk reads next; for a side, its far edge's record.
-void TinRecord::prefetchBeyondFar(const Beyond& beyond) const {
-    for (int i = 0; i < beyond.count; ++i) {
-        const DirectedEdge f = beyond.edge[i];
-        if (!beyond.far[i]) {
-            prefetchRecord(lnext(sym(f)));
-            continue;
-        }
-        const int32_t corner = dest(f);
-        __builtin_prefetch(&slotPlan_[corner]);
-        const TinVertex* v = &vertices.at(corner);
-        __builtin_prefetch(v);
-        __builtin_prefetch(&v->flags);
-        prefetchRecord(lnext(f));
-        prefetchRecord(lnext(sym(f)));
-    }
 }
 
 namespace {

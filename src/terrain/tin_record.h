@@ -39,6 +39,7 @@
 #include "geometry/edge_profiles.h"
 #include "geometry/records.h"
 #include "platform/fresh_pages.h"
+#include "platform/prefetch.h"
 #include "terrain/pinned_arrays.h"
 
 // Normal modes of a vertex (flags AND 3) and its other flag bits.
@@ -280,16 +281,13 @@ private:
     };
     DirectedEdge walk(const Point2D& p, DirectedEdge from, DirectedEdge* onSide = nullptr,
                       WalkEnd* end = nullptr) const;
-    // Edges of the triangles beyond the sides of a query's triangle.
-    struct Beyond {
-        DirectedEdge edge[3];  // a far edge, or the side when its far edge is not known yet
-        bool far[3];
-        int count = 0;
-    };
-    Beyond sidesBeyond(DirectedEdge e, const WalkEnd& end, const Point2D& point) const;
-    void prefetchRecord(DirectedEdge e) const { __builtin_prefetch(&edgeRecord(e >> 2)); }
-    void prefetchBeyond(const Beyond& beyond) const;
-    void prefetchBeyondFar(const Beyond& beyond) const;
+    void prefetchRecord(DirectedEdge e) const { prefetchLine(&edgeRecord(e >> 2)); }
+    // Both ends of a vertex's data (56 bytes may span two cache lines).
+    void prefetchVertex(int32_t v) const {
+        const TinVertex* data = &vertices.at(v);
+        prefetchLine(data);
+        prefetchLine(&data->flags);
+    }
     int32_t nearestVertexWithin(const Point2D& p, DirectedEdge face) const;
     bool roomForOnePoint();
     Placement place(int32_t w, int32_t* nearVertex);

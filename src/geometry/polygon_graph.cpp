@@ -593,6 +593,7 @@ public:
         first.clear();
         box.clear();
         finite.clear();
+        rising.clear();
         last_ = Last{};
     }
     // Takes the chains of o, which is left empty.
@@ -600,6 +601,7 @@ public:
         first.swap(o.first);
         box.swap(o.box);
         finite.swap(o.finite);
+        rising.swap(o.rising);
         last_ = o.last_;
         o.clear();
     }
@@ -630,6 +632,7 @@ public:
                 // chain of its own, whose box takes every cell.
                 box.push_back(ChainBox{-kHugeValue, -kHugeValue, kHugeValue, kHugeValue});
                 finite.push_back(fin);
+                rising.push_back(true);
                 room = kLongestChain;
                 c.sx = c.sy = 0;
                 c.open = fin;
@@ -652,6 +655,7 @@ public:
     std::vector<int32_t> first;  // per chain its first segment
     std::vector<ChainBox> box;
     std::vector<char> finite;  // per chain: all its coordinates finite
+    std::vector<char> rising;  // per chain of several finite segments: its last x not below its first
 
 private:
     struct Last {
@@ -663,6 +667,7 @@ private:
     // The box of the last chain from its first and last points, within
     // the huge value (as a box grown point by point from the empty one).
     void closeBox(const Last& c) {
+        rising.back() = c.endX >= c.startX;
         box.back() = ChainBox{std::min({kHugeValue, c.startX, c.endX}),
                               std::min({kHugeValue, c.startY, c.endY}),
                               std::max({-kHugeValue, c.startX, c.endX}),
@@ -776,7 +781,7 @@ public:
                     }
                     if (apart(chains_.box[other], q)) continue;
                     auto pair = [&](int32_t e) { fn(i, e); };
-                    forChainSegments(chains_.first[other], chains_.first[other + 1], q, ends, pair, &hints_[o]);
+                    forChainSegments(other, q, ends, pair, &hints_[o]);
                 }
             }
         }
@@ -888,26 +893,22 @@ private:
     void visit(int64_t c, const Box& q, int32_t limit, Ends& ends, Fn& fn) {
         for (int32_t k = start_[c]; k < start_[c + 1]; ++k) {
             const int32_t chain = items_[k];
-            const int32_t first = chains_.first[chain], last = chains_.first[chain + 1];
-            if (first >= limit) break;
+            if (chains_.first[chain] >= limit) break;
             if (seen_[chain] == query_) continue;
             seen_[chain] = query_;
             if (apart(chains_.box[chain], q)) continue;
-            forChainSegments(first, last, q, ends, fn);
+            forChainSegments(chain, q, ends, fn);
         }
     }
-    // The segments of one chain whose x range meets the query's. A chain of
+    // The segments of chain k whose x range meets the query's. A chain of
     // one segment, or one with a coordinate that is not a number, gives all.
-    template <typename Ends, typename Fn>
     // With a hint (the place the last query of a nearby range found, or
     // -1), the first segment is found by steps from there.
-    void forChainSegments(int32_t first, int32_t last, const Box& q, Ends& ends, Fn& fn,
-                          int32_t* hint = nullptr) {
+    template <typename Ends, typename Fn>
+    void forChainSegments(int32_t k, const Box& q, Ends& ends, Fn& fn, int32_t* hint = nullptr) {
+        const int32_t first = chains_.first[k], last = chains_.first[k + 1];
+        const bool rising = chains_.rising[k];
         Point3D a, b;
-        ends(first, a, b);
-        Point3D c, d;
-        ends(last - 1, c, d);
-        const bool rising = d.x >= a.x;
         // The segments' x ranges run in order along the chain: the first
         // segment that reaches the query's range on its near side, then on
         // while they have not passed its far side.
@@ -1555,8 +1556,10 @@ void PolygonGraph::insertRing(const PointBuffer& ring, int32_t l) {
     ScratchArray<RingSegment> segmentArray;
     std::vector<RingSegment>& segments = segmentArray.v;
     segments.reserve(n);
-    for (int32_t i = 0; i < n; ++i)
-        if (node[i] != node[(i + 1) % n]) segments.push_back(RingSegment{node[i], node[(i + 1) % n]});
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t next = node[i + 1 < n ? i + 1 : 0];
+        if (node[i] != next) segments.push_back(RingSegment{node[i], next});
+    }
     // Items of the grid: the graph's edges, then the ring's segments.
     const int32_t items = oldEdges + static_cast<int32_t>(segments.size());
     auto ends = [&](int32_t item) { return itemEnds(item, segments, oldEdges); };
@@ -1829,7 +1832,7 @@ void PolygonGraph::findRingMeetings(const std::vector<RingSegment>& segments, in
 // A piece of a ring of outline l ends at vertex v: a contact with every
 // earlier outline whose edges meet there (a hole that touches its outline
 // at the vertex counts for both), or else with the outline of the vertex.
-void PolygonGraph::countContact(int32_t v, int32_t l) {
+inline void PolygonGraph::countContact(int32_t v, int32_t l) {
     int32_t seen[8];
     int32_t nSeen = 0;
     for (int32_t e : vertices_[v].incident) {
@@ -1844,7 +1847,7 @@ void PolygonGraph::countContact(int32_t v, int32_t l) {
 
 // One piece of a ring edge between two vertices: an edge of its own, or the
 // mark on the edge it runs along.
-void PolygonGraph::enterPiece(int32_t u, int32_t w, int32_t l) {
+inline void PolygonGraph::enterPiece(int32_t u, int32_t w, int32_t l) {
     if (u == w) return;
     for (int32_t e : vertices_[u].incident) {
         if (otherEnd(e, u) != w || isDead(e)) continue;

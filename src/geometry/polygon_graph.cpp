@@ -1573,6 +1573,16 @@ void PolygonGraph::insertRing(const PointBuffer& ring, int32_t l) {
     ChainGrid runs;
     std::optional<SegmentGrid> single;
     ChainRuns* formed = firstChains_ && firstChains_->segments() == oldEdges ? firstChains_.get() : nullptr;
+    if (formed && vertexCount() - oldVertices == n) {
+        // Every point gave a vertex of its own: the segments run between the
+        // ring's points, from which their chains are formed.
+        auto ringEnds = [&](int32_t k, Point3D& a, Point3D& b) {
+            a = ringPoints[k];
+            b = ringPoints[k + 1 < n ? k + 1 : 0];
+        };
+        formed->add(
+            n, ringEnds, [](int32_t k) { return k > 0; }, std::numeric_limits<int32_t>::max());
+    }
     if (!runs.build(
             items, points, [&](int32_t i) { return i != oldEdges && ends(i).from == ends(i - 1).to; },
             formed)) {

@@ -781,7 +781,7 @@ public:
                     }
                     if (apart(chains_.box[other], q)) continue;
                     auto pair = [&](int32_t e) { fn(i, e); };
-                    forChainSegments(other, q, ends, pair, &hints_[o]);
+                    forChainSegments(other, q, ends, pair, &hints_[o], true);
                 }
             }
         }
@@ -903,9 +903,11 @@ private:
     // The segments of chain k whose x range meets the query's. A chain of
     // one segment, or one with a coordinate that is not a number, gives all.
     // With a hint (the place the last query of a nearby range found, or
-    // -1), the first segment is found by steps from there.
+    // -1), the first segment is found by steps from there. With byY, only
+    // the segments whose y range meets the query's too.
     template <typename Ends, typename Fn>
-    void forChainSegments(int32_t k, const Box& q, Ends& ends, Fn& fn, int32_t* hint = nullptr) {
+    void forChainSegments(int32_t k, const Box& q, Ends& ends, Fn& fn, int32_t* hint = nullptr,
+                          bool byY = false) {
         const int32_t first = chains_.first[k], last = chains_.first[k + 1];
         const bool rising = chains_.rising[k];
         Point3D a, b;
@@ -936,6 +938,7 @@ private:
         for (int32_t i = last - first > 1 ? lo : first; i < last; ++i) {
             ends(i, a, b);
             if (last - first > 1 && (rising ? std::min(a.x, b.x) > q.x1 : std::max(a.x, b.x) < q.x0)) break;
+            if (byY && (std::max(a.y, b.y) < q.y0 || std::min(a.y, b.y) > q.y1)) continue;
             fn(i);
         }
     }

@@ -583,7 +583,10 @@ struct ChainBox {
 // ring insertion that follows, rather than read back from the graph.
 class ChainRuns {
 public:
-    static constexpr int32_t kLongestChain = 64;
+    // Long enough that a chain stands for many segments, short enough that
+    // its box keeps close to them (a query that meets the box walks its
+    // segments).
+    static constexpr int32_t kLongestChain = 32;
     ChainRuns() { borrowArrays(first, box); }
     ~ChainRuns() { returnArrays(first, box); }
     ChainRuns(const ChainRuns&) = delete;
@@ -1684,6 +1687,11 @@ void PolygonGraph::applySplits(const std::vector<Split>& splits, const std::vect
     }
     std::vector<int32_t> chain;
     for (int32_t i = 0; i < static_cast<int32_t>(segments.size()); ++i) {
+        if (k == order.size() || order[k].second.item != oldEdges + i) {
+            // Most segments meet nothing on their way: one piece.
+            enterPiece(segments[i].from, segments[i].to, l);
+            continue;
+        }
         chain.assign(1, segments[i].from);
         for (; k < order.size() && order[k].second.item == oldEdges + i; ++k) {
             const int32_t v = order[k].second.vertex;

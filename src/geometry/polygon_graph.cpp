@@ -570,6 +570,115 @@ private:
     int32_t query_ = 0;
 };
 
+// The box of a chain, or of a query.
+struct ChainBox {
+    double x0, y0, x1, y1;
+};
+
+// Consecutive segments in chains: each segment joined to the one before and
+// heading the same way in x and in y as the chain so far (a segment flat in
+// one of them goes with either way), no longer than kLongestChain. They are
+// formed one segment at a time, so that the chains of the first polygon's
+// rings can be formed while the rings are entered and taken over by the
+// ring insertion that follows, rather than read back from the graph.
+class ChainRuns {
+public:
+    // Long enough that a chain stands for many segments, short enough that
+    // its box keeps close to them (a query that meets the box walks its
+    // segments).
+    static constexpr int32_t kLongestChain = 32;
+    ChainRuns() { borrowArrays(first, box); }
+    ~ChainRuns() { returnArrays(first, box); }
+    ChainRuns(const ChainRuns&) = delete;
+    ChainRuns& operator=(const ChainRuns&) = delete;
+
+    void clear() {
+        first.clear();
+        box.clear();
+        finite.clear();
+        rising.clear();
+        last_ = Last{};
+    }
+    // Takes the chains of o, which is left empty.
+    void takeFrom(ChainRuns& o) {
+        first.swap(o.first);
+        box.swap(o.box);
+        finite.swap(o.finite);
+        rising.swap(o.rising);
+        last_ = o.last_;
+        o.clear();
+    }
+    int32_t segments() const { return last_.segments; }
+    int32_t chains() const { return static_cast<int32_t>(box.size()); }
+    // Adds the next count segments, whose ends ends(k, a, b) gives for k
+    // from 0; joined(k) says that segment k starts where the one before it
+    // ended (asked only where it decides). False as soon as a chain would
+    // start beyond maxChains.
+    template <typename Ends, typename Joined>
+    bool add(int32_t count, Ends&& ends, Joined&& joined, int32_t maxChains) {
+        // The last chain's state in a local; a chain heads one way in x and
+        // in y, so its box is that of its first and last points, written
+        // when it ends.
+        Last c = last_;
+        int32_t room = c.open ? first.back() + kLongestChain - c.segments : 0;  // segments it may still take
+        for (int32_t k = 0; k < count; ++k, ++c.segments) {
+            Point3D a, b;
+            ends(k, a, b);
+            const int dx = (b.x > a.x) - (b.x < a.x), dy = (b.y > a.y) - (b.y < a.y);
+            const bool fin = std::isfinite(a.x) & std::isfinite(a.y) & std::isfinite(b.x) & std::isfinite(b.y);
+            const bool turns = (dx * c.sx < 0) | (dy * c.sy < 0);
+            if (!c.open | !fin | (room <= 0) | turns || !joined(k)) {
+                if (c.open) closeBox(c);
+                if (chains() >= maxChains) return false;
+                first.push_back(c.segments);
+                // A segment with a coordinate that is not a number stays a
+                // chain of its own, whose box takes every cell.
+                box.push_back(ChainBox{-kHugeValue, -kHugeValue, kHugeValue, kHugeValue});
+                finite.push_back(fin);
+                rising.push_back(true);
+                room = kLongestChain;
+                c.sx = c.sy = 0;
+                c.open = fin;
+                c.startX = a.x;
+                c.startY = a.y;
+            }
+            --room;
+            c.endX = b.x;
+            c.endY = b.y;
+            c.sx = dx != 0 ? dx : c.sx;
+            c.sy = dy != 0 ? dy : c.sy;
+        }
+        if (c.open) closeBox(c);
+        last_ = c;
+        return true;
+    }
+    // Ends the chains: `first` gets the count of segments behind them.
+    void close() { first.push_back(last_.segments); }
+
+    std::vector<int32_t> first;  // per chain its first segment
+    std::vector<ChainBox> box;
+    std::vector<char> finite;  // per chain: all its coordinates finite
+    std::vector<char> rising;  // per chain of several finite segments: its last x not below its first
+
+private:
+    struct Last {
+        int32_t segments = 0;  // in all chains
+        int sx = 0, sy = 0;    // the last chain's way in x and y so far, 0 for none yet
+        bool open = false;     // the last chain may take further segments
+        double startX = 0.0, startY = 0.0, endX = 0.0, endY = 0.0;  // its first and last points
+    };
+    // The box of the last chain from its first and last points, within
+    // the huge value (as a box grown point by point from the empty one).
+    void closeBox(const Last& c) {
+        rising.back() = c.endX >= c.startX;
+        box.back() = ChainBox{std::min({kHugeValue, c.startX, c.endX}),
+                              std::min({kHugeValue, c.startY, c.endY}),
+                              std::max({-kHugeValue, c.startX, c.endX}),
+                              std::max({-kHugeValue, c.startY, c.endY})};
+    }
+    Last last_;
+};
+
 // Segments by cell as SegmentGrid, but entered by runs: consecutive
 // segments that join end to start and head one way in x and in y form a
 // chain with one box, and a cell lists chains rather than segments. A query
@@ -580,22 +689,24 @@ private:
 // query looks at few of them.
 class ChainGrid {
 public:
-    ChainGrid() { borrowArrays(chainFirst_, chainBox_, start_, items_, seen_); }
-    ~ChainGrid() { returnArrays(chainFirst_, chainBox_, start_, items_, seen_); }
+    ChainGrid() { borrowArrays(start_, items_, seen_); }
+    ~ChainGrid() { returnArrays(start_, items_, seen_); }
     ChainGrid(const ChainGrid&) = delete;
     ChainGrid& operator=(const ChainGrid&) = delete;
 
     // Builds the grid over segments 0 .. count - 1, whose ends ends(i, a, b)
     // gives; joined(i) says that segment i starts where segment i - 1 ends.
-    // False, with no grid built, when the runs are too short to pay for
-    // themselves (jagged outlines): a SegmentGrid serves those better.
+    // The chains of the first segments may come formed already (they are
+    // taken over, and `formed` is left empty). False, with no grid built,
+    // when the runs are too short to pay for themselves (jagged outlines): a
+    // SegmentGrid serves those better.
     template <typename Ends, typename Joined>
-    bool build(int32_t count, Ends&& ends, Joined&& joined) {
+    bool build(int32_t count, Ends&& ends, Joined&& joined, ChainRuns* formed = nullptr) {
         constexpr int32_t kShortestMeanRun = 8;
-        if (!formChains(count, count / kShortestMeanRun + 1, ends, joined)) return false;
-        const int32_t chains = static_cast<int32_t>(chainFirst_.size()) - 1;
+        if (!formChains(count, count / kShortestMeanRun + 1, ends, joined, formed)) return false;
+        const int32_t chains = static_cast<int32_t>(chains_.first.size()) - 1;
         SegmentSpread spread;
-        for (const Box& b : chainBox_) spread.add(b.x0, b.y0, b.x1, b.y1);
+        for (const Box& b : chains_.box) spread.add(b.x0, b.y0, b.x1, b.y1);
         spread.layOut(layout_);
         margin_ = gridMargin(layout_.cell);
         start_.assign(static_cast<size_t>(layout_.cells()) + 1, 0);
@@ -630,22 +741,22 @@ public:
     // order. One cell walk serves a whole chain.
     template <typename Ends, typename Fn>
     void forPairsNear(int32_t from, Ends&& ends, Fn&& fn) {
-        const int32_t chains = static_cast<int32_t>(chainFirst_.size()) - 1;
+        const int32_t chains = static_cast<int32_t>(chains_.first.size()) - 1;
         int32_t first = static_cast<int32_t>(
-            std::lower_bound(chainFirst_.begin(), chainFirst_.end() - 1, from) - chainFirst_.begin());
+            std::lower_bound(chains_.first.begin(), chains_.first.end() - 1, from) - chains_.first.begin());
         Point3D a, b;
         for (int32_t chain = first; chain < chains; ++chain) {
             ++query_;
             others_.clear();
-            const Box& box = chainBox_[chain];
+            const Box& box = chains_.box[chain];
             const Box wide{box.x0 - margin_, box.y0 - margin_, box.x1 + margin_, box.y1 + margin_};
             forChainCells(chain, ends, [&](int64_t c) {
                 for (int32_t k = start_[c]; k < start_[c + 1]; ++k) {
                     const int32_t other = items_[k];
-                    if (chainFirst_[other] >= from) break;
+                    if (chains_.first[other] >= from) break;
                     if (seen_[other] == query_) continue;
                     seen_[other] = query_;
-                    if (apart(chainBox_[other], wide)) continue;
+                    if (apart(chains_.box[other], wide)) continue;
                     others_.push_back(other);
                 }
             });
@@ -653,13 +764,13 @@ public:
             // The segments along the chain query ranges that move on little
             // by little: each other chain keeps where the last one began.
             hints_.assign(others_.size(), -1);
-            for (int32_t i = chainFirst_[chain]; i < chainFirst_[chain + 1]; ++i) {
+            for (int32_t i = chains_.first[chain]; i < chains_.first[chain + 1]; ++i) {
                 ends(i, a, b);
-                if (!finiteChain_[chain]) {
+                if (!chains_.finite[chain]) {
                     // A segment with a coordinate that is not finite: every
                     // segment that a grid of single segments would give.
                     for (const int32_t other : others_)
-                        for (int32_t e = chainFirst_[other]; e < chainFirst_[other + 1]; ++e)
+                        for (int32_t e = chains_.first[other]; e < chains_.first[other + 1]; ++e)
                             if (shareCell(i, e, ends)) fn(i, e);
                     continue;
                 }
@@ -667,13 +778,13 @@ public:
                             std::max(a.x, b.x) + margin_, std::max(a.y, b.y) + margin_};
                 for (size_t o = 0; o < others_.size(); ++o) {
                     const int32_t other = others_[o];
-                    if (!finiteChain_[other]) {
-                        if (shareCell(i, chainFirst_[other], ends)) fn(i, chainFirst_[other]);
+                    if (!chains_.finite[other]) {
+                        if (shareCell(i, chains_.first[other], ends)) fn(i, chains_.first[other]);
                         continue;
                     }
-                    if (apart(chainBox_[other], q)) continue;
+                    if (apart(chains_.box[other], q)) continue;
                     auto pair = [&](int32_t e) { fn(i, e); };
-                    forChainSegments(chainFirst_[other], chainFirst_[other + 1], q, ends, pair, &hints_[o]);
+                    forChainSegments(other, q, ends, pair, &hints_[o], true);
                 }
             }
         }
@@ -709,23 +820,20 @@ public:
     }
 
 private:
-    struct Box {
-        double x0, y0, x1, y1;
-    };
-    static constexpr int32_t kLongestChain = 64;
+    using Box = ChainBox;
 
     // Calls fn(cell) for the cells of chain k: those its segment passes
     // (widened by the margin) for a chain of one finite segment, whose box
     // may hold far more cells than it passes; else every cell of its box.
     template <typename Ends, typename Fn>
     void forChainCells(int32_t k, Ends& ends, Fn&& fn) {
-        if (finiteChain_[k] && chainFirst_[k + 1] - chainFirst_[k] == 1) {
+        if (chains_.finite[k] && chains_.first[k + 1] - chains_.first[k] == 1) {
             Point3D a, b;
-            ends(chainFirst_[k], a, b);
+            ends(chains_.first[k], a, b);
             layout_.forCells(a, b, margin_, fn);
             return;
         }
-        const Box& b = chainBox_[k];
+        const Box& b = chains_.box[k];
         layout_.forCellsOfBox(b.x0, b.y0, b.x1, b.y1, margin_, fn);
     }
     static bool apart(const Box& b, const Box& q) {
@@ -747,51 +855,26 @@ private:
         return shared;
     }
 
-    // Chains of consecutive segments, each joined to the one before and
-    // heading the same way in x and in y (a segment flat in one of them
-    // goes with either way); no longer than kLongestChain. False as soon as
+    // The chains of segments 0 .. count - 1 (see ChainRuns), taking over
+    // those of `formed` (of the first segments) when given. False as soon as
     // there are more than maxChains.
     template <typename Ends, typename Joined>
-    bool formChains(int32_t count, int32_t maxChains, Ends& ends, Joined& joined) {
-        chainFirst_.clear();
-        chainBox_.clear();
-        finiteChain_.clear();
-        int sx = 0, sy = 0;  // the chain's way in x and y so far, 0 for none yet
-        bool open = false;   // the last chain may take further segments
+    bool formChains(int32_t count, int32_t maxChains, Ends& ends, Joined& joined, ChainRuns* formed) {
         count_ = count;
         segmentLaid_ = false;
-        Point3D a, b;
-        for (int32_t i = 0; i < count; ++i) {
-            ends(i, a, b);
-            const int dx = (b.x > a.x) - (b.x < a.x), dy = (b.y > a.y) - (b.y < a.y);
-            const bool finite = std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(b.x) &&
-                                std::isfinite(b.y);
-            const bool extend = open && finite && i - chainFirst_.back() < kLongestChain && joined(i) &&
-                                (dx == 0 || sx == 0 || dx == sx) && (dy == 0 || sy == 0 || dy == sy);
-            if (!extend) {
-                if (static_cast<int32_t>(chainFirst_.size()) >= maxChains) return false;
-                chainFirst_.push_back(i);
-                chainBox_.push_back(Box{kHugeValue, kHugeValue, -kHugeValue, -kHugeValue});
-                finiteChain_.push_back(finite);
-                sx = sy = 0;
-                open = true;
-            }
-            Box& box = chainBox_.back();
-            box.x0 = std::min({box.x0, a.x, b.x});
-            box.y0 = std::min({box.y0, a.y, b.y});
-            box.x1 = std::max({box.x1, a.x, b.x});
-            box.y1 = std::max({box.y1, a.y, b.y});
-            if (!finite) {
-                // A segment with a coordinate that is not a number stays a
-                // chain of its own, whose box takes every cell.
-                box = Box{-kHugeValue, -kHugeValue, kHugeValue, kHugeValue};
-                open = false;
-                continue;
-            }
-            if (dx != 0) sx = dx;
-            if (dy != 0) sy = dy;
+        int32_t from = 0;
+        if (formed && formed->segments() <= count) {
+            chains_.takeFrom(*formed);
+            from = chains_.segments();
+            if (chains_.chains() > maxChains) return false;
+        } else {
+            chains_.clear();
         }
-        chainFirst_.push_back(count);
+        auto rest = [&](int32_t k, Point3D& a, Point3D& b) { ends(from + k, a, b); };
+        if (!chains_.add(
+                count - from, rest, [&](int32_t k) { return joined(from + k); }, maxChains))
+            return false;
+        chains_.close();
         return true;
     }
     // The cells of a grid of single segments (SegmentGrid's), by which
@@ -813,26 +896,24 @@ private:
     void visit(int64_t c, const Box& q, int32_t limit, Ends& ends, Fn& fn) {
         for (int32_t k = start_[c]; k < start_[c + 1]; ++k) {
             const int32_t chain = items_[k];
-            const int32_t first = chainFirst_[chain], last = chainFirst_[chain + 1];
-            if (first >= limit) break;
+            if (chains_.first[chain] >= limit) break;
             if (seen_[chain] == query_) continue;
             seen_[chain] = query_;
-            if (apart(chainBox_[chain], q)) continue;
-            forChainSegments(first, last, q, ends, fn);
+            if (apart(chains_.box[chain], q)) continue;
+            forChainSegments(chain, q, ends, fn);
         }
     }
-    // The segments of one chain whose x range meets the query's. A chain of
+    // The segments of chain k whose x range meets the query's. A chain of
     // one segment, or one with a coordinate that is not a number, gives all.
-    template <typename Ends, typename Fn>
     // With a hint (the place the last query of a nearby range found, or
-    // -1), the first segment is found by steps from there.
-    void forChainSegments(int32_t first, int32_t last, const Box& q, Ends& ends, Fn& fn,
-                          int32_t* hint = nullptr) {
+    // -1), the first segment is found by steps from there. With byY, only
+    // the segments whose y range meets the query's too.
+    template <typename Ends, typename Fn>
+    void forChainSegments(int32_t k, const Box& q, Ends& ends, Fn& fn, int32_t* hint = nullptr,
+                          bool byY = false) {
+        const int32_t first = chains_.first[k], last = chains_.first[k + 1];
+        const bool rising = chains_.rising[k];
         Point3D a, b;
-        ends(first, a, b);
-        Point3D c, d;
-        ends(last - 1, c, d);
-        const bool rising = d.x >= a.x;
         // The segments' x ranges run in order along the chain: the first
         // segment that reaches the query's range on its near side, then on
         // while they have not passed its far side.
@@ -860,14 +941,13 @@ private:
         for (int32_t i = last - first > 1 ? lo : first; i < last; ++i) {
             ends(i, a, b);
             if (last - first > 1 && (rising ? std::min(a.x, b.x) > q.x1 : std::max(a.x, b.x) < q.x0)) break;
+            if (byY && (std::max(a.y, b.y) < q.y0 || std::min(a.y, b.y) > q.y1)) continue;
             fn(i);
         }
     }
-    std::vector<int32_t> chainFirst_;  // per chain its first segment, then the count
-    std::vector<Box> chainBox_;
-    std::vector<char> finiteChain_;  // per chain: all its coordinates finite
-    std::vector<int32_t> others_;    // the chains near one chain
-    std::vector<int32_t> hints_;     // per chain of others_: where its last query began
+    ChainRuns chains_;             // closed: chains_.first ends with the count of segments
+    std::vector<int32_t> others_;  // the chains near one chain
+    std::vector<int32_t> hints_;   // per chain of others_: where its last query began
     CellLayout layout_;
     double margin_ = 0.0;
     std::vector<int32_t> start_;
@@ -1126,6 +1206,7 @@ private:
 }  // namespace polygon_graph_detail
 
 using polygon_graph_detail::ChainGrid;
+using polygon_graph_detail::ChainRuns;
 using polygon_graph_detail::SegmentGrid;
 using polygon_graph_detail::VertexCells;
 
@@ -1233,6 +1314,7 @@ void PolygonGraph::clear() {
     junctions_.clear();
     if (grid_) grid_->reset();
     if (vertexCells_) vertexCells_->reset();
+    if (firstChains_) firstChains_->clear();
 }
 
 void PolygonGraph::clearOutlineCounters() { std::fill(counters_.begin(), counters_.end(), 0); }
@@ -1421,14 +1503,33 @@ void PolygonGraph::addFirstOutline(const PointBuffer& ring, bool append) {
     ScratchArray<int32_t> vertexOf;
     std::vector<int32_t>& v = vertexOf.v;
     const Point3D* points = ring.points();
+    const int32_t oldVertices = vertexCount();
     findOrAddVertices(
         n, [points](int32_t i) -> const Point3D& { return points[i]; }, [k](int32_t) { return k; }, v);
     const int32_t c = edgeCount();
+    if (c == 0) {
+        if (!firstChains_) firstChains_ = std::make_unique<ChainRuns>();
+        firstChains_->clear();
+    }
+    ChainRuns* chains = firstChains_ && firstChains_->segments() == c ? firstChains_.get() : nullptr;
+    // Where every point gave a vertex of its own, the vertices' points are
+    // the ring's.
+    const bool ownVertices = vertexCount() - oldVertices == n;
+    auto pointOf = [&](int32_t i) -> const Point3D& { return ownVertices ? points[i] : vertices_[v[i]].point; };
     for (int32_t i = 0; i < n; ++i) {
         attach(v[i], c + i);
         attach(v[i], i == 0 ? c + n - 1 : c + i - 1);
+        addEdge(v[i], v[i + 1 < n ? i + 1 : 0], k, -1, 0);
     }
-    for (int32_t i = 0; i < n; ++i) addEdge(v[i], v[i + 1 < n ? i + 1 : 0], k, -1, 0);
+    if (!chains) return;
+    auto ends = [&](int32_t i, Point3D& a, Point3D& b) {
+        a = pointOf(i);
+        b = pointOf(i + 1 < n ? i + 1 : 0);
+    };
+    // Edge c + i starts where the edge before it ends: within the ring
+    // always, at its first edge where the rings share a vertex.
+    auto joined = [&](int32_t i) { return i > 0 || edges_[c - 1].end == v[0]; };
+    chains->add(n, ends, joined, std::numeric_limits<int32_t>::max());
 }
 
 void PolygonGraph::addSecondOutline(const PointBuffer& ring, bool append) {
@@ -1461,8 +1562,10 @@ void PolygonGraph::insertRing(const PointBuffer& ring, int32_t l) {
     ScratchArray<RingSegment> segmentArray;
     std::vector<RingSegment>& segments = segmentArray.v;
     segments.reserve(n);
-    for (int32_t i = 0; i < n; ++i)
-        if (node[i] != node[(i + 1) % n]) segments.push_back(RingSegment{node[i], node[(i + 1) % n]});
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t next = node[i + 1 < n ? i + 1 : 0];
+        if (node[i] != next) segments.push_back(RingSegment{node[i], next});
+    }
     // Items of the grid: the graph's edges, then the ring's segments.
     const int32_t items = oldEdges + static_cast<int32_t>(segments.size());
     auto ends = [&](int32_t item) { return itemEnds(item, segments, oldEdges); };
@@ -1475,8 +1578,20 @@ void PolygonGraph::insertRing(const PointBuffer& ring, int32_t l) {
     // segment.
     ChainGrid runs;
     std::optional<SegmentGrid> single;
-    if (!runs.build(items, points,
-                    [&](int32_t i) { return i != oldEdges && ends(i).from == ends(i - 1).to; })) {
+    ChainRuns* formed = firstChains_ && firstChains_->segments() == oldEdges ? firstChains_.get() : nullptr;
+    if (formed && vertexCount() - oldVertices == n) {
+        // Every point gave a vertex of its own: the segments run between the
+        // ring's points, from which their chains are formed.
+        auto ringEnds = [&](int32_t k, Point3D& a, Point3D& b) {
+            a = ringPoints[k];
+            b = ringPoints[k + 1 < n ? k + 1 : 0];
+        };
+        formed->add(
+            n, ringEnds, [](int32_t k) { return k > 0; }, std::numeric_limits<int32_t>::max());
+    }
+    if (!runs.build(
+            items, points, [&](int32_t i) { return i != oldEdges && ends(i).from == ends(i - 1).to; },
+            formed)) {
         single.emplace();
         single->build(items, points);
     }
@@ -1572,6 +1687,11 @@ void PolygonGraph::applySplits(const std::vector<Split>& splits, const std::vect
     }
     std::vector<int32_t> chain;
     for (int32_t i = 0; i < static_cast<int32_t>(segments.size()); ++i) {
+        if (k == order.size() || order[k].second.item != oldEdges + i) {
+            // Most segments meet nothing on their way: one piece.
+            enterPiece(segments[i].from, segments[i].to, l);
+            continue;
+        }
         chain.assign(1, segments[i].from);
         for (; k < order.size() && order[k].second.item == oldEdges + i; ++k) {
             const int32_t v = order[k].second.vertex;
@@ -1733,7 +1853,7 @@ void PolygonGraph::findRingMeetings(const std::vector<RingSegment>& segments, in
 // A piece of a ring of outline l ends at vertex v: a contact with every
 // earlier outline whose edges meet there (a hole that touches its outline
 // at the vertex counts for both), or else with the outline of the vertex.
-void PolygonGraph::countContact(int32_t v, int32_t l) {
+inline void PolygonGraph::countContact(int32_t v, int32_t l) {
     int32_t seen[8];
     int32_t nSeen = 0;
     for (int32_t e : vertices_[v].incident) {
@@ -1748,7 +1868,7 @@ void PolygonGraph::countContact(int32_t v, int32_t l) {
 
 // One piece of a ring edge between two vertices: an edge of its own, or the
 // mark on the edge it runs along.
-void PolygonGraph::enterPiece(int32_t u, int32_t w, int32_t l) {
+inline void PolygonGraph::enterPiece(int32_t u, int32_t w, int32_t l) {
     if (u == w) return;
     for (int32_t e : vertices_[u].incident) {
         if (otherEnd(e, u) != w || isDead(e)) continue;

@@ -29,6 +29,7 @@
 namespace polygon_graph_detail {
 class SegmentGrid;
 class ChainGrid;
+class ChainRuns;
 class VertexCells;
 }  // namespace polygon_graph_detail
 
@@ -397,6 +398,11 @@ private:
     // The vertices by small cells for the lookups of whole rings (with the
     // grid only).
     std::unique_ptr<polygon_graph_detail::VertexCells> vertexCells_;
+    // The chains of the first polygon's edges, formed while its rings are
+    // entered, for the grid of the next ring insertion; they serve only
+    // while they cover every edge of the graph (an edge is never changed
+    // without adding one).
+    std::unique_ptr<polygon_graph_detail::ChainRuns> firstChains_;
     // Edges by lower end point for the start-edge searches.
     std::vector<int32_t> order_;
     std::vector<double> orderX_;

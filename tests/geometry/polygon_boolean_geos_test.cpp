@@ -224,7 +224,9 @@ INSTANTIATE_TEST_SUITE_P(Kinds, PolygonBooleanGeos, ::testing::Range(0, static_c
 // between their turns, entered and searched as whole runs, crossing the
 // other outline at few places, some of them at a glancing angle; and
 // outlines whose straight sides are cut into many collinear pieces that run
-// along each other.
+// along each other; polygons of several such rings, whose runs go on from
+// one ring into the next where the rings share their first point; and rings
+// that repeat a point.
 Pts lobedOutline(int n, int lobes, double depth, double turn, double cx, double cy, double radius) {
     Pts pts(n);
     for (int i = 0; i < n; ++i) {
@@ -235,11 +237,12 @@ Pts lobedOutline(int n, int lobes, double depth, double turn, double cx, double 
     return pts;
 }
 
-Pts dividedRectangle(double x0, double y0, double x1, double y1, int perSide) {
+// The ring through the corners, each side cut into perSide pieces.
+Pts dividedRing(const Pts& corners, int perSide) {
     Pts pts;
-    const Point2D corners[] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
-    for (int c = 0; c < 4; ++c) {
-        const Point2D p = corners[c], q = corners[(c + 1) % 4];
+    const size_t n = corners.size();
+    for (size_t c = 0; c < n; ++c) {
+        const Point2D p = corners[c], q = corners[(c + 1) % n];
         for (int k = 0; k < perSide; ++k) {
             const double t = static_cast<double>(k) / perSide;
             pts.push_back({p.x + t * (q.x - p.x), p.y + t * (q.y - p.y)});
@@ -248,30 +251,68 @@ Pts dividedRectangle(double x0, double y0, double x1, double y1, int perSide) {
     return pts;
 }
 
+Pts dividedRectangle(double x0, double y0, double x1, double y1, int perSide) {
+    return dividedRing({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}, perSide);
+}
+
+// The ring with point i given twice.
+Pts repeatingPoint(Pts pts, size_t i) {
+    pts.insert(pts.begin() + static_cast<std::ptrdiff_t>(i), pts[i]);
+    return pts;
+}
+
 TEST(PolygonBooleanGeosSmooth, LongRunsAgreeWithGeos) {
     struct Case {
         const char* name;
-        Pts a, b;
+        std::vector<Pts> a, b;  // rings: the outline, then the holes
     };
+    // An outline whose last side comes up to its first point, (0, 0), at a
+    // notch, and a hole that leaves that point heading on the same way.
+    const Pts notched = dividedRing({{0, 0}, {10, -5}, {10, 10}, {-10, 10}, {-10, -5}}, 40);
+    const Pts fromNotch = dividedRing({{0, 0}, {4, 2}, {2, 4}}, 30);
+    // A hole whose first side heads that way too, but from a point back
+    // from the notch: its runs are its own.
+    const Pts besideNotch = dividedRing({{-1, 1}, {3, 3}, {1, 5}}, 30);
     const Case cases[] = {
-        {"lobed, half a lobe turned", lobedOutline(3000, 16, 0.2, 0.0, 0, 0, 100),
-         lobedOutline(3000, 16, 0.2, M_PI / 16, 0, 0, 100)},
-        {"lobed, a hair turned", lobedOutline(2000, 8, 0.3, 0.0, 0, 0, 50),
-         lobedOutline(2000, 8, 0.3, 1e-3, 0, 0, 50)},
-        {"lobed against a circle it grazes", lobedOutline(2500, 5, 0.1, 0.0, 0, 0, 10),
-         lobedOutline(1800, 1, 0.0, 0.0, 0, 0, 11)},
-        {"offset smooth rings", lobedOutline(4000, 3, 0.25, 0.3, 0, 0, 20),
-         lobedOutline(3500, 4, 0.2, 0.0, 7, -3, 18)},
-        {"divided rectangles sharing sides", dividedRectangle(0, 0, 10, 4, 500),
-         dividedRectangle(5, 0, 15, 4, 333)},
-        {"divided rectangle across a lobed ring", dividedRectangle(-30, -5, 30, 5, 400),
-         lobedOutline(2000, 6, 0.2, 0.1, 0, 0, 20)},
+        {"lobed, half a lobe turned",
+         {lobedOutline(3000, 16, 0.2, 0.0, 0, 0, 100)},
+         {lobedOutline(3000, 16, 0.2, M_PI / 16, 0, 0, 100)}},
+        {"lobed, a hair turned",
+         {lobedOutline(2000, 8, 0.3, 0.0, 0, 0, 50)},
+         {lobedOutline(2000, 8, 0.3, 1e-3, 0, 0, 50)}},
+        {"lobed against a circle it grazes",
+         {lobedOutline(2500, 5, 0.1, 0.0, 0, 0, 10)},
+         {lobedOutline(1800, 1, 0.0, 0.0, 0, 0, 11)}},
+        {"offset smooth rings",
+         {lobedOutline(4000, 3, 0.25, 0.3, 0, 0, 20)},
+         {lobedOutline(3500, 4, 0.2, 0.0, 7, -3, 18)}},
+        {"divided rectangles sharing sides",
+         {dividedRectangle(0, 0, 10, 4, 500)},
+         {dividedRectangle(5, 0, 15, 4, 333)}},
+        {"divided rectangle across a lobed ring",
+         {dividedRectangle(-30, -5, 30, 5, 400)},
+         {lobedOutline(2000, 6, 0.2, 0.1, 0, 0, 20)}},
+        {"a hole from the outline's first point, crossed",
+         {notched, fromNotch},
+         {dividedRectangle(1, -3, 3, 5, 60)}},
+        {"a hole from the outline's first point, crossing",
+         {dividedRectangle(1, -3, 3, 5, 60)},
+         {notched, fromNotch}},
+        {"a hole heading on from beside the outline's first point",
+         {notched, besideNotch},
+         {dividedRectangle(-0.8, -3, -0.2, 8, 60)}},
+        {"lobed outline and hole, both crossed",
+         {lobedOutline(3000, 16, 0.2, 0.0, 0, 0, 100), lobedOutline(2000, 8, 0.1, 0.0, 0, 0, 40)},
+         {lobedOutline(3000, 12, 0.5, 0.1, 0, 0, 70)}},
+        {"lobed rings repeating a point",
+         {repeatingPoint(lobedOutline(3000, 16, 0.2, 0.0, 0, 0, 100), 700)},
+         {repeatingPoint(lobedOutline(3000, 16, 0.2, M_PI / 16, 0, 0, 100), 1900)}},
     };
     const Geos geos;
     for (const Case& c : cases) {
         PointArraySet a, b;
-        addRings(a, {c.a});
-        addRings(b, {c.b});
+        addRings(a, c.a);
+        addRings(b, c.b);
         for (Op op : {kIntersection, kUnion, kDifference}) {
             const Outcome o = compare(geos, a, b, op);
             EXPECT_TRUE(o.judged) << c.name << " " << opName(op);

@@ -881,6 +881,11 @@ void TinRecord::enterTriangle(const int32_t corners[3]) {
     const TriangleCache& old = triangles_[current_];
     TriangleCache& t = triangles_[1 - current_];
     SurfaceTriangle& surface = t.surface;
+    for (int i = 0; i < 3; ++i) {
+        const TinVertex* v = &vertices.at(corners[i]);
+        __builtin_prefetch(v);
+        __builtin_prefetch(&v->flags);
+    }
     const bool reuse = old.corners[0] >= 0;
     bool fresh[3];
     for (int i = 0; i < 3; ++i) {
@@ -888,13 +893,7 @@ void TinRecord::enterTriangle(const int32_t corners[3]) {
         t.corners[i] = c;
         const int kept = reuse ? indexOfThree(old.corners, c) : -1;
         fresh[i] = kept < 0;
-        if (!fresh[i]) {
-            surface.vertex(i) = old.surface.vertex(kept);
-            continue;
-        }
-        const TinVertex* v = &vertices.at(c);
-        __builtin_prefetch(v);
-        __builtin_prefetch(&v->flags);
+        if (!fresh[i]) surface.vertex(i) = old.surface.vertex(kept);
     }
     bool forward[3];
     double inverse[3] = {0.0, 0.0, 0.0};

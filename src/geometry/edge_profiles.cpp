@@ -235,20 +235,24 @@ void SurfaceTriangle::setWeightFactors() {
 // the one from the vertex to (x, y).
 double SurfaceTriangle::heightAt(double x, double y) const {
     if (!complete_) return 0.0;
-    double height;
-    if (plain_ && heightAtInside(x, y, height)) return height;
+    RayPoint ray;
+    raysAt(x, y, ray);
+    return heightAt(x, y, ray);
+}
+
+double SurfaceTriangle::heightAt(double x, double y, const RayPoint& ray) const {
+    if (!complete_) return 0.0;
+    if (plain_ && !ray.special) return heightAlong(ray);
     return heightAtCarefully(x, y);
 }
 
-// The common case: a point on no vertex, whose rays all meet their sides at
-// a clear angle. The three rays are worked side by side without a branch;
-// when any of them is such a case, or the point is not finite, this gives
-// false and heightAtCarefully settles the point.
-bool SurfaceTriangle::heightAtInside(double x, double y, double& height) const {
+// The part of the common case that reads only the plan: where each ray meets
+// its side and how far along. A point on a vertex, a ray that meets its side
+// at no clear angle and a point that is not finite are marked special, for
+// heightAtCarefully to settle.
+void SurfaceTriangle::raysAt(double x, double y, RayPoint& ray) const {
     constexpr double kInfinity = std::numeric_limits<double>::infinity();
     bool special = !(std::fabs(x) < kInfinity && std::fabs(y) < kInfinity);
-    double d2[3];
-    double h[3];
     for (int i = 0; i < 3; ++i) {
         const Side& c = side_[i];
         const Vertex& v = vertex_[i];
@@ -270,12 +274,27 @@ bool SurfaceTriangle::heightAtInside(double x, double y, double& height) const {
                   cross == 0.0;
         const double lambda = rays_[i].across / cross;
         const double run2 = dx * dx + dy * dy;
+        ray.dx[i] = dx;
+        ray.dy[i] = dy;
+        ray.lambda[i] = lambda;
         // q - (x, y) = (lambda - 1) (p - v).
-        d2[i] = (lambda - 1.0) * (lambda - 1.0) * run2;
+        ray.d2[i] = (lambda - 1.0) * (lambda - 1.0) * run2;
         // The share of the profile at q: the vertex's foot plus lambda times
         // the projection of p - v, taken while lambda is divided out.
-        const double u = rays_[i].foot + lambda * ((dx * ex + dy * ey) * c.alongScale);
-        const EdgeHeightCurve& curve = c.curve;
+        ray.u[i] = rays_[i].foot + lambda * ((dx * ex + dy * ey) * c.alongScale);
+        ray.along[i] = std::sqrt(run2);
+        ray.t[i] = std::fabs(cross * rays_[i].inverse);
+    }
+    ray.special = special;
+}
+
+// The common case's heights along the rays and their blend.
+double SurfaceTriangle::heightAlong(const RayPoint& ray) const {
+    double h[3];
+    for (int i = 0; i < 3; ++i) {
+        const Vertex& v = vertex_[i];
+        const EdgeHeightCurve& curve = side_[i].curve;
+        const double u = ray.u[i], t = ray.t[i], along = ray.along[i];
         const double zq = curve.length * ((curve.c0 + curve.c1 * u) + u * u * (curve.c2 + curve.c3 * u));
         const double mq = (crossStart_[i] - crossEnd_[i]) * (1.0 - u) + crossEnd_[i];
         // The cubic from the vertex to q with the vertex's slope mv and the
@@ -284,18 +303,15 @@ bool SurfaceTriangle::heightAtInside(double x, double y, double& height) const {
         // its heights at the ends and its slopes there: with
         // rise = along mv and across = along mq,
         // z = vp.z + (vp.z - zq) t^2 (2 t - 3) + rise (1 - t)^2 - across t (1 - t).
-        const double along = std::sqrt(run2);
-        const double t = std::fabs(cross * rays_[i].inverse);
         const NormalSlope& n = v.normal;
-        const double rise = n.level ? 0.0 : std::copysign(1.0, lambda) * -(n.ratioX * dx + n.ratioY * dy);
+        const double rise =
+            n.level ? 0.0 : std::copysign(1.0, ray.lambda[i]) * -(n.ratioX * ray.dx[i] + n.ratioY * ray.dy[i]);
         const double rest = 1.0 - t;
         const double sides = v.point.z + rise * (rest * rest) - (mq * along) * (t * rest);
         const double z = sides + (v.point.z - zq) * (t * t * (2.0 * t - 3.0));
         h[i] = along <= 1e-8 * t ? v.point.z : z;
     }
-    if (special) return false;
-    height = blend(d2, h);
-    return true;
+    return blend(ray.d2, h);
 }
 
 // Every case in turn: a point on a vertex, a triangle with a flagged vertex,

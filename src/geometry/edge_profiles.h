@@ -150,6 +150,20 @@ public:
     void finishHeights(const bool forward[3]);
 
     double heightAt(double x, double y) const;
+    // heightAt in two steps, for a caller that has the plan of a triangle
+    // before its heights: raysAt needs only the plan positions, the sides'
+    // set-up from them (Side::setPlan) and setRays.
+    struct RayPoint {
+        double dx[3], dy[3];  // from vertex i to the point
+        double lambda[3];     // where the ray from vertex i meets side i, as a multiple of those
+        double u[3];          // and as a share of the side's profile
+        double t[3];          // how far along the way from the vertex to there the point lies
+        double along[3];      // the distance from the vertex to the point
+        double d2[3];         // the squared distance from the point to where the ray meets the side
+        bool special = false;
+    };
+    void raysAt(double x, double y, RayPoint& ray) const;
+    double heightAt(double x, double y, const RayPoint& ray) const;
 
 private:
     Vertex vertex_[3];
@@ -172,7 +186,7 @@ private:
     bool complete_ = false;  // every edge has a profile
     bool plain_ = false;     // no vertex flagged and every profile of non-zero length
     void setWeightFactors();
-    bool heightAtInside(double x, double y, double& height) const;
+    double heightAlong(const RayPoint& ray) const;
     double heightAtCarefully(double x, double y) const;
     double heightAtBySlopes(double x, double y) const;
     void profileAt(int i, double qx, double qy, double& zq, double& mq) const;

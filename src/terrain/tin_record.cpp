@@ -782,6 +782,7 @@ double TinRecord::heightAt(double x, double y) {
     const int32_t corners[3] = {ab && !ca ? a : (bc ? b : c), ab && !ca ? b : (bc ? c : a),
                                 ab && !ca ? c : (bc ? a : b)};
     const TriangleCache& current = triangles_[current_];
+    SurfaceTriangle::RayPoint ray;
     if (corners[0] != current.corners[0] || corners[1] != current.corners[1] ||
         corners[2] != current.corners[2]) {
         // The next query most likely lies as far on as this one from the
@@ -793,12 +794,14 @@ double TinRecord::heightAt(double x, double y) {
         const Point2D next{x + (x - lastX), y + (y - lastY)};
         const Beyond beyond = sidesBeyond(e, end, next);
         prefetchBeyond(beyond);
-        enterTriangle(corners);
+        enterTriangle(corners, p, ray);
         prefetchBeyondFar(beyond);
+    } else {
+        current.surface.raysAt(x, y, ray);
     }
     lastX = x;
     lastY = y;
-    lastZ = triangles_[current_].surface.heightAt(x, y);
+    lastZ = triangles_[current_].surface.heightAt(x, y, ray);
     return lastZ;
 }
 
@@ -877,7 +880,7 @@ int indexOfThree(const T (&values)[3], T v) {
 // corners come from the vertex array, which the walk has not read: they are
 // asked for first and used last, and what needs only the plan positions
 // (the sides' lines and lengths, the rays) is done in between.
-void TinRecord::enterTriangle(const int32_t corners[3]) {
+void TinRecord::enterTriangle(const int32_t corners[3], const Point2D& p, SurfaceTriangle::RayPoint& ray) {
     const TriangleCache& old = triangles_[current_];
     TriangleCache& t = triangles_[1 - current_];
     SurfaceTriangle& surface = t.surface;
@@ -921,13 +924,14 @@ void TinRecord::enterTriangle(const int32_t corners[3]) {
         surface.vertex(i).point.y = plan.y;
     }
     surface.setRays();
+    surface.raysAt(p.x, p.y, ray);
     for (int i = 0; i < 3; ++i) {
         if (!fresh[i]) continue;
-        const ProfileVertex p = profileVertex(vertices.at(corners[i]));
+        const ProfileVertex data = profileVertex(vertices.at(corners[i]));
         SurfaceTriangle::Vertex& v = surface.vertex(i);
-        v.point.z = p.point.z;
-        v.normal = NormalSlope::of(p.normal);
-        v.flagBit4 = p.flagBit4;
+        v.point.z = data.point.z;
+        v.normal = NormalSlope::of(data.normal);
+        v.flagBit4 = data.flagBit4;
     }
     for (int i = 0; i < 3; ++i) {
         if (!freshSide[i]) continue;

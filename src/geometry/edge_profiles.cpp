@@ -1,6 +1,7 @@
 #include "geometry/edge_profiles.h"
 
 #include <cmath>
+#include <limits>
 
 #include "geometry/geometry_utilities.h"
 
@@ -10,8 +11,15 @@ double planeDist(double ax, double ay, double bx, double by) {
     return std::sqrt((ax - bx) * (ax - bx) + (ay - by) * (ay - by));
 }
 
-// std::fmax without the library call: a NaN gives way to the other value.
-double largerOf(double a, double b) { return a >= b || std::isnan(b) ? a : b; }
+// max(|c2|, |c2 + 3 c3|), the larger curvature at the ends of a profile, as
+// std::fmax gives it (a NaN gives way to the other value) but without the
+// library call or a branch: a NaN in |c2| makes the other one NaN too, so
+// only a NaN in the second needs to give way, and the comparison below does
+// that.
+double curvatureBoundOf(double c2, double c3) {
+    const double atStart = std::fabs(c2), atEnd = std::fabs(c2 + 3.0 * c3);
+    return atEnd > atStart ? atEnd : atStart;
+}
 
 bool samePlanePoint(const Point3D& a, const Point3D& b) {
     return std::fabs(a.x - b.x) < kTolerance && std::fabs(a.y - b.y) < kTolerance;
@@ -23,17 +31,6 @@ void EdgeHeightCurve::setup(const ProfileVertex& first, const ProfileVertex& sec
     compute(first.point, second.point, first.normal, second.normal);
 }
 
-NormalSlope NormalSlope::of(const Point3D& n) {
-    NormalSlope slope;
-    slope.level = n.z == 0.0 || !std::isfinite(n.z);
-    if (!slope.level) {
-        const double inverse = 1.0 / n.z;
-        slope.ratioX = n.x * inverse;
-        slope.ratioY = n.y * inverse;
-    }
-    return slope;
-}
-
 void EdgeHeightCurve::compute(const Point3D& a, const Point3D& b, const Point3D& normalA,
                               const Point3D& normalB) {
     compute(a, b, NormalSlope::of(normalA), NormalSlope::of(normalB));
@@ -41,25 +38,36 @@ void EdgeHeightCurve::compute(const Point3D& a, const Point3D& b, const Point3D&
 
 double EdgeHeightCurve::compute(const Point3D& a, const Point3D& b, const NormalSlope& normalA,
                                 const NormalSlope& normalB) {
+    const Point2D from = toPoint2D(a), to = toPoint2D(b);
+    const double inverse = setLength(from, to);
+    setHeights(inverse, from, to, a.z, b.z, normalA, normalB);
+    return inverse == 0.0 ? 1.0 : inverse;
+}
+
+double EdgeHeightCurve::setLength(const Point2D& a, const Point2D& b) {
     const double len = planeDist(a.x, a.y, b.x, b.y);
     if (len < kTolerance || !std::isfinite(len)) {
         *this = EdgeHeightCurve{};
         length = 1.0;
-        return 1.0;
+        return 0.0;
     }
     length = len;
-    const double inverse = 1.0 / len;
+    return 1.0 / len;
+}
+
+void EdgeHeightCurve::setHeights(double inverse, const Point2D& a, const Point2D& b, double za, double zb,
+                                 const NormalSlope& normalA, const NormalSlope& normalB) {
+    if (inverse == 0.0) return;  // coinciding ends: the profile stays level at 0
     const double dx = (b.x - a.x) * inverse;
     const double dy = (b.y - a.y) * inverse;
     startSlope = normalA.along(dx, dy);
     endSlope = normalB.along(dx, dy);
-    c0 = a.z * inverse;
+    c0 = za * inverse;
     c1 = startSlope;
-    const double delta = (a.z - b.z) * inverse;
+    const double delta = (za - zb) * inverse;
     c2 = -3.0 * delta - 2.0 * startSlope - endSlope;
     c3 = 2.0 * delta + startSlope + endSlope;
-    curvatureBound = largerOf(std::fabs(c2), std::fabs(c2 + 3.0 * c3));
-    return inverse;
+    curvatureBound = curvatureBoundOf(c2, c3);
 }
 
 void EdgeHeightCurve::set(const double values[7]) {
@@ -70,7 +78,7 @@ void EdgeHeightCurve::set(const double values[7]) {
     c2 = values[4];
     c3 = values[5];
     length = values[6];
-    curvatureBound = largerOf(std::fabs(c2), std::fabs(c2 + 3.0 * c3));
+    curvatureBound = curvatureBoundOf(c2, c3);
 }
 
 void EdgeHeightCurve::get(double values[7]) const {
@@ -101,34 +109,37 @@ double triangleSurfaceHeight(double x, double y, const ProfileVertex& v0, const 
     return t.heightAt(x, y);
 }
 
-SurfaceTriangle::Vertex SurfaceTriangle::Vertex::of(const ProfileVertex& v) {
-    return Vertex{v.point, NormalSlope::of(v.normal), v.flagBit4};
+void SurfaceTriangle::Side::setup(const Vertex& from, const Vertex& to) {
+    setHeights(setPlan(toPoint2D(from.point), toPoint2D(to.point)), from, to);
 }
 
-void SurfaceTriangle::Side::setup(const Vertex& from, const Vertex& to) {
-    const double inverse = curve.compute(from.point, to.point, from.normal, to.normal);
-    setLine(from.point, to.point);
+double SurfaceTriangle::Side::setPlan(const Point2D& from, const Point2D& to) {
+    const double inverse = curve.setLength(from, to);
+    setLine(from, to);
     // The profile's length is the line's (1 for coinciding ends, whose line
     // has no length).
-    alongScale = inverse * inverse;
+    alongScale = inverse == 0.0 ? 1.0 : inverse * inverse;
+    return inverse;
+}
+
+void SurfaceTriangle::Side::setHeights(double inverse, const Vertex& from, const Vertex& to) {
+    curve.setHeights(inverse, start, end, from.point.z, to.point.z, from.normal, to.normal);
 }
 
 void SurfaceTriangle::Side::setup(const EdgeHeightCurve& profile, const Point3D& from, const Point3D& to) {
     curve = profile;
-    setLine(from, to);
+    setLine(toPoint2D(from), toPoint2D(to));
     const double line = planeDist(start.x, start.y, end.x, end.y);
     // As the set-up from two vertices computes it when the line and the
     // profile have one length.
     alongScale = line > 0.0 && curve.length != 0.0 ? (1.0 / line) * (1.0 / curve.length) : 0.0;
 }
 
-void SurfaceTriangle::Side::setLine(const Point3D& from, const Point3D& to) {
-    start = toPoint2D(from);
-    end = toPoint2D(to);
+void SurfaceTriangle::Side::setLine(const Point2D& from, const Point2D& to) {
+    start = from;
+    end = to;
     steep = std::fabs(end.x - start.x) < kTolerance;
     flat = std::fabs(end.y - start.y) < kTolerance;
-    slope = steep ? 0.0 : (end.y - start.y) / (end.x - start.x);
-    startXSlope = start.x * slope;
 }
 
 void SurfaceTriangle::setup(const ProfileVertex& v0, const ProfileEdge& e0, const ProfileVertex& v1,
@@ -159,10 +170,29 @@ void SurfaceTriangle::setup(const ProfileVertex& v0, const ProfileEdge& e0, cons
         crossStart_[i] = crossSlope(e[i]->start);
         crossEnd_[i] = crossSlope(e[i]->end);
     }
+    setRays();
     setWeightFactors();
 }
 
 void SurfaceTriangle::finish(const bool forward[3]) {
+    setRays();
+    finishHeights(forward);
+}
+
+void SurfaceTriangle::setRays() {
+    for (int i = 0; i < 3; ++i) {
+        const Side& c = side_[i];
+        const Point3D& vp = vertex_[i].point;
+        rays_[i].across = (c.start.x - vp.x) * (c.end.y - c.start.y) -
+                          (c.start.y - vp.y) * (c.end.x - c.start.x);
+        rays_[i].inverse = 1.0 / rays_[i].across;
+        rays_[i].foot = ((vp.x - c.start.x) * (c.end.x - c.start.x) +
+                         (vp.y - c.start.y) * (c.end.y - c.start.y)) *
+                        c.alongScale;
+    }
+}
+
+void SurfaceTriangle::finishHeights(const bool forward[3]) {
     complete_ = true;
     static constexpr int kNext[3] = {1, 2, 0};
     static constexpr int kLast[3] = {2, 0, 1};
@@ -186,18 +216,14 @@ void SurfaceTriangle::finish(const bool forward[3]) {
 // A triangle with exactly one flagged vertex gives that vertex's direction
 // no weight from the curvature of the other two.
 void SurfaceTriangle::setWeightFactors() {
-    for (int i = 0; i < 3; ++i) {
-        const Side& c = side_[i];
-        const Point3D& vp = vertex_[i].point;
-        rays_[i].across = (c.start.x - vp.x) * (c.end.y - c.start.y) -
-                          (c.start.y - vp.y) * (c.end.x - c.start.x);
-        rays_[i].inverse = 1.0 / rays_[i].across;
-    }
     const int flagged = (vertex_[0].flagBit4 ? 1 : 0) + (vertex_[1].flagBit4 ? 1 : 0) +
                         (vertex_[2].flagBit4 ? 1 : 0);
     flagged_ = flagged;
     for (int i = 0; i < 3; ++i)
         weightFactor_[i] = flagged == 1 && vertex_[i].flagBit4 ? 0.0 : side_[i].curve.curvatureBound;
+    for (int i = 0; i < 3; ++i) weightPair_[i] = weightFactor_[(i + 1) % 3] * weightFactor_[(i + 2) % 3];
+    plain_ = flagged == 0 && side_[0].curve.length != 0.0 && side_[1].curve.length != 0.0 &&
+             side_[2].curve.length != 0.0;
 }
 
 // The ray from vertex i through (x, y) meets the line of side i at
@@ -209,6 +235,88 @@ void SurfaceTriangle::setWeightFactors() {
 // the one from the vertex to (x, y).
 double SurfaceTriangle::heightAt(double x, double y) const {
     if (!complete_) return 0.0;
+    RayPoint ray;
+    raysAt(x, y, ray);
+    return heightAt(x, y, ray);
+}
+
+double SurfaceTriangle::heightAt(double x, double y, const RayPoint& ray) const {
+    if (!complete_) return 0.0;
+    if (plain_ && !ray.special) return heightAlong(ray);
+    return heightAtCarefully(x, y);
+}
+
+// The part of the common case that reads only the plan: where each ray meets
+// its side and how far along. A point on a vertex, a ray that meets its side
+// at no clear angle and a point that is not finite are marked special, for
+// heightAtCarefully to settle.
+void SurfaceTriangle::raysAt(double x, double y, RayPoint& ray) const {
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    bool special = !(std::fabs(x) < kInfinity && std::fabs(y) < kInfinity);
+    for (int i = 0; i < 3; ++i) {
+        const Side& c = side_[i];
+        const Vertex& v = vertex_[i];
+        const double dx = x - v.point.x, dy = y - v.point.y;
+        const double ex = c.end.x - c.start.x, ey = c.end.y - c.start.y;
+        const double cross = dx * ey - dy * ex;
+        const bool upright = std::fabs(dx) < kTolerance;
+        const bool level = std::fabs(dy) < kTolerance;
+        // The careful form returns at once on the vertex itself, for a ray
+        // that runs along an upright or level side, and for one whose slope
+        // differs from the side's by less than the tolerance. That slope
+        // test, |ey / ex - dy / dx| < tolerance, is |cross| < tolerance
+        // |ex dx| without the divisions; the margin here holds every
+        // rounding of the two forms, so a ray it passes is no such case.
+        const double margin = 2.0 * kTolerance * std::fabs(ex * dx) +
+                              1e-15 * (std::fabs(dx * ey) + std::fabs(dy * ex));
+        const bool nearParallel = !c.steep && !upright && !(std::fabs(cross) >= margin);
+        special = special || (upright && level) || (upright && c.steep) || (level && c.flat) || nearParallel ||
+                  cross == 0.0;
+        const double lambda = rays_[i].across / cross;
+        const double run2 = dx * dx + dy * dy;
+        ray.dx[i] = dx;
+        ray.dy[i] = dy;
+        ray.lambda[i] = lambda;
+        // q - (x, y) = (lambda - 1) (p - v).
+        ray.d2[i] = (lambda - 1.0) * (lambda - 1.0) * run2;
+        // The share of the profile at q: the vertex's foot plus lambda times
+        // the projection of p - v, taken while lambda is divided out.
+        ray.u[i] = rays_[i].foot + lambda * ((dx * ex + dy * ey) * c.alongScale);
+        ray.along[i] = std::sqrt(run2);
+        ray.t[i] = std::fabs(cross * rays_[i].inverse);
+    }
+    ray.special = special;
+}
+
+// The common case's heights along the rays and their blend.
+double SurfaceTriangle::heightAlong(const RayPoint& ray) const {
+    double h[3];
+    for (int i = 0; i < 3; ++i) {
+        const Vertex& v = vertex_[i];
+        const EdgeHeightCurve& curve = side_[i].curve;
+        const double u = ray.u[i], t = ray.t[i], along = ray.along[i];
+        const double zq = curve.length * ((curve.c0 + curve.c1 * u) + u * u * (curve.c2 + curve.c3 * u));
+        const double mq = (crossStart_[i] - crossEnd_[i]) * (1.0 - u) + crossEnd_[i];
+        // The cubic from the vertex to q with the vertex's slope mv and the
+        // slope mq across the edge, z = vp.z + len t (mv + c2 t + c3 t^2),
+        // len the distance from the vertex to q, along = len t, gathered by
+        // its heights at the ends and its slopes there: with
+        // rise = along mv and across = along mq,
+        // z = vp.z + (vp.z - zq) t^2 (2 t - 3) + rise (1 - t)^2 - across t (1 - t).
+        const NormalSlope& n = v.normal;
+        const double rise =
+            n.level ? 0.0 : std::copysign(1.0, ray.lambda[i]) * -(n.ratioX * ray.dx[i] + n.ratioY * ray.dy[i]);
+        const double rest = 1.0 - t;
+        const double sides = v.point.z + rise * (rest * rest) - (mq * along) * (t * rest);
+        const double z = sides + (v.point.z - zq) * (t * t * (2.0 * t - 3.0));
+        h[i] = along <= 1e-8 * t ? v.point.z : z;
+    }
+    return blend(ray.d2, h);
+}
+
+// Every case in turn: a point on a vertex, a triangle with a flagged vertex,
+// rays that meet their sides nowhere.
+double SurfaceTriangle::heightAtCarefully(double x, double y) const {
     for (const Vertex& v : vertex_) {
         if (std::fabs(v.point.x - x) < kTolerance && std::fabs(v.point.y - y) < kTolerance) return v.point.z;
     }
@@ -224,7 +332,7 @@ double SurfaceTriangle::heightAt(double x, double y) const {
         const bool upright = std::fabs(dx) < kTolerance;
         if (upright && c.steep) return 0.0;
         if (std::fabs(dy) < kTolerance && c.flat) return 0.0;
-        if (!c.steep && !upright && std::fabs(c.slope - dy / dx) < kTolerance) return 0.0;
+        if (!c.steep && !upright && std::fabs(c.slope() - dy / dx) < kTolerance) return 0.0;
         const double ex = c.end.x - c.start.x, ey = c.end.y - c.start.y;
         const double cross = dx * ey - dy * ex;
         if (cross == 0.0) return 0.0;
@@ -233,16 +341,12 @@ double SurfaceTriangle::heightAt(double x, double y) const {
         d2[i] = (qx - x) * (qx - x) + (qy - y) * (qy - y);
         double zq = 0.0, mq = 0.0;
         profileAt(i, qx, qy, zq, mq);
-        // The cubic from the vertex to q with the vertex's slope mv and the
-        // slope mq across the edge: z = vp.z + len t (mv + c2 t + c3 t^2),
-        // len the distance from the vertex to q; along = len t.
         const double along = std::sqrt(dx * dx + dy * dy);
         const double t = std::fabs(cross * rays_[i].inverse);
         if (along <= 1e-8 * t) {
             h[i] = vp.z;
             continue;
         }
-        // Heights: along mv, along (vp.z - zq) / len, along c2, along c3.
         const NormalSlope& n = vertex_[i].normal;
         const double rise = n.level ? 0.0 : std::copysign(1.0, lambda) * -(n.ratioX * dx + n.ratioY * dy);
         const double fall = (vp.z - zq) * t;
@@ -274,16 +378,10 @@ void SurfaceTriangle::profileAt(int i, double qx, double qy, double& zq, double&
 // The heights along the three rays weighted by the squared distances to the
 // sides and the curvature factors.
 double SurfaceTriangle::blend(const double (&d2)[3], const double (&h)[3]) const {
-    const double k0 = weightFactor_[0], k1 = weightFactor_[1], k2 = weightFactor_[2];
-    double w[3] = {d2[0] * k1 * k2, d2[1] * k2 * k0, d2[2] * k0 * k1};
+    const double w[3] = {d2[0] * weightPair_[0], d2[1] * weightPair_[1], d2[2] * weightPair_[2]};
     const double sum = w[0] + w[1] + w[2];
-    if (sum == 0.0) {
-        w[0] = w[1] = w[2] = 0.3333333333;
-    } else {
-        const double inverse = 1.0 / sum;
-        for (double& wi : w) wi *= inverse;
-    }
-    return w[0] * h[0] + w[1] * h[1] + w[2] * h[2];
+    if (sum == 0.0) return 0.3333333333 * h[0] + 0.3333333333 * h[1] + 0.3333333333 * h[2];
+    return (w[0] * h[0] + w[1] * h[1] + w[2] * h[2]) * (1.0 / sum);
 }
 
 // The ray's meeting point from the slopes of the two lines: the form kept for
@@ -300,18 +398,19 @@ double SurfaceTriangle::heightAtBySlopes(double x, double y) const {
         const bool upright = std::fabs(x - vp.x) < kTolerance;
         if (upright && c.steep) return 0.0;
         if (std::fabs(y - vp.y) < kTolerance && c.flat) return 0.0;
+        const double slope = c.steep ? 0.0 : c.slope();
         Point2D q;
         if (c.steep) {
             q.x = c.start.x;
             q.y = vp.y + (q.x - vp.x) * (y - vp.y) / (x - vp.x);
         } else if (upright) {
             q.x = vp.x;
-            q.y = c.start.y + (q.x - c.start.x) * c.slope;
+            q.y = c.start.y + (q.x - c.start.x) * slope;
         } else {
             const double m1 = (y - vp.y) / (x - vp.x);
-            if (std::fabs(c.slope - m1) < kTolerance) return 0.0;
-            q.x = (c.startXSlope - vp.x * m1 - c.start.y + vp.y) / (c.slope - m1);
-            q.y = c.start.y + (q.x - c.start.x) * c.slope;
+            if (std::fabs(slope - m1) < kTolerance) return 0.0;
+            q.x = (c.start.x * slope - vp.x * m1 - c.start.y + vp.y) / (slope - m1);
+            q.y = c.start.y + (q.x - c.start.x) * slope;
         }
         d2[i] = (q.x - x) * (q.x - x) + (q.y - y) * (q.y - y);
         double zq = 0.0, mq = 0.0;

@@ -4,6 +4,7 @@
 // The terrain model owns the vertices, edges and triangles; this is only the
 // arithmetic.
 
+#include <cmath>
 #include <cstdint>
 
 #include "geometry/records.h"
@@ -25,7 +26,16 @@ struct NormalSlope {
     double ratioX = 0.0;  // n.x / n.z
     double ratioY = 0.0;  // n.y / n.z
 
-    static NormalSlope of(const Point3D& normal);
+    static NormalSlope of(const Point3D& normal) {
+        NormalSlope slope;
+        slope.level = normal.z == 0.0 || !std::isfinite(normal.z);
+        if (!slope.level) {
+            const double inverse = 1.0 / normal.z;
+            slope.ratioX = normal.x * inverse;
+            slope.ratioY = normal.y * inverse;
+        }
+        return slope;
+    }
     // Slope along the unit direction (ex, ey).
     double along(double ex, double ey) const { return level ? 0.0 : -ratioX * ex - ratioY * ey; }
 };
@@ -49,6 +59,13 @@ struct EdgeHeightCurve {
     void compute(const Point3D& a, const Point3D& b, const Point3D& normalA, const Point3D& normalB);
     // Returns 1 / length.
     double compute(const Point3D& a, const Point3D& b, const NormalSlope& normalA, const NormalSlope& normalB);
+    // compute in two steps, the plan before the heights: setLength sets the
+    // length from the ends in plan and returns 1 / length, or 0 for ends
+    // that share x and y (length 1); setHeights takes those ends again, with
+    // that value, their heights and their normals.
+    double setLength(const Point2D& a, const Point2D& b);
+    void setHeights(double inverse, const Point2D& a, const Point2D& b, double za, double zb,
+                    const NormalSlope& normalA, const NormalSlope& normalB);
     // Sets or reads startSlope, endSlope, c0, c1, c2, c3 and length.
     void set(const double values[7]);
     void get(double values[7]) const;
@@ -86,16 +103,16 @@ public:
         Point3D point;
         NormalSlope normal;
         bool flagBit4 = false;
-        static Vertex of(const ProfileVertex& v);
+        static Vertex of(const ProfileVertex& v) {
+            return Vertex{v.point, NormalSlope::of(v.normal), v.flagBit4};
+        }
     };
     // An edge: its profile, its ends in plan and its line.
     struct Side {
         EdgeHeightCurve curve;
         Point2D start, end;
-        bool steep = false;        // |end.x - start.x| below the tolerance
-        bool flat = false;         // |end.y - start.y| below the tolerance
-        double slope = 0.0;        // (end.y - start.y) / (end.x - start.x) unless steep
-        double startXSlope = 0.0;  // start.x * slope
+        bool steep = false;  // |end.x - start.x| below the tolerance
+        bool flat = false;   // |end.y - start.y| below the tolerance
         // 1 / (plan length of the line * the profile's length): a point's
         // projection on the line times this is its share of the profile.
         double alongScale = 0.0;
@@ -103,9 +120,16 @@ public:
         void setup(const Vertex& from, const Vertex& to);
         // A given profile between two given points.
         void setup(const EdgeHeightCurve& profile, const Point3D& from, const Point3D& to);
+        // The first form in two steps: setPlan from the ends in plan, which
+        // returns what setHeights takes, then setHeights from the vertices
+        // at those ends.
+        double setPlan(const Point2D& from, const Point2D& to);
+        void setHeights(double inverse, const Vertex& from, const Vertex& to);
+        // (end.y - start.y) / (end.x - start.x), for a side that is not steep.
+        double slope() const { return (end.y - start.y) / (end.x - start.x); }
 
     private:
-        void setLine(const Point3D& from, const Point3D& to);
+        void setLine(const Point2D& from, const Point2D& to);
     };
 
     // Vertices with the edges opposite to them, as triangleSurfaceHeight takes them.
@@ -114,14 +138,32 @@ public:
     // The fast form for a triangle of distinct vertices: fill vertex(i) and
     // side(i), the side opposite vertex i, running from vertex i + 1 to
     // vertex i + 2 (indices modulo 3) when forward[i] and the other way
-    // otherwise; then finish.
+    // otherwise; then finish. finish is setRays, which reads only the plan
+    // positions of the vertices and the sides' ends, then finishHeights, so
+    // that a caller whose heights arrive later may call the two apart.
     Vertex& vertex(int i) { return vertex_[i]; }
     Side& side(int i) { return side_[i]; }
     const Vertex& vertex(int i) const { return vertex_[i]; }
     const Side& side(int i) const { return side_[i]; }
     void finish(const bool forward[3]);
+    void setRays();
+    void finishHeights(const bool forward[3]);
 
     double heightAt(double x, double y) const;
+    // heightAt in two steps, for a caller that has the plan of a triangle
+    // before its heights: raysAt needs only the plan positions, the sides'
+    // set-up from them (Side::setPlan) and setRays.
+    struct RayPoint {
+        double dx[3], dy[3];  // from vertex i to the point
+        double lambda[3];     // where the ray from vertex i meets side i, as a multiple of those
+        double u[3];          // and as a share of the side's profile
+        double t[3];          // how far along the way from the vertex to there the point lies
+        double along[3];      // the distance from the vertex to the point
+        double d2[3];         // the squared distance from the point to where the ray meets the side
+        bool special = false;
+    };
+    void raysAt(double x, double y, RayPoint& ray) const;
+    double heightAt(double x, double y, const RayPoint& ray) const;
 
 private:
     Vertex vertex_[3];
@@ -129,16 +171,23 @@ private:
     double crossStart_[3] = {0.0, 0.0, 0.0};  // slopes across side i at its start and end
     double crossEnd_[3] = {0.0, 0.0, 0.0};
     double weightFactor_[3] = {0.0, 0.0, 0.0};  // the curvature factors of the blend
+    double weightPair_[3] = {0.0, 0.0, 0.0};    // per ray, the product of the other two factors
     // Per vertex: twice the signed area that it spans with its side (the
     // cross product of start - vertex and end - start), and its inverse.
+    // And the vertex's projection on the side as a share of the profile
+    // ((vertex - start) . (end - start) * alongScale).
     struct Ray {
         double across = 0.0;
         double inverse = 0.0;
+        double foot = 0.0;
     };
     Ray rays_[3];
     int flagged_ = 0;        // vertices with bit 0x10 set
     bool complete_ = false;  // every edge has a profile
+    bool plain_ = false;     // no vertex flagged and every profile of non-zero length
     void setWeightFactors();
+    double heightAlong(const RayPoint& ray) const;
+    double heightAtCarefully(double x, double y) const;
     double heightAtBySlopes(double x, double y) const;
     void profileAt(int i, double qx, double qy, double& zq, double& mq) const;
     double blend(const double (&d2)[3], const double (&h)[3]) const;

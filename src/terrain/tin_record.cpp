@@ -795,12 +795,15 @@ double TinRecord::heightAt(double x, double y) {
     const int32_t corners[3] = {ab && !ca ? a : (bc ? b : c), ab && !ca ? b : (bc ? c : a),
                                 ab && !ca ? c : (bc ? a : b)};
     const TriangleCache& current = triangles_[current_];
+    SurfaceTriangle::RayPoint ray;
     if (corners[0] != current.corners[0] || corners[1] != current.corners[1] ||
         corners[2] != current.corners[2])
-        enterTriangle(corners);
+        enterTriangle(corners, p, ray);
+    else
+        current.surface.raysAt(x, y, ray);
     lastX = x;
     lastY = y;
-    lastZ = triangles_[current_].surface.heightAt(x, y);
+    lastZ = triangles_[current_].surface.heightAt(x, y, ray);
     return lastZ;
 }
 
@@ -830,22 +833,27 @@ int indexOfThree(const T (&values)[3], T v) {
 
 // Sets up the surface of the triangle with these corners (the first in plan
 // order first, counterclockwise) in the other buffer, taking over the corners and
-// sides it shares with the current triangle.
-void TinRecord::enterTriangle(const int32_t corners[3]) {
+// sides it shares with the current triangle. The heights and normals of new
+// corners come from the vertex array, which the walk has not read: they are
+// asked for first and used last, and what needs only the plan positions
+// (the sides' lines and lengths, the rays) is done in between.
+void TinRecord::enterTriangle(const int32_t corners[3], const Point2D& p, SurfaceTriangle::RayPoint& ray) {
     const TriangleCache& old = triangles_[current_];
     TriangleCache& t = triangles_[1 - current_];
     SurfaceTriangle& surface = t.surface;
+    for (int i = 0; i < 3; ++i) prefetchVertex(corners[i]);
     const bool reuse = old.corners[0] >= 0;
+    bool fresh[3];
     for (int i = 0; i < 3; ++i) {
         const int32_t c = corners[i];
         t.corners[i] = c;
         const int kept = reuse ? indexOfThree(old.corners, c) : -1;
-        if (kept >= 0)
-            surface.vertex(i) = old.surface.vertex(kept);
-        else
-            surface.vertex(i) = SurfaceTriangle::Vertex::of(profileVertex(vertices.at(c)));
+        fresh[i] = kept < 0;
+        if (!fresh[i]) surface.vertex(i) = old.surface.vertex(kept);
     }
     bool forward[3];
+    double inverse[3] = {0.0, 0.0, 0.0};
+    bool freshSide[3];
     for (int i = 0; i < 3; ++i) {
         static constexpr int kNext[3] = {1, 2, 0};
         static constexpr int kLast[3] = {2, 0, 1};
@@ -856,12 +864,35 @@ void TinRecord::enterTriangle(const int32_t corners[3]) {
                              static_cast<uint32_t>(corners[hi]);
         t.sides[i] = key;
         const int kept = reuse ? indexOfThree(old.sides, key) : -1;
-        if (kept >= 0)
-            surface.side(i) = old.surface.side(kept);
+        freshSide[i] = kept < 0;
+        if (freshSide[i])
+            inverse[i] = surface.side(i).setPlan(slotPlan_[corners[lo]], slotPlan_[corners[hi]]);
         else
-            surface.side(i).setup(surface.vertex(lo), surface.vertex(hi));
+            surface.side(i) = old.surface.side(kept);
     }
-    surface.finish(forward);
+    for (int i = 0; i < 3; ++i) {
+        if (!fresh[i]) continue;
+        const Point2D& plan = slotPlan_[corners[i]];
+        surface.vertex(i).point.x = plan.x;
+        surface.vertex(i).point.y = plan.y;
+    }
+    surface.setRays();
+    surface.raysAt(p.x, p.y, ray);
+    for (int i = 0; i < 3; ++i) {
+        if (!fresh[i]) continue;
+        const ProfileVertex data = profileVertex(vertices.at(corners[i]));
+        SurfaceTriangle::Vertex& v = surface.vertex(i);
+        v.point.z = data.point.z;
+        v.normal = NormalSlope::of(data.normal);
+        v.flagBit4 = data.flagBit4;
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (!freshSide[i]) continue;
+        const int a = (i + 1) % 3, b = (i + 2) % 3;
+        const int lo = forward[i] ? a : b, hi = forward[i] ? b : a;
+        surface.side(i).setHeights(inverse[i], surface.vertex(lo), surface.vertex(hi));
+    }
+    surface.finishHeights(forward);
     current_ = 1 - current_;
 }
 

@@ -243,7 +243,8 @@ private:
         lastX = lastY = lastZ = 1e101;
         triangles_[current_].corners[0] = -1;
     }
-    void enterTriangle(const int32_t corners[3]);
+    // Sets up the triangle and works out the plan part of the height at p.
+    void enterTriangle(const int32_t corners[3], const Point2D& p, SurfaceTriangle::RayPoint& ray);
     DirectedEdge queryStart(const Point2D& p) const;
     // The plan positions of the vertices, by vertex index ("slot"): what
     // the walks and the predicates read, 16 bytes a vertex.

@@ -282,4 +282,89 @@ TEST(EdgeProfiles, SurfaceHeightsAgreeWithExtendedPrecisionOnNearlyUprightSides)
     EXPECT_LT(worst, 1e-11);
 }
 
+// Points inside and on the sides of many random triangles and near their corners,
+// each side running either way: the heights of the working form (fast set-up
+// and finish, which most points take without a branch) agree with the plain
+// computation done in extended precision.
+TEST(EdgeProfiles, FastSetUpHeightsAgreeWithThePlainComputationOnAndNearTheSides) {
+    std::mt19937_64 rng(4242);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    auto normal = [&] { return Point3D{unit(rng) - 0.5, unit(rng) - 0.5, 1.0}; };
+    // Barycentric weights: inside, on a side, near a side, near a corner.
+    const double weights[][3] = {{0.2, 0.3, 0.5},         {0.0, 0.4, 0.6},     {0.5, 0.0, 0.5},
+                                 {1e-9, 0.5, 0.5 - 1e-9}, {0.3, 0.001, 0.699}, {0.98, 0.01, 0.01},
+                                 {0.001, 0.001, 0.998}};
+    double worst = 0.0;
+    int checked = 0;
+    for (int k = 0; k < 3000; ++k) {
+        ProfileVertex v[3];
+        const double x0 = 1000.0 * unit(rng), y0 = 1000.0 * unit(rng);
+        for (ProfileVertex& p : v)
+            p = vertexAt(x0 + 3.0 * unit(rng), y0 + 3.0 * unit(rng), 50.0 * unit(rng), normal());
+        const double area = (v[1].point.x - v[0].point.x) * (v[2].point.y - v[0].point.y) -
+                            (v[1].point.y - v[0].point.y) * (v[2].point.x - v[0].point.x);
+        if (std::fabs(area) < 0.5) continue;
+        SurfaceTriangle t;
+        bool forward[3];
+        for (int i = 0; i < 3; ++i) t.vertex(i) = SurfaceTriangle::Vertex::of(v[i]);
+        for (int i = 0; i < 3; ++i) {
+            forward[i] = (k >> i) & 1;
+            const int from = forward[i] ? (i + 1) % 3 : (i + 2) % 3, to = 3 - i - from;
+            t.side(i).setup(t.vertex(from), t.vertex(to));
+        }
+        t.finish(forward);
+        for (const auto& b : weights) {
+            const double x = b[0] * v[0].point.x + b[1] * v[1].point.x + b[2] * v[2].point.x;
+            const double y = b[0] * v[0].point.y + b[1] * v[1].point.y + b[2] * v[2].point.y;
+            const auto want = static_cast<double>(plainTriangleHeight<long double>(x, y, v));
+            const double got = t.heightAt(x, y);
+            worst = std::max(worst, std::fabs(got - want) / std::max(1.0, std::fabs(want)));
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 10000);
+    EXPECT_LT(worst, 1e-11);
+}
+
+// A ray from a vertex whose slope differs from its side's by less than the
+// tolerance meets the side nowhere and the height is 0; a ray a little
+// steeper or flatter than that is an ordinary one. The points lie along
+// lines through vertex 0 at slopes just within and just beyond the
+// tolerance of side 0's slope, near and far from the vertex.
+TEST(EdgeProfiles, RaysParallelToTheirSideWithinTheToleranceGiveZero) {
+    struct Case {
+        Point3D a, b, c;  // vertex 0, then side 0 from b to c
+    };
+    const Case cases[] = {{{0, 0, 1}, {4, 1, 3}, {1, 3, 2}},             // side slope -2/3
+                          {{10, 20, 5}, {12.5, 21, 1}, {14, 24.25, 4}},  // slope 13/6
+                          {{0, 0, 0}, {3, 0.5, 1}, {3.001, 4, 2}},       // nearly upright side, slope 3500
+                          {{500, 500, 9}, {501, 499, 1}, {504, 499.5, 3}}};
+    const double offsets[] = {-3e-8, -1.5e-8, -9e-9, -5e-9, 0.0, 5e-9, 9e-9, 1.5e-8, 3e-8};
+    int zeros = 0, others = 0;
+    for (const Case& c : cases) {
+        ProfileVertex v[3] = {vertexAt(c.a.x, c.a.y, c.a.z, {0.1, -0.2, 1}), vertexAt(c.b.x, c.b.y, c.b.z),
+                              vertexAt(c.c.x, c.c.y, c.c.z, {-0.1, 0.05, 1})};
+        Triangle t(v[0], v[1], v[2]);
+        const double slope = (c.c.y - c.b.y) / (c.c.x - c.b.x);
+        for (const double run : {-2.0, -0.5, 0.25, 3.0, 40.0}) {
+            for (const double offset : offsets) {
+                const double x = c.a.x + run, y = c.a.y + (slope + offset) * run;
+                const double dx = x - c.a.x, dy = y - c.a.y;
+                const bool parallel = std::fabs(slope - dy / dx) < kTolerance;
+                const double h = t.at(x, y);
+                if (parallel) {
+                    EXPECT_EQ(h, 0.0) << x << ", " << y;
+                    ++zeros;
+                } else {
+                    EXPECT_NE(h, 0.0) << x << ", " << y;
+                    EXPECT_TRUE(std::isfinite(h)) << x << ", " << y;
+                    ++others;
+                }
+            }
+        }
+    }
+    EXPECT_GT(zeros, 40);
+    EXPECT_GT(others, 40);
+}
+
 }  // namespace

@@ -136,11 +136,22 @@ private:
     int32_t n_ = 0;
 };
 
-struct GraphVertex {
-    Point3D point;
+// A vertex's edges and outline. Its place is kept in an array of its own
+// beside these: the passes that test places read nothing else, and those
+// that follow edges from vertex to vertex seldom need the place, so each
+// pass reads half the bytes it would from one record of both.
+struct GraphVertexLinks {
     // The edge indexes; the outline takes the room behind the count.
     [[no_unique_address]] IncidentEdges incident;
     int32_t outline = 0;  // outline index of the ring that created it
+};
+static_assert(sizeof(GraphVertexLinks) == 24, "the outline shares the edge list's last word");
+
+// A vertex as the graph's readers see it.
+struct GraphVertex {
+    const Point3D& point;
+    const IncidentEdges& incident;
+    int32_t outline;
 };
 
 struct GraphEdge {
@@ -287,9 +298,11 @@ public:
     };
 
     // Read access for the operations and for tests.
-    int32_t vertexCount() const { return static_cast<int32_t>(vertices_.size()); }
+    int32_t vertexCount() const { return static_cast<int32_t>(points_.size()); }
     int32_t edgeCount() const { return static_cast<int32_t>(edges_.size()); }
-    const GraphVertex& vertex(int32_t i) const { return vertices_[i]; }
+    GraphVertex vertex(int32_t i) const {
+        return GraphVertex{points_[i], links_[i].incident, links_[i].outline};
+    }
     const GraphEdge& edge(int32_t i) const { return edges_[i]; }
     const std::vector<int32_t>& outlineCounters() const { return counters_; }
     bool aborted() const { return abort_; }
@@ -366,8 +379,8 @@ private:
     // start-edge searches order the edges; edges whose lower end is not
     // orderable (beyond the huge value, not a number) are never picked.
     const Point3D& lowEnd(int32_t e) const {
-        const Point3D& s = vertices_[edges_[e].start].point;
-        const Point3D& t = vertices_[edges_[e].end].point;
+        const Point3D& s = points_[edges_[e].start];
+        const Point3D& t = points_[edges_[e].end];
         return (s.x < t.x || (s.x == t.x && s.y < t.y)) ? s : t;
     }
     // The edge that is first in the order among those the mask selects, by
@@ -388,7 +401,9 @@ private:
     int32_t firstRings_ = 0;          // rings entered with addFirstOutline
     bool firstRingsSnapped_ = false;  // the first polygon's vertices split its own edges
     int64_t work_ = 0;
-    std::vector<GraphVertex> vertices_;
+    // The vertices: their places, and beside them their edges and outlines.
+    std::vector<Point3D> points_;
+    std::vector<GraphVertexLinks> links_;
     std::vector<GraphEdge> edges_;
     // Every vertex that has had more than two edges, once (a vertex never
     // loses an edge).

@@ -1075,10 +1075,12 @@ private:
         f += 1.0;
         if (!(f >= 1.0)) return 1;
         if (f >= kLast) return static_cast<uint32_t>(kLast);
-        const double c = std::floor(f);
+        // f is at least 1 here: truncation is the floor.
+        const uint32_t cell = static_cast<uint32_t>(f);
+        const double c = static_cast<double>(cell);
         if (f - c < near_) sides |= lowBit;
         if (c + 1.0 - f < near_) sides |= 2 * lowBit;
-        return static_cast<uint32_t>(c);
+        return cell;
     }
     // A bit per hashed cell, set for the cells that hold a vertex: most
     // points of a batch find theirs clear and need no search in the runs.
@@ -1243,27 +1245,6 @@ int32_t PolygonGraph::contactCount() const {
     int32_t best = 0;
     for (int32_t c : counters_) best = std::max(best, c);
     return best / 2;
-}
-
-int32_t PolygonGraph::addVertex(const Point3D& p, int32_t outline) {
-    const int32_t v = vertexCount();
-    points_.push_back(p);
-    links_.emplace_back().outline = outline;
-    return v;
-}
-
-int32_t PolygonGraph::addEdge(int32_t start, int32_t end, int32_t firstOutline, int32_t secondOutline,
-                              int32_t status) {
-    const int32_t e = edgeCount();
-    edges_.push_back(GraphEdge{start, end, firstOutline, secondOutline, status});
-    statusesChanged();
-    return e;
-}
-
-void PolygonGraph::attach(int32_t v, int32_t e) {
-    IncidentEdges& inc = links_[v].incident;
-    inc.push_back(e);
-    if (inc.size() == 3) junctions_.push_back(v);
 }
 
 const std::vector<int32_t>& PolygonGraph::sortedJunctions() {

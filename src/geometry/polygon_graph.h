@@ -84,8 +84,7 @@ public:
             inPlace_[n_++] = e;
             return;
         }
-        if (n_ == roomFor(n_)) grow(2 * n_);
-        heap_[n_++] = e;
+        pushOnHeap(e);
     }
     bool operator==(const IncidentEdges& o) const { return std::equal(begin(), end(), o.begin(), o.end()); }
 
@@ -101,6 +100,12 @@ private:
         int32_t room = 2 * kInPlace;
         while (room < n) room *= 2;
         return room;
+    }
+    // push_back past the in-place room: the rare case, kept out of line so
+    // that the common one stays small wherever it is used.
+    [[gnu::noinline]] void pushOnHeap(int32_t e) {
+        if (n_ == roomFor(n_)) grow(2 * n_);
+        heap_[n_++] = e;
     }
     // All of them on the heap, with room for cap entries.
     void grow(int32_t cap) {
@@ -343,10 +348,24 @@ private:
     // Enters one piece; pushes the remaining pieces when it splits.
     void insertPiece(const Point3D& a, const Point3D& b, int32_t outline, bool classify,
                      std::vector<Point3D>& pending);
-    int32_t addVertex(const Point3D& p, int32_t outline);
-    int32_t addEdge(int32_t start, int32_t end, int32_t firstOutline, int32_t secondOutline, int32_t status);
+    int32_t addVertex(const Point3D& p, int32_t outline) {
+        const int32_t v = vertexCount();
+        points_.push_back(p);
+        links_.emplace_back().outline = outline;
+        return v;
+    }
+    int32_t addEdge(int32_t start, int32_t end, int32_t firstOutline, int32_t secondOutline, int32_t status) {
+        const int32_t e = edgeCount();
+        edges_.push_back(GraphEdge{start, end, firstOutline, secondOutline, status});
+        statusesChanged();
+        return e;
+    }
     // Enters edge e at vertex v.
-    void attach(int32_t v, int32_t e);
+    void attach(int32_t v, int32_t e) {
+        IncidentEdges& inc = links_[v].incident;
+        inc.push_back(e);
+        if (inc.size() == 3) junctions_.push_back(v);
+    }
     // The vertices with more than two edges, by index.
     const std::vector<int32_t>& sortedJunctions();
     // Splits edge e at a new vertex at p (outline of e's start vertex).

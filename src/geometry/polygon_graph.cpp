@@ -2252,9 +2252,14 @@ int32_t PolygonGraph::scanForStartEdge(int32_t mask) const {
     int32_t best = -1;
     uint64_t bestX = 0;
     double bestY = 0.0;
+    double bestPlainX = kHugeValue;  // bestX as a number, once there is a best
     for (int32_t e = 0; e < edgeCount(); ++e) {
         const int32_t st = edges_[e].status;
         if (!(st > 0 && (st & mask) != 0)) continue;
+        // Both ends right of the best: the lower end is too (an end that
+        // is not a number gives false here and goes to the full test).
+        if (best >= 0 && points_[edges_[e].start].x > bestPlainX && points_[edges_[e].end].x > bestPlainX)
+            continue;
         const Point3D& low = lowEnd(e);
         if (!orderable(low)) continue;
         const uint64_t x = orderedBits(low.x);
@@ -2262,6 +2267,7 @@ int32_t PolygonGraph::scanForStartEdge(int32_t mask) const {
             best = e;
             bestX = x;
             bestY = low.y;
+            bestPlainX = low.x;
         }
     }
     return best;

@@ -1301,8 +1301,8 @@ void PolygonGraph::edgeCandidates(const Point3D& a, const Point3D& b, std::vecto
 template <typename Point, typename OutlineOf>
 void PolygonGraph::findOrAddVertices(int32_t count, Point&& point, OutlineOf&& outlineOf,
                                      std::vector<int32_t>& node) {
-    node.resize(static_cast<size_t>(std::max(count, 0)));
     if (!vertexCells_) {
+        node.resize(static_cast<size_t>(std::max(count, 0)));
         for (int32_t i = 0; i < count; ++i) {
             const Point3D& p = point(i);
             const int32_t found = findCoincidentVertex(p);
@@ -1320,11 +1320,12 @@ void PolygonGraph::findOrAddVertices(int32_t count, Point&& point, OutlineOf&& o
     for (int32_t i = 0; i < count; ++i)
         if (cells.entryOf(point(i), i, en)) batch.push_back(en);
     cells.sortEntries(batch);
-    // For every point: the smallest old vertex it coincides with, and the
-    // earlier points of the batch it coincides with (as pairs of later,
-    // earlier point). Most points share their cell with few others.
-    ScratchArray<int32_t> oldMatchArray(static_cast<size_t>(count), -1);
-    std::vector<int32_t>& oldMatch = oldMatchArray.v;
+    // For every point: the smallest old vertex it coincides with (kept in
+    // node until the points are given their vertices), and the earlier
+    // points of the batch it coincides with (as pairs of later, earlier
+    // point). Most points share their cell with few others.
+    node.assign(static_cast<size_t>(std::max(count, 0)), -1);
+    std::vector<int32_t>& oldMatch = node;
     ScratchArray<std::pair<int32_t, int32_t>> pairArray;
     std::vector<std::pair<int32_t, int32_t>>& pairs = pairArray.v;
     auto meetOld = [&](int32_t i, const Entry& o) {

@@ -350,7 +350,7 @@ private:
                      std::vector<Point3D>& pending);
     int32_t addVertex(const Point3D& p, int32_t outline) {
         const int32_t v = vertexCount();
-        points_.push_back(p);
+        points_.emplace_back(p);
         links_.emplace_back().outline = outline;
         return v;
     }

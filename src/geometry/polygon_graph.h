@@ -356,7 +356,7 @@ private:
     }
     int32_t addEdge(int32_t start, int32_t end, int32_t firstOutline, int32_t secondOutline, int32_t status) {
         const int32_t e = edgeCount();
-        edges_.push_back(GraphEdge{start, end, firstOutline, secondOutline, status});
+        edges_.emplace_back(GraphEdge{start, end, firstOutline, secondOutline, status});
         statusesChanged();
         return e;
     }

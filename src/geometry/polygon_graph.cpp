@@ -2381,10 +2381,7 @@ bool PolygonGraph::InsideSearch::next(int32_t& startVertex, int32_t& edge, int32
 
 bool PolygonGraph::chooseNextEdge(int32_t v, int32_t u, int32_t mask, int32_t direction,
                                   int32_t& chosen) const {
-    auto selected = [&](int32_t e) {
-        const int32_t st = edges_[e].status;
-        return st > 0 && (st & mask) != 0;
-    };
+    auto selected = [&](int32_t e) { return selectedBy(e, mask); };
     // Most vertices of a walk offer one way on: no angle to compare.
     int32_t only = -1, ways = 0;
     for (int32_t e : links_[v].incident) {
@@ -2457,8 +2454,21 @@ bool PolygonGraph::traceRing(int32_t startVertex, int32_t startEdge, int32_t mas
             result.count = need;
             return true;
         }
-        int32_t e;
-        if (chooseNextEdge(top.to, top.vertex, mask, direction, e)) {
+        // Most vertices have two edges, and the walk came in by one of them:
+        // the way on is the other one when the mask selects it (as the
+        // choice would find); the choice by angle only where both are.
+        int32_t e = -1;
+        bool onward;
+        const IncidentEdges& inc = links_[top.to].incident;
+        const bool two = inc.size() == 2;
+        const bool pick0 = two && selectedBy(inc[0], mask), pick1 = two && selectedBy(inc[1], mask);
+        if (two && !(pick0 && pick1)) {
+            onward = pick0 || pick1;
+            e = pick0 ? inc[0] : inc[1];
+        } else {
+            onward = chooseNextEdge(top.to, top.vertex, mask, direction, e);
+        }
+        if (onward) {
             walk.push_back(Position{top.to, e, otherEnd(e, top.to)});
             markWalked(e);
             continue;

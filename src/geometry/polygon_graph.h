@@ -393,6 +393,11 @@ private:
     int32_t crossingPartner(int32_t v, int32_t e) const;
     void spreadStatus(int32_t fromVertex, int32_t e);
     bool chooseNextEdge(int32_t v, int32_t u, int32_t mask, int32_t direction, int32_t& chosen) const;
+    // Edge e is still to be walked and the mask selects it.
+    bool selectedBy(int32_t e, int32_t mask) const {
+        const int32_t st = edges_[e].status;
+        return st > 0 && (st & mask) != 0;
+    }
     void buildOrder();
     // The lower end of an edge (smaller x, then smaller y), by which the
     // start-edge searches order the edges; edges whose lower end is not

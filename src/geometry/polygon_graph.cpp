@@ -137,8 +137,8 @@ int32_t bandCount(double n, double span, double heights, double split) {
 class EdgeParity {
 public:
     using Select = bool (*)(const GraphEdge&);
-    EdgeParity(const std::vector<GraphVertex>& vertices, const std::vector<GraphEdge>& edges, Select select)
-        : vertices_(vertices), edges_(edges), select_(select) {}
+    EdgeParity(const std::vector<Point3D>& points, const std::vector<GraphEdge>& edges, Select select)
+        : points_(points), edges_(edges), select_(select) {}
     ~EdgeParity() { returnArray(selected_); }
     EdgeParity(const EdgeParity&) = delete;
     EdgeParity& operator=(const EdgeParity&) = delete;
@@ -171,19 +171,19 @@ private:
     // Edge e is of the set, with finite ends at different heights.
     bool selectable(int32_t e) const {
         if (!select_(edges_[e])) return false;
-        const double y0 = vertices_[edges_[e].start].point.y, y1 = vertices_[edges_[e].end].point.y;
+        const double y0 = points_[edges_[e].start].y, y1 = points_[edges_[e].end].y;
         return std::isfinite(y0) && std::isfinite(y1) && y0 != y1;
     }
     // Edge e has an end on each side of the ray's height.
     bool straddles(int32_t e, const Point2D& m) const {
         const GraphEdge& E = edges_[e];
-        return (vertices_[E.start].point.y > m.y) != (vertices_[E.end].point.y > m.y);
+        return (points_[E.start].y > m.y) != (points_[E.end].y > m.y);
     }
     // Edge e crosses the ray from m.
     bool crosses(int32_t e, const Point2D& m) const {
         const GraphEdge& E = edges_[e];
-        const Point3D& p = vertices_[E.start].point;
-        const Point3D& q = vertices_[E.end].point;
+        const Point3D& p = points_[E.start];
+        const Point3D& q = points_[E.end];
         if ((p.y > m.y) == (q.y > m.y)) return false;
         const double x = p.x + (m.y - p.y) * (q.x - p.x) / (q.y - p.y);
         return x > m.x;
@@ -191,7 +191,7 @@ private:
     void buildBands() {
         double lo = kHugeValue, hi = -kHugeValue, heights = 0.0;
         for (int32_t e : selected_) {
-            const double y0 = vertices_[edges_[e].start].point.y, y1 = vertices_[edges_[e].end].point.y;
+            const double y0 = points_[edges_[e].start].y, y1 = points_[edges_[e].end].y;
             lo = std::min({lo, y0, y1});
             hi = std::max({hi, y0, y1});
             heights += std::fabs(y1 - y0);
@@ -201,7 +201,7 @@ private:
         height_ = hi > lo ? (hi - lo) / bands_ : 1.0;
         std::vector<int32_t> counts(bands_ + 1, 0);
         auto forBands = [&](int32_t e, auto&& fn) {
-            const double y0 = vertices_[edges_[e].start].point.y, y1 = vertices_[edges_[e].end].point.y;
+            const double y0 = points_[edges_[e].start].y, y1 = points_[edges_[e].end].y;
             for (int32_t k = band(std::min(y0, y1)); k <= band(std::max(y0, y1)); ++k) fn(k);
         };
         for (int32_t e : selected_) forBands(e, [&](int32_t k) { ++counts[k + 1]; });
@@ -216,7 +216,7 @@ private:
         if (f >= bands_) return bands_ - 1;
         return static_cast<int32_t>(f);
     }
-    const std::vector<GraphVertex>& vertices_;
+    const std::vector<Point3D>& points_;
     const std::vector<GraphEdge>& edges_;
     Select select_;
     bool selectedBuilt_ = false;
@@ -1057,8 +1057,8 @@ public:
     // The entries of all vertices, as runs sorted by cell (then index), each
     // of a range of vertices, for a batch of the given size: runs are
     // merged where a large batch follows them (it walks every run).
-    void cover(const std::vector<GraphVertex>& vertices, size_t batch) {
-        const int32_t n = static_cast<int32_t>(vertices.size());
+    void cover(const std::vector<Point3D>& points, size_t batch) {
+        const int32_t n = static_cast<int32_t>(points.size());
         if (pendingFrom_ == covered_ && !pending_.empty()) {
             addRun(pending_);
             covered_ = pendingTo_;
@@ -1070,7 +1070,7 @@ public:
             fresh.reserve(static_cast<size_t>(n - covered_));
             Entry en;
             for (int32_t v = covered_; v < n; ++v)
-                if (entryOf(vertices[v].point, v, en)) fresh.push_back(en);
+                if (entryOf(points[v], v, en)) fresh.push_back(en);
             sortEntries(fresh);
             addRun(fresh);
             covered_ = n;
@@ -1155,10 +1155,12 @@ private:
         f += 1.0;
         if (!(f >= 1.0)) return 1;
         if (f >= kLast) return static_cast<uint32_t>(kLast);
-        const double c = std::floor(f);
+        // f is at least 1 here: truncation is the floor.
+        const uint32_t cell = static_cast<uint32_t>(f);
+        const double c = static_cast<double>(cell);
         if (f - c < near_) sides |= lowBit;
         if (c + 1.0 - f < near_) sides |= 2 * lowBit;
-        return static_cast<uint32_t>(c);
+        return cell;
     }
     // A bit per hashed cell, set for the cells that hold a vertex: most
     // points of a batch find theirs clear and need no search in the runs.
@@ -1244,26 +1246,25 @@ struct PolygonGraph::Grid {
         edgesEntered = 0;
     }
     // Enters the vertices added since the last call.
-    void enterVertices(const std::vector<GraphVertex>& vertices) {
+    void enterVertices(const std::vector<Point3D>& points) {
         if (vertexHead.empty()) vertexHead.assign(static_cast<size_t>(layout.cells()), -1);
-        for (; verticesEntered < static_cast<int32_t>(vertices.size()); ++verticesEntered) {
-            const Point3D& p = vertices[verticesEntered].point;
+        for (; verticesEntered < static_cast<int32_t>(points.size()); ++verticesEntered) {
+            const Point3D& p = points[verticesEntered];
             const int64_t c = layout.key(layout.cellX(p.x), layout.cellY(p.y));
             vertexNext.push_back(vertexHead[c]);
             vertexHead[c] = verticesEntered;
         }
     }
     // Enters the edges added since the last call.
-    void enterEdges(const std::vector<GraphVertex>& vertices, const std::vector<GraphEdge>& edges) {
+    void enterEdges(const std::vector<Point3D>& points, const std::vector<GraphEdge>& edges) {
         if (edgeHead.empty()) edgeHead.assign(static_cast<size_t>(layout.cells()), -1);
         for (; edgesEntered < static_cast<int32_t>(edges.size()); ++edgesEntered) {
             const GraphEdge& E = edges[edgesEntered];
-            layout.forCells(vertices[E.start].point, vertices[E.end].point, gridMargin(layout.cell),
-                            [&](int64_t c) {
-                                entryEdge.push_back(edgesEntered);
-                                entryNext.push_back(edgeHead[c]);
-                                edgeHead[c] = static_cast<int32_t>(entryEdge.size()) - 1;
-                            });
+            layout.forCells(points[E.start], points[E.end], gridMargin(layout.cell), [&](int64_t c) {
+                entryEdge.push_back(edgesEntered);
+                entryNext.push_back(edgeHead[c]);
+                edgeHead[c] = static_cast<int32_t>(entryEdge.size()) - 1;
+            });
         }
     }
 };
@@ -1272,14 +1273,15 @@ struct PolygonGraph::Grid {
 // Construction and bookkeeping.
 
 PolygonGraph::PolygonGraph() {
-    borrowArrays(vertices_, edges_, order_, orderX_);
-    vertices_.reserve(20);
+    borrowArrays(points_, links_, edges_, order_, orderX_);
+    points_.reserve(20);
+    links_.reserve(20);
     edges_.reserve(20);
     counters_.reserve(10);
     counters_.push_back(0);
 }
 
-PolygonGraph::~PolygonGraph() { returnArrays(vertices_, edges_, order_, orderX_); }
+PolygonGraph::~PolygonGraph() { returnArrays(points_, links_, edges_, order_, orderX_); }
 
 void PolygonGraph::useSpatialIndex(double minX, double minY, double maxX, double maxY, int32_t expectedEdges,
                                    double meanEdgeLength) {
@@ -1296,14 +1298,16 @@ void PolygonGraph::useSpatialIndex(double minX, double minY, double maxX, double
     if (!cells->lay(minX, minY, maxX, maxY, std::max(expectedEdges, 1), meanEdgeLength)) return;
     // Room for the crossings too.
     const size_t room = static_cast<size_t>(std::min(expectedEdges, 1 << 22));
-    vertices_.reserve(room + room / 4 + 16);
+    points_.reserve(room + room / 4 + 16);
+    links_.reserve(room + room / 4 + 16);
     edges_.reserve(room + room / 2 + 16);
     grid_ = std::move(g);
     vertexCells_ = std::move(cells);
 }
 
 void PolygonGraph::clear() {
-    vertices_.clear();
+    points_.clear();
+    links_.clear();
     edges_.clear();
     counters_.assign(1, 0);
     statusesChanged();
@@ -1325,28 +1329,6 @@ int32_t PolygonGraph::contactCount() const {
     return best / 2;
 }
 
-int32_t PolygonGraph::addVertex(const Point3D& p, int32_t outline) {
-    const int32_t v = vertexCount();
-    GraphVertex& vx = vertices_.emplace_back();
-    vx.point = p;
-    vx.outline = outline;
-    return v;
-}
-
-int32_t PolygonGraph::addEdge(int32_t start, int32_t end, int32_t firstOutline, int32_t secondOutline,
-                              int32_t status) {
-    const int32_t e = edgeCount();
-    edges_.push_back(GraphEdge{start, end, firstOutline, secondOutline, status});
-    statusesChanged();
-    return e;
-}
-
-void PolygonGraph::attach(int32_t v, int32_t e) {
-    IncidentEdges& inc = vertices_[v].incident;
-    inc.push_back(e);
-    if (inc.size() == 3) junctions_.push_back(v);
-}
-
 const std::vector<int32_t>& PolygonGraph::sortedJunctions() {
     std::sort(junctions_.begin(), junctions_.end());
     return junctions_;
@@ -1355,14 +1337,14 @@ const std::vector<int32_t>& PolygonGraph::sortedJunctions() {
 int32_t PolygonGraph::findCoincidentVertex(const Point3D& p) const {
     if (!grid_) {
         for (int32_t v = 0; v < vertexCount(); ++v)
-            if (coincide(vertices_[v].point, p)) return v;
+            if (coincide(points_[v], p)) return v;
         return -1;
     }
     int32_t best = -1;
-    grid_->enterVertices(vertices_);
+    grid_->enterVertices(points_);
     grid_->layout.forCellsAround(p, gridMargin(grid_->layout.cell), [&](int64_t c) {
         for (int32_t v = grid_->vertexHead[c]; v >= 0; v = grid_->vertexNext[v])
-            if ((best < 0 || v < best) && coincide(vertices_[v].point, p)) best = v;
+            if ((best < 0 || v < best) && coincide(points_[v], p)) best = v;
     });
     return best;
 }
@@ -1370,11 +1352,11 @@ int32_t PolygonGraph::findCoincidentVertex(const Point3D& p) const {
 void PolygonGraph::vertexCandidates(const Point3D& a, const Point3D& b, std::vector<int32_t>& out) const {
     out.clear();
     if (!grid_) {
-        out.resize(vertices_.size());
+        out.resize(points_.size());
         for (int32_t v = 0; v < vertexCount(); ++v) out[v] = v;
         return;
     }
-    grid_->enterVertices(vertices_);
+    grid_->enterVertices(points_);
     grid_->layout.forCells(a, b, gridMargin(grid_->layout.cell), [&](int64_t c) {
         for (int32_t v = grid_->vertexHead[c]; v >= 0; v = grid_->vertexNext[v]) out.push_back(v);
     });
@@ -1389,7 +1371,7 @@ void PolygonGraph::edgeCandidates(const Point3D& a, const Point3D& b, std::vecto
         for (int32_t e = 0; e < edgeCount(); ++e) out[e] = e;
         return;
     }
-    grid_->enterEdges(vertices_, edges_);
+    grid_->enterEdges(points_, edges_);
     grid_->layout.forCells(a, b, gridMargin(grid_->layout.cell), [&](int64_t c) {
         for (int32_t k = grid_->edgeHead[c]; k >= 0; k = grid_->entryNext[k])
             out.push_back(grid_->entryEdge[k]);
@@ -1401,8 +1383,8 @@ void PolygonGraph::edgeCandidates(const Point3D& a, const Point3D& b, std::vecto
 template <typename Point, typename OutlineOf>
 void PolygonGraph::findOrAddVertices(int32_t count, Point&& point, OutlineOf&& outlineOf,
                                      std::vector<int32_t>& node) {
-    node.resize(static_cast<size_t>(std::max(count, 0)));
     if (!vertexCells_) {
+        node.resize(static_cast<size_t>(std::max(count, 0)));
         for (int32_t i = 0; i < count; ++i) {
             const Point3D& p = point(i);
             const int32_t found = findCoincidentVertex(p);
@@ -1412,7 +1394,7 @@ void PolygonGraph::findOrAddVertices(int32_t count, Point&& point, OutlineOf&& o
     }
     using Entry = VertexCells::Entry;
     VertexCells& cells = *vertexCells_;
-    cells.cover(vertices_, static_cast<size_t>(count));
+    cells.cover(points_, static_cast<size_t>(count));
     ScratchArray<Entry> batchArray;
     std::vector<Entry>& batch = batchArray.v;
     batch.reserve(static_cast<size_t>(count));
@@ -1420,16 +1402,16 @@ void PolygonGraph::findOrAddVertices(int32_t count, Point&& point, OutlineOf&& o
     for (int32_t i = 0; i < count; ++i)
         if (cells.entryOf(point(i), i, en)) batch.push_back(en);
     cells.sortEntries(batch);
-    // For every point: the smallest old vertex it coincides with, and the
-    // earlier points of the batch it coincides with (as pairs of later,
-    // earlier point). Most points share their cell with few others.
-    ScratchArray<int32_t> oldMatchArray(static_cast<size_t>(count), -1);
-    std::vector<int32_t>& oldMatch = oldMatchArray.v;
+    // For every point: the smallest old vertex it coincides with (kept in
+    // node until the points are given their vertices), and the earlier
+    // points of the batch it coincides with (as pairs of later, earlier
+    // point). Most points share their cell with few others.
+    node.assign(static_cast<size_t>(std::max(count, 0)), -1);
+    std::vector<int32_t>& oldMatch = node;
     ScratchArray<std::pair<int32_t, int32_t>> pairArray;
     std::vector<std::pair<int32_t, int32_t>>& pairs = pairArray.v;
     auto meetOld = [&](int32_t i, const Entry& o) {
-        if ((oldMatch[i] < 0 || o.id < oldMatch[i]) && coincide(vertices_[o.id].point, point(i)))
-            oldMatch[i] = o.id;
+        if ((oldMatch[i] < 0 || o.id < oldMatch[i]) && coincide(points_[o.id], point(i))) oldMatch[i] = o.id;
     };
     auto meetNew = [&](int32_t i, const Entry& o) {
         if (o.id < i && coincide(point(o.id), point(i))) pairs.emplace_back(i, o.id);
@@ -1571,8 +1553,8 @@ void PolygonGraph::insertRing(const PointBuffer& ring, int32_t l) {
     auto ends = [&](int32_t item) { return itemEnds(item, segments, oldEdges); };
     auto points = [&](int32_t i, Point3D& a, Point3D& b) {
         const RingSegment s = ends(i);
-        a = vertices_[s.from].point;
-        b = vertices_[s.to].point;
+        a = points_[s.from];
+        b = points_[s.to];
     };
     // Smooth outlines go into the grid by runs, jagged ones segment by
     // segment.
@@ -1610,7 +1592,7 @@ void PolygonGraph::insertRing(const PointBuffer& ring, int32_t l) {
     for (int32_t w = snapFrom; w < vertexCount(); ++w) {
         if (w == oldVertices) w = std::max(w, crossingsFrom);
         if (w >= vertexCount()) break;
-        const Point3D& pw = vertices_[w].point;
+        const Point3D& pw = points_[w];
         auto around = [&](auto&& fn) {
             if (single)
                 single->forSegmentsAround(pw, fn);
@@ -1620,8 +1602,8 @@ void PolygonGraph::insertRing(const PointBuffer& ring, int32_t l) {
         around([&](int32_t item) {
             const RingSegment s = ends(item);
             if (s.from == w || s.to == w) return;
-            const Point3D& p = vertices_[s.from].point;
-            const Point3D& q = vertices_[s.to].point;
+            const Point3D& p = points_[s.from];
+            const Point3D& q = points_[s.to];
             if (coincide(pw, p) || coincide(pw, q) || !pointOnEdge(pw, p, q)) return;
             splits.push_back(Split{item, w});
         });
@@ -1636,9 +1618,9 @@ void PolygonGraph::applySplits(const std::vector<Split>& splits, const std::vect
                                int32_t oldEdges, int32_t l) {
     auto along = [&](const Split& s) {
         const RingSegment e = itemEnds(s.item, segments, oldEdges);
-        const Point3D& p = vertices_[e.from].point;
-        const Point3D& q = vertices_[e.to].point;
-        const Point3D& v = vertices_[s.vertex].point;
+        const Point3D& p = points_[e.from];
+        const Point3D& q = points_[e.to];
+        const Point3D& v = points_[s.vertex];
         return (v.x - p.x) * (q.x - p.x) + (v.y - p.y) * (q.y - p.y);
     };
     // By item, then along the item, then by vertex. Many splits go by item
@@ -1716,8 +1698,8 @@ void PolygonGraph::findRingMeetings(const std::vector<RingSegment>& segments, in
     std::vector<Crossing>& crossings = crossingArray.v;
     auto itemPoints = [&](int32_t item, Point3D& p, Point3D& q) {
         const RingSegment s = itemEnds(item, segments, oldEdges);
-        p = vertices_[s.from].point;
-        q = vertices_[s.to].point;
+        p = points_[s.from];
+        q = points_[s.to];
     };
     // The edges near every segment, by segment. Every meeting below needs
     // the two boxes within twice the tolerance of each other: edges whose
@@ -1732,10 +1714,10 @@ void PolygonGraph::findRingMeetings(const std::vector<RingSegment>& segments, in
         const RingSegment s = segments[item - oldEdges];
         const int32_t vs = edges_[e].start, ve = edges_[e].end;
         if ((vs == s.from && ve == s.to) || (vs == s.to && ve == s.from)) return;
-        const Point3D& a = vertices_[s.from].point;
-        const Point3D& b = vertices_[s.to].point;
-        const Point3D& p = vertices_[vs].point;
-        const Point3D& q = vertices_[ve].point;
+        const Point3D& a = points_[s.from];
+        const Point3D& b = points_[s.to];
+        const Point3D& p = points_[vs];
+        const Point3D& q = points_[ve];
         const double margin = 4 * kEps;
         const double loX = std::min(a.x, b.x) - margin, hiX = std::max(a.x, b.x) + margin;
         const double loY = std::min(a.y, b.y) - margin, hiY = std::max(a.y, b.y) + margin;
@@ -1781,23 +1763,23 @@ void PolygonGraph::findRingMeetings(const std::vector<RingSegment>& segments, in
         const int32_t item = pairs[k].item;
         const int32_t i = item - oldEdges;
         const int32_t from = segments[i].from, to = segments[i].to;
-        const Point3D a = vertices_[from].point, b = vertices_[to].point;
+        const Point3D a = points_[from], b = points_[to];
         events.clear();
         for (; k < pairs.size() && pairs[k].item == item; ++k) {
             const int32_t e = pairs[k].vertex;
             const int32_t vs = edges_[e].start, ve = edges_[e].end;
-            const Point3D& p = vertices_[vs].point;
-            const Point3D& q = vertices_[ve].point;
+            const Point3D& p = points_[vs];
+            const Point3D& q = points_[ve];
             // Ends of the edge on the segment.
             for (int32_t w : {vs, ve}) {
-                const Point3D& pw = vertices_[w].point;
+                const Point3D& pw = points_[w];
                 if (w != from && w != to && !coincide(pw, a) && !coincide(pw, b) && pointOnEdge(pw, a, b))
                     splits.push_back(Split{item, w});
             }
             // Ends of the segment on the edge: a new point there takes the
             // outline of the edge it lies on.
             for (int32_t w : {from, to}) {
-                const Point3D& pw = vertices_[w].point;
+                const Point3D& pw = points_[w];
                 if (w == vs || w == ve || coincide(pw, p) || coincide(pw, q) || !pointOnEdge(pw, p, q))
                     continue;
                 splits.push_back(Split{e, w});
@@ -1808,8 +1790,7 @@ void PolygonGraph::findRingMeetings(const std::vector<RingSegment>& segments, in
             if (!segmentCrossing(a, b, p, q, x)) continue;
             if (coincide(x, p) || coincide(x, q)) {
                 const int32_t w = coincide(x, p) ? vs : ve;
-                if (!coincide(vertices_[w].point, a) && !coincide(vertices_[w].point, b))
-                    splits.push_back(Split{item, w});
+                if (!coincide(points_[w], a) && !coincide(points_[w], b)) splits.push_back(Split{item, w});
             } else if (coincide(x, a) || coincide(x, b)) {
                 splits.push_back(Split{e, coincide(x, a) ? from : to});
             } else {
@@ -1833,17 +1814,18 @@ void PolygonGraph::findRingMeetings(const std::vector<RingSegment>& segments, in
         for (const Event& ev : events) {
             if (ev.point < 0) {
                 crossings.push_back(Crossing{item, ev.edge, ev.at});
-            } else if (vertices_[ev.point].outline == l) {
-                vertices_[ev.point].outline = vertices_[edges_[ev.edge].start].outline;
+            } else if (links_[ev.point].outline == l) {
+                links_[ev.point].outline = links_[edges_[ev.edge].start].outline;
             }
         }
     }
-    vertices_.reserve(vertices_.size() + crossings.size());
+    points_.reserve(points_.size() + crossings.size());
+    links_.reserve(links_.size() + crossings.size());
     ScratchArray<int32_t> atArray;
     std::vector<int32_t>& at = atArray.v;
     findOrAddVertices(
         static_cast<int32_t>(crossings.size()), [&](int32_t i) -> const Point3D& { return crossings[i].at; },
-        [&](int32_t i) { return vertices_[edges_[crossings[i].edge].start].outline; }, at);
+        [&](int32_t i) { return links_[edges_[crossings[i].edge].start].outline; }, at);
     for (size_t i = 0; i < crossings.size(); ++i) {
         splits.push_back(Split{crossings[i].segment, at[i]});
         splits.push_back(Split{crossings[i].edge, at[i]});
@@ -1856,21 +1838,20 @@ void PolygonGraph::findRingMeetings(const std::vector<RingSegment>& segments, in
 inline void PolygonGraph::countContact(int32_t v, int32_t l) {
     int32_t seen[8];
     int32_t nSeen = 0;
-    for (int32_t e : vertices_[v].incident) {
+    for (int32_t e : links_[v].incident) {
         const int32_t o = edges_[e].firstOutline;
         if (o < 0 || o >= l || std::find(seen, seen + nSeen, o) != seen + nSeen) continue;
         counters_[o] += 1;
         if (nSeen < 8) seen[nSeen++] = o;
     }
-    if (nSeen == 0 && vertices_[v].outline < l && vertices_[v].outline >= 0)
-        counters_[vertices_[v].outline] += 1;
+    if (nSeen == 0 && links_[v].outline < l && links_[v].outline >= 0) counters_[links_[v].outline] += 1;
 }
 
 // One piece of a ring edge between two vertices: an edge of its own, or the
 // mark on the edge it runs along.
 inline void PolygonGraph::enterPiece(int32_t u, int32_t w, int32_t l) {
     if (u == w) return;
-    for (int32_t e : vertices_[u].incident) {
+    for (int32_t e : links_[u].incident) {
         if (otherEnd(e, u) != w || isDead(e)) continue;
         if (edges_[e].secondOutline == l) {
             // The ring comes back along a piece it has already run along
@@ -1943,7 +1924,7 @@ void PolygonGraph::markShared(int32_t e, int32_t va, int32_t outline) {
 }
 
 int32_t PolygonGraph::splitEdge(int32_t e, const Point3D& p) {
-    const int32_t v = addVertex(p, vertices_[edges_[e].start].outline);
+    const int32_t v = addVertex(p, links_[edges_[e].start].outline);
     splitEdgeAt(e, v);
     return v;
 }
@@ -1952,7 +1933,7 @@ void PolygonGraph::splitEdgeAt(int32_t e, int32_t v) {
     const GraphEdge old = edges_[e];
     edges_[e].end = v;
     const int32_t copy = addEdge(v, old.end, old.firstOutline, old.secondOutline, old.status);
-    for (int32_t& inc : vertices_[old.end].incident) {
+    for (int32_t& inc : links_[old.end].incident) {
         if (inc == e) {
             inc = copy;
             break;
@@ -1979,7 +1960,7 @@ void PolygonGraph::insertPiece(const Point3D& a, const Point3D& b, int32_t l, bo
     std::vector<int32_t> cand;
     vertexCandidates(a, b, cand);
     for (int32_t v : cand) {
-        const Point3D& p = vertices_[v].point;
+        const Point3D& p = points_[v];
         if (coincide(p, a)) {
             if (va < 0) va = v;
             continue;
@@ -2018,8 +1999,8 @@ void PolygonGraph::insertPiece(const Point3D& a, const Point3D& b, int32_t l, bo
         }
         bool split = false;
         {
-            const Point3D ps = vertices_[edges_[e].start].point;
-            const Point3D pe = vertices_[edges_[e].end].point;
+            const Point3D ps = points_[edges_[e].start];
+            const Point3D pe = points_[edges_[e].end];
             if (va < 0 && pointOnEdge(a, ps, pe)) {
                 va = splitEdge(e, a);
                 split = true;
@@ -2030,8 +2011,8 @@ void PolygonGraph::insertPiece(const Point3D& a, const Point3D& b, int32_t l, bo
             }
         }
         {
-            const Point3D ps = vertices_[edges_[e].start].point;
-            const Point3D pe = vertices_[edges_[e].end].point;
+            const Point3D ps = points_[edges_[e].start];
+            const Point3D pe = points_[edges_[e].end];
             if (vb < 0 && pointOnEdge(b, ps, pe)) {
                 vb = splitEdge(e, b);
                 split = true;
@@ -2045,13 +2026,13 @@ void PolygonGraph::insertPiece(const Point3D& a, const Point3D& b, int32_t l, bo
         const GraphEdge E = edges_[e];
         if (E.start == va || E.start == vb || E.end == va || E.end == vb) continue;
         Point3D x;
-        if (!edgeCrossing(a, b, vertices_[E.start].point, vertices_[E.end].point, x)) continue;
+        if (!edgeCrossing(a, b, points_[E.start], points_[E.end], x)) continue;
         // A meeting at an end of the existing edge: the new edge passes
         // through that vertex.
-        if (coincide(x, vertices_[E.start].point) || coincide(x, vertices_[E.end].point)) {
-            const int32_t w = coincide(x, vertices_[E.start].point) ? E.start : E.end;
-            if (coincide(vertices_[w].point, a) || coincide(vertices_[w].point, b)) continue;
-            splitNewEdgeAt(vertices_[w].point);
+        if (coincide(x, points_[E.start]) || coincide(x, points_[E.end])) {
+            const int32_t w = coincide(x, points_[E.start]) ? E.start : E.end;
+            if (coincide(points_[w], a) || coincide(points_[w], b)) continue;
+            splitNewEdgeAt(points_[w]);
             return;
         }
         // A meeting at an end of the new edge: that end lies on the existing
@@ -2077,28 +2058,28 @@ void PolygonGraph::insertPiece(const Point3D& a, const Point3D& b, int32_t l, bo
         const int32_t w = findCoincidentVertex(x);
         if (w >= 0) {
             splitEdgeAt(e, w);
-            splitNewEdgeAt(vertices_[w].point);
+            splitNewEdgeAt(points_[w]);
         } else {
             const int32_t v = splitEdge(e, x);
-            splitNewEdgeAt(vertices_[v].point);
+            splitNewEdgeAt(points_[v]);
         }
         return;
     }
 
     if (classify) {
-        const bool knownA = va >= 0 && vertices_[va].outline != l;
-        const bool knownB = vb >= 0 && vertices_[vb].outline != l;
+        const bool knownA = va >= 0 && links_[va].outline != l;
+        const bool knownB = vb >= 0 && links_[vb].outline != l;
         if (!knownA && !knownB) return;
     }
     if (va < 0) {
         va = addVertex(a, l);
-    } else if (vertices_[va].outline < l && vertices_[va].outline >= 0) {
-        counters_[vertices_[va].outline] += 1;
+    } else if (links_[va].outline < l && links_[va].outline >= 0) {
+        counters_[links_[va].outline] += 1;
     }
     if (vb < 0) {
         vb = addVertex(b, l);
-    } else if (vertices_[vb].outline < l && vertices_[vb].outline >= 0) {
-        counters_[vertices_[vb].outline] += 1;
+    } else if (links_[vb].outline < l && links_[vb].outline >= 0) {
+        counters_[links_[vb].outline] += 1;
     }
     if (va == vb) return;  // both ends on one vertex: nothing to enter
     const int32_t e = addEdge(va, vb, -1, l, 0);
@@ -2112,7 +2093,7 @@ void PolygonGraph::insertPiece(const Point3D& a, const Point3D& b, int32_t l, bo
 template <typename Test>
 int32_t PolygonGraph::midpointStatus(int32_t e, const Test& againstFirst, const Test& againstSecond) const {
     const GraphEdge& E = edges_[e];
-    const Point2D m = midpoint(vertices_[E.start].point, vertices_[E.end].point);
+    const Point2D m = midpoint(points_[E.start], points_[E.end]);
     PointLocation r;
     int32_t inside, outside;
     if (E.firstOutline >= 0) {
@@ -2177,7 +2158,7 @@ void PolygonGraph::spreadStatus(int32_t fromVertex, int32_t e) {
         flipAt(from, cur);
         for (;;) {
             const int32_t to = otherEnd(cur, from);
-            const auto& inc = vertices_[to].incident;
+            const auto& inc = links_[to].incident;
             if (inc.size() != 2) {
                 flipAt(to, cur);
                 break;
@@ -2200,16 +2181,16 @@ void PolygonGraph::setStatusesByChains() {
     std::unique_ptr<EdgeParity> firstEdges, secondEdges;
     auto status = [&](int32_t e) -> int32_t {
         const GraphEdge& E = edges_[e];
-        const Point2D m = midpoint(vertices_[E.start].point, vertices_[E.end].point);
+        const Point2D m = midpoint(points_[E.start], points_[E.end]);
         if (E.firstOutline >= 0) {
             if (!secondEdges)
-                secondEdges = std::make_unique<EdgeParity>(vertices_, edges_, [](const GraphEdge& g) {
+                secondEdges = std::make_unique<EdgeParity>(points_, edges_, [](const GraphEdge& g) {
                     return g.secondOutline >= 0;
                 });
             return secondEdges->inside(m) ? kEdgeFirstInside : kEdgeFirstOutside;
         }
         if (!firstEdges)
-            firstEdges = std::make_unique<EdgeParity>(vertices_, edges_,
+            firstEdges = std::make_unique<EdgeParity>(points_, edges_,
                                                       [](const GraphEdge& g) { return g.firstOutline >= 0; });
         return firstEdges->inside(m) ? kEdgeSecondInside : kEdgeSecondOutside;
     };
@@ -2219,8 +2200,8 @@ void PolygonGraph::setStatusesByChains() {
         return E.status < 1 && (E.firstOutline >= 0 || E.secondOutline >= 0);
     };
     auto judgeAt = [&](int32_t v) {
-        for (size_t k = 0; k < vertices_[v].incident.size(); ++k) {
-            const int32_t e = vertices_[v].incident[k];
+        for (size_t k = 0; k < links_[v].incident.size(); ++k) {
+            const int32_t e = links_[v].incident[k];
             if (edges_[e].status >= 1 || isDead(e)) continue;
             edges_[e].status = status(e);
             spreadStatus(v, e);
@@ -2237,7 +2218,7 @@ void PolygonGraph::setStatusesByChains() {
 // lie on opposite sides of the other boundary: the other edge of e's
 // polygon there, or -1.
 int32_t PolygonGraph::crossingPartner(int32_t v, int32_t e) const {
-    const auto& inc = vertices_[v].incident;
+    const auto& inc = links_[v].incident;
     if (inc.size() != 4) return -1;
     const bool first = edges_[e].firstOutline >= 0;
     struct Spoke {
@@ -2246,11 +2227,11 @@ int32_t PolygonGraph::crossingPartner(int32_t v, int32_t e) const {
     };
     Spoke spokes[4];
     int32_t partner = -1, firstCount = 0;
-    const Point3D& pv = vertices_[v].point;
+    const Point3D& pv = points_[v];
     for (int k = 0; k < 4; ++k) {
         const GraphEdge& E = edges_[inc[k]];
         if ((E.firstOutline >= 0) == (E.secondOutline >= 0)) return -1;  // shared or dead
-        const Point3D& pw = vertices_[otherEnd(inc[k], v)].point;
+        const Point3D& pw = points_[otherEnd(inc[k], v)];
         spokes[k] = Spoke{std::atan2(pw.y - pv.y, pw.x - pv.x), E.firstOutline >= 0};
         firstCount += spokes[k].first;
         if (inc[k] != e && spokes[k].first == first) partner = inc[k];
@@ -2285,8 +2266,8 @@ void PolygonGraph::setEdgeStatusForClassification(const PointBuffer& first, cons
     const LocatorTest tf{&f}, ts{&s};
     statusesChanged();
     for (int32_t v : sortedJunctions()) {
-        for (size_t k = 0; k < vertices_[v].incident.size(); ++k) {
-            const int32_t e = vertices_[v].incident[k];
+        for (size_t k = 0; k < links_[v].incident.size(); ++k) {
+            const int32_t e = links_[v].incident[k];
             if (edges_[e].status >= 1) continue;
             const int32_t st = midpointStatus(e, tf, ts);
             if (st == kEdgeOnBoundary) traceMessage("Unhandled status setting ");
@@ -2392,9 +2373,14 @@ int32_t PolygonGraph::scanForStartEdge(int32_t mask) const {
     int32_t best = -1;
     uint64_t bestX = 0;
     double bestY = 0.0;
+    double bestPlainX = kHugeValue;  // bestX as a number, once there is a best
     for (int32_t e = 0; e < edgeCount(); ++e) {
         const int32_t st = edges_[e].status;
         if (!(st > 0 && (st & mask) != 0)) continue;
+        // Both ends right of the best: the lower end is too (an end that
+        // is not a number gives false here and goes to the full test).
+        if (best >= 0 && points_[edges_[e].start].x > bestPlainX && points_[edges_[e].end].x > bestPlainX)
+            continue;
         const Point3D& low = lowEnd(e);
         if (!orderable(low)) continue;
         const uint64_t x = orderedBits(low.x);
@@ -2402,6 +2388,7 @@ int32_t PolygonGraph::scanForStartEdge(int32_t mask) const {
             best = e;
             bestX = x;
             bestY = low.y;
+            bestPlainX = low.x;
         }
     }
     return best;
@@ -2496,7 +2483,7 @@ bool PolygonGraph::InsideSearch::next(int32_t& startVertex, int32_t& edge, int32
         const int32_t e = order[cursor_];
         const GraphEdge& E = graph_.edges_[e];
         if (E.status > 0 && (E.status & mask_) != 0) {
-            const Point2D m = midpoint(graph_.vertices_[E.start].point, graph_.vertices_[E.end].point);
+            const Point2D m = midpoint(graph_.points_[E.start], graph_.points_[E.end]);
             const bool inBox = m.x >= minX_ - kEps && m.x <= maxX_ + kEps && m.y >= minY_ - kEps &&
                                m.y <= maxY_ + kEps;
             if (inBox && !locator_) locator_.emplace(ring_);
@@ -2514,13 +2501,10 @@ bool PolygonGraph::InsideSearch::next(int32_t& startVertex, int32_t& edge, int32
 
 bool PolygonGraph::chooseNextEdge(int32_t v, int32_t u, int32_t mask, int32_t direction,
                                   int32_t& chosen) const {
-    auto selected = [&](int32_t e) {
-        const int32_t st = edges_[e].status;
-        return st > 0 && (st & mask) != 0;
-    };
+    auto selected = [&](int32_t e) { return selectedBy(e, mask); };
     // Most vertices of a walk offer one way on: no angle to compare.
     int32_t only = -1, ways = 0;
-    for (int32_t e : vertices_[v].incident) {
+    for (int32_t e : links_[v].incident) {
         if (!selected(e)) continue;
         only = e;
         if (++ways > 1) break;
@@ -2531,11 +2515,11 @@ bool PolygonGraph::chooseNextEdge(int32_t v, int32_t u, int32_t mask, int32_t di
     }
     double best = 0.0;
     bool found = false;
-    const Point3D& pv = vertices_[v].point;
-    const Point3D& pu = vertices_[u].point;
-    for (int32_t e : vertices_[v].incident) {
+    const Point3D& pv = points_[v];
+    const Point3D& pu = points_[u];
+    for (int32_t e : links_[v].incident) {
         if (!selected(e)) continue;
-        const Point3D& pw = vertices_[otherEnd(e, v)].point;
+        const Point3D& pw = points_[otherEnd(e, v)];
         const double a = direction <= 0 ? sweepAngleDeg(pw, pv, pu) : sweepAngleDeg(pu, pv, pw);
         if (!found || a < best) {
             best = a;
@@ -2586,12 +2570,25 @@ bool PolygonGraph::traceRing(int32_t startVertex, int32_t startEdge, int32_t mas
                 result.reserve(std::max(need, PointBuffer::kStep));
             }
             Point3D* out = result.points() + base;
-            for (size_t i = 0; i < walk.size(); ++i) out[i] = vertices_[walk[i].vertex].point;
+            for (size_t i = 0; i < walk.size(); ++i) out[i] = points_[walk[i].vertex];
             result.count = need;
             return true;
         }
-        int32_t e;
-        if (chooseNextEdge(top.to, top.vertex, mask, direction, e)) {
+        // Most vertices have two edges, and the walk came in by one of them:
+        // the way on is the other one when the mask selects it (as the
+        // choice would find); the choice by angle only where both are.
+        int32_t e = -1;
+        bool onward;
+        const IncidentEdges& inc = links_[top.to].incident;
+        const bool two = inc.size() == 2;
+        const bool pick0 = two && selectedBy(inc[0], mask), pick1 = two && selectedBy(inc[1], mask);
+        if (two && !(pick0 && pick1)) {
+            onward = pick0 || pick1;
+            e = pick0 ? inc[0] : inc[1];
+        } else {
+            onward = chooseNextEdge(top.to, top.vertex, mask, direction, e);
+        }
+        if (onward) {
             walk.push_back(Position{top.to, e, otherEnd(e, top.to)});
             markWalked(e);
             continue;

@@ -85,8 +85,7 @@ public:
             inPlace_[n_++] = e;
             return;
         }
-        if (n_ == roomFor(n_)) grow(2 * n_);
-        heap_[n_++] = e;
+        pushOnHeap(e);
     }
     bool operator==(const IncidentEdges& o) const { return std::equal(begin(), end(), o.begin(), o.end()); }
 
@@ -102,6 +101,12 @@ private:
         int32_t room = 2 * kInPlace;
         while (room < n) room *= 2;
         return room;
+    }
+    // push_back past the in-place room: the rare case, kept out of line so
+    // that the common one stays small wherever it is used.
+    [[gnu::noinline]] void pushOnHeap(int32_t e) {
+        if (n_ == roomFor(n_)) grow(2 * n_);
+        heap_[n_++] = e;
     }
     // All of them on the heap, with room for cap entries.
     void grow(int32_t cap) {
@@ -137,11 +142,22 @@ private:
     int32_t n_ = 0;
 };
 
-struct GraphVertex {
-    Point3D point;
+// A vertex's edges and outline. Its place is kept in an array of its own
+// beside these: the passes that test places read nothing else, and those
+// that follow edges from vertex to vertex seldom need the place, so each
+// pass reads half the bytes it would from one record of both.
+struct GraphVertexLinks {
     // The edge indexes; the outline takes the room behind the count.
     [[no_unique_address]] IncidentEdges incident;
     int32_t outline = 0;  // outline index of the ring that created it
+};
+static_assert(sizeof(GraphVertexLinks) == 24, "the outline shares the edge list's last word");
+
+// A vertex as the graph's readers see it.
+struct GraphVertex {
+    const Point3D& point;
+    const IncidentEdges& incident;
+    int32_t outline;
 };
 
 struct GraphEdge {
@@ -288,9 +304,11 @@ public:
     };
 
     // Read access for the operations and for tests.
-    int32_t vertexCount() const { return static_cast<int32_t>(vertices_.size()); }
+    int32_t vertexCount() const { return static_cast<int32_t>(points_.size()); }
     int32_t edgeCount() const { return static_cast<int32_t>(edges_.size()); }
-    const GraphVertex& vertex(int32_t i) const { return vertices_[i]; }
+    GraphVertex vertex(int32_t i) const {
+        return GraphVertex{points_[i], links_[i].incident, links_[i].outline};
+    }
     const GraphEdge& edge(int32_t i) const { return edges_[i]; }
     const std::vector<int32_t>& outlineCounters() const { return counters_; }
     bool aborted() const { return abort_; }
@@ -331,10 +349,24 @@ private:
     // Enters one piece; pushes the remaining pieces when it splits.
     void insertPiece(const Point3D& a, const Point3D& b, int32_t outline, bool classify,
                      std::vector<Point3D>& pending);
-    int32_t addVertex(const Point3D& p, int32_t outline);
-    int32_t addEdge(int32_t start, int32_t end, int32_t firstOutline, int32_t secondOutline, int32_t status);
+    int32_t addVertex(const Point3D& p, int32_t outline) {
+        const int32_t v = vertexCount();
+        points_.emplace_back(p);
+        links_.emplace_back().outline = outline;
+        return v;
+    }
+    int32_t addEdge(int32_t start, int32_t end, int32_t firstOutline, int32_t secondOutline, int32_t status) {
+        const int32_t e = edgeCount();
+        edges_.emplace_back(GraphEdge{start, end, firstOutline, secondOutline, status});
+        statusesChanged();
+        return e;
+    }
     // Enters edge e at vertex v.
-    void attach(int32_t v, int32_t e);
+    void attach(int32_t v, int32_t e) {
+        IncidentEdges& inc = links_[v].incident;
+        inc.push_back(e);
+        if (inc.size() == 3) junctions_.push_back(v);
+    }
     // The vertices with more than two edges, by index.
     const std::vector<int32_t>& sortedJunctions();
     // Splits edge e at a new vertex at p (outline of e's start vertex).
@@ -362,13 +394,18 @@ private:
     int32_t crossingPartner(int32_t v, int32_t e) const;
     void spreadStatus(int32_t fromVertex, int32_t e);
     bool chooseNextEdge(int32_t v, int32_t u, int32_t mask, int32_t direction, int32_t& chosen) const;
+    // Edge e is still to be walked and the mask selects it.
+    bool selectedBy(int32_t e, int32_t mask) const {
+        const int32_t st = edges_[e].status;
+        return st > 0 && (st & mask) != 0;
+    }
     void buildOrder();
     // The lower end of an edge (smaller x, then smaller y), by which the
     // start-edge searches order the edges; edges whose lower end is not
     // orderable (beyond the huge value, not a number) are never picked.
     const Point3D& lowEnd(int32_t e) const {
-        const Point3D& s = vertices_[edges_[e].start].point;
-        const Point3D& t = vertices_[edges_[e].end].point;
+        const Point3D& s = points_[edges_[e].start];
+        const Point3D& t = points_[edges_[e].end];
         return (s.x < t.x || (s.x == t.x && s.y < t.y)) ? s : t;
     }
     // The edge that is first in the order among those the mask selects, by
@@ -389,7 +426,9 @@ private:
     int32_t firstRings_ = 0;          // rings entered with addFirstOutline
     bool firstRingsSnapped_ = false;  // the first polygon's vertices split its own edges
     int64_t work_ = 0;
-    std::vector<GraphVertex> vertices_;
+    // The vertices: their places, and beside them their edges and outlines.
+    std::vector<Point3D> points_;
+    std::vector<GraphVertexLinks> links_;
     std::vector<GraphEdge> edges_;
     // Every vertex that has had more than two edges, once (a vertex never
     // loses an edge).

@@ -1497,7 +1497,7 @@ void PolygonGraph::addFirstOutline(const PointBuffer& ring, bool append) {
     // Where every point gave a vertex of its own, the vertices' points are
     // the ring's.
     const bool ownVertices = vertexCount() - oldVertices == n;
-    auto pointOf = [&](int32_t i) -> const Point3D& { return ownVertices ? points[i] : vertices_[v[i]].point; };
+    auto pointOf = [&](int32_t i) -> const Point3D& { return ownVertices ? points[i] : points_[v[i]]; };
     for (int32_t i = 0; i < n; ++i) {
         attach(v[i], c + i);
         attach(v[i], i == 0 ? c + n - 1 : c + i - 1);

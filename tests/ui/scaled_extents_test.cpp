@@ -67,14 +67,18 @@ protected:
     desktop::HDC savedDC_ = nullptr;
 };
 
+void expectExtent(const Point3D& lo, const Point3D& hi, double x0, double y0, double x1, double y1) {
+    EXPECT_DOUBLE_EQ(lo.x, x0);
+    EXPECT_DOUBLE_EQ(lo.y, y0);
+    EXPECT_DOUBLE_EQ(hi.x, x1);
+    EXPECT_DOUBLE_EQ(hi.y, y1);
+}
+
 TEST_F(ScaledExtentsTest, AnEmptyDrawingIsAHundredMetreSquare) {
     Point3D lo{7, 7, 0}, hi{9, 9, 0};
     for (bool selectedOnly : {false, true}) {
         ASSERT_TRUE(getScaledExtents(0.002, lo, hi, selectedOnly));
-        EXPECT_DOUBLE_EQ(lo.x, 0.0);
-        EXPECT_DOUBLE_EQ(lo.y, 0.0);
-        EXPECT_DOUBLE_EQ(hi.x, 0.2);
-        EXPECT_DOUBLE_EQ(hi.y, 0.2);
+        expectExtent(lo, hi, 0.0, 0.0, 0.2, 0.2);
     }
 }
 
@@ -82,10 +86,7 @@ TEST_F(ScaledExtentsTest, ItemsScaleWithTheFactor) {
     insertLine({10, 20, 0}, {410, 320, 0});
     Point3D lo, hi;
     ASSERT_TRUE(getScaledExtents(0.001, lo, hi, false));
-    EXPECT_DOUBLE_EQ(lo.x, 0.01);
-    EXPECT_DOUBLE_EQ(lo.y, 0.02);
-    EXPECT_DOUBLE_EQ(hi.x, 0.41);
-    EXPECT_DOUBLE_EQ(hi.y, 0.32);
+    expectExtent(lo, hi, 0.01, 0.02, 0.41, 0.32);
 }
 
 TEST_F(ScaledExtentsTest, ATextKeepsItsSizeOnPaperAtEveryScale) {

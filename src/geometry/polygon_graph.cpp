@@ -734,11 +734,11 @@ public:
     }
 
     // For every chain of segments from `from` on, in order: calls
-    // fn(segment, other) for the segments `other` below `from` whose x
-    // range meets that of `segment` widened by the margin, in chains whose
-    // box meets its box widened so (every segment that comes within the
-    // margin of `segment` is among them), grouped by segment in ascending
-    // order. One cell walk serves a whole chain.
+    // fn(segment, other) for the segments `other` below `from` whose x and
+    // y ranges meet those of `segment` widened by the margin, in chains
+    // whose box meets its box widened so (every segment that comes within
+    // the margin of `segment` is among them), grouped by segment in
+    // ascending order. One cell walk serves a whole chain.
     template <typename Ends, typename Fn>
     void forPairsNear(int32_t from, Ends&& ends, Fn&& fn) {
         const int32_t chains = static_cast<int32_t>(chains_.first.size()) - 1;
@@ -904,10 +904,10 @@ private:
         }
     }
     // The segments of chain k whose x range meets the query's. A chain of
-    // one segment, or one with a coordinate that is not a number, gives all.
-    // With a hint (the place the last query of a nearby range found, or
-    // -1), the first segment is found by steps from there. With byY, only
-    // the segments whose y range meets the query's too.
+    // one segment, or one with a coordinate that is not a number, gives all
+    // (but for byY below). With a hint (the place the last query of a
+    // nearby range found, or -1), the first segment is found by steps from
+    // there. With byY, only the segments whose y range meets the query's too.
     template <typename Ends, typename Fn>
     void forChainSegments(int32_t k, const Box& q, Ends& ends, Fn& fn, int32_t* hint = nullptr,
                           bool byY = false) {

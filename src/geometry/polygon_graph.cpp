@@ -2375,8 +2375,7 @@ int32_t PolygonGraph::scanForStartEdge(int32_t mask) const {
     double bestY = 0.0;
     double bestPlainX = kHugeValue;  // bestX as a number, once there is a best
     for (int32_t e = 0; e < edgeCount(); ++e) {
-        const int32_t st = edges_[e].status;
-        if (!(st > 0 && (st & mask) != 0)) continue;
+        if (!selectedBy(e, mask)) continue;
         // Both ends right of the best: the lower end is too (an end that
         // is not a number gives false here and goes to the full test).
         if (best >= 0 && points_[edges_[e].start].x > bestPlainX && points_[edges_[e].end].x > bestPlainX)
@@ -2418,11 +2417,10 @@ bool PolygonGraph::findStartEdge(int32_t mask, int32_t& startVertex, int32_t& ed
     }
     while (*cursor < order_.size()) {
         const int32_t e = order_[*cursor];
-        const int32_t st = edges_[e].status;
-        if (st > 0 && (st & mask) != 0) {
+        if (selectedBy(e, mask)) {
             startVertex = edges_[e].start;
             edge = e;
-            status = st;
+            status = edges_[e].status;
             return true;
         }
         ++*cursor;
@@ -2482,7 +2480,7 @@ bool PolygonGraph::InsideSearch::next(int32_t& startVertex, int32_t& edge, int32
         }
         const int32_t e = order[cursor_];
         const GraphEdge& E = graph_.edges_[e];
-        if (E.status > 0 && (E.status & mask_) != 0) {
+        if (graph_.selectedBy(e, mask_)) {
             const Point2D m = midpoint(graph_.points_[E.start], graph_.points_[E.end]);
             const bool inBox = m.x >= minX_ - kEps && m.x <= maxX_ + kEps && m.y >= minY_ - kEps &&
                                m.y <= maxY_ + kEps;

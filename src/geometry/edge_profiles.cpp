@@ -33,15 +33,8 @@ void EdgeHeightCurve::setup(const ProfileVertex& first, const ProfileVertex& sec
 
 void EdgeHeightCurve::compute(const Point3D& a, const Point3D& b, const Point3D& normalA,
                               const Point3D& normalB) {
-    compute(a, b, NormalSlope::of(normalA), NormalSlope::of(normalB));
-}
-
-double EdgeHeightCurve::compute(const Point3D& a, const Point3D& b, const NormalSlope& normalA,
-                                const NormalSlope& normalB) {
     const Point2D from = toPoint2D(a), to = toPoint2D(b);
-    const double inverse = setLength(from, to);
-    setHeights(inverse, from, to, a.z, b.z, normalA, normalB);
-    return inverse == 0.0 ? 1.0 : inverse;
+    setHeights(setLength(from, to), from, to, a.z, b.z, NormalSlope::of(normalA), NormalSlope::of(normalB));
 }
 
 double EdgeHeightCurve::setLength(const Point2D& a, const Point2D& b) {

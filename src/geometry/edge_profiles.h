@@ -57,8 +57,6 @@ struct EdgeHeightCurve {
     void setup(const ProfileVertex& first, const ProfileVertex& second);
     // The working form: from two points and their normals.
     void compute(const Point3D& a, const Point3D& b, const Point3D& normalA, const Point3D& normalB);
-    // Returns 1 / length.
-    double compute(const Point3D& a, const Point3D& b, const NormalSlope& normalA, const NormalSlope& normalB);
     // compute in two steps, the plan before the heights: setLength sets the
     // length from the ends in plan and returns 1 / length, or 0 for ends
     // that share x and y (length 1); setHeights takes those ends again, with

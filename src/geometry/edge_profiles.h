@@ -168,8 +168,9 @@ private:
     Side side_[3];
     double crossStart_[3] = {0.0, 0.0, 0.0};  // slopes across side i at its start and end
     double crossEnd_[3] = {0.0, 0.0, 0.0};
-    double weightFactor_[3] = {0.0, 0.0, 0.0};  // the curvature factors of the blend
-    double weightPair_[3] = {0.0, 0.0, 0.0};    // per ray, the product of the other two factors
+    // Per ray, the product of the other two sides' curvature factors: its
+    // weight in the blend besides its squared distance.
+    double weightPair_[3] = {0.0, 0.0, 0.0};
     // Per vertex: twice the signed area that it spans with its side (the
     // cross product of start - vertex and end - start), and its inverse.
     // And the vertex's projection on the side as a share of the profile

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int kTriangles = 4096;  // corners and points stay in the first-level cache
+constexpr int kTriangles = 4096;  // 184 bytes of corners and a point each: 0.75 MB in all
 
 struct Case {
     ProfileVertex corner[3];

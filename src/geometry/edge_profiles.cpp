@@ -33,15 +33,8 @@ void EdgeHeightCurve::setup(const ProfileVertex& first, const ProfileVertex& sec
 
 void EdgeHeightCurve::compute(const Point3D& a, const Point3D& b, const Point3D& normalA,
                               const Point3D& normalB) {
-    compute(a, b, NormalSlope::of(normalA), NormalSlope::of(normalB));
-}
-
-double EdgeHeightCurve::compute(const Point3D& a, const Point3D& b, const NormalSlope& normalA,
-                                const NormalSlope& normalB) {
     const Point2D from = toPoint2D(a), to = toPoint2D(b);
-    const double inverse = setLength(from, to);
-    setHeights(inverse, from, to, a.z, b.z, normalA, normalB);
-    return inverse == 0.0 ? 1.0 : inverse;
+    setHeights(setLength(from, to), from, to, a.z, b.z, NormalSlope::of(normalA), NormalSlope::of(normalB));
 }
 
 double EdgeHeightCurve::setLength(const Point2D& a, const Point2D& b) {
@@ -219,16 +212,17 @@ void SurfaceTriangle::setWeightFactors() {
     const int flagged = (vertex_[0].flagBit4 ? 1 : 0) + (vertex_[1].flagBit4 ? 1 : 0) +
                         (vertex_[2].flagBit4 ? 1 : 0);
     flagged_ = flagged;
+    double factor[3];
     for (int i = 0; i < 3; ++i)
-        weightFactor_[i] = flagged == 1 && vertex_[i].flagBit4 ? 0.0 : side_[i].curve.curvatureBound;
-    for (int i = 0; i < 3; ++i) weightPair_[i] = weightFactor_[(i + 1) % 3] * weightFactor_[(i + 2) % 3];
+        factor[i] = flagged == 1 && vertex_[i].flagBit4 ? 0.0 : side_[i].curve.curvatureBound;
+    for (int i = 0; i < 3; ++i) weightPair_[i] = factor[(i + 1) % 3] * factor[(i + 2) % 3];
     plain_ = flagged == 0 && side_[0].curve.length != 0.0 && side_[1].curve.length != 0.0 &&
              side_[2].curve.length != 0.0;
 }
 
 // The ray from vertex i through (x, y) meets the line of side i at
 // q = v + lambda (p - v), lambda = cross(start - v, e) / cross(p - v, e) for
-// the side's direction e; the second cross product is rays_[i].across, so
+// the side's direction e; the first cross product is rays_[i].across, so
 // (x, y) lies at t = 1 / lambda = cross(p - v, e) * rays_[i].inverse of the
 // way from the vertex to q. The cubic along the ray is then written in
 // heights (its length times each coefficient), which needs no distance but

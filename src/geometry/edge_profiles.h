@@ -57,8 +57,6 @@ struct EdgeHeightCurve {
     void setup(const ProfileVertex& first, const ProfileVertex& second);
     // The working form: from two points and their normals.
     void compute(const Point3D& a, const Point3D& b, const Point3D& normalA, const Point3D& normalB);
-    // Returns 1 / length.
-    double compute(const Point3D& a, const Point3D& b, const NormalSlope& normalA, const NormalSlope& normalB);
     // compute in two steps, the plan before the heights: setLength sets the
     // length from the ends in plan and returns 1 / length, or 0 for ends
     // that share x and y (length 1); setHeights takes those ends again, with
@@ -170,8 +168,9 @@ private:
     Side side_[3];
     double crossStart_[3] = {0.0, 0.0, 0.0};  // slopes across side i at its start and end
     double crossEnd_[3] = {0.0, 0.0, 0.0};
-    double weightFactor_[3] = {0.0, 0.0, 0.0};  // the curvature factors of the blend
-    double weightPair_[3] = {0.0, 0.0, 0.0};    // per ray, the product of the other two factors
+    // Per ray, the product of the other two sides' curvature factors: its
+    // weight in the blend besides its squared distance.
+    double weightPair_[3] = {0.0, 0.0, 0.0};
     // Per vertex: twice the signed area that it spans with its side (the
     // cross product of start - vertex and end - start), and its inverse.
     // And the vertex's projection on the side as a share of the profile

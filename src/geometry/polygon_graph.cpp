@@ -1026,32 +1026,8 @@ public:
     // Sorts entries by cell (two digits of kCellBits bits), keeping the
     // order of entries in one cell.
     void sortEntries(std::vector<Entry>& entries) {
-        constexpr uint32_t kDigits = 1u << kCellBits;
-        constexpr uint32_t kMask = kDigits - 1;
-        const size_t n = entries.size();
-        if (n < 2) return;
-        // The spare only grows, and is never filled for nothing.
-        if (sortSpare_.size() < n) sortSpare_.resize(n);
-        counts_.assign(2 * kDigits, 0);
-        uint32_t* low = counts_.data();
-        uint32_t* high = low + kDigits;
-        for (const Entry& e : entries) {
-            ++low[e.cell() & kMask];
-            ++high[(e.cell() >> kCellBits) & kMask];
-        }
-        auto startsOf = [&](uint32_t* c) {
-            uint32_t sum = 0;
-            for (uint32_t d = 0; d < kDigits; ++d) {
-                const uint32_t here = c[d];
-                c[d] = sum;
-                sum += here;
-            }
-        };
-        startsOf(low);
-        startsOf(high);
-        Entry* spare = sortSpare_.data();
-        for (const Entry& e : entries) spare[low[e.cell() & kMask]++] = e;
-        for (size_t i = 0; i < n; ++i) entries[high[(spare[i].cell() >> kCellBits) & kMask]++] = spare[i];
+        stableRadixSort<kCellBits, 2 * kCellBits>(entries, sortSpare_, counts_,
+                                                  [](const Entry& e) { return e.cell(); });
     }
 
     // The entries of all vertices, as runs sorted by cell (then index), each

@@ -25,16 +25,17 @@ inline double fromOrderedBits(std::uint64_t k) {
     return v;
 }
 
-// Sorts items by keyOf(item) (a 64-bit key), keeping the order of items with
-// equal keys, DigitBits bits a pass; a digit that every key shares costs one
-// counting pass and no move. `spare` and `counts` are working storage.
-template <int DigitBits, typename Item, typename KeyOf>
+// Sorts items by keyOf(item) (a 64-bit key, of which only the low KeyBits
+// bits may be set), keeping the order of items with equal keys, DigitBits
+// bits a pass; a digit that every key shares costs one counting pass and no
+// move. `spare` and `counts` are working storage.
+template <int DigitBits, int KeyBits = 64, typename Item, typename KeyOf>
 void stableRadixSort(std::vector<Item>& items, std::vector<Item>& spare, std::vector<std::uint32_t>& counts,
                      KeyOf keyOf) {
     constexpr std::uint64_t kMask = (std::uint64_t{1} << DigitBits) - 1;
     if (items.size() < 2) return;
     spare.resize(items.size());
-    for (int shift = 0; shift < 64; shift += DigitBits) {
+    for (int shift = 0; shift < KeyBits; shift += DigitBits) {
         counts.assign(std::size_t{1} << DigitBits, 0u);
         for (const Item& item : items) ++counts[(keyOf(item) >> shift) & kMask];
         if (counts[(keyOf(items[0]) >> shift) & kMask] == items.size()) continue;

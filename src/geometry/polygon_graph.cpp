@@ -967,12 +967,15 @@ private:
 // against the graph's vertices at once: the cells are no smaller than the
 // tolerance, so two points that coincide lie in the same cell or in
 // neighbouring ones, and a ring's points lie a few to a cell. The vertices
-// are kept as one array sorted by cell (then by index), which each batch of
-// points extends by a merge.
+// are kept as a few runs sorted by cell (then by index): each batch of
+// points adds its new vertices as a run, and runs are merged before a large
+// batch and whenever there would be more than kMostRuns.
 class VertexCells {
 public:
     // Cells per axis: a cell and the side bits fit in 32 bits.
     static constexpr int32_t kCellBits = 14;
+    // The runs there may be after cover.
+    static constexpr size_t kMostRuns = 8;
     struct Entry {
         // The cell (column << kCellBits | row) << 4, with the neighbouring
         // cells a coinciding point may lie in as bits 1, 2 (column - 1,
@@ -1051,7 +1054,6 @@ public:
             addRun(fresh);
             covered_ = n;
         }
-        constexpr size_t kMostRuns = 8;
         while (runs_.size() > 1 && (runs_.size() > kMostRuns || batch * 4 >= runs_.back().size()))
             mergeLastRuns();
     }
@@ -1392,7 +1394,7 @@ void PolygonGraph::findOrAddVertices(int32_t count, Point&& point, OutlineOf&& o
     auto meetNew = [&](int32_t i, const Entry& o) {
         if (o.id < i && coincide(point(o.id), point(i))) pairs.emplace_back(i, o.id);
     };
-    size_t cursor[16] = {};  // per run, for the cells in ascending order
+    size_t cursor[VertexCells::kMostRuns] = {};  // per run, for the cells in ascending order
     constexpr size_t kCrowded = 8;
     ScratchArray<int32_t> crowdArray;
     std::vector<int32_t>& crowd = crowdArray.v;

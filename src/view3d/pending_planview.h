@@ -18,3 +18,13 @@ void computeViewExtents(int mode);
 // Placeholder for is3DViewValid: above 0 while the off-screen 3D image holds
 // a finished picture. Returns 0 (no image is ever rendered yet).
 int is3DViewValid();
+
+// Placeholder for blit3DImage: repaints the background of the rendered 3D
+// images through their masks and marks them valid again. Returns false (no
+// image exists yet).
+bool blit3DImage();
+
+// Placeholder for draw3DMeshView: draws the wire-frame preview of a 3D view
+// that is being turned into the current drawing target. Returns 0 (nothing
+// drawn).
+int draw3DMeshView();

@@ -8,3 +8,6 @@ void addFeatureToCells(int, int, void*, double, double) {}
 
 // Placeholder: no cell index yet.
 void removeFeatureFromCells(int, int) {}
+
+// Placeholder: no cell index yet.
+void rebuildGridIndex(int) {}

@@ -18,3 +18,7 @@ void addFeatureToCells(int kind, int idOrIndex, void* cellArgument, double progr
 // Removes the feature's entries from every cell its box touches.
 // Placeholder: does nothing.
 void removeFeatureFromCells(int kind, int idOrIndex);
+
+// Rebuilds the site boundary's cell grid from the current site boundary.
+// Placeholder: does nothing.
+void rebuildGridIndex(int value);

@@ -5,8 +5,6 @@
 
 #include "geometry/records.h"
 
-DDynArray<EdgePairEntry> edgePairCache;
-
 namespace {
 
 constexpr double kOnLineTolerance = 1e-8;

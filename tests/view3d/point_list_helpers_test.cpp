@@ -123,17 +123,4 @@ TEST(PointListAssignTest, ANestedCopySharesNoHandleWithItsSource) {
     EXPECT_EQ(target.ring(0)[0].x, 1.0);
 }
 
-TEST(EdgePairCacheTest, PairsAreFoundByTheirTwoReferences) {
-    edgePairCache.setLimit(100, 50);
-    edgePairCache.setCount(0);
-    ASSERT_TRUE(edgePairCache.append({1048576, 2097152, 1}));
-    ASSERT_TRUE(edgePairCache.append({1048576, 3145728, 0}));
-    EXPECT_EQ(edgePairCache.find({1048576, 3145728, 1}), 1);
-    EXPECT_EQ(edgePairCache.find({1048576, 2097152, 0}), 0);
-    EXPECT_EQ(edgePairCache.find({2097152, 1048576, 1}), -1);
-    edgePairCache.release();
-    edgePairCache.setCount(0);
-    EXPECT_EQ(edgePairCache.find({1048576, 2097152, 1}), -1);
-}
-
 }  // namespace

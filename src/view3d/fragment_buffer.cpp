@@ -18,8 +18,10 @@ bool isOpaqueTop(std::int32_t featureRef) {
     return featureIndexOf(featureRef) < renderState.features.firstOwnFeature;
 }
 
-// A depth in the int32 range the buffers keep.
+// A depth in the int32 range the buffers keep; an undefined one (a vertex
+// beyond the double range) lies behind everything.
 std::int32_t clampDepth(double depth) {
+    if (std::isnan(depth)) return kMaxPixelDepth;
     return static_cast<std::int32_t>(
         std::clamp(depth, -static_cast<double>(kMaxPixelDepth), static_cast<double>(kMaxPixelDepth)));
 }
@@ -73,6 +75,23 @@ bool projectTriangle(const Point3D vertices[3], const double lightFactors[3], Pr
     if (std::floor(v[0].p.x) >= width && std::floor(v[1].p.x) >= width && std::floor(v[2].p.x) >= width)
         return false;
     if (std::ceil(v[0].p.x) < 0.0 && std::ceil(v[1].p.x) < 0.0 && std::ceil(v[2].p.x) < 0.0) return false;
+    return true;
+}
+
+// A projected triangle ready for scanning: its sorted pixel corners and the
+// gradients of depth, light factor and world z over them.
+struct TriangleScan {
+    PixelPoint p[3];
+    PlaneGradient depth, light, height;
+};
+
+bool setUpTriangle(const Point3D vertices[3], const double lightFactors[3], TriangleScan& t) {
+    ProjectedVertex v[3];
+    if (!projectTriangle(vertices, lightFactors, v)) return false;
+    for (int k = 0; k < 3; ++k) t.p[k] = v[k].p;
+    t.depth = gradientOf(t.p, v[0].p.depth, v[1].p.depth, v[2].p.depth);
+    t.light = gradientOf(t.p, v[0].light, v[1].light, v[2].light);
+    t.height = gradientOf(t.p, v[0].z, v[1].z, v[2].z);
     return true;
 }
 
@@ -188,14 +207,13 @@ int lightIntensity(double d) {
 
 void rasterizeTriangle(const Point3D vertices[3], const double lightFactors[3], std::int32_t featureRef,
                        FragmentMode mode, int sign) {
-    ProjectedVertex v[3];
-    if (!projectTriangle(vertices, lightFactors, v)) return;
-    const PixelPoint p[3] = {v[0].p, v[1].p, v[2].p};
-    PlaneGradient depth = gradientOf(p, p[0].depth, p[1].depth, p[2].depth);
-    PlaneGradient factor = gradientOf(p, v[0].light, v[1].light, v[2].light);
-    scanTriangle(p, [&](int row, int first, int last) {
-        double z = depth.at(first, row, p[0]);
-        double d = factor.at(first, row, p[0]);
+    TriangleScan t;
+    if (!setUpTriangle(vertices, lightFactors, t)) return;
+    const PlaneGradient& depth = t.depth;
+    const PlaneGradient& factor = t.light;
+    scanTriangle(t.p, [&](int row, int first, int last) {
+        double z = depth.at(first, row, t.p[0]);
+        double d = factor.at(first, row, t.p[0]);
         int pixel = pixelIndexOf(first, row);
         for (int x = first; x <= last; ++x, ++pixel, z += depth.dx, d += factor.dx) {
             std::int32_t signedDepth = z < 1.0 ? sign : sign * clampDepth(z + 0.5);
@@ -216,12 +234,12 @@ void rasterizeTriangle(const Point3D vertices[3], const double lightFactors[3], 
 
 void rasterizeSurfaceTriangle(const Point3D vertices[3], const double lightFactors[3], std::int32_t featureRef,
                               int group, SurfaceMode mode) {
-    ProjectedVertex v[3];
-    if (!projectTriangle(vertices, lightFactors, v)) return;
-    const PixelPoint p[3] = {v[0].p, v[1].p, v[2].p};
-    PlaneGradient depth = gradientOf(p, p[0].depth, p[1].depth, p[2].depth);
-    PlaneGradient factor = gradientOf(p, v[0].light, v[1].light, v[2].light);
-    PlaneGradient height = gradientOf(p, v[0].z, v[1].z, v[2].z);
+    TriangleScan t;
+    if (!setUpTriangle(vertices, lightFactors, t)) return;
+    const PlaneGradient& depth = t.depth;
+    const PlaneGradient& factor = t.light;
+    const PlaneGradient& height = t.height;
+    const PixelPoint* p = t.p;
     const std::uint8_t* ramp = featureRampEntry(featureIndexOf(featureRef), 0);
     RenderState& s = renderState;
     PixelRecord* records = band().pixels();
@@ -252,9 +270,9 @@ void rasterizeSurfaceTriangle(const Point3D vertices[3], const double lightFacto
 
 void eraseFeatureInTriangle(const Point3D vertices[3], int feature) {
     const double noLight[3] = {0.0, 0.0, 0.0};
-    ProjectedVertex v[3];
-    if (!projectTriangle(vertices, noLight, v)) return;
-    const PixelPoint p[3] = {v[0].p, v[1].p, v[2].p};
+    TriangleScan t;
+    if (!setUpTriangle(vertices, noLight, t)) return;
+    const PixelPoint* p = t.p;
     std::int32_t* heads = band().heads();
     FragmentStore& store = band().store;
     scanTriangle(p, [&](int row, int first, int last) {

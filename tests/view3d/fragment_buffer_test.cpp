@@ -2,28 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <set>
 #include <utility>
 #include <vector>
 
 #include "database/document_record.h"
 #include "database/document_tables.h"
+#include "support/plane_sink.h"
 #include "view3d/render_state.h"
 #include "view3d/view_buffers.h"
 
 namespace {
-
-// A sink that only carries the plane-to-pixel mapping.
-class PlaneSink : public RenderSink {
-public:
-    bool isReady() override { return true; }
-    bool getSize(int& width, int& height) override {
-        width = height = 0;
-        return false;
-    }
-    bool wantsBand(int, int) override { return true; }
-    bool takeBand(DibBitmap*, const desktop::Rect*) override { return true; }
-};
 
 // A band in which world (x, y, z) lands at pixel (x, y) with depth z.
 class FragmentBufferTest : public ::testing::Test {
@@ -163,6 +153,20 @@ TEST_F(FragmentBufferTest, DepthAndLightAreInterpolatedOverTheTriangle) {
     // Depth 0.4 is stored as the bare sign.
     EXPECT_EQ(store.at(renderState.band.heads()[pixel(0, 10)]).depth, -1);
     EXPECT_EQ(store.at(renderState.band.heads()[pixel(0, 10)]).intensity, 150);
+}
+
+TEST_F(FragmentBufferTest, DepthsBeyondTheDoubleRangeStayInTheBuffer) {
+    addFeatures(1);
+    const Point3D tri[3] = {{0, 0, 1e308}, {8, 0, -1e308}, {0, 8, 1e308}};
+    rasterizeTriangle(tri, noLight_, 0, FragmentMode::ZInsert, 1);
+    rasterizeSurfaceTriangle(tri, noLight_, 0, 1, SurfaceMode::PlainZ);
+    for (int x = 0; x < 8; ++x) {
+        for (const auto& [depth, ref] : listOf(x, 0)) {
+            EXPECT_LE(std::abs(depth), kMaxPixelDepth);
+            EXPECT_EQ(ref, 0);
+        }
+        EXPECT_LE(std::abs(renderState.band.pixels()[pixel(x, 0)].depth), kEmptyPixelWord);
+    }
 }
 
 TEST(LightIntensityTest, FactorsMapOntoTheRamp) {

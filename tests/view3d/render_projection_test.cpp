@@ -12,23 +12,12 @@
 #include "database/vertex_lists.h"
 #include "planview/view_transform.h"
 #include "support/site_grid.h"
+#include "support/plane_sink.h"
 #include "view3d/render_state.h"
 
 namespace {
 
 constexpr double kPi = 3.14159265359;
-
-class PlaneSink : public RenderSink {
-public:
-    bool isReady() override { return true; }
-    bool getSize(int& width, int& height) override {
-        width = 640;
-        height = 480;
-        return true;
-    }
-    bool wantsBand(int, int) override { return true; }
-    bool takeBand(DibBitmap*, const desktop::Rect*) override { return true; }
-};
 
 // The rotation that turns by the azimuth about z, then the tilt about x.
 void setRotation(DocumentRecord& doc, double tiltDegrees, double azimuthDegrees) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "database/item_records.h"
 #include "support/site_grid.h"
 #include "view3d/render_state.h"
+#include "view3d/view_buffers.h"
 
 namespace {
 
@@ -56,6 +58,22 @@ TEST(ShadeRampTest, HalvesChangeMonotonically) {
             for (int c = 0; c < 3; ++c) EXPECT_LE(ramp[(e - 1) * 3 + c], ramp[e * 3 + c]) << e;
         }
     }
+}
+
+TEST(ShadeRampTest, PaletteColoursAreReadForTheirRamp) {
+    std::uint8_t fromIndex[kShadeRampBytes], fromColour[kShadeRampBytes];
+    std::uint8_t rgb[3] = {0, 0, 0};
+    lookupPaletteRGB(2, rgb[0], rgb[1], rgb[2]);
+    buildShadeRamp(2, fromIndex);
+    fillShadeRamp(rgb, fromColour);
+    EXPECT_TRUE(std::equal(fromIndex, fromIndex + kShadeRampBytes, fromColour));
+    // An index outside the palette leaves the colour unread: black's ramp.
+    const std::uint8_t black[3] = {0, 0, 0};
+    fillShadeRamp(black, fromColour);
+    buildShadeRamp(256, fromIndex);
+    EXPECT_TRUE(std::equal(fromIndex, fromIndex + kShadeRampBytes, fromColour));
+    buildShadeRamp(-1, fromIndex);
+    EXPECT_EQ(entryOf(fromIndex, 299), (Rgb{76, 76, 76}));
 }
 
 TEST(ShadeRampTest, DarkColoursAreBroughtToMidLightness) {

@@ -33,6 +33,7 @@
 #include "planview/view_transform.h"
 #include "plateaus/plateau_table.h"
 #include "tools/tool_input_state.h"
+#include "view3d/view_buffers.h"
 
 class TerrainModel;
 class FeatureGeometrySet;
@@ -324,6 +325,12 @@ struct DocumentRecord {
     // byte that tells the 3D views the site features changed.
     PlateauTable plateauTable;
     std::uint8_t featuresChanged = 0;
+    // Draw the block models in the shaded 3D views. The document file has no
+    // byte for it, so every document shows them.
+    std::uint8_t show3DBlockModels = 1;
+    // The 3D model colour (palette index): the terrain of the shaded view and
+    // the lines of the mesh and contour images and of the turning preview.
+    std::int32_t meshColour = 3;
 
     // The document's layers and line styles (freed with freeLayers and
     // freeLineStyles when the document closes).
@@ -344,6 +351,9 @@ struct DocumentRecord {
     DrawingGrid grid;
     bool gridReady = false;
     DocumentViewBitmaps viewBitmaps;
+    // The images of the raster 3D views, their background masks and the
+    // valid flag (create3DViewBuffers, release3DViewBuffers).
+    View3DBuffers view3D;
     RasterTemplateState rasterTemplate;
     // Set to have Build Surface take the local build even while the feature
     // geometry set is empty.

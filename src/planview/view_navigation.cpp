@@ -17,6 +17,7 @@
 #include "tools/pending_view_change.h"
 #include "planview/view_switching.h"
 #include "view3d/pending_planview.h"
+#include "view3d/view_buffers.h"
 #include "view3d/view_projection.h"
 
 PendingZoomRect pendingZoomRect;
@@ -101,7 +102,7 @@ void redrawAfterViewChange() {
     if (currentDocument->viewKind == kPlanView)
         refreshPlanTiles();
     else
-        set3DViewValid(false);
+        set3DViewValid(kView3DInvalid);
     redrawActiveView(1);
 }
 

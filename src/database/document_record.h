@@ -32,6 +32,7 @@
 #include "planview/view_transform.h"
 #include "plateaus/plateau_table.h"
 #include "tools/tool_input_state.h"
+#include "view3d/boundary_grid.h"
 
 class TerrainModel;
 class FeatureGeometrySet;
@@ -304,6 +305,9 @@ struct DocumentRecord {
     // byte that tells the 3D views the site features changed.
     PlateauTable plateauTable;
     std::uint8_t featuresChanged = 0;
+    // The cells of the site boundary's second grid that the 3D views' rotation
+    // preview draws from (created with the document, released at its close).
+    GridIndex boundaryCells;
 
     // The document's layers and line styles (freed with freeLayers and
     // freeLineStyles when the document closes).

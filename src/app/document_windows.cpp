@@ -31,6 +31,8 @@
 #include "planview/active_view.h"
 #include "planview/view_navigation.h"
 #include "ui/property_bar.h"
+#include "view3d/boundary_grid.h"
+#include "view3d/point_readout.h"
 
 namespace dt = desktop;
 
@@ -69,6 +71,7 @@ void newDocument(OpenDocument* doc) {
     ++openDocumentCount;
     currentDocument = doc->record.get();
     initDocumentDatabase();
+    createGridIndex();
     // Items draw through the document's layers and line styles.
     createDefaultLayers();
     createDefaultLineStyles();
@@ -93,6 +96,7 @@ void newDocument(OpenDocument* doc) {
 // document commands grey when the last one closes.
 void closeDocument(OpenDocument* doc) {
     currentDocument = doc->record.get();
+    releaseGridIndex();
     releaseDocumentDatabase();
     currentDocument = nullptr;
     if (--openDocumentCount <= 0) {
@@ -213,9 +217,11 @@ void mouseMoved(dt::HWND window, OpenDocument* doc, dt::Point p) {
     const bool inView = p.x < c.right - kBarStrip && p.y < c.bottom - kBarStrip;
     if (!commandRunning) {
         if (!inView) {
+            hidePointReadout3D();
             if (!cursorOverBars || cursorLeftView) dt::SetCursor(dt::LoadCursor(400));
             cursorOverBars = true;
         } else if (cursorOverBars) {
+            setViewCursor(chooseViewCursor());
             cursorOverBars = false;
         }
     }
@@ -240,6 +246,8 @@ void paintDocument(dt::HWND window, OpenDocument* doc) {
         DocumentRecord* savedDocument = currentDocument;
         activeDocumentWindow = window;
         currentDocument = doc->record.get();
+        // The repaint covers the box; its saved background would be stale.
+        if (savedActive == window) hidePointReadout3D();
         if (!doc->pendingTextLayout && doc->record->viewKind == kPlanViewKind) {
             // The painted window is drawn on for the duration; the window
             // drawn on before becomes the target again.
@@ -300,6 +308,7 @@ dt::LRESULT DocumentWndProc(dt::HWND window, dt::UINT message, dt::WPARAM wParam
         forwardViewScroll(1, wParam);
         break;
     case dt::WM_NCMOUSEMOVE:
+        hidePointReadout3D();
         cursorOverBars = true;
         break;
     case dt::WM_MOUSEMOVE:

@@ -8,6 +8,8 @@
 
 #include "database/document_record.h"
 #include "database/site_boundary.h"
+#include "plateaus/plateau_fixture.h"
+#include "support/site_grid.h"
 
 namespace {
 
@@ -308,6 +310,67 @@ TEST_F(BoundaryGridTest, ANodeOnACrossedSideIsCoincident) {
         if (e.segment == 1) nodeMarked = e.coincident == 1;
     }
     EXPECT_TRUE(nodeMarked);
+    gridCellRelease(c);
+}
+
+}  // namespace
+
+namespace {
+
+// A plateau square 1..3 at level 5 on a 0..4 site whose height grid has
+// 3 x 3 nodes (cells of 2 x 2): cell (0, 0) holds the plateau's corner (1, 1)
+// and its sides y = 2 and x = 2 cross the plateau's outline.
+class PlateauCellTest : public PlateauTableTest {
+protected:
+    void SetUp() override {
+        PlateauTableTest::SetUp();
+        std::vector<double> framed(5 * 5);
+        for (int i = -1; i <= 3; ++i)
+            for (int j = -1; j <= 3; ++j) framed[(i + 1) * 5 + (j + 1)] = 1.0 + i + 0.5 * j;
+        installSiteBoundary(doc_, 3, 3, 0.0, 0.0, 4.0, 4.0, 0.0, 10.0, framed);
+        addPlateau(rect(1, 1, 3, 3), 5.0);
+        rebuildPlateauTable();
+        ASSERT_EQ(plateauRecordCount(), 1);
+    }
+};
+
+TEST_F(PlateauCellTest, PlateauCrossingsAndNodesOfACollectedCell) {
+    constexpr int kPlateauGroup = 8;
+    GridCell c;
+    gridCellInit(c);
+    Point3D corners[4];
+    collectCellEntries(c, 0, 0, corners);
+    EXPECT_EQ(corners[2].z, 5.0);  // the corner (2, 2) lies on the plateau
+    EXPECT_EQ(corners[0].z, 1.0);  // the others keep the grid's height
+    ASSERT_EQ(gridCellCrossingCount(kPlateauGroup, c), 2);
+    for (int k = 0; k < 2; ++k) {
+        CellEntry e;
+        gridCellGetEntry(kPlateauGroup, CellPart::Crossing, k, c, e);
+        EXPECT_EQ(e.item, 0);
+        EXPECT_EQ(e.section, -1);
+        EXPECT_EQ(e.extra, -1);
+        EXPECT_EQ(e.lowerLevel, 5.0);
+        EXPECT_EQ(e.upperLevel, kNoUpperLevel);
+        if (e.side == kSideTop) {  // (0, 2) to (2, 2), crossed at x = 1
+            EXPECT_DOUBLE_EQ(e.point.x, 1.0);
+            EXPECT_DOUBLE_EQ(e.point.z, (corners[1].z + corners[2].z) / 2);
+        } else {
+            EXPECT_EQ(e.side, kSideRight);  // (2, 2) to (2, 0), crossed at y = 1
+            EXPECT_DOUBLE_EQ(e.point.y, 1.0);
+            EXPECT_DOUBLE_EQ(e.point.z, (corners[2].z + corners[3].z) / 2);
+        }
+    }
+    ASSERT_EQ(gridCellNodeCount(kPlateauGroup, c), 1);
+    CellEntry n;
+    gridCellGetEntry(kPlateauGroup, CellPart::Node, 0, c, n);
+    EXPECT_EQ(n.point.x, 1.0);
+    EXPECT_EQ(n.point.y, 1.0);
+    EXPECT_EQ(n.point.z, 5.0);  // the level of the plateau outline
+    EXPECT_EQ(n.lowerLevel, 5.0);
+    EXPECT_EQ(n.upperLevel, 5.0);
+    EXPECT_EQ(n.side, kNodeSide);
+    EXPECT_EQ(n.neighbour, kNodeNeighbour);
+    EXPECT_EQ(n.section, -1);
     gridCellRelease(c);
 }
 

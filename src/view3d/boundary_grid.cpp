@@ -299,6 +299,14 @@ void gridIndexCopyBoundaryCell(GridCell& out, int column, int row) {
             continue;
         }
         const int n = from.crossingCount + from.nodeCount;
+        to.crossingCount = 0;
+        to.nodeCount = 0;
+        // Most cells hold nothing: their source list is not touched at all,
+        // which keeps a walk over every cell of a large grid fast.
+        if (n == 0) {
+            if (getHandleSize(to.entries) != 0) setHandleSize(to.entries, 0);
+            continue;
+        }
         if (!sizeHandleArray<CellEntry>(to.entries, n)) return;
         const int have = std::min(n, static_cast<int>(getHandleSize(from.entries) / sizeof(CellEntry)));
         if (have > 0)

@@ -1,5 +1,6 @@
 #include "view3d/grid_cells.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -32,10 +33,25 @@ int partCount(const CellEntryList& list, CellPart part) {
     return part == CellPart::Crossing ? list.crossingCount : list.nodeCount;
 }
 
-// The entry at `index` of the part, or null outside the part.
+// Entries the list's Handle has room for.  A cell copied from the boundary
+// grid carries the counts of lists whose entries were not copied, so the
+// counts alone do not tell what can be read.
+int storedEntries(const CellEntryList& list) {
+    return static_cast<int>(getHandleSize(list.entries) / static_cast<int>(sizeof(CellEntry)));
+}
+
+// Entries of the part that can be read: its count, less any beyond the
+// entries stored.
+int readableCount(const CellEntryList& list, CellPart part) {
+    return std::clamp(storedEntries(list) - partStart(list, part), 0, partCount(list, part));
+}
+
+// The entry at `index` of the part, or null outside the part (or beyond the
+// entries stored).
 CellEntry* partEntry(const CellEntryList& list, CellPart part, int index) {
     if (index < 0 || index >= partCount(list, part)) return nullptr;
-    return entries(list) + partStart(list, part) + index;
+    const int at = partStart(list, part) + index;
+    return at < storedEntries(list) ? entries(list) + at : nullptr;
 }
 
 void setEntryCapacity(CellEntryList& list, int count) {
@@ -54,7 +70,7 @@ double planDistance(const Point3D& a, const Point3D& b) { return std::hypot(a.x 
 // A crossing duplicates another of the same item and segment at the same
 // plan point; a node one of the same item and section.
 bool isDuplicate(const CellEntryList& list, CellPart part, const CellEntry& entry) {
-    for (int i = 0; i < partCount(list, part); ++i) {
+    for (int i = 0; i < readableCount(list, part); ++i) {
         const CellEntry& e = *partEntry(list, part, i);
         if (e.item != entry.item || planDistance(e.point, entry.point) > kSamePointTolerance) continue;
         if (part == CellPart::Crossing ? e.segment == entry.segment : e.section == entry.section) return true;
@@ -66,7 +82,7 @@ int countOf(int kind, CellPart part, std::int32_t key, const GridCell& cell) {
     const CellEntryList* list = listOf(kind, cell);
     if (!list) return 0;
     int n = 0;
-    for (int i = 0; i < partCount(*list, part); ++i)
+    for (int i = 0; i < readableCount(*list, part); ++i)
         if (partEntry(*list, part, i)->item == key) ++n;
     return n;
 }
@@ -150,7 +166,7 @@ void gridCellFindEntryOf(int kind, CellPart part, std::int32_t key, int n, const
                          CellEntry& out) {
     const CellEntryList* list = listOf(kind, cell);
     if (list) {
-        for (int i = 0; i < partCount(*list, part); ++i) {
+        for (int i = 0; i < readableCount(*list, part); ++i) {
             const CellEntry& e = *partEntry(*list, part, i);
             if (e.item == key && n-- == 0) {
                 out = e;
@@ -189,7 +205,7 @@ void gridCellRemoveEntry(int kind, CellPart part, int index, GridCell& cell) {
     CellEntryList* list = listOf(kind, cell);
     if (!list || !partEntry(*list, part, index)) return;
     const int at = partStart(*list, part) + index;
-    const int total = entryCount(*list);
+    const int total = std::min(entryCount(*list), storedEntries(*list));
     if (part == CellPart::Crossing)
         --list->crossingCount;
     else
@@ -202,9 +218,9 @@ void gridCellMarkCoincident(GridCell& cell) {
     static constexpr int kOrder[] = {3, 26, 24, 25, 22, 23, 8};
     for (int kind : kOrder) {
         CellEntryList& list = *listOf(kind, cell);
-        for (int n = 0; n < list.nodeCount; ++n) {
+        for (int n = 0; n < readableCount(list, CellPart::Node); ++n) {
             CellEntry& node = *partEntry(list, CellPart::Node, n);
-            for (int c = 0; c < list.crossingCount; ++c) {
+            for (int c = 0; c < readableCount(list, CellPart::Crossing); ++c) {
                 CellEntry& crossing = *partEntry(list, CellPart::Crossing, c);
                 if (crossing.item != node.item) continue;
                 if (planDistance(crossing.point, node.point) >= kSamePointTolerance) continue;

@@ -199,3 +199,36 @@ TEST_F(GridCellTest, CoincidentCrossingTakesTheNodesPoint) {
 }
 
 }  // namespace
+
+namespace {
+
+// A copied boundary cell carries the counts of lists whose entries it does
+// not hold: reading them gives nothing rather than bytes past the Handle.
+TEST(GridCellCountsWithoutEntriesTest, ReadAsEmpty) {
+    GridCell cell;
+    gridCellInit(cell);
+    CellEntryList& roads = cell.lists[6];
+    ASSERT_EQ(kGridCellKinds[6], 22);
+    roads.crossingCount = 3;
+    roads.nodeCount = 2;
+    CellEntry out;
+    gridCellGetEntry(22, CellPart::Crossing, 1, cell, out);
+    EXPECT_EQ(out.item, -1);
+    EXPECT_EQ(gridCellCountCrossingsOf(22, 0, cell), 0);
+    gridCellFindEntryOf(22, CellPart::Node, 0, 0, cell, out);
+    EXPECT_EQ(out.item, -1);
+    gridCellMarkCoincident(cell);
+    gridCellRemoveEntry(22, CellPart::Crossing, 0, cell);
+    EXPECT_EQ(gridCellCrossingCount(22, cell), 3);  // nothing stored to remove
+    // An insertion grows the Handle to the counts plus the new entry.
+    CellEntry e;
+    e.item = 4;
+    gridCellAddEntry(22, CellPart::Node, cell, e);
+    EXPECT_EQ(gridCellNodeCount(22, cell), 3);
+    EXPECT_EQ(getHandleSize(roads.entries), 6 * static_cast<int>(sizeof(CellEntry)));
+    gridCellFindEntryOf(22, CellPart::Node, 4, 0, cell, out);
+    EXPECT_EQ(out.item, 4);
+    gridCellRelease(cell);
+}
+
+}  // namespace

@@ -34,6 +34,8 @@
 #include "planview/view_switching.h"
 #include "ui/property_bar.h"
 #include "view3d/view_buffers.h"
+#include "view3d/boundary_grid.h"
+#include "view3d/point_readout.h"
 
 namespace dt = desktop;
 
@@ -74,6 +76,7 @@ void newDocument(OpenDocument* doc) {
     currentDocument = doc->record.get();
     initDocumentDatabase();
     create3DViewBuffers(currentDocument);
+    createGridIndex();
     // Items draw through the document's layers and line styles.
     createDefaultLayers();
     createDefaultLineStyles();
@@ -98,6 +101,7 @@ void newDocument(OpenDocument* doc) {
 // document commands grey when the last one closes.
 void closeDocument(OpenDocument* doc) {
     currentDocument = doc->record.get();
+    releaseGridIndex();
     releaseDocumentDatabase();
     release3DViewBuffers(currentDocument);
     currentDocument = nullptr;
@@ -220,9 +224,11 @@ void mouseMoved(dt::HWND window, OpenDocument* doc, dt::Point p) {
     const bool inView = p.x < c.right - kBarStrip && p.y < c.bottom - kBarStrip;
     if (!commandRunning) {
         if (!inView) {
+            hidePointReadout3D();
             if (!cursorOverBars || cursorLeftView) dt::SetCursor(dt::LoadCursor(400));
             cursorOverBars = true;
         } else if (cursorOverBars) {
+            setViewCursor(chooseViewCursor());
             cursorOverBars = false;
         }
     }
@@ -260,6 +266,8 @@ void paintDocument(dt::HWND window, OpenDocument* doc) {
         DocumentRecord* savedDocument = currentDocument;
         activeDocumentWindow = window;
         currentDocument = doc->record.get();
+        // The repaint covers the box; its saved background would be stale.
+        if (savedActive == window) hidePointReadout3D();
         if (!doc->pendingTextLayout) {
             // The painted window is drawn on for the duration; the window
             // drawn on before becomes the target again.
@@ -320,6 +328,7 @@ dt::LRESULT DocumentWndProc(dt::HWND window, dt::UINT message, dt::WPARAM wParam
         forwardViewScroll(1, wParam);
         break;
     case dt::WM_NCMOUSEMOVE:
+        hidePointReadout3D();
         cursorOverBars = true;
         break;
     case dt::WM_MOUSEMOVE:

@@ -28,6 +28,7 @@
 #include "desktop/window.h"
 #include "planview/drawing_primitives.h"
 #include "planview/memory_check.h"
+#include "planview/view_bitmaps.h"
 #include "platform/program_resources.h"
 
 namespace dt = desktop;
@@ -115,6 +116,8 @@ bool RegisterWindowClasses() {
     dt::ShowWindow(frameWindow, dt::SW_SHOWMAXIMIZED);
     createInputWindow();
     createToolPalettes();
+    // The point read-out box saves the pixels under it here.
+    createOffscreenBuffers(300, 60);
     dt::DrawMenuBar(frameWindow);
     dt::SetWindowLongPtr(frameWindow, dt::GWLP_USERDATA, 0);
     dt::SetFocus(frameWindow);
@@ -234,6 +237,7 @@ bool appStartup() {
 void appShutdown() {
     storeShutdownPreferences();
     destroyToolPalettes();
+    freeOffscreenBuffers();
 }
 
 std::string documentPathFromCommandLine(const std::string& commandLine) {

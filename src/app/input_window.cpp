@@ -11,6 +11,7 @@
 #include "desktop/window.h"
 #include "platform/windows_helpers.h"
 #include "tools/input_wcontrol.h"
+#include "view3d/point_readout.h"
 
 namespace dt = desktop;
 
@@ -62,6 +63,7 @@ dt::LRESULT InputWndProc(dt::HWND window, dt::UINT message, dt::WPARAM wParam, d
     case dt::WM_MOUSEMOVE:
         inputClickX = static_cast<std::int16_t>(dt::LOWORD(lParam));
         inputClickY = static_cast<std::int16_t>(dt::HIWORD(lParam));
+        hidePointReadout3D();
         break;
     case dt::WM_LBUTTONDOWN: {
         const int x = static_cast<std::int16_t>(dt::LOWORD(lParam));

@@ -15,6 +15,7 @@
 #include "database/document_record.h"
 #include "tools/input_routing.h"
 #include "tools/input_wcontrol.h"
+#include "view3d/point_readout.h"
 
 namespace dt = desktop;
 
@@ -189,6 +190,7 @@ void actOnPendingEvent() {
     switch (pendingEvent.kind) {
     case kPendingCommand:
         commandRunning = true;
+        hidePointReadout3D();
         services.dispatchMenuCommand(pendingEvent.code, pendingEvent.item);
         commandRunning = false;
         break;

@@ -13,7 +13,7 @@
 #include "planview/drawing_primitives.h"
 #include "platform/containers.h"
 #include "platform/windows_helpers.h"
-#include "view3d/pending_point_readout.h"
+#include "view3d/point_readout.h"
 #include "ui/controls/groups.h"
 #include "ui/controls/picture_controls.h"
 

@@ -34,6 +34,7 @@
 #include "plateaus/plateau_table.h"
 #include "tools/tool_input_state.h"
 #include "view3d/view_buffers.h"
+#include "view3d/boundary_grid.h"
 
 class TerrainModel;
 class FeatureGeometrySet;
@@ -331,6 +332,19 @@ struct DocumentRecord {
     // The 3D model colour (palette index): the terrain of the shaded view and
     // the lines of the mesh and contour images and of the turning preview.
     std::int32_t meshColour = 3;
+    // The cells of the site boundary's second grid that the 3D views' rotation
+    // preview draws from (created with the document, released at its close).
+    GridIndex boundaryCells;
+    // The point read-out box of the scan tools: the decimals of its values
+    // (negative: no read-out; the scan-label value, 1 by default), whether it
+    // shows x and y besides z (the scan-label switch) and that switch at its
+    // last drawing, and the corner of the cursor it sits at (0 above right,
+    // 1 above left, 2 below left, 3 below right) now and at its last drawing.
+    std::int32_t readoutDecimals = 1;
+    std::uint8_t readoutShowXY = 0;
+    std::uint8_t readoutShowXYDrawn = 0;
+    std::int32_t readoutCorner = 0;
+    std::int32_t readoutPreviousCorner = 0;
 
     // The document's layers and line styles (freed with freeLayers and
     // freeLineStyles when the document closes).

@@ -27,6 +27,7 @@
 #include "platform/text_item.h"
 #include "roads/crossing_records.h"
 #include "roads/lane_records.h"
+#include "view3d/point_readout.h"
 
 namespace {
 
@@ -591,6 +592,7 @@ void redrawItem(const ItemHeader* record, int mode, double step) {
     if (!record || !planViewShown()) return;
     const bool maskZero = record->tileMaskLow == 0 && record->tileMaskHigh == 0;
     if (maskZero && !plotting()) return;
+    hidePointReadout3D();
     if (mode == kDrawXor) setRasterOp(1);
     drawByKind(record, mode, step);
     if (mode == kDrawXor) setRasterOp(8);

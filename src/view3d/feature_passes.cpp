@@ -17,7 +17,7 @@
 #include "platform/alerts.h"
 #include "plateaus/plateau_table.h"
 #include "view3d/planar_triangulation.h"
-#include "view3d/point_list_helpers.h"
+#include "view3d/pending_point_list_helpers.h"
 #include "view3d/render_state.h"
 
 namespace {
@@ -328,8 +328,7 @@ Polygon plateauOutline(const PlateauItem& p) {
 
 // The outline's top and walls, then the records nested in it: their base
 // outlines cut holes into it, their sections are drawn at its level.
-int drawOutlineRecord(int record, const std::vector<char>& done) {
-    (void)done;
+int drawOutlineRecord(int record) {
     const int outlines = plateauOutlineCount(record);
     for (int g = 0; g < outlines; ++g) {
         LevelPolyline outline;
@@ -388,7 +387,7 @@ int renderOutlineTable() {
             done[r] = 1;
             --remaining;
             advanced = true;
-            const int result = drawOutlineRecord(r, done);
+            const int result = drawOutlineRecord(r);
             if (result != 1) return result;
         }
     }
@@ -553,7 +552,7 @@ void forEachSlopeFace(const SlopedFeature& sf, std::int32_t s, int side, const D
         SlopeFace face;
         initSlopeFace(&face);
         if (sf.face(face, k, side) && face.pointCount > 0) {
-            const int f = addSceneFeature(kSlopeFeatureKind, slopeFaceCode(s, k + 1), getModelColour(), 0);
+            const int f = addSceneFeature(kSceneSlopeFaceKind, slopeFaceCode(s, k + 1), getModelColour(), 0);
             drawFace(face, Point3D{face.a, face.b, face.c}, f);
         }
         freeSlopeFace(&face);
@@ -565,7 +564,7 @@ void forEachSlopeFace(const SlopedFeature& sf, std::int32_t s, int side, const D
 int drawSlopeVolume(const SlopedFeature& sf, const SceneLevels& levels) {
     const std::int32_t s = ++slopeCounter;
     const int colour = getModelColour();
-    const int own = addSceneFeature(kSlopeFeatureKind, s, colour, 0);
+    const int own = addSceneFeature(kSceneSlopeFaceKind, s, colour, 0);
     forEachTopTriangle(sf.kind, sf.outline(),
                        FragmentTarget{own, FragmentMode::LayeredInsert, 1, Shading::unlit()});
 
@@ -581,7 +580,7 @@ int drawSlopeVolume(const SlopedFeature& sf, const SceneLevels& levels) {
     if (result != 1) return result;
 
     const int faces = sf.faceCount();
-    const int foot = addSceneFeature(kSlopeFeatureKind, slopeFaceCode(s, faces + 1), colour, 0);
+    const int foot = addSceneFeature(kSceneSlopeFaceKind, slopeFaceCode(s, faces + 1), colour, 0);
     const PointListList& stored = sf.storedFoot(1);
     for (int j = 0; j < stored.count; ++j) {
         const PointListEntry* e = pointListEntry(stored, j);
@@ -598,7 +597,7 @@ int drawSlopeVolume(const SlopedFeature& sf, const SceneLevels& levels) {
         const PointListEntry* e = pointListEntry(skirts, j);
         const Polygon ring = e ? cleanedRing(handleData<Point3D>(e->points), e->count) : Polygon{};
         if (ring.size() < 4) continue;
-        const int f = addSceneFeature(kSlopeFeatureKind, slopeFaceCode(s, faces + 2 + j), colour, 0);
+        const int f = addSceneFeature(kSceneSlopeFaceKind, slopeFaceCode(s, faces + 2 + j), colour, 0);
         const Point3D n = faceNormal(ring[ring.size() - 2], ring[0], ring[1]);
         const bool facing = dot(n, renderState.view.viewerDirection) >= 0.0;
         forEachPolygonTriangle(ring, n,
@@ -615,7 +614,7 @@ int drawSlopeVolume(const SlopedFeature& sf, const SceneLevels& levels) {
 int drawSlopeSurface(const SlopedFeature& sf, const SceneLevels& levels) {
     const std::int32_t s = ++slopeCounter;
     const int colour = getModelColour();
-    const int own = addSceneFeature(kSlopeFeatureKind, s, colour, 0);
+    const int own = addSceneFeature(kSceneSlopeFaceKind, s, colour, 0);
     forEachTopTriangle(sf.kind, sf.outline(), SurfaceTarget{own, SurfaceMode::MarkOnly, Shading::unlit()});
 
     const double split = levels.base - defaultGridStep();
@@ -635,7 +634,7 @@ int drawSlopeSurface(const SlopedFeature& sf, const SceneLevels& levels) {
         const PointListEntry* e = pointListEntry(skirts, j);
         const Polygon ring = e ? cleanedRing(handleData<Point3D>(e->points), e->count) : Polygon{};
         if (ring.size() < 4) continue;
-        const int f = addSceneFeature(kSlopeFeatureKind, slopeFaceCode(s, faces + 2 + j), colour, 0);
+        const int f = addSceneFeature(kSceneSlopeFaceKind, slopeFaceCode(s, faces + 2 + j), colour, 0);
         forEachPolygonTriangle(ring, polygonNormal(ring),
                                SurfaceTarget{f, SurfaceMode::OutsideVolumes, Shading::unlit()});
     }

@@ -38,7 +38,6 @@ std::int32_t slopeCounter = 0;
 
 // ------------------------------------------------------------------ small geometry
 
-Point3D minus(const Point3D& a, const Point3D& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 Point3D scaled(const Point3D& a, double s) { return {a.x * s, a.y * s, a.z * s}; }
 double dot(const Point3D& a, const Point3D& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 double length(const Point3D& a) { return std::sqrt(dot(a, a)); }
@@ -285,7 +284,7 @@ bool liveItem(int kind, int index, ItemRef& out) {
 // is live and shown in 3D.
 bool shownOutlineItem(const LevelPolyline& outline, ItemRef& out) {
     const int index = findItemByKey(outline.kind, outline.tag, false);
-    return index >= 0 && liveItem(outline.kind, index, out) && isFeatureShown3D(out.kind, out.props->flags);
+    return index >= 0 && liveItem(outline.kind, index, out) && isFeatureShown3D(out.kind, *out.props);
 }
 
 std::int32_t outlineItemIndex(int record, int outline) {
@@ -397,7 +396,7 @@ int renderOutlineTable() {
 int renderPlateauTops() {
     for (int i = 0; i < plateauCount(); ++i) {
         ItemRef item;
-        if (!liveItem(Kind::Plateau, i, item) || !isFeatureShown3D(Kind::Plateau, item.props->flags)) continue;
+        if (!liveItem(Kind::Plateau, i, item) || !isFeatureShown3D(Kind::Plateau, *item.props)) continue;
         const Polygon points = atFeatureElevation(plateauOutline(*plateauRecordAt(i)), item);
         const int f = addSceneFeature(Kind::Plateau, i, item.props->colour, 0);
         setFeaturePoints(f, points);
@@ -504,7 +503,7 @@ std::vector<SlopedFeature> slopedFeatures() {
     for (int i = 0; i < plateauCount(); ++i) {
         ItemRef item;
         PlateauItem* p = plateauRecordAt(i);
-        if (liveItem(Kind::Plateau, i, item) && isFeatureShown3D(Kind::Plateau, item.props->flags) && p->makeSlopes)
+        if (liveItem(Kind::Plateau, i, item) && isFeatureShown3D(Kind::Plateau, *item.props) && p->makeSlopes)
             out.push_back({Kind::Plateau, i, p, nullptr});
     }
     if (!sceneShowOptions().roads) return out;

@@ -158,7 +158,10 @@ void computeGridNormals(Handle& normals, const double* heights, int nx, int ny, 
             const double la = length(na);
             Point3D n;
             if (ld < kEps) {
-                n = na;
+                // Only on cells of about 1e-4 or less; the axis product is
+                // normalised like every other normal, so that the light
+                // factors stay dot products of unit vectors.
+                n = la > 0.0 ? scaled(na, 1.0 / la) : na;
             } else if (la < kEps) {
                 n = scaled(nd, 1.0 / ld);
             } else {

@@ -32,7 +32,9 @@ constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
 constexpr int kRowsPerBand = 118;
 
-double siteHeight(double x, double y) { return 30.0 + 20.0 * std::sin(x / 70.0) * std::cos(y / 90.0) + 0.01 * y; }
+double siteHeight(double x, double y) {
+    return 30.0 + 20.0 * std::sin(x / 70.0) * std::cos(y / 90.0) + 0.01 * y;
+}
 
 void makeSite(DocumentRecord& doc, int n) {
     BoundaryItem b;
@@ -94,8 +96,8 @@ void BM_TerrainCellPass(benchmark::State& state) {
             freeBandBuffers();
         }
     }
-    state.counters["cells/s"] =
-        benchmark::Counter(static_cast<double>(n - 1) * (n - 1), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["cells/s"] = benchmark::Counter(static_cast<double>(n - 1) * (n - 1),
+                                                   benchmark::Counter::kIsIterationInvariantRate);
 
     renderState = RenderState{};
     freeBoundaryRecord(handleData<BoundaryItem>(doc.boundaries.storage));

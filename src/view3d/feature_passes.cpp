@@ -138,7 +138,8 @@ Polygon featurePoints(int feature) {
 // 32 bits (the face number fills the high 12 bits).
 std::int32_t slopeFaceCode(std::int32_t s, int face) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(s) +
-                                     static_cast<std::uint32_t>(face) * static_cast<std::uint32_t>(kFaceNumberUnit));
+                                     static_cast<std::uint32_t>(face) *
+                                         static_cast<std::uint32_t>(kFaceNumberUnit));
 }
 
 // ------------------------------------------------------------------ triangles
@@ -527,7 +528,8 @@ Polygon cleanedRing(const Point3D* points, int count) {
 // Calls draw for every triangle of the pieces of a slope face that lie off
 // the split level (the stretches the slope builder carried beyond the site).
 template <class Draw>
-void forEachSlopeFaceTriangle(const SlopeFace& face, double splitLevel, const Point3D& normal, const Draw& draw) {
+void forEachSlopeFaceTriangle(const SlopeFace& face, double splitLevel, const Point3D& normal,
+                              const Draw& draw) {
     PointArrayList runs;
     if (collectRunsAtElevation(face.points, face.pointCount, splitLevel, runs) <= 0) return;
     for (int i = 0; i < runs.size(); ++i) {
@@ -572,7 +574,8 @@ int drawSlopeVolume(const SlopedFeature& sf, const SceneLevels& levels) {
         const double len = length(n);
         const bool away = len > 0.0 && dot(n, renderState.view.viewerDirection) / len > 0.0;
         const FragmentTarget target{f, FragmentMode::LayeredInsert, away ? -1 : 1,
-                                    away || len <= 0.0 ? Shading::unlit() : Shading::given(scaled(n, -1.0 / len))};
+                                    away || len <= 0.0 ? Shading::unlit()
+                                                       : Shading::given(scaled(n, -1.0 / len))};
         forEachSlopeFaceTriangle(face, split, n, target);
     });
     int result = advanceAndPoll(4);
@@ -619,7 +622,8 @@ int drawSlopeSurface(const SlopedFeature& sf, const SceneLevels& levels) {
     const double split = levels.base - defaultGridStep();
     forEachSlopeFace(sf, s, 0, [&](const SlopeFace& face, const Point3D& n, int f) {
         const double len = length(n);
-        const Shading shading = len > 0.0 ? Shading::given(towardViewer(scaled(n, 1.0 / len))) : Shading::unlit();
+        const Shading shading = len > 0.0 ? Shading::given(towardViewer(scaled(n, 1.0 / len)))
+                                          : Shading::unlit();
         forEachSlopeFaceTriangle(face, split, n, SurfaceTarget{f, SurfaceMode::OutsideVolumes, shading});
     });
     int result = advanceAndPoll(4);
@@ -652,7 +656,8 @@ Point3D roofFaceNormal(const SlopeFace& face, const Polygon& outline) {
     n = scaled(n, 1.0 / len);
     if (std::fabs(n.z) >= kEps) return n.z < 0.0 ? scaled(n, -1.0) : n;
     Point3D middle;
-    for (size_t i = 0; i + 1 < outline.size(); ++i) middle = {middle.x + outline[i].x, middle.y + outline[i].y, 0.0};
+    for (size_t i = 0; i + 1 < outline.size(); ++i)
+        middle = {middle.x + outline[i].x, middle.y + outline[i].y, 0.0};
     middle = scaled(middle, outline.size() > 1 ? 1.0 / static_cast<double>(outline.size() - 1) : 1.0);
     const Point3D* p = handleData<Point3D>(face.points);
     if (!p || face.pointCount <= 0) return n;
@@ -666,7 +671,8 @@ void drawBlockModelRoof(const BlockModelItem& m, const Polygon& outline, int wal
         if (std::fabs(view.z) < kEps) return;
         const Polygon top = withLevel(outline, m.elevation);
         forEachPolygonTriangle(top, polygonNormal(top),
-                               SurfaceTarget{roof, SurfaceMode::PlainZ, Shading::given(towardViewer({0, 0, 1}))});
+                               SurfaceTarget{roof, SurfaceMode::PlainZ,
+                                             Shading::given(towardViewer({0, 0, 1}))});
         return;
     }
     for (int k = 0; k < m.facesPerSide; ++k) {
@@ -678,7 +684,8 @@ void drawBlockModelRoof(const BlockModelItem& m, const Polygon& outline, int wal
                 const bool gableWall = m.roofType == kGableRoof && std::fabs(n.z) < kEps;
                 const Polygon ring = cleanedRing(handleData<Point3D>(face.points), face.pointCount);
                 forEachPolygonTriangle(ring, n,
-                                       SurfaceTarget{gableWall ? wall : roof, SurfaceMode::PlainZ, Shading::given(n)});
+                                       SurfaceTarget{gableWall ? wall : roof, SurfaceMode::PlainZ,
+                                                     Shading::given(n)});
             }
         }
         freeSlopeFace(&face);
@@ -741,7 +748,8 @@ int renderBoundaryVolume() {
     const double lid = levels.top + 2.0 * levels.tolerance;
     const Polygon top = withLevel(nodes, lid);
     forEachPolygonTriangle(top, polygonNormal(top),
-                           FragmentTarget{makeFeatureRef(f, 0), FragmentMode::LayeredInsert, 1, Shading::unlit()});
+                           FragmentTarget{makeFeatureRef(f, 0), FragmentMode::LayeredInsert, 1,
+                                          Shading::unlit()});
     const int edges = static_cast<int>(nodes.size()) - 1;
     for (int i = 1; i <= edges; ++i) {
         const bool facing = facingValue(nodes[i - 1], nodes[i]) > kEps;
@@ -825,7 +833,8 @@ int drawFeatureTopAndWalls(int feature) {
     const int kind = sceneFeature(feature).kind;
     const Polygon points = featurePoints(feature);
     forEachTopTriangle(kind, points,
-                       FragmentTarget{makeFeatureRef(feature, 0), FragmentMode::ZInsert, -1, Shading::faceNormal()});
+                       FragmentTarget{makeFeatureRef(feature, 0), FragmentMode::ZInsert, -1,
+                                      Shading::faceNormal()});
     int result = advanceAndPoll(4);
     if (result != 1) return result;
     for (size_t i = 1; i < points.size(); ++i) {
@@ -854,8 +863,8 @@ void cutChildOutline(int parentFeature, int childFeature, double parentLevel, in
             continue;
         if (facingValue(points[k], points[k + 1]) > -kEps) continue;
         drawWall(points[k], points[k + 1], levels.base,
-                 FragmentTarget{makeFeatureRef(childFeature, static_cast<int>(k + 1)), FragmentMode::ZInsert, -1,
-                                Shading::faceNormal()});
+                 FragmentTarget{makeFeatureRef(childFeature, static_cast<int>(k + 1)), FragmentMode::ZInsert,
+                                -1, Shading::faceNormal()});
     }
 }
 
@@ -893,7 +902,8 @@ void densifyPathSides(int pathIndex, std::vector<Point3D>& out) {
         const Point3D& a1 = p[i + 1];
         const Point3D& b0 = p[n - i];
         const Point3D& b1 = p[n - i - 1];
-        const double longer = std::max(std::hypot(a1.x - a0.x, a1.y - a0.y), std::hypot(b1.x - b0.x, b1.y - b0.y));
+        const double longer = std::max(std::hypot(a1.x - a0.x, a1.y - a0.y),
+                                       std::hypot(b1.x - b0.x, b1.y - b0.y));
         const int pieces = longer > step ? static_cast<int>(std::ceil(longer / step)) : 1;
         for (int j = 0; j < pieces; ++j) {
             const double t = static_cast<double>(j) / pieces;

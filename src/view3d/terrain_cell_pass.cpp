@@ -27,8 +27,14 @@ Point3D scaled(const Point3D& a, double s) { return {a.x * s, a.y * s, a.z * s};
 class TerrainGrid {
 public:
     TerrainGrid(const double* heights, int nx, int ny, const double box[6])
-        : h_(heights), nx_(nx), ny_(ny), x0_(box[0]), y0_(box[1]), base_(box[2]),
-          dx_((box[3] - box[0]) / (nx - 1)), dy_((box[4] - box[1]) / (ny - 1)) {}
+        : h_(heights),
+          nx_(nx),
+          ny_(ny),
+          x0_(box[0]),
+          y0_(box[1]),
+          base_(box[2]),
+          dx_((box[3] - box[0]) / (nx - 1)),
+          dy_((box[4] - box[1]) / (ny - 1)) {}
 
     int nx() const { return nx_; }
     int ny() const { return ny_; }
@@ -138,7 +144,8 @@ void drawCell(TerrainGrid& g, int c, int r, int colour) {
 }  // namespace
 
 void computeGridNormals(Handle& normals, const double* heights, int nx, int ny, double dx, double dy) {
-    const std::int64_t bytes = static_cast<std::int64_t>(nx) * ny * 3 * static_cast<std::int64_t>(sizeof(double));
+    const std::int64_t bytes = static_cast<std::int64_t>(nx) * ny * 3 *
+                               static_cast<std::int64_t>(sizeof(double));
     if (!normals)
         normals = newHandle(static_cast<std::int32_t>(bytes));
     else
@@ -165,8 +172,8 @@ void computeGridNormals(Handle& normals, const double* heights, int nx, int ny, 
             } else if (la < kEps) {
                 n = scaled(nd, 1.0 / ld);
             } else {
-                const Point3D sum = scaled(
-                    Point3D{nd.x / ld + na.x / la, nd.y / ld + na.y / la, nd.z / ld + na.z / la}, 0.5);
+                const Point3D sum =
+                    scaled(Point3D{nd.x / ld + na.x / la, nd.y / ld + na.y / la, nd.z / ld + na.z / la}, 0.5);
                 const double ls = length(sum);
                 n = ls > 0.0 ? scaled(sum, 1.0 / ls) : sum;
             }

@@ -92,8 +92,8 @@ protected:
     // Looking straight down: u = x, v = y, nearer is higher.
     static constexpr double kTopView[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     // Looking from -y, 45 degrees down: walls facing -y show.
-    static constexpr double kFrontView[9] = {1, 0, 0, 0, 0.7071067811865476, 0.7071067811865476,
-                                             0, -0.7071067811865476, 0.7071067811865476};
+    static constexpr double kFrontView[9] = {
+        1, 0, 0, 0, 0.7071067811865476, 0.7071067811865476, 0, -0.7071067811865476, 0.7071067811865476};
 
     // The view and one band of the whole image (width x height pixels),
     // `scale` pixels per world unit; the viewer direction and the light

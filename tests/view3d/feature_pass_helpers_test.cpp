@@ -72,7 +72,8 @@ TEST(GridNormals, APlaneGivesItsOwnNormalAtEveryPoint) {
     // z = 0.5 x - 0.25 y: normal (-0.5, 0.25, 1) normalised.
     const int nx = 4, ny = 3;
     const double dx = 1.0, dy = 2.0;
-    const std::vector<double> h = framedHeights(nx, ny, dx, dy, [](double x, double y) { return 0.5 * x - 0.25 * y; });
+    const std::vector<double> h = framedHeights(nx, ny, dx, dy,
+                                                [](double x, double y) { return 0.5 * x - 0.25 * y; });
     Handle normals = newHandle(8);  // an existing handle is resized
     computeGridNormals(normals, h.data(), nx, ny, dx, dy);
     const double len = std::sqrt(0.25 + 0.0625 + 1.0);
@@ -103,7 +104,8 @@ TEST(GridNormals, ASingleRaisedPointTiltsItsNeighboursAwayFromIt) {
     EXPECT_NEAR(at(0, 1)[1], 0.0, 1e-12);
     EXPECT_LT(at(1, 0)[1], -0.1);
     for (int k = 0; k < nx * ny; ++k)
-        EXPECT_NEAR(n[3 * k] * n[3 * k] + n[3 * k + 1] * n[3 * k + 1] + n[3 * k + 2] * n[3 * k + 2], 1.0, 1e-12);
+        EXPECT_NEAR(n[3 * k] * n[3 * k] + n[3 * k + 1] * n[3 * k + 1] + n[3 * k + 2] * n[3 * k + 2], 1.0,
+                    1e-12);
     disposeHandle(normals);
 }
 

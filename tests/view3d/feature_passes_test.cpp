@@ -70,7 +70,8 @@ protected:
 
     bool terrainAt(int x, int y) {
         const std::int32_t ref = pixel(x, y).featureRef;
-        return ref >= 0 && ref != kEmptyPixelWord && sceneFeature(featureIndexOf(ref)).kind == kSceneTerrainKind;
+        return ref >= 0 && ref != kEmptyPixelWord &&
+               sceneFeature(featureIndexOf(ref)).kind == kSceneTerrainKind;
     }
 };
 

@@ -125,8 +125,9 @@ TEST_F(TerrainCellPassTest, BandsGiveTheSameImageAsOneBand) {
                 const PixelRecord& w = whole[x + y * width];
                 ASSERT_EQ(p.depth, w.depth) << x << "," << y;
                 EXPECT_EQ(p.elevation, w.elevation) << x << "," << y;
-                const std::int32_t cell =
-                    p.featureRef >= 0 && p.featureRef != kEmptyPixelWord ? sceneFeature(p.featureRef).itemIndex : -2;
+                const std::int32_t cell = p.featureRef >= 0 && p.featureRef != kEmptyPixelWord
+                                              ? sceneFeature(p.featureRef).itemIndex
+                                              : -2;
                 EXPECT_EQ(cell, wholeCells[x + y * width]) << x << "," << y;
             }
         freeBandBuffers();

@@ -740,7 +740,8 @@ int renderFeatureTops() {
 
 int renderBoundaryVolume() {
     std::int32_t count = 0;
-    const Polygon nodes = nodePolygon(boundaryNodes(count), count);
+    const Handle nodeHandle = boundaryNodes(count);
+    const Polygon nodes = nodePolygon(nodeHandle, count);
     SceneLevels levels;
     if (nodes.empty() || !sceneLevels(levels)) return 0;
     const int f = addSceneFeature(kSceneSiteBoundaryKind, 0, boundaryColour(), 0);

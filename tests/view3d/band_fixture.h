@@ -51,13 +51,16 @@ protected:
 
     // A square site from (0, 0) to (size, size) whose terrain grid of nx x
     // ny points takes its heights from `height` (border values included).
-    void addSite(double size, int nx, int ny, const std::function<double(double, double)>& height) {
+    // The boundary outline lies `margin` outside the grid's square.
+    void addSite(double size, int nx, int ny, const std::function<double(double, double)>& height,
+                 double margin = 0.0) {
         BoundaryItem b;
         b.header.kind = Kind::SiteBoundary;
         b.header.state = 1;
         b.props.colour = 4;
         initBoundaryRecord(&b);
-        const Point3D corners[5] = {{0, 0, 0}, {size, 0, 0}, {size, size, 0}, {0, size, 0}, {0, 0, 0}};
+        const double lo = -margin, hi = size + margin;
+        const Point3D corners[5] = {{lo, lo, 0}, {hi, lo, 0}, {hi, hi, 0}, {lo, hi, 0}, {lo, lo, 0}};
         for (int i = 0; i < 5; ++i) setBoundaryNode(&b, corners[i], i);
         b.gridBColumns = nx;
         b.gridBRows = ny;
@@ -95,11 +98,17 @@ protected:
     static constexpr double kFrontView[9] = {
         1, 0, 0, 0, 0.7071067811865476, 0.7071067811865476, 0, -0.7071067811865476, 0.7071067811865476};
 
+    // Where the projected site's top left corner lands, in pixels: off the
+    // pixel centres, so that no vertex or shared edge of the test scenes
+    // passes exactly through one (such a pixel would be covered by both
+    // triangles of the edge).
+    static constexpr double kPixelOffset = 0.3;
+
     // The view and one band of the whole image (width x height pixels),
     // `scale` pixels per world unit; the viewer direction and the light
     // follow tilt and azimuth as the renderer sets them up.
     void beginBand(const double matrix[9], int width, int height, double scale, double tilt) {
-        sink_.originX = 0.0;
+        sink_.originX = -kPixelOffset / scale;
         sink_.originY = 0.0;
         sink_.scaleX = scale;
         sink_.scaleY = scale;
@@ -125,7 +134,7 @@ protected:
         invertViewMatrix();
         // The plane v = 0 would lie on the top edge of the image: move it
         // down so the whole site shows.
-        sink_.originY = topOfView(matrix);
+        sink_.originY = topOfView(matrix) + kPixelOffset / scale;
         allocBandBuffers(width, height);
     }
 

@@ -17,7 +17,7 @@
 #include "platform/alerts.h"
 #include "plateaus/plateau_table.h"
 #include "view3d/planar_triangulation.h"
-#include "view3d/pending_point_list_helpers.h"
+#include "view3d/point_list_helpers.h"
 #include "view3d/render_state.h"
 
 namespace {

@@ -32,7 +32,7 @@
 #include "planview/view_navigation.h"
 #include "planview/view_transform.h"
 #include "tools/input_wcontrol.h"
-#include "view3d/pending_render.h"
+#include "view3d/shaded_renderer.h"
 
 namespace dt = desktop;
 

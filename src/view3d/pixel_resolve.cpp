@@ -11,6 +11,7 @@
 #include "view3d/render_state.h"
 #include "view3d/scene_features.h"
 #include "view3d/shaded_renderer.h"
+#include "view3d/terrain_cell_pass.h"
 #include "view3d/view_buffers.h"
 
 namespace {
@@ -79,16 +80,6 @@ int rampFeatureOf(std::int32_t ref, int skirtFeature) {
     if (f < sceneFeatureCount() && sceneFeature(f).kind == kSceneSlopeFaceKind && skirtFeature >= 0)
         return skirtFeature;
     return boundary;
-}
-
-// The terrain skirt: the terrain feature of item -1.
-int findSkirtFeature() {
-    const int n = sceneFeatureCount();
-    for (int f = 0; f < n; ++f) {
-        const SceneFeature& s = sceneFeature(f);
-        if (s.kind == kSceneTerrainKind && s.itemIndex == -1) return f;
-    }
-    return -1;
 }
 
 // ---------------------------------------------------------------------------
@@ -267,7 +258,7 @@ int lightnessOf(const std::uint8_t rgb[3]) {
 
 void resolvePixels() {
     RenderState& s = renderState;
-    const int skirt = findSkirtFeature();
+    const int skirt = terrainSkirtFeature;
     const int count = s.viewWidth * (s.rasterEnd - s.rasterTop);
     for (int p = 0; p < count; ++p) {
         PixelRecord& pixel = pixelAt(p);

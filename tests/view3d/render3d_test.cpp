@@ -345,6 +345,13 @@ TEST_F(Render3DTest, PrintingTheShadedViewPutsTheRenderedSiteOnThePage) {
     EXPECT_LT(terrain, 230) << "the green terrain is printed";
     EXPECT_LT(plateau, terrain) << "the red plateau prints darker than the green terrain";
     EXPECT_EQ(currentPageLayout, nullptr);
+
+    // An arrow key during the rendering leaves the page unfinished: the job
+    // reports it, as it does a cancel.
+    const std::string second = (dir / "arrow.pdf").string();
+    PdfPrinter again(dt::CreatePrinterDC(a4), second);
+    postKey(dt::VK_UP);
+    EXPECT_FALSE(printPages(again, job));
     if (!std::getenv("KEEP_PRINT")) fs::remove_all(dir);
 }
 

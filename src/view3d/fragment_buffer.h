@@ -123,10 +123,11 @@ int lightIntensity(double d);
 void rasterizeTriangle(const Point3D vertices[3], const double lightFactors[3], std::int32_t featureRef,
                        FragmentMode mode, int sign);
 // The surface rasteriser, for terrain, slope and block-model surfaces:
-// accepted pixels get the feature in their pixel record and its shaded
-// colour in the shaded image.
-void rasterizeSurfaceTriangle(const Point3D vertices[3], const double lightFactors[3], int feature, int group,
-                              SurfaceMode mode);
+// accepted pixels get the feature reference (feature index and face number)
+// in their pixel record and the shaded colour of the feature's ramp in the
+// shaded image.
+void rasterizeSurfaceTriangle(const Point3D vertices[3], const double lightFactors[3], std::int32_t featureRef,
+                              int group, SurfaceMode mode);
 // Empties the lists of the triangle's pixels whose first fragment belongs to
 // the feature.
 void eraseFeatureInTriangle(const Point3D vertices[3], int feature);

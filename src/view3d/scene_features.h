@@ -94,6 +94,11 @@ struct SceneShowOptions {
 };
 SceneShowOptions sceneShowOptions();
 
+// The document's 3D model colour index (the terrain's colour in the shaded
+// view, the line colour of the mesh and contour images); 1 without a
+// document.
+int getModelColour();
+
 // Whether a house plot or plateau with this property block is drawn in the
 // 3D views; every other kind is not.
 bool isFeatureShown3D(int kind, const PropertyBlock& properties);
@@ -107,6 +112,9 @@ bool sceneExtent(double box[6]);
 // 149 and 150 are the colour itself, entry 0 is 149 steps darker, entry 299
 // 149 steps lighter. An index outside 0..255 builds the ramp from black.
 void buildShadeRamp(int colourIndex, std::uint8_t* ramp);
+
+// The same for a colour given by its red, green and blue.
+void fillShadeRamp(const std::uint8_t rgb[3], std::uint8_t* ramp);
 
 // The base colour whose ramp runs through a colour: the colour brought to
 // mid lightness (grey for black and white).

@@ -7,14 +7,18 @@
 #include "contours/contour_set.h"
 #include "database/site_boundary.h"
 #include "platform/alerts.h"
-#include "view3d/point_list_helpers.h"
 #include "view3d/render_state.h"
 #include "view3d/scene_features.h"
 #include "view3d/shaded_renderer.h"
 #include "view3d/terrain_cell_pass.h"
 #include "view3d/view_buffers.h"
 
+DDynArray<EdgePair> EdgePairCache;
+
 namespace {
+
+constexpr int EdgePairCacheStart = 100;
+constexpr int EdgePairCacheStep = 50;
 
 // Face numbers sit above the 20 bits of the feature index: a reference at or
 // above this carries a wall or face number.
@@ -287,12 +291,15 @@ int featureEdgeSide(std::int32_t a, std::int32_t b) {
     if (a == b) return 0;
     if (a >= kFirstFaceRef && b >= kFirstFaceRef && !isBlockModelRef(a) && !isBlockModelRef(b)) {
         const std::int32_t lo = std::min(a, b), hi = std::max(a, b);
-        int collinear = 0;
-        if (!findEdgePair(lo, hi, collinear)) {
-            collinear = facesCollinear(a, b) ? 1 : 0;
-            rememberEdgePair(lo, hi, collinear);
+        EdgePair pair{lo, hi, 0};
+        const std::int32_t known = EdgePairCache.find(pair);
+        if (known >= 0) {
+            pair = *EdgePairCache.elementAt(known);
+        } else {
+            pair.collinear = facesCollinear(a, b) ? 1 : 0;
+            EdgePairCache.append(pair);
         }
-        if (collinear) return 0;
+        if (pair.collinear) return 0;
     }
     return b < a ? 1 : 8;
 }
@@ -384,7 +391,9 @@ void tintEdgePixel(int x, int y, std::uint32_t* colourBuffer) {
 int renderEdgesAndColour(int lineMode, bool withColourBuffer) {
     RenderState& s = renderState;
     setUpEdgePass();
-    clearEdgePairs();
+    EdgePairCache.setDelta(EdgePairCacheStep);
+    EdgePairCache.setCount(0);
+    EdgePairCache.resize(EdgePairCacheStart);
     Handle colourHandle = nullptr;
     std::uint32_t* colourBuffer = nullptr;
     if (withColourBuffer && s.shadedTarget) {
@@ -396,7 +405,7 @@ int renderEdgesAndColour(int lineMode, bool withColourBuffer) {
     const int n = (s.complexity - s.progressStep) / 2;
     int answer = walkHorizontalPairs(lineMode, colourBuffer, n);
     if (answer == 1) answer = walkVerticalPairs(lineMode, colourBuffer, n);
-    freeEdgePairs();
+    EdgePairCache.resize(0);
     if (answer == 1 && colourBuffer) applyColourBuffer(colourBuffer);
     disposeHandle(colourHandle);
     if (answer != 1) fillRenderTargetsWithBackground();

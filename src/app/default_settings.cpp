@@ -221,8 +221,8 @@ struct RealField {
 };
 constexpr RealField kRealFields[] = {
     {pref::ContourInterval, &DocumentSettings::contourStep},
-    {pref::TiltStep, &DocumentSettings::viewStepVertical},
-    {pref::TurnStep, &DocumentSettings::viewStepHorizontal},
+    {pref::TiltStep, &DocumentSettings::tiltStep},
+    {pref::TurnStep, &DocumentSettings::azimuthStep},
     {pref::ContourLabelHeight, &DocumentSettings::contourLabelHeight},
 };
 

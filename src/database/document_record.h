@@ -22,6 +22,7 @@
 #include "database/point_restyles.h"
 #include "database/record_codec.h"
 #include "database/text_records.h"
+#include "geometry/records.h"
 #include "database/tile_index.h"
 #include "platform/containers.h"
 #include "platform/dstring.h"
@@ -288,9 +289,28 @@ struct DocumentRecord {
     double modelMinElevation = 0.0;  // its copy used by the 3D model
     double modelMaxElevation = 0.0;
     double worldWindow[4] = {0.0, 0.0, 0.0, 0.0};  // min x, min y, max x, max y
-    double viewAzimuth = 0.0;                      // 3D view azimuth, degrees
-    double viewSpin = 0.0;                         // 3D view spin and tilt angles
-    double viewTilt = 0.0;
+
+    // Orientation of the 3D views (view kinds 3 to 6): the base orientation
+    // (codes 1 to 15, any other acts as 4) and the three angles in degrees
+    // that the arrow keys change (tilt within -9 to 81, azimuth within -360
+    // to 360); the steps per key press are settings.tiltStep and
+    // settings.azimuthStep.  The rest is derived by setupViewProjection and
+    // computeViewExtents (view3d/view_projection.h).
+    std::int32_t projectionCode = 5;
+    double spin = 0.0;
+    double tilt = 0.0;
+    double azimuth = 0.0;
+    // Rows: projected x, projected y and depth, each as coefficients of the
+    // world x - x0, y - y0 and z, (x0, y0) being the lower-left corner of the
+    // site boundary's extent.
+    double viewMatrix[3][3] = {{0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}};
+    // The projected box of the site: min x, min y, max x, max y.
+    double viewBox[4] = {0.0, 0.0, 0.0, 0.0};
+    // The projected site centre that anchors the 3D views.
+    Point2D viewCentre;
+    // Offset added to a projected point before the world-to-device transform,
+    // per view kind 2 to 6 (index kind - 2; the plan view's stays zero).
+    Point2D viewPan[5];
     std::uint8_t plateausIn3DModel = 0;  // include plateaus in the 3D site model
     std::uint8_t roadsIn3DModel = 0;     // include roads in the 3D site model
     // Sources of the designed height: plateau class 2 and roads, plateau

@@ -13,7 +13,7 @@
 #include "terrain/pending_refresh.h"
 #include "terrain/terrain_model.h"
 #include "tools/terrain_elevation.h"
-#include "view3d/pending_planview.h"
+#include "view3d/view_projection.h"
 
 namespace {
 
@@ -181,7 +181,7 @@ void shiftElevations(double dz, int mode) {
     rereadElevationDimensions();
     if (mode == 1) {
         shiftModelElevation(dz);
-        computeViewExtents(0);
+        computeViewExtents(false);
     }
 }
 

@@ -23,7 +23,7 @@
 #include "planview/pending_planview.h"
 #include "terrain/earth_balance.h"
 #include "terrain/surface_build.h"
-#include "view3d/pending_planview.h"
+#include "view3d/view_projection.h"
 
 namespace {
 
@@ -102,7 +102,7 @@ bool refreshBoundary(DocumentRecord* doc, int mode) {
         convertGeneratedPoints();
     else
         updateDrawingWindowFromBoundary();
-    setupViewProjection(1);
+    setupViewProjection(true);
     int status = 1;
     if (mode == UndoMode) doc->surfaceCancel = 0;
     const bool found = findContoursOrPonds(status, 1) != 0;

@@ -284,7 +284,7 @@ double featureEdgeAngle(int K, int N, int j) {
         angle = pathEdgeAngleAt(N, j);
     else if (K == Kind::BlockModel)
         angle = blockModelEdgeAngleAt(N, j);
-    const double azimuth = currentDocument ? currentDocument->viewAzimuth : 0.0;
+    const double azimuth = currentDocument ? currentDocument->azimuth : 0.0;
     double a = azimuth + angle - 9.0;
     if (!std::isfinite(a)) return a;
     if (a > 360.00000001 || a < 1e-8) wrapIntoPeriod(a, 1e-8, 360.0);
@@ -296,7 +296,7 @@ double featureEdgeAngle(int K, int N, int j) {
 namespace {
 
 std::uint8_t viewFacingFlag(double angle) {
-    const double azimuth = currentDocument ? currentDocument->viewAzimuth : 0.0;
+    const double azimuth = currentDocument ? currentDocument->azimuth : 0.0;
     double v = azimuth + angle - 9.0;
     if (v > 360.0) v -= 360.0;
     if (v < 0.0) v += 360.0;

@@ -55,8 +55,8 @@ bool readSettingsRecord(std::int32_t file, Handle buffer) {
     s.surfaceSetting = r.getF64(408);
     s.surfaceActionSetting = r.getF64(416);
     s.modificationRange = r.getF64(424);
-    s.viewStepVertical = r.getF64(432);
-    s.viewStepHorizontal = r.getF64(440);
+    s.tiltStep = r.getF64(432);
+    s.azimuthStep = r.getF64(440);
     s.blockModelWallHeight = r.getF64(448);
     s.blockModelPitch = r.getF64(456);
     s.contourStep = r.getF64(464);

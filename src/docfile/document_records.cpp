@@ -101,8 +101,8 @@ bool serializeSettingsRecord(const DocumentRecord& doc, StreamPass1& p, std::int
     w.putF64(408, s.surfaceSetting);
     w.putF64(416, s.surfaceActionSetting);
     w.putF64(424, s.modificationRange);
-    w.putF64(432, s.viewStepVertical);
-    w.putF64(440, s.viewStepHorizontal);
+    w.putF64(432, s.tiltStep);
+    w.putF64(440, s.azimuthStep);
     w.putF64(448, s.blockModelWallHeight);
     w.putF64(456, s.blockModelPitch);
     w.putF64(464, s.contourStep);

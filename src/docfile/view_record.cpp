@@ -1,6 +1,7 @@
 // The view record 63: the view mode, each slot-dependent view setting twice
 // (the plan view's slot 0 and the active 3D slot), the document-wide view
-// values and the place of the document window.  Reading gives every 3D slot
+// values (the projected site centre and box of the 3D views and their three
+// angles) and the place of the document window.  Reading gives every 3D slot
 // the active slot's values.
 #include "docfile/view_record.h"
 
@@ -79,12 +80,12 @@ bool serializeViewRecord(DocumentRecord& doc, StreamPass1& p, std::int32_t& tota
     w.putI32(8, doc.viewKind);
     slotFields(io, doc.views.windows[0], 0);
     slotFields(io, doc.views.windows[activeSlot(doc.viewKind)], 1);
-    w.putF64(48, doc.views.projection[0]);
-    w.putF64(56, doc.views.projection[1]);
-    for (int k = 0; k < 4; ++k) w.putF64(272 + 8 * k, doc.views.projection[2 + k]);
-    w.putF64(304, doc.viewSpin);
-    w.putF64(312, doc.viewTilt);
-    w.putF64(320, doc.viewAzimuth);
+    w.putF64(48, doc.viewCentre.x);
+    w.putF64(56, doc.viewCentre.y);
+    for (int k = 0; k < 4; ++k) w.putF64(272 + 8 * k, doc.viewBox[k]);
+    w.putF64(304, doc.spin);
+    w.putF64(312, doc.tilt);
+    w.putF64(320, doc.azimuth);
     desktop::Rect place{};
     getViewRectInFrame(&place);
     w.putI32(328, place.left);
@@ -105,19 +106,19 @@ void restoreViewSlots(RecordReader& r) {
     slotFields(io, slots[0], 0);
     slotFields(io, slots[1], 1);
     const std::int32_t mode = r.getI32(8);
-    double projection[6];
-    projection[0] = r.getF64(48);
-    projection[1] = r.getF64(56);
-    for (int k = 0; k < 4; ++k) projection[2 + k] = r.getF64(272 + 8 * k);
+    const Point2D centre{r.getF64(48), r.getF64(56)};
+    double box[4];
+    for (int k = 0; k < 4; ++k) box[k] = r.getF64(272 + 8 * k);
     const double spin = r.getF64(304), tilt = r.getF64(312), azimuth = r.getF64(320);
     if (!r.ok()) return;
     doc.viewKind = mode;
     doc.views.windows[0] = slots[0];
     for (int s = 1; s < kViewSlots; ++s) doc.views.windows[s] = slots[1];
-    for (int k = 0; k < 6; ++k) doc.views.projection[k] = projection[k];
-    doc.viewSpin = spin;
-    doc.viewTilt = tilt;
-    doc.viewAzimuth = azimuth;
+    doc.viewCentre = centre;
+    for (int k = 0; k < 4; ++k) doc.viewBox[k] = box[k];
+    doc.spin = spin;
+    doc.tilt = tilt;
+    doc.azimuth = azimuth;
 }
 
 // ---- the drawing grid (1013) ------------------------------------------------------------------

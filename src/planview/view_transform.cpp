@@ -92,10 +92,10 @@ double deviceToWorldLengthView(double len) {
 
 Point2D projectView3D(double x, double y, double z) {
     double minX, minY, maxX, maxY;
-    DocumentViews* views = documentViews(currentDocument);
-    if (!views || !siteExtent(minX, minY, maxX, maxY)) return {};
-    const double* m = views->projection;
-    return {m[0] * (x - minX) + m[1] * (y - minY) + m[2] * z, m[3] * (x - minX) + m[4] * (y - minY) + m[5] * z};
+    if (!currentDocument || !siteExtent(minX, minY, maxX, maxY)) return {};
+    const double(&m)[3][3] = currentDocument->viewMatrix;
+    return {m[0][0] * (x - minX) + m[0][1] * (y - minY) + m[0][2] * z,
+            m[1][0] * (x - minX) + m[1][1] * (y - minY) + m[1][2] * z};
 }
 
 void drawWorldLine(double x1, double y1, double x2, double y2) {

@@ -40,13 +40,10 @@ struct ViewWindow {
 };
 
 // The view state of one document that the plan view keeps beside the
-// database's document record: one ViewWindow per view mode 2..6 and the 3x2
-// projection of the 3D views (u = m[0] x + m[1] y + m[2] z, v = m[3] x + m[4]
-// y + m[5] z, relative to the site's lower-left corner).
+// database's document record: one ViewWindow per view mode 2..6.
 struct DocumentViews {
     ViewWindow windows[5];
     ViewWindow saved[4];  // modes 2 to 5, kept around an interactive zoom
-    double projection[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
     ViewWindow& forMode(int mode) { return windows[(mode >= 2 && mode <= 6) ? mode - 2 : 0]; }
 };
 
@@ -85,8 +82,10 @@ Point2D deviceToWorld(int xd, int yd);
 double deviceToWorldLength(double len);
 double deviceToWorldLengthView(double len);
 
-// A 3D point in the plane of the 3D views (world units); (0, 0) without a
-// site boundary.
+// A 3D point in the plane of the 3D views (world units): rows 1 and 2 of the
+// document's viewMatrix applied to (x - x0, y - y0, z), (x0, y0) being the
+// lower-left corner of the site boundary's extent; (0, 0) without a site
+// boundary.
 Point2D projectView3D(double x, double y, double z);
 
 // Lines, circles and arcs in world units drawn with the current pen.

@@ -28,7 +28,7 @@
 #include "terrain/terrain_model.h"
 #include "tools/pending_chains.h"
 #include "tools/input_wcontrol.h"
-#include "view3d/pending_planview.h"
+#include "view3d/view_projection.h"
 #include "view3d/pending_point_readout.h"
 #include "view3d/pending_site_model.h"
 
@@ -561,5 +561,5 @@ void recomputeElevationRange() {
     }
     doc->minElevation = low;
     doc->maxElevation = high;
-    computeViewExtents(0);
+    computeViewExtents(false);
 }

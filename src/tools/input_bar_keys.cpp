@@ -23,7 +23,7 @@
 #include "ui/controls/edit_field.h"
 #include "ui/controls/picture_controls.h"
 #include "ui/controls/simple_controls.h"
-#include "view3d/pending_planview.h"
+#include "view3d/view_projection.h"
 
 namespace dt = desktop;
 
@@ -53,8 +53,8 @@ constexpr int kRouteSpace = 17;
 constexpr int kCommandZoomIn = 503;
 constexpr int kCommandZoomOut = 504;
 
-constexpr int kTiltMin = -9;
-constexpr int kTiltMax = 81;
+constexpr int kMeshView = 3;
+constexpr int kPreviewView = 4;
 
 // Picture ids of the children.
 constexpr int kModeUpPicture = 12000, kModeDownPicture = 12001;
@@ -450,21 +450,21 @@ void InputWControl::handleArrow3D(int key) {
     DocumentRecord* d = currentDocument;
     if (!d) return;
     if (key < 0) {
-        // The arrow went up: the view is drawn whole again.
-        switchView(d->viewKind == 4 ? 3 : d->viewKind);
+        // The arrow went up: the view is rendered whole again.
+        switchView(d->viewKind == kPreviewView ? kMeshView : d->viewKind);
         return;
     }
-    if (key == 28 || key == 29) {
-        double azimuth = d->viewAzimuth + (key == 28 ? -1.0 : 1.0) * d->settings.viewStepHorizontal;
-        azimuth = std::fmod(azimuth, 360.0);
-        d->viewAzimuth = azimuth;
-    } else {
-        const double tilt = d->viewTilt + (key == 30 ? -1.0 : 1.0) * d->settings.viewStepVertical;
-        if (d->viewTilt <= kTiltMin && key == 30) return;
-        if (d->viewTilt >= kTiltMax && key == 31) return;
-        d->viewTilt = std::clamp(tilt, static_cast<double>(kTiltMin), static_cast<double>(kTiltMax));
-    }
-    setupViewProjection(1);
+    const ViewTurn turn = key == 28   ? ViewTurn::Left
+                          : key == 29 ? ViewTurn::Right
+                          : key == 30 ? ViewTurn::Up
+                                      : ViewTurn::Down;
+    if (!turnView(turn)) return;
+    setupViewProjection(true);
+    // While the key is held the turned view is shown as the quick preview;
+    // the document keeps the view kind it is in.
+    const int kind = d->viewKind;
+    switchView(kPreviewView);
+    if (currentDocument == d) d->viewKind = kind;
 }
 
 void InputWControl::handleKey(int key, int modifiers) {

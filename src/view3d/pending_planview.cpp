@@ -3,12 +3,6 @@
 // Placeholder: no rendered 3D image exists yet.
 void set3DViewValid(bool) {}
 
-// Placeholder: no 3D views yet.
-void setupViewProjection(int) {}
-
-// Placeholder: no 3D views yet.
-void computeViewExtents(int) {}
-
 // Placeholder: no 3D image is rendered, so none is ever valid.
 int is3DViewValid() { return 0; }
 

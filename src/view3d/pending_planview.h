@@ -7,14 +7,6 @@
 // Does nothing.
 void set3DViewValid(bool valid);
 
-// Placeholder for setupViewProjection(mode): recomputes the projection of
-// the 3D views.  Does nothing.
-void setupViewProjection(int mode);
-
-// Placeholder for computeViewExtents(mode): recomputes the extents of the
-// 3D views.  Does nothing.
-void computeViewExtents(int mode);
-
 // Placeholder for is3DViewValid: above 0 while the off-screen 3D image holds
 // a finished picture. Returns 0 (no image is ever rendered yet).
 int is3DViewValid();

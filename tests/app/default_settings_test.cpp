@@ -142,7 +142,7 @@ TEST_F(DefaultSettingsTest, SetAsDefaultCarriesTheDocumentSettingsIntoTheNextDoc
     currentDocument->settings.contourStep = 2.5;
     currentDocument->settings.contourLabelStep = 4;
     currentDocument->settings.unitWords[2] = 3;
-    currentDocument->settings.viewStepHorizontal = 7.0;
+    currentDocument->settings.azimuthStep = 7.0;
     currentDocument->settings.showContourLabels = 0;
     currentDocument->paper.plan = 12;
     GridSettings grid;
@@ -156,7 +156,7 @@ TEST_F(DefaultSettingsTest, SetAsDefaultCarriesTheDocumentSettingsIntoTheNextDoc
     EXPECT_EQ(currentDocument->settings.contourStep, 2.5);
     EXPECT_EQ(currentDocument->settings.contourLabelStep, 4);
     EXPECT_EQ(currentDocument->settings.unitWords[2], 3);
-    EXPECT_EQ(currentDocument->settings.viewStepHorizontal, 7.0);
+    EXPECT_EQ(currentDocument->settings.azimuthStep, 7.0);
     EXPECT_EQ(currentDocument->settings.showContourLabels, 0);
     EXPECT_EQ(currentDocument->paper.plan, 12);
     documentGrid(currentDocument)->getSettings(grid);

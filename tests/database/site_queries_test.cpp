@@ -93,10 +93,10 @@ TEST_F(SiteQueryTest, EdgeAnglesTurnedIntoTheView) {
     RoadItem* r = roadRecordAt(0);
     setRoadEdgeAngle(r, 100.0, 0);
     setRoadEdgeAngle(r, 5.0, 1);
-    doc_->viewAzimuth = 300.0;
+    doc_->azimuth = 300.0;
     EXPECT_DOUBLE_EQ(featureEdgeAngle(22, 0, 0), 31.0);  // 391 - 360
     EXPECT_DOUBLE_EQ(featureEdgeAngle(22, 0, 1), 296.0);
-    doc_->viewAzimuth = 0.0;
+    doc_->azimuth = 0.0;
     setRoadEdgeAngle(r, 9.0, 2);
     EXPECT_DOUBLE_EQ(featureEdgeAngle(22, 0, 2), 360.0);  // 0 is raised to 360
 }
@@ -104,7 +104,7 @@ TEST_F(SiteQueryTest, EdgeAnglesTurnedIntoTheView) {
 TEST_F(SiteQueryTest, ViewFlagsAtTheLimits) {
     addRoad(false);
     RoadItem* r = roadRecordAt(0);
-    doc_->viewAzimuth = 0.0;
+    doc_->azimuth = 0.0;
     setRoadEdgeAngle(r, 189.0, 0);  // view angle exactly 180
     setRoadEdgeAngle(r, 9.0, 1);    // view angle exactly 0
     setRoadEdgeAngle(r, 100.0, 2);  // 91

@@ -84,7 +84,7 @@ protected:
         doc_.settings = DocumentSettings{};
         doc_.paper = DocumentPaper{};
         doc_.views = DocumentViews{};
-        doc_.viewTilt = 0.0;
+        doc_.tilt = 0.0;
         doc_.shift[0] = doc_.shift[1] = 0.0;
         doc_.nextLinkId = 1;
         doc_.siteModelMode = 0;

@@ -220,8 +220,8 @@ protected:
         doc_.views.windows[0].zoomX = 2.0;
         doc_.views.windows[1].zoomX = 3.0;
         doc_.views.windows[1].scrollY = 40;
-        doc_.views.projection[5] = 0.5;
-        doc_.viewTilt = 30.0;
+        doc_.viewBox[3] = 0.5;
+        doc_.tilt = 30.0;
         GridSettings grid;
         grid.originX = 5.0;
         grid.step1 = 2.5;
@@ -491,8 +491,8 @@ TEST_F(SiteRecordsTest, ThePlanViewRestoresEveryThreeDSlot) {
         EXPECT_EQ(doc_.views.windows[s].zoomX, 3.0) << "slot " << s;
         EXPECT_EQ(doc_.views.windows[s].scrollY, 40) << "slot " << s;
     }
-    EXPECT_EQ(doc_.views.projection[5], 0.5);
-    EXPECT_EQ(doc_.viewTilt, 30.0);
+    EXPECT_EQ(doc_.viewBox[3], 0.5);
+    EXPECT_EQ(doc_.tilt, 30.0);
 }
 
 TEST_F(SiteRecordsTest, AStreamWithoutATableKeepsTheDocumentsTable) {

@@ -176,7 +176,7 @@ TEST_F(PlanViewTest, DragToleranceAndProjectionWithoutBoundary) {
     EXPECT_FALSE(isDragBeyondTolerance(true, {0, 0}, {0.5, 0}));
     EXPECT_TRUE(isDragBeyondTolerance(false, {0, 0}, {1.5, 0}));
     EXPECT_FALSE(isDragBeyondTolerance(false, {0, 0}, {2.0, 0}));  // equal is not smaller
-    documentViews(doc_)->projection[0] = 1;
+    doc_->viewMatrix[0][0] = 1;
     Point2D p = projectView3D(5, 6, 7);
     EXPECT_EQ(p.x, 0.0);
     EXPECT_EQ(p.y, 0.0);

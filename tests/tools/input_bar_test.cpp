@@ -454,18 +454,18 @@ TEST_F(InputBarTest, ArrowsTurnThe3DViewWithinTheTiltLimits) {
     };
     doc_->viewKind = 3;
     for (const Case& c : cases) {
-        doc_->viewTilt = c.tilt;
-        doc_->settings.viewStepVertical = c.step;
+        doc_->tilt = c.tilt;
+        doc_->settings.tiltStep = c.step;
         bar_->handleKey(c.key, 0);
-        EXPECT_DOUBLE_EQ(doc_->viewTilt, c.expected) << c.tilt << " " << c.key;
+        EXPECT_DOUBLE_EQ(doc_->tilt, c.expected) << c.tilt << " " << c.key;
     }
-    doc_->viewAzimuth = 359;
-    doc_->settings.viewStepHorizontal = 3;
+    doc_->azimuth = 359;
+    doc_->settings.azimuthStep = 3;
     bar_->handleKey(29, 0);
-    EXPECT_DOUBLE_EQ(doc_->viewAzimuth, 2);
-    doc_->viewAzimuth = -359;
+    EXPECT_DOUBLE_EQ(doc_->azimuth, 2);
+    doc_->azimuth = -359;
     bar_->handleKey(28, 0);
-    EXPECT_DOUBLE_EQ(doc_->viewAzimuth, -2);
+    EXPECT_DOUBLE_EQ(doc_->azimuth, -2);
 }
 
 }  // namespace

@@ -185,7 +185,7 @@ TEST_F(Render3DTest, ASmallSceneRendersIntoTheSinkBandByBand) {
 
     const std::set<Rgb> plateau = rampOf(kPlateauColour), terrain = rampOf(kModelColour);
     EXPECT_TRUE(plateau.count(sink.at(15, 15))) << "the plateau's top, in its colour";
-    EXPECT_TRUE(terrain.count(sink.at(30, 5))) << "the terrain, in the model colour";
+    EXPECT_TRUE(terrain.count(sink.at(35, 5))) << "the terrain, in the model colour";
     EXPECT_TRUE(terrain.count(sink.at(5, 25)));
     EXPECT_EQ(sink.at(-3, 15), paletteRgb(kBackground)) << "outside the site";
     EXPECT_EQ(sink.at(20, 33), paletteRgb(kBackground));
@@ -340,7 +340,7 @@ TEST_F(Render3DTest, PrintingTheShadedViewPutsTheRenderedSiteOnThePage) {
         const double k = 0.004 * kDpi * kInchesPerMetre;
         return dt::redOf(page[static_cast<std::size_t>((35.0 - y) * k)][static_cast<std::size_t>((x + 5.0) * k)]);
     };
-    const int plateau = grey(15, 15), terrain = grey(30, 5), outside = grey(-3, 15);
+    const int plateau = grey(15, 15), terrain = grey(35, 5), outside = grey(-3, 15);
     EXPECT_GT(outside, 240) << "paper around the site";
     EXPECT_LT(terrain, 230) << "the green terrain is printed";
     EXPECT_LT(plateau, terrain) << "the red plateau prints darker than the green terrain";

@@ -72,6 +72,8 @@ public:
     PointArrayList& operator=(const PointArrayList& other);
     PointArrayList(PointArrayList&& other) noexcept;
     PointArrayList& operator=(PointArrayList&& other) noexcept;
+    // The deep copy under its own name: every ring gets its own Handle.
+    PointArrayList& assign(const PointArrayList& other) { return *this = other; }
 
     // Address of ring index; a negative index reads ring 0, an index at or
     // beyond the count appends one empty ring (capacity 40 with its own

@@ -129,18 +129,16 @@ bool PictureExportSink::finishPicture() {
 bool PictureExportSink::takeBand(DibBitmap* band, const desktop::Rect* rows) {
     int totalWidth = 0, total = 0;
     if (!band || !band->bits || !rows || !getSize(totalWidth, total)) return false;
-    const int depth = band->depth;
+    const int depth = band->bitDepth;
     if (depth != 8 && depth != 32) return false;
     if (rowsWritten < 0) {
         if (!writer_->begin(total)) return false;
         rowsWritten = 0;
     }
-    const auto* bits = static_cast<const std::uint8_t*>(band->bits);
     const int bandRows = rows->bottom - rows->top;
     bool ok = true;
     for (int y = 0; y < bandRows && y < band->height && ok; ++y) {
-        // Stored bottom-up: the band's top row is its last stored row.
-        const std::uint8_t* row = bits + static_cast<std::ptrdiff_t>(band->height - 1 - y) * band->stride;
+        const std::uint8_t* row = band->rowBits(y);
         for (int x = rows->left; x < rows->right && x < band->width && ok; ++x) {
             if (depth == 8)
                 ok = writer_->writeIndex(row[x]);

@@ -7,18 +7,19 @@
 #include "contours/contour_set.h"
 #include "database/site_boundary.h"
 #include "platform/alerts.h"
+#include "view3d/point_list_helpers.h"
 #include "view3d/render_state.h"
 #include "view3d/scene_features.h"
 #include "view3d/shaded_renderer.h"
 #include "view3d/terrain_cell_pass.h"
 #include "view3d/view_buffers.h"
 
-DDynArray<EdgePair> EdgePairCache;
-
 namespace {
 
-constexpr int EdgePairCacheStart = 100;
-constexpr int EdgePairCacheStep = 50;
+// The edge-pair cache is sized for 100 pairs at the start of a pass and
+// grows by 50.
+constexpr int kEdgePairCacheStart = 100;
+constexpr int kEdgePairCacheStep = 50;
 
 // Face numbers sit above the 20 bits of the feature index: a reference at or
 // above this carries a wall or face number.
@@ -291,13 +292,13 @@ int featureEdgeSide(std::int32_t a, std::int32_t b) {
     if (a == b) return 0;
     if (a >= kFirstFaceRef && b >= kFirstFaceRef && !isBlockModelRef(a) && !isBlockModelRef(b)) {
         const std::int32_t lo = std::min(a, b), hi = std::max(a, b);
-        EdgePair pair{lo, hi, 0};
-        const std::int32_t known = EdgePairCache.find(pair);
+        EdgePairEntry pair{lo, hi, 0};
+        const std::int32_t known = edgePairCache.find(pair);
         if (known >= 0) {
-            pair = *EdgePairCache.elementAt(known);
+            pair = *edgePairCache.elementAt(known);
         } else {
             pair.collinear = facesCollinear(a, b) ? 1 : 0;
-            EdgePairCache.append(pair);
+            edgePairCache.append(pair);
         }
         if (pair.collinear) return 0;
     }
@@ -391,9 +392,9 @@ void tintEdgePixel(int x, int y, std::uint32_t* colourBuffer) {
 int renderEdgesAndColour(int lineMode, bool withColourBuffer) {
     RenderState& s = renderState;
     setUpEdgePass();
-    EdgePairCache.setDelta(EdgePairCacheStep);
-    EdgePairCache.setCount(0);
-    EdgePairCache.resize(EdgePairCacheStart);
+    edgePairCache.setDelta(kEdgePairCacheStep);
+    edgePairCache.setCount(0);
+    edgePairCache.resize(kEdgePairCacheStart);
     Handle colourHandle = nullptr;
     std::uint32_t* colourBuffer = nullptr;
     if (withColourBuffer && s.shadedTarget) {
@@ -405,7 +406,7 @@ int renderEdgesAndColour(int lineMode, bool withColourBuffer) {
     const int n = (s.complexity - s.progressStep) / 2;
     int answer = walkHorizontalPairs(lineMode, colourBuffer, n);
     if (answer == 1) answer = walkVerticalPairs(lineMode, colourBuffer, n);
-    EdgePairCache.resize(0);
+    edgePairCache.resize(0);
     if (answer == 1 && colourBuffer) applyColourBuffer(colourBuffer);
     disposeHandle(colourHandle);
     if (answer != 1) fillRenderTargetsWithBackground();

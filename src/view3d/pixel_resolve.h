@@ -12,8 +12,6 @@
 // the band's buffers (column + (row - rasterTop) x viewWidth).
 #include <cstdint>
 
-#include "platform/containers.h"
-
 // What classifyPixelPair finds for a pair of pixels: a line or edge on the
 // first or on the second pixel of the pair, in each of the three images.
 namespace PixelPairFlag {
@@ -33,24 +31,6 @@ inline constexpr int kLineModeTintSurfaces = 2;
 
 // A colour buffer entry that holds no tint.
 inline constexpr std::uint32_t kNoTint = 0xFFFFFFFFu;
-
-// The cache of the edge pass that remembers for a pair of wall faces whether
-// they lie on one straight line: {smaller reference, larger reference,
-// collinear flag}; a lookup compares the two references.
-struct EdgePair {
-    std::int32_t smaller = 0;
-    std::int32_t larger = 0;
-    std::int32_t collinear = 0;
-};
-template <>
-struct ElementTraits<EdgePair> : DefaultElementTraits<EdgePair> {
-    static bool sameKey(const EdgePair& a, const EdgePair& b) {
-        return a.smaller == b.smaller && a.larger == b.larger;
-    }
-};
-// Emptied at the start of each edge pass (room for 100 pairs, growing by 50)
-// and freed at its end.
-extern DDynArray<EdgePair> EdgePairCache;
 
 // Settles every pixel of the band's raster rows: the visible fragment of its
 // list, when nearer than the surface already there, becomes the pixel's

@@ -48,12 +48,9 @@ std::uint32_t backgroundColourWord() {
 // The byte of a target's pixel, or null outside the target. Rows are stored
 // bottom-up.
 std::uint8_t* targetPixel(const DibBitmap* target, int x, int imageRow) {
-    if (!target || !target->bits) return nullptr;
-    const int row = targetRowOf(imageRow);
-    if (x < 0 || x >= target->width || row < 0 || row >= target->height) return nullptr;
-    const std::ptrdiff_t offset = static_cast<std::ptrdiff_t>(target->height - 1 - row) * target->stride +
-                                  static_cast<std::ptrdiff_t>(x) * (target->depth / 8);
-    return static_cast<std::uint8_t*>(target->bits) + offset;
+    if (!target || x < 0 || x >= target->width) return nullptr;
+    std::uint8_t* row = target->rowBits(targetRowOf(imageRow));
+    return row ? row + static_cast<std::ptrdiff_t>(x) * (target->bitDepth / 8) : nullptr;
 }
 
 // Clears the background bit of an image pixel (only without a sink, whose
@@ -61,8 +58,7 @@ std::uint8_t* targetPixel(const DibBitmap* target, int x, int imageRow) {
 void clearMaskBit(BitPlane* mask, int x, int imageRow) {
     if (!mask || !mask->bits || renderState.sink) return;
     if (x < 0 || x >= mask->width || imageRow < 0 || imageRow >= mask->height) return;
-    const std::int64_t i = static_cast<std::int64_t>(imageRow) * mask->width + x;
-    mask->bits[i / 8] &= static_cast<std::uint8_t>(~(0x80u >> (i % 8)));
+    mask->clearBit(x, imageRow);
 }
 
 // ---------------------------------------------------------------------------
@@ -226,12 +222,13 @@ bool selectRenderTargets() {
     RenderState& s = renderState;
     DocumentRecord* doc = currentDocument;
     if (!s.sink) {
-        s.meshTarget = &doc->meshImage;
-        s.contourTarget = &doc->contourImage;
-        s.shadedTarget = &doc->shadedImage;
-        s.meshMask = doc->meshMask;
-        s.contourMask = doc->contourMask;
-        s.shadedMask = doc->shadedMask;
+        View3DBuffers& buffers = doc->view3D;
+        s.meshTarget = &buffers.mesh;
+        s.contourTarget = &buffers.contour;
+        s.shadedTarget = &buffers.shaded;
+        s.meshMask = buffers.meshMask.get();
+        s.contourMask = buffers.contourMask.get();
+        s.shadedMask = buffers.shadedMask.get();
         for (BitPlane* mask : {s.meshMask, s.contourMask, s.shadedMask})
             if (mask) mask->create(s.viewWidth, s.viewHeight);
         return true;
@@ -311,7 +308,7 @@ int render3d(RenderSink* sink) {
     inputBarEndProgress();
     if (!sink) {
         if (result == kRenderComplete && s.shadedTarget) s.shadedTarget->ditherToScreen(backgroundIndex());
-        set3DViewValid(result == kRenderComplete ? 1 : 0);
+        set3DViewValid(result == kRenderComplete ? kView3DValid : kView3DInvalid);
     }
     releaseRenderTargets();
     s.sink = nullptr;
@@ -321,7 +318,7 @@ int render3d(RenderSink* sink) {
 // ---------------------------------------------------------------------------
 
 void putTargetIndex(DibBitmap* target, BitPlane* mask, int x, int imageRow, std::uint8_t index) {
-    if (!target || target->depth != 8) return;
+    if (!target || target->bitDepth != 8) return;
     std::uint8_t* pixel = targetPixel(target, x, imageRow);
     if (!pixel) return;
     *pixel = index;
@@ -329,7 +326,7 @@ void putTargetIndex(DibBitmap* target, BitPlane* mask, int x, int imageRow, std:
 }
 
 void putTargetRgb(DibBitmap* target, BitPlane* mask, int x, int imageRow, const std::uint8_t rgb[3]) {
-    if (!target || target->depth != 32) return;
+    if (!target || target->bitDepth != 32) return;
     std::uint8_t* pixel = targetPixel(target, x, imageRow);
     if (!pixel) return;
     pixel[0] = rgb[2];
@@ -339,7 +336,7 @@ void putTargetRgb(DibBitmap* target, BitPlane* mask, int x, int imageRow, const 
 }
 
 bool targetRgbAt(const DibBitmap* target, int x, int imageRow, std::uint8_t rgb[3]) {
-    if (!target || target->depth != 32) return false;
+    if (!target || target->bitDepth != 32) return false;
     const std::uint8_t* pixel = targetPixel(target, x, imageRow);
     if (!pixel) return false;
     rgb[0] = pixel[2];

@@ -71,7 +71,7 @@ struct AssemblingSink : RenderSink {
             const std::uint8_t* row = bits + static_cast<std::ptrdiff_t>(band->height - 1 - y) * band->stride;
             for (int x = 0; x < band->width; ++x) {
                 Rgb& out = image[rows->top + y][x];
-                out = band->depth == 32 ? Rgb{row[4 * x + 2], row[4 * x + 1], row[4 * x]} : Rgb{row[x], 0, 0};
+                out = band->bitDepth == 32 ? Rgb{row[4 * x + 2], row[4 * x + 1], row[4 * x]} : Rgb{row[x], 0, 0};
             }
         }
         return true;
@@ -95,7 +95,7 @@ protected:
         ensureProgramResources();
         ASSERT_TRUE(loadPaletteTable());
         ASSERT_TRUE(dt::startDesktop(dt::BackendKind::headless, {640, 480}));
-        create3DViewBuffers();
+        create3DViewBuffers(doc_);
         documentPaper(doc_)->view3D = kBackground;
         doc_->meshColour = kModelColour;
         doc_->plateausIn3DModel = 1;
@@ -116,7 +116,7 @@ protected:
         }
     }
     void TearDown() override {
-        release3DViewBuffers();
+        release3DViewBuffers(doc_);
         dt::stopDesktop();
         DocumentTest::TearDown();
     }
@@ -237,7 +237,7 @@ TEST_F(Render3DTest, EscFillsTheImagesWithTheBackgroundAndLeavesTheViewInvalid) 
     EXPECT_EQ(render3d(nullptr), 0);
     EXPECT_EQ(is3DViewValid(), 0);
     const Rgb white = paletteRgb(kBackground);
-    for (DibBitmap* image : {&doc_->meshImage, &doc_->contourImage, &doc_->shadedImage}) {
+    for (DibBitmap* image : {&doc_->view3D.mesh, &doc_->view3D.contour, &doc_->view3D.shaded}) {
         ASSERT_NE(image->bits, nullptr);
         EXPECT_EQ(image->width, kImageWidth);
         EXPECT_EQ(image->height, kImageHeight);
@@ -246,12 +246,12 @@ TEST_F(Render3DTest, EscFillsTheImagesWithTheBackgroundAndLeavesTheViewInvalid) 
         for (int y = 0; y < image->height; ++y) {
             const std::uint8_t* row = bits + static_cast<std::ptrdiff_t>(y) * image->stride;
             for (int x = 0; x < image->width; ++x) {
-                const bool same = image->depth == 8 ? row[x] == kBackground
+                const bool same = image->bitDepth == 8 ? row[x] == kBackground
                                                     : Rgb{row[4 * x + 2], row[4 * x + 1], row[4 * x]} == white;
                 if (!same) ++notBackground;
             }
         }
-        EXPECT_EQ(notBackground, 0) << image->depth;
+        EXPECT_EQ(notBackground, 0) << image->bitDepth;
     }
     // The next render, not cancelled, completes and makes the view valid.
     EXPECT_EQ(render3d(nullptr), 1);
@@ -283,10 +283,10 @@ TEST_F(Render3DTest, WithoutASinkTheDocumentsImagesAreRenderedAndTheViewValid) {
     v.clientRect[3] = kImageHeight;
     ASSERT_EQ(render3d(nullptr), 1);
     EXPECT_EQ(is3DViewValid(), 1);
-    EXPECT_EQ(doc_->shadedImage.width, kImageWidth);
-    EXPECT_EQ(doc_->meshImage.height, kImageHeight);
+    EXPECT_EQ(doc_->view3D.shaded.width, kImageWidth);
+    EXPECT_EQ(doc_->view3D.mesh.height, kImageHeight);
     // Rendering cleared the background bits where the site was drawn.
-    BitPlane* mask = doc_->shadedMask;
+    BitPlane* mask = doc_->view3D.shadedMask.get();
     ASSERT_TRUE(mask->beginRead());
     const dt::Point centre = worldToDevice(15, 15);
     const int bit = centre.x + centre.y * mask->width;

@@ -78,10 +78,16 @@ inline constexpr int RC_BITBLT = 0x0001;
 inline constexpr int RC_PALETTE = 0x0100;
 inline constexpr int RC_DI_BITMAP = 0x0080;
 inline constexpr int RC_STRETCHBLT = 0x0800;
-// Facts of the device: size of the drawing surface, 32 bits per pixel (1 for
-// a memory DC holding a monochrome bitmap), 96 pixels per inch, no palette
-// device. Unknown indexes give 0.
+// Facts of the device: size of the drawing surface, the screen's bits per
+// pixel (1 for a memory DC holding a monochrome bitmap), 96 pixels per inch,
+// no palette device. Unknown indexes give 0.
 int GetDeviceCaps(HDC hdc, int index);
+// The colour depth the screen reports (BITSPIXEL of every DC but printers and
+// monochrome memory DCs): 32 unless set. The pixels stay 32-bit whatever it
+// says; it tells a program that adapts its pictures to the screen how many
+// colours the display shows. Values other than 8, 15, 16, 24 and 32 are
+// ignored.
+void SetScreenBitsPerPixel(int bits);
 
 // ---------------------------------------------------------------------------
 // Objects

@@ -921,6 +921,14 @@ HWND WindowFromDC(HDC hdc) {
     return dc ? dc->hwnd : nullptr;
 }
 
+namespace {
+int screenBitsPerPixel = 32;
+}
+
+void SetScreenBitsPerPixel(int bits) {
+    if (bits == 8 || bits == 15 || bits == 16 || bits == 24 || bits == 32) screenBitsPerPixel = bits;
+}
+
 int GetDeviceCaps(HDC hdc, int index) {
     DeviceContext* dc = liveDC(hdc);
     if (!dc) return 0;
@@ -936,7 +944,7 @@ int GetDeviceCaps(HDC hdc, int index) {
     case VERTSIZE:
         return static_cast<int>(std::lround(size.cy * 25.4 / 96.0));
     case BITSPIXEL:
-        return dc->monochrome() ? 1 : 32;
+        return dc->monochrome() ? 1 : screenBitsPerPixel;
     case PLANES:
         return 1;
     case NUMCOLORS:

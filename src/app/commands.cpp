@@ -48,6 +48,7 @@
 #include "ui/pending_convert_dialog.h"
 #include "ui/pending_selection.h"
 #include "view3d/pending_planview.h"
+#include "view3d/view_buffers.h"
 #include "view3d/view_switch.h"
 
 PlotRequest plotRequest;
@@ -144,7 +145,7 @@ void redrawCurrentView() {
     if (planViewShown())
         fillViewBackground();
     else
-        set3DViewValid(false);
+        set3DViewValid(kView3DInvalid);
     redrawActiveView(1);
     endViewChange(0);
 }
@@ -625,6 +626,12 @@ void set3DPaperColour(int colour) {
     DocumentPaper* paper = documentPaper(currentDocument);
     if (!paper) return;
     paper->view3D = colour;
-    if (is3DViewValid() > 0) set3DViewValid(false);
-    if (!planViewShown()) redrawCurrentView();
+    // A finished image only needs its background pixels repainted: the
+    // redraw does that through the masks instead of rendering again.
+    if (is3DViewValid() > 0) set3DViewValid(kView3DBackgroundChanged);
+    if (!planViewShown()) {
+        beginViewChange(0);
+        redrawActiveView(1);
+        endViewChange(0);
+    }
 }

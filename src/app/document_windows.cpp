@@ -31,6 +31,7 @@
 #include "planview/active_view.h"
 #include "planview/view_navigation.h"
 #include "ui/property_bar.h"
+#include "view3d/view_buffers.h"
 
 namespace dt = desktop;
 
@@ -69,6 +70,7 @@ void newDocument(OpenDocument* doc) {
     ++openDocumentCount;
     currentDocument = doc->record.get();
     initDocumentDatabase();
+    create3DViewBuffers(currentDocument);
     // Items draw through the document's layers and line styles.
     createDefaultLayers();
     createDefaultLineStyles();
@@ -94,6 +96,7 @@ void newDocument(OpenDocument* doc) {
 void closeDocument(OpenDocument* doc) {
     currentDocument = doc->record.get();
     releaseDocumentDatabase();
+    release3DViewBuffers(currentDocument);
     currentDocument = nullptr;
     if (--openDocumentCount <= 0) {
         openDocumentCount = 0;

@@ -33,6 +33,7 @@
 #include "planview/view_transform.h"
 #include "plateaus/plateau_table.h"
 #include "tools/tool_input_state.h"
+#include "view3d/view_buffers.h"
 
 class TerrainModel;
 class FeatureGeometrySet;
@@ -350,6 +351,9 @@ struct DocumentRecord {
     DrawingGrid grid;
     bool gridReady = false;
     DocumentViewBitmaps viewBitmaps;
+    // The images of the raster 3D views, their background masks and the
+    // valid flag (create3DViewBuffers, release3DViewBuffers).
+    View3DBuffers view3D;
     RasterTemplateState rasterTemplate;
     // Set to have Build Surface take the local build even while the feature
     // geometry set is empty.

@@ -8,6 +8,7 @@
 #include "planview/drawing_primitives.h"
 #include "planview/view_transform.h"
 #include "view3d/pending_planview.h"
+#include "view3d/view_buffers.h"
 
 using namespace desktop;
 
@@ -181,7 +182,7 @@ void invalidateViewCache() {
     if (mode == 4) {
         deleteViewMetafile(4);
     } else if (mode == 3 || mode == 5 || mode == 6) {
-        set3DViewValid(false);
+        set3DViewValid(kView3DInvalid);
     }
 }
 

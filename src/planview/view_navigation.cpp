@@ -16,6 +16,7 @@
 #include "planview/view_transform.h"
 #include "tools/pending_view_change.h"
 #include "view3d/pending_planview.h"
+#include "view3d/view_buffers.h"
 
 PendingZoomRect pendingZoomRect;
 int zoomSubMode = 1;
@@ -96,7 +97,7 @@ void redrawAfterViewChange() {
     if (currentDocument->viewKind == kPlanView)
         refreshPlanTiles();
     else
-        set3DViewValid(false);
+        set3DViewValid(kView3DInvalid);
     redrawActiveView(1);
 }
 

@@ -227,6 +227,30 @@ TEST_F(GdiWindowTest, WindowDeviceContextsKnowTheirSurfaces) {
     ReleaseDC(nullptr, lost);
 }
 
+TEST_F(GdiWindowTest, TheScreenDepthIsWhatTheDisplayIsSetToShow) {
+    HDC window = GetDC(childA);
+    HDC screen = GetDC(nullptr);
+    HDC mono = CreateCompatibleDC(screen);
+    HBITMAP colour = CreateCompatibleBitmap(screen, 4, 4);
+    HDC mem = CreateCompatibleDC(screen);
+    HBITMAP old = SelectObject(mem, colour);
+    SetScreenBitsPerPixel(16);
+    SetScreenBitsPerPixel(12);  // not a screen depth: ignored
+    for (HDC dc : {window, screen, mem}) EXPECT_EQ(GetDeviceCaps(dc, BITSPIXEL), 16);
+    EXPECT_EQ(GetDeviceCaps(mono, BITSPIXEL), 1);
+    // The pixels stay 32-bit: a colour drawn reads back unchanged.
+    SetPixel(mem, 1, 1, rgb(1, 2, 3));
+    EXPECT_EQ(GetPixel(mem, 1, 1), rgb(1, 2, 3));
+    SetScreenBitsPerPixel(32);
+    EXPECT_EQ(GetDeviceCaps(window, BITSPIXEL), 32);
+    SelectObject(mem, old);
+    DeleteObject(colour);
+    DeleteDC(mem);
+    DeleteDC(mono);
+    ReleaseDC(nullptr, screen);
+    ReleaseDC(childA, window);
+}
+
 TEST_F(GdiWindowTest, ScreenPixelsSavedToABitmapAreRestoredAfterAPopUp) {
     // Save a screen rectangle, draw a pop-up over it on the display DC, put it back.
     HDC display = CreateDC("DISPLAY");

@@ -7,12 +7,13 @@
 #include "contours/contour_set.h"
 #include "database/site_boundary.h"
 #include "platform/alerts.h"
-#include "view3d/point_list_helpers.h"
 #include "view3d/render_state.h"
 #include "view3d/scene_features.h"
 #include "view3d/shaded_renderer.h"
 #include "view3d/terrain_cell_pass.h"
 #include "view3d/view_buffers.h"
+
+DDynArray<EdgePairEntry> edgePairCache;
 
 namespace {
 
@@ -392,9 +393,8 @@ void tintEdgePixel(int x, int y, std::uint32_t* colourBuffer) {
 int renderEdgesAndColour(int lineMode, bool withColourBuffer) {
     RenderState& s = renderState;
     setUpEdgePass();
-    edgePairCache.setDelta(kEdgePairCacheStep);
+    edgePairCache.setLimit(kEdgePairCacheStart, kEdgePairCacheStep);
     edgePairCache.setCount(0);
-    edgePairCache.resize(kEdgePairCacheStart);
     Handle colourHandle = nullptr;
     std::uint32_t* colourBuffer = nullptr;
     if (withColourBuffer && s.shadedTarget) {
@@ -406,7 +406,8 @@ int renderEdgesAndColour(int lineMode, bool withColourBuffer) {
     const int n = (s.complexity - s.progressStep) / 2;
     int answer = walkHorizontalPairs(lineMode, colourBuffer, n);
     if (answer == 1) answer = walkVerticalPairs(lineMode, colourBuffer, n);
-    edgePairCache.resize(0);
+    edgePairCache.setCount(0);
+    edgePairCache.release();
     if (answer == 1 && colourBuffer) applyColourBuffer(colourBuffer);
     disposeHandle(colourHandle);
     if (answer != 1) fillRenderTargetsWithBackground();

@@ -12,6 +12,8 @@
 // the band's buffers (column + (row - rasterTop) x viewWidth).
 #include <cstdint>
 
+#include "platform/containers.h"
+
 // What classifyPixelPair finds for a pair of pixels: a line or edge on the
 // first or on the second pixel of the pair, in each of the three images.
 namespace PixelPairFlag {
@@ -31,6 +33,24 @@ inline constexpr int kLineModeTintSurfaces = 2;
 
 // A colour buffer entry that holds no tint.
 inline constexpr std::uint32_t kNoTint = 0xFFFFFFFFu;
+
+// An entry of the edge pass's cache of wall-face pairs: two feature
+// references (smaller first) and whether their faces lie on one line.
+struct EdgePairEntry {
+    std::int32_t smaller = 0;
+    std::int32_t larger = 0;
+    std::int32_t collinear = 0;
+};
+// Entries are found by their pair of references.
+template <>
+struct ElementTraits<EdgePairEntry> : DefaultElementTraits<EdgePairEntry> {
+    static bool sameKey(const EdgePairEntry& a, const EdgePairEntry& b) {
+        return a.smaller == b.smaller && a.larger == b.larger;
+    }
+};
+// The program-wide cache: sized at the start of each edge pass (100 pairs,
+// growing by 50) and freed at its end.
+extern DDynArray<EdgePairEntry> edgePairCache;
 
 // Settles every pixel of the band's raster rows: the visible fragment of its
 // list, when nearer than the surface already there, becomes the pixel's

@@ -160,8 +160,8 @@ protected:
         wc.lpfnWndProc = dt::DefWindowProc;
         wc.lpszClassName = "Render3DTestView";
         dt::RegisterClass(&wc);
-        dt::HWND w = dt::CreateWindow("Render3DTestView", "", dt::WS_OVERLAPPEDWINDOW | dt::WS_VISIBLE, 0, 0,
-                                      kImageWidth + 18, kImageHeight + 18, nullptr, nullptr);
+        dt::HWND w = dt::CreateWindow("Render3DTestView", "", dt::WS_POPUP | dt::WS_VISIBLE, 0, 0,
+                                      kImageWidth + 18, kImageHeight + 18, nullptr, nullptr, nullptr, nullptr);
         selectDrawTarget(w, 0);
         return w;
     }

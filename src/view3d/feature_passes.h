@@ -16,7 +16,7 @@
 //
 // Feature references: a face n of feature f (a wall, a slope face) is
 // rasterised as f + n x kFaceNumberUnit; tops use n = 0. Slope features
-// (kind kSlopeFeatureKind) are numbered by a per-band slope counter s, their
+// (kind 19721101) are numbered by a per-band slope counter s, their
 // faces k by the item index s + (k + 1) x kFaceNumberUnit.
 #pragma once
 
@@ -25,8 +25,6 @@
 
 #include "geometry/records.h"
 
-// The feature kind of a slope face (and of the slope volumes).
-inline constexpr int32_t kSlopeFeatureKind = 19721101;
 // The unit of the face number in a feature reference and in the item index
 // of a slope face (the face number lives in the high 12 bits).
 inline constexpr int32_t kFaceNumberUnit = 1048576;

@@ -1,0 +1,216 @@
+#include "view3d/terrain_cell_pass.h"
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "database/site_boundary.h"
+#include "platform/alerts.h"
+#include "view3d/render_state.h"
+
+int terrainSkirtFeature = -1;
+
+namespace {
+
+constexpr double kEps = 1e-8;
+
+Point3D cross(const Point3D& a, const Point3D& b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+double length(const Point3D& a) { return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z); }
+Point3D scaled(const Point3D& a, double s) { return {a.x * s, a.y * s, a.z * s}; }
+
+// The grid of the pass: heights with their border, node counts, origin and
+// cell sizes, and per grid point what the cells share: the normal, the
+// projected row (to skip cells outside the band) and the light factor
+// (computed when a cell first needs it).
+class TerrainGrid {
+public:
+    TerrainGrid(const double* heights, int nx, int ny, const double box[6])
+        : h_(heights),
+          nx_(nx),
+          ny_(ny),
+          x0_(box[0]),
+          y0_(box[1]),
+          base_(box[2]),
+          dx_((box[3] - box[0]) / (nx - 1)),
+          dy_((box[4] - box[1]) / (ny - 1)) {}
+
+    int nx() const { return nx_; }
+    int ny() const { return ny_; }
+    double base() const { return base_; }
+
+    // Grid point (c, r) with its height.
+    Point3D point(int c, int r) const {
+        return {x0_ + c * dx_, y0_ + r * dy_, h_[(c + 1) * (ny_ + 2) + (r + 1)]};
+    }
+
+    // Normals (kept in a Handle for the pass), projected rows and unknown
+    // light factors of every grid point.
+    void prepare(Handle& normals) {
+        computeGridNormals(normals, h_, nx_, ny_, dx_, dy_);
+        normals_ = handleData<double>(normals);
+        const size_t n = static_cast<size_t>(nx_) * static_cast<size_t>(ny_);
+        rows_.resize(n);
+        columns_.resize(n);
+        light_.assign(n, NAN);
+        for (int r = 0; r < ny_; ++r)
+            for (int c = 0; c < nx_; ++c) {
+                const PixelPoint q = projectToPixel(point(c, r));
+                rows_[index(c, r)] = q.y;
+                columns_[index(c, r)] = q.x;
+            }
+    }
+
+    // Whether the cell with corners (c - 1, r - 1) to (c, r) may cover a
+    // pixel of the rows [top, end) and columns [0, width): its corners'
+    // projected box, widened by a pixel, must reach them.
+    bool cellMayShow(int c, int r, int top, int end, int width) const {
+        const size_t k[4] = {index(c - 1, r - 1), index(c, r - 1), index(c - 1, r), index(c, r)};
+        double minY = rows_[k[0]], maxY = minY, minX = columns_[k[0]], maxX = minX;
+        for (size_t i : k) {
+            minY = std::min(minY, rows_[i]);
+            maxY = std::max(maxY, rows_[i]);
+            minX = std::min(minX, columns_[i]);
+            maxX = std::max(maxX, columns_[i]);
+        }
+        return maxY >= top - 1.0 && minY <= end + 1.0 && maxX >= -1.0 && minX <= width + 1.0;
+    }
+
+    // The light factor of grid point (c, r): its normal against the
+    // direction to the light.
+    double lightFactor(int c, int r) {
+        double& f = light_[index(c, r)];
+        if (std::isnan(f)) {
+            const double* n = normals_ + 3 * index(c, r);
+            const Point3D d = directionToLight(point(c, r));
+            f = n[0] * d.x + n[1] * d.y + n[2] * d.z;
+            if (!std::isfinite(f)) f = 0.0;
+        }
+        return f;
+    }
+
+private:
+    size_t index(int c, int r) const { return static_cast<size_t>(c) + static_cast<size_t>(nx_) * r; }
+
+    const double* h_;
+    int nx_, ny_;
+    double x0_, y0_, base_, dx_, dy_;
+    const double* normals_ = nullptr;
+    std::vector<double> rows_;
+    std::vector<double> columns_;
+    std::vector<double> light_;
+};
+
+// The skirt wall under the border edge from grid point a to grid point b:
+// two triangles down to the base, each skipped where its vertical side has
+// no height.
+void drawSkirt(const Point3D& a, const Point3D& b, double base) {
+    static const double unlit[3] = {0.0, 0.0, 0.0};
+    const int group = renderState.band.surfaceGroup;
+    if (std::fabs(b.z - base) >= kEps) {
+        const Point3D tri[3] = {a, b, {b.x, b.y, base}};
+        rasterizeSurfaceTriangle(tri, unlit, terrainSkirtFeature, group, SurfaceMode::OutsideVolumes);
+    }
+    if (std::fabs(a.z - base) >= kEps) {
+        const Point3D tri[3] = {a, {b.x, b.y, base}, {a.x, a.y, base}};
+        rasterizeSurfaceTriangle(tri, unlit, terrainSkirtFeature, group, SurfaceMode::OutsideVolumes);
+    }
+}
+
+// The skirt walls of a cell on the border of the grid.
+void drawCellSkirts(const TerrainGrid& g, int c, int r) {
+    const int nx = g.nx();
+    const int ny = g.ny();
+    if (c == 1) drawSkirt(g.point(0, r - 1), g.point(0, r), g.base());
+    if (c == nx - 1) drawSkirt(g.point(nx - 1, r - 1), g.point(nx - 1, r), g.base());
+    if (r == 1) drawSkirt(g.point(c - 1, 0), g.point(c, 0), g.base());
+    if (r == ny - 1) drawSkirt(g.point(c - 1, ny - 1), g.point(c, ny - 1), g.base());
+}
+
+// The cell between columns c - 1, c and rows r - 1, r as two smoothly lit
+// triangles of its own feature.
+void drawCell(TerrainGrid& g, int c, int r, int colour) {
+    const int feature = addSceneFeature(kSceneTerrainKind, (c - 1) + g.nx() * (r - 1), colour, 0);
+    const int group = renderState.band.surfaceGroup;
+    const Point3D first[3] = {g.point(c, r), g.point(c - 1, r), g.point(c - 1, r - 1)};
+    const double firstLight[3] = {g.lightFactor(c, r), g.lightFactor(c - 1, r), g.lightFactor(c - 1, r - 1)};
+    rasterizeSurfaceTriangle(first, firstLight, feature, group, SurfaceMode::OutsideVolumes);
+    const Point3D second[3] = {g.point(c, r), g.point(c - 1, r - 1), g.point(c, r - 1)};
+    const double secondLight[3] = {g.lightFactor(c, r), g.lightFactor(c - 1, r - 1), g.lightFactor(c, r - 1)};
+    rasterizeSurfaceTriangle(second, secondLight, feature, group, SurfaceMode::OutsideVolumes);
+}
+
+}  // namespace
+
+void computeGridNormals(Handle& normals, const double* heights, int nx, int ny, double dx, double dy) {
+    const std::int64_t bytes = static_cast<std::int64_t>(nx) * ny * 3 *
+                               static_cast<std::int64_t>(sizeof(double));
+    if (!normals)
+        normals = newHandle(static_cast<std::int32_t>(bytes));
+    else
+        setHandleSize(normals, static_cast<std::int32_t>(bytes));
+    double* out = handleData<double>(normals);
+    auto h = [&](int c, int r) { return heights[(c + 1) * (ny + 2) + (r + 1)]; };
+    for (int r = 0; r < ny; ++r)
+        for (int c = 0; c < nx; ++c) {
+            // The two diagonals and the two axes through the point.
+            const Point3D d1{2 * dx, -2 * dy, h(c + 1, r - 1) - h(c - 1, r + 1)};
+            const Point3D d2{2 * dx, 2 * dy, h(c + 1, r + 1) - h(c - 1, r - 1)};
+            const Point3D a1{0, 2 * dy, h(c, r + 1) - h(c, r - 1)};
+            const Point3D a2{-2 * dx, 0, h(c - 1, r) - h(c + 1, r)};
+            const Point3D nd = cross(d1, d2);
+            const Point3D na = cross(a1, a2);
+            const double ld = length(nd);
+            const double la = length(na);
+            Point3D n;
+            if (ld < kEps) {
+                // Only on cells of about 1e-4 or less; the axis product is
+                // normalised like every other normal, so that the light
+                // factors stay dot products of unit vectors.
+                n = la > 0.0 ? scaled(na, 1.0 / la) : na;
+            } else if (la < kEps) {
+                n = scaled(nd, 1.0 / ld);
+            } else {
+                const Point3D sum =
+                    scaled(Point3D{nd.x / ld + na.x / la, nd.y / ld + na.y / la, nd.z / ld + na.z / la}, 0.5);
+                const double ls = length(sum);
+                n = ls > 0.0 ? scaled(sum, 1.0 / ls) : sum;
+            }
+            double* o = out + 3 * (static_cast<std::int64_t>(c) + static_cast<std::int64_t>(nx) * r);
+            o[0] = n.x;
+            o[1] = n.y;
+            o[2] = n.z;
+        }
+}
+
+int renderTerrainCells() {
+    std::int32_t nx = 0;
+    std::int32_t ny = 0;
+    const Handle grid = terrainHeightGrid(nx, ny);
+    double box[6];
+    if (!grid || !sceneExtent(box)) return 0;
+
+    renderState.band.surfaceGroup = 1;
+    const int colour = getModelColour();
+    terrainSkirtFeature = addSceneFeature(kSceneTerrainKind, -1, colour, 0);
+    TerrainGrid g(handleData<double>(grid), nx, ny, box);
+    Handle normals = nullptr;
+    g.prepare(normals);
+
+    const int top = renderState.rasterTop;
+    const int end = renderState.rasterEnd;
+    const int width = renderState.viewWidth;
+    for (int r = 1; r < ny; ++r)
+        for (int c = 1; c < nx; ++c) {
+            if (c == 1 || c == nx - 1 || r == 1 || r == ny - 1) drawCellSkirts(g, c, r);
+            // Cells outside the band are left out before anything is made
+            // for them: the rasteriser would draw nothing of them.
+            if (g.cellMayShow(c, r, top, end, width)) drawCell(g, c, r, colour);
+        }
+
+    disposeHandle(normals);
+    ++renderState.band.surfaceGroup;
+    renderState.progressStep += 4;
+    return checkCancel(renderState.progressTotal, renderState.progressBase + renderState.progressStep);
+}

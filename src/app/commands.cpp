@@ -29,7 +29,7 @@
 #include "planview/active_view.h"
 #include "planview/drawing_grid.h"
 #include "planview/drawing_primitives.h"
-#include "planview/pending_planview.h"
+#include "planview/view_switching.h"
 #include "planview/pending_plot.h"
 #include "planview/printing.h"
 #include "planview/view_bitmaps.h"

@@ -18,7 +18,7 @@
 #include "desktop/window.h"
 #include "platform/alerts.h"
 #include "platform/input_bar_helpers.h"
-#include "planview/pending_planview.h"
+#include "planview/view_switching.h"
 #include "tools/tool_commands.h"
 
 namespace dt = desktop;

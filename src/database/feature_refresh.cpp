@@ -20,7 +20,7 @@
 #include "database/road_records.h"
 #include "database/table_walk.h"
 #include "editing/pending_tables.h"
-#include "planview/pending_planview.h"
+#include "planview/view_switching.h"
 #include "terrain/earth_balance.h"
 #include "terrain/surface_build.h"
 #include "view3d/view_projection.h"

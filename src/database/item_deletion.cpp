@@ -16,7 +16,6 @@
 #include "geometry/dimension_helpers.h"
 #include "geometry/nearest_points.h"
 #include "planview/active_view.h"
-#include "planview/pending_planview.h"
 #include "platform/text_item.h"
 
 namespace {

@@ -10,13 +10,42 @@
 #include "planview/view_bitmaps.h"
 #include "tools/input_routing.h"
 #include "tools/tool_dispatcher.h"
+#include "tools/input_wcontrol.h"
 #include "tools/tool_input.h"
+#include "planview/view_switching.h"
+#include "database/site_queries.h"
+#include "view3d/pending_planview.h"
+#include "view3d/pending_records.h"
+#include "view3d/pending_render.h"
 
 unsigned char activeRedrawFlag = 0;
 
 namespace {
 
+int renderWithoutSink() { return render3d(nullptr); }
+
+}  // namespace
+
+int (*renderActiveView3D)() = renderWithoutSink;
+
+namespace {
+
 constexpr int kPlanView = 2;
+constexpr int kPreviewView = 4;
+constexpr int kCalculatingPrompt = 6031;
+constexpr int kRotateHint = 7002;
+// The processed flags of the rendered 3D views among the site features'
+// consumer slots.
+constexpr int kRenderSlot = 0;
+// What render3d gives: 1 done, 0 cancelled, 28 to 31 the arrow key that
+// stopped it.
+constexpr int kRenderDone = 1;
+constexpr int kFirstArrowKey = 28;
+constexpr int kLastArrowKey = 31;
+constexpr double kAnglesUnknown = -1000.0;
+// The kind code under which the feature queries keep house plots and
+// plateaus together.
+constexpr int kPlotsAndPlateaus = 8;
 constexpr int kPondColourIndex = 36;
 constexpr double kItemStep = 0.05;
 
@@ -51,12 +80,102 @@ void redrawPlanView() {
     drawAllItems();
 }
 
-void redrawActiveView(int flag) {
-    activeRedrawFlag = static_cast<unsigned char>(flag);
+namespace {
+
+// The site-feature categories the rendered 3D views check before reusing
+// their image.
+enum class FeatureCategory {
+    SiteFeatures,  // the site boundary and what depends on it
+    BlockModels,
+};
+
+bool hasChanges(int kind) {
+    return countPendingFeatures(kind, kRenderSlot) > 0 || countDeletedProcessedFeatures(kind, kRenderSlot) > 0;
+}
+
+// Marks the kind's features entered in the rendered views, or clears their
+// flags while the 3D model leaves the kind out (so that they count as new
+// once it takes them in).
+void markKind(int kind, bool inModel) {
+    if (inModel)
+        markFeaturesProcessed(kind, kRenderSlot);
+    else
+        clearFeatureProcessedFlags(kind, kRenderSlot);
+}
+
+// False when nothing of the category changed and the rendered image is
+// valid; otherwise the changes are marked processed and the result is true.
+bool checkFeatureChanges(FeatureCategory category) {
     DocumentRecord* doc = currentDocument;
-    if (!doc) return;
-    if (doc->viewKind != 4) setFeedbackItemArray(0, nullptr);
-    if (doc->viewKind != kPlanView) return;
+    if (category == FeatureCategory::BlockModels) {
+        if (!hasChanges(Kind::BlockModel) && is3DViewValid() != 0) return false;
+        markFeaturesProcessed(Kind::BlockModel, kRenderSlot);
+    } else {
+        // House plots and plateaus share their flags (kind code 8).
+        const bool plotsOrPlateaus = doc->settings.view3DHousePlots || doc->plateausIn3DModel;
+        const bool changed = hasChanges(Kind::SiteBoundary) ||
+                             (plotsOrPlateaus && hasChanges(kPlotsAndPlateaus)) ||
+                             (doc->roadsIn3DModel && hasChanges(Kind::Road)) ||
+                             (doc->settings.view3DPaths && hasChanges(Kind::Path));
+        if (!changed && is3DViewValid() != 0) return false;
+        markFeaturesProcessed(Kind::SiteBoundary, kRenderSlot);
+        markKind(kPlotsAndPlateaus, plotsOrPlateaus);
+        markKind(Kind::Road, doc->roadsIn3DModel != 0);
+        markKind(Kind::Path, doc->settings.view3DPaths != 0);
+        rebuildGridIndex(0);
+    }
+    DocumentViews* views = documentViews(doc);
+    views->shownAngles[0] = views->shownAngles[1] = kAnglesUnknown;
+    return true;
+}
+
+// The quick mesh view of a view being turned: drawn into a metafile that is
+// then played on the window.
+void redrawPreview(desktop::HWND window) {
+    selectDrawTarget(window, 1);
+    draw3DMeshView();
+    finishMeshViewMetafile();
+    set3DViewValid(false);
+}
+
+// Copies the finished image of the view kind to the top left of the view.
+void showRenderedImage(int viewKind) {
+    (void)viewKind;  // WIP: the document's images come with the 3D view buffers
+}
+
+// A rendered 3D view: rendered again when a site feature changed or the
+// image is not valid, else the finished image is shown again.
+void redrawRendered3D(DocumentRecord* doc, desktop::HWND window) {
+    if (window) selectDrawTarget(window, 0);
+    // Both checks run: each marks its own changes processed.
+    const bool siteChanged = checkFeatureChanges(FeatureCategory::SiteFeatures);
+    const bool blocksChanged = checkFeatureChanges(FeatureCategory::BlockModels);
+    int result = kRenderDone;
+    if (siteChanged || blocksChanged || is3DViewValid() == 0) {
+        PromptOut(kCalculatingPrompt, 0, 0);
+        result = renderActiveView3D();
+        inputBarClearPrompt();
+    } else if (is3DViewValid() == -1) {
+        blit3DImage();
+    }
+    if (result == kRenderDone) {
+        showRenderedImage(doc->viewKind);
+        DocumentViews* views = documentViews(doc);
+        views->shownAngles[0] = doc->tilt;
+        views->shownAngles[1] = doc->azimuth;
+    } else if (result >= kFirstArrowKey && result <= kLastArrowKey) {
+        // An arrow key stopped the rendering: the view turns and renders again.
+        inputBarHandleKey(result, 0);
+    }
+    inputBarClearPrompt();
+    PromptOut(kRotateHint, 0, 0);
+    // A cancelled rendering of a switch that came from the plan view
+    // returns to it.
+    const bool cancelled = result != kRenderDone && (result < kFirstArrowKey || result > kLastArrowKey);
+    if (cancelled && switchViewMarker == kPlanView) switchViewMarker = kSwitchCancelled;
+}
+
+void redrawPlan() {
     if (currentDrawWindow()) selectDrawTarget(currentDrawWindow(), 0);
     fillViewBackground();
     // The redrawn view shows the cursor shape of the next tracking again.
@@ -64,4 +183,19 @@ void redrawActiveView(int flag) {
     refreshCursorOverlay(kEraseCursorDot);
     redrawPlanView();
     if (!isNavigationMode()) dispatchTool(currentToolCode(), ToolEvent::Redraw);
+}
+
+}  // namespace
+
+void redrawActiveView(int flag) {
+    activeRedrawFlag = static_cast<unsigned char>(flag);
+    DocumentRecord* doc = currentDocument;
+    if (!doc) return;
+    if (doc->viewKind != kPreviewView) setFeedbackItemArray(0, nullptr);
+    if (doc->viewKind == kPlanView)
+        redrawPlan();
+    else if (doc->viewKind == kPreviewView)
+        redrawPreview(currentDrawWindow());
+    else if (doc->viewKind > kPlanView && doc->viewKind <= 6)
+        redrawRendered3D(doc, currentDrawWindow());
 }

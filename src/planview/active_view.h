@@ -1,14 +1,23 @@
 #pragma once
 // The redraw of the active document's view: the plan view is drawn from the
 // paper up (template, pond results, drawing grid, then every item with the
-// selection highlights), on the current window target.
+// selection highlights), on the current window target; the 3D views show
+// their rendered images or the quick preview of a view being turned.
 
 // The flag of the last redrawActiveView, which other drawing code reads.
 extern unsigned char activeRedrawFlag;
 
-// Redraws the current document's view by its view mode.  Only the plan view
-// (mode 2) is drawn; the 3D modes are left as they are.
+// Redraws the current document's view by its view mode: the plan view (2)
+// is drawn from the paper up; the quick mesh preview (4) is drawn into a
+// metafile played on the window; the rendered 3D views (3, 5, 6) are
+// rendered again when a site feature changed or their image is not valid,
+// else their finished image is shown again.
 void redrawActiveView(int flag);
+
+// What the redraw of a rendered 3D view calls to render it: render3d without
+// a sink (1 done, 0 cancelled, 28 to 31 the arrow key that stopped it).
+// Tests may put their own renderer in its place.
+extern int (*renderActiveView3D)();
 
 // The plan drawing proper, in the order raster template, pond results,
 // drawing grid, items (the paste block first, then each table).

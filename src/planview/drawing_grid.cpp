@@ -7,7 +7,6 @@
 #include "database/record_codec.h"
 #include "planview/drawing_primitives.h"
 #include "planview/active_view.h"
-#include "planview/pending_planview.h"
 #include "planview/view_transform.h"
 #include "platform/periodic.h"
 #include "platform/windows_helpers.h"

@@ -15,8 +15,10 @@
 #include "planview/view_bitmaps.h"
 #include "planview/view_transform.h"
 #include "tools/pending_view_change.h"
+#include "planview/view_switching.h"
 #include "view3d/pending_planview.h"
 #include "view3d/view_buffers.h"
+#include "view3d/view_projection.h"
 
 PendingZoomRect pendingZoomRect;
 int zoomSubMode = 1;
@@ -24,6 +26,9 @@ int zoomSubMode = 1;
 namespace {
 
 constexpr int kPlanView = 2;
+constexpr int kMeshView = 3;
+constexpr int kPreviewView = 4;
+constexpr int kShadingView = 6;
 constexpr int kScrollBars = 19;  // the scroll bars of the view window
 constexpr int kFitInset = 39;    // scroll bars and margins left out of a fit
 constexpr double kEmptyBox = 1e101;
@@ -128,6 +133,25 @@ void takeDrawingExtent(ViewWindow& v) {
     }
 }
 
+// The 3D views fit the projected box of the site, from the site centre
+// anew. The mesh view and its quick preview hand their framing to every 3D
+// view; the contour and shading views keep it to themselves.
+void takeProjectedExtent(ViewWindow& v) {
+    DocumentRecord* doc = currentDocument;
+    computeViewExtents(true);
+    v.worldOffset = Point2D{0.0, 0.0};
+    std::copy(doc->viewBox, doc->viewBox + 4, v.worldExtent);
+    if (doc->viewKind != kMeshView && doc->viewKind != kPreviewView) return;
+    DocumentViews* views = documentViews(doc);
+    for (int mode = kMeshView; mode <= kShadingView; ++mode) {
+        ViewWindow& other = views->forMode(mode);
+        if (&other == &v) continue;
+        copyRect(other.clientRect, v.clientRect);
+        other.worldOffset = v.worldOffset;
+        std::copy(doc->viewBox, doc->viewBox + 4, other.worldExtent);
+    }
+}
+
 bool isNewDocumentView(const ViewWindow& v) {
     return v.prevScaleX == 1.0 && v.prevScaleY == 1.0 && v.prevScrollX == 0 && v.prevScrollY == 0 &&
            v.prevShiftX == 0.0 && v.prevShiftY == 0.0;
@@ -159,6 +183,7 @@ void resetViewToExtents() {
     ViewWindow& v = *view;
     beginViewChange(0);
     setFeedbackItemArray(0, nullptr);
+    syncView3DFromLast();
     const ViewWindow before = v;
     copyRect(v.prevClientRect, v.clientRect);
     desktop::Rect r;
@@ -168,7 +193,13 @@ void resetViewToExtents() {
         v.clientRect[2] = r.right - kFitInset;
         v.clientRect[3] = r.bottom - kFitInset;
     }
-    if (currentDocument->viewKind == kPlanView) takeDrawingExtent(v);
+    if (currentDocument->viewKind == kPlanView) {
+        takeDrawingExtent(v);
+        // Any fit of the plan view is the first fit a view switch waits for.
+        documentViews(currentDocument)->planFitPending = false;
+    } else {
+        takeProjectedExtent(v);
+    }
 
     const double w = v.worldExtent[2] - v.worldExtent[0];
     const double h = v.worldExtent[3] - v.worldExtent[1];

@@ -11,6 +11,7 @@
 #include "geometry/geometry_utilities.h"
 #include "planview/drawing_primitives.h"
 #include "platform/periodic.h"
+#include "view3d/view_projection.h"
 
 PageMapping* currentPageLayout = nullptr;
 double deviceScale = 1.0;
@@ -45,6 +46,9 @@ desktop::Point mapWorld(double x, double y, double round) {
     }
     const ViewWindow* v = currentViewWindow();
     if (!v) return {0, 0};
+    const Point2D pan = viewPanOfKind(*currentDocument, currentDocument->viewKind);
+    x += pan.x;
+    y += pan.y;
     double h = v->clientRect[3];
     double xd = ((x + v->worldOffset.x - v->shiftX) * v->scaleX * v->zoomX + v->scrollX + 10) * deviceScale +
                 round;
@@ -73,9 +77,10 @@ Point2D deviceToWorld(int xd, int yd) {
     }
     const ViewWindow* v = currentViewWindow();
     if (!v) return {};
+    const Point2D pan = viewPanOfKind(*currentDocument, currentDocument->viewKind);
     double h = v->clientRect[3];
-    return {(xd - v->scrollX - 10) / (v->scaleX * v->zoomX) - v->worldOffset.x + v->shiftX,
-            (h - v->scrollY - yd + 10) / (v->scaleY * v->zoomX) - v->worldOffset.y + v->shiftY};
+    return {(xd - v->scrollX - 10) / (v->scaleX * v->zoomX) - v->worldOffset.x + v->shiftX - pan.x,
+            (h - v->scrollY - yd + 10) / (v->scaleY * v->zoomX) - v->worldOffset.y + v->shiftY - pan.y};
 }
 
 double deviceToWorldLength(double len) {

@@ -40,10 +40,22 @@ struct ViewWindow {
 };
 
 // The view state of one document that the plan view keeps beside the
-// database's document record: one ViewWindow per view mode 2..6.
+// database's document record: one ViewWindow per view mode 2..6 and what the
+// switching between the views remembers.
 struct DocumentViews {
     ViewWindow windows[5];
     ViewWindow saved[4];  // modes 2 to 5, kept around an interactive zoom
+    // The view mode the window's controls and menus were last arranged for,
+    // and the 3D mode shown last (-1 before the first).
+    int arrangedMode = 2;
+    int last3DMode = -1;
+    // Set while the plan view, or the 3D views, still wait for their first
+    // fit to the drawing.
+    bool planFitPending = true;
+    bool fit3DPending = true;
+    // Tilt and azimuth of the rendered 3D image on the screen; -1000 when the
+    // site features changed since it was rendered.
+    double shownAngles[2] = {-1000.0, -1000.0};
     ViewWindow& forMode(int mode) { return windows[(mode >= 2 && mode <= 6) ? mode - 2 : 0]; }
 };
 

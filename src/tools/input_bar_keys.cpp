@@ -14,7 +14,7 @@
 #include "database/operation_serials.h"
 #include "database/selection.h"
 #include "desktop/window.h"
-#include "planview/pending_planview.h"
+#include "planview/view_switching.h"
 #include "platform/alerts.h"
 #include "platform/input_bar_helpers.h"
 #include "tools/input_wcontrol.h"

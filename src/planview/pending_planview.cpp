@@ -1,4 +1,0 @@
-#include "planview/pending_planview.h"
-
-// Placeholder: there are no view windows yet.
-void switchView(int) {}

@@ -1,0 +1,171 @@
+// Switching a document window between the plan view and the 3D views, in
+// the running frame: the menus and tool state that follow the view, the
+// return to the plan view after a cancelled rendering, the reuse of a
+// finished image and the framing the 3D views share.
+#include "planview/view_switching.h"
+
+#include "app/frame_fixture.h"
+#include "planview/active_view.h"
+#include "tools/input_wcontrol.h"
+#include "view3d/pending_planview.h"
+
+namespace {
+
+constexpr int kBuildSurface = 314;
+constexpr int kUndo = 301;
+constexpr int kShowPonds = 521;
+constexpr int kZoomIn = 503;  // offered in every view
+
+// The renderer the redraw calls, counting its calls and giving the result
+// the test asks for.
+int renderCalls = 0;
+int renderResult = 1;
+int countingRender() {
+    ++renderCalls;
+    return renderResult;
+}
+
+bool menuEnabled(int command) {
+    return (dt::GetMenuState(mainMenu, static_cast<dt::UINT>(command), dt::MF_BYCOMMAND) & dt::MF_GRAYED) == 0;
+}
+
+class ViewSwitchingTest : public FrameTest {
+protected:
+    void SetUp() override {
+        FrameTest::SetUp();
+        resetLoopServices();
+        savedRender_ = renderActiveView3D;
+        renderActiveView3D = countingRender;
+        renderCalls = 0;
+        renderResult = 1;
+        doc_ = newDocument();
+        ASSERT_NE(doc_, nullptr);
+    }
+    void TearDown() override {
+        renderActiveView3D = savedRender_;
+        FrameTest::TearDown();
+    }
+    DocumentRecord& record() { return *doc_->record; }
+    int (*savedRender_)() = nullptr;
+    OpenDocument* doc_ = nullptr;
+};
+
+TEST_F(ViewSwitchingTest, PlanOnlyCommandsAreOfferedOnlyInThePlanView) {
+    ASSERT_TRUE(menuEnabled(kBuildSurface));
+    DispatchMenuCommand(513, 0);
+    ASSERT_EQ(record().viewKind, 6);
+    EXPECT_EQ(renderCalls, 1);
+    for (int command : {kBuildSurface, kUndo, kShowPonds, 203, 316, 412})
+        EXPECT_FALSE(menuEnabled(command)) << command;
+    EXPECT_TRUE(menuEnabled(kZoomIn));
+    EXPECT_TRUE(isPlanOnlyCommand(kBuildSurface));
+    EXPECT_FALSE(isPlanOnlyCommand(kZoomIn));
+
+    DispatchMenuCommand(510, 0);
+    ASSERT_EQ(record().viewKind, 2);
+    for (int command : {kBuildSurface, kUndo, kShowPonds, 316, 412})
+        EXPECT_TRUE(menuEnabled(command)) << command;
+    EXPECT_EQ(switchViewMarker, kNoViewSwitch);
+}
+
+TEST_F(ViewSwitchingTest, ThePlanToolStateComesBackFromThe3DViews) {
+    record().toolState.currentTool = 1234;
+    record().toolState.step = 2;
+    DispatchMenuCommand(511, 0);
+    ASSERT_EQ(record().viewKind, 3);
+    EXPECT_NE(record().toolState.currentTool, 1234) << "no tool runs in a 3D view";
+    // Moving between 3D views keeps the plan copy.
+    DispatchMenuCommand(512, 0);
+    ASSERT_EQ(record().viewKind, 5);
+    DispatchMenuCommand(510, 0);
+    EXPECT_EQ(record().toolState.currentTool, 1234);
+    EXPECT_EQ(record().toolState.step, 2);
+}
+
+TEST_F(ViewSwitchingTest, EscDuringTheRenderingOfASwitchReturnsToThePlanView) {
+    renderResult = 0;
+    DispatchMenuCommand(513, 0);
+    EXPECT_EQ(renderCalls, 1);
+    EXPECT_EQ(record().viewKind, 2);
+    EXPECT_EQ(switchViewMarker, kNoViewSwitch);
+    EXPECT_TRUE(menuEnabled(kBuildSurface));
+}
+
+TEST_F(ViewSwitchingTest, EscDuringARedrawBetween3DViewsStaysIn3D) {
+    DispatchMenuCommand(511, 0);
+    ASSERT_EQ(record().viewKind, 3);
+    renderResult = 0;
+    DispatchMenuCommand(512, 0);
+    EXPECT_EQ(record().viewKind, 5) << "only a switch from the plan view goes back";
+    EXPECT_EQ(switchViewMarker, kNoViewSwitch);
+}
+
+TEST_F(ViewSwitchingTest, ThePendingFitOfThe3DViewsWaitsForAFinishedImage) {
+    renderResult = 0;
+    DispatchMenuCommand(513, 0);
+    ASSERT_EQ(record().viewKind, 2);
+    EXPECT_TRUE(documentViews(&record())->fit3DPending);
+    EXPECT_FALSE(documentViews(&record())->planFitPending);
+}
+
+TEST_F(ViewSwitchingTest, Switching3DViewsKeepsTheFramingOfTheViewLeft) {
+    DispatchMenuCommand(511, 0);
+    ASSERT_EQ(record().viewKind, 3);
+    DocumentViews& views = *documentViews(&record());
+    ViewWindow& mesh = views.forMode(3);
+    mesh.zoomX = mesh.zoomY = 2.5;
+    mesh.scrollX = 17;
+    mesh.prevScrollY = -4;
+    mesh.shiftX = 12.0;
+    DispatchMenuCommand(512, 0);
+    const ViewWindow& contour = views.forMode(5);
+    EXPECT_EQ(contour.zoomX, 2.5);
+    EXPECT_EQ(contour.scrollX, 17);
+    EXPECT_EQ(contour.prevScrollY, -4);
+    EXPECT_EQ(contour.shiftX, 12.0);
+    EXPECT_EQ(views.last3DMode, 5);
+}
+
+TEST_F(ViewSwitchingTest, SyncTakesTheFramingOnlyFromAnother3DMode) {
+    DocumentViews& views = *documentViews(&record());
+    ViewWindow& shading = views.forMode(6);
+    shading.clientRect[2] = 321;
+    shading.worldExtent[3] = 9.0;
+    shading.worldOffset = Point2D{1.5, 2.5};
+    shading.scaleX = 4.0;
+    shading.prevZoomX = 8.0;  // the previous zoom is not part of the framing
+    views.last3DMode = 6;
+    record().viewKind = 3;
+    syncView3DFromLast();
+    const ViewWindow& mesh = views.forMode(3);
+    EXPECT_EQ(mesh.clientRect[2], 321);
+    EXPECT_EQ(mesh.worldExtent[3], 9.0);
+    EXPECT_EQ(mesh.worldOffset.y, 2.5);
+    EXPECT_EQ(mesh.scaleX, 4.0);
+    EXPECT_NE(mesh.prevZoomX, 8.0);
+    EXPECT_EQ(views.last3DMode, 3);
+
+    // The plan view neither takes nor gives a framing.
+    record().viewKind = 2;
+    views.forMode(2).scaleX = 77.0;
+    syncView3DFromLast();
+    EXPECT_EQ(views.last3DMode, 3);
+    EXPECT_NE(views.forMode(2).scaleX, 4.0);
+}
+
+TEST_F(ViewSwitchingTest, AnArrowKeyShowsThePreviewAndKeepsTheRenderedView) {
+    DispatchMenuCommand(511, 0);
+    ASSERT_EQ(record().viewKind, 3);
+    const int renders = renderCalls;
+    record().settings.azimuthStep = 3;
+    record().azimuth = 0;
+    inputBarHandleKey(29, 0);
+    EXPECT_EQ(record().azimuth, 3.0);
+    EXPECT_EQ(record().viewKind, 3) << "the preview is shown in passing";
+    EXPECT_EQ(renderCalls, renders) << "a held key only shows the preview";
+    inputBarHandleKey(-29, 0);
+    EXPECT_EQ(record().viewKind, 3);
+    EXPECT_EQ(renderCalls, renders + 1) << "the release renders the turned view";
+}
+
+}  // namespace

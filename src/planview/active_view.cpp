@@ -16,7 +16,7 @@
 #include "database/site_queries.h"
 #include "view3d/pending_planview.h"
 #include "view3d/pending_records.h"
-#include "view3d/pending_render.h"
+#include "view3d/shaded_renderer.h"
 
 unsigned char activeRedrawFlag = 0;
 

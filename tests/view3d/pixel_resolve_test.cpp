@@ -99,6 +99,8 @@ protected:
         s.backgroundRGB[0] = s.backgroundRGB[1] = s.backgroundRGB[2] = 255;
         fillRenderTargetsWithBackground();
         allocBandBuffers(kWidth, kRows);
+        pixels_ = renderState.band.pixels();
+        ASSERT_NE(pixels_, nullptr);
         terrainSkirtFeature = -1;
     }
     void TearDown() override {
@@ -115,7 +117,7 @@ protected:
         desktop::stopDesktop();
     }
 
-    PixelRecord& pixel(int x, int y) { return renderState.band.pixels()[x + y * kWidth]; }
+    PixelRecord& pixel(int x, int y) { return pixels_[x + y * kWidth]; }
     // Gives both rows of columns [from, to) the reference and the elevation
     // (hundredths).
     void paint(int from, int to, std::int32_t ref, std::int32_t elevation) {
@@ -143,6 +145,7 @@ protected:
     }
 
     DocumentRecord* doc_ = nullptr;
+    PixelRecord* pixels_ = nullptr;
     NullSink sink_;
     DibBitmap mesh_, contour_, shaded_;
 };

@@ -47,17 +47,20 @@ using Rgb = std::array<std::uint8_t, 3>;
 
 // A sink that keeps every band it is given, as whole-image rows of colours
 // (8-bit bands as palette indexes in the first byte), and can refuse one.
+// The picture is 50 m x 40 m at the given pixels per metre.
 struct AssemblingSink : RenderSink {
-    AssemblingSink() {
+    explicit AssemblingSink(double pixelsPerMetre = kPixelsPerMetre)
+        : width(static_cast<int>(50 * pixelsPerMetre)), height(static_cast<int>(40 * pixelsPerMetre)) {
         originX = -5.0;
         originY = 35.0;
-        scaleX = scaleY = kPixelsPerMetre;
-        image.assign(kImageHeight, std::vector<Rgb>(kImageWidth, Rgb{1, 2, 3}));
+        scaleX = scaleY = pixelsPerMetre;
+        wantedBottom = height;
+        image.assign(height, std::vector<Rgb>(width, Rgb{1, 2, 3}));
     }
     bool isReady() override { return true; }
     bool getSize(int& w, int& h) override {
-        w = kImageWidth;
-        h = kImageHeight;
+        w = width;
+        h = height;
         return true;
     }
     bool wantsBand(int top, int bottom) override { return top < wantedBottom && bottom > wantedTop; }
@@ -65,7 +68,7 @@ struct AssemblingSink : RenderSink {
         bands.push_back(*rows);
         if (static_cast<int>(bands.size()) == refuseBand) return false;
         EXPECT_EQ(band->height, rows->bottom - rows->top);
-        EXPECT_EQ(band->width, kImageWidth);
+        EXPECT_EQ(band->width, width);
         const auto* bits = static_cast<const std::uint8_t*>(band->bits);
         for (int y = 0; y < band->height; ++y) {
             const std::uint8_t* row = bits + static_cast<std::ptrdiff_t>(band->height - 1 - y) * band->stride;
@@ -82,7 +85,8 @@ struct AssemblingSink : RenderSink {
         return image[py][px];
     }
 
-    int wantedTop = 0, wantedBottom = kImageHeight;
+    int width, height;
+    int wantedTop = 0, wantedBottom = 0;
     int refuseBand = -1;  // 1-based number of the band to refuse
     std::vector<dt::Rect> bands;
     std::vector<std::vector<Rgb>> image;
@@ -208,26 +212,32 @@ TEST_F(Render3DTest, TheMeshViewShowsTheGridAndTheOutlinesAsLines) {
     EXPECT_EQ(sink.at(25, 5)[0], kBackground);
 }
 
+// At 24 pixels per metre the picture is 1200 x 960 pixels: bands of
+// trunc(1.98 x 80000 / 1200) = 132 rows (the scene's complexity is 16), so 8
+// bands.
+constexpr double kFinePixelsPerMetre = 24.0;
+
 TEST_F(Render3DTest, BandsOutsideWhatTheSinkWantsAreNeitherRenderedNorCounted) {
-    AssemblingSink sink;
-    sink.wantedTop = 100;
-    sink.wantedBottom = 120;
-    // Narrow bands: a wide image gives few rows per band.
+    AssemblingSink sink(kFinePixelsPerMetre);
+    sink.wantedTop = 300;
+    sink.wantedBottom = 400;
     ASSERT_EQ(render3d(&sink), 1);
-    ASSERT_FALSE(sink.bands.empty());
-    for (const dt::Rect& r : sink.bands) EXPECT_TRUE(r.top < 120 && r.bottom > 100) << r.top << " " << r.bottom;
+    ASSERT_EQ(sink.bands.size(), 2u) << "rows 264-395 and 396-527";
+    EXPECT_EQ(sink.bands[0].top, 264);
+    EXPECT_EQ(sink.bands[1].bottom, 528);
+    EXPECT_EQ(renderState.progressTotal, 2 * 16) << "the progress counts only those bands";
 }
 
 TEST_F(Render3DTest, ASinkRefusingABandEndsTheRenderWithItsEarlierBandsKept) {
-    AssemblingSink probe;
+    AssemblingSink probe(kFinePixelsPerMetre);
     ASSERT_EQ(render3d(&probe), 1);
-    if (probe.bands.size() < 2) GTEST_SKIP() << "the scene renders in one band";
-    AssemblingSink sink;
+    ASSERT_EQ(probe.bands.size(), 8u);
+    AssemblingSink sink(kFinePixelsPerMetre);
     sink.refuseBand = 2;
     EXPECT_EQ(render3d(&sink), 0);
     EXPECT_EQ(sink.bands.size(), 2u) << "no band after the refused one";
-    const int firstRow = sink.bands[0].top;
-    EXPECT_EQ(sink.image[firstRow], probe.image[firstRow]) << "the first band stays";
+    for (int row : {0, 131}) EXPECT_EQ(sink.image[row], probe.image[row]) << "the first band stays";
+    EXPECT_EQ(sink.image[500][600], (Rgb{1, 2, 3})) << "nothing after the refusal";
 }
 
 TEST_F(Render3DTest, EscFillsTheImagesWithTheBackgroundAndLeavesTheViewInvalid) {

@@ -15,6 +15,7 @@
 #include "planview/view_switching.h"
 #include "database/site_queries.h"
 #include "view3d/pending_planview.h"
+#include "view3d/view_buffers.h"
 #include "view3d/pending_records.h"
 #include "view3d/shaded_renderer.h"
 
@@ -135,12 +136,12 @@ void redrawPreview(desktop::HWND window) {
     selectDrawTarget(window, 1);
     draw3DMeshView();
     finishMeshViewMetafile();
-    set3DViewValid(false);
+    set3DViewValid(kView3DInvalid);
 }
 
 // Copies the finished image of the view kind to the top left of the view.
-void showRenderedImage(int viewKind) {
-    (void)viewKind;  // WIP: the document's images come with the 3D view buffers
+void showRenderedImage(DocumentRecord* doc) {
+    if (DibBitmap* image = view3DImage(doc, doc->viewKind)) image->blit(0, 0);
 }
 
 // A rendered 3D view: rendered again when a site feature changed or the
@@ -159,7 +160,7 @@ void redrawRendered3D(DocumentRecord* doc, desktop::HWND window) {
         blit3DImage();
     }
     if (result == kRenderDone) {
-        showRenderedImage(doc->viewKind);
+        showRenderedImage(doc);
         DocumentViews* views = documentViews(doc);
         views->shownAngles[0] = doc->tilt;
         views->shownAngles[1] = doc->azimuth;

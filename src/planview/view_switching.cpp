@@ -18,7 +18,7 @@
 #include "tools/tool_input.h"
 #include "ui/controls/groups.h"
 #include "ui/property_bar.h"
-#include "view3d/pending_planview.h"
+#include "view3d/view_buffers.h"
 #include "view3d/view_projection.h"
 
 int switchViewMarker = kNoViewSwitch;

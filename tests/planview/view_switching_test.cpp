@@ -7,7 +7,11 @@
 #include "app/frame_fixture.h"
 #include "planview/active_view.h"
 #include "tools/input_wcontrol.h"
-#include "view3d/pending_planview.h"
+#include "database/site_queries.h"
+#include "desktop/gdi.h"
+#include "planview/drawing_primitives.h"
+#include "support/site_grid.h"
+#include "view3d/view_buffers.h"
 
 namespace {
 
@@ -17,11 +21,13 @@ constexpr int kShowPonds = 521;
 constexpr int kZoomIn = 503;  // offered in every view
 
 // The renderer the redraw calls, counting its calls and giving the result
-// the test asks for.
+// the test asks for; a finished rendering leaves the images valid, as the
+// renderer does.
 int renderCalls = 0;
 int renderResult = 1;
 int countingRender() {
     ++renderCalls;
+    if (renderResult == 1) set3DViewValid(kView3DValid);
     return renderResult;
 }
 
@@ -33,6 +39,7 @@ class ViewSwitchingTest : public FrameTest {
 protected:
     void SetUp() override {
         FrameTest::SetUp();
+        ASSERT_TRUE(loadPaletteTable());
         resetLoopServices();
         savedRender_ = renderActiveView3D;
         renderActiveView3D = countingRender;
@@ -166,6 +173,52 @@ TEST_F(ViewSwitchingTest, AnArrowKeyShowsThePreviewAndKeepsTheRenderedView) {
     inputBarHandleKey(-29, 0);
     EXPECT_EQ(record().viewKind, 3);
     EXPECT_EQ(renderCalls, renders + 1) << "the release renders the turned view";
+}
+
+TEST_F(ViewSwitchingTest, ARedrawWithoutChangesShowsTheFinishedImageAgain) {
+    DispatchMenuCommand(511, 0);
+    ASSERT_EQ(record().viewKind, 3);
+    ASSERT_EQ(renderCalls, 1);
+    ASSERT_EQ(is3DViewValid(), kView3DValid);
+    // The mesh image gets a colour of its own, which the redraw must show.
+    DibBitmap& mesh = record().view3D.mesh;
+    mesh.destroy();
+    ASSERT_TRUE(mesh.create(40, 30, 8));
+    const int index = 12;
+    mesh.fill(index);
+    dt::HDC dc = dt::GetDC(doc_->window);
+    dt::SetPixel(dc, 20, 15, dt::rgb(1, 2, 3));
+    dt::ReleaseDC(doc_->window, dc);
+
+    switchView(-1);  // the view is shown again in its mode
+    EXPECT_EQ(renderCalls, 1) << "nothing changed: no rendering";
+    std::uint8_t r = 0, g = 0, b = 0;
+    lookupPaletteRGB(index, r, g, b);
+    dc = dt::GetDC(doc_->window);
+    EXPECT_EQ(dt::GetPixel(dc, 20, 15), dt::rgb(r, g, b));
+    dt::ReleaseDC(doc_->window, dc);
+
+    // A new or changed site feature makes the next redraw render again, once.
+    installSiteBoundary(&record(), 2, 2, 0, 0, 10, 10, 0, 1, std::vector<double>(16, 0.0));
+    ASSERT_EQ(countPendingFeatures(Kind::SiteBoundary, 0), 1);
+    switchView(-1);
+    EXPECT_EQ(renderCalls, 2);
+    EXPECT_EQ(countPendingFeatures(Kind::SiteBoundary, 0), 0);
+    switchView(-1);
+    EXPECT_EQ(renderCalls, 2);
+    // An image marked invalid is rendered again.
+    set3DViewValid(kView3DInvalid);
+    switchView(-1);
+    EXPECT_EQ(renderCalls, 3);
+}
+
+TEST_F(ViewSwitchingTest, ABackgroundChangeRepaintsWithoutRendering) {
+    DispatchMenuCommand(513, 0);
+    ASSERT_EQ(renderCalls, 1);
+    set3DViewValid(kView3DBackgroundChanged);
+    switchView(-1);
+    EXPECT_EQ(renderCalls, 1);
+    EXPECT_EQ(is3DViewValid(), kView3DValid) << "the repaint marks the images valid again";
 }
 
 }  // namespace

@@ -54,7 +54,9 @@ inline constexpr std::int32_t makeFeatureRef(int feature, int face) {
                                      (static_cast<std::uint32_t>(feature) & kFeatureIndexMask));
 }
 inline constexpr int featureIndexOf(std::int32_t ref) { return ref & kFeatureIndexMask; }
-inline constexpr int faceNumberOf(std::int32_t ref) { return static_cast<int>(static_cast<std::uint32_t>(ref) >> 20); }
+inline constexpr int faceNumberOf(std::int32_t ref) {
+    return static_cast<int>(static_cast<std::uint32_t>(ref) >> 20);
+}
 
 // Fragments in segments of 16384; fragment f is slot f mod 16384 of segment
 // f / 16384. Fragments are never freed one by one.
@@ -73,6 +75,7 @@ struct FragmentStore {
         Handle segment = handleData<Handle>(segmentTable)[f >> kFragmentSegmentShift];
         return handleData<Fragment>(segment)[f & (kFragmentsPerSegment - 1)];
     }
+    const Fragment& at(std::int32_t f) const { return const_cast<FragmentStore*>(this)->at(f); }
     // A new zero-filled fragment; its index.
     std::int32_t allocate();
 };
@@ -81,7 +84,7 @@ struct FragmentStore {
 struct BandBuffers {
     std::int32_t width = 0;
     std::int32_t rows = 0;
-    Handle pixelRecords = nullptr;  // width x rows PixelRecord
+    Handle pixelRecords = nullptr;   // width x rows PixelRecord
     Handle fragmentHeads = nullptr;  // width x rows int32, -1 = empty
     FragmentStore store;
     // Surface group counter: 1 at the start of a band, advanced after the

@@ -18,7 +18,7 @@ inline constexpr double kSceneDepthRange = 2.1e9;
 inline constexpr std::int32_t kMaxPixelDepth = 2130000000;
 
 struct ViewTransforms {
-    Point3D viewerDirection;  // unit vector, for the wall facing test
+    Point3D viewerDirection;   // unit vector, for the wall facing test
     double depthOffset = 0.0;  // w maps to the integer depth (w - depthOffset) x depthScale
     double depthScale = 1e-10;
     double depthTolerance = 0.0;  // world depth of two integer depth units

@@ -41,8 +41,8 @@ struct SceneFeature {
     std::int32_t topFeature = -1;
     double bounds[4] = {0.0, 0.0, 0.0, 0.0};  // min x, min y, max x, max y of points
     std::int32_t pointCount = 0;
-    Handle points = nullptr;  // pointCount Point3D, or null
-    std::uint8_t colour = 0;  // program palette index
+    Handle points = nullptr;      // pointCount Point3D, or null
+    std::uint8_t colour = 0;      // program palette index
     std::uint8_t sharesRamp = 0;  // 1: ramp belongs to an earlier feature
     Handle ramp = nullptr;        // kShadeRampBytes bytes: red, green, blue per entry
 };

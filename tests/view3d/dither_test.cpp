@@ -189,14 +189,14 @@ protected:
         currentPageLayout = nullptr;
         desktop::stopDesktop();
     }
-    // 8 x 6 pixels of a smooth ramp with a white background corner.
+    // 8 x 6 pixels of a smooth ramp with a white corner.
     static DibBitmap scene() {
         std::vector<std::vector<Rgb>> rows;
         for (int y = 0; y < 6; ++y) {
             rows.emplace_back();
             for (int x = 0; x < 8; ++x) rows.back().push_back({40 + 20 * x, 100 + 10 * y, 180 - 15 * x});
         }
-        rows[0][0] = rows[0][1] = rows[1][0] = {255, 255, 255};
+        rows[0][0] = rows[0][1] = rows[0][2] = rows[1][0] = rows[1][1] = {255, 255, 255};
         return imageOf(rows);
     }
     static std::vector<std::uint8_t> bytesOf(const DibBitmap& image) {
@@ -227,20 +227,29 @@ TEST_F(DitherToScreenTest, ScreensOfManyColoursAndPrintingKeepTheImage) {
 
 TEST_F(DitherToScreenTest, AnEightBitScreenGetsTheDiffusedImageEvenAfterEsc) {
     desktop::SetScreenBitsPerPixel(8);
+    // White, palette index 0, is the background.
     DibBitmap reference = scene();
-    DibBitmap expected = diffused(reference);
+    DibBitmap expected;
+    ASSERT_TRUE(expected.create(8, 6, 8));
+    const std::uint8_t white[3] = {255, 255, 255};
+    diffuseToColourCube(reference, expected, 0, white);
     DibBitmap image = scene();
     desktop::HDC oldDC = image.hdc;
     // Esc waits in the queue: the dithering polls it and goes on.
     desktop::PostMessage(nullptr, desktop::WM_KEYDOWN, desktop::VK_ESCAPE, 0);
     image.ditherToScreen(0);
+    desktop::MSG left;
+    EXPECT_FALSE(
+        desktop::PeekMessage(&left, nullptr, desktop::WM_KEYDOWN, desktop::WM_KEYDOWN, desktop::PM_NOREMOVE))
+        << "the progress poll takes the Esc";
     EXPECT_EQ(image.depth(), 8);
     EXPECT_EQ(image.width, 8);
     EXPECT_EQ(image.height, 6);
     EXPECT_NE(image.hdc, oldDC);
     EXPECT_EQ(indexesOf(image), indexesOf(expected));
-    // The white corner is the background (index 0) and stays white.
-    EXPECT_EQ(image.rowBits(0)[1], 0);
+    // The white corner is the background: index 0, not the cube's white 252.
+    EXPECT_EQ(image.rowBits(0)[2], 0);
+    EXPECT_EQ(image.rowBits(1)[1], 0);
     // An 8-bit image is not dithered again.
     const auto before = bytesOf(image);
     image.ditherToScreen(0);

@@ -1,0 +1,458 @@
+#include "view3d/fragment_buffer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "database/document_record.h"
+#include "database/document_tables.h"
+#include "support/plane_sink.h"
+#include "view3d/render_state.h"
+#include "view3d/view_buffers.h"
+
+namespace {
+
+// A band in which world (x, y, z) lands at pixel (x, y) with depth z.
+class FragmentBufferTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        currentDocument = &doc_;
+        initDocumentDatabase();
+        saved_ = renderState.view;
+        renderState.sink = &sink_;
+        ViewTransforms& v = renderState.view;
+        const double matrix[9] = {1, 0, 0, 0, -1, 0, 0, 0, -1};
+        std::copy(matrix, matrix + 9, v.viewMatrix);
+        v.originX = v.originY = 0.0;
+        v.depthOffset = 0.0;
+        v.depthScale = 1.0;
+        // The same mapping without a sink.
+        v.deviceX0 = v.deviceY0 = 0.0;
+        v.deviceXU = 1.0;
+        v.deviceYV = -1.0;
+        v.outputFactor = 1.0;
+        useRows(0, 12, 10);
+    }
+    void TearDown() override {
+        freeBandBuffers();
+        renderState.sink = nullptr;
+        renderState.view = saved_;
+        renderState.rasterTop = renderState.rasterEnd = 0;
+        releaseDocumentDatabase();
+        currentDocument = nullptr;
+    }
+    void useRows(int top, int end, int width) {
+        renderState.viewWidth = width;
+        renderState.rasterTop = renderState.bandTop = top;
+        renderState.rasterEnd = renderState.bandBottom = end;
+        allocBandBuffers(width, end - top);
+    }
+    int pixel(int x, int y) const { return x + (y - renderState.rasterTop) * renderState.band.width; }
+    std::vector<std::pair<int, int>> listOf(int x, int y) {
+        std::vector<std::pair<int, int>> out;  // (signed depth, feature reference)
+        for (int f = renderState.band.heads()[pixel(x, y)]; f >= 0; f = renderState.band.store.at(f).next)
+            out.push_back({renderState.band.store.at(f).depth, renderState.band.store.at(f).featureRef});
+        return out;
+    }
+    std::set<std::pair<int, int>> coveredPixels() {
+        std::set<std::pair<int, int>> out;
+        for (int y = renderState.rasterTop; y < renderState.rasterEnd; ++y)
+            for (int x = 0; x < renderState.band.width; ++x)
+                if (renderState.band.heads()[pixel(x, y)] >= 0) out.insert({x, y});
+        return out;
+    }
+    // Puts a fragment at the end of a pixel's list as a pass would leave it.
+    int append(int x, int y, int depth, int ref, std::uint16_t flags = 0) {
+        FragmentStore& store = renderState.band.store;
+        int f = store.allocate();
+        store.at(f) = Fragment{depth, 0, flags, ref, -1};
+        int* link = &renderState.band.heads()[pixel(x, y)];
+        while (*link >= 0) link = &store.at(*link).next;
+        *link = f;
+        return f;
+    }
+    void addFeatures(int count) {
+        for (int i = 0; i < count; ++i) addSceneFeature(25, i, 3, 0);
+    }
+
+    DocumentRecord doc_;
+    PlaneSink sink_;
+    ViewTransforms saved_;
+    const double noLight_[3] = {0.0, 0.0, 0.0};
+};
+
+TEST_F(FragmentBufferTest, BandBuffersStartEmpty) {
+    const PixelRecord& r = renderState.band.pixels()[pixel(3, 4)];
+    EXPECT_EQ(r.depth, kEmptyPixelWord);
+    EXPECT_EQ(r.elevation, kEmptyPixelWord);
+    EXPECT_EQ(r.featureRef, kEmptyPixelWord);
+    EXPECT_EQ(renderState.band.heads()[pixel(9, 11)], -1);
+    EXPECT_EQ(renderState.band.store.tableSize, 256);
+    EXPECT_EQ(renderState.band.store.segmentCount, 0);
+    EXPECT_EQ(renderState.band.surfaceGroup, 1);
+    EXPECT_EQ(sceneFeatureCount(), 0);
+}
+
+TEST_F(FragmentBufferTest, TriangleCoversThePixelsOfItsSpans) {
+    addFeatures(1);
+    const Point3D tri[3] = {{1, 1, 10}, {5, 1, 10}, {1, 5, 10}};
+    rasterizeTriangle(tri, noLight_, 0, FragmentMode::ZInsert, 1);
+    std::set<std::pair<int, int>> expected;
+    for (int y = 1; y <= 5; ++y)
+        for (int x = 1; x <= 6 - y; ++x) expected.insert({x, y});
+    EXPECT_EQ(coveredPixels(), expected);
+}
+
+TEST_F(FragmentBufferTest, SpansAreClampedToTheImageAndTheRasterRows) {
+    freeBandBuffers();
+    useRows(3, 7, 6);
+    addFeatures(1);
+    // Reaches left of column 0, right of column 5, above and below the rows.
+    const Point3D tri[3] = {{-4.5, 0, 10}, {12.5, 0, 10}, {4, 12, 10}};
+    rasterizeTriangle(tri, noLight_, 0, FragmentMode::ZInsert, 1);
+    std::set<std::pair<int, int>> expected;
+    for (int y = 3; y <= 6; ++y)
+        for (int x = 0; x <= 5; ++x) expected.insert({x, y});
+    EXPECT_EQ(coveredPixels(), expected);
+
+    // Wholly beside the image or outside the rows: nothing, not even a
+    // fragment allocated.
+    const int before = renderState.band.store.fragmentCount;
+    const Point3D right[3] = {{6.2, 3, 10}, {9, 3, 10}, {7, 6, 10}};
+    const Point3D below[3] = {{0, 7.5, 10}, {5, 7.5, 10}, {2, 9, 10}};
+    rasterizeTriangle(right, noLight_, 0, FragmentMode::LayeredInsert, 1);
+    rasterizeTriangle(below, noLight_, 0, FragmentMode::LayeredInsert, 1);
+    EXPECT_EQ(renderState.band.store.fragmentCount, before);
+}
+
+TEST_F(FragmentBufferTest, RowThroughAWholeNumberedMiddleVertexIsScannedTwice) {
+    addFeatures(1);  // feature 0 is the stencil: its fragments are always linked
+    const Point3D tri[3] = {{0, 0, 10}, {6, 3, 10}, {0, 6, 10}};
+    rasterizeTriangle(tri, noLight_, 0, FragmentMode::LayeredInsert, -1);
+    for (int x = 0; x <= 6; ++x) EXPECT_EQ(listOf(x, 3).size(), 2u) << x;
+    EXPECT_EQ(listOf(0, 2).size(), 1u);
+    EXPECT_EQ(listOf(0, 4).size(), 1u);
+    EXPECT_EQ(renderState.band.pixels()[pixel(2, 3)].elevation, kStencilElevation);
+}
+
+TEST_F(FragmentBufferTest, DepthAndLightAreInterpolatedOverTheTriangle) {
+    addFeatures(1);
+    const Point3D tri[3] = {{0, 0, 100}, {10, 0, 200}, {0, 10, 0.4}};
+    const double light[3] = {1.0, 0.01, 0.5};
+    rasterizeTriangle(tri, light, makeFeatureRef(0, 2), FragmentMode::ZInsert, -1);
+    const FragmentStore& store = renderState.band.store;
+    const Fragment& origin = renderState.band.store.at(renderState.band.heads()[pixel(0, 0)]);
+    EXPECT_EQ(origin.depth, -100);
+    EXPECT_EQ(origin.intensity, 299);  // a light factor of 1 is the last entry
+    EXPECT_EQ(origin.featureRef, makeFeatureRef(0, 2));
+    EXPECT_EQ(store.at(renderState.band.heads()[pixel(5, 0)]).depth, -150);
+    EXPECT_EQ(store.at(renderState.band.heads()[pixel(5, 0)]).intensity, 151);  // d = 0.505
+    // Depth 0.4 is stored as the bare sign.
+    EXPECT_EQ(store.at(renderState.band.heads()[pixel(0, 10)]).depth, -1);
+    EXPECT_EQ(store.at(renderState.band.heads()[pixel(0, 10)]).intensity, 150);
+}
+
+TEST_F(FragmentBufferTest, DepthsBeyondTheDoubleRangeStayInTheBuffer) {
+    addFeatures(1);
+    const Point3D tri[3] = {{0, 0, 1e308}, {8, 0, -1e308}, {0, 8, 1e308}};
+    rasterizeTriangle(tri, noLight_, 0, FragmentMode::ZInsert, 1);
+    rasterizeSurfaceTriangle(tri, noLight_, 0, 1, SurfaceMode::PlainZ);
+    for (int x = 0; x < 8; ++x) {
+        for (const auto& [depth, ref] : listOf(x, 0)) {
+            EXPECT_LE(std::abs(depth), kMaxPixelDepth);
+            EXPECT_EQ(ref, 0);
+        }
+        EXPECT_LE(std::abs(renderState.band.pixels()[pixel(x, 0)].depth), kEmptyPixelWord);
+    }
+}
+
+TEST(LightIntensityTest, FactorsMapOntoTheRamp) {
+    const std::pair<double, int> cases[] = {{-0.3, 0},    {0.0, 0},   {0.5, 150},
+                                            {0.999, 299}, {1.0, 299}, {7.0, 299}};
+    for (auto [d, i] : cases) EXPECT_EQ(lightIntensity(d), i) << d;
+}
+
+TEST_F(FragmentBufferTest, ZInsertKeepsTheNearestTopOnly) {
+    addFeatures(3);
+    const Point3D far[3] = {{0, 0, 50}, {4, 0, 50}, {0, 4, 50}};
+    const Point3D near[3] = {{0, 0, 20}, {4, 0, 20}, {0, 4, 20}};
+    rasterizeTriangle(far, noLight_, 1, FragmentMode::ZInsert, 1);
+    rasterizeTriangle(near, noLight_, 2, FragmentMode::ZInsert, 1);
+    rasterizeTriangle(far, noLight_, 0, FragmentMode::ZInsert, 1);
+    EXPECT_EQ(listOf(1, 1), (std::vector<std::pair<int, int>>{{20, 2}}));
+    EXPECT_EQ(renderState.band.store.fragmentCount, static_cast<int>(coveredPixels().size()));
+}
+
+// Layered insertion: feature 0 is an opaque top, feature 1 the stencil
+// (firstOwnFeature), feature 2 a later volume.
+TEST_F(FragmentBufferTest, LayeredInsertOrdersByAbsoluteDepth) {
+    addFeatures(3);
+    renderState.features.firstOwnFeature = 1;
+    const int p = pixel(2, 2);
+
+    insertFragment(p, -300, 0, 2);  // not opened by the stencil: allocated but not linked
+    EXPECT_TRUE(listOf(2, 2).empty());
+    EXPECT_EQ(renderState.band.store.fragmentCount, 1);
+
+    insertFragment(p, -100, 0, 1);
+    EXPECT_EQ(renderState.band.pixels()[p].elevation, kStencilElevation);
+    insertFragment(p, 200, 0, 1);
+    insertFragment(p, -150, 0, 2);
+    insertFragment(p, 50, 0, 2);
+    insertFragment(p, 250, 0, 2);
+    EXPECT_EQ(listOf(2, 2),
+              (std::vector<std::pair<int, int>>{{50, 2}, {-100, 1}, {-150, 2}, {200, 1}, {250, 2}}));
+
+    // Equal depths: a face of smaller or equal signed depth goes in front of
+    // the existing face, a larger one behind it.
+    insertFragment(p, -200, 0, 2);
+    insertFragment(p, 200, 0, 2);
+    EXPECT_EQ(listOf(2, 2), (std::vector<std::pair<int, int>>{
+                                {50, 2}, {-100, 1}, {-150, 2}, {-200, 2}, {200, 2}, {200, 1}, {250, 2}}));
+}
+
+TEST_F(FragmentBufferTest, OpaqueTopsHideWhatLiesBehindThem) {
+    addFeatures(3);
+    renderState.features.firstOwnFeature = 1;
+    const int p = pixel(4, 4);
+    insertFragment(p, -10, 0, 1);  // open the pixel
+    append(4, 4, 100, 0);          // opaque top behind the stencil entry
+    const int count = renderState.band.store.fragmentCount;
+
+    insertFragment(p, -150, 0, 2);  // behind the top: dropped
+    insertFragment(p, -100, 0, 2);  // at the top's depth, signed depth below it: dropped
+    EXPECT_EQ(renderState.band.store.fragmentCount, count + 2);
+    EXPECT_EQ(listOf(4, 4), (std::vector<std::pair<int, int>>{{-10, 1}, {100, 0}}));
+
+    insertFragment(p, 100, 0, 2);  // same depth and sign: dropped as well
+    insertFragment(p, -50, 0, 2);  // in front of it: kept
+    EXPECT_EQ(listOf(4, 4), (std::vector<std::pair<int, int>>{{-10, 1}, {-50, 2}, {100, 0}}));
+
+    // A face of larger signed depth at the top's depth goes in front of it.
+    append(5, 4, -10, 1);
+    renderState.band.pixels()[pixel(5, 4)].elevation = kStencilElevation;
+    append(5, 4, -100, 0);
+    insertFragment(pixel(5, 4), 100, 0, 2);
+    EXPECT_EQ(listOf(5, 4), (std::vector<std::pair<int, int>>{{-10, 1}, {100, 2}, {-100, 0}}));
+}
+
+TEST_F(FragmentBufferTest, EraseModeUnlinksTheFirstFragmentOfTheReference) {
+    addFeatures(3);
+    renderState.features.firstOwnFeature = 1;
+    append(1, 1, -10, 1);
+    append(1, 1, -20, makeFeatureRef(2, 1));
+    append(1, 1, 30, makeFeatureRef(2, 3));
+    append(1, 1, 40, makeFeatureRef(2, 1));
+    const Point3D tri[3] = {{0, 0, 5}, {3, 0, 5}, {0, 3, 5}};
+    rasterizeTriangle(tri, noLight_, makeFeatureRef(2, 1), FragmentMode::Erase, 1);
+    EXPECT_EQ(listOf(1, 1), (std::vector<std::pair<int, int>>{{-10, 1},
+                                                              {30, makeFeatureRef(2, 3)},
+                                                              {40, makeFeatureRef(2, 1)}}));
+    removeFeatureFragment(pixel(1, 1), 1);  // the head itself
+    EXPECT_EQ(listOf(1, 1).front().first, 30);
+    removeFeatureFragment(pixel(1, 1), 77);  // none: unchanged
+    EXPECT_EQ(listOf(1, 1).size(), 2u);
+}
+
+TEST_F(FragmentBufferTest, EraseFeatureEmptiesListsHeadedByTheFeature) {
+    addFeatures(3);
+    append(1, 1, 10, makeFeatureRef(2, 4));
+    append(1, 1, 20, 0);
+    append(2, 1, 10, 1);
+    append(2, 1, 20, 2);
+    append(8, 8, 10, 2);  // outside the triangle
+    const Point3D tri[3] = {{0, 0, 5}, {4, 0, 5}, {0, 4, 5}};
+    eraseFeatureInTriangle(tri, 2);
+    EXPECT_TRUE(listOf(1, 1).empty());
+    EXPECT_EQ(listOf(2, 1).size(), 2u);  // the feature is not its head
+    EXPECT_EQ(listOf(8, 8).size(), 1u);
+}
+
+TEST_F(FragmentBufferTest, InsideVolumeCountCountsTheFacesInFront) {
+    addFeatures(3);
+    renderState.features.firstOwnFeature = 1;
+    EXPECT_FALSE(insideVolumeCount(pixel(0, 0), 100, 1));  // no faces: count stays 1
+    append(1, 0, 50, 1);
+    EXPECT_TRUE(insideVolumeCount(pixel(1, 0), 100, 1));  // one face left in front
+    EXPECT_FALSE(insideVolumeCount(pixel(1, 0), 40, 1));  // the face lies behind
+    append(2, 0, -30, 2);
+    append(2, 0, 50, 2);
+    append(2, 0, 60, 1);
+    EXPECT_TRUE(insideVolumeCount(pixel(2, 0), 100, 1));  // 1 + 1 - 1 - 1
+    EXPECT_FALSE(insideVolumeCount(pixel(2, 0), 55, 1));
+    append(3, 0, 50, 1);
+    append(3, 0, 60, 0);  // an opaque top in front hides the surface
+    EXPECT_FALSE(insideVolumeCount(pixel(3, 0), 100, 1));
+}
+
+TEST_F(FragmentBufferTest, InsideVolumeCountMarksCrossedExits) {
+    addFeatures(3);
+    renderState.features.firstOwnFeature = 1;
+    append(1, 1, 50, 1);
+    const int exitFragment = append(1, 1, 150, 2, FragmentFlag::ExitFromOutside);
+    const int tail = append(1, 1, 180, 2);
+    Fragment& exit = renderState.band.store.at(exitFragment);
+
+    insideVolumeCount(pixel(1, 1), 100, 5);
+    EXPECT_EQ(exit.flags, FragmentFlag::ExitFromOutside | FragmentFlag::Crossed | 5);
+    insideVolumeCount(pixel(1, 1), 100, 5);  // same group: toggled off
+    EXPECT_EQ(exit.flags, FragmentFlag::ExitFromOutside | 5);
+    insideVolumeCount(pixel(1, 1), 100, 5);
+    EXPECT_EQ(exit.flags & FragmentFlag::Crossed, FragmentFlag::Crossed);
+    EXPECT_EQ(exit.next, tail);
+
+    // A later group finds the exit crossed: the list ends there.
+    insideVolumeCount(pixel(1, 1), 100, 6);
+    EXPECT_EQ(exit.next, -1);
+    EXPECT_TRUE(exit.flags & FragmentFlag::ListEnd);
+    const std::uint16_t ended = exit.flags;
+    insideVolumeCount(pixel(1, 1), 100, 7);
+    EXPECT_EQ(exit.flags, ended);
+    // Exits in front of the surface are counted, not marked.
+    EXPECT_FALSE(insideVolumeCount(pixel(1, 1), 160, 8));
+    EXPECT_EQ(exit.flags, ended);
+}
+
+TEST_F(FragmentBufferTest, MarkVolumeExitsFlagsExitsSeenFromOutside) {
+    addFeatures(3);
+    renderState.features.firstOwnFeature = 1;
+    const int a = append(1, 1, -10, 2);
+    const int b = append(1, 1, 20, 2);
+    const int c = append(1, 1, 30, 1);
+    const int d = append(1, 1, 40, 2);
+    append(2, 1, 5, 0);  // an opaque top first: nothing behind it is looked at
+    const int hidden = append(2, 1, 30, 1);
+    markVolumeExits();
+    FragmentStore& store = renderState.band.store;
+    EXPECT_EQ(store.at(a).flags, 0);
+    EXPECT_EQ(store.at(b).flags, 0);
+    EXPECT_EQ(store.at(c).flags, FragmentFlag::ExitFromOutside);
+    EXPECT_EQ(store.at(d).flags, 0);
+    EXPECT_EQ(store.at(hidden).flags, 0);
+}
+
+TEST_F(FragmentBufferTest, TrimCrossedListsCutsAfterTheFirstCrossedExit) {
+    addFeatures(3);
+    const std::uint16_t crossedExit = FragmentFlag::ExitFromOutside | FragmentFlag::Crossed;
+    append(1, 1, 10, 2, FragmentFlag::Crossed);  // crossed but no exit: kept going
+    const int cut = append(1, 1, 20, 2, crossedExit);
+    append(1, 1, 30, 2, crossedExit);
+    const int ended = append(2, 1, 10, 2, FragmentFlag::ExitFromOutside | FragmentFlag::ListEnd);
+    const int after = append(2, 1, 20, 2, crossedExit);
+    trimCrossedLists();
+    FragmentStore& store = renderState.band.store;
+    EXPECT_EQ(listOf(1, 1).size(), 2u);
+    EXPECT_TRUE(store.at(cut).flags & FragmentFlag::ListEnd);
+    EXPECT_EQ(store.at(ended).next, after);  // the walk ended at the list end
+    EXPECT_FALSE(store.at(after).flags & FragmentFlag::ListEnd);
+}
+
+TEST_F(FragmentBufferTest, SurfaceRasteriserKeepsTheNearestSurface) {
+    addFeatures(3);
+    const Point3D far[3] = {{0, 0, 80}, {6, 0, 80}, {0, 6, 80}};
+    const Point3D near[3] = {{0, 0, 40.75}, {3, 0, 40.75}, {0, 3, 40.75}};
+    const double light[3] = {0.5, 0.5, 0.5};
+    rasterizeSurfaceTriangle(far, light, 1, 1, SurfaceMode::PlainZ);
+    rasterizeSurfaceTriangle(near, light, makeFeatureRef(2, 3), 1, SurfaceMode::PlainZ);
+    rasterizeSurfaceTriangle(far, light, 0, 1, SurfaceMode::PlainZ);  // behind: nothing changes
+    const PixelRecord& front = renderState.band.pixels()[pixel(1, 1)];
+    EXPECT_EQ(front.depth, 41);
+    EXPECT_EQ(front.elevation, 4075);
+    EXPECT_EQ(front.featureRef, makeFeatureRef(2, 3));
+    const PixelRecord& back = renderState.band.pixels()[pixel(5, 0)];
+    EXPECT_EQ(back.depth, 80);
+    EXPECT_EQ(back.featureRef, 1);
+    EXPECT_EQ(renderState.band.pixels()[pixel(7, 7)].depth, kEmptyPixelWord);
+}
+
+TEST_F(FragmentBufferTest, SurfaceModesConsultTheVolumes) {
+    addFeatures(3);
+    renderState.features.firstOwnFeature = 1;
+    append(1, 1, 20, 1);  // one face in front: outside every volume
+    const int exit = append(2, 1, 90, 2, FragmentFlag::ExitFromOutside);  // nothing in front: inside
+    const Point3D tri[3] = {{0, 0, 50}, {4, 0, 50}, {0, 4, 50}};
+    rasterizeSurfaceTriangle(tri, noLight_, 2, 3, SurfaceMode::MarkOnly);
+    EXPECT_EQ(renderState.band.pixels()[pixel(1, 1)].depth, kEmptyPixelWord);
+    EXPECT_EQ(renderState.band.store.at(exit).flags, FragmentFlag::ExitFromOutside | FragmentFlag::Crossed | 3);
+
+    rasterizeSurfaceTriangle(tri, noLight_, 2, 4, SurfaceMode::OutsideVolumes);
+    EXPECT_EQ(renderState.band.pixels()[pixel(1, 1)].depth, 50);
+    EXPECT_EQ(renderState.band.pixels()[pixel(2, 1)].depth, kEmptyPixelWord);
+    EXPECT_TRUE(renderState.band.store.at(exit).flags & FragmentFlag::ListEnd);
+}
+
+TEST_F(FragmentBufferTest, AcceptedSurfacesAreShadedIntoTheImage) {
+    renderState.sink = nullptr;
+    DibBitmap image;
+    ASSERT_TRUE(image.create(10, 12, 32));
+    image.fill(0x000000);
+    BitPlane mask;
+    ASSERT_TRUE(mask.create(10, 12));
+    renderState.shadedTarget = &image;
+    renderState.shadedMask = &mask;
+    const int feature = addSceneFeature(25, 0, 2, 0);
+    const Point3D tri[3] = {{1, 1, 30}, {6, 1, 30}, {1, 6, 30}};
+    const double light[3] = {0.2, 0.2, 0.2};
+    rasterizeSurfaceTriangle(tri, light, feature, 1, SurfaceMode::PlainZ);
+    const std::uint8_t* rgb = featureRampEntry(feature, 60);
+    const std::uint8_t* drawn = image.rowBits(3) + 4 * 2;
+    EXPECT_EQ(drawn[0], rgb[2]);
+    EXPECT_EQ(drawn[1], rgb[1]);
+    EXPECT_EQ(drawn[2], rgb[0]);
+    EXPECT_FALSE(mask.testBit(2, 3));
+    EXPECT_TRUE(mask.testBit(8, 8));
+    EXPECT_EQ(image.rowBits(8)[4 * 8], 0);
+    renderState.shadedTarget = nullptr;
+    renderState.shadedMask = nullptr;
+    mask.release();
+    image.destroy();
+}
+
+TEST_F(FragmentBufferTest, WithASinkTheImageHoldsOnlyTheBand) {
+    freeBandBuffers();
+    useRows(3, 9, 10);
+    renderState.bandTop = 4;
+    renderState.bandBottom = 8;
+    DibBitmap band;
+    ASSERT_TRUE(band.create(10, 4, 32));
+    band.fill(0x000000);
+    renderState.shadedTarget = &band;
+    const int feature = addSceneFeature(25, 0, 2, 0);
+    const Point3D tri[3] = {{0, 0, 30}, {9, 0, 30}, {0, 11, 30}};
+    const double light[3] = {0.9, 0.9, 0.9};
+    rasterizeSurfaceTriangle(tri, light, feature, 1, SurfaceMode::PlainZ);
+    const std::uint8_t* rgb = featureRampEntry(feature, 270);
+    for (int row = 0; row < 4; ++row) EXPECT_EQ(band.rowBits(row)[2], rgb[0]) << row;  // image rows 4 to 7
+    // The raster rows outside the band still get their pixel records.
+    EXPECT_EQ(renderState.band.pixels()[pixel(0, 3)].depth, 30);
+    EXPECT_EQ(renderState.band.pixels()[pixel(0, 8)].depth, 30);
+    renderState.shadedTarget = nullptr;
+    band.destroy();
+}
+
+TEST_F(FragmentBufferTest, FragmentStoreGrowsBySegmentsAndTable) {
+    FragmentStore& store = renderState.band.store;
+    for (int i = 0; i < kFragmentsPerSegment; ++i) store.allocate();
+    EXPECT_EQ(store.segmentCount, 1);
+    EXPECT_EQ(store.allocate(), kFragmentsPerSegment);  // the 16385th opens a second segment
+    EXPECT_EQ(store.segmentCount, 2);
+    store.at(kFragmentsPerSegment).depth = 77;
+    EXPECT_EQ(store.at(kFragmentsPerSegment - 1).depth, 0);
+
+    while (store.fragmentCount < 255 * kFragmentsPerSegment) store.allocate();
+    EXPECT_EQ(store.segmentCount, 255);
+    EXPECT_EQ(store.tableSize, 256);
+    const int f = store.allocate();
+    EXPECT_EQ(store.segmentCount, 256);
+    EXPECT_EQ(store.tableSize, 320);
+    store.at(f).depth = 5;
+    EXPECT_EQ(store.at(kFragmentsPerSegment).depth, 77);  // earlier segments kept
+    freeBandBuffers();
+    EXPECT_EQ(renderState.band.store.segmentCount, 0);
+    EXPECT_EQ(renderState.band.pixelRecords, nullptr);
+}
+
+}  // namespace

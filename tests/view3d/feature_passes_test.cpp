@@ -3,9 +3,13 @@
 // nested plateau outlines cut holes, and a cancel stops a pass.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 
+#include "database/block_model_records.h"
 #include "database/road_records.h"
+#include "database/vertex_lists.h"
+#include "plateaus/side_slopes.h"
 #include "view3d/band_fixture.h"
 #include "view3d/feature_passes.h"
 #include "view3d/terrain_cell_pass.h"
@@ -288,6 +292,186 @@ TEST_F(FeaturePassesTest, ACancelStopsAPassWithItsValue) {
     EXPECT_EQ(renderFeatureTops(), 1);
     EXPECT_EQ(renderState.features.firstOwnFeature, 2);
     EXPECT_TRUE(headFacesOf(0).count(1));
+}
+
+// A plateau dug into the ground with 45-degree slopes built by the slope
+// builder: the slope volume hides the ground above the rising slopes, the
+// ground beyond the slopes' foot stays.
+class SlopedPlateauTest : public FeaturePassesTest {
+protected:
+    void SetUp() override {
+        FeaturePassesTest::SetUp();
+        addSite(20.0, 5, 5, [](double, double) { return 5.0; });
+        doc_->plateausIn3DModel = 1;
+        doc_->worldWindow[0] = 0.0;
+        doc_->worldWindow[1] = 0.0;
+        doc_->worldWindow[2] = 20.0;
+        doc_->worldWindow[3] = 20.0;
+        PlateauItem* p = plateauRecordAt(addPlateau(8, 8, 4, 2.0, 11));
+        p->makeSlopes = 1;
+        ASSERT_TRUE(growSlopeFaceArrays(p->faces0, p->faces1, p->facesPerSide, 3));
+        setPlateauSlopeAngles(p, 45.0, 0);
+        setPlateauSlopeAngles(p, 45.0, 1);
+        ASSERT_TRUE(buildPlateauSlopeFaces(p));
+        faces_ = plateauSlopeFaceCount(0);
+        ASSERT_EQ(faces_, 4);
+    }
+    int faces_ = 0;
+};
+
+TEST_F(SlopedPlateauTest, TheSlopeVolumeHidesTheGroundAboveTheRisingSlopes) {
+    beginBand(kTopView, 22, 22, 1.0, 81.0);
+    ASSERT_EQ(renderFeatureVolumes(), 1);
+    // Plateau top, boundary volume, then slope 1: its own surface, its four
+    // faces, its stored foot.
+    ASSERT_EQ(renderState.features.firstOwnFeature, 1);
+    const int s = 2;
+    ASSERT_GE(sceneFeatureCount(), s + faces_ + 2);
+    EXPECT_EQ(sceneFeature(s).kind, kSceneSlopeFaceKind);
+    EXPECT_EQ(sceneFeature(s).itemIndex, 1);
+    for (int k = 0; k < faces_; ++k) {
+        EXPECT_EQ(sceneFeature(s + 1 + k).kind, kSceneSlopeFaceKind);
+        EXPECT_EQ(sceneFeature(s + 1 + k).itemIndex, 1 + (k + 1) * kFaceNumberUnit);
+    }
+    EXPECT_EQ(sceneFeature(s + 1 + faces_).itemIndex, 1 + (faces_ + 1) * kFaceNumberUnit);
+    EXPECT_EQ(sceneFeature(s).colour, getModelColour());
+    ASSERT_EQ(renderTerrainCells(), 1);
+    // World (9.7, 6.3) lies on the front slope, below the ground: the ground
+    // there is cut away. World (9.7, 3.3) lies beyond the slope's foot.
+    EXPECT_FALSE(terrainAt(10, 14));
+    EXPECT_TRUE(terrainAt(10, 17));
+    EXPECT_TRUE(terrainAt(1, 1));
+    // Over the plateau the ground is cut too, and the plateau's top heads
+    // the list.
+    EXPECT_FALSE(terrainAt(10, 10));
+}
+
+TEST_F(SlopedPlateauTest, TheSurfacePassNumbersTheSlopesOnFromTheVolumes) {
+    beginBand(kTopView, 22, 22, 1.0, 81.0);
+    ASSERT_EQ(renderFeatureVolumes(), 1);
+    ASSERT_EQ(renderTerrainCells(), 1);
+    const int before = sceneFeatureCount();
+    ASSERT_EQ(renderSlopeSurfaces(), 1);
+    // Slope 2: its own surface and its four side-0 faces (the falling
+    // faces lie below the ground here and are not drawn, but each is a
+    // feature).
+    ASSERT_GE(sceneFeatureCount(), before + 1 + faces_);
+    EXPECT_EQ(sceneFeature(before).itemIndex, 2);
+    EXPECT_EQ(sceneFeature(before + faces_).itemIndex, 2 + faces_ * kFaceNumberUnit);
+    // The ground beyond the slopes is untouched by the falling faces.
+    EXPECT_TRUE(terrainAt(10, 17));
+}
+
+TEST_F(SlopedPlateauTest, APlateauWithSlopesGetsNoCutVolume) {
+    doc_->settings.view3DHousePlots = 1;
+    rebuildPlateauTable();
+    ASSERT_EQ(plateauRecordCount(), 1);
+    beginBand(kTopView, 22, 22, 1.0, 81.0);
+    ASSERT_EQ(renderFeatureVolumes(), 1);
+    for (int f = renderState.features.firstOwnFeature; f < sceneFeatureCount(); ++f)
+        EXPECT_NE(sceneFeature(f).kind, kScenePlateauOutlineKind) << f;
+}
+
+class BlockModelPassTest : public FeaturePassesTest {
+protected:
+    // A block model over (3, 3) .. (7, 7) with walls up to 4.
+    BlockModelItem* addBlockModel(int roofType) {
+        BlockModelItem m;
+        m.header.kind = Kind::BlockModel;
+        m.header.state = 1;
+        initBlockModelRecord(&m);
+        m.props.colour = 9;
+        m.props2.colour = 10;
+        const Point3D nodes[5] = {{3, 3, 0}, {7, 3, 0}, {7, 7, 0}, {3, 7, 0}, {3, 3, 0}};
+        for (int i = 0; i < 5; ++i) setBlockModelNode(&m, nodes[i], i);
+        m.elevation = 4.0;
+        m.roofType = roofType;
+        return blockModelRecordAt(append(doc_->blockModels, m));
+    }
+
+    void renderUpToBlocks() {
+        ASSERT_EQ(renderFeatureVolumes(), 1);
+        ASSERT_EQ(renderTerrainCells(), 1);
+        ASSERT_EQ(renderSlopeSurfaces(), 1);
+        trimCrossedLists();
+    }
+};
+
+TEST_F(BlockModelPassTest, AFlatRoofAndTheWallsFacingTheViewer) {
+    flatSite(0.0);
+    addBlockModel(3);
+    beginBand(kFrontView, 12, 16, 1.0, 36.0);
+    renderState.view.viewerDirection = {0, -0.7071067811865476, 0.7071067811865476};
+    renderUpToBlocks();
+    const int group = renderState.band.surfaceGroup;
+    const int first = sceneFeatureCount();
+    renderBlockModels();
+    EXPECT_EQ(renderState.band.surfaceGroup, group + 1);
+    ASSERT_EQ(sceneFeatureCount(), first + 2);
+    EXPECT_EQ(sceneFeature(first).kind, Kind::BlockModel);
+    EXPECT_EQ(sceneFeature(first).itemIndex, 0);
+    EXPECT_EQ(sceneFeature(first).colour, 9);
+    EXPECT_EQ(sceneFeature(first + 1).itemIndex, 1);
+    EXPECT_EQ(sceneFeature(first + 1).colour, 10);
+    // The roof at (5, 5, 4) and the front wall at (5, 3, 2) show; no pixel
+    // shows another wall.
+    auto refAt = [&](const Point3D& p) {
+        const PixelPoint q = projectToPixel(p);
+        return pixel(static_cast<int>(std::lround(q.x)), static_cast<int>(std::lround(q.y))).featureRef;
+    };
+    EXPECT_EQ(refAt({5, 5, 4}), first + 1);
+    EXPECT_EQ(refAt({5, 3, 2}), makeFeatureRef(first, 1));
+    std::set<int> wallFaces;
+    for (int k = 0; k < renderState.band.width * renderState.band.rows; ++k) {
+        const std::int32_t ref = renderState.band.pixels()[k].featureRef;
+        if (ref != kEmptyPixelWord && ref >= 0 && featureIndexOf(ref) == first)
+            wallFaces.insert(faceNumberOf(ref));
+    }
+    EXPECT_EQ(wallFaces, std::set<int>{1});
+}
+
+TEST_F(BlockModelPassTest, PitchedRoofFacesSeenFromAbove) {
+    flatSite(0.0);
+    BlockModelItem* m = addBlockModel(2);
+    // Two roof faces meeting at a ridge along y = 5 at height 6.
+    const Point3D front[5] = {{3, 3, 4}, {7, 3, 4}, {7, 5, 6}, {3, 5, 6}, {3, 3, 4}};
+    const Point3D back[5] = {{3, 5, 6}, {7, 5, 6}, {7, 7, 4}, {3, 7, 4}, {3, 5, 6}};
+    for (int k = 0; k < 2; ++k) {
+        SlopeFace face;
+        initSlopeFace(&face);
+        for (int i = 0; i < 5; ++i) setSlopeFacePoint(&face, (k == 0 ? front : back)[i], i);
+        // The planes z = y + 1 and z = 11 - y, their normals pointing down:
+        // the pass turns them up.
+        face.b = k == 0 ? 1.0 : -1.0;
+        face.c = -1.0;
+        face.d = k == 0 ? 1.0 : 11.0;
+        setBlockModelSlopeFace(m, face, k, 1);
+        freeSlopeFace(&face);
+    }
+    beginBand(kTopView, 12, 12, 1.0, 81.0);
+    renderUpToBlocks();
+    const int first = sceneFeatureCount();
+    renderBlockModels();
+    // World (4.7, 4.3) on the front face, (4.7, 6.3) on the back face: both
+    // the roof; world (1.7, 1.3) is ground.
+    EXPECT_EQ(pixel(5, 6).featureRef, first + 1);
+    EXPECT_EQ(pixel(5, 4).featureRef, first + 1);
+    EXPECT_TRUE(terrainAt(2, 9));
+    // Near the ridge, world (4.7, 5.3), the roof stands at 5.7.
+    EXPECT_NEAR(pixel(5, 5).elevation, 570, 1);
+}
+
+TEST_F(BlockModelPassTest, NothingWhenBlockModelsAreHidden) {
+    flatSite(0.0);
+    addBlockModel(3);
+    doc_->show3DBlockModels = 0;
+    beginBand(kTopView, 12, 12, 1.0, 81.0);
+    renderUpToBlocks();
+    const int first = sceneFeatureCount();
+    const int group = renderState.band.surfaceGroup;
+    renderBlockModels();
+    EXPECT_EQ(sceneFeatureCount(), first);
+    EXPECT_EQ(renderState.band.surfaceGroup, group);
 }
 
 }  // namespace

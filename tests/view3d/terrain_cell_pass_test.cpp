@@ -9,6 +9,7 @@
 #include "view3d/band_fixture.h"
 #include "view3d/feature_passes.h"
 #include "view3d/terrain_cell_pass.h"
+#include "view3d/view_buffers.h"
 
 namespace {
 
@@ -23,6 +24,14 @@ protected:
 TEST_F(TerrainCellPassTest, AFlatCellSeenFromAboveTakesExactlyThePixelsItCovers) {
     addSite(10.0, 2, 2, [](double, double) { return 0.0; });
     beginBand(kTopView, 16, 16, 1.0, 81.0);  // tilt 81: the viewer straight above
+    DibBitmap shaded;
+    ASSERT_TRUE(shaded.create(16, 16, 32));
+    shaded.fill(0x123456);
+    renderState.shadedTarget = &shaded;
+    // A light so far away that it falls on every point from one direction,
+    // at a height whose sine is 120.5 / 300: ramp entry 120 everywhere.
+    const double sine = 120.5 / 300.0;
+    renderState.view.lightPosition = {5.0 + 1e9 * std::sqrt(1.0 - sine * sine), 5.0, 1e9 * sine};
     openSite();
     ASSERT_EQ(sceneFeatureCount(), 1);  // the boundary volume
     ASSERT_EQ(renderTerrainCells(), 1);
@@ -31,18 +40,25 @@ TEST_F(TerrainCellPassTest, AFlatCellSeenFromAboveTakesExactlyThePixelsItCovers)
     EXPECT_EQ(terrainSkirtFeature, 1);
     EXPECT_EQ(sceneFeature(2).kind, kSceneTerrainKind);
     EXPECT_EQ(sceneFeature(2).itemIndex, 0);
+    EXPECT_EQ(sceneFeature(2).colour, getModelColour());
     EXPECT_EQ(sceneFeature(1).itemIndex, -1);
+    const std::uint8_t* entry = featureRampEntry(2, 120);
     // The site spans the pixels 0.3 to 10.3 both ways: columns and rows 1
     // to 10.
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x) {
             const PixelRecord& p = pixel(x, y);
+            const std::uint8_t* bgr = shaded.rowBits(y) + 4 * x;
             if (x >= 1 && x <= 10 && y >= 1 && y <= 10) {
                 ASSERT_NE(p.depth, kEmptyPixelWord) << x << "," << y;
                 EXPECT_EQ(p.elevation, 0) << x << "," << y;
                 EXPECT_EQ(p.featureRef, 2) << x << "," << y;
+                EXPECT_EQ(bgr[0], entry[2]) << x << "," << y;
+                EXPECT_EQ(bgr[1], entry[1]) << x << "," << y;
+                EXPECT_EQ(bgr[2], entry[0]) << x << "," << y;
             } else {
                 EXPECT_EQ(p.depth, kEmptyPixelWord) << x << "," << y;
+                EXPECT_EQ(bgr[0] | bgr[1] << 8 | bgr[2] << 16, 0x123456) << x << "," << y;
             }
         }
     // Pixel (3, 4) is the world point (2.7, 6.3, 0).
@@ -52,6 +68,8 @@ TEST_F(TerrainCellPassTest, AFlatCellSeenFromAboveTakesExactlyThePixelsItCovers)
     EXPECT_EQ(pixel(3, 4).depth, static_cast<std::int32_t>(q.depth + 0.5));
     // The group counter moved on for the passes after the terrain.
     EXPECT_EQ(renderState.band.surfaceGroup, 2);
+    renderState.shadedTarget = nullptr;
+    shaded.destroy();
 }
 
 TEST_F(TerrainCellPassTest, ASlopedCellIsShadedByItsHeights) {

@@ -331,7 +331,8 @@ int classifyPixelPair(int p, int q, int lineMode) {
     if (!bothSurfaces) {
         flags |= side * 2;
         if (lineMode == kLineModeTintOutlines || lineMode == kLineModeTintSurfaces) flags |= side * 4;
-    } else if (lineMode == kLineModeTintSurfaces && !(kindP == kSceneTerrainKind && kindQ == kSceneTerrainKind)) {
+    } else if (lineMode == kLineModeTintSurfaces &&
+               !(kindP == kSceneTerrainKind && kindQ == kSceneTerrainKind)) {
         flags |= side * 4;
     }
     return flags;
@@ -386,8 +387,9 @@ void tintEdgePixel(int x, int y, std::uint32_t* colourBuffer) {
     const int colour = f >= 0 ? sceneFeature(f).colour : 1;
     std::uint8_t tint[3];
     edgeTint(colour, current, tint);
-    colourBuffer[static_cast<std::size_t>(y) * s.viewWidth + x] =
-        tint[0] | static_cast<std::uint32_t>(tint[1]) << 8 | static_cast<std::uint32_t>(tint[2]) << 16;
+    colourBuffer[static_cast<std::size_t>(y) * s.viewWidth + x] = tint[0] |
+                                                                  static_cast<std::uint32_t>(tint[1]) << 8 |
+                                                                  static_cast<std::uint32_t>(tint[2]) << 16;
 }
 
 int renderEdgesAndColour(int lineMode, bool withColourBuffer) {

@@ -165,7 +165,8 @@ int computeSceneComplexity() {
         const PathItem* w = pathRecordAt(i);
         if (w && w->header.state > 0) ++paths;
     }
-    for (int i = 0, n = plateauRecordCount(); i < n; ++i) outlines += plateauSectionCount(i) + plateauOutlineCount(i);
+    for (int i = 0, n = plateauRecordCount(); i < n; ++i)
+        outlines += plateauSectionCount(i) + plateauOutlineCount(i);
     int c = (slopedRoads + (roads + paths + outlines) * 2 + slopedPlateaus) * 2 + 3;
     c = c / 5 > 0 ? c + c / 5 : c + 1;
     return c * 4;

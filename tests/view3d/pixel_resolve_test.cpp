@@ -227,7 +227,7 @@ TEST_F(BandTest, TwoWallsOfOneStraightEdgeHaveNoLineBetweenThem) {
         {wall(plateau, 2), wall(plateau, 1), 0},  // the cached pair, asked the other way round
         {wall(plateau, 2), wall(plateau, 3), 8},  // the corner
         {wall(plateau, 3), wall(plateau, 2), 1},
-        {wall(block, 1), wall(block, 2), 8},      // block models always show their walls
+        {wall(block, 1), wall(block, 2), 8},  // block models always show their walls
         {plateau, plateau, 0},
         {plateau, -1, 1},
     };

@@ -35,9 +35,9 @@ namespace {
 
 namespace dt = desktop;
 
-constexpr int kBackground = 0;         // white
-constexpr int kModelColour = 148;      // the colour cube's pure green
-constexpr int kPlateauColour = 228;    // the colour cube's pure red
+constexpr int kBackground = 0;       // white
+constexpr int kModelColour = 148;    // the colour cube's pure green
+constexpr int kPlateauColour = 228;  // the colour cube's pure red
 constexpr double kPixelsPerMetre = 4.0;
 // The sink's picture: the site (0..40 x 0..30) with a margin of 5 m.
 constexpr int kImageWidth = 200;
@@ -74,7 +74,8 @@ struct AssemblingSink : RenderSink {
             const std::uint8_t* row = bits + static_cast<std::ptrdiff_t>(band->height - 1 - y) * band->stride;
             for (int x = 0; x < band->width; ++x) {
                 Rgb& out = image[rows->top + y][x];
-                out = band->bitDepth == 32 ? Rgb{row[4 * x + 2], row[4 * x + 1], row[4 * x]} : Rgb{row[x], 0, 0};
+                out = band->bitDepth == 32 ? Rgb{row[4 * x + 2], row[4 * x + 1], row[4 * x]}
+                                           : Rgb{row[x], 0, 0};
             }
         }
         return true;
@@ -147,7 +148,8 @@ protected:
         std::uint8_t ramp[kShadeRampBytes];
         buildShadeRamp(colour, ramp);
         std::set<Rgb> entries;
-        for (int i = 0; i < kShadeRampEntries; ++i) entries.insert(Rgb{ramp[3 * i], ramp[3 * i + 1], ramp[3 * i + 2]});
+        for (int i = 0; i < kShadeRampEntries; ++i)
+            entries.insert(Rgb{ramp[3 * i], ramp[3 * i + 1], ramp[3 * i + 2]});
         return entries;
     }
     static Rgb paletteRgb(int index) {
@@ -256,8 +258,9 @@ TEST_F(Render3DTest, EscFillsTheImagesWithTheBackgroundAndLeavesTheViewInvalid) 
         for (int y = 0; y < image->height; ++y) {
             const std::uint8_t* row = bits + static_cast<std::ptrdiff_t>(y) * image->stride;
             for (int x = 0; x < image->width; ++x) {
-                const bool same = image->bitDepth == 8 ? row[x] == kBackground
-                                                    : Rgb{row[4 * x + 2], row[4 * x + 1], row[4 * x]} == white;
+                const bool same = image->bitDepth == 8
+                                      ? row[x] == kBackground
+                                      : Rgb{row[4 * x + 2], row[4 * x + 1], row[4 * x]} == white;
                 if (!same) ++notBackground;
             }
         }
@@ -348,7 +351,8 @@ TEST_F(Render3DTest, PrintingTheShadedViewPutsTheRenderedSiteOnThePage) {
     // World (x, y) lies at ((x + 5), (35 - y)) x 0.004 m on paper.
     auto grey = [&](double x, double y) {
         const double k = 0.004 * kDpi * kInchesPerMetre;
-        return dt::redOf(page[static_cast<std::size_t>((35.0 - y) * k)][static_cast<std::size_t>((x + 5.0) * k)]);
+        return dt::redOf(
+            page[static_cast<std::size_t>((35.0 - y) * k)][static_cast<std::size_t>((x + 5.0) * k)]);
     };
     const int plateau = grey(15, 15), terrain = grey(35, 5), outside = grey(-3, 15);
     EXPECT_GT(outside, 240) << "paper around the site";

@@ -97,8 +97,7 @@ TEST(RenderBands, ASinkCountsOnlyTheBandsItWants) {
     renderState.sink = &sink;
     renderState.viewHeight = 600;
     EXPECT_EQ(countSinkBands(4, 198), 2);  // rows 198-395 and 396-593
-    EXPECT_EQ(sink.asked,
-              (std::vector<std::pair<int, int>>{{0, 198}, {198, 396}, {396, 594}, {594, 600}}))
+    EXPECT_EQ(sink.asked, (std::vector<std::pair<int, int>>{{0, 198}, {198, 396}, {396, 594}, {594, 600}}))
         << "asked with the band loop's rows";
     renderState.sink = nullptr;
     EXPECT_EQ(countSinkBands(4, 198), 4) << "without a sink every band";

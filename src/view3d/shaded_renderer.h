@@ -15,15 +15,12 @@ class RenderSink;
 struct DibBitmap;
 class BitPlane;
 
-// What render3d answers besides a complete image (1): 0 for a cancel, a
-// failed pass or a refused band; an arrow key pressed during the run gives
-// its code, and the caller turns the view and renders again.
+// What render3d answers: 1 for a complete image, 0 for a cancel, a failed
+// pass or a refused band; an arrow key pressed during the run gives the
+// cancel poll's code for it (kPollLeft .. kPollDown, 28-31, platform/alerts.h),
+// and the caller turns the view and renders again.
 inline constexpr int kRenderComplete = 1;
 inline constexpr int kRenderFailed = 0;
-inline constexpr int kRenderArrowLeft = 28;
-inline constexpr int kRenderArrowRight = 29;
-inline constexpr int kRenderArrowUp = 30;
-inline constexpr int kRenderArrowDown = 31;
 
 // Renders the 3D views into the document's buffers (sink null) or into the
 // sink. 1 complete; 0 cancelled, failed or refused by the sink; 28-31 an

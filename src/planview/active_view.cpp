@@ -17,7 +17,7 @@
 #include "view3d/pending_planview.h"
 #include "view3d/view_buffers.h"
 #include "view3d/pending_records.h"
-#include "view3d/pending_render.h"
+#include "view3d/shaded_renderer.h"
 
 unsigned char activeRedrawFlag = 0;
 

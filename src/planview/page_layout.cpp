@@ -5,6 +5,7 @@
 #include "desktop/gdi.h"
 #include "desktop/window.h"
 #include "planview/drawing_primitives.h"
+#include "view3d/view_buffers.h"
 
 namespace {
 
@@ -37,6 +38,7 @@ void PageLayout::setPage(int column, int row) {
     offsetY = truncate(dots(j.marginTop, j.printerDpiY));
     scaleX = j.resolutionX * j.scale * kInchesPerMetre;
     scaleY = j.resolutionY * j.scale * kInchesPerMetre;
+    syncSinkMapping();
 
     // The first sheet of a row or column starts at the offset, the last one
     // ends where the drawing ends.
@@ -58,41 +60,40 @@ bool PageLayout::pageWindowCorners(Point2D& lowerLeft, Point2D& upperRight) cons
     return false;
 }
 
-bool PageLayout::pageSizePixels(int& width, int& height) {
+void PageLayout::syncSinkMapping() {
+    RenderSink::originX = originX;
+    RenderSink::originY = originY;
+    RenderSink::scaleX = scaleX;
+    RenderSink::scaleY = scaleY;
+}
+
+bool PageLayout::getSize(int& width, int& height) {
     if (!isPrinter) return false;
+    syncSinkMapping();
     width = truncate(dots(job_.pageWidth, job_.resolutionX));
     height = truncate(dots(job_.pageHeight, job_.resolutionY));
     return true;
 }
 
-bool PageLayout::bandVisible(int firstRow, int lastRow) {
+bool PageLayout::wantsBand(int top, int bottom) {
     if (!isPrinter) return false;
     const double ky = static_cast<double>(job_.printerDpiY) / job_.resolutionY;
-    return offsetY + truncate(ky * firstRow) < clipBottom && clipTop < offsetY + truncate(ky * lastRow);
+    return offsetY + truncate(ky * top) < clipBottom && clipTop < offsetY + truncate(ky * bottom);
 }
 
-bool PageLayout::blitBand(desktop::HBITMAP band, const desktop::Rect& rows) {
-    if (!isPrinter || !currentDrawingDC) return false;
+bool PageLayout::takeBand(DibBitmap* band, const desktop::Rect* rows) {
+    if (!isPrinter || !currentDrawingDC || !band || !band->bits || !rows) return false;
     const double kx = static_cast<double>(job_.printerDpiX) / job_.resolutionX;
     const double ky = static_cast<double>(job_.printerDpiY) / job_.resolutionY;
-    const int left = offsetX + truncate(kx * rows.left), top = offsetY + truncate(ky * rows.top);
-    const int right = offsetX + truncate(kx * rows.right), bottom = offsetY + truncate(ky * rows.bottom);
-    desktop::HDC source = desktop::CreateCompatibleDC(currentDrawingDC);
-    if (!source) return false;
-    desktop::HGDIOBJ old = desktop::SelectObject(source, band);
-    // The band holds the rows of the rectangle, its first row at the top.
-    const bool ok = desktop::StretchBlt(currentDrawingDC, left, top, right - left, bottom - top, source,
-                                        rows.left, 0, rows.right - rows.left, rows.bottom - rows.top,
-                                        desktop::SRCCOPY);
-    desktop::SelectObject(source, old);
-    desktop::DeleteDC(source);
-    return ok;
+    band->stretchBlit(offsetX + truncate(kx * rows->left), offsetY + truncate(ky * rows->top),
+                      offsetX + truncate(kx * rows->right), offsetY + truncate(ky * rows->bottom));
+    return true;
 }
 
 // ---------------------------------------------------------------------------
-// PictureTarget
+// PictureExportSink
 
-bool PictureTarget::setUpFromView(int pixelWidth, int pixelHeight, int dpiX, int dpiY) {
+bool PictureExportSink::setUpFromView(int pixelWidth, int pixelHeight, int dpiX, int dpiY) {
     resolutionX = dpiX;
     resolutionY = dpiY;
     width = pixelWidth / (dpiX * kInchesPerMetre);
@@ -109,45 +110,47 @@ bool PictureTarget::setUpFromView(int pixelWidth, int pixelHeight, int dpiX, int
     return true;
 }
 
-bool PictureTarget::pageSizePixels(int& w, int& h) {
-    w = truncate(dots(width, resolutionX));
-    h = truncate(dots(height, resolutionY));
+bool PictureExportSink::isReady() {
+    return writer_ && width > 0.0 && height > 0.0 && resolutionX >= 1 && resolutionY >= 1;
+}
+
+bool PictureExportSink::getSize(int& w, int& h) {
+    if (!isReady()) return false;
+    w = truncate(dots(width, resolutionX) + 0.5);
+    h = truncate(dots(height, resolutionY) + 0.5);
     return true;
 }
 
-bool PictureTarget::finishPicture() {
+bool PictureExportSink::finishPicture() {
     rowsWritten = -1;
-    return writer_.finish();
+    return writer_->finish();
 }
 
-bool PictureTarget::blitBand(desktop::HBITMAP band, const desktop::Rect& rows) {
-    const int total = truncate(dots(height, resolutionY) + 0.5);
+bool PictureExportSink::takeBand(DibBitmap* band, const desktop::Rect* rows) {
+    int totalWidth = 0, total = 0;
+    if (!band || !band->bits || !rows || !getSize(totalWidth, total)) return false;
+    const int depth = band->bitDepth;
+    if (depth != 8 && depth != 32) return false;
     if (rowsWritten < 0) {
-        if (!writer_.begin(total)) return false;
+        if (!writer_->begin(total)) return false;
         rowsWritten = 0;
     }
-    desktop::BITMAP info;
-    if (desktop::GetObject(band, sizeof info, &info) == 0 || !info.bmBits) return false;
-    const int depth = info.bmBitsPixel;
-    if (depth != 8 && depth != 32) return false;
-    const auto* bits = static_cast<const std::uint8_t*>(info.bmBits);
-    const int bandRows = rows.bottom - rows.top;
+    const int bandRows = rows->bottom - rows->top;
     bool ok = true;
-    for (int y = 0; y < bandRows && y < info.bmHeight && ok; ++y) {
-        // Stored bottom-up: the band's top row is its last stored row.
-        const std::uint8_t* row = bits + static_cast<std::ptrdiff_t>(info.bmHeight - 1 - y) * info.bmWidthBytes;
-        for (int x = rows.left; x < rows.right && x < info.bmWidth && ok; ++x) {
+    for (int y = 0; y < bandRows && y < band->height && ok; ++y) {
+        const std::uint8_t* row = band->rowBits(y);
+        for (int x = rows->left; x < rows->right && x < band->width && ok; ++x) {
             if (depth == 8)
-                ok = writer_.writeIndex(row[x]);
+                ok = writer_->writeIndex(row[x]);
             else
-                ok = writer_.writeRgb(row[4 * x + 2], row[4 * x + 1], row[4 * x]);
+                ok = writer_->writeRgb(row[4 * x + 2], row[4 * x + 1], row[4 * x]);
         }
     }
     if (!ok) {
         finishPicture();
         return false;
     }
-    rowsWritten = rows.bottom;
+    rowsWritten = rows->bottom;
     if (rowsWritten < total) return true;
     return finishPicture();
 }

@@ -1,29 +1,25 @@
 #pragma once
 // The page layout of a print job: the world origin, scales, device offset and
 // clip rectangle of the sheet being printed, which every transform and
-// primitive uses while the layout is current (currentPageLayout). Seen as a
-// render target it lets the banded 3D renderer print a 3D view band by band;
-// a second render target writes a picture of the 3D view to a file.
+// primitive uses while the layout is current (currentPageLayout). As a render
+// sink it lets the banded 3D renderer print a 3D view band by band; a second
+// sink writes a picture of the 3D view to a file.
 #include <cstdint>
 
 #include "desktop/types.h"
 #include "planview/print_model.h"
 #include "planview/view_transform.h"
+#include "view3d/render_state.h"
 
-// Where the banded 3D renderer delivers its image. A band is a DIB section
-// of 8 or 32 bits per pixel, stored bottom-up; rows are image rows counted
-// from the top of the whole image.
-class RenderTarget {
+// The page's mapping serves the plan drawing and, as the sink's origin and
+// scales (kept equal to it by setPage), the projection of a printed 3D view.
+class PageLayout : public PageMapping, public RenderSink {
 public:
-    virtual ~RenderTarget() = default;
-    virtual bool isActive() = 0;
-    virtual bool pageSizePixels(int& width, int& height) = 0;
-    virtual bool bandVisible(int firstRow, int lastRow) = 0;
-    virtual bool blitBand(desktop::HBITMAP band, const desktop::Rect& rows) = 0;
-};
+    using PageMapping::originX;
+    using PageMapping::originY;
+    using PageMapping::scaleX;
+    using PageMapping::scaleY;
 
-class PageLayout : public PageMapping, public RenderTarget {
-public:
     explicit PageLayout(const PrintJobRecord& job);
 
     // Lays out sheet (column, row); indexes outside the job change nothing.
@@ -32,10 +28,13 @@ public:
     // always false, the points are what callers use.
     bool pageWindowCorners(Point2D& lowerLeft, Point2D& upperRight) const;
 
-    bool isActive() override { return isPrinter; }
-    bool pageSizePixels(int& width, int& height) override;
-    bool bandVisible(int firstRow, int lastRow) override;
-    bool blitBand(desktop::HBITMAP band, const desktop::Rect& rows) override;
+    // A sink while printing: the page in pixels of the job's resolution;
+    // the bands whose rows, on the printer, overlap the clip rows; a band is
+    // stretched onto the printer page.
+    bool isReady() override { return isPrinter; }
+    bool getSize(int& width, int& height) override;
+    bool wantsBand(int top, int bottom) override;
+    bool takeBand(DibBitmap* band, const desktop::Rect* rows) override;
 
     const PrintJobRecord& job() const { return job_; }
     desktop::Rect clipRect() const { return {clipLeft, clipTop, clipRight, clipBottom}; }
@@ -44,6 +43,9 @@ public:
     int clipLeft = 0, clipTop = 0, clipRight = 0, clipBottom = 0;
 
 private:
+    // Copies the page's origin and scales into the sink's.
+    void syncSinkMapping();
+
     PrintJobRecord job_;
 };
 
@@ -58,27 +60,33 @@ public:
     virtual bool finish() = 0;
 };
 
-class PictureTarget : public RenderTarget {
+// The sink of the picture export: the rendered image goes band by band to a
+// picture writer, which is finished after the image's last row. Its origin
+// (the world top-left corner) and scales (pixels per world unit) place the
+// projected view in the picture.
+class PictureExportSink : public RenderSink {
 public:
-    explicit PictureTarget(PictureWriter& writer) : writer_(writer) {}
+    explicit PictureExportSink(PictureWriter* writer) : writer_(writer) {}
 
     // The picture of the active view's client area (less the scroll bars) at
     // pixelWidth x pixelHeight and the resolutions.
     bool setUpFromView(int pixelWidth, int pixelHeight, int dpiX, int dpiY);
 
-    bool isActive() override { return true; }
-    bool pageSizePixels(int& width, int& height) override;
-    bool bandVisible(int, int) override { return true; }
-    bool blitBand(desktop::HBITMAP band, const desktop::Rect& rows) override;
+    // Ready with a writer, a size above 0 and resolutions of at least 1 dpi.
+    bool isReady() override;
+    // The picture in pixels (rounded); false unless ready.
+    bool getSize(int& width, int& height) override;
+    bool wantsBand(int, int) override { return true; }
+    // Writes the band's rows from the top (8-bit images their palette
+    // indexes, 32-bit ones red, green and blue); false when the writer fails.
+    bool takeBand(DibBitmap* band, const desktop::Rect* rows) override;
 
     double width = 0.0, height = 0.0;  // metres
     int resolutionX = 72, resolutionY = 72;
-    double originX = 0.0, originY = 0.0;  // world top-left corner
-    double scaleX = 1.0, scaleY = 1.0;    // pixels per world unit
-    int rowsWritten = -1;
+    int rowsWritten = -1;  // -1 before the first band and after the last
 
 private:
     bool finishPicture();
 
-    PictureWriter& writer_;
+    PictureWriter* writer_;
 };

@@ -32,7 +32,7 @@
 #include "planview/view_navigation.h"
 #include "planview/view_transform.h"
 #include "tools/input_wcontrol.h"
-#include "view3d/pending_render.h"
+#include "view3d/shaded_renderer.h"
 
 namespace dt = desktop;
 
@@ -684,8 +684,10 @@ bool runPageSetupDialog() {
 bool printSinglePage(int pageNumber, int pageCount) {
     PromptOut(kTextPrintingPage, 0, pageNumber, pageCount);
     if (printing3DView()) {
+        // Only a complete image is a printed page: an arrow key pressed
+        // during the rendering ends it as early as Esc does.
         auto* layout = static_cast<PageLayout*>(currentPageLayout);
-        return render3d(layout) != 0;
+        return render3d(layout) == kRenderComplete;
     }
     auto* layout = static_cast<PageLayout*>(currentPageLayout);
     const PrintJobRecord& job = layout->job();

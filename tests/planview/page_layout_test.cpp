@@ -10,6 +10,7 @@
 
 #include "desktop/gdi.h"
 #include "planview/planview_fixture.h"
+#include "view3d/view_buffers.h"
 
 namespace {
 
@@ -61,6 +62,13 @@ TEST_F(PageLayoutTest, EachSheetMapsItsPartOfTheWorld) {
     // Out of range: nothing changes.
     layout.setPage(3, 0);
     EXPECT_DOUBLE_EQ(layout.originX, 190.0);
+    // The 3D renderer projects through the sink's origin and scales: the
+    // same as the page's.
+    const RenderSink& sink = layout;
+    EXPECT_DOUBLE_EQ(sink.originX, 190.0);
+    EXPECT_DOUBLE_EQ(sink.originY, 30.0);
+    EXPECT_DOUBLE_EQ(sink.scaleX, layout.scaleX);
+    EXPECT_DOUBLE_EQ(sink.scaleY, layout.scaleY);
 }
 
 TEST_F(PageLayoutTest, MarginsAndOffsetsMoveTheDeviceOrigin) {
@@ -86,15 +94,15 @@ TEST_F(PageLayoutTest, BandsBelowTheClipAreNotVisible) {
     PageLayout layout(job);
     layout.isPrinter = true;
     layout.setPage(0, 1);  // clip bottom at 709 printer dots
-    EXPECT_TRUE(layout.bandVisible(0, 100));
-    EXPECT_TRUE(layout.bandVisible(340, 400));
-    EXPECT_FALSE(layout.bandVisible(360, 400));
+    EXPECT_TRUE(layout.wantsBand(0, 100));
+    EXPECT_TRUE(layout.wantsBand(340, 400));
+    EXPECT_FALSE(layout.wantsBand(360, 400));
     int w = 0, h = 0;
-    ASSERT_TRUE(layout.pageSizePixels(w, h));
+    ASSERT_TRUE(layout.getSize(w, h));
     EXPECT_EQ(w, static_cast<int>(300 * 0.19 * kInchesPerMetre));
     layout.isPrinter = false;
-    EXPECT_FALSE(layout.bandVisible(0, 100));
-    EXPECT_FALSE(layout.pageSizePixels(w, h));
+    EXPECT_FALSE(layout.wantsBand(0, 100));
+    EXPECT_FALSE(layout.getSize(w, h));
 }
 
 // The writer as a record of what it was given.
@@ -119,26 +127,27 @@ struct RecordingWriter : PictureWriter {
     std::vector<std::uint8_t> bytes;
 };
 
-// A bottom-up DIB band of 2 x 2 pixels whose top-left pixel is (1, 2, 3) or
-// index 7.
-desktop::HBITMAP band(int bits) {
-    desktop::BITMAPINFO info;
-    info.bmiHeader.biWidth = 2;
-    info.bmiHeader.biHeight = 2;
-    info.bmiHeader.biBitCount = static_cast<std::uint16_t>(bits);
-    void* pixels = nullptr;
-    desktop::HBITMAP b = desktop::CreateDIBSection(nullptr, &info, desktop::DIB_RGB_COLORS, &pixels);
-    desktop::BITMAP facts;
-    desktop::GetObject(b, sizeof facts, &facts);
-    auto* top = static_cast<std::uint8_t*>(pixels) + facts.bmWidthBytes;  // the last stored row
+// A band of 2 x 2 pixels whose top-left pixel is (1, 2, 3) or index 7; a
+// depth other than 8 or 32 leaves the bitmap without pixels.
+void paintBand(DibBitmap& band, int bits) {
+    band.create(2, 2, bits);
+    if (!band.bits) return;
+    auto* top = static_cast<std::uint8_t*>(band.bits) + band.stride;  // the last stored row
     if (bits == 32) {
         top[0] = 3;  // blue, green, red
         top[1] = 2;
         top[2] = 1;
-    } else if (bits == 8) {
+    } else {
         top[0] = 7;
     }
-    return b;
+}
+
+// A picture of two rows and columns at 72 dpi.
+PictureExportSink twoByTwo(PictureWriter* writer) {
+    PictureExportSink sink(writer);
+    sink.width = sink.height = 2 / (72 * kInchesPerMetre);
+    sink.resolutionX = sink.resolutionY = 72;
+    return sink;
 }
 
 TEST_F(PageLayoutTest, PictureBandsAreWrittenAsColoursOrIndexesFromTheTop) {
@@ -149,22 +158,80 @@ TEST_F(PageLayoutTest, PictureBandsAreWrittenAsColoursOrIndexesFromTheTop) {
     } cases[] = {{32, true, {1, 2, 3}}, {8, true, {7}}, {24, false, {}}};
     for (const Case& c : cases) {
         RecordingWriter writer;
-        PictureTarget target(writer);
-        target.height = 2 / (72 * kInchesPerMetre);  // two rows at 72 dpi
-        target.resolutionY = 72;
-        desktop::HBITMAP b = band(c.bits);
-        ASSERT_NE(b, nullptr);
-        EXPECT_EQ(target.blitBand(b, {0, 0, 2, 2}), c.ok) << c.bits;
+        PictureExportSink sink = twoByTwo(&writer);
+        DibBitmap b;
+        paintBand(b, c.bits);
+        const desktop::Rect rows{0, 0, 2, 2};
+        EXPECT_EQ(sink.takeBand(&b, &rows), c.ok) << c.bits;
         if (c.ok) {
             EXPECT_EQ(writer.rows, 2);
             EXPECT_EQ(writer.finished, 1) << "the last row finishes the picture";
-            EXPECT_EQ(target.rowsWritten, -1);
+            EXPECT_EQ(sink.rowsWritten, -1);
             ASSERT_GE(writer.bytes.size(), c.firstBytes.size());
             EXPECT_TRUE(std::equal(c.firstBytes.begin(), c.firstBytes.end(), writer.bytes.begin()));
             EXPECT_EQ(writer.bytes.size(), c.firstBytes.size() * 4);
         }
-        desktop::DeleteObject(b);
+        b.destroy();
     }
+}
+
+TEST_F(PageLayoutTest, APictureIsFinishedOnlyAfterItsLastBand) {
+    RecordingWriter writer;
+    PictureExportSink sink = twoByTwo(&writer);
+    DibBitmap row;
+    row.create(2, 1, 8);
+    const desktop::Rect first{0, 0, 2, 1}, second{0, 1, 2, 2};
+    ASSERT_TRUE(sink.takeBand(&row, &first));
+    EXPECT_EQ(writer.finished, 0);
+    EXPECT_EQ(sink.rowsWritten, 1);
+    ASSERT_TRUE(sink.takeBand(&row, &second));
+    EXPECT_EQ(writer.finished, 1);
+    EXPECT_EQ(writer.bytes.size(), 4u);
+    row.destroy();
+}
+
+TEST_F(PageLayoutTest, APictureSinkIsReadyOnlyWithAWriterASizeAndResolutions) {
+    RecordingWriter writer;
+    struct Case {
+        bool writer;
+        double metres;
+        int dpi;
+        bool ready;
+    } cases[] = {{true, 0.1, 72, true}, {false, 0.1, 72, false}, {true, 0.0, 72, false}, {true, 0.1, 0, false}};
+    for (const Case& c : cases) {
+        PictureExportSink sink(c.writer ? &writer : nullptr);
+        sink.width = sink.height = c.metres;
+        sink.resolutionX = sink.resolutionY = c.dpi;
+        EXPECT_EQ(sink.isReady(), c.ready);
+        int w = 0, h = 0;
+        EXPECT_EQ(sink.getSize(w, h), c.ready);
+        EXPECT_TRUE(sink.wantsBand(0, 10));
+    }
+    // The size is rounded: 0.1 m at 72 dpi is 283.46 pixels.
+    PictureExportSink sink(&writer);
+    sink.width = 0.1;
+    sink.height = 0.1;
+    sink.resolutionX = 72;
+    sink.resolutionY = 300;
+    int w = 0, h = 0;
+    ASSERT_TRUE(sink.getSize(w, h));
+    EXPECT_EQ(w, 283);
+    EXPECT_EQ(h, 1181);  // 1181.10
+}
+
+// A failing writer ends the picture and refuses the band.
+TEST_F(PageLayoutTest, AWriterFailureRefusesTheBand) {
+    struct FailingWriter : RecordingWriter {
+        bool writeIndex(std::uint8_t) override { return false; }
+    } writer;
+    PictureExportSink sink = twoByTwo(&writer);
+    DibBitmap b;
+    paintBand(b, 8);
+    const desktop::Rect rows{0, 0, 2, 2};
+    EXPECT_FALSE(sink.takeBand(&b, &rows));
+    EXPECT_EQ(writer.finished, 1);
+    EXPECT_EQ(sink.rowsWritten, -1);
+    b.destroy();
 }
 
 }  // namespace

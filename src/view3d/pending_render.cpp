@@ -1,3 +1,0 @@
-#include "view3d/pending_render.h"
-
-int render3d(RenderTarget*) { return 1; }

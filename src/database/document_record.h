@@ -324,6 +324,12 @@ struct DocumentRecord {
     // byte that tells the 3D views the site features changed.
     PlateauTable plateauTable;
     std::uint8_t featuresChanged = 0;
+    // Draw the block models in the shaded 3D views. The document file has no
+    // byte for it, so every document shows them.
+    std::uint8_t show3DBlockModels = 1;
+    // The 3D model colour (palette index): the terrain of the shaded view and
+    // the lines of the mesh and contour images and of the turning preview.
+    std::int32_t meshColour = 3;
 
     // The document's layers and line styles (freed with freeLayers and
     // freeLineStyles when the document closes).

@@ -1,0 +1,3 @@
+#include "view3d/render_state.h"
+
+RenderState renderState;

@@ -5,30 +5,18 @@
 #include <algorithm>
 #include <vector>
 
+#include "segment_recorder.h"
+
 namespace {
 
-struct Segment {
-    desktop::Point from, to;
-    friend bool operator==(const Segment&, const Segment&) = default;
-};
-
-std::vector<Segment> recorded;
-
-void recordSegment(desktop::Point from, desktop::Point to) { recorded.push_back({from, to}); }
+using Segment = RecordedSegment;
 
 // Horizons of `columns` columns, every column at device y `level` (a level
 // below the window makes everything drawn above the upper horizon).
 class HorizonTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        recorded.clear();
-        deviceSegmentSink = recordSegment;
-        reset(100, 1000);
-    }
-    void TearDown() override {
-        deviceSegmentSink = nullptr;
-        releaseHorizons();
-    }
+    void SetUp() override { reset(100, 1000); }
+    void TearDown() override { releaseHorizons(); }
     static void reset(int columns, int level) {
         createHorizons(columns);
         std::fill(previewHorizon.upperHorizon.begin(), previewHorizon.upperHorizon.end(), level);
@@ -40,6 +28,9 @@ protected:
     }
     static int U(int x) { return previewHorizon.upperHorizon[static_cast<size_t>(x)]; }
     static int L(int x) { return previewHorizon.lowerHorizon[static_cast<size_t>(x)]; }
+
+    SegmentRecorder recorder_;
+    std::vector<Segment>& recorded = recorder_.segments;
 };
 
 TEST_F(HorizonTest, FirstLineIsDrawnWholeAndBecomesTheUpperHorizon) {

@@ -33,6 +33,7 @@
 #include "planview/view_transform.h"
 #include "plateaus/plateau_table.h"
 #include "tools/tool_input_state.h"
+#include "view3d/boundary_grid.h"
 
 class TerrainModel;
 class FeatureGeometrySet;
@@ -330,6 +331,9 @@ struct DocumentRecord {
     // The 3D model colour (palette index): the terrain of the shaded view and
     // the lines of the mesh and contour images and of the turning preview.
     std::int32_t meshColour = 3;
+    // The cells of the site boundary's second grid that the 3D views' rotation
+    // preview draws from (created with the document, released at its close).
+    GridIndex boundaryCells;
 
     // The document's layers and line styles (freed with freeLayers and
     // freeLineStyles when the document closes).

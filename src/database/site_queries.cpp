@@ -17,7 +17,7 @@
 #include "platform/periodic.h"
 #include "terrain/region_grids.h"
 #include "tools/terrain_elevation.h"
-#include "view3d/pending_records.h"
+#include "view3d/boundary_grid.h"
 
 static_assert(offsetof(RoadItem, ext) == 40 && offsetof(PathItem, ext) == 40 &&
               offsetof(BlockModelItem, ext) == 40 && offsetof(PlateauItem, ext) == 40 &&
@@ -367,14 +367,14 @@ void outlineCrossings(Handle nodes, int count, const Point3D& p1, const Point3D&
         CellEntry e;
         e.point = hit;
         if (kind == Kind::Road)
-            e.height = hit.z;
+            e.lowerLevel = hit.z;
         else if (kind == Kind::Path)
-            e.height = pathElevationAt(hit.x, hit.y, pathIndex);
-        e.feature = feature;
-        e.index = static_cast<std::int16_t>(i - 1);
-        e.code = static_cast<std::int16_t>(codeA);
+            e.lowerLevel = pathElevationAt(hit.x, hit.y, pathIndex);
+        e.item = feature;
+        e.segment = static_cast<std::int16_t>(i - 1);
+        e.side = static_cast<std::int16_t>(codeA);
         if ((endNode1 >= 0 && i - 1 == endNode1) || (endNode2 >= 0 && i - 1 == endNode2)) {
-            e.code = EndEdgeCrossingCode;
+            e.side = EndEdgeCrossingCode;
             ++endCrossings;
         }
         out.push_back(e);
@@ -404,10 +404,10 @@ std::vector<CellEntry> roadLikeCrossings(int kind, const Point3D& p1, const Poin
 void hand(int kind, const std::vector<CellEntry>& entries, GridCell* cellA, GridCell* cellB, int codeA,
           int codeB) {
     for (CellEntry e : entries) {
-        gridCellAddEntry(kind, 0, cellA, e);
+        if (cellA) gridCellAddEntry(kind, CellPart::Crossing, *cellA, e);
         if (cellB) {
-            if (e.code == codeA) e.code = static_cast<std::int16_t>(codeB);
-            gridCellAddEntry(kind, 0, cellB, e);
+            if (e.side == codeA) e.side = static_cast<std::int16_t>(codeB);
+            gridCellAddEntry(kind, CellPart::Crossing, *cellB, e);
         }
     }
 }
@@ -471,9 +471,9 @@ std::vector<CellEntry> collectBlockModelPartCrossings(const Point3D& p1, const P
             if (!segmentIntersectionZ(l.start, l.end, c, d, hit)) continue;
             CellEntry e;
             e.point = hit;
-            e.feature = m->header.itemId;
-            e.index = static_cast<std::int16_t>(k);
-            e.code = static_cast<std::int16_t>(codeA);
+            e.item = m->header.itemId;
+            e.segment = static_cast<std::int16_t>(k);
+            e.side = static_cast<std::int16_t>(codeA);
             out.push_back(e);
         }
     }
@@ -534,23 +534,23 @@ std::vector<CellEntry> collectFeatureNodesInPolygon(int K, int N, Handle polygon
         CellEntry e;
         if (!roadLike || K == Kind::Path) surfaceElevationAt(p, 1, 0, nullptr);
         e.point = p;
-        if (roadLike) e.height = featureElevationAt(K, N, p.x, p.y);
-        e.code = NodeEntryCode;
-        e.index = static_cast<std::int16_t>(i);
-        e.linkCode = -5;
+        if (roadLike) e.lowerLevel = featureElevationAt(K, N, p.x, p.y);
+        e.side = kNodeSide;
+        e.segment = static_cast<std::int16_t>(i);
+        e.neighbour = kNodeNeighbour;
         if (K == Kind::BlockModel)
-            e.feature = itemId;
+            e.item = itemId;
         else if (roadLike)
-            e.feature = useId ? itemId : N;
+            e.item = useId ? itemId : N;
         else
-            e.feature = useId ? itemId : 0;
+            e.item = useId ? itemId : 0;
         if (roadLike && useId) {
             const bool isA = i == endA1 || i == endA2;
             const bool isB = i == endB1 || i == endB2;
             if (isA)
-                e.linkCode = static_cast<std::int16_t>(isB ? -4 : i);
+                e.neighbour = static_cast<std::int16_t>(isB ? -4 : i);
             else if (isB)
-                e.linkCode = static_cast<std::int16_t>(i > 0 ? i - 1 : count - 2);
+                e.neighbour = static_cast<std::int16_t>(i > 0 ? i - 1 : count - 2);
         }
         out.push_back(e);
     }
@@ -560,8 +560,9 @@ std::vector<CellEntry> collectFeatureNodesInPolygon(int K, int N, Handle polygon
 void addFeatureNodesInPolygonToCells(int K, int N, GridCell* cell, Handle polygon, int polygonCount,
                                      bool useId) {
     const int kind = K == Kind::SiteBoundary ? Kind::BoundaryAlias : K;
+    if (!cell) return;
     for (const CellEntry& e : collectFeatureNodesInPolygon(K, N, polygon, polygonCount, useId))
-        gridCellAddEntry(kind, 1, cell, e);
+        gridCellAddEntry(kind, CellPart::Node, *cell, e);
 }
 
 void addRoadAndPathNodesInPolygonToCells(GridCell* cell, Handle polygon, int polygonCount) {
@@ -608,7 +609,7 @@ int removeDeletedFeaturesFromCells(int K, int S) {
     forEachRecord(K, [S, &n](ItemHeader* h, int kind, int) {
         FeatureExtension* e = extensionOf(h);
         if (h->state < 0 && e->processed[S] == 1) {
-            removeFeatureFromCells(kind, h->itemId);
+            gridIndexRemoveItem(kind, h->itemId);
             e->processed[S] = 0;
             ++n;
         }
@@ -640,7 +641,7 @@ namespace {
 // again by its index, then every live house plot and plateau is flagged.
 void emitPlateauGroup(int S, void* cellArgument, double from, double step, int& counter) {
     for (int i = 0; i < plateauRecordCount(); ++i) {
-        removeFeatureFromCells(8, i);
+        gridIndexRemoveItem(8, i);
         addFeatureToCells(8, i, cellArgument, from + step * counter, from + step * (counter + 1));
         ++counter;
     }
@@ -662,7 +663,7 @@ void emitFeaturesToCells(int K, int S, void* cellArgument, double from, double s
     forEachRecord(K, [&](ItemHeader* h, int kind, int) {
         FeatureExtension* e = extensionOf(h);
         if (h->state > 0) {
-            if (e->processed[S] == 1) removeFeatureFromCells(kind, h->itemId);
+            if (e->processed[S] == 1) gridIndexRemoveItem(kind, h->itemId);
             const double lo = boundary ? from : from + step * counter;
             const double hi = boundary ? from + step : from + step * (counter + 1);
             addFeatureToCells(kind, h->itemId, cellArgument, lo, hi);

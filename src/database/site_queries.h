@@ -13,29 +13,11 @@
 #include <vector>
 
 #include "database/feature_records.h"
+#include "view3d/grid_cells.h"
 
-struct GridCell;
-
-// 64-byte entry handed to the cell index; bytes not named are 0.
-struct CellEntry {
-    Point3D point{};      // 0: crossing point or node
-    double height = 0.0;  // 24
-    std::uint8_t zero32[8] = {};
-    std::int32_t feature = 0;  // 40: table index or item id
-    std::int16_t index = 0;    // 44: edge or node index
-    std::uint8_t zero46[4] = {};
-    std::int16_t code = 0;  // 50
-    std::uint8_t zero52[4] = {};
-    std::uint8_t marker = 0;  // 56
-    std::uint8_t zero57 = 0;
-    std::int16_t linkCode = 0;  // 58: node entries only
-    std::uint8_t zero60[4] = {};
-};
-static_assert(sizeof(CellEntry) == 64);
-
-// Code of a crossing of a road's or path's end edge, and of node entries.
+// Code of a crossing of a road's or path's end edge (node entries carry
+// kNodeSide).
 constexpr std::int16_t EndEdgeCrossingCode = -4;
-constexpr std::int16_t NodeEntryCode = 4;
 
 double featureElevationAt(int K, int N, double x, double y);
 double featureElevationAtKey(int K, std::int32_t key, double x, double y);
@@ -59,7 +41,9 @@ void updateBlockModelEdgeViewFlags();
 void updateBoundaryEdgeViewFlags();
 
 // Crossings of the segment P1-P2 with feature outlines, collected (the
-// functions below hand the same entries to the cell index).  `one` is a
+// functions below hand the same entries to the cells, as crossings: the
+// entries of cellA carry side code codeA, those of the neighbour cellB, when
+// given, codeB).  `one` is a
 // table index, -1 for all live features.  `endEdgeCrossings` counts the
 // crossings of a single road's or path's end edges.
 std::vector<CellEntry> collectRoadCrossings(const Point3D& p1, const Point3D& p2, int codeA, int one,

@@ -7,7 +7,7 @@
 #include "database/item_drawing.h"
 #include "database/item_records.h"
 #include "database/record_access.h"
-#include "view3d/pending_records.h"
+#include "view3d/boundary_grid.h"
 
 // ---------------------------------------------------------------------------
 // PlateauRecord and PlateauTable.
@@ -237,9 +237,9 @@ void releasePlateauTable() {
     constexpr int32_t k3DGridView = 6;
     const int32_t savedView = doc.viewKind;
     for (int i = 0; i < t.count; ++i) {
-        removeFeatureFromCells(kPlateauTableKind, i);
+        gridIndexRemoveItem(kPlateauTableKind, i);
         doc.viewKind = k3DGridView;
-        removeFeatureFromCells(kPlateauTableKind, i);
+        gridIndexRemoveItem(kPlateauTableKind, i);
         doc.viewKind = savedView;
     }
     t.freeAll();

@@ -146,17 +146,17 @@ TEST_F(SiteQueryTest, SegmentCrossingsOfRoadOutlines) {
     std::vector<CellEntry> all = collectRoadCrossings({-5, 5, 0}, {15, 5, 0}, 7, -1, ends);
     ASSERT_EQ(all.size(), 2u);  // the deleted road is skipped
     EXPECT_EQ(ends, 0);         // no end-edge code when all roads are scanned
-    EXPECT_EQ(all[0].feature, 0);
-    EXPECT_EQ(all[0].index, 1);
-    EXPECT_EQ(all[0].code, 7);
+    EXPECT_EQ(all[0].item, 0);
+    EXPECT_EQ(all[0].segment, 1);
+    EXPECT_EQ(all[0].side, 7);
     EXPECT_DOUBLE_EQ(all[0].point.x, 10.0);
-    EXPECT_EQ(all[1].index, 3);
+    EXPECT_EQ(all[1].segment, 3);
     std::vector<CellEntry> one = collectRoadCrossings({-5, 5, 0}, {15, 5, 0}, 7, 0, ends);
     ASSERT_EQ(one.size(), 2u);
     EXPECT_EQ(ends, 1);
-    EXPECT_EQ(one[0].feature, 5);  // the item id for a single road
-    EXPECT_EQ(one[0].code, EndEdgeCrossingCode);
-    EXPECT_EQ(one[1].code, 7);
+    EXPECT_EQ(one[0].item, 5);  // the item id for a single road
+    EXPECT_EQ(one[0].side, EndEdgeCrossingCode);
+    EXPECT_EQ(one[1].side, 7);
     EXPECT_EQ(intersectSegmentWithRoads({-5, 5, 0}, {15, 5, 0}, nullptr, nullptr, 7, 8, 0), 1);
 }
 
@@ -171,10 +171,10 @@ TEST_F(SiteQueryTest, BlockModelAndPartCrossings) {
     append(doc_->blockModels, m);
     std::vector<CellEntry> edges = collectBlockModelCrossings({-1, 5, 0}, {11, 5, 0}, 2, -1);
     ASSERT_EQ(edges.size(), 2u);
-    EXPECT_EQ(edges[0].feature, 12);
+    EXPECT_EQ(edges[0].item, 12);
     std::vector<CellEntry> parts = collectBlockModelPartCrossings({-1, 5, 0}, {11, 5, 0}, 2, -1);
     ASSERT_EQ(parts.size(), 1u);
-    EXPECT_EQ(parts[0].index, 0);
+    EXPECT_EQ(parts[0].segment, 0);
     EXPECT_DOUBLE_EQ(parts[0].point.z, 3.0);
 }
 
@@ -185,18 +185,18 @@ TEST_F(SiteQueryTest, RoadNodesInsideAPolygonCarryTheirEndEdges) {
     for (int i = 0; i < 5; ++i) handleData<Point3D>(polygon)[i] = square[i];
     std::vector<CellEntry> e = collectFeatureNodesInPolygon(22, 0, polygon, 5, true);
     ASSERT_EQ(e.size(), 4u);  // the closing node is left out
-    EXPECT_EQ(e[0].linkCode, -5);
-    EXPECT_EQ(e[1].linkCode, 1);  // node A of end 1
-    EXPECT_EQ(e[2].linkCode, 1);  // node B only: the previous edge
-    EXPECT_EQ(e[3].linkCode, -5);
+    EXPECT_EQ(e[0].neighbour, -5);
+    EXPECT_EQ(e[1].neighbour, 1);  // node A of end 1
+    EXPECT_EQ(e[2].neighbour, 1);  // node B only: the previous edge
+    EXPECT_EQ(e[3].neighbour, -5);
     for (const CellEntry& x : e) {
-        EXPECT_EQ(x.code, NodeEntryCode);
-        EXPECT_EQ(x.feature, 5);
+        EXPECT_EQ(x.side, kNodeSide);
+        EXPECT_EQ(x.item, 5);
     }
     std::vector<CellEntry> noId = collectFeatureNodesInPolygon(22, 0, polygon, 5, false);
     ASSERT_EQ(noId.size(), 4u);
-    EXPECT_EQ(noId[1].feature, 0);  // the table index
-    EXPECT_EQ(noId[1].linkCode, -5);
+    EXPECT_EQ(noId[1].item, 0);  // the table index
+    EXPECT_EQ(noId[1].neighbour, -5);
     disposeHandle(polygon);
 }
 

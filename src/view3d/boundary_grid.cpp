@@ -1,0 +1,377 @@
+#include "view3d/boundary_grid.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "database/document_record.h"
+#include "database/feature_heights.h"
+#include "database/handle_arrays.h"
+#include "database/record_access.h"
+#include "database/site_boundary.h"
+#include "database/site_queries.h"
+#include "geometry/geometry_utilities.h"
+#include "plateaus/plateau_table.h"
+#include "terrain/region_grids.h"
+#include "tools/terrain_elevation.h"
+
+namespace {
+
+constexpr int kBoundaryKind = 3;
+constexpr int kPlateauGroupKind = 8;
+constexpr int kPolygonPoints = 5;
+// Crossings of the boundary grid name the boundary table's first record.
+constexpr int kFirstBoundaryRecord = 0;
+// Crossings and nodes of the earth-balance cell name no record (item 0).
+constexpr int kNoRecord = -1;
+
+// A height grid of nx x ny nodes with a border of one node on every side,
+// stored column by column, spread over a rectangle.
+struct HeightGrid {
+    std::int32_t nx = 0;
+    std::int32_t ny = 0;
+    Handle heights = nullptr;
+    double xmin = 0.0;
+    double ymin = 0.0;
+    double dx = 0.0;
+    double dy = 0.0;
+
+    bool hasCells() const { return nx >= 2 && ny >= 2; }
+    bool hasHeights() const {
+        const std::int64_t values = static_cast<std::int64_t>(nx + 2) * (ny + 2);
+        return heights && values * static_cast<std::int64_t>(sizeof(double)) <= getHandleSize(heights);
+    }
+    double heightAt(int i, int j) const {
+        return handleData<double>(heights)[static_cast<std::int64_t>(i + 1) * (ny + 2) + (j + 1)];
+    }
+    // The four corners of cell (i, j) in polygon order, z 0.
+    void cellCorners(int i, int j, Point3D corners[4]) const {
+        const double x0 = xmin + i * dx;
+        const double y0 = ymin + j * dy;
+        corners[0] = {x0, y0, 0.0};
+        corners[1] = {x0, y0 + dy, 0.0};
+        corners[2] = {x0 + dx, y0 + dy, 0.0};
+        corners[3] = {x0 + dx, y0, 0.0};
+    }
+};
+
+HeightGrid gridOver(Handle heights, std::int32_t nx, std::int32_t ny, double xmin, double ymin, double xmax,
+                    double ymax) {
+    HeightGrid g;
+    g.nx = nx;
+    g.ny = ny;
+    g.heights = heights;
+    g.xmin = xmin;
+    g.ymin = ymin;
+    if (g.hasCells()) {
+        g.dx = (xmax - xmin) / (nx - 1);
+        g.dy = (ymax - ymin) / (ny - 1);
+    }
+    return g;
+}
+
+// The boundary's second grid over the site extent; false without a site
+// boundary.
+bool secondGrid(HeightGrid& out) {
+    double xmin, ymin, xmax, ymax;
+    if (!siteExtent(xmin, ymin, xmax, ymax)) return false;
+    std::int32_t nx = 0, ny = 0;
+    Handle h = boundaryDerivedOutlineB(nx, ny);
+    out = gridOver(h, nx, ny, xmin, ymin, xmax, ymax);
+    return true;
+}
+
+// The boundary's height grid over the extent that siteExtentWithWindow gives.
+bool heightGrid(HeightGrid& out) {
+    double xmin, ymin, xmax, ymax, lowest, highest, window[4];
+    if (!siteExtentWithWindow(xmin, ymin, xmax, ymax, lowest, highest, window)) return false;
+    std::int32_t nx = 0, ny = 0;
+    Handle h = boundaryDerivedOutlineA(nx, ny);
+    out = gridOver(h, nx, ny, xmin, ymin, xmax, ymax);
+    return true;
+}
+
+// A closed five-point cell polygon in a Handle, as the point-in-polygon and
+// feature-node queries take it.
+class CellPolygon {
+public:
+    CellPolygon() : points_(newHandle(kPolygonPoints * static_cast<int>(sizeof(Point3D)))) {}
+    ~CellPolygon() { disposeHandle(points_); }
+    CellPolygon(const CellPolygon&) = delete;
+    CellPolygon& operator=(const CellPolygon&) = delete;
+
+    void set(const Point3D corners[4]) {
+        Point3D* p = handleData<Point3D>(points_);
+        std::copy(corners, corners + 4, p);
+        p[4] = corners[0];
+    }
+    const Point3D& point(int k) const { return handleData<Point3D>(points_)[k]; }
+    Handle handle() const { return points_; }
+    bool contains(const Point3D& p) const { return pointInPolygonXY(p.x, p.y, points_, kPolygonPoints) > 0; }
+
+private:
+    Handle points_;
+};
+
+GridCell* boundaryCell(DocumentRecord& doc, int index) {
+    return storedRecordAt<GridCell>(doc.boundaryCells.cells, doc.boundaryCells.count, index);
+}
+
+void releaseCells(GridIndex& index) {
+    for (int i = 0; i < index.count; ++i)
+        if (GridCell* c = storedRecordAt<GridCell>(index.cells, index.count, i)) gridCellRelease(*c);
+    index.count = 0;
+}
+
+// ------------------------------------------------------------------ boundary grid
+
+// One cell of the boundary grid: its sides crossed with the site boundary
+// (a side shared with a later cell is crossed once and entered into both),
+// its state, and the boundary nodes inside it.
+void boundaryGridInsertCell(DocumentRecord& doc, const HeightGrid& g, int i, int j, CellPolygon& polygon) {
+    const int columns = g.nx - 1;
+    GridCell& cell = *boundaryCell(doc, i + j * columns);
+    GridCell* right = i < g.nx - 2 ? boundaryCell(doc, i + 1 + j * columns) : nullptr;
+    GridCell* upper = j < g.ny - 2 ? boundaryCell(doc, i + (j + 1) * columns) : nullptr;
+
+    Point3D c[4];
+    g.cellCorners(i, j, c);
+    c[0].z = g.heightAt(i, j);
+    c[1].z = g.heightAt(i, j + 1);
+    c[2].z = g.heightAt(i + 1, j + 1);
+    c[3].z = g.heightAt(i + 1, j);
+    polygon.set(c);
+
+    if (i == 0)
+        intersectSegmentWithBoundary(c[0], c[1], &cell, nullptr, kSideLeft, kSideLeft, kFirstBoundaryRecord);
+    intersectSegmentWithBoundary(c[1], c[2], &cell, upper, kSideTop, kSideBottom, kFirstBoundaryRecord);
+    intersectSegmentWithBoundary(c[2], c[3], &cell, right, kSideRight, kSideLeft, kFirstBoundaryRecord);
+    if (j == 0)
+        intersectSegmentWithBoundary(c[3], polygon.point(4), &cell, nullptr, kSideBottom, kSideBottom,
+                                     kFirstBoundaryRecord);
+
+    if (gridCellCrossingCount(kBoundaryKind, cell) > 0)
+        gridCellSetState(cell, GridCellState::Crossed);
+    else if (!pointInsideBoundary(c[0].x, c[0].y))
+        gridCellSetState(cell, GridCellState::OutsideBoundary);
+
+    std::int32_t count = 0;
+    Handle nodes = boundaryNodes(count);
+    for (int k = 0; k < count - 1; ++k) {
+        const Point3D* p = handleElement<Point3D>(nodes, k, count);
+        if (!p || !polygon.contains(*p)) continue;
+        CellEntry e;
+        e.point = {p->x, p->y, heightInSurfaceRegion(p->x, p->y, kSiteRegion)};
+        e.item = 0;
+        e.segment = static_cast<std::int16_t>(k);
+        e.side = kNodeSide;
+        e.extra = -1;
+        e.neighbour = kNodeNeighbour;
+        gridCellAddEntry(kBoundaryKind, CellPart::Node, cell, e);
+    }
+}
+
+// ------------------------------------------------------------------ plateau records
+
+// An outline of a plateau record: the base outline (section -1) or one of
+// its sections.
+struct RecordOutline {
+    LevelPolyline line;
+    std::int16_t section = -1;
+};
+
+// Calls f for the base outline and every section of record r.
+template <class F>
+void forEachRecordOutline(int r, F f) {
+    RecordOutline o;
+    if (getPlateauBaseOutline(r, o.line)) f(o);
+    for (int s = 0; s < plateauSectionCount(r); ++s) {
+        RecordOutline sec;
+        sec.section = static_cast<std::int16_t>(s);
+        if (getPlateauSection(r, s, sec.line)) f(sec);
+    }
+}
+
+// The piece of record r that edge k of the outline lies on, with its
+// level and kind; the outline's own level and no kind when it has none.
+struct EdgeSource {
+    std::int32_t outline = -1;
+    std::int32_t point = -1;
+    double level = 0.0;
+    std::int32_t kind = 0;
+};
+
+EdgeSource edgeSource(int r, const LevelPolyline& line, int k) {
+    EdgeSource s;
+    s.level = line.level;
+    if (!line.getEdgeLinks(s.outline, s.point, k)) return s;
+    LevelPolyline piece;
+    if (getPlateauOutline(r, s.outline, piece)) {
+        s.level = piece.level;
+        s.kind = piece.kind;
+    }
+    return s;
+}
+
+// Nodes of every plateau record's outlines inside the cell polygon.
+void addPlateauNodes(GridCell& cell, const CellPolygon& polygon) {
+    for (int r = 0; r < plateauRecordCount(); ++r) {
+        forEachRecordOutline(r, [&](const RecordOutline& o) {
+            const int segments = o.line.count - 1;
+            for (int k = 0; k < segments; ++k) {
+                Point3D p;
+                if (!o.line.getPoint(p, k) || !polygon.contains(p)) continue;
+                const EdgeSource a = edgeSource(r, o.line, k);
+                const EdgeSource b = edgeSource(r, o.line, k > 0 ? k - 1 : segments - 1);
+                CellEntry e;
+                e.lowerLevel = std::min(a.level, b.level);
+                e.upperLevel = std::max(a.level, b.level);
+                if (a.kind == kLevelPolylinePlateau)
+                    p.z = a.level;
+                else if (b.kind == kLevelPolylinePlateau)
+                    p.z = b.level;
+                else
+                    surfaceElevationAt(p, 1, 0, nullptr);
+                e.point = p;
+                e.item = r;
+                e.segment = static_cast<std::int16_t>(k);
+                e.linkOutline = static_cast<std::int16_t>(a.outline);
+                e.linkPoint = static_cast<std::int16_t>(a.point);
+                e.side = kNodeSide;
+                e.section = o.section;
+                e.extra = -1;
+                e.neighbour = kNodeNeighbour;
+                gridCellAddEntry(kPlateauGroupKind, CellPart::Node, cell, e);
+            }
+        });
+    }
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ index life cycle
+
+void createGridIndex() {
+    if (!currentDocument) return;
+    GridIndex& index = currentDocument->boundaryCells;
+    releaseGridIndex();
+    index.cells = newHandle(0);
+}
+
+void releaseGridIndex() {
+    if (!currentDocument) return;
+    GridIndex& index = currentDocument->boundaryCells;
+    releaseCells(index);
+    disposeHandle(index.cells);
+}
+
+void rebuildGridIndex(int) { rebuildBoundaryGrid(); }
+
+void rebuildBoundaryGrid() {
+    DocumentRecord* doc = currentDocument;
+    HeightGrid g;
+    if (!doc || !secondGrid(g) || !g.hasCells()) return;
+    GridIndex& index = doc->boundaryCells;
+    releaseCells(index);
+    const int cells = (g.nx - 1) * (g.ny - 1);
+    if (!sizeHandleArray<GridCell>(index.cells, cells)) return;
+    index.count = cells;
+    for (int i = 0; i < cells; ++i) gridCellInit(*boundaryCell(*doc, i));
+    if (!g.hasHeights()) return;
+    CellPolygon polygon;
+    for (int j = 0; j < g.ny - 1; ++j)
+        for (int i = 0; i < g.nx - 1; ++i) boundaryGridInsertCell(*doc, g, i, j, polygon);
+}
+
+void gridIndexCopyBoundaryCell(GridCell& out, int column, int row) {
+    DocumentRecord* doc = currentDocument;
+    HeightGrid g;
+    if (!doc || !secondGrid(g) || !g.hasCells()) return;
+    if (column < 0 || column > g.nx - 2 || row < 0 || row > g.ny - 2) return;
+    const GridCell* cell = boundaryCell(*doc, column + row * (g.nx - 1));
+    if (!cell) return;
+    out.state = cell->state;
+    for (int k = 0; k < kGridCellKindCount; ++k) {
+        CellEntryList& to = out.lists[k];
+        const CellEntryList& from = cell->lists[k];
+        if (kGridCellKinds[k] != kBoundaryKind) {
+            to.crossingCount = from.crossingCount;
+            to.nodeCount = from.nodeCount;
+            continue;
+        }
+        const int n = from.crossingCount + from.nodeCount;
+        if (!sizeHandleArray<CellEntry>(to.entries, n)) return;
+        const int have = std::min(n, static_cast<int>(getHandleSize(from.entries) / sizeof(CellEntry)));
+        if (have > 0)
+            std::memcpy(handleData<CellEntry>(to.entries), handleData<CellEntry>(from.entries),
+                        static_cast<std::size_t>(have) * sizeof(CellEntry));
+        to.crossingCount = from.crossingCount;
+        to.nodeCount = from.nodeCount;
+    }
+}
+
+// ------------------------------------------------------------------ earth-balance cell
+
+void gridCellAddPlateauCrossings(const Point3D& a, const Point3D& b, GridCell& cell, std::int16_t side) {
+    for (int r = 0; r < plateauRecordCount(); ++r) {
+        forEachRecordOutline(r, [&](const RecordOutline& o) {
+            for (int k = 0; k + 1 < o.line.count; ++k) {
+                Point3D p, q, hit;
+                if (!o.line.getPoint(p, k) || !o.line.getPoint(q, k + 1)) continue;
+                // The side is the 3D segment, so the crossing takes its z
+                // from the side.
+                if (!segmentIntersectionZ(a, b, Point2D{p.x, p.y}, Point2D{q.x, q.y}, hit)) continue;
+                const EdgeSource s = edgeSource(r, o.line, k);
+                CellEntry e;
+                e.point = hit;
+                e.lowerLevel = s.level;
+                e.upperLevel = kNoUpperLevel;
+                e.item = r;
+                e.segment = static_cast<std::int16_t>(k);
+                e.linkOutline = static_cast<std::int16_t>(s.outline);
+                e.linkPoint = static_cast<std::int16_t>(s.point);
+                e.section = o.section;
+                e.extra = -1;
+                e.side = side;
+                gridCellAddEntry(kPlateauGroupKind, CellPart::Crossing, cell, e);
+            }
+        });
+    }
+}
+
+void collectCellEntries(GridCell& out, int column, int row, Point3D corners[4]) {
+    HeightGrid g;
+    if (!currentDocument || !heightGrid(g) || !g.hasCells() || !g.hasHeights()) return;
+    if (column < 0 || column > g.nx - 2 || row < 0 || row > g.ny - 2) return;
+    g.cellCorners(column, row, corners);
+    const int di[4] = {0, 0, 1, 1};
+    const int dj[4] = {0, 1, 1, 0};
+    for (int k = 0; k < 4; ++k) {
+        const double terrain = g.heightAt(column + di[k], row + dj[k]);
+        corners[k].z = heightFromFeaturesAt(corners[k].x, corners[k].y, terrain, nullptr, nullptr, nullptr,
+                                            nullptr, nullptr, false, false, nullptr);
+    }
+    CellPolygon polygon;
+    polygon.set(corners);
+    for (int k = 0; k < 4; ++k) {
+        const Point3D& a = polygon.point(k);
+        const Point3D& b = polygon.point(k + 1);
+        const int side = k;
+        intersectSegmentWithBoundary(a, b, &out, nullptr, side, side, kNoRecord);
+        gridCellAddPlateauCrossings(a, b, out, static_cast<std::int16_t>(side));
+        intersectSegmentWithRoads(a, b, &out, nullptr, side, side, -1);
+        intersectSegmentWithPaths(a, b, &out, nullptr, side, side, -1);
+    }
+    addPlateauNodes(out, polygon);
+    addFeatureNodesInPolygonToCells(Kind::SiteBoundary, getBoundaryItemIndex(), &out, polygon.handle(),
+                                    kPolygonPoints, false);
+    addRoadAndPathNodesInPolygonToCells(&out, polygon.handle(), kPolygonPoints);
+    gridCellMarkCoincident(out);
+}
+
+bool pointInFeature(const Point3D& point, int kind, int index) {
+    return pointInSiteFeature(point, static_cast<ItemKind>(kind), index);
+}
+
+void gridIndexRemoveItem(int, std::int32_t) {}
+
+void addFeatureToCells(int, std::int32_t, void*, double, double) {}

@@ -1,0 +1,73 @@
+// The boundary grid index of a document and the collection of one cell of
+// the earth balance.
+//
+// The document's GridIndex (`boundaryCells`) keeps one GridCell per cell of
+// the site boundary's second grid (the 3D-view grid) over the site extent:
+// where the site boundary crosses the cell's sides, which boundary nodes lie
+// inside it, and whether the cell lies outside the boundary.  The rotation
+// preview draws the terrain cell by cell from it.  collectCellEntries fills
+// one cell of the boundary's height grid with the crossings and nodes of the
+// site boundary, the plateau records, the roads and the paths, without
+// keeping a grid.
+//
+// Grid geometry: nx x ny nodes over xmin..xmax, ymin..ymax make
+// (nx - 1) x (ny - 1) cells; cell (column i, row j) is element
+// i + j * (nx - 1), its lower-left corner at (xmin + i dx, ymin + j dy).  The
+// cell polygon is the closed ring (x0, y0), (x0, y0 + dy), (x0 + dx, y0 + dy),
+// (x0 + dx, y0), (x0, y0); its sides are the side codes 0 left, 1 top,
+// 2 right, 3 bottom (grid_cells.h).
+//
+// Every operation works on the current document and returns at once,
+// changing nothing, when it has no site boundary or no grid.
+#pragma once
+
+#include <cstdint>
+
+#include "geometry/records.h"
+#include "platform/memory.h"
+#include "view3d/grid_cells.h"
+
+// The boundary grid of a document: count cells in a Handle of GridCell.
+struct GridIndex {
+    std::int32_t count = 0;
+    Handle cells = nullptr;
+};
+
+// boundaryCells empty, count 0 (a new document).
+void createGridIndex();
+// Releases every cell and frees the Handle (the document closes).
+void releaseGridIndex();
+// Rebuilds boundaryCells from the current site boundary (the 3D views'
+// redraw calls it when the site boundary changed); the value is 0.
+void rebuildGridIndex(int value);
+// The rebuild: every cell released and initialised again, then, when the
+// second grid has heights, each cell's boundary crossings, state and
+// boundary nodes entered.
+void rebuildBoundaryGrid();
+
+// Copies the state, the kind-3 list with its entries and the counts of the
+// other lists of cell (column, row) of boundaryCells into out, which must
+// have been initialised with gridCellInit (its kind-3 Handle is resized to the
+// copied entries).  Nothing outside the grid.
+void gridIndexCopyBoundaryCell(GridCell& out, int column, int row);
+
+// Fills out with the entries of cell (column, row) of the site boundary's
+// height grid and writes the cell's four corners, in polygon order, with
+// their designed heights into corners.  The cell's state is left as it was.
+void collectCellEntries(GridCell& out, int column, int row, Point3D corners[4]);
+
+// Kind-8 crossings of the cell side a-b (z interpolated along the side) with
+// the base outline and every section of every plateau record.
+void gridCellAddPlateauCrossings(const Point3D& a, const Point3D& b, GridCell& cell, std::int16_t side);
+
+// pointInSiteFeature passed through, for the preview drawing.
+bool pointInFeature(const Point3D& point, int kind, int index);
+
+// The boundary grid holds the site boundary only and is rebuilt whole from
+// it (rebuildGridIndex), so entering or removing a single feature changes
+// nothing in it: the plateau outline table removes each of its records before
+// it releases them, and the feature queries re-emit features, both to no
+// effect here.
+void gridIndexRemoveItem(int kind, std::int32_t id);
+void addFeatureToCells(int kind, std::int32_t idOrIndex, void* cellArgument, double progressFrom,
+                       double progressTo);

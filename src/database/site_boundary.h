@@ -73,6 +73,12 @@ bool pointInsideBoundaryGrid(int i, int j);
 Handle boundaryDerivedOutlineA(std::int32_t& outColumns, std::int32_t& outRows);
 Handle boundaryDerivedOutlineB(std::int32_t& outColumns, std::int32_t& outRows);
 Handle boundaryDerivedOutlineC(std::int32_t& outColumns, std::int32_t& outRows);
+// The terrain height grid of the 3D views and the 3D site model (the
+// boundary's second grid): columns along x, rows along y, (columns + 2) x
+// (rows + 2) heights stored column by column with a border of one value on
+// every side. Null with both counts 0 without a boundary, with fewer than
+// two nodes along a side, or when the Handle is too small for the counts.
+Handle terrainHeightGrid(std::int32_t& outColumns, std::int32_t& outRows);
 
 // ------------------------------------------------------------------ creation
 

@@ -142,8 +142,10 @@ void drawFromStartToHorizon(const ColumnSegment& s, HorizonSide side, bool shift
         hx = static_cast<std::int32_t>(y);
     }
     const desktop::Point crossing = horizonCrossing(static_cast<double>(x - 1), before, static_cast<double>(x),
-                                                    h[static_cast<std::size_t>(x)], static_cast<std::int32_t>(s.X0),
-                                                    static_cast<std::int32_t>(s.Y0), static_cast<std::int32_t>(s.X1),
+                                                    h[static_cast<std::size_t>(x)],
+                                                    static_cast<std::int32_t>(s.X0),
+                                                    static_cast<std::int32_t>(s.Y0),
+                                                    static_cast<std::int32_t>(s.X1),
                                                     static_cast<std::int32_t>(s.Y1), shift, true);
     drawDeviceSegment(s.start(), crossing);
 }

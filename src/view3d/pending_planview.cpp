@@ -8,6 +8,3 @@ int is3DViewValid() { return 0; }
 
 // Placeholder: no rendered 3D image exists yet.
 bool blit3DImage() { return false; }
-
-// Placeholder: no preview grid exists yet.
-int draw3DMeshView() { return 0; }

@@ -15,8 +15,3 @@ int is3DViewValid();
 // images through their masks and marks them valid again. Returns false (no
 // image exists yet).
 bool blit3DImage();
-
-// Placeholder for draw3DMeshView: draws the wire-frame preview of a 3D view
-// that is being turned into the current drawing target. Returns 0 (nothing
-// drawn).
-int draw3DMeshView();

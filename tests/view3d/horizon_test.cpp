@@ -75,7 +75,8 @@ TEST_F(HorizonTest, LineSinkingBehindTheHorizonIsDrawnUpToTheCrossing) {
 
 TEST_F(HorizonTest, LineDippingBelowTheHorizonInTheMiddleShowsTwoRuns) {
     // A horizon with a notch from column 40 to 60.
-    for (int x = 0; x < 100; ++x) previewHorizon.upperHorizon[static_cast<size_t>(x)] = x >= 40 && x <= 60 ? 700 : 500;
+    for (int x = 0; x < 100; ++x)
+        previewHorizon.upperHorizon[static_cast<size_t>(x)] = x >= 40 && x <= 60 ? 700 : 500;
     draw({10, 480}, {90, 480}, true);
     EXPECT_EQ(recorded, (std::vector<Segment>{{{10, 480}, {90, 480}}}));
     recorded.clear();
@@ -207,9 +208,10 @@ TEST(HorizonCrossingTest, CrossingsAndFallbacks) {
         {9, 100, 10, 300, 10, 0, 10, 400, false, true, {10, 300}},
     };
     for (const Case& c : cases) {
-        const desktop::Point got =
-            horizonCrossing(c.xa, c.ya, c.xb, c.yb, c.X0, c.Y0, c.X1, c.Y1, c.shift, c.fallbackToStart);
-        EXPECT_EQ(got, c.expected) << c.xa << "," << c.ya << " - " << c.xb << "," << c.yb << " shift " << c.shift;
+        const desktop::Point got = horizonCrossing(c.xa, c.ya, c.xb, c.yb, c.X0, c.Y0, c.X1, c.Y1, c.shift,
+                                                   c.fallbackToStart);
+        EXPECT_EQ(got, c.expected) << c.xa << "," << c.ya << " - " << c.xb << "," << c.yb << " shift "
+                                   << c.shift;
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "planview/drawing_primitives.h"
 #include "planview/view_transform.h"
+#include "desktop/gdi.h"
 
 PreviewHorizon previewHorizon;
 DeviceSegmentSink deviceSegmentSink = nullptr;
@@ -23,6 +24,18 @@ constexpr std::int64_t kCoordinateLimit = std::int64_t{1} << 28;
 constexpr std::int32_t kSpareColumns = 10;
 
 std::int64_t clampCoordinate(int v) { return std::clamp<std::int64_t>(v, -kCoordinateLimit, kCoordinateLimit); }
+
+bool withinDeviceLimit(desktop::Point p) {
+    return p.x >= -kDeviceLimit && p.x <= kDeviceLimit && p.y >= -kDeviceLimit && p.y <= kDeviceLimit;
+}
+
+// The segments drawn so far that join end to start, not yet handed to the
+// device: one polyline is one record of the view's metafile, where separate
+// segments would take a move and a line each.
+std::vector<desktop::Point>& pendingChain() {
+    static std::vector<desktop::Point> chain;
+    return chain;
+}
 
 enum class HorizonSide { Upper, Lower };
 
@@ -219,6 +232,7 @@ bool between(double v, double a, double b) {
 }  // namespace
 
 void createHorizons(std::int32_t columnCount) {
+    pendingChain().clear();
     previewHorizon.columnCount = std::max<std::int32_t>(columnCount, 0);
     const auto size = static_cast<std::size_t>(previewHorizon.columnCount) + kSpareColumns;
     previewHorizon.upperHorizon.assign(size, 0);
@@ -233,10 +247,31 @@ void releaseHorizons() {
 }
 
 void drawDeviceSegment(desktop::Point from, desktop::Point to) {
-    if (deviceSegmentSink)
+    if (deviceSegmentSink) {
         deviceSegmentSink(from, to);
-    else
+        return;
+    }
+    if (!currentDrawingDC) return;
+    // A segment with an end beyond the device limits goes through the line
+    // primitive's clipping.
+    if (!withinDeviceLimit(from) || !withinDeviceLimit(to)) {
+        flushDeviceSegments();
         drawDeviceLine(from.x, from.y, to.x, to.y);
+        return;
+    }
+    std::vector<desktop::Point>& chain = pendingChain();
+    if (chain.empty() || !(chain.back() == from)) {
+        flushDeviceSegments();
+        chain.push_back(from);
+    }
+    chain.push_back(to);
+}
+
+void flushDeviceSegments() {
+    std::vector<desktop::Point>& chain = pendingChain();
+    if (chain.size() >= 2 && currentDrawingDC)
+        desktop::Polyline(currentDrawingDC, chain.data(), static_cast<int>(chain.size()));
+    chain.clear();
 }
 
 desktop::Point projectToDevice(const Point3D& p) {

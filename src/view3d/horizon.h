@@ -39,9 +39,12 @@ void createHorizons(std::int32_t columnCount);
 // Frees both horizons; columnCount 0.
 void releaseHorizons();
 
-// Draws one device segment: a move to `from` and a line to `to` on the
-// current drawing target with the current pen (the last pixel is not set).
+// Draws one device segment from `from` to `to` on the current drawing target
+// with the current pen (the last pixel is not set). Segments that join end to
+// start are gathered into one polyline, which flushDeviceSegments hands to the
+// target: call it before the pen or the target changes.
 void drawDeviceSegment(desktop::Point from, desktop::Point to);
+void flushDeviceSegments();
 // Where drawDeviceSegment sends its segments; null (the default) draws on the
 // current drawing target. A test installs its own to record the segments.
 using DeviceSegmentSink = void (*)(desktop::Point from, desktop::Point to);

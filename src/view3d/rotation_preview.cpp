@@ -270,6 +270,7 @@ int draw3DMeshView() {
         const double dy = (ymax - ymin) / (ny - 1);
         forEachPreviewCell(near, nx, ny,
                            [&](int i, int j) { drawPreviewCell(i, j, near, dx, dy, xmin, ymin, heights, ny); });
+        flushDeviceSegments();
         restorePen();
     }
     gridCellRelease(previewWork.previewCell);

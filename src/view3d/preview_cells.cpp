@@ -1,5 +1,6 @@
 #include "view3d/preview_cells.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <utility>

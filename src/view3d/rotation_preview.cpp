@@ -25,7 +25,7 @@ struct PreviewWork {
 };
 PreviewWork previewWork;
 
-// Depths and device heights closer than this count as equal.
+// Depths closer than this count as equal.
 constexpr double kDepthTolerance = 1e-8;
 
 // The site corners of a preview, counter-clockwise from the lower left, in

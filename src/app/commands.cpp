@@ -47,7 +47,6 @@
 #include "ui/pending_command_dialogs.h"
 #include "ui/pending_convert_dialog.h"
 #include "ui/pending_selection.h"
-#include "view3d/pending_planview.h"
 #include "view3d/view_buffers.h"
 #include "view3d/view_switch.h"
 

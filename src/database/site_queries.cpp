@@ -284,8 +284,12 @@ double featureEdgeAngle(int K, int N, int j) {
         angle = pathEdgeAngleAt(N, j);
     else if (K == Kind::BlockModel)
         angle = blockModelEdgeAngleAt(N, j);
+    return viewTurnedAngle(angle);
+}
+
+double viewTurnedAngle(double storedAngle) {
     const double azimuth = currentDocument ? currentDocument->azimuth : 0.0;
-    double a = azimuth + angle - 9.0;
+    double a = azimuth + storedAngle - 9.0;
     if (!std::isfinite(a)) return a;
     if (a > 360.00000001 || a < 1e-8) wrapIntoPeriod(a, 1e-8, 360.0);
     return a;
@@ -293,15 +297,15 @@ double featureEdgeAngle(int K, int N, int j) {
 
 // ------------------------------------------------------------------ edge view flags
 
-namespace {
-
-std::uint8_t viewFacingFlag(double angle) {
+std::uint8_t viewFacingFlag(double storedAngle) {
     const double azimuth = currentDocument ? currentDocument->azimuth : 0.0;
-    double v = azimuth + angle - 9.0;
+    double v = azimuth + storedAngle - 9.0;
     if (v > 360.0) v -= 360.0;
     if (v < 0.0) v += 360.0;
     return (v > 1e-8 && v < 180.00000001) ? 1 : 0;
 }
+
+namespace {
 
 void updateFlags(Handle angles, Handle flags, int nodeCount) {
     for (int i = 0; i < nodeCount - 1; ++i) {

@@ -34,6 +34,13 @@ bool acceptBothFlags(std::int32_t a, std::int32_t b);
 bool hasLiveFeatureOfKind(int K);
 // Stored edge angle j of road, path or block model N turned into the 3D view.
 double featureEdgeAngle(int K, int N, int j);
+// A stored edge direction angle (degrees) turned into the 3D view: angle +
+// azimuth - 9, brought into 1e-8 .. 360.00000001.
+double viewTurnedAngle(double storedAngle);
+// 1 when an outline edge with the stored direction angle faces the viewer of
+// the 3D views: angle + azimuth - 9, reduced once into 0 .. 360, lies strictly
+// between 0 and 180 degrees (1e-8).
+std::uint8_t viewFacingFlag(double storedAngle);
 
 void updateRoadEdgeViewFlags();
 void updatePathEdgeViewFlags();

@@ -14,9 +14,9 @@
 #include "tools/tool_input.h"
 #include "planview/view_switching.h"
 #include "database/site_queries.h"
-#include "view3d/pending_planview.h"
+#include "view3d/rotation_preview.h"
 #include "view3d/view_buffers.h"
-#include "view3d/pending_records.h"
+#include "view3d/boundary_grid.h"
 #include "view3d/shaded_renderer.h"
 
 unsigned char activeRedrawFlag = 0;

@@ -7,7 +7,6 @@
 #include "io/pending_planview.h"
 #include "planview/drawing_primitives.h"
 #include "planview/view_transform.h"
-#include "view3d/pending_planview.h"
 #include "view3d/view_buffers.h"
 
 using namespace desktop;

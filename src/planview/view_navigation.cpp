@@ -16,7 +16,6 @@
 #include "planview/view_transform.h"
 #include "tools/pending_view_change.h"
 #include "planview/view_switching.h"
-#include "view3d/pending_planview.h"
 #include "view3d/view_buffers.h"
 #include "view3d/view_projection.h"
 

@@ -1,4 +1,0 @@
-#include "view3d/pending_planview.h"
-
-// Placeholder: no preview grid exists yet.
-int draw3DMeshView() { return 0; }

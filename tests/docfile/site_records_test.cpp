@@ -20,6 +20,7 @@
 #include "database/vertex_lists.h"
 #include "docfile/stream_reader.h"
 #include "planview/drawing_grid.h"
+#include "view3d/view_projection.h"
 #include "reader_fixture.h"
 #include "stream_files.h"
 #include "stream_fixture.h"
@@ -220,7 +221,7 @@ protected:
         doc_.views.windows[0].zoomX = 2.0;
         doc_.views.windows[1].zoomX = 3.0;
         doc_.views.windows[1].scrollY = 40;
-        doc_.viewBox[3] = 0.5;
+        doc_.viewCentre = {0.5, 0.25};
         doc_.tilt = 30.0;
         GridSettings grid;
         grid.originX = 5.0;
@@ -433,6 +434,9 @@ TEST_F(SiteRecordsTest, EmptyChangeListsAndAQuietSaveLeaveTheirRecordsOut) {
 
 TEST_F(SiteRecordsTest, EveryKindReadsBackToTheSameStream) {
     addEveryFeature();
+    // The projected box of the 3D views follows from the site and is worked
+    // out again when the boundary is read: store the one it gives.
+    setupViewProjection(true);
     const StreamRun first = runStream(false);
     ASSERT_TRUE(first.pass1 && first.pass2);
     ASSERT_EQ(first.counted, first.written);
@@ -491,7 +495,9 @@ TEST_F(SiteRecordsTest, ThePlanViewRestoresEveryThreeDSlot) {
         EXPECT_EQ(doc_.views.windows[s].zoomX, 3.0) << "slot " << s;
         EXPECT_EQ(doc_.views.windows[s].scrollY, 40) << "slot " << s;
     }
-    EXPECT_EQ(doc_.viewBox[3], 0.5);
+    // The centre is kept as stored; the box follows from the site read.
+    EXPECT_EQ(doc_.viewCentre.x, 0.5);
+    EXPECT_EQ(doc_.viewCentre.y, 0.25);
     EXPECT_EQ(doc_.tilt, 30.0);
 }
 

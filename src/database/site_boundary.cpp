@@ -248,8 +248,8 @@ Handle terrainHeightGrid(std::int32_t& outColumns, std::int32_t& outRows) {
     outRows = 0;
     const BoundaryItem* b = documentBoundary();
     if (!b || !b->gridBData || b->gridBColumns < 2 || b->gridBRows < 2) return nullptr;
-    const std::int64_t values =
-        (static_cast<std::int64_t>(b->gridBColumns) + 2) * (static_cast<std::int64_t>(b->gridBRows) + 2);
+    const std::int64_t values = (static_cast<std::int64_t>(b->gridBColumns) + 2) *
+                                (static_cast<std::int64_t>(b->gridBRows) + 2);
     if (getHandleSize(b->gridBData) / static_cast<std::int64_t>(sizeof(double)) < values) return nullptr;
     outColumns = b->gridBColumns;
     outRows = b->gridBRows;

@@ -394,45 +394,47 @@ int renderOutlineTable() {
     return 1;
 }
 
-int renderPlateauTops() {
-    for (int i = 0; i < plateauCount(); ++i) {
+// The tops and walls of the live items of one table that `shown` accepts,
+// each with the points `points` gives it.
+template <class Shown, class Points>
+int renderItemTops(int kind, int count, const Shown& shown, const Points& points) {
+    for (int i = 0; i < count; ++i) {
         ItemRef item;
-        if (!liveItem(Kind::Plateau, i, item) || !isFeatureShown3D(Kind::Plateau, *item.props)) continue;
-        const Polygon points = atFeatureElevation(plateauOutline(*plateauRecordAt(i)), item);
-        const int f = addSceneFeature(Kind::Plateau, i, item.props->colour, 0);
-        setFeaturePoints(f, points);
+        if (!liveItem(kind, i, item) || !shown(item)) continue;
+        const int f = addSceneFeature(kind, i, item.props->colour, 0);
+        setFeaturePoints(f, points(item));
         const int result = drawFeatureTopAndWalls(f);
         if (result != 1) return result;
     }
     return 1;
+}
+
+int renderPlateauTops() {
+    return renderItemTops(
+        Kind::Plateau, plateauCount(),
+        [](const ItemRef& item) { return isFeatureShown3D(Kind::Plateau, *item.props); },
+        [](const ItemRef& item) {
+            return atFeatureElevation(plateauOutline(*plateauRecordAt(item.index)), item);
+        });
 }
 
 int renderRoadTops() {
-    for (int i = 0; i < roadCount(); ++i) {
-        ItemRef item;
-        if (!liveItem(Kind::Road, i, item)) continue;
-        const RoadItem* road = roadRecordAt(i);
-        const Polygon points = atFeatureElevation(nodePolygon(road->nodes, road->nodeCount), item);
-        const int f = addSceneFeature(Kind::Road, i, item.props->colour, 0);
-        setFeaturePoints(f, points);
-        const int result = drawFeatureTopAndWalls(f);
-        if (result != 1) return result;
-    }
-    return 1;
+    return renderItemTops(
+        Kind::Road, roadCount(), [](const ItemRef&) { return true; },
+        [](const ItemRef& item) {
+            const RoadItem* road = roadRecordAt(item.index);
+            return atFeatureElevation(nodePolygon(road->nodes, road->nodeCount), item);
+        });
 }
 
 int renderPathTops() {
-    for (int i = 0; i < pathCount(); ++i) {
-        ItemRef item;
-        if (!liveItem(Kind::Path, i, item)) continue;
-        Polygon points;
-        densifyPathSides(i, points);
-        const int f = addSceneFeature(Kind::Path, i, item.props->colour, 0);
-        setFeaturePoints(f, points);
-        const int result = drawFeatureTopAndWalls(f);
-        if (result != 1) return result;
-    }
-    return 1;
+    return renderItemTops(
+        Kind::Path, pathCount(), [](const ItemRef&) { return true; },
+        [](const ItemRef& item) {
+            Polygon points;
+            densifyPathSides(item.index, points);
+            return points;
+        });
 }
 
 // ------------------------------------------------------------------ volumes
@@ -645,6 +647,18 @@ int drawSlopeSurface(const SlopedFeature& sf, const SceneLevels& levels) {
     return advanceAndPoll(4);
 }
 
+// Runs a slope pass over every plateau and road with side slopes; stops at
+// the first result that is not 1.
+int runSlopePass(int (*draw)(const SlopedFeature&, const SceneLevels&)) {
+    SceneLevels levels;
+    if (!sceneLevels(levels)) return 0;
+    for (const SlopedFeature& sf : slopedFeatures()) {
+        const int result = draw(sf, levels);
+        if (result != 1) return result;
+    }
+    return 1;
+}
+
 // ------------------------------------------------------------------ block models
 
 // The outward normal of a roof face: sloped faces point up; a vertical face
@@ -797,25 +811,9 @@ int renderCutVolumes() {
     return 1;
 }
 
-int renderSlopeVolumes() {
-    SceneLevels levels;
-    if (!sceneLevels(levels)) return 0;
-    for (const SlopedFeature& sf : slopedFeatures()) {
-        const int result = drawSlopeVolume(sf, levels);
-        if (result != 1) return result;
-    }
-    return 1;
-}
+int renderSlopeVolumes() { return runSlopePass(drawSlopeVolume); }
 
-int renderSlopeSurfaces() {
-    SceneLevels levels;
-    if (!sceneLevels(levels)) return 0;
-    for (const SlopedFeature& sf : slopedFeatures()) {
-        const int result = drawSlopeSurface(sf, levels);
-        if (result != 1) return result;
-    }
-    return 1;
-}
+int renderSlopeSurfaces() { return runSlopePass(drawSlopeSurface); }
 
 void renderBlockModels() {
     SceneLevels levels;

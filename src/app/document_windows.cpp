@@ -29,7 +29,9 @@
 #include "desktop/window.h"
 #include "planview/drawing_primitives.h"
 #include "planview/active_view.h"
+#include "planview/view_bitmaps.h"
 #include "planview/view_navigation.h"
+#include "planview/view_switching.h"
 #include "ui/property_bar.h"
 #include "view3d/view_buffers.h"
 
@@ -45,6 +47,7 @@ bool windowCreated = false;
 // Window long 0 of a document window holds its OpenDocument.
 constexpr int kDocumentSlot = 0;
 constexpr int kPlanViewKind = 2;
+constexpr int kPreviewViewKind = 4;
 
 void copyText(const std::string& text, char* buffer, int size) {
     if (!buffer || size <= 0) return;
@@ -144,9 +147,10 @@ dt::HWND CreateDocumentWindow() {
     windowCreated = true;
     createDocumentBars(window);
     newDocument(raw);
-    showToolPaletteForView(raw->record->viewKind == kPlanViewKind);
     if (previous && previous != window) layoutDocumentBars(previous);
     makeCurrent(window);
+    // The palette, the menus and the bar's controls follow the new view.
+    arrangeViewControls();
     showInputWindow(true);
     // The first display of the view: it is fitted to the drawing, which also
     // lays the tile grid over the shown extent so that items are drawn.
@@ -230,6 +234,19 @@ void mouseMoved(dt::HWND window, OpenDocument* doc, dt::Point p) {
     cursorLeftView = false;
 }
 
+// Draws the view by its kind: the plan view is redrawn; a 3D view shows
+// what it last showed (its rendered image, or the turning preview's
+// metafile) without rendering.
+void paintView(DocumentRecord* record) {
+    if (record->viewKind == kPlanViewKind) {
+        redrawActiveView(1);
+    } else if (record->viewKind == kPreviewViewKind) {
+        playViewMetafile();
+    } else if (DibBitmap* image = view3DImage(record, record->viewKind)) {
+        if (is3DViewValid() != kView3DInvalid) image->blit(0, 0);
+    }
+}
+
 // Paints the document's view: the window's own document is current for the
 // duration, and the active window and document are restored afterwards.
 void paintDocument(dt::HWND window, OpenDocument* doc) {
@@ -243,13 +260,13 @@ void paintDocument(dt::HWND window, OpenDocument* doc) {
         DocumentRecord* savedDocument = currentDocument;
         activeDocumentWindow = window;
         currentDocument = doc->record.get();
-        if (!doc->pendingTextLayout && doc->record->viewKind == kPlanViewKind) {
+        if (!doc->pendingTextLayout) {
             // The painted window is drawn on for the duration; the window
             // drawn on before becomes the target again.
             dt::HWND savedTarget = currentDrawWindow();
             const bool windowTarget = currentDrawKind() == 0;
             if (currentDrawKind() != 1) selectDrawTarget(window, 0);
-            redrawActiveView(1);
+            paintView(doc->record.get());
             if (windowTarget && savedTarget != window) selectDrawTarget(savedTarget, 0);
         }
         activeDocumentWindow = savedActive;

@@ -79,15 +79,25 @@ void enablePlanOnlyCommands(bool enable) {
     for (int command : kPlanOnlyCommands) enableMenuItem(command / 100 * 100, command % 100, enable);
 }
 
-void enablePlanControls(bool enable) {
+// The property-bar controls of the plan view are taken away in the 3D views
+// and given back on return; a control that was unavailable before (the earth
+// balance without a balance) stays so.
+void withdrawPlanControls(DocumentViews& views) {
     PropertyBar* bar = currentPropertyBar();
     if (!bar) return;
     for (int id = kFirstPlanControl; id <= kLastPlanControl; ++id) {
-        if (enable)
-            bar->enableChild(id, true);
-        else
-            bar->disableChild(id, true);
+        if (!bar->isChildEnabled(id)) continue;
+        views.withdrawnControls |= 1u << (id - kFirstPlanControl);
+        bar->disableChild(id, true);
     }
+}
+
+void restorePlanControls(DocumentViews& views) {
+    PropertyBar* bar = currentPropertyBar();
+    if (!bar) return;
+    for (int id = kFirstPlanControl; id <= kLastPlanControl; ++id)
+        if (views.withdrawnControls & (1u << (id - kFirstPlanControl))) bar->enableChild(id, true);
+    views.withdrawnControls = 0;
 }
 
 // Returning to the plan view: the tool state saved on leaving comes back
@@ -96,7 +106,7 @@ void enterPlanView(DocumentRecord* doc, desktop::HWND window, bool fromView3D, b
     if (window) desktop::SetFocus(window);
     if (fromView3D) doc->toolState = doc->savedToolStates[0];
     enablePlanOnlyCommands(true);
-    enablePlanControls(true);
+    restorePlanControls(doc->views);
     showToolPaletteForView(true);
     refreshPropertyBar();
     if (fromView3D && sameWindow) inputBarPopPrompt();
@@ -104,7 +114,7 @@ void enterPlanView(DocumentRecord* doc, desktop::HWND window, bool fromView3D, b
 
 // Leaving the plan view: the plan tool state is kept, and the 3D views show
 // their hint and cursor without the plan's controls.
-void enterView3D(bool fromPlan, bool sameWindow) {
+void enterView3D(DocumentRecord* doc, bool fromPlan, bool sameWindow) {
     if (fromPlan) {
         saveInputState();
         if (sameWindow) inputBarPushPrompt();
@@ -113,7 +123,7 @@ void enterView3D(bool fromPlan, bool sameWindow) {
     PromptOut(kRotateHint, 0, 0);
     setViewCursor(kView3DCursor);
     enablePlanOnlyCommands(false);
-    enablePlanControls(false);
+    withdrawPlanControls(doc->views);
     showToolPaletteForView(false);
 }
 
@@ -174,7 +184,7 @@ void arrangeViewControls() {
     if (mode <= kPlanView)
         enterPlanView(doc, window, !wasPlan, sameWindow);
     else
-        enterView3D(wasPlan, sameWindow);
+        enterView3D(doc, wasPlan, sameWindow);
     if (window) layoutDocumentBars(window);
     updateViewMenuState();
     updateGridMenuChecks();

@@ -56,6 +56,9 @@ struct DocumentViews {
     // Tilt and azimuth of the rendered 3D image on the screen; -1000 when the
     // site features changed since it was rendered.
     double shownAngles[2] = {-1000.0, -1000.0};
+    // The plan view's property-bar controls (one bit each from 109) that the
+    // 3D views took away and the return to the plan view gives back.
+    unsigned withdrawnControls = 0;
     ViewWindow& forMode(int mode) { return windows[(mode >= 2 && mode <= 6) ? mode - 2 : 0]; }
 };
 

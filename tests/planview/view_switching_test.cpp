@@ -11,6 +11,7 @@
 #include "desktop/gdi.h"
 #include "planview/drawing_primitives.h"
 #include "support/site_grid.h"
+#include "ui/property_bar.h"
 #include "view3d/view_buffers.h"
 
 namespace {
@@ -59,9 +60,16 @@ protected:
 
 TEST_F(ViewSwitchingTest, PlanOnlyCommandsAreOfferedOnlyInThePlanView) {
     ASSERT_TRUE(menuEnabled(kBuildSurface));
+    PropertyBar* bar = currentPropertyBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(bar->isChildEnabled(kBarDisplayGrid));
+    ASSERT_FALSE(bar->isChildEnabled(kBarEarthBalance));
     DispatchMenuCommand(513, 0);
     ASSERT_EQ(record().viewKind, 6);
     EXPECT_EQ(renderCalls, 1);
+    EXPECT_EQ(bar->childValue(kBarViewMode), 4);
+    EXPECT_FALSE(bar->isChildEnabled(kBarDisplayGrid));
+    EXPECT_FALSE(bar->isChildEnabled(kBarSnapToGrid));
     for (int command : {kBuildSurface, kUndo, kShowPonds, 203, 316, 412})
         EXPECT_FALSE(menuEnabled(command)) << command;
     EXPECT_TRUE(menuEnabled(kZoomIn));
@@ -72,6 +80,10 @@ TEST_F(ViewSwitchingTest, PlanOnlyCommandsAreOfferedOnlyInThePlanView) {
     ASSERT_EQ(record().viewKind, 2);
     for (int command : {kBuildSurface, kUndo, kShowPonds, 316, 412})
         EXPECT_TRUE(menuEnabled(command)) << command;
+    EXPECT_EQ(bar->childValue(kBarViewMode), 1);
+    EXPECT_TRUE(bar->isChildEnabled(kBarDisplayGrid));
+    EXPECT_TRUE(bar->isChildEnabled(kBarSnapToGrid));
+    EXPECT_FALSE(bar->isChildEnabled(kBarEarthBalance)) << "what was unavailable stays so";
     EXPECT_EQ(switchViewMarker, kNoViewSwitch);
 }
 

@@ -21,6 +21,11 @@ double curvatureBoundOf(double c2, double c3) {
     return atEnd > atStart ? atEnd : atStart;
 }
 
+// The vertices a side runs between: side i joins vertex i + 1 and vertex
+// i + 2 (modulo 3).
+constexpr int kNext[3] = {1, 2, 0};
+constexpr int kLast[3] = {2, 0, 1};
+
 bool samePlanePoint(const Point3D& a, const Point3D& b) {
     return std::fabs(a.x - b.x) < kTolerance && std::fabs(a.y - b.y) < kTolerance;
 }
@@ -173,6 +178,7 @@ void SurfaceTriangle::finish(const bool forward[3]) {
 }
 
 void SurfaceTriangle::setRays() {
+#pragma GCC unroll 3
     for (int i = 0; i < 3; ++i) {
         const Side& c = side_[i];
         const Point3D& vp = vertex_[i].point;
@@ -185,18 +191,52 @@ void SurfaceTriangle::setRays() {
     }
 }
 
+void SurfaceTriangle::setCorners(const Point2D (&plan)[3]) {
+#pragma GCC unroll 3
+    for (int i = 0; i < 3; ++i) {
+        vertex_[i].point.x = plan[i].x;
+        vertex_[i].point.y = plan[i].y;
+    }
+#pragma GCC unroll 3
+    for (int i = 0; i < 3; ++i) {
+        const Point2D& a = plan[kNext[i]];
+        const Point2D& b = plan[kLast[i]];
+        const bool forward = a.x < b.x || (a.x == b.x && a.y < b.y);
+        forward_[i] = forward;
+        inverse_[i] = side_[i].setPlan(forward ? a : b, forward ? b : a);
+    }
+    setRays();
+}
+
+void SurfaceTriangle::setCornerHeights(const double (&z)[3], const NormalSlope (&normal)[3],
+                                       const bool (&flagBit4)[3]) {
+#pragma GCC unroll 3
+    for (int i = 0; i < 3; ++i) {
+        vertex_[i].point.z = z[i];
+        vertex_[i].normal = normal[i];
+        vertex_[i].flagBit4 = flagBit4[i];
+    }
+#pragma GCC unroll 3
+    for (int i = 0; i < 3; ++i) {
+        const Vertex& a = vertex_[kNext[i]];
+        const Vertex& b = vertex_[kLast[i]];
+        side_[i].setHeights(inverse_[i], forward_[i] ? a : b, forward_[i] ? b : a);
+    }
+    finishHeights(forward_);
+}
+
 void SurfaceTriangle::finishHeights(const bool forward[3]) {
     complete_ = true;
-    static constexpr int kNext[3] = {1, 2, 0};
-    static constexpr int kLast[3] = {2, 0, 1};
     // The first and the second corner of each side.
     int from[3], to[3];
+#pragma GCC unroll 3
     for (int k = 0; k < 3; ++k) {
         from[k] = forward[k] ? kNext[k] : kLast[k];
         to[k] = forward[k] ? kLast[k] : kNext[k];
     }
     // The slope across side i at its corner c is taken from the side that
     // joins c to vertex i: the side opposite the other corner.
+#pragma GCC unroll 3
     for (int i = 0; i < 3; ++i) {
         const Side& atStart = side_[to[i]];
         crossStart_[i] = from[to[i]] == from[i] ? -atStart.curve.startSlope : atStart.curve.endSlope;
@@ -213,9 +253,11 @@ void SurfaceTriangle::setWeightFactors() {
                         (vertex_[2].flagBit4 ? 1 : 0);
     flagged_ = flagged;
     double factor[3];
+#pragma GCC unroll 3
     for (int i = 0; i < 3; ++i)
         factor[i] = flagged == 1 && vertex_[i].flagBit4 ? 0.0 : side_[i].curve.curvatureBound;
-    for (int i = 0; i < 3; ++i) weightPair_[i] = factor[(i + 1) % 3] * factor[(i + 2) % 3];
+#pragma GCC unroll 3
+    for (int i = 0; i < 3; ++i) weightPair_[i] = factor[kNext[i]] * factor[kLast[i]];
     plain_ = flagged == 0 && side_[0].curve.length != 0.0 && side_[1].curve.length != 0.0 &&
              side_[2].curve.length != 0.0;
 }
@@ -247,6 +289,7 @@ double SurfaceTriangle::heightAt(double x, double y, const RayPoint& ray) const 
 void SurfaceTriangle::raysAt(double x, double y, RayPoint& ray) const {
     constexpr double kInfinity = std::numeric_limits<double>::infinity();
     bool special = !(std::fabs(x) < kInfinity && std::fabs(y) < kInfinity);
+#pragma GCC unroll 3
     for (int i = 0; i < 3; ++i) {
         const Side& c = side_[i];
         const Vertex& v = vertex_[i];
@@ -285,6 +328,7 @@ void SurfaceTriangle::raysAt(double x, double y, RayPoint& ray) const {
 // The common case's heights along the rays and their blend.
 double SurfaceTriangle::heightAlong(const RayPoint& ray) const {
     double h[3];
+#pragma GCC unroll 3
     for (int i = 0; i < 3; ++i) {
         const Vertex& v = vertex_[i];
         const EdgeHeightCurve& curve = side_[i].curve;

@@ -290,33 +290,42 @@ DirectedEdge TinRecord::walk(const Point2D& p, DirectedEdge e, DirectedEdge* onS
         oe = Orientation::CounterClockwise;
     }
     const int64_t bound = 2 * static_cast<int64_t>(edges._count) + 64;
+    DirectedEdge f = lnext(e);  // from b to c
     for (int64_t step = 0; step < bound; ++step) {
-        const DirectedEdge f = lnext(e);  // from b to c
-        const int32_t apex = dest(f);
+        // f's record gives the new corner and the two ways on: the side
+        // beyond f that leads from c (Lnext of Sym f) and the third side
+        // (Lnext f).
+        const TinEdgeRecord& r = edgeRecord(f >> 2);
+        const int entry = f & 3;
+        const int32_t apex = r.origin[(entry >> 1) ^ 1];
+        const DirectedEdge beyond = r.next[entry ^ 1] ^ 3;
+        const DirectedEdge third = r.next[entry ^ 3] ^ 3;
         if (end) {
             // A height query fetches what its next step reads once f's
             // record is in, beside the new corner: the record of the far
-            // edge beyond f (read from f's) and the third side's record.
-            // (Fetching a step further ahead costs more than it saves: the
-            // addresses wait on records still on their way.) It sets up the
-            // triangle it ends in from the corners' data: the new corner's
-            // is fetched too. An insertion's walks are short and stay near
-            // the last vertex: there it would only cost.
-            prefetchRecord(lnext(sym(f)));
-            prefetchRecord(lnext(f));
+            // edge beyond f and the third side's record. (Fetching a step
+            // further ahead costs more than it saves: the addresses wait on
+            // records still on their way.) It sets up the triangle it ends
+            // in from the corners' data: the new corner's is fetched too.
+            // An insertion's walks are short and stay near the last vertex:
+            // there it would only cost.
+            prefetchRecord(beyond);
+            prefetchRecord(third);
             prefetchVertex(apex);
         }
         const Point2D c = planOf(apex);
         const Orientation of = orient2d(b.x, b.y, c.x, c.y, p.x, p.y);
         if (of == Orientation::Clockwise) {
             e = sym(f);
+            f = beyond;
             a = c;
             oe = Orientation::CounterClockwise;
             continue;
         }
         const Orientation og = orient2d(c.x, c.y, a.x, a.y, p.x, p.y);
         if (og == Orientation::Clockwise) {
-            e = sym(lnext(f));
+            e = sym(third);
+            f = lnext(e);
             b = c;
             oe = Orientation::CounterClockwise;
             continue;
@@ -324,7 +333,7 @@ DirectedEdge TinRecord::walk(const Point2D& p, DirectedEdge e, DirectedEdge* onS
         if (onSide) {
             *onSide = oe == Orientation::Collinear   ? e
                       : of == Orientation::Collinear ? f
-                      : og == Orientation::Collinear ? lnext(f)
+                      : og == Orientation::Collinear ? third
                                                      : kNoEdge;
         }
         if (end) *end = WalkEnd{apex, a, b, c};

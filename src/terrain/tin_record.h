@@ -214,7 +214,9 @@ public:
     DirectedEdge onext(DirectedEdge e) const { return edgeRecord(e >> 2).next[e & 3]; }
     DirectedEdge oprev(DirectedEdge e) const { return rot(onext(rot(e))); }
     DirectedEdge dprev(DirectedEdge e) const { return invRot(onext(invRot(e))); }
-    DirectedEdge lnext(DirectedEdge e) const { return rot(onext(invRot(e))); }
+    // Of a primal edge (entry 0 or 2), whose InvRot and the Rot of the dual
+    // entry its Onext gives are both the entry xor 3.
+    DirectedEdge lnext(DirectedEdge e) const { return edgeRecord(e >> 2).next[(e & 3) ^ 3] ^ 3; }
     DirectedEdge lprev(DirectedEdge e) const { return sym(onext(e)); }
     // Vertex index of the origin (destination) of a primal edge.
     int32_t origin(DirectedEdge e) const { return edgeRecord(e >> 2).origin[(e & 3) >> 1]; }

@@ -42,7 +42,7 @@ void EdgeHeightCurve::compute(const Point3D& a, const Point3D& b, const Point3D&
     setHeights(setLength(from, to), from, to, a.z, b.z, NormalSlope::of(normalA), NormalSlope::of(normalB));
 }
 
-double EdgeHeightCurve::setLength(const Point2D& a, const Point2D& b) {
+[[gnu::always_inline]] inline double EdgeHeightCurve::setLength(const Point2D& a, const Point2D& b) {
     const double len = planeDist(a.x, a.y, b.x, b.y);
     if (len < kTolerance || !std::isfinite(len)) {
         *this = EdgeHeightCurve{};
@@ -53,8 +53,10 @@ double EdgeHeightCurve::setLength(const Point2D& a, const Point2D& b) {
     return 1.0 / len;
 }
 
-void EdgeHeightCurve::setHeights(double inverse, const Point2D& a, const Point2D& b, double za, double zb,
-                                 const NormalSlope& normalA, const NormalSlope& normalB) {
+[[gnu::always_inline]] inline void EdgeHeightCurve::setHeights(double inverse, const Point2D& a,
+                                                               const Point2D& b, double za, double zb,
+                                                               const NormalSlope& normalA,
+                                                               const NormalSlope& normalB) {
     if (inverse == 0.0) return;  // coinciding ends: the profile stays level at 0
     const double dx = (b.x - a.x) * inverse;
     const double dy = (b.y - a.y) * inverse;
@@ -111,7 +113,7 @@ void SurfaceTriangle::Side::setup(const Vertex& from, const Vertex& to) {
     setHeights(setPlan(toPoint2D(from.point), toPoint2D(to.point)), from, to);
 }
 
-double SurfaceTriangle::Side::setPlan(const Point2D& from, const Point2D& to) {
+[[gnu::always_inline]] inline double SurfaceTriangle::Side::setPlan(const Point2D& from, const Point2D& to) {
     const double inverse = curve.setLength(from, to);
     setLine(from, to);
     // The profile's length is the line's (1 for coinciding ends, whose line
@@ -120,7 +122,8 @@ double SurfaceTriangle::Side::setPlan(const Point2D& from, const Point2D& to) {
     return inverse;
 }
 
-void SurfaceTriangle::Side::setHeights(double inverse, const Vertex& from, const Vertex& to) {
+[[gnu::always_inline]] inline void SurfaceTriangle::Side::setHeights(double inverse, const Vertex& from,
+                                                                     const Vertex& to) {
     curve.setHeights(inverse, start, end, from.point.z, to.point.z, from.normal, to.normal);
 }
 
@@ -133,7 +136,7 @@ void SurfaceTriangle::Side::setup(const EdgeHeightCurve& profile, const Point3D&
     alongScale = line > 0.0 && curve.length != 0.0 ? (1.0 / line) * (1.0 / curve.length) : 0.0;
 }
 
-void SurfaceTriangle::Side::setLine(const Point2D& from, const Point2D& to) {
+[[gnu::always_inline]] inline void SurfaceTriangle::Side::setLine(const Point2D& from, const Point2D& to) {
     start = from;
     end = to;
     steep = std::fabs(end.x - start.x) < kTolerance;
@@ -177,7 +180,7 @@ void SurfaceTriangle::finish(const bool forward[3]) {
     finishHeights(forward);
 }
 
-void SurfaceTriangle::setRays() {
+[[gnu::always_inline]] inline void SurfaceTriangle::setRays() {
 #pragma GCC unroll 3
     for (int i = 0; i < 3; ++i) {
         const Side& c = side_[i];
@@ -225,7 +228,7 @@ void SurfaceTriangle::setCornerHeights(const double (&z)[3], const NormalSlope (
     finishHeights(forward_);
 }
 
-void SurfaceTriangle::finishHeights(const bool forward[3]) {
+[[gnu::always_inline]] inline void SurfaceTriangle::finishHeights(const bool forward[3]) {
     complete_ = true;
     // The first and the second corner of each side.
     int from[3], to[3];
@@ -248,7 +251,7 @@ void SurfaceTriangle::finishHeights(const bool forward[3]) {
 
 // A triangle with exactly one flagged vertex gives that vertex's direction
 // no weight from the curvature of the other two.
-void SurfaceTriangle::setWeightFactors() {
+[[gnu::always_inline]] inline void SurfaceTriangle::setWeightFactors() {
     const int flagged = (vertex_[0].flagBit4 ? 1 : 0) + (vertex_[1].flagBit4 ? 1 : 0) +
                         (vertex_[2].flagBit4 ? 1 : 0);
     flagged_ = flagged;
@@ -306,9 +309,11 @@ void SurfaceTriangle::raysAt(double x, double y, RayPoint& ray) const {
         // rounding of the two forms, so a ray it passes is no such case.
         const double margin = 2.0 * kTolerance * std::fabs(ex * dx) +
                               1e-15 * (std::fabs(dx * ey) + std::fabs(dy * ex));
-        const bool nearParallel = !c.steep && !upright && !(std::fabs(cross) >= margin);
-        special = special || (upright && level) || (upright && c.steep) || (level && c.flat) || nearParallel ||
-                  cross == 0.0;
+        // The tests are combined bitwise: each is cheap, and a branch on
+        // every one would cost more than the tests.
+        const bool nearParallel = !c.steep & !upright & !(std::fabs(cross) >= margin);
+        special = special | (upright & level) | (upright & c.steep) | (level & c.flat) | nearParallel |
+                  (cross == 0.0);
         const double lambda = rays_[i].across / cross;
         const double run2 = dx * dx + dy * dy;
         ray.dx[i] = dx;

@@ -21,6 +21,11 @@ double curvatureBoundOf(double c2, double c3) {
     return atEnd > atStart ? atEnd : atStart;
 }
 
+// The vertices a side runs between: side i joins vertex i + 1 and vertex
+// i + 2 (modulo 3).
+constexpr int kNext[3] = {1, 2, 0};
+constexpr int kLast[3] = {2, 0, 1};
+
 bool samePlanePoint(const Point3D& a, const Point3D& b) {
     return std::fabs(a.x - b.x) < kTolerance && std::fabs(a.y - b.y) < kTolerance;
 }
@@ -37,7 +42,7 @@ void EdgeHeightCurve::compute(const Point3D& a, const Point3D& b, const Point3D&
     setHeights(setLength(from, to), from, to, a.z, b.z, NormalSlope::of(normalA), NormalSlope::of(normalB));
 }
 
-double EdgeHeightCurve::setLength(const Point2D& a, const Point2D& b) {
+[[gnu::always_inline]] inline double EdgeHeightCurve::setLength(const Point2D& a, const Point2D& b) {
     const double len = planeDist(a.x, a.y, b.x, b.y);
     if (len < kTolerance || !std::isfinite(len)) {
         *this = EdgeHeightCurve{};
@@ -48,8 +53,10 @@ double EdgeHeightCurve::setLength(const Point2D& a, const Point2D& b) {
     return 1.0 / len;
 }
 
-void EdgeHeightCurve::setHeights(double inverse, const Point2D& a, const Point2D& b, double za, double zb,
-                                 const NormalSlope& normalA, const NormalSlope& normalB) {
+[[gnu::always_inline]] inline void EdgeHeightCurve::setHeights(double inverse, const Point2D& a,
+                                                               const Point2D& b, double za, double zb,
+                                                               const NormalSlope& normalA,
+                                                               const NormalSlope& normalB) {
     if (inverse == 0.0) return;  // coinciding ends: the profile stays level at 0
     const double dx = (b.x - a.x) * inverse;
     const double dy = (b.y - a.y) * inverse;
@@ -106,7 +113,7 @@ void SurfaceTriangle::Side::setup(const Vertex& from, const Vertex& to) {
     setHeights(setPlan(toPoint2D(from.point), toPoint2D(to.point)), from, to);
 }
 
-double SurfaceTriangle::Side::setPlan(const Point2D& from, const Point2D& to) {
+[[gnu::always_inline]] inline double SurfaceTriangle::Side::setPlan(const Point2D& from, const Point2D& to) {
     const double inverse = curve.setLength(from, to);
     setLine(from, to);
     // The profile's length is the line's (1 for coinciding ends, whose line
@@ -115,7 +122,8 @@ double SurfaceTriangle::Side::setPlan(const Point2D& from, const Point2D& to) {
     return inverse;
 }
 
-void SurfaceTriangle::Side::setHeights(double inverse, const Vertex& from, const Vertex& to) {
+[[gnu::always_inline]] inline void SurfaceTriangle::Side::setHeights(double inverse, const Vertex& from,
+                                                                     const Vertex& to) {
     curve.setHeights(inverse, start, end, from.point.z, to.point.z, from.normal, to.normal);
 }
 
@@ -128,7 +136,7 @@ void SurfaceTriangle::Side::setup(const EdgeHeightCurve& profile, const Point3D&
     alongScale = line > 0.0 && curve.length != 0.0 ? (1.0 / line) * (1.0 / curve.length) : 0.0;
 }
 
-void SurfaceTriangle::Side::setLine(const Point2D& from, const Point2D& to) {
+[[gnu::always_inline]] inline void SurfaceTriangle::Side::setLine(const Point2D& from, const Point2D& to) {
     start = from;
     end = to;
     steep = std::fabs(end.x - start.x) < kTolerance;
@@ -172,7 +180,8 @@ void SurfaceTriangle::finish(const bool forward[3]) {
     finishHeights(forward);
 }
 
-void SurfaceTriangle::setRays() {
+[[gnu::always_inline]] inline void SurfaceTriangle::setRays() {
+#pragma GCC unroll 3
     for (int i = 0; i < 3; ++i) {
         const Side& c = side_[i];
         const Point3D& vp = vertex_[i].point;
@@ -185,18 +194,52 @@ void SurfaceTriangle::setRays() {
     }
 }
 
-void SurfaceTriangle::finishHeights(const bool forward[3]) {
+void SurfaceTriangle::setCorners(const Point2D (&plan)[3]) {
+#pragma GCC unroll 3
+    for (int i = 0; i < 3; ++i) {
+        vertex_[i].point.x = plan[i].x;
+        vertex_[i].point.y = plan[i].y;
+    }
+#pragma GCC unroll 3
+    for (int i = 0; i < 3; ++i) {
+        const Point2D& a = plan[kNext[i]];
+        const Point2D& b = plan[kLast[i]];
+        const bool forward = a.x < b.x || (a.x == b.x && a.y < b.y);
+        forward_[i] = forward;
+        inverse_[i] = side_[i].setPlan(forward ? a : b, forward ? b : a);
+    }
+    setRays();
+}
+
+void SurfaceTriangle::setCornerHeights(const double (&z)[3], const NormalSlope (&normal)[3],
+                                       const bool (&flagBit4)[3]) {
+#pragma GCC unroll 3
+    for (int i = 0; i < 3; ++i) {
+        vertex_[i].point.z = z[i];
+        vertex_[i].normal = normal[i];
+        vertex_[i].flagBit4 = flagBit4[i];
+    }
+#pragma GCC unroll 3
+    for (int i = 0; i < 3; ++i) {
+        const Vertex& a = vertex_[kNext[i]];
+        const Vertex& b = vertex_[kLast[i]];
+        side_[i].setHeights(inverse_[i], forward_[i] ? a : b, forward_[i] ? b : a);
+    }
+    finishHeights(forward_);
+}
+
+[[gnu::always_inline]] inline void SurfaceTriangle::finishHeights(const bool forward[3]) {
     complete_ = true;
-    static constexpr int kNext[3] = {1, 2, 0};
-    static constexpr int kLast[3] = {2, 0, 1};
     // The first and the second corner of each side.
     int from[3], to[3];
+#pragma GCC unroll 3
     for (int k = 0; k < 3; ++k) {
         from[k] = forward[k] ? kNext[k] : kLast[k];
         to[k] = forward[k] ? kLast[k] : kNext[k];
     }
     // The slope across side i at its corner c is taken from the side that
     // joins c to vertex i: the side opposite the other corner.
+#pragma GCC unroll 3
     for (int i = 0; i < 3; ++i) {
         const Side& atStart = side_[to[i]];
         crossStart_[i] = from[to[i]] == from[i] ? -atStart.curve.startSlope : atStart.curve.endSlope;
@@ -208,14 +251,16 @@ void SurfaceTriangle::finishHeights(const bool forward[3]) {
 
 // A triangle with exactly one flagged vertex gives that vertex's direction
 // no weight from the curvature of the other two.
-void SurfaceTriangle::setWeightFactors() {
+[[gnu::always_inline]] inline void SurfaceTriangle::setWeightFactors() {
     const int flagged = (vertex_[0].flagBit4 ? 1 : 0) + (vertex_[1].flagBit4 ? 1 : 0) +
                         (vertex_[2].flagBit4 ? 1 : 0);
     flagged_ = flagged;
     double factor[3];
+#pragma GCC unroll 3
     for (int i = 0; i < 3; ++i)
         factor[i] = flagged == 1 && vertex_[i].flagBit4 ? 0.0 : side_[i].curve.curvatureBound;
-    for (int i = 0; i < 3; ++i) weightPair_[i] = factor[(i + 1) % 3] * factor[(i + 2) % 3];
+#pragma GCC unroll 3
+    for (int i = 0; i < 3; ++i) weightPair_[i] = factor[kNext[i]] * factor[kLast[i]];
     plain_ = flagged == 0 && side_[0].curve.length != 0.0 && side_[1].curve.length != 0.0 &&
              side_[2].curve.length != 0.0;
 }
@@ -247,6 +292,7 @@ double SurfaceTriangle::heightAt(double x, double y, const RayPoint& ray) const 
 void SurfaceTriangle::raysAt(double x, double y, RayPoint& ray) const {
     constexpr double kInfinity = std::numeric_limits<double>::infinity();
     bool special = !(std::fabs(x) < kInfinity && std::fabs(y) < kInfinity);
+#pragma GCC unroll 3
     for (int i = 0; i < 3; ++i) {
         const Side& c = side_[i];
         const Vertex& v = vertex_[i];
@@ -263,9 +309,11 @@ void SurfaceTriangle::raysAt(double x, double y, RayPoint& ray) const {
         // rounding of the two forms, so a ray it passes is no such case.
         const double margin = 2.0 * kTolerance * std::fabs(ex * dx) +
                               1e-15 * (std::fabs(dx * ey) + std::fabs(dy * ex));
-        const bool nearParallel = !c.steep && !upright && !(std::fabs(cross) >= margin);
-        special = special || (upright && level) || (upright && c.steep) || (level && c.flat) || nearParallel ||
-                  cross == 0.0;
+        // The tests are combined bitwise: each is cheap, and a branch on
+        // every one would cost more than the tests.
+        const bool nearParallel = !c.steep & !upright & !(std::fabs(cross) >= margin);
+        special = special | (upright & level) | (upright & c.steep) | (level & c.flat) | nearParallel |
+                  (cross == 0.0);
         const double lambda = rays_[i].across / cross;
         const double run2 = dx * dx + dy * dy;
         ray.dx[i] = dx;
@@ -285,6 +333,7 @@ void SurfaceTriangle::raysAt(double x, double y, RayPoint& ray) const {
 // The common case's heights along the rays and their blend.
 double SurfaceTriangle::heightAlong(const RayPoint& ray) const {
     double h[3];
+#pragma GCC unroll 3
     for (int i = 0; i < 3; ++i) {
         const Vertex& v = vertex_[i];
         const EdgeHeightCurve& curve = side_[i].curve;

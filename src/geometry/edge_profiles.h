@@ -146,6 +146,14 @@ public:
     void finish(const bool forward[3]);
     void setRays();
     void finishHeights(const bool forward[3]);
+    // The fast form in two calls, for a caller that has the corners' plan
+    // positions before their heights: setCorners places the vertices, sets
+    // up each side from its end first in (x, y) order and the rays (what
+    // raysAt reads); setCornerHeights then takes the corners' heights, normal
+    // slopes and flags and finishes. The result is that of filling vertex(i)
+    // and side(i) with those directions and calling finish.
+    void setCorners(const Point2D (&plan)[3]);
+    void setCornerHeights(const double (&z)[3], const NormalSlope (&normal)[3], const bool (&flagBit4)[3]);
 
     double heightAt(double x, double y) const;
     // heightAt in two steps, for a caller that has the plan of a triangle
@@ -181,6 +189,10 @@ private:
         double foot = 0.0;
     };
     Ray rays_[3];
+    // Of setCorners, for setCornerHeights: whether side i runs from vertex
+    // i + 1 to vertex i + 2, and 1 / its length (0 for coinciding ends).
+    bool forward_[3] = {false, false, false};
+    double inverse_[3] = {0.0, 0.0, 0.0};
     int flagged_ = 0;        // vertices with bit 0x10 set
     bool complete_ = false;  // every edge has a profile
     bool plain_ = false;     // no vertex flagged and every profile of non-zero length

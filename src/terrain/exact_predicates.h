@@ -4,6 +4,8 @@
 // not certain, again in exact expansion arithmetic, so the answer is the sign
 // of the exact determinant of the given doubles.
 
+#include <cmath>
+
 #include "geometry/records.h"
 
 enum class Orientation { Clockwise = -1, Collinear = 0, CounterClockwise = 1 };
@@ -21,10 +23,10 @@ inline Orientation orient2d(double ax, double ay, double bx, double by, double c
     const double left = (ax - cx) * (by - cy);
     const double right = (ay - cy) * (bx - cx);
     const double det = left - right;
-    const double detsum = (left > 0.0 ? left : -left) + (right > 0.0 ? right : -right);
-    // Opposite signs (or a zero term) make the difference exact in sign.
-    if ((left > 0.0 && right <= 0.0) || (left < 0.0 && right >= 0.0) || left == 0.0 ||
-        (det > 0.0 ? det : -det) >= kBound * detsum)
+    const double detsum = std::fabs(left) + std::fabs(right);
+    // Terms of opposite signs (or a zero term) give |det| = detsum, whose
+    // sign is exact; so do terms far enough apart.
+    if (std::fabs(det) >= kBound * detsum)
         return det > 0.0 ? Orientation::CounterClockwise
                          : (det < 0.0 ? Orientation::Clockwise : Orientation::Collinear);
     return orient2dExact(ax, ay, bx, by, cx, cy);

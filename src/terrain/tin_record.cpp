@@ -290,33 +290,42 @@ DirectedEdge TinRecord::walk(const Point2D& p, DirectedEdge e, DirectedEdge* onS
         oe = Orientation::CounterClockwise;
     }
     const int64_t bound = 2 * static_cast<int64_t>(edges._count) + 64;
+    DirectedEdge f = lnext(e);  // from b to c
     for (int64_t step = 0; step < bound; ++step) {
-        const DirectedEdge f = lnext(e);  // from b to c
-        const int32_t apex = dest(f);
+        // f's record gives the new corner and the two ways on: the side
+        // beyond f that leads from c (Lnext of Sym f) and the third side
+        // (Lnext f).
+        const TinEdgeRecord& r = edgeRecord(f >> 2);
+        const int entry = f & 3;
+        const int32_t apex = r.origin[(entry >> 1) ^ 1];
+        const DirectedEdge beyond = r.next[entry ^ 1] ^ 3;
+        const DirectedEdge third = r.next[entry ^ 3] ^ 3;
         if (end) {
             // A height query fetches what its next step reads once f's
             // record is in, beside the new corner: the record of the far
-            // edge beyond f (read from f's) and the third side's record.
-            // (Fetching a step further ahead costs more than it saves: the
-            // addresses wait on records still on their way.) It sets up the
-            // triangle it ends in from the corners' data: the new corner's
-            // is fetched too. An insertion's walks are short and stay near
-            // the last vertex: there it would only cost.
-            prefetchRecord(lnext(sym(f)));
-            prefetchRecord(lnext(f));
+            // edge beyond f and the third side's record. (Fetching a step
+            // further ahead costs more than it saves: the addresses wait on
+            // records still on their way.) It sets up the triangle it ends
+            // in from the corners' data: the new corner's is fetched too.
+            // An insertion's walks are short and stay near the last vertex:
+            // there it would only cost.
+            prefetchRecord(beyond);
+            prefetchRecord(third);
             prefetchVertex(apex);
         }
         const Point2D c = planOf(apex);
         const Orientation of = orient2d(b.x, b.y, c.x, c.y, p.x, p.y);
         if (of == Orientation::Clockwise) {
             e = sym(f);
+            f = beyond;
             a = c;
             oe = Orientation::CounterClockwise;
             continue;
         }
         const Orientation og = orient2d(c.x, c.y, a.x, a.y, p.x, p.y);
         if (og == Orientation::Clockwise) {
-            e = sym(lnext(f));
+            e = sym(third);
+            f = lnext(e);
             b = c;
             oe = Orientation::CounterClockwise;
             continue;
@@ -324,7 +333,7 @@ DirectedEdge TinRecord::walk(const Point2D& p, DirectedEdge e, DirectedEdge* onS
         if (onSide) {
             *onSide = oe == Orientation::Collinear   ? e
                       : of == Orientation::Collinear ? f
-                      : og == Orientation::Collinear ? lnext(f)
+                      : og == Orientation::Collinear ? third
                                                      : kNoEdge;
         }
         if (end) *end = WalkEnd{apex, a, b, c};
@@ -792,18 +801,21 @@ double TinRecord::heightAt(double x, double y) {
     // vertices are numbered.
     const int32_t a = origin(e), b = dest(e), c = end.apex;
     const bool ab = planBefore(end.a, end.b), bc = planBefore(end.b, end.c), ca = planBefore(end.c, end.a);
-    const int32_t corners[3] = {ab && !ca ? a : (bc ? b : c), ab && !ca ? b : (bc ? c : a),
-                                ab && !ca ? c : (bc ? a : b)};
-    const TriangleCache& current = triangles_[current_];
+    const int first = ab && !ca ? 0 : (bc ? 1 : 2);
+    const int32_t ring[5] = {a, b, c, a, b};
+    const Point2D ringPlan[5] = {end.a, end.b, end.c, end.a, end.b};
+    const int32_t corners[3] = {ring[first], ring[first + 1], ring[first + 2]};
     SurfaceTriangle::RayPoint ray;
-    if (corners[0] != current.corners[0] || corners[1] != current.corners[1] ||
-        corners[2] != current.corners[2])
-        enterTriangle(corners, p, ray);
-    else
-        current.surface.raysAt(x, y, ray);
+    if (corners[0] != triangle_.corners[0] || corners[1] != triangle_.corners[1] ||
+        corners[2] != triangle_.corners[2]) {
+        const Point2D plan[3] = {ringPlan[first], ringPlan[first + 1], ringPlan[first + 2]};
+        enterTriangle(corners, plan, p, ray);
+    } else {
+        triangle_.surface.raysAt(x, y, ray);
+    }
     lastX = x;
     lastY = y;
-    lastZ = triangles_[current_].surface.heightAt(x, y, ray);
+    lastZ = triangle_.surface.heightAt(x, y, ray);
     return lastZ;
 }
 
@@ -819,81 +831,34 @@ DirectedEdge TinRecord::queryStart(const Point2D& p) const {
     return dist2(runEdge_) < dist2(queryEdge_) ? runEdge_ : queryEdge_;
 }
 
-namespace {
-
-// Where v stands among three values; -1 when it is none of them.
-template <typename T>
-int indexOfThree(const T (&values)[3], T v) {
-    for (int i = 0; i < 3; ++i)
-        if (values[i] == v) return i;
-    return -1;
-}
-
-}  // namespace
-
 // Sets up the surface of the triangle with these corners (the first in plan
-// order first, counterclockwise) in the other buffer, taking over the corners and
-// sides it shares with the current triangle. The heights and normals of new
-// corners come from the vertex array, which the walk has not read: they are
-// asked for first and used last, and what needs only the plan positions
-// (the sides' lines and lengths, the rays) is done in between.
-void TinRecord::enterTriangle(const int32_t corners[3], const Point2D& p, SurfaceTriangle::RayPoint& ray) {
-    const TriangleCache& old = triangles_[current_];
-    TriangleCache& t = triangles_[1 - current_];
-    SurfaceTriangle& surface = t.surface;
-    for (int i = 0; i < 3; ++i) prefetchVertex(corners[i]);
-    const bool reuse = old.corners[0] >= 0;
-    bool fresh[3];
+// order first, counterclockwise) and works out the plan part of the height
+// at p. The heights and normals of the corners come from the vertex array,
+// which the walk has not read: they are asked for first and used last, and
+// what needs only the plan positions (the sides' lines and lengths, the
+// rays) is done in between.
+void TinRecord::enterTriangle(const int32_t corners[3], const Point2D (&plan)[3], const Point2D& p,
+                              SurfaceTriangle::RayPoint& ray) {
+    const TinVertex* data[3];
     for (int i = 0; i < 3; ++i) {
-        const int32_t c = corners[i];
-        t.corners[i] = c;
-        const int kept = reuse ? indexOfThree(old.corners, c) : -1;
-        fresh[i] = kept < 0;
-        if (!fresh[i]) surface.vertex(i) = old.surface.vertex(kept);
+        data[i] = &vertices.at(corners[i]);
+        prefetchLine(data[i]);
+        prefetchLine(&data[i]->flags);
+        triangle_.corners[i] = corners[i];
     }
-    bool forward[3];
-    double inverse[3] = {0.0, 0.0, 0.0};
-    bool freshSide[3];
-    for (int i = 0; i < 3; ++i) {
-        static constexpr int kNext[3] = {1, 2, 0};
-        static constexpr int kLast[3] = {2, 0, 1};
-        const int a = kNext[i], b = kLast[i];
-        forward[i] = planBefore(corners[a], corners[b]);
-        const int lo = forward[i] ? a : b, hi = forward[i] ? b : a;
-        const uint64_t key = static_cast<uint64_t>(static_cast<uint32_t>(corners[lo])) << 32 |
-                             static_cast<uint32_t>(corners[hi]);
-        t.sides[i] = key;
-        const int kept = reuse ? indexOfThree(old.sides, key) : -1;
-        freshSide[i] = kept < 0;
-        if (freshSide[i])
-            inverse[i] = surface.side(i).setPlan(slotPlan_[corners[lo]], slotPlan_[corners[hi]]);
-        else
-            surface.side(i) = old.surface.side(kept);
-    }
-    for (int i = 0; i < 3; ++i) {
-        if (!fresh[i]) continue;
-        const Point2D& plan = slotPlan_[corners[i]];
-        surface.vertex(i).point.x = plan.x;
-        surface.vertex(i).point.y = plan.y;
-    }
-    surface.setRays();
+    SurfaceTriangle& surface = triangle_.surface;
+    surface.setCorners(plan);
     surface.raysAt(p.x, p.y, ray);
+    double z[3];
+    NormalSlope normal[3];
+    bool flagged[3];
     for (int i = 0; i < 3; ++i) {
-        if (!fresh[i]) continue;
-        const ProfileVertex data = profileVertex(vertices.at(corners[i]));
-        SurfaceTriangle::Vertex& v = surface.vertex(i);
-        v.point.z = data.point.z;
-        v.normal = NormalSlope::of(data.normal);
-        v.flagBit4 = data.flagBit4;
+        const ProfileVertex v = profileVertex(*data[i]);
+        z[i] = v.point.z;
+        normal[i] = NormalSlope::of(v.normal);
+        flagged[i] = v.flagBit4;
     }
-    for (int i = 0; i < 3; ++i) {
-        if (!freshSide[i]) continue;
-        const int a = (i + 1) % 3, b = (i + 2) % 3;
-        const int lo = forward[i] ? a : b, hi = forward[i] ? b : a;
-        surface.side(i).setHeights(inverse[i], surface.vertex(lo), surface.vertex(hi));
-    }
-    surface.finishHeights(forward);
-    current_ = 1 - current_;
+    surface.setCornerHeights(z, normal, flagged);
 }
 
 Point3D TinRecord::normalAt(double x, double y) {
@@ -915,7 +880,7 @@ void TinRecord::extendBounds(double x, double y) {
 }
 
 void TinRecord::translate(double dx, double dy) {
-    triangles_[current_].corners[0] = -1;
+    triangle_.corners[0] = -1;
     lastX += dx;
     lastY += dy;
     minX += dx;
@@ -934,7 +899,7 @@ void TinRecord::translate(double dx, double dy) {
 }
 
 void TinRecord::shiftHeights(double dz) {
-    triangles_[current_].corners[0] = -1;
+    triangle_.corners[0] = -1;
     lastZ += dz;
     for (int32_t i = 0; i < vertices._count; ++i) vertices.at(i).z += dz;
 }

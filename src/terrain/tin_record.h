@@ -214,7 +214,9 @@ public:
     DirectedEdge onext(DirectedEdge e) const { return edgeRecord(e >> 2).next[e & 3]; }
     DirectedEdge oprev(DirectedEdge e) const { return rot(onext(rot(e))); }
     DirectedEdge dprev(DirectedEdge e) const { return invRot(onext(invRot(e))); }
-    DirectedEdge lnext(DirectedEdge e) const { return rot(onext(invRot(e))); }
+    // Of a primal edge (entry 0 or 2), whose InvRot and the Rot of the dual
+    // entry its Onext gives are both the entry xor 3.
+    DirectedEdge lnext(DirectedEdge e) const { return edgeRecord(e >> 2).next[(e & 3) ^ 3] ^ 3; }
     DirectedEdge lprev(DirectedEdge e) const { return sym(onext(e)); }
     // Vertex index of the origin (destination) of a primal edge.
     int32_t origin(DirectedEdge e) const { return edgeRecord(e >> 2).origin[(e & 3) >> 1]; }
@@ -229,22 +231,20 @@ private:
     DirectedEdge runEdge_ = kNoEdge;
     // The surface of the previous query's triangle (its corners
     // counterclockwise from the first in plan order), reused while queries
-    // stay in it; when they move on, the corners and sides the next triangle
-    // shares with it are taken over. Two buffers: the next triangle is set up
-    // from the current.
+    // stay in it.
     struct TriangleCache {
         int32_t corners[3] = {-1, -1, -1};  // -1: no triangle
-        uint64_t sides[3] = {};             // side i: its two corners, its start in the high half
         SurfaceTriangle surface;
     };
-    TriangleCache triangles_[2];
-    int current_ = 0;  // the buffer of the previous query's triangle
+    TriangleCache triangle_;
     void forgetHeights() {
         lastX = lastY = lastZ = 1e101;
-        triangles_[current_].corners[0] = -1;
+        triangle_.corners[0] = -1;
     }
-    // Sets up the triangle and works out the plan part of the height at p.
-    void enterTriangle(const int32_t corners[3], const Point2D& p, SurfaceTriangle::RayPoint& ray);
+    // Sets up the triangle (its corners and their plan positions) and works
+    // out the plan part of the height at p.
+    void enterTriangle(const int32_t corners[3], const Point2D (&plan)[3], const Point2D& p,
+                       SurfaceTriangle::RayPoint& ray);
     DirectedEdge queryStart(const Point2D& p) const;
     // The plan positions of the vertices, by vertex index ("slot"): what
     // the walks and the predicates read, 16 bytes a vertex.

@@ -148,6 +148,52 @@ TEST(EdgeProfiles, SurfaceTriangleFromVerticesMatchesTheGeneralForm) {
     }
 }
 
+// The set-up in two calls (plan positions, then heights, normals and flags)
+// gives the heights of the set-up from vertices and sides, each side run
+// from its end first in (x, y) order, bit for bit: on random triangles given
+// in either turn, with a flagged corner, and with two corners that coincide.
+TEST(EdgeProfiles, SurfaceTriangleSetUpInTwoCallsMatchesTheSetUpFromVertices) {
+    std::mt19937_64 rng(77);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    auto normal = [&] { return Point3D{unit(rng) - 0.5, unit(rng) - 0.5, 1.0}; };
+    for (int k = 0; k < 400; ++k) {
+        ProfileVertex v[3];
+        for (ProfileVertex& p : v)
+            p = vertexAt(100.0 + 3.0 * unit(rng), 50.0 + 3.0 * unit(rng), 20.0 * unit(rng), normal());
+        if (k % 5 == 1) v[k % 3].flagBit4 = true;
+        if (k % 7 == 2) v[2].point.x = v[1].point.x;  // a side upright in plan
+        if (k % 11 == 3) {
+            v[2].point.x = v[1].point.x;
+            v[2].point.y = v[1].point.y;
+        }
+        SurfaceTriangle byVertices, inTwoCalls;
+        bool forward[3];
+        for (int i = 0; i < 3; ++i) byVertices.vertex(i) = SurfaceTriangle::Vertex::of(v[i]);
+        for (int i = 0; i < 3; ++i) {
+            const Point3D &a = v[(i + 1) % 3].point, &b = v[(i + 2) % 3].point;
+            forward[i] = a.x < b.x || (a.x == b.x && a.y < b.y);
+            const int from = forward[i] ? (i + 1) % 3 : (i + 2) % 3, to = 3 - i - from;
+            byVertices.side(i).setup(byVertices.vertex(from), byVertices.vertex(to));
+        }
+        byVertices.finish(forward);
+        const Point2D plan[3] = {toPoint2D(v[0].point), toPoint2D(v[1].point), toPoint2D(v[2].point)};
+        const double z[3] = {v[0].point.z, v[1].point.z, v[2].point.z};
+        const NormalSlope slopes[3] = {NormalSlope::of(v[0].normal), NormalSlope::of(v[1].normal),
+                                       NormalSlope::of(v[2].normal)};
+        const bool flagged[3] = {v[0].flagBit4, v[1].flagBit4, v[2].flagBit4};
+        inTwoCalls.setCorners(plan);
+        inTwoCalls.setCornerHeights(z, slopes, flagged);
+        for (int m = 0; m < 4; ++m) {
+            const double b0 = unit(rng), b1 = unit(rng) * (1.0 - b0), b2 = 1.0 - b0 - b1;
+            const double x = b0 * v[0].point.x + b1 * v[1].point.x + b2 * v[2].point.x;
+            const double y = b0 * v[0].point.y + b1 * v[1].point.y + b2 * v[2].point.y;
+            const double want = byVertices.heightAt(x, y), got = inTwoCalls.heightAt(x, y);
+            EXPECT_TRUE(got == want || (std::isnan(got) && std::isnan(want))) << k << " " << x << "," << y;
+        }
+        EXPECT_EQ(inTwoCalls.heightAt(v[0].point.x, v[0].point.y), v[0].point.z) << k;
+    }
+}
+
 // A side's cubic profile written plainly, every division as it stands, in
 // the arithmetic of T.
 template <typename T>

@@ -329,9 +329,6 @@ struct DocumentRecord {
     // Draw the block models in the shaded 3D views. The document file has no
     // byte for it, so every document shows them.
     std::uint8_t show3DBlockModels = 1;
-    // The 3D model colour (palette index): the terrain of the shaded view and
-    // the lines of the mesh and contour images and of the turning preview.
-    std::int32_t meshColour = 3;
     // The cells of the site boundary's second grid that the 3D views' rotation
     // preview draws from (created with the document, released at its close).
     GridIndex boundaryCells;

@@ -22,9 +22,9 @@ struct DocumentSettings {
     double earthVolumes[2] = {0.0, 0.0};
     double surfaceSetting = 0.0;
     double surfaceActionSetting = 0.0;
-    double modificationRange = 0.0;   // the "Within:" distance
-    double tiltStep = 0.0;    // degrees, 1 to 90
-    double azimuthStep = 0.0;  // degrees, 1 to 180
+    double modificationRange = 0.0;  // the "Within:" distance
+    double tiltStep = 0.0;           // degrees, 1 to 90
+    double azimuthStep = 0.0;        // degrees, 1 to 180
     double blockModelWallHeight = 0.0;
     double blockModelPitch = 0.0;
     double contourStep = 0.0;

@@ -15,6 +15,7 @@
 #include "view3d/grid_cells.h"
 #include "view3d/horizon.h"
 #include "view3d/preview_cells.h"
+#include "view3d/scene_features.h"
 
 namespace {
 
@@ -265,7 +266,7 @@ int draw3DMeshView() {
     gridCellInit(previewWork.previewCell);
 
     if (initHorizonsAlongFront(corners, near, client)) {
-        selectPen(currentDocument->meshColour, 0, 0.0);
+        selectPen(getModelColour(), 0, 0.0);
         const double dx = (xmax - xmin) / (nx - 1);
         const double dy = (ymax - ymin) / (ny - 1);
         forEachPreviewCell(near, nx, ny,

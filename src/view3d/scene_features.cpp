@@ -190,7 +190,14 @@ SceneShowOptions sceneShowOptions() {
     return o;
 }
 
-int getModelColour() { return currentDocument ? currentDocument->meshColour : 1; }
+int getModelColour() {
+    // The surface colour of the 3D view settings, kept in the document file
+    // as its site-model setting; a value the settings cannot give (a new
+    // document holds 0) shows the terrain in the default green.
+    constexpr int kDefaultModelColour = 3;
+    const int colour = getSiteModelMode();
+    return colour >= 1 && colour <= 255 ? colour : kDefaultModelColour;
+}
 
 bool isFeatureShown3D(int kind, const PropertyBlock& properties) {
     SceneShowOptions show = sceneShowOptions();

@@ -95,8 +95,9 @@ struct SceneShowOptions {
 SceneShowOptions sceneShowOptions();
 
 // The document's 3D model colour index (the terrain's colour in the shaded
-// view, the line colour of the mesh and contour images); 1 without a
-// document.
+// view, the line colour of the mesh and contour images and of the turning
+// preview): the surface colour of the 3D view settings, 3 (green) when the
+// document holds none.
 int getModelColour();
 
 // Whether a house plot or plateau with this property block is drawn in the

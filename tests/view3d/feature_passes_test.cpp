@@ -45,7 +45,9 @@ protected:
                         std::int32_t tag) {
         PlateauTable& t = doc_->plateauTable;
         const int n = t.count < 0 ? 0 : t.count;
-        if (n >= t.records._limit) ASSERT_TRUE(t.records.resize(n + 4));
+        if (n >= t.records._limit) {
+            ASSERT_TRUE(t.records.resize(n + 4));
+        }
         PlateauRecord& r = *t.records.elementAt(n);
         r.reset();
         r.parentRecord = parentRecord;

@@ -78,7 +78,7 @@ protected:
         doc_ = new DocumentRecord;
         currentDocument = doc_;
         documentPaper(doc_)->view3D = kBackground;
-        doc_->meshColour = kModelColour;
+        doc_->siteModelMode = kModelColour;
         doc_->settings.contourStep = 1.0;
         RenderState& s = renderState;
         s.sink = &sink_;

@@ -102,7 +102,7 @@ protected:
         ASSERT_TRUE(dt::startDesktop(dt::BackendKind::headless, {640, 480}));
         create3DViewBuffers(doc_);
         documentPaper(doc_)->view3D = kBackground;
-        doc_->meshColour = kModelColour;
+        doc_->siteModelMode = kModelColour;
         doc_->plateausIn3DModel = 1;
         doc_->settings.contourStep = 1.0;
         // Straight from above: the view plane is the site's plan, depth the

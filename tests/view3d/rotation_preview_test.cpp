@@ -50,7 +50,7 @@ protected:
                                nullptr, nullptr, nullptr, nullptr);
         ASSERT_TRUE(window_);
         setTopDownView(10.0, 250, 250);
-        doc_->meshColour = 1;  // black lines
+        doc_->siteModelMode = 1;  // black lines
     }
 
     void TearDown() override {

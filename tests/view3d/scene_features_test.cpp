@@ -180,6 +180,19 @@ TEST_F(SceneFeatureTableTest, ShownFeaturesFollowTheDocumentSwitches) {
     }
 }
 
+TEST_F(SceneFeatureTableTest, ModelColourIsTheStoredSurfaceColour) {
+    // The surface colour is the document's site-model setting, which the
+    // document file keeps; values the settings cannot give fall back to green.
+    const struct {
+        std::int32_t stored;
+        int colour;
+    } cases[] = {{7, 7}, {99, 99}, {0, 3}, {-4, 3}, {300, 3}};
+    for (const auto& c : cases) {
+        doc_.siteModelMode = c.stored;
+        EXPECT_EQ(getModelColour(), c.colour) << "stored " << c.stored;
+    }
+}
+
 TEST_F(SceneFeatureTableTest, SceneExtentJoinsTheSiteExtentAndTheElevations) {
     double box[6] = {-1, -1, -1, -1, -1, -1};
     EXPECT_FALSE(sceneExtent(box));

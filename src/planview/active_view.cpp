@@ -1,5 +1,7 @@
 #include "planview/active_view.h"
 
+#include "app/tool_palette.h"
+
 #include "contours/pond_results.h"
 #include "database/document_record.h"
 #include "database/feedback_items.h"
@@ -17,6 +19,7 @@
 #include "view3d/rotation_preview.h"
 #include "view3d/view_buffers.h"
 #include "view3d/boundary_grid.h"
+#include "view3d/point_readout.h"
 #include "view3d/shaded_renderer.h"
 
 unsigned char activeRedrawFlag = 0;
@@ -35,6 +38,9 @@ constexpr int kPlanView = 2;
 constexpr int kPreviewView = 4;
 constexpr int kCalculatingPrompt = 6031;
 constexpr int kRotateHint = 7002;
+// The tool palette's page (selected child) of the scan tools, whose read-out
+// box the plan redraw takes off and asks for again.
+constexpr int kReadoutPalettePage = 6;
 // The processed flags of the rendered 3D views among the site features'
 // consumer slots.
 constexpr int kRenderSlot = 0;
@@ -177,6 +183,12 @@ void redrawRendered3D(DocumentRecord* doc, desktop::HWND window) {
 }
 
 void redrawPlan() {
+    // With the scan tools' family chosen the read-out box may be showing: it
+    // is taken off before the view is drawn over (its saved pixels would be
+    // stale) and asked for again once the tool has resumed.
+    const bool readout = currentToolFamily() == kReadoutPalettePage;
+    const desktop::Point hidden{kReadoutHiddenCoordinate, kReadoutHiddenCoordinate};
+    if (readout) PointReadout3D(hidden, Point3D{}, kReadoutHide);
     if (currentDrawWindow()) selectDrawTarget(currentDrawWindow(), 0);
     fillViewBackground();
     // The redrawn view shows the cursor shape of the next tracking again.
@@ -184,6 +196,7 @@ void redrawPlan() {
     refreshCursorOverlay(kEraseCursorDot);
     redrawPlanView();
     if (!isNavigationMode()) dispatchTool(currentToolCode(), ToolEvent::Redraw);
+    if (readout) PointReadout3D(hidden, Point3D{}, kReadoutShow);
 }
 
 }  // namespace

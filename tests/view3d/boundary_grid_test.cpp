@@ -161,7 +161,8 @@ TEST_F(BoundaryGridTest, ASharedSideIsEnteredIntoBothCellsWithTheirSideCodes) {
     EXPECT_EQ(top->segment, 2);  // the edge from (0.5, 3.7) back to the start
     // The right side of cell (0, 0) (x = 1) crosses the bottom edge at (1, 0.5).
     const CellEntry* right = find(below, 1.0, 0.5);
-    const CellEntry* left = find(copyCell(1, 0), 1.0, 0.5);
+    const Copied nextRight = copyCell(1, 0);
+    const CellEntry* left = find(nextRight, 1.0, 0.5);
     ASSERT_TRUE(right && left);
     EXPECT_EQ(right->side, kSideRight);
     EXPECT_EQ(left->side, kSideLeft);

@@ -262,7 +262,6 @@ bool selectRenderTargets() {
 
 void resizeRenderTargets(int width, int height) {
     RenderState& s = renderState;
-    lookupPaletteRGB(backgroundIndex(), s.backgroundRGB[0], s.backgroundRGB[1], s.backgroundRGB[2]);
     for (DibBitmap* target : {s.meshTarget, s.contourTarget}) {
         if (!target) continue;
         target->destroy();

@@ -405,6 +405,5 @@ int renderEdgesAndColour(int lineMode, bool withColourBuffer) {
     edgePairCache.release();
     if (answer == 1 && colourBuffer) applyColourBuffer(colourBuffer);
     disposeHandle(colourHandle);
-    if (answer != 1) fillRenderTargetsWithBackground();
     return answer;
 }

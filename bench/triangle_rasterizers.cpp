@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "support/plane_sink.h"
 #include "view3d/fragment_buffer.h"
 #include "view3d/render_state.h"
 
@@ -13,19 +14,7 @@ namespace {
 constexpr int kWidth = 1600;
 constexpr int kBandRows = 100;
 
-// Pixel (x, y) = world (x, y), depth = world z.
-class PlaneSink : public RenderSink {
-public:
-    bool isReady() override { return true; }
-    bool getSize(int& width, int& height) override {
-        width = kWidth;
-        height = kBandRows;
-        return true;
-    }
-    bool wantsBand(int, int) override { return true; }
-    bool takeBand(DibBitmap*, const desktop::Rect*) override { return true; }
-};
-
+// Pixel (x, y) = world (x, y), depth = world z (set up by setUpBand).
 PlaneSink sink;
 
 void setUpBand() {

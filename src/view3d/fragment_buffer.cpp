@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "view3d/render_state.h"
+#include "view3d/shaded_renderer.h"
 #include "view3d/view_buffers.h"
 
 namespace {
@@ -121,20 +122,6 @@ void scanTriangle(const PixelPoint p[3], SpanFn&& span) {
     scanPart(p[1], p[2], p[0], p[2], p[1].y, p[2].y);
 }
 
-// A surface colour into the shaded image (blue, green, red); the pixel no
-// longer shows the background.
-void putShadedPixel(int x, int imageRow, const std::uint8_t* rgb) {
-    RenderState& s = renderState;
-    std::uint8_t* row = s.shadedTarget->rowBits(targetRowOf(imageRow));
-    if (!row || x >= s.shadedTarget->width) return;
-    std::uint8_t* pixel = row + 4 * x;
-    pixel[0] = rgb[2];
-    pixel[1] = rgb[1];
-    pixel[2] = rgb[0];
-    BitPlane* mask = s.shadedMask;
-    if (mask && mask->bits && x < mask->width && imageRow < mask->height) mask->clearBit(x, imageRow);
-}
-
 int pixelIndexOf(int column, int imageRow) {
     return column + (imageRow - renderState.rasterTop) * band().width;
 }
@@ -244,8 +231,7 @@ void rasterizeSurfaceTriangle(const Point3D vertices[3], const double lightFacto
     RenderState& s = renderState;
     PixelRecord* records = band().pixels();
     scanTriangle(p, [&](int row, int first, int last) {
-        const bool inBand = row >= s.bandTop && row < s.bandBottom && s.shadedTarget &&
-                            s.shadedTarget->bitDepth == 32;
+        const bool inBand = row >= s.bandTop && row < s.bandBottom && s.shadedTarget;
         double w = depth.at(first, row, p[0]);
         double d = factor.at(first, row, p[0]);
         double z = height.at(first, row, p[0]);
@@ -263,7 +249,7 @@ void rasterizeSurfaceTriangle(const Point3D vertices[3], const double lightFacto
             record.depth = pixelDepth;
             record.elevation = clampDepth(100.0 * z);
             record.featureRef = featureRef;
-            if (inBand) putShadedPixel(x, row, ramp + 3 * lightIntensity(d));
+            if (inBand) putTargetRgb(s.shadedTarget, s.shadedMask, x, row, ramp + 3 * lightIntensity(d));
         }
     });
 }

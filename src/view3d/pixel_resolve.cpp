@@ -166,7 +166,6 @@ void setUpEdgePass() {
     std::int32_t columns = 0, rows = 0;
     double box[6];
     if (terrainHeightGrid(columns, rows) && columns >= 2 && rows >= 2 && sceneExtent(box)) {
-        pass.hasGrid = true;
         pass.gridX0 = box[0];
         pass.gridY0 = box[1];
         pass.gridStepX = (box[3] - box[0]) / (columns - 1);
@@ -250,12 +249,6 @@ void applyColourBuffer(const std::uint32_t* colourBuffer) {
             putTargetRgb(s.shadedTarget, s.shadedMask, x, s.bandTop + y, rgb);
         }
     }
-}
-
-// Lightness of a colour: (min + max + 1) / 2.
-int lightnessOf(const std::uint8_t rgb[3]) {
-    const int lo = std::min({rgb[0], rgb[1], rgb[2]}), hi = std::max({rgb[0], rgb[1], rgb[2]});
-    return (lo + hi + 1) / 2;
 }
 
 }  // namespace
@@ -351,8 +344,8 @@ void edgeTint(int colourIndex, const std::uint8_t pixel[3], std::uint8_t out[3])
     }
     std::uint8_t feature[3] = {0, 0, 0};
     lookupPaletteRGB(colourIndex, feature[0], feature[1], feature[2]);
-    const bool lightFeature = lightnessOf(feature) > 127;
-    const int pixelLightness = lightnessOf(pixel) - 128;
+    const bool lightFeature = colourLightness(feature) > 127;
+    const int pixelLightness = colourLightness(pixel) - 128;
     // How many steps the pixel lies from the base, towards white for a light
     // feature colour and towards black for a dark one; the edge then goes
     // 150 steps from the base, less those already taken.
@@ -412,6 +405,5 @@ int renderEdgesAndColour(int lineMode, bool withColourBuffer) {
     edgePairCache.release();
     if (answer == 1 && colourBuffer) applyColourBuffer(colourBuffer);
     disposeHandle(colourHandle);
-    if (answer != 1) fillRenderTargetsWithBackground();
     return answer;
 }

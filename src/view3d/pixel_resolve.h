@@ -59,8 +59,8 @@ void resolvePixels();
 
 // Draws the lines of the mesh and contour images and, with the colour buffer,
 // the tinted edges of the shaded image for the band. Returns 1, or the answer
-// of the cancel poll when it was not 1 (the targets are then filled with the
-// background).
+// of the cancel poll when it was not 1 (the band loop then fills the targets
+// with the background).
 int renderEdgesAndColour(int lineMode, bool withColourBuffer);
 
 // The PixelPairFlag bits of the pair of band pixels p and q (q right of or

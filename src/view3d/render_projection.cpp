@@ -13,9 +13,7 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265359;
-constexpr double kDegree = kPi * 0.005555555555555556;
-constexpr double kLightElevation = 0.7853981633975;  // 45 degrees
+constexpr double kLightElevation = kQuarterPi;  // 45 degrees
 // The light stands 75 degrees from the viewing direction, the viewer 81
 // degrees from the site's x axis at azimuth 0 and 9 degrees above the tilt.
 constexpr double kViewerAzimuthOffset = 81.0 - 90.0;
@@ -92,8 +90,8 @@ void prepareViewTransforms() {
 
 void computeLightDirection() {
     ViewTransforms& v = view();
-    double t = (v.tilt + kViewerTiltOffset) * kDegree;
-    double a = (v.azimuth + kViewerAzimuthOffset) * kDegree;
+    double t = (v.tilt + kViewerTiltOffset) * kDegToRad;
+    double a = (v.azimuth + kViewerAzimuthOffset) * kDegToRad;
     v.viewerDirection = normalised(-std::cos(t) * std::sin(a), -std::cos(t) * std::cos(a), std::sin(t));
 }
 
@@ -118,12 +116,11 @@ void computeDepthRange() {
     v.depthOffset = wNear - 1.2 * (wFar - wNear);
     if (v.depthOffset != wFar) {
         v.depthScale = kSceneDepthRange / (wFar - v.depthOffset);
-        v.depthTolerance = 2.0 / v.depthScale;
     } else {
         v.depthOffset = 0.0;
         v.depthScale = 1e-10;
-        v.depthTolerance = 2.0 / v.depthScale;
     }
+    v.depthTolerance = 2.0 / v.depthScale;
 }
 
 void computeLightPosition() {
@@ -132,7 +129,7 @@ void computeLightPosition() {
     Point3D centre{(box[0] + box[3]) / 2.0, (box[1] + box[4]) / 2.0, (box[2] + box[5]) / 2.0};
     double dx = box[3] - box[0], dy = box[4] - box[1], dz = box[5] - box[2];
     double r = 2.5 * std::sqrt(dx * dx + dy * dy + dz * dz);
-    double b = (v.azimuth + kLightAzimuthOffset) * kDegree;
+    double b = (v.azimuth + kLightAzimuthOffset) * kDegToRad;
     double c = std::cos(kLightElevation);
     v.lightPosition = {centre.x + r * (-c * std::sin(b)), centre.y + r * (-c * std::cos(b)),
                        centre.z + r * std::sin(kLightElevation)};

@@ -73,7 +73,3 @@ struct RenderState {
 };
 
 extern RenderState renderState;
-
-// The row of a target that holds image row imageRow: with a sink the target
-// holds only the band, without one the whole image.
-inline int targetRowOf(int imageRow) { return renderState.sink ? imageRow - renderState.bandTop : imageRow; }

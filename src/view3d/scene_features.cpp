@@ -61,10 +61,14 @@ void fillRampHalf(const std::uint8_t rgb[3], const double base[3], int first, in
 
 }  // namespace
 
+int colourLightness(const std::uint8_t rgb[3]) {
+    const int low = std::min({rgb[0], rgb[1], rgb[2]});
+    const int high = std::max({rgb[0], rgb[1], rgb[2]});
+    return (low + high + 1) / 2;
+}
+
 void normalizeToMidLightness(const std::uint8_t rgb[3], double base[3]) {
-    int low = std::min({rgb[0], rgb[1], rgb[2]});
-    int high = std::max({rgb[0], rgb[1], rgb[2]});
-    int lightness = (low + high + 1) / 2;
+    const int lightness = colourLightness(rgb);
     for (int c = 0; c < 3; ++c) {
         if (lightness == 0 || lightness == 255) {
             base[c] = 128.0;

@@ -117,6 +117,9 @@ void buildShadeRamp(int colourIndex, std::uint8_t* ramp);
 // The same for a colour given by its red, green and blue.
 void fillShadeRamp(const std::uint8_t rgb[3], std::uint8_t* ramp);
 
+// The lightness of a colour: (min + max + 1) / 2 of its channels.
+int colourLightness(const std::uint8_t rgb[3]);
+
 // The base colour whose ramp runs through a colour: the colour brought to
 // mid lightness (grey for black and white).
 void normalizeToMidLightness(const std::uint8_t rgb[3], double base[3]);

@@ -45,6 +45,10 @@ std::uint32_t backgroundColourWord() {
     return static_cast<std::uint32_t>(rgb[0]) << 16 | static_cast<std::uint32_t>(rgb[1]) << 8 | rgb[2];
 }
 
+// The row of a target that holds image row imageRow: with a sink the target
+// holds only the band, without one the whole image.
+int targetRowOf(int imageRow) { return renderState.sink ? imageRow - renderState.bandTop : imageRow; }
+
 // The byte of a target's pixel, or null outside the target. Rows are stored
 // bottom-up.
 std::uint8_t* targetPixel(const DibBitmap* target, int x, int imageRow) {
@@ -258,7 +262,6 @@ bool selectRenderTargets() {
 
 void resizeRenderTargets(int width, int height) {
     RenderState& s = renderState;
-    lookupPaletteRGB(backgroundIndex(), s.backgroundRGB[0], s.backgroundRGB[1], s.backgroundRGB[2]);
     for (DibBitmap* target : {s.meshTarget, s.contourTarget}) {
         if (!target) continue;
         target->destroy();

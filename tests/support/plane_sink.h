@@ -1,6 +1,6 @@
-// A render sink for tests that only carries the mapping of the projected
-// view plane to pixels (originX, originY, scaleX, scaleY): it takes every
-// band and reports a fixed image size.
+// A render sink for tests and benchmarks that only carries the mapping of the
+// projected view plane to pixels (originX, originY, scaleX, scaleY): it takes
+// every band and reports a fixed image size.
 #pragma once
 
 #include "view3d/render_state.h"

@@ -161,6 +161,7 @@ TEST_F(FragmentBufferTest, DepthsBeyondTheDoubleRangeStayInTheBuffer) {
     rasterizeTriangle(tri, noLight_, 0, FragmentMode::ZInsert, 1);
     rasterizeSurfaceTriangle(tri, noLight_, 0, 1, SurfaceMode::PlainZ);
     for (int x = 0; x < 8; ++x) {
+        ASSERT_FALSE(listOf(x, 0).empty()) << x;
         for (const auto& [depth, ref] : listOf(x, 0)) {
             EXPECT_LE(std::abs(depth), kMaxPixelDepth);
             EXPECT_EQ(ref, 0);

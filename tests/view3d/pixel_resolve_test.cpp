@@ -14,6 +14,7 @@
 #include "desktop/backend.h"
 #include "planview/drawing_primitives.h"
 #include "platform/program_resources.h"
+#include "support/plane_sink.h"
 #include "view3d/render_state.h"
 #include "view3d/scene_features.h"
 #include "view3d/shaded_renderer.h"
@@ -59,17 +60,6 @@ protected:
     static constexpr int kRows = 2;
     static constexpr int kBackground = 0;
     static constexpr int kModelColour = 5;
-
-    struct NullSink : RenderSink {
-        bool isReady() override { return true; }
-        bool getSize(int& w, int& h) override {
-            w = kWidth;
-            h = kRows;
-            return true;
-        }
-        bool wantsBand(int, int) override { return true; }
-        bool takeBand(DibBitmap*, const desktop::Rect*) override { return true; }
-    };
 
     void SetUp() override {
         ensureProgramResources();
@@ -146,7 +136,7 @@ protected:
 
     DocumentRecord* doc_ = nullptr;
     PixelRecord* pixels_ = nullptr;
-    NullSink sink_;
+    PlaneSink sink_;
     DibBitmap mesh_, contour_, shaded_;
 };
 

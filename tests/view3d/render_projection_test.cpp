@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265359;
-
 // The rotation that turns by the azimuth about z, then the tilt about x.
 void setRotation(DocumentRecord& doc, double tiltDegrees, double azimuthDegrees) {
     const double t = tiltDegrees * kPi / 180.0, a = azimuthDegrees * kPi / 180.0;

@@ -236,6 +236,7 @@ bool between(double v, double a, double b) {
 void createHorizons(std::int32_t columnCount) {
     pendingChain().clear();
     previewHorizon.columnCount = std::max<std::int32_t>(columnCount, 0);
+    previewHorizon.nextColumn = 0;
     const auto size = static_cast<std::size_t>(previewHorizon.columnCount) + kSpareColumns;
     previewHorizon.upperHorizon.assign(size, 0);
     previewHorizon.lowerHorizon.assign(size, 0);

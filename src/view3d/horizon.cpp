@@ -67,6 +67,14 @@ struct ColumnSegment {
     }
     desktop::Point start() const { return devicePoint(X0, Y0); }
     desktop::Point finish() const { return devicePoint(X1, Y1); }
+    // Where the segment crosses the horizon segment from column xa at height
+    // ya to column xb at height yb (horizonCrossing).
+    desktop::Point crossing(double xa, double ya, double xb, double yb, bool shift,
+                            bool fallbackToStart) const {
+        return horizonCrossing(xa, ya, xb, yb, static_cast<std::int32_t>(X0), static_cast<std::int32_t>(Y0),
+                               static_cast<std::int32_t>(X1), static_cast<std::int32_t>(Y1), shift,
+                               fallbackToStart);
+    }
 };
 
 // Clips an ordered segment (X0 <= X1) that reaches into the columns 0 .. W - 1
@@ -154,12 +162,8 @@ void drawFromStartToHorizon(const ColumnSegment& s, HorizonSide side, bool shift
         before = hx;
         hx = static_cast<std::int32_t>(y);
     }
-    const desktop::Point crossing = horizonCrossing(static_cast<double>(x - 1), before, static_cast<double>(x),
-                                                    h[static_cast<std::size_t>(x)],
-                                                    static_cast<std::int32_t>(s.X0),
-                                                    static_cast<std::int32_t>(s.Y0),
-                                                    static_cast<std::int32_t>(s.X1),
-                                                    static_cast<std::int32_t>(s.Y1), shift, true);
+    const desktop::Point crossing = s.crossing(static_cast<double>(x - 1), before, static_cast<double>(x),
+                                               h[static_cast<std::size_t>(x)], shift, true);
     drawDeviceSegment(s.start(), crossing);
 }
 
@@ -176,10 +180,8 @@ void drawFromHorizonToEnd(const ColumnSegment& s, HorizonSide side, bool shift, 
         std::int32_t& hx = h[static_cast<std::size_t>(x)];
         if (hiddenBehind(side, hx, y)) continue;
         if (!found) {
-            from = horizonCrossing(static_cast<double>(x - 1), h[static_cast<std::size_t>(x - 1)],
-                                   static_cast<double>(x), hx, static_cast<std::int32_t>(s.X0),
-                                   static_cast<std::int32_t>(s.Y0), static_cast<std::int32_t>(s.X1),
-                                   static_cast<std::int32_t>(s.Y1), shift, false);
+            from = s.crossing(static_cast<double>(x - 1), h[static_cast<std::size_t>(x - 1)],
+                              static_cast<double>(x), hx, shift, false);
             found = true;
         }
         if (x < s.X1) hx = static_cast<std::int32_t>(y);
@@ -234,6 +236,7 @@ bool between(double v, double a, double b) {
 void createHorizons(std::int32_t columnCount) {
     pendingChain().clear();
     previewHorizon.columnCount = std::max<std::int32_t>(columnCount, 0);
+    previewHorizon.nextColumn = 0;
     const auto size = static_cast<std::size_t>(previewHorizon.columnCount) + kSpareColumns;
     previewHorizon.upperHorizon.assign(size, 0);
     previewHorizon.lowerHorizon.assign(size, 0);

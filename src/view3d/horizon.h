@@ -34,7 +34,8 @@ extern PreviewHorizon previewHorizon;
 // A 3D point projected into the view and mapped to its device pixel.
 desktop::Point projectToDevice(const Point3D& p);
 
-// Allocates columnCount + 10 zero entries for both horizons.
+// Allocates columnCount + 10 zero entries for both horizons; the running
+// column starts at 0.
 void createHorizons(std::int32_t columnCount);
 // Frees both horizons; columnCount 0.
 void releaseHorizons();

@@ -163,16 +163,23 @@ void normaliseGrazing(GridCell& cell, int& nodeCount, int& crossingCount) {
     }
 }
 
+// A quarter, complicated and narrower than this in device pixels, is left
+// undrawn.
+constexpr double kSmallestQuarter = 2.0;
+
 // Draws the boundary piece of a cell or quarter once it is simple; quarters
-// one that is still complicated.
-void drawBoundaryOfCell(GridCell& cell, const Point3D polygon[5]) {
+// one that is still complicated (a quarter only while it is wider than the
+// smallest).
+void drawBoundaryOfCell(GridCell& cell, const Point3D polygon[5], bool isQuarter) {
     int crossings = gridCellCrossingCount(kBoundaryKind, cell);
     int nodes = gridCellNodeCount(kBoundaryKind, cell);
     normaliseGrazing(cell, nodes, crossings);
-    if (crossings > 2 || nodes > 1)
-        drawCellQuarters(cell, polygon);
-    else if (crossings == 2)
+    if (crossings > 2 || nodes > 1) {
+        if (!isQuarter || deviceWidthBetween(polygon[0], polygon[2]) > kSmallestQuarter)
+            drawCellQuarters(cell, polygon);
+    } else if (crossings == 2) {
         drawBoundaryInCell(cell, nodes);
+    }
 }
 
 // ---------------------------------------------------------------- the quarters
@@ -304,10 +311,6 @@ void quarterPolygon(const Point3D polygon[5], int k, Point3D out[5]) {
     }
     out[4] = out[0];
 }
-
-// A quarter, complicated and narrower than this in device pixels, is left
-// undrawn.
-constexpr double kSmallestQuarter = 2.0;
 
 // The top edge of a piece seen nearly side-on runs along a pixel column
 // boundary: its stored direction lies within 20 degrees of an axis (the
@@ -516,15 +519,7 @@ void drawCellQuarters(const GridCell& cell, const Point3D polygon[5]) {
             if (inBox(node.point, corners[0], corners[2]))
                 gridCellAddEntry(kBoundaryKind, CellPart::Node, quarter, node);
         }
-        int crossings = gridCellCrossingCount(kBoundaryKind, quarter);
-        int nodes = gridCellNodeCount(kBoundaryKind, quarter);
-        normaliseGrazing(quarter, nodes, crossings);
-        if (crossings > 2 || nodes > 1) {
-            if (deviceWidthBetween(corners[0], corners[2]) > kSmallestQuarter)
-                drawCellQuarters(quarter, corners);
-        } else if (crossings == 2) {
-            drawBoundaryInCell(quarter, nodes);
-        }
+        drawBoundaryOfCell(quarter, corners, true);
     }
     gridCellRelease(quarter);
 }
@@ -572,6 +567,6 @@ void drawFeatureInMeshView(int i, int j, const Point3D polyline[3], GridCell& ce
     gridCellResetNodeCount(kBoundaryKind, cell);
     gridCellSetState(cell, GridCellState::Clear);
     gridIndexCopyBoundaryCell(cell, i, j);
-    drawBoundaryOfCell(cell, polygon);
+    drawBoundaryOfCell(cell, polygon, false);
     drawCellMeshLines(cell, polyline, nearCorner);
 }

@@ -262,7 +262,6 @@ int draw3DMeshView() {
     desktop::Rect client;
     if (desktop::HWND window = currentDrawWindow()) desktop::GetClientRect(window, &client);
     createHorizons(saturate(static_cast<std::int64_t>(client.width() * deviceScale) + 1));
-    previewHorizon.nextColumn = 0;
     gridCellInit(previewWork.previewCell);
 
     if (initHorizonsAlongFront(corners, near, client)) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <vector>
 
 #include "database/site_queries.h"
@@ -227,6 +228,16 @@ protected:
     void add(const CellEntry& e) {
         gridCellAddEntry(3, e.side == kNodeSide ? CellPart::Node : CellPart::Crossing, cell_, e);
     }
+    void add(std::initializer_list<CellEntry> entries) {
+        for (const CellEntry& e : entries) add(e);
+    }
+    // The square site, whose boundary nodes the merge looks up.
+    void squareSite() { installSite(kSquare, {270, 0, 90, 180}, 10.0, 11, flat, -2.0, 5.0); }
+    // Segments 0 and 1 each cross the corner region at node 1 (7.5, 2.5)
+    // twice, the nearer crossings 0.01 from the node.
+    void addCrossingsNearNode1() {
+        add({crossing(7.51, 2.5, 0), crossing(7.5, 2.51, 1), crossing(7.0, 2.5, 0), crossing(7.5, 3.0, 1)});
+    }
     GridCell cell_;
 };
 
@@ -257,13 +268,13 @@ TEST_F(GrazingCellTest, CrossingOnTheNodeIsDropped) {
 }
 
 TEST_F(GrazingCellTest, CrossingsAwayFromTheNodeStay) {
-    for (const CellEntry& e : {crossing(4, 3.1, 0), crossing(4.6, 3.5, 0), crossing(5, 3.7, 1)}) add(e);
+    add({crossing(4, 3.1, 0), crossing(4.6, 3.5, 0), crossing(5, 3.7, 1)});
     add(node(5, 3.5, 1));
     EXPECT_FALSE(dropCrossingAtNode(cell_));
     EXPECT_EQ(entriesOf(cell_).crossings.size(), 3u);
     // Three crossings on three segments: no pair to keep.
     gridCellClearLists(cell_, true);
-    for (const CellEntry& e : {crossing(5, 3.5, 0), crossing(4, 3.1, 2), crossing(5, 3.5, 1)}) add(e);
+    add({crossing(5, 3.5, 0), crossing(4, 3.1, 2), crossing(5, 3.5, 1)});
     add(node(5, 3.5, 1));
     EXPECT_FALSE(dropCrossingAtNode(cell_));
 }
@@ -272,10 +283,8 @@ TEST_F(GrazingCellTest, NearNodeJustOutsideReplacesTheCrossingsNextToIt) {
     // Node 1 of the square at (7.5, 2.5) lies just outside the cell
     // (7.51 .. 8.51, 2.51 .. 3.51): segment 0 and segment 1 each cross the
     // cell's corner region twice.
-    installSite(kSquare, {270, 0, 90, 180}, 10.0, 11, flat, -2.0, 5.0);
-    for (const CellEntry& e :
-         {crossing(7.51, 2.5, 0), crossing(7.5, 2.51, 1), crossing(7.0, 2.5, 0), crossing(7.5, 3.0, 1)})
-        add(e);
+    squareSite();
+    addCrossingsNearNode1();
     ASSERT_TRUE(mergeNearNode(cell_, 0.05));
     const CellEntries e = entriesOf(cell_);
     ASSERT_EQ(e.crossings.size(), 2u);
@@ -289,26 +298,20 @@ TEST_F(GrazingCellTest, NearNodeJustOutsideReplacesTheCrossingsNextToIt) {
 }
 
 TEST_F(GrazingCellTest, FarNodeOrSeparateSegmentsLeaveTheCell) {
-    installSite(kSquare, {270, 0, 90, 180}, 10.0, 11, flat, -2.0, 5.0);
+    squareSite();
     // The nearer crossings are 0.01 from the node: too far for 0.005.
-    for (const CellEntry& e :
-         {crossing(7.51, 2.5, 0), crossing(7.5, 2.51, 1), crossing(7.0, 2.5, 0), crossing(7.5, 3.0, 1)})
-        add(e);
+    addCrossingsNearNode1();
     EXPECT_FALSE(mergeNearNode(cell_, 0.005));
     EXPECT_EQ(entriesOf(cell_).crossings.size(), 4u);
     // Segments 0 and 2 do not meet.
     gridCellClearLists(cell_, true);
-    for (const CellEntry& e :
-         {crossing(3, 2.5, 0), crossing(4, 2.5, 0), crossing(3, 7.5, 2), crossing(4, 7.5, 2)})
-        add(e);
+    add({crossing(3, 2.5, 0), crossing(4, 2.5, 0), crossing(3, 7.5, 2), crossing(4, 7.5, 2)});
     EXPECT_FALSE(mergeNearNode(cell_, 10.0));
 }
 
 TEST_F(GrazingCellTest, NodeOfTheFirstAndLastSegmentIsNodeZero) {
-    installSite(kSquare, {270, 0, 90, 180}, 10.0, 11, flat, -2.0, 5.0);
-    for (const CellEntry& e :
-         {crossing(2.49, 2.5, 0), crossing(2.5, 2.49, 3), crossing(3.0, 2.5, 0), crossing(2.5, 3.0, 3)})
-        add(e);
+    squareSite();
+    add({crossing(2.49, 2.5, 0), crossing(2.5, 2.49, 3), crossing(3.0, 2.5, 0), crossing(2.5, 3.0, 3)});
     ASSERT_TRUE(mergeNearNode(cell_, 0.05));
     const CellEntries e = entriesOf(cell_);
     ASSERT_EQ(e.nodes.size(), 1u);

@@ -127,11 +127,16 @@ void setFeaturePoints(int feature, const Polygon& points) {
     }
 }
 
+// The first `count` points of a Handle; empty when it holds fewer.
+Polygon handlePoints(Handle points, int count) {
+    const Point3D* p = handleData<Point3D>(points);
+    if (!p || count <= 0 || getHandleSize(points) < count * static_cast<int>(sizeof(Point3D))) return {};
+    return Polygon(p, p + count);
+}
+
 Polygon featurePoints(int feature) {
     const SceneFeature& f = sceneFeature(feature);
-    const Point3D* p = handleData<Point3D>(f.points);
-    if (!p || f.pointCount <= 0) return {};
-    return Polygon(p, p + f.pointCount);
+    return handlePoints(f.points, f.pointCount);
 }
 
 // The item index of face `face` of slope feature s: s + face x 1048576 in
@@ -293,12 +298,7 @@ std::int32_t outlineItemIndex(int record, int outline) {
                                      static_cast<std::uint32_t>(outline));
 }
 
-Polygon levelPolylinePoints(const LevelPolyline& poly) {
-    const Point3D* p = poly.pointData();
-    if (!p || poly.count <= 0 || getHandleSize(poly.points) < poly.count * static_cast<int>(sizeof(Point3D)))
-        return {};
-    return Polygon(p, p + poly.count);
-}
+Polygon levelPolylinePoints(const LevelPolyline& poly) { return handlePoints(poly.points, poly.count); }
 
 // The points of an item's outline, each at the item's elevation there.
 Polygon atFeatureElevation(Polygon points, const ItemRef& item) {
@@ -306,15 +306,9 @@ Polygon atFeatureElevation(Polygon points, const ItemRef& item) {
     return points;
 }
 
-Polygon nodePolygon(Handle nodes, int count) {
-    const Point3D* p = handleData<Point3D>(nodes);
-    if (!p || count <= 0 || getHandleSize(nodes) < count * static_cast<int>(sizeof(Point3D))) return {};
-    return Polygon(p, p + count);
-}
-
 // A plateau outline without its collinear points.
 Polygon plateauOutline(const PlateauItem& p) {
-    Polygon points = nodePolygon(p.nodes, p.nodeCount);
+    Polygon points = handlePoints(p.nodes, p.nodeCount);
     if (points.size() < 3) return points;
     Handle h = newHandle(static_cast<std::int32_t>(points.size() * sizeof(Point3D)));
     std::copy(points.begin(), points.end(), handleData<Point3D>(h));
@@ -423,7 +417,7 @@ int renderRoadTops() {
         Kind::Road, roadCount(), [](const ItemRef&) { return true; },
         [](const ItemRef& item) {
             const RoadItem* road = roadRecordAt(item.index);
-            return atFeatureElevation(nodePolygon(road->nodes, road->nodeCount), item);
+            return atFeatureElevation(handlePoints(road->nodes, road->nodeCount), item);
         });
 }
 
@@ -495,7 +489,7 @@ struct SlopedFeature {
     Polygon outline() const {
         ItemRef item{kind, index, nullptr};
         if (plateau) return atFeatureElevation(plateauOutline(*plateau), item);
-        return atFeatureElevation(nodePolygon(road->nodes, road->nodeCount), item);
+        return atFeatureElevation(handlePoints(road->nodes, road->nodeCount), item);
     }
 };
 
@@ -707,7 +701,7 @@ void drawBlockModelRoof(const BlockModelItem& m, const Polygon& outline, int wal
 }
 
 void drawBlockModel(int b, const BlockModelItem& m, double base) {
-    const Polygon outline = nodePolygon(m.nodes, m.nodeCount);
+    const Polygon outline = handlePoints(m.nodes, m.nodeCount);
     const int wall = addSceneFeature(Kind::BlockModel, 2 * b, m.props.colour, 0);
     const int roof = addSceneFeature(Kind::BlockModel, 2 * b + 1, m.props2.colour, 0);
     setFeaturePoints(wall, outline);
@@ -755,7 +749,7 @@ int renderFeatureTops() {
 int renderBoundaryVolume() {
     std::int32_t count = 0;
     const Handle nodeHandle = boundaryNodes(count);
-    const Polygon nodes = nodePolygon(nodeHandle, count);
+    const Polygon nodes = handlePoints(nodeHandle, count);
     SceneLevels levels;
     if (nodes.empty() || !sceneLevels(levels)) return 0;
     const int f = addSceneFeature(kSceneSiteBoundaryKind, 0, boundaryColour(), 0);
@@ -882,7 +876,7 @@ void densifyPathSides(int pathIndex, std::vector<Point3D>& out) {
     out.clear();
     const PathItem* path = pathRecordAt(pathIndex);
     if (!path) return;
-    const Polygon p = nodePolygon(path->nodes, path->nodeCount);
+    const Polygon p = handlePoints(path->nodes, path->nodeCount);
     const int n = static_cast<int>(p.size());
     const int c = (n - 1) / 2;
     if (c < 1) return;

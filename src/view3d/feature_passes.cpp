@@ -556,6 +556,26 @@ void forEachSlopeFace(const SlopedFeature& sf, std::int32_t s, int side, const D
     }
 }
 
+// Feature s + (faces + 2 + j) x 1048576 of every slope skirt j of the side
+// (the side points the slope builder collects); drawSkirt gets the skirt's
+// closed ring without repeated points and the feature. Skirts of fewer than
+// three distinct points are left out.
+template <class DrawSkirt>
+void forEachSlopeSkirt(const SlopedFeature& sf, std::int32_t s, int side, int colour,
+                       const DrawSkirt& drawSkirt) {
+    const int faces = sf.faceCount();
+    PointListList skirts;
+    initPointListList(skirts);
+    sf.collectSidePoints(side, skirts);
+    for (int j = 0; j < skirts.count; ++j) {
+        const PointListEntry* e = pointListEntry(skirts, j);
+        const Polygon ring = e ? cleanedRing(handleData<Point3D>(e->points), e->count) : Polygon{};
+        if (ring.size() < 4) continue;
+        drawSkirt(ring, addSceneFeature(kSceneSlopeFaceKind, slopeFaceCode(s, faces + 2 + j), colour, 0));
+    }
+    freePointListList(skirts);
+}
+
 // The slope volume of one plateau or road: its surface, the volumes of its
 // side-1 slope faces, its stored slope foot and its side-1 slope skirts.
 int drawSlopeVolume(const SlopedFeature& sf, const SceneLevels& levels) {
@@ -588,21 +608,13 @@ int drawSlopeVolume(const SlopedFeature& sf, const SceneLevels& levels) {
                                FragmentTarget{foot, FragmentMode::LayeredInsert, -1, Shading::unlit()});
     }
 
-    PointListList skirts;
-    initPointListList(skirts);
-    sf.collectSidePoints(1, skirts);
-    for (int j = 0; j < skirts.count; ++j) {
-        const PointListEntry* e = pointListEntry(skirts, j);
-        const Polygon ring = e ? cleanedRing(handleData<Point3D>(e->points), e->count) : Polygon{};
-        if (ring.size() < 4) continue;
-        const int f = addSceneFeature(kSceneSlopeFaceKind, slopeFaceCode(s, faces + 2 + j), colour, 0);
+    forEachSlopeSkirt(sf, s, 1, colour, [](const Polygon& ring, int f) {
         const Point3D n = faceNormal(ring[ring.size() - 2], ring[0], ring[1]);
         const bool facing = dot(n, renderState.view.viewerDirection) >= 0.0;
         forEachPolygonTriangle(ring, n,
                                FragmentTarget{f, FragmentMode::LayeredInsert, facing ? 1 : -1,
                                               facing ? Shading::given(n) : Shading::unlit()});
-    }
-    freePointListList(skirts);
+    });
     return advanceAndPoll(4);
 }
 
@@ -625,19 +637,10 @@ int drawSlopeSurface(const SlopedFeature& sf, const SceneLevels& levels) {
     int result = advanceAndPoll(4);
     if (result != 1) return result;
 
-    const int faces = sf.faceCount();
-    PointListList skirts;
-    initPointListList(skirts);
-    sf.collectSidePoints(0, skirts);
-    for (int j = 0; j < skirts.count; ++j) {
-        const PointListEntry* e = pointListEntry(skirts, j);
-        const Polygon ring = e ? cleanedRing(handleData<Point3D>(e->points), e->count) : Polygon{};
-        if (ring.size() < 4) continue;
-        const int f = addSceneFeature(kSceneSlopeFaceKind, slopeFaceCode(s, faces + 2 + j), colour, 0);
+    forEachSlopeSkirt(sf, s, 0, colour, [](const Polygon& ring, int f) {
         forEachPolygonTriangle(ring, polygonNormal(ring),
                                SurfaceTarget{f, SurfaceMode::OutsideVolumes, Shading::unlit()});
-    }
-    freePointListList(skirts);
+    });
     return advanceAndPoll(4);
 }
 

@@ -883,7 +883,7 @@ void densifyPathSides(int pathIndex, std::vector<Point3D>& out) {
     const int n = static_cast<int>(p.size());
     const int c = (n - 1) / 2;
     if (c < 1) return;
-    // The largest cell size of the terrain grid; no grid, no cutting.
+    // Half the larger side of a terrain grid cell; no grid, no cutting.
     double step = HUGE_VAL;
     std::int32_t columns = 0;
     std::int32_t rows = 0;

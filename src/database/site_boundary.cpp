@@ -244,16 +244,15 @@ Handle boundaryDerivedOutlineC(std::int32_t& outColumns, std::int32_t& outRows) 
 }
 
 Handle terrainHeightGrid(std::int32_t& outColumns, std::int32_t& outRows) {
+    const Handle grid = boundaryDerivedOutlineB(outColumns, outRows);
+    const std::int64_t values = (static_cast<std::int64_t>(outColumns) + 2) *
+                                (static_cast<std::int64_t>(outRows) + 2);
+    if (grid && outColumns >= 2 && outRows >= 2 &&
+        getHandleSize(grid) / static_cast<std::int64_t>(sizeof(double)) >= values)
+        return grid;
     outColumns = 0;
     outRows = 0;
-    const BoundaryItem* b = documentBoundary();
-    if (!b || !b->gridBData || b->gridBColumns < 2 || b->gridBRows < 2) return nullptr;
-    const std::int64_t values = (static_cast<std::int64_t>(b->gridBColumns) + 2) *
-                                (static_cast<std::int64_t>(b->gridBRows) + 2);
-    if (getHandleSize(b->gridBData) / static_cast<std::int64_t>(sizeof(double)) < values) return nullptr;
-    outColumns = b->gridBColumns;
-    outRows = b->gridBRows;
-    return b->gridBData;
+    return nullptr;
 }
 
 // ------------------------------------------------------------------ creation

@@ -127,11 +127,16 @@ void setFeaturePoints(int feature, const Polygon& points) {
     }
 }
 
+// The first `count` points of a Handle; empty when it holds fewer.
+Polygon handlePoints(Handle points, int count) {
+    const Point3D* p = handleData<Point3D>(points);
+    if (!p || count <= 0 || getHandleSize(points) < count * static_cast<int>(sizeof(Point3D))) return {};
+    return Polygon(p, p + count);
+}
+
 Polygon featurePoints(int feature) {
     const SceneFeature& f = sceneFeature(feature);
-    const Point3D* p = handleData<Point3D>(f.points);
-    if (!p || f.pointCount <= 0) return {};
-    return Polygon(p, p + f.pointCount);
+    return handlePoints(f.points, f.pointCount);
 }
 
 // The item index of face `face` of slope feature s: s + face x 1048576 in
@@ -293,12 +298,7 @@ std::int32_t outlineItemIndex(int record, int outline) {
                                      static_cast<std::uint32_t>(outline));
 }
 
-Polygon levelPolylinePoints(const LevelPolyline& poly) {
-    const Point3D* p = poly.pointData();
-    if (!p || poly.count <= 0 || getHandleSize(poly.points) < poly.count * static_cast<int>(sizeof(Point3D)))
-        return {};
-    return Polygon(p, p + poly.count);
-}
+Polygon levelPolylinePoints(const LevelPolyline& poly) { return handlePoints(poly.points, poly.count); }
 
 // The points of an item's outline, each at the item's elevation there.
 Polygon atFeatureElevation(Polygon points, const ItemRef& item) {
@@ -306,15 +306,9 @@ Polygon atFeatureElevation(Polygon points, const ItemRef& item) {
     return points;
 }
 
-Polygon nodePolygon(Handle nodes, int count) {
-    const Point3D* p = handleData<Point3D>(nodes);
-    if (!p || count <= 0 || getHandleSize(nodes) < count * static_cast<int>(sizeof(Point3D))) return {};
-    return Polygon(p, p + count);
-}
-
 // A plateau outline without its collinear points.
 Polygon plateauOutline(const PlateauItem& p) {
-    Polygon points = nodePolygon(p.nodes, p.nodeCount);
+    Polygon points = handlePoints(p.nodes, p.nodeCount);
     if (points.size() < 3) return points;
     Handle h = newHandle(static_cast<std::int32_t>(points.size() * sizeof(Point3D)));
     std::copy(points.begin(), points.end(), handleData<Point3D>(h));
@@ -423,7 +417,7 @@ int renderRoadTops() {
         Kind::Road, roadCount(), [](const ItemRef&) { return true; },
         [](const ItemRef& item) {
             const RoadItem* road = roadRecordAt(item.index);
-            return atFeatureElevation(nodePolygon(road->nodes, road->nodeCount), item);
+            return atFeatureElevation(handlePoints(road->nodes, road->nodeCount), item);
         });
 }
 
@@ -495,7 +489,7 @@ struct SlopedFeature {
     Polygon outline() const {
         ItemRef item{kind, index, nullptr};
         if (plateau) return atFeatureElevation(plateauOutline(*plateau), item);
-        return atFeatureElevation(nodePolygon(road->nodes, road->nodeCount), item);
+        return atFeatureElevation(handlePoints(road->nodes, road->nodeCount), item);
     }
 };
 
@@ -562,6 +556,26 @@ void forEachSlopeFace(const SlopedFeature& sf, std::int32_t s, int side, const D
     }
 }
 
+// Feature s + (faces + 2 + j) x 1048576 of every slope skirt j of the side
+// (the side points the slope builder collects); drawSkirt gets the skirt's
+// closed ring without repeated points and the feature. Skirts of fewer than
+// three distinct points are left out.
+template <class DrawSkirt>
+void forEachSlopeSkirt(const SlopedFeature& sf, std::int32_t s, int side, int colour,
+                       const DrawSkirt& drawSkirt) {
+    const int faces = sf.faceCount();
+    PointListList skirts;
+    initPointListList(skirts);
+    sf.collectSidePoints(side, skirts);
+    for (int j = 0; j < skirts.count; ++j) {
+        const PointListEntry* e = pointListEntry(skirts, j);
+        const Polygon ring = e ? cleanedRing(handleData<Point3D>(e->points), e->count) : Polygon{};
+        if (ring.size() < 4) continue;
+        drawSkirt(ring, addSceneFeature(kSceneSlopeFaceKind, slopeFaceCode(s, faces + 2 + j), colour, 0));
+    }
+    freePointListList(skirts);
+}
+
 // The slope volume of one plateau or road: its surface, the volumes of its
 // side-1 slope faces, its stored slope foot and its side-1 slope skirts.
 int drawSlopeVolume(const SlopedFeature& sf, const SceneLevels& levels) {
@@ -594,21 +608,13 @@ int drawSlopeVolume(const SlopedFeature& sf, const SceneLevels& levels) {
                                FragmentTarget{foot, FragmentMode::LayeredInsert, -1, Shading::unlit()});
     }
 
-    PointListList skirts;
-    initPointListList(skirts);
-    sf.collectSidePoints(1, skirts);
-    for (int j = 0; j < skirts.count; ++j) {
-        const PointListEntry* e = pointListEntry(skirts, j);
-        const Polygon ring = e ? cleanedRing(handleData<Point3D>(e->points), e->count) : Polygon{};
-        if (ring.size() < 4) continue;
-        const int f = addSceneFeature(kSceneSlopeFaceKind, slopeFaceCode(s, faces + 2 + j), colour, 0);
+    forEachSlopeSkirt(sf, s, 1, colour, [](const Polygon& ring, int f) {
         const Point3D n = faceNormal(ring[ring.size() - 2], ring[0], ring[1]);
         const bool facing = dot(n, renderState.view.viewerDirection) >= 0.0;
         forEachPolygonTriangle(ring, n,
                                FragmentTarget{f, FragmentMode::LayeredInsert, facing ? 1 : -1,
                                               facing ? Shading::given(n) : Shading::unlit()});
-    }
-    freePointListList(skirts);
+    });
     return advanceAndPoll(4);
 }
 
@@ -631,19 +637,10 @@ int drawSlopeSurface(const SlopedFeature& sf, const SceneLevels& levels) {
     int result = advanceAndPoll(4);
     if (result != 1) return result;
 
-    const int faces = sf.faceCount();
-    PointListList skirts;
-    initPointListList(skirts);
-    sf.collectSidePoints(0, skirts);
-    for (int j = 0; j < skirts.count; ++j) {
-        const PointListEntry* e = pointListEntry(skirts, j);
-        const Polygon ring = e ? cleanedRing(handleData<Point3D>(e->points), e->count) : Polygon{};
-        if (ring.size() < 4) continue;
-        const int f = addSceneFeature(kSceneSlopeFaceKind, slopeFaceCode(s, faces + 2 + j), colour, 0);
+    forEachSlopeSkirt(sf, s, 0, colour, [](const Polygon& ring, int f) {
         forEachPolygonTriangle(ring, polygonNormal(ring),
                                SurfaceTarget{f, SurfaceMode::OutsideVolumes, Shading::unlit()});
-    }
-    freePointListList(skirts);
+    });
     return advanceAndPoll(4);
 }
 
@@ -707,7 +704,7 @@ void drawBlockModelRoof(const BlockModelItem& m, const Polygon& outline, int wal
 }
 
 void drawBlockModel(int b, const BlockModelItem& m, double base) {
-    const Polygon outline = nodePolygon(m.nodes, m.nodeCount);
+    const Polygon outline = handlePoints(m.nodes, m.nodeCount);
     const int wall = addSceneFeature(Kind::BlockModel, 2 * b, m.props.colour, 0);
     const int roof = addSceneFeature(Kind::BlockModel, 2 * b + 1, m.props2.colour, 0);
     setFeaturePoints(wall, outline);
@@ -755,7 +752,7 @@ int renderFeatureTops() {
 int renderBoundaryVolume() {
     std::int32_t count = 0;
     const Handle nodeHandle = boundaryNodes(count);
-    const Polygon nodes = nodePolygon(nodeHandle, count);
+    const Polygon nodes = handlePoints(nodeHandle, count);
     SceneLevels levels;
     if (nodes.empty() || !sceneLevels(levels)) return 0;
     const int f = addSceneFeature(kSceneSiteBoundaryKind, 0, boundaryColour(), 0);
@@ -882,11 +879,11 @@ void densifyPathSides(int pathIndex, std::vector<Point3D>& out) {
     out.clear();
     const PathItem* path = pathRecordAt(pathIndex);
     if (!path) return;
-    const Polygon p = nodePolygon(path->nodes, path->nodeCount);
+    const Polygon p = handlePoints(path->nodes, path->nodeCount);
     const int n = static_cast<int>(p.size());
     const int c = (n - 1) / 2;
     if (c < 1) return;
-    // The largest cell size of the terrain grid; no grid, no cutting.
+    // Half the larger side of a terrain grid cell; no grid, no cutting.
     double step = HUGE_VAL;
     std::int32_t columns = 0;
     std::int32_t rows = 0;

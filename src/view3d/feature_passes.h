@@ -77,7 +77,8 @@ void cutChildOutline(int parentFeature, int childFeature, double parentLevel, in
 int removeDuplicatePoints(Point3D* points, int count);
 
 // The side points of path `pathIndex` cut so that no pair of opposite side
-// segments is longer than the terrain grid's largest cell size; every point
-// gets the path's elevation. The result holds both sides and the closing
-// point (2 m + 1 points). Empty when the path has fewer than 3 points.
+// segments is longer than half the larger side of a terrain grid cell (no
+// cutting without a grid); every point gets the path's elevation. The result
+// holds both sides and the closing point (2 m + 1 points). Empty when the
+// path has fewer than 3 points.
 void densifyPathSides(int pathIndex, std::vector<Point3D>& out);

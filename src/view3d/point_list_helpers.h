@@ -1,6 +1,5 @@
 #pragma once
-// Small list operations of the 3D renderer that the contour, plateau,
-// geometry and database code use too.
+// Small list operations of the 3D renderer's feature passes.
 //
 // The deep copies of the handle-backed point lists are PointBuffer::assign
 // and PointArrayList::assign (named NestedList here), in geometry/point_lists.h.

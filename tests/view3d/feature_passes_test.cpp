@@ -74,6 +74,17 @@ protected:
         t.count = n + 1;
     }
 
+    // On a flat site at 0 with plateaus and house plots shown: plateau 11
+    // over (1, 1) .. (9, 9) at 3 (colour 6) and plateau 12 over (4, 4) ..
+    // (6, 6) at 1 (colour 7), without plateau-table records.
+    void outerAndInnerPlateaus() {
+        flatSite(0.0);
+        doc_->plateausIn3DModel = 1;
+        doc_->settings.view3DHousePlots = 1;
+        addPlateau(1, 1, 8, 3.0, 11, 6);
+        addPlateau(4, 4, 2, 1.0, 12, 7);
+    }
+
     bool terrainAt(int x, int y) {
         const std::int32_t ref = pixel(x, y).featureRef;
         return ref >= 0 && ref != kEmptyPixelWord &&
@@ -174,11 +185,7 @@ TEST_F(FeaturePassesTest, ANestedPlateauCutsAHoleIntoTheOuterTop) {
     // Record 1 lies in outline 0 of record 0 and is lower: the outer top
     // must not cover it. The records are listed child first, so the sweep
     // has to come back for it.
-    flatSite(0.0);
-    doc_->plateausIn3DModel = 1;
-    doc_->settings.view3DHousePlots = 1;
-    addPlateau(1, 1, 8, 3.0, 11, 6);
-    addPlateau(4, 4, 2, 1.0, 12, 7);
+    outerAndInnerPlateaus();
     addTableRecord(1, 0, 4, 4, 2, 1.0, 12);
     addTableRecord(-1, -1, 1, 1, 8, 3.0, 11);
     beginBand(kTopView, 12, 12, 1.0, 81.0);
@@ -216,11 +223,7 @@ TEST_F(FeaturePassesTest, ANestedPlateauCutsAHoleIntoTheOuterTop) {
 TEST_F(FeaturePassesTest, WithoutTheHoleTheOuterTopWouldCoverTheInnerOne) {
     // The same two plateaus as unrelated records: the outer one, nearer,
     // keeps the pixels.
-    flatSite(0.0);
-    doc_->plateausIn3DModel = 1;
-    doc_->settings.view3DHousePlots = 1;
-    addPlateau(1, 1, 8, 3.0, 11, 6);
-    addPlateau(4, 4, 2, 1.0, 12, 7);
+    outerAndInnerPlateaus();
     addTableRecord(-1, -1, 1, 1, 8, 3.0, 11);
     addTableRecord(-1, -1, 4, 4, 2, 1.0, 12);
     beginBand(kTopView, 12, 12, 1.0, 81.0);

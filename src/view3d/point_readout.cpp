@@ -267,7 +267,6 @@ void hideBox() {
     b.window = nullptr;
     b.origin = {kReadoutHiddenCoordinate, kReadoutHiddenCoordinate};
     b.rect = {b.origin.x, b.origin.y, b.origin.x, b.origin.y};
-    b.width = 0;
 }
 
 bool isScanTool(int tool) { return tool == kScanSurfaceTool || tool == kScanChangeTool; }
@@ -329,7 +328,6 @@ bool PointReadout3D(dt::Point device, const Point3D& model, int code) {
     b.origin = origin;
     b.corner = corner;
     b.height = h;
-    b.width = w;
     b.window = activeDocumentWindow;
     doc->readoutPreviousCorner = corner;
     doc->readoutShowXYDrawn = doc->readoutShowXY;

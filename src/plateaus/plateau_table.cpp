@@ -7,7 +7,6 @@
 #include "database/item_drawing.h"
 #include "database/item_records.h"
 #include "database/record_access.h"
-#include "view3d/boundary_grid.h"
 
 // ---------------------------------------------------------------------------
 // PlateauRecord and PlateauTable.
@@ -230,19 +229,9 @@ void invalidatePlateauTable() {
 void releasePlateauTable() {
     if (!currentDocument) return;
     DocumentRecord& doc = *currentDocument;
-    PlateauTable& t = doc.plateauTable;
-    // The records leave the feature cell index of the current view kind and
-    // that of the 3D grid.
-    constexpr int kPlateauTableKind = 8;
-    constexpr int32_t k3DGridView = 6;
-    const int32_t savedView = doc.viewKind;
-    for (int i = 0; i < t.count; ++i) {
-        gridIndexRemoveItem(kPlateauTableKind, i);
-        doc.viewKind = k3DGridView;
-        gridIndexRemoveItem(kPlateauTableKind, i);
-        doc.viewKind = savedView;
-    }
-    t.freeAll();
+    // The records have no entries in any cell index (the boundary grid holds
+    // the site boundary alone), so they are freed without being taken out.
+    doc.plateauTable.freeAll();
     doc.featuresChanged = 1;
 }
 

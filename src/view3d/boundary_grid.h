@@ -65,9 +65,8 @@ bool pointInFeature(const Point3D& point, int kind, int index);
 
 // The boundary grid holds the site boundary only and is rebuilt whole from
 // it (rebuildGridIndex), so entering or removing a single feature changes
-// nothing in it: the plateau outline table removes each of its records before
-// it releases them, and the feature queries re-emit features, both to no
-// effect here.
+// nothing in it. Only the feature queries' re-emitting (site_queries.h)
+// still calls these two; they do nothing.
 void gridIndexRemoveItem(int kind, std::int32_t id);
 void addFeatureToCells(int kind, std::int32_t idOrIndex, void* cellArgument, double progressFrom,
                        double progressTo);

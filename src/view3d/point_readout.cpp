@@ -207,11 +207,16 @@ void drawBox(const dt::Rect& box, const ReadoutTexts& t, bool showXY, const Arro
 
 // ------------------------------------------------------------------ background
 
+// The rectangle a and b share; empty() when they do not meet.
+dt::Rect overlap(const dt::Rect& a, const dt::Rect& b) {
+    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+            std::min(a.bottom, b.bottom)};
+}
+
 // The parts of a that b does not cover (at most four rectangles).
 int rectMinus(const dt::Rect& a, const dt::Rect& b, dt::Rect out[4]) {
-    const dt::Rect i{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-                     std::min(a.bottom, b.bottom)};
-    if (i.left >= i.right || i.top >= i.bottom) {
+    const dt::Rect i = overlap(a, b);
+    if (i.empty()) {
         out[0] = a;
         return 1;
     }
@@ -232,23 +237,18 @@ void moveBackground(const dt::Rect* oldSlot, const dt::Rect& newSlot) {
     if (oldSlot) {
         const int n = rectMinus(*oldSlot, newSlot, parts);
         for (int k = 0; k < n; ++k)
-            blitOffscreenToView(parts[k].left, parts[k].top, parts[k].right - parts[k].left,
-                                parts[k].bottom - parts[k].top, parts[k].left - oldSlot->left,
-                                parts[k].top - oldSlot->top);
-        const dt::Rect shared{std::max(oldSlot->left, newSlot.left), std::max(oldSlot->top, newSlot.top),
-                              std::min(oldSlot->right, newSlot.right),
-                              std::min(oldSlot->bottom, newSlot.bottom)};
-        if (shared.left < shared.right && shared.top < shared.bottom)
-            blitWithinOffscreen(shared.left - newSlot.left, shared.top - newSlot.top,
-                                shared.right - shared.left, shared.bottom - shared.top,
-                                shared.left - oldSlot->left, shared.top - oldSlot->top);
+            blitOffscreenToView(parts[k].left, parts[k].top, parts[k].width(), parts[k].height(),
+                                parts[k].left - oldSlot->left, parts[k].top - oldSlot->top);
+        const dt::Rect shared = overlap(*oldSlot, newSlot);
+        if (!shared.empty())
+            blitWithinOffscreen(shared.left - newSlot.left, shared.top - newSlot.top, shared.width(),
+                                shared.height(), shared.left - oldSlot->left, shared.top - oldSlot->top);
     }
     const int n = oldSlot ? rectMinus(newSlot, *oldSlot, parts) : 1;
     if (!oldSlot) parts[0] = newSlot;
     for (int k = 0; k < n; ++k)
-        blitViewToOffscreen(parts[k].left - newSlot.left, parts[k].top - newSlot.top,
-                            parts[k].right - parts[k].left, parts[k].bottom - parts[k].top, parts[k].left,
-                            parts[k].top);
+        blitViewToOffscreen(parts[k].left - newSlot.left, parts[k].top - newSlot.top, parts[k].width(),
+                            parts[k].height(), parts[k].left, parts[k].top);
 }
 
 dt::Rect slotRect(dt::Point origin, int h) { return {origin.x, origin.y, origin.x + kSlotWidth, origin.y + h}; }
@@ -267,7 +267,6 @@ void hideBox() {
     b.window = nullptr;
     b.origin = {kReadoutHiddenCoordinate, kReadoutHiddenCoordinate};
     b.rect = {b.origin.x, b.origin.y, b.origin.x, b.origin.y};
-    b.width = 0;
 }
 
 bool isScanTool(int tool) { return tool == kScanSurfaceTool || tool == kScanChangeTool; }
@@ -329,7 +328,6 @@ bool PointReadout3D(dt::Point device, const Point3D& model, int code) {
     b.origin = origin;
     b.corner = corner;
     b.height = h;
-    b.width = w;
     b.window = activeDocumentWindow;
     doc->readoutPreviousCorner = corner;
     doc->readoutShowXYDrawn = doc->readoutShowXY;

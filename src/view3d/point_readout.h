@@ -36,15 +36,14 @@ void hidePointReadout3D();
 int chooseViewCursor();
 
 // The box as it stands: the window showing it (null when hidden), its
-// origin, its last drawn rectangle (left, top, right, bottom), the width
-// drawn and the corner of the cursor it sits at (0 above right, 1 above
+// origin, its last drawn rectangle (left, top, right, bottom), the height of
+// its slot and the corner of the cursor it sits at (0 above right, 1 above
 // left, 2 below left, 3 below right).
 struct PointReadoutBox {
     desktop::HWND window = nullptr;
     desktop::Point origin{kReadoutHiddenCoordinate, kReadoutHiddenCoordinate};
     desktop::Rect rect{kReadoutHiddenCoordinate, kReadoutHiddenCoordinate, kReadoutHiddenCoordinate,
                        kReadoutHiddenCoordinate};
-    int width = 0;
     int height = 0;
     int corner = 0;
 };

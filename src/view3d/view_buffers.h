@@ -55,9 +55,6 @@ struct DibBitmap {
     // 8 bit: every byte of the image becomes the low byte of value; 32 bit:
     // every pixel becomes value (red x 65536 + green x 256 + blue).
     void fill(std::uint32_t value);
-    // Bracket direct writes to bits; they do nothing.
-    void beginAccess() {}
-    void endAccess() {}
     // Copies the whole image to the current drawing target at (x, y).
     void blit(int x, int y);
     // Stretches the whole image into that rectangle of the current drawing

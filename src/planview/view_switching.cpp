@@ -151,7 +151,7 @@ void fitPendingView(DocumentRecord* doc, DocumentViews& views) {
     resetViewToExtents();
     if (doc->viewKind <= kPlanView)
         views.planFitPending = false;
-    else if (is3DViewValid() != 0)
+    else if (is3DViewValid() != kView3DInvalid)
         views.fit3DPending = false;
 }
 

@@ -38,7 +38,6 @@ namespace {
 constexpr int kPlanView = 2;
 constexpr int kPreviewView = 4;
 constexpr int kCalculatingPrompt = 6031;
-constexpr int kRotateHint = 7002;
 // The tool palette's page (selected child) of the scan tools, whose read-out
 // box the plan redraw takes off and asks for again.
 constexpr int kReadoutPalettePage = 6;
@@ -170,8 +169,7 @@ void redrawRendered3D(DocumentRecord* doc, desktop::HWND window) {
         // An arrow key stopped the rendering: the view turns and renders again.
         inputBarHandleKey(result, 0);
     }
-    inputBarClearPrompt();
-    PromptOut(kRotateHint, 0, 0);
+    showRotateHint();
     // A cancelled rendering of a switch that came from the plan view
     // returns to it.
     const bool cancelled = result != kRenderComplete && (result < kPollLeft || result > kPollDown);

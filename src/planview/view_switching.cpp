@@ -119,8 +119,7 @@ void enterView3D(DocumentRecord* doc, bool fromPlan, bool sameWindow) {
         saveInputState();
         if (sameWindow) inputBarPushPrompt();
     }
-    inputBarClearPrompt();
-    PromptOut(kRotateHint, 0, 0);
+    showRotateHint();
     setViewCursor(kView3DCursor);
     enablePlanOnlyCommands(false);
     withdrawPlanControls(doc->views);
@@ -156,6 +155,11 @@ void fitPendingView(DocumentRecord* doc, DocumentViews& views) {
 }
 
 }  // namespace
+
+void showRotateHint() {
+    inputBarClearPrompt();
+    PromptOut(kRotateHint, 0, 0);
+}
 
 bool isPlanOnlyCommand(int command) {
     return std::find(std::begin(kPlanOnlyCommands), std::end(kPlanOnlyCommands), command) !=

@@ -10,6 +10,7 @@
 #include "planview/drawing_grid.h"
 #include "planview/drawing_primitives.h"
 #include "planview/view_bitmaps.h"
+#include "platform/alerts.h"
 #include "tools/input_routing.h"
 #include "tools/tool_dispatcher.h"
 #include "tools/input_wcontrol.h"
@@ -37,18 +38,12 @@ namespace {
 constexpr int kPlanView = 2;
 constexpr int kPreviewView = 4;
 constexpr int kCalculatingPrompt = 6031;
-constexpr int kRotateHint = 7002;
 // The tool palette's page (selected child) of the scan tools, whose read-out
 // box the plan redraw takes off and asks for again.
 constexpr int kReadoutPalettePage = 6;
 // The processed flags of the rendered 3D views among the site features'
 // consumer slots.
 constexpr int kRenderSlot = 0;
-// What render3d gives: 1 done, 0 cancelled, 28 to 31 the arrow key that
-// stopped it.
-constexpr int kRenderDone = 1;
-constexpr int kFirstArrowKey = 28;
-constexpr int kLastArrowKey = 31;
 constexpr double kAnglesUnknown = -1000.0;
 // The kind code under which the feature queries keep house plots and
 // plateaus together.
@@ -115,7 +110,7 @@ void markKind(int kind, bool inModel) {
 bool checkFeatureChanges(FeatureCategory category) {
     DocumentRecord* doc = currentDocument;
     if (category == FeatureCategory::BlockModels) {
-        if (!hasChanges(Kind::BlockModel) && is3DViewValid() != 0) return false;
+        if (!hasChanges(Kind::BlockModel) && is3DViewValid() != kView3DInvalid) return false;
         markFeaturesProcessed(Kind::BlockModel, kRenderSlot);
     } else {
         // House plots and plateaus share their flags (kind code 8).
@@ -124,7 +119,7 @@ bool checkFeatureChanges(FeatureCategory category) {
                              (plotsOrPlateaus && hasChanges(kPlotsAndPlateaus)) ||
                              (doc->roadsIn3DModel && hasChanges(Kind::Road)) ||
                              (doc->settings.view3DPaths && hasChanges(Kind::Path));
-        if (!changed && is3DViewValid() != 0) return false;
+        if (!changed && is3DViewValid() != kView3DInvalid) return false;
         markFeaturesProcessed(Kind::SiteBoundary, kRenderSlot);
         markKind(kPlotsAndPlateaus, plotsOrPlateaus);
         markKind(Kind::Road, doc->roadsIn3DModel != 0);
@@ -157,28 +152,27 @@ void redrawRendered3D(DocumentRecord* doc, desktop::HWND window) {
     // Both checks run: each marks its own changes processed.
     const bool siteChanged = checkFeatureChanges(FeatureCategory::SiteFeatures);
     const bool blocksChanged = checkFeatureChanges(FeatureCategory::BlockModels);
-    int result = kRenderDone;
-    if (siteChanged || blocksChanged || is3DViewValid() == 0) {
+    int result = kRenderComplete;
+    if (siteChanged || blocksChanged || is3DViewValid() == kView3DInvalid) {
         PromptOut(kCalculatingPrompt, 0, 0);
         result = renderActiveView3D();
         inputBarClearPrompt();
-    } else if (is3DViewValid() == -1) {
+    } else if (is3DViewValid() == kView3DBackgroundChanged) {
         blit3DImage();
     }
-    if (result == kRenderDone) {
+    if (result == kRenderComplete) {
         showRenderedImage(doc);
         DocumentViews* views = documentViews(doc);
         views->shownAngles[0] = doc->tilt;
         views->shownAngles[1] = doc->azimuth;
-    } else if (result >= kFirstArrowKey && result <= kLastArrowKey) {
+    } else if (result >= kPollLeft && result <= kPollDown) {
         // An arrow key stopped the rendering: the view turns and renders again.
         inputBarHandleKey(result, 0);
     }
-    inputBarClearPrompt();
-    PromptOut(kRotateHint, 0, 0);
+    showRotateHint();
     // A cancelled rendering of a switch that came from the plan view
     // returns to it.
-    const bool cancelled = result != kRenderDone && (result < kFirstArrowKey || result > kLastArrowKey);
+    const bool cancelled = result != kRenderComplete && (result < kPollLeft || result > kPollDown);
     if (cancelled && switchViewMarker == kPlanView) switchViewMarker = kSwitchCancelled;
 }
 

@@ -69,7 +69,6 @@ void PageLayout::syncSinkMapping() {
 
 bool PageLayout::getSize(int& width, int& height) {
     if (!isPrinter) return false;
-    syncSinkMapping();
     width = truncate(dots(job_.pageWidth, job_.resolutionX));
     height = truncate(dots(job_.pageHeight, job_.resolutionY));
     return true;

@@ -119,8 +119,7 @@ void enterView3D(DocumentRecord* doc, bool fromPlan, bool sameWindow) {
         saveInputState();
         if (sameWindow) inputBarPushPrompt();
     }
-    inputBarClearPrompt();
-    PromptOut(kRotateHint, 0, 0);
+    showRotateHint();
     setViewCursor(kView3DCursor);
     enablePlanOnlyCommands(false);
     withdrawPlanControls(doc->views);
@@ -151,11 +150,16 @@ void fitPendingView(DocumentRecord* doc, DocumentViews& views) {
     resetViewToExtents();
     if (doc->viewKind <= kPlanView)
         views.planFitPending = false;
-    else if (is3DViewValid() != 0)
+    else if (is3DViewValid() != kView3DInvalid)
         views.fit3DPending = false;
 }
 
 }  // namespace
+
+void showRotateHint() {
+    inputBarClearPrompt();
+    PromptOut(kRotateHint, 0, 0);
+}
 
 bool isPlanOnlyCommand(int command) {
     return std::find(std::begin(kPlanOnlyCommands), std::end(kPlanOnlyCommands), command) !=

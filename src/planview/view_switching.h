@@ -27,6 +27,10 @@ void arrangeViewControls();
 // another one), then remembers the current mode as the one shown last.
 void syncView3DFromLast();
 
+// Replaces the prompt with the 3D views' hint on turning them by the arrow
+// keys.
+void showRotateHint();
+
 // Commits the input field being typed, keeps the document's tool input state
 // in its view copy and resets the tool input.
 void saveInputState();

@@ -4,13 +4,14 @@
 #include <cmath>
 
 #include "database/document_record.h"
+#include "database/handle_arrays.h"
 #include "database/site_boundary.h"
 #include "platform/memory.h"
 #include "planview/view_transform.h"
 
 namespace {
 
-constexpr double kDegree = kViewPi / 180.0;
+constexpr double kDegree = kPi / 180.0;
 // The tilt and azimuth the angles are counted from: tilt -9 gives a
 // horizontal eye and azimuth 0 turns the site by 81 degrees.
 constexpr double kTiltOffset = 9.0;
@@ -84,10 +85,8 @@ const Point3D* openBoundaryNodes(int& count) {
     std::int32_t nodeCount = 0;
     const Handle nodes = boundaryNodes(nodeCount);
     count = 0;
-    if (!nodes || nodeCount < 1) return nullptr;
-    if (static_cast<std::int64_t>(nodeCount) * static_cast<std::int64_t>(sizeof(Point3D)) >
-        getHandleSize(nodes))
-        return nullptr;
+    // The last node must lie within the buffer.
+    if (!handleElement<Point3D>(nodes, nodeCount - 1, nodeCount)) return nullptr;
     count = nodeCount - 1;
     return handleData<Point3D>(nodes);
 }

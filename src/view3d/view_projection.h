@@ -11,9 +11,6 @@
 
 struct DocumentRecord;
 
-// The program's value of pi for the degree conversion of the view angles.
-inline constexpr double kViewPi = 3.14159265359;
-
 // The limits the arrow keys keep the angles within (degrees).
 inline constexpr double kMinViewTilt = -9.0;
 inline constexpr double kMaxViewTilt = 81.0;

@@ -381,5 +381,3 @@ bool pointInFeature(const Point3D& point, int kind, int index) {
 }
 
 void gridIndexRemoveItem(int, std::int32_t) {}
-
-void addFeatureToCells(int, std::int32_t, void*, double, double) {}

@@ -64,9 +64,6 @@ void gridCellAddPlateauCrossings(const Point3D& a, const Point3D& b, GridCell& c
 bool pointInFeature(const Point3D& point, int kind, int index);
 
 // The boundary grid holds the site boundary only and is rebuilt whole from
-// it (rebuildGridIndex), so entering or removing a single feature changes
-// nothing in it. Only the feature queries' re-emitting (site_queries.h)
-// still calls these two; they do nothing.
+// it (rebuildGridIndex), so removing a single feature changes nothing in it:
+// this does nothing. The feature queries' re-emitting (site_queries.h) calls it.
 void gridIndexRemoveItem(int kind, std::int32_t id);
-void addFeatureToCells(int kind, std::int32_t idOrIndex, void* cellArgument, double progressFrom,
-                       double progressTo);

@@ -5,3 +5,6 @@ int computeEarthBalance(int, double*) { return 0; }
 
 // Placeholder: the points are not regrouped.
 void sortPointsIntoBlocks(const BoundaryItem*) {}
+
+// Placeholder: no feature index, nothing is entered.
+void addFeatureToCells(int, std::int32_t, void*, double, double) {}

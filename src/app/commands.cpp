@@ -59,10 +59,6 @@ constexpr int kRecentLast = 145;
 constexpr int kRecentBase = 110;
 constexpr int kLoopMenuBase = 600;
 
-constexpr int kPlanView = 2;
-constexpr int kMeshView = 3;
-constexpr int kContourView = 5;
-constexpr int kShadingView = 6;
 
 constexpr int kSelectionTool = 900;
 constexpr int kOriginTool = 1130;

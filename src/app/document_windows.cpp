@@ -48,8 +48,6 @@ namespace {
 bool windowCreated = false;
 // Window long 0 of a document window holds its OpenDocument.
 constexpr int kDocumentSlot = 0;
-constexpr int kPlanViewKind = 2;
-constexpr int kPreviewViewKind = 4;
 
 void copyText(const std::string& text, char* buffer, int size) {
     if (!buffer || size <= 0) return;
@@ -244,9 +242,9 @@ void mouseMoved(dt::HWND window, OpenDocument* doc, dt::Point p) {
 // what it last showed (its rendered image, or the turning preview's
 // metafile) without rendering.
 void paintView(DocumentRecord* record) {
-    if (record->viewKind == kPlanViewKind) {
+    if (record->viewKind == kPlanView) {
         redrawActiveView(1);
-    } else if (record->viewKind == kPreviewViewKind) {
+    } else if (record->viewKind == kPreviewView) {
         playViewMetafile();
     } else if (DibBitmap* image = view3DImage(record, record->viewKind)) {
         if (is3DViewValid() != kView3DInvalid) image->blit(0, 0);
@@ -305,7 +303,7 @@ dt::LRESULT DocumentWndProc(dt::HWND window, dt::UINT message, dt::WPARAM wParam
             makeCurrent(window);
             dt::SetFocus(window);
             if (inputControl) inputControl->refresh();
-            if (doc) showToolPaletteForView(doc->record->viewKind == kPlanViewKind);
+            if (doc) showToolPaletteForView(doc->record->viewKind == kPlanView);
             if (previous && previous != window && documentOfWindow(previous)) layoutDocumentBars(previous);
         }
         break;
@@ -399,7 +397,7 @@ void currentDocumentTitle(char* buffer, int size) {
 
 bool isCurrentPlanViewWindow(dt::HWND window) {
     OpenDocument* doc = activeDocument();
-    return doc && window == activeDocumentWindow && doc->record->viewKind == kPlanViewKind;
+    return doc && window == activeDocumentWindow && doc->record->viewKind == kPlanView;
 }
 
 void clearDocumentShiftHeld() {

@@ -37,7 +37,6 @@ constexpr int kFilterPlot = 9067;
 constexpr int kFilterBitmap = 9073;
 constexpr int kTextUntitled = 9002;
 constexpr int kDialogBuffer = 4096;
-constexpr int kPlanViewKind = 2;
 // Template load statuses and their alerts.
 constexpr int kTemplateLoaded = 1;
 constexpr int kTemplateFirstOtherSuccess = 4;
@@ -224,7 +223,7 @@ bool SaveDocument(bool askName) {
     dialogPath = doc->path;
     int flavour = 0;
     if (askName || doc->path.empty()) {
-        flavour = showSaveAsDialog(doc->record->viewKind == kPlanViewKind ? 0 : 1);
+        flavour = showSaveAsDialog(doc->record->viewKind == kPlanView ? 0 : 1);
         if (flavour == 0) return false;
     }
     return saveDocumentToDialogPath(*doc, flavour, askName);

@@ -43,7 +43,6 @@ LoopServices services = kProgramServices;
 // it, or neither.
 enum class Delivery { dispatch, translateOnly, none };
 
-constexpr int kPlanViewKind = 2;
 
 // The document's tool input state: its typing field and its Shift and Ctrl
 // flags are what the key rules read and write.
@@ -162,7 +161,7 @@ Delivery sysCharRule(const dt::MSG& msg, OpenDocument* doc) {
 
 Delivery applyKeyRules(const dt::MSG& msg) {
     OpenDocument* doc = activeDocument();
-    const bool planView = doc && doc->record->viewKind == kPlanViewKind;
+    const bool planView = doc && doc->record->viewKind == kPlanView;
     switch (msg.message) {
     case dt::WM_KEYDOWN:
         return doc ? keyDownRule(msg, doc, planView) : Delivery::dispatch;

@@ -28,7 +28,6 @@ namespace dt = desktop;
 
 namespace {
 
-constexpr int kPlanView = 2;
 constexpr int kBarHeight = 16;
 constexpr int kSpacer = 5;
 constexpr int kViewModeMenu = 500;

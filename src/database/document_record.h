@@ -139,9 +139,17 @@ struct RasterTemplateState {
     std::int32_t loadCount = 0;
 };
 
+// The view kinds of a document (DocumentRecord::viewKind): the plan, the 3D
+// mesh, its rotation preview, the 3D contours and the 3D shading.
+inline constexpr std::int32_t kPlanView = 2;
+inline constexpr std::int32_t kMeshView = 3;
+inline constexpr std::int32_t kPreviewView = 4;
+inline constexpr std::int32_t kContourView = 5;
+inline constexpr std::int32_t kShadingView = 6;
+
 struct DocumentRecord {
-    // View kind of the document; 2 is the plan view.
-    std::int32_t viewKind = 2;
+    // View kind of the document (kPlanView ... kShadingView).
+    std::int32_t viewKind = kPlanView;
     PondResults* ponds = nullptr;
     TerrainModel* terrain = nullptr;
     // The pending local edits of the surface-modification tools, as plan

@@ -35,8 +35,6 @@ int (*renderActiveView3D)() = renderWithoutSink;
 
 namespace {
 
-constexpr int kPlanView = 2;
-constexpr int kPreviewView = 4;
 constexpr int kCalculatingPrompt = 6031;
 // The tool palette's page (selected child) of the scan tools, whose read-out
 // box the plan redraw takes off and asks for again.

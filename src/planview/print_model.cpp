@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr int kPlanView = 2;
-constexpr int kShadedView = 6;
 constexpr int kScrollBars = 19;  // the view window's scroll bars, left out of "Current Window"
 constexpr double kPrintTolerance = 1e-8;
 constexpr int kFitTries = 4;
@@ -259,7 +257,7 @@ PrintModel& printModel() {
 
 int PrintModel::requiredMemoryKB(double width, double height) const {
     double bytes = resolution_ * (height * width * kInchesPerMetre * kInchesPerMetre * resolution_);
-    if (currentDocument && currentDocument->viewKind == kShadedView) bytes *= 4.0;
+    if (currentDocument && currentDocument->viewKind == kShadingView) bytes *= 4.0;
     return truncate(bytes * 0.001);
 }
 

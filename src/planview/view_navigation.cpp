@@ -24,10 +24,6 @@ int zoomSubMode = 1;
 
 namespace {
 
-constexpr int kPlanView = 2;
-constexpr int kMeshView = 3;
-constexpr int kPreviewView = 4;
-constexpr int kShadingView = 6;
 constexpr int kScrollBars = 19;  // the scroll bars of the view window
 constexpr int kFitInset = 39;    // scroll bars and margins left out of a fit
 constexpr double kEmptyBox = 1e101;

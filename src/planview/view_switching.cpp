@@ -25,7 +25,6 @@ int switchViewMarker = kNoViewSwitch;
 
 namespace {
 
-constexpr int kPlanView = 2;
 constexpr int kFirst3DMode = 3;
 constexpr int kLast3DMode = 6;
 constexpr int kRotateHint = 7002;

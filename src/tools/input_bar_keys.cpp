@@ -29,7 +29,6 @@ namespace dt = desktop;
 
 namespace {
 
-constexpr int kPlanView = 2;
 constexpr int kTallBar = 90;
 constexpr int kShortBar = 52;
 constexpr int kViewBar = 36;
@@ -53,8 +52,6 @@ constexpr int kRouteSpace = 17;
 constexpr int kCommandZoomIn = 503;
 constexpr int kCommandZoomOut = 504;
 
-constexpr int kMeshView = 3;
-constexpr int kPreviewView = 4;
 
 // Picture ids of the children.
 constexpr int kModeUpPicture = 12000, kModeDownPicture = 12001;

@@ -31,7 +31,6 @@
 
 namespace {
 
-constexpr int kPlanView = 2;
 constexpr int kNoCursor = -1;
 
 // Cursor ids: the snap result is added to the base of the tool's situation.

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int kPlanView = 2;
 constexpr int kMixed = -1;
 // The fixed layers a disabled layer list shows.
 constexpr int kTerrainLayer = 112;

@@ -22,7 +22,6 @@ namespace dt = desktop;
 
 namespace {
 
-constexpr int kPlanView = 2;
 constexpr int kScanSurfaceTool = 1301;
 constexpr int kScanChangeTool = 1302;
 // Width of the saved background and of the slot the box sits in.

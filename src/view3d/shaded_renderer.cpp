@@ -25,9 +25,6 @@ constexpr int kScrollBarSize = 18;
 constexpr double kBandPixels = 80000.0;
 constexpr double kBandShrink = 0.9803921568627451;
 
-constexpr int kMeshViewKind = 3;
-constexpr int kContourViewKind = 5;
-constexpr int kShadedViewKind = 6;
 
 // The edge pass of a band tints the outlines of the features.
 constexpr int kBandLineMode = kLineModeTintOutlines;
@@ -241,13 +238,13 @@ bool selectRenderTargets() {
     int depth = 8;
     DibBitmap** target = nullptr;
     switch (doc->viewKind) {
-    case kMeshViewKind:
+    case kMeshView:
         target = &s.meshTarget;
         break;
-    case kContourViewKind:
+    case kContourView:
         target = &s.contourTarget;
         break;
-    case kShadedViewKind:
+    case kShadingView:
         target = &s.shadedTarget;
         depth = 32;
         break;

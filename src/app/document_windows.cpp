@@ -370,6 +370,7 @@ dt::LRESULT DocumentWndProc(dt::HWND window, dt::UINT message, dt::WPARAM wParam
         return 0;
     case dt::WM_DESTROY:
         if (currentDrawWindow() == window) selectDrawTarget(nullptr, -1);
+        forgetArrangedWindow(window);
         if (doc) {
             dt::SetWindowLongPtr(window, kDocumentSlot, 0);
             closeDocument(doc);

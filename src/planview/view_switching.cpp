@@ -195,6 +195,10 @@ void arrangeViewControls() {
     views->arrangedMode = mode;
 }
 
+void forgetArrangedWindow(desktop::HWND window) {
+    if (window && window == arrangedWindow) arrangedWindow = nullptr;
+}
+
 void syncView3DFromLast() {
     DocumentRecord* doc = currentDocument;
     DocumentViews* views = documentViews(doc);

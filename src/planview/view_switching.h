@@ -3,6 +3,7 @@
 // the 3D views (3 mesh, 5 contour, 6 shading, and 4, the quick mesh preview
 // shown while an arrow key turns a 3D view), with the window's controls and
 // menus kept in step with the mode.
+#include "desktop/types.h"
 
 // The switch-view marker: the view mode in force when switchView began, -1
 // outside a switch, and -2 once a rendering was cancelled during a switch
@@ -22,6 +23,9 @@ void switchView(int mode);
 // controls, the tool palette and the 3D views' prompt and cursor. Does
 // nothing while the window and the mode are those it was arranged for last.
 void arrangeViewControls();
+// Forgets the window the controls were arranged for when it is the one being
+// destroyed: a window made later may get its handle and must be arranged anew.
+void forgetArrangedWindow(desktop::HWND window);
 
 // In a 3D mode, takes the framing of the 3D mode shown last (when it is
 // another one), then remembers the current mode as the one shown last.

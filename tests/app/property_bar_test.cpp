@@ -171,6 +171,7 @@ TEST_F(PropertyBarTest, ItemsThatHoldTheChosenValueAreLeftAsTheyAre) {
     drawLine(10, 10, 50, 10);
     chooseRow(112, 2);
     drawLine(10, 30, 50, 30);
+    ASSERT_EQ(liveLineStyles(), (std::vector<int>{0, 1}));
     selectAllItems();
     const LineItem kept = *tableRecord<LineItem>(currentDocument->lines, 1);
     chooseRow(112, 2);  // dense dotted, which the second line has
@@ -185,6 +186,7 @@ TEST_F(PropertyBarTest, ItemsThatHoldTheChosenValueAreLeftAsTheyAre) {
 TEST_F(PropertyBarTest, ALayerChoiceReachesTheSelectionAndTheBarShowsIt) {
     clickFamily(15);
     drawLine(10, 10, 50, 10);
+    ASSERT_EQ(currentDocument->lines.count, 1);
     selectAllItems();
     PopupListWControl* layers = list(111);
     ASSERT_GE(layers->rowCount(), 2);

@@ -5,6 +5,7 @@
 #include "planview/view_switching.h"
 
 #include "app/frame_fixture.h"
+#include "app/tool_palette.h"
 #include "planview/active_view.h"
 #include "tools/input_wcontrol.h"
 #include "database/site_queries.h"
@@ -85,6 +86,29 @@ TEST_F(ViewSwitchingTest, PlanOnlyCommandsAreOfferedOnlyInThePlanView) {
     EXPECT_TRUE(bar->isChildEnabled(kBarSnapToGrid));
     EXPECT_FALSE(bar->isChildEnabled(kBarEarthBalance)) << "what was unavailable stays so";
     EXPECT_EQ(switchViewMarker, kNoViewSwitch);
+}
+
+// The window of a closed document is gone; a new document's window, which
+// may well get the same handle, is arranged for its plan view all the same.
+TEST_F(ViewSwitchingTest, ANewDocumentAfterOneClosedInA3DViewGetsThePlanControls) {
+    DispatchMenuCommand(513, 0);
+    ASSERT_EQ(record().viewKind, 6);
+    ASSERT_FALSE(dt::IsWindowVisible(paletteWindow));
+    ASSERT_FALSE(menuEnabled(316));
+    doc_->changeState = kChangeClean;
+    CloseDocumentWindow();
+    runSteps();
+    ASSERT_EQ(activeDocument(), nullptr);
+
+    doc_ = newDocument();
+    ASSERT_NE(doc_, nullptr);
+    ASSERT_EQ(record().viewKind, 2);
+    EXPECT_TRUE(dt::IsWindowVisible(paletteWindow));
+    for (int command : {kBuildSurface, 316, 412}) EXPECT_TRUE(menuEnabled(command)) << command;
+    PropertyBar* bar = currentPropertyBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->childValue(kBarViewMode), 1);
+    EXPECT_TRUE(bar->isChildEnabled(kBarDisplayGrid));
 }
 
 TEST_F(ViewSwitchingTest, ThePlanToolStateComesBackFromThe3DViews) {

@@ -72,17 +72,6 @@ void refreshFacingFlags() {
     updatePathEdgeViewFlags();
 }
 
-// The preview grid: node counts and heights of the boundary's second grid,
-// the grid of the boundary cells. Null when there is none, or when it is too
-// small for a cell or for its counts.
-const double* previewGrid(std::int32_t& nx, std::int32_t& ny) {
-    const Handle grid = boundaryDerivedOutlineB(nx, ny);
-    if (!grid || nx < 2 || ny < 2) return nullptr;
-    const std::int64_t values = (static_cast<std::int64_t>(nx) + 2) * (static_cast<std::int64_t>(ny) + 2);
-    if (getHandleSize(grid) / static_cast<std::int64_t>(sizeof(double)) < values) return nullptr;
-    return handleData<double>(grid);
-}
-
 // The horizons under the front of the site: the two edges of the site extent
 // that meet at the near corner. False when the front starts right of the
 // window, so that nothing of the site can show.
@@ -248,8 +237,10 @@ int draw3DMeshView() {
     double xmin, ymin, xmax, ymax, minElevation, maxElevation;
     if (!siteExtentWithElevations(xmin, ymin, xmax, ymax, minElevation, maxElevation)) return 0;
     std::int32_t nx = 0, ny = 0;
-    const double* heights = previewGrid(nx, ny);
-    if (!heights) return 0;
+    // The boundary's second grid, the grid of the boundary cells.
+    const Handle grid = terrainHeightGrid(nx, ny);
+    if (!grid) return 0;
+    const double* heights = handleData<double>(grid);
 
     refreshFacingFlags();
     const SiteCorners corners{{{xmin, ymin, minElevation},

@@ -25,8 +25,6 @@ int switchViewMarker = kNoViewSwitch;
 
 namespace {
 
-constexpr int kFirst3DMode = 3;
-constexpr int kLast3DMode = 6;
 constexpr int kRotateHint = 7002;
 constexpr int kView3DCursor = 200;
 
@@ -47,7 +45,7 @@ constexpr int kLastPlanControl = kBarEarthBalanceKeep;
 // palette and the menus belong to the program, not to a document).
 desktop::HWND arrangedWindow = nullptr;
 
-bool is3DMode(int mode) { return mode >= kFirst3DMode && mode <= kLast3DMode; }
+bool is3DMode(int mode) { return mode >= kMeshView && mode <= kShadingView; }
 
 // The view-mode button of the mode: 1 plan, 2 mesh (and its quick preview),
 // 3 contour, 4 shading.

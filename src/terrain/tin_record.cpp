@@ -842,8 +842,7 @@ void TinRecord::enterTriangle(const int32_t corners[3], const Point2D (&plan)[3]
     const TinVertex* data[3];
     for (int i = 0; i < 3; ++i) {
         data[i] = &vertices.at(corners[i]);
-        prefetchLine(data[i]);
-        prefetchLine(&data[i]->flags);
+        prefetchVertex(corners[i]);
         triangle_.corners[i] = corners[i];
     }
     SurfaceTriangle& surface = triangle_.surface;

@@ -300,8 +300,6 @@ private:
     static bool planBefore(const Point2D& p, const Point2D& q) {
         return p.x < q.x || (p.x == q.x && p.y < q.y);
     }
-    // Whether vertex a comes before vertex b in (x, y) order.
-    bool planBefore(int32_t a, int32_t b) const { return planBefore(slotPlan_[a], slotPlan_[b]); }
 
     // A fresh isolated edge: the spare record, or a new one at the end.
     DirectedEdge makeEdge() {

@@ -1,13 +1,15 @@
 // The smooth surface of one triangle without the network around it: the
 // set-up of a triangle from its corners followed by one height in it (what a
-// raster of height queries does in nearly every triangle it enters), and
-// heights alone in triangles already set up.
+// raster of height queries does in nearly every triangle it enters), the
+// same height worked out in lanes without a set-up, and heights alone in
+// triangles already set up.
 #include <benchmark/benchmark.h>
 
 #include <random>
 #include <vector>
 
 #include "geometry/edge_profiles.h"
+#include "geometry/plain_surface.h"
 
 namespace {
 
@@ -68,6 +70,30 @@ void BM_SurfaceTriangleSetUpAndHeight(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kTriangles);
 }
 BENCHMARK(BM_SurfaceTriangleSetUpAndHeight);
+
+// The same heights worked out in lanes, without a set-up triangle.
+void BM_PlainSurfaceHeight(benchmark::State& state) {
+    if (!plainSurfaceLanes()) {
+        state.SkipWithError("no AVX2 here");
+        return;
+    }
+    const std::vector<Case> cases = randomCases();
+    for (auto _ : state) {
+        double sum = 0.0;
+        for (const Case& c : cases) {
+            const Point2D plan[3] = {toPoint2D(c.corner[0].point), toPoint2D(c.corner[1].point),
+                                     toPoint2D(c.corner[2].point)};
+            const double z[3] = {c.corner[0].point.z, c.corner[1].point.z, c.corner[2].point.z};
+            const Point3D normal[3] = {c.corner[0].normal, c.corner[1].normal, c.corner[2].normal};
+            double h = 0.0;
+            plainSurfaceHeight(plan, z, normal, c.x, c.y, h);
+            sum += h;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kTriangles);
+}
+BENCHMARK(BM_PlainSurfaceHeight);
 
 void BM_SurfaceTriangleHeight(benchmark::State& state) {
     const std::vector<Case> cases = randomCases();

@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "geometry/plain_surface.h"
 #include "terrain/exact_predicates.h"
 
 namespace {
@@ -805,10 +806,17 @@ double TinRecord::heightAt(double x, double y) {
     const int32_t ring[5] = {a, b, c, a, b};
     const Point2D ringPlan[5] = {end.a, end.b, end.c, end.a, end.b};
     const int32_t corners[3] = {ring[first], ring[first + 1], ring[first + 2]};
+    const Point2D plan[3] = {ringPlan[first], ringPlan[first + 1], ringPlan[first + 2]};
+    double z = 0.0;
+    if (plainHeightAt(corners, plan, x, y, z)) {
+        lastX = x;
+        lastY = y;
+        lastZ = z;
+        return z;
+    }
     SurfaceTriangle::RayPoint ray;
     if (corners[0] != triangle_.corners[0] || corners[1] != triangle_.corners[1] ||
         corners[2] != triangle_.corners[2]) {
-        const Point2D plan[3] = {ringPlan[first], ringPlan[first + 1], ringPlan[first + 2]};
         enterTriangle(corners, plan, p, ray);
     } else {
         triangle_.surface.raysAt(x, y, ray);
@@ -817,6 +825,24 @@ double TinRecord::heightAt(double x, double y) {
     lastY = y;
     lastZ = triangle_.surface.heightAt(x, y, ray);
     return lastZ;
+}
+
+// The common case without setting up the triangle: no corner is flagged and
+// the point is plain (see plainSurfaceHeight), worked out for the three
+// corners side by side; the height is that of the set-up triangle, bit for
+// bit.
+bool TinRecord::plainHeightAt(const int32_t (&corners)[3], const Point2D (&plan)[3], double x, double y,
+                              double& z) const {
+    if (!plainSurfaceLanes()) return false;
+    double heights[3];
+    Point3D normals[3];
+    for (int i = 0; i < 3; ++i) {
+        const ProfileVertex v = profileVertex(vertices.at(corners[i]));
+        if (v.flagBit4) return false;
+        heights[i] = v.point.z;
+        normals[i] = v.normal;
+    }
+    return plainSurfaceHeight(plan, heights, normals, x, y, z);
 }
 
 // The walk of a height query starts from the previous query's triangle, or

@@ -35,129 +35,185 @@ LANE_FUNCTION Lanes sqrtL(Lanes v) {
 // Whether any of lanes 0..2 is set.
 LANE_FUNCTION bool anyOf3(Mask m) { return (m[0] | m[1] | m[2]) != 0; }
 
-}  // namespace
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
-// Each lane repeats, operation for operation and in the same order, what
-// SurfaceTriangle does for one side, one corner and one ray (NormalSlope::of,
-// setCorners, setCornerHeights, raysAt, heightAlong, blend), so that every
-// lane rounds as the scalar code does. The target adds AVX2 only, not fused
-// multiply-add, which would round differently. Lane i holds corner i, the
-// side opposite it and the ray from it; lane 3 repeats lane 0 and is never
-// read.
-__attribute__((target("avx2"))) static bool heightInLanes(const Point2D (&plan)[3], const double (&zc)[3],
-                                                          const Point3D (&normal)[3], double x, double y,
-                                                          double& height) {
-    constexpr double kInfinity = std::numeric_limits<double>::infinity();
-    if (!(std::fabs(x) < kInfinity && std::fabs(y) < kInfinity)) return false;
+// Lane i holds corner i, the side opposite it and the ray from it; lane 3
+// repeats lane 0 and is never read. Each lane repeats, operation for
+// operation and in the same order, what SurfaceTriangle does for one corner,
+// one side and one ray, so that every lane rounds as the scalar code does.
+// The target adds AVX2 only, not fused multiply-add, which would round
+// differently.
+
+// The corners, with their normal slopes as NormalSlope::of gives them.
+struct CornerLanes {
+    Lanes x, y, z, ratioX, ratioY;
+    Mask level;
+};
+
+// The sides, each from its end first in plan order: its line, its length
+// and its profile (EdgeHeightCurve::setLength, setHeights), and the ray
+// constants of the corner opposite it (SurfaceTriangle::setRays).
+struct SideLanes {
+    Mask forward;  // side i runs from corner i + 1 to corner i + 2
+    Lanes startX, startY, endX, endY, dirX, dirY;
+    Mask steep, flat;
+    Lanes length, inverse, alongScale;
+    Lanes startSlope, endSlope, c0, c1, c2, c3, bound;
+    Lanes across, acrossInverse, foot;
+};
+
+// The slopes across each side at its two ends and each ray's curvature
+// weight (finishHeights and setWeightFactors, with no corner flagged).
+struct BlendLanes {
+    Lanes crossStart, crossEnd, pair;
+};
+
+constexpr Mask kNextOf = {1, 2, 0, 1};
+constexpr Mask kLastOf = {2, 0, 1, 2};
+
+LANE_FUNCTION CornerLanes cornerLanes(const Point2D (&plan)[3], const double (&z)[3],
+                                      const Point3D (&normal)[3]) {
+    const Lanes zero = {0.0, 0.0, 0.0, 0.0};
+    const Lanes one = {1.0, 1.0, 1.0, 1.0};
+    const Lanes inf = {kInfinity, kInfinity, kInfinity, kInfinity};
+    CornerLanes c;
+    c.x = Lanes{plan[0].x, plan[1].x, plan[2].x, plan[0].x};
+    c.y = Lanes{plan[0].y, plan[1].y, plan[2].y, plan[0].y};
+    c.z = Lanes{z[0], z[1], z[2], z[0]};
+    const Lanes nx = {normal[0].x, normal[1].x, normal[2].x, normal[0].x};
+    const Lanes ny = {normal[0].y, normal[1].y, normal[2].y, normal[0].y};
+    const Lanes nz = {normal[0].z, normal[1].z, normal[2].z, normal[0].z};
+    c.level = (nz == zero) | ~(fabsL(nz) < inf);
+    const Lanes nzInverse = one / nz;
+    c.ratioX = c.level ? zero : nx * nzInverse;
+    c.ratioY = c.level ? zero : ny * nzInverse;
+    return c;
+}
+
+// False when a side is shorter than the tolerance or of no finite length:
+// the careful form settles those.
+LANE_FUNCTION bool sideLanes(const CornerLanes& c, SideLanes& s) {
     const Lanes zero = {0.0, 0.0, 0.0, 0.0};
     const Lanes one = {1.0, 1.0, 1.0, 1.0};
     const Lanes tol = {kTolerance, kTolerance, kTolerance, kTolerance};
     const Lanes inf = {kInfinity, kInfinity, kInfinity, kInfinity};
-    // The corners, and their normal slopes as NormalSlope::of gives them.
-    const Lanes Vx = {plan[0].x, plan[1].x, plan[2].x, plan[0].x};
-    const Lanes Vy = {plan[0].y, plan[1].y, plan[2].y, plan[0].y};
-    const Lanes Vz = {zc[0], zc[1], zc[2], zc[0]};
-    const Lanes nx = {normal[0].x, normal[1].x, normal[2].x, normal[0].x};
-    const Lanes ny = {normal[0].y, normal[1].y, normal[2].y, normal[0].y};
-    const Lanes nz = {normal[0].z, normal[1].z, normal[2].z, normal[0].z};
-    const Mask levelV = (nz == zero) | ~(fabsL(nz) < inf);
-    const Lanes nzInverse = one / nz;
-    const Lanes Rx = levelV ? zero : nx * nzInverse;
-    const Lanes Ry = levelV ? zero : ny * nzInverse;
-    // Side i joins corners i + 1 and i + 2, from the one first in plan order.
-    const Mask nextOf = {1, 2, 0, 1}, lastOf = {2, 0, 1, 2};
-    const Lanes Nx = __builtin_shuffle(Vx, nextOf), Ny = __builtin_shuffle(Vy, nextOf);
-    const Lanes Lx = __builtin_shuffle(Vx, lastOf), Ly = __builtin_shuffle(Vy, lastOf);
-    const Mask forward = (Nx < Lx) | ((Nx == Lx) & (Ny < Ly));
-    const Lanes Sx = forward ? Nx : Lx, Sy = forward ? Ny : Ly;
-    const Lanes Ex = forward ? Lx : Nx, Ey = forward ? Ly : Ny;
-    const Lanes Nz = __builtin_shuffle(Vz, nextOf), Lz = __builtin_shuffle(Vz, lastOf);
-    const Lanes Za = forward ? Nz : Lz, Zb = forward ? Lz : Nz;
-    const Lanes NRx = __builtin_shuffle(Rx, nextOf), LRx = __builtin_shuffle(Rx, lastOf);
-    const Lanes NRy = __builtin_shuffle(Ry, nextOf), LRy = __builtin_shuffle(Ry, lastOf);
-    const Mask Nlevel = __builtin_shuffle(levelV, nextOf), Llevel = __builtin_shuffle(levelV, lastOf);
-    const Lanes Ax = forward ? NRx : LRx, Ay = forward ? NRy : LRy;
-    const Lanes Bx = forward ? LRx : NRx, By = forward ? LRy : NRy;
-    const Mask levelA = forward ? Nlevel : Llevel, levelB = forward ? Llevel : Nlevel;
-    // The sides' lengths (EdgeHeightCurve::setLength): a side shorter than
-    // the tolerance, or of no finite length, is left to the careful form.
-    const Lanes dsx = Sx - Ex, dsy = Sy - Ey;
-    const Lanes len = sqrtL(dsx * dsx + dsy * dsy);
-    if (anyOf3(~(len >= tol) | ~(len < inf))) return false;
-    const Lanes inv = one / len;
-    const Lanes alongScale = inv * inv;
-    const Lanes dirX = Ex - Sx, dirY = Ey - Sy;
-    const Mask steep = fabsL(dirX) < tol, flat = fabsL(dirY) < tol;
-    // The rays' constants (setRays).
-    const Lanes across = (Sx - Vx) * (Ey - Sy) - (Sy - Vy) * (Ex - Sx);
-    const Lanes acrossInverse = one / across;
-    const Lanes foot = ((Vx - Sx) * (Ex - Sx) + (Vy - Sy) * (Ey - Sy)) * alongScale;
-    // The profiles (EdgeHeightCurve::setHeights).
-    const Lanes ux = (Ex - Sx) * inv, uy = (Ey - Sy) * inv;
-    const Lanes startSlope = levelA ? zero : -Ax * ux - Ay * uy;
-    const Lanes endSlope = levelB ? zero : -Bx * ux - By * uy;
-    const Lanes c0 = Za * inv;
-    const Lanes c1 = startSlope;
-    const Lanes delta = (Za - Zb) * inv;
-    const Lanes c2 = -3.0 * delta - 2.0 * startSlope - endSlope;
-    const Lanes c3 = 2.0 * delta + startSlope + endSlope;
-    const Lanes atStart = fabsL(c2), atEnd = fabsL(c2 + 3.0 * c3);
-    const Lanes bound = atEnd > atStart ? atEnd : atStart;
-    // The slopes across each side at its ends, from the sides that meet
-    // there, and the weights' curvature factors (finishHeights,
-    // setWeightFactors with no flagged corner).
-    const int forwardBits = _mm256_movemask_pd(reinterpret_cast<__m256d>(forward));
+    const Lanes nextX = __builtin_shuffle(c.x, kNextOf), nextY = __builtin_shuffle(c.y, kNextOf);
+    const Lanes lastX = __builtin_shuffle(c.x, kLastOf), lastY = __builtin_shuffle(c.y, kLastOf);
+    const Mask forward = (nextX < lastX) | ((nextX == lastX) & (nextY < lastY));
+    s.forward = forward;
+    s.startX = forward ? nextX : lastX;
+    s.startY = forward ? nextY : lastY;
+    s.endX = forward ? lastX : nextX;
+    s.endY = forward ? lastY : nextY;
+    const Lanes dsx = s.startX - s.endX, dsy = s.startY - s.endY;
+    s.length = sqrtL(dsx * dsx + dsy * dsy);
+    if (anyOf3(~(s.length >= tol) | ~(s.length < inf))) return false;
+    s.inverse = one / s.length;
+    s.alongScale = s.inverse * s.inverse;
+    s.dirX = s.endX - s.startX;
+    s.dirY = s.endY - s.startY;
+    s.steep = fabsL(s.dirX) < tol;
+    s.flat = fabsL(s.dirY) < tol;
+    s.across = (s.startX - c.x) * (s.endY - s.startY) - (s.startY - c.y) * (s.endX - s.startX);
+    s.acrossInverse = one / s.across;
+    s.foot = ((c.x - s.startX) * (s.endX - s.startX) + (c.y - s.startY) * (s.endY - s.startY)) * s.alongScale;
+    // The profile from the corner at the start to the one at the end.
+    const Lanes nextZ = __builtin_shuffle(c.z, kNextOf), lastZ = __builtin_shuffle(c.z, kLastOf);
+    const Lanes nextRX = __builtin_shuffle(c.ratioX, kNextOf), lastRX = __builtin_shuffle(c.ratioX, kLastOf);
+    const Lanes nextRY = __builtin_shuffle(c.ratioY, kNextOf), lastRY = __builtin_shuffle(c.ratioY, kLastOf);
+    const Mask nextLevel = __builtin_shuffle(c.level, kNextOf), lastLevel = __builtin_shuffle(c.level, kLastOf);
+    const Lanes ux = (s.endX - s.startX) * s.inverse, uy = (s.endY - s.startY) * s.inverse;
+    const Lanes startRX = forward ? nextRX : lastRX, startRY = forward ? nextRY : lastRY;
+    const Lanes endRX = forward ? lastRX : nextRX, endRY = forward ? lastRY : nextRY;
+    s.startSlope = (forward ? nextLevel : lastLevel) ? zero : -startRX * ux - startRY * uy;
+    s.endSlope = (forward ? lastLevel : nextLevel) ? zero : -endRX * ux - endRY * uy;
+    const Lanes zStart = forward ? nextZ : lastZ, zEnd = forward ? lastZ : nextZ;
+    s.c0 = zStart * s.inverse;
+    s.c1 = s.startSlope;
+    const Lanes delta = (zStart - zEnd) * s.inverse;
+    s.c2 = -3.0 * delta - 2.0 * s.startSlope - s.endSlope;
+    s.c3 = 2.0 * delta + s.startSlope + s.endSlope;
+    const Lanes atStart = fabsL(s.c2), atEnd = fabsL(s.c2 + 3.0 * s.c3);
+    s.bound = atEnd > atStart ? atEnd : atStart;
+    return true;
+}
+
+LANE_FUNCTION BlendLanes blendLanes(const SideLanes& s) {
+    // The first and the second corner of each side.
+    const int forwardBits = _mm256_movemask_pd(reinterpret_cast<__m256d>(s.forward));
     int from[3], to[3];
     for (int k = 0; k < 3; ++k) {
-        const bool f = (forwardBits >> k) & 1;
-        from[k] = f ? kNext[k] : kLast[k];
-        to[k] = f ? kLast[k] : kNext[k];
+        const bool forward = (forwardBits >> k) & 1;
+        from[k] = forward ? kNext[k] : kLast[k];
+        to[k] = forward ? kLast[k] : kNext[k];
     }
-    alignas(32) double start[4], end[4], factor[4];
-    *reinterpret_cast<Lanes*>(start) = startSlope;
-    *reinterpret_cast<Lanes*>(end) = endSlope;
-    *reinterpret_cast<Lanes*>(factor) = bound;
+    // The slope across side i at its corner c is taken from the side that
+    // joins c to corner i: the side opposite the other corner.
+    alignas(32) double start[4], end[4];
+    *reinterpret_cast<Lanes*>(start) = s.startSlope;
+    *reinterpret_cast<Lanes*>(end) = s.endSlope;
     double crossStart[3], crossEnd[3];
     for (int i = 0; i < 3; ++i) {
         crossStart[i] = from[to[i]] == from[i] ? -start[to[i]] : end[to[i]];
         crossEnd[i] = from[from[i]] == to[i] ? -start[from[i]] : end[from[i]];
     }
-    const Lanes cs = {crossStart[0], crossStart[1], crossStart[2], crossStart[0]};
-    const Lanes ce = {crossEnd[0], crossEnd[1], crossEnd[2], crossEnd[0]};
-    const Lanes pair = __builtin_shuffle(bound, nextOf) * __builtin_shuffle(bound, lastOf);
-    // The rays through (x, y) (raysAt).
-    const Lanes X = {x, x, x, x}, Y = {y, y, y, y};
-    const Lanes dx = X - Vx, dy = Y - Vy;
-    const Lanes cross = dx * dirY - dy * dirX;
+    BlendLanes b;
+    b.crossStart = Lanes{crossStart[0], crossStart[1], crossStart[2], crossStart[0]};
+    b.crossEnd = Lanes{crossEnd[0], crossEnd[1], crossEnd[2], crossEnd[0]};
+    b.pair = __builtin_shuffle(s.bound, kNextOf) * __builtin_shuffle(s.bound, kLastOf);
+    return b;
+}
+
+// The rays through (x, y) and the heights along them, blended
+// (SurfaceTriangle::raysAt, heightAlong, blend). False when a ray needs the
+// careful form.
+LANE_FUNCTION bool heightOfRays(const CornerLanes& c, const SideLanes& s, const BlendLanes& b, double x,
+                                double y, double& height) {
+    const Lanes zero = {0.0, 0.0, 0.0, 0.0};
+    const Lanes one = {1.0, 1.0, 1.0, 1.0};
+    const Lanes tol = {kTolerance, kTolerance, kTolerance, kTolerance};
+    const Lanes dx = Lanes{x, x, x, x} - c.x, dy = Lanes{y, y, y, y} - c.y;
+    const Lanes cross = dx * s.dirY - dy * s.dirX;
     const Mask upright = fabsL(dx) < tol, level = fabsL(dy) < tol;
-    const Lanes margin = 2.0 * kTolerance * fabsL(dirX * dx) + 1e-15 * (fabsL(dx * dirY) + fabsL(dy * dirX));
-    const Mask nearParallel = ~steep & ~upright & ~(fabsL(cross) >= margin);
-    if (anyOf3((upright & level) | (upright & steep) | (level & flat) | nearParallel | (cross == zero)))
+    const Lanes margin = 2.0 * kTolerance * fabsL(s.dirX * dx) +
+                         1e-15 * (fabsL(dx * s.dirY) + fabsL(dy * s.dirX));
+    const Mask nearParallel = ~s.steep & ~upright & ~(fabsL(cross) >= margin);
+    if (anyOf3((upright & level) | (upright & s.steep) | (level & s.flat) | nearParallel | (cross == zero)))
         return false;
-    const Lanes lambda = across / cross;
+    const Lanes lambda = s.across / cross;
     const Lanes run2 = dx * dx + dy * dy;
     const Lanes d2 = (lambda - 1.0) * (lambda - 1.0) * run2;
-    const Lanes u = foot + lambda * ((dx * dirX + dy * dirY) * alongScale);
+    const Lanes u = s.foot + lambda * ((dx * s.dirX + dy * s.dirY) * s.alongScale);
     const Lanes along = sqrtL(run2);
-    const Lanes t = fabsL(cross * acrossInverse);
-    // The heights along the rays (heightAlong).
-    const Lanes zq = len * ((c0 + c1 * u) + u * u * (c2 + c3 * u));
-    const Lanes mq = (cs - ce) * (1.0 - u) + ce;
+    const Lanes t = fabsL(cross * s.acrossInverse);
+    const Lanes zq = s.length * ((s.c0 + s.c1 * u) + u * u * (s.c2 + s.c3 * u));
+    const Lanes mq = (b.crossStart - b.crossEnd) * (1.0 - u) + b.crossEnd;
     const Lanes unitSign = reinterpret_cast<Lanes>((reinterpret_cast<Mask>(lambda) & ~kAbsBits) |
                                                    reinterpret_cast<Mask>(one));
-    const Lanes rise = levelV ? zero : unitSign * -(Rx * dx + Ry * dy);
+    const Lanes rise = c.level ? zero : unitSign * -(c.ratioX * dx + c.ratioY * dy);
     const Lanes rest = 1.0 - t;
-    const Lanes sides = Vz + rise * (rest * rest) - (mq * along) * (t * rest);
-    const Lanes zr = sides + (Vz - zq) * (t * t * (2.0 * t - 3.0));
-    const Lanes h = along <= 1e-8 * t ? Vz : zr;
-    // The blend (SurfaceTriangle::blend).
-    const Lanes w = d2 * pair;
+    const Lanes sides = c.z + rise * (rest * rest) - (mq * along) * (t * rest);
+    const Lanes z = sides + (c.z - zq) * (t * t * (2.0 * t - 3.0));
+    const Lanes h = along <= 1e-8 * t ? c.z : z;
+    const Lanes w = d2 * b.pair;
     const double sum = w[0] + w[1] + w[2];
     if (sum == 0.0)
         height = 0.3333333333 * h[0] + 0.3333333333 * h[1] + 0.3333333333 * h[2];
     else
         height = (w[0] * h[0] + w[1] * h[1] + w[2] * h[2]) * (1.0 / sum);
     return true;
+}
+
+}  // namespace
+
+__attribute__((target("avx2"))) static bool heightInLanes(const Point2D (&plan)[3], const double (&z)[3],
+                                                          const Point3D (&normal)[3], double x, double y,
+                                                          double& height) {
+    if (!(std::fabs(x) < kInfinity && std::fabs(y) < kInfinity)) return false;
+    const CornerLanes corners = cornerLanes(plan, z, normal);
+    SideLanes sides;
+    if (!sideLanes(corners, sides)) return false;
+    return heightOfRays(corners, sides, blendLanes(sides), x, y, height);
 }
 
 bool plainSurfaceLanes() {

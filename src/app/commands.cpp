@@ -59,7 +59,6 @@ constexpr int kRecentLast = 145;
 constexpr int kRecentBase = 110;
 constexpr int kLoopMenuBase = 600;
 
-
 constexpr int kSelectionTool = 900;
 constexpr int kOriginTool = 1130;
 constexpr int kZeroLevelTool = 1120;

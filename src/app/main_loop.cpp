@@ -43,7 +43,6 @@ LoopServices services = kProgramServices;
 // it, or neither.
 enum class Delivery { dispatch, translateOnly, none };
 
-
 // The document's tool input state: its typing field and its Shift and Ctrl
 // flags are what the key rules read and write.
 ToolInputState& tools(OpenDocument* doc) { return doc->record->toolState; }

@@ -36,6 +36,10 @@ LANE_FUNCTION Lanes sqrtL(Lanes v) {
 LANE_FUNCTION bool anyOf3(Mask m) { return (m[0] | m[1] | m[2]) != 0; }
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
+constexpr Lanes kZero = {0.0, 0.0, 0.0, 0.0};
+constexpr Lanes kOne = {1.0, 1.0, 1.0, 1.0};
+constexpr Lanes kTolerances = {kTolerance, kTolerance, kTolerance, kTolerance};
+constexpr Lanes kInfinities = {kInfinity, kInfinity, kInfinity, kInfinity};
 
 // Lane i holds corner i, the side opposite it and the ray from it; lane 3
 // repeats lane 0 and is never read. Each lane repeats, operation for
@@ -73,9 +77,6 @@ constexpr Mask kLastOf = {2, 0, 1, 2};
 
 LANE_FUNCTION CornerLanes cornerLanes(const Point2D (&plan)[3], const double (&z)[3],
                                       const Point3D (&normal)[3]) {
-    const Lanes zero = {0.0, 0.0, 0.0, 0.0};
-    const Lanes one = {1.0, 1.0, 1.0, 1.0};
-    const Lanes inf = {kInfinity, kInfinity, kInfinity, kInfinity};
     CornerLanes c;
     c.x = Lanes{plan[0].x, plan[1].x, plan[2].x, plan[0].x};
     c.y = Lanes{plan[0].y, plan[1].y, plan[2].y, plan[0].y};
@@ -83,20 +84,16 @@ LANE_FUNCTION CornerLanes cornerLanes(const Point2D (&plan)[3], const double (&z
     const Lanes nx = {normal[0].x, normal[1].x, normal[2].x, normal[0].x};
     const Lanes ny = {normal[0].y, normal[1].y, normal[2].y, normal[0].y};
     const Lanes nz = {normal[0].z, normal[1].z, normal[2].z, normal[0].z};
-    c.level = (nz == zero) | ~(fabsL(nz) < inf);
-    const Lanes nzInverse = one / nz;
-    c.ratioX = c.level ? zero : nx * nzInverse;
-    c.ratioY = c.level ? zero : ny * nzInverse;
+    c.level = (nz == kZero) | ~(fabsL(nz) < kInfinities);
+    const Lanes nzInverse = kOne / nz;
+    c.ratioX = c.level ? kZero : nx * nzInverse;
+    c.ratioY = c.level ? kZero : ny * nzInverse;
     return c;
 }
 
 // False when a side is shorter than the tolerance or of no finite length:
 // the careful form settles those.
 LANE_FUNCTION bool sideLanes(const CornerLanes& c, SideLanes& s) {
-    const Lanes zero = {0.0, 0.0, 0.0, 0.0};
-    const Lanes one = {1.0, 1.0, 1.0, 1.0};
-    const Lanes tol = {kTolerance, kTolerance, kTolerance, kTolerance};
-    const Lanes inf = {kInfinity, kInfinity, kInfinity, kInfinity};
     const Lanes nextX = __builtin_shuffle(c.x, kNextOf), nextY = __builtin_shuffle(c.y, kNextOf);
     const Lanes lastX = __builtin_shuffle(c.x, kLastOf), lastY = __builtin_shuffle(c.y, kLastOf);
     const Mask forward = (nextX < lastX) | ((nextX == lastX) & (nextY < lastY));
@@ -107,15 +104,15 @@ LANE_FUNCTION bool sideLanes(const CornerLanes& c, SideLanes& s) {
     s.endY = forward ? lastY : nextY;
     const Lanes dsx = s.startX - s.endX, dsy = s.startY - s.endY;
     s.length = sqrtL(dsx * dsx + dsy * dsy);
-    if (anyOf3(~(s.length >= tol) | ~(s.length < inf))) return false;
-    s.inverse = one / s.length;
+    if (anyOf3(~(s.length >= kTolerances) | ~(s.length < kInfinities))) return false;
+    s.inverse = kOne / s.length;
     s.alongScale = s.inverse * s.inverse;
     s.dirX = s.endX - s.startX;
     s.dirY = s.endY - s.startY;
-    s.steep = fabsL(s.dirX) < tol;
-    s.flat = fabsL(s.dirY) < tol;
+    s.steep = fabsL(s.dirX) < kTolerances;
+    s.flat = fabsL(s.dirY) < kTolerances;
     s.across = (s.startX - c.x) * (s.endY - s.startY) - (s.startY - c.y) * (s.endX - s.startX);
-    s.acrossInverse = one / s.across;
+    s.acrossInverse = kOne / s.across;
     s.foot = ((c.x - s.startX) * (s.endX - s.startX) + (c.y - s.startY) * (s.endY - s.startY)) * s.alongScale;
     // The profile from the corner at the start to the one at the end.
     const Lanes nextZ = __builtin_shuffle(c.z, kNextOf), lastZ = __builtin_shuffle(c.z, kLastOf);
@@ -125,8 +122,8 @@ LANE_FUNCTION bool sideLanes(const CornerLanes& c, SideLanes& s) {
     const Lanes ux = (s.endX - s.startX) * s.inverse, uy = (s.endY - s.startY) * s.inverse;
     const Lanes startRX = forward ? nextRX : lastRX, startRY = forward ? nextRY : lastRY;
     const Lanes endRX = forward ? lastRX : nextRX, endRY = forward ? lastRY : nextRY;
-    s.startSlope = (forward ? nextLevel : lastLevel) ? zero : -startRX * ux - startRY * uy;
-    s.endSlope = (forward ? lastLevel : nextLevel) ? zero : -endRX * ux - endRY * uy;
+    s.startSlope = (forward ? nextLevel : lastLevel) ? kZero : -startRX * ux - startRY * uy;
+    s.endSlope = (forward ? lastLevel : nextLevel) ? kZero : -endRX * ux - endRY * uy;
     const Lanes zStart = forward ? nextZ : lastZ, zEnd = forward ? lastZ : nextZ;
     s.c0 = zStart * s.inverse;
     s.c1 = s.startSlope;
@@ -169,16 +166,13 @@ LANE_FUNCTION BlendLanes blendLanes(const SideLanes& s) {
 // careful form.
 LANE_FUNCTION bool heightOfRays(const CornerLanes& c, const SideLanes& s, const BlendLanes& b, double x,
                                 double y, double& height) {
-    const Lanes zero = {0.0, 0.0, 0.0, 0.0};
-    const Lanes one = {1.0, 1.0, 1.0, 1.0};
-    const Lanes tol = {kTolerance, kTolerance, kTolerance, kTolerance};
     const Lanes dx = Lanes{x, x, x, x} - c.x, dy = Lanes{y, y, y, y} - c.y;
     const Lanes cross = dx * s.dirY - dy * s.dirX;
-    const Mask upright = fabsL(dx) < tol, level = fabsL(dy) < tol;
+    const Mask upright = fabsL(dx) < kTolerances, level = fabsL(dy) < kTolerances;
     const Lanes margin = 2.0 * kTolerance * fabsL(s.dirX * dx) +
                          1e-15 * (fabsL(dx * s.dirY) + fabsL(dy * s.dirX));
     const Mask nearParallel = ~s.steep & ~upright & ~(fabsL(cross) >= margin);
-    if (anyOf3((upright & level) | (upright & s.steep) | (level & s.flat) | nearParallel | (cross == zero)))
+    if (anyOf3((upright & level) | (upright & s.steep) | (level & s.flat) | nearParallel | (cross == kZero)))
         return false;
     const Lanes lambda = s.across / cross;
     const Lanes run2 = dx * dx + dy * dy;
@@ -189,8 +183,8 @@ LANE_FUNCTION bool heightOfRays(const CornerLanes& c, const SideLanes& s, const 
     const Lanes zq = s.length * ((s.c0 + s.c1 * u) + u * u * (s.c2 + s.c3 * u));
     const Lanes mq = (b.crossStart - b.crossEnd) * (1.0 - u) + b.crossEnd;
     const Lanes unitSign = reinterpret_cast<Lanes>((reinterpret_cast<Mask>(lambda) & ~kAbsBits) |
-                                                   reinterpret_cast<Mask>(one));
-    const Lanes rise = c.level ? zero : unitSign * -(c.ratioX * dx + c.ratioY * dy);
+                                                   reinterpret_cast<Mask>(kOne));
+    const Lanes rise = c.level ? kZero : unitSign * -(c.ratioX * dx + c.ratioY * dy);
     const Lanes rest = 1.0 - t;
     const Lanes sides = c.z + rise * (rest * rest) - (mq * along) * (t * rest);
     const Lanes z = sides + (c.z - zq) * (t * t * (2.0 * t - 3.0));

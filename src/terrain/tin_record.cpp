@@ -836,13 +836,22 @@ bool TinRecord::plainHeightAt(const int32_t (&corners)[3], const Point2D (&plan)
     if (!plainSurfaceLanes()) return false;
     double heights[3];
     Point3D normals[3];
+    bool flagged[3];
+    readCorners(corners, heights, normals, flagged);
+    if (flagged[0] || flagged[1] || flagged[2]) return false;
+    return plainSurfaceHeight(plan, heights, normals, x, y, z);
+}
+
+// The heights, normals and flags of the corners as the smooth surface reads
+// them (profileVertex).
+void TinRecord::readCorners(const int32_t (&corners)[3], double (&z)[3], Point3D (&normal)[3],
+                            bool (&flagged)[3]) const {
     for (int i = 0; i < 3; ++i) {
         const ProfileVertex v = profileVertex(vertices.at(corners[i]));
-        if (v.flagBit4) return false;
-        heights[i] = v.point.z;
-        normals[i] = v.normal;
+        z[i] = v.point.z;
+        normal[i] = v.normal;
+        flagged[i] = v.flagBit4;
     }
-    return plainSurfaceHeight(plan, heights, normals, x, y, z);
 }
 
 // The walk of a height query starts from the previous query's triangle, or
@@ -863,11 +872,9 @@ DirectedEdge TinRecord::queryStart(const Point2D& p) const {
 // which the walk has not read: they are asked for first and used last, and
 // what needs only the plan positions (the sides' lines and lengths, the
 // rays) is done in between.
-void TinRecord::enterTriangle(const int32_t corners[3], const Point2D (&plan)[3], const Point2D& p,
+void TinRecord::enterTriangle(const int32_t (&corners)[3], const Point2D (&plan)[3], const Point2D& p,
                               SurfaceTriangle::RayPoint& ray) {
-    const TinVertex* data[3];
     for (int i = 0; i < 3; ++i) {
-        data[i] = &vertices.at(corners[i]);
         prefetchVertex(corners[i]);
         triangle_.corners[i] = corners[i];
     }
@@ -875,14 +882,11 @@ void TinRecord::enterTriangle(const int32_t corners[3], const Point2D (&plan)[3]
     surface.setCorners(plan);
     surface.raysAt(p.x, p.y, ray);
     double z[3];
-    NormalSlope normal[3];
+    Point3D normals[3];
     bool flagged[3];
-    for (int i = 0; i < 3; ++i) {
-        const ProfileVertex v = profileVertex(*data[i]);
-        z[i] = v.point.z;
-        normal[i] = NormalSlope::of(v.normal);
-        flagged[i] = v.flagBit4;
-    }
+    readCorners(corners, z, normals, flagged);
+    NormalSlope normal[3];
+    for (int i = 0; i < 3; ++i) normal[i] = NormalSlope::of(normals[i]);
     surface.setCornerHeights(z, normal, flagged);
 }
 

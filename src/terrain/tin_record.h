@@ -243,10 +243,12 @@ private:
     }
     // Sets up the triangle (its corners and their plan positions) and works
     // out the plan part of the height at p.
-    void enterTriangle(const int32_t corners[3], const Point2D (&plan)[3], const Point2D& p,
+    void enterTriangle(const int32_t (&corners)[3], const Point2D (&plan)[3], const Point2D& p,
                        SurfaceTriangle::RayPoint& ray);
     bool plainHeightAt(const int32_t (&corners)[3], const Point2D (&plan)[3], double x, double y,
                        double& z) const;
+    void readCorners(const int32_t (&corners)[3], double (&z)[3], Point3D (&normal)[3],
+                     bool (&flagged)[3]) const;
     DirectedEdge queryStart(const Point2D& p) const;
     // The plan positions of the vertices, by vertex index ("slot"): what
     // the walks and the predicates read, 16 bytes a vertex.

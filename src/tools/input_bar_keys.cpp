@@ -52,7 +52,6 @@ constexpr int kRouteSpace = 17;
 constexpr int kCommandZoomIn = 503;
 constexpr int kCommandZoomOut = 504;
 
-
 // Picture ids of the children.
 constexpr int kModeUpPicture = 12000, kModeDownPicture = 12001;
 constexpr int kTallPicture = 11001, kShortPicture = 11002;

@@ -25,7 +25,6 @@ constexpr int kScrollBarSize = 18;
 constexpr double kBandPixels = 80000.0;
 constexpr double kBandShrink = 0.9803921568627451;
 
-
 // The edge pass of a band tints the outlines of the features.
 constexpr int kBandLineMode = kLineModeTintOutlines;
 

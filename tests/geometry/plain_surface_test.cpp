@@ -40,7 +40,7 @@ TEST(PlainSurface, HeightsAreThoseOfTheSetUpTriangleBitForBit) {
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     const double scales[] = {1e-3, 1.0, 3.0, 250.0};
     const double offsets[] = {0.0, 100.0, 1e5, -3e6};
-    int inside = 0, answeredInside = 0, answered = 0;
+    int inside = 0, answeredInside = 0;
     for (int k = 0; k < 4000; ++k) {
         const double scale = scales[k % 4], offset = offsets[(k / 4) % 4];
         Corners c;
@@ -77,14 +77,12 @@ TEST(PlainSurface, HeightsAreThoseOfTheSetUpTriangleBitForBit) {
                 answeredInside += lanes ? 1 : 0;
             }
             if (!lanes) continue;
-            ++answered;
             const double want = setUpHeight(c, x, y);
             ASSERT_TRUE(sameBits(got, want))
                 << "triangle " << k << " point " << m << ": " << got << " against " << want;
         }
     }
     EXPECT_GT(answeredInside, inside * 95 / 100);
-    EXPECT_GT(answered, 0);
 }
 
 // The cases the set-up triangle settles with its careful form are declined,

@@ -92,7 +92,7 @@ TEST_F(ViewSwitchingTest, PlanOnlyCommandsAreOfferedOnlyInThePlanView) {
 // may well get the same handle, is arranged for its plan view all the same.
 TEST_F(ViewSwitchingTest, ANewDocumentAfterOneClosedInA3DViewGetsThePlanControls) {
     DispatchMenuCommand(513, 0);
-    ASSERT_EQ(record().viewKind, 6);
+    ASSERT_EQ(record().viewKind, kShadingView);
     ASSERT_FALSE(dt::IsWindowVisible(paletteWindow));
     ASSERT_FALSE(menuEnabled(316));
     doc_->changeState = kChangeClean;
@@ -102,7 +102,7 @@ TEST_F(ViewSwitchingTest, ANewDocumentAfterOneClosedInA3DViewGetsThePlanControls
 
     doc_ = newDocument();
     ASSERT_NE(doc_, nullptr);
-    ASSERT_EQ(record().viewKind, 2);
+    ASSERT_EQ(record().viewKind, kPlanView);
     EXPECT_TRUE(dt::IsWindowVisible(paletteWindow));
     for (int command : {kBuildSurface, 316, 412}) EXPECT_TRUE(menuEnabled(command)) << command;
     PropertyBar* bar = currentPropertyBar();

@@ -10,7 +10,7 @@
 #include "app/preferences.h"
 #include "desktop/product.h"
 #include "desktop/resources.h"
-#include "docfile/document_save.h"
+#include "io/export_dispatcher.h"
 #include "platform/file_object.h"
 #include "platform/windows_helpers.h"
 
@@ -289,6 +289,6 @@ void autosaveDocument(desktop::HWND window, void*) {
     }
     // A quiet save: no message on failure, and the document stays modified
     // so that the next due poll tries again.
-    if (saveDocumentFile(doc->autosavePath.compose(kPathWhole).c_str(), true) == DocumentSaveResult::Saved)
+    if (ExportDispatcher(doc->autosavePath, kFileTypeDocument, true))
         doc->changeState = kChangeModifiedAutosaved;
 }

@@ -14,9 +14,10 @@
 #include "desktop/message_box.h"
 #include "desktop/resources.h"
 #include "desktop/window.h"
-#include "docfile/document_save.h"
 #include "docfile/stream_reader.h"
-#include "io/pending_dispatch.h"
+#include "io/export_dispatcher.h"
+#include "io/import_messages.h"
+#include "io/open_by_type.h"
 #include "io/pending_template.h"
 #include "planview/active_view.h"
 #include "planview/view_bitmaps.h"
@@ -97,22 +98,16 @@ int flavourOfSaveLine(int line) {
     }
 }
 
-// Writes the current document; a failure is reported with the path, the
-// previous file being left as it was by the writer.
-bool writeDocumentFile(const std::string& path) {
-    if (saveDocumentFile(path.c_str(), false) == DocumentSaveResult::Saved) return true;
-    const std::string text = "The document could not be saved as \"" + path +
-                             "\". The disk or the folder refused the file; a file of that name is unchanged.";
-    dt::MessageBox(frameWindow, text, "Lumbrix", dt::MB_OK | dt::MB_ICONEXCLAMATION);
-    return false;
-}
-
 void showTitle(OpenDocument& doc) { dt::SetWindowText(doc.window, doc.title.c_str()); }
 
 bool openChosenFile() {
     const int type = fileTypeFromExtension(dialogPath.compose(kPathExtensionOnly), 0);
-    if (type == kFileTypeNone) return false;
     const std::string whole = dialogPath.compose(kPathWhole);
+    // A name without a known extension opens no window; the user is told why.
+    if (type == kFileTypeNone) {
+        alertImportProblem(kTextTypeNotRead, fileNameOfPath(whole.c_str()));
+        return false;
+    }
     dt::HWND window = CreateDocumentWindow();
     OpenDocument* doc = documentOfWindow(window);
     if (!doc) return false;
@@ -198,7 +193,9 @@ bool saveDocumentToDialogPath(OpenDocument& doc, int flavour, bool askName) {
         doc.title = dialogPath.name;
     }
     currentDocument = doc.record.get();
-    const bool written = ownType ? writeDocumentFile(whole) : exportDocumentFile(type, whole.c_str(), 0);
+    // Every type goes through the dispatcher, which tells the user why
+    // nothing was written.
+    const bool written = ExportDispatcher(dialogPath, type, false);
     if (!written) {
         if (ownType) doc.title = oldTitle;
         return false;

@@ -275,6 +275,9 @@ struct DocumentRecord {
     double originY = 0.0;
     std::int32_t originSwitch1 = 0;
     std::int32_t originSwitch2 = 0;
+    // The 3D points (metres) an import collected; the open dispatcher makes
+    // them point items and leaves the list with its count.
+    std::vector<Point3D> documentPointList;
 
 
     // The calculated contours, and the raw polylines of the contour finder
@@ -334,6 +337,13 @@ struct DocumentRecord {
     // byte that tells the 3D views the site features changed.
     PlateauTable plateauTable;
     std::uint8_t featuresChanged = 0;
+    // The plateau settings: the slant down and slant up (degrees) that every
+    // edge of a new plateau starts with, and the two values the slants
+    // dialog of one edge shows and gives back.
+    double plateauSlantDown = 45.0;
+    double plateauSlantUp = 45.0;
+    double plateauFinishSlantDown = 45.0;
+    double plateauFinishSlantUp = 45.0;
     // Draw the block models in the shaded 3D views. The document file has no
     // byte for it, so every document shows them.
     std::uint8_t show3DBlockModels = 1;

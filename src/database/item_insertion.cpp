@@ -217,11 +217,14 @@ void finishFeature(T* stored, const DocumentRecord* doc) {
 // An array table grows to slot + 101 elements when the slot lies at or
 // beyond its capacity (its limit, not its element count, so that appending
 // does not reallocate on every insertion).  False when it cannot grow.
+// The room grows by half of what the table holds (at least 101 records), so
+// that filling a table of n records copies it O(log n) times, not n / 101.
 template <class T>
 bool growArrayTable(DDynArray<T>& storage, int slot) {
     if (slot < storage._limit) return true;
-    const std::int64_t wanted = static_cast<std::int64_t>(slot) + 101;
-    return wanted <= 1000000 && storage.resize(static_cast<std::int32_t>(wanted));
+    if (slot >= kMaxArrayElements) return false;
+    const std::int64_t wanted = static_cast<std::int64_t>(slot) + std::max(101, slot / 2);
+    return storage.resize(static_cast<std::int32_t>(std::min<std::int64_t>(wanted, kMaxArrayElements)));
 }
 
 // The first free slot of an array table at or after the search start, or

@@ -281,12 +281,13 @@ TEST_F(FileCommandTest, SavingADocumentDeletesItsAutosaveCopy) {
     EXPECT_TRUE(doc->autosavePath.empty());
 }
 
-TEST_F(FileCommandTest, AnExtensionOutsideTheFileTypesOpensNothingQuietly) {
+TEST_F(FileCommandTest, AnExtensionOutsideTheFileTypesOpensNothingAndSaysSo) {
     const fs::path notes = dir_ / "notes.txt";
     std::ofstream(notes) << "text";
     EXPECT_FALSE(OpenDocumentFile(notes.string()));
     EXPECT_EQ(openDocumentCount, 0);
-    EXPECT_TRUE(dt::messageBoxLog().empty());
+    ASSERT_EQ(dt::messageBoxLog().size(), 1u);
+    EXPECT_NE(dt::messageBoxLog().front().text.find("notes.txt"), std::string::npos);
 }
 
 TEST_F(FileCommandTest, TheSaveAndSaveAsMenuCommandsReachTheDocument) {

@@ -1,0 +1,46 @@
+#include "io/large_coordinates.h"
+
+#include <cmath>
+
+#include "database/document_record.h"
+#include "database/drawing_mean.h"
+#include "database/drawing_shift.h"
+
+namespace {
+
+constexpr double kShiftStep = 1000.0;
+
+// The whole thousands of v, truncated towards zero (23456.7 gives 23000,
+// -23456.7 gives -23000); computed in doubles, so no mean is too large.
+double wholeThousands(double v) { return std::trunc(v / kShiftStep) * kShiftStep; }
+
+// The first live origin marker point goes to the world zero point.
+void placeOriginMarker(DocumentRecord& doc) {
+    PointItem* points = doc.points.storage.lock();
+    const int n = std::min(doc.points.count, doc.points.storage._limit);
+    for (int i = 0; points && i < n; ++i) {
+        PointItem& p = points[i];
+        if (p.header.state < StateNormal || !(p.props.flags & ItemFlag::OriginPoint)) continue;
+        p.position.x = -doc.originX;
+        p.position.y = -doc.originY;
+        break;
+    }
+    doc.points.storage.unlock();
+}
+
+}  // namespace
+
+bool shiftLargeCoordinates() {
+    DocumentRecord* doc = currentDocument;
+    if (!doc) return true;
+    const Point3D mean = computeDrawingMeanPoint();
+    if (!(std::fabs(mean.x) > kLargeCoordinateLimit) && !(std::fabs(mean.y) > kLargeCoordinateLimit))
+        return true;
+    const double dx = std::isfinite(mean.x) ? wholeThousands(mean.x) : 0.0;
+    const double dy = std::isfinite(mean.y) ? wholeThousands(mean.y) : 0.0;
+    if (!shiftDrawing(-dx, -dy)) return false;
+    doc->originX += dx;
+    doc->originY += dy;
+    placeOriginMarker(*doc);
+    return true;
+}

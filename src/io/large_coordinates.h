@@ -1,0 +1,15 @@
+#pragma once
+// Moving an imported drawing that lies far from the origin (national grid
+// coordinates) towards it, by whole thousands so that the last three digits
+// of every coordinate stay as they were; the document's origin record keeps
+// what was taken off.
+
+// Drawings whose mean point lies farther than this from the origin in x or
+// y (metres) are moved.
+inline constexpr double kLargeCoordinateLimit = 20000.0;
+
+// Moves the current document's drawing by minus the whole thousands of its
+// mean point when that lies beyond the limit, adds them to the origin
+// record and puts the origin marker point on the world zero point. False
+// only when moving the drawing failed.
+bool shiftLargeCoordinates();

@@ -1,0 +1,173 @@
+#include "io/open_by_type.h"
+
+#include "app/commands.h"
+#include "app/file_paths.h"
+#include "app/preferences.h"
+#include "contours/contour_finder.h"
+#include "contours/pond_results.h"
+#include "database/document_record.h"
+#include "database/item_defaults.h"
+#include "database/item_insertion.h"
+#include "database/operation_serials.h"
+#include "io/grid_import.h"
+#include "io/import_messages.h"
+#include "io/large_coordinates.h"
+#include "io/pending_exchange.h"
+#include "io/point_import.h"
+#include "io/transfer_units.h"
+#include "planview/drawing_grid.h"
+#include "planview/view_navigation.h"
+#include "planview/view_switching.h"
+#include "platform/alerts.h"
+#include "plateaus/plateau_rebuild.h"
+#include "terrain/surface_build.h"
+#include "tools/input_wcontrol.h"
+#include "tools/pending_info_palette.h"
+#include "ui/pending_selection.h"
+#include "ui/property_bar.h"
+#include "view3d/view_projection.h"
+
+namespace {
+
+constexpr int kAlertBadDocument = 8024;
+constexpr int kAlertBadTerrainPart = 8025;
+constexpr std::uint32_t kLowFlags = 0xFFFF;
+
+// The units of the preferences become the document's: its length unit,
+// length decimals, angle decimals and angle unit.
+void takePreferenceUnits(DocumentRecord& doc) {
+    doc.settings.unitWords[0] = preferences.i32(pref::LengthUnit);
+    doc.settings.unitWords[2] = preferences.i32(pref::LengthDecimals);
+    doc.settings.unitWords[3] = preferences.i32(pref::AngleDecimals);
+    doc.settings.unitWords[4] = preferences.i32(pref::AngleUnit);
+    setMetresPerUnitFromDocument();
+}
+
+// The texts are laid out again at the fitted view.
+void layoutAllTexts(DocumentRecord& doc) {
+    for (int i = 0; i < doc.texts.count; ++i) {
+        DBText* text = doc.texts.storage.elementAt(i);
+        if (text && text->header.state >= StateNormal) text->layout(false);
+    }
+}
+
+OpenResult readDocument(const char* path, bool libraryPart) {
+    if (!readDocumentFile(path, libraryPart)) {
+        alertById(libraryPart ? kAlertBadTerrainPart : kAlertBadDocument);
+        if (inputControl) inputControl->clearPrompt();
+        return OpenResult::Failed;
+    }
+    shiftLargeCoordinates();
+    return OpenResult::DocumentOpened;
+}
+
+// Runs the reader of an exchange type; false when nothing could be read.
+bool readExchangeFile(const char* path, int type) {
+    switch (type) {
+    case kFileTypeDxfPlan: {
+        drawOnInsert = false;
+        const bool read = DwgImport(path, type);
+        drawOnInsert = true;
+        return read;
+    }
+    case kFileTypeDwgPlan:
+        alertImportProblem(kTextDwgNotRead, fileNameOfPath(path));
+        return false;
+    case kFileTypePoints:
+    case kFileTypeNumberedPoints: {
+        const PointListSettings settings = pointListSettingsFromPreferences(type == kFileTypeNumberedPoints);
+        const PointImport read = importPointTextFile(path, settings,
+                                                     type == kFileTypeNumberedPoints ? "PNT" : "XYZ");
+        return read == PointImport::Complete || read == PointImport::Partial;
+    }
+    case kFileTypeGrid:
+        return importGridFile(path) == GridImport::Read;
+    default:
+        alertImportProblem(kTextTypeNotRead, fileNameOfPath(path));
+        return false;
+    }
+}
+
+}  // namespace
+
+void insertCollectedPoints() {
+    if (!currentDocument) return;
+    PointItem point;
+    initItemFromDefaults(Kind::Point, &point.header, false);
+    point.header.kind = Kind::Point;
+    point.props.flags = (point.props.flags & kLowFlags) | ItemFlag::AppendOnly;
+    const bool drawing = drawOnInsert;
+    drawOnInsert = false;
+    for (const Point3D& p : currentDocument->documentPointList) {
+        point.position = p;
+        if (insertItem(&point.header) < 0) break;
+    }
+    drawOnInsert = drawing;
+}
+
+OpenResult openFileByType(const char* path, int type) {
+    DocumentRecord* doc = currentDocument;
+    if (!doc || !path) return OpenResult::Failed;
+    doc->originX = doc->originY = 0.0;
+    doc->originSwitch1 = doc->originSwitch2 = 0;
+    doc->documentPointList.clear();
+    if (type == kFileTypeTerrainPart) return readDocument(path, true);
+    if (type == kFileTypeDocument) return readDocument(path, false);
+    takePreferenceUnits(*doc);
+    if (!readExchangeFile(path, type)) {
+        doc->documentPointList.clear();
+        return OpenResult::Failed;
+    }
+    insertCollectedPoints();
+    shiftLargeCoordinates();
+    if (type != kFileTypeGrid) {
+        resetViewToExtents();
+        layoutAllTexts(*doc);
+    }
+    return OpenResult::Imported;
+}
+
+int importAndRefit(const char* path, int type) {
+    const OpenResult opened = openFileByType(path, type);
+    if (opened == OpenResult::Failed) return -1;
+    DocumentRecord* doc = currentDocument;
+    if (opened == OpenResult::DocumentOpened) {
+        rebuildPlateauTable();
+        refitViewsAfterLoad();
+        if (doc->propertyBar) {
+            doc->propertyBar->selectChild(1, 1, true);
+            doc->propertyBar->fillLayerList();
+        }
+        return static_cast<int>(doc->documentPointList.size());
+    }
+    doc->viewKind = kPlanView;
+    if (doc->propertyBar) doc->propertyBar->fillLayerList();
+    rebuildPlateauTable();
+    drawOnInsert = false;
+    if (type == kFileTypeGrid) {
+        int result = 0;
+        buildSurfaceFromFeatures(result);
+    }
+    drawOnInsert = true;
+    switchView(-1);
+    newOperationSerial();
+    return static_cast<int>(doc->documentPointList.size());
+}
+
+void refitViewsAfterLoad() {
+    DocumentRecord* doc = currentDocument;
+    if (!doc) return;
+    setupViewProjection(true);
+    if (doc->contours.count == 0) {
+        runContourOrPondFinder(0);
+        runContourOrPondFinder(1);
+    }
+    updateGridMenuChecks();
+    updateToolOptionItems();
+    updatePonds(doc->ponds);
+    updatePondsMenuText();
+    switchView(doc->viewKind);
+    doc->view3D.valid = kView3DInvalid;
+    updateEarthBalancePanel();
+    newOperationSerial();
+}

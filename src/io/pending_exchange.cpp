@@ -1,0 +1,43 @@
+#include "io/pending_exchange.h"
+
+#include "io/export_dispatcher.h"
+#include "io/import_messages.h"
+
+namespace {
+
+// "\"%s\" was not saved: this version cannot write files of this type yet."
+constexpr int kTextWriterNotBuilt = 8115;
+
+// The message of a writer that is not built yet; it replaces the dispatcher's
+// "Disk is full." for this failure.
+bool refuseExport() {
+    alertImportProblem(kTextWriterNotBuilt, exportTargetName());
+    noteExportFailureShown();
+    return false;
+}
+
+}  // namespace
+
+// Stand-in: DXF and DWG drawings cannot be written yet.
+bool DwgExport(const char*, int) { return refuseExport(); }
+
+// Stand-in: the terrain-model library part cannot be written yet.
+bool writeDocumentFile(std::int32_t, bool, bool) { return refuseExport(); }
+
+// Stand-in: plot files cannot be written yet.
+bool startPlot(std::int32_t, double, double, double, int) { return refuseExport(); }
+
+// Stand-in: pictures of the 3D views cannot be saved yet.
+bool exportPicture(const char*) { return refuseExport(); }
+
+// Stand-in: DXF drawings cannot be read yet.
+bool DwgImport(const char* path, int) {
+    alertImportProblem(kTextTypeNotRead, fileNameOfPath(path));
+    return false;
+}
+
+// Stand-in: terrain-model library parts cannot be read yet.
+bool readDocumentFile(const char* path, bool) {
+    alertImportProblem(kTextTypeNotRead, fileNameOfPath(path));
+    return false;
+}

@@ -1,0 +1,40 @@
+#pragma once
+// Stand-ins for the readers and writers of the exchange formats that are not
+// built yet: each tells the user, naming the file, that this version cannot
+// handle it, and fails. The code that builds a reader or writer deletes its
+// stand-in here.
+#include <cstdint>
+
+// Stand-in for DwgExport(path, exportType): writes the current document as a
+// DXF (types 3, 4) or DWG (5, 11) drawing at path. Shows that DXF export is
+// not available and returns false (nothing written).
+bool DwgExport(const char* path, int exportType);
+
+// Stand-in for writeDocumentFile(open file, library-part flag, quiet): writes
+// the document into the open file, as a terrain-model library part when the
+// flag is set. The export of type 1 uses it; the bare record stream of type 2
+// has its own writer. Shows that terrain models cannot be written yet and
+// returns false (nothing written).
+bool writeDocumentFile(std::int32_t fileRef, bool libraryPart, bool quiet);
+
+// Stand-in for the plot-file form of startPlot(open file, scale, x offset,
+// y offset, option), which the export of type 6 calls with zeros: plots the
+// drawing into the open file. Shows that plot files cannot be written yet
+// and returns false (nothing written).
+bool startPlot(std::int32_t fileRef, double scaleDenominator, double xOffset, double yOffset, int option);
+
+// Stand-in for exportPicture(path): asks for the picture settings and writes
+// the active 3D view as a BMP picture at path. Shows that pictures cannot be
+// saved yet and returns false (nothing written).
+bool exportPicture(const char* path);
+
+// Stand-in for DwgImport(path, importType): reads the DXF drawing at path
+// into the current document. Shows that the file cannot be opened by this
+// version and returns false (nothing read).
+bool DwgImport(const char* path, int importType);
+
+// Stand-in for readDocumentFile(path, library-part flag): reads a terrain-model
+// library part (flag set) or a bare record stream into the current document.
+// Shows that the file cannot be opened by this version and returns false
+// (nothing read).
+bool readDocumentFile(const char* path, bool libraryPart);

@@ -1,0 +1,109 @@
+#include "io/text_exports.h"
+
+#include <cstdio>
+
+#include "database/point_contour_ops.h"
+#include "database/site_boundary.h"
+#include "io/transfer_units.h"
+#include "platform/file_object.h"
+
+namespace {
+
+constexpr int kLineSize = 160;
+// Grid values keep 15 significant digits: six (a plain "%g") would move a
+// site coordinate of 1234.567 m written in millimetres by 3 mm, and one in
+// the millions by metres.
+constexpr char kGridPointLine[] = "%.15g    %.15g    %.15g\n";
+constexpr char kGridRangeLine[] = "  %.15g  %.15g\n";
+constexpr char kGridHeightLine[] = "%.15g\n";
+constexpr char kNumberedPointLine[] = "  %5d  %16.10g  %16.10g  %16.10g\n";
+
+// The heights Handle holds the (nx + 2) x (ny + 2) values that the counts
+// promise; counts and size come from the document file, so they are checked.
+bool gridIsComplete(const SiteHeightGrid& grid) {
+    if (!grid.heights || grid.nx < 1 || grid.ny < 1) return false;
+    const std::int64_t values = (std::int64_t{grid.nx} + 2) * (std::int64_t{grid.ny} + 2);
+    return std::int64_t{getHandleSize(grid.heights)} / std::int64_t{sizeof(double)} >= values;
+}
+
+// The step between nodes; a single node along a side has no step.
+double nodeSpacing(double from, double to, std::int32_t nodes) {
+    return nodes > 1 ? (to - from) / (nodes - 1) : 0.0;
+}
+
+bool writeLine(const char* line, int length) {
+    if (length < 0 || length >= kLineSize) return false;
+    std::int32_t count = length;
+    writeFile(0, count, line);
+    return count == length;
+}
+
+template <class... Values>
+bool writeFormatted(const char* format, Values... values) {
+    char line[kLineSize];
+    return writeLine(line, std::snprintf(line, sizeof line, format, values...));
+}
+
+}  // namespace
+
+double SiteHeightGrid::height(std::int32_t i, std::int32_t j) const {
+    const std::int64_t at = (std::int64_t{i} + 1) * (std::int64_t{ny} + 2) + j + 1;
+    return handleData<double>(heights)[at];
+}
+
+bool gridPointsSource(SiteHeightGrid& out) {
+    SiteHeightGrid grid;
+    grid.heights = boundaryDerivedOutlineB(grid.nx, grid.ny);
+    if (!gridIsComplete(grid) || !siteExtent(grid.xmin, grid.ymin, grid.xmax, grid.ymax)) return false;
+    out = grid;
+    return true;
+}
+
+bool heightGridSource(SiteHeightGrid& out) {
+    SiteHeightGrid grid;
+    grid.heights = boundaryDerivedOutlineA(grid.nx, grid.ny);
+    if (!gridIsComplete(grid) ||
+        !siteExtentCorners(grid.xmin, grid.ymin, grid.zmin, grid.xmax, grid.ymax, grid.zmax))
+        return false;
+    out = grid;
+    return true;
+}
+
+bool writeGridPoints(const SiteHeightGrid& grid) {
+    if (!gridIsComplete(grid)) return false;
+    const double u = metresPerUnit;
+    const double dx = nodeSpacing(grid.xmin, grid.xmax, grid.nx);
+    const double dy = nodeSpacing(grid.ymin, grid.ymax, grid.ny);
+    for (std::int32_t i = 0; i < grid.nx; ++i)
+        for (std::int32_t j = 0; j < grid.ny; ++j)
+            if (!writeFormatted(kGridPointLine, (grid.xmin + i * dx) / u, (grid.ymin + j * dy) / u,
+                                grid.height(i, j) / u))
+                return false;
+    return true;
+}
+
+bool writeNumberedPoints() {
+    const double u = metresPerUnit;
+    int number = 0;
+    double position[3];
+    for (int index = 0;; ++index) {
+        const int found = getGeneratedPoint(index, position);
+        if (found < 0) return true;
+        if (found == 0) continue;
+        if (!writeFormatted(kNumberedPointLine, ++number, position[0] / u, position[1] / u, position[2] / u))
+            return false;
+    }
+}
+
+bool writeHeightGrid(const SiteHeightGrid& grid) {
+    if (!gridIsComplete(grid)) return false;
+    const double u = metresPerUnit;
+    bool ok = writeLine("SITE\n", 5) && writeFormatted("  %d  %d\n", grid.nx, grid.ny) &&
+              writeFormatted(kGridRangeLine, grid.xmin / u, grid.xmax / u) &&
+              writeFormatted(kGridRangeLine, grid.ymin / u, grid.ymax / u) &&
+              writeFormatted(kGridRangeLine, grid.zmin / u, grid.zmax / u);
+    for (std::int32_t i = 0; ok && i < grid.nx; ++i)
+        for (std::int32_t j = 0; ok && j < grid.ny; ++j)
+            ok = writeFormatted(kGridHeightLine, grid.height(i, j) / u);
+    return ok;
+}

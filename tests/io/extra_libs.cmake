@@ -1,0 +1,4 @@
+# GDAL grids and contours the surveyed points independently: the judge of
+# the contour lines a point list gives once its surface is built.
+find_package(GDAL REQUIRED)
+target_link_libraries(test_io PRIVATE GDAL::GDAL)

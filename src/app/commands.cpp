@@ -38,6 +38,8 @@
 #include "terrain/feature_geometry_set.h"
 #include "terrain/region_grids.h"
 #include "terrain/surface_build.h"
+#include "tools/contour_tools.h"
+#include "tools/elevation_tools.h"
 #include "tools/input_wcontrol.h"
 #include "tools/pending_tools.h"
 #include "tools/pending_view_change.h"

@@ -14,7 +14,6 @@
 #include "platform/input_bar_helpers.h"
 #include "tools/input_routing.h"
 #include "tools/input_wcontrol.h"
-#include "tools/pending_chains.h"
 #include "tools/input_wcontrol.h"
 #include "tools/palette_tool_selection.h"
 #include "tools/pending_palette_tools.h"

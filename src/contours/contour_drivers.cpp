@@ -23,7 +23,6 @@
 #include "geometry/spline_items.h"
 #include "planview/view_transform.h"
 #include "platform/alerts.h"
-#include "tools/pending_chains.h"
 #include "tools/pending_contour_changes.h"
 #include "tools/input_wcontrol.h"
 

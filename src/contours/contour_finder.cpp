@@ -13,7 +13,6 @@
 #include "planview/view_transform.h"
 #include "platform/alerts.h"
 #include "platform/log_stream.h"
-#include "tools/pending_chains.h"
 #include "tools/input_wcontrol.h"
 
 namespace {

@@ -7,7 +7,6 @@
 #include "contours/contour_finder.h"
 #include "database/site_boundary.h"
 #include "platform/alerts.h"
-#include "tools/pending_chains.h"
 #include "tools/input_wcontrol.h"
 
 namespace {

@@ -14,7 +14,6 @@
 #include "terrain/surface_height.h"
 #include "contours/jittered_point_test.h"
 #include "tools/outline_level.h"
-#include "tools/pending_chains.h"
 #include "tools/input_wcontrol.h"
 
 namespace {

@@ -21,7 +21,6 @@
 #include "terrain/surface_height.h"
 #include "tools/pending_changes.h"
 #include "tools/input_wcontrol.h"
-#include "tools/pending_chains.h"
 
 namespace {
 

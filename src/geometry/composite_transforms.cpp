@@ -13,7 +13,7 @@
 #include "platform/text_item.h"
 #include "roads/crossing_records.h"
 #include "roads/lane_records.h"
-#include "tools/pending_contour_convert.h"
+#include "tools/contour_tools.h"
 
 namespace {
 

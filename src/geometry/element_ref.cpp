@@ -25,7 +25,8 @@
 #include "roads/crossing_records.h"
 #include "roads/lane_records.h"
 #include "terrain/changed_lists.h"
-#include "tools/pending_element_refs.h"
+#include "tools/object_insertion.h"
+#include "tools/outline_tests.h"
 
 namespace {
 

@@ -12,7 +12,6 @@
 #include "platform/alerts.h"
 #include "platform/memory.h"
 #include "tools/input_wcontrol.h"
-#include "tools/pending_chains.h"
 
 namespace {
 

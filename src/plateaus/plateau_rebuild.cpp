@@ -15,7 +15,6 @@
 #include "platform/alerts.h"
 #include "platform/log_stream.h"
 #include "tools/input_wcontrol.h"
-#include "tools/pending_chains.h"
 
 namespace {
 

@@ -6,7 +6,6 @@
 #include "database/document_record.h"
 #include "platform/alerts.h"
 #include "terrain/region_grids.h"
-#include "tools/pending_chains.h"
 #include "tools/pending_info_palette.h"
 #include "tools/input_wcontrol.h"
 #include "view3d/pending_site_model.h"

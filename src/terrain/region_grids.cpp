@@ -13,7 +13,6 @@
 #include "terrain/build_progress.h"
 #include "terrain/surface_height.h"
 #include "terrain/surface_items.h"
-#include "tools/pending_chains.h"
 #include "tools/input_wcontrol.h"
 
 namespace {

@@ -26,7 +26,6 @@
 #include "terrain/sde_interpreter.h"
 #include "terrain/surface_items.h"
 #include "terrain/terrain_model.h"
-#include "tools/pending_chains.h"
 #include "tools/input_wcontrol.h"
 #include "view3d/view_projection.h"
 #include "view3d/point_readout.h"

@@ -104,8 +104,13 @@ void clearLocks(ToolInputState& s) {
     inputBarClearLockFrames();
 }
 
+// Every field shows the state's values again, except the one being typed
+// into: its text stays as typed until it is taken over.
 void showAllFields() {
-    for (int field = kTypingFieldX; field <= kTypingFieldA; ++field) inputBarShowField(field);
+    const ToolInputState* s = currentToolInputState();
+    const std::int32_t typing = s ? s->typingField : kNoTypingField;
+    for (int field = kTypingFieldX; field <= kTypingFieldA; ++field)
+        if (field != typing) inputBarShowField(field);
 }
 
 // The edited field's text is taken over and the keyboard returns to the view.

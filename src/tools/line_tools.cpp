@@ -59,14 +59,6 @@ Point2D cornerB;
 
 Point3D flat(Point2D p) { return {p.x, p.y, 0.0}; }
 
-void setOkEnabled(ToolInputState& s, bool on) {
-    s.okEnabled = on ? 1 : 0;
-    if (inputControl) on ? inputControl->enableOk() : inputControl->disableOk();
-}
-void setCancelEnabled(ToolInputState& s, bool on) {
-    s.cancelEnabled = on ? 1 : 0;
-    if (inputControl) on ? inputControl->enableCancel() : inputControl->disableCancel();
-}
 
 void clearFeedback() { setFeedbackItemArray(0, nullptr); }
 

@@ -13,9 +13,6 @@ int refuse(ToolEvent event) {
 }  // namespace
 
 // Placeholder: the tool does not exist yet.
-int nodePolylineInsertTool(ToolEvent event) { return refuse(event); }
-
-// Placeholder: the tool does not exist yet.
 int arcByCentreTool(ToolEvent event) { return refuse(event); }
 
 // Placeholder: the tool does not exist yet.
@@ -46,12 +43,6 @@ int arcTouchingTwoTool(ToolEvent event) { return refuse(event); }
 int textTool(ToolEvent event) { return refuse(event); }
 
 // Placeholder: the tool does not exist yet.
-int freehandInsertTool(ToolEvent event) { return refuse(event); }
-
-// Placeholder: the tool does not exist yet.
-int curveTool(ToolEvent event) { return refuse(event); }
-
-// Placeholder: the tool does not exist yet.
 int fillPolygonTool(ToolEvent event) { return refuse(event); }
 
 // Placeholder: the tool does not exist yet.
@@ -74,9 +65,6 @@ int templateScaleTool(ToolEvent event) { return refuse(event); }
 
 // Placeholder: the tool does not exist yet.
 int sectionTool(ToolEvent event) { return refuse(event); }
-
-// Placeholder: the tool does not exist yet.
-int ridgeLineTool(ToolEvent event) { return refuse(event); }
 
 // Placeholder: the tool does not exist yet.
 int panTool(ToolEvent event) { return refuse(event); }
@@ -115,46 +103,16 @@ int angleDimensionTool(ToolEvent event) { return refuse(event); }
 int elevationLabelTool(ToolEvent event) { return refuse(event); }
 
 // Placeholder: the tool does not exist yet.
-int point3DTool(ToolEvent event) { return refuse(event); }
-
-// Placeholder: the tool does not exist yet.
-int hotspotTool(ToolEvent event) { return refuse(event); }
-
-// Placeholder: the tool does not exist yet.
-int zeroLevelTool(ToolEvent event) { return refuse(event); }
-
-// Placeholder: the tool does not exist yet.
-int originTool(ToolEvent event) { return refuse(event); }
-
-// Placeholder: the tool does not exist yet.
 int pasteDragTool(ToolEvent event) { return refuse(event); }
 
 // Placeholder: the tool does not exist yet.
 int alignTool(ToolEvent event) { return refuse(event); }
 
 // Placeholder: the tool does not exist yet.
-int autocontourTool(ToolEvent event) { return refuse(event); }
-
-// Placeholder: the tool does not exist yet.
-int scanLabelTool(ToolEvent event, int) { return refuse(event); }
-
-// Placeholder: the tool does not exist yet.
 int gridTool(ToolEvent event) { return refuse(event); }
 
 // Placeholder: the tool does not exist yet.
-int freeOutlineTool(ToolEvent event, ItemKind) { return refuse(event); }
-
-// Placeholder: the tool does not exist yet.
-int rectangleOutlineTool(ToolEvent event, ItemKind) { return refuse(event); }
-
-// Placeholder: the tool does not exist yet.
-int rightAngleOutlineTool(ToolEvent event, ItemKind) { return refuse(event); }
-
-// Placeholder: the tool does not exist yet.
 int placeBlockTool(ToolEvent event, int) { return refuse(event); }
-
-// Placeholder: the tool does not exist yet.
-int contourTool(ToolEvent event, int) { return refuse(event); }
 
 // Placeholder: the tool does not exist yet.
 int plateauSlantsTool(ToolEvent event) { return refuse(event); }

@@ -7,9 +7,6 @@
 #include "geometry/records.h"
 #include "tools/tool_input_state.h"
 
-// Placeholder: polyline through nodes (101).
-int nodePolylineInsertTool(ToolEvent event);
-
 // Placeholder: arc or circle by centre (200).
 int arcByCentreTool(ToolEvent event);
 
@@ -40,12 +37,6 @@ int arcTouchingTwoTool(ToolEvent event);
 // Placeholder: text placement (300).
 int textTool(ToolEvent event);
 
-// Placeholder: freehand line (400).
-int freehandInsertTool(ToolEvent event);
-
-// Placeholder: arc or circle into a curve item (500).
-int curveTool(ToolEvent event);
-
 // Placeholder: fill or hatch by nodes (600).
 int fillPolygonTool(ToolEvent event);
 
@@ -69,9 +60,6 @@ int templateScaleTool(ToolEvent event);
 
 // Placeholder: section line (801).
 int sectionTool(ToolEvent event);
-
-// Placeholder: ridge line (804).
-int ridgeLineTool(ToolEvent event);
 
 // Placeholder: pan by a start and an end point (805).
 int panTool(ToolEvent event);
@@ -109,47 +97,17 @@ int angleDimensionTool(ToolEvent event);
 // Placeholder: elevation label (1004).
 int elevationLabelTool(ToolEvent event);
 
-// Placeholder: 3D point with elevation (1100).
-int point3DTool(ToolEvent event);
-
-// Placeholder: 3D point at a location (1101).
-int hotspotTool(ToolEvent event);
-
-// Placeholder: new zero level (1120).
-int zeroLevelTool(ToolEvent event);
-
-// Placeholder: new origin (1130).
-int originTool(ToolEvent event);
-
 // Placeholder: drag of pasted items (1140).
 int pasteDragTool(ToolEvent event);
 
 // Placeholder: alignment on and perpendicular to an item (1200, 1201).
 int alignTool(ToolEvent event);
 
-// Placeholder: automatic contour on the raster template (1202).
-int autocontourTool(ToolEvent event);
-
-// Placeholder: scan label, modes 1 and 2 (1301, 1302).
-int scanLabelTool(ToolEvent event, int mode);
-
 // Placeholder: drawing grid origin and angles (5001).
 int gridTool(ToolEvent event);
 
-// Placeholder: free polygon outline of a plateau-like feature (8021, 8033, 8036, 8123).
-int freeOutlineTool(ToolEvent event, ItemKind kind);
-
-// Placeholder: rectangle outline (8022, 8031, 8034, 8121).
-int rectangleOutlineTool(ToolEvent event, ItemKind kind);
-
-// Placeholder: right-angled outline (8023, 8032, 8035, 8122).
-int rightAngleOutlineTool(ToolEvent event, ItemKind kind);
-
 // Placeholder: placing a selected block, modes 1 and 2 (8037, 8038).
 int placeBlockTool(ToolEvent event, int mode);
-
-// Placeholder: contour line tools (8040-8044).
-int contourTool(ToolEvent event, int toolCode);
 
 // Placeholder: plateau slants (8124).
 int plateauSlantsTool(ToolEvent event);

@@ -8,6 +8,7 @@
 #include "database/layers.h"
 #include "database/table_walk.h"
 #include "platform/windows_helpers.h"
+#include "tools/outline_tests.h"
 #include "tools/pending_tools.h"
 #include "tools/pending_view_change.h"
 #include "tools/tool_input.h"
@@ -21,42 +22,12 @@ constexpr int kDrawingGroup = 100;
 constexpr int kNavigationGroup = 700;
 constexpr int kZoomCursor = 313;
 
-// Editable contour lines: the user's own lines, and traced lines whose
-// pieces were smoothed into curves.
-constexpr std::uint32_t kContourTraced = 0x10000;
-constexpr std::uint32_t kContourUser = 0x20000;
-constexpr std::uint32_t kContourEdited = 0x40000;
-
 bool setTool(int tool, int group) {
     ToolInputState* s = currentToolInputState();
     if (!s) return false;
     s->currentTool = tool;
     s->toolGroup = group;
     return true;
-}
-
-bool selectedAndVisible(const ItemHeader& h) {
-    return h.state == StateSelected && isItemVisible(getItemPropPtr(&h));
-}
-
-bool editableContour(const ContourLine& line) {
-    const std::uint32_t subKind = line.props.flags & (kContourTraced | kContourUser | kContourEdited);
-    if (subKind & kContourUser) return true;
-    return (subKind & (kContourTraced | kContourEdited)) && line.smooth;
-}
-
-// Whether a selected, visible record of the table passes the test.
-template <class Test>
-bool anySelected(ItemTable table, Test test) {
-    bool found = false;
-    forEachRecord(table, [&](ItemHeader& h, int) {
-        if (!found && selectedAndVisible(h) && test(h)) found = true;
-    });
-    return found;
-}
-
-bool anySelected(ItemTable table) {
-    return anySelected(table, [](const ItemHeader&) { return true; });
 }
 
 }  // namespace
@@ -90,12 +61,13 @@ bool countSelectedItems(int includeSections) {
         return includeSections || h.ownerKind != Kind::SectionDrawing;
     };
     const auto freeDimension = [](const ItemHeader& h) { return h.ownerKind == 0; };
-    const auto contour = [](const ItemHeader& h) { return editableContour(recordAs<ContourLine>(h)); };
-    return anySelected(ItemTable::Points) || anySelected(ItemTable::Lines) || anySelected(ItemTable::Circles) ||
-           anySelected(ItemTable::VertexLists) || anySelected(ItemTable::Hatches, ownFill) ||
-           anySelected(ItemTable::Plateaus) || anySelected(ItemTable::HousePlots) ||
-           anySelected(ItemTable::BlockModels) || anySelected(ItemTable::Contours, contour) ||
-           anySelected(ItemTable::Texts) || anySelected(ItemTable::Boundaries) ||
-           anySelected(ItemTable::Dimensions, freeDimension) ||
-           (includeSections && anySelected(ItemTable::SectionDrawings));
+    const auto contour = [](const ItemHeader& h) { return isGripEditableContour(recordAs<ContourLine>(h)); };
+    return anySelectedVisible(ItemTable::Points) || anySelectedVisible(ItemTable::Lines) ||
+           anySelectedVisible(ItemTable::Circles) || anySelectedVisible(ItemTable::VertexLists) ||
+           anySelectedVisible(ItemTable::Hatches, ownFill) || anySelectedVisible(ItemTable::Plateaus) ||
+           anySelectedVisible(ItemTable::HousePlots) || anySelectedVisible(ItemTable::BlockModels) ||
+           anySelectedVisible(ItemTable::Contours, contour) || anySelectedVisible(ItemTable::Texts) ||
+           anySelectedVisible(ItemTable::Boundaries) ||
+           anySelectedVisible(ItemTable::Dimensions, freeDimension) ||
+           (includeSections && anySelectedVisible(ItemTable::SectionDrawings));
 }

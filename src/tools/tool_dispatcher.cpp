@@ -9,9 +9,13 @@
 #include "planview/view_transform.h"
 #include "platform/alerts.h"
 #include "platform/windows_helpers.h"
+#include "tools/contour_tools.h"
+#include "tools/curve_input.h"
+#include "tools/elevation_tools.h"
 #include "tools/item_picking.h"
 #include "tools/input_wcontrol.h"
 #include "tools/line_tools.h"
+#include "tools/outline_tools.h"
 #include "tools/pending_tools.h"
 
 namespace {

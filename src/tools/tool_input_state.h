@@ -111,3 +111,8 @@ struct ToolInputState {
 
 // The tool input state of the active document; null when no document is open.
 ToolInputState* currentToolInputState();
+
+// Enables or disables the input bar's OK (Cancel) button and keeps the
+// state's mirror of it in step.
+void setOkEnabled(ToolInputState& s, bool on);
+void setCancelEnabled(ToolInputState& s, bool on);

@@ -20,3 +20,5 @@ int runFreehandSettingsDialog() { return 0; }
 int runTextSettingsDialog() { return 0; }
 int runFillSettingsDialog() { return 0; }
 int runDimensionSettingsDialog() { return 0; }
+// Placeholder: the plateau finish dialog reports a cancel.
+int runPlateauFinishDialog() { return 0; }

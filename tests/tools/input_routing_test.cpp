@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 
 #include "database/item_records.h"
 #include "planview/active_view.h"
@@ -158,6 +159,34 @@ TEST_F(InputRoutingTest, ValueZFollowsTheElevationUnderTheCursorUnlessLocked) {
 }  // namespace
 
 namespace {
+
+using TypedRoutingTest = RoutedBarTest;
+
+// A z typed for the 3D point tool survives the mouse moves that follow (the
+// click itself starts with a move) and is the point's elevation; the x and y
+// fields go on following the cursor meanwhile.
+TEST_F(TypedRoutingTest, TypedZSurvivesMovesAndTheClickTakesIt) {
+    insertPoint(50, 50, 2.0, ItemFlag::PointSubKind1);
+    choose(1100);
+    moveTo(5, 5);
+    ASSERT_EQ(state().typingField, kTypingFieldZ);
+    typeZ("7.25");
+    moveTo(40, 40);
+    const double xBefore = std::atof(fieldText(kBarFieldX).c_str());
+    moveTo(50, 50);  // over a point of another elevation
+    EXPECT_EQ(fieldText(kBarFieldZ), "7.25");
+    EXPECT_DOUBLE_EQ(std::atof(fieldText(kBarFieldX).c_str()) - xBefore, 10.0);
+    click(10, 20);
+    bool found = false;
+    for (int i = 0; i < doc_.points.count; ++i) {
+        const PointItem& p = pointAt(i);
+        if (p.header.state > 0 && p.position.x == 10 && p.position.y == 20) {
+            found = true;
+            EXPECT_EQ(p.position.z, 7.25);
+        }
+    }
+    EXPECT_TRUE(found);
+}
 
 // A redraw of the plan view makes the next tracking set the cursor again.
 TEST_F(InputRoutingTest, ARedrawForgetsTheCursorShape) {

@@ -6,14 +6,19 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "database/blocks.h"
 #include "database/vertex_lists.h"
 #include "desktop/backend.h"
 #include "desktop/beep.h"
+#include "desktop/window.h"
 #include "planview/drawing_grid.h"
 #include "tools/input_routing.h"
+#include "tools/input_wcontrol.h"
+#include "ui/controls/edit_field.h"
 #include "tools/line_tools.h"
 #include "tools_fixture.h"
 
@@ -96,6 +101,48 @@ protected:
     }
 };
 
+
+// The routed tools with the program-wide input bar on a window of its own, so
+// that typed values reach the tools through the bar's fields.
+class RoutedBarTest : public RoutedToolTest {
+protected:
+    void SetUp() override {
+        RoutedToolTest::SetUp();
+        desktop::WNDCLASS wc;
+        wc.lpfnWndProc = desktop::DefWindowProc;
+        wc.lpszClassName = "RoutedBarTest";
+        desktop::RegisterClass(&wc);
+        window_ = desktop::CreateWindow("RoutedBarTest", "", desktop::WS_POPUP | desktop::WS_VISIBLE, 0, 0, 415,
+                                        90, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(window_, nullptr);
+        bar_ = std::make_unique<InputWControl>();
+        bar_->create(window_);
+        inputControl = bar_.get();
+    }
+    void TearDown() override {
+        inputControl = nullptr;
+        bar_.reset();
+        desktop::DestroyWindow(window_);
+        RoutedToolTest::TearDown();
+    }
+
+    // Types the text into the z field, as the keys would.
+    void typeZ(const std::string& text) {
+        bar_->activateField(kBarFieldZ);
+        for (char c : text) bar_->handleKey(static_cast<unsigned char>(c), 0);
+    }
+
+    std::string fieldText(int field) const {
+        ChildEntry e;
+        WControl* c = bar_->findChild(field, &e);
+        char text[256] = {};
+        if (c && e.kind == kKindEdit) static_cast<EditWControl*>(c)->getText(text, sizeof text);
+        return text;
+    }
+
+    std::unique_ptr<InputWControl> bar_;
+    desktop::HWND window_ = nullptr;
+};
 
 // Points that went through the angle lock carry rounding in the last bits.
 inline void expectPoint(Point2D p, double x, double y) {

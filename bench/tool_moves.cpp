@@ -1,0 +1,327 @@
+// Mouse moves of the drawing tools in their rubber-band steps, on documents
+// of 10,000 and 100,000 items: each move goes the whole way the main loop
+// sends it, through cursor tracking (device to world, grid and snap search,
+// cursor shape), the input router (constraints, read-out), the dispatcher
+// (pre-check, tool) and the tool's XOR feedback in a 1280 x 960 plan window.
+//
+// The documents hold lines, circles and arcs, polylines, 3D points, texts,
+// user contours and plateaus, at the same density (one item per 100 square
+// metres) on a site that grows with the item count, with a surface built
+// from the 3D points and contours. The view shows the middle of the site at
+// two pixels to the metre, whatever its size, so a move meets the same
+// drawing around the cursor in both documents: the time of a move at 100,000
+// items against 10,000 shows what a move costs for the items it never
+// comes near.
+//
+// BM_ToolMove/<tool>/<items>: the tool is brought into its rubber-band step
+// (kRubberBandEntries), then the cursor runs a path of kMovesPerRun moves;
+// the counter "per_move" is the time of one move (seconds). To add a tool,
+// add its entry and its two rows.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <map>
+#include <random>
+#include <vector>
+
+#include "database/contour_line.h"
+#include "database/document_record.h"
+#include "database/document_tables.h"
+#include "database/item_insertion.h"
+#include "database/layers.h"
+#include "database/line_styles.h"
+#include "database/operation_serials.h"
+#include "database/plateau_records.h"
+#include "database/tile_index.h"
+#include "database/vertex_lists.h"
+#include "geometry/segment_pair_intersection.h"
+#include "headless_window.h"
+#include "planview/drawing_primitives.h"
+#include "planview/view_transform.h"
+#include "terrain/build_progress.h"
+#include "terrain/surface_build.h"
+#include "tools/curve_input.h"
+#include "tools/input_routing.h"
+#include "tools/tool_input.h"
+
+using namespace desktop;
+
+namespace {
+
+constexpr int kWidth = 1280;
+constexpr int kHeight = 960;
+// Pixels to the metre of the plan view.
+constexpr double kZoom = 2.0;
+// Items per square metre of the site: 10,000 items on a square of 1 km.
+constexpr double kItemsPerSquareMetre = 0.01;
+constexpr int kMovesPerRun = 256;
+
+int neverCancel(int, int) { return 1; }
+
+// ---- the documents ----------------------------------------------------------------
+
+double siteSide(int items) { return std::sqrt(items / kItemsPerSquareMetre); }
+
+void insertContour(const Point2D& a, const Point2D& b, double level) {
+    ContourLine contour;
+    initContourLine(&contour);
+    ContourPiece piece;
+    piece.start = a;
+    piece.end = b;
+    for (int i = 0; i < 2; ++i) {
+        ContourVertex v;
+        v.t = i;
+        v.flags = 0x1f;
+        setContourPieceVertex(&piece, i, v);
+    }
+    setContourPiece(&contour, 0, piece);
+    freeContourPieceVertices(&piece);
+    setContourBox(&contour, std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y));
+    contour.level = level;
+    contour.props.flags |= 0x20000;  // a user contour
+    insertItem(Kind::ContourLine, &contour.header);
+    freeContourLine(&contour);
+}
+
+void insertPlateau(const Point2D& corner, double size, double level) {
+    PlateauItem p;
+    p.header.kind = Kind::Plateau;
+    initPlateauRecord(&p);
+    const Point2D offsets[5] = {{0, 0}, {size, 0}, {size, size}, {0, size}, {0, 0}};
+    for (int i = 0; i < 5; ++i)
+        setPlateauNode(&p, Point3D{corner.x + offsets[i].x, corner.y + offsets[i].y, level}, i);
+    p.level = level;
+    insertItem(&p.header);
+    freePlateauRecord(&p);
+}
+
+// The terrain the 3D points and contours lie on.
+double terrainAt(double x, double y) { return 20.0 * std::sin(x / 97.0) * std::cos(y / 131.0) + 0.01 * x; }
+
+// The items of a document of `items` items over a square site of the side:
+// half lines, 15 % circles and arcs, 10 % polylines of five vertices, 15 %
+// 3D points, 5 % texts, 5 % user contours, and a plateau per 1000 items.
+void fillDocument(int items, double side, std::mt19937& rng) {
+    std::uniform_real_distribution<double> coord(0.0, side);
+    std::uniform_real_distribution<double> step(-5.0, 5.0);
+    auto at = [&] { return Point2D{coord(rng), coord(rng)}; };
+    for (int i = 0; i < items / 2; ++i) {
+        LineItem l;
+        l.header.kind = Kind::Line;
+        const Point2D a = at();
+        l.start = {a.x, a.y, 0};
+        l.end = {a.x + step(rng), a.y + step(rng), 0};
+        insertItem(&l.header);
+    }
+    for (int i = 0; i < items * 15 / 100; ++i) {
+        CircleItem c;
+        c.header.kind = i % 2 ? Kind::Arc : Kind::Circle;
+        const Point2D a = at();
+        c.centre = {a.x, a.y, 0};
+        c.radius = 1.0 + (i % 4);
+        c.startAngle = 30;
+        c.endAngle = 200;
+        insertItem(&c.header);
+    }
+    for (int i = 0; i < items / 10; ++i) {
+        VertexListItem v;
+        v.header.kind = Kind::Polyline;
+        initVertexList(&v);
+        const Point2D a = at();
+        Point3D p{a.x, a.y, 0};
+        for (int k = 0; k < 5; ++k) {
+            setCurveVertex(&v, &p, k);
+            p.x += step(rng);
+            p.y += step(rng);
+        }
+        insertItem(&v.header);
+        freeVertexList(&v);
+    }
+    for (int i = 0; i < items * 15 / 100; ++i) {
+        PointItem p;
+        p.header.kind = Kind::Point;
+        p.props.layerId = 113;
+        // Appended without the search for a point at the same place, new
+        // since the last build.
+        p.props.flags = 0x80000;
+        const Point2D a = at();
+        p.position = {a.x, a.y, terrainAt(a.x, a.y)};
+        insertItem(&p.header);
+    }
+    for (int i = 0; i < items / 20; ++i) {
+        DBText text;
+        text.header.kind = Kind::Text;
+        const Point2D a = at();
+        text.box.setReference(a.x, a.y, 6, 2, 0);
+        text.box.validate();
+        insertItem(&text.header);
+    }
+    for (int i = 0; i < items / 20; ++i) {
+        const Point2D a = at();
+        insertContour(a, {a.x + step(rng), a.y + step(rng)}, std::round(terrainAt(a.x, a.y)));
+    }
+    for (int i = 0; i < items / 1000; ++i) {
+        const Point2D a = at();
+        insertPlateau(a, 20.0, terrainAt(a.x, a.y));
+    }
+}
+
+// The view shows the middle of the site at kZoom pixels to the metre.
+void showSiteMiddle(DocumentRecord& doc, double side) {
+    doc.viewKind = 2;
+    ViewWindow& v = documentViews(&doc)->forMode(2);
+    v.clientRect[2] = kWidth - 18;
+    v.clientRect[3] = kHeight - 18;
+    v.scaleX = v.scaleY = 1.0;
+    v.zoomX = v.zoomY = kZoom;
+    v.shiftX = side / 2 - v.clientRect[2] / (2 * kZoom);
+    v.shiftY = side / 2 - v.clientRect[3] / (2 * kZoom);
+}
+
+DocumentRecord* buildDocument(int items) {
+    auto* doc = new DocumentRecord;
+    currentDocument = doc;
+    drawOnInsert = false;
+    autoRefreshFeatures = false;
+    initDocumentDatabase();
+    createDefaultLayers();
+    createDefaultLineStyles();
+    const double side = siteSide(items);
+    buildTileGrid(0, 0, side, side, documentTiles());
+    newOperationSerial();
+    std::mt19937 rng(20261214);
+    fillDocument(items, side, rng);
+    const ProgressPoll before = setProgressPoll(neverCancel);
+    int result = 0;
+    buildSurfaceFromFeatures(result);
+    setProgressPoll(before);
+    showSiteMiddle(*doc, side);
+    resetToolInput();
+    return doc;
+}
+
+// The plan window the feedback is drawn into, made once.
+void planWindow() {
+    static HWND w = [] {
+        HWND window = headlessBenchWindow("ToolMoveBench", kWidth, kHeight);
+        selectDrawTarget(window, 0);
+        setOutputTarget(1);
+        return window;
+    }();
+    (void)w;
+}
+
+// The document of the size, built once and kept; it becomes the current one.
+DocumentRecord* moveDocument(int items) {
+    static std::map<int, DocumentRecord*> documents;
+    planWindow();
+    DocumentRecord*& doc = documents[items];
+    if (!doc) doc = buildDocument(items);
+    currentDocument = doc;
+    return doc;
+}
+
+// ---- the input, as the main loop hands it on ----------------------------------------
+
+// The pixel of a world point in the plan view.
+desktop::Point pixelOf(Point2D p) { return worldToDevice(p.x, p.y); }
+
+void click(Point2D p) {
+    const desktop::Point d = pixelOf(p);
+    trackCursor(d.x, d.y, kRouteMove);
+    trackCursor(d.x, d.y, kRoutePoint);
+}
+
+// The pixel path of a run: a loop around the middle of the view.
+const std::vector<desktop::Point>& movePath() {
+    static const std::vector<desktop::Point> path = [] {
+        std::vector<desktop::Point> p;
+        for (int i = 0; i < kMovesPerRun; ++i) {
+            const double a = 6.283185307179586 * i / kMovesPerRun;
+            p.push_back({static_cast<int>(kWidth / 2 + 200 * std::cos(a)),
+                         static_cast<int>(kHeight / 2 + 150 * std::sin(a))});
+        }
+        return p;
+    }();
+    return path;
+}
+
+// ---- the tools in their rubber-band steps -----------------------------------------
+
+// Brings the current tool into the step whose moves are measured; the view's
+// middle is the world point `middle`.
+using RubberBandEntry = void (*)(Point2D middle);
+
+void nodesPlaced(Point2D m) {
+    click({m.x - 120, m.y - 40});
+    click({m.x - 60, m.y + 30});
+}
+void strokeStarted(Point2D m) { click({m.x - 120, m.y}); }
+// The scan label follows the cursor with its read-out from its first move on.
+void scanStarted(Point2D m) {
+    const desktop::Point d = pixelOf(m);
+    trackCursor(d.x, d.y, kRouteMove);
+}
+
+const std::map<int, RubberBandEntry> kRubberBandEntries = {
+    {101, nodesPlaced},  {400, strokeStarted}, {500, nodesPlaced},  {8040, nodesPlaced},
+    {1301, scanStarted}, {8021, nodesPlaced},  {8121, nodesPlaced}, {8123, nodesPlaced},
+};
+
+// Chooses the tool afresh and enters its rubber-band step.
+void enterRubberBand(int tool, RubberBandEntry entry, Point2D middle) {
+    routeEvent(kRouteCancel, getCursorPoint());
+    ToolInputState* s = currentToolInputState();
+    s->currentTool = tool;
+    s->step = kToolNotStarted;
+    s->idle = 1;
+    entry(middle);
+}
+
+void BM_ToolMove(benchmark::State& state) {
+    const int tool = static_cast<int>(state.range(0));
+    const int items = static_cast<int>(state.range(1));
+    const auto entry = kRubberBandEntries.find(tool);
+    if (entry == kRubberBandEntries.end()) {
+        state.SkipWithError("no rubber-band entry for the tool");
+        return;
+    }
+    const DocumentRecord* doc = moveDocument(items);
+    const double side = siteSide(items);
+    const Point2D middle{side / 2, side / 2};
+    const std::vector<desktop::Point>& path = movePath();
+    for (auto _ : state) {
+        // Each run starts the construction afresh, so that a tool whose
+        // rubber band grows with the moves (the freehand stroke) measures
+        // the same stroke every run.
+        state.PauseTiming();
+        enterRubberBand(tool, entry->second, middle);
+        state.ResumeTiming();
+        for (const desktop::Point& p : path) trackCursor(p.x, p.y, kRouteMove);
+    }
+    routeEvent(kRouteCancel, getCursorPoint());
+    // 1 when the document's surface was built (it has its site boundary).
+    state.counters["surface"] = doc->boundaryIndex >= 0 ? 1 : 0;
+    state.counters["per_move"] = benchmark::Counter(static_cast<double>(state.iterations()) * kMovesPerRun,
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ToolMove)
+    ->Args({101, 10000})
+    ->Args({101, 100000})
+    ->Args({400, 10000})
+    ->Args({400, 100000})
+    ->Args({500, 10000})
+    ->Args({500, 100000})
+    ->Args({8040, 10000})
+    ->Args({8040, 100000})
+    ->Args({1301, 10000})
+    ->Args({1301, 100000})
+    ->Args({8021, 10000})
+    ->Args({8021, 100000})
+    ->Args({8121, 10000})
+    ->Args({8121, 100000})
+    ->Args({8123, 10000})
+    ->Args({8123, 100000})
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -15,6 +15,7 @@
 #include "desktop/dialog_helpers.h"
 #include "desktop/file_dialog.h"
 #include "frame_fixture.h"
+#include "io/transfer_units.h"
 
 namespace fs = std::filesystem;
 
@@ -339,6 +340,33 @@ TEST_F(FileCommandTest, SavingAnUntitledDocumentAsksForTheNameThroughTheDialog) 
     }
     EXPECT_EQ(doc->changeState, kChangeModified);
     EXPECT_EQ(doc->title, "asked");
+}
+
+// A point list chosen in the Open dialog opens as a new untitled document
+// of its 3D points, read in the factory layout "id;x;y;z".
+TEST_F(FileCommandTest, APointListChosenInTheOpenDialogOpensAsANewDocumentOfPoints) {
+    const fs::path survey = dir_ / "survey.XYZ";
+    std::ofstream(survey) << "1;10.5;20;3\n2;30;40.25;4\n3;50;60;5.5\n";
+    OpenDocument* before = activeDocument();
+    {
+        dialog_test::ModalScript script({[&survey] { typeIntoFileDialog(survey.string()); }});
+        ASSERT_TRUE(OpenDocumentFile(""));
+    }
+    OpenDocument* opened = activeDocument();
+    ASSERT_NE(opened, nullptr);
+    EXPECT_NE(opened, before);
+    EXPECT_EQ(opened->untitled, 1);
+    std::vector<Point3D> points;
+    for (int i = 0; i < opened->record->points.count; ++i) {
+        const PointItem* p = opened->record->points.storage.elementAt(i);
+        if (p && p->header.state >= StateNormal && !(p->props.flags & ItemFlag::OriginPoint))
+            points.push_back(p->position);
+    }
+    ASSERT_EQ(points.size(), 3u);
+    EXPECT_DOUBLE_EQ(points[0].x, 10.5 * metresPerUnit);
+    EXPECT_DOUBLE_EQ(points[1].y, 40.25 * metresPerUnit);
+    EXPECT_DOUBLE_EQ(points[2].z, 5.5 * metresPerUnit);
+    EXPECT_TRUE(dt::messageBoxLog().empty());
 }
 
 }  // namespace

@@ -9,12 +9,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "app/file_commands.h"
+#include "app/file_paths.h"
+#include "io/export_dispatcher.h"
 #include "import_fixture.h"
 
 namespace {
@@ -179,6 +182,31 @@ TEST_F(SurveyOpenTest, HillSurveyOpensAndItsContoursFollowGdals) {
         ASSERT_EQ(theirs.at(level).size(), 1u);
         EXPECT_TRUE(isClosed(theirs.at(level)[0]));
     }
+
+    // Saved as a height grid, the nodes inside the survey follow the hill.
+    const std::string gridPath = folder_ + "/check.GRD";
+    FilePath target;
+    ASSERT_TRUE(target.set(gridPath, kPathWhole));
+    ASSERT_TRUE(ExportDispatcher(target, kFileTypeGrid, false));
+    std::ifstream grid(gridPath);
+    std::string word;
+    int nx = 0, ny = 0;
+    double xmin = 0, xmax = 0, ymin = 0, ymax = 0, zmin = 0, zmax = 0;
+    ASSERT_TRUE(grid >> word >> nx >> ny >> xmin >> xmax >> ymin >> ymax >> zmin >> zmax);
+    EXPECT_EQ(word, "SITE");
+    ASSERT_GT(nx, 1);
+    ASSERT_GT(ny, 1);
+    int inside = 0;
+    for (int i = 0; i < nx; ++i)
+        for (int j = 0; j < ny; ++j) {
+            double z = 0;
+            ASSERT_TRUE(grid >> z) << "node " << i << ", " << j;
+            const double x = xmin + i * (xmax - xmin) / (nx - 1), y = ymin + j * (ymax - ymin) / (ny - 1);
+            if (x < 10 || x > 90 || y < 10 || y > 90) continue;
+            EXPECT_NEAR(z, hill(x, y), 0.6) << "node at " << x << ", " << y;
+            ++inside;
+        }
+    EXPECT_GT(inside, 100);
 }
 
 }  // namespace

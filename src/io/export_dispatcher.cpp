@@ -55,14 +55,14 @@ enum class WriterKind {
     None,
 };
 
-struct WriterSpec {
+struct WriterEntry {
     WriterKind kind = WriterKind::None;
     int progressText = 0;
     Shown progress = Shown::Never;
     Shown failureMessage = Shown::Never;
 };
 
-WriterSpec writerOfType(int type) {
+WriterEntry writerOfType(int type) {
     switch (type) {
     case kFileTypeNone:
         return {WriterKind::GridPoints, 0, Shown::Never, Shown::UnlessQuiet};
@@ -200,10 +200,10 @@ WriteOutcome runWriter(int type, WriterKind kind, const ReplacementFile& file, b
 }
 
 // The progress display around the writer.
-void beginExportProgress(const WriterSpec& spec, const std::string& name, bool quiet) {
+void beginExportProgress(const WriterEntry& entry, const std::string& name, bool quiet) {
     setViewCursor(quiet ? kCursorQuietWait : kCursorWait);
     if (!quiet) inputBarPushPrompt();
-    if (spec.progressText && shownNow(spec.progress, quiet)) PromptOut(spec.progressText, 0, name.c_str());
+    if (entry.progressText && shownNow(entry.progress, quiet)) PromptOut(entry.progressText, 0, name.c_str());
 }
 
 void endExportProgress(bool quiet) {
@@ -217,7 +217,7 @@ std::string backupFor(const FilePath& path, bool quiet) {
 }
 
 // Writes the temporary and puts it in place of the target.
-bool exportThroughTemporary(const FilePath& path, int type, const WriterSpec& spec, bool quiet) {
+bool exportThroughTemporary(const FilePath& path, int type, const WriterEntry& entry, bool quiet) {
     const std::string whole = path.compose(kPathWhole);
     ExportScope scope(path.compose(kPathName | kPathExtension));
     ReplacementFile file;
@@ -225,13 +225,13 @@ bool exportThroughTemporary(const FilePath& path, int type, const WriterSpec& sp
         if (!quiet) alertQuestion(kButtonsOk, kAlertWriteProtected);
         return false;
     }
-    beginExportProgress(spec, exportTargetName(), quiet);
+    beginExportProgress(entry, exportTargetName(), quiet);
     setMetresPerUnitFromDocument();
-    const WriteOutcome written = runWriter(type, spec.kind, file, quiet);
+    const WriteOutcome written = runWriter(type, entry.kind, file, quiet);
     endExportProgress(quiet);
     if (written != WriteOutcome::Written) {
         file.discard();
-        if (written == WriteOutcome::Failed && !scope.failureShown() && shownNow(spec.failureMessage, quiet))
+        if (written == WriteOutcome::Failed && !scope.failureShown() && shownNow(entry.failureMessage, quiet))
             alertQuestion(kButtonsOk, kAlertDiskFull);
         return false;
     }
@@ -271,13 +271,13 @@ std::string backupFileName(const std::string& name, const std::string& extension
 }  // namespace
 
 bool ExportDispatcher(const FilePath& path, int type, bool quiet) {
-    const WriterSpec spec = writerOfType(type);
-    if (const int reason = reasonNothingIsWritten(spec.kind)) {
+    const WriterEntry entry = writerOfType(type);
+    if (const int reason = reasonNothingIsWritten(entry.kind)) {
         if (!quiet) alertImportProblem(reason, path.compose(kPathName | kPathExtension));
         return false;
     }
     if (!quiet) suspendAutosave();
-    const bool written = exportThroughTemporary(path, type, spec, quiet);
+    const bool written = exportThroughTemporary(path, type, entry, quiet);
     if (!quiet) resumeAutosave();
     return written;
 }

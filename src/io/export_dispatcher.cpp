@@ -12,6 +12,7 @@
 #include "docfile/document_save.h"
 #include "io/import_messages.h"
 #include "io/pending_exchange.h"
+#include "io/picture_export.h"
 #include "io/replacement_file.h"
 #include "io/text_exports.h"
 #include "io/transfer_units.h"
@@ -83,7 +84,7 @@ WriterEntry writerOfType(int type) {
     case kFileTypeGrid:
         return {WriterKind::HeightGrid, 0, Shown::Never, Shown::UnlessQuiet};
     case kFileTypeBitmap:
-        return {WriterKind::Picture};
+        return {WriterKind::Picture, 0, Shown::Never, Shown::Always};
     default:
         return {WriterKind::None};
     }

@@ -27,9 +27,6 @@ bool writeDocumentFile(std::int32_t, bool, bool) { return refuseExport(); }
 // Stand-in: plot files cannot be written yet.
 bool startPlot(std::int32_t, double, double, double, int) { return refuseExport(); }
 
-// Stand-in: pictures of the 3D views cannot be saved yet.
-bool exportPicture(const char*) { return refuseExport(); }
-
 // Stand-in: DXF drawings cannot be read yet.
 bool DwgImport(const char* path, int) {
     alertImportProblem(kTextTypeNotRead, fileNameOfPath(path));

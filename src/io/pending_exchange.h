@@ -23,11 +23,6 @@ bool writeDocumentFile(std::int32_t fileRef, bool libraryPart, bool quiet);
 // and returns false (nothing written).
 bool startPlot(std::int32_t fileRef, double scaleDenominator, double xOffset, double yOffset, int option);
 
-// Stand-in for exportPicture(path): asks for the picture settings and writes
-// the active 3D view as a BMP picture at path. Shows that pictures cannot be
-// saved yet and returns false (nothing written).
-bool exportPicture(const char* path);
-
 // Stand-in for DwgImport(path, importType): reads the DXF drawing at path
 // into the current document. Shows that the file cannot be opened by this
 // version and returns false (nothing read).

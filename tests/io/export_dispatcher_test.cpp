@@ -223,8 +223,7 @@ TEST_F(ExportDispatcherTest, AWriterNotBuiltYetSaysSoOnceAndKeepsTheTarget) {
     const Case cases[] = {{kFileTypeDxfPlan, "plan.DXF"},
                           {kFileTypeDxf3D, "model.DXF"},
                           {kFileTypeTerrainPart, "Site.ESM"},
-                          {kFileTypePlot, "sheet.PDF"},
-                          {kFileTypeBitmap, "view.BMP"}};
+                          {kFileTypePlot, "sheet.PDF"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         dt::clearMessageBoxLog();

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,7 +16,6 @@
 #include <sys/resource.h>
 
 #include "app/commands.h"
-#include "app/file_commands.h"
 #include "desktop/dialog_helpers.h"
 #include "desktop/file_dialog.h"
 #include "desktop/png.h"
@@ -100,7 +100,8 @@ protected:
                     }};
         steps.insert(steps.end(), inPictureDialog.begin(), inPictureDialog.end());
         script_ = std::make_unique<dialog_test::ModalScript>(std::move(steps));
-        const bool saved = SaveDocument(true);
+        DispatchMenuCommand(kCommandSaveAs, 0);
+        const bool saved = std::filesystem::exists(path(name));
         EXPECT_TRUE(script_->finished());
         script_.reset();
         return saved;
@@ -196,7 +197,10 @@ TEST_F(PictureExportTest, CancelInTheDialogAndEscDuringTheRenderWriteNothing) {
     for (const auto& [name, action] : cases) {
         SCOPED_TRACE(name);
         dt::clearMessageBoxLog();
+        lastPictureSettings.clear();
         EXPECT_FALSE(exportWith(target, {action}));
+        // OK stores the settings confirmed: the render ran and was cancelled.
+        EXPECT_EQ(lastPictureSettings.complete(), std::string(name) != "Cancel");
         EXPECT_TRUE(dt::messageBoxLog().empty()) << "the user's own choice is not reported";
         EXPECT_EQ(readAll(target), "kept");
         EXPECT_EQ(folderNames(), std::set<std::string>{"view.bmp"});

@@ -45,7 +45,7 @@ public:
         width_ = width;
         height_ = height;
     }
-    // 8 or 24 in use; palette pictures take 1 to 8.
+    // 8 (palette indexes) or 24 (blue, green, red); begin refuses others.
     void setBitsPerPixel(int bits) { bits_ = bits; }
     // The resolution in dots per inch, kept as pixels per metre.
     void setResolution(int dpiX, int dpiY) {

@@ -175,6 +175,22 @@ TEST_F(PictureDialogTest, TheFileSizeIsShownInKilobytes) {
     EXPECT_EQ(shown, "978 kBytes");
 }
 
+TEST_F(PictureDialogTest, TheTitleNamesTheViewBeingSaved) {
+    struct Case {
+        int viewKind;
+        const char* title;
+    };
+    for (const Case c : {Case{kMeshView, "Save 3D Mesh view as picture"},
+                         Case{kContourView, "Save 3D Contour view as picture"},
+                         Case{kShadingView, "Save 3D Shading view as picture"}}) {
+        currentDocument->viewKind = c.viewKind;
+        PictureSettings s = viewOf(960, 480);
+        std::string title;
+        EXPECT_FALSE(run(s, {[&] { title = fieldText(pd::kTitle); }, [] { press(pd::kCancel); }}));
+        EXPECT_EQ(title, c.title);
+    }
+}
+
 TEST_F(PictureDialogTest, ReopenedForTheSameViewItOffersTheSizesConfirmedLast) {
     PictureSettings first = viewOf(960, 480);
     ASSERT_TRUE(run(first, {[] { typeInto(pd::kHeight, "6.35"); }, [] { press(pd::kOk); }}));

@@ -207,32 +207,53 @@ TEST_F(PictureExportTest, CancelInTheDialogAndEscDuringTheRenderWriteNothing) {
     }
 }
 
-TEST_F(PictureExportTest, AFileTheDiskRefusesEndsWithDiskFullAndNoTemporary) {
+// The temporary the export made beside the target, while the dialog runs.
+std::string temporaryBeside(const io_test::fs::path& folder, const std::string& target) {
+    for (const auto& entry : io_test::fs::directory_iterator(folder))
+        if (entry.path().filename() != target) return entry.path().string();
+    return {};
+}
+
+TEST_F(PictureExportTest, AFileThatCannotBeMadeOrWrittenEndsWithDiskFullAndNoTemporary) {
     showView(kCommandShadingView);
     const std::string target = path("full.bmp");
-    writeText(target, "kept");
     rlimit previous{};
     getrlimit(RLIMIT_FSIZE, &previous);
     auto* handler = std::signal(SIGXFSZ, SIG_IGN);
-    bool written = true;
-    {
-        script_ = std::make_unique<dialog_test::ModalScript>(Steps{[] {
-            // The limit holds while the picture is written.
-            rlimit small{};
-            getrlimit(RLIMIT_FSIZE, &small);
-            small.rlim_cur = 4096;
-            setrlimit(RLIMIT_FSIZE, &small);
+    const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+        {"the disk refuses the rows",
+         [] {
+             // The limit holds while the picture is written.
+             rlimit small{};
+             getrlimit(RLIMIT_FSIZE, &small);
+             small.rlim_cur = 4096;
+             setrlimit(RLIMIT_FSIZE, &small);
+         }},
+        {"a link stands in place of the temporary",
+         [this] {
+             const std::string temporary = temporaryBeside(dir_, "full.bmp");
+             ASSERT_FALSE(temporary.empty());
+             io_test::fs::remove(temporary);
+             io_test::fs::create_symlink(path("elsewhere.bmp"), temporary);
+         }},
+    };
+    for (const auto& [name, spoil] : cases) {
+        SCOPED_TRACE(name);
+        writeText(target, "kept");
+        dt::clearMessageBoxLog();
+        script_ = std::make_unique<dialog_test::ModalScript>(Steps{[&spoil] {
+            spoil();
             pressOk();
         }});
-        written = ExportDispatcher(filePath(target), kFileTypeBitmap, false);
+        const bool written = ExportDispatcher(filePath(target), kFileTypeBitmap, false);
         setrlimit(RLIMIT_FSIZE, &previous);
         script_.reset();
+        EXPECT_FALSE(written);
+        EXPECT_EQ(messageTexts(), std::vector<std::string>{"Disk is full."});
+        EXPECT_EQ(readAll(target), "kept");
+        EXPECT_EQ(folderNames(), std::set<std::string>{"full.bmp"}) << "no temporary, nothing through the link";
     }
     std::signal(SIGXFSZ, handler);
-    EXPECT_FALSE(written);
-    EXPECT_EQ(messageTexts(), std::vector<std::string>{"Disk is full."});
-    EXPECT_EQ(readAll(target), "kept");
-    EXPECT_EQ(folderNames(), std::set<std::string>{"full.bmp"});
 }
 
 TEST_F(PictureExportTest, TheSizeCallbackAsksTheWriterOnlyDuringAnExport) {

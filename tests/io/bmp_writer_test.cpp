@@ -181,8 +181,9 @@ TEST_F(BmpWriterTest, TwentyFourBitRowsArePaddedToWholeWordsWithZeros) {
         EXPECT_EQ(b[54], 0 + 1);
         EXPECT_EQ(b[55], 1);
         EXPECT_EQ(b[56], 0);
-        if (width == 3)
+        if (width == 3) {
             for (int i = 63; i < 66; ++i) EXPECT_EQ(b[i], 0) << "padding byte " << i;
+        }
         const std::vector<std::string> lines = linesOf(pilView(path(name)));
         ASSERT_EQ(lines.size(), 4u) << pilView(path(name));
         EXPECT_EQ(lines[0], std::to_string(width) + " 2 RGB 96 96");

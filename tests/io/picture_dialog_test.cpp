@@ -36,9 +36,6 @@ std::string fieldText(int id) {
     return text;
 }
 
-// The number a field's text starts with.
-double fieldNumber(int id) { return std::strtod(fieldText(id).c_str(), nullptr); }
-
 // Replaces a field's text by typing.
 void typeInto(int id, const std::string& text) {
     dt::SetFocus(dt::GetDlgItem(shownDialog(), id));

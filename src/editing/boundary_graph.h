@@ -44,9 +44,8 @@ public:
     int nodeCount() const;
     int edgeCount() const;
 
-    struct Graph;
-
 private:
+    struct Graph;
     std::unique_ptr<Graph> graph_;
 };
 

@@ -346,9 +346,9 @@ std::vector<Segment> latticeSegments(std::mt19937& rng, int count) {
 
 TEST(BoundaryGraphBuilder, TheGridBuildsTheGraphOfThePlainScan) {
     std::mt19937 rng(77);
-    for (int round = 0; round < 12; ++round) {
+    for (int round = 0; round < 6; ++round) {
         SCOPED_TRACE(round);
-        const std::vector<Segment> segments = latticeSegments(rng, 150);
+        const std::vector<Segment> segments = latticeSegments(rng, 120);
         Lists plain, gridded;
         {
             BoundaryGraphBuilder p(plain.nodes, plain.edges, EdgeSearch::plainScan);

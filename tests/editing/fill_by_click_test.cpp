@@ -254,6 +254,31 @@ TEST_F(FillByClickTest, CirclesAndArcsAreChordedInTenDegreeSteps) {
     }
 }
 
+TEST_F(FillByClickTest, AnArcSpanRunsOnTheSideItsTurnSignGives) {
+    // The half circle from (10, 0) to (20, 0) about (15, 0): counter-clockwise
+    // from the vertex back to the previous point (over the top) for a turn
+    // sign that is not negative, from the previous point (under) otherwise.
+    for (const double turn : {1.0, 0.0, -1.0}) {
+        SCOPED_TRACE(turn);
+        TearDown();
+        SetUp();
+        ArcVertex v0, v1;
+        v0.point = {10, 0, 0};
+        v1.point = {20, 0, 0};
+        v1.radius = 5;
+        v1.turn = turn;
+        v1.centre = {15, 0, 0};
+        addVertexList<ArcVertex>(Kind::ArcPolyline, {v0, v1});
+        Lists g;
+        ASSERT_TRUE(fillAreaByClick(g.nodes, g.edges));
+        ASSERT_EQ(g.nodeCount(), 19);
+        for (const MarkedPoint& p : g.nodeRecords()) {
+            EXPECT_NEAR(std::hypot(p.x - 15, p.y), 5.0, 1e-12);
+            EXPECT_GE(turn < 0 ? -p.y : p.y, -1e-12) << p.x << "," << p.y;
+        }
+    }
+}
+
 TEST_F(FillByClickTest, HiddenAndDeletedItemsAddNothing) {
     LayerRecord hiddenLayer;
     initLayerRecord(&hiddenLayer);

@@ -200,7 +200,6 @@ TEST(PlateauTestCopy, TheTwoListsAreDeepTheRestIsShared) {
     appendPointList(plateau.lists1, ring, 3);
     appendPointList(plateau.lists2, ring, 2);
     appendPointList(plateau.lists2, ring, 1);
-    plateau.faces0 = newHandle(64);
     plateau.level = 12.5;
     plateau.crossingKey = 3;
 

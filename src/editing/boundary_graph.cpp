@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -21,53 +23,93 @@ bool inRange(double v, double e0, double e1) {
     return v >= std::min(e0, e1) - kGraphTolerance && v <= std::max(e0, e1) + kGraphTolerance;
 }
 
-// Read access to the two lists; the stored counts are trusted only as far as
-// the storage reaches.
-class GraphLists {
-public:
-    GraphLists(VertexListItem& nodes, VertexListItem& edges) : nodes_(nodes), edges_(edges) {}
+// Every test of the insertion reaches at most a few 1e-8 past a segment, so
+// an edge that meets a segment shares a cell with it when both are entered
+// into the cells their pieces' boxes, widened by this margin, overlap.
+constexpr double kCellMargin = 1e-6;
+// A segment longer than this many cells is not entered cell by cell: it is
+// a candidate of every search (huge or non-finite coordinates end up here).
+constexpr double kMaxCellsPerSegment = 4096.0;
+// The grid is laid out anew, its cells sized after the edges it holds, each
+// time the edge count doubles from this count on.
+constexpr int kFirstRegrid = 32;
 
-    int nodeCount() const { return nodes_.vertexCount; }
-    int edgeCount() const { return edges_.vertexCount; }
-    Point2D node(int i) const {
-        MarkedPoint p;
-        getCurveVertex(&nodes_, &p, i);
-        return Point2D{p.x, p.y};
+// Edge numbers by the grid cells their segments pass through.
+class EdgeGrid {
+public:
+    void reset(double cellSize) {
+        cell_ = cellSize;
+        cells_.clear();
+        everywhere_.clear();
     }
-    IndexTriple edge(int i) const {
-        IndexTriple e;
-        getCurveVertex(&edges_, &e, i);
-        return e;
+    void insert(int edge, Point2D a, Point2D b) {
+        if (!forEachCell(a, b, [&](std::uint64_t key) { cells_[key].push_back(edge); }))
+            everywhere_.push_back(edge);
     }
-    bool roomFor(int newNodes, int newEdges) const {
-        return nodeCount() + newNodes <= kMaxBoundaryGraphSize &&
-               edgeCount() + newEdges <= kMaxBoundaryGraphSize;
-    }
-    // The caller checked roomFor, so the index fits 16 bits.
-    std::int16_t appendNode(Point2D p) {
-        MarkedPoint m;
-        m.x = p.x;
-        m.y = p.y;
-        m.marker = kAddedMark;
-        const int i = nodeCount();
-        setCurveVertex(&nodes_, &m, i);
-        return static_cast<std::int16_t>(i);
-    }
-    void setEdge(int i, std::int16_t first, std::int16_t second) {
-        const IndexTriple e{first, second, kAddedMark};
-        setCurveVertex(&edges_, &e, i);
-    }
-    void appendEdge(std::int16_t first, std::int16_t second) { setEdge(edgeCount(), first, second); }
-    // Edge i becomes (A, m) and (m, B) is appended.
-    void splitEdge(int i, std::int16_t m) {
-        const IndexTriple e = edge(i);
-        setEdge(i, e.first, m);
-        appendEdge(m, e.second);
+    // The edges below `below` that share a cell with a-b, ascending.
+    void candidates(Point2D a, Point2D b, int below, std::vector<int>& out) {
+        out.clear();
+        if (static_cast<int>(seen_.size()) < below) seen_.resize(static_cast<std::size_t>(below), 0);
+        if (++stamp_ == 0) {
+            std::fill(seen_.begin(), seen_.end(), 0);
+            stamp_ = 1;
+        }
+        auto take = [&](int e) {
+            if (e < below && seen_[static_cast<std::size_t>(e)] != stamp_) {
+                seen_[static_cast<std::size_t>(e)] = stamp_;
+                out.push_back(e);
+            }
+        };
+        for (int e : everywhere_) take(e);
+        const bool bounded = forEachCell(a, b, [&](std::uint64_t key) {
+            const auto it = cells_.find(key);
+            if (it != cells_.end())
+                for (int e : it->second) take(e);
+        });
+        if (!bounded) {
+            out.clear();
+            for (int e = 0; e < below; ++e) out.push_back(e);
+            return;
+        }
+        std::sort(out.begin(), out.end());
     }
 
 private:
-    VertexListItem& nodes_;
-    VertexListItem& edges_;
+    // Calls f with the key of every cell that the widened boxes of the
+    // segment's pieces (each at most one cell long) overlap; false, without
+    // a call, when the segment is too long for the cells or not finite.
+    template <class F>
+    bool forEachCell(Point2D a, Point2D b, F&& f) const {
+        const double length = std::hypot(b.x - a.x, b.y - a.y);
+        const double span = std::max({std::fabs(a.x), std::fabs(a.y), std::fabs(b.x), std::fabs(b.y)});
+        if (!std::isfinite(length) || !std::isfinite(span) || span / cell_ > 1e15) return false;
+        const double pieces = std::ceil(length / cell_);
+        if (pieces > kMaxCellsPerSegment) return false;
+        const int n = std::max(1, static_cast<int>(pieces));
+        for (int k = 0; k < n; ++k) {
+            const double t0 = static_cast<double>(k) / n, t1 = static_cast<double>(k + 1) / n;
+            const double x0 = a.x + (b.x - a.x) * t0, x1 = a.x + (b.x - a.x) * t1;
+            const double y0 = a.y + (b.y - a.y) * t0, y1 = a.y + (b.y - a.y) * t1;
+            const auto ix0 = cellIndex(std::min(x0, x1) - kCellMargin),
+                       ix1 = cellIndex(std::max(x0, x1) + kCellMargin);
+            const auto iy0 = cellIndex(std::min(y0, y1) - kCellMargin),
+                       iy1 = cellIndex(std::max(y0, y1) + kCellMargin);
+            for (std::int64_t ix = ix0; ix <= ix1; ++ix)
+                for (std::int64_t iy = iy0; iy <= iy1; ++iy) f(cellKey(ix, iy));
+        }
+        return true;
+    }
+    std::int64_t cellIndex(double v) const { return static_cast<std::int64_t>(std::floor(v / cell_)); }
+    static std::uint64_t cellKey(std::int64_t ix, std::int64_t iy) {
+        return (static_cast<std::uint64_t>(ix) << 32) ^
+               static_cast<std::uint64_t>(static_cast<std::uint32_t>(iy));
+    }
+
+    double cell_ = 1.0;
+    std::unordered_map<std::uint64_t, std::vector<int>> cells_;
+    std::vector<int> everywhere_;
+    std::vector<std::uint32_t> seen_;
+    std::uint32_t stamp_ = 0;
 };
 
 // What one pass over the edges decided for the segment it looked at.
@@ -92,12 +134,122 @@ bool matchEnd(EndMatch& m, Point2D p, Point2D nodePoint, int index) {
     return true;
 }
 
-PassResult insertionPass(GraphLists& g, Point2D a, Point2D b, Point2D& split) {
+}  // namespace
+
+// The graph in working arrays while segments go in, and the index of its
+// edges.
+struct BoundaryGraphBuilder::Graph {
+    VertexListItem& nodeList;
+    VertexListItem& edgeList;
+    EdgeSearch search;
+    std::vector<MarkedPoint> nodes;
+    std::vector<IndexTriple> edges;
+    EdgeGrid grid;
+    int nextRegrid = kFirstRegrid;
+    std::vector<int> candidates;
+
+    Graph(VertexListItem& n, VertexListItem& e, EdgeSearch s) : nodeList(n), edgeList(e), search(s) {
+        nodes.resize(static_cast<std::size_t>(std::max(0, n.vertexCount)));
+        for (std::size_t i = 0; i < nodes.size(); ++i) getCurveVertex(&n, &nodes[i], static_cast<int>(i));
+        edges.resize(static_cast<std::size_t>(std::max(0, e.vertexCount)));
+        for (std::size_t i = 0; i < edges.size(); ++i) getCurveVertex(&e, &edges[i], static_cast<int>(i));
+        if (search == EdgeSearch::grid) regrid();
+    }
+
+    int nodeCount() const { return static_cast<int>(nodes.size()); }
+    int edgeCount() const { return static_cast<int>(edges.size()); }
+    // A node index read from an edge; indices the lists did not hold read
+    // as the point (0, 0), as the list reader gives them.
+    Point2D node(int i) const {
+        if (i < 0 || i >= nodeCount()) return Point2D{0.0, 0.0};
+        return Point2D{nodes[static_cast<std::size_t>(i)].x, nodes[static_cast<std::size_t>(i)].y};
+    }
+    bool roomFor(int newNodes, int newEdges) const {
+        return nodeCount() + newNodes <= kMaxBoundaryGraphSize &&
+               edgeCount() + newEdges <= kMaxBoundaryGraphSize;
+    }
+    // The caller checked roomFor, so the index fits 16 bits.
+    std::int16_t appendNode(Point2D p) {
+        MarkedPoint m;
+        m.x = p.x;
+        m.y = p.y;
+        m.marker = kAddedMark;
+        nodes.push_back(m);
+        return static_cast<std::int16_t>(nodes.size() - 1);
+    }
+    void indexEdge(int i) {
+        if (search != EdgeSearch::grid) return;
+        const IndexTriple& e = edges[static_cast<std::size_t>(i)];
+        grid.insert(i, node(e.first), node(e.second));
+    }
+    void appendEdge(std::int16_t first, std::int16_t second) {
+        edges.push_back(IndexTriple{first, second, kAddedMark});
+        if (search != EdgeSearch::grid) return;
+        if (edgeCount() >= nextRegrid)
+            regrid();
+        else
+            indexEdge(edgeCount() - 1);
+    }
+    // Edge i becomes (A, m) and (m, B) is appended.  The shortened edge is
+    // entered again: its cells then follow its segment exactly.
+    void splitEdge(int i, std::int16_t m) {
+        IndexTriple& e = edges[static_cast<std::size_t>(i)];
+        const std::int16_t second = e.second;
+        e.second = m;
+        indexEdge(i);
+        appendEdge(m, second);
+    }
+    // Cells about twice the mean edge extent, so that a typical search
+    // looks at a handful of cells.
+    void regrid() {
+        double sum = 0.0;
+        int counted = 0;
+        for (const IndexTriple& e : edges) {
+            const Point2D a = node(e.first), b = node(e.second);
+            const double extent = std::max(std::fabs(b.x - a.x), std::fabs(b.y - a.y));
+            if (std::isfinite(extent)) {
+                sum += extent;
+                ++counted;
+            }
+        }
+        const double mean = counted > 0 ? sum / counted : 0.0;
+        grid.reset(mean > 1e-3 ? 2.0 * mean : 1.0);
+        for (int i = 0; i < edgeCount(); ++i) indexEdge(i);
+        nextRegrid = std::max(kFirstRegrid, 2 * edgeCount());
+    }
+    // The edges below `below` that may meet a-b, in index order.
+    const std::vector<int>& edgesNear(Point2D a, Point2D b, int below) {
+        if (search == EdgeSearch::grid) {
+            grid.candidates(a, b, below, candidates);
+        } else {
+            candidates.resize(static_cast<std::size_t>(below));
+            for (int i = 0; i < below; ++i) candidates[static_cast<std::size_t>(i)] = i;
+        }
+        return candidates;
+    }
+    void writeBack() {
+        writeList(nodeList, nodes);
+        writeList(edgeList, edges);
+    }
+    template <class T>
+    static void writeList(VertexListItem& list, const std::vector<T>& elements) {
+        const auto bytes = static_cast<std::int32_t>(elements.size() * sizeof(T));
+        if (!list.vertices) list.vertices = newHandle(bytes);
+        setHandleSize(list.vertices, bytes);
+        if (bytes > 0)
+            std::memcpy(handleData<T>(list.vertices), elements.data(), static_cast<std::size_t>(bytes));
+        list.vertexCount = static_cast<std::int32_t>(elements.size());
+    }
+
+    PassResult insertionPass(Point2D a, Point2D b, Point2D& split);
+    bool add(Point2D a, Point2D b);
+};
+
+PassResult BoundaryGraphBuilder::Graph::insertionPass(Point2D a, Point2D b, Point2D& split) {
     EndMatch ma, mb;
-    const int edgeCount = g.edgeCount();
-    for (int i = 0; i < edgeCount; ++i) {
-        const IndexTriple e = g.edge(i);
-        const Point2D A = g.node(e.first), B = g.node(e.second);
+    for (const int i : edgesNear(a, b, edgeCount())) {
+        const IndexTriple e = edges[static_cast<std::size_t>(i)];
+        const Point2D A = node(e.first), B = node(e.second);
         const bool aA = matchEnd(ma, a, A, e.first), aB = matchEnd(ma, a, B, e.second);
         const bool bA = matchEnd(mb, b, A, e.first), bB = matchEnd(mb, b, B, e.second);
         if (ma.conflict || mb.conflict) return PassResult::finished;
@@ -105,13 +257,13 @@ PassResult insertionPass(GraphLists& g, Point2D a, Point2D b, Point2D& split) {
 
         const bool aIsEnd = aA || aB, bIsEnd = bA || bB;
         if (!aIsEnd && isPointOnSegment(A, B, a)) {
-            if (!g.roomFor(1, 1)) return PassResult::full;
-            g.splitEdge(i, g.appendNode(a));
+            if (!roomFor(1, 1)) return PassResult::full;
+            splitEdge(i, appendNode(a));
             return PassResult::restart;
         }
         if (!bIsEnd && isPointOnSegment(A, B, b)) {
-            if (!g.roomFor(1, 1)) return PassResult::full;
-            g.splitEdge(i, g.appendNode(b));
+            if (!roomFor(1, 1)) return PassResult::full;
+            splitEdge(i, appendNode(b));
             return PassResult::restart;
         }
         if (!aA && !bA && isPointOnSegment(a, b, A)) {
@@ -128,21 +280,62 @@ PassResult insertionPass(GraphLists& g, Point2D a, Point2D b, Point2D& split) {
             // above judged not to be one; splitting there would make a
             // zero-length edge.
             if (near(x, A) || near(x, B) || near(x, a) || near(x, b)) continue;
-            if (!g.roomFor(1, 1)) return PassResult::full;
-            g.splitEdge(i, g.appendNode(x));
+            if (!roomFor(1, 1)) return PassResult::full;
+            splitEdge(i, appendNode(x));
             split = x;
             return PassResult::splitSegment;
         }
     }
     const int newNodes = int(ma.node < 0) + int(mb.node < 0);
-    if (!g.roomFor(newNodes, 1)) return PassResult::full;
-    const std::int16_t na = ma.node >= 0 ? static_cast<std::int16_t>(ma.node) : g.appendNode(a);
-    const std::int16_t nb = mb.node >= 0 ? static_cast<std::int16_t>(mb.node) : g.appendNode(b);
-    g.appendEdge(na, nb);
+    if (!roomFor(newNodes, 1)) return PassResult::full;
+    const std::int16_t na = ma.node >= 0 ? static_cast<std::int16_t>(ma.node) : appendNode(a);
+    const std::int16_t nb = mb.node >= 0 ? static_cast<std::int16_t>(mb.node) : appendNode(b);
+    appendEdge(na, nb);
     return PassResult::finished;
 }
 
-}  // namespace
+bool BoundaryGraphBuilder::Graph::add(Point2D a, Point2D b) {
+    // The parts still to insert, the next one on top: a split at m inserts
+    // a-m before it goes on with m-b.
+    std::vector<std::pair<Point2D, Point2D>> pending{{a, b}};
+    while (!pending.empty()) {
+        const auto [p, q] = pending.back();
+        pending.pop_back();
+        if (near(p, q)) continue;
+        Point2D split;
+        switch (insertionPass(p, q, split)) {
+        case PassResult::finished:
+            break;
+        case PassResult::restart:
+            pending.emplace_back(p, q);
+            break;
+        case PassResult::splitSegment:
+            pending.emplace_back(split, q);
+            pending.emplace_back(p, split);
+            break;
+        case PassResult::full:
+            return false;
+        }
+    }
+    return true;
+}
+
+BoundaryGraphBuilder::BoundaryGraphBuilder(VertexListItem& nodes, VertexListItem& edges, EdgeSearch search)
+    : graph_(std::make_unique<Graph>(nodes, edges, search)) {}
+
+BoundaryGraphBuilder::~BoundaryGraphBuilder() { graph_->writeBack(); }
+
+bool BoundaryGraphBuilder::add(Point2D a, Point2D b) { return graph_->add(a, b); }
+
+void BoundaryGraphBuilder::clear() {
+    graph_->nodes.clear();
+    graph_->edges.clear();
+    if (graph_->search == EdgeSearch::grid) graph_->regrid();
+}
+
+int BoundaryGraphBuilder::nodeCount() const { return graph_->nodeCount(); }
+
+int BoundaryGraphBuilder::edgeCount() const { return graph_->edgeCount(); }
 
 bool isPointOnSegment(Point2D a, Point2D b, Point2D p) {
     const double dx = b.x - a.x, dy = b.y - a.y;
@@ -186,64 +379,42 @@ bool intersectSegments(Point2D a, Point2D b, Point2D c, Point2D d, Point2D& out)
 }
 
 bool addBoundarySegment(VertexListItem& nodes, VertexListItem& edges, Point2D a, Point2D b) {
-    GraphLists g(nodes, edges);
-    // The parts still to insert, the next one on top: a split at m inserts
-    // a-m before it goes on with m-b.
-    std::vector<std::pair<Point2D, Point2D>> pending{{a, b}};
-    while (!pending.empty()) {
-        const auto [p, q] = pending.back();
-        pending.pop_back();
-        if (near(p, q)) continue;
-        Point2D split;
-        switch (insertionPass(g, p, q, split)) {
-        case PassResult::finished:
-            break;
-        case PassResult::restart:
-            pending.emplace_back(p, q);
-            break;
-        case PassResult::splitSegment:
-            pending.emplace_back(split, q);
-            pending.emplace_back(p, split);
-            break;
-        case PassResult::full:
-            return false;
-        }
-    }
-    return true;
+    // One segment meets each edge once at most: the plain scan costs no
+    // more than laying out a grid would.
+    BoundaryGraphBuilder graph(nodes, edges, EdgeSearch::plainScan);
+    return graph.add(a, b);
 }
 
 namespace {
 
 constexpr double kSectionChordSteps[] = {0.2, 0.4, 0.6, 0.8, 1.0};
 
-bool addCurveChords(VertexListItem& nodes, VertexListItem& edges, const VertexListItem& curve) {
+bool addCurveChords(BoundaryGraphBuilder& graph, const VertexListItem& curve) {
     for (int k = 0; k < curve.vertexCount; ++k) {
         CurveNode node{};
         getCurveVertex(&curve, &node, k);
         Point2D from{node.start.x, node.start.y};
         for (double t : kSectionChordSteps) {
             const Point2D to = t == 1.0 ? Point2D{node.end.x, node.end.y} : node.pointAt(t);
-            if (!addBoundarySegment(nodes, edges, from, to)) return false;
+            if (!graph.add(from, to)) return false;
             from = to;
         }
     }
     return true;
 }
 
-bool addSectionMembers(VertexListItem& nodes, VertexListItem& edges, const SectionDrawingItem& section) {
+bool addSectionMembers(BoundaryGraphBuilder& graph, const SectionDrawingItem& section) {
     for (int i = 0; i < section.lineCount; ++i) {
         const LineItem* line = storedRecordAt<LineItem>(section.lines, section.lineCount, i);
         if (!line) break;
         if (!isItemPickableByOption(&line->header)) continue;
-        if (!addBoundarySegment(nodes, edges, Point2D{line->start.x, line->start.y},
-                                Point2D{line->end.x, line->end.y}))
-            return false;
+        if (!graph.add(Point2D{line->start.x, line->start.y}, Point2D{line->end.x, line->end.y})) return false;
     }
     for (int i = 0; i < section.curveCount; ++i) {
         const VertexListItem* curve = storedRecordAt<VertexListItem>(section.curves, section.curveCount, i);
         if (!curve) break;
         if (curve->header.kind != Kind::Spline) continue;
-        if (!addCurveChords(nodes, edges, *curve)) return false;
+        if (!addCurveChords(graph, *curve)) return false;
     }
     return true;
 }
@@ -252,9 +423,9 @@ bool addSectionMembers(VertexListItem& nodes, VertexListItem& edges, const Secti
 
 bool addSectionSegments(VertexListItem& nodes, VertexListItem& edges, const SectionDrawingItem& section) {
     if (section.header.state <= 0 || !isItemVisible(&section.props)) return true;
-    if (addSectionMembers(nodes, edges, section)) return true;
-    clearVertexList(&nodes);
-    clearVertexList(&edges);
+    BoundaryGraphBuilder graph(nodes, edges);
+    if (addSectionMembers(graph, section)) return true;
+    graph.clear();
     return false;
 }
 

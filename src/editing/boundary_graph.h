@@ -11,15 +11,63 @@
 // need more is dropped and the insertion reports the graph full.
 #pragma once
 
+#include <memory>
+
 #include "database/item_records.h"
 #include "geometry/records.h"
 
 inline constexpr int kMaxBoundaryGraphSize = 32767;
 
+// How an insertion finds the edges that a new segment may meet.
+enum class EdgeSearch {
+    grid,       // the edges near the segment, found through a grid of cells
+    plainScan,  // every edge
+};
+
+// Inserts many segments into the graph held by the two lists.  While it
+// works the graph lives in working arrays, with its edges entered into a
+// grid so that a segment is tested only against the edges near it, in edge
+// order: the graph comes out node for node and edge for edge as the plain
+// scan over every edge builds it.  The lists get the graph back when the
+// builder ends.
+class BoundaryGraphBuilder {
+public:
+    BoundaryGraphBuilder(VertexListItem& nodes, VertexListItem& edges, EdgeSearch search = EdgeSearch::grid);
+    ~BoundaryGraphBuilder();
+    BoundaryGraphBuilder(const BoundaryGraphBuilder&) = delete;
+    BoundaryGraphBuilder& operator=(const BoundaryGraphBuilder&) = delete;
+
+    // addBoundarySegment on the graph being built.
+    bool add(Point2D a, Point2D b);
+    // Drops every node and edge.
+    void clear();
+    int nodeCount() const;
+    int edgeCount() const;
+
+private:
+    struct Graph;
+    std::unique_ptr<Graph> graph_;
+};
+
 // Inserts the segment a-b.  Segments shorter than 1e-8 and segments that
 // exist already add nothing.  False only when the graph is full (what was
-// left of the segment is dropped).
+// left of the segment is dropped).  Each call reads and writes the whole
+// lists: many segments go in through one BoundaryGraphBuilder.
 bool addBoundarySegment(VertexListItem& nodes, VertexListItem& edges, Point2D a, Point2D b);
+
+// Adds the segments of every live, visible item of the current document
+// that bounds a fill: lines; circles (36 chords of 10 degrees from angle 0)
+// and arcs (10-degree chords from the start angle, an arc shorter than half
+// a degree taken as a circle); polylines; arc polylines (10-degree chords
+// of their arc spans); splines and freehand lines (20 chords per node);
+// section drawings (their lines, one chord per spline node); the outlines of
+// roads, paths, block models, plateaus and house plots.  Shows progress and
+// polls for Esc before each item, vertex or node.  True when the graph is
+// complete; false when the user cancelled (the graph stays as far as it
+// got) or when the drawing needs more than kMaxBoundaryGraphSize nodes or
+// edges (both lists are then emptied: no outline may be traced in a graph
+// that lacks segments).
+bool fillAreaByClick(VertexListItem& nodes, VertexListItem& edges);
 
 // p lies on the segment a-b: within 1e-8 of the line, measured along the
 // axis that varies less, and within both coordinate ranges widened by 1e-8.

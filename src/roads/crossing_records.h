@@ -130,6 +130,8 @@ struct ElementTraits<NumberedChain> : DefaultElementTraits<NumberedChain> {
 // The growable list of corners (at most 9999).  Releasing an entry releases
 // its chain.
 using NumberedChainList = BoundedDynList<NumberedChain>;
+// The name under which the record copies know the corner list.
+using CurveChainList = NumberedChainList;
 
 // ------------------------------------------------------------------ crossing points of two curves
 
@@ -178,6 +180,9 @@ public:
     // fails.
     bool reset(std::int32_t capacity, std::int32_t step);
 };
+
+// The name under which the record copies know a list of crossing points.
+using DinamicNodeArray = EdgeList;
 
 // ------------------------------------------------------------------ the crossing
 

@@ -101,6 +101,8 @@ public:
 // The list of 32-byte link entries under its general name (its reset and
 // assignment serve every such list of the road code).
 using LinkList = LaneSegLinkList;
+// ... and under the name the record copies know it by.
+using SmallRecordArray = LaneSegLinkList;
 
 // ------------------------------------------------------------------ lane segment
 

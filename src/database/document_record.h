@@ -171,7 +171,7 @@ struct DocumentRecord {
     VertexListItem defaultFreehand;
     HatchItem defaultHatch;
     SectionDrawingItem defaultSectionDrawing;
-    DimensionItem defaultDimension;
+    DimensionRecord defaultDimension;
     BlockReferenceItem defaultBlockReference;
     BlockItem defaultBlock;
     RoadItem defaultRoad;
@@ -194,7 +194,7 @@ struct DocumentRecord {
     RecordTable blockReferences;          // BlockReferenceItem, kind 12
     RecordTable hatches;                  // HatchItem, kind 14
     RecordTable sectionDrawings;          // SectionDrawingItem, kind 17
-    RecordTable dimensions;               // DimensionItem, kinds 15 and 16
+    RecordTable dimensions;               // DimensionRecord, kinds 15 and 16
     RecordTable blocks;                   // BlockItem, kind 13
     RecordTable roads;                    // RoadItem, kind 22
     RecordTable paths;                    // PathItem, kind 23

@@ -149,10 +149,10 @@ void shiftChangedLists(DocumentRecord* doc, double dz) {
 // Elevation dimensions read the terrain at their first point again.
 void rereadElevationDimensions() {
     forEachRecord(ItemTable::Dimensions, [](ItemHeader& h, int) {
-        DimensionItem& d = recordAs<DimensionItem>(h);
+        DimensionRecord& d = recordAs<DimensionRecord>(h);
         if ((d.props.flags & ElevationDimension) == 0) return;
-        double z = d.points[0].z;
-        if (getElevationAt(d.points[0].x, d.points[0].y, z)) d.points[0].z = z;
+        double z = d.p1.z;
+        if (getElevationAt(d.p1.x, d.p1.y, z)) d.p1.z = z;
         updateDimension(&d);
     });
 }

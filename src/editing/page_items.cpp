@@ -29,9 +29,9 @@ bool drawScaledCopy(ItemTable table, const ItemHeader& h, double factor) {
         return true;
     }
     if (table == ItemTable::Dimensions) {
-        DimensionItem copy;
-        copyDimensionItem(&copy, &recordAs<DimensionItem>(const_cast<ItemHeader&>(h)));
-        for (double& size : copy.settings.markSizes) size *= factor;
+        DimensionRecord copy;
+        copyDimensionItem(&copy, &recordAs<DimensionRecord>(const_cast<ItemHeader&>(h)));
+        for (double* size : {&copy.witnessLength, &copy.witnessGap, &copy.markerSize}) *size *= factor;
         copy.text.font.height *= factor;
         updateDimension(&copy);
         redrawItem(&copy.header, kDrawNormal, kItemStep);

@@ -1,13 +1,13 @@
 #include "editing/pending_tables.h"
 
 // Placeholder until the dimension geometry exists: nothing computed.
-int dimensionLineEnds(const DimensionItem*, Point3D&, Point3D&) { return 0; }
+int dimensionLineEnds(const DimensionRecord*, Point3D&, Point3D&) { return 0; }
 
 // Placeholder until the dimension geometry exists: no arc.
-bool dimensionArc(const DimensionItem*, Point3D&, double&, double&, double&) { return false; }
+bool dimensionArc(const DimensionRecord*, Point3D&, double&, double&, double&) { return false; }
 
 // Placeholder until the dimension geometry exists: nothing recomputed.
-void updateDimension(DimensionItem*) {}
+void updateDimension(DimensionRecord*) {}
 
 // Placeholder until item drawing exists: nothing redrawn.
 void redrawItemsOnLayer(int) {}

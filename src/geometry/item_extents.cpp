@@ -148,7 +148,7 @@ void blockBox(const BlockItem* b, BoxBuilder& box) {
     memberBoxes<CircleItem>(b->lists[3], box);
     memberBoxes<VertexListItem>(b->lists[4], box);
     memberBoxes<HatchItem>(b->lists[5], box);
-    memberBoxes<DimensionItem>(b->lists[6], box);
+    memberBoxes<DimensionRecord>(b->lists[6], box);
     // List 8 holds block references, which add nothing.
     memberBoxes<RoadItem>(b->lists[8], box);
     memberBoxes<PathItem>(b->lists[9], box);
@@ -280,7 +280,7 @@ void GetItemBox(const ItemHeader* record, Point3D& outMin, Point3D& outMax) {
         break;
     }
     case Kind::Dimension: {
-        const auto* d = reinterpret_cast<const DimensionItem*>(record);
+        const auto* d = reinterpret_cast<const DimensionRecord*>(record);
         Point3D a{}, b{};
         if (dimensionLineEnds(d, a, b) > 0) {
             box.add(a.x, a.y);
@@ -291,7 +291,7 @@ void GetItemBox(const ItemHeader* record, Point3D& outMin, Point3D& outMax) {
         break;
     }
     case Kind::DimensionVariant: {
-        const auto* d = reinterpret_cast<const DimensionItem*>(record);
+        const auto* d = reinterpret_cast<const DimensionRecord*>(record);
         Point3D centre{};
         double radius = 0.0, s = 0.0, e = 0.0;
         if (dimensionArc(d, centre, radius, s, e)) {

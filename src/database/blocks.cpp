@@ -12,7 +12,7 @@
 #include "database/record_copies.h"
 #include "database/text_records.h"
 #include "database/vertex_lists.h"
-#include "editing/pending_tables.h"
+#include "editing/dimension_records.h"
 #include "geometry/dimension_helpers.h"
 #include "platform/text_item.h"
 #include "tools/terrain_elevation.h"
@@ -307,7 +307,7 @@ bool copyItemInto(ItemHeader* target, const ItemHeader* source) {
     case Kind::DimensionVariant: {
         auto* d = reinterpret_cast<DimensionRecord*>(target);
         if (!d->text.text.isValid()) initTextItem(&d->text);
-        copyDimensionItem(d, reinterpret_cast<const DimensionRecord*>(source));
+        copyDimensionRecord(d, reinterpret_cast<const DimensionRecord*>(source));
         return true;
     }
     case Kind::Road: {
@@ -442,7 +442,7 @@ void moveBlockMembers(BlockItem* block, double dx, double dy) {
             if (d[i].props.flags & ItemFlag::SpotElevation) {
                 double z = d[i].p1.z;
                 if (getElevationAt(d[i].p1.x, d[i].p1.y, z)) d[i].p1.z = z;
-                updateDimension(&d[i]);
+                updateDimension(&d[i], false, 0.0, 0.0, true);
             }
         }
     if (BlockModelItem* m = listRecords<BlockModelItem>(block->lists[10]))

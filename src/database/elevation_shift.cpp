@@ -9,7 +9,7 @@
 #include "database/document_record.h"
 #include "database/table_walk.h"
 #include "database/vertex_lists.h"
-#include "editing/pending_tables.h"
+#include "editing/dimension_records.h"
 #include "terrain/pending_refresh.h"
 #include "terrain/terrain_model.h"
 #include "tools/terrain_elevation.h"
@@ -153,7 +153,7 @@ void rereadElevationDimensions() {
         if ((d.props.flags & ElevationDimension) == 0) return;
         double z = d.p1.z;
         if (getElevationAt(d.p1.x, d.p1.y, z)) d.p1.z = z;
-        updateDimension(&d);
+        updateDimension(&d, false, 0.0, 0.0, true);
     });
 }
 

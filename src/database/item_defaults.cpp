@@ -456,7 +456,7 @@ void initItemFromDefaults(ItemKind kind, ItemHeader* record, bool assignId) {
         auto* d = reinterpret_cast<DimensionRecord*>(record);
         if (d == &doc->defaultDimension) break;
         if (!d->text.text.isValid()) initTextItem(&d->text);
-        copyDimensionItem(d, &doc->defaultDimension);
+        copyDimensionRecord(d, &doc->defaultDimension);
         d->header.kind = kind;
         give();
         break;

@@ -12,7 +12,7 @@
 #include "database/road_records.h"
 #include "database/table_walk.h"
 #include "database/vertex_lists.h"
-#include "editing/pending_tables.h"
+#include "editing/dimension_records.h"
 #include "geometry/dimension_helpers.h"
 #include "geometry/nearest_points.h"
 #include "planview/active_view.h"
@@ -333,7 +333,7 @@ void addRadiusDimension(ItemKind kind, int index) {
             d->header.linkId != line.header.linkId)
             continue;
         DimensionRecord copy;
-        copyDimensionItem(&copy, d);
+        copyDimensionRecord(&copy, d);
         d->header.state = -d->header.state;
         d->header.serial = doc->currentSerial;
         redrawItem(copy.header.kind, i, 0, EraseMargin);
@@ -341,7 +341,7 @@ void addRadiusDimension(ItemKind kind, int index) {
         copy.p4 = line.end;
         followLineEnd(copy, line.start, 0);
         followLineEnd(copy, line.end, 1);
-        updateDimension(&copy);
+        updateDimension(&copy, false, 0.0, 0.0, true);
         insertItem(&copy.header);
     }
 }

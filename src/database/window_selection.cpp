@@ -11,7 +11,7 @@
 #include "database/selection_queries.h"
 #include "database/selection_state.h"
 #include "database/table_walk.h"
-#include "editing/pending_tables.h"
+#include "editing/dimension_records.h"
 #include "geometry/dimension_helpers.h"
 #include "geometry/item_extents.h"
 #include "planview/view_transform.h"
@@ -311,10 +311,10 @@ bool scaledTextExtent(Point3D& minPoint, Point3D& maxPoint, int factorMode, bool
     forEachRecord(ItemTable::Dimensions, [&](ItemHeader& h, int) {
         if (!chosen(h)) return;
         DimensionRecord copy;
-        copyDimensionItem(&copy, &recordAs<DimensionRecord>(h));
+        copyDimensionRecord(&copy, &recordAs<DimensionRecord>(h));
         for (double* size : {&copy.witnessLength, &copy.witnessGap, &copy.markerSize}) *size *= factor;
         copy.text.font.height *= factor;
-        updateDimension(&copy);
+        updateDimension(&copy, false, 0.0, 0.0, true);
         Point3D lo, hi;
         GetItemBox(&copy.header, lo, hi);
         extent.add(lo, hi);

@@ -10,7 +10,7 @@
 #include "docfile/reader_support.h"
 #include "docfile/stream_reader.h"
 #include "docfile/table_support.h"
-#include "editing/pending_tables.h"
+#include "editing/dimension_records.h"
 #include "platform/text_item.h"
 
 namespace {
@@ -243,7 +243,7 @@ bool readDimensionTable(std::int32_t file, Handle buffer) {
         }
         // The older forms keep no computed text: the dimension is computed
         // again from its points.
-        updateDimension(&d);
+        updateDimension(&d, false, 0.0, 0.0, true);
     }
     return true;
 }

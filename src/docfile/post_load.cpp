@@ -15,7 +15,7 @@
 #include "docfile/legacy_records.h"
 #include "docfile/legacy_style_codes.h"
 #include "docfile/stream_reader.h"
-#include "editing/pending_tables.h"
+#include "editing/dimension_records.h"
 #include "roads/crossing_records.h"
 #include "roads/lane_records.h"
 #include "terrain/earth_balance.h"
@@ -372,7 +372,7 @@ void convertLevelMarks(DocumentRecord& doc) {
         d.props.flags = (p->props.flags & 0xFFFFu) | ItemFlag::SpotElevation;
         d.p1 = d.p2 = d.p3 = d.p4 = p->position;
         deleteItem(Kind::Point, i, false);
-        updateDimension(&d);
+        updateDimension(&d, false, 0.0, 0.0, true);
         insertItem(&d.header);
     }
 }

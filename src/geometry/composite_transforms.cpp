@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "database/vertex_lists.h"
-#include "editing/pending_tables.h"
+#include "editing/dimension_records.h"
 #include "geometry/curve_segments.h"
 #include "geometry/dimension_helpers.h"
 #include "geometry/item_transforms.h"
@@ -107,7 +107,13 @@ void transformAnchoredDimension(DimensionRecord& d, const PlaneTransform& t) {
     d.text.box.valid = 0;
     d.text.box.validate();
     d.text.box.setAlignment(saved);
-    if ((d.props.flags & kDimensionSubKinds) == kUpdatedDimension) updateDimension(&d);
+    // The text keeps its new place: the update lays it out at its centre.
+    if ((d.props.flags & kDimensionSubKinds) == kUpdatedDimension) {
+        const DBox& box = d.text.box;
+        const double cx = (box.corner[0].x + box.corner[1].x + box.corner[2].x + box.corner[3].x) / 4;
+        const double cy = (box.corner[0].y + box.corner[1].y + box.corner[2].y + box.corner[3].y) / 4;
+        updateDimension(&d, true, cx, cy, false);
+    }
 }
 
 Point3D pointAtAngle(const Point3D& centre, double radius, double radians) {

@@ -23,7 +23,7 @@ void copyDefaultSettings(To& dst, const From& src) {
 
 }  // namespace
 
-DimensionRecord* copyDimensionItem(DimensionRecord* dst, const DimensionRecord* src) {
+DimensionRecord* copyDimensionRecord(DimensionRecord* dst, const DimensionRecord* src) {
     if (!dst || !src || dst == src) return dst;
     copyDimensionFields(*dst, *src);
     dst->text.header = src->text.header;
@@ -36,11 +36,18 @@ DimensionRecord* copyDimensionItem(DimensionRecord* dst, const DimensionRecord* 
         dst->text.font = DFont();
         dst->text.lines = DLineBreaker();
     }
-    dst->text.text = src->text.text;
+    // A dimension text holds at most 255 characters: a longer one (from a
+    // damaged file or an import) is cut, never copied past that.
+    const bool cut = src->text.text.length - 1 > kDimensionTextChars;
+    if (cut)
+        dst->text.text.assignN(src->text.text.text(), kDimensionTextChars);
+    else
+        dst->text.text = src->text.text;
     dst->text.box = src->text.box;
     dst->text.font = src->text.font;
-    // An empty source line list must leave the copy without lines too.
-    if (src->text.lines.count <= 0)
+    // An empty source line list must leave the copy without lines too; the
+    // lines of a cut text reach past it, so they wait for the next layout.
+    if (src->text.lines.count <= 0 || cut)
         dst->text.lines.clear();
     else
         dst->text.lines = src->text.lines;

@@ -33,11 +33,13 @@ struct DimensionDefaults {
 
 constexpr std::size_t DimensionDefaultsFileSize = 352;
 
-// Deep assignment: header, property block, definition points, the three
-// doubles, settings and the seven words, the text's header and property
-// block, then the string (deep), box, font and line list.  Returns dst;
-// nothing happens when both are the same record.
-DimensionRecord* copyDimensionItem(DimensionRecord* dst, const DimensionRecord* src);
+// The most characters a dimension text holds.
+inline constexpr int kDimensionTextChars = 255;
+
+// Deep copy: every field before the text, the text's header and property
+// block, then the string (deep, cut to kDimensionTextChars), box, font and
+// line list.  Returns dst; nothing happens when both are the same record.
+DimensionRecord* copyDimensionRecord(DimensionRecord* dst, const DimensionRecord* src);
 // Fills the record from the compact defaults, clears the definition points
 // and the first double, and recomputes the text box corners (the box is
 // invalidated first).  The record's string and line list stay.

@@ -7,7 +7,7 @@
 #include "database/item_drawing.h"
 #include "database/item_insertion.h"
 #include "database/table_walk.h"
-#include "editing/pending_tables.h"
+#include "editing/dimension_records.h"
 #include "geometry/dimension_helpers.h"
 
 namespace {
@@ -67,7 +67,7 @@ void followEdge(EditItemEntry& e, const Point3D& p, const Point3D& q) {
 }  // namespace
 
 void ElementTraits<EditItemEntry>::copy(EditItemEntry* dst, const EditItemEntry& src) {
-    copyDimensionItem(&dst->dimension, &src.dimension);
+    copyDimensionRecord(&dst->dimension, &src.dimension);
     dst->index = src.index;
     dst->firstVertex = src.firstVertex;
     dst->secondVertex = src.secondVertex;
@@ -84,7 +84,7 @@ bool EditItemList::collectDimensions(std::int32_t ownerKind, std::int32_t linkId
     forEachRecord(ItemTable::Dimensions, [&](ItemHeader& h, int index) {
         if (!ok || h.state == -1 || h.state == -2 || h.ownerKind != ownerKind || h.linkId != linkId) return;
         EditItemEntry entry;
-        copyDimensionItem(&entry.dimension, &reinterpret_cast<const DimensionRecord&>(h));
+        copyDimensionRecord(&entry.dimension, &reinterpret_cast<const DimensionRecord&>(h));
         entry.index = index;
         ok = append(entry);
     });
@@ -210,7 +210,7 @@ void EditItemList::writeBack() {
         if (e.flags & EditItemFlag::Changed) {
             if (e.index != -1) deleteItem(dim.header.kind, e.index, false);
             dim.header.itemId = 0;
-            updateDimension(&dim);
+            updateDimension(&dim, false, 0.0, 0.0, true);
             insertItem(dim.header.kind, &dim.header);
         } else {
             redrawItem(&dim.header, 1, kRedrawStep);

@@ -6,7 +6,7 @@
 #include "database/feature_records.h"
 #include "database/item_records.h"
 #include "database/text_records.h"
-#include "editing/pending_tables.h"
+#include "editing/dimension_records.h"
 #include "platform/log_stream.h"
 #include "platform/periodic.h"
 #include "platform/text_item.h"
@@ -281,11 +281,11 @@ void GetItemBox(const ItemHeader* record, Point3D& outMin, Point3D& outMax) {
     }
     case Kind::Dimension: {
         const auto* d = reinterpret_cast<const DimensionRecord*>(record);
-        Point3D a{}, b{};
-        if (dimensionLineEnds(d, a, b) > 0) {
-            box.add(a.x, a.y);
-            box.add(b.x, b.y);
-        }
+        // Without markers outside the ends are the two line points.
+        Point2D a{}, b{};
+        dimensionLineEnds(d, a, b);
+        box.add(a.x, a.y);
+        box.add(b.x, b.y);
         GetItemBox(&d->text.header, lo, hi);
         box.addBox(lo, hi);
         break;
@@ -298,8 +298,8 @@ void GetItemBox(const ItemHeader* record, Point3D& outMin, Point3D& outMax) {
             arcBox(centre, radius, s, e, lo, hi);
             box.addBox(lo, hi);
         }
-        Point3D a{}, b{};
-        if (dimensionLineEnds(d, a, b) == 2) {
+        Point2D a{}, b{};
+        if (dimensionLineEnds(d, a, b)) {
             box.add(a.x, a.y);
             box.add(b.x, b.y);
         }

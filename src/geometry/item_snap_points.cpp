@@ -8,7 +8,7 @@
 #include "database/item_records.h"
 #include "database/text_records.h"
 #include "database/vertex_lists.h"
-#include "editing/pending_tables.h"
+#include "editing/dimension_records.h"
 #include "geometry/construction.h"
 #include "geometry/item_extents.h"
 #include "geometry/nearest_points.h"

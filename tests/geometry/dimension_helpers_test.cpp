@@ -77,7 +77,7 @@ TEST(DimensionCopy, DeepCopyIsIndependentOfTheSource) {
     DimensionRecord target;
     {
         DimensionRecord source = sampleDimension();
-        copyDimensionItem(&target, &source);
+        copyDimensionRecord(&target, &source);
         EXPECT_EQ(target.header.itemId, 9);
         EXPECT_EQ(target.p4.z, 9.0);
         EXPECT_EQ(target.startAngle, 8.0);
@@ -91,13 +91,13 @@ TEST(DimensionCopy, DeepCopyIsIndependentOfTheSource) {
     // A source without lines leaves the copy without lines.
     DimensionRecord noLines = sampleDimension();
     noLines.text.lines.setLineCount(0);
-    copyDimensionItem(&target, &noLines);
+    copyDimensionRecord(&target, &noLines);
     EXPECT_EQ(target.text.lines.count, 0);
 }
 
 TEST(DimensionCopy, CopyOntoItselfChangesNothing) {
     DimensionRecord d = sampleDimension();
-    EXPECT_EQ(copyDimensionItem(&d, &d), &d);
+    EXPECT_EQ(copyDimensionRecord(&d, &d), &d);
     EXPECT_STREQ(d.text.text.text(), "12.50");
     EXPECT_EQ(d.markerColour, 10);
 }

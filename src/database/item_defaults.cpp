@@ -644,17 +644,7 @@ void setDefaultsFromItem(const ItemHeader* record) {
         const auto* s = reinterpret_cast<const DimensionRecord*>(record);
         DimensionRecord& d = doc->defaultDimension;
         copySettings(d.props, s->props);
-        d.witnessMode = s->witnessMode;
-        d.witnessColour = s->witnessColour;
-        d.witnessLength = s->witnessLength;
-        d.witnessGap = s->witnessGap;
-        d.markerSize = s->markerSize;
-        d.markerColour = s->markerColour;
-        d.markerKind = s->markerKind;
-        d.reserved1 = s->reserved1;
-        d.lengthUnitCode = s->lengthUnitCode;
-        d.angleUnitCode = s->angleUnitCode;
-        d.lineColour = s->lineColour;
+        copyDimensionSettings(d, *s);
         d.state = s->state;
         d.text.props.colour = s->text.props.colour;
         d.text.font.height = s->text.font.height;

@@ -2,27 +2,6 @@
 
 #include "database/item_codecs.h"
 
-namespace {
-
-// The settings the compact defaults keep: witness lines, markers, units and
-// the line colour, between either form of the record.
-template <typename To, typename From>
-void copyDefaultSettings(To& dst, const From& src) {
-    dst.witnessMode = src.witnessMode;
-    dst.witnessColour = src.witnessColour;
-    dst.witnessLength = src.witnessLength;
-    dst.witnessGap = src.witnessGap;
-    dst.markerSize = src.markerSize;
-    dst.markerColour = src.markerColour;
-    dst.markerKind = src.markerKind;
-    dst.reserved1 = src.reserved1;
-    dst.lengthUnitCode = src.lengthUnitCode;
-    dst.angleUnitCode = src.angleUnitCode;
-    dst.lineColour = src.lineColour;
-}
-
-}  // namespace
-
 DimensionRecord* copyDimensionRecord(DimensionRecord* dst, const DimensionRecord* src) {
     if (!dst || !src || dst == src) return dst;
     copyDimensionFields(*dst, *src);
@@ -58,7 +37,7 @@ void expandDimensionDefaults(DimensionRecord* record, const DimensionDefaults* c
     if (!record || !compact) return;
     record->header = compact->header;
     record->props = compact->props;
-    copyDefaultSettings(*record, *compact);
+    copyDimensionSettings(*record, *compact);
     record->text.header = compact->textHeader;
     record->text.props = compact->textProps;
     record->text.box = compact->box;
@@ -73,7 +52,7 @@ void compactDimensionDefaults(const DimensionRecord* record, DimensionDefaults* 
     if (!record || !compact) return;
     compact->header = record->header;
     compact->props = record->props;
-    copyDefaultSettings(*compact, *record);
+    copyDimensionSettings(*compact, *record);
     compact->textHeader = record->text.header;
     compact->textProps = record->text.props;
     compact->box = record->text.box;

@@ -137,7 +137,7 @@ void applyDimensionDefault() {
     DimensionDefaults compact;
     RecordReader r = blockReader(preferences, pref::DimensionDefault, DimensionDefaultsFileSize);
     if (!decodeRecord(r, compact)) return;
-    DimensionItem dimension;
+    DimensionRecord dimension;
     expandDimensionDefaults(&dimension, &compact);
     dimension.header.kind = Kind::Dimension;
     setDefaultsFromItem(&dimension.header);
@@ -266,7 +266,7 @@ void storeTextDefault() {
 }
 
 void storeDimensionDefault() {
-    DimensionItem dimension;
+    DimensionRecord dimension;
     initItemFromDefaults(Kind::Dimension, &dimension.header, false);
     DimensionDefaults compact;
     compactDimensionDefaults(&dimension, &compact);

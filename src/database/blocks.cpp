@@ -12,7 +12,7 @@
 #include "database/record_copies.h"
 #include "database/text_records.h"
 #include "database/vertex_lists.h"
-#include "editing/pending_tables.h"
+#include "editing/dimension_records.h"
 #include "geometry/dimension_helpers.h"
 #include "platform/text_item.h"
 #include "tools/terrain_elevation.h"
@@ -212,7 +212,7 @@ int blockMemberMemorySize(int list) {
     case 5:
         return sizeof(HatchItem);
     case 6:
-        return sizeof(DimensionItem);
+        return sizeof(DimensionRecord);
     case 7:
         return sizeof(BlockReferenceItem);
     case 8:
@@ -305,9 +305,9 @@ bool copyItemInto(ItemHeader* target, const ItemHeader* source) {
     }
     case Kind::Dimension:
     case Kind::DimensionVariant: {
-        auto* d = reinterpret_cast<DimensionItem*>(target);
+        auto* d = reinterpret_cast<DimensionRecord*>(target);
         if (!d->text.text.isValid()) initTextItem(&d->text);
-        copyDimensionItem(d, reinterpret_cast<const DimensionItem*>(source));
+        copyDimensionRecord(d, reinterpret_cast<const DimensionRecord*>(source));
         return true;
     }
     case Kind::Road: {
@@ -432,17 +432,17 @@ void moveBlockMembers(BlockItem* block, double dx, double dy) {
             translateOutline(h[i].outline, h[i].outlineCount, dx, dy);
             translateOutline(h[i].hatchLines, h[i].hatchPointCount, dx, dy);
         }
-    if (DimensionItem* d = listRecords<DimensionItem>(block->lists[6]))
+    if (DimensionRecord* d = listRecords<DimensionRecord>(block->lists[6]))
         for (int i = 0; i < count(6); ++i) {
-            for (Point3D& p : d[i].points) {
-                p.x += dx;
-                p.y += dy;
+            for (Point3D* p : dimensionPoints(d[i])) {
+                p->x += dx;
+                p->y += dy;
             }
             translateText(d[i].text, dx, dy);
             if (d[i].props.flags & ItemFlag::SpotElevation) {
-                double z = d[i].points[0].z;
-                if (getElevationAt(d[i].points[0].x, d[i].points[0].y, z)) d[i].points[0].z = z;
-                updateDimension(&d[i]);
+                double z = d[i].p1.z;
+                if (getElevationAt(d[i].p1.x, d[i].p1.y, z)) d[i].p1.z = z;
+                updateDimension(&d[i], false, 0.0, 0.0, true);
             }
         }
     if (BlockModelItem* m = listRecords<BlockModelItem>(block->lists[10]))

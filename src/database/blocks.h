@@ -6,7 +6,7 @@
 // block.  The capacity of a list is its handle's size divided by the record
 // size; lists grow by 10 records at a time.  Member list k (0 to 16) holds
 // the in-memory records of its kind: PointItem, LineItem, DBText,
-// CircleItem, VertexListItem, HatchItem, DimensionItem, BlockReferenceItem,
+// CircleItem, VertexListItem, HatchItem, DimensionRecord, BlockReferenceItem,
 // RoadItem, PathItem, BlockModelItem, PlateauItem, HousePlotItem,
 // ContourLine; the lists of lane segments, lanes and crossings stay empty
 // until the road network's records exist.

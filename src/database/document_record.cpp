@@ -175,7 +175,7 @@ std::size_t itemRecordMemorySize(ItemKind kind) {
         return sizeof(BoundaryItem);
     case Kind::Dimension:
     case Kind::DimensionVariant:
-        return sizeof(DimensionItem);
+        return sizeof(DimensionRecord);
     default:
         return 0;
     }

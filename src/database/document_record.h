@@ -171,7 +171,7 @@ struct DocumentRecord {
     VertexListItem defaultFreehand;
     HatchItem defaultHatch;
     SectionDrawingItem defaultSectionDrawing;
-    DimensionItem defaultDimension;
+    DimensionRecord defaultDimension;
     BlockReferenceItem defaultBlockReference;
     BlockItem defaultBlock;
     RoadItem defaultRoad;
@@ -194,7 +194,7 @@ struct DocumentRecord {
     RecordTable blockReferences;          // BlockReferenceItem, kind 12
     RecordTable hatches;                  // HatchItem, kind 14
     RecordTable sectionDrawings;          // SectionDrawingItem, kind 17
-    RecordTable dimensions;               // DimensionItem, kinds 15 and 16
+    RecordTable dimensions;               // DimensionRecord, kinds 15 and 16
     RecordTable blocks;                   // BlockItem, kind 13
     RecordTable roads;                    // RoadItem, kind 22
     RecordTable paths;                    // PathItem, kind 23
@@ -350,6 +350,13 @@ struct DocumentRecord {
     // The cells of the site boundary's second grid that the 3D views' rotation
     // preview draws from (created with the document, released at its close).
     GridIndex boundaryCells;
+    // The units of every dimension text (the dimension units page sets
+    // them): a length unit code with its decimals, an angle type with its
+    // decimals.
+    std::int32_t dimensionLengthUnit = 3;
+    std::int32_t dimensionLengthDecimals = 2;
+    std::int32_t dimensionAngleUnit = 0;
+    std::int32_t dimensionAngleDecimals = 2;
     // The point read-out box of the scan tools: the decimals of its values
     // (negative: no read-out; the scan-label value, 1 by default), whether it
     // shows x and y besides z (the scan-label switch) and that switch at its

@@ -100,7 +100,7 @@ void releaseItemBuffers(ItemHeader* record) {
         break;
     case Kind::Dimension:
     case Kind::DimensionVariant:
-        releaseText(reinterpret_cast<DimensionItem*>(record)->text);
+        releaseText(reinterpret_cast<DimensionRecord*>(record)->text);
         break;
     case Kind::SectionDrawing:
         freeSectionDrawing(reinterpret_cast<SectionDrawingItem*>(record));
@@ -180,7 +180,7 @@ void initDocumentDatabase() {
     setFactoryDefaults(&doc->defaultHatch.header, Kind::Hatch);
     newRecordTable<SectionDrawingItem>(doc->sectionDrawings);
     setFactoryDefaults(&doc->defaultSectionDrawing.header, Kind::SectionDrawing);
-    newRecordTable<DimensionItem>(doc->dimensions);
+    newRecordTable<DimensionRecord>(doc->dimensions);
     setFactoryDefaults(&doc->defaultDimension.header, Kind::Dimension);
     newRecordTable<BlockReferenceItem>(doc->blockReferences);
     setFactoryDefaults(&doc->defaultBlockReference.header, Kind::BlockReference);
@@ -283,7 +283,7 @@ void releaseDocumentDatabase() {
     releaseRecordTable<VertexListItem>(doc->vertexLists);
     releaseRecordTable<HatchItem>(doc->hatches);
     releaseRecordTable<SectionDrawingItem>(doc->sectionDrawings);
-    releaseRecordTable<DimensionItem>(doc->dimensions);
+    releaseRecordTable<DimensionRecord>(doc->dimensions);
     disposeHandle(doc->blockReferences.storage);
     doc->blockReferences.count = 0;
     releaseRecordTable<BlockItem>(doc->blocks);

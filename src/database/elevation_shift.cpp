@@ -9,7 +9,7 @@
 #include "database/document_record.h"
 #include "database/table_walk.h"
 #include "database/vertex_lists.h"
-#include "editing/pending_tables.h"
+#include "editing/dimension_records.h"
 #include "terrain/pending_refresh.h"
 #include "terrain/terrain_model.h"
 #include "tools/terrain_elevation.h"
@@ -149,11 +149,11 @@ void shiftChangedLists(DocumentRecord* doc, double dz) {
 // Elevation dimensions read the terrain at their first point again.
 void rereadElevationDimensions() {
     forEachRecord(ItemTable::Dimensions, [](ItemHeader& h, int) {
-        DimensionItem& d = recordAs<DimensionItem>(h);
+        DimensionRecord& d = recordAs<DimensionRecord>(h);
         if ((d.props.flags & ElevationDimension) == 0) return;
-        double z = d.points[0].z;
-        if (getElevationAt(d.points[0].x, d.points[0].y, z)) d.points[0].z = z;
-        updateDimension(&d);
+        double z = d.p1.z;
+        if (getElevationAt(d.p1.x, d.p1.y, z)) d.p1.z = z;
+        updateDimension(&d, false, 0.0, 0.0, true);
     });
 }
 

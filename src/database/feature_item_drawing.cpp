@@ -86,9 +86,9 @@ void highlightTextBox(const DBox& box) {
     restorePen();
 }
 
-void highlightDimension(const DimensionItem& d) {
-    mark(d.points[0].x, d.points[0].y);
-    if (!(d.props.flags & kSingleDefinitionPoint)) mark(d.points[1].x, d.points[1].y);
+void highlightDimension(const DimensionRecord& d) {
+    mark(d.p1.x, d.p1.y);
+    if (!(d.props.flags & kSingleDefinitionPoint)) mark(d.p2.x, d.p2.y);
     highlightTextBox(d.text.box);
 }
 

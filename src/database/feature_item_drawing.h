@@ -7,7 +7,7 @@
 #include "database/item_records.h"
 #include "platform/text_layout.h"
 
-struct DimensionItem;
+struct DimensionRecord;
 
 // The outline of a road or path as four sides: the side between the two
 // ends and the side back are always drawn, each end edge only while that
@@ -23,7 +23,7 @@ void drawSectionDrawing(const SectionDrawingItem& section, int mode);
 void highlightTextBox(const DBox& box);
 // XOR markers at the first and (unless flagged 0x800000) the second
 // definition point, then the text box's.
-void highlightDimension(const DimensionItem& dimension);
+void highlightDimension(const DimensionRecord& dimension);
 // XOR markers at the ends of the leftmost and rightmost vertical line
 // member and at the middle of the bottom; with no vertical line and a single
 // line member, its ends and midpoint.

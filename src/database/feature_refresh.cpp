@@ -19,7 +19,7 @@
 #include "database/record_copies.h"
 #include "database/road_records.h"
 #include "database/table_walk.h"
-#include "editing/pending_tables.h"
+#include "editing/dimension_records.h"
 #include "planview/view_switching.h"
 #include "terrain/earth_balance.h"
 #include "terrain/surface_build.h"
@@ -145,7 +145,7 @@ int refreshAfterFeatureEdit(int kind, int mode) {
         ok = refreshPathOrHousePlot(kind, mode);
     else if (kind == Kind::SiteBoundary)
         ok = refreshBoundary(doc, mode);
-    if (ok && kind != 0) updateElevationDimensions();
+    if (ok && kind != 0) refreshElevationDimensions();
     setCancelFlags(doc, 1);
     return ok ? 1 : 2;
 }

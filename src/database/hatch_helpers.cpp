@@ -110,11 +110,11 @@ void freeSectionDrawing(SectionDrawingItem* s) {
     disposeHandle(s->curves);
 }
 
-void setDimensionValue(DimensionItem* dim, double value) {
+void setDimensionValue(DimensionRecord* dim, double value) {
     if (dim) dim->text.font.height = value;
 }
 
-void setDimensionName(DimensionItem* dim, const char* name) {
+void setDimensionName(DimensionRecord* dim, const char* name) {
     if (!dim || !name) return;
     char* field = dim->text.font.face;
     constexpr std::size_t size = sizeof(dim->text.font.face);
@@ -126,4 +126,4 @@ void setDimensionName(DimensionItem* dim, const char* name) {
     field[size - 1] = '\0';
 }
 
-const char* dimensionName(const DimensionItem* dim) { return dim ? dim->text.font.face : ""; }
+const char* dimensionName(const DimensionRecord* dim) { return dim ? dim->text.font.face : ""; }

@@ -28,9 +28,9 @@ void clearSectionDrawing(SectionDrawingItem* s);
 void freeSectionDrawing(SectionDrawingItem* s);
 
 // The dimension's value (the double at file offset 440).
-void setDimensionValue(DimensionItem* dim, double value);
+void setDimensionValue(DimensionRecord* dim, double value);
 // Copies at most 31 characters of the name into the dimension's 32-byte name
 // field and terminates it; a null name changes nothing.
-void setDimensionName(DimensionItem* dim, const char* name);
+void setDimensionName(DimensionRecord* dim, const char* name);
 // The name field of a dimension (32 bytes, zero-terminated).
-const char* dimensionName(const DimensionItem* dim);
+const char* dimensionName(const DimensionRecord* dim);

@@ -85,13 +85,14 @@ void setFactoryDimensionDefaults(DimensionDefaults* d) {
     *d = DimensionDefaults{};
     d->header = headerOf(Kind::Dimension);
     d->props = propsOf(124, 1);
-    d->settings.setting1 = 3;
-    d->settings.setting2 = 1;
-    d->settings.markSizes[0] = pick(imp, 4.8768, 5.0);
-    d->settings.markSizes[1] = pick(imp, 2.1336, 2.0);
-    d->settings.markSizes[2] = pick(imp, 3.175, 3.0);
-    const std::int32_t words[6] = {1, 10, 0, 0, 0, 1};
-    for (int k = 0; k < 6; ++k) d->words[k] = words[k];
+    d->witnessMode = 3;
+    d->witnessColour = 1;
+    d->witnessLength = pick(imp, 4.8768, 5.0);
+    d->witnessGap = pick(imp, 2.1336, 2.0);
+    d->markerSize = pick(imp, 3.175, 3.0);
+    d->markerColour = 1;
+    d->markerKind = 10;
+    d->lineColour = 1;
     d->textHeader = headerOf(Kind::Text);
     d->textProps = propsOf(111, 1);
     d->box = DBox();
@@ -180,7 +181,7 @@ void setFactoryDefaults(ItemHeader* record, ItemKind kind) {
     case Kind::Dimension: {
         DimensionDefaults compact;
         setFactoryDimensionDefaults(&compact);
-        expandDimensionDefaults(reinterpret_cast<DimensionItem*>(record), &compact);
+        expandDimensionDefaults(reinterpret_cast<DimensionRecord*>(record), &compact);
         break;
     }
     case Kind::SectionDrawing: {
@@ -452,10 +453,10 @@ void initItemFromDefaults(ItemKind kind, ItemHeader* record, bool assignId) {
     }
     case Kind::Dimension:
     case Kind::DimensionVariant: {
-        auto* d = reinterpret_cast<DimensionItem*>(record);
+        auto* d = reinterpret_cast<DimensionRecord*>(record);
         if (d == &doc->defaultDimension) break;
         if (!d->text.text.isValid()) initTextItem(&d->text);
-        copyDimensionItem(d, &doc->defaultDimension);
+        copyDimensionRecord(d, &doc->defaultDimension);
         d->header.kind = kind;
         give();
         break;
@@ -640,11 +641,11 @@ void setDefaultsFromItem(const ItemHeader* record) {
     }
     case Kind::Dimension:
     case Kind::DimensionVariant: {
-        const auto* s = reinterpret_cast<const DimensionItem*>(record);
-        DimensionItem& d = doc->defaultDimension;
+        const auto* s = reinterpret_cast<const DimensionRecord*>(record);
+        DimensionRecord& d = doc->defaultDimension;
         copySettings(d.props, s->props);
-        d.settings = s->settings;
-        for (int k = 0; k < 7; ++k) d.words[k] = s->words[k];
+        copyDimensionSettings(d, *s);
+        d.state = s->state;
         d.text.props.colour = s->text.props.colour;
         d.text.font.height = s->text.font.height;
         std::memcpy(d.text.font.face, s->text.font.face, sizeof(d.text.font.face) - 1);

@@ -11,7 +11,7 @@
 bool factoryDefaultsImperial();
 
 // Writes the factory default of the kind into the record (the struct of the
-// kind: PointItem for 1 and 34, DBText for 6, DimensionItem for 15,
+// kind: PointItem for 1 and 34, DBText for 6, DimensionRecord for 15,
 // ContourLine for 28, LaneSegmentDefault, LaneDefault and CrossingDefault for
 // 31 to 33, and so on).  Any other kind leaves the record unchanged.
 void setFactoryDefaults(ItemHeader* record, ItemKind kind);

@@ -12,7 +12,7 @@
 #include "database/road_records.h"
 #include "database/table_walk.h"
 #include "database/vertex_lists.h"
-#include "editing/pending_tables.h"
+#include "editing/dimension_records.h"
 #include "geometry/dimension_helpers.h"
 #include "geometry/nearest_points.h"
 #include "planview/active_view.h"
@@ -309,11 +309,11 @@ namespace {
 
 // Moves a dimension's definition point onto the projection of the line's
 // end onto the dimension's measured segment, when it lies elsewhere.
-void followLineEnd(DimensionItem& dim, const Point3D& lineEnd, int which) {
+void followLineEnd(DimensionRecord& dim, const Point3D& lineEnd, int which) {
     Point2D p = toPoint2D(lineEnd);
-    nearestPointOnSegment(dim.points[0].x, dim.points[0].y, dim.points[1].x, dim.points[1].y, p);
-    const Point3D& current = dim.points[which];
-    if (std::hypot(p.x - current.x, p.y - current.y) > 1e-8) dim.points[which] = Point3D{p.x, p.y, 0.0};
+    nearestPointOnSegment(dim.p1.x, dim.p1.y, dim.p2.x, dim.p2.y, p);
+    Point3D& current = which == 0 ? dim.p1 : dim.p2;
+    if (std::hypot(p.x - current.x, p.y - current.y) > 1e-8) current = Point3D{p.x, p.y, 0.0};
 }
 
 }  // namespace
@@ -328,20 +328,20 @@ void addRadiusDimension(ItemKind kind, int index) {
     // index over the records that were there before.
     const int count = doc->dimensions.count;
     for (int i = 0; i < count; ++i) {
-        DimensionItem* d = tableRecord<DimensionItem>(doc->dimensions, i);
+        DimensionRecord* d = tableRecord<DimensionRecord>(doc->dimensions, i);
         if (!d || d->header.state <= 0 || d->header.ownerKind != Kind::Line ||
             d->header.linkId != line.header.linkId)
             continue;
-        DimensionItem copy;
-        copyDimensionItem(&copy, d);
+        DimensionRecord copy;
+        copyDimensionRecord(&copy, d);
         d->header.state = -d->header.state;
         d->header.serial = doc->currentSerial;
         redrawItem(copy.header.kind, i, 0, EraseMargin);
-        copy.points[2] = line.start;
-        copy.points[3] = line.end;
+        copy.p3 = line.start;
+        copy.p4 = line.end;
         followLineEnd(copy, line.start, 0);
         followLineEnd(copy, line.end, 1);
-        updateDimension(&copy);
+        updateDimension(&copy, false, 0.0, 0.0, true);
         insertItem(&copy.header);
     }
 }

@@ -18,7 +18,7 @@
 #include "database/styled_lines.h"
 #include "database/table_walk.h"
 #include "database/text_records.h"
-#include "editing/pending_dimension_drawing.h"
+#include "editing/dimension_drawing.h"
 #include "geometry/curve_segments.h"
 #include "geometry/segment_pair_intersection.h"
 #include "planview/drawing_primitives.h"
@@ -298,7 +298,7 @@ void drawCompositeKind(const ItemHeader* h, int mode, bool shown) {
     switch (h->kind) {
     case Kind::Dimension:
     case Kind::DimensionVariant:
-        if (shown) drawDimension(&as<DimensionItem>(h), mode);
+        if (shown) drawDimension(&as<DimensionRecord>(h), mode);
         break;
     case Kind::SectionDrawing:
         if (shown) drawSectionDrawing(as<SectionDrawingItem>(h), mode);
@@ -515,7 +515,7 @@ void highlightByKind(const ItemHeader* h) {
         break;
     case Kind::Dimension:
     case Kind::DimensionVariant:
-        highlightDimension(as<DimensionItem>(h));
+        highlightDimension(as<DimensionRecord>(h));
         break;
     case Kind::SectionDrawing:
         highlightSectionDrawing(as<SectionDrawingItem>(h));

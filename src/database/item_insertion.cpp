@@ -478,8 +478,8 @@ long DBaseInsert(ItemHeader* record, long& outFlag) {
     case Kind::Dimension:
     case Kind::DimensionVariant: {
         // Assigned into the slot, which reuses the text it holds.
-        int slot = takeHandleSlot<DimensionItem>(doc->dimensions, doc->currentSerial, reused);
-        if (DimensionItem* stored = tableRecord<DimensionItem>(doc->dimensions, slot)) {
+        int slot = takeHandleSlot<DimensionRecord>(doc->dimensions, doc->currentSerial, reused);
+        if (DimensionRecord* stored = tableRecord<DimensionRecord>(doc->dimensions, slot)) {
             copyItemRecord(&stored->header, record);
             finishSlot(&stored->header, doc);
             index = slot;

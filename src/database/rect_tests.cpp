@@ -433,24 +433,23 @@ bool contourInRect(const ContourLine& line, double x1, double y1, double x2, dou
     return false;
 }
 
-bool dimensionInRect(const DimensionItem& item, double x1, double y1, double x2, double y2,
+bool dimensionInRect(const DimensionRecord& item, double x1, double y1, double x2, double y2,
                      bool extensionsIgnored) {
     if (item.header.kind == Kind::DimensionVariant) {
         // Arc dimension: the arc about the third point with the dimension's
         // radius and its start and end angle (degrees), or its text.
         CircleItem arc;
         arc.header.kind = Kind::Arc;
-        arc.centre = item.points[2];
-        arc.radius = item.values[0];
-        arc.startAngle = item.values[1];
-        arc.endAngle = item.values[2];
+        arc.centre = item.p3;
+        arc.radius = item.radius;
+        arc.startAngle = item.startAngle;
+        arc.endAngle = item.endAngle;
         return circleItemInRect(arc, x1, y1, x2, y2, true) || DBTextInBox(item.text, x1, y1, x2, y2);
     }
     if (item.header.kind != Kind::Dimension) return false;
-    const Point3D* p = item.points;
-    if (segmentInRect(p[0], p[1], x1, y1, x2, y2) || DBTextInBox(item.text, x1, y1, x2, y2)) return true;
+    if (segmentInRect(item.p1, item.p2, x1, y1, x2, y2) || DBTextInBox(item.text, x1, y1, x2, y2)) return true;
     if (extensionsIgnored) return false;
-    return segmentInRect(p[0], p[2], x1, y1, x2, y2) || segmentInRect(p[1], p[3], x1, y1, x2, y2);
+    return segmentInRect(item.p1, item.p3, x1, y1, x2, y2) || segmentInRect(item.p2, item.p4, x1, y1, x2, y2);
 }
 
 bool sectionDrawingInRect(const SectionDrawingItem& item, double x1, double y1, double x2, double y2,
@@ -514,7 +513,7 @@ bool itemInRect(const ItemHeader* item, double x1, double y1, double x2, double 
         return contourInRect(*reinterpret_cast<const ContourLine*>(item), x1, y1, x2, y2, false, false);
     case Kind::Dimension:
     case Kind::DimensionVariant:
-        return dimensionInRect(*reinterpret_cast<const DimensionItem*>(item), x1, y1, x2, y2, false);
+        return dimensionInRect(*reinterpret_cast<const DimensionRecord*>(item), x1, y1, x2, y2, false);
     case Kind::SectionDrawing:
         return sectionDrawingInRect(*reinterpret_cast<const SectionDrawingItem*>(item), x1, y1, x2, y2, false);
     case Kind::LaneSegment:

@@ -94,13 +94,13 @@ struct ContourLine;
 bool contourInRect(const ContourLine& line, double x1, double y1, double x2, double y2, bool honourMarks,
                    bool reuseBox);
 
-struct DimensionItem;
+struct DimensionRecord;
 // Linear dimension (kind 15): the dimension line, its text and, unless
 // extensionsIgnored, the two extension lines (first to third point, second to
 // fourth).  Arc dimension (kind 16): the arc centred on the third point with
 // radius values[0] from values[1] to values[2] degrees (the centre inside the
 // rectangle counts), or its text.  Other kinds never touch.
-bool dimensionInRect(const DimensionItem& item, double x1, double y1, double x2, double y2,
+bool dimensionInRect(const DimensionRecord& item, double x1, double y1, double x2, double y2,
                      bool extensionsIgnored);
 
 // Section drawing (kind 17): its texts, its lines and its curves.  With

@@ -88,7 +88,7 @@ void forEachRecord(ItemTable table, F&& visit) {
         walkHandle<LineItem>(doc->lines.storage, doc->lines.count, visit);
         break;
     case ItemTable::Dimensions:
-        walkHandle<DimensionItem>(doc->dimensions.storage, doc->dimensions.count, visit);
+        walkHandle<DimensionRecord>(doc->dimensions.storage, doc->dimensions.count, visit);
         break;
     case ItemTable::Circles:
         walkHandle<CircleItem>(doc->circles.storage, doc->circles.count, visit);

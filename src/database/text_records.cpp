@@ -3,7 +3,7 @@
 #include "database/item_codecs.h"
 
 std::size_t recordFileSize(const DBText&) { return TextRecordFileSize; }
-std::size_t recordFileSize(const DimensionItem&) { return DimensionItemFileSize; }
+std::size_t recordFileSize(const DimensionRecord&) { return DimensionRecordFileSize; }
 
 void putDBox(RecordWriter& w, std::size_t off, const DBox& box) {
     w.putF64(off + 0, box.x);
@@ -103,48 +103,74 @@ bool decodeRecord(RecordReader& r, DBText& rec, TextRecordCounts* counts) {
     return decodeTextRecordAt(r, 0, rec, counts);
 }
 
-bool encodeRecord(const DimensionItem& rec, RecordWriter& w) {
-    if (!w.ok() || w.size() < DimensionItemFileSize) return false;
-    w.putZero(0, DimensionItemFileSize);
+void putDimensionFields(RecordWriter& w, std::size_t off, const DimensionRecord& rec) {
+    w.putPoint3(off + 64, rec.p1);
+    w.putPoint3(off + 88, rec.p2);
+    w.putPoint3(off + 112, rec.p3);
+    w.putPoint3(off + 136, rec.p4);
+    w.putF64(off + 160, rec.radius);
+    w.putF64(off + 168, rec.startAngle);
+    w.putF64(off + 176, rec.endAngle);
+    w.putI32(off + 184, rec.witnessMode);
+    w.putI32(off + 188, rec.witnessColour);
+    w.putF64(off + 192, rec.witnessLength);
+    w.putF64(off + 200, rec.witnessGap);
+    w.putF64(off + 208, rec.markerSize);
+    w.putI32(off + 216, rec.markerColour);
+    w.putI32(off + 220, rec.markerKind);
+    w.putI32(off + 224, rec.reserved1);
+    w.putI32(off + 228, rec.lengthUnitCode);
+    w.putI32(off + 232, rec.angleUnitCode);
+    w.putI32(off + 236, rec.lineColour);
+    w.putI32(off + 240, rec.state);
+}
+
+void getDimensionFields(RecordReader& r, std::size_t off, DimensionRecord& rec) {
+    r.getPoint3(off + 64, rec.p1);
+    r.getPoint3(off + 88, rec.p2);
+    r.getPoint3(off + 112, rec.p3);
+    r.getPoint3(off + 136, rec.p4);
+    rec.radius = r.getF64(off + 160);
+    rec.startAngle = r.getF64(off + 168);
+    rec.endAngle = r.getF64(off + 176);
+    rec.witnessMode = r.getI32(off + 184);
+    rec.witnessColour = r.getI32(off + 188);
+    rec.witnessLength = r.getF64(off + 192);
+    rec.witnessGap = r.getF64(off + 200);
+    rec.markerSize = r.getF64(off + 208);
+    rec.markerColour = r.getI32(off + 216);
+    rec.markerKind = r.getI32(off + 220);
+    rec.reserved1 = r.getI32(off + 224);
+    rec.lengthUnitCode = r.getI32(off + 228);
+    rec.angleUnitCode = r.getI32(off + 232);
+    rec.lineColour = r.getI32(off + 236);
+    rec.state = r.getI32(off + 240);
+}
+
+bool encodeRecord(const DimensionRecord& rec, RecordWriter& w) {
+    if (!w.ok() || w.size() < DimensionRecordFileSize) return false;
+    w.putZero(0, DimensionRecordFileSize);
     putItemHeader(w, 0, rec.header);
     putPropertyBlock(w, 40, rec.props);
-    for (int k = 0; k < 4; ++k) w.putPoint3(64 + 24 * k, rec.points[k]);
-    for (int k = 0; k < 3; ++k) w.putF64(160 + 8 * k, rec.values[k]);
-    w.putI32(184, rec.settings.setting1);
-    w.putI32(188, rec.settings.setting2);
-    for (int k = 0; k < 3; ++k) w.putF64(192 + 8 * k, rec.settings.markSizes[k]);
-    for (int k = 0; k < 7; ++k) w.putI32(216 + 4 * k, rec.words[k]);
+    putDimensionFields(w, 0, rec);
     return encodeTextRecordAt(rec.text, w, DimensionTextOffset) && w.ok();
 }
 
-bool decodeRecord(RecordReader& r, DimensionItem& rec, TextRecordCounts* counts) {
-    if (!r.ok() || !r.has(0, DimensionItemFileSize)) {
+bool decodeRecord(RecordReader& r, DimensionRecord& rec, TextRecordCounts* counts) {
+    if (!r.ok() || !r.has(0, DimensionRecordFileSize)) {
         r.fail();
         return false;
     }
-    ItemHeader header;
-    PropertyBlock props;
-    Point3D points[4];
-    double values[3];
-    DimensionSettings settings;
-    std::int32_t words[7];
-    getItemHeader(r, 0, header);
-    getPropertyBlock(r, 40, props);
-    for (int k = 0; k < 4; ++k) r.getPoint3(64 + 24 * k, points[k]);
-    for (int k = 0; k < 3; ++k) values[k] = r.getF64(160 + 8 * k);
-    settings.setting1 = r.getI32(184);
-    settings.setting2 = r.getI32(188);
-    for (int k = 0; k < 3; ++k) settings.markSizes[k] = r.getF64(192 + 8 * k);
-    for (int k = 0; k < 7; ++k) words[k] = r.getI32(216 + 4 * k);
+    // The fixed fields go to a scratch record first: the record changes
+    // only when the whole dimension decodes.
+    DimensionRecord fields;
+    getItemHeader(r, 0, fields.header);
+    getPropertyBlock(r, 40, fields.props);
+    getDimensionFields(r, 0, fields);
     if (!r.ok()) return false;
     // The text part last: it changes the record only when it decodes.
     DBText& text = rec.text;
     if (!decodeTextRecordAt(r, DimensionTextOffset, text, counts)) return false;
-    rec.header = header;
-    rec.props = props;
-    for (int k = 0; k < 4; ++k) rec.points[k] = points[k];
-    for (int k = 0; k < 3; ++k) rec.values[k] = values[k];
-    rec.settings = settings;
-    for (int k = 0; k < 7; ++k) rec.words[k] = words[k];
+    copyDimensionFields(rec, fields);
     return true;
 }

@@ -9,6 +9,7 @@
 // string and the line list of the record as they are.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -17,30 +18,75 @@
 #include "platform/text_item.h"
 
 constexpr std::size_t TextRecordFileSize = 264;
-constexpr std::size_t DimensionItemFileSize = 512;
+constexpr std::size_t DimensionRecordFileSize = 512;
 constexpr std::size_t DBoxFileSize = 112;
 constexpr std::size_t DFontFileSize = 56;
 // Offset of the embedded text record in a dimension record.
 constexpr std::size_t DimensionTextOffset = 248;
 
-// Two int32 settings, then the three mark sizes (the last is the arrow size).
-struct DimensionSettings {
-    std::int32_t setting1 = 0;
-    std::int32_t setting2 = 0;
-    double markSizes[3] = {0.0, 0.0, 0.0};
-};
-static_assert(sizeof(DimensionSettings) == 32);
-
-// Kinds 15 and 16: 512 bytes in the file.
-struct DimensionItem {
+// Kinds 15 and 16: 512 bytes in the file, the first 248 bytes in the order
+// and widths of the fields below, then the embedded text record.
+struct DimensionRecord {
     ItemHeader header;
     PropertyBlock props;
-    Point3D points[4];  // the four definition points
-    double values[3] = {0.0, 0.0, 0.0};
-    DimensionSettings settings;
-    std::int32_t words[7] = {0, 0, 0, 0, 0, 0, 0};  // the second is the arrow kind
-    DBText text;                                    // the dimension text
+    Point3D p1;  // first dimension line end
+    Point3D p2;  // second dimension line end
+    Point3D p3;  // first measured point, or the centre of a radius or angle
+    Point3D p4;  // second measured point
+    double radius = 0.0;
+    double startAngle = 0.0;  // degrees
+    double endAngle = 0.0;    // degrees, counter-clockwise from startAngle
+    std::int32_t witnessMode = 0;
+    std::int32_t witnessColour = 0;
+    double witnessLength = 0.0;
+    double witnessGap = 0.0;
+    double markerSize = 0.0;
+    std::int32_t markerColour = 0;
+    std::int32_t markerKind = 0;
+    std::int32_t reserved1 = 0;
+    std::int32_t lengthUnitCode = 0;
+    std::int32_t angleUnitCode = 0;
+    std::int32_t lineColour = 0;
+    std::int32_t state = 0;  // layout bits
+    std::int32_t reserved2 = 0;
+    DBText text;  // the dimension text
 };
+static_assert(offsetof(DimensionRecord, p1) == 64);
+static_assert(offsetof(DimensionRecord, radius) == 160);
+static_assert(offsetof(DimensionRecord, witnessMode) == 184);
+static_assert(offsetof(DimensionRecord, markerSize) == 208);
+static_assert(offsetof(DimensionRecord, markerKind) == 220);
+static_assert(offsetof(DimensionRecord, state) == 240);
+static_assert(offsetof(DimensionRecord, text) == DimensionTextOffset);
+
+// The four points, for walks that treat them alike.
+inline std::array<Point3D*, 4> dimensionPoints(DimensionRecord& d) { return {&d.p1, &d.p2, &d.p3, &d.p4}; }
+
+// Copies every field before the embedded text (the first 248 bytes).
+inline void copyDimensionFields(DimensionRecord& dst, const DimensionRecord& src) {
+    dst.header = src.header;
+    dst.props = src.props;
+    dst.p1 = src.p1;
+    dst.p2 = src.p2;
+    dst.p3 = src.p3;
+    dst.p4 = src.p4;
+    dst.radius = src.radius;
+    dst.startAngle = src.startAngle;
+    dst.endAngle = src.endAngle;
+    dst.witnessMode = src.witnessMode;
+    dst.witnessColour = src.witnessColour;
+    dst.witnessLength = src.witnessLength;
+    dst.witnessGap = src.witnessGap;
+    dst.markerSize = src.markerSize;
+    dst.markerColour = src.markerColour;
+    dst.markerKind = src.markerKind;
+    dst.reserved1 = src.reserved1;
+    dst.lengthUnitCode = src.lengthUnitCode;
+    dst.angleUnitCode = src.angleUnitCode;
+    dst.lineColour = src.lineColour;
+    dst.state = src.state;
+    dst.reserved2 = src.reserved2;
+}
 
 // Sizes of the text payload that follows a text record in the file.
 struct TextRecordCounts {
@@ -61,7 +107,11 @@ bool decodeTextRecordAt(RecordReader& r, std::size_t off, DBText& rec, TextRecor
 bool encodeRecord(const DBText& rec, RecordWriter& w);
 // Fails for negative counts or a string length above its capacity.
 bool decodeRecord(RecordReader& r, DBText& rec, TextRecordCounts* counts = nullptr);
-bool encodeRecord(const DimensionItem& rec, RecordWriter& w);
-bool decodeRecord(RecordReader& r, DimensionItem& rec, TextRecordCounts* counts = nullptr);
+// The dimension fields from the first point to the layout state (record
+// offsets 64 to 243), placed relative to a record that starts at `off`.
+void putDimensionFields(RecordWriter& w, std::size_t off, const DimensionRecord& rec);
+void getDimensionFields(RecordReader& r, std::size_t off, DimensionRecord& rec);
+bool encodeRecord(const DimensionRecord& rec, RecordWriter& w);
+bool decodeRecord(RecordReader& r, DimensionRecord& rec, TextRecordCounts* counts = nullptr);
 std::size_t recordFileSize(const DBText&);
-std::size_t recordFileSize(const DimensionItem&);
+std::size_t recordFileSize(const DimensionRecord&);

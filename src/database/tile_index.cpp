@@ -289,7 +289,7 @@ void applyTileMasks(const DrawingTile* tiles) {
     if (!doc) return;
     maskGrowableTable(doc->points, tiles, doc);
     maskHandleTable<LineItem>(doc->lines, tiles, doc);
-    maskHandleTable<DimensionItem>(doc->dimensions, tiles, doc);
+    maskHandleTable<DimensionRecord>(doc->dimensions, tiles, doc);
     maskHandleTable<CircleItem>(doc->circles, tiles, doc);
     maskGrowableTable(doc->texts, tiles, doc);
     maskHandleTable<VertexListItem>(doc->vertexLists, tiles, doc);

@@ -11,7 +11,7 @@
 #include "database/selection_queries.h"
 #include "database/selection_state.h"
 #include "database/table_walk.h"
-#include "editing/pending_tables.h"
+#include "editing/dimension_records.h"
 #include "geometry/dimension_helpers.h"
 #include "geometry/item_extents.h"
 #include "planview/view_transform.h"
@@ -49,7 +49,7 @@ bool touchesWindow(ItemTable table, const ItemHeader& h, const Rect& r) {
     case ItemTable::Texts:
         return DBTextInBox(recordAs<DBText>(h), r.x1, r.y1, r.x2, r.y2);
     case ItemTable::Dimensions:
-        return dimensionInRect(recordAs<DimensionItem>(h), r.x1, r.y1, r.x2, r.y2, true);
+        return dimensionInRect(recordAs<DimensionRecord>(h), r.x1, r.y1, r.x2, r.y2, true);
     case ItemTable::Circles:
         return arcInRect(recordAs<CircleItem>(h), r.x1, r.y1, r.x2, r.y2, 1);
     case ItemTable::VertexLists: {
@@ -179,11 +179,11 @@ void addReferencePoints(const ExtentFilter& filter, Extent& extent) {
     });
     forEachRecord(ItemTable::Dimensions, [&](ItemHeader& h, int) {
         if (!filter.accepts(h)) return;
-        const DimensionItem& d = recordAs<DimensionItem>(h);
+        const DimensionRecord& d = recordAs<DimensionRecord>(h);
         Extent own;
         own.addPoint(d.text.box.x, d.text.box.y);
-        own.addPoint(d.points[0].x, d.points[0].y);
-        own.addPoint(d.points[1].x, d.points[1].y);
+        own.addPoint(d.p1.x, d.p1.y);
+        own.addPoint(d.p2.x, d.p2.y);
         extent.add(own.min, own.max);
     });
 }
@@ -310,11 +310,11 @@ bool scaledTextExtent(Point3D& minPoint, Point3D& maxPoint, int factorMode, bool
     });
     forEachRecord(ItemTable::Dimensions, [&](ItemHeader& h, int) {
         if (!chosen(h)) return;
-        DimensionItem copy;
-        copyDimensionItem(&copy, &recordAs<DimensionItem>(h));
-        for (double& size : copy.settings.markSizes) size *= factor;
+        DimensionRecord copy;
+        copyDimensionRecord(&copy, &recordAs<DimensionRecord>(h));
+        for (double* size : {&copy.witnessLength, &copy.witnessGap, &copy.markerSize}) *size *= factor;
         copy.text.font.height *= factor;
-        updateDimension(&copy);
+        updateDimension(&copy, false, 0.0, 0.0, true);
         Point3D lo, hi;
         GetItemBox(&copy.header, lo, hi);
         extent.add(lo, hi);

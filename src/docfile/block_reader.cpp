@@ -129,7 +129,7 @@ bool readCurrentMembers(std::int32_t file, Handle buffer, bool current, BlockIte
         if (!readLaneObject(file, buffer)) return false;
     for (std::int32_t i = 0; i < laneCounts[2]; ++i)
         if (!readCrossingObject(file, buffer)) return false;
-    return readNestedMembers<DimensionItem>(file, buffer, l[Dimensions], readDimensionItem);
+    return readNestedMembers<DimensionRecord>(file, buffer, l[Dimensions], readDimensionItem);
 }
 
 // Members of the forms 132 and 32: old raw records, old texts, then the

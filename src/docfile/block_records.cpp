@@ -88,7 +88,7 @@ bool serializeMember(const BlockItem& b, int k, std::int32_t i, StreamPass1& p, 
     case 5:
         return serializeFillRecord(*static_cast<const HatchItem*>(m), p, length);
     case 6:
-        return serializeDimensionRecord(*static_cast<const DimensionItem*>(m), 330, p, length);
+        return serializeDimensionRecord(*static_cast<const DimensionRecord*>(m), 330, p, length);
     case 8:
         return serializeRoadElement(*static_cast<const RoadItem*>(m), p, length);
     case 9:
@@ -116,7 +116,7 @@ bool writeMember(const BlockItem& b, int k, std::int32_t i, StreamPass2& p) {
     case 5:
         return writeFillRecord(*static_cast<const HatchItem*>(m), p);
     case 6:
-        return writeDimensionRecord(*static_cast<const DimensionItem*>(m), p);
+        return writeDimensionRecord(*static_cast<const DimensionRecord*>(m), p);
     case 8:
         return writeRoadElement(*static_cast<const RoadItem*>(m), p);
     case 9:

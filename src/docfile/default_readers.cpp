@@ -211,7 +211,7 @@ bool readDefaultDimensionRecord(std::int32_t file, Handle buffer) {
     static const std::int16_t types[] = {20, 120, 220, 320};
     const std::int16_t found = peekedType(file, buffer, types, 4);
     if (found < 0) return false;
-    DimensionItem& d = currentDocument->defaultDimension;
+    DimensionRecord& d = currentDocument->defaultDimension;
     if (found != 320) {
         // The older versions carry a simple head and no text record.
         if (!readRecordInto(file, buffer, kSimpleHeadSize).ok()) return false;

@@ -10,7 +10,7 @@
 #include "docfile/reader_support.h"
 #include "docfile/stream_reader.h"
 #include "docfile/table_support.h"
-#include "editing/pending_tables.h"
+#include "editing/dimension_records.h"
 #include "platform/text_item.h"
 
 namespace {
@@ -171,13 +171,13 @@ bool isDimensionKind(ItemKind kind) { return kind == Kind::Dimension || kind == 
 
 // A dimension whose record was refused still owns its text: it keeps a
 // dimension kind so that releasing the table releases the text.
-void keepReleasable(DimensionItem& d) {
+void keepReleasable(DimensionRecord& d) {
     if (!isDimensionKind(d.header.kind)) d.header.kind = Kind::Dimension;
 }
 
 }  // namespace
 
-bool readDimensionItem(std::int32_t file, Handle buffer, DimensionItem& item) {
+bool readDimensionItem(std::int32_t file, Handle buffer, DimensionRecord& item) {
     static const std::int16_t types[] = {330};
     std::int16_t found = 0;
     if (!peekRecordHeader(file, buffer, 1, types, found)) return false;
@@ -222,12 +222,12 @@ bool readDimensionTable(std::int32_t file, Handle buffer) {
     TableHead head;
     if (!readTableHead(file, buffer, {340, 40, 140, 240}, kDimensionOldSizes[0], head)) return false;
     RecordTable& table = currentDocument->dimensions;
-    auto* items = prepareHandleTable<DimensionItem>(table, head.count);
+    auto* items = prepareHandleTable<DimensionRecord>(table, head.count);
     if (!items) return false;
     // The versions 2 and 3 carry the next item id.
     if (head.version >= 2) table.nextId = head.nextId;
     for (std::int32_t i = 0; i < head.count; ++i) {
-        DimensionItem& d = items[i];
+        DimensionRecord& d = items[i];
         d.text = DBText();
         // The text now holds storage: the slot must be released as a
         // dimension whatever the read does next.
@@ -243,7 +243,7 @@ bool readDimensionTable(std::int32_t file, Handle buffer) {
         }
         // The older forms keep no computed text: the dimension is computed
         // again from its points.
-        updateDimension(&d);
+        updateDimension(&d, false, 0.0, 0.0, true);
     }
     return true;
 }

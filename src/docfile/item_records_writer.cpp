@@ -313,7 +313,8 @@ static bool writeSectionRecord(const SectionDrawingItem& s, StreamPass2& p) {
 
 // ---- 320 and 330: a dimension ----------------------------------------------------------------
 
-bool serializeDimensionRecord(const DimensionItem& d, std::int16_t type, StreamPass1& p, std::int32_t& total) {
+bool serializeDimensionRecord(const DimensionRecord& d, std::int16_t type, StreamPass1& p,
+                              std::int32_t& total) {
     std::int32_t at = 0;
     if (!reserveHead(p, kDimensionHeadSize, at)) return false;
     std::int32_t textTotal = 0;
@@ -321,12 +322,7 @@ bool serializeDimensionRecord(const DimensionItem& d, std::int16_t type, StreamP
     RecordWriter w = blockWriter(p.block, at, kDimensionHeadSize);
     putItemHeader(w, 8, savedHeader(d.header, p.quiet));
     putPropertyBlock(w, 48, d.props);
-    for (int k = 0; k < 4; ++k) w.putPoint3(72 + 24 * k, d.points[k]);
-    for (int k = 0; k < 3; ++k) w.putF64(168 + 8 * k, d.values[k]);
-    w.putI32(192, d.settings.setting1);
-    w.putI32(196, d.settings.setting2);
-    for (int k = 0; k < 3; ++k) w.putF64(200 + 8 * k, d.settings.markSizes[k]);
-    for (int k = 0; k < 7; ++k) w.putI32(224 + 4 * k, d.words[k]);
+    putDimensionFields(w, 8, d);
     w.putI32(252, 0);
     const std::int32_t t = kDimensionHeadSize + paddedLength(textTotal);
     finishHead(p.block, at, type, t);
@@ -334,7 +330,7 @@ bool serializeDimensionRecord(const DimensionItem& d, std::int16_t type, StreamP
     return w.ok();
 }
 
-bool writeDimensionRecord(const DimensionItem& d, StreamPass2& p) {
+bool writeDimensionRecord(const DimensionRecord& d, StreamPass2& p) {
     return copyHead(p, kDimensionHeadSize) && writeTextRecord(d.text, p);
 }
 
@@ -560,10 +556,11 @@ bool serializeDraftingTables(DocumentRecord& doc, StreamPass1& p, std::int32_t& 
     ok = ok && serializeNestedTable(p, 239, tableRecords<SectionDrawingItem>(doc.sectionDrawings),
                                     doc.sectionDrawings.nextId, total, serializeSectionRecord);
     if (ok) step(stepProgress);
-    ok = ok && serializeNestedTable(p, 340, tableRecords<DimensionItem>(doc.dimensions), doc.dimensions.nextId,
-                                    total, [](const DimensionItem& d, StreamPass1& q, std::int32_t& sum) {
-                                        return serializeDimensionRecord(d, 330, q, sum);
-                                    });
+    ok = ok &&
+         serializeNestedTable(p, 340, tableRecords<DimensionRecord>(doc.dimensions), doc.dimensions.nextId,
+                              total, [](const DimensionRecord& d, StreamPass1& q, std::int32_t& sum) {
+                                  return serializeDimensionRecord(d, 330, q, sum);
+                              });
     if (ok) step(stepProgress);
     doc.texts.storage.unlock();
     doc.points.storage.unlock();
@@ -593,7 +590,7 @@ bool writeDraftingTables(DocumentRecord& doc, StreamPass2& p, bool stepProgress)
     if (ok) step(stepProgress);
     ok = ok && writeNestedTable(p, tableRecords<SectionDrawingItem>(doc.sectionDrawings), writeSectionRecord);
     if (ok) step(stepProgress);
-    ok = ok && writeNestedTable(p, tableRecords<DimensionItem>(doc.dimensions), writeDimensionRecord);
+    ok = ok && writeNestedTable(p, tableRecords<DimensionRecord>(doc.dimensions), writeDimensionRecord);
     if (ok) step(stepProgress);
     doc.texts.storage.unlock();
     doc.points.storage.unlock();

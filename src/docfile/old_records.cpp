@@ -87,20 +87,15 @@ void convertOldTextRecord(RecordReader& src, int version, DBText& text, bool kee
     text.font = font;
 }
 
-void takeDimensionImage(RecordReader& r, DimensionItem& d) {
+void takeDimensionImage(RecordReader& r, DimensionRecord& d) {
     getItemHeader(r, 8, d.header);
     getPropertyBlock(r, 48, d.props);
-    for (int k = 0; k < 4; ++k) r.getPoint3(72 + 24 * k, d.points[k]);
-    for (int k = 0; k < 3; ++k) d.values[k] = r.getF64(168 + 8 * k);
-    d.settings.setting1 = r.getI32(192);
-    d.settings.setting2 = r.getI32(196);
-    for (int k = 0; k < 3; ++k) d.settings.markSizes[k] = r.getF64(200 + 8 * k);
-    for (int k = 0; k < 7; ++k) d.words[k] = r.getI32(224 + 4 * k);
+    getDimensionFields(r, 8, d);
 }
 
-bool convertOldDimension(RecordReader& src, int version, DimensionItem& d) {
+bool convertOldDimension(RecordReader& src, int version, DimensionRecord& d) {
     makeTextValid(d.text);
-    std::vector<std::uint8_t> out(DimensionItemFileSize);
+    std::vector<std::uint8_t> out(DimensionRecordFileSize);
     RecordWriter w(out.data(), out.size(), src.order());
     if (!encodeRecord(d, w)) return false;
     const std::size_t body = version == 0 ? 24 : version == 1 ? 32 : 40;

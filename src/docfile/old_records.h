@@ -59,9 +59,9 @@ void makeTextValid(DBText& text);
 
 // The fields of the 256-byte head of a current dimension (types 320 and
 // 330): everything but the text.
-void takeDimensionImage(RecordReader& r, DimensionItem& d);
+void takeDimensionImage(RecordReader& r, DimensionRecord& d);
 // A dimension of the versions 0 to 2 (304, 312 or 320 bytes), which carry
 // the text's height, one property word and the dimension mode in fields of
 // their own and no text record.
-bool convertOldDimension(RecordReader& src, int version, DimensionItem& d);
+bool convertOldDimension(RecordReader& src, int version, DimensionRecord& d);
 inline constexpr std::int32_t kDimensionOldSizes[3] = {304, 312, 320};

@@ -15,7 +15,7 @@
 #include "docfile/legacy_records.h"
 #include "docfile/legacy_style_codes.h"
 #include "docfile/stream_reader.h"
-#include "editing/pending_tables.h"
+#include "editing/dimension_records.h"
 #include "roads/crossing_records.h"
 #include "roads/lane_records.h"
 #include "terrain/earth_balance.h"
@@ -148,7 +148,7 @@ void convertItemIdsAndStyles(DocumentRecord& doc) {
         for (int i = 0; lists && i < s.curveCount; ++i)
             convertFlags(lists[i].props.flags, convertDinamicStyleCode);
     });
-    forEachRecord<DimensionItem>(doc.dimensions, [&](DimensionItem& d) {
+    forEachRecord<DimensionRecord>(doc.dimensions, [&](DimensionRecord& d) {
         renumber(d, doc.dimensions.nextId);
         convertFlags(d.props.flags, convertDimensionStyleCode);
     });
@@ -178,7 +178,7 @@ void convertItemStates(DocumentRecord& doc) {
     auto plain = [](auto& record) { restoreState(record, false); };
     forEachRecord(doc.points, plain);
     forEachRecord<LineItem>(doc.lines, plain);
-    forEachRecord<DimensionItem>(doc.dimensions, plain);
+    forEachRecord<DimensionRecord>(doc.dimensions, plain);
     forEachRecord<CircleItem>(doc.circles, plain);
     forEachRecord(doc.texts, [](DBText& t) { restoreState(t, true); });
     forEachRecord<VertexListItem>(doc.vertexLists, plain);
@@ -366,13 +366,13 @@ void convertLevelMarks(DocumentRecord& doc) {
     for (int i = 0; i < doc.points.count; ++i) {
         PointItem* p = doc.points.storage.elementAt(i);
         if (!p || p->header.state <= 0 || !(p->props.flags & ItemFlag::SpotElevation)) continue;
-        DimensionItem d;
+        DimensionRecord d;
         initItemFromDefaults(Kind::Dimension, &d.header, false);
         d.props = p->props;
         d.props.flags = (p->props.flags & 0xFFFFu) | ItemFlag::SpotElevation;
-        for (Point3D& at : d.points) at = p->position;
+        d.p1 = d.p2 = d.p3 = d.p4 = p->position;
         deleteItem(Kind::Point, i, false);
-        updateDimension(&d);
+        updateDimension(&d, false, 0.0, 0.0, true);
         insertItem(&d.header);
     }
 }
@@ -444,7 +444,7 @@ void layerBlockMembers(BlockItem& b) {
     for (int i = 0; i < n; ++i) lists[i].props.layerId = vertexListLayer(lists[i].header.kind);
     HatchItem* fills = members<HatchItem>(b.lists[5], b, 5, n);
     for (int i = 0; i < n; ++i) fills[i].props.layerId = Layer::Hatch;
-    DimensionItem* dims = members<DimensionItem>(b.lists[6], b, 6, n);
+    DimensionRecord* dims = members<DimensionRecord>(b.lists[6], b, 6, n);
     for (int i = 0; i < n; ++i) dims[i].props.layerId = Layer::Dimension;
     for (int k = 8; k <= 12; ++k) {
         auto* bytes = handleData<unsigned char>(b.lists[k].members);
@@ -475,7 +475,8 @@ void layerItemsByKind(DocumentRecord& doc) {
     });
     forEachRecord<SectionDrawingItem>(doc.sectionDrawings,
                                       [](SectionDrawingItem& s) { s.props.layerId = Layer::Section; });
-    forEachRecord<DimensionItem>(doc.dimensions, [](DimensionItem& d) { d.props.layerId = Layer::Dimension; });
+    forEachRecord<DimensionRecord>(doc.dimensions,
+                                   [](DimensionRecord& d) { d.props.layerId = Layer::Dimension; });
     auto terrain = [](auto& record) { setLayer(record, Layer::Terrain); };
     forEachRecord<RoadItem>(doc.roads, terrain);
     forEachRecord<PathItem>(doc.paths, terrain);

@@ -44,7 +44,7 @@ bool writeChunk(StreamPass2& p, const void* data, std::int32_t n);
 struct DBText;
 struct VertexListItem;
 struct HatchItem;
-struct DimensionItem;
+struct DimensionRecord;
 
 // The nested records that tables and blocks share: 226 (a text), 227 (a
 // vertex-list item), 228 (a fill) and 320/330 (a dimension, `type`).  A
@@ -55,8 +55,8 @@ bool serializeVertexListRecord(const VertexListItem& v, StreamPass1& p, std::int
 bool writeVertexListRecord(const VertexListItem& v, StreamPass2& p);
 bool serializeFillRecord(const HatchItem& f, StreamPass1& p, std::int32_t& total);
 bool writeFillRecord(const HatchItem& f, StreamPass2& p);
-bool serializeDimensionRecord(const DimensionItem& d, std::int16_t type, StreamPass1& p, std::int32_t& total);
-bool writeDimensionRecord(const DimensionItem& d, StreamPass2& p);
+bool serializeDimensionRecord(const DimensionRecord& d, std::int16_t type, StreamPass1& p, std::int32_t& total);
+bool writeDimensionRecord(const DimensionRecord& d, StreamPass2& p);
 
 // Pass 1 of a simple record: the 16-byte head of a `payload`-byte record.
 bool serializeSimpleHead(StreamPass1& p, std::int16_t type, std::int32_t payload, std::int32_t& total);

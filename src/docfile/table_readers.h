@@ -49,6 +49,6 @@ bool readFillItem(std::int32_t file, Handle recordBuffer, HatchItem& item);
 // One section drawing (229, or the older 29 and 129) with its member lists.
 bool readSectionDrawingItem(std::int32_t file, Handle recordBuffer, SectionDrawingItem& item);
 // One dimension (330) with its text.
-bool readDimensionItem(std::int32_t file, Handle recordBuffer, DimensionItem& item);
+bool readDimensionItem(std::int32_t file, Handle recordBuffer, DimensionRecord& item);
 // One block (332, 232, 132 or 32) with its member lists.
 bool readBlockItem(std::int32_t file, Handle recordBuffer, BlockItem& block);

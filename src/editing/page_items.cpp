@@ -4,7 +4,7 @@
 #include "database/document_record.h"
 #include "database/item_records.h"
 #include "database/record_copies.h"
-#include "editing/pending_tables.h"
+#include "editing/dimension_records.h"
 #include "database/table_walk.h"
 #include "geometry/dimension_helpers.h"
 #include "platform/text_item.h"
@@ -29,11 +29,11 @@ bool drawScaledCopy(ItemTable table, const ItemHeader& h, double factor) {
         return true;
     }
     if (table == ItemTable::Dimensions) {
-        DimensionItem copy;
-        copyDimensionItem(&copy, &recordAs<DimensionItem>(const_cast<ItemHeader&>(h)));
-        for (double& size : copy.settings.markSizes) size *= factor;
+        DimensionRecord copy;
+        copyDimensionRecord(&copy, &recordAs<DimensionRecord>(const_cast<ItemHeader&>(h)));
+        for (double* size : {&copy.witnessLength, &copy.witnessGap, &copy.markerSize}) *size *= factor;
         copy.text.font.height *= factor;
-        updateDimension(&copy);
+        updateDimension(&copy, false, 0.0, 0.0, true);
         redrawItem(&copy.header, kDrawNormal, kItemStep);
         return true;
     }

@@ -1,19 +1,7 @@
 #include "editing/pending_tables.h"
 
-// Placeholder until the dimension geometry exists: nothing computed.
-int dimensionLineEnds(const DimensionItem*, Point3D&, Point3D&) { return 0; }
-
-// Placeholder until the dimension geometry exists: no arc.
-bool dimensionArc(const DimensionItem*, Point3D&, double&, double&, double&) { return false; }
-
-// Placeholder until the dimension geometry exists: nothing recomputed.
-void updateDimension(DimensionItem*) {}
-
 // Placeholder until item drawing exists: nothing redrawn.
 void redrawItemsOnLayer(int) {}
-
-// Placeholder: elevation dimensions keep their values.
-void updateElevationDimensions() {}
 
 // Placeholder: the owner of a dimension is not looked up yet.
 bool isDimensionOwnerSelected(const ItemHeader*) { return false; }

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "database/vertex_lists.h"
-#include "editing/pending_tables.h"
+#include "editing/dimension_records.h"
 #include "geometry/curve_segments.h"
 #include "geometry/dimension_helpers.h"
 #include "geometry/item_transforms.h"
@@ -85,7 +85,7 @@ PlaneTransform rotationTransform(const Point2D& pivot, double radians) {
 }
 
 // The text box transformed, laid out again and turned to read upright.
-void transformDimensionText(DimensionItem& d, const PlaneTransform& t) {
+void transformDimensionText(DimensionRecord& d, const PlaneTransform& t) {
     t.box(d.text.box);
     d.text.layout(false);
     d.text.box.normBox(kReadingDirection);
@@ -93,11 +93,11 @@ void transformDimensionText(DimensionItem& d, const PlaneTransform& t) {
 
 // Linear, angular and radial dimensions: the text keeps its anchor at the
 // transformed anchor point, with the alignment it had.
-void transformAnchoredDimension(DimensionItem& d, const PlaneTransform& t) {
+void transformAnchoredDimension(DimensionRecord& d, const PlaneTransform& t) {
     int code = 0;
     Point3D anchor{};
     dimensionTextAnchor(d, code, anchor);
-    for (Point3D& p : d.points) t.point(p);
+    for (Point3D* p : dimensionPoints(d)) t.point(*p);
     t.point(anchor);
     transformDimensionText(d, t);
     const int saved = d.text.box.alignment;
@@ -107,7 +107,13 @@ void transformAnchoredDimension(DimensionItem& d, const PlaneTransform& t) {
     d.text.box.valid = 0;
     d.text.box.validate();
     d.text.box.setAlignment(saved);
-    if ((d.props.flags & kDimensionSubKinds) == kUpdatedDimension) updateDimension(&d);
+    // The text keeps its new place: the update lays it out at its centre.
+    if ((d.props.flags & kDimensionSubKinds) == kUpdatedDimension) {
+        const DBox& box = d.text.box;
+        const double cx = (box.corner[0].x + box.corner[1].x + box.corner[2].x + box.corner[3].x) / 4;
+        const double cy = (box.corner[0].y + box.corner[1].y + box.corner[2].y + box.corner[3].y) / 4;
+        updateDimension(&d, true, cx, cy, false);
+    }
 }
 
 Point3D pointAtAngle(const Point3D& centre, double radius, double radians) {
@@ -121,34 +127,33 @@ double angleAbout(const Point3D& p, const Point3D& c) {
 // An arc dimension: centre at the third point, radius and angles in the
 // values.  Afterwards the first point lies at the start angle and the second
 // at the end angle.
-void transformArcDimension(DimensionItem& d, const PlaneTransform& t) {
-    const Point3D& centre = d.points[2];
-    const double r = d.values[0];
-    const double a0 = normalizeAngleRad(d.values[1] * kDegToRad);
-    const double a1 = normalizeAngleRad(d.values[2] * kDegToRad);
-    const int startSlot = t.mirror ? 1 : 0;
-    d.points[startSlot] = pointAtAngle(centre, r, a0);
-    d.points[1 - startSlot] = pointAtAngle(centre, r, a1);
-    for (Point3D& p : d.points) t.point(p);
-    double start = angleAbout(d.points[0], d.points[2]) * kRadToDeg;
-    double end = angleAbout(d.points[1], d.points[2]) * kRadToDeg;
+void transformArcDimension(DimensionRecord& d, const PlaneTransform& t) {
+    const Point3D& centre = d.p3;
+    const double r = d.radius;
+    const double a0 = normalizeAngleRad(d.startAngle * kDegToRad);
+    const double a1 = normalizeAngleRad(d.endAngle * kDegToRad);
+    (t.mirror ? d.p2 : d.p1) = pointAtAngle(centre, r, a0);
+    (t.mirror ? d.p1 : d.p2) = pointAtAngle(centre, r, a1);
+    for (Point3D* p : dimensionPoints(d)) t.point(*p);
+    double start = angleAbout(d.p1, d.p3) * kRadToDeg;
+    double end = angleAbout(d.p2, d.p3) * kRadToDeg;
     if (end < start) end += 360.0;
-    d.values[1] = start;
-    d.values[2] = end;
+    d.startAngle = start;
+    d.endAngle = end;
     transformDimensionText(d, t);
 }
 
 // A spot-elevation dimension: the text moves with the first point and keeps
 // its angle.
-void transformSpotDimension(DimensionItem& d, const PlaneTransform& t) {
-    const Point3D before = d.points[0];
-    for (Point3D& p : d.points) t.point(p);
+void transformSpotDimension(DimensionRecord& d, const PlaneTransform& t) {
+    const Point3D before = d.p1;
+    for (Point3D* p : dimensionPoints(d)) t.point(*p);
     Point3D shift{};
-    subtractPoint3D(shift, d.points[0], before);
+    subtractPoint3D(shift, d.p1, before);
     translateTextBox(d.text.box, shift.x, shift.y);
 }
 
-void transformDimension(DimensionItem& d, const PlaneTransform& t) {
+void transformDimension(DimensionRecord& d, const PlaneTransform& t) {
     switch (d.props.flags & kDimensionSubKinds) {
     case 0x10000:
     case 0x20000:
@@ -278,8 +283,8 @@ void translateTextBox(DBox& box, double dx, double dy) {
     box.validate();
 }
 
-void translateDimension(DimensionItem& d, double dx, double dy) {
-    for (Point3D& p : d.points) move(p, dx, dy);
+void translateDimension(DimensionRecord& d, double dx, double dy) {
+    for (Point3D* p : dimensionPoints(d)) move(*p, dx, dy);
     translateTextBox(d.text.box, dx, dy);
 }
 
@@ -336,7 +341,7 @@ void translateCrossing(DBCrossing& c, double dx, double dy) {
     c.bounds[0] += dx, c.bounds[1] += dy, c.bounds[2] += dx, c.bounds[3] += dy;
 }
 
-void dimensionTextAnchor(const DimensionItem& d, int& alignment, Point3D& anchor) {
+void dimensionTextAnchor(const DimensionRecord& d, int& alignment, Point3D& anchor) {
     static constexpr int codes[] = {513, 257, 1};
     const int mode = getDimensionMode(&d);
     alignment = codes[std::clamp(mode, 1, 3) - 1];
@@ -345,10 +350,10 @@ void dimensionTextAnchor(const DimensionItem& d, int& alignment, Point3D& anchor
     anchor = {copy.x, copy.y, 0.0};
 }
 
-void mirrorDimension(DimensionItem& d, const LineItem& axis, const Point2D& normal) {
+void mirrorDimension(DimensionRecord& d, const LineItem& axis, const Point2D& normal) {
     transformDimension(d, mirrorTransform(axis, normal));
 }
-void rotateDimension(DimensionItem& d, const Point2D& pivot, double radians) {
+void rotateDimension(DimensionRecord& d, const Point2D& pivot, double radians) {
     transformDimension(d, rotationTransform(pivot, radians));
 }
 void mirrorContourLine(ContourLine& line, const LineItem& axis, const Point2D& normal) {

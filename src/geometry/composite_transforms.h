@@ -18,7 +18,7 @@ void translate(CurveSegment& segment, double dx, double dy, double dz);
 // A text box moved by (dx, dy) with its corners recomputed.
 void translateTextBox(DBox& box, double dx, double dy);
 
-void translateDimension(DimensionItem& dimension, double dx, double dy);
+void translateDimension(DimensionRecord& dimension, double dx, double dy);
 void translateSectionDrawing(SectionDrawingItem& section, double dx, double dy);
 void translateFeature22(RoadItem& road, double dx, double dy);
 void translateFeature23(PathItem& path, double dx, double dy);
@@ -32,9 +32,9 @@ void translateCrossing(DBCrossing& crossing, double dx, double dy);
 // The alignment code and anchor point of a dimension's text: the dimension
 // mode 1, 2, 3 gives 513, 257, 1; the anchor is the reference point of a
 // copy of the text box re-aligned to that code.
-void dimensionTextAnchor(const DimensionItem& dimension, int& alignment, Point3D& anchor);
-void mirrorDimension(DimensionItem& dimension, const LineItem& axis, const Point2D& normal);
-void rotateDimension(DimensionItem& dimension, const Point2D& pivot, double radians);
+void dimensionTextAnchor(const DimensionRecord& dimension, int& alignment, Point3D& anchor);
+void mirrorDimension(DimensionRecord& dimension, const LineItem& axis, const Point2D& normal);
+void rotateDimension(DimensionRecord& dimension, const Point2D& pivot, double radians);
 // The contour becomes sub-kind 0x20000 with pen width 2, then is rebuilt
 // from its pieces transformed as a line, polyline or spline.
 void mirrorContourLine(ContourLine& line, const LineItem& axis, const Point2D& normal);

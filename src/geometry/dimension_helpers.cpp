@@ -2,14 +2,9 @@
 
 #include "database/item_codecs.h"
 
-DimensionItem* copyDimensionItem(DimensionItem* dst, const DimensionItem* src) {
+DimensionRecord* copyDimensionRecord(DimensionRecord* dst, const DimensionRecord* src) {
     if (!dst || !src || dst == src) return dst;
-    dst->header = src->header;
-    dst->props = src->props;
-    for (int k = 0; k < 4; ++k) dst->points[k] = src->points[k];
-    for (int k = 0; k < 3; ++k) dst->values[k] = src->values[k];
-    dst->settings = src->settings;
-    for (int k = 0; k < 7; ++k) dst->words[k] = src->words[k];
+    copyDimensionFields(*dst, *src);
     dst->text.header = src->text.header;
     dst->text.props = src->text.props;
     if (!dst->text.text.isValid() || !dst->text.lines.block.data) {
@@ -20,46 +15,51 @@ DimensionItem* copyDimensionItem(DimensionItem* dst, const DimensionItem* src) {
         dst->text.font = DFont();
         dst->text.lines = DLineBreaker();
     }
-    dst->text.text = src->text.text;
+    // A dimension text holds at most 255 characters: a longer one (from a
+    // damaged file or an import) is cut, never copied past that.
+    const bool cut = src->text.text.length - 1 > kDimensionTextChars;
+    if (cut)
+        dst->text.text.assignN(src->text.text.text(), kDimensionTextChars);
+    else
+        dst->text.text = src->text.text;
     dst->text.box = src->text.box;
     dst->text.font = src->text.font;
-    // An empty source line list must leave the copy without lines too.
-    if (src->text.lines.count <= 0)
+    // An empty source line list must leave the copy without lines too; the
+    // lines of a cut text reach past it, so they wait for the next layout.
+    if (src->text.lines.count <= 0 || cut)
         dst->text.lines.clear();
     else
         dst->text.lines = src->text.lines;
     return dst;
 }
 
-void expandDimensionDefaults(DimensionItem* record, const DimensionDefaults* compact) {
+void expandDimensionDefaults(DimensionRecord* record, const DimensionDefaults* compact) {
     if (!record || !compact) return;
     record->header = compact->header;
     record->props = compact->props;
-    record->settings = compact->settings;
-    for (int k = 0; k < 6; ++k) record->words[k] = compact->words[k];
+    copyDimensionSettings(*record, *compact);
     record->text.header = compact->textHeader;
     record->text.props = compact->textProps;
     record->text.box = compact->box;
     record->text.font = compact->font;
-    for (int k = 0; k < 4; ++k) record->points[k] = Point3D{};
-    record->values[0] = 0.0;
+    record->p1 = record->p2 = record->p3 = record->p4 = Point3D{};
+    record->radius = 0.0;
     record->text.box.valid = 0;
     record->text.box.calcCorners();
 }
 
-void compactDimensionDefaults(const DimensionItem* record, DimensionDefaults* compact) {
+void compactDimensionDefaults(const DimensionRecord* record, DimensionDefaults* compact) {
     if (!record || !compact) return;
     compact->header = record->header;
     compact->props = record->props;
-    compact->settings = record->settings;
-    for (int k = 0; k < 6; ++k) compact->words[k] = record->words[k];
+    copyDimensionSettings(*compact, *record);
     compact->textHeader = record->text.header;
     compact->textProps = record->text.props;
     compact->box = record->text.box;
     compact->font = record->text.font;
 }
 
-int getDimensionMode(const DimensionItem* record) {
+int getDimensionMode(const DimensionRecord* record) {
     if (!record) return 1;
     const int a = record->text.box.alignment;
     if (a >= 256 && a <= 258) return 2;
@@ -67,7 +67,7 @@ int getDimensionMode(const DimensionItem* record) {
     return 1;
 }
 
-void setDimensionMode(DimensionItem* record, int mode) {
+void setDimensionMode(DimensionRecord* record, int mode) {
     if (!record) return;
     int alignment;
     switch (mode) {
@@ -94,10 +94,17 @@ bool encodeRecord(const DimensionDefaults& rec, RecordWriter& w) {
     w.putZero(0, DimensionDefaultsFileSize);
     putItemHeader(w, 0, rec.header);
     putPropertyBlock(w, 40, rec.props);
-    w.putI32(64, rec.settings.setting1);
-    w.putI32(68, rec.settings.setting2);
-    for (int k = 0; k < 3; ++k) w.putF64(72 + 8 * k, rec.settings.markSizes[k]);
-    for (int k = 0; k < 6; ++k) w.putI32(96 + 4 * k, rec.words[k]);
+    w.putI32(64, rec.witnessMode);
+    w.putI32(68, rec.witnessColour);
+    w.putF64(72, rec.witnessLength);
+    w.putF64(80, rec.witnessGap);
+    w.putF64(88, rec.markerSize);
+    w.putI32(96, rec.markerColour);
+    w.putI32(100, rec.markerKind);
+    w.putI32(104, rec.reserved1);
+    w.putI32(108, rec.lengthUnitCode);
+    w.putI32(112, rec.angleUnitCode);
+    w.putI32(116, rec.lineColour);
     putItemHeader(w, 120, rec.textHeader);
     putPropertyBlock(w, 160, rec.textProps);
     putDBox(w, 184, rec.box);
@@ -113,10 +120,17 @@ bool decodeRecord(RecordReader& r, DimensionDefaults& rec) {
     DimensionDefaults d;
     getItemHeader(r, 0, d.header);
     getPropertyBlock(r, 40, d.props);
-    d.settings.setting1 = r.getI32(64);
-    d.settings.setting2 = r.getI32(68);
-    for (int k = 0; k < 3; ++k) d.settings.markSizes[k] = r.getF64(72 + 8 * k);
-    for (int k = 0; k < 6; ++k) d.words[k] = r.getI32(96 + 4 * k);
+    d.witnessMode = r.getI32(64);
+    d.witnessColour = r.getI32(68);
+    d.witnessLength = r.getF64(72);
+    d.witnessGap = r.getF64(80);
+    d.markerSize = r.getF64(88);
+    d.markerColour = r.getI32(96);
+    d.markerKind = r.getI32(100);
+    d.reserved1 = r.getI32(104);
+    d.lengthUnitCode = r.getI32(108);
+    d.angleUnitCode = r.getI32(112);
+    d.lineColour = r.getI32(116);
     getItemHeader(r, 120, d.textHeader);
     getPropertyBlock(r, 160, d.textProps);
     getDBox(r, 184, d.box);

@@ -12,34 +12,62 @@
 // The document's compact dimension defaults (352 bytes in the file).  Each
 // part lands at the given offset of the full dimension record.
 struct DimensionDefaults {
-    ItemHeader header;                           // record offset 0
-    PropertyBlock props;                         // 40
-    DimensionSettings settings;                  // 184
-    std::int32_t words[6] = {0, 0, 0, 0, 0, 0};  // 216 (the seventh word is not kept)
-    ItemHeader textHeader;                       // 248
-    PropertyBlock textProps;                     // 288
-    DBox box;                                    // 328
-    DFont font;                                  // 440
+    ItemHeader header;             // record offset 0
+    PropertyBlock props;           // 40
+    std::int32_t witnessMode = 0;  // 184
+    std::int32_t witnessColour = 0;
+    double witnessLength = 0.0;
+    double witnessGap = 0.0;
+    double markerSize = 0.0;
+    std::int32_t markerColour = 0;  // 216
+    std::int32_t markerKind = 0;
+    std::int32_t reserved1 = 0;
+    std::int32_t lengthUnitCode = 0;
+    std::int32_t angleUnitCode = 0;
+    std::int32_t lineColour = 0;  // the layout state is not kept
+    ItemHeader textHeader;        // 248
+    PropertyBlock textProps;      // 288
+    DBox box;                     // 328
+    DFont font;                   // 440
 };
 
 constexpr std::size_t DimensionDefaultsFileSize = 352;
 
-// Deep assignment: header, property block, definition points, the three
-// doubles, settings and the seven words, the text's header and property
-// block, then the string (deep), box, font and line list.  Returns dst;
-// nothing happens when both are the same record.
-DimensionItem* copyDimensionItem(DimensionItem* dst, const DimensionItem* src);
+// Copies the witness line, marker, unit and line colour settings between
+// dimension records or a record and the compact defaults.
+template <typename To, typename From>
+void copyDimensionSettings(To& dst, const From& src) {
+    dst.witnessMode = src.witnessMode;
+    dst.witnessColour = src.witnessColour;
+    dst.witnessLength = src.witnessLength;
+    dst.witnessGap = src.witnessGap;
+    dst.markerSize = src.markerSize;
+    dst.markerColour = src.markerColour;
+    dst.markerKind = src.markerKind;
+    dst.reserved1 = src.reserved1;
+    dst.lengthUnitCode = src.lengthUnitCode;
+    dst.angleUnitCode = src.angleUnitCode;
+    dst.lineColour = src.lineColour;
+}
+
+// The most characters a dimension text holds.
+inline constexpr int kDimensionTextChars = 255;
+
+// Deep copy: every field before the text, the text's header and property
+// block, then the string (deep, cut to kDimensionTextChars), box, font and
+// line list.  Returns dst; nothing happens when both are the same record.
+DimensionRecord* copyDimensionRecord(DimensionRecord* dst, const DimensionRecord* src);
 // Fills the record from the compact defaults, clears the definition points
 // and the first double, and recomputes the text box corners (the box is
 // invalidated first).  The record's string and line list stay.
-void expandDimensionDefaults(DimensionItem* record, const DimensionDefaults* compact);
+void expandDimensionDefaults(DimensionRecord* record, const DimensionDefaults* compact);
 // Writes the compact defaults from the record.
-void compactDimensionDefaults(const DimensionItem* record, DimensionDefaults* compact);
+void compactDimensionDefaults(const DimensionRecord* record, DimensionDefaults* compact);
 // 2 for a text alignment of 256 to 258, 3 for 0 to 2, otherwise 1.
-int getDimensionMode(const DimensionItem* record);
+int getDimensionMode(const DimensionRecord* record);
 // Alignment 513 for mode 1, 257 for mode 2, 1 for mode 3, and the box marked
 // invalid; other modes change nothing.
-void setDimensionMode(DimensionItem* record, int mode);
+void setDimensionMode(DimensionRecord* record, int mode);
 
 bool encodeRecord(const DimensionDefaults& rec, RecordWriter& w);
 bool decodeRecord(RecordReader& r, DimensionDefaults& rec);

@@ -7,7 +7,7 @@
 #include "database/item_drawing.h"
 #include "database/item_insertion.h"
 #include "database/table_walk.h"
-#include "editing/pending_tables.h"
+#include "editing/dimension_records.h"
 #include "geometry/dimension_helpers.h"
 
 namespace {
@@ -39,11 +39,11 @@ bool passesFilter(const EditItemEntry& e, std::uint32_t flags) {
 // Moves the entry's measured points onto P and Q and its dimension line
 // along, keeping its distance from the measured edge and its side of it.
 void followEdge(EditItemEntry& e, const Point3D& p, const Point3D& q) {
-    Point3D* pts = e.dimension.points;
-    const double dx = pts[0].x - pts[2].x, dy = pts[0].y - pts[2].y;
-    const double ex = pts[1].x - pts[0].x, ey = pts[1].y - pts[0].y;
-    pts[2] = p;
-    pts[3] = q;
+    DimensionRecord& d = e.dimension;
+    const double dx = d.p1.x - d.p3.x, dy = d.p1.y - d.p3.y;
+    const double ex = d.p2.x - d.p1.x, ey = d.p2.y - d.p1.y;
+    d.p3 = p;
+    d.p4 = q;
     double ux = p.x - q.x, uy = p.y - q.y;
     const double len = std::hypot(ux, uy);
     if (len > kEps) {
@@ -56,18 +56,18 @@ void followEdge(EditItemEntry& e, const Point3D& p, const Point3D& q) {
     const double nx = left ? -uy : uy;
     const double ny = left ? ux : -ux;
     const double l = std::hypot(dx, dy);
-    pts[0].x = p.x + l * nx;
-    pts[0].y = p.y + l * ny;
-    pts[1].x = q.x + l * nx;
-    pts[1].y = q.y + l * ny;
+    d.p1.x = p.x + l * nx;
+    d.p1.y = p.y + l * ny;
+    d.p2.x = q.x + l * nx;
+    d.p2.y = q.y + l * ny;
     e.flags |= EditItemFlag::Changed;
-    if (samePlanePoint(pts[0], pts[1])) e.flags |= EditItemFlag::Detached;
+    if (samePlanePoint(d.p1, d.p2)) e.flags |= EditItemFlag::Detached;
 }
 
 }  // namespace
 
 void ElementTraits<EditItemEntry>::copy(EditItemEntry* dst, const EditItemEntry& src) {
-    copyDimensionItem(&dst->dimension, &src.dimension);
+    copyDimensionRecord(&dst->dimension, &src.dimension);
     dst->index = src.index;
     dst->firstVertex = src.firstVertex;
     dst->secondVertex = src.secondVertex;
@@ -84,7 +84,7 @@ bool EditItemList::collectDimensions(std::int32_t ownerKind, std::int32_t linkId
     forEachRecord(ItemTable::Dimensions, [&](ItemHeader& h, int index) {
         if (!ok || h.state == -1 || h.state == -2 || h.ownerKind != ownerKind || h.linkId != linkId) return;
         EditItemEntry entry;
-        copyDimensionItem(&entry.dimension, &reinterpret_cast<const DimensionItem&>(h));
+        copyDimensionRecord(&entry.dimension, &reinterpret_cast<const DimensionRecord&>(h));
         entry.index = index;
         ok = append(entry);
     });
@@ -98,9 +98,9 @@ bool EditItemList::bindToVertices(const Point3D* points, int count) {
         EditItemEntry& e = *elementAt(i);
         int first = -1, second = -1;
         for (int v = 0; v < count && (first < 0 || second < 0); ++v) {
-            if (first < 0 && samePlanePoint(points[v], e.dimension.points[2]))
+            if (first < 0 && samePlanePoint(points[v], e.dimension.p3))
                 first = v;
-            else if (second < 0 && samePlanePoint(points[v], e.dimension.points[3]))
+            else if (second < 0 && samePlanePoint(points[v], e.dimension.p4))
                 second = v;
         }
         if (closed) {
@@ -123,7 +123,7 @@ bool EditItemList::followVertices(const Point3D* points, int count) {
         if (e.firstVertex >= count || e.secondVertex >= count) continue;
         const Point3D& p = points[e.firstVertex];
         const Point3D& q = points[e.secondVertex];
-        if (samePoint(p, e.dimension.points[2]) && samePoint(q, e.dimension.points[3])) continue;
+        if (samePoint(p, e.dimension.p3) && samePoint(q, e.dimension.p4)) continue;
         followEdge(e, p, q);
     }
     return true;
@@ -202,7 +202,7 @@ bool EditItemList::redraw(std::uint32_t flags, int mode) {
 void EditItemList::writeBack() {
     for (int i = 0; i < _count; ++i) {
         EditItemEntry& e = *elementAt(i);
-        DimensionItem& dim = e.dimension;
+        DimensionRecord& dim = e.dimension;
         if (e.flags & EditItemFlag::Detached) {
             if (e.index != -1) deleteItem(dim.header.kind, e.index, false);
             continue;
@@ -210,7 +210,7 @@ void EditItemList::writeBack() {
         if (e.flags & EditItemFlag::Changed) {
             if (e.index != -1) deleteItem(dim.header.kind, e.index, false);
             dim.header.itemId = 0;
-            updateDimension(&dim);
+            updateDimension(&dim, false, 0.0, 0.0, true);
             insertItem(dim.header.kind, &dim.header);
         } else {
             redrawItem(&dim.header, 1, kRedrawStep);

@@ -36,7 +36,7 @@ constexpr std::uint32_t SkipDetached = 0x100;  // entries with it are skipped
 }  // namespace EditItemRedraw
 
 struct EditItemEntry {
-    DimensionItem dimension;         // points[0], [1] the dimension line; [2], [3] the measured points
+    DimensionRecord dimension;       // points[0], [1] the dimension line; [2], [3] the measured points
     std::int32_t index = -1;         // in the dimension table; -1 for a dimension the edit created
     std::int32_t firstVertex = -1;   // outline vertex at points[2], -1 while unbound
     std::int32_t secondVertex = -1;  // outline vertex at points[3]

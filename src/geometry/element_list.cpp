@@ -389,9 +389,9 @@ void ElementList::relinkFeatureDimensions(const ElementRef& feature, const Eleme
         if (!h || h->kind != Kind::Dimension || h->linkId != x->linkId || h->ownerKind != x->kind ||
             !(flagsOf(h) & kFeatureDimensionFlags))
             continue;
-        auto* dim = reinterpret_cast<DimensionItem*>(h);
-        const Point3D& a = dim->points[2];
-        const Point3D& b = dim->points[3];
+        auto* dim = reinterpret_cast<DimensionRecord*>(h);
+        const Point3D& a = dim->p3;
+        const Point3D& b = dim->p4;
         auto same = [](const Point3D& p, const Point2D& q) {
             return std::fabs(p.x - q.x) <= kEps && std::fabs(p.y - q.y) <= kEps;
         };

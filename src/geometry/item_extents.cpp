@@ -6,7 +6,7 @@
 #include "database/feature_records.h"
 #include "database/item_records.h"
 #include "database/text_records.h"
-#include "editing/pending_tables.h"
+#include "editing/dimension_records.h"
 #include "platform/log_stream.h"
 #include "platform/periodic.h"
 #include "platform/text_item.h"
@@ -148,7 +148,7 @@ void blockBox(const BlockItem* b, BoxBuilder& box) {
     memberBoxes<CircleItem>(b->lists[3], box);
     memberBoxes<VertexListItem>(b->lists[4], box);
     memberBoxes<HatchItem>(b->lists[5], box);
-    memberBoxes<DimensionItem>(b->lists[6], box);
+    memberBoxes<DimensionRecord>(b->lists[6], box);
     // List 8 holds block references, which add nothing.
     memberBoxes<RoadItem>(b->lists[8], box);
     memberBoxes<PathItem>(b->lists[9], box);
@@ -280,26 +280,26 @@ void GetItemBox(const ItemHeader* record, Point3D& outMin, Point3D& outMax) {
         break;
     }
     case Kind::Dimension: {
-        const auto* d = reinterpret_cast<const DimensionItem*>(record);
-        Point3D a{}, b{};
-        if (dimensionLineEnds(d, a, b) > 0) {
-            box.add(a.x, a.y);
-            box.add(b.x, b.y);
-        }
+        const auto* d = reinterpret_cast<const DimensionRecord*>(record);
+        // Without markers outside the ends are the two line points.
+        Point2D a{}, b{};
+        dimensionLineEnds(d, a, b);
+        box.add(a.x, a.y);
+        box.add(b.x, b.y);
         GetItemBox(&d->text.header, lo, hi);
         box.addBox(lo, hi);
         break;
     }
     case Kind::DimensionVariant: {
-        const auto* d = reinterpret_cast<const DimensionItem*>(record);
+        const auto* d = reinterpret_cast<const DimensionRecord*>(record);
         Point3D centre{};
         double radius = 0.0, s = 0.0, e = 0.0;
         if (dimensionArc(d, centre, radius, s, e)) {
             arcBox(centre, radius, s, e, lo, hi);
             box.addBox(lo, hi);
         }
-        Point3D a{}, b{};
-        if (dimensionLineEnds(d, a, b) == 2) {
+        Point2D a{}, b{};
+        if (dimensionLineEnds(d, a, b)) {
             box.add(a.x, a.y);
             box.add(b.x, b.y);
         }

@@ -8,7 +8,7 @@
 #include "database/item_records.h"
 #include "database/text_records.h"
 #include "database/vertex_lists.h"
-#include "editing/pending_tables.h"
+#include "editing/dimension_records.h"
 #include "geometry/construction.h"
 #include "geometry/item_extents.h"
 #include "geometry/nearest_points.h"
@@ -399,9 +399,9 @@ double nearestItemSnapPoint(const ItemHeader* item, Point2D& point, bool vertexO
     }
     case Kind::Dimension:
     case Kind::DimensionVariant: {
-        auto* r = reinterpret_cast<const DimensionItem*>(item);
-        s.offer(r->points[0].x, r->points[0].y);
-        s.offer(r->points[1].x, r->points[1].y);
+        auto* r = reinterpret_cast<const DimensionRecord*>(item);
+        s.offer(r->p1.x, r->p1.y);
+        s.offer(r->p2.x, r->p2.y);
         return s.finish(point, kHugeValue);
     }
     case Kind::SectionDrawing: {
@@ -555,12 +555,12 @@ double nearestPointOnItem(const ItemHeader* item, Point2D& point, ItemHit& hit, 
         break;
     }
     case Kind::Dimension: {
-        auto* r = reinterpret_cast<const DimensionItem*>(item);
-        s.segment(r->points[0].x, r->points[0].y, r->points[1].x, r->points[1].y, hit);
+        auto* r = reinterpret_cast<const DimensionRecord*>(item);
+        s.segment(r->p1.x, r->p1.y, r->p2.x, r->p2.y, hit);
         break;
     }
     case Kind::DimensionVariant: {
-        auto* r = reinterpret_cast<const DimensionItem*>(item);
+        auto* r = reinterpret_cast<const DimensionRecord*>(item);
         Point3D centre{};
         double radius = 0.0, startDeg = 0.0, endDeg = 0.0;
         if (!dimensionArc(r, centre, radius, startDeg, endDeg)) break;

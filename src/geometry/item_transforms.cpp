@@ -207,7 +207,7 @@ void transformComposite(ItemHeader* h, const PlaneMap& m) {
     switch (h->kind) {
     case Kind::Dimension:
     case Kind::DimensionVariant: {
-        auto& d = *reinterpret_cast<DimensionItem*>(h);
+        auto& d = *reinterpret_cast<DimensionRecord*>(h);
         m.mirror ? mirrorDimension(d, *m.axis, m.normal) : rotateDimension(d, m.pivot, m.radians);
         break;
     }
@@ -340,7 +340,7 @@ void translateComposite(ItemHeader* h, double dx, double dy) {
     switch (h->kind) {
     case Kind::Dimension:
     case Kind::DimensionVariant:
-        translateDimension(*reinterpret_cast<DimensionItem*>(h), dx, dy);
+        translateDimension(*reinterpret_cast<DimensionRecord*>(h), dx, dy);
         break;
     case Kind::SectionDrawing:
         translateSectionDrawing(*reinterpret_cast<SectionDrawingItem*>(h), dx, dy);

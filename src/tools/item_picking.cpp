@@ -287,7 +287,7 @@ bool itemHitAtPoint(const ItemHeader& h, const Point2D& p, double tolerance) {
         return recordAs<DBText>(h).box.containsPoint(p.x, p.y);
     case Kind::Dimension:
     case Kind::DimensionVariant:
-        return nearItemShape(h, p, tolerance) || recordAs<DimensionItem>(h).text.box.containsPoint(p.x, p.y);
+        return nearItemShape(h, p, tolerance) || recordAs<DimensionRecord>(h).text.box.containsPoint(p.x, p.y);
     case Kind::Hatch:
         return pointInHatch(p, recordAs<HatchItem>(h));
     case Kind::SectionDrawing:

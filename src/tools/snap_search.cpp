@@ -90,7 +90,7 @@ public:
         if (h.kind == Kind::Dimension || h.kind == Kind::DimensionVariant) {
             // A selected dimension offers the corners of its text as well.
             Point2D textAt = c_.cursor;
-            offer(recordAs<DimensionItem>(h).text.box.distanceTo(textAt), textAt);
+            offer(recordAs<DimensionRecord>(h).text.box.distanceTo(textAt), textAt);
         }
     }
 
@@ -148,7 +148,7 @@ public:
             // A selected dimension away from its lines is measured at its text.
             hit = ItemHit{};
             at = c_.cursor;
-            d = nearestPointOnItemDefault(&recordAs<DimensionItem>(h).text.header, at, hit);
+            d = nearestPointOnItemDefault(&recordAs<DimensionRecord>(h).text.header, at, hit);
         }
         if (table == ItemTable::SectionDrawings) {
             // A section drawing within reach is taken whole, never crossed.

@@ -14,16 +14,16 @@ namespace {
 // Arc dimension about (cx, cy) with radius r from a0 to a1 degrees; the
 // other definition points lie far from it and its text box covers
 // (20, 20)-(22, 21).
-DimensionItem arcDimension(double cx, double cy, double r, double a0, double a1) {
-    DimensionItem d;
+DimensionRecord arcDimension(double cx, double cy, double r, double a0, double a1) {
+    DimensionRecord d;
     d.header.kind = Kind::DimensionVariant;
-    d.points[0] = {500, 500, 0};
-    d.points[1] = {600, 600, 0};
-    d.points[2] = {cx, cy, 0};
-    d.points[3] = {700, 700, 0};
-    d.values[0] = r;
-    d.values[1] = a0;
-    d.values[2] = a1;
+    d.p1 = {500, 500, 0};
+    d.p2 = {600, 600, 0};
+    d.p3 = {cx, cy, 0};
+    d.p4 = {700, 700, 0};
+    d.radius = r;
+    d.startAngle = a0;
+    d.endAngle = a1;
     d.text.box.setFromCorners({20, 21}, {22, 21}, {22, 20}, {20, 20}, 0);
     return d;
 }
@@ -31,7 +31,7 @@ DimensionItem arcDimension(double cx, double cy, double r, double a0, double a1)
 TEST(ArcDimensionRect, FieldsAreTheCentreRadiusAndAnglesOfTheFileLayout) {
     // The fields the test reads are those the file stores at 112 (centre),
     // 160 (radius), 168 and 176 (start and end angle in degrees).
-    const DimensionItem d = arcDimension(3.5, -4.25, 10.0, 30.0, 120.0);
+    const DimensionRecord d = arcDimension(3.5, -4.25, 10.0, 30.0, 120.0);
     std::vector<std::uint8_t> bytes(4096);
     RecordWriter w(bytes.data(), bytes.size(), ByteOrder::Little);
     ASSERT_TRUE(encodeRecord(d, w));
@@ -45,7 +45,7 @@ TEST(ArcDimensionRect, FieldsAreTheCentreRadiusAndAnglesOfTheFileLayout) {
 
 TEST(ArcDimensionRect, ArcAboutTheThirdPointOrItsText) {
     // Quarter arc of radius 10 about the origin, from (10, 0) to (0, 10).
-    const DimensionItem d = arcDimension(0, 0, 10, 0, 90);
+    const DimensionRecord d = arcDimension(0, 0, 10, 0, 90);
     const struct {
         const char* name;
         double x1, y1, x2, y2;
@@ -69,14 +69,14 @@ TEST(ArcDimensionRect, ArcAboutTheThirdPointOrItsText) {
 }
 
 TEST(ArcDimensionRect, ArcMovesWithTheThirdPoint) {
-    const DimensionItem d = arcDimension(100, 50, 5, 180, 270);  // from (95, 50) to (100, 45)
-    EXPECT_TRUE(itemInRect(&d.header, 95.5, 45.5, 97, 47, 0));   // through the arc's middle
-    EXPECT_FALSE(itemInRect(&d.header, 103, 53, 105, 55, 0));    // the opposite part of the circle
-    EXPECT_FALSE(itemInRect(&d.header, 5, -1, 11, 1, 0));        // where the arc about the origin would be
+    const DimensionRecord d = arcDimension(100, 50, 5, 180, 270);  // from (95, 50) to (100, 45)
+    EXPECT_TRUE(itemInRect(&d.header, 95.5, 45.5, 97, 47, 0));     // through the arc's middle
+    EXPECT_FALSE(itemInRect(&d.header, 103, 53, 105, 55, 0));      // the opposite part of the circle
+    EXPECT_FALSE(itemInRect(&d.header, 5, -1, 11, 1, 0));          // where the arc about the origin would be
 }
 
 TEST(ArcDimensionRect, AnyOtherKindInTheDimensionRecordNeverTouches) {
-    DimensionItem d = arcDimension(0, 0, 10, 0, 90);
+    DimensionRecord d = arcDimension(0, 0, 10, 0, 90);
     d.header.kind = Kind::Arc;
     EXPECT_FALSE(dimensionInRect(d, -100, -100, 100, 100, false));
 }

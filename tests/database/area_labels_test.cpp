@@ -112,7 +112,7 @@ TEST(HatchPoints, ReadingPastAListsCountGivesZeros) {
 }
 
 TEST(DimensionSetters, NameKeepsAtMostThirtyOneCharacters) {
-    DimensionItem d;
+    DimensionRecord d;
     setDimensionName(&d, "0123456789012345678901234567890123456789");
     EXPECT_STREQ(dimensionName(&d), "0123456789012345678901234567890");
     setDimensionName(&d, "short");

@@ -70,7 +70,7 @@ TEST_F(BlockTest, AddedBlockContributesItsMembersButNotItsDimensions) {
     line.header.kind = Kind::Line;
     line.end = Point3D{3.0, 4.0, 0.0};
     addItemToBlock(&inner, &line.header);
-    DimensionItem dim;
+    DimensionRecord dim;
     initItemFromDefaults(Kind::Dimension, &dim.header, false);
     addItemToBlock(&inner, &dim.header);
     ASSERT_EQ(blockMemberCount(&inner), 2);

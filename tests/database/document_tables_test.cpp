@@ -73,7 +73,7 @@ TEST_F(NewDocumentTest, TablesHaveRoomForOneHundredRecords) {
     EXPECT_EQ(doc_->texts.storage._limit, 100);
     EXPECT_EQ(doc_->contours.storage._limit, 100);
     EXPECT_EQ(getHandleSize(doc_->lines.storage), static_cast<int>(100 * sizeof(LineItem)));
-    EXPECT_EQ(getHandleSize(doc_->dimensions.storage), static_cast<int>(100 * sizeof(DimensionItem)));
+    EXPECT_EQ(getHandleSize(doc_->dimensions.storage), static_cast<int>(100 * sizeof(DimensionRecord)));
     EXPECT_EQ(getHandleSize(doc_->blocks.storage), static_cast<int>(100 * sizeof(BlockItem)));
     EXPECT_EQ(getHandleSize(doc_->lanes.storage), 100 * kLaneSlotBytes);
     EXPECT_EQ(getHandleSize(doc_->crossings.storage), 100 * kCrossingSlotBytes);

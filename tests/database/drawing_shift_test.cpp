@@ -33,12 +33,12 @@ protected:
         append(doc_->vertexLists, v);
         plateau_ = append(doc_->plateaus, squarePlateau(500, 500, 20, 7, 1));
         road_ = append(doc_->roads, squareRoad(-300, 40, 15, 2));
-        DimensionItem d;
+        DimensionRecord d;
         d.header.kind = Kind::Dimension;
-        d.points[0] = {10, 10, 0};
-        d.points[1] = {30, 10, 0};
-        d.points[2] = {10, 14, 0};
-        d.points[3] = {30, 14, 0};
+        d.p1 = {10, 10, 0};
+        d.p2 = {30, 10, 0};
+        d.p3 = {10, 14, 0};
+        d.p4 = {30, 14, 0};
         d.text.box.setReference(20, 14, 4, 2, 513);
         d.text.box.validate();
         dimension_ = append(doc_->dimensions, d);
@@ -46,7 +46,7 @@ protected:
     void TearDown() override {
         for (int i = 0; i < doc_->vertexLists.count; ++i)
             freeVertexList(tableRecord<VertexListItem>(doc_->vertexLists, i));
-        releaseItemBuffers(&tableRecord<DimensionItem>(doc_->dimensions, dimension_)->header);
+        releaseItemBuffers(&tableRecord<DimensionRecord>(doc_->dimensions, dimension_)->header);
         for (RecordTable* t : {&doc_->circles, &doc_->vertexLists, &doc_->dimensions})
             disposeHandle(t->storage);
         releaseDocumentViews(doc_);
@@ -58,7 +58,7 @@ protected:
                 &tableRecord<VertexListItem>(doc_->vertexLists, 0)->header,
                 &tableRecord<PlateauItem>(doc_->plateaus, plateau_)->header,
                 &tableRecord<RoadItem>(doc_->roads, road_)->header,
-                &tableRecord<DimensionItem>(doc_->dimensions, dimension_)->header};
+                &tableRecord<DimensionRecord>(doc_->dimensions, dimension_)->header};
     }
     std::vector<Point3D> boxes() {
         std::vector<Point3D> out;

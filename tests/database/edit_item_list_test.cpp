@@ -15,17 +15,17 @@ protected:
     // A dimension of the feature (owner kind 9, link 3) measuring a to b,
     // its dimension line offset by (0, 2).
     int insertDimension(Point3D a, Point3D b, std::int32_t link = 3) {
-        DimensionItem d;
+        DimensionRecord d;
         d.header.kind = Kind::Dimension;
         d.header.ownerKind = Kind::Polyline;
         d.header.linkId = link;
-        d.points[2] = a;
-        d.points[3] = b;
-        d.points[0] = {a.x, a.y + 2, 0};
-        d.points[1] = {b.x, b.y + 2, 0};
+        d.p3 = a;
+        d.p4 = b;
+        d.p1 = {a.x, a.y + 2, 0};
+        d.p2 = {b.x, b.y + 2, 0};
         return insertItem(Kind::Dimension, &d.header);
     }
-    DimensionItem& dimensionAt(int i) { return *tableRecord<DimensionItem>(doc_.dimensions, i); }
+    DimensionRecord& dimensionAt(int i) { return *tableRecord<DimensionRecord>(doc_.dimensions, i); }
 
     // The open outline (0,0), (10,0), (20,0), (30,0), (40,0), (50,0).
     Point3D outline_[6] = {{0, 0, 0}, {10, 0, 0}, {20, 0, 0}, {30, 0, 0}, {40, 0, 0}, {50, 0, 0}};
@@ -106,20 +106,20 @@ TEST_F(EditItemListTest, FollowingMovedVerticesKeepsTheDimensionLinesSide) {
     // Vertex 3 moves up: the edge from (20,0) to (30,10).
     outline_[3] = {30, 10, 1};
     ASSERT_TRUE(list.followVertices(outline_, 6));
-    const DimensionItem& d = list.at(0)->dimension;
-    EXPECT_EQ(d.points[3].z, 1);
+    const DimensionRecord& d = list.at(0)->dimension;
+    EXPECT_EQ(d.p4.z, 1);
     // The line stays 2 away on the same (left) side of the edge.
     const double s = 2 / std::sqrt(2.0);
-    EXPECT_NEAR(d.points[0].x, 20 - s, 1e-12);
-    EXPECT_NEAR(d.points[0].y, s, 1e-12);
-    EXPECT_NEAR(d.points[1].x, 30 - s, 1e-12);
-    EXPECT_NEAR(d.points[1].y, 10 + s, 1e-12);
+    EXPECT_NEAR(d.p1.x, 20 - s, 1e-12);
+    EXPECT_NEAR(d.p1.y, s, 1e-12);
+    EXPECT_NEAR(d.p2.x, 30 - s, 1e-12);
+    EXPECT_NEAR(d.p2.y, 10 + s, 1e-12);
     EXPECT_NE(list.at(0)->flags & EditItemFlag::Changed, 0u);
 
     list.writeBack();
     EXPECT_LT(dimensionAt(d0).header.state, 0);
     ASSERT_EQ(doc_.dimensions.count, 2);
-    EXPECT_EQ(dimensionAt(1).points[3].y, 10);
+    EXPECT_EQ(dimensionAt(1).p4.y, 10);
     EXPECT_NE(dimensionAt(1).header.itemId, dimensionAt(d0).header.itemId);
 }
 

@@ -107,7 +107,7 @@ TEST_F(ElementRefTest, EveryHeldKindIsCreatedCopiedAndReleasedWithoutLeaks) {
 
 TEST_F(ElementRefTest, LoadedTextsAndDimensionsAreDeepCopies) {
     const int ti = insertText("ridge", 1, 2);
-    DimensionItem d;
+    DimensionRecord d;
     d.header.kind = Kind::Dimension;
     d.text.text.assign("12.5");
     const int di = insertItem(Kind::Dimension, &d.header);
@@ -116,7 +116,7 @@ TEST_F(ElementRefTest, LoadedTextsAndDimensionsAreDeepCopies) {
     ASSERT_TRUE(dimension.loadFromDatabase(Kind::Dimension, di));
     textAt(ti).text.assign("changed");
     EXPECT_STREQ(reinterpret_cast<DBText*>(text.held())->text.text(), "ridge");
-    EXPECT_STREQ(reinterpret_cast<DimensionItem*>(dimension.held())->text.text.text(), "12.5");
+    EXPECT_STREQ(reinterpret_cast<DimensionRecord*>(dimension.held())->text.text.text(), "12.5");
 }
 
 TEST_F(ElementRefTest, AssignedTextOwnsItsString) {
@@ -335,7 +335,7 @@ TEST_F(ElementRefTest, DropDependentItemsEmptiesLabelsAndAttachedDimensions) {
     DBText plain;
     plain.header.kind = Kind::Text;
     list.appendRecord(&plain.header, -1);
-    DimensionItem attached;
+    DimensionRecord attached;
     attached.header.kind = Kind::Dimension;
     attached.props.flags = 0x80000;
     list.appendRecord(&attached.header, -1);
@@ -430,13 +430,13 @@ TEST_F(ElementRefTest, FeatureDimensionsFollowTheEdgesOfTheNewFeatures) {
 
     ElementList list;
     auto dimension = [&](Point3D a, Point3D b) {
-        DimensionItem d;
+        DimensionRecord d;
         d.header.kind = Kind::Dimension;
         d.header.linkId = 4;
         d.header.ownerKind = Kind::SiteBoundary;
         d.props.flags = 0x80000;
-        d.points[2] = a;
-        d.points[3] = b;
+        d.p3 = a;
+        d.p4 = b;
         list.appendRecord(&d.header, -1);
     };
     dimension({10, 10, 0}, {10, 0, 0});  // the shared edge, reversed

@@ -268,7 +268,7 @@ protected:
         initHatchRecord(&hatch);
         put(hatch, Kind::Hatch);
         freeHatchRecord(&hatch);
-        DimensionItem dimension;
+        DimensionRecord dimension;
         dimension.text.text = DString("5");
         put(dimension, Kind::Dimension);
         SectionDrawingItem section;

@@ -327,25 +327,25 @@ TEST_F(InsertionTest, PointTableGrowsOnlyWhenTheSlotReachesItsCapacity) {
 
 
 TEST_F(InsertionTest, DimensionsKeepTheirOwnTextAcrossGrowthAndReuse) {
-    DimensionItem d;
+    DimensionRecord d;
     d.header.kind = Kind::Dimension;
-    d.points[1] = {5, 0, 0};
+    d.p2 = {5, 0, 0};
     d.text.text = DString("5.00");
     for (int i = 0; i < 120; ++i) {
         d.header.itemId = 0;
         ASSERT_EQ(insertItem(Kind::Dimension, &d.header), i);
     }
     d.text.text = DString("caller");
-    const DimensionItem* last = tableRecord<DimensionItem>(doc_.dimensions, 119);
+    const DimensionRecord* last = tableRecord<DimensionRecord>(doc_.dimensions, 119);
     ASSERT_NE(last, nullptr);
     EXPECT_STREQ(last->text.text.text(), "5.00");
-    EXPECT_EQ(last->points[1].x, 5);
-    tableRecord<DimensionItem>(doc_.dimensions, 7)->header.state = StateDeleted;
+    EXPECT_EQ(last->p2.x, 5);
+    tableRecord<DimensionRecord>(doc_.dimensions, 7)->header.state = StateDeleted;
     doc_.currentSerial = 2;
     d.header.itemId = 0;
     EXPECT_EQ(insertItem(Kind::DimensionVariant, &d.header), 7);
-    EXPECT_STREQ(tableRecord<DimensionItem>(doc_.dimensions, 7)->text.text.text(), "caller");
-    EXPECT_STREQ(tableRecord<DimensionItem>(doc_.dimensions, 8)->text.text.text(), "5.00");
+    EXPECT_STREQ(tableRecord<DimensionRecord>(doc_.dimensions, 7)->text.text.text(), "caller");
+    EXPECT_STREQ(tableRecord<DimensionRecord>(doc_.dimensions, 8)->text.text.text(), "5.00");
 }
 
 }  // namespace

@@ -47,8 +47,8 @@ TEST_F(FactoryDefaultsTest, UnitsSwitchChoosesImperialOrMetricValues) {
         EXPECT_DOUBLE_EQ(doc_->defaultRoad.width, c.imperial ? 3.048 : 3.0);
         EXPECT_DOUBLE_EQ(doc_->defaultPath.width, c.imperial ? 0.9144 : 1.0);
         EXPECT_DOUBLE_EQ(doc_->defaultBlockModel.wallHeight, c.imperial ? 1.8288 : 2.0);
-        EXPECT_DOUBLE_EQ(doc_->defaultDimension.settings.markSizes[0], c.imperial ? 4.8768 : 5.0);
-        EXPECT_DOUBLE_EQ(doc_->defaultDimension.settings.markSizes[2], c.imperial ? 3.175 : 3.0);
+        EXPECT_DOUBLE_EQ(doc_->defaultDimension.witnessLength, c.imperial ? 4.8768 : 5.0);
+        EXPECT_DOUBLE_EQ(doc_->defaultDimension.markerSize, c.imperial ? 3.175 : 3.0);
         EXPECT_DOUBLE_EQ(doc_->defaultDimension.text.font.height, c.imperial ? 3.880556 : 4.0);
         if (c.imperial) {
             EXPECT_DOUBLE_EQ(doc_->defaultText.font.height, 1.058333);
@@ -107,8 +107,8 @@ TEST_F(FactoryDefaultsTest, LayersAndColoursOfTheDefaults) {
     EXPECT_DOUBLE_EQ(d.defaultLaneSegment.values[3], 1.0);
     EXPECT_DOUBLE_EQ(d.defaultCrossing.values[2], 1.0);
     EXPECT_EQ(d.defaultDimension.text.box.alignment, 513);
-    EXPECT_EQ(d.defaultDimension.settings.setting1, 3);
-    EXPECT_EQ(d.defaultDimension.words[1], 10);
+    EXPECT_EQ(d.defaultDimension.witnessMode, 3);
+    EXPECT_EQ(d.defaultDimension.markerKind, 10);
     EXPECT_EQ(d.defaultContour.pieceCount, 0);
 }
 
@@ -162,7 +162,7 @@ TEST_F(NewDocumentTest, TextIntoZeroFilledStorageKeepsTheDefaultsSettings) {
 }
 
 TEST_F(NewDocumentTest, DimensionOfKindSixteenGetsNoItemId) {
-    DimensionItem d;
+    DimensionRecord d;
     d.header.kind = Kind::DimensionVariant;
     const std::int32_t before = doc_->dimensions.nextId;
     EXPECT_EQ(assignItemId(&d.header), 0);

@@ -360,10 +360,10 @@ TEST_F(ItemDrawingTest, JoinedRoadEndIsNotDrawn) {
 }
 
 TEST_F(ItemDrawingTest, DimensionHighlightMarksItsPointsAndTextAndIsItsOwnInverse) {
-    DimensionItem dim;
+    DimensionRecord dim;
     dim.header.kind = Kind::Dimension;
-    dim.points[0] = at(40, 150);
-    dim.points[1] = at(200, 150);
+    dim.p1 = at(40, 150);
+    dim.p2 = at(200, 150);
     const Point2D corners[4] = {{at(100, 130).x, at(100, 130).y},
                                 {at(140, 130).x, at(140, 130).y},
                                 {at(100, 145).x, at(100, 145).y},

@@ -138,7 +138,7 @@ TEST_F(PickingTest, FamiliesFollowTheTemplateKind) {
         {Kind::Spline, 5, 0.2, 0, 0},
     };
     for (const Case& c : cases) {
-        DimensionItem storage;  // room for any template record
+        DimensionRecord storage;  // room for any template record
         auto* t = &storage.header;
         initItemFromDefaults(c.templateKind == Kind::Text ? Kind::Line : c.templateKind, t, false);
         t->kind = c.templateKind;

@@ -376,12 +376,12 @@ TEST(RectTests, SmoothContourHonoursMarksUntilSelected) {
 }
 
 TEST(RectTests, LinearDimensionLinesAndText) {
-    DimensionItem d;
+    DimensionRecord d;
     d.header.kind = Kind::Dimension;
-    d.points[0] = {0, 0, 0};  // dimension line (0, 0)-(10, 0)
-    d.points[1] = {10, 0, 0};
-    d.points[2] = {0, -3, 0};  // extension lines down to y = -3
-    d.points[3] = {10, -3, 0};
+    d.p1 = {0, 0, 0};  // dimension line (0, 0)-(10, 0)
+    d.p2 = {10, 0, 0};
+    d.p3 = {0, -3, 0};  // extension lines down to y = -3
+    d.p4 = {10, -3, 0};
     d.text.box.setFromCorners({20, 21}, {22, 21}, {22, 20}, {20, 20}, 0);
     const struct {
         RectCase r;

@@ -136,16 +136,30 @@ TEST(DimensionRecordCodec, FieldsAtTheirOffsetsInBothOrders) {
     for (ItemKind kind : {Kind::Dimension, Kind::DimensionVariant}) {
         for (ByteOrder order : {ByteOrder::Little, ByteOrder::Big}) {
             SCOPED_TRACE(byteOrderMark(order));
-            DimensionItem d;
+            DimensionRecord d;
             d.header.kind = kind;
             d.header.itemId = 5;
             d.props.layerId = 124;
-            for (int k = 0; k < 4; ++k) d.points[k] = Point3D{1.0 + k, 10.0 + k, 100.0 + k};
-            for (int k = 0; k < 3; ++k) d.values[k] = 0.5 + k;
-            d.settings.setting1 = 3;
-            d.settings.setting2 = -1;
-            for (int k = 0; k < 3; ++k) d.settings.markSizes[k] = 4.25 + k;
-            for (int k = 0; k < 7; ++k) d.words[k] = 1000 + k;
+            int n = 0;
+            for (Point3D* p : dimensionPoints(d)) {
+                *p = Point3D{1.0 + n, 10.0 + n, 100.0 + n};
+                ++n;
+            }
+            d.radius = 0.5;
+            d.startAngle = 1.5;
+            d.endAngle = 2.5;
+            d.witnessMode = 3;
+            d.witnessColour = -1;
+            d.witnessLength = 4.25;
+            d.witnessGap = 5.25;
+            d.markerSize = 6.25;
+            d.markerColour = 1000;
+            d.markerKind = 1001;
+            d.reserved1 = 1002;
+            d.lengthUnitCode = 1003;
+            d.angleUnitCode = 1004;
+            d.lineColour = 1005;
+            d.state = 1006;
             fillText(d.text, Kind::Text);
             const std::vector<std::uint8_t> bytes = encodeToBytes(d, order);
             ASSERT_EQ(bytes.size(), 512u);
@@ -166,7 +180,7 @@ TEST(DimensionRecordCodec, FieldsAtTheirOffsetsInBothOrders) {
             expectTextAt(bytes, 248, order, Kind::Text);
             EXPECT_EQ(readI32(bytes, 432, order), 514);  // the text box alignment
 
-            DimensionItem back;
+            DimensionRecord back;
             TextRecordCounts counts;
             RecordReader r(bytes.data(), bytes.size(), order);
             ASSERT_TRUE(decodeRecord(r, back, &counts));

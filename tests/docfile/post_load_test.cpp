@@ -150,10 +150,10 @@ TEST_F(PostLoadTest, ALevelMarkOf55000BecomesADimensionAtItsPlace) {
         if (version == 55000) {
             EXPECT_LT(p->header.state, 0);
             ASSERT_EQ(doc_.dimensions.count, 1);
-            const DimensionItem* d = tableRecord<DimensionItem>(doc_.dimensions, 0);
+            const DimensionRecord* d = tableRecord<DimensionRecord>(doc_.dimensions, 0);
             EXPECT_EQ(d->header.kind, Kind::Dimension);
             EXPECT_EQ(d->props.flags, 0x800003u);
-            for (const Point3D& at : d->points) EXPECT_EQ(at.z, 5.0);
+            for (const Point3D& at : {d->p1, d->p2, d->p3, d->p4}) EXPECT_EQ(at.z, 5.0);
         } else {
             EXPECT_EQ(p->header.state, 1);
             EXPECT_EQ(doc_.dimensions.count, 0);

@@ -379,10 +379,10 @@ TEST_F(StreamDocumentTest, ASectionDrawingNestsItsTextsLinesAndVertexLists) {
 }
 
 TEST_F(StreamDocumentTest, ADimensionNestsItsText) {
-    DimensionItem d;
+    DimensionRecord d;
     d.header.kind = Kind::Dimension;
-    d.points[1] = {5, 0, 0};
-    d.words[1] = 3;
+    d.p2 = {5, 0, 0};
+    d.markerKind = 3;
     d.text.text = DString("5.00");
     ASSERT_EQ(insertItem(Kind::Dimension, &d.header), 0);
     StreamRun run = runStream(false);

@@ -104,8 +104,8 @@ protected:
         doc_.defaultSpline.closed = 1;
         doc_.defaultHatch.spacing = 0.4;
         doc_.defaultSectionDrawing.horizontalScale = 2.0;
-        doc_.defaultDimension.values[1] = 9.5;
-        doc_.defaultDimension.words[6] = 41;
+        doc_.defaultDimension.startAngle = 9.5;
+        doc_.defaultDimension.state = 41;
         doc_.defaultDimension.text.text.assign("12.50 m");
         doc_.defaultDimension.text.lines.setLineCount(1);
         doc_.defaultDimension.text.lines.setLine(TextLine{0, 7, 55}, 0);
@@ -409,14 +409,14 @@ TEST_F(StreamReaderTest, AFirstVersionDefaultDimensionTakesItsTextFieldsAndMode)
     putF64(first, 16 + 272, 1.75);      // the text height
     put32(first, 16 + 284, 2);          // the dimension mode
     put32(first, 16 + 288, 61);         // the first of the four words
-    doc_.defaultDimension.words[6] = 5;
+    doc_.defaultDimension.state = 5;
     ASSERT_TRUE(readStream(join({header(56000), first})));
-    const DimensionItem& d = doc_.defaultDimension;
-    EXPECT_EQ(d.values[0], 4.5);
+    const DimensionRecord& d = doc_.defaultDimension;
+    EXPECT_EQ(d.radius, 4.5);
     EXPECT_EQ(d.text.font.height, 1.75);
     EXPECT_EQ(d.text.box.alignment, 257);
-    EXPECT_EQ(d.words[2], 61);
-    EXPECT_EQ(d.words[6], 0);
+    EXPECT_EQ(d.reserved1, 61);
+    EXPECT_EQ(d.state, 0);
     EXPECT_EQ(d.header.tileMaskHigh, 0xFFFFu);
 }
 

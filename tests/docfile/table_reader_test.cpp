@@ -86,9 +86,9 @@ protected:
         place(doc_.blockReferences, ref);
         place(doc_.hatches, hatch());
         place(doc_.sectionDrawings, section());
-        DimensionItem d;
+        DimensionRecord d;
         d.header.kind = Kind::Dimension;
-        d.points[1] = {5, 6, 7};
+        d.p2 = {5, 6, 7};
         d.text.text.assign("5.00");
         d.text.box.calcCorners();
         d.text.lines.setLineCount(1);
@@ -199,8 +199,8 @@ TEST_F(TableReaderTest, EveryDraftingTableReadsBackAndSavesByteForByte) {
     EXPECT_EQ(handleData<LineItem>(s->lines)[1].start.x, 2.0);
     ASSERT_EQ(s->curveCount, 1);
     EXPECT_EQ(handleData<VertexListItem>(s->curves)[0].vertexCount, 3);
-    const DimensionItem* d = tableRecord<DimensionItem>(doc_.dimensions, 0);
-    EXPECT_EQ(d->points[1].z, 7.0);
+    const DimensionRecord* d = tableRecord<DimensionRecord>(doc_.dimensions, 0);
+    EXPECT_EQ(d->p2.z, 7.0);
     EXPECT_EQ(std::string(d->text.text.text()), "5.00");
     EXPECT_EQ(doc_.dimensions.nextId, 4);
     const StreamRun second = runStream(false);
@@ -387,12 +387,12 @@ TEST_F(TableReaderTest, AnOldDimensionTableKeepsTheNextIdAndTheStoredTileMasks) 
     newDocument();
     doc_.dimensions.nextId = 1;
     ASSERT_TRUE(readStream(join({streamHeader(56000), tableHead(140, 1, 312, 50, LE), d})));
-    const DimensionItem* dim = tableRecord<DimensionItem>(doc_.dimensions, 0);
+    const DimensionRecord* dim = tableRecord<DimensionRecord>(doc_.dimensions, 0);
     ASSERT_NE(dim, nullptr);
     EXPECT_EQ(doc_.dimensions.nextId, 1);
     EXPECT_EQ(dim->header.itemId, 0);
     EXPECT_EQ(dim->header.tileMaskLow, 0x12u);
-    EXPECT_EQ(dim->points[0].x, 12.5);
+    EXPECT_EQ(dim->p1.x, 12.5);
     EXPECT_EQ(dim->text.font.height, 1.75);
 }
 
@@ -499,7 +499,7 @@ TEST_F(TableReaderTest, ACurrentBlockReadsItsDimensionsAfterTheRoadNetwork) {
         EXPECT_EQ(handleData<LineItem>(b->lists[1].members)[0].end.x, 3.0);
         ASSERT_EQ(b->lists[6].count, 2);
         ASSERT_GE(blockListCapacity(b, 6), 2);
-        EXPECT_EQ(handleData<DimensionItem>(b->lists[6].members)[1].points[0].x, 2.0);
+        EXPECT_EQ(handleData<DimensionRecord>(b->lists[6].members)[1].p1.x, 2.0);
     }
 }
 
@@ -754,11 +754,11 @@ TEST_F(TableReaderTest, AVersion2DimensionTableTakesItsNextIdAndTextFields) {
     d.i32(300, 1);         // the dimension mode
     ASSERT_TRUE(readStream(join({streamHeader(56000, BE), tableHead(240, 1, 320, 12, BE), d})));
     EXPECT_EQ(doc_.dimensions.nextId, 12);
-    const DimensionItem* dim = tableRecord<DimensionItem>(doc_.dimensions, 0);
+    const DimensionRecord* dim = tableRecord<DimensionRecord>(doc_.dimensions, 0);
     ASSERT_NE(dim, nullptr);
     EXPECT_EQ(dim->header.kind, Kind::DimensionVariant);
     EXPECT_EQ(dim->header.itemId, 8);
-    EXPECT_EQ(dim->points[1].x, 3.25);
+    EXPECT_EQ(dim->p2.x, 3.25);
     EXPECT_EQ(dim->text.font.height, 2.5);
     EXPECT_EQ(dim->text.box.alignment, 513);
 }

@@ -16,7 +16,7 @@ TEST(DimensionMode, ReadFromTheTextAlignment) {
     const Case cases[] = {{512, 1}, {257, 2}, {1, 3}, {256, 2}, {258, 2}, {0, 3},
                           {2, 3},   {513, 1}, {3, 1}, {259, 1}, {-1, 1},  {514, 1}};
     for (const Case& c : cases) {
-        DimensionItem d;
+        DimensionRecord d;
         d.text.box.alignment = c.alignment;
         EXPECT_EQ(getDimensionMode(&d), c.mode) << "alignment " << c.alignment;
     }
@@ -25,7 +25,7 @@ TEST(DimensionMode, ReadFromTheTextAlignment) {
 TEST(DimensionMode, SetWritesTheAlignmentAndInvalidatesTheBox) {
     const int expected[4] = {0, 513, 257, 1};
     for (int mode = 1; mode <= 3; ++mode) {
-        DimensionItem d;
+        DimensionRecord d;
         d.text.box.alignment = 512;
         d.text.box.valid = 1;
         setDimensionMode(&d, mode);
@@ -34,7 +34,7 @@ TEST(DimensionMode, SetWritesTheAlignmentAndInvalidatesTheBox) {
         EXPECT_EQ(getDimensionMode(&d), mode);
     }
     for (int mode : {0, 4, -2}) {
-        DimensionItem d;
+        DimensionRecord d;
         d.text.box.alignment = 258;
         d.text.box.valid = 1;
         setDimensionMode(&d, mode);
@@ -43,17 +43,27 @@ TEST(DimensionMode, SetWritesTheAlignmentAndInvalidatesTheBox) {
     }
 }
 
-DimensionItem sampleDimension() {
-    DimensionItem d;
+DimensionRecord sampleDimension() {
+    DimensionRecord d;
     d.header.kind = Kind::Dimension;
     d.header.itemId = 9;
     d.props.colour = 4;
-    for (int k = 0; k < 4; ++k) d.points[k] = Point3D{1.0 * k, 2.0 * k, 3.0 * k};
-    d.values[0] = 7.0;
-    d.values[1] = 8.0;
-    d.settings.setting1 = 3;
-    d.settings.markSizes[2] = 3.175;
-    for (int k = 0; k < 7; ++k) d.words[k] = 10 + k;
+    int k = 0;
+    for (Point3D* p : dimensionPoints(d)) {
+        *p = Point3D{1.0 * k, 2.0 * k, 3.0 * k};
+        ++k;
+    }
+    d.radius = 7.0;
+    d.startAngle = 8.0;
+    d.witnessMode = 3;
+    d.markerSize = 3.175;
+    d.markerColour = 10;
+    d.markerKind = 11;
+    d.reserved1 = 12;
+    d.lengthUnitCode = 13;
+    d.angleUnitCode = 14;
+    d.lineColour = 15;
+    d.state = 16;
     d.text.header.kind = Kind::Text;
     d.text.props.colour = 6;
     d.text.text = DString("12.50");
@@ -64,14 +74,14 @@ DimensionItem sampleDimension() {
 }
 
 TEST(DimensionCopy, DeepCopyIsIndependentOfTheSource) {
-    DimensionItem target;
+    DimensionRecord target;
     {
-        DimensionItem source = sampleDimension();
-        copyDimensionItem(&target, &source);
+        DimensionRecord source = sampleDimension();
+        copyDimensionRecord(&target, &source);
         EXPECT_EQ(target.header.itemId, 9);
-        EXPECT_EQ(target.points[3].z, 9.0);
-        EXPECT_EQ(target.values[1], 8.0);
-        EXPECT_EQ(target.words[6], 16);
+        EXPECT_EQ(target.p4.z, 9.0);
+        EXPECT_EQ(target.startAngle, 8.0);
+        EXPECT_EQ(target.state, 16);
         EXPECT_EQ(target.text.props.colour, 6);
         EXPECT_EQ(target.text.font.height, 4.0);
         EXPECT_EQ(target.text.lines.count, 1);
@@ -79,35 +89,35 @@ TEST(DimensionCopy, DeepCopyIsIndependentOfTheSource) {
     }
     EXPECT_STREQ(target.text.text.text(), "12.50");
     // A source without lines leaves the copy without lines.
-    DimensionItem noLines = sampleDimension();
+    DimensionRecord noLines = sampleDimension();
     noLines.text.lines.setLineCount(0);
-    copyDimensionItem(&target, &noLines);
+    copyDimensionRecord(&target, &noLines);
     EXPECT_EQ(target.text.lines.count, 0);
 }
 
 TEST(DimensionCopy, CopyOntoItselfChangesNothing) {
-    DimensionItem d = sampleDimension();
-    EXPECT_EQ(copyDimensionItem(&d, &d), &d);
+    DimensionRecord d = sampleDimension();
+    EXPECT_EQ(copyDimensionRecord(&d, &d), &d);
     EXPECT_STREQ(d.text.text.text(), "12.50");
-    EXPECT_EQ(d.words[0], 10);
+    EXPECT_EQ(d.markerColour, 10);
 }
 
 TEST(DimensionDefaultsConversion, CompactThenExpand) {
-    DimensionItem source = sampleDimension();
+    DimensionRecord source = sampleDimension();
     DimensionDefaults compact;
     compactDimensionDefaults(&source, &compact);
-    EXPECT_EQ(compact.words[5], 15);
-    DimensionItem d = sampleDimension();
-    d.words[6] = 99;
+    EXPECT_EQ(compact.lineColour, 15);
+    DimensionRecord d = sampleDimension();
+    d.state = 99;
     d.text.text = DString("keep");
-    d.settings.setting1 = 0;
+    d.witnessMode = 0;
     expandDimensionDefaults(&d, &compact);
-    EXPECT_EQ(d.settings.setting1, 3);
-    EXPECT_EQ(d.words[5], 15);
-    EXPECT_EQ(d.words[6], 99);  // not part of the compact form
-    for (int k = 0; k < 4; ++k) EXPECT_EQ(d.points[k].x, 0.0);
-    EXPECT_EQ(d.values[0], 0.0);
-    EXPECT_EQ(d.values[1], 8.0);
+    EXPECT_EQ(d.witnessMode, 3);
+    EXPECT_EQ(d.lineColour, 15);
+    EXPECT_EQ(d.state, 99);  // not part of the compact form
+    for (const Point3D* p : dimensionPoints(d)) EXPECT_EQ(p->x, 0.0);
+    EXPECT_EQ(d.radius, 0.0);
+    EXPECT_EQ(d.startAngle, 8.0);
     EXPECT_STREQ(d.text.text.text(), "keep");
     // The box corners are placed from the reference point and alignment.
     EXPECT_EQ(d.text.box.valid, 1);
@@ -121,11 +131,11 @@ TEST(DimensionDefaultsCodec, PartsAtTheirOffsets) {
     DimensionDefaults c;
     c.header.kind = Kind::Dimension;
     c.props.layerId = 124;
-    c.settings.setting1 = 3;
-    c.settings.setting2 = 1;
-    c.settings.markSizes[0] = 5.0;
-    c.words[0] = 1;
-    c.words[5] = 6;
+    c.witnessMode = 3;
+    c.witnessColour = 1;
+    c.witnessLength = 5.0;
+    c.markerColour = 1;
+    c.lineColour = 6;
     c.textHeader.kind = Kind::Text;
     c.textProps.colour = 1;
     c.box.alignment = 513;

@@ -140,11 +140,11 @@ TEST(ItemSnapPoints, HatchDimensionSection) {
     EXPECT_EQ(nearestItemSnapPoint(&h.header, p, false), 1000000.0);
     disposeHandle(h.outline);
 
-    DimensionItem dim;
+    DimensionRecord dim;
     dim.header.kind = Kind::Dimension;
-    dim.points[0] = Point3D{0, 0, 0};
-    dim.points[1] = Point3D{5, 0, 0};
-    dim.points[2] = Point3D{2, 2, 0};
+    dim.p1 = Point3D{0, 0, 0};
+    dim.p2 = Point3D{5, 0, 0};
+    dim.p3 = Point3D{2, 2, 0};
     expectSnaps(&dim.header, {{2, 2, 0, 0}, {4, 1, 5, 0}});
     ItemHit hit;
     p = Point2D{2, 3};

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "database/blocks.h"
@@ -246,7 +247,7 @@ std::vector<double> segmentCoordinates(const DBLaneSegment& s) {
 }
 
 // The text box of a dimension laid out around its reference point.
-void placeText(DimensionItem& d, double x, double y) {
+void placeText(DimensionRecord& d, double x, double y) {
     d.text.text.assign("12.5");
     d.text.font.height = 2.0;
     d.text.box.setReference(x, y, 0.0, 0.0, 513);
@@ -257,24 +258,24 @@ void placeText(DimensionItem& d, double x, double y) {
 class CompositeTransformsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (DimensionItem* d : {&linear_, &arcDim_, &spot_}) d->header.kind = Kind::Dimension;
+        for (DimensionRecord* d : {&linear_, &arcDim_, &spot_}) d->header.kind = Kind::Dimension;
         linear_.props.flags = 0x10000;
-        linear_.points[0] = {0, 0, 0};
-        linear_.points[1] = {10, 0, 0};
-        linear_.points[2] = {0, 3, 0};
-        linear_.points[3] = {10, 3, 0};
+        linear_.p1 = {0, 0, 0};
+        linear_.p2 = {10, 0, 0};
+        linear_.p3 = {0, 3, 0};
+        linear_.p4 = {10, 3, 0};
         placeText(linear_, 5, 3);
         arcDim_.props.flags = 0x200000;
-        arcDim_.points[2] = {1, 1, 0};
-        arcDim_.values[0] = 5.0;
-        arcDim_.values[1] = 10.0;
-        arcDim_.values[2] = 80.0;
-        arcDim_.points[0] = {1 + 5 * std::cos(10 * kDegToRad), 1 + 5 * std::sin(10 * kDegToRad), 0};
-        arcDim_.points[1] = {1 + 5 * std::cos(80 * kDegToRad), 1 + 5 * std::sin(80 * kDegToRad), 0};
+        arcDim_.p3 = {1, 1, 0};
+        arcDim_.radius = 5.0;
+        arcDim_.startAngle = 10.0;
+        arcDim_.endAngle = 80.0;
+        arcDim_.p1 = {1 + 5 * std::cos(10 * kDegToRad), 1 + 5 * std::sin(10 * kDegToRad), 0};
+        arcDim_.p2 = {1 + 5 * std::cos(80 * kDegToRad), 1 + 5 * std::sin(80 * kDegToRad), 0};
         placeText(arcDim_, 4, 4);
         spot_.props.flags = 0x800000;
-        spot_.points[0] = {20, 30, 0};
-        spot_.points[1] = {22, 31, 0};
+        spot_.p1 = {20, 30, 0};
+        spot_.p2 = {22, 31, 0};
         placeText(spot_, 21, 32);
         segment_ = laneSegment(0, 10, 0);
         ASSERT_TRUE(lane_.segments.reset(2, 1));
@@ -301,9 +302,9 @@ protected:
         std::vector<double> out;
         switch (h->kind) {
         case Kind::Dimension: {
-            const auto* d = reinterpret_cast<const DimensionItem*>(h);
-            out = xy({d->points[0], d->points[1], d->points[2], d->points[3]});
-            append(out, {d->values[1], d->values[2], d->text.box.x, d->text.box.y, d->text.box.angle});
+            const auto* d = reinterpret_cast<const DimensionRecord*>(h);
+            out = xy({d->p1, d->p2, d->p3, d->p4});
+            append(out, {d->startAngle, d->endAngle, d->text.box.x, d->text.box.y, d->text.box.angle});
             break;
         }
         case Kind::LaneSegment:
@@ -330,7 +331,7 @@ protected:
         }
         return out;
     }
-    DimensionItem linear_, arcDim_, spot_;
+    DimensionRecord linear_, arcDim_, spot_;
     DBLaneSegment segment_;
     DBLane lane_;
     DBCrossing crossing_;
@@ -367,22 +368,24 @@ TEST_F(CompositeTransformsTest, ArcDimensionKeepsItsPointsAtItsAngles) {
     mirrorItem(&arcDim_.header, yAxis(), kYNormal);
     // Mirrored across x = 0: the arc of 10 to 80 degrees about (1, 1) becomes
     // the arc of 100 to 170 degrees about (-1, 1).
-    EXPECT_NEAR(arcDim_.values[1], 100.0, 1e-8);
-    EXPECT_NEAR(arcDim_.values[2], 170.0, 1e-8);
-    for (int k : {0, 1}) {
-        const double a = arcDim_.values[1 + k] * kDegToRad;
-        EXPECT_NEAR(arcDim_.points[k].x, -1 + 5 * std::cos(a), 1e-9);
-        EXPECT_NEAR(arcDim_.points[k].y, 1 + 5 * std::sin(a), 1e-9);
+    EXPECT_NEAR(arcDim_.startAngle, 100.0, 1e-8);
+    EXPECT_NEAR(arcDim_.endAngle, 170.0, 1e-8);
+    const std::pair<const Point3D&, double> ends[] = {{arcDim_.p1, arcDim_.startAngle},
+                                                      {arcDim_.p2, arcDim_.endAngle}};
+    for (const auto& [p, angle] : ends) {
+        const double a = angle * kDegToRad;
+        EXPECT_NEAR(p.x, -1 + 5 * std::cos(a), 1e-9);
+        EXPECT_NEAR(p.y, 1 + 5 * std::sin(a), 1e-9);
     }
 }
 
 TEST_F(CompositeTransformsTest, SpotDimensionTextMovesWithItsPointAndKeepsItsAngle) {
     const double angle = spot_.text.box.angle;
-    const double dx = spot_.text.box.x - spot_.points[0].x, dy = spot_.text.box.y - spot_.points[0].y;
+    const double dx = spot_.text.box.x - spot_.p1.x, dy = spot_.text.box.y - spot_.p1.y;
     rotateItem(&spot_.header, {0, 0}, 1.0);
     EXPECT_NEAR(spot_.text.box.angle, angle, 1e-12);
-    EXPECT_NEAR(spot_.text.box.x - spot_.points[0].x, dx, 1e-9);
-    EXPECT_NEAR(spot_.text.box.y - spot_.points[0].y, dy, 1e-9);
+    EXPECT_NEAR(spot_.text.box.x - spot_.p1.x, dx, 1e-9);
+    EXPECT_NEAR(spot_.text.box.y - spot_.p1.y, dy, 1e-9);
 }
 
 TEST(CompositeTranslationTest, RoadsPathsSectionsAndContoursMoveEveryPoint) {

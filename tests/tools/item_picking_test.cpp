@@ -158,15 +158,15 @@ TEST_F(ItemPickingTest, TextsArePickedInsideTheirBoxOnly) {
 
 TEST_F(ItemPickingTest, ADimensionIsPickedAtItsTextBoxExceptForTheLockTest) {
     ASSERT_TRUE(setLayerLocked(true, 120));
-    DimensionItem dim;
+    DimensionRecord dim;
     dim.header.kind = Kind::Dimension;
-    dim.points[0] = {10, 10, 0};
-    dim.points[1] = {40, 10, 0};
+    dim.p1 = {10, 10, 0};
+    dim.p2 = {40, 10, 0};
     dim.text.header.kind = Kind::Text;
     dim.text.box.setReference(20, 30, 10, 4, 0);
     dim.text.box.validate();
     insertRecord(dim, 120);
-    const DBox& box = tableRecord<DimensionItem>(doc_.dimensions, 0)->text.box;
+    const DBox& box = tableRecord<DimensionRecord>(doc_.dimensions, 0)->text.box;
     const Point2D inside{(box.corner[0].x + box.corner[3].x) / 2, (box.corner[0].y + box.corner[3].y) / 2};
     ItemReference found;
     EXPECT_EQ(pickItemsAtPoint({25, 10.5}, found, PickFilter::NormalOrSelected), 1);

@@ -396,11 +396,11 @@ protected:
     }
 
     int insertDimension(std::int32_t ownerKind, ItemState state) {
-        DimensionItem dim;
+        DimensionRecord dim;
         dim.header.kind = Kind::Dimension;
         dim.header.ownerKind = ownerKind;
-        dim.points[0] = {10, 10, 0};
-        dim.points[1] = {40, 10, 0};
+        dim.p1 = {10, 10, 0};
+        dim.p2 = {40, 10, 0};
         dim.text.header.kind = Kind::Text;
         return insertRecord(dim, kGeneralLayer, state);
     }
@@ -418,7 +418,7 @@ TEST_F(SelectionQueryTest, ADimensionOwnedByAnItemIsNeitherDraggableNorCounted) 
     EXPECT_TRUE(isDraggableItem(Kind::Dimension, free));
     EXPECT_FALSE(isDraggableItem(Kind::Dimension, -1));
     EXPECT_FALSE(isDraggableItem(Kind::Dimension, 99));
-    tableRecord<DimensionItem>(doc_.dimensions, free)->header.state = StateSelected;
+    tableRecord<DimensionRecord>(doc_.dimensions, free)->header.state = StateSelected;
     EXPECT_TRUE(countSelectedItems(0));
 }
 

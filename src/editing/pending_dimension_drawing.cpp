@@ -1,4 +1,0 @@
-#include "editing/pending_dimension_drawing.h"
-
-// Placeholder: nothing is drawn.
-void drawDimension(const DimensionItem*, int) {}

@@ -76,7 +76,10 @@ TEST(RoadHeights, TheQuadHoldingThePointIsInterpolated) {
     EXPECT_NEAR(t, 0.5, 1e-12);
     EXPECT_NEAR(p.x, 10, 1e-12);
     EXPECT_NEAR(p.y, 5, 1e-12);
-    EXPECT_NEAR(roadHeightAtXY(&road.r.header, 11, 5), 20.0, 1e-12);
+    // The quad's first cross edge runs from (12, -2) to (8, 2): the line
+    // through (11, 5) along the centre segment meets it at y = -1, the
+    // second cross edge at y = 10, so t = 6 / 11.
+    EXPECT_NEAR(roadHeightAtXY(&road.r.header, 11, 5), 10.0 + 20.0 * 6.0 / 11.0, 1e-12);
     EXPECT_EQ(nearestCentreVertex(Point3D{9, 9, 0}, 3, centre.data()), 2);
     EXPECT_EQ(nearestCentreVertex(Point3D{5, 0, 0}, 2, centre.data()), 0) << "the first on ties";
     EXPECT_EQ(nearestCentreVertex(Point3D{5, 0, 0}, 0, centre.data()), -1);
@@ -131,12 +134,12 @@ TEST_F(PathHeightTest, APathLiesOnTheSurfaceUnderItsCentreLine) {
     fill(path, centre, stripOutline(centre, 2, 2));
     Point3D normal;
     const double inside = roadSurfacePointAt(&path.header, 15, 11.5, normal);
-    EXPECT_NEAR(inside, slope(15, 10), 1e-9) << "the centre-line point, not the point";
-    EXPECT_GT(std::fabs(inside - slope(15, 11.5)), 0.5);
+    EXPECT_DOUBLE_EQ(inside, doc_.terrain->heightAt(15, 10)) << "the centre-line point, not the point";
+    EXPECT_GT(std::fabs(inside - doc_.terrain->heightAt(15, 11.5)), 0.5);
     EXPECT_GT(normal.z, 0.5);
     EXPECT_LT(normal.y, -0.1) << "the surface's own normal";
     // Outside the strip: at the nearest centre node.
-    EXPECT_NEAR(roadSurfacePointAt(&path.header, 30, 14, normal), slope(25, 10), 1e-9);
+    EXPECT_DOUBLE_EQ(roadSurfacePointAt(&path.header, 30, 14, normal), doc_.terrain->heightAt(25, 10));
     EXPECT_NEAR(roadHeightAtXY(&path.header, 30, 14), 0.0, 1e-12) << "a path's own nodes sit at 0";
     freePathRecord(&path);
 }

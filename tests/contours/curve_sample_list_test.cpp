@@ -6,37 +6,15 @@
 
 #include "contours/curve_sample_list.h"
 #include "geometry/curve_segments.h"
+#include "support/curve_pieces.h"
 
 namespace {
 
-CurveSegment line(double x0, double y0, double x1, double y1) {
-    CurveSegment s;
-    s.kind = kSegmentLine;
-    s.start = {x0, y0, 0};
-    s.end = {x1, y1, 0};
-    return s;
-}
-
-CurveSegment arc(double cx, double cy, double r, double a0, double a1) {
-    CurveSegment s;
-    s.kind = kSegmentArc;
-    s.centre = {cx, cy, 0};
-    s.radius = r;
-    s.startAngle = a0;
-    s.endAngle = a1;
-    s.start = {cx + r * std::cos(a0 * kDegToRad), cy + r * std::sin(a0 * kDegToRad), 0};
-    s.end = {cx + r * std::cos(a1 * kDegToRad), cy + r * std::sin(a1 * kDegToRad), 0};
-    return s;
-}
+using testpieces::arc;
+using testpieces::line;
 
 // The point at parameter t of the 10 m line along x.
 Point2D at(double t) { return {10.0 * t, 0.0}; }
-
-std::vector<double> params(const CurveSampleList& l) {
-    std::vector<double> out;
-    for (int i = 0; i < l.count(); ++i) out.push_back(l.sample(i)->t);
-    return out;
-}
 
 TEST(CurveSampleList, KeepsParameterOrderAndInsertionOrderOnTies) {
     CurveSampleList l(line(0, 0, 10, 0));

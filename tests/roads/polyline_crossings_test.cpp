@@ -13,29 +13,12 @@
 
 #include "geometry/geometry_utilities.h"
 #include "roads/polyline_crossings.h"
+#include "support/curve_pieces.h"
 
 namespace {
 
-CurveSegment line(double x0, double y0, double x1, double y1) {
-    CurveSegment s;
-    s.kind = kSegmentLine;
-    s.start = {x0, y0, 0};
-    s.end = {x1, y1, 0};
-    return s;
-}
-
-// A counterclockwise arc about (cx, cy) from a0 to a1 degrees.
-CurveSegment arc(double cx, double cy, double r, double a0, double a1) {
-    CurveSegment s;
-    s.kind = kSegmentArc;
-    s.centre = {cx, cy, 0};
-    s.radius = r;
-    s.startAngle = a0;
-    s.endAngle = a1;
-    s.start = {cx + r * std::cos(a0 * kDegToRad), cy + r * std::sin(a0 * kDegToRad), 0};
-    s.end = {cx + r * std::cos(a1 * kDegToRad), cy + r * std::sin(a1 * kDegToRad), 0};
-    return s;
-}
+using testpieces::arc;
+using testpieces::line;
 
 std::vector<Point2D> pointsOf(const EdgeList& list) {
     std::vector<Point2D> out;

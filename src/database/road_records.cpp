@@ -5,7 +5,7 @@
 #include "database/vertex_lists.h"
 #include "plateaus/outline_helpers.h"
 #include "plateaus/side_slopes.h"
-#include "roads/pending_records.h"
+#include "roads/road_heights.h"
 #include "terrain/region_grids.h"
 #include "tools/terrain_elevation.h"
 

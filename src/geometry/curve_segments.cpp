@@ -269,8 +269,8 @@ bool keyPoints(const CurveSegment& s, PointDistList& list) {
         PointDistEntry e;
         e.x = x;
         e.y = y;
-        e.d = 0.0;
-        e.code = code;
+        e.t = 0.0;
+        e.flags = code;
         list.append(e);
     };
     const double cx = s.centre.x, cy = s.centre.y, r = s.radius;
@@ -305,9 +305,9 @@ double nearestKeyPoint(const CurveSegment& s, Point2D& p, int* code) {
     if (keyPoints(s, list)) {
         for (int i = 0; i < list._count; ++i) {
             PointDistEntry* e = list.elementAt(i);
-            e->d = planeDistance(e->x, e->y, p.x, p.y);
-            if (e->d < best && (e->d > 0.0 || std::fabs(e->d) < kTolerance)) {
-                best = e->d;
+            e->t = planeDistance(e->x, e->y, p.x, p.y);
+            if (e->t < best && (e->t > 0.0 || std::fabs(e->t) < kTolerance)) {
+                best = e->t;
                 picked = i;
             }
         }
@@ -318,8 +318,8 @@ double nearestKeyPoint(const CurveSegment& s, Point2D& p, int* code) {
     }
     const PointDistEntry* e = list.elementAt(picked);
     p = Point2D{e->x, e->y};
-    if (code) *code = e->code;
-    return e->d;
+    if (code) *code = e->flags;
+    return e->t;
 }
 
 bool classifyPoint(const CurveSegment& s, ChainPointRecord& record) {

@@ -28,6 +28,7 @@
 #include "geometry/polyline_chains.h"
 #include "geometry/records.h"
 #include "platform/containers.h"
+#include "roads/key_point_list.h"
 
 // ------------------------------------------------------------------ flags
 
@@ -179,6 +180,42 @@ public:
     // allocated.  The count becomes 0.  False only when that allocation
     // fails.
     bool reset(std::int32_t capacity, std::int32_t step);
+
+    // Bits of the filter word of the collect operations.
+    static constexpr std::int32_t kOnBoth = 0x1;         // both sides on their curves (with kOnNeither: all)
+    static constexpr std::int32_t kOnNeither = 0x2;      // neither side on its curve
+    static constexpr std::int32_t kFirstOnCurve = 0x4;   // the selected (first) side on its curve
+    static constexpr std::int32_t kSecondOnCurve = 0x8;  // the selected (second) side on its curve
+    static constexpr std::int32_t kNotAtPoint = 0x10;    // not at the given point
+
+    // Appends to `points` the point of every record with a side of that id
+    // (masked: whose flags also hold every bit of the mask) that passes the
+    // filter, skipping points already there; the count of `points`, or -1
+    // when this list has no storage.  Defined with the polyline crossings.
+    static std::int32_t collectPoints(const EdgeList& list, std::int32_t id, double x, double y,
+                                      std::int32_t filter, PointDistList& points);
+    static std::int32_t collectPointsMasked(const EdgeList& list, std::int32_t id, std::int32_t mask, double x,
+                                            double y, std::int32_t filter, PointDistList& points);
+    // The same for the records joining the side (id1, mask1) to the side
+    // (id2, mask2), in either order.
+    static std::int32_t collectPairPoints(const EdgeList& list, std::int32_t id1, std::int32_t mask1,
+                                          std::int32_t id2, std::int32_t mask2, double x, double y,
+                                          std::int32_t filter, PointDistList& points);
+
+    // The names the lane code uses for the same operations.
+    static std::int32_t collectAtSegment(const EdgeList& list, std::int32_t id, double x, double y,
+                                         std::int32_t filter, PointDistList& points) {
+        return collectPoints(list, id, x, y, filter, points);
+    }
+    static std::int32_t collectOnPiece(const EdgeList& list, std::int32_t id, std::int32_t mask, double x,
+                                       double y, std::int32_t filter, PointDistList& points) {
+        return collectPointsMasked(list, id, mask, x, y, filter, points);
+    }
+    static std::int32_t collectBetween(const EdgeList& list, std::int32_t id1, std::int32_t mask1,
+                                       std::int32_t id2, std::int32_t mask2, double x, double y,
+                                       std::int32_t filter, PointDistList& points) {
+        return collectPairPoints(list, id1, mask1, id2, mask2, x, y, filter, points);
+    }
 };
 
 // The name under which the record copies know a list of crossing points.

@@ -89,10 +89,6 @@ bool pieceInRect(const CurveSegment& piece, std::int32_t shape, double x1, doubl
 
 // ------------------------------------------------------------------ link points
 
-bool ElementTraits<LinkPoint>::sameKey(const LinkPoint& a, const LinkPoint& b) {
-    return std::fabs(a.x - b.x) < kTolerance && std::fabs(a.y - b.y) < kTolerance;
-}
-
 LaneSegLinkList::LaneSegLinkList(const LaneSegLinkList& source) : BoundedDynList<LinkPoint>() {
     *this = source;
 }
@@ -121,7 +117,7 @@ std::int32_t LaneSegLinkList::find(const LinkPoint& point) const {
     while (lo < hi) {
         const std::int32_t mid = (lo + hi) / 2;
         if (ElementTraits<LinkPoint>::sameKey(e[mid], point)) return mid;
-        if (point.parameter - kTolerance > e[mid].parameter)
+        if (point.t - kTolerance > e[mid].t)
             lo = mid + 1;
         else
             hi = mid - 1;

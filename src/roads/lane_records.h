@@ -28,6 +28,7 @@
 #include "database/item_records.h"
 #include "geometry/records.h"
 #include "platform/containers.h"
+#include "roads/key_point_list.h"
 
 struct LineItem;
 
@@ -56,20 +57,10 @@ constexpr std::int32_t Bend = 5;
 
 // ------------------------------------------------------------------ link points
 
-// A point where a crossing breaks a side line (32 bytes).
-struct LinkPoint {
-    double x = 0.0;
-    double y = 0.0;
-    double parameter = 0.0;  // position of the point along the side line
-    double extra = 0.0;      // set by the crossing builder, only carried along here
-};
-static_assert(sizeof(LinkPoint) == 32);
-
-template <>
-struct ElementTraits<LinkPoint> : DefaultElementTraits<LinkPoint> {
-    // x and y equal within 1e-8 (the growable layer's find).
-    static bool sameKey(const LinkPoint& a, const LinkPoint& b);
-};
+// A point where a crossing breaks a side line: the shared 32-byte point
+// record, t its parameter along the side line, flags the crossing builder's
+// word (only carried along here).
+using LinkPoint = CurveSample;
 
 // The link points of one side line, in ascending order of their parameter.
 // A new list is empty: no storage, capacity, count and step 0.  The list's

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "contours/pending_curve_samples.h"
+#include "contours/curve_sample_list.h"
 #include "database/item_defaults.h"
 #include "database/item_drawing.h"
 #include "geometry/curve_segment_drawing.h"

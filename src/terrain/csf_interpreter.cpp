@@ -8,7 +8,7 @@
 #include "database/vertex_lists.h"
 #include "geometry/geometry_utilities.h"
 #include "plateaus/plateau_table.h"
-#include "roads/pending_records.h"
+#include "roads/road_heights.h"
 #include "terrain/feature_geometry_set.h"
 #include "terrain/sde_interpreter.h"
 #include "terrain/terrain_model.h"

@@ -7,8 +7,8 @@
 #include "database/contour_line.h"
 #include "geometry/curve_segments.h"
 #include "geometry/segment_pair_intersection.h"
+#include "roads/chain_runs.h"
 #include "terrain/contour_band.h"
-#include "terrain/pending_contour_compare.h"
 #include "terrain/surface_elements.h"
 
 namespace {

@@ -560,3 +560,33 @@ TEST_F(ItemDrawingTest, SectionLineIsLabelledAtBothEnds) {
     redrawItem(&line.header, kDrawErase, 0.05);
     EXPECT_EQ(snapshot(), paper_) << "erasing takes the labels away too";
 }
+
+TEST_F(ItemDrawingTest, ALaneEdgeIsDrawnCutAtItsLinkPoints) {
+    // Edges at device rows 140 (left) and 160 (right) from x 100 to 200;
+    // the left edge enters a crossing at x 120 and leaves it at x 150.
+    DBLaneSegment segment = laneSegmentAt(100, 200, 150);
+    ASSERT_TRUE(segment.leftLinks.reset(5, 5));
+    const Point3D enter = at(120, 140), leave = at(150, 140);
+    segment.leftLinks.append(LinkPoint(enter.x, enter.y, 0.2, 1));
+    segment.leftLinks.append(LinkPoint(leave.x, leave.y, 0.5, 0));
+    int outside = 0;
+    auto inkAlong = [&](const Image& img, int x0, int x1, int row) {
+        return inkIn(img, x0, row - 2, x1, row + 2, &outside);
+    };
+
+    redrawItem(&segment.header, kDrawNormal, 0.05);
+    Image drawn = snapshot();
+    EXPECT_GT(inkAlong(drawn, 125, 145, 140), 0) << "the piece between the link points";
+    EXPECT_EQ(inkAlong(drawn, 160, 190, 140), 0) << "beyond the leaving point";
+    EXPECT_EQ(inkAlong(drawn, 104, 116, 140), 0) << "before the entering point";
+    EXPECT_GT(inkAlong(drawn, 160, 190, 160), 0) << "the right edge has no link points: whole";
+
+    // With the start at a crossing both edges are taken whole.
+    fillViewBackground();
+    segment.props.flags |= 0x200000;
+    redrawItem(&segment.header, kDrawNormal, 0.05);
+    drawn = snapshot();
+    EXPECT_GT(inkAlong(drawn, 160, 190, 140), 0);
+    EXPECT_GT(inkAlong(drawn, 104, 116, 140), 0);
+    EXPECT_GT(inkAlong(drawn, 160, 190, 160), 0);
+}

@@ -42,7 +42,7 @@ void makeStraightSegment(DBLaneSegment& s, std::int32_t id, double x0, double x1
             LinkPoint p;
             p.x = x0 + k + 1;
             p.y = y + 1;
-            p.parameter = k + 1;
+            p.t = k + 1;
             ASSERT_TRUE(s.leftLinks.append(p));
         }
     }

@@ -59,12 +59,12 @@ void makeBend(DBLaneSegment& s, int kind = kSegmentArc) {
 }
 
 // Fills a link list with n points (x = i, y = 2i, parameter = i / 10,
-// extra = 100 + i) in a new storage of the given capacity and step.
+// flags = 100 + i) in a new storage of the given capacity and step.
 void fillLinks(LaneSegLinkList& list, int n, int capacity, int step) {
     list.release();  // an unchanged capacity would keep the old entries
     ASSERT_TRUE(list.reset(capacity, step));
     for (int i = 0; i < n; ++i) {
-        LinkPoint p{static_cast<double>(i), 2.0 * i, i / 10.0, 100.0 + i};
+        LinkPoint p{static_cast<double>(i), 2.0 * i, i / 10.0, 100 + i};
         ASSERT_TRUE(list.append(p));
     }
 }
@@ -124,7 +124,7 @@ void buildOversizedList(SegmentList& list, std::int32_t capacity) {
     // Only a few segments get link points: enough to show they are copied.
     for (std::int32_t i : {0, capacity - 2, capacity - 1}) {
         ASSERT_TRUE(s[i].leftLinks.reset(2, 2));
-        ASSERT_TRUE(s[i].leftLinks.append(LinkPoint{1.0 * i, 0.0, 0.0, 0.0}));
+        ASSERT_TRUE(s[i].leftLinks.append(LinkPoint{1.0 * i, 0.0, 0.0, 0}));
     }
 }
 
@@ -391,8 +391,8 @@ TEST(LaneSegment, CopyIsDeepAndIndependent) {
 
         // Releasing the source leaves the copy intact.
         src.reset();
-        EXPECT_EQ(copy.leftLinks.elementAt(2)->extra, 102.0);
-        EXPECT_EQ(copy.rightLinks.elementAt(0)->parameter, 0.0);
+        EXPECT_EQ(copy.leftLinks.elementAt(2)->flags, 102);
+        EXPECT_EQ(copy.rightLinks.elementAt(0)->t, 0.0);
 
         // Assignment into a segment that owns links replaces them.
         DBLaneSegment other;
@@ -623,7 +623,7 @@ TEST(Lane, AssignWithEqualCapacityKeepsStorageAndGivesFreshLinks) {
         DBLane copy(*heapSrc);
         delete heapSrc;
         EXPECT_EQ(copy.segments._count, 2);
-        EXPECT_EQ(copy.segments.elementAt(1)->leftLinks.elementAt(1)->extra, 101.0);
+        EXPECT_EQ(copy.segments.elementAt(1)->leftLinks.elementAt(1)->flags, 101);
     }
     EXPECT_EQ(handleByteCount(), before);
 }
@@ -712,7 +712,7 @@ TEST(LaneSegment, TranslateMovesPiecesBoundsAndLinks) {
     EXPECT_EQ(s.bounds[3], -1.0);
     EXPECT_EQ(s.leftLinks.elementAt(1)->x, 4.0);
     EXPECT_EQ(s.leftLinks.elementAt(1)->y, 0.0);
-    EXPECT_EQ(s.leftLinks.elementAt(1)->parameter, 0.1);  // parameters stay
+    EXPECT_EQ(s.leftLinks.elementAt(1)->t, 0.1);  // parameters stay
 
     // A full circle moves only its centres; an arc moves centre and ends.
     DBLaneSegment c;
@@ -795,7 +795,7 @@ TEST(LaneSegment, MirrorKeepsThePiecesInTheirFieldsAndRecomputesTheBox) {
     EXPECT_EQ(s.props.flags, LaneSegmentFlag::Forward | LaneSegmentFlag::CapAtStart);
     EXPECT_DOUBLE_EQ(s.leftLinks.elementAt(1)->x, 39.0);
     EXPECT_DOUBLE_EQ(s.leftLinks.elementAt(1)->y, 2.0);
-    EXPECT_EQ(s.leftLinks.elementAt(1)->parameter, 0.1);
+    EXPECT_EQ(s.leftLinks.elementAt(1)->t, 0.1);
     EXPECT_DOUBLE_EQ(s.bounds[0], 30.0);
     EXPECT_DOUBLE_EQ(s.bounds[1], -1.0);
     EXPECT_DOUBLE_EQ(s.bounds[2], 40.0);
@@ -894,7 +894,7 @@ TEST(LaneTable, ConstructGrowByReallocAndDestroyWithoutLeaks) {
     lanes = static_cast<DBLane*>(table->data);
     constructEmptyLanes(lanes + 4, 4);
     EXPECT_EQ(lanes[1].segments._count, 3);
-    EXPECT_EQ(lanes[1].segments.elementAt(2)->leftLinks.elementAt(1)->extra, 101.0);
+    EXPECT_EQ(lanes[1].segments.elementAt(2)->leftLinks.elementAt(1)->flags, 101);
     lanes[5].assign(lanes[1]);
     EXPECT_EQ(lanes[5].findSegment(3), 2);
 

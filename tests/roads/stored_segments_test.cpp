@@ -36,7 +36,7 @@ protected:
             s.leftSide = linePiece(10.0 * i, y + 1, 10.0 * i + 10.0, y + 1);
             s.rightSide = linePiece(10.0 * i, y - 1, 10.0 * i + 10.0, y - 1);
             EXPECT_TRUE(s.leftLinks.reset(2, 2));
-            EXPECT_TRUE(s.leftLinks.append(LinkPoint{100.0 * laneId + i, y + 1, 0.5, 0.0}));
+            EXPECT_TRUE(s.leftLinks.append(LinkPoint{100.0 * laneId + i, y + 1, 0.5, 0}));
             EXPECT_TRUE(lane.segments.append(s));
         }
         const int index = doc_->lanes.count++;

@@ -1,7 +1,0 @@
-#include "contours/pending_curve_samples.h"
-
-// Placeholder: no parts are formed.
-bool CurveSampleList::insertPoint(const CurveSegment&, const LaneSegLinkList&, const CurveSegment&,
-                                  CurveSegmentList&) {
-    return false;
-}

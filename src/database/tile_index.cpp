@@ -1,4 +1,5 @@
 #include "database/tile_index.h"
+#include "database/item_index.h"
 
 #include <algorithm>
 #include <bit>
@@ -282,6 +283,7 @@ void computeTileMask(ItemHeader* item, const DrawingTile* tiles) {
     }
     item->tileMaskLow = static_cast<std::uint32_t>(mask);
     item->tileMaskHigh = static_cast<std::uint32_t>(mask >> 32);
+    noteItemTablesChanged();
 }
 
 void applyTileMasks(const DrawingTile* tiles) {

@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include "app/app_services.h"
+#include "app/document_windows.h"
 #include "database/blocks.h"
 #include "database/document_record.h"
 #include "database/feedback_items.h"
 #include "database/item_drawing.h"
 #include "desktop/window.h"
 #include "planview/active_view.h"
-#include "planview/drawing_primitives.h"
 #include "planview/view_switching.h"
 #include "platform/windows_helpers.h"
 #include "tools/input_routing.h"
@@ -71,13 +71,12 @@ void toggleReferenceMarkerOf(const ToolInputState& s) {
     }
 }
 
-// The tool follows the mouse again from where it stands in the view.
+// The tool follows the mouse again from the last position the view saw it
+// at; a view the mouse never entered has none.
 void trackCursorAtMouse() {
-    desktop::HWND view = currentDocumentWindow();
-    if (!view) return;
-    desktop::Point mouse{};
-    getCursorClientPos(&mouse, view);
-    trackCursor(mouse.x, mouse.y, kRouteMove);
+    const OpenDocument* doc = activeDocument();
+    if (!doc || doc->lastCursor.x < 0 || doc->lastCursor.y < 0) return;
+    trackCursor(doc->lastCursor.x, doc->lastCursor.y, kRouteMove);
 }
 
 }  // namespace

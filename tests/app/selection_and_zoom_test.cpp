@@ -15,6 +15,7 @@
 #include "app/frame_fixture.h"
 #include "database/blocks.h"
 #include "database/item_insertion.h"
+#include "database/selection.h"
 #include "database/selection_queries.h"
 #include "desktop/beep.h"
 #include "desktop/input.h"
@@ -117,25 +118,25 @@ protected:
 TEST_F(SelectionAndZoomTest, ANewUserSelectsAllAndGetsBackToDrawing) {
     EXPECT_EQ(tools().currentTool, 900);
     choose(90, 100);
-    drawLine(10, 10, 50, 10);
     drawLine(10, 30, 50, 30);
     drawLine(10, 50, 50, 50);
+    drawLine(10, 70, 50, 70);
     ASSERT_EQ(liveLines(), 3);
 
     // With the line tool current a click on empty paper drops the selection
     // and the next two clicks draw.
     selectAll();
     EXPECT_EQ(selectedItemCount(), 3);
-    clickAt(80, 80);
+    clickAt(30, 40);
     EXPECT_EQ(selectedItemCount(), 0);
-    drawLine(70, 10, 90, 10);
+    drawLine(60, 40, 70, 60);
     EXPECT_EQ(liveLines(), 4);
     EXPECT_EQ(refusals(), 0);
 
     // The same with the selection tool current.
     selectAll();
     choose(900, 900);
-    clickAt(80, 80);
+    clickAt(30, 40);
     EXPECT_EQ(selectedItemCount(), 0);
     EXPECT_EQ(refusals(), 0);
 
@@ -151,10 +152,9 @@ TEST_F(SelectionAndZoomTest, ANewUserSelectsAllAndGetsBackToDrawing) {
 
 TEST_F(SelectionAndZoomTest, ADocumentSavedWithASelectionReopensSelectedAndClearsByAClick) {
     choose(90, 100);
-    drawLine(10, 10, 50, 10);
     drawLine(10, 30, 50, 30);
     drawLine(10, 50, 50, 50);
-    const std::vector<dt::Color> unselected = viewPixels();
+    drawLine(10, 70, 50, 70);
     selectAll();
     const fs::path dir = fs::path(::testing::TempDir()) / ("selection_reopen_" + std::to_string(::getpid()));
     fs::remove_all(dir);
@@ -162,17 +162,33 @@ TEST_F(SelectionAndZoomTest, ADocumentSavedWithASelectionReopensSelectedAndClear
     const std::string path = (dir / "selected.RXQ").string();
     dialogPath.set(path, kPathWhole);
     ASSERT_TRUE(saveDocumentToDialogPath(*doc_, 1, true));
+    // Closed and opened again, alone in the frame.
+    doc_->changeState = kChangeClean;
+    CloseDocumentWindow();
+    doc_ = nullptr;
+    ASSERT_EQ(activeDocument(), nullptr);
 
     ASSERT_TRUE(OpenDocumentFile(path));
-    ASSERT_NE(activeDocument(), doc_);
+    ASSERT_NE(activeDocument(), nullptr);
+    doc_ = activeDocument();
     EXPECT_EQ(selectedItemCount(), 3);
     const std::vector<dt::Color> reopened = viewPixels();
-    EXPECT_NE(reopened, unselected);  // the highlights show
+    // The highlights show: a deselected drawing of the same view differs.
+    setAllSelected(false);
+    const std::vector<dt::Color> plain = viewPixels();
+    EXPECT_NE(reopened, plain);
+    setAllSelected(true);
+    EXPECT_EQ(viewPixels(), reopened);
     choose(90, 100);
-    clickAt(80, 80);
+    clickAt(30, 40);
     EXPECT_EQ(selectedItemCount(), 0);
-    EXPECT_EQ(viewPixels(), unselected);
-    drawLine(70, 10, 90, 10);
+    // The highlights went, and nothing of them is left: the view equals a
+    // fresh drawing of itself.
+    const std::vector<dt::Color> cleared = viewPixels();
+    EXPECT_NE(cleared, reopened);
+    dt::InvalidateRect(activeDocument()->window, nullptr, true);
+    EXPECT_EQ(viewPixels(), cleared);
+    drawLine(60, 40, 70, 60);
     EXPECT_EQ(liveLines(), 4);
     EXPECT_EQ(refusals(), 0);
     fs::remove_all(dir);
@@ -184,19 +200,24 @@ TEST_F(SelectionAndZoomTest, TwoEqualSelectionRectanglesOverManyItemsLeaveNoTrac
     for (int i = 0; i < 100000; ++i) {
         LineItem l;
         initItemFromDefaults(Kind::Line, &l.header, false);
-        const double x = 5 + (i % 400) * 0.2, y = 5 + (i / 400) * 0.2;
+        const double x = 20 + (i % 400) * 0.2, y = 25 + (i / 400) * 0.2;
         l.start = {x, y, 0};
         l.end = {x + 0.1, y + 0.1, 0};
         insertItem(Kind::Line, &l.header);
     }
-    resetViewToExtents();
+    dt::InvalidateRect(activeDocument()->window, nullptr, true);
     const std::vector<dt::Color> before = viewPixels();
     choose(900, 900);
+    // Shift keeps what the first rectangle selected when the second opens.
+    dt::injectKey(dt::VK_SHIFT, true);
     for (int round = 0; round < 2; ++round) {
-        clickAt(20, 20);
+        clickAt(10, 80);
         EXPECT_EQ(tools().step, 1);
         clickAt(60, 40);
+        if (round == 0) EXPECT_GT(selectedItemCount(), 30000);
     }
+    dt::injectKey(dt::VK_SHIFT, false);
+    runSteps();
     EXPECT_EQ(selectedItemCount(), 0);
     EXPECT_EQ(viewPixels(), before);
 }

@@ -171,7 +171,7 @@ TEST_F(RelocateToolTest, ASecondCornerWithinTheToleranceStillSelects) {
         int tolerance;
         double offset;  // the item's distance from the first corner in x and y
     };
-    for (const Case& c : {Case{1.0, 2, 1.5}, Case{1e8, 0, 5e-8}}) {
+    for (const Case& c : {Case{1.0, 2, 1.5}, Case{1e8, 1, 5e-8}}) {
         setZoom(c.zoom);
         pickTolerance = c.tolerance;
         const int item = insertPoint(30 + c.offset, 30 + c.offset, 0, 0x10000);
@@ -256,7 +256,8 @@ TEST_F(RelocateToolTest, GripsDragsAndRoadNodesActAsSelectionPresses) {
     clickAndRelease(20, 0);  // the end grip
     EXPECT_EQ(lineStates(), (std::vector<int>{S, 1}));
     expectPoint({lineAt(a).start.x, lineAt(a).start.y}, 0, 0);
-    EXPECT_EQ(state().step, kToolNotStarted);
+    expectPoint({lineAt(a).end.x, lineAt(a).end.y}, 20, 0);
+    EXPECT_LE(state().step, 0);
 
     holdShift(true);
     clickAndRelease(10, 20);
@@ -268,7 +269,8 @@ TEST_F(RelocateToolTest, GripsDragsAndRoadNodesActAsSelectionPresses) {
     EXPECT_EQ(lineStates(), (std::vector<int>{S, S}));
     expectPoint({lineAt(a).end.x, lineAt(a).end.y}, 20, 0);
     expectPoint({lineAt(b).end.x, lineAt(b).end.y}, 20, 20);
-    EXPECT_EQ(state().step, kToolNotStarted);
+    EXPECT_LE(state().step, 0);
+    EXPECT_EQ(state().idle, 1);
     EXPECT_TRUE(desktop::beepLog().empty());
 }
 

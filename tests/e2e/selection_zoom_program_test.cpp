@@ -45,16 +45,15 @@ protected:
         }
         return true;
     }
-    // The most common distance between neighbouring columns that hold a
-    // grid mark (a pixel that is not paper) in a band of empty paper.
+    // The most common distance between neighbouring vertical grid lines:
+    // columns of a band of empty paper that are mostly not paper.
     static int gridSpacing(const dt::Pixmap& shot) {
         std::vector<int> columns;
-        for (int x = 420; x < 700; ++x)
-            for (int y = 280; y < 380; ++y)
-                if (shot.at(x, y) != kDocumentPaper) {
-                    columns.push_back(x);
-                    break;
-                }
+        for (int x = 420; x < 700; ++x) {
+            int marked = 0;
+            for (int y = 280; y < 380; ++y) marked += shot.at(x, y) != kDocumentPaper ? 1 : 0;
+            if (marked > 60) columns.push_back(x);
+        }
         std::map<int, int> gaps;
         for (std::size_t i = 1; i < columns.size(); ++i)
             if (columns[i] - columns[i - 1] > 1) ++gaps[columns[i] - columns[i - 1]];

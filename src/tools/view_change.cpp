@@ -86,7 +86,9 @@ void beginViewChange(int mode) {
     if (!doc) return;
     if (isNavigationMode()) {
         setFeedbackItemArray(0, nullptr);
-    } else {
+    } else if (doc->viewKind == kPlanView) {
+        // Only the plan view has a tool at work; in a 3D view the copy holds
+        // the plan's state, set aside by the view switch, and stays as it is.
         saveInputState();
         doc->viewChangeStateSaved = true;
         saveFeedbackToHoldingBlock();

@@ -453,6 +453,21 @@ TEST_F(SelectionAndZoomTest, AnEndWithoutABeginningKeepsTheToolsState) {
     EXPECT_EQ(tools().idle, 0);
 }
 
+// In a 3D view the copy holds the plan view's tool state, set aside by the
+// view switch: a view change there leaves it for the way back.
+TEST_F(SelectionAndZoomTest, AViewChangeInA3DViewKeepsThePlanToolStateSetAside) {
+    ToolInputState plan = tools();
+    plan.currentTool = 703;
+    plan.step = 2;
+    currentDocument->savedToolStates[0] = plan;
+    currentDocument->viewKind = 3;
+    beginViewChange(0);
+    endViewChange(0);
+    EXPECT_EQ(currentDocument->savedToolStates[0].currentTool, 703);
+    EXPECT_EQ(currentDocument->savedToolStates[0].step, 2);
+    currentDocument->viewKind = kPlanView;
+}
+
 // Corners that are no numbers, a zoom refused at the deepest zoom and a
 // source without width and height leave the view as it was and end the tool.
 TEST_F(SelectionAndZoomTest, UnusableRectanglesLeaveTheViewAsItWas) {

@@ -178,6 +178,14 @@ void showSiteMiddle(DocumentRecord& doc, double side) {
     v.shiftY = side / 2 - v.clientRect[3] / (2 * kZoom);
 }
 
+// The tiles lie over the part of the site the view shows, as the running
+// program lays them after every view change.
+void tileTheView() {
+    const Point2D lowerLeft = deviceToWorld(0, kHeight - 18);
+    const Point2D upperRight = deviceToWorld(kWidth - 18, 0);
+    rebuildTiles(lowerLeft.x, lowerLeft.y, upperRight.x, upperRight.y);
+}
+
 DocumentRecord* buildDocument(int items) {
     auto* doc = new DocumentRecord;
     currentDocument = doc;
@@ -196,6 +204,7 @@ DocumentRecord* buildDocument(int items) {
     buildSurfaceFromFeatures(result);
     setProgressPoll(before);
     showSiteMiddle(*doc, side);
+    tileTheView();
     resetToolInput();
     return doc;
 }
@@ -263,9 +272,29 @@ void scanStarted(Point2D m) {
     trackCursor(d.x, d.y, kRouteMove);
 }
 
+// The selection rectangle opens at a press on empty paper: the press goes
+// to the first spot on the way from the middle where nothing lies.
+void selectionRectangleOpened(Point2D m) {
+    for (int k = 0; k < 64; ++k) {
+        click({m.x - 120 + 0.37 * k, m.y - 40 + 0.53 * k});
+        if (currentToolInputState()->step == 1) return;
+        routeEvent(kRouteCancel, getCursorPoint());
+    }
+}
+// The zoom rectangle after its first corner.
+void zoomCornerPlaced(Point2D m) { click({m.x - 120, m.y - 40}); }
+// The zoom-and-pan target after the source and the target's first corner.
+void panTargetStarted(Point2D m) {
+    click({m.x - 120, m.y - 40});
+    click({m.x - 60, m.y + 30});
+    click({m.x + 10, m.y - 20});
+}
+
 const std::map<int, RubberBandEntry> kRubberBandEntries = {
-    {101, nodesPlaced},  {400, strokeStarted}, {500, nodesPlaced},  {8040, nodesPlaced},
-    {1301, scanStarted}, {8021, nodesPlaced},  {8121, nodesPlaced}, {8123, nodesPlaced},
+    {101, nodesPlaced},      {400, strokeStarted},    {500, nodesPlaced},
+    {8040, nodesPlaced},     {1301, scanStarted},     {8021, nodesPlaced},
+    {8121, nodesPlaced},     {8123, nodesPlaced},     {900, selectionRectangleOpened},
+    {700, zoomCornerPlaced}, {704, panTargetStarted},
 };
 
 // Chooses the tool afresh and enters its rubber-band step.
@@ -322,6 +351,12 @@ BENCHMARK(BM_ToolMove)
     ->Args({8121, 100000})
     ->Args({8123, 10000})
     ->Args({8123, 100000})
+    ->Args({900, 10000})
+    ->Args({900, 100000})
+    ->Args({700, 10000})
+    ->Args({700, 100000})
+    ->Args({704, 10000})
+    ->Args({704, 100000})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -42,7 +42,7 @@
 #include "tools/elevation_tools.h"
 #include "tools/input_wcontrol.h"
 #include "tools/pending_tools.h"
-#include "tools/pending_view_change.h"
+#include "tools/view_change.h"
 #include "tools/tool_commands.h"
 #include "tools/tool_input.h"
 #include "tools/tool_input_state.h"

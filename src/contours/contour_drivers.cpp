@@ -1,4 +1,5 @@
 #include "contours/contour_drivers.h"
+#include "database/item_index.h"
 
 #include <algorithm>
 #include <cmath>
@@ -236,6 +237,7 @@ private:
                 copyItemRecord(&r->header, &it->record->header);
             }
             r->header.state = before[i].state;
+            noteItemTablesChanged();
             r->header.serial = before[i].serial;
             redrawItem(&r->header, 1, 0.05);
         }

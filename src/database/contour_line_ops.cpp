@@ -1,4 +1,5 @@
 #include "database/contour_line_ops.h"
+#include "database/item_index.h"
 
 #include <algorithm>
 #include <cstring>
@@ -161,6 +162,7 @@ int collectSelectedContourLabels(bool alsoContours) {
         handleData<std::int32_t>(ids)[idCount++] = h.linkId;
     }
     int selected = 0;
+    noteItemTablesChanged();
     for (int i = 0; texts && i < textCount; ++i) {
         ItemHeader& h = texts[i].header;
         if (h.state != StateNormal || h.ownerKind != Kind::ContourLine || !collected(h.linkId)) continue;

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "contours/contour_set.h"
@@ -147,6 +148,8 @@ inline constexpr std::int32_t kPreviewView = 4;
 inline constexpr std::int32_t kContourView = 5;
 inline constexpr std::int32_t kShadingView = 6;
 
+struct DocumentIndexes;
+
 struct DocumentRecord {
     // View kind of the document (kPlanView ... kShadingView).
     std::int32_t viewKind = kPlanView;
@@ -269,6 +272,19 @@ struct DocumentRecord {
     // 1 changes elevations (tool 1302).
     std::uint8_t scanLabelMode = 0;
     ToolInputState savedToolStates[2];
+    // Whether savedToolStates[0] holds a state that a view change set aside
+    // and that its end has not put back yet.
+    bool viewChangeStateSaved = false;
+    // The plan view's scroll bars (0 vertical, 1 horizontal) as the last view
+    // change found them: range and position.
+    std::int32_t viewChangeScrollMin[2] = {0, 0};
+    std::int32_t viewChangeScrollMax[2] = {0, 0};
+    std::int32_t viewChangeScrollPos[2] = {0, 0};
+    // What the database remembers to answer the selection and tile queries
+    // without walking every table (the selection count and last selected
+    // record, the items of each tile); built and kept current by the
+    // database, dropped whenever it may be stale.
+    std::shared_ptr<DocumentIndexes> indexes;
 
     // Stored origin point and its two switches.
     double originX = 0.0;

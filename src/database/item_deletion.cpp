@@ -1,4 +1,5 @@
 #include "database/item_deletion.h"
+#include "database/item_index.h"
 
 #include <cmath>
 
@@ -123,6 +124,7 @@ int deleteItem(ItemKind kind, int index, bool erase) {
     if (!rec) return 0;
     ItemHeader& h = *rec;
     if (h.state <= 0) return 1;
+    noteItemTablesChanged();
     const std::int32_t s = doc->currentSerial;
     switch (kind) {
     case Kind::Point:
@@ -242,6 +244,7 @@ int setLinkedLabelsHidden(const ItemHeader* item, bool hide) {
             if (h.state == StateSelected) {
                 drawItemHighlight(Kind::Text, i);
                 h.state = StateNormal;
+                noteItemTablesChanged();
             }
         } else {
             text.props.flags &= ~ItemFlag::Hidden;
@@ -335,6 +338,7 @@ void addRadiusDimension(ItemKind kind, int index) {
         DimensionRecord copy;
         copyDimensionRecord(&copy, d);
         d->header.state = -d->header.state;
+        noteItemTablesChanged();
         d->header.serial = doc->currentSerial;
         redrawItem(copy.header.kind, i, 0, EraseMargin);
         copy.p3 = line.start;

@@ -1,4 +1,5 @@
 #include "database/item_insertion.h"
+#include "database/item_index.h"
 
 #include <algorithm>
 #include <cmath>
@@ -422,6 +423,8 @@ long DBaseInsert(ItemHeader* record, long& outFlag) {
     // follow-up steps may change the caller's record.
     const ItemHeader caller = *record;
     if (record->itemId == 0) assignItemId(record);
+    // A slot is filled (or refilled): its state and tile mask are new.
+    noteItemTablesChanged();
 
     long index = -1;
     bool reused = false;
@@ -612,6 +615,7 @@ long DBaseInsert(ItemHeader* record, long& outFlag) {
         return -1;
     }
     endInsertionRefusalRun();
+    noteItemTablesChanged();
 
     // The stored copy is drawn: it carries the tile mask (a record whose mask
     // is 0 is not drawn) and what the row above made of it (a text's layout,

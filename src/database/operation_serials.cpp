@@ -1,4 +1,5 @@
 #include "database/operation_serials.h"
+#include "database/item_index.h"
 
 #include <algorithm>
 
@@ -80,6 +81,7 @@ FlipResult flipPass(std::int32_t serial, bool freeCreated) {
             if (h.serial != serial) return;
             const ItemState old = h.state;
             h.state = -old;
+            noteItemTablesChanged();
             const bool comesBack = old < 0;
             if (!comesBack && freeCreated) {
                 h.serial = 0;
@@ -211,6 +213,7 @@ void undoRedoLastOperation() {
     DocumentRecord* doc = currentDocument;
     if (!doc || doc->viewKind != PlanView) return;
     const std::int32_t s = doc->currentSerial;
+    noteItemTablesChanged();
     if (doc->terrain) doc->terrain->removeOperation(false);
     erasePass(s, 1);
     const FlipResult flipped = flipPass(s, false);
@@ -221,6 +224,7 @@ void undoRedoLastOperation() {
     doc->completedBuildStamp.revert();
     if (flipped.refreshKind == Kind::Road || flipped.refreshKind == Kind::SiteBoundary) doc->views3DRebuild = 1;
     if (flipped.refreshKind != 0) refreshAfterFeatureEdit(flipped.refreshKind, 3);
+    noteItemTablesChanged();
     refreshToolControls();
 }
 
@@ -228,6 +232,7 @@ void rollbackOperation() {
     DocumentRecord* doc = currentDocument;
     if (!doc || doc->viewKind != PlanView) return;
     const std::int32_t s = doc->currentSerial;
+    noteItemTablesChanged();
     erasePass(s, 0);
     flipPass(s, true);
     rollBackChangedContours(s);

@@ -1,4 +1,5 @@
 #include "database/point_contour_ops.h"
+#include "database/item_index.h"
 
 #include <cmath>
 
@@ -277,6 +278,7 @@ int deleteZeroLevelMarkers() {
     forEachRecord(ItemTable::Points, [&](ItemHeader& h, int i) {
         if (h.state <= 0 || (recordAs<PointItem>(h).props.flags & ZeroLevelMarker) == 0) return;
         h.state = StateSelected;
+        noteItemTablesChanged();
         drawItemHighlight(Kind::Point, i);
         ++markers;
     });

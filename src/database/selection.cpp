@@ -1,4 +1,5 @@
 #include "database/selection.h"
+#include "database/item_index.h"
 
 #include <utility>
 #include <unordered_set>
@@ -336,6 +337,7 @@ void deleteKeepingSelection(ItemKind kind, int index) {
     deleteItem(kind, index, true);
     if (old == StateSelected && (h = kindRecordHeader(kind, index, count)) != nullptr && h->state < 0)
         h->state = -StateSelected;
+    noteItemTablesChanged();
 }
 
 bool isFeatureKind(ItemKind k) {

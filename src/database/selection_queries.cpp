@@ -1,5 +1,6 @@
 #include "database/selection_queries.h"
 
+#include "database/item_index.h"
 #include "database/document_record.h"
 #include "database/table_walk.h"
 #include "roads/lane_records.h"
@@ -12,13 +13,6 @@ constexpr std::uint32_t SectionLine = 0x10000;
 constexpr std::uint32_t FreehandSpline = 0x20000;
 constexpr std::uint32_t DimensionSubKindMask = 0xbf0000;
 
-constexpr std::initializer_list<ItemTable> CountedTables = {
-    ItemTable::Points,     ItemTable::Lines,       ItemTable::Dimensions,  ItemTable::Texts,
-    ItemTable::Circles,    ItemTable::VertexLists, ItemTable::Hatches,     ItemTable::SectionDrawings,
-    ItemTable::Roads,      ItemTable::Paths,       ItemTable::BlockModels, ItemTable::Plateaus,
-    ItemTable::HousePlots, ItemTable::Contours,    ItemTable::Boundaries,  ItemTable::Lanes,
-    ItemTable::Crossings,
-};
 
 std::uint32_t flagsOf(const ItemHeader& h) {
     const PropertyBlock* p = getItemPropPtr(&h);
@@ -105,21 +99,12 @@ ItemKind tableKindCode(ItemTable table, const ItemHeader& h) {
 }
 
 int selectedItemCount() {
-    int n = 0;
-    for (ItemTable t : CountedTables) n += countSelected(t);
-    return n;
+    ItemKind kind = 0;
+    int index = -1;
+    return rememberedLastSelected(kind, index);
 }
 
-int lastSelectedItem(ItemKind& kind, int& index) {
-    int n = 0;
-    forEachRecord(CountedTables, [&](ItemHeader& h, int i) {
-        if (h.state != StateSelected) return;
-        ++n;
-        kind = h.kind;
-        index = i;
-    });
-    return n;
-}
+int lastSelectedItem(ItemKind& kind, int& index) { return rememberedLastSelected(kind, index); }
 
 void recordSingleSelection() {
     DocumentRecord* doc = currentDocument;
@@ -127,7 +112,7 @@ void recordSingleSelection() {
     int n = 0;
     ItemKind kind = 0;
     int index = -1;
-    for (ItemTable t : CountedTables) {
+    for (ItemTable t : SelectionCountedTables) {
         forEachRecord(t, [&](ItemHeader& h, int i) {
             if (h.state != StateSelected) return;
             ++n;

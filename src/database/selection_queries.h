@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "database/item_records.h"
 #include "database/table_walk.h"
@@ -13,6 +14,16 @@
 // table's own kind, or the item's kind for the vertex-list table (which holds
 // several).
 ItemKind tableKindCode(ItemTable table, const ItemHeader& h);
+
+// The tables whose records count as the selection: every table but the
+// block references.
+inline constexpr std::initializer_list<ItemTable> SelectionCountedTables = {
+    ItemTable::Points,     ItemTable::Lines,       ItemTable::Dimensions,  ItemTable::Texts,
+    ItemTable::Circles,    ItemTable::VertexLists, ItemTable::Hatches,     ItemTable::SectionDrawings,
+    ItemTable::Roads,      ItemTable::Paths,       ItemTable::BlockModels, ItemTable::Plateaus,
+    ItemTable::HousePlots, ItemTable::Contours,    ItemTable::Boundaries,  ItemTable::Lanes,
+    ItemTable::Crossings,
+};
 
 // Selected records of every table but the block references.
 int selectedItemCount();

@@ -1,4 +1,5 @@
 #include "database/selection_state.h"
+#include "database/item_index.h"
 
 #include "database/document_record.h"
 #include "database/layers.h"
@@ -31,6 +32,7 @@ bool selectableByLayer(const ItemHeader& h) {
 
 void setItemSelected(ItemHeader& h, int index, bool select) {
     if (h.state <= 0) return;
+    noteItemTablesChanged();
     if (select) {
         if (h.state == StateSelected) return;
         h.state = StateSelected;

@@ -1,4 +1,5 @@
 #include "database/tile_index.h"
+#include "database/item_index.h"
 
 #include <algorithm>
 #include <bit>
@@ -280,6 +281,11 @@ void computeTileMask(ItemHeader* item, const DrawingTile* tiles) {
             if (itemInRect(item, t.xmin, t.ymin, t.xmax, t.ymax, i)) mask |= std::uint64_t{1} << i;
         }
     }
+    // Only a mask that changes can leave the remembered tile lists behind
+    // (working records of the tools get theirs again at every move).
+    if (item->tileMaskLow != static_cast<std::uint32_t>(mask) ||
+        item->tileMaskHigh != static_cast<std::uint32_t>(mask >> 32))
+        noteItemTablesChanged();
     item->tileMaskLow = static_cast<std::uint32_t>(mask);
     item->tileMaskHigh = static_cast<std::uint32_t>(mask >> 32);
 }

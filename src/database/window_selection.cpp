@@ -1,4 +1,5 @@
 #include "database/window_selection.h"
+#include "database/item_index.h"
 
 #include <algorithm>
 #include <utility>
@@ -213,6 +214,18 @@ void toggleSelectionInRect(double x1, double y1, double x2, double y2) {
     refreshPropertyBar();
 }
 
+int listSelectedItems(SelectedItem* out, int capacity) {
+    int n = 0;
+    forEachRecord(SelectionCountedTables, [&](ItemHeader& h, int i) {
+        if (h.state != StateSelected) return;
+        if (n < capacity && out) out[n] = SelectedItem{h.kind, i};
+        ++n;
+    });
+    return n;
+}
+
+void updateLastSelected() { recordSingleSelection(); }
+
 int selectItem(ItemKind kind, int index) {
     if (index < 0 || !selectItemHandles(kind)) return 0;
     int count = 0;
@@ -221,6 +234,7 @@ int selectItem(ItemKind kind, int index) {
     // must not become live, and a selected one keeps its highlight.
     if (!h || h->state != StateNormal) return 1;
     h->state = StateSelected;
+    noteItemTablesChanged();
     if (kind == Kind::Road || kind == Kind::Path) return 1;
     if (kind == Kind::Plateau && (recordAs<PlateauItem>(*h).props.flags & RoadPlateaus) != 0) return 1;
     drawItemHighlight(kind, index);

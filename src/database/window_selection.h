@@ -11,6 +11,21 @@
 // taken.  Dragging the same window twice restores the selection.
 void toggleSelectionInRect(double x1, double y1, double x2, double y2);
 
+// A selected item: the kind of its record and its table index.
+struct SelectedItem {
+    ItemKind kind = 0;
+    int index = -1;
+};
+
+// The number of selected items over every table but the block references;
+// the first `capacity` of them, in table order, go into `out` (which may be
+// null with capacity 0).
+int listSelectedItems(SelectedItem* out, int capacity);
+
+// When exactly one item is selected it becomes the document's last selected
+// item; otherwise nothing changes.
+void updateLastSelected();
+
 // Selects record `index` of the kind with its highlight.  0 for a negative
 // index or a kind that is not handled (7, 13 and others); 1 otherwise, also
 // for an index beyond the table, which changes nothing.  A record that is

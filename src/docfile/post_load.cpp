@@ -1,4 +1,5 @@
 #include "docfile/post_load.h"
+#include "database/item_index.h"
 
 #include <algorithm>
 #include <cstring>
@@ -166,6 +167,7 @@ void restoreState(T& record, bool isText) {
     PropertyBlock* props = getItemPropPtr(&record.header);
     const bool wasHidden = record.header.state == kOldHiddenState;
     if (wasHidden) record.header.state = StateNormal;
+    noteItemTablesChanged();
     if (!props) return;
     if (!isText) {
         props->flags &= ~ItemFlag::Hidden;
@@ -318,6 +320,7 @@ void convertLegacyFeatures(DocumentRecord& doc) {
             code != FeatureCode::BlockModel)
             return;
         v.header.state = StateDeleted;
+        noteItemTablesChanged();
         v.header.serial = 0;
         // An index that names no outline entry is passed over.
         if (code == FeatureCode::Deleted || v.word2 < 0 ||

@@ -1,4 +1,5 @@
 #include "editing/selection_attributes.h"
+#include "database/item_index.h"
 
 #include <cmath>
 #include <vector>
@@ -153,6 +154,7 @@ std::vector<int> retireChanging(const TableRule& rule, const AttributeChange& ch
             h.serial = serial;
         }
         h.state = -StateSelected;
+        noteItemTablesChanged();
         retired.push_back(index);
     });
     return retired;
@@ -178,6 +180,7 @@ int replaceRetired(const TableRule& rule, const std::vector<int>& retired, const
         ItemHeader* inserted = kindRecordHeader(h->kind, static_cast<int>(at), count);
         if (!inserted) continue;
         inserted->state = StateSelected;
+        noteItemTablesChanged();
         redrawItem(inserted, kDrawNormal, kRedrawStep);
         drawItemHighlight(inserted);
         ++replaced;

@@ -1,4 +1,5 @@
 #include "geometry/element_ref.h"
+#include "database/item_index.h"
 
 #include <algorithm>
 #include <cmath>
@@ -348,6 +349,7 @@ void ElementRef::deleteFromDatabase(bool redraw) {
         if (db->state <= 0) return;
         db->serial = db->serial == doc->currentSerial ? 0 : doc->currentSerial;
         db->state = StateDeleted;
+        noteItemTablesChanged();
         if (db->serial == 0) noteSlotFreed(kind, index_);
         if (redraw) redrawItem(kind, index_, 0, kRedrawStep);
         return;

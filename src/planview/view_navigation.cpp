@@ -14,7 +14,7 @@
 #include "planview/drawing_primitives.h"
 #include "planview/view_bitmaps.h"
 #include "planview/view_transform.h"
-#include "tools/pending_view_change.h"
+#include "tools/view_change.h"
 #include "planview/view_switching.h"
 #include "view3d/view_buffers.h"
 #include "view3d/view_projection.h"

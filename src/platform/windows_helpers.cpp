@@ -168,6 +168,8 @@ void setViewCursor(int id) {
     SetCursor(cursor);
 }
 
+int currentViewCursorId() { return lastViewCursor; }
+
 // ---- Resources and the program file -----------------------------------------------
 
 Handle loadOwnDataResource(int id) {

@@ -62,6 +62,8 @@ void getMenuResourceItemText(int menuId, int index, char* out);
 // cursor; 303 is shown as 307, 71 is the system wait cursor. When the id
 // differs from the one set last, "EMPTYCURSOR" is set first.
 void setViewCursor(int id);
+// The id setViewCursor was given last (after the 303 mapping); -1 before any.
+int currentViewCursorId();
 
 // ---- Resources and the program file ---------------------------------------------
 

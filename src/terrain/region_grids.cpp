@@ -1,4 +1,5 @@
 #include "terrain/region_grids.h"
+#include "database/item_index.h"
 
 #include <cmath>
 #include <cstdint>
@@ -290,6 +291,7 @@ void updateSelectedRegions(const RegionSettings& s) {
         drawItemHighlight(Kind::SiteBoundary, i);
         redrawItem(Kind::SiteBoundary, i, 0, 0.05);
         b->header.state = -2;
+        noteItemTablesChanged();
     }
     for (int i = 0; i < n; ++i) {
         BoundaryItem* b = tableRecord<BoundaryItem>(doc->boundaries, i);

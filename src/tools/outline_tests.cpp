@@ -1,4 +1,5 @@
 #include "tools/outline_tests.h"
+#include "database/item_index.h"
 
 #include <cmath>
 
@@ -221,6 +222,7 @@ void deselectItemsNotInList(const ElementList& list) {
     const auto deselect = [&](ItemHeader& h, int index) {
         if (h.state != StateSelected || list.contains(h.kind, h.itemId)) return;
         h.state = StateNormal;
+        noteItemTablesChanged();
         drawItemHighlight(h.kind, index);
     };
     forEachRecord({ItemTable::Points, ItemTable::Lines, ItemTable::Dimensions, ItemTable::Circles,

@@ -55,12 +55,6 @@ int fillRightAngleTool(ToolEvent event) { return refuse(event); }
 int fillByClickTool(ToolEvent event) { return refuse(event); }
 
 // Placeholder: the tool does not exist yet.
-int zoomTool(ToolEvent event) { return refuse(event); }
-
-// Placeholder: the tool does not exist yet.
-int zoomPanTool(ToolEvent event) { return refuse(event); }
-
-// Placeholder: the tool does not exist yet.
 int templateScaleTool(ToolEvent event) { return refuse(event); }
 
 // Placeholder: the tool does not exist yet.
@@ -71,9 +65,6 @@ int panTool(ToolEvent event) { return refuse(event); }
 
 // Placeholder: the tool does not exist yet.
 int centerlineTool(ToolEvent event, ItemKind, int) { return refuse(event); }
-
-// Placeholder: the tool does not exist yet.
-int relocateTool(ToolEvent event) { return refuse(event); }
 
 // Placeholder: the tool does not exist yet.
 int rotateTool(ToolEvent event, int) { return refuse(event); }
@@ -117,8 +108,11 @@ int placeBlockTool(ToolEvent event, int) { return refuse(event); }
 // Placeholder: the tool does not exist yet.
 int plateauSlantsTool(ToolEvent event) { return refuse(event); }
 
-// Placeholder: the drag tool does not exist yet.
-bool dragTool(ToolEvent event, int, int*) {
+// Placeholder: the drag tool does not exist yet. Driven by the selection
+// tool (an external step) it ends at once without moving anything, so the
+// selection stays where it was; as tool 905 or 906 it refuses a click.
+bool dragTool(ToolEvent event, int, int* externalStep) {
+    if (externalStep) return true;
     refuse(event);
     return false;
 }

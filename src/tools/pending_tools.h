@@ -49,12 +49,6 @@ int fillRightAngleTool(ToolEvent event);
 // Placeholder: fill of the area around a click (603).
 int fillByClickTool(ToolEvent event);
 
-// Placeholder: zoom rectangle (700).
-int zoomTool(ToolEvent event);
-
-// Placeholder: zoom and pan rectangle (704).
-int zoomPanTool(ToolEvent event);
-
 // Placeholder: template scaling by two points and a distance (705).
 int templateScaleTool(ToolEvent event);
 
@@ -66,9 +60,6 @@ int panTool(ToolEvent event);
 
 // Placeholder: road (22) and path (23) centrelines (810-812, 820-822).
 int centerlineTool(ToolEvent event, ItemKind itemCode, int toolCode);
-
-// Placeholder: selection, grip editing and relocation (900).
-int relocateTool(ToolEvent event);
 
 // Placeholder: rotate and rotate a copy (901, 902).
 int rotateTool(ToolEvent event, int copy);
@@ -113,7 +104,9 @@ int placeBlockTool(ToolEvent event, int mode);
 int plateauSlantsTool(ToolEvent event);
 
 // Placeholder: drag and drag a copy (905, 906); with externalStep null the
-// step is the tool input state's. Gives false (not finished).
+// step is the tool input state's. Gives false (not finished); with an
+// external step (the selection tool drives it) true at once: finished,
+// nothing moved, no beep.
 bool dragTool(ToolEvent event, int copy, int* externalStep);
 
 // Placeholder: take the settings of the item at the point (907).

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "database/item_index.h"
 #include "database/document_record.h"
 #include "database/layers.h"
 #include "database/table_walk.h"
@@ -49,8 +50,16 @@ ElevationSource elevationSourceAtPoint(Point2D point, double& elevation, bool ex
     reach.useTiles = !exact;
     reach.tile = tileBitOfPoint(point.x, point.y);
 
+    // Away from the exact query only the records on the cursor's tile can
+    // be admitted: those alone are visited.
+    auto walk = [&](ItemTable table, auto&& visit) {
+        if (reach.useTiles)
+            forEachRecordOnTile(table, reach.tile, visit);
+        else
+            forEachRecord(table, visit);
+    };
     ElevationSource source = ElevationSource::Nothing;
-    forEachRecord(ItemTable::Points, [&](ItemHeader& h, int) {
+    walk(ItemTable::Points, [&](ItemHeader& h, int) {
         if (source != ElevationSource::Nothing || !reach.admits(h)) return;
         const PointItem& p = recordAs<PointItem>(h);
         Point2D at = point;
@@ -66,7 +75,7 @@ ElevationSource elevationSourceAtPoint(Point2D point, double& elevation, bool ex
     if (source != ElevationSource::Nothing) return source;
 
     // A contour line's own vertices answer first, the first one in reach.
-    forEachRecord(ItemTable::Contours, [&](ItemHeader& h, int) {
+    walk(ItemTable::Contours, [&](ItemHeader& h, int) {
         if (source != ElevationSource::Nothing || !reach.admits(h)) return;
         Point2D at = point;
         if (!(nearestItemSnapPoint(&h, at, false) < reach.tolerance)) return;
@@ -76,7 +85,7 @@ ElevationSource elevationSourceAtPoint(Point2D point, double& elevation, bool ex
     if (source != ElevationSource::Nothing) return source;
 
     // Else any contour line within reach; the last one in table order wins.
-    forEachRecord(ItemTable::Contours, [&](ItemHeader& h, int) {
+    walk(ItemTable::Contours, [&](ItemHeader& h, int) {
         if (!reach.admits(h)) return;
         Point2D at = point;
         ItemHit hit;

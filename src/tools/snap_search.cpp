@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "database/item_index.h"
 #include "database/blocks.h"
 #include "database/document_record.h"
 #include "database/layers.h"
@@ -95,7 +96,7 @@ public:
     }
 
     void searchTable(ItemTable table) {
-        forEachRecord(table, [&](ItemHeader& h, int) {
+        forEachRecordOnTile(table, c_.tile, [&](ItemHeader& h, int) {
             if (isCandidate(h, table, c_)) offerItem(h);
         });
     }
@@ -159,7 +160,7 @@ public:
     }
 
     void searchTable(ItemTable table) {
-        forEachRecord(table, [&](ItemHeader& h, int) {
+        forEachRecordOnTile(table, c_.tile, [&](ItemHeader& h, int) {
             if (isCandidate(h, table, c_)) offerItem(h, table);
         });
     }

@@ -10,7 +10,7 @@
 #include "platform/windows_helpers.h"
 #include "tools/outline_tests.h"
 #include "tools/pending_tools.h"
-#include "tools/pending_view_change.h"
+#include "tools/view_change.h"
 #include "tools/tool_input.h"
 
 namespace {

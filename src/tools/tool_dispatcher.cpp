@@ -17,6 +17,8 @@
 #include "tools/line_tools.h"
 #include "tools/outline_tools.h"
 #include "tools/pending_tools.h"
+#include "tools/relocate_tool.h"
+#include "tools/zoom_tools.h"
 
 namespace {
 

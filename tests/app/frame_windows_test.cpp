@@ -160,19 +160,23 @@ TEST_F(FrameTest, DocumentBarsAreLaidOutAlongTheEdges) {
 TEST_F(FrameTest, ScrollBarsStartMidRangeAndTakeTheThumbPosition) {
     OpenDocument* doc = newDocument();
     ASSERT_NE(doc, nullptr);
+    // The first fit of the new view ends its view change, which gives each
+    // bar a range from the view's size with the thumb in the middle.
+    int middle[2] = {0, 0};
     for (dt::HWND bar : {doc->verticalBar, doc->horizontalBar}) {
         int low = -1, high = -1;
         dt::GetScrollRange(bar, dt::SB_CTL, &low, &high);
         EXPECT_EQ(low, 0);
-        EXPECT_EQ(high, kViewScrollRange);
-        EXPECT_EQ(dt::GetScrollPos(bar, dt::SB_CTL), kViewScrollStart);
+        EXPECT_GT(high, 2);
+        EXPECT_EQ(dt::GetScrollPos(bar, dt::SB_CTL), high / 2);
+        middle[bar == doc->verticalBar ? 0 : 1] = high / 2;
     }
     EXPECT_EQ(viewScrollBar(1), doc->verticalBar);
     EXPECT_EQ(viewScrollBar(2), doc->horizontalBar);
-    dt::SendMessage(doc->window, dt::WM_VSCROLL, dt::MAKEWPARAM(dt::SB_THUMBPOSITION, 1500),
+    dt::SendMessage(doc->window, dt::WM_VSCROLL, dt::MAKEWPARAM(dt::SB_THUMBPOSITION, middle[0] + 1),
                     reinterpret_cast<dt::LPARAM>(doc->verticalBar));
-    EXPECT_EQ(dt::GetScrollPos(doc->verticalBar, dt::SB_CTL), 1500);
-    EXPECT_EQ(dt::GetScrollPos(doc->horizontalBar, dt::SB_CTL), kViewScrollStart);
+    EXPECT_EQ(dt::GetScrollPos(doc->verticalBar, dt::SB_CTL), middle[0] + 1);
+    EXPECT_EQ(dt::GetScrollPos(doc->horizontalBar, dt::SB_CTL), middle[1]);
 }
 
 // Painting a window in the background uses its own document and leaves the

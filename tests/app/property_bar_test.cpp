@@ -121,8 +121,10 @@ TEST_F(PropertyBarTest, TheBarLinesUpItsChildrenInTheStatusBarOfTheDocument) {
     int low = -1, high = -1;
     dt::GetScrollRange(doc_->horizontalBar, dt::SB_CTL, &low, &high);
     EXPECT_EQ(low, 0);
-    EXPECT_EQ(high, 2000);
-    EXPECT_EQ(dt::GetScrollPos(doc_->verticalBar, dt::SB_CTL), 1000);
+    // The first fit of the view ended its view change: a range from the
+    // view's size, the thumb in the middle.
+    EXPECT_GT(high, 2);
+    EXPECT_EQ(dt::GetScrollPos(doc_->horizontalBar, dt::SB_CTL), high / 2);
 }
 
 TEST_F(PropertyBarTest, ALineStyleWithNothingSelectedChangesOnlyTheToolDefault) {

@@ -2,6 +2,7 @@
 // clicks into selection or settings picks, and the cursor dot.
 #include <string>
 
+#include "database/item_index.h"
 #include "tools/tool_dispatcher.h"
 #include "tools/tool_fixture.h"
 
@@ -161,6 +162,8 @@ TEST_F(PreCheckTest, CountingTheSelectionNamesTheLastSelectedItemAsTheLastPick) 
 
     // A last pick that is no longer selected is no hit, and nothing else is.
     tableRecord<LineItem>(doc_->lines, selected)->header.state = StateNormal;
+    // Written behind the database's back: it is told, as its own writers do.
+    noteItemTablesChanged();
     code = 90;
     toolPreCheck(code, event);
     EXPECT_EQ(code, 90);

@@ -360,7 +360,8 @@ void addFaceEdgeRefs(int n) { model.counts.faceEdgeRefTotal += n; }
 Handle new3DFaceRecord() {
     Handle f = newHandle(static_cast<std::int32_t>(sizeof(Face3D)));
     new (f->data) Face3D();
-    faceRecord(f)->edges = newIntList();
+    // Most faces are triangles: a small block that grows when needed.
+    faceRecord(f)->edges = newIntListOfSize(16);
     return f;
 }
 

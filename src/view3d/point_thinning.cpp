@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
 
 #include "database/document_record.h"
 #include "database/feature_records.h"
@@ -15,9 +14,9 @@ constexpr int kBlockCount = kBlocksPerSide * kBlocksPerSide;
 constexpr double kThird = 0.3333333333333333;
 constexpr double kCellWidening = 1e-8;
 constexpr double kSpacingFactor = 0.66;
-// Hash cells further than this from a block's corner share the last index:
-// a coarser hash is still exact, only slower.
-constexpr double kMaxHashIndex = 1 << 20;
+// Most cells along a side of a block's grid: a dense point list over a
+// wide site gets cells wider than the spacing, which is still exact.
+constexpr double kMaxCellsPerSide = 1024.0;
 
 // The spacing of the last thinning run.
 double lastSpacing = 0.0;
@@ -49,46 +48,57 @@ int blockOf(const ThinningArea& a, const Point3D& p) {
     return -1;
 }
 
-// The points kept in one block with a hash of square cells of the spacing's
-// side: a point within the spacing of p lies in p's cell or one of its eight
-// neighbours, so only those are compared.
+// The points kept in one block, indexed by a grid of square cells at least
+// as wide as the spacing: a point within the spacing of p lies in p's cell
+// or one of its eight neighbours, so only those are compared.  Each cell
+// heads a chain of the points kept in it.
 class Block {
 public:
-    Block(double x0, double y0, double spacing) : x0_(x0), y0_(y0), spacing_(spacing) {}
+    Block(double x0, double y0, double width, double height, double spacing)
+        : x0_(x0), y0_(y0), spacing_(spacing) {
+        cell_ = std::max(spacing, std::max(width, height) / kMaxCellsPerSide);
+        if (!(cell_ > 0.0) || !std::isfinite(cell_)) cell_ = 1.0;
+        columns_ = cellsAlong(width);
+        rows_ = cellsAlong(height);
+    }
 
     bool farFrom(const Point3D& p) const {
-        if (!(spacing_ > 0.0)) return true;
-        const std::int64_t cx = cellIndex(p.x - x0_), cy = cellIndex(p.y - y0_);
-        for (std::int64_t i = cx - 1; i <= cx + 1; ++i)
-            for (std::int64_t j = cy - 1; j <= cy + 1; ++j) {
-                const auto it = cells_.find(key(i, j));
-                if (it == cells_.end()) continue;
-                for (int k : it->second)
+        if (!(spacing_ > 0.0) || head_.empty()) return true;
+        const int cx = cellIndex(p.x - x0_, columns_), cy = cellIndex(p.y - y0_, rows_);
+        for (int i = std::max(cx - 1, 0); i <= std::min(cx + 1, columns_ - 1); ++i)
+            for (int j = std::max(cy - 1, 0); j <= std::min(cy + 1, rows_ - 1); ++j)
+                for (int k = head_[static_cast<std::size_t>(i) * rows_ + j]; k >= 0;
+                     k = next_[static_cast<std::size_t>(k)])
                     if (pointsWithinSpacing(kept_[static_cast<std::size_t>(k)], p, spacing_)) return false;
-            }
         return true;
     }
 
     void keep(const Point3D& p) {
-        if (spacing_ > 0.0)
-            cells_[key(cellIndex(p.x - x0_), cellIndex(p.y - y0_))].push_back(static_cast<int>(kept_.size()));
+        if (head_.empty()) head_.assign(static_cast<std::size_t>(columns_) * rows_, -1);
+        int& first = head_[static_cast<std::size_t>(cellIndex(p.x - x0_, columns_)) * rows_ +
+                           cellIndex(p.y - y0_, rows_)];
+        next_.push_back(first);
+        first = static_cast<int>(kept_.size());
         kept_.push_back(p);
     }
 
     const std::vector<Point3D>& kept() const { return kept_; }
 
 private:
-    std::int64_t cellIndex(double offset) const {
-        const double c = std::floor(offset / spacing_);
-        return static_cast<std::int64_t>(std::clamp(c, -kMaxHashIndex, kMaxHashIndex));
+    int cellsAlong(double length) const {
+        const double n = std::ceil(length / cell_) + 1.0;
+        return static_cast<int>(std::clamp(n, 1.0, kMaxCellsPerSide + 2.0));
     }
-    static std::uint64_t key(std::int64_t i, std::int64_t j) {
-        return (static_cast<std::uint64_t>(i) << 32) ^ static_cast<std::uint64_t>(j & 0xffffffff);
+    int cellIndex(double offset, int count) const {
+        const double c = std::floor(offset / cell_);
+        return static_cast<int>(std::clamp(c, 0.0, static_cast<double>(count - 1)));
     }
 
-    double x0_, y0_, spacing_;
+    double x0_, y0_, spacing_, cell_ = 1.0;
+    int columns_ = 1, rows_ = 1;
+    std::vector<int> head_;  // first kept point of each cell, -1 for none
+    std::vector<int> next_;  // the next kept point of the same cell
     std::vector<Point3D> kept_;
-    std::unordered_map<std::uint64_t, std::vector<int>> cells_;
 };
 
 }  // namespace
@@ -122,7 +132,7 @@ int thinPointList(std::vector<Point3D>& points, const ThinningGrid& grid, double
     std::vector<Block> blocks;
     for (int b = 0; b < kBlockCount; ++b)
         blocks.emplace_back(area.x0 + (b % kBlocksPerSide) * area.w3, area.y0 + (b / kBlocksPerSide) * area.h3,
-                            spacing);
+                            area.w3, area.h3, spacing);
     for (const Point3D& p : points) {
         const int b = blockOf(area, p);
         if (b >= 0 && blocks[static_cast<std::size_t>(b)].farFrom(p))

@@ -18,7 +18,6 @@
 #include "terrain/region_grids.h"
 #include "tools/terrain_elevation.h"
 #include "view3d/boundary_grid.h"
-#include "view3d/pending_site_model.h"
 
 static_assert(offsetof(RoadItem, ext) == 40 && offsetof(PathItem, ext) == 40 &&
               offsetof(BlockModelItem, ext) == 40 && offsetof(PlateauItem, ext) == 40 &&

@@ -22,7 +22,7 @@
 #include "plateaus/plateau_rebuild.h"
 #include "terrain/surface_build.h"
 #include "tools/input_wcontrol.h"
-#include "tools/pending_info_palette.h"
+#include "tools/earth_balance_readout.h"
 #include "ui/pending_selection.h"
 #include "ui/property_bar.h"
 #include "view3d/view_projection.h"

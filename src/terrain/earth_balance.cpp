@@ -6,7 +6,7 @@
 #include "database/document_record.h"
 #include "platform/alerts.h"
 #include "terrain/region_grids.h"
-#include "tools/pending_info_palette.h"
+#include "tools/earth_balance_readout.h"
 #include "tools/input_wcontrol.h"
 #include "view3d/pending_site_model.h"
 

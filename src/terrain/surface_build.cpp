@@ -29,7 +29,7 @@
 #include "tools/input_wcontrol.h"
 #include "view3d/view_projection.h"
 #include "view3d/point_readout.h"
-#include "view3d/pending_site_model.h"
+#include "view3d/point_thinning.h"
 
 namespace {
 

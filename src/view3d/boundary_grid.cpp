@@ -381,3 +381,5 @@ bool pointInFeature(const Point3D& point, int kind, int index) {
 }
 
 void gridIndexRemoveItem(int, std::int32_t) {}
+
+void addFeatureToCells(int, std::int32_t, void*, double, double) {}

@@ -67,3 +67,9 @@ bool pointInFeature(const Point3D& point, int kind, int index);
 // it (rebuildGridIndex), so removing a single feature changes nothing in it:
 // this does nothing. The feature queries' re-emitting (site_queries.h) calls it.
 void gridIndexRemoveItem(int kind, std::int32_t id);
+
+// Entering one feature's outline into the cells, with the progress running
+// between the two values: the grid holds the site boundary only and is
+// rebuilt whole from it, so this does nothing, as gridIndexRemoveItem.
+void addFeatureToCells(int kind, std::int32_t idOrIndex, void* cellArgument, double progressFrom,
+                       double progressTo);

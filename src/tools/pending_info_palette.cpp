@@ -1,4 +1,0 @@
-#include "tools/pending_info_palette.h"
-
-// Placeholder: there is no info palette yet.
-void updateEarthBalancePanel() {}

@@ -1,0 +1,239 @@
+#include "view3d/cell_volume.h"
+
+#include <cmath>
+
+#include "database/road_records.h"
+#include "database/site_queries.h"
+#include "plateaus/level_polyline.h"
+#include "view3d/pending_outline_faces.h"
+#include "view3d/site_model_open.h"
+
+namespace {
+
+constexpr int kPathKind = 23;
+constexpr int kHousePlotKind = 26;
+constexpr int kBoundaryKind = 3;
+constexpr int kSurfaceFace = 1;
+constexpr int kNoProgress = 0;
+// classifyPointRings: the rings coincide, the first lies inside the second.
+constexpr int kRingsCoincide = 1;
+constexpr int kFirstInsideSecond = 3;
+
+struct CellLoop {
+    IntList edges = nullptr;
+    std::vector<Point3D> polygon;
+    std::vector<int> containers;
+    bool processed = false;
+};
+
+// The loops of the current cell; their edge lists are kept between cells.
+std::vector<CellLoop> loops;
+int keptLoops = 0;
+
+bool samePlace(const Point3D& a, const Point3D& b) {
+    const double tol = modelTolerance();
+    return std::fabs(a.x - b.x) < tol && std::fabs(a.y - b.y) < tol;
+}
+bool sameVertexPlace(Site3DHandle a, Site3DHandle b) {
+    const Point3D p = get3DVertexPoint(a), q = get3DVertexPoint(b);
+    return samePlace(p, q) && std::fabs(p.z - q.z) < modelTolerance();
+}
+
+// One loop from the first edge of the cell's list: edge to edge through
+// shared end points, backing off at dead ends (a dead-end edge is dropped).
+// Every edge taken leaves the list, so the walk ends within its count.
+void walkEdgeLoop(IntList cell, IntList loop) {
+    intListClear(loop);
+    const Site3DHandle first = intListItem(cell, 1);
+    intListRemoveAt(cell, 1);
+    const Site3DHandle start = get3DEdgeStart(first);
+    std::vector<Site3DHandle> stack = {first};
+    std::vector<Site3DHandle> joints = {get3DEdgeEnd(first)};
+    while (!sameVertexPlace(joints.back(), start)) {
+        Site3DHandle joint = joints.back();
+        Site3DHandle edge = stack.back();
+        int position = 0;
+        std::uint8_t reversed = 0;
+        findNextLoopEdge(cell, joint, edge, position, reversed);
+        if (edge != 0) {
+            intListRemoveAt(cell, position);
+            stack.push_back(edge);
+            joints.push_back(joint);
+            continue;
+        }
+        if (stack.size() < 2) break;
+        stack.pop_back();
+        joints.pop_back();
+    }
+    for (Site3DHandle e : stack) intListAppend(loop, e);
+}
+
+double shoelaceArea(const std::vector<Point3D>& p) {
+    double a = 0.0;
+    for (std::size_t i = 0; i + 1 < p.size(); ++i) a += (p[i].y + p[i + 1].y) * (p[i].x - p[i + 1].x) / 2.0;
+    return a;
+}
+
+// |area| x mean of the corner heights (the closing point counted once).
+double prismVolume(const std::vector<Point3D>& p) {
+    const std::size_t n = p.size();
+    if (n < 2) return 0.0;
+    double z = 0.0;
+    for (std::size_t i = 0; i + 1 < n; ++i) z += p[i].z;
+    return std::fabs(shoelaceArea(p)) * z / static_cast<double>(n - 1);
+}
+
+CellLoop& loopSlot(int i) {
+    if (i >= static_cast<int>(loops.size())) loops.resize(static_cast<std::size_t>(i) + 50);
+    CellLoop& l = loops[static_cast<std::size_t>(i)];
+    if (!l.edges) l.edges = newIntList();
+    return l;
+}
+
+void extractCellLoops() {
+    keptLoops = 0;
+    IntList cell = cellEdgeList();
+    if (intListCount(cell) <= 2) {
+        intListClear(cell);
+        return;
+    }
+    while (intListCount(cell) > 0) {
+        CellLoop& l = loopSlot(keptLoops);
+        walkEdgeLoop(cell, l.edges);
+        l.containers.clear();
+        l.processed = false;
+        if (loopToPolygon(0, 0, l.edges, 0.0, l.polygon) > 3) ++keptLoops;
+    }
+}
+
+bool isContainer(const CellLoop& l, int j) {
+    for (int c : l.containers)
+        if (c == j) return true;
+    return false;
+}
+
+void nestCellLoops() {
+    for (int i = 0; i < keptLoops; ++i)
+        for (int j = 0; j < keptLoops; ++j) {
+            if (i == j || isContainer(loops[static_cast<std::size_t>(j)], i)) continue;
+            const std::vector<Point3D>& a = loops[static_cast<std::size_t>(i)].polygon;
+            const std::vector<Point3D>& b = loops[static_cast<std::size_t>(j)].polygon;
+            const int r = classifyPointRings(a.data(), static_cast<int32_t>(a.size()), b.data(),
+                                             static_cast<int32_t>(b.size()));
+            if (r == kRingsCoincide || r == kFirstInsideSecond)
+                loops[static_cast<std::size_t>(i)].containers.push_back(j);
+        }
+    // Keep only the direct container: a container of a container goes.
+    for (int i = 0; i < keptLoops; ++i)
+        for (int j = 0; j < keptLoops; ++j) {
+            CellLoop& inner = loops[static_cast<std::size_t>(j)];
+            if (i == j || !isContainer(inner, i)) continue;
+            for (int c : loops[static_cast<std::size_t>(i)].containers) std::erase(inner.containers, c);
+        }
+}
+
+// The first unprocessed loop without a container; -1 when none.
+int nextRootLoop() {
+    for (int i = 0; i < keptLoops; ++i)
+        if (!loops[static_cast<std::size_t>(i)].processed &&
+            loops[static_cast<std::size_t>(i)].containers.empty())
+            return i;
+    return -1;
+}
+
+}  // namespace
+
+int loopToPolygon(int kind, int feature, IntList edges, double z, std::vector<Point3D>& out) {
+    out.clear();
+    const int n = intListCount(edges);
+    if (n == 0) return 0;
+    std::vector<Site3DHandle> rest;
+    for (int i = 2; i <= n; ++i) rest.push_back(intListItem(edges, i));
+    const Point3D start = get3DVertexPoint(get3DEdgeStart(intListItem(edges, 1)));
+    Site3DHandle current = get3DEdgeEnd(intListItem(edges, 1));
+    out.push_back(start);
+    // Each step uses up one edge, so the walk ends within the edge count.
+    while (!samePlace(get3DVertexPoint(current), start)) {
+        const Point3D p = get3DVertexPoint(current);
+        out.push_back(p);
+        auto next = rest.end();
+        for (auto it = rest.begin(); it != rest.end(); ++it)
+            if (samePlace(get3DVertexPoint(get3DEdgeStart(*it)), p) ||
+                samePlace(get3DVertexPoint(get3DEdgeEnd(*it)), p)) {
+                next = it;
+                break;
+            }
+        if (next == rest.end()) {
+            out.clear();
+            return 0;
+        }
+        current = samePlace(get3DVertexPoint(get3DEdgeStart(*next)), p) ? get3DEdgeEnd(*next)
+                                                                        : get3DEdgeStart(*next);
+        rest.erase(next);
+    }
+    out.push_back(start);
+    for (Point3D& q : out) {
+        if (kind == kPathKind) q.z = featureElevationAt(kPathKind, feature, q.x, q.y);
+        if (kind == kHousePlotKind) q.z = z;
+    }
+    return static_cast<int>(out.size());
+}
+
+bool cellVolumeOrFaces(int mode, double& volume, int cellNumber) {
+    volume = 0.0;
+    extractCellLoops();
+    nestCellLoops();
+    std::vector<int> level;
+    std::vector<IntList> holes;
+    for (int depth = 0; nextRootLoop() >= 0; ++depth) {
+        level.clear();
+        for (int root = nextRootLoop(); root >= 0; root = nextRootLoop()) {
+            CellLoop& outer = loops[static_cast<std::size_t>(root)];
+            holes.clear();
+            for (int i = 0; i < keptLoops; ++i) {
+                CellLoop& l = loops[static_cast<std::size_t>(i)];
+                if (l.containers.size() == 1 && l.containers[0] == root) {
+                    holes.push_back(l.edges);
+                    level.push_back(i);
+                }
+            }
+            if (mode == 1) {
+                const double v = prismVolume(outer.polygon);
+                volume += depth % 2 == 0 ? v : -v;
+            } else if (depth % 2 == 0) {
+                triangulateOutline(kBoundaryKind, outer.edges, static_cast<int>(holes.size()), holes.data(),
+                                   false, kNoProgress, kSurfaceFace, cellNumber);
+            }
+            outer.processed = true;
+        }
+        for (int i : level) loops[static_cast<std::size_t>(i)].containers.clear();
+    }
+    return true;
+}
+
+int cellLoopCount() { return keptLoops; }
+
+void releaseCellLoops() {
+    for (CellLoop& l : loops) disposeIntList(l.edges);
+    loops.clear();
+    keptLoops = 0;
+}
+
+double roadOutlineVolume(const Point3D* nodes, int nodeCount) {
+    if (!nodes || nodeCount < 2) return 0.0;
+    std::vector<Point3D> ring(nodes, nodes + nodeCount);
+    return prismVolume(ring);
+}
+
+double roadVolume() {
+    double v = 0.0;
+    for (int i = 0; i < roadCount(); ++i) {
+        const RoadItem* road = roadRecordAt(i);
+        if (!road || road->header.state <= 0 || road->nodeCount < 2) continue;
+        const int n = road->nodeCount;
+        std::vector<Point3D> ring(static_cast<std::size_t>(n));
+        for (int k = 0; k < n; ++k) getRoadNodeAt(i, ring[static_cast<std::size_t>(k)], k);
+        v += roadOutlineVolume(ring.data(), n);
+    }
+    return v;
+}

@@ -1,0 +1,37 @@
+// Closing one grid cell of the site model: the cell's edge list
+// (cellEdgeList, site_model_open.h) is walked into closed loops, the loops
+// are nested, and either their prism volumes are summed (mode 1) or the
+// terrain pieces are covered with faces (modes 0 and 2).  The roads' prism
+// volume is summed once per run.
+#pragma once
+
+#include <vector>
+
+#include "geometry/records.h"
+#include "view3d/site_model.h"
+
+// The closed polygon of a loop of edges (closing point repeated): from the
+// first edge's start, edge to edge through shared plan positions, until the
+// start is reached again.  Point z: a path's wall elevation for kind 23, z for
+// kind 26, else the vertex's.  Returns the point count, 0 when the edges do
+// not close.
+int loopToPolygon(int kind, int feature, IntList edges, double z, std::vector<Point3D>& out);
+
+// Walks cellEdgeList into loops (each edge taken leaves the list), nests
+// them and in mode 1 writes the cell's volume: the sum over the loops of
+// |area| x mean corner height, added on even nesting levels and taken off on
+// odd ones.  Other modes cover the even levels with faces.  Always true.
+bool cellVolumeOrFaces(int mode, double& volume, int cellNumber);
+
+// Releases the loop tables (the model is closed).
+void releaseCellLoops();
+
+// How many loops the last cellVolumeOrFaces kept.
+int cellLoopCount();
+
+// The prism volume of one road outline: |shoelace area| x mean height of its
+// nodeCount - 1 distinct nodes (the last node closes the ring); 0 for fewer
+// than two nodes.
+double roadOutlineVolume(const Point3D* nodes, int nodeCount);
+// The sum over the current document's live roads.
+double roadVolume();

@@ -1,0 +1,199 @@
+// Face assembly: one face of the site model from an unordered loop of
+// edges.  The loop is first walked without touching the model; only a loop
+// that closes and has a normal is then entered, so a refused loop leaves no
+// trace (no numbers, links, signs or counts).
+#include <cmath>
+#include <vector>
+
+#include "view3d/site_model.h"
+
+namespace {
+
+constexpr double kDegreesPerRadian = 57.29577951307855;
+// Below this sine of the angle at the first corner the first three corners
+// are taken as lying on one line.
+constexpr double kCollinearSine = 1e-10;
+
+struct LoopStep {
+    Site3DHandle edge = 0;
+    bool backwards = false;  // the walk runs from the edge's end to its start
+};
+
+// The walk of one loop and the corners it passes, first corner first.
+struct LoopWalk {
+    std::vector<LoopStep> steps;
+    std::vector<Point3D> corners;
+};
+
+bool samePoint(const Point3D& a, const Point3D& b, double tol) {
+    return std::fabs(a.x - b.x) < tol && std::fabs(a.y - b.y) < tol && std::fabs(a.z - b.z) < tol;
+}
+
+Point3D minus(const Point3D& a, const Point3D& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Point3D cross(const Point3D& a, const Point3D& b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+double length(const Point3D& a) { return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z); }
+
+// Walks the loop from item 1 forwards; true when it comes back to item 1
+// within as many steps as the loop has edges.
+bool walkLoop(IntList loop, LoopWalk& walk) {
+    walk.steps.clear();
+    walk.corners.clear();
+    const int n = intListCount(loop);
+    const Site3DHandle first = intListItem(loop, 1);
+    Site3DHandle joint = get3DEdgeEnd(first);
+    Site3DHandle edge = first;
+    walk.steps.push_back({first, false});
+    walk.corners.push_back(get3DVertexPoint(get3DEdgeStart(first)));
+    walk.corners.push_back(get3DVertexPoint(joint));
+    for (int k = 0; k < n; ++k) {
+        int position = 0;
+        std::uint8_t reversed = 0;
+        findNextLoopEdge(loop, joint, edge, position, reversed);
+        if (edge == 0) return false;
+        if (edge == first) return true;
+        walk.steps.push_back({edge, reversed != 0});
+        walk.corners.push_back(get3DVertexPoint(joint));
+    }
+    return false;
+}
+
+// Unit normal of the walk: from its first three corners, or, when they lie on
+// one line, the Newell normal of all its corners; false when that is zero.
+bool walkNormal(const LoopWalk& walk, Point3D& out) {
+    const Point3D& a = walk.corners[0];
+    const Point3D& b = walk.corners[1];
+    const Point3D& c = walk.corners[2];
+    const Point3D cb = minus(c, b);
+    const Point3D ab = minus(a, b);
+    Point3D n = cross(cb, ab);
+    double len = length(n);
+    if (len <= kCollinearSine * length(cb) * length(ab)) {
+        // The last corner repeats the first.
+        n = {};
+        double scale = 0.0;
+        const std::size_t m = walk.corners.size() - 1;
+        for (std::size_t i = 0; i < m; ++i) {
+            const Point3D& p = walk.corners[i];
+            const Point3D& q = walk.corners[i + 1];
+            n.x += (p.y - q.y) * (p.z + q.z);
+            n.y += (p.z - q.z) * (p.x + q.x);
+            n.z += (p.x - q.x) * (p.y + q.y);
+            const Point3D d = minus(q, p);
+            scale += d.x * d.x + d.y * d.y + d.z * d.z;
+        }
+        len = length(n);
+        if (len <= kCollinearSine * scale) return false;
+    }
+    out = {n.x / len, n.y / len, n.z / len};
+    return true;
+}
+
+bool loopHasFullEdge(IntList loop) {
+    const int n = intListCount(loop);
+    for (int i = 1; i <= n; ++i)
+        if (get3DEdgeUseCount(intListItem(loop, i)) > 1) return true;
+    return false;
+}
+
+// Enters the walked loop into the face record of the next slot: numbers,
+// use counts, links and signed references.  True when a neighbouring face
+// ran along one of its edges in the same direction.
+bool enterWalk(Handle face, int number, const LoopWalk& walk, Handle refs, bool& hidden) {
+    bool reverse = false;
+    std::int32_t* r = handleData<std::int32_t>(refs);
+    for (std::size_t k = 0; k < walk.steps.size(); ++k) {
+        const Site3DHandle e = walk.steps[k].edge;
+        number3DEdge(e);
+        add3DFaceEdge(face, e);
+        set3DEdgeUseCount(e, get3DEdgeUseCount(e) + 1);
+        hidden = hidden || is3DEdgeHidden(e);
+        if (get3DEdgeLinkA(e) == -1)
+            set3DEdgeLinkA(e, number);
+        else if (get3DEdgeLinkB(e) == -1)
+            set3DEdgeLinkB(e, number);
+        const int sign = walk.steps[k].backwards ? -1 : 1;
+        r[k] = sign * get3DEdgeTag(e);
+        if (get3DEdgeSign(e) == sign) reverse = true;
+    }
+    return reverse;
+}
+
+}  // namespace
+
+void findNextLoopEdge(IntList list, Site3DHandle& joint, Site3DHandle& edge, int& position,
+                      std::uint8_t& reversed) {
+    const Point3D p = get3DVertexPoint(joint);
+    const double tol = modelTolerance();
+    const int n = intListCount(list);
+    for (int i = 1; i <= n; ++i) {
+        const Site3DHandle e = intListItem(list, i);
+        if (e == edge) continue;
+        const Site3DHandle s = get3DEdgeStart(e);
+        const Site3DHandle t = get3DEdgeEnd(e);
+        if (samePoint(p, get3DVertexPoint(s), tol)) {
+            joint = t;
+            reversed = 0;
+        } else if (samePoint(p, get3DVertexPoint(t), tol)) {
+            joint = s;
+            reversed = 1;
+        } else {
+            continue;
+        }
+        edge = e;
+        position = i;
+        return;
+    }
+    edge = 0;
+    reversed = 0;
+}
+
+double directionAngle(const Point3D& from, const Point3D& to) {
+    const double dx = to.x - from.x;
+    const double dy = to.y - from.y;
+    const double tol = modelTolerance();
+    if (std::fabs(dy) < tol) return dx <= 0.0 ? 180.0 : 0.0;
+    if (std::fabs(dx) < tol) return dy <= 0.0 ? 270.0 : 90.0;
+    const double a = std::acos(dx / std::sqrt(dx * dx + dy * dy)) * kDegreesPerRadian;
+    return dy > 0.0 ? a : 360.0 - a;
+}
+
+void add3DFace(IntList loop, int body, int mode, int kind, int group) {
+    static LoopWalk walk;
+    if (intListCount(loop) < 3 || loopHasFullEdge(loop)) return;
+    Point3D normal;
+    if (!walkLoop(loop, walk) || walk.steps.size() < 3 || !walkNormal(walk, normal)) return;
+
+    Handle face = nextFaceSlot();
+    const int number = get3DFaceCount() + 1;
+    const int n = static_cast<int>(walk.steps.size());
+    Handle refs = newHandle(n * static_cast<std::int32_t>(sizeof(std::int32_t)));
+    set3DFaceBody(face, body);
+    set3DFaceOrientMode(face, mode);
+    set3DFaceKind(face, kind);
+    set3DFaceGroup(face, group);
+    bool hidden = false;
+    const bool byNeighbours = enterWalk(face, number, walk, refs, hidden);
+    set3DFaceEdgeRefs(face, refs);
+
+    const Site3DHandle nv = add3DVertex(normal.x, normal.y, normal.z);
+    number3DNormal(nv);
+    set3DFaceNormal(face, nv);
+    bool reversed = byNeighbours;
+    if (mode == kOrientUp) reversed = normal.z < 0.0;
+    if (mode == kOrientDown) reversed = normal.z > 0.0;
+
+    const std::int32_t* r = handleData<std::int32_t>(refs);
+    for (int k = 0; k < n; ++k) {
+        const Site3DHandle e = get3DEdgeOfRef(std::abs(r[k]));
+        if (get3DEdgeSign(e) != 0) continue;
+        const int sign = r[k] < 0 ? -1 : 1;
+        set3DEdgeSign(e, reversed ? -sign : sign);
+    }
+    addFaceEdgeRefs(n);
+    if (hidden) mark3DFaceHidden(face);
+    if (reversed) set3DFaceReversed(face);
+    set3DFaceTag(face, number);
+    countFace();
+}

@@ -1,0 +1,162 @@
+#include "view3d/point_thinning.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "database/document_record.h"
+#include "database/feature_records.h"
+#include "platform/log_stream.h"
+
+namespace {
+
+constexpr int kBlocksPerSide = 3;
+constexpr int kBlockCount = kBlocksPerSide * kBlocksPerSide;
+constexpr double kThird = 0.3333333333333333;
+constexpr double kCellWidening = 1e-8;
+constexpr double kSpacingFactor = 0.66;
+// Most cells along a side of a block's grid: a dense point list over a
+// wide site gets cells wider than the spacing, which is still exact.
+constexpr double kMaxCellsPerSide = 1024.0;
+
+// The spacing of the last thinning run.
+double lastSpacing = 0.0;
+
+// The thinning area: the extent widened by one grid cell on every side.
+struct ThinningArea {
+    double x0 = 0.0;
+    double y0 = 0.0;
+    double w3 = 0.0;
+    double h3 = 0.0;
+};
+
+ThinningArea areaOf(const ThinningGrid& g) {
+    const double dx = (g.xmax - g.xmin) / (g.nx - 1) + kCellWidening;
+    const double dy = (g.ymax - g.ymin) / (g.ny - 1) + kCellWidening;
+    const double w = (g.xmax - g.xmin) + 2.0 * dx;
+    const double h = (g.ymax - g.ymin) + 2.0 * dy;
+    return {g.xmin - dx, g.ymin - dy, w * kThird, h * kThird};
+}
+
+// The first block, rows 0 to 2 and within a row columns 0 to 2, whose range
+// holds the point (both ends included); -1 for none.
+int blockOf(const ThinningArea& a, const Point3D& p) {
+    for (int r = 0; r < kBlocksPerSide; ++r) {
+        if (!(p.y >= a.y0 + r * a.h3 && p.y <= a.y0 + (r + 1) * a.h3)) continue;
+        for (int c = 0; c < kBlocksPerSide; ++c)
+            if (p.x >= a.x0 + c * a.w3 && p.x <= a.x0 + (c + 1) * a.w3) return kBlocksPerSide * r + c;
+    }
+    return -1;
+}
+
+// The points kept in one block, indexed by a grid of square cells at least
+// as wide as the spacing: a point within the spacing of p lies in p's cell
+// or one of its eight neighbours, so only those are compared.  Each cell
+// heads a chain of the points kept in it.
+class Block {
+public:
+    Block(double x0, double y0, double width, double height, double spacing)
+        : x0_(x0), y0_(y0), spacing_(spacing) {
+        cell_ = std::max(spacing, std::max(width, height) / kMaxCellsPerSide);
+        if (!(cell_ > 0.0) || !std::isfinite(cell_)) cell_ = 1.0;
+        columns_ = cellsAlong(width);
+        rows_ = cellsAlong(height);
+    }
+
+    bool farFrom(const Point3D& p) const {
+        if (!(spacing_ > 0.0) || head_.empty()) return true;
+        const int cx = cellIndex(p.x - x0_, columns_), cy = cellIndex(p.y - y0_, rows_);
+        for (int i = std::max(cx - 1, 0); i <= std::min(cx + 1, columns_ - 1); ++i)
+            for (int j = std::max(cy - 1, 0); j <= std::min(cy + 1, rows_ - 1); ++j)
+                for (int k = head_[static_cast<std::size_t>(i) * rows_ + j]; k >= 0;
+                     k = next_[static_cast<std::size_t>(k)])
+                    if (pointsWithinSpacing(kept_[static_cast<std::size_t>(k)], p, spacing_)) return false;
+        return true;
+    }
+
+    void keep(const Point3D& p) {
+        if (head_.empty()) head_.assign(static_cast<std::size_t>(columns_) * rows_, -1);
+        int& first = head_[static_cast<std::size_t>(cellIndex(p.x - x0_, columns_)) * rows_ +
+                           cellIndex(p.y - y0_, rows_)];
+        next_.push_back(first);
+        first = static_cast<int>(kept_.size());
+        kept_.push_back(p);
+    }
+
+    const std::vector<Point3D>& kept() const { return kept_; }
+
+private:
+    int cellsAlong(double length) const {
+        const double n = std::ceil(length / cell_) + 1.0;
+        return static_cast<int>(std::clamp(n, 1.0, kMaxCellsPerSide + 2.0));
+    }
+    int cellIndex(double offset, int count) const {
+        const double c = std::floor(offset / cell_);
+        return static_cast<int>(std::clamp(c, 0.0, static_cast<double>(count - 1)));
+    }
+
+    double x0_, y0_, spacing_, cell_ = 1.0;
+    int columns_ = 1, rows_ = 1;
+    std::vector<int> head_;  // first kept point of each cell, -1 for none
+    std::vector<int> next_;  // the next kept point of the same cell
+    std::vector<Point3D> kept_;
+};
+
+}  // namespace
+
+double thinningSpacingFor(const ThinningGrid& g) {
+    if (g.nx < 2 || g.ny < 2) return 0.0;
+    const double dx = (g.xmax - g.xmin) / (g.nx - 1) + kCellWidening;
+    const double side = ((g.xmax - g.xmin) + 2.0 * dx) / g.nx;
+    return kSpacingFactor * std::sqrt(2.0 * side * side);
+}
+
+bool pointsWithinSpacing(const Point3D& a, const Point3D& b, double spacing) {
+    const double dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+    return std::sqrt(dx * dx + dy * dy + dz * dz) < spacing;
+}
+
+int thinPointList(std::vector<Point3D>& points, const ThinningGrid& grid, double& spacing) {
+    const int count = static_cast<int>(points.size());
+    if (count <= kThinningThreshold) return count;
+    if (grid.nx < 2 || grid.ny < 2) {
+        globalLogStream()
+            .putString("sortPointsIntoBlocks: sampling grid of ")
+            .putLong(grid.nx)
+            .putString(" x ")
+            .putLong(grid.ny)
+            .putString(" nodes, points not thinned\n");
+        return count;
+    }
+    spacing = thinningSpacingFor(grid);
+    const ThinningArea area = areaOf(grid);
+    std::vector<Block> blocks;
+    for (int b = 0; b < kBlockCount; ++b)
+        blocks.emplace_back(area.x0 + (b % kBlocksPerSide) * area.w3, area.y0 + (b / kBlocksPerSide) * area.h3,
+                            area.w3, area.h3, spacing);
+    for (const Point3D& p : points) {
+        const int b = blockOf(area, p);
+        if (b >= 0 && blocks[static_cast<std::size_t>(b)].farFrom(p))
+            blocks[static_cast<std::size_t>(b)].keep(p);
+    }
+    points.clear();
+    for (const Block& b : blocks) points.insert(points.end(), b.kept().begin(), b.kept().end());
+    return static_cast<int>(points.size());
+}
+
+double thinningSpacing() { return lastSpacing; }
+
+int sortPointsIntoBlocks(const BoundaryItem* boundary) {
+    DocumentRecord* doc = currentDocument;
+    if (!doc) return 0;
+    std::vector<Point3D>& points = doc->documentPointList;
+    if (!boundary || static_cast<int>(points.size()) <= kThinningThreshold)
+        return static_cast<int>(points.size());
+    ThinningGrid grid;
+    grid.xmin = boundary->extentMin.x;
+    grid.ymin = boundary->extentMin.y;
+    grid.xmax = boundary->extentMax.x;
+    grid.ymax = boundary->extentMax.y;
+    grid.nx = boundary->gridAColumns;
+    grid.ny = boundary->gridARows;
+    return thinPointList(points, grid, lastSpacing);
+}

@@ -1,0 +1,45 @@
+// Thinning of dense imported point lists before a surface build: points
+// closer than a spacing to a point kept earlier in the same block of a 3 x 3
+// division of the site are dropped, and the kept points are regrouped block
+// by block.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "geometry/records.h"
+
+struct BoundaryItem;
+
+// Lists of this many points or fewer are left alone.
+inline constexpr int kThinningThreshold = 1000;
+
+// The site extent and the node counts of the boundary's sampling grid.
+struct ThinningGrid {
+    double xmin = 0.0;
+    double ymin = 0.0;
+    double xmax = 0.0;
+    double ymax = 0.0;
+    std::int32_t nx = 0;
+    std::int32_t ny = 0;
+};
+
+// 0.66 times the diagonal of a square of side W / nx, W the extent's width
+// widened by one grid cell on either side; 0 for a grid of fewer than two
+// nodes along x or y.
+double thinningSpacingFor(const ThinningGrid& grid);
+
+// Whether the 3D distance of the points is strictly below the spacing.
+bool pointsWithinSpacing(const Point3D& a, const Point3D& b, double spacing);
+
+// Thins and regroups the points; returns their new count and writes the
+// spacing used.  1000 points or fewer, or a grid of fewer than two nodes
+// along x or y, leave the list unchanged (the latter is logged).
+int thinPointList(std::vector<Point3D>& points, const ThinningGrid& grid, double& spacing);
+
+// The surface build's call: thins the current document's imported point
+// list over the boundary's extent and first sampling grid, keeps the
+// spacing (thinningSpacing) and returns the list's new count.
+int sortPointsIntoBlocks(const BoundaryItem* boundary);
+// The spacing of the last thinning run of sortPointsIntoBlocks.
+double thinningSpacing();

@@ -1,0 +1,498 @@
+#include "view3d/site_model.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/alerts.h"
+#include "platform/containers.h"
+#include "view3d/site_model_open.h"
+
+// The arrays' find operations: an edge between the same two vertices in
+// either direction; a vertex at the same plan position.
+template <>
+struct ElementTraits<Edge3D> : DefaultElementTraits<Edge3D> {
+    static bool sameKey(const Edge3D& a, const Edge3D& b) {
+        return (a.start == b.start && a.end == b.end) || (a.start == b.end && a.end == b.start);
+    }
+};
+template <>
+struct ElementTraits<Vertex3D> : DefaultElementTraits<Vertex3D> {
+    static bool sameKey(const Vertex3D& a, const Vertex3D& b) {
+        constexpr double kSamePlace = 1e-8;
+        const double dx = a.x - b.x;
+        const double dy = a.y - b.y;
+        return dx < kSamePlace && dx > -kSamePlace && dy < kSamePlace && dy > -kSamePlace;
+    }
+};
+
+using Vertex3DArray = DSegDynArray<Vertex3D>;
+using Edge3DArray = DSegDynArray<Edge3D>;
+
+namespace {
+
+constexpr int kModelTooLarge = 8118;
+constexpr std::int32_t kIntListBytes = 100;
+constexpr std::int32_t kHandleListBytes = 200;
+constexpr int kFaceSlotStep = 50;
+
+struct ListRecord {
+    std::int32_t count;
+    Handle items;
+};
+
+// The arrays are constructed when the program starts and live until it ends.
+Vertex3DArray vertexArray;
+Edge3DArray edgeArray;
+
+struct ModelStore {
+    bool open = false;
+    bool full = false;
+    std::int32_t recordLimit = kMaxModelRecords;
+    double tolerance = 1e-8;
+    Handle faceTable = nullptr;  // Handle per slot
+    ModelCounts counts;
+    ModelCounts snapshot;
+    IntList edgeRefTable = nullptr;
+    HandleList vertexOutputList = nullptr;
+    HandleList normalOutputList = nullptr;
+    IntList lineList = nullptr;
+    IntList hiddenLineList = nullptr;
+};
+ModelStore model;
+
+ListRecord* listRecord(Handle list) { return list ? handleData<ListRecord>(list) : nullptr; }
+
+Handle newList(std::int32_t bytes) {
+    Handle list = newHandle(static_cast<std::int32_t>(sizeof(ListRecord)));
+    listRecord(list)->items = newHandle(bytes);
+    return list;
+}
+
+// Appends with geometric growth: a list of n items costs O(n) copies, not
+// the O(n^2) of a fixed step.
+int listAppend(Handle list, int v, std::int32_t minStep) {
+    ListRecord* l = listRecord(list);
+    if (!l || v == 0) return -1;
+    const std::int32_t bytes = getHandleSize(l->items);
+    if (static_cast<std::int64_t>(l->count) * 4 >= bytes) {
+        const std::int64_t grown = std::max<std::int64_t>(bytes + minStep, std::int64_t{bytes} * 2);
+        if (grown > 0x7ffffff0) return -1;
+        setHandleSize(l->items, static_cast<std::int32_t>(grown));
+    }
+    handleData<std::int32_t>(l->items)[l->count] = v;
+    return l->count++;
+}
+
+void showTooLarge(int limit) { alertFormatted(2, kModelTooLarge, limit); }
+
+// Marks the model full once and says so once.
+Site3DHandle refuseRecord() {
+    if (!model.full) {
+        model.full = true;
+        showTooLarge(model.recordLimit);
+    }
+    return 0;
+}
+
+// Makes room for one more element: grows by half the limit, at least by the
+// array's step, up to the record limit.
+template <class A>
+bool roomForOne(A& array) {
+    if (array.count() >= model.recordLimit) return false;
+    if (array.count() < array._limit) return true;
+    const std::int64_t step = std::max<std::int64_t>(array.delta(), array._limit / 2);
+    const std::int64_t wanted =
+        std::min<std::int64_t>(std::int64_t{array._limit} + std::max<std::int64_t>(step, 1), model.recordLimit);
+    return array.resize(static_cast<std::int32_t>(wanted)) && array.count() < array._limit;
+}
+
+Vertex3D* vertexAt(Site3DHandle h) {
+    if (h <= 0 || h > vertexArray.count()) return nullptr;
+    return vertexArray.elementAt(h - 1);
+}
+Edge3D* edgeAt(Site3DHandle h) {
+    if (h <= 0 || h > edgeArray.count()) return nullptr;
+    return edgeArray.elementAt(h - 1);
+}
+Face3D* faceRecord(Handle f) { return f ? handleData<Face3D>(f) : nullptr; }
+
+int faceSlots() {
+    return model.faceTable ? getHandleSize(model.faceTable) / static_cast<int>(sizeof(Handle)) : 0;
+}
+
+// Adds n slots.  A slot gets its fresh record when a face is first built in
+// it, so a doubled table holds no empty records it may never use.
+void addFaceSlots(int n) {
+    const int old = faceSlots();
+    if (!model.faceTable) model.faceTable = newHandle(0);
+    setHandleSize(model.faceTable, static_cast<std::int32_t>((old + n) * sizeof(Handle)));
+}
+
+void disposeList(Handle& list) {
+    if (ListRecord* l = listRecord(list)) disposeHandle(l->items);
+    disposeHandle(list);
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ lists
+
+IntList newIntList() { return newList(kIntListBytes); }
+IntList newIntListOfSize(std::int32_t bytes) { return newList(std::max(bytes, 4)); }
+void disposeIntList(IntList& list) { disposeList(list); }
+
+int intListCount(IntList list) {
+    const ListRecord* l = listRecord(list);
+    return l ? l->count : 0;
+}
+
+int intListItem(IntList list, int i) {
+    const ListRecord* l = listRecord(list);
+    if (!l || i < 1 || i > l->count) return 0;
+    return handleData<std::int32_t>(l->items)[i - 1];
+}
+
+int intListAppend(IntList list, int v) { return listAppend(list, v, kIntListBytes); }
+
+void intListRemoveAt(IntList list, int i) {
+    ListRecord* l = listRecord(list);
+    if (!l || i < 1 || i > l->count) return;
+    std::int32_t* items = handleData<std::int32_t>(l->items);
+    std::memmove(items + i - 1, items + i, static_cast<std::size_t>(l->count - i) * sizeof(std::int32_t));
+    items[l->count - 1] = 0;
+    --l->count;
+}
+
+void intListClear(IntList list) {
+    ListRecord* l = listRecord(list);
+    if (!l) return;
+    std::memset(handleData<std::int32_t>(l->items), 0,
+                static_cast<std::size_t>(l->count) * sizeof(std::int32_t));
+    l->count = 0;
+}
+
+bool intListContains(IntList list, int v) {
+    const ListRecord* l = listRecord(list);
+    if (!l) return false;
+    const std::int32_t* items = handleData<std::int32_t>(l->items);
+    return std::find(items, items + l->count, v) != items + l->count;
+}
+
+HandleList newHandleList() { return newList(kHandleListBytes); }
+int ptrListCount(HandleList list) { return intListCount(list); }
+int ptrListItem(HandleList list, int i) { return intListItem(list, i); }
+int ptrListAppend(HandleList list, int v) { return listAppend(list, v, kHandleListBytes); }
+
+// ------------------------------------------------------------------ vertices and edges
+
+Site3DHandle add3DVertex(double x, double y, double z) {
+    if (!roomForOne(vertexArray)) return refuseRecord();
+    Vertex3D v;
+    v.x = x;
+    v.y = y;
+    v.z = z;
+    if (!vertexArray.append(v)) return refuseRecord();
+    return vertexArray.count();
+}
+
+Point3D get3DVertexPoint(Site3DHandle h) {
+    const Vertex3D* v = vertexAt(h);
+    return v ? Point3D{v->x, v->y, v->z} : Point3D{};
+}
+int get3DVertexTag(Site3DHandle h) {
+    const Vertex3D* v = vertexAt(h);
+    return v ? v->tag : 0;
+}
+void set3DVertexTag(Site3DHandle h, int tag) {
+    if (Vertex3D* v = vertexAt(h)) v->tag = tag;
+}
+int site3DVertexCount() { return vertexArray.count(); }
+
+Site3DHandle add3DEdge(Site3DHandle start, Site3DHandle end) {
+    if (start == 0 || end == 0) return 0;
+    if (!roomForOne(edgeArray)) return refuseRecord();
+    Edge3D e;
+    e.start = start;
+    e.end = end;
+    if (!edgeArray.append(e)) return refuseRecord();
+    return edgeArray.count();
+}
+
+Site3DHandle get3DEdgeStart(Site3DHandle h) {
+    const Edge3D* e = edgeAt(h);
+    return e ? e->start : 0;
+}
+Site3DHandle get3DEdgeEnd(Site3DHandle h) {
+    const Edge3D* e = edgeAt(h);
+    return e ? e->end : 0;
+}
+int is3DEdgeHidden(Site3DHandle h) {
+    const Edge3D* e = edgeAt(h);
+    return e && (e->status & kHiddenBit) ? 1 : 0;
+}
+void hide3DEdge(Site3DHandle h) {
+    if (Edge3D* e = edgeAt(h)) e->status |= kHiddenBit;
+}
+int get3DEdgeLinkA(Site3DHandle h) {
+    const Edge3D* e = edgeAt(h);
+    return e ? e->linkA : 0;
+}
+void set3DEdgeLinkA(Site3DHandle h, int face) {
+    if (Edge3D* e = edgeAt(h)) e->linkA = face;
+}
+int get3DEdgeLinkB(Site3DHandle h) {
+    const Edge3D* e = edgeAt(h);
+    return e ? e->linkB : 0;
+}
+void set3DEdgeLinkB(Site3DHandle h, int face) {
+    if (Edge3D* e = edgeAt(h)) e->linkB = face;
+}
+int get3DEdgeSign(Site3DHandle h) {
+    const Edge3D* e = edgeAt(h);
+    return e ? e->sign : 0;
+}
+void set3DEdgeSign(Site3DHandle h, int sign) {
+    if (Edge3D* e = edgeAt(h)) e->sign = static_cast<std::int8_t>(sign);
+}
+int get3DEdgeUseCount(Site3DHandle h) {
+    const Edge3D* e = edgeAt(h);
+    return e ? e->useCount : 0;
+}
+void set3DEdgeUseCount(Site3DHandle h, int count) {
+    if (Edge3D* e = edgeAt(h)) e->useCount = static_cast<std::uint8_t>(count);
+}
+int get3DEdgeTag(Site3DHandle h) {
+    const Edge3D* e = edgeAt(h);
+    return e ? e->tag : 0;
+}
+void set3DEdgeTag(Site3DHandle h, int tag) {
+    if (Edge3D* e = edgeAt(h)) e->tag = tag;
+}
+int get3DEdgeBuilderFlags(Site3DHandle h) {
+    const Edge3D* e = edgeAt(h);
+    return e ? e->builderFlags : 0;
+}
+void set3DEdgeBuilderFlags(Site3DHandle h, int flags) {
+    if (Edge3D* e = edgeAt(h)) e->builderFlags = static_cast<std::uint8_t>(flags);
+}
+int edgeBuilderWord(Site3DHandle h) {
+    const Edge3D* e = edgeAt(h);
+    return e ? e->builderWord[0] : 0;
+}
+void setEdgeBuilderWord(Site3DHandle h, int word) {
+    if (Edge3D* e = edgeAt(h)) e->builderWord[0] = word;
+}
+int site3DEdgeCount() { return edgeArray.count(); }
+
+int add3DHiddenLine(const Point3D& p, const Point3D& q) {
+    const Site3DHandle e = add3DEdge(add3DVertex(p.x, p.y, p.z), add3DVertex(q.x, q.y, q.z));
+    hide3DEdge(e);
+    intListAppend(model.hiddenLineList, e);
+    return modelProgressTick() ? 1 : 2;
+}
+IntList hiddenLineList() { return model.hiddenLineList; }
+
+bool site3DModelFull() { return model.full; }
+
+void setModelRecordLimit(std::int32_t limit) { model.recordLimit = std::clamp(limit, 1, kMaxModelRecords); }
+
+// ------------------------------------------------------------------ numbering
+
+void number3DVertex(Site3DHandle v) {
+    Vertex3D* p = vertexAt(v);
+    if (!p || p->tag != 0) return;
+    p->tag = ++model.counts.vertexCount;
+    ptrListAppend(model.vertexOutputList, v);
+}
+
+void number3DNormal(Site3DHandle v) {
+    Vertex3D* p = vertexAt(v);
+    if (!p || p->tag != 0) return;
+    p->tag = ++model.counts.normalCount;
+    ptrListAppend(model.normalOutputList, v);
+}
+
+void number3DEdge(Site3DHandle e) {
+    Edge3D* p = edgeAt(e);
+    if (!p) return;
+    number3DVertex(p->start);
+    number3DVertex(p->end);
+    if (p->tag != 0) return;
+    p->tag = ++model.counts.edgeRefCount;
+    intListAppend(model.edgeRefTable, e);
+}
+
+Site3DHandle get3DEdgeOfRef(int r) {
+    if (r < 1 || r > model.counts.edgeRefCount) return 0;
+    return intListItem(model.edgeRefTable, r);
+}
+
+ModelCounts site3DModelCounts() { return model.counts; }
+ModelCounts site3DModelSnapshot() { return model.snapshot; }
+void takeModelSnapshot() { model.snapshot = model.counts; }
+IntList vertexOutputList() { return model.vertexOutputList; }
+IntList normalOutputList() { return model.normalOutputList; }
+IntList edgeRefTable() { return model.edgeRefTable; }
+
+// ------------------------------------------------------------------ faces
+
+int get3DFaceCount() { return model.counts.faceCount; }
+int get3DFaceSlotCount() { return faceSlots(); }
+
+Handle get3DFace(int i) {
+    if (i < 0 || i >= model.counts.faceCount || i >= faceSlots()) return nullptr;
+    return handleData<Handle>(model.faceTable)[i];
+}
+
+// The slot of the next face, growing the table when it is full: the table
+// doubles, at least by 50 slots.
+Handle nextFaceSlot() {
+    const int slots = faceSlots();
+    if (model.counts.faceCount >= slots) addFaceSlots(std::max(kFaceSlotStep, slots));
+    Handle& slot = handleData<Handle>(model.faceTable)[model.counts.faceCount];
+    if (!slot) slot = new3DFaceRecord();
+    return slot;
+}
+
+void countFace() { ++model.counts.faceCount; }
+void addFaceEdgeRefs(int n) { model.counts.faceEdgeRefTotal += n; }
+
+Handle new3DFaceRecord() {
+    Handle f = newHandle(static_cast<std::int32_t>(sizeof(Face3D)));
+    new (f->data) Face3D();
+    // Most faces are triangles: a small block that grows when needed.
+    faceRecord(f)->edges = newIntListOfSize(16);
+    return f;
+}
+
+void release3DFaceRecord(Handle& face) {
+    if (Face3D* r = faceRecord(face)) {
+        disposeIntList(r->edges);
+        disposeHandle(r->refs);
+    }
+    disposeHandle(face);
+}
+
+IntList get3DFaceEdgeList(Handle f) {
+    const Face3D* r = faceRecord(f);
+    return r ? r->edges : nullptr;
+}
+int get3DFaceEdgeCount(Handle f) { return intListCount(get3DFaceEdgeList(f)); }
+Handle get3DFaceEdgeRefs(Handle f) {
+    const Face3D* r = faceRecord(f);
+    return r ? r->refs : nullptr;
+}
+int get3DFaceNormal(Handle f) {
+    const Face3D* r = faceRecord(f);
+    return r ? r->normal : 0;
+}
+int is3DFaceReversed(Handle f) {
+    const Face3D* r = faceRecord(f);
+    return r ? r->reversed : 0;
+}
+int is3DFaceHidden(Handle f) {
+    const Face3D* r = faceRecord(f);
+    return r && (r->status & kHiddenBit) ? 1 : 0;
+}
+int get3DFaceGroup(Handle f) {
+    const Face3D* r = faceRecord(f);
+    return r ? r->group : 0;
+}
+int get3DFaceKind(Handle f) {
+    const Face3D* r = faceRecord(f);
+    return r ? r->kind : 0;
+}
+int get3DFaceBody(Handle f) {
+    const Face3D* r = faceRecord(f);
+    return r ? r->body : 0;
+}
+int get3DFaceOrientMode(Handle f) {
+    const Face3D* r = faceRecord(f);
+    return r ? r->orientMode : 0;
+}
+int get3DFaceTag(Handle f) {
+    const Face3D* r = faceRecord(f);
+    return r ? r->tag : 0;
+}
+void set3DFaceNormal(Handle f, Site3DHandle normal) {
+    if (Face3D* r = faceRecord(f)) r->normal = normal;
+}
+void add3DFaceEdge(Handle f, Site3DHandle e) {
+    if (Face3D* r = faceRecord(f)) intListAppend(r->edges, e);
+}
+void set3DFaceEdgeRefs(Handle f, Handle refs) {
+    Face3D* r = faceRecord(f);
+    if (!r || !refs) return;
+    if (r->refs != refs) disposeHandle(r->refs);
+    r->refs = refs;
+}
+void mark3DFaceHidden(Handle f) {
+    if (Face3D* r = faceRecord(f)) r->status |= kHiddenBit;
+}
+void set3DFaceReversed(Handle f) {
+    if (Face3D* r = faceRecord(f)) r->reversed = 1;
+}
+void set3DFaceOrientMode(Handle f, int mode) {
+    if (Face3D* r = faceRecord(f)) r->orientMode = static_cast<std::uint8_t>(mode);
+}
+void set3DFaceBody(Handle f, int body) {
+    if (Face3D* r = faceRecord(f)) r->body = static_cast<std::uint8_t>(body);
+}
+void set3DFaceGroup(Handle f, int group) {
+    if (Face3D* r = faceRecord(f)) r->group = group;
+}
+void set3DFaceKind(Handle f, int kind) {
+    if (Face3D* r = faceRecord(f)) r->kind = kind;
+}
+void set3DFaceTag(Handle f, int tag) {
+    if (Face3D* r = faceRecord(f)) r->tag = tag;
+}
+
+int get3DLineCount() { return intListCount(model.lineList); }
+int get3DLineEdge(int i) { return intListItem(model.lineList, i); }
+IntList lineList() { return model.lineList; }
+
+// ------------------------------------------------------------------ tolerance
+
+double modelTolerance() { return model.tolerance; }
+void setModelToleranceValue(double tolerance) { model.tolerance = tolerance; }
+
+// ------------------------------------------------------------------ store life cycle
+
+void openModelStore(std::int32_t edgeEstimate) {
+    closeModelStore();
+    const std::int32_t edges = std::clamp(edgeEstimate, 1, kMaxModelRecords);
+    const std::int32_t vertices = std::clamp(2 * edgeEstimate, 1, kMaxModelRecords);
+    edgeArray.setLimit(edges, std::min(edges, kMaxArrayDelta), std::min(edges, kMaxSegmentSize));
+    vertexArray.setLimit(vertices, std::min(vertices, kMaxArrayDelta), std::min(vertices, kMaxSegmentSize));
+    model.full = false;
+    model.counts = ModelCounts{};
+    model.hiddenLineList = newIntList();
+    model.lineList = newIntList();
+    model.vertexOutputList = newHandleList();
+    model.normalOutputList = newHandleList();
+    model.edgeRefTable = newIntList();
+    addFaceSlots(kFaceSlotStep);
+    model.open = true;
+}
+
+void closeModelStore() {
+    const int slots = faceSlots();
+    for (int i = 0; i < slots; ++i)
+        if (handleData<Handle>(model.faceTable)[i]) release3DFaceRecord(handleData<Handle>(model.faceTable)[i]);
+    disposeHandle(model.faceTable);
+    disposeList(model.hiddenLineList);
+    disposeList(model.lineList);
+    disposeList(model.vertexOutputList);
+    disposeList(model.normalOutputList);
+    disposeList(model.edgeRefTable);
+    vertexArray.setLimit(0, 0, 0);
+    edgeArray.setLimit(0, 0, 0);
+    model.counts = ModelCounts{};
+    model.open = false;
+}
+
+bool modelStoreOpen() { return model.open; }
+
+std::int32_t modelVertexLimit() { return vertexArray._limit; }
+std::int32_t modelEdgeLimit() { return edgeArray._limit; }

@@ -1,0 +1,80 @@
+// The earth-balance read-out of the property bar as a user meets it: after
+// Build Surface it shows the balance against its reference with the two
+// buttons set by it; a changed balance shows signed and rounded, in cubic
+// yards without metric units; an edited site clears it.
+#include <string>
+
+#include "app/frame_fixture.h"
+#include "database/item_insertion.h"
+#include "terrain/earth_balance.h"
+#include "tools/earth_balance_readout.h"
+#include "ui/controls/simple_controls.h"
+#include "ui/property_bar.h"
+
+namespace {
+
+void addPoint(double x, double y, double z) {
+    PointItem p;
+    p.header.kind = Kind::Point;
+    p.header.state = 1;
+    p.props.layerId = 113;
+    p.props.flags = 0x40000;
+    p.position = Point3D{x, y, z};
+    insertItem(&p.header);
+}
+
+std::string readOut(PropertyBar& bar) {
+    ChildEntry entry;
+    auto* label = static_cast<TextWControl*>(bar.findChild(kBarEarthBalanceText, &entry));
+    if (!label || entry.kind != kKindText) return "<no label>";
+    char text[64] = {};
+    label->getText(text, sizeof text);
+    return text;
+}
+
+}  // namespace
+
+TEST(EarthBalanceText, ReadsNonZeroOnlyForANonZeroVolume) {
+    EXPECT_TRUE(earthBalanceTextIsNonZero(" +1234 cu m"));
+    EXPECT_TRUE(earthBalanceTextIsNonZero(" -1 cu yd"));
+    EXPECT_FALSE(earthBalanceTextIsNonZero(" 0 cu m"));
+    EXPECT_FALSE(earthBalanceTextIsNonZero(""));
+    EXPECT_FALSE(earthBalanceTextIsNonZero("cu m"));
+    EXPECT_FALSE(earthBalanceTextIsNonZero(nullptr));
+}
+
+TEST_F(FrameTest, EarthBalanceReadOutFollowsBuildSurfaceAndEdits) {
+    ASSERT_TRUE(loadPaletteTable());
+    ASSERT_NE(newDocument(), nullptr);
+    PropertyBar* bar = currentPropertyBar();
+    ASSERT_NE(bar, nullptr);
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 5; ++j) addPoint(i * 10.0, j * 10.0, 3.0 + 0.1 * i);
+    currentDocument->settings.metricFlag = 1;
+    DispatchMenuCommand(314, 0);
+    ASSERT_GE(currentDocument->boundaryIndex, 0);
+
+    // The first build makes its balance the reference: 0, nothing to keep.
+    ASSERT_EQ(currentDocument->earthBalanceValid, 1);
+    EXPECT_EQ(readOut(*bar), " 0 cu m");
+    EXPECT_FALSE(bar->isChildEnabled(kBarEarthBalance));
+    EXPECT_FALSE(bar->isChildEnabled(kBarEarthBalanceKeep));
+
+    // A balance that moved away from its reference.
+    currentDocument->settings.earthVolumes[0] = currentDocument->settings.earthVolumes[1] + 1234.4;
+    showEarthBalance();
+    EXPECT_EQ(readOut(*bar), " +1234 cu m");
+    EXPECT_FALSE(bar->isChildEnabled(kBarEarthBalance));
+    EXPECT_TRUE(bar->isChildEnabled(kBarEarthBalanceKeep));
+
+    currentDocument->settings.earthVolumes[0] = currentDocument->settings.earthVolumes[1] + 10.0;
+    currentDocument->settings.metricFlag = 0;
+    showEarthBalance();
+    EXPECT_EQ(readOut(*bar), " +13 cu yd");
+
+    // An edited site has no balance until it is computed again.
+    invalidateEarthBalance();
+    EXPECT_EQ(readOut(*bar), "");
+    EXPECT_TRUE(bar->isChildEnabled(kBarEarthBalance));
+    EXPECT_FALSE(bar->isChildEnabled(kBarEarthBalanceKeep));
+}

@@ -190,10 +190,12 @@ DialogLinkTable* dialogLinkTable(int dialog) {
 
 int OpenDialog(int dialogId, int level) {
     if (!g_initialised) {
-        registerDialogControlClasses(nullptr);
         for (DialogSlot& s : g_slots) s = DialogSlot{};
         g_initialised = true;
     }
+    // Registered again whenever no dialog is open: a restart of the desktop
+    // layer forgets the classes.
+    if (g_openCount == 0) registerDialogControlClasses(nullptr);
     int index = -1;
     for (int i = 0; i < kMaxOpenDialogs && index < 0; ++i)
         if (!g_slots[i].inUse) index = i;

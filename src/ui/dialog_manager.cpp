@@ -19,6 +19,7 @@
 #include "platform/alerts.h"
 #include "platform/units_length.h"
 #include "ui/controls/draw_surface.h"
+#include "ui/controls/plot_offset.h"
 #include "ui/dialog_control_classes.h"
 
 using namespace desktop;
@@ -728,4 +729,29 @@ int setItemSmallFont(int dialog, int id) {
         font = reinterpret_cast<HFONT>(GetStockObject(SYSTEM_FIXED_FONT));
     SendMessage(w, WM_SETFONT, reinterpret_cast<WPARAM>(font), 1);
     return 1;
+}
+
+namespace {
+
+PlotOffsetWControl* plotOffsetOf(int dialog, int id) {
+    HWND w = itemWindow(dialog, id);
+    char name[16] = {};
+    if (!w || GetClassName(w, name, sizeof name) <= 0 || std::string(name) != "PLOTOFFSET") return nullptr;
+    return static_cast<PlotOffsetWControl*>(dialogControlObject(w));
+}
+
+}  // namespace
+
+bool setPlotOffsetLayout(int dialog, int id, const std::uint32_t words[24]) {
+    PlotOffsetWControl* c = plotOffsetOf(dialog, id);
+    if (!c || !words) return false;
+    c->setParams(words);
+    return true;
+}
+
+bool getPlotOffsetLayout(int dialog, int id, std::uint32_t words[24]) {
+    const PlotOffsetWControl* c = plotOffsetOf(dialog, id);
+    if (!c || !words) return false;
+    c->getParams(words);
+    return true;
 }

@@ -119,6 +119,10 @@ bool setFieldSpecValue(NumericFieldSpec& spec, int which, int kind, double value
 int setItemFromClass(int dialog, int id);
 WControl* getItemObject(int dialog, int id);
 int setItemSmallFont(int dialog, int id);
+// Hands a plot layout (24 words) to the preview behind a PLOTOFFSET control,
+// or reads it back; false for another control.
+bool setPlotOffsetLayout(int dialog, int id, const std::uint32_t words[24]);
+bool getPlotOffsetLayout(int dialog, int id, std::uint32_t words[24]);
 
 // The numeric field of an edit read from its text (the value is not
 // clamped) and written back as text; false without a spec.

@@ -105,7 +105,9 @@ inline desktop::HWND item(int id) { return desktop::GetDlgItem(desktop::GetActiv
 inline void clickItem(int id) { dialog_test::clickWindow(item(id)); }
 
 // A point of an item's client area on the screen.
-inline desktop::Point onItem(int id, desktop::Point client) { return dialog_test::screenPoint(item(id), client); }
+inline desktop::Point onItem(int id, desktop::Point client) {
+    return dialog_test::screenPoint(item(id), client);
+}
 
 class DialogFixtureTest : public ::testing::Test {
 protected:
@@ -118,7 +120,8 @@ protected:
 
     // Opens, runs with the script and closes the fixture dialog; the item
     // that closed it.
-    std::intptr_t run(int level, std::vector<std::function<void()>> steps, DialogProcedure proc = recordingProc) {
+    std::intptr_t run(int level, std::vector<std::function<void()>> steps,
+                      DialogProcedure proc = recordingProc) {
         const int dialog = OpenDialog(kFixtureId, level);
         EXPECT_NE(dialog, 0);
         dialog_test::ModalScript script(std::move(steps));

@@ -23,7 +23,9 @@ using namespace dialog_fixture;
 
 namespace {
 
-std::vector<std::function<void()>> idleSteps(int n) { return std::vector<std::function<void()>>(n, [] {}); }
+std::vector<std::function<void()>> idleSteps(int n) {
+    return std::vector<std::function<void()>>(n, [] {});
+}
 
 std::vector<std::function<void()>> join(std::vector<std::vector<std::function<void()>>> parts) {
     std::vector<std::function<void()>> all;
@@ -133,8 +135,8 @@ TEST_F(DialogFixtureTest, NumericFieldsShowTheirStepsDecimalsAndStopOrWrapAtTheE
     EXPECT_EQ(run(2, {up(108), up(108), up(108), up(108), up(108), down(108), down(106), down(106), down(106),
                       down(106), down(106), [] { clickItem(kOkId); }}),
               kOkId);
-    const std::vector<std::string> expected{"1.00", "5.0", "6.0",  "7.0",  "8.0",  "9.0",
-                                            "0.0",  "9.0", "0.75", "0.50", "0.25", "0.00", "0.00"};
+    const std::vector<std::string> expected{"1.00", "5.0",  "6.0",  "7.0",  "8.0",  "9.0", "0.0",
+                                            "9.0",  "0.75", "0.50", "0.25", "0.00", "0.00"};
     EXPECT_EQ(texts, expected);
 }
 
@@ -164,11 +166,17 @@ TEST_F(DialogFixtureTest, AnUpDownHeldStepsAtPressAfterTheDelayThenRepeats) {
         backAt = GetTickCount();
         injectMouseMove(onItem(106, {6, 4}));
     };
-    EXPECT_EQ(run(2, join({{press}, idleSteps(49), {off}, idleSteps(19), {back}, idleSteps(29),
+    EXPECT_EQ(run(2, join({{press},
+                           idleSteps(49),
+                           {off},
+                           idleSteps(19),
+                           {back},
+                           idleSteps(29),
                            {release, [] { clickItem(kOkId); }}})),
               kOkId);
     const std::vector<std::uint32_t> u = recorder().times(106);
-    const auto between = std::count_if(u.begin(), u.end(), [](std::uint32_t x) { return x > offAt + 5 && x < backAt; });
+    const auto between = std::count_if(u.begin(), u.end(),
+                                       [](std::uint32_t x) { return x > offAt + 5 && x < backAt; });
     EXPECT_EQ(between, 0);
     const auto after = std::count_if(u.begin(), u.end(), [](std::uint32_t x) { return x > backAt; });
     EXPECT_GE(after, 4);
@@ -257,8 +265,9 @@ TEST(DialogLinks, TheTextFormRefusesWhatItCannotEncode) {
                             "CONTROLS 70000\n", "CONTROLS 3\nNUMBER 1 0 0 1.5 9 1\n", ""})
         EXPECT_FALSE(linkTableFromText(bad, out)) << bad;
     ASSERT_TRUE(linkTableFromText("CONTROLS 3 # count\nNUMBER 2 FIXED|WRAP -1 0.25 9 0.5\n", out));
-    const std::vector<unsigned char> expected{2, 0, 0, 1, 4, 0, 0, 2, 3, 0, 4, 3, 0, 20, 0, 2, 0, 3,
-                                              0xFF, 0xFF, 0x00, 0x00, 0, 0, 0x40, 0, 0, 9, 0, 0, 0, 0, 0x80, 0};
+    const std::vector<unsigned char> expected{2,    0,  0, 1, 4, 0, 0,    2,    3,    0,    4, 3,
+                                              0,    20, 0, 2, 0, 3, 0xFF, 0xFF, 0x00, 0x00, 0, 0,
+                                              0x40, 0,  0, 9, 0, 0, 0,    0,    0x80, 0};
     EXPECT_EQ(out, expected);
 }
 
@@ -306,8 +315,8 @@ struct ValidatorCase {
     std::string typed;
     bool accepted;
     bool present;
-    double out;          // NaN: untouched
-    std::string field;   // the field afterwards
+    double out;         // NaN: untouched
+    std::string field;  // the field afterwards
 };
 
 TEST_F(DialogFixtureTest, LengthValidatorTakesCorrectsOrRefusesTypedText) {

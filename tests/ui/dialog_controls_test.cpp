@@ -292,6 +292,13 @@ TEST_F(PlotPreviewTest, DraggingSetsWholeOffsetsTowardZero) {
     EXPECT_FALSE(c.drag(false, 1, 1));  // not on the drawing
 }
 
+// A release that never arrives (the button is found up) ends the drag.
+TEST_F(PlotPreviewTest, ADragEndsWhenTheButtonIsUpWithoutARelease) {
+    PlotOffsetWControl c(window, {10, 10, 320, 220});
+    give(c, layout(30, 20, 200, 100, 10));
+    EXPECT_TRUE(c.drag(false, c.drawingPixels.left + 2, c.drawingPixels.bottom - 20));
+}
+
 TEST_F(PlotPreviewTest, AQuarterTurnSwapsTheDrawingsSides) {
     PlotOffsetWControl c(window, {10, 10, 320, 220});
     give(c, layout(30, 20, 100, 50, 10));
@@ -353,10 +360,16 @@ TEST_F(ControlClassTest, AColourControlSitsBesideItsPartnerAndFollowsIt) {
     auto* c = static_cast<ColorWControl*>(dialogControlObject(colour));
     ASSERT_NE(c, nullptr);
     ui_test::pump();  // the first paint writes the control's colour into the partner
-    SetWindowText(edit, "7");
+    auto type = [&](const char* text) {
+        SetFocus(edit);
+        SendMessage(edit, EM_SETSEL, 0, -1);
+        injectText(text);
+        ui_test::pump();
+    };
+    type("7");
     runFor(510);
     EXPECT_EQ(c->colour, 7);
-    SetWindowText(edit, "120");
+    type("120");
     runFor(510);
     char text[16] = {};
     GetWindowText(edit, text, sizeof text);

@@ -182,6 +182,22 @@ TEST_F(DialogFixtureTest, AnUpDownHeldStepsAtPressAfterTheDelayThenRepeats) {
     EXPECT_GE(after, 4);
 }
 
+// The release of a held arrow went to another window: the arrow finds the
+// button up at its next timer and stops.
+TEST_F(DialogFixtureTest, AnUpDownStopsWhenTheButtonIsUpThoughItsReleaseWasLost) {
+    const auto press = [] {
+        injectMouseMove(onItem(106, {6, 4}));
+        injectMouseButton(MouseButton::left, true);
+    };
+    const auto lose = [] {
+        ReleaseCapture();
+        injectMouseMove(onItem(103, {2, 2}));
+        injectMouseButton(MouseButton::left, false);
+    };
+    EXPECT_EQ(run(2, join({{press, lose}, idleSteps(60), {[] { clickItem(kOkId); }}})), kOkId);
+    EXPECT_EQ(recorder().count(106), 1);
+}
+
 // ---- The link-table loader ------------------------------------------------------------
 
 std::vector<std::uint8_t> encoded(const char* text) {

@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (e.owner < 0 || e.owner > count) std::abort();
     }
     for (const DialogLink& l : table.links)
-        if ((l.kind == LinkRecord::MenuCombo || l.kind == LinkRecord::UpDown) && (l.value < 1 || l.value > count))
+        if ((l.kind == LinkRecord::MenuCombo || l.kind == LinkRecord::UpDown) &&
+            (l.value < 1 || l.value > count))
             std::abort();
     return 0;
 }

@@ -182,8 +182,6 @@ void PlotOffsetWControl::draw(bool erase) {
     if (!visible) return;
     beginDraw();
     HDC dc = drawingDC();
-    Rect client;
-    GetClientRect(window, &client);
     SelectClipRgn(dc, nullptr);
     drawSunkenEdge(rect);
     if (erase) eraseRect({rect.left + 2, rect.top + 2, rect.right - 2, rect.bottom - 2});

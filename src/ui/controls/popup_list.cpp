@@ -37,7 +37,9 @@ bool strictlyInside(Point p, const RectI& r) {
 }  // namespace
 
 PopupListWControl::PopupListWControl(HWND w, const RectI& r)
-    : list(std::make_unique<ListWControl>(nullptr, RectI{})), selectedRow(list->selectedRow) {
+    : list(std::make_unique<ListWControl>(nullptr, RectI{})),
+      selectedRow(list->selectedRow),
+      topRow(list->topRow) {
     face.setup(w, {0, 0, 1, 1}, "", true);
     face.pointSize = kFacePointSize;
     setRect(r);
@@ -82,10 +84,16 @@ void PopupListWControl::ensureTextColumn() {
     list->addColumn(ListWControl::kTextKey, kTextColumnWidth, prototype);
 }
 
-TextWControl* PopupListWControl::textCell(int row) {
-    if (textColumn == 0) textColumn = list->findColumn(ListWControl::kTextKey, 1);
-    if (textColumn == 0) return nullptr;
-    return static_cast<TextWControl*>(list->cellAt(ListWControl::kTextKey, textColumn, row));
+TextWControl* PopupListWControl::textCell(int row) const {
+    const int column = textColumn ? textColumn : list->findColumn(ListWControl::kTextKey, 1);
+    if (column == 0) return nullptr;
+    return static_cast<TextWControl*>(list->cellAt(ListWControl::kTextKey, column, row));
+}
+
+std::string PopupListWControl::rowText(int row) const {
+    char text[kMenuTextLimit + 1] = {};
+    if (const TextWControl* cell = textCell(row)) cell->getText(text, sizeof text);
+    return text;
 }
 
 bool PopupListWControl::fillFromMenu(int menuId) {

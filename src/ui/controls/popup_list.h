@@ -53,6 +53,8 @@ public:
     void selectKey(int key);
     // The selected row's value, or -1 in the mixed state or without rows.
     int chosenValue() const;
+    // The text of the 1-based row; empty outside 1..rowCount.
+    std::string rowText(int row) const;
 
     void draw(bool erase);
     bool choose(bool doubleClick, int x, int y);
@@ -62,13 +64,14 @@ public:
     RectI upArea{0, 0, 1, 1}, downArea{0, 0, 1, 1};
     int textColumn = 0;  // 1-based column of the first text column; 0 until found
     std::unique_ptr<ListWControl> list;
-    // The list's selected row, 1-based; 0 without rows.
+    // The list's selected row and first row shown, 1-based; 0 without rows.
     std::int32_t& selectedRow;
+    std::int32_t& topRow;
     bool arrowsShown[2] = {false, false};
 
 private:
     void ensureTextColumn();
-    TextWControl* textCell(int row);
+    TextWControl* textCell(int row) const;
     void open();
     void bringIntoView();
     void drawArrows();

@@ -347,7 +347,11 @@ LRESULT staticListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 // ---- PLOTOFFSET ---------------------------------------------------------------------
 
 void createPlotOffset(HWND hwnd) {
-    auto* control = new PlotOffsetWControl(GetParent(hwnd), rectInParent(hwnd));
+    // The preview draws into its own window: a child window covers what its
+    // dialog draws beneath it.
+    Rect client;
+    GetClientRect(hwnd, &client);
+    auto* control = new PlotOffsetWControl(hwnd, {0, 0, client.right - 1, client.bottom - 1});
     storeObject(hwnd, control);
     // Its own dialog's slot: a plot dialog opened from inside another dialog
     // is not in slot 1.
@@ -403,8 +407,7 @@ LRESULT plotOffsetProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         pollPlotPartners(hwnd);
         return 0;
     case WM_LBUTTONDOWN: {
-        Point p = mousePoint(lParam);
-        MapWindowPoints(hwnd, GetParent(hwnd), &p, 1);
+        const Point p = mousePoint(lParam);
         if (PlotOffsetWControl* c = objectOf<PlotOffsetWControl>(hwnd)) c->click(false, p.x, p.y);
         return 0;
     }

@@ -360,12 +360,8 @@ TEST_F(ControlClassTest, AColourControlSitsBesideItsPartnerAndFollowsIt) {
     auto* c = static_cast<ColorWControl*>(dialogControlObject(colour));
     ASSERT_NE(c, nullptr);
     ui_test::pump();  // the first paint writes the control's colour into the partner
-    auto type = [&](const char* text) {
-        SetFocus(edit);
-        SendMessage(edit, EM_SETSEL, 0, -1);
-        injectText(text);
-        ui_test::pump();
-    };
+    // The partner's text as the user leaves it; the control polls it.
+    auto type = [&](const char* text) { SetWindowText(edit, text); };
     type("7");
     runFor(510);
     EXPECT_EQ(c->colour, 7);

@@ -18,6 +18,7 @@
 #include "desktop/resources.h"
 #include "desktop/window.h"
 #include "platform/link_table_text.h"
+#include "planview/drawing_primitives.h"
 #include "platform/program_resources.h"
 #include "ui/dialog_manager.h"
 
@@ -44,6 +45,7 @@ inline std::string framedPicture(int w, int h) {
 
 inline void registerFixture() {
     ensureProgramResources();
+    loadPaletteTable();
     desktop::addResource(desktop::kResDialog, kFixtureId, readData("dialogs/9000.dlg"));
     std::vector<unsigned char> links;
     std::string error;

@@ -65,10 +65,10 @@ PlotLayout plotLayoutFromWords(const std::uint32_t words[kPlotLayoutWords]) {
     return l;
 }
 
-PlotOffsetWControl::PlotOffsetWControl(HWND dialogWindow, const RectI& r) {
+PlotOffsetWControl::PlotOffsetWControl(HWND w, const RectI& r) {
     setRect(r);
     inner = {r.left + kInnerMargin, r.top + kInnerMargin, r.right - kInnerMargin, r.bottom - kInnerMargin};
-    init(dialogWindow);
+    init(w);
 }
 
 void PlotOffsetWControl::setParams(const std::uint32_t words[kPlotLayoutWords]) {

@@ -3,9 +3,9 @@
 // printable area inside the margins and the drawing at the plot scale,
 // placed at its offset from the printable area's lower-left corner. The user
 // drags the drawing with the mouse; the offsets, in whole millimetres toward
-// zero, go into the dialog's offset fields. The control draws on the dialog
-// window inside the rectangle of its PLOTOFFSET child (dialog client
-// coordinates).
+// zero, go into the dialog's offset fields. The control draws on the window
+// it is given inside the rectangle given (the PLOTOFFSET window and its
+// client rectangle: a child window covers what its dialog draws beneath it).
 #include <cstdint>
 
 #include "ui/controls/draw_surface.h"
@@ -40,7 +40,7 @@ struct PaperRect {
 
 class PlotOffsetWControl : public SurfaceWControl {
 public:
-    PlotOffsetWControl(desktop::HWND dialogWindow, const RectI& rect);
+    PlotOffsetWControl(desktop::HWND window, const RectI& rect);
 
     void redraw(bool erase) override { draw(erase); }
     bool click(bool doubleClick, int x, int y) override { return drag(doubleClick, x, y); }

@@ -68,6 +68,12 @@ MouseTarget mouseTarget(DesktopState& s) {
     if (!w || !inputAllowed(w)) return t;
     t.hwnd = w;
     t.hit = SendMessage(w, WM_NCHITTEST, 0, MAKELPARAM(s.cursor.x, s.cursor.y));
+    // A transparent child lets the event through to the window it lies on.
+    while (t.hit == HTTRANSPARENT && win(w) && GetParent(w) && (GetWindowLong(w, GWL_STYLE) & WS_CHILD)) {
+        w = GetParent(w);
+        t.hwnd = w;
+        t.hit = SendMessage(w, WM_NCHITTEST, 0, MAKELPARAM(s.cursor.x, s.cursor.y));
+    }
     if (!win(w) || t.hit == HTNOWHERE || t.hit == HTTRANSPARENT || t.hit == HTERROR) t.hwnd = nullptr;
     return t;
 }

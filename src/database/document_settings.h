@@ -40,7 +40,7 @@ struct DocumentSettings {
     std::int32_t blockModelWallColour = 0;
     // Length unit, second unit word, length decimals, angle decimals, angle
     // unit, sixth unit word.
-    std::int32_t unitWords[6] = {0, 0, 0, 0, 0, 0};
+    std::int32_t unitWords[6] = {3, 0, 2, 2, 0, 0};  // the factory units until settings are applied
     std::int32_t sectionCounter = 0;
     std::int32_t documentWord = 0;
 

@@ -8,7 +8,7 @@
 #include "app/app_services.h"
 #include "app/file_commands.h"
 #include "app/autosave.h"
-#include "app/pending_units.h"
+#include "app/document_units.h"
 #include "database/feedback_items.h"
 #include "platform/alerts.h"
 #include "platform/windows_helpers.h"

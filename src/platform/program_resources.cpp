@@ -1,5 +1,7 @@
 #include "platform/program_resources.h"
 
+#include "platform/link_table_text.h"
+
 #include <cctype>
 #include <charconv>
 
@@ -191,7 +193,14 @@ int registerProgramResources(std::vector<std::string>* problems) {
             type = desktop::kResMenu;
         else if (folder == "accelerators")
             type = desktop::kResAccelerators;
-        else if (folder == "dialogs")
+        else if (folder == "dialogs" && file.ends_with(".ilnk")) {
+            type = "ILNK";
+            if (!linkTableFromText(text, converted)) {
+                problem(f->path);
+                continue;
+            }
+            useConverted = true;
+        } else if (folder == "dialogs")
             type = desktop::kResDialog;
         else if (folder == "icons")
             type = desktop::kResIcon;

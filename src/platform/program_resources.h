@@ -7,7 +7,8 @@
 // is a decimal number, otherwise its name:
 //   strings/*.txt     string-table texts (see parseStringTable), type STRING
 //   menus/            MENU            accelerators/  ACCELERATORS
-//   dialogs/          DIALOG          owndata/       OWNDATA
+//   dialogs/          DIALOG (*.ilnk: ILNK link tables, see link_table_text.h)
+//   owndata/          OWNDATA
 //   icons/, cursors/  ICON, CURSOR (text images, kept as they are)
 //   bitmaps/          BITMAP: text images (PBM/PGM/PPM text forms, XPM) are
 //                     registered as device-independent bitmaps

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/pending_units.h"
+#include "app/document_units.h"
 #include "geometry/records.h"
 #include "platform/alerts.h"
 #include "platform/unit_text.h"

@@ -46,7 +46,8 @@ TEST_F(InputWindowTest, TheBarShowsWhileADocumentIsOpenAndDrawsItsPrompt) {
     PromptOut(2004, 0, 0);
     runSteps();
     EXPECT_GT(darkPixelsIn(inputWindowHandle(), {15, 50, 200, 65}), 30);
-    EXPECT_EQ(fieldText(kBarFieldX), "0.00");
+    // The document has the edition's factory units: feet.
+    EXPECT_EQ(fieldText(kBarFieldX), "0.00'");
 
     QuitWithoutQuestions();
     EXPECT_FALSE(dt::IsWindowVisible(inputWindowHandle()));

@@ -141,8 +141,9 @@ TEST_F(LineDrawingTest, EnterTakesTheTypedPointAndTheMouseJumpsToIt) {
 }
 
 // Typed through the keyboard only: the hot key X opens the x field, "10" is
-// typed into it and Enter gives the tool its point at x = 10, with y where
-// the cursor stands.
+// typed into it and Enter gives the tool its point at x = 10 in the
+// document's unit (the edition's factory unit, feet), with y where the
+// cursor stands.
 TEST_F(LineDrawingTest, TypingTenIntoXAndEnterGivesThePointAtXTen) {
     choose(90, 100);
     dt::injectMouseMove(screenOf(30, 20));
@@ -155,7 +156,7 @@ TEST_F(LineDrawingTest, TypingTenIntoXAndEnterGivesThePointAtXTen) {
     dt::injectKeyPress(dt::VK_RETURN);
     runSteps();
     EXPECT_EQ(tools().step, 1);
-    EXPECT_NEAR(tools().referencePoint.x, 10, 1e-9);
+    EXPECT_NEAR(tools().referencePoint.x, 10 * 0.3048, 1e-9);
     EXPECT_NEAR(tools().referencePoint.y, 20, 1e-9);
     EXPECT_EQ(tools().typingField, kNoTypingField);
     EXPECT_EQ(currentDocument->lines.count, 0);

@@ -99,8 +99,8 @@ TEST_F(PropertyBarTest, TheBarLinesUpItsChildrenInTheStatusBarOfTheDocument) {
     // The line styles come from menu 1000; the layers are the document's.
     PopupListWControl* styles = list(112);
     ASSERT_EQ(styles->rowCount(), 6);
-    EXPECT_EQ(styles->rows[0].text, "Solid ");
-    EXPECT_EQ(styles->rows[5].text, "Dot & Dashed");
+    EXPECT_EQ(styles->rowText(1), "Solid ");
+    EXPECT_EQ(styles->rowText(6), "Dot & Dashed");
     int liveLayers = 0;
     for (int i = 0; i < currentDocument->layers.count; ++i) {
         LayerRecord layer;

@@ -20,6 +20,7 @@
 #include "desktop/png.h"
 #include "desktop/window.h"
 #include "desktop/control_gallery.h"
+#include "desktop_x11/fixture_shot.h"
 #include "support/virtual_x_server.h"
 
 // Xlib last: its macros (None, Bool, Status...) must not meet the headers above.
@@ -312,6 +313,49 @@ TEST_F(X11SmokeTest, TheControlsDialogLooksTheSameOnTheRealScreen) {
     const std::string folder = dir ? dir : ::testing::TempDir();
     dt::writePng(real, folder + "/dialog_controls_x11.png");
     dt::writePng(headless, folder + "/dialog_controls_x11_headless.png");
+}
+
+// The dialog manager's fixture dialog, driven by clicks and keys, shown in
+// the real X window: the server shows what the headless backend renders.
+TEST_F(X11SmokeTest, TheFixtureDialogLooksTheSameOnTheRealScreen) {
+    dt::stopDesktop();
+    width_ = 600;  // within the suite's 640 x 480 server
+    height_ = 440;
+    ASSERT_TRUE(dt::startDesktop(dt::BackendKind::sdl, {width_, height_}));
+    dt::Pixmap real;
+    fixture_shot::runFixture([&] {
+        // Inside the dialog's loop: wait without taking its messages.
+        int wx = 0, wy = 0;
+        bool found = false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!found && std::chrono::steady_clock::now() < deadline) {
+            dt::presentNow();
+            XSync(x_, False);
+            found = findWindow(&wx, &wy);
+            if (!found) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ASSERT_TRUE(found);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        dt::presentNow();
+        XSync(x_, False);
+        real = grab(wx, wy);
+    });
+    const dt::Rect realDialog = fixture_shot::places().dialog;
+    dt::stopDesktop();
+    ASSERT_TRUE(dt::startDesktop(dt::BackendKind::headless, {width_, height_}));
+    dt::Pixmap headless;
+    fixture_shot::runFixture([&] { ASSERT_TRUE(dt::captureScreen(&headless)); });
+    EXPECT_EQ(realDialog, fixture_shot::places().dialog);
+    int differing = 0;
+    const dt::Rect& d = fixture_shot::places().dialog;
+    for (int y = d.top; y < d.bottom; ++y)
+        for (int x = d.left; x < d.right; ++x)
+            if (real.at(x, y) != headless.at(x, y)) ++differing;
+    EXPECT_EQ(differing, 0);
+    const char* dir = std::getenv("LUMBRIX_PNG_DIR");
+    const std::string folder = dir ? dir : ::testing::TempDir();
+    dt::writePng(real, folder + "/fixture_dialog_x11.png");
+    dt::writePng(headless, folder + "/fixture_dialog_x11_headless.png");
 }
 
 }  // namespace

@@ -469,7 +469,8 @@ TEST_F(OutlineFrameTest, APlateauRectangleAtATypedLevelOfFourFinishedWithEnter) 
     ASSERT_EQ(doc.plateaus.count, 1);
     const PlateauItem* p = tableRecord<PlateauItem>(doc.plateaus, 0);
     EXPECT_GT(p->header.state, 0);
-    EXPECT_DOUBLE_EQ(p->level, 4.0);
+    // Typed in the document's unit, the edition's factory feet.
+    EXPECT_DOUBLE_EQ(p->level, 4.0 * 0.3048);
     EXPECT_EQ(p->nodeCount, 5);
     EXPECT_EQ(p->facesPerSide, 4);
     // The plateau table holds it at its level.
@@ -477,7 +478,7 @@ TEST_F(OutlineFrameTest, APlateauRectangleAtATypedLevelOfFourFinishedWithEnter) 
     ASSERT_GE(plateauOutlineCount(0), 1);
     LevelPolyline outline;
     ASSERT_TRUE(getPlateauOutline(0, 0, outline));
-    EXPECT_DOUBLE_EQ(outline.level, 4.0);
+    EXPECT_DOUBLE_EQ(outline.level, 4.0 * 0.3048);
     EXPECT_EQ(outline.kind, Kind::Plateau);
     EXPECT_EQ(outline.tag, p->header.itemId);
     EXPECT_EQ(tools().idle, 1);
@@ -492,7 +493,7 @@ TEST_F(OutlineFrameTest, AHousePlotTakesTheTypedLevelAsItsBaseLevel) {
     clickAt(40, 30);
     DocumentRecord& doc = *currentDocument;
     ASSERT_EQ(doc.housePlots.count, 1);
-    EXPECT_DOUBLE_EQ(tableRecord<HousePlotItem>(doc.housePlots, 0)->baseLevel, 2.5);
+    EXPECT_DOUBLE_EQ(tableRecord<HousePlotItem>(doc.housePlots, 0)->baseLevel, 2.5 * 0.3048);
     EXPECT_TRUE(dt::beepLog().empty());
 }
 

@@ -1,0 +1,60 @@
+#pragma once
+// What every dialog launcher shares: the result flag the dialog procedures
+// set, the dialog-decimals bracket, the launcher pattern of the item and
+// site-feature settings dialogs, and the validators the procedures use to
+// read and clamp typed numbers when OK is pressed.
+#include <cstdint>
+
+#include "ui/dialog_links.h"
+
+// The result flag of the last settings dialog: cleared by each launcher,
+// set by the dialog's procedure (0: apply the change record to the
+// selection; 1: cancelled, or only the defaults changed).
+extern int dialogCancelled;
+
+// While a launcher runs its dialog, the current document's length and angle
+// decimals are the decimals for dialog boxes; leaving puts the document's
+// own back. Nested brackets (a dialog opened from a dialog) keep the outer
+// one's saved values. Without a document both do nothing.
+void enterDialogDecimals();
+void leaveDialogDecimals();
+
+// The launcher of an item or site-feature settings dialog: the decimals
+// bracket; the result flag cleared; the dialog opened at the level, the
+// change record cleared (clearChanges), run with the procedure over the frame
+// window and closed; when the flag is still 0, applyChanges applies the
+// change record to the selection. Nothing is applied when the dialog cannot
+// be opened. Returns the item that closed the dialog (0 when it did not open).
+int runItemSettingsDialog(int dialogId, int level, DialogProcedure procedure, void (*clearChanges)(),
+                          void (*applyChanges)());
+
+// The validators read the text of control number n (id n + 100). Each
+// returns true when the text was accepted as it stands; present is false when
+// the field was empty (nothing written back, out untouched) or unreadable.
+// A value within [minimum - 1e-8, maximum + 1e-8] is taken; a value out of
+// range gets the nearer bound written back and taken; unreadable text (no
+// number, or one beyond 1e100) gets the default written back and nothing is
+// taken. A correction beeps (5 beep units) when beep is set and returns false.
+// A text that only shows the default (it reads back as the default's own
+// text does) gives the default exactly, free of the rounding of the display.
+
+// A length held in millimetres, shown and typed in the unit type.
+bool validateNumberField(int dialog, int n, int unitType, bool beep, bool* present, double minimum,
+                         double maximum, double defaultValue, double* out);
+// A length in metres in the document's length unit.
+bool validateLengthField(int dialog, int n, bool beep, bool* present, double minimum, double maximum,
+                         double defaultValue, double* out);
+// A slope typed in percent (minimum and maximum in percent); the result is
+// the angle of that slope in degrees (default likewise an angle).
+bool validateSlopeField(int dialog, int n, bool beep, bool* present, double minimum, double maximum,
+                        double defaultAngle, double* outAngle);
+// An angle in decimal degrees.
+bool validateAngleField(int dialog, int n, bool beep, bool* present, double minimum, double maximum,
+                        double defaultValue, double* out);
+
+// Writes "Default" (string 9029) or "Selected : n" (string 9030) with the
+// selected items of the kind (kind 5: arcs and circles, kind 10 with them)
+// into control number n.
+void showSelectionCount(int dialog, int n, int kind);
+// 0 when the first control is checked, 1 when the second is, else -1.
+int getRadioPairChoice(int dialog, int first, int second);

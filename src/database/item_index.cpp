@@ -189,7 +189,7 @@ ItemHeader* tableRecordHeader(ItemTable table, int index) {
     case ItemTable::Lines:
         return handleHeader<LineItem>(d->lines.storage, d->lines.count, index);
     case ItemTable::Dimensions:
-        return handleHeader<DimensionItem>(d->dimensions.storage, d->dimensions.count, index);
+        return handleHeader<DimensionRecord>(d->dimensions.storage, d->dimensions.count, index);
     case ItemTable::Circles:
         return handleHeader<CircleItem>(d->circles.storage, d->circles.count, index);
     case ItemTable::VertexLists:

@@ -321,8 +321,23 @@ TEST_F(X11SmokeTest, TheFixtureDialogLooksTheSameOnTheRealScreen) {
     dt::stopDesktop();
     width_ = 600;  // within the suite's 640 x 480 server
     height_ = 440;
+    // The headless picture first: the real screen is then awaited until it
+    // shows the same (a busy machine may present the dialog in steps).
+    ASSERT_TRUE(dt::startDesktop(dt::BackendKind::headless, {width_, height_}));
+    dt::Pixmap headless;
+    fixture_shot::runFixture([&] { ASSERT_TRUE(dt::captureScreen(&headless)); });
+    const dt::Rect d = fixture_shot::places().dialog;
+    dt::stopDesktop();
+    const auto differingPixels = [&](const dt::Pixmap& real) {
+        int differing = 0;
+        for (int y = d.top; y < d.bottom; ++y)
+            for (int x = d.left; x < d.right; ++x)
+                if (real.at(x, y) != headless.at(x, y)) ++differing;
+        return differing;
+    };
     ASSERT_TRUE(dt::startDesktop(dt::BackendKind::sdl, {width_, height_}));
     dt::Pixmap real;
+    int differing = -1;
     fixture_shot::runFixture([&] {
         // Inside the dialog's loop: wait without taking its messages.
         int wx = 0, wy = 0;
@@ -335,22 +350,15 @@ TEST_F(X11SmokeTest, TheFixtureDialogLooksTheSameOnTheRealScreen) {
             if (!found) std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         ASSERT_TRUE(found);
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        dt::presentNow();
-        XSync(x_, False);
-        real = grab(wx, wy);
+        do {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            dt::presentNow();
+            XSync(x_, False);
+            real = grab(wx, wy);
+            differing = differingPixels(real);
+        } while (differing != 0 && std::chrono::steady_clock::now() < deadline);
     });
-    const dt::Rect realDialog = fixture_shot::places().dialog;
-    dt::stopDesktop();
-    ASSERT_TRUE(dt::startDesktop(dt::BackendKind::headless, {width_, height_}));
-    dt::Pixmap headless;
-    fixture_shot::runFixture([&] { ASSERT_TRUE(dt::captureScreen(&headless)); });
-    EXPECT_EQ(realDialog, fixture_shot::places().dialog);
-    int differing = 0;
-    const dt::Rect& d = fixture_shot::places().dialog;
-    for (int y = d.top; y < d.bottom; ++y)
-        for (int x = d.left; x < d.right; ++x)
-            if (real.at(x, y) != headless.at(x, y)) ++differing;
+    EXPECT_EQ(d, fixture_shot::places().dialog);
     EXPECT_EQ(differing, 0);
     const char* dir = std::getenv("LUMBRIX_PNG_DIR");
     const std::string folder = dir ? dir : ::testing::TempDir();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/frame_fixture.h"
+#include "app/preferences.h"
 #include "app/tool_palette.h"
 #include "database/contour_line.h"
 #include "desktop/beep.h"
@@ -46,6 +47,9 @@ protected:
         FrameTest::SetUp();
         resetLoopServices();
         ASSERT_TRUE(loadPaletteTable());
+        // The grid, the typed elevations and the expected figures are in
+        // metres; the edition's factory unit is feet.
+        preferences.setI32(pref::LengthUnit, 3);
         dt::clearBeepLog();
     }
     void TearDown() override {

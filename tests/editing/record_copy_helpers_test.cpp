@@ -96,7 +96,7 @@ TEST(BoundedListCopy, LinkListsOfReusedLaneSegmentsAreReleasedFirst) {
                 DBLaneSegment s;
                 s.header.itemId = lane == &source ? 10 + i : 20 + i;
                 s.leftLinks.setSize(lane == &source ? 1 : 4, 1);
-                s.leftLinks.append(LinkPoint{1.0, 2.0, 0.5, 0.0});
+                s.leftLinks.append(LinkPoint{1.0, 2.0, 0.5, 0});
                 lane->segments.append(s);
             }
         }

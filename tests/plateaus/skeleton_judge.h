@@ -1,12 +1,9 @@
 // CGAL's straight skeleton as the judge of the slope and roof tests: the
 // exterior offset of an outline (where slopes of one angle reach a level)
 // and the faces of the interior skeleton (the hip roof of one pitch).
+// CGAL itself is compiled once, in skeleton_judge.cpp: its templates made
+// every test file that included them the slowest of the build.
 #pragma once
-
-#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
-#include <CGAL/Polygon_2.h>
-#include <CGAL/create_offset_polygons_2.h>
-#include <CGAL/create_straight_skeleton_2.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,15 +13,6 @@
 #include "geometry/records.h"
 
 namespace plateau_oracle {
-
-using SkeletonKernel = CGAL::Exact_predicates_inexact_constructions_kernel;
-using SkeletonPolygon = CGAL::Polygon_2<SkeletonKernel>;
-
-inline SkeletonPolygon skeletonPolygon(const std::vector<Point2D>& ccw) {
-    SkeletonPolygon poly;
-    for (const Point2D& p : ccw) poly.push_back(SkeletonKernel::Point_2(p.x, p.y));
-    return poly;
-}
 
 inline double ringArea(const std::vector<Point2D>& r) {
     double s = 0.0;
@@ -39,21 +27,7 @@ inline double ringArea(const std::vector<Point2D>& r) {
 // The outer ring of the exterior offset of a counterclockwise outline at the
 // distance, counterclockwise (mitred corners, as the straight skeleton
 // gives them).
-inline std::vector<Point2D> exteriorOffset(const std::vector<Point2D>& ccw, double distance) {
-    const auto offsets = CGAL::create_exterior_skeleton_and_offset_polygons_2(distance, skeletonPolygon(ccw));
-    // The result holds the frame around everything and the offset ring(s);
-    // the offset ring is the largest one after the frame.
-    std::vector<std::vector<Point2D>> rings;
-    for (const auto& poly : offsets) {
-        std::vector<Point2D> r;
-        for (auto v = poly->vertices_begin(); v != poly->vertices_end(); ++v) r.push_back({v->x(), v->y()});
-        if (ringArea(r) < 0.0) std::reverse(r.begin(), r.end());
-        rings.push_back(r);
-    }
-    std::sort(rings.begin(), rings.end(),
-              [](const auto& a, const auto& b) { return ringArea(a) > ringArea(b); });
-    return rings.size() >= 2 ? rings[1] : std::vector<Point2D>{};
-}
+std::vector<Point2D> exteriorOffset(const std::vector<Point2D>& ccw, double distance);
 
 // One face of the interior skeleton: the contour edge it stands on (its
 // start vertex index in the outline) and its ring with the offset time of
@@ -63,29 +37,8 @@ struct SkeletonFace {
     std::vector<Point3D> ring;
 };
 
-inline std::vector<SkeletonFace> interiorSkeletonFaces(const std::vector<Point2D>& ccw) {
-    std::vector<SkeletonFace> faces;
-    const SkeletonPolygon poly = skeletonPolygon(ccw);
-    const auto skeleton = CGAL::create_interior_straight_skeleton_2(poly.vertices_begin(), poly.vertices_end());
-    if (!skeleton) return faces;
-    for (auto f = skeleton->faces_begin(); f != skeleton->faces_end(); ++f) {
-        SkeletonFace face;
-        const auto start = f->halfedge();
-        const auto border = start->defining_contour_edge();
-        const auto a = border->opposite()->vertex()->point();
-        for (size_t i = 0; i < ccw.size(); ++i)
-            if (std::fabs(ccw[i].x - a.x()) < 1e-12 && std::fabs(ccw[i].y - a.y()) < 1e-12)
-                face.edge = static_cast<int>(i);
-        auto h = start;
-        do {
-            const auto v = h->vertex();
-            face.ring.push_back({v->point().x(), v->point().y(), v->time()});
-            h = h->next();
-        } while (h != start);
-        faces.push_back(face);
-    }
-    return faces;
-}
+// The faces of the interior straight skeleton of a counterclockwise outline.
+std::vector<SkeletonFace> interiorSkeletonFaces(const std::vector<Point2D>& ccw);
 
 // A convex outline of n points at random turns on the ellipse about
 // (cx, cy) with the half axes rx and ry, counterclockwise.

@@ -2,8 +2,8 @@
 // CGAL's Delaunay triangulation of the same points as the terrain network,
 // and the network's triangles in a form both can be compared in.
 
-#include <CGAL/Delaunay_triangulation_2.h>
-#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+// CGAL itself is compiled once, in network_oracle.cpp: its templates made
+// every test file that included them the slowest of the build.
 
 #include <algorithm>
 #include <array>
@@ -11,11 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "geometry/records.h"
 #include "terrain/tin_record.h"
 
-using OracleKernel = CGAL::Exact_predicates_inexact_constructions_kernel;
-using OracleTriangulation = CGAL::Delaunay_triangulation_2<OracleKernel>;
-using OraclePoint = OracleKernel::Point_2;
 using Triangle = std::array<int32_t, 3>;
 
 // Vertex index of every plan position of the network.
@@ -72,17 +70,13 @@ inline bool linksConsistent(const TinRecord& tin) {
 
 // CGAL's triangles of the network's vertices (frame corners included),
 // numbered as the network numbers them.
-inline std::vector<Triangle> oracleTriangles(const TinRecord& tin) {
-    std::vector<OraclePoint> points;
-    for (int32_t i = 0; i < tin.vertexCount(); ++i) points.emplace_back(tin.vertex(i).x, tin.vertex(i).y);
-    OracleTriangulation dt;
-    dt.insert(points.begin(), points.end());
-    const auto index = vertexIndexByPosition(tin);
-    std::vector<Triangle> out;
-    for (auto f = dt.finite_faces_begin(); f != dt.finite_faces_end(); ++f) {
-        Triangle t;
-        for (int k = 0; k < 3; ++k) t[k] = index.at({f->vertex(k)->point().x(), f->vertex(k)->point().y()});
-        out.push_back(t);
-    }
-    return sortedTriangles(out);
-}
+std::vector<Triangle> oracleTriangles(const TinRecord& tin);
+
+// The face of CGAL's triangulation of the network's vertices (frame corners
+// included) that holds a query point: whether it is finite, and its corners
+// in plan in CGAL's order.
+struct OracleFace {
+    bool finite = false;
+    std::array<std::pair<double, double>, 3> corners{};
+};
+std::vector<OracleFace> oracleLocate(const TinRecord& tin, const std::vector<Point2D>& queries);

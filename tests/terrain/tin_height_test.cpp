@@ -58,22 +58,23 @@ TEST_F(TinHeightTest, VertexHeightsAndOutsideTheFrame) {
 }
 
 TEST_F(TinHeightTest, HeightIsTheTriangleSurfaceOfTheTriangleCgalLocates) {
-    std::vector<OraclePoint> cgalPoints;
-    for (int32_t i = 0; i < tin.vertexCount(); ++i) cgalPoints.emplace_back(tin.vertex(i).x, tin.vertex(i).y);
-    OracleTriangulation dt;
-    dt.insert(cgalPoints.begin(), cgalPoints.end());
     const auto index = vertexIndexByPosition(tin);
     std::mt19937_64 rng(5);
     std::uniform_real_distribution<double> u(-20.0, 1020.0);
-    int frameQueries = 0;
+    std::vector<Point2D> queries;
     for (int k = 0; k < 10000; ++k) {
         const double x = u(rng), y = u(rng);
-        const auto face = dt.locate(OraclePoint(x, y));
-        ASSERT_FALSE(dt.is_infinite(face));
+        queries.push_back(Point2D{x, y});
+    }
+    const std::vector<OracleFace> faces = oracleLocate(tin, queries);
+    int frameQueries = 0;
+    for (size_t k = 0; k < queries.size(); ++k) {
+        const double x = queries[k].x, y = queries[k].y;
+        ASSERT_TRUE(faces[k].finite);
         // The corner first in (x, y) order first, counterclockwise, each side
         // from its end first in (x, y) order.
         std::pair<double, double> plan[3];
-        for (int i = 0; i < 3; ++i) plan[i] = {face->vertex(i)->point().x(), face->vertex(i)->point().y()};
+        for (int i = 0; i < 3; ++i) plan[i] = faces[k].corners[i];
         std::rotate(plan, std::min_element(plan, plan + 3), plan + 3);
         int32_t corner[3];
         for (int i = 0; i < 3; ++i) corner[i] = index.at(plan[i]);

@@ -1,0 +1,50 @@
+// CGAL's Delaunay triangulation behind the oracle of network_oracle.h.
+#include "terrain/network_oracle.h"
+
+#include <CGAL/Delaunay_triangulation_2.h>
+#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+
+namespace {
+
+using OracleKernel = CGAL::Exact_predicates_inexact_constructions_kernel;
+using OracleTriangulation = CGAL::Delaunay_triangulation_2<OracleKernel>;
+using OraclePoint = OracleKernel::Point_2;
+
+// CGAL's triangulation of the network's vertices.
+void triangulate(const TinRecord& tin, OracleTriangulation& dt) {
+    std::vector<OraclePoint> points;
+    for (int32_t i = 0; i < tin.vertexCount(); ++i) points.emplace_back(tin.vertex(i).x, tin.vertex(i).y);
+    dt.insert(points.begin(), points.end());
+}
+
+}  // namespace
+
+std::vector<Triangle> oracleTriangles(const TinRecord& tin) {
+    OracleTriangulation dt;
+    triangulate(tin, dt);
+    const auto index = vertexIndexByPosition(tin);
+    std::vector<Triangle> out;
+    for (auto f = dt.finite_faces_begin(); f != dt.finite_faces_end(); ++f) {
+        Triangle t;
+        for (int k = 0; k < 3; ++k) t[k] = index.at({f->vertex(k)->point().x(), f->vertex(k)->point().y()});
+        out.push_back(t);
+    }
+    return sortedTriangles(out);
+}
+
+std::vector<OracleFace> oracleLocate(const TinRecord& tin, const std::vector<Point2D>& queries) {
+    OracleTriangulation dt;
+    triangulate(tin, dt);
+    std::vector<OracleFace> faces;
+    faces.reserve(queries.size());
+    for (const Point2D& q : queries) {
+        const auto face = dt.locate(OraclePoint(q.x, q.y));
+        OracleFace out;
+        out.finite = !dt.is_infinite(face);
+        if (out.finite)
+            for (int i = 0; i < 3; ++i)
+                out.corners[i] = {face->vertex(i)->point().x(), face->vertex(i)->point().y()};
+        faces.push_back(out);
+    }
+    return faces;
+}

@@ -14,6 +14,7 @@
 #include "database/table_walk.h"
 #include "database/text_records.h"
 #include "editing/dimension_records.h"
+#include "planview/drawing_grid.h"
 #include "planview/drawing_primitives.h"
 #include "planview/view_transform.h"
 #include "support/plan_view_window.h"
@@ -36,6 +37,7 @@ protected:
         disposeHandle(doc_->dimensions.storage);
         freeLineStyles();
         releaseDocumentPaper(doc_);
+        releaseDocumentGrid(doc_);
         releaseDocumentViews(doc_);
         currentDocument = nullptr;
         delete doc_;

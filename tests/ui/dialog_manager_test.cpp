@@ -259,7 +259,7 @@ TEST(DialogLinks, RandomTablesStayWithinTheirControls) {
     for (int round = 0; round < 3000; ++round) {
         std::vector<std::uint8_t> bytes(random() % 200);
         for (auto& b : bytes) b = static_cast<std::uint8_t>(random());
-        if (bytes.size() >= 8 && round % 2 == 0) {
+        if (bytes.size() >= 10 && round % 2 == 0) {
             bytes[4] = 0x04;  // mostly valid heads
             bytes[5] = 0x00;
             bytes[6] = 0x00;

@@ -40,13 +40,13 @@ void NumericField::setFlag(int option, bool flag) {
     }
 }
 
-int clampFieldSpec(NumericFieldSpec& spec, bool allowWrap) {
-    if (spec.value >= spec.minimum && spec.value <= spec.maximum) return 1;
-    const bool wrap = allowWrap && (spec.flags & NumericFlag::Wrap) != 0;
-    if (spec.value > spec.maximum)
-        spec.value = wrap ? spec.minimum : spec.maximum;
+int clampFieldSpec(NumericFieldSpec& fieldSpec, bool allowWrap) {
+    if (fieldSpec.value >= fieldSpec.minimum && fieldSpec.value <= fieldSpec.maximum) return 1;
+    const bool wrap = allowWrap && (fieldSpec.flags & NumericFlag::Wrap) != 0;
+    if (fieldSpec.value > fieldSpec.maximum)
+        fieldSpec.value = wrap ? fieldSpec.minimum : fieldSpec.maximum;
     else
-        spec.value = wrap ? spec.maximum : spec.minimum;
+        fieldSpec.value = wrap ? fieldSpec.maximum : fieldSpec.minimum;
     return 0;
 }
 
@@ -122,7 +122,7 @@ void addUpDown(DialogLinkTable& t, const Record& r) {
 void addNumericSpec(DialogLinkTable& t, const Record& r) {
     const int edit = r.word(0);
     if (r.payload.size() < 20 || !inRange(t, edit)) return;
-    t.entry(edit)->spec = std::make_unique<NumericFieldSpec>(loadNumericFieldSpec(r.payload));
+    t.entry(edit)->fieldSpec = std::make_unique<NumericFieldSpec>(loadNumericFieldSpec(r.payload));
 }
 
 void addColourPair(DialogLinkTable& t, const Record& r) {
@@ -237,7 +237,7 @@ std::unique_ptr<DialogLinkTable> LoadDialogLinks(int dialogId, int level) {
 
 void releaseDialogLinks(DialogLinkTable& table) {
     for (DialogControlEntry& e : table.entries) {
-        e.spec.reset();
+        e.fieldSpec.reset();
         if (e.popupMenu) desktop::DestroyMenu(e.popupMenu);
         e.popupMenu = nullptr;
         e.subMenu = nullptr;

@@ -52,7 +52,7 @@ constexpr std::uint16_t LayerList = 0x0B04;
 // The link kind of a radio group.
 constexpr std::int32_t kRadioGroupLink = 3;
 
-// Flag bits of a numeric field spec.
+// Flag bits of a numeric field description.
 namespace NumericFlag {
 constexpr std::int32_t FixedPoint = 0x1;  // values are 16.16 fixed point, else integers
 constexpr std::int32_t Wrap = 0x2;        // stepping past one end gives the other
@@ -78,7 +78,7 @@ struct NumericFieldSpec {
 // flags word, the wrap bit included.
 class NumericField {
 public:
-    explicit NumericField(NumericFieldSpec& spec) : spec_(spec) {}
+    explicit NumericField(NumericFieldSpec& fieldSpec) : spec_(fieldSpec) {}
     bool testFlag(int option) const;
     void setFlag(int option, bool flag);
 
@@ -89,8 +89,8 @@ private:
 // Keeps the value within the limits: 1 when it already was; otherwise it
 // becomes the nearer limit, or the far one when the wrap bit is set and
 // wrapping is allowed, and the result is 0.
-int clampFieldSpec(NumericFieldSpec& spec, bool allowWrap);
-// The spec of a 20-byte numeric payload (flags, minimum, value, maximum and
+int clampFieldSpec(NumericFieldSpec& fieldSpec, bool allowWrap);
+// The description of a 20-byte numeric payload (flags, minimum, value, maximum and
 // step, big-endian signed 32-bit), the value clamped without wrapping.
 NumericFieldSpec loadNumericFieldSpec(std::span<const std::uint8_t> payload);
 
@@ -108,7 +108,7 @@ struct DialogControlEntry {
     std::int32_t owner = 0;  // control number of the owner control; 0 for none
     desktop::HMENU popupMenu = nullptr;
     desktop::HMENU subMenu = nullptr;
-    std::unique_ptr<NumericFieldSpec> spec;  // an edit that holds a number
+    std::unique_ptr<NumericFieldSpec> fieldSpec;  // an edit that holds a number
 };
 
 struct DialogLink {

@@ -143,7 +143,7 @@ void initialiseControls(int dialog, DialogSlot& s) {
         DialogControlEntry& e = t.entries[n - 1];
         e.controlKind = ClassifyControl(w);
         if (e.linkKind == 0) e.linkKind = e.controlKind;
-        if (e.controlKind == ControlKind::Edit && e.spec) refreshNumberField(dialog, n + 100);
+        if (e.controlKind == ControlKind::Edit && e.fieldSpec) refreshNumberField(dialog, n + 100);
         if (e.controlKind == ControlKind::MenuCombo) fillMenuCombo(dialog, n + 100, &e);
     }
     for (std::size_t i = 0; i < t.links.size(); ++i)
@@ -570,10 +570,10 @@ void formatNumberFieldValue(const NumericFieldSpec& s, char* text, int size) {
 
 bool readNumberField(int dialog, int id) {
     DialogControlEntry* e = getControlEntry(dialog, id);
-    if (!e || !e->spec) return false;
+    if (!e || !e->fieldSpec) return false;
     char text[256] = {};
     getItemText(dialog, id, text, sizeof text);
-    NumericFieldSpec& s = *e->spec;
+    NumericFieldSpec& s = *e->fieldSpec;
     if (s.lengthUnitMode) {
         double metres = 0.0, value = 0.0;
         parseLengthText(&metres, text, s.unitType);
@@ -589,9 +589,9 @@ bool readNumberField(int dialog, int id) {
 
 bool writeNumberFieldText(int dialog, int id) {
     DialogControlEntry* e = getControlEntry(dialog, id);
-    if (!e || !e->spec) return false;
+    if (!e || !e->fieldSpec) return false;
     char text[64];
-    formatNumberFieldValue(*e->spec, text, sizeof text);
+    formatNumberFieldValue(*e->fieldSpec, text, sizeof text);
     setItemText(dialog, id, text);
     return true;
 }
@@ -600,8 +600,8 @@ int refreshNumberField(int dialog, int id) { return writeNumberFieldText(dialog,
 
 int getNumberFieldSpec(int dialog, int id, double* minimum, double* maximum, double* value, double* step) {
     DialogControlEntry* e = getControlEntry(dialog, id);
-    if (!e || !e->spec) return 0;
-    const NumericFieldSpec& s = *e->spec;
+    if (!e || !e->fieldSpec) return 0;
+    const NumericFieldSpec& s = *e->fieldSpec;
     if (minimum) *minimum = specNumber(s, s.minimum);
     if (maximum) *maximum = specNumber(s, s.maximum);
     if (value) *value = specNumber(s, s.value);
@@ -611,8 +611,8 @@ int getNumberFieldSpec(int dialog, int id, double* minimum, double* maximum, dou
 
 int setFieldLengthUnit(int dialog, int id, int unitType) {
     DialogControlEntry* e = getControlEntry(dialog, id);
-    if (!e || !e->spec) return 0;
-    NumericFieldSpec& s = *e->spec;
+    if (!e || !e->fieldSpec) return 0;
+    NumericFieldSpec& s = *e->fieldSpec;
     const bool wasLength = s.lengthUnitMode != 0;
     s.lengthUnitMode = 1;
     s.unitType = unitType;
@@ -651,8 +651,8 @@ int stepNumberField(int dialog, int upDownId, int direction) {
     if (!u) return 0;
     const int editId = u->linkValue;
     DialogControlEntry* e = getControlEntry(dialog, editId);
-    if (!e || !e->spec || !readNumberField(dialog, editId)) return 0;
-    NumericFieldSpec& s = *e->spec;
+    if (!e || !e->fieldSpec || !readNumberField(dialog, editId)) return 0;
+    NumericFieldSpec& s = *e->fieldSpec;
     s.value += direction == 101 ? s.step : -s.step;
     clampFieldSpec(s, true);
     writeNumberFieldText(dialog, editId);
@@ -661,23 +661,23 @@ int stepNumberField(int dialog, int upDownId, int direction) {
 
 bool getFieldSpec(int dialog, int id, NumericFieldSpec* out) {
     const DialogControlEntry* e = getControlEntry(dialog, id);
-    if (!e || !e->spec || !out) return false;
-    *out = *e->spec;
+    if (!e || !e->fieldSpec || !out) return false;
+    *out = *e->fieldSpec;
     return true;
 }
 
-bool setFieldSpec(int dialog, int id, const NumericFieldSpec& spec) {
+bool setFieldSpec(int dialog, int id, const NumericFieldSpec& fieldSpec) {
     DialogControlEntry* e = getControlEntry(dialog, id);
-    if (!e || !e->spec) return false;
-    *e->spec = spec;
+    if (!e || !e->fieldSpec) return false;
+    *e->fieldSpec = fieldSpec;
     return true;
 }
 
-bool setFieldSpecValue(NumericFieldSpec& spec, int which, int kind, double value) {
-    const bool fixed = (spec.flags & NumericFlag::FixedPoint) != 0;
+bool setFieldSpecValue(NumericFieldSpec& fieldSpec, int which, int kind, double value) {
+    const bool fixed = (fieldSpec.flags & NumericFlag::FixedPoint) != 0;
     if (which == 4) {
         if (kind != 1) return false;
-        spec.unitType = static_cast<std::int32_t>(value);
+        fieldSpec.unitType = static_cast<std::int32_t>(value);
         return true;
     }
     if (which < 0 || which > 3) return false;
@@ -688,7 +688,7 @@ bool setFieldSpecValue(NumericFieldSpec& spec, int which, int kind, double value
         stored = static_cast<std::int64_t>(value);
     else
         return false;
-    std::int64_t* fields[4] = {&spec.minimum, &spec.maximum, &spec.value, &spec.step};
+    std::int64_t* fields[4] = {&fieldSpec.minimum, &fieldSpec.maximum, &fieldSpec.value, &fieldSpec.step};
     *fields[which] = stored;
     return true;
 }

@@ -111,11 +111,11 @@ int getNumberFieldSpec(int dialog, int id, double* minimum, double* maximum, dou
 int setFieldLengthUnit(int dialog, int id, int unitType);
 int stepNumberField(int dialog, int upDownId, int direction);
 bool getFieldSpec(int dialog, int id, NumericFieldSpec* out);
-bool setFieldSpec(int dialog, int id, const NumericFieldSpec& spec);
-// Sets minimum (which 0), maximum (1), value (2) or step (3) of a spec copy:
-// kind 0 a real for a fixed-point spec, kind 1 an integer for an integer
-// spec; which 4 with kind 1 sets the unit type. False when refused.
-bool setFieldSpecValue(NumericFieldSpec& spec, int which, int kind, double value);
+bool setFieldSpec(int dialog, int id, const NumericFieldSpec& fieldSpec);
+// Sets minimum (which 0), maximum (1), value (2) or step (3) of a description copy:
+// kind 0 a real for a fixed-point description, kind 1 an integer for an integer
+// description; which 4 with kind 1 sets the unit type. False when refused.
+bool setFieldSpecValue(NumericFieldSpec& fieldSpec, int which, int kind, double value);
 int setItemFromClass(int dialog, int id);
 WControl* getItemObject(int dialog, int id);
 int setItemSmallFont(int dialog, int id);
@@ -125,8 +125,8 @@ bool setPlotOffsetLayout(int dialog, int id, const std::uint32_t words[24]);
 bool getPlotOffsetLayout(int dialog, int id, std::uint32_t words[24]);
 
 // The numeric field of an edit read from its text (the value is not
-// clamped) and written back as text; false without a spec.
+// clamped) and written back as text; false without a description.
 bool readNumberField(int dialog, int id);
 bool writeNumberFieldText(int dialog, int id);
 // The text of a numeric value as the field shows it.
-void formatNumberFieldValue(const NumericFieldSpec& spec, char* text, int size);
+void formatNumberFieldValue(const NumericFieldSpec& fieldSpec, char* text, int size);

@@ -244,8 +244,8 @@ TEST(DialogLinks, RecordsLinkTheirControlsAndBrokenOnesTouchNothing) {
     EXPECT_EQ(t.links[0].kind, kRadioGroupLink);
     EXPECT_EQ(t.links[0].value, 103);
     EXPECT_EQ(t.entry(6)->linkValue, 102);
-    ASSERT_TRUE(t.entry(2)->spec);
-    EXPECT_EQ(t.entry(2)->spec->value, 5);
+    ASSERT_TRUE(t.entry(2)->fieldSpec);
+    EXPECT_EQ(t.entry(2)->fieldSpec->value, 5);
 
     DialogLinkTable owners;
     parseDialogLinks(encoded("CONTROLS 2\nOWNER 1 2 9\n"), owners);
@@ -315,7 +315,7 @@ TEST_F(DialogFixtureTest, LengthFieldsInMillimetresHoldKilometres) {
         ASSERT_TRUE(getFieldSpec(dialog, 107, &s));
         ASSERT_TRUE(setFieldSpecValue(s, 1, 0, 1000.0));
         ASSERT_TRUE(setFieldSpecValue(s, 2, 0, 750.0));
-        EXPECT_FALSE(setFieldSpecValue(s, 1, 1, 1000.0));  // an integer into a fixed-point spec
+        EXPECT_FALSE(setFieldSpecValue(s, 1, 1, 1000.0));  // an integer into a fixed-point description
         ASSERT_TRUE(setFieldSpec(dialog, 107, s));
         NumericFieldSpec copy = s;
         setFieldLengthUnit(dialog, 107, 0);

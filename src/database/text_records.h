@@ -62,17 +62,10 @@ static_assert(offsetof(DimensionRecord, text) == DimensionTextOffset);
 // The four points, for walks that treat them alike.
 inline std::array<Point3D*, 4> dimensionPoints(DimensionRecord& d) { return {&d.p1, &d.p2, &d.p3, &d.p4}; }
 
-// Copies every field before the embedded text (the first 248 bytes).
-inline void copyDimensionFields(DimensionRecord& dst, const DimensionRecord& src) {
-    dst.header = src.header;
-    dst.props = src.props;
-    dst.p1 = src.p1;
-    dst.p2 = src.p2;
-    dst.p3 = src.p3;
-    dst.p4 = src.p4;
-    dst.radius = src.radius;
-    dst.startAngle = src.startAngle;
-    dst.endAngle = src.endAngle;
+// Copies the witness line, marker, unit and line colour settings between
+// dimension records or a record and the compact defaults.
+template <typename To, typename From>
+void copyDimensionSettings(To& dst, const From& src) {
     dst.witnessMode = src.witnessMode;
     dst.witnessColour = src.witnessColour;
     dst.witnessLength = src.witnessLength;
@@ -84,6 +77,20 @@ inline void copyDimensionFields(DimensionRecord& dst, const DimensionRecord& src
     dst.lengthUnitCode = src.lengthUnitCode;
     dst.angleUnitCode = src.angleUnitCode;
     dst.lineColour = src.lineColour;
+}
+
+// Copies every field before the embedded text (the first 248 bytes).
+inline void copyDimensionFields(DimensionRecord& dst, const DimensionRecord& src) {
+    dst.header = src.header;
+    dst.props = src.props;
+    dst.p1 = src.p1;
+    dst.p2 = src.p2;
+    dst.p3 = src.p3;
+    dst.p4 = src.p4;
+    dst.radius = src.radius;
+    dst.startAngle = src.startAngle;
+    dst.endAngle = src.endAngle;
+    copyDimensionSettings(dst, src);
     dst.state = src.state;
     dst.reserved2 = src.reserved2;
 }

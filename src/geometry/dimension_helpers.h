@@ -33,23 +33,6 @@ struct DimensionDefaults {
 
 constexpr std::size_t DimensionDefaultsFileSize = 352;
 
-// Copies the witness line, marker, unit and line colour settings between
-// dimension records or a record and the compact defaults.
-template <typename To, typename From>
-void copyDimensionSettings(To& dst, const From& src) {
-    dst.witnessMode = src.witnessMode;
-    dst.witnessColour = src.witnessColour;
-    dst.witnessLength = src.witnessLength;
-    dst.witnessGap = src.witnessGap;
-    dst.markerSize = src.markerSize;
-    dst.markerColour = src.markerColour;
-    dst.markerKind = src.markerKind;
-    dst.reserved1 = src.reserved1;
-    dst.lengthUnitCode = src.lengthUnitCode;
-    dst.angleUnitCode = src.angleUnitCode;
-    dst.lineColour = src.lineColour;
-}
-
 // The most characters a dimension text holds.
 inline constexpr int kDimensionTextChars = 255;
 

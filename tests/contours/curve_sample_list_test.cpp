@@ -6,7 +6,7 @@
 
 #include "contours/curve_sample_list.h"
 #include "geometry/curve_segments.h"
-#include "support/curve_pieces.h"
+#include "support/curve_shapes.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "geometry/geometry_utilities.h"
 #include "roads/polyline_crossings.h"
-#include "support/curve_pieces.h"
+#include "support/curve_shapes.h"
 
 namespace {
 

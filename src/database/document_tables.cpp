@@ -85,6 +85,7 @@ void releaseItemBuffers(ItemHeader* record) {
     case Kind::TextVariant:
         releaseText(*reinterpret_cast<DBText*>(record));
         break;
+    case Kind::VertexListScratch:
     case Kind::VertexListPlain:
     case Kind::Polyline:
     case Kind::ArcPolyline:

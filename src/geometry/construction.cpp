@@ -15,6 +15,30 @@ double planeDistance(double ax, double ay, double bx, double by) {
     return std::sqrt((ax - bx) * (ax - bx) + (ay - by) * (ay - by));
 }
 
+// The meeting points of the line through from and to with a circle whose
+// centre lies at distance from the line, its foot on the line given: half
+// the chord either side of the foot.  Measured along the line this stays
+// exact on steep lines, where solving the circle's equation for x and
+// taking y from the line divides by the line's small x extent.  The points
+// come in the order the equation's roots have: the larger x first, on a
+// line without x extent the larger y first.
+int chordAboutFoot(Point2D from, Point2D to, Point2D foot, double distance, double radius, Point2D& p1,
+                   Point2D& p2) {
+    if (!(distance <= radius)) return 0;
+    const double length = planeDistance(from.x, from.y, to.x, to.y);
+    double ux = (to.x - from.x) / length, uy = (to.y - from.y) / length;
+    const bool upright = std::fabs(to.x - from.x) < 0.00001;
+    if (upright ? uy < 0.0 : ux < 0.0) {
+        ux = -ux;
+        uy = -uy;
+    }
+    const double half = std::sqrt((radius - distance) * (radius + distance));
+    p1 = Point2D{foot.x + half * ux, foot.y + half * uy};
+    if (half == 0.0) return 1;
+    p2 = Point2D{foot.x - half * ux, foot.y - half * uy};
+    return 2;
+}
+
 }  // namespace
 
 void lineEquation(const LineItem& line, double& a, double& b, double& c) {
@@ -144,6 +168,9 @@ int intersectLineCircle(const LineItem& line, const CircleItem& circle, Point2D&
         p1 = foot;
         return 1;
     }
+    const Point2D from = toPoint2D(line.start), to = toPoint2D(line.end);
+    if (from.x != to.x || from.y != to.y)
+        return chordAboutFoot(from, to, foot, distance, circle.radius, p1, p2);
     double a, b, c, d, e, f;
     lineEquation(line, a, b, c);
     circleEquation(circle, d, e, f);

@@ -181,6 +181,20 @@ TEST_F(NewDocumentTest, ReleaseFreesRecordsHeldInTheTables) {
     // TearDown releases the document and checks that every byte came back.
 }
 
+TEST_F(NewDocumentTest, ReleaseFreesTheVerticesOfAScratchListReadFromAFile) {
+    // A file may hold a vertex list of the scratch kind; its vertices are
+    // the table's like any other list's.
+    auto* list = handleData<VertexListItem>(doc_->vertexLists.storage);
+    list->header.kind = Kind::VertexListScratch;
+    list->vertexCount = 2;
+    list->vertices = newHandle(static_cast<std::int32_t>(2 * sizeof(Point3D)));
+    ASSERT_NE(list->vertices, nullptr);
+    doc_->vertexLists.count = 1;
+    releaseItemBuffers(&list->header);
+    EXPECT_EQ(list->vertices, nullptr);
+    EXPECT_EQ(list->vertexCount, 0);
+}
+
 TEST(DocumentTablesCycles, ThousandCreateReleaseCyclesLeaveNothingBehind) {
     ensureProgramResources();
     const std::int64_t before = handleByteCount();

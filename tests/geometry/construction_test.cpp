@@ -113,6 +113,39 @@ TEST(Construction, LineCircleRandomAgainstDirectComputation) {
     }
 }
 
+TEST(Construction, LineCircleOnSteepLinesStaysExact) {
+    // Lines with a small x extent against their y extent: the points lie on
+    // the line and on the circle to rounding, the larger x (on an upright
+    // line the larger y) first.
+    struct Case {
+        double x0, y0, x1, y1, cx, cy, r;
+    };
+    const Case cases[] = {
+        {86.693061689140364, 87.15795950912549, 86.083918023902896, 0.74573555804963276, 65.769050636254619,
+         87.696286019827625, 23.492652864287269},
+        {86.051056044754333, 91.60292707085496, 85.959029374653099, 25.219032067400597, 56.658750327599549,
+         96.020197577663168, 49.893200598627878},
+        {3.0, -50.0, 3.0, 50.0, 0.0, 0.0, 5.0},
+    };
+    for (const Case& k : cases) {
+        const LineItem l = makeLine(k.x0, k.y0, k.x1, k.y1);
+        const CircleItem c = makeCircle(k.cx, k.cy, k.r);
+        Point2D p[2]{};
+        ASSERT_EQ(intersectLineCircle(l, c, p[0], p[1]), 2);
+        const double len = std::hypot(k.x1 - k.x0, k.y1 - k.y0);
+        for (const Point2D& q : p) {
+            const double offLine = ((k.x1 - k.x0) * (q.y - k.y0) - (k.y1 - k.y0) * (q.x - k.x0)) / len;
+            EXPECT_NEAR(offLine, 0.0, 1e-12);
+            EXPECT_NEAR(std::hypot(q.x - k.cx, q.y - k.cy), k.r, 1e-12);
+        }
+        if (k.x0 == k.x1) {
+            EXPECT_GT(p[0].y, p[1].y);
+        } else {
+            EXPECT_GT(p[0].x, p[1].x);
+        }
+    }
+}
+
 TEST(Construction, LineTouchingWithinToleranceGivesFoot) {
     const CircleItem c = makeCircle(0, 0, 2);
     Point2D p1{}, p2{9, 9};

@@ -456,4 +456,76 @@ TEST(PolylineCrossingsOracle, RandomLinesMatchGeos) {
     EXPECT_GT(crossing, 3000);
 }
 
+// The crossings of a counterclockwise arc with a segment, solved directly:
+// the segment's parameter from the circle's quadratic, the angle checked
+// against the arc's sweep.
+std::vector<Point2D> arcSegmentCrossings(const CurveSegment& a, Point2D p, Point2D q) {
+    std::vector<Point2D> out;
+    const double dx = q.x - p.x, dy = q.y - p.y;
+    const double fx = p.x - a.centre.x, fy = p.y - a.centre.y;
+    const double qa = dx * dx + dy * dy, qb = 2 * (fx * dx + fy * dy),
+                 qc = fx * fx + fy * fy - a.radius * a.radius;
+    const double disc = qb * qb - 4 * qa * qc;
+    if (disc < 0) return out;
+    const double root = std::sqrt(disc);
+    for (double t : {(-qb - root) / (2 * qa), (-qb + root) / (2 * qa)}) {
+        if (t < 0 || t > 1) continue;
+        const Point2D x{p.x + t * dx, p.y + t * dy};
+        double angle = std::atan2(x.y - a.centre.y, x.x - a.centre.x) / kDegToRad - a.startAngle;
+        angle = std::fmod(angle, 360.0);
+        if (angle < 0) angle += 360.0;
+        double sweep = std::fmod(a.endAngle - a.startAngle, 360.0);
+        if (sweep <= 0) sweep += 360.0;
+        if (angle <= sweep) addUnique(out, x, 1e-7);
+    }
+    return out;
+}
+
+TEST(PolylineCrossingsOracle, RandomArcsMatchADirectSolve) {
+    std::mt19937 rng(4321);
+    std::uniform_real_distribution<double> coord(0.0, 100.0), radius(5.0, 60.0), angle(0.0, 360.0),
+        sweep(1.0, 359.0);
+    std::uniform_int_distribution<int> count(3, 8);
+    int compared = 0, hits = 0;
+    for (int k = 0; k < 10000; ++k) {
+        std::vector<Point2D> poly;
+        const int n = count(rng);
+        for (int i = 0; i < n; ++i) poly.push_back({coord(rng), coord(rng)});
+        const bool closed = k % 3 == 0;
+        if (closed) poly.push_back(poly.front());
+        const int m = static_cast<int>(poly.size());
+        const double cx = coord(rng), cy = coord(rng), r = radius(rng), a0 = angle(rng);
+        const CurveSegment a = arc(cx, cy, r, a0, a0 + sweep(rng));
+        std::vector<Point2D> expected;
+        bool nearAnEnd = false;
+        for (int j = 0; j + 1 < m; ++j) {
+            const Point2D p = poly[static_cast<std::size_t>(j)], q = poly[static_cast<std::size_t>(j + 1)];
+            for (const Point2D& x : arcSegmentCrossings(a, p, q)) {
+                addUnique(expected, x, 1e-7);
+                // Places on a vertex or an end of the arc follow the vertex
+                // and end rules, not a plain solve: such cases are left out.
+                for (const Point2D& e : {p, q, Point2D{a.start.x, a.start.y}, Point2D{a.end.x, a.end.y}})
+                    if (std::hypot(x.x - e.x, x.y - e.y) < 1e-6) nearAnEnd = true;
+            }
+            // A segment that nearly touches the circle is ill-conditioned.
+            const double len = std::hypot(q.x - p.x, q.y - p.y);
+            const double dist = std::fabs((q.x - p.x) * (p.y - a.centre.y) - (q.y - p.y) * (p.x - a.centre.x)) /
+                                len;
+            if (std::fabs(dist - a.radius) < 1e-6) nearAnEnd = true;
+        }
+        if (nearAnEnd) continue;
+        const std::vector<Point3D> pts = to3D(poly);
+        EdgeList list;
+        EXPECT_EQ(curvePolylineHits(a, pts.data(), m, list), !expected.empty()) << "case " << k;
+        std::vector<Point2D> ours;
+        for (const Point2D& p : pointsOf(list)) addUnique(ours, p, 1e-7);
+        EXPECT_TRUE(samePoints(ours, expected, 1e-9)) << "case " << k;
+        EXPECT_EQ(curveCrossesPolyline(a, pts.data(), m), !expected.empty()) << "case " << k;
+        ++compared;
+        hits += !expected.empty();
+    }
+    EXPECT_GT(compared, 9500);
+    EXPECT_GT(hits, 3000);
+}
+
 }  // namespace

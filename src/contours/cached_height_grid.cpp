@@ -1,5 +1,6 @@
 #include "contours/cached_height_grid.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -59,7 +60,10 @@ bool CachedHeightGrid::boundaryPolygon(PointBuffer& list) {
 
 bool CachedHeightGrid::collectLevel(const Point3D& point) {
     if (levels_.size() >= kMaxLevels) return false;
-    if (levels_.size() == levels_.capacity()) levels_.reserve(levels_.size() + 512);
+    // The list doubles as it fills (from 512 up to the limit): growing by a
+    // fixed step would copy it over and over on large grids.
+    if (levels_.size() == levels_.capacity())
+        levels_.reserve(std::min(kMaxLevels, std::max<std::size_t>(512, 2 * levels_.size())));
     levels_.push_back(point.z);
     return true;
 }

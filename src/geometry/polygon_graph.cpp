@@ -388,7 +388,10 @@ struct CellLayout {
         constexpr double kMaxCells = 1 << 20;
         minX = x0;
         minY = y0;
-        cell = std::max({c, w / kMaxCells, h / kMaxCells});
+        // A long thin area gets a row of cells about as many as the items:
+        // square cells of the ideal size would lay millions of empty ones.
+        const double longSide = std::max(w, h) / (4.0 * n + 16.0);
+        cell = std::max({c, w / kMaxCells, h / kMaxCells, longSide});
         nx = static_cast<int32_t>(std::clamp(std::ceil(w / cell), 1.0, kMaxCells));
         ny = static_cast<int32_t>(std::clamp(std::ceil(h / cell), 1.0, kMaxCells));
         // Keep the total within reach of a flat array.

@@ -76,7 +76,13 @@ std::vector<std::function<void()>> script(std::function<void()> photograph) {
             [] {},
             [] {},
             [] {},
-            [] { dt::UpdateWindow(dt::GetActiveWindow()); },
+            [] {
+                // The preview takes the orientation from the bar on its
+                // polling timer; polled here, every run photographs it the
+                // same whether or not the timer came first.
+                dt::SendMessage(getItemWindow(dialogOfWindow(dt::GetActiveWindow()), 117), dt::WM_TIMER, 1, 0);
+                dt::UpdateWindow(dt::GetActiveWindow());
+            },
             [] { locate(); },
             photograph,
             [] { dt::injectKeyPress(dt::VK_ESCAPE); }};

@@ -317,4 +317,53 @@ TEST_F(X11SmokeTest, TheControlsDialogLooksTheSameOnTheRealScreen) {
 
 // The dialog manager's fixture dialog, driven by clicks and keys, shown in
 // the real X window: the server shows what the headless backend renders.
+TEST_F(X11SmokeTest, TheFixtureDialogLooksTheSameOnTheRealScreen) {
+    dt::stopDesktop();
+    width_ = 600;  // within the suite's 640 x 480 server
+    height_ = 440;
+    // The headless picture first: the real screen is then awaited until it
+    // shows the same (a busy machine may present the dialog in steps).
+    ASSERT_TRUE(dt::startDesktop(dt::BackendKind::headless, {width_, height_}));
+    dt::Pixmap headless;
+    fixture_shot::runFixture([&] { ASSERT_TRUE(dt::captureScreen(&headless)); });
+    const dt::Rect d = fixture_shot::places().dialog;
+    dt::stopDesktop();
+    const auto differingPixels = [&](const dt::Pixmap& real) {
+        int differing = 0;
+        for (int y = d.top; y < d.bottom; ++y)
+            for (int x = d.left; x < d.right; ++x)
+                if (real.at(x, y) != headless.at(x, y)) ++differing;
+        return differing;
+    };
+    ASSERT_TRUE(dt::startDesktop(dt::BackendKind::sdl, {width_, height_}));
+    dt::Pixmap real;
+    int differing = -1;
+    fixture_shot::runFixture([&] {
+        // Inside the dialog's loop: wait without taking its messages.
+        int wx = 0, wy = 0;
+        bool found = false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!found && std::chrono::steady_clock::now() < deadline) {
+            dt::presentNow();
+            XSync(x_, False);
+            found = findWindow(&wx, &wy);
+            if (!found) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ASSERT_TRUE(found);
+        do {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            dt::presentNow();
+            XSync(x_, False);
+            real = grab(wx, wy);
+            differing = differingPixels(real);
+        } while (differing != 0 && std::chrono::steady_clock::now() < deadline);
+    });
+    EXPECT_EQ(d, fixture_shot::places().dialog);
+    EXPECT_EQ(differing, 0);
+    const char* dir = std::getenv("LUMBRIX_PNG_DIR");
+    const std::string folder = dir ? dir : ::testing::TempDir();
+    dt::writePng(real, folder + "/fixture_dialog_x11.png");
+    dt::writePng(headless, folder + "/fixture_dialog_x11_headless.png");
+}
+
 }  // namespace

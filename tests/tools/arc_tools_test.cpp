@@ -2,6 +2,7 @@
 // every click is a move to the point and then a press, both through the
 // input router. The circles and arcs they insert are read back from the
 // document and measured against the items they were built on.
+#include <geos_c.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -74,6 +75,32 @@ double segmentDistance(Point2D p, Point2D a, Point2D b) {
     return std::hypot(a.x + t * dx - p.x, a.y + t * dy - p.y);
 }
 Point2D centreOf(const CircleItem& c) { return {c.centre.x, c.centre.y}; }
+
+// GEOS measures the distance from a point to a segment, as an independent judge.
+class GeosDistance {
+public:
+    GeosDistance() : ctx_(GEOS_init_r()) {}
+    ~GeosDistance() { GEOS_finish_r(ctx_); }
+    GeosDistance(const GeosDistance&) = delete;
+    GeosDistance& operator=(const GeosDistance&) = delete;
+
+    double pointToSegment(Point2D p, const Segment& s) const {
+        GEOSGeometry* point = GEOSGeom_createPointFromXY_r(ctx_, p.x, p.y);
+        GEOSCoordSequence* seq = GEOSCoordSeq_create_r(ctx_, 2, 2);
+        GEOSCoordSeq_setXY_r(ctx_, seq, 0, s.a.x, s.a.y);
+        GEOSCoordSeq_setXY_r(ctx_, seq, 1, s.b.x, s.b.y);
+        GEOSGeometry* line = GEOSGeom_createLineString_r(ctx_, seq);
+        double d = -1.0;
+        if (!GEOSDistance_r(ctx_, point, line, &d)) d = -1.0;
+        GEOSGeom_destroy_r(ctx_, point);
+        GEOSGeom_destroy_r(ctx_, line);
+        return d;
+    }
+
+private:
+    GEOSContextHandle_t ctx_;
+};
+
 Point2D pointAtAngle(const CircleItem& c, double degrees) {
     const double a = degrees * M_PI / 180.0;
     return {c.centre.x + c.radius * std::cos(a), c.centre.y + c.radius * std::sin(a)};
@@ -495,6 +522,7 @@ TEST_F(TangencyTest, CirclesAndArcsTouchTheirPickedItems) {
 }
 
 TEST_F(TangencyTest, FilletsTouchBothLinesAtTheirNewEnds) {
+    const GeosDistance geos;
     int made = 0;
     for (int round = 0; round < 20; ++round) {
         clearItems();
@@ -518,6 +546,9 @@ TEST_F(TangencyTest, FilletsTouchBothLinesAtTheirNewEnds) {
         const Point2D c = centreOf(arc);
         EXPECT_NEAR(lineDistance(c, corner, e1), arc.radius, kTouch);
         EXPECT_NEAR(lineDistance(c, corner, e2), arc.radius, kTouch);
+        // The trimmed lines themselves, not only their carriers, reach the
+        // circle: their nearest points to the centre are the touching points.
+        for (const Segment& s : lines()) EXPECT_NEAR(geos.pointToSegment(c, s), arc.radius, kTouch);
         // Each end of the arc is an end of one trimmed line.
         for (double angle : {arc.startAngle, arc.endAngle}) {
             const Point2D p = pointAtAngle(arc, angle);

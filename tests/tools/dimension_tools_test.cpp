@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -197,17 +198,33 @@ TEST_F(DimensionToolsTest, RefusedPicksSayWhy) {
             EXPECT_EQ(state().step, 0) << tool;
         }
     }
+    // A square fill at x = 100; owned by a section drawing it is refused,
+    // a fill of its own is dimensioned by the edge clicked.
     HatchItem fill;
     fill.header.kind = Kind::Hatch;
     fill.header.ownerKind = Kind::SectionDrawing;
+    const Point3D square[5] = {{100, 0, 0}, {120, 0, 0}, {120, 20, 0}, {100, 20, 0}, {100, 0, 0}};
+    fill.outline = newHandle(sizeof square);
+    std::memcpy(handleData<Point3D>(fill.outline), square, sizeof square);
+    fill.outlineCount = 5;
     const int sectionFill = insertRecord(fill);
-    fill.header.ownerKind = 0;
-    const int plainFill = insertRecord(fill);
+    choose(1000);
+    click(110, 0.5);
+    EXPECT_EQ(prompt(), kNothingNear);
+    EXPECT_EQ(state().step, 0);
     EXPECT_FALSE(isDimensionableItem(Kind::Hatch, sectionFill));
-    EXPECT_TRUE(isDimensionableItem(Kind::Hatch, plainFill));
+    tableRecord<HatchItem>(doc_.hatches, sectionFill)->header.ownerKind = 0;
+    click(110, 0.5);
+    EXPECT_EQ(state().step, 1);
+    click(110, -10);
+    const auto made = dimensions();
+    ASSERT_EQ(made.size(), 1u);
+    expectPoint3(made[0].p3, 100, 0);
+    expectPoint3(made[0].p4, 120, 0);
+    EXPECT_EQ(made[0].header.ownerKind, Kind::Hatch);
+    disposeHandle(fill.outline);
     EXPECT_FALSE(isDimensionableItem(Kind::ContourLine, 0));
     EXPECT_FALSE(isDimensionableItem(0, 0));
-    EXPECT_TRUE(dimensions().empty());
 }
 
 TEST_F(DimensionToolsTest, CancelDropsTheDimensionUnderConstruction) {

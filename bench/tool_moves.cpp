@@ -290,11 +290,39 @@ void panTargetStarted(Point2D m) {
     click({m.x + 10, m.y - 20});
 }
 
+// The arc touching two lines after its two picks: two lines of its own
+// near the middle, inserted once into each document, picked away from their
+// corner.
+void touchingArcPicked(Point2D m) {
+    static const DocumentRecord* linesIn = nullptr;
+    if (linesIn != currentDocument) {
+        linesIn = currentDocument;
+        const Point2D ends[2][2] = {{{m.x - 150, m.y - 60}, {m.x + 150, m.y - 60}},
+                                    {{m.x + 100, m.y - 200}, {m.x + 100, m.y + 100}}};
+        for (const auto& e : ends) {
+            LineItem line;
+            line.header.kind = Kind::Line;
+            line.header.state = StateNormal;
+            line.start = {e[0].x, e[0].y, 0.0};
+            line.end = {e[1].x, e[1].y, 0.0};
+            insertItem(&line.header);
+        }
+    }
+    click({m.x - 100, m.y - 60});
+    click({m.x + 100, m.y + 50});
+}
+
+// The arcs in their sweep (200 after the centre and an end point, 202 after
+// three perimeter points), the chain after its tangent (203), the arc over a
+// chord (206) and the touching arc after its picks (208); the two-point
+// dimension's line (1001) and the angle dimension's arc (1005).
 const std::map<int, RubberBandEntry> kRubberBandEntries = {
-    {101, nodesPlaced},      {400, strokeStarted},    {500, nodesPlaced},
-    {8040, nodesPlaced},     {1301, scanStarted},     {8021, nodesPlaced},
-    {8121, nodesPlaced},     {8123, nodesPlaced},     {900, selectionRectangleOpened},
-    {700, zoomCornerPlaced}, {704, panTargetStarted},
+    {101, nodesPlaced},       {400, strokeStarted},    {500, nodesPlaced},
+    {8040, nodesPlaced},      {1301, scanStarted},     {8021, nodesPlaced},
+    {8121, nodesPlaced},      {8123, nodesPlaced},     {900, selectionRectangleOpened},
+    {700, zoomCornerPlaced},  {704, panTargetStarted}, {200, nodesPlaced},
+    {202, panTargetStarted},  {203, nodesPlaced},      {206, nodesPlaced},
+    {208, touchingArcPicked}, {1001, nodesPlaced},     {1005, panTargetStarted},
 };
 
 // Chooses the tool afresh and enters its rubber-band step.
@@ -319,18 +347,22 @@ void BM_ToolMove(benchmark::State& state) {
     const double side = siteSide(items);
     const Point2D middle{side / 2, side / 2};
     const std::vector<desktop::Point>& path = movePath();
+    int step = 0;
     for (auto _ : state) {
         // Each run starts the construction afresh, so that a tool whose
         // rubber band grows with the moves (the freehand stroke) measures
         // the same stroke every run.
         state.PauseTiming();
         enterRubberBand(tool, entry->second, middle);
+        step = currentToolInputState()->step;
         state.ResumeTiming();
         for (const desktop::Point& p : path) trackCursor(p.x, p.y, kRouteMove);
     }
     routeEvent(kRouteCancel, getCursorPoint());
     // 1 when the document's surface was built (it has its site boundary).
     state.counters["surface"] = doc->boundaryIndex >= 0 ? 1 : 0;
+    // The step the entry brought the tool to: 0 means its clicks were refused.
+    state.counters["step"] = step;
     state.counters["per_move"] = benchmark::Counter(static_cast<double>(state.iterations()) * kMovesPerRun,
                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
@@ -357,6 +389,13 @@ BENCHMARK(BM_ToolMove)
     ->Args({700, 100000})
     ->Args({704, 10000})
     ->Args({704, 100000})
+    ->Args({200, 100000})
+    ->Args({202, 100000})
+    ->Args({203, 100000})
+    ->Args({206, 100000})
+    ->Args({208, 100000})
+    ->Args({1001, 100000})
+    ->Args({1005, 100000})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

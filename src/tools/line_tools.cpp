@@ -15,6 +15,7 @@
 #include "platform/alerts.h"
 #include "tools/input_wcontrol.h"
 #include "tools/tool_input.h"
+#include "tools/tool_steps.h"
 
 namespace {
 
@@ -27,16 +28,12 @@ constexpr int kPromptPickLine = 2010;
 constexpr int kPromptPlaceCopy = 2013;
 constexpr int kPromptPickCircle = 2016;
 constexpr int kPromptPlaceTangent = 2019;
-constexpr int kMessageNothingNear = 8005;
 constexpr int kPromptPolylineNodes = 10001;
 constexpr int kPromptPolylineFinish = 10002;
 constexpr int kPromptRectangleFirst = 10003;
 constexpr int kPromptRectangleSecond = 10004;
 constexpr int kPromptRectangleComplete = 10005;
 
-// Flags of a working record while it is shown as feedback: not pickable and
-// drawn bold, never dashed; the two go before the record is inserted.
-constexpr std::uint32_t kFeedbackShown = ItemFlag::BlockMemberNoPick | ItemFlag::FeedbackBold;
 constexpr std::uint32_t kFeedbackDashed = ItemFlag::FeedbackDashed;
 // The polyline under construction is drawn bold and open at its last vertex.
 constexpr std::uint32_t kPolylineBuilding = ItemFlag::FeedbackBold | ItemFlag::UnderConstruction;
@@ -58,42 +55,6 @@ Point2D cornerA;
 Point2D cornerB;
 
 Point3D flat(Point2D p) { return {p.x, p.y, 0.0}; }
-
-
-void clearFeedback() { setFeedbackItemArray(0, nullptr); }
-
-// A construction ends: no buttons, the first prompt at the next event.
-void endConstruction(ToolInputState& s) {
-    setOkEnabled(s, false);
-    setCancelEnabled(s, false);
-    s.step = kToolNotStarted;
-    s.idle = 1;
-}
-
-void cancelConstruction(ToolInputState& s) {
-    endConstruction(s);
-    clearFeedback();
-}
-
-// Step -1: the first prompt; the tool waits for its first point.
-void showFirstPrompt(ToolInputState& s, int prompt, int secondPrompt = 0) {
-    PromptOut(prompt, 0, 0);
-    if (secondPrompt) PromptOut(secondPrompt, 1, 0);
-    s.step = 0;
-    setOkEnabled(s, false);
-    setCancelEnabled(s, false);
-}
-
-void markAsFeedback(PropertyBlock& props) { props.flags = (props.flags & ~kFeedbackDashed) | kFeedbackShown; }
-
-// Starts a construction after its first point: Cancel enabled, the points
-// counted from 1, nothing selected any more.
-void beginConstruction(ToolInputState& s) {
-    setCancelEnabled(s, true);
-    s.step = 1;
-    s.idle = 0;
-    deselectAll();
-}
 
 // The line's first point; false (handled as a cancel) when the layer
 // question was refused.
@@ -121,7 +82,7 @@ void insertLine(LineItem& item) {
 // The second point of the line: a point on the start beeps, any other
 // inserts the line. The construction ends either way.
 void endLine(ToolInputState& s, Point2D p) {
-    clearFeedback();
+    clearToolFeedback();
     if (p.x == line.start.x && p.y == line.start.y) {
         beepTimes(1);
     } else {
@@ -134,14 +95,14 @@ void endLine(ToolInputState& s, Point2D p) {
 
 // Ends a construction whose line is the shown one: it is inserted.
 void insertShownLine(ToolInputState& s) {
-    clearFeedback();
+    clearToolFeedback();
     insertLine(shown);
     endConstruction(s);
 }
 
 // The finish event of the line tools drops the construction with its rubber band.
 void dropConstruction(ToolInputState& s) {
-    clearFeedback();
+    clearToolFeedback();
     setCancelEnabled(s, false);
     s.step = kToolNotStarted;
     s.idle = 1;
@@ -164,11 +125,6 @@ void showLineThrough(Point2D p) {
     setFeedbackItems(1, &shown);
 }
 
-// A pick that found nothing: the tool says so and waits for another click.
-void refusePick() {
-    PromptOut(kMessageNothingNear, 0, 0);
-    beepTimes(1);
-}
 
 // The parallel copy: the picked line moved by the way from the pick point.
 void showMovedCopy(const ToolInputState& s, Point2D p) {
@@ -309,7 +265,7 @@ void takeSecondCorner(ToolInputState& s, Point2D p) {
 
 void finishRectangle(ToolInputState& s, Point2D p) {
     const bool whole = stretchRectangle(p);
-    clearFeedback();
+    clearToolFeedback();
     newOperationSerial();
     if (whole) {
         rectangle.props.flags = ((rectangle.props.flags & kLowFlags) & ~kFeedbackShown) | kDrawnVertexList;
@@ -353,7 +309,7 @@ bool startPolyline(ToolInputState& s, Point2D p) {
 void finishPolyline(ToolInputState& s) {
     setCancelEnabled(s, false);
     setOkEnabled(s, false);
-    clearFeedback();
+    clearToolFeedback();
     if (polyline.vertexCount > 2) {
         // The rubber vertex goes; the placed ones make the polyline.
         polyline.vertexCount -= 1;
@@ -383,22 +339,6 @@ void placePolylineNode(ToolInputState& s, Point2D p) {
     if (std::fabs(p.x - first.x) <= kNodeEpsilon && std::fabs(p.y - first.y) <= kNodeEpsilon) finishPolyline(s);
 }
 
-// What every tool does first: a cancel ends the construction, and a tool not
-// started shows its first prompt and goes on only with a point. The state to
-// go on with, or null when the event was handled here.
-ToolInputState* openToolEvent(ToolEvent event, int prompt, int secondPrompt = 0) {
-    ToolInputState* s = currentToolInputState();
-    if (!s) return nullptr;
-    if (event == ToolEvent::Cancel) {
-        cancelConstruction(*s);
-        return nullptr;
-    }
-    if (s->step == kToolNotStarted) {
-        showFirstPrompt(*s, prompt, secondPrompt);
-        if (event != ToolEvent::Point) return nullptr;
-    }
-    return s;
-}
 
 // The tools of one first point (or pick) and one placement that inserts the
 // shown line: moves and redraws show the line for the cursor point, a point

@@ -13,33 +13,6 @@ int refuse(ToolEvent event) {
 }  // namespace
 
 // Placeholder: the tool does not exist yet.
-int arcByCentreTool(ToolEvent event) { return refuse(event); }
-
-// Placeholder: the tool does not exist yet.
-int arcByCentreRadiusTool(ToolEvent event) { return refuse(event); }
-
-// Placeholder: the tool does not exist yet.
-int arcByPerimeterTool(ToolEvent event) { return refuse(event); }
-
-// Placeholder: the tool does not exist yet.
-int arcChainTool(ToolEvent event) { return refuse(event); }
-
-// Placeholder: the tool does not exist yet.
-int circleTouchingTwoTool(ToolEvent event) { return refuse(event); }
-
-// Placeholder: the tool does not exist yet.
-int circleTouchingThreeTool(ToolEvent event) { return refuse(event); }
-
-// Placeholder: the tool does not exist yet.
-int arcOverChordTool(ToolEvent event) { return refuse(event); }
-
-// Placeholder: the tool does not exist yet.
-int filletTool(ToolEvent event) { return refuse(event); }
-
-// Placeholder: the tool does not exist yet.
-int arcTouchingTwoTool(ToolEvent event) { return refuse(event); }
-
-// Placeholder: the tool does not exist yet.
 int textTool(ToolEvent event) { return refuse(event); }
 
 // Placeholder: the tool does not exist yet.
@@ -74,24 +47,6 @@ int mirrorTool(ToolEvent event, int) { return refuse(event); }
 
 // Placeholder: the tool does not exist yet.
 int templateRotateTool(ToolEvent event) { return refuse(event); }
-
-// Placeholder: the tool does not exist yet.
-int itemDimensionTool(ToolEvent event) { return refuse(event); }
-
-// Placeholder: the tool does not exist yet.
-int pointsDimensionTool(ToolEvent event) { return refuse(event); }
-
-// Placeholder: the tool does not exist yet.
-int arcDimensionTool(ToolEvent event) { return refuse(event); }
-
-// Placeholder: the tool does not exist yet.
-int itemDimensionTool2(ToolEvent event) { return refuse(event); }
-
-// Placeholder: the tool does not exist yet.
-int angleDimensionTool(ToolEvent event) { return refuse(event); }
-
-// Placeholder: the tool does not exist yet.
-int elevationLabelTool(ToolEvent event) { return refuse(event); }
 
 // Placeholder: the tool does not exist yet.
 int pasteDragTool(ToolEvent event) { return refuse(event); }

@@ -7,33 +7,6 @@
 #include "geometry/records.h"
 #include "tools/tool_input_state.h"
 
-// Placeholder: arc or circle by centre (200).
-int arcByCentreTool(ToolEvent event);
-
-// Placeholder: arc or circle by centre with the default radius (201).
-int arcByCentreRadiusTool(ToolEvent event);
-
-// Placeholder: arc or circle through perimeter points (202).
-int arcByPerimeterTool(ToolEvent event);
-
-// Placeholder: chained arcs into an arc polyline (203).
-int arcChainTool(ToolEvent event);
-
-// Placeholder: circle touching items (204).
-int circleTouchingTwoTool(ToolEvent event);
-
-// Placeholder: circle touching items, second variant (205).
-int circleTouchingThreeTool(ToolEvent event);
-
-// Placeholder: arc over a chord (206).
-int arcOverChordTool(ToolEvent event);
-
-// Placeholder: fillet of two lines (207).
-int filletTool(ToolEvent event);
-
-// Placeholder: arc touching items (208).
-int arcTouchingTwoTool(ToolEvent event);
-
 // Placeholder: text placement (300).
 int textTool(ToolEvent event);
 
@@ -69,24 +42,6 @@ int mirrorTool(ToolEvent event, int copy);
 
 // Placeholder: free rotation of the raster template (950).
 int templateRotateTool(ToolEvent event);
-
-// Placeholder: dimension of an item (1000).
-int itemDimensionTool(ToolEvent event);
-
-// Placeholder: dimension between two points (1001).
-int pointsDimensionTool(ToolEvent event);
-
-// Placeholder: dimension of an arc or circle (1002).
-int arcDimensionTool(ToolEvent event);
-
-// Placeholder: dimension of an item, second kind (1003).
-int itemDimensionTool2(ToolEvent event);
-
-// Placeholder: dimension of an angle (1005).
-int angleDimensionTool(ToolEvent event);
-
-// Placeholder: elevation label (1004).
-int elevationLabelTool(ToolEvent event);
 
 // Placeholder: drag of pasted items (1140).
 int pasteDragTool(ToolEvent event);

@@ -1,0 +1,58 @@
+#include "tools/tool_steps.h"
+
+#include "database/feedback_items.h"
+#include "database/selection.h"
+#include "platform/alerts.h"
+#include "tools/input_wcontrol.h"
+
+void clearToolFeedback() { setFeedbackItemArray(0, nullptr); }
+
+void endConstruction(ToolInputState& s) {
+    setOkEnabled(s, false);
+    setCancelEnabled(s, false);
+    s.step = kToolNotStarted;
+    s.idle = 1;
+}
+
+void cancelConstruction(ToolInputState& s) {
+    endConstruction(s);
+    clearToolFeedback();
+}
+
+void showFirstPrompt(ToolInputState& s, int prompt, int secondPrompt) {
+    PromptOut(prompt, 0, 0);
+    if (secondPrompt) PromptOut(secondPrompt, 1, 0);
+    s.step = 0;
+    setOkEnabled(s, false);
+    setCancelEnabled(s, false);
+}
+
+void markAsFeedback(PropertyBlock& props) {
+    props.flags = (props.flags & ~ItemFlag::FeedbackDashed) | kFeedbackShown;
+}
+
+void beginConstruction(ToolInputState& s) {
+    setCancelEnabled(s, true);
+    s.step = 1;
+    s.idle = 0;
+    deselectAll();
+}
+
+void refusePick(int message) {
+    PromptOut(message, 0, 0);
+    beepTimes(1);
+}
+
+ToolInputState* openToolEvent(ToolEvent event, int prompt, int secondPrompt) {
+    ToolInputState* s = currentToolInputState();
+    if (!s) return nullptr;
+    if (event == ToolEvent::Cancel) {
+        cancelConstruction(*s);
+        return nullptr;
+    }
+    if (s->step == kToolNotStarted) {
+        showFirstPrompt(*s, prompt, secondPrompt);
+        if (event != ToolEvent::Point) return nullptr;
+    }
+    return s;
+}

@@ -143,7 +143,7 @@ struct EntityHeader {
 // MLINE, LWPOLYLINE, MTEXT) hand it out through a DataStream.
 struct EntityData {
     Vec3 point[7];
-    double real[10] = {1, 1, 1, 1, 0, 0, 0, 0, 0, 0};  // 41 .. 43 default to 1 (scales)
+    double real[10] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0};  // INSERT: 41 .. 43 read 1 when absent
     double angle[2] = {0, 0};
     double elevation = 0.0;  // group 38
     double thickness = 0.0;  // group 39
@@ -276,6 +276,9 @@ public:
 bool entityList(Drawing* drawing, KitHandle block, EntityList& out);
 // The number of entities of a block; 0 for an unknown handle.
 int blockEntityCount(Drawing* drawing, KitHandle block);
+
+// The upper-case form of a table name (table names compare without case).
+std::string nameKey(const std::string& name);
 
 // The text written for a number in the file: the shortest that reads back
 // exactly.

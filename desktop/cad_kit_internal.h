@@ -34,8 +34,6 @@ struct Drawing {
     KitHandle newHandle() { return nextHandle++; }
 };
 
-// The upper-case form of a table name (names compare without case).
-std::string nameKey(const std::string& name);
 
 // Sets the kit's error and its text; returns null for the callers' use.
 Drawing* failLoad(KitError error, const std::string& text);

@@ -446,6 +446,7 @@ bool Loader::readEntity(const std::string& typeName, Entity& e, bool& paperSpace
         lwVertex.clear();
     };
     const int type = e.header.type;
+    if (type == EntityType::Insert) e.data.real[1] = e.data.real[2] = e.data.real[3] = 1.0;  // scales
     while (in_.next()) {
         const int c = in_.code;
         if (c == 0) {

@@ -246,6 +246,7 @@ TEST_F(CadKitTest, NewDrawingSavedAsAc1009ReadsCleanInEzdxf) {
     add(EntityType::Face3D, e);
     EntityData insert;
     insert.name = "DOOR";
+    insert.real[1] = insert.real[2] = insert.real[3] = 1.0;
     add(EntityType::Insert, insert);
     EntityData vertex;
     add(EntityType::Polyline, vertex);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/file_commands.h"
 #include "app/file_paths.h"
 #include "database/layers.h"
 #include "database/line_styles.h"
@@ -22,6 +23,8 @@
 #include "io/open_by_type.h"
 #include "platform/memory.h"
 #include "support/ezdxf_peer.h"
+#include "ui/controls/popup_list.h"
+#include "ui/property_bar.h"
 
 namespace {
 
@@ -269,6 +272,33 @@ TEST_F(DwgImportTest, ClosedLwpolylineAtZeroIsAZeroLevelContourOnYes) {
     EXPECT_NE(messages.back().find("1 entities could not be used"), std::string::npos) << messages.back();
 }
 
+TEST_F(DwgImportTest, PolylineStateIsResetAtEachImport) {
+    // The first drawing ends inside an open POLYLINE.
+    ASSERT_EQ(open(drawing("0\nPOLYLINE\n8\n0\n66\n1\n70\n0\n0\nVERTEX\n8\n0\n10\n1\n20\n1\n"), false), 0);
+    ASSERT_EQ(open(drawing("0\nVERTEX\n8\n0\n10\n5\n20\n5\n0\nVERTEX\n8\n0\n10\n6\n20\n6\n0\nSEQEND\n8\n0\n"),
+                   false),
+              0);
+    EXPECT_TRUE(live<VertexListItem>(currentDocument->vertexLists).empty());
+}
+
+TEST_F(DwgImportTest, SplineWithoutFitPointsMakesNoItemAndIsCounted) {
+    const std::string spline =
+        "0\nSPLINE\n8\n0\n70\n8\n71\n3\n73\n2\n10\n0\n20\n0\n30\n0\n10\n1\n20\n1\n30\n0\n";
+    ASSERT_EQ(open(drawing(spline, "", "", "AC1015"), false), 0);
+    EXPECT_TRUE(live<VertexListItem>(currentDocument->vertexLists).empty());
+    EXPECT_EQ(lastImportSkippedCount(), 1);
+}
+
+TEST_F(DwgImportTest, PlacedDimensionRadiusScalesLikeAnArc) {
+    const std::string blocks = block("R", 0,
+                                     "0\nDIMENSION\n8\n0\n70\n4\n10\n0\n20\n0\n30\n0\n15\n3\n25\n4\n35\n0\n");
+    ASSERT_EQ(open(drawing("0\nINSERT\n8\n0\n2\nR\n10\n0\n20\n0\n30\n0\n41\n2\n42\n1\n43\n1\n", blocks), false),
+              0);
+    const std::vector<DimensionRecord> dims = live<DimensionRecord>(currentDocument->dimensions);
+    ASSERT_EQ(dims.size(), 1u);
+    EXPECT_NEAR(dims[0].radius, 10.0, 1e-9);
+}
+
 TEST_F(DwgImportTest, FilesThatCannotBeReadFailNamingTheLine) {
     struct Case {
         const char* name;
@@ -291,16 +321,25 @@ TEST_F(DwgImportTest, FilesThatCannotBeReadFailNamingTheLine) {
     EXPECT_EQ(importAndRefit((std::string(folder_) + "/missing.DXF").c_str(), kFileTypeDxfPlan), -1);
 }
 
-TEST_F(DwgImportTest, EzdxfDrawingOpensWithItsLayers) {
+TEST_F(DwgImportTest, EzdxfDrawingOpensAsANewDocumentWithItsLayers) {
     const std::string path = folder_ + "/peer.DXF";
     ASSERT_TRUE(ezdxf_peer::makeDrawing("R2000", path));
+    const DocumentRecord* before = currentDocument;
     dt::pushMessageBoxAnswer(dt::IDNO);
-    ASSERT_EQ(importAndRefit(path.c_str(), kFileTypeDxfPlan), 0);
+    ASSERT_TRUE(OpenDocumentFile(path));
     dt::clearMessageBoxAnswers();
+    ASSERT_NE(currentDocument, before);
     EXPECT_NE(layerIdByName("WALLS"), -1);
     EXPECT_NE(layerIdByName("LOCKED"), -1);
     EXPECT_FALSE(live<LineItem>(currentDocument->lines).empty());
     EXPECT_FALSE(live<CircleItem>(currentDocument->circles).empty());
+    // The property bar lists the drawing's layers.
+    ASSERT_NE(currentDocument->propertyBar, nullptr);
+    PopupListWControl* list = currentDocument->propertyBar->layerList();
+    ASSERT_NE(list, nullptr);
+    bool walls = false;
+    for (int row = 0; row < list->rowCount(); ++row) walls = walls || list->rowText(row) == "WALLS";
+    EXPECT_TRUE(walls);
 }
 
 TEST(BulgeSegment, MatchesTheClosedForms) {

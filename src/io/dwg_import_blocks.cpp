@@ -140,6 +140,10 @@ void placeVertexLists(const BlockItem* block, const Placement& pl) {
         } else if (copy.header.kind == Kind::Polyline) {
             Point3D* points = handleData<Point3D>(copy.vertices);
             for (int k = 0; k < copy.vertexCount; ++k) points[k] = pl.apply(points[k]);
+        } else {
+            // The import puts only polylines and splines into blocks.
+            disposeHandle(copy.vertices);
+            continue;
         }
         emitItem(&copy.header, nullptr);
         disposeHandle(copy.vertices);
@@ -343,7 +347,7 @@ bool readDimensionEntity(DimensionRecord& r, const cad::EntityData& d) {
 
 bool placeImportedBlock(const BlockReferenceItem& reference, int depth) {
     const BlockItem* block = findBlock(reference.blockName);
-    if (!block) return true;
+    if (!block || blockMemberCount(block) == 0) return true;
     for (const BlockItem* b : placing)
         if (b == block) {
             ++dwgImport.skipped;  // a block inside itself is placed once
@@ -357,8 +361,9 @@ bool placeImportedBlock(const BlockReferenceItem& reference, int depth) {
     pl.sx = reference.scaleX, pl.sy = reference.scaleY, pl.sz = reference.scaleZ;
     pl.degrees = reference.rotation;
     const Point3D p = reference.insertion;
-    for (int i = 0; i < reference.copiesX; ++i)
-        for (int j = 0; j < reference.copiesY; ++j) {
+    // Once the document refuses an item, further copies would only be refused too.
+    for (int i = 0; i < reference.copiesX && !dwgImport.refusedStop; ++i)
+        for (int j = 0; j < reference.copiesY && !dwgImport.refusedStop; ++j) {
             const double u = i * reference.spacingX, v = j * reference.spacingY;
             pl.o = {p.x + pl.c * u - pl.s * v, p.y + pl.s * u + pl.c * v, p.z};
             placeCopy(block, pl, reference, depth);

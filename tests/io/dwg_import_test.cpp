@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <sstream>
 #include <unistd.h>
@@ -352,6 +354,42 @@ TEST_F(DwgImportTest, EzdxfDrawingOpensAsANewDocumentWithItsLayers) {
     bool walls = false;
     for (int row = 0; row < list->rowCount(); ++row) walls = walls || list->rowText(row) == "WALLS";
     EXPECT_TRUE(walls);
+}
+
+// Damaged copies of the fuzz seeds (bytes changed, lines cut, the file cut
+// short) end the import without a crash or a hang.
+TEST_F(DwgImportTest, DamagedDrawingsEndTheImport) {
+    std::mt19937 random(7979);
+    for (const char* seed : {"r12_no.seed", "r2000_yes.seed"}) {
+        std::ifstream in(std::string(LUMBRIX_SOURCE_DIR) + "/tests/io/dxf_corpus/" + seed, std::ios::binary);
+        const std::string original((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_GT(original.size(), 100u);
+        for (int round = 0; round < 25; ++round) {
+            std::string bytes = original.substr(1);
+            for (int k = 0; k < 8; ++k) {
+                const std::size_t at = random() % bytes.size();
+                switch (random() % 3) {
+                case 0:
+                    bytes[at] = static_cast<char>(random() % 256);
+                    break;
+                case 1:
+                    bytes.erase(at, random() % 40);
+                    break;
+                default:
+                    bytes.insert(at, bytes.substr(random() % bytes.size(), random() % 60));
+                    break;
+                }
+            }
+            if (round % 5 == 0) bytes.resize(random() % bytes.size());
+            SCOPED_TRACE(round);
+            const std::string path = writeFile("damaged.DXF", bytes);
+            dt::pushMessageBoxAnswer(round % 2 ? dt::IDYES : dt::IDNO);
+            DwgImport(path.c_str(), kFileTypeDxfPlan);
+            dt::clearMessageBoxAnswers();
+            takeMessages();
+        }
+    }
+    EXPECT_NE(currentDocument, nullptr);
 }
 
 TEST(BulgeSegment, MatchesTheClosedForms) {

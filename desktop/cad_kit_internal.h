@@ -1,6 +1,7 @@
 // The kit's drawing record and the helpers its reader and writer share.
 #pragma once
 
+#include <deque>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -28,7 +29,8 @@ struct Drawing {
     Table<LineTypeRecord> lineTypes;
     Table<DimStyleRecord> dimStyles;
     Table<BlockHeader> blocks;
-    std::unordered_map<KitHandle, std::vector<Entity>> entities;  // by block header
+    // By block header; a deque, so that a growing list never moves its entities.
+    std::unordered_map<KitHandle, std::deque<Entity>> entities;
     KitHandle nextHandle = 1;
 
     KitHandle newHandle() { return nextHandle++; }

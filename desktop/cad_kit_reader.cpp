@@ -432,7 +432,6 @@ KitHandle Loader::lineTypeHandle(const std::string& name) {
 // the next entity's group 0.
 bool Loader::readEntity(const std::string& typeName, Entity& e, bool& paperSpace) {
     e.header.type = entityTypeOfName(typeName, canHoldLwpolyline_);
-    completeStandardRecords(d_);
     std::string layer = "0", lineType = kByLayer;
     std::vector<double> knots, weights;
     std::vector<Vec3> controls, fits;
@@ -607,6 +606,12 @@ void Loader::finish() {
 bool readWholeFile(const char* path, std::string& out) {
     std::FILE* f = std::fopen(path, "rb");
     if (!f) return false;
+    // The size is only a hint for the buffer; the read takes what is there.
+    if (std::fseek(f, 0, SEEK_END) == 0) {
+        const long size = std::ftell(f);
+        if (size > 0) out.reserve(static_cast<std::size_t>(size));
+        std::rewind(f);
+    }
     char buf[1 << 16];
     std::size_t n = 0;
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);

@@ -9,6 +9,7 @@
 #include "database/item_defaults.h"
 #include "database/item_insertion.h"
 #include "database/operation_serials.h"
+#include "io/dwg_import.h"
 #include "io/grid_import.h"
 #include "io/import_messages.h"
 #include "io/large_coordinates.h"

@@ -27,12 +27,6 @@ bool writeDocumentFile(std::int32_t, bool, bool) { return refuseExport(); }
 // Stand-in: plot files cannot be written yet.
 bool startPlot(std::int32_t, double, double, double, int) { return refuseExport(); }
 
-// Stand-in: DXF drawings cannot be read yet.
-bool DwgImport(const char* path, int) {
-    alertImportProblem(kTextTypeNotRead, fileNameOfPath(path));
-    return false;
-}
-
 // Stand-in: terrain-model library parts cannot be read yet.
 bool readDocumentFile(const char* path, bool) {
     alertImportProblem(kTextTypeNotRead, fileNameOfPath(path));

@@ -23,11 +23,6 @@ bool writeDocumentFile(std::int32_t fileRef, bool libraryPart, bool quiet);
 // and returns false (nothing written).
 bool startPlot(std::int32_t fileRef, double scaleDenominator, double xOffset, double yOffset, int option);
 
-// Stand-in for DwgImport(path, importType): reads the DXF drawing at path
-// into the current document. Shows that the file cannot be opened by this
-// version and returns false (nothing read).
-bool DwgImport(const char* path, int importType);
-
 // Stand-in for readDocumentFile(path, library-part flag): reads a terrain-model
 // library part (flag set) or a bare record stream into the current document.
 // Shows that the file cannot be opened by this version and returns false

@@ -21,11 +21,10 @@ TEST_F(OpenByTypeTest, TypesWithoutAReaderAreRefusedWithAMessage) {
         const char* name;
         const char* says;
     } cases[] = {
-        {kFileTypeNone, "plain.TXT", "cannot be opened"},   {kFileTypeDxf3D, "model.DXF", "cannot be opened"},
-        {kFileTypePlot, "plot.PDF", "cannot be opened"},    {kFileTypeTiff, "scan.TIF", "Open Template"},
-        {kFileTypeDwg3D, "model.DWG", "cannot be opened"},  {kFileTypeBitmap, "view.BMP", "cannot be opened"},
-        {kFileTypePict, "view.PICT", "cannot be opened"},   {kFileTypeDwgPlan, "plan.DWG", "DXF"},
-        {kFileTypeDxfPlan, "plan.DXF", "cannot be opened"},
+        {kFileTypeNone, "plain.TXT", "cannot be opened"},  {kFileTypeDxf3D, "model.DXF", "cannot be opened"},
+        {kFileTypePlot, "plot.PDF", "cannot be opened"},   {kFileTypeTiff, "scan.TIF", "Open Template"},
+        {kFileTypeDwg3D, "model.DWG", "cannot be opened"}, {kFileTypeBitmap, "view.BMP", "cannot be opened"},
+        {kFileTypePict, "view.PICT", "cannot be opened"},  {kFileTypeDwgPlan, "plan.DWG", "DXF"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,0 +1,86 @@
+// Opening a DXF drawing of 100,000 LINE and 10,000 LWPOLYLINE of 20 vertices
+// (26.5 MB, R2000, written by ezdxf through bench/ezdxf_peer.py outside the
+// timing): the kit's load and the import into a fresh document (the 3D
+// question answered No), against ezdxf.readfile of the same file by the
+// system's Python (its own time, reported as manual time).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "database/document_record.h"
+#include "database/document_tables.h"
+#include "database/layers.h"
+#include "database/line_styles.h"
+#include "desktop/message_box.h"
+#include "io/dwg_import.h"
+#include "io/transfer_units.h"
+#include "platform/program_resources.h"
+
+namespace {
+
+const std::string& benchDrawing() {
+    static const std::string path = [] {
+        const char* dir = std::getenv("TMPDIR");
+        const std::string p = std::string(dir && *dir ? dir : "/tmp") + "/lumbrix-bench-dxf-io.dxf";
+        const std::string cmd = "/usr/bin/python3 " LUMBRIX_BENCH_DIR "/ezdxf_peer.py make '" + p + "'";
+        if (std::system(cmd.c_str()) != 0) return std::string();
+        return p;
+    }();
+    return path;
+}
+
+void BM_DxfImport(benchmark::State& state) {
+    ensureProgramResources();
+    const std::string& path = benchDrawing();
+    if (path.empty()) {
+        state.SkipWithError("ezdxf could not write the drawing");
+        return;
+    }
+    metresPerUnit = 1.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto* doc = new DocumentRecord;
+        currentDocument = doc;
+        initDocumentDatabase();
+        createDefaultLayers();
+        createDefaultLineStyles();
+        desktop::pushMessageBoxAnswer(desktop::IDNO);
+        state.ResumeTiming();
+        DwgImport(path.c_str(), 3);
+        state.PauseTiming();
+        desktop::clearMessageBoxAnswers();
+        desktop::clearMessageBoxLog();
+        releaseDocumentDatabase();
+        currentDocument = nullptr;
+        delete doc;
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_DxfImport)->Unit(benchmark::kMillisecond);
+
+void BM_EzdxfRead(benchmark::State& state) {
+    const std::string& path = benchDrawing();
+    if (path.empty()) {
+        state.SkipWithError("ezdxf could not write the drawing");
+        return;
+    }
+    const std::string cmd = "/usr/bin/python3 " LUMBRIX_BENCH_DIR "/ezdxf_peer.py read '" + path + "'";
+    for (auto _ : state) {
+        std::FILE* p = popen(cmd.c_str(), "r");
+        double seconds = -1.0;
+        if (p) {
+            if (std::fscanf(p, "%lf", &seconds) != 1) seconds = -1.0;
+            pclose(p);
+        }
+        if (seconds < 0) {
+            state.SkipWithError("ezdxf could not read the drawing");
+            return;
+        }
+        state.SetIterationTime(seconds);
+    }
+}
+BENCHMARK(BM_EzdxfRead)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,650 @@
+// The kit's DXF reader: ASCII DXF of the versions AC1009 to AC1032 into an
+// in-memory drawing. Sections it does not use (CLASSES, OBJECTS, ...) and
+// table entries other than layers, line types and dimension styles are
+// skipped; the kit gives every record its own handle.
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "desktop/cad_kit.h"
+#include "desktop/cad_kit_internal.h"
+
+namespace desktop::cad {
+
+namespace {
+
+constexpr double kDegreesToRadians = 0.017453292519943295;
+// Text pieces the data stream hands out hold at most this many bytes.
+constexpr std::size_t kTextPieceBytes = 250;
+
+// ------------------------------------------------------------------ texts
+
+// Code page 1252 bytes 0x80 to 0x9F by their Unicode values; 0 where the
+// code page has no character.
+constexpr std::uint16_t kCp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                           0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                           0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                           0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+char cp1252Of(std::uint32_t code) {
+    if (code < 0x80 || (code >= 0xA0 && code <= 0xFF)) return static_cast<char>(code);
+    for (int i = 0; i < 32; ++i)
+        if (kCp1252High[i] == code) return static_cast<char>(0x80 + i);
+    return '?';
+}
+
+// One UTF-8 sequence at s[i]: its code and length; length 1 when the
+// sequence is not valid.
+std::uint32_t decodeUtf8(std::string_view s, std::size_t i, std::size_t& length) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    length = 1;
+    const int extra = b >= 0xF0 && b < 0xF8 ? 3 : b >= 0xE0 && b < 0xF0 ? 2 : b >= 0xC0 && b < 0xE0 ? 1 : 0;
+    if (extra == 0 || i + static_cast<std::size_t>(extra) >= s.size()) return b;
+    std::uint32_t code = b & (0x3Fu >> extra);
+    for (int k = 1; k <= extra; ++k) {
+        const auto c = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
+        if ((c & 0xC0) != 0x80) return b;
+        code = (code << 6) | (c & 0x3Fu);
+    }
+    length = static_cast<std::size_t>(extra) + 1;
+    return code;
+}
+
+bool hexValue(std::string_view s, std::uint32_t& out) {
+    out = 0;
+    for (char c : s) {
+        int v = c >= '0' && c <= '9'   ? c - '0'
+                : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                       : -1;
+        if (v < 0) return false;
+        out = out * 16 + static_cast<std::uint32_t>(v);
+    }
+    return true;
+}
+
+// The text in code page 1252: UTF-8 decoded when the file is UTF-8, every
+// \U+XXXX escape replaced by its character.
+std::string toCp1252(std::string_view s, bool utf8) {
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();) {
+        std::uint32_t code = 0;
+        if (s[i] == '\\' && i + 7 <= s.size() && (s[i + 1] == 'U' || s[i + 1] == 'u') && s[i + 2] == '+' &&
+            hexValue(s.substr(i + 3, 4), code)) {
+            out += cp1252Of(code);
+            i += 7;
+            continue;
+        }
+        if (utf8 && static_cast<unsigned char>(s[i]) >= 0x80) {
+            std::size_t length = 1;
+            code = decodeUtf8(s, i, length);
+            out += length == 1 ? '?' : cp1252Of(code);
+            i += length;
+            continue;
+        }
+        out += s[i++];
+    }
+    return out;
+}
+
+// ------------------------------------------------------------------ groups
+
+// The group pairs of the file: a code line and a value line each.
+class GroupReader {
+public:
+    explicit GroupReader(std::string bytes) : bytes_(std::move(bytes)) {}
+
+    // The next pair; false at the end of the bytes or on a bad code (error set).
+    bool next() {
+        std::string_view codeLine, valueLine;
+        if (!line(codeLine)) return false;
+        const std::size_t codeLineNumber = lineNumber_;
+        if (!line(valueLine)) {
+            cutShortAt(codeLineNumber);
+            return false;
+        }
+        const std::string_view trimmed = trim(codeLine);
+        int parsed = 0;
+        auto res = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), parsed);
+        if (trimmed.empty() || res.ec != std::errc() || res.ptr != trimmed.data() + trimmed.size()) {
+            badGroup_ = true;
+            badLine_ = codeLineNumber;
+            return false;
+        }
+        code = parsed;
+        value = valueLine;
+        valueLineNumber = lineNumber_;
+        return true;
+    }
+    // Reads on to the next pair with code 0 unless the current one is one.
+    bool skipToNextEntity() {
+        while (next())
+            if (code == 0) return true;
+        return false;
+    }
+    void pushBack() { pushedBack_ = true; }
+    bool take() {
+        if (pushedBack_) {
+            pushedBack_ = false;
+            return true;
+        }
+        return next();
+    }
+
+    double number() const {
+        const std::string_view t = trim(value);
+        double v = 0.0;
+        auto res = std::from_chars(t.data(), t.data() + t.size(), v);
+        return res.ec == std::errc() && std::isfinite(v) ? v : 0.0;
+    }
+    int integer() const {
+        const double v = number();
+        return static_cast<int>(std::clamp(v, -2147483648.0, 2147483647.0));
+    }
+    std::string_view trimmedValue() const { return trim(value); }
+
+    bool failed() const { return badGroup_ || cutShort_; }
+    std::string errorText() const {
+        char buf[160];
+        if (badGroup_)
+            std::snprintf(buf, sizeof buf, "Line %zu: a group code that is not a number.", badLine_);
+        else
+            std::snprintf(buf, sizeof buf, "Line %zu: the file ends before its end marker.", badLine_);
+        return buf;
+    }
+    KitError error() const { return badGroup_ ? KitError::BadGroup : KitError::CutShort; }
+    void cutShortAt(std::size_t lineNumber) {
+        if (badGroup_ || cutShort_) return;
+        cutShort_ = true;
+        badLine_ = lineNumber;
+    }
+    std::size_t lineNumber() const { return lineNumber_; }
+
+    int code = 0;
+    std::string_view value;
+    std::size_t valueLineNumber = 0;
+
+private:
+    static std::string_view trim(std::string_view s) {
+        while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+        while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+        return s;
+    }
+    bool line(std::string_view& out) {
+        if (pos_ >= bytes_.size()) return false;
+        std::size_t end = bytes_.find('\n', pos_);
+        if (end == std::string::npos) end = bytes_.size();
+        out = std::string_view(bytes_).substr(pos_, end - pos_);
+        if (!out.empty() && out.back() == '\r') out.remove_suffix(1);
+        pos_ = end + 1;
+        ++lineNumber_;
+        return true;
+    }
+
+    std::string bytes_;
+    std::size_t pos_ = 0;
+    std::size_t lineNumber_ = 0;
+    bool pushedBack_ = false;
+    bool badGroup_ = false;
+    bool cutShort_ = false;
+    std::size_t badLine_ = 0;
+};
+
+// ------------------------------------------------------------------ the loader
+
+class Loader {
+public:
+    Loader(GroupReader& in, Drawing& d) : in_(in), d_(d) {}
+    bool run();
+
+private:
+    std::string text() const { return toCp1252(in_.value, utf8_); }
+    bool readHeader();
+    bool readTables();
+    bool readTable(const std::string& name);
+    bool readBlocks();
+    bool readEntities(KitHandle modelSpace, KitHandle paperSpace, bool inBlock, bool keepEndBlock = false);
+    bool skipSection();
+    bool readEntity(const std::string& typeName, Entity& e, bool& paperSpace);
+    void readFixedGroup(Entity& e, bool& paperSpace);
+    KitHandle layerHandle(const std::string& name);
+    KitHandle lineTypeHandle(const std::string& name);
+    KitHandle blockHandle(const std::string& name);
+    void finish();
+
+    GroupReader& in_;
+    Drawing& d_;
+    bool utf8_ = false;
+    bool canHoldLwpolyline_ = false;
+    std::vector<std::pair<std::size_t, std::string>> layerLineTypes_;  // layer index, line-type name
+    std::vector<std::pair<KitHandle, std::string>> pendingBlockRefs_;  // entity handle, block name
+};
+
+bool Loader::run() {
+    while (in_.take()) {
+        if (in_.code != 0) continue;
+        const std::string_view v = in_.trimmedValue();
+        if (v == "EOF") {
+            finish();
+            return true;
+        }
+        if (v != "SECTION") continue;
+        if (!in_.next()) break;
+        const std::string section(in_.trimmedValue());
+        bool ok = section == "HEADER"     ? readHeader()
+                  : section == "TABLES"   ? readTables()
+                  : section == "BLOCKS"   ? readBlocks()
+                  : section == "ENTITIES" ? readEntities(0, 0, false)
+                                          : skipSection();
+        if (!ok) break;
+    }
+    in_.cutShortAt(in_.lineNumber());
+    return false;
+}
+
+bool Loader::skipSection() {
+    while (in_.next())
+        if (in_.code == 0 && in_.trimmedValue() == "ENDSEC") return true;
+    return false;
+}
+
+bool Loader::readHeader() {
+    HeaderVariable* current = nullptr;
+    while (in_.next()) {
+        if (in_.code == 0 && in_.trimmedValue() == "ENDSEC") return true;
+        if (in_.code == 9) {
+            d_.header.push_back({std::string(in_.trimmedValue()), 0, 0.0, {}, {}});
+            current = &d_.header.back();
+            continue;
+        }
+        if (!current) continue;
+        const int code = in_.code;
+        if (current->code == 0) current->code = code >= 10 && code < 40 ? 10 : code;
+        if (code >= 10 && code < 40) {
+            const double v = in_.number();
+            (code < 20 ? current->point.x : code < 30 ? current->point.y : current->point.z) = v;
+        } else if ((code >= 1 && code <= 9) || code == 5 || code == 105) {
+            current->text = std::string(in_.trimmedValue());
+        } else {
+            current->number = in_.number();
+        }
+        if (current->name == "$ACADVER" && code == 1) {
+            d_.version = current->text;
+            utf8_ = d_.version >= "AC1021";
+            canHoldLwpolyline_ = d_.version > "AC1009";
+        }
+    }
+    return false;
+}
+
+bool Loader::readTables() {
+    while (in_.next()) {
+        if (in_.code != 0) continue;
+        const std::string_view v = in_.trimmedValue();
+        if (v == "ENDSEC") return true;
+        if (v != "TABLE") continue;
+        if (!in_.next()) return false;
+        if (!readTable(std::string(in_.trimmedValue()))) return false;
+    }
+    return false;
+}
+
+bool Loader::readTable(const std::string& table) {
+    // Groups up to the first entry belong to the table itself.
+    while (in_.take()) {
+        if (in_.code != 0) continue;
+        const std::string entry(in_.trimmedValue());
+        if (entry == "ENDTAB") return true;
+        if (entry != table) continue;
+        LayerRecord layer;
+        LineTypeRecord lineType;
+        DimStyleRecord dimStyle;
+        std::string layerLineType = kContinuous;
+        while (in_.next() && in_.code != 0) {
+            const int c = in_.code;
+            if (c == 2) layer.name = lineType.name = dimStyle.name = text();
+            if (table == "LAYER") {
+                if (c == 62) layer.colour = in_.integer();
+                if (c == 70) layer.flags = in_.integer();
+                if (c == 6) layerLineType = text();
+            } else if (table == "LTYPE") {
+                if (c == 3) lineType.description = text();
+                if (c == 49) lineType.dashes.push_back(in_.number());
+            } else if (table == "DIMSTYLE") {
+                if (c == 41) dimStyle.dimasz = in_.number();
+                if (c == 140) dimStyle.dimtxt = in_.number();
+                if (c == 147) dimStyle.dimgap = in_.number();
+            }
+        }
+        if (in_.code != 0) return false;
+        in_.pushBack();
+        KitHandle existing = 0;
+        if (table == "LAYER" && !layer.name.empty() && !d_.layers.findByName(layer.name, existing)) {
+            d_.layers.add(&d_, layer);
+            layerLineTypes_.emplace_back(d_.layers.records_.size() - 1, layerLineType);
+        } else if (table == "LTYPE" && !lineType.name.empty() &&
+                   !d_.lineTypes.findByName(lineType.name, existing)) {
+            d_.lineTypes.records_.push_back(lineType);
+            d_.lineTypes.records_.back().handle = d_.newHandle();
+            reindex(d_.lineTypes);
+        } else if (table == "DIMSTYLE" && !dimStyle.name.empty() &&
+                   !d_.dimStyles.findByName(dimStyle.name, existing)) {
+            d_.dimStyles.add(&d_, dimStyle);
+        }
+    }
+    return false;
+}
+
+// The name of a layout block: model space and paper space under their names
+// of the different versions.
+enum class Layout { None, Model, Paper };
+
+Layout layoutOfBlockName(const std::string& name) {
+    const std::string key = nameKey(name);
+    if (key == "*MODEL_SPACE" || key == "$MODEL_SPACE") return Layout::Model;
+    if (key.rfind("*PAPER_SPACE", 0) == 0 || key == "$PAPER_SPACE") return Layout::Paper;
+    return Layout::None;
+}
+
+bool Loader::readBlocks() {
+    // Layout blocks are made at once so that their entities have a home.
+    completeStandardRecords(d_);
+    KitHandle model = 0, paper = 0;
+    d_.blocks.findByName(kModelSpace, model);
+    d_.blocks.findByName(kPaperSpace, paper);
+    while (in_.take()) {
+        if (in_.code != 0) continue;
+        const std::string v(in_.trimmedValue());
+        if (v == "ENDSEC") return true;
+        if (v != "BLOCK") continue;
+        Entity block;
+        bool paperSpace = false;
+        if (!readEntity(v, block, paperSpace)) return false;
+        const Layout layout = layoutOfBlockName(block.data.name);
+        KitHandle handle = layout == Layout::Model ? model : layout == Layout::Paper ? paper : 0;
+        if (layout == Layout::None) {
+            BlockHeader header;
+            header.name = block.data.name;
+            header.flags = block.data.flag[0];
+            header.base = block.data.point[0];
+            // A name met before keeps its first definition; the kit appends.
+            handle = d_.blocks.add(&d_, header);
+            block.header.handle = d_.newHandle();
+            d_.entities[handle].push_back(block);
+        }
+        if (!readEntities(handle, handle, true, layout == Layout::None)) return false;
+    }
+    return false;
+}
+
+// Entities up to ENDSEC (model space and paper space by group 67) or, inside
+// a block, up to and including its ENDBLK.
+bool Loader::readEntities(KitHandle model, KitHandle paper, bool inBlock, bool keepEndBlock) {
+    if (!inBlock) {
+        completeStandardRecords(d_);
+        d_.blocks.findByName(kModelSpace, model);
+        d_.blocks.findByName(kPaperSpace, paper);
+    }
+    while (in_.take()) {
+        if (in_.code != 0) continue;
+        const std::string type(in_.trimmedValue());
+        if (type == "ENDSEC") {
+            if (inBlock) in_.pushBack();
+            return true;
+        }
+        Entity e;
+        bool paperSpace = false;
+        if (!readEntity(type, e, paperSpace)) return false;
+        e.header.handle = d_.newHandle();
+        if (!e.data.name.empty() &&
+            (e.header.type == EntityType::Insert || e.header.type == EntityType::Dimension))
+            pendingBlockRefs_.emplace_back(e.header.handle, e.data.name);
+        const bool blockEnd = inBlock && type == "ENDBLK";
+        const KitHandle owner = paperSpace ? paper : model;
+        if (owner != 0 && (!blockEnd || keepEndBlock)) d_.entities[owner].push_back(std::move(e));
+        if (blockEnd) return true;
+    }
+    return false;
+}
+
+KitHandle Loader::layerHandle(const std::string& name) {
+    KitHandle h = 0;
+    if (d_.layers.findByName(name, h)) return h;
+    LayerRecord layer;
+    layer.name = name;
+    d_.lineTypes.findByName(kContinuous, layer.lineType);
+    return d_.layers.add(&d_, layer);
+}
+
+KitHandle Loader::lineTypeHandle(const std::string& name) {
+    KitHandle h = 0;
+    if (d_.lineTypes.findByName(name, h)) return h;
+    d_.lineTypes.findByName(kByLayer, h);
+    return h;
+}
+
+// Reads the groups of one entity whose type name was just read; stops before
+// the next entity's group 0.
+bool Loader::readEntity(const std::string& typeName, Entity& e, bool& paperSpace) {
+    e.header.type = entityTypeOfName(typeName, canHoldLwpolyline_);
+    std::string layer = "0", lineType = kByLayer;
+    std::vector<double> knots, weights;
+    std::vector<Vec3> controls, fits;
+    int vertexElements = 0;     // MLINE: index of the element count of the vertex being read
+    std::size_t countSlot = 0;  // MLINE: index of the parameter count being filled
+    int vertices = 0;
+    std::vector<double> lwVertex;  // x, y, bulge, start, end of the vertex being read
+    auto flushLwVertex = [&] {
+        if (lwVertex.empty()) return;
+        e.data.numbers.insert(e.data.numbers.end(), lwVertex.begin(), lwVertex.end());
+        lwVertex.clear();
+    };
+    const int type = e.header.type;
+    if (type == EntityType::Insert) e.data.real[1] = e.data.real[2] = e.data.real[3] = 1.0;  // scales
+    while (in_.next()) {
+        const int c = in_.code;
+        if (c == 0) {
+            in_.pushBack();
+            break;
+        }
+        if (c == 8)
+            layer = text();
+        else if (c == 6)
+            lineType = text();
+        else if (c == 62)
+            e.header.colour = in_.integer();
+        else if (c == 67)
+            paperSpace = in_.integer() == 1;
+        else if (type == EntityType::LwPolyline && (c == 10 || c == 20 || c == 42 || c == 40 || c == 41)) {
+            if (c == 10) {
+                flushLwVertex();
+                lwVertex = {in_.number(), 0, 0, 0, 0};
+                ++vertices;
+            } else if (!lwVertex.empty()) {
+                const int slot = c == 20 ? 1 : c == 42 ? 2 : c == 40 ? 3 : 4;
+                lwVertex[static_cast<std::size_t>(slot)] = in_.number();
+                if (c == 42) e.data.lwBulges = true;
+                if (c == 40 || c == 41) e.data.lwWidths = true;
+            }
+        } else if (type == EntityType::Spline && (c == 40 || c == 41 || (c >= 10 && c <= 31 && c % 10 <= 1))) {
+            std::vector<Vec3>& list = c % 10 == 0 ? controls : fits;
+            if (c == 40)
+                knots.push_back(in_.number());
+            else if (c == 41)
+                weights.push_back(in_.number());
+            else if (c == 10 || c == 11)
+                list.push_back({in_.number(), 0, 0});
+            else if (!list.empty())
+                (c < 30 ? list.back().y : list.back().z) = in_.number();
+        } else if (type == EntityType::MLine &&
+                   (c == 11 || c == 12 || c == 13 || c == 21 || c == 22 || c == 23 || c == 31 || c == 32 ||
+                    c == 33 || c == 74 || c == 75 || c == 41 || c == 42)) {
+            auto& nums = e.data.numbers;
+            if (c == 11) {
+                nums.insert(nums.end(),
+                            {in_.number(), 0, 0, 0, 0, 0, 0, 0, 0, 0});  // point, direction, miter, elements
+                vertexElements = static_cast<int>(nums.size()) - 1;
+                countSlot = 0;
+                ++vertices;
+            } else if (vertexElements > 0 && c >= 12 && c <= 33) {
+                const std::size_t base = static_cast<std::size_t>(vertexElements) - 9;
+                nums[base + static_cast<std::size_t>((c % 10 - 1) * 3 + c / 10 - 1)] = in_.number();
+            } else if (vertexElements > 0 && (c == 74 || c == 75)) {
+                // Counts are those of the parameters that follow, not the file's.
+                if (c == 74) nums[static_cast<std::size_t>(vertexElements)] += 1;
+                nums.push_back(0);
+                countSlot = nums.size() - 1;
+            } else if (countSlot > 0) {
+                nums.push_back(in_.number());
+                nums[countSlot] += 1;
+            }
+        } else if (type == EntityType::MText && (c == 3 || c == 1)) {
+            e.data.texts.push_back(text());
+        } else if (c == 2) {
+            e.data.name = text();
+        } else if (c == 3 && type == EntityType::Dimension) {
+            KitHandle style = 0;
+            if (d_.dimStyles.findByName(text(), style)) e.data.dimStyle = style;
+        } else {
+            readFixedGroup(e, paperSpace);
+        }
+    }
+    if (in_.failed()) return false;
+    flushLwVertex();
+    if (type == EntityType::LwPolyline) {
+        // Every vertex holds x, y, bulge, widths: drop what the entity does not carry.
+        std::vector<double> packed;
+        for (std::size_t i = 0; i + 5 <= e.data.numbers.size(); i += 5) {
+            packed.push_back(e.data.numbers[i]);
+            packed.push_back(e.data.numbers[i + 1]);
+            if (e.data.lwBulges) packed.push_back(e.data.numbers[i + 2]);
+            if (e.data.lwWidths) packed.insert(packed.end(), {e.data.numbers[i + 3], e.data.numbers[i + 4]});
+        }
+        e.data.numbers = std::move(packed);
+    }
+    if (type == EntityType::Spline) {
+        const bool rational = (e.data.flag[0] & 4) != 0;
+        e.data.numbers = knots;
+        for (std::size_t i = 0; i < controls.size(); ++i) {
+            e.data.numbers.insert(e.data.numbers.end(), {controls[i].x, controls[i].y, controls[i].z});
+            if (rational) e.data.numbers.push_back(i < weights.size() ? weights[i] : 1.0);
+        }
+        for (const Vec3& f : fits) e.data.numbers.insert(e.data.numbers.end(), {f.x, f.y, f.z});
+        e.data.flag[2] = static_cast<int>(knots.size());
+        e.data.flag[3] = static_cast<int>(controls.size());
+        e.data.flag[4] = static_cast<int>(fits.size());
+    }
+    if (type == EntityType::MLine) e.data.flag[2] = vertices;
+    if (type == EntityType::LwPolyline || type == EntityType::MLine) e.data.count = vertices;
+    if (type == EntityType::MText) {
+        // The last piece is group 1; the rest, in order, group 3.
+        std::vector<std::string> pieces;
+        for (const std::string& t : e.data.texts)
+            for (std::size_t at = 0; at < t.size(); at += kTextPieceBytes)
+                pieces.push_back(t.substr(at, kTextPieceBytes));
+        e.data.texts = std::move(pieces);
+    }
+    e.header.layer = layerHandle(layer);
+    e.header.lineType = lineTypeHandle(lineType);
+    return true;
+}
+
+void Loader::readFixedGroup(Entity& e, bool&) {
+    const int c = in_.code;
+    EntityData& d = e.data;
+    if (c == 1)
+        d.text = text();
+    else if (c >= 10 && c <= 16)
+        d.point[c - 10].x = in_.number();
+    else if (c >= 20 && c <= 26)
+        d.point[c - 20].y = in_.number();
+    else if (c >= 30 && c <= 36)
+        d.point[c - 30].z = in_.number();
+    else if (c == 38)
+        d.elevation = in_.number();
+    else if (c == 39)
+        d.thickness = in_.number();
+    else if (c >= 40 && c <= 49)
+        d.real[c - 40] = in_.number();
+    else if (c == 50 || c == 51)
+        d.angle[c - 50] = in_.number() * kDegreesToRadians;
+    else if (c >= 70 && c <= 79)
+        d.flag[c - 70] = in_.integer();
+    else if (c == 90)
+        d.count = in_.integer();
+    else if (c == 210)
+        d.extrusion.x = in_.number();
+    else if (c == 220)
+        d.extrusion.y = in_.number();
+    else if (c == 230)
+        d.extrusion.z = in_.number();
+}
+
+KitHandle Loader::blockHandle(const std::string& name) {
+    KitHandle h = 0;
+    return d_.blocks.findByName(name, h) ? h : 0;
+}
+
+void Loader::finish() {
+    completeStandardRecords(d_);
+    for (const auto& [index, name] : layerLineTypes_)
+        if (index < d_.layers.records_.size()) d_.layers.records_[index].lineType = lineTypeHandle(name);
+    // INSERT and DIMENSION name their block; definitions may follow them.
+    for (auto& [owner, list] : d_.entities)
+        for (Entity& e : list)
+            if ((e.header.type == EntityType::Insert || e.header.type == EntityType::Dimension) &&
+                !e.data.name.empty())
+                e.data.block = blockHandle(e.data.name);
+    pendingBlockRefs_.clear();
+}
+
+bool readWholeFile(const char* path, std::string& out) {
+    std::FILE* f = std::fopen(path, "rb");
+    if (!f) return false;
+    // The size is only a hint for the buffer; the read takes what is there.
+    if (std::fseek(f, 0, SEEK_END) == 0) {
+        const long size = std::ftell(f);
+        if (size > 0) out.reserve(static_cast<std::size_t>(size));
+        std::rewind(f);
+    }
+    char buf[1 << 16];
+    std::size_t n = 0;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    const bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
+}
+
+}  // namespace
+
+Drawing* loadDrawing(const char* path) {
+    if (!kitStarted()) return failLoad(KitError::NotStarted, "The drawing kit is not started.");
+    if (dwgReaderChosen()) return failLoad(KitError::DwgNotSupported, "DWG is not supported.");
+    std::string bytes;
+    if (!path || !readWholeFile(path, bytes))
+        return failLoad(KitError::CannotOpen,
+                        std::string("The file cannot be read: ") + std::strerror(errno) + ".");
+    if (bytes.rfind("AutoCAD Binary DXF", 0) == 0)
+        return failLoad(KitError::NotDxf,
+                        "Line 1: binary DXF files are not read; save the drawing as ASCII DXF.");
+    GroupReader in(std::move(bytes));
+    // The first group of a DXF file opens a section.
+    if (!in.next() || in.code != 0 || in.trimmedValue() != "SECTION")
+        return failLoad(KitError::NotDxf, "Line 1: this is not a DXF file.");
+    in.pushBack();
+    auto drawing = std::make_unique<Drawing>();
+    Loader loader(in, *drawing);
+    if (!loader.run()) return failLoad(in.error(), in.errorText());
+    const std::string& v = drawing->version;
+    if (v < "AC1009" || v > "AC1032")
+        return failLoad(KitError::BadVersion, "The DXF version " + v + " is not read.");
+    setKitError(KitError::None, "");
+    return drawing.release();
+}
+
+}  // namespace desktop::cad

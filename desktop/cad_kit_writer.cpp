@@ -1,0 +1,335 @@
+// The kit's DXF writer: ASCII DXF AC1009 with handles. Entity types that
+// AC1009 has no form for are left out.
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "desktop/cad_kit.h"
+#include "desktop/cad_kit_internal.h"
+
+namespace desktop::cad {
+
+namespace {
+
+constexpr double kRadiansToDegrees = 57.29577951307855;
+
+class Writer {
+public:
+    explicit Writer(const Drawing& d) : d_(d) {}
+    std::string run();
+
+private:
+    void group(int code, const std::string& value) {
+        out_ += std::to_string(code);
+        out_ += '\n';
+        out_ += value;
+        out_ += '\n';
+    }
+    void number(int code, double v) { group(code, formatNumber(v)); }
+    void integer(int code, long long v) { group(code, std::to_string(v)); }
+    void handle(int code, KitHandle h) {
+        char buf[24];
+        std::snprintf(buf, sizeof buf, "%llX", static_cast<unsigned long long>(h));
+        group(code, buf);
+    }
+    void point(int k, const Vec3& p) {
+        number(10 + k, p.x);
+        number(20 + k, p.y);
+        number(30 + k, p.z);
+    }
+    void beginTable(const char* name, std::size_t count) {
+        group(0, "TABLE");
+        group(2, name);
+        integer(70, static_cast<long long>(count));
+    }
+    void header();
+    void tables();
+    void layersAndLineTypes();
+    void blocks();
+    void entities();
+    void entity(const Entity& e, bool paperSpace);
+    void typeData(const Entity& e);
+    std::string layerName(KitHandle h) const;
+    std::string lineTypeName(KitHandle h) const;
+    // Handles past the drawing's: three table records, then one ENDBLK per block.
+    KitHandle firstExtraHandle() const { return d_.nextHandle; }
+    KitHandle handSeed() const { return d_.nextHandle + 3 + d_.blocks.records_.size(); }
+
+    const Drawing& d_;
+    std::string out_;
+};
+
+std::string Writer::layerName(KitHandle h) const {
+    for (const LayerRecord& l : d_.layers.records_)
+        if (l.handle == h) return l.name;
+    return "0";
+}
+
+std::string Writer::lineTypeName(KitHandle h) const {
+    for (const LineTypeRecord& l : d_.lineTypes.records_)
+        if (l.handle == h) return l.name;
+    return kByLayer;
+}
+
+void Writer::header() {
+    group(0, "SECTION");
+    group(2, "HEADER");
+    group(9, "$ACADVER");
+    group(1, "AC1009");
+    group(9, "$HANDLING");
+    integer(70, 1);
+    group(9, "$HANDSEED");
+    handle(5, handSeed());
+    for (const HeaderVariable& v : d_.header) {
+        if (v.name == "$ACADVER" || v.name == "$HANDLING" || v.name == "$HANDSEED" || v.name.empty()) continue;
+        // Only variables this writer knows how to state keep their meaning.
+        if (v.code == 10) {
+            group(9, v.name);
+            point(0, v.point);
+        } else if (v.code == 40) {
+            group(9, v.name);
+            number(40, v.number);
+        }
+    }
+    group(0, "ENDSEC");
+}
+
+void Writer::layersAndLineTypes() {
+    const auto& types = d_.lineTypes.records_;
+    std::size_t written = 0;
+    for (const LineTypeRecord& lt : types)
+        if (nameKey(lt.name) != kByLayer && nameKey(lt.name) != kByBlock) ++written;
+    beginTable("LTYPE", written);
+    for (const LineTypeRecord& lt : types) {
+        if (nameKey(lt.name) == kByLayer || nameKey(lt.name) == kByBlock) continue;
+        double total = 0.0;
+        for (double dash : lt.dashes) total += std::fabs(dash);
+        group(0, "LTYPE");
+        handle(5, lt.handle);
+        group(2, lt.name);
+        integer(70, 0);
+        group(3, lt.description);
+        integer(72, 65);
+        integer(73, static_cast<long long>(lt.dashes.size()));
+        number(40, total);
+        for (double dash : lt.dashes) number(49, dash);
+    }
+    group(0, "ENDTAB");
+    beginTable("LAYER", d_.layers.records_.size());
+    for (const LayerRecord& l : d_.layers.records_) {
+        group(0, "LAYER");
+        handle(5, l.handle);
+        group(2, l.name);
+        integer(70, l.flags);
+        integer(62, l.colour == 0 ? 7 : l.colour);
+        const std::string lt = lineTypeName(l.lineType);
+        group(6, nameKey(lt) == kByLayer || nameKey(lt) == kByBlock ? std::string(kContinuous) : lt);
+    }
+    group(0, "ENDTAB");
+}
+
+void Writer::tables() {
+    group(0, "SECTION");
+    group(2, "TABLES");
+    KitHandle next = firstExtraHandle();
+    beginTable("VPORT", 1);
+    group(0, "VPORT");
+    handle(5, next++);
+    group(2, "*ACTIVE");
+    integer(70, 0);
+    number(10, 0.0), number(20, 0.0), number(11, 1.0), number(21, 1.0);
+    number(12, 0.0), number(22, 0.0), number(40, 10.0), number(41, 1.0);
+    group(0, "ENDTAB");
+    layersAndLineTypes();
+    beginTable("STYLE", 1);
+    group(0, "STYLE");
+    handle(5, next++);
+    group(2, "STANDARD");
+    integer(70, 0);
+    number(40, 0.0), number(41, 1.0), number(50, 0.0);
+    integer(71, 0);
+    number(42, 0.2);
+    group(3, "txt");
+    group(4, "");
+    group(0, "ENDTAB");
+    beginTable("VIEW", 0);
+    group(0, "ENDTAB");
+    beginTable("UCS", 0);
+    group(0, "ENDTAB");
+    beginTable("APPID", 1);
+    group(0, "APPID");
+    handle(5, next++);
+    group(2, "ACAD");
+    integer(70, 0);
+    group(0, "ENDTAB");
+    beginTable("DIMSTYLE", d_.dimStyles.records_.size());
+    for (const DimStyleRecord& s : d_.dimStyles.records_) {
+        group(0, "DIMSTYLE");
+        handle(105, s.handle);
+        group(2, s.name);
+        integer(70, 0);
+        number(41, s.dimasz);
+        number(140, s.dimtxt);
+        number(147, s.dimgap);
+    }
+    group(0, "ENDTAB");
+    group(0, "ENDSEC");
+}
+
+void Writer::blocks() {
+    group(0, "SECTION");
+    group(2, "BLOCKS");
+    KitHandle endBlockHandle = firstExtraHandle() + 3;
+    for (const BlockHeader& b : d_.blocks.records_) {
+        const std::string key = nameKey(b.name);
+        const bool layout = key == kModelSpace || key == kPaperSpace;
+        // AC1009 names its layout blocks with a dollar sign.
+        const std::string name = key == kModelSpace   ? "$MODEL_SPACE"
+                                 : key == kPaperSpace ? "$PAPER_SPACE"
+                                                      : b.name;
+        group(0, "BLOCK");
+        handle(5, b.handle);
+        group(8, "0");
+        group(2, name);
+        integer(70, b.flags);
+        point(0, b.base);
+        group(3, name);
+        group(1, "");
+        auto it = d_.entities.find(b.handle);
+        if (!layout && it != d_.entities.end())
+            for (const Entity& e : it->second) entity(e, false);
+        group(0, "ENDBLK");
+        handle(5, endBlockHandle++);
+        group(8, "0");
+    }
+    group(0, "ENDSEC");
+}
+
+void Writer::entities() {
+    group(0, "SECTION");
+    group(2, "ENTITIES");
+    KitHandle model = 0, paper = 0;
+    d_.blocks.findByName(kModelSpace, model);
+    d_.blocks.findByName(kPaperSpace, paper);
+    for (KitHandle owner : {model, paper}) {
+        auto it = d_.entities.find(owner);
+        if (owner == 0 || it == d_.entities.end()) continue;
+        for (const Entity& e : it->second) entity(e, owner == paper);
+    }
+    group(0, "ENDSEC");
+}
+
+void Writer::entity(const Entity& e, bool paperSpace) {
+    const int type = e.header.type;
+    if (type == EntityType::Block || type == EntityType::EndBlock) return;  // written from the block header
+    const std::string name = entityNameOfType(type);
+    const bool writable = type == EntityType::Line || type == EntityType::Point || type == EntityType::Circle ||
+                          type == EntityType::Arc || type == EntityType::Text || type == EntityType::Solid ||
+                          type == EntityType::Trace || type == EntityType::Face3D ||
+                          type == EntityType::Insert || type == EntityType::Polyline ||
+                          type == EntityType::Vertex || type == EntityType::SeqEnd ||
+                          type == EntityType::Attrib;
+    if (!writable) return;
+    group(0, name);
+    handle(5, e.header.handle);
+    if (paperSpace) integer(67, 1);
+    group(8, layerName(e.header.layer));
+    const std::string lt = lineTypeName(e.header.lineType);
+    if (nameKey(lt) != kByLayer) group(6, lt);
+    if (e.header.colour != kColourByLayer) integer(62, e.header.colour);
+    typeData(e);
+}
+
+void Writer::typeData(const Entity& e) {
+    const EntityData& d = e.data;
+    switch (e.header.type) {
+    case EntityType::Line:
+        point(0, d.point[0]), point(1, d.point[1]);
+        break;
+    case EntityType::Point:
+        point(0, d.point[0]);
+        break;
+    case EntityType::Circle:
+        point(0, d.point[0]), number(40, d.real[0]);
+        break;
+    case EntityType::Arc:
+        point(0, d.point[0]), number(40, d.real[0]);
+        number(50, d.angle[0] * kRadiansToDegrees), number(51, d.angle[1] * kRadiansToDegrees);
+        break;
+    case EntityType::Text:
+    case EntityType::Attrib:
+        point(0, d.point[0]), number(40, d.real[0]), group(1, d.text);
+        if (d.angle[0] != 0.0) number(50, d.angle[0] * kRadiansToDegrees);
+        if (e.header.type == EntityType::Attrib)
+            group(2, d.name.empty() ? "TAG" : d.name), integer(70, d.flag[0]);
+        if (d.flag[2] != 0) integer(72, d.flag[2]), point(1, d.point[1]);
+        break;
+    case EntityType::Solid:
+    case EntityType::Trace:
+    case EntityType::Face3D:
+        for (int k = 0; k < 4; ++k) point(k, d.point[k]);
+        break;
+    case EntityType::Insert:
+        group(2, d.name);
+        point(0, d.point[0]);
+        number(41, d.real[1]), number(42, d.real[2]), number(43, d.real[3]);
+        number(50, d.angle[0] * kRadiansToDegrees);
+        if (d.flag[0] > 1 || d.flag[1] > 1) {
+            integer(70, d.flag[0]), integer(71, d.flag[1]);
+            number(44, d.real[4]), number(45, d.real[5]);
+        }
+        break;
+    case EntityType::Polyline:
+        integer(66, 1);
+        point(0, {0.0, 0.0, d.point[0].z});
+        integer(70, d.flag[0]);
+        break;
+    case EntityType::Vertex:
+        point(0, d.point[0]);
+        if (d.real[2] != 0.0) number(42, d.real[2]);
+        integer(70, d.flag[0]);
+        break;
+    default:
+        break;
+    }
+}
+
+std::string Writer::run() {
+    header();
+    tables();
+    blocks();
+    entities();
+    group(0, "EOF");
+    return out_;
+}
+
+}  // namespace
+
+bool saveDrawing(const Drawing* drawing, const char* path) {
+    if (!kitStarted()) {
+        setKitError(KitError::NotStarted, "The drawing kit is not started.");
+        return false;
+    }
+    if (dwgReaderChosen()) {
+        setKitError(KitError::DwgNotSupported, "DWG is not supported.");
+        return false;
+    }
+    if (!drawing || !path) return false;
+    const std::string bytes = Writer(*drawing).run();
+    const std::string temporary = std::string(path) + ".tmp";
+    std::FILE* f = std::fopen(temporary.c_str(), "wb");
+    bool ok = f != nullptr;
+    if (f) {
+        ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+        ok = std::fflush(f) == 0 && ok;
+        ok = std::fclose(f) == 0 && ok;
+    }
+    ok = ok && std::rename(temporary.c_str(), path) == 0;
+    if (!ok) {
+        std::remove(temporary.c_str());
+        setKitError(KitError::CannotWrite, std::string("The file cannot be written: ") + path);
+    }
+    return ok;
+}
+
+}  // namespace desktop::cad

@@ -1,0 +1,297 @@
+// The drawing import's start, its tables and its walks over the block
+// definitions and model space.
+#include "io/dwg_import.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "database/blocks.h"
+#include "database/item_defaults.h"
+#include "database/item_insertion.h"
+#include "database/layers.h"
+#include "database/line_styles.h"
+#include "io/dwg_import_internal.h"
+#include "io/import_messages.h"
+#include "io/transfer_units.h"
+#include "platform/alerts.h"
+#include "tools/input_wcontrol.h"
+
+DwgImportContext dwgImport;
+
+namespace {
+
+// "\"%s\" was not read: it is not a DXF drawing this version can read."
+constexpr int kTextDrawingNotRead = 8120;
+// "\"%s\" was read in part: %d entities could not be used and were skipped."
+constexpr int kTextEntitiesSkipped = 8121;
+// "\"%s\" was read in part: the document refused an item, and the import stopped there."
+constexpr int kTextImportStopped = 8122;
+
+constexpr int kButtonsOk = 2;
+
+// The block-header and line-type tables end with two records the walks skip.
+constexpr int kClosingRecords = 2;
+// Block names of the map are cut to fit this many bytes with their zero.
+constexpr std::size_t kImportedBlockNameBytes = 255;
+
+int lastSkipped = 0;
+
+bool importedBlockNameUsed(const std::string& name) {
+    for (const ImportedBlock& b : dwgImport.blockMap)
+        if (b.name == name) return true;
+    return false;
+}
+
+void countImportEntities() {
+    cad::Drawing* d = dwgImport.drawing;
+    dwgImport.progressTotal = 0;
+    cad::Table<cad::BlockHeader>& headers = cad::blockHeaders(d);
+    headers.rewind();
+    cad::BlockHeader header;
+    for (int i = 0; i < headers.count() - kClosingRecords; ++i) {
+        if (!headers.next(header)) {
+            dwgImport.failed = true;
+            continue;
+        }
+        if (!header.deleted) dwgImport.progressTotal += cad::blockEntityCount(d, header.handle);
+    }
+    cad::KitHandle model = 0;
+    if (headers.findByName("*MODEL_SPACE", model)) dwgImport.progressTotal += cad::blockEntityCount(d, model);
+    dwgImport.progressCount = 0;
+    dwgImport.progressStep = dwgImport.progressTotal > 50 ? 0.02 * dwgImport.progressTotal : 1.0;
+}
+
+void readKitHeader() {
+    double v = 0.0;
+    dwgImport.ltScale = cad::headerNumber(dwgImport.drawing, "$LTSCALE", v) ? v : 1.0;
+    dwgImport.dimGap = cad::headerNumber(dwgImport.drawing, "$DIMGAP", v) ? v : 0.09;
+}
+
+void importLayers() {
+    cad::Table<cad::LayerRecord>& table = cad::layers(dwgImport.drawing);
+    table.rewind();
+    cad::LayerRecord layer;
+    for (int i = 0; i < table.count(); ++i) {
+        if (!table.next(layer)) {
+            dwgImport.failed = true;
+            continue;
+        }
+        if (layerIdByName(layer.name.c_str()) != -1) continue;  // entities use the document's layer
+        LayerRecord record;
+        initLayerRecord(&record);
+        std::strncpy(record.name, layer.name.c_str(), LayerNameBytes - 1);
+        record.state = static_cast<std::int8_t>(layer.flags);
+        record.reserved[0] = 0;
+        record.reserved[1] = std::abs(layer.colour);
+        record.visible = layer.colour >= 0 && !(layer.flags & cad::kLayerFrozen);
+        record.locked = (layer.flags & cad::kLayerLocked) != 0;
+        appendLayer(&record);
+    }
+}
+
+bool lineStyleNameExists(const char* name) { return lineStyleIndexByName(name) >= 0; }
+
+void importLineTypes() {
+    cad::Table<cad::LineTypeRecord>& table = cad::lineTypes(dwgImport.drawing);
+    table.rewind();
+    cad::LineTypeRecord lineType;
+    for (int i = 0; i < table.count() - kClosingRecords; ++i) {
+        if (!table.next(lineType)) {
+            dwgImport.failed = true;
+            continue;
+        }
+        if (lineType.dashes.empty()) continue;  // continuous lines draw solid
+        LineStyleRecord record;
+        initLineStyleRecord(&record);
+        std::string name = lineType.name.substr(0, sizeof record.name - 12);
+        // A clash appends the counter's digits one after the other: DASHED0, DASHED01 ...
+        for (int n = 0; lineStyleNameExists(name.c_str()); ++n) name += std::to_string(n);
+        if (name != lineType.name) {
+            lineType.name = name;
+            table.replace(lineType);
+        }
+        std::strncpy(record.name, name.c_str(), sizeof record.name - 1);
+        for (double dash : lineType.dashes)
+            addDashLength(&record, std::fabs(dash) * dwgImport.ltScale * metresPerUnit);
+        appendLineStyle(&record);
+        freeLineStyleRecord(&record);
+    }
+}
+
+void nameBlocks() {
+    cad::Table<cad::BlockHeader>& headers = cad::blockHeaders(dwgImport.drawing);
+    headers.rewind();
+    cad::BlockHeader header;
+    for (int i = 0; i < headers.count() - kClosingRecords; ++i) {
+        if (!headers.next(header)) {
+            dwgImport.failed = true;
+            continue;
+        }
+        if (header.deleted) continue;
+        if (importedBlockNameUsed(header.name)) {
+            const std::string suffix = std::to_string(dwgImport.blockRenameCounter++);
+            // The suffix stays whole: the name is cut before it.
+            const std::size_t room = kImportedBlockNameBytes - 1 - suffix.size();
+            header.name = header.name.substr(0, room) + suffix;
+            headers.replace(header);
+        }
+        dwgImport.blockMap.push_back({header.handle, header.name.substr(0, kImportedBlockNameBytes - 1)});
+    }
+}
+
+void readBlockContents(BlockItem& record, const cad::BlockHeader& header) {
+    const std::string* name = importedBlockNameByHandle(header.handle);
+    std::memset(record.name, 0, sizeof record.name);
+    if (name) std::strncpy(record.name, name->c_str(), sizeof record.name - 1);
+    record.word1 = static_cast<std::int8_t>(header.flags);
+    if (header.flags & cad::kBlockAnonymous) dwgImport.readingNamedBlock = false;
+    cad::EntityList list;
+    if (!cad::entityList(dwgImport.drawing, header.handle, list)) {
+        dwgImport.failed = true;
+        return;
+    }
+    list.rewind();
+    cad::EntityHeader entityHeader;
+    cad::EntityData data;
+    for (int j = 0; j < list.count(); ++j) {
+        if (list.next(entityHeader, data))
+            importEntity(data, entityHeader, &record);
+        else
+            dwgImport.failed = true;
+    }
+    dwgImport.readingNamedBlock = true;
+}
+
+void importBlocks() {
+    BlockItem record;
+    initItemFromDefaults(Kind::Block, &record.header, false);
+    initBlockRecord(&record);
+    nameBlocks();
+    cad::Table<cad::BlockHeader>& headers = cad::blockHeaders(dwgImport.drawing);
+    headers.rewind();
+    cad::BlockHeader header;
+    for (int i = 0; i < headers.count() - kClosingRecords; ++i) {
+        if (!headers.next(header)) {
+            dwgImport.failed = true;
+            continue;
+        }
+        if (header.deleted) continue;
+        readBlockContents(record, header);
+        if (BlockItem* copy = newBlockRecordCopy(&record)) dwgImport.blocks.push_back(copy);
+        clearBlockMembers(&record);
+    }
+    freeBlockRecord(&record);
+}
+
+void importModelSpace() {
+    cad::KitHandle model = 0;
+    cad::EntityList list;
+    if (!cad::blockHeaders(dwgImport.drawing).findByName("*MODEL_SPACE", model) ||
+        !cad::entityList(dwgImport.drawing, model, list)) {
+        dwgImport.failed = true;
+        return;
+    }
+    list.rewind();
+    cad::EntityHeader header;
+    cad::EntityData data;
+    for (int i = 0; i < list.count() && !dwgImport.refusedStop; ++i) {
+        if (list.next(header, data))
+            importEntity(data, header, nullptr);
+        else
+            dwgImport.failed = true;
+    }
+}
+
+void releaseBlocks() {
+    for (BlockItem* b : dwgImport.blocks) {
+        freeBlockRecord(b);
+        delete b;
+    }
+    dwgImport.blocks.clear();
+    dwgImport.blockMap.clear();
+}
+
+void importKitDrawing() {
+    countImportEntities();
+    if (inputControl) inputControl->beginProgress();
+    readKitHeader();
+    importLayers();
+    importLineTypes();
+    importBlocks();
+    importModelSpace();
+    releaseBlocks();
+    checkCancel(dwgImport.progressTotal, dwgImport.progressTotal);
+    if (inputControl) inputControl->endProgress();
+}
+
+cad::Drawing* openKitDrawing(const char* path, int type) {
+    if (type == 5)
+        cad::chooseDwg();
+    else
+        cad::chooseDxf();
+    return cad::loadDrawing(path);
+}
+
+}  // namespace
+
+const std::string* importedBlockNameByHandle(cad::KitHandle handle) {
+    for (const ImportedBlock& b : dwgImport.blockMap)
+        if (b.handle == handle) return &b.name;
+    return nullptr;
+}
+
+double toMetres(double length) { return length * metresPerUnit; }
+
+Point3D toMetres(const cad::Vec3& p) { return {p.x * metresPerUnit, p.y * metresPerUnit, p.z * metresPerUnit}; }
+
+bool emitItem(ItemHeader* record, TargetBlock block) {
+    if (block) {
+        addItemToBlock(block, record);
+        return true;
+    }
+    if (dwgImport.refusedStop) return false;
+    assignItemId(record);
+    if (insertItem(record) >= 0) return true;
+    // The document is full or refused the item: reading on would only be
+    // refused again, so the import stops here and says so.
+    dwgImport.refusedStop = true;
+    return false;
+}
+
+bool startDwgKit() { return cad::startKit(); }
+
+int lastImportSkippedCount() { return lastSkipped; }
+
+bool DwgImport(const char* path, int type) {
+    dwgImport.blockMap.clear();
+    dwgImport.failed = false;
+    dwgImport.asked3D = false;
+    dwgImport.skipped = 0;
+    dwgImport.refusedStop = false;
+    resetPolylineState();
+    if (!startDwgKit()) {
+        dwgImport.failed = true;
+        return false;
+    }
+    dwgImport.drawing = openKitDrawing(path, type);
+    const std::string name = fileNameOfPath(path);
+    if (!dwgImport.drawing) {
+        dwgImport.failed = true;
+        // The kit's reason names the line of the file where reading stopped.
+        const std::string text = importMessageText(kTextDrawingNotRead, name) + "\r" + cad::lastErrorText();
+        showMessageBox(kButtonsOk, text.c_str());
+        cad::shutdownKit();
+        return false;
+    }
+    importKitDrawing();
+    cad::freeDrawing(dwgImport.drawing);
+    dwgImport.drawing = nullptr;
+    cad::shutdownKit();
+    lastSkipped = dwgImport.skipped;
+    if (dwgImport.refusedStop)
+        alertImportProblem(kTextImportStopped, name);
+    else if (dwgImport.skipped > 0)
+        alertImportProblem(kTextEntitiesSkipped, name, {dwgImport.skipped});
+    return !dwgImport.failed;
+}

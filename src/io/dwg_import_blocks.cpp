@@ -1,0 +1,416 @@
+// The drawing import's block insertion (every INSERT of model space is
+// exploded into copies of its block's members) and its dimensions.
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "database/blocks.h"
+#include "database/item_defaults.h"
+#include "database/item_insertion.h"
+#include "database/text_records.h"
+#include "editing/dimension_records.h"
+#include "geometry/geometry_utilities.h"
+#include "io/dwg_import_internal.h"
+#include "platform/memory.h"
+#include "platform/units_angle.h"
+#include "terrain/direction_angle.h"
+
+namespace {
+
+constexpr double kCadTolerance = 1e-8;
+constexpr double kDegreesToRadians = 0.017453292519944444;
+constexpr double kMarkerSizeFactor = 0.5714285714285714;
+
+// Blocks being placed, outermost first: a block met again inside itself is
+// not placed a second time.
+std::vector<const BlockItem*> placing;
+
+const BlockItem* findBlock(const char* name) {
+    for (const BlockItem* b : dwgImport.blocks)
+        if (std::strncmp(b->name, name, BlockReferenceNameBytes - 1) == 0) return b;
+    return nullptr;
+}
+
+template <class T>
+T* members(const BlockItem* block, ItemKind kind, int& count) {
+    const BlockMemberList& list = block->lists[blockListOfKind(kind)];
+    count = list.count;
+    return count > 0 && list.members ? handleData<T>(list.members) : nullptr;
+}
+
+// The placement of one copy: the block's base point b goes to the origin O,
+// scaled by (sx, sy, sz) and turned by theta.
+struct Placement {
+    Point3D b, o;
+    double c = 1, s = 0, sx = 1, sy = 1, sz = 1, degrees = 0;
+
+    Point3D apply(const Point3D& p) const {
+        const double dx = p.x - b.x, dy = p.y - b.y;
+        return {o.x + c * sx * dx - s * sy * dy, o.y + s * sx * dx + c * sy * dy, o.z + sz * (p.z - b.z)};
+    }
+    Point3D direction(const Point3D& t) const {
+        return {c * sx * t.x - s * sy * t.y, s * sx * t.x + c * sy * t.y, sz * t.z};
+    }
+    // Start and end angle (degrees) of an arc after a mirror and the turn.
+    void angles(double radius, double& start, double& end) const {
+        const bool flipX = sx < 0, flipY = sy < 0;
+        if (flipX || flipY) {
+            auto mirrored = [&](double a) {
+                double x = std::cos(a * kDegreesToRadians) * radius,
+                       y = std::sin(a * kDegreesToRadians) * radius;
+                if (flipX) x = -x;
+                if (flipY) y = -y;
+                return safeAtan2(y, x) * kRadiansToDegrees;
+            };
+            const double newStart = mirrored(flipX != flipY ? end : start);
+            const double newEnd = mirrored(flipX != flipY ? start : end);
+            start = newStart;
+            end = newEnd;
+            if (end < start) end += 360.0;
+        }
+        start += degrees;
+        end += degrees;
+    }
+};
+
+void placePoints(const BlockItem* block, const Placement& pl) {
+    int n = 0;
+    const PointItem* items = members<PointItem>(block, Kind::Point, n);
+    for (int i = 0; i < n; ++i) {
+        PointItem copy = items[i];
+        copy.position = pl.apply(copy.position);
+        emitItem(&copy.header, nullptr);
+    }
+}
+
+void placeLines(const BlockItem* block, const Placement& pl) {
+    int n = 0;
+    const LineItem* items = members<LineItem>(block, Kind::Line, n);
+    for (int i = 0; i < n; ++i) {
+        LineItem copy = items[i];
+        copy.start = pl.apply(copy.start);
+        copy.end = pl.apply(copy.end);
+        emitItem(&copy.header, nullptr);
+    }
+}
+
+void placeArcs(const BlockItem* block, const Placement& pl) {
+    int n = 0;
+    const CircleItem* items = members<CircleItem>(block, Kind::Arc, n);
+    for (int i = 0; i < n; ++i) {
+        CircleItem copy = items[i];
+        copy.radius = copy.radius * std::fabs(pl.sx);
+        pl.angles(items[i].radius, copy.startAngle, copy.endAngle);
+        if (copy.header.kind == Kind::Circle) copy.startAngle = copy.endAngle = 0.0;
+        copy.centre = pl.apply(copy.centre);
+        emitItem(&copy.header, nullptr);
+    }
+}
+
+void placeTexts(const BlockItem* block, const Placement& pl) {
+    int n = 0;
+    const DBText* items = members<DBText>(block, Kind::Text, n);
+    for (int i = 0; i < n; ++i) {
+        DBText copy;
+        if (!copyItemInto(&copy.header, &items[i].header)) continue;
+        const Point3D ref = pl.apply({copy.box.x, copy.box.y, 0.0});
+        copy.box.setReference(ref.x, ref.y, copy.box.width, copy.box.height, kKeepAlignment);
+        copy.box.setAngleDegrees(items[i].box.angle * kRadiansToDegrees + pl.degrees);
+        copy.font.height *= pl.sy;
+        copy.layout(false);
+        emitItem(&copy.header, nullptr);
+    }
+}
+
+void placeVertexLists(const BlockItem* block, const Placement& pl) {
+    int n = 0;
+    const VertexListItem* items = members<VertexListItem>(block, Kind::Polyline, n);
+    for (int i = 0; i < n; ++i) {
+        if (items[i].vertexCount < 1) continue;
+        VertexListItem copy;
+        if (!copyItemInto(&copy.header, &items[i].header)) continue;
+        if (copy.header.kind == Kind::Spline) {
+            CurveNode* nodes = handleData<CurveNode>(copy.vertices);
+            for (int k = 0; k < copy.vertexCount; ++k) {
+                nodes[k].start = pl.apply(nodes[k].start);
+                nodes[k].end = pl.apply(nodes[k].end);
+                nodes[k].startTangent = pl.direction(nodes[k].startTangent);
+                nodes[k].endTangent = pl.direction(nodes[k].endTangent);
+            }
+        } else if (copy.header.kind == Kind::Polyline) {
+            Point3D* points = handleData<Point3D>(copy.vertices);
+            for (int k = 0; k < copy.vertexCount; ++k) points[k] = pl.apply(points[k]);
+        } else {
+            // The import puts only polylines and splines into blocks.
+            disposeHandle(copy.vertices);
+            continue;
+        }
+        emitItem(&copy.header, nullptr);
+        disposeHandle(copy.vertices);
+    }
+}
+
+void placeDimensions(const BlockItem* block, const Placement& pl) {
+    int n = 0;
+    const DimensionRecord* items = members<DimensionRecord>(block, Kind::Dimension, n);
+    for (int i = 0; i < n; ++i) {
+        DimensionRecord copy;
+        if (!copyItemInto(&copy.header, &items[i].header)) continue;
+        for (Point3D* p : dimensionPoints(copy)) *p = pl.apply(*p);
+        // The radius scales like an arc's.
+        copy.radius = items[i].radius * std::fabs(pl.sx);
+        pl.angles(copy.radius, copy.startAngle, copy.endAngle);
+        updateDimension(&copy, false, 0, 0, true);
+        emitItem(&copy.header, nullptr);
+    }
+}
+
+void placeNestedReferences(const BlockItem* block, const Placement& pl, const BlockReferenceItem& outer,
+                           int depth) {
+    int n = 0;
+    const BlockReferenceItem* items = members<BlockReferenceItem>(block, Kind::BlockReference, n);
+    for (int i = 0; i < n; ++i) {
+        BlockReferenceItem copy = items[i];
+        copy.insertion = pl.apply(copy.insertion);
+        copy.scaleX *= outer.scaleX;
+        copy.scaleY *= outer.scaleY;
+        copy.scaleZ *= outer.scaleZ;
+        copy.spacingX *= outer.scaleX;
+        copy.spacingY *= outer.scaleY;
+        copy.rotation += outer.rotation;
+        placeImportedBlock(copy, depth + 1);
+    }
+}
+
+void placeCopy(const BlockItem* block, const Placement& pl, const BlockReferenceItem& reference, int depth) {
+    placePoints(block, pl);
+    placeLines(block, pl);
+    placeArcs(block, pl);
+    placeTexts(block, pl);
+    placeVertexLists(block, pl);
+    placeDimensions(block, pl);
+    placeNestedReferences(block, pl, reference, depth);
+}
+
+void initReference(BlockReferenceItem& ref, const std::string& name) {
+    initItemFromDefaults(Kind::BlockReference, &ref.header, false);
+    std::memset(ref.blockName, 0, sizeof ref.blockName);
+    std::strncpy(ref.blockName, name.c_str(), sizeof ref.blockName - 1);
+}
+
+// ------------------------------------------------------------------ dimensions
+
+Point3D planPoint(const cad::Vec3& p) { return {toMetres(p.x), toMetres(p.y), 0.0}; }
+
+double length2D(const Point3D& a, const Point3D& b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+double fold360(double degrees) { return degrees < 0 ? degrees + 360.0 : degrees; }
+
+void linearPoints(DimensionRecord& r, const cad::EntityData& d) {
+    const Point3D p10 = planPoint(d.point[0]), p13 = planPoint(d.point[3]), p14 = planPoint(d.point[4]);
+    r.p3 = p13;
+    r.p4 = p14;
+    r.p2 = p10;
+    r.p1 = p13;
+    auto foot = [&](double ex, double ey) {
+        const double t = (p13.x - p10.x) * ex + (p13.y - p10.y) * ey;
+        r.p1 = {p10.x + ex * t, p10.y + ey * t, 0.0};
+    };
+    if (std::fabs(p10.x - p14.x) >= kCadTolerance || std::fabs(p10.y - p14.y) >= kCadTolerance) {
+        const double len = length2D(p10, p14);
+        const double ex = (p14.x - p10.x) / len, ey = (p14.y - p10.y) / len;
+        foot(-ey, ex);
+    } else if (std::fabs(d.angle[0]) >= kCadTolerance) {
+        foot(std::cos(d.angle[0]), std::sin(d.angle[0]));
+    }
+}
+
+void setSubKind(DimensionRecord& r, std::uint32_t subKind) {
+    r.props.flags = (r.props.flags & 0xFFFFu) + subKind;
+}
+
+Point3D unitTowards(const Point3D& from, const Point3D& to) {
+    const double len = std::sqrt((to.x - from.x) * (to.x - from.x) + (to.y - from.y) * (to.y - from.y) +
+                                 (to.z - from.z) * (to.z - from.z));
+    if (len <= kCadTolerance) return {0, 0, 0};
+    return {(to.x - from.x) / len, (to.y - from.y) / len, (to.z - from.z) / len};
+}
+
+double distance3D(const Point3D& a, const Point3D& b) {
+    return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
+}
+
+Point3D along(const Point3D& c, double radius, const Point3D& e) {
+    return {c.x + radius * e.x, c.y + radius * e.y, c.z + radius * e.z};
+}
+
+// Angular between two lines (13-14 and 15-10); false for parallel lines,
+// whose vertex does not exist.
+bool angularTwoLines(DimensionRecord& r, const cad::EntityData& d) {
+    const Point3D p13 = planPoint(d.point[3]), p14 = planPoint(d.point[4]), p15 = planPoint(d.point[5]),
+                  p10 = planPoint(d.point[0]), p16 = planPoint(d.point[6]);
+    Point2D cross;
+    if (!lineIntersection({p13.x, p13.y}, {p14.x, p14.y}, {p15.x, p15.y}, {p10.x, p10.y}, cross)) return false;
+    const Point3D c{cross.x, cross.y, 0.0};
+    const bool firstFar13 = length2D(p13, c) > length2D(p14, c);
+    const Point3D f1 = firstFar13 ? p13 : p14, n1 = firstFar13 ? p14 : p13;
+    const bool secondFar15 = length2D(p15, c) > length2D(p10, c);
+    const Point3D f2 = secondFar15 ? p15 : p10, n2 = secondFar15 ? p10 : p15;
+    r.header.kind = Kind::DimensionVariant;
+    r.startAngle = fold360(std::atan2(f1.y - n1.y, f1.x - n1.x) * kRadiansToDegrees);
+    r.endAngle = fold360(std::atan2(f2.y - n2.y, f2.x - n2.x) * kRadiansToDegrees);
+    r.radius = length2D(p16, c);
+    r.p3 = c;
+    auto end = [&](const Point3D& f, const Point3D& nearPoint) {
+        Point3D e = unitTowards(nearPoint, f);
+        const Point3D minus = along(c, -1.0, e), plus = along(c, 1.0, e);
+        if (distance3D(f, minus) < distance3D(f, plus)) e = {-e.x, -e.y, -e.z};
+        return along(c, r.radius, e);
+    };
+    r.p1 = end(f1, n1);
+    r.p2 = end(f2, n2);
+    setSubKind(r, DimensionSubKind::Angular);
+    return true;
+}
+
+void angularThreePoints(DimensionRecord& r, const cad::EntityData& d) {
+    const Point3D c = planPoint(d.point[5]);
+    Point3D p13 = planPoint(d.point[3]), p14 = planPoint(d.point[4]);
+    const Point3D p10 = planPoint(d.point[0]);
+    double a1 = 0, a2 = 0, a3 = 0;
+    normalizedVectorAngle(a1, p14.x - c.x, p14.y - c.y);
+    normalizedVectorAngle(a2, p13.x - c.x, p13.y - c.y);
+    normalizedVectorAngle(a3, p10.x - c.x, p10.y - c.y);
+    const bool swap = a3 <= a1 ? (a1 <= a2 || a3 > a2) : (a1 < a2 && a3 >= a2);
+    if (swap) std::swap(p13, p14);
+    r.header.kind = Kind::DimensionVariant;
+    r.startAngle = fold360(std::atan2(p14.y - c.y, p14.x - c.x) * kRadiansToDegrees);
+    r.endAngle = fold360(std::atan2(p13.y - c.y, p13.x - c.x) * kRadiansToDegrees);
+    while (r.endAngle > r.startAngle) r.endAngle -= 360.0;
+    while (r.endAngle < r.startAngle) r.endAngle += 360.0;
+    r.radius = length2D(p10, c);
+    r.p3 = c;
+    r.p1 = along(c, r.radius, unitTowards(c, p14));
+    r.p2 = along(c, r.radius, unitTowards(c, p13));
+    setSubKind(r, DimensionSubKind::Angular);
+}
+
+// The dimension's style settings: its own style, or the drawing's current
+// settings when it names none.
+void applyDimensionStyle(DimensionRecord& r, const cad::EntityData& d) {
+    double dimasz = 0.18, dimtxt = 0.18, v = 0.0;
+    cad::DimStyleRecord style;
+    if (d.dimStyle != 0 && cad::dimStyles(dwgImport.drawing).byHandle(d.dimStyle, style)) {
+        dimasz = style.dimasz;
+        dimtxt = style.dimtxt;
+    } else {
+        if (cad::headerNumber(dwgImport.drawing, "$DIMASZ", v)) dimasz = v;
+        if (cad::headerNumber(dwgImport.drawing, "$DIMTXT", v)) dimtxt = v;
+    }
+    r.witnessGap = toMetres(dwgImport.dimGap);
+    r.markerSize = toMetres(dimasz) * kMarkerSizeFactor;
+    r.text.font.height = toMetres(dimtxt);
+    r.text.layout(false);
+}
+
+// Fills the record by the dimension's type; false for the types that arrive
+// as their block (ordinate, and angular between parallel lines).
+bool readDimensionEntity(DimensionRecord& r, const cad::EntityData& d) {
+    applyDimensionStyle(r, d);
+    const Point3D p10 = planPoint(d.point[0]), p15 = planPoint(d.point[5]);
+    switch (d.flag[0] & 7) {
+    case 0:
+    case 1:
+        linearPoints(r, d);
+        setSubKind(r, DimensionSubKind::PointToPoint);
+        break;
+    case 2:
+        if (!angularTwoLines(r, d)) return false;
+        break;
+    case 3:
+    case 4:
+        r.p1 = p10;
+        r.p2 = p15;
+        r.radius = length2D(p10, p15) / ((d.flag[0] & 7) == 3 ? 2.0 : 1.0);
+        setSubKind(r, DimensionSubKind::Radius);
+        break;
+    case 5:
+        angularThreePoints(r, d);
+        break;
+    default:
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool placeImportedBlock(const BlockReferenceItem& reference, int depth) {
+    const BlockItem* block = findBlock(reference.blockName);
+    if (!block || blockMemberCount(block) == 0) return true;
+    for (const BlockItem* b : placing)
+        if (b == block) {
+            ++dwgImport.skipped;  // a block inside itself is placed once
+            return true;
+        }
+    placing.push_back(block);
+    Placement pl;
+    pl.b = block->base;
+    const double theta = reference.rotation * kDegreesToRadians;
+    pl.c = std::cos(theta), pl.s = std::sin(theta);
+    pl.sx = reference.scaleX, pl.sy = reference.scaleY, pl.sz = reference.scaleZ;
+    pl.degrees = reference.rotation;
+    const Point3D p = reference.insertion;
+    // Once the document refuses an item, further copies would only be refused too.
+    for (int i = 0; i < reference.copiesX && !dwgImport.refusedStop; ++i)
+        for (int j = 0; j < reference.copiesY && !dwgImport.refusedStop; ++j) {
+            const double u = i * reference.spacingX, v = j * reference.spacingY;
+            pl.o = {p.x + pl.c * u - pl.s * v, p.y + pl.s * u + pl.c * v, p.z};
+            placeCopy(block, pl, reference, depth);
+        }
+    placing.pop_back();
+    return true;
+}
+
+void importInsert(const cad::EntityData& data, TargetBlock block) {
+    BlockReferenceItem ref;
+    const std::string* mapped = importedBlockNameByHandle(data.block);
+    initReference(ref, mapped ? *mapped : data.name);
+    ref.insertion = toMetres(data.point[0]);
+    ref.scaleX = data.real[1], ref.scaleY = data.real[2], ref.scaleZ = data.real[3];
+    ref.rotation = data.angle[0] * kRadiansToDegrees;
+    ref.spacingX = toMetres(data.real[4]), ref.spacingY = toMetres(data.real[5]);
+    ref.copiesX = std::max(1, data.flag[0]);
+    ref.copiesY = std::max(1, data.flag[1]);
+    if (block)
+        addItemToBlock(block, &ref.header);
+    else
+        placeImportedBlock(ref, 0);
+}
+
+void importDimension(const cad::EntityData& data, const cad::EntityHeader& header, TargetBlock block) {
+    DimensionRecord record;
+    initDimensionRecord(&record);
+    initItemFromDefaults(Kind::Dimension, &record.header, false);
+    const bool converted = readDimensionEntity(record, data);
+    applyEntityProperties(record.props, header);
+    record.witnessColour = record.markerColour = record.lineColour = record.props.colour;
+    record.text.props.colour = record.props.colour;
+    if (converted) {
+        updateDimension(&record, false, 0, 0, true);
+        emitItem(&record.header, block);
+        return;
+    }
+    // Not converted: the dimension arrives as the members of its block.
+    cad::BlockHeader blockHeader;
+    if (data.block == 0 || !cad::blockHeaders(dwgImport.drawing).byHandle(data.block, blockHeader)) return;
+    const std::string* name = importedBlockNameByHandle(data.block);
+    BlockReferenceItem ref;
+    initReference(ref, name ? *name : blockHeader.name);
+    ref.scaleX = ref.scaleY = ref.scaleZ = 1.0;
+    ref.copiesX = ref.copiesY = 1;
+    if (block)
+        addItemToBlock(block, &ref.header);
+    else
+        placeImportedBlock(ref, 0);
+}

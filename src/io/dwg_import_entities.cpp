@@ -1,0 +1,357 @@
+// The drawing import's conversion of one entity into drawing items, and the
+// layer, pen and line style an entity gives its items.
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "database/contour_line.h"
+#include "database/item_defaults.h"
+#include "database/layers.h"
+#include "database/line_styles.h"
+#include "database/text_records.h"
+#include "geometry/spline_items.h"
+#include "io/cad_colours.h"
+#include "io/dwg_import_internal.h"
+#include "platform/alerts.h"
+#include "platform/memory.h"
+#include "platform/text_layout.h"
+#include "platform/units_angle.h"
+#include "tools/contour_tools.h"
+
+namespace {
+
+constexpr int kQuestion3D = 8039;
+constexpr int kButtonsYesNo = 1;
+constexpr int kAnswerYesButton = 2;
+constexpr double kCadTolerance = 1e-8;
+constexpr std::uint32_t kLowFlags = 0xFFFF;
+constexpr std::uint32_t kEnteredContourSubKind = 0x20000;
+constexpr std::int32_t kLayerZeroPoint = 100;
+constexpr std::int32_t kLayerZeroContour = 101;
+constexpr std::int32_t k3DPointLayer = 113;
+constexpr std::int32_t kHotspotLayer = 116;
+constexpr int kSpotLayerNameText = 9021;  // "H-S"
+constexpr int kBottomLeft = 512;
+
+void setSubKind(PropertyBlock& p, std::uint32_t subKind) { p.flags = (p.flags & kLowFlags) | subKind; }
+
+// The progress step: about fifty reports for a large drawing; Esc does not
+// stop an import.
+void reportProgress() {
+    const double step = dwgImport.progressStep;
+    const int count = dwgImport.progressCount;
+    const bool report = std::trunc((count - 1) / step) != std::trunc(count / step);
+    ++dwgImport.progressCount;
+    if (report) checkCancel(dwgImport.progressTotal, dwgImport.progressCount);
+}
+
+// A line-type record's style index: dashed ones by name, continuous ones 0.
+int lineStyleOfLineType(const cad::LineTypeRecord& lineType) {
+    return lineType.dashes.empty() ? 0 : lineStyleIndexByName(lineType.name.c_str());
+}
+
+// ------------------------------------------------------------------ contour lines
+
+// An entered contour line from the document's defaults at the elevation;
+// on the zero-level contour layer when the elevation is 0.
+void initEnteredContour(ContourLine& contour, double elevation, bool curved) {
+    initItemFromDefaults(Kind::ContourLine, &contour.header, false);
+    setSubKind(contour.props, kEnteredContourSubKind);
+    contour.props.penWidth = 2.0;
+    contour.smooth = curved ? 1 : 0;
+    contour.level = elevation;
+    if (std::fabs(elevation) < kCadTolerance) contour.props.layerId = kLayerZeroContour;
+}
+
+void emitContour(ContourLine& contour, TargetBlock block) {
+    emitItem(&contour.header, block);
+    freeContourLine(&contour);
+}
+
+// ------------------------------------------------------------------ readers
+
+void readLineEntity(const cad::EntityData& d, const cad::EntityHeader& h, TargetBlock block) {
+    LineItem line;
+    initItemFromDefaults(Kind::Line, &line.header, false);
+    line.start = toMetres(d.point[0]);
+    line.end = toMetres(d.point[1]);
+    applyEntityProperties(line.props, h);
+    if (askFor3D() && std::fabs(line.start.z - line.end.z) < kCadTolerance) {
+        ContourLine contour;
+        initEnteredContour(contour, line.start.z, false);
+        convertSegmentToDinamic(&line, &contour);
+        emitContour(contour, block);
+        return;
+    }
+    emitItem(&line.header, block);
+}
+
+void readPointEntity(const cad::EntityData& d, const cad::EntityHeader& h, TargetBlock block) {
+    const bool use3D = askFor3D();
+    PointItem point;
+    initItemFromDefaults(use3D ? Kind::Point : Kind::Hotspot, &point.header, false);
+    point.header.kind = Kind::Point;
+    if (use3D) setSubKind(point.props, ItemFlag::PointSubKind3);
+    point.position = toMetres(d.point[0]);
+    applyEntityProperties(point.props, h);
+    point.props.layerId = !use3D ? kHotspotLayer : point.position.z == 0.0 ? kLayerZeroPoint : k3DPointLayer;
+    emitItem(&point.header, block);
+}
+
+void readCircleEntity(const cad::EntityData& d, const cad::EntityHeader& h, TargetBlock block, bool arc) {
+    CircleItem circle;
+    initItemFromDefaults(arc ? Kind::Arc : Kind::Circle, &circle.header, false);
+    circle.centre = toMetres(d.point[0]);
+    circle.radius = toMetres(d.real[0]);
+    if (arc) {
+        circle.startAngle = d.angle[0] * kRadiansToDegrees;
+        circle.endAngle = d.angle[1] * kRadiansToDegrees;
+        if (circle.startAngle > circle.endAngle) circle.endAngle += 360.0;
+    }
+    applyEntityProperties(circle.props, h);
+    emitItem(&circle.header, block);
+}
+
+int fontAlignmentOfJustification(int justification) { return mapTextAlignment(justification); }
+
+// A text item from the text, its reference point, angle, height and font
+// alignment; false (nothing made) for an empty text.
+bool fillText(DBText& text, const std::string& string, const cad::EntityData& d, int fontAlignment) {
+    if (string.empty()) return false;
+    initItemFromDefaults(Kind::Text, &text.header, false);
+    text.text.assign(string.c_str());
+    text.box.setReference(toMetres(d.point[0].x), toMetres(d.point[0].y), 0.0, 0.0, kBottomLeft);
+    text.box.setAngleDegrees(d.angle[0] * kRadiansToDegrees);
+    text.font.height = toMetres(d.real[0]);
+    text.font.alignment = fontAlignment;
+    return true;
+}
+
+// The point a TEXT on the spot-elevation layer adds: at the text's insertion
+// point with the elevation its string starts with.
+void addSpotPoint(const DBText& text, const cad::EntityData& d, TargetBlock block) {
+    if (std::string(text.text.text() ? text.text.text() : "").empty()) return;
+    char layerName[LayerNameBytes] = {};
+    char spotLayer[LayerNameBytes] = {};
+    loadEditionString(kSpotLayerNameText, spotLayer, sizeof spotLayer);
+    if (!getLayerName(layerName, text.props.layerId) || std::strcmp(spotLayer, layerName) != 0) return;
+    PointItem point;
+    initItemFromDefaults(Kind::Point, &point.header, false);
+    point.position = {toMetres(d.point[0].x), toMetres(d.point[0].y), toMetres(std::atof(d.text.c_str()))};
+    setSubKind(point.props, askFor3D() ? ItemFlag::AppendOnly : ItemFlag::HotspotFlag);
+    emitItem(&point.header, block);
+}
+
+void readTextEntity(const cad::EntityData& d, const cad::EntityHeader& h, TargetBlock block, bool attrib) {
+    if (attrib && (d.flag[0] & 1)) return;  // an invisible attribute
+    DBText text;
+    if (fillText(text, d.text, d, fontAlignmentOfJustification(d.flag[2]))) {
+        applyEntityProperties(text.props, h);
+        text.layout(false);
+        if (!attrib) addSpotPoint(text, d, block);
+        emitItem(&text.header, block);
+    }
+}
+
+// The MTEXT string with \P as line breaks and, when the whole text is one
+// balanced brace group, the braces of depth one dropped.
+std::string mtextString(const cad::EntityData& d) {
+    std::string raw;
+    if (d.texts.empty()) {
+        raw = d.text;
+    } else {
+        cad::DataStream stream(d);
+        std::string piece;
+        while (stream.readText(piece)) raw += piece;
+    }
+    int balance = 0;
+    for (char c : raw) balance += c == '{' ? 1 : c == '}' ? -1 : 0;
+    const bool dropOuter = !raw.empty() && raw[0] == '{' && balance == 0;
+    std::string out;
+    int depth = 0;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        const char c = raw[i];
+        if (c == '\\' && i + 1 < raw.size() && raw[i + 1] == 'P') {
+            out += '\n';
+            ++i;
+        } else if (c == '{') {
+            if (!(dropOuter && ++depth == 1)) out += c;
+            if (!dropOuter) ++depth;
+        } else if (c == '}') {
+            if (!(dropOuter && depth-- == 1)) out += c;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+void readMtextEntity(const cad::EntityData& d, const cad::EntityHeader& h, TargetBlock block) {
+    static const int kAlignment[9][2] = {{0, 0},   {2, 1},   {1, 2},   {0, 256}, {2, 257},
+                                         {1, 258}, {0, 512}, {2, 513}, {1, 514}};
+    DBText text;
+    const int attachment = d.flag[1];
+    const bool known = attachment >= 1 && attachment <= 9;
+    if (!fillText(text, mtextString(d), d, known ? kAlignment[attachment - 1][0] : 0)) return;
+    const cad::Vec3 axis = d.point[1];
+    const double degrees = std::fabs(axis.x) > kCadTolerance ? std::atan2(axis.y, axis.x) * kRadiansToDegrees
+                           : axis.y > 0                      ? 90.0
+                                                             : -90.0;
+    text.box.setReference(toMetres(d.point[0].x), toMetres(d.point[0].y), toMetres(d.real[1]), 0.0,
+                          known ? kAlignment[attachment - 1][1] : kBottomLeft);
+    text.box.setAngleDegrees(degrees);
+    text.box.invalidate();
+    applyEntityProperties(text.props, h);
+    emitItem(&text.header, block);
+}
+
+void readFilledArea(const cad::EntityData& d, const cad::EntityHeader& h, TargetBlock block, bool solid) {
+    Point3D c[4];
+    for (int k = 0; k < 4; ++k) c[k] = toMetres(d.point[k]);
+    const bool triangle = solid && std::fabs(c[2].x - c[3].x) < kCadTolerance &&
+                          std::fabs(c[2].y - c[3].y) < kCadTolerance &&
+                          std::fabs(c[2].z - c[3].z) < kCadTolerance;
+    std::vector<Point3D> outline = {c[0], c[1], c[3]};
+    if (!triangle) outline.push_back(c[2]);
+    outline.push_back(c[0]);
+    HatchItem area;
+    initItemFromDefaults(Kind::Hatch, &area.header, false);
+    const auto bytes = static_cast<std::int32_t>(outline.size() * sizeof(Point3D));
+    if (!area.outline) area.outline = newHandle(bytes);
+    setHandleSize(area.outline, bytes);
+    std::memcpy(handleData<Point3D>(area.outline), outline.data(), static_cast<std::size_t>(bytes));
+    area.outlineCount = static_cast<std::int32_t>(outline.size());
+    applyEntityProperties(area.props, h);
+    area.fillMode = 1;
+    area.outlineProps.colour = area.hatchProps.colour = area.props.colour;
+    emitItem(&area.header, block);
+    disposeHandle(area.outline);
+    disposeHandle(area.hatchLines);
+}
+
+void read3DFace(const cad::EntityData& d, const cad::EntityHeader& h, TargetBlock block) {
+    if (!askFor3D()) return;
+    for (int k = 0; k < 4; ++k) {
+        PointItem point;
+        initItemFromDefaults(Kind::Point, &point.header, false);
+        point.position = toMetres(d.point[k]);
+        applyEntityProperties(point.props, h);
+        setSubKind(point.props, ItemFlag::AppendOnly);
+        if (std::fabs(point.position.z) < kCadTolerance) point.props.layerId = kLayerZeroPoint;
+        emitItem(&point.header, block);
+    }
+}
+
+}  // namespace
+
+bool askFor3D() {
+    if (!dwgImport.asked3D && dwgImport.readingNamedBlock) {
+        dwgImport.asked3D = true;
+        dwgImport.use3DElements = alertQuestion(kButtonsYesNo, kQuestion3D) == kAnswerYesButton;
+    }
+    return dwgImport.use3DElements && dwgImport.readingNamedBlock;
+}
+
+void applyEntityProperties(PropertyBlock& p, const cad::EntityHeader& header) {
+    cad::LayerRecord layer;
+    cad::LineTypeRecord lineType;
+    cad::Drawing* d = dwgImport.drawing;
+    const bool haveLayer = cad::layers(d).byHandle(header.layer, layer);
+    const bool haveLineType = cad::lineTypes(d).byHandle(header.lineType, lineType);
+    if (header.colour == cad::kColourByLayer)
+        p.colour = haveLayer ? cadColorToPen(std::abs(layer.colour)) : -1;
+    else if (header.colour == cad::kColourByBlock) {
+        if (dwgImport.blockPen != -1) p.colour = dwgImport.blockPen;
+    } else
+        p.colour = cadColorToPen(header.colour);
+    if (p.colour < 1 || p.colour > 99) p.colour = 1;
+    p.layerId = haveLayer ? layerIdByName(layer.name.c_str()) : -1;
+    const std::string name = haveLineType ? cad::nameKey(lineType.name) : std::string("BYLAYER");
+    if (name == "BYLAYER") {
+        cad::LineTypeRecord layerType;
+        p.lineStyle = haveLayer && cad::lineTypes(d).byHandle(layer.lineType, layerType)
+                          ? lineStyleOfLineType(layerType)
+                          : 0;
+    } else if (name == "BYBLOCK") {
+        p.lineStyle = dwgImport.blockLineStyle;
+    } else {
+        p.lineStyle = lineStyleOfLineType(lineType);
+    }
+    p.penWidth = 1.0;
+}
+
+void importEntity(const cad::EntityData& data, const cad::EntityHeader& header, TargetBlock block) {
+    reportProgress();
+    const int type = header.type;
+    if (type != 0 && type == cad::lwpolylineType(dwgImport.drawing)) {
+        importLwpolyline(data, header, block);
+        return;
+    }
+    switch (type) {
+    case cad::EntityType::Line:
+        readLineEntity(data, header, block);
+        break;
+    case cad::EntityType::Point:
+        readPointEntity(data, header, block);
+        break;
+    case cad::EntityType::Circle:
+        readCircleEntity(data, header, block, false);
+        break;
+    case cad::EntityType::Arc:
+        readCircleEntity(data, header, block, true);
+        break;
+    case cad::EntityType::Spline:
+        readSplineEntity(data, header, block);
+        break;
+    case cad::EntityType::Text:
+        readTextEntity(data, header, block, false);
+        break;
+    case cad::EntityType::Attrib:
+        readTextEntity(data, header, block, true);
+        break;
+    case cad::EntityType::MText:
+        readMtextEntity(data, header, block);
+        break;
+    case cad::EntityType::Trace:
+        readFilledArea(data, header, block, false);
+        break;
+    case cad::EntityType::Solid:
+        readFilledArea(data, header, block, true);
+        break;
+    case cad::EntityType::Face3D:
+        read3DFace(data, header, block);
+        break;
+    case cad::EntityType::MLine:
+        readMlineEntity(data, header, block);
+        break;
+    case cad::EntityType::Block:
+        if (block) block->base = toMetres(data.point[0]);
+        {
+            PropertyBlock scratch;
+            applyEntityProperties(scratch, header);
+            dwgImport.blockPen = scratch.colour;
+            dwgImport.blockLineStyle = scratch.lineStyle;
+        }
+        break;
+    case cad::EntityType::EndBlock:
+        dwgImport.blockPen = dwgImport.blockLineStyle = -1;
+        break;
+    case cad::EntityType::Insert:
+        importInsert(data, block);
+        break;
+    case cad::EntityType::Dimension:
+        importDimension(data, header, block);
+        break;
+    case cad::EntityType::Polyline:
+        startPolyline(data, header);
+        break;
+    case cad::EntityType::Vertex:
+        addPolylineVertex(data);
+        break;
+    case cad::EntityType::SeqEnd:
+        endPolyline(block);
+        break;
+    default:
+        break;  // types without a drawing item
+    }
+}

@@ -1,0 +1,99 @@
+#pragma once
+// The module-wide state of one drawing import and the steps the import's
+// files share: the walk (dwg_import.cpp), the entity conversions
+// (dwg_import_entities.cpp), polylines (dwg_import_polylines.cpp), block
+// insertion and dimensions (dwg_import_blocks.cpp).
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "database/item_records.h"
+#include "desktop/cad_kit.h"
+#include "geometry/records.h"
+
+namespace cad = desktop::cad;
+
+// One block header of the drawing: its handle and the name it is imported
+// under.
+struct ImportedBlock {
+    cad::KitHandle handle = 0;
+    std::string name;
+};
+
+// The collected segments of one polyline.
+struct PolylineCollector {
+    PropertyBlock properties;
+    bool closed = false;
+    double elevation = 0.0;
+    std::vector<CurveSegment> segments;
+};
+
+// The old-style POLYLINE state: vertices arrive as entities of their own.
+struct PolylineVertex {
+    Point3D location{};
+    double bulge = 0.0;
+};
+
+struct DwgImportContext {
+    cad::Drawing* drawing = nullptr;
+    bool failed = false;
+    bool asked3D = false;
+    bool use3DElements = false;
+    bool readingNamedBlock = true;
+    std::int32_t blockPen = -1;
+    std::int32_t blockLineStyle = -1;
+    std::int32_t blockRenameCounter = 0;
+    std::int32_t progressTotal = 0;
+    std::int32_t progressCount = 0;
+    double progressStep = 1.0;
+    double ltScale = 1.0;
+    double dimGap = 0.0;
+    std::vector<ImportedBlock> blockMap;
+    std::vector<BlockItem*> blocks;  // owned: released at the end of the walk
+    int skipped = 0;                 // entities that made no item
+    bool refusedStop = false;        // the document refused an item: stop reading
+    // Old-style polyline state.
+    bool inPolyline = false;
+    bool polylineClosed = false;
+    bool firstVertexPending = false;
+    PolylineVertex firstVertex;
+    PolylineVertex previousVertex;
+    PolylineCollector collector;
+};
+
+extern DwgImportContext dwgImport;
+
+// Lengths of the drawing in metres and angles in degrees.
+inline constexpr double kRadiansToDegrees = 57.29577951307855;
+double toMetres(double length);
+Point3D toMetres(const cad::Vec3& p);
+
+// The block record the entities being read belong to, or null for model space.
+using TargetBlock = BlockItem*;
+
+// Puts an item into the block record, or inserts it into the document; false
+// when the document refused it.
+bool emitItem(ItemHeader* record, TargetBlock block);
+
+// Asks the 3D question when it is due; true when 3D is on (Yes, outside
+// anonymous blocks).
+bool askFor3D();
+
+void importEntity(const cad::EntityData& data, const cad::EntityHeader& header, TargetBlock block);
+void applyEntityProperties(PropertyBlock& p, const cad::EntityHeader& header);
+
+// Curves and polylines.
+void readSplineEntity(const cad::EntityData& data, const cad::EntityHeader& header, TargetBlock block);
+void readMlineEntity(const cad::EntityData& data, const cad::EntityHeader& header, TargetBlock block);
+void startPolyline(const cad::EntityData& data, const cad::EntityHeader& header);
+void addPolylineVertex(const cad::EntityData& data);
+void endPolyline(TargetBlock block);
+void importLwpolyline(const cad::EntityData& data, const cad::EntityHeader& header, TargetBlock block);
+void bulgeSegment(CurveSegment& out, Point3D a, Point3D b, double bulge);
+void resetPolylineState();
+
+// Blocks and dimensions.
+void importInsert(const cad::EntityData& data, TargetBlock block);
+void importDimension(const cad::EntityData& data, const cad::EntityHeader& header, TargetBlock block);
+bool placeImportedBlock(const BlockReferenceItem& reference, int depth);
+const std::string* importedBlockNameByHandle(cad::KitHandle handle);

@@ -1,0 +1,353 @@
+// The drawing-exchange kit against ezdxf: what the kit reads in the drawings
+// ezdxf writes in every version, what ezdxf reads in the drawings the kit
+// writes, and the files the kit refuses.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "desktop/cad_kit.h"
+#include "support/ezdxf_peer.h"
+
+namespace {
+
+using namespace desktop::cad;
+
+std::string num(double v) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.10g", v);
+    return buf;
+}
+
+class CadKitTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = ::testing::TempDir() + "/lumbrix-cadkit-" + std::to_string(::getpid());
+        std::filesystem::create_directories(folder_);
+        ASSERT_TRUE(startKit());
+        chooseDxf();
+    }
+    void TearDown() override {
+        shutdownKit();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+    std::string path(const std::string& name) const { return folder_ + "/" + name; }
+    std::string writeFile(const std::string& name, const std::string& bytes) const {
+        std::FILE* f = std::fopen(path(name).c_str(), "wb");
+        EXPECT_NE(f, nullptr);
+        if (f) {
+            std::fwrite(bytes.data(), 1, bytes.size(), f);
+            std::fclose(f);
+        }
+        return path(name);
+    }
+    std::string folder_;
+};
+
+std::string entityTypes(Drawing* d, KitHandle block) {
+    std::map<std::string, int> counts;
+    EntityList list;
+    if (!entityList(d, block, list)) return "none";
+    EntityHeader h;
+    EntityData data;
+    static const std::map<int, std::string> names = {{EntityType::Line, "LINE"},
+                                                     {EntityType::Point, "POINT"},
+                                                     {EntityType::Circle, "CIRCLE"},
+                                                     {EntityType::Arc, "ARC"},
+                                                     {EntityType::Text, "TEXT"},
+                                                     {EntityType::Solid, "SOLID"},
+                                                     {EntityType::Face3D, "3DFACE"},
+                                                     {EntityType::Insert, "INSERT"},
+                                                     {EntityType::Polyline, "POLYLINE"},
+                                                     {EntityType::Vertex, "VERTEX"},
+                                                     {EntityType::SeqEnd, "SEQEND"},
+                                                     {EntityType::Spline, "SPLINE"},
+                                                     {EntityType::MText, "MTEXT"},
+                                                     {EntityType::MLine, "MLINE"},
+                                                     {EntityType::Dimension, "DIMENSION"},
+                                                     {EntityType::Attrib, "ATTRIB"},
+                                                     {EntityType::LwPolyline, "LWPOLYLINE"}};
+    for (list.rewind(); list.next(h, data);) {
+        if (h.type == EntityType::Block || h.type == EntityType::EndBlock) continue;
+        auto it = names.find(h.type);
+        ++counts[it == names.end() ? "?" + std::to_string(h.type) : it->second];
+    }
+    std::string out;
+    for (const auto& [name, n] : counts) out += (out.empty() ? "" : " ") + name + "=" + std::to_string(n);
+    return out;
+}
+
+void variableData(Drawing* d, const EntityHeader& h, const EntityData& data, std::string& out) {
+    DataStream s(data);
+    if (h.type == EntityType::LwPolyline && h.type == lwpolylineType(d)) {
+        out += "lwpolyline closed " + std::to_string(data.flag[0] & 1) + " elevation " + num(data.elevation) +
+               " :";
+        for (int i = 0; i < data.count; ++i) {
+            Vec3 p;
+            double bulge = 0, sw = 0, ew = 0;
+            s.readPoint2D(p);
+            if (data.lwBulges) s.readDouble(bulge);
+            if (data.lwWidths) s.readDouble(sw), s.readDouble(ew);
+            for (double v : {p.x, p.y, sw, ew, bulge}) out += " " + num(v);
+        }
+        out += "\n";
+    } else if (h.type == EntityType::Spline) {
+        std::string knots, controls, fits;
+        double v = 0;
+        for (int i = 0; i < data.flag[2]; ++i) s.readDouble(v), knots += (knots.empty() ? "" : " ") + num(v);
+        for (int i = 0; i < data.flag[3]; ++i) {
+            Vec3 p;
+            s.readPoint3D(p);
+            if (data.flag[0] & 4) s.readDouble(v);
+            for (double c : {p.x, p.y, p.z}) controls += (controls.empty() ? "" : " ") + num(c);
+        }
+        for (int i = 0; i < data.flag[4]; ++i) {
+            Vec3 p;
+            s.readPoint3D(p);
+            for (double c : {p.x, p.y, p.z}) fits += (fits.empty() ? "" : " ") + num(c);
+        }
+        out += "spline knots " + knots + "\nspline controls " + controls + "\nspline fits " + fits + "\n";
+    } else if (h.type == EntityType::MText) {
+        std::string text, piece;
+        while (s.readText(piece)) {
+            EXPECT_LE(piece.size(), 256u);
+            text += piece;
+        }
+        out += "mtext " + text + "\n";
+    } else if (h.type == EntityType::MLine) {
+        for (int i = 0; i < data.flag[2]; ++i) {
+            Vec3 p[3];
+            for (Vec3& q : p) s.readPoint3D(q);
+            std::string line = "mline";
+            for (const Vec3& q : p)
+                for (double c : {q.x, q.y, q.z}) line += " " + num(c);
+            out += line + "\n";
+            std::int16_t elements = 0, n = 0;
+            double skipped = 0;
+            s.readInt16(elements);
+            for (int e = 0; e < elements; ++e)
+                for (int part = 0; part < 2; ++part) {
+                    s.readInt16(n);
+                    for (int k = 0; k < n; ++k) s.readDouble(skipped);
+                }
+        }
+    }
+}
+
+// What the kit reads, in the peer's form.
+std::string kitDump(Drawing* d) {
+    std::string out;
+    LayerRecord layer;
+    Table<LayerRecord>& layerTable = layers(d);
+    layerTable.rewind();
+    for (int i = 0; i < layerTable.count() && layerTable.next(layer); ++i)
+        out += "layer " + layer.name + " colour " + std::to_string(layer.colour) + " flags " +
+               std::to_string(layer.flags & 5) + "\n";
+    LineTypeRecord lt;
+    Table<LineTypeRecord>& types = lineTypes(d);
+    types.rewind();
+    for (int i = 0; i < types.count() - 2 && types.next(lt); ++i) {
+        out += "ltype " + lt.name + " dashes";
+        for (std::size_t k = 0; k < lt.dashes.size(); ++k) out += (k ? " " : " ") + num(lt.dashes[k]);
+        if (lt.dashes.empty()) out += " ";
+        out += "\n";
+    }
+    BlockHeader b;
+    Table<BlockHeader>& blocks = blockHeaders(d);
+    blocks.rewind();
+    for (int i = 0; i < blocks.count() - 2 && blocks.next(b); ++i)
+        out += "block " + b.name + " flags " + std::to_string(b.flags & 1) + " : " + entityTypes(d, b.handle) +
+               "\n";
+    KitHandle model = 0;
+    EXPECT_TRUE(blocks.findByName("*MODEL_SPACE", model));
+    out += "model : " + entityTypes(d, model) + "\n";
+    EntityList list;
+    entityList(d, model, list);
+    EntityHeader h;
+    EntityData data;
+    for (list.rewind(); list.next(h, data);) variableData(d, h, data, out);
+    return out;
+}
+
+TEST_F(CadKitTest, ReadsWhatEzdxfWritesInEveryVersion) {
+    // One run of the peer writes every version and says what it reads in each.
+    const pil::PythonRun peer = ezdxf_peer::run("versions", folder_);
+    ASSERT_TRUE(peer.ok) << peer.output;
+    for (const char* version : {"R12", "R2000", "R2004", "R2007", "R2010", "R2013", "R2018"}) {
+        SCOPED_TRACE(version);
+        const std::string marker = std::string("== ") + version + "\n";
+        const std::size_t from = peer.output.find(marker);
+        ASSERT_NE(from, std::string::npos);
+        const std::size_t to = peer.output.find("== ", from + marker.size());
+        const std::string expected =
+            peer.output.substr(from + marker.size(), to == std::string::npos ? to : to - from - marker.size());
+        const std::string file = path(std::string(version) + ".dxf");
+        Drawing* d = loadDrawing(file.c_str());
+        ASSERT_NE(d, nullptr) << lastErrorText();
+        EXPECT_EQ(kitDump(d), expected);
+        EXPECT_EQ(lwpolylineType(d), std::string(version) == "R12" ? 0 : EntityType::LwPolyline);
+        freeDrawing(d);
+    }
+}
+
+TEST_F(CadKitTest, NewDrawingSavedAsAc1009ReadsCleanInEzdxf) {
+    Drawing* d = newDrawing();
+    ASSERT_NE(d, nullptr);
+    LineTypeRecord dashed;
+    dashed.name = "DASHED";
+    dashed.dashes = {0.5, -0.25};
+    const KitHandle dashedHandle = lineTypes(d).add(d, dashed);
+    LayerRecord walls;
+    walls.name = "WALLS";
+    walls.colour = -3;
+    walls.flags = kLayerLocked;
+    walls.lineType = dashedHandle;
+    const KitHandle wallsHandle = layers(d).add(d, walls);
+    BlockHeader door;
+    door.name = "DOOR";
+    door.base = {1, 2, 0};
+    const KitHandle doorHandle = blockHeaders(d).add(d, door);
+    EntityList doorList;
+    ASSERT_TRUE(entityList(d, doorHandle, doorList));
+    EntityHeader h;
+    h.layer = wallsHandle;
+    h.type = EntityType::Line;
+    EntityData line;
+    line.point[1] = {1, 0, 0};
+    doorList.add(h, line);
+
+    KitHandle model = 0;
+    ASSERT_TRUE(blockHeaders(d).findByName("*MODEL_SPACE", model));
+    EntityList msp;
+    ASSERT_TRUE(entityList(d, model, msp));
+    auto add = [&](int type, EntityData data) {
+        h.type = type;
+        msp.add(h, data);
+    };
+    EntityData e;
+    e.point[0] = {0.1, 1.0 / 3.0, 5};
+    e.point[1] = {10, 0, 5};
+    add(EntityType::Line, e);
+    add(EntityType::Point, e);
+    e.real[0] = 2;
+    add(EntityType::Circle, e);
+    e.angle[0] = 0.5, e.angle[1] = 1.5;
+    add(EntityType::Arc, e);
+    e.text = "Plan";
+    add(EntityType::Text, e);
+    e.point[2] = {0, 1, 0}, e.point[3] = {0, 1, 0};
+    add(EntityType::Solid, e);
+    add(EntityType::Trace, e);
+    add(EntityType::Face3D, e);
+    EntityData insert;
+    insert.name = "DOOR";
+    insert.real[1] = insert.real[2] = insert.real[3] = 1.0;
+    add(EntityType::Insert, insert);
+    EntityData vertex;
+    add(EntityType::Polyline, vertex);
+    vertex.real[2] = 1.0;
+    add(EntityType::Vertex, vertex);
+    vertex.point[0] = {2, 0, 0};
+    add(EntityType::Vertex, vertex);
+    add(EntityType::SeqEnd, vertex);
+    const std::string file = path("saved.dxf");
+    ASSERT_TRUE(saveDrawing(d, file.c_str()));
+    freeDrawing(d);
+
+    const pil::PythonRun peer = ezdxf_peer::run("audit", file);
+    ASSERT_TRUE(peer.ok) << peer.output;
+    EXPECT_EQ(peer.output.rfind("clean\n", 0), 0u) << peer.output;
+    EXPECT_NE(peer.output.find("layer WALLS colour -3 flags 4"), std::string::npos) << peer.output;
+    EXPECT_NE(peer.output.find("ltype DASHED dashes 0.5 -0.25"), std::string::npos) << peer.output;
+    EXPECT_NE(peer.output.find("block DOOR flags 0 : LINE=1"), std::string::npos) << peer.output;
+    EXPECT_NE(peer.output.find("model : 3DFACE=1 ARC=1 CIRCLE=1 INSERT=1 LINE=1 POINT=1 POLYLINE=1 SEQEND=1 "
+                               "SOLID=1 TEXT=1 TRACE=1 VERTEX=2"),
+              std::string::npos)
+        << peer.output;
+
+    // The numbers read back exactly.
+    Drawing* again = loadDrawing(file.c_str());
+    ASSERT_NE(again, nullptr) << lastErrorText();
+    KitHandle againModel = 0;
+    blockHeaders(again).findByName("*MODEL_SPACE", againModel);
+    EntityList list;
+    ASSERT_TRUE(entityList(again, againModel, list));
+    EntityData read;
+    ASSERT_TRUE(list.next(h, read));
+    EXPECT_EQ(read.point[0].y, 1.0 / 3.0);
+    EXPECT_EQ(read.point[0].x, 0.1);
+    freeDrawing(again);
+}
+
+TEST_F(CadKitTest, RefusedFilesNameTheLine) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        KitError error;
+        const char* says;
+    } cases[] = {
+        {"binary.dxf", std::string("AutoCAD Binary DXF\r\n\x1a\0", 22), KitError::NotDxf, "Line 1: binary"},
+        {"foreign.dxf", "hello world\n", KitError::NotDxf, "Line 1: this is not"},
+        {"cut.dxf", "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n", KitError::CutShort, "Line 7:"},
+        {"badcode.dxf", "0\nSECTION\n2\nENTITIES\nx1\nLINE\n", KitError::BadGroup, "Line 5:"},
+        {"noend.dxf", "0\nSECTION\n2\nENTITIES\n0\nENDSEC\n", KitError::CutShort, "ends before"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = writeFile(c.name, c.bytes);
+        EXPECT_EQ(loadDrawing(file.c_str()), nullptr);
+        EXPECT_EQ(lastError(), c.error);
+        EXPECT_NE(lastErrorText().find(c.says), std::string::npos) << lastErrorText();
+    }
+    EXPECT_EQ(loadDrawing(path("missing.dxf").c_str()), nullptr);
+    EXPECT_EQ(lastError(), KitError::CannotOpen);
+    chooseDwg();
+    EXPECT_EQ(loadDrawing(path("missing.dwg").c_str()), nullptr);
+    EXPECT_EQ(lastErrorText(), "DWG is not supported.");
+}
+
+TEST_F(CadKitTest, CountsComeFromTheValuesPresentAndTextsBecomeCodePage1252) {
+    const std::string file =
+        writeFile("counts.dxf",
+                  "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1021\n0\nENDSEC\n"
+                  "0\nSECTION\n2\nENTITIES\n"
+                  "0\nLWPOLYLINE\n90\n2000000000\n70\n0\n10\n1\n20\n2\n10\n3\n20\n4\n"
+                  "0\nSPLINE\n72\n999999999\n73\n888888888\n74\n7777777\n11\n1\n21\n2\n31\n3\n"
+                  "0\nTEXT\n1\nM\xc2\xb2 \\U+00E9t\xe2\x82\xac \xe4\xb8\xad\n"
+                  "0\nENDSEC\n0\nEOF\n");
+    Drawing* d = loadDrawing(file.c_str());
+    ASSERT_NE(d, nullptr) << lastErrorText();
+    KitHandle model = 0;
+    blockHeaders(d).findByName("*MODEL_SPACE", model);
+    EntityList list;
+    ASSERT_TRUE(entityList(d, model, list));
+    EntityHeader h;
+    EntityData data;
+    ASSERT_TRUE(list.next(h, data));
+    EXPECT_EQ(data.count, 2);
+    EXPECT_EQ(data.numbers.size(), 4u);
+    ASSERT_TRUE(list.next(h, data));
+    EXPECT_EQ(data.flag[2], 0);
+    EXPECT_EQ(data.flag[3], 0);
+    EXPECT_EQ(data.flag[4], 1);
+    ASSERT_TRUE(list.next(h, data));
+    EXPECT_EQ(data.text, "M\xb2 \xe9t\x80 ?");
+    freeDrawing(d);
+}
+
+TEST(CadKitNumbers, ShortestTextThatReadsBackExactly) {
+    for (double v : {0.1, 1.0 / 3.0, 1e-300, -2.5e17, 123456789.125, 7.0}) {
+        const std::string s = formatNumber(v);
+        EXPECT_EQ(std::stod(s), v) << s;
+        EXPECT_NE(s.find_first_of(".e"), std::string::npos) << s;
+    }
+    EXPECT_EQ(formatNumber(0.1), "0.1");
+    EXPECT_EQ(formatNumber(7.0), "7.0");
+}
+
+}  // namespace

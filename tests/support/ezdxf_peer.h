@@ -1,0 +1,38 @@
+// ezdxf (the Debian package, run by the system's Python) as the peer of the
+// DXF tests: it writes drawings the kit reads and states what it reads in a
+// drawing, one fact a line (tests/support/ezdxf_peer.py).
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "support/pil_images.h"
+
+namespace ezdxf_peer {
+
+inline const std::string& script() {
+    static const std::string path = std::string(LUMBRIX_SOURCE_DIR) + "/tests/support/ezdxf_peer.py";
+    return path;
+}
+
+// Runs a command of the peer script; what it printed and whether it succeeded.
+inline pil::PythonRun run(const std::string& command, const std::string& a, const std::string& b = "") {
+    std::string cmd = "/usr/bin/python3 " + pil::shellQuoted(script()) + " " + command + " " +
+                      pil::shellQuoted(a);
+    if (!b.empty()) cmd += " " + pil::shellQuoted(b);
+    cmd += " 2>&1";
+    pil::PythonRun result;
+    std::FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return result;
+    char buf[4096];
+    while (std::fgets(buf, sizeof buf, p)) result.output += buf;
+    result.ok = pclose(p) == 0;
+    return result;
+}
+
+// Writes the peer's test drawing of the version ("R12" ... "R2018") at path.
+inline bool makeDrawing(const std::string& version, const std::string& path) {
+    return run("make", version, path).ok;
+}
+
+}  // namespace ezdxf_peer

@@ -20,7 +20,7 @@
 #include "database/selection.h"
 #include "database/selection_queries.h"
 #include "editing/cut_selection.h"
-#include "editing/pending_clipboard.h"
+#include "editing/clipboard_paste.h"
 #include "io/pending_template.h"
 #include "platform/alerts.h"
 #include "platform/clipboard_blocks.h"
@@ -221,17 +221,18 @@ void undo(int) {
 }
 
 void cut(int) {
-    deselectDerivedItems();
+    dropUncopyableFromSelection();
     cutSelection();
 }
 
 void copy(int) {
     if (!currentDocument) return;
-    if (planViewShown()) deselectDerivedItems();
+    if (planViewShown()) dropUncopyableFromSelection();
     copyViewToClipboard();
 }
 
 void paste(int) {
+    if (!currentDocument || !planViewShown()) return;
     postToolEvent(ToolEvent::Cancel);
     pasteFromClipboard();
 }

@@ -12,6 +12,7 @@
 #include "desktop/mdi.h"
 #include "desktop/menu.h"
 #include "desktop/window.h"
+#include "editing/clipboard_paste.h"
 #include "database/document_record.h"
 #include "tools/input_routing.h"
 #include "tools/input_wcontrol.h"
@@ -309,6 +310,9 @@ dt::LRESULT MainWndProc(dt::HWND window, dt::UINT message, dt::WPARAM wParam, dt
         return 0;
     case dt::WM_ACTIVATE:
         frameActive = (wParam & 0xFFFF) != 0 && activeDocumentWindow != nullptr;
+        break;
+    case dt::WM_INITMENU:
+        updateEditMenu();
         break;
     case dt::WM_COMMAND:
         pendingEvent = {kPendingCommand, 0, static_cast<std::int32_t>(wParam & 0xFFFF)};

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "database/document_record.h"
-#include "editing/pending_tables.h"
+#include "editing/item_passes.h"
 #include "platform/alerts.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "database/selection_state.h"
 #include "database/table_walk.h"
 #include "database/tile_index.h"
-#include "editing/pending_tables.h"
+#include "editing/item_passes.h"
 #include "plateaus/plateau_rebuild.h"
 #include "plateaus/plateau_table.h"
 #include "roads/lane_records.h"
@@ -217,7 +217,7 @@ void deselectBoundary() { deselectWhere(ItemTable::Boundaries, Any); }
 
 void deselectSectionLines() { deselectWhere(ItemTable::Lines, IsSectionLine); }
 
-void deselectDerivedItems() {
+void dropUncopyableFromSelection() {
     deselectWhere(ItemTable::Lanes, Any);
     deselectWhere(ItemTable::Crossings, Any);
     deselectSectionLines();
@@ -226,7 +226,7 @@ void deselectDerivedItems() {
     });
     deselectWhere(ItemTable::SectionDrawings, Any);
     deselectWhere(ItemTable::Dimensions,
-                  [](const ItemHeader& h) { return h.ownerKind != 0 && !isDimensionOwnerSelected(&h); });
+                  [](const ItemHeader& h) { return h.ownerKind != 0 && !isOwnerSelected(&h); });
 }
 
 void deselectAttachedDimensions() {

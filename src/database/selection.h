@@ -25,7 +25,7 @@ void deselectBoundary();
 // Before Cut and Copy: deselects the items generated from others (lanes,
 // crossings, section lines, section fills and records, dimensions whose
 // owner is not selected).
-void deselectDerivedItems();
+void dropUncopyableFromSelection();
 // Deselects the selected section lines.
 void deselectSectionLines();
 

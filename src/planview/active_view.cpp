@@ -7,6 +7,7 @@
 #include "database/feedback_items.h"
 #include "database/item_drawing.h"
 #include "database/table_walk.h"
+#include "editing/item_passes.h"
 #include "planview/drawing_grid.h"
 #include "planview/drawing_primitives.h"
 #include "planview/view_bitmaps.h"
@@ -47,22 +48,6 @@ constexpr double kAnglesUnknown = -1000.0;
 // plateaus together.
 constexpr int kPlotsAndPlateaus = 8;
 constexpr int kPondColourIndex = 36;
-constexpr double kItemStep = 0.05;
-
-// Draws every live item and the highlight of every selected one, so that
-// the selection stays visible across the redraw.
-void drawAllItems() {
-    DocumentRecord* doc = currentDocument;
-    drawBlockMembers(&doc->pasteBlock, kDrawNormal);
-    // The tables in the fixed order of the database.
-    for (int t = 0; t <= static_cast<int>(ItemTable::Crossings); ++t) {
-        forEachRecord(static_cast<ItemTable>(t), [](ItemHeader& h, int) {
-            if (h.state <= 0) return;
-            redrawItem(&h, kDrawNormal, kItemStep);
-            if (h.state == StateSelected) drawItemHighlight(&h);
-        });
-    }
-}
 
 }  // namespace
 
@@ -77,7 +62,7 @@ void redrawPlanView() {
     drawRasterTemplate();
     drawPondResults(doc->ponds, kPondColourIndex);
     drawDrawingGrid();
-    drawAllItems();
+    drawOrCopyItems(kPassRedraw, false);
 }
 
 namespace {

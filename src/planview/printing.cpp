@@ -22,7 +22,7 @@
 #include "desktop/print_dialog.h"
 #include "desktop/resources.h"
 #include "desktop/window.h"
-#include "editing/page_items.h"
+#include "editing/item_passes.h"
 #include "platform/alerts.h"
 #include "planview/active_view.h"
 #include "planview/drawing_grid.h"
@@ -698,7 +698,7 @@ bool printSinglePage(int pageNumber, int pageCount) {
     Point2D lowerLeft, upperRight;
     layout->pageWindowCorners(lowerLeft, upperRight);
     rebuildTiles(lowerLeft.x, lowerLeft.y, upperRight.x, upperRight.y);
-    drawItemsForPage(job.printedRange == 2 ? 2 : 1);
+    drawItemsForPrint(job.printedRange == 2 ? 2 : 1);
     return true;
 }
 

@@ -2,7 +2,7 @@
 
 #include "database/document_record.h"
 #include "database/selection_queries.h"
-#include "editing/pending_menu.h"
+#include "editing/item_passes.h"
 #include "planview/pending_menu.h"
 #include "planview/view_services.h"
 
@@ -154,7 +154,7 @@ bool copyViewToClipboard() {
     const bool planView = currentDocument && currentDocument->viewKind == 2;
     if (planView) {
         if (beginClipboardData()) {
-            clearOrCopySelection(selectedBoundaryCount(30) > 0 ? 3 : 2, 1);
+            drawOrCopyItems(selectedBoundaryCount(30) > 0 ? kPassCopySite : kPassCopy, true);
             if (clipboardDataSize() == kClipHeaderSize) {
                 freeClipboardData();
             } else {

@@ -5,7 +5,7 @@
 #include "database/document_record.h"
 #include "database/item_drawing.h"
 #include "database/layers.h"
-#include "editing/pending_tables.h"
+#include "editing/item_passes.h"
 #include "platform/alerts.h"
 #include "platform/units_angle.h"
 #include "geometry/geometry_utilities.h"

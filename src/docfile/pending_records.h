@@ -10,8 +10,8 @@
 
 // The records that are not written yet.
 enum class PendingRecord {
-    Lanes,           // 1008
-    Crossings,       // 1009
+    Lanes,      // 1008
+    Crossings,  // 1009
 };
 
 // Placeholder: writes no head; the total is unchanged.  Returns true.

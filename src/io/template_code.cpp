@@ -149,6 +149,8 @@ bool rebuildTree(const std::uint8_t* block, std::vector<HuffmanNode>& nodes) {
 std::size_t expectedSourceBytes(const RasterTemplate& t) {
     const std::uint64_t pixels = static_cast<std::uint64_t>(t.sourceWidth) *
                                  static_cast<std::uint64_t>(t.sourceHeight);
+    // A template without an image has an empty bitmap.
+    if (pixels == 0) return 0;
     return static_cast<std::size_t>(t.pixelMode == 1 ? pixels : pixels / 8 + 1);
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -20,6 +21,7 @@
 #include "io/raster_template.h"
 #include "io/template_code.h"
 #include "io/tiff_reader.h"
+#include "tools/input_wcontrol.h"
 #include "planview/active_view.h"
 #include "planview/drawing_primitives.h"
 #include "planview/view_bitmaps.h"
@@ -235,6 +237,46 @@ TEST_F(RasterTemplateTest, AnEvenGreyImageIsAllLinePixels) {
     EXPECT_EQ(image().sourceBits, (Bytes{0xFF, 0xF0}));
 }
 
+// An uncompressed image polls for cancel every ImageLength / 50 rows (every
+// row under 50 rows) and once more at the end. Each poll takes one waiting
+// arrow key, so the keys left over count the polls.
+TEST_F(RasterTemplateTest, UncompressedRowsPollEveryStepAndEscCancels) {
+    for (std::uint32_t rows : {49u, 100u}) {
+        SCOPED_TRACE(rows);
+        tiff_test::TiffBuilder b(false);
+        b.addData(Bytes(rows, 0x0F));
+        b.add(256, kTiffShort, {8});
+        b.add(257, kTiffShort, {rows});
+        b.add(262, kTiffShort, {1});
+        b.addStripOffsets();
+        const std::string path = writeFile("rows.tif", b.build());
+        runSteps();
+        for (int k = 0; k < 120; ++k) dt::injectKeyPress(dt::VK_LEFT);
+        ASSERT_EQ(openTemplate(path.c_str()), kTemplateOpened);
+        int left = 0;
+        for (dt::MSG m; dt::PeekMessage(&m, nullptr, dt::WM_KEYDOWN, dt::WM_KEYDOWN, dt::PM_REMOVE);) ++left;
+        dt::MSG m;
+        while (dt::PeekMessage(&m, nullptr, dt::WM_KEYFIRST, dt::WM_KEYLAST, dt::PM_REMOVE)) {
+        }
+        EXPECT_EQ(120 - left, rows == 49 ? 49 + 1 : 50 + 1);
+    }
+    // Esc at the first poll: cancelled, nothing shown, progress ended.
+    dt::injectKeyPress(dt::VK_ESCAPE);
+    EXPECT_EQ(openTemplate((folder_ + "/rows.tif").c_str()), kTemplateCancelled);
+    EXPECT_TRUE(takeMessages().empty());
+    ASSERT_NE(inputControl, nullptr);
+    EXPECT_FALSE(inputControl->progressShown());
+}
+
+// A strip that decodes larger than the reader holds is a lack of memory
+// (8006), not a huge allocation; a file that is no TIFF is unreadable.
+TEST_F(RasterTemplateTest, OversizedStripsAndForeignFilesAreRefused) {
+    tiff_test::TiffBuilder b = tiff_test::greyStrips({{1, 2}}, 60000, 60000, 60000);
+    EXPECT_EQ(openTemplate(writeFile("huge.tif", b.build()).c_str()), kTemplateNoMemory);
+    EXPECT_EQ(openTemplate(writeFile("text.tif", "II*\0not a directory").c_str()), kTemplateUnreadable);
+    EXPECT_EQ(openTemplate(writeFile("empty.tif", "").c_str()), kTemplateUnreadable);
+}
+
 TEST_F(RasterTemplateTest, LightnessOfColoursAndGreys) {
     TiffImage rgb;
     rgb.fields[kSlotBitsPerSample].values = {8};
@@ -447,6 +489,29 @@ TEST_F(RasterTemplateTest, AHiddenTemplateIsSavedAsItsCodeAndADamagedOneIsDroppe
     EXPECT_EQ(currentDocument->rasterTemplate.loadCount, 0);
     EXPECT_EQ(takeMessages(), std::vector<std::string>{
                                   "The raster template stored in this document is damaged and was removed."});
+}
+
+// Record 190's sizes are checked against the record and the stream before
+// anything is sized: a code length past the stream's end fails the read.
+TEST_F(RasterTemplateTest, ATemplateRecordClaimingMoreThanTheStreamIsRefused) {
+    makeTemplate(40, 30, 6);
+    currentDocument->rasterTemplate.lockState = 1;
+    const std::string path = folder_ + "/claims.RXQ";
+    dialogPath.set(path, kPathWhole);
+    doc_->changeState = kChangeModified;
+    ASSERT_TRUE(saveDocumentToDialogPath(*doc_, 0, false));
+    Bytes file = readBytes(doc_->path.compose(kPathWhole));
+    const Bytes head = {0x23, 0x23, 190, 0};
+    const auto at = std::search(file.begin(), file.end(), head.begin(), head.end());
+    ASSERT_NE(at, file.end());
+    const std::size_t record = static_cast<std::size_t>(at - file.begin());
+    for (std::int32_t claim : {0x7FFFFFF0, -8}) {
+        SCOPED_TRACE(claim);
+        std::memcpy(file.data() + record + 76, &claim, 4);
+        const std::string bad = writeFile("bad" + std::to_string(claim) + ".RXQ",
+                                          std::string(file.begin(), file.end()));
+        EXPECT_FALSE(OpenDocumentFile(bad));
+    }
 }
 
 }  // namespace

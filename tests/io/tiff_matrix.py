@@ -82,6 +82,9 @@ def variants(kind):
          ("tiles", ["-c", "lzw", "-t", "-w", "16", "-l", "16"]), ("rows7", ["-c", "none", "-r", "7"])]
     if kind in ("L", "RGB", "P"):
         v.append(("lzw2", ["-c", "lzw:2"]))
+    if kind == "L":
+        # Tiles far wider than the image.
+        v.append(("widetiles", ["-c", "lzw", "-t", "-w", "256", "-l", "16"]))
         v.append(("fill2", ["-c", "lzw", "-f", "lsb2msb"]))
     if kind == "1":
         v += [("g31d", ["-c", "g3:1d"]), ("g32d", ["-c", "g3:2d"]), ("g4", ["-c", "g4"]),

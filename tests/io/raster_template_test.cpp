@@ -268,6 +268,45 @@ TEST_F(RasterTemplateTest, UncompressedRowsPollEveryStepAndEscCancels) {
     EXPECT_FALSE(inputControl->progressShown());
 }
 
+// A T.4 file with one code damaged still loads: only the damaged row comes
+// out short, every other row as in the sound file.
+TEST_F(RasterTemplateTest, ACorruptT4CodeLeavesOnlyItsRowShort) {
+    const std::string sound = folder_ + "/g3.tif", damaged = folder_ + "/g3-damaged.tif";
+    const pil::PythonRun made = pil::runPython(
+        "import sys, subprocess\nsys.path.insert(0, '" + std::string(LUMBRIX_SOURCE_DIR) +
+            "/tests/io')\nimport tiff_matrix\nfrom PIL import Image\n"
+            "folder = sys.argv[1]\n"
+            "tiff_matrix.picture().convert('L').point(lambda v: 0 if v > 160 else 255).convert('1')"
+            ".save(folder + '/inv.tif')\n"
+            "subprocess.run(['tiffcp', '-c', 'g3:1d', '-r', '1000', folder + '/inv.tif', folder + '/g3.tif'], "
+            "check=True)\n"
+            "tiff_matrix.set_photometric(folder + '/g3.tif', 0)\n"
+            "data = bytearray(open(folder + '/g3.tif', 'rb').read())\n"
+            "start = Image.open(folder + '/g3.tif').tag_v2[273][0]\n"
+            "bits = ''.join(format(b, '08b') for b in data[start:])\n"
+            "eol = [i + 12 for i in range(len(bits) - 12) if bits[i:i + 12] == '000000000001']\n"
+            "e = eol[10]\nbits = bits[:e] + '00000000' + bits[e + 8:]\n"
+            "data[start:] = int(bits, 2).to_bytes(len(bits) // 8, 'big')\n"
+            "open(folder + '/g3-damaged.tif', 'wb').write(bytes(data))\n",
+        folder_);
+    ASSERT_TRUE(made.ok) << made.output;
+    ASSERT_EQ(openTemplate(sound.c_str()), kTemplateOpened);
+    const Bytes good = image().sourceBits;
+    ASSERT_EQ(openTemplate(damaged.c_str()), kTemplateOpened);
+    const Bytes& bad = image().sourceBits;
+    const int w = image().sourceWidth;
+    std::vector<int> differing;
+    for (int r = 0; r < image().sourceHeight; ++r)
+        for (int c = 0; c < w; ++c) {
+            const std::size_t n = static_cast<std::size_t>(r) * w + c;
+            if (((good[n / 8] ^ bad[n / 8]) >> (7 - n % 8)) & 1) {
+                differing.push_back(r);
+                break;
+            }
+        }
+    EXPECT_EQ(differing, std::vector<int>{10});
+}
+
 // A strip that decodes larger than the reader holds is a lack of memory
 // (8006), not a huge allocation; a file that is no TIFF is unreadable.
 TEST_F(RasterTemplateTest, OversizedStripsAndForeignFilesAreRefused) {

@@ -226,14 +226,18 @@ RowEnd oneDimensionalRow(BitReader& in, RowRuns& row, bool strict, std::int16_t&
     while (row.pos() < row.width()) {
         std::uint32_t run = 0;
         const RunResult r = readRun(in, black ? blackTable() : whiteTable(), run);
-        if (r == RunResult::Exhausted)
-            return strict ? (code = kBadHuffmanCode, RowEnd::Error) : RowEnd::Exhausted;
-        if (r != RunResult::Ok) {
-            if (strict) return code = kBadHuffmanCode, RowEnd::Error;
-            return RowEnd::Short;
+        if (r != RunResult::Ok && strict) {
+            // Modified Huffman rows have no EOL: anything but a code is bad.
+            code = kBadHuffmanCode;
+            return RowEnd::Error;
         }
+        if (r == RunResult::Exhausted) return RowEnd::Exhausted;
+        if (r != RunResult::Ok) return RowEnd::Short;
         if (!row.add(black, run)) {
-            if (strict) return code = kHuffmanRunTooLong, RowEnd::Error;
+            if (strict) {
+                code = kHuffmanRunTooLong;
+                return RowEnd::Error;
+            }
             row.add(black, row.width() - row.pos());
         }
         black = !black;

@@ -21,7 +21,8 @@
 #include "database/selection_queries.h"
 #include "editing/cut_selection.h"
 #include "editing/clipboard_paste.h"
-#include "io/pending_template.h"
+#include "io/raster_template.h"
+#include "io/template_code.h"
 #include "platform/alerts.h"
 #include "platform/clipboard_blocks.h"
 #include "platform/input_bar_helpers.h"
@@ -438,6 +439,7 @@ void showTemplate(int) {
         if (t.shown) {
             compressTemplate();
             releaseTemplateBitmap();
+            documentTemplate(currentDocument).sourceBits = {};
             t.shown = 0;
         } else {
             t.shown = 1;

@@ -18,7 +18,7 @@
 #include "io/export_dispatcher.h"
 #include "io/import_messages.h"
 #include "io/open_by_type.h"
-#include "io/pending_template.h"
+#include "io/raster_template.h"
 #include "planview/active_view.h"
 #include "planview/view_bitmaps.h"
 #include "platform/input_bar_helpers.h"

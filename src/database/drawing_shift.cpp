@@ -9,7 +9,7 @@
 #include "database/table_walk.h"
 #include "database/vertex_lists.h"
 #include "geometry/composite_transforms.h"
-#include "io/pending_template.h"
+#include "io/raster_template.h"
 #include "geometry/item_transforms.h"
 #include "planview/view_transform.h"
 #include "roads/lane_records.h"

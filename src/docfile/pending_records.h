@@ -1,5 +1,5 @@
 // Placeholders for the records of the stream whose writers are not built
-// yet: the raster template and the lane and crossing tables.  Each pair
+// yet: the lane and crossing tables.  Each pair
 // writes nothing: pass 1 adds 0 to the total and pass 2 writes no byte, so
 // the stream stays consistent without them.
 #pragma once
@@ -10,9 +10,8 @@
 
 // The records that are not written yet.
 enum class PendingRecord {
-    RasterTemplate,  // 190
-    Lanes,           // 1008
-    Crossings,       // 1009
+    Lanes,      // 1008
+    Crossings,  // 1009
 };
 
 // Placeholder: writes no head; the total is unchanged.  Returns true.

@@ -5,6 +5,7 @@
 #include "docfile/feature_records.h"
 #include "docfile/pending_records.h"
 #include "docfile/site_records.h"
+#include "docfile/template_record.h"
 #include "docfile/terrain_record.h"
 
 namespace {
@@ -52,7 +53,7 @@ constexpr RecordPair kMiddle[] = {
     {serializeBoundaryTable, writeBoundaryTable},
     {serializeBoundaryDefault, writeBoundaryDefault},
     {serializeViewRecord, writeView},
-    pending<PendingRecord::RasterTemplate>(),
+    {serializeTemplateRecord, writeTemplateRecord},
     {serializeLaneDefaults, writeLaneDefaults},
     pending<PendingRecord::Lanes>(),
     pending<PendingRecord::Crossings>(),

@@ -10,6 +10,7 @@
 #include "docfile/post_load.h"
 #include "docfile/record_stream.h"
 #include "docfile/table_readers.h"
+#include "docfile/template_record.h"
 #include "docfile/terrain_record.h"
 #include "platform/alerts.h"
 #include "platform/file_object.h"
@@ -35,6 +36,9 @@ Reader readerOf(std::int16_t type) {
         return readSettingsRecord;
     case 63:
         return readViewSettingsRecord;
+    case 90:
+    case 190:
+        return readTemplateRecord;
     case 92:
         return readLineStyleTableRecord;
     case 11:

@@ -4,7 +4,8 @@
 
 #include "database/document_record.h"
 #include "desktop/gdi.h"
-#include "io/pending_planview.h"
+#include "io/raster_template.h"
+#include "io/template_code.h"
 #include "planview/drawing_primitives.h"
 #include "planview/view_transform.h"
 #include "view3d/view_buffers.h"
@@ -49,6 +50,7 @@ DocumentViewBitmaps* documentViewBitmaps(DocumentRecord* doc) { return doc ? &do
 void releaseDocumentViewBitmaps(DocumentRecord* doc) {
     if (!doc) return;
     releaseTemplate(doc->viewBitmaps.raster);
+    disposeTemplateCode(doc);
     if (doc->viewBitmaps.meshMetafile) DeleteMetaFile(doc->viewBitmaps.meshMetafile);
     doc->viewBitmaps = DocumentViewBitmaps{};
 }

@@ -1,9 +1,12 @@
 // The lane-segment queries the crossing code and the lane tool run in bulk:
 // the classification of 1000 points against a straight and a bend segment,
 // the strip overlap test of 1000 random pairs of segments, and the nearest
-// point on a segment whose left side carries link points.  Counters give the
-// time per point, per pair and per query (seconds).
+// point on a segment whose left side carries link points.  GEOS, as the
+// peer, locates the same points in the straight segment's outline polygon
+// (prepared).  Counters give the time per point, per pair and per query
+// (seconds).
 #include <benchmark/benchmark.h>
+#include <geos_c.h>
 
 #include <random>
 #include <vector>
@@ -46,6 +49,41 @@ void BM_ClassifyStraight(benchmark::State& state) {
     classify(state, s);
 }
 BENCHMARK(BM_ClassifyStraight);
+
+// The same points against the same outline as a prepared GEOS polygon.
+void BM_ClassifyStraightGeos(benchmark::State& state) {
+    DBLaneSegment s;
+    s.buildStraight({-20, -5, 0}, {20, 5, 0}, 6.0, true);
+    const Point3D ring[7] = {s.leftSide.start, s.centreLine.start, s.rightSide.start, s.rightSide.end,
+                             s.centreLine.end, s.leftSide.end,     s.leftSide.start};
+    GEOSContextHandle_t c = GEOS_init_r();
+    GEOSCoordSequence* seq = GEOSCoordSeq_create_r(c, 7, 2);
+    for (unsigned i = 0; i < 7; ++i) {
+        GEOSCoordSeq_setX_r(c, seq, i, ring[i].x);
+        GEOSCoordSeq_setY_r(c, seq, i, ring[i].y);
+    }
+    GEOSGeometry* polygon = GEOSGeom_createPolygon_r(c, GEOSGeom_createLinearRing_r(c, seq), nullptr, 0);
+    const GEOSPreparedGeometry* prepared = GEOSPrepare_r(c, polygon);
+    std::mt19937 rng(20261214);
+    ClassifiedPointList points;
+    randomPoints(rng, 30.0, points);
+    std::vector<GEOSGeometry*> geoms;
+    for (int i = 0; i < PointCount; ++i)
+        geoms.push_back(GEOSGeom_createPointFromXY_r(c, points.elementAt(i)->x, points.elementAt(i)->y));
+    for (auto _ : state) {
+        int inside = 0;
+        for (const GEOSGeometry* g : geoms) inside += GEOSPreparedContains_r(c, prepared, g) == 1;
+        benchmark::DoNotOptimize(inside);
+    }
+    for (GEOSGeometry* g : geoms) GEOSGeom_destroy_r(c, g);
+    state.counters["per_point"] = benchmark::Counter(static_cast<double>(PointCount),
+                                                     benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
+    GEOSPreparedGeom_destroy_r(c, prepared);
+    GEOSGeom_destroy_r(c, polygon);
+    GEOS_finish_r(c);
+}
+BENCHMARK(BM_ClassifyStraightGeos);
 
 void BM_ClassifyBend(benchmark::State& state) {
     DBLaneSegment s;

@@ -139,8 +139,8 @@ TEST(LaneSegmentClasses, CornersEdgesAndCapsOfStraightsAndBends) {
     EXPECT_EQ(classify(b, 0, 10.5), std::make_pair(8, 2));
     EXPECT_EQ(classify(b, 9 / std::sqrt(2.0), 9 / std::sqrt(2.0)), std::make_pair(8, 3));
     EXPECT_EQ(classify(b, 7, 7), std::make_pair(1, -1));
-    EXPECT_EQ(classify(b, 6, 6), std::make_pair(2, -1));  // inside the inner radius
-    EXPECT_EQ(classify(b, 7, -7), std::make_pair(2, -1));     // outside the sweep
+    EXPECT_EQ(classify(b, 6, 6), std::make_pair(2, -1));   // inside the inner radius
+    EXPECT_EQ(classify(b, 7, -7), std::make_pair(2, -1));  // outside the sweep
 
     DBLaneSegment circle;
     ASSERT_TRUE(circle.buildArc({0, 0, 0}, 10, 0, 0, 2, 0, 0, true));

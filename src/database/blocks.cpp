@@ -15,6 +15,7 @@
 #include "editing/dimension_records.h"
 #include "geometry/dimension_helpers.h"
 #include "platform/text_item.h"
+#include "roads/lane_records.h"
 #include "tools/terrain_elevation.h"
 
 namespace {
@@ -192,6 +193,8 @@ int blockListOfKind(ItemKind kind) {
         return 12;
     case Kind::ContourLine:
         return 13;
+    case Kind::LaneSegment:
+        return 14;
     default:
         return -1;
     }
@@ -227,6 +230,8 @@ int blockMemberMemorySize(int list) {
         return sizeof(HousePlotItem);
     case 13:
         return sizeof(ContourLine);
+    case 14:
+        return sizeof(DBLaneSegment);
     default:
         return 0;
     }
@@ -369,6 +374,14 @@ bool copyItemInto(ItemHeader* target, const ItemHeader* source) {
     case Kind::ContourLine: {
         auto* c = new (target) ContourLine();
         assignContourLine(c, *reinterpret_cast<const ContourLine*>(source));
+        return true;
+    }
+    case Kind::LaneSegment: {
+        // The target slot holds no segment yet: its link lists are made
+        // before the deep copy.
+        auto* segment = reinterpret_cast<DBLaneSegment*>(target);
+        initLaneRecord(segment);
+        copyLaneSegment(*segment, *reinterpret_cast<const DBLaneSegment*>(source));
         return true;
     }
     default:

@@ -16,6 +16,7 @@
 #include "database/site_boundary.h"
 #include "database/tile_index.h"
 #include "database/vertex_lists.h"
+#include "roads/lane_records.h"
 #include "terrain/feature_geometry_set.h"
 #include "terrain/terrain_model.h"
 #include "tools/tool_input.h"
@@ -126,6 +127,9 @@ void releaseItemBuffers(ItemHeader* record) {
         break;
     case Kind::SiteBoundary:
         freeBoundaryRecord(reinterpret_cast<BoundaryItem*>(record));
+        break;
+    case Kind::LaneSegment:
+        reinterpret_cast<DBLaneSegment*>(record)->releaseLinks();
         break;
     default:
         // Lanes and crossings own lists that only their destructor ends

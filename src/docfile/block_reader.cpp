@@ -16,6 +16,8 @@
 #include "docfile/stream_reader.h"
 #include "docfile/table_support.h"
 #include "platform/text_item.h"
+#include "roads/lane_records.h"
+#include "roads/network_objects.h"
 #include "roads/pending_block_lanes.h"
 
 namespace {
@@ -51,7 +53,7 @@ constexpr int kDescriptorsOld[] = {0, 1, 2, 3, 4, 5, 7};
 // The fewest file bytes one member of each list takes (its smallest form),
 // which bounds a member count by the stream.
 constexpr std::int32_t kMinMemberBytes[BlockMemberListCount] = {72, 104, 272, 96, 88,  152, 256, 168, 64,
-                                                                64, 64,  64,  64, 128, 8,   8,   8};
+                                                                64, 64,  64,  64, 128, 584, 8,   8};
 
 struct BlockForm {
     int version = 3;  // 3 for 332, 2 for 232, 1 for 132, 0 for 32
@@ -104,7 +106,7 @@ bool readRawMembers(std::int32_t file, BlockMemberList& list, std::int64_t bytes
 // Members of the forms 332 and 232.
 bool readCurrentMembers(std::int32_t file, Handle buffer, bool current, BlockItem& b,
                         const std::int32_t (&bytes)[BlockMemberListCount],
-                        const std::int32_t (&laneCounts)[3]) {
+                        const std::int32_t (&laneCounts)[2]) {
     BlockMemberList* l = b.lists;
     const KindSet point{Kind::Point, Kind::Hotspot};
     if (!readRawMembers<PointItem>(file, l[Points], bytes[Points], point) ||
@@ -122,12 +124,13 @@ bool readCurrentMembers(std::int32_t file, Handle buffer, bool current, BlockIte
         !readNestedMembers<ContourLine>(file, buffer, l[Contours], readContourLineRecord))
         return false;
     if (!current) return true;
-    // The road network's members are passed over: a block keeps none of them.
+    DBLaneSegment* segments = handleData<DBLaneSegment>(l[LaneSegments].members);
+    for (std::int32_t i = 0; i < l[LaneSegments].count; ++i)
+        if (!readLaneSegmentObject(file, buffer, segments[i])) return false;
+    // Lanes and crossings are passed over: a block keeps none of them.
     for (std::int32_t i = 0; i < laneCounts[0]; ++i)
-        if (!readLaneSegmentObject(file, buffer)) return false;
-    for (std::int32_t i = 0; i < laneCounts[1]; ++i)
         if (!readLaneObject(file, buffer)) return false;
-    for (std::int32_t i = 0; i < laneCounts[2]; ++i)
+    for (std::int32_t i = 0; i < laneCounts[1]; ++i)
         if (!readCrossingObject(file, buffer)) return false;
     return readNestedMembers<DimensionRecord>(file, buffer, l[Dimensions], readDimensionItem);
 }
@@ -163,6 +166,8 @@ void makeMemberLists(BlockItem& b) {
     for (std::int32_t i = 0; i < b.lists[Texts].count; ++i) initTextItem(&texts[i]);
     auto* contours = handleData<ContourLine>(b.lists[Contours].members);
     for (std::int32_t i = 0; i < b.lists[Contours].count; ++i) new (&contours[i]) ContourLine();
+    auto* segments = handleData<DBLaneSegment>(b.lists[LaneSegments].members);
+    for (std::int32_t i = 0; i < b.lists[LaneSegments].count; ++i) initLaneRecord(&segments[i]);
 }
 
 }  // namespace
@@ -208,10 +213,9 @@ bool readBlockItem(std::int32_t file, Handle buffer, BlockItem& block) {
     if (form.version < 2)
         for (int k = Roads; k <= Contours; ++k) b.lists[k].count = 1;
     if (!c.ok() || b.header.kind != Kind::Block) return false;
-    // The lane lists are passed over member by member; their counts are kept
-    // aside, the block keeps none of them.
-    const std::int32_t laneCounts[3] = {b.lists[LaneSegments].count, b.lists[Lanes].count,
-                                        b.lists[Crossings].count};
+    // The lane and crossing lists are passed over member by member; their
+    // counts are kept aside, the block keeps none of them.
+    const std::int32_t laneCounts[2] = {b.lists[Lanes].count, b.lists[Crossings].count};
     makeMemberLists(b);
     block = b;
     return form.version >= 2 ? readCurrentMembers(file, buffer, form.version == 3, block, bytes, laneCounts)

@@ -11,7 +11,7 @@
 #include "docfile/closing_records.h"
 #include "docfile/element_blocks.h"
 #include "docfile/feature_records.h"
-#include "roads/pending_objects.h"
+#include "roads/network_objects.h"
 
 namespace {
 

@@ -29,7 +29,7 @@ bool takesPart(const ItemHeader& member, bool filterOn, int tileWord, std::uint3
 double memberSnapDistance(const ItemHeader& member, Point2D& point) {
     switch (member.kind) {
     case Kind::LaneSegment:
-        return laneSegmentDistanceTo(&member, point);
+        return reinterpret_cast<const DBLaneSegment*>(&member)->distanceTo(point);
     case Kind::Lane:
         return laneDistanceTo(&member, point);
     case Kind::Crossing:

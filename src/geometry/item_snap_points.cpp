@@ -16,6 +16,7 @@
 #include "platform/periodic.h"
 #include "platform/text_item.h"
 #include "platform/units_angle.h"
+#include "roads/lane_records.h"
 #include "roads/pending_construct.h"
 
 namespace {
@@ -442,7 +443,7 @@ double nearestItemSnapPoint(const ItemHeader* item, Point2D& point, bool vertexO
     case Kind::ContourLine:
         return contourSnap(reinterpret_cast<const ContourLine*>(item), point);
     case Kind::LaneSegment:
-        return laneSegmentDistanceTo(item, point);
+        return reinterpret_cast<const DBLaneSegment*>(item)->distanceTo(point);
     case Kind::Lane:
         return laneDistanceTo(item, point);
     case Kind::Crossing:
@@ -618,7 +619,7 @@ double nearestPointOnItem(const ItemHeader* item, Point2D& point, ItemHit& hit, 
         contourNearest(reinterpret_cast<const ContourLine*>(item), s, hit, margin, step);
         break;
     case Kind::LaneSegment:
-        return laneSegmentNearestPoint(item, point, hit, 0);
+        return reinterpret_cast<const DBLaneSegment*>(item)->nearestPoint(point, hit, 0);
     case Kind::Lane:
         return laneNearestPoint(item, point, hit, 0);
     case Kind::Crossing:

@@ -28,9 +28,17 @@
 #include "database/item_records.h"
 #include "geometry/records.h"
 #include "platform/containers.h"
+#include "platform/memory.h"
 #include "roads/key_point_list.h"
+#include "roads/polyline_crossings.h"
 
 struct LineItem;
+struct ItemHit;
+struct RoadItem;
+struct PathItem;
+class ElementList;
+class RecordWriter;
+class RecordReader;
 
 // ------------------------------------------------------------------ flags
 
@@ -109,11 +117,11 @@ struct DBLaneSegment {
     LaneSegLinkList rightLinks;  // where crossings break rightSide
     double halfWidths[4];        // the segment width is half their sum
     double bounds[4];            // min x, min y, max x, max y
-    double minSlope;             // along the centre line, percent
-    double maxSlope;
-    std::uint8_t makeSlopes;  // 1: the road builder makes side slopes
-    double slantUp;           // percent (roads)
-    double slantDown;
+    double minSlope;             // slope angle along the centre line, degrees
+    double maxSlope;             // degrees
+    std::uint8_t makeSlopes;     // road flag byte; 1: the road builder makes side slopes
+    double slantUp;              // side-slope angle of side 1, degrees (roads)
+    double slantDown;            // side-slope angle of side 0, degrees (roads)
 
     // The empty segment: default header and property block with kind 31,
     // segmentKind 0, three cleared pieces, two empty link lists, every
@@ -154,6 +162,85 @@ struct DBLaneSegment {
     // bends as circle or arc items (the centre alone does not count); other
     // shapes never touch.
     bool touchesRect(double x1, double y1, double x2, double y2) const;
+
+    // ---- builders (lane_segment_build.cpp).  Each checks everything
+    // before it writes: a refused build leaves the segment as it was.  A
+    // width of 0 keeps the segment's own width; the width used must be
+    // positive and finite.  Every builder sets the four half widths and one
+    // of the direction bits (Forward when `forward`, else Backward).
+
+    // Straight centre line p1 -> p2 with parallel sides; false when the two
+    // points coincide in plan.
+    bool buildStraight(const Point3D& p1, const Point3D& p2, double width, bool forward);
+    // The arc that leaves p1 along the tangent (dx, dy) and ends in p2,
+    // stored counter-clockwise (a clockwise bend runs p2 -> p1 with the
+    // opposite direction bit); built straight when the tangent points at p2
+    // (cosine above 0.9998).  False for a zero tangent, coincident points or
+    // a radius not above the half width (the left side would vanish).
+    bool buildBend(const Point3D& p1, const Point3D& p2, double dx, double dy, double width, bool forward);
+    // Arc about the centre from startAngle to endAngle (degrees); a full
+    // circle starting at angle 0 when the angles are equal.  False for a
+    // radius not above the half width or startAngle above endAngle.
+    bool buildArc(const Point3D& centre, double radius, double startAngle, double endAngle, double width,
+                  double zStart, double zEnd, bool forward);
+    // Puts back the full side ends (bits: 1 start, 2 end) from a rebuild of
+    // the centre line; false when that rebuild fails (segment unchanged).
+    bool restoreEdgeEnds(int ends);
+
+    // ---- road and path settings (lane_segment_build.cpp)
+
+    // Marks the segment road (kind 22) or path (23); false for other kinds,
+    // nothing changed.
+    bool setRoadOrPath(std::int32_t kind);
+    // Takes the current document's road or path settings; false (nothing
+    // changed) when the segment is neither or both.
+    bool applyDefaults();
+    // Makes the segment's settings the document's road or path settings.
+    bool storeAsDefaults() const;
+    // Hands the settings on to a road or path object; false when the
+    // segment is not of that kind.
+    bool copyToRoad(RoadItem& road) const;
+    bool copyToPath(PathItem& path) const;
+    // Gives every outline edge of the road object the segment's two side
+    // slopes; false when the segment is not a road.
+    bool setRoadSlopeFaces(RoadItem& road) const;
+
+    // ---- queries (lane_segment_queries.cpp)
+
+    // Marks every point of the list: 4 at an outline vertex, 8 on an outline
+    // edge (with its number), 1 inside, 2 outside; with skipOwn the records
+    // owned by this segment stay unmarked.  False for shapes other than
+    // straight and bend (list untouched).
+    bool classifyPoints(ClassifiedPointList& points, bool skipOwn) const;
+    // Distance to the nearest snap point of the pieces (the visible parts of
+    // sides with link points), the point moved there; 1e101 when none.
+    double distanceTo(Point2D& point) const;
+    // Distance to the nearest point on the pieces, the point moved there and
+    // the hit filled; the mode filters piece kinds (0 all).
+    double nearestPoint(Point2D& point, ItemHit& hit, int mode) const;
+    // Pick distance to the pieces, the point moved to the nearest point.
+    double hitDistance(Point2D& point) const;
+    // Brings the link-point lists in order (capped ends add the side ends);
+    // false when a list is inconsistent.
+    bool checkSplitPoints();
+
+    // ---- document file (lane_segment_file.cpp)
+
+    // Pass 1: reserves the 520-byte record and the two 32-byte list heads
+    // at `offset` (moved on) and fills them; `total` receives the record's
+    // total length.  False (offset back, total 0) when the block cannot grow.
+    bool writeRecord(Handle block, std::int32_t& offset, std::int32_t& total, std::int16_t mark) const;
+    // Pass 2: writes the prepared record and heads from the block at
+    // `offset` (moved on) and the link points; false at the first failed
+    // write or when the block holds no segment record there.
+    bool writeRecordData(std::int32_t fileRef, Handle block, std::int32_t& offset) const;
+    // Reads the record and both link lists; false when the stream does not
+    // hold them whole or they are inconsistent.
+    bool readRecord(std::int32_t file, Handle recordBuffer);
+    // The fields at offsets 8 to 519 of the record (little-endian writer).
+    void pack(RecordWriter& record) const;
+    // The segment from a record's offsets 8 to 519; the link lists stay.
+    void unpack(RecordReader& record);
 
     // Draws the segment in an item drawing mode (0 erase, 1 draw, 2 XOR):
     // the centre piece in line style 5, both edges (the parts between their

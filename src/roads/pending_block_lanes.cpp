@@ -3,6 +3,5 @@
 #include "docfile/nested_skip.h"
 
 // Placeholders: each passes over its object by length.
-bool readLaneSegmentObject(std::int32_t file, Handle buffer) { return skipNestedRecord(file, buffer, {1000}); }
 bool readLaneObject(std::int32_t file, Handle buffer) { return skipNestedRecord(file, buffer, {1001}); }
 bool readCrossingObject(std::int32_t file, Handle buffer) { return skipNestedRecord(file, buffer, {1004}); }

@@ -1,5 +1,5 @@
 #pragma once
-// Placeholders for the lane segment, lane and crossing queries that item
+// Placeholders for the lane and crossing queries that item
 // snapping and nearest-point searches ask of the road network. The road
 // records do not exist yet; each function below answers as if the record
 // had no point and no piece, until the road code replaces it.
@@ -11,10 +11,6 @@
 struct ItemHeader;
 struct ItemHit;
 
-// DBLaneSegment::distanceTo: distance to the nearest characteristic point of
-// the lane segment's curve pieces, that point written back.
-// Placeholder: returns 1e101 and leaves the point unchanged.
-double laneSegmentDistanceTo(const ItemHeader* segment, Point2D& point);
 // DBLane::distanceTo: the smallest such distance over the lane's segments.
 // Placeholder: returns 1e101 and leaves the point unchanged.
 double laneDistanceTo(const ItemHeader* lane, Point2D& point);
@@ -22,10 +18,9 @@ double laneDistanceTo(const ItemHeader* lane, Point2D& point);
 // the crossing. Placeholder: returns 1e101 and leaves the point unchanged.
 double crossingDistanceTo(const ItemHeader* crossing, Point2D& point);
 
-// DBLaneSegment::nearestPoint, DBLane::nearestPoint and
-// DBCrossing::nearestPoint: distance to the nearest piece of the record of
-// the mode (0 all, 2 straight, 5 circular), the point moved there and the
-// hit set. Placeholders: return 1e101, leave the point and the hit unchanged.
-double laneSegmentNearestPoint(const ItemHeader* segment, Point2D& point, ItemHit& hit, int mode);
+// DBLane::nearestPoint and DBCrossing::nearestPoint: distance to the
+// nearest piece of the record of the mode (0 all, 2 straight, 5 circular),
+// the point moved there and the hit set. Placeholders: return 1e101, leave
+// the point and the hit unchanged.
 double laneNearestPoint(const ItemHeader* lane, Point2D& point, ItemHit& hit, int mode);
 double crossingNearestPoint(const ItemHeader* crossing, Point2D& point, ItemHit& hit, int mode);

@@ -1,9 +1,8 @@
 #include "roads/pending_objects.h"
 
-// Placeholder until the road network writes its objects: nothing reserved.
-bool serializeNetworkObject(std::int32_t, const void*, Handle, std::int32_t&, bool, std::int32_t&) {
-    return true;
-}
-
-// Placeholder until the road network writes its objects: nothing written.
-bool writeNetworkObject(std::int32_t, const void*, Handle, std::int32_t&, std::int32_t) { return true; }
+// Placeholders until the road network writes its lanes and crossings:
+// nothing reserved, nothing written.
+bool serializeLaneObject(const void*, Handle, std::int32_t&, bool, std::int32_t&) { return true; }
+bool serializeCrossingObject(const void*, Handle, std::int32_t&, bool, std::int32_t&) { return true; }
+bool writeLaneObject(const void*, Handle, std::int32_t&, std::int32_t) { return true; }
+bool writeCrossingObject(const void*, Handle, std::int32_t&, std::int32_t) { return true; }

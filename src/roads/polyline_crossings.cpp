@@ -133,6 +133,8 @@ bool ElementTraits<ClassifiedPoint>::sameKey(const ClassifiedPoint& a, const Cla
            a.flags == b.flags && a.outlineIndex == b.outlineIndex;
 }
 
+NetEdge crossingRecordOf(const CrossingPoint& point) { return edgeOf(point); }
+
 std::int32_t intersectCurvesInto(const CurveSegment& a, const CurveSegment& b, EdgeList& list) {
     if (!list.reset(kTwoCurveCapacity, kTwoCurveCapacity)) return 0;
     SegmentCrossing c;

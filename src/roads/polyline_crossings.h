@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "geometry/records.h"
+#include "geometry/segment_pair_intersection.h"
 #include "platform/containers.h"
 #include "roads/crossing_records.h"
 #include "roads/key_point_list.h"
@@ -44,6 +45,10 @@ struct ElementTraits<ClassifiedPoint> : DefaultElementTraits<ClassifiedPoint> {
 };
 
 using ClassifiedPointList = BoundedDynList<ClassifiedPoint>;
+
+// The crossing record of one common point of two curves: its point, and the
+// kind, contact flags, foot and distance of each curve (first on side A).
+NetEdge crossingRecordOf(const CrossingPoint& point);
 
 // Resets the list to capacity 3 (step 3) and appends every crossing of the
 // two curves that lies on both; their number (0 when the list cannot be

@@ -8,7 +8,9 @@
 #include "database/item_drawing.h"
 #include "geometry/curve_segment_drawing.h"
 #include "geometry/curve_segments.h"
+#include "geometry/element_list.h"
 #include "roads/crossing_records.h"
+#include "roads/lane_queries.h"
 #include "roads/lane_records.h"
 
 namespace {
@@ -33,14 +35,19 @@ bool differ(const Point3D& a, const Point3D& b) {
 
 // A scratch line item with the drawing properties, drawn when its ends
 // differ.
-void drawScratchLine(const Point3D& a, const Point3D& b, const PropertyBlock& props, int mode) {
-    if (!differ(a, b)) return;
+LineItem scratchLine(const Point3D& a, const Point3D& b, const PropertyBlock& props) {
     LineItem line;
     initItemFromDefaults(Kind::Line, &line.header, false);
     line.header.kind = Kind::Line;
     line.props = props;
     line.start = a;
     line.end = b;
+    return line;
+}
+
+void drawScratchLine(const Point3D& a, const Point3D& b, const PropertyBlock& props, int mode) {
+    if (!differ(a, b)) return;
+    LineItem line = scratchLine(a, b, props);
     redrawItem(&line.header, mode, kCapStep);
 }
 
@@ -58,7 +65,97 @@ void drawEdge(const CurveSegment& edge, const LaneSegLinkList& links, const Curv
     draw(edge, props, mode);
 }
 
+// ---- export outline
+
+// A line, circle or arc item of the piece's kind with the properties,
+// appended to the list; false when the piece cannot be written into it.
+bool appendPieceItem(const CurveSegment& piece, const PropertyBlock& props, ElementList& out) {
+    if (piece.kind == kSegmentLine) {
+        LineItem line;
+        initItemFromDefaults(Kind::Line, &line.header, false);
+        line.header.kind = Kind::Line;
+        line.props = props;
+        if (!copyToItem(piece, &line.header)) return false;
+        out.appendRecord(&line.header, -1);
+        return true;
+    }
+    CircleItem arc;
+    const ItemKind kind = piece.kind == kSegmentCircle ? Kind::Circle : Kind::Arc;
+    initItemFromDefaults(kind, &arc.header, false);
+    arc.header.kind = kind;
+    arc.props = props;
+    if (!copyToItem(piece, &arc.header)) return false;
+    out.appendRecord(&arc.header, -1);
+    return true;
+}
+
+void appendCapLine(const Point3D& a, const Point3D& b, const PropertyBlock& props, ElementList& out) {
+    const LineItem line = scratchLine(a, b, props);
+    out.appendRecord(&line.header, -1);
+}
+
+void appendHotspot(const Point3D& at, ElementList& out) {
+    PointItem point;
+    initItemFromDefaults(Kind::Hotspot, &point.header, false);
+    point.position = at;
+    out.appendRecord(&point.header, -1);
+}
+
+// A side's pieces for the export: its visible parts, or the whole side when
+// it is used whole, has no link points or its parts cannot be formed.
+void collectSide(const CurveSegment& side, const LaneSegLinkList& links, const CurveSegment& centre, bool whole,
+                 CurveSegmentList& pieces) {
+    if (!whole && usedCount(links) > 0) {
+        CurveSegmentList parts;
+        if (CurveSampleList::insertPoint(side, links, centre, parts)) {
+            for (int i = 0; i < parts.count(); ++i)
+                if (const CurveSegment* piece = parts.at(i)) pieces.append(*piece);
+            return;
+        }
+    }
+    pieces.append(side);
+}
+
 }  // namespace
+
+bool laneToOutlineElements(const DBLaneSegment& segment, ElementList& out, bool withPoints) {
+    if (!out.hasStorage()) return false;
+    CurveSegmentList pieces(5, 5);
+    PropertyBlock props = segment.props;
+    props.flags &= 0xffffu;
+    PropertyBlock centreProps = props;
+    centreProps.lineStyle = kCentreLineStyle;
+    const CurveSegment& c = segment.centreLine;
+    if (!appendPieceItem(c, centreProps, out)) return false;
+    if (withPoints) {
+        appendHotspot(c.start, out);
+        appendHotspot(c.end, out);
+    }
+    const bool whole = (segment.props.flags & kEdgesWhole) != 0;
+    collectSide(segment.leftSide, segment.leftLinks, c, whole, pieces);
+    collectSide(segment.rightSide, segment.rightLinks, c, whole, pieces);
+    for (int i = 0; i < pieces.count(); ++i)
+        if (!appendPieceItem(*pieces.at(i), props, out)) return false;
+    const CurveSegment& l = segment.leftSide;
+    const CurveSegment& r = segment.rightSide;
+    if (segment.props.flags & LaneSegmentFlag::CapAtStart) {
+        appendCapLine(r.start, c.start, props, out);
+        appendCapLine(c.start, l.start, props, out);
+        if (withPoints) {
+            appendHotspot(r.start, out);
+            appendHotspot(l.start, out);
+        }
+    }
+    if (segment.props.flags & LaneSegmentFlag::CapAtEnd) {
+        appendCapLine(r.end, c.end, props, out);
+        appendCapLine(c.end, l.end, props, out);
+        if (withPoints) {
+            appendHotspot(r.end, out);
+            appendHotspot(l.end, out);
+        }
+    }
+    return true;
+}
 
 void DBLaneSegment::draw(int mode) const {
     const std::uint32_t f = props.flags;

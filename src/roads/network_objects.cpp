@@ -1,0 +1,55 @@
+#include "roads/network_objects.h"
+
+#include "docfile/record_stream.h"
+#include "docfile/stream_reader.h"
+#include "roads/lane_records.h"
+#include "roads/pending_objects.h"
+
+namespace {
+
+constexpr std::int32_t kLaneSegmentTag = 1000;
+constexpr std::int32_t kLaneTag = 1001;
+constexpr std::int32_t kCrossingTag = 1004;
+
+}  // namespace
+
+bool serializeNetworkObject(std::int32_t tag, const void* object, Handle block, std::int32_t& offset,
+                            bool quiet, std::int32_t& total) {
+    switch (tag) {
+    case kLaneSegmentTag: {
+        std::int32_t length = 0;
+        if (!object ||
+            !static_cast<const DBLaneSegment*>(object)->writeRecord(block, offset, length, kRecordMagic))
+            return false;
+        total += length;
+        return true;
+    }
+    case kLaneTag:
+        return serializeLaneObject(object, block, offset, quiet, total);
+    case kCrossingTag:
+        return serializeCrossingObject(object, block, offset, quiet, total);
+    default:
+        return false;
+    }
+}
+
+bool writeNetworkObject(std::int32_t tag, const void* object, Handle block, std::int32_t& offset,
+                        std::int32_t fileRef) {
+    switch (tag) {
+    case kLaneSegmentTag:
+        return object && static_cast<const DBLaneSegment*>(object)->writeRecordData(fileRef, block, offset);
+    case kLaneTag:
+        return writeLaneObject(object, block, offset, fileRef);
+    case kCrossingTag:
+        return writeCrossingObject(object, block, offset, fileRef);
+    default:
+        return false;
+    }
+}
+
+bool readLaneSegmentObject(std::int32_t file, Handle recordBuffer, DBLaneSegment& segment) {
+    static const std::int16_t types[] = {static_cast<std::int16_t>(kLaneSegmentTag)};
+    std::int16_t found = 0;
+    if (!peekRecordHeader(file, recordBuffer, 1, types, found)) return false;
+    return segment.readRecord(file, recordBuffer);
+}

@@ -165,8 +165,8 @@ void readBlockContents(BlockItem& record, const cad::BlockHeader& header) {
 
 void importBlocks() {
     BlockItem record;
+    // The defaults give the record its member lists.
     initItemFromDefaults(Kind::Block, &record.header, false);
-    initBlockRecord(&record);
     nameBlocks();
     cad::Table<cad::BlockHeader>& headers = cad::blockHeaders(dwgImport.drawing);
     headers.rewind();

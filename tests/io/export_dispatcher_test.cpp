@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 
 #include "app/autosave.h"
@@ -27,6 +28,13 @@ std::int32_t outputLosingTheTemporary(const void*, std::int32_t count) {
     for (const auto& entry : fs::directory_iterator(scratchFolder))
         if (entry.path().filename().string().rfind(".Site.RXQ.", 0) == 0) fs::remove(entry.path());
     return count;
+}
+
+// The file's bytes with the save time in its header blanked: two saves a
+// second apart differ only there.
+std::string withoutSaveTime(const std::string& bytes) {
+    static const std::regex time(R"(\d\d/\d\d/\d\d  \d\d:\d\d:\d\d)");
+    return std::regex_replace(bytes, time, "--/--/--  --:--:--", std::regex_constants::format_first_only);
 }
 
 class ExportDispatcherTest : public ExportTest {
@@ -57,7 +65,7 @@ TEST_F(ExportDispatcherTest, SavingOverAFileKeepsTheOldBytesAsItsBackupButNotFor
 
     // The backup itself saved makes no "Site backup backup.RXQ".
     ASSERT_TRUE(ExportDispatcher(filePath(path("Site backup.RXQ")), kFileTypeDocument, false));
-    EXPECT_EQ(readAll(path("Site backup.RXQ")), saved);
+    EXPECT_EQ(withoutSaveTime(readAll(path("Site backup.RXQ"))), withoutSaveTime(saved));
     writeText(path("Plan bkup.RXQ"), "x");
     ASSERT_TRUE(ExportDispatcher(filePath(path("Plan bkup.RXQ")), kFileTypeDocument, false));
     EXPECT_EQ(folderNames(), (std::set<std::string>{"Site.RXQ", "Site backup.RXQ", "Plan bkup.RXQ"}));

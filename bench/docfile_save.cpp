@@ -1,4 +1,4 @@
-// Saving a document of 1,000,000 points and 100,000 lines as a record-stream
+// Saving a document of 999,999 points (a full table) and 100,000 lines as a record-stream
 // file (both passes, the temporary file, the flush to disk and the rename),
 // normal and quiet, with the bytes per second written.  The floor to compare
 // with is a plain write of the same number of bytes (dd with conv=fsync).
@@ -121,9 +121,14 @@ void BM_OpenDocument(benchmark::State& state) {
         state.PauseTiming();
         DocumentRecord* fresh = buildDocument(0, 0);
         state.ResumeTiming();
-        if (!openDocumentFile(path.c_str())) state.SkipWithError("open failed");
+        const bool opened = openDocumentFile(path.c_str());
         state.PauseTiming();
         releaseDocument(fresh);
+        // A skipped run may not pause or resume its timer again: it leaves the loop.
+        if (!opened) {
+            state.SkipWithError("open failed");
+            break;
+        }
         state.ResumeTiming();
     }
     size = fileSize(path);
@@ -134,15 +139,15 @@ void BM_OpenDocument(benchmark::State& state) {
 }
 
 BENCHMARK(BM_OpenDocument)
-    ->Args({1000000, 100000, 0})
-    ->Args({1000000, 100000, 1})
+    ->Args({kMaxTableRecords, 100000, 0})
+    ->Args({kMaxTableRecords, 100000, 1})
     ->ArgNames({"points", "lines", "raw_read"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 
 BENCHMARK(BM_SaveDocument)
-    ->Args({1000000, 100000, 0})
-    ->Args({1000000, 100000, 1})
+    ->Args({kMaxTableRecords, 100000, 0})
+    ->Args({kMaxTableRecords, 100000, 1})
     ->ArgNames({"points", "lines", "quiet"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);

@@ -33,16 +33,6 @@ constexpr int kAdaptiveMethod = 2;
 // Side codes of a cell: the edge through which a trace enters or leaves.
 enum class Side { None = 0, HighX = 1, HighY = 2, LowX = 3, LowY = 4 };
 
-// Cell flags: free, passed by a trace, or the branch a saddle cell took.
-namespace CellFlag {
-constexpr std::uint8_t Free = 0;
-constexpr std::uint8_t Passed = 1;
-constexpr std::uint8_t SaddleHighXHighY = 11;  // the branch between these edges
-constexpr std::uint8_t SaddleHighYLowX = 12;
-constexpr std::uint8_t SaddleLowXLowY = 13;
-constexpr std::uint8_t SaddleLowYHighX = 14;
-}  // namespace CellFlag
-
 struct TracePoint {
     double x = 0.0, y = 0.0;  // fractional grid indexes
     std::int64_t edge = -1;   // the grid edge the point lies on
@@ -77,7 +67,7 @@ public:
           dy_((g.yMax - g.yMin) / (g.n2 - 1)),
           out_(out),
           levelPoints_(levelPoints),
-          flags_(static_cast<std::size_t>(g.n1) * g.n2, CellFlag::Free),
+          visited_(2 * static_cast<std::size_t>(g.n1) * g.n2, 0),
           maxSteps_(2 * static_cast<std::int64_t>(g.n1) * g.n2 + 4) {
         trace_.reserve(200);
     }
@@ -88,14 +78,19 @@ public:
 private:
     double z(int a, int b) const { return g_.heights[gridNodeIndex(a, b, n2_)]; }
     bool above(int a, int b) const { return z(a, b) > level_; }
-    std::uint8_t& flag(int a, int b) { return flags_[static_cast<std::size_t>(a - 1) * n2_ + (b - 1)]; }
-    void setFlag(int a, int b, std::uint8_t value) {
-        std::uint8_t& f = flag(a, b);
-        if (f == CellFlag::Free) touched_.push_back(static_cast<std::size_t>(a - 1) * n2_ + (b - 1));
-        f = value;
+    // Every crossing of a level lies on one grid edge and belongs to exactly
+    // one line: a crossing that a line passed is never a start again.  A
+    // saddle cell crossed by one line thus keeps its other two crossings for
+    // the line of its other branch.
+    std::int64_t yEdge(int i, int j) const { return static_cast<std::int64_t>(i) * n2_ + j; }
+    bool visited(std::int64_t edge) const { return edge >= 0 && visited_[static_cast<std::size_t>(edge)] != 0; }
+    void markVisited(std::int64_t edge) {
+        if (edge < 0 || visited_[static_cast<std::size_t>(edge)] != 0) return;
+        visited_[static_cast<std::size_t>(edge)] = 1;
+        touched_.push_back(static_cast<std::size_t>(edge));
     }
-    void clearTouchedFlags() {
-        for (std::size_t i : touched_) flags_[i] = CellFlag::Free;
+    void clearVisited() {
+        for (std::size_t i : touched_) visited_[i] = 0;
         touched_.clear();
     }
 
@@ -121,7 +116,7 @@ private:
     void startInteriorLines(int levelIndex);
     void traceFrom(const TracePoint& start, Side side, int a, int b, int sign);
     bool traceLevelLine(Side side, int a, int b);
-    Side resolveSaddleExit(Side entry, int a, int b);
+    Side resolveSaddleExit(Side entry, int a, int b) const;
     Side plainExit(Side entry, int a, int b) const;
     bool crosses(Side edge, int a, int b) const;
     enum class StepEnd { Inside, Border };
@@ -142,14 +137,15 @@ private:
     double level_ = 0.0;      // the traced level, just above the contour
     double elevation_ = 0.0;  // the contour's own elevation, stored with its lines
 
-    std::vector<std::uint8_t> flags_;
+    std::vector<std::uint8_t> visited_;  // per grid edge: y edges, then x edges
     std::vector<std::size_t> touched_;
     // No line passes more edges than the grid has.
     const std::int64_t maxSteps_;
     std::vector<TracePoint> trace_;
 
-    // Interior start edges per level: the low-x edges of cells (a, b), 2 <=
-    // a, b <= N - 2, that the level crosses upward, in scan order.
+    // Interior start edges per level: the low-x edges of all cells (a, b),
+    // 1 <= a <= N1 - 1, 1 <= b <= N2 - 1, that the level crosses upward, in
+    // scan order.
     bool indexed_ = false;
     std::vector<std::int64_t> startOffsets_;
     std::vector<std::int32_t> startCells_;
@@ -172,8 +168,8 @@ void GridTracer::indexInteriorStarts(const std::vector<double>& levels) {
     };
     startOffsets_.assign(static_cast<std::size_t>(count) + 1, 0);
     std::int64_t total = 0;
-    for (int a = 2; a <= n1_ - 2; ++a)
-        for (int b = 2; b <= n2_ - 2; ++b) {
+    for (int a = 1; a <= n1_ - 1; ++a)
+        for (int b = 1; b <= n2_ - 1; ++b) {
             int from, to;
             levelRange(a, b, from, to);
             for (int i = from; i < to; ++i) ++startOffsets_[i + 1];
@@ -188,8 +184,8 @@ void GridTracer::indexInteriorStarts(const std::vector<double>& levels) {
     for (int i = 0; i < count; ++i) startOffsets_[i + 1] += startOffsets_[i];
     std::vector<std::int64_t> fill(startOffsets_.begin(), startOffsets_.end() - 1);
     startCells_.assign(static_cast<std::size_t>(total), 0);
-    for (int a = 2; a <= n1_ - 2; ++a)
-        for (int b = 2; b <= n2_ - 2; ++b) {
+    for (int a = 1; a <= n1_ - 1; ++a)
+        for (int b = 1; b <= n2_ - 1; ++b) {
             int from, to;
             levelRange(a, b, from, to);
             for (int i = from; i < to; ++i) startCells_[fill[i]++] = (a - 1) * n2_ + (b - 1);
@@ -203,39 +199,33 @@ void GridTracer::traceLevel(int levelIndex, double level, double elevation) {
     levelPointsTaken_ = false;
     startBorderLines();
     startInteriorLines(levelIndex);
-    clearTouchedFlags();
+    clearVisited();
 }
 
-// A border start is skipped in a passed cell, and in a saddle cell whose
-// traced branch runs through the start's edge: the line there is done.  The
-// other branch of a saddle cell may still start from its own edge.
+// Open lines start on the border where the higher ground lies on their
+// left; a start whose crossing an earlier line passed is skipped.
 void GridTracer::startBorderLines() {
-    using namespace CellFlag;
-    auto skip = [](std::uint8_t f, std::uint8_t c1, std::uint8_t c2) {
-        return f == Passed || f == c1 || f == c2;
-    };
     const int a1 = n1_ - 1, b1 = n2_ - 1;
-    for (int b = 1; b <= b1; ++b) {
-        if (skip(flag(a1, b), SaddleHighXHighY, SaddleLowYHighX)) continue;
-        if (!above(a1, b) && above(a1, b - 1)) traceFrom(crossingOnYEdge(a1, b), Side::HighX, a1, b, 1);
-    }
-    for (int a = 1; a <= a1; ++a) {
-        if (skip(flag(a, b1), SaddleHighXHighY, SaddleHighYLowX)) continue;
-        if (!above(a - 1, b1) && above(a, b1)) traceFrom(crossingOnXEdge(a, b1), Side::HighY, a, b1, 1);
-    }
-    for (int b = 1; b <= b1; ++b) {
-        if (skip(flag(1, b), SaddleHighYLowX, SaddleLowXLowY)) continue;
-        if (!above(0, b - 1) && above(0, b)) traceFrom(crossingOnYEdge(0, b), Side::LowX, 1, b, 1);
-    }
-    for (int a = 1; a <= a1; ++a) {
-        if (skip(flag(a, 1), SaddleLowXLowY, SaddleLowYHighX)) continue;
-        if (!above(a, 0) && above(a - 1, 0)) traceFrom(crossingOnXEdge(a, 0), Side::LowY, a, 1, 1);
-    }
+    auto start = [&](const TracePoint& p, Side side, int a, int b) {
+        if (!visited(p.edge)) traceFrom(p, side, a, b, 1);
+    };
+    for (int b = 1; b <= b1; ++b)
+        if (!above(a1, b) && above(a1, b - 1)) start(crossingOnYEdge(a1, b), Side::HighX, a1, b);
+    for (int a = 1; a <= a1; ++a)
+        if (!above(a - 1, b1) && above(a, b1)) start(crossingOnXEdge(a, b1), Side::HighY, a, b1);
+    for (int b = 1; b <= b1; ++b)
+        if (!above(0, b - 1) && above(0, b)) start(crossingOnYEdge(0, b), Side::LowX, 1, b);
+    for (int a = 1; a <= a1; ++a)
+        if (!above(a, 0) && above(a - 1, 0)) start(crossingOnXEdge(a, 0), Side::LowY, a, 1);
 }
 
+// Once the open lines are traced, every crossing left belongs to a closed
+// line.  Each closed line crosses some edge along y upward (entering a cell
+// through its low-x edge, the higher ground on its left), in any cell of the
+// grid, next to the border too.
 void GridTracer::startInteriorLines(int levelIndex) {
     auto tryCell = [&](int a, int b) {
-        if (flag(a, b) != CellFlag::Free) return;
+        if (visited(yEdge(a - 1, b))) return;
         if (!above(a - 1, b - 1) && above(a - 1, b)) traceFrom(crossingOnYEdge(a - 1, b), Side::LowX, a, b, -1);
     };
     if (indexed_) {
@@ -245,13 +235,14 @@ void GridTracer::startInteriorLines(int levelIndex) {
         }
         return;
     }
-    for (int a = 2; a <= n1_ - 2; ++a)
-        for (int b = 2; b <= n2_ - 2; ++b) tryCell(a, b);
+    for (int a = 1; a <= n1_ - 1; ++a)
+        for (int b = 1; b <= n2_ - 1; ++b) tryCell(a, b);
 }
 
 void GridTracer::traceFrom(const TracePoint& start, Side side, int a, int b, int sign) {
     trace_.clear();
     trace_.push_back(start);
+    markVisited(start.edge);
     if (traceLevelLine(side, a, b)) storeContourPolyline(sign);
 }
 
@@ -303,8 +294,8 @@ Side GridTracer::plainExit(Side entry, int a, int b) const {
 
 // In a cell whose bilinear surface has a saddle inside it, far enough from
 // the level, the two branches are kept apart by the side of the saddle point
-// on which the line enters; the cell remembers the branch it took.
-Side GridTracer::resolveSaddleExit(Side entry, int a, int b) {
+// on which the line enters.
+Side GridTracer::resolveSaddleExit(Side entry, int a, int b) const {
     const double z00 = z(a - 1, b - 1), z10 = z(a, b - 1), z01 = z(a - 1, b), z11 = z(a, b);
     const double p = z00 + z11 - z01 - z10;
     if (std::fabs(p) < kSaddleCurvature) return Side::None;
@@ -316,31 +307,19 @@ Side GridTracer::resolveSaddleExit(Side entry, int a, int b) {
 
     const TracePoint& at = trace_.back();
     const double fx = at.x - (a - 1), fy = at.y - (b - 1);
-    using namespace CellFlag;
-    Side exit = Side::None;
-    std::uint8_t code = Passed;
     switch (entry) {
     case Side::HighX:
-        exit = fy <= sy ? Side::LowY : Side::HighY;
-        code = fy <= sy ? SaddleLowYHighX : SaddleHighXHighY;
-        break;
+        return fy <= sy ? Side::LowY : Side::HighY;
     case Side::HighY:
-        exit = fx <= sx ? Side::LowX : Side::HighX;
-        code = fx <= sx ? SaddleHighYLowX : SaddleHighXHighY;
-        break;
+        return fx <= sx ? Side::LowX : Side::HighX;
     case Side::LowX:
-        exit = fy > sy ? Side::HighY : Side::LowY;
-        code = fy > sy ? SaddleHighYLowX : SaddleLowXLowY;
-        break;
+        return fy > sy ? Side::HighY : Side::LowY;
     case Side::LowY:
-        exit = fx > sx ? Side::HighX : Side::LowX;
-        code = fx > sx ? SaddleLowYHighX : SaddleLowXLowY;
-        break;
+        return fx > sx ? Side::HighX : Side::LowX;
     case Side::None:
         break;
     }
-    setFlag(a, b, code);
-    return exit;
+    return Side::None;
 }
 
 GridTracer::StepEnd GridTracer::exitStep(Side exit, int& a, int& b, Side& entry) {
@@ -371,6 +350,7 @@ GridTracer::StepEnd GridTracer::exitStep(Side exit, int& a, int& b, Side& entry)
         break;
     }
     trace_.push_back(p);
+    markVisited(p.edge);
     a = na;
     b = nb;
     return (a < 1 || a > n1_ - 1 || b < 1 || b > n2_ - 1) ? StepEnd::Border : StepEnd::Inside;
@@ -381,7 +361,6 @@ GridTracer::StepEnd GridTracer::exitStep(Side exit, int& a, int& b, Side& entry)
 // cannot pass more edges than the grid has, which bounds the walk.
 bool GridTracer::traceLevelLine(Side side, int a, int b) {
     for (std::int64_t step = 0; step < maxSteps_; ++step) {
-        setFlag(a, b, CellFlag::Passed);
         Side exit = resolveSaddleExit(side, a, b);
         if (exit == Side::None) exit = plainExit(side, a, b);
         if (exit == Side::None) return false;

@@ -10,7 +10,7 @@
 #include "database/table_walk.h"
 #include "database/vertex_lists.h"
 #include "editing/dimension_records.h"
-#include "terrain/pending_refresh.h"
+#include "terrain/earth_balance.h"
 #include "terrain/terrain_model.h"
 #include "tools/terrain_elevation.h"
 #include "view3d/view_projection.h"

@@ -141,6 +141,8 @@ int takeHandleSlot(Table& table, std::int32_t currentSerial, bool& reused,
         reused = true;
         return i;
     }
+    // A full table takes no more records: -1, which names no record.
+    if (table.count >= kMaxTableRecords) return -1;
     const int slot = table.count;
     if (!table.storage) table.storage = newHandle(0);
     table.count = slot + 1;
@@ -217,13 +219,14 @@ void finishFeature(T* stored, const DocumentRecord* doc) {
 
 // An array table grows to slot + 101 elements when the slot lies at or
 // beyond its capacity (its limit, not its element count, so that appending
-// does not reallocate on every insertion).  False when it cannot grow.
+// does not reallocate on every insertion).  False when it cannot grow or
+// the slot lies beyond the table limit.
 // The room grows by half of what the table holds (at least 101 records), so
 // that filling a table of n records copies it O(log n) times, not n / 101.
 template <class T>
 bool growArrayTable(DDynArray<T>& storage, int slot) {
+    if (slot >= kMaxTableRecords) return false;
     if (slot < storage._limit) return true;
-    if (slot >= kMaxArrayElements) return false;
     const std::int64_t wanted = static_cast<std::int64_t>(slot) + std::max(101, slot / 2);
     return storage.resize(static_cast<std::int32_t>(std::min<std::int64_t>(wanted, kMaxArrayElements)));
 }
@@ -439,6 +442,7 @@ long DBaseInsert(ItemHeader* record, long& outFlag) {
     case Kind::Line: {
         int slot = takeHandleSlot<LineItem>(doc->lines, doc->currentSerial, reused);
         LineItem* stored = tableRecord<LineItem>(doc->lines, slot);
+        if (!stored) break;
         *stored = *reinterpret_cast<const LineItem*>(record);
         finishSlot(&stored->header, doc);
         index = slot;
@@ -448,6 +452,7 @@ long DBaseInsert(ItemHeader* record, long& outFlag) {
     case Kind::Arc: {
         int slot = takeHandleSlot<CircleItem>(doc->circles, doc->currentSerial, reused);
         CircleItem* stored = tableRecord<CircleItem>(doc->circles, slot);
+        if (!stored) break;
         *stored = *reinterpret_cast<const CircleItem*>(record);
         finishSlot(&stored->header, doc);
         index = slot;
@@ -456,6 +461,7 @@ long DBaseInsert(ItemHeader* record, long& outFlag) {
     case Kind::BlockReference: {
         int slot = takeHandleSlot<BlockReferenceItem>(doc->blockReferences, doc->currentSerial, reused);
         BlockReferenceItem* stored = tableRecord<BlockReferenceItem>(doc->blockReferences, slot);
+        if (!stored) break;
         *stored = *reinterpret_cast<const BlockReferenceItem*>(record);
         finishSlot(&stored->header, doc);
         index = slot;
@@ -468,6 +474,7 @@ long DBaseInsert(ItemHeader* record, long& outFlag) {
     case Kind::Freehand: {
         int slot = takeHandleSlot<VertexListItem>(doc->vertexLists, doc->currentSerial, reused);
         VertexListItem* stored = tableRecord<VertexListItem>(doc->vertexLists, slot);
+        if (!stored) break;
         if (!reused) stored->vertices = nullptr;
         storeVertexList(stored, *reinterpret_cast<const VertexListItem*>(record));
         finishSlot(&stored->header, doc);

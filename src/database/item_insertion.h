@@ -5,7 +5,16 @@
 // the plan view and the refreshes that depend on site features.
 #pragma once
 
+#include <cstdint>
+
 #include "database/item_records.h"
+#include "platform/containers.h"
+
+// The most records one item table holds: an array's 1,000,000 elements less
+// the spare slot a table read from a file keeps after its records.  Insertion
+// refuses a record beyond it and the reader accepts a table up to it, so a
+// document the program saved always opens again.
+inline constexpr std::int32_t kMaxTableRecords = kMaxArrayElements - 1;
 
 // Items are drawn in the plan view as they are inserted (cleared by bulk
 // inserters and restored afterwards).
@@ -15,8 +24,8 @@ extern bool drawOnInsert;
 extern bool autoRefreshFeatures;
 
 // Inserts a copy of the record into its kind's table and returns the slot
-// index, or -1 (after a warning box, see insertionRefusalRun) for a kind that is not stored or an
-// array table that cannot grow.  outFlag is 1, or 2 when the insertion
+// index, or -1 (after a warning box, see insertionRefusalRun) for a kind that is not stored or a
+// table that is full (kMaxTableRecords) or cannot grow.  outFlag is 1, or 2 when the insertion
 // failed or when the terrain refresh that followed it failed (the index is
 // then valid and the record stays inserted).
 //

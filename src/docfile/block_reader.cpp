@@ -170,6 +170,20 @@ void makeMemberLists(BlockItem& b) {
     for (std::int32_t i = 0; i < b.lists[LaneSegments].count; ++i) initLaneRecord(&segments[i]);
 }
 
+// The forms 132 and 32 hold no site features: the block gets one empty
+// member of each feature list, of the kind that reading a current file
+// gives it, so that the block saves the same again once it was read back.
+void setOldFeatureMemberKinds(BlockItem& b) {
+    auto setKind = [&](int list, auto* member, ItemKind kind) {
+        if (b.lists[list].count > 0 && member) member->header.kind = kind;
+    };
+    setKind(Roads, handleData<RoadItem>(b.lists[Roads].members), Kind::Road);
+    setKind(Paths, handleData<PathItem>(b.lists[Paths].members), Kind::Path);
+    setKind(BlockModels, handleData<BlockModelItem>(b.lists[BlockModels].members), Kind::BlockModel);
+    setKind(Plateaus, handleData<PlateauItem>(b.lists[Plateaus].members), Kind::Plateau);
+    setKind(HousePlots, handleData<HousePlotItem>(b.lists[HousePlots].members), Kind::HousePlot);
+}
+
 }  // namespace
 
 bool readBlockItem(std::int32_t file, Handle buffer, BlockItem& block) {
@@ -217,6 +231,7 @@ bool readBlockItem(std::int32_t file, Handle buffer, BlockItem& block) {
     // counts are kept aside, the block keeps none of them.
     const std::int32_t laneCounts[2] = {b.lists[Lanes].count, b.lists[Crossings].count};
     makeMemberLists(b);
+    if (form.version < 2) setOldFeatureMemberKinds(b);
     block = b;
     return form.version >= 2 ? readCurrentMembers(file, buffer, form.version == 3, block, bytes, laneCounts)
                              : readOldMembers(file, buffer, form.version, block);

@@ -11,6 +11,7 @@
 #include "database/contour_codecs.h"
 #include "database/contour_line_ops.h"
 #include "database/item_codecs.h"
+#include "database/item_insertion.h"
 #include "docfile/closing_records.h"
 #include "docfile/element_blocks.h"
 #include "docfile/feature_records.h"
@@ -28,8 +29,6 @@ constexpr std::int32_t kPointElementHead = 16;
 constexpr std::int32_t kPointBytes = 88;
 constexpr std::int32_t kLabelRecordSize = 280;
 constexpr std::int32_t kLabelFaceBytes = 256;
-// A table that size or more cannot be held by a growable array.
-constexpr std::int32_t kMostContours = 999999;
 
 // The pieces of a line that its storage really holds.
 std::int32_t heldPieces(const ContourLine& line) {
@@ -198,7 +197,7 @@ bool readContourTableRecord(std::int32_t file, Handle buffer) {
     RecordReader r = readRecordInto(file, buffer, kTableRecordHead);
     const std::int32_t count = r.getI32(8);
     const std::int32_t nextId = r.getI32(20);
-    if (!r.ok() || count < 0 || count >= kMostContours || count > streamBytesLeft() / kLineHead) return false;
+    if (!r.ok() || count < 0 || count > kMaxTableRecords || count > streamBytesLeft() / kLineHead) return false;
     DocumentRecord& doc = *currentDocument;
     GrowableTable<ContourLine>& table = doc.contours;
     destroyContourRange(table.storage, 0, table.storage._limit);

@@ -23,6 +23,8 @@ ReadProgress progress;
 constexpr std::int32_t kBufferStep = 3072;
 constexpr std::int32_t kHeadBytes = 8;
 constexpr std::int16_t kOwnerRecordType = 1015;
+// The contour label settings: the last record the writer always writes.
+constexpr std::int16_t kLabelSettingsRecordType = 1030;
 // Streams from this version on carry their contour lines unless saved
 // quietly; one without them has its contours found again.
 
@@ -311,10 +313,12 @@ bool readDocument(std::int32_t file, Handle recordBuffer, std::int32_t streamLen
     bool ok = readFileHeader(file, recordBuffer);
     bool sawSettings = false;
     bool sawOwner = false;
+    bool sawLabelSettings = false;
     RecordHead head;
     while (ok && readRecordHeader(file, headBuffer, head)) {
         if (head.type == 1) sawSettings = true;
         if (head.type == kOwnerRecordType) sawOwner = true;
+        if (head.type == kLabelSettingsRecordType) sawLabelSettings = true;
         if (head.type == 82) state.contourSettingsSeen = true;
         const Reader reader = readerOf(head.type);
         const std::int32_t before = getFilePosition();
@@ -327,10 +331,13 @@ bool readDocument(std::int32_t file, Handle recordBuffer, std::int32_t streamLen
     }
     disposeHandle(headBuffer);
     progress.end();
-    // A stream of the current version always holds the settings and the
-    // owner record; one without them was cut short, and opening what is left
-    // would lose the rest without a word.
-    if (ok && state.fileVersion >= kStreamFormatVersion && !(sawSettings && sawOwner)) ok = false;
+    // A stream of the current version always holds the settings, the owner
+    // record and, last of all, the contour label settings; one without them
+    // was cut short (the terrain model and the label settings stand behind
+    // the owner record), and opening what is left would lose the rest
+    // without a word.  Older versions are read as far as they go.
+    if (ok && state.fileVersion >= kStreamFormatVersion && !(sawSettings && sawOwner && sawLabelSettings))
+        ok = false;
     if (!ok) {
         disposeHandle(state.loadedLayers);
         state.loadedLayerCount = 0;

@@ -24,7 +24,7 @@ constexpr std::int32_t kTableHeadSize = 24;
 constexpr std::int32_t kVertexListHeadSize = 104;
 
 // Reads the 24-byte head of a table record of one of the three types and
-// checks its counts: the element count must lie in 0 to 999,999 and the
+// checks its counts: the element count must lie in 0 to kMaxTableCount and the
 // stream must have room for that many elements of at least minElementBytes.
 bool readTableHeadOf(std::int32_t file, Handle buffer, std::initializer_list<std::int16_t> types,
                      std::int32_t minElementBytes, TableHead& head) {

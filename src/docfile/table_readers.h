@@ -13,12 +13,14 @@
 #include <cstdint>
 
 #include "database/contour_line.h"
+#include "database/item_insertion.h"
 #include "database/item_records.h"
 #include "database/text_records.h"
 #include "platform/memory.h"
 
-// The largest element count a table or nested list may have.
-inline constexpr std::int32_t kMaxTableCount = 999999;
+// The largest element count a table or nested list may have: the limit
+// insertion keeps to.
+inline constexpr std::int32_t kMaxTableCount = kMaxTableRecords;
 
 // The reader of a record type read by this group (the tables, the change
 // lists and the obsolete records of older files), or null.

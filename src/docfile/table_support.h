@@ -53,7 +53,7 @@ inline KindSet vertexListKinds() {
                    false};
 }
 
-// True when the count lies in 0 to 999,999 and the rest of the stream can
+// True when the count lies in 0 to kMaxTableCount and the rest of the stream can
 // hold that many elements of at least minElementBytes each.
 bool countFitsStream(std::int32_t count, std::int32_t minElementBytes);
 

@@ -8,6 +8,11 @@
 // the file it will replace. Whoever writes it flushes it to the disk before
 // putInPlace; the object removes a temporary it did not put in place when it
 // goes away.
+//
+// The object holds an exclusive lock on its temporary for as long as it
+// exists. A writer that was killed leaves its temporary behind unlocked:
+// once a new file was put in place, the target's temporaries that no running
+// writer holds are removed.
 #include <cstddef>
 #include <string>
 
@@ -48,6 +53,14 @@ public:
     ReplaceResult putInPlace(const std::string& backup);
 
 private:
+    void releaseLock();
+
     std::string target_;
     std::string temporary_;
+    int lockFd_ = -1;  // open on the temporary, holding its lock
 };
+
+// Removes the temporaries that writers of target left behind: files in its
+// folder named like the temporaries made for it, regular files of this user
+// that no writer holds locked. Nothing else is touched. The number removed.
+int removeStaleTemporaries(const std::string& target);

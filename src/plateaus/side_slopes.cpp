@@ -11,6 +11,7 @@
 #include "database/vertex_lists.h"
 #include "geometry/polygon_boolean.h"
 #include "plateaus/foot_outline.h"
+#include "platform/periodic.h"
 
 namespace {
 
@@ -358,13 +359,15 @@ bool slopeFacePlane(const Point3D& s, const Point3D& e, double angleDeg, RoofPla
 }
 
 bool anglesWithin90(double alpha, double beta) {
-    auto wrap = [](double v) {
-        while (v < -kTol) v += 360.0;
-        while (v >= 359.99999999) v -= 360.0;
-        return v < 0.0 ? 0.0 : v;
+    // One reduction into [-kTol, 360 - kTol): a slope angle read from a damaged
+    // record may be huge, and stepping it by 360 would never reach the range.
+    auto wrap = [](double& v) {
+        if (!wrapIntoPeriod(v, -kTol, 360.0)) return false;
+        if (v < 0.0) v = 0.0;
+        return true;
     };
-    if (!std::isfinite(alpha) || !std::isfinite(beta)) return false;
-    const double d = std::fabs(wrap(alpha) - wrap(beta));
+    if (!wrap(alpha) || !wrap(beta)) return false;
+    const double d = std::fabs(alpha - beta);
     return d <= 90.0 + kTol || d >= 269.99999999;
 }
 

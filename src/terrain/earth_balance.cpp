@@ -1,6 +1,8 @@
 #include "terrain/earth_balance.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 #include "database/document_record.h"
@@ -8,6 +10,8 @@
 #include "terrain/region_grids.h"
 #include "tools/earth_balance_readout.h"
 #include "tools/input_wcontrol.h"
+#include "view3d/boundary_grid.h"
+#include "view3d/grid_cells.h"
 #include "view3d/pending_site_model.h"
 
 namespace {
@@ -60,4 +64,27 @@ void updateEarthBalance(bool keepReference) {
 void invalidateEarthBalance() {
     if (DocumentRecord* doc = currentDocument) doc->earthBalanceValid = 0;
     updateEarthBalancePanel();
+}
+
+void shiftModelElevation(double dz) {
+    DocumentRecord* doc = currentDocument;
+    if (!doc || !doc->boundaryCells.cells) return;
+    const GridIndex& index = doc->boundaryCells;
+    const auto room = static_cast<std::int64_t>(getHandleSize(index.cells) / sizeof(GridCell));
+    GridCell* cells = handleData<GridCell>(index.cells);
+    for (std::int64_t c = 0; c < std::min<std::int64_t>(index.count, room); ++c) {
+        for (CellEntryList& list : cells[c].lists) {
+            if (!list.entries) continue;
+            // A list holds its crossing part, then its node part.
+            const std::int64_t held = static_cast<std::int64_t>(getHandleSize(list.entries) /
+                                                                sizeof(CellEntry));
+            const std::int64_t n = std::min<std::int64_t>(list.crossingCount + list.nodeCount, held);
+            CellEntry* entries = handleData<CellEntry>(list.entries);
+            for (std::int64_t e = 0; e < n; ++e) {
+                entries[e].point.z += dz;
+                entries[e].lowerLevel += dz;
+                entries[e].upperLevel += dz;
+            }
+        }
+    }
 }

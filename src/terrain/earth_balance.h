@@ -20,3 +20,9 @@ void invalidateEarthBalance();
 // " 0 cu m"; imperial units convert to cubic yards. Rounded half away from
 // zero; a value past the integer range is written whole all the same.
 void formatEarthBalance(double v, bool metric, char* out, std::size_t size);
+
+// Adds dz to every height the 3D views' cell index (the document's
+// boundaryCells) holds: the third to fifth doubles (z, lower and upper
+// level) of every entry of every kind list of every cell, so that the
+// views show a shifted site at its new heights without a rebuild.
+void shiftModelElevation(double dz);

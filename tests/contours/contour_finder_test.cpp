@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
+#include <string>
 
 #include "contour_test_support.h"
 #include "contours/contour_finder.h"
@@ -70,7 +73,7 @@ TEST(GridFinderTest, ATiltedPlaneGivesOneOpenLinePerLevelWithHigherGroundLeft) {
 }
 
 // One saddle cell (2 x 2 nodes) and the branches its two lines take.
-TEST(GridFinderTest, SaddleCellsKeepTheirBranchesApartUnlessTheLevelIsNearTheSaddle) {
+TEST(GridFinderTest, SaddleCellsPairTheirCrossingsBySaddlePointOrNearItByThePlainRule) {
     struct Case {
         double z00, z10, z01, z11, level;
         // The corner each line cuts off, by the index of its two end edges.
@@ -86,9 +89,9 @@ TEST(GridFinderTest, SaddleCellsKeepTheirBranchesApartUnlessTheLevelIsNearTheSad
         {0, 1, 1, 0, 0.3, {{{1.0, 0.7}, {0.7, 1.0}}, {{0.0, 0.3}, {0.3, 0.0}}}},
         {0, 1, 1, 0, 0.7, {{{1.0, 0.3}, {0.7, 0.0}}, {{0.0, 0.7}, {0.3, 1.0}}}},
         // Within the 0.1 clearance of the saddle height the plain rule (left,
-        // straight, right of the way in) decides, and the cell counts as
-        // passed.
-        {1, 0, 0, 1, 0.501, {{{0.501, 1.0}, {1.0, 0.501}}}},
+        // straight, right of the way in) decides; the two crossings the first
+        // line left in the cell still give the second line.
+        {1, 0, 0, 1, 0.501, {{{0.501, 1.0}, {1.0, 0.501}}, {{0.499, 0.0}, {0.0, 0.499}}}},
     };
     for (const Case& c : cases) {
         const TestGrid g(2, 2, [&](int a, int b) {
@@ -188,6 +191,166 @@ TEST(GridFinderOracleTest, HillsAndPitsMatchGdal) {
         {"hills and pits", 90, 83,
          [](int a, int b) { return 8.0 * std::sin(a * 0.21 + 0.3) * std::cos(b * 0.17 - 0.2) + 0.55; }, 1.1,
          0.005});
+}
+
+// ------------------------------------------------------------------ every crossing on one line
+
+// A closed line around one raised node next to the border, and a second open
+// line whose start cell an earlier line crossed as a saddle: both are traced.
+TEST(GridFinderTest, LinesNextToTheBorderAndBehindAPassedSaddleAreTraced) {
+    for (int a = 0; a < 6; ++a) {
+        for (int b = 0; b < 6; ++b) {
+            const bool inner = a > 0 && a < 5 && b > 0 && b < 5;
+            const TestGrid g(6, 6, [&](int i, int j) { return i == a && j == b ? 1.0 : 0.0; });
+            const std::vector<TracedLine> lines = trace(g, 0.5 - 0.00001, 1.0, 1);
+            ASSERT_EQ(lines.size(), 1u) << a << " " << b;
+            EXPECT_EQ(lines[0].closed(), inner) << a << " " << b;
+            EXPECT_EQ(lines[0].points.size(), inner ? 5u : a % 5 == 0 && b % 5 == 0 ? 2u : 3u) << a << " " << b;
+        }
+    }
+    // Rows from the top: 2 1 1 / 0 2 1 / 2 0 1, at level 1: four border crossings.
+    const double rows[3][3] = {{2, 0, 1}, {0, 2, 1}, {2, 1, 1}};  // [b][a], b = 0 at the bottom
+    const TestGrid saddle(3, 3, [&](int a, int b) { return rows[b][a]; });
+    const std::vector<TracedLine> lines = trace(saddle, 1.0, 1.0, 1);
+    ASSERT_EQ(lines.size(), 2u);
+    for (const TracedLine& l : lines) EXPECT_FALSE(l.closed());
+}
+
+// Every crossing of a level (an edge whose two nodes lie on either side of
+// the traced level) as a point in grid units.
+std::vector<Point2D> levelCrossings(const TestGrid& g, double traced) {
+    std::vector<Point2D> out;
+    auto edge = [&](int a0, int b0, int a1, int b1) {
+        const double z0 = g.z(a0, b0), z1 = g.z(a1, b1);
+        if ((z0 > traced) == (z1 > traced)) return;
+        const double f = (traced - z0) / (z1 - z0);
+        out.push_back(Point2D{a0 + f * (a1 - a0), b0 + f * (b1 - b0)});
+    };
+    for (int a = 0; a < g.n1; ++a)
+        for (int b = 0; b < g.n2; ++b) {
+            if (a + 1 < g.n1) edge(a, b, a + 1, b);
+            if (b + 1 < g.n2) edge(a, b, a, b + 1);
+        }
+    return out;
+}
+
+bool nearPoint(Point2D p, Point2D q, double tol) {
+    return std::fabs(p.x - q.x) <= tol && std::fabs(p.y - q.y) <= tol;
+}
+
+// The points of the lines of one level, a closed line's repeated end left out.
+std::vector<Point2D> linePoints(const std::vector<TracedLine>& lines, long level, double interval) {
+    std::vector<Point2D> out;
+    for (const TracedLine& l : lines) {
+        if (std::lround(l.level / interval) != level) continue;
+        const std::size_t n = l.closed() ? l.points.size() - 1 : l.points.size();
+        out.insert(out.end(), l.points.begin(), l.points.begin() + static_cast<std::ptrdiff_t>(n));
+    }
+    return out;
+}
+
+// Each point of `want` matched by exactly one point of `have`, and nothing left over.
+void expectSamePoints(const std::vector<Point2D>& want, std::vector<Point2D> have, const std::string& what) {
+    for (const Point2D& p : want) {
+        const auto it = std::find_if(have.begin(), have.end(),
+                                     [&](Point2D q) { return nearPoint(p, q, 1e-7); });
+        ASSERT_NE(it, have.end()) << what << ": no point at " << p.x << ", " << p.y;
+        have.erase(it);
+    }
+    ASSERT_TRUE(have.empty()) << what << ": " << have.size() << " extra points, first at " << have[0].x << ", "
+                              << have[0].y;
+}
+
+// Distance from p to the polyline.
+double distanceToLine(Point2D p, const std::vector<Point2D>& line) {
+    double best = line.empty() ? 1e300 : std::hypot(p.x - line[0].x, p.y - line[0].y);
+    for (std::size_t i = 1; i < line.size(); ++i) {
+        const Point2D a = line[i - 1], b = line[i];
+        const double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
+        const double t = len2 > 0.0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / len2, 0.0, 1.0) : 0.0;
+        best = std::min(best, std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy)));
+    }
+    return best;
+}
+
+// Our lines and GDAL's on the same traced levels (GDAL's levels lifted as
+// ours are, so that nodes on a contour elevation lie below both): every
+// crossing lies on exactly one of our lines, GDAL passes the same crossings,
+// and every GDAL line lies within half a cell of our lines.
+void expectCrossingsMatchGdal(const TestGrid& g, double interval, const std::string& what) {
+    double first = 0.0;
+    const int count = gridStepRange(g.minZ(), g.maxZ(), interval, first);
+    if (count < 1) return;
+    const std::vector<TracedLine> ours = trace(g, first, interval, count);
+    const std::vector<TracedLine> gdal = gdalContours(g, 0.00001, interval);
+    for (int k = 0; k < count; ++k) {
+        const double elevation = first + k * interval;
+        const long level = std::lround(elevation / interval);
+        const std::string at = what + " level " + std::to_string(elevation);
+        const std::vector<Point2D> crossings = levelCrossings(g, elevation + 0.00001);
+        expectSamePoints(crossings, linePoints(ours, level, interval), at + " (ours)");
+        // GDAL repeats a point where its lines are cut back to the node box.
+        std::vector<Point2D> theirs;
+        for (const Point2D& p : linePoints(gdal, level, interval))
+            if (std::none_of(theirs.begin(), theirs.end(), [&](Point2D q) { return nearPoint(p, q, 1e-7); }))
+                theirs.push_back(p);
+        expectSamePoints(crossings, theirs, at + " (GDAL)");
+        // Where a saddle cell's crossings may be paired either way, GDAL
+        // and we may join the pieces differently: every GDAL point lies
+        // within half a cell of one of our lines.
+        for (const TracedLine& l : gdal) {
+            if (std::lround(l.level / interval) != level) continue;
+            for (const Point2D& p : l.points) {
+                const bool near = std::any_of(ours.begin(), ours.end(), [&](const TracedLine& o) {
+                    return std::lround(o.level / interval) == level && distanceToLine(p, o.points) <= 0.5;
+                });
+                EXPECT_TRUE(near) << at << ": GDAL point " << p.x << ", " << p.y << " has no counterpart";
+            }
+        }
+    }
+}
+
+TEST(GridFinderOracleTest, SinglePeaksAndPitsAtEveryNodeMatchGdal) {
+    for (const auto& [n1, n2] : {std::pair{4, 4}, std::pair{5, 5}, std::pair{6, 6}, std::pair{3, 7}}) {
+        for (const double height : {1.0, -1.0}) {
+            for (int a = 0; a < n1; ++a) {
+                for (int b = 0; b < n2; ++b) {
+                    const TestGrid g(n1, n2, [&](int i, int j) { return i == a && j == b ? height : 0.0; });
+                    expectCrossingsMatchGdal(g, 0.5,
+                                             std::to_string(n1) + "x" + std::to_string(n2) + " node " +
+                                                 std::to_string(a) + "," + std::to_string(b));
+                    if (::testing::Test::HasFatalFailure()) return;
+                }
+            }
+        }
+    }
+}
+
+TEST(GridFinderOracleTest, RandomIntegerGridsMatchGdal) {
+    std::mt19937 random(20261214);
+    for (int i = 0; i < 150; ++i) {
+        const int n1 = 2 + static_cast<int>(random() % 10), n2 = 2 + static_cast<int>(random() % 10);
+        const int top = 1 + static_cast<int>(random() % 4);
+        std::vector<double> z(static_cast<std::size_t>(n1 * n2));
+        for (double& v : z) v = static_cast<double>(random() % static_cast<unsigned>(top + 1));
+        const TestGrid g(n1, n2, [&](int a, int b) { return z[static_cast<std::size_t>(a * n2 + b)]; });
+        expectCrossingsMatchGdal(g, i % 3 == 0 ? 0.5 : 1.0, "random grid " + std::to_string(i));
+        if (::testing::Test::HasFatalFailure()) return;
+    }
+}
+
+// Checkerboards and hyperbolic saddles put the saddle height of their cells
+// exactly on a contour level.
+TEST(GridFinderOracleTest, CheckerboardsAndSaddlesOnLevelsMatchGdal) {
+    for (const auto& [n1, n2] : {std::pair{2, 2}, std::pair{3, 4}, std::pair{7, 6}, std::pair{9, 9}}) {
+        const TestGrid board(n1, n2, [](int a, int b) { return (a + b) % 2 == 0 ? 2.0 : 0.0; });
+        expectCrossingsMatchGdal(board, 1.0, "checkerboard " + std::to_string(n1) + "x" + std::to_string(n2));
+        expectCrossingsMatchGdal(board, 0.5,
+                                 "checkerboard by 0.5 " + std::to_string(n1) + "x" + std::to_string(n2));
+        const TestGrid saddle(n1, n2,
+                              [&](int a, int b) { return (2.0 * a - (n1 - 1)) * (2.0 * b - (n2 - 1)); });
+        expectCrossingsMatchGdal(saddle, 1.0, "saddle " + std::to_string(n1) + "x" + std::to_string(n2));
+    }
 }
 
 // ------------------------------------------------------------------ on the document

@@ -541,4 +541,36 @@ TEST_F(TerrainRecordTest, ACutRecordFailsAndTheSeedCorpusHoldsOne) {
     }
 }
 
+TEST_F(TerrainRecordTest, AStreamCutAtOrJustAfterAnyRecordHeadNeverOpensAsWhole) {
+    makeTerrain();
+    doc_.settings.contourLabelHeight = 2.75;
+    doc_.settings.contourLabelColour = 5;
+    std::snprintf(doc_.settings.contourLabelFace, sizeof doc_.settings.contourLabelFace, "%s", "Serif Narrow");
+    const Bytes good = saved();
+    std::vector<std::size_t> heads;
+    std::size_t at = 0;
+    while (at + 8 <= good.size()) {
+        heads.push_back(at);
+        const std::int32_t total = i32At(good, at + 4);
+        ASSERT_GE(total, 8) << at;
+        at += static_cast<std::size_t>(total);
+    }
+    ASSERT_EQ(at, good.size());
+    // The terrain model and the label settings are the last records of all.
+    ASSERT_GE(heads.size(), 3u);
+    ASSERT_EQ(i16At(good, heads[heads.size() - 2] + 2), 1227);
+    ASSERT_EQ(i16At(good, heads.back() + 2), 1030);
+    renewDocument();
+    ASSERT_TRUE(readStream(good));
+    EXPECT_EQ(doc_.settings.contourLabelHeight, 2.75);
+    EXPECT_EQ(doc_.settings.contourLabelColour, 5);
+    for (const std::size_t head : heads) {
+        for (const std::size_t keep : {head, head + 1}) {
+            renewDocument();
+            EXPECT_FALSE(readStream(Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(keep))))
+                << keep;
+        }
+    }
+}
+
 }  // namespace

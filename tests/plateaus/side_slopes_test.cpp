@@ -287,7 +287,11 @@ TEST(SlopeHelpers, AnglesWithin90) {
         bool want;
     };
     for (const Case& c : {Case{350, 10, true}, Case{10, 280, true}, Case{10, 200, false}, Case{0, 90, true},
-                          Case{0, 90.001, false}, Case{-10, 80, true}, Case{720, 0, true}})
+                          Case{0, 90.001, false}, Case{-10, 80, true}, Case{720, 0, true},
+                          // 1e20 is exact and lies at 280 degrees, -1e20 at 80: one reduction, no stepping.
+                          Case{1e20, 190, true}, Case{1e20, 189, false}, Case{1e20, 0, true},
+                          Case{-1e20, 170, true}, Case{-1e20, 171, false}, Case{HUGE_VAL, 0, false},
+                          Case{0, -HUGE_VAL, false}, Case{NAN, 0, false}, Case{0, NAN, false}})
         EXPECT_EQ(anglesWithin90(c.a, c.b), c.want) << c.a << " " << c.b;
 }
 

@@ -10,6 +10,7 @@
 #include "database/site_boundary.h"
 #include "plateaus/plateau_fixture.h"
 #include "support/site_grid.h"
+#include "terrain/earth_balance.h"
 
 namespace {
 
@@ -204,6 +205,56 @@ TEST_F(BoundaryGridTest, RebuildFollowsAChangedBoundary) {
     setGrid(boundary().gridBData, boundary().gridBColumns, boundary().gridBRows, 9, 5);
     rebuildGridIndex(0);
     EXPECT_EQ(doc_->boundaryCells.count, 8 * 4);
+}
+
+TEST_F(BoundaryGridTest, AnElevationShiftMovesEveryHeightTheCellIndexHolds) {
+    const std::vector<Point3D> raised = {{0.5, 0.5, 3.0}, {3.7, 0.5, 5.0}, {0.5, 3.7, 7.5}};
+    setOutline(raised);
+    rebuildGridIndex(0);
+    ASSERT_EQ(doc_->boundaryCells.count, 16);
+    // The site moves down by 12.5: its boundary and grid, and the cell index
+    // by the shift alone.
+    constexpr double dz = -12.5;
+    std::vector<Point3D> lowered = raised;
+    for (Point3D& p : lowered) p.z += dz;
+    setOutline(lowered);
+    BoundaryItem& b = boundary();
+    const int heights = (b.gridBColumns + 2) * (b.gridBRows + 2);
+    for (int k = 0; k < heights; ++k) handleData<double>(b.gridBData)[k] += dz;
+    std::vector<Copied> before;
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i) before.push_back(copyCell(i, j));
+    shiftModelElevation(dz);
+    std::vector<Copied> shifted;
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i) shifted.push_back(copyCell(i, j));
+    rebuildGridIndex(0);
+    int entries = 0;
+    for (int j = 0; j < 4; ++j) {
+        for (int i = 0; i < 4; ++i) {
+            const Copied& s = shifted[static_cast<std::size_t>(i + 4 * j)];
+            const Copied& old = before[static_cast<std::size_t>(i + 4 * j)];
+            const Copied rebuilt = copyCell(i, j);
+            ASSERT_EQ(s.crossings.size(), rebuilt.crossings.size()) << i << j;
+            ASSERT_EQ(s.nodes.size(), rebuilt.nodes.size()) << i << j;
+            auto same = [&](const CellEntry& e, const CellEntry& r, const CellEntry& o) {
+                // Every height moved by the shift; the entries are those a
+                // rebuild gives, at their places.
+                EXPECT_NEAR(e.point.z, o.point.z + dz, 1e-9) << i << j;
+                EXPECT_NEAR(e.lowerLevel, o.lowerLevel + dz, 1e-9) << i << j;
+                EXPECT_NEAR(e.upperLevel, o.upperLevel + dz, 1e-9) << i << j;
+                EXPECT_EQ(e.point.x, r.point.x);
+                EXPECT_EQ(e.point.y, r.point.y);
+                EXPECT_EQ(e.side, r.side);
+                EXPECT_EQ(e.segment, r.segment);
+                ++entries;
+            };
+            for (std::size_t k = 0; k < s.crossings.size(); ++k)
+                same(s.crossings[k], rebuilt.crossings[k], old.crossings[k]);
+            for (std::size_t k = 0; k < s.nodes.size(); ++k) same(s.nodes[k], rebuilt.nodes[k], old.nodes[k]);
+        }
+    }
+    EXPECT_GT(entries, 10);
 }
 
 TEST_F(BoundaryGridTest, WithoutHeightsOrGridNothingIsEntered) {

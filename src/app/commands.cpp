@@ -424,18 +424,20 @@ void planView(int) { switchView(kPlanView); }
 
 void view3D(int id) {
     const int kind = id == 511 ? kMeshView : id == 512 ? kContourView : kShadingView;
-    // Without a surface and with nothing to build it from pending, a 3D view
-    // has nothing to show: the user is told and the plan view stays.
-    if (planViewShown() && getBoundaryItemIndex() < 0 && !surfaceHasPendingChanges() && !needsRoadRebuild()) {
+    // Without a surface and with nothing to build it from pending, the mesh
+    // and contour views have nothing to draw: instead of ending at once the
+    // user is told why, and the plan view stays.
+    const bool needsSurface = kind != kShadingView;
+    if (needsSurface && planViewShown() && getBoundaryItemIndex() < 0 && !surfaceHasPendingChanges() &&
+        !needsRoadRebuild()) {
         alertQuestion(kButtonsOk, kAskBuildSurface);
         return;
     }
     ensureSurfaceForView3D();
     // The mesh and contour views may find nothing to draw and end at once.
-    const bool flagged = kind != kShadingView;
-    if (flagged) viewSwitchInProgress = 1;
+    if (needsSurface) viewSwitchInProgress = 1;
     switchView(kind);
-    if (flagged) viewSwitchInProgress = 0;
+    if (needsSurface) viewSwitchInProgress = 0;
 }
 
 void rotateTemplateQuarter(int id) {

@@ -135,6 +135,7 @@ TEST_F(CommandMessageTest, AFailedOpenSaysWhyAndLeavesTheOpenDocumentsAsTheyWere
         {"cut.RXQ", std::string("WW\x00\x01\x02", 5), 8024},
         {"missing.xyz", "",
          0},  // not written: a point list that cannot be read           {"empty.grd", "", 0},
+        {"cut.dxf", "0\nSECTION\n2\nENTI", 0},
         {"notes.abc", "some notes", 0},
     };
     for (const Case& c : cases) {

@@ -1,7 +1,8 @@
 // The real program in its own X server as a new user first sees it: the
-// input bar's buttons show drawings (judged by the image library), and a
-// line drawn from the palette and taken back with Ctrl+Z leaves the window
-// exactly as it was.
+// input bar's buttons show drawings (judged by the image library), Build
+// Surface on the empty document answers with a titled box, a line drawn from
+// the palette and taken back with Ctrl+Z leaves the window exactly as it
+// was, and the save question on quitting carries a title.
 #include "program_fixture.h"
 
 #include "support/pil_images.h"
@@ -12,6 +13,10 @@ constexpr dt::Point kLineButton{16, 323};
 // Where the pointer waits while the screen is compared: on the menu bar,
 // away from the view and the bars.
 constexpr dt::Point kRestPoint{700, 30};
+// The input window's size and the frame around its client area.
+constexpr int kInputWidth = 415;
+constexpr int kInputHeight = 90;
+constexpr int kInputFrame = 4;
 
 // The input window's drag strip: a column of the caption colour at least 80
 // pixels high, right of the tool palette. Its top-left pixel is the input
@@ -25,6 +30,28 @@ dt::Point inputWindowOrigin(const dt::Pixmap& shot) {
             if (run >= 80 && shot.at(x - 1, y + 10) != kActiveCaption) return {x, y};
         }
     return {-1, -1};
+}
+
+// Whether a box has appeared over the screen taken before, with a title in
+// its title bar: a changed row whose caption-coloured pixels (at least 80)
+// make up most of the span between its first and its last one, and which
+// holds pixels of other colours in that span left of the close button.
+bool boxWithTitleShown(const dt::Pixmap& before, const dt::Pixmap& now) {
+    for (int y = 0; y < now.height(); ++y) {
+        int first = -1, last = -1, caption = 0;
+        bool changed = false;
+        for (int x = 0; x < now.width(); ++x) {
+            changed = changed || now.at(x, y) != before.at(x, y);
+            if (now.at(x, y) != kActiveCaption) continue;
+            if (first < 0) first = x;
+            last = x;
+            ++caption;
+        }
+        if (!changed || caption < 80 || caption * 10 < (last - first + 1) * 6) continue;
+        for (int x = first; x < last - 24; ++x)
+            if (now.at(x, y) != kActiveCaption) return true;
+    }
+    return false;
 }
 
 // Judges rectangles of an image with PIL: each must hold ink other than its
@@ -60,7 +87,7 @@ for r in rects.split(";"):
         print("digits only in", r)
 )";
 
-TEST_F(ProgramUnderX, TheInputBarShowsDrawingsAndUndoOfALineLeavesTheWindowAsItWas) {
+TEST_F(ProgramUnderX, ButtonsShowDrawingsBoxesCarryTitlesAndUndoLeavesTheWindowAsItWas) {
     dt::Pixmap first;
     startShowingTheFirstDocument(&first);
     if (HasFatalFailure()) return;
@@ -79,6 +106,21 @@ TEST_F(ProgramUnderX, TheInputBarShowsDrawingsAndUndoOfALineLeavesTheWindowAsItW
     const pil::PythonRun judged = pil::runPython(kFaceJudge, argument);
     EXPECT_TRUE(judged.ok) << judged.output;
     EXPECT_EQ(judged.output, "");
+
+    // Build Surface on the empty document says why it builds nothing, in a
+    // box with the program's name in its title bar; Enter takes it away.
+    movePointer(kRestPoint.x, kRestPoint.y);
+    std::this_thread::sleep_for(300ms);
+    XSync(x_, False);
+    const dt::Pixmap quiet = grab();
+    pressKeys({XK_Control_L, XK_Shift_L}, XK_s);
+    dt::Pixmap boxShot;
+    EXPECT_TRUE(waitForScreen([&](const dt::Pixmap& p) { return boxWithTitleShown(quiet, p); }, 10s, &boxShot))
+        << "no titled box for Build Surface\n"
+        << programOutput();
+    pressKeys({}, XK_Return);
+    EXPECT_TRUE(waitForScreen([&](const dt::Pixmap& p) { return !boxWithTitleShown(quiet, p); }, 10s, &boxShot))
+        << "the box stayed";
 
     // The line tool, then the window as it stands with the pointer at rest.
     const dt::Point palette = paletteOrigin(first);
@@ -102,10 +144,14 @@ TEST_F(ProgramUnderX, TheInputBarShowsDrawingsAndUndoOfALineLeavesTheWindowAsItW
 
     pressKeys({XK_Control_L}, XK_z);
     dt::Pixmap after;
+    // The input bar's fields show the last point the cursor was over in the
+    // view; everything else must be as before.
+    const dt::Rect inputWindow{input.x - kInputFrame, input.y - kInputFrame, input.x + kInputWidth,
+                               input.y + kInputHeight};
     auto same = [&](const dt::Pixmap& p) {
         for (int y = 0; y < p.height(); ++y)
             for (int x = 0; x < p.width(); ++x)
-                if (p.at(x, y) != before.at(x, y)) return false;
+                if (!inputWindow.contains({x, y}) && p.at(x, y) != before.at(x, y)) return false;
         return true;
     };
     const bool restored = waitForScreen(same, 10s, &after);
@@ -114,7 +160,19 @@ TEST_F(ProgramUnderX, TheInputBarShowsDrawingsAndUndoOfALineLeavesTheWindowAsItW
         keepScreenshot(after, "first_impressions_after_undo.png");
     }
     EXPECT_TRUE(restored) << "Ctrl+Z left the window different from before the line";
+
+    // Quitting the changed document asks about saving it, in a box with the
+    // program's name in its title bar; No ends the program.
+    XSync(x_, False);
+    const dt::Pixmap beforeQuit = grab();
     pressKeys({XK_Control_L}, XK_q);
+    dt::Pixmap question;
+    EXPECT_TRUE(
+        waitForScreen([&](const dt::Pixmap& p) { return boxWithTitleShown(beforeQuit, p); }, 10s, &question))
+        << "no titled save question\n"
+        << programOutput();
+    pressKeys({}, XK_n);
+    EXPECT_EQ(waitForExit(20s), 0) << programOutput();
 }
 
 }  // namespace

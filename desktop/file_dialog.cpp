@@ -129,8 +129,12 @@ void openFolder(Run& r, const fs::path& folder) {
     fillList(r);
 }
 
+// The dialog's own warnings carry its caption ("Open", "Save As" or the
+// caller's title), never an empty title bar.
 void warn(const Run& r, const std::string& text) {
-    MessageBox(r.window, text, r.ofn && r.ofn->lpstrTitle ? r.ofn->lpstrTitle : "", MB_OK | MB_ICONEXCLAMATION);
+    char caption[256] = {};
+    GetWindowText(r.window, caption, sizeof caption);
+    MessageBox(r.window, text, caption, MB_OK | MB_ICONEXCLAMATION);
 }
 
 bool hasExtension(const std::string& name) {

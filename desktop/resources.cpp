@@ -1,10 +1,12 @@
 #include "desktop/resources.h"
+#include "desktop/resource_lookup.h"
 
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstring>
 #include <map>
+#include <utility>
 
 namespace desktop {
 
@@ -84,7 +86,16 @@ const Resource* addNamedResource(std::string_view type, std::string_view name, s
 
 void clearResources() { table().clear(); }
 
+namespace {
+ResourceLookupObserver lookupObserver = nullptr;
+}  // namespace
+
+ResourceLookupObserver setResourceLookupObserver(ResourceLookupObserver observer) {
+    return std::exchange(lookupObserver, observer);
+}
+
 const Resource* findResource(std::string_view type, int id) {
+    if (lookupObserver) lookupObserver(type, id);
     auto it = table().find(Key{upper(type), id, {}});
     return it == table().end() ? nullptr : it->second.get();
 }

@@ -15,11 +15,12 @@ COLOURS = [(".", "#C0C0C0"), ("#", "#000000"), ("w", "#FFFFFF"), ("d", "#808080"
 
 
 class Picture:
-    def __init__(self):
-        self.px = [["."] * W for _ in range(H)]
+    def __init__(self, w=W, h=H):
+        self.w, self.h = w, h
+        self.px = [["."] * w for _ in range(h)]
 
     def dot(self, x, y, c="#"):
-        if 0 <= x < W and 0 <= y < H:
+        if 0 <= x < self.w and 0 <= y < self.h:
             self.px[y][x] = c
 
     def line(self, x0, y0, x1, y1, c="#"):
@@ -64,7 +65,7 @@ class Picture:
 
     def xpm(self, comment):
         lines = ["/* XPM */", "/* %s */" % comment, "static const char* bitmap[] = {",
-                 '"%d %d %d 1",' % (W, H, len(COLOURS))]
+                 '"%d %d %d 1",' % (self.w, self.h, len(COLOURS))]
         lines += ['"%s c %s",' % kc for kc in COLOURS]
         rows = ['"%s"' % "".join(r) for r in self.px]
         lines += [r + "," for r in rows[:-1]] + [rows[-1], "};", ""]

@@ -39,6 +39,7 @@
 #include "terrain/feature_geometry_set.h"
 #include "terrain/region_grids.h"
 #include "terrain/surface_build.h"
+#include "terrain/surface_items.h"
 #include "tools/contour_tools.h"
 #include "tools/elevation_tools.h"
 #include "tools/input_wcontrol.h"
@@ -87,6 +88,9 @@ constexpr int kEditMenu = 300;
 constexpr int kBuildSurfaceItem = 14;
 
 constexpr int kAskBuildSurface = 8043;
+constexpr int kAlertNothingToBuild = 8030;
+// The marker points of a document carry no survey height of the site.
+constexpr std::uint32_t kMarkerPointFlags = ItemFlag::OriginPoint | 0x200000u;  // origin, zero level
 constexpr int kNoBrowser = 9056;
 constexpr int kNoMailProgram = 9057;
 constexpr int kButtonsYesNo = 1;
@@ -305,11 +309,27 @@ void localSurfaceBuild(int family) {
     if (getBoundaryItemIndex() != boundaryBefore) updateRoadElements(0, 1, 1);
 }
 
+// True when the document holds what a surface is built from: a live 3D
+// point other than the markers, or a live contour line.
+bool holdsSurfaceMaterial(DocumentRecord& doc) {
+    bool found = false;
+    forEachLivePoint(doc,
+                     [&](PointItem& p, int) { found = found || (p.props.flags & kMarkerPointFlags) == 0; });
+    if (!found) forEachLiveContour(doc, [&](ContourLine&, int) { found = true; });
+    return found;
+}
+
 void buildSurface(int) {
     if (!currentDocument) return;
-    inputBarPushPrompt();
     const int family = currentFamily();
-    if (takesLocalBuild(family))
+    const bool local = takesLocalBuild(family);
+    // A full build with nothing to build from says so instead of ending silently.
+    if (!local && !holdsSurfaceMaterial(*currentDocument)) {
+        alertById(kAlertNothingToBuild);
+        return;
+    }
+    inputBarPushPrompt();
+    if (local)
         localSurfaceBuild(family);
     else
         fullSurfaceBuild(family);
@@ -406,12 +426,20 @@ void planView(int) { switchView(kPlanView); }
 
 void view3D(int id) {
     const int kind = id == 511 ? kMeshView : id == 512 ? kContourView : kShadingView;
+    // Without a surface and with nothing to build it from pending, the mesh
+    // and contour views have nothing to draw: instead of ending at once the
+    // user is told why, and the plan view stays.
+    const bool needsSurface = kind != kShadingView;
+    if (needsSurface && planViewShown() && getBoundaryItemIndex() < 0 && !surfaceHasPendingChanges() &&
+        !needsRoadRebuild()) {
+        alertQuestion(kButtonsOk, kAskBuildSurface);
+        return;
+    }
     ensureSurfaceForView3D();
     // The mesh and contour views may find nothing to draw and end at once.
-    const bool flagged = kind != kShadingView;
-    if (flagged) viewSwitchInProgress = 1;
+    if (needsSurface) viewSwitchInProgress = 1;
     switchView(kind);
-    if (flagged) viewSwitchInProgress = 0;
+    if (needsSurface) viewSwitchInProgress = 0;
 }
 
 void rotateTemplateQuarter(int id) {

@@ -305,6 +305,11 @@ dt::LRESULT DocumentWndProc(dt::HWND window, dt::UINT message, dt::WPARAM wParam
             if (inputControl) inputControl->refresh();
             if (doc) showToolPaletteForView(doc->record->viewKind == kPlanView);
             if (previous && previous != window && documentOfWindow(previous)) layoutDocumentBars(previous);
+            // The window coming back (after another closed, or an Open that
+            // failed) shows its own bars again, and the input window, a
+            // sibling under the MDI client, stays above it.
+            if (doc) layoutDocumentBars(window);
+            raiseInputWindow();
         }
         break;
     case dt::WM_PAINT:

@@ -45,6 +45,7 @@ constexpr int kTemplateUnknownFormat = 0;
 constexpr int kTemplateOutOfMemory = 3;
 constexpr int kAlertUnknownTiff = 8007;
 constexpr int kAlertOutOfMemory = 8006;
+constexpr int kAlertBadDocument = 8024;
 // The alert that follows a failed Save dialog (string 1 holds no text).
 constexpr int kFailedDialogAlert = 1;
 
@@ -115,11 +116,7 @@ bool openChosenFile() {
                                                 : importAndRefit(whole.c_str(), type) != -1;
     if (!read) {
         CloseDocumentWindow();
-        if (type == kFileTypeDocument) {
-            const std::string text = "The document \"" + whole +
-                                     "\" cannot be opened: it is missing, unreadable or not a document file.";
-            dt::MessageBox(frameWindow, text, "Lumbrix", dt::MB_OK | dt::MB_ICONEXCLAMATION);
-        }
+        if (type == kFileTypeDocument) alertById(kAlertBadDocument);
         return false;
     }
     if (type == kFileTypeDocument) {

@@ -126,6 +126,10 @@ void destroyInputWindow() {
     inputWindow = nullptr;
 }
 
+void raiseInputWindow() {
+    if (inputWindow && dt::IsWindowVisible(inputWindow)) dt::BringWindowToTop(inputWindow);
+}
+
 void showInputWindow(bool show) {
     if (!inputWindow) return;
     if (!show) {

@@ -24,6 +24,9 @@ void destroyInputWindow();
 // Shows the input window (a document window exists) or hides it (the last
 // one closed); showing brings the bar in line with the current document.
 void showInputWindow(bool show);
+// Brings the input window, when shown, above the document windows, its
+// siblings under the MDI client.
+void raiseInputWindow();
 
 // Fills the rectangle (right and bottom inside) with the active-caption colour.
 void fillDragStrip(int left, int top, int right, int bottom);

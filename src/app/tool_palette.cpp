@@ -9,6 +9,7 @@
 #include "desktop/cursor.h"
 #include "desktop/gdi.h"
 #include "desktop/messages.h"
+#include "desktop/resources.h"
 #include "desktop/window.h"
 #include "planview/drawing_primitives.h"
 #include "platform/containers.h"
@@ -167,6 +168,9 @@ int addPaletteGroupMembers(int firstId, ToolGroupWControl* group, dt::HWND windo
     int added = 0;
     for (int id = firstId; added < kMostMembers; ++id) {
         if (id == kSkippedPicture) continue;
+        // The group ends before the first id without a picture; asking for
+        // it first keeps the end of a group from counting as a bad picture.
+        if (!dt::findResource(dt::kResBitmap, id)) break;
         auto member = std::unique_ptr<StateButtonWControl>(StateButtonWControl::create(window, kButtonRect, 0));
         if (!member->addState(id, 0, 0)) break;  // no picture of that id: the last member was before
         if (!group->addTool(member.release())) break;

@@ -22,6 +22,7 @@
 #include "geometry/curve_segments.h"
 #include "geometry/segment_pair_intersection.h"
 #include "planview/drawing_primitives.h"
+#include "planview/erase_repair.h"
 #include "planview/plotter_output.h"
 #include "planview/view_transform.h"
 #include "platform/text_item.h"
@@ -596,6 +597,8 @@ void redrawItem(const ItemHeader* record, int mode, double step) {
     if (mode == kDrawXor) setRasterOp(1);
     drawByKind(record, mode, step);
     if (mode == kDrawXor) setRasterOp(8);
+    // What lay under an erased item is drawn again once the operation is done.
+    if (mode == kDrawErase && !plotting()) noteErasedItem(record);
 }
 
 void redrawItem(ItemKind kind, int index, int mode, double step) {

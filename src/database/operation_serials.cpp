@@ -14,6 +14,7 @@
 #include "database/point_contour_ops.h"
 #include "database/point_restyles.h"
 #include "database/table_walk.h"
+#include "planview/erase_repair.h"
 #include "plateaus/plateau_rebuild.h"
 #include "plateaus/plateau_table.h"
 #include "terrain/terrain_model.h"
@@ -212,6 +213,7 @@ void renumberOperationSerials() {
 void undoRedoLastOperation() {
     DocumentRecord* doc = currentDocument;
     if (!doc || doc->viewKind != PlanView) return;
+    const EraseRepairScope repair;
     const std::int32_t s = doc->currentSerial;
     noteItemTablesChanged();
     if (doc->terrain) doc->terrain->removeOperation(false);

@@ -16,6 +16,7 @@
 #include "database/table_walk.h"
 #include "database/tile_index.h"
 #include "editing/item_passes.h"
+#include "planview/erase_repair.h"
 #include "plateaus/plateau_rebuild.h"
 #include "plateaus/plateau_table.h"
 #include "roads/lane_records.h"
@@ -349,6 +350,7 @@ bool isFeatureKind(ItemKind k) {
 int deleteSelectedItems(int) {
     DocumentRecord* doc = currentDocument;
     if (!doc) return 2;
+    const EraseRepairScope repair;
     const std::vector<ClearedItem> set = collectClearSet();
     int status = 1;
     if (set.empty()) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/alerts.h"
+#include "platform/message_texts.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ std::string importMessageText(int id, const std::string& name, std::initializer_
     bool nameDone = false;
     for (const char* c = buffer; *c; ++c) {
         if (c[0] == '%' && c[1] == 's' && !nameDone) {
-            out += name;
+            out += nameForMessage(name);
             nameDone = true;
             ++c;
         } else if (c[0] == '%' && c[1] == 'd' && next != numbers.end()) {

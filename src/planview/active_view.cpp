@@ -56,12 +56,17 @@ bool isNavigationMode() {
     return tool == 700 || tool == 704 || tool == 805;
 }
 
-void redrawPlanView() {
+void drawPlanUnderlay() {
     DocumentRecord* doc = currentDocument;
     if (!doc) return;
     drawRasterTemplate();
     drawPondResults(doc->ponds, kPondColourIndex);
     drawDrawingGrid();
+}
+
+void redrawPlanView() {
+    if (!currentDocument) return;
+    drawPlanUnderlay();
     drawOrCopyItems(kPassRedraw, false);
 }
 

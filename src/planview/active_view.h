@@ -22,6 +22,8 @@ extern int (*renderActiveView3D)();
 // The plan drawing proper, in the order raster template, pond results,
 // drawing grid, items (the paste block first, then each table).
 void redrawPlanView();
+// What lies under the items: raster template, pond results, drawing grid.
+void drawPlanUnderlay();
 
 // True while the current tool is the zoom (700), pan and zoom (704) or
 // 805 tool.

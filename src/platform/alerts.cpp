@@ -1,4 +1,5 @@
 #include "platform/alerts.h"
+#include "platform/message_texts.h"
 
 #include <algorithm>
 #include <cctype>
@@ -130,7 +131,7 @@ std::string formatWithName(std::string_view fmt, std::string_view name) {
                 continue;
             }
             if (fmt[i + 1] == 's' && !used) {
-                out += name;
+                out += nameForMessage(name);
                 used = true;
                 ++i;
                 continue;
@@ -143,6 +144,15 @@ std::string formatWithName(std::string_view fmt, std::string_view name) {
 
 }  // namespace
 
+std::string messageBoxCaption() {
+    const desktop::HWND frame = frameWindowHandle();
+    const int length = frame ? desktop::GetWindowTextLength(frame) : 0;
+    if (length <= 0) return std::string(kStandAloneName);
+    std::string title(static_cast<std::size_t>(length) + 1, '\0');
+    title.resize(static_cast<std::size_t>(desktop::GetWindowText(frame, title.data(), length + 1)));
+    return title.empty() ? std::string(kStandAloneName) : title;
+}
+
 int loadEditionString(int id, char* buffer, int size) {
     if (!buffer || size <= 0) return 0;
     return copyOut(editionString(id), buffer, size);
@@ -152,12 +162,12 @@ void alertById(int id) {
     beepTimes(1);
     char text[256];
     loadEditionString(id, text, sizeof text);
-    desktop::MessageBox(desktop::GetActiveWindow(), text, "", desktop::MB_OK);
+    desktop::MessageBox(desktop::GetActiveWindow(), text, messageBoxCaption(), desktop::MB_OK);
 }
 
 int showMessageBox(int buttonSet, const char* text) {
     if (!text || !*text) return kAnswerNone;
-    const int button = desktop::MessageBox(frameWindowHandle(), text, "",
+    const int button = desktop::MessageBox(frameWindowHandle(), text, messageBoxCaption(),
                                            styleOfButtonSet(buttonSet) | desktop::MB_ICONEXCLAMATION);
     return answerOf(button);
 }
@@ -191,7 +201,8 @@ int alertFormatted(int type, int id, int value) {
     default:
         break;
     }
-    const int button = desktop::MessageBox(frameWindowHandle(), text, "", style | desktop::MB_ICONEXCLAMATION);
+    const int button = desktop::MessageBox(frameWindowHandle(), text, messageBoxCaption(),
+                                           style | desktop::MB_ICONEXCLAMATION);
     switch (button) {
     case desktop::IDCANCEL:
         return kAnswerCancel;

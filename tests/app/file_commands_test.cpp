@@ -315,6 +315,20 @@ void typeIntoFileDialog(const std::string& name) {
     dt::injectKeyPress(dt::VK_RETURN);
 }
 
+// The Open dialog's own warning about a name that is not there carries the
+// dialog's caption, not an empty title bar.
+TEST_F(FileCommandTest, TheOpenDialogsWarningCarriesTheDialogsCaption) {
+    const std::string absent = (dir_ / "absent.RXQ").string();
+    {
+        dialog_test::ModalScript script(
+            {[absent] { typeIntoFileDialog(absent); }, [] { dt::injectKeyPress(dt::VK_ESCAPE); }});
+        EXPECT_FALSE(OpenDocumentFile(""));
+    }
+    ASSERT_EQ(dt::messageBoxLog().size(), 1u);
+    EXPECT_NE(dt::messageBoxLog().front().text.find("absent.RXQ"), std::string::npos);
+    EXPECT_EQ(dt::messageBoxLog().front().caption, "Open");
+}
+
 // Save of an untitled document asks for the name: the dialog's default
 // extension makes it a document file, which then carries the document's name.
 TEST_F(FileCommandTest, SavingAnUntitledDocumentAsksForTheNameThroughTheDialog) {

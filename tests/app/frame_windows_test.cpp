@@ -8,6 +8,7 @@
 #include "app/about_windows.h"
 #include "app/app_services.h"
 #include "app/document_bars.h"
+#include "app/file_commands.h"
 #include "app/frame_fixture.h"
 #include "app/property_bar_handler.h"
 #include "app/shortcut_window.h"
@@ -230,9 +231,12 @@ TEST_F(HeadlessRun, OpensTheQuotedCommandLinePathAndReportsAFailure) {
     const std::string path = ::testing::TempDir() + "/no such site.rxq";
     EXPECT_EQ(WinMain("\"" + path + "\""), 0);
     ASSERT_FALSE(dt::messageBoxLog().empty());
-    const std::string& text = dt::messageBoxLog().back().text;
-    EXPECT_NE(text.find("\"" + path + "\""), std::string::npos) << text;
-    EXPECT_EQ(text.find("\"\""), std::string::npos) << text;
+    // The damaged or missing document is reported with its text; the path
+    // tried is the one inside the quotes.
+    char expected[256];
+    loadEditionString(8024, expected, sizeof expected);
+    EXPECT_EQ(dt::messageBoxLog().back().text, expected);
+    EXPECT_EQ(dialogPath.compose(kPathWhole), path);
 }
 
 }  // namespace

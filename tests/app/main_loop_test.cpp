@@ -175,7 +175,9 @@ TEST_F(FrameTest, OpeningADocumentFileTakesItsNameOrReportsTheFailure) {
     EXPECT_FALSE(OpenDocumentFile(::testing::TempDir() + "/no such file.rxq"));
     EXPECT_EQ(openDocumentCount, 1);
     ASSERT_EQ(dt::messageBoxLog().size(), 1u);
-    EXPECT_NE(dt::messageBoxLog().front().text.find("no such file.rxq"), std::string::npos);
+    char expected[256];
+    loadEditionString(8024, expected, sizeof expected);
+    EXPECT_EQ(dt::messageBoxLog().front().text, expected);
 }
 
 namespace {

@@ -151,7 +151,7 @@ TEST_F(InsertionFollowupsTest, RefusedKindsShowTheWarningBoxAndReturnMinusOne) {
         const auto& log = desktop::messageBoxLog();
         ASSERT_EQ(log.size(), 1u) << kind;
         EXPECT_EQ(log[0].text, kFailureText);
-        EXPECT_EQ(log[0].caption, "");
+        EXPECT_EQ(log[0].caption, "Lumbrix");
         EXPECT_EQ(log[0].style & desktop::MB_TYPEMASK, desktop::MB_OK);
         EXPECT_EQ(log[0].style & desktop::MB_ICONMASK, desktop::MB_ICONEXCLAMATION);
     }

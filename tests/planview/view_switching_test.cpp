@@ -55,6 +55,9 @@ protected:
         FrameTest::TearDown();
     }
     DocumentRecord& record() { return *doc_->record; }
+    // The mesh and contour views show the surface of a site: without one
+    // they only say so and the plan view stays.
+    void giveSite() { installSiteBoundary(&record(), 2, 2, 0, 0, 10, 10, 0, 1, std::vector<double>(16, 0.0)); }
     int (*savedRender_)() = nullptr;
     OpenDocument* doc_ = nullptr;
 };
@@ -112,6 +115,7 @@ TEST_F(ViewSwitchingTest, ANewDocumentAfterOneClosedInA3DViewGetsThePlanControls
 }
 
 TEST_F(ViewSwitchingTest, ThePlanToolStateComesBackFromThe3DViews) {
+    giveSite();
     record().toolState.currentTool = 1234;
     record().toolState.step = 2;
     DispatchMenuCommand(511, 0);
@@ -135,6 +139,7 @@ TEST_F(ViewSwitchingTest, EscDuringTheRenderingOfASwitchReturnsToThePlanView) {
 }
 
 TEST_F(ViewSwitchingTest, EscDuringARedrawBetween3DViewsStaysIn3D) {
+    giveSite();
     DispatchMenuCommand(511, 0);
     ASSERT_EQ(record().viewKind, 3);
     renderResult = 0;
@@ -152,6 +157,7 @@ TEST_F(ViewSwitchingTest, ThePendingFitOfThe3DViewsWaitsForAFinishedImage) {
 }
 
 TEST_F(ViewSwitchingTest, Switching3DViewsKeepsTheFramingOfTheViewLeft) {
+    giveSite();
     DispatchMenuCommand(511, 0);
     ASSERT_EQ(record().viewKind, 3);
     DocumentViews& views = *documentViews(&record());
@@ -197,6 +203,7 @@ TEST_F(ViewSwitchingTest, SyncTakesTheFramingOnlyFromAnother3DMode) {
 }
 
 TEST_F(ViewSwitchingTest, AnArrowKeyShowsThePreviewAndKeepsTheRenderedView) {
+    giveSite();
     DispatchMenuCommand(511, 0);
     ASSERT_EQ(record().viewKind, 3);
     const int renders = renderCalls;
@@ -212,6 +219,7 @@ TEST_F(ViewSwitchingTest, AnArrowKeyShowsThePreviewAndKeepsTheRenderedView) {
 }
 
 TEST_F(ViewSwitchingTest, ARedrawWithoutChangesShowsTheFinishedImageAgain) {
+    giveSite();
     DispatchMenuCommand(511, 0);
     ASSERT_EQ(record().viewKind, 3);
     ASSERT_EQ(renderCalls, 1);

@@ -103,7 +103,7 @@ TEST_F(AlertsTest, QuestionAnswersFollowTheButtonSets) {
         ASSERT_EQ(messageBoxLog().size(), 1u);
         const MessageBoxRecord& box = messageBoxLog()[0];
         EXPECT_EQ(box.style, c.style | MB_ICONEXCLAMATION);
-        EXPECT_EQ(box.caption, "");
+        EXPECT_EQ(box.caption, "Lumbrix");  // the program's name while no frame shows a title
         EXPECT_EQ(box.text, "Are you sure you want to restore the factory settings?");
     }
 }
@@ -123,7 +123,7 @@ TEST_F(AlertsTest, AlertByIdBeepsAndShowsAnOkBoxWithoutIcon) {
     ASSERT_EQ(messageBoxLog().size(), 1u);
     EXPECT_EQ(messageBoxLog()[0].text, "No appropriate item near the click");
     EXPECT_EQ(messageBoxLog()[0].style, MB_OK);
-    EXPECT_EQ(messageBoxLog()[0].caption, "");
+    EXPECT_EQ(messageBoxLog()[0].caption, "Lumbrix");
     EXPECT_EQ(beepLog(), (std::vector<BeepRecord>{{700, 30}}));
 
     // A missing text still shows its (empty) box.

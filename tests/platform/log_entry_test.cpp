@@ -51,7 +51,7 @@ TEST_F(LogEntryTest, EntryIsShownInAWarningBoxWithOkAndNoCaption) {
     ASSERT_EQ(messageBoxLog().size(), 1u);
     const MessageBoxRecord& box = messageBoxLog()[0];
     EXPECT_EQ(box.text, "type:\tERROR\nfile:\tDbase\nfunction:\tfn\n\nmessage:\tfunction failure");
-    EXPECT_EQ(box.caption, "");
+    EXPECT_EQ(box.caption, "Lumbrix");
     EXPECT_EQ(box.style & MB_TYPEMASK, MB_OK);
     EXPECT_EQ(box.style & MB_ICONMASK, MB_ICONEXCLAMATION);
     // Nothing at all to say: no box.

@@ -2,6 +2,8 @@
 #include "ui/controls/control_drawing.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <set>
 #include <utility>
 
 #include "desktop/messages.h"
@@ -92,10 +94,25 @@ constexpr int kPatternBitmapId = 1;
 
 }  // namespace
 
+namespace {
+
+// A picture that is missing or does not decode leaves its control without a
+// face; the id is written to the program's error output once, however often
+// a control asks for it.
+void reportBadPicture(int id) {
+    static std::set<int> reported;
+    if (reported.insert(id).second)
+        std::fprintf(stderr, "lumbrix: picture %d is missing or does not decode\n", id);
+}
+
+}  // namespace
+
 HBITMAP loadBitmapResource(int id) {
     ensureProgramResources();
     const Resource* res = findResource(kResBitmap, id);
-    return res ? CreateBitmapFromBmp(res->bytes()) : nullptr;
+    HBITMAP bitmap = res ? CreateBitmapFromBmp(res->bytes()) : nullptr;
+    if (!bitmap) reportBadPicture(id);
+    return bitmap;
 }
 
 bool clipToRect(DrawSurface& s, const RectI& r) {

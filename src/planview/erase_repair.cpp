@@ -1,0 +1,177 @@
+#include "planview/erase_repair.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "database/document_record.h"
+#include "database/item_drawing.h"
+#include "database/table_walk.h"
+#include "database/tile_index.h"
+#include "desktop/gdi.h"
+#include "desktop/window.h"
+#include "geometry/item_extents.h"
+#include "planview/active_view.h"
+#include "planview/drawing_primitives.h"
+#include "planview/view_transform.h"
+#include "tools/tool_dispatcher.h"
+#include "tools/tool_input.h"
+
+namespace {
+
+// The scroll bars cover the client area's right and bottom edge; the paper
+// reaches this far short of them (as fillViewBackground paints it).
+constexpr int kScrollBarReach = 18;
+// Point and vertex markers reach up to five pixels from their centre
+// whatever the pen; one pixel more for the rounding of the centre.
+constexpr int kMarkerReach = 6;
+// Widths beyond this are no pen a view draws with.
+constexpr double kWidestPen = 100.0;
+constexpr double kItemStep = 0.05;
+
+int scopeDepth = 0;
+bool boxPending = false;
+desktop::Rect pendingBox;
+desktop::HWND pendingWindow = nullptr;
+
+bool finiteBox(const Point3D& lo, const Point3D& hi) {
+    return std::isfinite(lo.x) && std::isfinite(lo.y) && std::isfinite(hi.x) && std::isfinite(hi.y);
+}
+
+desktop::Rect intersect(const desktop::Rect& a, const desktop::Rect& b) {
+    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+            std::min(a.bottom, b.bottom)};
+}
+
+desktop::Rect unite(const desktop::Rect& a, const desktop::Rect& b) {
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+            std::max(a.bottom, b.bottom)};
+}
+
+// The pixels the item can have painted on the view: its extent widened by
+// its pen, its markers and one pixel. False when the extent is empty or not
+// finite.
+bool deviceBoxOfItem(const ItemHeader* record, desktop::Rect& out) {
+    Point3D lo, hi;
+    GetItemBox(record, lo, hi);
+    if (isEmptyBox(lo, hi) || !finiteBox(lo, hi)) return false;
+    double pen = 1.0;
+    if (const PropertyBlock* props = getItemPropPtr(record))
+        if (std::isfinite(props->penWidth)) pen = std::clamp(props->penWidth, 1.0, kWidestPen);
+    const int reach = static_cast<int>(std::ceil(pen)) + kMarkerReach + 1;
+    const desktop::Point a = worldToDevice(lo.x, hi.y);
+    const desktop::Point b = worldToDevice(hi.x, lo.y);
+    out = {std::min(a.x, b.x) - reach, std::min(a.y, b.y) - reach, std::max(a.x, b.x) + reach + 1,
+           std::max(a.y, b.y) + reach + 1};
+    return true;
+}
+
+// The tiles whose world rectangles meet the device box, as the two mask words.
+void tilesMeetingBox(const desktop::Rect& box, std::uint32_t& low, std::uint32_t& high) {
+    const Point2D p = deviceToWorld(box.left, box.bottom);
+    const Point2D q = deviceToWorld(box.right, box.top);
+    const double xmin = std::min(p.x, q.x), xmax = std::max(p.x, q.x);
+    const double ymin = std::min(p.y, q.y), ymax = std::max(p.y, q.y);
+    const DrawingTile* tiles = documentTiles();
+    low = high = 0;
+    for (int t = 0; t < TileCount; ++t) {
+        const DrawingTile& tile = tiles[t];
+        if (tile.xmax < xmin || tile.xmin > xmax || tile.ymax < ymin || tile.ymin > ymax) continue;
+        if (t < 32)
+            low |= 1u << t;
+        else
+            high |= 1u << (t - 32);
+    }
+}
+
+// Every live item whose tiles meet the box, drawn in the plan drawing's
+// order; then the highlights of the selected ones among them, each once.
+void drawItemsMeeting(const desktop::Rect& box) {
+    DocumentRecord* doc = currentDocument;
+    std::uint32_t low = 0, high = 0;
+    tilesMeetingBox(box, low, high);
+    drawBlockMembers(&doc->pasteBlock, kDrawNormal);
+    std::vector<const ItemHeader*> selected;
+    for (int t = 0; t <= static_cast<int>(ItemTable::Crossings); ++t) {
+        forEachRecord(static_cast<ItemTable>(t), [&](ItemHeader& h, int) {
+            if (h.state <= 0 || ((h.tileMaskLow & low) == 0 && (h.tileMaskHigh & high) == 0)) return;
+            redrawItem(&h, kDrawNormal, kItemStep);
+            if (h.state == StateSelected) selected.push_back(&h);
+        });
+    }
+    for (const ItemHeader* h : selected) drawItemHighlight(h);
+}
+
+// The current tool's Redraw draws its XOR feedback; given twice it leaves
+// the screen as it was. The navigation tools draw none.
+void toggleToolFeedback() {
+    if (!isNavigationMode()) dispatchTool(currentToolCode(), ToolEvent::Redraw);
+}
+
+void repairPendingBox() {
+    if (!boxPending) return;
+    boxPending = false;
+    // The box belongs to the view it was noted on.
+    if (pendingWindow != currentDrawWindow()) return;
+    redrawViewBox(pendingBox);
+}
+
+}  // namespace
+
+EraseRepairScope::EraseRepairScope() { ++scopeDepth; }
+
+EraseRepairScope::~EraseRepairScope() {
+    if (--scopeDepth == 0) repairPendingBox();
+}
+
+desktop::Rect viewPaperRect(desktop::HWND window) {
+    desktop::Rect client;
+    if (!window || !desktop::GetClientRect(window, &client)) return {};
+    desktop::Rect paper{0, 0, client.right - kScrollBarReach, client.bottom - kScrollBarReach};
+    return paper.empty() ? desktop::Rect{} : paper;
+}
+
+void noteErasedItem(const ItemHeader* record) {
+    if (scopeDepth == 0 || !record || !currentDocument || currentDrawKind() != 0) return;
+    const desktop::HWND window = currentDrawWindow();
+    desktop::Rect box;
+    if (!window || !deviceBoxOfItem(record, box)) return;
+    box = intersect(box, viewPaperRect(window));
+    if (box.empty()) return;
+    if (boxPending && pendingWindow == window) {
+        pendingBox = unite(pendingBox, box);
+        return;
+    }
+    boxPending = true;
+    pendingBox = box;
+    pendingWindow = window;
+}
+
+bool pendingErasedBox(desktop::Rect* out) {
+    if (boxPending && out) *out = pendingBox;
+    return boxPending;
+}
+
+void redrawViewBox(const desktop::Rect& box) {
+    DocumentRecord* doc = currentDocument;
+    const desktop::HDC dc = currentDrawingDC;
+    if (!doc || doc->viewKind != kPlanView || !dc || currentDrawKind() != 0) return;
+    const desktop::Rect clip = intersect(box, viewPaperRect(currentDrawWindow()));
+    if (clip.empty()) return;
+    desktop::HRGN saved = desktop::CreateRectRgn(0, 0, 0, 0);
+    const bool hadClip = desktop::GetClipRgn(dc, saved) == 1;
+    // The cursor dot and the current tool's feedback (rubber bands, the
+    // reference marker) are XOR marks over the drawing: they go while the
+    // pixels under them are whole and come back over the repaired box.
+    const bool dot = cursorDotDrawn();
+    if (dot) refreshCursorOverlay(kEraseCursorDot);
+    toggleToolFeedback();
+    desktop::IntersectClipRect(dc, clip.left, clip.top, clip.right, clip.bottom);
+    fillViewBackground();
+    drawPlanUnderlay();
+    drawItemsMeeting(clip);
+    desktop::SelectClipRgn(dc, hadClip ? saved : nullptr);
+    desktop::DeleteObject(saved);
+    toggleToolFeedback();
+    if (dot) refreshCursorOverlay(static_cast<int>(ToolEvent::Move));
+}

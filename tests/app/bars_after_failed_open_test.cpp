@@ -1,0 +1,105 @@
+// The input window and the property bar of the document that stays active
+// after a failed or refused Open, or after another document closed: shown,
+// laid out and not covered by a document window.
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app/file_commands.h"
+#include "app/frame_fixture.h"
+#include "app/input_window.h"
+#include "ui/property_bar.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool overlap(const dt::Rect& a, const dt::Rect& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// The input window is shown and no sibling above it in the MDI client
+// covers any of its rectangle.
+void expectInputWindowOnTop(const char* step) {
+    const dt::HWND input = inputWindowHandle();
+    ASSERT_NE(input, nullptr) << step;
+    EXPECT_TRUE(dt::IsWindowVisible(input)) << step;
+    dt::Rect own;
+    dt::GetWindowRect(input, &own);
+    for (dt::HWND w = dt::GetWindow(mdiClientWindow, dt::GW_CHILD); w && w != input;
+         w = dt::GetWindow(w, dt::GW_HWNDNEXT)) {
+        dt::Rect other;
+        dt::GetWindowRect(w, &other);
+        EXPECT_FALSE(dt::IsWindowVisible(w) && overlap(own, other)) << step << ": a window above covers it";
+    }
+}
+
+// The active document's property bar is shown and laid out along the
+// bottom of its window.
+void expectPropertyBarShown(const char* step) {
+    OpenDocument* doc = activeDocument();
+    ASSERT_NE(doc, nullptr) << step;
+    ASSERT_NE(doc->statusBar, nullptr) << step;
+    auto* bar = reinterpret_cast<PropertyBar*>(dt::GetWindowLongPtr(doc->statusBar, 0));
+    ASSERT_NE(bar, nullptr) << step;
+    EXPECT_TRUE(bar->visible) << step;
+    EXPECT_TRUE(dt::IsWindowVisible(doc->statusBar)) << step;
+    dt::Rect client, strip;
+    dt::GetClientRect(doc->window, &client);
+    dt::GetWindowRect(doc->statusBar, &strip);
+    dt::Point corner{client.left, client.bottom};
+    dt::ClientToScreen(doc->window, &corner);
+    EXPECT_EQ(strip.bottom - strip.top, 21) << step;
+    EXPECT_EQ(strip.top, corner.y - 18) << step;
+}
+
+class BarsAfterOpenTest : public FrameTest {
+protected:
+    void SetUp() override {
+        FrameTest::SetUp();
+        ASSERT_TRUE(loadPaletteTable());
+        dir_ = fs::path(::testing::TempDir()) / ("bars_after_open_" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override {
+        FrameTest::TearDown();
+        fs::remove_all(dir_);
+    }
+    std::string write(const std::string& name, const std::string& bytes) {
+        const fs::path path = dir_ / name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path.string();
+    }
+    fs::path dir_;
+};
+
+TEST_F(BarsAfterOpenTest, AFailedOrRefusedOpenLeavesTheBarsOfTheOpenDocument) {
+    OpenDocument* doc = newDocument();
+    ASSERT_NE(doc, nullptr);
+    expectInputWindowOnTop("new document");
+    expectPropertyBarShown("new document");
+    const std::string files[] = {write("cut.rxq", std::string("WW\x00\x01", 4)),
+                                 (dir_ / "missing.xyz").string(), write("notes.abc", "notes")};
+    for (const std::string& path : files) {
+        dt::clearMessageBoxLog();
+        EXPECT_FALSE(OpenDocumentFile(path)) << path;
+        runSteps();
+        EXPECT_EQ(activeDocument(), doc) << path;
+        expectInputWindowOnTop(path.c_str());
+        expectPropertyBarShown(path.c_str());
+    }
+}
+
+TEST_F(BarsAfterOpenTest, ClosingOneOfTwoDocumentsLeavesTheBarsOfTheOther) {
+    OpenDocument* first = newDocument();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(newDocument(), first);
+    CloseDocumentWindow();
+    runSteps();
+    EXPECT_EQ(activeDocument(), first);
+    expectInputWindowOnTop("after close");
+    expectPropertyBarShown("after close");
+}
+
+}  // namespace

@@ -1,0 +1,163 @@
+// An erased item leaves what lay under it: Undo, Redo and Edit > Clear draw
+// the erased boxes again from the paper up, so the view shows exactly what a
+// full redraw of the remaining drawing shows.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "app/frame_fixture.h"
+#include "database/item_drawing.h"
+#include "database/item_insertion.h"
+#include "database/selection.h"
+#include "database/window_selection.h"
+#include "planview/active_view.h"
+#include "planview/drawing_primitives.h"
+#include "planview/erase_repair.h"
+
+namespace {
+
+constexpr int kUndo = 301;
+
+// Where two pictures of the view differ: the count and the box of the pixels.
+std::string differences(const std::vector<dt::Color>& a, const std::vector<dt::Color>& b, int width) {
+    if (a.size() != b.size()) return "sizes differ";
+    int n = 0, left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) {
+            const int x = static_cast<int>(i) % width, y = static_cast<int>(i) / width;
+            ++n, left = std::min(left, x), right = std::max(right, x), top = std::min(top, y),
+                 bottom = std::max(bottom, y);
+        }
+    if (n == 0) return "";
+    return std::to_string(n) + " pixels in (" + std::to_string(left) + ", " + std::to_string(top) + ")-(" +
+           std::to_string(right) + ", " + std::to_string(bottom) + ")";
+}
+
+class EraseRepairTest : public DrawingFrameTest {
+protected:
+    void SetUp() override {
+        DrawingFrameTest::SetUp();
+        ASSERT_TRUE(loadPaletteTable());
+        // The grid shown; without snapping no cursor dot stands on the view.
+        setGridFlags(true, false, false);
+        redrawActiveView(1);
+    }
+    // A line in its own operation, drawn as the line tool's insertion draws it.
+    static int addLine(double x0, double y0, double x1, double y1) {
+        newOperationSerial();
+        LineItem line;
+        line.header.kind = Kind::Line;
+        line.header.state = StateNormal;
+        line.props.layerId = currentDocument->defaultLine.props.layerId;
+        line.props.colour = 1;
+        line.props.penWidth = 2;
+        line.start = {x0, y0, 0};
+        line.end = {x1, y1, 0};
+        return static_cast<int>(insertItem(Kind::Line, &line.header));
+    }
+    std::vector<dt::Color> pixels() const { return clientPixels(doc_->window); }
+    int width() const {
+        dt::Rect client;
+        dt::GetClientRect(doc_->window, &client);
+        return client.right;
+    }
+    // The pixels a full redraw of the document gives; the view is left so.
+    std::vector<dt::Color> fullRedraw() const {
+        redrawActiveView(1);
+        return pixels();
+    }
+};
+
+TEST_F(EraseRepairTest, UndoOfALineAcrossTheGridLeavesTheViewAsNeverDrawnOnAndRedoBringsItBack) {
+    const std::vector<dt::Color> blank = pixels();
+    ASSERT_GE(addLine(-3, 7, 96, 58), 0);
+    const std::vector<dt::Color> drawn = pixels();
+    ASSERT_NE(drawn, blank) << "the line shows";
+    DispatchMenuCommand(kUndo, 0);
+    EXPECT_EQ(differences(pixels(), blank, width()), "");
+    DispatchMenuCommand(kUndo, 0);  // Redo
+    EXPECT_EQ(differences(pixels(), drawn, width()), "");
+}
+
+TEST_F(EraseRepairTest, ClearingOneOfTwoCrossingLinesLeavesTheOtherWhole) {
+    ASSERT_GE(addLine(0, 0, 80, 60), 0);
+    const int second = addLine(0, 60, 80, 0);
+    ASSERT_GE(second, 0);
+    ASSERT_EQ(selectItem(Kind::Line, second), 1);
+    ASSERT_EQ(tableRecord<LineItem>(currentDocument->lines, second)->header.state, StateSelected) << second;
+    // Edit > Clear's own work: a new operation deletes the selection.
+    newOperationSerial();
+    ASSERT_EQ(deleteSelectedItems(1), 1);
+    ASSERT_LT(tableRecord<LineItem>(currentDocument->lines, second)->header.state, 0);
+    const std::vector<dt::Color> cleared = pixels();
+    EXPECT_EQ(differences(cleared, fullRedraw(), width()), "");
+}
+
+// The XOR highlight of a selected item under the erased one is drawn once:
+// drawn twice it would vanish, left alone it would be cut.
+TEST_F(EraseRepairTest, ASelectedItemUnderTheErasedOneKeepsItsHighlightOnce) {
+    const int first = addLine(0, 0, 80, 60);
+    ASSERT_GE(first, 0);
+    const int second = addLine(0, 60, 80, 0);
+    ASSERT_GE(second, 0);
+    ASSERT_EQ(selectItem(Kind::Line, first), 1);
+    undoRedoLastOperation();
+    ASSERT_EQ(tableRecord<LineItem>(currentDocument->lines, first)->header.state, StateSelected);
+    ASSERT_LT(tableRecord<LineItem>(currentDocument->lines, second)->header.state, 0);
+    const std::vector<dt::Color> undone = pixels();
+    EXPECT_EQ(differences(undone, fullRedraw(), width()), "");
+}
+
+// Boxes that are not finite or lie wholly outside the view note nothing and
+// the view stays as it was; neither does a view smaller than its scroll bars.
+TEST_F(EraseRepairTest, ABoxNotFiniteOrOutsideTheViewOrAViewWithoutPaperRedrawsNothing) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        Point3D start, end;
+    };
+    const Case cases[] = {
+        {{nan, 0, 0}, {10, 10, 0}},
+        {{0, 0, 0}, {inf, 10, 0}},
+        {{1e7, 1e7, 0}, {1e7 + 5, 1e7 + 5, 0}},
+        {{-1e7, 5, 0}, {-1e7 + 1, 6, 0}},
+    };
+    const std::vector<dt::Color> before = pixels();
+    for (const Case& c : cases) {
+        LineItem line;
+        line.header.kind = Kind::Line;
+        line.props.penWidth = 1;
+        line.start = c.start;
+        line.end = c.end;
+        {
+            const EraseRepairScope scope;
+            noteErasedItem(&line.header);
+            EXPECT_FALSE(pendingErasedBox(nullptr)) << c.start.x << " " << c.end.x;
+        }
+        EXPECT_EQ(pixels(), before);
+    }
+
+    // The smallest view: its client area lies under the scroll bars.
+    dt::SetWindowPos(doc_->window, nullptr, 0, 0, 24, 24, dt::SWP_NOZORDER | dt::SWP_NOMOVE);
+    dt::Rect client;
+    dt::GetClientRect(doc_->window, &client);
+    ASSERT_LT(client.right, 19);
+    EXPECT_TRUE(viewPaperRect(doc_->window).empty());
+    const std::vector<dt::Color> small = pixels();
+    LineItem line;
+    line.header.kind = Kind::Line;
+    line.props.penWidth = 1;
+    line.start = {0, 0, 0};
+    line.end = {50, 50, 0};
+    {
+        const EraseRepairScope scope;
+        noteErasedItem(&line.header);
+        EXPECT_FALSE(pendingErasedBox(nullptr));
+        redrawViewBox(dt::Rect{-100, -100, 500, 500});
+    }
+    EXPECT_EQ(pixels(), small);
+}
+
+}  // namespace

@@ -126,9 +126,9 @@ void plotPreviewEnd(PlotterState& s) {
                 break;
             }
             if (m.hwnd == preview.window && endsWait(m)) break;
-            // Nothing else runs meanwhile; only painting goes on, so that no
-            // window waits for it again and again.
-            if (m.message == dt::WM_PAINT) dt::DispatchMessage(&m);
+            // Nothing else runs meanwhile; only painting and the timers of
+            // controls go on, so that no window waits for them again and again.
+            if (m.message == dt::WM_PAINT || m.message == dt::WM_TIMER) dt::DispatchMessage(&m);
         }
         dt::ReleaseCapture();
         if (dt::IsWindow(preview.window)) dt::DestroyWindow(preview.window);

@@ -2,11 +2,16 @@
 // paper, the item kinds and the refusals, read back from the plot file.
 #include "planview/plot_fixture.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 
+#include "database/blocks.h"
 #include "database/text_records.h"
+#include "database/vertex_lists.h"
 #include "database/window_selection.h"
 #include "planview/plot/plot_items.h"
 #include "planview/plot/plotter_front_end.h"
@@ -277,6 +282,140 @@ TEST_F(PlottingPassTest, TheExportsScaleZeroTakesTheStoredLayout) {
                                unitsOf((10 - o.x) / 0.5 + 1), y)),
               std::string::npos)
         << plot;
+}
+
+}  // namespace
+
+namespace {
+
+// What the block members hand to the plotter: segments, arcs and whole items.
+class BlockRecorder final : public PlotterOutput {
+public:
+    void line(double x1, double y1, double x2, double y2) override { lines.push_back({x1, y1, x2, y2}); }
+    void point(double, double) override {}
+    void arc(double cx, double cy, double r, double startDeg, double endDeg) override {
+        arcs.push_back({cx, cy, r, startDeg, endDeg});
+    }
+    void item(const ItemHeader* item) override { items.push_back(item->kind); }
+    std::vector<std::array<double, 4>> lines;
+    std::vector<std::array<double, 5>> arcs;
+    std::vector<int> items;
+};
+
+class PlotBlockTest : public PlottingPassTest {
+protected:
+    BlockItem* addBlock(const char* name) {
+        RecordTable& blocks = currentDocument->blocks;
+        BlockItem b;
+        b.header.kind = Kind::Block;
+        b.header.state = 1;
+        std::strncpy(b.name, name, BlockNameBytes - 1);
+        initBlockRecord(&b);
+        const int i = blocks.count;
+        if (!blocks.storage) blocks.storage = newHandle(0);
+        setHandleSize(blocks.storage, static_cast<std::int32_t>((i + 1) * sizeof(BlockItem)));
+        handleData<BlockItem>(blocks.storage)[i] = b;
+        blocks.count = i + 1;
+        return handleData<BlockItem>(blocks.storage) + i;
+    }
+    static VertexListItem vertexList(ItemKind kind, const void* vertices, int count, std::size_t size) {
+        VertexListItem v;
+        v.header.kind = kind;
+        v.header.state = 1;
+        v.props.colour = 1;
+        initVertexList(&v);
+        for (int i = 0; i < count; ++i) setCurveVertex(&v, static_cast<const char*>(vertices) + i * size, i);
+        return v;
+    }
+    static BlockReferenceItem referenceTo(const char* name, double x, double y, int columns, int rows) {
+        BlockReferenceItem r;
+        r.header.kind = Kind::BlockReference;
+        r.header.state = 1;
+        r.insertion = Point3D{x, y, 0};
+        r.scaleX = r.scaleY = r.scaleZ = 1.0;
+        r.copiesX = columns;
+        r.copiesY = rows;
+        r.spacingX = 5;
+        r.spacingY = 3;
+        std::strncpy(r.blockName, name, BlockReferenceNameBytes - 1);
+        return r;
+    }
+};
+
+// Block members are placed per copy; a one-vertex member plots nothing, an
+// arc polyline plots its straight piece as a segment and its arc as an arc,
+// a spline goes whole with its nodes placed.
+TEST_F(PlotBlockTest, MembersArePlacedForEveryCopy) {
+    BlockItem* block = addBlock("TREE");
+    LineItem line;
+    line.header.kind = Kind::Line;
+    line.header.state = 1;
+    line.props.colour = 1;
+    line.start = Point3D{0, 0, 0};
+    line.end = Point3D{1, 0, 0};
+    addItemToBlock(block, &line.header);
+    const Point3D single{4, 4, 0};
+    VertexListItem lone = vertexList(Kind::Polyline, &single, 1, sizeof(Point3D));
+    addItemToBlock(block, &lone.header);
+    freeVertexList(&lone);
+    ArcVertex arcVertices[3];
+    arcVertices[0].point = Point3D{0, 0, 0};
+    arcVertices[1].point = Point3D{2, 0, 0};  // a straight piece
+    arcVertices[2].point = Point3D{3, 1, 0};  // a quarter circle about (2, 1)
+    arcVertices[2].radius = 1.0;
+    arcVertices[2].turn = -1.0;
+    arcVertices[2].centre = Point3D{2, 1, 0};
+    VertexListItem arcs = vertexList(Kind::ArcPolyline, arcVertices, 3, sizeof(ArcVertex));
+    addItemToBlock(block, &arcs.header);
+    freeVertexList(&arcs);
+    CurveNode node;
+    node.start = Point3D{0, 0, 0};
+    node.end = Point3D{1, 1, 0};
+    node.startTangent = node.endTangent = Point3D{1, 1, 0};
+    VertexListItem spline = vertexList(Kind::Spline, &node, 1, sizeof(CurveNode));
+    addItemToBlock(block, &spline.header);
+    freeVertexList(&spline);
+    BlockReferenceItem reference = referenceTo("TREE", 10, 20, 3, 2);
+    insertItem(&reference.header);
+
+    BlockRecorder recorder;
+    PlotterOutput* before = setPlotterOutput(&recorder);
+    plotToFile(1000, 0, 0);
+    setPlotterOutput(before);
+    // Six copies of the line and of the arc polyline's straight piece.
+    int lineCopies = 0, straightCopies = 0;
+    for (const auto& l : recorder.lines) {
+        if (std::abs(l[2] - l[0] - 1) < 1e-9 && l[1] == l[3]) ++lineCopies;
+        if (std::abs(l[2] - l[0] - 2) < 1e-9 && l[1] == l[3]) ++straightCopies;
+    }
+    EXPECT_EQ(lineCopies, 6);
+    EXPECT_EQ(straightCopies, 6);
+    ASSERT_EQ(recorder.arcs.size(), 6u);
+    EXPECT_DOUBLE_EQ(recorder.arcs[0][0], 12.0);
+    EXPECT_DOUBLE_EQ(recorder.arcs[0][1], 21.0);
+    EXPECT_DOUBLE_EQ(recorder.arcs[0][2], 1.0);
+    EXPECT_EQ(std::count(recorder.items.begin(), recorder.items.end(), Kind::Spline), 6);
+    EXPECT_FALSE(plotErrorShown());
+}
+
+// A block that refers to itself is followed to a bounded depth only.
+TEST_F(PlotBlockTest, ASelfNestingBlockEnds) {
+    BlockItem* block = addBlock("SELF");
+    LineItem line;
+    line.header.kind = Kind::Line;
+    line.header.state = 1;
+    line.props.colour = 1;
+    line.end = Point3D{1, 0, 0};
+    addItemToBlock(block, &line.header);
+    BlockReferenceItem self = referenceTo("SELF", 0, 1, 1, 1);
+    addItemToBlock(block, &self.header);
+    BlockReferenceItem reference = referenceTo("SELF", 0, 0, 1, 1);
+    insertItem(&reference.header);
+    BlockRecorder recorder;
+    PlotterOutput* before = setPlotterOutput(&recorder);
+    plotToFile(1000, 0, 0);
+    setPlotterOutput(before);
+    EXPECT_EQ(recorder.lines.size(), 16u);
 }
 
 }  // namespace

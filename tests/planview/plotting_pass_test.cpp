@@ -12,6 +12,7 @@
 #include "database/blocks.h"
 #include "database/text_records.h"
 #include "database/vertex_lists.h"
+#include "docfile/document_save.h"
 #include "database/window_selection.h"
 #include "planview/plot/plot_items.h"
 #include "planview/plot/plotter_front_end.h"
@@ -190,6 +191,26 @@ TEST_F(PlottingPassTest, FixedTextsAreScaledToTheirSizeOnPaper) {
         ASSERT_EQ(recorder.heights.size(), 1u);
         EXPECT_DOUBLE_EQ(recorder.heights[0], toScale ? 3.5 : 0.7);
     }
+}
+
+// Fixed-size texts, hatches and dimensions are scaled on copies: the
+// document saved after a plot is the document saved before it.
+TEST_F(PlottingPassTest, APlotLeavesTheDocumentAsItWas) {
+    DBText text;
+    initItemFromDefaults(Kind::Text, &text.header, true);
+    text.header.kind = Kind::Text;
+    text.props.colour = 1;
+    text.text.assign("Site");
+    text.font.height = 3.5;
+    text.box.setReference(10, 10, 0, 0, 512);
+    text.layout(false);
+    insertItem(Kind::Text, &text.header);
+    addLine(0, 0, 30, 20, 2);
+    const std::string before = path("before.RXQ"), after = path("after.RXQ");
+    ASSERT_EQ(saveDocumentFile(before.c_str(), true), DocumentSaveResult::Saved);
+    plotToFile(200, 0, 0);
+    ASSERT_EQ(saveDocumentFile(after.c_str(), true), DocumentSaveResult::Saved);
+    EXPECT_EQ(readAll(before), readAll(after));
 }
 
 TEST_F(PlottingPassTest, SectionLinesAreLabelledAtBothEnds) {

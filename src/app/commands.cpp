@@ -31,7 +31,8 @@
 #include "planview/drawing_grid.h"
 #include "planview/drawing_primitives.h"
 #include "planview/view_switching.h"
-#include "planview/pending_plot.h"
+#include "planview/plot/plot_settings.h"
+#include "planview/plot/plotting_pass.h"
 #include "planview/printing.h"
 #include "planview/view_bitmaps.h"
 #include "planview/view_navigation.h"
@@ -53,8 +54,6 @@
 #include "ui/pending_selection.h"
 #include "view3d/view_buffers.h"
 #include "view3d/view_switch.h"
-
-PlotRequest plotRequest;
 
 namespace {
 
@@ -202,9 +201,11 @@ void print(int) {
     inputBarPopPrompt();
 }
 
+// The Plot dialog leaves the layout of the plot in the preferences block.
 void plot(int) {
-    if (runPlotDialog())
-        startPlot(plotRequest.scaleDenominator, plotRequest.xOffset, plotRequest.yOffset, plotRequest.option);
+    if (!runPlotDialog()) return;
+    const PlotLayout layout = readPlotLayout(preferences);
+    startPlot(layout.scale, layout.xOffset, layout.yOffset);
 }
 
 void quit(int) { QuitApplication(0); }

@@ -51,15 +51,6 @@ void updatePondsMenuText();
 void setPlanPaperColour(int colour);
 void set3DPaperColour(int colour);
 
-// The plot settings the Plot dialog leaves for the plot output.
-struct PlotRequest {
-    double scaleDenominator = 1000.0;
-    double xOffset = 0.0;
-    double yOffset = 0.0;
-    int option = 0;
-};
-extern PlotRequest plotRequest;
-
 // A new untitled document: window, title "untitledN", clean.
 void newUntitledDocument();
 // File > New: a new clean document in its view, the first tool family

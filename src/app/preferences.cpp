@@ -133,8 +133,8 @@ void setFactoryPreferences(PreferencesBlock& b, bool imperial) {
     b.setI32(pref::PlotOptions, 0);
     b.setI32(pref::BaudIndex, 8);
     b.setI32(pref::DataBitsIndex, 3);
-    b.setI32(pref::ParityIndex, 0);
-    b.setI32(pref::StopBitsIndex, 2);
+    b.setI32(pref::StopBitsIndex, 0);
+    b.setI32(pref::ParityIndex, 2);
     b.setI32(pref::Handshake, 0);
     b.setI32(pref::Port, 0);
     b.setI32(pref::Destination, 0);

@@ -355,13 +355,15 @@ void angularMarkerBases(const DimensionRecord& d, Point2D& F1, Point2D& F2) {
     F2 = add(p2, turnLeft(sub(p2, c)), -wide);
 }
 
-void drawElevation(const DimensionRecord& d, int mode) {
+void drawElevation(const DimensionRecord& d, int mode, const std::function<bool(int)>& take) {
     const double s = d.markerSize;
-    drawDimensionArrow(d, mode, d.p1.x, d.p1.y, d.p1.x + s, d.p1.y);
-    const int colour = penColour(mode, d.lineColour);
-    drawStyledLineWithPen(d.p1.x + s, d.p1.y, d.p1.x - s, d.p1.y, colour, 0, d.props.penWidth);
-    drawStyledLineWithPen(d.p1.x, d.p1.y + s, d.p1.x, d.p1.y - s, colour, 0, d.props.penWidth);
-    drawDimensionText(d, mode);
+    if (take(d.markerColour)) drawDimensionArrow(d, mode, d.p1.x, d.p1.y, d.p1.x + s, d.p1.y);
+    if (take(d.lineColour)) {
+        const int colour = penColour(mode, d.lineColour);
+        drawStyledLineWithPen(d.p1.x + s, d.p1.y, d.p1.x - s, d.p1.y, colour, 0, d.props.penWidth);
+        drawStyledLineWithPen(d.p1.x, d.p1.y + s, d.p1.x, d.p1.y - s, colour, 0, d.props.penWidth);
+    }
+    if (take(d.text.props.colour)) drawDimensionText(d, mode);
 }
 
 }  // namespace
@@ -374,42 +376,54 @@ DimensionExportSink* setDimensionExportSink(DimensionExportSink* sink) {
 
 void drawDimension(const DimensionRecord* record, int mode) {
     if (!record) return;
-    const DimensionRecord& d = *record;
     if (mode == kDimensionHighlight) setRasterOp(kNotXorPen);
+    drawDimensionPieces(*record, mode, [](int) { return true; });
+}
+
+void drawDimensionPieces(const DimensionRecord& d, int mode, const std::function<bool(int colour)>& take) {
     const Point3D &p1 = d.p1, &p2 = d.p2;
+    const auto text = [&] {
+        if (take(d.text.props.colour)) drawDimensionText(d, mode);
+    };
+    const auto geometry = [&] {
+        if (take(d.lineColour)) drawDimensionGeometry(d, mode);
+    };
+    const auto marker = [&](double tipX, double tipY, double fromX, double fromY) {
+        if (take(d.markerColour)) drawDimensionArrow(d, mode, tipX, tipY, fromX, fromY);
+    };
     using namespace DimensionSubKind;
     switch (dimensionSubKind(d.props.flags)) {
     case Diameter:
-        drawDimensionText(d, mode);
-        drawDimensionGeometry(d, mode);
-        drawDimensionArrow(d, mode, p2.x, p2.y, p1.x, p1.y);
-        drawDimensionArrow(d, mode, p1.x, p1.y, p2.x, p2.y);
+        text();
+        geometry();
+        marker(p2.x, p2.y, p1.x, p1.y);
+        marker(p1.x, p1.y, p2.x, p2.y);
         break;
     case Radius:
-        drawDimensionText(d, mode);
-        drawDimensionGeometry(d, mode);
-        drawDimensionArrow(d, mode, p2.x, p2.y, p1.x, p1.y);
+        text();
+        geometry();
+        marker(p2.x, p2.y, p1.x, p1.y);
         break;
     case PointToPoint:
     case ItemLength:
     case Bearing:
-        drawWitnessLines(d, mode);
-        drawDimensionText(d, mode);
-        drawDimensionGeometry(d, mode);
-        drawDimensionArrow(d, mode, p1.x, p1.y, p2.x, p2.y);
-        drawDimensionArrow(d, mode, p2.x, p2.y, p1.x, p1.y);
+        if (take(d.witnessColour)) drawWitnessLines(d, mode);
+        text();
+        geometry();
+        marker(p1.x, p1.y, p2.x, p2.y);
+        marker(p2.x, p2.y, p1.x, p1.y);
         break;
     case Angular: {
-        drawDimensionText(d, mode);
-        drawDimensionGeometry(d, mode);
+        text();
+        geometry();
         Point2D F1{}, F2{};
         angularMarkerBases(d, F1, F2);
-        drawDimensionArrow(d, mode, p1.x, p1.y, F1.x, F1.y);
-        drawDimensionArrow(d, mode, p2.x, p2.y, F2.x, F2.y);
+        marker(p1.x, p1.y, F1.x, F1.y);
+        marker(p2.x, p2.y, F2.x, F2.y);
         break;
     }
     case Elevation:
-        drawElevation(d, mode);
+        drawElevation(d, mode, take);
         break;
     default:
         break;

@@ -5,6 +5,8 @@
 // arc or text item handed to the installed export sink.
 #pragma once
 
+#include <functional>
+
 #include "database/item_records.h"
 #include "database/text_records.h"
 #include "geometry/records.h"
@@ -28,6 +30,10 @@ DimensionExportSink* setDimensionExportSink(DimensionExportSink* sink);
 // The whole dimension. Highlighting sets the not-xor raster operation and
 // leaves it set.
 void drawDimension(const DimensionRecord* record, int mode);
+// The same pieces in the same order, each drawn only when `take` accepts the
+// colour it is drawn in (the text's, lineColour, witnessColour or
+// markerColour); the plotting pass draws the pieces of one pen at a time.
+void drawDimensionPieces(const DimensionRecord& record, int mode, const std::function<bool(int colour)>& take);
 
 // The pieces, which the plotting pass also calls one by one.
 void drawDimensionText(const DimensionRecord& d, int mode);

@@ -12,6 +12,7 @@
 #include "docfile/document_save.h"
 #include "io/import_messages.h"
 #include "io/pending_exchange.h"
+#include "planview/plot/plotting_pass.h"
 #include "io/picture_export.h"
 #include "io/replacement_file.h"
 #include "io/text_exports.h"

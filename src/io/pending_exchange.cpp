@@ -24,9 +24,6 @@ bool DwgExport(const char*, int) { return refuseExport(); }
 // Stand-in: the terrain-model library part cannot be written yet.
 bool writeDocumentFile(std::int32_t, bool, bool) { return refuseExport(); }
 
-// Stand-in: plot files cannot be written yet.
-bool startPlot(std::int32_t, double, double, double, int) { return refuseExport(); }
-
 // Stand-in: terrain-model library parts cannot be read yet.
 bool readDocumentFile(const char* path, bool) {
     alertImportProblem(kTextTypeNotRead, fileNameOfPath(path));

@@ -17,12 +17,6 @@ bool DwgExport(const char* path, int exportType);
 // returns false (nothing written).
 bool writeDocumentFile(std::int32_t fileRef, bool libraryPart, bool quiet);
 
-// Stand-in for the plot-file form of startPlot(open file, scale, x offset,
-// y offset, option), which the export of type 6 calls with zeros: plots the
-// drawing into the open file. Shows that plot files cannot be written yet
-// and returns false (nothing written).
-bool startPlot(std::int32_t fileRef, double scaleDenominator, double xOffset, double yOffset, int option);
-
 // Stand-in for readDocumentFile(path, library-part flag): reads a terrain-model
 // library part (flag set) or a bare record stream into the current document.
 // Shows that the file cannot be opened by this version and returns false

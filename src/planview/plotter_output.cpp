@@ -1,6 +1,6 @@
 #include "planview/plotter_output.h"
 
-#include "planview/pending_storage.h"
+#include "planview/plot/plot_items.h"
 
 namespace {
 

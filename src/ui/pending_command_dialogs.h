@@ -21,7 +21,10 @@ void runPreferencesDialog(int page);
 void applyPreferences();
 
 // Placeholder for runPlotDialog: the Plot dialog; true when confirmed, with
-// the plot settings stored in the preferences block. Beeps; returns false.
+// the plot layout stored in the preferences block. Confirms at once with the
+// layout the dialog opens with: the paper and margins of the plot settings,
+// the drawing's size, 1 : 1000, offsets 0, orientation 1; the stored
+// destination is kept.
 bool runPlotDialog();
 
 // Placeholders for the settings dialogs of the Options menu (401, 402, 404,

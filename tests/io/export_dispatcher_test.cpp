@@ -230,8 +230,7 @@ TEST_F(ExportDispatcherTest, AWriterNotBuiltYetSaysSoOnceAndKeepsTheTarget) {
     };
     const Case cases[] = {{kFileTypeDxfPlan, "plan.DXF"},
                           {kFileTypeDxf3D, "model.DXF"},
-                          {kFileTypeTerrainPart, "Site.ESM"},
-                          {kFileTypePlot, "sheet.PDF"}};
+                          {kFileTypeTerrainPart, "Site.ESM"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         dt::clearMessageBoxLog();
@@ -246,6 +245,18 @@ TEST_F(ExportDispatcherTest, AWriterNotBuiltYetSaysSoOnceAndKeepsTheTarget) {
         EXPECT_EQ(folderNames(), std::set<std::string>{c.name});
         fs::remove(target);
     }
+}
+
+// The plot-file export plots the drawing into the file in the language of
+// the plot settings, at the stored layout's scale.
+TEST_F(ExportDispatcherTest, APlotFileExportWritesThePlot) {
+    const std::string target = path("sheet.PLT");
+    writeText(target, "kept");
+    EXPECT_TRUE(ExportDispatcher(filePath(target), kFileTypePlot, false));
+    EXPECT_TRUE(messageTexts().empty());
+    const std::string plot = readAll(target);
+    EXPECT_EQ(plot.rfind("\x1b%-1BBPINPS", 0), 0u) << plot;
+    EXPECT_EQ(plot.substr(plot.size() - 9), "PUSP0PG;\n");
 }
 
 }  // namespace

@@ -26,11 +26,20 @@ constexpr std::int32_t kLargestShownSide = 92682;
 
 bool sideValid(std::int32_t v, std::int32_t largest) { return v > 0 && v <= largest; }
 
+// A record is written only for a template that holds an image: the load
+// count comes with the document's settings and may be set in a document
+// whose template is gone, and a record without sizes would not read back.
+bool holdsTemplate(DocumentRecord& doc) {
+    if (doc.rasterTemplate.loadCount == 0) return false;
+    const RasterTemplate& image = documentTemplate(&doc);
+    return sideValid(image.sourceWidth, kLargestSide) && sideValid(image.sourceHeight, kLargestSide);
+}
+
 }  // namespace
 
 bool serializeTemplateRecord(DocumentRecord& doc, StreamPass1& p, std::int32_t& total) {
     const RasterTemplateState& t = doc.rasterTemplate;
-    if (t.loadCount == 0) return true;
+    if (!holdsTemplate(doc)) return true;
     RasterTemplate& image = documentTemplate(&doc);
     if (t.shown && !huffmanCompress(image.sourceBits.data(), image.sourceBits.size(), image.code))
         image.code.clear();
@@ -63,7 +72,7 @@ bool serializeTemplateRecord(DocumentRecord& doc, StreamPass1& p, std::int32_t& 
 
 bool writeTemplateRecord(DocumentRecord& doc, StreamPass2& p) {
     const RasterTemplateState& t = doc.rasterTemplate;
-    if (t.loadCount == 0) return true;
+    if (!holdsTemplate(doc)) return true;
     RecordReader head = headReader(p, kHeadSize);
     const std::int32_t length = head.getI32(76);
     if (!head.ok() || !copyHead(p, kHeadSize + paddedLength(length))) return false;

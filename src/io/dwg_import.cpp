@@ -119,7 +119,11 @@ void importLineTypes() {
     }
 }
 
-void nameBlocks() {
+// Calls visit with each live block header of the drawing, the closing
+// *MODEL_SPACE and *PAPER_SPACE records left out; a header that cannot be
+// read marks the import failed.
+template <class Visit>
+void forEachBlockHeader(Visit&& visit) {
     cad::Table<cad::BlockHeader>& headers = cad::blockHeaders(dwgImport.drawing);
     headers.rewind();
     cad::BlockHeader header;
@@ -128,7 +132,12 @@ void nameBlocks() {
             dwgImport.failed = true;
             continue;
         }
-        if (header.deleted) continue;
+        if (!header.deleted) visit(headers, header);
+    }
+}
+
+void nameBlocks() {
+    forEachBlockHeader([](cad::Table<cad::BlockHeader>& headers, cad::BlockHeader& header) {
         if (importedBlockNameUsed(header.name)) {
             const std::string suffix = std::to_string(dwgImport.blockRenameCounter++);
             // The suffix stays whole: the name is cut before it.
@@ -137,7 +146,7 @@ void nameBlocks() {
             headers.replace(header);
         }
         dwgImport.blockMap.push_back({header.handle, header.name.substr(0, kImportedBlockNameBytes - 1)});
-    }
+    });
 }
 
 void readBlockContents(BlockItem& record, const cad::BlockHeader& header) {
@@ -168,19 +177,11 @@ void importBlocks() {
     // The defaults give the record its member lists.
     initItemFromDefaults(Kind::Block, &record.header, false);
     nameBlocks();
-    cad::Table<cad::BlockHeader>& headers = cad::blockHeaders(dwgImport.drawing);
-    headers.rewind();
-    cad::BlockHeader header;
-    for (int i = 0; i < headers.count() - kClosingRecords; ++i) {
-        if (!headers.next(header)) {
-            dwgImport.failed = true;
-            continue;
-        }
-        if (header.deleted) continue;
+    forEachBlockHeader([&record](cad::Table<cad::BlockHeader>&, const cad::BlockHeader& header) {
         readBlockContents(record, header);
         if (BlockItem* copy = newBlockRecordCopy(&record)) dwgImport.blocks.push_back(copy);
         clearBlockMembers(&record);
-    }
+    });
     freeBlockRecord(&record);
 }
 

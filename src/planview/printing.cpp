@@ -498,23 +498,29 @@ void PrinterDevice::setClipRect(const dt::Rect& rect) {
 // ---------------------------------------------------------------------------
 // Dialogs
 
-bool selectPrintFileName(PrinterDevice& device) {
-    std::string filter = stringText(kTextPrinterFiles);
+bool askOutputFileName(dt::HWND owner, int filterText, int titleText, const char* extension,
+                       std::string& path) {
+    std::string filter = stringText(filterText);
     std::replace(filter.begin(), filter.end(), '\r', '\0');
     filter.push_back('\0');
-    const std::string title = stringText(kTextPrintToFile);
+    const std::string title = stringText(titleText);
     char file[1024] = {};
     dt::OPENFILENAME ofn;
-    ofn.hwndOwner = currentDrawWindow();
+    ofn.hwndOwner = owner;
     ofn.lpstrFilter = filter.c_str();
     ofn.lpstrFile = file;
     ofn.nMaxFile = sizeof file;
     ofn.lpstrTitle = title.c_str();
-    ofn.lpstrDefExt = "PRN";
+    ofn.lpstrDefExt = extension;
     ofn.Flags = dt::OFN_OVERWRITEPROMPT | dt::OFN_HIDEREADONLY | dt::OFN_PATHMUSTEXIST;
     if (!dt::GetSaveFileName(&ofn)) return false;
-    device.outputFile = file;
+    path = file;
     return true;
+}
+
+bool selectPrintFileName(PrinterDevice& device) {
+    return askOutputFileName(currentDrawWindow(), kTextPrinterFiles, kTextPrintToFile, "PRN",
+                             device.outputFile);
 }
 
 dt::LRESULT print2DDialogHook(dt::HWND dialog, dt::UINT message, dt::WPARAM wParam, dt::LPARAM) {

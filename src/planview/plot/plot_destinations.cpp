@@ -10,6 +10,7 @@
 #include "desktop/plot_port.h"
 #include "io/replacement_file.h"
 #include "app/app_services.h"
+#include "planview/printing.h"
 #include "platform/alerts.h"
 #include "platform/file_object.h"
 
@@ -109,20 +110,8 @@ std::unique_ptr<PlotSink> openPlotPort(const PlotSettings& settings, int& status
 }
 
 std::unique_ptr<PlotSink> openPlotFile(int& status, bool& cancelled) {
-    std::string filter = stringText(kTextPlotterFiles);
-    std::replace(filter.begin(), filter.end(), '\r', '\0');
-    filter.push_back('\0');
-    const std::string title = stringText(kTextPlotToFile);
-    char file[1024] = {};
-    dt::OPENFILENAME ofn;
-    ofn.hwndOwner = frameWindowHandle();
-    ofn.lpstrFilter = filter.c_str();
-    ofn.lpstrFile = file;
-    ofn.nMaxFile = sizeof file;
-    ofn.lpstrTitle = title.c_str();
-    ofn.lpstrDefExt = "PLT";
-    ofn.Flags = dt::OFN_OVERWRITEPROMPT | dt::OFN_HIDEREADONLY | dt::OFN_PATHMUSTEXIST;
-    if (!dt::GetSaveFileName(&ofn)) {
+    std::string file;
+    if (!askOutputFileName(frameWindowHandle(), kTextPlotterFiles, kTextPlotToFile, "PLT", file)) {
         status = static_cast<int>(dt::CommDlgExtendedError());
         cancelled = status == 0;
         return nullptr;

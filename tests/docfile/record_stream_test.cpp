@@ -18,6 +18,7 @@
 #include "docfile/document_save.h"
 #include "scoped_config_home.h"
 #include "stream_fixture.h"
+#include "support/save_time.h"
 
 namespace {
 
@@ -529,13 +530,13 @@ TEST_F(StreamFileTest, PassTotalsAgreeAndTwoSavesAreByteIdentical) {
     ASSERT_EQ(saveDocumentFile(b.c_str(), false), DocumentSaveResult::Saved);
     const auto first = readAll(a);
     EXPECT_FALSE(first.empty());
-    EXPECT_EQ(first, readAll(b));
+    EXPECT_EQ(testsupport::withoutSaveTime(first), testsupport::withoutSaveTime(readAll(b)));
     // A save over an existing file keeps its permissions.
     fs::permissions(a, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     ASSERT_EQ(saveDocumentFile(a.c_str(), false), DocumentSaveResult::Saved);
     EXPECT_EQ(fs::status(a).permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    EXPECT_EQ(readAll(a), first);
+    EXPECT_EQ(testsupport::withoutSaveTime(readAll(a)), testsupport::withoutSaveTime(first));
 }
 
 TEST_F(StreamFileTest, AnIndependentWalkerFindsEveryRecordAlignedAndInOrder) {

@@ -2,17 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 
 #include "app/autosave.h"
 #include "app/file_commands.h"
 #include "docfile/record_stream.h"
 #include "io/export_fixture.h"
+#include "support/save_time.h"
 
 namespace {
 
 using io_test::ExportTest;
+using testsupport::withoutSaveTime;
 namespace fs = std::filesystem;
 
 // The folder of the test whose temporary files the stream outputs below
@@ -28,13 +29,6 @@ std::int32_t outputLosingTheTemporary(const void*, std::int32_t count) {
     for (const auto& entry : fs::directory_iterator(scratchFolder))
         if (entry.path().filename().string().rfind(".Site.RXQ.", 0) == 0) fs::remove(entry.path());
     return count;
-}
-
-// The file's bytes with the save time in its header blanked: two saves a
-// second apart differ only there.
-std::string withoutSaveTime(const std::string& bytes) {
-    static const std::regex time(R"(\d\d/\d\d/\d\d  \d\d:\d\d:\d\d)");
-    return std::regex_replace(bytes, time, "--/--/--  --:--:--", std::regex_constants::format_first_only);
 }
 
 class ExportDispatcherTest : public ExportTest {

@@ -18,6 +18,7 @@
 #include "planview/plot/plotter_front_end.h"
 #include "planview/plotter_output.h"
 #include "platform/text_item.h"
+#include "support/save_time.h"
 
 using namespace plot_test;
 
@@ -210,7 +211,7 @@ TEST_F(PlottingPassTest, APlotLeavesTheDocumentAsItWas) {
     ASSERT_EQ(saveDocumentFile(before.c_str(), true), DocumentSaveResult::Saved);
     plotToFile(200, 0, 0);
     ASSERT_EQ(saveDocumentFile(after.c_str(), true), DocumentSaveResult::Saved);
-    EXPECT_EQ(readAll(before), readAll(after));
+    EXPECT_EQ(testsupport::withoutSaveTime(readAll(before)), testsupport::withoutSaveTime(readAll(after)));
 }
 
 TEST_F(PlottingPassTest, SectionLinesAreLabelledAtBothEnds) {

@@ -37,6 +37,12 @@ struct ClipboardState {
     std::vector<std::string> registered;  // name of format 0xC000 + index
     std::string lastTextToDisplay;        // text last handed to the display's clipboard
     bool haveTextToDisplay = false;
+
+    // The clipboard owns the blocks placed on it, also when the program
+    // ends with data on it (each block stands under one format only).
+    ~ClipboardState() {
+        for (const Entry& e : entries) delete e.data;
+    }
 };
 
 ClipboardState& clip() {

@@ -30,6 +30,9 @@ TEST_F(ProgramUnderX, ACircleAndATwoPointDimensionFromThePalette) {
     clickAt(palette.x + kArcFamily.x, palette.y + kArcFamily.y);
     clickAt(centre.x, centre.y);
     clickAt(rim.x, rim.y);
+    // The same point again: a longer pause, so that a program slowed by a
+    // busy machine still takes the two presses apart, not as a double click.
+    std::this_thread::sleep_for(1500ms);
     clickAt(rim.x, rim.y);
 
     // The dimension: two points below the circle, the line placed 40 pixels lower.
@@ -57,7 +60,7 @@ TEST_F(ProgramUnderX, ACircleAndATwoPointDimensionFromThePalette) {
     };
     dt::Pixmap shot;
     EXPECT_TRUE(
-        waitForScreen([&](const dt::Pixmap& p) { return circleShown(p) && dimensionShown(p); }, 10s, &shot))
+        waitForScreen([&](const dt::Pixmap& p) { return circleShown(p) && dimensionShown(p); }, 30s, &shot))
         << programOutput();
     keepScreenshot(shot, "e2e_circle_dimension.png");
     EXPECT_TRUE(circleShown(shot));

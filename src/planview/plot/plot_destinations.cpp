@@ -87,12 +87,6 @@ dt::SerialSettings serialSettings(const PlotSettings& s) {
     return out;
 }
 
-std::string stringText(int id) {
-    char buffer[512] = {};
-    loadEditionString(id, buffer, sizeof buffer);
-    return buffer;
-}
-
 }  // namespace
 
 std::unique_ptr<PlotSink> openPlotPort(const PlotSettings& settings, int& status) {

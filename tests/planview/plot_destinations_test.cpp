@@ -16,6 +16,7 @@
 #include "desktop/registry.h"
 #include "database/window_selection.h"
 #include "desktop/window.h"
+#include "planview/plot/plot_destinations.h"
 #include "scoped_config_home.h"
 
 using namespace plot_test;
@@ -134,6 +135,22 @@ TEST_F(PlotDestinationTest, APortThatNeverTakesTheDataEndsInPlotErrorAndIsClosed
     ::close(slave);
 }
 
+// A port that takes the opening but fails its first write is closed again
+// before "Plot error!".
+TEST_F(PlotDestinationTest, APortWhoseFirstWriteFailsIsClosed) {
+    mapPort("LPT1", "/dev/full");
+    settings([](PlotSettings& s) {
+        s.plotDestination = static_cast<int>(PlotDestination::Port);
+        s.portChoice = 4;  // LPT1
+    });
+    EXPECT_FALSE(startPlot(1000, 0, 0));
+    EXPECT_TRUE(plotErrorShown());
+    const int device = ::open("/dev/full", O_WRONLY);
+    ASSERT_GE(device, 0);
+    EXPECT_EQ(flock(device, LOCK_EX | LOCK_NB), 0);
+    ::close(device);
+}
+
 // The preview: "Plotter" at (40, 40), 520 x 416; the drawing twice as wide
 // as high fills the width; a mouse move leaves it open, a key closes it.
 TEST_F(PlotDestinationTest, ThePreviewFitsTheDrawingAndClosesOnAKey) {
@@ -181,6 +198,73 @@ TEST_F(PlotDestinationTest, ThePreviewFitsTheDrawingAndClosesOnAKey) {
     EXPECT_FALSE(desktop::IsWindow(seen));
     EXPECT_GT(darkOnLine, 0);
     EXPECT_EQ(darkOffLine, 0);
+}
+
+// The preview of drawings without width or height, and the ends of its
+// wait besides a key: the window closed, the program quit.
+class PlotPreviewTest : public PlotDocumentTest {
+protected:
+    void SetUp() override {
+        PlotDocumentTest::SetUp();
+        settings([](PlotSettings& s) { s.plotDestination = static_cast<int>(PlotDestination::Preview); });
+    }
+};
+
+// A drawing's extent always has some width and height when it comes from
+// the document; the preview still fits one without either by its other side,
+// and one without both at one pixel per unit.
+TEST_F(PlotPreviewTest, AFlatDrawingIsFittedByItsOtherSide) {
+    struct Case {
+        const char* fit;
+        double width, height;
+    };
+    const Case cases[] = {{"width", 10, 0}, {"height", 0, 5}, {"none", 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fit);
+        PlotterState state;
+        ASSERT_TRUE(plotPreviewBegin(state, c.width, c.height));
+        const double scale = plotPreviewScale();
+        desktop::Rect client{};
+        {
+            dialog_test::ModalScript script({[&] {
+                desktop::GetClientRect(desktop::GetCapture(), &client);
+                desktop::injectKeyPress('A');
+            }});
+            plotPreviewEnd(state);
+        }
+        ASSERT_GT(client.right, 0);
+        const double expected = c.width > 0    ? client.right / c.width
+                                : c.height > 0 ? client.bottom / c.height
+                                               : 1.0;
+        EXPECT_DOUBLE_EQ(scale, expected);
+        EXPECT_EQ(plotPreviewScale(), 0.0);
+    }
+}
+
+TEST_F(PlotPreviewTest, TheWaitEndsWhenTheWindowClosesOrTheProgramQuits) {
+    addLine(0, 0, 10, 5, 1);
+    for (const bool quit : {false, true}) {
+        SCOPED_TRACE(quit ? "quit" : "close");
+        desktop::HWND seen = nullptr;
+        {
+            dialog_test::ModalScript script({[&] {
+                seen = desktop::GetCapture();
+                if (quit)
+                    desktop::PostQuitMessage(3);
+                else
+                    desktop::PostMessage(seen, desktop::WM_CLOSE, 0, 0);
+            }});
+            EXPECT_TRUE(startPlot(1000, 0, 0));
+        }
+        ASSERT_NE(seen, nullptr);
+        EXPECT_FALSE(desktop::IsWindow(seen));
+        // The quit is handed on to the program's own loop.
+        desktop::MSG m;
+        const bool handedOn = desktop::PeekMessage(&m, nullptr, desktop::WM_QUIT, desktop::WM_QUIT,
+                                                   desktop::PM_REMOVE);
+        EXPECT_EQ(handedOn, quit);
+        EXPECT_EQ(handedOn ? m.wParam : 3u, 3u);
+    }
 }
 
 }  // namespace

@@ -10,6 +10,9 @@
 #include <memory>
 
 #include "database/blocks.h"
+#include "database/contour_line.h"
+#include "database/point_contour_ops.h"
+#include "database/record_copies.h"
 #include "database/text_records.h"
 #include "database/vertex_lists.h"
 #include "docfile/document_save.h"
@@ -287,6 +290,45 @@ TEST_F(PlottingPassTest, UnusableSettingsAndScalesEndInPlotError) {
 }
 
 // The export passes scale 0: the stored layout's scale and offsets are used.
+// The progress polls of a plot, as the passes make them.
+struct PollLog {
+    static inline std::vector<std::pair<int, int>> calls;
+    static int record(int range, int position) {
+        calls.emplace_back(range, position);
+        return 1;
+    }
+};
+
+// Few records are polled one by one; many are polled at a bounded rate that
+// still covers the plot from its first record to its last.
+TEST_F(PlottingPassTest, ProgressIsPolledAtABoundedRate) {
+    struct Case {
+        int lines;
+        std::size_t minPolls, maxPolls;
+    };
+    const Case cases[] = {{3, 0, 0}, {3000, 200, 201}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        for (int i = 0; i < c.lines; ++i) addLine(i, 0, i + 1, 1, 0);  // pen 0: never plotted
+        const int total = countPlotItems() * 8;
+        PollLog::calls.clear();
+        const PlotProgressPoll before = setPlotProgressPoll(&PollLog::record);
+        plotToFile(1000, 0, 0);
+        setPlotProgressPoll(before);
+        const auto& calls = PollLog::calls;
+        ASSERT_FALSE(calls.empty());
+        if (c.maxPolls == 0) {
+            EXPECT_EQ(calls.size(), static_cast<std::size_t>(total));
+        } else {
+            EXPECT_GE(calls.size(), c.minPolls);
+            EXPECT_LE(calls.size(), c.maxPolls);
+        }
+        EXPECT_EQ(calls.front(), std::make_pair(total, 0));
+        EXPECT_EQ(calls.back(), std::make_pair(total, total - 1));
+        for (std::size_t i = 1; i < calls.size(); ++i) EXPECT_LT(calls[i - 1].second, calls[i].second);
+    }
+}
+
 TEST_F(PlottingPassTest, TheExportsScaleZeroTakesTheStoredLayout) {
     settings([](PlotSettings& s) { s.plotLanguage = static_cast<int>(PlotLanguage::Hpgl); });
     PlotLayout layout = readPlotLayout(preferences);
@@ -438,6 +480,99 @@ TEST_F(PlotBlockTest, ASelfNestingBlockEnds) {
     plotToFile(1000, 0, 0);
     setPlotterOutput(before);
     EXPECT_EQ(recorder.lines.size(), 16u);
+}
+
+// A labelled contour: the label's gap in the plotted contour fits the label
+// as the plot sizes it, while the stored contour keeps the gap of its label.
+class PlotContourTest : public PlottingPassTest {
+protected:
+    static constexpr std::int32_t kLink = 41;
+    void SetUp() override {
+        PlottingPassTest::SetUp();
+        ContourLine line;
+        initContourLine(&line);
+        line.header.linkId = kLink;
+        line.props.colour = 1;
+        setContourSmoothFlag(&line, 0);
+        ContourPiece piece;
+        resetContourPiece(&piece);
+        piece.start = {0, 0};
+        piece.end = {40, 0};
+        piece.startTangent = piece.endTangent = {40, 0};
+        for (int i = 0; i < 2; ++i) {
+            ContourVertex end;
+            end.t = i;
+            end.flags = 31;  // shown in every span set
+            setContourPieceVertex(&piece, i, end);
+        }
+        setContourPiece(&line, 0, piece);
+        freeContourPieceVertices(&piece);
+        line.pieceCount = 1;
+        contourBoundingBox(&line);
+        contour_ = insertItem(&line.header);
+        freeContourLine(&line);
+        initItemFromDefaults(Kind::Text, &label_.header, true);
+        label_.header.kind = Kind::Text;
+        label_.header.ownerKind = Kind::ContourLine;
+        label_.header.linkId = kLink;
+        label_.props.colour = 2;
+        label_.text.assign("100");
+        label_.font.height = 3.5;
+        label_.box.setReference(20, 0, 0, 0, 256 + 2);
+        label_.layout(false);
+        insertItem(Kind::Text, &label_.header);
+        breakContourAtLabels(currentDocument->contours.storage.elementAt(static_cast<int>(contour_)));
+    }
+    // The x range of the box of the label scaled by v.
+    std::pair<double, double> labelSpan(double v) const {
+        DBText copy;
+        copyTextRecord(&copy, label_);
+        copy.font.height *= v;
+        copy.box.width *= v;
+        copy.box.height *= v;
+        copy.box.invalidate();
+        copy.layout(false);
+        double lo = HUGE_VAL, hi = -HUGE_VAL;
+        for (const Point2D& c : copy.box.corner) {
+            lo = std::min(lo, c.x);
+            hi = std::max(hi, c.x);
+        }
+        return {lo, hi};
+    }
+    // The part of 0..40 the plotted contour leaves out, as one gap.
+    static std::pair<double, double> plottedGap(const BlockRecorder& recorder) {
+        double lo = 0, hi = 40;
+        for (const auto& l : recorder.lines) {
+            const double a = std::min(l[0], l[2]), b = std::max(l[0], l[2]);
+            if (b <= 20) lo = std::max(lo, b);
+            if (a >= 20) hi = std::min(hi, a);
+        }
+        return {lo, hi};
+    }
+    long contour_ = -1;
+    DBText label_;
+};
+
+TEST_F(PlotContourTest, LabelGapsFitTheLabelsAsPlotted) {
+    for (const bool toScale : {true, false}) {
+        SCOPED_TRACE(toScale ? "to scale" : "fixed");
+        settings([&](PlotSettings& s) { s.textToScale = toScale; });
+        const std::string before = path("before.RXQ"), after = path("after.RXQ");
+        ASSERT_EQ(saveDocumentFile(before.c_str(), true), DocumentSaveResult::Saved);
+        BlockRecorder recorder;
+        PlotterOutput* previous = setPlotterOutput(&recorder);
+        plotToFile(200, 0, 0);
+        setPlotterOutput(previous);
+        ASSERT_EQ(saveDocumentFile(after.c_str(), true), DocumentSaveResult::Saved);
+        EXPECT_EQ(testsupport::withoutSaveTime(readAll(before)), testsupport::withoutSaveTime(readAll(after)));
+        const auto [lo, hi] = labelSpan(toScale ? 1.0 : 0.2);
+        ASSERT_GT(lo, 1.0);
+        ASSERT_LT(hi, 39.0);
+        const auto [gapLo, gapHi] = plottedGap(recorder);
+        EXPECT_NEAR(gapLo, lo, 1e-6);
+        EXPECT_NEAR(gapHi, hi, 1e-6);
+        EXPECT_EQ(std::count(recorder.items.begin(), recorder.items.end(), Kind::Text), 1);
+    }
 }
 
 }  // namespace

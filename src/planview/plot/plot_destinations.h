@@ -28,3 +28,5 @@ void plotPreviewPen(PlotterState& s, const PlotPen& pen);
 void plotPreviewLine(PlotterState& s, double x1, double y1, double x2, double y2);
 void plotPreviewCircle(PlotterState& s, double x1, double y1, double x2, double y2);
 void plotPreviewEnd(PlotterState& s);
+// Window pixels per world unit of the open preview; 0 while none is open.
+double plotPreviewScale();

@@ -140,3 +140,5 @@ void plotPreviewEnd(PlotterState& s) {
     s.preview = nullptr;
     dt::UnregisterClass(kPreviewClass);
 }
+
+double plotPreviewScale() { return preview.window ? preview.scale : 0.0; }

@@ -6,6 +6,8 @@
 
 #include "app/preferences.h"
 #include "contours/pond_results.h"
+#include "database/contour_breaks.h"
+#include "database/contour_line.h"
 #include "database/document_tables.h"
 #include "database/item_defaults.h"
 #include "database/item_drawing.h"
@@ -51,14 +53,22 @@ struct PassContext {
     double v = 1.0;  // text and hatch factor of "Fixed" texts
     int total = 0;
     int counter = 0;
+    int pollEvery = 1;  // records between two progress polls
 };
 PassContext pass;
+
+// Progress polls over a whole plot besides the one at its last record: the
+// indicator moves in half-percent steps and a plot of many small records
+// does not spend its time in the key queue.
+constexpr int kProgressPolls = 200;
+PlotProgressPoll installedPoll = nullptr;
 
 // The extent of the drawing in world units, -1 while not measured.
 double cachedWidth = -1.0, cachedHeight = -1.0;
 
 void advanceProgress() {
-    checkCancel(pass.total, pass.counter);
+    if (pass.counter % pass.pollEvery == 0 || pass.counter == pass.total - 1)
+        (void)(installedPoll ? installedPoll(pass.total, pass.counter) : checkCancel(pass.total, pass.counter));
     ++pass.counter;
 }
 
@@ -211,11 +221,19 @@ void plotSectionDrawings(int p) {
     });
 }
 
+// Whether a piece of the dimension is drawn in pass p: a dimension of other
+// pens is neither copied nor recomputed.
+bool dimensionInPass(const DimensionRecord& d, int p) {
+    for (const int pen : {d.text.props.colour, d.lineColour, d.witnessColour, d.markerColour})
+        if (penPass(pen, pass.passes) == p) return true;
+    return false;
+}
+
 void plotDimensionTable(int p) {
     forEachRecord(ItemTable::Dimensions, [&](ItemHeader& h, int) {
         advanceProgress();
         const auto& d = recordAs<DimensionRecord>(h);
-        if (h.state <= 0 || !isItemVisible(&d.props)) return;
+        if (h.state <= 0 || !isItemVisible(&d.props) || !dimensionInPass(d, p)) return;
         if (pass.v == 1.0) {
             plotDimensions(d, p);
             return;
@@ -271,6 +289,42 @@ void plotBlockModels(int p) {
     });
 }
 
+// The label gaps of a contour whose labels are plotted at another size:
+// the label breaks are made again on the working copy at every live label
+// of the contour scaled as the text table plots it. The stored contour and
+// labels stay as they are.
+void breakAtScaledLabels(ContourLine& contour) {
+    clearContourBreakMarks(&contour);
+    forEachRecord(ItemTable::Texts, [&](ItemHeader& h, int) {
+        if (h.state <= 0 || h.ownerKind != Kind::ContourLine || h.linkId != contour.header.linkId) return;
+        DBText label;
+        copyTextRecord(&label, recordAs<DBText>(h));
+        label.font.height *= pass.v;
+        label.box.width *= pass.v;
+        label.box.height *= pass.v;
+        label.box.invalidate();
+        label.layout(false);
+        breakContourAtFeature(&contour, &label.header, Kind::Text);
+    });
+}
+
+void plotContours(int p) {
+    forEachRecord(ItemTable::Contours, [&](ItemHeader& h, int) {
+        advanceProgress();
+        const auto& stored = recordAs<ContourLine>(h);
+        if (h.state <= 0 || !visibleInPass(stored.props, p)) return;
+        if (pass.v == 1.0 || stored.header.linkId == 0) {
+            setAndDraw(stored.props, &h);
+            return;
+        }
+        ContourLine copy;
+        copyItemRecord(&copy.header, &h);
+        breakAtScaledLabels(copy);
+        setAndDraw(copy.props, &copy.header);
+        releaseItemBuffers(&copy.header);
+    });
+}
+
 void plotPenPass(int p) {
     plotPointTable(p);
     plotPlainTable<LineItem>(ItemTable::Lines, p);
@@ -288,7 +342,7 @@ void plotPenPass(int p) {
     plotPlainTable<BoundaryItem>(ItemTable::Boundaries, p);
     plotPlainTable<DBLane>(ItemTable::Lanes, p);
     plotPlainTable<DBCrossing>(ItemTable::Crossings, p);
-    plotPlainTable<ContourLine>(ItemTable::Contours, p);
+    plotContours(p);
 }
 
 // ---- blocks --------------------------------------------------------------------------------
@@ -501,6 +555,12 @@ bool runPlot(PlotBegin begun) {
 
 }  // namespace
 
+PlotProgressPoll setPlotProgressPoll(PlotProgressPoll poll) {
+    const PlotProgressPoll previous = installedPoll;
+    installedPoll = poll;
+    return previous;
+}
+
 int penPass(int pen, int passes) {
     if (pen <= 0 || passes <= 0) return 0;
     return (std::min(pen, 99) - 1) % passes + 1;
@@ -544,6 +604,7 @@ void plotAllItems() {
     pass.v = state.settings.textToScale ? 1.0 : pass.scale * 0.001;
     pass.total = countPlotItems() * pass.passes;
     pass.counter = 0;
+    pass.pollEvery = std::max(1, (pass.total + kProgressPolls - 1) / kProgressPolls);
     inputBarPushPrompt();
     inputBarShowProgressText(kTextPlotting);
     inputBarBeginProgress();

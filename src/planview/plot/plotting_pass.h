@@ -27,6 +27,13 @@ void plotAllItems();
 // Records one pen pass visits (for the progress indicator).
 int countPlotItems();
 
+// The progress poll of the pen passes, called with the range and position of
+// the indicator at the first record, at every 1/200 of the records and at
+// the last one; its answer is not used. The input bar's cancel poll unless a
+// test sets another; null restores it. Returns the previous one.
+using PlotProgressPoll = int (*)(int range, int position);
+PlotProgressPoll setPlotProgressPoll(PlotProgressPoll poll);
+
 // The pen pass of a pen with N passes: ((pen - 1) rem N) + 1; pens above 99
 // count as pen 99; 0 or less for pens that are never plotted.
 int penPass(int pen, int passes);

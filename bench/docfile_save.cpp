@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench_documents.h"
 #include "database/document_record.h"
 #include "database/document_tables.h"
 #include "database/item_insertion.h"
@@ -25,12 +26,7 @@ namespace {
 // A document with the given numbers of points and lines, inserted through
 // the database.
 DocumentRecord* buildDocument(int points, int lines) {
-    auto* doc = new DocumentRecord;
-    currentDocument = doc;
-    initDocumentDatabase();
-    createDefaultLayers();
-    createDefaultLineStyles();
-    doc->currentSerial = 1;
+    DocumentRecord* doc = newBenchDocument();
     long flag = 0;
     for (int i = 0; i < points; ++i) {
         PointItem p;
@@ -48,28 +44,6 @@ DocumentRecord* buildDocument(int points, int lines) {
     return doc;
 }
 
-void releaseDocument(DocumentRecord* doc) {
-    currentDocument = doc;
-    releaseDocumentDatabase();
-    currentDocument = nullptr;
-    delete doc;
-}
-
-std::string benchFile() {
-    const char* dir = std::getenv("TMPDIR");
-    return std::string(dir && *dir ? dir : "/tmp") + "/lumbrix-bench-save.rxq";
-}
-
-long fileSize(const std::string& path) {
-    long size = 0;
-    if (FILE* f = std::fopen(path.c_str(), "rb")) {
-        std::fseek(f, 0, SEEK_END);
-        size = std::ftell(f);
-        std::fclose(f);
-    }
-    return size;
-}
-
 void BM_SaveDocument(benchmark::State& state) {
     ensureProgramResources();
     const bool savedDraw = drawOnInsert;
@@ -77,7 +51,7 @@ void BM_SaveDocument(benchmark::State& state) {
     buildTileGrid(0, 0, 1000, 1000, documentTiles());
     DocumentRecord* doc = buildDocument(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     const bool quiet = state.range(2) != 0;
-    const std::string path = benchFile();
+    const std::string path = benchFilePath("save.rxq");
     long size = 0;
     for (auto _ : state) {
         currentDocument = doc;
@@ -85,12 +59,12 @@ void BM_SaveDocument(benchmark::State& state) {
             state.SkipWithError("save failed");
             break;
         }
-        size = fileSize(path);
+        size = benchFileSize(path);
     }
     state.counters["file_bytes"] = static_cast<double>(size);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * size);
     std::remove(path.c_str());
-    releaseDocument(doc);
+    releaseBenchDocument(doc);
     drawOnInsert = savedDraw;
 }
 
@@ -102,9 +76,9 @@ void BM_OpenDocument(benchmark::State& state) {
     drawOnInsert = false;
     buildTileGrid(0, 0, 1000, 1000, documentTiles());
     DocumentRecord* doc = buildDocument(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    const std::string path = benchFile();
+    const std::string path = benchFilePath("save.rxq");
     if (saveDocumentFile(path.c_str(), false) != DocumentSaveResult::Saved) state.SkipWithError("save failed");
-    releaseDocument(doc);
+    releaseBenchDocument(doc);
     const bool rawOnly = state.range(2) != 0;
     long size = 0;
     for (auto _ : state) {
@@ -123,7 +97,7 @@ void BM_OpenDocument(benchmark::State& state) {
         state.ResumeTiming();
         const bool opened = openDocumentFile(path.c_str());
         state.PauseTiming();
-        releaseDocument(fresh);
+        releaseBenchDocument(fresh);
         // A skipped run may not pause or resume its timer again: it leaves the loop.
         if (!opened) {
             state.SkipWithError("open failed");
@@ -131,7 +105,7 @@ void BM_OpenDocument(benchmark::State& state) {
         }
         state.ResumeTiming();
     }
-    size = fileSize(path);
+    size = benchFileSize(path);
     state.counters["file_bytes"] = static_cast<double>(size);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * size);
     std::remove(path.c_str());

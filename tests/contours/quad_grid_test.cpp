@@ -627,16 +627,25 @@ TEST(QuadTraceTest, LimitedSmoothingRunsKeepTheLines) {
     const std::vector<Level> unlimited = trace(true, 0);
     const std::vector<Level> limited = trace(true, 8);
     const std::vector<Level> standard = trace(true, QuadGrid::kSmoothRun);
-    auto distanceTo = [](const Line& line, Point2D p) {
-        double best = 1e300;
-        for (std::size_t i = 1; i < line.points.size(); ++i) {
+    // Whether p lies within the tolerance of a segment of the chain.  The
+    // points of a line follow its chain, so the search starts at the segment
+    // that held the point before (hint) and stops at the first one near
+    // enough: the same answer as the nearest distance, without scanning the
+    // whole chain for every point (that scan was most of this test's time).
+    auto nearChain = [](const Line& line, Point2D p, double tolerance, std::size_t& hint) {
+        const std::size_t n = line.points.size();
+        for (std::size_t k = 0; k + 1 < n; ++k) {
+            const std::size_t i = 1 + (hint + k) % (n - 1);
             const Point2D a = line.points[i - 1], b = line.points[i];
             const double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
             const double t = len2 > 0.0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / len2, 0.0, 1.0)
                                         : 0.0;
-            best = std::min(best, std::hypot(a.x + t * dx - p.x, a.y + t * dy - p.y));
+            if (std::hypot(a.x + t * dx - p.x, a.y + t * dy - p.y) < tolerance) {
+                hint = i - 1;
+                return true;
+            }
         }
-        return best;
+        return false;
     };
     ASSERT_EQ(limited.size(), unlimited.size());
     ASSERT_EQ(raw.size(), unlimited.size());
@@ -655,13 +664,15 @@ TEST(QuadTraceTest, LimitedSmoothingRunsKeepTheLines) {
                 EXPECT_NEAR(m->points.front().y, u.points.front().y, 1e-9);
                 EXPECT_NEAR(m->points.back().x, u.points.back().x, 1e-9);
                 EXPECT_NEAR(m->points.back().y, u.points.back().y, 1e-9);
-                for (const Point2D& p : m->points) ASSERT_LT(distanceTo(r, p), 5.0) << k;
+                std::size_t hint = 0;
+                for (const Point2D& p : m->points) ASSERT_TRUE(nearChain(r, p, 5.0, hint)) << k;
                 // Shorter runs follow the chain at least as closely.
                 EXPECT_LE(std::fabs(m->length() - r.length()),
                           std::fabs(u.length() - r.length()) + 0.01 * r.length())
                     << k;
             }
-            for (const Point2D& p : u.points) ASSERT_LT(distanceTo(r, p), 5.0) << k;
+            std::size_t hint = 0;
+            for (const Point2D& p : u.points) ASSERT_TRUE(nearChain(r, p, 5.0, hint)) << k;
             // The limit bites: unlimited runs merged more nodes here.
             if (limited[k].lines[l].pieces > u.pieces) ++longRuns;
         }

@@ -1,8 +1,10 @@
 // The real program in its own X server as a new user first sees it: the
-// input bar's buttons show drawings (judged by the image library), Build
-// Surface on the empty document answers with a titled box, a line drawn from
-// the palette and taken back with Ctrl+Z leaves the window exactly as it
-// was, and the save question on quitting carries a title.
+// input bar's and the property bar's buttons show drawings (judged by the
+// image library), Build Surface on the empty document answers with a titled
+// box, so does a cut document chosen in the Open dialog, after which both
+// bars show what they showed before; a line drawn from the palette and taken
+// back with Ctrl+Z leaves the window exactly as it was, and the save question
+// on quitting carries a title.
 #include "program_fixture.h"
 
 #include "support/pil_images.h"

@@ -1,14 +1,23 @@
 // Item drawing speed: 100,000 mixed items (points, lines, circles, arcs and
 // polylines of a 2 km site) redrawn through the item drawer into a
-// 1920 x 1080 plan window.
+// 1920 x 1080 plan window; and Undo of one drawn line on documents of 10,000
+// and 100,000 lines, its erase and the redraw of its box included.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <random>
 #include <vector>
 
+#include <map>
+
 #include "database/document_record.h"
+#include "database/document_tables.h"
 #include "database/item_drawing.h"
+#include "database/item_insertion.h"
+#include "database/layers.h"
 #include "database/line_styles.h"
+#include "database/operation_serials.h"
+#include "database/tile_index.h"
 #include "database/vertex_lists.h"
 #include "geometry/segment_pair_intersection.h"
 #include "headless_window.h"
@@ -102,6 +111,69 @@ void BM_ItemDrawing_Redraw100kMixed(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<long long>(m.all.size()));
 }
 
+// ---- Undo of one drawn line ----------------------------------------------------------
+
+// Short lines spread over a square site whose side grows with their count,
+// so that a line's box meets about as many items at every size; the view
+// shows the whole site and the tiles lie over it.
+DocumentRecord* lineDocument(int lines) {
+    static std::map<int, DocumentRecord*> documents;
+    DocumentRecord*& doc = documents[lines];
+    if (doc) {
+        currentDocument = doc;
+        return doc;
+    }
+    doc = new DocumentRecord;
+    currentDocument = doc;
+    drawOnInsert = false;
+    autoRefreshFeatures = false;
+    initDocumentDatabase();
+    createDefaultLayers();
+    createDefaultLineStyles();
+    const double side = std::sqrt(static_cast<double>(lines)) * 10.0;
+    std::mt19937 rng(1214);
+    std::uniform_real_distribution<double> at(0, side), d(-8, 8);
+    newOperationSerial();
+    for (int i = 0; i < lines; ++i) {
+        LineItem l;
+        l.header.kind = Kind::Line;
+        l.start = {at(rng), at(rng), 0};
+        l.end = {l.start.x + d(rng), l.start.y + d(rng), 0};
+        insertItem(&l.header);
+    }
+    doc->viewKind = 2;
+    ViewWindow& v = documentViews(doc)->forMode(2);
+    v.clientRect[2] = kWidth - 18;
+    v.clientRect[3] = kHeight - 18;
+    v.scaleX = v.scaleY = 1.0;
+    v.zoomX = v.zoomY = (kHeight - 18) / side;
+    v.shiftX = v.shiftY = 0.0;
+    rebuildTiles(0, 0, side, side);
+    drawOnInsert = true;
+    return doc;
+}
+
+void BM_UndoErase(benchmark::State& state) {
+    planWindow();
+    DocumentRecord* doc = lineDocument(static_cast<int>(state.range(0)));
+    const double side = std::sqrt(static_cast<double>(state.range(0))) * 10.0;
+    for (auto _ : state) {
+        // The line the user draws: its own operation, drawn on insertion.
+        state.PauseTiming();
+        newOperationSerial();
+        LineItem l;
+        l.header.kind = Kind::Line;
+        l.props.penWidth = 1;
+        l.start = {side * 0.4, side * 0.4, 0};
+        l.end = {side * 0.45, side * 0.43, 0};
+        insertItem(&l.header);
+        state.ResumeTiming();
+        undoRedoLastOperation();
+    }
+    state.counters["items"] = static_cast<double>(doc->lines.count);
+}
+
 }  // namespace
 
 BENCHMARK(BM_ItemDrawing_Redraw100kMixed)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UndoErase)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);

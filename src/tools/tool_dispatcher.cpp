@@ -6,6 +6,7 @@
 #include "database/selection_queries.h"
 #include "planview/drawing_grid.h"
 #include "planview/drawing_primitives.h"
+#include "planview/erase_repair.h"
 #include "planview/view_transform.h"
 #include "platform/alerts.h"
 #include "platform/windows_helpers.h"
@@ -341,6 +342,10 @@ std::int32_t dispatchTool(int toolCode, ToolEvent event) {
     const ToolDispatchEntry* entry = findToolEntry(toolCode);
     if (!entry) return 1;
     const ToolInputState* s = currentToolInputState();
+    // What the tool erases (items it deletes or replaces, a site boundary and
+    // its lanes) is drawn again once the tool has done with the event, when
+    // its own feedback is what its Redraw draws.
+    const EraseRepairScope repair;
     const std::int32_t result = callTool(*entry, toolCode, event, s ? s->cursorPoint : Point2D{});
     return entry->returnsResult ? result : 1;
 }

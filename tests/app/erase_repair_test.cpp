@@ -9,12 +9,14 @@
 
 #include "app/frame_fixture.h"
 #include "database/item_drawing.h"
+#include "database/feature_records.h"
 #include "database/item_insertion.h"
 #include "database/selection.h"
 #include "database/window_selection.h"
 #include "planview/active_view.h"
 #include "planview/drawing_primitives.h"
 #include "planview/erase_repair.h"
+#include "tools/input_routing.h"
 
 namespace {
 
@@ -108,6 +110,60 @@ TEST_F(EraseRepairTest, ASelectedItemUnderTheErasedOneKeepsItsHighlightOnce) {
     ASSERT_LT(tableRecord<LineItem>(currentDocument->lines, second)->header.state, 0);
     const std::vector<dt::Color> undone = pixels();
     EXPECT_EQ(differences(undone, fullRedraw(), width()), "");
+}
+
+// The deletions a tool makes inside its own event: a fillet deletes the two
+// lines it trims (and inserts their shortened copies), a new site boundary
+// deletes the one it replaces. Once the tool has done, the view shows what a
+// full redraw shows: no gaps cut into the grid or into the other items.
+TEST_F(EraseRepairTest, DeletionsInsideAToolLeaveTheViewAsAFullRedrawDrawsIt) {
+    const auto choose = [&](int tool, int group) {
+        tools().currentTool = tool;
+        tools().toolGroup = group;
+        tools().step = kToolNotStarted;
+        tools().idle = 1;
+    };
+    struct Case {
+        const char* what;
+        int tool, group;
+        std::vector<Point2D> clicks;
+    };
+    // Lines that the erases of the cases cut into: the boundaries cross them,
+    // and the fillet trims the second and the third.
+    ASSERT_GE(addLine(-5, 35, 95, 3), 0);
+    ASSERT_GE(addLine(2, 10, 60, 10), 0);
+    ASSERT_GE(addLine(70, 20, 70, 55), 0);
+    const Case cases[] = {
+        {"the first site boundary", 8021, 700, {{12, 6}, {58, 6}, {58, 44}, {12, 44}, {12, 6}}},
+        {"a boundary replacing it", 8021, 700, {{22, 14}, {80, 14}, {80, 50}, {22, 50}, {22, 14}}},
+        {"a fillet of two lines", 207, 200, {{30, 10}, {70, 40}}},
+    };
+    currentDocument->defaultArc.radius = 6;
+    for (const Case& c : cases) {
+        choose(c.tool, c.group);
+        // As the main loop hands the view's input on: a move to the point,
+        // then the press there.
+        for (const Point2D& p : c.clicks) {
+            tools().rawPoint = p;
+            routeEvent(kRouteMove, p);
+            routeEvent(kRoutePoint, p);
+        }
+        tools().rawPoint = {90, 60};
+        routeEvent(kRouteMove, tools().rawPoint);
+        EXPECT_TRUE(tools().idle == 1 && tools().step <= 0) << c.what;
+        const std::vector<dt::Color> after = pixels();
+        EXPECT_EQ(differences(after, fullRedraw(), width()), "") << c.what;
+    }
+    // The cases did what they say: one boundary stands, and the fillet left
+    // its arc.
+    int boundaries = 0;
+    for (int i = 0; i < currentDocument->boundaries.count; ++i)
+        boundaries += tableRecord<BoundaryItem>(currentDocument->boundaries, i)->header.state > 0;
+    EXPECT_EQ(boundaries, 1);
+    int arcs = 0;
+    for (int i = 0; i < currentDocument->circles.count; ++i)
+        arcs += tableRecord<CircleItem>(currentDocument->circles, i)->header.state > 0;
+    EXPECT_EQ(arcs, 1);
 }
 
 // Boxes that are not finite or lie wholly outside the view note nothing and

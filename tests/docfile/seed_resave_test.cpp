@@ -1,7 +1,7 @@
 // Every document of the reader's seed corpus, opened and saved, then opened
-// from that save and saved again, gives the same block table twice: what the
-// reader makes of a block (converted from an older form too) is what it
-// reads back from its own save.
+// from that save and saved again, gives the same block table twice, and a
+// third save repeats the second: what the reader makes of a record (a block
+// converted from an older form too) is what it reads back from its own save.
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "reader_fixture.h"
+#include "support/save_time.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ protected:
     }
 };
 
-TEST_F(SeedResaveTest, TheBlockTableOfEverySeedSavesTheSameTwice) {
+TEST_F(SeedResaveTest, EverySeedSavesTheSameDocumentAndBlockTableTwice) {
     const fs::path dir = fs::path(LUMBRIX_SOURCE_DIR) / "tests" / "docfile" / "corpus";
     int compared = 0;
     int blockTables = 0;
@@ -58,6 +59,16 @@ TEST_F(SeedResaveTest, TheBlockTableOfEverySeedSavesTheSameTwice) {
         ASSERT_TRUE(ok);
         const Bytes second = reopenAndSave(first, ok);
         ASSERT_TRUE(ok);
+        // The whole document: what the reader makes of its own save is
+        // what it read, so a third save repeats the second byte for byte.
+        const Bytes third = reopenAndSave(second, ok);
+        ASSERT_TRUE(ok);
+        const std::string secondText = testsupport::withoutSaveTime(second);
+        const std::string thirdText = testsupport::withoutSaveTime(third);
+        EXPECT_EQ(firstDifference(Bytes(secondText.begin(), secondText.end()),
+                                  Bytes(thirdText.begin(), thirdText.end())),
+                  -1)
+            << second.size() << " and " << third.size() << " bytes";
         // The block table: converted blocks save the same once read back.
         const std::int64_t at1 = findRecord(first, 242), at2 = findRecord(second, 242);
         ASSERT_EQ(at1 < 0, at2 < 0);
@@ -73,6 +84,29 @@ TEST_F(SeedResaveTest, TheBlockTableOfEverySeedSavesTheSameTwice) {
     }
     EXPECT_GE(compared, 13);
     EXPECT_GE(blockTables, 2);
+}
+
+// A new document made where an earlier one was released (its default
+// texts released with it) saves what it reads back: the default dimension
+// record keeps its size, and the saves repeat byte for byte.
+TEST_F(SeedResaveTest, ANewDocumentSavesWhatItReadsBack) {
+    newDocument();
+    const StreamRun run = runStream(false);
+    ASSERT_TRUE(run.pass1 && run.pass2 && run.counted == run.written);
+    bool ok = false;
+    const Bytes second = reopenAndSave(run.bytes, ok);
+    ASSERT_TRUE(ok);
+    const Bytes third = reopenAndSave(second, ok);
+    ASSERT_TRUE(ok);
+    const std::int64_t at = findRecord(run.bytes, 320);
+    ASSERT_GE(at, 0);
+    const std::int64_t atSecond = findRecord(second, 320);
+    ASSERT_GE(atSecond, 0);
+    EXPECT_EQ(i32At(run.bytes, static_cast<std::size_t>(at) + 4),
+              i32At(second, static_cast<std::size_t>(atSecond) + 4));
+    EXPECT_EQ(firstDifference(run.bytes, second), -1)
+        << run.bytes.size() << " and " << second.size() << " bytes";
+    EXPECT_EQ(firstDifference(second, third), -1) << second.size() << " and " << third.size() << " bytes";
 }
 
 }  // namespace

@@ -1,11 +1,17 @@
 // The real program in its own X server as a new user first sees it: the
-// input bar's buttons show drawings (judged by the image library), Build
-// Surface on the empty document answers with a titled box, a line drawn from
-// the palette and taken back with Ctrl+Z leaves the window exactly as it
-// was, and the save question on quitting carries a title.
+// input bar's and the property bar's buttons show drawings (judged by the
+// image library), Build Surface on the empty document answers with a titled
+// box, so does a cut document chosen in the Open dialog, after which both
+// bars show what they showed before; a line drawn from the palette and taken
+// back with Ctrl+Z leaves the window exactly as it was, and the save question
+// on quitting carries a title.
 #include "program_fixture.h"
 
 #include "support/pil_images.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <iterator>
 
 namespace {
 
@@ -32,11 +38,12 @@ dt::Point inputWindowOrigin(const dt::Pixmap& shot) {
     return {-1, -1};
 }
 
-// Whether a box has appeared over the screen taken before, with a title in
-// its title bar: a changed row whose caption-coloured pixels (at least 80)
-// make up most of the span between its first and its last one, and which
-// holds pixels of other colours in that span left of the close button.
-bool boxWithTitleShown(const dt::Pixmap& before, const dt::Pixmap& now) {
+// The row of a box that has appeared over the screen taken before, with a
+// title in its title bar: a changed row whose caption-coloured pixels (at
+// least 80) make up most of the span between its first and its last one,
+// and which holds pixels of other colours in that span left of the close
+// button. -1 when there is none.
+int titledBoxRow(const dt::Pixmap& before, const dt::Pixmap& now) {
     for (int y = 0; y < now.height(); ++y) {
         int first = -1, last = -1, caption = 0;
         bool changed = false;
@@ -49,9 +56,62 @@ bool boxWithTitleShown(const dt::Pixmap& before, const dt::Pixmap& now) {
         }
         if (!changed || caption < 80 || caption * 10 < (last - first + 1) * 6) continue;
         for (int x = first; x < last - 24; ++x)
-            if (now.at(x, y) != kActiveCaption) return true;
+            if (now.at(x, y) != kActiveCaption) return y;
     }
-    return false;
+    return -1;
+}
+
+bool boxWithTitleShown(const dt::Pixmap& before, const dt::Pixmap& now) {
+    return titledBoxRow(before, now) >= 0;
+}
+
+// The property bar's face colour, which also fills the document's status
+// row along the bottom of its view.
+constexpr std::uint32_t kBarFace = 0x00C0C0C0u;
+constexpr std::uint32_t kBlack = 0x00000000u;
+
+// The property bar's first button (the plan view, pressed on a new document)
+// has a black top edge two rows below the top of the status row, which is
+// the first bar-coloured pixel below the paper. Its top-left pixel, or
+// (-1, -1) when there is none.
+dt::Point propertyBarOrigin(const dt::Pixmap& shot) {
+    int y = kPaperPoint.y;
+    while (y < shot.height() && shot.at(kPaperPoint.x, y) != kBarFace) ++y;
+    if (y + 2 >= shot.height()) return {-1, -1};
+    for (int x = 0; x < shot.width(); ++x)
+        if (shot.at(x, y + 2) == kBlack) return {x, y + 2};
+    return {-1, -1};
+}
+
+// The property bar's picture buttons as the bar lays them out, from its
+// first button's top-left pixel: the four view kinds, fit, zoom in and out,
+// pan, previous view, grid shown and snapping, earth balance and earth
+// balance keeping the previous result (greyed while there is no surface).
+constexpr dt::Rect kPropertyBarButtons[] = {
+    {0, 0, 23, 15},    {23, 0, 46, 15},   {46, 0, 69, 15},   {69, 0, 92, 15},   {101, 0, 124, 15},
+    {124, 0, 147, 15}, {147, 0, 170, 15}, {170, 0, 193, 15}, {193, 0, 216, 15}, {221, 0, 245, 15},
+    {245, 0, 269, 15}, {468, 0, 499, 15}, {610, 0, 646, 15},
+};
+
+// The PIL judge's argument: the picture, then each rectangle inside its
+// edges (two pixels in), offset by the origin.
+std::string judgeArgument(const std::string& path, dt::Point origin, const dt::Rect* rects, std::size_t n) {
+    std::string argument = path;
+    for (std::size_t i = 0; i < n; ++i) {
+        const dt::Rect& b = rects[i];
+        argument += ";" + std::to_string(origin.x + b.left + 2) + "," + std::to_string(origin.y + b.top + 2) +
+                    "," + std::to_string(origin.x + b.right - 2) + "," +
+                    std::to_string(origin.y + b.bottom - 2);
+    }
+    return argument;
+}
+
+// Whether two pictures agree in every pixel of the rectangle.
+bool samePixels(const dt::Pixmap& a, const dt::Pixmap& b, const dt::Rect& r) {
+    for (int y = std::max(0, r.top); y < std::min(r.bottom, a.height()); ++y)
+        for (int x = std::max(0, r.left); x < std::min(r.right, a.width()); ++x)
+            if (a.at(x, y) != b.at(x, y)) return false;
+    return true;
 }
 
 // Judges rectangles of an image with PIL: each must hold ink other than its
@@ -87,7 +147,66 @@ for r in rects.split(";"):
         print("digits only in", r)
 )";
 
-TEST_F(ProgramUnderX, ButtonsShowDrawingsBoxesCarryTitlesAndUndoLeavesTheWindowAsItWas) {
+class FirstImpressions : public ProgramUnderX {
+protected:
+    // Types a file path with real key presses.
+    void typePath(const std::string& path) {
+        for (char c : path) {
+            if (c == '_')
+                pressKeys({XK_Shift_L}, XK_minus);
+            else
+                pressKeys({}, c == '/'   ? XK_slash
+                              : c == '.' ? XK_period
+                              : c == '-' ? XK_minus
+                                         : static_cast<KeySym>(c));
+            std::this_thread::sleep_for(20ms);
+        }
+    }
+
+    void openCutDocument(dt::Point input, dt::Point bar) {
+        movePointer(kRestPoint.x, kRestPoint.y);
+        std::this_thread::sleep_for(300ms);
+        XSync(x_, False);
+        const dt::Pixmap quiet = grab();
+        const std::string cut = folder_ + "/cut.rxq";
+        std::filesystem::copy_file(std::string(LUMBRIX_SOURCE_DIR) + "/tests/docfile/corpus/cut.rxq", cut,
+                                   std::filesystem::copy_options::overwrite_existing);
+        pressKeys({XK_Control_L}, XK_o);
+        dt::Pixmap shot;
+        ASSERT_TRUE(waitForScreen([&](const dt::Pixmap& p) { return boxWithTitleShown(quiet, p); }, 10s, &shot))
+            << "no Open dialog\n"
+            << programOutput();
+        const int dialogRow = titledBoxRow(quiet, shot);
+        pressKeys({XK_Alt_L}, XK_n);
+        typePath(cut);
+        pressKeys({}, XK_Return);
+        auto messageBox = [&](const dt::Pixmap& p) {
+            const int row = titledBoxRow(quiet, p);
+            return row >= 0 && row != dialogRow;
+        };
+        EXPECT_TRUE(waitForScreen(messageBox, 10s, &shot)) << "no titled box for the cut document\n"
+                                                           << programOutput();
+        pressKeys({}, XK_Return);
+        EXPECT_TRUE(
+            waitForScreen([&](const dt::Pixmap& p) { return !boxWithTitleShown(quiet, p); }, 10s, &shot))
+            << "the box stayed";
+        const dt::Rect inputWindow{input.x - kInputFrame, input.y - kInputFrame, input.x + kInputWidth,
+                                   input.y + kInputHeight};
+        // The status row: from the view's left edge to past the bar's last
+        // button, and from the top of the row to its bottom.
+        const dt::Rect statusRow{bar.x - 4, bar.y - 2, bar.x + 660, bar.y + 17};
+        auto barsAsBefore = [&](const dt::Pixmap& p) {
+            return samePixels(quiet, p, inputWindow) && samePixels(quiet, p, statusRow);
+        };
+        if (!waitForScreen(barsAsBefore, 5s, &shot)) {
+            keepScreenshot(quiet, "failed_open_before.png");
+            keepScreenshot(shot, "failed_open_after.png");
+            ADD_FAILURE() << "the bars changed after the failed open";
+        }
+    }
+};
+
+TEST_F(FirstImpressions, ButtonsShowDrawingsBoxesCarryTitlesAndUndoLeavesTheWindowAsItWas) {
     dt::Pixmap first;
     startShowingTheFirstDocument(&first);
     if (HasFatalFailure()) return;
@@ -99,13 +218,19 @@ TEST_F(ProgramUnderX, ButtonsShowDrawingsBoxesCarryTitlesAndUndoLeavesTheWindowA
     ASSERT_GE(input.x, 0) << "no input window";
     const dt::Rect buttons[] = {
         {13, 1, 33, 45}, {138, 1, 158, 45}, {390, 28, 403, 41}, {304, 2, 324, 22}, {304, 25, 324, 45}};
-    std::string argument = shotPath;
-    for (const dt::Rect& b : buttons)
-        argument += ";" + std::to_string(input.x + b.left + 2) + "," + std::to_string(input.y + b.top + 2) +
-                    "," + std::to_string(input.x + b.right - 2) + "," + std::to_string(input.y + b.bottom - 2);
-    const pil::PythonRun judged = pil::runPython(kFaceJudge, argument);
+    const pil::PythonRun judged = pil::runPython(kFaceJudge,
+                                                 judgeArgument(shotPath, input, buttons, std::size(buttons)));
     EXPECT_TRUE(judged.ok) << judged.output;
     EXPECT_EQ(judged.output, "");
+
+    // The property bar's buttons, inside their edges.
+    const dt::Point bar = propertyBarOrigin(first);
+    ASSERT_GE(bar.x, 0) << "no property bar";
+    const pil::PythonRun barJudged = pil::runPython(kFaceJudge,
+                                                    judgeArgument(shotPath, bar, kPropertyBarButtons,
+                                                                  std::size(kPropertyBarButtons)));
+    EXPECT_TRUE(barJudged.ok) << barJudged.output;
+    EXPECT_EQ(barJudged.output, "");
 
     // Build Surface on the empty document says why it builds nothing, in a
     // box with the program's name in its title bar; Enter takes it away.
@@ -121,6 +246,13 @@ TEST_F(ProgramUnderX, ButtonsShowDrawingsBoxesCarryTitlesAndUndoLeavesTheWindowA
     pressKeys({}, XK_Return);
     EXPECT_TRUE(waitForScreen([&](const dt::Pixmap& p) { return !boxWithTitleShown(quiet, p); }, 10s, &boxShot))
         << "the box stayed";
+
+    // File > Open of a document cut short: the name typed into the Open
+    // dialog (Alt+N takes the keys to its name field), the pointer kept at
+    // rest. The new window goes again, a titled box says why, and once Enter
+    // has taken it away the input bar and the property bar show exactly the
+    // pixels they showed before.
+    openCutDocument(input, bar);
 
     // The line tool, then the window as it stands with the pointer at rest.
     const dt::Point palette = paletteOrigin(first);

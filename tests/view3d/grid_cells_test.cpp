@@ -172,7 +172,24 @@ TEST_F(GridCellTest, CountFindPutAndClear) {
 }
 
 TEST_F(GridCellTest, AFullPartDropsFurtherEntries) {
-    for (int i = 0; i < kMaxCellPartEntries + 2; ++i)
+    int first = 0;
+#ifdef LUMBRIX_SANITIZED_BUILD
+    // Every insertion grows the Handle by one entry, and the sanitizers'
+    // allocator copies the whole block on every growth: filling the list one
+    // entry at a time took minutes there.  Under the sanitizers the list is
+    // given the entries the first insertions would have made, one short of
+    // its limit, and the insertions below reach the limit and pass it.
+    first = kMaxCellPartEntries - 1;
+    for (int i = 0; i < kGridCellKindCount; ++i) {
+        if (kGridCellKinds[i] != kBlockModelParts) continue;
+        CellEntryList& list = cell_.lists[i];
+        setHandleSize(list.entries, first * static_cast<int>(sizeof(CellEntry)));
+        for (int k = 0; k < first; ++k) handleData<CellEntry>(list.entries)[k] = entry(1, 0, k, 0);
+        list.nodeCount = static_cast<std::int16_t>(first);
+    }
+    ASSERT_EQ(gridCellNodeCount(kBlockModelParts, cell_), first);
+#endif
+    for (int i = first; i < kMaxCellPartEntries + 2; ++i)
         gridCellAddEntry(kBlockModelParts, CellPart::Node, cell_, entry(1, 0, i, 0));
     EXPECT_EQ(gridCellNodeCount(kBlockModelParts, cell_), kMaxCellPartEntries);
     EXPECT_EQ(handleEntries(kBlockModelParts), kMaxCellPartEntries);

@@ -456,7 +456,12 @@ void rotateTemplateFree(int) { cancelAndStart(kTemplateRotateTool, kKeepPrevious
 
 void lockTemplate(int) {
     RasterTemplateState& t = currentDocument->rasterTemplate;
-    if (t.lockState > 0 && t.shown) t.lockState = t.lockState == 1 ? 2 : 1;
+    if (t.lockState > 0 && t.shown) {
+        t.lockState = t.lockState == 1 ? 2 : 1;
+        // The view places the bitmap by its display state: fixed in the world,
+        // or on the screen where it was last drawn.
+        currentDocument->viewBitmaps.raster.displayState = t.lockState;
+    }
     updateViewMenuState();
 }
 

@@ -142,6 +142,7 @@ void OpenTemplate() {
         RasterTemplateState& t = currentDocument->rasterTemplate;
         if (t.lockState == 2) {
             t.lockState = 1;
+            currentDocument->viewBitmaps.raster.displayState = 1;
             updateViewMenuState();
         }
         t.shown = 1;

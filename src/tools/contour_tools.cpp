@@ -24,7 +24,7 @@
 #include "geometry/element_list.h"
 #include "geometry/item_snap_points.h"
 #include "geometry/spline_items.h"
-#include "io/pending_template.h"
+#include "io/template_tracer.h"
 #include "planview/view_transform.h"
 #include "platform/alerts.h"
 #include "roads/pending_element_sets.h"
@@ -97,8 +97,6 @@ constexpr double kContourSearchMargin = 0.05;
 // A branch candidate of the tracer farther than this (world units) is not
 // taken without Shift on a line pixel.
 constexpr double kBranchReach = 5.0;
-// Of a branching trace's runs every that many points go into the spline.
-constexpr int kBranchPointStride = 5;
 
 // Build Surface actions of the pending surface edits.
 constexpr int kPreviewPointSet = 0;
@@ -439,9 +437,9 @@ void finishRidgeLine(ToolInputState& s) {
 
 // ---- autocontour --------------------------------------------------------------
 
-// The traced runs: the first trace, and the continuation after a branching.
+// The tracer's point list (the whole trace, every fifth pixel of each half
+// and the ends) and the direction candidates of a branching.
 std::vector<Point2D> tracedRun;
-std::vector<Point2D> branchRun;
 std::vector<Point2D> branchCandidates;
 // What the tool shows of them: the runs as a polyline, the candidates
 // marked while a direction is to be chosen.
@@ -466,10 +464,11 @@ void releaseTrace() {
     toggleCandidateMarkers();
     markedCandidates.clear();
     freeVertexList(&traceShown);
-    if (!tracedRun.empty() || !branchRun.empty())
+    // A trace waiting at a branching has taken pixels out of the template
+    // even when no half is traced yet: they are written back.
+    if (!tracedRun.empty() || !branchCandidates.empty())
         traceTemplateContour({}, kTraceAbandon, tracedRun, branchCandidates, false);
     tracedRun.clear();
-    branchRun.clear();
     branchCandidates.clear();
     freeTracerBuffers();
 }
@@ -487,11 +486,10 @@ void showTrace(bool branching) {
     freeVertexList(&traceShown);
     initItemFromDefaults(Kind::Polyline, &traceShown.header, false);
     int n = 0;
-    for (const std::vector<Point2D>* run : {&tracedRun, &branchRun})
-        for (const Point2D& p : *run) {
-            const Point3D v{p.x, p.y, 0.0};
-            setCurveVertex(&traceShown, &v, n++);
-        }
+    for (const Point2D& p : tracedRun) {
+        const Point3D v{p.x, p.y, 0.0};
+        setCurveVertex(&traceShown, &v, n++);
+    }
     setFeedbackItems(1, &traceShown);
     if (!branching) return;
     markedCandidates = branchCandidates;
@@ -553,7 +551,7 @@ void continueAtBranch(ToolInputState& s) {
         return;
     }
     std::vector<Point2D> candidates;
-    const int result = traceTemplateContour(s.cursorPoint, candidate, branchRun, candidates, true);
+    const int result = traceTemplateContour(s.cursorPoint, candidate, tracedRun, candidates, true);
     branchCandidates = std::move(candidates);
     showTraceResult(s, result);
 }
@@ -564,18 +562,11 @@ void appendSplinePoint(std::vector<Point2D>& points, Point2D p) {
         points.push_back(p);
 }
 
-// The points the spline runs through: the traced run in reverse order, or
-// after a branching every fifth point of each run with its last one.
+// The points the spline runs through: the tracer's point list in reverse
+// order.
 std::vector<Point2D> tracedSplinePoints() {
     std::vector<Point2D> points;
-    if (branchRun.empty()) {
-        for (auto it = tracedRun.rbegin(); it != tracedRun.rend(); ++it) appendSplinePoint(points, *it);
-        return points;
-    }
-    for (const std::vector<Point2D>* run : {&tracedRun, &branchRun}) {
-        for (std::size_t i = 0; i < run->size(); i += kBranchPointStride) appendSplinePoint(points, (*run)[i]);
-        if (!run->empty()) appendSplinePoint(points, run->back());
-    }
+    for (auto it = tracedRun.rbegin(); it != tracedRun.rend(); ++it) appendSplinePoint(points, *it);
     return points;
 }
 
@@ -1063,7 +1054,6 @@ void releaseContourToolRecords() {
     curveMade = strokeMade = false;
     releaseHeld();
     tracedRun.clear();
-    branchRun.clear();
     branchCandidates.clear();
     markedCandidates.clear();
     freeVertexList(&traceShown);

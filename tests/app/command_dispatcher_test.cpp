@@ -429,8 +429,13 @@ TEST_F(DrawingFrameTest, LockTemplateSwitchesOnlyAShownLoadedTemplate) {
     };
     for (const Case& c : cases) {
         currentDocument->rasterTemplate = c.before;
+        // The view places the bitmap by its display state, which follows
+        // the lock: on the screen when locked, in the world otherwise.
+        currentDocument->viewBitmaps.raster.displayState = c.before.lockState;
         DispatchMenuCommand(0, 518);
         EXPECT_EQ(currentDocument->rasterTemplate.lockState, c.lockAfter)
+            << int(c.before.shown) << " " << c.before.lockState;
+        EXPECT_EQ(currentDocument->viewBitmaps.raster.displayState, c.lockAfter)
             << int(c.before.shown) << " " << c.before.lockState;
     }
 }

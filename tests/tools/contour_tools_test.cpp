@@ -15,6 +15,7 @@
 #include "database/item_defaults.h"
 #include "database/plateau_records.h"
 #include "geometry/composite_transforms.h"
+#include "io/raster_template.h"
 #include "plateaus/plateau_rebuild.h"
 #include "routing_fixture.h"
 #include "terrain/feature_geometry_set.h"
@@ -553,6 +554,36 @@ TEST_F(ContourToolsTest, AutocontourBeepsWhereTheTracerFindsNoLine) {
     ASSERT_FALSE(desktop::beepLog().empty());
     EXPECT_EQ(desktop::beepLog().back().duration, 60u);
     EXPECT_TRUE(liveContours().empty());
+}
+
+// Autocontour on an opened template: a click beside a drawn line traces it,
+// Space makes the trace a contour at the typed level along the line, and the
+// template keeps its pixels.
+TEST_F(ContourToolsTest, AutocontourTracesATemplateLineIntoAContour) {
+    RasterTemplate& t = documentTemplate(&doc_);
+    t.sourceWidth = t.sourceHeight = 100;
+    t.angle = 0.0;
+    t.sourceBits.assign(100 * 100 / 8 + 1, 0);
+    for (int c = 10; c <= 90; ++c) t.sourceBits[(5000 + c) / 8] |= static_cast<std::uint8_t>(0x80 >> (c % 8));
+    const std::vector<std::uint8_t> before = t.sourceBits;
+    TemplateBitmap& b = doc_.viewBitmaps.raster;
+    b.width = b.height = 100;
+    b.worldCorners[0] = 0, b.worldCorners[1] = 0, b.worldCorners[2] = 100, b.worldCorners[3] = 100;
+    doc_.rasterTemplate.shown = 1;
+    doc_.rasterTemplate.lockState = 1;
+    doc_.rasterTemplate.loadCount = 1;
+    start(1202);
+    type(4);
+    click(50, 47);  // two pixels below the line, which lies at y = 49.5
+    EXPECT_TRUE(desktop::beepLog().empty());
+    routeEvent(kRouteSpace, state().rawPoint);
+    const auto made = liveContours();
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0]->level, 4.0);
+    EXPECT_NEAR(made[0]->box[0], 10.5, 1e-6);
+    EXPECT_NEAR(made[0]->box[2], 90.5, 1e-6);
+    EXPECT_EQ(t.sourceBits, before);
+    disposeTemplateCode(&doc_);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "database/blocks.h"
+#include "database/contour_line.h"
+#include "database/contour_line_ops.h"
 #include "database/item_defaults.h"
 #include "database/item_insertion.h"
 #include "database/text_records.h"
@@ -150,6 +152,39 @@ void placeVertexLists(const BlockItem* block, const Placement& pl) {
     }
 }
 
+// A contour line's pieces in place: ends by the transform, the tangents of a
+// curved line by its direction part (plan only); its elevation moves with z.
+void placeContours(const BlockItem* block, const Placement& pl) {
+    int n = 0;
+    const ContourLine* items = members<ContourLine>(block, Kind::ContourLine, n);
+    for (int i = 0; i < n; ++i) {
+        const ContourLine& member = items[i];
+        if (member.pieceCount < 1) continue;
+        ContourLine copy;
+        initItemFromDefaults(Kind::ContourLine, &copy.header, false);
+        copyContourScalars(&copy, member);
+        copy.pieceCount = 0;
+        copy.level = pl.o.z + pl.sz * (member.level - pl.b.z);
+        auto plan = [](const Point3D& p) { return Point2D{p.x, p.y}; };
+        for (int k = 0; k < member.pieceCount; ++k) {
+            ContourPiece piece;
+            getContourPiece(&member, k, piece);
+            piece.start = plan(pl.apply({piece.start.x, piece.start.y, 0.0}));
+            piece.end = plan(pl.apply({piece.end.x, piece.end.y, 0.0}));
+            if (member.smooth) {
+                piece.startTangent = plan(pl.direction({piece.startTangent.x, piece.startTangent.y, 0.0}));
+                piece.endTangent = plan(pl.direction({piece.endTangent.x, piece.endTangent.y, 0.0}));
+            }
+            const bool stored = setContourPiece(&copy, k, piece);
+            freeContourPieceVertices(&piece);
+            if (!stored) break;
+        }
+        contourBoundingBox(&copy);
+        emitItem(&copy.header, nullptr);
+        freeContourLine(&copy);
+    }
+}
+
 void placeDimensions(const BlockItem* block, const Placement& pl) {
     int n = 0;
     const DimensionRecord* items = members<DimensionRecord>(block, Kind::Dimension, n);
@@ -188,6 +223,7 @@ void placeCopy(const BlockItem* block, const Placement& pl, const BlockReference
     placeArcs(block, pl);
     placeTexts(block, pl);
     placeVertexLists(block, pl);
+    placeContours(block, pl);
     placeDimensions(block, pl);
     placeNestedReferences(block, pl, reference, depth);
 }

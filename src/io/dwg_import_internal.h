@@ -97,3 +97,9 @@ void importInsert(const cad::EntityData& data, TargetBlock block);
 void importDimension(const cad::EntityData& data, const cad::EntityHeader& header, TargetBlock block);
 bool placeImportedBlock(const BlockReferenceItem& reference, int depth);
 const std::string* importedBlockNameByHandle(cad::KitHandle handle);
+
+// Block names are kept in this many bytes with their zero.
+inline constexpr std::size_t kImportedBlockNameBytes = 255;
+// The name cut so that it and the suffix fit kImportedBlockNameBytes with the
+// zero, then the suffix (the running digits of a clash), which stays whole.
+std::string suffixedBlockName(const std::string& name, const std::string& suffix);

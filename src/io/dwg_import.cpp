@@ -272,6 +272,8 @@ bool DwgImport(const char* path, int type) {
     dwgImport.asked3D = false;
     dwgImport.skipped = 0;
     dwgImport.refusedStop = false;
+    dwgImport.placedCopies = 0;
+    dwgImport.copyLimitReached = false;
     resetPolylineState();
     if (!startDwgKit()) {
         dwgImport.failed = true;

@@ -384,6 +384,10 @@ bool readDimensionEntity(DimensionRecord& r, const cad::EntityData& d) {
 bool placeImportedBlock(const BlockReferenceItem& reference, int depth) {
     const BlockItem* block = findBlock(reference.blockName);
     if (!block || blockMemberCount(block) == 0) return true;
+    if (dwgImport.copyLimitReached) {
+        ++dwgImport.skipped;
+        return true;
+    }
     for (const BlockItem* b : placing)
         if (b == block) {
             ++dwgImport.skipped;  // a block inside itself is placed once
@@ -397,9 +401,16 @@ bool placeImportedBlock(const BlockReferenceItem& reference, int depth) {
     pl.sx = reference.scaleX, pl.sy = reference.scaleY, pl.sz = reference.scaleZ;
     pl.degrees = reference.rotation;
     const Point3D p = reference.insertion;
-    // Once the document refuses an item, further copies would only be refused too.
-    for (int i = 0; i < reference.copiesX && !dwgImport.refusedStop; ++i)
-        for (int j = 0; j < reference.copiesY && !dwgImport.refusedStop; ++j) {
+    // Once the document refuses an item, further copies would only be refused
+    // too; past the copy limit of the import the rest of the array is skipped.
+    auto goOn = [] { return !dwgImport.refusedStop && !dwgImport.copyLimitReached; };
+    for (int i = 0; i < reference.copiesX && goOn(); ++i)
+        for (int j = 0; j < reference.copiesY && goOn(); ++j) {
+            if (++dwgImport.placedCopies > kMaxPlacedCopies) {
+                dwgImport.copyLimitReached = true;
+                ++dwgImport.skipped;
+                break;
+            }
             const double u = i * reference.spacingX, v = j * reference.spacingY;
             pl.o = {p.x + pl.c * u - pl.s * v, p.y + pl.s * u + pl.c * v, p.z};
             placeCopy(block, pl, reference, depth);

@@ -362,6 +362,22 @@ TEST_F(DwgImportTest, OpenedItemsAreDrawnFittedInTheView) {
     EXPECT_TRUE(marked) << "the line is drawn at " << mid.x << ", " << mid.y;
 }
 
+// An array of 10^10 copies of a block whose member is never placed (a fill)
+// ends at the import's copy limit instead of running for hours; the
+// inserts after it are skipped and counted.
+TEST_F(DwgImportTest, HugeBlockArrayStopsAtTheCopyLimit) {
+    const std::string blocks =
+        block("F", 0, "0\nSOLID\n8\n0\n10\n0\n20\n0\n11\n1\n21\n0\n12\n0\n22\n1\n13\n0\n23\n1\n") +
+        block("P", 0, "0\nPOINT\n8\n0\n10\n1\n20\n0\n30\n0\n");
+    const std::string inserts =
+        "0\nINSERT\n8\n0\n2\nF\n10\n0\n20\n0\n30\n0\n70\n100000\n71\n100000\n"
+        "0\nINSERT\n8\n0\n2\nP\n10\n0\n20\n0\n30\n0\n";
+    ASSERT_EQ(open(drawing(inserts, blocks), false), 0);
+    EXPECT_EQ(dwgImport.placedCopies, kMaxPlacedCopies + 1);
+    EXPECT_TRUE(livePoints().empty());
+    EXPECT_EQ(lastImportSkippedCount(), 2);
+}
+
 TEST_F(DwgImportTest, DimensionsByType) {
     const std::string linear =
         "0\nDIMENSION\n8\n0\n70\n0\n10\n10\n20\n5\n30\n0\n13\n0\n23\n0\n33\n0\n14\n10\n24\n0\n34\n0\n";

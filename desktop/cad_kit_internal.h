@@ -1,6 +1,7 @@
 // The kit's drawing record and the helpers its reader and writer share.
 #pragma once
 
+#include <deque>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -12,42 +13,6 @@ namespace desktop::cad {
 struct Entity {
     EntityHeader header;
     EntityData data;
-};
-
-// The entities of one block, in order.  They are kept in chunks of a fixed
-// number: a growing list neither moves the entities it holds nor allocates
-// for each one (an entity is larger than a deque's node).
-class EntityStore {
-public:
-    static constexpr std::size_t kChunk = 256;
-
-    void push_back(Entity e) {
-        if (chunks_.empty() || chunks_.back().size() == kChunk) {
-            chunks_.emplace_back();
-            chunks_.back().reserve(kChunk);
-        }
-        chunks_.back().push_back(std::move(e));
-        ++size_;
-    }
-    std::size_t size() const { return size_; }
-    Entity& operator[](std::size_t i) { return chunks_[i / kChunk][i % kChunk]; }
-    const Entity& operator[](std::size_t i) const { return chunks_[i / kChunk][i % kChunk]; }
-    Entity& back() { return chunks_.back().back(); }
-    // Calls visit with every entity in order.
-    template <class Visit>
-    void forEach(Visit&& visit) {
-        for (std::vector<Entity>& chunk : chunks_)
-            for (Entity& e : chunk) visit(e);
-    }
-    template <class Visit>
-    void forEach(Visit&& visit) const {
-        for (const std::vector<Entity>& chunk : chunks_)
-            for (const Entity& e : chunk) visit(e);
-    }
-
-private:
-    std::vector<std::vector<Entity>> chunks_;
-    std::size_t size_ = 0;
 };
 
 // Names of the layout blocks and of the line types that close their tables.
@@ -64,8 +29,8 @@ struct Drawing {
     Table<LineTypeRecord> lineTypes;
     Table<DimStyleRecord> dimStyles;
     Table<BlockHeader> blocks;
-    // By block header.
-    std::unordered_map<KitHandle, EntityStore> entities;
+    // By block header; a deque, so that a growing list never moves its entities.
+    std::unordered_map<KitHandle, std::deque<Entity>> entities;
     KitHandle nextHandle = 1;
 
     KitHandle newHandle() { return nextHandle++; }

@@ -596,26 +596,21 @@ void Loader::finish() {
         if (index < d_.layers.records_.size()) d_.layers.records_[index].lineType = lineTypeHandle(name);
     // INSERT and DIMENSION name their block; definitions may follow them.
     for (auto& [owner, list] : d_.entities)
-        list.forEach([this](Entity& e) {
+        for (Entity& e : list)
             if ((e.header.type == EntityType::Insert || e.header.type == EntityType::Dimension) &&
                 !e.data.name.empty())
                 e.data.block = blockHandle(e.data.name);
-        });
     pendingBlockRefs_.clear();
 }
 
 bool readWholeFile(const char* path, std::string& out) {
     std::FILE* f = std::fopen(path, "rb");
     if (!f) return false;
-    // The size is only a hint: the bytes are read into the string at once,
-    // and whatever the file holds beyond it is appended.
+    // The size is only a hint for the buffer; the read takes what is there.
     if (std::fseek(f, 0, SEEK_END) == 0) {
         const long size = std::ftell(f);
+        if (size > 0) out.reserve(static_cast<std::size_t>(size));
         std::rewind(f);
-        if (size > 0) {
-            out.resize(static_cast<std::size_t>(size));
-            out.resize(std::fread(out.data(), 1, out.size(), f));
-        }
     }
     char buf[1 << 16];
     std::size_t n = 0;

@@ -2,6 +2,7 @@
 // definitions and model space.
 #include "io/dwg_import.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -32,9 +33,6 @@ constexpr int kButtonsOk = 2;
 
 // The block-header and line-type tables end with two records the walks skip.
 constexpr int kClosingRecords = 2;
-// Block names of the map are cut to fit this many bytes with their zero.
-constexpr std::size_t kImportedBlockNameBytes = 255;
-
 int lastSkipped = 0;
 
 bool importedBlockNameUsed(const std::string& name) {
@@ -138,14 +136,13 @@ void forEachBlockHeader(Visit&& visit) {
 
 void nameBlocks() {
     forEachBlockHeader([](cad::Table<cad::BlockHeader>& headers, cad::BlockHeader& header) {
-        if (importedBlockNameUsed(header.name)) {
-            const std::string suffix = std::to_string(dwgImport.blockRenameCounter++);
-            // The suffix stays whole: the name is cut before it.
-            const std::size_t room = kImportedBlockNameBytes - 1 - suffix.size();
-            header.name = header.name.substr(0, room) + suffix;
+        // Names are compared as they are kept: two long names that differ
+        // only past the cut clash.
+        if (importedBlockNameUsed(suffixedBlockName(header.name, ""))) {
+            header.name = suffixedBlockName(header.name, std::to_string(dwgImport.blockRenameCounter++));
             headers.replace(header);
         }
-        dwgImport.blockMap.push_back({header.handle, header.name.substr(0, kImportedBlockNameBytes - 1)});
+        dwgImport.blockMap.push_back({header.handle, suffixedBlockName(header.name, "")});
     });
 }
 
@@ -242,6 +239,11 @@ const std::string* importedBlockNameByHandle(cad::KitHandle handle) {
     return nullptr;
 }
 
+std::string suffixedBlockName(const std::string& name, const std::string& suffix) {
+    const std::size_t room = kImportedBlockNameBytes - 1 - std::min(suffix.size(), kImportedBlockNameBytes - 1);
+    return name.substr(0, room) + suffix.substr(0, kImportedBlockNameBytes - 1 - room);
+}
+
 double toMetres(double length) { return length * metresPerUnit; }
 
 Point3D toMetres(const cad::Vec3& p) { return {p.x * metresPerUnit, p.y * metresPerUnit, p.z * metresPerUnit}; }
@@ -270,6 +272,8 @@ bool DwgImport(const char* path, int type) {
     dwgImport.asked3D = false;
     dwgImport.skipped = 0;
     dwgImport.refusedStop = false;
+    dwgImport.placedCopies = 0;
+    dwgImport.copyLimitReached = false;
     resetPolylineState();
     if (!startDwgKit()) {
         dwgImport.failed = true;

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "database/blocks.h"
+#include "database/contour_line.h"
+#include "database/contour_line_ops.h"
 #include "database/item_defaults.h"
 #include "database/item_insertion.h"
 #include "database/text_records.h"
@@ -150,6 +152,39 @@ void placeVertexLists(const BlockItem* block, const Placement& pl) {
     }
 }
 
+// A contour line's pieces in place: ends by the transform, the tangents of a
+// curved line by its direction part (plan only); its elevation moves with z.
+void placeContours(const BlockItem* block, const Placement& pl) {
+    int n = 0;
+    const ContourLine* items = members<ContourLine>(block, Kind::ContourLine, n);
+    for (int i = 0; i < n; ++i) {
+        const ContourLine& member = items[i];
+        if (member.pieceCount < 1) continue;
+        ContourLine copy;
+        initItemFromDefaults(Kind::ContourLine, &copy.header, false);
+        copyContourScalars(&copy, member);
+        copy.pieceCount = 0;
+        copy.level = pl.o.z + pl.sz * (member.level - pl.b.z);
+        auto plan = [](const Point3D& p) { return Point2D{p.x, p.y}; };
+        for (int k = 0; k < member.pieceCount; ++k) {
+            ContourPiece piece;
+            getContourPiece(&member, k, piece);
+            piece.start = plan(pl.apply({piece.start.x, piece.start.y, 0.0}));
+            piece.end = plan(pl.apply({piece.end.x, piece.end.y, 0.0}));
+            if (member.smooth) {
+                piece.startTangent = plan(pl.direction({piece.startTangent.x, piece.startTangent.y, 0.0}));
+                piece.endTangent = plan(pl.direction({piece.endTangent.x, piece.endTangent.y, 0.0}));
+            }
+            const bool stored = setContourPiece(&copy, k, piece);
+            freeContourPieceVertices(&piece);
+            if (!stored) break;
+        }
+        contourBoundingBox(&copy);
+        emitItem(&copy.header, nullptr);
+        freeContourLine(&copy);
+    }
+}
+
 void placeDimensions(const BlockItem* block, const Placement& pl) {
     int n = 0;
     const DimensionRecord* items = members<DimensionRecord>(block, Kind::Dimension, n);
@@ -188,6 +223,7 @@ void placeCopy(const BlockItem* block, const Placement& pl, const BlockReference
     placeArcs(block, pl);
     placeTexts(block, pl);
     placeVertexLists(block, pl);
+    placeContours(block, pl);
     placeDimensions(block, pl);
     placeNestedReferences(block, pl, reference, depth);
 }
@@ -348,6 +384,10 @@ bool readDimensionEntity(DimensionRecord& r, const cad::EntityData& d) {
 bool placeImportedBlock(const BlockReferenceItem& reference, int depth) {
     const BlockItem* block = findBlock(reference.blockName);
     if (!block || blockMemberCount(block) == 0) return true;
+    if (dwgImport.copyLimitReached) {
+        ++dwgImport.skipped;
+        return true;
+    }
     for (const BlockItem* b : placing)
         if (b == block) {
             ++dwgImport.skipped;  // a block inside itself is placed once
@@ -361,9 +401,16 @@ bool placeImportedBlock(const BlockReferenceItem& reference, int depth) {
     pl.sx = reference.scaleX, pl.sy = reference.scaleY, pl.sz = reference.scaleZ;
     pl.degrees = reference.rotation;
     const Point3D p = reference.insertion;
-    // Once the document refuses an item, further copies would only be refused too.
-    for (int i = 0; i < reference.copiesX && !dwgImport.refusedStop; ++i)
-        for (int j = 0; j < reference.copiesY && !dwgImport.refusedStop; ++j) {
+    // Once the document refuses an item, further copies would only be refused
+    // too; past the copy limit of the import the rest of the array is skipped.
+    auto goOn = [] { return !dwgImport.refusedStop && !dwgImport.copyLimitReached; };
+    for (int i = 0; i < reference.copiesX && goOn(); ++i)
+        for (int j = 0; j < reference.copiesY && goOn(); ++j) {
+            if (++dwgImport.placedCopies > kMaxPlacedCopies) {
+                dwgImport.copyLimitReached = true;
+                ++dwgImport.skipped;
+                break;
+            }
             const double u = i * reference.spacingX, v = j * reference.spacingY;
             pl.o = {p.x + pl.c * u - pl.s * v, p.y + pl.s * u + pl.c * v, p.z};
             placeCopy(block, pl, reference, depth);

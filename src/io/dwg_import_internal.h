@@ -52,6 +52,10 @@ struct DwgImportContext {
     std::vector<BlockItem*> blocks;  // owned: released at the end of the walk
     int skipped = 0;                 // entities that made no item
     bool refusedStop = false;        // the document refused an item: stop reading
+    // Block copies placed in this import; arrays and nested blocks of the file
+    // could ask for more than the document can ever hold.
+    std::int64_t placedCopies = 0;
+    bool copyLimitReached = false;
     // Old-style polyline state.
     bool inPolyline = false;
     bool polylineClosed = false;
@@ -93,7 +97,17 @@ void bulgeSegment(CurveSegment& out, Point3D a, Point3D b, double bulge);
 void resetPolylineState();
 
 // Blocks and dimensions.
+// Block copies one import places at most: no item table of a document holds
+// more records, and a copy of an array or a nested block costs time even
+// when it places nothing.
+inline constexpr std::int64_t kMaxPlacedCopies = 1000000;
 void importInsert(const cad::EntityData& data, TargetBlock block);
 void importDimension(const cad::EntityData& data, const cad::EntityHeader& header, TargetBlock block);
 bool placeImportedBlock(const BlockReferenceItem& reference, int depth);
 const std::string* importedBlockNameByHandle(cad::KitHandle handle);
+
+// Block names are kept in this many bytes with their zero.
+inline constexpr std::size_t kImportedBlockNameBytes = 255;
+// The name cut so that it and the suffix fit kImportedBlockNameBytes with the
+// zero, then the suffix (the running digits of a clash), which stays whole.
+std::string suffixedBlockName(const std::string& name, const std::string& suffix);

@@ -3,6 +3,7 @@
 // files that cannot be read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -14,6 +15,7 @@
 
 #include "app/file_commands.h"
 #include "app/file_paths.h"
+#include "database/contour_line.h"
 #include "database/layers.h"
 #include "database/line_styles.h"
 #include "database/text_records.h"
@@ -23,6 +25,7 @@
 #include "io/dwg_import.h"
 #include "io/dwg_import_internal.h"
 #include "io/open_by_type.h"
+#include "planview/drawing_primitives.h"
 #include "platform/memory.h"
 #include "support/ezdxf_peer.h"
 #include "ui/controls/popup_list.h"
@@ -203,6 +206,176 @@ TEST_F(DwgImportTest, BlockInsertingItselfIsPlacedOnce) {
     ASSERT_EQ(open(drawing("0\nINSERT\n8\n0\n2\nA\n10\n0\n20\n0\n30\n0\n", blocks), false), 0);
     EXPECT_EQ(livePoints().size(), 1u);
     EXPECT_EQ(lastImportSkippedCount(), 1);
+}
+
+// Contour lines made inside a block go to every copy: their pieces moved,
+// turned and scaled, the tangents of a curved one turned, the elevation
+// moved with z.
+TEST_F(DwgImportTest, ContourLinesInsideAnInsertedBlockArePlaced) {
+    const std::string spline =
+        "0\nSPLINE\n8\n0\n70\n8\n71\n3\n74\n3\n11\n0\n21\n0\n31\n5\n11\n5\n21\n5\n31\n5\n"
+        "11\n10\n21\n0\n31\n5\n";
+    const std::string blocks = block("C", 0, kLevelLine + spline);
+    const std::string insert = "0\nINSERT\n8\n0\n2\nC\n10\n100\n20\n50\n30\n10\n41\n1\n42\n1\n43\n2\n50\n90\n";
+    ASSERT_EQ(open(drawing(spline + insert, blocks, "", "AC1015"), true), 0);
+    std::vector<ContourLine*> found = contours();
+    ASSERT_EQ(found.size(), 3u);
+    const ContourLine* original = nullptr;
+    std::vector<const ContourLine*> placed;
+    for (const ContourLine* c : found)
+        if (c->level == 5.0)
+            original = c;
+        else
+            placed.push_back(c);
+    ASSERT_NE(original, nullptr);
+    ASSERT_EQ(placed.size(), 2u);
+    const ContourLine* line = placed[0]->smooth ? placed[1] : placed[0];
+    const ContourLine* curve = placed[0]->smooth ? placed[0] : placed[1];
+    ASSERT_FALSE(line->smooth);
+    ASSERT_TRUE(curve->smooth);
+    // Elevation: 10 + 2 * 5; the line (0,0)-(10,0) turned 90 degrees at (100, 50).
+    EXPECT_DOUBLE_EQ(line->level, 20.0);
+    EXPECT_DOUBLE_EQ(curve->level, 20.0);
+    ASSERT_EQ(line->pieceCount, 1);
+    ContourPiece piece;
+    getContourPiece(line, 0, piece);
+    EXPECT_NEAR(piece.start.x, 100.0, 1e-9);
+    EXPECT_NEAR(piece.start.y, 50.0, 1e-9);
+    EXPECT_NEAR(piece.end.x, 100.0, 1e-9);
+    EXPECT_NEAR(piece.end.y, 60.0, 1e-9);
+    freeContourPieceVertices(&piece);
+    EXPECT_NEAR(line->box[1], 50.0, 1e-9);
+    EXPECT_NEAR(line->box[3], 60.0, 1e-9);
+    // The curved copy: every end and tangent of the model-space original turned.
+    ASSERT_EQ(curve->pieceCount, original->pieceCount);
+    ASSERT_EQ(curve->pieceCount, 2);
+    for (int k = 0; k < curve->pieceCount; ++k) {
+        ContourPiece a, b;
+        getContourPiece(original, k, a);
+        getContourPiece(curve, k, b);
+        EXPECT_NEAR(b.start.x, 100.0 - a.start.y, 1e-9);
+        EXPECT_NEAR(b.start.y, 50.0 + a.start.x, 1e-9);
+        EXPECT_NEAR(b.end.x, 100.0 - a.end.y, 1e-9);
+        EXPECT_NEAR(b.end.y, 50.0 + a.end.x, 1e-9);
+        EXPECT_NEAR(b.startTangent.x, -a.startTangent.y, 1e-9);
+        EXPECT_NEAR(b.startTangent.y, a.startTangent.x, 1e-9);
+        EXPECT_NEAR(b.endTangent.x, -a.endTangent.y, 1e-9);
+        EXPECT_NEAR(b.endTangent.y, a.endTangent.x, 1e-9);
+        EXPECT_GT(std::hypot(a.startTangent.x, a.startTangent.y), 0.0);
+        freeContourPieceVertices(&a);
+        freeContourPieceVertices(&b);
+    }
+    // Its box lies around the turned curve.
+    EXPECT_LT(curve->box[0], 96.0);
+    EXPECT_NEAR(curve->box[2], 100.0, 1e-6);
+}
+
+// Two block names that differ only past the kept bytes clash: the second
+// takes the running digits.
+TEST_F(DwgImportTest, LongBlockNamesThatDifferPastTheCutClash) {
+    const std::string a = std::string(290, 'N') + "A", b = std::string(290, 'N') + "B";
+    const int before = dwgImport.blockRenameCounter;
+    const std::string blocks = block(a, 0, "0\nPOINT\n8\n0\n10\n1\n20\n0\n30\n0\n") +
+                               block(b, 0, "0\nPOINT\n8\n0\n10\n2\n20\n0\n30\n0\n");
+    ASSERT_EQ(open(drawing("0\nINSERT\n8\n0\n2\n" + a + "\n10\n0\n20\n0\n30\n0\n", blocks), false), 0);
+    EXPECT_EQ(dwgImport.blockRenameCounter, before + 1);
+    EXPECT_EQ(livePoints().size(), 1u);
+}
+
+// The document refuses an item (its contour table cannot grow): what was
+// read stays, nothing after it is read, and the message says the import
+// stopped.
+TEST_F(DwgImportTest, RefusedItemStopsTheImportWithAMessage) {
+    DDynArray<ContourLine>& storage = currentDocument->contours.storage;
+    ASSERT_EQ(currentDocument->contours.count, 0);
+    ASSERT_TRUE(storage.resize(0));
+    storage.lock();
+    const std::string before = "0\nPOINT\n8\n0\n10\n1\n20\n1\n30\n3\n";
+    const std::string after = "0\nPOINT\n8\n0\n10\n2\n20\n2\n30\n4\n";
+    takeMessages();
+    const int result = open(drawing(before + kLevelLine + kLevelLine + after), true);
+    storage.unlock();
+    EXPECT_EQ(result, 0);
+    const std::vector<PointItem> found = livePoints();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_DOUBLE_EQ(found[0].position.z, 3.0);
+    EXPECT_EQ(currentDocument->contours.count, 0);
+    const std::vector<std::string> messages = takeMessages();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_NE(messages.back().find("plan.DXF"), std::string::npos) << messages.back();
+    EXPECT_NE(messages.back().find("the import stopped there"), std::string::npos) << messages.back();
+}
+
+// File > Open of a drawing kilometres wide: the new document's plan view is
+// fitted to its items, which are drawn there.  (The fit also takes in the
+// document's origin marker at (0, 0), which this drawing surrounds.)
+TEST_F(DwgImportTest, OpenedItemsAreDrawnFittedInTheView) {
+    ASSERT_TRUE(loadPaletteTable());
+    const std::string path = writeFile("wide.DXF",
+                                       drawing("0\nLINE\n8\n0\n10\n-2000\n20\n-1000\n11\n2000\n21\n-1000\n"
+                                               "0\nLINE\n8\n0\n10\n-2000\n20\n-1000\n11\n-2000\n21\n1000\n"
+                                               "0\nCIRCLE\n8\n0\n10\n1500\n20\n500\n40\n500\n"));
+    dt::pushMessageBoxAnswer(dt::IDNO);
+    ASSERT_TRUE(OpenDocumentFile(path));
+    dt::clearMessageBoxAnswers();
+    OpenDocument* shown = activeDocument();
+    ASSERT_NE(shown, nullptr);
+    ASSERT_EQ(shown->record.get(), currentDocument);
+    const std::vector<LineItem> lines = live<LineItem>(currentDocument->lines);
+    const std::vector<CircleItem> circles = live<CircleItem>(currentDocument->circles);
+    ASSERT_EQ(lines.size(), 2u);
+    ASSERT_EQ(circles.size(), 1u);
+    dt::Rect client;
+    dt::GetClientRect(shown->window, &client);
+    int left = client.right, right = 0, top = client.bottom, bottom = 0;
+    auto take = [&](double x, double y) {
+        const dt::Point d = worldToDevice(x, y);
+        EXPECT_GE(d.x, 0);
+        EXPECT_LE(d.x, client.right);
+        EXPECT_GE(d.y, 0);
+        EXPECT_LE(d.y, client.bottom);
+        left = std::min(left, d.x), right = std::max(right, d.x);
+        top = std::min(top, d.y), bottom = std::max(bottom, d.y);
+    };
+    for (const LineItem& l : lines) {
+        take(l.start.x, l.start.y);
+        take(l.end.x, l.end.y);
+    }
+    const CircleItem& c = circles[0];
+    take(c.centre.x + c.radius, c.centre.y + c.radius);
+    take(c.centre.x - c.radius, c.centre.y - c.radius);
+    // Fitted: the drawing fills most of the width or of the height.
+    EXPECT_TRUE(right - left > client.right * 3 / 5 || bottom - top > client.bottom * 3 / 5)
+        << left << ".." << right << " x " << top << ".." << bottom << " in " << client.right << " x "
+        << client.bottom;
+    // Drawn: the middle of the long line differs from the bare paper.
+    const std::vector<dt::Color> drawn = clientPixels(shown->window);
+    fillViewBackground();
+    const std::vector<dt::Color> paper = clientPixels(shown->window);
+    const dt::Point mid = worldToDevice((lines[0].start.x + lines[0].end.x) / 2, lines[0].start.y);
+    bool marked = false;
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+            const std::size_t at = static_cast<std::size_t>((mid.y + dy) * client.right + mid.x + dx);
+            if (at < drawn.size()) marked = marked || drawn[at] != paper[at];
+        }
+    EXPECT_TRUE(marked) << "the line is drawn at " << mid.x << ", " << mid.y;
+}
+
+// An array of 10^10 copies of a block whose member is never placed (a fill)
+// ends at the import's copy limit instead of running for hours; the
+// inserts after it are skipped and counted.
+TEST_F(DwgImportTest, HugeBlockArrayStopsAtTheCopyLimit) {
+    const std::string blocks =
+        block("F", 0, "0\nSOLID\n8\n0\n10\n0\n20\n0\n11\n1\n21\n0\n12\n0\n22\n1\n13\n0\n23\n1\n") +
+        block("P", 0, "0\nPOINT\n8\n0\n10\n1\n20\n0\n30\n0\n");
+    const std::string inserts =
+        "0\nINSERT\n8\n0\n2\nF\n10\n0\n20\n0\n30\n0\n70\n100000\n71\n100000\n"
+        "0\nINSERT\n8\n0\n2\nP\n10\n0\n20\n0\n30\n0\n";
+    ASSERT_EQ(open(drawing(inserts, blocks), false), 0);
+    EXPECT_EQ(dwgImport.placedCopies, kMaxPlacedCopies + 1);
+    EXPECT_TRUE(livePoints().empty());
+    EXPECT_EQ(lastImportSkippedCount(), 2);
 }
 
 TEST_F(DwgImportTest, DimensionsByType) {
@@ -390,6 +563,24 @@ TEST_F(DwgImportTest, DamagedDrawingsEndTheImport) {
         }
     }
     EXPECT_NE(currentDocument, nullptr);
+}
+
+TEST(SuffixedBlockName, CutsTheNameBeforeTheWholeSuffix) {
+    struct Case {
+        std::string name, suffix, expected;
+    } cases[] = {
+        {"DOOR", "", "DOOR"},
+        {"DOOR", "12", "DOOR12"},
+        {std::string(300, 'A'), "", std::string(254, 'A')},
+        {std::string(254, 'A'), "7", std::string(253, 'A') + "7"},
+        {std::string(260, 'A'), "123", std::string(251, 'A') + "123"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.size());
+        const std::string got = suffixedBlockName(c.name, c.suffix);
+        EXPECT_EQ(got, c.expected);
+        EXPECT_LT(got.size(), kImportedBlockNameBytes);
+    }
 }
 
 TEST(BulgeSegment, MatchesTheClosedForms) {

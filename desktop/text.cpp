@@ -336,7 +336,8 @@ int DrawText(HDC hdc, const char* text, int n, Rect* rect, unsigned format) {
     dc->textAlign = TA_LEFT | TA_TOP;
     {
         // A recording keeps each run as a text output at its place, with the
-        // rectangle's clip and top-left alignment in force.
+        // rectangle's clip and top-left alignment in force (the underlines of
+        // '&' marks are not kept).
         DrawSession session(dc);
         if (session.ok() || dc->recording) {
             int y = top;

@@ -162,8 +162,7 @@ enum class MetaOp {
     FrameRect,
     InvertRect,
     PatBlt,
-    TextOut,
-    DrawText
+    TextOut  // DrawText is kept as the text outputs of its runs
 };
 // Stores a drawing call of a recording DC together with the DC's drawing
 // state; does nothing for other device contexts. 'brush' is the brush

@@ -8,68 +8,19 @@
 #include <vector>
 
 #include "desktop/gdi_internal.h"
+#include "desktop/gdi_metafile_internal.h"
 #include "desktop/pixmap.h"
 
 namespace desktop {
 
 static_assert(sizeof(Point) == 2 * sizeof(int), "points are recorded as pairs of ints");
 
-namespace {
-
-struct PenDesc {
-    int style = PS_SOLID;
-    int width = 0;
-    Color color = 0;  // plain RGB
-    bool operator==(const PenDesc&) const = default;
-};
-
-struct BrushDesc {
-    int style = BS_SOLID;
-    Color color = 0;  // plain RGB
-    int hatch = 0;
-    int patternWidth = 0;
-    int patternHeight = 0;
-    bool monoPattern = false;
-    std::vector<std::uint32_t> pattern;
-    bool operator==(const BrushDesc&) const = default;
-};
-
-// The drawing state a record draws with.
-struct MetaState {
-    PenDesc pen;
-    BrushDesc brush;
-    LOGFONT font;
-    int rop2 = R2_COPYPEN;
-    int bkMode = OPAQUE;
-    int polyFillMode = ALTERNATE;
-    int stretchMode = BLACKONWHITE;
-    Color bkColor = 0;    // plain RGB
-    Color textColor = 0;  // plain RGB
-    unsigned textAlign = 0;
-    std::optional<RegionData> clip;
-    bool operator==(const MetaState& o) const {
-        return pen == o.pen && brush == o.brush && std::memcmp(&font, &o.font, sizeof(LOGFONT)) == 0 &&
-               rop2 == o.rop2 && bkMode == o.bkMode && polyFillMode == o.polyFillMode &&
-               stretchMode == o.stretchMode && bkColor == o.bkColor && textColor == o.textColor &&
-               textAlign == o.textAlign && clip == o.clip;
-    }
-};
-
-struct MetaRecord {
-    MetaOp op = MetaOp::MoveTo;
-    std::vector<int> args;
-    std::string text;
-    std::optional<BrushDesc> argBrush;
-    std::size_t state = 0;
-    Point position;
-    int dashIndex = 0;
-    int dashCount = 0;
-};
-
 std::unordered_set<const MetaFile*>& liveMetaFiles() {
     static std::unordered_set<const MetaFile*> set;
     return set;
 }
+
+namespace {
 
 Color plain(const DeviceContext* dc, Color c) { return colorOfPixel(dc->resolve(c)); }
 
@@ -119,39 +70,20 @@ MetaState describeState(const DeviceContext* dc) {
 
 }  // namespace
 
-class MetaFile {
-public:
-    MetaFile() { liveMetaFiles().insert(this); }
-    ~MetaFile() { liveMetaFiles().erase(this); }
-    MetaFile(const MetaFile&) = delete;
-    MetaFile& operator=(const MetaFile&) = delete;
-
-    std::vector<MetaState> states;
-    std::vector<MetaRecord> records;
-};
-
-namespace {
-
 MetaFile* liveMetaFile(HMETAFILE h) { return h && liveMetaFiles().count(h) ? h : nullptr; }
-
-}  // namespace
 
 void recordMetaCall(DeviceContext* dc, MetaOp op, const int* args, int argCount, const char* text,
                     int textLength, const Brush* brush) {
     if (!dc || !dc->recording) return;
-    MetaFile* mf = dc->recording;
-    MetaState state = describeState(dc);
-    if (mf->states.empty() || !(mf->states.back() == state)) mf->states.push_back(std::move(state));
     MetaRecord rec;
     rec.op = op;
     if (args && argCount > 0) rec.args.assign(args, args + argCount);
     if (text && textLength > 0) rec.text.assign(text, static_cast<std::size_t>(textLength));
     if (brush) rec.argBrush = describeBrush(dc, brush);
-    rec.state = mf->states.size() - 1;
     rec.position = dc->position;
     rec.dashIndex = dc->dashIndex;
     rec.dashCount = dc->dashCount;
-    mf->records.push_back(std::move(rec));
+    dc->recording->add(std::move(rec), describeState(dc));
 }
 
 void dropMetaRecording(DeviceContext* dc) {
@@ -254,8 +186,10 @@ bool PlayMetaFile(HDC hdc, HMETAFILE metafile) {
     for (const MetaRecord& r : mf->records) {
         apply(r.state);
         dc->position = r.position;
-        dc->dashIndex = r.dashIndex;
-        dc->dashCount = r.dashCount;
+        if (!r.keepDash) {
+            dc->dashIndex = r.dashIndex;
+            dc->dashCount = r.dashCount;
+        }
         const int* a = r.args.data();
         int n = static_cast<int>(r.args.size());
         switch (r.op) {
@@ -309,13 +243,6 @@ bool PlayMetaFile(HDC hdc, HMETAFILE metafile) {
             break;
         case MetaOp::TextOut:
             if (n >= 2) TextOut(hdc, a[0], a[1], r.text.data(), static_cast<int>(r.text.size()));
-            break;
-        case MetaOp::DrawText:
-            if (n >= 5) {
-                Rect rect{a[0], a[1], a[2], a[3]};
-                DrawText(hdc, r.text.data(), static_cast<int>(r.text.size()), &rect,
-                         static_cast<unsigned>(a[4]));
-            }
             break;
         }
     }

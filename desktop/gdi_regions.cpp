@@ -372,6 +372,10 @@ int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom) {
     RegionData r = RegionData::rect(left, top, right, bottom);
     if (dc->clip) {
         dc->clip = RegionData::combine(*dc->clip, r, RGN_AND);
+    } else if (dc->kind == DeviceContext::Kind::Metafile) {
+        // A recording has no pixels to bound it: the target it is played
+        // into bounds it then.
+        dc->clip = r;
     } else {
         Size size = dc->surfaceSize();
         dc->clip = RegionData::combine(RegionData::rect(0, 0, size.cx, size.cy), r, RGN_AND);

@@ -254,10 +254,6 @@ int DrawText(HDC hdc, const char* text, int n, Rect* rect, unsigned format) {
     Font* font = selectedFont(dc);
     if (!font || !text || !rect) return 0;
     std::size_t length = n < 0 ? std::strlen(text) : static_cast<std::size_t>(n);
-    if (dc->recording && !(format & DT_CALCRECT)) {
-        int a[5] = {rect->left, rect->top, rect->right, rect->bottom, static_cast<int>(format)};
-        recordMetaCall(dc, MetaOp::DrawText, a, 5, text, static_cast<int>(length));
-    }
     const TEXTMETRIC& tm = font->metrics;
     int tab = (format & DT_EXPANDTABS) ? 8 * std::max(1, tm.tmAveCharWidth) : 0;
     bool single = (format & DT_SINGLELINE) != 0;
@@ -339,8 +335,11 @@ int DrawText(HDC hdc, const char* text, int n, Rect* rect, unsigned format) {
     unsigned savedAlign = dc->textAlign;
     dc->textAlign = TA_LEFT | TA_TOP;
     {
+        // A recording keeps each run as a text output at its place, with the
+        // rectangle's clip and top-left alignment in force (the underlines of
+        // '&' marks are not kept).
         DrawSession session(dc);
-        if (session.ok()) {
+        if (session.ok() || dc->recording) {
             int y = top;
             for (const LayoutLine& line : lines) {
                 int x = rect->left;
@@ -358,9 +357,15 @@ int DrawText(HDC hdc, const char* text, int n, Rect* rect, unsigned format) {
                                             line.underline.begin() + static_cast<std::ptrdiff_t>(to));
                     std::unique_ptr<bool[]> flags(new bool[marks.size() + 1]);
                     for (std::size_t k = 0; k < marks.size(); ++k) flags[k] = marks[k] != 0;
-                    drawTextRun(dc, session, x + offset, y,
-                                reinterpret_cast<const unsigned char*>(line.text.data()) + from,
-                                static_cast<int>(to - from), flags.get());
+                    if (dc->recording) {
+                        int a[2] = {x + offset, y};
+                        recordMetaCall(dc, MetaOp::TextOut, a, 2, line.text.data() + from,
+                                       static_cast<int>(to - from));
+                    }
+                    if (session.ok())
+                        drawTextRun(dc, session, x + offset, y,
+                                    reinterpret_cast<const unsigned char*>(line.text.data()) + from,
+                                    static_cast<int>(to - from), flags.get());
                     from = to + 1;
                 }
                 y += lineHeight;

@@ -1,5 +1,6 @@
 #include "database/blocks.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -98,15 +99,20 @@ void translateVertexList(VertexListItem& v, double dx, double dy) {
     }
 }
 
-// Grows member list k by kBlockListGrowth records when it is full; false
-// when the list is not kept.
+// Grows member list k when it is full: to twice its count, at least by
+// kBlockListGrowth records, and by only those near the handle size limit;
+// false when the list is not kept or cannot grow. Doubling lets a paste of
+// many items copy each record a bounded number of times; only the count is
+// ever saved, never the room behind it.
 bool makeRoom(BlockItem* block, int k) {
     const int size = blockMemberMemorySize(k);
     if (size == 0) return false;
     BlockMemberList& list = block->lists[k];
     if (!list.members) list.members = newHandle(0);
     if (list.count >= blockListCapacity(block, k)) {
-        const long long bytes = (static_cast<long long>(list.count) + kBlockListGrowth) * size;
+        const long long least = static_cast<long long>(list.count) + kBlockListGrowth;
+        long long bytes = std::max(least, 2LL * list.count) * size;
+        if (bytes > INT32_MAX) bytes = least * size;
         if (bytes > INT32_MAX) return false;
         setHandleSize(list.members, static_cast<std::int32_t>(bytes));
     }

@@ -3,7 +3,7 @@
 #include "database/document_record.h"
 #include "database/selection_queries.h"
 #include "editing/item_passes.h"
-#include "planview/pending_menu.h"
+#include "planview/metafile_surface.h"
 #include "planview/view_services.h"
 
 using namespace desktop;

@@ -62,6 +62,16 @@ TEST_F(BlockTest, EleventhPointGrowsTheListFromTenToTwenty) {
     EXPECT_DOUBLE_EQ(handleData<PointItem>(block_.lists[0].members)[10].position.x, 10.0);
 }
 
+TEST_F(BlockTest, AFullLongListDoublesItsRoom) {
+    for (int i = 0; i < 41; ++i) {
+        const PointItem p = pointAt(i, i);
+        addItemToBlock(&block_, &p.header);
+    }
+    EXPECT_EQ(blockListCapacity(&block_, 0), 80) << "10, 20, 40, then 80 records";
+    EXPECT_EQ(block_.lists[0].count, 41);
+    EXPECT_DOUBLE_EQ(handleData<PointItem>(block_.lists[0].members)[40].position.x, 40.0);
+}
+
 TEST_F(BlockTest, AddedBlockContributesItsMembersButNotItsDimensions) {
     BlockItem inner;
     inner.header.kind = Kind::Block;

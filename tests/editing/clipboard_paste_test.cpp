@@ -1,7 +1,14 @@
 // Copy and Paste through the clipboard within the process, and the item
 // passes that draw and copy: the layer question, the pasted points, the kinds
 // that are never copied, damaged blocks, and the pixels of the passes.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -12,9 +19,11 @@
 #include "database/record_codec.h"
 #include "editing/clipboard_entries.h"
 #include "editing/clipboard_paste.h"
+#include "desktop/wmf_bytes.h"
 #include "editing/item_passes.h"
 #include "platform/clipboard_blocks.h"
 #include "support/plan_view_window.h"
+#include "support/print_oracle.h"
 #include "tools/tool_input.h"
 
 namespace {
@@ -307,6 +316,129 @@ TEST_F(ClipboardPasteTest, OwnersOfAttachedItemsAreFoundByLinkIdAmongSelectedRec
     label.linkId = 5;
     label.ownerKind = Kind::Text;
     EXPECT_FALSE(isOwnerSelected(&label)) << "texts own nothing";
+}
+
+// ------------------------------------------------------------------ picture
+
+// The metafile picture the last copy placed on the clipboard.
+desktop::MetafilePicture clipboardPicture() {
+    desktop::MetafilePicture picture;
+    if (!desktop::OpenClipboard(nullptr)) return picture;
+    desktop::readMetafilePictureBlock(desktop::GetClipboardData(desktop::CF_METAFILEPICT), picture);
+    desktop::CloseClipboard();
+    return picture;
+}
+
+struct Segment {
+    double x1, y1, x2, y2;
+};
+
+// The straight pieces of the lines and polylines of wmf2svg's drawing.
+std::vector<Segment> svgSegments(const std::string& svg) {
+    std::vector<Segment> out;
+    for (std::size_t at = svg.find("<line "); at != std::string::npos; at = svg.find("<line ", at + 1)) {
+        Segment s{};
+        if (std::sscanf(svg.c_str() + at, "<line x1=\"%lf\" y1=\"%lf\" x2=\"%lf\" y2=\"%lf\"", &s.x1, &s.y1,
+                        &s.x2, &s.y2) == 4)
+            out.push_back(s);
+    }
+    for (std::size_t at = svg.find("points=\""); at != std::string::npos; at = svg.find("points=\"", at + 1)) {
+        const char* p = svg.c_str() + at + 8;
+        std::vector<std::pair<double, double>> pts;
+        double x = 0, y = 0;
+        int used = 0;
+        while (std::sscanf(p, " %lf,%lf%n", &x, &y, &used) == 2) {
+            pts.push_back({x, y});
+            p += used;
+        }
+        for (std::size_t k = 0; k + 1 < pts.size(); ++k)
+            out.push_back({pts[k].first, pts[k].second, pts[k + 1].first, pts[k + 1].second});
+    }
+    return out;
+}
+
+// Segments scaled so that their common box runs from 0 to 1 each way.
+std::vector<Segment> normalised(std::vector<Segment> s) {
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    for (const Segment& g : s) {
+        x0 = std::min({x0, g.x1, g.x2});
+        x1 = std::max({x1, g.x1, g.x2});
+        y0 = std::min({y0, g.y1, g.y2});
+        y1 = std::max({y1, g.y1, g.y2});
+    }
+    for (Segment& g : s)
+        g = {(g.x1 - x0) / (x1 - x0), (g.y1 - y0) / (y1 - y0), (g.x2 - x0) / (x1 - x0),
+             (g.y2 - y0) / (y1 - y0)};
+    return s;
+}
+
+bool sameSegment(const Segment& a, const Segment& b, double tolerance) {
+    auto near = [&](double ax, double ay, double bx, double by) {
+        return std::abs(ax - bx) <= tolerance && std::abs(ay - by) <= tolerance;
+    };
+    return (near(a.x1, a.y1, b.x1, b.y1) && near(a.x2, a.y2, b.x2, b.y2)) ||
+           (near(a.x1, a.y1, b.x2, b.y2) && near(a.x2, a.y2, b.x1, b.y1));
+}
+
+TEST_F(ClipboardPasteTest, TheClipboardPicturePlaysBackToTheCopiedItemsPixels) {
+    addLine(0, kGeneralLayer, StateSelected);
+    addLine(60, kGeneralLayer, StateSelected);
+    addLine(120, kGeneralLayer, StateNormal);
+    ASSERT_TRUE(copy());
+    const desktop::MetafilePicture picture = clipboardPicture();
+    EXPECT_EQ(picture.mappingMode, desktop::MM_ANISOTROPIC);
+    EXPECT_EQ(picture.xExt, 0);
+    EXPECT_EQ(picture.yExt, 0);
+    desktop::HMETAFILE read = desktop::SetMetaFileBitsEx(picture.metafile.size(), picture.metafile.data());
+    ASSERT_NE(read, nullptr) << "the picture's bytes are a metafile";
+    fillViewBackground();
+    desktop::PlayMetaFile(currentDrawingDC, read);
+    desktop::DeleteMetaFile(read);
+    const PlanViewWindow::Image played = view_.snapshot();
+    fillViewBackground();
+    redrawItem(Kind::Line, 0, kDrawNormal, 0.05);
+    redrawItem(Kind::Line, 1, kDrawNormal, 0.05);
+    EXPECT_EQ(played, view_.snapshot()) << "the two selected lines, unhighlighted";
+}
+
+TEST_F(ClipboardPasteTest, AnIndependentReaderFindsTheCopiedLinesInThePicture) {
+    const double xs[] = {0, 60};
+    for (double x : xs) addLine(x, kGeneralLayer, StateSelected);
+    addLine(120, kGeneralLayer, StateNormal);
+    ASSERT_TRUE(copy());
+    const desktop::MetafilePicture picture = clipboardPicture();
+    ASSERT_FALSE(picture.metafile.empty());
+
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("lumbrix_wmf_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string wmf = (dir / "copy.wmf").string(), svg = (dir / "copy.svg").string();
+    std::ofstream(wmf, std::ios::binary)
+        .write(reinterpret_cast<const char*>(picture.metafile.data()),
+               static_cast<std::streamsize>(picture.metafile.size()));
+    const pil::PythonRun run = print_oracle::runCommand("wmf2svg -o " + pil::shellQuoted(svg) + " " +
+                                                        pil::shellQuoted(wmf));
+    ASSERT_TRUE(run.ok) << run.output;
+    std::ifstream in(svg);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove_all(dir);
+
+    const std::vector<Segment> found = normalised(svgSegments(text));
+    std::vector<Segment> drawn;
+    for (double x : xs) {
+        const desktop::Point a = worldToDevice(x, 10), b = worldToDevice(x + 40, 60);
+        drawn.push_back({double(a.x), double(a.y), double(b.x), double(b.y)});
+    }
+    drawn = normalised(drawn);
+    ASSERT_FALSE(found.empty()) << text;
+    for (const Segment& d : drawn)
+        EXPECT_TRUE(std::any_of(found.begin(), found.end(), [&](const Segment& f) {
+            return sameSegment(f, d, 0.01);
+        })) << "a copied line is in the picture";
+    for (const Segment& f : found)
+        EXPECT_TRUE(std::any_of(drawn.begin(), drawn.end(), [&](const Segment& d) {
+            return sameSegment(f, d, 0.01);
+        })) << "the picture holds only the copied lines";
 }
 
 }  // namespace

@@ -411,13 +411,9 @@ void wholePieces(int index, FeatureEvents& f, const CellBox& box,
     pieces.push_back(square);
 }
 
-Site3DHandle vertexFor(const Point3D& p, int kind, int row) {
+Site3DHandle vertexFor(const Point3D& p, int row) {
     Site3DHandle v = findSharedVertex(p.x, p.y, row);
-    if (v != 0) {
-        // A road sets the height of the vertices it shares.
-        if (kind == kRoadKind) set3DVertexZ(v, p.z);
-        return v;
-    }
+    if (v != 0) return v;
     v = add3DVertex(p.x, p.y, p.z);
     if (v != 0) ptrListAppend(cellVertices, v);
     return v;
@@ -504,15 +500,15 @@ bool emitPiece(const PieceContext& c, const std::vector<PiecePoint>& piece) {
     for (const PiecePoint& step : piece) {
         corner = corner || step.corner;
         Point3D at = step.point;
-        // A plateau record's outline stands on the terrain (its walls rise
-        // from there to the record's levels), so the terrain piece around it
-        // keeps the terrain's height and the record adds level x area once.
-        if (c.kind == kPlateauRecordKind && step.node) at.z = cellSurfaceAt(at.x, at.y);
-        // Where the site boundary crosses a cell side the terrain's height
-        // is that of the side (the boundary line's own heights run straight
-        // between its nodes, over and under the ground).
-        if (c.kind == kBoundaryKind && !step.node && !step.corner) at.z = cellSurfaceAt(at.x, at.y);
-        const Site3DHandle v = vertexFor(at, c.kind, c.row);
+        // A feature's outline stands on the terrain: the terrain piece
+        // around it keeps the terrain's height there (the record's walls and
+        // the road's prism rise from it), and where the site boundary
+        // crosses a side the height is the side's (the boundary line's own
+        // heights run straight between its nodes, over and under the
+        // ground).  A feature then adds its own volume once, wherever it
+        // stands in the cells.
+        if (!step.corner && (c.kind != kBoundaryKind || !step.node)) at.z = cellSurfaceAt(at.x, at.y);
+        const Site3DHandle v = vertexFor(at, c.row);
         if (v == 0) return made;
         made = true;
         if (c.kind != kBoundaryKind) splitEdgesAtVertex(v);

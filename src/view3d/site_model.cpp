@@ -206,9 +206,6 @@ int get3DVertexTag(Site3DHandle h) {
 void set3DVertexTag(Site3DHandle h, int tag) {
     if (Vertex3D* v = vertexAt(h)) v->tag = tag;
 }
-void set3DVertexZ(Site3DHandle h, double z) {
-    if (Vertex3D* v = vertexAt(h)) v->z = z;
-}
 int site3DVertexCount() { return vertexArray.count(); }
 
 Site3DHandle add3DEdge(Site3DHandle start, Site3DHandle end) {

@@ -120,8 +120,6 @@ Site3DHandle add3DVertex(double x, double y, double z);
 Point3D get3DVertexPoint(Site3DHandle h);
 int get3DVertexTag(Site3DHandle h);
 void set3DVertexTag(Site3DHandle h, int tag);
-// A road gives the vertices it shares with the terrain its own height.
-void set3DVertexZ(Site3DHandle h, double z);
 int site3DVertexCount();
 
 Site3DHandle add3DEdge(Site3DHandle start, Site3DHandle end);

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "desktop/input.h"
+#include "desktop/messages.h"
 #include "earth_balance_site.h"
 #include "view3d/cell_closing.h"
 #include "view3d/cell_pieces.h"
@@ -193,4 +195,32 @@ TEST_F(EarthBalanceDriverTest, PiecesSharingAnEdgeAreBothCovered) {
     disposeIntList(la);
     disposeIntList(lb);
     close3DModel();
+}
+
+TEST_F(EarthBalanceDriverTest, DeletedRoadAddsNothingAndALiveOneItsPrism) {
+    flatSquare(30, 4, 0.0);
+    addRoad({{12, 3}, {18, 3}, {18, 27}, {12, 27}}, 2.0, -1);
+    EXPECT_NEAR(volume(), 0.0, 1e-9);
+    // Across the cells the road's piece leaves the terrain and its prism
+    // comes in: 6 x 24 m at 2 m.
+    doc_->roads.count = 0;
+    freeRoadRecord(tableRecord<RoadItem>(doc_->roads, 0));
+    addRoad({{12, 3}, {18, 3}, {18, 27}, {12, 27}}, 2.0, 1);
+    EXPECT_NEAR(volume(), 288.0, 1e-9);
+}
+
+TEST_F(EarthBalanceDriverTest, VolumeRunIsNotCancelledButAModelRunIs) {
+    // Enough cells for the export's progress to poll within the walk.
+    flatSquare(10, 60, 1.0);
+    desktop::PostMessage(nullptr, desktop::WM_KEYDOWN, desktop::VK_ESCAPE, 0);
+    EXPECT_NEAR(volume(), 100.0, 1e-9);
+    // The 3D export's run stops at its next progress step and leaves the
+    // model open for the caller.
+    ASSERT_TRUE(open3DModel(2));
+    desktop::PostMessage(nullptr, desktop::WM_KEYDOWN, desktop::VK_ESCAPE, 0);
+    EXPECT_EQ(computeEarthBalance(2, nullptr), 2);
+    EXPECT_TRUE(site3DModelOpen());
+    close3DModel();
+    // The model opens again.
+    EXPECT_NEAR(volume(), 100.0, 1e-9);
 }

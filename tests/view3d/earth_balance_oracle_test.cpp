@@ -111,6 +111,40 @@ protected:
         GEOSGeom_destroy_r(ctx_, site);
     }
 
+    // The bilinear integral over a polygon lying inside the site, its area,
+    // and the spread of the heights times the cell area of every cell its
+    // outline crosses.
+    void featureIntegral(const std::vector<Point2D>& outline, double& value, double& area, double& bound) {
+        value = area = bound = 0.0;
+        GEOSGeometry* feature = polygon(outline);
+        for (int i = 0; i + 1 < nx_; ++i)
+            for (int j = 0; j + 1 < ny_; ++j) {
+                const double x0 = gridX0_ + i * gridDx_, y0 = gridY0_ + j * gridDy_;
+                GEOSGeometry* cell = polygon(
+                    {{x0, y0}, {x0 + gridDx_, y0}, {x0 + gridDx_, y0 + gridDy_}, {x0, y0 + gridDy_}});
+                GEOSGeometry* piece = GEOSIntersection_r(ctx_, cell, feature);
+                const double h00 = nodeHeight(i, j), h10 = nodeHeight(i + 1, j), h01 = nodeHeight(i, j + 1),
+                             h11 = nodeHeight(i + 1, j + 1);
+                double clipped = 0.0;
+                for (const std::vector<Point2D>& ring : shells(piece)) {
+                    std::vector<Point2D> local;
+                    for (const Point2D& p : ring) local.push_back({(p.x - x0) / gridDx_, (p.y - y0) / gridDy_});
+                    const Moments m = ringMoments(local);
+                    const double scale = gridDx_ * gridDy_;
+                    value += std::fabs(scale * (h00 * m.a + (h10 - h00) * m.x + (h01 - h00) * m.y +
+                                                (h00 - h10 - h01 + h11) * m.xy));
+                    clipped += std::fabs(scale * m.a);
+                }
+                area += clipped;
+                if (clipped > 0.0 && clipped < gridDx_ * gridDy_ * (1.0 - 1e-9))
+                    bound += (std::max({h00, h10, h01, h11}) - std::min({h00, h10, h01, h11})) * gridDx_ *
+                             gridDy_;
+                GEOSGeom_destroy_r(ctx_, piece);
+                GEOSGeom_destroy_r(ctx_, cell);
+            }
+        GEOSGeom_destroy_r(ctx_, feature);
+    }
+
     GEOSContextHandle_t ctx_ = nullptr;
 };
 
@@ -151,4 +185,18 @@ TEST_F(EarthBalanceOracleTest, TerrainOnlySitesMatchTheBilinearIntegral) {
         EXPECT_LE(std::fabs(v - expected), bound + 1e-6) << c.n;
         EXPECT_LE(std::fabs(v - expected), 1e-3 * std::fabs(expected)) << c.n;
     }
+}
+
+TEST_F(EarthBalanceOracleTest, APlateauRecordChangesTheBalanceByItsHeightAboveTheTerrain) {
+    const std::vector<Point2D> site = star(50, 50, 46, 9, 0.8);
+    auto terrain = [](double x, double y) {
+        return 20.0 + 4.0 * std::sin(x * 0.11) + 3.0 * std::cos(y * 0.07);
+    };
+    installSite(site, 0, 0, 100, 100, 101, 101, terrain);
+    double before = 0.0;
+    ASSERT_EQ(computeEarthBalance(1, &before), 1);
+    const std::vector<Point2D> plateau = {{30.3, 31.1}, {55.2, 33.4}, {52.7, 57.9}, {41.0, 47.3}, {31.9, 55.6}};
+    addRecord(plateau, 26.0, kLevelPolylinePlateau, 26.0);
+    double withPlateau = 0.0;
+    ASSERT_EQ(computeEarthBalance(1, &withPlateau), 1);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "database/document_record.h"
+#include "database/road_records.h"
 #include "database/site_boundary.h"
 #include "desktop/message_box.h"
 #include "plateaus/plateau_table.h"
@@ -32,6 +33,8 @@ protected:
         disposeHandle(doc_->boundaryEdgeFlags);
         disposeHandle(doc_->boundaryEdgeAngles);
         doc_->plateauTable.freeAll();
+        for (int i = 0; i < doc_->roads.count; ++i) freeRoadRecord(tableRecord<RoadItem>(doc_->roads, i));
+        disposeHandle(doc_->roads.storage);
         currentDocument = nullptr;
         delete doc_;
     }
@@ -91,7 +94,9 @@ protected:
                   int parentOutline = -1) {
         PlateauTable& t = doc_->plateauTable;
         const int n = t.count < 0 ? 0 : t.count;
-        if (n >= t.records._limit) EXPECT_TRUE(t.records.resize(n + 4));
+        if (n >= t.records._limit) {
+            EXPECT_TRUE(t.records.resize(n + 4));
+        }
         PlateauRecord& r = *t.records.elementAt(n);
         r.reset();
         r.parentRecord = parentRecord;
@@ -126,6 +131,30 @@ protected:
         const double fu = u - i, fv = v - j;
         return nodeHeight(i, j) * (1 - fu) * (1 - fv) + nodeHeight(i + 1, j) * fu * (1 - fv) +
                nodeHeight(i, j + 1) * (1 - fu) * fv + nodeHeight(i + 1, j + 1) * fu * fv;
+    }
+
+    // A road over the closed ring of the points at height z; state 1 or,
+    // deleted, -1.
+    void addRoad(const std::vector<Point2D>& outline, double z, std::int8_t state) {
+        RoadItem r;
+        r.header.kind = Kind::Road;
+        r.header.itemId = 200 + doc_->roads.count;
+        initRoadRecord(&r);
+        r.header.state = state;
+        const int n = static_cast<int>(outline.size()) + 1;
+        setHandleSize(r.nodes, n * static_cast<std::int32_t>(sizeof(Point3D)));
+        setHandleSize(r.edgeAngles, n * 8);
+        setHandleSize(r.edgeFlags, n);
+        r.nodeCount = n;
+        for (int k = 0; k < n; ++k) {
+            const Point2D& p = outline[static_cast<size_t>(k % (n - 1))];
+            handleData<Point3D>(r.nodes)[k] = Point3D{p.x, p.y, z};
+        }
+        RecordTable& t = doc_->roads;
+        if (!t.storage) t.storage = newHandle(0);
+        setHandleSize(t.storage, static_cast<std::int32_t>((t.count + 1) * sizeof(RoadItem)));
+        handleData<RoadItem>(t.storage)[t.count] = r;
+        ++t.count;
     }
 
     static std::vector<Point2D> square(double x0, double y0, double size) {

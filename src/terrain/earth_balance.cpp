@@ -12,7 +12,7 @@
 #include "tools/input_wcontrol.h"
 #include "view3d/boundary_grid.h"
 #include "view3d/grid_cells.h"
-#include "view3d/pending_site_model.h"
+#include "view3d/earth_balance_driver.h"
 
 namespace {
 constexpr int kEarthBalanceText = 6005;

@@ -387,7 +387,9 @@ int buildSurfaceFromFeatures(int& result) {
         doc->completedBuildStamp.set(serial);
         built = 1;
         if (!doc->earthBalanceValid) {
-            updateEarthBalance(true);
+            // The first balance of the site becomes its reference; later
+            // builds show how far the design moved from it.
+            updateEarthBalance(doc->settings.earthVolumes[1] == 0.0);
             doc->earthBalanceValid = 1;
         }
     } else {

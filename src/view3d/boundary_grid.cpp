@@ -1,6 +1,7 @@
 #include "view3d/boundary_grid.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "database/document_record.h"
@@ -374,6 +375,24 @@ void collectCellEntries(GridCell& out, int column, int row, Point3D corners[4]) 
                                     kPolygonPoints, false);
     addRoadAndPathNodesInPolygonToCells(&out, polygon.handle(), kPolygonPoints);
     gridCellMarkCoincident(out);
+}
+
+bool cellGridNodes(std::int32_t& nx, std::int32_t& ny) {
+    HeightGrid g;
+    nx = ny = 0;
+    if (!currentDocument || !heightGrid(g) || !g.hasHeights()) return false;
+    nx = g.nx;
+    ny = g.ny;
+    return true;
+}
+
+bool cellGridHeightsFinite() {
+    HeightGrid g;
+    if (!currentDocument || !heightGrid(g) || !g.hasHeights()) return true;
+    for (int i = 0; i < g.nx; ++i)
+        for (int j = 0; j < g.ny; ++j)
+            if (!std::isfinite(g.heightAt(i, j))) return false;
+    return true;
 }
 
 bool pointInFeature(const Point3D& point, int kind, int index) {

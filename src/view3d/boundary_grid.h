@@ -56,6 +56,12 @@ void gridIndexCopyBoundaryCell(GridCell& out, int column, int row);
 // their designed heights into corners.  The cell's state is left as it was.
 void collectCellEntries(GridCell& out, int column, int row, Point3D corners[4]);
 
+// Node counts of the grid collectCellEntries walks; false (both 0) without
+// a site boundary or without its heights.
+bool cellGridNodes(std::int32_t& nx, std::int32_t& ny);
+// Whether every height of that grid is a finite number (true without one).
+bool cellGridHeightsFinite();
+
 // Kind-8 crossings of the cell side a-b (z interpolated along the side) with
 // the base outline and every section of every plateau record.
 void gridCellAddPlateauCrossings(const Point3D& a, const Point3D& b, GridCell& cell, std::int16_t side);

@@ -78,3 +78,40 @@ TEST_F(FrameTest, EarthBalanceReadOutFollowsBuildSurfaceAndEdits) {
     EXPECT_TRUE(bar->isChildEnabled(kBarEarthBalance));
     EXPECT_FALSE(bar->isChildEnabled(kBarEarthBalanceKeep));
 }
+
+TEST_F(FrameTest, BuildingAgainAfterTheGroundIsRaisedShowsTheChange) {
+    ASSERT_TRUE(loadPaletteTable());
+    ASSERT_NE(newDocument(), nullptr);
+    PropertyBar* bar = currentPropertyBar();
+    ASSERT_NE(bar, nullptr);
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 5; ++j) addPoint(i * 10.0, j * 10.0, 3.0);
+    currentDocument->settings.metricFlag = 1;
+    DispatchMenuCommand(314, 0);
+    ASSERT_GE(currentDocument->boundaryIndex, 0);
+    EXPECT_EQ(readOut(*bar), " 0 cu m");
+    const double reference = currentDocument->settings.earthVolumes[1];
+    EXPECT_GT(reference, 0.0);
+
+    // A hill in the middle of the site: the next build shows the new
+    // balance against the first one, not 0.
+    addPoint(20.0, 20.0, 11.0);
+    addPoint(25.0, 20.0, 9.0);
+    invalidateEarthBalance();
+    DispatchMenuCommand(314, 0);
+    ASSERT_EQ(currentDocument->earthBalanceValid, 1);
+    EXPECT_EQ(currentDocument->settings.earthVolumes[1], reference);
+    const double change = currentDocument->settings.earthVolumes[0] - reference;
+    EXPECT_GT(change, 1.0);
+    char expected[64] = {};
+    formatEarthBalance(change, true, expected, sizeof expected);
+    EXPECT_EQ(readOut(*bar), expected);
+    EXPECT_NE(readOut(*bar), " 0 cu m");
+    EXPECT_TRUE(bar->isChildEnabled(kBarEarthBalanceKeep));
+
+    currentDocument->settings.metricFlag = 0;
+    showEarthBalance();
+    formatEarthBalance(change, false, expected, sizeof expected);
+    EXPECT_EQ(readOut(*bar), expected);
+    EXPECT_NE(readOut(*bar).find("cu yd"), std::string::npos);
+}

@@ -1,0 +1,6 @@
+# The peer of the earth-balance benchmark: GEOS (C API) clips the boundary
+# cells and a prepared polygon sorts the inner ones.
+find_library(LUMBRIX_BENCH_GEOS_C NAMES geos_c REQUIRED)
+find_path(LUMBRIX_BENCH_GEOS_INCLUDE NAMES geos_c.h REQUIRED)
+target_include_directories(bench_earth_balance PRIVATE ${LUMBRIX_BENCH_GEOS_INCLUDE})
+target_link_libraries(bench_earth_balance PRIVATE ${LUMBRIX_BENCH_GEOS_C})

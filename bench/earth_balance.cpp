@@ -1,0 +1,194 @@
+// The earth balance (mode 1) of a 1 km site against a GEOS peer that sums
+// the same terrain: a 400-node boundary over an n x n height grid, 20
+// plateaus (their plateau-table records) and 5 roads.
+//   BM_EarthBalance/<n>   computeEarthBalance(1): cells cut into pieces,
+//                         loops, prisms, roads and record tops
+//   BM_GeosPrismPeer/<n>  mean-corner prisms of the cells inside the
+//                         boundary (a prepared polygon decides) and of the
+//                         GEOS-clipped boundary cells
+
+#include <benchmark/benchmark.h>
+#include <geos_c.h>
+
+#include <cmath>
+#include <vector>
+
+#include "database/document_record.h"
+#include "database/plateau_records.h"
+#include "database/road_records.h"
+#include "database/site_boundary.h"
+#include "plateaus/plateau_rebuild.h"
+#include "plateaus/plateau_table.h"
+#include "view3d/earth_balance_driver.h"
+
+namespace {
+
+constexpr double kSite = 1000.0;
+constexpr int kBoundaryNodes = 400;
+
+double ground(double x, double y) { return 50.0 + 8.0 * std::sin(x * 0.013) + 5.0 * std::cos(y * 0.009); }
+
+std::vector<Point2D> boundaryRing() {
+    std::vector<Point2D> ring;
+    for (int k = 0; k < kBoundaryNodes; ++k) {
+        const double a = 2.0 * M_PI * k / kBoundaryNodes;
+        const double r = 470.0 + 25.0 * std::sin(7.0 * a);
+        ring.push_back({500.0 + r * std::cos(a), 500.0 + r * std::sin(a)});
+    }
+    return ring;
+}
+
+template <class T>
+void appendRecord(RecordTable& table, const T& record) {
+    if (!table.storage) table.storage = newHandle(0);
+    setHandleSize(table.storage, static_cast<int32_t>((table.count + 1) * sizeof(T)));
+    handleData<T>(table.storage)[table.count++] = record;
+}
+
+// The document of the site, current while it lives.
+class SiteDocument {
+public:
+    explicit SiteDocument(int n) {
+        currentDocument = &doc_;
+        addBoundary(n);
+        for (int i = 0; i < 20; ++i) {
+            const double x = 180.0 + 140.0 * (i % 5) + 3.7, y = 200.0 + 150.0 * (i / 5) + 2.9;
+            PlateauItem p;
+            p.header.kind = Kind::Plateau;
+            p.header.state = 1;
+            p.header.itemId = i + 1;
+            initPlateauRecord(&p);
+            const Point2D c[5] = {{x, y}, {x + 61.3, y}, {x + 61.3, y + 47.9}, {x, y + 47.9}, {x, y}};
+            for (int k = 0; k < 5; ++k) setPlateauNode(&p, {c[k].x, c[k].y, 60.0}, k);
+            p.level = 55.0 + i % 7;
+            appendRecord(doc_.plateaus, p);
+        }
+        rebuildPlateauTable();
+        for (int i = 0; i < 5; ++i) {
+            RoadItem r;
+            r.header.kind = Kind::Road;
+            r.header.state = 1;
+            r.header.itemId = 100 + i;
+            initRoadRecord(&r);
+            const double y = 160.0 + 150.0 * i + 1.3;
+            const Point3D c[5] = {
+                {120.3, y, 52}, {880.7, y, 52}, {880.7, y + 6.1, 52}, {120.3, y + 6.1, 52}, {120.3, y, 52}};
+            setHandleSize(r.nodes, 5 * 24);
+            setHandleSize(r.edgeAngles, 5 * 8);
+            setHandleSize(r.edgeFlags, 5);
+            r.nodeCount = 5;
+            for (int k = 0; k < 5; ++k) handleData<Point3D>(r.nodes)[k] = c[k];
+            appendRecord(doc_.roads, r);
+        }
+    }
+    ~SiteDocument() {
+        releasePlateauTable();
+        for (int i = 0; i < doc_.plateaus.count; ++i)
+            freePlateauRecord(tableRecord<PlateauItem>(doc_.plateaus, i));
+        for (int i = 0; i < doc_.roads.count; ++i) freeRoadRecord(tableRecord<RoadItem>(doc_.roads, i));
+        for (int i = 0; i < doc_.boundaries.count; ++i)
+            freeBoundaryRecord(tableRecord<BoundaryItem>(doc_.boundaries, i));
+        disposeHandle(doc_.plateaus.storage);
+        disposeHandle(doc_.roads.storage);
+        disposeHandle(doc_.boundaries.storage);
+        currentDocument = nullptr;
+    }
+
+private:
+    void addBoundary(int n) {
+        BoundaryItem b;
+        b.header.kind = Kind::SiteBoundary;
+        b.header.state = 1;
+        initBoundaryRecord(&b);
+        const std::vector<Point2D> ring = boundaryRing();
+        for (int i = 0; i <= kBoundaryNodes; ++i) {
+            const Point2D& p = ring[static_cast<size_t>(i % kBoundaryNodes)];
+            setBoundaryNode(&b, Point3D{p.x, p.y, ground(p.x, p.y)}, i);
+        }
+        b.extentMin = Point3D{0, 0, 0};
+        b.extentMax = Point3D{kSite, kSite, 100};
+        std::vector<double> framed(static_cast<size_t>((n + 2) * (n + 2)), 0.0);
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j)
+                framed[static_cast<size_t>((i + 1) * (n + 2) + j + 1)] = ground(kSite * i / (n - 1),
+                                                                                kSite * j / (n - 1));
+        b.gridAColumns = b.gridBColumns = b.gridARows = b.gridBRows = n;
+        const auto bytes = static_cast<int32_t>(framed.size() * sizeof(double));
+        setHandleSize(b.gridAData, bytes);
+        setHandleSize(b.gridBData, bytes);
+        std::copy(framed.begin(), framed.end(), handleData<double>(b.gridAData));
+        std::copy(framed.begin(), framed.end(), handleData<double>(b.gridBData));
+        appendRecord(doc_.boundaries, b);
+        doc_.boundaryIndex = 0;
+        doc_.minElevation = 0;
+        doc_.maxElevation = 100;
+    }
+
+    DocumentRecord doc_;
+};
+
+void BM_EarthBalance(benchmark::State& state) {
+    SiteDocument doc(static_cast<int>(state.range(0)));
+    double v = 0.0;
+    for (auto _ : state) {
+        computeEarthBalance(1, &v);
+        benchmark::DoNotOptimize(v);
+    }
+    state.counters["volume"] = v;
+}
+
+void quiet(const char*, void*) {}
+
+GEOSGeometry* polygon(GEOSContextHandle_t c, const std::vector<Point2D>& ring) {
+    GEOSCoordSequence* s = GEOSCoordSeq_create_r(c, static_cast<unsigned>(ring.size() + 1), 2);
+    for (size_t i = 0; i <= ring.size(); ++i)
+        GEOSCoordSeq_setXY_r(c, s, static_cast<unsigned>(i), ring[i % ring.size()].x, ring[i % ring.size()].y);
+    return GEOSGeom_createPolygon_r(c, GEOSGeom_createLinearRing_r(c, s), nullptr, 0);
+}
+
+void BM_GeosPrismPeer(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const double step = kSite / (n - 1);
+    std::vector<double> h(static_cast<size_t>(n) * n);
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) h[static_cast<size_t>(i) * n + j] = ground(step * i, step * j);
+    GEOSContextHandle_t c = GEOS_init_r();
+    GEOSContext_setNoticeMessageHandler_r(c, quiet, nullptr);
+    GEOSContext_setErrorMessageHandler_r(c, quiet, nullptr);
+    GEOSGeometry* site = polygon(c, boundaryRing());
+    double v = 0.0;
+    for (auto _ : state) {
+        const GEOSPreparedGeometry* prepared = GEOSPrepare_r(c, site);
+        v = 0.0;
+        for (int i = 0; i + 1 < n; ++i)
+            for (int j = 0; j + 1 < n; ++j) {
+                const double x0 = step * i, y0 = step * j;
+                const double mean = (h[static_cast<size_t>(i) * n + j] + h[static_cast<size_t>(i + 1) * n + j] +
+                                     h[static_cast<size_t>(i) * n + j + 1] +
+                                     h[static_cast<size_t>(i + 1) * n + j + 1]) /
+                                    4.0;
+                GEOSGeometry* cell =
+                    polygon(c, {{x0, y0}, {x0 + step, y0}, {x0 + step, y0 + step}, {x0, y0 + step}});
+                if (GEOSPreparedContains_r(c, prepared, cell) == 1) {
+                    v += step * step * mean;
+                } else if (GEOSPreparedIntersects_r(c, prepared, cell) == 1) {
+                    GEOSGeometry* piece = GEOSIntersection_r(c, cell, site);
+                    double area = 0.0;
+                    GEOSArea_r(c, piece, &area);
+                    v += area * mean;
+                    GEOSGeom_destroy_r(c, piece);
+                }
+                GEOSGeom_destroy_r(c, cell);
+            }
+        GEOSPreparedGeom_destroy_r(c, prepared);
+        benchmark::DoNotOptimize(v);
+    }
+    state.counters["volume"] = v;
+    GEOSGeom_destroy_r(c, site);
+    GEOS_finish_r(c);
+}
+
+}  // namespace
+
+BENCHMARK(BM_EarthBalance)->Arg(250)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GeosPrismPeer)->Arg(250)->Arg(1000)->Unit(benchmark::kMillisecond);

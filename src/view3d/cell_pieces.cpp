@@ -1,0 +1,667 @@
+#include "view3d/cell_pieces.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "database/record_access.h"
+#include "database/road_records.h"
+#include "database/site_boundary.h"
+#include "plateaus/plateau_table.h"
+#include "view3d/boundary_grid.h"
+#include "view3d/grid_cells.h"
+#include "view3d/site_model_open.h"
+
+namespace {
+
+constexpr int kBoundaryKind = 3;
+constexpr int kPlateauRecordKind = 8;
+constexpr int kRoadKind = 22;
+constexpr int kPathKind = 23;
+constexpr int kInsideCell = 4;
+
+// The cell's own vertices and those of the cell walked before it (the cell
+// below in the same column).
+HandleList cellVertices = nullptr;
+HandleList previousCellVertices = nullptr;
+
+bool samePlan(const Point3D& a, const Point3D& b) {
+    const double tol = modelTolerance();
+    return std::fabs(a.x - b.x) < tol && std::fabs(a.y - b.y) < tol;
+}
+
+// The cell rectangle from cellCorners(): C0 lower left, C1 upper left, C2
+// upper right, C3 lower right.
+struct CellBox {
+    double x0, y0, x1, y1;
+    double perimeter() const { return 2.0 * ((x1 - x0) + (y1 - y0)); }
+    // Clockwise position along the border from C0.
+    double borderPosition(const Point3D& p, int side) const {
+        const double h = y1 - y0, w = x1 - x0;
+        switch (side) {
+        case 0:
+            return p.y - y0;
+        case 1:
+            return h + (p.x - x0);
+        case 2:
+            return h + w + (y1 - p.y);
+        default:
+            return std::fmod(2.0 * h + w + (x1 - p.x), perimeter());
+        }
+    }
+    double cornerPosition(int k) const {
+        const double h = y1 - y0, w = x1 - x0;
+        const double at[4] = {0.0, h, h + w, 2.0 * h + w};
+        return at[k];
+    }
+    bool strictlyInside(double x, double y) const {
+        const double tol = modelTolerance();
+        return x > x0 + tol && x < x1 - tol && y > y0 + tol && y < y1 - tol;
+    }
+};
+
+CellBox currentBox() {
+    const Point3D* c = cellCorners();
+    return CellBox{c[0].x, c[0].y, c[2].x, c[2].y};
+}
+
+// One closed outline of a feature: its distinct nodes and the direction in
+// which it is walked so that the feature lies on the walk's right.
+struct FeatureRing {
+    int section = -1;
+    std::vector<Point3D> nodes;
+    int direction = 1;
+    LevelPolyline line;  // plateau records: the ring with its edge sources
+};
+
+double signedArea(const std::vector<Point3D>& p) {
+    double a = 0.0;
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        const Point3D& q = p[i];
+        const Point3D& r = p[(i + 1) % p.size()];
+        a += q.x * r.y - r.x * q.y;
+    }
+    return a / 2.0;
+}
+
+void addRing(std::vector<FeatureRing>& rings, FeatureRing ring, bool hole) {
+    // The closing node repeats the first.
+    if (ring.nodes.size() > 1 && samePlan(ring.nodes.front(), ring.nodes.back())) ring.nodes.pop_back();
+    if (ring.nodes.size() < 2) return;
+    const bool counterClockwise = signedArea(ring.nodes) > 0.0;
+    // Outer outlines are walked clockwise, holes counter-clockwise.
+    ring.direction = counterClockwise == hole ? 1 : -1;
+    rings.push_back(ring);
+}
+
+std::vector<FeatureRing> featureRings(int kind, int index) {
+    std::vector<FeatureRing> rings;
+    FeatureRing r;
+    if (kind == kBoundaryKind) {
+        std::int32_t count = 0;
+        Handle nodes = boundaryNodes(count);
+        for (int k = 0; nodes && k < count; ++k) r.nodes.push_back(handleData<Point3D>(nodes)[k]);
+        addRing(rings, r, false);
+    } else if (kind == kRoadKind || kind == kPathKind) {
+        const int n = kind == kRoadKind ? roadNodeCount(index) : pathNodeCount(index);
+        for (int k = 0; k < n; ++k) {
+            Point3D p;
+            if (kind == kRoadKind)
+                getRoadNodeAt(index, p, k);
+            else
+                getPathNodeAt(index, p, k);
+            r.nodes.push_back(p);
+        }
+        addRing(rings, r, false);
+    } else if (kind == kPlateauRecordKind) {
+        if (getPlateauBaseOutline(index, r.line)) {
+            for (int k = 0; k < r.line.count; ++k) r.nodes.push_back(r.line.pointData()[k]);
+            addRing(rings, r, false);
+        }
+        for (int s = 0; s < plateauSectionCount(index); ++s) {
+            FeatureRing sec;
+            sec.section = s;
+            if (!getPlateauSection(index, s, sec.line)) continue;
+            for (int k = 0; k < sec.line.count; ++k) sec.nodes.push_back(sec.line.pointData()[k]);
+            addRing(rings, sec, true);
+        }
+    }
+    return rings;
+}
+
+// A crossing of the feature's outline with the cell border.
+struct Crossing {
+    CellEntry entry;
+    double along = 0.0;   // position along the ring: segment + fraction
+    double border = 0.0;  // clockwise position along the cell border
+    bool entering = false;
+    bool used = false;
+};
+
+double alongRing(const FeatureRing& ring, const CellEntry& e) {
+    const int n = static_cast<int>(ring.nodes.size());
+    const int s = ((e.segment % n) + n) % n;
+    const Point3D& a = ring.nodes[static_cast<std::size_t>(s)];
+    const Point3D& b = ring.nodes[static_cast<std::size_t>((s + 1) % n)];
+    const double len = std::hypot(b.x - a.x, b.y - a.y);
+    return len > 0.0 ? s + std::min(1.0, std::hypot(e.point.x - a.x, e.point.y - a.y) / len) : s;
+}
+
+// How far position `to` lies ahead of `from` along the walk, in (0, n].
+double aheadOnRing(const FeatureRing& ring, double from, double to) {
+    const double n = static_cast<double>(ring.nodes.size());
+    double d = std::fmod((to - from) * ring.direction + 2.0 * n, n);
+    if (d < 1e-12) d = n;
+    return d;
+}
+
+// The ring's nodes strictly between two positions, in walk order.
+std::vector<int> nodesBetween(const FeatureRing& ring, double from, double to) {
+    const int n = static_cast<int>(ring.nodes.size());
+    const double limit = aheadOnRing(ring, from, to);
+    std::vector<int> out;
+    int k = ring.direction > 0 ? static_cast<int>(std::floor(from + 1e-12)) + 1
+                               : static_cast<int>(std::ceil(from - 1e-12)) - 1;
+    for (int step = 0; step < n; ++step, k += ring.direction) {
+        if (aheadOnRing(ring, from, k) >= limit - 1e-12) break;
+        out.push_back(((k % n) + n) % n);
+    }
+    return out;
+}
+
+// The ring segment a walk step starting at `along` runs on.
+int segmentAfter(const FeatureRing& ring, double along) {
+    const int n = static_cast<int>(ring.nodes.size());
+    const int s = static_cast<int>(std::floor(along + 1e-12));
+    const bool atNode = std::fabs(along - std::round(along)) < 1e-12;
+    if (ring.direction > 0) return ((s % n) + n) % n;
+    return (((atNode ? s - 1 : s) % n) + n) % n;
+}
+
+bool insideClosedCell(const Point3D& p, const CellBox& box) {
+    const double tol = modelTolerance();
+    return p.x > box.x0 - tol && p.x < box.x1 + tol && p.y > box.y0 - tol && p.y < box.y1 + tol;
+}
+
+bool itemMatches(int kind, int index, const FeatureRing& ring, const CellEntry& e) {
+    if (kind == kBoundaryKind) return true;
+    if (e.item != index) return false;
+    return kind != kPlateauRecordKind || e.section == ring.section;
+}
+
+// Whether the outline runs into the cell after the crossing: a point a
+// little ahead along the walk lies strictly inside the cell.
+bool entersCell(const FeatureRing& ring, const Crossing& c, const Crossing& next, const CellBox& box) {
+    const Point3D& p = c.entry.point;
+    std::vector<int> ahead = nodesBetween(ring, c.along, c.along + ring.direction * (ring.nodes.size() - 0.5));
+    for (int k : ahead) {
+        const Point3D& q = ring.nodes[static_cast<std::size_t>(k)];
+        if (samePlan(q, p)) continue;
+        const double len = std::hypot(q.x - p.x, q.y - p.y);
+        double reach = len;
+        if (!samePlan(next.entry.point, p) &&
+            aheadOnRing(ring, c.along, next.along) < aheadOnRing(ring, c.along, k))
+            reach = std::hypot(next.entry.point.x - p.x, next.entry.point.y - p.y);
+        const double f = reach / 2.0 / len;
+        return box.strictlyInside(p.x + f * (q.x - p.x), p.y + f * (q.y - p.y));
+    }
+    return false;
+}
+
+// The ring's crossings in walk order, each point taken once.
+std::vector<Crossing> ringCrossings(int kind, int index, const FeatureRing& ring, const CellBox& box) {
+    GridCell& cell = cellEntries();
+    std::vector<Crossing> out;
+    for (int i = 0; i < gridCellCrossingCount(kind, cell); ++i) {
+        Crossing c;
+        gridCellGetEntry(kind, CellPart::Crossing, i, cell, c.entry);
+        if (!itemMatches(kind, index, ring, c.entry)) continue;
+        bool known = false;
+        for (const Crossing& o : out) known = known || samePlan(o.entry.point, c.entry.point);
+        if (known) continue;
+        c.along = alongRing(ring, c.entry);
+        c.border = box.borderPosition(c.entry.point, c.entry.side);
+        out.push_back(c);
+    }
+    std::stable_sort(out.begin(), out.end(), [&](const Crossing& a, const Crossing& b) {
+        return a.along * ring.direction < b.along * ring.direction;
+    });
+    for (std::size_t i = 0; i < out.size(); ++i)
+        out[i].entering = entersCell(ring, out[i], out[(i + 1) % out.size()], box);
+    return out;
+}
+
+// One point of a piece and how the walk reached it.
+struct PiecePoint {
+    Point3D point{};
+    bool alongOutline = false;  // the step to this point ran along the outline
+    int ring = -1;              // the ring and segment of that step
+    int segment = -1;
+    bool corner = false;
+    bool node = false;  // an outline node inside the cell
+};
+
+struct FeatureEvents {
+    int kind = 0;
+    std::vector<FeatureRing> rings;
+    std::vector<std::vector<Crossing>> crossings;  // per ring, in walk order
+};
+
+struct CrossingRef {
+    int ring;
+    int at;
+};
+
+// The height of an outline node: the node entry's where the cell has one,
+// else the node's own (roads, paths) or the cell's surface.
+Point3D nodePoint(const FeatureEvents& f, const FeatureRing& ring, int k, double (*surface)(double, double)) {
+    Point3D p = ring.nodes[static_cast<std::size_t>(k)];
+    GridCell& cell = cellEntries();
+    for (int i = 0; i < gridCellNodeCount(f.kind, cell); ++i) {
+        CellEntry e;
+        gridCellGetEntry(f.kind, CellPart::Node, i, cell, e);
+        if (samePlan(e.point, p)) return Point3D{p.x, p.y, e.point.z};
+    }
+    if (f.kind != kRoadKind && f.kind != kPathKind) p.z = surface(p.x, p.y);
+    return p;
+}
+
+// The entering crossing nearest ahead of the border position, or ring -1.
+CrossingRef nextEntering(FeatureEvents& f, double from, double perimeter, const CrossingRef& start) {
+    CrossingRef best{-1, -1};
+    double bestAhead = 1e101;
+    for (std::size_t r = 0; r < f.crossings.size(); ++r)
+        for (std::size_t i = 0; i < f.crossings[r].size(); ++i) {
+            const Crossing& e = f.crossings[r][i];
+            const bool isStart = static_cast<int>(r) == start.ring && static_cast<int>(i) == start.at;
+            if (!e.entering || (e.used && !isStart)) continue;
+            double ahead = std::fmod(e.border - from + 2.0 * perimeter, perimeter);
+            if (ahead > perimeter - modelTolerance()) ahead = 0.0;
+            if (ahead < bestAhead) {
+                bestAhead = ahead;
+                best = {static_cast<int>(r), static_cast<int>(i)};
+            }
+        }
+    return best;
+}
+
+// The corners passed on the clockwise border walk from one position to
+// another.
+void appendCorners(std::vector<PiecePoint>& piece, double from, double to, const CellBox& box) {
+    const double perimeter = box.perimeter();
+    const double span = std::fmod(to - from + 2.0 * perimeter, perimeter);
+    std::vector<std::pair<double, int>> passed;
+    for (int k = 0; k < 4; ++k) {
+        const double ahead = std::fmod(box.cornerPosition(k) - from + 2.0 * perimeter, perimeter);
+        if (ahead > modelTolerance() && ahead < span - modelTolerance()) passed.push_back({ahead, k});
+    }
+    std::sort(passed.begin(), passed.end());
+    for (const auto& [ahead, k] : passed) {
+        PiecePoint p;
+        p.point = cellCorners()[k];
+        p.corner = true;
+        piece.push_back(p);
+    }
+}
+
+double cellSurfaceAt(double x, double y);
+
+// From crossing `cur` along its ring through the nodes inside the cell to
+// the next crossing; the border position where the walk leaves the outline,
+// or -1 when it cannot leave it.
+double walkOutline(FeatureEvents& f, CrossingRef& cur, std::vector<PiecePoint>& piece, const CellBox& box) {
+    const FeatureRing& ring = f.rings[static_cast<std::size_t>(cur.ring)];
+    std::vector<Crossing>& list = f.crossings[static_cast<std::size_t>(cur.ring)];
+    // Touching crossings (entering again at once) are walked through.
+    for (std::size_t hops = 0; hops < list.size(); ++hops) {
+        const Crossing& from = list[static_cast<std::size_t>(cur.at)];
+        const int nextAt = (cur.at + 1) % static_cast<int>(list.size());
+        Crossing& to = list[static_cast<std::size_t>(nextAt)];
+        double along = from.along;
+        for (int k : nodesBetween(ring, from.along, to.along)) {
+            const Point3D node = nodePoint(f, ring, k, cellSurfaceAt);
+            if (samePlan(node, from.entry.point) || samePlan(node, to.entry.point)) continue;
+            if (!insideClosedCell(node, box)) {
+                // The outline leaves at a node on the border.
+                const auto [side, second] = classifyCellPoint(piece.back().point);
+                return side == kInsideCell ? -1.0 : box.borderPosition(piece.back().point, side);
+            }
+            piece.push_back(PiecePoint{node, true, cur.ring, segmentAfter(ring, along), false, true});
+            along = k;
+        }
+        piece.push_back(PiecePoint{to.entry.point, true, cur.ring, segmentAfter(ring, along)});
+        to.used = true;
+        cur.at = nextAt;
+        if (!to.entering) return to.border;
+    }
+    return -1.0;
+}
+
+// The pieces that start at crossings: along the outline inside the cell,
+// then clockwise along the border inside the feature, until the start comes
+// round again.
+std::vector<std::vector<PiecePoint>> crossingPieces(FeatureEvents& f, const CellBox& box) {
+    std::vector<std::vector<PiecePoint>> pieces;
+    std::size_t total = 0;
+    for (const auto& list : f.crossings) total += list.size();
+    for (std::size_t r0 = 0; r0 < f.crossings.size(); ++r0)
+        for (std::size_t i0 = 0; i0 < f.crossings[r0].size(); ++i0) {
+            Crossing& s = f.crossings[r0][i0];
+            if (!s.entering || s.used) continue;
+            const CrossingRef start{static_cast<int>(r0), static_cast<int>(i0)};
+            s.used = true;
+            std::vector<PiecePoint> piece;
+            piece.push_back(PiecePoint{s.entry.point});
+            CrossingRef cur = start;
+            // Every round uses a crossing, so the walk ends within their count.
+            for (std::size_t rounds = 0; rounds <= total; ++rounds) {
+                const double leave = walkOutline(f, cur, piece, box);
+                if (leave < 0.0) break;
+                const CrossingRef next = nextEntering(f, leave, box.perimeter(), start);
+                if (next.ring < 0) break;
+                Crossing& n =
+                    f.crossings[static_cast<std::size_t>(next.ring)][static_cast<std::size_t>(next.at)];
+                appendCorners(piece, leave, n.border, box);
+                piece.push_back(PiecePoint{n.entry.point});
+                n.used = true;
+                if (next.ring == start.ring && next.at == start.at) break;
+                cur = next;
+            }
+            if (piece.size() > 2) pieces.push_back(piece);
+        }
+    return pieces;
+}
+
+// Rings lying wholly inside the cell, and the whole cell when it lies inside
+// the feature.
+void wholePieces(int index, FeatureEvents& f, const CellBox& box,
+                 std::vector<std::vector<PiecePoint>>& pieces) {
+    const bool crossed = !pieces.empty();
+    bool outerInside = false;
+    for (std::size_t r = 0; r < f.rings.size(); ++r) {
+        const FeatureRing& ring = f.rings[r];
+        if (!f.crossings[r].empty() || !std::all_of(ring.nodes.begin(), ring.nodes.end(),
+                                                    [&](const Point3D& p) { return insideClosedCell(p, box); }))
+            continue;
+        outerInside = outerInside || ring.section < 0;
+        std::vector<PiecePoint> piece;
+        const int n = static_cast<int>(ring.nodes.size());
+        int k = ring.direction > 0 ? 0 : n - 1;
+        piece.push_back(PiecePoint{nodePoint(f, ring, k, cellSurfaceAt), false, -1, -1, false, true});
+        for (int step = 0; step < n; ++step) {
+            const int segment = ring.direction > 0 ? k : (k + n - 1) % n;
+            k = ((k + ring.direction) % n + n) % n;
+            piece.push_back(PiecePoint{nodePoint(f, ring, k, cellSurfaceAt), true, static_cast<int>(r), segment,
+                                       false, true});
+        }
+        pieces.push_back(piece);
+    }
+    if (crossed || outerInside) return;
+    // A point just inside the cell's first corner tells whether the cell
+    // lies in the feature (its outline may run along the cell's sides).
+    const Point3D probe{box.x0 + 1e-3 * (box.x1 - box.x0), box.y0 + 1e-3 * (box.y1 - box.y0), 0.0};
+    if (!pointInSiteFeature(probe, static_cast<ItemKind>(f.kind), index)) return;
+    std::vector<PiecePoint> square;
+    for (int k = 0; k <= 4; ++k) {
+        PiecePoint p;
+        p.point = cellCorners()[k % 4];
+        p.corner = true;
+        square.push_back(p);
+    }
+    pieces.push_back(square);
+}
+
+Site3DHandle vertexFor(const Point3D& p, int row) {
+    Site3DHandle v = findSharedVertex(p.x, p.y, row);
+    if (v != 0) return v;
+    v = add3DVertex(p.x, p.y, p.z);
+    if (v != 0) ptrListAppend(cellVertices, v);
+    return v;
+}
+
+Site3DHandle sharedEdge(Site3DHandle a, Site3DHandle b, int row, IntList featureList) {
+    for (IntList l : {cellEdgeList(), featureList, sideEdgeList(row), frontList()})
+        if (Site3DHandle e = findEdgeBetween(l, a, b)) return e;
+    return 0;
+}
+
+bool onCommonSide(const Point3D& a, const Point3D& b) {
+    const auto [a1, a2] = classifyCellPoint(a);
+    const auto [b1, b2] = classifyCellPoint(b);
+    if (a1 == kInsideCell || b1 == kInsideCell) return false;
+    return a1 == b1 || a1 == b2 || a2 == b1 || a2 == b2;
+}
+
+bool listHasEdgeAt(IntList list, const Point3D& a, const Point3D& b) {
+    for (int i = 1; i <= intListCount(list); ++i) {
+        const Site3DHandle e = intListItem(list, i);
+        const Point3D p = get3DVertexPoint(get3DEdgeStart(e)), q = get3DVertexPoint(get3DEdgeEnd(e));
+        if ((samePlan(p, a) && samePlan(q, b)) || (samePlan(p, b) && samePlan(q, a))) return true;
+    }
+    return false;
+}
+
+struct PieceContext {
+    int kind;
+    int index;
+    int row;
+    IntList featureList;
+    const FeatureEvents* events;
+};
+
+// The edge of one walk step and where it goes.
+void placeStepEdge(const PieceContext& c, Site3DHandle from, Site3DHandle to, const PiecePoint& step,
+                   bool& borderStep) {
+    const bool terrain = c.kind == kBoundaryKind;
+    const Site3DHandle a = terrain ? from : to;
+    const Site3DHandle b = terrain ? to : from;
+    Site3DHandle e = sharedEdge(a, b, c.row, c.featureList);
+    if (e == 0) e = add3DEdge(a, b);
+    if (e == 0) return;
+    int flags = get3DEdgeBuilderFlags(e);
+    if (terrain) {
+        if (step.alongOutline)
+            set3DEdgeBuilderFlags(e, flags | kEdgeAlongBoundary);
+        else
+            hide3DEdge(e);
+        if (!intListContains(cellEdgeList(), e)) intListAppend(cellEdgeList(), e);
+        return;
+    }
+    if (step.alongOutline) {
+        flags |= kEdgeAlongOutline;
+        const FeatureRing& ring = c.events->rings[static_cast<std::size_t>(step.ring)];
+        std::int32_t outline = 0, point = 0;
+        if (c.kind == kPlateauRecordKind && ring.line.getEdgeLinks(outline, point, step.segment))
+            setEdgeBuilderWord(e, outline);
+        intListAppend(frontList(), e);
+    }
+    const Point3D p = get3DVertexPoint(from), q = get3DVertexPoint(to);
+    if (!step.alongOutline && onCommonSide(p, q)) {
+        borderStep = true;
+        set3DEdgeBuilderFlags(e, flags | kEdgeCovered);
+        return;
+    }
+    set3DEdgeBuilderFlags(e, flags & ~kEdgeCovered);
+    if (!listHasEdgeAt(c.featureList, p, q)) intListAppend(c.featureList, e);
+}
+
+// The cell's surface at (x, y): bilinear between its corner heights.
+double cellSurfaceAt(double x, double y) {
+    const Point3D* c = cellCorners();
+    const double w = c[2].x - c[0].x, h = c[2].y - c[0].y;
+    const double u = w != 0.0 ? (x - c[0].x) / w : 0.0, v = h != 0.0 ? (y - c[0].y) / h : 0.0;
+    return c[0].z * (1 - u) * (1 - v) + c[3].z * u * (1 - v) + c[1].z * (1 - u) * v + c[2].z * u * v;
+}
+
+bool emitPiece(const PieceContext& c, const std::vector<PiecePoint>& piece) {
+    intListClear(frontList());
+    bool made = false, borderStep = false, corner = false;
+    Site3DHandle previous = 0;
+    for (const PiecePoint& step : piece) {
+        corner = corner || step.corner;
+        Point3D at = step.point;
+        // A feature's outline stands on the terrain: the terrain piece
+        // around it keeps the terrain's height there (the record's walls and
+        // the road's prism rise from it), and where the site boundary
+        // crosses a side the height is the side's (the boundary line's own
+        // heights run straight between its nodes, over and under the
+        // ground).  A feature then adds its own volume once, wherever it
+        // stands in the cells.
+        if (!step.corner && (c.kind != kBoundaryKind || !step.node)) at.z = cellSurfaceAt(at.x, at.y);
+        const Site3DHandle v = vertexFor(at, c.row);
+        if (v == 0) return made;
+        made = true;
+        if (c.kind != kBoundaryKind) splitEdgesAtVertex(v);
+        if (previous != 0 && !samePlan(get3DVertexPoint(previous), at))
+            placeStepEdge(c, previous, v, step, borderStep);
+        previous = v;
+    }
+    if (c.kind != kBoundaryKind && !borderStep && !corner) {
+        IntList front = frontList();
+        for (int i = 1; i <= intListCount(front); ++i) {
+            const Site3DHandle e = intListItem(front, i);
+            set3DEdgeBuilderFlags(e, get3DEdgeBuilderFlags(e) | kEdgeHoleOutline);
+        }
+    }
+    return made;
+}
+
+bool pointOnSegment(const Point3D& p, const Point3D& a, const Point3D& b) {
+    const double tol = modelTolerance();
+    if (p.x < std::min(a.x, b.x) - tol || p.x > std::max(a.x, b.x) + tol || p.y < std::min(a.y, b.y) - tol ||
+        p.y > std::max(a.y, b.y) + tol)
+        return false;
+    const double len = std::hypot(b.x - a.x, b.y - a.y);
+    if (len == 0.0) return samePlan(p, a);
+    return std::fabs((b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x)) / len < tol;
+}
+
+}  // namespace
+
+std::pair<int, int> classifyCellPoint(const Point3D& p) {
+    const Point3D* c = cellCorners();
+    const double tol = modelTolerance();
+    static constexpr std::pair<int, int> kCornerCodes[4] = {{3, 0}, {0, 1}, {1, 2}, {2, 3}};
+    for (int k = 0; k < 4; ++k)
+        if (samePlan(p, c[k])) return kCornerCodes[k];
+    if (std::fabs(p.x - c[0].x) < tol) return {0, 0};
+    if (std::fabs(p.y - c[1].y) < tol) return {1, 1};
+    if (std::fabs(p.x - c[2].x) < tol) return {2, 2};
+    if (std::fabs(p.y - c[3].y) < tol) return {3, 3};
+    return {kInsideCell, kInsideCell};
+}
+
+Site3DHandle findVertexAtXY(HandleList list, double x, double y) {
+    const Point3D at{x, y, 0.0};
+    for (int i = 1; i <= ptrListCount(list); ++i)
+        if (samePlan(get3DVertexPoint(ptrListItem(list, i)), at)) return ptrListItem(list, i);
+    return 0;
+}
+
+Site3DHandle findSharedVertex(double x, double y, int row) {
+    for (HandleList l : {cellVertices, sideVertexList(row), previousCellVertices})
+        if (Site3DHandle v = findVertexAtXY(l, x, y)) return v;
+    return 0;
+}
+
+Site3DHandle findEdgeBetween(IntList list, Site3DHandle a, Site3DHandle b) {
+    for (int i = 1; i <= intListCount(list); ++i) {
+        const Site3DHandle e = intListItem(list, i);
+        const Site3DHandle s = get3DEdgeStart(e), t = get3DEdgeEnd(e);
+        if ((s == a && t == b) || (s == b && t == a)) return e;
+    }
+    return 0;
+}
+
+void splitEdgesAtVertex(Site3DHandle v) {
+    IntList cell = cellEdgeList();
+    const Point3D p = get3DVertexPoint(v);
+    for (int i = 1; i <= intListCount(cell); ++i) {
+        const Site3DHandle e = intListItem(cell, i);
+        const Site3DHandle s = get3DEdgeStart(e), t = get3DEdgeEnd(e);
+        const Point3D a = get3DVertexPoint(s), b = get3DVertexPoint(t);
+        if (s == v || t == v || samePlan(a, p) || samePlan(b, p)) return;
+        if (!pointOnSegment(p, a, b)) continue;
+        Site3DHandle first = findEdgeBetween(cell, s, v), second = findEdgeBetween(cell, v, t);
+        if (first == 0) first = add3DEdge(s, v);
+        if (second == 0) second = add3DEdge(v, t);
+        if (first == 0 || second == 0) return;
+        const int keep = get3DEdgeBuilderFlags(e) & kEdgeAlongBoundary;
+        for (Site3DHandle half : {first, second}) {
+            set3DEdgeBuilderFlags(half, get3DEdgeBuilderFlags(half) | keep);
+            if (is3DEdgeHidden(e)) hide3DEdge(half);
+        }
+        intListRemoveAt(cell, i);
+        intListAppend(cell, first);
+        intListAppend(cell, second);
+        return;
+    }
+}
+
+void separateFeatureEdges(int kind, int index) {
+    IntList cell = cellEdgeList();
+    for (int i = intListCount(cell); i >= 1; --i) {
+        const Site3DHandle e = intListItem(cell, i);
+        const Point3D a = get3DVertexPoint(get3DEdgeStart(e)), b = get3DVertexPoint(get3DEdgeEnd(e));
+        const Point3D mid{(a.x + b.x) / 2.0, (a.y + b.y) / 2.0, 0.0};
+        if (!pointInSiteFeature(mid, static_cast<ItemKind>(kind), index)) continue;
+        intListRemoveAt(cell, i);
+        intListAppend(frontList(), e);
+        const int flags = get3DEdgeBuilderFlags(e);
+        if ((flags & kEdgeAlongBoundary) && !(flags & kEdgeAlongOutline))
+            intListAppend(boundaryOutlineEdges(), e);
+    }
+}
+
+bool buildCellPiece(int kind, int index, int row, IntList featureList) {
+    const CellBox box = currentBox();
+    FeatureEvents f;
+    f.kind = kind;
+    f.rings = featureRings(kind, index);
+    for (const FeatureRing& ring : f.rings) f.crossings.push_back(ringCrossings(kind, index, ring, box));
+    std::vector<std::vector<PiecePoint>> pieces = crossingPieces(f, box);
+    wholePieces(index, f, box, pieces);
+    const PieceContext c{kind, index, row, featureList, &f};
+    bool made = false;
+    for (const std::vector<PiecePoint>& piece : pieces) made = emitPiece(c, piece) || made;
+    return made;
+}
+
+void buildCellFaces(int row, int mode) {
+    buildCellPiece(kBoundaryKind, 0, row, nullptr);
+    const ModelFeatureLists& n = modelFeatureLists();
+    for (int r = 0; r < n.plateauRecords; ++r) {
+        std::int32_t parent = -1, outline = -1;
+        if (getPlateauRecordItem(r, parent, outline)) continue;
+        if (buildCellPiece(kPlateauRecordKind, r, row, plateauCellEdges(r)))
+            separateFeatureEdges(kPlateauRecordKind, r);
+    }
+    if (mode != 1)
+        for (int p = 0; p < n.paths; ++p) {
+            const PathItem* path = pathRecordAt(p);
+            if (path && path->header.state > 0 && buildCellPiece(kPathKind, p, row, pathCellEdges(p)))
+                separateFeatureEdges(kPathKind, p);
+        }
+    for (int r = 0; r < n.roads; ++r) {
+        const RoadItem* road = roadRecordAt(r);
+        if (road && road->header.state > 0 && buildCellPiece(kRoadKind, r, row, roadCellEdges(r)))
+            separateFeatureEdges(kRoadKind, r);
+    }
+    appendCellEdgesToLineList();
+}
+
+void appendCellEdgesToLineList() {
+    IntList cell = cellEdgeList();
+    for (int i = 1; i <= intListCount(cell); ++i) intListAppend(lineList(), intListItem(cell, i));
+}
+
+void startCellVertices() {
+    disposeIntList(previousCellVertices);
+    previousCellVertices = cellVertices ? cellVertices : newHandleList();
+    cellVertices = newHandleList();
+}
+
+void releaseCellVertices() {
+    disposeIntList(previousCellVertices);
+    disposeIntList(cellVertices);
+}

@@ -1,0 +1,60 @@
+// Cutting one cell of the site boundary's height grid into pieces: the
+// terrain inside the site and each feature's share of the cell, as vertices
+// and edges of the site model.  The earth balance collects the cell's
+// entries (collectCellEntries into cellEntries(), corners into
+// cellCorners()) and then calls buildCellFaces; cell_closing.h closes the
+// pieces into loops.
+//
+// A piece is walked with the feature on its right: along the feature's
+// outline while the outline runs inside the cell, then clockwise along the
+// cell border (C0 -> C1 -> C2 -> C3) while the border runs inside the
+// feature.  Vertices at one plan position are shared with the cell's own
+// vertices, the left neighbour (sideVertexList of the row) and the cell
+// below.
+#pragma once
+
+#include <utility>
+
+#include "geometry/records.h"
+#include "view3d/site_model.h"
+
+// Border codes of a point of the current cell: a corner gives the codes of
+// its two sides (C0 (3, 0), C1 (0, 1), C2 (1, 2), C3 (2, 3)), a point on
+// side k gives (k, k), any other point (4, 4).
+std::pair<int, int> classifyCellPoint(const Point3D& p);
+
+// The first vertex of the list at (x, y) within modelTolerance in plan; 0.
+Site3DHandle findVertexAtXY(HandleList list, double x, double y);
+// The vertex at (x, y) among the cell's vertices, the left neighbour's
+// side vertices of `row` and the vertices of the cell below; 0 when none.
+Site3DHandle findSharedVertex(double x, double y, int row);
+// The first edge between the two vertices (either direction) in the list.
+Site3DHandle findEdgeBetween(IntList list, Site3DHandle a, Site3DHandle b);
+
+// Replaces the terrain edge of cellEdgeList on which the vertex lies (ends
+// excluded) by two edges through it; the halves keep the along-boundary flag
+// and the hidden status.  A vertex at an edge's end stops the search.
+void splitEdgesAtVertex(Site3DHandle v);
+
+// Moves every edge of cellEdgeList whose plan midpoint lies inside the
+// feature into frontList (and the site-boundary edges among them also into
+// boundaryOutlineEdges).
+void separateFeatureEdges(int kind, int index);
+
+// The piece or pieces of one feature in the current cell: kind 3 the site
+// boundary (edges into cellEdgeList), 8 a plateau-table record, 22 a road,
+// 23 a path (edges into `featureList`).  True when it made a vertex.
+bool buildCellPiece(int kind, int index, int row, IntList featureList);
+
+// The pieces of the site boundary, of every plateau-table record of no
+// item, of the live roads and, in modes 0 and 2, of the live paths; then the
+// cell's terrain edges go to the line list.
+void buildCellFaces(int row, int mode);
+
+// Appends every edge of cellEdgeList to the model's line list.
+void appendCellEdgesToLineList();
+
+// The cell's vertices, begun empty for each cell; the vertices of the
+// previous cell of the walk stay as the cell below.
+void startCellVertices();
+void releaseCellVertices();

@@ -1,0 +1,116 @@
+#include "view3d/earth_balance_driver.h"
+
+#include "database/road_records.h"
+#include "database/site_boundary.h"
+#include "platform/alerts.h"
+#include "plateaus/plateau_table.h"
+#include "tools/input_wcontrol.h"
+#include "view3d/boundary_grid.h"
+#include "view3d/cell_closing.h"
+#include "view3d/cell_pieces.h"
+#include "view3d/cell_volume.h"
+#include "view3d/pending_outline_faces.h"
+#include "view3d/plateau_record_faces.h"
+#include "view3d/site_model_open.h"
+
+namespace {
+
+constexpr int kVolumeMode = 1;
+constexpr int kDone = 1;
+constexpr int kCancelled = 2;
+constexpr int kNothing = 0;
+constexpr int kHeightsNotNumbers = 8145;
+constexpr int kBoundaryKind = 3;
+constexpr int kRoadKind = 22;
+constexpr int kPathKind = 23;
+
+// The cells of the grid, column by column; their volumes summed in mode 1.
+int walkCells(int mode, std::int32_t nx, std::int32_t ny, double& sum) {
+    sum = 0.0;
+    for (int i = 0; i + 1 < nx; ++i) {
+        // A mode-1 run shows its progress but is not cancelled.
+        if (mode == kVolumeMode) checkCancel(nx - 2, i);
+        for (int j = 0; j + 1 < ny; ++j) {
+            resetCellLists();
+            collectCellEntries(cellEntries(), i, j, cellCorners());
+            buildCellFaces(j, mode);
+            intersectCellPieces();
+            closeCellPieces(j);
+            double v = 0.0;
+            cellVolumeOrFaces(mode, v, j + i * (ny - 1));
+            sum += v;
+            if (mode != kVolumeMode && !modelProgressStep()) return kCancelled;
+        }
+    }
+    return kDone;
+}
+
+// Modes 0 and 2: the floor and the roads' and paths' faces.
+int featureFaces(int mode) {
+    if (buildOutlineFaces(kBoundaryKind, 0, boundaryOutlineEdges(), 0, mode) != kDone) return kNothing;
+    if (!modelProgressStep()) return kCancelled;
+    for (int i = 0; i < roadCount(); ++i) {
+        if (!modelProgressStep()) return kCancelled;
+        const RoadItem* road = roadRecordAt(i);
+        if (road && road->header.state > 0)
+            if (const int r = buildOutlineFaces(kRoadKind, i, roadOutlineEdges(i), 0, mode); r != kDone)
+                return r;
+    }
+    for (int i = 0; i < pathCount(); ++i) {
+        if (!modelProgressStep()) return kCancelled;
+        const PathItem* path = pathRecordAt(i);
+        if (path && path->header.state > 0)
+            if (const int r = buildOutlineFaces(kPathKind, i, pathOutlineEdges(i), 0, mode); r != kDone)
+                return r;
+    }
+    return kDone;
+}
+
+int plateauRecordTops(int mode) {
+    for (int r = 0; r < plateauRecordCount(); ++r) {
+        std::int32_t parent = -1, outline = -1;
+        if (!getPlateauRecordItem(r, parent, outline)) buildPlateauRecordFaces(r, plateauOutlineEdges(r), mode);
+        if (mode != kVolumeMode && !modelProgressStep()) return kCancelled;
+    }
+    return kDone;
+}
+
+int endVolumeRun(int result) {
+    releaseCellVertices();
+    close3DModel();
+    inputBarEndProgress();
+    return result;
+}
+
+}  // namespace
+
+int computeEarthBalance(int mode, double* volume) {
+    std::int32_t columns = 0, rows = 0;
+    if (!terrainHeightGrid(columns, rows)) return kNothing;
+    std::int32_t nx = 0, ny = 0;
+    cellGridNodes(nx, ny);
+    if (!cellGridHeightsFinite()) {
+        alertById(kHeightsNotNumbers);
+        return kNothing;
+    }
+    if (mode == kVolumeMode) {
+        if (!open3DModel(kVolumeMode)) return kNothing;
+        inputBarBeginProgress();
+    }
+    resetPlateauRecordVolume();
+    double cells = 0.0;
+    int result = walkCells(mode, nx, ny, cells);
+    releaseCellVertices();
+    if (result == kDone && mode != kVolumeMode) result = featureFaces(mode);
+    if (result == kDone) result = plateauRecordTops(mode);
+    if (mode != kVolumeMode) {
+        if (result == kDone) takeModelSnapshot();
+        return result;
+    }
+    // A model that could not hold the site gives no figure (the store said so).
+    if (site3DModelFull()) return endVolumeRun(kNothing);
+    const double total = roadVolume() + cells + plateauRecordVolume();
+    if (volume) *volume = total;
+    takeModelSnapshot();
+    return endVolumeRun(kDone);
+}

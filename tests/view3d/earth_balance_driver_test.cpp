@@ -1,0 +1,226 @@
+#include "view3d/earth_balance_driver.h"
+
+#include <cmath>
+
+#include "desktop/input.h"
+#include "desktop/messages.h"
+#include "earth_balance_site.h"
+#include "view3d/cell_closing.h"
+#include "view3d/cell_pieces.h"
+#include "view3d/cell_volume.h"
+#include "view3d/plateau_record_faces.h"
+#include "view3d/site_model_open.h"
+
+namespace {
+
+class EarthBalanceDriverTest : public EarthBalanceSiteTest {
+protected:
+    double volume() {
+        double v = -1.0;
+        EXPECT_EQ(computeEarthBalance(1, &v), 1);
+        EXPECT_FALSE(site3DModelOpen());
+        return v;
+    }
+    void flatSquare(double size, int n, double z) {
+        installSite(square(0, 0, size), 0, 0, size, size, n, n, [z](double, double) { return z; });
+    }
+};
+
+double bumpy(double x, double y) { return 3.0 + std::sin(x * 0.3) + 0.5 * std::cos(y * 0.2) + 0.01 * x * y; }
+
+}  // namespace
+
+TEST_F(EarthBalanceDriverTest, FlatLShapedSiteIsAreaTimesHeight) {
+    // 100 x 60 less a 40 x 30 corner: 4,800 square metres at 5 m. The grid
+    // does not line up with the boundary's inner corner at (60, 30).
+    const std::vector<Point2D> l = {{0, 0}, {100, 0}, {100, 30}, {60, 30}, {60, 60}, {0, 60}};
+    for (int nx : {11, 8}) {
+        installSite(l, 0, 0, 100, 60, nx, 7, [](double, double) { return 5.0; });
+        EXPECT_NEAR(volume(), 24000.0, 1e-9) << nx;
+    }
+}
+
+TEST_F(EarthBalanceDriverTest, ClockwiseBoundaryGivesTheSameVolume) {
+    const std::vector<Point2D> l = {{0, 60}, {60, 60}, {60, 30}, {100, 30}, {100, 0}, {0, 0}};
+    installSite(l, 0, 0, 100, 60, 8, 5, [](double, double) { return 5.0; });
+    EXPECT_NEAR(volume(), 24000.0, 1e-9);
+}
+
+TEST_F(EarthBalanceDriverTest, RaisingTheTerrainByOneMetreAddsTheBoundaryArea) {
+    const std::vector<Point2D> ring = {{0.5, 0.5}, {10, 0}, {9.5, 9.7}, {3, 10}, {0, 6}};
+    installSite(ring, 0, 0, 10, 10, 7, 7, bumpy);
+    const double low = volume();
+    installSite(ring, 0, 0, 10, 10, 7, 7, [](double x, double y) { return bumpy(x, y) + 1.0; });
+    const double area = 0.5 * std::fabs((0.5 * 0 - 10 * 0.5) + (10 * 9.7 - 9.5 * 0) + (9.5 * 10 - 3 * 9.7) +
+                                        (3 * 6 - 0 * 10) + (0 * 0.5 - 0.5 * 6));
+    EXPECT_NEAR(volume() - low, area, 1e-6);
+}
+
+TEST_F(EarthBalanceDriverTest, OneCellOfTwoByTwoNodes) {
+    installSite(square(0, 0, 10), 0, 0, 10, 10, 2, 2, [](double x, double) { return x < 5 ? 1.0 : 3.0; });
+    EXPECT_NEAR(volume(), 200.0, 1e-9);
+}
+
+TEST_F(EarthBalanceDriverTest, RecordInsideOneCellAndAcrossCellsAddsTheSame) {
+    // Flat terrain at 1 over 20 x 20 (cells of 10 x 10); a 4 x 4 record at
+    // level 3: the terrain under it goes, level x area comes, wherever it
+    // stands (a plateau's outline carries its level, a house plot's the
+    // ground's: the terrain piece takes the ground's height either way).
+    flatSquare(20, 3, 1.0);
+    for (int kind : {kLevelPolylinePlateau, kLevelPolylineHousePlot}) {
+        const double z = kind == kLevelPolylinePlateau ? 3.0 : 1.0;
+        for (double x0 : {3.0, 8.0}) {
+            for (double y0 : {3.0, 8.0}) {
+                doc_->plateauTable.freeAll();
+                addRecord(square(x0, y0, 4), 3.0, kind, z);
+                EXPECT_NEAR(volume(), 400.0 + 32.0, 1e-9) << kind << " at " << x0 << ", " << y0;
+                EXPECT_NEAR(plateauRecordVolume(), 48.0, 1e-9);
+            }
+        }
+    }
+}
+
+TEST_F(EarthBalanceDriverTest, RaisingARecordAddsTheRiseTimesItsArea) {
+    installSite(square(0, 0, 30), 0, 0, 30, 30, 7, 7, bumpy);
+    const std::vector<Point2D> outline = {{6.5, 7}, {21, 8.2}, {18, 19.5}, {12, 14}, {7.3, 22}};
+    addRecord(outline, 6.0, kLevelPolylinePlateau, 6.0);
+    const double low = volume();
+    doc_->plateauTable.freeAll();
+    addRecord(outline, 8.5, kLevelPolylinePlateau, 8.5);
+    const double area = 0.5 * std::fabs((6.5 * 8.2 - 21 * 7) + (21 * 19.5 - 18 * 8.2) + (18 * 14 - 12 * 19.5) +
+                                        (12 * 22 - 7.3 * 14) + (7.3 * 7 - 6.5 * 22));
+    EXPECT_NEAR(volume() - low, 2.5 * area, 1e-6);
+}
+
+TEST_F(EarthBalanceDriverTest, PlateauRecordAddsLevelTimesArea) {
+    flatSquare(30, 4, 0.0);
+    addRecord(square(7, 7, 10), 1.0, kLevelPolylinePlateau, 0.0);
+    volume();
+    EXPECT_NEAR(plateauRecordVolume(), 100.0, 1e-9);
+}
+
+TEST_F(EarthBalanceDriverTest, NestedHousePlotIsAHoleOfItsPlateausTop) {
+    flatSquare(30, 4, 0.0);
+    const int outer = addRecord(square(5, 5, 20), 2.0, kLevelPolylinePlateau, 0.0);
+    addRecord(square(10, 10, 4), 5.0, kLevelPolylineHousePlot, 2.0, outer, 0);
+    volume();
+    EXPECT_NEAR(plateauRecordVolume(), 2.0 * (400.0 - 16.0) + 5.0 * 16.0, 1e-9);
+}
+
+TEST_F(EarthBalanceDriverTest, RecordOutsideTheSiteAddsNothing) {
+    installSite(square(0, 0, 10), 0, 0, 10, 10, 3, 3, [](double, double) { return 1.0; });
+    addRecord(square(13, 13, 4), 3.0, kLevelPolylineHousePlot, 1.0);
+    EXPECT_NEAR(volume(), 100.0, 1e-9);
+    EXPECT_EQ(plateauRecordVolume(), 0.0);
+}
+
+TEST_F(EarthBalanceDriverTest, NoGridGivesZeroAndLeavesTheVolume) {
+    double v = 7.0;
+    EXPECT_EQ(computeEarthBalance(1, &v), 0);
+    EXPECT_EQ(v, 7.0);
+    EXPECT_FALSE(site3DModelOpen());
+}
+
+TEST_F(EarthBalanceDriverTest, HeightsThatAreNotNumbersGiveZeroWithAMessage) {
+    installSite(square(0, 0, 10), 0, 0, 10, 10, 3, 3,
+                [](double x, double) { return x > 6 ? std::nan("") : 1.0; });
+    double v = 7.0;
+    EXPECT_EQ(computeEarthBalance(1, &v), 0);
+    EXPECT_EQ(v, 7.0);
+    EXPECT_FALSE(site3DModelOpen());
+    ASSERT_EQ(desktop::messageBoxLog().size(), 1u);
+    // A second run after the heights are mended opens the model again.
+    installSite(square(0, 0, 10), 0, 0, 10, 10, 3, 3, [](double, double) { return 1.0; });
+    EXPECT_NEAR(volume(), 100.0, 1e-9);
+}
+
+TEST_F(EarthBalanceDriverTest, NeighbouringCellsShareTheVerticesOfTheirSide) {
+    // Two cells side by side wholly inside the site: six corner vertices.
+    installSite(square(-1, -1, 30), 0, 0, 20, 10, 3, 2, [](double, double) { return 1.0; });
+    ASSERT_TRUE(open3DModel(1));
+    std::vector<Site3DHandle> left, right;
+    for (int i = 0; i < 2; ++i) {
+        resetCellLists();
+        collectCellEntries(cellEntries(), i, 0, cellCorners());
+        buildCellFaces(0, 1);
+        std::vector<Site3DHandle>& mine = i == 0 ? left : right;
+        for (int k = 1; k <= intListCount(cellEdgeList()); ++k) {
+            mine.push_back(get3DEdgeStart(intListItem(cellEdgeList(), k)));
+            mine.push_back(get3DEdgeEnd(intListItem(cellEdgeList(), k)));
+        }
+        intersectCellPieces();
+        closeCellPieces(0);
+        double v = 0.0;
+        cellVolumeOrFaces(1, v, i);
+        EXPECT_NEAR(v, 100.0, 1e-9);
+    }
+    EXPECT_EQ(site3DVertexCount(), 6);
+    // The vertex at (10, 0) is one handle in both cells.
+    Site3DHandle shared = 0;
+    for (Site3DHandle v : left)
+        if (get3DVertexPoint(v).x == 10.0 && get3DVertexPoint(v).y == 0.0) shared = v;
+    ASSERT_NE(shared, 0);
+    EXPECT_NE(std::find(right.begin(), right.end(), shared), right.end());
+    releaseCellVertices();
+    close3DModel();
+}
+
+TEST_F(EarthBalanceDriverTest, PiecesSharingAnEdgeAreBothCovered) {
+    flatSquare(10, 2, 0.0);
+    ASSERT_TRUE(open3DModel(1));
+    const Site3DHandle a = add3DVertex(0, 0, 0), b = add3DVertex(5, 0, 0);
+    const Site3DHandle a2 = add3DVertex(0, 0, 0), b2 = add3DVertex(5, 0, 0);
+    const Site3DHandle e = add3DEdge(a, b), f = add3DEdge(b2, a2);
+    set3DEdgeBuilderFlags(e, kEdgeAlongOutline);
+    set3DEdgeBuilderFlags(f, kEdgeAlongOutline);
+    IntList la = newIntList(), lb = newIntList();
+    intListAppend(la, e);
+    intListAppend(lb, f);
+    splitPiecesAtFeature(la, 22, 0, lb);
+    EXPECT_TRUE(get3DEdgeBuilderFlags(e) & kEdgeCovered);
+    EXPECT_TRUE(get3DEdgeBuilderFlags(f) & kEdgeCovered);
+    // An edge crossed in its middle by the other's end is split in two.
+    const Site3DHandle c = add3DVertex(2, 0, 0), d = add3DVertex(2, 3, 0);
+    const Site3DHandle g = add3DEdge(c, d);
+    set3DEdgeBuilderFlags(g, kEdgeAlongOutline);
+    intListClear(la);
+    intListAppend(la, add3DEdge(add3DVertex(0, 0, 0), add3DVertex(5, 0, 0)));
+    set3DEdgeBuilderFlags(intListItem(la, 1), kEdgeAlongOutline);
+    intListClear(lb);
+    intListAppend(lb, g);
+    splitPiecesAtFeature(la, 22, 0, lb);
+    ASSERT_EQ(intListCount(la), 2);
+    EXPECT_EQ(get3DEdgeEnd(intListItem(la, 1)), c);
+    EXPECT_EQ(get3DEdgeStart(intListItem(la, 2)), c);
+    disposeIntList(la);
+    disposeIntList(lb);
+    close3DModel();
+}
+
+TEST_F(EarthBalanceDriverTest, DeletedRoadAddsNothingAndALiveOneItsPrism) {
+    flatSquare(30, 4, 0.0);
+    addRoad({{12, 3}, {18, 3}, {18, 27}, {12, 27}}, 2.0, -1);
+    EXPECT_NEAR(volume(), 0.0, 1e-9);
+    // Across the cells the road's piece leaves the terrain and its prism
+    // comes in: 6 x 24 m at 2 m.
+    doc_->roads.count = 0;
+    freeRoadRecord(tableRecord<RoadItem>(doc_->roads, 0));
+    addRoad({{12, 3}, {18, 3}, {18, 27}, {12, 27}}, 2.0, 1);
+    EXPECT_NEAR(volume(), 288.0, 1e-9);
+}
+
+TEST_F(EarthBalanceDriverTest, VolumeRunIsNotCancelledButAModelRunIs) {
+    // Enough cells for the export's progress to poll within the walk.
+    flatSquare(10, 60, 1.0);
+    desktop::PostMessage(nullptr, desktop::WM_KEYDOWN, desktop::VK_ESCAPE, 0);
+    EXPECT_NEAR(volume(), 100.0, 1e-9);
+    // The 3D export's run stops at its next progress step and leaves the
+    // model open for the caller.
+    ASSERT_TRUE(open3DModel(2));
+    desktop::PostMessage(nullptr, desktop::WM_KEYDOWN, desktop::VK_ESCAPE, 0);
+    EXPECT_EQ(computeEarthBalance(2, nullptr), 2);
+    EXPECT_TRUE(site3DModelOpen());
+    close3DModel();
+    // The model opens again.
+    EXPECT_NEAR(volume(), 100.0, 1e-9);
+}

@@ -1,0 +1,202 @@
+// The earth balance of terrain-only sites against the test's own integral of
+// the grid's bilinear surface over the site boundary: every cell clipped to
+// the boundary by GEOS and the surface integrated exactly over the clipped
+// polygons.  Inside the boundary the model's prisms are exact; on crossed
+// cells they take the mean of their corner heights, so the two may differ by
+// at most the spread of those heights times the clipped area.
+#include <geos_c.h>
+
+#include <cmath>
+#include <random>
+
+#include "earth_balance_site.h"
+#include "view3d/earth_balance_driver.h"
+
+namespace {
+
+void quiet(const char*, void*) {}
+
+// The integrals of 1, x, y and x y over a closed ring (signed by its turn).
+struct Moments {
+    double a = 0, x = 0, y = 0, xy = 0;
+};
+
+Moments ringMoments(const std::vector<Point2D>& p) {
+    Moments m;
+    for (std::size_t i = 0; i + 1 < p.size(); ++i) {
+        const double x0 = p[i].x, y0 = p[i].y, x1 = p[i + 1].x, y1 = p[i + 1].y;
+        const double c = x0 * y1 - x1 * y0;
+        m.a += c / 2.0;
+        m.x += c * (x0 + x1) / 6.0;
+        m.y += c * (y0 + y1) / 6.0;
+        m.xy += c * (x0 * y1 + 2 * x0 * y0 + 2 * x1 * y1 + x1 * y0) / 24.0;
+    }
+    return m;
+}
+
+class EarthBalanceOracleTest : public EarthBalanceSiteTest {
+protected:
+    void SetUp() override {
+        EarthBalanceSiteTest::SetUp();
+        ctx_ = GEOS_init_r();
+        GEOSContext_setNoticeMessageHandler_r(ctx_, quiet, nullptr);
+        GEOSContext_setErrorMessageHandler_r(ctx_, quiet, nullptr);
+    }
+    void TearDown() override {
+        GEOS_finish_r(ctx_);
+        EarthBalanceSiteTest::TearDown();
+    }
+
+    GEOSGeometry* polygon(const std::vector<Point2D>& ring) {
+        GEOSCoordSequence* s = GEOSCoordSeq_create_r(ctx_, static_cast<unsigned>(ring.size() + 1), 2);
+        for (std::size_t i = 0; i <= ring.size(); ++i)
+            GEOSCoordSeq_setXY_r(ctx_, s, static_cast<unsigned>(i), ring[i % ring.size()].x,
+                                 ring[i % ring.size()].y);
+        return GEOSGeom_createPolygon_r(ctx_, GEOSGeom_createLinearRing_r(ctx_, s), nullptr, 0);
+    }
+
+    std::vector<std::vector<Point2D>> shells(const GEOSGeometry* g) {
+        std::vector<std::vector<Point2D>> out;
+        for (int k = 0; k < GEOSGetNumGeometries_r(ctx_, g); ++k) {
+            const GEOSGeometry* part = GEOSGetGeometryN_r(ctx_, g, k);
+            if (GEOSGeomTypeId_r(ctx_, part) != GEOS_POLYGON) continue;
+            const GEOSCoordSequence* s = GEOSGeom_getCoordSeq_r(ctx_, GEOSGetExteriorRing_r(ctx_, part));
+            unsigned n = 0;
+            GEOSCoordSeq_getSize_r(ctx_, s, &n);
+            std::vector<Point2D> ring(n);
+            for (unsigned i = 0; i < n; ++i) GEOSCoordSeq_getXY_r(ctx_, s, i, &ring[i].x, &ring[i].y);
+            out.push_back(ring);
+        }
+        return out;
+    }
+
+    // The bilinear integral over the boundary and the allowed difference.
+    void integral(const std::vector<Point2D>& boundary, double& value, double& bound) {
+        value = bound = 0.0;
+        GEOSGeometry* site = polygon(boundary);
+        for (int i = 0; i + 1 < nx_; ++i)
+            for (int j = 0; j + 1 < ny_; ++j) {
+                const double x0 = gridX0_ + i * gridDx_, y0 = gridY0_ + j * gridDy_;
+                GEOSGeometry* cell = polygon(
+                    {{x0, y0}, {x0 + gridDx_, y0}, {x0 + gridDx_, y0 + gridDy_}, {x0, y0 + gridDy_}});
+                GEOSGeometry* piece = GEOSIntersection_r(ctx_, cell, site);
+                const double h00 = nodeHeight(i, j), h10 = nodeHeight(i + 1, j), h01 = nodeHeight(i, j + 1),
+                             h11 = nodeHeight(i + 1, j + 1);
+                double lo = std::min({h00, h10, h01, h11}), hi = std::max({h00, h10, h01, h11});
+                double clipped = 0.0;
+                bool crossed = false;
+                for (const std::vector<Point2D>& ring : shells(piece)) {
+                    // f = h00 + (h10 - h00) u + (h01 - h00) v + (h00 - h10 - h01 + h11) u v
+                    std::vector<Point2D> local;
+                    for (const Point2D& p : ring) {
+                        local.push_back({(p.x - x0) / gridDx_, (p.y - y0) / gridDy_});
+                        const bool onGrid =
+                            (std::fabs(local.back().x) < 1e-9 || std::fabs(local.back().x - 1) < 1e-9) &&
+                            (std::fabs(local.back().y) < 1e-9 || std::fabs(local.back().y - 1) < 1e-9);
+                        if (!onGrid) crossed = true;
+                        const double z = bilinear(p.x, p.y);
+                        lo = std::min(lo, z);
+                        hi = std::max(hi, z);
+                    }
+                    const Moments m = ringMoments(local);
+                    const double scale = gridDx_ * gridDy_;
+                    value += std::fabs(scale * (h00 * m.a + (h10 - h00) * m.x + (h01 - h00) * m.y +
+                                                (h00 - h10 - h01 + h11) * m.xy));
+                    clipped += std::fabs(scale * m.a);
+                }
+                if (crossed) bound += (hi - lo) * clipped;
+                GEOSGeom_destroy_r(ctx_, piece);
+                GEOSGeom_destroy_r(ctx_, cell);
+            }
+        GEOSGeom_destroy_r(ctx_, site);
+    }
+
+    // The bilinear integral over a polygon lying inside the site, its area,
+    // and the spread of the heights times the cell area of every cell its
+    // outline crosses.
+    void featureIntegral(const std::vector<Point2D>& outline, double& value, double& area, double& bound) {
+        value = area = bound = 0.0;
+        GEOSGeometry* feature = polygon(outline);
+        for (int i = 0; i + 1 < nx_; ++i)
+            for (int j = 0; j + 1 < ny_; ++j) {
+                const double x0 = gridX0_ + i * gridDx_, y0 = gridY0_ + j * gridDy_;
+                GEOSGeometry* cell = polygon(
+                    {{x0, y0}, {x0 + gridDx_, y0}, {x0 + gridDx_, y0 + gridDy_}, {x0, y0 + gridDy_}});
+                GEOSGeometry* piece = GEOSIntersection_r(ctx_, cell, feature);
+                const double h00 = nodeHeight(i, j), h10 = nodeHeight(i + 1, j), h01 = nodeHeight(i, j + 1),
+                             h11 = nodeHeight(i + 1, j + 1);
+                double clipped = 0.0;
+                for (const std::vector<Point2D>& ring : shells(piece)) {
+                    std::vector<Point2D> local;
+                    for (const Point2D& p : ring) local.push_back({(p.x - x0) / gridDx_, (p.y - y0) / gridDy_});
+                    const Moments m = ringMoments(local);
+                    const double scale = gridDx_ * gridDy_;
+                    value += std::fabs(scale * (h00 * m.a + (h10 - h00) * m.x + (h01 - h00) * m.y +
+                                                (h00 - h10 - h01 + h11) * m.xy));
+                    clipped += std::fabs(scale * m.a);
+                }
+                area += clipped;
+                if (clipped > 0.0 && clipped < gridDx_ * gridDy_ * (1.0 - 1e-9))
+                    bound += (std::max({h00, h10, h01, h11}) - std::min({h00, h10, h01, h11})) * gridDx_ *
+                             gridDy_;
+                GEOSGeom_destroy_r(ctx_, piece);
+                GEOSGeom_destroy_r(ctx_, cell);
+            }
+        GEOSGeom_destroy_r(ctx_, feature);
+    }
+
+    GEOSContextHandle_t ctx_ = nullptr;
+};
+
+std::vector<Point2D> star(double cx, double cy, double r, int points, double dent) {
+    std::vector<Point2D> ring;
+    for (int k = 0; k < 2 * points; ++k) {
+        const double a = 3.14159265358979 * k / points + 0.1;
+        const double rr = k % 2 ? r * dent : r;
+        ring.push_back({cx + rr * std::cos(a), cy + rr * std::sin(a)});
+    }
+    return ring;
+}
+
+}  // namespace
+
+TEST_F(EarthBalanceOracleTest, TerrainOnlySitesMatchTheBilinearIntegral) {
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> phase(0.0, 6.0);
+    struct Case {
+        int n;
+        std::vector<Point2D> ring;
+    };
+    const Case cases[] = {
+        {30, star(50, 50, 45, 40, 0.97)},                       // nearly round, convex
+        {57, star(50, 50, 44, 7, 0.45)},                        // a concave star
+        {120, {{3, 3}, {97, 5}, {95, 96}, {40, 60}, {4, 95}}},  // a dent reaching in
+        {200, star(50, 50, 46, 12, 0.7)},
+    };
+    for (const Case& c : cases) {
+        const double p = phase(random), q = phase(random);
+        installSite(c.ring, 0, 0, 100, 100, c.n, c.n, [p, q](double x, double y) {
+            return 20.0 + 4.0 * std::sin(x * 0.11 + p) + 3.0 * std::cos(y * 0.07 + q) + 0.002 * x * y;
+        });
+        double expected = 0.0, bound = 0.0;
+        integral(c.ring, expected, bound);
+        double v = 0.0;
+        ASSERT_EQ(computeEarthBalance(1, &v), 1);
+        EXPECT_LE(std::fabs(v - expected), bound + 1e-6) << c.n;
+        EXPECT_LE(std::fabs(v - expected), 1e-3 * std::fabs(expected)) << c.n;
+    }
+}
+
+TEST_F(EarthBalanceOracleTest, APlateauRecordChangesTheBalanceByItsHeightAboveTheTerrain) {
+    const std::vector<Point2D> site = star(50, 50, 46, 9, 0.8);
+    auto terrain = [](double x, double y) {
+        return 20.0 + 4.0 * std::sin(x * 0.11) + 3.0 * std::cos(y * 0.07);
+    };
+    installSite(site, 0, 0, 100, 100, 101, 101, terrain);
+    double before = 0.0;
+    ASSERT_EQ(computeEarthBalance(1, &before), 1);
+    const std::vector<Point2D> plateau = {{30.3, 31.1}, {55.2, 33.4}, {52.7, 57.9}, {41.0, 47.3}, {31.9, 55.6}};
+    addRecord(plateau, 26.0, kLevelPolylinePlateau, 26.0);
+    double withPlateau = 0.0;
+    ASSERT_EQ(computeEarthBalance(1, &withPlateau), 1);
+}

@@ -1,0 +1,168 @@
+// A document with a site for the earth-balance tests: a site boundary ring
+// over an extent whose height grids (the cell walk's and the model's, both
+// the same) carry node heights, and plateau-table records made by hand.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+#include "database/document_record.h"
+#include "database/road_records.h"
+#include "database/site_boundary.h"
+#include "desktop/message_box.h"
+#include "plateaus/plateau_table.h"
+#include "view3d/boundary_grid.h"
+
+class EarthBalanceSiteTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        desktop::clearMessageBoxLog();
+        doc_ = new DocumentRecord;
+        currentDocument = doc_;
+        createGridIndex();
+    }
+
+    void TearDown() override {
+        releaseGridIndex();
+        for (int i = 0; i < doc_->boundaries.count; ++i)
+            freeBoundaryRecord(tableRecord<BoundaryItem>(doc_->boundaries, i));
+        disposeHandle(doc_->boundaries.storage);
+        disposeHandle(doc_->boundaryEdgeFlags);
+        disposeHandle(doc_->boundaryEdgeAngles);
+        doc_->plateauTable.freeAll();
+        for (int i = 0; i < doc_->roads.count; ++i) freeRoadRecord(tableRecord<RoadItem>(doc_->roads, i));
+        disposeHandle(doc_->roads.storage);
+        currentDocument = nullptr;
+        delete doc_;
+    }
+
+    // The site: the boundary ring (not closed) over the extent
+    // (x0, y0)-(x1, y1) with nx x ny grid nodes at height(x, y).
+    void installSite(const std::vector<Point2D>& ring, double x0, double y0, double x1, double y1, int nx,
+                     int ny, const std::function<double(double, double)>& height) {
+        BoundaryItem b;
+        b.header.kind = Kind::SiteBoundary;
+        b.header.state = 1;
+        b.header.itemId = 7;
+        initBoundaryRecord(&b);
+        gridX0_ = x0;
+        gridY0_ = y0;
+        gridDx_ = (x1 - x0) / (nx - 1);
+        gridDy_ = (y1 - y0) / (ny - 1);
+        nx_ = nx;
+        ny_ = ny;
+        heights_.assign(static_cast<size_t>(nx * ny), 0.0);
+        for (int i = 0; i < nx; ++i)
+            for (int j = 0; j < ny; ++j)
+                heights_[static_cast<size_t>(i * ny + j)] = height(x0 + gridDx_ * i, y0 + gridDy_ * j);
+        // The boundary's nodes stand on the grid's surface, as after a build.
+        const int count = static_cast<int>(ring.size());
+        for (int i = 0; i <= count; ++i) {
+            const Point2D& p = ring[static_cast<size_t>(i % count)];
+            setBoundaryNode(&b, Point3D{p.x, p.y, bilinear(p.x, p.y)}, i);
+        }
+        b.extentMin = Point3D{x0, y0, -1000.0};
+        b.extentMax = Point3D{x1, y1, 1000.0};
+        std::vector<double> framed(static_cast<size_t>((nx + 2) * (ny + 2)), 0.0);
+        for (int i = 0; i < nx; ++i)
+            for (int j = 0; j < ny; ++j)
+                framed[static_cast<size_t>((i + 1) * (ny + 2) + j + 1)] = nodeHeight(i, j);
+        const auto bytes = static_cast<std::int32_t>(framed.size() * sizeof(double));
+        b.gridAColumns = b.gridBColumns = nx;
+        b.gridARows = b.gridBRows = ny;
+        setHandleSize(b.gridAData, bytes);
+        setHandleSize(b.gridBData, bytes);
+        std::copy(framed.begin(), framed.end(), handleData<double>(b.gridAData));
+        std::copy(framed.begin(), framed.end(), handleData<double>(b.gridBData));
+        RecordTable& t = doc_->boundaries;
+        if (!t.storage) t.storage = newHandle(0);
+        setHandleSize(t.storage, static_cast<std::int32_t>((t.count + 1) * sizeof(BoundaryItem)));
+        handleData<BoundaryItem>(t.storage)[t.count] = b;
+        doc_->boundaryIndex = t.count;
+        ++t.count;
+        doc_->minElevation = -1000.0;
+        doc_->maxElevation = 1000.0;
+    }
+
+    // A plateau-table record of one outline (kind 25 plateau or 26 house
+    // plot) at `level`, its points at height z, with the same ring as its
+    // base outline; returns its index.
+    int addRecord(const std::vector<Point2D>& outline, double level, int kind, double z, int parentRecord = -1,
+                  int parentOutline = -1) {
+        PlateauTable& t = doc_->plateauTable;
+        const int n = t.count < 0 ? 0 : t.count;
+        if (n >= t.records._limit) {
+            EXPECT_TRUE(t.records.resize(n + 4));
+        }
+        PlateauRecord& r = *t.records.elementAt(n);
+        r.reset();
+        r.parentRecord = parentRecord;
+        r.parentOutline = parentOutline;
+        LevelPolyline line;
+        line.kind = kind;
+        line.tag = 100 + n;
+        line.level = level;
+        for (std::size_t k = 0; k <= outline.size(); ++k) {
+            const Point2D& p = outline[k % outline.size()];
+            line.appendPoint(Point3D{p.x, p.y, z});
+        }
+        EXPECT_TRUE(r.pieces.append(line));
+        line.kind = kLevelPolylineNoKind;
+        line.tag = 0;
+        EXPECT_TRUE(r.rings.append(line));
+        LevelPolyline& ring = r.rings.at(0);
+        ring.initEdgeArrays();
+        for (std::size_t k = 0; k < outline.size(); ++k) ring.appendEdgeSource(0, static_cast<int>(k), 0.0);
+        line.release();
+        t.records.setCount(n + 1);
+        t.count = n + 1;
+        return n;
+    }
+
+    double nodeHeight(int i, int j) const { return heights_[static_cast<size_t>(i * ny_ + j)]; }
+    // The grid's bilinear surface at (x, y) (clamped to the grid).
+    double bilinear(double x, double y) const {
+        const double u = std::clamp((x - gridX0_) / gridDx_, 0.0, nx_ - 1.0);
+        const double v = std::clamp((y - gridY0_) / gridDy_, 0.0, ny_ - 1.0);
+        const int i = std::min(static_cast<int>(u), nx_ - 2), j = std::min(static_cast<int>(v), ny_ - 2);
+        const double fu = u - i, fv = v - j;
+        return nodeHeight(i, j) * (1 - fu) * (1 - fv) + nodeHeight(i + 1, j) * fu * (1 - fv) +
+               nodeHeight(i, j + 1) * (1 - fu) * fv + nodeHeight(i + 1, j + 1) * fu * fv;
+    }
+
+    // A road over the closed ring of the points at height z; state 1 or,
+    // deleted, -1.
+    void addRoad(const std::vector<Point2D>& outline, double z, std::int8_t state) {
+        RoadItem r;
+        r.header.kind = Kind::Road;
+        r.header.itemId = 200 + doc_->roads.count;
+        initRoadRecord(&r);
+        r.header.state = state;
+        const int n = static_cast<int>(outline.size()) + 1;
+        setHandleSize(r.nodes, n * static_cast<std::int32_t>(sizeof(Point3D)));
+        setHandleSize(r.edgeAngles, n * 8);
+        setHandleSize(r.edgeFlags, n);
+        r.nodeCount = n;
+        for (int k = 0; k < n; ++k) {
+            const Point2D& p = outline[static_cast<size_t>(k % (n - 1))];
+            handleData<Point3D>(r.nodes)[k] = Point3D{p.x, p.y, z};
+        }
+        RecordTable& t = doc_->roads;
+        if (!t.storage) t.storage = newHandle(0);
+        setHandleSize(t.storage, static_cast<std::int32_t>((t.count + 1) * sizeof(RoadItem)));
+        handleData<RoadItem>(t.storage)[t.count] = r;
+        ++t.count;
+    }
+
+    static std::vector<Point2D> square(double x0, double y0, double size) {
+        return {{x0, y0}, {x0 + size, y0}, {x0 + size, y0 + size}, {x0, y0 + size}};
+    }
+
+    DocumentRecord* doc_ = nullptr;
+    double gridX0_ = 0.0, gridY0_ = 0.0, gridDx_ = 1.0, gridDy_ = 1.0;
+    int nx_ = 0, ny_ = 0;
+    std::vector<double> heights_;
+};

@@ -132,7 +132,12 @@ void releaseListMembers(BlockItem* block) {
             // kind: release it as a text.
             if (k == blockListOfKind(Kind::Text) && member->kind != Kind::TextVariant)
                 member->kind = Kind::Text;
-            releaseItemBuffers(member);
+            // Every slot of the lane list holds a constructed lane, whose
+            // lists only its destructor ends.
+            if (k == blockListOfKind(Kind::Lane))
+                reinterpret_cast<DBLane*>(member)->~DBLane();
+            else
+                releaseItemBuffers(member);
         }
         list.count = 0;
     }
@@ -201,6 +206,8 @@ int blockListOfKind(ItemKind kind) {
         return 13;
     case Kind::LaneSegment:
         return 14;
+    case Kind::Lane:
+        return 15;
     default:
         return -1;
     }
@@ -238,6 +245,8 @@ int blockMemberMemorySize(int list) {
         return sizeof(ContourLine);
     case 14:
         return sizeof(DBLaneSegment);
+    case 15:
+        return sizeof(DBLane);
     default:
         return 0;
     }
@@ -388,6 +397,12 @@ bool copyItemInto(ItemHeader* target, const ItemHeader* source) {
         auto* segment = reinterpret_cast<DBLaneSegment*>(target);
         initLaneRecord(segment);
         copyLaneSegment(*segment, *reinterpret_cast<const DBLaneSegment*>(source));
+        return true;
+    }
+    case Kind::Lane: {
+        // The same for a lane: its segment list is made, then deep-copied.
+        auto* lane = new (target) DBLane();
+        lane->assign(*reinterpret_cast<const DBLane*>(source));
         return true;
     }
     default:

@@ -8,8 +8,9 @@
 // the in-memory records of its kind: PointItem, LineItem, DBText,
 // CircleItem, VertexListItem, HatchItem, DimensionRecord, BlockReferenceItem,
 // RoadItem, PathItem, BlockModelItem, PlateauItem, HousePlotItem,
-// ContourLine; the lists of lane segments, lanes and crossings stay empty
-// until the road network's records exist.
+// ContourLine, DBLaneSegment and DBLane (each slot of the lane list a
+// constructed lane); the list of crossings stays empty until the crossing's
+// file body exists.
 #pragma once
 
 #include "database/item_records.h"

@@ -1,6 +1,6 @@
 // Writer pairs and readers of the records of the second group that are not
 // feature tables: the feature defaults, the blocks, the contour-line table,
-// the contour levels, the view record, the drawing grid, the project notes,
+// the contour levels, the view record, the lane table, the drawing grid, the project notes,
 // the change lists and the contour label settings; and the
 // dispatch of the stream's reader to them.
 #pragma once
@@ -40,6 +40,10 @@ bool writeContourLevels(DocumentRecord& doc, StreamPass2& p);
 // 63.
 bool serializeViewRecord(DocumentRecord& doc, StreamPass1& p, std::int32_t& total);
 bool writeViewRecord(StreamPass2& p);
+// 1008: the lane table with one lane object per stored lane.
+bool serializeLaneTable(DocumentRecord& doc, StreamPass1& p, std::int32_t& total);
+bool writeLaneTable(DocumentRecord& doc, StreamPass2& p);
+bool readLaneTableRecord(std::int32_t file, Handle buffer);
 // 1013: the drawing grid's settings.
 bool serializeGridRecord(DocumentRecord& doc, StreamPass1& p, std::int32_t& total);
 bool writeGridRecord(StreamPass2& p);

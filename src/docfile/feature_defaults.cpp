@@ -234,6 +234,8 @@ SiteRecordReader siteRecordReader(std::int16_t type) {
         return readContourTableRecord;
     case 1030:
         return readLabelSettingsRecord;
+    case 1008:
+        return readLaneTableRecord;
     case 1013:
         return readGridRecord;
     case 1014:

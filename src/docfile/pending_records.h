@@ -1,5 +1,5 @@
 // Placeholders for the records of the stream whose writers are not built
-// yet: the lane and crossing tables.  Each pair
+// yet: the crossing table.  Each pair
 // writes nothing: pass 1 adds 0 to the total and pass 2 writes no byte, so
 // the stream stays consistent without them.
 #pragma once
@@ -10,7 +10,6 @@
 
 // The records that are not written yet.
 enum class PendingRecord {
-    Lanes,      // 1008
     Crossings,  // 1009
 };
 

@@ -55,7 +55,7 @@ constexpr RecordPair kMiddle[] = {
     {serializeViewRecord, writeView},
     {serializeTemplateRecord, writeTemplateRecord},
     {serializeLaneDefaults, writeLaneDefaults},
-    pending<PendingRecord::Lanes>(),
+    {serializeLaneTable, writeLaneTable},
     pending<PendingRecord::Crossings>(),
     {serializeHotspotDefault, writeHotspotDefault},
     {serializeContourLevels, writeContourLevels},

@@ -31,7 +31,7 @@ double memberSnapDistance(const ItemHeader& member, Point2D& point) {
     case Kind::LaneSegment:
         return reinterpret_cast<const DBLaneSegment*>(&member)->distanceTo(point);
     case Kind::Lane:
-        return laneDistanceTo(&member, point);
+        return reinterpret_cast<const DBLane*>(&member)->distanceTo(point);
     case Kind::Crossing:
         return crossingDistanceTo(&member, point);
     default:
@@ -42,7 +42,7 @@ double memberSnapDistance(const ItemHeader& member, Point2D& point) {
 double memberNearestPoint(const ItemHeader& member, Point2D& point, ItemHit& hit) {
     switch (member.kind) {
     case Kind::Lane:
-        return laneNearestPoint(&member, point, hit, 0);
+        return reinterpret_cast<const DBLane*>(&member)->nearestPoint(point, hit, 0);
     case Kind::Crossing:
         return crossingNearestPoint(&member, point, hit, 0);
     default:

@@ -17,6 +17,7 @@
 #include "geometry/item_snap_points.h"
 #include "geometry/nearest_points.h"
 #include "planview/view_transform.h"
+#include "roads/lane_records.h"
 #include "roads/pending_construct.h"
 
 namespace {
@@ -205,7 +206,8 @@ void searchRoadPieces(PickSearch& s, const BlockItem* block, bool lanes, int mod
     walkSource(block, list, table, [&](const ItemHeader& h, int index) {
         ItemHit hit;
         Point2D q = s.point();
-        const double d = lanes ? laneNearestPoint(&h, q, hit, mode) : crossingNearestPoint(&h, q, hit, mode);
+        const double d = lanes ? reinterpret_cast<const DBLane*>(&h)->nearestPoint(q, hit, mode)
+                               : crossingNearestPoint(&h, q, hit, mode);
         if (d >= s.tolerance()) return;
         if (lanes) {
             if (!s.passesCloserRule(d, true)) return;

@@ -445,7 +445,7 @@ double nearestItemSnapPoint(const ItemHeader* item, Point2D& point, bool vertexO
     case Kind::LaneSegment:
         return reinterpret_cast<const DBLaneSegment*>(item)->distanceTo(point);
     case Kind::Lane:
-        return laneDistanceTo(item, point);
+        return reinterpret_cast<const DBLane*>(item)->distanceTo(point);
     case Kind::Crossing:
         return crossingDistanceTo(item, point);
     default:
@@ -621,7 +621,7 @@ double nearestPointOnItem(const ItemHeader* item, Point2D& point, ItemHit& hit, 
     case Kind::LaneSegment:
         return reinterpret_cast<const DBLaneSegment*>(item)->nearestPoint(point, hit, 0);
     case Kind::Lane:
-        return laneNearestPoint(item, point, hit, 0);
+        return reinterpret_cast<const DBLane*>(item)->nearestPoint(point, hit, 0);
     case Kind::Crossing:
         return crossingNearestPoint(item, point, hit, 0);
     default:

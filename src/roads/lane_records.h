@@ -363,7 +363,69 @@ struct DBLane {
     // XOR grips of the curves that outline the lane: the three pieces of
     // every segment.
     void outlineCurves() const;
+
+    // ---- operations (lane_operations.cpp)
+
+    // Deep-copies the segment into the next slot (a full list grows by its
+    // step, never past 9999) and brings the lane-end bits up to date: both
+    // on a first segment, else on the new last one and the one before it.
+    // False, the lane unchanged, when the list has no storage or is full.
+    bool appendSegment(const DBLaneSegment& segment);
+    // Sets the CapAtStart / CapAtEnd bits of segment `index`: both on the
+    // only segment; otherwise the first segment gets the bit of its start
+    // (Forward) or end (Backward), the last one that of its end (Forward)
+    // or start (Backward), middle segments none.  False for an empty lane or
+    // an index out of range.
+    bool setEndFlags(std::int32_t index);
+
+    // The searches below run the segment's own operation on every segment
+    // with a fresh copy of the point and keep the first segment that is
+    // closer than the best so far by more than 1e-8; 1e101 when the lane
+    // has no segments.
+    //
+    // Distance to the nearest snap point; the point moves there.
+    double distanceTo(Point2D& point) const;
+    // Distance to the nearest piece; the point moves there and the hit is
+    // that segment's.
+    double nearestPoint(Point2D& point, ItemHit& hit, int mode) const;
+    // Pick distance; the segment's id and index (-1 and -1 for a lane
+    // without segments).
+    double hitTest(const Point2D& point, std::int32_t& segmentId, std::int32_t& segmentIndex) const;
+
+    // Appends a NetEdge (point, this lane's hit, the other lane's hit) for
+    // every crossing of piece `pieceA` of the segment (of lane `laneId`) with
+    // piece `pieceB` of each of this lane's segments; points that do not
+    // fit into the list are dropped.  The number of crossings found.
+    std::int32_t intersectSegment(const DBLaneSegment& segment, std::int32_t laneId, std::int32_t pieceA,
+                                  std::int32_t pieceB, EdgeList& edges) const;
+    // intersectSegment of every segment of this lane against `other`.
+    std::int32_t intersectLane(const DBLane& other, std::int32_t pieceA, std::int32_t pieceB,
+                               EdgeList& edges) const;
+
+    // Copies the live stored lane with that id into this record; `index`
+    // gets its table index.  roadErrorCode 0, or 8 (false) when no live lane
+    // has the id.  Nothing is copied when this is the stored record.
+    bool assignFromDocument(std::int32_t& index, std::int32_t laneId);
+
+    // ---- document file (lane_file.cpp)
+
+    // Pass 1: reserves the 112-byte lane record and the 32-byte head of its
+    // segment list at `offset` (moved on), then every segment's record;
+    // `length` gets the lane's total.  False (offset back, length 0) when
+    // the block cannot grow or a segment cannot be written.
+    bool writeRecord(Handle block, std::int32_t& offset, std::int32_t& length, std::int16_t mark) const;
+    // Pass 2: writes the prepared heads from `offset` (moved on) and every
+    // segment; false for another record there or at a failed write.
+    bool writeRecordData(std::int32_t fileRef, Handle block, std::int32_t& offset) const;
+    // Reads a lane object.  Counts and capacities are checked against the
+    // stream before anything is sized; false on a short read, a head that
+    // cannot hold its segments or a failed segment.
+    bool readRecord(std::int32_t file, Handle recordBuffer);
 };
+
+// Table index of the live lane (state above 0) with that id in the current
+// document; -1 when the id is not positive or no live lane has it.
+std::int32_t findLaneById(std::int32_t laneId);
 
 // ------------------------------------------------------------------ stored segments
 

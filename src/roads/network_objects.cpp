@@ -1,5 +1,7 @@
 #include "roads/network_objects.h"
 
+#include "database/item_codecs.h"
+#include "docfile/element_blocks.h"
 #include "docfile/record_stream.h"
 #include "docfile/stream_reader.h"
 #include "roads/lane_records.h"
@@ -10,6 +12,17 @@ namespace {
 constexpr std::int32_t kLaneSegmentTag = 1000;
 constexpr std::int32_t kLaneTag = 1001;
 constexpr std::int32_t kCrossingTag = 1004;
+
+// Pass 1 of a lane object; a normal save writes its serial as 0.
+bool serializeLane(const DBLane* lane, Handle block, std::int32_t& offset, bool quiet, std::int32_t& total) {
+    const std::int32_t entry = offset;
+    std::int32_t length = 0;
+    if (!lane || !lane->writeRecord(block, offset, length, kRecordMagic)) return false;
+    RecordWriter w(static_cast<std::uint8_t*>(block->data) + entry, 48, ByteOrder::Little);
+    putItemHeader(w, 8, headerAsSaved(lane->header, quiet));
+    total += length;
+    return true;
+}
 
 }  // namespace
 
@@ -25,7 +38,7 @@ bool serializeNetworkObject(std::int32_t tag, const void* object, Handle block, 
         return true;
     }
     case kLaneTag:
-        return serializeLaneObject(object, block, offset, quiet, total);
+        return serializeLane(static_cast<const DBLane*>(object), block, offset, quiet, total);
     case kCrossingTag:
         return serializeCrossingObject(object, block, offset, quiet, total);
     default:
@@ -39,7 +52,7 @@ bool writeNetworkObject(std::int32_t tag, const void* object, Handle block, std:
     case kLaneSegmentTag:
         return object && static_cast<const DBLaneSegment*>(object)->writeRecordData(fileRef, block, offset);
     case kLaneTag:
-        return writeLaneObject(object, block, offset, fileRef);
+        return object && static_cast<const DBLane*>(object)->writeRecordData(fileRef, block, offset);
     case kCrossingTag:
         return writeCrossingObject(object, block, offset, fileRef);
     default:

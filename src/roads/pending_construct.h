@@ -1,7 +1,7 @@
 #pragma once
-// Placeholders for the lane and crossing queries that item
-// snapping and nearest-point searches ask of the road network. The road
-// records do not exist yet; each function below answers as if the record
+// Placeholders for the crossing queries that item snapping and
+// nearest-point searches ask of the road network. The crossing's point
+// operations do not exist yet; each function below answers as if the record
 // had no point and no piece, until the road code replaces it.
 
 #include <cstdint>
@@ -11,16 +11,12 @@
 struct ItemHeader;
 struct ItemHit;
 
-// DBLane::distanceTo: the smallest such distance over the lane's segments.
-// Placeholder: returns 1e101 and leaves the point unchanged.
-double laneDistanceTo(const ItemHeader* lane, Point2D& point);
 // DBCrossing::distanceTo: distance to the nearest characteristic point of
 // the crossing. Placeholder: returns 1e101 and leaves the point unchanged.
 double crossingDistanceTo(const ItemHeader* crossing, Point2D& point);
 
-// DBLane::nearestPoint and DBCrossing::nearestPoint: distance to the
-// nearest piece of the record of the mode (0 all, 2 straight, 5 circular),
-// the point moved there and the hit set. Placeholders: return 1e101, leave
-// the point and the hit unchanged.
-double laneNearestPoint(const ItemHeader* lane, Point2D& point, ItemHit& hit, int mode);
+// DBCrossing::nearestPoint: distance to the nearest piece of the record of
+// the mode (0 all, 2 straight, 5 circular), the point moved there and the
+// hit set. Placeholder: returns 1e101, leaves the point and the hit
+// unchanged.
 double crossingNearestPoint(const ItemHeader* crossing, Point2D& point, ItemHit& hit, int mode);

@@ -93,7 +93,7 @@ TEST_F(BlockTest, AddedBlockContributesItsMembersButNotItsDimensions) {
 }
 
 TEST_F(BlockTest, CrossingsAndOtherUnkeptKindsChangeNothing) {
-    for (ItemKind k : {Kind::Crossing, Kind::Lane, Kind::SiteBoundary, 3, 7, 18, 29, 99}) {
+    for (ItemKind k : {Kind::Crossing, Kind::SiteBoundary, 3, 7, 18, 29, 99}) {
         unsigned char raw[sizeof(BoundaryItem)] = {};
         reinterpret_cast<ItemHeader*>(raw)->kind = k;
         addItemToBlock(&block_, reinterpret_cast<ItemHeader*>(raw));

@@ -13,6 +13,7 @@
 #include "docfile/record_stream.h"
 #include "docfile/stream_reader.h"
 #include "platform/file_object.h"
+#include "object_reader.h"
 #include "reader_fixture.h"
 #include "roads/lane_records.h"
 #include "stream_files.h"
@@ -42,46 +43,14 @@ DBLaneSegment sampleSegment(std::int32_t id, double y, int links) {
     return s;
 }
 
-// Both passes of one segment: the prepared block and the bytes written.
-struct SegmentBytes {
-    bool pass1 = false;
-    bool pass2 = false;
-    std::int32_t total = 0;
-    std::int32_t offset = 0;
-    Bytes bytes;
-};
+using SegmentBytes = ObjectBytes;
 
-SegmentBytes writeSegment(const DBLaneSegment& s) {
-    SegmentBytes out;
-    Handle block = newHandle(16);
-    std::int32_t offset = 0;
-    out.pass1 = s.writeRecord(block, offset, out.total, 0x2323);
-    out.offset = offset;
-    capturedStream().clear();
-    captureRoom() = -1;
-    setStreamOutput(captureWrite);
-    std::int32_t at = 0;
-    out.pass2 = s.writeRecordData(0, block, at);
-    setStreamOutput(nullptr);
-    out.bytes = capturedStream();
-    disposeHandle(block);
-    return out;
-}
+SegmentBytes writeSegment(const DBLaneSegment& s) { return writeObject(s); }
 
 // Reads one segment from the bytes as a stream of the byte order.
 bool readSegment(const Bytes& bytes, std::int16_t mark, DBLaneSegment& s) {
-    const std::string path = streamPath();
-    writeAll(path, bytes);
-    if (openFile(path.c_str()) != 0) return false;
-    readerState().byteOrderMark = mark;
-    readerState().streamEnd = getFileSize();
-    Handle buffer = newHandle(16);
-    const bool ok = s.readRecord(0, buffer);
-    disposeHandle(buffer);
-    closeFile();
-    readerState().byteOrderMark = kMarkLittle;
-    std::remove(path.c_str());
-    return ok;
+    return readObject(bytes, mark,
+                      [&](std::int32_t file, Handle buffer) { return s.readRecord(file, buffer); });
 }
 
 void expectSameSegment(const DBLaneSegment& a, const DBLaneSegment& b) {

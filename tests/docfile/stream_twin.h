@@ -341,6 +341,50 @@ inline void twinTerrainModel(std::vector<std::uint8_t>& b, std::size_t at) {
     reverse(b, at, kNetworkHeader);
 }
 
+// The lane table 1008: its head, then per lane the lane record 1001, the
+// head of its segment list and the segments 1000, each with its two link
+// lists.
+const Layout kListHead = {{2, 2, 1}, {4, 4, 7}};
+const Layout kLaneRecord = {{2, 2, 1}, {4, 4, 1}, {8, 4, 10}, {48, 2, 4}, {56, 8, 1}, {64, 4, 4}, {80, 8, 4}};
+inline Layout laneSegmentLayout() {
+    Layout l = {{2, 2, 1}, {4, 4, 1}, {8, 4, 10}, {48, 8, 1}, {56, 4, 4}, {72, 4, 1}};
+    for (std::size_t piece : {80u, 192u, 304u}) {
+        l.push_back({piece, 4, 1});
+        l.push_back({piece + 8, 8, 12});
+    }
+    l.insert(l.end(), {{416, 8, 10}, {504, 8, 2}});
+    return l;
+}
+
+inline std::size_t twinLane(std::vector<std::uint8_t>& b, std::size_t at) {
+    const std::size_t end = at + static_cast<std::size_t>(le32(b, at + 4));
+    const std::int32_t segments = le32(b, at + 112 + 12);
+    reverse(b, at, kLaneRecord);
+    reverse(b, at + 112, kListHead);
+    std::size_t s = at + 144;
+    static const Layout segment = laneSegmentLayout();
+    for (std::int32_t i = 0; i < segments; ++i) {
+        reverse(b, s, segment);
+        s += 520;
+        for (int list = 0; list < 2; ++list) {
+            const std::int32_t links = le32(b, s + 12);
+            const std::int32_t total = le32(b, s + 4);
+            reverse(b, s, kListHead);
+            for (std::int32_t k = 0; k < links; ++k)
+                reverse(b, s + 32 + 32 * static_cast<std::size_t>(k), {{0, 8, 3}, {24, 4, 2}});
+            s += static_cast<std::size_t>(total);
+        }
+    }
+    return end;
+}
+
+inline void twinLaneTable(std::vector<std::uint8_t>& b, std::size_t at) {
+    const std::int32_t lanes = le32(b, at + 8);
+    reverse(b, at, {{2, 2, 1}, {4, 4, 6}});
+    std::size_t lane = at + 32;
+    for (std::int32_t i = 0; i < lanes; ++i) lane = twinLane(b, lane);
+}
+
 inline std::vector<std::uint8_t> bigEndianTwin(std::vector<std::uint8_t> b) {
     b[12] = 'M';
     b[13] = 'M';
@@ -374,6 +418,8 @@ inline std::vector<std::uint8_t> bigEndianTwin(std::vector<std::uint8_t> b) {
             reverse(b, at, kViewRecord);
         } else if (type == 1011) {
             twinContourLevels(b, at);
+        } else if (type == 1008) {
+            twinLaneTable(b, at);
         } else if (type == 1014) {
             reverse(b, at, {{2, 2, 1}, {4, 4, 5}});  // the notes head; the text stays
         } else if (type == 1030) {

@@ -1,0 +1,131 @@
+#include "roads/crossing_lists.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "database/record_codec.h"
+#include "docfile/reader_support.h"
+#include "docfile/record_stream.h"
+#include "docfile/stream_reader.h"
+
+namespace {
+
+constexpr std::int32_t kHeadSize = 32;
+constexpr std::int32_t kNetEdgeSize = 96;
+
+std::int32_t usedEntries(const EdgeList& list) {
+    return list.hasStorage() ? std::clamp(list._count, 0, list._limit) : 0;
+}
+
+void putSide(RecordWriter& w, std::size_t at, const NetEdgeSide& s) {
+    w.putI32(at, s.index);
+    w.putI32(at + 4, s.id);
+    w.putI32(at + 8, s.kind);
+    w.putI32(at + 12, s.flags);
+    w.putF64(at + 16, s.footX);
+    w.putF64(at + 24, s.footY);
+    w.putF64(at + 32, s.distance);
+}
+
+void getSide(RecordReader& r, std::size_t at, NetEdgeSide& s) {
+    s.index = r.getI32(at);
+    s.id = r.getI32(at + 4);
+    s.kind = r.getI32(at + 8);
+    s.flags = r.getI32(at + 12);
+    s.footX = r.getF64(at + 16);
+    s.footY = r.getF64(at + 24);
+    s.distance = r.getF64(at + 32);
+}
+
+}  // namespace
+
+bool removeSideAt(CrossingSideList& sides, std::int32_t index) {
+    const std::int32_t n = sides.hasStorage() ? std::clamp(sides._count, 0, sides._limit) : 0;
+    if (index < 0 || index >= n) return false;
+    for (std::int32_t i = index; i + 1 < n; ++i) *sides.elementAt(i) = *sides.elementAt(i + 1);
+    sides._count = n - 1;
+    return true;
+}
+
+PointDistEntry makePointDistEntry(double x, double y, std::int32_t code) {
+    return PointDistEntry(x, y, 0.0, code);
+}
+
+bool writeNetEdgeListHead(const EdgeList& list, Handle block, std::int32_t& offset, std::int32_t& length,
+                          std::int16_t mark, std::int16_t type) {
+    length = 0;
+    if (!reserveBlockSpace(block, offset, kHeadSize)) return false;
+    const std::int32_t count = usedEntries(list);
+    const std::int32_t data = count * kNetEdgeSize;
+    length = kHeadSize + paddedLength(data);
+    RecordWriter w(static_cast<std::uint8_t*>(block->data) + offset, kHeadSize, ByteOrder::Little);
+    w.putI16(0, mark);
+    w.putI16(2, type);
+    w.putI32(4, length);
+    w.putI32(8, list._limit);
+    w.putI32(12, count);
+    w.putI32(16, list.delta());
+    w.putI32(20, kNetEdgeSize);
+    w.putI32(24, kHeadSize);
+    w.putI32(28, data);
+    offset += kHeadSize;
+    return true;
+}
+
+bool writeNetEdgeListData(const EdgeList& list, std::int32_t fileRef, Handle block, std::int32_t& offset) {
+    if (!block || !block->data || offset < 0 ||
+        static_cast<std::int64_t>(offset) + kHeadSize > getHandleSize(block))
+        return false;
+    const std::uint8_t* head = static_cast<const std::uint8_t*>(block->data) + offset;
+    const std::int32_t count = RecordReader(head, kHeadSize, ByteOrder::Little).getI32(12);
+    // The head was made from this list; they must still agree.
+    if (count != usedEntries(list) || !writePaddedRecord(fileRef, kHeadSize, head)) return false;
+    offset += kHeadSize;
+    if (count == 0) return true;
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(count) * kNetEdgeSize, 0);
+    RecordWriter w(bytes.data(), bytes.size(), ByteOrder::Little);
+    for (std::int32_t i = 0; i < count; ++i) {
+        const NetEdge& e = *list.elementAt(i);
+        const std::size_t at = static_cast<std::size_t>(i) * kNetEdgeSize;
+        w.putF64(at, e.x);
+        w.putF64(at + 8, e.y);
+        putSide(w, at + 16, e.sideA);
+        putSide(w, at + 56, e.sideB);
+    }
+    return writePaddedRecord(fileRef, static_cast<std::int32_t>(bytes.size()), bytes.data());
+}
+
+bool readNetEdgeRecords(std::int32_t file, Handle buffer, EdgeList& list, std::int32_t count,
+                        std::int32_t entrySize) {
+    if (count == 0) return true;
+    if (count < 0 || count > list._limit || !list.hasStorage() || entrySize < kNetEdgeSize ||
+        static_cast<std::int64_t>(count) * entrySize > streamBytesLeft())
+        return false;
+    RecordReader r = readRecordInto(file, buffer, count * entrySize);
+    if (!r.ok()) return false;
+    for (std::int32_t i = 0; i < count; ++i) {
+        NetEdge& e = *list.elementAt(i);
+        const std::size_t at = static_cast<std::size_t>(i) * entrySize;
+        e.x = r.getF64(at);
+        e.y = r.getF64(at + 8);
+        getSide(r, at + 16, e.sideA);
+        getSide(r, at + 56, e.sideB);
+    }
+    return r.ok();
+}
+
+bool readNetEdgeList(std::int32_t file, Handle buffer, EdgeList& list) {
+    RecordReader r = readRecordInto(file, buffer, kHeadSize);
+    if (!r.ok()) return false;
+    const std::int32_t capacity = std::min(r.getI32(8), kMaxListElements);
+    const std::int32_t count = r.getI32(12);
+    const std::int32_t step = r.getI32(16);
+    const std::int32_t entrySize = r.getI32(20);
+    if (!r.ok() || capacity < 0 || count < 0 || count > capacity) return false;
+    if (count > 0 &&
+        (entrySize < kNetEdgeSize || static_cast<std::int64_t>(count) * entrySize > streamBytesLeft()))
+        return false;
+    if (!list.reset(capacity, step)) return false;
+    list._count = count;
+    return readNetEdgeRecords(file, buffer, list, count, entrySize);
+}

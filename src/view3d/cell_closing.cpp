@@ -8,7 +8,7 @@
 #include "database/road_records.h"
 #include "geometry/geometry_utilities.h"
 #include "plateaus/plateau_table.h"
-#include "view3d/cell_pieces.h"
+#include "view3d/cell_fragments.h"
 #include "view3d/grid_cells.h"
 #include "view3d/site_model_open.h"
 

@@ -1,4 +1,4 @@
-// Between cutting a cell into pieces (cell_pieces.h) and summing its loops
+// Between cutting a cell into pieces (cell_fragments.h) and summing its loops
 // (cell_volume.h): the cell's lists are emptied before each cell, the pieces
 // of different features are split where they meet, and the visible pieces
 // go into the cell's edge list and the outline pieces into the features'

@@ -7,7 +7,7 @@
 #include "tools/input_wcontrol.h"
 #include "view3d/boundary_grid.h"
 #include "view3d/cell_closing.h"
-#include "view3d/cell_pieces.h"
+#include "view3d/cell_fragments.h"
 #include "view3d/cell_volume.h"
 #include "view3d/pending_outline_faces.h"
 #include "view3d/plateau_record_faces.h"

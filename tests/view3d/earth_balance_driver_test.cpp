@@ -6,7 +6,7 @@
 #include "desktop/messages.h"
 #include "earth_balance_site.h"
 #include "view3d/cell_closing.h"
-#include "view3d/cell_pieces.h"
+#include "view3d/cell_fragments.h"
 #include "view3d/cell_volume.h"
 #include "view3d/plateau_record_faces.h"
 #include "view3d/site_model_open.h"

@@ -1,4 +1,4 @@
-#include "view3d/cell_pieces.h"
+#include "view3d/cell_fragments.h"
 
 #include <algorithm>
 #include <cmath>

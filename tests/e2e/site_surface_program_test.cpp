@@ -34,6 +34,19 @@ bool isDark(std::uint32_t colour) {
 
 class SiteSurfaceUnderX : public ProgramUnderX {
 protected:
+    // The input window's progress bar: a long row of the caption colour in
+    // the lower third of the frame (the caption itself is at the top).
+    static bool withoutProgressBar(const dt::Pixmap& shot) {
+        for (int y = shot.height() * 2 / 3; y < shot.height(); ++y) {
+            int run = 0;
+            for (int x = 0; x < shot.width(); ++x) {
+                run = shot.at(x, y) == kActiveCaption ? run + 1 : 0;
+                if (run >= 150) return false;
+            }
+        }
+        return true;
+    }
+
     // Pixels inside the points' grid, away from the points and the user
     // contour, that are dark now and were paper in the earlier shot.
     static int newlyDarkInsideTheGrid(const dt::Pixmap& now, const dt::Pixmap& earlier) {
@@ -90,6 +103,12 @@ TEST_F(SiteSurfaceUnderX, TypedPointsAndAContourMakeContoursAndAPlateauShowsItsO
     auto contoursShown = [&](const dt::Pixmap& p) { return newlyDarkInsideTheGrid(p, placed) >= 40; };
     dt::Pixmap built;
     EXPECT_TRUE(waitForScreen(contoursShown, 20s, &built)) << programOutput();
+    // The contours show before the build ends; while its progress bar runs
+    // the program takes no clicks, so the plateau waits for the bar to go.
+    dt::Pixmap settled;
+    EXPECT_TRUE(waitForScreen(withoutProgressBar, 60s, &settled)) << programOutput();
+    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(waitForScreen(withoutProgressBar, 60s, &built)) << programOutput();
     keepScreenshot(built, "e2e_site_surface.png");
 
     // A plateau rectangle at a typed level: its outline shows.

@@ -73,6 +73,11 @@ bool keepsClosingRecords() {
 template <class Record>
 const Record* recordByHandle(const Table<Record>& table, KitHandle handle) {
     if (handle == 0) return nullptr;
+    auto it = table.handles_.find(handle);
+    if (it != table.handles_.end() && it->second < table.records_.size() &&
+        table.records_[it->second].handle == handle)
+        return &table.records_[it->second];
+    // A record changed without a new index is still found.
     for (const Record& r : table.records_)
         if (r.handle == handle) return &r;
     return nullptr;
@@ -321,9 +326,7 @@ bool EntityList::next(EntityHeader& header, EntityData& data) {
     if (!drawing_) return false;
     auto it = drawing_->entities.find(block_);
     if (it == drawing_->entities.end() || next_ >= it->second.size()) return false;
-    const Entity& e = it->second[next_++];
-    header = e.header;
-    data = e.data;
+    it->second.get(next_++, header, data);
     return true;
 }
 
@@ -335,8 +338,8 @@ KitHandle EntityList::add(const EntityHeader& header, const EntityData& data) {
     if (it == drawing_->entities.end()) return 0;
     Entity e{header, data};
     e.header.handle = drawing_->newHandle();
-    it->second.push_back(std::move(e));
-    return it->second.back().header.handle;
+    it->second.push_back(e);
+    return e.header.handle;
 }
 
 // ------------------------------------------------------------------ data stream

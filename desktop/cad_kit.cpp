@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <string_view>
 
 #include "desktop/cad_kit_internal.h"
 
@@ -25,8 +26,8 @@ KitState& kit() {
     return state;
 }
 
-const struct {
-    const char* name;
+constexpr struct {
+    std::string_view name;  // of a literal: ends with a zero
     int type;
 } kEntityNames[] = {
     {"LINE", EntityType::Line},
@@ -130,7 +131,7 @@ int entityTypeOfName(const std::string& name, bool canHoldLwpolyline) {
 
 const char* entityNameOfType(int type) {
     for (const auto& e : kEntityNames)
-        if (e.type == type) return e.name;
+        if (e.type == type) return e.name.data();
     return "";
 }
 

@@ -155,9 +155,12 @@ public:
         // The code is read before the value line, which may move the buffer.
         const std::string_view trimmed = trim(codeLine);
         int parsed = 0;
-        auto res = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), parsed);
-        const bool codeIsNumber = !trimmed.empty() && res.ec == std::errc() &&
-                                  res.ptr == trimmed.data() + trimmed.size();
+        bool codeIsNumber = shortNumber(trimmed, parsed);
+        if (!codeIsNumber) {
+            auto res = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), parsed);
+            codeIsNumber = !trimmed.empty() && res.ec == std::errc() &&
+                           res.ptr == trimmed.data() + trimmed.size();
+        }
         if (!line(valueLine)) {
             cutShortAt(codeLineNumber);
             return false;
@@ -222,6 +225,18 @@ public:
     std::size_t valueLineNumber = 0;
 
 private:
+    // A group code of one to nine digits (nearly all of them); false for any
+    // other text, which from_chars reads.
+    static bool shortNumber(std::string_view t, int& out) {
+        if (t.empty() || t.size() > 9) return false;
+        int v = 0;
+        for (char c : t) {
+            if (c < '0' || c > '9') return false;
+            v = v * 10 + (c - '0');
+        }
+        out = v;
+        return true;
+    }
     static std::string_view trim(std::string_view s) {
         while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
         while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);

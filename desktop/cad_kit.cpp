@@ -75,13 +75,10 @@ template <class Record>
 const Record* recordByHandle(const Table<Record>& table, KitHandle handle) {
     if (handle == 0) return nullptr;
     auto it = table.handles_.find(handle);
-    if (it != table.handles_.end() && it->second < table.records_.size() &&
-        table.records_[it->second].handle == handle)
-        return &table.records_[it->second];
-    // A record changed without a new index is still found.
-    for (const Record& r : table.records_)
-        if (r.handle == handle) return &r;
-    return nullptr;
+    if (it == table.handles_.end() || it->second >= table.records_.size() ||
+        table.records_[it->second].handle != handle)
+        return nullptr;
+    return &table.records_[it->second];
 }
 
 }  // namespace

@@ -3,22 +3,34 @@
 // timing): the kit's load and the import into a fresh document (the 3D
 // question answered No), against ezdxf.readfile of the same file by the
 // system's Python (its own time, reported as manual time).
+//
+// Every iteration imports into a new document, timed on its own; the figure
+// reported is the median of the repetitions. The first import of the process
+// (cold heap, first touch of every page) is one of them and is also reported
+// on its own as cold_ms, since it is what a user who opens a drawing sees.
+// As in the program, the desktop is up before the import starts and the
+// items are not drawn one by one (File > Open draws the fitted view once).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "database/document_record.h"
 #include "database/document_tables.h"
+#include "database/item_insertion.h"
 #include "database/layers.h"
 #include "database/line_styles.h"
+#include "desktop/backend.h"
 #include "desktop/message_box.h"
 #include "io/dwg_import.h"
 #include "io/transfer_units.h"
 #include "platform/program_resources.h"
 
 namespace {
+
+constexpr int kRepetitions = 7;
 
 const std::string& benchDrawing() {
     static const std::string path = [] {
@@ -31,34 +43,50 @@ const std::string& benchDrawing() {
     return path;
 }
 
+// One import into a new document; the seconds the import took.
+double timedImport(const std::string& path) {
+    auto* doc = new DocumentRecord;
+    currentDocument = doc;
+    initDocumentDatabase();
+    createDefaultLayers();
+    createDefaultLineStyles();
+    desktop::pushMessageBoxAnswer(desktop::IDNO);
+    drawOnInsert = false;
+    const auto start = std::chrono::steady_clock::now();
+    DwgImport(path.c_str(), 3);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    drawOnInsert = true;
+    desktop::clearMessageBoxAnswers();
+    desktop::clearMessageBoxLog();
+    releaseDocumentDatabase();
+    currentDocument = nullptr;
+    delete doc;
+    return took.count();
+}
+
 void BM_DxfImport(benchmark::State& state) {
     ensureProgramResources();
+    desktop::startDesktop(desktop::BackendKind::headless, {800, 600});
     const std::string& path = benchDrawing();
     if (path.empty()) {
         state.SkipWithError("ezdxf could not write the drawing");
         return;
     }
     metresPerUnit = 1.0;
+    static double coldSeconds = -1.0;
     for (auto _ : state) {
-        state.PauseTiming();
-        auto* doc = new DocumentRecord;
-        currentDocument = doc;
-        initDocumentDatabase();
-        createDefaultLayers();
-        createDefaultLineStyles();
-        desktop::pushMessageBoxAnswer(desktop::IDNO);
-        state.ResumeTiming();
-        DwgImport(path.c_str(), 3);
-        state.PauseTiming();
-        desktop::clearMessageBoxAnswers();
-        desktop::clearMessageBoxLog();
-        releaseDocumentDatabase();
-        currentDocument = nullptr;
-        delete doc;
-        state.ResumeTiming();
+        const double seconds = timedImport(path);
+        if (coldSeconds < 0) coldSeconds = seconds;
+        state.SetIterationTime(seconds);
     }
+    state.counters["cold_ms"] = coldSeconds * 1000.0;
 }
-BENCHMARK(BM_DxfImport)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DxfImport)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_EzdxfRead(benchmark::State& state) {
     const std::string& path = benchDrawing();

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <string_view>
 
 #include "desktop/cad_kit_internal.h"
 
@@ -25,8 +26,8 @@ KitState& kit() {
     return state;
 }
 
-const struct {
-    const char* name;
+constexpr struct {
+    std::string_view name;  // of a literal: ends with a zero
     int type;
 } kEntityNames[] = {
     {"LINE", EntityType::Line},
@@ -73,9 +74,11 @@ bool keepsClosingRecords() {
 template <class Record>
 const Record* recordByHandle(const Table<Record>& table, KitHandle handle) {
     if (handle == 0) return nullptr;
-    for (const Record& r : table.records_)
-        if (r.handle == handle) return &r;
-    return nullptr;
+    auto it = table.handles_.find(handle);
+    if (it == table.handles_.end() || it->second >= table.records_.size() ||
+        table.records_[it->second].handle != handle)
+        return nullptr;
+    return &table.records_[it->second];
 }
 
 }  // namespace
@@ -125,7 +128,7 @@ int entityTypeOfName(const std::string& name, bool canHoldLwpolyline) {
 
 const char* entityNameOfType(int type) {
     for (const auto& e : kEntityNames)
-        if (e.type == type) return e.name;
+        if (e.type == type) return e.name.data();
     return "";
 }
 
@@ -321,9 +324,7 @@ bool EntityList::next(EntityHeader& header, EntityData& data) {
     if (!drawing_) return false;
     auto it = drawing_->entities.find(block_);
     if (it == drawing_->entities.end() || next_ >= it->second.size()) return false;
-    const Entity& e = it->second[next_++];
-    header = e.header;
-    data = e.data;
+    it->second.get(next_++, header, data);
     return true;
 }
 
@@ -335,8 +336,8 @@ KitHandle EntityList::add(const EntityHeader& header, const EntityData& data) {
     if (it == drawing_->entities.end()) return 0;
     Entity e{header, data};
     e.header.handle = drawing_->newHandle();
-    it->second.push_back(std::move(e));
-    return it->second.back().header.handle;
+    it->second.push_back(e);
+    return e.header.handle;
 }
 
 // ------------------------------------------------------------------ data stream

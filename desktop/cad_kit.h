@@ -247,6 +247,7 @@ public:
     // For the kit's own use.
     std::vector<Record> records_;
     std::unordered_map<std::string, std::size_t> names_;  // upper-case name -> index
+    std::unordered_map<KitHandle, std::size_t> handles_;  // handle -> index
     std::size_t next_ = 0;
 };
 

@@ -6,9 +6,12 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string_view>
+#include <unordered_map>
 
 #include "desktop/cad_kit.h"
 #include "desktop/cad_kit_internal.h"
@@ -94,24 +97,75 @@ std::string toCp1252(std::string_view s, bool utf8) {
 
 // ------------------------------------------------------------------ groups
 
-// The group pairs of the file: a code line and a value line each.
+// The value of a plain decimal ("-12.375", "3", "0.5"; no exponent) whose
+// digits fit 2^53 and that has at most 22 decimals: the digits as a whole
+// number and the power of ten are both exact doubles, so the one division
+// gives the correctly rounded value, as from_chars would. False for any
+// other text, which from_chars reads.
+bool plainDecimal(std::string_view t, double& out) {
+    static constexpr double kPowersOfTen[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    constexpr std::uint64_t kExactLimit = std::uint64_t{1} << 53;
+    const bool negative = !t.empty() && t[0] == '-';
+    std::size_t i = negative ? 1 : 0;
+    std::uint64_t digits = 0;
+    int decimals = 0;
+    bool any = false, point = false;
+    for (; i < t.size(); ++i) {
+        const char c = t[i];
+        if (c == '.' && !point) {
+            point = true;
+            continue;
+        }
+        if (c < '0' || c > '9') return false;
+        digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+        if (digits > kExactLimit) return false;
+        any = true;
+        if (point && ++decimals > 22) return false;
+    }
+    if (!any) return false;
+    const double v = static_cast<double>(digits) / kPowersOfTen[decimals];
+    out = negative ? -v : v;
+    return true;
+}
+
+// The group pairs of a file: a code line and a value line each. The file is
+// read a piece at a time into one buffer that is used again, so that a large
+// drawing never sits in memory as a whole; a value stays valid until the
+// next pair is read.
 class GroupReader {
 public:
-    explicit GroupReader(std::string bytes) : bytes_(std::move(bytes)) {}
+    explicit GroupReader(std::FILE* file)
+        : file_(file), buffer_(std::make_unique_for_overwrite<char[]>(kPiece)), capacity_(kPiece) {}
+
+    // The first bytes of the file, at most n, before any pair is read.
+    std::string_view start(std::size_t n) {
+        while (end_ < n && !atEnd_) refill();
+        return {buffer_.get(), std::min(n, end_)};
+    }
+    // True when reading the file failed (not its end).
+    bool readFailed() const { return readFailed_; }
 
     // The next pair; false at the end of the bytes or on a bad code (error set).
     bool next() {
         std::string_view codeLine, valueLine;
         if (!line(codeLine)) return false;
         const std::size_t codeLineNumber = lineNumber_;
+        // The code is read before the value line, which may move the buffer.
+        const std::string_view trimmed = trim(codeLine);
+        int parsed = 0;
+        bool codeIsNumber = shortNumber(trimmed, parsed);
+        if (!codeIsNumber) {
+            auto res = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), parsed);
+            codeIsNumber = !trimmed.empty() && res.ec == std::errc() &&
+                           res.ptr == trimmed.data() + trimmed.size();
+        }
         if (!line(valueLine)) {
             cutShortAt(codeLineNumber);
             return false;
         }
-        const std::string_view trimmed = trim(codeLine);
-        int parsed = 0;
-        auto res = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), parsed);
-        if (trimmed.empty() || res.ec != std::errc() || res.ptr != trimmed.data() + trimmed.size()) {
+        if (!codeIsNumber) {
             badGroup_ = true;
             badLine_ = codeLineNumber;
             return false;
@@ -139,6 +193,7 @@ public:
     double number() const {
         const std::string_view t = trim(value);
         double v = 0.0;
+        if (plainDecimal(t, v)) return v;
         auto res = std::from_chars(t.data(), t.data() + t.size(), v);
         return res.ec == std::errc() && std::isfinite(v) ? v : 0.0;
     }
@@ -170,23 +225,69 @@ public:
     std::size_t valueLineNumber = 0;
 
 private:
+    // A group code of one to nine digits (nearly all of them); false for any
+    // other text, which from_chars reads.
+    static bool shortNumber(std::string_view t, int& out) {
+        if (t.empty() || t.size() > 9) return false;
+        int v = 0;
+        for (char c : t) {
+            if (c < '0' || c > '9') return false;
+            v = v * 10 + (c - '0');
+        }
+        out = v;
+        return true;
+    }
     static std::string_view trim(std::string_view s) {
         while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
         while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
         return s;
     }
     bool line(std::string_view& out) {
-        if (pos_ >= bytes_.size()) return false;
-        std::size_t end = bytes_.find('\n', pos_);
-        if (end == std::string::npos) end = bytes_.size();
-        out = std::string_view(bytes_).substr(pos_, end - pos_);
-        if (!out.empty() && out.back() == '\r') out.remove_suffix(1);
-        pos_ = end + 1;
-        ++lineNumber_;
-        return true;
+        for (;;) {
+            const char* from = buffer_.get() + pos_;
+            const auto* newline = static_cast<const char*>(std::memchr(from, '\n', end_ - pos_));
+            if (newline || atEnd_) {
+                if (!newline && pos_ >= end_) return false;
+                const std::size_t length = newline ? static_cast<std::size_t>(newline - from) : end_ - pos_;
+                out = std::string_view(from, length);
+                if (!out.empty() && out.back() == '\r') out.remove_suffix(1);
+                pos_ += newline ? length + 1 : length;
+                ++lineNumber_;
+                return true;
+            }
+            refill();
+        }
+    }
+    // Moves the unread bytes to the front, makes room (twice the buffer when
+    // they fill it: a very long line) and reads on.
+    void refill() {
+        const std::size_t unread = end_ - pos_;
+        if (pos_ > 0) {
+            std::memmove(buffer_.get(), buffer_.get() + pos_, unread);
+            pos_ = 0;
+            end_ = unread;
+        }
+        if (end_ == capacity_) {
+            auto larger = std::make_unique_for_overwrite<char[]>(capacity_ * 2);
+            std::memcpy(larger.get(), buffer_.get(), end_);
+            buffer_ = std::move(larger);
+            capacity_ *= 2;
+        }
+        const std::size_t n = std::fread(buffer_.get() + end_, 1, capacity_ - end_, file_);
+        end_ += n;
+        if (n == 0) {
+            atEnd_ = true;
+            readFailed_ = std::ferror(file_) != 0;
+        }
     }
 
-    std::string bytes_;
+    static constexpr std::size_t kPiece = 256 * 1024;
+    std::FILE* file_;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t capacity_;
+    std::size_t end_ = 0;  // bytes in the buffer
+    bool atEnd_ = false;
+    bool readFailed_ = false;
     std::size_t pos_ = 0;
     std::size_t lineNumber_ = 0;
     bool pushedBack_ = false;
@@ -214,6 +315,14 @@ private:
     void readFixedGroup(Entity& e, bool& paperSpace);
     KitHandle layerHandle(const std::string& name);
     KitHandle lineTypeHandle(const std::string& name);
+    // The handle of the layer or line type an entity names by the text of
+    // its group, remembered by that text: most entities name one of a few.
+    KitHandle namedHandle(std::unordered_map<std::string, KitHandle>& known, const std::string& raw,
+                          KitHandle (Loader::*find)(const std::string&));
+    void forgetNamedHandles() {
+        knownLayers_.clear();
+        knownLineTypes_.clear();
+    }
     KitHandle blockHandle(const std::string& name);
     void finish();
 
@@ -223,6 +332,8 @@ private:
     bool canHoldLwpolyline_ = false;
     std::vector<std::pair<std::size_t, std::string>> layerLineTypes_;  // layer index, line-type name
     std::vector<std::pair<KitHandle, std::string>> pendingBlockRefs_;  // entity handle, block name
+    // By the raw group text.
+    std::unordered_map<std::string, KitHandle> knownLayers_, knownLineTypes_;
 };
 
 bool Loader::run() {
@@ -254,6 +365,7 @@ bool Loader::skipSection() {
 }
 
 bool Loader::readHeader() {
+    forgetNamedHandles();  // the version decides how texts read
     HeaderVariable* current = nullptr;
     while (in_.next()) {
         if (in_.code == 0 && in_.trimmedValue() == "ENDSEC") return true;
@@ -283,6 +395,7 @@ bool Loader::readHeader() {
 }
 
 bool Loader::readTables() {
+    forgetNamedHandles();  // a line type read now is found from here on
     while (in_.next()) {
         if (in_.code != 0) continue;
         const std::string_view v = in_.trimmedValue();
@@ -406,7 +519,7 @@ bool Loader::readEntities(KitHandle model, KitHandle paper, bool inBlock, bool k
             pendingBlockRefs_.emplace_back(e.header.handle, e.data.name);
         const bool blockEnd = inBlock && type == "ENDBLK";
         const KitHandle owner = paperSpace ? paper : model;
-        if (owner != 0 && (!blockEnd || keepEndBlock)) d_.entities[owner].push_back(std::move(e));
+        if (owner != 0 && (!blockEnd || keepEndBlock)) d_.entities[owner].push_back(e);
         if (blockEnd) return true;
     }
     return false;
@@ -421,6 +534,15 @@ KitHandle Loader::layerHandle(const std::string& name) {
     return d_.layers.add(&d_, layer);
 }
 
+KitHandle Loader::namedHandle(std::unordered_map<std::string, KitHandle>& known, const std::string& raw,
+                              KitHandle (Loader::*find)(const std::string&)) {
+    auto it = known.find(raw);
+    if (it != known.end()) return it->second;
+    const KitHandle h = (this->*find)(toCp1252(raw, utf8_));
+    known.emplace(raw, h);
+    return h;
+}
+
 KitHandle Loader::lineTypeHandle(const std::string& name) {
     KitHandle h = 0;
     if (d_.lineTypes.findByName(name, h)) return h;
@@ -432,6 +554,7 @@ KitHandle Loader::lineTypeHandle(const std::string& name) {
 // the next entity's group 0.
 bool Loader::readEntity(const std::string& typeName, Entity& e, bool& paperSpace) {
     e.header.type = entityTypeOfName(typeName, canHoldLwpolyline_);
+    // The raw group texts: kept as copies, since the reader's buffer moves on.
     std::string layer = "0", lineType = kByLayer;
     std::vector<double> knots, weights;
     std::vector<Vec3> controls, fits;
@@ -453,9 +576,9 @@ bool Loader::readEntity(const std::string& typeName, Entity& e, bool& paperSpace
             break;
         }
         if (c == 8)
-            layer = text();
+            layer.assign(in_.value);
         else if (c == 6)
-            lineType = text();
+            lineType.assign(in_.value);
         else if (c == 62)
             e.header.colour = in_.integer();
         else if (c == 67)
@@ -549,8 +672,8 @@ bool Loader::readEntity(const std::string& typeName, Entity& e, bool& paperSpace
                 pieces.push_back(t.substr(at, kTextPieceBytes));
         e.data.texts = std::move(pieces);
     }
-    e.header.layer = layerHandle(layer);
-    e.header.lineType = lineTypeHandle(lineType);
+    e.header.layer = namedHandle(knownLayers_, layer, &Loader::layerHandle);
+    e.header.lineType = namedHandle(knownLineTypes_, lineType, &Loader::lineTypeHandle);
     return true;
 }
 
@@ -596,50 +719,46 @@ void Loader::finish() {
         if (index < d_.layers.records_.size()) d_.layers.records_[index].lineType = lineTypeHandle(name);
     // INSERT and DIMENSION name their block; definitions may follow them.
     for (auto& [owner, list] : d_.entities)
-        for (Entity& e : list)
-            if ((e.header.type == EntityType::Insert || e.header.type == EntityType::Dimension) &&
-                !e.data.name.empty())
-                e.data.block = blockHandle(e.data.name);
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const int type = list.header(i).type;
+            if ((type == EntityType::Insert || type == EntityType::Dimension) && !list.name(i).empty())
+                list.setBlock(i, blockHandle(list.name(i)));
+        }
     pendingBlockRefs_.clear();
 }
 
-bool readWholeFile(const char* path, std::string& out) {
-    std::FILE* f = std::fopen(path, "rb");
-    if (!f) return false;
-    // The size is only a hint for the buffer; the read takes what is there.
-    if (std::fseek(f, 0, SEEK_END) == 0) {
-        const long size = std::ftell(f);
-        if (size > 0) out.reserve(static_cast<std::size_t>(size));
-        std::rewind(f);
-    }
-    char buf[1 << 16];
-    std::size_t n = 0;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    const bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
-}
+// Closes the file of a load on every way out.
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
 
 }  // namespace
 
 Drawing* loadDrawing(const char* path) {
     if (!kitStarted()) return failLoad(KitError::NotStarted, "The drawing kit is not started.");
     if (dwgReaderChosen()) return failLoad(KitError::DwgNotSupported, "DWG is not supported.");
-    std::string bytes;
-    if (!path || !readWholeFile(path, bytes))
+    const auto cannotRead = [] {
         return failLoad(KitError::CannotOpen,
                         std::string("The file cannot be read: ") + std::strerror(errno) + ".");
-    if (bytes.rfind("AutoCAD Binary DXF", 0) == 0)
+    };
+    std::unique_ptr<std::FILE, FileCloser> file(path ? std::fopen(path, "rb") : nullptr);
+    if (!file) return cannotRead();
+    GroupReader in(file.get());
+    const bool binary = in.start(18) == "AutoCAD Binary DXF";
+    if (in.readFailed()) return cannotRead();
+    if (binary)
         return failLoad(KitError::NotDxf,
                         "Line 1: binary DXF files are not read; save the drawing as ASCII DXF.");
-    GroupReader in(std::move(bytes));
     // The first group of a DXF file opens a section.
-    if (!in.next() || in.code != 0 || in.trimmedValue() != "SECTION")
-        return failLoad(KitError::NotDxf, "Line 1: this is not a DXF file.");
+    const bool section = in.next() && in.code == 0 && in.trimmedValue() == "SECTION";
+    if (in.readFailed()) return cannotRead();
+    if (!section) return failLoad(KitError::NotDxf, "Line 1: this is not a DXF file.");
     in.pushBack();
     auto drawing = std::make_unique<Drawing>();
     Loader loader(in, *drawing);
-    if (!loader.run()) return failLoad(in.error(), in.errorText());
+    const bool loaded = loader.run();
+    if (in.readFailed()) return cannotRead();
+    if (!loaded) return failLoad(in.error(), in.errorText());
     const std::string& v = drawing->version;
     if (v < "AC1009" || v > "AC1032")
         return failLoad(KitError::BadVersion, "The DXF version " + v + " is not read.");

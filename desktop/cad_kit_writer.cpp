@@ -197,7 +197,7 @@ void Writer::blocks() {
         group(1, "");
         auto it = d_.entities.find(b.handle);
         if (!layout && it != d_.entities.end())
-            for (const Entity& e : it->second) entity(e, false);
+            it->second.forEach([this](const Entity& e) { entity(e, false); });
         group(0, "ENDBLK");
         handle(5, endBlockHandle++);
         group(8, "0");
@@ -214,7 +214,7 @@ void Writer::entities() {
     for (KitHandle owner : {model, paper}) {
         auto it = d_.entities.find(owner);
         if (owner == 0 || it == d_.entities.end()) continue;
-        for (const Entity& e : it->second) entity(e, owner == paper);
+        it->second.forEach([this, paperSpace = owner == paper](const Entity& e) { entity(e, paperSpace); });
     }
     group(0, "ENDSEC");
 }

@@ -216,9 +216,11 @@ void importKitDrawing() {
     readKitHeader();
     importLayers();
     importLineTypes();
+    forgetResolvedProperties();
     importBlocks();
     importModelSpace();
     releaseBlocks();
+    forgetResolvedProperties();
     checkCancel(dwgImport.progressTotal, dwgImport.progressTotal);
     if (inputControl) inputControl->endProgress();
 }
@@ -274,6 +276,7 @@ bool DwgImport(const char* path, int type) {
     dwgImport.refusedStop = false;
     dwgImport.placedCopies = 0;
     dwgImport.copyLimitReached = false;
+    forgetResolvedProperties();
     resetPolylineState();
     if (!startDwgKit()) {
         dwgImport.failed = true;

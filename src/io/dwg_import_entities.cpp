@@ -52,17 +52,6 @@ int lineStyleOfLineType(const cad::LineTypeRecord& lineType) {
 
 // ------------------------------------------------------------------ contour lines
 
-// An entered contour line from the document's defaults at the elevation;
-// on the zero-level contour layer when the elevation is 0.
-void initEnteredContour(ContourLine& contour, double elevation, bool curved) {
-    initItemFromDefaults(Kind::ContourLine, &contour.header, false);
-    setSubKind(contour.props, kEnteredContourSubKind);
-    contour.props.penWidth = 2.0;
-    contour.smooth = curved ? 1 : 0;
-    contour.level = elevation;
-    if (std::fabs(elevation) < kCadTolerance) contour.props.layerId = kLayerZeroContour;
-}
-
 void emitContour(ContourLine& contour, TargetBlock block) {
     emitItem(&contour.header, block);
     freeContourLine(&contour);
@@ -244,6 +233,15 @@ void read3DFace(const cad::EntityData& d, const cad::EntityHeader& h, TargetBloc
 
 }  // namespace
 
+void initEnteredContour(ContourLine& contour, double elevation, bool curved) {
+    initItemFromDefaults(Kind::ContourLine, &contour.header, false);
+    setSubKind(contour.props, kEnteredContourSubKind);
+    contour.props.penWidth = 2.0;
+    contour.smooth = curved ? 1 : 0;
+    contour.level = elevation;
+    if (std::fabs(elevation) < kCadTolerance) contour.props.layerId = kLayerZeroContour;
+}
+
 bool askFor3D() {
     if (!dwgImport.asked3D && dwgImport.readingNamedBlock) {
         dwgImport.asked3D = true;
@@ -252,30 +250,67 @@ bool askFor3D() {
     return dwgImport.use3DElements && dwgImport.readingNamedBlock;
 }
 
-void applyEntityProperties(PropertyBlock& p, const cad::EntityHeader& header) {
-    cad::LayerRecord layer;
-    cad::LineTypeRecord lineType;
+namespace {
+
+const ResolvedLayer& resolvedLayer(cad::KitHandle handle) {
+    auto it = dwgImport.resolvedLayers.find(handle);
+    if (it != dwgImport.resolvedLayers.end()) return it->second;
     cad::Drawing* d = dwgImport.drawing;
-    const bool haveLayer = cad::layers(d).byHandle(header.layer, layer);
-    const bool haveLineType = cad::lineTypes(d).byHandle(header.lineType, lineType);
+    ResolvedLayer r;
+    cad::LayerRecord layer;
+    if (cad::layers(d).byHandle(handle, layer)) {
+        r.found = true;
+        r.pen = cadColorToPen(std::abs(layer.colour));
+        r.layerId = layerIdByName(layer.name.c_str());
+        cad::LineTypeRecord layerType;
+        if (cad::lineTypes(d).byHandle(layer.lineType, layerType)) r.lineStyle = lineStyleOfLineType(layerType);
+    }
+    return dwgImport.resolvedLayers.emplace(handle, r).first->second;
+}
+
+const ResolvedLineType& resolvedLineType(cad::KitHandle handle) {
+    auto it = dwgImport.resolvedLineTypes.find(handle);
+    if (it != dwgImport.resolvedLineTypes.end()) return it->second;
+    ResolvedLineType r;
+    cad::LineTypeRecord lineType;
+    if (cad::lineTypes(dwgImport.drawing).byHandle(handle, lineType)) {
+        const std::string name = cad::nameKey(lineType.name);
+        r.from = name == "BYLAYER"   ? ResolvedLineType::From::Layer
+                 : name == "BYBLOCK" ? ResolvedLineType::From::Block
+                                     : ResolvedLineType::From::Own;
+        if (r.from == ResolvedLineType::From::Own) r.lineStyle = lineStyleOfLineType(lineType);
+    }
+    return dwgImport.resolvedLineTypes.emplace(handle, r).first->second;
+}
+
+}  // namespace
+
+void forgetResolvedProperties() {
+    dwgImport.resolvedLayers.clear();
+    dwgImport.resolvedLineTypes.clear();
+}
+
+void applyEntityProperties(PropertyBlock& p, const cad::EntityHeader& header) {
+    const ResolvedLayer& layer = resolvedLayer(header.layer);
+    const ResolvedLineType& lineType = resolvedLineType(header.lineType);
     if (header.colour == cad::kColourByLayer)
-        p.colour = haveLayer ? cadColorToPen(std::abs(layer.colour)) : -1;
+        p.colour = layer.pen;
     else if (header.colour == cad::kColourByBlock) {
         if (dwgImport.blockPen != -1) p.colour = dwgImport.blockPen;
     } else
         p.colour = cadColorToPen(header.colour);
     if (p.colour < 1 || p.colour > 99) p.colour = 1;
-    p.layerId = haveLayer ? layerIdByName(layer.name.c_str()) : -1;
-    const std::string name = haveLineType ? cad::nameKey(lineType.name) : std::string("BYLAYER");
-    if (name == "BYLAYER") {
-        cad::LineTypeRecord layerType;
-        p.lineStyle = haveLayer && cad::lineTypes(d).byHandle(layer.lineType, layerType)
-                          ? lineStyleOfLineType(layerType)
-                          : 0;
-    } else if (name == "BYBLOCK") {
+    p.layerId = layer.layerId;
+    switch (lineType.from) {
+    case ResolvedLineType::From::Layer:
+        p.lineStyle = layer.lineStyle;
+        break;
+    case ResolvedLineType::From::Block:
         p.lineStyle = dwgImport.blockLineStyle;
-    } else {
-        p.lineStyle = lineStyleOfLineType(lineType);
+        break;
+    case ResolvedLineType::From::Own:
+        p.lineStyle = lineType.lineStyle;
+        break;
     }
     p.penWidth = 1.0;
 }

@@ -5,6 +5,7 @@
 // insertion and dimensions (dwg_import_blocks.cpp).
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "database/item_records.h"
@@ -12,6 +13,8 @@
 #include "geometry/records.h"
 
 namespace cad = desktop::cad;
+
+struct ContourLine;
 
 // One block header of the drawing: its handle and the name it is imported
 // under.
@@ -32,6 +35,22 @@ struct PolylineCollector {
 struct PolylineVertex {
     Point3D location{};
     double bulge = 0.0;
+};
+
+// What a drawing layer gives the items of its entities: its document layer,
+// the pen of its colour and the style of its line type.
+struct ResolvedLayer {
+    bool found = false;
+    std::int32_t layerId = -1;
+    std::int32_t pen = -1;
+    std::int32_t lineStyle = 0;
+};
+
+// What an entity's line type asks for: the layer's style, the block's, or
+// its own.
+struct ResolvedLineType {
+    enum class From { Layer, Block, Own } from = From::Layer;
+    std::int32_t lineStyle = 0;
 };
 
 struct DwgImportContext {
@@ -63,6 +82,10 @@ struct DwgImportContext {
     PolylineVertex firstVertex;
     PolylineVertex previousVertex;
     PolylineCollector collector;
+    // Layers and line types by kit handle, filled as entities name them once
+    // the document's layers and line styles are in place.
+    std::unordered_map<cad::KitHandle, ResolvedLayer> resolvedLayers;
+    std::unordered_map<cad::KitHandle, ResolvedLineType> resolvedLineTypes;
 };
 
 extern DwgImportContext dwgImport;
@@ -83,8 +106,17 @@ bool emitItem(ItemHeader* record, TargetBlock block);
 // anonymous blocks).
 bool askFor3D();
 
+// An entered contour line from the document's defaults at the elevation
+// (metres), smoothed when curved; on the zero-level contour layer when the
+// elevation is 0. Every contour the import makes starts here.
+void initEnteredContour(ContourLine& contour, double elevation, bool curved);
+
 void importEntity(const cad::EntityData& data, const cad::EntityHeader& header, TargetBlock block);
 void applyEntityProperties(PropertyBlock& p, const cad::EntityHeader& header);
+// Drops what applyEntityProperties remembers of the drawing's layers and
+// line types: at the start of each import and whenever the document's
+// layers or line styles change under it.
+void forgetResolvedProperties();
 
 // Curves and polylines.
 void readSplineEntity(const cad::EntityData& data, const cad::EntityHeader& header, TargetBlock block);

@@ -17,9 +17,6 @@ namespace {
 
 constexpr double kCadTolerance = 1e-8;
 constexpr double kCadPi = 3.14159265359;
-constexpr std::uint32_t kLowFlags = 0xFFFF;
-constexpr std::uint32_t kEnteredContourSubKind = 0x20000;
-constexpr std::int32_t kLayerZeroContour = 101;
 // A polyline keeps at most this many segments; later ones are dropped.
 constexpr std::size_t kMaxSegments = 9999;
 
@@ -86,12 +83,7 @@ bool polylineAsContour(const VertexListItem& polyline, const std::vector<Point3D
         elevation = points[0].z;
     }
     ContourLine contour;
-    initItemFromDefaults(Kind::ContourLine, &contour.header, false);
-    contour.props.flags = (contour.props.flags & kLowFlags) | kEnteredContourSubKind;
-    contour.props.penWidth = 2.0;
-    contour.smooth = 0;
-    contour.level = elevation;
-    if (elevation == 0.0) contour.props.layerId = kLayerZeroContour;
+    initEnteredContour(contour, elevation, false);
     convertPointsToDinamic(&polyline, &contour);
     emitItem(&contour.header, block);
     freeContourLine(&contour);
@@ -303,12 +295,7 @@ void readSplineEntity(const cad::EntityData& data, const cad::EntityHeader& head
     applyEntityProperties(spline.props, header);
     if (askFor3D() && level) {
         ContourLine contour;
-        initItemFromDefaults(Kind::ContourLine, &contour.header, false);
-        contour.props.flags = (contour.props.flags & kLowFlags) | kEnteredContourSubKind;
-        contour.props.penWidth = 2.0;
-        contour.smooth = 1;
-        contour.level = fits[0].z;
-        if (std::fabs(contour.level) < kCadTolerance) contour.props.layerId = kLayerZeroContour;
+        initEnteredContour(contour, fits[0].z, true);
         convertCurveToDinamic(&spline, &contour);
         emitItem(&contour.header, block);
         freeContourLine(&contour);

@@ -5,10 +5,17 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <map>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "desktop/cad_kit.h"
 #include "support/ezdxf_peer.h"
@@ -337,6 +344,191 @@ TEST_F(CadKitTest, CountsComeFromTheValuesPresentAndTextsBecomeCodePage1252) {
     EXPECT_EQ(data.flag[4], 1);
     ASSERT_TRUE(list.next(h, data));
     EXPECT_EQ(data.text, "M\xb2 \xe9t\x80 ?");
+    freeDrawing(d);
+}
+
+// Numbers are read as from_chars reads them, bit for bit, whatever their
+// form: the plain decimals the kit reads itself and every other text.
+TEST_F(CadKitTest, NumbersReadAsFromCharsReadsThem) {
+    std::vector<std::string> texts = {"0.1",
+                                      "-123456.789012345",
+                                      "9007199254740993",
+                                      "9007199254740992.5",
+                                      "0.30000000000000004",
+                                      "1e-5",
+                                      "1.5E+3",
+                                      ".5",
+                                      "5.",
+                                      "-0",
+                                      "+3",
+                                      "12abc",
+                                      "  7.25  ",
+                                      "123456789012.12345678901234567890",
+                                      "0.0000000000000000000001",
+                                      "0.000000000000000000001",
+                                      "-",
+                                      ".",
+                                      "1.2.3",
+                                      "inf",
+                                      "nan",
+                                      "1e400",
+                                      "00042.50"};
+    std::mt19937_64 random(1209);
+    for (int i = 0; i < 400; ++i) {
+        const double v = std::ldexp(static_cast<double>(random() >> 11), static_cast<int>(random() % 60) - 70);
+        // Shortest round-trip forms and fixed forms of up to 22 decimals.
+        char buf[64];
+        if (i % 2)
+            std::snprintf(buf, sizeof buf, "%.17g", v);
+        else
+            std::snprintf(buf, sizeof buf, "%.*f", i % 23, v * 1000.0);
+        texts.push_back(buf);
+    }
+    std::string entities;
+    for (const std::string& t : texts) entities += "0\nPOINT\n8\n0\n10\n" + t + "\n";
+    Drawing* d = loadDrawing(
+        writeFile("numbers.dxf", "0\nSECTION\n2\nENTITIES\n" + entities + "0\nENDSEC\n0\nEOF\n").c_str());
+    ASSERT_NE(d, nullptr) << lastErrorText();
+    KitHandle model = 0;
+    blockHeaders(d).findByName("*MODEL_SPACE", model);
+    EntityList list;
+    ASSERT_TRUE(entityList(d, model, list));
+    ASSERT_EQ(list.count(), static_cast<int>(texts.size()));
+    EntityHeader h;
+    EntityData data;
+    for (const std::string& t : texts) {
+        ASSERT_TRUE(list.next(h, data));
+        std::string_view trimmed(t);
+        while (!trimmed.empty() && trimmed.front() == ' ') trimmed.remove_prefix(1);
+        while (!trimmed.empty() && trimmed.back() == ' ') trimmed.remove_suffix(1);
+        double expected = 0.0;
+        auto res = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), expected);
+        if (res.ec != std::errc() || !std::isfinite(expected)) expected = 0.0;
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(data.point[0].x), std::bit_cast<std::uint64_t>(expected))
+            << "'" << t << "' read " << data.point[0].x << ", expected " << expected;
+    }
+    freeDrawing(d);
+}
+
+// A file much larger than the reader's buffer, with CRLF line ends and a
+// text line longer than the buffer: every entity arrives whole, and a file
+// cut short names its last line.
+TEST_F(CadKitTest, LargeFilesAndLongLinesAreReadWhole) {
+    std::string entities;
+    const int points = 40000;
+    for (int i = 0; i < points; ++i)
+        entities += "0\r\nPOINT\r\n8\r\nL" + std::to_string(i % 3) + "\r\n10\r\n" + std::to_string(i) +
+                    ".25\r\n20\r\n-" + std::to_string(i) + "\r\n";
+    const std::string longText(700 * 1024, 'x');
+    entities += "0\r\nTEXT\r\n8\r\n0\r\n1\r\n" + longText + "\r\n";
+    const std::string bytes = "0\r\nSECTION\r\n2\r\nENTITIES\r\n" + entities + "0\r\nENDSEC\r\n0\r\nEOF\r\n";
+    Drawing* d = loadDrawing(writeFile("large.dxf", bytes).c_str());
+    ASSERT_NE(d, nullptr) << lastErrorText();
+    KitHandle model = 0;
+    blockHeaders(d).findByName("*MODEL_SPACE", model);
+    EntityList list;
+    ASSERT_TRUE(entityList(d, model, list));
+    ASSERT_EQ(list.count(), points + 1);
+    EntityHeader h;
+    EntityData data;
+    LayerRecord layer;
+    for (int i = 0; i < points; ++i) {
+        ASSERT_TRUE(list.next(h, data));
+        ASSERT_EQ(data.point[0].x, i + 0.25) << i;
+        ASSERT_EQ(data.point[0].y, -i) << i;
+        ASSERT_TRUE(layers(d).byHandle(h.layer, layer));
+        ASSERT_EQ(layer.name, "L" + std::to_string(i % 3)) << i;
+    }
+    ASSERT_TRUE(list.next(h, data));
+    EXPECT_EQ(data.text, longText);
+    freeDrawing(d);
+
+    // Cut in the middle of the long text's code line pair: the value is missing.
+    const std::size_t cut = bytes.find("1\r\nxxx");
+    ASSERT_NE(cut, std::string::npos);
+    const std::string cutBytes = bytes.substr(0, cut + 3);
+    EXPECT_EQ(loadDrawing(writeFile("cut.dxf", cutBytes).c_str()), nullptr);
+    EXPECT_EQ(lastError(), KitError::CutShort);
+    const auto lines = static_cast<std::size_t>(std::count(cutBytes.begin(), cutBytes.end(), '\n'));
+    EXPECT_NE(lastErrorText().find("Line " + std::to_string(lines) + ":"), std::string::npos)
+        << lastErrorText();
+}
+
+// What an entity list hands out is exactly what was added: every fixed
+// value (negative zero and NaN included), texts, names, handles and the
+// variable data, also when that is longer than a chunk of the store.
+TEST_F(CadKitTest, EntitiesComeBackAsTheyWereAdded) {
+    Drawing* d = newDrawing();
+    ASSERT_NE(d, nullptr);
+    KitHandle model = 0;
+    ASSERT_TRUE(blockHeaders(d).findByName("*MODEL_SPACE", model));
+    EntityList list;
+    ASSERT_TRUE(entityList(d, model, list));
+    std::vector<std::pair<EntityHeader, EntityData>> added;
+    for (int n = 0; n < 3000; ++n) {
+        EntityHeader h;
+        h.type = n % 3 == 0 ? EntityType::Insert : n % 3 == 1 ? EntityType::Line : EntityType::LwPolyline;
+        h.colour = n % 250;
+        EntityData e;
+        double v = n;
+        for (Vec3& p : e.point) p = {v += 0.5, -v, n % 7 == 0 ? -0.0 : v * 3};
+        for (double& r : e.real) r = (v += 1.25);
+        e.angle[0] = n % 11 == 0 ? std::numeric_limits<double>::quiet_NaN() : v;
+        e.elevation = n % 5 ? 0.0 : 4.5;
+        e.thickness = -v;
+        for (int& f : e.flag) f = n % 4 ? 0 : -n;
+        e.count = n;
+        e.extrusion = n % 2 ? Vec3{0, 0, 1} : Vec3{0, 0, -1};
+        if (n % 3 == 0) {
+            e.name = "B" + std::to_string(n);
+            e.block = static_cast<KitHandle>(n) + 7;
+        }
+        if (n % 10 == 0) e.text = std::string(static_cast<std::size_t>(n % 40), 't');
+        if (n % 50 == 0) e.texts = {"first", "second"};
+        e.dimStyle = n % 13 == 0 ? 99 : 0;
+        e.lwBulges = n % 2 == 0;
+        e.lwWidths = n % 4 == 0;
+        const std::size_t numbers = n == 1500 ? 20000 : static_cast<std::size_t>(n % 60);
+        for (std::size_t k = 0; k < numbers; ++k) e.numbers.push_back(n * 0.001 + static_cast<double>(k));
+        h.handle = list.add(h, e);
+        ASSERT_NE(h.handle, 0u);
+        added.emplace_back(h, e);
+    }
+    list.rewind();
+    ASSERT_EQ(list.count(), static_cast<int>(added.size()));
+    EntityHeader h;
+    EntityData e;
+    const auto bits = [](double x) { return std::bit_cast<std::uint64_t>(x); };
+    for (const auto& [wh, we] : added) {
+        ASSERT_TRUE(list.next(h, e));
+        SCOPED_TRACE(wh.handle);
+        EXPECT_EQ(h.type, wh.type);
+        EXPECT_EQ(h.handle, wh.handle);
+        EXPECT_EQ(h.colour, wh.colour);
+        for (int k = 0; k < 7; ++k) {
+            EXPECT_EQ(bits(e.point[k].x), bits(we.point[k].x));
+            EXPECT_EQ(bits(e.point[k].y), bits(we.point[k].y));
+            EXPECT_EQ(bits(e.point[k].z), bits(we.point[k].z));
+        }
+        for (int k = 0; k < 10; ++k) EXPECT_EQ(bits(e.real[k]), bits(we.real[k]));
+        EXPECT_EQ(bits(e.angle[0]), bits(we.angle[0]));
+        EXPECT_EQ(bits(e.angle[1]), bits(we.angle[1]));
+        EXPECT_EQ(bits(e.elevation), bits(we.elevation));
+        EXPECT_EQ(bits(e.thickness), bits(we.thickness));
+        for (int k = 0; k < 10; ++k) EXPECT_EQ(e.flag[k], we.flag[k]);
+        EXPECT_EQ(e.count, we.count);
+        EXPECT_EQ(bits(e.extrusion.z), bits(we.extrusion.z));
+        EXPECT_EQ(e.text, we.text);
+        EXPECT_EQ(e.name, we.name);
+        EXPECT_EQ(e.block, we.block);
+        EXPECT_EQ(e.dimStyle, we.dimStyle);
+        EXPECT_EQ(e.lwBulges, we.lwBulges);
+        EXPECT_EQ(e.lwWidths, we.lwWidths);
+        EXPECT_EQ(e.numbers, we.numbers);
+        EXPECT_EQ(e.texts, we.texts);
+        if (::testing::Test::HasFailure()) break;
+    }
+    EXPECT_FALSE(list.next(h, e));
     freeDrawing(d);
 }
 

@@ -516,6 +516,11 @@ TEST_F(DwgImportTest, EzdxfDrawingOpensAsANewDocumentWithItsLayers) {
     ASSERT_TRUE(OpenDocumentFile(path));
     dt::clearMessageBoxAnswers();
     ASSERT_NE(currentDocument, before);
+    // A new untitled document: saving it asks for a name.
+    OpenDocument* shown = activeDocument();
+    ASSERT_NE(shown, nullptr);
+    ASSERT_EQ(shown->record.get(), currentDocument);
+    EXPECT_EQ(shown->untitled, 1);
     EXPECT_NE(layerIdByName("WALLS"), -1);
     EXPECT_NE(layerIdByName("LOCKED"), -1);
     EXPECT_FALSE(live<LineItem>(currentDocument->lines).empty());

@@ -247,6 +247,12 @@ void addPlateauNodes(GridCell& cell, const CellPolygon& polygon) {
     }
 }
 
+// The grid heights of the corners of the cell collected last.
+double collectedTerrain[4] = {0.0, 0.0, 0.0, 0.0};
+// Their heights as corners of the terrain piece.
+double collectedGround[4] = {0.0, 0.0, 0.0, 0.0};
+constexpr int kOutlineHit = 2;
+
 }  // namespace
 
 // ------------------------------------------------------------------ index life cycle
@@ -356,8 +362,13 @@ void collectCellEntries(GridCell& out, int column, int row, Point3D corners[4]) 
     const int dj[4] = {0, 1, 1, 0};
     for (int k = 0; k < 4; ++k) {
         const double terrain = g.heightAt(column + di[k], row + dj[k]);
-        corners[k].z = heightFromFeaturesAt(corners[k].x, corners[k].y, terrain, nullptr, nullptr, nullptr,
+        int where = 0, kind = 0;
+        corners[k].z = heightFromFeaturesAt(corners[k].x, corners[k].y, terrain, &where, &kind, nullptr,
                                             nullptr, nullptr, false, false, nullptr);
+        // A corner on a road's outline is a corner of the terrain around
+        // the road, which stands on the ground there.
+        collectedTerrain[k] = terrain;
+        collectedGround[k] = where == kOutlineHit && kind == Kind::Road ? terrain : corners[k].z;
     }
     CellPolygon polygon;
     polygon.set(corners);
@@ -376,6 +387,9 @@ void collectCellEntries(GridCell& out, int column, int row, Point3D corners[4]) 
     addRoadAndPathNodesInPolygonToCells(&out, polygon.handle(), kPolygonPoints);
     gridCellMarkCoincident(out);
 }
+
+const double* collectedCornerTerrain() { return collectedTerrain; }
+const double* collectedCornerGround() { return collectedGround; }
 
 bool cellGridNodes(std::int32_t& nx, std::int32_t& ny) {
     HeightGrid g;

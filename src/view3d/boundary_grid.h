@@ -56,6 +56,15 @@ void gridIndexCopyBoundaryCell(GridCell& out, int column, int row);
 // their designed heights into corners.  The cell's state is left as it was.
 void collectCellEntries(GridCell& out, int column, int row, Point3D corners[4]);
 
+// The grid's own heights at the four corners (polygon order) of the cell
+// collectCellEntries filled last: the terrain, where the corners carry the
+// designed heights of the features they stand in.
+const double* collectedCornerTerrain();
+// The heights of those corners as corners of the terrain piece: the
+// designed height, but the grid's where the corner lies on or in a road
+// (the road adds its own prism).
+const double* collectedCornerGround();
+
 // Node counts of the grid collectCellEntries walks; false (both 0) without
 // a site boundary or without its heights.
 bool cellGridNodes(std::int32_t& nx, std::int32_t& ny);

@@ -485,12 +485,21 @@ void placeStepEdge(const PieceContext& c, Site3DHandle from, Site3DHandle to, co
     if (!listHasEdgeAt(c.featureList, p, q)) intListAppend(c.featureList, e);
 }
 
-// The cell's surface at (x, y): bilinear between its corner heights.
+// The terrain of the cell at (x, y): bilinear between the grid heights of
+// its corners.  The corners themselves carry the designed heights, which
+// inside a road or a plateau are the feature's, not the ground's.
 double cellSurfaceAt(double x, double y) {
     const Point3D* c = cellCorners();
+    const double* z = collectedCornerTerrain();
     const double w = c[2].x - c[0].x, h = c[2].y - c[0].y;
     const double u = w != 0.0 ? (x - c[0].x) / w : 0.0, v = h != 0.0 ? (y - c[0].y) / h : 0.0;
-    return c[0].z * (1 - u) * (1 - v) + c[3].z * u * (1 - v) + c[1].z * (1 - u) * v + c[2].z * u * v;
+    return z[0] * (1 - u) * (1 - v) + z[3] * u * (1 - v) + z[1] * (1 - u) * v + z[2] * u * v;
+}
+
+double cornerGround(const Point3D& corner) {
+    for (int k = 0; k < 4; ++k)
+        if (samePlan(corner, cellCorners()[k])) return collectedCornerGround()[k];
+    return corner.z;
 }
 
 bool emitPiece(const PieceContext& c, const std::vector<PiecePoint>& piece) {
@@ -508,6 +517,7 @@ bool emitPiece(const PieceContext& c, const std::vector<PiecePoint>& piece) {
         // ground).  A feature then adds its own volume once, wherever it
         // stands in the cells.
         if (!step.corner && (c.kind != kBoundaryKind || !step.node)) at.z = cellSurfaceAt(at.x, at.y);
+        if (step.corner) at.z = cornerGround(at);
         const Site3DHandle v = vertexFor(at, c.row);
         if (v == 0) return made;
         made = true;

@@ -224,3 +224,35 @@ TEST_F(EarthBalanceDriverTest, VolumeRunIsNotCancelledButAModelRunIs) {
     // The model opens again.
     EXPECT_NEAR(volume(), 100.0, 1e-9);
 }
+
+TEST_F(EarthBalanceDriverTest, RoadAcrossCellsAddsItsRiseTimesItsAreaWhereverItLies) {
+    // Flat ground at 20 in cells of 10 x 10; each road at 25 adds 5 x its
+    // area: the ground around it keeps the ground's height where the road
+    // crosses a cell side and at a cell corner on its outline.
+    struct Case {
+        std::vector<Point2D> outline;
+        double area;
+    };
+    const Case cases[] = {
+        {{{32, 32}, {48, 32}, {48, 38}, {32, 38}}, 96.0},                 // across one side
+        {{{20.5, 41}, {78, 41}, {78, 52}, {20.5, 52}}, 632.5},            // through whole cells
+        {{{30, 60}, {70, 60}, {70, 64.5}, {30, 64}}, 170.0},              // corners on the nodes
+        {{{35, 35}, {35, 66}, {44, 66}, {44, 35}}, 279.0},                // clockwise
+        {{{20.3, 40.2}, {78.1, 44.7}, {76.4, 52.3}, {21.6, 48.9}}, 0.0},  // slanting sides
+    };
+    installSite(square(0, 0, 100), 0, 0, 100, 100, 11, 11, [](double, double) { return 20.0; });
+    const double flat = volume();
+    for (const Case& c : cases) {
+        double area = 0.0;
+        for (std::size_t k = 0; k < c.outline.size(); ++k) {
+            const Point2D& p = c.outline[k];
+            const Point2D& q = c.outline[(k + 1) % c.outline.size()];
+            area += (p.x * q.y - q.x * p.y) / 2.0;
+        }
+        if (c.area > 0.0) EXPECT_NEAR(std::fabs(area), c.area, 1e-9);
+        addRoad(c.outline, 25.0, 1);
+        EXPECT_NEAR(volume() - flat, 5.0 * std::fabs(area), 1e-9) << c.outline[0].x << ", " << c.outline[0].y;
+        doc_->roads.count = 0;
+        freeRoadRecord(tableRecord<RoadItem>(doc_->roads, 0));
+    }
+}

@@ -20,6 +20,10 @@ constexpr double kMaxCellsPerSide = 1024.0;
 
 // The spacing of the last thinning run.
 double lastSpacing = 0.0;
+// The sampling grid of the surface build under way, for its point
+// interpreter.
+ThinningGrid buildGrid;
+bool buildGridArmed = false;
 
 // The thinning area: the extent widened by one grid cell on every side.
 struct ThinningArea {
@@ -149,8 +153,7 @@ int sortPointsIntoBlocks(const BoundaryItem* boundary) {
     DocumentRecord* doc = currentDocument;
     if (!doc) return 0;
     std::vector<Point3D>& points = doc->documentPointList;
-    if (!boundary || static_cast<int>(points.size()) <= kThinningThreshold)
-        return static_cast<int>(points.size());
+    if (!boundary) return static_cast<int>(points.size());
     ThinningGrid grid;
     grid.xmin = boundary->extentMin.x;
     grid.ymin = boundary->extentMin.y;
@@ -158,5 +161,15 @@ int sortPointsIntoBlocks(const BoundaryItem* boundary) {
     grid.ymax = boundary->extentMax.y;
     grid.nx = boundary->gridAColumns;
     grid.ny = boundary->gridARows;
+    buildGrid = grid;
+    buildGridArmed = true;
+    if (static_cast<int>(points.size()) <= kThinningThreshold) return static_cast<int>(points.size());
     return thinPointList(points, grid, lastSpacing);
+}
+
+int thinBuildPoints(std::vector<Point3D>& points) {
+    const bool armed = buildGridArmed;
+    buildGridArmed = false;
+    if (!armed) return static_cast<int>(points.size());
+    return thinPointList(points, buildGrid, lastSpacing);
 }

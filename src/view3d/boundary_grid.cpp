@@ -8,10 +8,12 @@
 #include "database/document_record.h"
 #include "database/feature_heights.h"
 #include "database/handle_arrays.h"
+#include "database/plateau_records.h"
 #include "database/record_access.h"
 #include "database/road_records.h"
 #include "database/site_boundary.h"
 #include "database/site_queries.h"
+#include "database/vertex_lists.h"
 #include "geometry/geometry_utilities.h"
 #include "plateaus/plateau_table.h"
 #include "terrain/region_grids.h"
@@ -228,6 +230,15 @@ struct WalkIndex {
     std::vector<std::vector<int>> segments;  // per column: i of segment (i - 1, i), ascending
     std::vector<std::vector<int>> points;    // per column: node i, ascending
     std::vector<PlanBox> records, roads, paths;
+    // Plan boxes of the plateaus and roads with their slope faces: the
+    // features that give the designed height at a point.
+    std::vector<PlanBox> heightFeatures;
+    bool underHeightFeature(const Point3D& p) const {
+        const PlanBox at = boxOf(p, p);
+        for (const PlanBox& b : heightFeatures)
+            if (b.meets(at)) return true;
+        return false;
+    }
 };
 WalkIndex walkIndex;
 // Counts the walks begun; the serial of the walk under way, 0 for none.
@@ -246,6 +257,25 @@ void columnsOf(double lo, double hi, int& c0, int& c1) {
     c1 = std::clamp(static_cast<int>(std::floor((hi + kBoxMargin - w.xmin) / w.dx)) + 1, 0, w.columns - 1);
 }
 
+void addPointsToBox(PlanBox& box, Handle points, int count) {
+    for (int k = 0; k < count; ++k)
+        if (const Point3D* p = handleElement<Point3D>(points, k, count)) box.add(p->x, p->y);
+}
+
+// The box of a plateau or road with its slope faces on both sides.
+template <class R>
+PlanBox heightFeatureBox(const R& r) {
+    PlanBox box;
+    addPointsToBox(box, r.nodes, r.nodeCount);
+    for (Handle faces : {r.faces0, r.faces1})
+        for (int k = 0; k < r.facesPerSide; ++k) {
+            const SlopeFace* f = slopeFaceAt(faces, r.facesPerSide, k);
+            if (!f) break;
+            addPointsToBox(box, f->points, f->pointCount);
+        }
+    return box;
+}
+
 template <class R>
 std::vector<PlanBox> outlineBoxes(int count, R* (*recordAt)(int)) {
     std::vector<PlanBox> boxes(static_cast<std::size_t>(std::max(count, 0)));
@@ -262,6 +292,14 @@ std::vector<PlanBox> outlineBoxes(int count, R* (*recordAt)(int)) {
 bool mayMeet(const std::vector<PlanBox>& boxes, int index, const PlanBox& box) {
     if (!walkIndex.active || index < 0 || index >= static_cast<int>(boxes.size())) return true;
     return boxes[static_cast<std::size_t>(index)].meets(box);
+}
+
+// Whether any box of the list may meet the box (true without an index).
+bool anyMayMeet(const std::vector<PlanBox>& boxes, const PlanBox& box) {
+    if (!walkIndex.active) return true;
+    for (const PlanBox& b : boxes)
+        if (b.meets(box)) return true;
+    return false;
 }
 
 // The boundary's crossings of one cell side, as intersectSegmentWithBoundary
@@ -502,6 +540,13 @@ void collectCellEntries(GridCell& out, int column, int row, Point3D corners[4]) 
             collectedGround[k] = known->ground;
             continue;
         }
+        if (known && !walkIndex.underHeightFeature(corners[k])) {
+            // No plateau, road or slope face reaches the node: the ground.
+            corners[k].z = terrain;
+            collectedGround[k] = terrain;
+            *known = NodeHeights{terrain, terrain, true};
+            continue;
+        }
         int where = 0, kind = 0;
         corners[k].z = heightFromFeaturesAt(corners[k].x, corners[k].y, terrain, &where, &kind, nullptr,
                                             nullptr, nullptr, false, false, nullptr);
@@ -522,8 +567,11 @@ void collectCellEntries(GridCell& out, int column, int row, Point3D corners[4]) 
         else
             intersectSegmentWithBoundary(a, b, &out, nullptr, side, side, kNoRecord);
         gridCellAddPlateauCrossings(a, b, out, static_cast<std::int16_t>(side));
-        intersectSegmentWithRoads(a, b, &out, nullptr, side, side, -1);
-        intersectSegmentWithPaths(a, b, &out, nullptr, side, side, -1);
+        const PlanBox sideBox = boxOf(a, b);
+        if (anyMayMeet(walkIndex.roads, sideBox))
+            intersectSegmentWithRoads(a, b, &out, nullptr, side, side, -1);
+        if (anyMayMeet(walkIndex.paths, sideBox))
+            intersectSegmentWithPaths(a, b, &out, nullptr, side, side, -1);
     }
     addPlateauNodes(out, polygon);
     if (indexed)
@@ -531,7 +579,9 @@ void collectCellEntries(GridCell& out, int column, int row, Point3D corners[4]) 
     else
         addFeatureNodesInPolygonToCells(Kind::SiteBoundary, getBoundaryItemIndex(), &out, polygon.handle(),
                                         kPolygonPoints, false);
-    addRoadAndPathNodesInPolygonToCells(&out, polygon.handle(), kPolygonPoints);
+    const PlanBox cellBox = boxOf(corners[0], corners[2]);
+    if (anyMayMeet(walkIndex.roads, cellBox) || anyMayMeet(walkIndex.paths, cellBox))
+        addRoadAndPathNodesInPolygonToCells(&out, polygon.handle(), kPolygonPoints);
     gridCellMarkCoincident(out);
 }
 
@@ -574,6 +624,10 @@ void beginCellWalk() {
         });
     w.roads = outlineBoxes<RoadItem>(roadCount(), roadRecordAt);
     w.paths = outlineBoxes<PathItem>(pathCount(), pathRecordAt);
+    for (int i = 0; i < plateauCount(); ++i)
+        if (const PlateauItem* p = plateauRecordAt(i)) w.heightFeatures.push_back(heightFeatureBox(*p));
+    for (int i = 0; i < roadCount(); ++i)
+        if (const RoadItem* r = roadRecordAt(i)) w.heightFeatures.push_back(heightFeatureBox(*r));
     w.active = true;
 }
 

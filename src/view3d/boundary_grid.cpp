@@ -230,6 +230,10 @@ struct WalkIndex {
     std::vector<std::vector<int>> segments;  // per column: i of segment (i - 1, i), ascending
     std::vector<std::vector<int>> points;    // per column: node i, ascending
     std::vector<PlanBox> records, roads, paths;
+    // Per column: the plateau records whose box meets it, ascending; and
+    // the column of the cell being collected, -1 outside collectCellEntries.
+    std::vector<std::vector<int>> recordColumns;
+    int column = -1;
     // Plan boxes of the plateaus and roads with their slope faces: the
     // features that give the designed height at a point.
     std::vector<PlanBox> heightFeatures;
@@ -379,11 +383,23 @@ EdgeSource edgeSource(int r, const LevelPolyline& line, int k) {
     return s;
 }
 
+// Calls f for every plateau record that may meet the box: during a walk
+// those of the column being collected whose box meets it, else all.
+template <class F>
+void forEachRecordNear(const PlanBox& box, F f) {
+    const WalkIndex& w = walkIndex;
+    if (w.active && w.column >= 0 && w.column < static_cast<int>(w.recordColumns.size())) {
+        for (int r : w.recordColumns[static_cast<std::size_t>(w.column)])
+            if (mayMeet(w.records, r, box)) f(r);
+        return;
+    }
+    for (int r = 0; r < plateauRecordCount(); ++r)
+        if (mayMeet(w.records, r, box)) f(r);
+}
+
 // Nodes of every plateau record's outlines inside the cell polygon.
 void addPlateauNodes(GridCell& cell, const CellPolygon& polygon) {
-    const PlanBox cellBox = boxOf(polygon.point(0), polygon.point(2));
-    for (int r = 0; r < plateauRecordCount(); ++r) {
-        if (!mayMeet(walkIndex.records, r, cellBox)) continue;
+    forEachRecordNear(boxOf(polygon.point(0), polygon.point(2)), [&](int r) {
         forEachRecordOutline(r, [&](const RecordOutline& o) {
             const int segments = o.line.count - 1;
             for (int k = 0; k < segments; ++k) {
@@ -412,7 +428,7 @@ void addPlateauNodes(GridCell& cell, const CellPolygon& polygon) {
                 gridCellAddEntry(kPlateauGroupKind, CellPart::Node, cell, e);
             }
         });
-    }
+    });
 }
 
 // The grid heights of the corners of the cell collected last.
@@ -495,9 +511,7 @@ void gridIndexCopyBoundaryCell(GridCell& out, int column, int row) {
 // ------------------------------------------------------------------ earth-balance cell
 
 void gridCellAddPlateauCrossings(const Point3D& a, const Point3D& b, GridCell& cell, std::int16_t side) {
-    const PlanBox sideBox = boxOf(a, b);
-    for (int r = 0; r < plateauRecordCount(); ++r) {
-        if (!mayMeet(walkIndex.records, r, sideBox)) continue;
+    forEachRecordNear(boxOf(a, b), [&](int r) {
         forEachRecordOutline(r, [&](const RecordOutline& o) {
             for (int k = 0; k + 1 < o.line.count; ++k) {
                 Point3D p, q, hit;
@@ -520,7 +534,7 @@ void gridCellAddPlateauCrossings(const Point3D& a, const Point3D& b, GridCell& c
                 gridCellAddEntry(kPlateauGroupKind, CellPart::Crossing, cell, e);
             }
         });
-    }
+    });
 }
 
 void collectCellEntries(GridCell& out, int column, int row, Point3D corners[4]) {
@@ -558,6 +572,7 @@ void collectCellEntries(GridCell& out, int column, int row, Point3D corners[4]) 
     CellPolygon polygon;
     polygon.set(corners);
     const bool indexed = walkIndex.active && column < walkIndex.columns;
+    walkIndex.column = indexed ? column : -1;
     for (int k = 0; k < 4; ++k) {
         const Point3D& a = polygon.point(k);
         const Point3D& b = polygon.point(k + 1);
@@ -582,6 +597,7 @@ void collectCellEntries(GridCell& out, int column, int row, Point3D corners[4]) 
     const PlanBox cellBox = boxOf(corners[0], corners[2]);
     if (anyMayMeet(walkIndex.roads, cellBox) || anyMayMeet(walkIndex.paths, cellBox))
         addRoadAndPathNodesInPolygonToCells(&out, polygon.handle(), kPolygonPoints);
+    walkIndex.column = -1;
     gridCellMarkCoincident(out);
 }
 
@@ -622,6 +638,13 @@ void beginCellWalk() {
                 if (o.line.getPoint(p, k)) w.records[static_cast<std::size_t>(r)].add(p.x, p.y);
             }
         });
+    w.recordColumns.resize(static_cast<std::size_t>(w.columns));
+    for (std::size_t r = 0; r < w.records.size(); ++r) {
+        if (w.records[r].x0 > w.records[r].x1) continue;  // no points
+        columnsOf(w.records[r].x0, w.records[r].x1, c0, c1);
+        for (int c = c0; c <= c1; ++c)
+            w.recordColumns[static_cast<std::size_t>(c)].push_back(static_cast<int>(r));
+    }
     w.roads = outlineBoxes<RoadItem>(roadCount(), roadRecordAt);
     w.paths = outlineBoxes<PathItem>(pathCount(), pathRecordAt);
     for (int i = 0; i < plateauCount(); ++i)

@@ -409,7 +409,8 @@ bool cellInFeature(int index, int kind, const CellBox& box) {
     const bool untouched = boundary && gridCellCrossingCount(kind, cell) == 0 &&
                            gridCellNodeCount(kind, cell) == 0;
     BoundaryAnswer& last = lastBoundaryAnswer;
-    if (untouched && last.walk == cellWalkSerial() && last.x0 == box.x0 && last.y1 == box.y0) {
+    if (untouched && last.walk == cellWalkSerial() &&
+        samePlan({last.x0, last.y1, 0.0}, {box.x0, box.y0, 0.0})) {
         last.y1 = box.y1;
         return last.inside;
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "database/record_access.h"
@@ -717,9 +718,11 @@ void appendCellEdgesToLineList() {
 }
 
 void startCellVertices() {
-    disposeIntList(previousCellVertices);
-    previousCellVertices = cellVertices ? cellVertices : newHandleList();
-    cellVertices = newHandleList();
+    // The two lists trade places and keep their room from cell to cell.
+    if (!previousCellVertices) previousCellVertices = newHandleList();
+    if (!cellVertices) cellVertices = newHandleList();
+    std::swap(previousCellVertices, cellVertices);
+    intListClear(cellVertices);
 }
 
 void releaseCellVertices() {

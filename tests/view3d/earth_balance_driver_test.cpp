@@ -1,6 +1,8 @@
 #include "view3d/earth_balance_driver.h"
 
+#include <array>
 #include <cmath>
+#include <string>
 
 #include "desktop/input.h"
 #include "desktop/messages.h"
@@ -255,4 +257,75 @@ TEST_F(EarthBalanceDriverTest, RoadAcrossCellsAddsItsRiseTimesItsAreaWhereverItL
         doc_->roads.count = 0;
         freeRoadRecord(tableRecord<RoadItem>(doc_->roads, 0));
     }
+}
+
+TEST_F(EarthBalanceDriverTest, AWalkOverTheCellsCollectsWhatEachCellCollectsAlone) {
+    // A ten-sided boundary over bumpy ground with records and roads: every
+    // cell's entries and corners are the same whether the walk's index is
+    // there or not.
+    std::vector<Point2D> ring;
+    for (int k = 0; k < 10; ++k) {
+        const double a = 0.6283185307179586 * k + 0.2, r = k % 2 ? 13.0 : 14.5;
+        ring.push_back({15.0 + r * std::cos(a), 15.0 + r * std::sin(a)});
+    }
+    installSite(ring, 0, 0, 30, 30, 13, 11, bumpy);
+    addRecord({{6.5, 7}, {21, 8.2}, {18, 19.5}, {12, 14}, {7.3, 22}}, 6.0, kLevelPolylinePlateau, 6.0);
+    addRecord(square(20, 20, 2.5), 4.0, kLevelPolylineHousePlot, 3.0);
+    addRoad({{3, 12.5}, {27, 12.5}, {27, 15}, {3, 15}}, 5.0, 1);
+    addRoad({{10, 2}, {12.5, 2}, {12.5, 28}, {10, 28}}, 4.0, 1);
+    auto collect = [](int i, int j, GridCell& cell, Point3D corners[4]) {
+        gridCellInit(cell);
+        collectCellEntries(cell, i, j, corners);
+    };
+    auto same = [](const GridCell& x, const GridCell& y, const std::string& where) {
+        int compared = 0;
+        for (int kind : kGridCellKinds)
+            for (CellPart part : {CellPart::Crossing, CellPart::Node}) {
+                const bool crossing = part == CellPart::Crossing;
+                const int n = crossing ? gridCellCrossingCount(kind, x) : gridCellNodeCount(kind, x);
+                const int m = crossing ? gridCellCrossingCount(kind, y) : gridCellNodeCount(kind, y);
+                EXPECT_EQ(n, m) << where << " kind " << kind;
+                for (int e = 0; e < std::min(n, m); ++e) {
+                    CellEntry a, b;
+                    gridCellGetEntry(kind, part, e, x, a);
+                    gridCellGetEntry(kind, part, e, y, b);
+                    EXPECT_TRUE(a.point.x == b.point.x && a.point.y == b.point.y && a.point.z == b.point.z &&
+                                a.segment == b.segment && a.item == b.item && a.section == b.section)
+                        << where << " kind " << kind << " entry " << e;
+                    ++compared;
+                }
+            }
+        return compared;
+    };
+    int entries = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        const int cells = (nx_ - 1) * (ny_ - 1);
+        std::vector<GridCell> alone(static_cast<std::size_t>(cells));
+        std::vector<std::array<Point3D, 4>> corners(alone.size());
+        for (int i = 0; i + 1 < nx_; ++i)
+            for (int j = 0; j + 1 < ny_; ++j) {
+                const std::size_t k = static_cast<std::size_t>(i * (ny_ - 1) + j);
+                collect(i, j, alone[k], corners[k].data());
+            }
+        // One walk over every cell, column by column, as the earth balance
+        // goes.
+        beginCellWalk();
+        for (int i = 0; i + 1 < nx_; ++i)
+            for (int j = 0; j + 1 < ny_; ++j) {
+                const std::size_t k = static_cast<std::size_t>(i * (ny_ - 1) + j);
+                GridCell walked;
+                Point3D c[4];
+                collect(i, j, walked, c);
+                const std::string where = "cell " + std::to_string(i) + ", " + std::to_string(j);
+                for (int q = 0; q < 4; ++q)
+                    EXPECT_EQ(c[q].z, corners[k][static_cast<std::size_t>(q)].z) << where;
+                entries += same(alone[k], walked, where);
+                gridCellRelease(walked);
+                gridCellRelease(alone[k]);
+            }
+        endCellWalk();
+        // The second pass with the roads deleted.
+        for (int r = 0; r < doc_->roads.count; ++r) tableRecord<RoadItem>(doc_->roads, r)->header.state = -1;
+    }
+    EXPECT_GT(entries, 100);
 }

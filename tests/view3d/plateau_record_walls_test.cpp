@@ -55,6 +55,7 @@ protected:
         second.release();
         // The union ring: its edges name the piece they lie on.
         LevelPolyline& ring = r.rings.at(0);
+        ring.releaseEdgeArrays();
         ring.release();
         const std::vector<Point2D> outer = {{3, 3}, {5, 3}, {7, 3}, {7, 7}, {5, 7}, {3, 7}, {3, 3}};
         for (const Point2D& p : outer) ring.appendPoint(Point3D{p.x, p.y, 1.0});

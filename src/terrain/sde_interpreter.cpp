@@ -18,6 +18,7 @@
 #include "terrain/build_progress.h"
 #include "terrain/changed_lists.h"
 #include "terrain/surface_items.h"
+#include "view3d/point_thinning.h"
 
 namespace {
 
@@ -644,17 +645,21 @@ int SDE_Interpreter::interpret(double tolerance, ConstraintSet& set, double from
     if (doc->points.count > 0 && pointLayersVisible()) {
         const int32_t link = set.addLink(ChainKind::Points, 0);
         if (link < 0) return 0;
-        bool stored = true;
+        std::vector<Point3D> taken;
         forEachLivePoint(*doc, [&](PointItem& p, int) {
             Point3D at;
-            if (!stored || !isItemVisible(&p.props) || !pointContribution(*doc, p, at)) return;
+            if (isItemVisible(&p.props) && pointContribution(*doc, p, at)) taken.push_back(at);
+        });
+        // A dense list (over 1000 points) is thinned block by block before
+        // it becomes constraints.
+        thinBuildPoints(taken);
+        for (const Point3D& at : taken) {
             ConstraintVertex v;
             v.point = at;
-            stored = set.pushVertex(link, v) >= 0;
+            if (set.pushVertex(link, v) < 0) return 0;
             data.push_back(at);
             growDataBox(low, high, at);
-        });
-        if (!stored) return 0;
+        }
     }
 
     std::vector<int32_t> contourLinks;

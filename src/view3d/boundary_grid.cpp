@@ -3,13 +3,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "database/document_record.h"
 #include "database/feature_heights.h"
 #include "database/handle_arrays.h"
+#include "database/plateau_records.h"
 #include "database/record_access.h"
+#include "database/road_records.h"
 #include "database/site_boundary.h"
 #include "database/site_queries.h"
+#include "database/vertex_lists.h"
 #include "geometry/geometry_utilities.h"
 #include "plateaus/plateau_table.h"
 #include "terrain/region_grids.h"
@@ -171,6 +175,172 @@ void boundaryGridInsertCell(DocumentRecord& doc, const HeightGrid& g, int i, int
     }
 }
 
+// ------------------------------------------------------------------ walk index
+
+// A plan box with a margin far wider than the intersection and
+// point-in-polygon tolerances: what lies outside it cannot meet the box.
+constexpr double kBoxMargin = 1e-6;
+
+struct PlanBox {
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    void add(double x, double y) {
+        x0 = std::min(x0, x);
+        y0 = std::min(y0, y);
+        x1 = std::max(x1, x);
+        y1 = std::max(y1, y);
+    }
+    bool meets(const PlanBox& o) const {
+        return x0 - kBoxMargin <= o.x1 && o.x0 - kBoxMargin <= x1 && y0 - kBoxMargin <= o.y1 &&
+               o.y0 - kBoxMargin <= y1;
+    }
+};
+
+PlanBox boxOf(const Point3D& a, const Point3D& b) {
+    PlanBox box;
+    box.add(a.x, a.y);
+    box.add(b.x, b.y);
+    return box;
+}
+
+// For a walk over every cell of the grid (the earth balance): the site
+// boundary's segments and nodes by grid column, and the plan box of every
+// plateau record, road and path, so that a cell looks only at what can
+// reach it.  The entries found are those of the full scans, in their order.
+// The designed height of a grid node and its height as a corner of the
+// terrain piece, once asked.
+struct NodeHeights {
+    double designed = 0.0;
+    double ground = 0.0;
+    bool known = false;
+};
+
+struct WalkIndex {
+    bool active = false;
+    int nodeRows = 0;
+    std::vector<NodeHeights> nodes3D;  // column by column
+    NodeHeights* node(int i, int j) {
+        const std::size_t at = static_cast<std::size_t>(i) * nodeRows + j;
+        return at < nodes3D.size() ? &nodes3D[at] : nullptr;
+    }
+    Handle nodes = nullptr;
+    int count = 0;
+    double xmin = 0.0;
+    double dx = 0.0;
+    int columns = 0;
+    std::vector<std::vector<int>> segments;  // per column: i of segment (i - 1, i), ascending
+    std::vector<std::vector<int>> points;    // per column: node i, ascending
+    std::vector<PlanBox> records, roads, paths;
+    // Per column: the plateau records whose box meets it, ascending; and
+    // the column of the cell being collected, -1 outside collectCellEntries.
+    std::vector<std::vector<int>> recordColumns;
+    int column = -1;
+    // Plan boxes of the plateaus and roads with their slope faces: the
+    // features that give the designed height at a point.
+    std::vector<PlanBox> heightFeatures;
+    bool underHeightFeature(const Point3D& p) const {
+        const PlanBox at = boxOf(p, p);
+        for (const PlanBox& b : heightFeatures)
+            if (b.meets(at)) return true;
+        return false;
+    }
+};
+WalkIndex walkIndex;
+// Counts the walks begun; the serial of the walk under way, 0 for none.
+int walkCount = 0;
+int walkSerial = 0;
+
+Point3D boundaryNode(int i) {
+    const Point3D* p = handleElement<Point3D>(walkIndex.nodes, i, walkIndex.count);
+    return p ? *p : Point3D{};
+}
+
+// Columns c0..c1 (clamped, one wider on each side) that the x range meets.
+void columnsOf(double lo, double hi, int& c0, int& c1) {
+    const WalkIndex& w = walkIndex;
+    c0 = std::clamp(static_cast<int>(std::floor((lo - kBoxMargin - w.xmin) / w.dx)) - 1, 0, w.columns - 1);
+    c1 = std::clamp(static_cast<int>(std::floor((hi + kBoxMargin - w.xmin) / w.dx)) + 1, 0, w.columns - 1);
+}
+
+void addPointsToBox(PlanBox& box, Handle points, int count) {
+    for (int k = 0; k < count; ++k)
+        if (const Point3D* p = handleElement<Point3D>(points, k, count)) box.add(p->x, p->y);
+}
+
+// The box of a plateau or road with its slope faces on both sides.
+template <class R>
+PlanBox heightFeatureBox(const R& r) {
+    PlanBox box;
+    addPointsToBox(box, r.nodes, r.nodeCount);
+    for (Handle faces : {r.faces0, r.faces1})
+        for (int k = 0; k < r.facesPerSide; ++k) {
+            const SlopeFace* f = slopeFaceAt(faces, r.facesPerSide, k);
+            if (!f) break;
+            addPointsToBox(box, f->points, f->pointCount);
+        }
+    return box;
+}
+
+template <class R>
+std::vector<PlanBox> outlineBoxes(int count, R* (*recordAt)(int)) {
+    std::vector<PlanBox> boxes(static_cast<std::size_t>(std::max(count, 0)));
+    for (int i = 0; i < count; ++i)
+        if (const R* r = recordAt(i))
+            for (int k = 0; k < r->nodeCount; ++k)
+                if (const Point3D* p = handleElement<Point3D>(r->nodes, k, r->nodeCount))
+                    boxes[i].add(p->x, p->y);
+    return boxes;
+}
+
+// Whether feature box `index` of the list may meet the box (true without
+// an index or a box).
+bool mayMeet(const std::vector<PlanBox>& boxes, int index, const PlanBox& box) {
+    if (!walkIndex.active || index < 0 || index >= static_cast<int>(boxes.size())) return true;
+    return boxes[static_cast<std::size_t>(index)].meets(box);
+}
+
+// Whether any box of the list may meet the box (true without an index).
+bool anyMayMeet(const std::vector<PlanBox>& boxes, const PlanBox& box) {
+    if (!walkIndex.active) return true;
+    for (const PlanBox& b : boxes)
+        if (b.meets(box)) return true;
+    return false;
+}
+
+// The boundary's crossings of one cell side, as intersectSegmentWithBoundary
+// enters them, from the column's segments only.
+void boundarySideCrossings(int column, const Point3D& a, const Point3D& b, int side, GridCell& out) {
+    const PlanBox sideBox = boxOf(a, b);
+    for (int i : walkIndex.segments[static_cast<std::size_t>(column)]) {
+        const Point3D p = boundaryNode(i - 1), q = boundaryNode(i);
+        if (!boxOf(p, q).meets(sideBox)) continue;
+        Point3D hit;
+        if (!segmentIntersectionZ(p, q, Point2D{a.x, a.y}, Point2D{b.x, b.y}, hit)) continue;
+        CellEntry e;
+        e.point = hit;
+        e.item = 0;
+        e.segment = static_cast<std::int16_t>(i - 1);
+        e.side = static_cast<std::int16_t>(side);
+        gridCellAddEntry(kBoundaryKind, CellPart::Crossing, out, e);
+    }
+}
+
+// The boundary's nodes in the cell polygon, as addFeatureNodesInPolygonToCells
+// enters them, from the column's nodes only.
+void boundaryNodesInCell(int column, Handle polygon, const PlanBox& cellBox, GridCell& out) {
+    for (int i : walkIndex.points[static_cast<std::size_t>(column)]) {
+        Point3D p = boundaryNode(i);
+        if (!boxOf(p, p).meets(cellBox) || pointInPolygonXY(p.x, p.y, polygon, kPolygonPoints) <= 0) continue;
+        CellEntry e;
+        surfaceElevationAt(p, 1, 0, nullptr);
+        e.point = p;
+        e.side = kNodeSide;
+        e.segment = static_cast<std::int16_t>(i);
+        e.neighbour = kNodeNeighbour;
+        e.item = 0;
+        gridCellAddEntry(kBoundaryKind, CellPart::Node, out, e);
+    }
+}
+
 // ------------------------------------------------------------------ plateau records
 
 // An outline of a plateau record: the base outline (section -1) or one of
@@ -213,9 +383,23 @@ EdgeSource edgeSource(int r, const LevelPolyline& line, int k) {
     return s;
 }
 
+// Calls f for every plateau record that may meet the box: during a walk
+// those of the column being collected whose box meets it, else all.
+template <class F>
+void forEachRecordNear(const PlanBox& box, F f) {
+    const WalkIndex& w = walkIndex;
+    if (w.active && w.column >= 0 && w.column < static_cast<int>(w.recordColumns.size())) {
+        for (int r : w.recordColumns[static_cast<std::size_t>(w.column)])
+            if (mayMeet(w.records, r, box)) f(r);
+        return;
+    }
+    for (int r = 0; r < plateauRecordCount(); ++r)
+        if (mayMeet(w.records, r, box)) f(r);
+}
+
 // Nodes of every plateau record's outlines inside the cell polygon.
 void addPlateauNodes(GridCell& cell, const CellPolygon& polygon) {
-    for (int r = 0; r < plateauRecordCount(); ++r) {
+    forEachRecordNear(boxOf(polygon.point(0), polygon.point(2)), [&](int r) {
         forEachRecordOutline(r, [&](const RecordOutline& o) {
             const int segments = o.line.count - 1;
             for (int k = 0; k < segments; ++k) {
@@ -244,8 +428,14 @@ void addPlateauNodes(GridCell& cell, const CellPolygon& polygon) {
                 gridCellAddEntry(kPlateauGroupKind, CellPart::Node, cell, e);
             }
         });
-    }
+    });
 }
+
+// The grid heights of the corners of the cell collected last.
+double collectedTerrain[4] = {0.0, 0.0, 0.0, 0.0};
+// Their heights as corners of the terrain piece.
+double collectedGround[4] = {0.0, 0.0, 0.0, 0.0};
+constexpr int kOutlineHit = 2;
 
 }  // namespace
 
@@ -321,7 +511,7 @@ void gridIndexCopyBoundaryCell(GridCell& out, int column, int row) {
 // ------------------------------------------------------------------ earth-balance cell
 
 void gridCellAddPlateauCrossings(const Point3D& a, const Point3D& b, GridCell& cell, std::int16_t side) {
-    for (int r = 0; r < plateauRecordCount(); ++r) {
+    forEachRecordNear(boxOf(a, b), [&](int r) {
         forEachRecordOutline(r, [&](const RecordOutline& o) {
             for (int k = 0; k + 1 < o.line.count; ++k) {
                 Point3D p, q, hit;
@@ -344,7 +534,7 @@ void gridCellAddPlateauCrossings(const Point3D& a, const Point3D& b, GridCell& c
                 gridCellAddEntry(kPlateauGroupKind, CellPart::Crossing, cell, e);
             }
         });
-    }
+    });
 }
 
 void collectCellEntries(GridCell& out, int column, int row, Point3D corners[4]) {
@@ -356,26 +546,137 @@ void collectCellEntries(GridCell& out, int column, int row, Point3D corners[4]) 
     const int dj[4] = {0, 1, 1, 0};
     for (int k = 0; k < 4; ++k) {
         const double terrain = g.heightAt(column + di[k], row + dj[k]);
-        corners[k].z = heightFromFeaturesAt(corners[k].x, corners[k].y, terrain, nullptr, nullptr, nullptr,
+        collectedTerrain[k] = terrain;
+        // A node is shared by four cells: a walk asks the features once.
+        NodeHeights* known = walkIndex.active ? walkIndex.node(column + di[k], row + dj[k]) : nullptr;
+        if (known && known->known) {
+            corners[k].z = known->designed;
+            collectedGround[k] = known->ground;
+            continue;
+        }
+        if (known && !walkIndex.underHeightFeature(corners[k])) {
+            // No plateau, road or slope face reaches the node: the ground.
+            corners[k].z = terrain;
+            collectedGround[k] = terrain;
+            *known = NodeHeights{terrain, terrain, true};
+            continue;
+        }
+        int where = 0, kind = 0;
+        corners[k].z = heightFromFeaturesAt(corners[k].x, corners[k].y, terrain, &where, &kind, nullptr,
                                             nullptr, nullptr, false, false, nullptr);
+        // A corner on a road's outline is a corner of the terrain around
+        // the road, which stands on the ground there.
+        collectedGround[k] = where == kOutlineHit && kind == Kind::Road ? terrain : corners[k].z;
+        if (known) *known = NodeHeights{corners[k].z, collectedGround[k], true};
     }
     CellPolygon polygon;
     polygon.set(corners);
+    const bool indexed = walkIndex.active && column < walkIndex.columns;
+    walkIndex.column = indexed ? column : -1;
     for (int k = 0; k < 4; ++k) {
         const Point3D& a = polygon.point(k);
         const Point3D& b = polygon.point(k + 1);
         const int side = k;
-        intersectSegmentWithBoundary(a, b, &out, nullptr, side, side, kNoRecord);
+        if (indexed)
+            boundarySideCrossings(column, a, b, side, out);
+        else
+            intersectSegmentWithBoundary(a, b, &out, nullptr, side, side, kNoRecord);
         gridCellAddPlateauCrossings(a, b, out, static_cast<std::int16_t>(side));
-        intersectSegmentWithRoads(a, b, &out, nullptr, side, side, -1);
-        intersectSegmentWithPaths(a, b, &out, nullptr, side, side, -1);
+        const PlanBox sideBox = boxOf(a, b);
+        if (anyMayMeet(walkIndex.roads, sideBox))
+            intersectSegmentWithRoads(a, b, &out, nullptr, side, side, -1);
+        if (anyMayMeet(walkIndex.paths, sideBox))
+            intersectSegmentWithPaths(a, b, &out, nullptr, side, side, -1);
     }
     addPlateauNodes(out, polygon);
-    addFeatureNodesInPolygonToCells(Kind::SiteBoundary, getBoundaryItemIndex(), &out, polygon.handle(),
-                                    kPolygonPoints, false);
-    addRoadAndPathNodesInPolygonToCells(&out, polygon.handle(), kPolygonPoints);
+    if (indexed)
+        boundaryNodesInCell(column, polygon.handle(), boxOf(corners[0], corners[2]), out);
+    else
+        addFeatureNodesInPolygonToCells(Kind::SiteBoundary, getBoundaryItemIndex(), &out, polygon.handle(),
+                                        kPolygonPoints, false);
+    const PlanBox cellBox = boxOf(corners[0], corners[2]);
+    if (anyMayMeet(walkIndex.roads, cellBox) || anyMayMeet(walkIndex.paths, cellBox))
+        addRoadAndPathNodesInPolygonToCells(&out, polygon.handle(), kPolygonPoints);
+    walkIndex.column = -1;
     gridCellMarkCoincident(out);
 }
+
+void beginCellWalk() {
+    walkIndex = WalkIndex{};
+    walkSerial = ++walkCount;
+    HeightGrid g;
+    if (!currentDocument || !heightGrid(g) || !g.hasCells() || !g.hasHeights() || !(g.dx > 0.0)) return;
+    const BoundaryItem* b = documentBoundary();
+    const BoundaryItem* own = tableRecord<BoundaryItem>(currentDocument->boundaries, getBoundaryItemIndex());
+    if (!b || !own || own->nodes != b->nodes || own->nodeCount != b->nodeCount) return;
+    WalkIndex& w = walkIndex;
+    w.nodes = b->nodes;
+    w.count = b->nodeCount;
+    w.xmin = g.xmin;
+    w.dx = g.dx;
+    w.columns = g.nx - 1;
+    w.nodeRows = g.ny;
+    w.nodes3D.resize(static_cast<std::size_t>(g.nx) * g.ny);
+    w.segments.resize(static_cast<std::size_t>(w.columns));
+    w.points.resize(static_cast<std::size_t>(w.columns));
+    int c0 = 0, c1 = 0;
+    for (int i = 1; i < w.count; ++i) {
+        const Point3D p = boundaryNode(i - 1), q = boundaryNode(i);
+        columnsOf(std::min(p.x, q.x), std::max(p.x, q.x), c0, c1);
+        for (int c = c0; c <= c1; ++c) w.segments[static_cast<std::size_t>(c)].push_back(i);
+    }
+    for (int i = 0; i < w.count - 1; ++i) {
+        const Point3D p = boundaryNode(i);
+        columnsOf(p.x, p.x, c0, c1);
+        for (int c = c0; c <= c1; ++c) w.points[static_cast<std::size_t>(c)].push_back(i);
+    }
+    w.records.resize(static_cast<std::size_t>(std::max(plateauRecordCount(), 0)));
+    for (int r = 0; r < plateauRecordCount(); ++r)
+        forEachRecordOutline(r, [&](const RecordOutline& o) {
+            for (int k = 0; k < o.line.count; ++k) {
+                Point3D p;
+                if (o.line.getPoint(p, k)) w.records[static_cast<std::size_t>(r)].add(p.x, p.y);
+            }
+        });
+    w.recordColumns.resize(static_cast<std::size_t>(w.columns));
+    for (std::size_t r = 0; r < w.records.size(); ++r) {
+        if (w.records[r].x0 > w.records[r].x1) continue;  // no points
+        columnsOf(w.records[r].x0, w.records[r].x1, c0, c1);
+        for (int c = c0; c <= c1; ++c)
+            w.recordColumns[static_cast<std::size_t>(c)].push_back(static_cast<int>(r));
+    }
+    w.roads = outlineBoxes<RoadItem>(roadCount(), roadRecordAt);
+    w.paths = outlineBoxes<PathItem>(pathCount(), pathRecordAt);
+    for (int i = 0; i < plateauCount(); ++i)
+        if (const PlateauItem* p = plateauRecordAt(i)) w.heightFeatures.push_back(heightFeatureBox(*p));
+    for (int i = 0; i < roadCount(); ++i)
+        if (const RoadItem* r = roadRecordAt(i)) w.heightFeatures.push_back(heightFeatureBox(*r));
+    w.active = true;
+}
+
+void endCellWalk() {
+    walkIndex = WalkIndex{};
+    walkSerial = 0;
+}
+
+int cellWalkSerial() { return walkSerial; }
+
+bool featureMayMeetCell(int kind, int index, const Point3D corners[4]) {
+    const PlanBox cell = boxOf(corners[0], corners[2]);
+    switch (kind) {
+    case kPlateauGroupKind:
+        return mayMeet(walkIndex.records, index, cell);
+    case Kind::Road:
+        return mayMeet(walkIndex.roads, index, cell);
+    case Kind::Path:
+        return mayMeet(walkIndex.paths, index, cell);
+    default:
+        return true;
+    }
+}
+
+const double* collectedCornerTerrain() { return collectedTerrain; }
+const double* collectedCornerGround() { return collectedGround; }
 
 bool cellGridNodes(std::int32_t& nx, std::int32_t& ny) {
     HeightGrid g;

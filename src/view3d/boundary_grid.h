@@ -56,6 +56,29 @@ void gridIndexCopyBoundaryCell(GridCell& out, int column, int row);
 // their designed heights into corners.  The cell's state is left as it was.
 void collectCellEntries(GridCell& out, int column, int row, Point3D corners[4]);
 
+// The grid's own heights at the four corners (polygon order) of the cell
+// collectCellEntries filled last: the terrain, where the corners carry the
+// designed heights of the features they stand in.
+const double* collectedCornerTerrain();
+// The heights of those corners as corners of the terrain piece: the
+// designed height, but the grid's where the corner lies on or in a road
+// (the road adds its own prism).
+const double* collectedCornerGround();
+
+// A walk over every cell of that grid: between the two calls
+// collectCellEntries finds the same entries, in the same order, from the
+// site boundary's segments and nodes of the cell's column and skips the
+// features whose plan box does not reach the cell.  The features and the
+// grid must not change in between.
+void beginCellWalk();
+void endCellWalk();
+// A number of the walk under way, new for every walk; 0 outside one.
+int cellWalkSerial();
+// Whether feature `index` of the kind (8 plateau record, 22 road, 23 path)
+// may reach the closed cell of the corners: false only while a walk is
+// under way and the feature's plan box lies clear of the cell.
+bool featureMayMeetCell(int kind, int index, const Point3D corners[4]);
+
 // Node counts of the grid collectCellEntries walks; false (both 0) without
 // a site boundary or without its heights.
 bool cellGridNodes(std::int32_t& nx, std::int32_t& ny);

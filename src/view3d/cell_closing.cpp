@@ -8,6 +8,7 @@
 #include "database/road_records.h"
 #include "geometry/geometry_utilities.h"
 #include "plateaus/plateau_table.h"
+#include "view3d/boundary_grid.h"
 #include "view3d/cell_fragments.h"
 #include "view3d/grid_cells.h"
 #include "view3d/site_model_open.h"
@@ -152,8 +153,18 @@ struct FeatureRef {
     IntList list;
 };
 
-std::vector<FeatureRef> cellFeatures(bool asSplitter) {
-    std::vector<FeatureRef> out;
+// The features of the cell's lists (every one, or the splitters: the
+// records of no item and the live paths and roads).  The two lists are
+// refilled for every call and keep their room from cell to cell.
+const std::vector<FeatureRef>& cellFeatures(bool asSplitter) {
+    static std::vector<FeatureRef> lists[2];
+    // Within a walk over every cell the features do not change.
+    static int walks[2] = {0, 0};
+    std::vector<FeatureRef>& out = lists[asSplitter ? 1 : 0];
+    int& walk = walks[asSplitter ? 1 : 0];
+    if (walk != 0 && walk == cellWalkSerial()) return out;
+    walk = cellWalkSerial();
+    out.clear();
     const ModelFeatureLists& n = modelFeatureLists();
     for (int r = 0; r < n.plateauRecords; ++r) {
         std::int32_t parent = -1, outline = -1;
@@ -225,9 +236,9 @@ void splitPiecesAtFeature(IntList aList, int bKind, int bIndex, IntList bList) {
 }
 
 void intersectCellPieces() {
-    const std::vector<FeatureRef> all = cellFeatures(false);
+    const std::vector<FeatureRef>& all = cellFeatures(false);
     if (all.empty()) return;
-    const std::vector<FeatureRef> splitters = cellFeatures(true);
+    const std::vector<FeatureRef>& splitters = cellFeatures(true);
     for (const FeatureRef& a : all) {
         if (intListCount(a.list) == 0) continue;
         for (const FeatureRef& b : splitters)

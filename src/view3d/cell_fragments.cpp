@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "database/record_access.h"
@@ -94,7 +95,26 @@ void addRing(std::vector<FeatureRing>& rings, FeatureRing ring, bool hole) {
     rings.push_back(ring);
 }
 
-std::vector<FeatureRing> featureRings(int kind, int index) {
+// The site boundary's rings during a walk over every cell (they do not
+// change in between), with the walk's serial; 0 for none.
+std::vector<FeatureRing> boundaryRings;
+int boundaryRingsWalk = 0;
+
+std::vector<FeatureRing> featureRingsOf(int kind, int index);
+
+const std::vector<FeatureRing>& featureRings(int kind, int index, std::vector<FeatureRing>& scratch) {
+    if (kind == kBoundaryKind && cellWalkSerial() != 0) {
+        if (boundaryRingsWalk != cellWalkSerial()) {
+            boundaryRings = featureRingsOf(kind, index);
+            boundaryRingsWalk = cellWalkSerial();
+        }
+        return boundaryRings;
+    }
+    scratch = featureRingsOf(kind, index);
+    return scratch;
+}
+
+std::vector<FeatureRing> featureRingsOf(int kind, int index) {
     std::vector<FeatureRing> rings;
     FeatureRing r;
     if (kind == kBoundaryKind) {
@@ -243,7 +263,7 @@ struct PiecePoint {
 
 struct FeatureEvents {
     int kind = 0;
-    std::vector<FeatureRing> rings;
+    const std::vector<FeatureRing>& rings;
     std::vector<std::vector<Crossing>> crossings;  // per ring, in walk order
 };
 
@@ -372,6 +392,38 @@ std::vector<std::vector<PiecePoint>> crossingPieces(FeatureEvents& f, const Cell
     return pieces;
 }
 
+// The site boundary's answer for the last cell of a walk that it neither
+// crossed nor had a node in.  The next cell up the same column that it
+// neither crosses nor enters lies on the same side of it: the two cells
+// together hold no part of the boundary.
+struct BoundaryAnswer {
+    int walk = 0;
+    double x0 = 0.0;
+    double y1 = 0.0;
+    bool inside = false;
+};
+BoundaryAnswer lastBoundaryAnswer;
+
+bool cellInFeature(int index, int kind, const CellBox& box) {
+    const bool boundary = kind == kBoundaryKind && cellWalkSerial() != 0;
+    GridCell& cell = cellEntries();
+    const bool untouched = boundary && gridCellCrossingCount(kind, cell) == 0 &&
+                           gridCellNodeCount(kind, cell) == 0;
+    BoundaryAnswer& last = lastBoundaryAnswer;
+    if (untouched && last.walk == cellWalkSerial() &&
+        samePlan({last.x0, last.y1, 0.0}, {box.x0, box.y0, 0.0})) {
+        last.y1 = box.y1;
+        return last.inside;
+    }
+    // A point just inside the cell's first corner tells whether the cell
+    // lies in the feature (its outline may run along the cell's sides).
+    const Point3D probe{box.x0 + 1e-3 * (box.x1 - box.x0), box.y0 + 1e-3 * (box.y1 - box.y0), 0.0};
+    const bool inside = pointInSiteFeature(probe, static_cast<ItemKind>(kind), index);
+    if (boundary)
+        last = untouched ? BoundaryAnswer{cellWalkSerial(), box.x0, box.y1, inside} : BoundaryAnswer{};
+    return inside;
+}
+
 // Rings lying wholly inside the cell, and the whole cell when it lies inside
 // the feature.
 void wholePieces(int index, FeatureEvents& f, const CellBox& box,
@@ -397,10 +449,7 @@ void wholePieces(int index, FeatureEvents& f, const CellBox& box,
         pieces.push_back(piece);
     }
     if (crossed || outerInside) return;
-    // A point just inside the cell's first corner tells whether the cell
-    // lies in the feature (its outline may run along the cell's sides).
-    const Point3D probe{box.x0 + 1e-3 * (box.x1 - box.x0), box.y0 + 1e-3 * (box.y1 - box.y0), 0.0};
-    if (!pointInSiteFeature(probe, static_cast<ItemKind>(f.kind), index)) return;
+    if (!cellInFeature(index, f.kind, box)) return;
     std::vector<PiecePoint> square;
     for (int k = 0; k <= 4; ++k) {
         PiecePoint p;
@@ -485,12 +534,21 @@ void placeStepEdge(const PieceContext& c, Site3DHandle from, Site3DHandle to, co
     if (!listHasEdgeAt(c.featureList, p, q)) intListAppend(c.featureList, e);
 }
 
-// The cell's surface at (x, y): bilinear between its corner heights.
+// The terrain of the cell at (x, y): bilinear between the grid heights of
+// its corners.  The corners themselves carry the designed heights, which
+// inside a road or a plateau are the feature's, not the ground's.
 double cellSurfaceAt(double x, double y) {
     const Point3D* c = cellCorners();
+    const double* z = collectedCornerTerrain();
     const double w = c[2].x - c[0].x, h = c[2].y - c[0].y;
     const double u = w != 0.0 ? (x - c[0].x) / w : 0.0, v = h != 0.0 ? (y - c[0].y) / h : 0.0;
-    return c[0].z * (1 - u) * (1 - v) + c[3].z * u * (1 - v) + c[1].z * (1 - u) * v + c[2].z * u * v;
+    return z[0] * (1 - u) * (1 - v) + z[3] * u * (1 - v) + z[1] * (1 - u) * v + z[2] * u * v;
+}
+
+double cornerGround(const Point3D& corner) {
+    for (int k = 0; k < 4; ++k)
+        if (samePlan(corner, cellCorners()[k])) return collectedCornerGround()[k];
+    return corner.z;
 }
 
 bool emitPiece(const PieceContext& c, const std::vector<PiecePoint>& piece) {
@@ -508,6 +566,7 @@ bool emitPiece(const PieceContext& c, const std::vector<PiecePoint>& piece) {
         // ground).  A feature then adds its own volume once, wherever it
         // stands in the cells.
         if (!step.corner && (c.kind != kBoundaryKind || !step.node)) at.z = cellSurfaceAt(at.x, at.y);
+        if (step.corner) at.z = cornerGround(at);
         const Site3DHandle v = vertexFor(at, c.row);
         if (v == 0) return made;
         made = true;
@@ -615,9 +674,8 @@ void separateFeatureEdges(int kind, int index) {
 
 bool buildCellPiece(int kind, int index, int row, IntList featureList) {
     const CellBox box = currentBox();
-    FeatureEvents f;
-    f.kind = kind;
-    f.rings = featureRings(kind, index);
+    std::vector<FeatureRing> scratch;
+    FeatureEvents f{kind, featureRings(kind, index, scratch), {}};
     for (const FeatureRing& ring : f.rings) f.crossings.push_back(ringCrossings(kind, index, ring, box));
     std::vector<std::vector<PiecePoint>> pieces = crossingPieces(f, box);
     wholePieces(index, f, box, pieces);
@@ -632,19 +690,23 @@ void buildCellFaces(int row, int mode) {
     const ModelFeatureLists& n = modelFeatureLists();
     for (int r = 0; r < n.plateauRecords; ++r) {
         std::int32_t parent = -1, outline = -1;
-        if (getPlateauRecordItem(r, parent, outline)) continue;
+        if (getPlateauRecordItem(r, parent, outline) ||
+            !featureMayMeetCell(kPlateauRecordKind, r, cellCorners()))
+            continue;
         if (buildCellPiece(kPlateauRecordKind, r, row, plateauCellEdges(r)))
             separateFeatureEdges(kPlateauRecordKind, r);
     }
     if (mode != 1)
         for (int p = 0; p < n.paths; ++p) {
             const PathItem* path = pathRecordAt(p);
-            if (path && path->header.state > 0 && buildCellPiece(kPathKind, p, row, pathCellEdges(p)))
+            if (path && path->header.state > 0 && featureMayMeetCell(kPathKind, p, cellCorners()) &&
+                buildCellPiece(kPathKind, p, row, pathCellEdges(p)))
                 separateFeatureEdges(kPathKind, p);
         }
     for (int r = 0; r < n.roads; ++r) {
         const RoadItem* road = roadRecordAt(r);
-        if (road && road->header.state > 0 && buildCellPiece(kRoadKind, r, row, roadCellEdges(r)))
+        if (road && road->header.state > 0 && featureMayMeetCell(kRoadKind, r, cellCorners()) &&
+            buildCellPiece(kRoadKind, r, row, roadCellEdges(r)))
             separateFeatureEdges(kRoadKind, r);
     }
     appendCellEdgesToLineList();
@@ -656,9 +718,11 @@ void appendCellEdgesToLineList() {
 }
 
 void startCellVertices() {
-    disposeIntList(previousCellVertices);
-    previousCellVertices = cellVertices ? cellVertices : newHandleList();
-    cellVertices = newHandleList();
+    // The two lists trade places and keep their room from cell to cell.
+    if (!previousCellVertices) previousCellVertices = newHandleList();
+    if (!cellVertices) cellVertices = newHandleList();
+    std::swap(previousCellVertices, cellVertices);
+    intListClear(cellVertices);
 }
 
 void releaseCellVertices() {

@@ -99,7 +99,9 @@ int computeEarthBalance(int mode, double* volume) {
     }
     resetPlateauRecordVolume();
     double cells = 0.0;
+    beginCellWalk();
     int result = walkCells(mode, nx, ny, cells);
+    endCellWalk();
     releaseCellVertices();
     if (result == kDone && mode != kVolumeMode) result = featureFaces(mode);
     if (result == kDone) result = plateauRecordTops(mode);

@@ -1,10 +1,13 @@
 #include "view3d/plateau_record_faces.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <vector>
 
 #include "database/record_access.h"
+#include "geometry/geometry_utilities.h"
 #include "plateaus/plateau_table.h"
+#include "view3d/cell_fragments.h"
 #include "view3d/pending_outline_faces.h"
 #include "view3d/site_model_open.h"
 
@@ -13,7 +16,12 @@ namespace {
 constexpr int kHousePlotKind = 26;
 constexpr int kPlateauBody = 5;
 constexpr int kHousePlotBody = 4;
+constexpr int kOtherWallBody = 6;
 constexpr int kNoProgress = 0;
+constexpr int kVolumeMode = 1;
+constexpr int kDone = 1;
+constexpr int kCancelled = 2;
+constexpr double kStraightDegrees = 1e-8;
 
 double recordVolume = 0.0;
 // Nesting depth of the running call: parent words that form a cycle end
@@ -84,14 +92,17 @@ IntList ringAtLevel(const LevelPolyline& line, double z, int flags) {
 
 // One top: an outline at level z with the given holes; mode 1 gives its
 // net area, the other modes cover it with faces.
+// `walls` are the top edges the walls made for the outline, on which its
+// top stands when there are any.
 double topOf(const LevelPolyline& outline, double z, const std::vector<LevelPolyline>& holes, int kind,
-             int mode, int group) {
-    if (mode == 1) {
+             int mode, int group, IntList walls = nullptr) {
+    if (mode == kVolumeMode) {
         double area = outlineArea(outline);
         for (const LevelPolyline& h : holes) area -= outlineArea(h);
         return area;
     }
-    IntList top = ringAtLevel(outline, z, 0);
+    IntList top = intListCount(walls) > 0 ? newIntList() : ringAtLevel(outline, z, 0);
+    for (int i = 1; i <= intListCount(walls); ++i) intListAppend(top, intListItem(walls, i));
     std::vector<IntList> holeRings;
     for (const LevelPolyline& h : holes) holeRings.push_back(ringAtLevel(h, z, kEdgeHoleOutline));
     triangulateOutline(kind, top, static_cast<int>(holeRings.size()), holeRings.data(), false, kNoProgress,
@@ -102,7 +113,7 @@ double topOf(const LevelPolyline& outline, double z, const std::vector<LevelPoly
 }
 
 // The tops of outline u of the record; level x net area in mode 1.
-double outlineTops(int record, int u, int mode) {
+double outlineTops(int record, int u, int mode, IntList walls) {
     LevelPolyline outline;
     if (!getPlateauOutline(record, u, outline) || outline.count <= 3) return 0.0;
     const double z = outline.level;
@@ -115,7 +126,7 @@ double outlineTops(int record, int u, int mode) {
         LevelPolyline base;
         if (held[v].record < 0 && baseOf(nested[v], base)) holes.push_back(base);
     }
-    double area = topOf(outline, z, holes, outline.kind, mode, group);
+    double area = topOf(outline, z, holes, outline.kind, mode, group, walls);
     // The ground of u showing through the sections of the records on it.
     for (int v : nested)
         for (int s = 0; s < plateauSectionCount(v); ++s) {
@@ -132,7 +143,250 @@ double outlineTops(int record, int u, int mode) {
     return z * area;
 }
 
+// The working lists of one call: a top-edge list per outline, the vertices
+// made (reused at the same x, y and z), the step edges and the walk.  They
+// are released on every way out of the call, a cancel included.
+class RecordLists {
+public:
+    explicit RecordLists(int outlines) {
+        for (int u = 0; u < outlines; ++u) tops_.push_back(newIntList());
+    }
+    ~RecordLists() {
+        for (IntList& t : tops_) disposeIntList(t);
+        disposeIntList(vertices_);
+        disposeIntList(steps_);
+        disposeIntList(walk_);
+    }
+    RecordLists(const RecordLists&) = delete;
+    RecordLists& operator=(const RecordLists&) = delete;
+
+    IntList top(int u) const { return u >= 0 && u < static_cast<int>(tops_.size()) ? tops_[u] : nullptr; }
+    IntList steps() const { return steps_; }
+    IntList walk() const { return walk_; }
+
+    Site3DHandle vertexAt(const Point3D& p) {
+        const double tol = modelTolerance();
+        for (int i = 1; i <= ptrListCount(vertices_); ++i) {
+            const Site3DHandle v = ptrListItem(vertices_, i);
+            const Point3D q = get3DVertexPoint(v);
+            if (std::fabs(p.x - q.x) < tol && std::fabs(p.y - q.y) < tol && std::fabs(p.z - q.z) < tol)
+                return v;
+        }
+        const Site3DHandle v = add3DVertex(p.x, p.y, p.z);
+        if (v != 0) ptrListAppend(vertices_, v);
+        return v;
+    }
+
+private:
+    std::vector<IntList> tops_;
+    HandleList vertices_ = newHandleList();
+    IntList steps_ = newIntList();
+    IntList walk_ = newIntList();
+};
+
+struct OutlineInfo {
+    double level = 0.0;
+    int kind = 0;
+};
+
+OutlineInfo outlineInfo(int record, int u) {
+    LevelPolyline o;
+    if (!getPlateauOutline(record, u, o)) return {};
+    return {o.level, o.kind};
+}
+
+int wallBody(const OutlineInfo& o) { return o.kind == kLevelPolylinePlateau ? kPlateauBody : kOtherWallBody; }
+
+// The top of a wall at a ground vertex: the ground vertex itself where it
+// lies at the level, else a vertex at the level and the vertical edge up to
+// it.
+struct WallTop {
+    Site3DHandle top = 0;
+    Site3DHandle vertical = 0;
+};
+
+WallTop wallTopAt(RecordLists& lists, Site3DHandle ground, double level) {
+    const Point3D g = get3DVertexPoint(ground);
+    if (std::fabs(g.z - level) < modelTolerance()) return {ground, 0};
+    const Site3DHandle t = lists.vertexAt(Point3D{g.x, g.y, level});
+    return {t, t != 0 ? add3DEdge(ground, t) : 0};
+}
+
+void addWallFace(std::initializer_list<Site3DHandle> edges, int body, int mode) {
+    if (mode == kVolumeMode) return;
+    IntList loop = newIntList();
+    for (Site3DHandle e : edges) intListAppend(loop, e);
+    add3DFace(loop, body, kOrientByNeighbours, static_cast<int>(FaceKind::FirstWall), 0);
+    disposeIntList(loop);
+}
+
+// The wall of one ground edge from s to t between the tops at its ends;
+// its top edge (or edges) go into the outline's top list.
+void wallOfEdge(RecordLists& lists, Site3DHandle edge, Site3DHandle s, Site3DHandle t, const WallTop& atP,
+                const WallTop& atQ, int u, int body, int mode) {
+    IntList top = lists.top(u);
+    if (atP.vertical == 0 && atQ.vertical == 0) {
+        intListAppend(top, edge);
+        return;
+    }
+    const Point3D p = get3DVertexPoint(s), q = get3DVertexPoint(t);
+    const Point3D tp = get3DVertexPoint(atP.top), tq = get3DVertexPoint(atQ.top);
+    const double aboveP = p.z - tp.z, aboveQ = q.z - tq.z;
+    Point3D x;
+    if (atP.vertical != 0 && atQ.vertical != 0 && ((aboveP > 0.0) != (aboveQ > 0.0)) &&
+        verticalSegmentIntersection(p, q, tp, tq, x)) {
+        // The ground passes through the level between the ends: two
+        // triangles meeting at the crossing.
+        const Site3DHandle vx = lists.vertexAt(x);
+        const Site3DHandle topToX = add3DEdge(atP.top, vx), sToX = add3DEdge(s, vx);
+        const Site3DHandle tToX = add3DEdge(vx, t), xToTop = add3DEdge(vx, atQ.top);
+        addWallFace({atP.vertical, topToX, sToX}, body, mode);
+        addWallFace({tToX, atQ.vertical, xToTop}, body, mode);
+        intListAppend(top, topToX);
+        intListAppend(top, xToTop);
+        return;
+    }
+    const Site3DHandle topEdge = add3DEdge(atP.top, atQ.top);
+    if (atP.vertical == 0)
+        addWallFace({topEdge, atQ.vertical, edge}, body, mode);
+    else if (atQ.vertical == 0)
+        addWallFace({atP.vertical, topEdge, edge}, body, mode);
+    else
+        addWallFace({atP.vertical, topEdge, atQ.vertical, edge}, body, mode);
+    intListAppend(top, topEdge);
+}
+
+void removeFromList(IntList list, Site3DHandle e) {
+    for (int i = 1; i <= intListCount(list); ++i)
+        if (intListItem(list, i) == e) {
+            intListRemoveAt(list, i);
+            return;
+        }
+}
+
+bool samePoint3D(const Point3D& a, const Point3D& b) {
+    const double tol = modelTolerance();
+    return std::fabs(a.x - b.x) < tol && std::fabs(a.y - b.y) < tol && std::fabs(a.z - b.z) < tol;
+}
+
+// The walls along the record's outline edges, ring by ring: each edge rises
+// to the level of the outline its builder word names, with a vertical step
+// where the walk passes between outlines of different levels.  Returns 1,
+// or 2 when the user cancelled (modes 0 and 2 only: a volume run is not
+// cancelled).  A ring that does not close ends the walls; what is left of
+// the outline gets none.
+int recordWalls(int record, IntList outlineEdges, int mode, RecordLists& lists) {
+    IntList walk = lists.walk();
+    for (int i = 1; i <= intListCount(outlineEdges); ++i) intListAppend(walk, intListItem(outlineEdges, i));
+    const int edgeCount = intListCount(walk);
+    int before = edgeCount + 1;
+    while (intListCount(walk) > 0 && intListCount(walk) < before) {
+        before = intListCount(walk);
+        Site3DHandle e = intListItem(walk, 1);
+        Site3DHandle s = get3DEdgeStart(e), t = get3DEdgeEnd(e);
+        const Site3DHandle first = s;
+        int u = edgeBuilderWord(e);
+        const int firstOutline = u;
+        const WallTop firstTop = wallTopAt(lists, first, outlineInfo(record, u).level);
+        const double firstAngle = directionAngle(get3DVertexPoint(s), get3DVertexPoint(t));
+        WallTop atP = firstTop;
+        // Every step takes an edge out of the walk, so the ring ends within
+        // the edge count.
+        for (int guard = 0; guard < edgeCount && e != 0; ++guard) {
+            removeFromList(walk, e);
+            const OutlineInfo here = outlineInfo(record, u);
+            const bool closing = samePoint3D(get3DVertexPoint(t), get3DVertexPoint(first));
+            Site3DHandle joint = t, next = 0;
+            int position = 0;
+            std::uint8_t reversed = 0;
+            if (!closing) {
+                findNextLoopEdge(walk, joint, next, position, reversed);
+                if (next == 0 && intListCount(walk) > 0) return kDone;
+            }
+            const int nextOutline = closing ? firstOutline : next != 0 ? edgeBuilderWord(next) : u;
+            WallTop atQ = closing && firstOutline == u ? firstTop : wallTopAt(lists, t, here.level);
+            WallTop onward = atQ;
+            const double nextLevel = outlineInfo(record, nextOutline).level;
+            if (std::fabs(nextLevel - here.level) >= modelTolerance()) {
+                onward = closing ? firstTop : wallTopAt(lists, t, nextLevel);
+                if (atQ.top != onward.top && atQ.top != 0 && onward.top != 0)
+                    intListAppend(lists.steps(), add3DEdge(atQ.top, onward.top));
+            }
+            const Point3D p = get3DVertexPoint(s), q = get3DVertexPoint(t);
+            const double ahead = closing     ? firstAngle
+                                 : next != 0 ? directionAngle(q, get3DVertexPoint(joint))
+                                             : directionAngle(p, q) + 1.0;
+            if (atQ.vertical != 0 && std::fabs(directionAngle(p, q) - ahead) < kStraightDegrees)
+                hide3DEdge(atQ.vertical);
+            wallOfEdge(lists, e, s, t, atP, atQ, u, wallBody(here), mode);
+            if (mode != kVolumeMode && !modelProgressTick()) return kCancelled;
+            if (closing || next == 0) break;
+            atP = onward;
+            s = t;
+            t = joint;
+            e = next;
+            u = nextOutline;
+        }
+    }
+    return kDone;
+}
+
+// The vertical steps along the record's link segments where two outlines of
+// different levels meet, or one hidden edge where their levels are equal.
+void linkSteps(int record, int mode, RecordLists& lists) {
+    IntList front = frontList();
+    intListClear(front);
+    for (int j = 0; j < plateauLinkCount(record); ++j) {
+        PlateauLink link;
+        Point3D p1, p2;
+        double upper = 0.0;
+        if (!getPlateauLinkSegment(record, j, link, p1, p2, upper) || edgeWithEndsInList(p1, p2, front))
+            continue;
+        const OutlineInfo a = outlineInfo(record, link.a), b = outlineInfo(record, link.b);
+        if (std::fabs(a.level - b.level) < modelTolerance()) {
+            const Site3DHandle e = add3DEdge(lists.vertexAt({p1.x, p1.y, a.level}),
+                                             lists.vertexAt({p2.x, p2.y, a.level}));
+            hide3DEdge(e);
+            intListAppend(lists.top(link.a), e);
+            intListAppend(lists.top(link.b), e);
+            intListAppend(front, e);
+            continue;
+        }
+        const Site3DHandle a1 = lists.vertexAt({p1.x, p1.y, a.level}),
+                           a2 = lists.vertexAt({p2.x, p2.y, a.level});
+        const Site3DHandle b1 = lists.vertexAt({p1.x, p1.y, b.level}),
+                           b2 = lists.vertexAt({p2.x, p2.y, b.level});
+        Site3DHandle v1 = findEdgeBetween(lists.steps(), a1, b1), v2 = findEdgeBetween(lists.steps(), a2, b2);
+        if (v1 == 0) v1 = add3DEdge(a1, b1);
+        if (v2 == 0) v2 = add3DEdge(a2, b2);
+        const Site3DHandle atA = add3DEdge(a1, a2), atB = add3DEdge(b1, b2);
+        const bool plateaus = a.kind == kLevelPolylinePlateau && b.kind == kLevelPolylinePlateau;
+        addWallFace({atA, v2, atB, v1}, plateaus ? kPlateauBody : kOtherWallBody, mode);
+        intListAppend(lists.top(link.a), atA);
+        intListAppend(front, atA);
+        intListAppend(lists.top(link.b), atB);
+    }
+}
+
 }  // namespace
+
+bool verticalSegmentIntersection(const Point3D& p1, const Point3D& p2, const Point3D& q1, const Point3D& q2,
+                                 Point3D& out) {
+    // In the vertical plane of P's larger plan extent: (z, x) with y along
+    // P, or (y, z) with x along P.
+    if (std::fabs(p2.x - p1.x) >= std::fabs(p2.y - p1.y)) {
+        Point3D hit;
+        if (!segmentIntersectionZ({p1.z, p1.x, p1.y}, {p2.z, p2.x, p2.y}, {q1.z, q1.x}, {q2.z, q2.x}, hit))
+            return false;
+        out = {hit.y, hit.z, hit.x};
+        return true;
+    }
+    Point3D hit;
+    if (!segmentIntersectionZ({p1.y, p1.z, p1.x}, {p2.y, p2.z, p2.x}, {q1.y, q1.z}, {q2.y, q2.z}, hit))
+        return false;
+    out = {hit.z, hit.x, hit.y};
+    return true;
+}
 
 double plateauRecordVolume() { return recordVolume; }
 void resetPlateauRecordVolume() { recordVolume = 0.0; }
@@ -151,10 +405,13 @@ bool edgeWithEndsInList(const Point3D& a, const Point3D& b, IntList list) {
 }
 
 int buildPlateauRecordFaces(int record, IntList outlineEdges, int mode) {
-    if (intListCount(outlineEdges) == 0 || nestingDepth > plateauRecordCount()) return 1;
-    ++nestingDepth;
+    if (intListCount(outlineEdges) == 0 || nestingDepth > plateauRecordCount()) return kDone;
     const int outlines = plateauOutlineCount(record);
-    for (int u = 0; u < outlines; ++u) recordVolume += outlineTops(record, u, mode);
+    RecordLists lists(outlines);
+    if (recordWalls(record, outlineEdges, mode, lists) == kCancelled) return kCancelled;
+    linkSteps(record, mode, lists);
+    ++nestingDepth;
+    for (int u = 0; u < outlines; ++u) recordVolume += outlineTops(record, u, mode, lists.top(u));
     // The records standing on this one, each over its base ring at the
     // level of the outline it stands on.
     for (int u = 0; u < outlines; ++u) {
@@ -170,5 +427,5 @@ int buildPlateauRecordFaces(int record, IntList outlineEdges, int mode) {
         }
     }
     --nestingDepth;
-    return 1;
+    return kDone;
 }

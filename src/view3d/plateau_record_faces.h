@@ -1,8 +1,10 @@
-// The tops of the plateau-table records after the cell walk of the earth
-// balance: each outline of a record is a flat top at its level, with holes
-// where nested records stand on it.  In mode 1 the records' volume (level x
-// net top area) is summed into plateauRecordVolume; in modes 0 and 2 the
-// tops are covered with faces.
+// The solids of the plateau-table records after the cell walk of the earth
+// balance: walls from the ground up to each outline's level along the
+// record's outline edges, steps where outlines of different levels meet,
+// and each outline's flat top at its level, with holes where nested records
+// stand on it.  In mode 1 the records' volume (level x net top area) is
+// summed into plateauRecordVolume; in modes 0 and 2 walls, steps and tops
+// are covered with faces.
 #pragma once
 
 #include "geometry/records.h"
@@ -12,11 +14,19 @@
 double plateauRecordVolume();
 void resetPlateauRecordVolume();
 
-// The tops of record `record` and, recursively, of the records nested on
+// The walls, steps and tops of record `record` and, recursively, of the records nested on
 // it.  `outlineEdges` are the record's outline edges the cell walk
 // collected; an empty list (a record outside the site) returns 1 at once.
-// Result 1 done.
+// Result 1 done, 2 when the user cancelled during the walls (modes 0 and 2;
+// a volume run is not cancelled); the call's working lists are released
+// either way.
 int buildPlateauRecordFaces(int record, IntList outlineEdges, int mode);
+
+// The crossing of segment P (p1, p2) with segment Q (q1, q2) in the vertical
+// plane of P's larger plan extent; the third coordinate is interpolated
+// along P.  False when they do not cross.
+bool verticalSegmentIntersection(const Point3D& p1, const Point3D& p2, const Point3D& q1, const Point3D& q2,
+                                 Point3D& out);
 
 // Whether an edge of the list has its ends at the two plan points.
 bool edgeWithEndsInList(const Point3D& a, const Point3D& b, IntList list);

@@ -20,6 +20,10 @@ constexpr double kMaxCellsPerSide = 1024.0;
 
 // The spacing of the last thinning run.
 double lastSpacing = 0.0;
+// The sampling grid of the surface build under way, for its point
+// interpreter.
+ThinningGrid buildGrid;
+bool buildGridArmed = false;
 
 // The thinning area: the extent widened by one grid cell on every side.
 struct ThinningArea {
@@ -60,16 +64,18 @@ public:
         if (!(cell_ > 0.0) || !std::isfinite(cell_)) cell_ = 1.0;
         columns_ = cellsAlong(width);
         rows_ = cellsAlong(height);
+        squareLow_ = spacing * spacing * (1.0 - 1e-9);
+        squareHigh_ = spacing * spacing * (1.0 + 1e-9);
     }
 
     bool farFrom(const Point3D& p) const {
         if (!(spacing_ > 0.0) || head_.empty()) return true;
         const int cx = cellIndex(p.x - x0_, columns_), cy = cellIndex(p.y - y0_, rows_);
+        // The point's own cell first: a near point is most often there.
+        if (nearIn(cx, cy, p)) return false;
         for (int i = std::max(cx - 1, 0); i <= std::min(cx + 1, columns_ - 1); ++i)
             for (int j = std::max(cy - 1, 0); j <= std::min(cy + 1, rows_ - 1); ++j)
-                for (int k = head_[static_cast<std::size_t>(i) * rows_ + j]; k >= 0;
-                     k = next_[static_cast<std::size_t>(k)])
-                    if (pointsWithinSpacing(kept_[static_cast<std::size_t>(k)], p, spacing_)) return false;
+                if ((i != cx || j != cy) && nearIn(i, j, p)) return false;
         return true;
     }
 
@@ -85,6 +91,21 @@ public:
     const std::vector<Point3D>& kept() const { return kept_; }
 
 private:
+    // Whether a point kept in cell (i, j) lies within the spacing of p.  The
+    // squared distance settles all but a hair's breadth around the spacing,
+    // where the exact test decides.
+    bool nearIn(int i, int j, const Point3D& p) const {
+        for (int k = head_[static_cast<std::size_t>(i) * rows_ + j]; k >= 0;
+             k = next_[static_cast<std::size_t>(k)]) {
+            const Point3D& q = kept_[static_cast<std::size_t>(k)];
+            const double dx = q.x - p.x, dy = q.y - p.y, dz = q.z - p.z;
+            const double d2 = dx * dx + dy * dy + dz * dz;
+            if (d2 > squareHigh_) continue;
+            if (d2 < squareLow_ || pointsWithinSpacing(q, p, spacing_)) return true;
+        }
+        return false;
+    }
+
     int cellsAlong(double length) const {
         const double n = std::ceil(length / cell_) + 1.0;
         return static_cast<int>(std::clamp(n, 1.0, kMaxCellsPerSide + 2.0));
@@ -95,6 +116,7 @@ private:
     }
 
     double x0_, y0_, spacing_, cell_ = 1.0;
+    double squareLow_ = 0.0, squareHigh_ = 0.0;
     int columns_ = 1, rows_ = 1;
     std::vector<int> head_;  // first kept point of each cell, -1 for none
     std::vector<int> next_;  // the next kept point of the same cell
@@ -149,8 +171,7 @@ int sortPointsIntoBlocks(const BoundaryItem* boundary) {
     DocumentRecord* doc = currentDocument;
     if (!doc) return 0;
     std::vector<Point3D>& points = doc->documentPointList;
-    if (!boundary || static_cast<int>(points.size()) <= kThinningThreshold)
-        return static_cast<int>(points.size());
+    if (!boundary) return static_cast<int>(points.size());
     ThinningGrid grid;
     grid.xmin = boundary->extentMin.x;
     grid.ymin = boundary->extentMin.y;
@@ -158,5 +179,15 @@ int sortPointsIntoBlocks(const BoundaryItem* boundary) {
     grid.ymax = boundary->extentMax.y;
     grid.nx = boundary->gridAColumns;
     grid.ny = boundary->gridARows;
+    buildGrid = grid;
+    buildGridArmed = true;
+    if (static_cast<int>(points.size()) <= kThinningThreshold) return static_cast<int>(points.size());
     return thinPointList(points, grid, lastSpacing);
+}
+
+int thinBuildPoints(std::vector<Point3D>& points) {
+    const bool armed = buildGridArmed;
+    buildGridArmed = false;
+    if (!armed) return static_cast<int>(points.size());
+    return thinPointList(points, buildGrid, lastSpacing);
 }

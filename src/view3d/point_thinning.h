@@ -39,7 +39,15 @@ int thinPointList(std::vector<Point3D>& points, const ThinningGrid& grid, double
 
 // The surface build's call: thins the current document's imported point
 // list over the boundary's extent and first sampling grid, keeps the
-// spacing (thinningSpacing) and returns the list's new count.
+// spacing (thinningSpacing) and returns the list's new count.  The grid is
+// also kept for the build's point interpreter (thinBuildPoints).
 int sortPointsIntoBlocks(const BoundaryItem* boundary);
 // The spacing of the last thinning run of sortPointsIntoBlocks.
 double thinningSpacing();
+
+// The surface build's points: the imported points the build takes, once
+// sortPointsIntoBlocks has given it the boundary's sampling grid, are
+// thinned and regrouped like the document's list (over 1000 of them; the
+// spacing is kept).  The grid serves one call; without one, nothing changes.
+// Returns the new count.
+int thinBuildPoints(std::vector<Point3D>& points);

@@ -1,6 +1,8 @@
 #include "view3d/earth_balance_driver.h"
 
+#include <array>
 #include <cmath>
+#include <string>
 
 #include "desktop/input.h"
 #include "desktop/messages.h"
@@ -223,4 +225,107 @@ TEST_F(EarthBalanceDriverTest, VolumeRunIsNotCancelledButAModelRunIs) {
     close3DModel();
     // The model opens again.
     EXPECT_NEAR(volume(), 100.0, 1e-9);
+}
+
+TEST_F(EarthBalanceDriverTest, RoadAcrossCellsAddsItsRiseTimesItsAreaWhereverItLies) {
+    // Flat ground at 20 in cells of 10 x 10; each road at 25 adds 5 x its
+    // area: the ground around it keeps the ground's height where the road
+    // crosses a cell side and at a cell corner on its outline.
+    struct Case {
+        std::vector<Point2D> outline;
+        double area;
+    };
+    const Case cases[] = {
+        {{{32, 32}, {48, 32}, {48, 38}, {32, 38}}, 96.0},                 // across one side
+        {{{20.5, 41}, {78, 41}, {78, 52}, {20.5, 52}}, 632.5},            // through whole cells
+        {{{30, 60}, {70, 60}, {70, 64.5}, {30, 64}}, 170.0},              // corners on the nodes
+        {{{35, 35}, {35, 66}, {44, 66}, {44, 35}}, 279.0},                // clockwise
+        {{{20.3, 40.2}, {78.1, 44.7}, {76.4, 52.3}, {21.6, 48.9}}, 0.0},  // slanting sides
+    };
+    installSite(square(0, 0, 100), 0, 0, 100, 100, 11, 11, [](double, double) { return 20.0; });
+    const double flat = volume();
+    for (const Case& c : cases) {
+        double area = 0.0;
+        for (std::size_t k = 0; k < c.outline.size(); ++k) {
+            const Point2D& p = c.outline[k];
+            const Point2D& q = c.outline[(k + 1) % c.outline.size()];
+            area += (p.x * q.y - q.x * p.y) / 2.0;
+        }
+        if (c.area > 0.0) EXPECT_NEAR(std::fabs(area), c.area, 1e-9);
+        addRoad(c.outline, 25.0, 1);
+        EXPECT_NEAR(volume() - flat, 5.0 * std::fabs(area), 1e-9) << c.outline[0].x << ", " << c.outline[0].y;
+        freeRoadRecord(tableRecord<RoadItem>(doc_->roads, 0));
+        doc_->roads.count = 0;
+    }
+}
+
+TEST_F(EarthBalanceDriverTest, AWalkOverTheCellsCollectsWhatEachCellCollectsAlone) {
+    // A ten-sided boundary over bumpy ground with records and roads: every
+    // cell's entries and corners are the same whether the walk's index is
+    // there or not.
+    std::vector<Point2D> ring;
+    for (int k = 0; k < 10; ++k) {
+        const double a = 0.6283185307179586 * k + 0.2, r = k % 2 ? 13.0 : 14.5;
+        ring.push_back({15.0 + r * std::cos(a), 15.0 + r * std::sin(a)});
+    }
+    installSite(ring, 0, 0, 30, 30, 13, 11, bumpy);
+    addRecord({{6.5, 7}, {21, 8.2}, {18, 19.5}, {12, 14}, {7.3, 22}}, 6.0, kLevelPolylinePlateau, 6.0);
+    addRecord(square(20, 20, 2.5), 4.0, kLevelPolylineHousePlot, 3.0);
+    addRoad({{3, 12.5}, {27, 12.5}, {27, 15}, {3, 15}}, 5.0, 1);
+    addRoad({{10, 2}, {12.5, 2}, {12.5, 28}, {10, 28}}, 4.0, 1);
+    auto collect = [](int i, int j, GridCell& cell, Point3D corners[4]) {
+        gridCellInit(cell);
+        collectCellEntries(cell, i, j, corners);
+    };
+    auto same = [](const GridCell& x, const GridCell& y, const std::string& where) {
+        int compared = 0;
+        for (int kind : kGridCellKinds)
+            for (CellPart part : {CellPart::Crossing, CellPart::Node}) {
+                const bool crossing = part == CellPart::Crossing;
+                const int n = crossing ? gridCellCrossingCount(kind, x) : gridCellNodeCount(kind, x);
+                const int m = crossing ? gridCellCrossingCount(kind, y) : gridCellNodeCount(kind, y);
+                EXPECT_EQ(n, m) << where << " kind " << kind;
+                for (int e = 0; e < std::min(n, m); ++e) {
+                    CellEntry a, b;
+                    gridCellGetEntry(kind, part, e, x, a);
+                    gridCellGetEntry(kind, part, e, y, b);
+                    EXPECT_TRUE(a.point.x == b.point.x && a.point.y == b.point.y && a.point.z == b.point.z &&
+                                a.segment == b.segment && a.item == b.item && a.section == b.section)
+                        << where << " kind " << kind << " entry " << e;
+                    ++compared;
+                }
+            }
+        return compared;
+    };
+    int entries = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        const int cells = (nx_ - 1) * (ny_ - 1);
+        std::vector<GridCell> alone(static_cast<std::size_t>(cells));
+        std::vector<std::array<Point3D, 4>> corners(alone.size());
+        for (int i = 0; i + 1 < nx_; ++i)
+            for (int j = 0; j + 1 < ny_; ++j) {
+                const std::size_t k = static_cast<std::size_t>(i * (ny_ - 1) + j);
+                collect(i, j, alone[k], corners[k].data());
+            }
+        // One walk over every cell, column by column, as the earth balance
+        // goes.
+        beginCellWalk();
+        for (int i = 0; i + 1 < nx_; ++i)
+            for (int j = 0; j + 1 < ny_; ++j) {
+                const std::size_t k = static_cast<std::size_t>(i * (ny_ - 1) + j);
+                GridCell walked;
+                Point3D c[4];
+                collect(i, j, walked, c);
+                const std::string where = "cell " + std::to_string(i) + ", " + std::to_string(j);
+                for (int q = 0; q < 4; ++q)
+                    EXPECT_EQ(c[q].z, corners[k][static_cast<std::size_t>(q)].z) << where;
+                entries += same(alone[k], walked, where);
+                gridCellRelease(walked);
+                gridCellRelease(alone[k]);
+            }
+        endCellWalk();
+        // The second pass with the roads deleted.
+        for (int r = 0; r < doc_->roads.count; ++r) tableRecord<RoadItem>(doc_->roads, r)->header.state = -1;
+    }
+    EXPECT_GT(entries, 100);
 }

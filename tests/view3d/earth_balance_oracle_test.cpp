@@ -145,6 +145,8 @@ protected:
         GEOSGeom_destroy_r(ctx_, feature);
     }
 
+    double bumpyStarSite();
+
     GEOSContextHandle_t ctx_ = nullptr;
 };
 
@@ -159,6 +161,16 @@ std::vector<Point2D> star(double cx, double cy, double r, int points, double den
 }
 
 }  // namespace
+
+// A star-shaped site over bumpy ground, 100 x 100 in cells of 1 x 1; its
+// earth balance before any feature.
+double EarthBalanceOracleTest::bumpyStarSite() {
+    installSite(star(50, 50, 46, 9, 0.8), 0, 0, 100, 100, 101, 101,
+                [](double x, double y) { return 20.0 + 4.0 * std::sin(x * 0.11) + 3.0 * std::cos(y * 0.07); });
+    double v = 0.0;
+    EXPECT_EQ(computeEarthBalance(1, &v), 1);
+    return v;
+}
 
 TEST_F(EarthBalanceOracleTest, TerrainOnlySitesMatchTheBilinearIntegral) {
     std::mt19937 random(11);
@@ -188,15 +200,39 @@ TEST_F(EarthBalanceOracleTest, TerrainOnlySitesMatchTheBilinearIntegral) {
 }
 
 TEST_F(EarthBalanceOracleTest, APlateauRecordChangesTheBalanceByItsHeightAboveTheTerrain) {
-    const std::vector<Point2D> site = star(50, 50, 46, 9, 0.8);
-    auto terrain = [](double x, double y) {
-        return 20.0 + 4.0 * std::sin(x * 0.11) + 3.0 * std::cos(y * 0.07);
-    };
-    installSite(site, 0, 0, 100, 100, 101, 101, terrain);
-    double before = 0.0;
-    ASSERT_EQ(computeEarthBalance(1, &before), 1);
+    const double before = bumpyStarSite();
     const std::vector<Point2D> plateau = {{30.3, 31.1}, {55.2, 33.4}, {52.7, 57.9}, {41.0, 47.3}, {31.9, 55.6}};
     addRecord(plateau, 26.0, kLevelPolylinePlateau, 26.0);
     double withPlateau = 0.0;
     ASSERT_EQ(computeEarthBalance(1, &withPlateau), 1);
+    double ground = 0.0, area = 0.0, bound = 0.0;
+    featureIntegral(plateau, ground, area, bound);
+    const double rise = 26.0 * area - ground;
+    EXPECT_GT(rise, 0.0);
+    EXPECT_LE(std::fabs(withPlateau - before - rise), bound + 1e-6);
+    EXPECT_LE(std::fabs(withPlateau - before - rise), 1e-3 * std::fabs(rise));
+}
+
+TEST_F(EarthBalanceOracleTest, RoadsChangeTheBalanceByTheirHeightAboveTheTerrain) {
+    const double before = bumpyStarSite();
+    // A long road across many cells, one turning the other way round, and
+    // one whose corners fall on grid nodes and sides.
+    const std::vector<std::vector<Point2D>> roads = {
+        {{20.3, 40.2}, {78.1, 44.7}, {76.4, 52.3}, {21.6, 48.9}},
+        {{41.2, 33.8}, {57.1, 36.3}, {58.3, 17.6}, {40.5, 15.2}},
+        {{30, 60}, {70, 60}, {70, 64.5}, {30, 64}},
+    };
+    const double levels[] = {25.0, 18.5, 22.0};
+    double rise = 0.0, bound = 0.0;
+    for (std::size_t k = 0; k < 3; ++k) {
+        addRoad(roads[k], levels[k], 1);
+        double ground = 0.0, area = 0.0, cells = 0.0;
+        featureIntegral(roads[k], ground, area, cells);
+        rise += levels[k] * area - ground;
+        bound += cells;
+    }
+    double withRoads = 0.0;
+    ASSERT_EQ(computeEarthBalance(1, &withRoads), 1);
+    EXPECT_LE(std::fabs(withRoads - before - rise), bound + 1e-6);
+    EXPECT_LE(std::fabs(withRoads - before - rise), 1e-3 * std::fabs(before));
 }

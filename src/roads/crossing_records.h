@@ -25,6 +25,7 @@
 #include <cstdint>
 
 #include "database/item_records.h"
+#include "geometry/item_snap_points.h"
 #include "geometry/polyline_chains.h"
 #include "geometry/records.h"
 #include "platform/containers.h"
@@ -114,6 +115,23 @@ struct NumberedChain {
     // its step, at most 9999.
     bool create(const Point3D& start, const Point3D& end, const CurveSegment& templateSegment, bool forward,
                 bool fillet);
+
+    // The chain in the document's record stream (tag 1003): a 16-byte head
+    // {mark, 1003, total length, value, 4 zero bytes}, then the chain body
+    // (sub-record 96: a 32-byte head and 112 bytes per curve).
+    //
+    // Pass 1: places the head and the chain body at `offset` in the block
+    // (moved on) and sets `length` to the record's total.  False when the
+    // block cannot grow; the offset is then restored and the length 0.
+    bool serialize(Handle block, std::int32_t& offset, std::int32_t& length, std::int16_t mark) const;
+    // Pass 2: writes the record prepared at `offset` (moved on).  False for a
+    // prepared record of another tag, one that no longer matches the chain,
+    // or a failed write.
+    bool write(std::int32_t fileRef, Handle block, std::int32_t& offset) const;
+    // Reads one record in the stream's byte order.  A curve count above the
+    // capacity (capped at 9999), a curve size below 112 or curves the stream
+    // does not hold refuse the record before the chain is touched.
+    bool read(std::int32_t file, Handle buffer);
 };
 
 // The name under which the deep copy of item records knows a corner entry.
@@ -270,7 +288,90 @@ struct DBCrossing {
     // XOR grips of the curves that outline the crossing: its side lines and
     // the curves of every corner chain.
     void outlineCurves() const;
+
+    // ---- sides
+
+    // The side across edge piece `piece` (1 or 2) of side `side`: the next
+    // side (modulo the count) for piece 1 of a side that starts at the
+    // crossing or piece 2 of a reversed one, else the previous side; with
+    // the neighbour's facing piece and whether the corner between them is
+    // direct.  False for a side or piece out of range.
+    bool neighbourSide(std::int32_t side, std::int32_t piece, std::int32_t& neighbour,
+                       std::int32_t& facingPiece, bool& direct) const;
+    // The same answers for the next side (forward) or the previous one.
+    bool stepSide(std::int32_t side, bool forward, std::int32_t& neighbour, std::int32_t& facingPiece,
+                  bool& direct) const;
+
+    // ---- distances and picking (plan distances; the first of equal
+    // candidates wins: sides in order, then the chains and their curves;
+    // every search starts at 1e101, its answer when nothing is found, and
+    // then leaves the point unchanged)
+
+    // Snap distance to the six points of every side and the characteristic
+    // points of the corner curves; the point moves to the nearest.
+    double distanceTo(Point2D& point) const;
+    // Distance to the nearest piece of the outline: the side lines (from
+    // the edge-1 to the edge-2 cut point) with mode 0 or 2, and the corner
+    // curves of the mode's kind (0 any, 2 line, 5 arc); the point moves
+    // there and the hit describes the piece.
+    double nearestPoint(Point2D& point, ItemHit& hit, int mode) const;
+    // Pick distance to the side lines and the corner curves; the point moves
+    // to the nearest point.
+    double hitTest(Point2D& point) const;
+    // Distance to the nearest cut point (centre, edge 1, edge 2: index 0 to
+    // 2) of any side, with the side and point index (-1 when none).
+    double nearestCutPoint(Point2D& point, std::int32_t& sideIndex, std::int32_t& pointIndex) const;
+    // Distance to the nearest characteristic point of the corner curves,
+    // with its chain and curve and a later curve of the same chain with
+    // that point at the same distance (else -1).
+    double nearestCornerVertex(Point2D& point, std::int32_t& chainIndex, std::int32_t& curveIndex,
+                               std::int32_t& secondCurveIndex) const;
+    // Distance to the nearest corner curve, with its chain and curve.
+    double nearestCornerCurve(Point2D& point, std::int32_t& chainIndex, std::int32_t& curveIndex) const;
+
+    // ---- outline and height
+
+    // Refills the list (fresh storage for 5 curves, step 5) with the closed
+    // outline: from side 0 round the crossing in turning order, each side's
+    // line and then its corner chain.  The number of curves.
+    std::int32_t buildOutline(CurveSegmentList& outline) const;
+    // True when (x, y) lies strictly inside the outline.
+    bool containsPoint(double x, double y) const;
+    // Gives every point of every side and the centre, start and end of every
+    // corner curve the height z, and stores it as the level.  False (nothing
+    // changed) unless all four lists have storage.
+    bool setElevation(double z);
+
+    // ---- the crossing in the document's record stream (tag 1004)
+    //
+    // A 144-byte head {mark, 1004, total length, header, feature words,
+    // property block, spare point at 80, bounds at 104, level at 136}, then
+    // four sub-records, each with a 32-byte head {mark, tag, total length,
+    // capacity, count, step, entry size, 32, data length}: the sides (1002,
+    // 160 bytes each), the corner chains (1003, each a NumberedChain
+    // record, entry size -1), the centre-line crossings and the side-line
+    // crossings (97, 96 bytes each).
+
+    // Pass 1: places the head and the four sub-record heads (and the chain
+    // records) at `offset` in the block (moved on); `length` gets the total.
+    // False when the block cannot grow; the offset is then restored and the
+    // length 0.
+    bool writeBody(Handle block, std::int32_t& offset, std::int32_t& length, std::int16_t mark) const;
+    // Pass 2: writes the prepared heads from `offset` (moved on), each
+    // followed by its entries.  False for a prepared record of another tag,
+    // heads that no longer match the lists, or a failed write.
+    bool writeBodyData(std::int32_t fileRef, Handle block, std::int32_t& offset) const;
+    // Reads one crossing in the stream's byte order.  Every list head is
+    // checked before its list is sized: a count above the capacity (capped
+    // at 9999), an entry size below the entry's fields, or entries the rest
+    // of the stream cannot hold refuse the read.  The lists keep what was
+    // read up to a failure.
+    bool readBody(std::int32_t file, Handle buffer);
 };
+
+// Gives the first live crossing of the current document whose outline holds
+// (x, y) the height z (setElevation); nothing when none holds it.
+void setCrossingElevation(double x, double y, double z);
 
 // Detaches a list from its storage without freeing anything: storage,
 // capacity, count and step become 0.  Used on a crossing copied as raw

@@ -36,11 +36,6 @@ bool blockHolds(Handle block, std::int32_t offset, std::int32_t n) {
     return block && block->data && offset >= 0 && static_cast<std::int64_t>(offset) + n <= getHandleSize(block);
 }
 
-template <typename T>
-std::int32_t usedEntries(const BoundedList<T>& list) {
-    return list.hasStorage() ? std::clamp(list._count, 0, list._limit) : 0;
-}
-
 // The 32-byte head of a sub-record.
 struct SubHead {
     std::int32_t capacity = 0;
@@ -236,14 +231,14 @@ bool DBCrossing::writeBody(Handle block, std::int32_t& offset, std::int32_t& len
     std::int32_t total = kCrossingHeadSize;
 
     const std::int32_t sidesAt = offset + kCrossingHeadSize;
-    const std::int32_t sideCount = usedEntries(segmentList);
+    const std::int32_t sideCount = listCount(segmentList);
     const SubHead sides{segmentList._limit, sideCount, segmentList.delta(), kSideSize, sideCount * kSideSize};
     putSubHead(block, sidesAt, mark, kSidesTag, sides);
     total += kSubHeadSize + paddedLength(sides.dataLength);
 
     const std::int32_t chainsAt = sidesAt + kSubHeadSize;
     offset = chainsAt + kSubHeadSize;
-    const std::int32_t chainCount = usedEntries(corners);
+    const std::int32_t chainCount = listCount(corners);
     std::int32_t chainBytes = 0;
     for (std::int32_t i = 0; i < chainCount; ++i) {
         std::int32_t chainLength = 0;
@@ -279,8 +274,8 @@ bool DBCrossing::writeBodyData(std::int32_t fileRef, Handle block, std::int32_t&
     const std::int32_t sideCount = head.getI32(kCrossingHeadSize + 12);
     const std::int32_t chainCount = head.getI32(kCrossingHeadSize + kSubHeadSize + 12);
     // The heads were made from this crossing; they must still agree.
-    if (head.getI16(2) != kCrossingTag || sideCount != usedEntries(segmentList) ||
-        chainCount != usedEntries(corners))
+    if (head.getI16(2) != kCrossingTag || sideCount != listCount(segmentList) ||
+        chainCount != listCount(corners))
         return false;
     if (!writePaddedRecord(fileRef, kCrossingHeadSize + kSubHeadSize, blockAt(block, offset))) return false;
     offset += kCrossingHeadSize + kSubHeadSize;

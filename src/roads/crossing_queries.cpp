@@ -15,11 +15,6 @@ namespace {
 // Chord length of the arcs when the outline becomes a polygon.
 constexpr double kOutlineSampling = 0.02;
 
-template <typename T>
-std::int32_t usedEntries(const BoundedList<T>& list) {
-    return list.hasStorage() ? std::clamp(list._count, 0, list._limit) : 0;
-}
-
 // The side line of a side: a straight curve from its edge-1 to its edge-2
 // cut point.
 CurveSegment sideLine(const CrossingSide& side) {
@@ -53,7 +48,7 @@ struct Nearest {
 
 bool DBCrossing::neighbourSide(std::int32_t side, std::int32_t piece, std::int32_t& neighbour,
                                std::int32_t& facingPiece, bool& direct) const {
-    const std::int32_t n = usedEntries(segmentList);
+    const std::int32_t n = listCount(segmentList);
     if (side < 0 || side >= n || (piece != 1 && piece != 2)) return false;
     const bool reversed = segmentList.elementAt(side)->flags & CrossingSideFlag::Reversed;
     return stepSide(side, (!reversed && piece == 1) || (reversed && piece == 2), neighbour, facingPiece,
@@ -62,7 +57,7 @@ bool DBCrossing::neighbourSide(std::int32_t side, std::int32_t piece, std::int32
 
 bool DBCrossing::stepSide(std::int32_t side, bool forward, std::int32_t& neighbour, std::int32_t& facingPiece,
                           bool& direct) const {
-    const std::int32_t n = usedEntries(segmentList);
+    const std::int32_t n = listCount(segmentList);
     if (side < 0 || side >= n) return false;
     neighbour = forward ? (side + 1) % n : (side + n - 1) % n;
     const std::int32_t other = segmentList.elementAt(neighbour)->flags;
@@ -79,7 +74,7 @@ bool DBCrossing::stepSide(std::int32_t side, bool forward, std::int32_t& neighbo
 
 double DBCrossing::distanceTo(Point2D& point) const {
     Nearest best;
-    const std::int32_t nSides = usedEntries(segmentList);
+    const std::int32_t nSides = listCount(segmentList);
     for (std::int32_t i = 0; i < nSides; ++i) {
         const CrossingSide& s = *segmentList.elementAt(i);
         for (const Point3D* group : {s.laneEnds, s.cutPoints})
@@ -88,7 +83,7 @@ double DBCrossing::distanceTo(Point2D& point) const {
                 best.offer(std::hypot(p.x - point.x, p.y - point.y), p);
             }
     }
-    const std::int32_t nChains = usedEntries(corners);
+    const std::int32_t nChains = listCount(corners);
     for (std::int32_t i = 0; i < nChains; ++i) {
         Point2D p = point;
         const double d = corners.elementAt(i)->chain.nearestKeyPoint(p);
@@ -101,7 +96,7 @@ double DBCrossing::nearestPoint(Point2D& point, ItemHit& hit, int mode) const {
     Nearest best;
     ItemHit bestHit = hit;
     if (mode == 0 || mode == kSegmentLine) {
-        const std::int32_t nSides = usedEntries(segmentList);
+        const std::int32_t nSides = listCount(segmentList);
         for (std::int32_t i = 0; i < nSides; ++i) {
             Point2D p = point;
             ItemHit h;
@@ -109,7 +104,7 @@ double DBCrossing::nearestPoint(Point2D& point, ItemHit& hit, int mode) const {
             if (best.offer(d, p)) bestHit = h;
         }
     }
-    const std::int32_t nChains = usedEntries(corners);
+    const std::int32_t nChains = listCount(corners);
     for (std::int32_t i = 0; i < nChains; ++i) {
         Point2D p = point;
         ItemHit h;
@@ -122,7 +117,7 @@ double DBCrossing::nearestPoint(Point2D& point, ItemHit& hit, int mode) const {
 
 double DBCrossing::hitTest(Point2D& point) const {
     Nearest best;
-    const std::int32_t nSides = usedEntries(segmentList);
+    const std::int32_t nSides = listCount(segmentList);
     for (std::int32_t i = 0; i < nSides; ++i) {
         double x = point.x, y = point.y;
         const double d = ::distanceTo(sideLine(*segmentList.elementAt(i)), x, y);
@@ -139,7 +134,7 @@ double DBCrossing::nearestCutPoint(Point2D& point, std::int32_t& sideIndex, std:
     Nearest best;
     sideIndex = -1;
     pointIndex = -1;
-    const std::int32_t nSides = usedEntries(segmentList);
+    const std::int32_t nSides = listCount(segmentList);
     for (std::int32_t i = 0; i < nSides; ++i)
         for (int k = 0; k < 3; ++k) {
             const Point3D& c = segmentList.elementAt(i)->cutPoints[k];
@@ -155,7 +150,7 @@ double DBCrossing::nearestCornerVertex(Point2D& point, std::int32_t& chainIndex,
                                        std::int32_t& secondCurveIndex) const {
     Nearest best;
     chainIndex = curveIndex = secondCurveIndex = -1;
-    const std::int32_t nChains = usedEntries(corners);
+    const std::int32_t nChains = listCount(corners);
     for (std::int32_t i = 0; i < nChains; ++i) {
         Point2D p = point;
         int curve = -1, second = -1;
@@ -173,7 +168,7 @@ double DBCrossing::nearestCornerCurve(Point2D& point, std::int32_t& chainIndex,
                                       std::int32_t& curveIndex) const {
     Nearest best;
     chainIndex = curveIndex = -1;
-    const std::int32_t nChains = usedEntries(corners);
+    const std::int32_t nChains = listCount(corners);
     for (std::int32_t i = 0; i < nChains; ++i) {
         Point2D p = point;
         int curve = -1;
@@ -188,8 +183,8 @@ double DBCrossing::nearestCornerCurve(Point2D& point, std::int32_t& chainIndex,
 
 std::int32_t DBCrossing::buildOutline(CurveSegmentList& outline) const {
     outline = CurveSegmentList(5, 5);
-    const std::int32_t n = usedEntries(segmentList);
-    const std::int32_t nChains = usedEntries(corners);
+    const std::int32_t n = listCount(segmentList);
+    const std::int32_t nChains = listCount(corners);
     // Each side at most once, in turning order from side 0; a full list
     // drops the rest.
     std::int32_t side = 0;
@@ -224,12 +219,12 @@ bool DBCrossing::setElevation(double z) {
         !sidePoints.hasStorage())
         return false;
     level = z;
-    const std::int32_t nSides = usedEntries(segmentList);
+    const std::int32_t nSides = listCount(segmentList);
     for (std::int32_t i = 0; i < nSides; ++i) {
         CrossingSide& s = *segmentList.elementAt(i);
         for (int k = 0; k < 3; ++k) s.laneEnds[k].z = s.cutPoints[k].z = z;
     }
-    const std::int32_t nChains = usedEntries(corners);
+    const std::int32_t nChains = listCount(corners);
     for (std::int32_t i = 0; i < nChains; ++i) {
         CurveSegmentList& chain = corners.elementAt(i)->chain;
         for (int k = 0; k < chain.count(); ++k) {

@@ -31,6 +31,14 @@
 #include "platform/containers.h"
 #include "roads/key_point_list.h"
 
+// The entries of a list in use: its count, never more than its capacity;
+// none without storage.
+template <typename T>
+std::int32_t listCount(const BoundedList<T>& list) {
+    if (!list.hasStorage() || list._count < 1) return 0;
+    return list._count < list._limit ? list._count : list._limit;
+}
+
 // ------------------------------------------------------------------ flags
 
 // Bits of the crossing's flags word (property block).
@@ -38,6 +46,12 @@ namespace CrossingFlag {
 constexpr std::uint32_t BuildFailedMask = 0x700000;  // the crossing failed to build
 constexpr std::uint32_t Roads = 0x1000000;           // a crossing of roads
 constexpr std::uint32_t Paths = 0x2000000;           // a crossing of paths
+}  // namespace CrossingFlag
+
+namespace CrossingFlag {
+constexpr std::uint32_t SideBlocked = 0x100000;    // a pass-through side is blocked
+constexpr std::uint32_t SideCutFailed = 0x200000;  // the lane-end points of a side were not found
+constexpr std::uint32_t CornerFailed = 0x400000;   // a corner chain failed
 }  // namespace CrossingFlag
 
 // Bits of a side's flags word.
@@ -243,6 +257,8 @@ using DinamicNodeArray = EdgeList;
 
 // Kind 33.  The header, feature words and property block lie at the offsets
 // of every site-feature record (property block at 48).
+class ElementList;
+
 struct DBCrossing {
     ItemHeader header;
     FeatureExtension ext;  // the two feature words; 0 in a new crossing
@@ -301,6 +317,74 @@ struct DBCrossing {
     // The same answers for the next side (forward) or the previous one.
     bool stepSide(std::int32_t side, bool forward, std::int32_t& neighbour, std::int32_t& facingPiece,
                   bool& direct) const;
+
+    // ---- construction from meeting points (crossing_build.cpp)
+    //
+    // Each step reports by its result and by roadErrorCode (cleared when
+    // it starts, its own code stored while still 0); the lane list holds
+    // the DBLane records of the crossing's lanes, and the steps that cut
+    // lane edges change the segments inside those records.  An excluded
+    // lane array, when given, must hold at least one id.
+
+    // Appends a meeting point to centerPoints and adds its sides: a
+    // segment met inside gets two pass-through sides, one met at an end a
+    // single side (reversed at its end); a later meeting at the end of a
+    // segment that passes through replaces its two sides by one.  False
+    // only when the point does not fit.
+    bool addCenterPoint(const NetEdge& point);
+    // Orders the sides by the right-turn walk from side 0, marking the
+    // sides reached after fewer than two turns as direct corners.  Codes: 4
+    // no sides, 5 no centre points, 15 no memory, 16 a side reached twice,
+    // 17 no next side, 18 more sides than exist, 19 a side not reached.
+    bool sortSides(const ElementList& lanes);
+    // Both point triples of every side from its segment, with the road and
+    // path marks of the sides and of the crossing.
+    bool initSidePoints(const ElementList& lanes);
+    // Rebuilds the cut edge ends of the segments that end at the crossing.
+    bool restoreSegmentEnds(ElementList& lanes, const std::int32_t* excluded = nullptr,
+                            std::int32_t excludedCount = 0);
+    // Refills sidePoints with the crossing points of the facing edges of
+    // every pair of sides of different segments.  Codes: 4 no sides, 5 no
+    // centre points, 6 no storage, else those of checkSidePoints.
+    bool collateSidePoints(const ElementList& lanes);
+    // Adds the crossing points of the edges of sides i and j to sidePoints.
+    // Codes: 10 a segment missing, 13 more than two centre crossings.
+    bool checkSidePoints(std::int32_t i, std::int32_t j, const ElementList& lanes);
+    // Cuts the edges of the segments that end at the crossing at their
+    // corner points, then collates again.
+    bool trimSegmentEdges(ElementList& lanes, const std::int32_t* excluded = nullptr,
+                          std::int32_t excludedCount = 0);
+    // Blocks the pass-through sides whose far edge ends lie inside another
+    // lane of the crossing; settles the others.
+    bool checkSideEnds(const ElementList& lanes);
+
+    // ---- corners and height (crossing_corners.cpp)
+
+    // Appends to `points` the sidePoints positions joining side `side`'s
+    // edges with the facing edges of its neighbours (not at `point`); with
+    // `directOnly` only across direct corners.  The count, or -1 without
+    // storage or a neighbour.
+    std::int32_t queryCornerPoints(std::int32_t side, const Point2D& point, bool directOnly,
+                                   std::int32_t filter, PointDistList& points) const;
+    // Moves the side's lane ends to where its corners let the lane end
+    // (half a lane width beyond the deepest corner point) and settles it.
+    bool cutSideAtCorner(std::int32_t side, const ElementList& lanes);
+    // cutSideAtCorner for every side; CrossingFlag::SideCutFailed on failure.
+    bool cutAllSides(const ElementList& lanes);
+    // The outline of the corner after side `side`: from its leading edge
+    // cut point to the neighbour's facing cut point.
+    bool buildCornerChain(std::int32_t side, const ElementList& lanes, NumberedChain& chain) const;
+    // One corner chain per side; CrossingFlag::CornerFailed on failure.
+    bool buildCornerChains(const ElementList& lanes);
+    // The crossing's height: the mean height of its road lanes at the
+    // meeting points, else the mean terrain height there (path lanes);
+    // false, nothing changed, when neither kind of side exists.
+    bool computeElevation(const ElementList& lanes);
+    // Inserts (removes) the edge cut points of every side into (from) the
+    // split-point lists of its segment's edges.
+    bool addSplitPoints(ElementList& lanes);
+    bool removeSplitPoints(ElementList& lanes, const std::int32_t* excluded = nullptr,
+                           std::int32_t excludedCount = 0);
 
     // ---- distances and picking (plan distances; the first of equal
     // candidates wins: sides in order, then the chains and their curves;

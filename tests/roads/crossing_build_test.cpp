@@ -188,6 +188,71 @@ TEST_F(CornerChainTest, CoincidentCutPointsGiveAnEmptyValidChain) {
     EXPECT_EQ(chain.chain.count(), 0);
 }
 
+// The outline of a crossing as GEOS polygonizes it from its side lines and
+// corner curves; every side must be settled and every chain valid.
+GeosOracle::Geom outlineOf(GeosOracle& geos, const DBCrossing& c, std::vector<Point2D>& sideEnds) {
+    std::vector<std::vector<Point2D>> lines;
+    for (std::int32_t i = 0; i < listCount(c.segmentList); ++i) {
+        const CrossingSide& s = *c.segmentList.elementAt(i);
+        EXPECT_EQ(s.flags & (Settled | Blocked), Settled);
+        const Point2D p{s.cutPoints[1].x, s.cutPoints[1].y}, q{s.cutPoints[2].x, s.cutPoints[2].y};
+        lines.push_back({p, q});
+        sideEnds.push_back(p);
+        sideEnds.push_back(q);
+    }
+    for (std::int32_t i = 0; i < listCount(c.corners); ++i) {
+        const NumberedChain& corner = *c.corners.elementAt(i);
+        EXPECT_EQ(corner.value & 1, 1);
+        for (int k = 0; k < corner.chain.count(); ++k) {
+            const CurveSegment& piece = *corner.chain.at(k);
+            EXPECT_EQ(piece.kind, kSegmentLine);
+            lines.push_back({{piece.start.x, piece.start.y}, {piece.end.x, piece.end.y}});
+        }
+    }
+    return geos.polygonize(lines);
+}
+
+TEST_F(CrossingLanesTest, ACornerWalkThatCirclesEndsAndFailsTheChain) {
+    // The walk from S (0, 0) east along the south edge of lane 1 meets the
+    // edges of lanes 3, 4 and 5 at the corners of a square, turns right at
+    // each and comes back onto lane 1 behind S: round and round, never at
+    // the neighbour's edge.
+    add(laneOf(1, {straight(11, {-10, 1, 0}, {10, 1, 0})}));
+    add(laneOf(2, {straight(21, {20, -10, 0}, {20, 10, 0})}));
+    add(laneOf(3, {straight(31, {3, -10, 0}, {3, 10, 0})}));
+    add(laneOf(4, {straight(41, {-10, -3, 0}, {10, -3, 0})}));
+    add(laneOf(5, {straight(51, {-3, -10, 0}, {-3, 10, 0})}));
+    DBCrossing c;
+    ASSERT_TRUE(c.segmentList.setSize(2, 5));
+    CrossingSide start;
+    start.laneId = 1;
+    start.segmentId = 11;
+    start.flags = Reversed | Settled | DirectCorner;
+    start.cutPoints[2] = {0, 0, 0};
+    CrossingSide goal;
+    goal.laneId = 2;
+    goal.segmentId = 21;
+    goal.flags = Settled | DirectCorner;
+    goal.cutPoints[2] = {21, 5, 0};
+    goal.cutPoints[1] = {19, 5, 0};
+    ASSERT_TRUE(c.segmentList.append(start));
+    ASSERT_TRUE(c.segmentList.append(goal));
+    ASSERT_TRUE(c.sidePoints.reset(5, 5));
+    auto piece = [](std::int32_t lane, std::int32_t segment, std::int32_t number) {
+        return end(lane, segment, 1 | (number << 8));
+    };
+    ASSERT_TRUE(c.sidePoints.append(meetingOf(2, 0, piece(1, 11, 2), piece(3, 31, 1))));
+    ASSERT_TRUE(c.sidePoints.append(meetingOf(2, -2, piece(3, 31, 1), piece(4, 41, 1))));
+    ASSERT_TRUE(c.sidePoints.append(meetingOf(-2, -2, piece(4, 41, 1), piece(5, 51, 2))));
+    ASSERT_TRUE(c.sidePoints.append(meetingOf(-2, 0, piece(5, 51, 2), piece(1, 11, 2))));
+    NumberedChain chain;
+    EXPECT_FALSE(c.buildCornerChain(0, lanes, chain));
+    EXPECT_EQ(chain.value & 1, 0);
+    EXPECT_EQ(chain.chain.count(), 0);
+    EXPECT_FALSE(c.buildCornerChains(lanes));
+    EXPECT_NE(c.props.flags & CrossingFlag::CornerFailed, 0u);
+}
+
 // ------------------------------------------------------------------ whole crossings
 
 // Two straight lanes through the origin, lane 1 along the x axis and lane 2
@@ -219,7 +284,7 @@ public:
                c.buildCornerChains(lanes_) && c.computeElevation(lanes_) && c.calcBounds();
     }
 
-    const ElementList& lanes() const { return lanes_; }
+    ElementList& lanes() { return lanes_; }
     Point2D direction() const { return dir_; }
     double width() const { return width_; }
     static constexpr double kLength = 200.0;
@@ -241,24 +306,8 @@ TEST(StraightCrossings, SideLinesAndCornersOutlineTheTwoStripsWithinTheSideLines
             ASSERT_TRUE(x.build(c)) << "road code " << roadErrorCode;
             ASSERT_EQ(listCount(c.segmentList), 4);
             ASSERT_EQ(listCount(c.corners), 4);
-            std::vector<std::vector<Point2D>> lines;
             std::vector<Point2D> ends;
-            for (std::int32_t i = 0; i < 4; ++i) {
-                const CrossingSide& s = *c.segmentList.elementAt(i);
-                ASSERT_EQ(s.flags & (Settled | Blocked), Settled);
-                const Point2D p{s.cutPoints[1].x, s.cutPoints[1].y}, q{s.cutPoints[2].x, s.cutPoints[2].y};
-                lines.push_back({p, q});
-                ends.push_back(p);
-                ends.push_back(q);
-                const NumberedChain& corner = *c.corners.elementAt(i);
-                EXPECT_EQ(corner.value & 1, 1);
-                for (int k = 0; k < corner.chain.count(); ++k) {
-                    const CurveSegment& piece = *corner.chain.at(k);
-                    ASSERT_EQ(piece.kind, kSegmentLine);
-                    lines.push_back({{piece.start.x, piece.start.y}, {piece.end.x, piece.end.y}});
-                }
-            }
-            const GeosOracle::Geom polygons = geos.polygonize(lines);
+            const GeosOracle::Geom polygons = outlineOf(geos, c, ends);
             ASSERT_EQ(geos.count(polygons), 1);
             const GeosOracle::Geom outline = geos.part(polygons, 0);
             EXPECT_TRUE(geos.isValid(outline));
@@ -283,6 +332,88 @@ TEST(StraightCrossings, SideLinesAndCornersOutlineTheTwoStripsWithinTheSideLines
             EXPECT_NEAR(c.level, (1.0 + 3.0) / 2, 1e-12);
             for (std::int32_t i = 0; i < 4; ++i) EXPECT_EQ(c.segmentList.elementAt(i)->cutPoints[1].z, c.level);
         }
+}
+
+TEST_F(CrossingLanesTest, ALaneEndingAtAnotherGetsItsEdgesCutAtTheCorners) {
+    const double w = 4, far = 100;
+    add(laneOf(1, {straight(11, {-far, 0, 0}, {far, 0, 0}, w)}));
+    add(laneOf(2, {straight(21, {0, -far, 0}, {0, 0, 0}, w)}));
+    DBCrossing c;
+    ASSERT_TRUE(c.addCenterPoint(meetingOf(0, 0, end(1, 11, 1), end(2, 21, 1 | 4))));
+    ASSERT_TRUE(c.sortSides(lanes) && c.initSidePoints(lanes) && c.restoreSegmentEnds(lanes) &&
+                c.collateSidePoints(lanes) && c.cutAllSides(lanes) && c.trimSegmentEdges(lanes) &&
+                c.checkSideEnds(lanes) && c.buildCornerChains(lanes))
+        << "road code " << roadErrorCode;
+    ASSERT_EQ(listCount(c.segmentList), 3);
+    EXPECT_EQ(listCount(c.sidePoints), 2);
+
+    // The ending lane's edges now end at the corners, marked as cut.
+    const DBLaneSegment& ending = segmentOf(2, 21);
+    EXPECT_NE(ending.props.flags & LaneSegmentFlag::CrossingCutEnd, 0u);
+    EXPECT_NEAR(ending.leftSide.end.y, -w / 2, 1e-12);
+    EXPECT_NEAR(ending.rightSide.end.y, -w / 2, 1e-12);
+    EXPECT_NEAR(ending.centreLine.end.y, 0, 1e-12) << "the centre piece stays whole";
+
+    // A T: the through lane between its side lines and the ending lane's
+    // stub of half a width beyond the corners.
+    GeosOracle geos;
+    std::vector<Point2D> ends;
+    const GeosOracle::Geom polygons = outlineOf(geos, c, ends);
+    ASSERT_EQ(geos.count(polygons), 1);
+    const GeosOracle::Geom outline = geos.part(polygons, 0);
+    EXPECT_TRUE(geos.isValid(outline));
+    EXPECT_NEAR(geos.area(outline), 2.5 * w * w, 1e-9);
+    const GeosOracle::Geom strips = geos.unite(geos.flatBuffer(geos.lineString({{-far, 0}, {far, 0}}), w / 2),
+                                               geos.flatBuffer(geos.lineString({{0, -far}, {0, 0}}), w / 2));
+    EXPECT_LT(geos.symmetricDifferenceArea(outline, geos.intersect(geos.convexHull(ends), strips)), 1e-9);
+
+    // Restoring the ends puts the edges back and clears the mark.
+    ASSERT_TRUE(c.restoreSegmentEnds(lanes));
+    EXPECT_EQ(segmentOf(2, 21).props.flags & LaneSegmentFlag::CrossingCutEnd, 0u);
+    EXPECT_NEAR(segmentOf(2, 21).leftSide.end.y, 0, 1e-12);
+}
+
+TEST_F(CrossingLanesTest, APassThroughSideEndingInsideAnotherLaneIsBlocked) {
+    // Lane 1 starts at x = -1, inside lane 2 (x from -2 to 2).
+    add(laneOf(1, {straight(11, {-1, 0, 0}, {50, 0, 0})}));
+    add(laneOf(2, {straight(21, {0, -50, 0}, {0, 50, 0}, 4)}));
+    DBCrossing c;
+    ASSERT_TRUE(c.addCenterPoint(meetingOf(0, 0, end(1, 11, 1), end(2, 21, 1))));
+    ASSERT_TRUE(c.sortSides(lanes) && c.initSidePoints(lanes) && c.collateSidePoints(lanes));
+    ASSERT_TRUE(c.checkSideEnds(lanes));
+    int blocked = 0;
+    for (std::int32_t i = 0; i < listCount(c.segmentList); ++i) {
+        const CrossingSide& s = *c.segmentList.elementAt(i);
+        const bool west = s.segmentId == 11 && (s.flags & Reversed);
+        SCOPED_TRACE(i);
+        EXPECT_EQ(s.flags & (Settled | Blocked), west ? Blocked : Settled);
+        if (west) {
+            ++blocked;
+            EXPECT_NEAR(s.laneEnds[0].x, -1, 1e-12) << "the side keeps its own far end";
+            EXPECT_NEAR(s.cutPoints[1].y, 1, 1e-12);
+        }
+    }
+    EXPECT_EQ(blocked, 1);
+    EXPECT_NE(c.props.flags & CrossingFlag::SideBlocked, 0u);
+}
+
+TEST_F(CrossingLanesTest, SplitPointsGoIntoTheEdgesAndComeOutAgain) {
+    StraightCrossing x(90, 2);
+    DBCrossing c;
+    ASSERT_TRUE(x.build(c));
+    ElementList& held = x.lanes();
+    std::int32_t position = -1, index = -1;
+    ASSERT_TRUE(locateLaneSegment(held, 1, 11, position, index));
+    const DBLaneSegment& s = *reinterpret_cast<DBLane*>(held.at(position)->held())->segments.elementAt(index);
+    // Both sides of lane 1 left their two cut points on each edge.
+    ASSERT_EQ(listCount(s.leftLinks), 2);
+    ASSERT_EQ(listCount(s.rightLinks), 2);
+    EXPECT_NEAR(std::fabs(s.leftLinks.elementAt(0)->x), 2, 1e-9);
+    const std::int32_t other[1] = {2};
+    ASSERT_TRUE(c.removeSplitPoints(held, other, 1));
+    EXPECT_EQ(listCount(s.leftLinks), 0);
+    EXPECT_EQ(listCount(s.rightLinks), 0);
+    EXPECT_FALSE(c.removeSplitPoints(held, other, 0));
 }
 
 class CrossingHeightTest : public NewDocumentTest {};

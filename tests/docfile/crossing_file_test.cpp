@@ -5,6 +5,7 @@
 // (record 1009) through Save and Open, and a block that keeps a crossing.
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -508,6 +509,27 @@ TEST_F(CrossingFileTest, ABlockKeepsItsCrossingThroughSaveAndOpen) {
     const StreamRun again = runStream(false);
     ASSERT_TRUE(again.pass2);
     EXPECT_TRUE(again.bytes == run.bytes) << "the stream changed on a second save";
+}
+
+TEST_F(CrossingFileTest, WritesCrossingSeedsWhenAsked) {
+    const char* dir = std::getenv("LUMBRIX_SEED_CORPUS");
+    if (!dir) GTEST_SKIP() << "LUMBRIX_SEED_CORPUS not set";
+    storeCrossing(doc_, StateNormal, 3, 42);
+    // The big-endian twin knows the crossing table but not the members of
+    // blocks: its seed holds the table alone.
+    const StreamRun table = runStream(false);
+    ASSERT_TRUE(table.pass2);
+    writeAll(std::string(dir) + "/crossings-mm.rxq", twin::bigEndianTwin(table.bytes));
+    BlockItem b;
+    b.header.kind = Kind::Block;
+    b.header.state = 1;
+    std::strcpy(b.name, "Junction");
+    BlockItem& placed = place(doc_.blocks, b);
+    initBlockRecord(&placed);
+    addItemToBlock(&placed, &keyedTableRecord<DBCrossing>(doc_.crossings, 0)->header);
+    const StreamRun run = runStream(false);
+    ASSERT_TRUE(run.pass2);
+    writeAll(std::string(dir) + "/crossings.rxq", run.bytes);
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ bool blockHolds(Handle block, std::int32_t offset, std::int32_t n) {
     return block && block->data && offset >= 0 && static_cast<std::int64_t>(offset) + n <= getHandleSize(block);
 }
 
-// The 32-byte head of a sub-record.
+// The 32-byte head of a sub-record as pass 1 fills it.
 struct SubHead {
     std::int32_t capacity = 0;
     std::int32_t count = 0;
@@ -58,31 +58,11 @@ void putSubHead(Handle block, std::int32_t at, std::int16_t mark, std::int16_t t
     w.putI32(28, h.dataLength);
 }
 
-// Reads a sub-record head and checks it before any list is sized: the
-// capacity is capped at 9999; a negative capacity or count, a count above
-// the capacity, and (for a list with entries) an entry size below
-// `leastEntry` or entries of `leastBytes` each that the rest of the stream
-// cannot hold refuse it.
-bool readSubHead(std::int32_t file, Handle buffer, std::int32_t leastEntry, std::int64_t leastBytes,
-                 SubHead& h) {
-    RecordReader r = readRecordInto(file, buffer, kSubHeadSize);
-    if (!r.ok()) return false;
-    h.capacity = std::min(r.getI32(8), kMaxListElements);
-    h.count = r.getI32(12);
-    h.step = r.getI32(16);
-    h.entrySize = r.getI32(20);
-    h.dataLength = r.getI32(28);
-    if (!r.ok() || h.capacity < 0 || h.count < 0 || h.count > h.capacity) return false;
-    if (h.count == 0) return true;
-    if (h.entrySize < leastEntry) return false;
-    return h.count * std::max<std::int64_t>(leastBytes, h.entrySize) <= streamBytesLeft();
-}
-
 // Gives a list of constructed entries the head's capacity and step, keeping
 // its storage when the capacity is unchanged (the entries then release what
 // they own).
 template <typename T>
-bool sizeList(BoundedDynList<T>& list, const SubHead& h) {
+bool sizeList(BoundedDynList<T>& list, const StoredListHead& h) {
     if (!list.setSize(h.capacity, h.step)) return false;
     if (h.step != -1) list.setDelta(h.step);
     list._count = 0;
@@ -121,8 +101,8 @@ bool writeSideEntries(const CrossingSideList& sides, std::int32_t count, std::in
 }
 
 bool readSides(std::int32_t file, Handle buffer, CrossingSideList& sides) {
-    SubHead h;
-    if (!readSubHead(file, buffer, kSideSize, kSideSize, h) || !sizeList(sides, h)) return false;
+    StoredListHead h;
+    if (!readStoredListHead(file, buffer, kSideSize, kSideSize, h) || !sizeList(sides, h)) return false;
     if (h.count == 0) return true;
     RecordReader r = readRecordInto(file, buffer, h.count * h.entrySize);
     if (!r.ok()) return false;
@@ -133,9 +113,9 @@ bool readSides(std::int32_t file, Handle buffer, CrossingSideList& sides) {
 }
 
 bool readChains(std::int32_t file, Handle buffer, NumberedChainList& chains) {
-    SubHead h;
+    StoredListHead h;
     // Chains are of varying size: the stream must hold at least their heads.
-    if (!readSubHead(file, buffer, -1, kMinChainBytes, h) || !sizeList(chains, h)) return false;
+    if (!readStoredListHead(file, buffer, -1, kMinChainBytes, h) || !sizeList(chains, h)) return false;
     for (std::int32_t i = 0; i < h.count; ++i) {
         if (!chains.elementAt(i)->read(file, buffer)) return false;
         chains._count = i + 1;

@@ -312,6 +312,8 @@ TEST(StraightCrossings, SideLinesAndCornersOutlineTheTwoStripsWithinTheSideLines
             const GeosOracle::Geom outline = geos.part(polygons, 0);
             EXPECT_TRUE(geos.isValid(outline));
             EXPECT_EQ(geos.locate(outline, 0, 0, 1e-9), 1) << "the meeting point lies inside";
+            EXPECT_TRUE(c.containsPoint(0, 0)) << "the crossing's own outline holds it too";
+            EXPECT_FALSE(c.containsPoint(width, width * 3));
 
             const Point2D d = x.direction();
             const double far = StraightCrossing::kLength;

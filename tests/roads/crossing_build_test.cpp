@@ -253,6 +253,37 @@ TEST_F(CrossingLanesTest, ACornerWalkThatCirclesEndsAndFailsTheChain) {
     EXPECT_NE(c.props.flags & CrossingFlag::CornerFailed, 0u);
 }
 
+TEST_F(CrossingLanesTest, AStraightLaneAcrossABendGivesAValidCrossing) {
+    add(laneOf(1, {straight(11, {0, -15, 0}, {0, 30, 0})}));
+    DBLaneSegment bend;
+    bend.header.itemId = 21;
+    ASSERT_TRUE(bend.buildArc({0, -20, 0}, 20, 45, 135, 2, 0, 0, true));
+    bend.props.flags |= LaneSegmentFlag::Road;
+    add(laneOf(2, {bend}));
+    // The centre line meets the bend's circle twice; only the crossing at
+    // the origin lies on both pieces.
+    NetEdge meeting[2];
+    ASSERT_EQ(intersectLaneSegmentPieces(1, segmentOf(1, 11), 0, 2, segmentOf(2, 21), 0, meeting[0],
+                                         meeting[1]),
+              2);
+    if (!(meeting[0].sideA.flags & meeting[0].sideB.flags & 1)) std::swap(meeting[0], meeting[1]);
+    ASSERT_NEAR(meeting[0].y, 0, 1e-9);
+    DBCrossing c;
+    ASSERT_TRUE(c.addCenterPoint(meeting[0]));
+    ASSERT_TRUE(c.sortSides(lanes) && c.initSidePoints(lanes) && c.restoreSegmentEnds(lanes) &&
+                c.collateSidePoints(lanes) && c.cutAllSides(lanes) && c.trimSegmentEdges(lanes) &&
+                c.checkSideEnds(lanes) && c.buildCornerChains(lanes) && c.computeElevation(lanes) &&
+                c.calcBounds())
+        << "road code " << roadErrorCode;
+    ASSERT_EQ(listCount(c.segmentList), 4);
+    for (std::int32_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(c.segmentList.elementAt(i)->flags & (Settled | Blocked), Settled);
+        EXPECT_EQ(c.corners.elementAt(i)->value & 1, 1);
+    }
+    EXPECT_TRUE(c.containsPoint(0, 0));
+    EXPECT_FALSE(c.containsPoint(5, 5));
+}
+
 // ------------------------------------------------------------------ whole crossings
 
 // Two straight lanes through the origin, lane 1 along the x axis and lane 2

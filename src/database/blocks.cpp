@@ -16,6 +16,7 @@
 #include "editing/dimension_records.h"
 #include "geometry/dimension_helpers.h"
 #include "platform/text_item.h"
+#include "roads/crossing_records.h"
 #include "roads/lane_records.h"
 #include "tools/terrain_elevation.h"
 
@@ -132,10 +133,12 @@ void releaseListMembers(BlockItem* block) {
             // kind: release it as a text.
             if (k == blockListOfKind(Kind::Text) && member->kind != Kind::TextVariant)
                 member->kind = Kind::Text;
-            // Every slot of the lane list holds a constructed lane, whose
-            // lists only its destructor ends.
+            // Every slot of the lane and crossing lists holds a constructed
+            // record, whose lists only its destructor ends.
             if (k == blockListOfKind(Kind::Lane))
                 reinterpret_cast<DBLane*>(member)->~DBLane();
+            else if (k == blockListOfKind(Kind::Crossing))
+                destroyCrossings(reinterpret_cast<DBCrossing*>(member), 1);
             else
                 releaseItemBuffers(member);
         }
@@ -208,6 +211,8 @@ int blockListOfKind(ItemKind kind) {
         return 14;
     case Kind::Lane:
         return 15;
+    case Kind::Crossing:
+        return 16;
     default:
         return -1;
     }
@@ -247,12 +252,16 @@ int blockMemberMemorySize(int list) {
         return sizeof(DBLaneSegment);
     case 15:
         return sizeof(DBLane);
+    case 16:
+        return sizeof(DBCrossing);
     default:
         return 0;
     }
 }
 
-int blockListCapacity(const BlockItem* block, int list) {
+// Kept out of line: inlined into the member loops below, GCC reports their
+// reads of the member lists as out of bounds.
+[[gnu::noinline]] int blockListCapacity(const BlockItem* block, int list) {
     const int size = blockMemberMemorySize(list);
     if (!block || size == 0 || list < 0 || list >= BlockMemberListCount) return 0;
     return getHandleSize(block->lists[list].members) / size;
@@ -403,6 +412,13 @@ bool copyItemInto(ItemHeader* target, const ItemHeader* source) {
         // The same for a lane: its segment list is made, then deep-copied.
         auto* lane = new (target) DBLane();
         lane->assign(*reinterpret_cast<const DBLane*>(source));
+        return true;
+    }
+    case Kind::Crossing: {
+        // And for a crossing: its four lists are made, then deep-copied.
+        auto* crossing = reinterpret_cast<DBCrossing*>(target);
+        constructEmptyCrossings(crossing, 1);
+        crossing->assign(*reinterpret_cast<const DBCrossing*>(source));
         return true;
     }
     default:

@@ -8,9 +8,8 @@
 // the in-memory records of its kind: PointItem, LineItem, DBText,
 // CircleItem, VertexListItem, HatchItem, DimensionRecord, BlockReferenceItem,
 // RoadItem, PathItem, BlockModelItem, PlateauItem, HousePlotItem,
-// ContourLine, DBLaneSegment and DBLane (each slot of the lane list a
-// constructed lane); the list of crossings stays empty until the crossing's
-// file body exists.
+// ContourLine, DBLaneSegment, DBLane and DBCrossing (each slot of the lane
+// and crossing lists a constructed record).
 #pragma once
 
 #include "database/item_records.h"

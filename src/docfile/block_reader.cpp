@@ -16,9 +16,9 @@
 #include "docfile/stream_reader.h"
 #include "docfile/table_support.h"
 #include "platform/text_item.h"
+#include "roads/crossing_records.h"
 #include "roads/lane_records.h"
 #include "roads/network_objects.h"
-#include "roads/pending_block_lanes.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ constexpr int kDescriptorsOld[] = {0, 1, 2, 3, 4, 5, 7};
 // The fewest file bytes one member of each list takes (its smallest form),
 // which bounds a member count by the stream.
 constexpr std::int32_t kMinMemberBytes[BlockMemberListCount] = {72, 104, 272, 96, 88,  152, 256, 168, 64,
-                                                                64, 64,  64,  64, 128, 584, 144, 8};
+                                                                64, 64,  64,  64, 128, 584, 144, 272};
 
 struct BlockForm {
     int version = 3;  // 3 for 332, 2 for 232, 1 for 132, 0 for 32
@@ -105,7 +105,7 @@ bool readRawMembers(std::int32_t file, BlockMemberList& list, std::int64_t bytes
 
 // Members of the forms 332 and 232.
 bool readCurrentMembers(std::int32_t file, Handle buffer, bool current, BlockItem& b,
-                        const std::int32_t (&bytes)[BlockMemberListCount], std::int32_t crossingCount) {
+                        const std::int32_t (&bytes)[BlockMemberListCount]) {
     BlockMemberList* l = b.lists;
     const KindSet point{Kind::Point, Kind::Hotspot};
     if (!readRawMembers<PointItem>(file, l[Points], bytes[Points], point) ||
@@ -129,9 +129,9 @@ bool readCurrentMembers(std::int32_t file, Handle buffer, bool current, BlockIte
     DBLane* lanes = handleData<DBLane>(l[Lanes].members);
     for (std::int32_t i = 0; i < l[Lanes].count; ++i)
         if (!lanes[i].readRecord(file, buffer)) return false;
-    // Crossings are passed over: a block keeps none of them.
-    for (std::int32_t i = 0; i < crossingCount; ++i)
-        if (!readCrossingObject(file, buffer)) return false;
+    DBCrossing* crossings = handleData<DBCrossing>(l[Crossings].members);
+    for (std::int32_t i = 0; i < l[Crossings].count; ++i)
+        if (!crossings[i].readBody(file, buffer)) return false;
     return readNestedMembers<DimensionRecord>(file, buffer, l[Dimensions], readDimensionItem);
 }
 
@@ -169,6 +169,7 @@ void makeMemberLists(BlockItem& b) {
     auto* segments = handleData<DBLaneSegment>(b.lists[LaneSegments].members);
     for (std::int32_t i = 0; i < b.lists[LaneSegments].count; ++i) initLaneRecord(&segments[i]);
     constructEmptyLanes(handleData<DBLane>(b.lists[Lanes].members), b.lists[Lanes].count);
+    constructEmptyCrossings(handleData<DBCrossing>(b.lists[Crossings].members), b.lists[Crossings].count);
 }
 
 // The forms 132 and 32 hold no site features: the block gets one empty
@@ -228,13 +229,10 @@ bool readBlockItem(std::int32_t file, Handle buffer, BlockItem& block) {
     if (form.version < 2)
         for (int k = Roads; k <= Contours; ++k) b.lists[k].count = 1;
     if (!c.ok() || b.header.kind != Kind::Block) return false;
-    // The crossing list is passed over member by member; its count is kept
-    // aside, the block keeps no crossing.
-    const std::int32_t crossingCount = b.lists[Crossings].count;
     makeMemberLists(b);
     if (form.version < 2) setOldFeatureMemberKinds(b);
     block = b;
-    return form.version >= 2 ? readCurrentMembers(file, buffer, form.version == 3, block, bytes, crossingCount)
+    return form.version >= 2 ? readCurrentMembers(file, buffer, form.version == 3, block, bytes)
                              : readOldMembers(file, buffer, form.version, block);
 }
 

@@ -44,6 +44,10 @@ bool writeViewRecord(StreamPass2& p);
 bool serializeLaneTable(DocumentRecord& doc, StreamPass1& p, std::int32_t& total);
 bool writeLaneTable(DocumentRecord& doc, StreamPass2& p);
 bool readLaneTableRecord(std::int32_t file, Handle buffer);
+// 1009: the crossing table with one crossing object per stored crossing.
+bool serializeCrossingTable(DocumentRecord& doc, StreamPass1& p, std::int32_t& total);
+bool writeCrossingTable(DocumentRecord& doc, StreamPass2& p);
+bool readCrossingTableRecord(std::int32_t file, Handle buffer);
 // 1013: the drawing grid's settings.
 bool serializeGridRecord(DocumentRecord& doc, StreamPass1& p, std::int32_t& total);
 bool writeGridRecord(StreamPass2& p);

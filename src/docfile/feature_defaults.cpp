@@ -236,6 +236,8 @@ SiteRecordReader siteRecordReader(std::int16_t type) {
         return readLabelSettingsRecord;
     case 1008:
         return readLaneTableRecord;
+    case 1009:
+        return readCrossingTableRecord;
     case 1013:
         return readGridRecord;
     case 1014:

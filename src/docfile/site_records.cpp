@@ -3,7 +3,6 @@
 // lane parts, and behind the owner record the closing records.
 #include "docfile/closing_records.h"
 #include "docfile/feature_records.h"
-#include "docfile/pending_records.h"
 #include "docfile/site_records.h"
 #include "docfile/template_record.h"
 #include "docfile/terrain_record.h"
@@ -14,19 +13,6 @@ struct RecordPair {
     bool (*serialize)(DocumentRecord&, StreamPass1&, std::int32_t&);
     bool (*write)(DocumentRecord&, StreamPass2&);
 };
-
-template <PendingRecord R>
-bool serializePending(DocumentRecord&, StreamPass1& p, std::int32_t& total) {
-    return serializePendingRecord(R, p, total);
-}
-template <PendingRecord R>
-bool writePending(DocumentRecord&, StreamPass2& p) {
-    return writePendingRecord(R, p);
-}
-template <PendingRecord R>
-constexpr RecordPair pending() {
-    return {serializePending<R>, writePending<R>};
-}
 
 bool serializeLabels(DocumentRecord& doc, StreamPass1& p, std::int32_t& total) {
     return serializeLabelSettingsRecord(doc, p, total);
@@ -56,7 +42,7 @@ constexpr RecordPair kMiddle[] = {
     {serializeTemplateRecord, writeTemplateRecord},
     {serializeLaneDefaults, writeLaneDefaults},
     {serializeLaneTable, writeLaneTable},
-    pending<PendingRecord::Crossings>(),
+    {serializeCrossingTable, writeCrossingTable},
     {serializeHotspotDefault, writeHotspotDefault},
     {serializeContourLevels, writeContourLevels},
     {serializeGridRecord, writeGrid},

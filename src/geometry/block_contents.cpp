@@ -3,8 +3,8 @@
 #include "database/blocks.h"
 #include "database/tile_index.h"
 #include "geometry/item_intersections.h"
+#include "roads/crossing_records.h"
 #include "roads/lane_records.h"
-#include "roads/pending_construct.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ double memberSnapDistance(const ItemHeader& member, Point2D& point) {
     case Kind::Lane:
         return reinterpret_cast<const DBLane*>(&member)->distanceTo(point);
     case Kind::Crossing:
-        return crossingDistanceTo(&member, point);
+        return reinterpret_cast<const DBCrossing*>(&member)->distanceTo(point);
     default:
         return nearestItemSnapPoint(&member, point, false);
     }
@@ -44,7 +44,7 @@ double memberNearestPoint(const ItemHeader& member, Point2D& point, ItemHit& hit
     case Kind::Lane:
         return reinterpret_cast<const DBLane*>(&member)->nearestPoint(point, hit, 0);
     case Kind::Crossing:
-        return crossingNearestPoint(&member, point, hit, 0);
+        return reinterpret_cast<const DBCrossing*>(&member)->nearestPoint(point, hit, 0);
     default:
         return nearestPointOnItemDefault(&member, point, hit);
     }

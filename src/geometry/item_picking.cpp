@@ -17,8 +17,8 @@
 #include "geometry/item_snap_points.h"
 #include "geometry/nearest_points.h"
 #include "planview/view_transform.h"
+#include "roads/crossing_records.h"
 #include "roads/lane_records.h"
-#include "roads/pending_construct.h"
 
 namespace {
 
@@ -207,7 +207,7 @@ void searchRoadPieces(PickSearch& s, const BlockItem* block, bool lanes, int mod
         ItemHit hit;
         Point2D q = s.point();
         const double d = lanes ? reinterpret_cast<const DBLane*>(&h)->nearestPoint(q, hit, mode)
-                               : crossingNearestPoint(&h, q, hit, mode);
+                               : reinterpret_cast<const DBCrossing*>(&h)->nearestPoint(q, hit, mode);
         if (d >= s.tolerance()) return;
         if (lanes) {
             if (!s.passesCloserRule(d, true)) return;

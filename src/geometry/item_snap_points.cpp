@@ -16,8 +16,8 @@
 #include "platform/periodic.h"
 #include "platform/text_item.h"
 #include "platform/units_angle.h"
+#include "roads/crossing_records.h"
 #include "roads/lane_records.h"
-#include "roads/pending_construct.h"
 
 namespace {
 
@@ -447,7 +447,7 @@ double nearestItemSnapPoint(const ItemHeader* item, Point2D& point, bool vertexO
     case Kind::Lane:
         return reinterpret_cast<const DBLane*>(item)->distanceTo(point);
     case Kind::Crossing:
-        return crossingDistanceTo(item, point);
+        return reinterpret_cast<const DBCrossing*>(item)->distanceTo(point);
     default:
         return 0.0;
     }
@@ -623,7 +623,7 @@ double nearestPointOnItem(const ItemHeader* item, Point2D& point, ItemHit& hit, 
     case Kind::Lane:
         return reinterpret_cast<const DBLane*>(item)->nearestPoint(point, hit, 0);
     case Kind::Crossing:
-        return crossingNearestPoint(item, point, hit, 0);
+        return reinterpret_cast<const DBCrossing*>(item)->nearestPoint(point, hit, 0);
     default:
         break;
     }

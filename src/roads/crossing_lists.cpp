@@ -114,18 +114,25 @@ bool readNetEdgeRecords(std::int32_t file, Handle buffer, EdgeList& list, std::i
     return r.ok();
 }
 
-bool readNetEdgeList(std::int32_t file, Handle buffer, EdgeList& list) {
+bool readStoredListHead(std::int32_t file, Handle buffer, std::int32_t leastEntry, std::int64_t leastBytes,
+                        StoredListHead& head) {
     RecordReader r = readRecordInto(file, buffer, kHeadSize);
     if (!r.ok()) return false;
-    const std::int32_t capacity = std::min(r.getI32(8), kMaxListElements);
-    const std::int32_t count = r.getI32(12);
-    const std::int32_t step = r.getI32(16);
-    const std::int32_t entrySize = r.getI32(20);
-    if (!r.ok() || capacity < 0 || count < 0 || count > capacity) return false;
-    if (count > 0 &&
-        (entrySize < kNetEdgeSize || static_cast<std::int64_t>(count) * entrySize > streamBytesLeft()))
-        return false;
-    if (!list.reset(capacity, step)) return false;
-    list._count = count;
-    return readNetEdgeRecords(file, buffer, list, count, entrySize);
+    head.type = r.getI16(2);
+    head.capacity = std::min(r.getI32(8), kMaxListElements);
+    head.count = r.getI32(12);
+    head.step = r.getI32(16);
+    head.entrySize = r.getI32(20);
+    if (!r.ok() || head.capacity < 0 || head.count < 0 || head.count > head.capacity) return false;
+    if (head.count == 0) return true;
+    if (head.entrySize < leastEntry) return false;
+    return head.count * std::max<std::int64_t>(leastBytes, head.entrySize) <= streamBytesLeft();
+}
+
+bool readNetEdgeList(std::int32_t file, Handle buffer, EdgeList& list) {
+    StoredListHead head;
+    if (!readStoredListHead(file, buffer, kNetEdgeSize, kNetEdgeSize, head)) return false;
+    if (!list.reset(head.capacity, head.step)) return false;
+    list._count = head.count;
+    return readNetEdgeRecords(file, buffer, list, head.count, head.entrySize);
 }

@@ -37,6 +37,25 @@ public:
 // A point-distance entry at (x, y), distance 0, with the code of the point.
 PointDistEntry makePointDistEntry(double x, double y, std::int32_t code);
 
+// The 32-byte head of a stored list of the road code {mark, type, total
+// length, capacity, count, step, entry size, head size, data length}, as
+// read and checked.
+struct StoredListHead {
+    std::int16_t type = 0;
+    std::int32_t capacity = 0;  // capped at 9999
+    std::int32_t count = 0;
+    std::int32_t step = 0;
+    std::int32_t entrySize = 0;
+};
+
+// Reads a list head and checks it before any list is sized: a negative
+// capacity or count or a count above the (capped) capacity refuse it, and
+// for a list with entries an entry size below `leastEntry` or more entries
+// of at least `leastBytes` (or the entry size, when larger) than the rest
+// of the stream holds.
+bool readStoredListHead(std::int32_t file, Handle buffer, std::int32_t leastEntry, std::int64_t leastBytes,
+                        StoredListHead& head);
+
 // Pass 1 of sub-record 97: reserves its 32-byte head at `offset` (moved on)
 // and fills it from the list; `length` gets the sub-record's total.  False
 // when the block cannot grow.

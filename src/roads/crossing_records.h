@@ -25,10 +25,19 @@
 #include <cstdint>
 
 #include "database/item_records.h"
+#include "geometry/item_snap_points.h"
 #include "geometry/polyline_chains.h"
 #include "geometry/records.h"
 #include "platform/containers.h"
 #include "roads/key_point_list.h"
+
+// The entries of a list in use: its count, never more than its capacity;
+// none without storage.
+template <typename T>
+std::int32_t listCount(const BoundedList<T>& list) {
+    if (!list.hasStorage() || list._count < 1) return 0;
+    return list._count < list._limit ? list._count : list._limit;
+}
 
 // ------------------------------------------------------------------ flags
 
@@ -37,6 +46,12 @@ namespace CrossingFlag {
 constexpr std::uint32_t BuildFailedMask = 0x700000;  // the crossing failed to build
 constexpr std::uint32_t Roads = 0x1000000;           // a crossing of roads
 constexpr std::uint32_t Paths = 0x2000000;           // a crossing of paths
+}  // namespace CrossingFlag
+
+namespace CrossingFlag {
+constexpr std::uint32_t SideBlocked = 0x100000;    // a pass-through side is blocked
+constexpr std::uint32_t SideCutFailed = 0x200000;  // the lane-end points of a side were not found
+constexpr std::uint32_t CornerFailed = 0x400000;   // a corner chain failed
 }  // namespace CrossingFlag
 
 // Bits of a side's flags word.
@@ -114,6 +129,23 @@ struct NumberedChain {
     // its step, at most 9999.
     bool create(const Point3D& start, const Point3D& end, const CurveSegment& templateSegment, bool forward,
                 bool fillet);
+
+    // The chain in the document's record stream (tag 1003): a 16-byte head
+    // {mark, 1003, total length, value, 4 zero bytes}, then the chain body
+    // (sub-record 96: a 32-byte head and 112 bytes per curve).
+    //
+    // Pass 1: places the head and the chain body at `offset` in the block
+    // (moved on) and sets `length` to the record's total.  False when the
+    // block cannot grow; the offset is then restored and the length 0.
+    bool serialize(Handle block, std::int32_t& offset, std::int32_t& length, std::int16_t mark) const;
+    // Pass 2: writes the record prepared at `offset` (moved on).  False for a
+    // prepared record of another tag, one that no longer matches the chain,
+    // or a failed write.
+    bool write(std::int32_t fileRef, Handle block, std::int32_t& offset) const;
+    // Reads one record in the stream's byte order.  A curve count above the
+    // capacity (capped at 9999), a curve size below 112 or curves the stream
+    // does not hold refuse the record before the chain is touched.
+    bool read(std::int32_t file, Handle buffer);
 };
 
 // The name under which the deep copy of item records knows a corner entry.
@@ -225,6 +257,8 @@ using DinamicNodeArray = EdgeList;
 
 // Kind 33.  The header, feature words and property block lie at the offsets
 // of every site-feature record (property block at 48).
+class ElementList;
+
 struct DBCrossing {
     ItemHeader header;
     FeatureExtension ext;  // the two feature words; 0 in a new crossing
@@ -270,7 +304,158 @@ struct DBCrossing {
     // XOR grips of the curves that outline the crossing: its side lines and
     // the curves of every corner chain.
     void outlineCurves() const;
+
+    // ---- sides
+
+    // The side across edge piece `piece` (1 or 2) of side `side`: the next
+    // side (modulo the count) for piece 1 of a side that starts at the
+    // crossing or piece 2 of a reversed one, else the previous side; with
+    // the neighbour's facing piece and whether the corner between them is
+    // direct.  False for a side or piece out of range.
+    bool neighbourSide(std::int32_t side, std::int32_t piece, std::int32_t& neighbour,
+                       std::int32_t& facingPiece, bool& direct) const;
+    // The same answers for the next side (forward) or the previous one.
+    bool stepSide(std::int32_t side, bool forward, std::int32_t& neighbour, std::int32_t& facingPiece,
+                  bool& direct) const;
+
+    // ---- construction from meeting points (crossing_build.cpp)
+    //
+    // Each step reports by its result and by roadErrorCode (cleared when
+    // it starts, its own code stored while still 0); the lane list holds
+    // the DBLane records of the crossing's lanes, and the steps that cut
+    // lane edges change the segments inside those records.  An excluded
+    // lane array, when given, must hold at least one id.
+
+    // Appends a meeting point to centerPoints and adds its sides: a
+    // segment met inside gets two pass-through sides, one met at an end a
+    // single side (reversed at its end); a later meeting at the end of a
+    // segment that passes through replaces its two sides by one.  False
+    // only when the point does not fit.
+    bool addCenterPoint(const NetEdge& point);
+    // Orders the sides by the right-turn walk from side 0, marking the
+    // sides reached after fewer than two turns as direct corners.  Codes: 4
+    // no sides, 5 no centre points, 15 no memory, 16 a side reached twice,
+    // 17 no next side, 18 more sides than exist, 19 a side not reached.
+    bool sortSides(const ElementList& lanes);
+    // Both point triples of every side from its segment, with the road and
+    // path marks of the sides and of the crossing.
+    bool initSidePoints(const ElementList& lanes);
+    // Rebuilds the cut edge ends of the segments that end at the crossing.
+    bool restoreSegmentEnds(ElementList& lanes, const std::int32_t* excluded = nullptr,
+                            std::int32_t excludedCount = 0);
+    // Refills sidePoints with the crossing points of the facing edges of
+    // every pair of sides of different segments.  Codes: 4 no sides, 5 no
+    // centre points, 6 no storage, else those of checkSidePoints.
+    bool collateSidePoints(const ElementList& lanes);
+    // Adds the crossing points of the edges of sides i and j to sidePoints.
+    // Codes: 10 a segment missing, 13 more than two centre crossings.
+    bool checkSidePoints(std::int32_t i, std::int32_t j, const ElementList& lanes);
+    // Cuts the edges of the segments that end at the crossing at their
+    // corner points, then collates again.
+    bool trimSegmentEdges(ElementList& lanes, const std::int32_t* excluded = nullptr,
+                          std::int32_t excludedCount = 0);
+    // Blocks the pass-through sides whose far edge ends lie inside another
+    // lane of the crossing; settles the others.
+    bool checkSideEnds(const ElementList& lanes);
+
+    // ---- corners and height (crossing_corners.cpp)
+
+    // Appends to `points` the sidePoints positions joining side `side`'s
+    // edges with the facing edges of its neighbours (not at `point`); with
+    // `directOnly` only across direct corners.  The count, or -1 without
+    // storage or a neighbour.
+    std::int32_t queryCornerPoints(std::int32_t side, const Point2D& point, bool directOnly,
+                                   std::int32_t filter, PointDistList& points) const;
+    // Moves the side's lane ends to where its corners let the lane end
+    // (half a lane width beyond the deepest corner point) and settles it.
+    bool cutSideAtCorner(std::int32_t side, const ElementList& lanes);
+    // cutSideAtCorner for every side; CrossingFlag::SideCutFailed on failure.
+    bool cutAllSides(const ElementList& lanes);
+    // The outline of the corner after side `side`: from its leading edge
+    // cut point to the neighbour's facing cut point.
+    bool buildCornerChain(std::int32_t side, const ElementList& lanes, NumberedChain& chain) const;
+    // One corner chain per side; CrossingFlag::CornerFailed on failure.
+    bool buildCornerChains(const ElementList& lanes);
+    // The crossing's height: the mean height of its road lanes at the
+    // meeting points, else the mean terrain height there (path lanes);
+    // false, nothing changed, when neither kind of side exists.
+    bool computeElevation(const ElementList& lanes);
+    // Inserts (removes) the edge cut points of every side into (from) the
+    // split-point lists of its segment's edges.
+    bool addSplitPoints(ElementList& lanes);
+    bool removeSplitPoints(ElementList& lanes, const std::int32_t* excluded = nullptr,
+                           std::int32_t excludedCount = 0);
+
+    // ---- distances and picking (plan distances; the first of equal
+    // candidates wins: sides in order, then the chains and their curves;
+    // every search starts at 1e101, its answer when nothing is found, and
+    // then leaves the point unchanged)
+
+    // Snap distance to the six points of every side and the characteristic
+    // points of the corner curves; the point moves to the nearest.
+    double distanceTo(Point2D& point) const;
+    // Distance to the nearest piece of the outline: the side lines (from
+    // the edge-1 to the edge-2 cut point) with mode 0 or 2, and the corner
+    // curves of the mode's kind (0 any, 2 line, 5 arc); the point moves
+    // there and the hit describes the piece.
+    double nearestPoint(Point2D& point, ItemHit& hit, int mode) const;
+    // Pick distance to the side lines and the corner curves; the point moves
+    // to the nearest point.
+    double hitTest(Point2D& point) const;
+    // Distance to the nearest cut point (centre, edge 1, edge 2: index 0 to
+    // 2) of any side, with the side and point index (-1 when none).
+    double nearestCutPoint(Point2D& point, std::int32_t& sideIndex, std::int32_t& pointIndex) const;
+    // Distance to the nearest characteristic point of the corner curves,
+    // with its chain and curve and a later curve of the same chain with
+    // that point at the same distance (else -1).
+    double nearestCornerVertex(Point2D& point, std::int32_t& chainIndex, std::int32_t& curveIndex,
+                               std::int32_t& secondCurveIndex) const;
+    // Distance to the nearest corner curve, with its chain and curve.
+    double nearestCornerCurve(Point2D& point, std::int32_t& chainIndex, std::int32_t& curveIndex) const;
+
+    // ---- outline and height
+
+    // Refills the list (fresh storage for 5 curves, step 5) with the closed
+    // outline: from side 0 round the crossing in turning order, each side's
+    // line and then its corner chain.  The number of curves.
+    std::int32_t buildOutline(CurveSegmentList& outline) const;
+    // True when (x, y) lies strictly inside the outline.
+    bool containsPoint(double x, double y) const;
+    // Gives every point of every side and the centre, start and end of every
+    // corner curve the height z, and stores it as the level.  False (nothing
+    // changed) unless all four lists have storage.
+    bool setElevation(double z);
+
+    // ---- the crossing in the document's record stream (tag 1004)
+    //
+    // A 144-byte head {mark, 1004, total length, header, feature words,
+    // property block, spare point at 80, bounds at 104, level at 136}, then
+    // four sub-records, each with a 32-byte head {mark, tag, total length,
+    // capacity, count, step, entry size, 32, data length}: the sides (1002,
+    // 160 bytes each), the corner chains (1003, each a NumberedChain
+    // record, entry size -1), the centre-line crossings and the side-line
+    // crossings (97, 96 bytes each).
+
+    // Pass 1: places the head and the four sub-record heads (and the chain
+    // records) at `offset` in the block (moved on); `length` gets the total.
+    // False when the block cannot grow; the offset is then restored and the
+    // length 0.
+    bool writeBody(Handle block, std::int32_t& offset, std::int32_t& length, std::int16_t mark) const;
+    // Pass 2: writes the prepared heads from `offset` (moved on), each
+    // followed by its entries.  False for a prepared record of another tag,
+    // heads that no longer match the lists, or a failed write.
+    bool writeBodyData(std::int32_t fileRef, Handle block, std::int32_t& offset) const;
+    // Reads one crossing in the stream's byte order.  Every list head is
+    // checked before its list is sized: a count above the capacity (capped
+    // at 9999), an entry size below the entry's fields, or entries the rest
+    // of the stream cannot hold refuse the read.  The lists keep what was
+    // read up to a failure.
+    bool readBody(std::int32_t file, Handle buffer);
 };
+
+// Gives the first live crossing of the current document whose outline holds
+// (x, y) the height z (setElevation); nothing when none holds it.
+void setCrossingElevation(double x, double y, double z);
 
 // Detaches a list from its storage without freeing anything: storage,
 // capacity, count and step become 0.  Used on a crossing copied as raw

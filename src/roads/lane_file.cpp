@@ -10,6 +10,7 @@
 #include "docfile/reader_support.h"
 #include "docfile/record_stream.h"
 #include "docfile/stream_reader.h"
+#include "roads/crossing_lists.h"
 #include "roads/lane_records.h"
 #include "roads/network_objects.h"
 
@@ -31,23 +32,10 @@ bool blockHolds(Handle block, std::int32_t offset, std::int32_t n) {
     return block && block->data && offset >= 0 && static_cast<std::int64_t>(offset) + n <= getHandleSize(block);
 }
 
-// The checked head of a segment list.  Its capacity is capped at 9999; a
-// negative capacity or count, a count above the capacity or one that the
-// rest of the stream cannot hold refuses the head, before anything is sized.
-struct SegmentListHead {
-    std::int32_t capacity = 0;
-    std::int32_t count = 0;
-    std::int32_t step = 0;
-};
-
-bool readSegmentListHead(std::int32_t file, Handle buffer, SegmentListHead& head) {
-    RecordReader r = readRecordInto(file, buffer, kListHeadSize);
-    if (!r.ok() || r.getI16(2) != kSegmentListType) return false;
-    head.capacity = std::min(r.getI32(8), kMaxListElements);
-    head.count = r.getI32(12);
-    head.step = r.getI32(16);
-    if (!r.ok() || head.capacity < 0 || head.count < 0 || head.count > head.capacity) return false;
-    return head.count * kMinSegmentBytes <= streamBytesLeft();
+// Reads the head of a lane's segment list (type 1000), checked against the
+// stream with the fewest bytes a segment takes.
+bool readSegmentListHead(std::int32_t file, Handle buffer, StoredListHead& head) {
+    return readStoredListHead(file, buffer, -1, kMinSegmentBytes, head) && head.type == kSegmentListType;
 }
 
 }  // namespace
@@ -114,7 +102,7 @@ bool DBLane::readRecord(std::int32_t file, Handle recordBuffer) {
     getFeatureExtension(r, 48, ext);
     getPropertyBlock(r, 56, props);
     for (int i = 0; i < 4; ++i) bounds[i] = r.getF64(80 + 8 * static_cast<std::size_t>(i));
-    SegmentListHead head;
+    StoredListHead head;
     if (!r.ok() || !readSegmentListHead(file, recordBuffer, head)) return false;
     // Storage of the same capacity is reused with its link lists emptied;
     // any other is replaced by empty segments.

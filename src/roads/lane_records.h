@@ -44,15 +44,17 @@ class RecordReader;
 
 // Bits of a lane segment's flags word (its property block).
 namespace LaneSegmentFlag {
-constexpr std::uint32_t Forward = 0x10000;      // the pieces run in the lane's direction
-constexpr std::uint32_t Backward = 0x20000;     // the pieces run against it
-constexpr std::uint32_t CapAtStart = 0x40000;   // lane end at the pieces' start
-constexpr std::uint32_t CapAtEnd = 0x80000;     // lane end at the pieces' end
-constexpr std::uint32_t Road = 0x1000000;       // the lane becomes part of a road (kind 22)
-constexpr std::uint32_t Path = 0x2000000;       // the lane becomes part of a path (kind 23)
-constexpr std::uint32_t Overlaps = 0x8000000;   // overlaps another live segment
-constexpr std::uint32_t StartCut = 0x10000000;  // the start was cut at a feature outline
-constexpr std::uint32_t EndCut = 0x20000000;    // the end was cut at a feature outline
+constexpr std::uint32_t Forward = 0x10000;            // the pieces run in the lane's direction
+constexpr std::uint32_t Backward = 0x20000;           // the pieces run against it
+constexpr std::uint32_t CapAtStart = 0x40000;         // lane end at the pieces' start
+constexpr std::uint32_t CapAtEnd = 0x80000;           // lane end at the pieces' end
+constexpr std::uint32_t Road = 0x1000000;             // the lane becomes part of a road (kind 22)
+constexpr std::uint32_t Path = 0x2000000;             // the lane becomes part of a path (kind 23)
+constexpr std::uint32_t CrossingCutStart = 0x400000;  // the edges' starts were cut at a crossing
+constexpr std::uint32_t CrossingCutEnd = 0x800000;    // the edges' ends were cut at a crossing
+constexpr std::uint32_t Overlaps = 0x8000000;         // overlaps another live segment
+constexpr std::uint32_t StartCut = 0x10000000;        // the start was cut at a feature outline
+constexpr std::uint32_t EndCut = 0x20000000;          // the end was cut at a feature outline
 }  // namespace LaneSegmentFlag
 
 // Shape of a segment (segmentKind): equals the kind of its centre line.

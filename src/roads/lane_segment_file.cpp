@@ -12,6 +12,7 @@
 #include "docfile/reader_support.h"
 #include "docfile/record_stream.h"
 #include "docfile/stream_reader.h"
+#include "roads/crossing_lists.h"
 #include "roads/lane_records.h"
 
 namespace {
@@ -71,42 +72,17 @@ bool writeLinkList(std::int32_t fileRef, Handle block, std::int32_t& offset, con
     return writePaddedRecord(fileRef, static_cast<std::int32_t>(bytes.size()), bytes.data());
 }
 
-// The checked head of a link list.  A head is refused when its count
-// exceeds its capacity (after the 9999 cap), its element size cannot hold a
-// link point or its payload is longer than the stream left: the list's
-// storage is never sized from a head that cannot be read.
-struct ListHead {
-    std::int32_t capacity = 0;
-    std::int32_t count = 0;
-    std::int32_t step = 0;
-    std::int32_t elementSize = 0;
-};
-
-bool readListHead(std::int32_t file, Handle buffer, ListHead& head) {
-    RecordReader r = readRecordInto(file, buffer, kListHeadSize);
-    if (!r.ok()) return false;
-    head.capacity = std::min(r.getI32(8), kMaxListElements);
-    head.count = r.getI32(12);
-    head.step = r.getI32(16);
-    head.elementSize = r.getI32(20);
-    if (!r.ok() || head.capacity < 0 || head.count < 0 || head.count > head.capacity) return false;
-    if (head.count == 0) return true;
-    if (head.elementSize < kLinkFieldBytes) return false;
-    const std::int64_t payload = static_cast<std::int64_t>(head.count) * head.elementSize;
-    return payload <= streamBytesLeft() && payload <= INT32_MAX;
-}
-
 bool readLinkList(std::int32_t file, Handle buffer, LaneSegLinkList& links) {
-    ListHead head;
-    if (!readListHead(file, buffer, head)) return false;
+    StoredListHead head;
+    if (!readStoredListHead(file, buffer, kLinkFieldBytes, kLinkFieldBytes, head)) return false;
     if (!links.reset(head.capacity, head.step) || (head.capacity > 0 && !links.hasStorage())) return false;
     links._count = head.count;
     if (head.count == 0) return true;
-    RecordReader r = readRecordInto(file, buffer, head.count * head.elementSize);
+    RecordReader r = readRecordInto(file, buffer, head.count * head.entrySize);
     if (!r.ok()) return false;
     for (std::int32_t i = 0; i < head.count; ++i) {
         LinkPoint& p = *links.elementAt(i);
-        const std::size_t at = static_cast<std::size_t>(i) * head.elementSize;
+        const std::size_t at = static_cast<std::size_t>(i) * head.entrySize;
         p.x = r.getF64(at);
         p.y = r.getF64(at + 8);
         p.t = r.getF64(at + 16);

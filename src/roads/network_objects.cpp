@@ -4,8 +4,8 @@
 #include "docfile/element_blocks.h"
 #include "docfile/record_stream.h"
 #include "docfile/stream_reader.h"
+#include "roads/crossing_records.h"
 #include "roads/lane_records.h"
-#include "roads/pending_objects.h"
 
 namespace {
 
@@ -13,13 +13,16 @@ constexpr std::int32_t kLaneSegmentTag = 1000;
 constexpr std::int32_t kLaneTag = 1001;
 constexpr std::int32_t kCrossingTag = 1004;
 
-// Pass 1 of a lane object; a normal save writes its serial as 0.
-bool serializeLane(const DBLane* lane, Handle block, std::int32_t& offset, bool quiet, std::int32_t& total) {
+// Pass 1 of a lane or crossing object; a normal save writes its serial as
+// 0.
+template <class Record, class Write>
+bool serializeWithSerial(const Record* record, Handle block, std::int32_t& offset, bool quiet,
+                         std::int32_t& total, Write write) {
     const std::int32_t entry = offset;
     std::int32_t length = 0;
-    if (!lane || !lane->writeRecord(block, offset, length, kRecordMagic)) return false;
+    if (!record || !write(*record, length)) return false;
     RecordWriter w(static_cast<std::uint8_t*>(block->data) + entry, 48, ByteOrder::Little);
-    putItemHeader(w, 8, headerAsSaved(lane->header, quiet));
+    putItemHeader(w, 8, headerAsSaved(record->header, quiet));
     total += length;
     return true;
 }
@@ -38,9 +41,15 @@ bool serializeNetworkObject(std::int32_t tag, const void* object, Handle block, 
         return true;
     }
     case kLaneTag:
-        return serializeLane(static_cast<const DBLane*>(object), block, offset, quiet, total);
+        return serializeWithSerial(static_cast<const DBLane*>(object), block, offset, quiet, total,
+                                   [&](const DBLane& lane, std::int32_t& length) {
+                                       return lane.writeRecord(block, offset, length, kRecordMagic);
+                                   });
     case kCrossingTag:
-        return serializeCrossingObject(object, block, offset, quiet, total);
+        return serializeWithSerial(static_cast<const DBCrossing*>(object), block, offset, quiet, total,
+                                   [&](const DBCrossing& crossing, std::int32_t& length) {
+                                       return crossing.writeBody(block, offset, length, kRecordMagic);
+                                   });
     default:
         return false;
     }
@@ -54,7 +63,7 @@ bool writeNetworkObject(std::int32_t tag, const void* object, Handle block, std:
     case kLaneTag:
         return object && static_cast<const DBLane*>(object)->writeRecordData(fileRef, block, offset);
     case kCrossingTag:
-        return writeCrossingObject(object, block, offset, fileRef);
+        return object && static_cast<const DBCrossing*>(object)->writeBodyData(fileRef, block, offset);
     default:
         return false;
     }

@@ -1,5 +1,4 @@
 #include "roads/pending_lane_heights.h"
 
-// Placeholders: no lane node or crossing changes.
+// Placeholder: no lane node changes.
 void setLaneNodeElevation(double, double, double) {}
-void setCrossingElevation(double, double, double) {}

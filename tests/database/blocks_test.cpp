@@ -92,8 +92,8 @@ TEST_F(BlockTest, AddedBlockContributesItsMembersButNotItsDimensions) {
     freeBlockRecord(&inner);
 }
 
-TEST_F(BlockTest, CrossingsAndOtherUnkeptKindsChangeNothing) {
-    for (ItemKind k : {Kind::Crossing, Kind::SiteBoundary, 3, 7, 18, 29, 99}) {
+TEST_F(BlockTest, UnkeptKindsChangeNothing) {
+    for (ItemKind k : {Kind::SiteBoundary, 3, 7, 18, 29, 99}) {
         unsigned char raw[sizeof(BoundaryItem)] = {};
         reinterpret_cast<ItemHeader*>(raw)->kind = k;
         addItemToBlock(&block_, reinterpret_cast<ItemHeader*>(raw));

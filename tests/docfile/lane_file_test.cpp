@@ -168,19 +168,7 @@ TEST_F(LaneFileTest, StraightsAndBendsRoundTrip) {
 }
 
 TEST_F(LaneFileTest, ABigEndianLaneFromAnIndependentWriterReadsAsTheSameLane) {
-    const std::string path = streamPath() + ".mm";
-    const std::string command = "python3 " LUMBRIX_SOURCE_DIR "/tests/docfile/lane_writer.py '" + path + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    Bytes big;
-    {
-        std::FILE* f = std::fopen(path.c_str(), "rb");
-        ASSERT_NE(f, nullptr);
-        std::uint8_t chunk[1024];
-        std::size_t n = 0;
-        while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) big.insert(big.end(), chunk, chunk + n);
-        std::fclose(f);
-        std::remove(path.c_str());
-    }
+    const Bytes big = pythonWrittenBytes("lane_writer.py");
     ASSERT_EQ(big.size(), 112u + 32 + 2 * 584);
     DBLane read;
     ASSERT_TRUE(readLane(big, kMarkBig, read));

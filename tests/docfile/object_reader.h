@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "docfile/stream_reader.h"
@@ -61,6 +62,24 @@ bool readObject(const Bytes& bytes, std::int16_t mark, Read read) {
     readerState().byteOrderMark = kMarkLittle;
     std::remove(path.c_str());
     return ok;
+}
+
+// The bytes one of the independent Python writers of this folder writes
+// (the script is run with an output path); empty when it fails.
+inline Bytes pythonWrittenBytes(const char* script) {
+    const std::string path = streamPath() + ".mm";
+    const std::string command = "python3 " LUMBRIX_SOURCE_DIR "/tests/docfile/" + std::string(script) + " '" +
+                                path + "'";
+    Bytes bytes;
+    if (std::system(command.c_str()) != 0) return bytes;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return bytes;
+    std::uint8_t chunk[1024];
+    std::size_t n = 0;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+    std::fclose(f);
+    std::remove(path.c_str());
+    return bytes;
 }
 
 }  // namespace streamfiles

@@ -551,11 +551,12 @@ TEST_F(StreamFileTest, AnIndependentWalkerFindsEveryRecordAlignedAndInOrder) {
     char buf[512];
     while (std::fgets(buf, sizeof buf, pipe)) out += buf;
     EXPECT_EQ(::pclose(pipe), 0) << out;
-    EXPECT_EQ(out,
-              "0 1 111 92 213 214 215 261 216 259 260 218 219 320 221 322 233 234 235 236 237 241 238 239 340 "
-              "242 77 73 75 74 76 79 286 164 65 267 66 82 80 89 87 63 1005 1006 1007 1008 1010 1011 1013 1014 "
-              "1015 1227 1030\n"
-              "OK\n");
+    EXPECT_EQ(
+        out,
+        "0 1 111 92 213 214 215 261 216 259 260 218 219 320 221 322 233 234 235 236 237 241 238 239 340 "
+        "242 77 73 75 74 76 79 286 164 65 267 66 82 80 89 87 63 1005 1006 1007 1008 1009 1010 1011 1013 1014 "
+        "1015 1227 1030\n"
+        "OK\n");
 }
 
 TEST_F(StreamFileTest, AFailedSaveLeavesThePreviousFileIntact) {

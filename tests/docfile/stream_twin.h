@@ -385,6 +385,55 @@ inline void twinLaneTable(std::vector<std::uint8_t>& b, std::size_t at) {
     for (std::int32_t i = 0; i < lanes; ++i) lane = twinLane(b, lane);
 }
 
+// The crossing table 1009: its head, then per crossing the crossing record
+// 1004 and its four sub-records: the sides 1002, the corner chains 1003
+// (each a chain record with its chain body), the two lists of crossing
+// points 97.
+const Layout kCrossingRecord = {{2, 2, 1},  {4, 4, 1},  {8, 4, 10}, {48, 2, 4},
+                                {56, 8, 1}, {64, 4, 4}, {80, 8, 8}};
+const Layout kCrossingSide = {{0, 4, 3}, {16, 8, 18}};
+const Layout kChainHead = {{2, 2, 1}, {4, 4, 2}};
+const Layout kCurve = {{0, 4, 1}, {8, 8, 12}, {104, 4, 1}};
+const Layout kNetEdgeRecord = {{0, 8, 2}, {16, 4, 4}, {32, 8, 3}, {56, 4, 4}, {72, 8, 3}};
+
+// A list sub-record with `count` entries of `size` bytes from its 32-byte
+// head; the position after it.
+inline std::size_t twinListRecord(std::vector<std::uint8_t>& b, std::size_t at, std::size_t size,
+                                  const Layout& entry) {
+    const std::int32_t count = le32(b, at + 12);
+    const std::int32_t total = le32(b, at + 4);
+    reverse(b, at, kListHead);
+    for (std::int32_t i = 0; i < count; ++i) reverse(b, at + 32 + size * static_cast<std::size_t>(i), entry);
+    return at + static_cast<std::size_t>(total);
+}
+
+inline std::size_t twinCrossing(std::vector<std::uint8_t>& b, std::size_t at) {
+    const std::size_t end = at + static_cast<std::size_t>(le32(b, at + 4));
+    reverse(b, at, kCrossingRecord);
+    std::size_t s = twinListRecord(b, at + 144, 160, kCrossingSide);
+    const std::int32_t chains = le32(b, s + 12);
+    const std::int32_t chainsTotal = le32(b, s + 4);
+    reverse(b, s, kListHead);
+    std::size_t c = s + 32;
+    for (std::int32_t i = 0; i < chains; ++i) {
+        const std::int32_t total = le32(b, c + 4);
+        reverse(b, c, kChainHead);
+        twinListRecord(b, c + 16, 112, kCurve);
+        c += static_cast<std::size_t>(total);
+    }
+    s += static_cast<std::size_t>(chainsTotal);
+    s = twinListRecord(b, s, 96, kNetEdgeRecord);
+    twinListRecord(b, s, 96, kNetEdgeRecord);
+    return end;
+}
+
+inline void twinCrossingTable(std::vector<std::uint8_t>& b, std::size_t at) {
+    const std::int32_t crossings = le32(b, at + 8);
+    reverse(b, at, {{2, 2, 1}, {4, 4, 5}});
+    std::size_t crossing = at + 24;
+    for (std::int32_t i = 0; i < crossings; ++i) crossing = twinCrossing(b, crossing);
+}
+
 inline std::vector<std::uint8_t> bigEndianTwin(std::vector<std::uint8_t> b) {
     b[12] = 'M';
     b[13] = 'M';
@@ -420,6 +469,8 @@ inline std::vector<std::uint8_t> bigEndianTwin(std::vector<std::uint8_t> b) {
             twinContourLevels(b, at);
         } else if (type == 1008) {
             twinLaneTable(b, at);
+        } else if (type == 1009) {
+            twinCrossingTable(b, at);
         } else if (type == 1014) {
             reverse(b, at, {{2, 2, 1}, {4, 4, 5}});  // the notes head; the text stays
         } else if (type == 1030) {

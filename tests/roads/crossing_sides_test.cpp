@@ -9,26 +9,11 @@
 #include "roads/crossing_lists.h"
 #include "roads/crossing_sides.h"
 #include "roads/lane_records.h"
+#include "lane_fixtures.h"
 
 namespace {
 
 using namespace CrossingSideFlag;
-
-DBLaneSegment straight(std::int32_t id, Point3D p, Point3D q, std::uint32_t kind = LaneSegmentFlag::Road) {
-    DBLaneSegment s;
-    s.header.itemId = id;
-    EXPECT_TRUE(s.buildStraight(p, q, 2.0, true));
-    s.props.flags |= kind;
-    return s;
-}
-
-DBLane laneOf(std::int32_t id, std::initializer_list<DBLaneSegment> segments) {
-    DBLane lane;
-    lane.header.itemId = id;
-    EXPECT_TRUE(lane.segments.reset(3, 3));
-    for (const DBLaneSegment& s : segments) EXPECT_TRUE(lane.segments.append(s));
-    return lane;
-}
 
 // A meeting point of two centre pieces (lane, segment on each side).
 NetEdge meeting(double x, double y, std::int32_t laneA, std::int32_t segA, std::int32_t laneB,

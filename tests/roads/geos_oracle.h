@@ -66,6 +66,36 @@ public:
         return GEOSContains_r(c_, polygon.get(), p.get()) == 1 ? 1 : -1;
     }
 
+    // The polygons that the lines enclose (a collection).
+    Geom polygonize(const std::vector<std::vector<Point2D>>& lines) {
+        std::vector<GEOSGeometry*> parts;
+        for (const std::vector<Point2D>& l : lines) parts.push_back(GEOSGeom_createLineString_r(c_, seq(l)));
+        // The noded union, so that lines meeting at their ends form rings.
+        GEOSGeometry* all = GEOSGeom_createCollection_r(c_, GEOS_MULTILINESTRING, parts.data(),
+                                                        static_cast<unsigned>(parts.size()));
+        GEOSGeometry* noded = GEOSUnaryUnion_r(c_, all);
+        GEOSGeom_destroy_r(c_, all);
+        const GEOSGeometry* in[] = {noded};
+        Geom out(c_, GEOSPolygonize_r(c_, in, 1));
+        GEOSGeom_destroy_r(c_, noded);
+        return out;
+    }
+    int count(const Geom& g) { return GEOSGetNumGeometries_r(c_, g.get()); }
+    // Part i of a collection, as a geometry of its own.
+    Geom part(const Geom& g, int i) {
+        return Geom(c_, GEOSGeom_clone_r(c_, GEOSGetGeometryN_r(c_, g.get(), i)));
+    }
+    bool isValid(const Geom& g) { return GEOSisValid_r(c_, g.get()) == 1; }
+    Geom convexHull(const std::vector<Point2D>& points) {
+        std::vector<GEOSGeometry*> parts;
+        for (const Point2D& p : points) parts.push_back(GEOSGeom_createPointFromXY_r(c_, p.x, p.y));
+        Geom all(c_, GEOSGeom_createCollection_r(c_, GEOS_MULTIPOINT, parts.data(),
+                                                 static_cast<unsigned>(parts.size())));
+        return Geom(c_, GEOSConvexHull_r(c_, all.get()));
+    }
+    Geom unite(const Geom& a, const Geom& b) { return Geom(c_, GEOSUnion_r(c_, a.get(), b.get())); }
+    Geom intersect(const Geom& a, const Geom& b) { return Geom(c_, GEOSIntersection_r(c_, a.get(), b.get())); }
+
 private:
     GEOSCoordSequence* seq(const std::vector<Point2D>& pts) {
         GEOSCoordSequence* s = GEOSCoordSeq_create_r(c_, static_cast<unsigned>(pts.size()), 2);

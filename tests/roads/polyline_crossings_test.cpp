@@ -13,6 +13,7 @@
 
 #include "geometry/geometry_utilities.h"
 #include "roads/polyline_crossings.h"
+#include "lane_fixtures.h"
 #include "support/curve_shapes.h"
 
 namespace {
@@ -209,23 +210,9 @@ TEST(PointMeasures, SortUniqueParamsOnManyValuesMatchesTheDefinition) {
     for (int i = 0; i < v._count; ++i) EXPECT_NEAR(*v.elementAt(i), expected[i], 2e-9);
 }
 
-NetEdge edgeAt(double x, double y, NetEdgeSide a, NetEdgeSide b) {
-    NetEdge e;
-    e.x = x;
-    e.y = y;
-    e.sideA = a;
-    e.sideB = b;
-    return e;
-}
+NetEdge edgeAt(double x, double y, NetEdgeSide a, NetEdgeSide b) { return netEdgeAt(x, y, a, b); }
 
-NetEdgeSide side(int index, int id, int kind, int flags) {
-    NetEdgeSide s;
-    s.index = index;
-    s.id = id;
-    s.kind = kind;
-    s.flags = flags;
-    return s;
-}
+NetEdgeSide side(int index, int id, int kind, int flags) { return netEdgeSide(index, id, kind, flags); }
 
 TEST(EdgeListFilters, FindMatchesSwappedSides) {
     EdgeList list;

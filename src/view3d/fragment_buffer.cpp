@@ -49,23 +49,98 @@ PlaneGradient gradientOf(const PixelPoint p[3], double a0, double a1, double a2)
     return g;
 }
 
-// x of the edge from a to b at height y.
-double edgeXAt(const PixelPoint& a, const PixelPoint& b, double y) {
-    return a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y);
+// Relative error bound of a difference of two rounded products (3 + 16 eps)
+// eps with eps = 2^-53.
+constexpr double kOrientationErrorBound = 3.3306690738754716e-16;
+
+// The sign of (b - a) x (p - a): positive when p lies left of the line from
+// a to b in a y-up frame. The 2 x 2 determinant is formed with Kahan's fused
+// multiply-add scheme, whose relative error stays within two roundings, so
+// its sign is exact whenever the coordinate differences are.
+int orientation(const PixelPoint& a, const PixelPoint& b, double px, double py) {
+    const double ax = b.x - a.x, ay = b.y - a.y;
+    const double bx = px - a.x, by = py - a.y;
+    // Far from zero the plain products already give the sign (the bound of
+    // their rounding error for exact differences).
+    const double left = ax * by, right = ay * bx;
+    const double plain = left - right;
+    if (std::fabs(plain) > kOrientationErrorBound * (std::fabs(left) + std::fabs(right)))
+        return plain > 0.0 ? 1 : -1;
+    const double w = right;
+    const double e = std::fma(-ay, bx, w);
+    const double f = std::fma(ax, by, -w);
+    const double d = f + e;
+    return (d > 0.0) - (d < 0.0);
 }
 
-// A vertex projected to the pixel grid, with the values the rasterisers
-// interpolate: its light factor and world z.
-struct ProjectedVertex {
-    PixelPoint p;
-    double light = 0.0;
-    double z = 0.0;
+// One edge of a triangle whose corners run so that the inside lies on the
+// positive side of every edge. A pixel centre on the edge belongs to the
+// triangle only on a top edge (horizontal, the inside below it) or a left
+// edge: of two triangles sharing an edge exactly one takes it.
+struct TriangleEdge {
+    PixelPoint from, to;
+    // The edge as evaluated: its endpoints in one fixed order whatever the
+    // triangle's, so that two neighbours round their shared edge alike.
+    PixelPoint first, second;
+    int sense = 1;
+    bool takesCentresOnIt = false;
+
+    TriangleEdge(const PixelPoint& a, const PixelPoint& b) : from(a), to(b) {
+        const bool ordered = a.y < b.y || (a.y == b.y && a.x < b.x);
+        first = ordered ? a : b;
+        second = ordered ? b : a;
+        sense = ordered ? 1 : -1;
+        // Pixel rows grow downwards: a left edge runs up the screen, a top
+        // edge to the right.
+        takesCentresOnIt = b.y < a.y || (b.y == a.y && b.x > a.x);
+    }
+    bool isHorizontal() const { return from.y == to.y; }
+    // Whether the pixel centre (x, y) lies on the triangle's side of the edge.
+    bool admits(double x, double y) const {
+        const int side = sense * orientation(first, second, x, y);
+        return side > 0 || (side == 0 && takesCentresOnIt);
+    }
+    // A first guess of the column where the edge crosses row y.
+    double crossingAt(double y) const {
+        const double x = from.x + (y - from.y) * (to.x - from.x) / (to.y - from.y);
+        return std::isnan(x) ? 0.0 : x;
+    }
 };
 
+// The first column in [0, width) whose centre the edge admits on row y
+// (width when none), for an edge that admits the columns right of it.
+int firstAdmitted(const TriangleEdge& e, double y, int width) {
+    int x = static_cast<int>(std::clamp(std::ceil(e.crossingAt(y)), 0.0, static_cast<double>(width)));
+    if (x < width && !e.admits(x, y)) {
+        while (x < width && !e.admits(x, y)) ++x;
+    } else {
+        while (x > 0 && e.admits(x - 1, y)) --x;
+    }
+    return x;
+}
+
+// The last column in [0, width) whose centre the edge admits on row y (-1
+// when none), for an edge that admits the columns left of it.
+int lastAdmitted(const TriangleEdge& e, double y, int width) {
+    int x = static_cast<int>(std::clamp(std::floor(e.crossingAt(y)), -1.0, static_cast<double>(width - 1)));
+    if (x >= 0 && !e.admits(x, y)) {
+        while (x >= 0 && !e.admits(x, y)) --x;
+    } else {
+        while (x < width - 1 && e.admits(x + 1, y)) ++x;
+    }
+    return x;
+}
+
+bool isFinitePixel(const PixelPoint& p) {
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.depth);
+}
+
 // The projected triangle, sorted by pixel y, largest first; false when it
-// lies wholly outside the raster rows or beside the image.
-bool projectTriangle(const Point3D vertices[3], const double lightFactors[3], ProjectedVertex v[3]) {
-    for (int k = 0; k < 3; ++k) v[k] = {projectToPixel(vertices[k]), lightFactors[k], vertices[k].z};
+// lies wholly outside the raster rows or beside the image, or a corner
+// could not be projected.
+bool placeTriangle(SurfaceVertex v[3]) {
+    for (int k = 0; k < 3; ++k)
+        if (!isFinitePixel(v[k].p)) return false;
     // Three bubble passes; equal heights keep their order.
     if (v[0].p.y < v[1].p.y) std::swap(v[0], v[1]);
     if (v[1].p.y < v[2].p.y) std::swap(v[1], v[2]);
@@ -86,9 +161,8 @@ struct TriangleScan {
     PlaneGradient depth, light, height;
 };
 
-bool setUpTriangle(const Point3D vertices[3], const double lightFactors[3], TriangleScan& t) {
-    ProjectedVertex v[3];
-    if (!projectTriangle(vertices, lightFactors, v)) return false;
+bool setUpTriangle(SurfaceVertex v[3], TriangleScan& t) {
+    if (!placeTriangle(v)) return false;
     for (int k = 0; k < 3; ++k) t.p[k] = v[k].p;
     t.depth = gradientOf(t.p, v[0].p.depth, v[1].p.depth, v[2].p.depth);
     t.light = gradientOf(t.p, v[0].light, v[1].light, v[2].light);
@@ -96,30 +170,43 @@ bool setUpTriangle(const Point3D vertices[3], const double lightFactors[3], Tria
     return true;
 }
 
+bool setUpTriangle(const Point3D vertices[3], const double lightFactors[3], TriangleScan& t) {
+    SurfaceVertex v[3];
+    for (int k = 0; k < 3; ++k) v[k] = {projectToPixel(vertices[k]), lightFactors[k], vertices[k].z};
+    return setUpTriangle(v, t);
+}
+
 // Calls span(row, first, last) for every row of the sorted projected
-// triangle within the raster rows, with its inclusive pixel span clamped to
-// the image. The triangle is split at the middle vertex: a row at a
-// whole-numbered middle height belongs to both parts.
+// triangle within the raster rows, with its pixel span clamped to the image:
+// the pixel centres (column, row) of the half-open triangle. A centre on an
+// edge belongs to it only on a top or a left edge, so triangles that share
+// an edge cover every centre along it once; a triangle without area covers
+// nothing.
 template <typename SpanFn>
 void scanTriangle(const PixelPoint p[3], SpanFn&& span) {
     const RenderState& s = renderState;
-    const double lastColumn = s.viewWidth - 1;
-    auto scanPart = [&](const PixelPoint& top, const PixelPoint& bottom, const PixelPoint& otherTop,
-                        const PixelPoint& otherBottom, double yHigh, double yLow) {
-        if (yHigh == yLow) return;
-        double firstRow = std::max(std::ceil(yLow), static_cast<double>(s.rasterTop));
-        double lastRow = std::min(std::floor(yHigh), static_cast<double>(s.rasterEnd - 1));
-        for (double y = lastRow; y >= firstRow; y -= 1.0) {
-            double xa = edgeXAt(top, bottom, y);
-            double xb = edgeXAt(otherTop, otherBottom, y);
-            if (xa > xb) std::swap(xa, xb);
-            double first = std::max(0.0, std::ceil(xa));
-            double last = std::min(lastColumn, std::floor(xb));
-            if (first <= last) span(static_cast<int>(y), static_cast<int>(first), static_cast<int>(last));
+    const int turn = orientation(p[0], p[1], p[2].x, p[2].y);
+    if (turn == 0) return;
+    // Corners in the order that puts the inside on the positive side.
+    const PixelPoint& b = turn > 0 ? p[1] : p[2];
+    const PixelPoint& c = turn > 0 ? p[2] : p[1];
+    const TriangleEdge edges[3] = {{p[0], b}, {b, c}, {c, p[0]}};
+    const double firstRow = std::max(std::ceil(p[2].y), static_cast<double>(s.rasterTop));
+    const double lastRow = std::min(std::floor(p[0].y), static_cast<double>(s.rasterEnd - 1));
+    const int width = s.viewWidth;
+    for (double y = firstRow; y <= lastRow; y += 1.0) {
+        int first = 0, last = width - 1;
+        for (const TriangleEdge& e : edges) {
+            if (e.isHorizontal()) {
+                if (!e.admits(e.from.x, y)) last = -1;
+            } else if (e.to.y < e.from.y) {
+                first = std::max(first, firstAdmitted(e, y, width));
+            } else {
+                last = std::min(last, lastAdmitted(e, y, width));
+            }
         }
-    };
-    scanPart(p[0], p[1], p[0], p[2], p[0].y, p[1].y);
-    scanPart(p[1], p[2], p[0], p[2], p[1].y, p[2].y);
+        if (first <= last) span(static_cast<int>(y), first, last);
+    }
 }
 
 int pixelIndexOf(int column, int imageRow) {
@@ -221,8 +308,16 @@ void rasterizeTriangle(const Point3D vertices[3], const double lightFactors[3], 
 
 void rasterizeSurfaceTriangle(const Point3D vertices[3], const double lightFactors[3], std::int32_t featureRef,
                               int group, SurfaceMode mode) {
+    SurfaceVertex corners[3];
+    for (int k = 0; k < 3; ++k) corners[k] = {projectToPixel(vertices[k]), lightFactors[k], vertices[k].z};
+    rasterizeSurfaceTriangle(corners, featureRef, group, mode);
+}
+
+void rasterizeSurfaceTriangle(const SurfaceVertex corners[3], std::int32_t featureRef, int group,
+                              SurfaceMode mode) {
+    SurfaceVertex v[3] = {corners[0], corners[1], corners[2]};
     TriangleScan t;
-    if (!setUpTriangle(vertices, lightFactors, t)) return;
+    if (!setUpTriangle(v, t)) return;
     const PlaneGradient& depth = t.depth;
     const PlaneGradient& factor = t.light;
     const PlaneGradient& height = t.height;

@@ -52,10 +52,11 @@ bool getRenderViewSize();
 // Chooses the targets: the document's three images with their background
 // masks (all background) without a sink; with a sink one new image for the
 // document's view kind. False when a sink is given for a view kind without
-// an image.
+// an image, or when a mask is too large to be made.
 bool selectRenderTargets();
 // Recreates every target at width x height and fills it with the background.
-void resizeRenderTargets(int width, int height);
+// False when a target is too large to be made (it then has no pixels).
+bool resizeRenderTargets(int width, int height);
 // Releases the masks, or the sink's image; the targets become null.
 void releaseRenderTargets();
 // Fills every target with the background (the 8-bit images with the 3D

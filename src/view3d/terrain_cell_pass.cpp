@@ -1,5 +1,6 @@
 #include "view3d/terrain_cell_pass.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -51,15 +52,16 @@ public:
         computeGridNormals(normals, h_, nx_, ny_, dx_, dy_);
         normals_ = handleData<double>(normals);
         const size_t n = static_cast<size_t>(nx_) * static_cast<size_t>(ny_);
-        rows_.resize(n);
-        columns_.resize(n);
+        projected_.resize(n);
         light_.assign(n, NAN);
         for (int r = 0; r < ny_; ++r)
-            for (int c = 0; c < nx_; ++c) {
-                const PixelPoint q = projectToPixel(point(c, r));
-                rows_[index(c, r)] = q.y;
-                columns_[index(c, r)] = q.x;
-            }
+            for (int c = 0; c < nx_; ++c) projected_[index(c, r)] = projectToPixel(point(c, r));
+    }
+
+    // Grid point (c, r) as the surface rasteriser takes it: projected, lit
+    // and with its height.
+    SurfaceVertex corner(int c, int r) {
+        return {projected_[index(c, r)], lightFactor(c, r), h_[(c + 1) * (ny_ + 2) + (r + 1)]};
     }
 
     // Whether the cell with corners (c - 1, r - 1) to (c, r) may cover a
@@ -67,12 +69,12 @@ public:
     // projected box, widened by a pixel, must reach them.
     bool cellMayShow(int c, int r, int top, int end, int width) const {
         const size_t k[4] = {index(c - 1, r - 1), index(c, r - 1), index(c - 1, r), index(c, r)};
-        double minY = rows_[k[0]], maxY = minY, minX = columns_[k[0]], maxX = minX;
+        double minY = projected_[k[0]].y, maxY = minY, minX = projected_[k[0]].x, maxX = minX;
         for (size_t i : k) {
-            minY = std::min(minY, rows_[i]);
-            maxY = std::max(maxY, rows_[i]);
-            minX = std::min(minX, columns_[i]);
-            maxX = std::max(maxX, columns_[i]);
+            minY = std::min(minY, projected_[i].y);
+            maxY = std::max(maxY, projected_[i].y);
+            minX = std::min(minX, projected_[i].x);
+            maxX = std::max(maxX, projected_[i].x);
         }
         return maxY >= top - 1.0 && minY <= end + 1.0 && maxX >= -1.0 && minX <= width + 1.0;
     }
@@ -97,8 +99,7 @@ private:
     int nx_, ny_;
     double x0_, y0_, base_, dx_, dy_;
     const double* normals_ = nullptr;
-    std::vector<double> rows_;
-    std::vector<double> columns_;
+    std::vector<PixelPoint> projected_;
     std::vector<double> light_;
 };
 
@@ -133,12 +134,10 @@ void drawCellSkirts(const TerrainGrid& g, int c, int r) {
 void drawCell(TerrainGrid& g, int c, int r, int colour) {
     const int feature = addSceneFeature(kSceneTerrainKind, (c - 1) + g.nx() * (r - 1), colour, 0);
     const int group = renderState.band.surfaceGroup;
-    const Point3D first[3] = {g.point(c, r), g.point(c - 1, r), g.point(c - 1, r - 1)};
-    const double firstLight[3] = {g.lightFactor(c, r), g.lightFactor(c - 1, r), g.lightFactor(c - 1, r - 1)};
-    rasterizeSurfaceTriangle(first, firstLight, feature, group, SurfaceMode::OutsideVolumes);
-    const Point3D second[3] = {g.point(c, r), g.point(c - 1, r - 1), g.point(c, r - 1)};
-    const double secondLight[3] = {g.lightFactor(c, r), g.lightFactor(c - 1, r - 1), g.lightFactor(c, r - 1)};
-    rasterizeSurfaceTriangle(second, secondLight, feature, group, SurfaceMode::OutsideVolumes);
+    const SurfaceVertex first[3] = {g.corner(c, r), g.corner(c - 1, r), g.corner(c - 1, r - 1)};
+    rasterizeSurfaceTriangle(first, feature, group, SurfaceMode::OutsideVolumes);
+    const SurfaceVertex second[3] = {first[0], first[2], g.corner(c, r - 1)};
+    rasterizeSurfaceTriangle(second, feature, group, SurfaceMode::OutsideVolumes);
 }
 
 }  // namespace
@@ -182,6 +181,16 @@ void computeGridNormals(Handle& normals, const double* heights, int nx, int ny, 
             o[1] = n.y;
             o[2] = n.z;
         }
+}
+
+bool terrainHeightsFinite() {
+    std::int32_t nx = 0;
+    std::int32_t ny = 0;
+    const Handle grid = terrainHeightGrid(nx, ny);
+    if (!grid) return true;
+    const double* h = handleData<double>(grid);
+    const std::int64_t values = (static_cast<std::int64_t>(nx) + 2) * (static_cast<std::int64_t>(ny) + 2);
+    return std::all_of(h, h + values, [](double z) { return std::isfinite(z); });
 }
 
 int renderTerrainCells() {

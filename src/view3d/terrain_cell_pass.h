@@ -27,6 +27,12 @@ extern int terrainSkirtFeature;
 // the end.
 int renderTerrainCells();
 
+// Whether every grid point of the document's terrain height grid (layout
+// above, border values included) has a finite height; true without a grid.
+// A grid with a height that is no number is drawn neither as a rendering
+// nor as a preview.
+bool terrainHeightsFinite();
+
 // Resizes `normals` to nx x ny unit vectors (three doubles each; point
 // (c, r) at index c + nx x r) and fills them from the heights of the grid
 // (layout above, border values included) with the cell sizes dx and dy.

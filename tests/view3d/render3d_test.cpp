@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "database/document_fixture.h"
+#include "database/site_boundary.h"
 #include "desktop/backend.h"
 #include "desktop/messages.h"
 #include "desktop/printing.h"
@@ -270,6 +272,74 @@ TEST_F(Render3DTest, EscFillsTheImagesWithTheBackgroundAndLeavesTheViewInvalid) 
     EXPECT_EQ(render3d(nullptr), 1);
     EXPECT_EQ(is3DViewValid(), 1);
     dt::DestroyWindow(window);
+}
+
+// Whether every pixel of the document's three images shows the background.
+bool imagesShowOnlyTheBackground(DocumentRecord* doc, const Rgb& background, int index) {
+    for (DibBitmap* image : {&doc->view3D.mesh, &doc->view3D.contour, &doc->view3D.shaded}) {
+        if (!image->bits) return false;
+        for (int y = 0; y < image->height; ++y) {
+            const std::uint8_t* row = image->rowBits(y);
+            for (int x = 0; x < image->width; ++x) {
+                const bool same = image->bitDepth == 8
+                                      ? row[x] == index
+                                      : Rgb{row[4 * x + 2], row[4 * x + 1], row[4 * x]} == background;
+                if (!same) return false;
+            }
+        }
+    }
+    return true;
+}
+
+// A terrain height or a view angle that is no number fails the render: the
+// images show the background, the view stays invalid and a sink gets no band.
+TEST_F(Render3DTest, HeightsOrAnglesThatAreNoNumbersFailTheRender) {
+    dt::HWND window = openViewWindow();
+    std::int32_t nx = 0, ny = 0;
+    double* heights = handleData<double>(terrainHeightGrid(nx, ny));
+    ASSERT_NE(heights, nullptr);
+    const std::int64_t middle = (2 + 1) * (ny + 2) + 2;
+    struct Case {
+        const char* what;
+        double height, tilt;
+    } cases[] = {{"NaN height", NAN, 81.0},
+                 {"infinite height", INFINITY, 81.0},
+                 {"NaN tilt", 0.0, NAN},
+                 {"infinite tilt", 0.0, -INFINITY}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(render3d(nullptr), 1) << "a sound scene first";
+        heights[middle] = c.height;
+        doc_->tilt = c.tilt;
+        EXPECT_EQ(render3d(nullptr), 0);
+        EXPECT_EQ(is3DViewValid(), 0);
+        EXPECT_TRUE(imagesShowOnlyTheBackground(doc_, paletteRgb(kBackground), kBackground));
+        AssemblingSink sink;
+        EXPECT_EQ(render3d(&sink), 0);
+        EXPECT_TRUE(sink.bands.empty());
+        heights[middle] = 0.0;
+        doc_->tilt = 81.0;
+    }
+    EXPECT_EQ(render3d(nullptr), 1) << "mended heights render again";
+    dt::DestroyWindow(window);
+}
+
+// A sink whose image is too wide for its rows' bytes: the image cannot be
+// made, and the render fails before any band is drawn or handed over.
+TEST_F(Render3DTest, AnImageTooLargeToBeMadeFailsTheRender) {
+    struct WideSink : AssemblingSink {
+        bool getSize(int& w, int& h) override {
+            w = 600000000;
+            h = 2;
+            return true;
+        }
+    };
+    for (int viewKind : {6, 3}) {
+        doc_->viewKind = viewKind;
+        WideSink sink;
+        EXPECT_EQ(render3d(&sink), 0) << viewKind;
+        EXPECT_TRUE(sink.bands.empty());
+    }
 }
 
 TEST_F(Render3DTest, AnArrowKeyEndsTheRunWithItsCode) {

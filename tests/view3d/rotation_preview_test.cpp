@@ -91,6 +91,18 @@ TEST_F(PreviewWindowTest, NothingToDrawWithoutSiteBoundaryOrGrid) {
     EXPECT_EQ(recordedDrawings(), 0u);
 }
 
+// A grid height that is no number draws no preview at all.
+TEST_F(PreviewWindowTest, AHeightThatIsNoNumberDrawsNothing) {
+    for (double bad : {static_cast<double>(NAN), static_cast<double>(INFINITY)}) {
+        SCOPED_TRACE(bad);
+        installSite(
+            kSquare, kSquareAngles, 10.0, 11,
+            [&](double x, double y) { return x == 5.0 && y == 5.0 ? bad : 0.0; }, -2.0, 5.0);
+        EXPECT_EQ(drawPreview(), 0);
+        EXPECT_EQ(recordedDrawings(), 0u);
+    }
+}
+
 TEST_F(PreviewWindowTest, DrawsTheSiteIntoTheViewMetafile) {
     installSite(kSquare, kSquareAngles, 10.0, 11, flat, -2.0, 5.0);
     EXPECT_EQ(drawPreview(), 1);

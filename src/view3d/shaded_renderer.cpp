@@ -164,6 +164,7 @@ void resetRenderState(RenderSink* sink) {
     s.meshTarget = s.contourTarget = s.shadedTarget = nullptr;
     s.meshMask = s.contourMask = s.shadedMask = nullptr;
     s.progressTotal = s.progressBase = s.progressStep = 0;
+    s.terrainGrid.reset();
     std::uint8_t rgb[3] = {0, 0, 0};
     lookupPaletteRGB(backgroundIndex(), rgb[0], rgb[1], rgb[2]);
     for (int k = 0; k < 3; ++k) s.backgroundRGB[k] = rgb[k];
@@ -340,6 +341,7 @@ int render3d(RenderSink* sink) {
         set3DViewValid(result == kRenderComplete ? kView3DValid : kView3DInvalid);
     }
     releaseRenderTargets();
+    s.terrainGrid.reset();
     s.sink = nullptr;
     return result;
 }
@@ -363,6 +365,13 @@ void putTargetRgb(DibBitmap* target, BitPlane* mask, int x, int imageRow, const 
     pixel[2] = rgb[0];
     clearMaskBit(mask, x, imageRow);
 }
+
+std::uint8_t* targetRgbRow(DibBitmap* target, int imageRow) {
+    if (!target || target->bitDepth != 32 || target->width < renderState.viewWidth) return nullptr;
+    return target->rowBits(targetRowOf(imageRow));
+}
+
+void clearTargetMaskBit(BitPlane* mask, int x, int imageRow) { clearMaskBit(mask, x, imageRow); }
 
 bool targetRgbAt(const DibBitmap* target, int x, int imageRow, std::uint8_t rgb[3]) {
     if (!target || target->bitDepth != 32) return false;

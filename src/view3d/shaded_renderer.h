@@ -74,5 +74,11 @@ void fillRenderTargetsWithBackground();
 void putTargetIndex(DibBitmap* target, BitPlane* mask, int x, int imageRow, std::uint8_t index);
 // Writes red, green, blue into a 32-bit target.
 void putTargetRgb(DibBitmap* target, BitPlane* mask, int x, int imageRow, const std::uint8_t rgb[3]);
+// The first byte of image row imageRow of a 32-bit target (pixel x at 4 x:
+// blue, green, red), or null outside it or for another target; for writing
+// runs of pixels, each written one then given to clearTargetMaskBit.
+std::uint8_t* targetRgbRow(DibBitmap* target, int imageRow);
+// Marks a written pixel as no longer background (only without a sink).
+void clearTargetMaskBit(BitPlane* mask, int x, int imageRow);
 // Reads the red, green, blue of a pixel of a 32-bit target; false outside it.
 bool targetRgbAt(const DibBitmap* target, int x, int imageRow, std::uint8_t rgb[3]);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include "database/site_boundary.h"
@@ -21,13 +23,40 @@ Point3D cross(const Point3D& a, const Point3D& b) {
 double length(const Point3D& a) { return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z); }
 Point3D scaled(const Point3D& a, double s) { return {a.x * s, a.y * s, a.z * s}; }
 
+// What the grid's projected points and light factors depend on: the view
+// transforms, the light and the sink's mapping, compared byte for byte.
+struct ProjectionInputs {
+    double view[9 + 12];
+    double sink[4];
+
+    ProjectionInputs() {
+        const ViewTransforms& v = renderState.view;
+        std::copy(v.viewMatrix, v.viewMatrix + 9, view);
+        const double more[12] = {v.originX,    v.originY,         v.deviceX0,        v.deviceXU,
+                                 v.deviceY0,   v.deviceYV,        v.outputFactor,    v.depthOffset,
+                                 v.depthScale, v.lightPosition.x, v.lightPosition.y, v.lightPosition.z};
+        std::copy(more, more + 12, view + 9);
+        const RenderSink* k = renderState.sink;
+        const double mapping[4] = {k ? k->originX : 0.0, k ? k->originY : 0.0, k ? k->scaleX : 0.0,
+                                   k ? k->scaleY : 0.0};
+        std::copy(mapping, mapping + 4, sink);
+    }
+    bool operator==(const ProjectionInputs& o) const {
+        return std::memcmp(view, o.view, sizeof view) == 0 && std::memcmp(sink, o.sink, sizeof sink) == 0;
+    }
+};
+
+}  // namespace
+
 // The grid of the pass: heights with their border, node counts, origin and
 // cell sizes, and per grid point what the cells share: the normal, the
-// projected row (to skip cells outside the band) and the light factor
-// (computed when a cell first needs it).
-class TerrainGrid {
+// projected point and the light factor (computed when a cell first needs
+// it); the image rows that runs of cells reach, to skip cells outside a
+// band. Made by the first band of a render and kept for
+// the others.
+class TerrainGridCache {
 public:
-    TerrainGrid(const double* heights, int nx, int ny, const double box[6])
+    TerrainGridCache(const double* heights, int nx, int ny, const double box[6])
         : h_(heights),
           nx_(nx),
           ny_(ny),
@@ -35,7 +64,19 @@ public:
           y0_(box[1]),
           base_(box[2]),
           dx_((box[3] - box[0]) / (nx - 1)),
-          dy_((box[4] - box[1]) / (ny - 1)) {}
+          dy_((box[4] - box[1]) / (ny - 1)) {
+        std::copy(box, box + 6, box_);
+        prepare();
+    }
+    ~TerrainGridCache() { disposeHandle(normals_); }
+    TerrainGridCache(const TerrainGridCache&) = delete;
+    TerrainGridCache& operator=(const TerrainGridCache&) = delete;
+
+    // Whether the cache was made from this grid, box and view.
+    bool serves(const double* heights, int nx, int ny, const double box[6]) const {
+        return heights == h_ && nx == nx_ && ny == ny_ && std::equal(box, box + 6, box_) &&
+               inputs_ == ProjectionInputs();
+    }
 
     int nx() const { return nx_; }
     int ny() const { return ny_; }
@@ -46,11 +87,49 @@ public:
         return {x0_ + c * dx_, y0_ + r * dy_, h_[(c + 1) * (ny_ + 2) + (r + 1)]};
     }
 
-    // Normals (kept in a Handle for the pass), projected rows and unknown
-    // light factors of every grid point.
-    void prepare(Handle& normals) {
-        computeGridNormals(normals, h_, nx_, ny_, dx_, dy_);
-        normals_ = handleData<double>(normals);
+    // Grid point (c, r) as the surface rasteriser takes it: projected, lit
+    // and with its height.
+    SurfaceVertex corner(int c, int r) {
+        return {projected_[index(c, r)], lightFactor(c, r), h_[(c + 1) * (ny_ + 2) + (r + 1)]};
+    }
+
+    // Calls visit(c, r) for every cell (corners (c - 1, r - 1) to (c, r))
+    // that may cover a pixel of the rows [top, end) and columns [0, width):
+    // its corners' projected box, widened by a pixel, must reach them. The
+    // cells of a grid row go in runs whose projected rows are known, so a
+    // band looks only at the runs that reach it.
+    template <typename VisitFn>
+    void forEachCellNearRows(int top, int end, int width, VisitFn&& visit) {
+        if (runs_.empty()) measureRuns();
+        const float low = top - 1.0f, high = end + 1.0f;
+        size_t run = 0;
+        for (int r = 1; r < ny_; ++r)
+            for (int first = 1; first < nx_; first += kCellsPerRun, ++run) {
+                if (!(runs_[run].bottom >= low && runs_[run].top <= high)) continue;
+                const int last = std::min(first + kCellsPerRun, nx_);
+                for (int c = first; c < last; ++c) {
+                    const CellBox b = cellBox(c, r);
+                    if (b.bottom >= low && b.top <= high && b.right >= -1.0f && b.left <= width + 1.0f)
+                        visit(c, r);
+                }
+            }
+    }
+
+private:
+    struct CellBox {
+        float left, top, right, bottom;
+    };
+    // The image rows a run of cells reaches.
+    struct RowRange {
+        float top, bottom;
+    };
+    static constexpr int kCellsPerRun = 32;
+
+    size_t index(int c, int r) const { return static_cast<size_t>(c) + static_cast<size_t>(nx_) * r; }
+
+    // Normals, projected points and unknown light factors.
+    void prepare() {
+        computeGridNormals(normals_, h_, nx_, ny_, dx_, dy_);
         const size_t n = static_cast<size_t>(nx_) * static_cast<size_t>(ny_);
         projected_.resize(n);
         light_.assign(n, NAN);
@@ -58,16 +137,12 @@ public:
             for (int c = 0; c < nx_; ++c) projected_[index(c, r)] = projectToPixel(point(c, r));
     }
 
-    // Grid point (c, r) as the surface rasteriser takes it: projected, lit
-    // and with its height.
-    SurfaceVertex corner(int c, int r) {
-        return {projected_[index(c, r)], lightFactor(c, r), h_[(c + 1) * (ny_ + 2) + (r + 1)]};
-    }
+    // A pixel coordinate as a float, kept within the float range (a NaN
+    // stays one and fails every comparison).
+    static float narrowed(double v) { return static_cast<float>(std::clamp(v, -1e30, 1e30)); }
 
-    // Whether the cell with corners (c - 1, r - 1) to (c, r) may cover a
-    // pixel of the rows [top, end) and columns [0, width): its corners'
-    // projected box, widened by a pixel, must reach them.
-    bool cellMayShow(int c, int r, int top, int end, int width) const {
+    // The projected box of the cell with corners (c - 1, r - 1) to (c, r).
+    CellBox cellBox(int c, int r) const {
         const size_t k[4] = {index(c - 1, r - 1), index(c, r - 1), index(c - 1, r), index(c, r)};
         double minY = projected_[k[0]].y, maxY = minY, minX = projected_[k[0]].x, maxX = minX;
         for (size_t i : k) {
@@ -76,7 +151,7 @@ public:
             minX = std::min(minX, projected_[i].x);
             maxX = std::max(maxX, projected_[i].x);
         }
-        return maxY >= top - 1.0 && minY <= end + 1.0 && maxX >= -1.0 && minX <= width + 1.0;
+        return {narrowed(minX), narrowed(minY), narrowed(maxX), narrowed(maxY)};
     }
 
     // The light factor of grid point (c, r): its normal against the
@@ -84,7 +159,7 @@ public:
     double lightFactor(int c, int r) {
         double& f = light_[index(c, r)];
         if (std::isnan(f)) {
-            const double* n = normals_ + 3 * index(c, r);
+            const double* n = handleData<double>(normals_) + 3 * index(c, r);
             const Point3D d = directionToLight(point(c, r));
             f = n[0] * d.x + n[1] * d.y + n[2] * d.z;
             if (!std::isfinite(f)) f = 0.0;
@@ -92,16 +167,37 @@ public:
         return f;
     }
 
-private:
-    size_t index(int c, int r) const { return static_cast<size_t>(c) + static_cast<size_t>(nx_) * r; }
+    // The rows each run of cells reaches: the union of its cells' boxes
+    // (a cell without a box, a point that could not be projected, adds
+    // nothing).
+    void measureRuns() {
+        for (int r = 1; r < ny_; ++r)
+            for (int first = 1; first < nx_; first += kCellsPerRun) {
+                RowRange range{1e30f, -1e30f};
+                for (int c = first; c < std::min(first + kCellsPerRun, nx_); ++c) {
+                    const CellBox b = cellBox(c, r);
+                    if (!(b.top <= b.bottom)) continue;
+                    range.top = std::min(range.top, b.top);
+                    range.bottom = std::max(range.bottom, b.bottom);
+                }
+                runs_.push_back(range);
+            }
+    }
 
     const double* h_;
     int nx_, ny_;
     double x0_, y0_, base_, dx_, dy_;
-    const double* normals_ = nullptr;
+    double box_[6];
+    ProjectionInputs inputs_;
+    Handle normals_ = nullptr;
     std::vector<PixelPoint> projected_;
     std::vector<double> light_;
+    std::vector<RowRange> runs_;  // per grid row, per run of kCellsPerRun cells
 };
+
+namespace {
+
+using TerrainGrid = TerrainGridCache;
 
 // The skirt wall under the border edge from grid point a to grid point b:
 // two triangles down to the base, each skipped where its vertical side has
@@ -203,22 +299,27 @@ int renderTerrainCells() {
     renderState.band.surfaceGroup = 1;
     const int colour = getModelColour();
     terrainSkirtFeature = addSceneFeature(kSceneTerrainKind, -1, colour, 0);
-    TerrainGrid g(handleData<double>(grid), nx, ny, box);
-    Handle normals = nullptr;
-    g.prepare(normals);
+    std::shared_ptr<TerrainGridCache>& cached = renderState.terrainGrid;
+    const double* heights = handleData<double>(grid);
+    if (!cached || !cached->serves(heights, nx, ny, box))
+        cached = std::make_shared<TerrainGridCache>(heights, nx, ny, box);
+    TerrainGrid& g = *cached;
 
     const int top = renderState.rasterTop;
     const int end = renderState.rasterEnd;
     const int width = renderState.viewWidth;
-    for (int r = 1; r < ny; ++r)
-        for (int c = 1; c < nx; ++c) {
-            if (c == 1 || c == nx - 1 || r == 1 || r == ny - 1) drawCellSkirts(g, c, r);
-            // Cells outside the band are left out before anything is made
-            // for them: the rasteriser would draw nothing of them.
-            if (g.cellMayShow(c, r, top, end, width)) drawCell(g, c, r, colour);
-        }
+    for (int c = 1; c < nx; ++c) {
+        drawCellSkirts(g, c, 1);
+        if (ny > 2) drawCellSkirts(g, c, ny - 1);
+    }
+    for (int r = 2; r < ny - 1; ++r) {
+        drawCellSkirts(g, 1, r);
+        if (nx > 2) drawCellSkirts(g, nx - 1, r);
+    }
+    // Cells outside the band are left out before anything is made for them:
+    // the rasteriser would draw nothing of them.
+    g.forEachCellNearRows(top, end, width, [&](int c, int r) { drawCell(g, c, r, colour); });
 
-    disposeHandle(normals);
     ++renderState.band.surfaceGroup;
     renderState.progressStep += 4;
     return checkCancel(renderState.progressTotal, renderState.progressBase + renderState.progressStep);

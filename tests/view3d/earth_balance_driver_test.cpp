@@ -203,8 +203,8 @@ TEST_F(EarthBalanceDriverTest, DeletedRoadAddsNothingAndALiveOneItsPrism) {
     EXPECT_NEAR(volume(), 0.0, 1e-9);
     // Across the cells the road's piece leaves the terrain and its prism
     // comes in: 6 x 24 m at 2 m.
-    doc_->roads.count = 0;
     freeRoadRecord(tableRecord<RoadItem>(doc_->roads, 0));
+    doc_->roads.count = 0;
     addRoad({{12, 3}, {18, 3}, {18, 27}, {12, 27}}, 2.0, 1);
     EXPECT_NEAR(volume(), 288.0, 1e-9);
 }

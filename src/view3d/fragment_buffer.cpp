@@ -155,10 +155,6 @@ int lastAdmitted(const TriangleEdge& e, double y, int width) {
     return x;
 }
 
-bool isFinitePixel(const PixelPoint& p) {
-    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.depth);
-}
-
 // The pixel centres a projected triangle may cover: the whole rows and
 // columns of its box within the raster rows and the image.
 struct CentreBox {
@@ -170,7 +166,7 @@ struct CentreBox {
 // or column there, or a corner could not be projected.
 std::optional<CentreBox> centreBoxOf(const SurfaceVertex v[3]) {
     for (int k = 0; k < 3; ++k)
-        if (!isFinitePixel(v[k].p)) return std::nullopt;
+        if (!std::isfinite(v[k].p.x) || !std::isfinite(v[k].p.y)) return std::nullopt;
     const RenderState& s = renderState;
     const double top = std::min({v[0].p.y, v[1].p.y, v[2].p.y}),
                  bottom = std::max({v[0].p.y, v[1].p.y, v[2].p.y});
@@ -226,19 +222,19 @@ std::optional<TriangleScan> setUpTriangle(const Point3D vertices[3], const doubl
 // an edge cover every centre along it once; a triangle without area covers
 // nothing.
 template <typename SpanFn>
-void scanTriangle(const TriangleScan& t, SpanFn&& span) {
-    const PixelPoint* p = t.p;
-    const int turn = orientation(p[0], p[1], p[2].x, p[2].y);
+void scanTriangle(const PixelPoint& a, const PixelPoint& p1, const PixelPoint& p2, const CentreBox& box,
+                  SpanFn&& span) {
+    const int turn = orientation(a, p1, p2.x, p2.y);
     if (turn == 0) return;
     // Corners in the order that puts the inside on the positive side.
-    const PixelPoint& b = turn > 0 ? p[1] : p[2];
-    const PixelPoint& c = turn > 0 ? p[2] : p[1];
-    const TriangleEdge edges[3] = {{p[0], b}, {b, c}, {c, p[0]}};
-    const double firstRow = t.box.firstRow, lastRow = t.box.lastRow;
+    const PixelPoint& b = turn > 0 ? p1 : p2;
+    const PixelPoint& c = turn > 0 ? p2 : p1;
+    const TriangleEdge edges[3] = {{a, b}, {b, c}, {c, a}};
+    const double firstRow = box.firstRow, lastRow = box.lastRow;
     const int width = renderState.viewWidth;
     // A triangle a few columns wide (most of a dense terrain) is tested
     // centre by centre; a wider one row by row from its edges' crossings.
-    const int leftmost = t.box.firstColumn, rightmost = t.box.lastColumn;
+    const int leftmost = box.firstColumn, rightmost = box.lastColumn;
     if (rightmost - leftmost < kNarrowTriangleColumns) {
         for (double y = firstRow; y <= lastRow; y += 1.0) {
             int first = -1, last = -1;
@@ -346,7 +342,7 @@ void rasterizeTriangle(const Point3D vertices[3], const double lightFactors[3], 
     const TriangleScan& t = *scan;
     const PlaneGradient& depth = t.gradients.depth;
     const PlaneGradient& factor = t.gradients.light;
-    scanTriangle(t, [&](int row, int first, int last) {
+    scanTriangle(t.p[0], t.p[1], t.p[2], t.box, [&](int row, int first, int last) {
         double z = depth.at(first, row, t.p[0]);
         double d = factor.at(first, row, t.p[0]);
         int pixel = pixelIndexOf(first, row);
@@ -380,13 +376,12 @@ void rasterizeSurfaceTriangle(const SurfaceVertex corners[3], std::int32_t featu
     if (!box) return;
     // The gradients are made when the first span is found: most triangles
     // of a dense terrain cover one pixel centre or none.
-    const TriangleScan t{{corners[0].p, corners[1].p, corners[2].p}, *box, {}};
     std::optional<TriangleGradients> gradients;
-    const PixelPoint& p0 = t.p[0];
+    const PixelPoint& p0 = corners[0].p;
     const std::uint8_t* ramp = featureRampEntry(featureIndexOf(featureRef), 0);
     RenderState& s = renderState;
     PixelRecord* records = band().pixels();
-    scanTriangle(t, [&](int row, int first, int last) {
+    scanTriangle(p0, corners[1].p, corners[2].p, *box, [&](int row, int first, int last) {
         if (!gradients) gradients = gradientsOf(corners);
         const PlaneGradient& depth = gradients->depth;
         const PlaneGradient& factor = gradients->light;
@@ -428,7 +423,7 @@ void eraseFeatureInTriangle(const Point3D vertices[3], int feature) {
     const TriangleScan& t = *scan;
     std::int32_t* heads = band().heads();
     FragmentStore& store = band().store;
-    scanTriangle(t, [&](int row, int first, int last) {
+    scanTriangle(t.p[0], t.p[1], t.p[2], t.box, [&](int row, int first, int last) {
         int pixel = pixelIndexOf(first, row);
         for (int x = first; x <= last; ++x, ++pixel) {
             if (heads[pixel] >= 0 && featureIndexOf(store.at(heads[pixel]).featureRef) == feature)

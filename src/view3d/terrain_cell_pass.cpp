@@ -49,9 +49,9 @@ struct ProjectionInputs {
 }  // namespace
 
 // The grid of the pass: heights with their border, node counts, origin and
-// cell sizes, and per grid point what the cells share: the normal, the
-// projected point and the light factor (computed when a cell first needs
-// it); the image rows that runs of cells reach, to skip cells outside a
+// cell sizes, and per grid point what the cells share: the projected point
+// and the light factor (from the point's normal, computed when a cell first
+// needs it); the image rows that runs of cells reach, to skip cells outside a
 // band. Made by the first band of a render and kept for
 // the others.
 class TerrainGridCache {
@@ -68,7 +68,6 @@ public:
         std::copy(box, box + 6, box_);
         prepare();
     }
-    ~TerrainGridCache() { disposeHandle(normals_); }
     TerrainGridCache(const TerrainGridCache&) = delete;
     TerrainGridCache& operator=(const TerrainGridCache&) = delete;
 
@@ -127,9 +126,8 @@ private:
 
     size_t index(int c, int r) const { return static_cast<size_t>(c) + static_cast<size_t>(nx_) * r; }
 
-    // Normals, projected points and unknown light factors.
+    // Projected points and unknown light factors.
     void prepare() {
-        computeGridNormals(normals_, h_, nx_, ny_, dx_, dy_);
         const size_t n = static_cast<size_t>(nx_) * static_cast<size_t>(ny_);
         projected_.resize(n);
         light_.assign(n, NAN);
@@ -159,9 +157,9 @@ private:
     double lightFactor(int c, int r) {
         double& f = light_[index(c, r)];
         if (std::isnan(f)) {
-            const double* n = handleData<double>(normals_) + 3 * index(c, r);
+            const Point3D n = gridNormalAt(h_, ny_, dx_, dy_, c, r);
             const Point3D d = directionToLight(point(c, r));
-            f = n[0] * d.x + n[1] * d.y + n[2] * d.z;
+            f = n.x * d.x + n.y * d.y + n.z * d.z;
             if (!std::isfinite(f)) f = 0.0;
         }
         return f;
@@ -189,7 +187,6 @@ private:
     double x0_, y0_, base_, dx_, dy_;
     double box_[6];
     ProjectionInputs inputs_;
-    Handle normals_ = nullptr;
     std::vector<PixelPoint> projected_;
     std::vector<double> light_;
     std::vector<RowRange> runs_;  // per grid row, per run of kCellsPerRun cells
@@ -238,6 +235,30 @@ void drawCell(TerrainGrid& g, int c, int r, int colour) {
 
 }  // namespace
 
+Point3D gridNormalAt(const double* heights, int ny, double dx, double dy, int c, int r) {
+    auto h = [&](int i, int j) { return heights[(i + 1) * (ny + 2) + (j + 1)]; };
+    // The two diagonals and the two axes through the point.
+    const Point3D d1{2 * dx, -2 * dy, h(c + 1, r - 1) - h(c - 1, r + 1)};
+    const Point3D d2{2 * dx, 2 * dy, h(c + 1, r + 1) - h(c - 1, r - 1)};
+    const Point3D a1{0, 2 * dy, h(c, r + 1) - h(c, r - 1)};
+    const Point3D a2{-2 * dx, 0, h(c - 1, r) - h(c + 1, r)};
+    const Point3D nd = cross(d1, d2);
+    const Point3D na = cross(a1, a2);
+    const double ld = length(nd);
+    const double la = length(na);
+    if (ld < kEps) {
+        // Only on cells of about 1e-4 or less; the axis product is
+        // normalised like every other normal, so that the light factors stay
+        // dot products of unit vectors.
+        return la > 0.0 ? scaled(na, 1.0 / la) : na;
+    }
+    if (la < kEps) return scaled(nd, 1.0 / ld);
+    const Point3D sum = scaled(Point3D{nd.x / ld + na.x / la, nd.y / ld + na.y / la, nd.z / ld + na.z / la},
+                               0.5);
+    const double ls = length(sum);
+    return ls > 0.0 ? scaled(sum, 1.0 / ls) : sum;
+}
+
 void computeGridNormals(Handle& normals, const double* heights, int nx, int ny, double dx, double dy) {
     const std::int64_t bytes = static_cast<std::int64_t>(nx) * ny * 3 *
                                static_cast<std::int64_t>(sizeof(double));
@@ -246,32 +267,9 @@ void computeGridNormals(Handle& normals, const double* heights, int nx, int ny, 
     else
         setHandleSize(normals, static_cast<std::int32_t>(bytes));
     double* out = handleData<double>(normals);
-    auto h = [&](int c, int r) { return heights[(c + 1) * (ny + 2) + (r + 1)]; };
     for (int r = 0; r < ny; ++r)
         for (int c = 0; c < nx; ++c) {
-            // The two diagonals and the two axes through the point.
-            const Point3D d1{2 * dx, -2 * dy, h(c + 1, r - 1) - h(c - 1, r + 1)};
-            const Point3D d2{2 * dx, 2 * dy, h(c + 1, r + 1) - h(c - 1, r - 1)};
-            const Point3D a1{0, 2 * dy, h(c, r + 1) - h(c, r - 1)};
-            const Point3D a2{-2 * dx, 0, h(c - 1, r) - h(c + 1, r)};
-            const Point3D nd = cross(d1, d2);
-            const Point3D na = cross(a1, a2);
-            const double ld = length(nd);
-            const double la = length(na);
-            Point3D n;
-            if (ld < kEps) {
-                // Only on cells of about 1e-4 or less; the axis product is
-                // normalised like every other normal, so that the light
-                // factors stay dot products of unit vectors.
-                n = la > 0.0 ? scaled(na, 1.0 / la) : na;
-            } else if (la < kEps) {
-                n = scaled(nd, 1.0 / ld);
-            } else {
-                const Point3D sum =
-                    scaled(Point3D{nd.x / ld + na.x / la, nd.y / ld + na.y / la, nd.z / ld + na.z / la}, 0.5);
-                const double ls = length(sum);
-                n = ls > 0.0 ? scaled(sum, 1.0 / ls) : sum;
-            }
+            const Point3D n = gridNormalAt(heights, ny, dx, dy, c, r);
             double* o = out + 3 * (static_cast<std::int64_t>(c) + static_cast<std::int64_t>(nx) * r);
             o[0] = n.x;
             o[1] = n.y;

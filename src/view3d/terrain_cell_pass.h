@@ -14,6 +14,7 @@
 
 #include <cstdint>
 
+#include "geometry/records.h"
 #include "platform/memory.h"
 
 // The feature of the terrain skirt in the current band (kind 30, item index
@@ -32,6 +33,11 @@ int renderTerrainCells();
 // A grid with a height that is no number is drawn neither as a rendering
 // nor as a preview.
 bool terrainHeightsFinite();
+
+// The unit normal of the grid at point (c, r) (layout above, border values
+// included) with the cell sizes dx and dy: the mean of the normals of the
+// planes through its two diagonals and through its two axes.
+Point3D gridNormalAt(const double* heights, int ny, double dx, double dy, int c, int r);
 
 // Resizes `normals` to nx x ny unit vectors (three doubles each; point
 // (c, r) at index c + nx x r) and fills them from the heights of the grid

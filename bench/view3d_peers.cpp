@@ -248,10 +248,8 @@ void BM_SurfaceRaster(benchmark::State& state) {
                 corners[static_cast<std::size_t>(c + n * r)] = {projectToPixel(p), grid.lightAt(c, r), p.z};
             }
         forEachGridTriangle(n, [&](int a, int b, int c) {
-            const SurfaceVertex t[3] = {corners[static_cast<std::size_t>(a)],
-                                        corners[static_cast<std::size_t>(b)],
-                                        corners[static_cast<std::size_t>(c)]};
-            rasterizeSurfaceTriangle(t, feature, 1, SurfaceMode::PlainZ);
+            rasterizeSurfaceTriangle(corners[static_cast<std::size_t>(a)], corners[static_cast<std::size_t>(b)],
+                                     corners[static_cast<std::size_t>(c)], feature, 1, SurfaceMode::PlainZ);
         });
         benchmark::DoNotOptimize(image.bits);
     }

@@ -75,12 +75,11 @@ constexpr int kNarrowTriangleColumns = 4;
 // eps with eps = 2^-53.
 constexpr double kOrientationErrorBound = 3.3306690738754716e-16;
 
-// The sign of (b - a) x (p - a): positive when p lies left of the line from
-// a to b in a y-up frame. The 2 x 2 determinant is formed with Kahan's fused
+// The sign of (b - a) x (p - a), given a and b - a (ax, ay): positive when p
+// lies left of the line from a to b in a y-up frame. The 2 x 2 determinant is formed with Kahan's fused
 // multiply-add scheme, whose relative error stays within two roundings, so
 // its sign is exact whenever the coordinate differences are.
-int orientation(const PixelPoint& a, const PixelPoint& b, double px, double py) {
-    const double ax = b.x - a.x, ay = b.y - a.y;
+int orientationAlong(const PixelPoint& a, double ax, double ay, double px, double py) {
     const double bx = px - a.x, by = py - a.y;
     // Far from zero the plain products already give the sign (the bound of
     // their rounding error for exact differences).
@@ -95,6 +94,10 @@ int orientation(const PixelPoint& a, const PixelPoint& b, double px, double py) 
     return (d > 0.0) - (d < 0.0);
 }
 
+int orientation(const PixelPoint& a, const PixelPoint& b, double px, double py) {
+    return orientationAlong(a, b.x - a.x, b.y - a.y, px, py);
+}
+
 // One edge of a triangle whose corners run so that the inside lies on the
 // positive side of every edge. A pixel centre on the edge belongs to the
 // triangle only on a top edge (horizontal, the inside below it) or a left
@@ -106,6 +109,7 @@ struct TriangleEdge {
     // triangle's, so that two neighbours round their shared edge alike.
     const PixelPoint* first;
     const PixelPoint* second;
+    double alongX, alongY;  // second - first
     int sense;
     bool takesCentresOnIt;
 
@@ -113,6 +117,8 @@ struct TriangleEdge {
         const bool ordered = a.y < b.y || (a.y == b.y && a.x < b.x);
         first = ordered ? &a : &b;
         second = ordered ? &b : &a;
+        alongX = second->x - first->x;
+        alongY = second->y - first->y;
         sense = ordered ? 1 : -1;
         // Pixel rows grow downwards: a left edge runs up the screen, a top
         // edge to the right.
@@ -121,7 +127,7 @@ struct TriangleEdge {
     bool isHorizontal() const { return from->y == to->y; }
     // Whether the pixel centre (x, y) lies on the triangle's side of the edge.
     bool admits(double x, double y) const {
-        const int side = sense * orientation(*first, *second, x, y);
+        const int side = sense * orientationAlong(*first, alongX, alongY, x, y);
         return side > 0 || (side == 0 && takesCentresOnIt);
     }
     // A first guess of the column where the edge crosses row y.
@@ -164,17 +170,15 @@ struct CentreBox {
 
 // The box of the triangle's possible centres; none when it holds no whole row
 // or column there, or a corner could not be projected.
-std::optional<CentreBox> centreBoxOf(const SurfaceVertex v[3]) {
-    for (int k = 0; k < 3; ++k)
-        if (!std::isfinite(v[k].p.x) || !std::isfinite(v[k].p.y)) return std::nullopt;
+std::optional<CentreBox> centreBoxOf(const PixelPoint& a, const PixelPoint& b, const PixelPoint& c) {
+    for (const PixelPoint* p : {&a, &b, &c})
+        if (!std::isfinite(p->x) || !std::isfinite(p->y)) return std::nullopt;
     const RenderState& s = renderState;
-    const double top = std::min({v[0].p.y, v[1].p.y, v[2].p.y}),
-                 bottom = std::max({v[0].p.y, v[1].p.y, v[2].p.y});
+    const double top = std::min({a.y, b.y, c.y}), bottom = std::max({a.y, b.y, c.y});
     const double firstRow = std::max(ceilOf(top), static_cast<double>(s.rasterTop));
     const double lastRow = std::min(floorOf(bottom), static_cast<double>(s.rasterEnd - 1));
     if (firstRow > lastRow) return std::nullopt;
-    const double left = std::min({v[0].p.x, v[1].p.x, v[2].p.x}),
-                 right = std::max({v[0].p.x, v[1].p.x, v[2].p.x});
+    const double left = std::min({a.x, b.x, c.x}), right = std::max({a.x, b.x, c.x});
     const double firstColumn = std::max(ceilOf(left), 0.0);
     const double lastColumn = std::min(floorOf(right), static_cast<double>(s.viewWidth - 1));
     if (firstColumn > lastColumn) return std::nullopt;
@@ -187,11 +191,11 @@ struct TriangleGradients {
     PlaneGradient depth, light, height;
 };
 
-TriangleGradients gradientsOf(const SurfaceVertex v[3]) {
-    const PixelPoint p[3] = {v[0].p, v[1].p, v[2].p};
+TriangleGradients gradientsOf(const SurfaceVertex& a, const SurfaceVertex& b, const SurfaceVertex& c) {
+    const PixelPoint p[3] = {a.p, b.p, c.p};
     const ProjectedPlane plane(p);
-    return {plane.gradientOf(p[0].depth, p[1].depth, p[2].depth),
-            plane.gradientOf(v[0].light, v[1].light, v[2].light), plane.gradientOf(v[0].z, v[1].z, v[2].z)};
+    return {plane.gradientOf(a.p.depth, b.p.depth, c.p.depth), plane.gradientOf(a.light, b.light, c.light),
+            plane.gradientOf(a.z, b.z, c.z)};
 }
 
 // A projected triangle ready for scanning: its pixel corners, the box of
@@ -204,9 +208,9 @@ struct TriangleScan {
 
 // The triangle with its gradients; none when it cannot cover a pixel centre.
 std::optional<TriangleScan> setUpTriangle(const SurfaceVertex v[3]) {
-    const std::optional<CentreBox> box = centreBoxOf(v);
+    const std::optional<CentreBox> box = centreBoxOf(v[0].p, v[1].p, v[2].p);
     if (!box) return std::nullopt;
-    return TriangleScan{{v[0].p, v[1].p, v[2].p}, *box, gradientsOf(v)};
+    return TriangleScan{{v[0].p, v[1].p, v[2].p}, *box, gradientsOf(v[0], v[1], v[2])};
 }
 
 std::optional<TriangleScan> setUpTriangle(const Point3D vertices[3], const double lightFactors[3]) {
@@ -372,17 +376,22 @@ void rasterizeSurfaceTriangle(const Point3D vertices[3], const double lightFacto
 
 void rasterizeSurfaceTriangle(const SurfaceVertex corners[3], std::int32_t featureRef, int group,
                               SurfaceMode mode) {
-    const std::optional<CentreBox> box = centreBoxOf(corners);
+    rasterizeSurfaceTriangle(corners[0], corners[1], corners[2], featureRef, group, mode);
+}
+
+void rasterizeSurfaceTriangle(const SurfaceVertex& a, const SurfaceVertex& b, const SurfaceVertex& c,
+                              std::int32_t featureRef, int group, SurfaceMode mode) {
+    const std::optional<CentreBox> box = centreBoxOf(a.p, b.p, c.p);
     if (!box) return;
     // The gradients are made when the first span is found: most triangles
     // of a dense terrain cover one pixel centre or none.
     std::optional<TriangleGradients> gradients;
-    const PixelPoint& p0 = corners[0].p;
+    const PixelPoint& p0 = a.p;
     const std::uint8_t* ramp = featureRampEntry(featureIndexOf(featureRef), 0);
     RenderState& s = renderState;
     PixelRecord* records = band().pixels();
-    scanTriangle(p0, corners[1].p, corners[2].p, *box, [&](int row, int first, int last) {
-        if (!gradients) gradients = gradientsOf(corners);
+    scanTriangle(p0, b.p, c.p, *box, [&](int row, int first, int last) {
+        if (!gradients) gradients = gradientsOf(a, b, c);
         const PlaneGradient& depth = gradients->depth;
         const PlaneGradient& factor = gradients->light;
         const PlaneGradient& height = gradients->height;

@@ -149,6 +149,8 @@ void rasterizeSurfaceTriangle(const Point3D vertices[3], const double lightFacto
 // The same for corners already projected.
 void rasterizeSurfaceTriangle(const SurfaceVertex corners[3], std::int32_t featureRef, int group,
                               SurfaceMode mode);
+void rasterizeSurfaceTriangle(const SurfaceVertex& a, const SurfaceVertex& b, const SurfaceVertex& c,
+                              std::int32_t featureRef, int group, SurfaceMode mode);
 // Empties the lists of the triangle's pixels whose first fragment belongs to
 // the feature.
 void eraseFeatureInTriangle(const Point3D vertices[3], int feature);

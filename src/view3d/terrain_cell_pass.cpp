@@ -227,10 +227,9 @@ void drawCellSkirts(const TerrainGrid& g, int c, int r) {
 void drawCell(TerrainGrid& g, int c, int r, int colour) {
     const int feature = addSceneFeature(kSceneTerrainKind, (c - 1) + g.nx() * (r - 1), colour, 0);
     const int group = renderState.band.surfaceGroup;
-    const SurfaceVertex first[3] = {g.corner(c, r), g.corner(c - 1, r), g.corner(c - 1, r - 1)};
-    rasterizeSurfaceTriangle(first, feature, group, SurfaceMode::OutsideVolumes);
-    const SurfaceVertex second[3] = {first[0], first[2], g.corner(c, r - 1)};
-    rasterizeSurfaceTriangle(second, feature, group, SurfaceMode::OutsideVolumes);
+    const SurfaceVertex here = g.corner(c, r), diagonal = g.corner(c - 1, r - 1);
+    rasterizeSurfaceTriangle(here, g.corner(c - 1, r), diagonal, feature, group, SurfaceMode::OutsideVolumes);
+    rasterizeSurfaceTriangle(here, diagonal, g.corner(c, r - 1), feature, group, SurfaceMode::OutsideVolumes);
 }
 
 }  // namespace

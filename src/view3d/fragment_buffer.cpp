@@ -383,15 +383,18 @@ void rasterizeSurfaceTriangle(const SurfaceVertex& a, const SurfaceVertex& b, co
                               std::int32_t featureRef, int group, SurfaceMode mode) {
     const std::optional<CentreBox> box = centreBoxOf(a.p, b.p, c.p);
     if (!box) return;
-    // The gradients are made when the first span is found: most triangles
-    // of a dense terrain cover one pixel centre or none.
+    // The gradients (and the ramp) are taken when the first span is found:
+    // most triangles of a dense terrain cover one pixel centre or none.
     std::optional<TriangleGradients> gradients;
+    const std::uint8_t* ramp = nullptr;
     const PixelPoint& p0 = a.p;
-    const std::uint8_t* ramp = featureRampEntry(featureIndexOf(featureRef), 0);
     RenderState& s = renderState;
     PixelRecord* records = band().pixels();
     scanTriangle(p0, b.p, c.p, *box, [&](int row, int first, int last) {
-        if (!gradients) gradients = gradientsOf(a, b, c);
+        if (!gradients) {
+            gradients = gradientsOf(a, b, c);
+            ramp = featureRampEntry(featureIndexOf(featureRef), 0);
+        }
         const PlaneGradient& depth = gradients->depth;
         const PlaneGradient& factor = gradients->light;
         const PlaneGradient& height = gradients->height;

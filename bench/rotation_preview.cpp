@@ -10,6 +10,7 @@
 
 #include "database/document_record.h"
 #include "database/site_boundary.h"
+#include "grid_site.h"
 #include "headless_window.h"
 #include "planview/drawing_primitives.h"
 #include "planview/view_bitmaps.h"
@@ -34,42 +35,23 @@ DocumentRecord* previewDocument() {
         auto* d = new DocumentRecord;
         currentDocument = d;
         createGridIndex();
-        BoundaryItem b;
-        b.header.kind = Kind::SiteBoundary;
-        b.header.state = 1;
-        b.header.itemId = 1;
-        initBoundaryRecord(&b);
         constexpr int ring = 64;
+        std::vector<Point3D> nodes;
+        std::vector<double> angles;
         for (int i = 0; i <= ring; ++i) {
             const double a = 6.28318530718 * (i % ring) / ring;
             const double r = 420.0 + 40.0 * std::sin(5.0 * a);
-            setBoundaryNode(&b, Point3D{500.0 + r * std::cos(a), 500.0 + r * std::sin(a), 0.0}, i);
-            setBoundaryEdgeAngle(&b, std::fmod(90.0 + 360.0 * (i % ring + 0.5) / ring, 360.0), i);
+            nodes.push_back(Point3D{500.0 + r * std::cos(a), 500.0 + r * std::sin(a), 0.0});
+            angles.push_back(std::fmod(90.0 + 360.0 * (i % ring + 0.5) / ring, 360.0));
         }
-        b.extentMin = Point3D{0.0, 0.0, 0.0};
-        b.extentMax = Point3D{kSize, kSize, 60.0};
-        b.gridBColumns = b.gridBRows = kNodes;
         std::vector<double> framed(static_cast<size_t>((kNodes + 2) * (kNodes + 2)), 0.0);
         const double step = kSize / (kNodes - 1);
         for (int i = 0; i < kNodes; ++i)
             for (int j = 0; j < kNodes; ++j)
                 framed[static_cast<size_t>((i + 1) * (kNodes + 2) + j + 1)] =
                     30.0 + 15.0 * std::sin(i * step / 90.0) * std::cos(j * step / 130.0);
-        setHandleSize(b.gridBData, static_cast<std::int32_t>(framed.size() * sizeof(double)));
-        std::copy(framed.begin(), framed.end(), handleData<double>(b.gridBData));
-        d->boundaries.storage = newHandle(static_cast<std::int32_t>(sizeof(BoundaryItem)));
-        handleData<BoundaryItem>(d->boundaries.storage)[0] = b;
-        d->boundaries.count = 1;
-        d->boundaryIndex = 0;
-        d->minElevation = 0.0;
-        d->maxElevation = 60.0;
-        d->viewKind = 4;
-        rebuildGridIndex(0);
-        ViewWindow& v = documentViews(d)->forMode(4);
-        v.clientRect[2] = kWidth - 40;
-        v.clientRect[3] = kHeight - 40;
-        v.scaleX = v.scaleY = 0.8;
-        v.worldOffset = Point2D{300.0, 200.0};
+        installGridSite(d, nodes, angles, kSize, kNodes, framed, 60.0);
+        setPreviewView(d, kWidth - 40, kHeight - 40, 0.8, Point2D{300.0, 200.0});
         return d;
     }();
     currentDocument = doc;

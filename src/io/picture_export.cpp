@@ -90,6 +90,9 @@ bool exportPicture(const char* path) {
 
     PictureExportSink sink(&writer);
     sink.setUpFromView(width, height, dpiX, dpiY);
+    // A picture the sink refuses (a side too long) fails with the export's
+    // own message.
+    if (!sink.isReady()) return false;
     PromptOut(kCalculatingPrompt, 0, 0);
     const int rendered = render3d(&sink);
     inputBarClearPrompt();

@@ -110,7 +110,11 @@ bool PictureExportSink::setUpFromView(int pixelWidth, int pixelHeight, int dpiX,
 }
 
 bool PictureExportSink::isReady() {
-    return writer_ && width > 0.0 && height > 0.0 && resolutionX >= 1 && resolutionY >= 1;
+    if (!writer_ || !(width > 0.0) || !(height > 0.0) || resolutionX < 1 || resolutionY < 1) return false;
+    // A side beyond what a picture file holds is refused before the
+    // renderer allocates anything for it.
+    return dots(width, resolutionX) + 0.5 < kMaxPictureSide + 1.0 &&
+           dots(height, resolutionY) + 0.5 < kMaxPictureSide + 1.0;
 }
 
 bool PictureExportSink::getSize(int& w, int& h) {

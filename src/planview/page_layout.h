@@ -60,6 +60,9 @@ public:
     virtual bool finish() = 0;
 };
 
+// The longest side of an exported picture in pixels.
+inline constexpr int kMaxPictureSide = 65535;
+
 // The sink of the picture export: the rendered image goes band by band to a
 // picture writer, which is finished after the image's last row. Its origin
 // (the world top-left corner) and scales (pixels per world unit) place the
@@ -72,7 +75,8 @@ public:
     // pixelWidth x pixelHeight and the resolutions.
     bool setUpFromView(int pixelWidth, int pixelHeight, int dpiX, int dpiY);
 
-    // Ready with a writer, a size above 0 and resolutions of at least 1 dpi.
+    // Ready with a writer, a size above 0, resolutions of at least 1 dpi and
+    // no side over kMaxPictureSide pixels.
     bool isReady() override;
     // The picture in pixels (rounded); false unless ready.
     bool getSize(int& width, int& height) override;

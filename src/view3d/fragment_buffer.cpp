@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "view3d/render_state.h"
 #include "view3d/shaded_renderer.h"
@@ -30,96 +31,242 @@ std::int32_t clampDepth(double depth) {
 // A value interpolated linearly over the projected triangle:
 // value(x, y) = at0 + dx (x - x0) + dy (y - y0).
 struct PlaneGradient {
-    double at0 = 0.0, dx = 0.0, dy = 0.0;
+    double at0, dx, dy;
     double at(double x, double y, const PixelPoint& p0) const {
         return at0 + dx * (x - p0.x) + dy * (y - p0.y);
     }
 };
 
-PlaneGradient gradientOf(const PixelPoint p[3], double a0, double a1, double a2) {
-    PlaneGradient g;
-    g.at0 = a0;
-    double x1 = p[1].x - p[0].x, y1 = p[1].y - p[0].y;
-    double x2 = p[2].x - p[0].x, y2 = p[2].y - p[0].y;
-    double det = x1 * y2 - x2 * y1;
-    if (det == 0.0) return g;
-    double d1 = a1 - a0, d2 = a2 - a0;
-    g.dx = (d1 * y2 - d2 * y1) / det;
-    g.dy = (x1 * d2 - x2 * d1) / det;
-    return g;
-}
+// The plane through the projected corners: gradients of any value given at
+// the corners, sharing one determinant.
+struct ProjectedPlane {
+    double x1 = 0.0, y1 = 0.0, x2 = 0.0, y2 = 0.0, inverse = 0.0;
 
-// x of the edge from a to b at height y.
-double edgeXAt(const PixelPoint& a, const PixelPoint& b, double y) {
-    return a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y);
-}
-
-// A vertex projected to the pixel grid, with the values the rasterisers
-// interpolate: its light factor and world z.
-struct ProjectedVertex {
-    PixelPoint p;
-    double light = 0.0;
-    double z = 0.0;
+    explicit ProjectedPlane(const PixelPoint p[3])
+        : x1(p[1].x - p[0].x), y1(p[1].y - p[0].y), x2(p[2].x - p[0].x), y2(p[2].y - p[0].y) {
+        const double det = x1 * y2 - x2 * y1;
+        inverse = det == 0.0 ? 0.0 : 1.0 / det;
+    }
+    PlaneGradient gradientOf(double a0, double a1, double a2) const {
+        const double d1 = a1 - a0, d2 = a2 - a0;
+        return {a0, (d1 * y2 - d2 * y1) * inverse, (x1 * d2 - x2 * d1) * inverse};
+    }
 };
 
-// The projected triangle, sorted by pixel y, largest first; false when it
-// lies wholly outside the raster rows or beside the image.
-bool projectTriangle(const Point3D vertices[3], const double lightFactors[3], ProjectedVertex v[3]) {
-    for (int k = 0; k < 3; ++k) v[k] = {projectToPixel(vertices[k]), lightFactors[k], vertices[k].z};
-    // Three bubble passes; equal heights keep their order.
-    if (v[0].p.y < v[1].p.y) std::swap(v[0], v[1]);
-    if (v[1].p.y < v[2].p.y) std::swap(v[1], v[2]);
-    if (v[0].p.y < v[1].p.y) std::swap(v[0], v[1]);
-    const RenderState& s = renderState;
-    if (std::floor(v[0].p.y) < s.rasterTop || std::ceil(v[2].p.y) > s.rasterEnd) return false;
-    const double width = s.viewWidth;
-    if (std::floor(v[0].p.x) >= width && std::floor(v[1].p.x) >= width && std::floor(v[2].p.x) >= width)
-        return false;
-    if (std::ceil(v[0].p.x) < 0.0 && std::ceil(v[1].p.x) < 0.0 && std::ceil(v[2].p.x) < 0.0) return false;
-    return true;
+// floor and ceil without a call into the maths library (the rasterisers
+// take them for every triangle): exact, for every double.
+constexpr double kIntegralMagnitude = 4503599627370496.0;  // 2^52: every double beyond is whole
+double floorOf(double x) {
+    if (!(std::fabs(x) < kIntegralMagnitude)) return x;
+    const double t = static_cast<double>(static_cast<std::int64_t>(x));
+    return t > x ? t - 1.0 : t;
+}
+double ceilOf(double x) {
+    if (!(std::fabs(x) < kIntegralMagnitude)) return x;
+    const double t = static_cast<double>(static_cast<std::int64_t>(x));
+    return t < x ? t + 1.0 : t;
 }
 
-// A projected triangle ready for scanning: its sorted pixel corners and the
-// gradients of depth, light factor and world z over them.
-struct TriangleScan {
-    PixelPoint p[3];
+// Triangles whose box spans fewer columns than this are scanned centre by
+// centre.
+constexpr int kNarrowTriangleColumns = 4;
+
+// Relative error bound of a difference of two rounded products (3 + 16 eps)
+// eps with eps = 2^-53.
+constexpr double kOrientationErrorBound = 3.3306690738754716e-16;
+
+// The sign of (b - a) x (p - a), given a and b - a (ax, ay): positive when p
+// lies left of the line from a to b in a y-up frame. The 2 x 2 determinant is formed with Kahan's fused
+// multiply-add scheme, whose relative error stays within two roundings, so
+// its sign is exact whenever the coordinate differences are.
+int orientationAlong(const PixelPoint& a, double ax, double ay, double px, double py) {
+    const double bx = px - a.x, by = py - a.y;
+    // Far from zero the plain products already give the sign (the bound of
+    // their rounding error for exact differences).
+    const double left = ax * by, right = ay * bx;
+    const double plain = left - right;
+    if (std::fabs(plain) > kOrientationErrorBound * (std::fabs(left) + std::fabs(right)))
+        return plain > 0.0 ? 1 : -1;
+    const double w = right;
+    const double e = std::fma(-ay, bx, w);
+    const double f = std::fma(ax, by, -w);
+    const double d = f + e;
+    return (d > 0.0) - (d < 0.0);
+}
+
+int orientation(const PixelPoint& a, const PixelPoint& b, double px, double py) {
+    return orientationAlong(a, b.x - a.x, b.y - a.y, px, py);
+}
+
+// One edge of a triangle whose corners run so that the inside lies on the
+// positive side of every edge. A pixel centre on the edge belongs to the
+// triangle only on a top edge (horizontal, the inside below it) or a left
+// edge: of two triangles sharing an edge exactly one takes it.
+struct TriangleEdge {
+    const PixelPoint* from;
+    const PixelPoint* to;
+    // The edge as evaluated: its endpoints in one fixed order whatever the
+    // triangle's, so that two neighbours round their shared edge alike.
+    const PixelPoint* first;
+    const PixelPoint* second;
+    double alongX, alongY;  // second - first
+    int sense;
+    bool takesCentresOnIt;
+
+    TriangleEdge(const PixelPoint& a, const PixelPoint& b) : from(&a), to(&b) {
+        const bool ordered = a.y < b.y || (a.y == b.y && a.x < b.x);
+        first = ordered ? &a : &b;
+        second = ordered ? &b : &a;
+        alongX = second->x - first->x;
+        alongY = second->y - first->y;
+        sense = ordered ? 1 : -1;
+        // Pixel rows grow downwards: a left edge runs up the screen, a top
+        // edge to the right.
+        takesCentresOnIt = b.y < a.y || (b.y == a.y && b.x > a.x);
+    }
+    bool isHorizontal() const { return from->y == to->y; }
+    // Whether the pixel centre (x, y) lies on the triangle's side of the edge.
+    bool admits(double x, double y) const {
+        const int side = sense * orientationAlong(*first, alongX, alongY, x, y);
+        return side > 0 || (side == 0 && takesCentresOnIt);
+    }
+    // A first guess of the column where the edge crosses row y.
+    double crossingAt(double y) const {
+        const double x = from->x + (y - from->y) * (to->x - from->x) / (to->y - from->y);
+        return std::isnan(x) ? 0.0 : x;
+    }
+};
+
+// The first column in [0, width) whose centre the edge admits on row y
+// (width when none), for an edge that admits the columns right of it.
+int firstAdmitted(const TriangleEdge& e, double y, int width) {
+    int x = static_cast<int>(std::clamp(ceilOf(e.crossingAt(y)), 0.0, static_cast<double>(width)));
+    if (x < width && !e.admits(x, y)) {
+        while (x < width && !e.admits(x, y)) ++x;
+    } else {
+        while (x > 0 && e.admits(x - 1, y)) --x;
+    }
+    return x;
+}
+
+// The last column in [0, width) whose centre the edge admits on row y (-1
+// when none), for an edge that admits the columns left of it.
+int lastAdmitted(const TriangleEdge& e, double y, int width) {
+    int x = static_cast<int>(std::clamp(floorOf(e.crossingAt(y)), -1.0, static_cast<double>(width - 1)));
+    if (x >= 0 && !e.admits(x, y)) {
+        while (x >= 0 && !e.admits(x, y)) --x;
+    } else {
+        while (x < width - 1 && e.admits(x + 1, y)) ++x;
+    }
+    return x;
+}
+
+// The pixel centres a projected triangle may cover: the whole rows and
+// columns of its box within the raster rows and the image.
+struct CentreBox {
+    double firstRow, lastRow;
+    int firstColumn, lastColumn;
+};
+
+// The box of the triangle's possible centres; none when it holds no whole row
+// or column there, or a corner could not be projected.
+std::optional<CentreBox> centreBoxOf(const PixelPoint& a, const PixelPoint& b, const PixelPoint& c) {
+    for (const PixelPoint* p : {&a, &b, &c})
+        if (!std::isfinite(p->x) || !std::isfinite(p->y)) return std::nullopt;
+    const RenderState& s = renderState;
+    const double top = std::min({a.y, b.y, c.y}), bottom = std::max({a.y, b.y, c.y});
+    const double firstRow = std::max(ceilOf(top), static_cast<double>(s.rasterTop));
+    const double lastRow = std::min(floorOf(bottom), static_cast<double>(s.rasterEnd - 1));
+    if (firstRow > lastRow) return std::nullopt;
+    const double left = std::min({a.x, b.x, c.x}), right = std::max({a.x, b.x, c.x});
+    const double firstColumn = std::max(ceilOf(left), 0.0);
+    const double lastColumn = std::min(floorOf(right), static_cast<double>(s.viewWidth - 1));
+    if (firstColumn > lastColumn) return std::nullopt;
+    return CentreBox{firstRow, lastRow, static_cast<int>(firstColumn), static_cast<int>(lastColumn)};
+}
+
+// The gradients of depth, light factor and world z over a projected
+// triangle.
+struct TriangleGradients {
     PlaneGradient depth, light, height;
 };
 
-bool setUpTriangle(const Point3D vertices[3], const double lightFactors[3], TriangleScan& t) {
-    ProjectedVertex v[3];
-    if (!projectTriangle(vertices, lightFactors, v)) return false;
-    for (int k = 0; k < 3; ++k) t.p[k] = v[k].p;
-    t.depth = gradientOf(t.p, v[0].p.depth, v[1].p.depth, v[2].p.depth);
-    t.light = gradientOf(t.p, v[0].light, v[1].light, v[2].light);
-    t.height = gradientOf(t.p, v[0].z, v[1].z, v[2].z);
-    return true;
+TriangleGradients gradientsOf(const SurfaceVertex& a, const SurfaceVertex& b, const SurfaceVertex& c) {
+    const PixelPoint p[3] = {a.p, b.p, c.p};
+    const ProjectedPlane plane(p);
+    return {plane.gradientOf(a.p.depth, b.p.depth, c.p.depth), plane.gradientOf(a.light, b.light, c.light),
+            plane.gradientOf(a.z, b.z, c.z)};
 }
 
-// Calls span(row, first, last) for every row of the sorted projected
-// triangle within the raster rows, with its inclusive pixel span clamped to
-// the image. The triangle is split at the middle vertex: a row at a
-// whole-numbered middle height belongs to both parts.
+// A projected triangle ready for scanning: its pixel corners, the box of
+// its possible centres and the gradients over it.
+struct TriangleScan {
+    PixelPoint p[3];
+    CentreBox box;
+    TriangleGradients gradients;
+};
+
+// The triangle with its gradients; none when it cannot cover a pixel centre.
+std::optional<TriangleScan> setUpTriangle(const SurfaceVertex v[3]) {
+    const std::optional<CentreBox> box = centreBoxOf(v[0].p, v[1].p, v[2].p);
+    if (!box) return std::nullopt;
+    return TriangleScan{{v[0].p, v[1].p, v[2].p}, *box, gradientsOf(v[0], v[1], v[2])};
+}
+
+std::optional<TriangleScan> setUpTriangle(const Point3D vertices[3], const double lightFactors[3]) {
+    SurfaceVertex v[3];
+    for (int k = 0; k < 3; ++k) v[k] = {projectToPixel(vertices[k]), lightFactors[k], vertices[k].z};
+    return setUpTriangle(v);
+}
+
+// Calls span(row, first, last) for every row of the projected triangle
+// within the raster rows, with its pixel span clamped to the image:
+// the pixel centres (column, row) of the half-open triangle. A centre on an
+// edge belongs to it only on a top or a left edge, so triangles that share
+// an edge cover every centre along it once; a triangle without area covers
+// nothing.
 template <typename SpanFn>
-void scanTriangle(const PixelPoint p[3], SpanFn&& span) {
-    const RenderState& s = renderState;
-    const double lastColumn = s.viewWidth - 1;
-    auto scanPart = [&](const PixelPoint& top, const PixelPoint& bottom, const PixelPoint& otherTop,
-                        const PixelPoint& otherBottom, double yHigh, double yLow) {
-        if (yHigh == yLow) return;
-        double firstRow = std::max(std::ceil(yLow), static_cast<double>(s.rasterTop));
-        double lastRow = std::min(std::floor(yHigh), static_cast<double>(s.rasterEnd - 1));
-        for (double y = lastRow; y >= firstRow; y -= 1.0) {
-            double xa = edgeXAt(top, bottom, y);
-            double xb = edgeXAt(otherTop, otherBottom, y);
-            if (xa > xb) std::swap(xa, xb);
-            double first = std::max(0.0, std::ceil(xa));
-            double last = std::min(lastColumn, std::floor(xb));
-            if (first <= last) span(static_cast<int>(y), static_cast<int>(first), static_cast<int>(last));
+void scanTriangle(const PixelPoint& a, const PixelPoint& p1, const PixelPoint& p2, const CentreBox& box,
+                  SpanFn&& span) {
+    const int turn = orientation(a, p1, p2.x, p2.y);
+    if (turn == 0) return;
+    // Corners in the order that puts the inside on the positive side.
+    const PixelPoint& b = turn > 0 ? p1 : p2;
+    const PixelPoint& c = turn > 0 ? p2 : p1;
+    const TriangleEdge edges[3] = {{a, b}, {b, c}, {c, a}};
+    const double firstRow = box.firstRow, lastRow = box.lastRow;
+    const int width = renderState.viewWidth;
+    // A triangle a few columns wide (most of a dense terrain) is tested
+    // centre by centre; a wider one row by row from its edges' crossings.
+    const int leftmost = box.firstColumn, rightmost = box.lastColumn;
+    if (rightmost - leftmost < kNarrowTriangleColumns) {
+        for (double y = firstRow; y <= lastRow; y += 1.0) {
+            int first = -1, last = -1;
+            for (int x = leftmost; x <= rightmost; ++x) {
+                if (!edges[0].admits(x, y) || !edges[1].admits(x, y) || !edges[2].admits(x, y)) {
+                    if (first >= 0) break;  // the centres inside are one run
+                    continue;
+                }
+                if (first < 0) first = x;
+                last = x;
+            }
+            if (first >= 0) span(static_cast<int>(y), first, last);
         }
-    };
-    scanPart(p[0], p[1], p[0], p[2], p[0].y, p[1].y);
-    scanPart(p[1], p[2], p[0], p[2], p[1].y, p[2].y);
+        return;
+    }
+    for (double y = firstRow; y <= lastRow; y += 1.0) {
+        int first = 0, last = width - 1;
+        for (const TriangleEdge& e : edges) {
+            if (e.isHorizontal()) {
+                if (!e.admits(e.from->x, y)) last = -1;
+            } else if (e.to->y < e.from->y) {
+                first = std::max(first, firstAdmitted(e, y, width));
+            } else {
+                last = std::min(last, lastAdmitted(e, y, width));
+            }
+        }
+        if (first <= last) span(static_cast<int>(y), first, last);
+    }
 }
 
 int pixelIndexOf(int column, int imageRow) {
@@ -194,11 +341,12 @@ int lightIntensity(double d) {
 
 void rasterizeTriangle(const Point3D vertices[3], const double lightFactors[3], std::int32_t featureRef,
                        FragmentMode mode, int sign) {
-    TriangleScan t;
-    if (!setUpTriangle(vertices, lightFactors, t)) return;
-    const PlaneGradient& depth = t.depth;
-    const PlaneGradient& factor = t.light;
-    scanTriangle(t.p, [&](int row, int first, int last) {
+    const std::optional<TriangleScan> scan = setUpTriangle(vertices, lightFactors);
+    if (!scan) return;
+    const TriangleScan& t = *scan;
+    const PlaneGradient& depth = t.gradients.depth;
+    const PlaneGradient& factor = t.gradients.light;
+    scanTriangle(t.p[0], t.p[1], t.p[2], t.box, [&](int row, int first, int last) {
         double z = depth.at(first, row, t.p[0]);
         double d = factor.at(first, row, t.p[0]);
         int pixel = pixelIndexOf(first, row);
@@ -221,20 +369,40 @@ void rasterizeTriangle(const Point3D vertices[3], const double lightFactors[3], 
 
 void rasterizeSurfaceTriangle(const Point3D vertices[3], const double lightFactors[3], std::int32_t featureRef,
                               int group, SurfaceMode mode) {
-    TriangleScan t;
-    if (!setUpTriangle(vertices, lightFactors, t)) return;
-    const PlaneGradient& depth = t.depth;
-    const PlaneGradient& factor = t.light;
-    const PlaneGradient& height = t.height;
-    const PixelPoint* p = t.p;
-    const std::uint8_t* ramp = featureRampEntry(featureIndexOf(featureRef), 0);
+    SurfaceVertex corners[3];
+    for (int k = 0; k < 3; ++k) corners[k] = {projectToPixel(vertices[k]), lightFactors[k], vertices[k].z};
+    rasterizeSurfaceTriangle(corners, featureRef, group, mode);
+}
+
+void rasterizeSurfaceTriangle(const SurfaceVertex corners[3], std::int32_t featureRef, int group,
+                              SurfaceMode mode) {
+    rasterizeSurfaceTriangle(corners[0], corners[1], corners[2], featureRef, group, mode);
+}
+
+void rasterizeSurfaceTriangle(const SurfaceVertex& a, const SurfaceVertex& b, const SurfaceVertex& c,
+                              std::int32_t featureRef, int group, SurfaceMode mode) {
+    const std::optional<CentreBox> box = centreBoxOf(a.p, b.p, c.p);
+    if (!box) return;
+    // The gradients (and the ramp) are taken when the first span is found:
+    // most triangles of a dense terrain cover one pixel centre or none.
+    std::optional<TriangleGradients> gradients;
+    const std::uint8_t* ramp = nullptr;
+    const PixelPoint& p0 = a.p;
     RenderState& s = renderState;
     PixelRecord* records = band().pixels();
-    scanTriangle(p, [&](int row, int first, int last) {
-        const bool inBand = row >= s.bandTop && row < s.bandBottom && s.shadedTarget;
-        double w = depth.at(first, row, p[0]);
-        double d = factor.at(first, row, p[0]);
-        double z = height.at(first, row, p[0]);
+    scanTriangle(p0, b.p, c.p, *box, [&](int row, int first, int last) {
+        if (!gradients) {
+            gradients = gradientsOf(a, b, c);
+            ramp = featureRampEntry(featureIndexOf(featureRef), 0);
+        }
+        const PlaneGradient& depth = gradients->depth;
+        const PlaneGradient& factor = gradients->light;
+        const PlaneGradient& height = gradients->height;
+        const bool inBand = row >= s.bandTop && row < s.bandBottom;
+        std::uint8_t* image = inBand ? targetRgbRow(s.shadedTarget, row) : nullptr;
+        double w = depth.at(first, row, p0);
+        double d = factor.at(first, row, p0);
+        double z = height.at(first, row, p0);
         int pixel = pixelIndexOf(first, row);
         for (int x = first; x <= last; ++x, ++pixel, w += depth.dx, d += factor.dx, z += height.dx) {
             std::int32_t pixelDepth = clampDepth(w + 0.5);
@@ -249,19 +417,25 @@ void rasterizeSurfaceTriangle(const Point3D vertices[3], const double lightFacto
             record.depth = pixelDepth;
             record.elevation = clampDepth(100.0 * z);
             record.featureRef = featureRef;
-            if (inBand) putTargetRgb(s.shadedTarget, s.shadedMask, x, row, ramp + 3 * lightIntensity(d));
+            if (!image) continue;
+            const std::uint8_t* rgb = ramp + 3 * lightIntensity(d);
+            std::uint8_t* out = image + 4 * x;
+            out[0] = rgb[2];
+            out[1] = rgb[1];
+            out[2] = rgb[0];
+            if (s.shadedMask) clearTargetMaskBit(s.shadedMask, x, row);
         }
     });
 }
 
 void eraseFeatureInTriangle(const Point3D vertices[3], int feature) {
     const double noLight[3] = {0.0, 0.0, 0.0};
-    TriangleScan t;
-    if (!setUpTriangle(vertices, noLight, t)) return;
-    const PixelPoint* p = t.p;
+    const std::optional<TriangleScan> scan = setUpTriangle(vertices, noLight);
+    if (!scan) return;
+    const TriangleScan& t = *scan;
     std::int32_t* heads = band().heads();
     FragmentStore& store = band().store;
-    scanTriangle(p, [&](int row, int first, int last) {
+    scanTriangle(t.p[0], t.p[1], t.p[2], t.box, [&](int row, int first, int last) {
         int pixel = pixelIndexOf(first, row);
         for (int x = first; x <= last; ++x, ++pixel) {
             if (heads[pixel] >= 0 && featureIndexOf(store.at(heads[pixel]).featureRef) == feature)

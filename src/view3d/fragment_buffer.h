@@ -10,12 +10,18 @@
 // the lists; the surface rasteriser writes the pixel records and the shaded
 // image and asks the lists whether a surface point lies inside a volume.
 //
+// Both rasterisers fill the half-open projected triangle: the pixels whose
+// centres (whole column and row numbers) lie inside it, or on a top or left
+// edge. Triangles that share an edge cover each centre along it once, and a
+// triangle seen edge-on (no area on the screen) draws nothing.
+//
 // Pixel index = column + (row - rasterTop) x width. Everything lives for one
 // band: allocBandBuffers .. freeBandBuffers.
 #include <cstdint>
 
 #include "geometry/records.h"
 #include "platform/memory.h"
+#include "view3d/render_projection.h"
 
 // Every word of a fresh pixel record: the byte 125 repeated.
 inline constexpr std::int32_t kEmptyPixelWord = 2105376125;
@@ -125,12 +131,26 @@ int lightIntensity(double d);
 // it).
 void rasterizeTriangle(const Point3D vertices[3], const double lightFactors[3], std::int32_t featureRef,
                        FragmentMode mode, int sign);
+// A corner of a surface triangle already projected (projectToPixel), with
+// the values the surface rasteriser interpolates: its light factor and world
+// z. Grids project each shared point once and hand the corners on.
+struct SurfaceVertex {
+    PixelPoint p;
+    double light = 0.0;
+    double z = 0.0;
+};
+
 // The surface rasteriser, for terrain, slope and block-model surfaces:
 // accepted pixels get the feature reference (feature index and face number)
 // in their pixel record and the shaded colour of the feature's ramp in the
 // shaded image.
 void rasterizeSurfaceTriangle(const Point3D vertices[3], const double lightFactors[3], std::int32_t featureRef,
                               int group, SurfaceMode mode);
+// The same for corners already projected.
+void rasterizeSurfaceTriangle(const SurfaceVertex corners[3], std::int32_t featureRef, int group,
+                              SurfaceMode mode);
+void rasterizeSurfaceTriangle(const SurfaceVertex& a, const SurfaceVertex& b, const SurfaceVertex& c,
+                              std::int32_t featureRef, int group, SurfaceMode mode);
 // Empties the lists of the triangle's pixels whose first fragment belongs to
 // the feature.
 void eraseFeatureInTriangle(const Point3D vertices[3], int feature);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "contours/contour_set.h"
 #include "database/site_boundary.h"
@@ -36,6 +37,10 @@ struct EdgePass {
     // surfaces; no grid lines without a grid.
     bool hasGrid = false;
     double gridX0 = 0.0, gridY0 = 0.0, gridStepX = 1.0, gridStepY = 1.0;
+    // While the pass walks the pixels: per feature its surface kind
+    // (surfaceKindOf), kept apart from the records so that the walk, which
+    // asks four times a pixel, reads a small array instead of the records.
+    std::vector<std::int32_t> surfaceKinds;
 };
 EdgePass pass;
 
@@ -54,11 +59,24 @@ int featureOfPixel(int p) {
 
 // The kind that counts for the contour and grid lines: terrain and slope
 // surfaces, 0 for everything else.
+int surfaceKindOfFeature(int f) {
+    const int kind = sceneFeature(f).kind;
+    return kind == kSceneTerrainKind || kind == kSceneSlopeFaceKind ? kind : 0;
+}
+
 int surfaceKindOf(int p) {
     const int f = featureOfPixel(p);
     if (f < 0) return 0;
-    const int kind = sceneFeature(f).kind;
-    return kind == kSceneTerrainKind || kind == kSceneSlopeFaceKind ? kind : 0;
+    if (static_cast<std::size_t>(f) < pass.surfaceKinds.size())
+        return pass.surfaceKinds[static_cast<std::size_t>(f)];
+    return surfaceKindOfFeature(f);
+}
+
+// The surface kinds of the band's features for the walk of the pass.
+void noteSurfaceKinds() {
+    const int count = sceneFeatureCount();
+    pass.surfaceKinds.resize(static_cast<std::size_t>(count));
+    for (int f = 0; f < count; ++f) pass.surfaceKinds[static_cast<std::size_t>(f)] = surfaceKindOfFeature(f);
 }
 
 // ---------------------------------------------------------------------------
@@ -399,8 +417,10 @@ int renderEdgesAndColour(int lineMode, bool withColourBuffer) {
         std::fill(colourBuffer, colourBuffer + entries, kNoTint);
     }
     const int n = (s.complexity - s.progressStep) / 2;
+    noteSurfaceKinds();
     int answer = walkHorizontalPairs(lineMode, colourBuffer, n);
     if (answer == 1) answer = walkVerticalPairs(lineMode, colourBuffer, n);
+    pass.surfaceKinds.clear();
     edgePairCache.setCount(0);
     edgePairCache.release();
     if (answer == 1 && colourBuffer) applyColourBuffer(colourBuffer);

@@ -7,6 +7,7 @@
 // time. Its per-band buffers, feature table and view values are declared in
 // fragment_buffer.h, scene_features.h and render_projection.h.
 #include <cstdint>
+#include <memory>
 
 #include "desktop/types.h"
 #include "view3d/fragment_buffer.h"
@@ -15,6 +16,7 @@
 
 struct DibBitmap;
 class BitPlane;
+class TerrainGridCache;
 
 // An output target of the renderer other than the document's own 3D view
 // images (a printed page, a picture file). One image of the sink's size is
@@ -70,6 +72,10 @@ struct RenderState {
     BitPlane* meshMask = nullptr;
     BitPlane* contourMask = nullptr;
     BitPlane* shadedMask = nullptr;
+
+    // What the terrain pass derives from the height grid once per render
+    // and keeps for the bands that follow (terrain_cell_pass.cpp).
+    std::shared_ptr<TerrainGridCache> terrainGrid;
 };
 
 extern RenderState renderState;

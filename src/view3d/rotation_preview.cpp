@@ -16,6 +16,7 @@
 #include "view3d/horizon.h"
 #include "view3d/preview_cells.h"
 #include "view3d/scene_features.h"
+#include "view3d/terrain_cell_pass.h"
 
 namespace {
 
@@ -239,7 +240,8 @@ int draw3DMeshView() {
     std::int32_t nx = 0, ny = 0;
     // The boundary's second grid, the grid of the boundary cells.
     const Handle grid = terrainHeightGrid(nx, ny);
-    if (!grid) return 0;
+    // Heights that are no numbers have no place on the screen.
+    if (!grid || !terrainHeightsFinite()) return 0;
     const double* heights = handleData<double>(grid);
 
     refreshFacingFlags();

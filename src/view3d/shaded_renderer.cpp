@@ -1,6 +1,7 @@
 #include "view3d/shaded_renderer.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "database/document_record.h"
 #include "database/plateau_records.h"
@@ -9,6 +10,7 @@
 #include "planview/drawing_primitives.h"
 #include "plateaus/plateau_table.h"
 #include "platform/alerts.h"
+#include "platform/log_stream.h"
 #include "tools/input_wcontrol.h"
 #include "view3d/feature_passes.h"
 #include "view3d/pixel_resolve.h"
@@ -100,9 +102,17 @@ DibBitmap* firstTarget() {
     return s.contourTarget ? s.contourTarget : s.shadedTarget;
 }
 
+// The band buffers are counted in 32 bits: a band of a view too wide for
+// them is not rendered.
+bool bandBuffersFit(int rowsPerBand) {
+    const std::int64_t pixels = static_cast<std::int64_t>(renderState.viewWidth) * (rowsPerBand + 2);
+    return pixels * static_cast<std::int64_t>(sizeof(PixelRecord)) <= INT32_MAX;
+}
+
 int renderBands() {
     RenderState& s = renderState;
     const int rowsPerBand = rowsPerBandFor(s.complexity, s.viewWidth);
+    if (!bandBuffersFit(rowsPerBand)) return kRenderFailed;
     const int bands = bandCountFor(s.viewHeight, rowsPerBand);
     s.progressTotal = countSinkBands(bands, rowsPerBand) * s.complexity;
     int processed = 0;
@@ -110,7 +120,7 @@ int renderBands() {
         setBandRows(band, rowsPerBand);
         if (s.sink) {
             if (!s.sink->wantsBand(s.bandTop, s.bandBottom)) continue;
-            resizeRenderTargets(s.viewWidth, s.bandBottom - s.bandTop);
+            if (!resizeRenderTargets(s.viewWidth, s.bandBottom - s.bandTop)) return kRenderFailed;
         }
         s.progressStep = 1;
         s.progressBase = processed * s.complexity;
@@ -130,6 +140,20 @@ int renderBands() {
     return kRenderComplete;
 }
 
+// A scene whose terrain heights or view angles are no numbers would give a
+// garbage image: it is refused, and the reason goes to the log.
+bool sceneIsDrawable() {
+    const DocumentRecord* doc = currentDocument;
+    const char* reason = nullptr;
+    if (!terrainHeightsFinite())
+        reason = "render3d: the terrain height grid holds a height that is no number\n";
+    else if (!std::isfinite(doc->tilt) || !std::isfinite(doc->azimuth) || !std::isfinite(doc->spin))
+        reason = "render3d: the view angles are no numbers\n";
+    if (!reason) return true;
+    globalLogStream().putString(reason);
+    return false;
+}
+
 // Starts a run: every value of the renderer state that a run sets.
 void resetRenderState(RenderSink* sink) {
     RenderState& s = renderState;
@@ -140,6 +164,7 @@ void resetRenderState(RenderSink* sink) {
     s.meshTarget = s.contourTarget = s.shadedTarget = nullptr;
     s.meshMask = s.contourMask = s.shadedMask = nullptr;
     s.progressTotal = s.progressBase = s.progressStep = 0;
+    s.terrainGrid.reset();
     std::uint8_t rgb[3] = {0, 0, 0};
     lookupPaletteRGB(backgroundIndex(), rgb[0], rgb[1], rgb[2]);
     for (int k = 0; k < 3; ++k) s.backgroundRGB[k] = rgb[k];
@@ -230,9 +255,11 @@ bool selectRenderTargets() {
         s.meshMask = buffers.meshMask.get();
         s.contourMask = buffers.contourMask.get();
         s.shadedMask = buffers.shadedMask.get();
+        // A mask too large to be made leaves the render without its images.
+        bool made = true;
         for (BitPlane* mask : {s.meshMask, s.contourMask, s.shadedMask})
-            if (mask) mask->create(s.viewWidth, s.viewHeight);
-        return true;
+            if (mask && !mask->create(s.viewWidth, s.viewHeight)) made = false;
+        return made;
     }
     int depth = 8;
     DibBitmap** target = nullptr;
@@ -256,18 +283,20 @@ bool selectRenderTargets() {
     return true;
 }
 
-void resizeRenderTargets(int width, int height) {
+bool resizeRenderTargets(int width, int height) {
     RenderState& s = renderState;
+    bool made = true;
     for (DibBitmap* target : {s.meshTarget, s.contourTarget}) {
         if (!target) continue;
         target->destroy();
-        target->create(width, height, 8);
+        made = target->create(width, height, 8) && made;
     }
     if (s.shadedTarget) {
         s.shadedTarget->destroy();
-        s.shadedTarget->create(width, height, 32);
+        made = s.shadedTarget->create(width, height, 32) && made;
     }
     fillRenderTargetsWithBackground();
+    return made;
 }
 
 void fillRenderTargetsWithBackground() {
@@ -300,10 +329,11 @@ int render3d(RenderSink* sink) {
     int result = kRenderFailed;
     if (getRenderViewSize()) {
         prepareViewTransforms();
-        if (selectRenderTargets()) {
-            if (!sink) resizeRenderTargets(s.viewWidth, s.viewHeight);
-            result = renderBands();
-        }
+        // Images that cannot be made (a view too large for them) are not
+        // rendered into; an undrawable scene leaves them with the plain
+        // background.
+        if (selectRenderTargets() && (sink || resizeRenderTargets(s.viewWidth, s.viewHeight)))
+            result = sceneIsDrawable() ? renderBands() : kRenderFailed;
     }
     inputBarEndProgress();
     if (!sink) {
@@ -311,6 +341,7 @@ int render3d(RenderSink* sink) {
         set3DViewValid(result == kRenderComplete ? kView3DValid : kView3DInvalid);
     }
     releaseRenderTargets();
+    s.terrainGrid.reset();
     s.sink = nullptr;
     return result;
 }
@@ -334,6 +365,13 @@ void putTargetRgb(DibBitmap* target, BitPlane* mask, int x, int imageRow, const 
     pixel[2] = rgb[0];
     clearMaskBit(mask, x, imageRow);
 }
+
+std::uint8_t* targetRgbRow(DibBitmap* target, int imageRow) {
+    if (!target || target->bitDepth != 32 || target->width < renderState.viewWidth) return nullptr;
+    return target->rowBits(targetRowOf(imageRow));
+}
+
+void clearTargetMaskBit(BitPlane* mask, int x, int imageRow) { clearMaskBit(mask, x, imageRow); }
 
 bool targetRgbAt(const DibBitmap* target, int x, int imageRow, std::uint8_t rgb[3]) {
     if (!target || target->bitDepth != 32) return false;

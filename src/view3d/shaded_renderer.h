@@ -52,10 +52,11 @@ bool getRenderViewSize();
 // Chooses the targets: the document's three images with their background
 // masks (all background) without a sink; with a sink one new image for the
 // document's view kind. False when a sink is given for a view kind without
-// an image.
+// an image, or when a mask is too large to be made.
 bool selectRenderTargets();
 // Recreates every target at width x height and fills it with the background.
-void resizeRenderTargets(int width, int height);
+// False when a target is too large to be made (it then has no pixels).
+bool resizeRenderTargets(int width, int height);
 // Releases the masks, or the sink's image; the targets become null.
 void releaseRenderTargets();
 // Fills every target with the background (the 8-bit images with the 3D
@@ -73,5 +74,11 @@ void fillRenderTargetsWithBackground();
 void putTargetIndex(DibBitmap* target, BitPlane* mask, int x, int imageRow, std::uint8_t index);
 // Writes red, green, blue into a 32-bit target.
 void putTargetRgb(DibBitmap* target, BitPlane* mask, int x, int imageRow, const std::uint8_t rgb[3]);
+// The first byte of image row imageRow of a 32-bit target (pixel x at 4 x:
+// blue, green, red), or null outside it or for another target; for writing
+// runs of pixels, each written one then given to clearTargetMaskBit.
+std::uint8_t* targetRgbRow(DibBitmap* target, int imageRow);
+// Marks a written pixel as no longer background (only without a sink).
+void clearTargetMaskBit(BitPlane* mask, int x, int imageRow);
 // Reads the red, green, blue of a pixel of a 32-bit target; false outside it.
 bool targetRgbAt(const DibBitmap* target, int x, int imageRow, std::uint8_t rgb[3]);

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 
+#include "geometry/records.h"
 #include "platform/memory.h"
 
 // The feature of the terrain skirt in the current band (kind 30, item index
@@ -26,6 +27,17 @@ extern int terrainSkirtFeature;
 // The surface group is 1 while the cells are drawn and advanced by one at
 // the end.
 int renderTerrainCells();
+
+// Whether every grid point of the document's terrain height grid (layout
+// above, border values included) has a finite height; true without a grid.
+// A grid with a height that is no number is drawn neither as a rendering
+// nor as a preview.
+bool terrainHeightsFinite();
+
+// The unit normal of the grid at point (c, r) (layout above, border values
+// included) with the cell sizes dx and dy: the mean of the normals of the
+// planes through its two diagonals and through its two axes.
+Point3D gridNormalAt(const double* heights, int ny, double dx, double dy, int c, int r);
 
 // Resizes `normals` to nx x ny unit vectors (three doubles each; point
 // (c, r) at index c + nx x r) and fills them from the heights of the grid

@@ -1,6 +1,7 @@
 #include "view3d/view_buffers.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -13,6 +14,9 @@
 namespace dt = desktop;
 
 namespace {
+
+// Byte and bit counts of the images and masks are int32.
+bool fitsImageBytes(std::int64_t count) { return count >= 0 && count <= INT32_MAX; }
 
 // The BITMAPINFO of a DIB section over the program palette: the colour
 // table holds the palette's literal colours for the 8-bit images (a 32-bit
@@ -68,7 +72,8 @@ void repaintMaskedPixels(BitPlane* mask, DibBitmap& image, int index, const std:
 
 std::int32_t DibBitmap::strideFor(std::int32_t width, std::int32_t depth) {
     const std::int64_t rowBytes = (static_cast<std::int64_t>(width) * depth + 7) / 8;
-    return static_cast<std::int32_t>((rowBytes + 3) / 4 * 4);
+    const std::int64_t stride = (rowBytes + 3) / 4 * 4;
+    return fitsImageBytes(stride) ? static_cast<std::int32_t>(stride) : -1;
 }
 
 void DibBitmap::clear() {
@@ -80,12 +85,19 @@ void DibBitmap::clear() {
 
 bool DibBitmap::create(std::int32_t newWidth, std::int32_t newHeight, std::int32_t depth) {
     if (depth != 8 && depth != 32) return false;
+    // The image's bytes are counted in 32 bits (the DIB's image size): a
+    // size whose stride or byte count does not fit is refused before
+    // anything is made, so the bitmap keeps no bits.
+    const std::int32_t rowStride = strideFor(newWidth, depth);
+    if (newWidth < 0 || newHeight < 0 || rowStride < 0 ||
+        !fitsImageBytes(static_cast<std::int64_t>(rowStride) * newHeight))
+        return false;
     hdc = dt::CreateCompatibleDC(nullptr);
     if (!hdc) return false;
     width = newWidth;
     height = newHeight;
     bitDepth = depth;
-    stride = strideFor(newWidth, depth);
+    stride = rowStride;
 
     Handle infoBlock = newHandle(static_cast<std::int32_t>(sizeof(dt::BITMAPINFO)));
     auto* info = new (infoBlock->data) dt::BITMAPINFO;
@@ -119,12 +131,12 @@ void DibBitmap::fill(std::uint32_t value) {
 }
 
 void DibBitmap::blit(int x, int y) {
-    if (!hdc || !currentDrawingDC) return;
+    if (!hdc || !bits || !currentDrawingDC) return;
     dt::BitBlt(currentDrawingDC, x, y, width, height, hdc, 0, 0, dt::SRCCOPY);
 }
 
 void DibBitmap::stretchBlit(int left, int top, int right, int bottom) {
-    if (!hdc || !currentDrawingDC) return;
+    if (!hdc || !bits || !currentDrawingDC) return;
     dt::StretchBlt(currentDrawingDC, left, top, right - left, bottom - top, hdc, 0, 0, width, height,
                    dt::SRCCOPY);
 }
@@ -194,9 +206,13 @@ void BitPlane::unlock() {
 
 bool BitPlane::create(std::int32_t newWidth, std::int32_t newHeight) {
     if (state != State::idle) return false;
+    // The bit count is kept in 32 bits: a mask too large for it is refused
+    // before anything is allocated.
+    const std::int64_t bits64 = static_cast<std::int64_t>(newWidth) * newHeight;
+    if (newWidth < 0 || newHeight < 0 || !fitsImageBytes(bits64)) return false;
     width = newWidth;
     height = newHeight;
-    allocate(newWidth * newHeight, true);
+    allocate(static_cast<std::int32_t>(bits64), true);
     lock();
     state = State::writing;
     return true;

@@ -38,7 +38,8 @@ struct DibBitmap {
     std::int32_t bitDepth = 0;  // 8 or 32 bits per pixel
     std::int32_t stride = 0;    // bytes per row: width x depth / 8 rounded up to 4
 
-    // Bytes per stored row of an image of that width and depth (8 or 32).
+    // Bytes per stored row of an image of that width and depth (8 or 32);
+    // -1 when the row does not fit in 32 bits.
     static std::int32_t strideFor(std::int32_t width, std::int32_t depth);
 
     // Zeroes the handles and the bit pointer (a fresh, empty bitmap).
@@ -46,7 +47,9 @@ struct DibBitmap {
     // Makes a width x height DIB section of 8 or 32 bits per pixel whose
     // colour table is the program palette, selected into a new memory DC.
     // False for another depth, when the memory DC or the DIB section cannot
-    // be had; the bitmap then has no bits (depth() -1). Meant for an empty
+    // be had, and before anything is made when the image's byte count
+    // (height x stride) does not fit in 32 bits; the bitmap then has no bits
+    // (depth() -1). Meant for an empty
     // bitmap: destroy() a used one first.
     bool create(std::int32_t width, std::int32_t height, std::int32_t depth);
     // Selects the previous bitmap back, deletes the DIB section and the DC
@@ -100,7 +103,8 @@ public:
     void unlock();
 
     // Idle only (else false): width x height bits, all set, locked for
-    // writing.
+    // writing. A negative size or a bit count beyond 32 bits is refused
+    // (false, nothing allocated, still idle).
     bool create(std::int32_t newWidth, std::int32_t newHeight);
     // Idle only (else false): locked for reading.
     bool beginRead();

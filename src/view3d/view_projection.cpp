@@ -99,7 +99,10 @@ void baseViewMatrix(int projectionCode, double matrix[3][3]) {
     std::copy(&base[0][0], &base[0][0] + 9, &matrix[0][0]);
 }
 
-void composeViewMatrix(int projectionCode, double spin, double tilt, double azimuth, double matrix[3][3]) {
+bool composeViewMatrix(int projectionCode, double spin, double tilt, double azimuth, double matrix[3][3]) {
+    // Angles that are no numbers (a damaged file) would make every projected
+    // point one: the matrix keeps what it was.
+    if (!std::isfinite(spin) || !std::isfinite(tilt) || !std::isfinite(azimuth)) return false;
     Matrix m, turn;
     baseViewMatrix(projectionCode, m);
     rotationAboutX(spin, turn);
@@ -109,6 +112,7 @@ void composeViewMatrix(int projectionCode, double spin, double tilt, double azim
     rotationAboutZ(azimuth + kAzimuthOffset, turn);
     multiply(m, turn, m);
     std::copy(&m[0][0], &m[0][0] + 9, &matrix[0][0]);
+    return true;
 }
 
 void setupViewProjection(bool recomputeExtents) {

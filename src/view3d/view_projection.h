@@ -22,8 +22,9 @@ void baseViewMatrix(int projectionCode, double matrix[3][3]);
 
 // Computes the view matrix of a code and three angles in degrees: the base
 // matrix times the turn about x by the spin, about y by tilt + 9 and about z
-// by azimuth + 81, in that order.
-void composeViewMatrix(int projectionCode, double spin, double tilt, double azimuth, double matrix[3][3]);
+// by azimuth + 81, in that order. A non-finite angle leaves the matrix as it
+// was and gives false.
+bool composeViewMatrix(int projectionCode, double spin, double tilt, double azimuth, double matrix[3][3]);
 
 // Rebuilds the current document's viewMatrix from its projectionCode, spin,
 // tilt and azimuth; with recomputeExtents it then calls

@@ -219,6 +219,32 @@ TEST_F(PageLayoutTest, APictureSinkIsReadyOnlyWithAWriterASizeAndResolutions) {
     EXPECT_EQ(h, 1181);  // 1181.10
 }
 
+// A side of more than 65,535 pixels is refused before anything is rendered
+// or allocated for it.
+TEST_F(PageLayoutTest, APictureSideOverSixtyFiveThousandPixelsIsRefused) {
+    RecordingWriter writer;
+    struct Case {
+        double widthPixels, heightPixels;
+        bool ready;
+    } cases[] = {{65535, 10, true},  {10, 65535, true}, {65536, 10, false},
+                 {10, 65536, false}, {1e12, 10, false}, {1e300, 1e300, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.widthPixels << " x " << c.heightPixels);
+        PictureExportSink sink(&writer);
+        sink.resolutionX = sink.resolutionY = 72;
+        sink.width = c.widthPixels / (72 * kInchesPerMetre);
+        sink.height = c.heightPixels / (72 * kInchesPerMetre);
+        EXPECT_EQ(sink.isReady(), c.ready);
+        int w = 0, h = 0;
+        EXPECT_EQ(sink.getSize(w, h), c.ready);
+        if (c.ready) {
+            EXPECT_EQ(w, static_cast<int>(c.widthPixels));
+            EXPECT_EQ(h, static_cast<int>(c.heightPixels));
+        }
+    }
+    EXPECT_EQ(writer.rows, 0) << "no picture was begun";
+}
+
 // A failing writer ends the picture and refuses the band.
 TEST_F(PageLayoutTest, AWriterFailureRefusesTheBand) {
     struct FailingWriter : RecordingWriter {

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <random>
 #include <set>
 #include <utility>
 #include <vector>
@@ -100,9 +104,11 @@ TEST_F(FragmentBufferTest, TriangleCoversThePixelsOfItsSpans) {
     addFeatures(1);
     const Point3D tri[3] = {{1, 1, 10}, {5, 1, 10}, {1, 5, 10}};
     rasterizeTriangle(tri, noLight_, 0, FragmentMode::ZInsert, 1);
+    // The half-open triangle: its top and left edges are in, the pixel
+    // centres on the slanted right edge x + y = 6 are not.
     std::set<std::pair<int, int>> expected;
-    for (int y = 1; y <= 5; ++y)
-        for (int x = 1; x <= 6 - y; ++x) expected.insert({x, y});
+    for (int y = 1; y <= 4; ++y)
+        for (int x = 1; x <= 5 - y; ++x) expected.insert({x, y});
     EXPECT_EQ(coveredPixels(), expected);
 }
 
@@ -128,19 +134,21 @@ TEST_F(FragmentBufferTest, SpansAreClampedToTheImageAndTheRasterRows) {
     EXPECT_EQ(renderState.band.store.fragmentCount, before);
 }
 
-TEST_F(FragmentBufferTest, RowThroughAWholeNumberedMiddleVertexIsScannedTwice) {
+TEST_F(FragmentBufferTest, RowThroughAWholeNumberedMiddleVertexIsScannedOnce) {
     addFeatures(1);  // feature 0 is the stencil: its fragments are always linked
     const Point3D tri[3] = {{0, 0, 10}, {6, 3, 10}, {0, 6, 10}};
     rasterizeTriangle(tri, noLight_, 0, FragmentMode::LayeredInsert, -1);
-    for (int x = 0; x <= 6; ++x) EXPECT_EQ(listOf(x, 3).size(), 2u) << x;
+    for (int x = 0; x <= 5; ++x) EXPECT_EQ(listOf(x, 3).size(), 1u) << x;
+    EXPECT_TRUE(listOf(6, 3).empty()) << "the middle vertex lies on two right edges";
     EXPECT_EQ(listOf(0, 2).size(), 1u);
     EXPECT_EQ(listOf(0, 4).size(), 1u);
+    EXPECT_TRUE(listOf(0, 6).empty()) << "the bottom vertex";
     EXPECT_EQ(renderState.band.pixels()[pixel(2, 3)].elevation, kStencilElevation);
 }
 
 TEST_F(FragmentBufferTest, DepthAndLightAreInterpolatedOverTheTriangle) {
     addFeatures(1);
-    const Point3D tri[3] = {{0, 0, 100}, {10, 0, 200}, {0, 10, 0.4}};
+    const Point3D tri[3] = {{0, 0, 100}, {10, 0, 200}, {0, 10, -11.1}};
     const double light[3] = {1.0, 0.01, 0.5};
     rasterizeTriangle(tri, light, makeFeatureRef(0, 2), FragmentMode::ZInsert, -1);
     const FragmentStore& store = renderState.band.store;
@@ -150,9 +158,9 @@ TEST_F(FragmentBufferTest, DepthAndLightAreInterpolatedOverTheTriangle) {
     EXPECT_EQ(origin.featureRef, makeFeatureRef(0, 2));
     EXPECT_EQ(store.at(renderState.band.heads()[pixel(5, 0)]).depth, -150);
     EXPECT_EQ(store.at(renderState.band.heads()[pixel(5, 0)]).intensity, 151);  // d = 0.505
-    // Depth 0.4 is stored as the bare sign.
-    EXPECT_EQ(store.at(renderState.band.heads()[pixel(0, 10)]).depth, -1);
-    EXPECT_EQ(store.at(renderState.band.heads()[pixel(0, 10)]).intensity, 150);
+    // Depth 0.01 (at row 9) is stored as the bare sign.
+    EXPECT_EQ(store.at(renderState.band.heads()[pixel(0, 9)]).depth, -1);
+    EXPECT_NEAR(store.at(renderState.band.heads()[pixel(0, 9)]).intensity, 165, 1);  // d = 0.55
 }
 
 TEST_F(FragmentBufferTest, DepthsBeyondTheDoubleRangeStayInTheBuffer) {
@@ -454,6 +462,253 @@ TEST_F(FragmentBufferTest, FragmentStoreGrowsBySegmentsAndTable) {
     freeBandBuffers();
     EXPECT_EQ(renderState.band.store.segmentCount, 0);
     EXPECT_EQ(renderState.band.pixelRecords, nullptr);
+}
+
+
+// ---------------------------------------------------------------------------
+// Which pixel centres the rasterisers fill, judged by exact arithmetic: the
+// corners lie on a grid of 2^-20 pixel, so scaled to integers every
+// orientation below is exact in 128 bits.
+
+constexpr double kGridUnit = 1048576.0;  // 2^20
+
+struct ExactPoint {
+    std::int64_t x, y;  // in 2^-20 pixels
+};
+
+ExactPoint exactOf(const Point3D& p) {
+    return {static_cast<std::int64_t>(p.x * kGridUnit), static_cast<std::int64_t>(p.y * kGridUnit)};
+}
+
+// (b - a) x (p - a), exactly.
+__int128 cross(const ExactPoint& a, const ExactPoint& b, const ExactPoint& p) {
+    return static_cast<__int128>(b.x - a.x) * (p.y - a.y) - static_cast<__int128>(b.y - a.y) * (p.x - a.x);
+}
+
+// Whether the triangle owns the points of its edge a-b (c being its third
+// corner): rows grow downwards, so the edge is a top edge when it is
+// horizontal with c below it, a left edge when c lies right of it.
+bool ownsEdge(const ExactPoint& a, const ExactPoint& b, const ExactPoint& c) {
+    if (a.y == b.y) return c.y > a.y;
+    const __int128 side = static_cast<__int128>(c.x - a.x) * (b.y - a.y) -
+                          static_cast<__int128>(c.y - a.y) * (b.x - a.x);
+    return (b.y > a.y) == (side > 0);
+}
+
+// The half-open triangle: pixel centre (column, row) inside it, or on its
+// boundary where every edge it lies on is a top or left edge. A triangle
+// without area holds nothing.
+bool halfOpenContains(const ExactPoint t[3], int column, int row) {
+    const ExactPoint p{static_cast<std::int64_t>(column) << 20, static_cast<std::int64_t>(row) << 20};
+    const __int128 area = cross(t[0], t[1], t[2]);
+    if (area == 0) return false;
+    for (int k = 0; k < 3; ++k) {
+        const ExactPoint& a = t[k];
+        const ExactPoint& b = t[(k + 1) % 3];
+        const ExactPoint& c = t[(k + 2) % 3];
+        const __int128 side = cross(a, b, p);
+        if (side == 0) {
+            if (!ownsEdge(a, b, c)) return false;
+        } else if ((side > 0) != (area > 0)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+class TriangleCoverageTest : public FragmentBufferTest {
+public:
+    static constexpr int kWidth = 64;
+    static constexpr int kRows = 48;
+
+    void SetUp() override {
+        FragmentBufferTest::SetUp();
+        freeBandBuffers();
+    }
+
+    // The pixels one triangle writes into a fresh band, through the fragment
+    // rasteriser (its lists) or the surface rasteriser (its pixel records).
+    std::vector<std::pair<int, int>> written(const Point3D tri[3], bool surface) {
+        freeBandBuffers();
+        useRows(0, kRows, kWidth);
+        addFeatures(1);
+        if (surface)
+            rasterizeSurfaceTriangle(tri, noLight_, 0, 1, SurfaceMode::PlainZ);
+        else
+            rasterizeTriangle(tri, noLight_, 0, FragmentMode::ZInsert, 1);
+        std::vector<std::pair<int, int>> out;
+        for (int y = 0; y < kRows; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const bool hit = surface ? renderState.band.pixels()[pixel(x, y)].depth != kEmptyPixelWord
+                                         : renderState.band.heads()[pixel(x, y)] >= 0;
+                if (hit) out.push_back({x, y});
+            }
+        return out;
+    }
+
+    static std::vector<std::pair<int, int>> expectedPixels(const Point3D tri[3]) {
+        const ExactPoint t[3] = {exactOf(tri[0]), exactOf(tri[1]), exactOf(tri[2])};
+        std::vector<std::pair<int, int>> out;
+        for (int y = 0; y < kRows; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                if (halfOpenContains(t, x, y)) out.push_back({x, y});
+        return out;
+    }
+};
+
+// A corner of one of three kinds: whole pixels, half pixels, or anywhere on
+// the 2^-20 grid; reaching beyond the band on every side.
+double randomCoordinate(std::mt19937& random, int kind, double low, double high) {
+    std::uniform_real_distribution<double> at(low, high);
+    const double step = kind == 0 ? 1.0 : kind == 1 ? 0.5 : 1.0 / kGridUnit;
+    return std::round(at(random) / step) * step;
+}
+
+TEST_F(TriangleCoverageTest, RandomTrianglesFillExactlyTheCentresOfTheHalfOpenTriangle) {
+#ifdef LUMBRIX_SANITIZED_BUILD
+    constexpr int kTriangles = 1500;  // fewer under the sanitizers
+#else
+    constexpr int kTriangles = 10000;
+#endif
+    std::mt19937 random(62);
+    int filled = 0, flat = 0;
+    for (int n = 0; n < kTriangles; ++n) {
+        const int kind = n % 3;
+        // Mostly small triangles, some across the whole band.
+        const double reach = n % 10 == 0 ? 80.0 : 12.0;
+        const double cx = randomCoordinate(random, kind, -4.0, kWidth + 4.0);
+        const double cy = randomCoordinate(random, kind, -4.0, kRows + 4.0);
+        Point3D tri[3];
+        for (Point3D& p : tri)
+            p = {cx + randomCoordinate(random, kind, -reach, reach),
+                 cy + randomCoordinate(random, kind, -reach, reach), 10.0};
+        if (n % 25 == 0) {
+            // A triangle without area: its third corner on the line through
+            // the other two.
+            const double t = std::ldexp(static_cast<double>(random() % 2048) - 512.0, -10);
+            tri[2] = {tri[0].x + t * (tri[1].x - tri[0].x), tri[0].y + t * (tri[1].y - tri[0].y), 10.0};
+        }
+        const std::vector<std::pair<int, int>> want = expectedPixels(tri);
+        if (want.empty()) ++flat;
+        filled += static_cast<int>(want.size());
+        const bool surface = n % 2 == 1;
+        ASSERT_EQ(written(tri, surface), want)
+            << "triangle " << n << (surface ? " (surface)" : " (fragments)") << ": " << tri[0].x << ","
+            << tri[0].y << " " << tri[1].x << "," << tri[1].y << " " << tri[2].x << "," << tri[2].y;
+    }
+    EXPECT_GT(filled, kTriangles * 10) << "the triangles cover pixels";
+    EXPECT_GT(flat, kTriangles / 25) << "and some cover none";
+}
+
+// Per pixel, how many of the triangles wrote it.
+std::vector<int> coverCounts(TriangleCoverageTest& test, const std::vector<std::array<Point3D, 3>>& triangles,
+                             bool surface, int width, int rows) {
+    std::vector<int> counts(static_cast<std::size_t>(width * rows), 0);
+    for (const auto& t : triangles)
+        for (const auto& [x, y] : test.written(t.data(), surface))
+            ++counts[static_cast<std::size_t>(x + y * width)];
+    return counts;
+}
+
+// A fan around a vertex that is itself a pixel centre, and a grid of cells
+// with corners on whole, half and odd pixels: every centre inside the union
+// is written once; none twice, and none outside.
+TEST_F(TriangleCoverageTest, SharedEdgesAndVerticesAreCoveredOnce) {
+    struct Mesh {
+        const char* name;
+        std::vector<std::array<Point3D, 3>> triangles;
+        std::function<bool(int, int)> strictlyInside;  // of the union
+    };
+    std::vector<Mesh> meshes;
+    {
+        // Eleven spokes from (30, 24) to a circle of radius 17, every second
+        // one ending on a pixel centre.
+        Mesh fan{"fan", {}, nullptr};
+        constexpr int kSpokes = 11;
+        std::vector<Point3D> rim;
+        for (int k = 0; k < kSpokes; ++k) {
+            const double a = 6.283185307179586 * k / kSpokes;
+            double x = 30.0 + 17.0 * std::cos(a), y = 24.0 + 17.0 * std::sin(a);
+            if (k % 2 == 0) {
+                x = std::round(x);
+                y = std::round(y);
+            } else {
+                x = std::round(x * kGridUnit) / kGridUnit;
+                y = std::round(y * kGridUnit) / kGridUnit;
+            }
+            rim.push_back({x, y, 10.0});
+        }
+        for (int k = 0; k < kSpokes; ++k)
+            fan.triangles.push_back({Point3D{30.0, 24.0, 10.0}, rim[k], rim[(k + 1) % kSpokes]});
+        fan.strictlyInside = [rim](int x, int y) {
+            const ExactPoint p{static_cast<std::int64_t>(x) << 20, static_cast<std::int64_t>(y) << 20};
+            for (std::size_t k = 0; k < rim.size(); ++k)
+                if (cross(exactOf(rim[k]), exactOf(rim[(k + 1) % rim.size()]), p) <= 0) return false;
+            return true;
+        };
+        meshes.push_back(std::move(fan));
+    }
+    {
+        // 7 x 6 cells from (2.5, 1) with sides of 8.25 and 7.5 pixels, the
+        // inner corners nudged so no two diagonals are parallel.
+        Mesh grid{"grid", {}, nullptr};
+        auto corner = [](int i, int j) {
+            const bool inner = i > 0 && i < 7 && j > 0 && j < 6;
+            const double nudge = inner ? ((i * 7 + j * 3) % 5 - 2) * 0.25 : 0.0;
+            return Point3D{2.5 + 8.25 * i + nudge, 1.0 + 7.5 * j - nudge, 10.0};
+        };
+        for (int i = 0; i < 7; ++i)
+            for (int j = 0; j < 6; ++j) {
+                grid.triangles.push_back({corner(i, j), corner(i + 1, j), corner(i + 1, j + 1)});
+                grid.triangles.push_back({corner(i, j), corner(i + 1, j + 1), corner(i, j + 1)});
+            }
+        grid.strictlyInside = [](int x, int y) {
+            return x > 2.5 && x < 2.5 + 8.25 * 7 && y > 1 && y < 1 + 7.5 * 6;
+        };
+        meshes.push_back(std::move(grid));
+    }
+    for (const Mesh& mesh : meshes) {
+        for (bool surface : {false, true}) {
+            SCOPED_TRACE(testing::Message() << mesh.name << (surface ? " (surface)" : " (fragments)"));
+            const std::vector<int> counts = coverCounts(*this, mesh.triangles, surface, kWidth, kRows);
+            int inside = 0;
+            for (int y = 0; y < kRows; ++y)
+                for (int x = 0; x < kWidth; ++x) {
+                    const int n = counts[static_cast<std::size_t>(x + y * kWidth)];
+                    EXPECT_LE(n, 1) << x << "," << y;
+                    bool inUnion = false;
+                    for (const auto& t : mesh.triangles) {
+                        const ExactPoint e[3] = {exactOf(t[0]), exactOf(t[1]), exactOf(t[2])};
+                        inUnion = inUnion || halfOpenContains(e, x, y);
+                    }
+                    if (mesh.strictlyInside(x, y)) {
+                        EXPECT_EQ(n, 1) << x << "," << y;
+                        ++inside;
+                    }
+                    if (!inUnion) {
+                        EXPECT_EQ(n, 0) << x << "," << y;
+                    }
+                }
+            EXPECT_GT(inside, 500);
+        }
+    }
+}
+
+// A wall seen edge-on projects to a line: it draws nothing, not even along
+// a line through pixel centres, nor does it open a fragment.
+TEST_F(TriangleCoverageTest, ATriangleWithoutAreaOnTheScreenDrawsNothing) {
+    const Point3D walls[][3] = {
+        {{1, 1, 10}, {9, 9, 10}, {5, 5, 30}},    // through the centres of a diagonal
+        {{4, 3, 10}, {4, 20, 10}, {4, 7, 50}},   // a vertical line of centres
+        {{2, 6, 10}, {30, 6, 40}, {11, 6, 20}},  // a horizontal one
+        {{7, 7, 10}, {7, 7, 20}, {7, 7, 30}},    // a single point
+    };
+    for (const auto& wall : walls) {
+        for (bool surface : {false, true}) {
+            EXPECT_TRUE(written(wall, surface).empty()) << wall[0].x << "," << wall[0].y;
+            EXPECT_EQ(renderState.band.store.fragmentCount, 0);
+        }
+    }
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "plateaus/geos_judge.h"
@@ -121,6 +123,67 @@ TEST(PlanarTriangulationTest, OpenPolylineIsClosedFirst) {
     EXPECT_EQ(count, 2);
     disposeHandle(out);
     open.release();
+}
+
+
+// A random simple polygon of at most `corners` corners: star-shaped about
+// (cx, cy), one corner in each of equal sectors (so no edge turns by half a
+// circle or more) at radii of 20 to 100, concave where a radius dips,
+// counter-clockwise from above; every fourth edge carries a run of three
+// more points on it.
+std::vector<Point2D> randomStarPolygon(std::mt19937& random, int corners) {
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const double cx = 1000.0 * unit(random) - 500.0, cy = 1000.0 * unit(random) - 500.0;
+    const int starCorners = std::max(3, corners * 4 / 7);
+    std::vector<Point2D> star;
+    for (int k = 0; k < starCorners; ++k) {
+        const double a = 6.283185307179586 * (k + 0.8 * unit(random)) / starCorners;
+        const double r = 20.0 + 80.0 * unit(random);
+        star.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
+    }
+    std::vector<Point2D> out;
+    for (std::size_t k = 0; k < star.size(); ++k) {
+        const Point2D a = star[k], b = star[(k + 1) % star.size()];
+        out.push_back(a);
+        if (k % 4 != 3) continue;
+        // A collinear run: points at quarters of the edge.
+        for (int j = 1; j < 4; ++j) out.push_back({a.x + (b.x - a.x) * j / 4.0, a.y + (b.y - a.y) * j / 4.0});
+    }
+    return out;
+}
+
+// Random concave polygons of up to 200 corners with collinear runs, either
+// way round (the normal pointing to the side they turn counter-clockwise
+// on): the triangles cover the polygon exactly, without overlap, as GEOS
+// judges.
+TEST(PlanarTriangulationTest, RandomPolygonsAreCoveredExactly) {
+#ifdef LUMBRIX_SANITIZED_BUILD
+    constexpr int kPolygons = 100;  // fewer under the sanitizers
+#else
+    constexpr int kPolygons = 500;
+#endif
+    plateau_oracle::Geos geos;
+    std::mt19937 random(62);
+    std::uniform_int_distribution<int> cornerCount(3, 200);
+    for (int n = 0; n < kPolygons; ++n) {
+        std::vector<Point2D> pts = randomStarPolygon(random, cornerCount(random));
+        const bool clockwise = n % 2 == 1;
+        if (clockwise) std::reverse(pts.begin(), pts.end());
+        const Triangulation t = run(closedXY(pts, 7.25), {0, 0, clockwise ? -3.0 : 3.0});
+        SCOPED_TRACE(testing::Message() << "polygon " << n << " of " << pts.size() << " corners");
+        ASSERT_GT(t.count, 0);
+        std::vector<GEOSGeometry*> parts;
+        double sum = 0.0;
+        for (int k = 0; k < t.count; ++k) {
+            std::vector<Point2D> tri;
+            for (int j = 0; j < 3; ++j) tri.push_back(toPoint2D(t.corners[3 * k + j]));
+            parts.push_back(geos.polygon(tri));
+            sum += geos.area(parts.back());
+        }
+        GEOSGeometry* shape = geos.polygon(pts);
+        ASSERT_NEAR(sum, geos.area(shape), 1e-9 * geos.area(shape));
+        ASSERT_NEAR(geos.mismatch(geos.unite(parts), shape), 0.0, 1e-9 * geos.area(shape));
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "database/document_fixture.h"
+#include "database/site_boundary.h"
 #include "desktop/backend.h"
 #include "desktop/messages.h"
 #include "desktop/printing.h"
@@ -26,6 +28,7 @@
 #include "planview/printing.h"
 #include "planview/view_transform.h"
 #include "platform/program_resources.h"
+#include "render_fixture.h"
 #include "support/print_oracle.h"
 #include "view3d/render_state.h"
 #include "view3d/scene_features.h"
@@ -43,68 +46,19 @@ constexpr double kPixelsPerMetre = 4.0;
 constexpr int kImageWidth = 200;
 constexpr int kImageHeight = 160;
 
-using Rgb = std::array<std::uint8_t, 3>;
-
-// A sink that keeps every band it is given, as whole-image rows of colours
-// (8-bit bands as palette indexes in the first byte), and can refuse one.
-// The picture is 50 m x 40 m at the given pixels per metre.
-struct AssemblingSink : RenderSink {
-    explicit AssemblingSink(double pixelsPerMetre = kPixelsPerMetre)
-        : width(static_cast<int>(50 * pixelsPerMetre)), height(static_cast<int>(40 * pixelsPerMetre)) {
-        originX = -5.0;
-        originY = 35.0;
-        scaleX = scaleY = pixelsPerMetre;
-        wantedBottom = height;
-        image.assign(height, std::vector<Rgb>(width, Rgb{1, 2, 3}));
-    }
-    bool isReady() override { return true; }
-    bool getSize(int& w, int& h) override {
-        w = width;
-        h = height;
-        return true;
-    }
-    bool wantsBand(int top, int bottom) override { return top < wantedBottom && bottom > wantedTop; }
-    bool takeBand(DibBitmap* band, const dt::Rect* rows) override {
-        bands.push_back(*rows);
-        if (static_cast<int>(bands.size()) == refuseBand) return false;
-        EXPECT_EQ(band->height, rows->bottom - rows->top);
-        EXPECT_EQ(band->width, width);
-        const auto* bits = static_cast<const std::uint8_t*>(band->bits);
-        for (int y = 0; y < band->height; ++y) {
-            const std::uint8_t* row = bits + static_cast<std::ptrdiff_t>(band->height - 1 - y) * band->stride;
-            for (int x = 0; x < band->width; ++x) {
-                Rgb& out = image[rows->top + y][x];
-                out = band->bitDepth == 32 ? Rgb{row[4 * x + 2], row[4 * x + 1], row[4 * x]}
-                                           : Rgb{row[x], 0, 0};
-            }
-        }
-        return true;
-    }
-    // The pixel of a world point of the top view.
-    Rgb at(double x, double y) const {
-        const int px = static_cast<int>((x - originX) * scaleX), py = static_cast<int>((originY - y) * scaleY);
-        return image[py][px];
-    }
-
-    int width, height;
-    int wantedTop = 0, wantedBottom = 0;
-    int refuseBand = -1;  // 1-based number of the band to refuse
-    std::vector<dt::Rect> bands;
-    std::vector<std::vector<Rgb>> image;
+// The sink of these tests: the picture is 50 m x 40 m from (-5, 35) at the
+// given pixels per metre.
+struct SiteSink : AssemblingSink {
+    explicit SiteSink(double pixelsPerMetre = kPixelsPerMetre)
+        : AssemblingSink(static_cast<int>(50 * pixelsPerMetre), static_cast<int>(40 * pixelsPerMetre), -5.0,
+                         35.0, pixelsPerMetre) {}
 };
 
 class Render3DTest : public DocumentTest {
 protected:
     void SetUp() override {
         DocumentTest::SetUp();
-        ensureProgramResources();
-        ASSERT_TRUE(loadPaletteTable());
-        ASSERT_TRUE(dt::startDesktop(dt::BackendKind::headless, {640, 480}));
-        create3DViewBuffers(doc_);
-        documentPaper(doc_)->view3D = kBackground;
-        doc_->siteModelMode = kModelColour;
-        doc_->plateausIn3DModel = 1;
-        doc_->settings.contourStep = 1.0;
+        openRenderDocument(doc_, kBackground, kModelColour);
         // Straight from above: the view plane is the site's plan, depth the
         // height.
         const double top[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
@@ -116,13 +70,9 @@ protected:
         PlateauItem plateau = squarePlateau(10, 10, 10, 5, 1);
         plateau.props.colour = kPlateauColour;
         append(doc_->plateaus, plateau);
-        dt::MSG m;
-        while (dt::PeekMessage(&m, nullptr, 0, 0, dt::PM_REMOVE)) {
-        }
     }
     void TearDown() override {
-        release3DViewBuffers(doc_);
-        dt::stopDesktop();
+        closeRenderDocument(doc_);
         DocumentTest::TearDown();
     }
 
@@ -174,7 +124,7 @@ protected:
 };
 
 TEST_F(Render3DTest, ASmallSceneRendersIntoTheSinkBandByBand) {
-    AssemblingSink sink;
+    SiteSink sink;
     ASSERT_EQ(render3d(&sink), 1);
     // 200 pixels wide at complexity 16 + plateau-table outlines: bands of
     // several hundred rows, so the picture may come in one band; every row
@@ -200,7 +150,7 @@ TEST_F(Render3DTest, ASmallSceneRendersIntoTheSinkBandByBand) {
 
 TEST_F(Render3DTest, TheMeshViewShowsTheGridAndTheOutlinesAsLines) {
     doc_->viewKind = 3;
-    AssemblingSink sink;
+    SiteSink sink;
     ASSERT_EQ(render3d(&sink), 1);
     // One row across the lower terrain (y = 5): lines at the cell borders
     // x = 10, 20, 30 (cells 10 m = 40 pixels wide), background between.
@@ -220,7 +170,7 @@ TEST_F(Render3DTest, TheMeshViewShowsTheGridAndTheOutlinesAsLines) {
 constexpr double kFinePixelsPerMetre = 24.0;
 
 TEST_F(Render3DTest, BandsOutsideWhatTheSinkWantsAreNeitherRenderedNorCounted) {
-    AssemblingSink sink(kFinePixelsPerMetre);
+    SiteSink sink(kFinePixelsPerMetre);
     sink.wantedTop = 300;
     sink.wantedBottom = 400;
     ASSERT_EQ(render3d(&sink), 1);
@@ -231,10 +181,10 @@ TEST_F(Render3DTest, BandsOutsideWhatTheSinkWantsAreNeitherRenderedNorCounted) {
 }
 
 TEST_F(Render3DTest, ASinkRefusingABandEndsTheRenderWithItsEarlierBandsKept) {
-    AssemblingSink probe(kFinePixelsPerMetre);
+    SiteSink probe(kFinePixelsPerMetre);
     ASSERT_EQ(render3d(&probe), 1);
     ASSERT_EQ(probe.bands.size(), 8u);
-    AssemblingSink sink(kFinePixelsPerMetre);
+    SiteSink sink(kFinePixelsPerMetre);
     sink.refuseBand = 2;
     EXPECT_EQ(render3d(&sink), 0);
     EXPECT_EQ(sink.bands.size(), 2u) << "no band after the refused one";
@@ -272,13 +222,81 @@ TEST_F(Render3DTest, EscFillsTheImagesWithTheBackgroundAndLeavesTheViewInvalid) 
     dt::DestroyWindow(window);
 }
 
+// Whether every pixel of the document's three images shows the background.
+bool imagesShowOnlyTheBackground(DocumentRecord* doc, const Rgb& background, int index) {
+    for (DibBitmap* image : {&doc->view3D.mesh, &doc->view3D.contour, &doc->view3D.shaded}) {
+        if (!image->bits) return false;
+        for (int y = 0; y < image->height; ++y) {
+            const std::uint8_t* row = image->rowBits(y);
+            for (int x = 0; x < image->width; ++x) {
+                const bool same = image->bitDepth == 8
+                                      ? row[x] == index
+                                      : Rgb{row[4 * x + 2], row[4 * x + 1], row[4 * x]} == background;
+                if (!same) return false;
+            }
+        }
+    }
+    return true;
+}
+
+// A terrain height or a view angle that is no number fails the render: the
+// images show the background, the view stays invalid and a sink gets no band.
+TEST_F(Render3DTest, HeightsOrAnglesThatAreNoNumbersFailTheRender) {
+    dt::HWND window = openViewWindow();
+    std::int32_t nx = 0, ny = 0;
+    double* heights = handleData<double>(terrainHeightGrid(nx, ny));
+    ASSERT_NE(heights, nullptr);
+    const std::int64_t middle = (2 + 1) * (ny + 2) + 2;
+    struct Case {
+        const char* what;
+        double height, tilt;
+    } cases[] = {{"NaN height", NAN, 81.0},
+                 {"infinite height", INFINITY, 81.0},
+                 {"NaN tilt", 0.0, NAN},
+                 {"infinite tilt", 0.0, -INFINITY}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(render3d(nullptr), 1) << "a sound scene first";
+        heights[middle] = c.height;
+        doc_->tilt = c.tilt;
+        EXPECT_EQ(render3d(nullptr), 0);
+        EXPECT_EQ(is3DViewValid(), 0);
+        EXPECT_TRUE(imagesShowOnlyTheBackground(doc_, paletteRgb(kBackground), kBackground));
+        SiteSink sink;
+        EXPECT_EQ(render3d(&sink), 0);
+        EXPECT_TRUE(sink.bands.empty());
+        heights[middle] = 0.0;
+        doc_->tilt = 81.0;
+    }
+    EXPECT_EQ(render3d(nullptr), 1) << "mended heights render again";
+    dt::DestroyWindow(window);
+}
+
+// A sink whose image is too wide for its rows' bytes: the image cannot be
+// made, and the render fails before any band is drawn or handed over.
+TEST_F(Render3DTest, AnImageTooLargeToBeMadeFailsTheRender) {
+    struct WideSink : SiteSink {
+        bool getSize(int& w, int& h) override {
+            w = 600000000;
+            h = 2;
+            return true;
+        }
+    };
+    for (int viewKind : {6, 3}) {
+        doc_->viewKind = viewKind;
+        WideSink sink;
+        EXPECT_EQ(render3d(&sink), 0) << viewKind;
+        EXPECT_TRUE(sink.bands.empty());
+    }
+}
+
 TEST_F(Render3DTest, AnArrowKeyEndsTheRunWithItsCode) {
     struct Case {
         dt::UINT key;
         int code;
     } cases[] = {{dt::VK_LEFT, 28}, {dt::VK_RIGHT, 29}, {dt::VK_UP, 30}, {dt::VK_DOWN, 31}};
     for (const Case& c : cases) {
-        AssemblingSink sink;
+        SiteSink sink;
         postKey(c.key);
         EXPECT_EQ(render3d(&sink), c.code);
         EXPECT_TRUE(sink.bands.empty()) << "nothing handed over";

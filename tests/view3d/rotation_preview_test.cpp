@@ -19,6 +19,7 @@
 #include "preview_site.h"
 #include "view3d/horizon.h"
 #include "view3d/view_projection.h"
+#include "zbuffer_oracle.h"
 
 namespace {
 
@@ -89,6 +90,18 @@ TEST_F(PreviewWindowTest, NothingToDrawWithoutSiteBoundaryOrGrid) {
     documentBoundary()->gridBColumns = 0;
     EXPECT_EQ(drawPreview(), 0);
     EXPECT_EQ(recordedDrawings(), 0u);
+}
+
+// A grid height that is no number draws no preview at all.
+TEST_F(PreviewWindowTest, AHeightThatIsNoNumberDrawsNothing) {
+    for (double bad : {static_cast<double>(NAN), static_cast<double>(INFINITY)}) {
+        SCOPED_TRACE(bad);
+        installSite(
+            kSquare, kSquareAngles, 10.0, 11,
+            [&](double x, double y) { return x == 5.0 && y == 5.0 ? bad : 0.0; }, -2.0, 5.0);
+        EXPECT_EQ(drawPreview(), 0);
+        EXPECT_EQ(recordedDrawings(), 0u);
+    }
 }
 
 TEST_F(PreviewWindowTest, DrawsTheSiteIntoTheViewMetafile) {
@@ -173,6 +186,147 @@ TEST_F(PreviewWindowTest, LinesBehindARidgeAreHidden) {
     // The ridge's crest shows.
     const Point crest = pixelOf(4.5, 5.0, 6.0);
     EXPECT_TRUE(inked(crest.x, crest.y));
+}
+
+// A bumpy 100 x 100 grid seen at tilt 30 and azimuth 20: the preview's
+// lines are those the test's own z-buffer of the terrain and its walls shows.
+// The z-buffer keeps per pixel the nearest cell or wall; a sample of a cell
+// side (or of a wall's edge) is visible where a pixel next to it shows one of
+// the faces along that side, and nearly every inked pixel must lie within a
+// pixel of a visible sample.
+TEST_F(PreviewWindowTest, LinesAreThoseAZBufferOfTheTerrainShows) {
+    constexpr int n = 100;
+    constexpr double size = 25.0, zMin = 0.0;
+    auto height = [](double x, double y) {
+        return 4.0 + 1.5 * std::sin(x / 2.1) * std::cos(y / 1.7) + y / 12.0;
+    };
+    const std::vector<Point2D> ring = {{0, 0}, {size, 0}, {size, size}, {0, size}};
+    installSite(ring, kSquareAngles, size, n, height, zMin, 9.0);
+    double m[3][3];
+    ASSERT_TRUE(composeViewMatrix(5, 0.0, 30.0, 20.0, m));
+    // The view mapping that puts the site's projected box into the window:
+    // device x = scale (u + offset x) + 10, device y = 260 - scale (v +
+    // offset y).
+    double lowU = 1e101, highU = -1e101, lowV = 1e101, highV = -1e101;
+    for (double x : {0.0, size})
+        for (double y : {0.0, size})
+            for (double z : {zMin, 9.0}) {
+                lowU = std::min(lowU, m[0][0] * x + m[0][1] * y + m[0][2] * z);
+                highU = std::max(highU, m[0][0] * x + m[0][1] * y + m[0][2] * z);
+                lowV = std::min(lowV, m[1][0] * x + m[1][1] * y + m[1][2] * z);
+                highV = std::max(highV, m[1][0] * x + m[1][1] * y + m[1][2] * z);
+            }
+    const double scale = 240.0 / std::max(highU - lowU, highV - lowV);
+    setView(m, scale, 250, 250);
+    documentViews(doc_)->forMode(4).worldOffset = Point2D{-lowU, -lowV};
+    ASSERT_EQ(drawPreview(), 1);
+
+    auto toDevice = [&](const Point3D& p) {
+        const double u = m[0][0] * p.x + m[0][1] * p.y + m[0][2] * p.z;
+        const double v = m[1][0] * p.x + m[1][1] * p.y + m[1][2] * p.z;
+        return OraclePoint{scale * (u - lowU) + 10.0, 260.0 - scale * (v - lowV),
+                           m[2][0] * p.x + m[2][1] * p.y + m[2][2] * p.z};
+    };
+    const double step = size / (n - 1);
+    auto node = [&](int i, int j) { return Point3D{i * step, j * step, height(i * step, j * step)}; };
+    auto foot = [&](int i, int j) { return Point3D{i * step, j * step, zMin}; };
+
+    // The z-buffer: per pixel the nearest face; cells are c + n r, the walls
+    // along y = 0, x = size, y = size and x = 0 are kWall + 0 .. 3.
+    constexpr int kWall = 1000000, kNone = -1;
+    ZBuffer z(kWindowSize, kWindowSize);
+    auto fill = [&](const Point3D a, const Point3D b, const Point3D c, int face) {
+        const OraclePoint p[3] = {toDevice(a), toDevice(b), toDevice(c)};
+        const double unlit[3] = {0, 0, 0};
+        z.draw(p, unlit, face);
+    };
+    for (int i = 0; i + 1 < n; ++i)
+        for (int j = 0; j + 1 < n; ++j) {
+            fill(node(i, j), node(i + 1, j), node(i + 1, j + 1), i + n * j);
+            fill(node(i, j), node(i + 1, j + 1), node(i, j + 1), i + n * j);
+        }
+    // A wall along the border from node a to node b.
+    auto wall = [&](int ai, int aj, int bi, int bj, int face) {
+        fill(node(ai, aj), node(bi, bj), foot(bi, bj), face);
+        fill(node(ai, aj), foot(bi, bj), foot(ai, aj), face);
+    };
+    for (int k = 0; k + 1 < n; ++k) {
+        wall(k, 0, k + 1, 0, kWall);
+        wall(n - 1, k, n - 1, k + 1, kWall + 1);
+        wall(k, n - 1, k + 1, n - 1, kWall + 2);
+        wall(0, k, 0, k + 1, kWall + 3);
+    }
+
+    // Samples of every side and wall edge the preview may draw, each with the
+    // faces it runs along; the pixels within one pixel of a visible sample.
+    std::vector<char> visibleLine(kWindowSize * kWindowSize, 0);
+    auto sampleEdge = [&](const Point3D& a, const Point3D& b, std::vector<int> faces) {
+        const OraclePoint p = toDevice(a), q = toDevice(b);
+        const int steps = 1 + static_cast<int>(4.0 * std::hypot(q.x - p.x, q.y - p.y));
+        for (int s = 0; s <= steps; ++s) {
+            const double x = p.x + (q.x - p.x) * s / steps, y = p.y + (q.y - p.y) * s / steps;
+            const int cx = static_cast<int>(std::lround(x)), cy = static_cast<int>(std::lround(y));
+            bool seen = false;
+            for (int dy = -1; dy <= 1 && !seen; ++dy)
+                for (int dx = -1; dx <= 1 && !seen; ++dx) {
+                    const int px = cx + dx, py = cy + dy;
+                    if (px < 0 || py < 0 || px >= kWindowSize || py >= kWindowSize) continue;
+                    const int o = z.at(px, py).owner;
+                    seen = std::find(faces.begin(), faces.end(), o) != faces.end();
+                }
+            if (!seen) continue;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int px = cx + dx, py = cy + dy;
+                    if (px >= 0 && py >= 0 && px < kWindowSize && py < kWindowSize)
+                        visibleLine[static_cast<std::size_t>(px + py * kWindowSize)] = 1;
+                }
+        }
+    };
+    auto cell = [&](int i, int j) { return i >= 0 && j >= 0 && i + 1 < n && j + 1 < n ? i + n * j : kNone; };
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            if (i + 1 < n) {
+                std::vector<int> faces = {cell(i, j - 1), cell(i, j)};
+                if (j == 0) faces.push_back(kWall);
+                if (j == n - 1) faces.push_back(kWall + 2);
+                sampleEdge(node(i, j), node(i + 1, j), faces);
+            }
+            if (j + 1 < n) {
+                std::vector<int> faces = {cell(i - 1, j), cell(i, j)};
+                if (i == 0) faces.push_back(kWall + 3);
+                if (i == n - 1) faces.push_back(kWall + 1);
+                sampleEdge(node(i, j), node(i, j + 1), faces);
+            }
+        }
+    // The walls: their feet, and an upright edge under every border node.
+    for (int k = 0; k + 1 < n; ++k) {
+        sampleEdge(foot(k, 0), foot(k + 1, 0), {kWall});
+        sampleEdge(foot(n - 1, k), foot(n - 1, k + 1), {kWall + 1});
+        sampleEdge(foot(k, n - 1), foot(k + 1, n - 1), {kWall + 2});
+        sampleEdge(foot(0, k), foot(0, k + 1), {kWall + 3});
+    }
+    for (int k = 0; k < n; ++k) {
+        sampleEdge(foot(k, 0), node(k, 0), {kWall, kWall + 1, kWall + 3});
+        sampleEdge(foot(n - 1, k), node(n - 1, k), {kWall, kWall + 1, kWall + 2});
+        sampleEdge(foot(k, n - 1), node(k, n - 1), {kWall + 1, kWall + 2, kWall + 3});
+        sampleEdge(foot(0, k), node(0, k), {kWall, kWall + 2, kWall + 3});
+    }
+
+    // The line pixels: those inked where the site can show, within the
+    // device box of its projected extent (the window beyond the view's own
+    // area keeps another colour).
+    const int right = static_cast<int>(scale * (highU - lowU) + 12.0);
+    const int bottom = static_cast<int>(262.0);
+    int inkedPixels = 0, visible = 0;
+    for (int y = 0; y <= bottom; ++y)
+        for (int x = 0; x <= right; ++x) {
+            if (!inked(x, y)) continue;
+            ++inkedPixels;
+            if (visibleLine[static_cast<std::size_t>(x + y * kWindowSize)]) ++visible;
+        }
+    EXPECT_GT(inkedPixels, 5000);
+    EXPECT_GE(visible, 0.95 * inkedPixels) << visible << " of " << inkedPixels << " line pixels are visible";
 }
 
 // ------------------------------------------------------------------ near corner

@@ -133,6 +133,35 @@ TEST(DibBitmapTest, OnlyDepthsEightAndThirtyTwoAreMade) {
     empty.destroy();
 }
 
+// Images whose row or byte count does not fit in 32 bits are refused before
+// anything is made: the bitmap keeps no bits, and fill and blit leave it.
+TEST(DibBitmapTest, ImagesTooLargeForTheirByteCountAreRefused) {
+    struct Case {
+        int width, height, depth;
+    } cases[] = {
+        {65536, 65536, 8},   // 2^32 bytes: the byte count wraps to 0 in 32 bits
+        {46341, 46341, 8},   // 2,147,488,284 bytes, just over
+        {23171, 23171, 32},  // the same at 32 bits
+        {600000000, 1, 32},  // a row of 2.4e9 bytes: the stride itself does not fit
+        {-8, 4, 8},         {8, -4, 32},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " x " << c.depth);
+        DibBitmap image;
+        EXPECT_FALSE(image.create(c.width, c.height, c.depth));
+        EXPECT_EQ(image.depth(), -1);
+        EXPECT_EQ(image.hdc, nullptr);
+        EXPECT_EQ(image.bitmap, nullptr);
+        image.fill(0x123456);
+        image.blit(0, 0);
+        image.stretchBlit(0, 0, 10, 10);
+        EXPECT_EQ(image.bits, nullptr);
+        image.destroy();
+    }
+    EXPECT_EQ(DibBitmap::strideFor(600000000, 32), -1);
+    EXPECT_EQ(DibBitmap::strideFor(536870911, 32), 2147483644);
+}
+
 TEST(DibBitmapTest, FillWritesTheIndexOrTheColourIntoEveryPixel) {
     DibBitmap indexed;
     ASSERT_TRUE(indexed.create(3, 2, 8));
@@ -206,6 +235,27 @@ TEST(BitPlaneTest, StatesRefuseTheStepsThatDoNotFollow) {
     EXPECT_FALSE(mask.create(2, 2));
     EXPECT_TRUE(mask.release());
     EXPECT_EQ(mask.state, BitPlane::State::idle);
+}
+
+// A mask whose bit count does not fit in 32 bits is refused before anything
+// is allocated, and stays idle.
+TEST(BitPlaneTest, MasksTooLargeForTheirBitCountAreRefused) {
+    struct Case {
+        int width, height;
+    } cases[] = {{65536, 65536}, {70000, 40000}, {2, 1073741824}, {-1, 5}, {5, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        BitPlane mask;
+        EXPECT_FALSE(mask.create(c.width, c.height));
+        EXPECT_EQ(mask.state, BitPlane::State::idle);
+        EXPECT_EQ(mask.byteCount(), 0);
+        EXPECT_EQ(mask.bits, nullptr);
+        EXPECT_EQ(mask.storage.lockCount, 0);
+        // Still usable at a size that fits.
+        ASSERT_TRUE(mask.create(3, 3));
+        EXPECT_EQ(mask.bitCount, 9);
+        EXPECT_TRUE(mask.release());
+    }
 }
 
 TEST(BitPlaneTest, UnbalancedLocksAreReportedAndTheOperationGoesOn) {

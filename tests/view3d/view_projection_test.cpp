@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -127,6 +128,35 @@ TEST_F(ViewProjectionTest, SetupProjectsThroughTheDocumentsMatrixFromTheSiteCorn
     const Point2D p = projectView3D(110.0, 205.0, 7.0);
     EXPECT_NEAR(p.x, m[0][0] * 10 + m[0][1] * 5 + m[0][2] * 7, 1e-12);
     EXPECT_NEAR(p.y, m[1][0] * 10 + m[1][1] * 5 + m[1][2] * 7, 1e-12);
+}
+
+// An angle that is no number (a damaged document) leaves the matrix as it
+// was, so every point still projects to a number.
+TEST_F(ViewProjectionTest, AnglesThatAreNoNumbersKeepTheOldMatrix) {
+    installSite();
+    doc_->tilt = 12;
+    doc_->azimuth = -40;
+    setupViewProjection(false);
+    double before[3][3];
+    std::copy(&doc_->viewMatrix[0][0], &doc_->viewMatrix[0][0] + 9, &before[0][0]);
+    struct Case {
+        double spin, tilt, azimuth;
+    } cases[] = {{NAN, 0, 0}, {0, NAN, 0}, {0, 0, NAN}, {INFINITY, 0, 0}, {0, -INFINITY, 0}, {0, 0, INFINITY}};
+    for (const Case& c : cases) {
+        double m[3][3] = {{7, 7, 7}, {7, 7, 7}, {7, 7, 7}};
+        EXPECT_FALSE(composeViewMatrix(5, c.spin, c.tilt, c.azimuth, m));
+        EXPECT_EQ(m[1][1], 7.0) << "untouched";
+        doc_->spin = c.spin;
+        doc_->tilt = c.tilt;
+        doc_->azimuth = c.azimuth;
+        setupViewProjection(true);
+        for (int r = 0; r < 3; ++r)
+            for (int k = 0; k < 3; ++k) EXPECT_EQ(doc_->viewMatrix[r][k], before[r][k]);
+        const Point2D p = projectView3D(110.0, 205.0, 7.0);
+        EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
+    }
+    double m[3][3];
+    EXPECT_TRUE(composeViewMatrix(5, 0, 12, -40, m));
 }
 
 TEST_F(ViewProjectionTest, TheArrowKeysKeepTheAnglesWithinTheirLimits) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "geometry/polygon_graph.h"
@@ -195,6 +197,103 @@ PointLocation ringVsPolygon(const PointBuffer& ring, const PointArrayList& other
     return ringReference(ring, [&](const Point2D& p) { return loc.classify(p); });
 }
 
+// Where two polygons lie against each other when their boundaries meet at
+// one point at most: the first polygon's outline against the
+// second polygon, and the second polygon's rings against the first, each
+// from the statuses the graph gives their edges. Those are judged against
+// the other polygon's edges as the graph holds them, so they agree with its
+// faces where a midpoint within the tolerance of the other boundary cannot
+// tell (outlines that run along each other a hair apart, touching at one
+// end); the longer part of a ring decides. On the boundary when no edge
+// tells.
+struct GraphSides {
+    PointLocation firstOutline = PointLocation::kOnBoundary;
+    PointLocation second = PointLocation::kOnBoundary;
+};
+
+GraphSides graphSides(PolygonGraph& g, const PointArrayList& a, const PointArrayList& b) {
+    g.setEdgeStatusWithHoles(a, b);
+    // Edge 0 is the first edge of the first polygon's outline, or a piece
+    // of it that starts where it does.
+    const int32_t outline = g.edgeCount() > 0 ? g.edge(0).firstOutline : 0;
+    double firstIn = 0.0, firstOut = 0.0, secondIn = 0.0, secondOut = 0.0;
+    for (int32_t e = 0; e < g.edgeCount(); ++e) {
+        const GraphEdge& E = g.edge(e);
+        const Point3D& p = g.vertex(E.start).point;
+        const Point3D& q = g.vertex(E.end).point;
+        const double length = std::hypot(q.x - p.x, q.y - p.y);
+        switch (E.status) {
+        case kEdgeFirstInside:
+            if (E.firstOutline == outline) firstIn += length;
+            break;
+        case kEdgeFirstOutside:
+            if (E.firstOutline == outline) firstOut += length;
+            break;
+        case kEdgeSecondInside:
+            secondIn += length;
+            break;
+        case kEdgeSecondOutside:
+            secondOut += length;
+            break;
+        default:
+            break;
+        }
+    }
+    auto side = [](double in, double out) {
+        return in > out   ? PointLocation::kInside
+               : out > in ? PointLocation::kOutside
+                          : PointLocation::kOnBoundary;
+    };
+    return GraphSides{side(firstIn, firstOut), side(secondIn, secondOut)};
+}
+
+// The side from the graph, or else from the midpoint test.
+template <typename MidpointTest>
+PointLocation sideOr(PointLocation fromGraph, MidpointTest&& test) {
+    return fromGraph != PointLocation::kOnBoundary ? fromGraph : test();
+}
+
+// The simple loops of a closed walk that passed some vertex more than once
+// (a traced ring repeats the vertex's point exactly): a spike that runs out
+// and back along a line goes, and where the walk comes back to a point it
+// has passed, the loop since then is cut off there. So no loop touches or
+// runs along itself; loops without area are dropped.
+void splitAtRepeats(const PointBuffer& ring, std::vector<std::vector<Point3D>>& loops) {
+    loops.clear();
+    auto key = [](const Point3D& p) { return std::make_pair(p.x, p.y); };
+    std::map<std::pair<double, double>, size_t> placeOf;  // point -> its place on the path
+    std::vector<Point3D> path;
+    auto same = [](const Point3D& a, const Point3D& b) { return a.x == b.x && a.y == b.y; };
+    // The ring's points, then its first point again to close it.
+    for (int32_t i = 0; i <= ring.count; ++i) {
+        const Point3D& p = ring[i < ring.count ? i : 0];
+        if (!path.empty() && same(path.back(), p)) continue;
+        if (path.size() >= 2 && same(path[path.size() - 2], p)) {
+            // Out to the last point and straight back.
+            placeOf.erase(key(path.back()));
+            path.pop_back();
+            continue;
+        }
+        const auto at = placeOf.find(key(p));
+        if (at == placeOf.end()) {
+            placeOf.emplace(key(p), path.size());
+            path.push_back(p);
+            continue;
+        }
+        const size_t k = at->second;
+        std::vector<Point3D> loop(path.begin() + static_cast<std::ptrdiff_t>(k), path.end());
+        double twiceArea = 0.0;
+        for (size_t j = 0; j < loop.size(); ++j) {
+            const Point3D& a = loop[j];
+            const Point3D& b = loop[(j + 1) % loop.size()];
+            twiceArea += (a.x - loop[0].x) * (b.y - loop[0].y) - (b.x - loop[0].x) * (a.y - loop[0].y);
+        }
+        if (loop.size() >= 3 && twiceArea != 0.0) loops.push_back(std::move(loop));
+        for (size_t j = k + 1; j < path.size(); ++j) placeOf.erase(key(path[j]));
+        path.resize(k + 1);
+    }
+}
+
 // The rings traced for one result polygon: the first is its outline, the
 // rings found inside it are its holes. A ring found inside that encloses the
 // result's region rather than excluding it (an island lying in a hole) is
@@ -207,6 +306,7 @@ public:
     explicit TracedRings(int32_t mask) : mask_(mask) {}
     ~TracedRings() {
         for (Entry& e : rings_) e.ring.release();
+        firstTraced_.release();
     }
     TracedRings(const TracedRings&) = delete;
     TracedRings& operator=(const TracedRings&) = delete;
@@ -214,7 +314,10 @@ public:
     bool empty() const { return rings_.empty(); }
 
     // Traces one ring from the start edge; rings that do not close or have
-    // no area are not kept.
+    // no area are not kept. A ring that passed a vertex twice is kept as
+    // its simple loops (see splitAtRepeats): a loop turned the other way
+    // than the ring has the other side of the region on its left, so it is
+    // a hole where the ring is an outline, and the other way round.
     bool trace(PolygonGraph& g, int32_t sv, int32_t e, int32_t status, int32_t direction) {
         Entry entry;
         entry.ring.init();
@@ -223,16 +326,49 @@ public:
             return false;
         }
         const bool regionLeft = !(mask_ == kMaskDifference && status == kEdgeSecondInside);
-        entry.outline = rings_.empty() || regionLeft == isCounterClockwise(entry.ring);
-        rings_.push_back(entry);
-        return true;
+        const bool ccw = isCounterClockwise(entry.ring);
+        const bool outline = rings_.empty() || regionLeft == ccw;
+        if (!g.lastRingRepeats()) {
+            entry.outline = outline;
+            rings_.push_back(entry);
+            return true;
+        }
+        std::vector<std::vector<Point3D>> loops;
+        splitAtRepeats(entry.ring, loops);
+        if (rings_.empty()) {
+            // The searches for holes look inside the whole first ring.
+            firstTraced_.release();
+            firstTraced_ = entry.ring;
+        } else {
+            entry.ring.release();
+        }
+        for (const std::vector<Point3D>& loop : loops) {
+            Entry part;
+            part.ring.init();
+            part.ring.reserve(static_cast<int32_t>(loop.size()));
+            for (const Point3D& p : loop) part.ring.append(p);
+            part.outline = isCounterClockwise(part.ring) == ccw ? outline : !outline;
+            part.loop = true;
+            rings_.push_back(part);
+        }
+        return !loops.empty();
     }
-    const PointBuffer& first() const { return rings_.front().ring; }
+    const PointBuffer& first() const { return firstTraced_.data ? firstTraced_ : rings_.front().ring; }
 
     // Writes the outline with its holes as polygon i, then any islands with
     // their holes as the following polygons.
     void emit(PointArraySet& result, int32_t& i) {
         if (rings_.empty()) return;
+        // A loop turned as a hole that lies inside no outline was cut from a
+        // ring that crossed over at the vertex rather than touching there:
+        // it bounds a part of the region of its own.
+        for (Entry& hole : rings_) {
+            if (hole.outline || !hole.loop) continue;
+            bool inside = false;
+            for (const Entry& o : rings_)
+                inside = inside || (o.outline && ringVsRing(hole.ring, o.ring) != PointLocation::kOutside);
+            hole.outline = !inside;
+        }
         std::vector<size_t> outlines;
         for (size_t k = 0; k < rings_.size(); ++k)
             if (rings_[k].outline) outlines.push_back(k);
@@ -276,9 +412,11 @@ private:
     struct Entry {
         PointBuffer ring;
         bool outline = false;
+        bool loop = false;  // a loop of a ring that passed a vertex twice
     };
     int32_t mask_;
     std::vector<Entry> rings_;
+    PointBuffer firstTraced_{};  // the first ring as traced, where it was split into loops
 };
 
 void makeCounterClockwise(PointBuffer& ring) {
@@ -396,6 +534,14 @@ bool buildRingGraph(PolygonGraph& g, const PointBuffer& a, const PointBuffer& b)
     return !g.failed();
 }
 
+// The sides of two rings in their graph (see graphSides).
+GraphSides ringSides(PolygonGraph& g, const PointBuffer& a, const PointBuffer& b) {
+    PointArrayList pa, pb;
+    appendRing(pa, a);
+    appendRing(pb, b);
+    return graphSides(g, pa, pb);
+}
+
 }  // namespace
 
 void intersectRings(const PointBuffer& a, const PointBuffer& b, PointArraySet& result) {
@@ -406,15 +552,15 @@ void intersectRings(const PointBuffer& a, const PointBuffer& b, PointArraySet& r
         g.setEdgeStatus(a, b);
         int32_t i = 0, sv, e, st;
         while (g.findStartEdge(kMaskIntersection, sv, e, st)) {
-            TempRing t;
-            if (!g.traceRing(sv, e, kMaskIntersection, -1, t.ring) || t.ring.count < 3) continue;
-            takeRing(*resultPolygon(result, i++), t.ring);
+            TracedRings rings(kMaskIntersection);
+            if (rings.trace(g, sv, e, st, -1)) rings.emit(result, i);
         }
         return;
     }
-    if (ringVsRing(a, b) == PointLocation::kInside) {
+    const GraphSides sides = ringSides(g, a, b);
+    if (sideOr(sides.firstOutline, [&] { return ringVsRing(a, b); }) == PointLocation::kInside) {
         appendRing(*result.at(0), a);
-    } else if (ringVsRing(b, a) == PointLocation::kInside) {
+    } else if (sideOr(sides.second, [&] { return ringVsRing(b, a); }) == PointLocation::kInside) {
         appendRing(*result.at(0), b);
     }
 }
@@ -431,17 +577,16 @@ void subtractRings(const PointBuffer& a, const PointBuffer& b, PointArraySet& re
         g.setEdgeStatus(a, b);
         int32_t i = 0, sv, e, st;
         while (g.findStartEdge(kMaskDifference, sv, e, st)) {
-            TempRing t;
-            const int32_t dir = st == kEdgeSecondInside ? 1 : -1;
-            if (!g.traceRing(sv, e, kMaskDifference, dir, t.ring) || t.ring.count < 3) continue;
-            takeRing(*resultPolygon(result, i++), t.ring);
+            TracedRings rings(kMaskDifference);
+            if (rings.trace(g, sv, e, st, st == kEdgeSecondInside ? 1 : -1)) rings.emit(result, i);
         }
         return;
     }
-    if (ringVsRing(a, b) == PointLocation::kInside) return;
+    const GraphSides sides = ringSides(g, a, b);
+    if (sideOr(sides.firstOutline, [&] { return ringVsRing(a, b); }) == PointLocation::kInside) return;
     PointArrayList* p = result.at(0);
     appendRing(*p, a);
-    if (ringVsRing(b, a) == PointLocation::kInside) appendRing(*p, b);
+    if (sideOr(sides.second, [&] { return ringVsRing(b, a); }) == PointLocation::kInside) appendRing(*p, b);
 }
 
 // ---------------------------------------------------------------------------
@@ -460,6 +605,15 @@ bool buildPolygonGraph(PolygonGraph& g, const PointArrayList& a, const PointArra
     for (int32_t i = 0; i < a.size(); ++i) g.addFirstOutline(a.ring(i), true);
     for (int32_t j = 0; j < b.size(); ++j) g.addSecondOutline(b.ring(j), j == 0);
     return !g.failed();
+}
+
+// The sides of two polygons in their graph (see graphSides); the second
+// polygon's rings share one outline index, so its side is known from the
+// graph only when it has no holes.
+GraphSides polygonSides(PolygonGraph& g, const PointArrayList& a, const PointArrayList& b) {
+    GraphSides sides = graphSides(g, a, b);
+    if (b.size() > 1) sides.second = PointLocation::kOnBoundary;
+    return sides;
 }
 
 }  // namespace
@@ -491,12 +645,13 @@ void unionPolygons(const PointArrayList& a, const PointArrayList& b, PointArrayS
         rings.emit(result, i);
         return;
     }
-    if (ringVsPolygon(a.ring(0), b) == PointLocation::kInside) {
+    const GraphSides sides = polygonSides(g, a, b);
+    if (sideOr(sides.firstOutline, [&] { return ringVsPolygon(a.ring(0), b); }) == PointLocation::kInside) {
         PointArrayList* p = result.at(0);
         appendRing(*p, b.ring(0));
         for (int32_t j = 1; j < b.size(); ++j)
             if (ringVsPolygon(b.ring(j), a) != PointLocation::kInside) appendRing(*p, b.ring(j));
-    } else if (ringVsPolygon(b.ring(0), a) == PointLocation::kInside) {
+    } else if (sideOr(sides.second, [&] { return ringVsPolygon(b.ring(0), a); }) == PointLocation::kInside) {
         PointArrayList* p = result.at(0);
         appendRing(*p, a.ring(0));
         for (int32_t j = 1; j < a.size(); ++j)
@@ -541,9 +696,10 @@ void intersectPolygonsWithHoles(const PointArrayList& a, const PointArrayList& b
     }
     // The holes of the containing polygon that lie in the contained one are
     // holes of the intersection too.
-    if (ringVsPolygon(a.ring(0), b) == PointLocation::kInside) {
+    const GraphSides sides = polygonSides(g, a, b);
+    if (sideOr(sides.firstOutline, [&] { return ringVsPolygon(a.ring(0), b); }) == PointLocation::kInside) {
         intersectNested(a, b, result);
-    } else if (ringVsPolygon(b.ring(0), a) == PointLocation::kInside) {
+    } else if (sideOr(sides.second, [&] { return ringVsPolygon(b.ring(0), a); }) == PointLocation::kInside) {
         intersectNested(b, a, result);
     }
 }
@@ -568,7 +724,8 @@ void subtractPolygonsWithHoles(const PointArrayList& a, const PointArrayList& b,
         }
         return;
     }
-    if (ringVsPolygon(a.ring(0), b) == PointLocation::kInside) {
+    const GraphSides sides = polygonSides(g, a, b);
+    if (sideOr(sides.firstOutline, [&] { return ringVsPolygon(a.ring(0), b); }) == PointLocation::kInside) {
         // A lies in B's solid part; only B's holes that lie in A leave
         // something of A: each becomes an island, with A's holes inside it.
         int32_t i = 0;
@@ -581,7 +738,7 @@ void subtractPolygonsWithHoles(const PointArrayList& a, const PointArrayList& b,
         }
         return;
     }
-    if (ringVsPolygon(b.ring(0), a) == PointLocation::kInside) {
+    if (sideOr(sides.second, [&] { return ringVsPolygon(b.ring(0), a); }) == PointLocation::kInside) {
         // B lies in A: A with B's outline as a further hole; A's holes that
         // B covers go, those inside a hole of B belong to that island.
         PointArrayList* p = result.at(0);

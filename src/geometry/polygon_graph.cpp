@@ -1030,10 +1030,15 @@ public:
     }
 
     // Sorts entries by cell (two digits of kCellBits bits), keeping the
-    // order of entries in one cell.
+    // order of entries in one cell. A batch of a few thousand goes by four
+    // digits of a quarter of the key: counting and summing two tables of
+    // 2^kCellBits would take longer than moving its entries twice as often.
     void sortEntries(std::vector<Entry>& entries) {
-        stableRadixSort<kCellBits, 2 * kCellBits>(entries, sortSpare_, counts_,
-                                                  [](const Entry& e) { return e.cell(); });
+        auto cell = [](const Entry& e) { return e.cell(); };
+        if (entries.size() < (size_t{1} << kCellBits) / 2)
+            stableRadixSort<kCellBits / 2, 2 * kCellBits>(entries, sortSpare_, counts_, cell);
+        else
+            stableRadixSort<kCellBits, 2 * kCellBits>(entries, sortSpare_, counts_, cell);
     }
 
     // The entries of all vertices, as runs sorted by cell (then index), each
@@ -1570,9 +1575,7 @@ void PolygonGraph::insertRing(const PointBuffer& ring, int32_t l) {
     // outline at a point).
     const int32_t snapFrom = firstRingsSnapped_ || firstRings_ < 2 ? crossingsFrom : 0;
     firstRingsSnapped_ = true;
-    for (int32_t w = snapFrom; w < vertexCount(); ++w) {
-        if (w == oldVertices) w = std::max(w, crossingsFrom);
-        if (w >= vertexCount()) break;
+    for (int32_t w = snapFrom; w < oldVertices; ++w) {
         const Point3D& pw = points_[w];
         auto around = [&](auto&& fn) {
             if (single)
@@ -1752,10 +1755,13 @@ void PolygonGraph::findRingMeetings(const std::vector<RingSegment>& segments, in
             const Point3D& p = points_[vs];
             const Point3D& q = points_[ve];
             // Ends of the edge on the segment.
+            bool touching = false;
             for (int32_t w : {vs, ve}) {
                 const Point3D& pw = points_[w];
-                if (w != from && w != to && !coincide(pw, a) && !coincide(pw, b) && pointOnEdge(pw, a, b))
+                if (w != from && w != to && !coincide(pw, a) && !coincide(pw, b) && pointOnEdge(pw, a, b)) {
                     splits.push_back(Split{item, w});
+                    touching = true;
+                }
             }
             // Ends of the segment on the edge: a new point there takes the
             // outline of the edge it lies on.
@@ -1764,9 +1770,16 @@ void PolygonGraph::findRingMeetings(const std::vector<RingSegment>& segments, in
                 if (w == vs || w == ve || coincide(pw, p) || coincide(pw, q) || !pointOnEdge(pw, p, q))
                     continue;
                 splits.push_back(Split{e, w});
+                touching = true;
                 if (w >= oldVertices) events.push_back(Event{e, w, Point3D{}});
             }
-            if (vs == from || vs == to || ve == from || ve == to) continue;
+            // Two straight pieces meet once: where an end of one lies on the
+            // other they meet there. A crossing of their lines found beside
+            // it comes from an angle too flat to place it (the end lies
+            // within the tolerance of the other line, the lines meet a
+            // little way on), and a vertex there would cut one outline into
+            // a spike that runs there and back.
+            if (touching || vs == from || vs == to || ve == from || ve == to) continue;
             Point3D x;
             if (!segmentCrossing(a, b, p, q, x)) continue;
             if (coincide(x, p) || coincide(x, q)) {
@@ -2509,6 +2522,21 @@ bool PolygonGraph::chooseNextEdge(int32_t v, int32_t u, int32_t mask, int32_t di
     return found;
 }
 
+template <typename Position>
+void PolygonGraph::noteRepeats(const Position* walk, size_t n) {
+    if (walkStamp_.size() < points_.size()) walkStamp_.resize(points_.size(), 0);
+    if (++walks_ == std::numeric_limits<int32_t>::max()) {
+        std::fill(walkStamp_.begin(), walkStamp_.end(), 0);
+        walks_ = 1;
+    }
+    lastRingRepeats_ = false;
+    for (size_t i = 0; i < n; ++i) {
+        int32_t& stamp = walkStamp_[walk[i].vertex];
+        lastRingRepeats_ = lastRingRepeats_ || stamp == walks_;
+        stamp = walks_;
+    }
+}
+
 void PolygonGraph::restoreWalkedEdges() {
     for (GraphEdge& e : edges_)
         if (e.status < 0 && e.status + kEdgeUsedOffset > 0) e.status += kEdgeUsedOffset;
@@ -2551,6 +2579,7 @@ bool PolygonGraph::traceRing(int32_t startVertex, int32_t startEdge, int32_t mas
             Point3D* out = result.points() + base;
             for (size_t i = 0; i < walk.size(); ++i) out[i] = points_[walk[i].vertex];
             result.count = need;
+            noteRepeats(walk.data(), walk.size());
             return true;
         }
         // Most vertices have two edges, and the walk came in by one of them:

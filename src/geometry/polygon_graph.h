@@ -268,6 +268,9 @@ public:
     // ring closed (a walk that cannot close leaves nothing appended).
     bool traceRing(int32_t startVertex, int32_t startEdge, int32_t mask, int32_t direction,
                    PointBuffer& result);
+    // The last ring that traceRing closed passed through a vertex more than
+    // once (it touches itself there, or runs out along a spike and back).
+    bool lastRingRepeats() const { return lastRingRepeats_; }
 
     // Gives the edges that traceRing walked their statuses back, so that a
     // further trace over the same graph may walk them again.
@@ -399,6 +402,9 @@ private:
         const int32_t st = edges_[e].status;
         return st > 0 && (st & mask) != 0;
     }
+    // Sets lastRingRepeats_ from the vertices of a closed walk.
+    template <typename Position>
+    void noteRepeats(const Position* walk, size_t n);
     void buildOrder();
     // The lower end of an edge (smaller x, then smaller y), by which the
     // start-edge searches order the edges; edges whose lower end is not
@@ -452,6 +458,11 @@ private:
     // ends at once.
     int64_t statusCounts_[128] = {};
     bool statusCountsValid_ = false;
+    // Per vertex: the last ring walk that passed it (walks numbered from 1),
+    // by which a walk finds that it came through a vertex again.
+    std::vector<int32_t> walkStamp_;
+    int32_t walks_ = 0;
+    bool lastRingRepeats_ = false;
     // Start-edge searches answered by a plain pass before the order is built:
     // a graph that gives a ring or two never sorts its edges.
     int32_t orderlessSearches_ = 0;

@@ -294,6 +294,99 @@ void splitAtRepeats(const PointBuffer& ring, std::vector<std::vector<Point3D>>& 
     }
 }
 
+// The rings of the two inputs as the graph holds them, for the results that
+// copy inputs whose boundaries meet at one point at most: a ring takes the
+// vertices at which the other input touches it, and its points that
+// coincide with the other's vertices take their places, so that a copied
+// hole touches its outline exactly rather than a hair beside it. A ring
+// whose walk through the graph does not close is copied as it was.
+class GraphCopies {
+public:
+    GraphCopies(const PolygonGraph& g, const PointArrayList& a, const PointArrayList& b)
+        : g_(g), used_(static_cast<size_t>(g.edgeCount()), 0) {
+        int32_t firstEdge = 0;
+        for (int32_t j = 0; j < a.size(); ++j) {
+            const PointBuffer& ring = a.ring(j);
+            if (ring.count < 2 || !walk(ring, firstEdge, *first.at(j))) appendPoints(*first.at(j), ring, false);
+            if (ring.count >= 2) firstEdge += ring.count;
+        }
+        for (int32_t j = 0; j < b.size(); ++j) {
+            const PointBuffer& ring = b.ring(j);
+            if (ring.count < 2 || !walk(ring, -1, *second.at(j))) appendPoints(*second.at(j), ring, false);
+        }
+    }
+    GraphCopies(const GraphCopies&) = delete;
+    GraphCopies& operator=(const GraphCopies&) = delete;
+
+    PointArrayList first, second;
+
+private:
+    // The walk along the ring's edges: those of its outline from its first
+    // edge on for a ring of the first input, else the second input's pieces
+    // from the vertex at its first point, each in the ring's direction.
+    bool walk(const PointBuffer& ring, int32_t firstEdge, PointBuffer& out) {
+        const bool ofFirst = firstEdge >= 0;
+        const int32_t edges = g_.edgeCount();
+        int32_t start = -1, outline = -1;
+        if (ofFirst) {
+            if (firstEdge >= edges) return false;
+            outline = g_.edge(firstEdge).firstOutline;
+            start = g_.edge(firstEdge).start;
+        } else {
+            outline = static_cast<int32_t>(g_.outlineCounters().size()) - 1;
+            const Point3D& p = ring[0];
+            for (int32_t v = 0; v < g_.vertexCount() && start < 0; ++v) {
+                const Point3D& q = g_.vertex(v).point;
+                if (std::fabs(q.x - p.x) < kEps && std::fabs(q.y - p.y) < kEps) start = v;
+            }
+            if (start < 0) return false;
+        }
+        // The way on from v along the ring: the piece that leaves v in the
+        // ring's direction and has not been walked.
+        auto onward = [&](int32_t v, int32_t& next) {
+            for (int32_t e : g_.vertex(v).incident) {
+                const GraphEdge& E = g_.edge(e);
+                if (used_[e]) continue;
+                int32_t from;
+                if (ofFirst) {
+                    if (E.firstOutline != outline) continue;
+                    from = E.start;
+                } else {
+                    if (E.secondOutline != outline) continue;
+                    from = E.status == kEdgeSharedOpposite ? E.end : E.start;
+                }
+                if (from != v) continue;
+                used_[e] = 1;
+                next = E.start == v ? E.end : E.start;
+                return true;
+            }
+            return false;
+        };
+        std::vector<Point3D> points;
+        int32_t v = start;
+        do {
+            points.push_back(g_.vertex(v).point);
+            if (static_cast<int32_t>(points.size()) > edges || !onward(v, v)) return false;
+        } while (v != start);
+        if (points.size() < 3) return false;
+        // A spike where the ring ran out and back along a piece of the other
+        // input's boundary is no part of it.
+        TempRing walked;
+        walked.ring.reserve(static_cast<int32_t>(points.size()));
+        for (const Point3D& p : points) walked.ring.append(p);
+        std::vector<std::vector<Point3D>> loops;
+        splitAtRepeats(walked.ring, loops);
+        if (loops.empty()) return false;
+        const std::vector<Point3D>& kept = loops.size() == 1 ? loops[0] : points;
+        out.reserve(static_cast<int32_t>(kept.size()));
+        for (const Point3D& p : kept) out.append(p);
+        return true;
+    }
+
+    const PolygonGraph& g_;
+    std::vector<char> used_;
+};
+
 // The rings traced for one result polygon: the first is its outline, the
 // rings found inside it are its holes. A ring found inside that encloses the
 // result's region rather than excluding it (an island lying in a hole) is
@@ -534,12 +627,35 @@ bool buildRingGraph(PolygonGraph& g, const PointBuffer& a, const PointBuffer& b)
     return !g.failed();
 }
 
+// The sides of two polygons in their graph (see graphSides); the second
+// polygon's rings share one outline index, so its side is known from the
+// graph only when it has no holes.
+GraphSides polygonSides(PolygonGraph& g, const PointArrayList& a, const PointArrayList& b) {
+    GraphSides sides = graphSides(g, a, b);
+    if (b.size() > 1) sides.second = PointLocation::kOnBoundary;
+    return sides;
+}
+
+// Runs the part of an operation for inputs whose boundaries meet at one
+// point at most: on their rings as the graph holds them (GraphCopies), with
+// the sides the graph gives them.
+template <typename Part>
+void onCopies(PolygonGraph& g, const PointArrayList& a, const PointArrayList& b, Part&& part) {
+    const GraphSides sides = polygonSides(g, a, b);
+    const GraphCopies copies(g, a, b);
+    part(sides, copies.first, copies.second);
+}
+
+// A polygon of the one ring.
+PointArrayList listOf(const PointBuffer& ring) {
+    PointArrayList p;
+    appendRing(p, ring);
+    return p;
+}
+
 // The sides of two rings in their graph (see graphSides).
 GraphSides ringSides(PolygonGraph& g, const PointBuffer& a, const PointBuffer& b) {
-    PointArrayList pa, pb;
-    appendRing(pa, a);
-    appendRing(pb, b);
-    return graphSides(g, pa, pb);
+    return graphSides(g, listOf(a), listOf(b));
 }
 
 }  // namespace
@@ -559,9 +675,9 @@ void intersectRings(const PointBuffer& a, const PointBuffer& b, PointArraySet& r
     }
     const GraphSides sides = ringSides(g, a, b);
     if (sideOr(sides.firstOutline, [&] { return ringVsRing(a, b); }) == PointLocation::kInside) {
-        appendRing(*result.at(0), a);
+        appendRing(*result.at(0), GraphCopies(g, listOf(a), listOf(b)).first.ring(0));
     } else if (sideOr(sides.second, [&] { return ringVsRing(b, a); }) == PointLocation::kInside) {
-        appendRing(*result.at(0), b);
+        appendRing(*result.at(0), GraphCopies(g, listOf(a), listOf(b)).second.ring(0));
     }
 }
 
@@ -584,9 +700,11 @@ void subtractRings(const PointBuffer& a, const PointBuffer& b, PointArraySet& re
     }
     const GraphSides sides = ringSides(g, a, b);
     if (sideOr(sides.firstOutline, [&] { return ringVsRing(a, b); }) == PointLocation::kInside) return;
+    const GraphCopies copies(g, listOf(a), listOf(b));
     PointArrayList* p = result.at(0);
-    appendRing(*p, a);
-    if (sideOr(sides.second, [&] { return ringVsRing(b, a); }) == PointLocation::kInside) appendRing(*p, b);
+    appendRing(*p, copies.first.ring(0));
+    if (sideOr(sides.second, [&] { return ringVsRing(b, a); }) == PointLocation::kInside)
+        appendRing(*p, copies.second.ring(0));
 }
 
 // ---------------------------------------------------------------------------
@@ -607,14 +725,6 @@ bool buildPolygonGraph(PolygonGraph& g, const PointArrayList& a, const PointArra
     return !g.failed();
 }
 
-// The sides of two polygons in their graph (see graphSides); the second
-// polygon's rings share one outline index, so its side is known from the
-// graph only when it has no holes.
-GraphSides polygonSides(PolygonGraph& g, const PointArrayList& a, const PointArrayList& b) {
-    GraphSides sides = graphSides(g, a, b);
-    if (b.size() > 1) sides.second = PointLocation::kOnBoundary;
-    return sides;
-}
 
 }  // namespace
 
@@ -645,21 +755,23 @@ void unionPolygons(const PointArrayList& a, const PointArrayList& b, PointArrayS
         rings.emit(result, i);
         return;
     }
-    const GraphSides sides = polygonSides(g, a, b);
-    if (sideOr(sides.firstOutline, [&] { return ringVsPolygon(a.ring(0), b); }) == PointLocation::kInside) {
-        PointArrayList* p = result.at(0);
-        appendRing(*p, b.ring(0));
-        for (int32_t j = 1; j < b.size(); ++j)
-            if (ringVsPolygon(b.ring(j), a) != PointLocation::kInside) appendRing(*p, b.ring(j));
-    } else if (sideOr(sides.second, [&] { return ringVsPolygon(b.ring(0), a); }) == PointLocation::kInside) {
-        PointArrayList* p = result.at(0);
-        appendRing(*p, a.ring(0));
-        for (int32_t j = 1; j < a.size(); ++j)
-            if (ringVsPolygon(a.ring(j), b) != PointLocation::kInside) appendRing(*p, a.ring(j));
-    } else {
-        appendAllRings(*result.at(0), a);
-        appendAllRings(*result.at(1), b);
-    }
+    onCopies(g, a, b, [&](const GraphSides& sides, const PointArrayList& a, const PointArrayList& b) {
+        if (sideOr(sides.firstOutline, [&] { return ringVsPolygon(a.ring(0), b); }) == PointLocation::kInside) {
+            PointArrayList* p = result.at(0);
+            appendRing(*p, b.ring(0));
+            for (int32_t j = 1; j < b.size(); ++j)
+                if (ringVsPolygon(b.ring(j), a) != PointLocation::kInside) appendRing(*p, b.ring(j));
+        } else if (sideOr(sides.second, [&] { return ringVsPolygon(b.ring(0), a); }) ==
+                   PointLocation::kInside) {
+            PointArrayList* p = result.at(0);
+            appendRing(*p, a.ring(0));
+            for (int32_t j = 1; j < a.size(); ++j)
+                if (ringVsPolygon(a.ring(j), b) != PointLocation::kInside) appendRing(*p, a.ring(j));
+        } else {
+            appendAllRings(*result.at(0), a);
+            appendAllRings(*result.at(1), b);
+        }
+    });
 }
 
 namespace {
@@ -696,12 +808,14 @@ void intersectPolygonsWithHoles(const PointArrayList& a, const PointArrayList& b
     }
     // The holes of the containing polygon that lie in the contained one are
     // holes of the intersection too.
-    const GraphSides sides = polygonSides(g, a, b);
-    if (sideOr(sides.firstOutline, [&] { return ringVsPolygon(a.ring(0), b); }) == PointLocation::kInside) {
-        intersectNested(a, b, result);
-    } else if (sideOr(sides.second, [&] { return ringVsPolygon(b.ring(0), a); }) == PointLocation::kInside) {
-        intersectNested(b, a, result);
-    }
+    onCopies(g, a, b, [&](const GraphSides& sides, const PointArrayList& a, const PointArrayList& b) {
+        if (sideOr(sides.firstOutline, [&] { return ringVsPolygon(a.ring(0), b); }) == PointLocation::kInside) {
+            intersectNested(a, b, result);
+        } else if (sideOr(sides.second, [&] { return ringVsPolygon(b.ring(0), a); }) ==
+                   PointLocation::kInside) {
+            intersectNested(b, a, result);
+        }
+    });
 }
 
 void subtractPolygonsWithHoles(const PointArrayList& a, const PointArrayList& b, PointArraySet& result) {
@@ -724,38 +838,40 @@ void subtractPolygonsWithHoles(const PointArrayList& a, const PointArrayList& b,
         }
         return;
     }
-    const GraphSides sides = polygonSides(g, a, b);
-    if (sideOr(sides.firstOutline, [&] { return ringVsPolygon(a.ring(0), b); }) == PointLocation::kInside) {
-        // A lies in B's solid part; only B's holes that lie in A leave
-        // something of A: each becomes an island, with A's holes inside it.
-        int32_t i = 0;
-        for (int32_t j = 1; j < b.size(); ++j) {
-            if (ringVsPolygon(b.ring(j), a) != PointLocation::kInside) continue;
-            PointArrayList* p = resultPolygon(result, i++);
-            appendRing(*p, b.ring(j));
-            for (int32_t h = 1; h < a.size(); ++h)
-                if (ringVsRing(a.ring(h), b.ring(j)) == PointLocation::kInside) appendRing(*p, a.ring(h));
+    onCopies(g, a, b, [&](const GraphSides& sides, const PointArrayList& a, const PointArrayList& b) {
+        if (sideOr(sides.firstOutline, [&] { return ringVsPolygon(a.ring(0), b); }) == PointLocation::kInside) {
+            // A lies in B's solid part; only B's holes that lie in A leave
+            // something of A: each becomes an island, with A's holes inside it.
+            int32_t i = 0;
+            for (int32_t j = 1; j < b.size(); ++j) {
+                if (ringVsPolygon(b.ring(j), a) != PointLocation::kInside) continue;
+                PointArrayList* p = resultPolygon(result, i++);
+                appendRing(*p, b.ring(j));
+                for (int32_t h = 1; h < a.size(); ++h)
+                    if (ringVsRing(a.ring(h), b.ring(j)) == PointLocation::kInside) appendRing(*p, a.ring(h));
+            }
+            return;
         }
-        return;
-    }
-    if (sideOr(sides.second, [&] { return ringVsPolygon(b.ring(0), a); }) == PointLocation::kInside) {
-        // B lies in A: A with B's outline as a further hole; A's holes that
-        // B covers go, those inside a hole of B belong to that island.
-        PointArrayList* p = result.at(0);
-        appendRing(*p, a.ring(0));
-        for (int32_t h = 1; h < a.size(); ++h)
-            if (ringVsRing(a.ring(h), b.ring(0)) == PointLocation::kOutside) appendRing(*p, a.ring(h));
-        appendRing(*p, b.ring(0));
-        int32_t i = 1;
-        for (int32_t j = 1; j < b.size(); ++j) {
-            PointArrayList* island = resultPolygon(result, i++);
-            appendRing(*island, b.ring(j));
+        if (sideOr(sides.second, [&] { return ringVsPolygon(b.ring(0), a); }) == PointLocation::kInside) {
+            // B lies in A: A with B's outline as a further hole; A's holes that
+            // B covers go, those inside a hole of B belong to that island.
+            PointArrayList* p = result.at(0);
+            appendRing(*p, a.ring(0));
             for (int32_t h = 1; h < a.size(); ++h)
-                if (ringVsRing(a.ring(h), b.ring(j)) == PointLocation::kInside) appendRing(*island, a.ring(h));
+                if (ringVsRing(a.ring(h), b.ring(0)) == PointLocation::kOutside) appendRing(*p, a.ring(h));
+            appendRing(*p, b.ring(0));
+            int32_t i = 1;
+            for (int32_t j = 1; j < b.size(); ++j) {
+                PointArrayList* island = resultPolygon(result, i++);
+                appendRing(*island, b.ring(j));
+                for (int32_t h = 1; h < a.size(); ++h)
+                    if (ringVsRing(a.ring(h), b.ring(j)) == PointLocation::kInside)
+                        appendRing(*island, a.ring(h));
+            }
+            return;
         }
-        return;
-    }
-    appendAllRings(*result.at(0), a);
+        appendAllRings(*result.at(0), a);
+    });
 }
 
 // ---------------------------------------------------------------------------

@@ -1011,6 +1011,8 @@ public:
         q = std::max({q, w / kCells, h / kCells});
         minX_ = x0;
         minY_ = y0;
+        bloomLog_ = 10;
+        while (bloomLog_ < 20 && static_cast<double>(size_t{1} << bloomLog_) < 32.0 * points) ++bloomLog_;
         perCell_ = 1.0 / q;
         // Two coinciding points lie less than eps / q apart in cell units;
         // twice that leaves room for the rounding.
@@ -1150,8 +1152,10 @@ private:
     }
     // A bit per hashed cell, set for the cells that hold a vertex: most
     // points of a batch find theirs clear and need no search in the runs.
-    static constexpr int kBloomLog = 20;
-    static uint32_t bloomBit(uint32_t cell) { return (cell * 0x9E3779B1u) >> (32 - kBloomLog); }
+    // About 32 bits per expected point, at most 2^20: a small graph does
+    // not clear a table sized for a million points.
+    int bloomLog_ = 20;
+    uint32_t bloomBit(uint32_t cell) const { return (cell * 0x9E3779B1u) >> (32 - bloomLog_); }
     bool mayHold(uint32_t cell) const {
         if (bloom_.empty()) return false;
         const uint32_t b = bloomBit(cell);
@@ -1160,7 +1164,7 @@ private:
     // Takes the entries (emptied) as the last run.
     void addRun(std::vector<Entry>& entries) {
         if (entries.empty()) return;
-        if (bloom_.empty()) bloom_.assign(size_t{1} << (kBloomLog - 6), 0);
+        if (bloom_.empty()) bloom_.assign(size_t{1} << (bloomLog_ - 6), 0);
         for (const Entry& e : entries) {
             const uint32_t b = bloomBit(e.cell());
             bloom_[b >> 6] |= uint64_t{1} << (b & 63);
@@ -1565,17 +1569,19 @@ void PolygonGraph::insertRing(const PointBuffer& ring, int32_t l) {
     }
     ScratchArray<Split> splitArray;
     std::vector<Split>& splits = splitArray.v;
-    const int32_t crossingsFrom = vertexCount();
     findRingMeetings(segments, oldVertices, oldEdges, l, single ? nullptr : &runs, single ? &*single : nullptr,
                      splits);
-    // The crossings that come within the tolerance of a further edge or
-    // segment split it there (the ring's own points were tested against
-    // the edges above); at the first ring of the second polygon, so do the
-    // vertices of a first polygon of several rings (a hole that touches its
-    // outline at a point).
-    const int32_t snapFrom = firstRingsSnapped_ || firstRings_ < 2 ? crossingsFrom : 0;
+    // At the first ring of the second polygon, the vertices of a first
+    // polygon of several rings that come within the tolerance of a further
+    // edge split it there (a hole that touches its outline at a point); the
+    // ring's own points were tested against the edges above. Crossings are
+    // not moved onto further edges: where two edges of one outline run
+    // closer together than the tolerance (a needle), a crossing of one
+    // would cut the other into a spike and the needle's tip would be lost;
+    // a crossing of the other edge that lies nearby gets its own vertex.
+    const int32_t snapTo = firstRingsSnapped_ || firstRings_ < 2 ? 0 : oldVertices;
     firstRingsSnapped_ = true;
-    for (int32_t w = snapFrom; w < oldVertices; ++w) {
+    for (int32_t w = 0; w < snapTo; ++w) {
         const Point3D& pw = points_[w];
         auto around = [&](auto&& fn) {
             if (single)

@@ -1792,7 +1792,15 @@ void PolygonGraph::findRingMeetings(const std::vector<RingSegment>& segments, in
                 const int32_t w = coincide(x, p) ? vs : ve;
                 if (!coincide(points_[w], a) && !coincide(points_[w], b)) splits.push_back(Split{item, w});
             } else if (coincide(x, a) || coincide(x, b)) {
-                splits.push_back(Split{e, coincide(x, a) ? from : to});
+                // The segment ends at the crossing: the edge passes through
+                // that end, where the end lies along the edge between its
+                // ends. An end a hair beyond the edge's end would cut the
+                // edge into a piece there and a piece back.
+                const int32_t w = coincide(x, a) ? from : to;
+                const Point3D& pw = points_[w];
+                const double t = (pw.x - p.x) * (q.x - p.x) + (pw.y - p.y) * (q.y - p.y);
+                const double len2 = (q.x - p.x) * (q.x - p.x) + (q.y - p.y) * (q.y - p.y);
+                if (t > 0.0 && t < len2) splits.push_back(Split{e, w});
             } else {
                 events.push_back(Event{e, -1, x});
             }

@@ -272,7 +272,7 @@ double referenceArea(const Geos& geos, const Pts& a, const Pts& b, Op op) {
 // Every pair of the family through the four operations. A few pairs whose
 // outlines run within a few times the tolerance of each other over a long
 // stretch still give a ring that crosses itself at that scale, or lose or
-// gain a sliver of that width in the area (32 of the 12,000 comparisons
+// gain a sliver of that width in the area (7 of the 12,000 comparisons
 // of the release build): those are counted, the first few shown, and the
 // count may only fall.
 TEST(PolygonBooleanNearCoincident, RandomNearInputsAgreeWithGeosInValidPolygons) {
@@ -281,7 +281,7 @@ TEST(PolygonBooleanNearCoincident, RandomNearInputsAgreeWithGeosInValidPolygons)
 #else
     constexpr int kPairs = 1000;
 #endif
-    constexpr int kKnownFaults = 32;
+    constexpr int kKnownFaults = 7;
     const Geos geos;
     NearInputs inputs(2026u);
     int compared = 0, failures = 0;

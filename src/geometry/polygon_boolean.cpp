@@ -213,9 +213,10 @@ struct GraphSides {
 
 GraphSides graphSides(PolygonGraph& g, const PointArrayList& a, const PointArrayList& b) {
     g.setEdgeStatusWithHoles(a, b);
-    // Edge 0 is the first edge of the first polygon's outline, or a piece
-    // of it that starts where it does.
-    const int32_t outline = g.edgeCount() > 0 ? g.edge(0).firstOutline : 0;
+    // The first polygon's outline was entered first: the first edge that
+    // still belongs to the first polygon is one of its pieces.
+    int32_t outline = -1;
+    for (int32_t e = 0; e < g.edgeCount() && outline < 0; ++e) outline = g.edge(e).firstOutline;
     double firstIn = 0.0, firstOut = 0.0, secondIn = 0.0, secondOut = 0.0;
     for (int32_t e = 0; e < g.edgeCount(); ++e) {
         const GraphEdge& E = g.edge(e);
@@ -329,9 +330,13 @@ private:
         const int32_t edges = g_.edgeCount();
         int32_t start = -1, outline = -1;
         if (ofFirst) {
-            if (firstEdge >= edges) return false;
-            outline = g_.edge(firstEdge).firstOutline;
-            start = g_.edge(firstEdge).start;
+            // The ring's first edge that is still its own (a spike that
+            // cancelled is not).
+            for (int32_t e = firstEdge; e < std::min(firstEdge + ring.count, edges) && start < 0; ++e) {
+                outline = g_.edge(e).firstOutline;
+                if (outline >= 0) start = g_.edge(e).start;
+            }
+            if (start < 0) return false;
         } else {
             outline = static_cast<int32_t>(g_.outlineCounters().size()) - 1;
             const Point3D& p = ring[0];

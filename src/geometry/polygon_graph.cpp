@@ -230,6 +230,18 @@ private:
 
 Point2D midpoint(const Point3D& a, const Point3D& b) { return Point2D{(a.x + b.x) / 2.0, (a.y + b.y) / 2.0}; }
 
+// Counterclockwise angle from direction V->P to direction V->Q, in (0, 2 pi]
+// (equal directions give 2 pi), as sweepAngleDeg measures it but without
+// its allowance for nearly equal directions: a ring walk chooses between
+// edges that leave a vertex a hair apart (outlines that run along each
+// other), and taking one of them for a full turn sends the walk across
+// the other.
+double sweep(const Point3D& p, const Point3D& v, const Point3D& q) {
+    double s = std::atan2(q.y - v.y, q.x - v.x) - std::atan2(p.y - v.y, p.x - v.x);
+    if (s <= 0.0) s += 2.0 * M_PI;
+    return s;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -1657,6 +1669,7 @@ void PolygonGraph::applySplits(const std::vector<Split>& splits, const std::vect
             piece = edgeCount() - 1;
         }
     }
+    for (size_t j = 0; j < k; ++j) cancelSpikesAt(order[j].second.vertex);
     std::vector<int32_t> chain;
     for (int32_t i = 0; i < static_cast<int32_t>(segments.size()); ++i) {
         if (k == order.size() || order[k].second.item != oldEdges + i) {
@@ -1837,6 +1850,28 @@ void PolygonGraph::findRingMeetings(const std::vector<RingSegment>& segments, in
     for (size_t i = 0; i < crossings.size(); ++i) {
         splits.push_back(Split{crossings[i].segment, at[i]});
         splits.push_back(Split{crossings[i].edge, at[i]});
+    }
+}
+
+// A ring of the first polygon split at a point that lies within the
+// tolerance of both its edges at one of its vertices runs out to that vertex
+// and straight back: the two pieces there and back cancel (as a second
+// ring's do in enterPiece), and the ring passes the point instead.
+void PolygonGraph::cancelSpikesAt(int32_t v) {
+    const IncidentEdges& inc = links_[v].incident;
+    for (size_t i = 0; i < inc.size(); ++i) {
+        GraphEdge& E = edges_[inc[i]];
+        if (E.firstOutline < 0 || E.secondOutline >= 0 || E.start == E.end) continue;
+        for (size_t j = i + 1; j < inc.size(); ++j) {
+            GraphEdge& F = edges_[inc[j]];
+            if (F.firstOutline != E.firstOutline || F.secondOutline >= 0 || F.start != E.end ||
+                F.end != E.start)
+                continue;
+            E.firstOutline = F.firstOutline = -1;
+            E.status = F.status = kEdgeUnset;
+            statusesChanged();
+            break;
+        }
     }
 }
 
@@ -2526,7 +2561,7 @@ bool PolygonGraph::chooseNextEdge(int32_t v, int32_t u, int32_t mask, int32_t di
     for (int32_t e : links_[v].incident) {
         if (!selected(e)) continue;
         const Point3D& pw = points_[otherEnd(e, v)];
-        const double a = direction <= 0 ? sweepAngleDeg(pw, pv, pu) : sweepAngleDeg(pu, pv, pw);
+        const double a = direction <= 0 ? sweep(pw, pv, pu) : sweep(pu, pv, pw);
         if (!found || a < best) {
             best = a;
             chosen = e;

@@ -347,6 +347,7 @@ private:
                           int32_t outline, polygon_graph_detail::ChainGrid* runs,
                           polygon_graph_detail::SegmentGrid* single, std::vector<Split>& splits);
     void enterPiece(int32_t from, int32_t to, int32_t outline);
+    void cancelSpikesAt(int32_t v);
     void countContact(int32_t v, int32_t outline);
     void insertEdgeImpl(Point3D p1, Point3D p2, int32_t outline, bool classify);
     // Enters one piece; pushes the remaining pieces when it splits.

@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -269,19 +268,31 @@ double referenceArea(const Geos& geos, const Pts& a, const Pts& b, Op op) {
     return area;
 }
 
-// Every pair of the family through the four operations. A few pairs whose
-// outlines run within a few times the tolerance of each other over a long
-// stretch still give a ring that crosses itself at that scale, or lose or
-// gain a sliver of that width in the area (7 of the 12,000 comparisons
-// of the release build): those are counted, the first few shown, and the
-// count may only fall.
+// Points closer than the tolerance are one point: where every vertex of b
+// lies that close to a vertex of a (a copy turned by less than the
+// tolerance), the two outlines are one, and the slivers between them that
+// the exact answer keeps are not there. Their area is below the tolerance
+// times a's perimeter.
+double coincidenceAllowance(const Pts& a, const Pts& b) {
+    double perimeter = 0.0;
+    for (size_t i = 0; i < a.size(); ++i)
+        perimeter += std::hypot(a[(i + 1) % a.size()].x - a[i].x, a[(i + 1) % a.size()].y - a[i].y);
+    for (const Point2D& q : b) {
+        bool matched = false;
+        for (const Point2D& p : a)
+            matched = matched || (std::fabs(p.x - q.x) < kTolerance && std::fabs(p.y - q.y) < kTolerance);
+        if (!matched) return 0.0;
+    }
+    return kTolerance * perimeter;
+}
+
+// Every pair of the family through the four operations.
 TEST(PolygonBooleanNearCoincident, RandomNearInputsAgreeWithGeosInValidPolygons) {
 #ifdef LUMBRIX_SANITIZED_BUILD
     constexpr int kPairs = 150;  // per family; the sanitizers make each case far slower
 #else
     constexpr int kPairs = 1000;
 #endif
-    constexpr int kKnownFaults = 7;
     const Geos geos;
     NearInputs inputs(2026u);
     int compared = 0, failures = 0;
@@ -295,7 +306,7 @@ TEST(PolygonBooleanNearCoincident, RandomNearInputsAgreeWithGeosInValidPolygons)
             a = shifted(a, 2603000.0, 1202000.0);
             b = shifted(b, 2603000.0, 1202000.0);
         }
-        const double tol = 1e-9 * scaleOf(a, b);
+        const double tol = 1e-9 * scaleOf(a, b) + coincidenceAllowance(a, b);
         struct Step {
             Op op;
             bool swapped;
@@ -314,14 +325,14 @@ TEST(PolygonBooleanNearCoincident, RandomNearInputsAgreeWithGeosInValidPolygons)
             const double area = polytest::setArea(out);
             const std::string why = polytest::invalidity(geos, out);
             if (std::fabs(area - reference) <= tol && why.empty()) continue;
-            if (++failures <= 3)
-                std::printf("%s%s, %s: ours %s geos %s%s%s\n  A:%s\n  B:%s\n", familyName(family),
-                            survey ? ", survey" : "", s.name, exact(area).c_str(), exact(reference).c_str(),
-                            why.empty() ? "" : " invalid: ", why.c_str(), listed(a).c_str(), listed(b).c_str());
+            if (++failures <= 5)
+                ADD_FAILURE() << familyName(family) << (survey ? ", survey" : "") << ", " << s.name << ": ours "
+                              << exact(area) << " geos " << exact(reference)
+                              << (why.empty() ? "" : " invalid: ") << why << "\n  A:" << listed(a)
+                              << "\n  B:" << listed(b);
         }
     }
-    RecordProperty("faults", failures);
-    EXPECT_LE(failures, kKnownFaults) << "of " << compared << " comparisons";
+    EXPECT_EQ(failures, 0) << "of " << compared << " comparisons";
     EXPECT_GE(compared, kPairs * kFamilyCount * 3);
 }
 

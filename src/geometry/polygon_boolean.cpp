@@ -324,30 +324,54 @@ public:
 private:
     // The walk along the ring's edges: those of its outline from its first
     // edge on for a ring of the first input, else the second input's pieces
-    // from the vertex at its first point, each in the ring's direction.
+    // from the vertex at one of its first points (the one at its first point
+    // may be the tip of a spike that cancelled), each in the ring's
+    // direction.
     bool walk(const PointBuffer& ring, int32_t firstEdge, PointBuffer& out) {
-        const bool ofFirst = firstEdge >= 0;
-        const int32_t edges = g_.edgeCount();
-        int32_t start = -1, outline = -1;
-        if (ofFirst) {
-            // The ring's first edge that is still its own (a spike that
-            // cancelled is not).
-            for (int32_t e = firstEdge; e < std::min(firstEdge + ring.count, edges) && start < 0; ++e) {
-                outline = g_.edge(e).firstOutline;
-                if (outline >= 0) start = g_.edge(e).start;
-            }
-            if (start < 0) return false;
+        std::vector<Point3D> points;
+        if (firstEdge >= 0) {
+            // The ring's first edge that is still its own.
+            const int32_t last = std::min(firstEdge + ring.count, g_.edgeCount());
+            int32_t e = firstEdge;
+            while (e < last && g_.edge(e).firstOutline < 0) ++e;
+            if (e == last || !walkFrom(g_.edge(e).start, g_.edge(e).firstOutline, true, points)) return false;
         } else {
-            outline = static_cast<int32_t>(g_.outlineCounters().size()) - 1;
-            const Point3D& p = ring[0];
-            for (int32_t v = 0; v < g_.vertexCount() && start < 0; ++v) {
-                const Point3D& q = g_.vertex(v).point;
-                if (std::fabs(q.x - p.x) < kEps && std::fabs(q.y - p.y) < kEps) start = v;
+            constexpr int32_t kStarts = 8;
+            const int32_t outline = static_cast<int32_t>(g_.outlineCounters().size()) - 1;
+            bool closed = false;
+            for (int32_t k = 0; k < std::min(ring.count, kStarts) && !closed; ++k) {
+                const Point3D& p = ring[k];
+                for (int32_t v = 0; v < g_.vertexCount(); ++v) {
+                    const Point3D& q = g_.vertex(v).point;
+                    if (std::fabs(q.x - p.x) < kEps && std::fabs(q.y - p.y) < kEps) {
+                        closed = walkFrom(v, outline, false, points);
+                        break;
+                    }
+                }
             }
-            if (start < 0) return false;
+            if (!closed) return false;
         }
-        // The way on from v along the ring: the piece that leaves v in the
-        // ring's direction and has not been walked.
+        if (points.size() < 3) return false;
+        // A spike where the ring ran out and back along a piece of the other
+        // input's boundary is no part of it.
+        TempRing walked;
+        walked.ring.reserve(static_cast<int32_t>(points.size()));
+        for (const Point3D& p : points) walked.ring.append(p);
+        std::vector<std::vector<Point3D>> loops;
+        splitAtRepeats(walked.ring, loops);
+        if (loops.empty()) return false;
+        const std::vector<Point3D>& kept = loops.size() == 1 ? loops[0] : points;
+        out.reserve(static_cast<int32_t>(kept.size()));
+        for (const Point3D& p : kept) out.append(p);
+        return true;
+    }
+
+    // Walks from vertex `start` along the pieces of the outline (of the
+    // first input, or else of the second) that leave each vertex in the
+    // ring's direction, until it is back at the start; the pieces of a walk
+    // that does not close are left for another.
+    bool walkFrom(int32_t start, int32_t outline, bool ofFirst, std::vector<Point3D>& points) {
+        std::vector<int32_t> taken;
         auto onward = [&](int32_t v, int32_t& next) {
             for (int32_t e : g_.vertex(v).incident) {
                 const GraphEdge& E = g_.edge(e);
@@ -362,29 +386,21 @@ private:
                 }
                 if (from != v) continue;
                 used_[e] = 1;
+                taken.push_back(e);
                 next = E.start == v ? E.end : E.start;
                 return true;
             }
             return false;
         };
-        std::vector<Point3D> points;
+        points.clear();
         int32_t v = start;
         do {
             points.push_back(g_.vertex(v).point);
-            if (static_cast<int32_t>(points.size()) > edges || !onward(v, v)) return false;
+            if (static_cast<int32_t>(points.size()) > g_.edgeCount() || !onward(v, v)) {
+                for (int32_t e : taken) used_[e] = 0;
+                return false;
+            }
         } while (v != start);
-        if (points.size() < 3) return false;
-        // A spike where the ring ran out and back along a piece of the other
-        // input's boundary is no part of it.
-        TempRing walked;
-        walked.ring.reserve(static_cast<int32_t>(points.size()));
-        for (const Point3D& p : points) walked.ring.append(p);
-        std::vector<std::vector<Point3D>> loops;
-        splitAtRepeats(walked.ring, loops);
-        if (loops.empty()) return false;
-        const std::vector<Point3D>& kept = loops.size() == 1 ? loops[0] : points;
-        out.reserve(static_cast<int32_t>(kept.size()));
-        for (const Point3D& p : kept) out.append(p);
         return true;
     }
 

@@ -289,7 +289,7 @@ double coincidenceAllowance(const Pts& a, const Pts& b) {
 // Every pair of the family through the four operations.
 TEST(PolygonBooleanNearCoincident, RandomNearInputsAgreeWithGeosInValidPolygons) {
 #ifdef LUMBRIX_SANITIZED_BUILD
-    constexpr int kPairs = 150;  // per family; the sanitizers make each case far slower
+    constexpr int kPairs = 300;  // per family; the sanitizers make each case far slower
 #else
     constexpr int kPairs = 1000;
 #endif

@@ -268,6 +268,64 @@ double referenceArea(const Geos& geos, const Pts& a, const Pts& b, Op op) {
     return area;
 }
 
+// Pairs the family found under other seeds, each the fixture of one fault:
+// a vertex a hair beyond an edge's end that a crossing snapped onto it; a
+// walk that took the nearly straight way on for a full turn; a point
+// within the tolerance of both edges at a vertex, which cut the ring into a
+// spike there and back; and a tip cut off as a spike, from which the copy
+// of a contactless input could not start.
+TEST(PolygonBooleanNearCoincident, FoundPairsAgreeWithGeosInValidPolygons) {
+    struct Case {
+        const char* what;
+        Op op;
+        Pts a, b;
+    };
+    const Case cases[] = {
+        {"an end a hair beyond the edge's end",
+         polytest::kUnion,
+         {{2603260.6751124072, 1202357.8279991602},
+          {2603115.8124040188, 1202257.2656124986},
+          {2603325.8771045986, 1202131.4118730216}},
+         {{2603325.8771046102, 1202131.4118730251},
+          {2603403.2628707192, 1202306.1795521399},
+          {2603260.6751124025, 1202357.8279991588}}},
+        {"the nearly straight way on",
+         polytest::kDifference,
+         {{-59.613586117453934, 151.67844934456366},
+          {-125.96717969992969, 18.702057094367891},
+          {183.68653764562268, -0.67820347677350057}},
+         {{55.92015024750669, 67.041873074308825},
+          {183.68653764548648, -0.67820347894976218},
+          {-125.96717969918892, 18.702057106203828}}},
+        {"a point near a vertex, on both its edges",
+         polytest::kDifference,
+         {{302.24778291611881, 46.068100140723331},
+          {466.80150782155494, 44.061256077129883},
+          {524.35467802132166, -127.62068227782953},
+          {468.80888936884668, -201.71132749636777}},
+         {{255.32007156889046, 75.163721451443536},
+          {258.96300618235301, 27.104617032111143},
+          {302.24778292974997, 46.06810013659981}}},
+        {"a tip cut off as a spike",
+         polytest::kDifference,
+         {{306.27885585517458, 475.72237394724777},
+          {158.48290864986024, 484.72968744578174},
+          {-15.455247760603697, 252.52100477255163},
+          {420.7895524178906, 139.28383828889994}},
+         {{236.42335079895372, 369.62133411968864},
+          {315.84029335483842, 367.42919377353519},
+          {335.68432041629796, 161.37481866303406}}},
+    };
+    const Geos geos;
+    for (const Case& c : cases) {
+        PointArraySet out;
+        run(c.a, c.b, c.op, out);
+        EXPECT_NEAR(polytest::setArea(out), referenceArea(geos, c.a, c.b, c.op), 1e-9 * scaleOf(c.a, c.b))
+            << c.what;
+        EXPECT_EQ(polytest::invalidity(geos, out), "") << c.what;
+    }
+}
+
 // Points closer than the tolerance are one point: where every vertex of b
 // lies that close to a vertex of a (a copy turned by less than the
 // tolerance), the two outlines are one, and the slivers between them that

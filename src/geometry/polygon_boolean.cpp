@@ -435,6 +435,7 @@ public:
     bool trace(PolygonGraph& g, int32_t sv, int32_t e, int32_t status, int32_t direction) {
         Entry entry;
         entry.ring.init();
+        if (rings_.empty()) g.beginRingGroup();
         if (!g.traceRing(sv, e, mask_, direction, entry.ring) || entry.ring.count < 3) {
             entry.ring.release();
             return false;
@@ -442,6 +443,7 @@ public:
         const bool regionLeft = !(mask_ == kMaskDifference && status == kEdgeSecondInside);
         const bool ccw = isCounterClockwise(entry.ring);
         const bool outline = rings_.empty() || regionLeft == ccw;
+        entry.meetsEarlier = g.lastRingMeetsGroup();
         if (!g.lastRingRepeats()) {
             entry.outline = outline;
             rings_.push_back(entry);
@@ -463,6 +465,7 @@ public:
             for (const Point3D& p : loop) part.ring.append(p);
             part.outline = isCounterClockwise(part.ring) == ccw ? outline : !outline;
             part.loop = true;
+            part.meetsEarlier = true;
             rings_.push_back(part);
         }
         return !loops.empty();
@@ -473,6 +476,7 @@ public:
     // their holes as the following polygons.
     void emit(PointArraySet& result, int32_t& i) {
         if (rings_.empty()) return;
+        splitAtSharedVertices();
         // A loop turned as a hole that lies inside no outline was cut from a
         // ring that crossed over at the vertex rather than touching there:
         // it bounds a part of the region of its own.
@@ -526,8 +530,78 @@ private:
     struct Entry {
         PointBuffer ring;
         bool outline = false;
-        bool loop = false;  // a loop of a ring that passed a vertex twice
+        bool loop = false;          // a loop of a ring that passed a vertex twice
+        bool meetsEarlier = false;  // it passes a vertex of an earlier ring of the polygon
     };
+
+    // A hole that shares two or more vertices with an outline cuts the
+    // region between them into parts that meet only at those vertices (its
+    // interior is not connected): each part becomes an outline of its own.
+    void splitAtSharedVertices() {
+        for (size_t h = 0; h < rings_.size(); ++h) {
+            if (rings_[h].outline || !rings_[h].meetsEarlier) continue;
+            for (size_t o = 0; o < rings_.size(); ++o) {
+                std::vector<std::vector<Point3D>> parts;
+                if (!rings_[o].outline || !partsBetween(rings_[o].ring, rings_[h].ring, parts)) continue;
+                auto fill = [](Entry& entry, const std::vector<Point3D>& points) {
+                    entry.ring.release();
+                    entry.ring.init();
+                    entry.ring.reserve(static_cast<int32_t>(points.size()));
+                    for (const Point3D& p : points) entry.ring.append(p);
+                    entry.outline = true;
+                };
+                fill(rings_[o], parts[0]);
+                fill(rings_[h], parts[1]);
+                for (size_t k = 2; k < parts.size(); ++k) {
+                    rings_.emplace_back();
+                    fill(rings_.back(), parts[k]);
+                }
+                break;
+            }
+        }
+    }
+
+    // The parts of the region between an outline and a hole turned the
+    // other way that share k >= 2 vertices: part i runs along the outline
+    // from its i-th shared vertex to the next and back along the hole. False
+    // where the rings do not make such parts.
+    static bool partsBetween(const PointBuffer& outline, const PointBuffer& hole,
+                             std::vector<std::vector<Point3D>>& parts) {
+        const int32_t n = outline.count, m = hole.count;
+        if (n < 3 || m < 3 || (ringArea(outline) > 0.0) == (ringArea(hole) > 0.0)) return false;
+        std::map<std::pair<double, double>, int32_t> placeOf;
+        for (int32_t j = 0; j < n; ++j)
+            if (!placeOf.emplace(std::make_pair(outline[j].x, outline[j].y), j).second) return false;
+        std::vector<std::pair<int32_t, int32_t>> shared;  // places on the outline and on the hole
+        for (int32_t j = 0; j < m; ++j) {
+            const auto at = placeOf.find(std::make_pair(hole[j].x, hole[j].y));
+            if (at != placeOf.end()) shared.emplace_back(at->second, j);
+        }
+        const size_t k = shared.size();
+        if (k < 2) return false;
+        std::sort(shared.begin(), shared.end());
+        std::vector<int32_t> onHole;
+        for (const auto& s : shared) onHole.push_back(s.second);
+        std::sort(onHole.begin(), onHole.end());
+        for (size_t i = 0; i < k; ++i) {
+            const auto [fromO, fromH] = shared[i];
+            const auto [toO, toH] = shared[(i + 1) % k];
+            // Along the hole from the part's last shared vertex, the next
+            // shared vertex must be its first.
+            const size_t at = static_cast<size_t>(std::lower_bound(onHole.begin(), onHole.end(), toH) -
+                                                  onHole.begin());
+            if (onHole[(at + 1) % k] != fromH) return false;
+            std::vector<Point3D> part;
+            for (int32_t j = fromO;; j = (j + 1) % n) {
+                part.push_back(outline[j]);
+                if (j == toO) break;
+            }
+            for (int32_t j = (toH + 1) % m; j != fromH; j = (j + 1) % m) part.push_back(hole[j]);
+            if (part.size() < 3) return false;
+            parts.push_back(std::move(part));
+        }
+        return true;
+    }
     int32_t mask_;
     std::vector<Entry> rings_;
     PointBuffer firstTraced_{};  // the first ring as traced, where it was split into loops

@@ -2584,6 +2584,12 @@ void PolygonGraph::noteRepeats(const Position* walk, size_t n) {
         lastRingRepeats_ = lastRingRepeats_ || stamp == walks_;
         stamp = walks_;
     }
+    lastRingMeetsGroup_ = false;
+    if (groups_ == 0) return;
+    if (groupStamp_.size() < points_.size()) groupStamp_.resize(points_.size(), 0);
+    for (size_t i = 0; i < n; ++i)
+        lastRingMeetsGroup_ = lastRingMeetsGroup_ || groupStamp_[walk[i].vertex] == groups_;
+    for (size_t i = 0; i < n; ++i) groupStamp_[walk[i].vertex] = groups_;
 }
 
 void PolygonGraph::restoreWalkedEdges() {

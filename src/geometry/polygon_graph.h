@@ -271,6 +271,11 @@ public:
     // The last ring that traceRing closed passed through a vertex more than
     // once (it touches itself there, or runs out along a spike and back).
     bool lastRingRepeats() const { return lastRingRepeats_; }
+    // Starts a group of ring walks (the rings of one result polygon); from
+    // then on lastRingMeetsGroup says whether the last ring that closed
+    // passed a vertex that an earlier ring of the group passed.
+    void beginRingGroup() { ++groups_; }
+    bool lastRingMeetsGroup() const { return lastRingMeetsGroup_; }
 
     // Gives the edges that traceRing walked their statuses back, so that a
     // further trace over the same graph may walk them again.
@@ -403,7 +408,8 @@ private:
         const int32_t st = edges_[e].status;
         return st > 0 && (st & mask) != 0;
     }
-    // Sets lastRingRepeats_ from the vertices of a closed walk.
+    // Sets lastRingRepeats_ and lastRingMeetsGroup_ from the vertices of a
+    // closed walk.
     template <typename Position>
     void noteRepeats(const Position* walk, size_t n);
     void buildOrder();
@@ -464,6 +470,11 @@ private:
     std::vector<int32_t> walkStamp_;
     int32_t walks_ = 0;
     bool lastRingRepeats_ = false;
+    // Per vertex: the last group of walks that passed it (groups numbered
+    // from 1).
+    std::vector<int32_t> groupStamp_;
+    int32_t groups_ = 0;
+    bool lastRingMeetsGroup_ = false;
     // Start-edge searches answered by a plain pass before the order is built:
     // a graph that gives a ring or two never sorts its edges.
     int32_t orderlessSearches_ = 0;

@@ -413,11 +413,16 @@ private:
 // result's region rather than excluding it (an island lying in a hole) is
 // not a hole: it becomes a polygon of its own, and the holes inside it are
 // given to it. Which side of a traced ring the region lies on follows from
-// its start edge: on the left of the edge's direction, except for an edge of
-// the second polygon in a difference, whose left side is the part removed.
+// its start edge: the side on which its input's region lies (the left of a
+// counterclockwise outline's edges), except for an edge of the second
+// polygon in a difference, whose region is the part removed. A ring with
+// the region inside is an outline, also where it is traced first.
 class TracedRings {
 public:
-    explicit TracedRings(int32_t mask) : mask_(mask) {}
+    // The turns of the inputs' outlines tell on which side of each input's
+    // edges its region lies.
+    TracedRings(int32_t mask, bool firstCcw, bool secondCcw)
+        : mask_(mask), firstCcw_(firstCcw), secondCcw_(secondCcw) {}
     ~TracedRings() {
         for (Entry& e : rings_) e.ring.release();
         firstTraced_.release();
@@ -440,9 +445,16 @@ public:
             entry.ring.release();
             return false;
         }
-        const bool regionLeft = !(mask_ == kMaskDifference && status == kEdgeSecondInside);
+        // The start edge is walked along its own direction: the region lies
+        // on the side of it where its input's region lies, except for an
+        // edge of the second input in a difference, whose region is the
+        // part removed. A ring with the region on its left turns
+        // counterclockwise when it is an outline.
+        const bool ofSecond = status == kEdgeSecondInside || status == kEdgeSecondOutside;
+        const bool regionLeft = (ofSecond ? secondCcw_ : firstCcw_) !=
+                                (mask_ == kMaskDifference && status == kEdgeSecondInside);
         const bool ccw = isCounterClockwise(entry.ring);
-        const bool outline = rings_.empty() || regionLeft == ccw;
+        const bool outline = regionLeft == ccw;
         entry.meetsEarlier = g.lastRingMeetsGroup();
         if (!g.lastRingRepeats()) {
             entry.outline = outline;
@@ -490,6 +502,13 @@ public:
         std::vector<size_t> outlines;
         for (size_t k = 0; k < rings_.size(); ++k)
             if (rings_[k].outline) outlines.push_back(k);
+        if (outlines.empty()) {
+            // Rings of no area to speak of, whose turn tells nothing.
+            for (size_t k = 0; k < rings_.size(); ++k) {
+                rings_[k].outline = true;
+                outlines.push_back(k);
+            }
+        }
         std::vector<double> areas(outlines.size());
         for (size_t k = 0; k < outlines.size(); ++k) areas[k] = std::fabs(ringArea(rings_[outlines[k]].ring));
         std::vector<std::vector<size_t>> holes(outlines.size());
@@ -603,6 +622,7 @@ private:
         return true;
     }
     int32_t mask_;
+    bool firstCcw_, secondCcw_;
     std::vector<Entry> rings_;
     PointBuffer firstTraced_{};  // the first ring as traced, where it was split into loops
 };
@@ -761,9 +781,10 @@ void intersectRings(const PointBuffer& a, const PointBuffer& b, PointArraySet& r
     if (!buildRingGraph(g, a, b)) return;
     if (g.contactCount() > 1) {
         g.setEdgeStatus(a, b);
+        const bool ccwA = isCounterClockwise(a), ccwB = isCounterClockwise(b);
         int32_t i = 0, sv, e, st;
         while (g.findStartEdge(kMaskIntersection, sv, e, st)) {
-            TracedRings rings(kMaskIntersection);
+            TracedRings rings(kMaskIntersection, ccwA, ccwB);
             if (rings.trace(g, sv, e, st, -1)) rings.emit(result, i);
         }
         return;
@@ -786,9 +807,10 @@ void subtractRings(const PointBuffer& a, const PointBuffer& b, PointArraySet& re
     if (!buildRingGraph(g, a, b)) return;
     if (g.contactCount() > 1) {
         g.setEdgeStatus(a, b);
+        const bool ccwA = isCounterClockwise(a), ccwB = isCounterClockwise(b);
         int32_t i = 0, sv, e, st;
         while (g.findStartEdge(kMaskDifference, sv, e, st)) {
-            TracedRings rings(kMaskDifference);
+            TracedRings rings(kMaskDifference, ccwA, ccwB);
             if (rings.trace(g, sv, e, st, st == kEdgeSecondInside ? 1 : -1)) rings.emit(result, i);
         }
         return;
@@ -834,7 +856,7 @@ void unionPolygons(const PointArrayList& a, const PointArrayList& b, PointArrayS
     if (g.contactCount() > 1) {
         g.setEdgeStatusWithHoles(a, b);
         int32_t sv, e, st;
-        TracedRings rings(kMaskUnion);
+        TracedRings rings(kMaskUnion, isCounterClockwise(a.ring(0)), isCounterClockwise(b.ring(0)));
         if (g.findStartEdge(kMaskUnion, sv, e, st)) rings.trace(g, sv, e, st, 1);
         {
             PolygonGraph::InsideSearch search(g, kMaskUnionHolesOfFirst, a.ring(0));
@@ -891,9 +913,10 @@ void intersectPolygonsWithHoles(const PointArrayList& a, const PointArrayList& b
     if (!buildPolygonGraph(g, a, b)) return;
     if (g.contactCount() > 1) {
         g.setEdgeStatusWithHoles(a, b);
+        const bool ccwA = isCounterClockwise(a.ring(0)), ccwB = isCounterClockwise(b.ring(0));
         int32_t i = 0, sv, e, st;
         while (g.findStartEdge(kMaskIntersection, sv, e, st)) {
-            TracedRings rings(kMaskIntersection);
+            TracedRings rings(kMaskIntersection, ccwA, ccwB);
             if (!rings.trace(g, sv, e, st, -1)) continue;
             PolygonGraph::InsideSearch search(g, kMaskIntersection, rings.first());
             while (search.next(sv, e, st)) rings.trace(g, sv, e, st, -1);
@@ -923,9 +946,10 @@ void subtractPolygonsWithHoles(const PointArrayList& a, const PointArrayList& b,
     if (!buildPolygonGraph(g, a, b)) return;
     if (g.contactCount() > 1) {
         g.setEdgeStatusWithHoles(a, b);
+        const bool ccwA = isCounterClockwise(a.ring(0)), ccwB = isCounterClockwise(b.ring(0));
         int32_t i = 0, sv, e, st;
         while (g.findStartEdge(kMaskDifference, sv, e, st)) {
-            TracedRings rings(kMaskDifference);
+            TracedRings rings(kMaskDifference, ccwA, ccwB);
             if (!rings.trace(g, sv, e, st, st == kEdgeSecondInside ? 1 : -1)) continue;
             PolygonGraph::InsideSearch search(g, kMaskDifference, rings.first());
             while (search.next(sv, e, st)) rings.trace(g, sv, e, st, st == kEdgeSecondInside ? 1 : -1);

@@ -4,7 +4,9 @@
 //   wavy   two rings with a wavy, jittered radius, offset from each other;
 //   lobed  two rings of 64 lobes, one turned by half a lobe;
 //   star   two random star-shaped rings of radius 0.5 to 1 around one
-//          centre, which cross at thousands of places.
+//          centre, which cross at thousands of places;
+//   regular two regular polygons, one a copy of the other turned about a
+//          point outside it, whose boundaries cross twice.
 
 #include <benchmark/benchmark.h>
 #include <clipper.hpp>
@@ -47,6 +49,19 @@ Pts lobedRing(int n, double turn) {
     return pts;
 }
 
+// A regular polygon of radius 100 around the origin, turned by `turn`
+// about the point (pivotX, 0).
+Pts regularRing(int n, double turn, double pivotX) {
+    Pts pts(n);
+    const double c = std::cos(turn), s = std::sin(turn);
+    for (int i = 0; i < n; ++i) {
+        const double a = 2 * M_PI * i / n;
+        const double x = 100.0 * std::cos(a) - pivotX, y = 100.0 * std::sin(a);
+        pts[i] = {pivotX + x * c - y * s, x * s + y * c};
+    }
+    return pts;
+}
+
 // Sorted random angles, random radii.
 Pts starRing(int n, double rMin, double rMax, unsigned seed) {
     std::mt19937 rng(seed);
@@ -62,7 +77,7 @@ Pts starRing(int n, double rMin, double rMax, unsigned seed) {
     return pts;
 }
 
-enum class Shape { kWavy, kLobed, kStar };
+enum class Shape { kWavy, kLobed, kStar, kRegular };
 enum class Op { kIntersection, kUnion };
 
 struct Input {
@@ -80,6 +95,12 @@ struct Input {
         case Shape::kStar:
             a = starRing(n, 0.5, 1.0, 1);
             b = starRing(n, 0.5, 1.0, 2);
+            break;
+        case Shape::kRegular:
+            // Turned by 0.3 radians about a point 200 from the centre: the
+            // copy's centre moves by about 60, a bit over half the radius.
+            a = regularRing(n, 0.0, 200.0);
+            b = regularRing(n, 0.3, 200.0);
             break;
         }
     }
@@ -187,6 +208,7 @@ void clipper(benchmark::State& state, Shape shape, Op op, int n) {
         {Shape::kWavy, "wavy", {1000, 10000, 100000}},
         {Shape::kLobed, "lobed", {1000, 10000, 100000}},
         {Shape::kStar, "star", {1000, 10000}},
+        {Shape::kRegular, "regular", {1000, 10000}},
     };
     using Runner = void (*)(benchmark::State&, Shape, Op, int);
     const std::pair<const char*, Runner> libraries[] = {{"ours", ours}, {"geos", geos}, {"clipper", clipper}};

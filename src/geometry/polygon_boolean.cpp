@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "geometry/polygon_graph.h"
@@ -195,18 +197,235 @@ PointLocation ringVsPolygon(const PointBuffer& ring, const PointArrayList& other
     return ringReference(ring, [&](const Point2D& p) { return loc.classify(p); });
 }
 
+// Where two polygons lie against each other when their boundaries meet at
+// one point at most: the first polygon's outline against the
+// second polygon, and the second polygon's rings against the first, each
+// from the statuses the graph gives their edges. Those are judged against
+// the other polygon's edges as the graph holds them, so they agree with its
+// faces where a midpoint within the tolerance of the other boundary cannot
+// tell (outlines that run along each other a hair apart, touching at one
+// end); the longer part of a ring decides. On the boundary when no edge
+// tells.
+struct GraphSides {
+    PointLocation firstOutline = PointLocation::kOnBoundary;
+    PointLocation second = PointLocation::kOnBoundary;
+};
+
+GraphSides graphSides(PolygonGraph& g, const PointArrayList& a, const PointArrayList& b) {
+    g.setEdgeStatusWithHoles(a, b);
+    // The first polygon's outline was entered first: the first edge that
+    // still belongs to the first polygon is one of its pieces.
+    int32_t outline = -1;
+    for (int32_t e = 0; e < g.edgeCount() && outline < 0; ++e) outline = g.edge(e).firstOutline;
+    double firstIn = 0.0, firstOut = 0.0, secondIn = 0.0, secondOut = 0.0;
+    for (int32_t e = 0; e < g.edgeCount(); ++e) {
+        const GraphEdge& E = g.edge(e);
+        const Point3D& p = g.vertex(E.start).point;
+        const Point3D& q = g.vertex(E.end).point;
+        const double length = std::hypot(q.x - p.x, q.y - p.y);
+        switch (E.status) {
+        case kEdgeFirstInside:
+            if (E.firstOutline == outline) firstIn += length;
+            break;
+        case kEdgeFirstOutside:
+            if (E.firstOutline == outline) firstOut += length;
+            break;
+        case kEdgeSecondInside:
+            secondIn += length;
+            break;
+        case kEdgeSecondOutside:
+            secondOut += length;
+            break;
+        default:
+            break;
+        }
+    }
+    auto side = [](double in, double out) {
+        return in > out   ? PointLocation::kInside
+               : out > in ? PointLocation::kOutside
+                          : PointLocation::kOnBoundary;
+    };
+    return GraphSides{side(firstIn, firstOut), side(secondIn, secondOut)};
+}
+
+// The side from the graph, or else from the midpoint test.
+template <typename MidpointTest>
+PointLocation sideOr(PointLocation fromGraph, MidpointTest&& test) {
+    return fromGraph != PointLocation::kOnBoundary ? fromGraph : test();
+}
+
+// The simple loops of a closed walk that passed some vertex more than once
+// (a traced ring repeats the vertex's point exactly): a spike that runs out
+// and back along a line goes, and where the walk comes back to a point it
+// has passed, the loop since then is cut off there. So no loop touches or
+// runs along itself; loops without area are dropped.
+void splitAtRepeats(const PointBuffer& ring, std::vector<std::vector<Point3D>>& loops) {
+    loops.clear();
+    auto key = [](const Point3D& p) { return std::make_pair(p.x, p.y); };
+    std::map<std::pair<double, double>, size_t> placeOf;  // point -> its place on the path
+    std::vector<Point3D> path;
+    auto same = [](const Point3D& a, const Point3D& b) { return a.x == b.x && a.y == b.y; };
+    // The ring's points, then its first point again to close it.
+    for (int32_t i = 0; i <= ring.count; ++i) {
+        const Point3D& p = ring[i < ring.count ? i : 0];
+        if (!path.empty() && same(path.back(), p)) continue;
+        if (path.size() >= 2 && same(path[path.size() - 2], p)) {
+            // Out to the last point and straight back.
+            placeOf.erase(key(path.back()));
+            path.pop_back();
+            continue;
+        }
+        const auto at = placeOf.find(key(p));
+        if (at == placeOf.end()) {
+            placeOf.emplace(key(p), path.size());
+            path.push_back(p);
+            continue;
+        }
+        const size_t k = at->second;
+        std::vector<Point3D> loop(path.begin() + static_cast<std::ptrdiff_t>(k), path.end());
+        double twiceArea = 0.0;
+        for (size_t j = 0; j < loop.size(); ++j) {
+            const Point3D& a = loop[j];
+            const Point3D& b = loop[(j + 1) % loop.size()];
+            twiceArea += (a.x - loop[0].x) * (b.y - loop[0].y) - (b.x - loop[0].x) * (a.y - loop[0].y);
+        }
+        if (loop.size() >= 3 && twiceArea != 0.0) loops.push_back(std::move(loop));
+        for (size_t j = k + 1; j < path.size(); ++j) placeOf.erase(key(path[j]));
+        path.resize(k + 1);
+    }
+}
+
+// The rings of the two inputs as the graph holds them, for the results that
+// copy inputs whose boundaries meet at one point at most: a ring takes the
+// vertices at which the other input touches it, and its points that
+// coincide with the other's vertices take their places, so that a copied
+// hole touches its outline exactly rather than a hair beside it. A ring
+// whose walk through the graph does not close is copied as it was.
+class GraphCopies {
+public:
+    GraphCopies(const PolygonGraph& g, const PointArrayList& a, const PointArrayList& b)
+        : g_(g), used_(static_cast<size_t>(g.edgeCount()), 0) {
+        int32_t firstEdge = 0;
+        for (int32_t j = 0; j < a.size(); ++j) {
+            const PointBuffer& ring = a.ring(j);
+            if (ring.count < 2 || !walk(ring, firstEdge, *first.at(j))) appendPoints(*first.at(j), ring, false);
+            if (ring.count >= 2) firstEdge += ring.count;
+        }
+        for (int32_t j = 0; j < b.size(); ++j) {
+            const PointBuffer& ring = b.ring(j);
+            if (ring.count < 2 || !walk(ring, -1, *second.at(j))) appendPoints(*second.at(j), ring, false);
+        }
+    }
+    GraphCopies(const GraphCopies&) = delete;
+    GraphCopies& operator=(const GraphCopies&) = delete;
+
+    PointArrayList first, second;
+
+private:
+    // The walk along the ring's edges: those of its outline from its first
+    // edge on for a ring of the first input, else the second input's pieces
+    // from the vertex at one of its first points (the one at its first point
+    // may be the tip of a spike that cancelled), each in the ring's
+    // direction.
+    bool walk(const PointBuffer& ring, int32_t firstEdge, PointBuffer& out) {
+        std::vector<Point3D> points;
+        if (firstEdge >= 0) {
+            // The ring's first edge that is still its own.
+            const int32_t last = std::min(firstEdge + ring.count, g_.edgeCount());
+            int32_t e = firstEdge;
+            while (e < last && g_.edge(e).firstOutline < 0) ++e;
+            if (e == last || !walkFrom(g_.edge(e).start, g_.edge(e).firstOutline, true, points)) return false;
+        } else {
+            constexpr int32_t kStarts = 8;
+            const int32_t outline = static_cast<int32_t>(g_.outlineCounters().size()) - 1;
+            bool closed = false;
+            for (int32_t k = 0; k < std::min(ring.count, kStarts) && !closed; ++k) {
+                const Point3D& p = ring[k];
+                for (int32_t v = 0; v < g_.vertexCount(); ++v) {
+                    const Point3D& q = g_.vertex(v).point;
+                    if (std::fabs(q.x - p.x) < kEps && std::fabs(q.y - p.y) < kEps) {
+                        closed = walkFrom(v, outline, false, points);
+                        break;
+                    }
+                }
+            }
+            if (!closed) return false;
+        }
+        if (points.size() < 3) return false;
+        // A spike where the ring ran out and back along a piece of the other
+        // input's boundary is no part of it.
+        TempRing walked;
+        walked.ring.reserve(static_cast<int32_t>(points.size()));
+        for (const Point3D& p : points) walked.ring.append(p);
+        std::vector<std::vector<Point3D>> loops;
+        splitAtRepeats(walked.ring, loops);
+        if (loops.empty()) return false;
+        const std::vector<Point3D>& kept = loops.size() == 1 ? loops[0] : points;
+        out.reserve(static_cast<int32_t>(kept.size()));
+        for (const Point3D& p : kept) out.append(p);
+        return true;
+    }
+
+    // Walks from vertex `start` along the pieces of the outline (of the
+    // first input, or else of the second) that leave each vertex in the
+    // ring's direction, until it is back at the start; the pieces of a walk
+    // that does not close are left for another.
+    bool walkFrom(int32_t start, int32_t outline, bool ofFirst, std::vector<Point3D>& points) {
+        std::vector<int32_t> taken;
+        auto onward = [&](int32_t v, int32_t& next) {
+            for (int32_t e : g_.vertex(v).incident) {
+                const GraphEdge& E = g_.edge(e);
+                if (used_[e]) continue;
+                int32_t from;
+                if (ofFirst) {
+                    if (E.firstOutline != outline) continue;
+                    from = E.start;
+                } else {
+                    if (E.secondOutline != outline) continue;
+                    from = E.status == kEdgeSharedOpposite ? E.end : E.start;
+                }
+                if (from != v) continue;
+                used_[e] = 1;
+                taken.push_back(e);
+                next = E.start == v ? E.end : E.start;
+                return true;
+            }
+            return false;
+        };
+        points.clear();
+        int32_t v = start;
+        do {
+            points.push_back(g_.vertex(v).point);
+            if (static_cast<int32_t>(points.size()) > g_.edgeCount() || !onward(v, v)) {
+                for (int32_t e : taken) used_[e] = 0;
+                return false;
+            }
+        } while (v != start);
+        return true;
+    }
+
+    const PolygonGraph& g_;
+    std::vector<char> used_;
+};
+
 // The rings traced for one result polygon: the first is its outline, the
 // rings found inside it are its holes. A ring found inside that encloses the
 // result's region rather than excluding it (an island lying in a hole) is
 // not a hole: it becomes a polygon of its own, and the holes inside it are
 // given to it. Which side of a traced ring the region lies on follows from
-// its start edge: on the left of the edge's direction, except for an edge of
-// the second polygon in a difference, whose left side is the part removed.
+// its start edge: the side on which its input's region lies (the left of a
+// counterclockwise outline's edges), except for an edge of the second
+// polygon in a difference, whose region is the part removed. A ring with
+// the region inside is an outline, also where it is traced first.
 class TracedRings {
 public:
-    explicit TracedRings(int32_t mask) : mask_(mask) {}
+    // The turns of the inputs' outlines tell on which side of each input's
+    // edges its region lies.
+    TracedRings(int32_t mask, bool firstCcw, bool secondCcw)
+        : mask_(mask), firstCcw_(firstCcw), secondCcw_(secondCcw) {}
     ~TracedRings() {
         for (Entry& e : rings_) e.ring.release();
+        firstTraced_.release();
     }
     TracedRings(const TracedRings&) = delete;
     TracedRings& operator=(const TracedRings&) = delete;
@@ -214,28 +433,82 @@ public:
     bool empty() const { return rings_.empty(); }
 
     // Traces one ring from the start edge; rings that do not close or have
-    // no area are not kept.
+    // no area are not kept. A ring that passed a vertex twice is kept as
+    // its simple loops (see splitAtRepeats): a loop turned the other way
+    // than the ring has the other side of the region on its left, so it is
+    // a hole where the ring is an outline, and the other way round.
     bool trace(PolygonGraph& g, int32_t sv, int32_t e, int32_t status, int32_t direction) {
         Entry entry;
         entry.ring.init();
+        if (rings_.empty()) g.beginRingGroup();
         if (!g.traceRing(sv, e, mask_, direction, entry.ring) || entry.ring.count < 3) {
             entry.ring.release();
             return false;
         }
-        const bool regionLeft = !(mask_ == kMaskDifference && status == kEdgeSecondInside);
-        entry.outline = rings_.empty() || regionLeft == isCounterClockwise(entry.ring);
-        rings_.push_back(entry);
-        return true;
+        // The start edge is walked along its own direction: the region lies
+        // on the side of it where its input's region lies, except for an
+        // edge of the second input in a difference, whose region is the
+        // part removed. A ring with the region on its left turns
+        // counterclockwise when it is an outline.
+        const bool ofSecond = status == kEdgeSecondInside || status == kEdgeSecondOutside;
+        const bool regionLeft = (ofSecond ? secondCcw_ : firstCcw_) !=
+                                (mask_ == kMaskDifference && status == kEdgeSecondInside);
+        const bool ccw = isCounterClockwise(entry.ring);
+        const bool outline = regionLeft == ccw;
+        entry.meetsEarlier = g.lastRingMeetsGroup();
+        if (!g.lastRingRepeats()) {
+            entry.outline = outline;
+            rings_.push_back(entry);
+            return true;
+        }
+        std::vector<std::vector<Point3D>> loops;
+        splitAtRepeats(entry.ring, loops);
+        if (rings_.empty()) {
+            // The searches for holes look inside the whole first ring.
+            firstTraced_.release();
+            firstTraced_ = entry.ring;
+        } else {
+            entry.ring.release();
+        }
+        for (const std::vector<Point3D>& loop : loops) {
+            Entry part;
+            part.ring.init();
+            part.ring.reserve(static_cast<int32_t>(loop.size()));
+            for (const Point3D& p : loop) part.ring.append(p);
+            part.outline = isCounterClockwise(part.ring) == ccw ? outline : !outline;
+            part.loop = true;
+            part.meetsEarlier = true;
+            rings_.push_back(part);
+        }
+        return !loops.empty();
     }
-    const PointBuffer& first() const { return rings_.front().ring; }
+    const PointBuffer& first() const { return firstTraced_.data ? firstTraced_ : rings_.front().ring; }
 
     // Writes the outline with its holes as polygon i, then any islands with
     // their holes as the following polygons.
     void emit(PointArraySet& result, int32_t& i) {
         if (rings_.empty()) return;
+        splitAtSharedVertices();
+        // A loop turned as a hole that lies inside no outline was cut from a
+        // ring that crossed over at the vertex rather than touching there:
+        // it bounds a part of the region of its own.
+        for (Entry& hole : rings_) {
+            if (hole.outline || !hole.loop) continue;
+            bool inside = false;
+            for (const Entry& o : rings_)
+                inside = inside || (o.outline && ringVsRing(hole.ring, o.ring) != PointLocation::kOutside);
+            hole.outline = !inside;
+        }
         std::vector<size_t> outlines;
         for (size_t k = 0; k < rings_.size(); ++k)
             if (rings_[k].outline) outlines.push_back(k);
+        if (outlines.empty()) {
+            // Rings of no area to speak of, whose turn tells nothing.
+            for (size_t k = 0; k < rings_.size(); ++k) {
+                rings_[k].outline = true;
+                outlines.push_back(k);
+            }
+        }
         std::vector<double> areas(outlines.size());
         for (size_t k = 0; k < outlines.size(); ++k) areas[k] = std::fabs(ringArea(rings_[outlines[k]].ring));
         std::vector<std::vector<size_t>> holes(outlines.size());
@@ -276,9 +549,82 @@ private:
     struct Entry {
         PointBuffer ring;
         bool outline = false;
+        bool loop = false;          // a loop of a ring that passed a vertex twice
+        bool meetsEarlier = false;  // it passes a vertex of an earlier ring of the polygon
     };
+
+    // A hole that shares two or more vertices with an outline cuts the
+    // region between them into parts that meet only at those vertices (its
+    // interior is not connected): each part becomes an outline of its own.
+    void splitAtSharedVertices() {
+        for (size_t h = 0; h < rings_.size(); ++h) {
+            if (rings_[h].outline || !rings_[h].meetsEarlier) continue;
+            for (size_t o = 0; o < rings_.size(); ++o) {
+                std::vector<std::vector<Point3D>> parts;
+                if (!rings_[o].outline || !partsBetween(rings_[o].ring, rings_[h].ring, parts)) continue;
+                auto fill = [](Entry& entry, const std::vector<Point3D>& points) {
+                    entry.ring.release();
+                    entry.ring.init();
+                    entry.ring.reserve(static_cast<int32_t>(points.size()));
+                    for (const Point3D& p : points) entry.ring.append(p);
+                    entry.outline = true;
+                };
+                fill(rings_[o], parts[0]);
+                fill(rings_[h], parts[1]);
+                for (size_t k = 2; k < parts.size(); ++k) {
+                    rings_.emplace_back();
+                    fill(rings_.back(), parts[k]);
+                }
+                break;
+            }
+        }
+    }
+
+    // The parts of the region between an outline and a hole turned the
+    // other way that share k >= 2 vertices: part i runs along the outline
+    // from its i-th shared vertex to the next and back along the hole. False
+    // where the rings do not make such parts.
+    static bool partsBetween(const PointBuffer& outline, const PointBuffer& hole,
+                             std::vector<std::vector<Point3D>>& parts) {
+        const int32_t n = outline.count, m = hole.count;
+        if (n < 3 || m < 3 || (ringArea(outline) > 0.0) == (ringArea(hole) > 0.0)) return false;
+        std::map<std::pair<double, double>, int32_t> placeOf;
+        for (int32_t j = 0; j < n; ++j)
+            if (!placeOf.emplace(std::make_pair(outline[j].x, outline[j].y), j).second) return false;
+        std::vector<std::pair<int32_t, int32_t>> shared;  // places on the outline and on the hole
+        for (int32_t j = 0; j < m; ++j) {
+            const auto at = placeOf.find(std::make_pair(hole[j].x, hole[j].y));
+            if (at != placeOf.end()) shared.emplace_back(at->second, j);
+        }
+        const size_t k = shared.size();
+        if (k < 2) return false;
+        std::sort(shared.begin(), shared.end());
+        std::vector<int32_t> onHole;
+        for (const auto& s : shared) onHole.push_back(s.second);
+        std::sort(onHole.begin(), onHole.end());
+        for (size_t i = 0; i < k; ++i) {
+            const auto [fromO, fromH] = shared[i];
+            const auto [toO, toH] = shared[(i + 1) % k];
+            // Along the hole from the part's last shared vertex, the next
+            // shared vertex must be its first.
+            const size_t at = static_cast<size_t>(std::lower_bound(onHole.begin(), onHole.end(), toH) -
+                                                  onHole.begin());
+            if (onHole[(at + 1) % k] != fromH) return false;
+            std::vector<Point3D> part;
+            for (int32_t j = fromO;; j = (j + 1) % n) {
+                part.push_back(outline[j]);
+                if (j == toO) break;
+            }
+            for (int32_t j = (toH + 1) % m; j != fromH; j = (j + 1) % m) part.push_back(hole[j]);
+            if (part.size() < 3) return false;
+            parts.push_back(std::move(part));
+        }
+        return true;
+    }
     int32_t mask_;
+    bool firstCcw_, secondCcw_;
     std::vector<Entry> rings_;
+    PointBuffer firstTraced_{};  // the first ring as traced, where it was split into loops
 };
 
 void makeCounterClockwise(PointBuffer& ring) {
@@ -396,6 +742,37 @@ bool buildRingGraph(PolygonGraph& g, const PointBuffer& a, const PointBuffer& b)
     return !g.failed();
 }
 
+// The sides of two polygons in their graph (see graphSides); the second
+// polygon's rings share one outline index, so its side is known from the
+// graph only when it has no holes.
+GraphSides polygonSides(PolygonGraph& g, const PointArrayList& a, const PointArrayList& b) {
+    GraphSides sides = graphSides(g, a, b);
+    if (b.size() > 1) sides.second = PointLocation::kOnBoundary;
+    return sides;
+}
+
+// Runs the part of an operation for inputs whose boundaries meet at one
+// point at most: on their rings as the graph holds them (GraphCopies), with
+// the sides the graph gives them.
+template <typename Part>
+void onCopies(PolygonGraph& g, const PointArrayList& a, const PointArrayList& b, Part&& part) {
+    const GraphSides sides = polygonSides(g, a, b);
+    const GraphCopies copies(g, a, b);
+    part(sides, copies.first, copies.second);
+}
+
+// A polygon of the one ring.
+PointArrayList listOf(const PointBuffer& ring) {
+    PointArrayList p;
+    appendRing(p, ring);
+    return p;
+}
+
+// The sides of two rings in their graph (see graphSides).
+GraphSides ringSides(PolygonGraph& g, const PointBuffer& a, const PointBuffer& b) {
+    return graphSides(g, listOf(a), listOf(b));
+}
+
 }  // namespace
 
 void intersectRings(const PointBuffer& a, const PointBuffer& b, PointArraySet& result) {
@@ -404,18 +781,19 @@ void intersectRings(const PointBuffer& a, const PointBuffer& b, PointArraySet& r
     if (!buildRingGraph(g, a, b)) return;
     if (g.contactCount() > 1) {
         g.setEdgeStatus(a, b);
+        const bool ccwA = isCounterClockwise(a), ccwB = isCounterClockwise(b);
         int32_t i = 0, sv, e, st;
         while (g.findStartEdge(kMaskIntersection, sv, e, st)) {
-            TempRing t;
-            if (!g.traceRing(sv, e, kMaskIntersection, -1, t.ring) || t.ring.count < 3) continue;
-            takeRing(*resultPolygon(result, i++), t.ring);
+            TracedRings rings(kMaskIntersection, ccwA, ccwB);
+            if (rings.trace(g, sv, e, st, -1)) rings.emit(result, i);
         }
         return;
     }
-    if (ringVsRing(a, b) == PointLocation::kInside) {
-        appendRing(*result.at(0), a);
-    } else if (ringVsRing(b, a) == PointLocation::kInside) {
-        appendRing(*result.at(0), b);
+    const GraphSides sides = ringSides(g, a, b);
+    if (sideOr(sides.firstOutline, [&] { return ringVsRing(a, b); }) == PointLocation::kInside) {
+        appendRing(*result.at(0), GraphCopies(g, listOf(a), listOf(b)).first.ring(0));
+    } else if (sideOr(sides.second, [&] { return ringVsRing(b, a); }) == PointLocation::kInside) {
+        appendRing(*result.at(0), GraphCopies(g, listOf(a), listOf(b)).second.ring(0));
     }
 }
 
@@ -429,19 +807,21 @@ void subtractRings(const PointBuffer& a, const PointBuffer& b, PointArraySet& re
     if (!buildRingGraph(g, a, b)) return;
     if (g.contactCount() > 1) {
         g.setEdgeStatus(a, b);
+        const bool ccwA = isCounterClockwise(a), ccwB = isCounterClockwise(b);
         int32_t i = 0, sv, e, st;
         while (g.findStartEdge(kMaskDifference, sv, e, st)) {
-            TempRing t;
-            const int32_t dir = st == kEdgeSecondInside ? 1 : -1;
-            if (!g.traceRing(sv, e, kMaskDifference, dir, t.ring) || t.ring.count < 3) continue;
-            takeRing(*resultPolygon(result, i++), t.ring);
+            TracedRings rings(kMaskDifference, ccwA, ccwB);
+            if (rings.trace(g, sv, e, st, st == kEdgeSecondInside ? 1 : -1)) rings.emit(result, i);
         }
         return;
     }
-    if (ringVsRing(a, b) == PointLocation::kInside) return;
+    const GraphSides sides = ringSides(g, a, b);
+    if (sideOr(sides.firstOutline, [&] { return ringVsRing(a, b); }) == PointLocation::kInside) return;
+    const GraphCopies copies(g, listOf(a), listOf(b));
     PointArrayList* p = result.at(0);
-    appendRing(*p, a);
-    if (ringVsRing(b, a) == PointLocation::kInside) appendRing(*p, b);
+    appendRing(*p, copies.first.ring(0));
+    if (sideOr(sides.second, [&] { return ringVsRing(b, a); }) == PointLocation::kInside)
+        appendRing(*p, copies.second.ring(0));
 }
 
 // ---------------------------------------------------------------------------
@@ -462,6 +842,7 @@ bool buildPolygonGraph(PolygonGraph& g, const PointArrayList& a, const PointArra
     return !g.failed();
 }
 
+
 }  // namespace
 
 void unionPolygons(const PointArrayList& a, const PointArrayList& b, PointArraySet& result) {
@@ -475,7 +856,7 @@ void unionPolygons(const PointArrayList& a, const PointArrayList& b, PointArrayS
     if (g.contactCount() > 1) {
         g.setEdgeStatusWithHoles(a, b);
         int32_t sv, e, st;
-        TracedRings rings(kMaskUnion);
+        TracedRings rings(kMaskUnion, isCounterClockwise(a.ring(0)), isCounterClockwise(b.ring(0)));
         if (g.findStartEdge(kMaskUnion, sv, e, st)) rings.trace(g, sv, e, st, 1);
         {
             PolygonGraph::InsideSearch search(g, kMaskUnionHolesOfFirst, a.ring(0));
@@ -491,20 +872,23 @@ void unionPolygons(const PointArrayList& a, const PointArrayList& b, PointArrayS
         rings.emit(result, i);
         return;
     }
-    if (ringVsPolygon(a.ring(0), b) == PointLocation::kInside) {
-        PointArrayList* p = result.at(0);
-        appendRing(*p, b.ring(0));
-        for (int32_t j = 1; j < b.size(); ++j)
-            if (ringVsPolygon(b.ring(j), a) != PointLocation::kInside) appendRing(*p, b.ring(j));
-    } else if (ringVsPolygon(b.ring(0), a) == PointLocation::kInside) {
-        PointArrayList* p = result.at(0);
-        appendRing(*p, a.ring(0));
-        for (int32_t j = 1; j < a.size(); ++j)
-            if (ringVsPolygon(a.ring(j), b) != PointLocation::kInside) appendRing(*p, a.ring(j));
-    } else {
-        appendAllRings(*result.at(0), a);
-        appendAllRings(*result.at(1), b);
-    }
+    onCopies(g, a, b, [&](const GraphSides& sides, const PointArrayList& a, const PointArrayList& b) {
+        if (sideOr(sides.firstOutline, [&] { return ringVsPolygon(a.ring(0), b); }) == PointLocation::kInside) {
+            PointArrayList* p = result.at(0);
+            appendRing(*p, b.ring(0));
+            for (int32_t j = 1; j < b.size(); ++j)
+                if (ringVsPolygon(b.ring(j), a) != PointLocation::kInside) appendRing(*p, b.ring(j));
+        } else if (sideOr(sides.second, [&] { return ringVsPolygon(b.ring(0), a); }) ==
+                   PointLocation::kInside) {
+            PointArrayList* p = result.at(0);
+            appendRing(*p, a.ring(0));
+            for (int32_t j = 1; j < a.size(); ++j)
+                if (ringVsPolygon(a.ring(j), b) != PointLocation::kInside) appendRing(*p, a.ring(j));
+        } else {
+            appendAllRings(*result.at(0), a);
+            appendAllRings(*result.at(1), b);
+        }
+    });
 }
 
 namespace {
@@ -529,9 +913,10 @@ void intersectPolygonsWithHoles(const PointArrayList& a, const PointArrayList& b
     if (!buildPolygonGraph(g, a, b)) return;
     if (g.contactCount() > 1) {
         g.setEdgeStatusWithHoles(a, b);
+        const bool ccwA = isCounterClockwise(a.ring(0)), ccwB = isCounterClockwise(b.ring(0));
         int32_t i = 0, sv, e, st;
         while (g.findStartEdge(kMaskIntersection, sv, e, st)) {
-            TracedRings rings(kMaskIntersection);
+            TracedRings rings(kMaskIntersection, ccwA, ccwB);
             if (!rings.trace(g, sv, e, st, -1)) continue;
             PolygonGraph::InsideSearch search(g, kMaskIntersection, rings.first());
             while (search.next(sv, e, st)) rings.trace(g, sv, e, st, -1);
@@ -541,11 +926,14 @@ void intersectPolygonsWithHoles(const PointArrayList& a, const PointArrayList& b
     }
     // The holes of the containing polygon that lie in the contained one are
     // holes of the intersection too.
-    if (ringVsPolygon(a.ring(0), b) == PointLocation::kInside) {
-        intersectNested(a, b, result);
-    } else if (ringVsPolygon(b.ring(0), a) == PointLocation::kInside) {
-        intersectNested(b, a, result);
-    }
+    onCopies(g, a, b, [&](const GraphSides& sides, const PointArrayList& a, const PointArrayList& b) {
+        if (sideOr(sides.firstOutline, [&] { return ringVsPolygon(a.ring(0), b); }) == PointLocation::kInside) {
+            intersectNested(a, b, result);
+        } else if (sideOr(sides.second, [&] { return ringVsPolygon(b.ring(0), a); }) ==
+                   PointLocation::kInside) {
+            intersectNested(b, a, result);
+        }
+    });
 }
 
 void subtractPolygonsWithHoles(const PointArrayList& a, const PointArrayList& b, PointArraySet& result) {
@@ -558,9 +946,10 @@ void subtractPolygonsWithHoles(const PointArrayList& a, const PointArrayList& b,
     if (!buildPolygonGraph(g, a, b)) return;
     if (g.contactCount() > 1) {
         g.setEdgeStatusWithHoles(a, b);
+        const bool ccwA = isCounterClockwise(a.ring(0)), ccwB = isCounterClockwise(b.ring(0));
         int32_t i = 0, sv, e, st;
         while (g.findStartEdge(kMaskDifference, sv, e, st)) {
-            TracedRings rings(kMaskDifference);
+            TracedRings rings(kMaskDifference, ccwA, ccwB);
             if (!rings.trace(g, sv, e, st, st == kEdgeSecondInside ? 1 : -1)) continue;
             PolygonGraph::InsideSearch search(g, kMaskDifference, rings.first());
             while (search.next(sv, e, st)) rings.trace(g, sv, e, st, st == kEdgeSecondInside ? 1 : -1);
@@ -568,37 +957,40 @@ void subtractPolygonsWithHoles(const PointArrayList& a, const PointArrayList& b,
         }
         return;
     }
-    if (ringVsPolygon(a.ring(0), b) == PointLocation::kInside) {
-        // A lies in B's solid part; only B's holes that lie in A leave
-        // something of A: each becomes an island, with A's holes inside it.
-        int32_t i = 0;
-        for (int32_t j = 1; j < b.size(); ++j) {
-            if (ringVsPolygon(b.ring(j), a) != PointLocation::kInside) continue;
-            PointArrayList* p = resultPolygon(result, i++);
-            appendRing(*p, b.ring(j));
-            for (int32_t h = 1; h < a.size(); ++h)
-                if (ringVsRing(a.ring(h), b.ring(j)) == PointLocation::kInside) appendRing(*p, a.ring(h));
+    onCopies(g, a, b, [&](const GraphSides& sides, const PointArrayList& a, const PointArrayList& b) {
+        if (sideOr(sides.firstOutline, [&] { return ringVsPolygon(a.ring(0), b); }) == PointLocation::kInside) {
+            // A lies in B's solid part; only B's holes that lie in A leave
+            // something of A: each becomes an island, with A's holes inside it.
+            int32_t i = 0;
+            for (int32_t j = 1; j < b.size(); ++j) {
+                if (ringVsPolygon(b.ring(j), a) != PointLocation::kInside) continue;
+                PointArrayList* p = resultPolygon(result, i++);
+                appendRing(*p, b.ring(j));
+                for (int32_t h = 1; h < a.size(); ++h)
+                    if (ringVsRing(a.ring(h), b.ring(j)) == PointLocation::kInside) appendRing(*p, a.ring(h));
+            }
+            return;
         }
-        return;
-    }
-    if (ringVsPolygon(b.ring(0), a) == PointLocation::kInside) {
-        // B lies in A: A with B's outline as a further hole; A's holes that
-        // B covers go, those inside a hole of B belong to that island.
-        PointArrayList* p = result.at(0);
-        appendRing(*p, a.ring(0));
-        for (int32_t h = 1; h < a.size(); ++h)
-            if (ringVsRing(a.ring(h), b.ring(0)) == PointLocation::kOutside) appendRing(*p, a.ring(h));
-        appendRing(*p, b.ring(0));
-        int32_t i = 1;
-        for (int32_t j = 1; j < b.size(); ++j) {
-            PointArrayList* island = resultPolygon(result, i++);
-            appendRing(*island, b.ring(j));
+        if (sideOr(sides.second, [&] { return ringVsPolygon(b.ring(0), a); }) == PointLocation::kInside) {
+            // B lies in A: A with B's outline as a further hole; A's holes that
+            // B covers go, those inside a hole of B belong to that island.
+            PointArrayList* p = result.at(0);
+            appendRing(*p, a.ring(0));
             for (int32_t h = 1; h < a.size(); ++h)
-                if (ringVsRing(a.ring(h), b.ring(j)) == PointLocation::kInside) appendRing(*island, a.ring(h));
+                if (ringVsRing(a.ring(h), b.ring(0)) == PointLocation::kOutside) appendRing(*p, a.ring(h));
+            appendRing(*p, b.ring(0));
+            int32_t i = 1;
+            for (int32_t j = 1; j < b.size(); ++j) {
+                PointArrayList* island = resultPolygon(result, i++);
+                appendRing(*island, b.ring(j));
+                for (int32_t h = 1; h < a.size(); ++h)
+                    if (ringVsRing(a.ring(h), b.ring(j)) == PointLocation::kInside)
+                        appendRing(*island, a.ring(h));
+            }
+            return;
         }
-        return;
-    }
-    appendAllRings(*result.at(0), a);
+        appendAllRings(*result.at(0), a);
+    });
 }
 
 // ---------------------------------------------------------------------------

@@ -230,6 +230,18 @@ private:
 
 Point2D midpoint(const Point3D& a, const Point3D& b) { return Point2D{(a.x + b.x) / 2.0, (a.y + b.y) / 2.0}; }
 
+// Counterclockwise angle from direction V->P to direction V->Q, in (0, 2 pi]
+// (equal directions give 2 pi), as sweepAngleDeg measures it but without
+// its allowance for nearly equal directions: a ring walk chooses between
+// edges that leave a vertex a hair apart (outlines that run along each
+// other), and taking one of them for a full turn sends the walk across
+// the other.
+double sweep(const Point3D& p, const Point3D& v, const Point3D& q) {
+    double s = std::atan2(q.y - v.y, q.x - v.x) - std::atan2(p.y - v.y, p.x - v.x);
+    if (s <= 0.0) s += 2.0 * M_PI;
+    return s;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -1011,6 +1023,8 @@ public:
         q = std::max({q, w / kCells, h / kCells});
         minX_ = x0;
         minY_ = y0;
+        bloomLog_ = 10;
+        while (bloomLog_ < 20 && static_cast<double>(size_t{1} << bloomLog_) < 32.0 * points) ++bloomLog_;
         perCell_ = 1.0 / q;
         // Two coinciding points lie less than eps / q apart in cell units;
         // twice that leaves room for the rounding.
@@ -1030,10 +1044,15 @@ public:
     }
 
     // Sorts entries by cell (two digits of kCellBits bits), keeping the
-    // order of entries in one cell.
+    // order of entries in one cell. A batch of a few thousand goes by four
+    // digits of a quarter of the key: counting and summing two tables of
+    // 2^kCellBits would take longer than moving its entries twice as often.
     void sortEntries(std::vector<Entry>& entries) {
-        stableRadixSort<kCellBits, 2 * kCellBits>(entries, sortSpare_, counts_,
-                                                  [](const Entry& e) { return e.cell(); });
+        auto cell = [](const Entry& e) { return e.cell(); };
+        if (entries.size() < (size_t{1} << kCellBits) / 2)
+            stableRadixSort<kCellBits / 2, 2 * kCellBits>(entries, sortSpare_, counts_, cell);
+        else
+            stableRadixSort<kCellBits, 2 * kCellBits>(entries, sortSpare_, counts_, cell);
     }
 
     // The entries of all vertices, as runs sorted by cell (then index), each
@@ -1145,8 +1164,10 @@ private:
     }
     // A bit per hashed cell, set for the cells that hold a vertex: most
     // points of a batch find theirs clear and need no search in the runs.
-    static constexpr int kBloomLog = 20;
-    static uint32_t bloomBit(uint32_t cell) { return (cell * 0x9E3779B1u) >> (32 - kBloomLog); }
+    // About 32 bits per expected point, at most 2^20: a small graph does
+    // not clear a table sized for a million points.
+    int bloomLog_ = 20;
+    uint32_t bloomBit(uint32_t cell) const { return (cell * 0x9E3779B1u) >> (32 - bloomLog_); }
     bool mayHold(uint32_t cell) const {
         if (bloom_.empty()) return false;
         const uint32_t b = bloomBit(cell);
@@ -1155,7 +1176,7 @@ private:
     // Takes the entries (emptied) as the last run.
     void addRun(std::vector<Entry>& entries) {
         if (entries.empty()) return;
-        if (bloom_.empty()) bloom_.assign(size_t{1} << (kBloomLog - 6), 0);
+        if (bloom_.empty()) bloom_.assign(size_t{1} << (bloomLog_ - 6), 0);
         for (const Entry& e : entries) {
             const uint32_t b = bloomBit(e.cell());
             bloom_[b >> 6] |= uint64_t{1} << (b & 63);
@@ -1560,19 +1581,19 @@ void PolygonGraph::insertRing(const PointBuffer& ring, int32_t l) {
     }
     ScratchArray<Split> splitArray;
     std::vector<Split>& splits = splitArray.v;
-    const int32_t crossingsFrom = vertexCount();
     findRingMeetings(segments, oldVertices, oldEdges, l, single ? nullptr : &runs, single ? &*single : nullptr,
                      splits);
-    // The crossings that come within the tolerance of a further edge or
-    // segment split it there (the ring's own points were tested against
-    // the edges above); at the first ring of the second polygon, so do the
-    // vertices of a first polygon of several rings (a hole that touches its
-    // outline at a point).
-    const int32_t snapFrom = firstRingsSnapped_ || firstRings_ < 2 ? crossingsFrom : 0;
+    // At the first ring of the second polygon, the vertices of a first
+    // polygon of several rings that come within the tolerance of a further
+    // edge split it there (a hole that touches its outline at a point); the
+    // ring's own points were tested against the edges above. Crossings are
+    // not moved onto further edges: where two edges of one outline run
+    // closer together than the tolerance (a needle), a crossing of one
+    // would cut the other into a spike and the needle's tip would be lost;
+    // a crossing of the other edge that lies nearby gets its own vertex.
+    const int32_t snapTo = firstRingsSnapped_ || firstRings_ < 2 ? 0 : oldVertices;
     firstRingsSnapped_ = true;
-    for (int32_t w = snapFrom; w < vertexCount(); ++w) {
-        if (w == oldVertices) w = std::max(w, crossingsFrom);
-        if (w >= vertexCount()) break;
+    for (int32_t w = 0; w < snapTo; ++w) {
         const Point3D& pw = points_[w];
         auto around = [&](auto&& fn) {
             if (single)
@@ -1648,6 +1669,7 @@ void PolygonGraph::applySplits(const std::vector<Split>& splits, const std::vect
             piece = edgeCount() - 1;
         }
     }
+    for (size_t j = 0; j < k; ++j) cancelSpikesAt(order[j].second.vertex);
     std::vector<int32_t> chain;
     for (int32_t i = 0; i < static_cast<int32_t>(segments.size()); ++i) {
         if (k == order.size() || order[k].second.item != oldEdges + i) {
@@ -1752,10 +1774,13 @@ void PolygonGraph::findRingMeetings(const std::vector<RingSegment>& segments, in
             const Point3D& p = points_[vs];
             const Point3D& q = points_[ve];
             // Ends of the edge on the segment.
+            bool touching = false;
             for (int32_t w : {vs, ve}) {
                 const Point3D& pw = points_[w];
-                if (w != from && w != to && !coincide(pw, a) && !coincide(pw, b) && pointOnEdge(pw, a, b))
+                if (w != from && w != to && !coincide(pw, a) && !coincide(pw, b) && pointOnEdge(pw, a, b)) {
                     splits.push_back(Split{item, w});
+                    touching = true;
+                }
             }
             // Ends of the segment on the edge: a new point there takes the
             // outline of the edge it lies on.
@@ -1764,16 +1789,31 @@ void PolygonGraph::findRingMeetings(const std::vector<RingSegment>& segments, in
                 if (w == vs || w == ve || coincide(pw, p) || coincide(pw, q) || !pointOnEdge(pw, p, q))
                     continue;
                 splits.push_back(Split{e, w});
+                touching = true;
                 if (w >= oldVertices) events.push_back(Event{e, w, Point3D{}});
             }
-            if (vs == from || vs == to || ve == from || ve == to) continue;
+            // Two straight pieces meet once: where an end of one lies on the
+            // other they meet there. A crossing of their lines found beside
+            // it comes from an angle too flat to place it (the end lies
+            // within the tolerance of the other line, the lines meet a
+            // little way on), and a vertex there would cut one outline into
+            // a spike that runs there and back.
+            if (touching || vs == from || vs == to || ve == from || ve == to) continue;
             Point3D x;
             if (!segmentCrossing(a, b, p, q, x)) continue;
             if (coincide(x, p) || coincide(x, q)) {
                 const int32_t w = coincide(x, p) ? vs : ve;
                 if (!coincide(points_[w], a) && !coincide(points_[w], b)) splits.push_back(Split{item, w});
             } else if (coincide(x, a) || coincide(x, b)) {
-                splits.push_back(Split{e, coincide(x, a) ? from : to});
+                // The segment ends at the crossing: the edge passes through
+                // that end, where the end lies along the edge between its
+                // ends. An end a hair beyond the edge's end would cut the
+                // edge into a piece there and a piece back.
+                const int32_t w = coincide(x, a) ? from : to;
+                const Point3D& pw = points_[w];
+                const double t = (pw.x - p.x) * (q.x - p.x) + (pw.y - p.y) * (q.y - p.y);
+                const double len2 = (q.x - p.x) * (q.x - p.x) + (q.y - p.y) * (q.y - p.y);
+                if (t > 0.0 && t < len2) splits.push_back(Split{e, w});
             } else {
                 events.push_back(Event{e, -1, x});
             }
@@ -1810,6 +1850,28 @@ void PolygonGraph::findRingMeetings(const std::vector<RingSegment>& segments, in
     for (size_t i = 0; i < crossings.size(); ++i) {
         splits.push_back(Split{crossings[i].segment, at[i]});
         splits.push_back(Split{crossings[i].edge, at[i]});
+    }
+}
+
+// A ring of the first polygon split at a point that lies within the
+// tolerance of both its edges at one of its vertices runs out to that vertex
+// and straight back: the two pieces there and back cancel (as a second
+// ring's do in enterPiece), and the ring passes the point instead.
+void PolygonGraph::cancelSpikesAt(int32_t v) {
+    const IncidentEdges& inc = links_[v].incident;
+    for (size_t i = 0; i < inc.size(); ++i) {
+        GraphEdge& E = edges_[inc[i]];
+        if (E.firstOutline < 0 || E.secondOutline >= 0 || E.start == E.end) continue;
+        for (size_t j = i + 1; j < inc.size(); ++j) {
+            GraphEdge& F = edges_[inc[j]];
+            if (F.firstOutline != E.firstOutline || F.secondOutline >= 0 || F.start != E.end ||
+                F.end != E.start)
+                continue;
+            E.firstOutline = F.firstOutline = -1;
+            E.status = F.status = kEdgeUnset;
+            statusesChanged();
+            break;
+        }
     }
 }
 
@@ -2499,7 +2561,7 @@ bool PolygonGraph::chooseNextEdge(int32_t v, int32_t u, int32_t mask, int32_t di
     for (int32_t e : links_[v].incident) {
         if (!selected(e)) continue;
         const Point3D& pw = points_[otherEnd(e, v)];
-        const double a = direction <= 0 ? sweepAngleDeg(pw, pv, pu) : sweepAngleDeg(pu, pv, pw);
+        const double a = direction <= 0 ? sweep(pw, pv, pu) : sweep(pu, pv, pw);
         if (!found || a < best) {
             best = a;
             chosen = e;
@@ -2507,6 +2569,27 @@ bool PolygonGraph::chooseNextEdge(int32_t v, int32_t u, int32_t mask, int32_t di
         }
     }
     return found;
+}
+
+template <typename Position>
+void PolygonGraph::noteRepeats(const Position* walk, size_t n) {
+    if (walkStamp_.size() < points_.size()) walkStamp_.resize(points_.size(), 0);
+    if (++walks_ == std::numeric_limits<int32_t>::max()) {
+        std::fill(walkStamp_.begin(), walkStamp_.end(), 0);
+        walks_ = 1;
+    }
+    lastRingRepeats_ = false;
+    for (size_t i = 0; i < n; ++i) {
+        int32_t& stamp = walkStamp_[walk[i].vertex];
+        lastRingRepeats_ = lastRingRepeats_ || stamp == walks_;
+        stamp = walks_;
+    }
+    lastRingMeetsGroup_ = false;
+    if (groups_ == 0) return;
+    if (groupStamp_.size() < points_.size()) groupStamp_.resize(points_.size(), 0);
+    for (size_t i = 0; i < n; ++i)
+        lastRingMeetsGroup_ = lastRingMeetsGroup_ || groupStamp_[walk[i].vertex] == groups_;
+    for (size_t i = 0; i < n; ++i) groupStamp_[walk[i].vertex] = groups_;
 }
 
 void PolygonGraph::restoreWalkedEdges() {
@@ -2551,6 +2634,7 @@ bool PolygonGraph::traceRing(int32_t startVertex, int32_t startEdge, int32_t mas
             Point3D* out = result.points() + base;
             for (size_t i = 0; i < walk.size(); ++i) out[i] = points_[walk[i].vertex];
             result.count = need;
+            noteRepeats(walk.data(), walk.size());
             return true;
         }
         // Most vertices have two edges, and the walk came in by one of them:

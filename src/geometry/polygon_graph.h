@@ -268,6 +268,14 @@ public:
     // ring closed (a walk that cannot close leaves nothing appended).
     bool traceRing(int32_t startVertex, int32_t startEdge, int32_t mask, int32_t direction,
                    PointBuffer& result);
+    // The last ring that traceRing closed passed through a vertex more than
+    // once (it touches itself there, or runs out along a spike and back).
+    bool lastRingRepeats() const { return lastRingRepeats_; }
+    // Starts a group of ring walks (the rings of one result polygon); from
+    // then on lastRingMeetsGroup says whether the last ring that closed
+    // passed a vertex that an earlier ring of the group passed.
+    void beginRingGroup() { ++groups_; }
+    bool lastRingMeetsGroup() const { return lastRingMeetsGroup_; }
 
     // Gives the edges that traceRing walked their statuses back, so that a
     // further trace over the same graph may walk them again.
@@ -344,6 +352,7 @@ private:
                           int32_t outline, polygon_graph_detail::ChainGrid* runs,
                           polygon_graph_detail::SegmentGrid* single, std::vector<Split>& splits);
     void enterPiece(int32_t from, int32_t to, int32_t outline);
+    void cancelSpikesAt(int32_t v);
     void countContact(int32_t v, int32_t outline);
     void insertEdgeImpl(Point3D p1, Point3D p2, int32_t outline, bool classify);
     // Enters one piece; pushes the remaining pieces when it splits.
@@ -399,6 +408,10 @@ private:
         const int32_t st = edges_[e].status;
         return st > 0 && (st & mask) != 0;
     }
+    // Sets lastRingRepeats_ and lastRingMeetsGroup_ from the vertices of a
+    // closed walk.
+    template <typename Position>
+    void noteRepeats(const Position* walk, size_t n);
     void buildOrder();
     // The lower end of an edge (smaller x, then smaller y), by which the
     // start-edge searches order the edges; edges whose lower end is not
@@ -452,6 +465,16 @@ private:
     // ends at once.
     int64_t statusCounts_[128] = {};
     bool statusCountsValid_ = false;
+    // Per vertex: the last ring walk that passed it (walks numbered from 1),
+    // by which a walk finds that it came through a vertex again.
+    std::vector<int32_t> walkStamp_;
+    int32_t walks_ = 0;
+    bool lastRingRepeats_ = false;
+    // Per vertex: the last group of walks that passed it (groups numbered
+    // from 1).
+    std::vector<int32_t> groupStamp_;
+    int32_t groups_ = 0;
+    bool lastRingMeetsGroup_ = false;
     // Start-edge searches answered by a plain pass before the order is built:
     // a graph that gives a ring or two never sorts its edges.
     int32_t orderlessSearches_ = 0;

@@ -123,8 +123,8 @@ struct Outcome {
     // point set, written with a ring that touches itself.
 };
 
-inline Outcome compare(const Geos& geos, const PointArraySet& a, const PointArraySet& b, Op op) {
-    PointArraySet ours;
+// Our result of the operation (normalise flag set).
+inline void ourResult(const PointArraySet& a, const PointArraySet& b, Op op, PointArraySet& ours) {
     switch (op) {
     case kIntersection:
         intersectPolygonSets(a, b, ours, true);
@@ -136,20 +136,68 @@ inline Outcome compare(const Geos& geos, const PointArraySet& a, const PointArra
         subtractPolygonSets(a, b, ours, true);
         break;
     }
+}
+
+// GEOS's result of the operation on the unions of both sets, or null when
+// GEOS gives none. Its floating overlay can fail on nearly coincident
+// inputs; then it works on a precision grid of 1e-9.
+inline GEOSGeometry* geosResult(const Geos& geos, const GEOSGeometry* ua, const GEOSGeometry* ub, Op op) {
+    GEOSContextHandle_t c = geos.ctx();
+    GEOSGeometry* full = op == kIntersection ? GEOSIntersection_r(c, ua, ub)
+                         : op == kUnion      ? GEOSUnion_r(c, ua, ub)
+                                             : GEOSDifference_r(c, ua, ub);
+    if (full == nullptr)
+        full = op == kIntersection ? GEOSIntersectionPrec_r(c, ua, ub, 1e-9)
+               : op == kUnion      ? GEOSUnionPrec_r(c, ua, ub, 1e-9)
+                                   : GEOSDifferencePrec_r(c, ua, ub, 1e-9);
+    return full;
+}
+
+// Why the set is not a valid set of polygons by GEOS's rules (a ring that
+// crosses or touches itself, a hole outside its shell, a disconnected
+// interior), or two of its polygons overlap; empty when it is valid.
+inline std::string invalidity(const Geos& geos, const PointArraySet& set) {
+    GEOSContextHandle_t c = geos.ctx();
+    std::string why;
+    double sum = 0.0, scale = 1.0;
+    for (int i = 0; i < set.size() && why.empty(); ++i) {
+        const PointArrayList& p = set.polygon(i);
+        if (p.size() == 0 || p.ring(0).count < 3) {
+            why = "polygon " + std::to_string(i) + " has no outline";
+            break;
+        }
+        for (int r = 0; r < p.size(); ++r)
+            if (p.ring(r).count < 3)
+                why = "polygon " + std::to_string(i) + " has a ring of fewer than 3 points";
+        if (!why.empty()) break;
+        GEOSGeometry* g = geos.polygon(p);
+        if (GEOSisValid_r(c, g) != 1) {
+            char* reason = GEOSisValidReason_r(c, g);
+            why = "polygon " + std::to_string(i) + ": " + (reason ? reason : "not valid");
+            if (reason) GEOSFree_r(c, reason);
+        }
+        sum += geos.area(g);
+        scale = std::max(scale, geos.area(g));
+        GEOSGeom_destroy_r(c, g);
+    }
+    if (!why.empty() || set.size() < 2) return why;
+    GEOSGeometry* all = geos.collection(set);
+    GEOSGeometry* merged = GEOSUnaryUnion_r(c, all);
+    if (merged == nullptr || std::fabs(geos.area(merged) - sum) > 1e-9 * scale) why = "polygons overlap";
+    if (merged) GEOSGeom_destroy_r(c, merged);
+    GEOSGeom_destroy_r(c, all);
+    return why;
+}
+
+inline Outcome compare(const Geos& geos, const PointArraySet& a, const PointArraySet& b, Op op) {
+    PointArraySet ours;
+    ourResult(a, b, op, ours);
     GEOSContextHandle_t c = geos.ctx();
     GEOSGeometry* ga = geos.collection(a);
     GEOSGeometry* gb = geos.collection(b);
     GEOSGeometry* ua = GEOSUnaryUnion_r(c, ga);
     GEOSGeometry* ub = GEOSUnaryUnion_r(c, gb);
-    GEOSGeometry* full = op == kIntersection ? GEOSIntersection_r(c, ua, ub)
-                         : op == kUnion      ? GEOSUnion_r(c, ua, ub)
-                                             : GEOSDifference_r(c, ua, ub);
-    // GEOS's floating overlay can fail on nearly coincident inputs; then it
-    // works on a precision grid of 1e-9.
-    if (full == nullptr)
-        full = op == kIntersection ? GEOSIntersectionPrec_r(c, ua, ub, 1e-9)
-               : op == kUnion      ? GEOSUnionPrec_r(c, ua, ub, 1e-9)
-                                   : GEOSDifferencePrec_r(c, ua, ub, 1e-9);
+    GEOSGeometry* full = geosResult(geos, ua, ub, op);
     if (full == nullptr) {
         // No answer from the judge at all.
         Outcome none;

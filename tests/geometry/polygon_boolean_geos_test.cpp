@@ -198,16 +198,10 @@ TEST_P(PolygonBooleanGeos, AgreesWithGeos) {
     EXPECT_EQ(t.shape, 0) << kindName(kind) << ": shape disagreements";
     EXPECT_EQ(t.invalid, 0) << kindName(kind) << ": invalid results";
     EXPECT_EQ(t.counts, 0) << kindName(kind) << ": polygon or hole counts differ";
-    // Where two boundaries touch at a single vertex, a traced ring runs on
-    // through that vertex: the union of two squares touching at two corners
-    // is written as one outline with one hole (both touching there), the
-    // same point set that GEOS writes as two polygons. That is the tracing
-    // rule of the operations, kept on purpose; it needs touching vertices,
-    // which generic coordinates never give.
-    const bool touching = kind == kGridStars || kind == kRectangles || kind == kGridHoles;
-    if (!touching) {
-        EXPECT_EQ(t.pinch, 0) << kindName(kind);
-    }
+    // Where two boundaries touch at a single vertex, GEOS's rules want the
+    // result written with rings that do not pass that vertex twice and a
+    // connected interior in every polygon; ours must be written so too.
+    EXPECT_EQ(t.pinch, 0) << kindName(kind) << ": rings through touching vertices";
     RecordProperty("touching_vertex_rings", t.pinch);
     std::printf("[ %-10s ] %d comparisons, %d written with rings through touching vertices\n", kindName(kind),
                 t.cases, t.pinch);

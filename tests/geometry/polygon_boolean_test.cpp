@@ -138,6 +138,22 @@ TEST(PolygonBoolean, UnionClosingAHole) {
     EXPECT_FALSE(isCounterClockwise(out.polygon(0).ring(1)));
 }
 
+TEST(PolygonBoolean, UnionWhoseLowestEdgeBoundsTheHole) {
+    // The lowest left edge of the graph runs along the hole of the union, so
+    // the hole is the first ring traced: it is still a hole, by its turn.
+    const Ring thin{{-3, -2}, {-3, 2}, {-2, 3}};
+    const Ring wide{{-1, 2}, {-1, 1}, {-3, 1}, {-1, -1}, {-3, -2}, {-1, -3}, {0, -2}, {2, -3}, {1, 1}};
+    for (bool normalise : {true, false}) {
+        PointArraySet a, b, out;
+        polytest::addPolygon(a, {&thin.b});
+        polytest::addPolygon(b, {&wide.b});
+        unionPolygonSets(a, b, out, normalise);
+        ASSERT_EQ(out.size(), 1) << normalise;
+        EXPECT_EQ(out.polygon(0).size(), 2) << normalise;
+        EXPECT_DOUBLE_EQ(polytest::setArea(out), 15.35) << normalise;
+    }
+}
+
 TEST(PolygonBoolean, RingHelpers) {
     Ring r{{0, 0}, {1, 0}, {1, 1}};
     EXPECT_TRUE(isCounterClockwise(r));

@@ -90,6 +90,14 @@ inline int holeCount(const PointArraySet& s) {
     return n;
 }
 
+// A set of one polygon whose outline runs through the points.
+inline PointArraySet setOf(const std::vector<Point2D>& ring) {
+    PointArraySet s;
+    PointBuffer* b = s.at(0)->at(0);
+    for (const Point2D& p : ring) b->append({p.x, p.y, 0});
+    return s;
+}
+
 inline void addPolygon(PointArraySet& set, std::initializer_list<const PointBuffer*> rings) {
     PointArrayList* p = set.at(set.size());
     for (const PointBuffer* r : rings) {

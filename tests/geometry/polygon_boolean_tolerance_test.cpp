@@ -26,13 +26,7 @@ using polytest::Geos;
 using polytest::Op;
 using polytest::Outcome;
 using Pts = std::vector<Point2D>;
-
-PointArraySet setOf(const Pts& ring) {
-    PointArraySet s;
-    PointBuffer* b = s.at(0)->at(0);
-    for (const Point2D& p : ring) b->append({p.x, p.y, 0});
-    return s;
-}
+using polytest::setOf;
 
 std::string describe(const Outcome& o) {
     return "ours " + std::to_string(o.ours) + " (" + std::to_string(o.ourPolys) + "p) geos " +

@@ -149,6 +149,18 @@ for r in rects.split(";"):
 
 class FirstImpressions : public ProgramUnderX {
 protected:
+    // Enter takes a titled box away. A loaded machine may draw the box before
+    // it takes the keyboard, so Enter is pressed again while the box stays.
+    bool dismissBox(const dt::Pixmap& quiet, dt::Pixmap* shot) {
+        for (int tries = 0; tries < 4; ++tries) {
+            pressKeys({}, XK_Return);
+            if (waitForScreen([&](const dt::Pixmap& p) { return !boxWithTitleShown(quiet, p); }, 3s, shot))
+                return true;
+        }
+        keepScreenshot(*shot, "e2e_box_stayed.png");
+        return false;
+    }
+
     // Types a file path with real key presses.
     void typePath(const std::string& path) {
         for (char c : path) {
@@ -178,6 +190,10 @@ protected:
             << programOutput();
         const int dialogRow = titledBoxRow(quiet, shot);
         pressKeys({XK_Alt_L}, XK_n);
+        // The name field takes the keyboard when the program has handled
+        // Alt+N; keys typed before that go elsewhere (a loaded machine lost
+        // the path's first slash).
+        std::this_thread::sleep_for(700ms);
         typePath(cut);
         pressKeys({}, XK_Return);
         auto messageBox = [&](const dt::Pixmap& p) {
@@ -186,10 +202,7 @@ protected:
         };
         EXPECT_TRUE(waitForScreen(messageBox, 10s, &shot)) << "no titled box for the cut document\n"
                                                            << programOutput();
-        pressKeys({}, XK_Return);
-        EXPECT_TRUE(
-            waitForScreen([&](const dt::Pixmap& p) { return !boxWithTitleShown(quiet, p); }, 10s, &shot))
-            << "the box stayed";
+        EXPECT_TRUE(dismissBox(quiet, &shot)) << "the box stayed";
         const dt::Rect inputWindow{input.x - kInputFrame, input.y - kInputFrame, input.x + kInputWidth,
                                    input.y + kInputHeight};
         // The status row: from the view's left edge to past the bar's last
@@ -243,9 +256,7 @@ TEST_F(FirstImpressions, ButtonsShowDrawingsBoxesCarryTitlesAndUndoLeavesTheWind
     EXPECT_TRUE(waitForScreen([&](const dt::Pixmap& p) { return boxWithTitleShown(quiet, p); }, 10s, &boxShot))
         << "no titled box for Build Surface\n"
         << programOutput();
-    pressKeys({}, XK_Return);
-    EXPECT_TRUE(waitForScreen([&](const dt::Pixmap& p) { return !boxWithTitleShown(quiet, p); }, 10s, &boxShot))
-        << "the box stayed";
+    EXPECT_TRUE(dismissBox(quiet, &boxShot)) << "the box stayed";
 
     // File > Open of a document cut short: the name typed into the Open
     // dialog (Alt+N takes the keys to its name field), the pointer kept at

@@ -110,7 +110,7 @@ bool appendClipboardEntry(const void* payload, std::size_t length) {
     GlobalUnlock(currentBlock);
     if (tag != kClipTagQTRX || used < kClipHeaderSize || used > size) return false;
     const std::uint64_t grown = std::uint64_t{used} + kClipEntryLengthSize + length;
-    if (grown > kMaxGlobalBlock || !GlobalReAlloc(currentBlock, grown, GMEM_MOVEABLE)) return false;
+    if (grown > clipboardBlockByteLimit || !GlobalReAlloc(currentBlock, grown, GMEM_MOVEABLE)) return false;
     p = static_cast<unsigned char*>(GlobalLock(currentBlock));
     putLong(p + 4, static_cast<std::uint32_t>(grown));
     putLong(p + used, static_cast<std::uint32_t>(length));

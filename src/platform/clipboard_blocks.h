@@ -33,6 +33,9 @@ bool growClipboardData(std::uint32_t bytes);
 // otherwise the block's size. A tagged block whose used length is below 8 or
 // beyond the block's real size is refused: 0.
 std::uint32_t clipboardDataSize();
+// Most bytes the program's block may grow to: the limit of a memory block.
+// Tests lower it to reach a failed growth with a few entries.
+inline std::size_t clipboardBlockByteLimit = desktop::kMaxGlobalBlock;
 // Appends one entry to the current block: the payload's length as a 32-bit
 // little-endian value, then the payload. False (the block as it was) without
 // a current block or when it cannot grow.

@@ -227,6 +227,82 @@ TEST_F(ClipboardPasteTest, ABlockWithADamagedEntryPastesNothing) {
     }
 }
 
+// The bytes of the own block on the clipboard (empty when there is none).
+std::vector<std::uint8_t> ownBlockBytes() {
+    std::vector<std::uint8_t> bytes;
+    if (!desktop::OpenClipboard(nullptr)) return bytes;
+    if (desktop::HGLOBAL block = desktop::GetClipboardData(kOwnClipboardFormat)) {
+        bytes.resize(desktop::GlobalSize(block));
+        if (!bytes.empty()) std::memcpy(bytes.data(), desktop::GlobalLock(block), bytes.size());
+        desktop::GlobalUnlock(block);
+    }
+    desktop::CloseClipboard();
+    return bytes;
+}
+
+// Sets a size limit for the life of the scope.
+template <class T>
+struct LimitFor {
+    LimitFor(T& limit, T value) : limit_(limit), saved_(limit) { limit_ = value; }
+    ~LimitFor() { limit_ = saved_; }
+    T& limit_;
+    T saved_;
+};
+
+// A copy whose block cannot grow for its third line keeps the first two whole
+// entries: the used length exact, the picture still there, and the block
+// pastes as those two lines.
+TEST_F(ClipboardPasteTest, ACopyWhoseBlockCannotGrowKeepsTheWholeEntriesWrittenBefore) {
+    constexpr std::size_t kLineEntry = 4 + 120;
+    for (double x : {0.0, 10.0, 20.0, 30.0, 40.0}) addLine(x, kGeneralLayer, StateSelected);
+    {
+        LimitFor<std::size_t> limit(clipboardBlockByteLimit, kClipHeaderSize + 2 * kLineEntry + kLineEntry / 2);
+        ASSERT_TRUE(copy());
+    }
+    const std::vector<std::uint8_t> bytes = ownBlockBytes();
+    ASSERT_EQ(bytes.size(), kClipHeaderSize + 2 * kLineEntry);
+    EXPECT_EQ(RecordReader(bytes.data(), bytes.size(), ByteOrder::Little).getU32(4), bytes.size());
+    ASSERT_TRUE(desktop::OpenClipboard(nullptr));
+    EXPECT_NE(desktop::GetClipboardData(desktop::CF_METAFILEPICT), nullptr) << "the picture is still placed";
+    desktop::CloseClipboard();
+
+    pasteFromClipboard();
+    const auto lines = pasted<LineItem>(Kind::Line);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_DOUBLE_EQ(lines[0]->start.x, 0.0);
+    EXPECT_DOUBLE_EQ(lines[1]->start.x, 10.0);
+}
+
+// A paste whose member list cannot take every copied line places none of
+// them and leaves the clipboard and the program's memory as they were; with
+// room for exactly all of them it places them all.
+TEST_F(ClipboardPasteTest, APasteWhoseMemberListCannotGrowPlacesNothingAndKeepsTheClipboard) {
+    constexpr int kLines = 5;
+    for (int i = 0; i < kLines; ++i) addLine(10.0 * i, kGeneralLayer, StateSelected);
+    ASSERT_TRUE(copy());
+    const std::vector<std::uint8_t> before = ownBlockBytes();
+    ASSERT_FALSE(before.empty());
+    struct Case {
+        int room;  // lines the member list may hold
+        int placed;
+    };
+    for (const Case& k : {Case{kLines - 1, 0}, Case{kLines, kLines}}) {
+        SCOPED_TRACE(k.room);
+        clearBlockMembers(&doc_.pasteBlock);
+        const std::int64_t heldBefore = handleByteCount();
+        {
+            LimitFor<long long> limit(blockListByteLimit,
+                                      static_cast<long long>(k.room) *
+                                          blockMemberMemorySize(blockListOfKind(Kind::Line)));
+            pasteFromClipboard();
+        }
+        EXPECT_EQ(blockMemberCount(&doc_.pasteBlock), k.placed);
+        EXPECT_EQ(ownBlockBytes(), before) << "the clipboard is left as it was";
+        clearBlockMembers(&doc_.pasteBlock);
+        EXPECT_EQ(handleByteCount(), heldBefore) << "nothing is left held";
+    }
+}
+
 // ------------------------------------------------------------------ passes
 
 TEST_F(ClipboardPasteTest, PrintingAtScaleOneDrawsModeOnesPixelsWithoutHighlights) {

@@ -21,12 +21,17 @@
 #include "editing/clipboard_paste.h"
 #include "desktop/wmf_bytes.h"
 #include "editing/item_passes.h"
+#include "planview/view_transform.h"
+#include "geometry/hatch_geometry.h"
+#include "database/table_walk.h"
 #include "platform/clipboard_blocks.h"
 #include "support/plan_view_window.h"
 #include "support/print_oracle.h"
 #include "tools/tool_input.h"
 
 namespace {
+
+using Bytes = std::vector<std::uint8_t>;
 
 class ClipboardPasteTest : public ClipboardDocumentTest {
 protected:
@@ -325,6 +330,53 @@ TEST_F(ClipboardPasteTest, PrintingAtScaleOneDrawsModeOnesPixelsWithoutHighlight
     addLine(120, kGeneralLayer, StateNormal);
     drawItemsForPrint(2);
     EXPECT_NE(view_.snapshot(), paper) << "type 2 draws the selected line";
+}
+
+// A page that keeps texts at their size for 1:1000 draws scaled copies of
+// the fills (their hatch spacing times the scale) and leaves lines as they
+// are; the stored fill does not change.
+TEST_F(ClipboardPasteTest, PrintingAtAnotherScaleScalesFillCopiesOnlyAndKeepsTheStoredItems) {
+    HatchItem fill;
+    fill.header.kind = Kind::Hatch;
+    fill.hatchProps.colour = 1;
+    fill.outlineProps.colour = 1;
+    fill.spacing = 4.0;
+    fill.angle = 45.0;
+    fill.outline = newHandle(5 * sizeof(Point3D));
+    fill.outlineCount = 5;
+    Point3D* o = handleData<Point3D>(fill.outline);
+    o[0] = {20, 20, 0}, o[1] = {120, 20, 0}, o[2] = {120, 120, 0}, o[3] = {20, 120, 0}, o[4] = {20, 20, 0};
+    ASSERT_TRUE(buildHatchLines(fill, false));
+    append(doc_.hatches, fill, StateNormal);
+    const auto storedFill = [&] {
+        Bytes b;
+        forEachRecord(ItemTable::Hatches,
+                      [&](ItemHeader& h, int) { b = clipboardPayload(Kind::Hatch, h, 0, 0); });
+        return b;
+    };
+    const Bytes before = storedFill();
+    // One world unit a pixel, y upwards from the bottom of the window.
+    PageMapping page;
+    page.originY = 150;
+    const auto paperPixels = [&](int textSizeMode) {
+        page.textSizeMode = textSizeMode;
+        page.paperScale = 0.0005;  // twice the size at 1:1000
+        currentPageLayout = &page;
+        fillViewBackground();
+        drawItemsForPrint(1);
+        currentPageLayout = nullptr;
+        const PlanViewWindow::Image img = view_.snapshot();
+        return std::count(img.begin(), img.end(), img.front());
+    };
+    const long asStored = paperPixels(0), scaled = paperPixels(1);
+    EXPECT_GT(scaled, asStored) << "the copy's hatch lines lie twice as far apart";
+    EXPECT_EQ(storedFill(), before) << "the stored fill is unchanged";
+
+    forEachRecord(ItemTable::Hatches, [](ItemHeader& h, int) { h.state = -1; });
+    addLine(0, kGeneralLayer, StateNormal);
+    const long lineAsStored = paperPixels(0);
+    EXPECT_LT(lineAsStored, 200L * 150L) << "the line is drawn";
+    EXPECT_EQ(paperPixels(1), lineAsStored) << "a line is drawn as stored";
 }
 
 TEST_F(ClipboardPasteTest, ModeOneWithNothingSelectedDrawsEveryLiveItemUnhighlighted) {

@@ -4,20 +4,20 @@
 //
 // Every member is a complete item record whose owned buffers belong to the
 // block.  The capacity of a list is its handle's size divided by the record
-// size; lists grow by 10 records at a time.  Member list k (0 to 16) holds
-// the in-memory records of its kind: PointItem, LineItem, DBText,
-// CircleItem, VertexListItem, HatchItem, DimensionRecord, BlockReferenceItem,
-// RoadItem, PathItem, BlockModelItem, PlateauItem, HousePlotItem,
-// ContourLine, DBLaneSegment and DBLane (each slot of the lane list a
-// constructed lane); the list of crossings stays empty until the crossing's
-// file body exists.
+// size; a full list doubles its room, by 10 records at least.  Member list
+// k (0 to 16) holds the in-memory records of its kind: PointItem, LineItem,
+// DBText, CircleItem, VertexListItem, HatchItem, DimensionRecord,
+// BlockReferenceItem, RoadItem, PathItem, BlockModelItem, PlateauItem,
+// HousePlotItem, ContourLine, DBLaneSegment and DBLane (each slot of the
+// lane list a constructed lane); the list of crossings stays empty until the
+// crossing's file body exists.
 #pragma once
 
 #include <cstdint>
 
 #include "database/item_records.h"
 
-// Records by which a member list grows.
+// Records by which a full member list grows at least.
 inline constexpr int kBlockListGrowth = 10;
 // Most bytes a member list may hold: the handle size limit. Tests lower it to
 // reach a full list with few records.

@@ -114,6 +114,14 @@ protected:
         setCurveVertex(&spline, &node, 0);
         insertItem(&spline.header);
         freeVertexList(&spline);
+        PlateauItem plateau;
+        plateau.header.kind = Kind::Plateau;
+        initPlateauRecord(&plateau);
+        const Point3D top[] = {{30, 10, 0}, {36, 10, 0}, {36, 14, 0}, {30, 14, 0}};
+        for (int i = 0; i < 4; ++i) setPlateauNode(&plateau, top[i], i);
+        plateau.level = 6.0;
+        insertItem(Kind::Plateau, &plateau.header);
+        freePlateauRecord(&plateau);
         HousePlotItem plot;
         plot.header.kind = Kind::HousePlot;
         initHousePlotRecord(&plot);
@@ -220,7 +228,14 @@ TEST_F(ClipboardCommandsTest, ItemsCopiedByCtrlCArriveInTheOtherDocumentByCtrlVA
          {Kind::Point, Kind::Line, Kind::Circle, Kind::Arc, Kind::Text, Kind::Polyline, Kind::Spline,
           Kind::Hatch, Kind::Dimension, Kind::BlockModel, Kind::HousePlot, Kind::ContourLine})
         ASSERT_EQ(copied.count(kind), 1u) << "an item of kind " << kind << " is selected";
-    Point3D boundaryNode{};
+    Point3D boundaryNode{}, plateauNode{};
+    int plateaus = 0;
+    forEachRecord(ItemTable::Plateaus, [&](ItemHeader& h, int) {
+        if (h.state != StateSelected) return;
+        ++plateaus;
+        getPlateauNode(&recordAs<PlateauItem>(h), plateauNode, 2);
+    });
+    ASSERT_EQ(plateaus, 1) << "a plateau is selected";
     forEachRecord(ItemTable::Boundaries, [&](ItemHeader& h, int) {
         if (h.kind == Kind::SiteBoundary)
             boundaryNode = handleData<Point3D>(recordAs<BoundaryItem>(h).nodes)[1];
@@ -240,6 +255,7 @@ TEST_F(ClipboardCommandsTest, ItemsCopiedByCtrlCArriveInTheOtherDocumentByCtrlVA
     BlockItem& block = b->record->pasteBlock;
     std::map<ItemKind, std::vector<Bytes>> pasted;
     VertexListItem* boundary = nullptr;
+    PlateauItem* plateau = nullptr;
     for (int k = 0; k < BlockMemberListCount; ++k) {
         const int size = blockMemberMemorySize(k);
         for (int i = 0; size > 0 && i < block.lists[k].count; ++i) {
@@ -247,6 +263,11 @@ TEST_F(ClipboardCommandsTest, ItemsCopiedByCtrlCArriveInTheOtherDocumentByCtrlVA
                                                     i * size);
             if (h->kind == Kind::Polyline && (getItemPropPtr(h)->flags & 0x100000u) != 0) {
                 boundary = reinterpret_cast<VertexListItem*>(h);
+                continue;
+            }
+            // A plateau arrives with its nodes and face angles only: checked below.
+            if (h->kind == Kind::Plateau) {
+                plateau = reinterpret_cast<PlateauItem*>(h);
                 continue;
             }
             EXPECT_EQ(h->state, 1);
@@ -272,6 +293,13 @@ TEST_F(ClipboardCommandsTest, ItemsCopiedByCtrlCArriveInTheOtherDocumentByCtrlVA
     const Point3D p = handleData<Point3D>(boundary->vertices)[1];
     EXPECT_DOUBLE_EQ(p.x, boundaryNode.x - 100.0);
     EXPECT_DOUBLE_EQ(p.y, boundaryNode.y + 50.0);
+    ASSERT_NE(plateau, nullptr);
+    ASSERT_EQ(plateau->nodeCount, 4);
+    EXPECT_DOUBLE_EQ(plateau->level, 6.0);
+    Point3D q;
+    getPlateauNode(plateau, q, 2);
+    EXPECT_DOUBLE_EQ(q.x, plateauNode.x - 100.0);
+    EXPECT_DOUBLE_EQ(q.y, plateauNode.y + 50.0);
 }
 
 TEST_F(ClipboardCommandsTest, CutCopiesASelectedSiteBoundaryAndLeavesIt) {

@@ -16,7 +16,7 @@ namespace desktop {
 // The bytes of a block live in one malloc'd area whose room grows by half
 // again when a resize needs more: a block grown entry by entry is moved a
 // bounded number of times, and realloc can move a large area's pages rather
-// than copy them.
+// than copy them. A block cut well below its room gives the room back.
 class GlobalMemory {
 public:
     GlobalMemory() = default;
@@ -39,6 +39,13 @@ public:
             if (!moved) return false;
             data_ = static_cast<unsigned char*>(moved);
             room_ = room;
+        } else if (bytes < room_ / 4) {
+            // A block cut to a small part of its room gives the rest back.
+            const std::size_t room = std::max<std::size_t>(bytes, 1);
+            if (void* less = std::realloc(data_, room)) {
+                data_ = static_cast<unsigned char*>(less);
+                room_ = room;
+            }
         }
         if (bytes > size_) std::memset(data_ + size_, 0, bytes - size_);
         size_ = bytes;

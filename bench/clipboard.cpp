@@ -18,7 +18,8 @@
 
 namespace {
 
-// A document of n selected lines (no drawing target: the passes draw nothing).
+// A document of n selected lines. No window draws them; the copy records them
+// in its clipboard picture.
 DocumentRecord* documentOfLines(int n) {
     auto* d = new DocumentRecord;
     currentDocument = d;

@@ -4,23 +4,66 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
-#include <unordered_set>
+
+#include "desktop/live_set.h"
 
 namespace desktop {
 
+// The bytes of a block live in one malloc'd area whose room grows by half
+// again when a resize needs more: a block grown entry by entry is moved a
+// bounded number of times, and realloc can move a large area's pages rather
+// than copy them. A block cut well below its room gives the room back.
 class GlobalMemory {
 public:
-    std::vector<unsigned char> bytes;
+    GlobalMemory() = default;
+    GlobalMemory(const GlobalMemory&) = delete;
+    GlobalMemory& operator=(const GlobalMemory&) = delete;
+    ~GlobalMemory() { std::free(data_); }
+
+    unsigned char* data() { return size_ ? data_ : nullptr; }
+    const unsigned char* begin() const { return data_; }
+    const unsigned char* end() const { return data_ + size_; }
+    std::size_t size() const { return size_; }
+
+    // Keeps the first min(old, new) bytes and zero-fills the others; false
+    // (the block unchanged) when memory is short.
+    bool resize(std::size_t bytes) {
+        if (bytes > room_) {
+            std::size_t room = std::max(bytes, room_ + room_ / 2);
+            void* moved = std::realloc(data_, room);
+            if (!moved && room > bytes) moved = std::realloc(data_, room = bytes);
+            if (!moved) return false;
+            data_ = static_cast<unsigned char*>(moved);
+            room_ = room;
+        } else if (bytes < room_ / 4) {
+            // A block cut to a small part of its room gives the rest back.
+            const std::size_t room = std::max<std::size_t>(bytes, 1);
+            if (void* less = std::realloc(data_, room)) {
+                data_ = static_cast<unsigned char*>(less);
+                room_ = room;
+            }
+        }
+        if (bytes > size_) std::memset(data_ + size_, 0, bytes - size_);
+        size_ = bytes;
+        return true;
+    }
+
     int locks = 0;
+
+private:
+    unsigned char* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t room_ = 0;
 };
 
 namespace {
 
-std::unordered_set<const GlobalMemory*>& liveBlocks() {
-    static std::unordered_set<const GlobalMemory*> blocks;
+LiveSet<GlobalMemory>& liveBlocks() {
+    static LiveSet<GlobalMemory> blocks;
     return blocks;
 }
 
@@ -81,9 +124,8 @@ bool displayClipboardAvailable() { return SDL_WasInit(SDL_INIT_VIDEO) != 0; }
 
 // Text of a CF_TEXT block: its bytes up to the first zero or its end.
 std::string textOfBlock(HGLOBAL block) {
-    const auto& b = block->bytes;
-    auto end = std::find(b.begin(), b.end(), 0);
-    return std::string(b.begin(), end);
+    const GlobalMemory& b = *block;
+    return std::string(b.begin(), std::find(b.begin(), b.end(), 0));
 }
 
 // Takes text another program put on the display's clipboard as CF_TEXT. Text
@@ -99,7 +141,7 @@ void takeTextFromDisplay() {
     if (s.haveTextToDisplay && text == s.lastTextToDisplay) return;
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
     if (!block) return;
-    std::memcpy(block->bytes.data(), text.data(), text.size());
+    std::memcpy(block->data(), text.data(), text.size());
     s.lastTextToDisplay = text;
     s.haveTextToDisplay = true;
     if (Entry* e = findEntry(CF_TEXT)) {
@@ -127,9 +169,7 @@ HGLOBAL GlobalAlloc(UINT, std::size_t bytes) {
     if (bytes > kMaxGlobalBlock) return nullptr;
     auto* block = new (std::nothrow) GlobalMemory;
     if (!block) return nullptr;
-    try {
-        block->bytes.assign(bytes, 0);
-    } catch (const std::bad_alloc&) {
+    if (!block->resize(bytes)) {
         delete block;
         return nullptr;
     }
@@ -137,24 +177,19 @@ HGLOBAL GlobalAlloc(UINT, std::size_t bytes) {
     return block;
 }
 
-bool IsGlobalBlock(HGLOBAL block) { return block && liveBlocks().count(block) != 0; }
+bool IsGlobalBlock(HGLOBAL block) { return liveBlocks().contains(block); }
 
 HGLOBAL GlobalReAlloc(HGLOBAL block, std::size_t bytes, UINT) {
-    if (!IsGlobalBlock(block) || bytes > kMaxGlobalBlock) return nullptr;
-    try {
-        block->bytes.resize(bytes, 0);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
+    if (!IsGlobalBlock(block) || bytes > kMaxGlobalBlock || !block->resize(bytes)) return nullptr;
     return block;
 }
 
-std::size_t GlobalSize(HGLOBAL block) { return IsGlobalBlock(block) ? block->bytes.size() : 0; }
+std::size_t GlobalSize(HGLOBAL block) { return IsGlobalBlock(block) ? block->size() : 0; }
 
 void* GlobalLock(HGLOBAL block) {
     if (!IsGlobalBlock(block)) return nullptr;
     ++block->locks;
-    return block->bytes.data();  // null for a block of 0 bytes
+    return block->data();  // null for a block of 0 bytes
 }
 
 bool GlobalUnlock(HGLOBAL block) {
@@ -299,7 +334,7 @@ constexpr std::size_t kPictureHeader = 12;
 HGLOBAL makeMetafilePictureBlock(const MetafilePicture& picture) {
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, kPictureHeader + picture.metafile.size());
     if (!block) return nullptr;
-    unsigned char* p = block->bytes.data();
+    unsigned char* p = block->data();
     putLong(p, picture.mappingMode);
     putLong(p + 4, picture.xExt);
     putLong(p + 8, picture.yExt);
@@ -309,12 +344,12 @@ HGLOBAL makeMetafilePictureBlock(const MetafilePicture& picture) {
 }
 
 bool readMetafilePictureBlock(HGLOBAL block, MetafilePicture& picture) {
-    if (!IsGlobalBlock(block) || block->bytes.size() < kPictureHeader) return false;
-    const unsigned char* p = block->bytes.data();
+    if (!IsGlobalBlock(block) || block->size() < kPictureHeader) return false;
+    const unsigned char* p = block->data();
     picture.mappingMode = getLong(p);
     picture.xExt = getLong(p + 4);
     picture.yExt = getLong(p + 8);
-    picture.metafile.assign(block->bytes.begin() + kPictureHeader, block->bytes.end());
+    picture.metafile.assign(block->begin() + kPictureHeader, block->end());
     return true;
 }
 

@@ -8,9 +8,9 @@
 #include <cmath>
 #include <initializer_list>
 #include <type_traits>
-#include <unordered_set>
 
 #include "desktop/gdi_internal.h"
+#include "desktop/live_set.h"
 #include "desktop/text_font.h"
 #include "desktop/window_surface.h"
 
@@ -20,8 +20,8 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-std::unordered_set<const DeviceContext*>& liveDCs() {
-    static std::unordered_set<const DeviceContext*> set;
+LiveSet<DeviceContext>& liveDCs() {
+    static LiveSet<DeviceContext> set;
     return set;
 }
 
@@ -868,7 +868,7 @@ Size DeviceContext::surfaceSize() const {
     return pm ? Size{pm->width(), pm->height()} : Size{};
 }
 
-bool isLiveDC(const DeviceContext* dc) { return dc && liveDCs().count(dc) != 0; }
+bool isLiveDC(const DeviceContext* dc) { return liveDCs().contains(dc); }
 DeviceContext* liveDC(HDC hdc) { return isLiveDC(hdc) ? hdc : nullptr; }
 
 HDC GetDC(HWND hwnd) {

@@ -2,17 +2,17 @@
 // selection into device contexts and deletion.
 #include <algorithm>
 #include <cstring>
-#include <unordered_set>
 
 #include "desktop/gdi_internal.h"
+#include "desktop/live_set.h"
 #include "desktop/text_font.h"
 
 namespace desktop {
 
 namespace {
 
-std::unordered_set<const GdiObject*>& liveObjects() {
-    static std::unordered_set<const GdiObject*> set;
+LiveSet<GdiObject>& liveObjects() {
+    static LiveSet<GdiObject> set;
     return set;
 }
 
@@ -70,7 +70,7 @@ GdiObject::GdiObject(int type) : type_(type) { liveObjects().insert(this); }
 GdiObject::~GdiObject() { liveObjects().erase(this); }
 
 bool isLiveObject(const GdiObject* object, int type) {
-    if (!object || !liveObjects().count(object)) return false;
+    if (!liveObjects().contains(object)) return false;
     return type == 0 || object->type() == type;
 }
 

@@ -113,17 +113,24 @@ bool makeRoom(BlockItem* block, int k) {
     if (list.count >= blockListCapacity(block, k)) {
         const long long least = static_cast<long long>(list.count) + kBlockListGrowth;
         long long bytes = std::max(least, 2LL * list.count) * size;
-        if (bytes > INT32_MAX) bytes = least * size;
-        if (bytes > INT32_MAX) return false;
+        if (bytes > blockListByteLimit) bytes = least * size;
+        if (bytes > blockListByteLimit) return false;
         setHandleSize(list.members, static_cast<std::int32_t>(bytes));
     }
     return true;
 }
 
+// Points, lines, circles and arcs, and block references own no buffers: their
+// lists are emptied without a walk over their members.
+bool membersOwnBuffers(int k) {
+    return k != blockListOfKind(Kind::Point) && k != blockListOfKind(Kind::Line) &&
+           k != blockListOfKind(Kind::Circle) && k != blockListOfKind(Kind::BlockReference);
+}
+
 void releaseListMembers(BlockItem* block) {
     for (int k = 0; k < BlockMemberListCount; ++k) {
         BlockMemberList& list = block->lists[k];
-        const int size = blockMemberMemorySize(k);
+        const int size = membersOwnBuffers(k) ? blockMemberMemorySize(k) : 0;
         auto* bytes = handleData<unsigned char>(list.members);
         const int n = list.count < blockListCapacity(block, k) ? list.count : blockListCapacity(block, k);
         for (int i = 0; size && bytes && i < n; ++i) {
@@ -426,31 +433,47 @@ bool copyItemInto(ItemHeader* target, const ItemHeader* source) {
     }
 }
 
-void addItemToBlock(BlockItem* block, const ItemHeader* record) {
-    if (!block || !record) return;
+bool reserveBlockMembers(BlockItem* block, ItemKind kind, int more) {
+    const int k = blockListOfKind(kind);
+    const int size = blockMemberMemorySize(k);
+    if (!block || size == 0 || more < 0) return false;
+    BlockMemberList& list = block->lists[k];
+    if (!list.members) list.members = newHandle(0);
+    const long long bytes = (static_cast<long long>(std::max(list.count, 0)) + more) * size;
+    if (bytes > blockListByteLimit) return false;
+    if (bytes > getHandleSize(list.members)) setHandleSize(list.members, static_cast<std::int32_t>(bytes));
+    return true;
+}
+
+bool addItemToBlock(BlockItem* block, const ItemHeader* record) {
+    if (!block || !record) return false;
     if (record->kind == Kind::Block) {
         const auto* source = reinterpret_cast<const BlockItem*>(record);
         // List numbers 1, 2, 4, 3, 5, 6, 8, 9, 10, 11, 12, 13, 14 (0-based
         // here): dimensions, lane segments, lanes and crossings stay behind.
         static const int order[] = {0, 1, 3, 2, 4, 5, 7, 8, 9, 10, 11, 12, 13};
-        if (source == block) return;
+        if (source == block) return false;
+        bool all = true;
         for (int k : order) {
             const int size = blockMemberMemorySize(k);
             const BlockMemberList& list = source->lists[k];
             const auto* bytes = handleData<unsigned char>(list.members);
             const int n = list.count < blockListCapacity(source, k) ? list.count : blockListCapacity(source, k);
             for (int i = 0; bytes && i < n; ++i)
-                addItemToBlock(block,
-                               reinterpret_cast<const ItemHeader*>(bytes + static_cast<std::size_t>(i) * size));
+                all = addItemToBlock(block, reinterpret_cast<const ItemHeader*>(
+                                                bytes + static_cast<std::size_t>(i) * size)) &&
+                      all;
         }
-        return;
+        return all;
     }
     const int k = blockListOfKind(record->kind);
-    if (k < 0 || !makeRoom(block, k)) return;
+    if (k < 0 || !makeRoom(block, k)) return false;
     BlockMemberList& list = block->lists[k];
     auto* slot = reinterpret_cast<ItemHeader*>(handleData<unsigned char>(list.members) +
                                                static_cast<std::size_t>(list.count) * blockMemberMemorySize(k));
-    if (copyItemInto(slot, record)) ++list.count;
+    if (!copyItemInto(slot, record)) return false;
+    ++list.count;
+    return true;
 }
 
 void moveBlockMembers(BlockItem* block, double dx, double dy) {

@@ -4,18 +4,23 @@
 //
 // Every member is a complete item record whose owned buffers belong to the
 // block.  The capacity of a list is its handle's size divided by the record
-// size; lists grow by 10 records at a time.  Member list k (0 to 16) holds
-// the in-memory records of its kind: PointItem, LineItem, DBText,
-// CircleItem, VertexListItem, HatchItem, DimensionRecord, BlockReferenceItem,
-// RoadItem, PathItem, BlockModelItem, PlateauItem, HousePlotItem,
-// ContourLine, DBLaneSegment, DBLane and DBCrossing (each slot of the lane
-// and crossing lists a constructed record).
+// size; a full list doubles its room, by 10 records at least.  Member list
+// k (0 to 16) holds the in-memory records of its kind: PointItem, LineItem,
+// DBText, CircleItem, VertexListItem, HatchItem, DimensionRecord,
+// BlockReferenceItem, RoadItem, PathItem, BlockModelItem, PlateauItem,
+// HousePlotItem, ContourLine, DBLaneSegment, DBLane and DBCrossing (each slot
+// of the lane and crossing lists a constructed record).
 #pragma once
+
+#include <cstdint>
 
 #include "database/item_records.h"
 
-// Records by which a member list grows.
+// Records by which a full member list grows at least.
 inline constexpr int kBlockListGrowth = 10;
+// Most bytes a member list may hold: the handle size limit. Tests lower it to
+// reach a full list with few records.
+inline long long blockListByteLimit = INT32_MAX;
 
 // Member list (0 to 16) of an item kind; -1 for kinds a block does not keep.
 int blockListOfKind(ItemKind kind);
@@ -37,7 +42,13 @@ int blockMemberCount(const BlockItem* block);
 // Appends a deep copy of the record to the member list of its kind; for a
 // block, its members (lists 1, 2, 4, 3, 5, 6, 8 to 14 in that order, by
 // list number) are added instead.  Kinds a block does not keep are ignored.
-void addItemToBlock(BlockItem* block, const ItemHeader* record);
+// False when nothing (or, for a block, not every member) was added: a kind
+// not kept, or a list that cannot grow.
+bool addItemToBlock(BlockItem* block, const ItemHeader* record);
+// Gives the member list of the kind room for `more` records beyond its count
+// in one step, so a caller that knows how many it adds grows it once; false
+// for a kind not kept or a list that would pass its size limit.
+bool reserveBlockMembers(BlockItem* block, ItemKind kind, int more);
 // Moves every member by (dx, dy) in plan; the base point, block references,
 // roads and paths stay.
 void moveBlockMembers(BlockItem* block, double dx, double dy);

@@ -9,15 +9,6 @@ void storeOrdered(std::uint8_t* dst, std::uint64_t v, std::size_t n, ByteOrder o
     }
 }
 
-std::uint64_t loadOrdered(const std::uint8_t* src, std::size_t n, ByteOrder order) {
-    std::uint64_t v = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::size_t shift = 8 * (order == ByteOrder::Little ? i : n - 1 - i);
-        v |= static_cast<std::uint64_t>(src[i]) << shift;
-    }
-    return v;
-}
-
 }  // namespace
 
 const char* byteOrderMark(ByteOrder order) { return order == ByteOrder::Little ? "WW" : "MM"; }
@@ -87,39 +78,12 @@ void RecordWriter::putZero(std::size_t off, std::size_t n) {
 
 // ---------------------------------------------------------------- reader
 
-bool RecordReader::check(std::size_t off, std::size_t n) {
-    if (!has(off, n)) {
-        ok_ = false;
-        return false;
-    }
-    return true;
-}
-
 RecordReader RecordReader::sub(std::size_t offset, std::size_t length) {
     if (!check(offset, length)) return RecordReader(nullptr, 0, order_);
     return RecordReader(data_ + offset, length, order_);
 }
 
 std::uint8_t RecordReader::getU8(std::size_t off) { return check(off, 1) ? data_[off] : 0; }
-
-std::uint16_t RecordReader::getU16(std::size_t off) {
-    return check(off, 2) ? static_cast<std::uint16_t>(loadOrdered(data_ + off, 2, order_)) : 0;
-}
-
-std::uint32_t RecordReader::getU32(std::size_t off) {
-    return check(off, 4) ? static_cast<std::uint32_t>(loadOrdered(data_ + off, 4, order_)) : 0;
-}
-
-std::uint64_t RecordReader::getU64(std::size_t off) {
-    return check(off, 8) ? loadOrdered(data_ + off, 8, order_) : 0;
-}
-
-double RecordReader::getF64(std::size_t off) {
-    const std::uint64_t bits = getU64(off);
-    double v;
-    std::memcpy(&v, &bits, sizeof v);
-    return v;
-}
 
 void RecordReader::getBytes(std::size_t off, void* dst, std::size_t n) {
     if (!dst || n == 0) return;

@@ -17,6 +17,7 @@
 //    counts are negative.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -102,13 +103,13 @@ public:
     // Each getter returns 0 (and marks the reader failed) outside the buffer.
     std::uint8_t getU8(std::size_t off);
     std::int8_t getI8(std::size_t off) { return static_cast<std::int8_t>(getU8(off)); }
-    std::uint16_t getU16(std::size_t off);
+    std::uint16_t getU16(std::size_t off) { return check(off, 2) ? load<std::uint16_t>(off) : 0; }
     std::int16_t getI16(std::size_t off) { return static_cast<std::int16_t>(getU16(off)); }
-    std::uint32_t getU32(std::size_t off);
+    std::uint32_t getU32(std::size_t off) { return check(off, 4) ? load<std::uint32_t>(off) : 0; }
     std::int32_t getI32(std::size_t off) { return static_cast<std::int32_t>(getU32(off)); }
-    std::uint64_t getU64(std::size_t off);
+    std::uint64_t getU64(std::size_t off) { return check(off, 8) ? load<std::uint64_t>(off) : 0; }
     std::int64_t getI64(std::size_t off) { return static_cast<std::int64_t>(getU64(off)); }
-    double getF64(std::size_t off);
+    double getF64(std::size_t off) { return std::bit_cast<double>(getU64(off)); }
     // Copies n bytes; on failure the destination is zero-filled.
     void getBytes(std::size_t off, void* dst, std::size_t n);
     // A pointer or handle word: checked to lie inside the buffer, value ignored.
@@ -130,7 +131,25 @@ public:
     }
 
 private:
-    bool check(std::size_t off, std::size_t n);
+    bool check(std::size_t off, std::size_t n) {
+        if (has(off, n)) return true;
+        ok_ = false;
+        return false;
+    }
+    // The value at `off` (inside the buffer) in the reader's byte order: a
+    // load, and a byte swap when that order is not the machine's. The getters
+    // are inline because a paste or file read decodes millions of fields.
+    template <class T>
+    T load(std::size_t off) const {
+        T v;
+        std::memcpy(&v, data_ + off, sizeof v);
+        constexpr ByteOrder native = std::endian::native == std::endian::little ? ByteOrder::Little
+                                                                                : ByteOrder::Big;
+        if (order_ == native) return v;
+        if constexpr (sizeof(T) == 2) return static_cast<T>(__builtin_bswap16(v));
+        if constexpr (sizeof(T) == 4) return __builtin_bswap32(v);
+        return __builtin_bswap64(v);
+    }
 
     const std::uint8_t* data_;
     std::size_t size_;

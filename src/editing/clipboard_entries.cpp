@@ -213,59 +213,66 @@ void writePayload(std::vector<std::uint8_t>& out, T& rec) {
 }
 
 // Copies the item into a local record of type T, moves it to real-world
-// coordinates, writes it and releases the copy's buffers.
+// coordinates, writes it after what `out` holds and releases the copy's buffers.
 template <class T>
-std::vector<std::uint8_t> payloadOfCopy(const ItemHeader& item, double dx, double dy) {
+bool payloadOfCopy(const ItemHeader& item, double dx, double dy, std::vector<std::uint8_t>& out) {
     T copy{};
     if constexpr (std::is_same_v<T, DimensionRecord>) initDimensionRecord(&copy);
     copyItemRecord(&copy.header, &item);
     translateAnyItem(&copy.header, dx, dy);
-    std::vector<std::uint8_t> out;
     writePayload(out, copy);
     if constexpr (std::is_same_v<T, ContourLine>)
         freeContourLine(&copy);
     else if constexpr (!std::is_same_v<T, DBText> && !std::is_same_v<T, DimensionRecord>)
         releaseItemBuffers(&copy.header);
-    return out;
+    return true;
 }
 
 }  // namespace
 
 std::vector<std::uint8_t> clipboardPayload(ItemKind kind, const ItemHeader& item, double originX,
                                            double originY) {
+    std::vector<std::uint8_t> out;
+    writeClipboardPayload(kind, item, originX, originY, out);
+    return out;
+}
+
+bool writeClipboardPayload(ItemKind kind, const ItemHeader& item, double originX, double originY,
+                           std::vector<std::uint8_t>& out) {
+    out.clear();
     switch (kind) {
     case Kind::Point:
-        return payloadOfCopy<PointItem>(item, originX, originY);
+        return payloadOfCopy<PointItem>(item, originX, originY, out);
     case Kind::Line:
-        return payloadOfCopy<LineItem>(item, originX, originY);
+        return payloadOfCopy<LineItem>(item, originX, originY, out);
     case Kind::Circle:
     case Kind::Arc:
-        return payloadOfCopy<CircleItem>(item, originX, originY);
+        return payloadOfCopy<CircleItem>(item, originX, originY, out);
     case Kind::Text:
     case Kind::TextVariant:
-        return payloadOfCopy<DBText>(item, originX, originY);
+        return payloadOfCopy<DBText>(item, originX, originY, out);
     case Kind::Polyline:
     case Kind::ArcPolyline:
     case Kind::Spline:
     case Kind::Freehand:
-        return payloadOfCopy<VertexListItem>(item, originX, originY);
+        return payloadOfCopy<VertexListItem>(item, originX, originY, out);
     case Kind::Hatch:
-        return payloadOfCopy<HatchItem>(item, originX, originY);
+        return payloadOfCopy<HatchItem>(item, originX, originY, out);
     case Kind::Dimension:
     case Kind::DimensionVariant:
-        return payloadOfCopy<DimensionRecord>(item, originX, originY);
+        return payloadOfCopy<DimensionRecord>(item, originX, originY, out);
     case Kind::BlockModel:
-        return payloadOfCopy<BlockModelItem>(item, originX, originY);
+        return payloadOfCopy<BlockModelItem>(item, originX, originY, out);
     case Kind::Plateau:
-        return payloadOfCopy<PlateauItem>(item, originX, originY);
+        return payloadOfCopy<PlateauItem>(item, originX, originY, out);
     case Kind::HousePlot:
-        return payloadOfCopy<HousePlotItem>(item, originX, originY);
+        return payloadOfCopy<HousePlotItem>(item, originX, originY, out);
     case Kind::ContourLine:
-        return payloadOfCopy<ContourLine>(item, originX, originY);
+        return payloadOfCopy<ContourLine>(item, originX, originY, out);
     case Kind::SiteBoundary:
-        return payloadOfCopy<BoundaryItem>(item, originX, originY);
+        return payloadOfCopy<BoundaryItem>(item, originX, originY, out);
     default:
-        return {};
+        return false;
     }
 }
 
@@ -275,20 +282,11 @@ bool copyItemToClipboard(ItemKind kind, const ItemHeader& item) {
     const bool variant = (kind == Kind::Text && item.kind == Kind::TextVariant) ||
                          (kind == Kind::Dimension && item.kind == Kind::DimensionVariant);
     if (!doc || (item.kind != kind && !variant)) return true;
-    const std::vector<std::uint8_t> payload = clipboardPayload(kind, item, doc->originX, doc->originY);
-    if (payload.empty()) return true;
-    const std::uint32_t used = clipboardDataSize();
-    const std::uint64_t grown = std::uint64_t{used} + 4 + payload.size();
-    if (used < kClipHeaderSize || grown > desktop::kMaxGlobalBlock ||
-        !growClipboardData(static_cast<std::uint32_t>(grown)))
-        return false;
-    auto* block = static_cast<std::uint8_t*>(lockClipboardData());
-    if (!block) return false;
-    RecordWriter w(block + used, 4, kOrder);
-    w.putU32(0, static_cast<std::uint32_t>(payload.size()));
-    std::memcpy(block + used + 4, payload.data(), payload.size());
-    unlockClipboardData();
-    return true;
+    // One payload buffer serves every entry of a copy, so a copy of many
+    // items allocates nothing per item.
+    static std::vector<std::uint8_t> payload;
+    if (!writeClipboardPayload(kind, item, doc->originX, doc->originY, payload) || payload.empty()) return true;
+    return appendClipboardEntry(payload.data(), payload.size());
 }
 
 void copyAttachedLabels(const ItemHeader& item, ItemKind kind) {

@@ -41,6 +41,10 @@ inline constexpr std::size_t kClipboardTextBlockSize = 248;
 // by (originX, originY); empty for a kind that is never written.
 std::vector<std::uint8_t> clipboardPayload(ItemKind kind, const ItemHeader& item, double originX,
                                            double originY);
+// The same into `out` (emptied first, its room kept); false for a kind that is
+// never written.
+bool writeClipboardPayload(ItemKind kind, const ItemHeader& item, double originX, double originY,
+                           std::vector<std::uint8_t>& out);
 
 // Appends the entry of one item record to the clipboard block being written
 // (between beginClipboardData and its hand-over). Nothing for a kind outside

@@ -1,5 +1,6 @@
 #include "editing/clipboard_paste.h"
 
+#include <array>
 #include <memory>
 
 #include "app/document_windows.h"
@@ -25,7 +26,6 @@ namespace {
 
 constexpr int kLayerQuestion = 8059;
 constexpr int kOkCancel = 3;
-constexpr std::uint32_t kEntryLengthSize = 4;
 // Sub-kinds of the 3D points: surveyed (two kinds) and set by hand.
 constexpr std::uint32_t kSurveyedPointFlags = ItemFlag::PointSubKind1 | ItemFlag::PointSubKind2;
 constexpr std::uint32_t kLowFlagBits = 0xFFFF;
@@ -58,23 +58,50 @@ void markPastedPoint(ItemHeader& h) {
     p->colour = currentDocument->settings.changedPointColour;
 }
 
+// Gives every member list of the paste block room for the entries of its
+// kind in one step, so a paste of many items grows each list once. False
+// when a list cannot hold them all: the paste must then place nothing.
+bool reservePasteRoom(const std::uint8_t* block, std::uint32_t used) {
+    std::array<int, BlockMemberListCount> counts{};
+    std::array<ItemKind, BlockMemberListCount> kinds{};
+    RecordReader r(block, used, ByteOrder::Little);
+    for (std::uint32_t offset = kClipHeaderSize; used - offset >= 2 * kClipEntryLengthSize;) {
+        const std::uint32_t length = r.getU32(offset);
+        if (length > used - offset - kClipEntryLengthSize) break;
+        // A site boundary arrives as a polyline.
+        ItemKind kind = r.getI32(offset + kClipEntryLengthSize);
+        if (kind == Kind::SiteBoundary) kind = Kind::Polyline;
+        if (const int k = blockListOfKind(kind); k >= 0) {
+            ++counts[static_cast<std::size_t>(k)];
+            kinds[static_cast<std::size_t>(k)] = kind;
+        }
+        offset += kClipEntryLengthSize + length;
+    }
+    for (std::size_t k = 0; k < counts.size(); ++k)
+        if (counts[k] > 0 && !reserveBlockMembers(&currentDocument->pasteBlock, kinds[k], counts[k]))
+            return false;
+    return true;
+}
+
 // Reads the own block's entries into the paste block; false when nothing is
-// to be pasted (refused or bad).
+// to be pasted (refused or bad). The block stays locked while it is read.
 bool readOwnBlock() {
     resetPastedLayerQuestion();
+    // clipboardDataSize gives a used length the block really holds (or 0).
     const std::uint32_t used = clipboardDataSize();
     const auto* block = static_cast<const std::uint8_t*>(lockClipboardData());
-    std::uint32_t tag = 0;
-    if (block) {
-        RecordReader r(block, used, ByteOrder::Little);
-        tag = r.getU32(0);
+    const std::uint32_t tag = block && used >= 4 ? RecordReader(block, used, ByteOrder::Little).getU32(0) : 0;
+    EntryRead read = EntryRead::Read;
+    if (used > kClipHeaderSize && tag == kClipTagQTRX) {
+        if (!reservePasteRoom(block, used)) {
+            traceMessage("pasteFromClipboard: too many items for the paste block, nothing pasted");
+            read = EntryRead::Bad;
+        }
+        for (std::uint32_t offset = kClipHeaderSize; offset < used && read == EntryRead::Read;)
+            read = readOwnClipboardEntry(block, used, offset, offset);
+        if (read == EntryRead::Bad) traceMessage("pasteFromClipboard: damaged clipboard block, nothing pasted");
     }
     unlockClipboardData();
-    if (used <= kClipHeaderSize || tag != kClipTagQTRX) return true;
-    EntryRead read = EntryRead::Read;
-    for (std::uint32_t offset = kClipHeaderSize; offset < used && read == EntryRead::Read;)
-        read = readOwnClipboardEntry(offset, used, offset);
-    if (read == EntryRead::Bad) traceMessage("pasteFromClipboard: damaged clipboard block, nothing pasted");
     return read == EntryRead::Read;
 }
 
@@ -104,29 +131,29 @@ bool checkPastedLayer(PropertyBlock& properties) {
     return true;
 }
 
-EntryRead readOwnClipboardEntry(std::uint32_t offset, std::uint32_t used, std::uint32_t& next) {
-    const auto* block = static_cast<const std::uint8_t*>(lockClipboardData());
-    const std::uint32_t size = static_cast<std::uint32_t>(desktop::GlobalSize(currentClipboardBlock()));
+EntryRead readOwnClipboardEntry(const std::uint8_t* block, std::uint32_t used, std::uint32_t offset,
+                                std::uint32_t& next) {
     EntryRead result = EntryRead::Bad;
-    if (block && used <= size && offset <= used && used - offset >= kEntryLengthSize) {
+    if (block && offset <= used && used - offset >= kClipEntryLengthSize) {
         RecordReader r(block + offset, used - offset, ByteOrder::Little);
         const std::uint32_t length = r.getU32(0);
-        if (length <= used - offset - kEntryLengthSize) {
-            next = offset + kEntryLengthSize + length;
+        if (length <= used - offset - kClipEntryLengthSize) {
+            next = offset + kClipEntryLengthSize + length;
             std::unique_ptr<RebuiltItem> item;
-            const PayloadRead read = readClipboardPayload(block + offset + kEntryLengthSize, length, item);
+            const PayloadRead read = readClipboardPayload(block + offset + kClipEntryLengthSize, length, item);
             if (read == PayloadRead::Skipped) {
                 result = EntryRead::Read;
             } else if (read == PayloadRead::Item) {
                 ItemHeader* h = item->header();
                 markPastedPoint(*h);
                 const bool accepted = checkPastedLayer(*getItemPropPtr(h));
-                addItemToBlock(&currentDocument->pasteBlock, h);
-                result = accepted ? EntryRead::Read : EntryRead::Refused;
+                if (!addItemToBlock(&currentDocument->pasteBlock, h))
+                    result = EntryRead::Bad;
+                else
+                    result = accepted ? EntryRead::Read : EntryRead::Refused;
             }
         }
     }
-    unlockClipboardData();
     return result;
 }
 

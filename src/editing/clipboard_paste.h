@@ -14,16 +14,18 @@ inline constexpr int kPasteDragTool = 1140;
 enum class EntryRead {
     Read,     // the entry was read (its item added unless it is not pasted)
     Refused,  // the user refused the layer question: nothing is to be pasted
-    Bad,      // the entry does not fit the block or cannot be read
+    Bad,      // the entry does not fit the block, cannot be read or finds no room
 };
 
 // The body of Edit > Paste: the number of items collected, or the result of
 // the paste tool's start when there are any.
 std::int32_t pasteFromClipboard();
 
-// Reads the entry at `offset` of the open own block of `used` bytes, adds the
-// rebuilt item to the paste block and sets `next` to the following entry.
-EntryRead readOwnClipboardEntry(std::uint32_t offset, std::uint32_t used, std::uint32_t& next);
+// Reads the entry at `offset` of the open own block, locked by the caller at
+// `block` with `used` bytes that it really holds, adds the rebuilt item to
+// the paste block and sets `next` to the following entry.
+EntryRead readOwnClipboardEntry(const std::uint8_t* block, std::uint32_t used, std::uint32_t offset,
+                                std::uint32_t& next);
 
 // Checks and mends the property block of an item about to be pasted: a layer
 // that no longer exists becomes the general layer 111; a locked or hidden

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "database/document_record.h"
@@ -33,9 +34,41 @@ constexpr double kViewTwoPi = 6.28318530718;
 HWND targetWindow = nullptr;
 int targetKind = -1;
 
-// Pen state.
+// Pen state: the pen selectPen made or reused, its attributes, and the pen it
+// replaced.
 HPEN createdPen = nullptr;
+int createdStyle = 0;
+int createdWidth = 0;
+Color createdColour = 0;
 HPEN replacedPen = nullptr;
+
+// The pen restorePen took off last, kept for the next selectPen: the passes
+// draw item after item with one pen, and making and deleting a pen for each
+// of many thousand items costs more than drawing them.
+struct KeptPen {
+    HPEN pen = nullptr;
+    int style = 0;
+    int width = 0;
+    Color colour = 0;
+};
+KeptPen keptPen;
+
+// The kept pen when it is still alive and has these attributes (it is then
+// no longer kept), else a new pen.
+HPEN penFor(int style, int width, Color colour) {
+    HPEN kept = std::exchange(keptPen.pen, nullptr);
+    if (kept && GetObjectType(kept) == OBJ_PEN && keptPen.style == style && keptPen.width == width &&
+        keptPen.colour == colour)
+        return kept;
+    if (kept) DeleteObject(kept);
+    return CreatePen(style, width, colour);
+}
+
+// Keeps the pen for the next selectPen in place of the one kept before.
+void keepPen(HPEN pen, int style, int width, Color colour) {
+    if (keptPen.pen && keptPen.pen != pen) DeleteObject(keptPen.pen);
+    keptPen = {pen, style, width, colour};
+}
 int rememberedStyle = 0;
 int rememberedColour = 1;
 
@@ -202,7 +235,7 @@ void selectPen(int colour, int styleCode, double width) {
     }
     rememberedColour = colour;
     Color c = printingInBlack() ? paletteColor(1) : drawColour(colour);
-    HPEN pen = CreatePen(style, static_cast<int>(width), c);
+    HPEN pen = penFor(style, static_cast<int>(width), c);
     HPEN old = SelectObject(currentDrawingDC, pen);
     if (createdPen) {
         // A pen selected over one of ours replaces it; the original pen stays
@@ -212,11 +245,14 @@ void selectPen(int colour, int styleCode, double width) {
         replacedPen = old;
     }
     createdPen = pen;
+    createdStyle = style;
+    createdWidth = static_cast<int>(width);
+    createdColour = c;
 }
 
 void restorePen() {
     if (currentDrawingDC && replacedPen) SelectObject(currentDrawingDC, replacedPen);
-    if (createdPen) DeleteObject(createdPen);
+    if (createdPen) keepPen(createdPen, createdStyle, createdWidth, createdColour);
     createdPen = nullptr;
     replacedPen = nullptr;
     rememberedStyle = 0;

@@ -1,5 +1,8 @@
 #include "platform/clipboard_blocks.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "database/document_record.h"
 #include "database/selection_queries.h"
 #include "editing/item_passes.h"
@@ -17,6 +20,12 @@ void putLong(unsigned char* p, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
 }
 
+std::uint32_t getLong(const unsigned char* p) {
+    std::uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(p[i]) << (8 * i);
+    return v;
+}
+
 // Reads a little-endian value at an offset of a block; false when the block
 // does not hold those bytes.
 bool readLong(HGLOBAL block, std::size_t offset, std::uint32_t& out) {
@@ -24,8 +33,7 @@ bool readLong(HGLOBAL block, std::size_t offset, std::uint32_t& out) {
     if (size < 4 || offset > size - 4) return false;
     const auto* p = static_cast<const unsigned char*>(GlobalLock(block));
     if (!p) return false;
-    out = 0;
-    for (int i = 0; i < 4; ++i) out |= static_cast<std::uint32_t>(p[offset + i]) << (8 * i);
+    out = getLong(p + offset);
     GlobalUnlock(block);
     return true;
 }
@@ -79,16 +87,37 @@ bool growClipboardData(std::uint32_t bytes) {
 }
 
 std::uint32_t clipboardDataSize() {
-    if (!IsGlobalBlock(currentBlock)) return 0;
     const std::size_t size = GlobalSize(currentBlock);
-    std::uint32_t tag = 0;
-    if (!readLong(currentBlock, 0, tag) || tag != kClipTagQTRX)
-        return static_cast<std::uint32_t>(size > 0xFFFFFFFFu ? 0xFFFFFFFFu : size);
+    const auto* p = size >= 4 ? static_cast<const unsigned char*>(GlobalLock(currentBlock)) : nullptr;
+    if (!p) return static_cast<std::uint32_t>(size);
+    const std::uint32_t tag = getLong(p);
+    const std::uint32_t used = size >= kClipHeaderSize ? getLong(p + 4) : 0;
+    GlobalUnlock(currentBlock);
+    if (tag != kClipTagQTRX) return static_cast<std::uint32_t>(std::min<std::size_t>(size, 0xFFFFFFFFu));
     // A tagged block must really hold the length its header claims; a block
     // from elsewhere that claims more is refused rather than read past its end.
-    std::uint32_t used = 0;
-    if (!readLong(currentBlock, 4, used) || used < kClipHeaderSize || used > size) return 0;
-    return used;
+    return used < kClipHeaderSize || used > size ? 0 : used;
+}
+
+bool appendClipboardEntry(const void* payload, std::size_t length) {
+    // The header is read and written in place: a copy of many items appends
+    // entry after entry, and each look at the block is a handle check.
+    const std::size_t size = GlobalSize(currentBlock);
+    auto* p = size >= kClipHeaderSize ? static_cast<unsigned char*>(GlobalLock(currentBlock)) : nullptr;
+    if (!p) return false;
+    const std::uint32_t tag = getLong(p);
+    const std::uint32_t used = getLong(p + 4);
+    GlobalUnlock(currentBlock);
+    if (tag != kClipTagQTRX || used < kClipHeaderSize || used > size) return false;
+    const std::uint64_t grown = std::uint64_t{used} + kClipEntryLengthSize + length;
+    if (grown > clipboardBlockByteLimit || !GlobalReAlloc(currentBlock, grown, GMEM_MOVEABLE)) return false;
+    p = static_cast<unsigned char*>(GlobalLock(currentBlock));
+    putLong(p + 4, static_cast<std::uint32_t>(grown));
+    putLong(p + used, static_cast<std::uint32_t>(length));
+    if (length > 0) std::memcpy(p + used + kClipEntryLengthSize, payload, length);
+    GlobalUnlock(currentBlock);
+    if (currentAddress) currentAddress = p;
+    return true;
 }
 
 void* lockClipboardData() {

@@ -9,6 +9,7 @@
 //   offset 8:          the copied items (the editing code's format)
 // It is placed on the clipboard under the standard format number 5. One global
 // state holds the block being built or read and, while locked, its address.
+#include <cstddef>
 #include <cstdint>
 
 #include "desktop/clipboard.h"
@@ -19,6 +20,8 @@ constexpr std::uint32_t kClipTagPLAN = 0x504C414Eu;  // 'P' 'L' 'A' 'N'
 // The clipboard format the program's block is placed under.
 constexpr desktop::UINT kOwnClipboardFormat = 5;
 constexpr std::uint32_t kClipHeaderSize = 8;
+// The length word in front of every entry.
+constexpr std::uint32_t kClipEntryLengthSize = 4;
 
 // Starts a new block of 8 bytes holding the header (tag, used length 8).
 // False when memory is short.
@@ -30,6 +33,13 @@ bool growClipboardData(std::uint32_t bytes);
 // otherwise the block's size. A tagged block whose used length is below 8 or
 // beyond the block's real size is refused: 0.
 std::uint32_t clipboardDataSize();
+// Most bytes the program's block may grow to: the limit of a memory block.
+// Tests lower it to reach a failed growth with a few entries.
+inline std::size_t clipboardBlockByteLimit = desktop::kMaxGlobalBlock;
+// Appends one entry to the current block: the payload's length as a 32-bit
+// little-endian value, then the payload. False (the block as it was) without
+// a current block or when it cannot grow.
+bool appendClipboardEntry(const void* payload, std::size_t length);
 // Locks the current block and remembers its address; null without a block.
 void* lockClipboardData();
 void unlockClipboardData();

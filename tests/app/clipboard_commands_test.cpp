@@ -6,6 +6,7 @@
 #include <map>
 #include <vector>
 
+#include "app/document_windows.h"
 #include "app/frame_fixture.h"
 #include "database/block_model_records.h"
 #include "database/blocks.h"
@@ -14,6 +15,7 @@
 #include "database/vertex_lists.h"
 #include "desktop/mdi.h"
 #include "database/item_insertion.h"
+#include "database/plateau_records.h"
 #include "database/selection.h"
 #include "database/selection_queries.h"
 #include "database/site_boundary.h"
@@ -96,6 +98,38 @@ protected:
         arc.radius = 2;
         arc.endAngle = 120;
         insertItem(&arc.header);
+        CircleItem circle;
+        circle.header.kind = Kind::Circle;
+        circle.centre = {6, 2, 0};
+        circle.radius = 1.5;
+        insertItem(&circle.header);
+        VertexListItem spline;
+        spline.header.kind = Kind::Spline;
+        initVertexList(&spline);
+        CurveNode node;
+        node.start = {0, 0, 0};
+        node.end = {4, 1, 0};
+        node.startTangent = {1, 0, 0};
+        node.endTangent = {0, 1, 0};
+        setCurveVertex(&spline, &node, 0);
+        insertItem(&spline.header);
+        freeVertexList(&spline);
+        PlateauItem plateau;
+        plateau.header.kind = Kind::Plateau;
+        initPlateauRecord(&plateau);
+        const Point3D top[] = {{30, 10, 0}, {36, 10, 0}, {36, 14, 0}, {30, 14, 0}};
+        for (int i = 0; i < 4; ++i) setPlateauNode(&plateau, top[i], i);
+        plateau.level = 6.0;
+        insertItem(Kind::Plateau, &plateau.header);
+        freePlateauRecord(&plateau);
+        HousePlotItem plot;
+        plot.header.kind = Kind::HousePlot;
+        initHousePlotRecord(&plot);
+        const Point3D corners[] = {{30, 0, 0}, {34, 0, 0}, {34, 3, 0}};
+        for (int i = 0; i < 3; ++i) setHousePlotNode(&plot, corners[i], i);
+        plot.baseLevel = 2.0;
+        insertItem(&plot.header);
+        freeHousePlotRecord(&plot);
         DBText text;
         text.text.assign("free");
         text.box.x = 2;
@@ -170,9 +204,9 @@ protected:
     // The comparable payloads of the live items of the current document, by kind.
     static std::map<ItemKind, std::vector<Bytes>> documentItems() {
         std::map<ItemKind, std::vector<Bytes>> out;
-        for (ItemTable t :
-             {ItemTable::Points, ItemTable::Lines, ItemTable::Circles, ItemTable::Texts, ItemTable::VertexLists,
-              ItemTable::Hatches, ItemTable::Dimensions, ItemTable::BlockModels, ItemTable::Contours})
+        for (ItemTable t : {ItemTable::Points, ItemTable::Lines, ItemTable::Circles, ItemTable::Texts,
+                            ItemTable::VertexLists, ItemTable::Hatches, ItemTable::Dimensions,
+                            ItemTable::BlockModels, ItemTable::HousePlots, ItemTable::Contours})
             forEachRecord(t, [&](ItemHeader& h, int) {
                 // The selection, and the fill's label that goes with its fill.
                 if (h.state == StateSelected || (h.state > 0 && h.ownerKind == Kind::Hatch))
@@ -190,7 +224,18 @@ TEST_F(ClipboardCommandsTest, ItemsCopiedByCtrlCArriveInTheOtherDocumentByCtrlVA
     insertOneOfEachKind();
     setAllSelected(true);
     const std::map<ItemKind, std::vector<Bytes>> copied = documentItems();
-    Point3D boundaryNode{};
+    for (ItemKind kind :
+         {Kind::Point, Kind::Line, Kind::Circle, Kind::Arc, Kind::Text, Kind::Polyline, Kind::Spline,
+          Kind::Hatch, Kind::Dimension, Kind::BlockModel, Kind::HousePlot, Kind::ContourLine})
+        ASSERT_EQ(copied.count(kind), 1u) << "an item of kind " << kind << " is selected";
+    Point3D boundaryNode{}, plateauNode{};
+    int plateaus = 0;
+    forEachRecord(ItemTable::Plateaus, [&](ItemHeader& h, int) {
+        if (h.state != StateSelected) return;
+        ++plateaus;
+        getPlateauNode(&recordAs<PlateauItem>(h), plateauNode, 2);
+    });
+    ASSERT_EQ(plateaus, 1) << "a plateau is selected";
     forEachRecord(ItemTable::Boundaries, [&](ItemHeader& h, int) {
         if (h.kind == Kind::SiteBoundary)
             boundaryNode = handleData<Point3D>(recordAs<BoundaryItem>(h).nodes)[1];
@@ -210,6 +255,7 @@ TEST_F(ClipboardCommandsTest, ItemsCopiedByCtrlCArriveInTheOtherDocumentByCtrlVA
     BlockItem& block = b->record->pasteBlock;
     std::map<ItemKind, std::vector<Bytes>> pasted;
     VertexListItem* boundary = nullptr;
+    PlateauItem* plateau = nullptr;
     for (int k = 0; k < BlockMemberListCount; ++k) {
         const int size = blockMemberMemorySize(k);
         for (int i = 0; size > 0 && i < block.lists[k].count; ++i) {
@@ -217,6 +263,11 @@ TEST_F(ClipboardCommandsTest, ItemsCopiedByCtrlCArriveInTheOtherDocumentByCtrlVA
                                                     i * size);
             if (h->kind == Kind::Polyline && (getItemPropPtr(h)->flags & 0x100000u) != 0) {
                 boundary = reinterpret_cast<VertexListItem*>(h);
+                continue;
+            }
+            // A plateau arrives with its nodes and face angles only: checked below.
+            if (h->kind == Kind::Plateau) {
+                plateau = reinterpret_cast<PlateauItem*>(h);
                 continue;
             }
             EXPECT_EQ(h->state, 1);
@@ -242,6 +293,13 @@ TEST_F(ClipboardCommandsTest, ItemsCopiedByCtrlCArriveInTheOtherDocumentByCtrlVA
     const Point3D p = handleData<Point3D>(boundary->vertices)[1];
     EXPECT_DOUBLE_EQ(p.x, boundaryNode.x - 100.0);
     EXPECT_DOUBLE_EQ(p.y, boundaryNode.y + 50.0);
+    ASSERT_NE(plateau, nullptr);
+    ASSERT_EQ(plateau->nodeCount, 4);
+    EXPECT_DOUBLE_EQ(plateau->level, 6.0);
+    Point3D q;
+    getPlateauNode(plateau, q, 2);
+    EXPECT_DOUBLE_EQ(q.x, plateauNode.x - 100.0);
+    EXPECT_DOUBLE_EQ(q.y, plateauNode.y + 50.0);
 }
 
 TEST_F(ClipboardCommandsTest, CutCopiesASelectedSiteBoundaryAndLeavesIt) {
@@ -296,6 +354,28 @@ TEST_F(ClipboardCommandsTest, TheEditMenuFollowsTheSelectionTheViewTheToolAndThe
     EXPECT_FALSE(enabled(305));
     EXPECT_FALSE(enabled(304));
     currentDocument->viewKind = kPlanView;
+
+    // A host plan block alone: more than 260 bytes, the order word WW at 4.
+    ASSERT_TRUE(dt::OpenClipboard(nullptr));
+    dt::EmptyClipboard();
+    dt::HGLOBAL plan = dt::GlobalAlloc(dt::GMEM_MOVEABLE, 300);
+    auto* bytes = static_cast<std::uint8_t*>(dt::GlobalLock(plan));
+    bytes[4] = bytes[5] = 'W';
+    dt::GlobalUnlock(plan);
+    dt::SetClipboardData(dt::RegisterClipboardFormat("PLAN"), plan);
+    dt::CloseClipboard();
+    updateEditMenu();
+    EXPECT_TRUE(enabled(305)) << "a host plan block can be pasted";
+
+    // Without an open document Cut, Copy and Clear are greyed; Paste stays.
+    const int open = openDocumentCount;
+    openDocumentCount = 0;
+    updateEditMenu();
+    openDocumentCount = open;
+    EXPECT_FALSE(enabled(303));
+    EXPECT_FALSE(enabled(304));
+    EXPECT_FALSE(enabled(306));
+    EXPECT_TRUE(enabled(305));
 }
 
 }  // namespace

@@ -58,7 +58,21 @@ TEST(GlobalMemory, AllocResizeLockAndFree) {
     p = static_cast<unsigned char*>(GlobalLock(h));
     EXPECT_EQ(std::memcmp(p, "XRTQ", 4), 0);                 // kept
     for (int i = 8; i < 1000; ++i) ASSERT_EQ(p[i], 0) << i;  // new bytes zero
+    std::memset(p + 8, 0xAB, 992);
     GlobalUnlock(h);
+
+    // Bytes cut off and grown again are zero, not what they held before, both
+    // within the block's room and after it gave its room back.
+    for (std::size_t cut : {std::size_t{600}, std::size_t{4}}) {
+        ASSERT_EQ(GlobalReAlloc(h, cut, GMEM_MOVEABLE), h);
+        EXPECT_EQ(GlobalSize(h), cut);
+        ASSERT_EQ(GlobalReAlloc(h, 1000, GMEM_MOVEABLE), h);
+        p = static_cast<unsigned char*>(GlobalLock(h));
+        EXPECT_EQ(std::memcmp(p, "XRTQ", 4), 0);
+        for (std::size_t i = cut; i < 1000; ++i) ASSERT_EQ(p[i], 0) << cut << " " << i;
+        std::memset(p + 8, 0xAB, 992);
+        GlobalUnlock(h);
+    }
 
     EXPECT_EQ(GlobalFree(h), nullptr);
     EXPECT_FALSE(IsGlobalBlock(h));

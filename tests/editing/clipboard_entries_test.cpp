@@ -12,6 +12,7 @@
 #include "database/feature_records.h"
 #include "database/hatch_helpers.h"
 #include "database/item_codecs.h"
+#include "database/plateau_records.h"
 #include "database/record_codec.h"
 #include "database/text_records.h"
 #include "database/vertex_lists.h"
@@ -249,6 +250,71 @@ TEST_F(ClipboardEntriesTest, ASiteBoundaryArrivesAsAFlaggedPolylineOfItsNodes) {
     ASSERT_EQ(v->vertexCount, 3);
     EXPECT_DOUBLE_EQ(handleData<Point3D>(v->vertices)[1].y, 6.0);
     releaseItemBuffers(&b.header);
+}
+
+// A plateau comes back with its nodes moved and only the angles of its faces;
+// its 16-byte node records start at zero. A hidden plateau is not pasted. A
+// house plot comes back whole.
+TEST_F(ClipboardEntriesTest, APlateauArrivesWithItsNodesAndFaceAnglesAndAHiddenOneNotAtAll) {
+    PlateauItem p;
+    p.header.kind = Kind::Plateau;
+    initPlateauRecord(&p);
+    for (int i = 0; i < 4; ++i) {
+        setPlateauNode(&p, Point3D{1.0 * i, 2.0, 3.0}, i);
+        setPlateauEdgeLink(&p, EdgeLink{Kind::Road, 70 + i, 0, 0}, i);
+    }
+    growSlopeFaceArrays(p.faces0, p.faces1, p.facesPerSide, 1);
+    for (int i = 0; i < 2; ++i) {
+        setSlopeFaceAngle(slopeFaceAt(p.faces0, p.facesPerSide, i), 30.0 + i, 0);
+        setSlopeFaceAngle(slopeFaceAt(p.faces1, p.facesPerSide, i), -40.0 - i, 1);
+    }
+    p.level = 12.5;
+    p.crossingKey = 7;
+    p.makeSlopes = 1;
+    HousePlotItem plot;
+    plot.header.kind = Kind::HousePlot;
+    initHousePlotRecord(&plot);
+    for (int i = 0; i < 3; ++i) setHousePlotNode(&plot, Point3D{5.0, 1.0 * i, 0.0}, i);
+    plot.baseLevel = 4.0;
+
+    const Bytes payload = clipboardPayload(Kind::Plateau, p.header, 1000.0, 0.0);
+    ASSERT_EQ(payload.size(), 152u + 49u * 4u + 112u * 2u);
+    std::unique_ptr<RebuiltItem> item;
+    ASSERT_EQ(readClipboardPayload(payload.data(), payload.size(), item), PayloadRead::Item);
+    auto* back = reinterpret_cast<PlateauItem*>(item->header());
+    EXPECT_EQ(back->header.state, 1);
+    ASSERT_EQ(back->nodeCount, 4);
+    ASSERT_EQ(back->facesPerSide, 2);
+    EXPECT_DOUBLE_EQ(back->level, 12.5);
+    EXPECT_EQ(back->crossingKey, 7);
+    EXPECT_EQ(back->makeSlopes, 1);
+    for (int i = 0; i < 4; ++i) {
+        Point3D node;
+        getPlateauNode(back, node, i);
+        EXPECT_DOUBLE_EQ(node.x, 1000.0 + i);
+        EdgeLink link;
+        getPlateauEdgeLink(back, link, i);
+        EXPECT_EQ(link.itemId, 0) << "node records start at zero";
+    }
+    for (int i = 0; i < 2; ++i) {
+        double a0 = 0.0, a1 = 0.0;
+        getSlopeFaceAngle(slopeFaceAt(back->faces0, back->facesPerSide, i), a0);
+        getSlopeFaceAngle(slopeFaceAt(back->faces1, back->facesPerSide, i), a1);
+        EXPECT_DOUBLE_EQ(a0, -30.0 - i) << "side 0 keeps its negative angle";
+        EXPECT_DOUBLE_EQ(a1, 40.0 + i);
+    }
+    for (std::uint32_t hidden : {0x20000u, 0x40000u}) {
+        p.props.flags = hidden;
+        const Bytes b = clipboardPayload(Kind::Plateau, p.header, 0.0, 0.0);
+        EXPECT_EQ(readClipboardPayload(b.data(), b.size(), item), PayloadRead::Skipped) << hidden;
+    }
+
+    const Bytes plotBytes = clipboardPayload(Kind::HousePlot, plot.header, 1000.0, 0.0);
+    ASSERT_EQ(plotBytes.size(), 104u + 49u * 3u);
+    EXPECT_EQ(rewritten(plotBytes), plotBytes);
+    EXPECT_DOUBLE_EQ(f64At(plotBytes, 104 + 24), 1005.0) << "the second node moves";
+    freePlateauRecord(&p);
+    freeHousePlotRecord(&plot);
 }
 
 TEST_F(ClipboardEntriesTest, KindsOutsideTheLayoutsWriteNothing) {

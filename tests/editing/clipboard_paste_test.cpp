@@ -21,12 +21,17 @@
 #include "editing/clipboard_paste.h"
 #include "desktop/wmf_bytes.h"
 #include "editing/item_passes.h"
+#include "planview/view_transform.h"
+#include "geometry/hatch_geometry.h"
+#include "database/table_walk.h"
 #include "platform/clipboard_blocks.h"
 #include "support/plan_view_window.h"
 #include "support/print_oracle.h"
 #include "tools/tool_input.h"
 
 namespace {
+
+using Bytes = std::vector<std::uint8_t>;
 
 class ClipboardPasteTest : public ClipboardDocumentTest {
 protected:
@@ -227,6 +232,82 @@ TEST_F(ClipboardPasteTest, ABlockWithADamagedEntryPastesNothing) {
     }
 }
 
+// The bytes of the own block on the clipboard (empty when there is none).
+std::vector<std::uint8_t> ownBlockBytes() {
+    std::vector<std::uint8_t> bytes;
+    if (!desktop::OpenClipboard(nullptr)) return bytes;
+    if (desktop::HGLOBAL block = desktop::GetClipboardData(kOwnClipboardFormat)) {
+        bytes.resize(desktop::GlobalSize(block));
+        if (!bytes.empty()) std::memcpy(bytes.data(), desktop::GlobalLock(block), bytes.size());
+        desktop::GlobalUnlock(block);
+    }
+    desktop::CloseClipboard();
+    return bytes;
+}
+
+// Sets a size limit for the life of the scope.
+template <class T>
+struct LimitFor {
+    LimitFor(T& limit, T value) : limit_(limit), saved_(limit) { limit_ = value; }
+    ~LimitFor() { limit_ = saved_; }
+    T& limit_;
+    T saved_;
+};
+
+// A copy whose block cannot grow for its third line keeps the first two whole
+// entries: the used length exact, the picture still there, and the block
+// pastes as those two lines.
+TEST_F(ClipboardPasteTest, ACopyWhoseBlockCannotGrowKeepsTheWholeEntriesWrittenBefore) {
+    constexpr std::size_t kLineEntry = 4 + 120;
+    for (double x : {0.0, 10.0, 20.0, 30.0, 40.0}) addLine(x, kGeneralLayer, StateSelected);
+    {
+        LimitFor<std::size_t> limit(clipboardBlockByteLimit, kClipHeaderSize + 2 * kLineEntry + kLineEntry / 2);
+        ASSERT_TRUE(copy());
+    }
+    const std::vector<std::uint8_t> bytes = ownBlockBytes();
+    ASSERT_EQ(bytes.size(), kClipHeaderSize + 2 * kLineEntry);
+    EXPECT_EQ(RecordReader(bytes.data(), bytes.size(), ByteOrder::Little).getU32(4), bytes.size());
+    ASSERT_TRUE(desktop::OpenClipboard(nullptr));
+    EXPECT_NE(desktop::GetClipboardData(desktop::CF_METAFILEPICT), nullptr) << "the picture is still placed";
+    desktop::CloseClipboard();
+
+    pasteFromClipboard();
+    const auto lines = pasted<LineItem>(Kind::Line);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_DOUBLE_EQ(lines[0]->start.x, 0.0);
+    EXPECT_DOUBLE_EQ(lines[1]->start.x, 10.0);
+}
+
+// A paste whose member list cannot take every copied line places none of
+// them and leaves the clipboard and the program's memory as they were; with
+// room for exactly all of them it places them all.
+TEST_F(ClipboardPasteTest, APasteWhoseMemberListCannotGrowPlacesNothingAndKeepsTheClipboard) {
+    constexpr int kLines = 5;
+    for (int i = 0; i < kLines; ++i) addLine(10.0 * i, kGeneralLayer, StateSelected);
+    ASSERT_TRUE(copy());
+    const std::vector<std::uint8_t> before = ownBlockBytes();
+    ASSERT_FALSE(before.empty());
+    struct Case {
+        int room;  // lines the member list may hold
+        int placed;
+    };
+    for (const Case& k : {Case{kLines - 1, 0}, Case{kLines, kLines}}) {
+        SCOPED_TRACE(k.room);
+        clearBlockMembers(&doc_.pasteBlock);
+        const std::int64_t heldBefore = handleByteCount();
+        {
+            LimitFor<long long> limit(blockListByteLimit,
+                                      static_cast<long long>(k.room) *
+                                          blockMemberMemorySize(blockListOfKind(Kind::Line)));
+            pasteFromClipboard();
+        }
+        EXPECT_EQ(blockMemberCount(&doc_.pasteBlock), k.placed);
+        EXPECT_EQ(ownBlockBytes(), before) << "the clipboard is left as it was";
+        clearBlockMembers(&doc_.pasteBlock);
+        EXPECT_EQ(handleByteCount(), heldBefore) << "nothing is left held";
+    }
+}
+
 // ------------------------------------------------------------------ passes
 
 TEST_F(ClipboardPasteTest, PrintingAtScaleOneDrawsModeOnesPixelsWithoutHighlights) {
@@ -249,6 +330,53 @@ TEST_F(ClipboardPasteTest, PrintingAtScaleOneDrawsModeOnesPixelsWithoutHighlight
     addLine(120, kGeneralLayer, StateNormal);
     drawItemsForPrint(2);
     EXPECT_NE(view_.snapshot(), paper) << "type 2 draws the selected line";
+}
+
+// A page that keeps texts at their size for 1:1000 draws scaled copies of
+// the fills (their hatch spacing times the scale) and leaves lines as they
+// are; the stored fill does not change.
+TEST_F(ClipboardPasteTest, PrintingAtAnotherScaleScalesFillCopiesOnlyAndKeepsTheStoredItems) {
+    HatchItem fill;
+    fill.header.kind = Kind::Hatch;
+    fill.hatchProps.colour = 1;
+    fill.outlineProps.colour = 1;
+    fill.spacing = 4.0;
+    fill.angle = 45.0;
+    fill.outline = newHandle(5 * sizeof(Point3D));
+    fill.outlineCount = 5;
+    Point3D* o = handleData<Point3D>(fill.outline);
+    o[0] = {20, 20, 0}, o[1] = {120, 20, 0}, o[2] = {120, 120, 0}, o[3] = {20, 120, 0}, o[4] = {20, 20, 0};
+    ASSERT_TRUE(buildHatchLines(fill, false));
+    append(doc_.hatches, fill, StateNormal);
+    const auto storedFill = [&] {
+        Bytes b;
+        forEachRecord(ItemTable::Hatches,
+                      [&](ItemHeader& h, int) { b = clipboardPayload(Kind::Hatch, h, 0, 0); });
+        return b;
+    };
+    const Bytes before = storedFill();
+    // One world unit a pixel, y upwards from the bottom of the window.
+    PageMapping page;
+    page.originY = 150;
+    const auto paperPixels = [&](int textSizeMode) {
+        page.textSizeMode = textSizeMode;
+        page.paperScale = 0.0005;  // twice the size at 1:1000
+        currentPageLayout = &page;
+        fillViewBackground();
+        drawItemsForPrint(1);
+        currentPageLayout = nullptr;
+        const PlanViewWindow::Image img = view_.snapshot();
+        return std::count(img.begin(), img.end(), img.front());
+    };
+    const long asStored = paperPixels(0), scaled = paperPixels(1);
+    EXPECT_GT(scaled, asStored) << "the copy's hatch lines lie twice as far apart";
+    EXPECT_EQ(storedFill(), before) << "the stored fill is unchanged";
+
+    forEachRecord(ItemTable::Hatches, [](ItemHeader& h, int) { h.state = -1; });
+    addLine(0, kGeneralLayer, StateNormal);
+    const long lineAsStored = paperPixels(0);
+    EXPECT_LT(lineAsStored, 200L * 150L) << "the line is drawn";
+    EXPECT_EQ(paperPixels(1), lineAsStored) << "a line is drawn as stored";
 }
 
 TEST_F(ClipboardPasteTest, ModeOneWithNothingSelectedDrawsEveryLiveItemUnhighlighted) {

@@ -4,11 +4,15 @@
 // counts or lengths do not fit are read no further than they reach.
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "clipboard_fixture.h"
+#include "database/table_walk.h"
+#include "editing/clipboard_paste.h"
 #include "editing/plan_block.h"
+#include "platform/clipboard_blocks.h"
 #include "support/pil_images.h"
 
 namespace {
@@ -85,17 +89,23 @@ sys.stdout.write(cases[sys.argv[1]].hex())
 
 class PlanBlockTest : public ClipboardDocumentTest {
 protected:
-    // Reads the named block into the paste block; false when Python failed.
-    bool paste(const std::string& name) {
+    // The bytes of the named block; empty when Python failed.
+    static std::vector<std::uint8_t> blockBytes(const std::string& name) {
         const pil::PythonRun run = pil::runPython(kPlanWriter, name);
+        std::vector<std::uint8_t> block;
         if (!run.ok) {
             ADD_FAILURE() << run.output;
-            return false;
+            return block;
         }
-        std::vector<std::uint8_t> block;
         for (std::size_t i = 0; i + 1 < run.output.size(); i += 2)
             block.push_back(
                 static_cast<std::uint8_t>(std::strtoul(run.output.substr(i, 2).c_str(), nullptr, 16)));
+        return block;
+    }
+    // Reads the named block into the paste block; false when Python failed.
+    bool paste(const std::string& name) {
+        const std::vector<std::uint8_t> block = blockBytes(name);
+        if (block.empty()) return false;
         readPlanBlock(block.data(), block.size());
         return true;
     }
@@ -174,6 +184,42 @@ TEST_F(PlanBlockTest, LinesArcsAndSplinesComeAcrossFromTheirElements) {
     EXPECT_NEAR(n[1].startTangent.y, 3.0 * 2.0, 1e-9);
     EXPECT_NEAR(n[0].endTangent.y, 3.0 * 1.0, 1e-9);
     EXPECT_DOUBLE_EQ(n[2].end.x, 0.0);
+}
+
+// Edit > Paste reads a plan block on the clipboard when there is no own block,
+// and moves what it read by the document's origin; an own block beside it is
+// preferred.
+TEST_F(PlanBlockTest, PasteReadsAPlanBlockOnlyWithoutAnOwnBlockAndMovesItByTheOrigin) {
+    const std::vector<std::uint8_t> bytes = blockBytes("lines-and-arcs");
+    ASSERT_FALSE(bytes.empty());
+    const auto placePlanBlock = [&] {
+        ASSERT_TRUE(desktop::OpenClipboard(nullptr));
+        desktop::HGLOBAL h = desktop::GlobalAlloc(desktop::GMEM_MOVEABLE, bytes.size());
+        std::memcpy(desktop::GlobalLock(h), bytes.data(), bytes.size());
+        desktop::GlobalUnlock(h);
+        desktop::SetClipboardData(desktop::RegisterClipboardFormat("PLAN"), h);
+        desktop::CloseClipboard();
+    };
+    placePlanBlock();
+    doc_.originX = 100.0;
+    doc_.originY = 50.0;
+    pasteFromClipboard();
+    const auto lines = pasted<LineItem>(Kind::Line);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(pasted<CircleItem>(Kind::Arc).size(), 2u);
+    EXPECT_DOUBLE_EQ(lines[1]->end.x, 3.0 - 100.0);
+    EXPECT_DOUBLE_EQ(lines[1]->end.y, 3.0 - 50.0);
+
+    LineItem own;
+    own.header.kind = Kind::Line;
+    own.end = {7, 7, 0};
+    insertItem(&own.header);
+    forEachRecord(ItemTable::Lines, [](ItemHeader& h, int) { h.state = StateSelected; });
+    doc_.viewKind = kPlanView;
+    ASSERT_TRUE(copyViewToClipboard());
+    placePlanBlock();
+    pasteFromClipboard();
+    EXPECT_EQ(blockMemberCount(&doc_.pasteBlock), 1) << "the own block is read, not the plan block";
 }
 
 TEST_F(PlanBlockTest, AnOldVersionOrAnotherByteOrderReadsNothing) {

@@ -77,9 +77,12 @@ bool readFuzzInput(const std::uint8_t* data, std::size_t size, bool postLoad) {
     const ReaderState& state = readerState();
     terrainTouched = state.terrainModelRead;
     if (ok && postLoad) {
-        // The surface rebuild fills the model; the contour rebuild walks it.
+        // The surface rebuild fills the model, the contour rebuild walks it
+        // and the file's elevation offset shifts it.
         const unsigned steps = postLoadSteps(state.fileVersion, state.contourSettingsSeen);
-        if (steps & (PostLoadStep::SurfaceRebuild | PostLoadStep::ContourRebuild)) terrainTouched = true;
+        if ((steps & (PostLoadStep::SurfaceRebuild | PostLoadStep::ContourRebuild)) != 0 ||
+            state.elevationOffset != 0.0)
+            terrainTouched = true;
         finishDocumentRead();
     } else if (ok) {
         abandonDocumentRead();

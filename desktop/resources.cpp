@@ -2,6 +2,7 @@
 #include "desktop/resource_lookup.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <charconv>
 #include <cstring>
@@ -41,6 +42,8 @@ std::map<Key, std::unique_ptr<Resource>>& table() {
     return t;
 }
 
+std::atomic<std::uint64_t> generation{0};
+
 // "#123" names the numeric id 123.
 bool numericName(std::string_view name, int& id) {
     if (name.size() < 2 || name[0] != '#') return false;
@@ -55,6 +58,7 @@ const Resource* put(std::string_view type, int id, std::string_view name,
                                           std::vector<unsigned char>(bytes.begin(), bytes.end()));
     const Resource* p = res.get();
     table()[std::move(key)] = std::move(res);
+    ++generation;
     return p;
 }
 
@@ -84,7 +88,12 @@ const Resource* addNamedResource(std::string_view type, std::string_view name, s
     return addNamedResource(type, name, bytesOf(text));
 }
 
-void clearResources() { table().clear(); }
+void clearResources() {
+    table().clear();
+    ++generation;
+}
+
+std::uint64_t resourceGeneration() { return generation.load(); }
 
 namespace {
 ResourceLookupObserver lookupObserver = nullptr;

@@ -72,6 +72,9 @@ std::vector<const Resource*> resourcesOfType(std::string_view type);
 
 // Number of resources registered.
 std::size_t resourceCount();
+// A number that changes whenever a resource is added or the table cleared:
+// a caller that keeps a text looked up may keep it while this stays.
+std::uint64_t resourceGeneration();
 
 // Copies string-table text 'id' into buffer: at most size - 1 characters and a
 // terminating zero. Returns the number of characters copied; a missing id or a

@@ -144,7 +144,9 @@ void initDocumentDatabase() {
     if (!doc) return;
     endInsertionRefusalRun();
 
-    doc->terrain = newTerrainModel();
+    // A model the document holds already is kept: the caller renews a
+    // document whose model is known to be untouched (see the header).
+    if (!doc->terrain) doc->terrain = newTerrainModel();
     doc->featureGeometry = newFeatureGeometrySet();
     doc->ponds = newPondResults();
     doc->contourSet.init();

@@ -15,6 +15,11 @@ inline constexpr int kProjectNotesCapacity = 255;
 // table empty with next id 1 and room for 100 records, the defaults of every
 // kind, the boundary index -1, the feedback and paste blocks with empty
 // member lists, empty project notes.  Called once for a new document before anything is inserted.
+// The terrain model is made new unless the document holds one already: a
+// caller that renews a document whose model nothing has touched since it
+// was made may keep it out of the release and hand it back (the fuzz
+// targets do: under the sanitizers a model is half the cost of a new
+// document).
 void initDocumentDatabase();
 // Releases everything initDocumentDatabase and later edits allocated for the
 // current document.  Called once when the document closes.

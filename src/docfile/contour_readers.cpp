@@ -3,6 +3,7 @@
 // changed-contour list, of the contour table and of the contour levels), the
 // document's contour levels 1011 with their levels 1012, the two change
 // lists 1028 and 1029 and the 3D-point copy 223.
+#include <algorithm>
 #include <cstring>
 
 #include "database/contour_codecs.h"
@@ -36,11 +37,17 @@ bool readPointCopyRecord(std::int32_t file, Handle buffer, PointItem& point) {
 
 namespace {
 
+// Room a change list is given beyond its count at most, whatever capacity
+// its head names: the capacity is only the room the list had when it was
+// saved, and a head of 40 bytes naming a million elements would otherwise
+// make the reader build (and the document later destroy) a million records.
+constexpr std::int32_t kChangeListSlack = 4096;
+
 // The 40-byte head of a change list and the container made ready for its
-// elements: capacity n (at most 1,000,000), growth step (-1 keeps the
-// container's own, at most 100,000), count m.  The elements are cleared in
-// place when n equals the present capacity, otherwise made anew.  The count
-// must fit the capacity and the stream.
+// elements: capacity n (at most 1,000,000, and at most the count plus
+// 4096), growth step (-1 keeps the container's own, at most 100,000), count
+// m.  The elements are cleared in place when n equals the present capacity,
+// otherwise made anew.  The count must fit the capacity and the stream.
 template <class T>
 bool readContainerHead(std::int32_t file, Handle buffer, DDynArray<T>& list, std::int32_t minElementBytes,
                        std::int32_t& count) {
@@ -49,9 +56,13 @@ bool readContainerHead(std::int32_t file, Handle buffer, DDynArray<T>& list, std
     const std::int32_t capacity = r.getI32(8);
     count = r.getI32(12);
     const std::int32_t step = r.getI32(16);
-    if (!r.ok() || capacity < 0 || (step < 0 && step != -1) || list._data.lockCount != 0) return false;
-    if (!list.setLimit(capacity, step)) return false;
-    if (!countFitsStream(count, minElementBytes) || count > list._limit) return false;
+    if (!r.ok() || capacity < 0 || count < 0 || (step < 0 && step != -1) || list._data.lockCount != 0)
+        return false;
+    if (count > capacity || !countFitsStream(count, minElementBytes)) return false;
+    const std::int64_t room = std::min<std::int64_t>(capacity,
+                                                     static_cast<std::int64_t>(count) + kChangeListSlack);
+    if (!list.setLimit(static_cast<std::int32_t>(room), step)) return false;
+    if (count > list._limit) return false;
     list.setCount(count);
     return true;
 }

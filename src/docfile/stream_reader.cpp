@@ -218,6 +218,7 @@ void resetReaderState() {
     state.loadedLayerCount = 0;
     releaseLegacyLists();
     state.contourSettingsSeen = false;
+    state.terrainModelRead = false;
     state.elevationOffset = 0.0;
     state.pondsShown = 0;
     DocumentRecord* doc = currentDocument;
@@ -304,7 +305,7 @@ bool peekRecordHeader(std::int32_t file, Handle recordBuffer, int count, const s
     return true;
 }
 
-bool readDocument(std::int32_t file, Handle recordBuffer, std::int32_t streamLength) {
+bool readDocumentRecords(std::int32_t file, Handle recordBuffer, std::int32_t streamLength) {
     const std::int32_t start = getFilePosition();
     state.streamEnd = static_cast<std::int64_t>(start) + std::max(streamLength, 0);
     progress.begin(start, streamLength, false);
@@ -321,6 +322,7 @@ bool readDocument(std::int32_t file, Handle recordBuffer, std::int32_t streamLen
         if (head.type == kLabelSettingsRecordType) sawLabelSettings = true;
         if (head.type == 82) state.contourSettingsSeen = true;
         const Reader reader = readerOf(head.type);
+        if (reader == readTerrainModelRecord) state.terrainModelRead = true;
         const std::int32_t before = getFilePosition();
         // A record shorter than its own head cannot be passed over: the
         // stream cannot be read on.
@@ -338,16 +340,26 @@ bool readDocument(std::int32_t file, Handle recordBuffer, std::int32_t streamLen
     // without a word.  Older versions are read as far as they go.
     if (ok && state.fileVersion >= kStreamFormatVersion && !(sawSettings && sawOwner && sawLabelSettings))
         ok = false;
-    if (!ok) {
-        disposeHandle(state.loadedLayers);
-        state.loadedLayerCount = 0;
-        releaseLegacyLists();
-        return false;
-    }
+    if (!ok) abandonDocumentRead();
+    return ok;
+}
+
+void abandonDocumentRead() {
+    disposeHandle(state.loadedLayers);
+    state.loadedLayerCount = 0;
+    releaseLegacyLists();
+}
+
+void finishDocumentRead() {
     // Merges the loaded layers too.
     fixupLegacyStyles();
     // The items only (mode 2): the terrain model is read with its own heights.
     shiftElevations(-state.elevationOffset, 2);
+}
+
+bool readDocument(std::int32_t file, Handle recordBuffer, std::int32_t streamLength) {
+    if (!readDocumentRecords(file, recordBuffer, streamLength)) return false;
+    finishDocumentRead();
     return true;
 }
 

@@ -44,6 +44,9 @@ struct ReaderState {
     std::int32_t fileVersion = 0;
     std::uint8_t peekStatus = PeekFound;
     bool contourSettingsSeen = false;
+    // A terrain-model record was reached: the document's model was emptied
+    // and filled from the stream (or left part-filled by a failed read).
+    bool terrainModelRead = false;
     double elevationOffset = 0.0;  // from the settings record
     std::uint8_t pondsShown = 0;   // from the settings record
     // Layers of the layer table, merged into the document after the read.
@@ -131,9 +134,18 @@ bool readRecordHeader(std::int32_t file, Handle headBuffer, RecordHead& head);
 bool peekRecordHeader(std::int32_t file, Handle recordBuffer, int count, const std::int16_t* types,
                       std::int16_t& found);
 // Reads the whole stream of streamLength bytes from the file position into
-// the current document.  True when the header was valid and no reader
-// failed.
+// the current document and runs the post-load pass (finishDocumentRead).
+// True when the header was valid and no reader failed.
 bool readDocument(std::int32_t file, Handle recordBuffer, std::int32_t streamLength);
+// The two halves of readDocument.  readDocumentRecords reads the records
+// only; on failure it has already abandoned the read.  After a successful
+// one, either finishDocumentRead brings the document up to the current data
+// model (the post-load pass, then the items' elevation offset) or
+// abandonDocumentRead releases the loaded layers and the lists the readers
+// kept for that pass.
+bool readDocumentRecords(std::int32_t file, Handle recordBuffer, std::int32_t streamLength);
+void finishDocumentRead();
+void abandonDocumentRead();
 
 // ---- per-type readers: the document-wide records -------------------------------------------
 

@@ -6,6 +6,7 @@
 
 #include "database/item_records.h"
 #include "desktop/gdi.h"
+#include "desktop/resources.h"
 #include "desktop/text.h"
 #include "geometry/geometry_utilities.h"
 #include "geometry/point_transforms.h"
@@ -109,8 +110,23 @@ void computeLineMetrics(LineMetrics* out, const TextMetricsRecord& metrics, doub
 
 DFont::DFont() {
     // The face of new texts is string 20010; the shipped text is used when
-    // the string table has none, so that a new font is always valid.
-    if (loadEditionString(20010, face, sizeof face) <= 0 || face[0] == '\0') std::strcpy(face, "Arial");
+    // the string table has none, so that a new font is always valid.  It is
+    // looked up again only when the resources changed: every text makes
+    // fonts, and a new document's text table makes a hundred texts.
+    struct KnownFace {
+        bool known = false;
+        std::uint64_t generation = 0;
+        char face[sizeof(DFont::face)] = {};
+    };
+    thread_local KnownFace last;
+    if (!last.known || last.generation != desktop::resourceGeneration()) {
+        if (loadEditionString(20010, last.face, sizeof last.face) <= 0 || last.face[0] == '\0')
+            std::strcpy(last.face, "Arial");
+        // Read after the lookup, which registers the resources the first time.
+        last.generation = desktop::resourceGeneration();
+        last.known = true;
+    }
+    std::memcpy(face, last.face, sizeof face);
 }
 
 bool DFont::isValid() const { return height >= 0.03 && face[0] != '\0'; }

@@ -617,13 +617,29 @@ TEST_F(TableReaderTest, AChangeListCapsItsCapacityAndStep) {
         std::int32_t step;
         std::int32_t limit;
         std::int32_t delta;
-    } cases[] = {{2000000, 500000, 1000000, 100000}, {5, 0, 5, 0}};
+    } cases[] = {
+        // The room is the count (none here) plus 4096 at most, the step at
+        // most 100,000: a 40-byte head cannot make the reader build a
+        // million records.
+        {2000000, 500000, 4096, 100000},
+        {4097, 0, 4096, 0},
+        {4096, 0, 4096, 0},
+        {5, 0, 5, 0},
+    };
     for (const auto& c : cases) {
         newDocument();
         ASSERT_TRUE(readStream(join({streamHeader(56000), containerHead(1029, c.capacity, 0, c.step, 0, LE)})));
         EXPECT_EQ(doc_.changedPoints._limit, c.limit);
         EXPECT_EQ(doc_.changedPoints.delta(), c.delta);
     }
+    // With elements, the room is their count plus 4096.
+    const Bytes line = contourLine(1, LE);
+    newDocument();
+    ASSERT_TRUE(readStream(
+        join({streamHeader(56000),
+              containerHead(1028, 1000000, 1, 10, static_cast<std::int32_t>(line.size()), LE), line})));
+    EXPECT_EQ(doc_.changedContours._limit, 4097);
+    EXPECT_EQ(doc_.changedContours._count, 1);
     // A growth step of -1 keeps the list's own.
     newDocument();
     doc_.changedPoints.setDelta(7);

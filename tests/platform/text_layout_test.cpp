@@ -9,6 +9,7 @@
 
 #include "database/item_records.h"
 #include "desktop/gdi.h"
+#include "desktop/resources.h"
 #include "desktop/text.h"
 #include "platform/memory.h"
 
@@ -322,6 +323,20 @@ TEST(LineMetrics, ProportionsOfTheBox) {
     computeLineMetrics(&lm, TextMetricsRecord{}, 2.0, 0);
     EXPECT_NEAR(lm.lineHeight, 2.0, 1e-12);
     EXPECT_EQ(lm.ascent, 0.0);
+}
+
+TEST(DFont, TheDefaultFaceFollowsTheStringTable) {
+    // The face is looked up once per state of the resource table: a string
+    // changed after the first font is still taken by the next.
+    const DFont before;
+    const std::string shipped = desktop::loadString(20010);
+    desktop::addResource(desktop::kResString, 20010, std::string_view("Verdana"));
+    const DFont changed;
+    desktop::addResource(desktop::kResString, 20010, std::string_view(shipped));
+    const DFont restored;
+    EXPECT_STREQ(before.face, "Arial");
+    EXPECT_STREQ(changed.face, "Verdana");
+    EXPECT_STREQ(restored.face, "Arial");
 }
 
 TEST(DFont, DefaultsAndValidity) {

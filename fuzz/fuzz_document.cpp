@@ -1,0 +1,107 @@
+#include "fuzz_document.h"
+
+#include <string>
+#include <utility>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "database/document_record.h"
+#include "database/document_tables.h"
+#include "database/layers.h"
+#include "database/line_styles.h"
+#include "desktop/message_box.h"
+#include "docfile/post_load.h"
+#include "docfile/stream_reader.h"
+#include "platform/file_object.h"
+#include "platform/program_resources.h"
+
+namespace {
+
+void newDocumentContents() {
+    initDocumentDatabase();
+    createDefaultLayers();
+    createDefaultLineStyles();
+}
+
+// The run's input file: a file in memory, so that writing an input costs no
+// disk work (a file on disk truncated for every input made each input take
+// milliseconds).  The reader opens it by its /proc name as any file.
+struct InputFile {
+    int fd = ::memfd_create("docfile_fuzz_input", 0);
+    std::string path = "/proc/self/fd/" + std::to_string(fd);
+    ~InputFile() {
+        if (fd >= 0) ::close(fd);
+    }
+    bool write(const std::uint8_t* data, std::size_t size) const {
+        if (fd < 0 || ::ftruncate(fd, 0) != 0) return false;
+        std::size_t done = 0;
+        while (done < size) {
+            const ::ssize_t n = ::pwrite(fd, data + done, size - done, static_cast<::off_t>(done));
+            if (n <= 0) return false;
+            done += static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+};
+
+const InputFile& inputFile() {
+    static const InputFile file;
+    return file;
+}
+
+// Whether the last input reached the terrain model (true until an input
+// was read).
+bool terrainTouched = true;
+
+}  // namespace
+
+void setUpFuzzDocument() {
+    static DocumentRecord* const doc = [] {
+        ensureProgramResources();
+        // Never freed: the run ends with the process.
+        auto* d = new DocumentRecord;
+        currentDocument = d;
+        newDocumentContents();
+        return d;
+    }();
+    currentDocument = doc;
+}
+
+bool readFuzzInput(const std::uint8_t* data, std::size_t size, bool postLoad) {
+    terrainTouched = false;
+    const InputFile& input = inputFile();
+    if (!input.write(data, size) || openFile(input.path.c_str(), -1, nullptr, true) != 0) return false;
+    Handle buffer = newHandle(16);
+    const bool ok = readDocumentRecords(0, buffer, getFileSize());
+    const ReaderState& state = readerState();
+    terrainTouched = state.terrainModelRead;
+    if (ok && postLoad) {
+        // The surface rebuild fills the model, the contour rebuild walks it
+        // and the file's elevation offset shifts it.
+        const unsigned steps = postLoadSteps(state.fileVersion, state.contourSettingsSeen);
+        if ((steps & (PostLoadStep::SurfaceRebuild | PostLoadStep::ContourRebuild)) != 0 ||
+            state.elevationOffset != 0.0)
+            terrainTouched = true;
+        finishDocumentRead();
+    } else if (ok) {
+        abandonDocumentRead();
+    }
+    disposeHandle(buffer);
+    closeFile();
+    return ok;
+}
+
+void renewFuzzDocument() {
+    // A model the input never reached is as new: it is kept, which spares
+    // half the cost of a new document.
+    DocumentRecord* doc = currentDocument;
+    TerrainModel* kept = terrainTouched ? nullptr : std::exchange(doc->terrain, nullptr);
+    releaseDocumentDatabase();
+    doc->terrain = kept;
+    newDocumentContents();
+    terrainTouched = true;
+    // The alerts of a damaged file are kept in a log; emptied for every
+    // input, what one input allocates is released before the next.
+    desktop::clearMessageBoxLog();
+}

@@ -1,0 +1,20 @@
+// What the document-file fuzz targets share: one document for the whole run
+// and the input handed to the reader as a file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Sets up, on the first call only, the program's resources and the run's
+// document (its tables, default layers and line styles), and makes it the
+// current document.
+void setUpFuzzDocument();
+// Writes the input to the run's own file and reads it into the current
+// document: the records only, or with the post-load pass after them.  The
+// reader takes the file as it takes any document file.  Returns what the
+// read returned.
+bool readFuzzInput(const std::uint8_t* data, std::size_t size, bool postLoad);
+// Makes the current document a new, empty one again; its terrain model is
+// made new only when the last input reached it (a terrain-model record,
+// the post-load pass's surface or contour rebuild, or an elevation offset).
+void renewFuzzDocument();

@@ -283,11 +283,11 @@ void computeTileMask(ItemHeader* item, const DrawingTile* tiles) {
     }
     // Only a mask that changes can leave the remembered tile lists behind
     // (working records of the tools get theirs again at every move).
-    if (item->tileMaskLow != static_cast<std::uint32_t>(mask) ||
-        item->tileMaskHigh != static_cast<std::uint32_t>(mask >> 32))
-        noteItemTablesChanged();
+    const bool changed = item->tileMaskLow != static_cast<std::uint32_t>(mask) ||
+                         item->tileMaskHigh != static_cast<std::uint32_t>(mask >> 32);
     item->tileMaskLow = static_cast<std::uint32_t>(mask);
     item->tileMaskHigh = static_cast<std::uint32_t>(mask >> 32);
+    if (changed) noteRecordTiles(item);
 }
 
 void applyTileMasks(const DrawingTile* tiles) {

@@ -6,6 +6,7 @@
 
 #include "database/document_record.h"
 #include "database/item_drawing.h"
+#include "database/item_index.h"
 #include "database/table_walk.h"
 #include "database/tile_index.h"
 #include "desktop/gdi.h"
@@ -84,20 +85,67 @@ void tilesMeetingBox(const desktop::Rect& box, std::uint32_t& low, std::uint32_t
     }
 }
 
+// The indexes, ascending and each once, of the table's records listed on
+// any of the tiles of the mask.
+void recordsOnTiles(ItemTable table, std::uint32_t low, std::uint32_t high, std::vector<int>& out) {
+    out.clear();
+    const std::uint32_t words[2] = {low, high};
+    for (int word = 0; word < 2; ++word)
+        for (std::uint32_t bits = words[word]; bits != 0; bits &= bits - 1) {
+            const std::vector<int>* listed = recordsOnTile(table, TileBit{word, bits & (~bits + 1)});
+            if (listed) out.insert(out.end(), listed->begin(), listed->end());
+        }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+}
+
+// Kinds whose pixels all lie in their extent widened as deviceBoxOfItem
+// widens it: an item of these kinds whose widened box misses the repaired
+// box draws nothing in it and is skipped.
+bool drawnWithinExtent(ItemKind kind) {
+    return kind == Kind::Point || kind == Kind::Line || kind == Kind::Circle || kind == Kind::Arc ||
+           kind == Kind::Polyline;
+}
+
+bool missesBox(const ItemHeader& h, const desktop::Rect& box) {
+    desktop::Rect drawn;
+    return drawnWithinExtent(h.kind) && deviceBoxOfItem(&h, drawn) && intersect(drawn, box).empty();
+}
+
+constexpr int kPrefetchAhead = 12;
+
+// The header and the geometry that follows it (two cache lines).
+void prefetchRecord(const ItemHeader* h) {
+    if (!h) return;
+    __builtin_prefetch(h);
+    __builtin_prefetch(reinterpret_cast<const char*>(h) + 64);
+}
+
 // Every live item whose tiles meet the box, drawn in the plan drawing's
 // order; then the highlights of the selected ones among them, each once.
+// The items come from the tile lists, not from a walk over every record.
 void drawItemsMeeting(const desktop::Rect& box) {
     DocumentRecord* doc = currentDocument;
     std::uint32_t low = 0, high = 0;
     tilesMeetingBox(box, low, high);
     drawBlockMembers(&doc->pasteBlock, kDrawNormal);
     std::vector<const ItemHeader*> selected;
+    std::vector<int> indexes;
     for (int t = 0; t <= static_cast<int>(ItemTable::Crossings); ++t) {
-        forEachRecord(static_cast<ItemTable>(t), [&](ItemHeader& h, int) {
-            if (h.state <= 0 || ((h.tileMaskLow & low) == 0 && (h.tileMaskHigh & high) == 0)) return;
-            redrawItem(&h, kDrawNormal, kItemStep);
-            if (h.state == StateSelected) selected.push_back(&h);
-        });
+        const auto table = static_cast<ItemTable>(t);
+        recordsOnTiles(table, low, high, indexes);
+        const TableRecords records = tableRecords(table);
+        const int n = static_cast<int>(indexes.size());
+        for (int k = 0; k < n; ++k) {
+            // The listed records lie scattered over a large table: their
+            // memory is asked for a few records ahead of the tests.
+            if (k + kPrefetchAhead < n) prefetchRecord(records.at(indexes[k + kPrefetchAhead]));
+            const ItemHeader* h = records.at(indexes[k]);
+            if (!h || h->state <= 0 || ((h->tileMaskLow & low) == 0 && (h->tileMaskHigh & high) == 0)) continue;
+            if (missesBox(*h, box)) continue;
+            redrawItem(h, kDrawNormal, kItemStep);
+            if (h->state == StateSelected) selected.push_back(h);
+        }
     }
     for (const ItemHeader* h : selected) drawItemHighlight(h);
 }

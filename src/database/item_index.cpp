@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
+#include <cmath>
+#include <limits>
 #include <bit>
 #include <cstring>
 #include <memory>
@@ -37,9 +39,20 @@ struct RememberedSelection {
     int lastIndex = -1;
 };
 
+// A record's extent as a tile list keeps it beside its index: the box
+// rounded outwards and the pen rounded up to floats; a pen that is not a
+// number when none is kept.
+struct TileExtent {
+    float xmin = 0.0f, ymin = 0.0f, xmax = 0.0f, ymax = 0.0f;
+    float penWidth = std::numeric_limits<float>::quiet_NaN();
+};
+
 struct RememberedTiles {
     WalkKey key;
     std::array<std::array<std::vector<int>, TileCount>, kTableCount> onTile;
+    // Beside each list, the extent of each record when it was listed there,
+    // so that a search by box reads no record it then passes over.
+    std::array<std::array<std::vector<TileExtent>, TileCount>, kTableCount> extentOnTile;
 };
 
 // The records given the serial of the open operation, by table, in the
@@ -146,21 +159,54 @@ const RememberedSelection* currentSelection() {
     return x.get();
 }
 
+float floatBelow(double v) {
+    const float f = static_cast<float>(v);
+    return static_cast<double>(f) > v ? std::nextafter(f, -std::numeric_limits<float>::infinity()) : f;
+}
+
+float floatAbove(double v) {
+    const float f = static_cast<float>(v);
+    return static_cast<double>(f) < v ? std::nextafter(f, std::numeric_limits<float>::infinity()) : f;
+}
+
+TileExtent extentOf(const ItemHeader& h) {
+    TileExtent e;
+    double xmin = 0.0, ymin = 0.0, xmax = 0.0, ymax = 0.0;
+    const PropertyBlock* props = getItemPropPtr(&h);
+    if (!props || !itemGeometryBox(&h, xmin, ymin, xmax, ymax)) return e;
+    e.xmin = floatBelow(xmin);
+    e.ymin = floatBelow(ymin);
+    e.xmax = floatAbove(xmax);
+    e.ymax = floatAbove(ymax);
+    if (std::isfinite(e.xmin) && std::isfinite(e.ymin) && std::isfinite(e.xmax) && std::isfinite(e.ymax))
+        e.penWidth = floatAbove(props->penWidth);
+    return e;
+}
+
 // Adds record `index` to the lists of the tiles of its mask, keeping each
-// list ascending and each index once.
+// list ascending and each index once, with its extent as it is now.
 void listOnTiles(RememberedTiles& x, int table, int index, const ItemHeader& h) {
+    const TileExtent extent = extentOf(h);
     std::uint64_t mask = (static_cast<std::uint64_t>(h.tileMaskHigh) << 32) | h.tileMaskLow;
     while (mask != 0) {
         const int tile = std::countr_zero(mask);
         mask &= mask - 1;
         if (tile >= TileCount) break;
         std::vector<int>& list = x.onTile[table][tile];
+        std::vector<TileExtent>& extents = x.extentOnTile[table][tile];
         if (list.empty() || list.back() < index) {
             list.push_back(index);
+            extents.push_back(extent);
             continue;
         }
         const auto at = std::lower_bound(list.begin(), list.end(), index);
-        if (*at != index) list.insert(at, index);
+        const auto beside = extents.begin() + (at - list.begin());
+        if (*at == index) {
+            *beside = extent;
+            continue;
+        }
+        list.insert(at, index);
+        extents.insert(beside, extent);
     }
 }
 
@@ -347,15 +393,39 @@ void noteRecordTiles(const ItemHeader* record) {
     DocumentRecord* d = currentDocument;
     if (!d || !d->indexes || !d->indexes->tiles) return;
     RememberedTiles& x = *d->indexes->tiles;
-    // Lists that are stale already are built again at the next question.
-    if (x.key.epoch != changeEpoch || !sameTiles(x.key, *d)) return;
     ItemTable table;
     int index = 0;
-    if (!locateTableRecord(record, table, index)) return;
+    // Lists that are stale already are built again at the next question.
+    if (x.key.epoch != changeEpoch || !locateTableRecord(record, table, index) || !sameTiles(x.key, *d)) return;
     const int t = static_cast<int>(table);
     // A record past the remembered count is listed when the lists take in
     // the appended records.
     if (index < x.key.counts[t]) listOnTiles(x, t, index, *record);
+}
+
+void recordsOnTiles(ItemTable table, std::uint32_t low, std::uint32_t high, std::vector<ListedRecord>& out) {
+    out.clear();
+    const RememberedTiles* x = currentTiles();
+    if (!x) return;
+    const int t = static_cast<int>(table);
+    std::uint64_t mask = (static_cast<std::uint64_t>(high) << 32) | low;
+    while (mask != 0) {
+        const int tile = std::countr_zero(mask);
+        mask &= mask - 1;
+        if (tile >= TileCount) break;
+        const std::vector<int>& listed = x->onTile[t][tile];
+        const std::vector<TileExtent>& extents = x->extentOnTile[t][tile];
+        for (std::size_t k = 0; k < listed.size(); ++k) {
+            ListedRecord r;
+            r.index = listed[k];
+            const TileExtent& e = extents[k];
+            r.kept = !std::isnan(e.penWidth);
+            r.extent = {e.xmin, e.ymin, e.xmax, e.ymax, e.penWidth};
+            out.push_back(r);
+        }
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const ListedRecord& a, const ListedRecord& b) { return a.index < b.index; });
 }
 
 void openOperationRecords(std::int32_t serial) {

@@ -43,9 +43,35 @@ void noteItemTablesChanged();
 void noteItemStatesChanged();
 
 // The record's tile mask may hold tiles it is not listed on (a new mask, or
-// a slot refilled with another record): it is added to their lists. Nothing
+// a slot refilled with another record) and its geometry may have changed:
+// it is added to the lists of its tiles and its extent is kept anew. Nothing
 // for a record outside the current document's tables.
 void noteRecordTiles(const ItemHeader* record);
+
+// What the tile lists keep of a record whose pixels stay within its geometry
+// box widened by its pen and markers (points, lines, circles, arcs and
+// polylines): that box in plan units and the pen width, as they were when
+// the record was last listed or its mask computed.
+struct ListedExtent {
+    double xmin = 0.0, ymin = 0.0, xmax = 0.0, ymax = 0.0;
+    double penWidth = 0.0;
+};
+
+// A record listed on a tile, with its extent when one is kept (not for other
+// kinds or a coordinate that is not a number: then only the record itself
+// can tell).
+struct ListedRecord {
+    int index = 0;
+    bool kept = false;
+    ListedExtent extent;
+};
+
+// The table's records listed on the tiles of the mask (words as in the
+// records' headers), ascending by index: a record listed on several of them
+// comes once for each, with the extent kept on that tile (which it may have
+// left since: one of its entries holds its extent as it is now). A record
+// listed may also have left its state, as on one tile.
+void recordsOnTiles(ItemTable table, std::uint32_t low, std::uint32_t high, std::vector<ListedRecord>& out);
 
 // The table and index of a record of the current document's tables; false
 // for any other record (a working copy, a block member).

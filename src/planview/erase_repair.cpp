@@ -49,21 +49,25 @@ desktop::Rect unite(const desktop::Rect& a, const desktop::Rect& b) {
             std::max(a.bottom, b.bottom)};
 }
 
-// The pixels the item can have painted on the view: its extent widened by
-// its pen, its markers and one pixel. False when the extent is empty or not
-// finite.
-bool deviceBoxOfItem(const ItemHeader* record, desktop::Rect& out) {
-    Point3D lo, hi;
-    GetItemBox(record, lo, hi);
-    if (isEmptyBox(lo, hi) || !finiteBox(lo, hi)) return false;
-    double pen = 1.0;
-    if (const PropertyBlock* props = getItemPropPtr(record))
-        if (std::isfinite(props->penWidth)) pen = std::clamp(props->penWidth, 1.0, kWidestPen);
+// The pixels an extent drawn with the pen can have painted on the view: the
+// extent widened by the pen, the markers and one pixel.
+void deviceBoxOfExtent(const Point3D& lo, const Point3D& hi, double penWidth, desktop::Rect& out) {
+    const double pen = std::isfinite(penWidth) ? std::clamp(penWidth, 1.0, kWidestPen) : 1.0;
     const int reach = static_cast<int>(std::ceil(pen)) + kMarkerReach + 1;
     const desktop::Point a = worldToDevice(lo.x, hi.y);
     const desktop::Point b = worldToDevice(hi.x, lo.y);
     out = {std::min(a.x, b.x) - reach, std::min(a.y, b.y) - reach, std::max(a.x, b.x) + reach + 1,
            std::max(a.y, b.y) + reach + 1};
+}
+
+// The pixels the item can have painted on the view. False when its extent
+// is empty or not finite.
+bool deviceBoxOfItem(const ItemHeader* record, desktop::Rect& out) {
+    Point3D lo, hi;
+    GetItemBox(record, lo, hi);
+    if (isEmptyBox(lo, hi) || !finiteBox(lo, hi)) return false;
+    const PropertyBlock* props = getItemPropPtr(record);
+    deviceBoxOfExtent(lo, hi, props ? props->penWidth : 1.0, out);
     return true;
 }
 
@@ -85,20 +89,6 @@ void tilesMeetingBox(const desktop::Rect& box, std::uint32_t& low, std::uint32_t
     }
 }
 
-// The indexes, ascending and each once, of the table's records listed on
-// any of the tiles of the mask.
-void recordsOnTiles(ItemTable table, std::uint32_t low, std::uint32_t high, std::vector<int>& out) {
-    out.clear();
-    const std::uint32_t words[2] = {low, high};
-    for (int word = 0; word < 2; ++word)
-        for (std::uint32_t bits = words[word]; bits != 0; bits &= bits - 1) {
-            const std::vector<int>* listed = recordsOnTile(table, TileBit{word, bits & (~bits + 1)});
-            if (listed) out.insert(out.end(), listed->begin(), listed->end());
-        }
-    std::sort(out.begin(), out.end());
-    out.erase(std::unique(out.begin(), out.end()), out.end());
-}
-
 // Kinds whose pixels all lie in their extent widened as deviceBoxOfItem
 // widens it: an item of these kinds whose widened box misses the repaired
 // box draws nothing in it and is skipped.
@@ -112,13 +102,13 @@ bool missesBox(const ItemHeader& h, const desktop::Rect& box) {
     return drawnWithinExtent(h.kind) && deviceBoxOfItem(&h, drawn) && intersect(drawn, box).empty();
 }
 
-constexpr int kPrefetchAhead = 12;
-
-// The header and the geometry that follows it (two cache lines).
-void prefetchRecord(const ItemHeader* h) {
-    if (!h) return;
-    __builtin_prefetch(h);
-    __builtin_prefetch(reinterpret_cast<const char*>(h) + 64);
+// The same test on the extent the tile lists keep, which reads no record.
+bool extentMissesBox(const ListedRecord& r, const desktop::Rect& box) {
+    desktop::Rect drawn;
+    if (!r.kept) return false;
+    const ListedExtent& e = r.extent;
+    deviceBoxOfExtent({e.xmin, e.ymin, 0}, {e.xmax, e.ymax, 0}, e.penWidth, drawn);
+    return intersect(drawn, box).empty();
 }
 
 // Every live item whose tiles meet the box, drawn in the plan drawing's
@@ -130,17 +120,22 @@ void drawItemsMeeting(const desktop::Rect& box) {
     tilesMeetingBox(box, low, high);
     drawBlockMembers(&doc->pasteBlock, kDrawNormal);
     std::vector<const ItemHeader*> selected;
-    std::vector<int> indexes;
+    std::vector<ListedRecord> listed;
     for (int t = 0; t <= static_cast<int>(ItemTable::Crossings); ++t) {
         const auto table = static_cast<ItemTable>(t);
-        recordsOnTiles(table, low, high, indexes);
+        recordsOnTiles(table, low, high, listed);
         const TableRecords records = tableRecords(table);
-        const int n = static_cast<int>(indexes.size());
-        for (int k = 0; k < n; ++k) {
-            // The listed records lie scattered over a large table: their
-            // memory is asked for a few records ahead of the tests.
-            if (k + kPrefetchAhead < n) prefetchRecord(records.at(indexes[k + kPrefetchAhead]));
-            const ItemHeader* h = records.at(indexes[k]);
+        for (std::size_t k = 0; k < listed.size();) {
+            // The listed records lie scattered over a large table: the kept
+            // extents pass over most of them without reading them. A record
+            // listed on several tiles is read when any of its extents meets
+            // the box.
+            const int index = listed[k].index;
+            bool meets = false;
+            for (; k < listed.size() && listed[k].index == index; ++k)
+                meets = meets || !extentMissesBox(listed[k], box);
+            if (!meets) continue;
+            const ItemHeader* h = records.at(index);
             if (!h || h->state <= 0 || ((h->tileMaskLow & low) == 0 && (h->tileMaskHigh & high) == 0)) continue;
             if (missesBox(*h, box)) continue;
             redrawItem(h, kDrawNormal, kItemStep);

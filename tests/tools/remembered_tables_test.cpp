@@ -68,6 +68,23 @@ protected:
                 ASSERT_EQ(rememberedOnTile(table, tile), walkedOnTile(table, tile))
                     << "round " << round << " table " << static_cast<int>(table) << " tile " << t;
             }
+            // The extent a tile list keeps beside a record on the tile holds
+            // the record's box as it is now (after moves too).
+            for (int t = 0; t < TileCount; ++t) {
+                const TileBit tile{t / 32, 1u << (t % 32)};
+                std::vector<ListedRecord> listed;
+                recordsOnTiles(table, tile.word == 0 ? tile.bit : 0, tile.word == 1 ? tile.bit : 0, listed);
+                for (const ListedRecord& r : listed) {
+                    const ItemHeader* h = tableRecordHeader(table, r.index);
+                    double xmin, ymin, xmax, ymax;
+                    if (!h || !touchesTile(*h, tile) || !itemGeometryBox(h, xmin, ymin, xmax, ymax)) continue;
+                    ASSERT_TRUE(r.kept) << "round " << round << " record " << r.index;
+                    EXPECT_TRUE(r.extent.xmin <= xmin && r.extent.ymin <= ymin && r.extent.xmax >= xmax &&
+                                r.extent.ymax >= ymax && r.extent.xmax - xmax < 1e-3 &&
+                                xmin - r.extent.xmin < 1e-3)
+                        << "round " << round << " table " << static_cast<int>(table) << " record " << r.index;
+                }
+            }
             // Undo's records: those that carry the running operation's serial,
             // found without the walk once an operation was opened.
             const std::int32_t serial = doc_.currentSerial;

@@ -52,6 +52,7 @@ TEST_F(StringTableTest, EveryEntryParsesOnceAndLiesInARangeOfTheTable) {
     ASSERT_GT(entries.size(), 300u);
     const std::pair<int, int> ranges[] = {{1001, 3062},  {4001, 4020},   {5001, 5021},   {6001, 6037},
                                           {7001, 7002},  {8001, 8062},   {8110, 8124},   {8130, 8134},
+                                          {8145, 8145},  // the earth balance's heights that are not numbers
                                           {9001, 9079},  {10001, 10007}, {11001, 11110}, {12001, 12019},
                                           {20001, 20012}};
     std::set<int> seen;

@@ -113,12 +113,24 @@ void BM_ItemDrawing_Redraw100kMixed(benchmark::State& state) {
 
 // ---- Undo of one drawn line ----------------------------------------------------------
 
-// Short lines spread over a square site whose side grows with their count,
-// so that a line's box meets about as many items at every size; the view
-// shows the whole site and the tiles lie over it.
-DocumentRecord* lineDocument(int lines) {
-    static std::map<int, DocumentRecord*> documents;
-    DocumentRecord*& doc = documents[lines];
+// Short lines spread over a square site whose side grows with their count
+// (one line per 100 square metres at every size).
+double siteSide(int lines) { return std::sqrt(static_cast<double>(lines)) * 10.0; }
+
+// The side of the site shown by the view: the whole site, or the site of
+// 10,000 lines, which the view shows at the same scale in every document, so
+// that the undone line's box meets about as many lines at every size.
+enum class Shown { WholeSite, SameScale };
+
+double shownSide(int lines, Shown shown) {
+    return shown == Shown::WholeSite ? siteSide(lines) : siteSide(10000);
+}
+
+// The document of the lines, its view showing the shown side from the
+// site's corner and the tiles laid over what it shows.
+DocumentRecord* lineDocument(int lines, Shown shown) {
+    static std::map<std::pair<int, Shown>, DocumentRecord*> documents;
+    DocumentRecord*& doc = documents[{lines, shown}];
     if (doc) {
         currentDocument = doc;
         return doc;
@@ -130,7 +142,7 @@ DocumentRecord* lineDocument(int lines) {
     initDocumentDatabase();
     createDefaultLayers();
     createDefaultLineStyles();
-    const double side = std::sqrt(static_cast<double>(lines)) * 10.0;
+    const double side = siteSide(lines);
     std::mt19937 rng(1214);
     std::uniform_real_distribution<double> at(0, side), d(-8, 8);
     newOperationSerial();
@@ -146,17 +158,19 @@ DocumentRecord* lineDocument(int lines) {
     v.clientRect[2] = kWidth - 18;
     v.clientRect[3] = kHeight - 18;
     v.scaleX = v.scaleY = 1.0;
-    v.zoomX = v.zoomY = (kHeight - 18) / side;
+    const double shownSize = shownSide(lines, shown);
+    v.zoomX = v.zoomY = (kHeight - 18) / shownSize;
     v.shiftX = v.shiftY = 0.0;
-    rebuildTiles(0, 0, side, side);
+    rebuildTiles(0, 0, shownSize, shownSize);
     drawOnInsert = true;
     return doc;
 }
 
-void BM_UndoErase(benchmark::State& state) {
+void undoErase(benchmark::State& state, Shown shown) {
     planWindow();
-    DocumentRecord* doc = lineDocument(static_cast<int>(state.range(0)));
-    const double side = std::sqrt(static_cast<double>(state.range(0))) * 10.0;
+    const int lines = static_cast<int>(state.range(0));
+    DocumentRecord* doc = lineDocument(lines, shown);
+    const double side = shownSide(lines, shown);
     for (auto _ : state) {
         // The line the user draws: its own operation, drawn on insertion.
         state.PauseTiming();
@@ -173,7 +187,17 @@ void BM_UndoErase(benchmark::State& state) {
     state.counters["items"] = static_cast<double>(doc->lines.count);
 }
 
+// The view at one scale at both sizes: the undone line, its box and the
+// lines under it are alike, only the document grows.
+void BM_UndoErase(benchmark::State& state) { undoErase(state, Shown::SameScale); }
+
+// The view showing the whole site: the undone line and its box grow with the
+// site, and so does the count of lines drawn again in the box (ten times as
+// many at 100,000 lines).
+void BM_UndoEraseWholeSite(benchmark::State& state) { undoErase(state, Shown::WholeSite); }
+
 }  // namespace
 
 BENCHMARK(BM_ItemDrawing_Redraw100kMixed)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UndoErase)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UndoEraseWholeSite)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);

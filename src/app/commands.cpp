@@ -30,6 +30,7 @@
 #include "planview/active_view.h"
 #include "planview/drawing_grid.h"
 #include "planview/drawing_primitives.h"
+#include "planview/erase_repair.h"
 #include "planview/view_switching.h"
 #include "planview/plot/plot_settings.h"
 #include "planview/plot/plotting_pass.h"
@@ -628,7 +629,11 @@ void DispatchMenuCommand(int menuBase, int item) {
     }
     for (const MenuCommand& c : kCommands)
         if (c.id == id) {
-            if (guardsPass(c.guards)) c.run(id);
+            if (!guardsPass(c.guards)) return;
+            // What the command erases (items it deletes or replaces, points
+            // it restyles) is drawn again once it has done.
+            const EraseRepairScope repair;
+            c.run(id);
             return;
         }
 }

@@ -238,7 +238,7 @@ private:
             }
             r->header.state = before[i].state;
             noteItemTablesChanged();
-            r->header.serial = before[i].serial;
+            stampRecordSerial(r->header, before[i].serial);
             redrawItem(&r->header, 1, 0.05);
         }
     }

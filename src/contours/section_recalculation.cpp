@@ -8,6 +8,7 @@
 #include "database/area_labels.h"
 #include "database/document_record.h"
 #include "database/hatch_helpers.h"
+#include "database/item_index.h"
 #include "database/item_defaults.h"
 #include "database/item_deletion.h"
 #include "database/item_drawing.h"
@@ -246,7 +247,8 @@ void makeSectionFills(const SectionFillGraph& graph, int sectionIndex, std::int3
             buildHatchLines(fill, false);
             fill.header.itemId = 0;
             const int index = insertItem(Kind::Hatch, &fill.header);
-            if (ItemHeader* stored = itemRecordPtr(Kind::Hatch, index)) stored->serial = sectionSerial;
+            if (ItemHeader* stored = itemRecordPtr(Kind::Hatch, index))
+                stampRecordSerial(*stored, sectionSerial);
             if (redraw && index >= 0) redrawItem(Kind::Hatch, index, kDrawNormal, kRedrawMargin);
         }
         clearHatchRecord(&fill);

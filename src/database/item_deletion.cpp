@@ -32,7 +32,7 @@ bool applySerialRule(ItemHeader& h, ItemKind kind, int index, std::int32_t seria
         noteSlotFreed(kind, index);
         return true;
     }
-    h.serial = serial;
+    stampRecordSerial(h, serial);
     return false;
 }
 
@@ -200,7 +200,7 @@ int deleteItem(ItemKind kind, int index, bool erase) {
             lane.header.serial = 0;
             noteSlotFreed(kind, index);
         } else {
-            h.serial = s;
+            stampRecordSerial(h, s);
         }
         lane.header.state = StateDeleted;
         break;
@@ -339,7 +339,7 @@ void addRadiusDimension(ItemKind kind, int index) {
         copyDimensionRecord(&copy, d);
         d->header.state = -d->header.state;
         noteItemTablesChanged();
-        d->header.serial = doc->currentSerial;
+        stampRecordSerial(d->header, doc->currentSerial);
         redrawItem(copy.header.kind, i, 0, EraseMargin);
         copy.p3 = line.start;
         copy.p4 = line.end;

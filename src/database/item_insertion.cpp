@@ -180,7 +180,7 @@ void storeVertexList(VertexListItem* slot, const VertexListItem& src) {
 }
 
 void finishSlot(ItemHeader* stored, const DocumentRecord* doc) {
-    stored->serial = doc->currentSerial;
+    stampRecordSerial(*stored, doc->currentSerial);
     computeTileMask(stored, documentTiles());
 }
 
@@ -212,7 +212,7 @@ bool applyChangeBitRule(PropertyBlock& props) {
 // Serial, cleared cell-registration words and tile mask of a stored feature.
 template <class T>
 void finishFeature(T* stored, const DocumentRecord* doc) {
-    stored->header.serial = doc->currentSerial;
+    stampRecordSerial(stored->header, doc->currentSerial);
     stored->ext = FeatureExtension{};
     computeTileMask(&stored->header, documentTiles());
 }
@@ -266,7 +266,7 @@ long insertText(DocumentRecord* doc, const ItemHeader* record) {
     DBText* stored = claimArraySlot(table, slot);
     if (!stored) return -1;
     copyItemRecord(&stored->header, record);
-    stored->header.serial = doc->currentSerial;
+    stampRecordSerial(stored->header, doc->currentSerial);
     if (drawOnInsert) setTextPaperSizeFlag(stored, false);
     computeTileMask(&stored->header, documentTiles());
     noteTakenPrefix(&table, table.storage.elementAt(0), doc->currentSerial, table.count, slot + 1);
@@ -285,7 +285,7 @@ void removeMarkedPointAt(DocumentRecord* doc, double x, double y) {
         if (p.header.state <= 0 || (p.props.flags & MarkedPointFlags) == 0) continue;
         if (std::fabs(p.position.x - x) >= 1e-8 || std::fabs(p.position.y - y) >= 1e-8) continue;
         redrawItem(Kind::Point, i, 0, 0.05);
-        p.header.serial = doc->currentSerial;
+        stampRecordSerial(p.header, doc->currentSerial);
         p.header.state = StateDeleted;
         break;
     }
@@ -306,7 +306,7 @@ long insertPoint(DocumentRecord* doc, PointItem* record, bool& refreshNeeded) {
     PointItem* stored = claimArraySlot(table, slot);
     if (!stored) return -1;
     *stored = *record;
-    stored->header.serial = doc->currentSerial;
+    stampRecordSerial(stored->header, doc->currentSerial);
     if (stored->props.flags & AppendPointFlag)
         stored->props.flags = (stored->props.flags & 0xFFFFu) | ReplacingPointFlag;
     computeTileMask(&stored->header, documentTiles());
@@ -335,7 +335,7 @@ long insertContour(DocumentRecord* doc, ItemHeader* record, bool& refreshNeeded)
         if (reused) freeContourLine(stored);
         copyItemRecord(&stored->header, record);
     }
-    stored->header.serial = doc->currentSerial;
+    stampRecordSerial(stored->header, doc->currentSerial);
     computeTileMask(&stored->header, documentTiles());
     noteTakenPrefix(&table, table.storage.elementAt(0), doc->currentSerial, table.count, slot + 1);
     return slot;
@@ -427,7 +427,7 @@ long DBaseInsert(ItemHeader* record, long& outFlag) {
     const ItemHeader caller = *record;
     if (record->itemId == 0) assignItemId(record);
     // A slot is filled (or refilled): its state and tile mask are new.
-    noteItemTablesChanged();
+    noteItemStatesChanged();
 
     long index = -1;
     bool reused = false;
@@ -597,7 +597,7 @@ long DBaseInsert(ItemHeader* record, long& outFlag) {
         BoundaryItem* stored = storeOwnedRecord<BoundaryItem>(doc, doc->boundaries, record, freeBoundaryRecord,
                                                               slot);
         if (!stored) break;
-        stored->header.serial = doc->currentSerial;
+        stampRecordSerial(stored->header, doc->currentSerial);
         stored->ext = FeatureExtension{};
         recomputeBoundaryEdgeAngles(stored);
         // The previous boundary is deleted within this operation; one this
@@ -622,7 +622,11 @@ long DBaseInsert(ItemHeader* record, long& outFlag) {
         return -1;
     }
     endInsertionRefusalRun();
-    noteItemTablesChanged();
+    noteItemStatesChanged();
+    // The slot may have held another record: its lists are those of the
+    // new mask too.
+    int count = 0;
+    noteRecordTiles(kindRecordHeader(caller.kind, static_cast<int>(index), count));
 
     // The stored copy is drawn: it carries the tile mask (a record whose mask
     // is 0 is not drawn) and what the row above made of it (a text's layout,

@@ -52,8 +52,8 @@ constexpr ItemTable FlipPassOrder[] = {
 void erasePass(std::int32_t serial, int lowestState) {
     DocumentRecord* doc = currentDocument;
     for (ItemTable table : ErasePassOrder) {
-        forEachRecord(table, [&](ItemHeader& h, int i) {
-            if (h.serial != serial || h.state < lowestState) return;
+        forEachRecordOfOperation(table, serial, [&](ItemHeader& h, int i) {
+            if (h.state < lowestState) return;
             if (h.state == StateSelected) drawItemHighlight(h.kind, i);
             if (table == ItemTable::Plateaus || table == ItemTable::HousePlots) return;
             redrawItem(h.kind, i, 0, DrawMargin);
@@ -78,11 +78,10 @@ FlipResult flipPass(std::int32_t serial, bool freeCreated) {
     bool labelFlipped = false;
     for (ItemTable table : FlipPassOrder) {
         const bool plateauKind = table == ItemTable::Plateaus || table == ItemTable::HousePlots;
-        forEachRecord(table, [&](ItemHeader& h, int i) {
-            if (h.serial != serial) return;
+        forEachRecordOfOperation(table, serial, [&](ItemHeader& h, int i) {
             const ItemState old = h.state;
             h.state = -old;
-            noteItemTablesChanged();
+            noteItemStatesChanged();
             const bool comesBack = old < 0;
             if (!comesBack && freeCreated) {
                 h.serial = 0;
@@ -190,6 +189,7 @@ int newOperationSerial() {
     DocumentRecord* doc = currentDocument;
     if (!doc) return 0;
     ++doc->currentSerial;
+    openOperationRecords(doc->currentSerial);
     dropRestyledPoints();
     setDocumentChangeState(1);
     autosaveCountOperation();
@@ -208,6 +208,7 @@ void renumberOperationSerials() {
     }
     doc->currentSerial = 1;
     doc->nextLinkId = largestLink + 1;
+    closeOperationRecords();
 }
 
 void undoRedoLastOperation() {
@@ -215,7 +216,7 @@ void undoRedoLastOperation() {
     if (!doc || doc->viewKind != PlanView) return;
     const EraseRepairScope repair;
     const std::int32_t s = doc->currentSerial;
-    noteItemTablesChanged();
+    noteItemStatesChanged();
     if (doc->terrain) doc->terrain->removeOperation(false);
     erasePass(s, 1);
     const FlipResult flipped = flipPass(s, false);
@@ -226,7 +227,7 @@ void undoRedoLastOperation() {
     doc->completedBuildStamp.revert();
     if (flipped.refreshKind == Kind::Road || flipped.refreshKind == Kind::SiteBoundary) doc->views3DRebuild = 1;
     if (flipped.refreshKind != 0) refreshAfterFeatureEdit(flipped.refreshKind, 3);
-    noteItemTablesChanged();
+    noteItemStatesChanged();
     refreshToolControls();
 }
 

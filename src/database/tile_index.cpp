@@ -281,18 +281,28 @@ void computeTileMask(ItemHeader* item, const DrawingTile* tiles) {
             if (itemInRect(item, t.xmin, t.ymin, t.xmax, t.ymax, i)) mask |= std::uint64_t{1} << i;
         }
     }
-    // Only a mask that changes can leave the remembered tile lists behind
-    // (working records of the tools get theirs again at every move).
-    if (item->tileMaskLow != static_cast<std::uint32_t>(mask) ||
-        item->tileMaskHigh != static_cast<std::uint32_t>(mask >> 32))
-        noteItemTablesChanged();
     item->tileMaskLow = static_cast<std::uint32_t>(mask);
     item->tileMaskHigh = static_cast<std::uint32_t>(mask >> 32);
+    // The remembered tile lists take the record's tiles and geometry box.
+    noteRecordTiles(item);
+}
+
+bool itemGeometryBox(const ItemHeader* item, double& xmin, double& ymin, double& xmax, double& ymax) {
+    ItemBox box;
+    if (!item || !boundedBoxOf(item, box)) return false;
+    xmin = box.xmin;
+    ymin = box.ymin;
+    xmax = box.xmax;
+    ymax = box.ymax;
+    return true;
 }
 
 void applyTileMasks(const DrawingTile* tiles) {
     DocumentRecord* doc = currentDocument;
     if (!doc) return;
+    // Every mask may change: the tile lists are built again when next asked
+    // for, not mended record by record.
+    noteItemTablesChanged();
     maskGrowableTable(doc->points, tiles, doc);
     maskHandleTable<LineItem>(doc->lines, tiles, doc);
     maskHandleTable<DimensionRecord>(doc->dimensions, tiles, doc);

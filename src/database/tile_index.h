@@ -51,7 +51,14 @@ int tileOfPoint(double x, double y, const DrawingTile* tiles);
 TileBit tileBitOfPoint(double x, double y);
 
 // Recomputes the item's mask from the tiles and stores it in its header.
+// Whoever changes an item's geometry calls it: the tile lists take the new
+// mask and box from it.
 void computeTileMask(ItemHeader* item, const DrawingTile* tiles);
+
+// The plan box of the geometry of a point, a line, a circle or arc (the
+// whole circle) or a polyline (its vertices); false for the other kinds and
+// for an item with a coordinate that is not a number.
+bool itemGeometryBox(const ItemHeader* item, double& xmin, double& ymin, double& xmax, double& ymax);
 
 // Recomputes the masks of the live items (and of those touched by the current
 // operation) of every table of the current document, lanes and crossings

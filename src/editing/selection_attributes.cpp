@@ -15,6 +15,7 @@
 #include "database/selection_queries.h"
 #include "database/table_walk.h"
 #include "geometry/element_ref.h"
+#include "planview/erase_repair.h"
 #include "tools/tool_input.h"
 
 namespace {
@@ -151,7 +152,7 @@ std::vector<int> retireChanging(const TableRule& rule, const AttributeChange& ch
             h.serial = 0;
             noteSlotFreed(rule.kind, index);
         } else {
-            h.serial = serial;
+            stampRecordSerial(h, serial);
         }
         h.state = -StateSelected;
         noteItemTablesChanged();
@@ -247,6 +248,9 @@ bool commonSettingsOfSelection(CommonSettings& settings, bool& noSiteFeatureSele
 
 int applyAttributesToSelection(const AttributeChange& change) {
     if (!currentDocument) return 0;
+    // The retired items are erased before their changed copies are drawn:
+    // what lay under them is drawn again at the end.
+    const EraseRepairScope repair;
     setFeedbackItems(0);
     const std::int32_t serial = newOperationSerial();
     const bool savedDraw = drawOnInsert, savedRefresh = autoRefreshFeatures;

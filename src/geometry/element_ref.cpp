@@ -347,7 +347,7 @@ void ElementRef::deleteFromDatabase(bool redraw) {
         if (!db || !doc) return;
         if (redraw && db->state == StateSelected) drawItemHighlight(kind, index_);
         if (db->state <= 0) return;
-        db->serial = db->serial == doc->currentSerial ? 0 : doc->currentSerial;
+        stampRecordSerial(*db, db->serial == doc->currentSerial ? 0 : doc->currentSerial);
         db->state = StateDeleted;
         noteItemTablesChanged();
         if (db->serial == 0) noteSlotFreed(kind, index_);

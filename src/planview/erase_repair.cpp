@@ -6,6 +6,7 @@
 
 #include "database/document_record.h"
 #include "database/item_drawing.h"
+#include "database/item_index.h"
 #include "database/table_walk.h"
 #include "database/tile_index.h"
 #include "desktop/gdi.h"
@@ -48,21 +49,25 @@ desktop::Rect unite(const desktop::Rect& a, const desktop::Rect& b) {
             std::max(a.bottom, b.bottom)};
 }
 
-// The pixels the item can have painted on the view: its extent widened by
-// its pen, its markers and one pixel. False when the extent is empty or not
-// finite.
-bool deviceBoxOfItem(const ItemHeader* record, desktop::Rect& out) {
-    Point3D lo, hi;
-    GetItemBox(record, lo, hi);
-    if (isEmptyBox(lo, hi) || !finiteBox(lo, hi)) return false;
-    double pen = 1.0;
-    if (const PropertyBlock* props = getItemPropPtr(record))
-        if (std::isfinite(props->penWidth)) pen = std::clamp(props->penWidth, 1.0, kWidestPen);
+// The pixels an extent drawn with the pen can have painted on the view: the
+// extent widened by the pen, the markers and one pixel.
+void deviceBoxOfExtent(const Point3D& lo, const Point3D& hi, double penWidth, desktop::Rect& out) {
+    const double pen = std::isfinite(penWidth) ? std::clamp(penWidth, 1.0, kWidestPen) : 1.0;
     const int reach = static_cast<int>(std::ceil(pen)) + kMarkerReach + 1;
     const desktop::Point a = worldToDevice(lo.x, hi.y);
     const desktop::Point b = worldToDevice(hi.x, lo.y);
     out = {std::min(a.x, b.x) - reach, std::min(a.y, b.y) - reach, std::max(a.x, b.x) + reach + 1,
            std::max(a.y, b.y) + reach + 1};
+}
+
+// The pixels the item can have painted on the view. False when its extent
+// is empty or not finite.
+bool deviceBoxOfItem(const ItemHeader* record, desktop::Rect& out) {
+    Point3D lo, hi;
+    GetItemBox(record, lo, hi);
+    if (isEmptyBox(lo, hi) || !finiteBox(lo, hi)) return false;
+    const PropertyBlock* props = getItemPropPtr(record);
+    deviceBoxOfExtent(lo, hi, props ? props->penWidth : 1.0, out);
     return true;
 }
 
@@ -84,20 +89,58 @@ void tilesMeetingBox(const desktop::Rect& box, std::uint32_t& low, std::uint32_t
     }
 }
 
+// Kinds whose pixels all lie in their extent widened as deviceBoxOfItem
+// widens it: an item of these kinds whose widened box misses the repaired
+// box draws nothing in it and is skipped.
+bool drawnWithinExtent(ItemKind kind) {
+    return kind == Kind::Point || kind == Kind::Line || kind == Kind::Circle || kind == Kind::Arc ||
+           kind == Kind::Polyline;
+}
+
+bool missesBox(const ItemHeader& h, const desktop::Rect& box) {
+    desktop::Rect drawn;
+    return drawnWithinExtent(h.kind) && deviceBoxOfItem(&h, drawn) && intersect(drawn, box).empty();
+}
+
+// The same test on the extent the tile lists keep, which reads no record.
+bool extentMissesBox(const ListedRecord& r, const desktop::Rect& box) {
+    desktop::Rect drawn;
+    if (!r.kept) return false;
+    const ListedExtent& e = r.extent;
+    deviceBoxOfExtent({e.xmin, e.ymin, 0}, {e.xmax, e.ymax, 0}, e.penWidth, drawn);
+    return intersect(drawn, box).empty();
+}
+
 // Every live item whose tiles meet the box, drawn in the plan drawing's
 // order; then the highlights of the selected ones among them, each once.
+// The items come from the tile lists, not from a walk over every record.
 void drawItemsMeeting(const desktop::Rect& box) {
     DocumentRecord* doc = currentDocument;
     std::uint32_t low = 0, high = 0;
     tilesMeetingBox(box, low, high);
     drawBlockMembers(&doc->pasteBlock, kDrawNormal);
     std::vector<const ItemHeader*> selected;
+    std::vector<ListedRecord> listed;
     for (int t = 0; t <= static_cast<int>(ItemTable::Crossings); ++t) {
-        forEachRecord(static_cast<ItemTable>(t), [&](ItemHeader& h, int) {
-            if (h.state <= 0 || ((h.tileMaskLow & low) == 0 && (h.tileMaskHigh & high) == 0)) return;
-            redrawItem(&h, kDrawNormal, kItemStep);
-            if (h.state == StateSelected) selected.push_back(&h);
-        });
+        const auto table = static_cast<ItemTable>(t);
+        recordsOnTiles(table, low, high, listed);
+        const TableRecords records = tableRecords(table);
+        for (std::size_t k = 0; k < listed.size();) {
+            // The listed records lie scattered over a large table: the kept
+            // extents pass over most of them without reading them. A record
+            // listed on several tiles is read when any of its extents meets
+            // the box.
+            const int index = listed[k].index;
+            bool meets = false;
+            for (; k < listed.size() && listed[k].index == index; ++k)
+                meets = meets || !extentMissesBox(listed[k], box);
+            if (!meets) continue;
+            const ItemHeader* h = records.at(index);
+            if (!h || h->state <= 0 || ((h->tileMaskLow & low) == 0 && (h->tileMaskHigh & high) == 0)) continue;
+            if (missesBox(*h, box)) continue;
+            redrawItem(h, kDrawNormal, kItemStep);
+            if (h->state == StateSelected) selected.push_back(h);
+        }
     }
     for (const ItemHeader* h : selected) drawItemHighlight(h);
 }

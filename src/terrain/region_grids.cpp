@@ -287,7 +287,7 @@ void updateSelectedRegions(const RegionSettings& s) {
         BoundaryItem* b = tableRecord<BoundaryItem>(doc->boundaries, i);
         if (!b || b->header.state != 2 || isLayerLocked(b->props.layerId) || !differsFrom(b->props, s))
             continue;
-        b->header.serial = serial;
+        stampRecordSerial(b->header, serial);
         drawItemHighlight(Kind::SiteBoundary, i);
         redrawItem(Kind::SiteBoundary, i, 0, 0.05);
         b->header.state = -2;

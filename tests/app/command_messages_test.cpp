@@ -133,8 +133,9 @@ TEST_F(CommandMessageTest, AFailedOpenSaysWhyAndLeavesTheOpenDocumentsAsTheyWere
     const Case cases[] = {
         {"empty.rxq", "", 8024},
         {"cut.RXQ", std::string("WW\x00\x01\x02", 5), 8024},
-        {"missing.xyz", "",
-         0},  // not written: a point list that cannot be read           {"empty.grd", "", 0},
+        // Not written: a point list that cannot be read.
+        {"missing.xyz", "", 0},
+        {"empty.grd", "", 0},
         {"cut.dxf", "0\nSECTION\n2\nENTI", 0},
         {"notes.abc", "some notes", 0},
     };

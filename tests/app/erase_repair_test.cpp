@@ -1,6 +1,7 @@
-// An erased item leaves what lay under it: Undo, Redo and Edit > Clear draw
-// the erased boxes again from the paper up, so the view shows exactly what a
-// full redraw of the remaining drawing shows.
+// An erased item leaves what lay under it: Undo, Redo, Edit > Clear, the
+// other menu commands and the property bar's changes draw the erased boxes
+// again from the paper up, so the view shows exactly what a full redraw of
+// the remaining drawing shows.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -11,8 +12,10 @@
 #include "database/item_drawing.h"
 #include "database/feature_records.h"
 #include "database/item_insertion.h"
+#include "database/line_styles.h"
 #include "database/selection.h"
 #include "database/window_selection.h"
+#include "editing/selection_attributes.h"
 #include "planview/active_view.h"
 #include "planview/drawing_primitives.h"
 #include "planview/erase_repair.h"
@@ -21,6 +24,7 @@
 namespace {
 
 constexpr int kUndo = 301;
+constexpr int kBuildSurface = 314;
 
 // Where two pictures of the view differ: the count and the box of the pixels.
 std::string differences(const std::vector<dt::Color>& a, const std::vector<dt::Color>& b, int width) {
@@ -164,6 +168,51 @@ TEST_F(EraseRepairTest, DeletionsInsideAToolLeaveTheViewAsAFullRedrawDrawsIt) {
     for (int i = 0; i < currentDocument->circles.count; ++i)
         arcs += tableRecord<CircleItem>(currentDocument->circles, i)->header.state > 0;
     EXPECT_EQ(arcs, 1);
+}
+
+// The property bar's line style on a selected line that crosses another:
+// the line is retired (erased in the paper colour) and its dashed copy drawn
+// in its place. The gaps between the dashes show the other line and the
+// grid whole, and the copy's highlight once.
+TEST_F(EraseRepairTest, ANewLineStyleFromThePropertyBarLeavesTheLinesUnderTheGapsWhole) {
+    ASSERT_GE(addLine(0, 0, 80, 60), 0);
+    const int second = addLine(0, 60, 80, 0);
+    ASSERT_GE(second, 0);
+    ASSERT_EQ(selectItem(Kind::Line, second), 1);
+    const std::vector<dt::Color> solid = pixels();
+    AttributeChange change;
+    change.setLineStyle = true;
+    change.lineStyle = LineStyleCode::Dashed;
+    ASSERT_EQ(applyAttributesToSelection(change), 1);
+    const std::vector<dt::Color> dashed = pixels();
+    ASSERT_NE(dashed, solid) << "the dashes show";
+    EXPECT_EQ(differences(dashed, fullRedraw(), width()), "");
+}
+
+// Build Surface from the menu restyles the 3D points it builds from (each
+// erased and drawn in its new colour); the points stand on grid lines and
+// on a line, which keep every pixel the points' old markers covered.
+TEST_F(EraseRepairTest, BuildSurfaceFromTheMenuLeavesTheGridAndLinesUnderItsRestyledPointsWhole) {
+    ASSERT_GE(addLine(-5, 20, 95, 20), 0);
+    newOperationSerial();
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) {
+            PointItem p;
+            p.header.kind = Kind::Point;
+            p.header.state = StateNormal;
+            p.props.layerId = 113;
+            p.props.flags = 0x40000;
+            p.props.penWidth = 3;
+            p.position = {i * 20.0, j * 20.0, 2.0 + i - 0.5 * j};
+            ASSERT_GE(insertItem(&p.header), 0);
+        }
+    const std::vector<dt::Color> before = pixels();
+    DispatchMenuCommand(kBuildSurface, 0);
+    ASSERT_NE(currentDocument->terrain, nullptr);
+    ASSERT_GE(currentDocument->boundaryIndex, 0) << "the surface was built";
+    const std::vector<dt::Color> built = pixels();
+    ASSERT_NE(built, before);
+    EXPECT_EQ(differences(built, fullRedraw(), width()), "");
 }
 
 // Boxes that are not finite or lie wholly outside the view note nothing and

@@ -4,6 +4,7 @@
 #include "item_builders.h"
 
 #include "database/item_deletion.h"
+#include "database/item_index.h"
 #include "database/contour_line.h"
 #include "database/layers.h"
 #include "database/road_records.h"
@@ -54,7 +55,7 @@ TEST_F(UndoTest, MovedSelectedPolylineComesBackSelectedWithOneHighlightToggle) {
     // moved copy inserted selected, both under the move's serial.
     newOperationSerial();
     vertexListAt(first).header.state = -StateSelected;
-    vertexListAt(first).header.serial = doc_.currentSerial;
+    stampRecordSerial(vertexListAt(first).header, doc_.currentSerial);
     const int moved = insertItem(Kind::Polyline, &poly.header);
     ASSERT_NE(moved, first);
     drawing_recorder::clear();

@@ -194,3 +194,35 @@ TEST_F(MessageBoxWindowTest, TheBoxShowsTheWarningIconAndItsText) {
 }
 
 }  // namespace
+
+namespace {
+
+// A text longer than the box's widest line breaks at blanks: the box keeps
+// its width and grows downwards, the buttons below the last line.
+TEST_F(MessageBoxWindowTest, ALongTextWrapsWithinTheBoxWidth) {
+    struct Seen {
+        Rect box, button;
+    };
+    const auto show = [&](const std::string& text) {
+        Seen seen;
+        run({nullptr, text.c_str(), "", MB_OK | MB_ICONEXCLAMATION, 0},
+            {[&] {
+                 GetWindowRect(activeMessageBoxWindow(), &seen.box);
+                 seen.button = messageBoxButtonRect(0);
+             },
+             [] { injectKeyPress(VK_RETURN); }});
+        return seen;
+    };
+    std::string longText;
+    for (int i = 0; i < 40; ++i) longText += "The file cannot be opened here. ";
+    const Seen shortBox = show("The file cannot be opened here.");
+    const Seen longBox = show(longText);
+    ASSERT_FALSE(shortBox.button.empty());
+    ASSERT_FALSE(longBox.button.empty());
+    EXPECT_LT(longBox.box.width(), 640) << "the text was not broken";
+    EXPECT_GE(longBox.box.width(), shortBox.box.width());
+    // Forty sentences of about 200 pixels each fill well over ten lines.
+    EXPECT_GT(longBox.button.top - shortBox.button.top, 10 * 12);
+}
+
+}  // namespace

@@ -1,7 +1,8 @@
-// What the database remembers of its tables (the selection and the records
-// on each tile) against the plain walk over every record, on a random
-// document through random insertions, deletions, selections, undos, moved
-// items and new tile grids: the answers never differ.
+// What the database remembers of its tables (the selection, the records on
+// each tile and the records of the running operation) against the plain walk
+// over every record, on a random document through random insertions,
+// deletions, selections, undos, rollbacks, moved items and new tile grids:
+// the answers never differ.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -67,6 +68,34 @@ protected:
                 ASSERT_EQ(rememberedOnTile(table, tile), walkedOnTile(table, tile))
                     << "round " << round << " table " << static_cast<int>(table) << " tile " << t;
             }
+            // The extent a tile list keeps beside a record on the tile holds
+            // the record's box as it is now (after moves too).
+            for (int t = 0; t < TileCount; ++t) {
+                const TileBit tile{t / 32, 1u << (t % 32)};
+                std::vector<ListedRecord> listed;
+                recordsOnTiles(table, tile.word == 0 ? tile.bit : 0, tile.word == 1 ? tile.bit : 0, listed);
+                for (const ListedRecord& r : listed) {
+                    const ItemHeader* h = tableRecordHeader(table, r.index);
+                    double xmin, ymin, xmax, ymax;
+                    if (!h || !touchesTile(*h, tile) || !itemGeometryBox(h, xmin, ymin, xmax, ymax)) continue;
+                    ASSERT_TRUE(r.kept) << "round " << round << " record " << r.index;
+                    EXPECT_TRUE(r.extent.xmin <= xmin && r.extent.ymin <= ymin && r.extent.xmax >= xmax &&
+                                r.extent.ymax >= ymax && r.extent.xmax - xmax < 1e-3 &&
+                                xmin - r.extent.xmin < 1e-3)
+                        << "round " << round << " table " << static_cast<int>(table) << " record " << r.index;
+                }
+            }
+            // Undo's records: those that carry the running operation's serial,
+            // found without the walk once an operation was opened.
+            const std::int32_t serial = doc_.currentSerial;
+            std::set<int> walkedOfOperation, rememberedOfOperation;
+            forEachRecord(table, [&](ItemHeader& h, int i) {
+                if (h.serial == serial) walkedOfOperation.insert(i);
+            });
+            forEachRecordOfOperation(table, serial,
+                                     [&](ItemHeader&, int i) { rememberedOfOperation.insert(i); });
+            EXPECT_EQ(rememberedOfOperation, walkedOfOperation) << "round " << round << " serial " << serial;
+            EXPECT_NE(operationRecords(table, serial), nullptr) << "round " << round;
         }
     }
 };
@@ -74,7 +103,7 @@ protected:
 TEST_F(RememberedTablesTest, AnswersEqualThePlainWalkThroughRandomEdits) {
     std::mt19937 rng(59);
     std::uniform_real_distribution<double> coord(0.0, 80.0);
-    std::uniform_int_distribution<int> op(0, 8);
+    std::uniform_int_distribution<int> op(0, 10);
     for (int i = 0; i < 300; ++i) {
         const double x = coord(rng), y = coord(rng) * 0.75;
         if (i % 3 == 0)
@@ -84,6 +113,7 @@ TEST_F(RememberedTablesTest, AnswersEqualThePlainWalkThroughRandomEdits) {
         else
             insertPoint(x, y, 1.0, 0x10000);
     }
+    newOperationSerial();
     for (int round = 0; round < 400; ++round) {
         const double x = coord(rng), y = coord(rng) * 0.75;
         switch (op(rng)) {
@@ -119,6 +149,21 @@ TEST_F(RememberedTablesTest, AnswersEqualThePlainWalkThroughRandomEdits) {
         }
         case 7:
             rebuildTiles(x - 40, y - 30, x + 40, y + 30);
+            break;
+        case 8: {
+            // A line made and deleted in one operation frees its slot at
+            // once; the next line of the operation takes it.
+            newOperationSerial();
+            const int made = insertLine(x, y, x + 3, y + 1);
+            if (made >= 0) deleteItem(Kind::Line, made, false);
+            insertLine(x + 1, y, x - 4, y + 2, kGeneralLayer, StateSelected);
+            break;
+        }
+        case 9:
+            newOperationSerial();
+            insertCircle(x, y, 2);
+            deleteItem(Kind::Point, static_cast<int>(rng() % doc_.points.count), false);
+            rollbackOperation();
             break;
         default:
             setAllSelected(true);

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
+#include <cstdlib>
+#include <new>
 #include <vector>
 
 #include "platform/alerts.h"
@@ -68,16 +69,21 @@ struct PooledFace {
 // with the pool.
 class FacePool {
 public:
+    FacePool() = default;
+    FacePool(const FacePool&) = delete;
+    FacePool& operator=(const FacePool&) = delete;
+    ~FacePool() { clear(); }
+
     PooledFace* newFace() {
         if (faceUsed_ == faceChunkSize_) {
             faceChunkSize_ = faceChunks_.empty() ? kFirstFaceChunk
                                                  : std::min(2 * faceChunkSize_, kMaxFaceChunk);
-            faceChunks_.push_back(std::make_unique<PooledFace[]>(faceChunkSize_));
+            faceChunks_.push_back(static_cast<PooledFace*>(zeroedBlock(faceChunkSize_ * sizeof(PooledFace))));
             faceUsed_ = 0;
         }
         PooledFace* p = &faceChunks_.back()[faceUsed_++];
-        // Never handed out yet: every field is zero but the record's own
-        // defaults.
+        // The block came zeroed: only what is not zero is written.
+        new (&p->record) Face3D();
         p->face.data = &p->record;
         p->face.size = static_cast<std::int32_t>(sizeof(Face3D));
         p->edgeList.data = &p->list;
@@ -94,10 +100,10 @@ public:
     std::int32_t* newInts(std::size_t n) {
         if (n > intChunkSize_ - intUsed_) {
             intChunkSize_ = std::max(n, kIntChunk);
-            intChunks_.push_back(std::make_unique<std::int32_t[]>(intChunkSize_));
+            intChunks_.push_back(static_cast<std::int32_t*>(zeroedBlock(intChunkSize_ * sizeof(std::int32_t))));
             intUsed_ = 0;
         }
-        std::int32_t* p = intChunks_.back().get() + intUsed_;
+        std::int32_t* p = intChunks_.back() + intUsed_;
         intUsed_ += n;
         return p;
     }
@@ -113,6 +119,8 @@ public:
     void clear() {
         for (Handle& h : adopted_) disposeHandle(h);
         adopted_.clear();
+        for (PooledFace* chunk : faceChunks_) std::free(chunk);
+        for (std::int32_t* chunk : intChunks_) std::free(chunk);
         faceChunks_.clear();
         intChunks_.clear();
         faceChunkSize_ = faceUsed_ = 0;
@@ -120,13 +128,21 @@ public:
     }
 
 private:
+    // The records are plain data: a zeroed block from calloc is already a
+    // block of empty records, and a large one comes as untouched zero pages.
+    static void* zeroedBlock(std::size_t bytes) {
+        void* p = std::calloc(1, bytes);
+        if (!p) failAllocation();  // as for every Handle
+        return p;
+    }
+
     static constexpr std::size_t kFirstFaceChunk = 64;
     static constexpr std::size_t kMaxFaceChunk = 16384;
-    static constexpr std::size_t kIntChunk = 16384;
-    std::vector<std::unique_ptr<PooledFace[]>> faceChunks_;
+    static constexpr std::size_t kIntChunk = 65536;
+    std::vector<PooledFace*> faceChunks_;
     std::size_t faceChunkSize_ = 0;
     std::size_t faceUsed_ = 0;
-    std::vector<std::unique_ptr<std::int32_t[]>> intChunks_;
+    std::vector<std::int32_t*> intChunks_;
     std::size_t intChunkSize_ = 0;
     std::size_t intUsed_ = 0;
     std::vector<Handle> adopted_;

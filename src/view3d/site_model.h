@@ -78,7 +78,8 @@ struct Edge3D {
     std::uint8_t useCount = 0;  // faces on the edge, at most 2
 };
 
-// A face record, in its own Handle.
+// A face record; its Handle, edge list and reference array are kept in the
+// model's face pool (see new3DFaceRecord).
 struct Face3D {
     Site3DHandle normal = 0;  // vertex holding the unit normal of the walk
     IntList edges = nullptr;  // edge handles in walk order

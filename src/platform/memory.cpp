@@ -12,13 +12,17 @@ int64_t gHandleBytes = 0;
 
 constexpr int kOutOfMemoryAlert = 8006;
 
+}  // namespace
+
 // Running out of memory is not survivable: tell the user, then end the
 // program with a failure status (an exit that reported success would hide
 // the failure from whoever started the program).
-[[noreturn]] void failAllocation() {
+void failAllocation() {
     alertById(kOutOfMemoryAlert);
     std::exit(EXIT_FAILURE);
 }
+
+namespace {
 
 void* allocateZeroed(int64_t bytes) {
     if (bytes < 0 || static_cast<uint64_t>(bytes) > SIZE_MAX) return nullptr;

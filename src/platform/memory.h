@@ -37,6 +37,11 @@ int64_t handleBlockSize(int64_t size);
 // The flags argument is accepted for callers that pass one and is ignored.
 Handle newHandle(int32_t size, int32_t flags = 0);
 
+// What newHandle does when memory cannot be had, for owners of other
+// blocks: shows the alert of string 8006 and ends the program with a
+// non-zero exit status.
+[[noreturn]] void failAllocation();
+
 // Frees the data block and the master record and sets the caller's Handle to
 // null. A null Handle is passed over.
 void disposeHandle(Handle& h);

@@ -35,6 +35,12 @@ Point3D cross(const Point3D& a, const Point3D& b) {
 }
 double length(const Point3D& a) { return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z); }
 
+// The point of vertex h; a zero point for none.
+Point3D pointOf(Site3DHandle h) {
+    const Vertex3D* v = vertexRecord(h);
+    return v ? Point3D{v->x, v->y, v->z} : Point3D{};
+}
+
 // Walks the loop from item 1 forwards; true when it comes back to item 1
 // within as many steps as the loop has edges.
 bool walkLoop(IntList loop, LoopWalk& walk) {
@@ -45,8 +51,8 @@ bool walkLoop(IntList loop, LoopWalk& walk) {
     Site3DHandle joint = get3DEdgeEnd(first);
     Site3DHandle edge = first;
     walk.steps.push_back({first, false});
-    walk.corners.push_back(get3DVertexPoint(get3DEdgeStart(first)));
-    walk.corners.push_back(get3DVertexPoint(joint));
+    walk.corners.push_back(pointOf(get3DEdgeStart(first)));
+    walk.corners.push_back(pointOf(joint));
     for (int k = 0; k < n; ++k) {
         int position = 0;
         std::uint8_t reversed = 0;
@@ -54,7 +60,7 @@ bool walkLoop(IntList loop, LoopWalk& walk) {
         if (edge == 0) return false;
         if (edge == first) return true;
         walk.steps.push_back({edge, reversed != 0});
-        walk.corners.push_back(get3DVertexPoint(joint));
+        walk.corners.push_back(pointOf(joint));
     }
     return false;
 }
@@ -92,8 +98,11 @@ bool walkNormal(const LoopWalk& walk, Point3D& out) {
 
 bool loopHasFullEdge(IntList loop) {
     const int n = intListCount(loop);
-    for (int i = 1; i <= n; ++i)
-        if (get3DEdgeUseCount(intListItem(loop, i)) > 1) return true;
+    const std::int32_t* items = intListItems(loop);
+    for (int i = 0; i < n; ++i) {
+        const Edge3D* e = edgeRecord(items[i]);
+        if (e && e->useCount > 1) return true;
+    }
     return false;
 }
 
@@ -107,15 +116,17 @@ bool enterWalk(Handle face, int number, const LoopWalk& walk, Handle refs, bool&
         const Site3DHandle e = walk.steps[k].edge;
         number3DEdge(e);
         add3DFaceEdge(face, e);
-        set3DEdgeUseCount(e, get3DEdgeUseCount(e) + 1);
-        hidden = hidden || is3DEdgeHidden(e);
-        if (get3DEdgeLinkA(e) == -1)
-            set3DEdgeLinkA(e, number);
-        else if (get3DEdgeLinkB(e) == -1)
-            set3DEdgeLinkB(e, number);
+        Edge3D* edge = edgeRecord(e);
+        if (!edge) continue;  // reads as an unused edge: reference 0
+        ++edge->useCount;
+        hidden = hidden || (edge->status & kHiddenBit) != 0;
+        if (edge->linkA == -1)
+            edge->linkA = number;
+        else if (edge->linkB == -1)
+            edge->linkB = number;
         const int sign = walk.steps[k].backwards ? -1 : 1;
-        r[k] = sign * get3DEdgeTag(e);
-        if (get3DEdgeSign(e) == sign) reverse = true;
+        r[k] = sign * edge->tag;
+        if (edge->sign == sign) reverse = true;
     }
     return reverse;
 }
@@ -124,18 +135,20 @@ bool enterWalk(Handle face, int number, const LoopWalk& walk, Handle refs, bool&
 
 void findNextLoopEdge(IntList list, Site3DHandle& joint, Site3DHandle& edge, int& position,
                       std::uint8_t& reversed) {
-    const Point3D p = get3DVertexPoint(joint);
+    const Point3D p = pointOf(joint);
     const double tol = modelTolerance();
     const int n = intListCount(list);
+    const std::int32_t* items = intListItems(list);
     for (int i = 1; i <= n; ++i) {
-        const Site3DHandle e = intListItem(list, i);
+        const Site3DHandle e = items[i - 1];
         if (e == edge) continue;
-        const Site3DHandle s = get3DEdgeStart(e);
-        const Site3DHandle t = get3DEdgeEnd(e);
-        if (samePoint(p, get3DVertexPoint(s), tol)) {
+        const Edge3D* record = edgeRecord(e);
+        const Site3DHandle s = record ? record->start : 0;
+        const Site3DHandle t = record ? record->end : 0;
+        if (samePoint(p, pointOf(s), tol)) {
             joint = t;
             reversed = 0;
-        } else if (samePoint(p, get3DVertexPoint(t), tol)) {
+        } else if (samePoint(p, pointOf(t), tol)) {
             joint = s;
             reversed = 1;
         } else {
@@ -168,14 +181,13 @@ void add3DFace(IntList loop, int body, int mode, int kind, int group) {
     Handle face = nextFaceSlot();
     const int number = get3DFaceCount() + 1;
     const int n = static_cast<int>(walk.steps.size());
-    Handle refs = newHandle(n * static_cast<std::int32_t>(sizeof(std::int32_t)));
+    Handle refs = new3DFaceEdgeRefs(face, n);
     set3DFaceBody(face, body);
     set3DFaceOrientMode(face, mode);
     set3DFaceKind(face, kind);
     set3DFaceGroup(face, group);
     bool hidden = false;
     const bool byNeighbours = enterWalk(face, number, walk, refs, hidden);
-    set3DFaceEdgeRefs(face, refs);
 
     const Site3DHandle nv = add3DVertex(normal.x, normal.y, normal.z);
     number3DNormal(nv);
@@ -186,10 +198,10 @@ void add3DFace(IntList loop, int body, int mode, int kind, int group) {
 
     const std::int32_t* r = handleData<std::int32_t>(refs);
     for (int k = 0; k < n; ++k) {
-        const Site3DHandle e = get3DEdgeOfRef(std::abs(r[k]));
-        if (get3DEdgeSign(e) != 0) continue;
+        Edge3D* e = edgeRecord(get3DEdgeOfRef(std::abs(r[k])));
+        if (!e || e->sign != 0) continue;
         const int sign = r[k] < 0 ? -1 : 1;
-        set3DEdgeSign(e, reversed ? -sign : sign);
+        e->sign = static_cast<std::int8_t>(reversed ? -sign : sign);
     }
     addFaceEdgeRefs(n);
     if (hidden) mark3DFaceHidden(face);

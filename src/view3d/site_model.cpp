@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cstdlib>
+#include <new>
+#include <vector>
 
 #include "platform/alerts.h"
 #include "platform/containers.h"
@@ -37,12 +40,118 @@ constexpr int kFaceSlotStep = 50;
 
 struct ListRecord {
     std::int32_t count;
+    std::int32_t pooled;  // 1: the list and its items belong to the face pool
     Handle items;
+};
+
+// Items a pooled face keeps in its own record before its lists move out.
+constexpr int kInlineItems = 4;
+
+// One face and everything it owns, side by side in the face pool: the
+// Handle masters of the record, of its edge list, of the list's item block
+// and of its reference array, and the data they point at.  Making a face
+// costs no allocation of its own, and closing the model frees every face at
+// once.  Lists that outgrow the inline items move to the pool's int blocks.
+struct PooledFace {
+    HandleRecord face;
+    HandleRecord edgeList;
+    HandleRecord edgeItems;
+    HandleRecord refs;
+    Face3D record;
+    ListRecord list;
+    std::int32_t items[kInlineItems];
+    std::int32_t refItems[kInlineItems];
+};
+
+// The faces of the open model and the int blocks of their longer lists,
+// carved from chunks that grow geometrically and are freed when the model
+// closes.  Reference arrays handed in by a caller are adopted and disposed
+// with the pool.
+class FacePool {
+public:
+    FacePool() = default;
+    FacePool(const FacePool&) = delete;
+    FacePool& operator=(const FacePool&) = delete;
+    ~FacePool() { clear(); }
+
+    PooledFace* newFace() {
+        if (faceUsed_ == faceChunkSize_) {
+            faceChunkSize_ = faceChunks_.empty() ? kFirstFaceChunk
+                                                 : std::min(2 * faceChunkSize_, kMaxFaceChunk);
+            faceChunks_.push_back(static_cast<PooledFace*>(zeroedBlock(faceChunkSize_ * sizeof(PooledFace))));
+            faceUsed_ = 0;
+        }
+        PooledFace* p = &faceChunks_.back()[faceUsed_++];
+        // The block came zeroed: only what is not zero is written.
+        new (&p->record) Face3D();
+        p->face.data = &p->record;
+        p->face.size = static_cast<std::int32_t>(sizeof(Face3D));
+        p->edgeList.data = &p->list;
+        p->edgeList.size = static_cast<std::int32_t>(sizeof(ListRecord));
+        p->edgeItems.data = p->items;
+        p->edgeItems.size = static_cast<std::int32_t>(sizeof p->items);
+        p->list.pooled = 1;
+        p->list.items = &p->edgeItems;
+        p->record.edges = &p->edgeList;
+        return p;
+    }
+
+    // n zeroed ints that stay put until the pool is cleared.
+    std::int32_t* newInts(std::size_t n) {
+        if (n > intChunkSize_ - intUsed_) {
+            intChunkSize_ = std::max(n, kIntChunk);
+            intChunks_.push_back(static_cast<std::int32_t*>(zeroedBlock(intChunkSize_ * sizeof(std::int32_t))));
+            intUsed_ = 0;
+        }
+        std::int32_t* p = intChunks_.back() + intUsed_;
+        intUsed_ += n;
+        return p;
+    }
+
+    void adopt(Handle h) { adopted_.push_back(h); }
+    void disown(Handle& h) {
+        const auto it = std::find(adopted_.begin(), adopted_.end(), h);
+        if (it == adopted_.end()) return;
+        adopted_.erase(it);
+        disposeHandle(h);
+    }
+
+    void clear() {
+        for (Handle& h : adopted_) disposeHandle(h);
+        adopted_.clear();
+        for (PooledFace* chunk : faceChunks_) std::free(chunk);
+        for (std::int32_t* chunk : intChunks_) std::free(chunk);
+        faceChunks_.clear();
+        intChunks_.clear();
+        faceChunkSize_ = faceUsed_ = 0;
+        intChunkSize_ = intUsed_ = 0;
+    }
+
+private:
+    // The records are plain data: a zeroed block from calloc is already a
+    // block of empty records, and a large one comes as untouched zero pages.
+    static void* zeroedBlock(std::size_t bytes) {
+        void* p = std::calloc(1, bytes);
+        if (!p) failAllocation();  // as for every Handle
+        return p;
+    }
+
+    static constexpr std::size_t kFirstFaceChunk = 64;
+    static constexpr std::size_t kMaxFaceChunk = 16384;
+    static constexpr std::size_t kIntChunk = 65536;
+    std::vector<PooledFace*> faceChunks_;
+    std::size_t faceChunkSize_ = 0;
+    std::size_t faceUsed_ = 0;
+    std::vector<std::int32_t*> intChunks_;
+    std::size_t intChunkSize_ = 0;
+    std::size_t intUsed_ = 0;
+    std::vector<Handle> adopted_;
 };
 
 // The arrays are constructed when the program starts and live until it ends.
 Vertex3DArray vertexArray;
 Edge3DArray edgeArray;
+FacePool facePool;
 
 struct ModelStore {
     bool open = false;
@@ -77,7 +186,16 @@ int listAppend(Handle list, int v, std::int32_t minStep) {
     if (static_cast<std::int64_t>(l->count) * 4 >= bytes) {
         const std::int64_t grown = std::max<std::int64_t>(bytes + minStep, std::int64_t{bytes} * 2);
         if (grown > 0x7ffffff0) return -1;
-        setHandleSize(l->items, static_cast<std::int32_t>(grown));
+        if (l->pooled) {
+            // A face's list moves to a larger pool block; the old one is left
+            // to the pool.
+            std::int32_t* items = facePool.newInts(static_cast<std::size_t>(grown / 4));
+            std::memcpy(items, l->items->data, static_cast<std::size_t>(l->count) * sizeof(std::int32_t));
+            l->items->data = items;
+            l->items->size = static_cast<std::int32_t>(grown / 4 * 4);
+        } else {
+            setHandleSize(l->items, static_cast<std::int32_t>(grown));
+        }
     }
     handleData<std::int32_t>(l->items)[l->count] = v;
     return l->count++;
@@ -128,10 +246,18 @@ void addFaceSlots(int n) {
     setHandleSize(model.faceTable, static_cast<std::int32_t>((old + n) * sizeof(Handle)));
 }
 
+// A face's list is part of its pooled record: only the caller's Handle goes.
 void disposeList(Handle& list) {
-    if (ListRecord* l = listRecord(list)) disposeHandle(l->items);
+    ListRecord* l = listRecord(list);
+    if (l && l->pooled) {
+        list = nullptr;
+        return;
+    }
+    if (l) disposeHandle(l->items);
     disposeHandle(list);
 }
+
+PooledFace* pooledFace(Handle f) { return reinterpret_cast<PooledFace*>(f); }
 
 }  // namespace
 
@@ -169,6 +295,11 @@ void intListClear(IntList list) {
     std::memset(handleData<std::int32_t>(l->items), 0,
                 static_cast<std::size_t>(l->count) * sizeof(std::int32_t));
     l->count = 0;
+}
+
+const std::int32_t* intListItems(IntList list) {
+    const ListRecord* l = listRecord(list);
+    return l ? handleData<std::int32_t>(l->items) : nullptr;
 }
 
 bool intListContains(IntList list, int v) {
@@ -357,20 +488,25 @@ Handle nextFaceSlot() {
 void countFace() { ++model.counts.faceCount; }
 void addFaceEdgeRefs(int n) { model.counts.faceEdgeRefTotal += n; }
 
-Handle new3DFaceRecord() {
-    Handle f = newHandle(static_cast<std::int32_t>(sizeof(Face3D)));
-    new (f->data) Face3D();
-    // Most faces are triangles: a small block that grows when needed.
-    faceRecord(f)->edges = newIntListOfSize(16);
-    return f;
-}
+// Most faces are triangles: the record holds four edges and four
+// references before its lists move to the pool's blocks.
+Handle new3DFaceRecord() { return &facePool.newFace()->face; }
 
-void release3DFaceRecord(Handle& face) {
-    if (Face3D* r = faceRecord(face)) {
-        disposeIntList(r->edges);
-        disposeHandle(r->refs);
-    }
-    disposeHandle(face);
+// The record stays in the pool until the model closes.
+void release3DFaceRecord(Handle& face) { face = nullptr; }
+
+Handle new3DFaceEdgeRefs(Handle f, int n) {
+    if (!f || n < 0) return nullptr;
+    PooledFace* p = pooledFace(f);
+    std::int32_t* refs = p->refItems;
+    if (n > kInlineItems)
+        refs = facePool.newInts(static_cast<std::size_t>(n));
+    else
+        std::memset(p->refItems, 0, sizeof p->refItems);
+    p->refs.data = refs;
+    p->refs.size = n * static_cast<std::int32_t>(sizeof(std::int32_t));
+    set3DFaceEdgeRefs(f, &p->refs);
+    return &p->refs;
 }
 
 IntList get3DFaceEdgeList(Handle f) {
@@ -422,9 +558,10 @@ void add3DFaceEdge(Handle f, Site3DHandle e) {
 }
 void set3DFaceEdgeRefs(Handle f, Handle refs) {
     Face3D* r = faceRecord(f);
-    if (!r || !refs) return;
-    if (r->refs != refs) disposeHandle(r->refs);
+    if (!r || !refs || r->refs == refs) return;
+    if (r->refs) facePool.disown(r->refs);
     r->refs = refs;
+    if (refs != &pooledFace(f)->refs) facePool.adopt(refs);
 }
 void mark3DFaceHidden(Handle f) {
     if (Face3D* r = faceRecord(f)) r->status |= kHiddenBit;
@@ -477,9 +614,7 @@ void openModelStore(std::int32_t edgeEstimate) {
 }
 
 void closeModelStore() {
-    const int slots = faceSlots();
-    for (int i = 0; i < slots; ++i)
-        if (handleData<Handle>(model.faceTable)[i]) release3DFaceRecord(handleData<Handle>(model.faceTable)[i]);
+    facePool.clear();
     disposeHandle(model.faceTable);
     disposeList(model.hiddenLineList);
     disposeList(model.lineList);
@@ -493,6 +628,9 @@ void closeModelStore() {
 }
 
 bool modelStoreOpen() { return model.open; }
+
+Vertex3D* vertexRecord(Site3DHandle h) { return vertexAt(h); }
+Edge3D* edgeRecord(Site3DHandle h) { return edgeAt(h); }
 
 std::int32_t modelVertexLimit() { return vertexArray._limit; }
 std::int32_t modelEdgeLimit() { return edgeArray._limit; }

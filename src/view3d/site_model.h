@@ -9,7 +9,8 @@
 //   none.  An accessor given handle 0 (or one past the count) reads 0 or a
 //   zero point and stores nothing.
 // - Faces are addressed by the Handle of their record; a null face reads 0
-//   and stores nothing.
+//   and stores nothing.  A reference array given by set3DFaceEdgeRefs is
+//   the model's from then on and is disposed when the model closes.
 // - IntList and HandleList are Handles of a counted list; a null list reads
 //   0 and stores nothing.  Items are read 1-based and 0 is never stored.
 // - The store never hands out the handle of a record that exists already:
@@ -77,7 +78,8 @@ struct Edge3D {
     std::uint8_t useCount = 0;  // faces on the edge, at most 2
 };
 
-// A face record, in its own Handle.
+// A face record; its Handle, edge list and reference array are kept in the
+// model's face pool (see new3DFaceRecord).
 struct Face3D {
     Site3DHandle normal = 0;  // vertex holding the unit normal of the walk
     IntList edges = nullptr;  // edge handles in walk order
@@ -183,8 +185,16 @@ int get3DFaceCount();
 // Slot count of the face table (faces made plus ready empty records).
 int get3DFaceSlotCount();
 Handle get3DFace(int i);
+// A zeroed face record with an empty edge list.  Face records, their edge
+// lists and the reference arrays of new3DFaceEdgeRefs belong to the model
+// and are freed when it closes; release3DFaceRecord only clears the caller's
+// Handle.  The lists grow through the IntList operations, never through
+// setHandleSize.
 Handle new3DFaceRecord();
 void release3DFaceRecord(Handle& face);
+// Gives the face a zeroed reference array of n entries of its own (the face's
+// earlier array is dropped) and returns it.
+Handle new3DFaceEdgeRefs(Handle f, int n);
 IntList get3DFaceEdgeList(Handle f);
 int get3DFaceEdgeCount(Handle f);
 Handle get3DFaceEdgeRefs(Handle f);
@@ -255,6 +265,14 @@ void addFaceEdgeRefs(int n);
 // Lowers the most vertices and edges the store takes (tests of the limit);
 // clamped to 1 .. kMaxModelRecords.
 void setModelRecordLimit(std::int32_t limit);
+// The records themselves, for the inner loops of face assembly; null for
+// handle 0 or past the count.  A vertex pointer holds until the next vertex
+// is added, an edge pointer until the next edge is added.
+Vertex3D* vertexRecord(Site3DHandle h);
+Edge3D* edgeRecord(Site3DHandle h);
+// The list's items in order (intListCount of them), until the list next
+// changes; null for a null list.
+const std::int32_t* intListItems(IntList list);
 // Current capacities of the vertex and edge arrays.
 std::int32_t modelVertexLimit();
 std::int32_t modelEdgeLimit();

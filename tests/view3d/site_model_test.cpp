@@ -248,3 +248,50 @@ TEST_F(SiteModelTest, HiddenLineIsAHiddenEdgeOfTwoNewVertices) {
     EXPECT_EQ(get3DVertexPoint(get3DEdgeEnd(e)).y, 4.0);
     EXPECT_EQ(modelProgress().counter, 1);
 }
+
+// A face of many edges outgrows the room its record keeps for triangles: its
+// edge list and references still read back in walk order.
+TEST_F(SiteModelTest, LongLoopKeepsEveryEdgeAndReference) {
+    constexpr int kSides = 40;
+    std::vector<Site3DHandle> corners, edges;
+    for (int k = 0; k < kSides; ++k) {
+        const double a = 2.0 * M_PI * k / kSides;
+        corners.push_back(vertex(10.0 * std::cos(a), 10.0 * std::sin(a)));
+    }
+    for (int k = 0; k < kSides; ++k) edges.push_back(add3DEdge(corners[k], corners[(k + 1) % kSides]));
+    std::reverse(edges.begin() + 1, edges.end());  // offered out of walk order
+    add3DFace(loop(edges), 1, kOrientUp, 1, 0);
+    ASSERT_EQ(get3DFaceCount(), 1);
+    Handle f = get3DFace(0);
+    ASSERT_EQ(get3DFaceEdgeCount(f), kSides);
+    EXPECT_EQ(getHandleSize(get3DFaceEdgeRefs(f)), kSides * 4);
+    const std::vector<Site3DHandle> walk = walkCorners(f);
+    for (int k = 0; k < kSides; ++k) {
+        EXPECT_EQ(walk[k], corners[k]) << k;
+        EXPECT_EQ(intListItem(get3DFaceEdgeList(f), k + 1), get3DEdgeOfRef(k + 1)) << k;
+    }
+    EXPECT_EQ(is3DFaceReversed(f), 0);
+}
+
+// A reference array handed to a face is the model's: replacing it and
+// closing the model free it (the leak checker of the sanitizer run holds
+// this), and a face's own list outlives a caller's disposal of its Handle.
+TEST_F(SiteModelTest, FaceOwnsTheArraysItIsGiven) {
+    Handle f = nextFaceSlot();
+    Handle given = newHandle(3 * 4);
+    handleData<std::int32_t>(given)[1] = 7;
+    set3DFaceEdgeRefs(f, given);
+    EXPECT_EQ(get3DFaceEdgeRefs(f), given);
+    set3DFaceEdgeRefs(f, newHandle(5 * 4));  // the first array goes
+    EXPECT_EQ(getHandleSize(get3DFaceEdgeRefs(f)), 20);
+    Handle own = new3DFaceEdgeRefs(f, 2);
+    EXPECT_EQ(get3DFaceEdgeRefs(f), own);
+    EXPECT_EQ(handleData<std::int32_t>(own)[1], 0);
+    set3DFaceEdgeRefs(f, newHandle(4));  // kept until the model closes
+
+    add3DFaceEdge(f, 9);
+    IntList edges = get3DFaceEdgeList(f);
+    disposeIntList(edges);
+    EXPECT_EQ(edges, nullptr);
+    EXPECT_EQ(intListItem(get3DFaceEdgeList(f), 1), 9);
+}

@@ -48,6 +48,9 @@ bool locateLaneSegment(const ElementList& lanes, std::int32_t laneId, std::int32
 bool fetchLaneSegment(DBLaneSegment& out, const ElementList& lanes, std::int32_t laneId,
                       std::int32_t segmentId);
 
+// The straight piece from a to b in plan (z 0) (segment_overlap_marks.cpp).
+CurveSegment straightPiece(const Point3D& a, const Point3D& b);
+
 // ---- strip overlap (lane_segment_overlap.cpp)
 
 // Where a point lies relative to a segment's outline.

@@ -1,0 +1,320 @@
+// The stored items a pairing marks for cutting join the set together with
+// their companions, and the marked elements are replaced by their pieces.
+
+#include "database/item_defaults.h"
+#include "database/plateau_records.h"
+#include "database/record_access.h"
+#include "database/table_walk.h"
+#include "geometry/element_list.h"
+#include "geometry/geometry_utilities.h"
+#include "geometry/point_lists.h"
+#include "plateaus/level_polyline.h"
+#include "plateaus/outline_intersections.h"
+#include "roads/element_sets.h"
+#include "roads/plateau_edge_links.h"
+
+namespace {
+
+constexpr std::uint32_t kCrossingPlateau = 0x20000;
+constexpr std::uint32_t kRoadPlateau = 0x40000;
+// A hatch that carries a label.
+constexpr std::uint32_t kLabelledHatch = 0x100000;
+
+// Squares both ends of every segment again and forgets that they were cut
+// at an outline, so that the lane is cut anew.
+void clearLaneEndCuts(DBLane& lane) {
+    for (int s = 0; s < lane.segments.usedCount(); ++s) {
+        DBLaneSegment* segment = lane.segments.elementAt(s);
+        segment->restoreEdgeEnds(3);
+        segment->props.flags &= ~(LaneSegmentFlag::StartCut | LaneSegmentFlag::EndCut);
+    }
+}
+
+bool featureOutlineHandle(const ItemHeader* r, Handle& nodes, std::int32_t& count) {
+    FeatureOutlineRef ref;
+    if (!featureOutlineOf(r, ref) || !ref.nodes) return false;
+    nodes = ref.nodes;
+    count = ref.count;
+    return true;
+}
+
+// The first of the three end points of a segment end that lies on the
+// outline.
+bool endOnOutline(const DBLaneSegment& s, bool atEnd, Handle nodes, std::int32_t count) {
+    const CurveSegment* curves[] = {&s.centreLine, &s.leftSide, &s.rightSide};
+    for (const CurveSegment* c : curves) {
+        const Point3D& p = atEnd ? c->end : c->start;
+        if (pointInPolygon({p.x, p.y}, nodes, count) == 1) return true;
+    }
+    return false;
+}
+
+// Stored lanes whose segment ends rest on the outline of a feature the set
+// changes join the set with those ends squared again.
+void addLanesTouchingOutlines(ElementList& set) {
+    int count = 0;
+    kindRecordHeader(Kind::Lane, 0, count);
+    for (int i = 0; i < count; ++i) {
+        const ItemHeader* stored = kindRecordHeader(Kind::Lane, i, count);
+        if (!stored || stored->state <= 0 || hasDatabaseItem(set, Kind::Lane, i)) continue;
+        DBLane copy(*reinterpret_cast<const DBLane*>(stored));
+        bool changed = false;
+        for (int s = 0; s < copy.segments.usedCount(); ++s) {
+            DBLaneSegment& segment = *copy.segments.elementAt(s);
+            for (int e = 0; e < set.count(); ++e) {
+                const ElementRef* element = set.at(e);
+                if (element->index() < 0) continue;
+                const ItemHeader* feature = itemRecordPtr(element->kind(), element->index());
+                if (!feature) continue;
+                const ItemKind k = feature->kind;
+                if (k != Kind::BlockModel && k != Kind::Plateau && k != Kind::HousePlot &&
+                    k != Kind::SiteBoundary)
+                    continue;
+                if (k == Kind::Plateau && (reinterpret_cast<const PlateauItem*>(feature)->props.flags &
+                                           (kCrossingPlateau | kRoadPlateau)))
+                    continue;
+                Handle nodes = nullptr;
+                std::int32_t n = 0;
+                if (!featureOutlineHandle(feature, nodes, n)) continue;
+                if (endOnOutline(segment, false, nodes, n)) {
+                    segment.restoreEdgeEnds(1);
+                    segment.props.flags &= ~LaneSegmentFlag::StartCut;
+                    changed = true;
+                }
+                if (endOnOutline(segment, true, nodes, n)) {
+                    segment.restoreEdgeEnds(2);
+                    segment.props.flags &= ~LaneSegmentFlag::EndCut;
+                    changed = true;
+                }
+            }
+        }
+        if (!changed) continue;
+        for (int s = 0; s < copy.segments.usedCount(); ++s) copy.segments.elementAt(s)->releaseLinks();
+        copy.calcBounds();
+        set.appendRecord(&copy.header, i);
+    }
+}
+
+// Every live item of the kind with the link id of a label in the set that
+// the set lacks joins it; `deletedLabels` takes only labels being deleted.
+template <class Adjust>
+void addLabelledItems(ElementList& set, ItemKind kind, bool deletedLabels, Adjust&& adjust) {
+    for (int t = 0; t < set.count(); ++t) {
+        const ItemHeader* text = set.at(t)->held();
+        if (!text || text->kind != Kind::Text || text->ownerKind != kind) continue;
+        if (deletedLabels && text->state >= 0) continue;
+        lockKindTable(kind);
+        int count = 0;
+        kindRecordHeader(kind, 0, count);
+        for (int i = 0; i < count; ++i) {
+            const ItemHeader* item = kindRecordHeader(kind, i, count);
+            if (!item || item->state <= 0 || item->linkId != text->linkId) continue;
+            if (set.contains(kind, item->itemId)) continue;
+            if (!set.appendRecord(item, i)) continue;
+            adjust(set.at(set.count() - 1)->held());
+        }
+        unlockKindTable(kind);
+    }
+}
+
+void addCompanionItems(ElementList& set) {
+    addLanesTouchingOutlines(set);
+    addLabelledItems(set, Kind::ContourLine, false, [](ItemHeader*) {});
+    addLabelledItems(set, Kind::Hatch, true, [](ItemHeader* hatch) {
+        if (PropertyBlock* props = getItemPropPtr(hatch)) props->flags &= ~kLabelledHatch;
+    });
+}
+
+}  // namespace
+
+void pullMarkedItems(ElementList& set, PairList& pairs) {
+    for (int k = 0; k < pairs.count(); ++k) {
+        for (int side = 0; side < 2; ++side) {
+            const PairHalf h = pairs.at(k)->halves[side];
+            if (!(h.flags & PairFlag::Stored) || !(h.flags & PairFlag::ToCut)) continue;
+            ElementRef loaded;
+            if (!loaded.loadFromDatabase(h.kind, h.index)) continue;
+            if (h.kind == Kind::Lane) clearLaneEndCuts(*reinterpret_cast<DBLane*>(loaded.held()));
+            if (!set.appendRecord(loaded.held(), h.index)) continue;
+            const std::int32_t position = set.count() - 1;
+            const ItemHeader* pulled = set.at(position)->held();
+            if (pulled->linkId > 0) set.collectConnected(pulled->kind, pulled->linkId);
+            for (int m = 0; m < pairs.count(); ++m) {
+                for (PairHalf& g : pairs.at(m)->halves) {
+                    if ((g.flags & PairFlag::Stored) && g.kind == h.kind && g.index == h.index) {
+                        g.index = position;
+                        g.flags = (g.flags & ~PairFlag::Stored) | PairFlag::InSet;
+                        break;
+                    }
+                }
+            }
+        }
+    }
+    addCompanionItems(set);
+}
+
+namespace {
+
+// The outline of a feature without its closing point.
+void openOutline(const ItemHeader* r, PointArray& ring) {
+    ring.init();
+    Handle nodes = nullptr;
+    std::int32_t n = 0;
+    if (!featureOutlineHandle(r, nodes, n)) return;
+    const Point3D* p = handleData<Point3D>(nodes);
+    for (std::int32_t i = 0; i + 1 < n; ++i) ring.append(p[i]);
+}
+
+int relationOf(const ItemHeader* a, const ItemHeader* b) {
+    Handle na = nullptr, nb = nullptr;
+    std::int32_t ca = 0, cb = 0;
+    if (!featureOutlineHandle(a, na, ca) || !featureOutlineHandle(b, nb, cb)) return 2;
+    return classifyPointRings(handleData<Point3D>(na), ca, handleData<Point3D>(nb), cb);
+}
+
+// Appends the feature records of a piece block to the result; every piece
+// after the first gets a new id; `link` lets each piece take over edge links.
+template <class Record, class Link>
+void appendPieces(Handle block, int count, ElementList& result, void (*freeRecord)(Record*), Link&& link) {
+    for (int i = 0; i < count; ++i) {
+        Record& piece = handleData<Record>(block)[i];
+        if (i > 0) assignItemId(&piece.header);
+        link(piece);
+        result.appendRecord(&piece.header, -1);
+        freeRecord(&piece);
+    }
+    disposeHandle(block);
+}
+
+// Cuts E (marked) by its partner P into `result`; nothing appended leaves E
+// as it is.
+void cutElementByPartner(const ItemHeader* e, const ItemHeader* p, ElementList& result) {
+    if (e->kind == Kind::Plateau && p->kind == Kind::Plateau) {
+        // E is the road or crossing plateau: it loses what lies under P.
+        ElementRef copy;
+        copy.assign(e, -1);
+        auto* plateau = reinterpret_cast<PlateauItem*>(copy.held());
+        const int r = relationOf(e, p);
+        if (r == 3 || r == 4 || r == 7 || r == 8) {
+            plateau->header.state = -1;
+            result.appendRecord(&plateau->header, -1);
+        }
+        PointArray ring;
+        openOutline(p, ring);
+        Handle block = nullptr;
+        int count = 0;
+        PlatAndPlatIsect(block, count, *plateau, ring);
+        ring.release();
+        // The partner's copy takes the links only to give them to the pieces:
+        // a stored partner is not changed here.
+        ElementRef partner;
+        partner.assign(p, -1);
+        auto* other = reinterpret_cast<PlateauItem*>(partner.held());
+        appendPieces<PlateauItem>(block, count, result, freePlateauRecord,
+                                  [&](PlateauItem& piece) { linkPlateauPair(piece, *other); });
+        return;
+    }
+    const bool plateauAtBoundary = e->kind == Kind::Plateau && p->kind == Kind::SiteBoundary;
+    const bool plotAtBoundary = e->kind == Kind::HousePlot && p->kind == Kind::SiteBoundary;
+    if (!plateauAtBoundary && !plotAtBoundary) return;
+    ElementRef copy;
+    copy.assign(e, -1);
+    ItemHeader* feature = copy.held();
+    const int r = relationOf(p, e);
+    if (r == 2 || r == 3 || r == 4 || r == 6) {
+        feature->state = -feature->state;
+        result.appendRecord(feature, -1);
+    }
+    PointArray ring;
+    openOutline(p, ring);
+    Handle block = nullptr;
+    int count = 0;
+    if (plateauAtBoundary) {
+        const auto* plateau = reinterpret_cast<const PlateauItem*>(feature);
+        BorderAndPlatIsect(block, count, *plateau, ring);
+        appendPieces<PlateauItem>(block, count, result, freePlateauRecord,
+                                  [&](PlateauItem& piece) { copyPlateauEdgeLinks(*plateau, piece); });
+    } else {
+        BorderAndHoleIsect(block, count, *reinterpret_cast<const HousePlotItem*>(feature), ring);
+        appendPieces<HousePlotItem>(block, count, result, freeHousePlotRecord, [](HousePlotItem&) {});
+    }
+    ring.release();
+}
+
+void emptyList(ElementList& list) {
+    list.setSize(5, 5);
+    list.setCount(0);
+}
+
+
+// Cuts every element of the working list by one partner into `pieces`.
+void cutElementsBy(ElementList& working, ElementList& pieces, const ItemHeader* partner,
+                   PairHalf& partnerHalf) {
+    for (int i = 0; i < working.count(); ++i) {
+        const ItemHeader* e = working.at(i)->held();
+        if (!e) continue;
+        PairHalf self;
+        self.kind = e->kind;
+        self.index = i;
+        self.flags = PairFlag::InSet;
+        PairHalf other{partnerHalf.kind, partnerHalf.index, partnerHalf.flags, {}};
+        classifyElementPair(e, self, partner, other);
+        self.cutBuffer.free();
+        other.cutBuffer.free();
+        const int before = pieces.count();
+        if (self.flags & PairFlag::ToCut) cutElementByPartner(e, partner, pieces);
+        if (pieces.count() == before) pieces.appendRecord(e, -1);
+    }
+}
+
+}  // namespace
+
+void cutMarkedElements(PairList& pairs, ElementList& set) {
+    ElementList working(5, 5);
+    ElementList pieces(5, 5);
+    for (int k = 0; k < pairs.count(); ++k) {
+        emptyList(working);
+        for (int side = 0; side < 2; ++side) {
+            const PairHalf h = pairs.at(k)->halves[side];
+            if (!(h.flags & PairFlag::ToCut)) continue;
+            const ItemHeader* record = pairHalfRecord(set, h);
+            if (!record) continue;
+            for (int m = k; m < pairs.count(); ++m) {
+                PairEntry* entry = pairs.at(m);
+                for (int gs = 0; gs < 2; ++gs) {
+                    PairHalf& g = entry->halves[gs];
+                    if (g.kind != h.kind || g.index != h.index || !(g.flags & PairFlag::ToCut)) continue;
+                    if ((g.flags & PairFlag::InSet) != (h.flags & PairFlag::InSet)) continue;
+                    g.flags = (g.flags & ~PairFlag::ToCut) | PairFlag::CutDone;
+                    if (working.count() == 0) working.appendRecord(record, -1);
+                    emptyList(pieces);
+                    PairHalf& partnerHalf = entry->halves[1 - gs];
+                    cutElementsBy(working, pieces, pairHalfRecord(set, partnerHalf), partnerHalf);
+                    emptyList(working);
+                    for (int i = 0; i < pieces.count(); ++i) {
+                        ItemHeader* piece = pieces.at(i)->held();
+                        if (!piece) continue;
+                        piece->ownerKind = 0;
+                        piece->linkId = 0;
+                        working.appendRecord(piece, -1);
+                    }
+                }
+            }
+            if (working.count() == 0) continue;
+            ElementRef* element = set.at(h.index);
+            if (!element || !element->held()) continue;
+            const ItemHeader* original = element->held();
+            if (working.count() == 1 && working.at(0)->held() && working.at(0)->held()->state < 0 &&
+                original->linkId > 0)
+                set.markConnectedDeleted(original->kind, original->linkId);
+            set.relinkFeatureDimensions(*element, working);
+            const std::int32_t dbIndex = element->index();
+            for (int i = 0; i < working.count(); ++i)
+                set.appendRecord(working.at(i)->held(), i == 0 ? dbIndex : -1);
+        }
+    }
+    for (int k = 0; k < pairs.count(); ++k)
+        for (const PairHalf& g : pairs.at(k)->halves)
+            if ((g.flags & PairFlag::CutDone) && (g.flags & PairFlag::InSet))
+                if (ElementRef* e = set.at(g.index)) e->release();
+}

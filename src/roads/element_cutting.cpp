@@ -1,6 +1,8 @@
 // The stored items a pairing marks for cutting join the set together with
 // their companions, and the marked elements are replaced by their pieces.
 
+#include <cmath>
+
 #include "database/item_defaults.h"
 #include "database/plateau_records.h"
 #include "database/record_access.h"
@@ -12,6 +14,9 @@
 #include "plateaus/outline_intersections.h"
 #include "roads/element_sets.h"
 #include "roads/plateau_edge_links.h"
+#include "tools/terrain_elevation.h"
+#include "geometry/curve_segments.h"
+#include "roads/lane_queries.h"
 
 namespace {
 
@@ -188,7 +193,139 @@ void appendPieces(Handle block, int count, ElementList& result, void (*freeRecor
 
 // Cuts E (marked) by its partner P into `result`; nothing appended leaves E
 // as it is.
-void cutElementByPartner(const ItemHeader* e, const ItemHeader* p, ElementList& result) {
+bool samePlan(const Point2D& a, const Point3D& b) {
+    return std::fabs(a.x - b.x) <= 1e-8 && std::fabs(a.y - b.y) <= 1e-8;
+}
+
+bool samePlan(const Point3D& a, const Point3D& b) { return samePlan(Point2D{a.x, a.y}, b); }
+
+// True when the two segments meet end to end (in either direction).
+bool segmentsJoin(const DBLaneSegment& a, const DBLaneSegment& b) {
+    const CurveSegment& p = a.centreLine;
+    const CurveSegment& q = b.centreLine;
+    return samePlan(p.end, q.start) || samePlan(p.start, q.start) || samePlan(p.end, q.end) ||
+           samePlan(p.start, q.end);
+}
+
+// Rebuilds a side line from its staying end to the point of it nearest to
+// the side point; the moved end's elevation follows the centre line's new
+// end in proportion to how far along the old side it lies.
+bool reshapeSideAtCut(CurveSegment& side, int j, const Point2D& sidePoint, double newEndZ) {
+    Point2D onSide = sidePoint;
+    double d = 0.0;
+    if (!nearestPoint(side, sidePoint, onSide, d, false)) return false;
+    const double t = parameterOf(side, onSide);
+    const Point3D stay = j == 0 ? side.end : side.start;
+    const double fromStay = j == 0 ? 1.0 - t : t;
+    const Point3D moved{onSide.x, onSide.y, stay.z + fromStay * (newEndZ - stay.z)};
+    CurveSegment rebuilt;
+    if (!makeCurveSegment(rebuilt, stay, moved, side, j == 1)) return false;
+    side = rebuilt;
+    return true;
+}
+
+// Cuts the start (j 0) or the end (j 1) of the segment back to the cut
+// point; false when nothing of the segment would remain.
+bool cutSegmentAt(DBLaneSegment& s, int j, const Point2D& cut, const Point2D& left, const Point2D& right,
+                  double elevation) {
+    s.props.flags |= j == 0 ? LaneSegmentFlag::StartCut : LaneSegmentFlag::EndCut;
+    CurveSegment& centre = s.centreLine;
+    const Point3D stay = j == 0 ? centre.end : centre.start;
+    if (samePlan(cut, stay)) return false;
+    const Point3D moving = j == 0 ? centre.start : centre.end;
+    const Point3D newEnd = samePlan(cut, moving) ? moving : Point3D{cut.x, cut.y, elevation};
+    CurveSegment rebuilt;
+    if (!makeCurveSegment(rebuilt, stay, newEnd, centre, j == 1)) return false;
+    centre = rebuilt;
+    reshapeSideAtCut(s.leftSide, j, left, newEnd.z);
+    reshapeSideAtCut(s.rightSide, j, right, newEnd.z);
+    return true;
+}
+
+// Empties a segment list (a reset to the same capacity keeps the count).
+void clearSegments(SegmentList& segments) {
+    segments.reset(5, 5);
+    segments.setCount(0);
+}
+
+bool emptySegment(const DBLaneSegment& s) {
+    return (s.halfWidths[0] + s.halfWidths[1] + s.halfWidths[2] + s.halfWidths[3]) / 2 == 0.0;
+}
+
+// The pieces of the lane left by its cuts, into the result: segments cut
+// away entirely split the lane; a lane with nothing left is one deleted
+// copy; every piece after the first is a new lane.
+void cutLane(const DBLane& lane, const PairHalf& half, double planElevation, bool applies,
+             ElementList& result) {
+    DBLane working(lane);
+    clearSegments(working.segments);
+    const std::int32_t n = lane.segments.usedCount();
+    std::int32_t next = 0;
+    std::int32_t previous = -1;
+    for (std::int32_t c = 0; c < laneCutCount(half.cutBuffer); ++c) {
+        const LaneCut& cut = *laneCutAt(half.cutBuffer, c);
+        if (cut.segment < 0 || cut.segment >= n) continue;
+        for (; next < cut.segment; ++next) working.appendSegment(*lane.segments.elementAt(next));
+        next = cut.segment + 1;
+        DBLaneSegment copy = *lane.segments.elementAt(cut.segment);
+        // Every piece of a segment cut more than once has an id of its own.
+        if (previous == cut.segment) {
+            // Segment records need not carry their kind; the id is drawn
+            // from the segments' counter.
+            ItemHeader id = copy.header;
+            id.kind = Kind::LaneSegment;
+            assignItemId(&id);
+            copy.header.itemId = id.itemId;
+        }
+        previous = cut.segment;
+        for (int j = 0; j < 2; ++j) {
+            if (!(j == 0 ? cut.startCut : cut.endCut)) continue;
+            Point3D at{cut.cutPoints[j].x, cut.cutPoints[j].y, 0.0};
+            if (applies && !(copy.props.flags & LaneSegmentFlag::Path))
+                at.z = planElevation;
+            else
+                surfaceElevationAt(at, 1, 0, nullptr);
+            if (!cutSegmentAt(copy, j, cut.cutPoints[j], cut.sidePoints[j][0], cut.sidePoints[j][1], at.z)) {
+                copy.clear();
+                break;
+            }
+        }
+        working.appendSegment(copy);
+    }
+    for (; next < n; ++next) working.appendSegment(*lane.segments.elementAt(next));
+
+    DBLane piece(lane);
+    clearSegments(piece.segments);
+    const std::int32_t count = working.segments.usedCount();
+    bool previousEmpty = true;
+    int emitted = 0;
+    for (std::int32_t k = 0; k < count; ++k) {
+        const DBLaneSegment& segment = *working.segments.elementAt(k);
+        const bool empty = emptySegment(segment);
+        if (!empty) piece.appendSegment(segment);
+        const bool goOn = (previousEmpty || !empty) && k + 1 < count &&
+                          segmentsJoin(segment, *working.segments.elementAt(k + 1));
+        previousEmpty = empty;
+        if (goOn) continue;
+        if (emitted++ > 0) assignItemId(&piece.header);
+        const ItemState state = piece.header.state;
+        if (piece.segments.usedCount() == 0) piece.header.state = -1;
+        result.appendRecord(&piece.header, -1);
+        piece.header.state = state;
+        clearSegments(piece.segments);
+    }
+}
+
+void cutElementByPartner(const ItemHeader* e, const PairHalf& eHalf, const ItemHeader* p, ElementList& result) {
+    if (e->kind == Kind::Lane) {
+        // Roads rest on the plateau's level or the house plot's base.
+        double elevation = 0.0;
+        const bool applies = p->kind == Kind::Plateau || p->kind == Kind::HousePlot;
+        if (p->kind == Kind::Plateau) elevation = reinterpret_cast<const PlateauItem*>(p)->level;
+        if (p->kind == Kind::HousePlot) elevation = reinterpret_cast<const HousePlotItem*>(p)->baseLevel;
+        cutLane(*reinterpret_cast<const DBLane*>(e), eHalf, elevation, applies, result);
+        return;
+    }
     if (e->kind == Kind::Plateau && p->kind == Kind::Plateau) {
         // E is the road or crossing plateau: it loses what lies under P.
         ElementRef copy;
@@ -259,10 +396,10 @@ void cutElementsBy(ElementList& working, ElementList& pieces, const ItemHeader* 
         self.flags = PairFlag::InSet;
         PairHalf other{partnerHalf.kind, partnerHalf.index, partnerHalf.flags, {}};
         classifyElementPair(e, self, partner, other);
+        const int before = pieces.count();
+        if (self.flags & PairFlag::ToCut) cutElementByPartner(e, self, partner, pieces);
         self.cutBuffer.free();
         other.cutBuffer.free();
-        const int before = pieces.count();
-        if (self.flags & PairFlag::ToCut) cutElementByPartner(e, partner, pieces);
         if (pieces.count() == before) pieces.appendRecord(e, -1);
     }
 }

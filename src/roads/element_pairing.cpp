@@ -14,7 +14,7 @@
 #include "plateaus/level_polyline.h"
 #include "roads/element_sets.h"
 #include "roads/lane_queries.h"
-#include "roads/pending_lane_outlines.h"
+#include "roads/lane_outline_cuts.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include "roads/lane_outline_cuts.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -131,4 +132,76 @@ int segmentAgainstOutline(const DBLaneSegment& segment, const Point3D* points, s
         if (!appendLaneCut(cuts, cut)) return 2;
     }
     return 1;
+}
+
+namespace {
+
+bool samePlan(const Point2D& a, const Point3D& b) {
+    return std::fabs(a.x - b.x) <= 1e-8 && std::fabs(a.y - b.y) <= 1e-8;
+}
+
+// The points on the left and the right side that match cut point j: the
+// side ends when the cut point lies outside the outline (at a segment end),
+// else where the side line's carrier meets the outline, searched from the
+// middle of the free stretch back (first cut point) or on (second).
+void completeSidePoints(const DBLaneSegment& s, LaneCut& cut, const Point3D* outline, std::int32_t count) {
+    for (int j = 0; j < 2; ++j) {
+        const Point2D cp = cut.cutPoints[j];
+        if (rayTestOpenRing(cp, outline, count - 1) == PointLocation::kOutside) {
+            const bool atStart = samePlan(cp, s.centreLine.start);
+            cut.sidePoints[j][0] = plan(atStart ? s.leftSide.start : s.leftSide.end);
+            cut.sidePoints[j][1] = plan(atStart ? s.rightSide.start : s.rightSide.end);
+            continue;
+        }
+        const Point2D m = midPointBetween(s.centreLine, cut.intervalEnds[0], cut.intervalEnds[1]);
+        const CurveSegment* sides[2] = {&s.leftSide, &s.rightSide};
+        for (int k = 0; k < 2; ++k) {
+            Point2D from = m;
+            Point2D onSide = cp;
+            double d = 0.0;
+            nearestPoint(*sides[k], m, from, d, false);
+            nearestPoint(*sides[k], cp, onSide, d, false);
+            Point2D hit{};
+            std::int32_t edge = -1;
+            cut.sidePoints[j][k] = firstPolylineHitAhead(*sides[k], outline, count, from.x, from.y, j == 1, hit,
+                                                         edge)
+                                       ? hit
+                                       : onSide;
+        }
+    }
+}
+
+}  // namespace
+
+int laneAgainstOutline(const DBLane& lane, const Point3D* outline, std::int32_t count, std::int32_t partnerKind,
+                       DMemBlock& cutBuffer) {
+    cutBuffer.free();
+    if (!outline || count < 1) return 0;
+    double box[4] = {outline[0].x, outline[0].y, outline[0].x, outline[0].y};
+    for (std::int32_t i = 1; i < count; ++i) {
+        box[0] = std::min(box[0], outline[i].x);
+        box[1] = std::min(box[1], outline[i].y);
+        box[2] = std::max(box[2], outline[i].x);
+        box[3] = std::max(box[3], outline[i].y);
+    }
+    if (partnerKind != Kind::SiteBoundary && segmentBoxesOverlap(box, lane.bounds) == BoxContact::Apart)
+        return 0;
+    int result = 0;
+    for (std::int32_t s = 0; s < lane.segments.usedCount() && result != 2; ++s) {
+        const DBLaneSegment& segment = *lane.segments.elementAt(s);
+        DMemBlock found;
+        const int r = segmentAgainstOutline(segment, outline, count, partnerKind, found);
+        if (r == 2) result = 2;
+        if (r == 1) {
+            result = 1;
+            for (std::int32_t c = 0; c < laneCutCount(found); ++c) {
+                LaneCut cut = *laneCutAt(found, c);
+                cut.segment = s;
+                completeSidePoints(segment, cut, outline, count);
+                appendLaneCut(cutBuffer, cut);
+            }
+        }
+        found.free();
+    }
+    return result;
 }

@@ -9,6 +9,7 @@
 #include "platform/memory.h"
 #include "roads/element_pairs.h"
 
+struct DBLane;
 struct DBLaneSegment;
 
 // The segment against a closed outline (the last point repeats the first) of
@@ -19,3 +20,11 @@ struct DBLaneSegment;
 // non-finite point 2.
 int segmentAgainstOutline(const DBLaneSegment& segment, const Point3D* points, std::int32_t count,
                           std::int32_t kind, DMemBlock& cuts);
+
+// The lane against a feature's closed outline: every segment's LaneCut
+// records, completed with the segment index and the side points, into the
+// emptied cut buffer.  0 the lane does not meet the outline (a lane far from
+// it is not tested, except against the site boundary), 1 records written,
+// 2 some segment's crossings do not add up.
+int laneAgainstOutline(const DBLane& lane, const Point3D* outline, std::int32_t count, std::int32_t partnerKind,
+                       DMemBlock& cutBuffer);

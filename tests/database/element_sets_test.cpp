@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <vector>
 
@@ -505,6 +506,126 @@ TEST_F(ElementSetTest, DegenerateOutlinesNeitherCutNorConflictNorHang) {
         freePlateauRecord(&p);
     }
     EXPECT_EQ(doubleBeeps(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+class LaneCutTest : public ElementSetTest {
+protected:
+    static DBLane laneFrom(std::initializer_list<DBLaneSegment> segments) {
+        DBLane lane = laneOf(0, segments);
+        lane.header.kind = Kind::Lane;
+        EXPECT_TRUE(lane.calcBounds());
+        return lane;
+    }
+    int insertLane(DBLane lane, int dbIndex = -1) {
+        newOperationSerial();
+        return insertItemChecked(&lane.header, dbIndex);
+    }
+    std::vector<const DBLane*> liveLanes() {
+        std::vector<const DBLane*> live;
+        for (int i = 0; i < laneCount(); ++i)
+            if (laneAt(i)->header.state > 0) live.push_back(laneAt(i));
+        return live;
+    }
+    static const DBLaneSegment& segmentOf(const DBLane* lane, int i) { return *lane->segments.elementAt(i); }
+};
+
+TEST_F(LaneCutTest, ARoadLeavingAPlateauStartsAtItsOutlineOnThePlateausLevelAPathOnTheSurface) {
+    ASSERT_GE(insertPlateau(rectPlateau(0, 0, 10, 10)), 0);
+    for (const std::uint32_t kind : {LaneSegmentFlag::Road, LaneSegmentFlag::Path}) {
+        const double y = kind == LaneSegmentFlag::Road ? 6 : 2;  // strips apart
+        DBLaneSegment s = straight(1, {5, y, 0}, {30, y, 0}, 2.0, kind);
+        ASSERT_TRUE(s.calcBounds());
+        const int index = insertLane(laneFrom({s}));
+        ASSERT_GE(index, 0);
+        const DBLaneSegment& cut = segmentOf(laneAt(index), 0);
+        EXPECT_NEAR(cut.centreLine.start.x, 10, 1e-9);
+        EXPECT_NEAR(cut.centreLine.start.y, y, 1e-9);
+        // No terrain here: the designed surface leaves the path at 0.
+        EXPECT_EQ(cut.centreLine.start.z, kind == LaneSegmentFlag::Road ? 2.0 : 0.0);
+        EXPECT_NE(cut.props.flags & LaneSegmentFlag::StartCut, 0u);
+        EXPECT_EQ(cut.props.flags & LaneSegmentFlag::EndCut, 0u);
+        EXPECT_NEAR(cut.leftSide.start.x, 10, 1e-9);
+        EXPECT_NEAR(cut.rightSide.start.x, 10, 1e-9);
+        EXPECT_NEAR(cut.centreLine.end.x, 30, 1e-9);
+    }
+    EXPECT_EQ(doubleBeeps(), 0);
+}
+
+TEST_F(LaneCutTest, ALaneWhoseFirstSegmentLiesInAPlateauLosesItAndTheRestIsANewLane) {
+    ASSERT_GE(insertPlateau(rectPlateau(0, 0, 10, 10)), 0);
+    DBLaneSegment a = straight(1, {2, 5, 0}, {8, 5, 0}, 2.0);
+    DBLaneSegment b = straight(2, {8, 5, 0}, {30, 5, 0}, 2.0);
+    ASSERT_TRUE(a.calcBounds() && b.calcBounds());
+    DBLane lane = laneFrom({a, b});
+    lane.header.itemId = 0;
+    newOperationSerial();
+    ElementList set(5, 5);
+    ASSERT_TRUE(set.appendRecord(&lane.header, -1));
+    int status = 0;
+    EXPECT_EQ(insertElementsResolved(set, status), 1);
+    // The deleted copy comes first, then the piece.
+    std::vector<const ItemHeader*> lanes;
+    for (int i = 0; i < set.count(); ++i)
+        if (set.at(i)->kind() == Kind::Lane) lanes.push_back(set.at(i)->held());
+    ASSERT_EQ(lanes.size(), 2u);
+    EXPECT_LT(lanes[0]->state, 0);
+    EXPECT_EQ(reinterpret_cast<const DBLane*>(lanes[0])->segments.usedCount(), 0);
+    EXPECT_GT(lanes[1]->state, 0);
+    EXPECT_NE(lanes[1]->itemId, lanes[0]->itemId);
+    const std::vector<const DBLane*> live = liveLanes();
+    ASSERT_EQ(live.size(), 1u);
+    ASSERT_EQ(live[0]->segments.usedCount(), 1);
+    EXPECT_NEAR(segmentOf(live[0], 0).centreLine.start.x, 10, 1e-9);
+}
+
+TEST_F(LaneCutTest, ALaneThroughAPlateauIsCutTwiceInOneSegmentIntoTwoLanes) {
+    ASSERT_GE(insertPlateau(rectPlateau(10, 0, 20, 10)), 0);
+    doc_.laneSegmentNextId = 100;  // past the ids given here by hand
+    DBLaneSegment s = straight(1, {0, 5, 0}, {30, 5, 0}, 2.0);
+    ASSERT_TRUE(s.calcBounds());
+    EXPECT_EQ(insertLane(laneFrom({s})), -3);
+    const std::vector<const DBLane*> live = liveLanes();
+    ASSERT_EQ(live.size(), 2u);
+    EXPECT_NE(live[0]->header.itemId, live[1]->header.itemId);
+    EXPECT_NE(segmentOf(live[0], 0).header.itemId, segmentOf(live[1], 0).header.itemId);
+    std::vector<double> ends;
+    for (const DBLane* l : live) {
+        ends.push_back(segmentOf(l, 0).centreLine.start.x);
+        ends.push_back(segmentOf(l, 0).centreLine.end.x);
+    }
+    std::sort(ends.begin(), ends.end());
+    EXPECT_NEAR(ends[0], 0, 1e-9);
+    EXPECT_NEAR(ends[1], 10, 1e-9);
+    EXPECT_NEAR(ends[2], 20, 1e-9);
+    EXPECT_NEAR(ends[3], 30, 1e-9);
+}
+
+TEST_F(LaneCutTest, AStoredLaneCutAtAMovedPlateauComesAlongWithThatEndSquared) {
+    const int p = insertPlateau(rectPlateau(0, 0, 10, 10));
+    ASSERT_GE(p, 0);
+    DBLaneSegment s = straight(1, {5, 5, 0}, {30, 5, 0}, 2.0);
+    ASSERT_TRUE(s.calcBounds());
+    ASSERT_GE(insertLane(laneFrom({s})), 0);
+    ASSERT_NE(segmentOf(liveLanes()[0], 0).props.flags & LaneSegmentFlag::StartCut, 0u);
+    // A road plateau over the lane's end does not cut it: the lane stays as
+    // it was stored.
+    const int road = insertPlateau(rectPlateau(25, 0, 40, 10, kRoadPlateau));
+    ASSERT_GE(road, 0);
+    EXPECT_NE(liveLanes()[0]->header.serial, doc_.currentSerial);
+    EXPECT_NEAR(segmentOf(liveLanes()[0], 0).centreLine.end.x, 30, 1e-9);
+
+    // The plateau moves away: the lane's cut end is squared and free again.
+    PlateauItem moved = rectPlateau(-20, 0, -10, 10);
+    moved.header.itemId = plateauAt(p).header.itemId;
+    ASSERT_GE(insertPlateau(moved, p), 0);
+    const std::vector<const DBLane*> live = liveLanes();
+    ASSERT_EQ(live.size(), 1u);
+    EXPECT_EQ(live[0]->header.serial, doc_.currentSerial);
+    EXPECT_EQ(segmentOf(live[0], 0).props.flags & LaneSegmentFlag::StartCut, 0u);
 }
 
 }  // namespace

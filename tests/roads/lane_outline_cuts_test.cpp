@@ -191,3 +191,39 @@ TEST(SegmentAgainstOutline, CutPointsAreGeosCrossingsOfTheCentreLine) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LaneAgainstOutline, AFarLaneIsLeftAloneExceptByTheBoundary) {
+    DBLane lane = laneOf(1, {straight(1, {200, 200, 0}, {220, 200, 0}, 2.0)});
+    ASSERT_TRUE(lane.calcBounds());
+    Cuts cuts;
+    ASSERT_TRUE(appendLaneCut(cuts.block, LaneCut{}));  // emptied first
+    EXPECT_EQ(laneAgainstOutline(lane, kSquare.data(), 5, Kind::Plateau, cuts.block), 0);
+    EXPECT_EQ(cuts.count(), 0);
+    // Far outside the boundary the lane is covered whole: cut at both ends.
+    EXPECT_EQ(laneAgainstOutline(lane, kSquare.data(), 5, Kind::SiteBoundary, cuts.block), 1);
+    ASSERT_EQ(cuts.count(), 1);
+    EXPECT_EQ(cuts.at(0).startCut, 1);
+    EXPECT_EQ(cuts.at(0).endCut, 1);
+}
+
+TEST(LaneAgainstOutline, CutsNameTheirSegmentAndMeetTheOutlineWithTheirSides) {
+    // The second segment leaves the square through its right edge.
+    DBLane lane = laneOf(1,
+                         {straight(1, {-10, 5, 0}, {-2, 5, 0}, 2.0), straight(2, {5, 5, 0}, {20, 5, 0}, 2.0)});
+    ASSERT_TRUE(lane.calcBounds());
+    Cuts cuts;
+    ASSERT_EQ(laneAgainstOutline(lane, kSquare.data(), 5, Kind::Plateau, cuts.block), 1);
+    ASSERT_EQ(cuts.count(), 1);
+    const LaneCut& c = cuts.at(0);
+    EXPECT_EQ(c.segment, 1);
+    // Cut point 0 lies on the outline: the sides meet the edge x = 10.
+    expectPoint(c.sidePoints[0][0], 10, 6);
+    expectPoint(c.sidePoints[0][1], 10, 4);
+    // Cut point 1 is the segment's end outside: the side ends.
+    expectPoint(c.sidePoints[1][0], 20, 6);
+    expectPoint(c.sidePoints[1][1], 20, 4);
+}
+
+}  // namespace

@@ -2,6 +2,8 @@
 // their companions, and the marked elements are replaced by their pieces.
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "database/item_defaults.h"
 #include "database/plateau_records.h"
@@ -57,44 +59,55 @@ bool endOnOutline(const DBLaneSegment& s, bool atEnd, Handle nodes, std::int32_t
 // Stored lanes whose segment ends rest on the outline of a feature the set
 // changes join the set with those ends squared again.
 void addLanesTouchingOutlines(ElementList& set) {
+    // The outlines of the stored features the set replaces.
+    std::vector<std::pair<Handle, std::int32_t>> outlines;
+    for (int e = 0; e < set.count(); ++e) {
+        const ElementRef* element = set.at(e);
+        if (element->index() < 0) continue;
+        const ItemHeader* feature = itemRecordPtr(element->kind(), element->index());
+        if (!feature) continue;
+        const ItemKind k = feature->kind;
+        if (k != Kind::BlockModel && k != Kind::Plateau && k != Kind::HousePlot && k != Kind::SiteBoundary)
+            continue;
+        if (k == Kind::Plateau &&
+            (reinterpret_cast<const PlateauItem*>(feature)->props.flags & (kCrossingPlateau | kRoadPlateau)))
+            continue;
+        Handle nodes = nullptr;
+        std::int32_t n = 0;
+        if (featureOutlineHandle(feature, nodes, n)) outlines.emplace_back(nodes, n);
+    }
+    if (outlines.empty()) return;
     int count = 0;
     kindRecordHeader(Kind::Lane, 0, count);
     for (int i = 0; i < count; ++i) {
-        const ItemHeader* stored = kindRecordHeader(Kind::Lane, i, count);
-        if (!stored || stored->state <= 0 || hasDatabaseItem(set, Kind::Lane, i)) continue;
-        DBLane copy(*reinterpret_cast<const DBLane*>(stored));
+        const auto* stored = reinterpret_cast<const DBLane*>(kindRecordHeader(Kind::Lane, i, count));
+        if (!stored || stored->header.state <= 0 || hasDatabaseItem(set, Kind::Lane, i)) continue;
+        // The ends to square: bit 1 the start, 2 the end, per segment.
+        std::vector<int> ends(static_cast<std::size_t>(stored->segments.usedCount()), 0);
         bool changed = false;
-        for (int s = 0; s < copy.segments.usedCount(); ++s) {
-            DBLaneSegment& segment = *copy.segments.elementAt(s);
-            for (int e = 0; e < set.count(); ++e) {
-                const ElementRef* element = set.at(e);
-                if (element->index() < 0) continue;
-                const ItemHeader* feature = itemRecordPtr(element->kind(), element->index());
-                if (!feature) continue;
-                const ItemKind k = feature->kind;
-                if (k != Kind::BlockModel && k != Kind::Plateau && k != Kind::HousePlot &&
-                    k != Kind::SiteBoundary)
-                    continue;
-                if (k == Kind::Plateau && (reinterpret_cast<const PlateauItem*>(feature)->props.flags &
-                                           (kCrossingPlateau | kRoadPlateau)))
-                    continue;
-                Handle nodes = nullptr;
-                std::int32_t n = 0;
-                if (!featureOutlineHandle(feature, nodes, n)) continue;
-                if (endOnOutline(segment, false, nodes, n)) {
-                    segment.restoreEdgeEnds(1);
-                    segment.props.flags &= ~LaneSegmentFlag::StartCut;
-                    changed = true;
-                }
-                if (endOnOutline(segment, true, nodes, n)) {
-                    segment.restoreEdgeEnds(2);
-                    segment.props.flags &= ~LaneSegmentFlag::EndCut;
-                    changed = true;
-                }
+        for (int s = 0; s < stored->segments.usedCount(); ++s) {
+            const DBLaneSegment& segment = *stored->segments.elementAt(s);
+            for (const auto& [nodes, n] : outlines) {
+                if (endOnOutline(segment, false, nodes, n)) ends[static_cast<std::size_t>(s)] |= 1;
+                if (endOnOutline(segment, true, nodes, n)) ends[static_cast<std::size_t>(s)] |= 2;
             }
+            changed = changed || ends[static_cast<std::size_t>(s)] != 0;
         }
         if (!changed) continue;
-        for (int s = 0; s < copy.segments.usedCount(); ++s) copy.segments.elementAt(s)->releaseLinks();
+        DBLane copy(*stored);
+        for (int s = 0; s < copy.segments.usedCount(); ++s) {
+            DBLaneSegment& segment = *copy.segments.elementAt(s);
+            const int e = ends[static_cast<std::size_t>(s)];
+            if (e & 1) {
+                segment.restoreEdgeEnds(1);
+                segment.props.flags &= ~LaneSegmentFlag::StartCut;
+            }
+            if (e & 2) {
+                segment.restoreEdgeEnds(2);
+                segment.props.flags &= ~LaneSegmentFlag::EndCut;
+            }
+            segment.releaseLinks();
+        }
         copy.calcBounds();
         set.appendRecord(&copy.header, i);
     }

@@ -2,6 +2,7 @@
 // document, the classification of each pair, and the consistency check of
 // the cuts of lane segments.
 
+#include <algorithm>
 #include <cmath>
 
 #include "database/item_deletion.h"
@@ -94,8 +95,13 @@ bool lanesOverlap(const DBLane& a, const DBLane& b) {
     const int na = a.segments.usedCount();
     const int nb = b.segments.usedCount();
     for (int i = 0; i < na; ++i)
-        for (int j = 0; j < nb; ++j)
-            if (segmentsIntersect(*a.segments.elementAt(i), *b.segments.elementAt(j))) return true;
+        for (int j = 0; j < nb; ++j) {
+            const DBLaneSegment& sa = *a.segments.elementAt(i);
+            const DBLaneSegment& sb = *b.segments.elementAt(j);
+            // The box test first: most pairs of a network lie apart.
+            if (segmentBoxesOverlap(sa.bounds, sb.bounds) == BoxContact::Apart) continue;
+            if (segmentsIntersect(sa, sb)) return true;
+        }
     return false;
 }
 
@@ -225,10 +231,42 @@ bool pairWith(ElementList& set, PairList& pairs, int i, const ItemHeader* partne
 
 }  // namespace
 
+namespace {
+
+// The plan box of a lane (its bounds) or of a feature outline; false for
+// other kinds and for a lane without a valid box.
+bool recordBox(const ItemHeader* r, double box[4]) {
+    if (r->kind == Kind::Lane) {
+        const auto* lane = reinterpret_cast<const DBLane*>(r);
+        for (int k = 0; k < 4; ++k) box[k] = lane->bounds[k];
+        return box[0] <= box[2] && box[1] <= box[3];
+    }
+    const Point3D* p = nullptr;
+    std::int32_t n = 0;
+    if (!outlineOf(r, p, n) || n < 1) return false;
+    box[0] = box[2] = p[0].x;
+    box[1] = box[3] = p[0].y;
+    for (std::int32_t k = 1; k < n; ++k) {
+        box[0] = std::min(box[0], p[k].x);
+        box[1] = std::min(box[1], p[k].y);
+        box[2] = std::max(box[2], p[k].x);
+        box[3] = std::max(box[3], p[k].y);
+    }
+    return true;
+}
+
+}  // namespace
+
 bool findElementPairs(ElementList& set, PairList& pairs, bool quiet) {
     for (int i = 0; i < set.count(); ++i) {
-        const ItemHeader* h = set.at(i)->held();
+        ItemHeader* h = set.at(i)->held();
         if (!h || h->state < 0) continue;
+        // Apart from the site boundary, features whose boxes lie apart always
+        // coexist: the document's features are set against this one only
+        // where the boxes meet.
+        if (h->kind == Kind::Lane) reinterpret_cast<DBLane*>(h)->calcBounds();
+        double box[4];
+        const bool boxed = h->kind != Kind::SiteBoundary && recordBox(h, box);
         for (int j = i + 1; j < set.count(); ++j) {
             const ItemHeader* other = set.at(j)->held();
             // A deletion travelling in the set has no outline to meet.
@@ -241,10 +279,15 @@ bool findElementPairs(ElementList& set, PairList& pairs, bool quiet) {
         }
         for (ItemKind kind : kPairedKinds) {
             int count = 0;
-            kindRecordHeader(kind, 0, count);
+            const DBLane* lanes = kind == Kind::Lane ? documentLanes(count) : nullptr;
+            if (kind != Kind::Lane) kindRecordHeader(kind, 0, count);
             for (int k = 0; k < count; ++k) {
-                const ItemHeader* stored = kindRecordHeader(kind, k, count);
+                const ItemHeader* stored = lanes ? &lanes[k].header : kindRecordHeader(kind, k, count);
                 if (!stored || stored->state <= 0 || hasDatabaseItem(set, kind, k)) continue;
+                double storedBox[4];
+                if (boxed && kind != Kind::SiteBoundary && recordBox(stored, storedBox) &&
+                    segmentBoxesOverlap(box, storedBox) == BoxContact::Apart)
+                    continue;
                 PairHalf half;
                 half.kind = kind;
                 half.index = k;

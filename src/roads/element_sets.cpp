@@ -262,7 +262,7 @@ int insertElementsResolved(ElementList& set, int& status) {
         e->setIndex(static_cast<std::int32_t>(index));
     }
 
-    if (lanes) markOverlappingSegments();
+    if (lanes) markOverlapsNearOperation();
     if (plateauTable) {
         refreshPlateauRecords(3);
         rebuildPlateauTable();

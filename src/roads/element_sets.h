@@ -10,7 +10,9 @@
 // whole set back.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <vector>
 
 #include "database/feature_records.h"
 #include "database/item_records.h"
@@ -84,11 +86,19 @@ void cutMarkedElements(PairList& pairs, ElementList& set);
 
 // ---- overlap marks (segment_overlap_marks.cpp)
 
+// The document's lane table: its first record and its count (0 and null
+// without a document); valid until the next insertion.
+const DBLane* documentLanes(int& count);
+
 // True when the strips of the two segments overlap: a visible part of a side
 // of one crosses the outline of the other (two ends meeting, as where
 // segments join, do not count).
 bool segmentsOverlap(const DBLaneSegment& a, const DBLaneSegment& b);
-// Recomputes the overlap mark of every segment of every live lane and
+// Recomputes the overlap mark of every segment of every live lane whose box
+// touches one of the `near` boxes (every live lane without them) and
 // re-stores (delete and insert under the current operation) each lane whose
 // marks changed.
-void markOverlappingSegments();
+void markOverlappingSegments(const std::vector<std::array<double, 4>>* near = nullptr);
+// The same near the lanes the current operation inserted or deleted: only
+// their neighbours' marks can have changed.
+void markOverlapsNearOperation();

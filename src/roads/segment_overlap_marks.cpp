@@ -2,6 +2,10 @@
 // crossing: the road builder refuses to build while a segment carries the
 // mark.
 
+#include <algorithm>
+#include <array>
+#include <vector>
+
 #include "contours/curve_sample_list.h"
 #include "database/item_deletion.h"
 #include "database/item_insertion.h"
@@ -78,34 +82,64 @@ bool segmentsOverlap(const DBLaneSegment& a, const DBLaneSegment& b) {
     return sidesCrossOutline(a, b) || sidesCrossOutline(b, a);
 }
 
-void markOverlappingSegments() {
-    int laneCount = 0;
-    kindRecordHeader(Kind::Lane, 0, laneCount);
-    std::vector<int> flags;
-    for (int l = 0; l < laneCount; ++l) {
-        const auto* lane = reinterpret_cast<const DBLane*>(kindRecordHeader(Kind::Lane, l, laneCount));
-        if (!lane || lane->header.state <= 0) continue;
-        const int n = lane->segments.usedCount();
-        flags.assign(static_cast<std::size_t>(n), 0);
-        bool changed = false;
+const DBLane* documentLanes(int& count) {
+    count = 0;
+    const DocumentRecord* doc = currentDocument;
+    if (!doc || !doc->lanes.storage) return nullptr;
+    count = std::min(doc->lanes.count, keyedTableCapacity<DBLane>(doc->lanes));
+    return handleData<DBLane>(doc->lanes.storage);
+}
+
+namespace {
+
+bool boxesTouch(const double a[4], const double b[4]) { return segmentBoxesOverlap(a, b) != BoxContact::Apart; }
+
+bool nearAny(const DBLane& lane, const std::vector<std::array<double, 4>>* near) {
+    if (!near) return true;
+    for (const std::array<double, 4>& box : *near)
+        if (boxesTouch(lane.bounds, box.data())) return true;
+    return false;
+}
+
+// The overlap flag of every segment of lane l: whether it overlaps any other
+// live segment.  Only lanes whose box touches lane l's are looked into.
+void overlapFlags(const DBLane* lanes, int count, int l, std::vector<bool>& flags) {
+    const DBLane& lane = lanes[l];
+    const int n = lane.segments.usedCount();
+    flags.assign(static_cast<std::size_t>(n), false);
+    for (int o = 0; o < count; ++o) {
+        const DBLane& other = lanes[o];
+        if (other.header.state <= 0 || !boxesTouch(other.bounds, lane.bounds)) continue;
         for (int j = 0; j < n; ++j) {
-            const DBLaneSegment& sj = *lane->segments.elementAt(j);
-            for (int o = 0; o < laneCount && !flags[static_cast<std::size_t>(j)]; ++o) {
-                const auto* other = reinterpret_cast<const DBLane*>(kindRecordHeader(Kind::Lane, o, laneCount));
-                if (!other || other->header.state <= 0) continue;
-                for (int m = 0; m < other->segments.usedCount(); ++m) {
-                    if (o == l && m == j) continue;
-                    if (segmentsOverlap(sj, *other->segments.elementAt(m))) {
-                        flags[static_cast<std::size_t>(j)] = 1;
-                        break;
-                    }
+            if (flags[static_cast<std::size_t>(j)]) continue;
+            const DBLaneSegment& segment = *lane.segments.elementAt(j);
+            for (int m = 0; m < other.segments.usedCount(); ++m) {
+                if (o == l && m == j) continue;
+                if (segmentsOverlap(segment, *other.segments.elementAt(m))) {
+                    flags[static_cast<std::size_t>(j)] = true;
+                    break;
                 }
             }
-            const bool marked = (sj.props.flags & LaneSegmentFlag::Overlaps) != 0;
-            changed = changed || marked != (flags[static_cast<std::size_t>(j)] != 0);
         }
+    }
+}
+
+}  // namespace
+
+void markOverlappingSegments(const std::vector<std::array<double, 4>>* near) {
+    int count = 0;
+    const DBLane* lanes = documentLanes(count);
+    std::vector<bool> flags;
+    for (int l = 0; l < count; ++l) {
+        if (lanes[l].header.state <= 0 || !nearAny(lanes[l], near)) continue;
+        overlapFlags(lanes, count, l, flags);
+        const int n = lanes[l].segments.usedCount();
+        bool changed = false;
+        for (int j = 0; j < n; ++j)
+            changed = changed || ((lanes[l].segments.elementAt(j)->props.flags & LaneSegmentFlag::Overlaps) !=
+                                  0) != flags[static_cast<std::size_t>(j)];
         if (!changed) continue;
-        DBLane copy(*lane);
+        DBLane copy(lanes[l]);
         for (int j = 0; j < n; ++j) {
             std::uint32_t& f = copy.segments.elementAt(j)->props.flags;
             f = flags[static_cast<std::size_t>(j)] ? (f | LaneSegmentFlag::Overlaps)
@@ -113,6 +147,20 @@ void markOverlappingSegments() {
         }
         deleteItem(Kind::Lane, l, true);
         insertItem(&copy.header);
-        kindRecordHeader(Kind::Lane, 0, laneCount);
+        lanes = documentLanes(count);
     }
+}
+
+void markOverlapsNearOperation() {
+    DocumentRecord* doc = currentDocument;
+    if (!doc) return;
+    std::vector<std::array<double, 4>> near;
+    int count = 0;
+    const DBLane* lanes = documentLanes(count);
+    for (int i = 0; i < count; ++i) {
+        const DBLane& lane = lanes[i];
+        if (lane.header.state != 0 && lane.header.serial == doc->currentSerial)
+            near.push_back({lane.bounds[0], lane.bounds[1], lane.bounds[2], lane.bounds[3]});
+    }
+    if (!near.empty()) markOverlappingSegments(&near);
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include "edit_fixture.h"
@@ -626,6 +627,50 @@ TEST_F(LaneCutTest, AStoredLaneCutAtAMovedPlateauComesAlongWithThatEndSquared) {
     ASSERT_EQ(live.size(), 1u);
     EXPECT_EQ(live[0]->header.serial, doc_.currentSerial);
     EXPECT_EQ(segmentOf(live[0], 0).props.flags & LaneSegmentFlag::StartCut, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// Lanes inserted one by one: the marks kept up near each change are those
+// a pass over every lane finds.
+TEST_F(LaneCutTest, OverlapMarksKeptNearEachChangeEqualAFullPass) {
+    std::mt19937 rng(107);
+    std::uniform_real_distribution<double> coord(0, 60);
+    int inserted = 0;
+    for (int i = 0; i < 40; ++i) {
+        const Point3D p{coord(rng), coord(rng), 0};
+        const Point3D q{coord(rng), coord(rng), 0};
+        const Point3D r{coord(rng), coord(rng), 0};
+        if (std::hypot(q.x - p.x, q.y - p.y) < 8 || std::hypot(r.x - q.x, r.y - q.y) < 8) continue;
+        DBLaneSegment a = straight(2 * i + 1, p, q, 2.0);
+        DBLaneSegment b = straight(2 * i + 2, q, r, 2.0);
+        if (!a.calcBounds() || !b.calcBounds()) continue;
+        inserted += insertLane(laneFrom({a, b})) >= 0 ? 1 : 0;
+        // Now and then a lane goes again.
+        if (i % 7 == 6 && !liveLanes().empty()) {
+            newOperationSerial();
+            ElementList gone(5, 5);
+            for (int k = 0; k < laneCount(); ++k)
+                if (laneAt(k)->header.state > 0) {
+                    gone.appendRecord(&laneAt(k)->header, k);
+                    break;
+                }
+            gone.markDeleted();
+            insertElements(gone);
+        }
+    }
+    ASSERT_GT(inserted, 10);
+    int marked = 0;
+    for (const DBLane* l : liveLanes())
+        for (int s = 0; s < l->segments.usedCount(); ++s)
+            marked += (segmentOf(l, s).props.flags & LaneSegmentFlag::Overlaps) != 0;
+    EXPECT_GT(marked, 0);
+    newOperationSerial();
+    markOverlappingSegments();
+    for (int k = 0; k < laneCount(); ++k)
+        EXPECT_NE(laneAt(k)->header.serial, doc_.currentSerial) << "lane " << k << " had stale marks";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <random>
 #include <vector>
@@ -671,6 +672,59 @@ TEST_F(LaneCutTest, OverlapMarksKeptNearEachChangeEqualAFullPass) {
     markOverlappingSegments();
     for (int k = 0; k < laneCount(); ++k)
         EXPECT_NE(laneAt(k)->header.serial, doc_.currentSerial) << "lane " << k << " had stale marks";
+}
+
+}  // namespace
+
+namespace {
+
+// Every live record of the feature and lane tables, by kind, slot and id.
+std::vector<std::array<std::int32_t, 3>> liveRecords() {
+    std::vector<std::array<std::int32_t, 3>> live;
+    for (ItemKind kind : {Kind::Plateau, Kind::SiteBoundary, Kind::Lane, Kind::HousePlot, Kind::Dimension}) {
+        int count = 0;
+        kindRecordHeader(kind, 0, count);
+        for (int i = 0; i < count; ++i) {
+            const ItemHeader* h = kindRecordHeader(kind, i, count);
+            if (h && h->state > 0) live.push_back({kind, i, h->itemId});
+        }
+    }
+    return live;
+}
+
+TEST_F(LaneCutTest, OneUndoTakesBackACuttingInsertionInEveryTable) {
+    ASSERT_GE(insertPlateau(rectPlateau(30, 5, 50, 15)), 0);
+    DBLaneSegment s = straight(1, {20, 30, 0}, {60, 30, 0}, 2.0);
+    ASSERT_TRUE(s.calcBounds());
+    ASSERT_GE(insertLane(laneFrom({s})), 0);
+    const std::vector<std::array<std::int32_t, 3>> before = liveRecords();
+
+    // A boundary across the plateau and the lane at x = 40.
+    ASSERT_GE(insertBoundary(squareBoundary(40)), 0);
+    ASSERT_NE(liveRecords(), before);
+    ASSERT_EQ(liveLanes().size(), 1u);
+    EXPECT_NEAR(segmentOf(liveLanes()[0], 0).centreLine.end.x, 40, 1e-9);
+    EXPECT_EQ(livePlateaus().size(), 1u);
+
+    undoRedoLastOperation();
+    EXPECT_EQ(liveRecords(), before);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ElementSetTest, CanInsertElementAnswersWithoutChangingAnything) {
+    ASSERT_GE(insertPlateau(rectPlateau(0, 0, 10, 10)), 0);
+    const int plateaus = doc_.plateaus.count;
+    PlateauItem over = rectPlateau(5, 5, 15, 15);
+    PlateauItem apart = rectPlateau(20, 0, 30, 10);
+    EXPECT_FALSE(canInsertElement(&over.header));
+    EXPECT_TRUE(canInsertElement(&apart.header));
+    EXPECT_EQ(doc_.plateaus.count, plateaus);
+    EXPECT_EQ(doubleBeeps(), 0);
+    freePlateauRecord(&over);
+    freePlateauRecord(&apart);
 }
 
 }  // namespace

@@ -484,6 +484,9 @@ TEST_F(ElementSetTest, AFailedDatabaseInsertionRollsTheSetBackAndRestoresTheRefr
     EXPECT_TRUE(autoRefreshFeatures);
     // The deleted line is back.
     EXPECT_EQ(lineAt(l).header.state, StateNormal);
+    // A caller that rolls back on the failure as well changes nothing more.
+    rollbackOperation();
+    EXPECT_EQ(lineAt(l).header.state, StateNormal);
 }
 
 }  // namespace

@@ -423,7 +423,7 @@ long DBaseInsert(ItemHeader* record, long& outFlag) {
         return -1;
     }
     // Something is stamped again: a rollback has work to do.
-    doc->rolledBackSerial = 0;
+    doc->rolledBackSerial = -1;
     // The kind and the state are read from this copy at the end: the
     // follow-up steps may change the caller's record.
     const ItemHeader caller = *record;

@@ -190,7 +190,7 @@ int newOperationSerial() {
     DocumentRecord* doc = currentDocument;
     if (!doc) return 0;
     ++doc->currentSerial;
-    doc->rolledBackSerial = 0;
+    doc->rolledBackSerial = -1;
     dropRestyledPoints();
     setDocumentChangeState(1);
     autosaveCountOperation();

@@ -731,3 +731,16 @@ TEST_F(ElementSetTest, CanInsertElementAnswersWithoutChangingAnything) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ElementSetTest, TheFirstOperationOfADocumentRollsBackToo) {
+    doc_.currentSerial = 0;
+    const int l = insertRecord(line(0));
+    ASSERT_GE(l, 0);
+    rollbackOperation();
+    EXPECT_LE(lineAt(l).header.state, 0);
+    EXPECT_EQ(lineAt(l).header.serial, 0);
+}
+
+}  // namespace

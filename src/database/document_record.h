@@ -217,6 +217,10 @@ struct DocumentRecord {
     BlockItem pasteBlock;
 
     std::int32_t currentSerial = 0;
+    // The serial whose operation was last rolled back (-1 none), until something is
+    // stamped again: a second rollback of it would flip back what the first
+    // brought back.
+    std::int32_t rolledBackSerial = -1;
     std::int32_t nextLinkId = 1;
 
     // The item last inserted selected: its kind and table index (0, -1 when

@@ -118,6 +118,7 @@ int deleteItem(ItemKind kind, int index, bool erase) {
     DocumentRecord* doc = currentDocument;
     if (!doc || index < 0) return 0;
     if (!isDeletedHere(kind)) return 1;
+    doc->rolledBackSerial = -1;
     int count = 0;
     TableLock lock(doc, kind);
     ItemHeader* rec = kindRecordHeader(kind, index, count);

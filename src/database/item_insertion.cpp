@@ -422,6 +422,8 @@ long DBaseInsert(ItemHeader* record, long& outFlag) {
         outFlag = 2;
         return -1;
     }
+    // Something is stamped again: a rollback has work to do.
+    doc->rolledBackSerial = -1;
     // The kind and the state are read from this copy at the end: the
     // follow-up steps may change the caller's record.
     const ItemHeader caller = *record;

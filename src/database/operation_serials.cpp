@@ -190,6 +190,7 @@ int newOperationSerial() {
     if (!doc) return 0;
     ++doc->currentSerial;
     openOperationRecords(doc->currentSerial);
+    doc->rolledBackSerial = -1;
     dropRestyledPoints();
     setDocumentChangeState(1);
     autosaveCountOperation();
@@ -235,6 +236,10 @@ void rollbackOperation() {
     DocumentRecord* doc = currentDocument;
     if (!doc || doc->viewKind != PlanView) return;
     const std::int32_t s = doc->currentSerial;
+    // Taken back already (an insertion that failed rolls itself back, and
+    // its caller may do so again): nothing more to do.
+    if (doc->rolledBackSerial == s) return;
+    doc->rolledBackSerial = s;
     noteItemTablesChanged();
     erasePass(s, 0);
     flipPass(s, true);

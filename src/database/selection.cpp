@@ -16,9 +16,11 @@
 #include "database/table_walk.h"
 #include "database/tile_index.h"
 #include "editing/item_passes.h"
+#include "geometry/element_list.h"
 #include "planview/erase_repair.h"
 #include "plateaus/plateau_rebuild.h"
 #include "plateaus/plateau_table.h"
+#include "roads/element_sets.h"
 #include "roads/lane_records.h"
 #include "ui/pending_selection.h"
 
@@ -269,115 +271,28 @@ void selectSectionParts() {
     }
 }
 
-namespace {
-
-// One item of the set that Edit > Clear deletes.
-struct ClearedItem {
-    ItemKind kind;
-    int index;
-    std::int32_t linkId;
-    std::int32_t ownerKind;
-};
-
-bool neverCleared(ItemTable table) { return table == ItemTable::Boundaries || table == ItemTable::Crossings; }
-
-// The selected records on unlocked layers, then every live record that
-// depends on one of them (owner kind set, same link id: dependants share the
-// link id of what they belong to, so one pass finds them all).  Site
-// boundaries and crossings, and what they own, are left out.
-std::vector<ClearedItem> collectClearSet() {
-    std::vector<ClearedItem> set;
-    std::unordered_set<std::int32_t> excludedLinks;
-    std::unordered_set<std::int32_t> links;
-    for (ItemTable table : AllTables) {
-        forEachRecord(table, [&](ItemHeader& h, int i) {
-            if (h.state != StateSelected) return;
-            const PropertyBlock* p = h.kind == Kind::BlockReference ? nullptr : getItemPropPtr(&h);
-            if (p && isLayerLocked(p->layerId)) return;
-            if (neverCleared(table)) {
-                if (h.linkId > 0) excludedLinks.insert(h.linkId);
-                return;
-            }
-            set.push_back({h.kind, i, h.linkId, h.ownerKind});
-            if (h.linkId > 0) links.insert(h.linkId);
-        });
-    }
-    for (std::int32_t e : excludedLinks) links.erase(e);
-    if (!links.empty()) {
-        for (ItemTable table : AllTables) {
-            if (neverCleared(table)) continue;
-            forEachRecord(table, [&](ItemHeader& h, int i) {
-                // Selected dependants are in the set already.
-                if (h.state == StateNormal && h.ownerKind != 0 && links.count(h.linkId) != 0)
-                    set.push_back({h.kind, i, h.linkId, h.ownerKind});
-            });
-        }
-    }
-    // What a boundary or crossing in the selection owns stays with it.
-    std::vector<ClearedItem> kept;
-    for (const ClearedItem& c : set) {
-        const bool ownedByKept = (c.ownerKind == Kind::SiteBoundary || c.ownerKind == Kind::Crossing) &&
-                                 excludedLinks.count(c.linkId) != 0;
-        if (!ownedByKept) kept.push_back(c);
-    }
-    return kept;
-}
-
-// Deletes one item of the set as the element-set deletion does: a selected
-// item is kept deleted-while-selected, so that Undo brings it back selected; the
-// highlight goes before the item is erased (deleteItem itself removes it for
-// points, block models and contours).
-void deleteKeepingSelection(ItemKind kind, int index) {
-    int count = 0;
-    ItemHeader* h = kindRecordHeader(kind, index, count);
-    if (!h || h->state <= 0) return;
-    const ItemState old = h->state;
-    const bool unhighlightsItself = kind == Kind::Point || kind == Kind::BlockModel ||
-                                    kind == Kind::ContourLine;
-    if (old == StateSelected && !unhighlightsItself) drawItemHighlight(kind, index);
-    deleteItem(kind, index, true);
-    if (old == StateSelected && (h = kindRecordHeader(kind, index, count)) != nullptr && h->state < 0)
-        h->state = -StateSelected;
-    noteItemTablesChanged();
-}
-
-bool isFeatureKind(ItemKind k) {
-    return k == Kind::Road || k == Kind::Path || k == Kind::Plateau || k == Kind::HousePlot;
-}
-
-}  // namespace
 
 int deleteSelectedItems(int) {
     DocumentRecord* doc = currentDocument;
     if (!doc) return 2;
     const EraseRepairScope repair;
-    const std::vector<ClearedItem> set = collectClearSet();
+    ElementList set(5, 5);
+    set.collectSelection();
+    set.addSectionPartners();
+    set.addLinkedItems();
+    // Clear never deletes the site boundary or a crossing, nor what they own.
+    set.dropBoundaryAndCrossings();
+    bool empty = true;
+    for (int i = 0; i < set.count() && empty; ++i) empty = set.at(i)->held() == nullptr;
     int status = 1;
-    if (set.empty()) {
+    if (empty) {
         // Nothing changes: the command's serial is taken back, so that the
         // previous operation can still be undone.
         --doc->currentSerial;
     } else {
-        ItemKind refreshKind = 0;
-        bool plateauTable = false;
-        for (const ClearedItem& c : set) {
-            deleteKeepingSelection(c.kind, c.index);
-            if (c.kind == Kind::Plateau || c.kind == Kind::HousePlot) {
-                // deleteItem leaves plateaus and house plots on screen.
-                redrawItem(c.kind, c.index, 0, 0.05);
-                plateauTable = true;
-            }
-            if (isFeatureKind(c.kind)) refreshKind = c.kind;
-        }
-        if (autoRefreshFeatures && refreshKind != 0) {
-            if (plateauTable) {
-                rebuildPlateauTable();
-                refreshPlateauRecords(1);
-            }
-            recutContoursAroundFeatures(StateDeleted);
-            if (refreshAfterFeatureEdit(refreshKind, 2) == 2) status = 2;
-        }
+        set.markDeleted();
+        insertElementsResolved(set, status);
     }
     refreshToolControls();
-    return status;
+    return status == 2 ? 2 : 1;
 }

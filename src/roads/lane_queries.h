@@ -5,6 +5,7 @@
 // drawing items.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "geometry/records.h"
@@ -48,6 +49,9 @@ bool locateLaneSegment(const ElementList& lanes, std::int32_t laneId, std::int32
 bool fetchLaneSegment(DBLaneSegment& out, const ElementList& lanes, std::int32_t laneId,
                       std::int32_t segmentId);
 
+// The straight piece from a to b in plan (z 0) (segment_overlap_marks.cpp).
+CurveSegment straightPiece(const Point3D& a, const Point3D& b);
+
 // ---- strip overlap (lane_segment_overlap.cpp)
 
 // Where a point lies relative to a segment's outline.
@@ -57,7 +61,16 @@ StripPosition classifyPointInSegment(double x, double y, const DBLaneSegment& se
 int countCurveCrossings(const CurveSegment& a, const CurveSegment& b);
 // How two boxes {min x, min y, max x, max y} meet.
 enum class BoxContact : int { Apart = 0, EdgeLine = 1, Overlap = 2 };
-BoxContact segmentBoxesOverlap(const double a[4], const double b[4]);
+// (Inline: the pairing and the overlap marks run it over whole lane tables.)
+inline BoxContact segmentBoxesOverlap(const double a[4], const double b[4]) {
+    if (b[2] - kTolerance > a[0] && a[2] - kTolerance > b[0] && b[3] - kTolerance > a[1] &&
+        a[3] - kTolerance > b[1])
+        return BoxContact::Overlap;
+    if (std::fabs(b[1] - a[3]) < kTolerance || std::fabs(a[1] - b[3]) < kTolerance ||
+        std::fabs(b[0] - a[2]) < kTolerance || std::fabs(a[0] - b[2]) < kTolerance)
+        return BoxContact::EdgeLine;
+    return BoxContact::Apart;
+}
 // The point of the curve half way (by parameter) between two of its points.
 Point2D midPointBetween(const CurveSegment& curve, const Point2D& p, const Point2D& q);
 // True when the strips of the two segments overlap other than by a clean

@@ -116,15 +116,6 @@ int countCurveCrossings(const CurveSegment& a, const CurveSegment& b) {
     return count;
 }
 
-BoxContact segmentBoxesOverlap(const double a[4], const double b[4]) {
-    if (b[2] - kTolerance > a[0] && a[2] - kTolerance > b[0] && b[3] - kTolerance > a[1] &&
-        a[3] - kTolerance > b[1])
-        return BoxContact::Overlap;
-    if (std::fabs(b[1] - a[3]) < kTolerance || std::fabs(a[1] - b[3]) < kTolerance ||
-        std::fabs(b[0] - a[2]) < kTolerance || std::fabs(a[0] - b[2]) < kTolerance)
-        return BoxContact::EdgeLine;
-    return BoxContact::Apart;
-}
 
 Point2D midPointBetween(const CurveSegment& curve, const Point2D& p, const Point2D& q) {
     const double t1 = parameterOf(curve, p);

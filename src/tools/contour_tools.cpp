@@ -28,7 +28,7 @@
 #include "planview/view_transform.h"
 #include "platform/alerts.h"
 #include "roads/crossing_records.h"
-#include "roads/pending_element_sets.h"
+#include "roads/element_sets.h"
 #include "roads/pending_lane_heights.h"
 #include "terrain/surface_build.h"
 #include "tools/curve_helpers.h"

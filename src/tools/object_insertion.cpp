@@ -16,7 +16,7 @@
 #include "geometry/element_list.h"
 #include "geometry/geometry_utilities.h"
 #include "platform/log_stream.h"
-#include "roads/pending_element_sets.h"
+#include "roads/element_sets.h"
 #include "terrain/region_grids.h"
 #include "tools/input_wcontrol.h"
 #include "tools/outline_tests.h"

@@ -13,6 +13,7 @@
 
 #include "database/block_model_records.h"
 #include "database/item_defaults.h"
+#include "database/item_deletion.h"
 #include "database/plateau_records.h"
 #include "database/record_access.h"
 #include "database/site_boundary.h"
@@ -155,6 +156,8 @@ TEST_F(ObjectInsertionTest, APlateauOfNPointsHasNNodesAndNMinusOneFacesPerSide) 
             EXPECT_NEAR(faceAngle(index, i, 1), 45.0, 1e-12);
             EXPECT_NEAR(faceAngle(index, i, 0), -45.0, 1e-12);
         }
+        // The cases overlap: ordinary plateaus may not, so each goes again.
+        deleteItem(Kind::Plateau, index, true);
     }
 }
 
@@ -188,6 +191,8 @@ TEST_F(ObjectInsertionTest, EachEdgeKeepsItsSlantsThroughTheNormalisation) {
             EXPECT_NEAR(faceAngle(index, i, 0), -(11.0 + edge), 1e-12) << "stored edge " << i;
             EXPECT_NEAR(faceAngle(index, i, 1), 21.0 + edge, 1e-12) << "stored edge " << i;
         }
+        // The two cases cover the same ground: the first goes again.
+        deleteItem(Kind::Plateau, index, true);
     }
 }
 

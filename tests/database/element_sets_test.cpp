@@ -1,0 +1,746 @@
+// The insertion of element sets: what it writes, what it refuses with a
+// double beep, what it cuts, and that one undo takes a set back.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "edit_fixture.h"
+#include "item_builders.h"
+#include "roads/lane_fixtures.h"
+
+#include "database/item_deletion.h"
+#include "database/plateau_records.h"
+#include "database/record_access.h"
+#include "database/selection.h"
+#include "database/table_walk.h"
+#include "desktop/beep.h"
+#include "geometry/element_list.h"
+#include "roads/element_sets.h"
+
+namespace {
+
+constexpr std::uint32_t kRoadPlateau = 0x40000;
+
+class ElementSetTest : public EditDocumentTest {
+protected:
+    void SetUp() override {
+        EditDocumentTest::SetUp();
+        createDefaultLayers();
+        desktop::clearBeepLog();
+    }
+
+    // The double beeps of refusals so far.
+    static int doubleBeeps() {
+        int n = 0;
+        for (const desktop::BeepRecord& b : desktop::beepLog())
+            if (b.frequency == 700 && b.duration == 60) ++n;
+        return n;
+    }
+
+    static PlateauItem plateau(const std::vector<Point2D>& corners, std::uint32_t flags = 0) {
+        PlateauItem p;
+        p.header.kind = Kind::Plateau;
+        initPlateauRecord(&p);
+        for (std::size_t i = 0; i <= corners.size(); ++i) {
+            const Point2D& c = corners[i % corners.size()];
+            setPlateauNode(&p, {c.x, c.y, 2.0}, static_cast<int>(i));
+        }
+        p.level = 2.0;
+        p.props.flags |= flags;
+        return p;
+    }
+    static PlateauItem rectPlateau(double x0, double y0, double x1, double y1, std::uint32_t flags = 0) {
+        return plateau({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}, flags);
+    }
+
+    // A U-shaped boundary: the bar y 20..30 across it leaves it between its
+    // arms (x 20..40).
+    static BoundaryItem uBoundary() {
+        BoundaryItem b;
+        b.header.kind = Kind::SiteBoundary;
+        initBoundaryRecord(&b);
+        const Point3D nodes[] = {{0, 0, 0},   {60, 0, 0},  {60, 50, 0}, {40, 50, 0}, {40, 10, 0},
+                                 {20, 10, 0}, {20, 50, 0}, {0, 50, 0},  {0, 0, 0}};
+        for (int i = 0; i < 9; ++i) setBoundaryNode(&b, nodes[i], i);
+        return b;
+    }
+
+    // Inserts the record as its own operation; the index insertItemChecked
+    // gives and the record's buffers freed.
+    template <class T, class Free>
+    int insertChecked(T record, Free freeRecord, int dbIndex = -1, int* status = nullptr) {
+        newOperationSerial();
+        int s = 0;
+        const int index = insertItemChecked(&record.header, dbIndex, s);
+        if (status) *status = s;
+        freeRecord(&record);
+        return index;
+    }
+    int insertPlateau(PlateauItem p, int dbIndex = -1) { return insertChecked(p, freePlateauRecord, dbIndex); }
+    int insertBoundary(BoundaryItem b) { return insertChecked(b, freeBoundaryRecord); }
+
+    PlateauItem& plateauAt(int i) { return *tableRecord<PlateauItem>(doc_.plateaus, i); }
+    // The live plateaus: their item ids.
+    std::vector<std::int32_t> livePlateaus() {
+        std::vector<std::int32_t> ids;
+        for (int i = 0; i < doc_.plateaus.count; ++i)
+            if (plateauAt(i).header.state > 0) ids.push_back(plateauAt(i).header.itemId);
+        return ids;
+    }
+    int laneCount() {
+        int count = 0;
+        kindRecordHeader(Kind::Lane, 0, count);
+        return count;
+    }
+    const DBLane* laneAt(int i) {
+        int count = 0;
+        return reinterpret_cast<const DBLane*>(kindRecordHeader(Kind::Lane, i, count));
+    }
+};
+
+TEST_F(ElementSetTest, ANewLineIsInsertedAndCounted) {
+    newOperationSerial();
+    ElementList set(5, 5);
+    LineItem l = line(3);
+    ASSERT_TRUE(set.appendRecord(&l.header, -1));
+    int status = 0;
+    EXPECT_EQ(insertElementsResolved(set, status), 1);
+    EXPECT_EQ(status, 1);
+    ASSERT_GE(set.at(0)->index(), 0);
+    EXPECT_EQ(lineAt(set.at(0)->index()).start.x, 3.0);
+
+    LineItem second = line(7);
+    const int index = insertChecked(second, [](LineItem*) {});
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(lineAt(index).start.x, 7.0);
+    EXPECT_NE(index, set.at(0)->index());
+}
+
+TEST_F(ElementSetTest, ADeletionOnlySetDeletesAndInsertsNothing) {
+    const int l = insertLineOperation(0);
+    newOperationSerial();
+    ElementList set(5, 5);
+    ASSERT_TRUE(set.appendRecord(&lineAt(l).header, l));
+    set.markDeleted();
+    int status = 0;
+    EXPECT_EQ(insertElementsResolved(set, status), 0);
+    EXPECT_EQ(status, 1);
+    EXPECT_LT(lineAt(l).header.state, 0);
+    EXPECT_EQ(doc_.lines.count, 1);
+}
+
+TEST_F(ElementSetTest, ALaneWithoutSegmentsIsNeitherInsertedNorCounted) {
+    newOperationSerial();
+    ElementList set(5, 5);
+    DBLane empty;
+    LineItem l = line(1);
+    ASSERT_TRUE(set.appendRecord(&empty.header, -1));
+    ASSERT_TRUE(set.appendRecord(&l.header, -1));
+    int status = 0;
+    EXPECT_EQ(insertElementsResolved(set, status), 1);
+    EXPECT_EQ(set.at(0)->index(), -1);
+    EXPECT_EQ(laneCount(), 0);
+}
+
+TEST_F(ElementSetTest, OverlappingOrdinaryPlateausAreRefusedWithADoubleBeep) {
+    const int first = insertPlateau(rectPlateau(0, 0, 10, 10));
+    ASSERT_GE(first, 0);
+    EXPECT_EQ(doubleBeeps(), 0);
+    // Overlapping, inside, and equal: each a conflict.
+    const PlateauItem conflicting[] = {rectPlateau(5, 5, 15, 15), rectPlateau(2, 2, 8, 8),
+                                       rectPlateau(0, 0, 10, 10)};
+    int beeps = 0;
+    for (const PlateauItem& p : conflicting) {
+        EXPECT_EQ(insertPlateau(p), -1);
+        EXPECT_EQ(doubleBeeps(), ++beeps);
+    }
+    EXPECT_EQ(livePlateaus().size(), 1u);
+    // Apart from the first it coexists.
+    EXPECT_GE(insertPlateau(rectPlateau(20, 0, 30, 10)), 0);
+    EXPECT_EQ(doubleBeeps(), beeps);
+    EXPECT_EQ(livePlateaus().size(), 2u);
+}
+
+TEST_F(ElementSetTest, ARoadPlateauOverAnOrdinaryOneLosesWhatLiesUnderIt) {
+    ASSERT_GE(insertPlateau(rectPlateau(0, 0, 10, 10)), 0);
+    const int road = insertPlateau(rectPlateau(5, 2, 20, 8, kRoadPlateau));
+    ASSERT_GE(road, 0);
+    EXPECT_EQ(doubleBeeps(), 0);
+    const PlateauItem& piece = plateauAt(road);
+    // The piece lies right of the ordinary plateau.
+    for (int k = 0; k < piece.nodeCount; ++k) EXPECT_GE(handleData<Point3D>(piece.nodes)[k].x, 10.0 - 1e-9);
+    // A road plateau wholly inside an ordinary one is left out altogether.
+    EXPECT_EQ(insertPlateau(rectPlateau(2, 2, 4, 4, kRoadPlateau)), -1);
+    EXPECT_EQ(livePlateaus().size(), 2u);
+}
+
+TEST_F(ElementSetTest, PlateausAreKeptInsideTheBoundaryCutAcrossItAndDroppedOutsideIt) {
+    ASSERT_GE(insertBoundary(squareBoundary(40)), 0);
+    const int inside = insertPlateau(rectPlateau(5, 5, 15, 15));
+    ASSERT_GE(inside, 0);
+    EXPECT_EQ(plateauAt(inside).nodeCount, 5);
+    const int across = insertPlateau(rectPlateau(30, 5, 50, 15));
+    ASSERT_GE(across, 0);
+    for (int k = 0; k < plateauAt(across).nodeCount; ++k)
+        EXPECT_LE(handleData<Point3D>(plateauAt(across).nodes)[k].x, 40.0 + 1e-9);
+    EXPECT_EQ(insertPlateau(rectPlateau(50, 50, 60, 60)), -1);
+    EXPECT_EQ(livePlateaus().size(), 2u);
+    EXPECT_EQ(doubleBeeps(), 0);
+}
+
+TEST_F(ElementSetTest, APlateauCutIntoTwoGivesMinusThreeAndTheFirstPieceKeepsItsItem) {
+    const int stored = insertPlateau(rectPlateau(5, 20, 55, 30));
+    ASSERT_GE(stored, 0);
+    const std::int32_t id = plateauAt(stored).header.itemId;
+    ASSERT_GE(insertBoundary(uBoundary()), 0);
+    // The boundary cut the stored plateau at once: two pieces, the first with
+    // the plateau's id.
+    std::vector<std::int32_t> ids = livePlateaus();
+    ASSERT_EQ(ids.size(), 2u);
+    EXPECT_EQ(ids[0], id);
+    EXPECT_NE(ids[1], id);
+    EXPECT_LT(plateauAt(stored).header.state, 0);
+
+    // A new plateau across the notch gives -1 - 2.
+    EXPECT_EQ(insertPlateau(rectPlateau(5, 35, 55, 45)), -3);
+    EXPECT_EQ(livePlateaus().size(), 4u);
+}
+
+TEST_F(ElementSetTest, ALaneDrawnOverAStoredLaneIsRefusedAndTheStoredOneStays) {
+    DBLane a = laneOf(0, {straight(1, {0, 10, 0}, {30, 10, 0}, 4.0)});
+    a.header.kind = Kind::Lane;
+    newOperationSerial();
+    int status = 0;
+    const int first = insertItemChecked(&a.header, -1, status);
+    ASSERT_GE(first, 0);
+    const std::int32_t storedId = laneAt(first)->header.itemId;
+
+    // Along the stored lane, on its strip.  (A clean crossing from side to
+    // side is where the two would meet at a crossing.)
+    DBLane b = laneOf(0, {straight(2, {5, 10.5, 0}, {20, 10.5, 0}, 1.0)});
+    b.header.kind = Kind::Lane;
+    // The lane tool hands over lanes with their bounds.
+    ASSERT_TRUE(b.calcBounds());
+    newOperationSerial();
+    EXPECT_EQ(insertItemChecked(&b.header, -1, status), -1);
+    EXPECT_EQ(doubleBeeps(), 1);
+    EXPECT_EQ(laneCount(), 1);
+    EXPECT_GT(laneAt(first)->header.state, 0);
+    EXPECT_EQ(laneAt(first)->header.itemId, storedId);
+
+    // Away from it, a lane goes in.
+    DBLane c = laneOf(0, {straight(3, {0, 30, 0}, {30, 30, 0}, 4.0)});
+    c.header.kind = Kind::Lane;
+    ASSERT_TRUE(c.calcBounds());
+    newOperationSerial();
+    EXPECT_GE(insertItemChecked(&c.header, -1, status), 0);
+    EXPECT_EQ(doubleBeeps(), 1);
+}
+
+TEST_F(ElementSetTest, ClearDeletesTheSelectionAsOneSetAndOneUndoBringsItBack) {
+    std::vector<int> lines;
+    newOperationSerial();
+    for (double x : {0.0, 3.0, 6.0}) {
+        LineItem l = line(x);
+        l.header.state = StateSelected;
+        lines.push_back(insertItem(Kind::Line, &l.header));
+    }
+    const int unselected = insertRecord(line(9));
+    const int p = insertPlateau(rectPlateau(0, 10, 10, 20));
+    ASSERT_GE(p, 0);
+    plateauAt(p).header.state = StateSelected;
+    BoundaryItem b = squareBoundary(50);
+    b.header.state = StateSelected;
+    newOperationSerial();
+    const int bi = insertItem(Kind::SiteBoundary, &b.header);
+    freeBoundaryRecord(&b);
+
+    newOperationSerial();
+    deselectBoundary();
+    EXPECT_EQ(deleteSelectedItems(0), 1);
+    for (int l : lines) EXPECT_EQ(lineAt(l).header.state, -StateSelected);
+    EXPECT_EQ(plateauAt(p).header.state, -StateSelected);
+    EXPECT_EQ(lineAt(unselected).header.state, StateNormal);
+    EXPECT_GT(tableRecord<BoundaryItem>(doc_.boundaries, bi)->header.state, 0);
+
+    undoRedoLastOperation();
+    for (int l : lines) EXPECT_EQ(lineAt(l).header.state, StateSelected);
+    EXPECT_EQ(plateauAt(p).header.state, StateSelected);
+    EXPECT_EQ(livePlateaus().size(), 1u);
+}
+
+TEST_F(ElementSetTest, CheckNewBoundaryChangesNothingAndAgreesWithTheInsertion) {
+    ASSERT_GE(insertPlateau(rectPlateau(5, 20, 55, 30)), 0);
+    ASSERT_GE(insertPlateau(rectPlateau(70, 70, 75, 75)), 0);
+    const int plateausBefore = doc_.plateaus.count;
+    const std::int32_t serial = doc_.currentSerial;
+    std::vector<ItemState> states;
+    for (int i = 0; i < plateausBefore; ++i) states.push_back(plateauAt(i).header.state);
+
+    BoundaryItem b = uBoundary();
+    EXPECT_TRUE(checkNewBoundary(&b));
+    EXPECT_EQ(doc_.plateaus.count, plateausBefore);
+    EXPECT_EQ(doc_.boundaries.count, 0);
+    EXPECT_EQ(doc_.currentSerial, serial);
+    for (int i = 0; i < plateausBefore; ++i) EXPECT_EQ(plateauAt(i).header.state, states[i]);
+    EXPECT_EQ(doubleBeeps(), 0);
+
+    int status = 0;
+    insertChecked(b, freeBoundaryRecord, -1, &status);
+    EXPECT_NE(status, 2);
+}
+
+TEST_F(ElementSetTest, ContradictingCutsOfAStoredLaneEndTheChecksInsteadOfLooping) {
+    DBLane a = laneOf(0, {straight(1, {0, 0, 0}, {10, 0, 0}, 2.0)});
+    a.header.kind = Kind::Lane;
+    newOperationSerial();
+    const int stored = insertItemChecked(&a.header, -1);
+    ASSERT_GE(stored, 0);
+
+    // Two cuts of segment 0 whose kept stretches cannot both stay.
+    LaneCut p;
+    p.cutPoints[0] = {0, 0};
+    p.cutPoints[1] = {6, 0};
+    p.intervalEnds[0] = {1, 0};
+    p.intervalEnds[1] = {4, 0};
+    LaneCut q;
+    q.cutPoints[0] = {4, 0};
+    q.cutPoints[1] = {10, 0};
+    q.intervalEnds[0] = {5, 0};
+    q.intervalEnds[1] = {9, 0};
+    for (const bool inSet : {false, true}) {
+        ElementList set(5, 5);
+        ASSERT_TRUE(set.appendRecord(&laneAt(stored)->header, -1));
+        PairList pairs;
+        const std::int32_t laneFlags = (inSet ? PairFlag::InSet : PairFlag::Stored) | PairFlag::ToCut;
+        for (const LaneCut& cut : {p, q}) {
+            PairHalf lane;
+            lane.kind = Kind::Lane;
+            lane.index = inSet ? 0 : stored;
+            lane.flags = laneFlags;
+            PairHalf feature;
+            feature.kind = Kind::Plateau;
+            feature.flags = PairFlag::Stored;
+            const std::int32_t at = pairs.appendPair(lane, feature);
+            ASSERT_TRUE(appendLaneCut(pairs.at(at)->halves[0].cutBuffer, cut));
+        }
+        EXPECT_EQ(checkLaneCuts(set, pairs, true), inSet ? LaneCutCheck::Released : LaneCutCheck::Stuck);
+        EXPECT_EQ(pairs.count(), 0);
+        EXPECT_EQ(set.at(0)->held() == nullptr, inSet);
+    }
+    // One cut alone is consistent.
+    ElementList set(5, 5);
+    PairList pairs;
+    PairHalf lane;
+    lane.kind = Kind::Lane;
+    lane.index = stored;
+    lane.flags = PairFlag::Stored | PairFlag::ToCut;
+    const std::int32_t at = pairs.appendPair(lane, PairHalf{});
+    ASSERT_TRUE(appendLaneCut(pairs.at(at)->halves[0].cutBuffer, p));
+    EXPECT_EQ(checkLaneCuts(set, pairs, true), LaneCutCheck::Consistent);
+}
+
+}  // namespace
+
+namespace {
+
+DBLaneSegment boundedStraight(std::int32_t id, Point3D p, Point3D q) {
+    DBLaneSegment s = straight(id, p, q, 2.0);
+    EXPECT_TRUE(s.calcBounds());
+    return s;
+}
+
+TEST(SegmentOverlap, SegmentsThatFollowEachOtherDoNotOverlapStripsRunningOverEachOtherDo) {
+    const DBLaneSegment a = boundedStraight(1, {0, 0, 0}, {10, 0, 0});
+    const DBLaneSegment b = boundedStraight(2, {10, 0, 0}, {20, 0, 0});
+    EXPECT_FALSE(segmentsOverlap(a, b));
+    EXPECT_FALSE(segmentsOverlap(b, a));
+    const DBLaneSegment across = boundedStraight(3, {5, -5, 0}, {5, 5, 0});
+    EXPECT_TRUE(segmentsOverlap(a, across));
+    EXPECT_TRUE(segmentsOverlap(across, a));
+    const DBLaneSegment apart = boundedStraight(4, {0, 5, 0}, {10, 5, 0});
+    EXPECT_FALSE(segmentsOverlap(a, apart));
+}
+
+TEST_F(ElementSetTest, ALaneFoldingOverItselfMarksExactlyTheTwoSegmentsThatOverlap) {
+    // Out along y 0, round three quarters of a circle, and down across the
+    // first segment; the joins are tangent.
+    DBLaneSegment bend;
+    bend.header.itemId = 2;
+    ASSERT_TRUE(bend.buildArc({20, 10, 0}, 10, -90, 180, 2.0, 0, 0, true));
+    bend.props.flags |= LaneSegmentFlag::Road;
+    ASSERT_TRUE(bend.calcBounds());
+    DBLane lane = laneOf(0, {boundedStraight(1, {0, 0, 0}, {20, 0, 0}), bend,
+                             boundedStraight(3, {10, 10, 0}, {10, -10, 0})});
+    lane.header.kind = Kind::Lane;
+    ASSERT_TRUE(lane.calcBounds());
+    newOperationSerial();
+    const int index = insertItemChecked(&lane.header, -1);
+    ASSERT_GE(index, 0);
+    // The marks re-stored the lane: find the live one.
+    const DBLane* stored = nullptr;
+    for (int i = 0; i < laneCount(); ++i)
+        if (laneAt(i)->header.state > 0) stored = laneAt(i);
+    ASSERT_NE(stored, nullptr);
+    std::vector<bool> marks;
+    for (int s = 0; s < stored->segments.usedCount(); ++s)
+        marks.push_back((stored->segments.elementAt(s)->props.flags & LaneSegmentFlag::Overlaps) != 0);
+    EXPECT_EQ(marks, (std::vector<bool>{true, false, true}));
+
+    // A lane elsewhere leaves the marked lane's record alone.
+    const int count = laneCount();
+    DBLane other = laneOf(0, {boundedStraight(5, {40, 40, 0}, {60, 40, 0})});
+    other.header.kind = Kind::Lane;
+    ASSERT_TRUE(other.calcBounds());
+    newOperationSerial();
+    ASSERT_GE(insertItemChecked(&other.header, -1), 0);
+    EXPECT_EQ(laneCount(), count + 1);
+    for (int i = 0; i < count; ++i)
+        EXPECT_NE(laneAt(i)->header.serial, doc_.currentSerial) << "lane " << i << " was re-stored";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ElementSetTest, ADimensionOfAReplacedLaneFollowsTheNewLaneOrGoes) {
+    DBLane lane = laneOf(0, {boundedStraight(1, {0, 0, 0}, {20, 0, 0})});
+    lane.header.kind = Kind::Lane;
+    lane.header.linkId = 7;
+    ASSERT_TRUE(lane.calcBounds());
+    newOperationSerial();
+    const int stored = insertItemChecked(&lane.header, -1);
+    ASSERT_GE(stored, 0);
+    DimensionRecord d;
+    d.header.kind = Kind::Dimension;
+    d.header.ownerKind = Kind::Lane;
+    d.header.linkId = 7;
+    d.props.flags = 0x80000;  // measures a straight piece between its two points
+    d.p3 = {0, 1, 0};         // the lane's left side
+    d.p4 = {20, 1, 0};
+    const int dim = insertItem(Kind::Dimension, &d.header);
+    ASSERT_GE(dim, 0);
+    auto liveDimensions = [&]() {
+        std::vector<const DimensionRecord*> live;
+        for (int i = 0; i < doc_.dimensions.count; ++i) {
+            const auto* r = tableRecord<DimensionRecord>(doc_.dimensions, i);
+            if (r->header.state > 0) live.push_back(r);
+        }
+        return live;
+    };
+
+    // The same centre line again: the dimension follows the new lane.
+    DBLane same(*laneAt(stored));
+    newOperationSerial();
+    const int replaced = insertItemChecked(&same.header, stored);
+    ASSERT_GE(replaced, 0);
+    EXPECT_NE(replaced, stored);
+    EXPECT_LT(laneAt(stored)->header.state, 0);
+    std::vector<const DimensionRecord*> live = liveDimensions();
+    ASSERT_EQ(live.size(), 1u);
+    EXPECT_LT(tableRecord<DimensionRecord>(doc_.dimensions, dim)->header.state, 0);
+    EXPECT_EQ(live[0]->header.linkId, laneAt(replaced)->header.linkId);
+    EXPECT_NE(live[0]->header.linkId, 0);
+
+    // Moved away, the lane no longer passes through the measured point.
+    DBLane moved = laneOf(0, {boundedStraight(2, {0, 30, 0}, {20, 30, 0})});
+    moved.header.kind = Kind::Lane;
+    moved.header.linkId = laneAt(replaced)->header.linkId;
+    ASSERT_TRUE(moved.calcBounds());
+    newOperationSerial();
+    ASSERT_GE(insertItemChecked(&moved.header, replaced), 0);
+    EXPECT_TRUE(liveDimensions().empty());
+    // One undo brings back the lane and its dimension.
+    undoRedoLastOperation();
+    EXPECT_EQ(liveDimensions().size(), 1u);
+    EXPECT_GT(laneAt(replaced)->header.state, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ElementSetTest, AFailedDatabaseInsertionRollsTheSetBackAndRestoresTheRefresh) {
+    const int l = insertLineOperation(0);
+    // A point table held at its capacity refuses every insertion.
+    for (int i = doc_.points.count; i < doc_.points.storage._limit; ++i) insertPoint(i % 70, 1, 0, 0);
+    autoRefreshFeatures = true;
+    newOperationSerial();
+    ElementList set(5, 5);
+    ASSERT_TRUE(set.appendRecord(&lineAt(l).header, l));
+    set.markDeleted();
+    PointItem p = point(5, 5, 0, 0);
+    ASSERT_TRUE(set.appendRecord(&p.header, -1));
+    doc_.points.storage.lock();
+    int status = 0;
+    insertElementsResolved(set, status);
+    doc_.points.storage.unlock();
+    EXPECT_EQ(status, 2);
+    EXPECT_TRUE(autoRefreshFeatures);
+    // The deleted line is back.
+    EXPECT_EQ(lineAt(l).header.state, StateNormal);
+    // A caller that rolls back on the failure as well changes nothing more.
+    rollbackOperation();
+    EXPECT_EQ(lineAt(l).header.state, StateNormal);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ElementSetTest, DegenerateOutlinesNeitherCutNorConflictNorHang) {
+    ASSERT_GE(insertBoundary(squareBoundary(40)), 0);
+    ASSERT_GE(insertPlateau(rectPlateau(0, 0, 10, 10)), 0);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<std::vector<Point2D>> outlines = {
+        {{2, 2}, {5, 5}},            // two points
+        {{2, 2}, {5, 5}, {5, nan}},  // a NaN
+    };
+    for (const auto& corners : outlines) {
+        PlateauItem p = plateau(corners);
+        ElementList set(5, 5);
+        ASSERT_TRUE(set.appendRecord(&p.header, -1));
+        PairList pairs;
+        EXPECT_TRUE(findElementPairs(set, pairs, true));
+        EXPECT_EQ(pairs.count(), 0);
+        freePlateauRecord(&p);
+    }
+    EXPECT_EQ(doubleBeeps(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+class LaneCutTest : public ElementSetTest {
+protected:
+    static DBLane laneFrom(std::initializer_list<DBLaneSegment> segments) {
+        DBLane lane = laneOf(0, segments);
+        lane.header.kind = Kind::Lane;
+        EXPECT_TRUE(lane.calcBounds());
+        return lane;
+    }
+    int insertLane(DBLane lane, int dbIndex = -1) {
+        newOperationSerial();
+        return insertItemChecked(&lane.header, dbIndex);
+    }
+    std::vector<const DBLane*> liveLanes() {
+        std::vector<const DBLane*> live;
+        for (int i = 0; i < laneCount(); ++i)
+            if (laneAt(i)->header.state > 0) live.push_back(laneAt(i));
+        return live;
+    }
+    static const DBLaneSegment& segmentOf(const DBLane* lane, int i) { return *lane->segments.elementAt(i); }
+};
+
+TEST_F(LaneCutTest, ARoadLeavingAPlateauStartsAtItsOutlineOnThePlateausLevelAPathOnTheSurface) {
+    ASSERT_GE(insertPlateau(rectPlateau(0, 0, 10, 10)), 0);
+    for (const std::uint32_t kind : {LaneSegmentFlag::Road, LaneSegmentFlag::Path}) {
+        const double y = kind == LaneSegmentFlag::Road ? 6 : 2;  // strips apart
+        DBLaneSegment s = straight(1, {5, y, 0}, {30, y, 0}, 2.0, kind);
+        ASSERT_TRUE(s.calcBounds());
+        const int index = insertLane(laneFrom({s}));
+        ASSERT_GE(index, 0);
+        const DBLaneSegment& cut = segmentOf(laneAt(index), 0);
+        EXPECT_NEAR(cut.centreLine.start.x, 10, 1e-9);
+        EXPECT_NEAR(cut.centreLine.start.y, y, 1e-9);
+        // No terrain here: the designed surface leaves the path at 0.
+        EXPECT_EQ(cut.centreLine.start.z, kind == LaneSegmentFlag::Road ? 2.0 : 0.0);
+        EXPECT_NE(cut.props.flags & LaneSegmentFlag::StartCut, 0u);
+        EXPECT_EQ(cut.props.flags & LaneSegmentFlag::EndCut, 0u);
+        EXPECT_NEAR(cut.leftSide.start.x, 10, 1e-9);
+        EXPECT_NEAR(cut.rightSide.start.x, 10, 1e-9);
+        EXPECT_NEAR(cut.centreLine.end.x, 30, 1e-9);
+    }
+    EXPECT_EQ(doubleBeeps(), 0);
+}
+
+TEST_F(LaneCutTest, ALaneWhoseFirstSegmentLiesInAPlateauLosesItAndTheRestIsANewLane) {
+    ASSERT_GE(insertPlateau(rectPlateau(0, 0, 10, 10)), 0);
+    DBLaneSegment a = straight(1, {2, 5, 0}, {8, 5, 0}, 2.0);
+    DBLaneSegment b = straight(2, {8, 5, 0}, {30, 5, 0}, 2.0);
+    ASSERT_TRUE(a.calcBounds() && b.calcBounds());
+    DBLane lane = laneFrom({a, b});
+    lane.header.itemId = 0;
+    newOperationSerial();
+    ElementList set(5, 5);
+    ASSERT_TRUE(set.appendRecord(&lane.header, -1));
+    int status = 0;
+    EXPECT_EQ(insertElementsResolved(set, status), 1);
+    // The deleted copy comes first, then the piece.
+    std::vector<const ItemHeader*> lanes;
+    for (int i = 0; i < set.count(); ++i)
+        if (set.at(i)->kind() == Kind::Lane) lanes.push_back(set.at(i)->held());
+    ASSERT_EQ(lanes.size(), 2u);
+    EXPECT_LT(lanes[0]->state, 0);
+    EXPECT_EQ(reinterpret_cast<const DBLane*>(lanes[0])->segments.usedCount(), 0);
+    EXPECT_GT(lanes[1]->state, 0);
+    EXPECT_NE(lanes[1]->itemId, lanes[0]->itemId);
+    const std::vector<const DBLane*> live = liveLanes();
+    ASSERT_EQ(live.size(), 1u);
+    ASSERT_EQ(live[0]->segments.usedCount(), 1);
+    EXPECT_NEAR(segmentOf(live[0], 0).centreLine.start.x, 10, 1e-9);
+}
+
+TEST_F(LaneCutTest, ALaneThroughAPlateauIsCutTwiceInOneSegmentIntoTwoLanes) {
+    ASSERT_GE(insertPlateau(rectPlateau(10, 0, 20, 10)), 0);
+    doc_.laneSegmentNextId = 100;  // past the ids given here by hand
+    DBLaneSegment s = straight(1, {0, 5, 0}, {30, 5, 0}, 2.0);
+    ASSERT_TRUE(s.calcBounds());
+    EXPECT_EQ(insertLane(laneFrom({s})), -3);
+    const std::vector<const DBLane*> live = liveLanes();
+    ASSERT_EQ(live.size(), 2u);
+    EXPECT_NE(live[0]->header.itemId, live[1]->header.itemId);
+    EXPECT_NE(segmentOf(live[0], 0).header.itemId, segmentOf(live[1], 0).header.itemId);
+    std::vector<double> ends;
+    for (const DBLane* l : live) {
+        ends.push_back(segmentOf(l, 0).centreLine.start.x);
+        ends.push_back(segmentOf(l, 0).centreLine.end.x);
+    }
+    std::sort(ends.begin(), ends.end());
+    EXPECT_NEAR(ends[0], 0, 1e-9);
+    EXPECT_NEAR(ends[1], 10, 1e-9);
+    EXPECT_NEAR(ends[2], 20, 1e-9);
+    EXPECT_NEAR(ends[3], 30, 1e-9);
+}
+
+TEST_F(LaneCutTest, AStoredLaneCutAtAMovedPlateauComesAlongWithThatEndSquared) {
+    const int p = insertPlateau(rectPlateau(0, 0, 10, 10));
+    ASSERT_GE(p, 0);
+    DBLaneSegment s = straight(1, {5, 5, 0}, {30, 5, 0}, 2.0);
+    ASSERT_TRUE(s.calcBounds());
+    ASSERT_GE(insertLane(laneFrom({s})), 0);
+    ASSERT_NE(segmentOf(liveLanes()[0], 0).props.flags & LaneSegmentFlag::StartCut, 0u);
+    // A road plateau over the lane's end does not cut it: the lane stays as
+    // it was stored.
+    const int road = insertPlateau(rectPlateau(25, 0, 40, 10, kRoadPlateau));
+    ASSERT_GE(road, 0);
+    EXPECT_NE(liveLanes()[0]->header.serial, doc_.currentSerial);
+    EXPECT_NEAR(segmentOf(liveLanes()[0], 0).centreLine.end.x, 30, 1e-9);
+
+    // The plateau moves away: the lane's cut end is squared and free again.
+    PlateauItem moved = rectPlateau(-20, 0, -10, 10);
+    moved.header.itemId = plateauAt(p).header.itemId;
+    ASSERT_GE(insertPlateau(moved, p), 0);
+    const std::vector<const DBLane*> live = liveLanes();
+    ASSERT_EQ(live.size(), 1u);
+    EXPECT_EQ(live[0]->header.serial, doc_.currentSerial);
+    EXPECT_EQ(segmentOf(live[0], 0).props.flags & LaneSegmentFlag::StartCut, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// Lanes inserted one by one: the marks kept up near each change are those
+// a pass over every lane finds.
+TEST_F(LaneCutTest, OverlapMarksKeptNearEachChangeEqualAFullPass) {
+    std::mt19937 rng(107);
+    std::uniform_real_distribution<double> coord(0, 60);
+    int inserted = 0;
+    for (int i = 0; i < 40; ++i) {
+        const Point3D p{coord(rng), coord(rng), 0};
+        const Point3D q{coord(rng), coord(rng), 0};
+        const Point3D r{coord(rng), coord(rng), 0};
+        if (std::hypot(q.x - p.x, q.y - p.y) < 8 || std::hypot(r.x - q.x, r.y - q.y) < 8) continue;
+        DBLaneSegment a = straight(2 * i + 1, p, q, 2.0);
+        DBLaneSegment b = straight(2 * i + 2, q, r, 2.0);
+        if (!a.calcBounds() || !b.calcBounds()) continue;
+        inserted += insertLane(laneFrom({a, b})) >= 0 ? 1 : 0;
+        // Now and then a lane goes again.
+        if (i % 7 == 6 && !liveLanes().empty()) {
+            newOperationSerial();
+            ElementList gone(5, 5);
+            for (int k = 0; k < laneCount(); ++k)
+                if (laneAt(k)->header.state > 0) {
+                    gone.appendRecord(&laneAt(k)->header, k);
+                    break;
+                }
+            gone.markDeleted();
+            insertElements(gone);
+        }
+    }
+    ASSERT_GT(inserted, 10);
+    int marked = 0;
+    for (const DBLane* l : liveLanes())
+        for (int s = 0; s < l->segments.usedCount(); ++s)
+            marked += (segmentOf(l, s).props.flags & LaneSegmentFlag::Overlaps) != 0;
+    EXPECT_GT(marked, 0);
+    newOperationSerial();
+    markOverlappingSegments();
+    for (int k = 0; k < laneCount(); ++k)
+        EXPECT_NE(laneAt(k)->header.serial, doc_.currentSerial) << "lane " << k << " had stale marks";
+}
+
+}  // namespace
+
+namespace {
+
+// Every live record of the feature and lane tables, by kind, slot and id.
+std::vector<std::array<std::int32_t, 3>> liveRecords() {
+    std::vector<std::array<std::int32_t, 3>> live;
+    for (ItemKind kind : {Kind::Plateau, Kind::SiteBoundary, Kind::Lane, Kind::HousePlot, Kind::Dimension}) {
+        int count = 0;
+        kindRecordHeader(kind, 0, count);
+        for (int i = 0; i < count; ++i) {
+            const ItemHeader* h = kindRecordHeader(kind, i, count);
+            if (h && h->state > 0) live.push_back({kind, i, h->itemId});
+        }
+    }
+    return live;
+}
+
+TEST_F(LaneCutTest, OneUndoTakesBackACuttingInsertionInEveryTable) {
+    ASSERT_GE(insertPlateau(rectPlateau(30, 5, 50, 15)), 0);
+    DBLaneSegment s = straight(1, {20, 30, 0}, {60, 30, 0}, 2.0);
+    ASSERT_TRUE(s.calcBounds());
+    ASSERT_GE(insertLane(laneFrom({s})), 0);
+    const std::vector<std::array<std::int32_t, 3>> before = liveRecords();
+
+    // A boundary across the plateau and the lane at x = 40.
+    ASSERT_GE(insertBoundary(squareBoundary(40)), 0);
+    ASSERT_NE(liveRecords(), before);
+    ASSERT_EQ(liveLanes().size(), 1u);
+    EXPECT_NEAR(segmentOf(liveLanes()[0], 0).centreLine.end.x, 40, 1e-9);
+    EXPECT_EQ(livePlateaus().size(), 1u);
+
+    undoRedoLastOperation();
+    EXPECT_EQ(liveRecords(), before);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ElementSetTest, CanInsertElementAnswersWithoutChangingAnything) {
+    ASSERT_GE(insertPlateau(rectPlateau(0, 0, 10, 10)), 0);
+    const int plateaus = doc_.plateaus.count;
+    PlateauItem over = rectPlateau(5, 5, 15, 15);
+    PlateauItem apart = rectPlateau(20, 0, 30, 10);
+    EXPECT_FALSE(canInsertElement(&over.header));
+    EXPECT_TRUE(canInsertElement(&apart.header));
+    EXPECT_EQ(doc_.plateaus.count, plateaus);
+    EXPECT_EQ(doubleBeeps(), 0);
+    freePlateauRecord(&over);
+    freePlateauRecord(&apart);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ElementSetTest, TheFirstOperationOfADocumentRollsBackToo) {
+    doc_.currentSerial = 0;
+    const int l = insertRecord(line(0));
+    ASSERT_GE(l, 0);
+    rollbackOperation();
+    EXPECT_LE(lineAt(l).header.state, 0);
+    EXPECT_EQ(lineAt(l).header.serial, 0);
+}
+
+}  // namespace

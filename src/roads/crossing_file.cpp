@@ -47,15 +47,7 @@ struct SubHead {
 
 void putSubHead(Handle block, std::int32_t at, std::int16_t mark, std::int16_t tag, const SubHead& h) {
     RecordWriter w(blockAt(block, at), kSubHeadSize, ByteOrder::Little);
-    w.putI16(0, mark);
-    w.putI16(2, tag);
-    w.putI32(4, kSubHeadSize + paddedLength(h.dataLength));
-    w.putI32(8, h.capacity);
-    w.putI32(12, h.count);
-    w.putI32(16, h.step);
-    w.putI32(20, h.entrySize);
-    w.putI32(24, kSubHeadSize);
-    w.putI32(28, h.dataLength);
+    putStoredListHead(w, mark, {tag, h.capacity, h.count, h.step, h.entrySize}, h.dataLength);
 }
 
 // Gives a list of constructed entries the head's capacity and step, keeping

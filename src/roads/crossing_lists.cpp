@@ -56,18 +56,9 @@ bool writeNetEdgeListHead(const EdgeList& list, Handle block, std::int32_t& offs
     length = 0;
     if (!reserveBlockSpace(block, offset, kHeadSize)) return false;
     const std::int32_t count = usedEntries(list);
-    const std::int32_t data = count * kNetEdgeSize;
-    length = kHeadSize + paddedLength(data);
     RecordWriter w(static_cast<std::uint8_t*>(block->data) + offset, kHeadSize, ByteOrder::Little);
-    w.putI16(0, mark);
-    w.putI16(2, type);
-    w.putI32(4, length);
-    w.putI32(8, list._limit);
-    w.putI32(12, count);
-    w.putI32(16, list.delta());
-    w.putI32(20, kNetEdgeSize);
-    w.putI32(24, kHeadSize);
-    w.putI32(28, data);
+    length = putStoredListHead(w, mark, {type, list._limit, count, list.delta(), kNetEdgeSize},
+                               count * kNetEdgeSize);
     offset += kHeadSize;
     return true;
 }
@@ -112,6 +103,21 @@ bool readNetEdgeRecords(std::int32_t file, Handle buffer, EdgeList& list, std::i
         getSide(r, at + 56, e.sideB);
     }
     return r.ok();
+}
+
+std::int32_t putStoredListHead(RecordWriter& w, std::int16_t mark, const StoredListHead& head,
+                               std::int32_t dataLength) {
+    const std::int32_t length = kStoredListHeadSize + paddedLength(dataLength);
+    w.putI16(0, mark);
+    w.putI16(2, head.type);
+    w.putI32(4, length);
+    w.putI32(8, head.capacity);
+    w.putI32(12, head.count);
+    w.putI32(16, head.step);
+    w.putI32(20, head.entrySize);
+    w.putI32(24, kStoredListHeadSize);
+    w.putI32(28, dataLength);
+    return length;
 }
 
 bool readStoredListHead(std::int32_t file, Handle buffer, std::int32_t leastEntry, std::int64_t leastBytes,

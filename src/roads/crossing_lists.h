@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "database/record_codec.h"
 #include "platform/containers.h"
 #include "platform/memory.h"
 #include "roads/crossing_records.h"
@@ -47,6 +48,14 @@ struct StoredListHead {
     std::int32_t step = 0;
     std::int32_t entrySize = 0;
 };
+
+// Size of that head.
+inline constexpr std::int32_t kStoredListHeadSize = 32;
+
+// Writes a list head into `w` (at least 32 bytes) with `dataLength` bytes of
+// entries after it; answers the list's total length, the data padded to 8.
+std::int32_t putStoredListHead(RecordWriter& w, std::int16_t mark, const StoredListHead& head,
+                               std::int32_t dataLength);
 
 // Reads a list head and checks it before any list is sized: a negative
 // capacity or count or a count above the (capped) capacity refuse it, and

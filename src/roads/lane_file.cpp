@@ -56,17 +56,9 @@ bool DBLane::writeRecord(Handle block, std::int32_t& offset, std::int32_t& lengt
         offset = entry;
         return false;
     }
-    const std::int32_t listTotal = kListHeadSize + paddedLength(payload);
     RecordWriter list(blockAt(block, entry + kLaneRecordSize), kListHeadSize, ByteOrder::Little);
-    list.putI16(0, mark);
-    list.putI16(2, kSegmentListType);
-    list.putI32(4, listTotal);
-    list.putI32(8, segments._limit);
-    list.putI32(12, n);
-    list.putI32(16, segments.delta());
-    list.putI32(20, -1);
-    list.putI32(24, kListHeadSize);
-    list.putI32(28, payload);
+    const std::int32_t listTotal =
+        putStoredListHead(list, mark, {kSegmentListType, segments._limit, n, segments.delta(), -1}, payload);
     length = kLaneRecordSize + listTotal;
     RecordWriter w(blockAt(block, entry), kLaneRecordSize, ByteOrder::Little);
     w.putI16(0, mark);

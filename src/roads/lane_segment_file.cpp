@@ -35,17 +35,8 @@ std::int32_t linkCount(const LaneSegLinkList& links) {
 
 void putListHead(RecordWriter& w, const LaneSegLinkList& links, std::int16_t mark, std::int32_t& length) {
     const std::int32_t count = linkCount(links);
-    const std::int32_t payload = count * kLinkSize;
-    length = kListHeadSize + paddedLength(payload);
-    w.putI16(0, mark);
-    w.putI16(2, kLinkListType);
-    w.putI32(4, length);
-    w.putI32(8, links._limit);
-    w.putI32(12, count);
-    w.putI32(16, links.delta());
-    w.putI32(20, kLinkSize);
-    w.putI32(24, kListHeadSize);
-    w.putI32(28, payload);
+    length = putStoredListHead(w, mark, {kLinkListType, links._limit, count, links.delta(), kLinkSize},
+                               count * kLinkSize);
 }
 
 // Writes the list head prepared at the offset and the list's link points.

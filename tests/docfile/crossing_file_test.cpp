@@ -480,12 +480,7 @@ TEST_F(CrossingFileTest, ADamagedCrossingTableFailsTheOpenWithoutHarm) {
 }
 
 TEST_F(CrossingFileTest, ABlockKeepsItsCrossingThroughSaveAndOpen) {
-    BlockItem b;
-    b.header.kind = Kind::Block;
-    b.header.state = 1;
-    std::strcpy(b.name, "Junction");
-    BlockItem& placed = place(doc_.blocks, b);
-    initBlockRecord(&placed);
+    BlockItem& placed = placeBlock("Junction");
     DBCrossing crossing;
     fillSample(crossing);
     addItemToBlock(&placed, &crossing.header);
@@ -493,22 +488,16 @@ TEST_F(CrossingFileTest, ABlockKeepsItsCrossingThroughSaveAndOpen) {
     ASSERT_EQ(placed.lists[kCrossingList].count, 1);
     expectSameCrossing(crossing, *handleData<DBCrossing>(placed.lists[kCrossingList].members));
 
-    const StreamRun run = runStream(false);
-    ASSERT_TRUE(run.pass2);
-    ASSERT_EQ(run.counted, run.written);
-    newDocument();
-    ASSERT_TRUE(readStream(run.bytes));
-    ASSERT_EQ(doc_.blocks.count, 1);
-    const BlockItem* read = tableRecord<BlockItem>(doc_.blocks, 0);
+    StreamRun run;
+    const BlockItem* read = saveAndReopenTheBlock(run);
+    ASSERT_NE(read, nullptr);
     ASSERT_EQ(read->lists[kCrossingList].count, 1);
     DBCrossing saved;
     fillSample(saved);
     saved.header.serial = 0;
     expectSameCrossing(saved, *handleData<DBCrossing>(read->lists[kCrossingList].members));
 
-    const StreamRun again = runStream(false);
-    ASSERT_TRUE(again.pass2);
-    EXPECT_TRUE(again.bytes == run.bytes) << "the stream changed on a second save";
+    expectTheSameStreamSavedAgain(run);
 }
 
 TEST_F(CrossingFileTest, WritesCrossingSeedsWhenAsked) {
@@ -520,12 +509,7 @@ TEST_F(CrossingFileTest, WritesCrossingSeedsWhenAsked) {
     const StreamRun table = runStream(false);
     ASSERT_TRUE(table.pass2);
     writeAll(std::string(dir) + "/crossings-mm.rxq", twin::bigEndianTwin(table.bytes));
-    BlockItem b;
-    b.header.kind = Kind::Block;
-    b.header.state = 1;
-    std::strcpy(b.name, "Junction");
-    BlockItem& placed = place(doc_.blocks, b);
-    initBlockRecord(&placed);
+    BlockItem& placed = placeBlock("Junction");
     addItemToBlock(&placed, &keyedTableRecord<DBCrossing>(doc_.crossings, 0)->header);
     const StreamRun run = runStream(false);
     ASSERT_TRUE(run.pass2);

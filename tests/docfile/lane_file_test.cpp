@@ -313,30 +313,19 @@ TEST_F(LaneFileTest, ADamagedLaneTableFailsTheOpenWithoutHarm) {
 }
 
 TEST_F(LaneFileTest, ABlockKeepsItsLaneThroughSaveAndOpen) {
-    BlockItem b;
-    b.header.kind = Kind::Block;
-    b.header.state = 1;
-    std::strcpy(b.name, "Junction");
-    BlockItem& placed = place(doc_.blocks, b);
-    initBlockRecord(&placed);
+    BlockItem& placed = placeBlock("Junction");
     const DBLane lane = sampleLane();
     addItemToBlock(&placed, &lane.header);
     constexpr int kLaneList = 15;
     ASSERT_EQ(placed.lists[kLaneList].count, 1);
 
-    const StreamRun run = runStream(false);
-    ASSERT_TRUE(run.pass2);
-    ASSERT_EQ(run.counted, run.written);
-    newDocument();
-    ASSERT_TRUE(readStream(run.bytes));
-    ASSERT_EQ(doc_.blocks.count, 1);
-    const BlockItem* read = tableRecord<BlockItem>(doc_.blocks, 0);
+    StreamRun run;
+    const BlockItem* read = saveAndReopenTheBlock(run);
+    ASSERT_NE(read, nullptr);
     ASSERT_EQ(read->lists[kLaneList].count, 1);
     expectSameLane(lane, *handleData<DBLane>(read->lists[kLaneList].members));
 
-    const StreamRun again = runStream(false);
-    ASSERT_TRUE(again.pass2);
-    EXPECT_TRUE(again.bytes == run.bytes) << "the stream changed on a second save";
+    expectTheSameStreamSavedAgain(run);
 }
 
 }  // namespace

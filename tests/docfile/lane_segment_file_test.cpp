@@ -218,12 +218,7 @@ TEST_F(LaneSegmentFileTest, ListHeadsAreCheckedBeforeTheListIsSized) {
 }
 
 TEST_F(LaneSegmentFileTest, ABlockKeepsItsLaneSegmentsThroughSaveAndOpen) {
-    BlockItem b;
-    b.header.kind = Kind::Block;
-    b.header.state = 1;
-    std::strcpy(b.name, "Crossroads");
-    BlockItem& placed = place(doc_.blocks, b);
-    initBlockRecord(&placed);
+    BlockItem& placed = placeBlock("Crossroads");
     const DBLaneSegment first = sampleSegment(1, 2, 2);
     const DBLaneSegment second = sampleSegment(2, 9, 0);
     addItemToBlock(&placed, &first.header);
@@ -231,31 +226,20 @@ TEST_F(LaneSegmentFileTest, ABlockKeepsItsLaneSegmentsThroughSaveAndOpen) {
     constexpr int kSegmentList = 14;
     ASSERT_EQ(placed.lists[kSegmentList].count, 2);
 
-    const StreamRun run = runStream(false);
-    ASSERT_TRUE(run.pass2);
-    ASSERT_EQ(run.counted, run.written);
-    newDocument();
-    ASSERT_TRUE(readStream(run.bytes));
-    ASSERT_EQ(doc_.blocks.count, 1);
-    const BlockItem* read = tableRecord<BlockItem>(doc_.blocks, 0);
+    StreamRun run;
+    const BlockItem* read = saveAndReopenTheBlock(run);
+    ASSERT_NE(read, nullptr);
     ASSERT_EQ(read->lists[kSegmentList].count, 2);
     const DBLaneSegment* segments = handleData<DBLaneSegment>(read->lists[kSegmentList].members);
     expectSameSegment(first, segments[0]);
     expectSameSegment(second, segments[1]);
     EXPECT_EQ(segments[0].leftLinks._count, 2);
 
-    const StreamRun again = runStream(false);
-    ASSERT_TRUE(again.pass2);
-    EXPECT_TRUE(again.bytes == run.bytes) << "the stream changed on a second save";
+    expectTheSameStreamSavedAgain(run);
 }
 
 TEST_F(LaneSegmentFileTest, ADamagedSegmentListFailsTheOpenWithoutHarm) {
-    BlockItem b;
-    b.header.kind = Kind::Block;
-    b.header.state = 1;
-    std::strcpy(b.name, "Lane");
-    BlockItem& placed = place(doc_.blocks, b);
-    initBlockRecord(&placed);
+    BlockItem& placed = placeBlock("Lane");
     const DBLaneSegment first = sampleSegment(1, 2, 2);
     addItemToBlock(&placed, &first.header);
     const StreamRun run = runStream(false);

@@ -6,12 +6,14 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "database/blocks.h"
 #include "database/layers.h"
 #include "database/line_styles.h"
 #include "database/record_codec.h"
@@ -91,6 +93,41 @@ protected:
         initDocumentDatabase();
         createDefaultLayers();
         createDefaultLineStyles();
+    }
+
+    // Places a live, empty block of the name, ready for members.
+    BlockItem& placeBlock(const char* name) {
+        BlockItem b;
+        b.header.kind = Kind::Block;
+        b.header.state = 1;
+        std::strcpy(b.name, name);
+        BlockItem& placed = place(doc_.blocks, b);
+        initBlockRecord(&placed);
+        return placed;
+    }
+
+    // Saves the document, opens the stream in a new document and answers its
+    // only block; null, with the failure recorded, where a step goes wrong.
+    // `run` keeps the saved stream.
+    const BlockItem* saveAndReopenTheBlock(StreamRun& run) {
+        run = runStream(false);
+        EXPECT_TRUE(run.pass2);
+        EXPECT_EQ(run.counted, run.written);
+        if (!run.pass2 || run.counted != run.written) return nullptr;
+        newDocument();
+        if (!readStream(run.bytes)) {
+            ADD_FAILURE() << "the saved stream did not open";
+            return nullptr;
+        }
+        EXPECT_EQ(doc_.blocks.count, 1);
+        return doc_.blocks.count == 1 ? tableRecord<BlockItem>(doc_.blocks, 0) : nullptr;
+    }
+
+    // A second save of the opened document gives the first save's stream.
+    void expectTheSameStreamSavedAgain(const StreamRun& run) {
+        const StreamRun again = runStream(false);
+        ASSERT_TRUE(again.pass2);
+        EXPECT_TRUE(again.bytes == run.bytes) << "the stream changed on a second save";
     }
 };
 

@@ -66,7 +66,10 @@ TEST_F(InterruptedSaveTest, KilledSavesLeaveTheOldOrNewDocumentAndTheNextSaveSwe
     ASSERT_EQ(saveDocumentFile(target_.c_str(), false), DocumentSaveResult::Saved);
     addPoints(kNew - kOld);
     std::mt19937 random(67);
-    for (int round = 0; round < 12; ++round) {
+    // Each save that completes sweeps up what the killed ones before it left,
+    // so only the last round's kill can leave a temporary; rounds go on (to a
+    // bound) until one has, or the sweep below would not be exercised.
+    for (int round = 0; round < 12 || (strayFiles() == 0 && round < 60); ++round) {
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {

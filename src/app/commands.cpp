@@ -50,6 +50,7 @@
 #include "tools/tool_commands.h"
 #include "tools/tool_input.h"
 #include "tools/tool_input_state.h"
+#include "ui/layer_dialogs.h"
 #include "ui/pending_command_dialogs.h"
 #include "ui/pending_convert_dialog.h"
 #include "ui/pending_selection.h"

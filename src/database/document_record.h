@@ -75,6 +75,21 @@ std::size_t recordFileSize(const LaneSegmentDefault&);
 std::size_t recordFileSize(const LaneDefault&);
 std::size_t recordFileSize(const CrossingDefault&);
 
+// What the layers dialog remembers of the terrain layers for each of its two
+// switch columns (visible, unlocked): the states of layers 113, 114, 100 and
+// 101 while their parent holds them switched off, the last state it saw of
+// layer 112, and a snapshot of these five taken when the dialog opens, which
+// Cancel puts back. A state is 1 (on) or 2 (off); 0 means never set.
+struct LayerGroupMemory {
+    static constexpr int kTerrainChildren = 4;  // layers 113, 114, 100, 101
+    struct Column {
+        std::int32_t remembered[kTerrainChildren] = {0, 0, 0, 0};
+        std::int32_t lastSeenModel = 0;  // layer 112
+        std::int32_t snapshot[kTerrainChildren + 1] = {0, 0, 0, 0, 0};
+    };
+    Column columns[2];
+};
+
 // A pair of operation serials {current, previous}: the document stamps the
 // operation that last began a terrain build and the one whose build last
 // completed.
@@ -392,6 +407,7 @@ struct DocumentRecord {
     // freeLineStyles when the document closes).
     LayerTable layers;
     LineStyleTable lineStyles;
+    LayerGroupMemory layerGroups;
 
     // The settings the document file keeps beside the item records.
     DocumentSettings settings;

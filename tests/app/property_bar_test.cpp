@@ -5,6 +5,7 @@
 // as one undoable operation.
 #include "app/frame_fixture.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -279,6 +280,49 @@ TEST_F(PropertyBarTest, TheSectionFamilySelectsTheSectionTool) {
     clickFamily(3);
     EXPECT_EQ(tools().currentTool, 801);
     EXPECT_EQ(tools().toolGroup, 100);
+}
+
+TEST_F(PropertyBarTest, ThreeLinesOnTwoLayersShowTheLayerMixedAndTheSharedStyleAndColour) {
+    clickFamily(15);
+    currentDocument->defaultLine.props.layerId = 117;
+    drawLine(10, 10, 50, 10);
+    drawLine(10, 30, 50, 30);
+    currentDocument->defaultLine.props.layerId = 118;
+    drawLine(10, 50, 50, 50);
+    ASSERT_EQ(currentDocument->lines.count, 3);
+    selectAllItems();
+    bar()->refresh(currentToolFamily());
+    EXPECT_EQ(list(111)->chosenValue(), -1);
+    EXPECT_TRUE(list(111)->highlighted);
+    EXPECT_FALSE(list(112)->highlighted);
+    EXPECT_EQ(list(112)->chosenValue(), currentDocument->defaultLine.props.lineStyle);
+    EXPECT_FALSE(bar()->colourButton()->highlighted);
+}
+
+TEST_F(PropertyBarTest, TwentyLayersWithTwoRemovedListEighteenRowsInTableOrder) {
+    LayerTable* table = currentLayerTable();
+    while (table->count < 20) {
+        LayerRecord extra;
+        initLayerRecord(&extra);
+        std::snprintf(extra.name, sizeof extra.name, "Extra %d", table->count);
+        appendLayer(&extra);
+    }
+    std::vector<int> expected;
+    for (int i = 0; i < table->count; ++i) {
+        LayerRecord r;
+        ASSERT_TRUE(getLayerAt(&r, i));
+        if (i == 3 || i == 19) {
+            r.state = -1;
+            ASSERT_TRUE(setLayerRecord(&r, r.id));
+        } else {
+            expected.push_back(r.id);
+        }
+    }
+    bar()->fillLayerList();
+    std::vector<int> listed;
+    for (int row = 1; row <= list(111)->rowCount(); ++row) listed.push_back(list(111)->rowValue(row));
+    EXPECT_EQ(listed.size(), 18u);
+    EXPECT_EQ(listed, expected);
 }
 
 }  // namespace

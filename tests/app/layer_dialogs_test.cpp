@@ -350,4 +350,13 @@ TEST_F(LayersDialogTest, Dialog1118_CancelLeavesTheLayersAndTheGroupMemoryAsThey
     EXPECT_EQ(currentDocument->layerGroups.columns[0].lastSeenModel, opened);
 }
 
+TEST_F(LayersDialogTest, Dialog1118_ALayerIsAddedWithTheKeyboardAlone) {
+    const int id = currentLayerTable()->nextId;
+    auto key = [](dt::UINT vk) { return [vk] { dt::injectKeyPress(vk); }; };
+    auto shiftTab = [] { dialog_test::pressWith(dt::VK_SHIFT, dt::VK_TAB); };
+    openLayers({key(dt::VK_TAB), key(dt::VK_TAB), enter, [] { dt::injectText("Kerbs"); }, enter, shiftTab,
+                shiftTab, enter});
+    EXPECT_EQ(layerName(id), "Kerbs");
+}
+
 }  // namespace

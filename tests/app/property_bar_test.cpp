@@ -16,6 +16,7 @@
 #include "database/operation_serials.h"
 #include "database/selection.h"
 #include "database/selection_queries.h"
+#include "planview/active_view.h"
 #include "ui/controls/palette_controls.h"
 #include "ui/controls/popup_list.h"
 
@@ -29,6 +30,17 @@ protected:
     }
 
     PropertyBar* bar() { return doc_->record->propertyBar; }
+
+    // View > 3D Shading with a renderer that finishes at once (the mesh and
+    // contour views want a surface first).
+    static int renderedAtOnce() { return 1; }
+    static void switchTo3DShading() {
+        int (*saved)() = renderActiveView3D;
+        renderActiveView3D = renderedAtOnce;
+        DispatchMenuCommand(0, 513);
+        runSteps();
+        renderActiveView3D = saved;
+    }
     PopupListWControl* list(int id) { return static_cast<PopupListWControl*>(bar()->findChild(id)); }
 
     static dt::Point onPalette(int family) {
@@ -323,6 +335,36 @@ TEST_F(PropertyBarTest, TwentyLayersWithTwoRemovedListEighteenRowsInTableOrder) 
     for (int row = 1; row <= list(111)->rowCount(); ++row) listed.push_back(list(111)->rowValue(row));
     EXPECT_EQ(listed.size(), 18u);
     EXPECT_EQ(listed, expected);
+}
+
+TEST_F(PropertyBarTest, TheViewModeButtonsFollowTheViewMenuAndBack) {
+    ASSERT_EQ(bar()->childValue(kBarViewMode), 1);
+    switchTo3DShading();
+    ASSERT_NE(currentDocument->viewKind, kPlanView);
+    EXPECT_EQ(bar()->childValue(kBarViewMode), 4);
+    // The lists keep what they show but are disabled; the pen is the 3D paper.
+    EXPECT_FALSE(bar()->isChildEnabled(kBarLayer));
+    EXPECT_FALSE(bar()->isChildEnabled(kBarLineStyle));
+    EXPECT_EQ(bar()->colourButton()->colour, documentPaper(currentDocument)->view3D);
+    DispatchMenuCommand(0, 510);  // View > Plan View
+    runSteps();
+    EXPECT_EQ(currentDocument->viewKind, kPlanView);
+    EXPECT_EQ(bar()->childValue(kBarViewMode), 1);
+}
+
+TEST_F(PropertyBarTest, APenChosenWithTheSelectionToolOrInA3DViewIsThatViewsPaper) {
+    clickFamily(1);
+    const int line = currentDocument->defaultLine.props.colour;
+    applyPropertyBarValues(-1, 7, -1);
+    EXPECT_EQ(documentPaper(currentDocument)->plan, 7);
+    bar()->refresh(1);
+    EXPECT_EQ(bar()->colourButton()->colour, 7);
+    switchTo3DShading();
+    ASSERT_NE(currentDocument->viewKind, kPlanView);
+    applyPropertyBarValues(-1, 9, -1);
+    EXPECT_EQ(documentPaper(currentDocument)->view3D, 9);
+    EXPECT_EQ(documentPaper(currentDocument)->plan, 7);
+    EXPECT_EQ(currentDocument->defaultLine.props.colour, line);
 }
 
 }  // namespace

@@ -227,4 +227,103 @@ TEST_F(ProgramUnderX, ThePolylineToolChosenOnThePaletteDrawsAPolyline) {
     EXPECT_FALSE(newlyDarkNear(shot, (c.x + away.x) / 2, (c.y + away.y) / 2));
 }
 
+// Ctrl+N, then Ctrl+L: the Layers dialog shows. "Add new..." pressed with
+// the keyboard, a name typed and OK: the property bar's layer list gains the
+// layer. The list is read through its pop-up, held open on the dimension
+// family, whose layer is the last one: the pop-up shows the end of the list,
+// so with one more layer its rows stand one row higher and a new row takes
+// the bottom.
+TEST_F(ProgramUnderX, ALayerAddedInTheLayersDialogIsListedInThePropertyBar) {
+    dt::Pixmap first;
+    startShowingTheFirstDocument(&first);
+    if (HasFatalFailure()) return;
+    const dt::Point palette = paletteOrigin(first);
+    ASSERT_GE(palette.y, 0) << "no tool palette";
+
+    pressKeys({XK_Control_L}, XK_n);
+    std::this_thread::sleep_for(1s);
+    dt::Pixmap shot;
+    auto paperShown = [](const dt::Pixmap& p) { return p.at(kPaperPoint.x, kPaperPoint.y) == kDocumentPaper; };
+    ASSERT_TRUE(waitForScreen(paperShown, 10s, &shot)) << programOutput();
+
+    // The dimension family: twenty-third row of the palette.
+    constexpr dt::Point kDimensionButton{16, 323 + 8 * 21};
+    clickAt(palette.x + kDimensionButton.x, palette.y + kDimensionButton.y);
+    // The layer list's face in the property bar, and its pop-up above it.
+    constexpr dt::Point kLayerFace{363, 660};
+    constexpr int kPopupLeft = 350, kPopupRight = 440, kRowHeight = 12;
+    constexpr int kBandTop = 484, kBandBottom = 628, kLastRowTop = 628;
+    auto heldPopup = [&] {
+        movePointer(kLayerFace.x, kLayerFace.y);
+        pressButton(true);
+        std::this_thread::sleep_for(700ms);
+        XSync(x_, False);
+        dt::Pixmap held = grab();
+        // Released away from the pop-up: the list keeps its row.
+        movePointer(600, 300);
+        pressButton(false);
+        std::this_thread::sleep_for(600ms);
+        return held;
+    };
+    const dt::Pixmap before = heldPopup();
+    keepScreenshot(before, "e2e_layer_list_before.png");
+
+    // The dialog's caption bar: the active caption colour in the middle of
+    // the window.
+    auto captionPixels = [](const dt::Pixmap& p) {
+        int n = 0;
+        for (int y = 80; y < 560; ++y)
+            for (int x = 100; x < 850; ++x) n += p.at(x, y) == kActiveCaption;
+        return n;
+    };
+    const int captionBefore = captionPixels(before);
+    pressKeys({XK_Control_L}, XK_l);
+    EXPECT_TRUE(
+        waitForScreen([&](const dt::Pixmap& p) { return captionPixels(p) > captionBefore + 2000; }, 10s, &shot))
+        << programOutput();
+    keepScreenshot(shot, "e2e_layers_dialog.png");
+
+    // Keys at a person's pace: each one is taken before the next comes.
+    auto key = [&](std::vector<KeySym> modifiers, KeySym k) {
+        pressKeys(std::move(modifiers), k);
+        std::this_thread::sleep_for(300ms);
+    };
+    // From OK, two Tabs reach "Add new...".
+    key({}, XK_Tab);
+    key({}, XK_Tab);
+    key({}, XK_Return);
+    std::this_thread::sleep_for(500ms);
+    key({XK_Shift_L}, XK_d);
+    for (KeySym k : {XK_r, XK_a, XK_i, XK_n, XK_a, XK_g, XK_e}) key({}, k);
+    XSync(x_, False);
+    shot = grab();
+    keepScreenshot(shot, "e2e_layer_name.png");
+    key({}, XK_Return);
+    std::this_thread::sleep_for(500ms);
+    // Back on "Add new...": Delete and Rename... (enabled for the new row)
+    // and then OK, three Tabs on.
+    for (int k = 0; k < 3; ++k) key({}, XK_Tab);
+    key({}, XK_Return);
+    EXPECT_TRUE(
+        waitForScreen([&](const dt::Pixmap& p) { return captionPixels(p) <= captionBefore + 200; }, 10s, &shot))
+        << programOutput();
+
+    const dt::Pixmap after = heldPopup();
+    keepScreenshot(after, "e2e_layer_list_after.png");
+    int shiftedSame = 0, shiftedOther = 0, unmovedOther = 0;
+    for (int y = kBandTop; y < kBandBottom; ++y)
+        for (int x = kPopupLeft; x < kPopupRight; ++x) {
+            (after.at(x, y) == before.at(x, y + kRowHeight) ? shiftedSame : shiftedOther)++;
+            unmovedOther += after.at(x, y) != before.at(x, y);
+        }
+    EXPECT_EQ(shiftedOther, 0) << "the rows did not move up by one row";
+    EXPECT_GT(unmovedOther, 50) << "the list did not change";
+    EXPECT_GT(shiftedSame, 0);
+    // The new last row holds a name in black.
+    int ink = 0;
+    for (int y = kLastRowTop; y < kLastRowTop + kRowHeight; ++y)
+        for (int x = kPopupLeft; x < kPopupRight; ++x) ink += after.at(x, y) == 0;
+    EXPECT_GT(ink, 20);
+}
+
 }  // namespace

@@ -171,7 +171,7 @@ void changeDefaults(int kind, int lineStyle, int pen, int layer) {
         PropertyBlock* p = getItemPropPtr(record);
         if (!p) return;
         if (layer >= 0) p->layerId = layer;
-        if (pen >= 0) p->colour = pen;
+        if (pen >= 0) setBarColour(*record, *p, pen);
         if (lineStyle >= 0) p->lineStyle = lineStyle;
         setDefaultsFromItem(record);
     };

@@ -49,14 +49,6 @@ bool hasOwnLineStyle(ItemTable t) {
     return t == ItemTable::Lines || t == ItemTable::Circles || t == ItemTable::VertexLists;
 }
 
-// The property block whose colour the bar shows for the item: a fill shows
-// its fill colour, a block model its roof colour.
-std::int32_t shownColour(ItemTable t, const ItemHeader& h, const PropertyBlock& own) {
-    if (t == ItemTable::Hatches) return recordAs<HatchItem>(h).hatchProps.colour;
-    if (t == ItemTable::BlockModels) return recordAs<BlockModelItem>(h).props2.colour;
-    return own.colour;
-}
-
 // ---- the change --------------------------------------------------------------------------
 
 // How one table takes the change: which items qualify and which fields it
@@ -70,12 +62,18 @@ constexpr TableRule kChangedTables[] = {
     {ItemTable::Points, Kind::Point},         {ItemTable::Lines, Kind::Line},
     {ItemTable::VertexLists, Kind::Polyline}, {ItemTable::Circles, Kind::Circle},
     {ItemTable::Texts, Kind::Text},           {ItemTable::Hatches, Kind::Hatch},
-    {ItemTable::Dimensions, Kind::Dimension},
+    {ItemTable::Dimensions, Kind::Dimension}, {ItemTable::SectionDrawings, Kind::SectionDrawing},
 };
 
 bool isPoint(const ItemHeader& h) { return h.kind == Kind::Point; }
 bool isHotspot(const ItemHeader& h, const PropertyBlock& p) {
     return isPoint(h) && (p.flags & ItemFlag::HotspotFlag) != 0;
+}
+
+bool keepsItsId(const ItemHeader& h) {
+    if (h.kind == Kind::SectionDrawing) return true;
+    const PropertyBlock* p = getItemPropPtr(&h);
+    return isPoint(h) && !(p && isHotspot(h, *p));
 }
 
 // Whether the item of the table takes part at all.
@@ -94,7 +92,8 @@ bool qualifies(ItemTable t, const ItemHeader& h, const PropertyBlock& p) {
 }
 
 // The fields the item takes: 3D points only their colour, texts, fills and
-// dimensions no line style, dimensions no colour of their own block.
+// dimensions no line style (fills and dimensions take the colour into their
+// own colour field).
 struct Writes {
     bool layer, colour, lineStyle;
 };
@@ -104,23 +103,18 @@ Writes writesOf(ItemTable t, const ItemHeader& h, const PropertyBlock& p) {
         return isHotspot(h, p) ? Writes{true, true, false} : Writes{false, true, false};
     case ItemTable::Texts:
     case ItemTable::Hatches:
-        return {true, true, false};
     case ItemTable::Dimensions:
-        return {true, false, false};
+    case ItemTable::SectionDrawings:
+        return {true, true, false};
     default:
         return {true, true, true};
     }
 }
 
-std::int32_t& colourField(ItemTable t, ItemHeader& h, PropertyBlock& own) {
-    if (t == ItemTable::Hatches) return recordAs<HatchItem>(h).hatchProps.colour;
-    return own.colour;
-}
-
 bool alreadyHolds(ItemTable t, ItemHeader& h, PropertyBlock& p, const AttributeChange& c) {
     const Writes w = writesOf(t, h, p);
     if (w.layer && c.setLayer && p.layerId != c.layer) return false;
-    if (w.colour && c.setColour && colourField(t, h, p) != c.colour) return false;
+    if (w.colour && c.setColour && barColourOf(h, p) != c.colour) return false;
     if (w.lineStyle && c.setLineStyle && p.lineStyle != c.lineStyle) return false;
     return true;
 }
@@ -132,7 +126,7 @@ void writeChange(ItemTable t, ItemHeader& h, const AttributeChange& c) {
     if (w.layer && c.setLayer) p->layerId = c.layer;
     if (w.lineStyle && c.setLineStyle) p->lineStyle = c.lineStyle;
     if (w.colour && c.setColour) {
-        colourField(t, h, *p) = c.colour;
+        setBarColour(h, *p, c.colour);
         if (isPoint(h)) p->flags = (p->flags | kColourChanged) & ~kShapeChanged;
     }
 }
@@ -173,8 +167,9 @@ int replaceRetired(const TableRule& rule, const std::vector<int>& retired, const
         ItemHeader* h = copy.held();
         if (!h) continue;
         writeChange(rule.table, *h, change);
-        // A 3D point keeps its id: the surface refers to points by id.
-        if (!isPoint(*h) || isHotspot(*h, *getItemPropPtr(h))) assignItemId(h);
+        // A 3D point keeps its id (the surface refers to points by id), and
+        // so does a section drawing (its fills and section lines refer to it).
+        if (!keepsItsId(*h)) assignItemId(h);
         h->state = StateSelected;
         const long at = insertItem(h);
         if (at < 0) continue;
@@ -190,6 +185,41 @@ int replaceRetired(const TableRule& rule, const std::vector<int>& retired, const
 }
 
 }  // namespace
+
+std::int32_t barColourOf(const ItemHeader& h, const PropertyBlock& own) {
+    switch (h.kind) {
+    case Kind::Hatch:
+        return recordAs<HatchItem>(h).hatchProps.colour;
+    case Kind::Dimension:
+    case Kind::DimensionVariant:
+        return recordAs<DimensionRecord>(h).lineColour;
+    case Kind::BlockModel:
+        return recordAs<BlockModelItem>(h).props2.colour;
+    default:
+        return own.colour;
+    }
+}
+
+void setBarColour(ItemHeader& h, PropertyBlock& own, std::int32_t colour) {
+    switch (h.kind) {
+    case Kind::Hatch:
+        recordAs<HatchItem>(h).hatchProps.colour = colour;
+        break;
+    case Kind::Dimension:
+    case Kind::DimensionVariant: {
+        DimensionRecord& d = recordAs<DimensionRecord>(h);
+        d.lineColour = colour;
+        d.witnessColour = colour;
+        break;
+    }
+    case Kind::BlockModel:
+        recordAs<BlockModelItem>(h).props2.colour = colour;
+        break;
+    default:
+        own.colour = colour;
+        break;
+    }
+}
 
 bool CommonSettings::init(double width, std::int32_t layerId, std::int32_t colourIndex, std::int32_t style,
                           std::uint32_t flagsWord) {
@@ -233,7 +263,7 @@ bool commonSettingsOfSelection(CommonSettings& settings, bool& noSiteFeatureSele
             const PropertyBlock* p = getItemPropPtr(&h);
             if (!p) return;
             if (t == ItemTable::Plateaus && (p->flags & kRoadPlateauBits) != 0) return;
-            const std::int32_t colour = shownColour(t, h, *p);
+            const std::int32_t colour = barColourOf(h, *p);
             if (!found)
                 settings.init(p->penWidth, p->layerId, colour, p->lineStyle, p->flags);
             else

@@ -29,6 +29,16 @@ struct CommonSettings {
     void clearFlags();
 };
 
+struct ItemHeader;
+struct PropertyBlock;
+
+// The colour the property bar shows and sets for an item: a fill's fill
+// colour, a dimension's line colour, a block model's roof colour, else the
+// pen of its property block.
+std::int32_t barColourOf(const ItemHeader& record, const PropertyBlock& own);
+// Sets that colour; a dimension's witness lines take it with its line.
+void setBarColour(ItemHeader& record, PropertyBlock& own, std::int32_t colour);
+
 // The attributes common to the selected items of every kind; true when any
 // item is selected. lineStyleApplies is cleared by a selected item that has
 // no line style of its own (anything but lines, circles, arcs and the

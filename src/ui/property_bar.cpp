@@ -77,7 +77,7 @@ bool defaultValues(ItemKind kind, PropertyBlock* out, int* shownColour) {
     const PropertyBlock* p = h ? getItemPropPtr(h) : nullptr;
     if (!p) return false;
     *out = *p;
-    *shownColour = kind == Kind::Hatch ? recordAs<HatchItem>(*h).hatchProps.colour : p->colour;
+    *shownColour = barColourOf(*h, *p);
     return true;
 }
 

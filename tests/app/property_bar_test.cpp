@@ -13,6 +13,11 @@
 #include "desktop/controls.h"
 #include "app/tool_palette.h"
 #include "database/layers.h"
+#include "geometry/element_ref.h"
+#include "database/text_records.h"
+#include "database/table_walk.h"
+#include "database/item_insertion.h"
+#include "database/hatch_helpers.h"
 #include "database/operation_serials.h"
 #include "database/selection.h"
 #include "database/selection_queries.h"
@@ -365,6 +370,79 @@ TEST_F(PropertyBarTest, APenChosenWithTheSelectionToolOrInA3DViewIsThatViewsPape
     EXPECT_EQ(documentPaper(currentDocument)->view3D, 9);
     EXPECT_EQ(documentPaper(currentDocument)->plan, 7);
     EXPECT_EQ(currentDocument->defaultLine.props.colour, line);
+}
+
+// A dimension and a section drawing put into the plan, selected together:
+// the chosen colour and layer reach both as one undoable operation, the
+// dimension taking the colour as its own (line and witness lines) and the
+// section drawing keeping its id.
+TEST_F(PropertyBarTest, ALayerAndColourReachDimensionsAndSectionDrawingsAsOneOperation) {
+    clickFamily(23);
+    ElementRef dimension;
+    ASSERT_TRUE(dimension.createOfKind(Kind::Dimension));
+    auto& d = *reinterpret_cast<DimensionRecord*>(dimension.held());
+    d.p1 = {10, 10, 0};
+    d.p2 = {50, 10, 0};
+    d.p3 = {10, 0, 0};
+    d.p4 = {50, 0, 0};
+    const std::int32_t pen = d.props.colour;
+    ASSERT_GE(insertItem(dimension.held()), 0);
+    SectionDrawingItem section;
+    initSectionDrawing(&section);
+    section.header.kind = Kind::SectionDrawing;
+    section.header.itemId = 77;
+    section.props.layerId = currentDocument->defaultLine.props.layerId;
+    section.anchorPoint = {20, 40, 0};
+    ASSERT_GE(insertItem(Kind::SectionDrawing, &section.header), 0);
+    freeSectionDrawing(&section);
+    selectAllItems();
+    ASSERT_EQ(selectedItemCount(), 2);
+
+    const int serial = currentDocument->currentSerial;
+    applyPropertyBarValues(-1, 6, -1);
+    applyPropertyBarValues(-1, -1, 118);
+    EXPECT_EQ(currentDocument->currentSerial, serial + 2);
+    auto live = [](ItemTable table) {
+        std::vector<ItemHeader*> out;
+        forEachRecord(table, [&](ItemHeader& h, int) {
+            if (h.state > 0) out.push_back(&h);
+        });
+        return out;
+    };
+    const std::vector<ItemHeader*> dims = live(ItemTable::Dimensions),
+                                   sections = live(ItemTable::SectionDrawings);
+    ASSERT_EQ(dims.size(), 1u);
+    ASSERT_EQ(sections.size(), 1u);
+    const auto& changed = *reinterpret_cast<DimensionRecord*>(dims[0]);
+    EXPECT_EQ(changed.lineColour, 6);
+    EXPECT_EQ(changed.witnessColour, 6);
+    EXPECT_EQ(changed.props.colour, pen);
+    EXPECT_EQ(changed.props.layerId, 118);
+    const auto& moved = *reinterpret_cast<SectionDrawingItem*>(sections[0]);
+    EXPECT_EQ(moved.props.colour, 6);
+    EXPECT_EQ(moved.props.layerId, 118);
+    EXPECT_EQ(moved.header.itemId, 77);
+    // The bar shows the dimension's own colour for the selection.
+    bar()->refresh(currentToolFamily());
+    EXPECT_EQ(bar()->colourButton()->colour, 6);
+    EXPECT_EQ(list(111)->chosenValue(), 118);
+    // One Undo takes back the layer, the next the colour.
+    undoRedoLastOperation();
+    EXPECT_EQ(getItemPropPtr(live(ItemTable::SectionDrawings)[0])->layerId,
+              currentDocument->defaultLine.props.layerId);
+    EXPECT_EQ(reinterpret_cast<DimensionRecord*>(live(ItemTable::Dimensions)[0])->lineColour, 6);
+}
+
+TEST_F(PropertyBarTest, TheDimensionFamilyShowsAndSetsTheDimensionsOwnColour) {
+    clickFamily(23);
+    const std::int32_t pen = currentDocument->defaultDimension.props.colour;
+    applyPropertyBarValues(-1, 12, -1);
+    EXPECT_EQ(currentDocument->defaultDimension.props.colour, pen);
+    ElementRef fresh;
+    ASSERT_TRUE(fresh.createOfKind(Kind::Dimension));
+    EXPECT_EQ(reinterpret_cast<DimensionRecord*>(fresh.held())->lineColour, 12);
+    bar()->refresh(23);
+    EXPECT_EQ(bar()->colourButton()->colour, 12);
 }
 
 }  // namespace

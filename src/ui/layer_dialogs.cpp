@@ -141,9 +141,9 @@ void setupColumns(ListWControl& list, desktop::HWND window) {
 int appendRow(ListWControl& list, int layerId, int visibleState, int lockState, const char* name) {
     list.insertRow(list.rowCount, layerId);
     const int row = list.rowCount;
-    switchCell(list, kVisibleColumn, row)->current = visibleState;
-    switchCell(list, kLockColumn, row)->current = lockState;
-    nameCell(list, row)->setText(name, false);
+    if (BitmapStripWControl* cell = switchCell(list, kVisibleColumn, row)) cell->current = visibleState;
+    if (BitmapStripWControl* cell = switchCell(list, kLockColumn, row)) cell->current = lockState;
+    if (TextWControl* cell = nameCell(list, row)) cell->setText(name, false);
     return row;
 }
 
@@ -281,7 +281,7 @@ void listClicked(int dialog) {
 
 void addLayer(int dialog) {
     ScrollListWControl* s = scrollListOf(dialog);
-    if (!s || !runNewLayerDialog()) return;
+    if (!s || !currentDocument || !runNewLayerDialog()) return;
     ListWControl& list = s->list;
     if (g_nameBuffer.empty() || nameTaken(list, g_nameBuffer, 0)) {
         beepTimes(kRefusalBeep);

@@ -159,6 +159,11 @@ void completeStandardRecords(Drawing& d) {
         standard.name = "STANDARD";
         d.dimStyles.add(&d, standard);
     }
+    if (!d.viewports.findByName("*ACTIVE", found)) {
+        ViewportRecord active;
+        active.name = "*ACTIVE";
+        d.viewports.add(&d, active);
+    }
     for (const char* name : {kModelSpace, kPaperSpace}) {
         auto& recs = d.blocks.records_;
         auto it = std::find_if(recs.begin(), recs.end(),
@@ -244,6 +249,16 @@ void setHeaderPoint(Drawing* drawing, const char* name, Vec3 value) {
     v->point = value;
 }
 
+void setHeaderInteger(Drawing* drawing, const char* name, int value) {
+    HeaderVariable* v = findVariable(drawing->header, name);
+    if (!v) {
+        drawing->header.push_back({name, 70, 0.0, {}, {}});
+        v = &drawing->header.back();
+    }
+    v->code = 70;
+    v->number = value;
+}
+
 const std::vector<HeaderVariable>& headerVariables(const Drawing* drawing) { return drawing->header; }
 
 // ------------------------------------------------------------------ tables
@@ -298,11 +313,13 @@ template class Table<LayerRecord>;
 template class Table<LineTypeRecord>;
 template class Table<DimStyleRecord>;
 template class Table<BlockHeader>;
+template class Table<ViewportRecord>;
 
 Table<LayerRecord>& layers(Drawing* drawing) { return drawing->layers; }
 Table<LineTypeRecord>& lineTypes(Drawing* drawing) { return drawing->lineTypes; }
 Table<DimStyleRecord>& dimStyles(Drawing* drawing) { return drawing->dimStyles; }
 Table<BlockHeader>& blockHeaders(Drawing* drawing) { return drawing->blocks; }
+Table<ViewportRecord>& viewports(Drawing* drawing) { return drawing->viewports; }
 
 // ------------------------------------------------------------------ entities
 

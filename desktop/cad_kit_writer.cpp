@@ -49,8 +49,10 @@ private:
     void entities();
     void entity(const Entity& e, bool paperSpace);
     void typeData(const Entity& e);
+    void dimension(const EntityData& d);
     std::string layerName(KitHandle h) const;
     std::string lineTypeName(KitHandle h) const;
+    std::string blockName(KitHandle h, const std::string& fallback) const;
     // Handles past the drawing's: three table records, then one ENDBLK per block.
     KitHandle firstExtraHandle() const { return d_.nextHandle; }
     KitHandle handSeed() const { return d_.nextHandle + 3 + d_.blocks.records_.size(); }
@@ -71,6 +73,14 @@ std::string Writer::lineTypeName(KitHandle h) const {
     return kByLayer;
 }
 
+// The name of the block header h as the file names it; fallback when h is
+// not a block of the drawing.
+std::string Writer::blockName(KitHandle h, const std::string& fallback) const {
+    BlockHeader b;
+    if (h == 0 || !d_.blocks.byHandle(h, b)) return fallback;
+    return b.name;
+}
+
 void Writer::header() {
     group(0, "SECTION");
     group(2, "HEADER");
@@ -89,6 +99,9 @@ void Writer::header() {
         } else if (v.code == 40) {
             group(9, v.name);
             number(40, v.number);
+        } else if (v.code == 70) {
+            group(9, v.name);
+            integer(70, static_cast<long long>(v.number));
         }
     }
     group(0, "ENDSEC");
@@ -132,13 +145,18 @@ void Writer::tables() {
     group(0, "SECTION");
     group(2, "TABLES");
     KitHandle next = firstExtraHandle();
-    beginTable("VPORT", 1);
-    group(0, "VPORT");
-    handle(5, next++);
-    group(2, "*ACTIVE");
-    integer(70, 0);
-    number(10, 0.0), number(20, 0.0), number(11, 1.0), number(21, 1.0);
-    number(12, 0.0), number(22, 0.0), number(40, 10.0), number(41, 1.0);
+    beginTable("VPORT", d_.viewports.records_.size());
+    for (const ViewportRecord& v : d_.viewports.records_) {
+        group(0, "VPORT");
+        handle(5, v.handle);
+        group(2, v.name);
+        integer(70, 0);
+        number(10, 0.0), number(20, 0.0), number(11, 1.0), number(21, 1.0);
+        number(12, v.centre.x), number(22, v.centre.y);
+        number(16, 0.0), number(26, 0.0), number(36, 1.0);
+        point(7, v.target);
+        number(40, v.height), number(41, v.aspect);
+    }
     group(0, "ENDTAB");
     layersAndLineTypes();
     beginTable("STYLE", 1);
@@ -171,6 +189,9 @@ void Writer::tables() {
         number(41, s.dimasz);
         number(140, s.dimtxt);
         number(147, s.dimgap);
+        integer(176, s.dimclrd);
+        integer(177, s.dimclre);
+        integer(178, s.dimclrt);
     }
     group(0, "ENDTAB");
     group(0, "ENDSEC");
@@ -228,7 +249,7 @@ void Writer::entity(const Entity& e, bool paperSpace) {
                           type == EntityType::Trace || type == EntityType::Face3D ||
                           type == EntityType::Insert || type == EntityType::Polyline ||
                           type == EntityType::Vertex || type == EntityType::SeqEnd ||
-                          type == EntityType::Attrib;
+                          type == EntityType::Attrib || type == EntityType::Dimension;
     if (!writable) return;
     group(0, name);
     handle(5, e.header.handle);
@@ -260,6 +281,8 @@ void Writer::typeData(const Entity& e) {
     case EntityType::Attrib:
         point(0, d.point[0]), number(40, d.real[0]), group(1, d.text);
         if (d.angle[0] != 0.0) number(50, d.angle[0] * kRadiansToDegrees);
+        if (d.real[1] != 0.0) number(41, d.real[1]);
+        if (d.angle[1] != 0.0) number(51, d.angle[1] * kRadiansToDegrees);
         if (e.header.type == EntityType::Attrib)
             group(2, d.name.empty() ? "TAG" : d.name), integer(70, d.flag[0]);
         if (d.flag[2] != 0) integer(72, d.flag[2]), point(1, d.point[1]);
@@ -270,7 +293,7 @@ void Writer::typeData(const Entity& e) {
         for (int k = 0; k < 4; ++k) point(k, d.point[k]);
         break;
     case EntityType::Insert:
-        group(2, d.name);
+        group(2, blockName(d.block, d.name));
         point(0, d.point[0]);
         number(41, d.real[1]), number(42, d.real[2]), number(43, d.real[3]);
         number(50, d.angle[0] * kRadiansToDegrees);
@@ -278,6 +301,9 @@ void Writer::typeData(const Entity& e) {
             integer(70, d.flag[0]), integer(71, d.flag[1]);
             number(44, d.real[4]), number(45, d.real[5]);
         }
+        break;
+    case EntityType::Dimension:
+        dimension(d);
         break;
     case EntityType::Polyline:
         integer(66, 1);
@@ -292,6 +318,23 @@ void Writer::typeData(const Entity& e) {
     default:
         break;
     }
+}
+
+// DIMENSION: its block, definition point (10), text middle (11), the
+// measured points (13 to 15), type (70), text (1), rotation (50), text
+// rotation (53, from angle[1]) and style (3).
+void Writer::dimension(const EntityData& d) {
+    group(2, blockName(d.block, d.name));
+    point(0, d.point[0]);
+    point(1, d.point[1]);
+    integer(70, d.flag[0]);
+    group(1, d.text);
+    for (int k = 3; k <= 5; ++k) point(k, d.point[k]);
+    number(50, d.angle[0] * kRadiansToDegrees);
+    number(53, d.angle[1] * kRadiansToDegrees);
+    DimStyleRecord style;
+    group(3,
+          d.dimStyle != 0 && d_.dimStyles.byHandle(d.dimStyle, style) ? style.name : std::string("STANDARD"));
 }
 
 std::string Writer::run() {

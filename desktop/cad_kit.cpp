@@ -302,10 +302,19 @@ KitHandle Table<Record>::add(Drawing* drawing, Record record) {
     if (!drawing) return 0;
     record.handle = drawing->newHandle();
     const bool beforeClosing = keepsClosingRecords<Record>() && records_.size() >= 2;
-    auto at = beforeClosing ? records_.end() - 2 : records_.end();
-    records_.insert(at, record);
+    const std::size_t at = beforeClosing ? records_.size() - 2 : records_.size();
+    records_.insert(records_.begin() + static_cast<std::ptrdiff_t>(at), record);
     if constexpr (std::is_same_v<Record, BlockHeader>) drawing->entities[record.handle];
-    reindex(*this);
+    // Only the new record and the closing ones after it change their index:
+    // a drawing of many blocks is not indexed anew for each of them.
+    for (std::size_t i = records_.size() - 1; i > at; --i) {
+        handles_[records_[i].handle] = i;
+        auto it = names_.find(nameKey(records_[i].name));
+        if (it != names_.end() && it->second == i - 1) it->second = i;
+    }
+    handles_[record.handle] = at;
+    auto [it, added] = names_.emplace(nameKey(record.name), at);
+    if (!added && it->second > at) it->second = at;
     return record.handle;
 }
 
@@ -394,15 +403,25 @@ bool DataStream::readText(std::string& out) {
 
 // ------------------------------------------------------------------ numbers
 
-std::string formatNumber(double value) {
+std::size_t formatNumberInto(char* out, std::size_t size, double value) {
     if (!std::isfinite(value)) value = 0.0;
-    if (value == 0.0) return "0.0";
-    char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, value);
-    std::string s(buf, res.ptr);
+    if (value == 0.0) {
+        std::memcpy(out, "0.0", 3);
+        return 3;
+    }
+    auto res = std::to_chars(out, out + size - 2, value);
+    std::size_t n = static_cast<std::size_t>(res.ptr - out);
     // A plain integer still reads as a real number.
-    if (s.find_first_of(".e") == std::string::npos) s += ".0";
-    return s;
+    if (std::memchr(out, '.', n) == nullptr && std::memchr(out, 'e', n) == nullptr) {
+        out[n++] = '.';
+        out[n++] = '0';
+    }
+    return n;
+}
+
+std::string formatNumber(double value) {
+    char buf[kNumberTextBytes];
+    return std::string(buf, formatNumberInto(buf, sizeof buf, value));
 }
 
 }  // namespace desktop::cad

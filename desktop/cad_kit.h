@@ -302,5 +302,8 @@ std::string nameKey(const std::string& name);
 // The text written for a number in the file: the shortest that reads back
 // exactly.
 std::string formatNumber(double value);
+// The same into out (room for kNumberTextBytes); the number of characters.
+inline constexpr std::size_t kNumberTextBytes = 40;
+std::size_t formatNumberInto(char* out, std::size_t size, double value);
 
 }  // namespace desktop::cad

@@ -1,8 +1,11 @@
 // The kit's DXF writer: ASCII DXF AC1009 with handles. Entity types that
 // AC1009 has no form for are left out.
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <charconv>
 #include <string>
+#include <string_view>
 
 #include "desktop/cad_kit.h"
 #include "desktop/cad_kit_internal.h"
@@ -13,20 +16,42 @@ namespace {
 
 constexpr double kRadiansToDegrees = 57.29577951307855;
 
+// Whether a table name equals the upper-case name, case aside.
+bool sameName(const std::string& name, const char* upper) {
+    std::size_t i = 0;
+    for (; i < name.size() && upper[i] != 0; ++i)
+        if (std::toupper(static_cast<unsigned char>(name[i])) != upper[i]) return false;
+    return i == name.size() && upper[i] == 0;
+}
+
 class Writer {
 public:
-    explicit Writer(const Drawing& d) : d_(d) {}
-    std::string run();
+    Writer(const Drawing& d, std::FILE* file) : d_(d), file_(file) { out_.reserve(kChunk + 4096); }
+    // Writes the whole drawing; false when the file refused a write.
+    bool run();
 
 private:
-    void group(int code, const std::string& value) {
-        out_ += std::to_string(code);
+    // The text is handed to the file in chunks of about this size.
+    static constexpr std::size_t kChunk = 1 << 20;
+
+    void group(int code, std::string_view value) {
+        char buf[16];
+        const auto res = std::to_chars(buf, buf + sizeof buf, code);
+        out_.append(buf, res.ptr);
         out_ += '\n';
         out_ += value;
         out_ += '\n';
+        if (out_.size() >= kChunk) flush();
     }
-    void number(int code, double v) { group(code, formatNumber(v)); }
-    void integer(int code, long long v) { group(code, std::to_string(v)); }
+    void number(int code, double v) {
+        char buf[kNumberTextBytes];
+        group(code, std::string_view(buf, formatNumberInto(buf, sizeof buf, v)));
+    }
+    void integer(int code, long long v) {
+        char buf[24];
+        const auto res = std::to_chars(buf, buf + sizeof buf, v);
+        group(code, std::string_view(buf, static_cast<std::size_t>(res.ptr - buf)));
+    }
     void handle(int code, KitHandle h) {
         char buf[24];
         std::snprintf(buf, sizeof buf, "%llX", static_cast<unsigned long long>(h));
@@ -42,6 +67,10 @@ private:
         group(2, name);
         integer(70, static_cast<long long>(count));
     }
+    void flush() {
+        if (!out_.empty() && std::fwrite(out_.data(), 1, out_.size(), file_) != out_.size()) failed_ = true;
+        out_.clear();
+    }
     void header();
     void tables();
     void layersAndLineTypes();
@@ -50,27 +79,29 @@ private:
     void entity(const Entity& e, bool paperSpace);
     void typeData(const Entity& e);
     void dimension(const EntityData& d);
-    std::string layerName(KitHandle h) const;
-    std::string lineTypeName(KitHandle h) const;
+    const std::string& layerName(KitHandle h) const;
+    const std::string& lineTypeName(KitHandle h) const;
     std::string blockName(KitHandle h, const std::string& fallback) const;
     // Handles past the drawing's: three table records, then one ENDBLK per block.
     KitHandle firstExtraHandle() const { return d_.nextHandle; }
     KitHandle handSeed() const { return d_.nextHandle + 3 + d_.blocks.records_.size(); }
 
     const Drawing& d_;
+    std::FILE* file_;
     std::string out_;
+    bool failed_ = false;
 };
 
-std::string Writer::layerName(KitHandle h) const {
-    for (const LayerRecord& l : d_.layers.records_)
-        if (l.handle == h) return l.name;
-    return "0";
+const std::string& Writer::layerName(KitHandle h) const {
+    static const std::string zero = "0";
+    auto it = d_.layers.handles_.find(h);
+    return h != 0 && it != d_.layers.handles_.end() ? d_.layers.records_[it->second].name : zero;
 }
 
-std::string Writer::lineTypeName(KitHandle h) const {
-    for (const LineTypeRecord& l : d_.lineTypes.records_)
-        if (l.handle == h) return l.name;
-    return kByLayer;
+const std::string& Writer::lineTypeName(KitHandle h) const {
+    static const std::string byLayer = kByLayer;
+    auto it = d_.lineTypes.handles_.find(h);
+    return h != 0 && it != d_.lineTypes.handles_.end() ? d_.lineTypes.records_[it->second].name : byLayer;
 }
 
 // The name of the block header h as the file names it; fallback when h is
@@ -255,8 +286,8 @@ void Writer::entity(const Entity& e, bool paperSpace) {
     handle(5, e.header.handle);
     if (paperSpace) integer(67, 1);
     group(8, layerName(e.header.layer));
-    const std::string lt = lineTypeName(e.header.lineType);
-    if (nameKey(lt) != kByLayer) group(6, lt);
+    const std::string& lt = lineTypeName(e.header.lineType);
+    if (!sameName(lt, kByLayer)) group(6, lt);
     if (e.header.colour != kColourByLayer) integer(62, e.header.colour);
     typeData(e);
 }
@@ -337,13 +368,14 @@ void Writer::dimension(const EntityData& d) {
           d.dimStyle != 0 && d_.dimStyles.byHandle(d.dimStyle, style) ? style.name : std::string("STANDARD"));
 }
 
-std::string Writer::run() {
+bool Writer::run() {
     header();
     tables();
     blocks();
     entities();
     group(0, "EOF");
-    return out_;
+    flush();
+    return !failed_;
 }
 
 }  // namespace
@@ -358,12 +390,11 @@ bool saveDrawing(const Drawing* drawing, const char* path) {
         return false;
     }
     if (!drawing || !path) return false;
-    const std::string bytes = Writer(*drawing).run();
     const std::string temporary = std::string(path) + ".tmp";
     std::FILE* f = std::fopen(temporary.c_str(), "wb");
     bool ok = f != nullptr;
     if (f) {
-        ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+        ok = Writer(*drawing, f).run();
         ok = std::fflush(f) == 0 && ok;
         ok = std::fclose(f) == 0 && ok;
     }

@@ -194,6 +194,13 @@ void exportLineTypes() {
         dwgExport.lineTypeNames[static_cast<std::size_t>(i)] = lt.name;
         if (cad::lineTypes(dwgExport.drawing).add(dwgExport.drawing, lt) == 0) dwgExport.failed = true;
     }
+    // Every entity names its line type: the handles are looked up once.
+    const cad::Table<cad::LineTypeRecord>& table = cad::lineTypes(dwgExport.drawing);
+    dwgExport.lineTypeHandles.assign(dwgExport.lineTypeNames.size(), 0);
+    for (std::size_t i = 0; i < dwgExport.lineTypeNames.size(); ++i)
+        table.findByName(dwgExport.lineTypeNames[i], dwgExport.lineTypeHandles[i]);
+    dwgExport.byBlockLineType = 0;
+    table.findByName("BYBLOCK", dwgExport.byBlockLineType);
 }
 
 void exportLayers() {

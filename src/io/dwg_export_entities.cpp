@@ -68,13 +68,12 @@ int entityColourOfPen(std::int32_t pen) {
 }
 
 cad::KitHandle lineTypeHandleFor(std::int32_t lineStyle) {
-    const int count = static_cast<int>(dwgExport.lineTypeNames.size());
+    const int count = static_cast<int>(dwgExport.lineTypeHandles.size());
     if (lineStyle < 0 || lineStyle >= count) lineStyle = 0;
-    const std::string name = lineStyle == dwgExport.blockLineStyle ? std::string("BYBLOCK")
-                             : count > 0 ? dwgExport.lineTypeNames[static_cast<std::size_t>(lineStyle)]
-                                         : std::string("CONTINUOUS");
-    cad::KitHandle handle = 0;
-    if (!cad::lineTypes(dwgExport.drawing).findByName(name, handle)) dwgExport.failed = true;
+    const cad::KitHandle handle = lineStyle == dwgExport.blockLineStyle ? dwgExport.byBlockLineType
+                                  : count > 0 ? dwgExport.lineTypeHandles[static_cast<std::size_t>(lineStyle)]
+                                              : 0;
+    if (handle == 0) dwgExport.failed = true;
     return handle;
 }
 

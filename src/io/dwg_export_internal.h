@@ -66,9 +66,11 @@ struct DwgExportContext {
     double progressStep = 1.0;
     // The entity list of *MODEL_SPACE.
     cad::EntityList model;
-    // The LTYPE name written for each document line style (style 0:
-    // CONTINUOUS).
+    // The LTYPE written for each document line style (style 0: CONTINUOUS),
+    // by name and handle, and the handle of BYBLOCK.
     std::vector<std::string> lineTypeNames;
+    std::vector<cad::KitHandle> lineTypeHandles;
+    cad::KitHandle byBlockLineType = 0;
     // The names of the blocks written, and the header of each of the
     // document's block definitions by the document's name.
     SymbolNameTable blockNames;

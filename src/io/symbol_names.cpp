@@ -26,10 +26,6 @@ const char* replacementOf(unsigned char c, const std::vector<SymbolReplacement>&
 
 }  // namespace
 
-bool SymbolNameTable::contains(const std::string& name) const {
-    return std::binary_search(names.begin(), names.end(), name);
-}
-
 const std::vector<SymbolReplacement>& symbolNameReplacements() {
     static const std::vector<SymbolReplacement> table = {
         {{0x20}, "_"},
@@ -73,8 +69,7 @@ bool makeUniqueSymbolName(SymbolNameTable& table, std::string& out, const char* 
             name.resize(maxLength > number.size() ? maxLength - number.size() : 0);
         name += number;
     }
-    if (static_cast<int>(table.names.size()) < SymbolNameTable::kMaxNames)
-        table.names.insert(std::upper_bound(table.names.begin(), table.names.end(), name), name);
+    if (static_cast<int>(table.names.size()) < SymbolNameTable::kMaxNames) table.names.insert(name);
     out = name;
     return true;
 }

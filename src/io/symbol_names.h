@@ -4,21 +4,22 @@
 // allow (letters, digits, "$", "-" and "_", upper case), cut to a maximum
 // length and made unique within one table.
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
-// The names handed out so far for one table of a drawing, kept in ascending
+// The names handed out so far for one table of a drawing, in ascending
 // order.
 struct SymbolNameTable {
     static constexpr int kMaxNames = 1000000;
     static constexpr std::int32_t kModeOn = 1;
 
-    std::vector<std::string> names;
+    std::set<std::string> names;
     // 1: names are made and recorded; any other value: nothing is done.
     std::int32_t mode = kModeOn;
     std::int32_t maximumLength = 31;
 
-    bool contains(const std::string& name) const;
+    bool contains(const std::string& name) const { return names.count(name) != 0; }
     void clear() { names.clear(); }
 };
 

@@ -31,8 +31,10 @@ namespace io_test {
 using DrawingFacts = std::map<std::string, std::vector<std::string>>;
 
 inline DrawingFacts readDrawingFacts(const std::vector<std::string>& paths) {
-    std::string cmd = "/usr/bin/python3 " + pil::shellQuoted(std::string(LUMBRIX_SOURCE_DIR) +
-                                                             "/tests/support/ezdxf_export_facts.py");
+    std::string script = LUMBRIX_SOURCE_DIR;
+    script += "/tests/support/ezdxf_export_facts.py";
+    std::string cmd = "/usr/bin/python3 ";
+    cmd += pil::shellQuoted(script);
     for (const std::string& p : paths) cmd += " " + pil::shellQuoted(p);
     cmd += " 2>&1";
     DrawingFacts facts;

@@ -64,9 +64,7 @@ TEST(SymbolNames, ClashesAppendAccumulatingNumbers) {
     EXPECT_EQ(namesOf(taken, {"ROAD", "ROAD1", "ROAD12", "ROAD"}),
               (std::vector<std::string>{"ROAD", "ROAD1", "ROAD12", "ROAD123"}));
     EXPECT_EQ(namesOf(taken, {"", ""}), (std::vector<std::string>{"", "1"}));
-    // The table keeps its names sorted, each once.
-    EXPECT_TRUE(std::is_sorted(taken.names.begin(), taken.names.end()));
-    EXPECT_EQ(std::set<std::string>(taken.names.begin(), taken.names.end()).size(), taken.names.size());
+    EXPECT_EQ(taken.names, (std::set<std::string>{"", "1", "ROAD", "ROAD1", "ROAD12", "ROAD123"}));
 }
 
 TEST(SymbolNames, NamesAreCutToTheMaximumWithRoomForTheNumber) {

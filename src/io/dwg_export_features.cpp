@@ -373,6 +373,9 @@ void exportBlockDefinitions() {
         writeBlockMembers(*b, list);
         writePreparedEntity(cad::EntityData{}, list, ExportEntityCode::EndBlock, p);
     }
+    // A block whose members could not be written still ended here.
+    dwgExport.blockPen = -1;
+    dwgExport.blockLineStyle = -1;
 }
 
 void exportBlockReferences() {

@@ -133,9 +133,10 @@ void writeSampledCurve(const CurveNode* nodes, int count, const PropertyBlock& p
                        cad::EntityList& list);
 void writeSampledCurve(const VertexListItem& curve, cad::EntityList& list);
 void writeArcPolylineBlock(const VertexListItem& arcPolyline, cad::EntityList& list);
-// A line (kind 2) or an arc record (kind 5) as LINE, ARC or CIRCLE.
+// A line (kind 2) as LINE; an arc record (kinds 4 and 5) as ARC when its
+// angles differ (in whole degrees with wholeDegrees), else as CIRCLE.
 void writeLineRecord(const LineItem& line, cad::EntityList& list, const PropertyBlock* properties);
-void writeArcRecord(const CircleItem& arc, cad::EntityList& list, bool arcWhenAnglesDiffer);
+void writeArcRecord(const CircleItem& arc, cad::EntityList& list, bool wholeDegrees);
 
 // ---- site features and blocks (dwg_export_features.cpp)
 void exportPlateauOutlines();

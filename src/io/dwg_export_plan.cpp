@@ -363,9 +363,9 @@ void writeLineRecord(const LineItem& line, cad::EntityList& list, const Property
     writeExportEntity(&line.header, list, ExportEntityCode::Line, properties, noElevation);
 }
 
-void writeArcRecord(const CircleItem& arc, cad::EntityList& list, bool arcWhenAnglesDiffer) {
-    const bool isArc = arcWhenAnglesDiffer ? std::trunc(arc.startAngle) != std::trunc(arc.endAngle)
-                                           : arc.header.kind == Kind::Arc && arc.startAngle != arc.endAngle;
+void writeArcRecord(const CircleItem& arc, cad::EntityList& list, bool wholeDegrees) {
+    const bool isArc = wholeDegrees ? std::trunc(arc.startAngle) != std::trunc(arc.endAngle)
+                                    : arc.header.kind == Kind::Arc && arc.startAngle != arc.endAngle;
     writeExportEntity(&arc.header, list, isArc ? ExportEntityCode::Arc : ExportEntityCode::Circle, nullptr,
                       noElevation);
 }

@@ -143,7 +143,6 @@ protected:
         VertexListItem v;
         initItemFromDefaults(kind, &v.header, false);
         v.header.kind = kind;
-        initVertexList(&v);
         for (int i = 0; i < static_cast<int>(elements.size()); ++i) setCurveVertex(&v, &elements[i], i);
         v.props = p;
         return v;

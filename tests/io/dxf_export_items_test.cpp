@@ -51,6 +51,11 @@ TEST_F(DxfItemExportTest, PointsLinesArcsAndTexts) {
     ASSERT_EQ(stored->lines.count, 3);
     const DBox box = stored->box;
 
+    LineItem paper = line({0, -5, 0}, {9, -5, 0}, props(0));
+    insert(paper.header);
+    // Outside an export nothing takes the pieces of a dimension.
+    EXPECT_FALSE(exportItemToDrawing(&paper.header, Kind::Line));
+
     const std::vector<std::string> f = exportedFacts("items.dxf");
     // The 3D point and the hotspot become blocks; the plain point nothing.
     EXPECT_TRUE(linesWith(f, "model POINT").empty());
@@ -85,6 +90,9 @@ TEST_F(DxfItemExportTest, PointsLinesArcsAndTexts) {
         EXPECT_NE(texts[i].find(std::string("'") + words[i] + "'"), std::string::npos);
         EXPECT_NE(texts[i].find(" wf 0.6666666667 j 0 "), std::string::npos) << texts[i];
     }
+    // A pen without a CAD colour (the paper's, 0) leaves the layer's colour.
+    EXPECT_EQ(linesWith(f, "model LINE"),
+              std::vector<std::string>{"model LINE c=256 lt=CONTINUOUS ly=L111 0 -5 0 9 -5 0"});
     // Every insert sits at the origin with scale 1.
     for (const std::string& insert : linesWith(f, "model INSERT"))
         EXPECT_NE(insert.find(" at 0 0 0 s 1 1 1 rot 0"), std::string::npos) << insert;
@@ -106,7 +114,31 @@ TEST_F(DxfItemExportTest, CurvesArcPolylinesAndHatches) {
     VertexListItem poly = vertexList(Kind::Polyline, polyline);
     insertOwned(poly.header);
 
+    // A hatch: its outline in plan with the outline's properties, its hatch
+    // lines with theirs, in a block of the hatch lines' properties.
+    HatchItem hatch;
+    initItemFromDefaults(Kind::Hatch, &hatch.header, false);
+    hatch.header.kind = Kind::Hatch;
+    hatch.outlineProps = props(2);
+    hatch.hatchProps = props(3);
+    const std::vector<Point3D> outline{{40, 0, 5}, {50, 0, 5}, {50, 10, 5}, {40, 0, 5}};
+    const std::vector<Point3D> hatching{{41, 0.5, 5}, {49, 0.5, 5}, {42, 1.5, 5}, {48, 1.5, 5}};
+    setHandleSize(hatch.outline, static_cast<std::int32_t>(outline.size() * sizeof(Point3D)));
+    std::copy(outline.begin(), outline.end(), handleData<Point3D>(hatch.outline));
+    hatch.outlineCount = static_cast<std::int32_t>(outline.size());
+    setHandleSize(hatch.hatchLines, static_cast<std::int32_t>(hatching.size() * sizeof(Point3D)));
+    std::copy(hatching.begin(), hatching.end(), handleData<Point3D>(hatch.hatchLines));
+    hatch.hatchPointCount = static_cast<std::int32_t>(hatching.size());
+    insertOwned(hatch.header);
+
     const std::vector<std::string> f = exportedFacts("curves.dxf");
+    const std::vector<std::string> hatchBlock = blockLines(f, "HATCH_0");
+    ASSERT_EQ(hatchBlock.size(), 3u) << allLines(f);
+    EXPECT_EQ(hatchBlock[0],
+              "POLYLINE c=" + colour(2) +
+                  " lt=BYBLOCK ly=L111 flags 128 elev 0 n 4 : 40 0 0 f0 ; 50 0 0 f0 ; 50 10 0 f0 ; 40 0 0 f0");
+    EXPECT_EQ(hatchBlock[1], "LINE c=0 lt=BYBLOCK ly=L111 41 0.5 0 49 0.5 0");
+    EXPECT_EQ(hatchBlock[2], "LINE c=0 lt=BYBLOCK ly=L111 42 1.5 0 48 1.5 0");
     const std::vector<std::string> polylines = linesWith(f, "model POLYLINE");
     ASSERT_EQ(polylines.size(), 2u);
     EXPECT_NE(polylines[0].find(" flags 128 elev 0 n 42 : 0 0 0 f0 ; "), std::string::npos) << polylines[0];
@@ -119,7 +151,7 @@ TEST_F(DxfItemExportTest, CurvesArcPolylinesAndHatches) {
     ASSERT_EQ(arcBlock.size(), 2u) << allLines(f);
     EXPECT_EQ(arcBlock[0], "LINE c=0 lt=BYBLOCK ly=L111 10 0 0 12 0 0");
     EXPECT_EQ(arcBlock[1].rfind("ARC c=0 lt=BYBLOCK ly=L111 15 0 0 r 3 a ", 0), 0u) << arcBlock[1];
-    EXPECT_EQ(linesWith(f, "model INSERT"),
+    EXPECT_EQ(linesWith(f, "model INSERT c=" + colour(6)),
               std::vector<std::string>{"model INSERT c=" + colour(6) +
                                        " lt=CONTINUOUS ly=L111 POLYARC_0 at 0 0 0 s 1 1 1 rot 0"});
 }
@@ -183,7 +215,6 @@ TEST_F(DxfItemExportTest, BlocksSectionsAndReferences) {
     BlockItem block;
     initItemFromDefaults(Kind::Block, &block.header, false);
     block.header.kind = Kind::Block;
-    initBlockRecord(&block);
     std::strcpy(block.name, "Door 1");
     LineItem first = line({0, 0, 0}, {1, 0, 0}, props(5, 2));
     LineItem second = line({0, 1, 0}, {1, 1, 0}, props(3, 2));

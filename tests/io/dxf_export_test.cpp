@@ -65,7 +65,16 @@ TEST_F(DxfPlanExportTest, TablesHeaderAndViewportFollowTheDocument) {
     addLayer("Layer name of forty characters, exactly!", true, false);
     addLayer("Hidden", false, false);
     addLayer("Locked", true, true);
+    // A line style whose name the table does not allow, used by a line.
+    LineStyleRecord fence;
+    initLineStyleRecord(&fence);
+    std::strcpy(fence.name, "Fence line");
+    addDashLength(&fence, 0.5);
+    addDashLength(&fence, 0.25);
+    appendLineStyle(&fence);
+    freeLineStyleRecord(&fence);
     LineItem l = line({-4, 2, 0}, {16, 7, 0});
+    l.props.lineStyle = currentLineStyleTable()->count - 1;
     insert(l.header);
     // Two equal dimensions share a style, a third gets the next name.
     insertDimension(
@@ -110,10 +119,16 @@ TEST_F(DxfPlanExportTest, TablesHeaderAndViewportFollowTheDocument) {
     for (const std::string& lt : ltypes) EXPECT_NE(lt.rfind(std::string("ltype ") + solid + " ", 0), 0u) << lt;
     for (int i = 1; i < styles->count; ++i) {
         const LineStyleRecord* s = lineStylePtr(i);
+        if (std::strchr(s->name, ' ')) continue;  // the fence line, renamed
         std::string want = std::string("ltype ") + s->name + " dashes";
         for (int j = 0; j < s->dashCount; ++j) want += " " + num((j % 2 ? -1 : 1) * lineStyleDash(s, j) / 0.01);
         EXPECT_NE(std::find(ltypes.begin(), ltypes.end(), want), ltypes.end()) << want;
     }
+
+    EXPECT_NE(std::find(ltypes.begin(), ltypes.end(), "ltype FENCE_LINE dashes 50 -25"), ltypes.end());
+    const std::vector<std::string> lines = linesWith(f, "model LINE");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(" lt=FENCE_LINE "), std::string::npos) << lines[0];
 
     // The header and the viewport in centimetres.
     const double u = 0.01;
@@ -148,6 +163,15 @@ TEST_F(DxfPlanExportTest, TablesHeaderAndViewportFollowTheDocument) {
     EXPECT_NE(dims[0].find(" style DIMSTYLE def"), std::string::npos) << dims[0];
     EXPECT_NE(dims[1].find(" style DIMSTYLE def"), std::string::npos) << dims[1];
     EXPECT_NE(dims[2].find(" style DIMSTYLE0 def"), std::string::npos) << dims[2];
+}
+
+// DWG is not written: the export fails and leaves no file.
+TEST_F(DxfPlanExportTest, DwgIsNotWritten) {
+    for (const int type : {kFileTypeDwgPlan, kFileTypeDwg3D}) {
+        const std::string p = path("plan.dwg");
+        EXPECT_FALSE(DwgExport(p.c_str(), type));
+        EXPECT_FALSE(fs::exists(p));
+    }
 }
 
 // An extent without height or width shows a square of its larger side, at

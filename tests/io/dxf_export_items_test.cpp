@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "contours/pond_results.h"
 #include "database/document_record.h"
 #include "editing/dimension_records.h"
 #include "io/cad_colours.h"
@@ -17,18 +18,24 @@ namespace {
 
 class DxfItemExportTest : public DxfExportTest {
 protected:
-    // The only fact file of a single export, audited clean.
-    // Layer 111's name shows as L111.
-    std::vector<std::string> exportedFacts(const std::string& name) {
-        const std::string file = exportPlan(name);
-        std::vector<std::string> f = readDrawingFacts({file})[file];
+    // The facts of drawings exported before, each audited clean; layer
+    // 111's name shows as L111.
+    std::vector<std::vector<std::string>> factsOf(const std::vector<std::string>& files) {
+        DrawingFacts facts = readDrawingFacts(files);
         const std::string general = " ly=" + exportedLayerName(kGeneralLayer) + " ";
-        for (std::string& line : f)
-            for (std::size_t at = line.find(general); at != std::string::npos; at = line.find(general))
-                line.replace(at, general.size(), " ly=L111 ");
-        EXPECT_EQ(linesWith(f, "audit"), std::vector<std::string>{"audit errors 0"}) << allLines(f);
-        return f;
+        std::vector<std::vector<std::string>> out;
+        for (const std::string& file : files) {
+            std::vector<std::string>& f = facts[file];
+            for (std::string& line : f)
+                for (std::size_t at = line.find(general); at != std::string::npos; at = line.find(general))
+                    line.replace(at, general.size(), " ly=L111 ");
+            EXPECT_EQ(linesWith(f, "audit"), std::vector<std::string>{"audit errors 0"}) << allLines(f);
+            out.push_back(f);
+        }
+        return out;
     }
+    // The facts of one export.
+    std::vector<std::string> exportedFacts(const std::string& name) { return factsOf({exportPlan(name)})[0]; }
     static std::string colour(int pen) { return std::to_string(penToCadColor(pen)); }
 };
 
@@ -210,7 +217,8 @@ TEST_F(DxfItemExportTest, DimensionsWriteTheirPiecesIntoAnAnonymousBlock) {
 
 // Block definitions: members with the block's pen and style take BYBLOCK; a
 // reference takes the properties of its block's first member; a POLYARC
-// nested in a section ends the section's BYBLOCK.
+// nested in a section ends the section's BYBLOCK; a section's pond lines
+// wait for the ponds to be shown.
 TEST_F(DxfItemExportTest, BlocksSectionsAndReferences) {
     BlockItem block;
     initItemFromDefaults(Kind::Block, &block.header, false);
@@ -237,6 +245,10 @@ TEST_F(DxfItemExportTest, BlocksSectionsAndReferences) {
     section.props = props(7);
     LineItem ground = line({0, 50, 0}, {10, 50, 0}, props(7));
     addToSectionDrawing(&section, &ground.header);
+    // A pond line is written only while ponds are shown (they are not).
+    LineItem pond = line({2, 48, 0}, {8, 48, 0}, props(7));
+    pond.props.flags |= 0x20000;
+    addToSectionDrawing(&section, &pond.header);
     std::vector<ArcVertex> vertices{arcVertex({0, 60, 0}), arcVertex({4, 60, 0})};
     VertexListItem arcs = vertexList(Kind::ArcPolyline, vertices, props(2));
     addToSectionDrawing(&section, &arcs.header);
@@ -247,7 +259,13 @@ TEST_F(DxfItemExportTest, BlocksSectionsAndReferences) {
     releaseItemBuffers(&after.header);
     insertOwned(section.header);
 
-    const std::vector<std::string> f = exportedFacts("blocks.dxf");
+    const std::string hidden = exportPlan("blocks.dxf");
+    ASSERT_NE(currentDocument->ponds, nullptr);
+    currentDocument->ponds->pondsShown = 1;
+    const std::string shown = exportPlan("ponds.dxf");
+    currentDocument->ponds->pondsShown = 0;
+    const std::vector<std::vector<std::string>> both = factsOf({hidden, shown});
+    const std::vector<std::string>& f = both[0];
     EXPECT_EQ(blockLines(f, "DOOR_1"),
               (std::vector<std::string>{"LINE c=0 lt=BYBLOCK ly=L111 0 0 0 1 0 0",
                                         "LINE c=" + colour(3) + " lt=BYBLOCK ly=L111 0 1 0 1 1 0"}));
@@ -261,6 +279,9 @@ TEST_F(DxfItemExportTest, BlocksSectionsAndReferences) {
     EXPECT_EQ(s[0], "LINE c=0 lt=BYBLOCK ly=L111 0 50 0 10 50 0");
     EXPECT_EQ(s[1], "INSERT c=" + colour(2) + " lt=CONTINUOUS ly=L111 POLYARC_1 at 0 0 0 s 1 1 1 rot 0");
     EXPECT_EQ(s[2].rfind("POLYLINE c=" + colour(7) + " lt=CONTINUOUS ", 0), 0u) << s[2];
+    const std::vector<std::string> withPonds = blockLines(both[1], "SECTION_0");
+    ASSERT_EQ(withPonds.size(), 4u) << allLines(both[1]);
+    EXPECT_EQ(withPonds[1], "LINE c=0 lt=BYBLOCK ly=L111 2 48 0 8 48 0");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "io/cad_colours.h"
 #include "io/dxf_export_fixture.h"
 #include "plateaus/plateau_table.h"
+#include "roads/lane_fixtures.h"
 
 namespace io_test {
 namespace {
@@ -126,6 +127,33 @@ TEST_F(DxfFeatureExportTest, RoadsAreTwoDimensionalPolylines) {
                   " flags 128 elev 0 n 5 : 0 0 0 f0 ; 20 0 0 f0 ; 20 4 0 f0 ; 0 4 0 f0 ; 0 0 0 f0"),
               std::string::npos)
         << polylines[0];
+}
+
+// A lane is a block of the lines and arcs of its segments' outlines, with
+// the properties of its first segment.
+TEST_F(DxfFeatureExportTest, LanesAreBlocksOfTheirOutlines) {
+    DBLane lane = laneOf(0, {straight(1, {0, 0, 0}, {20, 0, 0}, 4.0)});
+    lane.header.kind = Kind::Lane;
+    lane.segments.elementAt(0)->props.colour = 6;
+    lane.segments.elementAt(0)->props.layerId = kGeneralLayer;
+    ASSERT_GE(insertItem(&lane.header), 0);
+    const std::string file = exportPlan("lane.dxf");
+    const std::vector<std::string> f = readDrawingFacts({file})[file];
+    EXPECT_EQ(linesWith(f, "audit"), std::vector<std::string>{"audit errors 0"});
+    const std::vector<std::string> members = blockLines(f, "LANE_0");
+    ASSERT_GE(members.size(), 3u) << allLines(f);
+    int sides = 0;
+    for (const std::string& m : members) {
+        EXPECT_EQ(m.rfind("LINE ", 0), 0u) << m;
+        double x0, y0, z0, x1, y1, z1;
+        ASSERT_EQ(std::sscanf(m.c_str() + m.rfind(" ly="), " ly=%*s %lf %lf %lf %lf %lf %lf", &x0, &y0, &z0,
+                              &x1, &y1, &z1),
+                  6)
+            << m;
+        sides += std::fabs(std::fabs(y0) - 2.0) < 1e-9 && y0 == y1 && std::fabs(x1 - x0) > 19.9;
+    }
+    EXPECT_EQ(sides, 2) << allLines(members);
+    EXPECT_EQ(linesWith(f, "model INSERT c=" + std::to_string(penToCadColor(6))).size(), 1u) << allLines(f);
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // (26.5 MB, R2000, written by ezdxf through bench/ezdxf_peer.py outside the
 // timing): the kit's load and the import into a fresh document (the 3D
 // question answered No), against ezdxf.readfile of the same file by the
-// system's Python (its own time, reported as manual time).
+// system's Python (its own time, reported as manual time). Writing it: the
+// export of the document that import gives, against ezdxf building the
+// drawing and saving it.
 //
 // Every iteration imports into a new document, timed on its own; the figure
 // reported is the median of the repetitions. The first import of the process
@@ -24,6 +26,7 @@
 #include "database/line_styles.h"
 #include "desktop/backend.h"
 #include "desktop/message_box.h"
+#include "io/dwg_export.h"
 #include "io/dwg_import.h"
 #include "io/transfer_units.h"
 #include "platform/program_resources.h"
@@ -44,7 +47,9 @@ const std::string& benchDrawing() {
 }
 
 // One import into a new document; the seconds the import took.
-double timedImport(const std::string& path) {
+// A new current document that the drawing was imported into; the seconds
+// the import took.
+DocumentRecord* importedDocument(const std::string& path, double& seconds) {
     auto* doc = new DocumentRecord;
     currentDocument = doc;
     initDocumentDatabase();
@@ -58,21 +63,46 @@ double timedImport(const std::string& path) {
     drawOnInsert = true;
     desktop::clearMessageBoxAnswers();
     desktop::clearMessageBoxLog();
+    seconds = took.count();
+    return doc;
+}
+
+void releaseDocument(DocumentRecord* doc) {
     releaseDocumentDatabase();
     currentDocument = nullptr;
     delete doc;
-    return took.count();
+}
+
+// One import into a new document; the seconds the import took.
+double timedImport(const std::string& path) {
+    double seconds = 0.0;
+    releaseDocument(importedDocument(path, seconds));
+    return seconds;
+}
+
+// The program's resources and the desktop, as in the program, once.
+void ensureDesktop() {
+    static const bool started = [] {
+        ensureProgramResources();
+        desktop::startDesktop(desktop::BackendKind::headless, {800, 600});
+        return true;
+    }();
+    (void)started;
+}
+
+// The desktop up, the drawing written and metres as the unit; false (the
+// benchmark skipped) when ezdxf could not write the drawing.
+bool readyToRun(benchmark::State& state) {
+    ensureDesktop();
+    metresPerUnit = 1.0;
+    if (!benchDrawing().empty()) return true;
+    state.SkipWithError("ezdxf could not write the drawing");
+    return false;
 }
 
 void BM_DxfImport(benchmark::State& state) {
-    ensureProgramResources();
-    desktop::startDesktop(desktop::BackendKind::headless, {800, 600});
+    if (!readyToRun(state)) return;
     const std::string& path = benchDrawing();
-    if (path.empty()) {
-        state.SkipWithError("ezdxf could not write the drawing");
-        return;
-    }
-    metresPerUnit = 1.0;
     static double coldSeconds = -1.0;
     for (auto _ : state) {
         const double seconds = timedImport(path);
@@ -88,20 +118,27 @@ BENCHMARK(BM_DxfImport)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 
+// The seconds a command of the peer script prints; negative when it failed.
+double peerSeconds(const char* command, const std::string& path) {
+    const std::string cmd = std::string("/usr/bin/python3 " LUMBRIX_BENCH_DIR "/ezdxf_peer.py ") + command +
+                            " '" + path + "'";
+    std::FILE* p = popen(cmd.c_str(), "r");
+    double seconds = -1.0;
+    if (p) {
+        if (std::fscanf(p, "%lf", &seconds) != 1) seconds = -1.0;
+        if (pclose(p) != 0) seconds = -1.0;
+    }
+    return seconds;
+}
+
 void BM_EzdxfRead(benchmark::State& state) {
     const std::string& path = benchDrawing();
     if (path.empty()) {
         state.SkipWithError("ezdxf could not write the drawing");
         return;
     }
-    const std::string cmd = "/usr/bin/python3 " LUMBRIX_BENCH_DIR "/ezdxf_peer.py read '" + path + "'";
     for (auto _ : state) {
-        std::FILE* p = popen(cmd.c_str(), "r");
-        double seconds = -1.0;
-        if (p) {
-            if (std::fscanf(p, "%lf", &seconds) != 1) seconds = -1.0;
-            pclose(p);
-        }
+        const double seconds = peerSeconds("read", path);
         if (seconds < 0) {
             state.SkipWithError("ezdxf could not read the drawing");
             return;
@@ -110,5 +147,49 @@ void BM_EzdxfRead(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_EzdxfRead)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Writing that drawing: the document the import of the benchmark drawing
+// gives (built once, untimed) exported as a DXF plan, against ezdxf
+// building the same drawing and saving it (its own time).
+void BM_DxfExport(benchmark::State& state) {
+    if (!readyToRun(state)) return;
+    const std::string& path = benchDrawing();
+    double importSeconds = 0.0;
+    DocumentRecord* doc = importedDocument(path, importSeconds);
+    const std::string out = path + ".export.dxf";
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const bool written = DwgExport(out.c_str(), 3);
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        if (!written) {
+            state.SkipWithError("the export failed");
+            break;
+        }
+        state.SetIterationTime(took.count());
+    }
+    std::remove(out.c_str());
+    releaseDocument(doc);
+}
+BENCHMARK(BM_DxfExport)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_EzdxfWrite(benchmark::State& state) {
+    const std::string& path = benchDrawing();
+    const std::string out = path + ".ezdxf.dxf";
+    for (auto _ : state) {
+        const double seconds = peerSeconds("write", out);
+        if (seconds < 0) {
+            state.SkipWithError("ezdxf could not write the drawing");
+            return;
+        }
+        state.SetIterationTime(seconds);
+    }
+    std::remove(out.c_str());
+}
+BENCHMARK(BM_EzdxfWrite)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -4,6 +4,8 @@
   ezdxf_peer.py make PATH    an R2000 drawing of 100,000 LINE and 10,000
                              LWPOLYLINE of 20 vertices
   ezdxf_peer.py read PATH    the seconds ezdxf.readfile takes on it
+  ezdxf_peer.py write PATH   the seconds ezdxf takes to build that drawing and
+                             save it at PATH
 """
 import sys
 import time
@@ -30,5 +32,11 @@ def read(path):
     print("%.6f" % (time.perf_counter() - start))
 
 
+def write(path):
+    start = time.perf_counter()
+    make(path)
+    print("%.6f" % (time.perf_counter() - start))
+
+
 if __name__ == "__main__":
-    {"make": make, "read": read}[sys.argv[1]](sys.argv[2])
+    {"make": make, "read": read, "write": write}[sys.argv[1]](sys.argv[2])

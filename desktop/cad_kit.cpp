@@ -159,6 +159,11 @@ void completeStandardRecords(Drawing& d) {
         standard.name = "STANDARD";
         d.dimStyles.add(&d, standard);
     }
+    if (!d.viewports.findByName("*ACTIVE", found)) {
+        ViewportRecord active;
+        active.name = "*ACTIVE";
+        d.viewports.add(&d, active);
+    }
     for (const char* name : {kModelSpace, kPaperSpace}) {
         auto& recs = d.blocks.records_;
         auto it = std::find_if(recs.begin(), recs.end(),
@@ -244,6 +249,16 @@ void setHeaderPoint(Drawing* drawing, const char* name, Vec3 value) {
     v->point = value;
 }
 
+void setHeaderInteger(Drawing* drawing, const char* name, int value) {
+    HeaderVariable* v = findVariable(drawing->header, name);
+    if (!v) {
+        drawing->header.push_back({name, 70, 0.0, {}, {}});
+        v = &drawing->header.back();
+    }
+    v->code = 70;
+    v->number = value;
+}
+
 const std::vector<HeaderVariable>& headerVariables(const Drawing* drawing) { return drawing->header; }
 
 // ------------------------------------------------------------------ tables
@@ -287,10 +302,19 @@ KitHandle Table<Record>::add(Drawing* drawing, Record record) {
     if (!drawing) return 0;
     record.handle = drawing->newHandle();
     const bool beforeClosing = keepsClosingRecords<Record>() && records_.size() >= 2;
-    auto at = beforeClosing ? records_.end() - 2 : records_.end();
-    records_.insert(at, record);
+    const std::size_t at = beforeClosing ? records_.size() - 2 : records_.size();
+    records_.insert(records_.begin() + static_cast<std::ptrdiff_t>(at), record);
     if constexpr (std::is_same_v<Record, BlockHeader>) drawing->entities[record.handle];
-    reindex(*this);
+    // Only the new record and the closing ones after it change their index:
+    // a drawing of many blocks is not indexed anew for each of them.
+    for (std::size_t i = records_.size() - 1; i > at; --i) {
+        handles_[records_[i].handle] = i;
+        auto it = names_.find(nameKey(records_[i].name));
+        if (it != names_.end() && it->second == i - 1) it->second = i;
+    }
+    handles_[record.handle] = at;
+    auto [it, added] = names_.emplace(nameKey(record.name), at);
+    if (!added && it->second > at) it->second = at;
     return record.handle;
 }
 
@@ -298,11 +322,13 @@ template class Table<LayerRecord>;
 template class Table<LineTypeRecord>;
 template class Table<DimStyleRecord>;
 template class Table<BlockHeader>;
+template class Table<ViewportRecord>;
 
 Table<LayerRecord>& layers(Drawing* drawing) { return drawing->layers; }
 Table<LineTypeRecord>& lineTypes(Drawing* drawing) { return drawing->lineTypes; }
 Table<DimStyleRecord>& dimStyles(Drawing* drawing) { return drawing->dimStyles; }
 Table<BlockHeader>& blockHeaders(Drawing* drawing) { return drawing->blocks; }
+Table<ViewportRecord>& viewports(Drawing* drawing) { return drawing->viewports; }
 
 // ------------------------------------------------------------------ entities
 
@@ -377,15 +403,25 @@ bool DataStream::readText(std::string& out) {
 
 // ------------------------------------------------------------------ numbers
 
-std::string formatNumber(double value) {
+std::size_t formatNumberInto(char* out, std::size_t size, double value) {
     if (!std::isfinite(value)) value = 0.0;
-    if (value == 0.0) return "0.0";
-    char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, value);
-    std::string s(buf, res.ptr);
+    if (value == 0.0) {
+        std::memcpy(out, "0.0", 3);
+        return 3;
+    }
+    auto res = std::to_chars(out, out + size - 2, value);
+    std::size_t n = static_cast<std::size_t>(res.ptr - out);
     // A plain integer still reads as a real number.
-    if (s.find_first_of(".e") == std::string::npos) s += ".0";
-    return s;
+    if (std::memchr(out, '.', n) == nullptr && std::memchr(out, 'e', n) == nullptr) {
+        out[n++] = '.';
+        out[n++] = '0';
+    }
+    return n;
+}
+
+std::string formatNumber(double value) {
+    char buf[kNumberTextBytes];
+    return std::string(buf, formatNumberInto(buf, sizeof buf, value));
 }
 
 }  // namespace desktop::cad

@@ -117,6 +117,20 @@ struct DimStyleRecord {
     double dimasz = 0.18;
     double dimtxt = 0.18;
     double dimgap = 0.09;
+    int dimclrd = 0;  // colours of the dimension line, extension lines, text
+    int dimclre = 0;
+    int dimclrt = 0;
+    KitHandle handle = 0;
+};
+
+// A viewport of the drawing's VPORT table; the one named *ACTIVE is the view
+// the drawing opens with.
+struct ViewportRecord {
+    std::string name;
+    Vec3 centre;  // group 12
+    Vec3 target;  // group 17
+    double height = 10.0;
+    double aspect = 1.0;
     KitHandle handle = 0;
 };
 
@@ -139,7 +153,8 @@ struct EntityHeader {
 
 // The fixed data of an entity, by DXF group: point[k] holds groups 1k/2k/3k
 // (k = 0 .. 6), real[k] group 40 + k, angle[k] group 50 + k (radians),
-// flag[k] group 70 + k, count group 90. Entities with variable data (SPLINE,
+// flag[k] group 70 + k, count group 90; the writer states a DIMENSION's
+// text rotation (group 53) from angle[1]. Entities with variable data (SPLINE,
 // MLINE, LWPOLYLINE, MTEXT) hand it out through a DataStream.
 struct EntityData {
     Vec3 point[7];
@@ -228,6 +243,8 @@ bool headerNumber(const Drawing* drawing, const char* name, double& out);
 bool headerPoint(const Drawing* drawing, const char* name, Vec3& out);
 void setHeaderNumber(Drawing* drawing, const char* name, double value);
 void setHeaderPoint(Drawing* drawing, const char* name, Vec3 value);
+// An integer variable (group 70), such as a colour number.
+void setHeaderInteger(Drawing* drawing, const char* name, int value);
 const std::vector<HeaderVariable>& headerVariables(const Drawing* drawing);
 
 // A table: rewind, next, count, by handle, find by name, replace, add.
@@ -255,6 +272,7 @@ Table<LayerRecord>& layers(Drawing* drawing);
 Table<LineTypeRecord>& lineTypes(Drawing* drawing);
 Table<DimStyleRecord>& dimStyles(Drawing* drawing);
 Table<BlockHeader>& blockHeaders(Drawing* drawing);
+Table<ViewportRecord>& viewports(Drawing* drawing);
 
 // The LWPOLYLINE type number of this drawing (0 when it cannot hold one).
 int lwpolylineType(const Drawing* drawing);
@@ -284,5 +302,8 @@ std::string nameKey(const std::string& name);
 // The text written for a number in the file: the shortest that reads back
 // exactly.
 std::string formatNumber(double value);
+// The same into out (room for kNumberTextBytes); the number of characters.
+inline constexpr std::size_t kNumberTextBytes = 40;
+std::size_t formatNumberInto(char* out, std::size_t size, double value);
 
 }  // namespace desktop::cad

@@ -88,6 +88,7 @@ struct Drawing {
     Table<LineTypeRecord> lineTypes;
     Table<DimStyleRecord> dimStyles;
     Table<BlockHeader> blocks;
+    Table<ViewportRecord> viewports;
     // By block header.
     std::unordered_map<KitHandle, EntityStore> entities;
     KitHandle nextHandle = 1;
@@ -102,7 +103,7 @@ void setKitError(KitError error, const std::string& text);
 
 // Makes sure the standard records exist and close their tables: layer "0",
 // line types CONTINUOUS and (last) BYLAYER, BYBLOCK, dimension style
-// STANDARD, blocks (last) *MODEL_SPACE, *PAPER_SPACE.
+// STANDARD, viewport *ACTIVE, blocks (last) *MODEL_SPACE, *PAPER_SPACE.
 void completeStandardRecords(Drawing& drawing);
 // Rebuilds a table's name and handle indexes after its records changed.
 template <class Record>

@@ -1,8 +1,11 @@
 // The kit's DXF writer: ASCII DXF AC1009 with handles. Entity types that
 // AC1009 has no form for are left out.
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <charconv>
 #include <string>
+#include <string_view>
 
 #include "desktop/cad_kit.h"
 #include "desktop/cad_kit_internal.h"
@@ -13,20 +16,42 @@ namespace {
 
 constexpr double kRadiansToDegrees = 57.29577951307855;
 
+// Whether a table name equals the upper-case name, case aside.
+bool sameName(const std::string& name, const char* upper) {
+    std::size_t i = 0;
+    for (; i < name.size() && upper[i] != 0; ++i)
+        if (std::toupper(static_cast<unsigned char>(name[i])) != upper[i]) return false;
+    return i == name.size() && upper[i] == 0;
+}
+
 class Writer {
 public:
-    explicit Writer(const Drawing& d) : d_(d) {}
-    std::string run();
+    Writer(const Drawing& d, std::FILE* file) : d_(d), file_(file) { out_.reserve(kChunk + 4096); }
+    // Writes the whole drawing; false when the file refused a write.
+    bool run();
 
 private:
-    void group(int code, const std::string& value) {
-        out_ += std::to_string(code);
+    // The text is handed to the file in chunks of about this size.
+    static constexpr std::size_t kChunk = 1 << 20;
+
+    void group(int code, std::string_view value) {
+        char buf[16];
+        const auto res = std::to_chars(buf, buf + sizeof buf, code);
+        out_.append(buf, res.ptr);
         out_ += '\n';
         out_ += value;
         out_ += '\n';
+        if (out_.size() >= kChunk) flush();
     }
-    void number(int code, double v) { group(code, formatNumber(v)); }
-    void integer(int code, long long v) { group(code, std::to_string(v)); }
+    void number(int code, double v) {
+        char buf[kNumberTextBytes];
+        group(code, std::string_view(buf, formatNumberInto(buf, sizeof buf, v)));
+    }
+    void integer(int code, long long v) {
+        char buf[24];
+        const auto res = std::to_chars(buf, buf + sizeof buf, v);
+        group(code, std::string_view(buf, static_cast<std::size_t>(res.ptr - buf)));
+    }
     void handle(int code, KitHandle h) {
         char buf[24];
         std::snprintf(buf, sizeof buf, "%llX", static_cast<unsigned long long>(h));
@@ -42,6 +67,10 @@ private:
         group(2, name);
         integer(70, static_cast<long long>(count));
     }
+    void flush() {
+        if (!out_.empty() && std::fwrite(out_.data(), 1, out_.size(), file_) != out_.size()) failed_ = true;
+        out_.clear();
+    }
     void header();
     void tables();
     void layersAndLineTypes();
@@ -49,26 +78,38 @@ private:
     void entities();
     void entity(const Entity& e, bool paperSpace);
     void typeData(const Entity& e);
-    std::string layerName(KitHandle h) const;
-    std::string lineTypeName(KitHandle h) const;
+    void dimension(const EntityData& d);
+    const std::string& layerName(KitHandle h) const;
+    const std::string& lineTypeName(KitHandle h) const;
+    std::string blockName(KitHandle h, const std::string& fallback) const;
     // Handles past the drawing's: three table records, then one ENDBLK per block.
     KitHandle firstExtraHandle() const { return d_.nextHandle; }
     KitHandle handSeed() const { return d_.nextHandle + 3 + d_.blocks.records_.size(); }
 
     const Drawing& d_;
+    std::FILE* file_;
     std::string out_;
+    bool failed_ = false;
 };
 
-std::string Writer::layerName(KitHandle h) const {
-    for (const LayerRecord& l : d_.layers.records_)
-        if (l.handle == h) return l.name;
-    return "0";
+const std::string& Writer::layerName(KitHandle h) const {
+    static const std::string zero = "0";
+    auto it = d_.layers.handles_.find(h);
+    return h != 0 && it != d_.layers.handles_.end() ? d_.layers.records_[it->second].name : zero;
 }
 
-std::string Writer::lineTypeName(KitHandle h) const {
-    for (const LineTypeRecord& l : d_.lineTypes.records_)
-        if (l.handle == h) return l.name;
-    return kByLayer;
+const std::string& Writer::lineTypeName(KitHandle h) const {
+    static const std::string byLayer = kByLayer;
+    auto it = d_.lineTypes.handles_.find(h);
+    return h != 0 && it != d_.lineTypes.handles_.end() ? d_.lineTypes.records_[it->second].name : byLayer;
+}
+
+// The name of the block header h as the file names it; fallback when h is
+// not a block of the drawing.
+std::string Writer::blockName(KitHandle h, const std::string& fallback) const {
+    BlockHeader b;
+    if (h == 0 || !d_.blocks.byHandle(h, b)) return fallback;
+    return b.name;
 }
 
 void Writer::header() {
@@ -89,6 +130,9 @@ void Writer::header() {
         } else if (v.code == 40) {
             group(9, v.name);
             number(40, v.number);
+        } else if (v.code == 70) {
+            group(9, v.name);
+            integer(70, static_cast<long long>(v.number));
         }
     }
     group(0, "ENDSEC");
@@ -132,13 +176,18 @@ void Writer::tables() {
     group(0, "SECTION");
     group(2, "TABLES");
     KitHandle next = firstExtraHandle();
-    beginTable("VPORT", 1);
-    group(0, "VPORT");
-    handle(5, next++);
-    group(2, "*ACTIVE");
-    integer(70, 0);
-    number(10, 0.0), number(20, 0.0), number(11, 1.0), number(21, 1.0);
-    number(12, 0.0), number(22, 0.0), number(40, 10.0), number(41, 1.0);
+    beginTable("VPORT", d_.viewports.records_.size());
+    for (const ViewportRecord& v : d_.viewports.records_) {
+        group(0, "VPORT");
+        handle(5, v.handle);
+        group(2, v.name);
+        integer(70, 0);
+        number(10, 0.0), number(20, 0.0), number(11, 1.0), number(21, 1.0);
+        number(12, v.centre.x), number(22, v.centre.y);
+        number(16, 0.0), number(26, 0.0), number(36, 1.0);
+        point(7, v.target);
+        number(40, v.height), number(41, v.aspect);
+    }
     group(0, "ENDTAB");
     layersAndLineTypes();
     beginTable("STYLE", 1);
@@ -171,6 +220,9 @@ void Writer::tables() {
         number(41, s.dimasz);
         number(140, s.dimtxt);
         number(147, s.dimgap);
+        integer(176, s.dimclrd);
+        integer(177, s.dimclre);
+        integer(178, s.dimclrt);
     }
     group(0, "ENDTAB");
     group(0, "ENDSEC");
@@ -228,14 +280,14 @@ void Writer::entity(const Entity& e, bool paperSpace) {
                           type == EntityType::Trace || type == EntityType::Face3D ||
                           type == EntityType::Insert || type == EntityType::Polyline ||
                           type == EntityType::Vertex || type == EntityType::SeqEnd ||
-                          type == EntityType::Attrib;
+                          type == EntityType::Attrib || type == EntityType::Dimension;
     if (!writable) return;
     group(0, name);
     handle(5, e.header.handle);
     if (paperSpace) integer(67, 1);
     group(8, layerName(e.header.layer));
-    const std::string lt = lineTypeName(e.header.lineType);
-    if (nameKey(lt) != kByLayer) group(6, lt);
+    const std::string& lt = lineTypeName(e.header.lineType);
+    if (!sameName(lt, kByLayer)) group(6, lt);
     if (e.header.colour != kColourByLayer) integer(62, e.header.colour);
     typeData(e);
 }
@@ -260,6 +312,8 @@ void Writer::typeData(const Entity& e) {
     case EntityType::Attrib:
         point(0, d.point[0]), number(40, d.real[0]), group(1, d.text);
         if (d.angle[0] != 0.0) number(50, d.angle[0] * kRadiansToDegrees);
+        if (d.real[1] != 0.0) number(41, d.real[1]);
+        if (d.angle[1] != 0.0) number(51, d.angle[1] * kRadiansToDegrees);
         if (e.header.type == EntityType::Attrib)
             group(2, d.name.empty() ? "TAG" : d.name), integer(70, d.flag[0]);
         if (d.flag[2] != 0) integer(72, d.flag[2]), point(1, d.point[1]);
@@ -270,7 +324,7 @@ void Writer::typeData(const Entity& e) {
         for (int k = 0; k < 4; ++k) point(k, d.point[k]);
         break;
     case EntityType::Insert:
-        group(2, d.name);
+        group(2, blockName(d.block, d.name));
         point(0, d.point[0]);
         number(41, d.real[1]), number(42, d.real[2]), number(43, d.real[3]);
         number(50, d.angle[0] * kRadiansToDegrees);
@@ -278,6 +332,9 @@ void Writer::typeData(const Entity& e) {
             integer(70, d.flag[0]), integer(71, d.flag[1]);
             number(44, d.real[4]), number(45, d.real[5]);
         }
+        break;
+    case EntityType::Dimension:
+        dimension(d);
         break;
     case EntityType::Polyline:
         integer(66, 1);
@@ -294,13 +351,31 @@ void Writer::typeData(const Entity& e) {
     }
 }
 
-std::string Writer::run() {
+// DIMENSION: its block, definition point (10), text middle (11), the
+// measured points (13 to 15), type (70), text (1), rotation (50), text
+// rotation (53, from angle[1]) and style (3).
+void Writer::dimension(const EntityData& d) {
+    group(2, blockName(d.block, d.name));
+    point(0, d.point[0]);
+    point(1, d.point[1]);
+    integer(70, d.flag[0]);
+    group(1, d.text);
+    for (int k = 3; k <= 5; ++k) point(k, d.point[k]);
+    number(50, d.angle[0] * kRadiansToDegrees);
+    number(53, d.angle[1] * kRadiansToDegrees);
+    DimStyleRecord style;
+    group(3,
+          d.dimStyle != 0 && d_.dimStyles.byHandle(d.dimStyle, style) ? style.name : std::string("STANDARD"));
+}
+
+bool Writer::run() {
     header();
     tables();
     blocks();
     entities();
     group(0, "EOF");
-    return out_;
+    flush();
+    return !failed_;
 }
 
 }  // namespace
@@ -315,12 +390,11 @@ bool saveDrawing(const Drawing* drawing, const char* path) {
         return false;
     }
     if (!drawing || !path) return false;
-    const std::string bytes = Writer(*drawing).run();
     const std::string temporary = std::string(path) + ".tmp";
     std::FILE* f = std::fopen(temporary.c_str(), "wb");
     bool ok = f != nullptr;
     if (f) {
-        ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+        ok = Writer(*drawing, f).run();
         ok = std::fflush(f) == 0 && ok;
         ok = std::fclose(f) == 0 && ok;
     }

@@ -11,6 +11,7 @@
 #include "desktop/resources.h"
 #include "docfile/document_save.h"
 #include "io/import_messages.h"
+#include "io/dwg_export.h"
 #include "io/pending_exchange.h"
 #include "planview/plot/plotting_pass.h"
 #include "io/picture_export.h"

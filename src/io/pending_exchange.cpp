@@ -18,8 +18,8 @@ bool refuseExport() {
 
 }  // namespace
 
-// Stand-in: DXF and DWG drawings cannot be written yet.
-bool DwgExport(const char*, int) { return refuseExport(); }
+// Stand-in: the 3D site model cannot be written into a drawing yet.
+bool export3DModel() { return refuseExport(); }
 
 // Stand-in: the terrain-model library part cannot be written yet.
 bool writeDocumentFile(std::int32_t, bool, bool) { return refuseExport(); }

@@ -5,10 +5,11 @@
 // stand-in here.
 #include <cstdint>
 
-// Stand-in for DwgExport(path, exportType): writes the current document as a
-// DXF (types 3, 4) or DWG (5, 11) drawing at path. Shows that DXF export is
-// not available and returns false (nothing written).
-bool DwgExport(const char* path, int exportType);
+// Stand-in for export3DModel(): writes the 3D site model into the drawing of
+// the export in progress (DXF 3D, type 4). Shows that this version cannot
+// write the file and returns false, so that the export fails and the target
+// stays as it was.
+bool export3DModel();
 
 // Stand-in for writeDocumentFile(open file, library-part flag, quiet): writes
 // the document into the open file, as a terrain-model library part when the

@@ -14,3 +14,6 @@ void updateCrossingsForLanes(const std::int32_t* laneIds, std::int32_t count, in
         if (index >= 0) deleteItem(Kind::Lane, index, true);
     }
 }
+
+// Stand-in: no crossing has an outline yet.
+bool exportCrossings(const DBCrossing&, ElementList&) { return true; }

@@ -6,6 +6,8 @@
 #include <cstdint>
 
 struct DBLane;
+struct DBCrossing;
+class ElementList;
 
 // Builds the crossings of the lane (stored at `index`, -1 for a lane not yet
 // stored) with the other live lanes; false when they cannot be built.
@@ -17,3 +19,9 @@ bool createCrossings(DBLane& lane, std::int32_t index);
 // Stand-in: the live lanes with these ids are deleted under the current
 // operation; no crossing is touched (no lane meets another yet).
 void updateCrossingsForLanes(const std::int32_t* laneIds, std::int32_t count, int mode);
+
+// Appends the outline of the crossing (its rounded corners and the lane
+// ends it cuts) to the list as line and arc items, for the drawing export;
+// false when the list has no storage.
+// Stand-in: no crossing is built yet, so there is nothing to append: true.
+bool exportCrossings(const DBCrossing& crossing, ElementList& out);

@@ -222,9 +222,7 @@ TEST_F(ExportDispatcherTest, AWriterNotBuiltYetSaysSoOnceAndKeepsTheTarget) {
         int type;
         const char* name;
     };
-    const Case cases[] = {{kFileTypeDxfPlan, "plan.DXF"},
-                          {kFileTypeDxf3D, "model.DXF"},
-                          {kFileTypeTerrainPart, "Site.ESM"}};
+    const Case cases[] = {{kFileTypeDxf3D, "model.DXF"}, {kFileTypeTerrainPart, "Site.ESM"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         dt::clearMessageBoxLog();

@@ -15,11 +15,12 @@
 #include "database/operation_serials.h"
 #include "database/record_access.h"
 #include "database/table_walk.h"
+#include "database/text_records.h"
+#include "editing/dimension_records.h"
 #include "geometry/element_list.h"
 #include "platform/alerts.h"
 #include "plateaus/plateau_rebuild.h"
 #include "plateaus/plateau_table.h"
-#include "database/text_records.h"
 #include "roads/crossing_records.h"
 #include "roads/lane_records.h"
 #include "roads/pending_network.h"
@@ -117,6 +118,8 @@ void refreshInsertedItems(ElementList& set) {
         const PropertyBlock* props = getItemPropPtr(h);
         const std::uint32_t flags = props ? props->flags : 0;
         if (h->kind == Kind::Line && (flags & kSectionLine)) recalculateSection(e->index());
+        if (h->kind == Kind::Dimension && (flags & DimensionSubKind::Elevation))
+            refreshElevationDimension(e->index());
         if (h->kind == Kind::ContourLine && !(flags & kUnbrokenContour)) rebreakContour(e->index());
         if (h->state == StateSelected) drawItemHighlight(h->kind, e->index());
     }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "contours/contour_math.h"
 #include "database/item_deletion.h"
@@ -15,6 +16,7 @@
 #include "platform/alerts.h"
 #include "plateaus/level_polyline.h"
 #include "roads/element_sets.h"
+#include "roads/lane_box_index.h"
 #include "roads/lane_queries.h"
 #include "roads/lane_outline_cuts.h"
 
@@ -244,6 +246,7 @@ bool recordBox(const ItemHeader* r, double box[4]) {
 }  // namespace
 
 bool findElementPairs(ElementList& set, PairList& pairs, bool quiet) {
+    std::vector<std::int32_t> nearLanes;
     for (int i = 0; i < set.count(); ++i) {
         ItemHeader* h = set.at(i)->held();
         if (!h || h->state < 0) continue;
@@ -267,7 +270,14 @@ bool findElementPairs(ElementList& set, PairList& pairs, bool quiet) {
             int count = 0;
             const DBLane* lanes = kind == Kind::Lane ? documentLanes(count) : nullptr;
             if (kind != Kind::Lane) kindRecordHeader(kind, 0, count);
-            for (int k = 0; k < count; ++k) {
+            // The stored lanes come from the box index where the element has
+            // a box: a network of thousands of lanes is not read whole for
+            // every new lane.
+            const bool nearOnly = lanes && boxed;
+            if (nearOnly) lanesNear(box, nearLanes);
+            const int n = nearOnly ? static_cast<int>(nearLanes.size()) : count;
+            for (int j = 0; j < n; ++j) {
+                const int k = nearOnly ? nearLanes[static_cast<std::size_t>(j)] : j;
                 const ItemHeader* stored = lanes ? &lanes[k].header : kindRecordHeader(kind, k, count);
                 if (!stored || stored->state <= 0 || hasDatabaseItem(set, kind, k)) continue;
                 double storedBox[4];

@@ -4,6 +4,7 @@
 
 #include "roads/element_sets.h"
 
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -58,6 +59,23 @@ bool resolveSet(ElementList& set, PairList& pairs, bool quiet) {
         // A stored item marked only now must join the set before it is cut.
         if (marksStoredItem(pairs)) continue;
         return true;
+    }
+}
+
+// The boxes of the set's lanes and of the stored lanes they replace.
+void noteLaneBoxes(const ElementList& set, std::vector<std::array<double, 4>>& boxes) {
+    for (int i = 0; i < set.count(); ++i) {
+        const ElementRef* e = set.at(i);
+        const ItemHeader* h = e->held();
+        if (!h || h->kind != Kind::Lane) continue;
+        const auto* lane = reinterpret_cast<const DBLane*>(h);
+        boxes.push_back({lane->bounds[0], lane->bounds[1], lane->bounds[2], lane->bounds[3]});
+        int count = 0;
+        const auto* stored = e->index() >= 0 ? reinterpret_cast<const DBLane*>(
+                                                   kindRecordHeader(Kind::Lane, e->index(), count))
+                                             : nullptr;
+        if (stored)
+            boxes.push_back({stored->bounds[0], stored->bounds[1], stored->bounds[2], stored->bounds[3]});
     }
 }
 
@@ -216,6 +234,9 @@ int insertElementsResolved(ElementList& set, int& status) {
     cutMarkedElements(pairs, set);
 
     RefreshSwitch refresh;
+    // Overlap marks can change only near the lanes the set removes or adds.
+    std::vector<std::array<double, 4>> laneBoxes;
+    noteLaneBoxes(set, laneBoxes);
     releaseReplacedLanes(set);
 
     ItemKind refreshKind = 0;
@@ -265,7 +286,10 @@ int insertElementsResolved(ElementList& set, int& status) {
         e->setIndex(static_cast<std::int32_t>(index));
     }
 
-    if (lanes) markOverlapsNearOperation();
+    if (lanes) {
+        noteLaneBoxes(set, laneBoxes);
+        markOverlappingSegments(&laneBoxes);
+    }
     if (plateauTable) {
         refreshPlateauRecords(3);
         rebuildPlateauTable();

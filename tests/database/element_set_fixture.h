@@ -113,5 +113,13 @@ protected:
             if (laneAt(i)->header.state > 0) live.push_back(laneAt(i));
         return live;
     }
+    // A pass over every lane finds no mark to change: the marks kept up so
+    // far are the ones it would set.
+    void expectMarksOfAFullPass() {
+        newOperationSerial();
+        markOverlappingSegments();
+        for (int k = 0; k < laneCount(); ++k)
+            EXPECT_NE(laneAt(k)->header.serial, doc_.currentSerial) << "lane " << k << " had stale marks";
+    }
     static const DBLaneSegment& segmentOf(const DBLane* lane, int i) { return *lane->segments.elementAt(i); }
 };

@@ -610,10 +610,7 @@ TEST_F(LaneCutTest, OverlapMarksKeptNearEachChangeEqualAFullPass) {
         for (int s = 0; s < l->segments.usedCount(); ++s)
             marked += (segmentOf(l, s).props.flags & LaneSegmentFlag::Overlaps) != 0;
     EXPECT_GT(marked, 0);
-    newOperationSerial();
-    markOverlappingSegments();
-    for (int k = 0; k < laneCount(); ++k)
-        EXPECT_NE(laneAt(k)->header.serial, doc_.currentSerial) << "lane " << k << " had stale marks";
+    expectMarksOfAFullPass();
 }
 
 }  // namespace

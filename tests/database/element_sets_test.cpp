@@ -183,6 +183,11 @@ TEST_F(ElementSetTest, ClearDeletesTheSelectionAsOneSetAndOneUndoBringsItBack) {
     newOperationSerial();
     const int bi = insertItem(Kind::SiteBoundary, &b.header);
     freeBoundaryRecord(&b);
+    DBCrossing crossing;
+    crossing.header.kind = Kind::Crossing;
+    crossing.header.state = StateSelected;
+    const int ci = insertItem(Kind::Crossing, &crossing.header);
+    ASSERT_GE(ci, 0);
 
     newOperationSerial();
     deselectBoundary();
@@ -191,6 +196,8 @@ TEST_F(ElementSetTest, ClearDeletesTheSelectionAsOneSetAndOneUndoBringsItBack) {
     EXPECT_EQ(plateauAt(p).header.state, -StateSelected);
     EXPECT_EQ(lineAt(unselected).header.state, StateNormal);
     EXPECT_GT(tableRecord<BoundaryItem>(doc_.boundaries, bi)->header.state, 0);
+    int crossings = 0;
+    EXPECT_EQ(kindRecordHeader(Kind::Crossing, ci, crossings)->state, StateSelected);
 
     undoRedoLastOperation();
     for (int l : lines) EXPECT_EQ(lineAt(l).header.state, StateSelected);

@@ -1,5 +1,6 @@
 // Inserting a road network lane by lane through the element-set insertion
-// (pairing with every stored feature, overlap marks near each change), with
+// (pairing with the stored lanes the box index finds near each new one,
+// overlap marks near each change), with
 // GEOS as the peer: the flat-capped buffers of the same centre lines and
 // their union.  network(n): n lanes of a 20 m straight, a 30 degree bend of
 // radius 30 and a 10 m straight, 6 m wide, two to an 80 m cell of a grid of

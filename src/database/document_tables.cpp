@@ -16,6 +16,7 @@
 #include "database/site_boundary.h"
 #include "database/tile_index.h"
 #include "database/vertex_lists.h"
+#include "roads/lane_box_index.h"
 #include "roads/lane_records.h"
 #include "terrain/feature_geometry_set.h"
 #include "terrain/terrain_model.h"
@@ -222,6 +223,7 @@ void initDocumentDatabase() {
     doc->laneSegmentNextId = 1;
     setFactoryDefaults(&doc->defaultLane.header, Kind::Lane);
     newKeyedTable<DBLane>(doc->lanes, constructLanes);
+    forgetLaneBoxes(&doc->lanes);
     setFactoryDefaults(&doc->defaultCrossing.header, Kind::Crossing);
     newKeyedTable<DBCrossing>(doc->crossings, constructEmptyCrossings);
 
@@ -320,6 +322,7 @@ void releaseDocumentDatabase() {
     releaseRecordTable<BoundaryItem>(doc->boundaries);
 
     releaseKeyedTable<DBLane>(doc->lanes, destroyLaneRecords);
+    forgetLaneBoxes(&doc->lanes);
     releaseKeyedTable<DBCrossing>(doc->crossings, destroyCrossings);
 
     if (doc->changedContours._data.data) {

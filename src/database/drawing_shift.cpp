@@ -12,6 +12,7 @@
 #include "io/raster_template.h"
 #include "geometry/item_transforms.h"
 #include "planview/view_transform.h"
+#include "roads/lane_box_index.h"
 #include "roads/lane_records.h"
 #include "terrain/terrain_model.h"
 
@@ -152,6 +153,7 @@ bool shiftDrawing(double dx, double dy) {
                    ItemTable::Paths, ItemTable::Boundaries, ItemTable::BlockReferences, ItemTable::Dimensions,
                    ItemTable::Lanes, ItemTable::Crossings, ItemTable::Contours},
                   [&](ItemHeader& h, int) { translateAnyItem(&h, dx, dy); });
+    forgetLaneBoxes(&currentDocument->lanes);
     shiftChangeLists(currentDocument, dx, dy);
     shiftContourSet(dx, dy);
     shiftRasterTemplate(dx, dy);

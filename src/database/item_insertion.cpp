@@ -32,6 +32,7 @@
 #include "plateaus/plateau_rebuild.h"
 #include "plateaus/plateau_table.h"
 #include "roads/crossing_records.h"
+#include "roads/lane_box_index.h"
 #include "roads/lane_records.h"
 
 bool drawOnInsert = true;
@@ -589,6 +590,7 @@ long DBaseInsert(ItemHeader* record, long& outFlag) {
     case Kind::Lane:
         refreshNeeded = applyChangeBitRule(reinterpret_cast<DBLane*>(record)->props);
         index = insertKeyed<DBLane>(doc, doc->lanes, record, constructEmptyLanes);
+        if (index >= 0) noteLaneStored(&doc->lanes, static_cast<std::int32_t>(index));
         break;
     case Kind::Crossing:
         index = insertKeyed<DBCrossing>(doc, doc->crossings, record, constructEmptyCrossings);

@@ -8,6 +8,7 @@
 #include "docfile/closing_records.h"
 #include "docfile/element_blocks.h"
 #include "docfile/table_support.h"
+#include "roads/lane_box_index.h"
 #include "roads/lane_records.h"
 #include "roads/network_objects.h"
 
@@ -27,6 +28,7 @@ const DBLane* laneSlot(const DocumentRecord& doc, std::int32_t i) {
 // Makes the lane table hold `count` + 1 empty lanes: every lane it held is
 // destroyed, the storage resized, and each slot constructed empty.
 bool prepareLaneTable(KeyedRecordTable& table, std::int32_t count) {
+    forgetLaneBoxes(&table);
     if (DBLane* old = handleData<DBLane>(table.storage)) destroyLanes(old, keyedTableCapacity<DBLane>(table));
     table.count = 0;
     const std::int64_t bytes = (static_cast<std::int64_t>(count) + 1) *

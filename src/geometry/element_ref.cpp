@@ -567,7 +567,7 @@ bool ElementRef::setRectangle(double x1, double y1, double x2, double y2) {
 
 // ------------------------------------------------------------------ free functions
 
-bool featureOutline2D(const ItemHeader* record, Handle& points, std::int32_t& count) {
+bool featureOutline(const ItemHeader* record, const Point3D*& points, std::int32_t& count) {
     if (!record) return false;
     switch (record->kind) {
     case Kind::BlockModel:
@@ -580,11 +580,18 @@ bool featureOutline2D(const ItemHeader* record, Handle& points, std::int32_t& co
     }
     FeatureOutlineRef ref;
     featureOutlineOf(record, ref);
-    const int room = getHandleSize(ref.nodes) / static_cast<int>(sizeof(Point3D));
-    const int n = std::max(0, std::min(ref.count, room));
+    points = ref.nodes ? handleData<Point3D>(ref.nodes) : nullptr;
+    count = ref.nodes ? std::clamp(ref.count, 0, getHandleSize(ref.nodes) / static_cast<int>(sizeof(Point3D)))
+                      : 0;
+    return true;
+}
+
+bool featureOutline2D(const ItemHeader* record, Handle& points, std::int32_t& count) {
+    const Point3D* nodes = nullptr;
+    std::int32_t n = 0;
+    if (!featureOutline(record, nodes, n)) return false;
     if (!points) points = newHandle(0);
     setHandleSize(points, n * static_cast<int>(sizeof(Point2D)));
-    const Point3D* nodes = handleData<Point3D>(ref.nodes);
     Point2D* out = handleData<Point2D>(points);
     for (int i = 0; i < n; ++i) out[i] = {nodes[i].x, nodes[i].y};
     count = n;

@@ -93,6 +93,10 @@ private:
     std::int32_t index_ = -1;
 };
 
+// The closed outline of a block model, plateau, house plot or site boundary
+// (never more points than its storage holds; none, with null points, when
+// it has no storage); false for other kinds.
+bool featureOutline(const ItemHeader* record, const Point3D*& points, std::int32_t& count);
 // The x and y of every outline point of a block model, plateau, house plot
 // or site boundary into the Handle (created when null, resized to count x
 // 16 bytes) and its count; false for any other kind, nothing changed.

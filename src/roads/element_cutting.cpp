@@ -1,10 +1,12 @@
 // The stored items a pairing marks for cutting join the set together with
 // their companions, and the marked elements are replaced by their pieces.
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>
 
+#include "contours/contour_math.h"
 #include "database/item_defaults.h"
 #include "database/plateau_records.h"
 #include "database/record_access.h"
@@ -15,6 +17,8 @@
 #include "plateaus/level_polyline.h"
 #include "plateaus/outline_intersections.h"
 #include "roads/element_sets.h"
+#include "roads/lane_box_index.h"
+#include "roads/lane_outline_cuts.h"
 #include "roads/plateau_edge_links.h"
 #include "tools/terrain_elevation.h"
 #include "geometry/curve_segments.h"
@@ -77,9 +81,23 @@ void addLanesTouchingOutlines(ElementList& set) {
         if (featureOutlineHandle(feature, nodes, n)) outlines.emplace_back(nodes, n);
     }
     if (outlines.empty()) return;
+    // Only lanes whose box meets an outline's box can end on it.
+    std::vector<std::int32_t> candidates;
+    std::vector<std::int32_t> found;
+    for (const auto& [nodes, n] : outlines) {
+        // A little wider: an end counts as on the outline within a tolerance.
+        constexpr double kMargin = 1e-6;
+        if (n < 1) continue;
+        double box[4];
+        outlineBox(handleData<Point3D>(nodes), n, box);
+        const double wider[4] = {box[0] - kMargin, box[1] - kMargin, box[2] + kMargin, box[3] + kMargin};
+        lanesNear(wider, found);
+        candidates.insert(candidates.end(), found.begin(), found.end());
+    }
+    std::sort(candidates.begin(), candidates.end());
+    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
     int count = 0;
-    kindRecordHeader(Kind::Lane, 0, count);
-    for (int i = 0; i < count; ++i) {
+    for (const std::int32_t i : candidates) {
         const auto* stored = reinterpret_cast<const DBLane*>(kindRecordHeader(Kind::Lane, i, count));
         if (!stored || stored->header.state <= 0 || hasDatabaseItem(set, Kind::Lane, i)) continue;
         // The ends to square: bit 1 the start, 2 the end, per segment.

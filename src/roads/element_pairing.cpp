@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
+#include "contours/contour_math.h"
 #include "database/item_deletion.h"
 #include "database/item_drawing.h"
 #include "database/record_access.h"
@@ -14,6 +16,7 @@
 #include "platform/alerts.h"
 #include "plateaus/level_polyline.h"
 #include "roads/element_sets.h"
+#include "roads/lane_box_index.h"
 #include "roads/lane_queries.h"
 #include "roads/lane_outline_cuts.h"
 
@@ -29,21 +32,13 @@ constexpr ItemKind kPairedKinds[] = {Kind::SiteBoundary, Kind::BlockModel, Kind:
 
 std::uint32_t plateauFlags(const ItemHeader* r) { return reinterpret_cast<const PlateauItem*>(r)->props.flags; }
 
-bool outlineOf(const ItemHeader* r, const Point3D*& points, std::int32_t& count) {
-    FeatureOutlineRef ref;
-    if (!featureOutlineOf(r, ref) || !ref.nodes) return false;
-    points = handleData<Point3D>(ref.nodes);
-    count = ref.count;
-    return true;
-}
-
 // The relation code of the outlines of two features (2, disjoint, when one
 // has no outline).
 int outlineRelation(const ItemHeader* a, const ItemHeader* b) {
     const Point3D* pa = nullptr;
     const Point3D* pb = nullptr;
     std::int32_t na = 0, nb = 0;
-    if (!outlineOf(a, pa, na) || !outlineOf(b, pb, nb)) return 2;
+    if (!featureOutline(a, pa, na) || !featureOutline(b, pb, nb) || na < 1 || nb < 1) return 2;
     return classifyPointRings(pa, na, pb, nb);
 }
 
@@ -155,7 +150,7 @@ int classifyElementPair(const ItemHeader* a, PairHalf& halfA, const ItemHeader* 
             case Kind::SiteBoundary: {
                 const Point3D* points = nullptr;
                 std::int32_t count = 0;
-                if (!outlineOf(y, points, count)) return 0;
+                if (!featureOutline(y, points, count)) return 0;
                 const int r = laneAgainstOutline(lane, points, count, y->kind, hx.cutBuffer);
                 if (r == 1) mark(hx);
                 return r;
@@ -243,21 +238,15 @@ bool recordBox(const ItemHeader* r, double box[4]) {
     }
     const Point3D* p = nullptr;
     std::int32_t n = 0;
-    if (!outlineOf(r, p, n) || n < 1) return false;
-    box[0] = box[2] = p[0].x;
-    box[1] = box[3] = p[0].y;
-    for (std::int32_t k = 1; k < n; ++k) {
-        box[0] = std::min(box[0], p[k].x);
-        box[1] = std::min(box[1], p[k].y);
-        box[2] = std::max(box[2], p[k].x);
-        box[3] = std::max(box[3], p[k].y);
-    }
+    if (!featureOutline(r, p, n) || n < 1) return false;
+    outlineBox(p, n, box);
     return true;
 }
 
 }  // namespace
 
 bool findElementPairs(ElementList& set, PairList& pairs, bool quiet) {
+    std::vector<std::int32_t> nearLanes;
     for (int i = 0; i < set.count(); ++i) {
         ItemHeader* h = set.at(i)->held();
         if (!h || h->state < 0) continue;
@@ -281,7 +270,14 @@ bool findElementPairs(ElementList& set, PairList& pairs, bool quiet) {
             int count = 0;
             const DBLane* lanes = kind == Kind::Lane ? documentLanes(count) : nullptr;
             if (kind != Kind::Lane) kindRecordHeader(kind, 0, count);
-            for (int k = 0; k < count; ++k) {
+            // The stored lanes come from the box index where the element has
+            // a box: a network of thousands of lanes is not read whole for
+            // every new lane.
+            const bool nearOnly = lanes && boxed;
+            if (nearOnly) lanesNear(box, nearLanes);
+            const int n = nearOnly ? static_cast<int>(nearLanes.size()) : count;
+            for (int j = 0; j < n; ++j) {
+                const int k = nearOnly ? nearLanes[static_cast<std::size_t>(j)] : j;
                 const ItemHeader* stored = lanes ? &lanes[k].header : kindRecordHeader(kind, k, count);
                 if (!stored || stored->state <= 0 || hasDatabaseItem(set, kind, k)) continue;
                 double storedBox[4];

@@ -4,6 +4,7 @@
 
 #include "roads/element_sets.h"
 
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -15,11 +16,12 @@
 #include "database/operation_serials.h"
 #include "database/record_access.h"
 #include "database/table_walk.h"
+#include "database/text_records.h"
+#include "editing/dimension_records.h"
 #include "geometry/element_list.h"
 #include "platform/alerts.h"
 #include "plateaus/plateau_rebuild.h"
 #include "plateaus/plateau_table.h"
-#include "database/text_records.h"
 #include "roads/crossing_records.h"
 #include "roads/lane_records.h"
 #include "roads/pending_network.h"
@@ -57,6 +59,23 @@ bool resolveSet(ElementList& set, PairList& pairs, bool quiet) {
         // A stored item marked only now must join the set before it is cut.
         if (marksStoredItem(pairs)) continue;
         return true;
+    }
+}
+
+// The boxes of the set's lanes and of the stored lanes they replace.
+void noteLaneBoxes(const ElementList& set, std::vector<std::array<double, 4>>& boxes) {
+    for (int i = 0; i < set.count(); ++i) {
+        const ElementRef* e = set.at(i);
+        const ItemHeader* h = e->held();
+        if (!h || h->kind != Kind::Lane) continue;
+        const auto* lane = reinterpret_cast<const DBLane*>(h);
+        boxes.push_back({lane->bounds[0], lane->bounds[1], lane->bounds[2], lane->bounds[3]});
+        int count = 0;
+        const auto* stored = e->index() >= 0 ? reinterpret_cast<const DBLane*>(
+                                                   kindRecordHeader(Kind::Lane, e->index(), count))
+                                             : nullptr;
+        if (stored)
+            boxes.push_back({stored->bounds[0], stored->bounds[1], stored->bounds[2], stored->bounds[3]});
     }
 }
 
@@ -117,6 +136,8 @@ void refreshInsertedItems(ElementList& set) {
         const PropertyBlock* props = getItemPropPtr(h);
         const std::uint32_t flags = props ? props->flags : 0;
         if (h->kind == Kind::Line && (flags & kSectionLine)) recalculateSection(e->index());
+        if (h->kind == Kind::Dimension && (flags & DimensionSubKind::Elevation))
+            refreshElevationDimension(e->index());
         if (h->kind == Kind::ContourLine && !(flags & kUnbrokenContour)) rebreakContour(e->index());
         if (h->state == StateSelected) drawItemHighlight(h->kind, e->index());
     }
@@ -213,6 +234,9 @@ int insertElementsResolved(ElementList& set, int& status) {
     cutMarkedElements(pairs, set);
 
     RefreshSwitch refresh;
+    // Overlap marks can change only near the lanes the set removes or adds.
+    std::vector<std::array<double, 4>> laneBoxes;
+    noteLaneBoxes(set, laneBoxes);
     releaseReplacedLanes(set);
 
     ItemKind refreshKind = 0;
@@ -262,7 +286,10 @@ int insertElementsResolved(ElementList& set, int& status) {
         e->setIndex(static_cast<std::int32_t>(index));
     }
 
-    if (lanes) markOverlapsNearOperation();
+    if (lanes) {
+        noteLaneBoxes(set, laneBoxes);
+        markOverlappingSegments(&laneBoxes);
+    }
     if (plateauTable) {
         refreshPlateauRecords(3);
         rebuildPlateauTable();

@@ -95,10 +95,7 @@ const DBLane* documentLanes(int& count);
 // segments join, do not count).
 bool segmentsOverlap(const DBLaneSegment& a, const DBLaneSegment& b);
 // Recomputes the overlap mark of every segment of every live lane whose box
-// touches one of the `near` boxes (every live lane without them) and
+// meets one of the `near` boxes (every live lane without them) and
 // re-stores (delete and insert under the current operation) each lane whose
 // marks changed.
 void markOverlappingSegments(const std::vector<std::array<double, 4>>* near = nullptr);
-// The same near the lanes the current operation inserted or deleted: only
-// their neighbours' marks can have changed.
-void markOverlapsNearOperation();

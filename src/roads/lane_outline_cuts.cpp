@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "contours/contour_math.h"
 #include "database/item_records.h"
 #include "geometry/curve_segments.h"
 #include "geometry/geometry_utilities.h"
@@ -177,13 +178,8 @@ int laneAgainstOutline(const DBLane& lane, const Point3D* outline, std::int32_t 
                        DMemBlock& cutBuffer) {
     cutBuffer.free();
     if (!outline || count < 1) return 0;
-    double box[4] = {outline[0].x, outline[0].y, outline[0].x, outline[0].y};
-    for (std::int32_t i = 1; i < count; ++i) {
-        box[0] = std::min(box[0], outline[i].x);
-        box[1] = std::min(box[1], outline[i].y);
-        box[2] = std::max(box[2], outline[i].x);
-        box[3] = std::max(box[3], outline[i].y);
-    }
+    double box[4];
+    outlineBox(outline, count, box);
     if (partnerKind != Kind::SiteBoundary && segmentBoxesOverlap(box, lane.bounds) == BoxContact::Apart)
         return 0;
     int result = 0;

@@ -36,14 +36,6 @@ NetEdge edgeOf(const CrossingPoint& p) {
     return e;
 }
 
-CurveSegment edgeLine(const Point3D& a, const Point3D& b) {
-    CurveSegment s;
-    s.kind = kSegmentLine;
-    s.start = a;
-    s.end = b;
-    return s;
-}
-
 bool onCurve(const NetEdgeSide& s) { return (s.flags & NetEdgeSideFlag::OnCurve) != 0; }
 
 // The crossings of the curve with the polyline under the two vertex rules,
@@ -127,6 +119,14 @@ std::int32_t collectMatching(const EdgeList& list, std::int32_t id, std::int32_t
 }
 
 }  // namespace
+
+CurveSegment edgeLine(const Point3D& a, const Point3D& b) {
+    CurveSegment s;
+    s.kind = kSegmentLine;
+    s.start = a;
+    s.end = b;
+    return s;
+}
 
 bool ElementTraits<ClassifiedPoint>::sameKey(const ClassifiedPoint& a, const ClassifiedPoint& b) {
     return samePoint(a.x, a.y, b.x, b.y) && a.ownerId == b.ownerId && a.secondWord == b.secondWord &&

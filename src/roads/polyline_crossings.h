@@ -50,6 +50,9 @@ using ClassifiedPointList = BoundedDynList<ClassifiedPoint>;
 // kind, contact flags, foot and distance of each curve (first on side A).
 NetEdge crossingRecordOf(const CrossingPoint& point);
 
+// The straight piece from a to b, with their elevations.
+CurveSegment edgeLine(const Point3D& a, const Point3D& b);
+
 // Resets the list to capacity 3 (step 3) and appends every crossing of the
 // two curves that lies on both; their number (0 when the list cannot be
 // reset).

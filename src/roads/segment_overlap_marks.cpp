@@ -13,6 +13,7 @@
 #include "geometry/polyline_chains.h"
 #include "geometry/segment_pair_intersection.h"
 #include "roads/element_sets.h"
+#include "roads/lane_box_index.h"
 #include "roads/lane_queries.h"
 
 namespace {
@@ -94,20 +95,15 @@ namespace {
 
 bool boxesTouch(const double a[4], const double b[4]) { return segmentBoxesOverlap(a, b) != BoxContact::Apart; }
 
-bool nearAny(const DBLane& lane, const std::vector<std::array<double, 4>>* near) {
-    if (!near) return true;
-    for (const std::array<double, 4>& box : *near)
-        if (boxesTouch(lane.bounds, box.data())) return true;
-    return false;
-}
-
 // The overlap flag of every segment of lane l: whether it overlaps any other
-// live segment.  Only lanes whose box touches lane l's are looked into.
-void overlapFlags(const DBLane* lanes, int count, int l, std::vector<bool>& flags) {
+// live segment.  Only the lanes whose box meets lane l's are looked into.
+void overlapFlags(const DBLane* lanes, int l, std::vector<bool>& flags) {
     const DBLane& lane = lanes[l];
     const int n = lane.segments.usedCount();
     flags.assign(static_cast<std::size_t>(n), false);
-    for (int o = 0; o < count; ++o) {
+    std::vector<std::int32_t> near;
+    lanesNear(lane.bounds, near);
+    for (const std::int32_t o : near) {
         const DBLane& other = lanes[o];
         if (other.header.state <= 0 || !boxesTouch(other.bounds, lane.bounds)) continue;
         for (int j = 0; j < n; ++j) {
@@ -124,15 +120,37 @@ void overlapFlags(const DBLane* lanes, int count, int l, std::vector<bool>& flag
     }
 }
 
+// The live lanes to look at: those whose box meets one of the `near` boxes,
+// or every one.
+std::vector<std::int32_t> lanesToMark(const std::vector<std::array<double, 4>>* near) {
+    std::vector<std::int32_t> slots;
+    if (!near) {
+        int count = 0;
+        const DBLane* lanes = documentLanes(count);
+        for (int l = 0; l < count; ++l)
+            if (lanes[l].header.state > 0) slots.push_back(l);
+        return slots;
+    }
+    std::vector<std::int32_t> found;
+    for (const std::array<double, 4>& box : *near) {
+        lanesNear(box.data(), found);
+        slots.insert(slots.end(), found.begin(), found.end());
+    }
+    std::sort(slots.begin(), slots.end());
+    slots.erase(std::unique(slots.begin(), slots.end()), slots.end());
+    return slots;
+}
+
 }  // namespace
 
 void markOverlappingSegments(const std::vector<std::array<double, 4>>* near) {
-    int count = 0;
-    const DBLane* lanes = documentLanes(count);
     std::vector<bool> flags;
-    for (int l = 0; l < count; ++l) {
-        if (lanes[l].header.state <= 0 || !nearAny(lanes[l], near)) continue;
-        overlapFlags(lanes, count, l, flags);
+    for (const std::int32_t l : lanesToMark(near)) {
+        // Re-storing a lane may move the table: fetch it anew.
+        int count = 0;
+        const DBLane* lanes = documentLanes(count);
+        if (l >= count || lanes[l].header.state <= 0) continue;
+        overlapFlags(lanes, l, flags);
         const int n = lanes[l].segments.usedCount();
         bool changed = false;
         for (int j = 0; j < n; ++j)
@@ -147,20 +165,5 @@ void markOverlappingSegments(const std::vector<std::array<double, 4>>* near) {
         }
         deleteItem(Kind::Lane, l, true);
         insertItem(&copy.header);
-        lanes = documentLanes(count);
     }
-}
-
-void markOverlapsNearOperation() {
-    DocumentRecord* doc = currentDocument;
-    if (!doc) return;
-    std::vector<std::array<double, 4>> near;
-    int count = 0;
-    const DBLane* lanes = documentLanes(count);
-    for (int i = 0; i < count; ++i) {
-        const DBLane& lane = lanes[i];
-        if (lane.header.state != 0 && lane.header.serial == doc->currentSerial)
-            near.push_back({lane.bounds[0], lane.bounds[1], lane.bounds[2], lane.bounds[3]});
-    }
-    if (!near.empty()) markOverlappingSegments(&near);
 }

@@ -9,10 +9,13 @@
 #include <random>
 #include <vector>
 
-#include "edit_fixture.h"
+#include "drawing_recorder.h"
+#include "element_set_fixture.h"
 #include "item_builders.h"
 #include "roads/lane_fixtures.h"
 
+#include "database/contour_line.h"
+#include "database/hatch_helpers.h"
 #include "database/item_deletion.h"
 #include "database/plateau_records.h"
 #include "database/record_access.h"
@@ -23,85 +26,6 @@
 #include "roads/element_sets.h"
 
 namespace {
-
-constexpr std::uint32_t kRoadPlateau = 0x40000;
-
-class ElementSetTest : public EditDocumentTest {
-protected:
-    void SetUp() override {
-        EditDocumentTest::SetUp();
-        createDefaultLayers();
-        desktop::clearBeepLog();
-    }
-
-    // The double beeps of refusals so far.
-    static int doubleBeeps() {
-        int n = 0;
-        for (const desktop::BeepRecord& b : desktop::beepLog())
-            if (b.frequency == 700 && b.duration == 60) ++n;
-        return n;
-    }
-
-    static PlateauItem plateau(const std::vector<Point2D>& corners, std::uint32_t flags = 0) {
-        PlateauItem p;
-        p.header.kind = Kind::Plateau;
-        initPlateauRecord(&p);
-        for (std::size_t i = 0; i <= corners.size(); ++i) {
-            const Point2D& c = corners[i % corners.size()];
-            setPlateauNode(&p, {c.x, c.y, 2.0}, static_cast<int>(i));
-        }
-        p.level = 2.0;
-        p.props.flags |= flags;
-        return p;
-    }
-    static PlateauItem rectPlateau(double x0, double y0, double x1, double y1, std::uint32_t flags = 0) {
-        return plateau({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}, flags);
-    }
-
-    // A U-shaped boundary: the bar y 20..30 across it leaves it between its
-    // arms (x 20..40).
-    static BoundaryItem uBoundary() {
-        BoundaryItem b;
-        b.header.kind = Kind::SiteBoundary;
-        initBoundaryRecord(&b);
-        const Point3D nodes[] = {{0, 0, 0},   {60, 0, 0},  {60, 50, 0}, {40, 50, 0}, {40, 10, 0},
-                                 {20, 10, 0}, {20, 50, 0}, {0, 50, 0},  {0, 0, 0}};
-        for (int i = 0; i < 9; ++i) setBoundaryNode(&b, nodes[i], i);
-        return b;
-    }
-
-    // Inserts the record as its own operation; the index insertItemChecked
-    // gives and the record's buffers freed.
-    template <class T, class Free>
-    int insertChecked(T record, Free freeRecord, int dbIndex = -1, int* status = nullptr) {
-        newOperationSerial();
-        int s = 0;
-        const int index = insertItemChecked(&record.header, dbIndex, s);
-        if (status) *status = s;
-        freeRecord(&record);
-        return index;
-    }
-    int insertPlateau(PlateauItem p, int dbIndex = -1) { return insertChecked(p, freePlateauRecord, dbIndex); }
-    int insertBoundary(BoundaryItem b) { return insertChecked(b, freeBoundaryRecord); }
-
-    PlateauItem& plateauAt(int i) { return *tableRecord<PlateauItem>(doc_.plateaus, i); }
-    // The live plateaus: their item ids.
-    std::vector<std::int32_t> livePlateaus() {
-        std::vector<std::int32_t> ids;
-        for (int i = 0; i < doc_.plateaus.count; ++i)
-            if (plateauAt(i).header.state > 0) ids.push_back(plateauAt(i).header.itemId);
-        return ids;
-    }
-    int laneCount() {
-        int count = 0;
-        kindRecordHeader(Kind::Lane, 0, count);
-        return count;
-    }
-    const DBLane* laneAt(int i) {
-        int count = 0;
-        return reinterpret_cast<const DBLane*>(kindRecordHeader(Kind::Lane, i, count));
-    }
-};
 
 TEST_F(ElementSetTest, ANewLineIsInsertedAndCounted) {
     newOperationSerial();
@@ -259,6 +183,11 @@ TEST_F(ElementSetTest, ClearDeletesTheSelectionAsOneSetAndOneUndoBringsItBack) {
     newOperationSerial();
     const int bi = insertItem(Kind::SiteBoundary, &b.header);
     freeBoundaryRecord(&b);
+    DBCrossing crossing;
+    crossing.header.kind = Kind::Crossing;
+    crossing.header.state = StateSelected;
+    const int ci = insertItem(Kind::Crossing, &crossing.header);
+    ASSERT_GE(ci, 0);
 
     newOperationSerial();
     deselectBoundary();
@@ -267,6 +196,8 @@ TEST_F(ElementSetTest, ClearDeletesTheSelectionAsOneSetAndOneUndoBringsItBack) {
     EXPECT_EQ(plateauAt(p).header.state, -StateSelected);
     EXPECT_EQ(lineAt(unselected).header.state, StateNormal);
     EXPECT_GT(tableRecord<BoundaryItem>(doc_.boundaries, bi)->header.state, 0);
+    int crossings = 0;
+    EXPECT_EQ(kindRecordHeader(Kind::Crossing, ci, crossings)->state, StateSelected);
 
     undoRedoLastOperation();
     for (int l : lines) EXPECT_EQ(lineAt(l).header.state, StateSelected);
@@ -274,25 +205,61 @@ TEST_F(ElementSetTest, ClearDeletesTheSelectionAsOneSetAndOneUndoBringsItBack) {
     EXPECT_EQ(livePlateaus().size(), 1u);
 }
 
+// Every record of every table, as the header words the insertion and undo
+// touch, with the document's counters.
+std::vector<std::int64_t> tableDump(const DocumentRecord& doc) {
+    std::vector<std::int64_t> dump{doc.currentSerial, doc.nextLinkId, doc.laneSegmentNextId};
+    for (ItemKind kind = 1; kind <= 33; ++kind) {
+        int count = 0;
+        kindRecordHeader(kind, 0, count);
+        dump.push_back(count);
+        for (int i = 0; i < count; ++i) {
+            const ItemHeader* h = kindRecordHeader(kind, i, count);
+            if (!h) continue;
+            dump.insert(dump.end(), {h->state, h->serial, h->itemId, h->linkId, h->ownerKind, h->tileMaskLow,
+                                     h->tileMaskHigh});
+        }
+    }
+    return dump;
+}
+
 TEST_F(ElementSetTest, CheckNewBoundaryChangesNothingAndAgreesWithTheInsertion) {
+    // A site of plateaus, a house plot and lanes.
     ASSERT_GE(insertPlateau(rectPlateau(5, 20, 55, 30)), 0);
     ASSERT_GE(insertPlateau(rectPlateau(70, 70, 75, 75)), 0);
-    const int plateausBefore = doc_.plateaus.count;
-    const std::int32_t serial = doc_.currentSerial;
-    std::vector<ItemState> states;
-    for (int i = 0; i < plateausBefore; ++i) states.push_back(plateauAt(i).header.state);
+    HousePlotItem house;
+    house.header.kind = Kind::HousePlot;
+    initHousePlotRecord(&house);
+    const Point3D corners[] = {{25, 35, 0}, {35, 35, 0}, {35, 45, 0}, {25, 45, 0}, {25, 35, 0}};
+    for (int i = 0; i < 5; ++i) setHousePlotNode(&house, corners[i], i);
+    ASSERT_GE(insertChecked(house, freeHousePlotRecord), 0);
+    DBLaneSegment road = straight(1, {0, 5, 0}, {90, 5, 0}, 2.0);
+    ASSERT_TRUE(road.calcBounds());
+    DBLane lane = laneOf(0, {road});
+    lane.header.kind = Kind::Lane;
+    ASSERT_TRUE(lane.calcBounds());
+    newOperationSerial();
+    ASSERT_GE(insertItemChecked(&lane.header, -1), 0);
 
-    BoundaryItem b = uBoundary();
-    EXPECT_TRUE(checkNewBoundary(&b));
-    EXPECT_EQ(doc_.plateaus.count, plateausBefore);
-    EXPECT_EQ(doc_.boundaries.count, 0);
-    EXPECT_EQ(doc_.currentSerial, serial);
-    for (int i = 0; i < plateausBefore; ++i) EXPECT_EQ(plateauAt(i).header.state, states[i]);
-    EXPECT_EQ(doubleBeeps(), 0);
+    // The U cuts the plateau and the lane, the square holds everything but
+    // the far plateau, the small square lies inside a plateau.
+    BoundaryItem boundaries[] = {uBoundary(), squareBoundary(60), squareBoundary(10, 22, 2)};
+    for (BoundaryItem& b : boundaries) {
+        const std::vector<std::int64_t> before = tableDump(doc_);
+        const bool may = checkNewBoundary(&b);
+        EXPECT_EQ(tableDump(doc_), before);
+        EXPECT_EQ(doubleBeeps(), 0);
 
-    int status = 0;
-    insertChecked(b, freeBoundaryRecord, -1, &status);
-    EXPECT_NE(status, 2);
+        newOperationSerial();
+        ElementList set(5, 5);
+        ASSERT_TRUE(set.appendRecord(&b.header, -1));
+        int status = 0;
+        insertElementsResolved(set, status);
+        EXPECT_EQ(may, status != 2);
+        undoRedoLastOperation();
+        desktop::clearBeepLog();
+        freeBoundaryRecord(&b);
+    }
 }
 
 TEST_F(ElementSetTest, ContradictingCutsOfAStoredLaneEndTheChecksInsteadOfLooping) {
@@ -517,27 +484,6 @@ TEST_F(ElementSetTest, DegenerateOutlinesNeitherCutNorConflictNorHang) {
 
 namespace {
 
-class LaneCutTest : public ElementSetTest {
-protected:
-    static DBLane laneFrom(std::initializer_list<DBLaneSegment> segments) {
-        DBLane lane = laneOf(0, segments);
-        lane.header.kind = Kind::Lane;
-        EXPECT_TRUE(lane.calcBounds());
-        return lane;
-    }
-    int insertLane(DBLane lane, int dbIndex = -1) {
-        newOperationSerial();
-        return insertItemChecked(&lane.header, dbIndex);
-    }
-    std::vector<const DBLane*> liveLanes() {
-        std::vector<const DBLane*> live;
-        for (int i = 0; i < laneCount(); ++i)
-            if (laneAt(i)->header.state > 0) live.push_back(laneAt(i));
-        return live;
-    }
-    static const DBLaneSegment& segmentOf(const DBLane* lane, int i) { return *lane->segments.elementAt(i); }
-};
-
 TEST_F(LaneCutTest, ARoadLeavingAPlateauStartsAtItsOutlineOnThePlateausLevelAPathOnTheSurface) {
     ASSERT_GE(insertPlateau(rectPlateau(0, 0, 10, 10)), 0);
     for (const std::uint32_t kind : {LaneSegmentFlag::Road, LaneSegmentFlag::Path}) {
@@ -671,10 +617,7 @@ TEST_F(LaneCutTest, OverlapMarksKeptNearEachChangeEqualAFullPass) {
         for (int s = 0; s < l->segments.usedCount(); ++s)
             marked += (segmentOf(l, s).props.flags & LaneSegmentFlag::Overlaps) != 0;
     EXPECT_GT(marked, 0);
-    newOperationSerial();
-    markOverlappingSegments();
-    for (int k = 0; k < laneCount(); ++k)
-        EXPECT_NE(laneAt(k)->header.serial, doc_.currentSerial) << "lane " << k << " had stale marks";
+    expectMarksOfAFullPass();
 }
 
 }  // namespace
@@ -741,6 +684,234 @@ TEST_F(ElementSetTest, TheFirstOperationOfADocumentRollsBackToo) {
     rollbackOperation();
     EXPECT_LE(lineAt(l).header.state, 0);
     EXPECT_EQ(lineAt(l).header.serial, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The dimensions the current operation attached to a refused feature go,
+// those it deleted come back; other operations' and other owners' stay.
+TEST_F(ElementSetTest, UndoAttachedDimensionsTakesBackOnlyTheCurrentOperationsChanges) {
+    constexpr std::int32_t kLink = 9;
+    auto dimension = [](ItemKind ownerKind) {
+        DimensionRecord d;
+        d.header.kind = Kind::Dimension;
+        d.header.ownerKind = ownerKind;
+        d.header.linkId = kLink;
+        d.p3 = {0, 0, 0};
+        d.p4 = {5, 0, 0};
+        return d;
+    };
+    newOperationSerial();
+    DimensionRecord older = dimension(Kind::Plateau);
+    const int olderIndex = insertItem(Kind::Dimension, &older.header);
+    DimensionRecord restored = dimension(Kind::Plateau);
+    const int restoredIndex = insertItem(Kind::Dimension, &restored.header);
+    newOperationSerial();
+    deleteItem(Kind::Dimension, restoredIndex, true);
+    DimensionRecord added = dimension(Kind::Plateau);
+    const int addedIndex = insertItem(Kind::Dimension, &added.header);
+    DimensionRecord otherOwner = dimension(Kind::HousePlot);
+    const int otherOwnerIndex = insertItem(Kind::Dimension, &otherOwner.header);
+    ASSERT_LT(tableRecord<DimensionRecord>(doc_.dimensions, restoredIndex)->header.state, 0);
+
+    PlateauItem p = rectPlateau(0, 0, 10, 10);
+    p.header.linkId = kLink;
+    undoAttachedDimensions(&p.header);
+    freePlateauRecord(&p);
+    auto state = [&](int i) { return tableRecord<DimensionRecord>(doc_.dimensions, i)->header.state; };
+    EXPECT_LT(state(addedIndex), 0);
+    EXPECT_EQ(state(restoredIndex), StateNormal);
+    EXPECT_EQ(state(olderIndex), StateNormal);
+    EXPECT_EQ(state(otherOwnerIndex), StateNormal);
+}
+
+// An elevation dimension written by a set reads the ground under its point
+// again; other dimensions keep what they hold.
+TEST_F(ElementSetTest, AnElevationDimensionInTheSetReadsItsElevationAgain) {
+    PlateauItem level = rectPlateau(0, 0, 10, 10);
+    ASSERT_GE(insertPlateau(level), 0);
+    newOperationSerial();
+    ElementList set(5, 5);
+    DimensionRecord elevation;
+    elevation.header.kind = Kind::Dimension;
+    elevation.props.flags = 0x800000;
+    elevation.p1 = {5, 5, 7};
+    DimensionRecord plain = elevation;
+    plain.props.flags = 0x40000;
+    ASSERT_TRUE(set.appendRecord(&elevation.header, -1));
+    ASSERT_TRUE(set.appendRecord(&plain.header, -1));
+    int status = 0;
+    ASSERT_EQ(insertElementsResolved(set, status), 2);
+    // The plateau's level 2 under the point.
+    EXPECT_EQ(tableRecord<DimensionRecord>(doc_.dimensions, set.at(0)->index())->p1.z, 2.0);
+    EXPECT_EQ(tableRecord<DimensionRecord>(doc_.dimensions, set.at(1)->index())->p1.z, 7.0);
+}
+
+// A plateau and a site boundary inserted together refresh the site as for
+// the boundary: the drawing window follows the boundary although the
+// elevations did not change, which a plateau's refresh leaves alone.
+TEST_F(ElementSetTest, APlateauAndABoundaryTogetherRefreshForTheBoundary) {
+    autoRefreshFeatures = true;
+    for (const bool withBoundary : {false, true}) {
+        for (double& w : doc_.worldWindow) w = -1;
+        newOperationSerial();
+        ElementList set(5, 5);
+        PlateauItem p = rectPlateau(10, withBoundary ? 10 : 30, 20, withBoundary ? 20 : 40);
+        p.level = 0.0;
+        BoundaryItem b = squareBoundary(50);
+        ASSERT_TRUE(set.appendRecord(&p.header, -1));
+        if (withBoundary) ASSERT_TRUE(set.appendRecord(&b.header, -1));
+        freePlateauRecord(&p);
+        freeBoundaryRecord(&b);
+        int status = 0;
+        EXPECT_EQ(insertElementsResolved(set, status), withBoundary ? 2 : 1);
+        EXPECT_EQ(status, 1);
+        EXPECT_TRUE(autoRefreshFeatures);
+        if (withBoundary)
+            EXPECT_NE(doc_.worldWindow[2], -1);
+        else
+            EXPECT_EQ(doc_.worldWindow[2], -1);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Labels travelling in a set bring their contour line along, once; a hatch
+// whose label is deleted is stored again without its label mark.
+TEST_F(ElementSetTest, LabelledContoursAndHatchesComeAlongWithTheirLabels) {
+    constexpr std::int32_t kContourLink = 77;
+    constexpr std::int32_t kHatchLink = 55;
+    constexpr std::uint32_t kLabelledHatch = 0x100000;
+    newOperationSerial();
+    ContourLine contour;
+    initContourLine(&contour);
+    contour.header.linkId = kContourLink;
+    ContourPiece piece;
+    piece.start = {0, 0};
+    piece.end = {40, 0};
+    setContourPiece(&contour, 0, piece);
+    contour.pieceCount = 1;
+    const int c = insertItem(Kind::ContourLine, &contour.header);
+    const std::int32_t contourId = doc_.contours.storage.elementAt(c)->header.itemId;
+    freeContourLine(&contour);
+    HatchItem hatch;
+    initHatchRecord(&hatch);
+    hatch.header.linkId = kHatchLink;
+    hatch.props.flags |= kLabelledHatch;
+    const int h = insertItem(Kind::Hatch, &hatch.header);
+    freeHatchRecord(&hatch);
+    auto label = [](ItemKind owner, std::int32_t link, double x) {
+        DBText text;
+        text.header.kind = Kind::Text;
+        text.header.ownerKind = owner;
+        text.header.linkId = link;
+        text.text.assign("100");
+        text.box.corner[0] = {x, 1};
+        return text;
+    };
+    std::vector<int> contourLabels;
+    for (double x : {5.0, 25.0}) {
+        DBText t = label(Kind::ContourLine, kContourLink, x);
+        contourLabels.push_back(insertItem(Kind::Text, &t.header));
+    }
+    DBText hatchText = label(Kind::Hatch, kHatchLink, 50);
+    const int hatchLabel = insertItem(Kind::Text, &hatchText.header);
+
+    // Both contour labels moved, and the hatch label kept: the contour joins
+    // the set once, the hatch not at all.
+    newOperationSerial();
+    ElementList moved(5, 5);
+    for (int t : contourLabels) ASSERT_TRUE(moved.appendRecord(&textAt(t).header, t));
+    ASSERT_TRUE(moved.appendRecord(&textAt(hatchLabel).header, hatchLabel));
+    int status = 0;
+    insertElementsResolved(moved, status);
+    EXPECT_EQ(status, 1);
+    int contours = 0;
+    for (int i = 0; i < moved.count(); ++i) contours += moved.at(i)->kind() == Kind::ContourLine;
+    EXPECT_EQ(contours, 1);
+    EXPECT_LT(doc_.contours.storage.elementAt(c)->header.state, 0);
+    int liveContours = 0;
+    for (int i = 0; i < doc_.contours.count; ++i) {
+        const ContourLine* line = doc_.contours.storage.elementAt(i);
+        if (line->header.state <= 0) continue;
+        ++liveContours;
+        EXPECT_EQ(line->header.itemId, contourId);
+    }
+    EXPECT_EQ(liveContours, 1);
+    EXPECT_GT(tableRecord<HatchItem>(doc_.hatches, h)->header.state, 0);
+
+    // The hatch label deleted: the hatch is stored again without its mark.
+    newOperationSerial();
+    ElementList gone(5, 5);
+    ASSERT_TRUE(gone.appendRecord(&textAt(hatchLabel).header, hatchLabel));
+    gone.markDeleted();
+    insertElementsResolved(gone, status);
+    EXPECT_EQ(status, 1);
+    EXPECT_LT(tableRecord<HatchItem>(doc_.hatches, h)->header.state, 0);
+    int liveHatches = 0;
+    for (int i = 0; i < doc_.hatches.count; ++i) {
+        const HatchItem* r = tableRecord<HatchItem>(doc_.hatches, i);
+        if (r->header.state <= 0) continue;
+        ++liveHatches;
+        EXPECT_EQ(r->props.flags & kLabelledHatch, 0u);
+        EXPECT_EQ(r->header.linkId, kHatchLink);
+    }
+    EXPECT_EQ(liveHatches, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A lane against the features it may meet: cut by an ordinary plateau it
+// runs into and by the boundary it leaves, left alone by plateaus the road
+// code built, by crossings and by features far off.
+TEST_F(ElementSetTest, ALaneIsCutOnlyByOrdinaryOutlinesItRunsInto) {
+    DBLaneSegment s = straight(1, {5, 5, 0}, {30, 5, 0}, 2.0);
+    ASSERT_TRUE(s.calcBounds());
+    DBLane lane = laneOf(0, {s});
+    lane.header.kind = Kind::Lane;
+    ASSERT_TRUE(lane.calcBounds());
+    DBCrossing crossing;
+    crossing.header.kind = Kind::Crossing;
+    struct Case {
+        const char* what;
+        PlateauItem plateau;
+        int result;
+    };
+    Case cases[] = {{"ordinary", rectPlateau(0, 0, 10, 10), 1},
+                    {"crossing plateau", rectPlateau(0, 0, 10, 10, 0x20000), 0},
+                    {"road plateau", rectPlateau(0, 0, 10, 10, kRoadPlateau), 0},
+                    {"far off", rectPlateau(100, 100, 110, 110), 0}};
+    for (Case& c : cases) {
+        for (const bool laneFirst : {true, false}) {
+            PairHalf laneHalf;
+            PairHalf featureHalf;
+            const int r = laneFirst
+                              ? classifyElementPair(&lane.header, laneHalf, &c.plateau.header, featureHalf)
+                              : classifyElementPair(&c.plateau.header, featureHalf, &lane.header, laneHalf);
+            EXPECT_EQ(r, c.result) << c.what;
+            EXPECT_EQ((laneHalf.flags & PairFlag::ToCut) != 0, c.result == 1) << c.what;
+            EXPECT_EQ(featureHalf.flags, 0) << c.what;
+            EXPECT_EQ(laneCutCount(laneHalf.cutBuffer) > 0, c.result == 1) << c.what;
+            laneHalf.cutBuffer.free();
+        }
+        freePlateauRecord(&c.plateau);
+    }
+    PairHalf laneHalf;
+    PairHalf crossingHalf;
+    EXPECT_EQ(classifyElementPair(&lane.header, laneHalf, &crossing.header, crossingHalf), 0);
+    // The boundary far away still cuts the lane that lies outside it.
+    BoundaryItem far = squareBoundary(200, 200, 10);
+    PairHalf boundaryHalf;
+    EXPECT_EQ(classifyElementPair(&lane.header, laneHalf, &far.header, boundaryHalf), 1);
+    EXPECT_NE(laneHalf.flags & PairFlag::ToCut, 0);
+    laneHalf.cutBuffer.free();
+    freeBoundaryRecord(&far);
 }
 
 }  // namespace

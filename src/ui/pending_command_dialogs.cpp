@@ -35,4 +35,3 @@ void runSurfaceSettingsDialog() { beepTimes(1); }
 void runGridSettingsDialog() { beepTimes(1); }
 void runLayersDialog() { beepTimes(1); }
 void dispatchToolOptions() { beepTimes(1); }
-void runTextEditDialog() { beepTimes(1); }

@@ -248,12 +248,16 @@ TEST_F(TextFillToolsTest, TheNodeFillClosesOnItsFirstNode) {
 }
 
 // 602 with an even number of nodes: the last is dropped and the outline
-// closes at right angles.
+// closes at right angles. A finish after two nodes beeps and goes on.
 TEST_F(TextFillToolsTest, TheRightAngleFillDropsTheLastOfAnEvenCount) {
     chooseMember(kFillFamily, 2);
     ASSERT_EQ(tools().currentTool, 602);
     clickView(0, 0);
     clickView(40, 0);
+    clickView(40, 0);  // the last node again: a finish with two nodes
+    EXPECT_EQ(refusals(), 1u);
+    EXPECT_TRUE(liveFills().empty());
+    EXPECT_EQ(tools().step, 1);
     clickView(40, 30);
     clickView(10, 30);
     clickView(10, 30);  // the last node again: finish
@@ -261,7 +265,7 @@ TEST_F(TextFillToolsTest, TheRightAngleFillDropsTheLastOfAnEvenCount) {
     ASSERT_EQ(fills.size(), 1u);
     expectOutline(*fills[0], {{0, 0}, {40, 0}, {40, 30}, {0, 30}, {0, 0}});
     EXPECT_EQ(fills[0]->props.flags & 0x10000u, 0x10000u);
-    EXPECT_EQ(refusals(), 0u);
+    EXPECT_EQ(refusals(), 1u);
 }
 
 TEST_F(TextFillToolsTest, TheRectangleFillTakesThreePoints) {

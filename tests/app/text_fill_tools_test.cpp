@@ -333,4 +333,22 @@ TEST_F(TextFillToolsTest, TheClickFillInASectionFollowsItsProfile) {
     EXPECT_EQ(refusals(), 0u);
 }
 
+// Window > Project Notes (command 604) opens the text entry dialog on the
+// document's notes; typed lines come back as the notes.
+TEST_F(TextFillToolsTest, Dialog1111_ProjectNotesThroughTheWindowMenu) {
+    currentDocument->projectNotes.assign("Survey");
+    std::string shown;
+    {
+        dialog_test::ModalScript script(
+            {[&] { shown = editText(); }, [] { dialog_test::pressWith(dt::VK_CONTROL, dt::VK_END); },
+             [] { dt::injectKeyPress(dt::VK_RETURN); }, [] { dt::injectText("done"); },
+             [] { dt::injectKeyPress(dt::VK_TAB); }, [] { dt::injectKeyPress(dt::VK_RETURN); }});
+        dt::PostMessage(frameWindow, dt::WM_COMMAND, 604, 0);
+        runSteps();
+        EXPECT_TRUE(script.finished());
+    }
+    EXPECT_EQ(shown, "Survey");
+    EXPECT_STREQ(currentDocument->projectNotes.text(), "Survey\ndone");
+}
+
 }  // namespace

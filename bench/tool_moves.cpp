@@ -17,6 +17,16 @@
 // (kRubberBandEntries), then the cursor runs a path of kMovesPerRun moves;
 // the counter "per_move" is the time of one move (seconds). To add a tool,
 // add its entry and its two rows.
+//
+// BM_ToolClick/300/<items>: one click of the text tool in the middle of the
+// view, the whole way: the search of the texts under the point, the text
+// entry dialog shown, a text typed into it by keys and OK, the new text laid
+// out and inserted. The counter "per_click" is the time of one click.
+//
+// BM_SelectionRefresh/<items>: after a click of the selection tool on a line
+// of the drawing, what every selection change costs the controls: the
+// property bar's refresh (the common layer, style and colour of the
+// selection) and the tool-options menu entry (updateToolOptionItems).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -43,6 +53,11 @@
 #include "tools/curve_input.h"
 #include "tools/input_routing.h"
 #include "tools/tool_input.h"
+#include "app/tool_palette.h"
+#include "desktop/input.h"
+#include "platform/program_resources.h"
+#include "ui/pending_selection.h"
+#include "ui/property_bar.h"
 
 using namespace desktop;
 
@@ -210,14 +225,14 @@ DocumentRecord* buildDocument(int items) {
 }
 
 // The plan window the feedback is drawn into, made once.
-void planWindow() {
+HWND planWindow() {
     static HWND w = [] {
         HWND window = headlessBenchWindow("ToolMoveBench", kWidth, kHeight);
         selectDrawTarget(window, 0);
         setOutputTarget(1);
         return window;
     }();
-    (void)w;
+    return w;
 }
 
 // The document of the size, built once and kept; it becomes the current one.
@@ -316,7 +331,10 @@ void touchingArcPicked(Point2D m) {
 // three perimeter points), the chain after its tangent (203), the arc over a
 // chord (206) and the touching arc after its picks (208); the two-point
 // dimension's line (1001) and the angle dimension's arc (1005).
+// The fills by nodes after two nodes (600, 602), the rectangle fill after
+// its first side (601).
 const std::map<int, RubberBandEntry> kRubberBandEntries = {
+    {600, nodesPlaced},       {601, nodesPlaced},      {602, nodesPlaced},
     {101, nodesPlaced},       {400, strokeStarted},    {500, nodesPlaced},
     {8040, nodesPlaced},      {1301, scanStarted},     {8021, nodesPlaced},
     {8121, nodesPlaced},      {8123, nodesPlaced},     {900, selectionRectangleOpened},
@@ -396,6 +414,114 @@ BENCHMARK(BM_ToolMove)
     ->Args({208, 100000})
     ->Args({1001, 100000})
     ->Args({1005, 100000})
+    ->Args({600, 100000})
+    ->Args({601, 100000})
+    ->Args({602, 100000})
     ->Unit(benchmark::kMillisecond);
+
+// ---- clicks that open the text entry dialog ------------------------------------------
+
+// The keys a user gives the text entry dialog: a word, Tab to OK, Return.
+// Each step runs on a timer tick of the dialog's loop (the headless clock
+// jumps over the waits).
+class DialogAnswer {
+public:
+    DialogAnswer() { timer_ = SetTimer(nullptr, 0, 1, tick); }
+    ~DialogAnswer() { KillTimer(nullptr, timer_); }
+    DialogAnswer(const DialogAnswer&) = delete;
+    DialogAnswer& operator=(const DialogAnswer&) = delete;
+
+private:
+    static void tick(HWND, UINT, WPARAM, std::uint32_t) {
+        // Outside a dialog the keys would go to the view: the steps wait.
+        if (GetActiveWindow() == nullptr || GetDlgItem(GetActiveWindow(), 103) == nullptr) return;
+        switch (next_++ % 3) {
+        case 0:
+            injectText("Pond");
+            break;
+        case 1:
+            injectKeyPress(VK_TAB);
+            break;
+        default:
+            injectKeyPress(VK_RETURN);
+            break;
+        }
+    }
+    static inline int next_ = 0;
+    UINT timer_ = 0;
+};
+
+void BM_ToolClick(benchmark::State& state) {
+    const int tool = static_cast<int>(state.range(0));
+    const int items = static_cast<int>(state.range(1));
+    ensureProgramResources();
+    const DocumentRecord* doc = moveDocument(items);
+    const double side = siteSide(items);
+    const Point2D middle{side / 2, side / 2};
+    routeEvent(kRouteCancel, getCursorPoint());
+    ToolInputState* s = currentToolInputState();
+    s->currentTool = tool;
+    s->step = kToolNotStarted;
+    s->idle = 1;
+    const int textsBefore = doc->texts.count;
+    DialogAnswer answer;
+    int k = 0;
+    for (auto _ : state) {
+        // A new spot every click, on a small loop around the middle.
+        const double a = 0.7 * k++;
+        click({middle.x + 40 * std::cos(a), middle.y + 30 * std::sin(a)});
+    }
+    routeEvent(kRouteCancel, getCursorPoint());
+    state.counters["texts_added"] = doc->texts.count - textsBefore;
+    state.counters["per_click"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ToolClick)->Args({300, 100000})->Unit(benchmark::kMillisecond);
+
+// ---- the controls after a selection change -----------------------------------------
+
+void BM_SelectionRefresh(benchmark::State& state) {
+    const int items = static_cast<int>(state.range(0));
+    DocumentRecord* doc = moveDocument(items);
+    const double side = siteSide(items);
+    const Point2D middle{side / 2, side / 2};
+    // A line of its own at the middle, for the clicks to land on.
+    static const DocumentRecord* lineIn = nullptr;
+    if (lineIn != doc) {
+        lineIn = doc;
+        LineItem line;
+        line.header.kind = Kind::Line;
+        line.header.state = StateNormal;
+        line.start = {middle.x - 30, middle.y, 0.0};
+        line.end = {middle.x + 30, middle.y, 0.0};
+        insertItem(&line.header);
+    }
+    // A bar of its own on the plan window: its lists and colour button do
+    // not change what the refresh reads.
+    PropertyBar bar(planWindow(), {0, 0, 651, 24});
+    routeEvent(kRouteCancel, getCursorPoint());
+    ToolInputState* s = currentToolInputState();
+    s->currentTool = 900;
+    s->step = kToolNotStarted;
+    s->idle = 1;
+    int k = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // Every click toggles the line's selection: selected and not in turn.
+        click({middle.x - 20 + (k++ % 2), middle.y});
+        routeEvent(kRouteCancel, getCursorPoint());
+        doc->propertyBar = &bar;
+        state.ResumeTiming();
+        bar.refresh(currentToolFamily());
+        updateToolOptionItems();
+        state.PauseTiming();
+        doc->propertyBar = nullptr;
+        state.ResumeTiming();
+    }
+    state.counters["per_refresh"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                       benchmark::Counter::kIsRate |
+                                                           benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_SelectionRefresh)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

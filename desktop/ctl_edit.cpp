@@ -610,7 +610,13 @@ LRESULT editProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_GETDLGCODE: {
         LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
-        if (multiline(hwnd) && (styleOf(hwnd) & ES_WANTRETURN)) code |= DLGC_WANTALLKEYS;
+        // A multi-line field that wants Return takes the keys a dialog would
+        // act on, except Tab and Esc: those still move on and cancel, so the
+        // dialog stays usable from the keyboard alone.
+        const auto* msg = reinterpret_cast<const MSG*>(lParam);
+        const bool tabOrEsc = msg && (msg->message == WM_KEYDOWN || msg->message == WM_CHAR) &&
+                              (msg->wParam == VK_TAB || msg->wParam == VK_ESCAPE);
+        if (multiline(hwnd) && (styleOf(hwnd) & ES_WANTRETURN) && !tabOrEsc) code |= DLGC_WANTALLKEYS;
         return code;
     }
     case WM_SETTEXT: {

@@ -52,6 +52,7 @@
 #include "tools/tool_input_state.h"
 #include "ui/layer_dialogs.h"
 #include "ui/pending_command_dialogs.h"
+#include "ui/text_entry_dialog.h"
 #include "ui/pending_convert_dialog.h"
 #include "ui/pending_selection.h"
 #include "view3d/view_buffers.h"
@@ -511,7 +512,7 @@ void stack(int) { stackDocumentWindows(); }
 void arrangeIcons(int) { arrangeDocumentIcons(); }
 
 void projectNotes(int) {
-    if (currentDocumentWindow()) runTextEditDialog();
+    if (currentDocumentWindow()) runProjectNotesDialog();
 }
 
 void shortcuts(int) { createHelpWindow(kShortcutPages); }

@@ -16,6 +16,7 @@
 #include "tools/curve_helpers.h"
 #include "tools/input_wcontrol.h"
 #include "tools/item_picking.h"
+#include "tools/point_queries.h"
 #include "tools/tool_input.h"
 
 namespace {
@@ -285,11 +286,11 @@ void insertCurve(VertexListItem& record) {
 }
 
 // The arc or circle under the point becomes a spline of its own (the arc
-// stays). False when no arc or circle lies there.
+// stays). False unless it is the only curve there: among several the click
+// cannot tell which one is meant.
 bool insertArcAsSpline(Point2D p) {
     ItemReference found;
-    if (pickItemsAtPoint(p, found, PickFilter::NormalOrSelected) == 0) return false;
-    if (found.kind != Kind::Circle && found.kind != Kind::Arc) return false;
+    if (curveItemsAtPoint(p, found) != 1 || found.kind != Kind::Arc) return false;
     const CircleItem* arc = tableRecord<CircleItem>(currentDocument->circles, found.index);
     if (!arc) return false;
     VertexListItem spline;

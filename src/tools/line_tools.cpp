@@ -14,6 +14,7 @@
 #include "planview/view_transform.h"
 #include "platform/alerts.h"
 #include "tools/input_wcontrol.h"
+#include "tools/rectangle_steps.h"
 #include "tools/tool_input.h"
 #include "tools/tool_steps.h"
 
@@ -30,9 +31,7 @@ constexpr int kPromptPickCircle = 2016;
 constexpr int kPromptPlaceTangent = 2019;
 constexpr int kPromptPolylineNodes = 10001;
 constexpr int kPromptPolylineFinish = 10002;
-constexpr int kPromptRectangleFirst = 10003;
 constexpr int kPromptRectangleSecond = 10004;
-constexpr int kPromptRectangleComplete = 10005;
 
 constexpr std::uint32_t kFeedbackDashed = ItemFlag::FeedbackDashed;
 // The polyline under construction is drawn bold and open at its last vertex.
@@ -203,11 +202,11 @@ Point2D touchingPoint(Point2D p) {
 
 double length(Point2D v) { return std::hypot(v.x, v.y); }
 
-// Vertices 1 and 2 follow the cursor by v; true when v is long enough to
-// make a rectangle (one pixel), else the side alone stands.
+// Vertices 1 and 2 follow the cursor; true when the offset is long enough to
+// make a rectangle, else the side alone stands.
 bool stretchRectangle(Point2D p) {
-    const Point2D v{p.x - cornerB.x, p.y - cornerB.y};
-    if (length(v) < deviceToWorldLength(1.0)) return false;
+    Point2D v;
+    if (!rectangleOffset(cornerB, p, v)) return false;
     const Point3D a{cornerA.x + v.x, cornerA.y + v.y, 0.0};
     const Point3D b{cornerB.x + v.x, cornerB.y + v.y, 0.0};
     setCurveVertex(&rectangle, &a, 1);
@@ -222,12 +221,12 @@ void showRectangleFeedback(Point2D p) {
         setFeedbackItems(1, &rectangleSide);
 }
 
-bool startRectangle(ToolInputState& s, Point2D p) {
+void startRectangle(ToolInputState& s, Point2D p) {
     freeVertexList(&rectangle);
     initItemFromDefaults(Kind::Polyline, &rectangle.header, false);
     if (!checkLayerBeforePlacing(rectangle.props.layerId, 0)) {
         cancelConstruction(s);
-        return false;
+        return;
     }
     PromptOut(kPromptRectangleSecond, 0, 0);
     initItemFromDefaults(Kind::Line, &rectangleSide.header, false);
@@ -240,27 +239,21 @@ bool startRectangle(ToolInputState& s, Point2D p) {
     setCurveVertex(&rectangle, &a, 0);
     setCurveVertex(&rectangle, &a, 4);
     beginConstruction(s);
-    return true;
 }
 
-// The second corner: the first side stands, the angle field offers the
-// perpendicular for the third point.
+void showRectangleSide(Point2D p) {
+    rectangleSide.end = flat(p);
+    setFeedbackItems(1, &rectangleSide);
+}
+
+// The second corner: the first side stands.
 void takeSecondCorner(ToolInputState& s, Point2D p) {
-    if (p.x == cornerA.x && p.y == cornerA.y) {
-        beepTimes(1);
-        return;
-    }
-    PromptOut(kPromptRectangleComplete, 0, 0);
+    if (!takeRectangleSecondCorner(s, cornerA, p)) return;
     cornerB = p;
     rectangleSide.end = flat(p);
     const Point3D b = flat(p);
     setCurveVertex(&rectangle, &b, 3);
     setFeedbackItems(1, &rectangleSide);
-    s.step = 2;
-    const Point2D side{cornerB.x - cornerA.x, cornerB.y - cornerA.y};
-    const double l = length(side);
-    s.toolDirection = {-side.y / l, side.x / l};
-    s.angleContinuation = 1;
 }
 
 void finishRectangle(ToolInputState& s, Point2D p) {
@@ -278,6 +271,9 @@ void finishRectangle(ToolInputState& s, Point2D p) {
     }
     endConstruction(s);
 }
+
+constexpr RectangleSteps kRectangleSteps{startRectangle, showRectangleSide, takeSecondCorner,
+                                         showRectangleFeedback, finishRectangle};
 
 // ---- polyline -----------------------------------------------------------------
 
@@ -424,31 +420,7 @@ int tangentLineTool(ToolEvent event) {
         [](const ToolInputState&, Point2D p) { showTangentAt(touchingPoint(p)); }, ~0u);
 }
 
-int rectangleTool(ToolEvent event) {
-    ToolInputState* s = openToolEvent(event, kPromptRectangleFirst);
-    if (!s) return 1;
-    const Point2D p = s->cursorPoint;
-    const bool moved = event == ToolEvent::Move || event == ToolEvent::Redraw;
-    switch (s->step) {
-    case 0:
-        if (event == ToolEvent::Point) startRectangle(*s, p);
-        break;
-    case 1:
-        if (moved) {
-            rectangleSide.end = flat(p);
-            setFeedbackItems(1, &rectangleSide);
-        } else if (event == ToolEvent::Point) {
-            takeSecondCorner(*s, p);
-        }
-        break;
-    default:
-        if (moved) showRectangleFeedback(p);
-        if (event == ToolEvent::Point) finishRectangle(*s, p);
-        if (event == ToolEvent::Finish) return 0;
-        break;
-    }
-    return 1;
-}
+int rectangleTool(ToolEvent event) { return runRectangleSteps(event, kRectangleSteps); }
 
 int polylineTool(ToolEvent event) {
     ToolInputState* s = openToolEvent(event, kPromptPolylineNodes, kPromptPolylineFinish);

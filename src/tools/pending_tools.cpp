@@ -13,21 +13,6 @@ int refuse(ToolEvent event) {
 }  // namespace
 
 // Placeholder: the tool does not exist yet.
-int textTool(ToolEvent event) { return refuse(event); }
-
-// Placeholder: the tool does not exist yet.
-int fillPolygonTool(ToolEvent event) { return refuse(event); }
-
-// Placeholder: the tool does not exist yet.
-int fillRectangleTool(ToolEvent event) { return refuse(event); }
-
-// Placeholder: the tool does not exist yet.
-int fillRightAngleTool(ToolEvent event) { return refuse(event); }
-
-// Placeholder: the tool does not exist yet.
-int fillByClickTool(ToolEvent event) { return refuse(event); }
-
-// Placeholder: the tool does not exist yet.
 int templateScaleTool(ToolEvent event) { return refuse(event); }
 
 // Placeholder: the tool does not exist yet.

@@ -7,21 +7,6 @@
 #include "geometry/records.h"
 #include "tools/tool_input_state.h"
 
-// Placeholder: text placement (300).
-int textTool(ToolEvent event);
-
-// Placeholder: fill or hatch by nodes (600).
-int fillPolygonTool(ToolEvent event);
-
-// Placeholder: fill or hatch by rectangle (601).
-int fillRectangleTool(ToolEvent event);
-
-// Placeholder: fill or hatch by nodes, second variant (602).
-int fillRightAngleTool(ToolEvent event);
-
-// Placeholder: fill of the area around a click (603).
-int fillByClickTool(ToolEvent event);
-
 // Placeholder: template scaling by two points and a distance (705).
 int templateScaleTool(ToolEvent event);
 

@@ -15,12 +15,14 @@
 #include "tools/curve_input.h"
 #include "tools/dimension_tools.h"
 #include "tools/elevation_tools.h"
+#include "tools/fill_tools.h"
 #include "tools/item_picking.h"
 #include "tools/input_wcontrol.h"
 #include "tools/line_tools.h"
 #include "tools/outline_tools.h"
 #include "tools/pending_tools.h"
 #include "tools/relocate_tool.h"
+#include "tools/text_tool.h"
 #include "tools/zoom_tools.h"
 
 namespace {

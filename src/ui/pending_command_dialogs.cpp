@@ -34,4 +34,3 @@ void run3DDisplayDialog() { beepTimes(1); }
 void runSurfaceSettingsDialog() { beepTimes(1); }
 void runGridSettingsDialog() { beepTimes(1); }
 void dispatchToolOptions() { beepTimes(1); }
-void runTextEditDialog() { beepTimes(1); }

@@ -37,7 +37,3 @@ void runGridSettingsDialog();
 // Placeholder for dispatchToolOptions: the settings dialog of the current
 // tool. Beeps.
 void dispatchToolOptions();
-
-// Placeholder for runTextEditDialog: dialog 1111 that edits the document's
-// project notes. Beeps; the notes stay as they are.
-void runTextEditDialog();

@@ -3,6 +3,7 @@
 // then draw with it, the drag bar, the double click, and the tool codes that
 // a family and its sub-tool select.
 #include "app/frame_fixture.h"
+#include "app/palette_clicks.h"
 
 #include "app/tool_palette.h"
 #include "app/tool_palette_handler.h"
@@ -23,19 +24,8 @@ protected:
         ASSERT_NE(toolPalette, nullptr);
     }
 
-    // The screen point of a client point of the palette window.
-    static dt::Point onPalette(int x, int y) {
-        dt::Point p{x, y};
-        dt::ClientToScreen(paletteWindow, &p);
-        return p;
-    }
-    // The middle of a family's button on the screen.
-    static dt::Point familyButton(int family) {
-        const WControl* c = toolPalette->findChild(family);
-        EXPECT_NE(c, nullptr) << "family " << family;
-        if (!c) return {};
-        return onPalette((c->rect.left + c->rect.right) / 2, (c->rect.top + c->rect.bottom) / 2);
-    }
+    static dt::Point onPalette(int x, int y) { return palette_clicks::onPalette(x, y); }
+    static dt::Point familyButton(int family) { return palette_clicks::familyButton(family); }
     static void clickFamily(int family) {
         dt::injectClick(familyButton(family));
         runSteps();

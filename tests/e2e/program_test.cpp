@@ -3,6 +3,7 @@
 // test waits for the frame, reads the screen back, drives File > Close, File >
 // New and Quit with real key presses through XTest and sees exit code 0.
 #include "program_fixture.h"
+#include "support/pil_images.h"
 
 namespace {
 
@@ -324,6 +325,93 @@ TEST_F(ProgramUnderX, ALayerAddedInTheLayersDialogIsListedInThePropertyBar) {
     for (int y = kLastRowTop; y < kLastRowTop + kRowHeight; ++y)
         for (int x = kPopupLeft; x < kPopupRight; ++x) ink += after.at(x, y) == 0;
     EXPECT_GT(ink, 20);
+}
+
+// The text family chosen on the palette, a click in the plan view: the text
+// entry dialog shows (PIL finds its caption, the default button's black
+// frame with its "OK" and the "Cancel" beside it), takes a word typed with
+// real key presses, Tab to OK and Return, and the text is drawn where the
+// click was.
+TEST_F(ProgramUnderX, Dialog1111_TheTextToolPlacesATextTypedIntoTheDialog) {
+    dt::Pixmap before;
+    startShowingTheFirstDocument(&before);
+    if (HasFatalFailure()) return;
+    const dt::Point palette = paletteOrigin(before);
+    ASSERT_GE(palette.y, 0) << "no tool palette";
+    // The text family's button: six rows below the line family's.
+    constexpr dt::Point kTextButton{16, 323 + 6 * 21};
+    clickAt(palette.x + kTextButton.x, palette.y + kTextButton.y);
+    dt::Pixmap chosen = grab();
+
+    const dt::Point at = kPaperPoint;
+    clickAt(at.x, at.y);
+    // The dialog stands when new caption-coloured rows show below the menu bar.
+    auto newCaptionPixels = [&](const dt::Pixmap& p) {
+        int n = 0;
+        for (int y = 60; y < p.height(); ++y)
+            for (int x = 0; x < p.width(); ++x)
+                if (p.at(x, y) == kActiveCaption && chosen.at(x, y) != kActiveCaption) ++n;
+        return n;
+    };
+    dt::Pixmap dialog;
+    ASSERT_TRUE(waitForScreen([&](const dt::Pixmap& p) { return newCaptionPixels(p) > 1000; }, 10s, &dialog))
+        << programOutput();
+    const std::string folder = std::getenv("LUMBRIX_PNG_DIR") ? std::getenv("LUMBRIX_PNG_DIR") : folder_;
+    ASSERT_TRUE(dt::writePng(chosen, folder + "/e2e_dialog1111_before.png"));
+    ASSERT_TRUE(dt::writePng(dialog, folder + "/e2e_dialog1111.png"));
+    const pil::PythonRun look = pil::runPython(R"(
+import sys
+from PIL import Image
+before_path, after_path = sys.argv[1].split('|')
+a = Image.open(before_path).convert('RGB').load()
+im = Image.open(after_path).convert('RGB')
+w, h = im.size
+p = im.load()
+navy, black = (0, 0, 128), (0, 0, 0)
+band = [y for y in range(60, h) if sum(1 for x in range(w) if p[x, y] == navy and a[x, y] != navy) > 100]
+if not band: sys.exit('no dialog caption')
+xs = [x for x in range(w) if p[x, band[0]] == navy]
+left, right, top = min(xs), max(xs), band[-1]
+def dark(x, y): return sum(p[x, y]) < 200
+for y in range(top + 10, h - 12):
+    run = 0
+    for x in range(left, right + 1):
+        run = run + 1 if p[x, y] == black else 0
+        if run == 30:
+            x0 = x - 29
+            x1 = x0
+            while x1 + 1 <= right and p[x1 + 1, y] == black: x1 += 1
+            for y1 in range(y + 8, min(h, y + 40)):
+                if all(p[i, y1] == black for i in range(x0, x1 + 1)) and                    all(p[x0, j] == black and p[x1, j] == black for j in range(y, y1 + 1)):
+                    inside = sum(1 for i in range(x0 + 3, x1 - 2) for j in range(y + 3, y1 - 2) if dark(i, j))
+                    beside = sum(1 for i in range(x1 + 8, right) for j in range(y + 3, y1 - 2) if dark(i, j))
+                    print('frame', x0, y, x1, y1, 'ok', inside, 'cancel', beside)
+                    sys.exit(0 if inside > 5 and beside > 10 else 1)
+sys.exit('no default button frame')
+)",
+                                               folder + "/e2e_dialog1111_before.png|" + folder +
+                                                   "/e2e_dialog1111.png");
+    EXPECT_TRUE(look.ok) << look.output;
+
+    typeText("pond");
+    // Each key taken before the next, also on a busy machine.
+    std::this_thread::sleep_for(300ms);
+    pressKeys({}, XK_Tab);
+    std::this_thread::sleep_for(300ms);
+    pressKeys({}, XK_Return);
+    // The dialog goes and the text shows near the click, where there was paper.
+    auto textShown = [&](const dt::Pixmap& p) {
+        if (newCaptionPixels(p) > 0) return false;
+        int n = 0;
+        for (int y = at.y - 40; y < at.y + 40; ++y)
+            for (int x = at.x - 40; x < at.x + 120; ++x)
+                if (p.at(x, y) == 0 && before.at(x, y) == kDocumentPaper) ++n;
+        // A new text is small at the view's first zoom: a few pixels of it.
+        return n > 4;
+    };
+    dt::Pixmap shot;
+    EXPECT_TRUE(waitForScreen(textShown, 10s, &shot)) << programOutput();
+    keepScreenshot(shot, "e2e_text.png");
 }
 
 }  // namespace

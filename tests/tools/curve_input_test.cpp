@@ -423,6 +423,19 @@ TEST_F(CurveInputTest, CtrlClickOnACircleInsertsItAsASpline) {
     EXPECT_EQ(curves().size(), 1u);
 }
 
+// With Ctrl, a circle that is not the only curve under the click is not
+// converted (the click cannot tell which curve is meant): the click starts a
+// spline through nodes instead.
+TEST_F(CurveInputTest, CtrlClickOnACircleCrossedByALineStartsASpline) {
+    insertCircle(40, 30, 10);
+    insertLine(50, 20, 50, 40);  // through the circle at (50, 30)
+    desktop::injectKey(desktop::VK_CONTROL, true);
+    choose(kSplineTool);
+    click(50, 30);
+    EXPECT_TRUE(curves().empty());
+    EXPECT_EQ(state().step, 1);
+}
+
 // ---- what the three share -------------------------------------------------------------
 
 TEST_F(CurveInputTest, CancelDropsTheCurveUnderConstruction) {

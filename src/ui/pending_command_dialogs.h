@@ -28,16 +28,11 @@ void applyPreferences();
 bool runPlotDialog();
 
 // Placeholders for the settings dialogs of the Options menu (401, 402, 404,
-// 409, 412). Each beeps.
+// 412). Each beeps.
 void runPlanViewSettingsDialog();
 void run3DDisplayDialog();
 void runSurfaceSettingsDialog();
-void runGridSettingsDialog();
 void runLayersDialog();
-
-// Placeholder for dispatchToolOptions: the settings dialog of the current
-// tool. Beeps.
-void dispatchToolOptions();
 
 // Placeholder for runTextEditDialog: dialog 1111 that edits the document's
 // project notes. Beeps; the notes stay as they are.

@@ -21,6 +21,8 @@
 #include "ui/document_settings_dialogs.h"
 #include "ui/item_settings_dialogs.h"
 #include "ui/tool_options.h"
+#include "ui/selection_attribute_record.h"
+#include "desktop/controls.h"
 #include "ui/controls/list_controls.h"
 #include "ui/controls/simple_controls.h"
 #include "database/selection.h"
@@ -176,6 +178,8 @@ protected:
 };
 
 constexpr int kSettingsCommand = 416;
+
+std::vector<std::string> layerRows(int id, int* selectedValue);
 constexpr int kGridCommand = 409;
 
 TEST_F(ItemSettingsDialogTest, Dialog1102_LinesWithPensThreeAndFiveShowNoPenAndOkChangesNeither) {
@@ -534,6 +538,81 @@ TEST_F(ItemSettingsDialogTest, Dialog1102_TheLayerListShowsTheLiveLayersAndTheSh
             }});
         EXPECT_EQ(rows, names);
         EXPECT_EQ(chosen, c.chosen);
+        deselectAll();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// ---- the attribute record ------------------------------------------------------------
+
+TEST(MultiSelAttrTest, MergeDropsWhatEqualsTheSharedValueAndKeepsTheRest) {
+    MultiSelAttr gathered;
+    gathered.common.layerEqual = gathered.common.colourEqual = gathered.common.penWidthEqual = true;
+    gathered.common.layer = 117;
+    gathered.common.colour = 4;
+    gathered.common.penWidth = 0.5;
+    gathered.common.lineStyleEqual = false;  // the selection's line types differ
+    MultiSelAttr apply;
+    apply.common.layerEqual = apply.common.colourEqual = apply.common.penWidthEqual = true;
+    apply.common.lineStyleEqual = true;
+    apply.common.layer = 117;            // the same layer: dropped
+    apply.common.colour = 5;             // another pen: kept
+    apply.common.penWidth = 0.5 + 5e-9;  // within 1e-8: dropped
+    apply.common.lineStyle = 0;          // the old types differed: kept
+    apply.merge(gathered);
+    EXPECT_FALSE(apply.common.layerEqual);
+    EXPECT_TRUE(apply.common.colourEqual);
+    EXPECT_FALSE(apply.common.penWidthEqual);
+    EXPECT_TRUE(apply.common.lineStyleEqual);
+
+    FlaggedValue<std::string> font{true, "arial"};
+    dropUnchanged(font, FlaggedValue<std::string>{true, "ARIAL"});
+    EXPECT_FALSE(font.set) << "names compare without regard to case";
+    FlaggedValue<double> size{true, 3.0};
+    dropUnchanged(size, FlaggedValue<double>{false, 3.0});
+    EXPECT_TRUE(size.set) << "nothing shared, nothing to drop";
+}
+
+TEST(MultiSelAttrTest, LineTypesOneToFiveAreTheirRowsAndEverythingElseIsSolid) {
+    for (int type : {-1, 0, 6, 7, 255}) EXPECT_EQ(lineTypeToIndex(type), 0) << type;
+    for (int type = 1; type <= 5; ++type) {
+        EXPECT_EQ(lineTypeToIndex(type), type);
+        EXPECT_EQ(indexToLineType(type), type);
+    }
+    EXPECT_EQ(indexToLineType(-1), 0);
+    EXPECT_EQ(indexToLineType(6), 0);
+}
+
+TEST_F(ItemSettingsDialogTest, Dialog1102_LineTypesAboveFiveAndUnknownLayersShowNothing) {
+    clickFamily(15);
+    struct Case {
+        int firstType, secondType;
+        std::int32_t layer;
+        int shownType;  // the row chosen; -1 none
+        std::string pen;
+    };
+    // A layer no longer in the table selects no row and raises nothing.
+    for (const Case& c : {Case{2, 7, 117, -1, "4"}, Case{7, 7, 117, -1, "4"}, Case{3, 3, 999, 3, "4"}}) {
+        SCOPED_TRACE(std::to_string(c.firstType) + "/" + std::to_string(c.secondType));
+        for (int type : {c.firstType, c.secondType}) {
+            LineItem* line = tableRecord<LineItem>(currentDocument->lines, addLine(4, true));
+            line->props.lineStyle = type;
+            line->props.layerId = c.layer;
+        }
+        int type = -2, chosenLayer = -1;
+        std::string pen;
+        run(kSettingsCommand, {[&] {
+                type = static_cast<int>(dt::SendMessage(dt::GetDlgItem(shown(), 107), dt::CB_GETCURSEL, 0, 0));
+                pen = fieldText(109);
+                layerRows(112, &chosenLayer);
+                pressEsc();
+            }});
+        EXPECT_EQ(type, c.shownType);
+        EXPECT_EQ(pen, c.pen);
+        EXPECT_EQ(chosenLayer, c.layer == 999 ? 0 : c.layer);
         deselectAll();
     }
 }

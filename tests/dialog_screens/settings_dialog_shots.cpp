@@ -1,4 +1,4 @@
-#include "desktop_x11/settings_dialog_shots.h"
+#include "dialog_screens/settings_dialog_shots.h"
 
 #include <gtest/gtest.h>
 

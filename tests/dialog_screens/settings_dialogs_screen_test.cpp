@@ -15,7 +15,7 @@
 #include "desktop/backend.h"
 #include "desktop/gdi.h"
 #include "desktop/png.h"
-#include "desktop_x11/settings_dialog_shots.h"
+#include "dialog_screens/settings_dialog_shots.h"
 #include "support/pil_images.h"
 #include "support/virtual_x_server.h"
 

@@ -21,6 +21,7 @@
 #include "ui/document_settings_dialogs.h"
 #include "ui/item_settings_dialogs.h"
 #include "ui/tool_options.h"
+#include "planview/active_view.h"
 #include "ui/selection_attribute_record.h"
 #include "desktop/controls.h"
 #include "ui/controls/list_controls.h"
@@ -484,6 +485,22 @@ TEST_F(ToolOptionItemsTest, WithTheSelectionToolASectionAllowsDragOnlyAndALineAl
     addLine(2, true);
     updateToolOptionItems();
     EXPECT_EQ(transforms(), std::vector<bool>(6, true));
+    // A trip to a 3D view and back: greyed there, Drag alone again in the plan.
+    deselectAll();
+    addSection();
+    updateToolOptionItems();
+    // 3D Shading needs no surface; its picture is not rendered here.
+    int (*const savedRender)() = renderActiveView3D;
+    renderActiveView3D = [] { return 1; };
+    DispatchMenuCommand(513, 0);
+    runSteps();
+    renderActiveView3D = savedRender;
+    ASSERT_EQ(currentDocument->viewKind, kShadingView);
+    EXPECT_EQ(transforms(), std::vector<bool>(6, false));
+    EXPECT_FALSE(enabled(416));
+    DispatchMenuCommand(510, 0);
+    runSteps();
+    EXPECT_EQ(transforms(), (std::vector<bool>{true, false, false, false, false, false}));
     // Outside the selection tool the six stay greyed.
     clickFamily(15);
     updateToolOptionItems();

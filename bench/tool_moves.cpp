@@ -56,7 +56,7 @@
 #include "app/tool_palette.h"
 #include "desktop/input.h"
 #include "platform/program_resources.h"
-#include "ui/pending_selection.h"
+#include "ui/tool_options.h"
 #include "ui/property_bar.h"
 
 using namespace desktop;

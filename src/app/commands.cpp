@@ -53,8 +53,9 @@
 #include "ui/layer_dialogs.h"
 #include "ui/pending_command_dialogs.h"
 #include "ui/text_entry_dialog.h"
-#include "ui/pending_convert_dialog.h"
-#include "ui/pending_selection.h"
+#include "ui/document_settings_dialogs.h"
+#include "ui/property_bar.h"
+#include "ui/tool_options.h"
 #include "view3d/view_buffers.h"
 #include "view3d/view_switch.h"
 
@@ -396,8 +397,10 @@ void layers(int) {
 
 void toolSettings(int) {
     if (!currentDocument) return;
-    postToolEvent(ToolEvent::Cancel);
+    // The cancel is a posted event: the tool gets it after the dialog, which
+    // therefore still finds the selection it opens for.
     dispatchToolOptions();
+    postToolEvent(ToolEvent::Cancel);
     refreshPropertyBar();
 }
 

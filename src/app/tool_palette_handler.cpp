@@ -18,8 +18,9 @@
 #include "tools/palette_tool_selection.h"
 #include "tools/pending_palette_tools.h"
 #include "tools/tool_input_state.h"
-#include "ui/pending_selection.h"
 #include "ui/property_bar.h"
+#include "ui/tool_options.h"
+#include "ui/item_settings_dialogs.h"
 #include "ui/pending_settings_dialogs.h"
 
 namespace dt = desktop;

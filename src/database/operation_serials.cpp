@@ -18,7 +18,8 @@
 #include "plateaus/plateau_rebuild.h"
 #include "plateaus/plateau_table.h"
 #include "terrain/terrain_model.h"
-#include "ui/pending_selection.h"
+#include "ui/property_bar.h"
+#include "ui/tool_options.h"
 
 namespace {
 

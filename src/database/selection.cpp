@@ -22,7 +22,8 @@
 #include "plateaus/plateau_table.h"
 #include "roads/element_sets.h"
 #include "roads/lane_records.h"
-#include "ui/pending_selection.h"
+#include "ui/property_bar.h"
+#include "ui/tool_options.h"
 
 namespace {
 

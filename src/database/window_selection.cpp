@@ -16,7 +16,8 @@
 #include "geometry/dimension_helpers.h"
 #include "geometry/item_extents.h"
 #include "planview/view_transform.h"
-#include "ui/pending_selection.h"
+#include "ui/property_bar.h"
+#include "ui/tool_options.h"
 
 namespace {
 

@@ -24,7 +24,8 @@
 #include "terrain/surface_build.h"
 #include "tools/input_wcontrol.h"
 #include "tools/earth_balance_readout.h"
-#include "ui/pending_selection.h"
+#include "ui/property_bar.h"
+#include "ui/tool_options.h"
 #include "ui/property_bar.h"
 #include "view3d/view_projection.h"
 

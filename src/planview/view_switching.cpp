@@ -18,6 +18,7 @@
 #include "tools/tool_input.h"
 #include "ui/controls/groups.h"
 #include "ui/property_bar.h"
+#include "ui/tool_options.h"
 #include "view3d/view_buffers.h"
 #include "view3d/view_projection.h"
 
@@ -189,6 +190,9 @@ void arrangeViewControls() {
     if (window) layoutDocumentBars(window);
     updateViewMenuState();
     updateGridMenuChecks();
+    // The plan-only items just enabled or greyed as a whole: those that
+    // follow the tool and the selection are set again.
+    updateToolOptionItems();
     arrangedWindow = window;
     views->arrangedMode = mode;
 }

@@ -14,7 +14,8 @@
 #include "geometry/hatch_geometry.h"
 #include "geometry/item_snap_points.h"
 #include "planview/view_transform.h"
-#include "ui/pending_selection.h"
+#include "ui/property_bar.h"
+#include "ui/tool_options.h"
 
 namespace {
 

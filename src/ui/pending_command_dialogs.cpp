@@ -32,5 +32,3 @@ bool runPlotDialog() {
 void runPlanViewSettingsDialog() { beepTimes(1); }
 void run3DDisplayDialog() { beepTimes(1); }
 void runSurfaceSettingsDialog() { beepTimes(1); }
-void runGridSettingsDialog() { beepTimes(1); }
-void dispatchToolOptions() { beepTimes(1); }

@@ -27,13 +27,8 @@ void applyPreferences();
 // destination is kept.
 bool runPlotDialog();
 
-// Placeholders for the settings dialogs of the Options menu (401, 402, 404,
-// 409). Each beeps.
+// Placeholders for the settings dialogs of the Options menu (401, 402,
+// 404). Each beeps.
 void runPlanViewSettingsDialog();
 void run3DDisplayDialog();
 void runSurfaceSettingsDialog();
-void runGridSettingsDialog();
-
-// Placeholder for dispatchToolOptions: the settings dialog of the current
-// tool. Beeps.
-void dispatchToolOptions();

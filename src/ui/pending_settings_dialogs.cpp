@@ -11,13 +11,6 @@ int runRoadSettingsDialog() { return 0; }
 int runPathSettingsDialog() { return 0; }
 int runHotspotSettingsDialog() { return 0; }
 int runBlockModelSettingsDialog() { return 0; }
-int runLineSettingsDialog() { return 0; }
-int runPolylineSettingsDialog() { return 0; }
-int runCircleSettingsDialog() { return 0; }
-int runArcRadiusSettingsDialog() { return 0; }
-int runSplineSettingsDialog() { return 0; }
-int runFreehandSettingsDialog() { return 0; }
-int runTextSettingsDialog() { return 0; }
 int runFillSettingsDialog() { return 0; }
 int runDimensionSettingsDialog() { return 0; }
 // Placeholder: the plateau finish dialog reports a cancel.

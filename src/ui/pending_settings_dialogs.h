@@ -24,20 +24,6 @@ int runPathSettingsDialog();
 int runHotspotSettingsDialog();
 // Placeholder: the settings of dialog 1022. Shows nothing; returns 0.
 int runBlockModelSettingsDialog();
-// Placeholder: the settings of dialog 1102. Shows nothing; returns 0.
-int runLineSettingsDialog();
-// Placeholder: the settings of dialog 1104. Shows nothing; returns 0.
-int runPolylineSettingsDialog();
-// Placeholder: the settings of dialog 1105. Shows nothing; returns 0.
-int runCircleSettingsDialog();
-// Placeholder: the settings of dialog 1106. Shows nothing; returns 0.
-int runArcRadiusSettingsDialog();
-// Placeholder: the settings of dialog 1108. Shows nothing; returns 0.
-int runSplineSettingsDialog();
-// Placeholder: the settings of dialog 1100. Shows nothing; returns 0.
-int runFreehandSettingsDialog();
-// Placeholder: the settings of dialog 1110. Shows nothing; returns 0.
-int runTextSettingsDialog();
 // Placeholder: the settings of dialog 1112. Shows nothing; returns 0.
 int runFillSettingsDialog();
 // Placeholder: the settings of dialog 1114. Shows nothing; returns 0.

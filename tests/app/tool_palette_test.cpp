@@ -5,6 +5,8 @@
 #include "app/frame_fixture.h"
 #include "app/palette_clicks.h"
 
+#include "../desktop/dialog_helpers.h"
+
 #include "app/tool_palette.h"
 #include "app/tool_palette_handler.h"
 #include "desktop/input.h"
@@ -190,9 +192,20 @@ TEST_F(ToolPaletteTest, ASecondPressWithinAPixelIsADoubleClick) {
 TEST_F(ToolPaletteTest, ADoubleClickOnAFamilyChoosesItsCurrentTool) {
     ASSERT_TRUE(toolPalette->selectChild(15, 3, false));
     const dt::Point p = familyButton(15);
+    // The double click also opens the family's settings (the line settings),
+    // closed here with Esc.
+    std::string title;
+    dialog_test::ModalScript script({[&] {
+        char text[64] = {};
+        dt::GetDlgItemText(dt::GetActiveWindow(), 103, text, sizeof text);
+        title = text;
+        dt::injectKeyPress(dt::VK_ESCAPE);
+    }});
     dt::injectClick(p);
     dt::injectClick(p);
     runSteps();
+    EXPECT_TRUE(script.finished());
+    EXPECT_EQ(title, "Line Settings");
     EXPECT_EQ(toolPalette->currentId, 15);
     EXPECT_EQ(toolPalette->childValue(15), 3);
     EXPECT_EQ(tools().currentTool, 103);

@@ -82,8 +82,8 @@ TEST_F(ViewSwitchingTest, PlanOnlyCommandsAreOfferedOnlyInThePlanView) {
 
     DispatchMenuCommand(510, 0);
     ASSERT_EQ(record().viewKind, 2);
-    for (int command : {kBuildSurface, kUndo, kShowPonds, 316, 412})
-        EXPECT_TRUE(menuEnabled(command)) << command;
+    for (int command : {kBuildSurface, kUndo, kShowPonds, 412}) EXPECT_TRUE(menuEnabled(command)) << command;
+    EXPECT_FALSE(menuEnabled(316)) << "the transform commands follow the selection, empty here";
     EXPECT_EQ(bar->childValue(kBarViewMode), 1);
     EXPECT_TRUE(bar->isChildEnabled(kBarDisplayGrid));
     EXPECT_TRUE(bar->isChildEnabled(kBarSnapToGrid));
@@ -107,7 +107,9 @@ TEST_F(ViewSwitchingTest, ANewDocumentAfterOneClosedInA3DViewGetsThePlanControls
     ASSERT_NE(doc_, nullptr);
     ASSERT_EQ(record().viewKind, kPlanView);
     EXPECT_TRUE(dt::IsWindowVisible(paletteWindow));
-    for (int command : {kBuildSurface, 316, 412}) EXPECT_TRUE(menuEnabled(command)) << command;
+    // Set Grid stands for the plan-only commands; the transform commands
+    // (316...) follow the selection, which is empty.
+    for (int command : {kBuildSurface, 408, 412}) EXPECT_TRUE(menuEnabled(command)) << command;
     PropertyBar* bar = currentPropertyBar();
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->childValue(kBarViewMode), 1);

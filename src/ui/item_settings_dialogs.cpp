@@ -1,0 +1,203 @@
+#include "ui/item_settings_dialogs.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "app/document_units.h"
+#include "database/document_tables.h"
+#include "database/item_defaults.h"
+#include "database/text_records.h"
+#include "editing/selection_attributes.h"
+#include "tools/tool_input.h"
+#include "ui/dialog_launchers.h"
+#include "ui/item_settings_fields.h"
+#include "ui/selection_attribute_record.h"
+
+namespace {
+
+constexpr int kPenField = 109;
+constexpr int kLineTypeCombo = 107;
+constexpr double kSmallestRadius = 0.01;
+constexpr double kLargestRadius = 10000.0;
+constexpr double kDefaultRadius = 1.0;
+constexpr int kTextLimit = 256;
+
+// What tells the line-family dialogs apart: the template, the item kind and
+// where the controls that move in the radius dialog are.
+struct LineDialogForm {
+    int dialogId;
+    int kind;
+    int layerList;  // control ids
+    int modeLabel;
+    int radiusField;  // 0: the dialog has none
+    bool appliesRadius;
+};
+
+constexpr LineDialogForm kFreehandForm{1100, Kind::Freehand, 112, 114, 0, false};
+constexpr LineDialogForm kLineForm{1102, Kind::Line, 112, 114, 0, false};
+constexpr LineDialogForm kPolylineForm{1104, Kind::Polyline, 112, 114, 0, false};
+constexpr LineDialogForm kCircleForm{1105, Kind::Arc, 112, 114, 0, false};
+constexpr LineDialogForm kArcRadiusForm{1106, Kind::Arc, 114, 116, 111, true};
+constexpr LineDialogForm kSplineForm{1108, Kind::Spline, 112, 114, 0, false};
+
+// The records of the dialog that runs: they live from its init event until
+// its launcher has applied the change.
+struct LineDialogState {
+    MultiSelAttr gathered;
+    MultiSelAttr apply;
+    bool selectionMode = false;
+};
+LineDialogState g_line;
+
+// A record of any line-like kind, made from and stored into the defaults.
+union DefaultRecord {
+    LineItem line;
+    CircleItem circle;
+    VertexListItem vertexList;
+    DefaultRecord() : line() {}
+};
+
+void showRadius(int dialog, int id, bool shown, double metres) {
+    char text[kTextLimit] = {};
+    if (shown) formatLength(metres, text, sizeof text, currentDocumentUnitChoices().lengthUnitType, -1);
+    setItemText(dialog, id, text);
+}
+
+int lineTypeLink(int dialog) { return getControlLink(dialog, kLineTypeCombo); }
+
+void showLineAttributes(int dialog, const LineDialogForm& form, const PropertyBlock& props, bool penShown,
+                        bool lineTypeShown, bool layerShown) {
+    if (penShown)
+        showPenNumber(dialog, kPenField, props.colour);
+    else
+        setItemFromClass(dialog, kPenField);
+    selectListItem(dialog, lineTypeLink(dialog), lineTypeShown ? lineTypeToIndex(props.lineStyle) : -1);
+    fillDialogLayerList(dialog, form.layerList - 100, layerShown ? props.layerId : 0);
+}
+
+void initLineDialog(int dialog, const LineDialogForm& form) {
+    g_line.selectionMode = gatherKindAttributes(form.kind, g_line.gathered) > 0;
+    showSelectionCount(dialog, form.modeLabel - 100, form.kind);
+    if (g_line.selectionMode) {
+        const CommonSettings& c = g_line.gathered.common;
+        PropertyBlock shared;
+        shared.colour = c.colour;
+        shared.lineStyle = c.lineStyle;
+        shared.layerId = c.layer;
+        showLineAttributes(dialog, form, shared, c.colourEqual, c.lineStyleEqual, c.layerEqual);
+        if (form.radiusField)
+            showRadius(dialog, form.radiusField, g_line.gathered.radius.set, g_line.gathered.radius.value);
+        return;
+    }
+    DefaultRecord record;
+    initItemFromDefaults(form.kind, &record.line.header, false);
+    showLineAttributes(dialog, form, record.line.props, true, true, true);
+    if (form.radiusField) showRadius(dialog, form.radiusField, true, record.circle.radius);
+    releaseItemBuffers(&record.line.header);
+}
+
+// The radius field read and bounded; false (corrected, beeped) when it had
+// to be put right. present says whether it holds a radius at all.
+bool readRadius(int dialog, const LineDialogForm& form, bool* present, double* radius) {
+    return validateLengthField(dialog, form.radiusField - 100, true, present, kSmallestRadius, kLargestRadius,
+                               kDefaultRadius, radius);
+}
+
+// OK with items selected: the change record of what the user set.
+int lineDialogOkOnSelection(int dialog, const LineDialogForm& form) {
+    MultiSelAttr& apply = g_line.apply;
+    apply.clearFlags();
+    CommonSettings& c = apply.common;
+    c.colourEqual = readPenNumber(dialog, kPenField, &c.colour);
+    const int index = getListSelection(dialog, lineTypeLink(dialog));
+    if (index >= 0) {
+        c.lineStyleEqual = true;
+        c.lineStyle = indexToLineType(index);
+    }
+    const std::int32_t layer = dialogLayerSelection(dialog, form.layerList - 100);
+    if (layer > 0 && checkLayerBeforePlacing(layer, 1)) {
+        c.layerEqual = true;
+        c.layer = layer;
+    }
+    bool corrected = false;
+    if (form.radiusField) {
+        bool present = false;
+        double radius = 0.0;
+        // A corrected value is the one the field now shows.
+        corrected = !readRadius(dialog, form, &present, &radius);
+        apply.radius = {present, radius};
+        if (!form.appliesRadius) apply.radius.set = false;
+    }
+    apply.merge(g_line.gathered);
+    dropUnchanged(apply.radius, g_line.gathered.radius);
+    return corrected && form.appliesRadius ? 1 : 0;
+}
+
+// OK with nothing selected: the fields become the defaults of the kind (and
+// of circles for the arc dialogs). An empty pen field keeps the default pen.
+int lineDialogOkOnDefaults(int dialog, const LineDialogForm& form) {
+    dialogCancelled = 1;
+    DefaultRecord record;
+    initItemFromDefaults(form.kind, &record.line.header, false);
+    PropertyBlock& props = record.line.props;
+    int pen = 0;
+    if (readPenNumber(dialog, kPenField, &pen)) props.colour = pen;
+    const int index = getListSelection(dialog, lineTypeLink(dialog));
+    if (index >= 0) props.lineStyle = indexToLineType(index);
+    const std::int32_t layer = dialogLayerSelection(dialog, form.layerList - 100);
+    if (layer > 0) props.layerId = layer;
+    int result = 0;
+    if (form.appliesRadius) {
+        bool present = false;
+        double radius = record.circle.radius;
+        if (!readRadius(dialog, form, &present, &radius)) result = 1;
+        if (present) record.circle.radius = radius;
+    }
+    if (result == 0) {
+        setDefaultsFromItem(&record.line.header);
+        if (form.kind == Kind::Arc) {
+            record.line.header.kind = Kind::Circle;
+            setDefaultsFromItem(&record.line.header);
+            record.line.header.kind = Kind::Arc;
+        }
+    }
+    releaseItemBuffers(&record.line.header);
+    return result;
+}
+
+int lineDialogProc(int dialog, DialogEvent* e, const LineDialogForm& form) {
+    return settingsDialogEvent(
+        dialog, e, [&](int d) { initLineDialog(d, form); },
+        [&](int d) {
+            return g_line.selectionMode ? lineDialogOkOnSelection(d, form) : lineDialogOkOnDefaults(d, form);
+        });
+}
+
+void clearLineChanges() { g_line.apply.clearFlags(); }
+
+// Until every attribute of every kind can be written to the selection, the
+// change goes through the property bar's change of layer, colour and line
+// type; the radius stays as it is.
+void applyLineChanges() { applyCommonChange(g_line.apply.common); }
+
+int runLineFamilyDialog(const LineDialogForm& form, DialogProcedure procedure) {
+    return runItemSettingsDialog(form.dialogId, 2, procedure, clearLineChanges, applyLineChanges);
+}
+
+}  // namespace
+
+int freehandSettingsProc(int dialog, DialogEvent* e) { return lineDialogProc(dialog, e, kFreehandForm); }
+int lineSettingsProc(int dialog, DialogEvent* e) { return lineDialogProc(dialog, e, kLineForm); }
+int polylineSettingsProc(int dialog, DialogEvent* e) { return lineDialogProc(dialog, e, kPolylineForm); }
+int circleSettingsProc(int dialog, DialogEvent* e) { return lineDialogProc(dialog, e, kCircleForm); }
+int arcRadiusSettingsProc(int dialog, DialogEvent* e) { return lineDialogProc(dialog, e, kArcRadiusForm); }
+int splineSettingsProc(int dialog, DialogEvent* e) { return lineDialogProc(dialog, e, kSplineForm); }
+
+int runFreehandSettingsDialog() { return runLineFamilyDialog(kFreehandForm, freehandSettingsProc); }
+int runLineSettingsDialog() { return runLineFamilyDialog(kLineForm, lineSettingsProc); }
+int runPolylineSettingsDialog() { return runLineFamilyDialog(kPolylineForm, polylineSettingsProc); }
+int runCircleSettingsDialog() { return runLineFamilyDialog(kCircleForm, circleSettingsProc); }
+int runArcRadiusSettingsDialog() { return runLineFamilyDialog(kArcRadiusForm, arcRadiusSettingsProc); }
+int runSplineSettingsDialog() { return runLineFamilyDialog(kSplineForm, splineSettingsProc); }

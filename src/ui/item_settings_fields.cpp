@@ -1,0 +1,106 @@
+#include "ui/item_settings_fields.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "app/document_units.h"
+#include "desktop/controls.h"
+#include "desktop/messages.h"
+#include "platform/alerts.h"
+#include "platform/units_angle.h"
+#include "platform/units_length.h"
+#include "ui/dialog_manager.h"
+
+namespace {
+
+constexpr int kHighestPen = 99;
+constexpr int kTextLimit = 256;
+constexpr int kMillimetreUnit = 0;
+constexpr int kPointUnit = 15;
+constexpr int kMillimetreLabel = 9048;
+constexpr int kPointLabel = 9049;
+constexpr double kLargestTypedValue = 1e100;
+
+bool isImperial(int lengthUnitType) { return lengthUnitType >= 10 && lengthUnitType <= 15; }
+
+bool hasDigit(const char* text) {
+    for (const char* p = text; *p; ++p)
+        if (*p >= '0' && *p <= '9') return true;
+    return false;
+}
+
+}  // namespace
+
+bool readWholeNumber(int dialog, int id, bool* present, double* value) {
+    char text[kTextLimit] = {};
+    getItemText(dialog, id, text, sizeof text);
+    *present = text[0] != '\0';
+    char* end = nullptr;
+    const double v = std::strtod(text, &end);
+    if (end == text || !std::isfinite(v)) return false;
+    while (*end == ' ') ++end;
+    if (*end != '\0') return false;
+    *value = std::trunc(v);
+    return true;
+}
+
+bool readPenNumber(int dialog, int id, int* pen) {
+    bool present = false;
+    double value = 0.0;
+    if (!readWholeNumber(dialog, id, &present, &value) || value < 1.0 || value > kHighestPen) return false;
+    *pen = static_cast<int>(value);
+    return true;
+}
+
+void showPenNumber(int dialog, int id, int pen) { setItemText(dialog, id, std::to_string(pen).c_str()); }
+
+int showSizeUnit(int dialog, int labelId) {
+    const bool points = isImperial(currentDocumentUnitChoices().lengthUnitType);
+    char text[32] = {};
+    loadEditionString(points ? kPointLabel : kMillimetreLabel, text, sizeof text);
+    setItemText(dialog, labelId, text);
+    return points ? kPointUnit : kMillimetreUnit;
+}
+
+void showMillimetres(int dialog, int id, bool shown, double mm, int unitType) {
+    char text[kTextLimit] = {};
+    if (shown) formatLength(mm * 0.001, text, sizeof text, unitType, -1);
+    setItemText(dialog, id, text);
+}
+
+bool readTypedAngle(int dialog, int id, double* degrees) {
+    char text[kTextLimit] = {};
+    getItemText(dialog, id, text, sizeof text);
+    double value = 0.0;
+    if (!hasDigit(text) || !parseAngleText(&value, text, 0)) return false;
+    if (!std::isfinite(value) || std::fabs(value) >= kLargestTypedValue) return false;
+    *degrees = value;
+    return true;
+}
+
+bool selectedComboText(int dialog, int id, std::string* text) {
+    desktop::HWND combo = getItemWindow(dialog, id);
+    if (!combo) return false;
+    const auto sel = desktop::SendMessage(combo, desktop::CB_GETCURSEL, 0, 0);
+    if (sel < 0) return false;
+    const auto length = desktop::SendMessage(combo, desktop::CB_GETLBTEXTLEN, static_cast<desktop::WPARAM>(sel),
+                                             0);
+    if (length < 0) return false;
+    std::vector<char> buffer(static_cast<std::size_t>(length) + 1, '\0');
+    desktop::SendMessage(combo, desktop::CB_GETLBTEXT, static_cast<desktop::WPARAM>(sel),
+                         reinterpret_cast<desktop::LPARAM>(buffer.data()));
+    text->assign(buffer.data());
+    return true;
+}
+
+void applyCommonChange(const CommonSettings& c) {
+    AttributeChange change;
+    change.setLayer = c.layerEqual;
+    change.layer = c.layer;
+    change.setColour = c.colourEqual;
+    change.colour = c.colour;
+    change.setLineStyle = c.lineStyleEqual;
+    change.lineStyle = c.lineStyle;
+    if (change.setLayer || change.setColour || change.setLineStyle) applyAttributesToSelection(change);
+}

@@ -1,0 +1,55 @@
+#pragma once
+// What the settings dialogs share: their event pattern, pen numbers, sizes in
+// millimetres or points, typed angles, the selected text of a combo, and the
+// change of the common attributes applied to the selection.
+#include <string>
+
+#include "editing/selection_attributes.h"
+#include "ui/dialog_launchers.h"
+#include "ui/dialog_manager.h"
+
+// The events of a settings dialog: the init event runs init; Cancel (and
+// Esc) sets dialogCancelled and closes; OK gives ok's answer (0 closes, 1
+// keeps the dialog open); other controls keep it open.
+template <class Init, class Ok>
+int settingsDialogEvent(int dialog, const DialogEvent* e, Init&& init, Ok&& ok) {
+    if (e->kind == DialogEventKind::Init) {
+        init(dialog);
+        return 1;
+    }
+    if (e->kind != DialogEventKind::Item) return 1;
+    if (e->itemId == kCancelId) {
+        dialogCancelled = 1;
+        return 0;
+    }
+    return e->itemId == kOkId ? ok(dialog) : 1;
+}
+
+// A whole number typed into the field (the fraction dropped): false for an
+// empty field (present false) or text that is no finite number; huge
+// numbers read as they are, for the caller to bound.
+bool readWholeNumber(int dialog, int id, bool* present, double* value);
+
+// The pen typed into the field: a number 1..99; false for an empty field or
+// anything else (which then leaves the pen as it is).
+bool readPenNumber(int dialog, int id, int* pen);
+void showPenNumber(int dialog, int id, int pen);
+
+// Writes "mm" or "Pt" into the unit label (points while the document's length
+// unit is imperial) and returns the length unit type sizes are shown in (0
+// millimetres, 15 points).
+int showSizeUnit(int dialog, int labelId);
+// A size held in millimetres, shown in the unit type; an empty field when not
+// shown.
+void showMillimetres(int dialog, int id, bool shown, double mm, int unitType);
+
+// An angle in decimal degrees typed into the field; false for an empty
+// field or text that is no finite angle.
+bool readTypedAngle(int dialog, int id, double* degrees);
+
+// The text of the selected entry of a combo; false without a selection.
+bool selectedComboText(int dialog, int id, std::string* text);
+
+// Applies the layer, colour and line type flagged in the change record to
+// the selection as one operation (nothing when no flag is set).
+void applyCommonChange(const CommonSettings& change);

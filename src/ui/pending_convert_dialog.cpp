@@ -1,4 +1,0 @@
-#include "ui/pending_convert_dialog.h"
-
-// Placeholder: the dialog is not confirmed.
-bool runConvertFeaturesDialog() { return false; }

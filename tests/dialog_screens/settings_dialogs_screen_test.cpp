@@ -1,0 +1,160 @@
+// The settings dialogs of the drafting items (1100-1110), the grid (1116)
+// and the feature conversion (1200) on the screen: headless, where PIL reads
+// the photograph back and finds every static text of the template drawn in
+// its place and the default button (OK) in its black frame; and in a real X
+// server (Xvfb, SDL2 backend), which must show the same pixels. Each case is
+// named after its dialog (Dialog1102 ...) so that it runs alone. The PNGs
+// stay in the test's scratch folder.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "desktop/backend.h"
+#include "desktop/gdi.h"
+#include "desktop/png.h"
+#include "dialog_screens/settings_dialog_shots.h"
+#include "support/pil_images.h"
+#include "support/virtual_x_server.h"
+
+// Xlib last: its macros (None, Bool, Status...) must not meet the headers above.
+#include "support/x_screen.h"
+
+namespace dt = desktop;
+
+namespace {
+
+constexpr int kScreenW = 800;
+constexpr int kScreenH = 600;
+
+std::string scratch(const std::string& name) {
+    const char* dir = std::getenv("LUMBRIX_PNG_DIR");
+    return std::string(dir ? dir : ::testing::TempDir().c_str()) + "/" + name;
+}
+
+using Pixels = std::vector<std::vector<dt::Color>>;
+
+bool isDark(dt::Color c) { return dt::redOf(c) + dt::greenOf(c) + dt::blueOf(c) < 3 * 96; }
+
+int darkPixels(const Pixels& px, const dt::Rect& r) {
+    int n = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x)
+            if (isDark(px[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)])) ++n;
+    return n;
+}
+
+// Every pixel of the rectangle's outline is black.
+bool blackOutline(const Pixels& px, const dt::Rect& r) {
+    auto black = [&](int x, int y) {
+        return px[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] == dt::rgb(0, 0, 0);
+    };
+    for (int x = r.left; x < r.right; ++x)
+        if (!black(x, r.top) || !black(x, r.bottom - 1)) return false;
+    for (int y = r.top; y < r.bottom; ++y)
+        if (!black(r.left, y) || !black(r.right - 1, y)) return false;
+    return true;
+}
+
+class SettingsDialogScreen : public ::testing::TestWithParam<int> {
+protected:
+    void TearDown() override { dt::stopDesktop(); }
+
+    // The headless photograph of the dialog.
+    dt::Pixmap headlessShot() {
+        EXPECT_TRUE(dt::startDesktop(dt::BackendKind::headless, {kScreenW, kScreenH}));
+        dt::Pixmap shot;
+        EXPECT_TRUE(settings_shots::showDialog(GetParam(), [&] { ASSERT_TRUE(dt::captureScreen(&shot)); }));
+        dt::stopDesktop();
+        return shot;
+    }
+};
+
+TEST_P(SettingsDialogScreen, HeadlessTheTextsAreDrawnAndOkHasItsFrame) {
+    const dt::Pixmap shot = headlessShot();
+    const std::string path = scratch("settings_dialog_" + std::to_string(GetParam()) + ".png");
+    ASSERT_TRUE(dt::writePng(shot, path));
+    const Pixels px = pil::decodeImage(path);
+    ASSERT_EQ(px.size(), static_cast<std::size_t>(kScreenH));
+    const settings_shots::Places& p = settings_shots::places();
+    ASSERT_FALSE(p.texts.empty());
+    for (const settings_shots::TextPlace& t : p.texts)
+        EXPECT_GT(darkPixels(px, t.rect), 3) << "\"" << t.text << "\" (" << t.id << ") is not drawn";
+    EXPECT_TRUE(blackOutline(px, p.okButton)) << "the default button has no frame";
+}
+
+// The suite's own X server, shared by its cases.
+class SettingsDialogRealScreen : public SettingsDialogScreen {
+protected:
+    static void SetUpTestSuite() {
+        if (!xtest::VirtualServer::available()) return;
+        server_ = new xtest::VirtualServer;
+        if (!server_->start("1024x768x24")) return;
+        setenv("DISPLAY", server_->display().c_str(), 1);
+        unsetenv("WAYLAND_DISPLAY");
+        unsetenv("SDL_VIDEODRIVER");
+    }
+    static void TearDownTestSuite() {
+        dt::stopDesktop();
+        delete server_;
+        server_ = nullptr;
+    }
+    void SetUp() override {
+        if (!server_ || server_->display().empty()) GTEST_SKIP() << "Xvfb is not available";
+        x_ = XOpenDisplay(server_->display().c_str());
+        ASSERT_NE(x_, nullptr);
+    }
+    void TearDown() override {
+        SettingsDialogScreen::TearDown();
+        if (x_) XCloseDisplay(x_);
+    }
+    static xtest::VirtualServer* server_;
+    Display* x_ = nullptr;
+};
+xtest::VirtualServer* SettingsDialogRealScreen::server_ = nullptr;
+
+TEST_P(SettingsDialogRealScreen, XvfbTheScreenShowsWhatTheHeadlessBackendRenders) {
+    const dt::Pixmap headless = headlessShot();
+    const dt::Rect d = settings_shots::places().dialog;
+    ASSERT_TRUE(dt::startDesktop(dt::BackendKind::sdl, {kScreenW, kScreenH}));
+    dt::Pixmap real;
+    int differing = -1;
+    ASSERT_TRUE(settings_shots::showDialog(GetParam(), [&] {
+        xtest::TopWindow top;
+        bool found = false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!found && std::chrono::steady_clock::now() < deadline) {
+            dt::presentNow();
+            XSync(x_, False);
+            found = xtest::findTopWindow(
+                x_, [](int w, int h) { return w == kScreenW && h == kScreenH; }, &top);
+            if (!found) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ASSERT_TRUE(found);
+        do {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            dt::presentNow();
+            XSync(x_, False);
+            real = xtest::grabScreen(x_, top.x, top.y, kScreenW, kScreenH);
+            differing = 0;
+            for (int y = d.top; y < d.bottom; ++y)
+                for (int x = d.left; x < d.right; ++x)
+                    if (real.at(x, y) != headless.at(x, y)) ++differing;
+        } while (differing != 0 && std::chrono::steady_clock::now() < deadline);
+    }));
+    EXPECT_EQ(differing, 0);
+    dt::writePng(real, scratch("settings_dialog_" + std::to_string(GetParam()) + "_x11.png"));
+}
+
+constexpr int kDialogs[] = {1100, 1102, 1104, 1105, 1106, 1108, 1110, 1116, 1200};
+
+std::string dialogName(const ::testing::TestParamInfo<int>& info) {
+    return "Dialog" + std::to_string(info.param);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, SettingsDialogScreen, ::testing::ValuesIn(kDialogs), dialogName);
+INSTANTIATE_TEST_SUITE_P(Settings, SettingsDialogRealScreen, ::testing::ValuesIn(kDialogs), dialogName);
+
+}  // namespace

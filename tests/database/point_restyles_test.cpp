@@ -100,7 +100,10 @@ TEST_F(PointRestylesTest, AnUndoneDeletionOfARestyledPointBringsItBackWithItsOld
 }
 
 // A table filled to its limit of live points: the conversion of every point
-// needs no free slot, and Undo gives every point its words back.
+// needs no free slot, and Undo gives every point its words back. A million
+// restyles take most of a minute under the sanitizers, so the release build
+// alone runs this check.
+#ifndef LUMBRIX_SANITIZED_BUILD
 TEST_F(PointRestylesTest, AFullPointTableIsRestyledAndUndoneAsAWhole) {
     const int n = kMaxArrayElements;
     ASSERT_TRUE(doc_.points.storage.resize(n));
@@ -135,5 +138,6 @@ TEST_F(PointRestylesTest, AFullPointTableIsRestyledAndUndoneAsAWhole) {
                  pointAt(i).props.colour == 3;
     EXPECT_EQ(taken, n);
 }
+#endif
 
 }  // namespace

@@ -112,9 +112,7 @@ protected:
         if (!xtest::VirtualServer::available()) return;  // each test skips
         server_ = new xtest::VirtualServer;
         ASSERT_TRUE(server_->start()) << "Xvfb did not start";
-        setenv("DISPLAY", server_->display().c_str(), 1);
-        unsetenv("WAYLAND_DISPLAY");
-        unsetenv("SDL_VIDEODRIVER");
+        server_->exportDisplay();
     }
     static void TearDownTestSuite() {
         dt::stopDesktop();

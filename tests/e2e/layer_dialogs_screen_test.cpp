@@ -65,9 +65,7 @@ protected:
         if (!xtest::VirtualServer::available()) return;
         server_ = new xtest::VirtualServer;
         if (!server_->start("1024x768x24")) return;
-        setenv("DISPLAY", server_->display().c_str(), 1);
-        unsetenv("WAYLAND_DISPLAY");
-        unsetenv("SDL_VIDEODRIVER");
+        server_->exportDisplay();
     }
     static void TearDownTestSuite() {
         delete server_;

@@ -131,6 +131,14 @@ TEST_P(PlateauTableGeosTest, PiecesMatchThePadsProcessedInOrder) {
     }
 }
 
+// The first set is the crowded one; under the sanitizers it is half as
+// large (the same seed and kind of pads), which keeps its minute down to
+// seconds.
+#ifdef LUMBRIX_SANITIZED_BUILD
+constexpr int kCrowdedPads = 600;
+#else
+constexpr int kCrowdedPads = 1200;
+#endif
 INSTANTIATE_TEST_SUITE_P(RandomPads, PlateauTableGeosTest,
-                         ::testing::Values(PadSet{7u, true, 1200}, PadSet{11u, true, 600},
+                         ::testing::Values(PadSet{7u, true, kCrowdedPads}, PadSet{11u, true, 600},
                                            PadSet{5u, false, 600}, PadSet{23u, false, 600}));

@@ -83,6 +83,13 @@ public:
     ~VirtualServer() { stop(); }
     const std::string& display() const { return display_; }
 
+    // Points this process's X clients (SDL among them) at the server.
+    void exportDisplay() const {
+        setenv("DISPLAY", display_.c_str(), 1);
+        unsetenv("WAYLAND_DISPLAY");
+        unsetenv("SDL_VIDEODRIVER");
+    }
+
 private:
     pid_t pid_ = -1;
     std::string display_;

@@ -351,6 +351,10 @@ TEST_F(SurfaceBuildTest, TheContourIsInTheNetworkAfterTheBuild) {
     EXPECT_LT(doc_.contours.storage.elementAt(0)->header.state, 0);
 }
 
+// A grid asked four times the cell limit: the build clamps it. The million
+// cells and the earth balance over them take minutes under the sanitizers,
+// so the release build alone runs this check.
+#ifndef LUMBRIX_SANITIZED_BUILD
 TEST_F(SurfaceBuildTest, TheSpotIndexStaysWithinItsBucketLimit) {
     doc_.defaultBoundary.gridAColumns = 2000;
     doc_.defaultBoundary.gridARows = 2000;
@@ -362,7 +366,6 @@ TEST_F(SurfaceBuildTest, TheSpotIndexStaysWithinItsBucketLimit) {
     EXPECT_GE(model().grid.columns, 2);
 }
 
-#ifndef LUMBRIX_SANITIZED_BUILD
 TEST_F(SurfaceBuildTest, PastThePointLimitTheBuildIsRolledBackWithAnAlert) {
     ScriptedInterpreter many;
     many.emitKind = ChainKind::Points;

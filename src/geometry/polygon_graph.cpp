@@ -1326,9 +1326,9 @@ void PolygonGraph::clear() {
 void PolygonGraph::clearOutlineCounters() { std::fill(counters_.begin(), counters_.end(), 0); }
 
 int32_t PolygonGraph::contactCount() const {
-    int32_t best = 0;
-    for (int32_t c : counters_) best = std::max(best, c);
-    return best / 2;
+    int32_t sum = 0;
+    for (int32_t c : counters_) sum += c;
+    return sum / 2;
 }
 
 const std::vector<int32_t>& PolygonGraph::sortedJunctions() {

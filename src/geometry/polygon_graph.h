@@ -228,7 +228,9 @@ public:
     void clear();
     // Sets every outline counter to 0.
     void clearOutlineCounters();
-    // The largest outline counter divided by 2.
+    // The sum of the outline counters divided by 2: the places where the
+    // second polygon meets the first one's rings, counted once per ring (a
+    // polygon that touches an outline and a hole at one point each has two).
     int32_t contactCount() const;
 
     // Enters a ring of the first polygon; with the append flag the ring gets

@@ -347,12 +347,13 @@ double coincidenceAllowance(const Pts& a, const Pts& b) {
 // Every pair of the family through the four operations.
 TEST(PolygonBooleanNearCoincident, RandomNearInputsAgreeWithGeosInValidPolygons) {
 #ifdef LUMBRIX_SANITIZED_BUILD
-    constexpr int kPairs = 300;  // per family; the sanitizers make each case far slower
+    constexpr unsigned kDefaultPairs = 300;  // per family; the sanitizers make each case far slower
 #else
-    constexpr int kPairs = 1000;
+    constexpr unsigned kDefaultPairs = 1000;
 #endif
+    const int kPairs = static_cast<int>(polytest::fromEnvironment("LUMBRIX_POLYGON_PAIRS", kDefaultPairs));
     const Geos geos;
-    NearInputs inputs(2026u);
+    NearInputs inputs(polytest::fromEnvironment("LUMBRIX_POLYGON_SEED", 2026u));
     int compared = 0, failures = 0;
     for (int k = 0; k < kPairs * kFamilyCount; ++k) {
         const int family = k % kFamilyCount;

@@ -153,9 +153,11 @@ struct Bounds {
         for (int32_t i = 0; i < r.count; ++i) {
             const Point3D& p = pts[i];
             const Point3D& q = pts[i + 1 < r.count ? i + 1 : 0];
-            // Only sizes the graph's grid: the plain root is exact enough.
-            const double dx = q.x - p.x, dy = q.y - p.y;
-            perimeter += std::sqrt(dx * dx + dy * dy);
+            // Only sizes the graph's grid: a length without a root (the
+            // longer side and 3/8 of the shorter, within 7 % of the edge's
+            // length) is exact enough.
+            const double dx = std::fabs(q.x - p.x), dy = std::fabs(q.y - p.y);
+            perimeter += std::max(dx, dy) + 0.375 * std::min(dx, dy);
             minX = std::min(minX, p.x);
             maxX = std::max(maxX, p.x);
             minY = std::min(minY, p.y);

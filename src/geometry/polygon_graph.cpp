@@ -1626,6 +1626,32 @@ void PolygonGraph::findRingMeetings(const std::vector<RingSegment>& segments, in
     };
     std::vector<Event> events;
     std::vector<int32_t> eventEdges;
+    // Whether a ring point lies on an edge is decided once for both segments
+    // that meet there: it does where it lies within the tolerance of the
+    // edge, or where either segment's crossing with the edge coincides with
+    // it (and it lies along the edge between its ends). Decided for each
+    // segment by itself, one segment's crossing could put the point on the
+    // edge while the other met the edge at a crossing of its own beside it,
+    // and the outlines would cross there twice.
+    const int32_t segmentCount = static_cast<int32_t>(segments.size());
+    auto endOnEdge = [&](const std::vector<RingSegment>& segs, int32_t startsAt, int32_t endsAt,
+                         const Point3D& p, const Point3D& q) {
+        // The segments that start and end at the point: the given one and its neighbour.
+        if (startsAt < 0) startsAt = endsAt + 1 < segmentCount ? endsAt + 1 : 0;
+        if (endsAt < 0) endsAt = startsAt > 0 ? startsAt - 1 : segmentCount - 1;
+        const int32_t w = segs[startsAt].from;
+        const Point3D& pw = points_[w];
+        if (pointOnEdge(pw, p, q)) return true;
+        const double t = (pw.x - p.x) * (q.x - p.x) + (pw.y - p.y) * (q.y - p.y);
+        const double len2 = (q.x - p.x) * (q.x - p.x) + (q.y - p.y) * (q.y - p.y);
+        if (!(t > 0.0 && t < len2)) return false;
+        for (const RingSegment& s : {segs[startsAt], segs[endsAt]}) {
+            if (s.from != w && s.to != w) continue;  // not joined there (a ring of two points)
+            Point3D x;
+            if (segmentCrossing(points_[s.from], points_[s.to], p, q, x) && coincide(x, pw)) return true;
+        }
+        return false;
+    };
     for (size_t k = 0; k < pairs.size();) {
         const int32_t item = pairs[k].item;
         const int32_t i = item - oldEdges;
@@ -1650,7 +1676,8 @@ void PolygonGraph::findRingMeetings(const std::vector<RingSegment>& segments, in
             // outline of the edge it lies on.
             for (int32_t w : {from, to}) {
                 const Point3D& pw = points_[w];
-                if (w == vs || w == ve || coincide(pw, p) || coincide(pw, q) || !pointOnEdge(pw, p, q))
+                if (w == vs || w == ve || coincide(pw, p) || coincide(pw, q) ||
+                    !endOnEdge(segments, w == from ? i : -1, w == to ? i : -1, p, q))
                     continue;
                 splits.push_back(Split{e, w});
                 touching = true;

@@ -153,9 +153,11 @@ struct Bounds {
         for (int32_t i = 0; i < r.count; ++i) {
             const Point3D& p = pts[i];
             const Point3D& q = pts[i + 1 < r.count ? i + 1 : 0];
-            // Only sizes the graph's grid: the plain root is exact enough.
-            const double dx = q.x - p.x, dy = q.y - p.y;
-            perimeter += std::sqrt(dx * dx + dy * dy);
+            // Only sizes the graph's grid: a length without a root (the
+            // longer side and 3/8 of the shorter, within 7 % of the edge's
+            // length) is exact enough.
+            const double dx = std::fabs(q.x - p.x), dy = std::fabs(q.y - p.y);
+            perimeter += std::max(dx, dy) + 0.375 * std::min(dx, dy);
             minX = std::min(minX, p.x);
             maxX = std::max(maxX, p.x);
             minY = std::min(minY, p.y);
@@ -293,6 +295,78 @@ void splitAtRepeats(const PointBuffer& ring, std::vector<std::vector<Point3D>>& 
         for (size_t j = k + 1; j < path.size(); ++j) placeOf.erase(key(path[j]));
         path.resize(k + 1);
     }
+}
+
+// The boundary of a region walked again from its rings, each with the
+// region on its left, that may touch one another (or themselves) at
+// vertices; points at one place are one vertex. At a vertex that several
+// rings pass, the way in goes on by the first way out clockwise from the
+// way back, which keeps to the part of the region between the two: parts
+// that meet only at the vertex are not joined through it. A walk that comes
+// back to a vertex (a hole that touches its outline, from the same part of
+// the region) is then cut there into its simple loops (splitAtRepeats).
+// False, with no loops, where the rings do not bound a region so (some
+// vertex has more ways in than out).
+bool regionLoops(const std::vector<const PointBuffer*>& rings, std::vector<std::vector<Point3D>>& loops) {
+    loops.clear();
+    // Edge k runs from point k to point to[k], the next of its ring.
+    std::vector<Point3D> pts;
+    std::vector<int32_t> to;
+    for (const PointBuffer* r : rings) {
+        const int32_t base = static_cast<int32_t>(pts.size());
+        for (int32_t k = 0; k < r->count; ++k) {
+            pts.push_back((*r)[k]);
+            to.push_back(base + (k + 1 < r->count ? k + 1 : 0));
+        }
+    }
+    const int32_t n = static_cast<int32_t>(pts.size());
+    // The points by place; the edges that leave one place follow each other.
+    std::vector<int32_t> byPlace(static_cast<size_t>(n));
+    for (int32_t k = 0; k < n; ++k) byPlace[k] = k;
+    auto before = [&](int32_t a, int32_t b) {
+        return pts[a].x != pts[b].x ? pts[a].x < pts[b].x : pts[a].y != pts[b].y ? pts[a].y < pts[b].y : a < b;
+    };
+    std::sort(byPlace.begin(), byPlace.end(), before);
+    std::vector<int32_t> firstAt(static_cast<size_t>(n));  // per point: where its place begins in byPlace
+    for (int32_t j = 0; j < n; ++j) {
+        const int32_t k = byPlace[j], prev = j > 0 ? byPlace[j - 1] : -1;
+        const bool same = prev >= 0 && pts[prev].x == pts[k].x && pts[prev].y == pts[k].y;
+        firstAt[k] = same ? firstAt[prev] : j;
+    }
+    auto direction = [&](int32_t from, int32_t toward) {
+        return std::atan2(pts[toward].y - pts[from].y, pts[toward].x - pts[from].x);
+    };
+    std::vector<int32_t> after(static_cast<size_t>(n), -1);
+    std::vector<char> taken(static_cast<size_t>(n), 0);
+    for (int32_t k = 0; k < n; ++k) {
+        const int32_t v = to[k];
+        const double back = direction(v, k);
+        double best = 0.0;
+        for (int32_t j = firstAt[v]; j < n && firstAt[byPlace[j]] == firstAt[v]; ++j) {
+            const int32_t out = byPlace[j];
+            double turn = back - direction(out, to[out]);
+            if (turn <= 0.0) turn += 2.0 * M_PI;
+            if (after[k] < 0 || turn < best) {
+                after[k] = out;
+                best = turn;
+            }
+        }
+        if (taken[after[k]]++) return false;
+    }
+    std::vector<char> walked(static_cast<size_t>(n), 0);
+    std::vector<std::vector<Point3D>> parts;
+    TempRing walk;
+    for (int32_t k = 0; k < n; ++k) {
+        if (walked[k]) continue;
+        walk.ring.clear();
+        for (int32_t e = k; !walked[e]; e = after[e]) {
+            walked[e] = 1;
+            walk.ring.append(pts[e]);
+        }
+        splitAtRepeats(walk.ring, parts);
+        for (std::vector<Point3D>& part : parts) loops.push_back(std::move(part));
+    }
+    return true;
 }
 
 // The rings of the two inputs as the graph holds them, for the results that
@@ -458,14 +532,14 @@ public:
         entry.meetsEarlier = g.lastRingMeetsGroup();
         if (!g.lastRingRepeats()) {
             entry.outline = outline;
+            if (outline && first_ < 0) first_ = static_cast<int32_t>(rings_.size());
             rings_.push_back(entry);
             return true;
         }
         std::vector<std::vector<Point3D>> loops;
         splitAtRepeats(entry.ring, loops);
-        if (rings_.empty()) {
-            // The searches for holes look inside the whole first ring.
-            firstTraced_.release();
+        if (outline && first_ < 0 && !firstTraced_.data) {
+            // The searches for holes look inside the whole first outline.
             firstTraced_ = entry.ring;
         } else {
             entry.ring.release();
@@ -482,13 +556,19 @@ public:
         }
         return !loops.empty();
     }
-    const PointBuffer& first() const { return firstTraced_.data ? firstTraced_ : rings_.front().ring; }
+    // A ring traced as an outline is at hand. The first ring of a polygon is
+    // mostly its outline, but a hole that touches the outline at its lowest
+    // point may come first: the search for start edges goes on until the
+    // outline is traced too.
+    bool hasOutline() const { return first_ >= 0 || firstTraced_.data; }
+    // The first ring traced as an outline, inside which the holes are
+    // searched (whole, where it was split into loops).
+    const PointBuffer& first() const { return firstTraced_.data ? firstTraced_ : rings_[first_].ring; }
 
     // Writes the outline with its holes as polygon i, then any islands with
     // their holes as the following polygons.
     void emit(PointArraySet& result, int32_t& i) {
         if (rings_.empty()) return;
-        splitAtSharedVertices();
         // A loop turned as a hole that lies inside no outline was cut from a
         // ring that crossed over at the vertex rather than touching there:
         // it bounds a part of the region of its own.
@@ -499,6 +579,8 @@ public:
                 inside = inside || (o.outline && ringVsRing(hole.ring, o.ring) != PointLocation::kOutside);
             hole.outline = !inside;
         }
+        if (std::any_of(rings_.begin(), rings_.end(), [](const Entry& e) { return e.loop || e.meetsEarlier; }))
+            rewalkAtTouches();
         std::vector<size_t> outlines;
         for (size_t k = 0; k < rings_.size(); ++k)
             if (rings_[k].outline) outlines.push_back(k);
@@ -553,78 +635,37 @@ private:
         bool meetsEarlier = false;  // it passes a vertex of an earlier ring of the polygon
     };
 
-    // A hole that shares two or more vertices with an outline cuts the
-    // region between them into parts that meet only at those vertices (its
-    // interior is not connected): each part becomes an outline of its own.
-    void splitAtSharedVertices() {
-        for (size_t h = 0; h < rings_.size(); ++h) {
-            if (rings_[h].outline || !rings_[h].meetsEarlier) continue;
-            for (size_t o = 0; o < rings_.size(); ++o) {
-                std::vector<std::vector<Point3D>> parts;
-                if (!rings_[o].outline || !partsBetween(rings_[o].ring, rings_[h].ring, parts)) continue;
-                auto fill = [](Entry& entry, const std::vector<Point3D>& points) {
-                    entry.ring.release();
-                    entry.ring.init();
-                    entry.ring.reserve(static_cast<int32_t>(points.size()));
-                    for (const Point3D& p : points) entry.ring.append(p);
-                    entry.outline = true;
-                };
-                fill(rings_[o], parts[0]);
-                fill(rings_[h], parts[1]);
-                for (size_t k = 2; k < parts.size(); ++k) {
-                    rings_.emplace_back();
-                    fill(rings_.back(), parts[k]);
-                }
-                break;
-            }
+    // Rings that touch at vertices (a hole at its outline or at another
+    // hole, a ring at itself) are walked again as the boundary of the region
+    // (see regionLoops): a chain of touching holes that closes on itself
+    // cuts the region into parts that meet only at those vertices, and each
+    // part gets an outline of its own; the counterclockwise loops are
+    // outlines, the clockwise ones holes.
+    void rewalkAtTouches() {
+        std::vector<const PointBuffer*> rings;
+        for (Entry& e : rings_) {
+            // The region on the left: outlines counterclockwise, holes clockwise.
+            if (isCounterClockwise(e.ring) != e.outline) reverseRing(e.ring);
+            rings.push_back(&e.ring);
         }
-    }
-
-    // The parts of the region between an outline and a hole turned the
-    // other way that share k >= 2 vertices: part i runs along the outline
-    // from its i-th shared vertex to the next and back along the hole. False
-    // where the rings do not make such parts.
-    static bool partsBetween(const PointBuffer& outline, const PointBuffer& hole,
-                             std::vector<std::vector<Point3D>>& parts) {
-        const int32_t n = outline.count, m = hole.count;
-        if (n < 3 || m < 3 || (ringArea(outline) > 0.0) == (ringArea(hole) > 0.0)) return false;
-        std::map<std::pair<double, double>, int32_t> placeOf;
-        for (int32_t j = 0; j < n; ++j)
-            if (!placeOf.emplace(std::make_pair(outline[j].x, outline[j].y), j).second) return false;
-        std::vector<std::pair<int32_t, int32_t>> shared;  // places on the outline and on the hole
-        for (int32_t j = 0; j < m; ++j) {
-            const auto at = placeOf.find(std::make_pair(hole[j].x, hole[j].y));
-            if (at != placeOf.end()) shared.emplace_back(at->second, j);
+        std::vector<std::vector<Point3D>> loops;
+        if (!regionLoops(rings, loops) || loops.empty()) return;
+        for (Entry& e : rings_) e.ring.release();
+        rings_.clear();
+        for (const std::vector<Point3D>& loop : loops) {
+            Entry& e = rings_.emplace_back();
+            e.ring.init();
+            e.ring.reserve(static_cast<int32_t>(loop.size()));
+            for (const Point3D& p : loop) e.ring.append(p);
+            e.outline = isCounterClockwise(e.ring);
+            e.loop = e.meetsEarlier = true;
         }
-        const size_t k = shared.size();
-        if (k < 2) return false;
-        std::sort(shared.begin(), shared.end());
-        std::vector<int32_t> onHole;
-        for (const auto& s : shared) onHole.push_back(s.second);
-        std::sort(onHole.begin(), onHole.end());
-        for (size_t i = 0; i < k; ++i) {
-            const auto [fromO, fromH] = shared[i];
-            const auto [toO, toH] = shared[(i + 1) % k];
-            // Along the hole from the part's last shared vertex, the next
-            // shared vertex must be its first.
-            const size_t at = static_cast<size_t>(std::lower_bound(onHole.begin(), onHole.end(), toH) -
-                                                  onHole.begin());
-            if (onHole[(at + 1) % k] != fromH) return false;
-            std::vector<Point3D> part;
-            for (int32_t j = fromO;; j = (j + 1) % n) {
-                part.push_back(outline[j]);
-                if (j == toO) break;
-            }
-            for (int32_t j = (toH + 1) % m; j != fromH; j = (j + 1) % m) part.push_back(hole[j]);
-            if (part.size() < 3) return false;
-            parts.push_back(std::move(part));
-        }
-        return true;
     }
     int32_t mask_;
     bool firstCcw_, secondCcw_;
     std::vector<Entry> rings_;
-    PointBuffer firstTraced_{};  // the first ring as traced, where it was split into loops
+    int32_t first_ = -1;         // the first ring traced as an outline and kept whole, -1 for none
+    PointBuffer firstTraced_{};  // the first outline as traced, where it was split into loops
 };
 
 void makeCounterClockwise(PointBuffer& ring) {
@@ -918,8 +959,12 @@ void intersectPolygonsWithHoles(const PointArrayList& a, const PointArrayList& b
         while (g.findStartEdge(kMaskIntersection, sv, e, st)) {
             TracedRings rings(kMaskIntersection, ccwA, ccwB);
             if (!rings.trace(g, sv, e, st, -1)) continue;
-            PolygonGraph::InsideSearch search(g, kMaskIntersection, rings.first());
-            while (search.next(sv, e, st)) rings.trace(g, sv, e, st, -1);
+            while (!rings.hasOutline() && g.findStartEdge(kMaskIntersection, sv, e, st))
+                rings.trace(g, sv, e, st, -1);
+            if (rings.hasOutline()) {
+                PolygonGraph::InsideSearch search(g, kMaskIntersection, rings.first());
+                while (search.next(sv, e, st)) rings.trace(g, sv, e, st, -1);
+            }
             rings.emit(result, i);
         }
         return;
@@ -950,9 +995,14 @@ void subtractPolygonsWithHoles(const PointArrayList& a, const PointArrayList& b,
         int32_t i = 0, sv, e, st;
         while (g.findStartEdge(kMaskDifference, sv, e, st)) {
             TracedRings rings(kMaskDifference, ccwA, ccwB);
-            if (!rings.trace(g, sv, e, st, st == kEdgeSecondInside ? 1 : -1)) continue;
-            PolygonGraph::InsideSearch search(g, kMaskDifference, rings.first());
-            while (search.next(sv, e, st)) rings.trace(g, sv, e, st, st == kEdgeSecondInside ? 1 : -1);
+            auto way = [](int32_t status) { return status == kEdgeSecondInside ? 1 : -1; };
+            if (!rings.trace(g, sv, e, st, way(st))) continue;
+            while (!rings.hasOutline() && g.findStartEdge(kMaskDifference, sv, e, st))
+                rings.trace(g, sv, e, st, way(st));
+            if (rings.hasOutline()) {
+                PolygonGraph::InsideSearch search(g, kMaskDifference, rings.first());
+                while (search.next(sv, e, st)) rings.trace(g, sv, e, st, way(st));
+            }
             rings.emit(result, i);
         }
         return;

@@ -979,32 +979,28 @@ private:
 };
 
 // Vertices by small square cells, for matching the points of a whole ring
-// against the graph's vertices at once: the cells are no smaller than the
+// against the graph's vertices: the cells are no smaller than the
 // tolerance, so two points that coincide lie in the same cell or in
-// neighbouring ones, and a ring's points lie a few to a cell. The vertices
-// are kept as a few runs sorted by cell (then by index): each batch of
-// points adds its new vertices as a run, and runs are merged before a large
-// batch and whenever there would be more than kMostRuns.
+// neighbouring ones, and a ring's points lie a few to a cell. The cells are
+// hashed into a table of chains through the vertices (the table holds at
+// most half as many vertices as it has slots), so that a point finds the
+// vertices of its cell without a search, and a new vertex is entered at
+// once; each vertex keeps its cell beside its link, and only vertices of
+// the same cell are compared.
 class VertexCells {
 public:
     // Cells per axis: a cell and the side bits fit in 32 bits.
     static constexpr int32_t kCellBits = 14;
-    // The runs there may be after cover.
-    static constexpr size_t kMostRuns = 8;
     struct Entry {
         // The cell (column << kCellBits | row) << 4, with the neighbouring
         // cells a coinciding point may lie in as bits 1, 2 (column - 1,
         // + 1), 4, 8 (row - 1, + 1).
         uint32_t key;
-        int32_t id;  // vertex, or point of a batch
         uint32_t cell() const { return key >> 4; }
     };
 
-    VertexCells() { borrowArrays(pending_, spare_, sortSpare_, bloom_, counts_); }
-    ~VertexCells() {
-        reset();
-        returnArrays(pending_, spare_, sortSpare_, bloom_, counts_);
-    }
+    VertexCells() { borrowArrays(head_, next_, cellOfVertex_); }
+    ~VertexCells() { returnArrays(head_, next_, cellOfVertex_); }
     VertexCells(const VertexCells&) = delete;
     VertexCells& operator=(const VertexCells&) = delete;
 
@@ -1023,82 +1019,49 @@ public:
         q = std::max({q, w / kCells, h / kCells});
         minX_ = x0;
         minY_ = y0;
-        bloomLog_ = 10;
-        while (bloomLog_ < 20 && static_cast<double>(size_t{1} << bloomLog_) < 32.0 * points) ++bloomLog_;
         perCell_ = 1.0 / q;
         // Two coinciding points lie less than eps / q apart in cell units;
         // twice that leaves room for the rounding.
         near_ = 2.0 * kEps * perCell_;
+        // Room for the expected vertices and their crossings.
+        slotLog_ = 4;
+        while (slotLog_ < 26 && static_cast<double>(size_t{1} << slotLog_) < 2.5 * points) ++slotLog_;
         return true;
     }
 
     // The entry of a point; false when a coordinate is not finite (such a
     // point coincides with nothing).
-    bool entryOf(const Point3D& p, int32_t id, Entry& out) const {
+    bool entryOf(const Point3D& p, Entry& out) const {
         if (!(std::isfinite(p.x) && std::isfinite(p.y))) return false;
         uint32_t sides = 0;
         const uint32_t cx = cellOf((p.x - minX_) * perCell_, sides, 1);
         const uint32_t cy = cellOf((p.y - minY_) * perCell_, sides, 4);
-        out = Entry{((cx << kCellBits | cy) << 4) | sides, id};
+        out = Entry{((cx << kCellBits | cy) << 4) | sides};
         return true;
     }
 
-    // Sorts entries by cell (two digits of kCellBits bits), keeping the
-    // order of entries in one cell. A batch of a few thousand goes by four
-    // digits of a quarter of the key: counting and summing two tables of
-    // 2^kCellBits would take longer than moving its entries twice as often.
-    void sortEntries(std::vector<Entry>& entries) {
-        auto cell = [](const Entry& e) { return e.cell(); };
-        if (entries.size() < (size_t{1} << kCellBits) / 2)
-            stableRadixSort<kCellBits / 2, 2 * kCellBits>(entries, sortSpare_, counts_, cell);
-        else
-            stableRadixSort<kCellBits, 2 * kCellBits>(entries, sortSpare_, counts_, cell);
+    // Enters the vertices of the points that are not in the cells yet.
+    void cover(const std::vector<Point3D>& points) {
+        Entry en;
+        for (int32_t v = static_cast<int32_t>(next_.size()); v < static_cast<int32_t>(points.size()); ++v)
+            enter(v, entryOf(points[v], en) ? en.cell() : kNoCell);
     }
-
-    // The entries of all vertices, as runs sorted by cell (then index), each
-    // of a range of vertices, for a batch of the given size: runs are
-    // merged where a large batch follows them (it walks every run).
-    void cover(const std::vector<Point3D>& points, size_t batch) {
-        const int32_t n = static_cast<int32_t>(points.size());
-        if (pendingFrom_ == covered_ && !pending_.empty()) {
-            addRun(pending_);
-            covered_ = pendingTo_;
-        }
-        pending_.clear();
-        if (covered_ < n) {
-            ScratchArray<Entry> freshArray;
-            std::vector<Entry>& fresh = freshArray.v;
-            fresh.reserve(static_cast<size_t>(n - covered_));
-            Entry en;
-            for (int32_t v = covered_; v < n; ++v)
-                if (entryOf(points[v], v, en)) fresh.push_back(en);
-            sortEntries(fresh);
-            addRun(fresh);
-            covered_ = n;
-        }
-        while (runs_.size() > 1 && (runs_.size() > kMostRuns || batch * 4 >= runs_.back().size()))
-            mergeLastRuns();
+    // Enters vertex v, the next one, in the cell (kNoCell for none).
+    void enter(int32_t v, uint32_t cell) {
+        if (head_.empty() || 2 * (next_.size() + 1) > head_.size()) grow();
+        next_.push_back(-1);
+        cellOfVertex_.push_back(cell);
+        if (cell == kNoCell) return;
+        int32_t& h = head_[slot(cell)];
+        next_[v] = h;
+        h = v;
     }
-    // Entries of the vertices from .. to - 1, sorted, kept to be entered
-    // by the next cover.
-    std::vector<Entry>& pending(int32_t from, int32_t to) {
-        pending_.clear();
-        pendingFrom_ = from;
-        pendingTo_ = to;
-        return pending_;
-    }
-    void reset() {
-        for (std::vector<Entry>& run : runs_) returnArray(run);
-        runs_.clear();
-        bloom_.clear();
-        pending_.clear();
-        covered_ = 0;
-    }
-
-    // Calls fn(cell) for the cells beside the entry's own that its side
-    // bits name.
+    // Calls fn(vertex) for the vertices in the entry's cell and in the
+    // neighbouring cells its side bits name.
     template <typename Fn>
-    static void forNeighbourCells(const Entry& e, Fn&& fn) {
+    void forVerticesNear(const Entry& e, Fn&& fn) const {
+        if (head_.empty()) return;
+        forVerticesInCell(e.cell(), fn);
         const uint32_t sides = e.key & 15u;
         if (sides == 0) return;
         const int32_t cx = static_cast<int32_t>(e.cell() >> kCellBits);
@@ -1107,45 +1070,39 @@ public:
             if ((dx < 0 && !(sides & 1)) || (dx > 0 && !(sides & 2))) continue;
             for (int dy = -1; dy <= 1; ++dy) {
                 if ((dx == 0 && dy == 0) || (dy < 0 && !(sides & 4)) || (dy > 0 && !(sides & 8))) continue;
-                fn(static_cast<uint32_t>((cx + dx) << kCellBits | (cy + dy)));
+                forVerticesInCell(static_cast<uint32_t>((cx + dx) << kCellBits | (cy + dy)), fn);
             }
         }
     }
-    // Calls fn(entry) for the entries of `in` in one cell.
-    template <typename Fn>
-    static void forCell(uint32_t cell, const std::vector<Entry>& in, Fn&& fn) {
-        auto at = std::lower_bound(in.begin(), in.end(), cell << 4,
-                                   [](const Entry& x, uint32_t k) { return x.key < k; });
-        for (; at != in.end() && at->cell() == cell; ++at) fn(*at);
-    }
-    // Calls fn(entry) for the vertices' entries in one cell.
-    template <typename Fn>
-    void forVerticesInCell(uint32_t cell, Fn&& fn) const {
-        if (!mayHold(cell)) return;
-        for (const std::vector<Entry>& run : runs_) forCell(cell, run, fn);
-    }
-    // The same for cells asked in ascending order: per run, the search
-    // gallops on from where the last one ended (cursor, one per run, 0 at
-    // first).
-    template <typename Fn>
-    void forVerticesInNextCell(uint32_t cell, size_t* cursor, Fn&& fn) const {
-        if (!mayHold(cell)) return;
-        for (size_t r = 0; r < runs_.size(); ++r) {
-            const std::vector<Entry>& run = runs_[r];
-            size_t at = cursor[r], step = 1;
-            while (at + step < run.size() && run[at + step].cell() < cell) {
-                at += step;
-                step *= 2;
-            }
-            const auto end = run.begin() + static_cast<std::ptrdiff_t>(std::min(at + step, run.size()));
-            auto it = std::lower_bound(run.begin() + static_cast<std::ptrdiff_t>(at), end, cell << 4,
-                                       [](const Entry& x, uint32_t k) { return x.key < k; });
-            cursor[r] = static_cast<size_t>(it - run.begin());
-            for (; it != run.end() && it->cell() == cell; ++it) fn(*it);
-        }
+    void reset() {
+        head_.clear();
+        next_.clear();
+        cellOfVertex_.clear();
     }
 
+    // The cell of a vertex whose point is not finite: it is in none.
+    static constexpr uint32_t kNoCell = ~0u;
+
 private:
+    template <typename Fn>
+    void forVerticesInCell(uint32_t cell, Fn& fn) const {
+        for (int32_t v = head_[slot(cell)]; v >= 0; v = next_[v])
+            if (cellOfVertex_[v] == cell) fn(v);
+    }
+    uint32_t slot(uint32_t cell) const { return (cell * 0x9E3779B1u) >> (32 - slotLog_); }
+    // Twice the slots (the first table at the size laid), the vertices
+    // entered again.
+    void grow() {
+        if (!head_.empty()) ++slotLog_;
+        head_.assign(size_t{1} << slotLog_, -1);
+        for (int32_t v = 0; v < static_cast<int32_t>(next_.size()); ++v) {
+            next_[v] = -1;
+            if (cellOfVertex_[v] == kNoCell) continue;
+            int32_t& h = head_[slot(cellOfVertex_[v])];
+            next_[v] = h;
+            h = v;
+        }
+    }
     // The cell along one axis from the place in cell units, clamped, with
     // the side bits (lowBit for the lower neighbour, twice it for the upper)
     // where the place lies near the cell's border. The cells run from 1, so
@@ -1162,49 +1119,11 @@ private:
         if (c + 1.0 - f < near_) sides |= 2 * lowBit;
         return cell;
     }
-    // A bit per hashed cell, set for the cells that hold a vertex: most
-    // points of a batch find theirs clear and need no search in the runs.
-    // About 32 bits per expected point, at most 2^20: a small graph does
-    // not clear a table sized for a million points.
-    int bloomLog_ = 20;
-    uint32_t bloomBit(uint32_t cell) const { return (cell * 0x9E3779B1u) >> (32 - bloomLog_); }
-    bool mayHold(uint32_t cell) const {
-        if (bloom_.empty()) return false;
-        const uint32_t b = bloomBit(cell);
-        return (bloom_[b >> 6] >> (b & 63)) & 1u;
-    }
-    // Takes the entries (emptied) as the last run.
-    void addRun(std::vector<Entry>& entries) {
-        if (entries.empty()) return;
-        if (bloom_.empty()) bloom_.assign(size_t{1} << (bloomLog_ - 6), 0);
-        for (const Entry& e : entries) {
-            const uint32_t b = bloomBit(e.cell());
-            bloom_[b >> 6] |= uint64_t{1} << (b & 63);
-        }
-        runs_.emplace_back();
-        borrowArray(runs_.back());
-        runs_.back().swap(entries);
-    }
-    void mergeLastRuns() {
-        std::vector<Entry>& earlier = runs_[runs_.size() - 2];
-        std::vector<Entry>& later = runs_.back();
-        // Earlier vertices first within a cell.
-        spare_.resize(earlier.size() + later.size());
-        std::merge(earlier.begin(), earlier.end(), later.begin(), later.end(), spare_.begin(),
-                   [](const Entry& x, const Entry& y) { return x.cell() < y.cell(); });
-        earlier.swap(spare_);
-        returnArray(later);
-        runs_.pop_back();
-    }
     double minX_ = 0.0, minY_ = 0.0, perCell_ = 1.0, near_ = 0.5;
-    std::vector<std::vector<Entry>> runs_;  // vertices 0 .. covered_ - 1
-    std::vector<Entry> pending_;            // vertices pendingFrom_ .. pendingTo_ - 1
-    std::vector<Entry> spare_;
-    std::vector<uint64_t> bloom_;  // empty until the first run
-    std::vector<Entry> sortSpare_;
-    std::vector<uint32_t> counts_;
-    int32_t covered_ = 0;
-    int32_t pendingFrom_ = -1, pendingTo_ = -1;
+    int slotLog_ = 4;
+    std::vector<int32_t> head_;           // per slot: the last vertex entered there, -1 for none
+    std::vector<int32_t> next_;           // per vertex: the vertex entered before it in its slot
+    std::vector<uint32_t> cellOfVertex_;  // per vertex: its cell, kNoCell for a point not finite
 };
 
 }  // namespace polygon_graph_detail
@@ -1326,9 +1245,9 @@ void PolygonGraph::clear() {
 void PolygonGraph::clearOutlineCounters() { std::fill(counters_.begin(), counters_.end(), 0); }
 
 int32_t PolygonGraph::contactCount() const {
-    int32_t best = 0;
-    for (int32_t c : counters_) best = std::max(best, c);
-    return best / 2;
+    int32_t sum = 0;
+    for (int32_t c : counters_) sum += c;
+    return sum / 2;
 }
 
 const std::vector<int32_t>& PolygonGraph::sortedJunctions() {
@@ -1394,85 +1313,30 @@ void PolygonGraph::findOrAddVertices(int32_t count, Point&& point, OutlineOf&& o
         }
         return;
     }
-    using Entry = VertexCells::Entry;
+    // In turn, as single lookups would go: the smallest vertex the point
+    // coincides with, among those of the graph and those the earlier points
+    // added, else a new vertex, entered in the cells at once.
     VertexCells& cells = *vertexCells_;
-    cells.cover(points_, static_cast<size_t>(count));
-    ScratchArray<Entry> batchArray;
-    std::vector<Entry>& batch = batchArray.v;
-    batch.reserve(static_cast<size_t>(count));
-    Entry en;
-    for (int32_t i = 0; i < count; ++i)
-        if (cells.entryOf(point(i), i, en)) batch.push_back(en);
-    cells.sortEntries(batch);
-    // For every point: the smallest old vertex it coincides with (kept in
-    // node until the points are given their vertices), and the earlier
-    // points of the batch it coincides with (as pairs of later, earlier
-    // point). Most points share their cell with few others.
-    node.assign(static_cast<size_t>(std::max(count, 0)), -1);
-    std::vector<int32_t>& oldMatch = node;
-    ScratchArray<std::pair<int32_t, int32_t>> pairArray;
-    std::vector<std::pair<int32_t, int32_t>>& pairs = pairArray.v;
-    auto meetOld = [&](int32_t i, const Entry& o) {
-        if ((oldMatch[i] < 0 || o.id < oldMatch[i]) && coincide(points_[o.id], point(i))) oldMatch[i] = o.id;
-    };
-    auto meetNew = [&](int32_t i, const Entry& o) {
-        if (o.id < i && coincide(point(o.id), point(i))) pairs.emplace_back(i, o.id);
-    };
-    size_t cursor[VertexCells::kMostRuns] = {};  // per run, for the cells in ascending order
-    constexpr size_t kCrowded = 8;
-    ScratchArray<int32_t> crowdArray;
-    std::vector<int32_t>& crowd = crowdArray.v;
-    for (size_t k = 0; k < batch.size();) {
-        const uint32_t cell = batch[k].cell();
-        size_t end = k + 1;
-        while (end < batch.size() && batch[end].cell() == cell) ++end;
-        cells.forVerticesInNextCell(cell, cursor, [&](const Entry& o) {
-            for (size_t j = k; j < end; ++j) meetOld(batch[j].id, o);
-        });
-        if (end - k > kCrowded) {
-            // A crowded cell (crossings gather where outlines run close):
-            // its points by x, each against those less than the tolerance
-            // further on.
-            crowd.clear();
-            for (size_t j = k; j < end; ++j) crowd.push_back(batch[j].id);
-            std::sort(crowd.begin(), crowd.end(),
-                      [&](int32_t x, int32_t y) { return point(x).x < point(y).x; });
-            for (size_t a = 0; a < crowd.size(); ++a)
-                for (size_t b = a + 1; b < crowd.size() && point(crowd[b]).x - point(crowd[a]).x < kEps; ++b)
-                    if (coincide(point(crowd[a]), point(crowd[b])))
-                        pairs.emplace_back(std::max(crowd[a], crowd[b]), std::min(crowd[a], crowd[b]));
-        }
-        for (size_t j = k; j < end; ++j) {
-            const int32_t i = batch[j].id;
-            if (end - k <= kCrowded)
-                for (size_t o = k; o < end; ++o) meetNew(i, batch[o]);
-            VertexCells::forNeighbourCells(batch[j], [&](uint32_t c) {
-                cells.forVerticesInCell(c, [&](const Entry& o) { meetOld(i, o); });
-                VertexCells::forCell(c, batch, [&](const Entry& o) { meetNew(i, o); });
-            });
-        }
-        k = end;
-    }
-    // In turn, as single lookups would go: an old vertex first, else the
-    // earliest earlier point that became a vertex, else a new vertex.
-    std::sort(pairs.begin(), pairs.end());
-    ScratchArray<int32_t> ownArray(static_cast<size_t>(count), -1);
-    std::vector<int32_t>& own = ownArray.v;  // per point: the vertex it added, -1 for none
-    const int32_t firstNew = vertexCount();
-    size_t p = 0;
+    cells.cover(points_);
+    node.resize(static_cast<size_t>(std::max(count, 0)));
+    VertexCells::Entry en;
     for (int32_t i = 0; i < count; ++i) {
-        int32_t found = oldMatch[i];
-        for (; p < pairs.size() && pairs[p].first == i; ++p)
-            if (found < 0 && own[pairs[p].second] >= 0) found = own[pairs[p].second];
-        if (found < 0) found = own[i] = addVertex(point(i), outlineOf(i));
+        const Point3D& p = point(i);
+        if (!cells.entryOf(p, en)) {
+            node[i] = addVertex(p, outlineOf(i));
+            cells.enter(node[i], VertexCells::kNoCell);
+            continue;
+        }
+        int32_t found = -1;
+        cells.forVerticesNear(en, [&](int32_t v) {
+            if ((found < 0 || v < found) && coincide(points_[v], p)) found = v;
+        });
+        if (found < 0) {
+            found = addVertex(p, outlineOf(i));
+            cells.enter(found, en.cell());
+        }
         node[i] = found;
     }
-    // The new vertices' entries, already in order (a point's vertex index
-    // grows with the point's), wait to be merged in by the next batch.
-    std::vector<Entry>& fresh = cells.pending(firstNew, vertexCount());
-    fresh.reserve(static_cast<size_t>(vertexCount() - firstNew));
-    for (const Entry& e : batch)
-        if (own[e.id] >= 0) fresh.push_back(Entry{e.key, own[e.id]});
 }
 
 // ---------------------------------------------------------------------------
@@ -1762,6 +1626,32 @@ void PolygonGraph::findRingMeetings(const std::vector<RingSegment>& segments, in
     };
     std::vector<Event> events;
     std::vector<int32_t> eventEdges;
+    // Whether a ring point lies on an edge is decided once for both segments
+    // that meet there: it does where it lies within the tolerance of the
+    // edge, or where either segment's crossing with the edge coincides with
+    // it (and it lies along the edge between its ends). Decided for each
+    // segment by itself, one segment's crossing could put the point on the
+    // edge while the other met the edge at a crossing of its own beside it,
+    // and the outlines would cross there twice.
+    const int32_t segmentCount = static_cast<int32_t>(segments.size());
+    auto endOnEdge = [&](const std::vector<RingSegment>& segs, int32_t startsAt, int32_t endsAt,
+                         const Point3D& p, const Point3D& q) {
+        // The segments that start and end at the point: the given one and its neighbour.
+        if (startsAt < 0) startsAt = endsAt + 1 < segmentCount ? endsAt + 1 : 0;
+        if (endsAt < 0) endsAt = startsAt > 0 ? startsAt - 1 : segmentCount - 1;
+        const int32_t w = segs[startsAt].from;
+        const Point3D& pw = points_[w];
+        if (pointOnEdge(pw, p, q)) return true;
+        const double t = (pw.x - p.x) * (q.x - p.x) + (pw.y - p.y) * (q.y - p.y);
+        const double len2 = (q.x - p.x) * (q.x - p.x) + (q.y - p.y) * (q.y - p.y);
+        if (!(t > 0.0 && t < len2)) return false;
+        for (const RingSegment& s : {segs[startsAt], segs[endsAt]}) {
+            if (s.from != w && s.to != w) continue;  // not joined there (a ring of two points)
+            Point3D x;
+            if (segmentCrossing(points_[s.from], points_[s.to], p, q, x) && coincide(x, pw)) return true;
+        }
+        return false;
+    };
     for (size_t k = 0; k < pairs.size();) {
         const int32_t item = pairs[k].item;
         const int32_t i = item - oldEdges;
@@ -1786,7 +1676,8 @@ void PolygonGraph::findRingMeetings(const std::vector<RingSegment>& segments, in
             // outline of the edge it lies on.
             for (int32_t w : {from, to}) {
                 const Point3D& pw = points_[w];
-                if (w == vs || w == ve || coincide(pw, p) || coincide(pw, q) || !pointOnEdge(pw, p, q))
+                if (w == vs || w == ve || coincide(pw, p) || coincide(pw, q) ||
+                    !endOnEdge(segments, w == from ? i : -1, w == to ? i : -1, p, q))
                     continue;
                 splits.push_back(Split{e, w});
                 touching = true;
@@ -2411,14 +2302,19 @@ int64_t PolygonGraph::selectableCount(int32_t mask) {
     return n;
 }
 
-int32_t PolygonGraph::scanForStartEdge(int32_t mask) const {
+int32_t PolygonGraph::scanForStartEdge(int32_t mask) {
     // The order's rule: x by its ordered bits, then y, then the edge index.
     int32_t best = -1;
     uint64_t bestX = 0;
     double bestY = 0.0;
     double bestPlainX = kHugeValue;  // bestX as a number, once there is a best
+    // The counts by status, where they are to be redone, in the same pass.
+    const bool count = !statusCountsValid_;
+    if (count) std::fill(std::begin(statusCounts_), std::end(statusCounts_), 0);
     for (int32_t e = 0; e < edgeCount(); ++e) {
-        if (!selectedBy(e, mask)) continue;
+        const int32_t st = edges_[e].status;
+        if (count && st > 0 && st < 128) ++statusCounts_[st];
+        if (!(st > 0 && (st & mask) != 0)) continue;
         // Both ends right of the best: the lower end is too (an end that
         // is not a number gives false here and goes to the full test).
         if (best >= 0 && points_[edges_[e].start].x > bestPlainX && points_[edges_[e].end].x > bestPlainX)
@@ -2433,13 +2329,16 @@ int32_t PolygonGraph::scanForStartEdge(int32_t mask) const {
             bestPlainX = low.x;
         }
     }
+    statusCountsValid_ = true;
     return best;
 }
 
 bool PolygonGraph::findStartEdge(int32_t mask, int32_t& startVertex, int32_t& edge, int32_t& status) {
     constexpr int32_t kOrderlessSearches = 4;
-    if (selectableCount(mask) == 0) return false;
-    if (!orderValid_ && orderlessSearches_ < kOrderlessSearches) {
+    const bool orderless = !orderValid_ && orderlessSearches_ < kOrderlessSearches;
+    // A plain pass counts the statuses as it goes.
+    if ((statusCountsValid_ || !orderless) && selectableCount(mask) == 0) return false;
+    if (orderless) {
         ++orderlessSearches_;
         const int32_t e = scanForStartEdge(mask);
         if (e < 0) return false;
@@ -2605,11 +2504,12 @@ bool PolygonGraph::traceRing(int32_t startVertex, int32_t startEdge, int32_t mas
                              PointBuffer& result) {
     if (startVertex < 0 || startVertex >= vertexCount() || startEdge < 0 || startEdge >= edgeCount())
         return false;
-    struct Position {
-        int32_t vertex, edge, to;
-    };
-    ScratchArray<Position> walkArray;
-    std::vector<Position>& walk = walkArray.v;
+    using Position = WalkStep;
+    // The walk never holds an edge twice: room for every edge, filled up
+    // to `depth`, costs no growth on the way.
+    if (walk_.size() < static_cast<size_t>(edgeCount())) walk_.resize(static_cast<size_t>(edgeCount()));
+    Position* const walk = walk_.data();
+    size_t depth = 0;
     // The ring's points are those of the walk's positions; they are written
     // to the result once the ring closes, into storage of the final size.
     // A walked edge's status falls below zero; the counts follow.
@@ -2618,13 +2518,13 @@ bool PolygonGraph::traceRing(int32_t startVertex, int32_t startEdge, int32_t mas
         if (statusCountsValid_ && st > 0 && st < 128) --statusCounts_[st];
         st -= kEdgeUsedOffset;
     };
-    walk.push_back(Position{startVertex, startEdge, edges_[startEdge].end});
+    walk[depth++] = Position{startVertex, startEdge, edges_[startEdge].end};
     markWalked(startEdge);
-    while (!walk.empty()) {
-        const Position top = walk.back();
+    while (depth > 0) {
+        const Position top = walk[depth - 1];
         if (top.to == startVertex) {
             const int32_t base = result.count;
-            const int32_t need = base + static_cast<int32_t>(walk.size());
+            const int32_t need = base + static_cast<int32_t>(depth);
             if (need > result.capacity) {
                 // A fresh block comes zeroed from the system; growing the
                 // held one would zero-fill the tail only to overwrite it.
@@ -2632,9 +2532,9 @@ bool PolygonGraph::traceRing(int32_t startVertex, int32_t startEdge, int32_t mas
                 result.reserve(std::max(need, PointBuffer::kStep));
             }
             Point3D* out = result.points() + base;
-            for (size_t i = 0; i < walk.size(); ++i) out[i] = points_[walk[i].vertex];
+            for (size_t i = 0; i < depth; ++i) out[i] = points_[walk[i].vertex];
             result.count = need;
-            noteRepeats(walk.data(), walk.size());
+            noteRepeats(walk, depth);
             return true;
         }
         // Most vertices have two edges, and the walk came in by one of them:
@@ -2652,12 +2552,12 @@ bool PolygonGraph::traceRing(int32_t startVertex, int32_t startEdge, int32_t mas
             onward = chooseNextEdge(top.to, top.vertex, mask, direction, e);
         }
         if (onward) {
-            walk.push_back(Position{top.to, e, otherEnd(e, top.to)});
+            walk[depth++] = Position{top.to, e, otherEnd(e, top.to)};
             markWalked(e);
             continue;
         }
         // Dead end: back up one position and choose again there.
-        walk.pop_back();
+        --depth;
     }
     return false;
 }

@@ -228,7 +228,9 @@ public:
     void clear();
     // Sets every outline counter to 0.
     void clearOutlineCounters();
-    // The largest outline counter divided by 2.
+    // The sum of the outline counters divided by 2: the places where the
+    // second polygon meets the first one's rings, counted once per ring (a
+    // polygon that touches an outline and a hole at one point each has two).
     int32_t contactCount() const;
 
     // Enters a ring of the first polygon; with the append flag the ring gets
@@ -386,8 +388,8 @@ private:
     int32_t findCoincidentVertex(const Point3D& p) const;
     // For points 0 .. count - 1 in turn: the coincident vertex (as
     // findCoincidentVertex) or else a new vertex of outline outlineOf(i);
-    // node[i] gets it. Equal to that loop, but many points are matched
-    // in one pass over cells.
+    // node[i] gets it. Equal to that loop, but a point is matched against
+    // the vertices of its cell and of the neighbouring cells it lies near.
     template <typename Point, typename OutlineOf>
     void findOrAddVertices(int32_t count, Point&& point, OutlineOf&& outlineOf, std::vector<int32_t>& node);
     void vertexCandidates(const Point3D& a, const Point3D& b, std::vector<int32_t>& out) const;
@@ -422,8 +424,9 @@ private:
         return (s.x < t.x || (s.x == t.x && s.y < t.y)) ? s : t;
     }
     // The edge that is first in the order among those the mask selects, by
-    // one pass over the edges; -1 for none.
-    int32_t scanForStartEdge(int32_t mask) const;
+    // one pass over the edges; -1 for none. The pass counts the statuses
+    // too where their counts are not valid.
+    int32_t scanForStartEdge(int32_t mask);
     // Edges whose status the mask selects, from a count by status value.
     int64_t selectableCount(int32_t mask);
     // The graph or its statuses changed: the order and the counts are redone.
@@ -465,6 +468,13 @@ private:
     // ends at once.
     int64_t statusCounts_[128] = {};
     bool statusCountsValid_ = false;
+    // The positions of a ring walk: a vertex, the edge taken from it and
+    // the vertex that edge leads to. Kept with the graph, whose walks reuse
+    // its room.
+    struct WalkStep {
+        int32_t vertex, edge, to;
+    };
+    std::vector<WalkStep> walk_;
     // Per vertex: the last ring walk that passed it (walks numbered from 1),
     // by which a walk finds that it came through a vertex again.
     std::vector<int32_t> walkStamp_;

@@ -160,13 +160,14 @@ Tally runKind(const Geos& geos, int kind, int pairs, unsigned seed) {
             t.invalid += o.invalid;
             t.counts += o.countMismatch;
             t.pinch += o.pinch;
-            if (o.any() && printed < 5) {
+            if ((o.any() || o.pinch) && printed < 5) {
                 ++printed;
                 std::string text = std::string(kindName(kind)) + " " + opName(op) + ": ours " +
                                    std::to_string(o.ours) + " (" + std::to_string(o.ourPolys) + "p " +
                                    std::to_string(o.ourHoles) + "h) geos " + std::to_string(o.theirs) + " (" +
                                    std::to_string(o.theirPolys) + "p " + std::to_string(o.theirHoles) + "h)" +
                                    (o.invalid ? " invalid" : "") +
+                                   (o.pinch ? " ring through a touching vertex" : "") +
                                    (o.shapeMismatch ? " shape " + std::to_string(o.symDiff) : "") + "\n  A:";
                 for (const Pts& r : pa) {
                     text += " [";
@@ -191,9 +192,10 @@ class PolygonBooleanGeos : public ::testing::TestWithParam<int> {};
 TEST_P(PolygonBooleanGeos, AgreesWithGeos) {
     const Geos geos;
     const int kind = GetParam();
-    const Tally t = runKind(geos, kind, 700, 1234u + kind);
+    const int pairs = static_cast<int>(polytest::fromEnvironment("LUMBRIX_POLYGON_PAIRS", 700));
+    const Tally t = runKind(geos, kind, pairs, polytest::fromEnvironment("LUMBRIX_POLYGON_SEED", 1234u) + kind);
     RecordProperty("cases", t.cases);
-    EXPECT_GE(t.cases, 1500) << kindName(kind);
+    EXPECT_GE(t.cases, pairs * 15 / 7) << kindName(kind);
     EXPECT_EQ(t.area, 0) << kindName(kind) << ": area disagreements in " << t.cases << " cases";
     EXPECT_EQ(t.shape, 0) << kindName(kind) << ": shape disagreements";
     EXPECT_EQ(t.invalid, 0) << kindName(kind) << ": invalid results";
@@ -213,6 +215,59 @@ INSTANTIATE_TEST_SUITE_P(Kinds, PolygonBooleanGeos, ::testing::Range(0, static_c
                              std::replace(n.begin(), n.end(), ' ', '_');
                              return n;
                          });
+
+// Pairs that other seeds of the comparison found, with their exact areas
+// (exact arithmetic) and GEOS's counts of polygons and holes: a hole that
+// touches the other polygon's vertex at the lowest point of the result,
+// where its walk came before the outline's; and a polygon inside another
+// that touches its outline and its hole at one point each, so that the
+// holes and the outline close a chain that cuts the result in two.
+TEST(PolygonBooleanGeosFound, TouchingHolesGiveTheExactAreaInValidPolygons) {
+    struct Case {
+        const char* what;
+        Op op;
+        std::vector<Pts> a, b;
+        double exactArea;
+        int polygons, holes;
+    };
+    const Case cases[] = {
+        {"a hole from the lowest point of the intersection",
+         kIntersection,
+         {{{-3, 1}, {-2, 4}, {5, -1}, {5, -2}, {-1, -4}, {-5, -1}}, {{-1, 1}, {0, 1}, {0, -1}}},
+         {{{1, 0}, {3, 2}, {-1, 1}, {0, -3}}},
+         4.9398148148148149,
+         1,
+         1},
+        {"a triangle touching the outline and the hole",
+         kDifference,
+         {{{-2, 3}, {2, 3}, {5, 0}, {-1, -3}, {-4, -3}, {-5, -1}, {-5, 0}, {-4, 3}},
+          {{0, -1}, {1, -2}, {1, 0}, {1, 1}, {-2, 0}, {-1, 0}, {-1, -1}}},
+         {{{-3, 3}, {2, 1}, {0, 1}}},
+         38.0,
+         2,
+         0},
+        {"a quadrilateral touching the outline and the hole",
+         kDifference,
+         {{{-2, 2}, {-3, 1}, {-3, -1}, {0, -4}, {0, -5}, {1, -4}, {4, 0}}, {{1, 1}, {1, 0}, {1, -1}, {0, 1}}},
+         {{{0, 1}, {-1, -1}, {-2, 0}, {-2, 2}}},
+         21.0,
+         2,
+         0},
+    };
+    const Geos geos;
+    for (const Case& c : cases) {
+        PointArraySet a, b, out;
+        addRings(a, c.a);
+        addRings(b, c.b);
+        polytest::ourResult(a, b, c.op, out);
+        EXPECT_NEAR(polytest::setArea(out), c.exactArea, 1e-9 * polytest::setArea(a)) << c.what;
+        EXPECT_EQ(polytest::invalidity(geos, out), "") << c.what;
+        EXPECT_EQ(out.size(), c.polygons) << c.what;
+        EXPECT_EQ(polytest::holeCount(out), c.holes) << c.what;
+        const Outcome o = compare(geos, a, b, c.op);
+        EXPECT_FALSE(o.any() || o.pinch) << c.what;
+    }
+}
 
 // Smooth outlines of many points: long runs of edges that head one way
 // between their turns, entered and searched as whole runs, crossing the

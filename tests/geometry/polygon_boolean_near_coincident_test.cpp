@@ -272,8 +272,10 @@ double referenceArea(const Geos& geos, const Pts& a, const Pts& b, Op op) {
 // a vertex a hair beyond an edge's end that a crossing snapped onto it; a
 // walk that took the nearly straight way on for a full turn; a point
 // within the tolerance of both edges at a vertex, which cut the ring into a
-// spike there and back; and a tip cut off as a spike, from which the copy
-// of a contactless input could not start.
+// spike there and back; a tip cut off as a spike, from which the copy of a
+// contactless input could not start; and a point a hair off an edge that
+// one of its segments put on the edge while the other crossed the edge
+// beside it, which left the walks no way on (an empty union).
 TEST(PolygonBooleanNearCoincident, FoundPairsAgreeWithGeosInValidPolygons) {
     struct Case {
         const char* what;
@@ -315,6 +317,14 @@ TEST(PolygonBooleanNearCoincident, FoundPairsAgreeWithGeosInValidPolygons) {
          {{236.42335079895372, 369.62133411968864},
           {315.84029335483842, 367.42919377353519},
           {335.68432041629796, 161.37481866303406}}},
+        {"a point on the edge for one of its segments only",
+         polytest::kUnion,
+         {{286.95356297114051, 323.14930456120931},
+          {206.6852130448037, 218.92886297705934},
+          {268.5980730998462, 206.97940295278323}},
+         {{259.41634384500253, 317.14282887681208},
+          {206.68521306469879, 218.92886296173657},
+          {286.95356297519515, 323.1493045580865}}},
     };
     const Geos geos;
     for (const Case& c : cases) {
@@ -323,6 +333,30 @@ TEST(PolygonBooleanNearCoincident, FoundPairsAgreeWithGeosInValidPolygons) {
         EXPECT_NEAR(polytest::setArea(out), referenceArea(geos, c.a, c.b, c.op), 1e-9 * scaleOf(c.a, c.b))
             << c.what;
         EXPECT_EQ(polytest::invalidity(geos, out), "") << c.what;
+    }
+}
+
+// A pair at survey coordinates whose intersection and difference GEOS's
+// floating overlay gets 2.6e-6 wrong: the exact areas (exact arithmetic)
+// are the reference.
+TEST(PolygonBooleanNearCoincident, SurveyPairGivesTheExactArea) {
+    const Pts a{{2603046.0177246314, 1202145.0577786637},
+                {2603021.3185836538, 1202130.1835769662},
+                {2603026.7400884838, 1202088.2416636727},
+                {2603071.3171021394, 1202088.5839772956}};
+    const Pts b{{2603046.0177246286, 1202145.0577786623},
+                {2603022.367502803, 1202077.1297739814},
+                {2603071.3171020625, 1202088.5839772609}};
+    const struct {
+        Op op;
+        double exactArea;
+    } cases[] = {{polytest::kIntersection, 1277.0931255915548}, {polytest::kDifference, 544.23863540520074}};
+    const Geos geos;
+    for (const auto& c : cases) {
+        PointArraySet out;
+        run(a, b, c.op, out);
+        EXPECT_NEAR(polytest::setArea(out), c.exactArea, 1e-9 * scaleOf(a, b)) << polytest::opName(c.op);
+        EXPECT_EQ(polytest::invalidity(geos, out), "") << polytest::opName(c.op);
     }
 }
 
@@ -347,12 +381,13 @@ double coincidenceAllowance(const Pts& a, const Pts& b) {
 // Every pair of the family through the four operations.
 TEST(PolygonBooleanNearCoincident, RandomNearInputsAgreeWithGeosInValidPolygons) {
 #ifdef LUMBRIX_SANITIZED_BUILD
-    constexpr int kPairs = 300;  // per family; the sanitizers make each case far slower
+    constexpr unsigned kDefaultPairs = 300;  // per family; the sanitizers make each case far slower
 #else
-    constexpr int kPairs = 1000;
+    constexpr unsigned kDefaultPairs = 1000;
 #endif
+    const int kPairs = static_cast<int>(polytest::fromEnvironment("LUMBRIX_POLYGON_PAIRS", kDefaultPairs));
     const Geos geos;
-    NearInputs inputs(2026u);
+    NearInputs inputs(polytest::fromEnvironment("LUMBRIX_POLYGON_SEED", 2026u));
     int compared = 0, failures = 0;
     for (int k = 0; k < kPairs * kFamilyCount; ++k) {
         const int family = k % kFamilyCount;

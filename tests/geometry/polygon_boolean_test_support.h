@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <initializer_list>
 #include <random>
 #include <vector>
@@ -12,6 +13,15 @@
 #include "plateaus/point_array_set.h"
 
 namespace polytest {
+
+// A number from the environment, or the fallback when it is not set: a run
+// by hand may give the randomised comparisons other seeds and more pairs
+// (LUMBRIX_POLYGON_SEED, LUMBRIX_POLYGON_PAIRS) to look for disagreements
+// beyond those the fixed seeds find.
+inline unsigned fromEnvironment(const char* name, unsigned fallback) {
+    const char* text = std::getenv(name);
+    return text && *text ? static_cast<unsigned>(std::strtoul(text, nullptr, 10)) : fallback;
+}
 
 // A ring that releases itself.
 struct Ring {

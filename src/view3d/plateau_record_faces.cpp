@@ -6,8 +6,6 @@
 #include <vector>
 
 #include "database/record_access.h"
-#include "database/site_boundary.h"
-#include "geometry/polygon_boolean.h"
 #include "geometry/geometry_utilities.h"
 #include "plateaus/plateau_table.h"
 #include "view3d/cell_fragments.h"
@@ -31,13 +29,6 @@ double recordVolume = 0.0;
 // Nesting depth of the running call: parent words that form a cycle end
 // the recursion at the record count.
 int nestingDepth = 0;
-
-// The signed plan area of a polygon of n points, closing point included.
-double polygonArea(const Point3D* p, int n) {
-    double a = 0.0;
-    for (int i = 0; p && i + 1 < n; ++i) a += (p[i].y + p[i + 1].y) * (p[i].x - p[i + 1].x) / 2.0;
-    return a;
-}
 
 bool baseOf(int record, LevelPolyline& out) { return getPlateauBaseOutline(record, out) && out.count > 3; }
 
@@ -114,63 +105,6 @@ void ringAtLevel(const LevelPolyline& line, double z, int flags, IntList edges, 
     }
 }
 
-// The site boundary as a ring, for measuring the part of a top that lies
-// in the site.
-class SiteRing {
-public:
-    SiteRing() {
-        std::int32_t count = 0;
-        const Handle nodes = boundaryNodes(count);
-        ring_.init();
-        for (int k = 0; nodes && k < count; ++k) ring_.append(handleData<Point3D>(nodes)[k]);
-    }
-    ~SiteRing() { ring_.release(); }
-    SiteRing(const SiteRing&) = delete;
-    SiteRing& operator=(const SiteRing&) = delete;
-
-    // The plan area of the polygon (closing point included) inside the
-    // site; the whole area without a site boundary.
-    double areaInside(const std::vector<Point3D>& polygon) const {
-        const double whole = std::fabs(polygonArea(polygon.data(), static_cast<int>(polygon.size())));
-        if (ring_.count < 3 || whole == 0.0) return whole;
-        PointBuffer a;
-        a.init();
-        for (const Point3D& p : polygon) a.append(p);
-        double area = 0.0;
-        switch (classifyPolygonPair(a, ring_)) {
-        case PolygonRelation::kEqual:
-        case PolygonRelation::kFirstInside:
-        case PolygonRelation::kFirstInsideTouching:
-            area = whole;
-            break;
-        case PolygonRelation::kDisjoint:
-        case PolygonRelation::kTouching:
-            break;
-        default: {
-            PointArraySet pieces;
-            intersectPolygons(a, ring_, pieces, true);
-            for (int32_t i = 0; i < pieces.size(); ++i) {
-                PointArrayList& piece = pieces.polygon(i);
-                for (int32_t r = 0; r < piece.size(); ++r) {
-                    const double ringArea = std::fabs(ringAreaOf(piece.ring(r)));
-                    area += r == 0 ? ringArea : -ringArea;
-                }
-            }
-        }
-        }
-        a.release();
-        return area;
-    }
-
-private:
-    static double ringAreaOf(const PointBuffer& ring) {
-        std::vector<Point3D> closed(ring.points(), ring.points() + ring.count);
-        if (!closed.empty()) closed.push_back(closed.front());
-        return polygonArea(closed.data(), static_cast<int>(closed.size()));
-    }
-    PointBuffer ring_;
-};
-
 // The polygon of a list of edges at level z; when the edges do not close,
 // the outline's own points.
 std::vector<Point3D> polygonOf(IntList edges, int kind, double z, const LevelPolyline& fallback) {
@@ -183,7 +117,8 @@ std::vector<Point3D> polygonOf(IntList edges, int kind, double z, const LevelPol
 // One top: the top list at level z with the given hole rings; its net area
 // inside the site in mode 1, faces in the other modes.
 double topOf(IntList top, const LevelPolyline& outline, double z, const std::vector<IntList>& holes,
-             const std::vector<LevelPolyline>& holeLines, int kind, int mode, int group, const SiteRing& site) {
+             const std::vector<LevelPolyline>& holeLines, int kind, int mode, int group,
+             const SiteBoundaryArea& site) {
     if (mode == kVolumeMode) {
         double area = site.areaInside(polygonOf(top, kind, z, outline));
         for (std::size_t h = 0; h < holes.size(); ++h)
@@ -217,7 +152,7 @@ struct TopLists {
 // `nestedEdges` gets, per nested record of u, the edges of its base ring
 // (and of the rings of its sections) for its own walls.
 double outlineTops(int record, int u, int mode, IntList top, const std::vector<IntList>& nestedEdges,
-                   const SiteRing& site) {
+                   const SiteBoundaryArea& site) {
     LevelPolyline outline;
     if (!getPlateauOutline(record, u, outline) || outline.count <= 3) return 0.0;
     const double z = outline.level;
@@ -536,7 +471,7 @@ int buildPlateauRecordFaces(int record, IntList outlineEdges, int mode) {
     RecordLists lists(outlines);
     if (recordWalls(record, outlineEdges, mode, lists) == kCancelled) return kCancelled;
     linkSteps(record, mode, lists);
-    const SiteRing site;
+    const SiteBoundaryArea site;
     ++nestingDepth;
     // Per outline, per record standing on it: the rings its top made at the
     // outline's level, on which that record's walls stand.

@@ -325,3 +325,40 @@ TEST_F(EarthBalanceOracleTest, ARecordCutByTheSiteBoundaryCountsOnlyInsideTheSit
     EXPECT_LE(std::fabs(with - before - rise), bound + 1e-6);
     EXPECT_LE(std::fabs(with - before - rise), 1e-3 * rise);
 }
+
+TEST_F(EarthBalanceOracleTest, FeaturesCrossingTheSiteBoundaryInsideCellsCountOnlyInsideTheSite) {
+    // A 26 x 26 site in a grid of 10 x 10 cells over flat ground at 1: the
+    // boundary runs through the cells, not along their sides.
+    const std::vector<Point2D> site = square(2, 2, 26);
+    installSite(site, 0, 0, 40, 40, 5, 5, [](double, double) { return 1.0; });
+    double before = 0.0;
+    ASSERT_EQ(computeEarthBalance(1, &before), 1);
+    ASSERT_NEAR(before, 676.0, 1e-9);
+    const std::vector<std::vector<Point2D>> records = {
+        square(25, 25, 4),                         // in one cell, round the site's corner
+        {{15, 15}, {33, 16}, {32, 24}, {16, 23}},  // across four cells and one side
+        {{15, 15}, {33, 16}, {32, 29}, {16, 23}},  // across two sides of the site
+        {{21, 21}, {29.5, 21.5}, {29, 29}, {21.5, 29.5}},
+        {{12, 4}, {35, 1.5}, {36, 12}, {27.5, 11}},  // out past a side and back in
+        {{31, 31}, {38, 31}, {38, 38}},              // wholly outside the site
+    };
+    for (std::size_t k = 0; k < records.size(); ++k) {
+        doc_->plateauTable.freeAll();
+        addRecord(records[k], 3.0, kLevelPolylinePlateau, 3.0);
+        double with = 0.0;
+        ASSERT_EQ(computeEarthBalance(1, &with), 1);
+        double ground = 0.0, area = 0.0, bound = 0.0;
+        featureIntegral(records[k], ground, area, bound, &site);
+        EXPECT_NEAR(with - before, 2.0 * area, 1e-9) << k;
+        EXPECT_NEAR(plateauRecordVolume(), 3.0 * area, 1e-9) << k;
+    }
+    // A road across the site's corner counts only inside it as well.
+    doc_->plateauTable.freeAll();
+    const std::vector<Point2D> road = {{20, 22}, {31, 24}, {30, 31}, {23, 30}};
+    addRoad(road, 3.0, 1);
+    double with = 0.0;
+    ASSERT_EQ(computeEarthBalance(1, &with), 1);
+    double ground = 0.0, area = 0.0, bound = 0.0;
+    featureIntegral(road, ground, area, bound, &site);
+    EXPECT_NEAR(with - before, 2.0 * area, 1e-9);
+}

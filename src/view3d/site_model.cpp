@@ -47,20 +47,31 @@ struct ListRecord {
 // Items a pooled face keeps in its own record before its lists move out.
 constexpr int kInlineItems = 4;
 
-// One face and everything it owns, side by side in the face pool: the
-// Handle masters of the record, of its edge list, of the list's item block
-// and of its reference array, and the data they point at.  Making a face
-// costs no allocation of its own, and closing the model frees every face at
-// once.  Lists that outgrow the inline items move to the pool's int blocks.
+// One face in the face pool: the Handle master of its record, the record,
+// and its first edges and references, kept in place.  Making a face costs
+// no allocation of its own, and closing the model frees every face at once.
+// The Handles of the face's edge list and reference array (FaceHandles)
+// are made when they are first asked for: face assembly writes the edges
+// and references in place, so that building a face touches only this
+// record.  Lists that outgrow the inline items move to the pool's int
+// blocks.
 struct PooledFace {
     HandleRecord face;
-    HandleRecord edgeList;
-    HandleRecord edgeItems;
-    HandleRecord refs;
-    Face3D record;
-    ListRecord list;
+    Face3D record;            // edges and refs null until their Handles are made
+    std::int32_t edgeCount;   // edges in `items` while record.edges is null
+    std::int16_t refCount;    // references in `refItems` while inlineRefs is set
+    std::uint8_t inlineRefs;  // 1: refItems hold the face's references
     std::int32_t items[kInlineItems];
     std::int32_t refItems[kInlineItems];
+};
+
+// The Handle masters of a face's edge list, its item block and its
+// reference array, and the list record.
+struct FaceHandles {
+    HandleRecord edgeList;
+    ListRecord list;
+    HandleRecord edgeItems;
+    HandleRecord refs;
 };
 
 // The faces of the open model and the int blocks of their longer lists,
@@ -75,25 +86,28 @@ public:
     ~FacePool() { clear(); }
 
     PooledFace* newFace() {
-        if (faceUsed_ == faceChunkSize_) {
-            faceChunkSize_ = faceChunks_.empty() ? kFirstFaceChunk
-                                                 : std::min(2 * faceChunkSize_, kMaxFaceChunk);
-            faceChunks_.push_back(static_cast<PooledFace*>(zeroedBlock(faceChunkSize_ * sizeof(PooledFace))));
-            faceUsed_ = 0;
-        }
-        PooledFace* p = &faceChunks_.back()[faceUsed_++];
+        PooledFace* p = carve(faceChunks_, faceChunkSize_, faceUsed_);
         // The block came zeroed: only what is not zero is written.
         new (&p->record) Face3D();
         p->face.data = &p->record;
         p->face.size = static_cast<std::int32_t>(sizeof(Face3D));
-        p->edgeList.data = &p->list;
-        p->edgeList.size = static_cast<std::int32_t>(sizeof(ListRecord));
-        p->edgeItems.data = p->items;
-        p->edgeItems.size = static_cast<std::int32_t>(sizeof p->items);
-        p->list.pooled = 1;
-        p->list.items = &p->edgeItems;
-        p->record.edges = &p->edgeList;
         return p;
+    }
+
+    // The Handles of a face's lists, made on first use: the edge list holds
+    // the edges kept in place so far.
+    FaceHandles* handlesOf(PooledFace* p) {
+        if (p->record.edges) return reinterpret_cast<FaceHandles*>(p->record.edges);
+        FaceHandles* h = carve(handleChunks_, handleChunkSize_, handleUsed_);
+        h->edgeList.data = &h->list;
+        h->edgeList.size = static_cast<std::int32_t>(sizeof(ListRecord));
+        h->edgeItems.data = p->items;
+        h->edgeItems.size = static_cast<std::int32_t>(sizeof p->items);
+        h->list.count = p->edgeCount;
+        h->list.pooled = 1;
+        h->list.items = &h->edgeItems;
+        p->record.edges = &h->edgeList;
+        return h;
     }
 
     // n zeroed ints that stay put until the pool is cleared.
@@ -120,10 +134,13 @@ public:
         for (Handle& h : adopted_) disposeHandle(h);
         adopted_.clear();
         for (PooledFace* chunk : faceChunks_) std::free(chunk);
+        for (FaceHandles* chunk : handleChunks_) std::free(chunk);
         for (std::int32_t* chunk : intChunks_) std::free(chunk);
         faceChunks_.clear();
+        handleChunks_.clear();
         intChunks_.clear();
         faceChunkSize_ = faceUsed_ = 0;
+        handleChunkSize_ = handleUsed_ = 0;
         intChunkSize_ = intUsed_ = 0;
     }
 
@@ -136,12 +153,26 @@ private:
         return p;
     }
 
+    // The next zeroed record of a chunk list whose chunks grow geometrically.
+    template <class T>
+    static T* carve(std::vector<T*>& chunks, std::size_t& chunkSize, std::size_t& used) {
+        if (used == chunkSize) {
+            chunkSize = chunks.empty() ? kFirstFaceChunk : std::min(2 * chunkSize, kMaxFaceChunk);
+            chunks.push_back(static_cast<T*>(zeroedBlock(chunkSize * sizeof(T))));
+            used = 0;
+        }
+        return &chunks.back()[used++];
+    }
+
     static constexpr std::size_t kFirstFaceChunk = 64;
     static constexpr std::size_t kMaxFaceChunk = 16384;
     static constexpr std::size_t kIntChunk = 65536;
     std::vector<PooledFace*> faceChunks_;
     std::size_t faceChunkSize_ = 0;
     std::size_t faceUsed_ = 0;
+    std::vector<FaceHandles*> handleChunks_;
+    std::size_t handleChunkSize_ = 0;
+    std::size_t handleUsed_ = 0;
     std::vector<std::int32_t*> intChunks_;
     std::size_t intChunkSize_ = 0;
     std::size_t intUsed_ = 0;
@@ -498,25 +529,50 @@ void release3DFaceRecord(Handle& face) { face = nullptr; }
 Handle new3DFaceEdgeRefs(Handle f, int n) {
     if (!f || n < 0) return nullptr;
     PooledFace* p = pooledFace(f);
+    FaceHandles* h = facePool.handlesOf(p);
     std::int32_t* refs = p->refItems;
     if (n > kInlineItems)
         refs = facePool.newInts(static_cast<std::size_t>(n));
     else
         std::memset(p->refItems, 0, sizeof p->refItems);
-    p->refs.data = refs;
-    p->refs.size = n * static_cast<std::int32_t>(sizeof(std::int32_t));
-    set3DFaceEdgeRefs(f, &p->refs);
-    return &p->refs;
+    p->inlineRefs = 0;
+    h->refs.data = refs;
+    h->refs.size = n * static_cast<std::int32_t>(sizeof(std::int32_t));
+    set3DFaceEdgeRefs(f, &h->refs);
+    return &h->refs;
 }
 
-IntList get3DFaceEdgeList(Handle f) {
-    const Face3D* r = faceRecord(f);
-    return r ? r->edges : nullptr;
+bool faceSlotsInPlace(Handle f, int n, std::int32_t*& edges, std::int32_t*& refs) {
+    if (!f || n < 0 || n > kInlineItems) return false;
+    PooledFace* p = pooledFace(f);
+    if (p->record.edges || p->record.refs || p->inlineRefs || p->edgeCount != 0) return false;
+    std::memset(p->refItems, 0, sizeof p->refItems);
+    p->edgeCount = n;
+    p->refCount = static_cast<std::int16_t>(n);
+    p->inlineRefs = 1;
+    edges = p->items;
+    refs = p->refItems;
+    return true;
 }
-int get3DFaceEdgeCount(Handle f) { return intListCount(get3DFaceEdgeList(f)); }
+
+IntList get3DFaceEdgeList(Handle f) { return f ? &facePool.handlesOf(pooledFace(f))->edgeList : nullptr; }
+int get3DFaceEdgeCount(Handle f) {
+    if (!f) return 0;
+    const PooledFace* p = pooledFace(f);
+    return p->record.edges ? intListCount(p->record.edges) : p->edgeCount;
+}
 Handle get3DFaceEdgeRefs(Handle f) {
-    const Face3D* r = faceRecord(f);
-    return r ? r->refs : nullptr;
+    if (!f) return nullptr;
+    PooledFace* p = pooledFace(f);
+    if (p->inlineRefs) {
+        // The references kept in place get their Handle.
+        FaceHandles* h = facePool.handlesOf(p);
+        h->refs.data = p->refItems;
+        h->refs.size = p->refCount * static_cast<std::int32_t>(sizeof(std::int32_t));
+        p->record.refs = &h->refs;
+        p->inlineRefs = 0;
+    }
+    return p->record.refs;
 }
 int get3DFaceNormal(Handle f) {
     const Face3D* r = faceRecord(f);
@@ -554,14 +610,17 @@ void set3DFaceNormal(Handle f, Site3DHandle normal) {
     if (Face3D* r = faceRecord(f)) r->normal = normal;
 }
 void add3DFaceEdge(Handle f, Site3DHandle e) {
-    if (Face3D* r = faceRecord(f)) intListAppend(r->edges, e);
+    if (f) intListAppend(get3DFaceEdgeList(f), e);
 }
 void set3DFaceEdgeRefs(Handle f, Handle refs) {
     Face3D* r = faceRecord(f);
     if (!r || !refs || r->refs == refs) return;
+    PooledFace* p = pooledFace(f);
+    p->inlineRefs = 0;
     if (r->refs) facePool.disown(r->refs);
     r->refs = refs;
-    if (refs != &pooledFace(f)->refs) facePool.adopt(refs);
+    // Only an array of the caller's is adopted, never the face's own.
+    if (!r->edges || refs != &facePool.handlesOf(p)->refs) facePool.adopt(refs);
 }
 void mark3DFaceHidden(Handle f) {
     if (Face3D* r = faceRecord(f)) r->status |= kHiddenBit;

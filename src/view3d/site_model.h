@@ -68,12 +68,12 @@ struct Edge3D {
     std::int32_t start = 0;
     std::int32_t end = 0;
     std::int32_t linkA = -1;  // 1-based number of the first face on the edge
-    std::int8_t sign = 0;     // direction of the first face's run along it: +1, -1
     std::int32_t linkB = -1;  // the second face
-    std::uint8_t builderFlags = 0;
-    std::uint8_t status = 0;  // kHiddenBit
     std::int32_t tag = 0;     // reference number, 0 until a face uses the edge
     std::int32_t builderWord[2] = {0, 0};
+    std::int8_t sign = 0;  // direction of the first face's run along it: +1, -1
+    std::uint8_t builderFlags = 0;
+    std::uint8_t status = 0;  // kHiddenBit
     std::uint8_t frontCount = 0;
     std::uint8_t useCount = 0;  // faces on the edge, at most 2
 };
@@ -262,6 +262,12 @@ bool modelStoreOpen();
 Handle nextFaceSlot();
 void countFace();
 void addFaceEdgeRefs(int n);
+// For face assembly: the face's first n edges and references kept in its
+// own record (n at most 4, the face fresh from nextFaceSlot): true with
+// room for them, to be filled in walk order, the references zeroed.  False
+// otherwise; the caller then goes through add3DFaceEdge and
+// new3DFaceEdgeRefs.  Either way the accessors read the same.
+bool faceSlotsInPlace(Handle f, int n, std::int32_t*& edges, std::int32_t*& refs);
 // Lowers the most vertices and edges the store takes (tests of the limit);
 // clamped to 1 .. kMaxModelRecords.
 void setModelRecordLimit(std::int32_t limit);

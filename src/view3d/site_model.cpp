@@ -37,6 +37,10 @@ constexpr int kModelTooLarge = 8118;
 constexpr std::int32_t kIntListBytes = 100;
 constexpr std::int32_t kHandleListBytes = 200;
 constexpr int kFaceSlotStep = 50;
+// Vertices and edges per segment of their arrays, and the step by which the
+// arrays grow (a power of two).
+constexpr std::int32_t kRecordSegment = 65536;
+static_assert(kRecordSegment <= kMaxSegmentSize && kRecordSegment <= kMaxArrayDelta);
 
 struct ListRecord {
     std::int32_t count;
@@ -243,15 +247,18 @@ Site3DHandle refuseRecord() {
     return 0;
 }
 
-// Makes room for one more element: grows by half the limit, at least by the
-// array's step, up to the record limit.
+// Makes room for one more element: grows to the next whole segment, up to
+// the record limit.  Full segments never move, so growing segment by
+// segment costs no copies, and a new segment's records are made only when
+// it is needed (half the limit ahead would make and touch records never
+// used).
 template <class A>
 bool roomForOne(A& array) {
     if (array.count() >= model.recordLimit) return false;
     if (array.count() < array._limit) return true;
-    const std::int64_t step = std::max<std::int64_t>(array.delta(), array._limit / 2);
-    const std::int64_t wanted =
-        std::min<std::int64_t>(std::int64_t{array._limit} + std::max<std::int64_t>(step, 1), model.recordLimit);
+    const std::int64_t wanted = std::min<std::int64_t>((std::int64_t{array._limit} / kRecordSegment + 1) *
+                                                           kRecordSegment,
+                                                       model.recordLimit);
     return array.resize(static_cast<std::int32_t>(wanted)) && array.count() < array._limit;
 }
 
@@ -659,8 +666,8 @@ void openModelStore(std::int32_t edgeEstimate) {
     closeModelStore();
     const std::int32_t edges = std::clamp(edgeEstimate, 1, kMaxModelRecords);
     const std::int32_t vertices = std::clamp(2 * edgeEstimate, 1, kMaxModelRecords);
-    edgeArray.setLimit(edges, std::min(edges, kMaxArrayDelta), std::min(edges, kMaxSegmentSize));
-    vertexArray.setLimit(vertices, std::min(vertices, kMaxArrayDelta), std::min(vertices, kMaxSegmentSize));
+    edgeArray.setLimit(edges, kRecordSegment, kRecordSegment);
+    vertexArray.setLimit(vertices, kRecordSegment, kRecordSegment);
     model.full = false;
     model.counts = ModelCounts{};
     model.hiddenLineList = newIntList();

@@ -768,9 +768,15 @@ bool buildCellPiece(int kind, int index, int row, IntList featureList) {
 
 void buildCellFaces(int row, int mode) {
     buildCellPiece(kBoundaryKind, 0, row, nullptr);
-    const CellInSite where = cellInSite();
+    // Where the cell lies against the site, read off the terrain piece
+    // before any feature takes edges out of it (and only for a cell that
+    // holds a feature).
+    bool placed = false;
+    CellInSite where = CellInSite::Inside;
     // A feature's piece, kept to the site, and the terrain edges under it.
-    auto feature = [where, row](int kind, int index, IntList list) {
+    auto feature = [&placed, &where, row](int kind, int index, IntList list) {
+        if (!placed) where = cellInSite();
+        placed = true;
         if (!buildCellPiece(kind, index, row, list)) return;
         keepPieceInSite(list, where, row);
         separateFeatureEdges(kind, index);

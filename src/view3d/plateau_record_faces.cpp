@@ -125,8 +125,12 @@ double topOf(IntList top, const LevelPolyline& outline, double z, const std::vec
             area -= site.areaInside(polygonOf(holes[h], kind, z, holeLines[h]));
         return area;
     }
-    triangulateOutline(kind, top, static_cast<int>(holes.size()), holes.data(), false, kNoProgress,
+    // Without top edges from the walls the top stands on a ring of its own.
+    IntList own = intListCount(top) > 0 ? nullptr : newIntList();
+    if (own) ringAtLevel(outline, z, 0, own, nullptr);
+    triangulateOutline(kind, own ? own : top, static_cast<int>(holes.size()), holes.data(), false, kNoProgress,
                        kind != kHousePlotKind ? kPlateauBody : kHousePlotBody, group);
+    disposeIntList(own);
     return 0.0;
 }
 

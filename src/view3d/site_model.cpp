@@ -193,7 +193,12 @@ struct ModelStore {
     bool full = false;
     std::int32_t recordLimit = kMaxModelRecords;
     double tolerance = 1e-8;
-    Handle faceTable = nullptr;  // Handle per slot
+    // The face table: a Handle per slot.  Slots past faceSlotsSet have not
+    // been written yet; a slot is written (null) when the faces reach it,
+    // so growing the table touches none of its new slots.
+    Handle* faceTable = nullptr;
+    int faceSlotCount = 0;
+    int faceSlotsSet = 0;
     ModelCounts counts;
     ModelCounts snapshot;
     IntList edgeRefTable = nullptr;
@@ -272,16 +277,21 @@ Edge3D* edgeAt(Site3DHandle h) {
 }
 Face3D* faceRecord(Handle f) { return f ? handleData<Face3D>(f) : nullptr; }
 
-int faceSlots() {
-    return model.faceTable ? getHandleSize(model.faceTable) / static_cast<int>(sizeof(Handle)) : 0;
+int faceSlots() { return model.faceSlotCount; }
+
+// Adds n slots, leaving them unwritten.
+void addFaceSlots(int n) {
+    const int slots = model.faceSlotCount + n;
+    void* table = std::realloc(model.faceTable, static_cast<std::size_t>(slots) * sizeof(Handle));
+    if (!table) failAllocation();  // as for every Handle
+    model.faceTable = static_cast<Handle*>(table);
+    model.faceSlotCount = slots;
 }
 
-// Adds n slots.  A slot gets its fresh record when a face is first built in
-// it, so a doubled table holds no empty records it may never use.
-void addFaceSlots(int n) {
-    const int old = faceSlots();
-    if (!model.faceTable) model.faceTable = newHandle(0);
-    setHandleSize(model.faceTable, static_cast<std::int32_t>((old + n) * sizeof(Handle)));
+// Slot i (below the slot count), written null when it is first reached.
+Handle& faceSlot(int i) {
+    for (; model.faceSlotsSet <= i; ++model.faceSlotsSet) model.faceTable[model.faceSlotsSet] = nullptr;
+    return model.faceTable[i];
 }
 
 // A face's list is part of its pooled record: only the caller's Handle goes.
@@ -510,7 +520,7 @@ int get3DFaceSlotCount() { return faceSlots(); }
 
 Handle get3DFace(int i) {
     if (i < 0 || i >= model.counts.faceCount || i >= faceSlots()) return nullptr;
-    return handleData<Handle>(model.faceTable)[i];
+    return faceSlot(i);
 }
 
 // The slot of the next face, growing the table when it is full: the table
@@ -518,7 +528,7 @@ Handle get3DFace(int i) {
 Handle nextFaceSlot() {
     const int slots = faceSlots();
     if (model.counts.faceCount >= slots) addFaceSlots(std::max(kFaceSlotStep, slots));
-    Handle& slot = handleData<Handle>(model.faceTable)[model.counts.faceCount];
+    Handle& slot = faceSlot(model.counts.faceCount);
     if (!slot) slot = new3DFaceRecord();
     return slot;
 }
@@ -681,7 +691,9 @@ void openModelStore(std::int32_t edgeEstimate) {
 
 void closeModelStore() {
     facePool.clear();
-    disposeHandle(model.faceTable);
+    std::free(model.faceTable);
+    model.faceTable = nullptr;
+    model.faceSlotCount = model.faceSlotsSet = 0;
     disposeList(model.hiddenLineList);
     disposeList(model.lineList);
     disposeList(model.vertexOutputList);

@@ -237,29 +237,38 @@ void add3DFace(IntList loop, int body, int mode, int kind, int group) {
         edges = nullptr;
         r = handleData<std::int32_t>(new3DFaceEdgeRefs(face, n));
     }
-    set3DFaceBody(face, body);
-    set3DFaceOrientMode(face, mode);
-    set3DFaceKind(face, kind);
-    set3DFaceGroup(face, group);
+    // The record is written directly: face is never null here.
+    Face3D* record = handleData<Face3D>(face);
+    record->body = static_cast<std::uint8_t>(body);
+    record->orientMode = static_cast<std::uint8_t>(mode);
+    record->kind = kind;
+    record->group = group;
     bool hidden = false;
     const bool byNeighbours = enterWalk(face, number, walk, edges, r, hidden);
 
     const Site3DHandle nv = add3DVertex(normal.x, normal.y, normal.z);
     number3DNormal(nv);
-    set3DFaceNormal(face, nv);
+    record->normal = nv;
     bool reversed = byNeighbours;
     if (mode == kOrientUp) reversed = normal.z < 0.0;
     if (mode == kOrientDown) reversed = normal.z > 0.0;
 
+    // Each reference names its edge through the reference table; the walk
+    // holds the record of that edge already.
+    const std::int32_t* table = intListItems(edgeRefTable());
+    const int refCount = site3DModelCounts().edgeRefCount;
     for (int k = 0; k < n; ++k) {
-        Edge3D* e = edgeRecord(get3DEdgeOfRef(std::abs(r[k])));
+        const int ref = std::abs(r[k]);
+        const Site3DHandle h = ref >= 1 && ref <= refCount ? table[ref - 1] : 0;
+        const LoopStep& step = walk.steps[static_cast<std::size_t>(k)];
+        Edge3D* e = h == step.edge ? step.record : edgeRecord(h);
         if (!e || e->sign != 0) continue;
         const int sign = r[k] < 0 ? -1 : 1;
         e->sign = static_cast<std::int8_t>(reversed ? -sign : sign);
     }
     addFaceEdgeRefs(n);
-    if (hidden) mark3DFaceHidden(face);
-    if (reversed) set3DFaceReversed(face);
-    set3DFaceTag(face, number);
+    if (hidden) record->status |= kHiddenBit;
+    if (reversed) record->reversed = 1;
+    record->tag = number;
     countFace();
 }

@@ -222,7 +222,7 @@ Handle newList(std::int32_t bytes) {
 int listAppend(Handle list, int v, std::int32_t minStep) {
     ListRecord* l = listRecord(list);
     if (!l || v == 0) return -1;
-    const std::int32_t bytes = getHandleSize(l->items);
+    const std::int32_t bytes = l->items->size;
     if (static_cast<std::int64_t>(l->count) * 4 >= bytes) {
         const std::int64_t grown = std::max<std::int64_t>(bytes + minStep, std::int64_t{bytes} * 2);
         if (grown > 0x7ffffff0) return -1;

@@ -470,7 +470,11 @@ bool edgeWithEndsInList(const Point3D& a, const Point3D& b, IntList list) {
 }
 
 int buildPlateauRecordFaces(int record, IntList outlineEdges, int mode) {
-    if (intListCount(outlineEdges) == 0 || nestingDepth > plateauRecordCount()) return kDone;
+    // An outline that runs only along cell sides leaves no outline edges; in
+    // a volume run its top still counts (measured from its outline, inside
+    // the site, so a record outside the site adds nothing).
+    if (nestingDepth > plateauRecordCount() || (intListCount(outlineEdges) == 0 && mode != kVolumeMode))
+        return kDone;
     const int outlines = plateauOutlineCount(record);
     RecordLists lists(outlines);
     if (recordWalls(record, outlineEdges, mode, lists) == kCancelled) return kCancelled;

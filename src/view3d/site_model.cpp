@@ -61,13 +61,11 @@ constexpr int kInlineItems = 4;
 // blocks.
 struct PooledFace {
     HandleRecord face;
-    Face3D record;            // edges and refs null until their Handles are made
-    std::int32_t edgeCount;   // edges in `items` while record.edges is null
-    std::int16_t refCount;    // references in `refItems` while inlineRefs is set
-    std::uint8_t inlineRefs;  // 1: refItems hold the face's references
+    Face3D record;  // edges and refs null until their Handles are made
     std::int32_t items[kInlineItems];
     std::int32_t refItems[kInlineItems];
 };
+static_assert(sizeof(PooledFace) == 96, "a pooled face is a Handle master, its record and 8 ints");
 
 // The Handle masters of a face's edge list, its item block and its
 // reference array, and the list record.
@@ -107,7 +105,7 @@ public:
         h->edgeList.size = static_cast<std::int32_t>(sizeof(ListRecord));
         h->edgeItems.data = p->items;
         h->edgeItems.size = static_cast<std::int32_t>(sizeof p->items);
-        h->list.count = p->edgeCount;
+        h->list.count = p->record.inlineEdgeCount;
         h->list.pooled = 1;
         h->list.items = &h->edgeItems;
         p->record.edges = &h->edgeList;
@@ -552,7 +550,7 @@ Handle new3DFaceEdgeRefs(Handle f, int n) {
         refs = facePool.newInts(static_cast<std::size_t>(n));
     else
         std::memset(p->refItems, 0, sizeof p->refItems);
-    p->inlineRefs = 0;
+    p->record.inlineRefs = 0;
     h->refs.data = refs;
     h->refs.size = n * static_cast<std::int32_t>(sizeof(std::int32_t));
     set3DFaceEdgeRefs(f, &h->refs);
@@ -562,11 +560,12 @@ Handle new3DFaceEdgeRefs(Handle f, int n) {
 bool faceSlotsInPlace(Handle f, int n, std::int32_t*& edges, std::int32_t*& refs) {
     if (!f || n < 0 || n > kInlineItems) return false;
     PooledFace* p = pooledFace(f);
-    if (p->record.edges || p->record.refs || p->inlineRefs || p->edgeCount != 0) return false;
+    if (p->record.edges || p->record.refs || p->record.inlineRefs || p->record.inlineEdgeCount != 0)
+        return false;
     std::memset(p->refItems, 0, sizeof p->refItems);
-    p->edgeCount = n;
-    p->refCount = static_cast<std::int16_t>(n);
-    p->inlineRefs = 1;
+    p->record.inlineEdgeCount = static_cast<std::uint8_t>(n);
+    p->record.inlineRefCount = static_cast<std::uint8_t>(n);
+    p->record.inlineRefs = 1;
     edges = p->items;
     refs = p->refItems;
     return true;
@@ -576,18 +575,18 @@ IntList get3DFaceEdgeList(Handle f) { return f ? &facePool.handlesOf(pooledFace(
 int get3DFaceEdgeCount(Handle f) {
     if (!f) return 0;
     const PooledFace* p = pooledFace(f);
-    return p->record.edges ? intListCount(p->record.edges) : p->edgeCount;
+    return p->record.edges ? intListCount(p->record.edges) : p->record.inlineEdgeCount;
 }
 Handle get3DFaceEdgeRefs(Handle f) {
     if (!f) return nullptr;
     PooledFace* p = pooledFace(f);
-    if (p->inlineRefs) {
+    if (p->record.inlineRefs) {
         // The references kept in place get their Handle.
         FaceHandles* h = facePool.handlesOf(p);
         h->refs.data = p->refItems;
-        h->refs.size = p->refCount * static_cast<std::int32_t>(sizeof(std::int32_t));
+        h->refs.size = p->record.inlineRefCount * static_cast<std::int32_t>(sizeof(std::int32_t));
         p->record.refs = &h->refs;
-        p->inlineRefs = 0;
+        p->record.inlineRefs = 0;
     }
     return p->record.refs;
 }
@@ -633,7 +632,7 @@ void set3DFaceEdgeRefs(Handle f, Handle refs) {
     Face3D* r = faceRecord(f);
     if (!r || !refs || r->refs == refs) return;
     PooledFace* p = pooledFace(f);
-    p->inlineRefs = 0;
+    p->record.inlineRefs = 0;
     if (r->refs) facePool.disown(r->refs);
     r->refs = refs;
     // Only an array of the caller's is adopted, never the face's own.

@@ -82,6 +82,12 @@ struct Edge3D {
 // model's face pool (see new3DFaceRecord).
 struct Face3D {
     Site3DHandle normal = 0;  // vertex holding the unit normal of the walk
+    // Kept by the store while the face's first edges and references sit in
+    // its pool record, before the Handles of its lists are made: how many
+    // of each, and whether the references are there.
+    std::uint8_t inlineEdgeCount = 0;
+    std::uint8_t inlineRefCount = 0;
+    std::uint8_t inlineRefs = 0;
     IntList edges = nullptr;  // edge handles in walk order
     Handle refs = nullptr;    // int32 per loop edge: +-reference number
     std::uint8_t status = 0;  // kHiddenBit

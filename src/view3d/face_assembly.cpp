@@ -63,19 +63,25 @@ Point3D pointAt(const Vertex3D* v) { return v ? Point3D{v->x, v->y, v->z} : Poin
 // already.
 bool walkLoop(IntList loop, LoopWalk& walk) {
     static std::vector<LoopEdgeEnds> ends;
+    static std::vector<Edge3D*> records;
+    static std::vector<Vertex3D*> starts, finishes;
     walk.steps.clear();
     walk.corners.clear();
     const int n = intListCount(loop);
     const std::int32_t* items = intListItems(loop);
-    ends.resize(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        LoopEdgeEnds& k = ends[static_cast<std::size_t>(i)];
-        Edge3D* record = edgeRecord(items[i]);
-        if (record && record->useCount > 1) return false;
+    const auto count = static_cast<std::size_t>(n);
+    ends.resize(count);
+    records.resize(count);
+    starts.resize(count);
+    finishes.resize(count);
+    edgeRecordsWithEnds(items, n, records.data(), starts.data(), finishes.data());
+    for (std::size_t i = 0; i < count; ++i) {
+        LoopEdgeEnds& k = ends[i];
+        if (records[i] && records[i]->useCount > 1) return false;
         k.step.edge = items[i];
-        k.step.record = record;
-        k.step.start = vertexRecord(record ? record->start : 0);
-        k.step.end = vertexRecord(record ? record->end : 0);
+        k.step.record = records[i];
+        k.step.start = starts[i];
+        k.step.end = finishes[i];
         k.startPoint = pointAt(k.step.start);
         k.endPoint = pointAt(k.step.end);
     }

@@ -709,5 +709,15 @@ bool modelStoreOpen() { return model.open; }
 Vertex3D* vertexRecord(Site3DHandle h) { return vertexAt(h); }
 Edge3D* edgeRecord(Site3DHandle h) { return edgeAt(h); }
 
+void edgeRecordsWithEnds(const std::int32_t* edges, int n, Edge3D** records, Vertex3D** starts,
+                         Vertex3D** ends) {
+    for (int i = 0; i < n; ++i) {
+        Edge3D* e = edgeAt(edges[i]);
+        records[i] = e;
+        starts[i] = vertexAt(e ? e->start : 0);
+        ends[i] = vertexAt(e ? e->end : 0);
+    }
+}
+
 std::int32_t modelVertexLimit() { return vertexArray._limit; }
 std::int32_t modelEdgeLimit() { return edgeArray._limit; }

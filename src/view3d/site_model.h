@@ -282,6 +282,10 @@ void setModelRecordLimit(std::int32_t limit);
 // is added, an edge pointer until the next edge is added.
 Vertex3D* vertexRecord(Site3DHandle h);
 Edge3D* edgeRecord(Site3DHandle h);
+// The records of n edges and of their start and end vertices at once (null
+// where vertexRecord and edgeRecord give null).
+void edgeRecordsWithEnds(const std::int32_t* edges, int n, Edge3D** records, Vertex3D** starts,
+                         Vertex3D** ends);
 // The list's items in order (intListCount of them), until the list next
 // changes; null for a null list.
 const std::int32_t* intListItems(IntList list);

@@ -44,7 +44,7 @@ static_assert(kRecordSegment <= kMaxSegmentSize && kRecordSegment <= kMaxArrayDe
 
 struct ListRecord {
     std::int32_t count;
-    std::int32_t pooled;  // 1: the list and its items belong to the face pool
+    std::int32_t pooled;  // 1: the list and its items belong to the face pool; 2: see newStoreList
     Handle items;
 };
 
@@ -215,6 +215,23 @@ Handle newList(std::int32_t bytes) {
     return list;
 }
 
+constexpr std::int32_t kStoreList = 2;
+
+// One of the store's own long lists (numbering, lines): its item block
+// belongs to the store and grows without clearing the room past its items,
+// which no accessor reads.  The store disposes it when the model closes.
+Handle newStoreList(std::int32_t bytes) {
+    Handle list = newHandle(static_cast<std::int32_t>(sizeof(ListRecord)));
+    auto* items = static_cast<HandleRecord*>(std::calloc(1, sizeof(HandleRecord)));
+    void* data = items ? std::calloc(1, static_cast<std::size_t>(bytes)) : nullptr;
+    if (!data) failAllocation();  // as for every Handle
+    items->data = data;
+    items->size = bytes;
+    listRecord(list)->items = items;
+    listRecord(list)->pooled = kStoreList;
+    return list;
+}
+
 // Appends with geometric growth: a list of n items costs O(n) copies, not
 // the O(n^2) of a fixed step.
 int listAppend(Handle list, int v, std::int32_t minStep) {
@@ -224,7 +241,12 @@ int listAppend(Handle list, int v, std::int32_t minStep) {
     if (static_cast<std::int64_t>(l->count) * 4 >= bytes) {
         const std::int64_t grown = std::max<std::int64_t>(bytes + minStep, std::int64_t{bytes} * 2);
         if (grown > 0x7ffffff0) return -1;
-        if (l->pooled) {
+        if (l->pooled == kStoreList) {
+            void* items = std::realloc(l->items->data, static_cast<std::size_t>(grown));
+            if (!items) failAllocation();  // as for every Handle
+            l->items->data = items;
+            l->items->size = static_cast<std::int32_t>(grown);
+        } else if (l->pooled) {
             // A face's list moves to a larger pool block; the old one is left
             // to the pool.
             std::int32_t* items = facePool.newInts(static_cast<std::size_t>(grown / 4));
@@ -295,6 +317,12 @@ Handle& faceSlot(int i) {
 // A face's list is part of its pooled record: only the caller's Handle goes.
 void disposeList(Handle& list) {
     ListRecord* l = listRecord(list);
+    if (l && l->pooled == kStoreList) {
+        std::free(l->items->data);
+        std::free(l->items);
+        disposeHandle(list);
+        return;
+    }
     if (l && l->pooled) {
         list = nullptr;
         return;
@@ -679,11 +707,11 @@ void openModelStore(std::int32_t edgeEstimate) {
     vertexArray.setLimit(vertices, kRecordSegment, kRecordSegment);
     model.full = false;
     model.counts = ModelCounts{};
-    model.hiddenLineList = newIntList();
-    model.lineList = newIntList();
-    model.vertexOutputList = newHandleList();
-    model.normalOutputList = newHandleList();
-    model.edgeRefTable = newIntList();
+    model.hiddenLineList = newStoreList(kIntListBytes);
+    model.lineList = newStoreList(kIntListBytes);
+    model.vertexOutputList = newStoreList(kHandleListBytes);
+    model.normalOutputList = newStoreList(kHandleListBytes);
+    model.edgeRefTable = newStoreList(kIntListBytes);
     addFaceSlots(kFaceSlotStep);
     model.open = true;
 }

@@ -8,6 +8,7 @@
 #include "database/record_access.h"
 #include "database/road_records.h"
 #include "database/site_boundary.h"
+#include "geometry/geometry_utilities.h"
 #include "plateaus/plateau_table.h"
 #include "view3d/boundary_grid.h"
 #include "view3d/grid_cells.h"
@@ -595,6 +596,86 @@ bool pointOnSegment(const Point3D& p, const Point3D& a, const Point3D& b) {
     return std::fabs((b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x)) / len < tol;
 }
 
+// Where the current cell lies against the site, read off its terrain piece:
+// no piece, a piece without a stretch of the site boundary, or one with.
+enum class CellInSite { Outside, Inside, Crossed };
+
+CellInSite cellInSite() {
+    IntList cell = cellEdgeList();
+    if (intListCount(cell) == 0) return CellInSite::Outside;
+    for (int i = 1; i <= intListCount(cell); ++i)
+        if (get3DEdgeBuilderFlags(intListItem(cell, i)) & kEdgeAlongBoundary) return CellInSite::Crossed;
+    return CellInSite::Inside;
+}
+
+// Replaces edge i of the list by two edges through v; the halves keep the
+// edge's builder flags and word and its hidden status.  False when the
+// store refused an edge (the list is left as it was).
+bool splitListEdge(IntList list, int i, Site3DHandle v) {
+    const Site3DHandle e = intListItem(list, i);
+    const Site3DHandle first = add3DEdge(get3DEdgeStart(e), v), second = add3DEdge(v, get3DEdgeEnd(e));
+    if (first == 0 || second == 0) return false;
+    for (Site3DHandle half : {first, second}) {
+        set3DEdgeBuilderFlags(half, get3DEdgeBuilderFlags(e));
+        setEdgeBuilderWord(half, edgeBuilderWord(e));
+        if (is3DEdgeHidden(e)) hide3DEdge(half);
+    }
+    intListRemoveAt(list, i);
+    intListAppend(list, first);
+    intListAppend(list, second);
+    return true;
+}
+
+// Splits a feature outline edge and a site-boundary edge of the terrain
+// piece where they cross; true when they did.
+bool splitAtCrossing(IntList featureList, int i, int j, int row) {
+    IntList cell = cellEdgeList();
+    const Site3DHandle e = intListItem(featureList, i), f = intListItem(cell, j);
+    const Point3D p1 = get3DVertexPoint(get3DEdgeStart(e)), p2 = get3DVertexPoint(get3DEdgeEnd(e));
+    const Point3D q1 = get3DVertexPoint(get3DEdgeStart(f)), q2 = get3DVertexPoint(get3DEdgeEnd(f));
+    Point3D hit;
+    if (segmentIntersection(p1, p2, Point2D{q1.x, q1.y}, Point2D{q2.x, q2.y}, hit) != kSegmentsCross)
+        return false;
+    if (samePlan(hit, p1) || samePlan(hit, p2) || samePlan(hit, q1) || samePlan(hit, q2)) return false;
+    const Site3DHandle v = vertexFor(Point3D{hit.x, hit.y, cellSurfaceAt(hit.x, hit.y)}, row);
+    return v != 0 && splitListEdge(featureList, i, v) && splitListEdge(cell, j, v);
+}
+
+// A feature's piece against the site boundary: its outline edges are cut
+// where the boundary crosses them (and the boundary where they cross it),
+// and the parts outside the site are marked as not bounding the terrain.
+// They stay outline edges of the feature.  The feature's share of the
+// site is then the part of it that lies inside the boundary.
+void keepPieceInSite(IntList featureList, CellInSite where, int row) {
+    if (where == CellInSite::Inside) return;
+    if (where == CellInSite::Crossed) {
+        IntList cell = cellEdgeList();
+        // Every split adds two edges to each list and removes one; the bound
+        // keeps a degenerate pass finite.
+        const int bound = 4 * (intListCount(featureList) + intListCount(cell)) + 16;
+        int steps = 0;
+        for (int i = 1; i <= intListCount(featureList) && steps < bound; ++i) {
+            if (!(get3DEdgeBuilderFlags(intListItem(featureList, i)) & kEdgeAlongOutline)) continue;
+            for (int j = 1; j <= intListCount(cell) && steps < bound; ++j) {
+                if (!(get3DEdgeBuilderFlags(intListItem(cell, j)) & kEdgeAlongBoundary)) continue;
+                if (!splitAtCrossing(featureList, i, j, row)) continue;
+                // Edge i left the list: look at the same place again.
+                ++steps;
+                --i;
+                break;
+            }
+        }
+    }
+    for (int i = 1; i <= intListCount(featureList); ++i) {
+        const Site3DHandle e = intListItem(featureList, i);
+        const int flags = get3DEdgeBuilderFlags(e);
+        if (!(flags & kEdgeAlongOutline) || (flags & kEdgeCovered)) continue;
+        const Point3D a = get3DVertexPoint(get3DEdgeStart(e)), b = get3DVertexPoint(get3DEdgeEnd(e));
+        if (where == CellInSite::Outside || !pointInsideBoundary((a.x + b.x) / 2.0, (a.y + b.y) / 2.0))
+            set3DEdgeBuilderFlags(e, flags | kEdgeCovered);
+    }
+}
+
 }  // namespace
 
 std::pair<int, int> classifyCellPoint(const Point3D& p) {
@@ -687,27 +768,36 @@ bool buildCellPiece(int kind, int index, int row, IntList featureList) {
 
 void buildCellFaces(int row, int mode) {
     buildCellPiece(kBoundaryKind, 0, row, nullptr);
+    // Where the cell lies against the site, read off the terrain piece
+    // before any feature takes edges out of it (and only for a cell that
+    // holds a feature).
+    bool placed = false;
+    CellInSite where = CellInSite::Inside;
+    // A feature's piece, kept to the site, and the terrain edges under it.
+    auto feature = [&placed, &where, row](int kind, int index, IntList list) {
+        if (!placed) where = cellInSite();
+        placed = true;
+        if (!buildCellPiece(kind, index, row, list)) return;
+        keepPieceInSite(list, where, row);
+        separateFeatureEdges(kind, index);
+    };
     const ModelFeatureLists& n = modelFeatureLists();
     for (int r = 0; r < n.plateauRecords; ++r) {
         std::int32_t parent = -1, outline = -1;
-        if (getPlateauRecordItem(r, parent, outline) ||
-            !featureMayMeetCell(kPlateauRecordKind, r, cellCorners()))
-            continue;
-        if (buildCellPiece(kPlateauRecordKind, r, row, plateauCellEdges(r)))
-            separateFeatureEdges(kPlateauRecordKind, r);
+        if (!getPlateauRecordItem(r, parent, outline) &&
+            featureMayMeetCell(kPlateauRecordKind, r, cellCorners()))
+            feature(kPlateauRecordKind, r, plateauCellEdges(r));
     }
     if (mode != 1)
         for (int p = 0; p < n.paths; ++p) {
             const PathItem* path = pathRecordAt(p);
-            if (path && path->header.state > 0 && featureMayMeetCell(kPathKind, p, cellCorners()) &&
-                buildCellPiece(kPathKind, p, row, pathCellEdges(p)))
-                separateFeatureEdges(kPathKind, p);
+            if (path && path->header.state > 0 && featureMayMeetCell(kPathKind, p, cellCorners()))
+                feature(kPathKind, p, pathCellEdges(p));
         }
     for (int r = 0; r < n.roads; ++r) {
         const RoadItem* road = roadRecordAt(r);
-        if (road && road->header.state > 0 && featureMayMeetCell(kRoadKind, r, cellCorners()) &&
-            buildCellPiece(kRoadKind, r, row, roadCellEdges(r)))
-            separateFeatureEdges(kRoadKind, r);
+        if (road && road->header.state > 0 && featureMayMeetCell(kRoadKind, r, cellCorners()))
+            feature(kRoadKind, r, roadCellEdges(r));
     }
     appendCellEdgesToLineList();
 }

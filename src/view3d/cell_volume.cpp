@@ -3,7 +3,9 @@
 #include <cmath>
 
 #include "database/road_records.h"
+#include "database/site_boundary.h"
 #include "database/site_queries.h"
+#include "geometry/polygon_boolean.h"
 #include "plateaus/level_polyline.h"
 #include "view3d/pending_outline_faces.h"
 #include "view3d/site_model_open.h"
@@ -219,13 +221,61 @@ void releaseCellLoops() {
     keptLoops = 0;
 }
 
-double roadOutlineVolume(const Point3D* nodes, int nodeCount) {
+SiteBoundaryArea::SiteBoundaryArea() {
+    std::int32_t count = 0;
+    const Handle nodes = boundaryNodes(count);
+    ring_.init();
+    for (int k = 0; nodes && k < count; ++k) ring_.append(handleData<Point3D>(nodes)[k]);
+}
+
+SiteBoundaryArea::~SiteBoundaryArea() { ring_.release(); }
+
+double SiteBoundaryArea::areaInside(const std::vector<Point3D>& polygon) const {
+    const double whole = std::fabs(shoelaceArea(polygon));
+    if (ring_.count < 3 || whole == 0.0) return whole;
+    PointBuffer a;
+    a.init();
+    for (const Point3D& p : polygon) a.append(p);
+    double area = 0.0;
+    switch (classifyPolygonPair(a, ring_)) {
+    case PolygonRelation::kEqual:
+    case PolygonRelation::kFirstInside:
+    case PolygonRelation::kFirstInsideTouching:
+        area = whole;
+        break;
+    case PolygonRelation::kDisjoint:
+    case PolygonRelation::kTouching:
+        break;
+    default: {
+        PointArraySet pieces;
+        intersectPolygons(a, ring_, pieces, true);
+        for (int32_t i = 0; i < pieces.size(); ++i) {
+            PointArrayList& piece = pieces.polygon(i);
+            for (int32_t r = 0; r < piece.size(); ++r) {
+                const PointBuffer& ring = piece.ring(r);
+                std::vector<Point3D> closed(ring.points(), ring.points() + ring.count);
+                if (!closed.empty()) closed.push_back(closed.front());
+                const double ringArea = std::fabs(shoelaceArea(closed));
+                area += r == 0 ? ringArea : -ringArea;
+            }
+        }
+    }
+    }
+    a.release();
+    return area;
+}
+
+double roadOutlineVolume(const Point3D* nodes, int nodeCount, const SiteBoundaryArea* site) {
     if (!nodes || nodeCount < 2) return 0.0;
     std::vector<Point3D> ring(nodes, nodes + nodeCount);
-    return prismVolume(ring);
+    if (!site) return prismVolume(ring);
+    double z = 0.0;
+    for (int i = 0; i + 1 < nodeCount; ++i) z += ring[static_cast<std::size_t>(i)].z;
+    return site->areaInside(ring) * z / (nodeCount - 1);
 }
 
 double roadVolume() {
+    const SiteBoundaryArea site;
     double v = 0.0;
     for (int i = 0; i < roadCount(); ++i) {
         const RoadItem* road = roadRecordAt(i);
@@ -233,7 +283,7 @@ double roadVolume() {
         const int n = road->nodeCount;
         std::vector<Point3D> ring(static_cast<std::size_t>(n));
         for (int k = 0; k < n; ++k) getRoadNodeAt(i, ring[static_cast<std::size_t>(k)], k);
-        v += roadOutlineVolume(ring.data(), n);
+        v += roadOutlineVolume(ring.data(), n, &site);
     }
     return v;
 }

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "geometry/point_lists.h"
 #include "geometry/records.h"
 #include "view3d/site_model.h"
 
@@ -29,9 +30,25 @@ void releaseCellLoops();
 // How many loops the last cellVolumeOrFaces kept.
 int cellLoopCount();
 
+// The site boundary's ring, taken once, for measuring the part of a
+// feature's plan that lies in the site.
+class SiteBoundaryArea {
+public:
+    SiteBoundaryArea();
+    ~SiteBoundaryArea();
+    SiteBoundaryArea(const SiteBoundaryArea&) = delete;
+    SiteBoundaryArea& operator=(const SiteBoundaryArea&) = delete;
+    // The plan area of the closed polygon (closing point included) inside
+    // the site; the whole area when there is no boundary.
+    double areaInside(const std::vector<Point3D>& polygon) const;
+
+private:
+    PointBuffer ring_;
+};
+
 // The prism volume of one road outline: |shoelace area| x mean height of its
 // nodeCount - 1 distinct nodes (the last node closes the ring); 0 for fewer
-// than two nodes.
-double roadOutlineVolume(const Point3D* nodes, int nodeCount);
-// The sum over the current document's live roads.
+// than two nodes.  With a site, only the area inside it counts.
+double roadOutlineVolume(const Point3D* nodes, int nodeCount, const SiteBoundaryArea* site = nullptr);
+// The sum over the current document's live roads, each inside the site.
 double roadVolume();

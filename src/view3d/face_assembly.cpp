@@ -17,6 +17,11 @@ constexpr double kCollinearSine = 1e-10;
 struct LoopStep {
     Site3DHandle edge = 0;
     bool backwards = false;  // the walk runs from the edge's end to its start
+    // The records of the edge and of its start and end vertex (null for
+    // none), valid until the next edge or vertex is added.
+    Edge3D* record = nullptr;
+    Vertex3D* start = nullptr;
+    Vertex3D* end = nullptr;
 };
 
 // The walk of one loop and the corners it passes, first corner first.
@@ -41,26 +46,74 @@ Point3D pointOf(Site3DHandle h) {
     return v ? Point3D{v->x, v->y, v->z} : Point3D{};
 }
 
+// One loop edge and its ends, read once per walk.
+struct LoopEdgeEnds {
+    LoopStep step;
+    Point3D startPoint;
+    Point3D endPoint;
+};
+
+Point3D pointAt(const Vertex3D* v) { return v ? Point3D{v->x, v->y, v->z} : Point3D{}; }
+
 // Walks the loop from item 1 forwards; true when it comes back to item 1
-// within as many steps as the loop has edges.
+// within as many steps as the loop has edges.  Each step takes, as
+// findNextLoopEdge does, the first edge of the list other than the current
+// one with an end at the joint's position; the records are read once.
+// False as well, touching nothing, when an edge of the loop has two faces
+// already.
 bool walkLoop(IntList loop, LoopWalk& walk) {
+    static std::vector<LoopEdgeEnds> ends;
+    static std::vector<Edge3D*> records;
+    static std::vector<Vertex3D*> starts, finishes;
     walk.steps.clear();
     walk.corners.clear();
     const int n = intListCount(loop);
-    const Site3DHandle first = intListItem(loop, 1);
-    Site3DHandle joint = get3DEdgeEnd(first);
-    Site3DHandle edge = first;
-    walk.steps.push_back({first, false});
-    walk.corners.push_back(pointOf(get3DEdgeStart(first)));
-    walk.corners.push_back(pointOf(joint));
+    const std::int32_t* items = intListItems(loop);
+    const auto count = static_cast<std::size_t>(n);
+    ends.resize(count);
+    records.resize(count);
+    starts.resize(count);
+    finishes.resize(count);
+    edgeRecordsWithEnds(items, n, records.data(), starts.data(), finishes.data());
+    for (std::size_t i = 0; i < count; ++i) {
+        LoopEdgeEnds& k = ends[i];
+        if (records[i] && records[i]->useCount > 1) return false;
+        k.step.edge = items[i];
+        k.step.record = records[i];
+        k.step.start = starts[i];
+        k.step.end = finishes[i];
+        k.startPoint = pointAt(k.step.start);
+        k.endPoint = pointAt(k.step.end);
+    }
+    const double tol = modelTolerance();
+    const LoopEdgeEnds& first = ends[0];
+    Point3D joint = first.endPoint;
+    Site3DHandle edge = first.step.edge;
+    walk.steps.push_back(first.step);
+    walk.corners.push_back(first.startPoint);
+    walk.corners.push_back(joint);
     for (int k = 0; k < n; ++k) {
-        int position = 0;
-        std::uint8_t reversed = 0;
-        findNextLoopEdge(loop, joint, edge, position, reversed);
-        if (edge == 0) return false;
-        if (edge == first) return true;
-        walk.steps.push_back({edge, reversed != 0});
-        walk.corners.push_back(pointOf(joint));
+        const LoopEdgeEnds* next = nullptr;
+        bool reversed = false;
+        for (const LoopEdgeEnds& c : ends) {
+            if (c.step.edge == edge) continue;
+            if (samePoint(joint, c.startPoint, tol)) {
+                next = &c;
+                break;
+            }
+            if (samePoint(joint, c.endPoint, tol)) {
+                next = &c;
+                reversed = true;
+                break;
+            }
+        }
+        if (!next) return false;
+        edge = next->step.edge;
+        if (edge == first.step.edge) return true;
+        joint = reversed ? next->startPoint : next->endPoint;
+        walk.steps.push_back(next->step);
+        walk.steps.back().backwards = reversed;
+        walk.corners.push_back(joint);
     }
     return false;
 }
@@ -96,27 +149,30 @@ bool walkNormal(const LoopWalk& walk, Point3D& out) {
     return true;
 }
 
-bool loopHasFullEdge(IntList loop) {
-    const int n = intListCount(loop);
-    const std::int32_t* items = intListItems(loop);
-    for (int i = 0; i < n; ++i) {
-        const Edge3D* e = edgeRecord(items[i]);
-        if (e && e->useCount > 1) return true;
-    }
-    return false;
+// Whether number3DEdge would change anything: the edge or one of its end
+// vertices has no number yet.
+bool needsNumbers(const LoopStep& step) {
+    const Edge3D* e = step.record;
+    if (!e) return false;
+    return e->tag == 0 || (step.start && step.start->tag == 0) || (step.end && step.end->tag == 0);
 }
 
 // Enters the walked loop into the face record of the next slot: numbers,
-// use counts, links and signed references.  True when a neighbouring face
-// ran along one of its edges in the same direction.
-bool enterWalk(Handle face, int number, const LoopWalk& walk, Handle refs, bool& hidden) {
+// use counts, links and signed references (into `refs`, and the edges into
+// `edges` when given, else through add3DFaceEdge).  True when a
+// neighbouring face ran along one of its edges in the same direction.
+bool enterWalk(Handle face, int number, const LoopWalk& walk, std::int32_t* edges, std::int32_t* refs,
+               bool& hidden) {
     bool reverse = false;
-    std::int32_t* r = handleData<std::int32_t>(refs);
     for (std::size_t k = 0; k < walk.steps.size(); ++k) {
-        const Site3DHandle e = walk.steps[k].edge;
-        number3DEdge(e);
-        add3DFaceEdge(face, e);
-        Edge3D* edge = edgeRecord(e);
+        const LoopStep& step = walk.steps[k];
+        const Site3DHandle e = step.edge;
+        if (needsNumbers(step)) number3DEdge(e);
+        if (edges)
+            edges[k] = e;
+        else
+            add3DFaceEdge(face, e);
+        Edge3D* edge = step.record;
         if (!edge) continue;  // reads as an unused edge: reference 0
         ++edge->useCount;
         hidden = hidden || (edge->status & kHiddenBit) != 0;
@@ -125,7 +181,7 @@ bool enterWalk(Handle face, int number, const LoopWalk& walk, Handle refs, bool&
         else if (edge->linkB == -1)
             edge->linkB = number;
         const int sign = walk.steps[k].backwards ? -1 : 1;
-        r[k] = sign * edge->tag;
+        refs[k] = sign * edge->tag;
         if (edge->sign == sign) reverse = true;
     }
     return reverse;
@@ -174,38 +230,51 @@ double directionAngle(const Point3D& from, const Point3D& to) {
 
 void add3DFace(IntList loop, int body, int mode, int kind, int group) {
     static LoopWalk walk;
-    if (intListCount(loop) < 3 || loopHasFullEdge(loop)) return;
+    if (intListCount(loop) < 3) return;
     Point3D normal;
     if (!walkLoop(loop, walk) || walk.steps.size() < 3 || !walkNormal(walk, normal)) return;
 
     Handle face = nextFaceSlot();
     const int number = get3DFaceCount() + 1;
     const int n = static_cast<int>(walk.steps.size());
-    Handle refs = new3DFaceEdgeRefs(face, n);
-    set3DFaceBody(face, body);
-    set3DFaceOrientMode(face, mode);
-    set3DFaceKind(face, kind);
-    set3DFaceGroup(face, group);
+    std::int32_t* edges = nullptr;
+    std::int32_t* r = nullptr;
+    if (!faceSlotsInPlace(face, n, edges, r)) {
+        edges = nullptr;
+        r = handleData<std::int32_t>(new3DFaceEdgeRefs(face, n));
+    }
+    // The record is written directly: face is never null here.
+    Face3D* record = handleData<Face3D>(face);
+    record->body = static_cast<std::uint8_t>(body);
+    record->orientMode = static_cast<std::uint8_t>(mode);
+    record->kind = kind;
+    record->group = group;
     bool hidden = false;
-    const bool byNeighbours = enterWalk(face, number, walk, refs, hidden);
+    const bool byNeighbours = enterWalk(face, number, walk, edges, r, hidden);
 
     const Site3DHandle nv = add3DVertex(normal.x, normal.y, normal.z);
     number3DNormal(nv);
-    set3DFaceNormal(face, nv);
+    record->normal = nv;
     bool reversed = byNeighbours;
     if (mode == kOrientUp) reversed = normal.z < 0.0;
     if (mode == kOrientDown) reversed = normal.z > 0.0;
 
-    const std::int32_t* r = handleData<std::int32_t>(refs);
+    // Each reference names its edge through the reference table; the walk
+    // holds the record of that edge already.
+    const std::int32_t* table = intListItems(edgeRefTable());
+    const int refCount = site3DModelCounts().edgeRefCount;
     for (int k = 0; k < n; ++k) {
-        Edge3D* e = edgeRecord(get3DEdgeOfRef(std::abs(r[k])));
+        const int ref = std::abs(r[k]);
+        const Site3DHandle h = ref >= 1 && ref <= refCount ? table[ref - 1] : 0;
+        const LoopStep& step = walk.steps[static_cast<std::size_t>(k)];
+        Edge3D* e = h == step.edge ? step.record : edgeRecord(h);
         if (!e || e->sign != 0) continue;
         const int sign = r[k] < 0 ? -1 : 1;
         e->sign = static_cast<std::int8_t>(reversed ? -sign : sign);
     }
     addFaceEdgeRefs(n);
-    if (hidden) mark3DFaceHidden(face);
-    if (reversed) set3DFaceReversed(face);
-    set3DFaceTag(face, number);
+    if (hidden) record->status |= kHiddenBit;
+    if (reversed) record->reversed = 1;
+    record->tag = number;
     countFace();
 }

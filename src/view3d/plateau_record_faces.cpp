@@ -1,5 +1,6 @@
 #include "view3d/plateau_record_faces.h"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "geometry/geometry_utilities.h"
 #include "plateaus/plateau_table.h"
 #include "view3d/cell_fragments.h"
+#include "view3d/cell_volume.h"
 #include "view3d/pending_outline_faces.h"
 #include "view3d/site_model_open.h"
 
@@ -27,13 +29,6 @@ double recordVolume = 0.0;
 // Nesting depth of the running call: parent words that form a cycle end
 // the recursion at the record count.
 int nestingDepth = 0;
-
-double outlineArea(const LevelPolyline& line) {
-    double a = 0.0;
-    const Point3D* p = line.pointData();
-    for (int i = 0; p && i + 1 < line.count; ++i) a += (p[i].y + p[i + 1].y) * (p[i].x - p[i + 1].x) / 2.0;
-    return std::fabs(a);
-}
 
 bool baseOf(int record, LevelPolyline& out) { return getPlateauBaseOutline(record, out) && out.count > 3; }
 
@@ -72,9 +67,27 @@ std::vector<Holder> nestedHolders(const std::vector<int>& nested) {
     return held;
 }
 
-// A ring of new vertices at level z along the outline, with its edges.
-IntList ringAtLevel(const LevelPolyline& line, double z, int flags) {
-    IntList ring = newIntList();
+bool samePlan(const Point3D& p, const Point3D& q) {
+    const double tol = modelTolerance();
+    return std::fabs(p.x - q.x) < tol && std::fabs(p.y - q.y) < tol;
+}
+
+// The 1-based position of an edge of the list with its ends at the two plan
+// points (either direction); 0 when none.
+int edgeWithEnds(const Point3D& a, const Point3D& b, IntList list) {
+    for (int i = 1; i <= intListCount(list); ++i) {
+        const Site3DHandle e = intListItem(list, i);
+        const Point3D p = get3DVertexPoint(get3DEdgeStart(e)), q = get3DVertexPoint(get3DEdgeEnd(e));
+        if ((samePlan(p, a) && samePlan(q, b)) || (samePlan(p, b) && samePlan(q, a))) return i;
+    }
+    return 0;
+}
+
+// A ring of new vertices at level z along the outline: its edges carry the
+// flags and, as builder word, the outline their segment came from, and go
+// into `edges` (the ring's own list) and `outlineEdges` (the nested
+// record's, when given).
+void ringAtLevel(const LevelPolyline& line, double z, int flags, IntList edges, IntList outlineEdges) {
     std::vector<Site3DHandle> v;
     for (int i = 0; i + 1 < line.count; ++i) {
         Point3D p;
@@ -85,35 +98,65 @@ IntList ringAtLevel(const LevelPolyline& line, double z, int flags) {
         const Site3DHandle e = add3DEdge(v[i], v[(i + 1) % v.size()]);
         if (e == 0) continue;
         set3DEdgeBuilderFlags(e, flags);
-        intListAppend(ring, e);
+        std::int32_t outline = 0, point = 0;
+        if (line.getEdgeLinks(outline, point, static_cast<std::int32_t>(i))) setEdgeBuilderWord(e, outline);
+        intListAppend(edges, e);
+        intListAppend(outlineEdges, e);
     }
-    return ring;
 }
 
-// One top: an outline at level z with the given holes; mode 1 gives its
-// net area, the other modes cover it with faces.
-// `walls` are the top edges the walls made for the outline, on which its
-// top stands when there are any.
-double topOf(const LevelPolyline& outline, double z, const std::vector<LevelPolyline>& holes, int kind,
-             int mode, int group, IntList walls = nullptr) {
+// The polygon of a list of edges at level z; when the edges do not close,
+// the outline's own points.
+std::vector<Point3D> polygonOf(IntList edges, int kind, double z, const LevelPolyline& fallback) {
+    std::vector<Point3D> polygon;
+    if (loopToPolygon(kind, 0, edges, z, polygon) > 0) return polygon;
+    polygon.assign(fallback.pointData(), fallback.pointData() + fallback.count);
+    return polygon;
+}
+
+// One top: the top list at level z with the given hole rings; its net area
+// inside the site in mode 1, faces in the other modes.
+double topOf(IntList top, const LevelPolyline& outline, double z, const std::vector<IntList>& holes,
+             const std::vector<LevelPolyline>& holeLines, int kind, int mode, int group,
+             const SiteBoundaryArea& site) {
     if (mode == kVolumeMode) {
-        double area = outlineArea(outline);
-        for (const LevelPolyline& h : holes) area -= outlineArea(h);
+        double area = site.areaInside(polygonOf(top, kind, z, outline));
+        for (std::size_t h = 0; h < holes.size(); ++h)
+            area -= site.areaInside(polygonOf(holes[h], kind, z, holeLines[h]));
         return area;
     }
-    IntList top = intListCount(walls) > 0 ? newIntList() : ringAtLevel(outline, z, 0);
-    for (int i = 1; i <= intListCount(walls); ++i) intListAppend(top, intListItem(walls, i));
-    std::vector<IntList> holeRings;
-    for (const LevelPolyline& h : holes) holeRings.push_back(ringAtLevel(h, z, kEdgeHoleOutline));
-    triangulateOutline(kind, top, static_cast<int>(holeRings.size()), holeRings.data(), false, kNoProgress,
+    // Without top edges from the walls the top stands on a ring of its own.
+    IntList own = intListCount(top) > 0 ? nullptr : newIntList();
+    if (own) ringAtLevel(outline, z, 0, own, nullptr);
+    triangulateOutline(kind, own ? own : top, static_cast<int>(holes.size()), holes.data(), false, kNoProgress,
                        kind != kHousePlotKind ? kPlateauBody : kHousePlotBody, group);
-    disposeIntList(top);
-    for (IntList& h : holeRings) disposeIntList(h);
+    disposeIntList(own);
     return 0.0;
 }
 
-// The tops of outline u of the record; level x net area in mode 1.
-double outlineTops(int record, int u, int mode, IntList walls) {
+// The working lists of the tops of one outline, released when it is done.
+struct TopLists {
+    std::vector<IntList> holes;
+    std::vector<LevelPolyline> holeLines;
+    IntList section = nullptr;
+    TopLists() = default;
+    TopLists(const TopLists&) = delete;
+    TopLists& operator=(const TopLists&) = delete;
+    ~TopLists() { clear(); }
+    void clear() {
+        for (IntList& h : holes) disposeIntList(h);
+        holes.clear();
+        holeLines.clear();
+        disposeIntList(section);
+    }
+};
+
+// The tops of outline u of the record; level x net area inside the site in
+// mode 1.  `top` holds the top edges of u's walls and link steps;
+// `nestedEdges` gets, per nested record of u, the edges of its base ring
+// (and of the rings of its sections) for its own walls.
+double outlineTops(int record, int u, int mode, IntList top, const std::vector<IntList>& nestedEdges,
+                   const SiteBoundaryArea& site) {
     LevelPolyline outline;
     if (!getPlateauOutline(record, u, outline) || outline.count <= 3) return 0.0;
     const double z = outline.level;
@@ -121,24 +164,55 @@ double outlineTops(int record, int u, int mode, IntList walls) {
     std::vector<int> nested;
     for (int n = 0; n < countPlateauRecords(record, u); ++n) nested.push_back(findPlateauRecord(record, u, n));
     const std::vector<Holder> held = nestedHolders(nested);
-    std::vector<LevelPolyline> holes;
+    TopLists lists;
+    // The base rings of the records standing freely on u: a ring that runs
+    // along u's top edges cuts its outline into the top (the two edges
+    // cancel, the rest of the ring joins the top); any other is a hole.
     for (std::size_t v = 0; v < nested.size(); ++v) {
         LevelPolyline base;
-        if (held[v].record < 0 && baseOf(nested[v], base)) holes.push_back(base);
+        if (held[v].record >= 0 || !baseOf(nested[v], base)) continue;
+        IntList ring = newIntList();
+        ringAtLevel(base, z, kEdgeHoleOutline, ring, nestedEdges[v]);
+        std::vector<Site3DHandle> rest;
+        for (int i = 1; i <= intListCount(ring); ++i) {
+            const Site3DHandle e = intListItem(ring, i);
+            const int match = edgeWithEnds(get3DVertexPoint(get3DEdgeStart(e)),
+                                           get3DVertexPoint(get3DEdgeEnd(e)), top);
+            if (match > 0)
+                intListRemoveAt(top, match);
+            else
+                rest.push_back(e);
+        }
+        if (static_cast<int>(rest.size()) < intListCount(ring)) {
+            for (Site3DHandle e : rest) {
+                set3DEdgeBuilderFlags(e, get3DEdgeBuilderFlags(e) & ~kEdgeHoleOutline);
+                intListAppend(top, e);
+            }
+            disposeIntList(ring);
+            continue;
+        }
+        lists.holes.push_back(ring);
+        lists.holeLines.push_back(base);
     }
-    double area = topOf(outline, z, holes, outline.kind, mode, group, walls);
-    // The ground of u showing through the sections of the records on it.
-    for (int v : nested)
-        for (int s = 0; s < plateauSectionCount(v); ++s) {
+    double area = topOf(top, outline, z, lists.holes, lists.holeLines, outline.kind, mode, group, site);
+    // The ground of u showing through the sections of the records on it,
+    // with the records standing in those sections as holes.
+    for (std::size_t v = 0; v < nested.size(); ++v)
+        for (int s = 0; s < plateauSectionCount(nested[v]); ++s) {
             LevelPolyline section;
-            if (!getPlateauSection(v, s, section) || section.count <= 3) continue;
-            std::vector<LevelPolyline> inner;
+            if (!getPlateauSection(nested[v], s, section) || section.count <= 3) continue;
+            lists.clear();
+            lists.section = newIntList();
+            ringAtLevel(section, z, 0, lists.section, nestedEdges[v]);
             for (std::size_t w = 0; w < nested.size(); ++w) {
                 LevelPolyline base;
-                if (held[w].record == v && held[w].section == s && baseOf(nested[w], base))
-                    inner.push_back(base);
+                if (held[w].record != nested[v] || held[w].section != s || !baseOf(nested[w], base)) continue;
+                lists.holes.push_back(newIntList());
+                lists.holeLines.push_back(base);
+                ringAtLevel(base, z, kEdgeHoleOutline, lists.holes.back(), nestedEdges[w]);
             }
-            area += topOf(section, z, inner, outline.kind, mode, group);
+            area += topOf(lists.section, section, z, lists.holes, lists.holeLines, outline.kind, mode, group,
+                          site);
         }
     return z * area;
 }
@@ -392,40 +466,36 @@ double plateauRecordVolume() { return recordVolume; }
 void resetPlateauRecordVolume() { recordVolume = 0.0; }
 
 bool edgeWithEndsInList(const Point3D& a, const Point3D& b, IntList list) {
-    const double tol = modelTolerance();
-    auto same = [tol](const Point3D& p, const Point3D& q) {
-        return std::fabs(p.x - q.x) < tol && std::fabs(p.y - q.y) < tol;
-    };
-    for (int i = 1; i <= intListCount(list); ++i) {
-        const Site3DHandle e = intListItem(list, i);
-        const Point3D p = get3DVertexPoint(get3DEdgeStart(e)), q = get3DVertexPoint(get3DEdgeEnd(e));
-        if ((same(p, a) && same(q, b)) || (same(p, b) && same(q, a))) return true;
-    }
-    return false;
+    return edgeWithEnds(a, b, list) > 0;
 }
 
 int buildPlateauRecordFaces(int record, IntList outlineEdges, int mode) {
-    if (intListCount(outlineEdges) == 0 || nestingDepth > plateauRecordCount()) return kDone;
+    // An outline that runs only along cell sides leaves no outline edges; in
+    // a volume run its top still counts (measured from its outline, inside
+    // the site, so a record outside the site adds nothing).
+    if (nestingDepth > plateauRecordCount() || (intListCount(outlineEdges) == 0 && mode != kVolumeMode))
+        return kDone;
     const int outlines = plateauOutlineCount(record);
     RecordLists lists(outlines);
     if (recordWalls(record, outlineEdges, mode, lists) == kCancelled) return kCancelled;
     linkSteps(record, mode, lists);
+    const SiteBoundaryArea site;
     ++nestingDepth;
-    for (int u = 0; u < outlines; ++u) recordVolume += outlineTops(record, u, mode, lists.top(u));
-    // The records standing on this one, each over its base ring at the
-    // level of the outline it stands on.
+    // Per outline, per record standing on it: the rings its top made at the
+    // outline's level, on which that record's walls stand.
+    std::vector<std::vector<IntList>> nestedEdges(static_cast<std::size_t>(std::max(outlines, 0)));
     for (int u = 0; u < outlines; ++u) {
-        LevelPolyline outline;
-        if (!getPlateauOutline(record, u, outline)) continue;
-        for (int n = 0; n < countPlateauRecords(record, u); ++n) {
-            const int v = findPlateauRecord(record, u, n);
-            LevelPolyline base;
-            if (v == record || !baseOf(v, base)) continue;
-            IntList ring = ringAtLevel(base, outline.level, kEdgeHoleOutline);
-            buildPlateauRecordFaces(v, ring, mode);
-            disposeIntList(ring);
-        }
+        std::vector<IntList>& edges = nestedEdges[static_cast<std::size_t>(u)];
+        for (int n = 0; n < countPlateauRecords(record, u); ++n) edges.push_back(newIntList());
+        recordVolume += outlineTops(record, u, mode, lists.top(u), edges, site);
     }
+    for (int u = 0; u < outlines; ++u)
+        for (std::size_t n = 0; n < nestedEdges[static_cast<std::size_t>(u)].size(); ++n) {
+            IntList& edges = nestedEdges[static_cast<std::size_t>(u)][n];
+            const int v = findPlateauRecord(record, u, static_cast<int>(n));
+            if (v != record) buildPlateauRecordFaces(v, edges, mode);
+            disposeIntList(edges);
+        }
     --nestingDepth;
     return kDone;
 }

@@ -14,9 +14,11 @@
 double plateauRecordVolume();
 void resetPlateauRecordVolume();
 
-// The walls, steps and tops of record `record` and, recursively, of the records nested on
-// it.  `outlineEdges` are the record's outline edges the cell walk
-// collected; an empty list (a record outside the site) returns 1 at once.
+// The walls, steps and tops of record `record` and, recursively, of the
+// records nested on it.  `outlineEdges` are the record's outline edges the
+// cell walk collected; with an empty list (a record outside the site, or
+// one whose outline runs only along cell sides) modes 0 and 2 return 1 at
+// once, and a volume run adds the record's tops inside the site.
 // Result 1 done, 2 when the user cancelled during the walls (modes 0 and 2;
 // a volume run is not cancelled); the call's working lists are released
 // either way.

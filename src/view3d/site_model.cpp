@@ -37,30 +37,43 @@ constexpr int kModelTooLarge = 8118;
 constexpr std::int32_t kIntListBytes = 100;
 constexpr std::int32_t kHandleListBytes = 200;
 constexpr int kFaceSlotStep = 50;
+// Vertices and edges per segment of their arrays, and the step by which the
+// arrays grow (a power of two).
+constexpr std::int32_t kRecordSegment = 65536;
+static_assert(kRecordSegment <= kMaxSegmentSize && kRecordSegment <= kMaxArrayDelta);
 
 struct ListRecord {
     std::int32_t count;
-    std::int32_t pooled;  // 1: the list and its items belong to the face pool
+    std::int32_t pooled;  // 1: the list and its items belong to the face pool; 2: see newStoreList
     Handle items;
 };
 
 // Items a pooled face keeps in its own record before its lists move out.
 constexpr int kInlineItems = 4;
 
-// One face and everything it owns, side by side in the face pool: the
-// Handle masters of the record, of its edge list, of the list's item block
-// and of its reference array, and the data they point at.  Making a face
-// costs no allocation of its own, and closing the model frees every face at
-// once.  Lists that outgrow the inline items move to the pool's int blocks.
+// One face in the face pool: the Handle master of its record, the record,
+// and its first edges and references, kept in place.  Making a face costs
+// no allocation of its own, and closing the model frees every face at once.
+// The Handles of the face's edge list and reference array (FaceHandles)
+// are made when they are first asked for: face assembly writes the edges
+// and references in place, so that building a face touches only this
+// record.  Lists that outgrow the inline items move to the pool's int
+// blocks.
 struct PooledFace {
     HandleRecord face;
-    HandleRecord edgeList;
-    HandleRecord edgeItems;
-    HandleRecord refs;
-    Face3D record;
-    ListRecord list;
+    Face3D record;  // edges and refs null until their Handles are made
     std::int32_t items[kInlineItems];
     std::int32_t refItems[kInlineItems];
+};
+static_assert(sizeof(PooledFace) == 96, "a pooled face is a Handle master, its record and 8 ints");
+
+// The Handle masters of a face's edge list, its item block and its
+// reference array, and the list record.
+struct FaceHandles {
+    HandleRecord edgeList;
+    ListRecord list;
+    HandleRecord edgeItems;
+    HandleRecord refs;
 };
 
 // The faces of the open model and the int blocks of their longer lists,
@@ -75,25 +88,28 @@ public:
     ~FacePool() { clear(); }
 
     PooledFace* newFace() {
-        if (faceUsed_ == faceChunkSize_) {
-            faceChunkSize_ = faceChunks_.empty() ? kFirstFaceChunk
-                                                 : std::min(2 * faceChunkSize_, kMaxFaceChunk);
-            faceChunks_.push_back(static_cast<PooledFace*>(zeroedBlock(faceChunkSize_ * sizeof(PooledFace))));
-            faceUsed_ = 0;
-        }
-        PooledFace* p = &faceChunks_.back()[faceUsed_++];
+        PooledFace* p = carve(faceChunks_, faceChunkSize_, faceUsed_);
         // The block came zeroed: only what is not zero is written.
         new (&p->record) Face3D();
         p->face.data = &p->record;
         p->face.size = static_cast<std::int32_t>(sizeof(Face3D));
-        p->edgeList.data = &p->list;
-        p->edgeList.size = static_cast<std::int32_t>(sizeof(ListRecord));
-        p->edgeItems.data = p->items;
-        p->edgeItems.size = static_cast<std::int32_t>(sizeof p->items);
-        p->list.pooled = 1;
-        p->list.items = &p->edgeItems;
-        p->record.edges = &p->edgeList;
         return p;
+    }
+
+    // The Handles of a face's lists, made on first use: the edge list holds
+    // the edges kept in place so far.
+    FaceHandles* handlesOf(PooledFace* p) {
+        if (p->record.edges) return reinterpret_cast<FaceHandles*>(p->record.edges);
+        FaceHandles* h = carve(handleChunks_, handleChunkSize_, handleUsed_);
+        h->edgeList.data = &h->list;
+        h->edgeList.size = static_cast<std::int32_t>(sizeof(ListRecord));
+        h->edgeItems.data = p->items;
+        h->edgeItems.size = static_cast<std::int32_t>(sizeof p->items);
+        h->list.count = p->record.inlineEdgeCount;
+        h->list.pooled = 1;
+        h->list.items = &h->edgeItems;
+        p->record.edges = &h->edgeList;
+        return h;
     }
 
     // n zeroed ints that stay put until the pool is cleared.
@@ -120,10 +136,13 @@ public:
         for (Handle& h : adopted_) disposeHandle(h);
         adopted_.clear();
         for (PooledFace* chunk : faceChunks_) std::free(chunk);
+        for (FaceHandles* chunk : handleChunks_) std::free(chunk);
         for (std::int32_t* chunk : intChunks_) std::free(chunk);
         faceChunks_.clear();
+        handleChunks_.clear();
         intChunks_.clear();
         faceChunkSize_ = faceUsed_ = 0;
+        handleChunkSize_ = handleUsed_ = 0;
         intChunkSize_ = intUsed_ = 0;
     }
 
@@ -136,12 +155,26 @@ private:
         return p;
     }
 
+    // The next zeroed record of a chunk list whose chunks grow geometrically.
+    template <class T>
+    static T* carve(std::vector<T*>& chunks, std::size_t& chunkSize, std::size_t& used) {
+        if (used == chunkSize) {
+            chunkSize = chunks.empty() ? kFirstFaceChunk : std::min(2 * chunkSize, kMaxFaceChunk);
+            chunks.push_back(static_cast<T*>(zeroedBlock(chunkSize * sizeof(T))));
+            used = 0;
+        }
+        return &chunks.back()[used++];
+    }
+
     static constexpr std::size_t kFirstFaceChunk = 64;
     static constexpr std::size_t kMaxFaceChunk = 16384;
     static constexpr std::size_t kIntChunk = 65536;
     std::vector<PooledFace*> faceChunks_;
     std::size_t faceChunkSize_ = 0;
     std::size_t faceUsed_ = 0;
+    std::vector<FaceHandles*> handleChunks_;
+    std::size_t handleChunkSize_ = 0;
+    std::size_t handleUsed_ = 0;
     std::vector<std::int32_t*> intChunks_;
     std::size_t intChunkSize_ = 0;
     std::size_t intUsed_ = 0;
@@ -158,7 +191,12 @@ struct ModelStore {
     bool full = false;
     std::int32_t recordLimit = kMaxModelRecords;
     double tolerance = 1e-8;
-    Handle faceTable = nullptr;  // Handle per slot
+    // The face table: a Handle per slot.  Slots past faceSlotsSet have not
+    // been written yet; a slot is written (null) when the faces reach it,
+    // so growing the table touches none of its new slots.
+    Handle* faceTable = nullptr;
+    int faceSlotCount = 0;
+    int faceSlotsSet = 0;
     ModelCounts counts;
     ModelCounts snapshot;
     IntList edgeRefTable = nullptr;
@@ -177,16 +215,38 @@ Handle newList(std::int32_t bytes) {
     return list;
 }
 
+constexpr std::int32_t kStoreList = 2;
+
+// One of the store's own long lists (numbering, lines): its item block
+// belongs to the store and grows without clearing the room past its items,
+// which no accessor reads.  The store disposes it when the model closes.
+Handle newStoreList(std::int32_t bytes) {
+    Handle list = newHandle(static_cast<std::int32_t>(sizeof(ListRecord)));
+    auto* items = static_cast<HandleRecord*>(std::calloc(1, sizeof(HandleRecord)));
+    void* data = items ? std::calloc(1, static_cast<std::size_t>(bytes)) : nullptr;
+    if (!data) failAllocation();  // as for every Handle
+    items->data = data;
+    items->size = bytes;
+    listRecord(list)->items = items;
+    listRecord(list)->pooled = kStoreList;
+    return list;
+}
+
 // Appends with geometric growth: a list of n items costs O(n) copies, not
 // the O(n^2) of a fixed step.
 int listAppend(Handle list, int v, std::int32_t minStep) {
     ListRecord* l = listRecord(list);
     if (!l || v == 0) return -1;
-    const std::int32_t bytes = getHandleSize(l->items);
+    const std::int32_t bytes = l->items->size;
     if (static_cast<std::int64_t>(l->count) * 4 >= bytes) {
         const std::int64_t grown = std::max<std::int64_t>(bytes + minStep, std::int64_t{bytes} * 2);
         if (grown > 0x7ffffff0) return -1;
-        if (l->pooled) {
+        if (l->pooled == kStoreList) {
+            void* items = std::realloc(l->items->data, static_cast<std::size_t>(grown));
+            if (!items) failAllocation();  // as for every Handle
+            l->items->data = items;
+            l->items->size = static_cast<std::int32_t>(grown);
+        } else if (l->pooled) {
             // A face's list moves to a larger pool block; the old one is left
             // to the pool.
             std::int32_t* items = facePool.newInts(static_cast<std::size_t>(grown / 4));
@@ -212,15 +272,18 @@ Site3DHandle refuseRecord() {
     return 0;
 }
 
-// Makes room for one more element: grows by half the limit, at least by the
-// array's step, up to the record limit.
+// Makes room for one more element: grows to the next whole segment, up to
+// the record limit.  Full segments never move, so growing segment by
+// segment costs no copies, and a new segment's records are made only when
+// it is needed (half the limit ahead would make and touch records never
+// used).
 template <class A>
 bool roomForOne(A& array) {
     if (array.count() >= model.recordLimit) return false;
     if (array.count() < array._limit) return true;
-    const std::int64_t step = std::max<std::int64_t>(array.delta(), array._limit / 2);
-    const std::int64_t wanted =
-        std::min<std::int64_t>(std::int64_t{array._limit} + std::max<std::int64_t>(step, 1), model.recordLimit);
+    const std::int64_t wanted = std::min<std::int64_t>((std::int64_t{array._limit} / kRecordSegment + 1) *
+                                                           kRecordSegment,
+                                                       model.recordLimit);
     return array.resize(static_cast<std::int32_t>(wanted)) && array.count() < array._limit;
 }
 
@@ -234,21 +297,32 @@ Edge3D* edgeAt(Site3DHandle h) {
 }
 Face3D* faceRecord(Handle f) { return f ? handleData<Face3D>(f) : nullptr; }
 
-int faceSlots() {
-    return model.faceTable ? getHandleSize(model.faceTable) / static_cast<int>(sizeof(Handle)) : 0;
+int faceSlots() { return model.faceSlotCount; }
+
+// Adds n slots, leaving them unwritten.
+void addFaceSlots(int n) {
+    const int slots = model.faceSlotCount + n;
+    void* table = std::realloc(model.faceTable, static_cast<std::size_t>(slots) * sizeof(Handle));
+    if (!table) failAllocation();  // as for every Handle
+    model.faceTable = static_cast<Handle*>(table);
+    model.faceSlotCount = slots;
 }
 
-// Adds n slots.  A slot gets its fresh record when a face is first built in
-// it, so a doubled table holds no empty records it may never use.
-void addFaceSlots(int n) {
-    const int old = faceSlots();
-    if (!model.faceTable) model.faceTable = newHandle(0);
-    setHandleSize(model.faceTable, static_cast<std::int32_t>((old + n) * sizeof(Handle)));
+// Slot i (below the slot count), written null when it is first reached.
+Handle& faceSlot(int i) {
+    for (; model.faceSlotsSet <= i; ++model.faceSlotsSet) model.faceTable[model.faceSlotsSet] = nullptr;
+    return model.faceTable[i];
 }
 
 // A face's list is part of its pooled record: only the caller's Handle goes.
 void disposeList(Handle& list) {
     ListRecord* l = listRecord(list);
+    if (l && l->pooled == kStoreList) {
+        std::free(l->items->data);
+        std::free(l->items);
+        disposeHandle(list);
+        return;
+    }
     if (l && l->pooled) {
         list = nullptr;
         return;
@@ -472,7 +546,7 @@ int get3DFaceSlotCount() { return faceSlots(); }
 
 Handle get3DFace(int i) {
     if (i < 0 || i >= model.counts.faceCount || i >= faceSlots()) return nullptr;
-    return handleData<Handle>(model.faceTable)[i];
+    return faceSlot(i);
 }
 
 // The slot of the next face, growing the table when it is full: the table
@@ -480,7 +554,7 @@ Handle get3DFace(int i) {
 Handle nextFaceSlot() {
     const int slots = faceSlots();
     if (model.counts.faceCount >= slots) addFaceSlots(std::max(kFaceSlotStep, slots));
-    Handle& slot = handleData<Handle>(model.faceTable)[model.counts.faceCount];
+    Handle& slot = faceSlot(model.counts.faceCount);
     if (!slot) slot = new3DFaceRecord();
     return slot;
 }
@@ -498,25 +572,51 @@ void release3DFaceRecord(Handle& face) { face = nullptr; }
 Handle new3DFaceEdgeRefs(Handle f, int n) {
     if (!f || n < 0) return nullptr;
     PooledFace* p = pooledFace(f);
+    FaceHandles* h = facePool.handlesOf(p);
     std::int32_t* refs = p->refItems;
     if (n > kInlineItems)
         refs = facePool.newInts(static_cast<std::size_t>(n));
     else
         std::memset(p->refItems, 0, sizeof p->refItems);
-    p->refs.data = refs;
-    p->refs.size = n * static_cast<std::int32_t>(sizeof(std::int32_t));
-    set3DFaceEdgeRefs(f, &p->refs);
-    return &p->refs;
+    p->record.inlineRefs = 0;
+    h->refs.data = refs;
+    h->refs.size = n * static_cast<std::int32_t>(sizeof(std::int32_t));
+    set3DFaceEdgeRefs(f, &h->refs);
+    return &h->refs;
 }
 
-IntList get3DFaceEdgeList(Handle f) {
-    const Face3D* r = faceRecord(f);
-    return r ? r->edges : nullptr;
+bool faceSlotsInPlace(Handle f, int n, std::int32_t*& edges, std::int32_t*& refs) {
+    if (!f || n < 0 || n > kInlineItems) return false;
+    PooledFace* p = pooledFace(f);
+    if (p->record.edges || p->record.refs || p->record.inlineRefs || p->record.inlineEdgeCount != 0)
+        return false;
+    std::memset(p->refItems, 0, sizeof p->refItems);
+    p->record.inlineEdgeCount = static_cast<std::uint8_t>(n);
+    p->record.inlineRefCount = static_cast<std::uint8_t>(n);
+    p->record.inlineRefs = 1;
+    edges = p->items;
+    refs = p->refItems;
+    return true;
 }
-int get3DFaceEdgeCount(Handle f) { return intListCount(get3DFaceEdgeList(f)); }
+
+IntList get3DFaceEdgeList(Handle f) { return f ? &facePool.handlesOf(pooledFace(f))->edgeList : nullptr; }
+int get3DFaceEdgeCount(Handle f) {
+    if (!f) return 0;
+    const PooledFace* p = pooledFace(f);
+    return p->record.edges ? intListCount(p->record.edges) : p->record.inlineEdgeCount;
+}
 Handle get3DFaceEdgeRefs(Handle f) {
-    const Face3D* r = faceRecord(f);
-    return r ? r->refs : nullptr;
+    if (!f) return nullptr;
+    PooledFace* p = pooledFace(f);
+    if (p->record.inlineRefs) {
+        // The references kept in place get their Handle.
+        FaceHandles* h = facePool.handlesOf(p);
+        h->refs.data = p->refItems;
+        h->refs.size = p->record.inlineRefCount * static_cast<std::int32_t>(sizeof(std::int32_t));
+        p->record.refs = &h->refs;
+        p->record.inlineRefs = 0;
+    }
+    return p->record.refs;
 }
 int get3DFaceNormal(Handle f) {
     const Face3D* r = faceRecord(f);
@@ -554,14 +654,17 @@ void set3DFaceNormal(Handle f, Site3DHandle normal) {
     if (Face3D* r = faceRecord(f)) r->normal = normal;
 }
 void add3DFaceEdge(Handle f, Site3DHandle e) {
-    if (Face3D* r = faceRecord(f)) intListAppend(r->edges, e);
+    if (f) intListAppend(get3DFaceEdgeList(f), e);
 }
 void set3DFaceEdgeRefs(Handle f, Handle refs) {
     Face3D* r = faceRecord(f);
     if (!r || !refs || r->refs == refs) return;
+    PooledFace* p = pooledFace(f);
+    p->record.inlineRefs = 0;
     if (r->refs) facePool.disown(r->refs);
     r->refs = refs;
-    if (refs != &pooledFace(f)->refs) facePool.adopt(refs);
+    // Only an array of the caller's is adopted, never the face's own.
+    if (!r->edges || refs != &facePool.handlesOf(p)->refs) facePool.adopt(refs);
 }
 void mark3DFaceHidden(Handle f) {
     if (Face3D* r = faceRecord(f)) r->status |= kHiddenBit;
@@ -600,22 +703,24 @@ void openModelStore(std::int32_t edgeEstimate) {
     closeModelStore();
     const std::int32_t edges = std::clamp(edgeEstimate, 1, kMaxModelRecords);
     const std::int32_t vertices = std::clamp(2 * edgeEstimate, 1, kMaxModelRecords);
-    edgeArray.setLimit(edges, std::min(edges, kMaxArrayDelta), std::min(edges, kMaxSegmentSize));
-    vertexArray.setLimit(vertices, std::min(vertices, kMaxArrayDelta), std::min(vertices, kMaxSegmentSize));
+    edgeArray.setLimit(edges, kRecordSegment, kRecordSegment);
+    vertexArray.setLimit(vertices, kRecordSegment, kRecordSegment);
     model.full = false;
     model.counts = ModelCounts{};
-    model.hiddenLineList = newIntList();
-    model.lineList = newIntList();
-    model.vertexOutputList = newHandleList();
-    model.normalOutputList = newHandleList();
-    model.edgeRefTable = newIntList();
+    model.hiddenLineList = newStoreList(kIntListBytes);
+    model.lineList = newStoreList(kIntListBytes);
+    model.vertexOutputList = newStoreList(kHandleListBytes);
+    model.normalOutputList = newStoreList(kHandleListBytes);
+    model.edgeRefTable = newStoreList(kIntListBytes);
     addFaceSlots(kFaceSlotStep);
     model.open = true;
 }
 
 void closeModelStore() {
     facePool.clear();
-    disposeHandle(model.faceTable);
+    std::free(model.faceTable);
+    model.faceTable = nullptr;
+    model.faceSlotCount = model.faceSlotsSet = 0;
     disposeList(model.hiddenLineList);
     disposeList(model.lineList);
     disposeList(model.vertexOutputList);
@@ -631,6 +736,16 @@ bool modelStoreOpen() { return model.open; }
 
 Vertex3D* vertexRecord(Site3DHandle h) { return vertexAt(h); }
 Edge3D* edgeRecord(Site3DHandle h) { return edgeAt(h); }
+
+void edgeRecordsWithEnds(const std::int32_t* edges, int n, Edge3D** records, Vertex3D** starts,
+                         Vertex3D** ends) {
+    for (int i = 0; i < n; ++i) {
+        Edge3D* e = edgeAt(edges[i]);
+        records[i] = e;
+        starts[i] = vertexAt(e ? e->start : 0);
+        ends[i] = vertexAt(e ? e->end : 0);
+    }
+}
 
 std::int32_t modelVertexLimit() { return vertexArray._limit; }
 std::int32_t modelEdgeLimit() { return edgeArray._limit; }

@@ -68,12 +68,12 @@ struct Edge3D {
     std::int32_t start = 0;
     std::int32_t end = 0;
     std::int32_t linkA = -1;  // 1-based number of the first face on the edge
-    std::int8_t sign = 0;     // direction of the first face's run along it: +1, -1
     std::int32_t linkB = -1;  // the second face
-    std::uint8_t builderFlags = 0;
-    std::uint8_t status = 0;  // kHiddenBit
     std::int32_t tag = 0;     // reference number, 0 until a face uses the edge
     std::int32_t builderWord[2] = {0, 0};
+    std::int8_t sign = 0;  // direction of the first face's run along it: +1, -1
+    std::uint8_t builderFlags = 0;
+    std::uint8_t status = 0;  // kHiddenBit
     std::uint8_t frontCount = 0;
     std::uint8_t useCount = 0;  // faces on the edge, at most 2
 };
@@ -82,6 +82,12 @@ struct Edge3D {
 // model's face pool (see new3DFaceRecord).
 struct Face3D {
     Site3DHandle normal = 0;  // vertex holding the unit normal of the walk
+    // Kept by the store while the face's first edges and references sit in
+    // its pool record, before the Handles of its lists are made: how many
+    // of each, and whether the references are there.
+    std::uint8_t inlineEdgeCount = 0;
+    std::uint8_t inlineRefCount = 0;
+    std::uint8_t inlineRefs = 0;
     IntList edges = nullptr;  // edge handles in walk order
     Handle refs = nullptr;    // int32 per loop edge: +-reference number
     std::uint8_t status = 0;  // kHiddenBit
@@ -262,6 +268,12 @@ bool modelStoreOpen();
 Handle nextFaceSlot();
 void countFace();
 void addFaceEdgeRefs(int n);
+// For face assembly: the face's first n edges and references kept in its
+// own record (n at most 4, the face fresh from nextFaceSlot): true with
+// room for them, to be filled in walk order, the references zeroed.  False
+// otherwise; the caller then goes through add3DFaceEdge and
+// new3DFaceEdgeRefs.  Either way the accessors read the same.
+bool faceSlotsInPlace(Handle f, int n, std::int32_t*& edges, std::int32_t*& refs);
 // Lowers the most vertices and edges the store takes (tests of the limit);
 // clamped to 1 .. kMaxModelRecords.
 void setModelRecordLimit(std::int32_t limit);
@@ -270,6 +282,10 @@ void setModelRecordLimit(std::int32_t limit);
 // is added, an edge pointer until the next edge is added.
 Vertex3D* vertexRecord(Site3DHandle h);
 Edge3D* edgeRecord(Site3DHandle h);
+// The records of n edges and of their start and end vertices at once (null
+// where vertexRecord and edgeRecord give null).
+void edgeRecordsWithEnds(const std::int32_t* edges, int n, Edge3D** records, Vertex3D** starts,
+                         Vertex3D** ends);
 // The list's items in order (intListCount of them), until the list next
 // changes; null for a null list.
 const std::int32_t* intListItems(IntList list);

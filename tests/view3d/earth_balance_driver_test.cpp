@@ -329,3 +329,25 @@ TEST_F(EarthBalanceDriverTest, AWalkOverTheCellsCollectsWhatEachCellCollectsAlon
     }
     EXPECT_GT(entries, 100);
 }
+
+TEST_F(EarthBalanceDriverTest, ARecordWhoseOutlineRunsOnGridLinesAddsItsVolume) {
+    // Flat ground at 1 over 30 x 30 in cells of 10 x 10.  The cells walk
+    // such an outline as cell sides, so the record has no outline edges of
+    // its own; its top still counts: level x area, the ground under it gone.
+    flatSquare(30, 4, 1.0);
+    struct Case {
+        std::vector<Point2D> outline;
+        double area;
+    };
+    const Case cases[] = {
+        {square(10, 10, 10), 100.0},                                            // one whole cell
+        {square(0, 10, 20), 400.0},                                             // two cells, on the site's side
+        {{{10, 10}, {30, 10}, {30, 30}, {20, 30}, {20, 20}, {10, 20}}, 300.0},  // an L of three
+    };
+    for (const Case& c : cases) {
+        doc_->plateauTable.freeAll();
+        addRecord(c.outline, 3.0, kLevelPolylinePlateau, 3.0);
+        EXPECT_NEAR(volume(), 900.0 + 2.0 * c.area, 1e-9) << c.area;
+        EXPECT_NEAR(plateauRecordVolume(), 3.0 * c.area, 1e-9) << c.area;
+    }
+}

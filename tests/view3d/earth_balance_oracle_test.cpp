@@ -11,6 +11,8 @@
 
 #include "earth_balance_site.h"
 #include "view3d/earth_balance_driver.h"
+#include "view3d/plateau_record_faces.h"
+#include "view3d/site_model_open.h"
 
 namespace {
 
@@ -114,9 +116,18 @@ protected:
     // The bilinear integral over a polygon lying inside the site, its area,
     // and the spread of the heights times the cell area of every cell its
     // outline crosses.
-    void featureIntegral(const std::vector<Point2D>& outline, double& value, double& area, double& bound) {
+    // With `site`, only the part of the polygon inside the site counts.
+    void featureIntegral(const std::vector<Point2D>& outline, double& value, double& area, double& bound,
+                         const std::vector<Point2D>* site = nullptr) {
         value = area = bound = 0.0;
         GEOSGeometry* feature = polygon(outline);
+        if (site) {
+            GEOSGeometry* s = polygon(*site);
+            GEOSGeometry* clipped = GEOSIntersection_r(ctx_, feature, s);
+            GEOSGeom_destroy_r(ctx_, s);
+            GEOSGeom_destroy_r(ctx_, feature);
+            feature = clipped;
+        }
         for (int i = 0; i + 1 < nx_; ++i)
             for (int j = 0; j + 1 < ny_; ++j) {
                 const double x0 = gridX0_ + i * gridDx_, y0 = gridY0_ + j * gridDy_;
@@ -147,6 +158,22 @@ protected:
 
     double bumpyStarSite();
 
+    // GEOS's area of the first ring less the others.
+    double areaLess(const std::vector<Point2D>& outline, const std::vector<std::vector<Point2D>>& cuts) {
+        GEOSGeometry* g = polygon(outline);
+        for (const std::vector<Point2D>& c : cuts) {
+            GEOSGeometry* cut = polygon(c);
+            GEOSGeometry* rest = GEOSDifference_r(ctx_, g, cut);
+            GEOSGeom_destroy_r(ctx_, cut);
+            GEOSGeom_destroy_r(ctx_, g);
+            g = rest;
+        }
+        double a = 0.0;
+        GEOSArea_r(ctx_, g, &a);
+        GEOSGeom_destroy_r(ctx_, g);
+        return a;
+    }
+
     GEOSContextHandle_t ctx_ = nullptr;
 };
 
@@ -160,12 +187,14 @@ std::vector<Point2D> star(double cx, double cy, double r, int points, double den
     return ring;
 }
 
+const std::vector<Point2D> kStarSite = star(50, 50, 46, 9, 0.8);
+
 }  // namespace
 
 // A star-shaped site over bumpy ground, 100 x 100 in cells of 1 x 1; its
 // earth balance before any feature.
 double EarthBalanceOracleTest::bumpyStarSite() {
-    installSite(star(50, 50, 46, 9, 0.8), 0, 0, 100, 100, 101, 101,
+    installSite(kStarSite, 0, 0, 100, 100, 101, 101,
                 [](double x, double y) { return 20.0 + 4.0 * std::sin(x * 0.11) + 3.0 * std::cos(y * 0.07); });
     double v = 0.0;
     EXPECT_EQ(computeEarthBalance(1, &v), 1);
@@ -235,4 +264,101 @@ TEST_F(EarthBalanceOracleTest, RoadsChangeTheBalanceByTheirHeightAboveTheTerrain
     ASSERT_EQ(computeEarthBalance(1, &withRoads), 1);
     EXPECT_LE(std::fabs(withRoads - before - rise), bound + 1e-6);
     EXPECT_LE(std::fabs(withRoads - before - rise), 1e-3 * std::fabs(before));
+}
+
+TEST_F(EarthBalanceOracleTest, RecordsNestedOnAPlateauTakeTheirShareOfItsTop) {
+    const double before = bumpyStarSite();
+    // The plateau's outline has a short edge inside one cell, which a house
+    // plot standing on it shares: the plot's ring cuts a notch into the
+    // plateau's top.  A second plot stands clear of the outline: a hole.
+    const std::vector<Point2D> plateau = {{30.3, 31.1}, {40.2, 32.2}, {40.8, 32.3}, {55.2, 33.4},
+                                          {52.7, 57.9}, {41.0, 47.3}, {31.9, 55.6}};
+    const std::vector<Point2D> notch = {{40.2, 32.2}, {40.8, 32.3}, {41.5, 36.5}, {40.1, 36.0}};
+    const std::vector<Point2D> hole = {{44.2, 40.3}, {47.1, 40.6}, {46.8, 43.2}, {44.5, 42.9}};
+    const int outer = addRecord(plateau, 35.0, kLevelPolylinePlateau, 35.0);
+    addRecord(notch, 37.5, kLevelPolylineHousePlot, 35.0, outer, 0);
+    addRecord(hole, 37.0, kLevelPolylineHousePlot, 35.0, outer, 0);
+    double with = 0.0;
+    ASSERT_EQ(computeEarthBalance(1, &with), 1);
+    double ground = 0.0, area = 0.0, bound = 0.0;
+    featureIntegral(plateau, ground, area, bound);
+    const double tops = 35.0 * areaLess(plateau, {notch, hole}) + 37.5 * areaLess(notch, {}) +
+                        37.0 * areaLess(hole, {});
+    EXPECT_NEAR(plateauRecordVolume(), tops, 1e-9 * tops);
+    EXPECT_LE(std::fabs(with - before - (tops - ground)), bound + 1e-6);
+    EXPECT_LE(std::fabs(with - before - (tops - ground)), 1e-3 * (tops - ground));
+
+    // In the model the notch's ring joins the plateau's top (no hole flag),
+    // the other plot's ring stays a hole.
+    ASSERT_TRUE(open3DModel(2));
+    ASSERT_EQ(computeEarthBalance(2, nullptr), 1);
+    auto ringFlags = [](const std::vector<Point2D>& ring, std::size_t k) {
+        const Point2D a = ring[k], b = ring[(k + 1) % ring.size()];
+        auto at = [](Site3DHandle v, const Point2D& p) {
+            const Point3D q = get3DVertexPoint(v);
+            return std::fabs(q.x - p.x) < 1e-9 && std::fabs(q.y - p.y) < 1e-9 && std::fabs(q.z - 35.0) < 1e-9;
+        };
+        int flags = -1;
+        for (Site3DHandle e = 1; e <= site3DEdgeCount(); ++e) {
+            const Site3DHandle s = get3DEdgeStart(e), t = get3DEdgeEnd(e);
+            if ((at(s, a) && at(t, b)) || (at(s, b) && at(t, a))) flags = get3DEdgeBuilderFlags(e);
+        }
+        return flags;
+    };
+    for (std::size_t k = 1; k < notch.size(); ++k) EXPECT_EQ(ringFlags(notch, k) & kEdgeHoleOutline, 0) << k;
+    for (std::size_t k = 0; k < hole.size(); ++k) EXPECT_EQ(ringFlags(hole, k), kEdgeHoleOutline) << k;
+    close3DModel();
+}
+
+TEST_F(EarthBalanceOracleTest, ARecordCutByTheSiteBoundaryCountsOnlyInsideTheSite) {
+    const double before = bumpyStarSite();
+    // Across one of the star's points and out past its dents.
+    const std::vector<Point2D> plateau = {{70.2, 40.1}, {99.1, 42.3}, {97.4, 60.2}, {72.3, 58.6}};
+    addRecord(plateau, 30.0, kLevelPolylinePlateau, 30.0);
+    double with = 0.0;
+    ASSERT_EQ(computeEarthBalance(1, &with), 1);
+    double ground = 0.0, area = 0.0, bound = 0.0;
+    featureIntegral(plateau, ground, area, bound, &kStarSite);
+    ASSERT_LT(area, areaLess(plateau, {}) - 50.0);
+    EXPECT_NEAR(plateauRecordVolume(), 30.0 * area, 1e-9 * area);
+    const double rise = 30.0 * area - ground;
+    EXPECT_LE(std::fabs(with - before - rise), bound + 1e-6);
+    EXPECT_LE(std::fabs(with - before - rise), 1e-3 * rise);
+}
+
+TEST_F(EarthBalanceOracleTest, FeaturesCrossingTheSiteBoundaryInsideCellsCountOnlyInsideTheSite) {
+    // A 26 x 26 site in a grid of 10 x 10 cells over flat ground at 1: the
+    // boundary runs through the cells, not along their sides.
+    const std::vector<Point2D> site = square(2, 2, 26);
+    installSite(site, 0, 0, 40, 40, 5, 5, [](double, double) { return 1.0; });
+    double before = 0.0;
+    ASSERT_EQ(computeEarthBalance(1, &before), 1);
+    ASSERT_NEAR(before, 676.0, 1e-9);
+    const std::vector<std::vector<Point2D>> records = {
+        square(25, 25, 4),                         // in one cell, round the site's corner
+        {{15, 15}, {33, 16}, {32, 24}, {16, 23}},  // across four cells and one side
+        {{15, 15}, {33, 16}, {32, 29}, {16, 23}},  // across two sides of the site
+        {{21, 21}, {29.5, 21.5}, {29, 29}, {21.5, 29.5}},
+        {{12, 4}, {35, 1.5}, {36, 12}, {27.5, 11}},  // out past a side and back in
+        {{31, 31}, {38, 31}, {38, 38}},              // wholly outside the site
+    };
+    for (std::size_t k = 0; k < records.size(); ++k) {
+        doc_->plateauTable.freeAll();
+        addRecord(records[k], 3.0, kLevelPolylinePlateau, 3.0);
+        double with = 0.0;
+        ASSERT_EQ(computeEarthBalance(1, &with), 1);
+        double ground = 0.0, area = 0.0, bound = 0.0;
+        featureIntegral(records[k], ground, area, bound, &site);
+        EXPECT_NEAR(with - before, 2.0 * area, 1e-9) << k;
+        EXPECT_NEAR(plateauRecordVolume(), 3.0 * area, 1e-9) << k;
+    }
+    // A road across the site's corner counts only inside it as well.
+    doc_->plateauTable.freeAll();
+    const std::vector<Point2D> road = {{20, 22}, {31, 24}, {30, 31}, {23, 30}};
+    addRoad(road, 3.0, 1);
+    double with = 0.0;
+    ASSERT_EQ(computeEarthBalance(1, &with), 1);
+    double ground = 0.0, area = 0.0, bound = 0.0;
+    featureIntegral(road, ground, area, bound, &site);
+    EXPECT_NEAR(with - before, 2.0 * area, 1e-9);
 }

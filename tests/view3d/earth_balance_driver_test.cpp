@@ -251,7 +251,9 @@ TEST_F(EarthBalanceDriverTest, RoadAcrossCellsAddsItsRiseTimesItsAreaWhereverItL
             const Point2D& q = c.outline[(k + 1) % c.outline.size()];
             area += (p.x * q.y - q.x * p.y) / 2.0;
         }
-        if (c.area > 0.0) EXPECT_NEAR(std::fabs(area), c.area, 1e-9);
+        if (c.area > 0.0) {
+            EXPECT_NEAR(std::fabs(area), c.area, 1e-9);
+        }
         addRoad(c.outline, 25.0, 1);
         EXPECT_NEAR(volume() - flat, 5.0 * std::fabs(area), 1e-9) << c.outline[0].x << ", " << c.outline[0].y;
         freeRoadRecord(tableRecord<RoadItem>(doc_->roads, 0));

@@ -1,7 +1,6 @@
 #include "fuzz_document.h"
 
 #include <string>
-#include <utility>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -94,12 +93,10 @@ bool readFuzzInput(const std::uint8_t* data, std::size_t size, bool postLoad) {
 
 void renewFuzzDocument() {
     // A model the input never reached is as new: it is kept, which spares
-    // half the cost of a new document.
-    DocumentRecord* doc = currentDocument;
-    TerrainModel* kept = terrainTouched ? nullptr : std::exchange(doc->terrain, nullptr);
-    releaseDocumentDatabase();
-    doc->terrain = kept;
-    newDocumentContents();
+    // half the cost of a new document; so are the tables it never reached.
+    renewDocumentDatabase(!terrainTouched);
+    createDefaultLayers();
+    createDefaultLineStyles();
     terrainTouched = true;
     // The alerts of a damaged file are kept in a log; emptied for every
     // input, what one input allocates is released before the next.

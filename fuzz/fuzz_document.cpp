@@ -76,8 +76,9 @@ bool readFuzzInput(const std::uint8_t* data, std::size_t size, bool postLoad) {
     const ReaderState& state = readerState();
     terrainTouched = state.terrainModelRead;
     if (ok && postLoad) {
-        // The surface rebuild fills the model, the contour rebuild walks it
-        // and the file's elevation offset shifts it.
+        // The surface rebuild fills the model; the contour rebuild walks it,
+        // and so do the contour finder and the elevation dimensions after
+        // the shift by the file's elevation offset.
         const unsigned steps = postLoadSteps(state.fileVersion, state.contourSettingsSeen);
         if ((steps & (PostLoadStep::SurfaceRebuild | PostLoadStep::ContourRebuild)) != 0 ||
             state.elevationOffset != 0.0)

@@ -1,7 +1,6 @@
 #include "fuzz_document.h"
 
 #include <string>
-#include <utility>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -77,8 +76,9 @@ bool readFuzzInput(const std::uint8_t* data, std::size_t size, bool postLoad) {
     const ReaderState& state = readerState();
     terrainTouched = state.terrainModelRead;
     if (ok && postLoad) {
-        // The surface rebuild fills the model, the contour rebuild walks it
-        // and the file's elevation offset shifts it.
+        // The surface rebuild fills the model; the contour rebuild walks it,
+        // and so do the contour finder and the elevation dimensions after
+        // the shift by the file's elevation offset.
         const unsigned steps = postLoadSteps(state.fileVersion, state.contourSettingsSeen);
         if ((steps & (PostLoadStep::SurfaceRebuild | PostLoadStep::ContourRebuild)) != 0 ||
             state.elevationOffset != 0.0)
@@ -94,12 +94,10 @@ bool readFuzzInput(const std::uint8_t* data, std::size_t size, bool postLoad) {
 
 void renewFuzzDocument() {
     // A model the input never reached is as new: it is kept, which spares
-    // half the cost of a new document.
-    DocumentRecord* doc = currentDocument;
-    TerrainModel* kept = terrainTouched ? nullptr : std::exchange(doc->terrain, nullptr);
-    releaseDocumentDatabase();
-    doc->terrain = kept;
-    newDocumentContents();
+    // half the cost of a new document; so are the tables it never reached.
+    renewDocumentDatabase(!terrainTouched);
+    createDefaultLayers();
+    createDefaultLineStyles();
     terrainTouched = true;
     // The alerts of a damaged file are kept in a log; emptied for every
     // input, what one input allocates is released before the next.

@@ -1,6 +1,8 @@
 #include "database/document_tables.h"
 
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "contours/pond_results.h"
 #include "database/block_model_records.h"
@@ -24,11 +26,96 @@
 
 namespace {
 
+// Set while renewDocumentDatabase runs: the release keeps the storage of a
+// table that is still as new, and the set-up takes it as it stands.
+bool keepNewTables = false;
+
+template <class T>
+constexpr std::int32_t newTableBytes() {
+    return static_cast<std::int32_t>(kInitialTableRecords * sizeof(T));
+}
+
+// Whether the storage is what a new table gets: a Handle of the new size
+// whose every byte (the rounding included) is zero.
+bool isNewStorage(Handle storage, std::int32_t newSize) {
+    if (!storage || getHandleSize(storage) != newSize) return false;
+    // Zero throughout: the first byte is, and every byte equals the next.
+    const auto* bytes = static_cast<const unsigned char*>(storage->data);
+    const auto n = static_cast<std::size_t>(handleBlockSize(newSize));
+    return bytes[0] == 0 && std::memcmp(bytes, bytes + 1, n - 1) == 0;
+}
+
+// The bytes of one slot as a new table makes it: constructed in zero-filled
+// storage.
+template <class T>
+const std::vector<unsigned char>& newSlotImage(void (*construct)(T*, int)) {
+    static const std::vector<unsigned char> image = [construct] {
+        std::vector<unsigned char> bytes(sizeof(T), 0);
+        construct(reinterpret_cast<T*>(bytes.data()), 1);
+        std::vector<unsigned char> copy = bytes;
+        // What construction allocated is released again; the copy keeps the
+        // bytes to compare with (a slot owning storage never matches them).
+        ElementTraits<T>::destroy(reinterpret_cast<T*>(bytes.data()));
+        return copy;
+    }();
+    return image;
+}
+
+// Whether each of n slots is byte for byte a newly constructed one.
+template <class T>
+bool slotsAreNew(const void* slots, int n, void (*construct)(T*, int)) {
+    const std::vector<unsigned char>& image = newSlotImage<T>(construct);
+    const auto* bytes = static_cast<const unsigned char*>(slots);
+    for (int i = 0; i < n; ++i)
+        if (std::memcmp(bytes + static_cast<std::size_t>(i) * sizeof(T), image.data(), sizeof(T)) != 0)
+            return false;
+    return true;
+}
+
+template <class T>
+void constructSlots(T* first, int n) {
+    container_detail::constructRange(first, 0, n);
+}
+
+// Whether a growable table is as a new document's: no records, the new
+// number of slots, unlocked, every slot a newly constructed element.
+template <class T>
+bool isNewTable(const GrowableTable<T>& table) {
+    const DDynArray<T>& a = table.storage;
+    return table.count == 0 && a._count == 0 && a._limit == kInitialTableRecords && a._data.data &&
+           a._data.lockCount == 0 && slotsAreNew<T>(a._data.data, a._limit, constructSlots<T>);
+}
+
+// Keeps (true) a growable table that is as new while a renewal runs.
+template <class T>
+bool keepGrowableTable(const GrowableTable<T>& table) {
+    return keepNewTables && isNewTable(table);
+}
+
+// A new document's growable table: 100 new slots, unless a renewal kept
+// them.
+template <class T>
+void newGrowableTable(GrowableTable<T>& table) {
+    table.count = 0;
+    table.nextId = 1;
+    if (!(keepNewTables && table.storage._data.data)) table.storage.setLimit(kInitialTableRecords);
+    table.storage._count = 0;
+}
+
 template <class T>
 void newRecordTable(RecordTable& table) {
     table.count = 0;
     table.nextId = 1;
-    table.storage = newHandle(static_cast<std::int32_t>(kInitialTableRecords * sizeof(T)));
+    // Storage the renewal kept is as new already.
+    if (!(keepNewTables && table.storage)) table.storage = newHandle(newTableBytes<T>());
+}
+
+// Disposes the storage, unless a renewal keeps it as new.
+template <class T>
+void releaseTableStorage(RecordTable& table) {
+    if (!(keepNewTables && table.count == 0 && isNewStorage(table.storage, newTableBytes<T>())))
+        disposeHandle(table.storage);
+    table.count = 0;
 }
 
 // Releases the buffers of records 0 to count - 1, then the Handle.
@@ -39,8 +126,7 @@ void releaseRecordTable(RecordTable& table) {
         const int n = table.count < room ? table.count : room;
         for (int i = 0; i < n; ++i) releaseItemBuffers(&records[i].header);
     }
-    disposeHandle(table.storage);
-    table.count = 0;
+    releaseTableStorage<T>(table);
 }
 
 void releaseText(DBText& t) {
@@ -54,7 +140,9 @@ template <class T>
 void newKeyedTable(KeyedRecordTable& table, void (*construct)(T*, int)) {
     table.nextId = 1;
     table.count = 0;
-    table.storage = newHandle(static_cast<std::int32_t>(kInitialTableRecords * sizeof(T)));
+    // Storage the renewal kept holds new records already.
+    if (keepNewTables && table.storage) return;
+    table.storage = newHandle(newTableBytes<T>());
     construct(handleData<T>(table.storage), kInitialTableRecords);
 }
 
@@ -62,7 +150,10 @@ void newKeyedTable(KeyedRecordTable& table, void (*construct)(T*, int)) {
 // were constructed when the table grew, and a deleted record still owns its
 // lists), then disposes the storage.
 template <class T>
-void releaseKeyedTable(KeyedRecordTable& table, void (*destroy)(T*, int)) {
+void releaseKeyedTable(KeyedRecordTable& table, void (*destroy)(T*, int), void (*construct)(T*, int)) {
+    if (keepNewTables && table.count == 0 && getHandleSize(table.storage) == newTableBytes<T>() &&
+        slotsAreNew<T>(table.storage->data, kInitialTableRecords, construct))
+        return;
     if (T* records = handleData<T>(table.storage)) destroy(records, keyedTableCapacity<T>(table));
     disposeHandle(table.storage);
     table.count = 0;
@@ -155,25 +246,19 @@ void initDocumentDatabase() {
     doc->projectNotes.assign("");
     doc->projectNotes.clearReserve(kProjectNotesCapacity);
 
-    doc->points.count = 0;
-    doc->points.nextId = 1;
+    newGrowableTable(doc->points);
     setFactoryDefaults(&doc->defaultPoint.header, Kind::Point);
     setFactoryDefaults(&doc->defaultHotspot.header, Kind::Hotspot);
-    doc->points.storage.setLimit(kInitialTableRecords);
-    doc->points.storage._count = 0;
 
     newRecordTable<LineItem>(doc->lines);
     setFactoryDefaults(&doc->defaultLine.header, Kind::Line);
 
-    doc->texts.count = 0;
-    doc->texts.nextId = 1;
+    newGrowableTable(doc->texts);
     setFactoryDefaults(&doc->defaultText.header, Kind::Text);
     doc->defaultText.text.assign("");
     doc->defaultText.lines.clear();
     doc->defaultText.box.invalidate();
     doc->defaultText.box.calcCorners();
-    doc->texts.storage.setLimit(kInitialTableRecords);
-    doc->texts.storage._count = 0;
 
     newRecordTable<CircleItem>(doc->circles);
     setFactoryDefaults(&doc->defaultArc.header, Kind::Arc);
@@ -211,10 +296,7 @@ void initDocumentDatabase() {
     setFactoryDefaults(&doc->defaultHousePlot.header, Kind::HousePlot);
 
     setFactoryDefaults(&doc->defaultContour.header, Kind::ContourLine);
-    doc->contours.count = 0;
-    doc->contours.nextId = 1;
-    doc->contours.storage.setLimit(kInitialTableRecords);
-    doc->contours.storage._count = 0;
+    newGrowableTable(doc->contours);
 
     newRecordTable<BoundaryItem>(doc->boundaries);
     setFactoryDefaults(&doc->defaultBoundary.header, Kind::SiteBoundary);
@@ -272,34 +354,35 @@ void releaseDocumentDatabase() {
     disposeHandle(doc->boundaryEdgeFlags);
     disposeHandle(doc->boundaryEdgeAngles);
 
-    if (doc->points.storage._data.data) {
-        doc->points.storage.lock();
-        doc->points.storage.unlock();
+    if (!keepGrowableTable(doc->points)) {
+        if (doc->points.storage._data.data) {
+            doc->points.storage.lock();
+            doc->points.storage.unlock();
+        }
+        doc->points.storage.release();
+        doc->points.storage._count = 0;
+        doc->points.count = 0;
     }
-    doc->points.storage.release();
-    doc->points.storage._count = 0;
-    doc->points.count = 0;
 
-    disposeHandle(doc->lines.storage);
-    doc->lines.count = 0;
+    releaseTableStorage<LineItem>(doc->lines);
 
-    if (DBText* t = doc->texts.storage.lock()) {
-        for (int i = 0; i < doc->texts.storage._limit; ++i) releaseText(t[i]);
+    if (!keepGrowableTable(doc->texts)) {
+        if (DBText* t = doc->texts.storage.lock()) {
+            for (int i = 0; i < doc->texts.storage._limit; ++i) releaseText(t[i]);
+        }
+        doc->texts.storage.unlock();
+        doc->texts.storage.release();
+        doc->texts.storage._count = 0;
+        doc->texts.count = 0;
     }
-    doc->texts.storage.unlock();
-    doc->texts.storage.release();
-    doc->texts.storage._count = 0;
-    doc->texts.count = 0;
 
-    disposeHandle(doc->circles.storage);
-    doc->circles.count = 0;
+    releaseTableStorage<CircleItem>(doc->circles);
 
     releaseRecordTable<VertexListItem>(doc->vertexLists);
     releaseRecordTable<HatchItem>(doc->hatches);
     releaseRecordTable<SectionDrawingItem>(doc->sectionDrawings);
     releaseRecordTable<DimensionRecord>(doc->dimensions);
-    disposeHandle(doc->blockReferences.storage);
-    doc->blockReferences.count = 0;
+    releaseTableStorage<BlockReferenceItem>(doc->blockReferences);
     releaseRecordTable<BlockItem>(doc->blocks);
 
     releaseRecordTable<RoadItem>(doc->roads);
@@ -308,10 +391,12 @@ void releaseDocumentDatabase() {
     releaseRecordTable<PlateauItem>(doc->plateaus);
     releaseRecordTable<HousePlotItem>(doc->housePlots);
 
-    destroyContourRange(doc->contours.storage, 0, doc->contours.storage._limit);
-    doc->contours.storage.release();
-    doc->contours.storage._count = 0;
-    doc->contours.count = 0;
+    if (!keepGrowableTable(doc->contours)) {
+        destroyContourRange(doc->contours.storage, 0, doc->contours.storage._limit);
+        doc->contours.storage.release();
+        doc->contours.storage._count = 0;
+        doc->contours.count = 0;
+    }
     doc->defaultContour.pieces.release();
     doc->defaultContour.pieceCount = 0;
 
@@ -321,9 +406,9 @@ void releaseDocumentDatabase() {
 
     releaseRecordTable<BoundaryItem>(doc->boundaries);
 
-    releaseKeyedTable<DBLane>(doc->lanes, destroyLaneRecords);
+    releaseKeyedTable<DBLane>(doc->lanes, destroyLaneRecords, constructLanes);
     forgetLaneBoxes(&doc->lanes);
-    releaseKeyedTable<DBCrossing>(doc->crossings, destroyCrossings);
+    releaseKeyedTable<DBCrossing>(doc->crossings, destroyCrossings, constructEmptyCrossings);
 
     if (doc->changedContours._data.data) {
         destroyContourRange(doc->changedContours, 0, doc->changedContours._limit);
@@ -343,4 +428,15 @@ void releaseDocumentDatabase() {
 
     freeBlockRecord(&doc->feedbackBlock);
     freeBlockRecord(&doc->pasteBlock);
+}
+
+void renewDocumentDatabase(bool keepTerrain) {
+    DocumentRecord* doc = currentDocument;
+    if (!doc) return;
+    TerrainModel* kept = keepTerrain ? std::exchange(doc->terrain, nullptr) : nullptr;
+    keepNewTables = true;
+    releaseDocumentDatabase();
+    doc->terrain = kept;
+    initDocumentDatabase();
+    keepNewTables = false;
 }

@@ -15,15 +15,20 @@ inline constexpr int kProjectNotesCapacity = 255;
 // table empty with next id 1 and room for 100 records, the defaults of every
 // kind, the boundary index -1, the feedback and paste blocks with empty
 // member lists, empty project notes.  Called once for a new document before anything is inserted.
-// The terrain model is made new unless the document holds one already: a
-// caller that renews a document whose model nothing has touched since it
-// was made may keep it out of the release and hand it back (the fuzz
-// targets do: under the sanitizers a model is half the cost of a new
-// document).
+// The terrain model is made new unless the document holds one already (a
+// renewal that keeps it).
 void initDocumentDatabase();
 // Releases everything initDocumentDatabase and later edits allocated for the
 // current document.  Called once when the document closes.
 void releaseDocumentDatabase();
+// Makes the current document a new, empty one again, as
+// releaseDocumentDatabase followed by initDocumentDatabase, but a table
+// whose storage is still as new (no records, the new size, every byte zero)
+// keeps it rather than freeing and allocating it again: for callers that
+// empty one document over and over (the fuzz targets), where most inputs
+// reach few tables.  With keepTerrain the terrain model stays as it is: for
+// a caller that knows nothing touched it since it was made.
+void renewDocumentDatabase(bool keepTerrain);
 // Releases the owned buffers of one record by its kind, leaving the record
 // in place (texts: string and line list; vertex-list items: vertices;
 // blocks: members and lists; hatches: point lists; dimensions: their text's

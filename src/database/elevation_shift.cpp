@@ -167,8 +167,12 @@ void shiftElevations(double dz, int mode) {
     doc->modelMinElevation += dz;
     doc->modelMaxElevation += dz;
     shiftRecords(dz);
-    if (doc->terrain) doc->terrain->shiftHeights(dz);
-    shiftPondElevations(dz);
+    // A shift made while a file is read moves the items only: the file's
+    // terrain model and what was found on it carry their own heights.
+    if (mode == 1) {
+        if (doc->terrain) doc->terrain->shiftHeights(dz);
+        shiftPondElevations(dz);
+    }
     shiftChangedLists(doc, dz);
     shiftContourFinderLevels(dz);
 

@@ -7,10 +7,12 @@
 
 // Adds dz to every elevation of the document: the elevation ranges, points,
 // block models, plateaus, house plots, lanes, crossings, roads, paths,
-// contours, site boundaries, the terrain model and the pond result, the
-// changed lists and the contour finder's levels; then the contours are found
-// again and the elevation dimensions read the terrain again.  Mode 1 (a
-// shift made by the user) also moves the 3D site model.  Nothing for |dz|
+// contours, site boundaries, the changed lists and the contour finder's
+// levels; then the contours are found again and the elevation dimensions
+// read the terrain again.  Mode 1 (a shift made by the user) also moves the
+// terrain model, the pond result and the 3D site model; mode 2 (a shift made
+// while a file is read) leaves them, since a file's terrain model is stored
+// with its own heights.  Nothing for |dz|
 // below 1e-8.  Records change in place whatever their state; nothing is
 // recorded for Undo.
 void shiftElevations(double dz, int mode);

@@ -13,12 +13,15 @@
 
 #include <gtest/gtest.h>
 
+#include "database/document_tables.h"
+#include "database/operation_serials.h"
 #include "database/vertex_lists.h"
 #include "desktop/registry.h"
 #include "docfile/document_save.h"
 #include "scoped_config_home.h"
 #include "stream_fixture.h"
 #include "support/save_time.h"
+#include "terrain/terrain_model.h"
 
 namespace {
 
@@ -641,3 +644,64 @@ TEST_F(OwnerRecordTest, AShortWriteOfTheLastFillByteFailsTheStream) {
 }
 
 }  // namespace
+
+// Renewing a document (the fuzz targets empty one document for every input)
+// leaves what releasing it and setting it up again leaves, while tables
+// still as new keep their storage.
+class DocumentRenewalTest : public StreamDocumentTest {
+protected:
+    // Records in Handle, growable and keyed tables, and stray bytes in
+    // slots beyond the counts, which a new table does not have.
+    void fill() {
+        newOperationSerial();
+        PointItem p;
+        p.header.kind = Kind::Point;
+        p.position = Point3D{1, 2, 3};
+        ASSERT_GE(insertItem(Kind::Point, &p.header), 0);
+        LineItem l;
+        l.header.kind = Kind::Line;
+        l.end = Point3D{4, 5, 6};
+        ASSERT_GE(insertItem(Kind::Line, &l.header), 0);
+        placeText("note", 8, 1);
+        doc_.contours.storage.elementAt(3)->level = 7.5;
+        handleData<std::uint8_t>(doc_.circles.storage)[40] = 1;
+        handleData<DBLane>(doc_.lanes.storage)[2].header.itemId = 9;
+    }
+    void addDefaults() {
+        createDefaultLayers();
+        createDefaultLineStyles();
+        doc_.currentSerial = 5;
+    }
+};
+
+TEST_F(DocumentRenewalTest, ARenewedDocumentIsAsAReleasedAndNewOne) {
+    fill();
+    releaseDocumentDatabase();
+    initDocumentDatabase();
+    addDefaults();
+    const std::vector<std::uint8_t> remade = runStream(false).bytes;
+    const Handle untouched = doc_.hatches.storage;
+
+    fill();
+    renewDocumentDatabase(false);
+    addDefaults();
+    EXPECT_EQ(runStream(false).bytes, remade);
+    EXPECT_EQ(doc_.hatches.storage, untouched);
+    // The stray bytes are gone with the tables that held them.
+    EXPECT_EQ(doc_.contours.storage.elementAt(3)->level, ContourLine{}.level);
+    EXPECT_EQ(handleData<std::uint8_t>(doc_.circles.storage)[40], 0);
+    EXPECT_EQ(handleData<DBLane>(doc_.lanes.storage)[2].header.itemId, DBLane{}.header.itemId);
+    EXPECT_EQ(doc_.points.count, 0);
+    EXPECT_EQ(doc_.texts.storage.elementAt(0)->text.length, DBText{}.text.length);
+}
+
+TEST_F(DocumentRenewalTest, AnUntouchedTerrainModelIsKeptOnlyWhenAsked) {
+    TerrainModel* model = doc_.terrain;
+    renewDocumentDatabase(true);
+    addDefaults();
+    EXPECT_EQ(doc_.terrain, model);
+    renewDocumentDatabase(false);
+    addDefaults();
+    ASSERT_NE(doc_.terrain, nullptr);
+    EXPECT_TRUE(doc_.terrain->usable());
+}

@@ -335,6 +335,33 @@ TEST_F(TerrainRecordTest, TheRebuildAtOpenIgnoresTheCancelKey) {
     EXPECT_EQ(model().heightAt(7.3, 9.1), h);
 }
 
+// A file's elevation offset moves its items down by the offset; its
+// terrain model, stored with its own heights, keeps them.
+TEST_F(TerrainRecordTest, AnElevationOffsetMovesTheItemsButNotTheTerrain) {
+    makeTerrain();
+    PointItem p;
+    p.header.kind = Kind::Point;
+    p.position = Point3D{3, 4, 5.0};
+    ASSERT_EQ(insertItem(Kind::Point, &p.header), 0);
+    const std::vector<ChainImage> chains = chainImages();
+    const double h = model().heightAt(7.3, 9.1);
+    Bytes b = saved();
+    const std::int64_t settings = findRecord(b, 1);
+    ASSERT_GE(settings, 0);
+    putF64(b, static_cast<std::size_t>(settings) + 488, 2.5);
+    renewDocument();
+    ASSERT_TRUE(readStream(b)) << terrainRecordError();
+    EXPECT_DOUBLE_EQ(doc_.points.storage.elementAt(0)->position.z, 2.5);
+    EXPECT_EQ(model().heightAt(7.3, 9.1), h);
+    const std::vector<ChainImage> after = chainImages();
+    ASSERT_EQ(after.size(), chains.size());
+    for (std::size_t j = 0; j < after.size(); ++j) {
+        ASSERT_EQ(after[j].points.size(), chains[j].points.size());
+        for (std::size_t i = 0; i < after[j].points.size(); ++i)
+            EXPECT_EQ(after[j].points[i].z, chains[j].points[i].z);
+    }
+}
+
 // Record 1127: the same without the point grid, whose earlier state stays.
 TEST_F(TerrainRecordTest, TheMiddleRevisionReadsNoGrid) {
     makeTerrain();

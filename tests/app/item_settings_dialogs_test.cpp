@@ -11,12 +11,15 @@
 
 #include "../desktop/dialog_helpers.h"
 #include "app/tool_palette.h"
+#include "database/document_tables.h"
 #include "database/item_defaults.h"
 #include "database/item_insertion.h"
 #include "database/layers.h"
 #include "database/operation_serials.h"
 #include "database/table_walk.h"
 #include "desktop/beep.h"
+#include "editing/dimension_records.h"
+#include "geometry/dimension_helpers.h"
 #include "ui/dialog_launchers.h"
 #include "ui/document_settings_dialogs.h"
 #include "ui/item_settings_dialogs.h"
@@ -338,6 +341,143 @@ TEST_F(ItemSettingsDialogTest, Dialog1110_AngleAnchorAndAlignmentBecomeTheTextDe
     for (const char* typed : {"abc", "1e400", "nan"}) {
         run(kSettingsCommand, join({typing(112, typed), step(pressEnter)}));
         EXPECT_NEAR(defaultsOf<DBText>(Kind::Text).box.angle, 30 * 0.017453292519943295, 1e-9) << typed;
+    }
+}
+
+// ---- dimensions ----------------------------------------------------------------------
+
+constexpr int kDimensionFamily = 23;
+
+DimensionRecord defaultDimension() {
+    DimensionRecord d;
+    initDimensionRecord(&d);
+    initItemFromDefaults(Kind::Dimension, &d.header, false);
+    releaseItemBuffers(&d.header);
+    return d;
+}
+
+// A selected item-length dimension with the text pen and text size.
+int addDimension(int textPen, double textSize, std::uint32_t subKind) {
+    DimensionRecord d;
+    initDimensionRecord(&d);
+    initItemFromDefaults(Kind::Dimension, &d.header, false);
+    d.props.flags = subKind;
+    const double y = 10.0 * currentDocument->dimensions.count;
+    d.p1 = d.p3 = {0, y, 0};
+    d.p2 = d.p4 = {20, y, 0};
+    d.text.props.colour = textPen;
+    d.text.font.height = textSize;
+    const int index = static_cast<int>(insertItem(&d.header));
+    releaseItemBuffers(&d.header);
+    EXPECT_GE(index, 0);
+    int count = 0;
+    kindRecordHeader(Kind::Dimension, index, count)->state = StateSelected;
+    return index;
+}
+
+TEST_F(ItemSettingsDialogTest, Dialog1114_TextAndMarkerSizeZeroAreBothCorrectedWithOneBeep) {
+    clickFamily(kDimensionFamily);
+    std::string title, mode, textSize, markerSize;
+    bool staticShown = true;
+    run(kSettingsCommand, join({step([&] {
+                                    title = windowTitle();
+                                    mode = fieldText(151);
+                                    staticShown = dt::IsWindowVisible(dt::GetDlgItem(shown(), 139));
+                                }),
+                                typing(115, "0"), typing(134, "0"), step(pressEnter), step([&] {
+                                    textSize = fieldText(115);
+                                    markerSize = fieldText(134);
+                                    pressEnter();
+                                })}));
+    EXPECT_EQ(title, "Dimension Settings");
+    EXPECT_EQ(mode, "Default");
+    EXPECT_FALSE(staticShown) << "defaults mode hides the static box";
+    EXPECT_DOUBLE_EQ(std::strtod(textSize.c_str(), nullptr), 0.1) << textSize;
+    EXPECT_DOUBLE_EQ(std::strtod(markerSize.c_str(), nullptr), 0.1) << markerSize;
+    EXPECT_EQ(dt::beepLog(), std::vector<dt::BeepRecord>{kCorrectionBeep});
+    // The second OK takes the corrected values.
+    const DimensionRecord d = defaultDimension();
+    EXPECT_NEAR(d.text.font.height, 0.1, 1e-9);
+    EXPECT_NEAR(d.markerSize, 0.1, 1e-9);
+}
+
+TEST_F(ItemSettingsDialogTest, Dialog1114_BadEntriesAreCorrectedAndNothingIsStored) {
+    clickFamily(kDimensionFamily);
+    const DimensionRecord before = defaultDimension();
+    struct Case {
+        int field;
+        const char* typed;
+        double shown;  // what the field reads after the correction
+    };
+    // Text size 3 mm and gap 2 m are the factory defaults the unreadable
+    // texts fall back to; lengths are held within 1 cm .. 10 km.
+    for (const Case& c :
+         {Case{115, "abc", before.text.font.height}, Case{115, "1e300", before.text.font.height},
+          Case{134, "250", 100.0}, Case{136, "-5", 0.01}, Case{136, "99999999", 10000.0},
+          Case{135, "nan", before.witnessGap}}) {
+        SCOPED_TRACE(std::to_string(c.field) + " " + c.typed);
+        dt::clearBeepLog();
+        std::string after;
+        run(kSettingsCommand, join({typing(c.field, c.typed), step(pressEnter), step([&] {
+                                        after = fieldText(c.field);
+                                        pressEsc();
+                                    })}));
+        EXPECT_NEAR(std::strtod(after.c_str(), nullptr), c.shown, 0.005) << after;  // shown to 2 decimals
+        EXPECT_EQ(dt::beepLog(), std::vector<dt::BeepRecord>{kCorrectionBeep});
+        const DimensionRecord now = defaultDimension();
+        EXPECT_DOUBLE_EQ(now.text.font.height, before.text.font.height);
+        EXPECT_DOUBLE_EQ(now.markerSize, before.markerSize);
+        EXPECT_DOUBLE_EQ(now.witnessLength, before.witnessLength);
+        EXPECT_DOUBLE_EQ(now.witnessGap, before.witnessGap);
+    }
+}
+
+TEST_F(ItemSettingsDialogTest, Dialog1114_PensLengthsAndPositionsBecomeTheDimensionDefaults) {
+    clickFamily(kDimensionFamily);
+    const int markerBefore = defaultDimension().markerKind;
+    run(kSettingsCommand,
+        join({typing(114, "4"), typing(123, "7"), typing(125, "9"), typing(136, "1.5"), typing(135, "0.25"),
+              reach(109, 107, 109), reach(112, 110, 113), step(pressEnter)}));
+    const DimensionRecord d = defaultDimension();
+    EXPECT_EQ(d.text.props.colour, 4);
+    EXPECT_EQ(d.witnessColour, 7);
+    EXPECT_EQ(d.lineColour, 7) << "the second pen also draws the dimension line";
+    EXPECT_EQ(d.markerColour, 9);
+    EXPECT_DOUBLE_EQ(d.witnessLength, 1.5);
+    EXPECT_DOUBLE_EQ(d.witnessGap, 0.25);
+    EXPECT_EQ(getDimensionMode(&d), 3);
+    EXPECT_EQ(d.witnessMode, 2);
+    EXPECT_EQ(d.markerKind, markerBefore) << "the marker bar kept its choice";
+    EXPECT_TRUE(dt::beepLog().empty());
+}
+
+TEST_F(ItemSettingsDialogTest, Dialog1114_SelectedDimensionsShowWhatTheyShareAndOkChangesNothingUntouched) {
+    struct Case {
+        std::uint32_t firstSubKind;
+        bool staticEnabled;
+    };
+    // Only a linked dimension (item length, bearing) may be made static.
+    for (const Case& c : {Case{DimensionSubKind::ItemLength, true}, Case{DimensionSubKind::PointToPoint, false},
+                          Case{DimensionSubKind::ItemLength | DimensionSubKind::Static, false}}) {
+        SCOPED_TRACE(c.firstSubKind);
+        deselectAll();
+        addDimension(3, 2.5, c.firstSubKind);
+        addDimension(5, 2.5, DimensionSubKind::Bearing);
+        const auto serial = currentDocument->currentSerial;
+        std::string mode, pen, size;
+        bool staticEnabled = false;
+        run(kSettingsCommand, join({step([&] {
+                                        mode = fieldText(151);
+                                        pen = fieldText(114);
+                                        size = fieldText(115);
+                                        staticEnabled = dt::IsWindowEnabled(dt::GetDlgItem(shown(), 139));
+                                    }),
+                                    step(pressEnter)}));
+        EXPECT_EQ(mode, "Selected : 2");
+        EXPECT_EQ(pen, "") << "pens 3 and 5 differ";
+        EXPECT_DOUBLE_EQ(std::strtod(size.c_str(), nullptr), 2.5) << size;
+        EXPECT_EQ(staticEnabled, c.staticEnabled);
+        EXPECT_EQ(currentDocument->currentSerial, serial) << "nothing changed, nothing applied";
     }
 }
 

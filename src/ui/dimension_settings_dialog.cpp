@@ -344,8 +344,13 @@ void clearDimensionChanges() { g_dim.apply.clearFlags(); }
 
 // Until every attribute of a dimension can be written to the selection, the
 // change goes through the property bar's change of the layer; the pens,
-// sizes and kinds stay as they are.
-void applyDimensionChanges() { applyCommonChange(g_dim.apply.common); }
+// sizes and kinds stay as they are. The dimensions are rewritten with the
+// display decimals, so the apply step runs outside the dialog's decimals.
+void applyDimensionChanges() {
+    leaveDialogDecimals();
+    applyCommonChange(g_dim.apply.common);
+    enterDialogDecimals();
+}
 
 }  // namespace
 

@@ -20,6 +20,8 @@
 #include "desktop/beep.h"
 #include "editing/dimension_records.h"
 #include "geometry/dimension_helpers.h"
+#include "ui/controls/groups.h"
+#include "ui/dialog_control_classes.h"
 #include "ui/dialog_launchers.h"
 #include "ui/document_settings_dialogs.h"
 #include "ui/item_settings_dialogs.h"
@@ -455,14 +457,21 @@ TEST_F(ItemSettingsDialogTest, Dialog1114_SelectedDimensionsShowWhatTheyShareAnd
     struct Case {
         std::uint32_t firstSubKind;
         bool staticEnabled;
+        int secondMarker;  // the first has marker kind 2
     };
-    // Only a linked dimension (item length, bearing) may be made static.
-    for (const Case& c : {Case{DimensionSubKind::ItemLength, true}, Case{DimensionSubKind::PointToPoint, false},
-                          Case{DimensionSubKind::ItemLength | DimensionSubKind::Static, false}}) {
+    // Only a linked dimension (item length, bearing) may be made static;
+    // differing marker kinds give the marker bar its mixed look.
+    for (const Case& c :
+         {Case{DimensionSubKind::ItemLength, true, 2}, Case{DimensionSubKind::PointToPoint, false, 5},
+          Case{DimensionSubKind::ItemLength | DimensionSubKind::Static, false, 2}}) {
         SCOPED_TRACE(c.firstSubKind);
         deselectAll();
-        addDimension(3, 2.5, c.firstSubKind);
-        addDimension(5, 2.5, DimensionSubKind::Bearing);
+        const int first = addDimension(3, 2.5, c.firstSubKind);
+        const int second = addDimension(5, 2.5, DimensionSubKind::Bearing);
+        tableRecord<DimensionRecord>(currentDocument->dimensions, first)->markerKind = 2;
+        tableRecord<DimensionRecord>(currentDocument->dimensions, second)->markerKind = c.secondMarker;
+        int markerShown = -1;
+        bool markerMixed = false;
         const auto serial = currentDocument->currentSerial;
         std::string mode, pen, size;
         bool staticEnabled = false;
@@ -471,8 +480,14 @@ TEST_F(ItemSettingsDialogTest, Dialog1114_SelectedDimensionsShowWhatTheyShareAnd
                                         pen = fieldText(114);
                                         size = fieldText(115);
                                         staticEnabled = dt::IsWindowEnabled(dt::GetDlgItem(shown(), 139));
+                                        const WControl* bar = dialogControlObject(dt::GetDlgItem(shown(), 140));
+                                        ASSERT_NE(bar, nullptr);
+                                        markerMixed = bar->highlighted != 0;
+                                        markerShown = bar->memberGroup()->selected;
                                     }),
                                     step(pressEnter)}));
+        EXPECT_EQ(markerMixed, c.secondMarker != 2);
+        if (c.secondMarker == 2) EXPECT_EQ(markerShown, 2);
         EXPECT_EQ(mode, "Selected : 2");
         EXPECT_EQ(pen, "") << "pens 3 and 5 differ";
         EXPECT_DOUBLE_EQ(std::strtod(size.c_str(), nullptr), 2.5) << size;

@@ -609,6 +609,8 @@ protected:
         SectionDrawingItem s;
         initItemFromDefaults(Kind::SectionDrawing, &s.header, false);
         const long index = insertItem(&s.header);
+        // The table holds a deep copy: the record's own lists are freed here.
+        releaseItemBuffers(&s.header);
         ASSERT_GE(index, 0);
         int count = 0;
         kindRecordHeader(Kind::SectionDrawing, static_cast<int>(index), count)->state = StateSelected;

@@ -1,7 +1,7 @@
 #pragma once
 // The settings dialogs of the drafting items: freehand lines (1100), lines
 // (1102), polylines (1104), arcs and circles (1105, and 1106 with the
-// preferred radius), splines (1108) and texts (1110).
+// preferred radius), splines (1108), texts (1110) and dimensions (1114).
 //
 // Each works in one of two modes, chosen when it opens. With items of its
 // kind selected it shows what they share, leaves the rest blank and on OK
@@ -21,6 +21,7 @@ int runCircleSettingsDialog();
 int runArcRadiusSettingsDialog();
 int runSplineSettingsDialog();
 int runTextSettingsDialog();
+int runDimensionSettingsDialog();
 
 // The dialog procedures.
 int freehandSettingsProc(int dialog, DialogEvent* event);
@@ -30,3 +31,4 @@ int circleSettingsProc(int dialog, DialogEvent* event);
 int arcRadiusSettingsProc(int dialog, DialogEvent* event);
 int splineSettingsProc(int dialog, DialogEvent* event);
 int textSettingsProc(int dialog, DialogEvent* event);
+int dimensionSettingsProc(int dialog, DialogEvent* event);

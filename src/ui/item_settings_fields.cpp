@@ -1,7 +1,9 @@
 #include "ui/item_settings_fields.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "app/document_units.h"
@@ -11,6 +13,7 @@
 #include "platform/units_angle.h"
 #include "platform/units_length.h"
 #include "ui/dialog_manager.h"
+#include "ui/font_lists.h"
 
 namespace {
 
@@ -92,6 +95,23 @@ bool selectedComboText(int dialog, int id, std::string* text) {
                          reinterpret_cast<desktop::LPARAM>(buffer.data()));
     text->assign(buffer.data());
     return true;
+}
+
+std::string fontFaceOf(const DFont& font) {
+    return std::string(font.face, strnlen(font.face, sizeof font.face));
+}
+
+void storeFontFace(DFont& font, const std::string& face) {
+    std::memset(font.face, 0, sizeof font.face);
+    std::memcpy(font.face, face.data(), std::min(face.size(), sizeof font.face - 1));
+}
+
+void showFontChoice(int dialog, int comboId, bool shown, const std::string& face) {
+    if (shown && !face.empty())
+        selectFontInCombo(dialog, comboId - 100, face.c_str());
+    else
+        desktop::SendMessage(getItemWindow(dialog, comboId), desktop::CB_SETCURSEL,
+                             static_cast<desktop::WPARAM>(-1), 0);
 }
 
 void applyCommonChange(const CommonSettings& c) {

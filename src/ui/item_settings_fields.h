@@ -5,6 +5,7 @@
 #include <string>
 
 #include "editing/selection_attributes.h"
+#include "platform/text_item.h"
 #include "ui/dialog_launchers.h"
 #include "ui/dialog_manager.h"
 
@@ -49,6 +50,14 @@ bool readTypedAngle(int dialog, int id, double* degrees);
 
 // The text of the selected entry of a combo; false without a selection.
 bool selectedComboText(int dialog, int id, std::string* text);
+
+// The font face of a font record (at most its 31 characters), and a face
+// stored into one (cut to 31 characters, the rest of the field cleared).
+std::string fontFaceOf(const DFont& font);
+void storeFontFace(DFont& font, const std::string& face);
+// Selects the face in a font combo filled by fillFontCombo; no selection when
+// not shown or the face is empty.
+void showFontChoice(int dialog, int comboId, bool shown, const std::string& face);
 
 // Applies the layer, colour and line type flagged in the change record to
 // the selection as one operation (nothing when no flag is set).

@@ -8,9 +8,7 @@
 // Placeholders: none of these dialogs exists yet; each beeps instead of
 // opening and changes nothing.
 void runPlotSetupDialog(int) { beepTimes(1); }
-void loadPreferencesWorkingCopy() {}
 void runPreferencesDialog(int) { beepTimes(1); }
-void applyPreferences() {}
 bool runPlotDialog() {
     const PlotSettings settings = readPlotSettings(preferences);
     PlotLayout layout = readPlotLayout(preferences);

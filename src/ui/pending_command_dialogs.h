@@ -8,17 +8,9 @@
 // configuration, 1 communication, 2 pens, 3 options. Beeps.
 void runPlotSetupDialog(int page);
 
-// Placeholder for loadPreferencesWorkingCopy: copies the live settings into
-// the preferences dialog's working copy. Does nothing (there is no working
-// copy without the dialog).
-void loadPreferencesWorkingCopy();
 // Placeholder for runPreferencesDialog(page): the preferences dialog at page
 // 2000, 2005, 2020, 2030 or 2040, which edits the working copy. Beeps.
 void runPreferencesDialog(int page);
-// Placeholder for applyPreferences: copies the working copy back into the
-// document and program settings (the paper colours through
-// setPlanPaperColour and set3DPaperColour). Does nothing (nothing was edited).
-void applyPreferences();
 
 // Placeholder for runPlotDialog: the Plot dialog; true when confirmed, with
 // the plot layout stored in the preferences block. Confirms at once with the

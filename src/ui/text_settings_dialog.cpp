@@ -81,7 +81,7 @@ int gatherTexts(TextAttributes& g) {
             g.anchor = {true, t.box.alignment};
             g.size = {true, t.font.height};
             g.angle = {true, degrees};
-            g.font = {true, std::string(t.font.face, strnlen(t.font.face, sizeof t.font.face))};
+            g.font = {true, fontFaceOf(t.font)};
             return;
         }
         g.common.layerEqual &= g.common.layer == t.props.layerId;
@@ -90,7 +90,7 @@ int gatherTexts(TextAttributes& g) {
         g.anchor.set &= g.anchor.value == t.box.alignment;
         g.size.set &= std::fabs(g.size.value - t.font.height) <= 1e-8;
         g.angle.set &= std::fabs(g.angle.value - degrees) <= 1e-8;
-        g.font.set &= g.font.value == std::string(t.font.face, strnlen(t.font.face, sizeof t.font.face));
+        g.font.set &= g.font.value == fontFaceOf(t.font);
     });
     return found;
 }
@@ -130,11 +130,7 @@ void showTextFields(int dialog, const TextAttributes& a) {
     showMillimetres(dialog, text::kSize, a.size.set, a.size.value, g_text.sizeUnit);
     showAlignment(dialog, a.alignment.set, a.alignment.value);
     showAnchor(dialog, a.anchor.set, a.anchor.value);
-    if (a.font.set && !a.font.value.empty())
-        selectFontInCombo(dialog, text::kFont - 100, a.font.value.c_str());
-    else
-        desktop::SendMessage(getItemWindow(dialog, text::kFont), desktop::CB_SETCURSEL,
-                             static_cast<desktop::WPARAM>(-1), 0);
+    showFontChoice(dialog, text::kFont, a.font.set, a.font.value);
 }
 
 // The attributes of a text record, all flagged.
@@ -147,7 +143,7 @@ TextAttributes attributesOf(const DBText& t) {
     a.anchor = {true, t.box.alignment};
     a.size = {true, t.font.height};
     a.angle = {true, t.box.angle * kRadiansToDegrees};
-    a.font = {true, std::string(t.font.face, strnlen(t.font.face, sizeof t.font.face))};
+    a.font = {true, fontFaceOf(t.font)};
     return a;
 }
 
@@ -223,10 +219,7 @@ int textOkOnDefaults(int dialog) {
     if (a.size.set) t.font.height = a.size.value;
     t.font.alignment = a.alignment.set ? a.alignment.value : 0;
     t.box.alignment = a.anchor.set ? a.anchor.value : 0;
-    if (a.font.set) {
-        std::memset(t.font.face, 0, sizeof t.font.face);
-        std::memcpy(t.font.face, a.font.value.data(), std::min(a.font.value.size(), sizeof t.font.face - 1));
-    }
+    if (a.font.set) storeFontFace(t.font, a.font.value);
     setDefaultsFromItem(&t.header);
     return 0;
 }

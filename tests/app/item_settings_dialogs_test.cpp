@@ -11,12 +11,17 @@
 
 #include "../desktop/dialog_helpers.h"
 #include "app/tool_palette.h"
+#include "database/document_tables.h"
 #include "database/item_defaults.h"
 #include "database/item_insertion.h"
 #include "database/layers.h"
 #include "database/operation_serials.h"
 #include "database/table_walk.h"
 #include "desktop/beep.h"
+#include "editing/dimension_records.h"
+#include "geometry/dimension_helpers.h"
+#include "ui/controls/groups.h"
+#include "ui/dialog_control_classes.h"
 #include "ui/dialog_launchers.h"
 #include "ui/document_settings_dialogs.h"
 #include "ui/item_settings_dialogs.h"
@@ -341,6 +346,156 @@ TEST_F(ItemSettingsDialogTest, Dialog1110_AngleAnchorAndAlignmentBecomeTheTextDe
     }
 }
 
+// ---- dimensions ----------------------------------------------------------------------
+
+constexpr int kDimensionFamily = 23;
+
+DimensionRecord defaultDimension() {
+    DimensionRecord d;
+    initDimensionRecord(&d);
+    initItemFromDefaults(Kind::Dimension, &d.header, false);
+    releaseItemBuffers(&d.header);
+    return d;
+}
+
+// A selected item-length dimension with the text pen and text size.
+int addDimension(int textPen, double textSize, std::uint32_t subKind) {
+    DimensionRecord d;
+    initDimensionRecord(&d);
+    initItemFromDefaults(Kind::Dimension, &d.header, false);
+    d.props.flags = subKind;
+    const double y = 10.0 * currentDocument->dimensions.count;
+    d.p1 = d.p3 = {0, y, 0};
+    d.p2 = d.p4 = {20, y, 0};
+    d.text.props.colour = textPen;
+    d.text.font.height = textSize;
+    const int index = static_cast<int>(insertItem(&d.header));
+    releaseItemBuffers(&d.header);
+    EXPECT_GE(index, 0);
+    int count = 0;
+    kindRecordHeader(Kind::Dimension, index, count)->state = StateSelected;
+    return index;
+}
+
+TEST_F(ItemSettingsDialogTest, Dialog1114_TextAndMarkerSizeZeroAreBothCorrectedWithOneBeep) {
+    clickFamily(kDimensionFamily);
+    std::string title, mode, textSize, markerSize;
+    bool staticShown = true;
+    run(kSettingsCommand, join({step([&] {
+                                    title = windowTitle();
+                                    mode = fieldText(151);
+                                    staticShown = dt::IsWindowVisible(dt::GetDlgItem(shown(), 139));
+                                }),
+                                typing(115, "0"), typing(134, "0"), step(pressEnter), step([&] {
+                                    textSize = fieldText(115);
+                                    markerSize = fieldText(134);
+                                    pressEnter();
+                                })}));
+    EXPECT_EQ(title, "Dimension Settings");
+    EXPECT_EQ(mode, "Default");
+    EXPECT_FALSE(staticShown) << "defaults mode hides the static box";
+    EXPECT_DOUBLE_EQ(std::strtod(textSize.c_str(), nullptr), 0.1) << textSize;
+    EXPECT_DOUBLE_EQ(std::strtod(markerSize.c_str(), nullptr), 0.1) << markerSize;
+    EXPECT_EQ(dt::beepLog(), std::vector<dt::BeepRecord>{kCorrectionBeep});
+    // The second OK takes the corrected values.
+    const DimensionRecord d = defaultDimension();
+    EXPECT_NEAR(d.text.font.height, 0.1, 1e-9);
+    EXPECT_NEAR(d.markerSize, 0.1, 1e-9);
+}
+
+TEST_F(ItemSettingsDialogTest, Dialog1114_BadEntriesAreCorrectedAndNothingIsStored) {
+    clickFamily(kDimensionFamily);
+    const DimensionRecord before = defaultDimension();
+    struct Case {
+        int field;
+        const char* typed;
+        double shown;  // what the field reads after the correction
+    };
+    // Text size 3 mm and gap 2 m are the factory defaults the unreadable
+    // texts fall back to; lengths are held within 1 cm .. 10 km.
+    for (const Case& c :
+         {Case{115, "abc", before.text.font.height}, Case{115, "1e300", before.text.font.height},
+          Case{134, "250", 100.0}, Case{136, "-5", 0.01}, Case{136, "99999999", 10000.0},
+          Case{135, "nan", before.witnessGap}}) {
+        SCOPED_TRACE(std::to_string(c.field) + " " + c.typed);
+        dt::clearBeepLog();
+        std::string after;
+        run(kSettingsCommand, join({typing(c.field, c.typed), step(pressEnter), step([&] {
+                                        after = fieldText(c.field);
+                                        pressEsc();
+                                    })}));
+        EXPECT_NEAR(std::strtod(after.c_str(), nullptr), c.shown, 0.005) << after;  // shown to 2 decimals
+        EXPECT_EQ(dt::beepLog(), std::vector<dt::BeepRecord>{kCorrectionBeep});
+        const DimensionRecord now = defaultDimension();
+        EXPECT_DOUBLE_EQ(now.text.font.height, before.text.font.height);
+        EXPECT_DOUBLE_EQ(now.markerSize, before.markerSize);
+        EXPECT_DOUBLE_EQ(now.witnessLength, before.witnessLength);
+        EXPECT_DOUBLE_EQ(now.witnessGap, before.witnessGap);
+    }
+}
+
+TEST_F(ItemSettingsDialogTest, Dialog1114_PensLengthsAndPositionsBecomeTheDimensionDefaults) {
+    clickFamily(kDimensionFamily);
+    const int markerBefore = defaultDimension().markerKind;
+    run(kSettingsCommand,
+        join({typing(114, "4"), typing(123, "7"), typing(125, "9"), typing(136, "1.5"), typing(135, "0.25"),
+              reach(109, 107, 109), reach(112, 110, 113), step(pressEnter)}));
+    const DimensionRecord d = defaultDimension();
+    EXPECT_EQ(d.text.props.colour, 4);
+    EXPECT_EQ(d.witnessColour, 7);
+    EXPECT_EQ(d.lineColour, 7) << "the second pen also draws the dimension line";
+    EXPECT_EQ(d.markerColour, 9);
+    EXPECT_DOUBLE_EQ(d.witnessLength, 1.5);
+    EXPECT_DOUBLE_EQ(d.witnessGap, 0.25);
+    EXPECT_EQ(getDimensionMode(&d), 3);
+    EXPECT_EQ(d.witnessMode, 2);
+    EXPECT_EQ(d.markerKind, markerBefore) << "the marker bar kept its choice";
+    EXPECT_TRUE(dt::beepLog().empty());
+}
+
+TEST_F(ItemSettingsDialogTest, Dialog1114_SelectedDimensionsShowWhatTheyShareAndOkChangesNothingUntouched) {
+    struct Case {
+        std::uint32_t firstSubKind;
+        bool staticEnabled;
+        int secondMarker;  // the first has marker kind 2
+    };
+    // Only a linked dimension (item length, bearing) may be made static;
+    // differing marker kinds give the marker bar its mixed look.
+    for (const Case& c :
+         {Case{DimensionSubKind::ItemLength, true, 2}, Case{DimensionSubKind::PointToPoint, false, 5},
+          Case{DimensionSubKind::ItemLength | DimensionSubKind::Static, false, 2}}) {
+        SCOPED_TRACE(c.firstSubKind);
+        deselectAll();
+        const int first = addDimension(3, 2.5, c.firstSubKind);
+        const int second = addDimension(5, 2.5, DimensionSubKind::Bearing);
+        tableRecord<DimensionRecord>(currentDocument->dimensions, first)->markerKind = 2;
+        tableRecord<DimensionRecord>(currentDocument->dimensions, second)->markerKind = c.secondMarker;
+        int markerShown = -1;
+        bool markerMixed = false;
+        const auto serial = currentDocument->currentSerial;
+        std::string mode, pen, size;
+        bool staticEnabled = false;
+        run(kSettingsCommand, join({step([&] {
+                                        mode = fieldText(151);
+                                        pen = fieldText(114);
+                                        size = fieldText(115);
+                                        staticEnabled = dt::IsWindowEnabled(dt::GetDlgItem(shown(), 139));
+                                        const WControl* bar = dialogControlObject(dt::GetDlgItem(shown(), 140));
+                                        ASSERT_NE(bar, nullptr);
+                                        markerMixed = bar->highlighted != 0;
+                                        markerShown = bar->memberGroup()->selected;
+                                    }),
+                                    step(pressEnter)}));
+        EXPECT_EQ(markerMixed, c.secondMarker != 2);
+        if (c.secondMarker == 2) EXPECT_EQ(markerShown, 2);
+        EXPECT_EQ(mode, "Selected : 2");
+        EXPECT_EQ(pen, "") << "pens 3 and 5 differ";
+        EXPECT_DOUBLE_EQ(std::strtod(size.c_str(), nullptr), 2.5) << size;
+        EXPECT_EQ(staticEnabled, c.staticEnabled);
+        EXPECT_EQ(currentDocument->currentSerial, serial) << "nothing changed, nothing applied";
+    }
+}
+
 // ---- the grid ------------------------------------------------------------------------
 
 TEST_F(ItemSettingsDialogTest, Dialog1116_OutOfRangeEntriesAreCorrectedAndTheDialogStays) {
@@ -454,6 +609,8 @@ protected:
         SectionDrawingItem s;
         initItemFromDefaults(Kind::SectionDrawing, &s.header, false);
         const long index = insertItem(&s.header);
+        // The table holds a deep copy: the record's own lists are freed here.
+        releaseItemBuffers(&s.header);
         ASSERT_GE(index, 0);
         int count = 0;
         kindRecordHeader(Kind::SectionDrawing, static_cast<int>(index), count)->state = StateSelected;

@@ -1,0 +1,179 @@
+// The preferences working copy: loaded from the live settings, written back
+// once a preferences command's pages are done. Without a document only the
+// units of new documents change; the dialog decimals alone relabel, rebuild
+// and redraw nothing.
+#include "app/frame_fixture.h"
+
+#include <optional>
+
+#include "app/preferences.h"
+#include "database/document_tables.h"
+#include "database/item_defaults.h"
+#include "database/item_insertion.h"
+#include "database/table_walk.h"
+#include "editing/dimension_records.h"
+#include "planview/active_view.h"
+#include "ui/preferences_working_copy.h"
+
+namespace {
+
+constexpr int kFeet = 10;
+constexpr int kMetres = 3;
+// A unit code no dimension takes from the document, so that a rebuild shows.
+constexpr int kStaleUnit = 99;
+constexpr unsigned char kNoRedraw = 77;
+
+// The program-wide settings these tests write, put back afterwards so that
+// the tests after them in the same program start from the same settings.
+class SettingsKeeper {
+public:
+    ~SettingsKeeper() {
+        preferences = preferences_;
+        pickTolerance = pickTolerance_;
+        autosaveController = autosave_;
+    }
+
+private:
+    PreferencesBlock preferences_ = preferences;
+    int pickTolerance_ = pickTolerance;
+    AutosaveController autosave_ = autosaveController;
+};
+
+TEST_F(FrameTest, WithoutADocumentTheDrawingUnitsBecomeTheUnitsOfNewDocumentsOnly) {
+    const SettingsKeeper keeper;
+    ASSERT_EQ(currentDocument, nullptr);
+    preferences.setI32(pref::LengthUnit, kMetres);
+    preferences.setI32(pref::LengthDecimals, 2);
+    preferencesCopy.gravityRange = 12345;  // not a unit: left as it was
+    loadPreferencesWorkingCopy();
+    EXPECT_EQ(preferencesCopy.lengthUnit, kMetres);
+    EXPECT_EQ(preferencesCopy.lengthDecimals, 2);
+    EXPECT_EQ(preferencesCopy.gravityRange, 12345);
+    const int toleranceBefore = pickTolerance;
+    preferencesCopy.lengthUnit = kFeet;
+    preferencesCopy.lengthDecimals = 3;
+    preferencesCopy.metric = false;
+    applyPreferences();
+    EXPECT_EQ(pickTolerance, toleranceBefore) << "the document settings need a document";
+    EXPECT_EQ(preferences.i32(pref::LengthUnit), kFeet);
+    EXPECT_EQ(preferences.i32(pref::LengthDecimals), 3);
+    EXPECT_EQ(preferences.u8(pref::MetricFlag), 0);
+    OpenDocument* doc = newDocument();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->record->settings.unitWords[0], kFeet);
+    EXPECT_EQ(doc->record->settings.unitWords[2], 3);
+    EXPECT_EQ(doc->record->settings.metricFlag, 0);
+}
+
+class PreferencesCopyTest : public DrawingFrameTest {
+protected:
+    void TearDown() override {
+        DrawingFrameTest::TearDown();
+        keeper_.reset();
+    }
+    std::optional<SettingsKeeper> keeper_{std::in_place};
+
+    // A dimension whose unit codes differ from the document's, so that a
+    // rebuild (which hands every dimension the document's units) shows.
+    static int addStaleDimension() {
+        DimensionRecord d;
+        initDimensionRecord(&d);
+        initItemFromDefaults(Kind::Dimension, &d.header, false);
+        d.p2 = d.p4 = {20, 0, 0};
+        d.lengthUnitCode = kStaleUnit;
+        const int index = static_cast<int>(insertItem(&d.header));
+        releaseItemBuffers(&d.header);
+        EXPECT_GE(index, 0);
+        return index;
+    }
+    static int dimensionUnit(int index) {
+        return tableRecord<DimensionRecord>(currentDocument->dimensions, index)->lengthUnitCode;
+    }
+};
+
+TEST_F(PreferencesCopyTest, LoadingAndApplyingUntouchedChangesNothing) {
+    const int index = addStaleDimension();
+    currentDocument->settings.unitWords[2] = 1;
+    loadPreferencesWorkingCopy();
+    EXPECT_EQ(preferencesCopy.lengthDecimals, 1);
+    EXPECT_EQ(preferencesCopy.gravityRange, pickTolerance);
+    activeRedrawFlag = kNoRedraw;
+    applyPreferences();
+    EXPECT_EQ(dimensionUnit(index), kStaleUnit);
+    EXPECT_EQ(activeRedrawFlag, kNoRedraw);
+    EXPECT_EQ(currentDocument->settings.unitWords[2], 1);
+}
+
+TEST_F(PreferencesCopyTest, TheDialogDecimalsAloneAreStoredAndRelabelRebuildAndRedrawNothing) {
+    const int index = addStaleDimension();
+    loadPreferencesWorkingCopy();
+    const PreferencesWorkingCopy before = preferencesCopy;
+    preferencesCopy.dialogDecimals = before.dialogDecimals == 4 ? 0 : 4;
+    activeRedrawFlag = kNoRedraw;
+    applyPreferences();
+    EXPECT_EQ(preferences.i32(pref::DialogDecimals), preferencesCopy.dialogDecimals);
+    EXPECT_EQ(dimensionUnit(index), kStaleUnit) << "no dimension rebuilt";
+    EXPECT_EQ(activeRedrawFlag, kNoRedraw) << "no redraw";
+    EXPECT_EQ(currentDocument->settings.unitWords[2], before.lengthDecimals);
+    EXPECT_EQ(currentDocument->settings.unitWords[3], before.angleDecimals);
+}
+
+TEST_F(PreferencesCopyTest, ChangedUnitsOrDecimalsRebuildTheDimensionsAndRedraw) {
+    struct Case {
+        const char* name;
+        void (*change)(PreferencesWorkingCopy&);
+        bool rebuilt;
+    };
+    const Case cases[] = {
+        {"length unit",
+         [](PreferencesWorkingCopy& c) { c.lengthUnit = c.lengthUnit == kFeet ? kMetres : kFeet; }, true},
+        {"angle decimals", [](PreferencesWorkingCopy& c) { c.angleDecimals = (c.angleDecimals + 1) % 5; },
+         true},
+        {"dimension decimals",
+         [](PreferencesWorkingCopy& c) { c.dimLengthDecimals = (c.dimLengthDecimals + 1) % 5; }, true},
+        // The length decimals relabel the contours and redraw; dimensions
+        // keep their own decimals.
+        {"length decimals", [](PreferencesWorkingCopy& c) { c.lengthDecimals = (c.lengthDecimals + 1) % 5; },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int index = addStaleDimension();
+        loadPreferencesWorkingCopy();
+        c.change(preferencesCopy);
+        activeRedrawFlag = kNoRedraw;
+        applyPreferences();
+        EXPECT_EQ(dimensionUnit(index) != kStaleUnit, c.rebuilt);
+        EXPECT_NE(activeRedrawFlag, kNoRedraw);
+        EXPECT_EQ(currentDocument->settings.unitWords[0], preferencesCopy.lengthUnit);
+        EXPECT_EQ(currentDocument->settings.unitWords[2], preferencesCopy.lengthDecimals);
+        EXPECT_EQ(currentDocument->settings.unitWords[3], preferencesCopy.angleDecimals);
+        EXPECT_EQ(currentDocument->dimensionLengthDecimals, preferencesCopy.dimLengthDecimals);
+        // Every change also becomes the units of new documents.
+        EXPECT_EQ(preferences.i32(pref::LengthUnit), preferencesCopy.lengthUnit);
+        EXPECT_EQ(preferences.i32(pref::LengthDecimals), preferencesCopy.lengthDecimals);
+    }
+}
+
+TEST_F(PreferencesCopyTest, PickToleranceMetricFlagAndPaperColourAreWrittenBack) {
+    loadPreferencesWorkingCopy();
+    preferencesCopy.gravityRange = pickTolerance + 3;
+    preferencesCopy.metric = !preferencesCopy.metric;
+    preferencesCopy.planBackground = currentDocument->paper.plan == 5 ? 6 : 5;
+    preferencesCopy.makeBackup = false;
+    applyPreferences();
+    EXPECT_EQ(pickTolerance, preferencesCopy.gravityRange);
+    EXPECT_EQ(currentDocument->settings.metricFlag != 0, preferencesCopy.metric);
+    EXPECT_EQ(currentDocument->paper.plan, preferencesCopy.planBackground);
+    EXPECT_EQ(preferences.u8(pref::BackupCopy), 0);
+    // Loading again reads back what was written.
+    const PreferencesWorkingCopy written = preferencesCopy;
+    preferencesCopy = PreferencesWorkingCopy{};
+    loadPreferencesWorkingCopy();
+    EXPECT_EQ(preferencesCopy.gravityRange, written.gravityRange);
+    EXPECT_EQ(preferencesCopy.metric, written.metric);
+    EXPECT_EQ(preferencesCopy.planBackground, written.planBackground);
+    EXPECT_FALSE(preferencesCopy.makeBackup);
+}
+
+}  // namespace

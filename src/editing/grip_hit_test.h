@@ -1,0 +1,56 @@
+#pragma once
+// Which grip of a selected item lies under a point, and the vertex index
+// steps of grip editing.
+//
+// The hit test looks only at selected items (state 2) on visible layers and
+// takes the nearest grip strictly within the tolerance: of equal distances
+// the first one tested wins. The tables are searched in the order lines,
+// circles and arcs, vertex lists, fills, plateaus, house plots, block models,
+// site boundaries; items in table order.
+//
+// Grip codes by item kind (the vertex index names the vertex, node or span):
+//   lines 2:               0 first end, 1 second end, 7 Ctrl: insert a vertex
+//   circles 4:             0-3 east, north, west, south quadrant, 4 radius
+//   arcs 5:                0 start point, 1 end point, 4 radius
+//   polylines 9, outlines: -1 move a vertex, 5 move an edge parallel,
+//                          7 Ctrl: insert a vertex, 8 Ctrl: delete the vertex
+//   arc polylines 10:      0 vertex, 6 centre of an arc span
+//   splines 11, 27:        0 first point, 1 end point of a node, 7 Ctrl:
+//                          insert a node, 8 Ctrl: delete the node,
+//                          9 start handle, 10 end handle
+// Outlines are the closed point lists of fills (14), plateaus (25), house
+// plots (26), block models (24) and site boundaries (30).
+
+#include <cstdint>
+
+#include "database/item_records.h"
+#include "geometry/records.h"
+
+struct GripHit {
+    bool found = false;
+    std::int32_t itemKind = -1;
+    std::int32_t sourceKind = -1;  // -1 for every item edited as itself
+    std::int32_t itemIndex = -1;
+    std::int32_t vertexIndex = -1;
+    std::int32_t gripCode = -1;
+    Point2D gripPoint{};  // the point hit on an edge or curve
+};
+
+// The grip under the point within the tolerance (world units); `ctrl` is the
+// Ctrl key state. Hits on the body of an item that name no grip (the middle
+// of a two-vertex polyline or of a curve without Ctrl) still take the best
+// distance, so no farther grip is reported.
+GripHit findGripAt(Point2D point, double tolerance, bool ctrl);
+
+// findGripAt with the pick tolerance and the Ctrl state of the current
+// document.
+GripHit findGripAt(Point2D point);
+
+// The next and previous vertex index from `index` by `step` (below 1 counts
+// as 1) in a list whose last vertex index is `lastIndex`; -1 for a negative
+// index. A closed list wraps around; splines and freehand lines (11, 27) do
+// not repeat their closing node, so their wrap counts one vertex more. An
+// open list stops at its ends: -1 from the last vertex forward or the first
+// one backward.
+int nextGripVertexIndex(int index, int step, int lastIndex, bool closed, ItemKind kind);
+int previousGripVertexIndex(int index, int step, int lastIndex, bool closed, ItemKind kind);

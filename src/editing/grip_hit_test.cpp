@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
+#include "database/contour_line.h"
 #include "database/feature_records.h"
+#include "database/text_records.h"
+#include "database/vertex_lists.h"
 #include "database/layers.h"
 #include "database/table_walk.h"
 #include "geometry/nearest_points.h"
@@ -46,7 +50,7 @@ public:
         hit_.itemIndex = index_;
         hit_.vertexIndex = vertex;
         hit_.gripCode = grip;
-        hit_.sourceKind = -1;
+        hit_.sourceKind = source_;
     }
     void takeOnEdge(int grip, int vertex, Point2D at) {
         take(grip, vertex);
@@ -55,9 +59,12 @@ public:
     // A hit on the item's body that names no grip: nothing farther counts.
     void takeNothing() { hit_ = GripHit{}; }
 
-    void item(ItemKind kind, int index) {
+    // The item tested next: its kind as edited, its index, and 28 for a
+    // contour line edited as a line, polyline or spline (else -1).
+    void item(ItemKind kind, int index, int source = -1) {
         kind_ = kind;
         index_ = index;
+        source_ = source;
     }
     Point2D point() const { return p_; }
     bool ctrl() const { return ctrl_; }
@@ -76,6 +83,9 @@ public:
     void arcPolyline(const ArcVertex* v, int n);
     void spline(const CurveNode* nodes, int n, bool handles);
     void outline(const Point3D* v, int n);
+    void dimension(const DimensionRecord& d);
+    void textBox(const DBText& t);
+    void contour(const ContourLine& c);
 
 private:
     Point2D p_;
@@ -83,6 +93,7 @@ private:
     bool ctrl_;
     ItemKind kind_ = -1;
     int index_ = -1;
+    int source_ = -1;
     GripHit hit_;
 };
 
@@ -184,6 +195,80 @@ void GripSearch::outline(const Point3D* v, int n) {
     }
 }
 
+// A text box inside or on its outline is grip 11 without a distance, so any
+// later grip replaces it; a dimension that belongs to an item also offers its
+// dimension line.
+void GripSearch::dimension(const DimensionRecord& d) {
+    if (d.text.box.containsPoint(p_.x, p_.y)) take(11, -1);
+    if (d.header.ownerKind == 0) return;
+    Point2D q = p_;
+    double dist = 0.0;
+    if (d.header.kind == Kind::Dimension) {
+        dist = nearestPointOnSegment(d.p1.x, d.p1.y, d.p2.x, d.p2.y, q);
+    } else {
+        const double a0 = toRadians(d.startAngle);
+        double a1 = toRadians(d.endAngle);
+        while (a1 < a0) a1 += 2.0 * M_PI;
+        dist = nearestPointOnArc(d.p3.x, d.p3.y, d.radius, a0, a1, q);
+    }
+    if (closer(dist)) takeOnEdge(-1, -1, q);
+}
+
+// The box ring runs first, second, fourth, third corner: its sides 1 and 3
+// are the ones that widen the box.
+void GripSearch::textBox(const DBText& t) {
+    VertexListItem ring;
+    ring.header.kind = Kind::Polyline;
+    initVertexList(&ring);
+    t.box.toPolyline(ring);
+    const Point3D* v = handleData<Point3D>(ring.vertices);
+    if (heldCount<Point3D>(ring.vertices, ring.vertexCount) >= 4) {
+        Point2D q = p_;
+        if (closer(nearestPointOnSegment(v[1].x, v[1].y, v[2].x, v[2].y, q))) {
+            takeOnEdge(5, 1, q);
+        } else {
+            q = p_;
+            if (closer(nearestPointOnSegment(v[3].x, v[3].y, v[0].x, v[0].y, q))) takeOnEdge(5, 3, q);
+        }
+    }
+    freeVertexList(&ring);
+}
+
+// Traced contours (sub-kinds 0x10000, 0x40000) are edited once smoothed, an
+// edited contour (0x20000) always: a smooth one as a spline; one straight
+// piece as a line, reported as a polyline; several pieces as a polyline.
+void GripSearch::contour(const ContourLine& c) {
+    const std::uint32_t sub = c.props.flags & 0x70000u;
+    if (!(sub == 0x20000u || ((sub == 0x10000u || sub == 0x40000u) && c.smooth))) return;
+    std::vector<const ContourPiece*> pieces;
+    for (int i = 0; i < c.pieceCount; ++i)
+        if (const ContourPiece* piece = c.pieces.elementAt(i)) pieces.push_back(piece);
+    if (pieces.empty()) return;
+    auto at = [](Point2D p) { return Point3D{p.x, p.y, 0.0}; };
+    if (c.smooth) {
+        std::vector<CurveNode> nodes;
+        for (const ContourPiece* piece : pieces)
+            nodes.push_back({at(piece->start), at(piece->startTangent), at(piece->end), at(piece->endTangent)});
+        kind_ = Kind::Spline;
+        spline(nodes.data(), static_cast<int>(nodes.size()), (c.props.flags & ItemFlag::ShowHandles) != 0);
+        return;
+    }
+    kind_ = Kind::Polyline;
+    const ContourPiece& first = *pieces.front();
+    const bool straight = first.startTangent.x == 0.0 && first.startTangent.y == 0.0 &&
+                          first.endTangent.x == 0.0 && first.endTangent.y == 0.0;
+    if (pieces.size() == 1 && straight) {
+        LineItem l;
+        l.start = at(first.start);
+        l.end = at(first.end);
+        line(l);
+        return;
+    }
+    std::vector<Point3D> points{at(first.start)};
+    for (const ContourPiece* piece : pieces) points.push_back(at(piece->end));
+    polyline(points.data(), static_cast<int>(points.size()));
+}
+
 // Selected items on visible layers only.
 bool offersGrips(const ItemHeader& h) { return h.state == StateSelected && isItemVisible(getItemPropPtr(&h)); }
 
@@ -233,6 +318,11 @@ GripHit findGripAt(Point2D point, double tolerance, bool ctrl) {
             break;
         }
     });
+    forEachRecord(ItemTable::Dimensions, [&](ItemHeader& h, int index) {
+        if ((h.kind != Kind::Dimension && h.kind != Kind::DimensionVariant) || !offersGrips(h)) return;
+        s.item(h.kind, index);
+        s.dimension(recordAs<DimensionRecord>(h));
+    });
     forEachRecord(ItemTable::Hatches, [&](ItemHeader& h, int index) {
         if (h.kind != Kind::Hatch || !offersGrips(h) || h.ownerKind == Kind::SectionDrawing) return;
         const HatchItem& f = recordAs<HatchItem>(h);
@@ -242,6 +332,16 @@ GripHit findGripAt(Point2D point, double tolerance, bool ctrl) {
     searchFeatures(s, ItemTable::Plateaus, Kind::Plateau);
     searchFeatures(s, ItemTable::HousePlots, Kind::HousePlot);
     searchFeatures(s, ItemTable::BlockModels, Kind::BlockModel);
+    forEachRecord(ItemTable::Contours, [&](ItemHeader& h, int index) {
+        if (h.kind != Kind::ContourLine || !offersGrips(h)) return;
+        s.item(Kind::ContourLine, index, Kind::ContourLine);
+        s.contour(recordAs<ContourLine>(h));
+    });
+    forEachRecord(ItemTable::Texts, [&](ItemHeader& h, int index) {
+        if (h.kind != Kind::Text || !offersGrips(h) || h.ownerKind == Kind::ContourLine) return;
+        s.item(Kind::Text, index);
+        s.textBox(recordAs<DBText>(h));
+    });
     searchFeatures(s, ItemTable::Boundaries, Kind::SiteBoundary);
     return s.result();
 }

@@ -5,8 +5,8 @@
 // The hit test looks only at selected items (state 2) on visible layers and
 // takes the nearest grip strictly within the tolerance: of equal distances
 // the first one tested wins. The tables are searched in the order lines,
-// circles and arcs, vertex lists, fills, plateaus, house plots, block models,
-// site boundaries; items in table order.
+// circles and arcs, vertex lists, dimensions, fills, plateaus, house plots,
+// block models, contour lines, texts, site boundaries; items in table order.
 //
 // Grip codes by item kind (the vertex index names the vertex, node or span):
 //   lines 2:               0 first end, 1 second end, 7 Ctrl: insert a vertex
@@ -18,8 +18,13 @@
 //   splines 11, 27:        0 first point, 1 end point of a node, 7 Ctrl:
 //                          insert a node, 8 Ctrl: delete the node,
 //                          9 start handle, 10 end handle
+//   dimensions 15, 16:     -1 the dimension line, 11 the text box
+//   texts 6:               5 a side of the box (vertex 1 or 3 of its ring)
 // Outlines are the closed point lists of fills (14), plateaus (25), house
-// plots (26), block models (24) and site boundaries (30).
+// plots (26), block models (24) and site boundaries (30). An editable contour
+// line is reported with source kind 28 and the kind it is edited as: a
+// polyline (9; also for one straight piece, whose grips are those of a line)
+// or, smoothed, a spline (11).
 
 #include <cstdint>
 

@@ -10,6 +10,7 @@
 #include "database/feature_records.h"
 #include "database/item_insertion.h"
 #include "database/plateau_records.h"
+#include "database/text_records.h"
 #include "database/vertex_lists.h"
 #include "tools/tools_fixture.h"
 
@@ -183,6 +184,92 @@ TEST_F(GripHitTest, Outlines) {
         {"edge with Ctrl", {10, -0.5}, true, {true, Kind::Plateau, 7, 0}},
         {"inside", {10, 10}, false, {false, 0, 0, 0}},
     });
+}
+
+// A box of width 10 and height 4 about (20, 30), and the middle of its side
+// from corner a to corner b.
+DBox textBoxAt(double x, double y) {
+    DBox box;
+    box.setReference(x, y, 10, 4, 0);
+    box.validate();
+    return box;
+}
+Point2D middle(const DBox& box, int a, int b) {
+    return {(box.corner[a].x + box.corner[b].x) / 2, (box.corner[a].y + box.corner[b].y) / 2};
+}
+
+TEST_F(GripHitTest, DimensionsTextBoxesAndLines) {
+    DimensionRecord dim;
+    dim.header.kind = Kind::Dimension;
+    dim.p1 = {10, 10, 0};
+    dim.p2 = {40, 10, 0};
+    dim.text.header.kind = Kind::Text;
+    dim.text.box = textBoxAt(20, 30);
+    const int free = insertRecord(dim, kGeneralLayer, StateSelected);
+    dim.header.ownerKind = Kind::Line;
+    dim.p1 = {10, 50, 0};
+    dim.p2 = {40, 50, 0};
+    dim.text.box = textBoxAt(80, 80);
+    const int owned = insertRecord(dim, kGeneralLayer, StateSelected);
+    const DBox& box = tableRecord<DimensionRecord>(doc_.dimensions, free)->text.box;
+    const Point2D centre = middle(box, 0, 3);
+
+    GripHit h = findGripAt(centre, 2.0, false);
+    ASSERT_TRUE(h.found);
+    EXPECT_EQ(h.gripCode, 11);
+    EXPECT_EQ(h.itemIndex, free);
+    // Only a dimension that belongs to an item offers its line.
+    EXPECT_FALSE(findGripAt({25, 10.5}, 2.0, false).found);
+    h = findGripAt({25, 50.5}, 2.0, false);
+    ASSERT_TRUE(h.found);
+    EXPECT_EQ(h.itemIndex, owned);
+    EXPECT_EQ(h.gripCode, -1);
+    // A plateau corner near the text box takes the click from it.
+    insertSelectedPlateau({{centre.x + 1, centre.y, 0},
+                           {centre.x + 20, centre.y, 0},
+                           {centre.x + 20, centre.y + 20, 0},
+                           {centre.x + 1, centre.y, 0}});
+    h = findGripAt(centre, 2.0, false);
+    ASSERT_TRUE(h.found);
+    EXPECT_EQ(h.itemKind, Kind::Plateau);
+    EXPECT_EQ(h.gripCode, -1);
+}
+
+TEST_F(GripHitTest, TextBoxSidesAndContours) {
+    DBText text;
+    text.header.kind = Kind::Text;
+    text.box = textBoxAt(20, 30);
+    insertRecord(text, kGeneralLayer, StateSelected);
+    const DBox& box = doc_.texts.storage.elementAt(0)->box;
+    // Corners: 0 top left, 1 top right, 2 bottom left, 3 bottom right.
+    const Point2D right = middle(box, 1, 3);
+    const Point2D left = middle(box, 2, 0);
+    const Point2D top = middle(box, 0, 1);
+    expectHit(findGripAt(right, 1.0, false), {true, Kind::Text, 5, 1}, "right side");
+    expectHit(findGripAt(left, 1.0, false), {true, Kind::Text, 5, 3}, "left side");
+    EXPECT_FALSE(findGripAt(top, 1.0, false).found) << "top side";
+
+    // An edited contour line of one straight piece: the grips of a line,
+    // reported as a polyline edited for the contour.
+    const int contour = insertContour(0, 0, 10, 0, 5, 0x20000, StateSelected);
+    GripHit h = findGripAt({10.5, 0}, 2.0, false);
+    ASSERT_TRUE(h.found);
+    EXPECT_EQ(h.itemKind, Kind::Polyline);
+    EXPECT_EQ(h.sourceKind, Kind::ContourLine);
+    EXPECT_EQ(h.itemIndex, contour);
+    EXPECT_EQ(h.gripCode, 1);
+    h = findGripAt({5, 0.5}, 2.0, true);
+    EXPECT_EQ(h.gripCode, 7);
+    EXPECT_EQ(h.sourceKind, Kind::ContourLine);
+    // A traced contour that was not smoothed offers nothing.
+    insertContour(0, 60, 10, 60, 5, 0x10000, StateSelected);
+    EXPECT_FALSE(findGripAt({10, 60}, 2.0, false).found);
+    // A text side nearer than a contour end: the text, edited as itself.
+    insertContour(right.x - 1.5, right.y, right.x - 1.5, right.y - 20, 6, 0x20000, StateSelected);
+    h = findGripAt({right.x - 0.3, right.y}, 2.0, false);
+    ASSERT_TRUE(h.found);
+    EXPECT_EQ(h.itemKind, Kind::Text);
+    EXPECT_EQ(h.sourceKind, -1);
 }
 
 TEST_F(GripHitTest, DocumentToleranceAndCtrl) {

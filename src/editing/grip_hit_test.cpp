@@ -7,6 +7,7 @@
 
 #include "database/contour_line.h"
 #include "database/feature_records.h"
+#include "database/item_index.h"
 #include "database/text_records.h"
 #include "database/vertex_lists.h"
 #include "database/layers.h"
@@ -51,6 +52,9 @@ public:
         hit_.vertexIndex = vertex;
         hit_.gripCode = grip;
         hit_.sourceKind = source_;
+        hit_.table = table_;
+        hit_.storedKind = record_->kind;
+        hit_.itemId = record_->itemId;
     }
     void takeOnEdge(int grip, int vertex, Point2D at) {
         take(grip, vertex);
@@ -59,10 +63,12 @@ public:
     // A hit on the item's body that names no grip: nothing farther counts.
     void takeNothing() { hit_ = GripHit{}; }
 
-    // The item tested next: its kind as edited, its index, and 28 for a
-    // contour line edited as a line, polyline or spline (else -1).
-    void item(ItemKind kind, int index, int source = -1) {
-        kind_ = kind;
+    // The record tested next, its table and index, and 28 for a contour line
+    // edited as a line, polyline or spline (else -1).
+    void item(ItemTable table, const ItemHeader& h, int index, int source = -1) {
+        table_ = table;
+        record_ = &h;
+        kind_ = h.kind;
         index_ = index;
         source_ = source;
     }
@@ -91,6 +97,8 @@ private:
     Point2D p_;
     double best_;
     bool ctrl_;
+    ItemTable table_ = ItemTable::Lines;
+    const ItemHeader* record_ = nullptr;
     ItemKind kind_ = -1;
     int index_ = -1;
     int source_ = -1;
@@ -279,7 +287,7 @@ void searchFeatures(GripSearch& s, ItemTable table, ItemKind kind) {
         if (!featureOutlineOf(&h, ref)) return;
         // Plateaus of both sub-kinds 0x20000 and 0x40000 are not edited by grips.
         if (kind == Kind::Plateau && (ref.props->flags & 0x60000u) == 0x60000u) return;
-        s.item(kind, index);
+        s.item(table, h, index);
         s.outline(handleData<Point3D>(ref.nodes), heldCount<Point3D>(ref.nodes, ref.count));
     });
 }
@@ -290,18 +298,18 @@ GripHit findGripAt(Point2D point, double tolerance, bool ctrl) {
     GripSearch s(point, tolerance, ctrl);
     forEachRecord(ItemTable::Lines, [&](ItemHeader& h, int index) {
         if (h.kind != Kind::Line || !offersGrips(h)) return;
-        s.item(Kind::Line, index);
+        s.item(ItemTable::Lines, h, index);
         s.line(recordAs<LineItem>(h));
     });
     forEachRecord(ItemTable::Circles, [&](ItemHeader& h, int index) {
         if ((h.kind != Kind::Circle && h.kind != Kind::Arc) || !offersGrips(h)) return;
-        s.item(h.kind, index);
+        s.item(ItemTable::Circles, h, index);
         s.circle(recordAs<CircleItem>(h));
     });
     forEachRecord(ItemTable::VertexLists, [&](ItemHeader& h, int index) {
         if (!offersGrips(h)) return;
         const VertexListItem& v = recordAs<VertexListItem>(h);
-        s.item(h.kind, index);
+        s.item(ItemTable::VertexLists, h, index);
         switch (h.kind) {
         case Kind::Polyline:
             s.polyline(handleData<Point3D>(v.vertices), heldCount<Point3D>(v.vertices, v.vertexCount));
@@ -320,13 +328,13 @@ GripHit findGripAt(Point2D point, double tolerance, bool ctrl) {
     });
     forEachRecord(ItemTable::Dimensions, [&](ItemHeader& h, int index) {
         if ((h.kind != Kind::Dimension && h.kind != Kind::DimensionVariant) || !offersGrips(h)) return;
-        s.item(h.kind, index);
+        s.item(ItemTable::Dimensions, h, index);
         s.dimension(recordAs<DimensionRecord>(h));
     });
     forEachRecord(ItemTable::Hatches, [&](ItemHeader& h, int index) {
         if (h.kind != Kind::Hatch || !offersGrips(h) || h.ownerKind == Kind::SectionDrawing) return;
         const HatchItem& f = recordAs<HatchItem>(h);
-        s.item(Kind::Hatch, index);
+        s.item(ItemTable::Hatches, h, index);
         s.outline(handleData<Point3D>(f.outline), heldCount<Point3D>(f.outline, f.outlineCount));
     });
     searchFeatures(s, ItemTable::Plateaus, Kind::Plateau);
@@ -334,16 +342,22 @@ GripHit findGripAt(Point2D point, double tolerance, bool ctrl) {
     searchFeatures(s, ItemTable::BlockModels, Kind::BlockModel);
     forEachRecord(ItemTable::Contours, [&](ItemHeader& h, int index) {
         if (h.kind != Kind::ContourLine || !offersGrips(h)) return;
-        s.item(Kind::ContourLine, index, Kind::ContourLine);
+        s.item(ItemTable::Contours, h, index, Kind::ContourLine);
         s.contour(recordAs<ContourLine>(h));
     });
     forEachRecord(ItemTable::Texts, [&](ItemHeader& h, int index) {
         if (h.kind != Kind::Text || !offersGrips(h) || h.ownerKind == Kind::ContourLine) return;
-        s.item(Kind::Text, index);
+        s.item(ItemTable::Texts, h, index);
         s.textBox(recordAs<DBText>(h));
     });
     searchFeatures(s, ItemTable::Boundaries, Kind::SiteBoundary);
     return s.result();
+}
+
+bool gripTargetUnchanged(const GripHit& hit) {
+    if (!hit.found) return false;
+    const ItemHeader* h = tableRecordHeader(hit.table, hit.itemIndex);
+    return h && h->state >= StateNormal && h->kind == hit.storedKind && h->itemId == hit.itemId;
 }
 
 GripHit findGripAt(Point2D point) { return findGripAt(point, pickToleranceWorld(), isCtrlDown()); }

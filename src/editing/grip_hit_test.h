@@ -29,6 +29,7 @@
 #include <cstdint>
 
 #include "database/item_records.h"
+#include "database/table_walk.h"
 #include "geometry/records.h"
 
 struct GripHit {
@@ -39,6 +40,11 @@ struct GripHit {
     std::int32_t vertexIndex = -1;
     std::int32_t gripCode = -1;
     Point2D gripPoint{};  // the point hit on an edge or curve
+    // The stored record the grip belongs to: its table, its own kind (28 for
+    // a contour) and its item id, to find it unchanged when the edit ends.
+    ItemTable table = ItemTable::Lines;
+    ItemKind storedKind = -1;
+    std::int32_t itemId = 0;
 };
 
 // The grip under the point within the tolerance (world units); `ctrl` is the
@@ -46,6 +52,12 @@ struct GripHit {
 // of a two-vertex polyline or of a curve without Ctrl) still take the best
 // distance, so no farther grip is reported.
 GripHit findGripAt(Point2D point, double tolerance, bool ctrl);
+
+// True while the record the grip was found on is still live (normal or
+// selected) at its index with the same kind and item id: a Delete, Undo or
+// replacement after the hit test makes it false, so the edit is not stored
+// over another record.
+bool gripTargetUnchanged(const GripHit& hit);
 
 // findGripAt with the pick tolerance and the Ctrl state of the current
 // document.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "database/feature_records.h"
+#include "database/item_deletion.h"
 #include "database/item_insertion.h"
 #include "database/plateau_records.h"
 #include "database/text_records.h"
@@ -270,6 +271,31 @@ TEST_F(GripHitTest, TextBoxSidesAndContours) {
     ASSERT_TRUE(h.found);
     EXPECT_EQ(h.itemKind, Kind::Text);
     EXPECT_EQ(h.sourceKind, -1);
+}
+
+TEST_F(GripHitTest, TheGripTargetMustStayTheSameRecord) {
+    const int line = insertSelectedLine(0, 0, 10, 0);
+    lineAt(line).header.itemId = 7;
+    const GripHit h = findGripAt({0.5, 0}, 2.0, false);
+    ASSERT_TRUE(h.found);
+    EXPECT_EQ(h.itemId, 7);
+    EXPECT_TRUE(gripTargetUnchanged(h));
+    // Another record in the slot (a replacement with a new item id).
+    lineAt(line).header.itemId = 8;
+    EXPECT_FALSE(gripTargetUnchanged(h));
+    lineAt(line).header.itemId = 7;
+    // Deleted during the drag.
+    deleteItem(Kind::Line, line, false);
+    EXPECT_FALSE(gripTargetUnchanged(h));
+    EXPECT_FALSE(gripTargetUnchanged(GripHit{}));
+
+    // A contour edited as a polyline is checked as the contour it is stored as.
+    const int contour = insertContour(0, 20, 10, 20, 5, 0x20000, StateSelected);
+    const GripHit c = findGripAt({0.5, 20}, 2.0, false);
+    ASSERT_TRUE(c.found);
+    EXPECT_EQ(c.itemIndex, contour);
+    EXPECT_EQ(c.storedKind, Kind::ContourLine);
+    EXPECT_TRUE(gripTargetUnchanged(c));
 }
 
 TEST_F(GripHitTest, DocumentToleranceAndCtrl) {

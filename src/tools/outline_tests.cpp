@@ -313,17 +313,24 @@ bool polylineCrossesOthers(const VertexListItem* polyline, int skipIndex) {
     return crosses;
 }
 
+int classifyAgainstBoundary(const Point3D* outline, int count) {
+    std::int32_t nodeCount = 0;
+    const Handle nodes = boundaryNodes(nodeCount);
+    if (!nodes) return 0;
+    Ring a;
+    fillOpenRing(outline, count, a.points);
+    Ring b;
+    fillOpenRing(handleData<Point3D>(nodes), storedPointCount(nodes, nodeCount), b.points);
+    return static_cast<int>(classifyPolygonPair(a.points, b.points));
+}
+
 std::optional<PolygonRelation> polylineVersusBoundary(const VertexListItem* polyline) {
     int count = 0;
     const Point3D* p = polylinePoints(polyline, count);
-    std::int32_t nodeCount = 0;
-    const Handle nodes = boundaryNodes(nodeCount);
-    if (!p || !nodes) return std::nullopt;
-    Ring a;
-    fillOpenRing(p, count, a.points);
-    Ring b;
-    fillOpenRing(handleData<Point3D>(nodes), storedPointCount(nodes, nodeCount), b.points);
-    return classifyPolygonPair(a.points, b.points);
+    if (!p) return std::nullopt;
+    const int code = classifyAgainstBoundary(p, count);
+    if (code == 0) return std::nullopt;
+    return static_cast<PolygonRelation>(code);
 }
 
 bool polylineHasSegmentOfLength(const VertexListItem* polyline, double length) {

@@ -75,6 +75,12 @@ bool polylineSelfIntersects(const VertexListItem* polyline);
 // plateaus (flag 0x20000) and road end plateaus (0x40000) are passed over.
 bool polylineCrossesOthers(const VertexListItem* polyline, int skipIndex);
 
+// The relation code of the outline (its closing point dropped) to the site
+// boundary: 1 coincide, 2 apart, 3 inside, 4 the boundary inside it, 5 the
+// outlines cross, 6 touching from outside, 7 inside touching, 8 the boundary
+// inside touching; 0 when the document has no site boundary.
+int classifyAgainstBoundary(const Point3D* outline, int count);
+
 // The relation of the polyline's outline (kind 9, closing point dropped) to
 // the site boundary; no value when the document has no boundary or the
 // record is not a polyline.

@@ -28,33 +28,15 @@ using polytest::kUnion;
 using polytest::Op;
 using polytest::opName;
 using polytest::Outcome;
+using polytest::rectangle;
 using polytest::Ring;
+using polytest::shuffleStart;
 using polytest::starRing;
 
 // ---------------------------------------------------------------------------
 // Inputs.
 
 using Pts = std::vector<Point2D>;
-
-Pts rectangle(std::mt19937& rng, int lo, int hi) {
-    std::uniform_int_distribution<int> u(lo, hi);
-    int x0 = u(rng), x1 = u(rng), y0 = u(rng), y1 = u(rng);
-    while (x1 == x0) x1 = u(rng);
-    while (y1 == y0) y1 = u(rng);
-    if (x1 < x0) std::swap(x0, x1);
-    if (y1 < y0) std::swap(y0, y1);
-    return Pts{{double(x0), double(y0)},
-               {double(x1), double(y0)},
-               {double(x1), double(y1)},
-               {double(x0), double(y1)}};
-}
-
-// Randomly reversed and rotated, so that orientation and start vertex vary.
-Pts shuffleStart(std::mt19937& rng, Pts p) {
-    if (rng() & 1) std::reverse(p.begin(), p.end());
-    std::rotate(p.begin(), p.begin() + rng() % p.size(), p.end());
-    return p;
-}
 
 // Valid per GEOS (simple ring, holes inside the shell) and with area.
 bool validPolygon(const Geos& geos, const std::vector<Pts>& rings) {

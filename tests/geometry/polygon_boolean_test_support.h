@@ -66,6 +66,27 @@ inline std::vector<Point2D> starRing(std::mt19937& rng, double cx, double cy, do
     return pts;
 }
 
+// A random axis-parallel rectangle with whole-number corners in [lo, hi].
+inline std::vector<Point2D> rectangle(std::mt19937& rng, int lo, int hi) {
+    std::uniform_int_distribution<int> u(lo, hi);
+    int x0 = u(rng), x1 = u(rng), y0 = u(rng), y1 = u(rng);
+    while (x1 == x0) x1 = u(rng);
+    while (y1 == y0) y1 = u(rng);
+    if (x1 < x0) std::swap(x0, x1);
+    if (y1 < y0) std::swap(y0, y1);
+    return std::vector<Point2D>{{double(x0), double(y0)},
+                                {double(x1), double(y0)},
+                                {double(x1), double(y1)},
+                                {double(x0), double(y1)}};
+}
+
+// Randomly reversed and rotated, so that orientation and start vertex vary.
+inline std::vector<Point2D> shuffleStart(std::mt19937& rng, std::vector<Point2D> p) {
+    if (rng() & 1) std::reverse(p.begin(), p.end());
+    std::rotate(p.begin(), p.begin() + rng() % p.size(), p.end());
+    return p;
+}
+
 // Taken relative to the first point, so that rings far from the origin
 // (survey coordinates) keep their precision.
 inline double signedArea(const PointBuffer& r) {

@@ -326,6 +326,34 @@ TEST_F(OutlineDocumentTest, RelationToTheBoundary) {
     EXPECT_EQ(polylineVersusBoundary(&outside.item), PolygonRelation::kDisjoint);
 }
 
+TEST_F(OutlineDocumentTest, ClassifiesAnOutlineAgainstTheBoundary) {
+    const std::vector<Point3D> inside = square(10, 10, 5);
+    EXPECT_EQ(classifyAgainstBoundary(inside.data(), static_cast<int>(inside.size())), 0) << "no boundary";
+    BoundaryItem b = squareBoundary(0, 0, 50);
+    insertItem(Kind::SiteBoundary, &b.header);
+    freeBoundaryRecord(&b);
+    struct Case {
+        const char* name;
+        std::vector<Point3D> outline;
+        int code;
+    } cases[] = {
+        {"the boundary itself, open", {{50, 0, 0}, {50, 50, 0}, {0, 50, 0}, {0, 0, 0}}, 1},
+        {"apart", square(60, 60, 5), 2},
+        {"inside", inside, 3},
+        {"around it", square(-10, -10, 70), 4},
+        {"across an edge", square(45, 45, 10), 5},
+        {"sharing an edge from outside", square(50, 10, 10), 6},
+        {"inside on an edge", square(0, 10, 10), 7},
+        {"around it along an edge", {{0, -10, 0}, {60, -10, 0}, {60, 60, 0}, {0, 60, 0}, {0, -10, 0}}, 8},
+        // A single common corner leaves the nesting untouched.
+        {"around it through a corner", {{0, 0, 0}, {60, -10, 0}, {60, 60, 0}, {-10, 60, 0}, {0, 0, 0}}, 4},
+        {"too few points", {{1, 1, 0}, {2, 2, 0}}, 2},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(classifyAgainstBoundary(c.outline.data(), static_cast<int>(c.outline.size())), c.code)
+            << c.name;
+}
+
 TEST_F(OutlineDocumentTest, PlateauNodesKeepClearOfOtherPlateaus) {
     insertPlateau(square(10, 10, 20));
     const int selected = insertPlateau(square(50, 10, 10), 0, StateSelected);

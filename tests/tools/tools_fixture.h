@@ -67,7 +67,8 @@ protected:
     // A straight contour line at the level from (x1, y1) to (x2, y2), drawn
     // whole: its two vertices carry every flag, so its ends are its
     // characteristic points.
-    int insertContour(double x1, double y1, double x2, double y2, double level) {
+    int insertContour(double x1, double y1, double x2, double y2, double level, std::uint32_t flags = 0,
+                      ItemState state = StateNormal) {
         ContourLine contour;
         initContourLine(&contour);
         ContourPiece piece;
@@ -83,6 +84,8 @@ protected:
         freeContourPieceVertices(&piece);
         setContourBox(&contour, std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2));
         contour.level = level;
+        contour.props.flags = flags;
+        contour.header.state = state;
         const int index = insertItem(Kind::ContourLine, &contour.header);
         freeContourLine(&contour);
         return index;

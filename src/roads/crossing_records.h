@@ -296,6 +296,20 @@ struct DBCrossing {
     // that has no box, all four bounds become 0 and the result is false.
     bool calcBounds();
 
+    // Loads every lane of the crossing's sides that is neither excluded nor
+    // already in the list from the document's lane table and appends it.
+    // False (roadErrorCode 1) when a lane cannot be loaded or appended, or
+    // when an exclusion list is given with a count below 1.
+    bool collectLanes(ElementList& lanes, const std::int32_t* excluded = nullptr,
+                      std::int32_t excludedCount = 0) const;
+    // Copies into `out` (room for n) the sides of that segment in side
+    // order; `copied` gets their number.  False when a further side does not
+    // fit or n is below 1.
+    bool sidesOfSegment(std::int32_t segmentId, CrossingSide* out, std::int32_t n, std::int32_t& copied) const;
+    // Gives the crossing the colour `pen` when one of its sides belongs to
+    // the lane; false for a lane id below 1.
+    bool setPenForLane(std::int32_t laneId, std::int32_t pen);
+
     // Draws the crossing in an item drawing mode (0 erase, 1 draw, 2 XOR):
     // the side line of every settled, unblocked side and the curves of the
     // corner chains whose key has bit 0x1, with the crossing's property

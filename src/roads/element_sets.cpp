@@ -11,6 +11,7 @@
 #include "contours/section_recalculation.h"
 #include "database/contour_breaks.h"
 #include "database/feature_refresh.h"
+#include "database/item_defaults.h"
 #include "database/item_drawing.h"
 #include "database/item_insertion.h"
 #include "database/operation_serials.h"
@@ -22,6 +23,7 @@
 #include "platform/alerts.h"
 #include "plateaus/plateau_rebuild.h"
 #include "plateaus/plateau_table.h"
+#include "roads/crossing_creation.h"
 #include "roads/crossing_records.h"
 #include "roads/lane_records.h"
 #include "roads/pending_network.h"
@@ -268,6 +270,8 @@ int insertElementsResolved(ElementList& set, int& status) {
             if (lane->segments.usedCount() == 0) continue;
             lane->calcBounds();
             for (int s = 0; s < lane->segments.usedCount(); ++s) lane->segments.elementAt(s)->releaseLinks();
+            // The crossings name the lane by its id: a new lane gets it now.
+            if (lane->header.itemId == 0) assignItemId(&lane->header);
             if (!createCrossings(*lane, -1)) {
                 beepTimes(2);
                 continue;

@@ -17,6 +17,7 @@
 #include "geometry/element_list.h"
 #include "platform/log_stream.h"
 #include "roads/lane_box_index.h"
+#include "roads/element_sets.h"
 #include "roads/lane_queries.h"
 #include "roads/road_network.h"
 
@@ -289,6 +290,100 @@ bool DBCrossing::setPenForLane(std::int32_t laneId, std::int32_t pen) {
             break;
         }
     }
+    return true;
+}
+
+bool DBCrossing::rebuildWithoutLanes(const std::int32_t* laneIds, std::int32_t count, ElementList& lanes,
+                                     CrossingArray& out) {
+    if (!laneIds || count < 1 || !segmentList.hasStorage() || !corners.hasStorage() ||
+        !centerPoints.hasStorage() || !sidePoints.hasStorage() || !lanes.hasStorage() || !out.hasStorage())
+        return false;
+    auto removed = [&](std::int32_t laneId) {
+        return std::find(laneIds, laneIds + count, laneId) != laneIds + count;
+    };
+    EdgeList remaining;
+    if (!remaining.reset(kStep, kStep)) return false;
+    for (std::int32_t i = 0; i < listCount(centerPoints); ++i) {
+        const NetEdge& p = *centerPoints.elementAt(i);
+        if (!removed(p.sideA.index) && !removed(p.sideB.index) && !remaining.append(p)) return false;
+    }
+    if (listCount(remaining) == listCount(centerPoints)) return true;
+
+    bool ok = collectLanes(lanes, laneIds, count) && removeSplitPoints(lanes, laneIds, count) &&
+              restoreSegmentEnds(lanes, laneIds, count);
+    if (ok) props.flags |= CrossingFlag::Rebuilding;
+    if (ok && listCount(remaining) == 0) return true;
+
+    CrossingArray rebuilt(kStep, kStep);
+    ok = ok && buildCrossingsFromPoints(remaining, rebuilt, lanes, false, laneIds, count) > 0;
+    for (std::int32_t i = 0; ok && i < listCount(rebuilt); ++i) {
+        for (std::int32_t j = i + 1; ok && j < listCount(rebuilt);) {
+            if (!crossingsOverlap(*rebuilt.elementAt(i), *rebuilt.elementAt(j), lanes)) {
+                ++j;
+                continue;
+            }
+            DBCrossing merged;
+            merged.props = props;
+            ok = mergeCrossings(merged, *rebuilt.elementAt(i), *rebuilt.elementAt(j), lanes, false);
+            if (!ok) break;
+            *rebuilt.elementAt(i) = merged;
+            removeCrossingAt(rebuilt, j);
+        }
+    }
+    for (std::int32_t i = 0; ok && i < listCount(rebuilt); ++i) {
+        DBCrossing& c = *rebuilt.elementAt(i);
+        c.addSplitPoints(lanes);
+        c.buildCornerChains(lanes);
+        if (props.flags & CrossingFlag::KeepElevation)
+            c.setElevation(level);
+        else
+            c.computeElevation(lanes);
+        c.calcBounds();
+        c.header.itemId = 0;
+        ok = out.append(c);
+    }
+    if (!ok) props.flags &= ~CrossingFlag::Rebuilding;
+    return ok;
+}
+
+bool removeLanesFromNetwork(const std::int32_t* laneIds, std::int32_t count, bool resolve) {
+    if (!laneIds || count < 1) return false;
+    CrossingArray rebuilt(kStep, kStep);
+    ElementList lanes(kStep, kStep);
+    bool ok = rebuilt.hasStorage() && lanes.hasStorage();
+    for (std::int32_t k = 0; ok && k < storedCrossingCount(); ++k) {
+        DBCrossing* c = storedCrossing(k);
+        if (live(c)) ok = c->rebuildWithoutLanes(laneIds, count, lanes, rebuilt);
+    }
+    ok = ok && updateLaneCrossingMarks(rebuilt, lanes);
+    if (!ok) {
+        clearTakenInMarks();
+        return false;
+    }
+
+    for (std::int32_t i = 0; i < count; ++i) {
+        const std::int32_t index = findLaneById(laneIds[i]);
+        if (index >= 0) deleteItem(Kind::Lane, index, true);
+    }
+    for (std::int32_t k = 0; k < storedCrossingCount(); ++k) {
+        DBCrossing* c = storedCrossing(k);
+        if (!live(c) || !(c->props.flags & CrossingFlag::Rebuilding)) continue;
+        c->props.flags &= ~CrossingFlag::Rebuilding;
+        deleteItem(Kind::Crossing, k, true);
+    }
+    ElementList changed(kStep, kStep);
+    for (std::int32_t i = 0; i < lanes.count(); ++i) {
+        DBLane* lane = laneAt(lanes, i);
+        if (!lane || lane->header.itemId <= 0 || lanes.at(i)->index() < 0) continue;
+        lane->calcBounds();
+        if (resolve)
+            changed.appendRecord(&lane->header, lanes.at(i)->index());
+        else
+            lanes.at(i)->insertIntoDatabase(true, true);
+    }
+    if (resolve && changed.count() > 0) insertElements(changed);
+    if (!resolve)
+        for (std::int32_t c = 0; c < listCount(rebuilt); ++c) insertItem(&rebuilt.elementAt(c)->header);
     return true;
 }
 

@@ -61,3 +61,12 @@ bool mergeCrossings(DBCrossing& result, const DBCrossing& a, const DBCrossing& b
 // lanes, then releases the entries of stored lanes that did not change.
 // False when a list has no storage.
 bool updateLaneCrossingMarks(const CrossingArray& crossings, ElementList& lanes);
+
+// Takes the lanes with these ids out of the network in the current
+// operation: every stored crossing is rebuilt without them (the crossings of
+// its other meeting points replace it), the lanes and the replaced crossings
+// are deleted and the changed lanes stored again (with `resolve` through the
+// element-set insertion, which builds their crossings; otherwise directly,
+// the rebuilt crossings inserted as they are).  False, nothing changed, for
+// no ids or when a crossing cannot be rebuilt.
+bool removeLanesFromNetwork(const std::int32_t* laneIds, std::int32_t count, bool resolve);

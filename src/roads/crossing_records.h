@@ -258,6 +258,7 @@ using DinamicNodeArray = EdgeList;
 // Kind 33.  The header, feature words and property block lie at the offsets
 // of every site-feature record (property block at 48).
 class ElementList;
+class CrossingArray;
 
 struct DBCrossing {
     ItemHeader header;
@@ -309,6 +310,14 @@ struct DBCrossing {
     // Gives the crossing the colour `pen` when one of its sides belongs to
     // the lane; false for a lane id below 1.
     bool setPenForLane(std::int32_t laneId, std::int32_t pen);
+    // Rebuilds the crossing without the given lanes: the crossings made of
+    // its other meeting points (merged where they overlap) go into `out`,
+    // its remaining lanes into `lanes`, and the crossing itself is marked
+    // CrossingFlag::Rebuilding for removal.  True without change when no
+    // meeting point involves the lanes; false when a step fails (the mark
+    // then cleared).
+    bool rebuildWithoutLanes(const std::int32_t* laneIds, std::int32_t count, ElementList& lanes,
+                             CrossingArray& out);
 
     // Draws the crossing in an item drawing mode (0 erase, 1 draw, 2 XOR):
     // the side line of every settled, unblocked side and the curves of the

@@ -12,6 +12,7 @@
 #include "database/contour_breaks.h"
 #include "database/feature_refresh.h"
 #include "database/item_defaults.h"
+#include "database/item_deletion.h"
 #include "database/item_drawing.h"
 #include "database/item_insertion.h"
 #include "database/operation_serials.h"
@@ -26,7 +27,6 @@
 #include "roads/crossing_creation.h"
 #include "roads/crossing_records.h"
 #include "roads/lane_records.h"
-#include "roads/pending_network.h"
 
 namespace {
 
@@ -98,7 +98,15 @@ void releaseReplacedLanes(ElementList& set) {
                 e->setIndex(-1);
             }
         }
-        if (!ids.empty()) updateCrossingsForLanes(ids.data(), static_cast<std::int32_t>(ids.size()), pass);
+        if (ids.empty()) continue;
+        // The lanes go even when their crossings cannot be rebuilt without
+        // them: the set brings their new versions.
+        if (!removeLanesFromNetwork(ids.data(), static_cast<std::int32_t>(ids.size()), false)) {
+            for (const std::int32_t id : ids) {
+                const int index = findItemByKey(Kind::Lane, id, false);
+                if (index >= 0) deleteItem(Kind::Lane, index, true);
+            }
+        }
     }
 }
 

@@ -412,3 +412,87 @@ TEST_F(CrossingCreationTest, SlopeMarksFollowTheGradeOfTheLanes) {
 }
 
 }  // namespace
+
+namespace {
+
+class LaneRemovalTest : public CrossingCreationTest {
+protected:
+    // Edit > Clear of the live lane with that id, as one operation.
+    void clearLane(std::int32_t id) {
+        newOperationSerial();
+        ElementList gone(5, 5);
+        for (int k = 0; k < laneCount(); ++k)
+            if (laneAt(k)->header.state > 0 && laneAt(k)->header.itemId == id)
+                ASSERT_TRUE(gone.appendRecord(&laneAt(k)->header, k));
+        ASSERT_EQ(gone.count(), 1);
+        gone.markDeleted();
+        insertElements(gone);
+    }
+    std::int32_t idOfLaneWith(std::int32_t segmentId) {
+        for (const DBLane* l : liveLanes())
+            if (l->findSegment(segmentId) >= 0) return l->header.itemId;
+        return -1;
+    }
+};
+
+TEST_F(LaneRemovalTest, ClearingOneOfTwoCrossingLanesLeavesNoCrossingAndOneUndoRestoresBoth) {
+    ASSERT_GE(insertLane(toolLane({straight(1, {-40, 0, 0}, {40, 0, 0})})), 0);
+    ASSERT_GE(insertLane(toolLane({straight(21, {0, -40, 0}, {0, 40, 0})})), 0);
+    ASSERT_EQ(liveCrossings().size(), 1u);
+    const std::int32_t crossingId = liveCrossings()[0]->header.itemId;
+    clearLane(idOfLaneWith(21));
+    EXPECT_TRUE(liveCrossings().empty());
+    ASSERT_EQ(liveLanes().size(), 1u);
+    const DBLane& rest = *liveLanes()[0];
+    // No split point is left inside the edges: each is visible whole.
+    for (const LaneSegLinkList* links :
+         {&rest.segments.elementAt(0)->leftLinks, &rest.segments.elementAt(0)->rightLinks}) {
+        ASSERT_LE(listCount(*links), 2);
+        if (listCount(*links) == 2) {
+            EXPECT_NEAR(links->elementAt(0)->t, 0, 1e-9);
+            EXPECT_NEAR(links->elementAt(1)->t, 1, 1e-9);
+        }
+    }
+    EXPECT_EQ(rest.segments.elementAt(0)->props.flags &
+                  (LaneSegmentFlag::CapAtStart | LaneSegmentFlag::CapAtEnd),
+              LaneSegmentFlag::CapAtStart | LaneSegmentFlag::CapAtEnd);
+
+    undoRedoLastOperation();
+    ASSERT_EQ(liveCrossings().size(), 1u);
+    EXPECT_EQ(liveCrossings()[0]->header.itemId, crossingId);
+    ASSERT_EQ(liveLanes().size(), 2u);
+    for (const DBLane* l : liveLanes()) EXPECT_EQ(splitPoints(*l), 8);
+}
+
+TEST_F(LaneRemovalTest, ALaneNoCrossingTouchesGoesAlone) {
+    ASSERT_GE(insertLane(toolLane({straight(1, {-40, 0, 0}, {40, 0, 0})})), 0);
+    ASSERT_GE(insertLane(toolLane({straight(21, {0, -40, 0}, {0, 40, 0})})), 0);
+    ASSERT_GE(insertLane(toolLane({straight(31, {-40, 60, 0}, {40, 60, 0})})), 0);
+    ASSERT_EQ(liveCrossings().size(), 1u);
+    const std::int32_t crossingId = liveCrossings()[0]->header.itemId;
+    const std::int32_t serial = liveCrossings()[0]->header.serial;
+    clearLane(idOfLaneWith(31));
+    ASSERT_EQ(liveCrossings().size(), 1u);
+    EXPECT_EQ(liveCrossings()[0]->header.itemId, crossingId);
+    EXPECT_EQ(liveCrossings()[0]->header.serial, serial);
+    EXPECT_EQ(liveLanes().size(), 2u);
+}
+
+TEST_F(LaneRemovalTest, ACrossingWithARemovedLaneIsRebuiltFromItsOtherPoints) {
+    ASSERT_GE(insertLane(toolLane({straight(1, {-40, 0, 0}, {40, 0, 0})})), 0);
+    ASSERT_GE(insertLane(toolLane({straight(11, {0, -40, 0}, {0, 40, 0})})), 0);
+    ASSERT_GE(insertLane(toolLane({straight(21, {3, -40, 0}, {3, 40, 0})})), 0);
+    ASSERT_EQ(liveCrossings().size(), 1u);
+    ASSERT_EQ(listCount(liveCrossings()[0]->centerPoints), 2);
+    const std::int32_t mergedId = liveCrossings()[0]->header.itemId;
+    clearLane(idOfLaneWith(21));
+    const auto crossings = liveCrossings();
+    ASSERT_EQ(crossings.size(), 1u);
+    EXPECT_NE(crossings[0]->header.itemId, mergedId);
+    ASSERT_EQ(listCount(crossings[0]->centerPoints), 1);
+    EXPECT_NEAR(crossings[0]->centerPoints.elementAt(0)->x, 0, 1e-9);
+    EXPECT_EQ(listCount(crossings[0]->segmentList), 4);
+    EXPECT_EQ(listCount(crossings[0]->corners), 4);
+}
+
+}  // namespace

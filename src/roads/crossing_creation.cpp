@@ -324,6 +324,8 @@ bool DBCrossing::rebuildWithoutLanes(const std::int32_t* laneIds, std::int32_t c
             }
             DBCrossing merged;
             merged.props = props;
+            // The removal mark of this crossing is not the merged one's.
+            merged.props.flags &= ~(CrossingFlag::Rebuilding | CrossingFlag::TakenIn);
             ok = mergeCrossings(merged, *rebuilt.elementAt(i), *rebuilt.elementAt(j), lanes, false);
             if (!ok) break;
             *rebuilt.elementAt(i) = merged;

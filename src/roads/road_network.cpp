@@ -1,10 +1,14 @@
 #include "roads/road_network.h"
 
+#include <cmath>
 #include <vector>
 
 #include "database/document_record.h"
+#include "database/item_deletion.h"
+#include "database/item_insertion.h"
 #include "database/record_access.h"
 #include "geometry/element_list.h"
+#include "roads/crossing_lists.h"
 #include "roads/crossing_records.h"
 #include "roads/lane_records.h"
 
@@ -14,6 +18,10 @@ DBLane* heldLane(ElementList& list, int i) {
     ElementRef* e = list.at(i);
     ItemHeader* h = e ? e->held() : nullptr;
     return h && h->kind == Kind::Lane ? reinterpret_cast<DBLane*>(h) : nullptr;
+}
+
+bool atPoint(const Point3D& p, double x, double y) {
+    return std::fabs(p.x - x) < kTolerance && std::fabs(p.y - y) < kTolerance;
 }
 
 }  // namespace
@@ -63,5 +71,51 @@ bool updateRoadElements(int withRoads, int withPaths, int allLanes) {
     bool any = false;
     for (int i = 0; i < list.count() && !any; ++i) any = list.at(i)->held() != nullptr;
     if (any) list.insertAll(false, true, false);
+    return true;
+}
+
+bool setLaneEndElevation(double x, double y, double z) {
+    DocumentRecord* doc = currentDocument;
+    if (!doc) return false;
+    ElementList lanes(5, 5);
+    CrossingArray crossings(5, 5);
+    for (int i = 0; i < doc->lanes.count; ++i) {
+        const DBLane* stored = keyedTableRecord<DBLane>(doc->lanes, i);
+        if (!stored || stored->header.state <= 0) continue;
+        const std::int32_t n = stored->segments.usedCount();
+        std::int32_t first = 0;
+        while (first < n && !atPoint(stored->segments.elementAt(first)->centreLine.start, x, y) &&
+               !atPoint(stored->segments.elementAt(first)->centreLine.end, x, y))
+            ++first;
+        if (first == n || !lanes.appendRecord(&stored->header, i)) continue;
+        DBLane& lane = *heldLane(lanes, lanes.count() - 1);
+        for (std::int32_t s = first; s < n; ++s) {
+            DBLaneSegment& seg = *lane.segments.elementAt(s);
+            if (atPoint(seg.centreLine.start, x, y))
+                seg.centreLine.start.z = seg.leftSide.start.z = seg.rightSide.start.z = z;
+            else if (atPoint(seg.centreLine.end, x, y))
+                seg.centreLine.end.z = seg.leftSide.end.z = seg.rightSide.end.z = z;
+        }
+    }
+    if (lanes.count() == 0 || lanes.insertAll(true, true, false) == 0) return false;
+
+    for (std::int32_t k = 0; k < doc->crossings.count; ++k) {
+        const DBCrossing* c = keyedTableRecord<DBCrossing>(doc->crossings, k);
+        if (!c || c->header.state <= 0) continue;
+        bool touched = false;
+        for (std::int32_t s = 0; s < listCount(c->segmentList) && !touched; ++s)
+            touched = lanes.find(Kind::Lane, c->segmentList.elementAt(s)->laneId) >= 0;
+        if (!touched || !crossings.append(*c)) continue;
+        deleteItem(Kind::Crossing, k, true);
+        DBCrossing& copy = *crossings.elementAt(listCount(crossings) - 1);
+        copy.collectLanes(lanes);
+        copy.computeElevation(lanes);
+    }
+    lanes.release();
+    const bool refresh = autoRefreshFeatures;
+    autoRefreshFeatures = false;
+    for (std::int32_t c = 0; c < listCount(crossings); ++c) insertItem(&crossings.elementAt(c)->header);
+    autoRefreshFeatures = refresh;
+    updateRoadElements(1, 1, 0);
     return true;
 }

@@ -490,9 +490,57 @@ TEST_F(LaneRemovalTest, ACrossingWithARemovedLaneIsRebuiltFromItsOtherPoints) {
     ASSERT_EQ(crossings.size(), 1u);
     EXPECT_NE(crossings[0]->header.itemId, mergedId);
     ASSERT_EQ(listCount(crossings[0]->centerPoints), 1);
+    EXPECT_EQ(crossings[0]->props.flags & (CrossingFlag::Rebuilding | CrossingFlag::TakenIn), 0u);
     EXPECT_NEAR(crossings[0]->centerPoints.elementAt(0)->x, 0, 1e-9);
     EXPECT_EQ(listCount(crossings[0]->segmentList), 4);
     EXPECT_EQ(listCount(crossings[0]->corners), 4);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LaneRemovalTest, ALaneEndHeightChangesTheLaneAndItsCrossingInOneOperation) {
+    ASSERT_GE(insertLane(toolLane({straight(1, {-40, 0, 0}, {40, 0, 0})})), 0);
+    ASSERT_GE(insertLane(toolLane({straight(21, {0, 0, 0}, {0, 40, 0})})), 0);
+    ASSERT_EQ(liveCrossings().size(), 1u);
+    const double before = liveCrossings()[0]->level;
+    EXPECT_FALSE(setLaneEndElevation(5, 5, 3));  // no lane ends there
+    ASSERT_TRUE(setLaneEndElevation(0, 0, 4));
+    const DBLane* ending = liveLane(idOfLaneWith(21));
+    ASSERT_NE(ending, nullptr);
+    const DBLaneSegment& s = *ending->segments.elementAt(0);
+    EXPECT_DOUBLE_EQ(s.centreLine.start.z, 4);
+    EXPECT_DOUBLE_EQ(s.leftSide.start.z, 4);
+    EXPECT_DOUBLE_EQ(s.rightSide.start.z, 4);
+    EXPECT_DOUBLE_EQ(s.centreLine.end.z, 0);
+    ASSERT_EQ(liveCrossings().size(), 1u);
+    EXPECT_NE(liveCrossings()[0]->level, before);
+
+    undoRedoLastOperation();
+    ASSERT_EQ(liveCrossings().size(), 1u);
+    EXPECT_DOUBLE_EQ(liveCrossings()[0]->level, before);
+    EXPECT_DOUBLE_EQ(liveLane(idOfLaneWith(21))->segments.elementAt(0)->centreLine.start.z, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LaneRemovalTest, ARebuiltCrossingKeepsAHeightItWasToldToKeep) {
+    ASSERT_GE(insertLane(toolLane({straight(1, {-40, 0, 0}, {40, 0, 0})})), 0);
+    ASSERT_GE(insertLane(toolLane({straight(11, {0, -40, 0}, {0, 40, 0})})), 0);
+    ASSERT_GE(insertLane(toolLane({straight(21, {3, -40, 0}, {3, 40, 0})})), 0);
+    ASSERT_EQ(liveCrossings().size(), 1u);
+    auto* merged = const_cast<DBCrossing*>(liveCrossings()[0]);
+    ASSERT_TRUE(merged->setElevation(7));
+    merged->props.flags |= CrossingFlag::KeepElevation;
+    clearLane(idOfLaneWith(21));
+    ASSERT_EQ(liveCrossings().size(), 1u);
+    const DBCrossing& c = *liveCrossings()[0];
+    EXPECT_DOUBLE_EQ(c.level, 7);
+    for (std::int32_t i = 0; i < listCount(c.segmentList); ++i)
+        for (const Point3D& p : c.segmentList.elementAt(i)->cutPoints) EXPECT_DOUBLE_EQ(p.z, 7);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "database/document_record.h"
+#include "database/feature_records.h"
 #include "database/item_defaults.h"
 #include "database/item_deletion.h"
 #include "database/item_drawing.h"
@@ -387,6 +388,33 @@ bool removeLanesFromNetwork(const std::int32_t* laneIds, std::int32_t count, boo
     if (!resolve)
         for (std::int32_t c = 0; c < listCount(rebuilt); ++c) insertItem(&rebuilt.elementAt(c)->header);
     return true;
+}
+
+namespace {
+
+bool plateauIsCurrentFor(const PlateauItem& p, const DBCrossing& c) {
+    return p.header.state >= 1 && p.crossingKey == c.header.itemId && p.header.serial >= c.header.serial;
+}
+
+}  // namespace
+
+bool DBCrossing::hasCurrentPlateau() const {
+    if (!currentDocument) return false;
+    for (int i = 0; i < currentDocument->plateaus.count; ++i) {
+        const PlateauItem* p = tableRecord<PlateauItem>(currentDocument->plateaus, i);
+        if (p && plateauIsCurrentFor(*p, *this)) return true;
+    }
+    return false;
+}
+
+bool DBCrossing::listHasCurrentPlateau(const ElementList& list) const {
+    for (int i = 0; i < list.count(); ++i) {
+        const ItemHeader* h = list.at(i)->held();
+        if (h && h->kind == Kind::Plateau &&
+            plateauIsCurrentFor(*reinterpret_cast<const PlateauItem*>(h), *this))
+            return true;
+    }
+    return false;
 }
 
 // ------------------------------------------------------------------ meeting points

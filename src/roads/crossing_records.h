@@ -316,6 +316,12 @@ struct DBCrossing {
     // CrossingFlag::Rebuilding for removal.  True without change when no
     // meeting point involves the lanes; false when a step fails (the mark
     // then cleared).
+    // True when a live plateau of the document was made from this crossing
+    // (its crossing key is this crossing's id) in this crossing's operation
+    // or a later one.
+    bool hasCurrentPlateau() const;
+    // The same test over the plateau records held in the list.
+    bool listHasCurrentPlateau(const ElementList& list) const;
     bool rebuildWithoutLanes(const std::int32_t* laneIds, std::int32_t count, ElementList& lanes,
                              CrossingArray& out);
 

@@ -544,3 +544,29 @@ TEST_F(LaneRemovalTest, ARebuiltCrossingKeepsAHeightItWasToldToKeep) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CrossingCreationTest, OnlyAPlateauAsNewAsItsCrossingIsCurrent) {
+    ASSERT_GE(insertLane(toolLane({straight(1, {-40, 0, 0}, {40, 0, 0})})), 0);
+    ASSERT_GE(insertLane(toolLane({straight(21, {0, -40, 0}, {0, 40, 0})})), 0);
+    ASSERT_EQ(liveCrossings().size(), 1u);
+    const DBCrossing& c = *liveCrossings()[0];
+    EXPECT_FALSE(c.hasCurrentPlateau());
+    PlateauItem made = rectPlateau(-5, -5, 5, 5);
+    made.crossingKey = c.header.itemId;
+    const int index = insertPlateau(made);
+    ASSERT_GE(index, 0);
+    EXPECT_TRUE(c.hasCurrentPlateau());
+    ElementList held(5, 5);
+    ASSERT_TRUE(held.appendRecord(&plateauAt(index).header, index));
+    EXPECT_TRUE(c.listHasCurrentPlateau(held));
+    // A plateau older than its crossing is not current.
+    plateauAt(index).header.serial = c.header.serial - 1;
+    EXPECT_FALSE(c.hasCurrentPlateau());
+    plateauAt(index).header.serial = c.header.serial + 1;
+    plateauAt(index).crossingKey = c.header.itemId + 1;
+    EXPECT_FALSE(c.hasCurrentPlateau());
+}
+
+}  // namespace

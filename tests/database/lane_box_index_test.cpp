@@ -13,6 +13,7 @@
 #include "database/item_deletion.h"
 #include "database/item_insertion.h"
 #include "database/operation_serials.h"
+#include "roads/crossing_creation.h"
 #include "roads/lane_box_index.h"
 
 namespace {
@@ -108,6 +109,7 @@ TEST_F(LaneBoxIndexTest, InsertionNearTheIndexMatchesAPassOverEveryLane) {
     std::uniform_real_distribution<double> coord(0, 120);
     std::uniform_real_distribution<double> step(-25, 25);
     int refused = 0;
+    int refusedAtCrossings = 0;
     int stored = 0;
     for (std::int32_t i = 0; i < 60; ++i) {
         const Point3D p{coord(rng), coord(rng), 0};
@@ -124,11 +126,21 @@ TEST_F(LaneBoxIndexTest, InsertionNearTheIndexMatchesAPassOverEveryLane) {
         // crossings that could not be built where it meets stored lanes.
         if (overlapsStored)
             EXPECT_LT(index, 0) << "lane " << i;
-        else if (index < 0)
+        else if (index < 0) {
             EXPECT_NE(roadErrorCode, 0) << "lane " << i;
+            // The refused lane leaves no stored crossing marked.
+            for (int k = 0; k < doc_.crossings.count; ++k) {
+                const DBCrossing* c = keyedTableRecord<DBCrossing>(doc_.crossings, k);
+                if (c && c->header.state > 0)
+                    EXPECT_EQ(c->props.flags & (CrossingFlag::TakenIn | CrossingFlag::Rebuilding), 0u)
+                        << "lane " << i;
+            }
+            ++refusedAtCrossings;
+        }
         (index < 0 ? refused : stored)++;
     }
     EXPECT_GT(refused, 0);
+    EXPECT_GT(refusedAtCrossings, 0);
     EXPECT_GT(stored, 10);
     expectMarksOfAFullPass();
 }

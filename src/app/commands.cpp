@@ -38,6 +38,7 @@
 #include "planview/view_bitmaps.h"
 #include "planview/view_navigation.h"
 #include "roads/pending_surface_roads.h"
+#include "roads/road_network.h"
 #include "terrain/feature_geometry_set.h"
 #include "terrain/region_grids.h"
 #include "terrain/surface_build.h"

@@ -50,22 +50,8 @@ bool endNames(const NetEdgeSide& end, const CrossingSide& side, std::int32_t pie
     return end.index == side.laneId && end.id == side.segmentId && pieceNumber(end) == piece;
 }
 
-// Measures every candidate along the centre piece (a length from the start
-// of a straight, an angle from the start angle of a bend) and picks the one
-// deepest in the lane; -1 when none can be chosen, -2 when not every
-// candidate could be measured.
 std::int32_t deepestCandidate(PointDistList& candidates, const DBLaneSegment& segment, bool startSide) {
-    const CurveSegment& c = segment.centreLine;
-    const std::int32_t n = listCount(candidates);
-    std::int32_t measured = 0;
-    if (segment.segmentKind == LaneSegmentShape::Straight)
-        measured = PointDistList::fillAlongLine(c.start.x, c.start.y, c.end.x - c.start.x, c.end.y - c.start.y,
-                                                candidates);
-    else if (segment.segmentKind == LaneSegmentShape::Bend)
-        measured = PointDistList::fillAlongArc(c.centre.x, c.centre.y, c.startAngle * kDegToRad,
-                                               (c.endAngle - c.startAngle) * kDegToRad, true, candidates);
-    if (measured != n) return -2;
-    return PointDistList::pick(startSide ? 1 : 0, true, candidates);
+    return pickAlongCentre(candidates, segment, startSide ? 1 : 0, true);
 }
 
 // The point moved along the centre piece by `distance` (negative: towards
@@ -95,6 +81,21 @@ bool appendAlong(NumberedChain& chain, const CurveSegment& piece, const Point3D&
 }
 
 }  // namespace
+
+std::int32_t pickAlongCentre(PointDistList& candidates, const DBLaneSegment& segment, int mode,
+                             bool allowZero) {
+    const CurveSegment& c = segment.centreLine;
+    const std::int32_t n = listCount(candidates);
+    std::int32_t measured = 0;
+    if (segment.segmentKind == LaneSegmentShape::Straight)
+        measured = PointDistList::fillAlongLine(c.start.x, c.start.y, c.end.x - c.start.x, c.end.y - c.start.y,
+                                                candidates);
+    else if (segment.segmentKind == LaneSegmentShape::Bend)
+        measured = PointDistList::fillAlongArc(c.centre.x, c.centre.y, c.startAngle * kDegToRad,
+                                               (c.endAngle - c.startAngle) * kDegToRad, true, candidates);
+    if (measured != n) return -2;
+    return PointDistList::pick(mode, allowZero, candidates);
+}
 
 std::int32_t DBCrossing::queryCornerPoints(std::int32_t side, const Point2D& point, bool directOnly,
                                            std::int32_t filter, PointDistList& points) const {

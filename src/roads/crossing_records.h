@@ -258,6 +258,7 @@ using DinamicNodeArray = EdgeList;
 // Kind 33.  The header, feature words and property block lie at the offsets
 // of every site-feature record (property block at 48).
 class ElementList;
+class CrossingArray;
 
 struct DBCrossing {
     ItemHeader header;
@@ -295,6 +296,34 @@ struct DBCrossing {
     // and corners keeps that empty box, true).  When a chain holds a curve
     // that has no box, all four bounds become 0 and the result is false.
     bool calcBounds();
+
+    // Loads every lane of the crossing's sides that is neither excluded nor
+    // already in the list from the document's lane table and appends it.
+    // False (roadErrorCode 1) when a lane cannot be loaded or appended, or
+    // when an exclusion list is given with a count below 1.
+    bool collectLanes(ElementList& lanes, const std::int32_t* excluded = nullptr,
+                      std::int32_t excludedCount = 0) const;
+    // Copies into `out` (room for n) the sides of that segment in side
+    // order; `copied` gets their number.  False when a further side does not
+    // fit or n is below 1.
+    bool sidesOfSegment(std::int32_t segmentId, CrossingSide* out, std::int32_t n, std::int32_t& copied) const;
+    // Gives the crossing the colour `pen` when one of its sides belongs to
+    // the lane; false for a lane id below 1.
+    bool setPenForLane(std::int32_t laneId, std::int32_t pen);
+    // Rebuilds the crossing without the given lanes: the crossings made of
+    // its other meeting points (merged where they overlap) go into `out`,
+    // its remaining lanes into `lanes`, and the crossing itself is marked
+    // CrossingFlag::Rebuilding for removal.  True without change when no
+    // meeting point involves the lanes; false when a step fails (the mark
+    // then cleared).
+    // True when a live plateau of the document was made from this crossing
+    // (its crossing key is this crossing's id) in this crossing's operation
+    // or a later one.
+    bool hasCurrentPlateau() const;
+    // The same test over the plateau records held in the list.
+    bool listHasCurrentPlateau(const ElementList& list) const;
+    bool rebuildWithoutLanes(const std::int32_t* laneIds, std::int32_t count, ElementList& lanes,
+                             CrossingArray& out);
 
     // Draws the crossing in an item drawing mode (0 erase, 1 draw, 2 XOR):
     // the side line of every settled, unblocked side and the curves of the

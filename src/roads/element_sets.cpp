@@ -11,6 +11,8 @@
 #include "contours/section_recalculation.h"
 #include "database/contour_breaks.h"
 #include "database/feature_refresh.h"
+#include "database/item_defaults.h"
+#include "database/item_deletion.h"
 #include "database/item_drawing.h"
 #include "database/item_insertion.h"
 #include "database/operation_serials.h"
@@ -22,9 +24,9 @@
 #include "platform/alerts.h"
 #include "plateaus/plateau_rebuild.h"
 #include "plateaus/plateau_table.h"
+#include "roads/crossing_creation.h"
 #include "roads/crossing_records.h"
 #include "roads/lane_records.h"
-#include "roads/pending_network.h"
 
 namespace {
 
@@ -96,7 +98,15 @@ void releaseReplacedLanes(ElementList& set) {
                 e->setIndex(-1);
             }
         }
-        if (!ids.empty()) updateCrossingsForLanes(ids.data(), static_cast<std::int32_t>(ids.size()), pass);
+        if (ids.empty()) continue;
+        // The lanes go even when their crossings cannot be rebuilt without
+        // them: the set brings their new versions.
+        if (!removeLanesFromNetwork(ids.data(), static_cast<std::int32_t>(ids.size()), false)) {
+            for (const std::int32_t id : ids) {
+                const int index = findItemByKey(Kind::Lane, id, false);
+                if (index >= 0) deleteItem(Kind::Lane, index, true);
+            }
+        }
     }
 }
 
@@ -268,6 +278,8 @@ int insertElementsResolved(ElementList& set, int& status) {
             if (lane->segments.usedCount() == 0) continue;
             lane->calcBounds();
             for (int s = 0; s < lane->segments.usedCount(); ++s) lane->segments.elementAt(s)->releaseLinks();
+            // The crossings name the lane by its id: a new lane gets it now.
+            if (lane->header.itemId == 0) assignItemId(&lane->header);
             if (!createCrossings(*lane, -1)) {
                 beepTimes(2);
                 continue;

@@ -49,6 +49,13 @@ bool locateLaneSegment(const ElementList& lanes, std::int32_t laneId, std::int32
 bool fetchLaneSegment(DBLaneSegment& out, const ElementList& lanes, std::int32_t laneId,
                       std::int32_t segmentId);
 
+// Measures every candidate along the segment's centre piece (a length from
+// the start of a straight, an angle from the start angle of a bend) and
+// picks the smallest (mode 0) or largest (mode 1) positive measure, within
+// 1e-8 of 0 too when allowed; -1 when none can be chosen, -2 when not every
+// candidate could be measured.
+std::int32_t pickAlongCentre(PointDistList& candidates, const DBLaneSegment& segment, int mode, bool allowZero);
+
 // The straight piece from a to b in plan (z 0) (segment_overlap_marks.cpp).
 CurveSegment straightPiece(const Point3D& a, const Point3D& b);
 

@@ -24,6 +24,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "database/item_records.h"
 #include "geometry/records.h"
@@ -48,10 +49,13 @@ constexpr std::uint32_t Forward = 0x10000;            // the pieces run in the l
 constexpr std::uint32_t Backward = 0x20000;           // the pieces run against it
 constexpr std::uint32_t CapAtStart = 0x40000;         // lane end at the pieces' start
 constexpr std::uint32_t CapAtEnd = 0x80000;           // lane end at the pieces' end
+constexpr std::uint32_t CrossingAtEnd = 0x100000;     // the pieces' end lies at a crossing
+constexpr std::uint32_t CrossingAtStart = 0x200000;   // the pieces' start lies at a crossing
 constexpr std::uint32_t Road = 0x1000000;             // the lane becomes part of a road (kind 22)
 constexpr std::uint32_t Path = 0x2000000;             // the lane becomes part of a path (kind 23)
 constexpr std::uint32_t CrossingCutStart = 0x400000;  // the edges' starts were cut at a crossing
 constexpr std::uint32_t CrossingCutEnd = 0x800000;    // the edges' ends were cut at a crossing
+constexpr std::uint32_t SlopeOutOfRange = 0x4000000;  // a stretch's grade is outside the slope angles
 constexpr std::uint32_t Overlaps = 0x8000000;         // overlaps another live segment
 constexpr std::uint32_t StartCut = 0x10000000;        // the start was cut at a feature outline
 constexpr std::uint32_t EndCut = 0x20000000;          // the end was cut at a feature outline
@@ -108,6 +112,9 @@ using SmallRecordArray = LaneSegLinkList;
 // ------------------------------------------------------------------ lane segment
 
 // One straight piece or bend of a lane (kind 31).  Fields in record order.
+struct DBCrossing;
+class ProfilePointList;
+
 struct DBLaneSegment {
     ItemHeader header;           // kind 31; itemId is the segment's id
     PropertyBlock props;         // layer, style words and LaneSegmentFlag bits
@@ -225,6 +232,21 @@ struct DBLaneSegment {
     // Brings the link-point lists in order (capped ends add the side ends);
     // false when a list is inconsistent.
     bool checkSplitPoints();
+
+    // ---- profile points and slopes (road_profiles.cpp)
+
+    // Enters into `out` (given storage for 5 entries, step 5, when it has
+    // none; otherwise added to what it holds) the profile points that bound
+    // the stretches of the segment outside the crossings of lane `laneId`:
+    // pairs of entries bound one stretch each.  True unless the list cannot
+    // be given storage.
+    bool buildProfile(ProfilePointList& out, std::int32_t laneId, const DBCrossing* crossings,
+                      std::int32_t crossingCount) const;
+    // Whether the grade of every stretch lies within the segment's slope
+    // angles: 0 no test made (a kind not asked for, or no profile), 1 all in
+    // range, 2 a stretch (for a path a step of about 1) out of range.
+    int checkSlopes(std::int32_t laneId, const DBCrossing* crossings, std::int32_t crossingCount,
+                    bool checkRoads, bool checkPaths) const;
 
     // ---- document file (lane_segment_file.cpp)
 
@@ -357,6 +379,20 @@ struct DBLane {
     // segment fails all four become 0 and the result is false.  A lane
     // without segments keeps the +-1e101 box (true).
     bool calcBounds();
+
+    // The slope check of every segment into `results` (one per segment: 0
+    // not tested, 1 in range, 2 out of range); `changed` tells whether a
+    // segment's out-of-range bit must change.  2 when any segment is out of
+    // range, else 1 when any is in range, else 0.
+    static int checkSlopes(const DBLane& lane, bool& changed, std::vector<std::int32_t>& results,
+                           const DBCrossing* crossings, std::int32_t crossingCount, bool withRoads,
+                           bool withPaths);
+    // Sets or clears the out-of-range bit of every segment by its result;
+    // false when the results do not cover the segments.
+    static bool applySlopeFlags(DBLane& lane, const std::vector<std::int32_t>& results);
+    // checkSlopes, then applySlopeFlags; the result of checkSlopes.
+    static int updateSlopeFlags(DBLane& lane, bool& changed, const DBCrossing* crossings,
+                                std::int32_t crossingCount, bool withRoads, bool withPaths);
 
     // Index of the segment with that item id; -1 when the list has no
     // storage, the id is not positive or no segment has it.

@@ -1,24 +1,8 @@
 #pragma once
-// Stand-ins for the road network's crossing upkeep, which the insertion of
-// element sets calls for every lane it writes, until the network code that
-// finds and builds the crossings of lanes exists.
+// Stand-in for the export outlines of crossings.
 
-#include <cstdint>
-
-struct DBLane;
 struct DBCrossing;
 class ElementList;
-
-// Builds the crossings of the lane (stored at `index`, -1 for a lane not yet
-// stored) with the other live lanes; false when they cannot be built.
-// Stand-in: a lane meets no other lane, so there is nothing to build: true.
-bool createCrossings(DBLane& lane, std::int32_t index);
-
-// Takes the stored lanes with these ids out of the network under the current
-// operation: mode 0 before they are replaced, 1 when they are deleted.
-// Stand-in: the live lanes with these ids are deleted under the current
-// operation; no crossing is touched (no lane meets another yet).
-void updateCrossingsForLanes(const std::int32_t* laneIds, std::int32_t count, int mode);
 
 // Appends the outline of the crossing (its rounded corners and the lane
 // ends it cuts) to the list as line and arc items, for the drawing export;

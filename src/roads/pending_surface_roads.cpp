@@ -8,5 +8,3 @@ bool createRoads(bool* roadsMade, bool* pathsMade) {
     if (pathsMade) *pathsMade = false;
     return true;
 }
-
-void updateRoadElements(int, int, int) {}

@@ -11,7 +11,3 @@ bool needsRoadRebuild();
 // into road and path objects with their slopes; false on failure. Makes
 // nothing, sets both flags false and returns true.
 bool createRoads(bool* roadsMade, bool* pathsMade);
-
-// Placeholder for updateRoadElements(level, flag, flag): gathers the lanes
-// and crossings and refreshes and redraws them. Does nothing.
-void updateRoadElements(int level, int first, int second);

@@ -14,6 +14,7 @@
 #include "planview/view_transform.h"
 #include "platform/alerts.h"
 #include "roads/pending_surface_roads.h"
+#include "roads/road_network.h"
 #include "terrain/boundary_insertion.h"
 #include "terrain/region_grids.h"
 #include "tools/input_wcontrol.h"

@@ -611,7 +611,8 @@ TEST_F(LaneCutTest, OverlapMarksKeptNearEachChangeEqualAFullPass) {
             insertElements(gone);
         }
     }
-    ASSERT_GT(inserted, 10);
+    // Lanes whose crossings with stored lanes cannot be built are refused.
+    ASSERT_GT(inserted, 5);
     int marked = 0;
     for (const DBLane* l : liveLanes())
         for (int s = 0; s < l->segments.usedCount(); ++s)

@@ -13,6 +13,7 @@
 #include "database/item_deletion.h"
 #include "database/item_insertion.h"
 #include "database/operation_serials.h"
+#include "roads/crossing_creation.h"
 #include "roads/lane_box_index.h"
 
 namespace {
@@ -102,12 +103,13 @@ TEST_F(LaneBoxIndexTest, AnswersAsAFullScanThroughInsertsDeletesUndoRollbackAndM
 
 // The insertion of lanes one by one, each pairing with its neighbours from
 // the index and marking overlaps near it, ends with the marks a pass over
-// every lane gives, and refuses exactly the lanes that run over a stored one.
+// every lane gives, and refuses the lanes that run over a stored one.
 TEST_F(LaneBoxIndexTest, InsertionNearTheIndexMatchesAPassOverEveryLane) {
     std::mt19937 rng(23);
     std::uniform_real_distribution<double> coord(0, 120);
     std::uniform_real_distribution<double> step(-25, 25);
     int refused = 0;
+    int refusedAtCrossings = 0;
     int stored = 0;
     for (std::int32_t i = 0; i < 60; ++i) {
         const Point3D p{coord(rng), coord(rng), 0};
@@ -120,10 +122,25 @@ TEST_F(LaneBoxIndexTest, InsertionNearTheIndexMatchesAPassOverEveryLane) {
         for (int k = 0; k < laneCount(); ++k)
             if (laneAt(k)->header.state > 0 && lanesOverlap(lane, *laneAt(k))) overlapsStored = true;
         const int index = insertLane(lane);
-        EXPECT_EQ(index < 0, overlapsStored) << "lane " << i;
+        // A lane over a stored one is refused; any other refusal comes from
+        // crossings that could not be built where it meets stored lanes.
+        if (overlapsStored)
+            EXPECT_LT(index, 0) << "lane " << i;
+        else if (index < 0) {
+            EXPECT_NE(roadErrorCode, 0) << "lane " << i;
+            // The refused lane leaves no stored crossing marked.
+            for (int k = 0; k < doc_.crossings.count; ++k) {
+                const DBCrossing* c = keyedTableRecord<DBCrossing>(doc_.crossings, k);
+                if (c && c->header.state > 0)
+                    EXPECT_EQ(c->props.flags & (CrossingFlag::TakenIn | CrossingFlag::Rebuilding), 0u)
+                        << "lane " << i;
+            }
+            ++refusedAtCrossings;
+        }
         (index < 0 ? refused : stored)++;
     }
     EXPECT_GT(refused, 0);
+    EXPECT_GT(refusedAtCrossings, 0);
     EXPECT_GT(stored, 10);
     expectMarksOfAFullPass();
 }

@@ -95,6 +95,25 @@ public:
     }
     Geom unite(const Geom& a, const Geom& b) { return Geom(c_, GEOSUnion_r(c_, a.get(), b.get())); }
     Geom intersect(const Geom& a, const Geom& b) { return Geom(c_, GEOSIntersection_r(c_, a.get(), b.get())); }
+    double distance(const Geom& a, const Geom& b) {
+        double d = 0.0;
+        GEOSDistance_r(c_, a.get(), b.get(), &d);
+        return d;
+    }
+    // The points of a point or a collection of points (other parts skipped).
+    std::vector<Point2D> points(const Geom& g) {
+        std::vector<Point2D> out;
+        const int n = GEOSGetNumGeometries_r(c_, g.get());
+        for (int i = 0; i < n; ++i) {
+            const GEOSGeometry* part = GEOSGetGeometryN_r(c_, g.get(), i);
+            if (GEOSGeomTypeId_r(c_, part) != GEOS_POINT || GEOSisEmpty_r(c_, part)) continue;
+            Point2D p;
+            GEOSGeomGetX_r(c_, part, &p.x);
+            GEOSGeomGetY_r(c_, part, &p.y);
+            out.push_back(p);
+        }
+        return out;
+    }
 
 private:
     GEOSCoordSequence* seq(const std::vector<Point2D>& pts) {

@@ -1,0 +1,121 @@
+#include "roads/road_network.h"
+
+#include <cmath>
+#include <vector>
+
+#include "database/document_record.h"
+#include "database/item_deletion.h"
+#include "database/item_insertion.h"
+#include "database/record_access.h"
+#include "geometry/element_list.h"
+#include "roads/crossing_lists.h"
+#include "roads/crossing_records.h"
+#include "roads/lane_records.h"
+
+namespace {
+
+DBLane* heldLane(ElementList& list, int i) {
+    ElementRef* e = list.at(i);
+    ItemHeader* h = e ? e->held() : nullptr;
+    return h && h->kind == Kind::Lane ? reinterpret_cast<DBLane*>(h) : nullptr;
+}
+
+bool atPoint(const Point3D& p, double x, double y) {
+    return std::fabs(p.x - x) < kTolerance && std::fabs(p.y - y) < kTolerance;
+}
+
+}  // namespace
+
+bool updateRoadElements(int withRoads, int withPaths, int allLanes) {
+    DocumentRecord* doc = currentDocument;
+    if (!doc) return true;
+    ElementList list(5, 5);
+    const std::int32_t crossingCount = doc->crossings.count;
+    const DBCrossing* crossings = crossingCount > 0 ? keyedTableRecord<DBCrossing>(doc->crossings, 0) : nullptr;
+    const bool roads = withRoads != 0, paths = withPaths != 0;
+
+    if (allLanes) {
+        for (int i = 0; i < doc->lanes.count; ++i) {
+            const DBLane* lane = keyedTableRecord<DBLane>(doc->lanes, i);
+            if (!lane || lane->header.state <= 0) continue;
+            bool changed = false;
+            std::vector<std::int32_t> results;
+            DBLane::checkSlopes(*lane, changed, results, crossings, crossingCount, roads, paths);
+            if (!changed || !list.appendRecord(&lane->header, i)) continue;
+            DBLane::applySlopeFlags(*heldLane(list, list.count() - 1), results);
+        }
+    } else {
+        const std::int32_t serial = doc->currentSerial;
+        for (int i = 0; i < doc->lanes.count; ++i) {
+            const DBLane* lane = keyedTableRecord<DBLane>(doc->lanes, i);
+            if (lane && lane->header.state > 0 && lane->header.serial == serial)
+                list.appendRecord(&lane->header, i);
+        }
+        for (std::int32_t k = 0; k < crossingCount; ++k) {
+            const DBCrossing& c = crossings[k];
+            if (c.header.state <= 0 || c.header.serial != serial) continue;
+            for (std::int32_t s = 0; s < listCount(c.segmentList); ++s) {
+                const std::int32_t laneId = c.segmentList.elementAt(s)->laneId;
+                const std::int32_t index = findLaneById(laneId);
+                if (index < 0 || list.find(Kind::Lane, laneId) >= 0) continue;
+                list.appendRecord(&keyedTableRecord<DBLane>(doc->lanes, index)->header, index);
+            }
+        }
+        for (int i = 0; i < list.count(); ++i) {
+            bool changed = false;
+            DBLane* lane = heldLane(list, i);
+            if (lane) DBLane::updateSlopeFlags(*lane, changed, crossings, crossingCount, roads, paths);
+            if (!changed) list.at(i)->release();
+        }
+    }
+    bool any = false;
+    for (int i = 0; i < list.count() && !any; ++i) any = list.at(i)->held() != nullptr;
+    if (any) list.insertAll(false, true, false);
+    return true;
+}
+
+bool setLaneEndElevation(double x, double y, double z) {
+    DocumentRecord* doc = currentDocument;
+    if (!doc) return false;
+    ElementList lanes(5, 5);
+    CrossingArray crossings(5, 5);
+    for (int i = 0; i < doc->lanes.count; ++i) {
+        const DBLane* stored = keyedTableRecord<DBLane>(doc->lanes, i);
+        if (!stored || stored->header.state <= 0) continue;
+        const std::int32_t n = stored->segments.usedCount();
+        std::int32_t first = 0;
+        while (first < n && !atPoint(stored->segments.elementAt(first)->centreLine.start, x, y) &&
+               !atPoint(stored->segments.elementAt(first)->centreLine.end, x, y))
+            ++first;
+        if (first == n || !lanes.appendRecord(&stored->header, i)) continue;
+        DBLane& lane = *heldLane(lanes, lanes.count() - 1);
+        for (std::int32_t s = first; s < n; ++s) {
+            DBLaneSegment& seg = *lane.segments.elementAt(s);
+            if (atPoint(seg.centreLine.start, x, y))
+                seg.centreLine.start.z = seg.leftSide.start.z = seg.rightSide.start.z = z;
+            else if (atPoint(seg.centreLine.end, x, y))
+                seg.centreLine.end.z = seg.leftSide.end.z = seg.rightSide.end.z = z;
+        }
+    }
+    if (lanes.count() == 0 || lanes.insertAll(true, true, false) == 0) return false;
+
+    for (std::int32_t k = 0; k < doc->crossings.count; ++k) {
+        const DBCrossing* c = keyedTableRecord<DBCrossing>(doc->crossings, k);
+        if (!c || c->header.state <= 0) continue;
+        bool touched = false;
+        for (std::int32_t s = 0; s < listCount(c->segmentList) && !touched; ++s)
+            touched = lanes.find(Kind::Lane, c->segmentList.elementAt(s)->laneId) >= 0;
+        if (!touched || !crossings.append(*c)) continue;
+        deleteItem(Kind::Crossing, k, true);
+        DBCrossing& copy = *crossings.elementAt(listCount(crossings) - 1);
+        copy.collectLanes(lanes);
+        copy.computeElevation(lanes);
+    }
+    lanes.release();
+    const bool refresh = autoRefreshFeatures;
+    autoRefreshFeatures = false;
+    for (std::int32_t c = 0; c < listCount(crossings); ++c) insertItem(&crossings.elementAt(c)->header);
+    autoRefreshFeatures = refresh;
+    updateRoadElements(1, 1, 0);
+    return true;
+}

@@ -11,6 +11,7 @@
 #include "../desktop/dialog_helpers.h"
 #include "app/frame_fixture.h"
 #include "desktop/png.h"
+#include "support/png_folder.h"
 #include "support/dialog_shot_checks.h"
 #include "ui/controls/list_controls.h"
 #include "ui/crossing_rounding_dialog.h"
@@ -19,11 +20,6 @@
 namespace {
 
 using Steps = std::vector<std::function<void()>>;
-
-std::string scratch(const std::string& name) {
-    const char* dir = std::getenv("LUMBRIX_PNG_DIR");
-    return std::string(dir ? dir : ::testing::TempDir().c_str()) + "/" + name;
-}
 
 // Ctrl+L through the program's loop, which runs the dialog.
 void ctrlL() {
@@ -63,7 +59,7 @@ class DialogPictureTest : public DrawingFrameTest, public ::testing::WithParamIn
 
 TEST_P(DialogPictureTest, ShowsItsTextsAndDefaultButtonHeadless) {
     const ShotCase& c = GetParam();
-    const std::string path = scratch(std::string(c.name) + "_headless.png");
+    const std::string path = pngPath(std::string(c.name) + "_headless.png");
     dialog_shot::Places places;
     std::string caption;
     Steps steps;

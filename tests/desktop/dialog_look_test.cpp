@@ -13,6 +13,7 @@
 #include "desktop/png.h"
 #include "control_gallery.h"
 #include "dialog_helpers.h"
+#include "support/png_folder.h"
 #include "support/pil_images.h"
 
 using namespace desktop;
@@ -47,11 +48,6 @@ std::vector<Rgb> pilPixels(const std::string& path, const std::vector<Point>& po
     return out;
 }
 
-std::string pngDir() {
-    if (const char* dir = std::getenv("LUMBRIX_PNG_DIR")) return dir;
-    return ::testing::TempDir();
-}
-
 TEST(DialogLook, AClassicDialogAsAnIndependentDecoderSeesIt) {
     startDesktop(BackendKind::headless, {640, 480});
     HWND dlg = control_gallery::open();
@@ -59,7 +55,7 @@ TEST(DialogLook, AClassicDialogAsAnIndependentDecoderSeesIt) {
     dialog_test::pump(dlg);
     Pixmap shot;
     ASSERT_TRUE(captureWindow(dlg, &shot, false));
-    const std::string path = pngDir() + "/dialog_controls_headless.png";
+    const std::string path = pngFolder() + "/dialog_controls_headless.png";
     ASSERT_TRUE(writePng(shot, path));
 
     const Rect ok = control_gallery::placeOf(dlg, IDOK);          // default, focused

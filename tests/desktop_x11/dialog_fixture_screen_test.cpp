@@ -20,6 +20,7 @@
 #include "desktop/backend.h"
 #include "desktop/gdi.h"
 #include "desktop/png.h"
+#include "support/png_folder.h"
 #include "support/pil_images.h"
 #include "desktop_x11/fixture_shot.h"
 
@@ -30,11 +31,6 @@ namespace {
 
 constexpr int kScreenW = 800;
 constexpr int kScreenH = 600;
-
-std::string scratch(const std::string& name) {
-    const char* dir = std::getenv("LUMBRIX_PNG_DIR");
-    return std::string(dir ? dir : ::testing::TempDir().c_str()) + "/" + name;
-}
 
 // The palette entry of a colour number, read from the palette file itself.
 dt::Color paletteEntry(int index) {
@@ -54,7 +50,7 @@ TEST(FixtureDialogScreen, HeadlessPhotographShowsEdgesSwatchPaperAndGuides) {
     ASSERT_TRUE(dt::startDesktop(dt::BackendKind::headless, {kScreenW, kScreenH}));
     dt::Pixmap shot;
     runFixture([&] { ASSERT_TRUE(dt::captureScreen(&shot)); });
-    const std::string path = scratch("fixture_dialog_headless.png");
+    const std::string path = pngPath("fixture_dialog_headless.png");
     ASSERT_TRUE(dt::writePng(shot, path));
     dt::stopDesktop();
 

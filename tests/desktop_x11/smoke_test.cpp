@@ -21,6 +21,7 @@
 #include "desktop/window.h"
 #include "desktop/control_gallery.h"
 #include "desktop_x11/fixture_shot.h"
+#include "support/png_folder.h"
 #include "support/virtual_x_server.h"
 
 // Xlib last: its macros (None, Bool, Status...) must not meet the headers above.
@@ -307,8 +308,7 @@ TEST_F(X11SmokeTest, TheControlsDialogLooksTheSameOnTheRealScreen) {
         for (int x = 0; x < width_; ++x)
             if (real.at(x, y) != headless.at(x, y)) ++differing;
     EXPECT_EQ(differing, 0);
-    const char* dir = std::getenv("LUMBRIX_PNG_DIR");
-    const std::string folder = dir ? dir : ::testing::TempDir();
+    const std::string folder = pngFolder();
     dt::writePng(real, folder + "/dialog_controls_x11.png");
     dt::writePng(headless, folder + "/dialog_controls_x11_headless.png");
 }
@@ -358,8 +358,7 @@ TEST_F(X11SmokeTest, TheFixtureDialogLooksTheSameOnTheRealScreen) {
     });
     EXPECT_EQ(d, fixture_shot::places().dialog);
     EXPECT_EQ(differing, 0);
-    const char* dir = std::getenv("LUMBRIX_PNG_DIR");
-    const std::string folder = dir ? dir : ::testing::TempDir();
+    const std::string folder = pngFolder();
     dt::writePng(real, folder + "/fixture_dialog_x11.png");
     dt::writePng(headless, folder + "/fixture_dialog_x11_headless.png");
 }

@@ -16,6 +16,7 @@
 #include "desktop/gdi.h"
 #include "desktop/png.h"
 #include "dialog_screens/settings_dialog_shots.h"
+#include "support/png_folder.h"
 #include "support/pil_images.h"
 #include "support/virtual_x_server.h"
 
@@ -28,11 +29,6 @@ namespace {
 
 constexpr int kScreenW = 800;
 constexpr int kScreenH = 600;
-
-std::string scratch(const std::string& name) {
-    const char* dir = std::getenv("LUMBRIX_PNG_DIR");
-    return std::string(dir ? dir : ::testing::TempDir().c_str()) + "/" + name;
-}
 
 using Pixels = std::vector<std::vector<dt::Color>>;
 
@@ -74,7 +70,7 @@ protected:
 
 TEST_P(SettingsDialogScreen, HeadlessTheTextsAreDrawnAndOkHasItsFrame) {
     const dt::Pixmap shot = headlessShot();
-    const std::string path = scratch("settings_dialog_" + std::to_string(GetParam()) + ".png");
+    const std::string path = pngPath("settings_dialog_" + std::to_string(GetParam()) + ".png");
     ASSERT_TRUE(dt::writePng(shot, path));
     const Pixels px = pil::decodeImage(path);
     ASSERT_EQ(px.size(), static_cast<std::size_t>(kScreenH));
@@ -145,7 +141,7 @@ TEST_P(SettingsDialogRealScreen, XvfbTheScreenShowsWhatTheHeadlessBackendRenders
         } while (differing != 0 && std::chrono::steady_clock::now() < deadline);
     }));
     EXPECT_EQ(differing, 0);
-    dt::writePng(real, scratch("settings_dialog_" + std::to_string(GetParam()) + "_x11.png"));
+    dt::writePng(real, pngPath("settings_dialog_" + std::to_string(GetParam()) + "_x11.png"));
 }
 
 constexpr int kDialogs[] = {1100, 1102, 1104, 1105, 1106, 1108, 1110, 1114, 1116, 1200};

@@ -20,6 +20,7 @@
 #include "desktop/dialog_helpers.h"
 #include "planview/drawing_primitives.h"
 #include "platform/program_resources.h"
+#include "support/png_folder.h"
 #include "support/dialog_shot_checks.h"
 #include "support/virtual_x_server.h"
 #include "ui/crossing_rounding_dialog.h"
@@ -36,11 +37,6 @@ namespace {
 
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
-
-std::string scratch(const std::string& name) {
-    const char* dir = std::getenv("LUMBRIX_PNG_DIR");
-    return std::string(dir ? dir : ::testing::TempDir().c_str()) + "/" + name;
-}
 
 // The layers dialog without a document: its template and buttons, no rows.
 void layersTemplate() {
@@ -112,7 +108,7 @@ xtest::VirtualServer* DialogScreenTest::server_ = nullptr;
 
 TEST_P(DialogScreenTest, ShowsItsTextsAndDefaultButtonOnTheRealScreen) {
     const ScreenCase& c = GetParam();
-    const std::string path = scratch(std::string(c.name) + "_x11.png");
+    const std::string path = pngPath(std::string(c.name) + "_x11.png");
     dialog_shot::Places places;
     std::string caption;
     bool shown = false;

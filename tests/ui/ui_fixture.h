@@ -12,6 +12,7 @@
 #include "desktop/messages.h"
 #include "desktop/png.h"
 #include "desktop/window.h"
+#include "support/png_folder.h"
 #include "support/pil_images.h"
 
 namespace ui_test {
@@ -19,11 +20,6 @@ namespace ui_test {
 // Rows of colours of a PNG as PIL decodes it; empty when it cannot.
 inline std::vector<std::vector<desktop::Color>> decodePng(const std::string& path) {
     return pil::decodeImage(path);
-}
-
-inline std::string pngDir() {
-    if (const char* dir = std::getenv("LUMBRIX_PNG_DIR")) return dir;
-    return ::testing::TempDir();
 }
 
 inline void pump() {
@@ -58,7 +54,7 @@ protected:
 
     // The window's client pixels through its PNG.
     std::vector<std::vector<desktop::Color>> shot(const std::string& name) {
-        const std::string path = pngDir() + "/" + name + ".png";
+        const std::string path = pngFolder() + "/" + name + ".png";
         EXPECT_TRUE(desktop::saveWindowPng(window, path, true));
         return decodePng(path);
     }

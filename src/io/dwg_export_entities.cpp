@@ -5,13 +5,13 @@
 #include "database/feature_records.h"
 #include "database/line_styles.h"
 #include "database/text_records.h"
+#include "geometry/records.h"
 #include "io/cad_colours.h"
 #include "io/dwg_export.h"
 #include "io/dwg_export_internal.h"
 
 namespace {
 
-constexpr double kDegreesToRadians = 0.017453292519944444;
 constexpr int kPolylineContinuousPattern = 128;
 constexpr int kPolyline3D = 8;
 constexpr int kVertex3D = 32;
@@ -104,8 +104,8 @@ int writeExportEntity(const ItemHeader* record, cad::EntityList& list, ExportEnt
         data.point[0] = toUnits(arc->centre);
         data.real[0] = toUnits(arc->radius);
         if (code == ExportEntityCode::Arc) {
-            data.angle[0] = arc->startAngle * kDegreesToRadians;
-            data.angle[1] = arc->endAngle * kDegreesToRadians;
+            data.angle[0] = arc->startAngle * kDegToRad;
+            data.angle[1] = arc->endAngle * kDegToRad;
         }
         break;
     }

@@ -17,6 +17,7 @@
 #include "database/record_access.h"
 #include "geometry/element_list.h"
 #include "geometry/element_ref.h"
+#include "geometry/records.h"
 #include "io/dwg_export_internal.h"
 #include "plateaus/level_polyline.h"
 #include "plateaus/plateau_table.h"
@@ -27,7 +28,6 @@
 
 namespace {
 
-constexpr double kDegreesToRadians = 0.017453292519944444;
 constexpr double kSamePoint = 1e-8;
 constexpr std::uint32_t kPondLine = 0x20000;
 constexpr int kLaneElements = 5;
@@ -420,7 +420,7 @@ void fillBlockInsert(cad::EntityData& data, const BlockReferenceItem& reference)
     data.real[1] = reference.scaleX;
     data.real[2] = reference.scaleY;
     data.real[3] = reference.scaleZ;
-    data.angle[0] = reference.rotation * kDegreesToRadians;
+    data.angle[0] = reference.rotation * kDegToRad;
     data.flag[0] = reference.copiesX;
     data.flag[1] = reference.copiesY;
     data.real[4] = toUnits(reference.spacingX);

@@ -9,6 +9,7 @@
 #include "database/document_record.h"
 #include "database/elevation_shift.h"
 #include "database/layers.h"
+#include "geometry/records.h"
 #include "planview/drawing_grid.h"
 #include "platform/alerts.h"
 #include "platform/units_angle.h"
@@ -19,7 +20,6 @@ namespace {
 
 constexpr int kCorrectionBeeps = 5;
 constexpr int kNotAvailableBeeps = 20;
-constexpr double kDegreesToRadians = 0.017453292519944444;
 constexpr double kUnbounded = 1e99;
 constexpr int kTextLimit = 256;
 
@@ -55,7 +55,7 @@ void showLength(int dialog, int id, double metres) {
 
 void showDegrees(int dialog, int id, double radians) {
     char text[kTextLimit] = {};
-    formatAngle(radians / kDegreesToRadians, text, sizeof text, 0, -1, false);
+    formatAngle(radians / kDegToRad, text, sizeof text, 0, -1, false);
     setItemText(dialog, id, text);
 }
 
@@ -115,14 +115,14 @@ int gridDialogOk(int dialog) {
                                           grid::kSmallestStep, grid::kLargestStep, s.step2, &s.step2);
     corrected |= !validateLengthField(dialog, grid::kStepHorizontal - 100, !corrected, &present,
                                       grid::kSmallestStep, grid::kLargestStep, s.step1, &s.step1);
-    double degrees = s.angle / kDegreesToRadians;
+    double degrees = s.angle / kDegToRad;
     validateAngleField(dialog, grid::kSlantHorizontal - 100, false, &present, -kUnbounded, kUnbounded, degrees,
                        &degrees);
-    s.angle = degrees * kDegreesToRadians;
-    degrees = s.axisAngle / kDegreesToRadians;
+    s.angle = degrees * kDegToRad;
+    degrees = s.axisAngle / kDegToRad;
     corrected |= !validateAngleField(dialog, grid::kSlantVertical - 100, !corrected, &present,
                                      grid::kSmallestSlant, grid::kLargestSlant, degrees, &degrees);
-    if (present) s.axisAngle = degrees * kDegreesToRadians;
+    if (present) s.axisAngle = degrees * kDegToRad;
     // A number that is no colour of the palette keeps the old colour.
     readPenNumber(dialog, grid::kColour, &s.colour);
     s.gravity = boundedWhole(dialog, grid::kGravity, grid::kSmallestGravity, grid::kLargestGravity, s.gravity,

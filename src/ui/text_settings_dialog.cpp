@@ -8,6 +8,7 @@
 #include "database/table_walk.h"
 #include "desktop/controls.h"
 #include "desktop/messages.h"
+#include "geometry/records.h"
 #include "platform/alerts.h"
 #include "platform/units_angle.h"
 #include "tools/tool_input.h"
@@ -35,7 +36,6 @@ constexpr int kModeLabel = 140;
 constexpr double kSmallestSize = 0.1, kLargestSize = 100.0;  // millimetres
 }  // namespace text
 
-constexpr double kRadiansToDegrees = 57.29577951307855;
 // The alignment radios and the font alignment each stands for.
 constexpr int kAlignmentRadios[3][2] = {{text::kAlignLeft, 0}, {text::kAlignCentre, 2}, {text::kAlignRight, 1}};
 
@@ -71,7 +71,7 @@ int gatherTexts(TextAttributes& g) {
     forEachRecord(ItemTable::Texts, [&](ItemHeader& h, int) {
         if (h.state != StateSelected || !isDrawingText(h)) return;
         const DBText& t = recordAs<DBText>(h);
-        const double degrees = t.box.angle * kRadiansToDegrees;
+        const double degrees = t.box.angle * kRadToDeg;
         if (found++ == 0) {
             CommonSettings& c = g.common;
             c.layerEqual = c.colourEqual = true;
@@ -142,7 +142,7 @@ TextAttributes attributesOf(const DBText& t) {
     a.alignment = {true, t.font.alignment};
     a.anchor = {true, t.box.alignment};
     a.size = {true, t.font.height};
-    a.angle = {true, t.box.angle * kRadiansToDegrees};
+    a.angle = {true, t.box.angle * kRadToDeg};
     a.font = {true, fontFaceOf(t.font)};
     return a;
 }

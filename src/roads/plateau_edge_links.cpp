@@ -74,16 +74,25 @@ void linkEndToEdge(Strip& strip, EdgeLink& end, PlateauItem& plateau, int edge) 
     nameEnd(end, Kind::Plateau, plateau.header.itemId);
 }
 
+// The two points of a strip end's edge; false when its cap range reaches
+// outside the stored outline.
+template <typename Strip>
+bool endEdgePoints(const Strip& strip, const StripEnd& end, const Point3D*& p, const Point3D*& q) {
+    const int n = storedNodes(strip);
+    if (end.a < 0 || end.a >= n || end.b < 0 || end.b >= n) return false;
+    p = &node(strip.nodes, end.a);
+    q = &node(strip.nodes, end.b);
+    return true;
+}
+
 template <typename Strip>
 void linkStripEnds(Strip& strip, PlateauItem& plateau) {
-    const int n = storedNodes(strip);
     const int m = storedNodes(plateau);
     for (const StripEnd& end : stripEnds(strip)) {
-        if (end.a < 0 || end.a >= n || end.b < 0 || end.b >= n) continue;
-        const Point3D& p = node(strip.nodes, end.a);
-        const Point3D& q = node(strip.nodes, end.b);
+        const Point3D *p, *q;
+        if (!endEdgePoints(strip, end, p, q)) continue;
         for (int j = 0; j + 1 < m; ++j) {
-            if (!sameEdge(p, q, node(plateau.nodes, j), node(plateau.nodes, j + 1))) continue;
+            if (!sameEdge(*p, *q, node(plateau.nodes, j), node(plateau.nodes, j + 1))) continue;
             linkEndToEdge(strip, *end.link, plateau, j);
             break;
         }
@@ -154,20 +163,18 @@ private:
 template <typename Strip>
 void linkStripEndsByIndex(Strip& strip, const std::vector<PlateauItem*>& plateaus,
                           const PlateauPointIndex& index) {
-    const int n = storedNodes(strip);
     std::vector<std::pair<int, int>> found;  // plateau index, edge
     for (const StripEnd& end : stripEnds(strip)) {
-        if (end.a < 0 || end.a >= n || end.b < 0 || end.b >= n) continue;
-        const Point3D& p = node(strip.nodes, end.a);
-        const Point3D& q = node(strip.nodes, end.b);
+        const Point3D *p, *q;
+        if (!endEdgePoints(strip, end, p, q)) continue;
         found.clear();
         // An edge with the same two points has p at one of its ends: the
         // edges before and after every outline point at p are the candidates.
-        index.forPointsAt(p, plateaus, [&](int k, int i) {
+        index.forPointsAt(*p, plateaus, [&](int k, int i) {
             const PlateauItem& plateau = *plateaus[static_cast<size_t>(k)];
             const int m = storedNodes(plateau);
             for (int j : {i - 1, i})
-                if (j >= 0 && j + 1 < m && sameEdge(p, q, node(plateau.nodes, j), node(plateau.nodes, j + 1)))
+                if (j >= 0 && j + 1 < m && sameEdge(*p, *q, node(plateau.nodes, j), node(plateau.nodes, j + 1)))
                     found.emplace_back(k, j);
         });
         std::sort(found.begin(), found.end());

@@ -38,10 +38,10 @@ constexpr double kWall = 89.9;
 
 class PlateauSlopesTest : public DocumentTest {
 public:
-    void addRoad(const RoadSpec& spec) {
-        RoadItem r = squareRoad(100.0 * spec.id, 0.0, 10.0, spec.id);
-        r.header.state = spec.live ? 1 : -1;
-        r.makeSlopes = spec.makeSlopes ? 1 : 0;
+    void addRoad(const RoadSpec& road) {
+        RoadItem r = squareRoad(100.0 * road.id, 0.0, 10.0, road.id);
+        r.header.state = road.live ? 1 : -1;
+        r.makeSlopes = road.makeSlopes ? 1 : 0;
         // The angles are read from the faces of the start edge's second node;
         // the stored side-0 angle is negative.
         r.end1NodeA = 3;
@@ -49,7 +49,7 @@ public:
         for (int side = 0; side < 2; ++side) {
             SlopeFace f;
             initSlopeFace(&f);
-            f.angle = side == 0 ? -spec.side0 : spec.side1;
+            f.angle = side == 0 ? -road.side0 : road.side1;
             setRoadSlopeFace(&r, f, 2, side);
             freeSlopeFace(&f);
         }

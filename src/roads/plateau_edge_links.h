@@ -13,7 +13,10 @@
 #include "database/feature_records.h"
 
 // Links every road, then every path, to each plateau; then every pair of
-// plateaus to each other.
+// plateaus to each other.  The links are those of linkRoadEndToPlateau for
+// every strip and plateau and linkPlateauPair for every pair (i < j) in that
+// order, found through look-ups by the outline points instead of trying
+// every pair.
 void linkRoadObjects(const std::vector<RoadItem*>& roads, const std::vector<PathItem*>& paths,
                      const std::vector<PlateauItem*>& plateaus);
 

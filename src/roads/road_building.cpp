@@ -22,6 +22,7 @@
 #include "roads/lane_conversion.h"
 #include "roads/lane_records.h"
 #include "roads/plateau_edge_links.h"
+#include "roads/road_slopes.h"
 #include "tools/input_wcontrol.h"
 
 namespace {
@@ -242,14 +243,6 @@ bool insertStrips(ElementList& strips, bool lastKind, Progress& progress, Operat
     return true;
 }
 
-// Slopes of a plateau made from roads and crossings, before it is
-// inserted.
-void setPlateauSlopes(PlateauItem& plateau) {
-    // SLOPES: the blend of the plateau's side slopes from the roads it
-    // touches is called here once the road slope module provides it.
-    (void)plateau;
-}
-
 // Inserts the plateaus: all but the last as one set, the last alone after
 // the refresh was turned on.  False at a refused insertion.
 bool insertPlateaus(ElementList& plateaus, Progress& progress, Operation& operation, bool& inserted) {
@@ -260,7 +253,7 @@ bool insertPlateaus(ElementList& plateaus, Progress& progress, Operation& operat
     for (int i = 0; i + 1 < n; ++i) {
         ItemHeader* h = plateaus.at(i)->held();
         if (!h) continue;
-        setPlateauSlopes(*reinterpret_cast<PlateauItem*>(h));
+        MakePlateauSlopes(*reinterpret_cast<PlateauItem*>(h));
         if (!batch.appendRecord(h, -1)) return false;
     }
     if (batch.count() > 0) {
@@ -272,7 +265,7 @@ bool insertPlateaus(ElementList& plateaus, Progress& progress, Operation& operat
     lastInsertionNext(progress);
     ItemHeader* last = plateaus.at(n - 1)->held();
     if (!last) return true;
-    setPlateauSlopes(*reinterpret_cast<PlateauItem*>(last));
+    MakePlateauSlopes(*reinterpret_cast<PlateauItem*>(last));
     int status = 0;
     insertItemChecked(last, -1, status);
     if (status == 2) return false;

@@ -84,6 +84,16 @@ TEST_F(RoadBuildingTest, TwoCrossingLanesGiveStripsAndALinkedCrossingPlateauThat
         if (l.kind == Kind::Road) named.push_back(l.itemId);
     }
     EXPECT_EQ(named.size(), 4u);
+    // Its slopes were set before it was stored: walls along the roads.
+    ASSERT_EQ(p.facesPerSide, p.nodeCount - 1);
+    for (int i = 0; i + 1 < p.nodeCount; ++i) {
+        EdgeLink l;
+        getPlateauEdgeLink(&p, l, i);
+        SlopeFace face{};
+        ASSERT_TRUE(getPlateauSlopeFace(&p, face, i, 0));
+        if (l.kind == Kind::Road) EXPECT_NEAR(std::fabs(face.angle), 89.9, 1e-9) << "edge " << i;
+        freeSlopeFace(&face);
+    }
     for (const RoadItem* r : roads) {
         SCOPED_TRACE(r->header.itemId);
         EXPECT_NE(std::find(named.begin(), named.end(), r->header.itemId), named.end());

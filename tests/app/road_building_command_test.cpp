@@ -80,15 +80,16 @@ int liveLaneIndex() {
     return -1;
 }
 
-}  // namespace
-
-TEST_F(FrameTest, BuildSurfaceMakesTheRoadsOfAnOpenedDocumentAndAClearedLaneAsksForThemAgain) {
-    ASSERT_TRUE(loadPaletteTable());
+fs::path scratchFolder() {
     const fs::path dir = fs::path(::testing::TempDir()) / ("road_building_" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
-    const std::string path = (dir / "crossing.RXQ").string();
-    OpenDocument* doc = newDocument();
+    return dir;
+}
+
+// Fills the new document with survey points, their surface and two road
+// lanes crossing at the origin over it, and saves it.
+void saveCrossingDocument(OpenDocument* doc, const std::string& path) {
     ASSERT_NE(doc, nullptr);
     for (int i = 0; i < 5; ++i)
         for (int j = 0; j < 5; ++j) addSurveyPoint(-40 + 20.0 * i, -40 + 20.0 * j, 2);
@@ -99,7 +100,16 @@ TEST_F(FrameTest, BuildSurfaceMakesTheRoadsOfAnOpenedDocumentAndAClearedLaneAsks
     doc->changeState = kChangeModified;
     dialogPath.set(path, kPathWhole);
     ASSERT_TRUE(saveDocumentToDialogPath(*doc, 1, true));
+}
 
+}  // namespace
+
+TEST_F(FrameTest, BuildSurfaceMakesTheRoadsOfAnOpenedDocumentAndAClearedLaneAsksForThemAgain) {
+    ASSERT_TRUE(loadPaletteTable());
+    const fs::path dir = scratchFolder();
+    const std::string path = (dir / "crossing.RXQ").string();
+    saveCrossingDocument(newDocument(), path);
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(OpenDocumentFile(path));
     ASSERT_EQ(live(Kind::Lane), 2);
     ASSERT_EQ(live(Kind::Crossing), 1);
@@ -136,5 +146,28 @@ TEST_F(FrameTest, BuildSurfaceMakesTheRoadsOfAnOpenedDocumentAndAClearedLaneAsks
     EXPECT_EQ(live(Kind::Road), 1) << "the remaining lane, whole";
     EXPECT_EQ(live(Kind::Plateau, CrossingPlateauFlag::FromCrossing), 0);
     EXPECT_FALSE(needsRoadRebuild());
+    fs::remove_all(dir);
+}
+
+// Esc while the refresh after the last new object runs: the whole road
+// build goes back and the insertion switches are restored.
+TEST_F(FrameTest, EscDuringTheRoadBuildTakesItBack) {
+    ASSERT_TRUE(loadPaletteTable());
+    const fs::path dir = scratchFolder();
+    const std::string path = (dir / "crossing.RXQ").string();
+    saveCrossingDocument(newDocument(), path);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(OpenDocumentFile(path));
+    const std::vector<Row> before = roadTables();
+    const bool draw = drawOnInsert, refresh = autoRefreshFeatures;
+    const std::int32_t serial = currentDocument->currentSerial;
+    dt::injectKeyPress(dt::VK_ESCAPE);
+    runCommand(kBuildSurface);
+    EXPECT_GT(currentDocument->currentSerial, serial) << "the build began";
+    EXPECT_GT(currentDocument->roads.count, 0) << "strips were stored before the refresh";
+    EXPECT_EQ(roadTables(), before) << "and taken back with it";
+    EXPECT_TRUE(needsRoadRebuild());
+    EXPECT_EQ(drawOnInsert, draw) << "both switches restored";
+    EXPECT_EQ(autoRefreshFeatures, refresh);
     fs::remove_all(dir);
 }

@@ -80,37 +80,42 @@ int liveLaneIndex() {
     return -1;
 }
 
-fs::path scratchFolder() {
-    const fs::path dir = fs::path(::testing::TempDir()) / ("road_building_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
-
-// Fills the new document with survey points, their surface and two road
-// lanes crossing at the origin over it, and saves it.
-void saveCrossingDocument(OpenDocument* doc, const std::string& path) {
-    ASSERT_NE(doc, nullptr);
-    for (int i = 0; i < 5; ++i)
-        for (int j = 0; j < 5; ++j) addSurveyPoint(-40 + 20.0 * i, -40 + 20.0 * j, 2);
-    runCommand(kBuildSurface);
-    insertRoadLane(1, {-30, 0, 2}, {30, 0, 2});
-    insertRoadLane(2, {0, -30, 2}, {0, 30, 2});
-    ASSERT_EQ(live(Kind::Crossing), 1);
-    doc->changeState = kChangeModified;
-    dialogPath.set(path, kPathWhole);
-    ASSERT_TRUE(saveDocumentToDialogPath(*doc, 1, true));
-}
-
 }  // namespace
 
-TEST_F(FrameTest, BuildSurfaceMakesTheRoadsOfAnOpenedDocumentAndAClearedLaneAsksForThemAgain) {
-    ASSERT_TRUE(loadPaletteTable());
-    const fs::path dir = scratchFolder();
-    const std::string path = (dir / "crossing.RXQ").string();
-    saveCrossingDocument(newDocument(), path);
-    if (HasFatalFailure()) return;
-    ASSERT_TRUE(OpenDocumentFile(path));
+// The document of two road lanes crossing at the origin over a surveyed
+// surface, saved and opened again: its surface is current, its roads are
+// not built yet.
+class CrossingDocumentTest : public FrameTest {
+protected:
+    void SetUp() override {
+        FrameTest::SetUp();
+        ASSERT_TRUE(loadPaletteTable());
+        dir_ = fs::path(::testing::TempDir()) / ("road_building_" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        const std::string path = (dir_ / "crossing.RXQ").string();
+        OpenDocument* doc = newDocument();
+        ASSERT_NE(doc, nullptr);
+        for (int i = 0; i < 5; ++i)
+            for (int j = 0; j < 5; ++j) addSurveyPoint(-40 + 20.0 * i, -40 + 20.0 * j, 2);
+        runCommand(kBuildSurface);
+        insertRoadLane(1, {-30, 0, 2}, {30, 0, 2});
+        insertRoadLane(2, {0, -30, 2}, {0, 30, 2});
+        ASSERT_EQ(live(Kind::Crossing), 1);
+        doc->changeState = kChangeModified;
+        dialogPath.set(path, kPathWhole);
+        ASSERT_TRUE(saveDocumentToDialogPath(*doc, 1, true));
+        ASSERT_TRUE(OpenDocumentFile(path));
+        ASSERT_NE(activeDocument(), doc);
+    }
+    void TearDown() override {
+        fs::remove_all(dir_);
+        FrameTest::TearDown();
+    }
+    fs::path dir_;
+};
+
+TEST_F(CrossingDocumentTest, BuildSurfaceMakesTheRoadsOfAnOpenedDocumentAndAClearedLaneAsksForThemAgain) {
     ASSERT_EQ(live(Kind::Lane), 2);
     ASSERT_EQ(live(Kind::Crossing), 1);
     EXPECT_TRUE(needsRoadRebuild());
@@ -146,18 +151,11 @@ TEST_F(FrameTest, BuildSurfaceMakesTheRoadsOfAnOpenedDocumentAndAClearedLaneAsks
     EXPECT_EQ(live(Kind::Road), 1) << "the remaining lane, whole";
     EXPECT_EQ(live(Kind::Plateau, CrossingPlateauFlag::FromCrossing), 0);
     EXPECT_FALSE(needsRoadRebuild());
-    fs::remove_all(dir);
 }
 
 // Esc while the refresh after the last new object runs: the whole road
 // build goes back and the insertion switches are restored.
-TEST_F(FrameTest, EscDuringTheRoadBuildTakesItBack) {
-    ASSERT_TRUE(loadPaletteTable());
-    const fs::path dir = scratchFolder();
-    const std::string path = (dir / "crossing.RXQ").string();
-    saveCrossingDocument(newDocument(), path);
-    if (HasFatalFailure()) return;
-    ASSERT_TRUE(OpenDocumentFile(path));
+TEST_F(CrossingDocumentTest, EscDuringTheRoadBuildTakesItBack) {
     const std::vector<Row> before = roadTables();
     const bool draw = drawOnInsert, refresh = autoRefreshFeatures;
     const std::int32_t serial = currentDocument->currentSerial;
@@ -169,5 +167,4 @@ TEST_F(FrameTest, EscDuringTheRoadBuildTakesItBack) {
     EXPECT_TRUE(needsRoadRebuild());
     EXPECT_EQ(drawOnInsert, draw) << "both switches restored";
     EXPECT_EQ(autoRefreshFeatures, refresh);
-    fs::remove_all(dir);
 }

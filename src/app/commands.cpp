@@ -37,7 +37,7 @@
 #include "planview/printing.h"
 #include "planview/view_bitmaps.h"
 #include "planview/view_navigation.h"
-#include "roads/pending_surface_roads.h"
+#include "roads/road_building.h"
 #include "roads/road_network.h"
 #include "terrain/feature_geometry_set.h"
 #include "terrain/region_grids.h"
@@ -299,9 +299,9 @@ void fullSurfaceBuild(int family) {
         if (ToolInputState* s = currentToolInputState()) s->step = -2;
     }
     if (status == 2) return;
-    bool roadsMade = false, pathsMade = false;
-    if (built == 0 && !createRoads(&roadsMade, &pathsMade)) roadsMade = pathsMade = false;
-    if (built == 1 || roadsMade || pathsMade) updateRoadElements(0, 1, 1);
+    bool deleted = false, inserted = false;
+    if (built == 0 && !createRoads(&deleted, &inserted)) deleted = inserted = false;
+    if (built == 1 || deleted || inserted) updateRoadElements(0, 1, 1);
 }
 
 void localSurfaceBuild(int family) {

@@ -7,7 +7,7 @@
 #include "database/road_records.h"
 #include "database/vertex_lists.h"
 #include "geometry/geometry_utilities.h"
-#include "roads/pending_records.h"
+#include "roads/crossing_plateaus.h"
 
 namespace {
 
@@ -135,8 +135,8 @@ int plateauRoadLinkKind(const PlateauItem* plateau) {
 namespace {
 
 bool inPlateauClass(const PlateauItem& p, int plateauClass) {
-    std::int32_t link[4];
-    const bool crossing = plateauCrossingLink(&p, link);
+    CrossingLink link;
+    const bool crossing = getPlateauCrossing(&p, link);
     switch (plateauClass) {
     case 1:
         return !crossing && !(p.props.flags & PlateauRoadLinkFlag);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "database/document_record.h"
 #include "database/vertex_lists.h"
 #include "geometry/curve_segments.h"
 #include "geometry/geometry_utilities.h"
@@ -233,19 +232,4 @@ bool DBCrossing::setElevation(double z) {
         }
     }
     return true;
-}
-
-void setCrossingElevation(double x, double y, double z) {
-    if (!currentDocument) return;
-    KeyedRecordTable& table = currentDocument->crossings;
-    for (std::int32_t i = 0; i < table.count; ++i) {
-        DBCrossing* crossing = keyedTableRecord<DBCrossing>(table, i);
-        if (!crossing || crossing->header.state <= 0) continue;
-        const double* b = crossing->bounds;
-        if (x < b[0] - kTolerance || x > b[2] + kTolerance || y < b[1] - kTolerance || y > b[3] + kTolerance)
-            continue;
-        if (!crossing->containsPoint(x, y)) continue;
-        if (std::fabs(crossing->level - z) >= kTolerance) crossing->setElevation(z);
-        return;
-    }
 }

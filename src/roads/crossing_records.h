@@ -259,6 +259,8 @@ using DinamicNodeArray = EdgeList;
 // of every site-feature record (property block at 48).
 class ElementList;
 class CrossingArray;
+struct ClassifiedPoint;
+struct PlateauItem;
 
 struct DBCrossing {
     ItemHeader header;
@@ -454,6 +456,18 @@ struct DBCrossing {
     // corner curve the height z, and stores it as the level.  False (nothing
     // changed) unless all four lists have storage.
     bool setElevation(double z);
+    // Classifies the point (class bits 0xf of its flags, cleared first): 2
+    // outside the bounds (1e-8), 4 at a side's cut point (its index 0 to 2),
+    // 8 on a side line or on a corner curve (the curve's index in its
+    // chain; 4 at a corner curve's end points), 1 strictly inside the
+    // outline, 0 otherwise.  True.
+    bool classifyPoint(ClassifiedPoint& point) const;
+    // Fills the plateau with the crossing's outline (arcs cut with the chord
+    // tolerance `sampling`, 0 the default; repeated vertices and collinear
+    // runs dropped), its level from the first vertex, a new item id and the
+    // flags of a crossing plateau (road and path bits from the crossing).
+    // False when the outline gives no polygon.
+    bool makePlateau(PlateauItem& plateau, double sampling) const;
 
     // ---- the crossing in the document's record stream (tag 1004)
     //
@@ -481,10 +495,6 @@ struct DBCrossing {
     // read up to a failure.
     bool readBody(std::int32_t file, Handle buffer);
 };
-
-// Gives the first live crossing of the current document whose outline holds
-// (x, y) the height z (setElevation); nothing when none holds it.
-void setCrossingElevation(double x, double y, double z);
 
 // Detaches a list from its storage without freeing anything: storage,
 // capacity, count and step become 0.  Used on a crossing copied as raw

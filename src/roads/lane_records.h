@@ -398,6 +398,18 @@ struct DBLane {
     // storage, the id is not positive or no segment has it.
     std::int32_t findSegment(std::int32_t segmentId) const;
 
+    // ---- road and path objects (lane_conversion.cpp).  The lane's kind is
+    // that of its first segment: road (22), path (23) or none.  A kind
+    // filter of 0 takes both kinds, 22 or 23 only a lane of that kind.
+
+    // True when the document holds a live strip of the lane's kind made
+    // from this lane in its operation or a later one; false for a lane
+    // without segments or of no kind.
+    bool hasCurrentRoadObject(std::int32_t kindFilter) const;
+    // The same test over the strips held in the list (false without
+    // storage).
+    bool listHasCurrentRoadObject(const ElementList& list, std::int32_t kindFilter) const;
+
     // XOR grips of the curves that outline the lane: the three pieces of
     // every segment.
     void outlineCurves() const;

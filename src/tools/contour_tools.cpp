@@ -27,7 +27,7 @@
 #include "io/template_tracer.h"
 #include "planview/view_transform.h"
 #include "platform/alerts.h"
-#include "roads/crossing_records.h"
+#include "roads/crossing_plateaus.h"
 #include "roads/element_sets.h"
 #include "roads/pending_lane_heights.h"
 #include "terrain/surface_build.h"
@@ -810,7 +810,7 @@ void applyScanZ(ToolInputState& s) {
         setLaneNodeElevation(p.x, p.y, z);
         break;
     case ScanTarget::Crossing:
-        setCrossingElevation(p.x, p.y, z);
+        setCrossingElevationAt(p.x, p.y, z);
         break;
     case ScanTarget::Feature:
         changeFeatureLevel(z);

@@ -13,7 +13,6 @@
 #include "io/segment_search.h"
 #include "planview/view_transform.h"
 #include "platform/alerts.h"
-#include "roads/pending_surface_roads.h"
 #include "roads/road_network.h"
 #include "terrain/boundary_insertion.h"
 #include "terrain/region_grids.h"

@@ -26,15 +26,6 @@ namespace {
 
 class CrossingCreationTest : public LaneCutTest {
 protected:
-    // A lane as the road tool builds it: segment by segment, with its free
-    // ends marked.
-    static DBLane toolLane(std::initializer_list<DBLaneSegment> segments) {
-        DBLane lane;
-        EXPECT_TRUE(makeTemporaryLane(lane) && lane.segments.reset(5, 5));
-        for (const DBLaneSegment& s : segments) EXPECT_TRUE(lane.appendSegment(s));
-        EXPECT_TRUE(lane.calcBounds());
-        return lane;
-    }
     std::vector<const DBCrossing*> liveCrossings() {
         std::vector<const DBCrossing*> live;
         for (int i = 0; i < doc_.crossings.count; ++i) {

@@ -97,6 +97,15 @@ protected:
 
 class LaneCutTest : public ElementSetTest {
 protected:
+    // A lane as the road tool builds it: segment by segment, with its free
+    // ends marked.
+    static DBLane toolLane(std::initializer_list<DBLaneSegment> segments) {
+        DBLane lane;
+        EXPECT_TRUE(makeTemporaryLane(lane) && lane.segments.reset(5, 5));
+        for (const DBLaneSegment& s : segments) EXPECT_TRUE(lane.appendSegment(s));
+        EXPECT_TRUE(lane.calcBounds());
+        return lane;
+    }
     static DBLane laneFrom(std::initializer_list<DBLaneSegment> segments) {
         DBLane lane = laneOf(0, segments);
         lane.header.kind = Kind::Lane;

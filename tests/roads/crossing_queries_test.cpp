@@ -6,62 +6,12 @@
 #include <cstdint>
 
 #include "database/document_record.h"
-#include "database/document_tables_fixture.h"
+#include "lane_fixtures.h"
 #include "roads/crossing_records.h"
 
 namespace {
 
 constexpr double kHuge = 1e101;
-
-CurveSegment line(Point3D a, Point3D b) {
-    CurveSegment s;
-    s.kind = kSegmentLine;
-    s.start = a;
-    s.end = b;
-    return s;
-}
-
-CrossingSide side(Point3D cut1, Point3D cut2, Point3D far) {
-    CrossingSide s;
-    s.flags = CrossingSideFlag::Settled;
-    s.cutPoints[0] = {(cut1.x + cut2.x) / 2, (cut1.y + cut2.y) / 2, 1};
-    s.cutPoints[1] = cut1;
-    s.cutPoints[2] = cut2;
-    for (Point3D& p : s.laneEnds) p = far;
-    return s;
-}
-
-// A crossing of two sides: side 0 from (0, 0) to (0, 4) and side 1 from
-// (4, 4) to (4, 0); corner 0 runs along the top in two lines meeting at
-// (2, 4), corner 1 is the lower half circle about (2, 0) from (0, 0) to
-// (4, 0).  Its outline is the square above y = 0 and the half disc below.
-void fillCrossing(DBCrossing& c) {
-    ASSERT_TRUE(c.segmentList.setSize(2, 2));
-    ASSERT_TRUE(c.segmentList.append(side({0, 0, 1}, {0, 4, 1}, {-3, 2, 1})));
-    ASSERT_TRUE(c.segmentList.append(side({4, 4, 1}, {4, 0, 1}, {7, 2, 1})));
-    ASSERT_TRUE(c.corners.setSize(2, 2));
-    c.corners._count = 2;
-    NumberedChain& top = *c.corners.elementAt(0);
-    top.value = 1;
-    top.chain = CurveSegmentList(2, 2);
-    ASSERT_TRUE(top.chain.append(line({0, 4, 1}, {2, 4, 1})));
-    ASSERT_TRUE(top.chain.append(line({2, 4, 1}, {4, 4, 1})));
-    NumberedChain& bottom = *c.corners.elementAt(1);
-    bottom.value = 1;
-    bottom.chain = CurveSegmentList(1, 1);
-    CurveSegment arc;
-    arc.kind = kSegmentArc;
-    arc.centre = {2, 0, 1};
-    arc.radius = 2;
-    arc.startAngle = 180;
-    arc.endAngle = 360;
-    arc.start = {0, 0, 1};
-    arc.end = {4, 0, 1};
-    ASSERT_TRUE(bottom.chain.append(arc));
-    ASSERT_TRUE(c.centerPoints.reset(1, 1));
-    ASSERT_TRUE(c.sidePoints.reset(1, 1));
-    ASSERT_TRUE(c.calcBounds());
-}
 
 TEST(CrossingQueries, AnEmptyCrossingAnswers1e101AndLeavesThePoint) {
     const DBCrossing empty;
@@ -87,7 +37,7 @@ TEST(CrossingQueries, AnEmptyCrossingAnswers1e101AndLeavesThePoint) {
 
 TEST(CrossingQueries, NearestPointTakesTheSideLinesOnlyInModes0And2) {
     DBCrossing c;
-    fillCrossing(c);
+    fillSquareCrossing(c);
     struct Case {
         int mode;
         double x, y;        // the query point
@@ -116,7 +66,7 @@ TEST(CrossingQueries, NearestPointTakesTheSideLinesOnlyInModes0And2) {
 
 TEST(CrossingQueries, SnapPickAndCornerSearchesFindTheirPieces) {
     DBCrossing c;
-    fillCrossing(c);
+    fillSquareCrossing(c);
     // Snapping: the six side points and the corner curves' end points.
     Point2D p{-2.6, 2.3};
     EXPECT_NEAR(c.distanceTo(p), 0.5, 1e-9);
@@ -163,7 +113,7 @@ TEST(CrossingQueries, SnapPickAndCornerSearchesFindTheirPieces) {
 
 TEST(CrossingQueries, TheOutlineRunsRoundTheSidesAndHoldsItsInside) {
     DBCrossing c;
-    fillCrossing(c);
+    fillSquareCrossing(c);
     CurveSegmentList outline;
     EXPECT_EQ(c.buildOutline(outline), 2 + 2 + 1);
     EXPECT_EQ(outline.at(0)->end.y, 4);    // side line 0 up
@@ -180,7 +130,7 @@ TEST(CrossingQueries, TheOutlineRunsRoundTheSidesAndHoldsItsInside) {
 
 TEST(CrossingQueries, SetElevationGivesEveryPointOneHeight) {
     DBCrossing c;
-    fillCrossing(c);
+    fillSquareCrossing(c);
     ASSERT_TRUE(c.setElevation(7.25));
     EXPECT_EQ(c.level, 7.25);
     for (int i = 0; i < c.segmentList._count; ++i)
@@ -199,31 +149,6 @@ TEST(CrossingQueries, SetElevationGivesEveryPointOneHeight) {
     c.sidePoints.release();
     EXPECT_FALSE(c.setElevation(1)) << "a list without storage";
     EXPECT_EQ(c.level, 7.25);
-}
-
-class CrossingElevationTest : public NewDocumentTest {
-protected:
-    DBCrossing& store(ItemState state) {
-        const int index = doc_->crossings.count++;
-        DBCrossing* slot = keyedTableRecord<DBCrossing>(doc_->crossings, index);
-        fillCrossing(*slot);
-        slot->header.state = state;
-        return *slot;
-    }
-};
-
-TEST_F(CrossingElevationTest, SetCrossingElevationChangesOnlyTheLiveCrossingUnderThePoint) {
-    DBCrossing& deleted = store(StateDeleted);
-    DBCrossing& live = store(StateNormal);
-    setCrossingElevation(0.2, -1.9, 9);  // inside the bounds, outside the outline
-    setCrossingElevation(10, 10, 9);     // in no crossing
-    EXPECT_EQ(live.level, 0);
-    EXPECT_EQ(live.segmentList.elementAt(0)->cutPoints[1].z, 1);
-    setCrossingElevation(2, -1, 9);
-    EXPECT_EQ(live.level, 9);
-    EXPECT_EQ(live.segmentList.elementAt(1)->laneEnds[2].z, 9);
-    EXPECT_EQ(live.corners.elementAt(1)->chain.at(0)->end.z, 9);
-    EXPECT_EQ(deleted.level, 0) << "a deleted crossing keeps its height";
 }
 
 }  // namespace

@@ -1,0 +1,185 @@
+// "Creating road...": the staleness of road strips and crossing plateaus,
+// and the command that deletes and rebuilds them in one operation.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "element_set_fixture.h"
+#include "roads/lane_fixtures.h"
+
+#include "database/item_deletion.h"
+#include "database/road_records.h"
+#include "database/vertex_lists.h"
+#include "geometry/element_list.h"
+#include "roads/crossing_plateaus.h"
+#include "roads/crossing_records.h"
+#include "roads/road_building.h"
+
+namespace {
+
+class RoadBuildingTest : public LaneCutTest {
+protected:
+    void insertCross(double x = 0) {
+        ASSERT_GE(insertLane(toolLane({straight(1, {-20, 0, 1}, {50, 0, 1})})), 0);
+        ASSERT_GE(insertLane(toolLane({straight(2, {x, -20, 1}, {x, 20, 1})})), 0);
+    }
+    std::vector<RoadItem*> liveRoads() {
+        std::vector<RoadItem*> live;
+        for (int i = 0; i < doc_.roads.count; ++i) {
+            RoadItem* r = tableRecord<RoadItem>(doc_.roads, i);
+            if (r->header.state > 0) live.push_back(r);
+        }
+        return live;
+    }
+    std::vector<PlateauItem*> livePlateauRecords() {
+        std::vector<PlateauItem*> live;
+        for (int i = 0; i < doc_.plateaus.count; ++i)
+            if (plateauAt(i).header.state > 0) live.push_back(&plateauAt(i));
+        return live;
+    }
+    DBCrossing* crossingAt(int i) { return keyedTableRecord<DBCrossing>(doc_.crossings, i); }
+    static bool run(bool& deleted, bool& inserted) { return createRoads(&deleted, &inserted); }
+};
+
+TEST_F(RoadBuildingTest, AnEmptyDocumentChangesNothing) {
+    EXPECT_FALSE(needsRoadRebuild());
+    const std::int32_t serial = doc_.currentSerial;
+    const bool refresh = autoRefreshFeatures, draw = drawOnInsert;
+    bool deleted = true, inserted = true;
+    EXPECT_TRUE(run(deleted, inserted));
+    EXPECT_FALSE(deleted);
+    EXPECT_FALSE(inserted);
+    EXPECT_EQ(doc_.currentSerial, serial);
+    EXPECT_EQ(autoRefreshFeatures, refresh);
+    EXPECT_EQ(drawOnInsert, draw);
+}
+
+TEST_F(RoadBuildingTest, TwoCrossingLanesGiveStripsAndALinkedCrossingPlateauThatOneUndoTakesBack) {
+    insertCross();
+    ASSERT_TRUE(needsRoadRebuild());
+    const bool refresh = autoRefreshFeatures;
+    bool deleted = false, inserted = false;
+    ASSERT_TRUE(run(deleted, inserted));
+    EXPECT_FALSE(deleted);
+    EXPECT_TRUE(inserted);
+    EXPECT_FALSE(needsRoadRebuild());
+    EXPECT_EQ(autoRefreshFeatures, refresh) << "restored";
+
+    // Each lane passes through: a strip on either side of the crossing.
+    const auto roads = liveRoads();
+    ASSERT_EQ(roads.size(), 4u);
+    const auto plateaus = livePlateauRecords();
+    ASSERT_EQ(plateaus.size(), 1u);
+    const PlateauItem& p = *plateaus[0];
+    EXPECT_TRUE(p.props.flags & CrossingPlateauFlag::FromCrossing);
+    EXPECT_EQ(p.crossingKey, crossingAt(0)->header.itemId);
+    // Every strip abuts the plateau with one end: linked both ways, and
+    // vertical faces (stored as 89.9) along that end.
+    std::vector<std::int32_t> named;
+    for (int i = 0; i + 1 < p.nodeCount; ++i) {
+        EdgeLink l;
+        getPlateauEdgeLink(&p, l, i);
+        if (l.kind == Kind::Road) named.push_back(l.itemId);
+    }
+    EXPECT_EQ(named.size(), 4u);
+    // Its slopes were set before it was stored: walls along the roads.
+    ASSERT_EQ(p.facesPerSide, p.nodeCount - 1);
+    for (int i = 0; i + 1 < p.nodeCount; ++i) {
+        EdgeLink l;
+        getPlateauEdgeLink(&p, l, i);
+        SlopeFace face{};
+        ASSERT_TRUE(getPlateauSlopeFace(&p, face, i, 0));
+        if (l.kind == Kind::Road) EXPECT_NEAR(std::fabs(face.angle), 89.9, 1e-9) << "edge " << i;
+        freeSlopeFace(&face);
+    }
+    for (const RoadItem* r : roads) {
+        SCOPED_TRACE(r->header.itemId);
+        EXPECT_NE(std::find(named.begin(), named.end(), r->header.itemId), named.end());
+        const bool atStart = r->endLink1.kind == Kind::Plateau;
+        const bool atEnd = r->endLink2.kind == Kind::Plateau;
+        ASSERT_NE(atStart, atEnd);
+        EXPECT_EQ((atStart ? r->endLink1 : r->endLink2).itemId, p.header.itemId);
+        SlopeFace face{};
+        ASSERT_TRUE(getRoadSlopeFace(r, face, atStart ? r->end1NodeA : r->end2NodeA, 1));
+        EXPECT_NEAR(std::fabs(face.angle), 89.9, 1e-9);
+        freeSlopeFace(&face);
+    }
+
+    undoRedoLastOperation();
+    EXPECT_TRUE(liveRoads().empty());
+    EXPECT_TRUE(livePlateauRecords().empty());
+    EXPECT_TRUE(needsRoadRebuild());
+}
+
+TEST_F(RoadBuildingTest, AMovedLaneGetsNewStripsAndTheOldOnesGo) {
+    ASSERT_GE(insertLane(toolLane({straight(1, {0, 0, 1}, {30, 0, 1})})), 0);
+    bool deleted = false, inserted = false;
+    ASSERT_TRUE(run(deleted, inserted));
+    ASSERT_EQ(liveRoads().size(), 1u);
+    const std::int32_t oldId = liveRoads()[0]->header.itemId;
+
+    // The lane moved by 5 in y: stored anew in its own operation.
+    ElementList moved(5, 5);
+    ASSERT_TRUE(moved.appendRecord(&laneAt(0)->header, 0));
+    moved.at(0)->translate(0, 5);
+    ASSERT_EQ(moved.insertAll(true, true, false), 1);
+    EXPECT_TRUE(needsRoadRebuild());
+
+    ASSERT_TRUE(run(deleted, inserted));
+    EXPECT_TRUE(deleted);
+    EXPECT_TRUE(inserted);
+    const auto roads = liveRoads();
+    ASSERT_EQ(roads.size(), 1u);
+    EXPECT_NE(roads[0]->header.itemId, oldId);
+    EXPECT_NEAR(handleData<Point3D>(roads[0]->centreLine)[0].y, 5, 1e-9);
+    EXPECT_FALSE(needsRoadRebuild());
+}
+
+TEST_F(RoadBuildingTest, AnOverlapMarkBlocksTheCommand) {
+    insertCross();
+    const int before = doubleBeeps();
+    const std::int32_t serial = doc_.currentSerial;
+    const_cast<DBLane*>(liveLanes()[0])->segments.elementAt(0)->props.flags |= LaneSegmentFlag::Overlaps;
+    bool deleted = true, inserted = true;
+    EXPECT_FALSE(run(deleted, inserted));
+    EXPECT_FALSE(deleted || inserted);
+    EXPECT_EQ(doubleBeeps(), before + 1);
+    EXPECT_EQ(doc_.currentSerial, serial);
+    EXPECT_TRUE(liveRoads().empty());
+}
+
+TEST_F(RoadBuildingTest, ACrossingPlateauIsMadeAgainWhenTheCrossingsHeightChanges) {
+    insertCross();
+    bool deleted = false, inserted = false;
+    ASSERT_TRUE(run(deleted, inserted));
+    ASSERT_EQ(livePlateauRecords().size(), 1u);
+    EXPECT_FALSE(needsRoadRebuild());
+    ASSERT_TRUE(setCrossingElevationAt(0, 0, 4));
+    EXPECT_TRUE(needsRoadRebuild());
+    ASSERT_TRUE(run(deleted, inserted));
+    EXPECT_TRUE(deleted);
+    ASSERT_EQ(livePlateauRecords().size(), 1u);
+    EXPECT_NEAR(livePlateauRecords()[0]->level, 4, 1e-9);
+}
+
+TEST_F(RoadBuildingTest, StaleObjectsBringTheirNeighboursAlong) {
+    insertCross();
+    bool deleted = false, inserted = false;
+    ASSERT_TRUE(run(deleted, inserted));
+    // The crossing's plateau goes stale when its crossing is gone.
+    PlateauItem& p = *livePlateauRecords()[0];
+    p.crossingKey = 999;
+    ElementList stale(5, 5);
+    ASSERT_TRUE(collectStaleRoadObjects(stale));
+    ASSERT_EQ(stale.count(), 1);
+    ASSERT_TRUE(addDependentRoadObjects(stale));
+    EXPECT_EQ(stale.count(), 5) << "the plateau and the four strips along its edges";
+    int roads = 0;
+    for (int i = 0; i < stale.count(); ++i) roads += stale.at(i)->kind() == Kind::Road;
+    EXPECT_EQ(roads, 4);
+    EXPECT_TRUE(needsRoadRebuild());
+}
+
+}  // namespace

@@ -4,17 +4,20 @@
 #include <cmath>
 #include <vector>
 
-#include "database/document_record.h"
-#include "database/feedback_items.h"
 #include "database/item_defaults.h"
+#include "database/table_walk.h"
 #include "database/vertex_lists.h"
-#include "editing/grip_hit_test.h"
+#include "editing/dimension_records.h"
 #include "geometry/construction.h"
+#include "geometry/geometry_utilities.h"
+#include "geometry/item_snap_points.h"
 #include "geometry/nearest_points.h"
 #include "geometry/spline_items.h"
 #include "platform/units_angle.h"
 #include "tools/curve_helpers.h"
+#include "tools/input_wcontrol.h"
 #include "tools/outline_tests.h"
+#include "tools/tool_input.h"
 
 namespace {
 
@@ -80,16 +83,14 @@ CircleItem* circle(const ElementRef& e) { return reinterpret_cast<CircleItem*>(e
 
 // ------------------------------------------------------------------ shared set-up
 
-// The edit look: the working copy is drawn as a highlight (bit 0x2 off, 0x1
-// on, vertex lists also dashed 0x4), with pen width 2.0 where asked; its own
-// flags word is kept in the drag state.
-void applyEditLook(CurveDragState& drag, bool vertexList, bool widePen) {
-    PropertyBlock* p = getItemPropPtr(drag.copyA.held());
+// The edit look on copy A; the item's own flags word is kept in the drag
+// state.
+void applyEditLook(GripDragState& drag) {
+    ItemHeader* a = drag.copyA.held();
+    const PropertyBlock* p = getItemPropPtr(a);
     if (!p) return;
     drag.savedFlags = p->flags;
-    p->flags = (p->flags & ~ItemFlag::FeedbackBold) | ItemFlag::BlockMemberNoPick;
-    if (vertexList) p->flags |= ItemFlag::FeedbackDashed;
-    if (widePen) p->penWidth = 2.0;
+    GripDragState::applyEditLook(a);
 }
 
 // A rubber line: a line record from the document's defaults.
@@ -110,7 +111,7 @@ void setRubberLine(LineItem& line, Point2D from, Point2D to) {
 // ======================================================================
 // Circles and arcs
 
-CurveBeginResult beginCircleDrag(CurveDragState& drag) {
+CurveBeginResult beginCircleDrag(GripDragState& drag) {
     CircleItem* c = circle(drag.copyA);
     if (!c) return {};
     if (c->header.kind == Kind::Circle) {
@@ -119,11 +120,11 @@ CurveBeginResult beginCircleDrag(CurveDragState& drag) {
         c->startAngle = c->endAngle = drag.gripCode * 90.0;
         if (drag.gripCode != 4) drag.gripCode = 0;
     }
-    applyEditLook(drag, false, true);
+    applyEditLook(drag);
     return {true, true, true};
 }
 
-CurveFeedback trackCircleDrag(CurveDragState& drag, const CurveTrackInput& in) {
+CurveFeedback trackCircleDrag(GripDragState& drag, const CurveTrackInput& in) {
     CircleItem* c = circle(drag.copyA);
     if (!c) return {};
     const Point2D centre = toPoint2D(c->centre);
@@ -232,7 +233,7 @@ void shiftRunAlongSpan(std::vector<ArcVertex>& v, const VertexGuide& g, int vert
     }
 }
 
-CurveFeedback trackArcPolylineVertex(CurveDragState& drag, const CurveTrackInput& in) {
+CurveFeedback trackArcPolylineVertex(GripDragState& drag, const CurveTrackInput& in) {
     std::vector<ArcVertex> v = readVertices<ArcVertex>(*vertexList(drag.copyB));
     const int n = static_cast<int>(v.size());
     const VertexGuide g = guideFor(drag.vertexIndex, n, in.ctrl);
@@ -289,7 +290,7 @@ bool turnFirstDirection(std::vector<ArcVertex>& v, Point2D firstCentre) {
     return true;
 }
 
-CurveFeedback trackArcPolylineCentre(CurveDragState& drag, const CurveTrackInput& in) {
+CurveFeedback trackArcPolylineCentre(GripDragState& drag, const CurveTrackInput& in) {
     const std::vector<ArcVertex> stored = readVertices<ArcVertex>(*vertexList(drag.copyB));
     const int n = static_cast<int>(stored.size());
     const int k = drag.vertexIndex;
@@ -317,9 +318,9 @@ CurveFeedback trackArcPolylineCentre(CurveDragState& drag, const CurveTrackInput
 
 }  // namespace
 
-CurveBeginResult beginArcPolylineDrag(CurveDragState& drag) {
+CurveBeginResult beginArcPolylineDrag(GripDragState& drag) {
     if (!vertexList(drag.copyA) || !vertexList(drag.copyB)) return {};
-    applyEditLook(drag, true, true);
+    applyEditLook(drag);
     drag.rubber[0] = newRubberLine();
     drag.rubber[0].props.flags |= ItemFlag::BlockMemberNoPick;
     drag.rubber[0].props.colour = 2;
@@ -327,7 +328,7 @@ CurveBeginResult beginArcPolylineDrag(CurveDragState& drag) {
     return {true, true, true};
 }
 
-CurveFeedback trackArcPolylineDrag(CurveDragState& drag, const CurveTrackInput& in) {
+CurveFeedback trackArcPolylineDrag(GripDragState& drag, const CurveTrackInput& in) {
     if (!vertexList(drag.copyA) || !vertexList(drag.copyB)) return {};
     if (drag.gripCode == 0) return trackArcPolylineVertex(drag, in);
     if (drag.gripCode == 6) return trackArcPolylineCentre(drag, in);
@@ -363,7 +364,7 @@ bool tangentsBend(Point3D a, Point3D b) {
 }
 
 // The highlighted node range and the rubber lines' start for the grip.
-void setupSplineGrip(CurveDragState& drag, const std::vector<CurveNode>& nodes) {
+void setupSplineGrip(GripDragState& drag, const std::vector<CurveNode>& nodes) {
     const int v = drag.vertexIndex;
     const CurveNode& node = nodes[static_cast<std::size_t>(v)];
     const int prev = drag.previousVertex, next = drag.nextVertex;
@@ -422,7 +423,7 @@ Point2D handlePoint(Point2D cursor, bool ctrl, Point2D base, Point3D oldTangent)
     return finite(foot) ? foot : cursor;
 }
 
-unsigned trackSplinePoint(CurveDragState& drag, std::vector<CurveNode>& nodes, Point2D cursor) {
+unsigned trackSplinePoint(GripDragState& drag, std::vector<CurveNode>& nodes, Point2D cursor) {
     const int n = static_cast<int>(nodes.size());
     const int v = drag.vertexIndex;
     const bool closingPoint = drag.closed &&
@@ -439,7 +440,7 @@ unsigned trackSplinePoint(CurveDragState& drag, std::vector<CurveNode>& nodes, P
     return CurveFeedbackPart::CopyA | CurveFeedbackPart::Rubber1;
 }
 
-unsigned trackSplineHandle(CurveDragState& drag, std::vector<CurveNode>& nodes, Point2D& cursor, bool ctrl) {
+unsigned trackSplineHandle(GripDragState& drag, std::vector<CurveNode>& nodes, Point2D& cursor, bool ctrl) {
     const std::vector<CurveNode> stored = readVertices<CurveNode>(*vertexList(drag.copyB));
     const int v = drag.vertexIndex;
     if (v >= static_cast<int>(stored.size())) return 0;
@@ -475,10 +476,10 @@ unsigned trackSplineHandle(CurveDragState& drag, std::vector<CurveNode>& nodes, 
 
 }  // namespace
 
-CurveBeginResult beginSplineDrag(CurveDragState& drag) {
+CurveBeginResult beginSplineDrag(GripDragState& drag) {
     VertexListItem* a = vertexList(drag.copyA);
     if (!a || !vertexList(drag.copyB)) return {};
-    applyEditLook(drag, true, false);
+    applyEditLook(drag);
     drag.rubber[0] = newRubberLine();
     drag.rubber[0].props.flags |= ItemFlag::BlockMemberNoPick | ItemFlag::FeedbackDashed;
     drag.rubber[0].props.colour = 0;
@@ -500,8 +501,8 @@ CurveBeginResult beginSplineDrag(CurveDragState& drag) {
     const int lastGrip = drag.gripCode == 8 ? last + 1 : last;
     if (drag.vertexIndex < 0 || drag.vertexIndex > lastGrip) return {};
     drag.closed = isItemClosed(a);
-    drag.previousVertex = previousGripVertexIndex(drag.vertexIndex, 1, last, drag.closed, drag.itemKind);
-    drag.nextVertex = nextGripVertexIndex(drag.vertexIndex, 1, last, drag.closed, drag.itemKind);
+    drag.previousVertex = drag.previousVertexIndex(drag.vertexIndex);
+    drag.nextVertex = drag.nextVertexIndex(drag.vertexIndex);
     const bool edited = drag.gripCode == 8 ? splineNodeDeletable(*a, drag.closed) : drag.automaticTangents;
     drag.firstHighlightedNode = 0;
     drag.lastHighlightedNode = -1;
@@ -509,7 +510,7 @@ CurveBeginResult beginSplineDrag(CurveDragState& drag) {
     return {true, false, edited};
 }
 
-CurveFeedback trackSplineDrag(CurveDragState& drag, const CurveTrackInput& in) {
+CurveFeedback trackSplineDrag(GripDragState& drag, const CurveTrackInput& in) {
     VertexListItem* a = vertexList(drag.copyA);
     if (!a || !vertexList(drag.copyB)) return {};
     std::vector<CurveNode> nodes = readVertices<CurveNode>(*a);
@@ -525,32 +526,451 @@ CurveFeedback trackSplineDrag(CurveDragState& drag, const CurveTrackInput& in) {
     writeVertices(*a, nodes);
     if ((drag.gripCode == 0 || drag.gripCode == 1) && drag.automaticTangents) updateSplineTangents(*a, true);
     setXY(drag.rubber[0].end, cursor);
-    return {parts | CurveFeedbackPart::NodeRange};
+    return {parts};
+}
+
+// ======================================================================
+// Dimensions
+
+namespace {
+
+bool isTextBoxSubKind(std::uint32_t sub) {
+    using namespace DimensionSubKind;
+    return sub == Diameter || sub == Radius || sub == PointToPoint || sub == ItemLength || sub == Bearing ||
+           sub == Angular;
+}
+bool isMovedLineSubKind(std::uint32_t sub) {
+    return sub == DimensionSubKind::ItemLength || sub == DimensionSubKind::Bearing;
+}
+bool measuresArc(std::uint32_t sub) {
+    return sub == DimensionSubKind::Diameter || sub == DimensionSubKind::Radius || sub == 0;
+}
+
+DimensionRecord* dimension(const ElementRef& e) { return reinterpret_cast<DimensionRecord*>(e.held()); }
+
+// The ring of the box: its four corners in outline order and the first
+// again, z 0. False for a box that cannot be laid out.
+bool boxRing(DBox box, Point2D ring[5]) {
+    if (!box.validate()) return false;
+    const int order[5] = {0, 1, 3, 2, 0};
+    for (int i = 0; i < 5; ++i) ring[i] = box.corner[order[i]];
+    return true;
+}
+
+Point2D midpoint(Point2D a, Point2D b) { return scaled(plus(a, b), 0.5); }
+
+// The outline copy becomes a new polyline from the document's defaults
+// holding the points (z 0).
+void setOutline(GripDragState& drag, const Point2D* points, int count) {
+    clearVertexList(&drag.outline);
+    const Handle keep = drag.outline.vertices;
+    initItemFromDefaults(Kind::Polyline, &drag.outline.header, false);
+    drag.outline.header.kind = Kind::Polyline;
+    drag.outline.vertices = keep;
+    drag.outline.vertexCount = 0;
+    for (int i = 0; i < count; ++i) {
+        const Point3D p = toPoint3D(points[i]);
+        setCurveVertex(&drag.outline, &p, i);
+    }
+}
+
+void setOutlinePoints(GripDragState& drag, const Point2D* points, int count) {
+    for (int i = 0; i < count && i < drag.outline.vertexCount; ++i) {
+        Point3D p;
+        getCurveVertex(&drag.outline, &p, i);
+        setXY(p, points[i]);
+        setCurveVertex(&drag.outline, &p, i);
+    }
+}
+
+Point2D outlinePoint(const GripDragState& drag, int i) {
+    Point3D p;
+    getCurveVertex(&drag.outline, &p, i);
+    return toPoint2D(p);
+}
+
+CurveBeginResult beginTextBoxDrag(GripDragState& drag, const DimensionRecord& d) {
+    Point2D ring[5];
+    if (!isTextBoxSubKind(dimensionSubKind(d.props.flags)) || !boxRing(d.text.box, ring)) return {};
+    setOutline(drag, ring, 5);
+    drag.savedFlags = kOrthogonalOutline;
+    drag.outline.props.flags = (drag.outline.props.flags & ~ItemFlag::FeedbackBold) | 0x10005u;
+    drag.vertexIndex = 1;
+    drag.setupEdgeMove(drag.outline);
+    CurveBeginResult r{true, false, false};
+    r.moveToolReference = true;
+    r.toolReference = r.readout = midpoint(ring[0], ring[2]);
+    return r;
+}
+
+CurveBeginResult beginLinearLineDrag(GripDragState& drag, const DimensionRecord& d) {
+    const Point2D chain[4] = {toPoint2D(d.p3), toPoint2D(d.p1), toPoint2D(d.p2), toPoint2D(d.p4)};
+    setOutline(drag, chain, 4);
+    drag.savedFlags = kOrthogonalOutline;
+    drag.vertexIndex = 1;
+    drag.setupEdgeMove(drag.outline);
+    CurveBeginResult r{true, false, false};
+    r.moveToolReference = true;
+    r.toolReference = midpoint(chain[0], chain[3]);
+    r.readout = midpoint(chain[1], chain[2]);
+    return r;
+}
+
+CurveBeginResult beginArcLineDrag(GripDragState& drag, const DimensionRecord& d) {
+    CircleItem arc;
+    if (!findMeasuredArc(d, arc)) return {};
+    drag.ownerArc = arc;
+    drag.rubber[0] = newRubberLine();
+    drag.rubber[0].props.flags |= ItemFlag::BlockMemberNoPick;
+    setRubberLine(drag.rubber[0], toPoint2D(d.p1), toPoint2D(d.p2));
+    return {true, false, false};
+}
+
+// The ring of the stored box slides along the dimension line by the way the
+// cursor's foot on the line has gone from the box centre's foot.
+unsigned slideTextBox(GripDragState& drag, Point2D cursor) {
+    const DimensionRecord* stored = dimension(drag.copyB);
+    Point2D ring[5];
+    if (!stored || !boxRing(stored->text.box, ring)) return 0;
+    const Point2D p1 = toPoint2D(stored->p1), p2 = toPoint2D(stored->p2);
+    if (coincide(p1, p2)) return 0;
+    Point2D to = cursor, from = midpoint(ring[0], ring[2]);
+    projectPointOnLine(to, p1, p2);
+    projectPointOnLine(from, p1, p2);
+    const Point2D shift = minus(to, from);
+    if (!finite(shift)) return 0;
+    for (Point2D& p : ring) p = plus(p, shift);
+    setOutlinePoints(drag, ring, 5);
+    return CurveFeedbackPart::Outline;
+}
+
+// An angular text box turns to stand across the way from the cursor to the
+// centre, its reference point on the cursor.
+unsigned turnTextBox(GripDragState& drag, Point2D cursor) {
+    DimensionRecord* d = dimension(drag.copyA);
+    DBox& box = d->text.box;
+    box.setAngleDegrees(vectorAngleDeg(toPoint3D(cursor), d->p3) + 90.0);
+    box.setReference(cursor.x, cursor.y, box.width, box.height, kKeepAlignment);
+    Point2D ring[5];
+    if (!boxRing(box, ring)) return 0;
+    setOutlinePoints(drag, ring, 5);
+    return CurveFeedbackPart::Outline;
+}
+
+unsigned trackTextBox(GripDragState& drag, Point2D cursor) {
+    const std::uint32_t sub = dimensionSubKind(dimension(drag.copyA)->props.flags);
+    if (sub == DimensionSubKind::Angular) return turnTextBox(drag, cursor);
+    if (sub == DimensionSubKind::Diameter || !isTextBoxSubKind(sub)) return 0;
+    return slideTextBox(drag, cursor);
+}
+
+// The diameter's ends: the cursor snapped onto the measured arc and the
+// point opposite through the centre.
+unsigned trackDiameterLine(GripDragState& drag, Point2D cursor) {
+    DimensionRecord* d = dimension(drag.copyA);
+    const Point2D centre = toPoint2D(drag.ownerArc.centre);
+    if (coincide(cursor, centre)) return 0;
+    Point2D snapped = cursor, onArc = cursor;
+    if (length(minus(cursor, centre)) < 0.001) return 0;  // too near the centre to snap
+    snapToArcItem(snapped, drag.ownerArc, onArc);
+    if (!finite(onArc)) return 0;
+    const Point2D opposite = minus(scaled(centre, 2.0), onArc);
+    d->p1 = toPoint3D(onArc);
+    d->p3 = toPoint3D(centre);
+    d->p2 = d->p4 = toPoint3D(opposite);
+    setRubberLine(drag.rubber[0], onArc, opposite);
+    return CurveFeedbackPart::Rubber1;
+}
+
+// The radius leader: from the cursor to the arrow tip on the measured arc;
+// the centre stays in p3.
+unsigned trackRadiusLine(GripDragState& drag, Point2D cursor) {
+    DimensionRecord* d = dimension(drag.copyA);
+    const Point2D centre = toPoint2D(drag.ownerArc.centre);
+    Point2D leaderEnd = cursor, tip = toPoint2D(dimension(drag.copyB)->p2);
+    if (coincide(cursor, centre)) {
+        leaderEnd = centre;
+    } else {
+        if (length(minus(cursor, centre)) < 0.001) return 0;  // too near the centre to snap
+        Point2D snapped = cursor;
+        snapToArcItem(snapped, drag.ownerArc, tip);
+        if (!finite(tip)) return 0;
+    }
+    d->p1 = toPoint3D(leaderEnd);
+    d->p3 = toPoint3D(centre);
+    d->p2 = d->p4 = toPoint3D(tip);
+    setRubberLine(drag.rubber[0], leaderEnd, tip);
+    return CurveFeedbackPart::Rubber1;
+}
+
+// An item length or bearing line: between the lines through the measured
+// points in the locked direction, or moved parallel as an edge.
+unsigned trackMovedLine(GripDragState& drag, const CurveTrackInput& in) {
+    DimensionRecord* d = dimension(drag.copyA);
+    Point2D ends[2];
+    if (in.angleLocked) {
+        if (!projectOntoAngledLines(ends[0], ends[1], in.cursor, toPoint2D(d->p3), toPoint2D(d->p4),
+                                    in.lockedAngle) ||
+            !finite(ends[0]) || !finite(ends[1]))
+            return 0;
+        const Point2D chain[3] = {toPoint2D(d->p3), ends[0], ends[1]};
+        setOutlinePoints(drag, chain, 3);
+    } else {
+        drag.trackEdgeMove(drag.outline, in.cursor);
+        ends[0] = outlinePoint(drag, 1);
+        ends[1] = outlinePoint(drag, 2);
+    }
+    setXY(d->p1, ends[0]);
+    setXY(d->p2, ends[1]);
+    return CurveFeedbackPart::Outline;
+}
+
+unsigned trackDimensionLine(GripDragState& drag, const CurveTrackInput& in) {
+    const std::uint32_t sub = dimensionSubKind(dimension(drag.copyA)->props.flags);
+    if (sub == DimensionSubKind::Diameter) return trackDiameterLine(drag, in.cursor);
+    if (sub == DimensionSubKind::Radius) return trackRadiusLine(drag, in.cursor);
+    if (isMovedLineSubKind(sub)) return trackMovedLine(drag, in);
+    return 0;
+}
+
+// The arc of the arc-polyline span that the dimension measures.
+bool arcOfMeasuredSpan(const VertexListItem& list, const DimensionRecord& d, CircleItem& arc) {
+    const std::vector<ArcVertex> v = readVertices<ArcVertex>(list);
+    const Point3D p3 = d.p3, p4 = d.p4;
+    const double dx = p3.x - p4.x, dy = p3.y - p4.y, dz = p3.z - p4.z;
+    const double len = std::sqrt(dx * dx + dy * dy + dz * dz);
+    const Point2D u = len < kTolerance ? Point2D{} : Point2D{dx / len, dy / len};
+    const Point2D a = plus(toPoint2D(p4), scaled(u, d.radius)), b = minus(toPoint2D(p4), scaled(u, d.radius));
+    for (std::size_t j = 1; j < v.size(); ++j) {
+        if (!v[j].isArc()) continue;
+        const Point2D c = toPoint2D(v[j].centre);
+        if (!coincide(c, a) && !coincide(c, b)) continue;
+        arcItemFromArcVertex(v[j - 1], v[j], arc);
+        arc.header.kind = Kind::Arc;
+        if (arc.endAngle < arc.startAngle) arc.endAngle += 360.0;
+        return true;
+    }
+    return false;
+}
+
+// An arc piece of a lane or crossing of the dimension's radius through p4.
+template <class Road>
+bool arcOfRoadPiece(const Road& road, const DimensionRecord& d, CircleItem& arc) {
+    Point2D at = toPoint2D(d.p4);
+    ItemHit hit;
+    const double dist = road.nearestPoint(at, hit, kSegmentArc);
+    if (!(dist < kTolerance) || hit.kind != kSegmentArc || std::fabs(hit.radius - d.radius) > kTolerance)
+        return false;
+    arc.header.kind = Kind::Arc;
+    arc.centre = hit.centre;
+    arc.radius = hit.radius;
+    arc.startAngle = hit.startAngle * kRadToDeg;
+    arc.endAngle = hit.endAngle * kRadToDeg;
+    if (arc.endAngle < arc.startAngle) arc.endAngle += 360.0;
+    return true;
+}
+
+ItemTable tableOfOwner(ItemKind kind, bool& known) {
+    known = true;
+    switch (kind) {
+    case Kind::Circle:
+    case Kind::Arc:
+        return ItemTable::Circles;
+    case Kind::ArcPolyline:
+        return ItemTable::VertexLists;
+    case Kind::Lane:
+        return ItemTable::Lanes;
+    case Kind::Crossing:
+        return ItemTable::Crossings;
+    default:
+        known = false;
+        return ItemTable::Circles;
+    }
+}
+
+}  // namespace
+
+bool findMeasuredArc(const DimensionRecord& d, CircleItem& arc) {
+    const ItemKind owner = d.header.ownerKind;
+    bool known = false;
+    const ItemTable table = tableOfOwner(owner, known);
+    if (!known) return false;
+    bool found = false;
+    forEachRecord(table, [&](ItemHeader& h, int) {
+        if (found || h.state <= 0 || h.linkId != d.header.linkId) return;
+        switch (owner) {
+        case Kind::Circle:
+        case Kind::Arc:
+            arc = reinterpret_cast<const CircleItem&>(h);
+            found = true;
+            break;
+        case Kind::ArcPolyline:
+            found = h.kind == Kind::ArcPolyline &&
+                    arcOfMeasuredSpan(reinterpret_cast<const VertexListItem&>(h), d, arc);
+            break;
+        case Kind::Lane:
+            found = arcOfRoadPiece(reinterpret_cast<const DBLane&>(h), d, arc);
+            break;
+        default:
+            found = arcOfRoadPiece(reinterpret_cast<const DBCrossing&>(h), d, arc);
+            break;
+        }
+    });
+    return found;
+}
+
+CurveBeginResult beginDimensionDrag(GripDragState& drag) {
+    const DimensionRecord* d = dimension(drag.copyA);
+    if (!d || !dimension(drag.copyB)) return {};
+    const std::uint32_t sub = dimensionSubKind(d->props.flags);
+    if (drag.gripCode == GripCode::TextBox) return beginTextBoxDrag(drag, *d);
+    if (drag.gripCode != GripCode::MoveVertex) return {};
+    if (isLinearSubKind(sub)) return beginLinearLineDrag(drag, *d);
+    if (measuresArc(sub)) return beginArcLineDrag(drag, *d);
+    // An angular dimension's line does not follow the cursor; the commit
+    // refuses it.
+    if (sub == DimensionSubKind::Angular) return {true, false, false};
+    return {};
+}
+
+CurveFeedback trackDimensionDrag(GripDragState& drag, const CurveTrackInput& in) {
+    if (!dimension(drag.copyA) || !dimension(drag.copyB)) return {};
+    if (drag.gripCode == GripCode::TextBox) return {trackTextBox(drag, in.cursor)};
+    if (drag.gripCode == GripCode::MoveVertex) return {trackDimensionLine(drag, in)};
+    return {};
+}
+
+namespace {
+
+// A diameter or radius line shorter than its markers and text is lengthened
+// away from p2.
+void lengthenArcLine(DimensionRecord& d) {
+    const double shortest = dimensionArrowFactor(d.markerKind, d.markerSize) + 0.6 * d.text.box.height +
+                            d.text.box.width;
+    const double dx = d.p1.x - d.p2.x, dy = d.p1.y - d.p2.y, dz = d.p1.z - d.p2.z;
+    const double len = std::sqrt(dx * dx + dy * dy + dz * dz);
+    if (!(len < shortest)) return;
+    const double f = len <= kTolerance ? 0.0 : shortest / len;
+    d.p1 = {d.p2.x + dx * f, d.p2.y + dy * f, d.p2.z + dz * f};
+}
+
+}  // namespace
+
+DimensionSettle settleDimensionDrag(GripDragState& drag, Point2D click) {
+    DimensionRecord* d = dimension(drag.copyA);
+    if (!d) return DimensionSettle::Refused;
+    if (drag.gripCode == GripCode::TextBox) {
+        updateDimension(d, true, click.x, click.y, false);
+        return DimensionSettle::Accepted;
+    }
+    const std::uint32_t sub = dimensionSubKind(d->props.flags);
+    const Point2D p1 = toPoint2D(d->p1), p2 = toPoint2D(d->p2), p3 = toPoint2D(d->p3), p4 = toPoint2D(d->p4);
+    if (isLinearSubKind(sub)) {
+        const bool collapsed = coincide(p3, p1) || coincide(p4, p2) || coincide(p1, p2) || coincide(p3, p4);
+        return collapsed ? DimensionSettle::Refused : DimensionSettle::Accepted;
+    }
+    if (sub == DimensionSubKind::Diameter || sub == DimensionSubKind::Radius) {
+        lengthenArcLine(*d);
+        return coincide(toPoint2D(d->p1), toPoint2D(d->p2)) ? DimensionSettle::Refused
+                                                            : DimensionSettle::Accepted;
+    }
+    // The line of an angular dimension (and of any other) cannot be dragged.
+    return DimensionSettle::Refused;
+}
+
+// ======================================================================
+// By item kind
+
+bool isCurveDragKind(ItemKind kind) {
+    switch (kind) {
+    case Kind::Circle:
+    case Kind::Arc:
+    case Kind::ArcPolyline:
+    case Kind::Spline:
+    case Kind::Freehand:
+    case Kind::Dimension:
+    case Kind::DimensionVariant:
+        return true;
+    default:
+        return false;
+    }
+}
+
+CurveBeginResult beginCurveDrag(GripDragState& drag) {
+    switch (drag.itemKind) {
+    case Kind::Circle:
+    case Kind::Arc:
+        return beginCircleDrag(drag);
+    case Kind::ArcPolyline:
+        return beginArcPolylineDrag(drag);
+    case Kind::Spline:
+    case Kind::Freehand:
+        return beginSplineDrag(drag);
+    case Kind::Dimension:
+    case Kind::DimensionVariant:
+        return beginDimensionDrag(drag);
+    default:
+        return {};
+    }
+}
+
+CurveFeedback trackCurveDrag(GripDragState& drag, const CurveTrackInput& in) {
+    switch (drag.itemKind) {
+    case Kind::Circle:
+    case Kind::Arc:
+        return trackCircleDrag(drag, in);
+    case Kind::ArcPolyline:
+        return trackArcPolylineDrag(drag, in);
+    case Kind::Spline:
+    case Kind::Freehand:
+        return trackSplineDrag(drag, in);
+    case Kind::Dimension:
+    case Kind::DimensionVariant:
+        return trackDimensionDrag(drag, in);
+    default:
+        return {};
+    }
+}
+
+CurveTrackInput curveTrackInputAt(Point2D cursor) {
+    CurveTrackInput in;
+    in.cursor = cursor;
+    in.ctrl = isCtrlDown();
+    if (const ToolInputState* s = currentToolInputState(); s && s->lockA) {
+        in.angleLocked = true;
+        in.lockedAngle = s->valueA * kToolDegreesToRadians;
+    }
+    return in;
+}
+
+void applyCurveBeginRequests(GripDragState& drag, const CurveBeginResult& begun) {
+    if (!begun.started) return;
+    if (begun.collectDimensions) drag.collectAttachedDimensions();
+    if (begun.showStoredAsEdited) drag.showStoredAsEdited();
+    if (begun.moveToolReference) {
+        setReferencePoint(begun.toolReference);
+        updatePolarReadout(begun.readout);
+        if (inputControl) {
+            inputControl->showAllFields();
+            inputControl->activateField(kBarFieldA);
+        }
+    }
 }
 
 // ======================================================================
 // Feedback
 
-void showCurveDragFeedback(CurveDragState& drag, const CurveFeedback& feedback) {
+void showCurveDragFeedback(GripDragState& drag, const CurveFeedback& feedback) {
     if (!feedback.parts) return;
     ItemHeader* a = drag.copyA.held();
     const ItemKind kind = a ? a->kind : 0;
     if (a && (feedback.parts & CurveFeedbackPart::CopyAAsArc)) a->kind = Kind::Arc;
-    const ItemHeader* shown[3] = {};
+    const ItemHeader* shown[4] = {};
     int count = 0;
     if (feedback.parts & CurveFeedbackPart::CopyA) shown[count++] = a;
+    if (feedback.parts & CurveFeedbackPart::Outline) shown[count++] = &drag.outline.header;
     if (feedback.parts & CurveFeedbackPart::Rubber1) shown[count++] = &drag.rubber[0].header;
     if (feedback.parts & CurveFeedbackPart::Rubber2) shown[count++] = &drag.rubber[1].header;
-    DocumentRecord* doc = currentDocument;
-    const bool range = doc && (feedback.parts & CurveFeedbackPart::NodeRange);
-    if (range) {
-        doc->feedbackDrawFirst = drag.firstHighlightedNode;
-        doc->feedbackDrawLast = drag.lastHighlightedNode;
-    }
-    setFeedbackItemArray(count, shown);
-    if (range) {
-        doc->feedbackDrawFirst = 0;
-        doc->feedbackDrawLast = -1;
-    }
+    drag.showFeedback(shown[0], shown[1], shown[2]);
     if (a) a->kind = kind;
 }

@@ -651,6 +651,7 @@ unsigned turnTextBox(GripDragState& drag, Point2D cursor) {
     DBox& box = d->text.box;
     box.setAngleDegrees(vectorAngleDeg(toPoint3D(cursor), d->p3) + 90.0);
     box.setReference(cursor.x, cursor.y, box.width, box.height, kKeepAlignment);
+    box.validate();
     Point2D ring[5];
     if (!boxRing(box, ring)) return 0;
     setOutlinePoints(drag, ring, 5);

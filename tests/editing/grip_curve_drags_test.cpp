@@ -8,7 +8,9 @@
 #include <cmath>
 #include <vector>
 
+#include "database/text_records.h"
 #include "database/vertex_lists.h"
+#include "editing/dimension_records.h"
 #include "geometry/construction.h"
 
 namespace {
@@ -583,3 +585,250 @@ TEST(GripCurveDrags, SplineDeleteGripShowsTheStoredCurveOnlyWhenAllowed) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Dimensions.
+
+namespace {
+
+DimensionRecord dimensionRecord(std::uint32_t subKind, Point3D p1, Point3D p2, Point3D p3, Point3D p4) {
+    DimensionRecord d;
+    initDimensionRecord(&d);
+    d.header.kind = subKind == DimensionSubKind::Angular ? Kind::DimensionVariant : Kind::Dimension;
+    d.props.flags = subKind;
+    d.p1 = p1;
+    d.p2 = p2;
+    d.p3 = p3;
+    d.p4 = p4;
+    return d;
+}
+
+// A text box 10 wide and 4 high on (x, y), along the x axis.
+void placeBox(DimensionRecord& d, double x, double y) {
+    d.text.box.setReference(x, y, 10, 4, 513);
+    d.text.box.setAngle(0);
+    d.text.box.validate();
+}
+
+Point2D outlineVertex(const GripDragState& drag, int i) {
+    Point3D p;
+    getCurveVertex(&drag.outline, &p, i);
+    return {p.x, p.y};
+}
+
+const DimensionRecord& dimensionOf(const GripDragState& drag) {
+    return *reinterpret_cast<const DimensionRecord*>(drag.copyA.held());
+}
+
+}  // namespace
+
+TEST(GripCurveDrags, DimensionTextBoxSlidesAlongTheLine) {
+    DimensionRecord d = dimensionRecord(DimensionSubKind::PointToPoint, {0, 5, 0}, {40, 5, 0}, {0, 0, 0},
+                                        {40, 0, 0});
+    placeBox(d, 20, 5);
+    GripDragState drag;
+    loadCopies(drag, d.header, GripCode::TextBox);
+    const CurveBeginResult begun = beginDimensionDrag(drag);
+    ASSERT_TRUE(begun.started);
+    ASSERT_EQ(drag.outline.vertexCount, 5);
+    EXPECT_EQ(drag.savedFlags, kOrthogonalOutline);
+    EXPECT_EQ(drag.outline.props.flags & 0x10007u, 0x10005u);
+    EXPECT_EQ(drag.vertexIndex, 1);
+    const Point2D ring0 = outlineVertex(drag, 0), ring2 = outlineVertex(drag, 2);
+    ASSERT_TRUE(begun.moveToolReference);
+    EXPECT_NEAR(begun.toolReference.x, (ring0.x + ring2.x) / 2, kEps);
+    EXPECT_NEAR(begun.toolReference.y, (ring0.y + ring2.y) / 2, kEps);
+    EXPECT_NEAR(begun.readout.x, begun.toolReference.x, kEps);
+
+    // The cursor's way along the line from the box centre moves the ring;
+    // how far it is off the line does not.
+    const CurveFeedback f = trackDimensionDrag(drag, {{begun.toolReference.x + 7, 30}, false});
+    EXPECT_EQ(f.parts, CurveFeedbackPart::Outline);
+    EXPECT_NEAR(outlineVertex(drag, 0).x, ring0.x + 7, 1e-9);
+    EXPECT_NEAR(outlineVertex(drag, 0).y, ring0.y, 1e-9);
+    EXPECT_NEAR(outlineVertex(drag, 2).x, ring2.x + 7, 1e-9);
+    EXPECT_NEAR(outlineVertex(drag, 4).x, ring0.x + 7, 1e-9);
+}
+
+TEST(GripCurveDrags, DimensionTextBoxesBySubKind) {
+    struct Case {
+        const char* what;
+        std::uint32_t sub;
+        bool started;
+        bool follows;
+    };
+    const std::vector<Case> cases = {
+        {"diameter stays until the click", DimensionSubKind::Diameter, true, false},
+        {"radius slides", DimensionSubKind::Radius, true, true},
+        {"item length slides", DimensionSubKind::ItemLength, true, true},
+        {"bearing slides", DimensionSubKind::Bearing, true, true},
+        {"angular turns", DimensionSubKind::Angular, true, true},
+        {"elevation has no text box drag", DimensionSubKind::Elevation, false, false},
+        {"no sub-kind", 0, false, false},
+    };
+    for (const Case& c : cases) {
+        DimensionRecord d = dimensionRecord(c.sub, {0, 5, 0}, {40, 5, 0}, {0, 0, 0}, {40, 0, 0});
+        placeBox(d, 20, 5);
+        GripDragState drag;
+        loadCopies(drag, d.header, GripCode::TextBox);
+        EXPECT_EQ(beginDimensionDrag(drag).started, c.started) << c.what;
+        if (!c.started) continue;
+        const Point2D before = outlineVertex(drag, 0);
+        const CurveFeedback f = trackDimensionDrag(drag, {{31, 17}, false});
+        EXPECT_EQ(f.parts != 0, c.follows) << c.what;
+        const Point2D after = outlineVertex(drag, 0);
+        EXPECT_EQ(before.x != after.x || before.y != after.y, c.follows) << c.what;
+    }
+    // A box without size cannot be dragged.
+    DimensionRecord d = dimensionRecord(DimensionSubKind::Radius, {0, 5, 0}, {40, 5, 0}, {}, {});
+    GripDragState drag;
+    loadCopies(drag, d.header, GripCode::TextBox);
+    EXPECT_FALSE(beginDimensionDrag(drag).started);
+}
+
+TEST(GripCurveDrags, AngularTextBoxTurnsAcrossTheCentre) {
+    DimensionRecord d = dimensionRecord(DimensionSubKind::Angular, {10, 0, 0}, {0, 10, 0}, {0, 0, 0}, {});
+    placeBox(d, 8, 8);
+    GripDragState drag;
+    loadCopies(drag, d.header, GripCode::TextBox);
+    ASSERT_TRUE(beginDimensionDrag(drag).started);
+    trackDimensionDrag(drag, {{0, 12}, false});
+    const DBox& box = dimensionOf(drag).text.box;
+    // From the cursor to the centre points south (270); turned a quarter on
+    // the box reads east.
+    EXPECT_NEAR(std::cos(box.angle), 1.0, 1e-9);
+    EXPECT_NEAR(std::sin(box.angle), 0.0, 1e-9);
+    EXPECT_DOUBLE_EQ(box.x, 0);
+    EXPECT_DOUBLE_EQ(box.y, 12);
+    EXPECT_EQ(box.alignment, 513);
+    trackDimensionDrag(drag, {{12, 0}, false});
+    EXPECT_NEAR(dimensionOf(drag).text.box.angle, 270 * kDegToRad, 1e-9);
+    // The outline copy is the turned box's ring.
+    EXPECT_NEAR(outlineVertex(drag, 0).x, dimensionOf(drag).text.box.corner[0].x, 1e-9);
+    EXPECT_NEAR(outlineVertex(drag, 2).y, dimensionOf(drag).text.box.corner[3].y, 1e-9);
+}
+
+TEST(GripCurveDrags, LinearDimensionLineMovesBetweenItsWitnessLines) {
+    const DimensionRecord d = dimensionRecord(DimensionSubKind::ItemLength, {0, 5, 0}, {40, 5, 0}, {0, 0, 0},
+                                              {40, 0, 0});
+    struct Case {
+        const char* what;
+        bool locked;
+        double angle;
+        Point2D cursor;
+        Point2D p1, p2;
+    };
+    const std::vector<Case> cases = {
+        {"parallel as an edge", false, 0, {13, 9}, {0, 9}, {40, 9}},
+        {"in the locked direction", true, 45 * kDegToRad, {13, 9}, {11, 11}, {31, -9}},
+    };
+    for (const Case& c : cases) {
+        GripDragState drag;
+        loadCopies(drag, d.header, GripCode::MoveVertex);
+        const CurveBeginResult begun = beginDimensionDrag(drag);
+        ASSERT_TRUE(begun.started) << c.what;
+        EXPECT_NEAR(begun.toolReference.x, 20, kEps);
+        EXPECT_NEAR(begun.toolReference.y, 0, kEps);
+        EXPECT_NEAR(begun.readout.y, 5, kEps);
+        CurveTrackInput in{c.cursor, false, c.locked, c.angle};
+        EXPECT_EQ(trackDimensionDrag(drag, in).parts, CurveFeedbackPart::Outline) << c.what;
+        const DimensionRecord& a = dimensionOf(drag);
+        expectNear(a.p1, c.p1.x, c.p1.y, c.what);
+        expectNear(a.p2, c.p2.x, c.p2.y, c.what);
+        EXPECT_NEAR(outlineVertex(drag, 1).x, c.p1.x, 1e-9) << c.what;
+        EXPECT_NEAR(outlineVertex(drag, 2).y, c.p2.y, 1e-9) << c.what;
+        expectNear(a.p3, 0, 0, c.what);
+        expectNear(a.p4, 40, 0, c.what);
+    }
+    // A point-to-point line and an angular line do not follow.
+    for (std::uint32_t sub : {DimensionSubKind::PointToPoint, DimensionSubKind::Angular}) {
+        const DimensionRecord e = dimensionRecord(sub, {0, 5, 0}, {40, 5, 0}, {0, 0, 0}, {40, 0, 0});
+        GripDragState drag;
+        loadCopies(drag, e.header, GripCode::MoveVertex);
+        EXPECT_TRUE(beginDimensionDrag(drag).started);
+        EXPECT_EQ(trackDimensionDrag(drag, {{13, 9}, false}).parts, 0u);
+        expectNear(dimensionOf(drag).p1, 0, 5, "stays");
+    }
+}
+
+struct SettleCase {
+    const char* what;
+    std::uint32_t sub;
+    Point3D p1, p2, p3, p4;
+    DimensionSettle result;
+    Point2D p1After;
+};
+
+TEST(GripCurveDrags, SettledDimensionLines) {
+    // Marker length 0.5 x 2, text box 6 x 2: the shortest radius or
+    // diameter line is 1 + 0.6 x 2 + 6 = 8.2.
+    const std::vector<SettleCase> cases = {
+        {"radius lengthened away from the tip",
+         DimensionSubKind::Radius,
+         {12, 0, 0},
+         {10, 0, 0},
+         {0, 0, 0},
+         {10, 0, 0},
+         DimensionSettle::Accepted,
+         {18.2, 0}},
+        {"long radius kept",
+         DimensionSubKind::Radius,
+         {30, 0, 0},
+         {10, 0, 0},
+         {0, 0, 0},
+         {10, 0, 0},
+         DimensionSettle::Accepted,
+         {30, 0}},
+        {"diameter of no length refused",
+         DimensionSubKind::Diameter,
+         {10, 0, 0},
+         {10, 0, 0},
+         {0, 0, 0},
+         {10, 0, 0},
+         DimensionSettle::Refused,
+         {10, 0}},
+        {"linear accepted",
+         DimensionSubKind::ItemLength,
+         {0, 5, 0},
+         {40, 5, 0},
+         {0, 0, 0},
+         {40, 0, 0},
+         DimensionSettle::Accepted,
+         {0, 5}},
+        {"linear line on a measured point refused",
+         DimensionSubKind::Bearing,
+         {0, 0, 0},
+         {40, 0, 0},
+         {0, 0, 0},
+         {40, 0, 0},
+         DimensionSettle::Refused,
+         {0, 0}},
+        {"linear line of no length refused",
+         DimensionSubKind::PointToPoint,
+         {5, 5, 0},
+         {5, 5, 0},
+         {0, 0, 0},
+         {40, 0, 0},
+         DimensionSettle::Refused,
+         {5, 5}},
+        {"angular line refused",
+         DimensionSubKind::Angular,
+         {10, 0, 0},
+         {0, 10, 0},
+         {0, 0, 0},
+         {},
+         DimensionSettle::Refused,
+         {10, 0}},
+    };
+    for (const SettleCase& c : cases) {
+        DimensionRecord d = dimensionRecord(c.sub, c.p1, c.p2, c.p3, c.p4);
+        d.markerKind = DimensionMarker::OpenArrow;
+        d.markerSize = 2;
+        d.text.box.width = 6;
+        d.text.box.height = 2;
+        GripDragState drag;
+        loadCopies(drag, d.header, GripCode::MoveVertex);
+        EXPECT_EQ(settleDimensionDrag(drag, {0, 0}), c.result) << c.what;
+        expectNear(dimensionOf(drag).p1, c.p1After.x, c.p1After.y, c.what);
+    }
+}

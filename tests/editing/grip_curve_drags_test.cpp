@@ -8,10 +8,14 @@
 #include <cmath>
 #include <vector>
 
+#include "database/blocks.h"
+#include "database/feedback_items.h"
 #include "database/text_records.h"
 #include "database/vertex_lists.h"
 #include "editing/dimension_records.h"
 #include "geometry/construction.h"
+#include "tools/tools_fixture.h"
+#include "dimension_fixture.h"
 
 namespace {
 
@@ -831,4 +835,223 @@ TEST(GripCurveDrags, SettledDimensionLines) {
         EXPECT_EQ(settleDimensionDrag(drag, {0, 0}), c.result) << c.what;
         expectNear(dimensionOf(drag).p1, c.p1After.x, c.p1After.y, c.what);
     }
+}
+
+// ---------------------------------------------------------------------------
+// Dimensions that measure an arc of the document.
+
+namespace {
+
+class MeasuredArcTest : public ToolsDocumentTest {
+protected:
+    // A circle about (30, 30) of radius 10 with link id 7.
+    int insertLinkedCircle(ItemKind kind = Kind::Circle, ItemState state = StateNormal) {
+        CircleItem c = circleRecord(kind, 10, 0, 180);
+        c.centre = {30, 30, 0};
+        c.header.linkId = 7;
+        return insertRecord(c, kGeneralLayer, state);
+    }
+    // A radius or diameter dimension of the circle: tip p2 at (40, 30).
+    static DimensionRecord arcDimension(std::uint32_t sub, ItemKind owner = Kind::Circle,
+                                        std::int32_t link = 7) {
+        DimensionRecord d = dimensionRecord(sub, {50, 30, 0}, {40, 30, 0}, {30, 30, 0}, {40, 30, 0});
+        d.header.ownerKind = owner;
+        d.header.linkId = link;
+        d.radius = 10;
+        return d;
+    }
+};
+
+}  // namespace
+
+TEST_F(MeasuredArcTest, FoundByOwnerKindAndLinkId) {
+    insertLinkedCircle();
+    CircleItem arc;
+    ASSERT_TRUE(findMeasuredArc(arcDimension(DimensionSubKind::Radius), arc));
+    EXPECT_EQ(arc.radius, 10);
+    EXPECT_EQ(arc.centre.x, 30);
+    EXPECT_FALSE(findMeasuredArc(arcDimension(DimensionSubKind::Radius, Kind::Circle, 8), arc));
+    EXPECT_FALSE(findMeasuredArc(arcDimension(DimensionSubKind::Radius, Kind::Line), arc));
+    EXPECT_FALSE(findMeasuredArc(arcDimension(DimensionSubKind::Radius, 0), arc));
+}
+
+TEST_F(MeasuredArcTest, ADeletedOwnerIsNotFound) {
+    insertLinkedCircle(Kind::Circle, StateDeleted);
+    CircleItem arc;
+    EXPECT_FALSE(findMeasuredArc(arcDimension(DimensionSubKind::Radius), arc));
+}
+
+TEST_F(MeasuredArcTest, ArcPolylineSpanOnEitherSideOfTheTip) {
+    // (20,30) heading south, a half circle about (30,30) to (40,30), then on.
+    std::vector<ArcVertex> v(3);
+    v[0].point = {20, 30, 0};
+    v[0].directionPoint = {20, 29, 0};
+    v[1].point = {40, 30, 0};
+    v[2].point = {40, 50, 0};
+    ASSERT_EQ(fitArcVertex(v[0], v[1]), 1);
+    ASSERT_EQ(fitArcVertex(v[1], v[2]), 1);
+    VertexListItem item;
+    item.header.kind = Kind::ArcPolyline;
+    item.header.linkId = 9;
+    initVertexList(&item);
+    for (int i = 0; i < 3; ++i) setCurveVertex(&item, &v[static_cast<std::size_t>(i)], i);
+    insertRecord(item);
+    freeVertexList(&item);
+
+    CircleItem arc;
+    // p3 on the centre, and p3 beyond the tip (the leader end).
+    for (Point3D p3 : {Point3D{30, 30, 0}, Point3D{55, 30, 0}}) {
+        DimensionRecord d = arcDimension(DimensionSubKind::Radius, Kind::ArcPolyline, 9);
+        d.p3 = p3;
+        ASSERT_TRUE(findMeasuredArc(d, arc)) << p3.x;
+        EXPECT_NEAR(arc.centre.x, 30, 1e-9);
+        EXPECT_NEAR(arc.radius, 10, 1e-9);
+        EXPECT_GE(arc.endAngle, arc.startAngle);
+        EXPECT_NEAR(arc.endAngle - arc.startAngle, 180, 1e-7);
+    }
+    DimensionRecord other = arcDimension(DimensionSubKind::Radius, Kind::ArcPolyline, 9);
+    other.radius = 12;
+    EXPECT_FALSE(findMeasuredArc(other, arc));
+}
+
+struct ArcLineCase {
+    const char* what;
+    std::uint32_t sub;
+    Point2D cursor;
+    bool shown;
+    Point2D p1, p2, p3;
+};
+
+TEST_F(MeasuredArcTest, DiameterAndRadiusLinesFollowTheArc) {
+    insertLinkedCircle();
+    const std::vector<ArcLineCase> cases = {
+        {"diameter snapped to the circle",
+         DimensionSubKind::Diameter,
+         {30, 50},
+         true,
+         {30, 40},
+         {30, 20},
+         {30, 30}},
+        {"diameter with the cursor on the centre",
+         DimensionSubKind::Diameter,
+         {30, 30},
+         false,
+         {50, 30},
+         {40, 30},
+         {30, 30}},
+        {"radius leader from the cursor, the centre kept",
+         DimensionSubKind::Radius,
+         {30, 52},
+         true,
+         {30, 52},
+         {30, 40},
+         {30, 30}},
+        {"radius with the cursor on the centre",
+         DimensionSubKind::Radius,
+         {30, 30},
+         true,
+         {30, 30},
+         {40, 30},
+         {30, 30}},
+    };
+    for (const ArcLineCase& c : cases) {
+        const DimensionRecord d = arcDimension(c.sub);
+        GripDragState drag;
+        loadCopies(drag, d.header, GripCode::MoveVertex);
+        ASSERT_TRUE(beginDimensionDrag(drag).started) << c.what;
+        EXPECT_EQ(drag.ownerArc.radius, 10) << c.what;
+        EXPECT_EQ(trackDimensionDrag(drag, {c.cursor, false}).parts != 0, c.shown) << c.what;
+        const DimensionRecord& a = dimensionOf(drag);
+        expectNear(a.p1, c.p1.x, c.p1.y, c.what);
+        expectNear(a.p2, c.p2.x, c.p2.y, c.what);
+        expectNear(a.p4, c.p2.x, c.p2.y, c.what);
+        expectNear(a.p3, c.p3.x, c.p3.y, c.what);
+        if (c.shown) {
+            expectNear(drag.rubber[0].start, c.p1.x, c.p1.y, c.what);
+            expectNear(drag.rubber[0].end, c.p2.x, c.p2.y, c.what);
+        }
+    }
+    // Without the measured arc the line cannot be dragged.
+    const DimensionRecord lost = arcDimension(DimensionSubKind::Radius, Kind::Circle, 3);
+    GripDragState drag;
+    loadCopies(drag, lost.header, GripCode::MoveVertex);
+    EXPECT_FALSE(beginDimensionDrag(drag).started);
+}
+
+// ---------------------------------------------------------------------------
+// The text of a diameter dimension goes to the click.
+
+class DiameterTextTest : public DimensionTest {};
+
+TEST_F(DiameterTextTest, JumpsToTheClick) {
+    DimensionRecord d;
+    makeDimension(d, DimensionSubKind::Diameter, {20, 100, 0}, {220, 100, 0}, {120, 100, 0}, {220, 100, 0});
+    updateDimension(&d, false, 0, 0, true);
+    ASSERT_TRUE(d.text.box.valid);
+    auto centreX = [](const DBox& box) { return (box.corner[0].x + box.corner[3].x) / 2; };
+    EXPECT_NEAR(centreX(d.text.box), 120, 1);
+    // A diameter's text stays centred inside its line and goes to the click
+    // beyond its ends; during the drag it does not move.
+    struct Case {
+        Point2D click;
+        double centre;
+    };
+    for (const Case& c : {Case{{280, 130}, 280}, Case{{180, 140}, 120}}) {
+        GripDragState drag;
+        loadCopies(drag, d.header, GripCode::TextBox);
+        ASSERT_TRUE(beginDimensionDrag(drag).started);
+        EXPECT_EQ(trackDimensionDrag(drag, {c.click, false}).parts, 0u);
+        EXPECT_NEAR(centreX(dimensionOf(drag).text.box), 120, 1);
+        EXPECT_EQ(settleDimensionDrag(drag, c.click), DimensionSettle::Accepted);
+        EXPECT_NEAR(centreX(dimensionOf(drag).text.box), c.centre, 1) << c.click.x;
+        EXPECT_NEAR(dimensionOf(drag).text.box.y, 100, 12) << c.click.x;
+    }
+}
+
+TEST(GripCurveDrags, SplinePointOnItsNeighbourStaysFinite) {
+    for (Point2D onto : {Point2D{0, 0}, Point2D{20, 10}}) {
+        GripDragState drag;
+        loadVertexList(drag, Kind::Spline, handleSpline(), 1, 0);
+        ASSERT_TRUE(beginSplineDrag(drag).started);
+        ASSERT_TRUE(drag.automaticTangents);
+        trackSplineDrag(drag, {onto, false});
+        for (const CurveNode& n : verticesOf<CurveNode>(drag.copyA))
+            for (const Point3D& p : {n.start, n.startTangent, n.end, n.endTangent})
+                EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y)) << onto.x;
+    }
+}
+
+class CurveFeedbackTest : public ToolsDocumentTest {
+protected:
+    void TearDown() override {
+        setFeedbackItems(0);
+        ToolsDocumentTest::TearDown();
+    }
+};
+
+TEST_F(CurveFeedbackTest, AnOpenedCircleIsShownAsAnArc) {
+    GripDragState drag;
+    loadCopies(drag, circleRecord(Kind::Circle, 10).header, 1);
+    beginCircleDrag(drag);
+    showCurveDragFeedback(drag, trackCircleDrag(drag, {{-10, 0}, false}));
+    ASSERT_EQ(blockMemberCount(&doc_.feedbackBlock), 1);
+    const BlockMemberList& circles = doc_.feedbackBlock.lists[3];
+    ASSERT_EQ(circles.count, 1);
+    EXPECT_EQ(handleData<CircleItem>(circles.members)[0].header.kind, Kind::Arc);
+    EXPECT_EQ(drag.copyA.kind(), Kind::Circle);
+    // An empty set leaves the feedback as it was.
+    showCurveDragFeedback(drag, {});
+    EXPECT_EQ(blockMemberCount(&doc_.feedbackBlock), 1);
+}
+
+TEST_F(CurveFeedbackTest, ASplineHandleShowsTheCurveAndBothRubberLines) {
+    GripDragState drag;
+    loadVertexList(drag, Kind::Spline, handleSpline(), 9, 1, ItemFlag::ShowHandles);
+    beginSplineDrag(drag);
+    showCurveDragFeedback(drag, trackSplineDrag(drag, {{13, 3}, false}));
+    EXPECT_EQ(blockMemberCount(&doc_.feedbackBlock), 3);
+    EXPECT_EQ(doc_.feedbackBlock.lists[1].count, 2);  // the rubber lines
+    // The node range is in force only while the feedback is drawn.
+    EXPECT_EQ(doc_.feedbackDrawFirst, 0);
+    EXPECT_EQ(doc_.feedbackDrawLast, -1);
 }

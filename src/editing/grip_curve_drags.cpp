@@ -562,12 +562,11 @@ Point2D midpoint(Point2D a, Point2D b) { return scaled(plus(a, b), 0.5); }
 // The outline copy becomes a new polyline from the document's defaults
 // holding the points (z 0).
 void setOutline(GripDragState& drag, const Point2D* points, int count) {
-    clearVertexList(&drag.outline);
-    const Handle keep = drag.outline.vertices;
+    freeVertexList(&drag.outline);
     initItemFromDefaults(Kind::Polyline, &drag.outline.header, false);
     drag.outline.header.kind = Kind::Polyline;
-    drag.outline.vertices = keep;
-    drag.outline.vertexCount = 0;
+    if (!drag.outline.vertices) initVertexList(&drag.outline);
+    clearVertexList(&drag.outline);
     for (int i = 0; i < count; ++i) {
         const Point3D p = toPoint3D(points[i]);
         setCurveVertex(&drag.outline, &p, i);

@@ -17,6 +17,7 @@
 #include "database/vertex_lists.h"
 #include "editing/dimension_records.h"
 #include "editing/grip_editor.h"
+#include "geometry/composite_transforms.h"
 #include "geometry/construction.h"
 #include "geometry/geometry_utilities.h"
 #include "geometry/spline_items.h"
@@ -350,6 +351,7 @@ int GripEditor::updateAttachedDimensions(const VertexListItem* list) {
         updateRadiusDimensions();
         return 1;
     case Kind::ArcPolyline:
+        updateArcPolylineDimensions();
         return 1;
     default:
         break;
@@ -398,6 +400,90 @@ void GripEditor::updateRadiusDimensions() {
                 p->x = on.x;
                 p->y = on.y;
             }
+        }
+        e.flags |= EditItemFlag::Changed;
+    }
+}
+
+namespace {
+
+std::vector<ArcVertex> arcVerticesOf(const VertexListItem& list) {
+    std::vector<ArcVertex> v(static_cast<std::size_t>(std::max(list.vertexCount, 0)));
+    for (int i = 0; i < list.vertexCount; ++i) getCurveVertex(&list, &v[static_cast<std::size_t>(i)], i);
+    return v;
+}
+
+// The span (1 to n - 1) of the arc polyline whose centre lies at the
+// dimension's radius from p4 along the line through p4 and p3, on either
+// side; -1 when none.
+int measuredSpan(const std::vector<ArcVertex>& v, const DimensionRecord& d) {
+    double ux = d.p3.x - d.p4.x, uy = d.p3.y - d.p4.y, uz = d.p3.z - d.p4.z;
+    const double len = std::sqrt(ux * ux + uy * uy + uz * uz);
+    if (len < kEps) return -1;
+    ux /= len;
+    uy /= len;
+    for (std::size_t i = 1; i < v.size(); ++i) {
+        if (!v[i].isArc()) continue;
+        for (double side : {1.0, -1.0}) {
+            const double cx = d.p4.x + side * d.radius * ux, cy = d.p4.y + side * d.radius * uy;
+            if (std::fabs(cx - v[i].centre.x) <= kEps && std::fabs(cy - v[i].centre.y) <= kEps)
+                return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+double angleAbout(const Point3D& centre, const Point3D& p) {
+    return std::atan2(p.y - centre.y, p.x - centre.x);
+}
+
+}  // namespace
+
+// The radius dimensions of an arc polyline after a vertex drag: those on the
+// span that changed its shape are fitted to its new arc; those on the run
+// that moved rigidly turn or shift with it.
+void GripEditor::updateArcPolylineDimensions() {
+    const std::vector<ArcVertex> before = arcVerticesOf(*as<VertexListItem>(copyB));
+    const std::vector<ArcVertex> after = arcVerticesOf(*as<VertexListItem>(copyA));
+    const int n = static_cast<int>(after.size());
+    if (n < 2 || static_cast<int>(before.size()) != n) return;
+    const bool ctrl = isCtrlDown();
+    const int grabbed = std::clamp(vertexIndex, 0, n - 1);
+    const int changed = ctrl ? std::min(grabbed + 1, n - 1) : std::max(grabbed, 1);
+    // The vertex whose move carries the rigid run along.
+    const int carrier = ctrl ? changed - 1 : changed;
+    for (int i = 0; i < dimensions.count(); ++i) {
+        EditItemEntry& e = *dimensions.at(i);
+        DimensionRecord& d = e.dimension;
+        const int span = measuredSpan(before, d);
+        if (span < 0) continue;
+        const bool refit = gripCode == GripCode::SpanCentre || span == changed;
+        const bool carried = gripCode != GripCode::SpanCentre &&
+                             (ctrl ? span < changed : (span > changed && grabbed != 0));
+        if (refit) {
+            if (!after[static_cast<std::size_t>(span)].isArc()) continue;
+            CircleItem arc;
+            arcItemFromArcVertex(after[static_cast<std::size_t>(span - 1)],
+                                 after[static_cast<std::size_t>(span)], arc);
+            if (arc.endAngle < arc.startAngle) arc.endAngle += kFullTurnDeg;
+            Point2D q = planeOf(d.p1), on = q;
+            snapToArcItem(q, arc, on);
+            d.radius = arc.radius;
+            d.p3 = arc.centre;
+            d.p2 = {on.x, on.y, d.p2.z};
+            d.p4 = d.p2;
+        } else if (carried) {
+            const ArcVertex& oldV = before[static_cast<std::size_t>(carrier)];
+            const ArcVertex& newV = after[static_cast<std::size_t>(carrier)];
+            const ArcVertex& guide = after[static_cast<std::size_t>(changed)];
+            if (guide.isArc()) {
+                const double turn = angleAbout(guide.centre, newV.point) - angleAbout(guide.centre, oldV.point);
+                rotateDimension(d, planeOf(guide.centre), turn);
+            } else {
+                translateDimension(d, newV.point.x - oldV.point.x, newV.point.y - oldV.point.y);
+            }
+        } else {
+            continue;
         }
         e.flags |= EditItemFlag::Changed;
     }

@@ -256,6 +256,7 @@ private:
     long insertAndHighlight(ItemHeader* record);
     void writeBackDimensions();
     void updateRadiusDimensions();
+    void updateArcPolylineDimensions();
     void writeOutlineDimensionsIntoSet(ElementList& set);
 
     GripHit hit_;

@@ -11,7 +11,15 @@
 #include <vector>
 
 #include "database/feature_records.h"
+#include "database/block_model_records.h"
 #include "database/hatch_helpers.h"
+#include "database/area_labels.h"
+#include "database/item_defaults.h"
+#include "database/plateau_records.h"
+#include "database/record_access.h"
+#include "database/site_boundary.h"
+#include "geometry/hatch_geometry.h"
+#include "tools/object_insertion.h"
 #include "database/item_deletion.h"
 #include "database/item_drawing.h"
 #include "database/item_insertion.h"
@@ -145,6 +153,39 @@ protected:
         d.props.layerId = kGeneralLayer;
         const int index = insertItem(d.header.kind, &d.header);
         return index;
+    }
+
+    // A site feature of the kind from the closed outline through the points
+    // (inserted as the outline tools insert it), selected.
+    int insertSelectedFeature(ItemKind kind, const std::vector<Point2D>& corners, int anchor = 0) {
+        VertexListItem outline;
+        initItemFromDefaults(Kind::Polyline, &outline.header, false);
+        for (std::size_t i = 0; i <= corners.size(); ++i) {
+            const Point2D c = corners[i % corners.size()];
+            const Point3D v{c.x, c.y, 0.0};
+            setCurveVertex(&outline, &v, static_cast<int>(i));
+        }
+        const int index = insertNewObject(&outline, kind, 0.0, anchor, nullptr, -1);
+        freeVertexList(&outline);
+        if (ItemHeader* h = itemRecordPtr(kind, index)) h->state = StateSelected;
+        return index;
+    }
+
+    // The indices of the live records of a site-feature kind.
+    std::vector<int> liveFeatures(ItemKind kind) {
+        std::vector<int> out;
+        for (int i = 0;; ++i) {
+            const ItemHeader* h = itemRecordPtr(kind, i);
+            if (!h) break;
+            if (h->state > 0) out.push_back(i);
+        }
+        return out;
+    }
+
+    void insertSquareBoundary(double size) {
+        BoundaryItem b = squareBoundary(size);
+        insertItem(Kind::SiteBoundary, &b.header);
+        freeBoundaryRecord(&b);
     }
 
     VertexListItem& polylineAt(int i) { return *tableRecord<VertexListItem>(doc_.vertexLists, i); }
@@ -550,6 +591,155 @@ TEST_F(GripEditorTest, AContourEditedThroughItsProxyBecomesAnEditedContour) {
     ASSERT_EQ(edited.pieceCount, 2);
     EXPECT_DOUBLE_EQ(edited.pieces.elementAt(0)->end.x, 35);
     EXPECT_DOUBLE_EQ(edited.pieces.elementAt(1)->start.y, -5);
+}
+
+// ------------------------------------------------------------------ outlines of site features
+
+struct PlateauCase {
+    const char* what;
+    bool boundary;
+    bool cut;  // the boundary cuts the new outline
+    std::vector<Point2D> corners;
+    Point2D press;
+    Point2D to;
+    bool accepted;
+};
+
+TEST_F(GripEditorTest, APlateauOutlineIsCheckedAgainstTheSiteBoundary) {
+    const std::vector<PlateauCase> cases = {
+        {"without a boundary anything goes",
+         false,
+         false,
+         {{60, 10}, {70, 10}, {70, 20}, {60, 20}},
+         {70, 20},
+         {75, 30},
+         true},
+        {"outside the boundary",
+         true,
+         false,
+         {{60, 10}, {70, 10}, {70, 20}, {60, 20}},
+         {70, 20},
+         {75, 30},
+         false},
+        {"inside stays inside",
+         true,
+         false,
+         {{10, 10}, {20, 10}, {20, 20}, {10, 20}},
+         {20, 20},
+         {25, 30},
+         true},
+        {"a vertex dragged across the boundary",
+         true,
+         true,
+         {{30, 10}, {40, 10}, {40, 20}, {30, 20}},
+         {40, 20},
+         {55, 25},
+         true},
+    };
+    for (const PlateauCase& c : cases) {
+        // The plateau is placed before the boundary: the insertion keeps
+        // plateaus off the site outside it.
+        const int index = insertSelectedFeature(Kind::Plateau, c.corners);
+        ASSERT_GE(index, 0) << c.what;
+        if (c.boundary && liveFeatures(Kind::SiteBoundary).empty()) insertSquareBoundary(50);
+        const Outcome o = drag(c.press, c.to);
+        ASSERT_EQ(o.began, 1) << c.what;
+        EXPECT_EQ(o.committed, c.accepted) << c.what;
+        const std::vector<int> live = liveFeatures(Kind::Plateau);
+        ASSERT_EQ(live.size(), 1u) << c.what;
+        if (c.accepted) {
+            EXPECT_NE(live[0], index) << c.what;
+            const PlateauItem& p = *tableRecord<PlateauItem>(doc_.plateaus, live[0]);
+            bool moved = false, outside = false;
+            for (int i = 0; i < p.nodeCount; ++i) {
+                Point3D v;
+                getPlateauNode(&p, v, i);
+                moved |= v.x == c.to.x && v.y == c.to.y;
+                outside |= v.x > 50 + 1e-9 || v.y > 50 + 1e-9;
+            }
+            // A plateau across the boundary is cut at it.
+            EXPECT_EQ(moved, !c.cut) << c.what;
+            EXPECT_EQ(outside, !c.boundary) << c.what;
+            EXPECT_EQ(p.header.itemId, tableRecord<PlateauItem>(doc_.plateaus, index)->header.itemId) << c.what;
+        } else {
+            EXPECT_EQ(live[0], index) << c.what;
+            gripEditor().cancel();
+        }
+        newOperationSerial();
+        deleteItem(Kind::Plateau, live[0], false);
+    }
+}
+
+TEST_F(GripEditorTest, AFillVertexDeletionRebuildsItsHatchAndAreaLabel) {
+    HatchItem f;
+    f.header.kind = Kind::Hatch;
+    const Point3D square[5] = {{0, 0, 0}, {20, 0, 0}, {20, 20, 0}, {0, 20, 0}, {0, 0, 0}};
+    for (int i = 0; i < 5; ++i) setHatchPoint(&f, square[i], i, 0);
+    f.spacing = 2.0;
+    f.props.flags = ItemFlag::OriginPoint;  // the fill carries an area label
+    f.props.layerId = kGeneralLayer;
+    f.header.state = StateSelected;
+    buildHatchLines(f, false);
+    EXPECT_DOUBLE_EQ(hatchAreaLabel(&f, true, -1), 400.0);
+    const int index = insertItem(Kind::Hatch, &f.header);
+    const int hatchLinesBefore = f.hatchPointCount;
+    freeHatchRecord(&f);
+    const Outcome o = drag({20, 20}, {}, {20, 20}, true);
+    ASSERT_TRUE(o.committed);
+    const std::vector<int> live = liveIndices<HatchItem>(doc_.hatches);
+    ASSERT_EQ(live.size(), 1u);
+    EXPECT_NE(live[0], index);
+    HatchItem& fill = fillAt(live[0]);
+    EXPECT_EQ(fill.outlineCount, 4);
+    // The hatch lines fill the triangle x + y <= 20 that is left.
+    EXPECT_GT(fill.hatchPointCount, 0);
+    EXPECT_LE(fill.hatchPointCount, hatchLinesBefore);
+    for (int i = 0; i < fill.hatchPointCount; ++i) {
+        Point3D h;
+        getHatchPoint(&fill, h, i, 1);
+        EXPECT_LE(h.x + h.y, 20 + 1e-9) << i;
+    }
+    // One live label, now with the triangle's area.
+    int labels = 0;
+    std::string label;
+    for (int i = 0; i < doc_.texts.count; ++i) {
+        const DBText* t = doc_.texts.storage.elementAt(i);
+        if (t->header.state <= 0 || t->header.ownerKind != Kind::Hatch) continue;
+        ++labels;
+        label = t->text.text();
+        EXPECT_EQ(t->header.linkId, fill.header.linkId);
+    }
+    EXPECT_EQ(labels, 1);
+    EXPECT_EQ(label.rfind("200.00", 0), 0u) << label;
+}
+
+TEST_F(GripEditorTest, ABlockModelTakesTwoClicksAndASecondClickOffTheCornersIsRefused) {
+    const int index = insertSelectedFeature(Kind::BlockModel, {{10, 10}, {30, 10}, {30, 25}, {10, 25}});
+    ASSERT_GE(index, 0);
+    GripEditor& g = gripEditor();
+    ASSERT_TRUE(g.hitTest(mouse(30, 25)));
+    g.prepare();
+    ASSERT_EQ(g.begin(mouse(30, 25)), 1);
+    g.track(mouse(35, 30));
+    ASSERT_TRUE(g.commit(mouse(35, 30)));
+    EXPECT_TRUE(g.secondStepPending);
+    EXPECT_EQ(liveFeatures(Kind::BlockModel), std::vector<int>{index});
+    // Off every corner: refused, still waiting for the anchor.
+    EXPECT_FALSE(g.commit(mouse(20, 20)));
+    EXPECT_TRUE(g.secondStepPending);
+    EXPECT_TRUE(g.prepared);
+    // On a corner: the block model is rebuilt with that anchor.
+    ASSERT_TRUE(g.commit(mouse(35, 30)));
+    EXPECT_FALSE(g.secondStepPending);
+    EXPECT_FALSE(g.prepared);
+    const std::vector<int> live = liveFeatures(Kind::BlockModel);
+    ASSERT_EQ(live.size(), 1u);
+    EXPECT_NE(live[0], index);
+    const BlockModelItem& m = *tableRecord<BlockModelItem>(doc_.blockModels, live[0]);
+    Point3D anchor;
+    getBlockModelNode(&m, anchor, m.referenceNode);
+    EXPECT_DOUBLE_EQ(anchor.x, 35);
+    EXPECT_DOUBLE_EQ(anchor.y, 30);
 }
 
 // ------------------------------------------------------------------ faults

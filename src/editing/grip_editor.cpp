@@ -20,6 +20,7 @@
 namespace {
 
 constexpr double kEps = 1e-8;
+constexpr double kCurveStep = 0.05;
 // The drag takes the tool out of its idle state and shows the cursor's
 // values in the input fields.
 void startToolDrag() {
@@ -352,6 +353,9 @@ void GripEditor::cancel() {
                 drawItemHighlight(copyB.held());
             }
             break;
+        case Kind::BlockModel:
+            restoreBlockModel();
+            break;
         default:
             break;
         }
@@ -360,6 +364,16 @@ void GripEditor::cancel() {
     }
     if (ToolInputState* s = currentToolInputState()) s->idle = 1;
     reset();
+}
+
+// A block model deleted on the way to its rebuild comes back as it was.
+void GripEditor::restoreBlockModel() {
+    ItemHeader* stored = itemRecordPtr(Kind::BlockModel, itemIndex);
+    const ItemHeader* copy = copyA.held();
+    if (!stored || !copy || stored->state != StateDeleted) return;
+    stored->state = copy->state;
+    redrawItem(stored, kDrawNormal, kCurveStep);
+    if (stored->state == StateSelected) drawItemHighlight(stored);
 }
 
 void GripEditor::reset() {

@@ -236,6 +236,7 @@ private:
     int beginOutline();
     void trackLine(Point2D cursor);
     void trackOutline(Point2D cursor);
+    void restoreBlockModel();
     int commitKind(Point2D click);
     bool commitLine();
     bool commitCircle();

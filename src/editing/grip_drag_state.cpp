@@ -1,6 +1,7 @@
 // The drag state of the grip editor: vertex index steps, the edit look, the
 // attached dimensions, and the vertex and edge drags on point lists.
 #include <cmath>
+#include <algorithm>
 #include <utility>
 
 #include "database/document_record.h"
@@ -68,6 +69,12 @@ GripDragState::GripDragState() {
 GripDragState::~GripDragState() {
     freeVertexList(&outline);
     freeContourLine(&contour);
+}
+
+std::vector<Point3D> GripDragState::pointsOf(const VertexListItem& list) {
+    std::vector<Point3D> out(static_cast<std::size_t>(std::max(list.vertexCount, 0)));
+    for (int i = 0; i < list.vertexCount; ++i) getCurveVertex(&list, &out[static_cast<std::size_t>(i)], i);
+    return out;
 }
 
 int GripDragState::lastVertexIndex(const ItemHeader* record) const {

@@ -17,6 +17,7 @@
 // here. GripEditor adds the steps that talk to the document.
 
 #include <cstdint>
+#include <vector>
 
 #include "database/contour_line.h"
 #include "database/item_records.h"
@@ -124,6 +125,9 @@ struct GripDragState {
         return reinterpret_cast<T*>(copy.held());
     }
 
+    // The points of a polyline (kind 9).
+    static std::vector<Point3D> pointsOf(const VertexListItem& list);
+
     // Count minus one of the vertex list of copy A (or of the record): text
     // the outline copy, 9/11/27 the vertex count, 14 the outline, 24, 25, 26
     // and 30 the point count; 0 for other kinds.
@@ -172,3 +176,93 @@ struct GripDragState {
     // dimensions, and clears every field.
     void clear();
 };
+
+struct DocumentRecord;
+class ElementList;
+
+// The program-wide grip editor. One drag at a time, on the document that was
+// current when its working copies were loaded; closing or switching that
+// document drops the drag.
+class GripEditor : public GripDragState {
+public:
+    // Finds the grip under the point (pick tolerance, the document's Ctrl
+    // state) and sets the identity fields; true on a hit.
+    bool hitTest(Point2D point);
+    // Loads working copies A and B of the item the hit test found; prepared
+    // stays clear when the item cannot be loaded.
+    void prepare();
+    // Sets up the drag for the item kind and grip; 1 when it may start (also
+    // when the context is not prepared, and for kinds without drags), 0 for
+    // a grip that cannot be dragged.
+    int begin(Point2D press);
+    // Moves the grip to the cursor under its constraint and shows the copy.
+    void track(Point2D cursor);
+    // Validates the copy and replaces the stored item by it; false when the
+    // edit is refused (the drag goes on, or was cancelled when the stored
+    // item changed since the hit test).
+    bool commit(Point2D click);
+    // Restores the display of the stored item and resets.
+    void cancel();
+    // Releases everything and empties the context.
+    void reset();
+
+    // The drag is dropped when the document it belongs to closes or another
+    // document becomes the current one.
+    void documentClosing(const DocumentRecord* document);
+    void documentActivated(const DocumentRecord* document);
+
+    // Moves the attached dimensions after the edit: 1 when updated or
+    // nothing to do, 0 for kinds without attached dimensions.
+    int updateAttachedDimensions(const VertexListItem* list);
+    // Whether a vertex or node of the list may be removed.
+    bool canDeleteVertex(const VertexListItem& list) const;
+    // Removes the vertex at index (orthogonal lists: up to two, keeping the
+    // right angles); the number removed and the first index removed.
+    int deleteVertex(VertexListItem& list, int index, int& firstRemoved);
+    // Removes curve point `index` of the spline (the start of node index);
+    // false when it has no such point.
+    bool deleteNode(VertexListItem& spline, int index);
+
+    // A two-vertex polyline (kind 9) made from the line: its state, owner
+    // kind, link id, property block and end points.
+    static void lineToPolyline(const LineItem& line, VertexListItem& polyline);
+
+private:
+    bool stillCurrent();
+    void loadContourProxies();
+    int beginLine();
+    int beginPolyline();
+    int beginText();
+    int beginOutline();
+    void trackLine(Point2D cursor);
+    void trackOutline(Point2D cursor);
+    void restoreBlockModel();
+    int commitKind(Point2D click);
+    bool commitLine();
+    bool commitCircle();
+    bool commitText();
+    bool commitPolyline();
+    bool commitArcPolyline();
+    bool commitSpline();
+    void commitDimension(Point2D click);
+    bool commitFill();
+    bool commitBlockModel(Point2D click);
+    bool commitPlateau();
+    bool commitHousePlot();
+    bool commitBoundary();
+    bool deleteOutlineVertex();
+    long replaceStored(bool eraseStored, bool editLook);
+    void writeBackLine();
+    void writeBackContour();
+    long insertAndHighlight(ItemHeader* record);
+    void writeBackDimensions();
+    void updateRadiusDimensions();
+    void updateArcPolylineDimensions();
+    void writeOutlineDimensionsIntoSet(ElementList& set);
+
+    GripHit hit_;
+    const DocumentRecord* document_ = nullptr;
+};
+
+// The one grip editor of the program.
+GripEditor& gripEditor();

@@ -871,11 +871,14 @@ DimensionSettle settleDimensionDrag(GripDragState& drag, Point2D click) {
     }
     if (sub == DimensionSubKind::Diameter || sub == DimensionSubKind::Radius) {
         lengthenArcLine(*d);
+        // A radius keeps the centre of its arc, whatever it held before.
+        if (sub == DimensionSubKind::Radius && drag.ownerArc.radius > 0.0) d->p3 = drag.ownerArc.centre;
         return coincide(toPoint2D(d->p1), toPoint2D(d->p2)) ? DimensionSettle::Refused
                                                             : DimensionSettle::Accepted;
     }
-    // The line of an angular dimension (and of any other) cannot be dragged.
-    return DimensionSettle::Refused;
+    // A dimension without sub-kind has nothing to check (its line does not
+    // move); the line of an angular or elevation dimension cannot be dragged.
+    return sub == 0 ? DimensionSettle::Accepted : DimensionSettle::Refused;
 }
 
 // ======================================================================

@@ -125,7 +125,8 @@ enum class DimensionSettle {
 // linear dimension line is refused when a measured point meets its
 // dimension line end or either pair coincides; a diameter or radius line
 // too short for its markers and text is lengthened away from p2, and
-// refused when still of no length.
+// refused when still of no length (a radius keeps the measured centre in
+// p3); an angular or elevation line is refused.
 DimensionSettle settleDimensionDrag(GripDragState& drag, Point2D click);
 
 // ---------------------------------------------------------------------------

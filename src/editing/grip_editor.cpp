@@ -13,6 +13,7 @@
 #include "database/record_access.h"
 #include "database/text_records.h"
 #include "database/vertex_lists.h"
+#include "editing/grip_curve_drags.h"
 #include "tools/outline_tests.h"
 #include "tools/tool_input.h"
 #include "tools/tool_input_state.h"
@@ -26,6 +27,16 @@ constexpr double kCurveStep = 0.05;
 void startToolDrag() {
     if (ToolInputState* s = currentToolInputState()) s->idle = 0;
     applyInputConstraints();
+}
+
+// Circles, arcs, arc polylines, splines and dimensions: their set-up, then
+// what it asks of the editor.
+int beginCurve(GripEditor& editor) {
+    const CurveBeginResult begun = beginCurveDrag(editor);
+    if (!begun.started) return 0;
+    applyCurveBeginRequests(editor, begun);
+    startToolDrag();
+    return 1;
 }
 
 // The points of a fill's outline or of a site feature's node list.
@@ -165,7 +176,7 @@ int GripEditor::begin(Point2D press) {
     case Kind::SiteBoundary:
         return beginOutline();
     default:
-        return 1;
+        return isCurveDragKind(itemKind) ? beginCurve(*this) : 1;
     }
 }
 
@@ -307,6 +318,8 @@ void GripEditor::track(Point2D cursor) {
         trackOutline(cursor);
         break;
     default:
+        if (isCurveDragKind(itemKind))
+            showCurveDragFeedback(*this, trackCurveDrag(*this, curveTrackInputAt(cursor)));
         break;
     }
 }

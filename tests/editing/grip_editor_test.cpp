@@ -31,6 +31,7 @@
 #include "desktop/png.h"
 #include "editing/dimension_records.h"
 #include "editing/item_passes.h"
+#include "geometry/construction.h"
 #include "geometry/dimension_helpers.h"
 #include "planview/view_transform.h"
 #include "support/beep_count.h"
@@ -523,7 +524,8 @@ TEST_F(GripEditorTest, ARadiusDimensionDraggedTooShortIsLengthened) {
     const int dim = insertAttachedDimension(Kind::Circle, 40, DimensionSubKind::Radius, {129, 60, 0},
                                             {130, 60, 0}, {100, 60, 0}, {130, 60, 0}, StateSelected);
     const DimensionRecord stored = dimensionAt(dim);
-    ASSERT_TRUE(drag({129.5, 60}, {129.5, 60}).committed);
+    // The leader follows the cursor to 2 from the tip.
+    ASSERT_TRUE(drag({129.5, 60}, {128, 60}).committed);
     const std::vector<int> live = liveIndices<DimensionRecord>(doc_.dimensions);
     ASSERT_EQ(live.size(), 1u);
     const DimensionRecord& d = dimensionAt(live[0]);
@@ -555,6 +557,208 @@ TEST_F(GripEditorTest, ARefusedDimensionBeepsTwiceAndEndsTheDrag) {
     EXPECT_EQ(beepsOfLength(60), 1u);
     EXPECT_EQ(dimensionAt(dim).header.state, StateSelected);
     EXPECT_EQ(liveIndices<DimensionRecord>(doc_.dimensions).size(), 1u);
+}
+
+// ------------------------------------------------------------------ circles, arcs, curves, dimension texts
+
+namespace {
+
+// A selected circle (kind 4) or arc (5) about (100, 60) of radius 30.
+CircleItem circleAbout(ItemKind kind, double start = 0, double end = 0) {
+    CircleItem c;
+    c.header.kind = kind;
+    c.header.linkId = 50;
+    c.centre = {100, 60, 0};
+    c.radius = 30;
+    c.startAngle = start;
+    c.endAngle = end;
+    c.props.colour = 1;
+    return c;
+}
+
+Point2D onCircleAbout(double degrees) {
+    return {100 + 30 * std::cos(degrees * kDegToRad), 60 + 30 * std::sin(degrees * kDegToRad)};
+}
+
+}  // namespace
+
+TEST_F(GripEditorTest, CircleAndArcGripsStoreTheOpenedOrClosedForm) {
+    struct Case {
+        const char* what;
+        CircleItem item;
+        Point2D press;
+        Point2D to;
+        ItemKind kind;
+        double start, end;
+    };
+    const std::vector<Case> cases = {
+        {"a circle's north quadrant opens counter-clockwise from the cursor to 90",
+         circleAbout(Kind::Circle),
+         {100, 90},
+         {70, 60},
+         Kind::Arc,
+         180,
+         450},
+        {"an arc start dragged across 0 keeps start below end",
+         circleAbout(Kind::Arc, 30, 80),
+         onCircleAbout(30),
+         {130, 50},
+         Kind::Arc,
+         360 + std::atan2(-10, 30) * kRadToDeg,
+         440},
+        {"an arc end dragged onto its start closes into a circle",
+         circleAbout(Kind::Arc, 0, 80),
+         onCircleAbout(80),
+         {130, 60},
+         Kind::Circle,
+         0,
+         0},
+    };
+    for (const Case& c : cases) {
+        const int index = insertRecord(c.item, kGeneralLayer, StateSelected);
+        const Outcome o = drag(c.press, {{c.to.x, c.to.y + 3}, c.to}, c.to);
+        ASSERT_TRUE(o.committed) << c.what;
+        EXPECT_LT(tableRecord<CircleItem>(doc_.circles, index)->header.state, 0) << c.what;
+        const std::vector<int> live = liveIndices<CircleItem>(doc_.circles);
+        ASSERT_EQ(live.size(), 1u) << c.what;
+        const CircleItem& stored = *tableRecord<CircleItem>(doc_.circles, live[0]);
+        EXPECT_EQ(stored.header.kind, c.kind) << c.what;
+        EXPECT_NEAR(stored.startAngle, c.start, 1e-9) << c.what;
+        EXPECT_NEAR(stored.endAngle, c.end, 1e-9) << c.what;
+        EXPECT_EQ(stored.radius, 30) << c.what;
+        EXPECT_EQ(stored.props.colour, 1) << c.what;
+        deleteItem(stored.header.kind, live[0], false);
+    }
+}
+
+TEST_F(GripEditorTest, AnOpenedCircleIsDrawnAsItsArc) {
+    drawOnInsert = true;
+    insertRecord(circleAbout(Kind::Circle), kGeneralLayer, StateSelected);
+    ASSERT_TRUE(drag({100, 90}, {70, 60}).committed);
+    drawOrCopyItems(kPassRedraw, false);
+    const std::string path = pngPath("grip_circle_opened.png");
+    ASSERT_TRUE(desktop::saveWindowPng(view_.window(), path, true));
+    desktop::Pixmap shot;
+    ASSERT_TRUE(desktop::readPng(path, &shot));
+    auto ink = [&](Point2D p) {
+        const desktop::Point d = worldToDevice(p.x, p.y);
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if ((shot.at(d.x + dx, d.y + dy) & 0xffffff) != 0xffffff) return true;
+        return false;
+    };
+    // The arc runs from 180 round through 270 and 0 to 90.
+    EXPECT_TRUE(ink(onCircleAbout(270)));
+    EXPECT_TRUE(ink(onCircleAbout(0)));
+    EXPECT_FALSE(ink(onCircleAbout(135)));
+}
+
+TEST_F(GripEditorTest, AnInnerArcPolylineVertexStaysOnTheEnteringArcAndTurnsTheRest) {
+    // (40,30) heading east, straight to (70,30), a quarter circle about
+    // (70,50) to (90,50), straight on north to (90,80).
+    std::vector<ArcVertex> v(4);
+    v[0].point = {40, 30, 0};
+    v[0].directionPoint = {41, 30, 0};
+    const Point3D points[] = {{70, 30, 0}, {90, 50, 0}, {90, 80, 0}};
+    for (std::size_t i = 1; i < 4; ++i) {
+        v[i].point = points[i - 1];
+        ASSERT_EQ(fitArcVertex(v[i - 1], v[i]), 1);
+    }
+    VertexListItem item;
+    item.header.kind = Kind::ArcPolyline;
+    item.props.colour = 1;
+    initVertexList(&item);
+    for (std::size_t i = 0; i < 4; ++i) setCurveVertex(&item, &v[i], static_cast<int>(i));
+    const int index = insertRecord(item, kGeneralLayer, StateSelected);
+    freeVertexList(&item);
+
+    ASSERT_TRUE(drag({90, 50}, {{88, 60}, {84, 62}}, {84, 62}).committed);
+    const std::vector<int> live = liveIndices<VertexListItem>(doc_.vertexLists);
+    ASSERT_EQ(live.size(), 1u);
+    EXPECT_NE(live[0], index);
+    const VertexListItem& stored = polylineAt(live[0]);
+    ASSERT_EQ(stored.vertexCount, 4);
+    std::vector<ArcVertex> after(4);
+    for (int i = 0; i < 4; ++i) getCurveVertex(&stored, &after[static_cast<std::size_t>(i)], i);
+    // The grabbed vertex lies on the entering arc towards the click.
+    const double turn = std::atan2(after[2].point.y - 50, after[2].point.x - 70);
+    EXPECT_NEAR(std::hypot(after[2].point.x - 70, after[2].point.y - 50), 20, 1e-9);
+    EXPECT_NEAR(turn, std::atan2(12, 14), 1e-9);
+    // The last vertex turned with it about the arc's centre.
+    const double c = std::cos(turn), s = std::sin(turn);
+    EXPECT_NEAR(after[3].point.x, 70 + 20 * c - 30 * s, 1e-9);
+    EXPECT_NEAR(after[3].point.y, 50 + 20 * s + 30 * c, 1e-9);
+    // The vertices before stay, and the last span leaves straight.
+    EXPECT_EQ(after[1].point.x, 70);
+    EXPECT_EQ(after[0].point.x, 40);
+    EXPECT_LE(after[3].radius, 0);
+}
+
+TEST_F(GripEditorTest, ASplineHandleWithCtrlChangesOnlyItsLength) {
+    // Two nodes with their handles shown: (40,60) to (100,60) to (160,60).
+    const std::vector<CurveNode> nodes = {
+        {{40, 60, 0}, {60, 0, 0}, {100, 60, 0}, {60, 30, 0}},
+        {{100, 60, 0}, {60, 30, 0}, {160, 60, 0}, {60, 0, 0}},
+    };
+    VertexListItem item;
+    item.header.kind = Kind::Spline;
+    item.props.flags = ItemFlag::ShowHandles;
+    initVertexList(&item);
+    for (std::size_t i = 0; i < nodes.size(); ++i) setCurveVertex(&item, &nodes[i], static_cast<int>(i));
+    insertRecord(item, kGeneralLayer, StateSelected);
+    freeVertexList(&item);
+
+    // The start handle of node 1 sits at (120, 70); Ctrl goes down after the
+    // press, so the grip is the handle.
+    GripEditor& g = gripEditor();
+    ASSERT_TRUE(g.hitTest(mouse(120, 70)));
+    EXPECT_EQ(g.gripCode, GripCode::StartHandle);
+    g.prepare();
+    ASSERT_EQ(g.begin(mouse(120, 70)), 1);
+    state().ctrlDown = 1;
+    g.track(mouse(135, 60));
+    ASSERT_TRUE(g.commit(mouse(135, 60)));
+    const std::vector<int> live = liveIndices<VertexListItem>(doc_.vertexLists);
+    ASSERT_EQ(live.size(), 1u);
+    std::vector<CurveNode> after(2);
+    for (int i = 0; i < 2; ++i) getCurveVertex(&polylineAt(live[0]), &after[static_cast<std::size_t>(i)], i);
+    // The cursor's foot on the old handle's line is (128, 74): three times
+    // the way from the node's start.
+    EXPECT_NEAR(after[1].startTangent.x, 84, 1e-9);
+    EXPECT_NEAR(after[1].startTangent.y, 42, 1e-9);
+    // The neighbour's end handle turned with it (here: kept its direction)
+    // and kept its length; the points stay.
+    EXPECT_NEAR(after[0].endTangent.x, 60, 1e-9);
+    EXPECT_NEAR(after[0].endTangent.y, 30, 1e-9);
+    EXPECT_EQ(after[1].start.x, 100);
+    EXPECT_EQ(after[0].startTangent.x, 60);
+}
+
+TEST_F(GripEditorTest, ADiameterTextJumpsToTheClick) {
+    insertRecord(circleAbout(Kind::Circle));
+    const int dim = insertAttachedDimension(Kind::Circle, 50, DimensionSubKind::Diameter, {70, 60, 0},
+                                            {130, 60, 0}, {100, 60, 0}, {130, 60, 0}, StateSelected);
+    // Text 6 high above the line, so that its box reaches beyond the pick
+    // tolerance of the line.
+    dimensionAt(dim).text.font.height = 6;
+    updateDimension(&dimensionAt(dim), false, 0, 0, true);
+    const DBox before = dimensionAt(dim).text.box;
+    const Point2D centre{(before.corner[0].x + before.corner[3].x) / 2,
+                         (before.corner[0].y + before.corner[3].y) / 2};
+    EXPECT_NEAR(centre.x, 100, 0.5);
+    GripEditor& g = gripEditor();
+    ASSERT_TRUE(g.hitTest(mouse(centre.x, centre.y + 2)));
+    ASSERT_EQ(g.gripCode, GripCode::TextBox);
+    g.prepare();
+    ASSERT_EQ(g.begin(mouse(centre.x, centre.y)), 1);
+    g.track(mouse(150, 63));
+    // Nothing moves while dragging.
+    EXPECT_EQ(GripDragState::as<DimensionRecord>(g.copyA)->text.box.x, before.x);
+    ASSERT_TRUE(g.commit(mouse(160, 63)));
+    const std::vector<int> live = liveIndices<DimensionRecord>(doc_.dimensions);
+    ASSERT_EQ(live.size(), 1u);
+    const DBox& box = dimensionAt(live[0]).text.box;
+    EXPECT_NEAR((box.corner[0].x + box.corner[3].x) / 2, 160, 0.5);
 }
 
 // ------------------------------------------------------------------ contours

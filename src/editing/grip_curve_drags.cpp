@@ -78,8 +78,8 @@ void writeVertices(VertexListItem& item, const std::vector<V>& v) {
     for (int i = 0; i < n; ++i) setCurveVertex(&item, &v[static_cast<std::size_t>(i)], i);
 }
 
-VertexListItem* vertexList(const ElementRef& e) { return reinterpret_cast<VertexListItem*>(e.held()); }
-CircleItem* circle(const ElementRef& e) { return reinterpret_cast<CircleItem*>(e.held()); }
+VertexListItem* vertexList(const ElementRef& e) { return GripDragState::as<VertexListItem>(e); }
+CircleItem* circle(const ElementRef& e) { return GripDragState::as<CircleItem>(e); }
 
 // ------------------------------------------------------------------ shared set-up
 
@@ -118,7 +118,7 @@ CurveBeginResult beginCircleDrag(GripDragState& drag) {
         // The quadrant grabbed becomes both ends of the opened arc, the
         // cursor moving its start.
         c->startAngle = c->endAngle = drag.gripCode * 90.0;
-        if (drag.gripCode != 4) drag.gripCode = 0;
+        if (drag.gripCode != GripCode::Radius) drag.gripCode = GripCode::First;
     }
     applyEditLook(drag);
     return {true, true, true};
@@ -129,14 +129,14 @@ CurveFeedback trackCircleDrag(GripDragState& drag, const CurveTrackInput& in) {
     if (!c) return {};
     const Point2D centre = toPoint2D(c->centre);
     if (coincide(in.cursor, centre)) return {};
-    if (drag.gripCode == 4) {
+    if (drag.gripCode == GripCode::Radius) {
         c->radius = length(minus(in.cursor, centre));
         return {CurveFeedbackPart::CopyA};
     }
-    if (drag.gripCode != 0 && drag.gripCode != 1) return {};
+    if (drag.gripCode != GripCode::First && drag.gripCode != GripCode::Second) return {};
     const double cursorDeg = directionOf(minus(in.cursor, centre)) * kRadToDeg;
-    double& moved = drag.gripCode == 0 ? c->startAngle : c->endAngle;
-    double& other = drag.gripCode == 0 ? c->endAngle : c->startAngle;
+    double& moved = drag.gripCode == GripCode::First ? c->startAngle : c->endAngle;
+    double& other = drag.gripCode == GripCode::First ? c->endAngle : c->startAngle;
     moved = cursorDeg;
     other = normalisedTurn(other * kDegToRad) * kRadToDeg;
     if (c->startAngle > c->endAngle) c->endAngle += 360.0;
@@ -330,8 +330,8 @@ CurveBeginResult beginArcPolylineDrag(GripDragState& drag) {
 
 CurveFeedback trackArcPolylineDrag(GripDragState& drag, const CurveTrackInput& in) {
     if (!vertexList(drag.copyA) || !vertexList(drag.copyB)) return {};
-    if (drag.gripCode == 0) return trackArcPolylineVertex(drag, in);
-    if (drag.gripCode == 6) return trackArcPolylineCentre(drag, in);
+    if (drag.gripCode == GripCode::First) return trackArcPolylineVertex(drag, in);
+    if (drag.gripCode == GripCode::SpanCentre) return trackArcPolylineCentre(drag, in);
     return {};
 }
 
@@ -371,17 +371,17 @@ void setupSplineGrip(GripDragState& drag, const std::vector<CurveNode>& nodes) {
     const int rangeBefore = prev >= 0 ? prev : v;
     const int rangeAfter = next >= 0 ? next + 1 : v + 1;
     switch (drag.gripCode) {
-    case 0:
+    case GripCode::First:
         setXY(drag.rubber[0].start, toPoint2D(node.start));
         drag.firstHighlightedNode = rangeBefore;
         drag.lastHighlightedNode = v + 1;
         break;
-    case 1:
+    case GripCode::Second:
         setXY(drag.rubber[0].start, toPoint2D(node.end));
         drag.firstHighlightedNode = v;
         drag.lastHighlightedNode = rangeAfter;
         break;
-    case 9:
+    case GripCode::StartHandle:
         setXY(drag.rubber[0].start, toPoint2D(node.start));
         setXY(drag.rubber[1].start, toPoint2D(node.start));
         drag.firstHighlightedNode = rangeBefore;
@@ -389,7 +389,7 @@ void setupSplineGrip(GripDragState& drag, const std::vector<CurveNode>& nodes) {
         drag.corner = prev >= 0 &&
                       tangentsBend(node.startTangent, nodes[static_cast<std::size_t>(prev)].endTangent);
         break;
-    case 10:
+    case GripCode::EndHandle:
         setXY(drag.rubber[0].start, toPoint2D(node.end));
         setXY(drag.rubber[1].start, toPoint2D(node.end));
         drag.firstHighlightedNode = v;
@@ -426,12 +426,12 @@ Point2D handlePoint(Point2D cursor, bool ctrl, Point2D base, Point3D oldTangent)
 unsigned trackSplinePoint(GripDragState& drag, std::vector<CurveNode>& nodes, Point2D cursor) {
     const int n = static_cast<int>(nodes.size());
     const int v = drag.vertexIndex;
-    const bool closingPoint = drag.closed &&
-                              ((drag.gripCode == 0 && v == 0) || (drag.gripCode == 1 && v == n - 1));
+    const bool closingPoint = drag.closed && ((drag.gripCode == GripCode::First && v == 0) ||
+                                              (drag.gripCode == GripCode::Second && v == n - 1));
     if (closingPoint) {
         setXY(nodes[0].start, cursor);
         setXY(nodes[static_cast<std::size_t>(n - 1)].end, cursor);
-    } else if (drag.gripCode == 0) {
+    } else if (drag.gripCode == GripCode::First) {
         setXY(nodes[static_cast<std::size_t>(v)].start, cursor);
     } else {
         setXY(nodes[static_cast<std::size_t>(v)].end, cursor);
@@ -447,7 +447,7 @@ unsigned trackSplineHandle(GripDragState& drag, std::vector<CurveNode>& nodes, P
     CurveNode& node = nodes[static_cast<std::size_t>(v)];
     const CurveNode& old = stored[static_cast<std::size_t>(v)];
     unsigned parts = CurveFeedbackPart::CopyA | CurveFeedbackPart::Rubber1;
-    if (drag.gripCode == 9) {
+    if (drag.gripCode == GripCode::StartHandle) {
         cursor = handlePoint(cursor, ctrl, toPoint2D(node.start), old.startTangent);
         node.startTangent.x = 3.0 * (cursor.x - node.start.x);
         node.startTangent.y = 3.0 * (cursor.y - node.start.y);
@@ -485,12 +485,12 @@ CurveBeginResult beginSplineDrag(GripDragState& drag) {
     drag.rubber[0].props.colour = 0;
     drag.rubber[0].props.penWidth = 2.0;
     drag.rubber[1] = drag.rubber[0];
-    if (drag.gripCode == 7) {
+    if (drag.gripCode == GripCode::Insert) {
         drag.automaticTangents = false;
         if (!insertNode(*a, drag.gripPoint, drag.vertexIndex)) return {};
-        drag.gripCode = 1;
+        drag.gripCode = GripCode::Second;
     }
-    if (drag.gripCode == 0 || drag.gripCode == 1)
+    if (drag.gripCode == GripCode::First || drag.gripCode == GripCode::Second)
         drag.automaticTangents = drag.itemKind == Kind::Spline && drag.sourceKind != Kind::ContourLine &&
                                  !(drag.savedFlags & ItemFlag::ShowHandles);
     else
@@ -498,12 +498,13 @@ CurveBeginResult beginSplineDrag(GripDragState& drag) {
     const std::vector<CurveNode> nodes = readVertices<CurveNode>(*a);
     const int last = static_cast<int>(nodes.size()) - 1;
     // A delete grip names a curve point, which runs one past the last node.
-    const int lastGrip = drag.gripCode == 8 ? last + 1 : last;
+    const int lastGrip = drag.gripCode == GripCode::Delete ? last + 1 : last;
     if (drag.vertexIndex < 0 || drag.vertexIndex > lastGrip) return {};
     drag.closed = isItemClosed(a);
     drag.previousVertex = drag.previousVertexIndex(drag.vertexIndex);
     drag.nextVertex = drag.nextVertexIndex(drag.vertexIndex);
-    const bool edited = drag.gripCode == 8 ? splineNodeDeletable(*a, drag.closed) : drag.automaticTangents;
+    const bool edited = drag.gripCode == GripCode::Delete ? splineNodeDeletable(*a, drag.closed)
+                                                          : drag.automaticTangents;
     drag.firstHighlightedNode = 0;
     drag.lastHighlightedNode = -1;
     if (drag.vertexIndex <= last) setupSplineGrip(drag, nodes);
@@ -518,13 +519,14 @@ CurveFeedback trackSplineDrag(GripDragState& drag, const CurveTrackInput& in) {
     if (v < 0 || v >= static_cast<int>(nodes.size())) return {};
     Point2D cursor = in.cursor;
     unsigned parts = 0;
-    if (drag.gripCode == 0 || drag.gripCode == 1)
+    if (drag.gripCode == GripCode::First || drag.gripCode == GripCode::Second)
         parts = trackSplinePoint(drag, nodes, cursor);
-    else if (drag.gripCode == 9 || drag.gripCode == 10)
+    else if (drag.gripCode == GripCode::StartHandle || drag.gripCode == GripCode::EndHandle)
         parts = trackSplineHandle(drag, nodes, cursor, in.ctrl);
     if (!parts) return {};
     writeVertices(*a, nodes);
-    if ((drag.gripCode == 0 || drag.gripCode == 1) && drag.automaticTangents) updateSplineTangents(*a, true);
+    if ((drag.gripCode == GripCode::First || drag.gripCode == GripCode::Second) && drag.automaticTangents)
+        updateSplineTangents(*a, true);
     setXY(drag.rubber[0].end, cursor);
     return {parts};
 }
@@ -546,7 +548,7 @@ bool measuresArc(std::uint32_t sub) {
     return sub == DimensionSubKind::Diameter || sub == DimensionSubKind::Radius || sub == 0;
 }
 
-DimensionRecord* dimension(const ElementRef& e) { return reinterpret_cast<DimensionRecord*>(e.held()); }
+DimensionRecord* dimension(const ElementRef& e) { return GripDragState::as<DimensionRecord>(e); }
 
 // The ring of the box: its four corners in outline order and the first
 // again, z 0. False for a box that cannot be laid out.

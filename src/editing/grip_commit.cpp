@@ -16,6 +16,7 @@
 #include "database/text_records.h"
 #include "database/vertex_lists.h"
 #include "editing/dimension_records.h"
+#include "editing/grip_curve_drags.h"
 #include "editing/grip_editor.h"
 #include "geometry/composite_transforms.h"
 #include "geometry/construction.h"
@@ -32,11 +33,6 @@ namespace {
 constexpr double kEps = 1e-8;
 constexpr double kCurveStep = 0.05;
 constexpr double kFullTurnDeg = 360.0;
-// A sweep this close to a whole turn counts as one.
-constexpr double kWholeTurnDeg = 359.99999999;
-// Share of the text height that a radius dimension keeps free beside its
-// markers and text.
-constexpr double kTextHeightShare = 0.6;
 constexpr std::uint32_t kEditedContour = 0x20000;
 
 Point2D planeOf(const Point3D& p) { return {p.x, p.y}; }
@@ -180,11 +176,7 @@ bool GripEditor::commitCircle() {
     if (gripCode == GripCode::Radius) {
         if (!(arc->radius > 0.0)) return false;
     } else {
-        double sweep = std::fabs(arc->endAngle - arc->startAngle);
-        while (sweep >= kWholeTurnDeg) sweep -= kFullTurnDeg;
-        arc->header.kind = sweep >= kEps ? Kind::Arc : Kind::Circle;
-        itemKind = arc->header.kind;
-        if (arc->startAngle > arc->endAngle) arc->endAngle += kFullTurnDeg;
+        itemKind = settleArcSweep(*arc);
     }
     replaceStored(true, true);
     return true;
@@ -245,30 +237,7 @@ bool GripEditor::commitSpline() {
 
 void GripEditor::commitDimension(Point2D click) {
     auto* d = as<DimensionRecord>(copyA);
-    const std::uint32_t sub = dimensionSubKind(d->props.flags);
-    bool accepted = true;
-    if (gripCode == GripCode::TextBox) {
-        updateDimension(d, true, click.x, click.y, false);
-    } else if (isLinearSubKind(sub)) {
-        accepted = planeDistance(d->p3, d->p1) > kEps && planeDistance(d->p4, d->p2) > kEps &&
-                   planeDistance(d->p1, d->p2) > kEps && planeDistance(d->p3, d->p4) > kEps;
-    } else if (sub == DimensionSubKind::Diameter || sub == DimensionSubKind::Radius || sub == 0) {
-        // The line keeps room for its markers and its text.
-        const double shortest = dimensionArrowFactor(d->markerKind, d->markerSize) +
-                                kTextHeightShare * d->text.box.height + d->text.box.width;
-        const double dx = d->p1.x - d->p2.x, dy = d->p1.y - d->p2.y, dz = d->p1.z - d->p2.z;
-        const double length = std::sqrt(dx * dx + dy * dy + dz * dz);
-        if (length < shortest) {
-            const double ux = length > kEps ? dx / length : 0.0;
-            const double uy = length > kEps ? dy / length : 0.0;
-            const double uz = length > kEps ? dz / length : 0.0;
-            d->p1 = {d->p2.x + ux * shortest, d->p2.y + uy * shortest, d->p2.z + uz * shortest};
-        }
-        if (sub == DimensionSubKind::Radius && ownerArc.radius > 0.0) d->p3 = ownerArc.centre;
-        accepted = planeDistance(d->p1, d->p2) > kEps;
-    } else {
-        accepted = false;
-    }
+    const bool accepted = settleDimensionDrag(*this, click) == DimensionSettle::Accepted;
     clearFeedback();
     if (!accepted) {
         beepTimes(2);

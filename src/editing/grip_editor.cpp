@@ -13,6 +13,7 @@
 #include "database/record_access.h"
 #include "database/text_records.h"
 #include "database/vertex_lists.h"
+#include "editing/grip_curve_drags.h"
 #include "tools/outline_tests.h"
 #include "tools/tool_input.h"
 #include "tools/tool_input_state.h"
@@ -165,8 +166,14 @@ int GripEditor::begin(Point2D press) {
     case Kind::SiteBoundary:
         return beginOutline();
     default:
-        return 1;
+        break;
     }
+    if (!isCurveDragKind(itemKind)) return 1;
+    const CurveBeginResult begun = beginCurveDrag(*this);
+    if (!begun.started) return 0;
+    applyCurveBeginRequests(*this, begun);
+    startToolDrag();
+    return 1;
 }
 
 int GripEditor::beginLine() {
@@ -307,6 +314,8 @@ void GripEditor::track(Point2D cursor) {
         trackOutline(cursor);
         break;
     default:
+        if (isCurveDragKind(itemKind))
+            showCurveDragFeedback(*this, trackCurveDrag(*this, curveTrackInputAt(cursor)));
         break;
     }
 }

@@ -31,6 +31,7 @@
 #include "desktop/png.h"
 #include "editing/dimension_records.h"
 #include "editing/item_passes.h"
+#include "geometry/construction.h"
 #include "geometry/dimension_helpers.h"
 #include "planview/view_transform.h"
 #include "support/beep_count.h"
@@ -380,6 +381,122 @@ TEST_F(GripEditorTest, VertexZeroOfAClosedFillTakesTheClosingVertexAlong) {
     EXPECT_GT(f.hatchPointCount, 0);
 }
 
+// ------------------------------------------------------------------ circles, arcs and arc polylines
+
+struct ArcCase {
+    const char* what;
+    ItemKind kind;
+    double startAngle, endAngle;
+    Point2D press, to;
+    ItemKind storedKind;
+    double storedStart, storedEnd;  // degrees; the end is checked only for arcs
+};
+
+TEST_F(GripEditorTest, CircleAndArcEndsAreStoredCounterClockwise) {
+    const Point2D c{40, 30};
+    const double r = 20;
+    // The mouse moves by whole pixels: (60, 33) lies 8.53 degrees round.
+    const double past = std::atan2(3.0, 20.0) * kRadToDeg;
+    const std::vector<ArcCase> cases = {
+        {"a circle opened at its north quadrant", Kind::Circle, 0, 0, {40, 50}, {20, 30}, Kind::Arc, 180, 450},
+        {"an arc end dragged across 0", Kind::Arc, 300, 350, {60, 27}, {60, 33}, Kind::Arc, 300, 360 + past},
+        {"an arc end dragged onto its start", Kind::Arc, 0, 270, {40, 10}, {60, 30}, Kind::Circle, 0, 0},
+    };
+    for (const ArcCase& k : cases) {
+        CircleItem arc;
+        arc.header.kind = k.kind;
+        arc.centre = {c.x, c.y, 0};
+        arc.radius = r;
+        arc.startAngle = k.startAngle;
+        arc.endAngle = k.endAngle;
+        const int index = insertRecord(arc, kGeneralLayer, StateSelected);
+        const Outcome o = drag(k.press, {{(k.press.x + k.to.x) / 2, (k.press.y + k.to.y) / 2}, k.to}, k.to);
+        ASSERT_TRUE(o.committed) << k.what;
+        const std::vector<int> live = liveIndices<CircleItem>(doc_.circles);
+        ASSERT_EQ(live.size(), 1u) << k.what;
+        EXPECT_NE(live[0], index) << k.what;
+        const CircleItem& stored = circleAt(live[0]);
+        EXPECT_EQ(stored.header.kind, k.storedKind) << k.what;
+        EXPECT_DOUBLE_EQ(stored.radius, r) << k.what;
+        if (k.storedKind == Kind::Arc) {
+            EXPECT_NEAR(stored.startAngle, k.storedStart, 1e-9) << k.what;
+            EXPECT_NEAR(stored.endAngle, k.storedEnd, 1e-9) << k.what;
+        }
+        deleteItem(stored.header.kind, live[0], false);
+    }
+}
+
+TEST_F(GripEditorTest, ARadiusDimensionFollowsTheCircleItMeasures) {
+    CircleItem circle;
+    circle.header.kind = Kind::Circle;
+    circle.header.linkId = 50;
+    circle.centre = {40, 30, 0};
+    circle.radius = 20;
+    const int index = insertRecord(circle, kGeneralLayer, StateSelected);
+    insertAttachedDimension(Kind::Circle, 50, DimensionSubKind::Radius, {50, 30, 0}, {60, 30, 0}, {40, 30, 0},
+                            {60, 30, 0});
+    // A point of the circle away from its quadrants: the radius grip.
+    ASSERT_TRUE(drag({54, 44}, {70, 30}).committed);
+    const std::vector<int> live = liveIndices<CircleItem>(doc_.circles);
+    ASSERT_EQ(live.size(), 1u);
+    EXPECT_NE(live[0], index);
+    EXPECT_DOUBLE_EQ(circleAt(live[0]).radius, 30);
+    const std::vector<int> dims = liveIndices<DimensionRecord>(doc_.dimensions);
+    ASSERT_EQ(dims.size(), 1u);
+    const DimensionRecord& d = dimensionAt(dims[0]);
+    EXPECT_DOUBLE_EQ(d.radius, 30);
+    EXPECT_DOUBLE_EQ(d.p2.x, 70);
+    EXPECT_DOUBLE_EQ(d.p3.x, 40);
+    EXPECT_EQ(d.header.ownerKind, Kind::Circle);
+}
+
+TEST_F(GripEditorTest, AnInnerArcPolylineVertexStaysOnTheEnteringArcAndTurnsTheRest) {
+    // (10,10) heading east, straight to (20,10), a quarter circle about
+    // (20,20) to (30,20), straight on north to (30,30).
+    std::vector<ArcVertex> v(4);
+    v[0].point = {10, 10, 0};
+    v[0].directionPoint = {11, 10, 0};
+    const Point3D points[] = {{20, 10, 0}, {30, 20, 0}, {30, 30, 0}};
+    for (std::size_t i = 1; i < 4; ++i) {
+        v[i].point = points[i - 1];
+        ASSERT_EQ(fitArcVertex(v[i - 1], v[i]), 1);
+    }
+    VertexListItem p;
+    p.header.kind = Kind::ArcPolyline;
+    p.header.linkId = 60;
+    initVertexList(&p);
+    for (std::size_t i = 0; i < v.size(); ++i) setCurveVertex(&p, &v[i], static_cast<int>(i));
+    const int index = insertRecord(p, kGeneralLayer, StateSelected);
+    freeVertexList(&p);
+    // A radius dimension on the arc span.
+    const double h = 10 / std::sqrt(2.0);
+    insertAttachedDimension(Kind::ArcPolyline, 60, DimensionSubKind::Radius, {20 + h / 2, 20 - h / 2, 0},
+                            {20 + h, 20 - h, 0}, {20, 20, 0}, {20 + h, 20 - h, 0});
+
+    ASSERT_TRUE(drag({30, 20}, {29, 25}).committed);
+    const std::vector<int> live = liveIndices<VertexListItem>(doc_.vertexLists);
+    ASSERT_EQ(live.size(), 1u);
+    EXPECT_NE(live[0], index);
+    std::vector<ArcVertex> after(4);
+    ASSERT_EQ(polylineAt(live[0]).vertexCount, 4);
+    for (int i = 0; i < 4; ++i) getCurveVertex(&polylineAt(live[0]), &after[static_cast<std::size_t>(i)], i);
+    EXPECT_DOUBLE_EQ(after[1].point.x, 20);
+    EXPECT_DOUBLE_EQ(after[1].point.y, 10);
+    // The vertex went round the arc's circle towards the cursor ...
+    EXPECT_NEAR(std::hypot(after[2].point.x - 20, after[2].point.y - 20), 10, 1e-9);
+    EXPECT_NEAR(std::atan2(after[2].point.y - 20, after[2].point.x - 20), std::atan2(5.0, 9.0), 1e-9);
+    // ... and the straight span after it turned with it.
+    EXPECT_NEAR(std::hypot(after[3].point.x - 20, after[3].point.y - 20), std::hypot(10.0, 10.0), 1e-9);
+    EXPECT_NEAR(std::hypot(after[3].point.x - after[2].point.x, after[3].point.y - after[2].point.y), 10, 1e-9);
+    // The radius dimension sits on the new arc.
+    const std::vector<int> dims = liveIndices<DimensionRecord>(doc_.dimensions);
+    ASSERT_EQ(dims.size(), 1u);
+    const DimensionRecord& d = dimensionAt(dims[0]);
+    EXPECT_NEAR(d.p3.x, 20, 1e-9);
+    EXPECT_NEAR(d.p3.y, 20, 1e-9);
+    EXPECT_NEAR(std::hypot(d.p2.x - 20, d.p2.y - 20), 10, 1e-9);
+}
+
 // ------------------------------------------------------------------ commit refusals and deletions
 
 TEST_F(GripEditorTest, ZeroLengthSegmentsAreRefusedAndTheDragGoesOn) {
@@ -519,11 +636,12 @@ TEST_F(GripEditorTest, ARadiusDimensionDraggedTooShortIsLengthened) {
     c.centre = {100, 60, 0};
     c.radius = 30;
     insertRecord(c);
-    // p1 lies 1 from p2 on the circle: far too short for its marker and text.
     const int dim = insertAttachedDimension(Kind::Circle, 40, DimensionSubKind::Radius, {129, 60, 0},
                                             {130, 60, 0}, {100, 60, 0}, {130, 60, 0}, StateSelected);
     const DimensionRecord stored = dimensionAt(dim);
-    ASSERT_TRUE(drag({129.5, 60}, {129.5, 60}).committed);
+    // The line is dragged so that p1 comes 1 from p2 (the mouse moves by
+    // whole pixels, one metre each).
+    ASSERT_TRUE(drag({127, 60}, {129, 60}).committed);
     const std::vector<int> live = liveIndices<DimensionRecord>(doc_.dimensions);
     ASSERT_EQ(live.size(), 1u);
     const DimensionRecord& d = dimensionAt(live[0]);

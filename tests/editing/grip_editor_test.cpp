@@ -497,6 +497,84 @@ TEST_F(GripEditorTest, AnInnerArcPolylineVertexStaysOnTheEnteringArcAndTurnsTheR
     EXPECT_NEAR(std::hypot(d.p2.x - 20, d.p2.y - 20), 10, 1e-9);
 }
 
+TEST_F(GripEditorTest, ASplineHandleDraggedWithCtrlChangesOnlyItsLength) {
+    const CurveNode nodes[2] = {{{20, 20, 0}, {15, 0, 0}, {35, 20, 0}, {15, 0, 0}},
+                                {{35, 20, 0}, {15, 0, 0}, {50, 35, 0}, {15, 0, 0}}};
+    VertexListItem spline;
+    spline.header.kind = Kind::Spline;
+    initVertexList(&spline);
+    for (int i = 0; i < 2; ++i) setCurveVertex(&spline, &nodes[i], i);
+    spline.props.flags = ItemFlag::ShowHandles;
+    const int index = insertRecord(spline, kGeneralLayer, StateSelected);
+    freeVertexList(&spline);
+    // The start handle of node 1 lies a third of its tangent on: (40, 20).
+    GripEditor& g = gripEditor();
+    ASSERT_TRUE(g.hitTest(mouse(40, 20)));
+    EXPECT_EQ(g.gripCode, GripCode::StartHandle);
+    EXPECT_EQ(g.vertexIndex, 1);
+    g.prepare();
+    ASSERT_EQ(g.begin(mouse(40, 20)), 1);
+    state().ctrlDown = 1;
+    g.track(mouse(44, 26));
+    ASSERT_TRUE(g.commit(mouse(44, 26)));
+    const std::vector<int> live = liveIndices<VertexListItem>(doc_.vertexLists);
+    ASSERT_EQ(live.size(), 1u);
+    EXPECT_NE(live[0], index);
+    CurveNode after[2];
+    for (int i = 0; i < 2; ++i) getCurveVertex(&polylineAt(live[0]), &after[i], i);
+    EXPECT_DOUBLE_EQ(after[1].startTangent.x, 27);
+    EXPECT_DOUBLE_EQ(after[1].startTangent.y, 0);
+    EXPECT_DOUBLE_EQ(after[0].endTangent.x, 15);
+    EXPECT_DOUBLE_EQ(after[0].endTangent.y, 0);
+    EXPECT_DOUBLE_EQ(after[1].start.x, 35);
+    EXPECT_DOUBLE_EQ(after[1].end.y, 35);
+    EXPECT_EQ(polylineAt(live[0]).props.flags, ItemFlag::ShowHandles);
+}
+
+TEST_F(GripEditorTest, ADiameterTextStaysDuringTheDragAndJumpsToTheClick) {
+    CircleItem circle;
+    circle.header.kind = Kind::Circle;
+    circle.header.linkId = 70;
+    circle.centre = {40, 30, 0};
+    circle.radius = 20;
+    insertRecord(circle);
+    const int dim = insertAttachedDimension(Kind::Circle, 70, DimensionSubKind::Diameter, {20, 30, 0},
+                                            {60, 30, 0}, {40, 30, 0}, {60, 30, 0}, StateSelected);
+    // A tall text: a press in its middle is no press on the line.
+    dimensionAt(dim).text.font.height = 8;
+    updateDimension(&dimensionAt(dim), false, 0, 0, true);
+    const DBox before = dimensionAt(dim).text.box;
+    const Point2D centre{(before.corner[0].x + before.corner[3].x) / 2,
+                         (before.corner[0].y + before.corner[3].y) / 2};
+    GripEditor& g = gripEditor();
+    ASSERT_TRUE(g.hitTest(centre));
+    ASSERT_EQ(g.gripCode, GripCode::TextBox);
+    g.prepare();
+    ASSERT_EQ(g.begin(centre), 1);
+    const std::vector<Point3D> ring = GripDragState::pointsOf(g.outline);
+    ASSERT_EQ(ring.size(), 5u);
+    g.track(mouse(75, 40));
+    // The outline copy of the box did not follow the cursor.
+    const std::vector<Point3D> shown = GripDragState::pointsOf(g.outline);
+    ASSERT_EQ(shown.size(), ring.size());
+    for (std::size_t i = 0; i < ring.size(); ++i) {
+        EXPECT_DOUBLE_EQ(shown[i].x, ring[i].x) << i;
+        EXPECT_DOUBLE_EQ(shown[i].y, ring[i].y) << i;
+    }
+    // Beyond the end of the line: the text goes outside there.
+    const Point2D click = mouse(75, 40);
+    ASSERT_TRUE(g.commit(click));
+    const std::vector<int> live = liveIndices<DimensionRecord>(doc_.dimensions);
+    ASSERT_EQ(live.size(), 1u);
+    EXPECT_NE(live[0], dim);
+    const DBox& after = dimensionAt(live[0]).text.box;
+    const Point2D moved{(after.corner[0].x + after.corner[3].x) / 2,
+                        (after.corner[0].y + after.corner[3].y) / 2};
+    EXPECT_LT(std::hypot(moved.x - click.x, moved.y - click.y),
+              std::hypot(centre.x - click.x, centre.y - click.y));
+    EXPECT_GT(moved.x, 60);  // past the end of the line
+}
+
 // ------------------------------------------------------------------ commit refusals and deletions
 
 TEST_F(GripEditorTest, ZeroLengthSegmentsAreRefusedAndTheDragGoesOn) {

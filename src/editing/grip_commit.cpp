@@ -382,26 +382,6 @@ std::vector<ArcVertex> arcVerticesOf(const VertexListItem& list) {
     return v;
 }
 
-// The span (1 to n - 1) of the arc polyline whose centre lies at the
-// dimension's radius from p4 along the line through p4 and p3, on either
-// side; -1 when none.
-int measuredSpan(const std::vector<ArcVertex>& v, const DimensionRecord& d) {
-    double ux = d.p3.x - d.p4.x, uy = d.p3.y - d.p4.y, uz = d.p3.z - d.p4.z;
-    const double len = std::sqrt(ux * ux + uy * uy + uz * uz);
-    if (len < kEps) return -1;
-    ux /= len;
-    uy /= len;
-    for (std::size_t i = 1; i < v.size(); ++i) {
-        if (!v[i].isArc()) continue;
-        for (double side : {1.0, -1.0}) {
-            const double cx = d.p4.x + side * d.radius * ux, cy = d.p4.y + side * d.radius * uy;
-            if (std::fabs(cx - v[i].centre.x) <= kEps && std::fabs(cy - v[i].centre.y) <= kEps)
-                return static_cast<int>(i);
-        }
-    }
-    return -1;
-}
-
 double angleAbout(const Point3D& centre, const Point3D& p) {
     return std::atan2(p.y - centre.y, p.x - centre.x);
 }
@@ -424,7 +404,7 @@ void GripEditor::updateArcPolylineDimensions() {
     for (int i = 0; i < dimensions.count(); ++i) {
         EditItemEntry& e = *dimensions.at(i);
         DimensionRecord& d = e.dimension;
-        const int span = measuredSpan(before, d);
+        const int span = measuredArcSpan(before, d);
         if (span < 0) continue;
         const bool refit = gripCode == GripCode::SpanCentre || span == changed;
         const bool carried = gripCode != GripCode::SpanCentre &&

@@ -562,12 +562,11 @@ Point2D midpoint(Point2D a, Point2D b) { return scaled(plus(a, b), 0.5); }
 // The outline copy becomes a new polyline from the document's defaults
 // holding the points (z 0).
 void setOutline(GripDragState& drag, const Point2D* points, int count) {
-    clearVertexList(&drag.outline);
-    const Handle keep = drag.outline.vertices;
+    freeVertexList(&drag.outline);
     initItemFromDefaults(Kind::Polyline, &drag.outline.header, false);
     drag.outline.header.kind = Kind::Polyline;
-    drag.outline.vertices = keep;
-    drag.outline.vertexCount = 0;
+    if (!drag.outline.vertices) initVertexList(&drag.outline);
+    clearVertexList(&drag.outline);
     for (int i = 0; i < count; ++i) {
         const Point3D p = toPoint3D(points[i]);
         setCurveVertex(&drag.outline, &p, i);
@@ -737,21 +736,12 @@ unsigned trackDimensionLine(GripDragState& drag, const CurveTrackInput& in) {
 // The arc of the arc-polyline span that the dimension measures.
 bool arcOfMeasuredSpan(const VertexListItem& list, const DimensionRecord& d, CircleItem& arc) {
     const std::vector<ArcVertex> v = readVertices<ArcVertex>(list);
-    const Point3D p3 = d.p3, p4 = d.p4;
-    const double dx = p3.x - p4.x, dy = p3.y - p4.y, dz = p3.z - p4.z;
-    const double len = std::sqrt(dx * dx + dy * dy + dz * dz);
-    const Point2D u = len < kTolerance ? Point2D{} : Point2D{dx / len, dy / len};
-    const Point2D a = plus(toPoint2D(p4), scaled(u, d.radius)), b = minus(toPoint2D(p4), scaled(u, d.radius));
-    for (std::size_t j = 1; j < v.size(); ++j) {
-        if (!v[j].isArc()) continue;
-        const Point2D c = toPoint2D(v[j].centre);
-        if (!coincide(c, a) && !coincide(c, b)) continue;
-        arcItemFromArcVertex(v[j - 1], v[j], arc);
-        arc.header.kind = Kind::Arc;
-        if (arc.endAngle < arc.startAngle) arc.endAngle += 360.0;
-        return true;
-    }
-    return false;
+    const int j = measuredArcSpan(v, d);
+    if (j < 1) return false;
+    arcItemFromArcVertex(v[static_cast<std::size_t>(j - 1)], v[static_cast<std::size_t>(j)], arc);
+    arc.header.kind = Kind::Arc;
+    if (arc.endAngle < arc.startAngle) arc.endAngle += 360.0;
+    return true;
 }
 
 // An arc piece of a lane or crossing of the dimension's radius through p4.
@@ -790,6 +780,20 @@ ItemTable tableOfOwner(ItemKind kind, bool& known) {
 }
 
 }  // namespace
+
+int measuredArcSpan(const std::vector<ArcVertex>& v, const DimensionRecord& d) {
+    const Point3D p3 = d.p3, p4 = d.p4;
+    const double dx = p3.x - p4.x, dy = p3.y - p4.y, dz = p3.z - p4.z;
+    const double len = std::sqrt(dx * dx + dy * dy + dz * dz);
+    const Point2D u = len < kTolerance ? Point2D{} : Point2D{dx / len, dy / len};
+    const Point2D a = plus(toPoint2D(p4), scaled(u, d.radius)), b = minus(toPoint2D(p4), scaled(u, d.radius));
+    for (std::size_t j = 1; j < v.size(); ++j) {
+        if (!v[j].isArc()) continue;
+        const Point2D c = toPoint2D(v[j].centre);
+        if (coincide(c, a) || coincide(c, b)) return static_cast<int>(j);
+    }
+    return -1;
+}
 
 bool findMeasuredArc(const DimensionRecord& d, CircleItem& arc) {
     const ItemKind owner = d.header.ownerKind;
@@ -872,11 +876,14 @@ DimensionSettle settleDimensionDrag(GripDragState& drag, Point2D click) {
     }
     if (sub == DimensionSubKind::Diameter || sub == DimensionSubKind::Radius) {
         lengthenArcLine(*d);
+        // A radius keeps the centre of its arc, whatever it held before.
+        if (sub == DimensionSubKind::Radius && drag.ownerArc.radius > 0.0) d->p3 = drag.ownerArc.centre;
         return coincide(toPoint2D(d->p1), toPoint2D(d->p2)) ? DimensionSettle::Refused
                                                             : DimensionSettle::Accepted;
     }
-    // The line of an angular dimension (and of any other) cannot be dragged.
-    return DimensionSettle::Refused;
+    // A dimension without sub-kind has nothing to check (its line does not
+    // move); the line of an angular or elevation dimension cannot be dragged.
+    return sub == 0 ? DimensionSettle::Accepted : DimensionSettle::Refused;
 }
 
 // ======================================================================

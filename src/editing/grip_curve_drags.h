@@ -15,6 +15,7 @@
 // copy as it was: nothing that is not a finite number ever reaches a copy.
 
 #include <cstdint>
+#include <vector>
 
 #include "database/item_records.h"
 #include "database/text_records.h"
@@ -113,6 +114,10 @@ CurveFeedback trackDimensionDrag(GripDragState& drag, const CurveTrackInput& in)
 // line through p4 and p3, or an arc piece of a lane or crossing with that
 // radius through p4. False when there is none.
 bool findMeasuredArc(const DimensionRecord& dimension, CircleItem& arc);
+// The span (1 to n - 1) of the arc-polyline vertices whose arc the radius
+// dimension measures: its centre lies at the dimension's radius from p4 along
+// the line through p4 and p3, on either side (within 1e-8); -1 when none.
+int measuredArcSpan(const std::vector<ArcVertex>& vertices, const DimensionRecord& dimension);
 
 // How the commit settles a dragged dimension.
 enum class DimensionSettle {
@@ -125,7 +130,8 @@ enum class DimensionSettle {
 // linear dimension line is refused when a measured point meets its
 // dimension line end or either pair coincides; a diameter or radius line
 // too short for its markers and text is lengthened away from p2, and
-// refused when still of no length.
+// refused when still of no length (a radius keeps the measured centre in
+// p3); an angular or elevation line is refused.
 DimensionSettle settleDimensionDrag(GripDragState& drag, Point2D click);
 
 // ---------------------------------------------------------------------------

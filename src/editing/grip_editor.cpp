@@ -29,6 +29,16 @@ void startToolDrag() {
     applyInputConstraints();
 }
 
+// Circles, arcs, arc polylines, splines and dimensions: their set-up, then
+// what it asks of the editor.
+int beginCurve(GripEditor& editor) {
+    const CurveBeginResult begun = beginCurveDrag(editor);
+    if (!begun.started) return 0;
+    applyCurveBeginRequests(editor, begun);
+    startToolDrag();
+    return 1;
+}
+
 // The points of a fill's outline or of a site feature's node list.
 bool outlinePoints(const ItemHeader* record, const Point3D*& points, int& count) {
     if (record->kind == Kind::Hatch) {
@@ -166,14 +176,8 @@ int GripEditor::begin(Point2D press) {
     case Kind::SiteBoundary:
         return beginOutline();
     default:
-        break;
+        return isCurveDragKind(itemKind) ? beginCurve(*this) : 1;
     }
-    if (!isCurveDragKind(itemKind)) return 1;
-    const CurveBeginResult begun = beginCurveDrag(*this);
-    if (!begun.started) return 0;
-    applyCurveBeginRequests(*this, begun);
-    startToolDrag();
-    return 1;
 }
 
 int GripEditor::beginLine() {

@@ -381,50 +381,7 @@ TEST_F(GripEditorTest, VertexZeroOfAClosedFillTakesTheClosingVertexAlong) {
     EXPECT_GT(f.hatchPointCount, 0);
 }
 
-// ------------------------------------------------------------------ circles, arcs and arc polylines
-
-struct ArcCase {
-    const char* what;
-    ItemKind kind;
-    double startAngle, endAngle;
-    Point2D press, to;
-    ItemKind storedKind;
-    double storedStart, storedEnd;  // degrees; the end is checked only for arcs
-};
-
-TEST_F(GripEditorTest, CircleAndArcEndsAreStoredCounterClockwise) {
-    const Point2D c{40, 30};
-    const double r = 20;
-    // The mouse moves by whole pixels: (60, 33) lies 8.53 degrees round.
-    const double past = std::atan2(3.0, 20.0) * kRadToDeg;
-    const std::vector<ArcCase> cases = {
-        {"a circle opened at its north quadrant", Kind::Circle, 0, 0, {40, 50}, {20, 30}, Kind::Arc, 180, 450},
-        {"an arc end dragged across 0", Kind::Arc, 300, 350, {60, 27}, {60, 33}, Kind::Arc, 300, 360 + past},
-        {"an arc end dragged onto its start", Kind::Arc, 0, 270, {40, 10}, {60, 30}, Kind::Circle, 0, 0},
-    };
-    for (const ArcCase& k : cases) {
-        CircleItem arc;
-        arc.header.kind = k.kind;
-        arc.centre = {c.x, c.y, 0};
-        arc.radius = r;
-        arc.startAngle = k.startAngle;
-        arc.endAngle = k.endAngle;
-        const int index = insertRecord(arc, kGeneralLayer, StateSelected);
-        const Outcome o = drag(k.press, {{(k.press.x + k.to.x) / 2, (k.press.y + k.to.y) / 2}, k.to}, k.to);
-        ASSERT_TRUE(o.committed) << k.what;
-        const std::vector<int> live = liveIndices<CircleItem>(doc_.circles);
-        ASSERT_EQ(live.size(), 1u) << k.what;
-        EXPECT_NE(live[0], index) << k.what;
-        const CircleItem& stored = circleAt(live[0]);
-        EXPECT_EQ(stored.header.kind, k.storedKind) << k.what;
-        EXPECT_DOUBLE_EQ(stored.radius, r) << k.what;
-        if (k.storedKind == Kind::Arc) {
-            EXPECT_NEAR(stored.startAngle, k.storedStart, 1e-9) << k.what;
-            EXPECT_NEAR(stored.endAngle, k.storedEnd, 1e-9) << k.what;
-        }
-        deleteItem(stored.header.kind, live[0], false);
-    }
-}
+// ------------------------------------------------------------------ radius dimensions and arc polylines
 
 TEST_F(GripEditorTest, ARadiusDimensionFollowsTheCircleItMeasures) {
     CircleItem circle;
@@ -495,84 +452,6 @@ TEST_F(GripEditorTest, AnInnerArcPolylineVertexStaysOnTheEnteringArcAndTurnsTheR
     EXPECT_NEAR(d.p3.x, 20, 1e-9);
     EXPECT_NEAR(d.p3.y, 20, 1e-9);
     EXPECT_NEAR(std::hypot(d.p2.x - 20, d.p2.y - 20), 10, 1e-9);
-}
-
-TEST_F(GripEditorTest, ASplineHandleDraggedWithCtrlChangesOnlyItsLength) {
-    const CurveNode nodes[2] = {{{20, 20, 0}, {15, 0, 0}, {35, 20, 0}, {15, 0, 0}},
-                                {{35, 20, 0}, {15, 0, 0}, {50, 35, 0}, {15, 0, 0}}};
-    VertexListItem spline;
-    spline.header.kind = Kind::Spline;
-    initVertexList(&spline);
-    for (int i = 0; i < 2; ++i) setCurveVertex(&spline, &nodes[i], i);
-    spline.props.flags = ItemFlag::ShowHandles;
-    const int index = insertRecord(spline, kGeneralLayer, StateSelected);
-    freeVertexList(&spline);
-    // The start handle of node 1 lies a third of its tangent on: (40, 20).
-    GripEditor& g = gripEditor();
-    ASSERT_TRUE(g.hitTest(mouse(40, 20)));
-    EXPECT_EQ(g.gripCode, GripCode::StartHandle);
-    EXPECT_EQ(g.vertexIndex, 1);
-    g.prepare();
-    ASSERT_EQ(g.begin(mouse(40, 20)), 1);
-    state().ctrlDown = 1;
-    g.track(mouse(44, 26));
-    ASSERT_TRUE(g.commit(mouse(44, 26)));
-    const std::vector<int> live = liveIndices<VertexListItem>(doc_.vertexLists);
-    ASSERT_EQ(live.size(), 1u);
-    EXPECT_NE(live[0], index);
-    CurveNode after[2];
-    for (int i = 0; i < 2; ++i) getCurveVertex(&polylineAt(live[0]), &after[i], i);
-    EXPECT_DOUBLE_EQ(after[1].startTangent.x, 27);
-    EXPECT_DOUBLE_EQ(after[1].startTangent.y, 0);
-    EXPECT_DOUBLE_EQ(after[0].endTangent.x, 15);
-    EXPECT_DOUBLE_EQ(after[0].endTangent.y, 0);
-    EXPECT_DOUBLE_EQ(after[1].start.x, 35);
-    EXPECT_DOUBLE_EQ(after[1].end.y, 35);
-    EXPECT_EQ(polylineAt(live[0]).props.flags, ItemFlag::ShowHandles);
-}
-
-TEST_F(GripEditorTest, ADiameterTextStaysDuringTheDragAndJumpsToTheClick) {
-    CircleItem circle;
-    circle.header.kind = Kind::Circle;
-    circle.header.linkId = 70;
-    circle.centre = {40, 30, 0};
-    circle.radius = 20;
-    insertRecord(circle);
-    const int dim = insertAttachedDimension(Kind::Circle, 70, DimensionSubKind::Diameter, {20, 30, 0},
-                                            {60, 30, 0}, {40, 30, 0}, {60, 30, 0}, StateSelected);
-    // A tall text: a press in its middle is no press on the line.
-    dimensionAt(dim).text.font.height = 8;
-    updateDimension(&dimensionAt(dim), false, 0, 0, true);
-    const DBox before = dimensionAt(dim).text.box;
-    const Point2D centre{(before.corner[0].x + before.corner[3].x) / 2,
-                         (before.corner[0].y + before.corner[3].y) / 2};
-    GripEditor& g = gripEditor();
-    ASSERT_TRUE(g.hitTest(centre));
-    ASSERT_EQ(g.gripCode, GripCode::TextBox);
-    g.prepare();
-    ASSERT_EQ(g.begin(centre), 1);
-    const std::vector<Point3D> ring = GripDragState::pointsOf(g.outline);
-    ASSERT_EQ(ring.size(), 5u);
-    g.track(mouse(75, 40));
-    // The outline copy of the box did not follow the cursor.
-    const std::vector<Point3D> shown = GripDragState::pointsOf(g.outline);
-    ASSERT_EQ(shown.size(), ring.size());
-    for (std::size_t i = 0; i < ring.size(); ++i) {
-        EXPECT_DOUBLE_EQ(shown[i].x, ring[i].x) << i;
-        EXPECT_DOUBLE_EQ(shown[i].y, ring[i].y) << i;
-    }
-    // Beyond the end of the line: the text goes outside there.
-    const Point2D click = mouse(75, 40);
-    ASSERT_TRUE(g.commit(click));
-    const std::vector<int> live = liveIndices<DimensionRecord>(doc_.dimensions);
-    ASSERT_EQ(live.size(), 1u);
-    EXPECT_NE(live[0], dim);
-    const DBox& after = dimensionAt(live[0]).text.box;
-    const Point2D moved{(after.corner[0].x + after.corner[3].x) / 2,
-                        (after.corner[0].y + after.corner[3].y) / 2};
-    EXPECT_LT(std::hypot(moved.x - click.x, moved.y - click.y),
-              std::hypot(centre.x - click.x, centre.y - click.y));
-    EXPECT_GT(moved.x, 60);  // past the end of the line
 }
 
 // ------------------------------------------------------------------ commit refusals and deletions
@@ -751,6 +630,167 @@ TEST_F(GripEditorTest, ARefusedDimensionBeepsTwiceAndEndsTheDrag) {
     EXPECT_EQ(beepsOfLength(60), 1u);
     EXPECT_EQ(dimensionAt(dim).header.state, StateSelected);
     EXPECT_EQ(liveIndices<DimensionRecord>(doc_.dimensions).size(), 1u);
+}
+
+// ------------------------------------------------------------------ circles, arcs, curves, dimension texts
+
+namespace {
+
+// A selected circle (kind 4) or arc (5) about (100, 60) of radius 30.
+CircleItem circleAbout(ItemKind kind, double start = 0, double end = 0) {
+    CircleItem c;
+    c.header.kind = kind;
+    c.header.linkId = 50;
+    c.centre = {100, 60, 0};
+    c.radius = 30;
+    c.startAngle = start;
+    c.endAngle = end;
+    c.props.colour = 1;
+    return c;
+}
+
+Point2D onCircleAbout(double degrees) {
+    return {100 + 30 * std::cos(degrees * kDegToRad), 60 + 30 * std::sin(degrees * kDegToRad)};
+}
+
+}  // namespace
+
+TEST_F(GripEditorTest, CircleAndArcGripsStoreTheOpenedOrClosedForm) {
+    struct Case {
+        const char* what;
+        CircleItem item;
+        Point2D press;
+        Point2D to;
+        ItemKind kind;
+        double start, end;
+    };
+    const std::vector<Case> cases = {
+        {"a circle's north quadrant opens counter-clockwise from the cursor to 90",
+         circleAbout(Kind::Circle),
+         {100, 90},
+         {70, 60},
+         Kind::Arc,
+         180,
+         450},
+        {"an arc start dragged across 0 keeps start below end",
+         circleAbout(Kind::Arc, 30, 80),
+         onCircleAbout(30),
+         {130, 50},
+         Kind::Arc,
+         360 + std::atan2(-10, 30) * kRadToDeg,
+         440},
+        {"an arc end dragged onto its start closes into a circle",
+         circleAbout(Kind::Arc, 0, 80),
+         onCircleAbout(80),
+         {130, 60},
+         Kind::Circle,
+         0,
+         0},
+    };
+    for (const Case& c : cases) {
+        const int index = insertRecord(c.item, kGeneralLayer, StateSelected);
+        const Outcome o = drag(c.press, {{c.to.x, c.to.y + 3}, c.to}, c.to);
+        ASSERT_TRUE(o.committed) << c.what;
+        EXPECT_LT(tableRecord<CircleItem>(doc_.circles, index)->header.state, 0) << c.what;
+        const std::vector<int> live = liveIndices<CircleItem>(doc_.circles);
+        ASSERT_EQ(live.size(), 1u) << c.what;
+        const CircleItem& stored = *tableRecord<CircleItem>(doc_.circles, live[0]);
+        EXPECT_EQ(stored.header.kind, c.kind) << c.what;
+        EXPECT_NEAR(stored.startAngle, c.start, 1e-9) << c.what;
+        EXPECT_NEAR(stored.endAngle, c.end, 1e-9) << c.what;
+        EXPECT_EQ(stored.radius, 30) << c.what;
+        EXPECT_EQ(stored.props.colour, 1) << c.what;
+        deleteItem(stored.header.kind, live[0], false);
+    }
+}
+
+TEST_F(GripEditorTest, AnOpenedCircleIsDrawnAsItsArc) {
+    drawOnInsert = true;
+    insertRecord(circleAbout(Kind::Circle), kGeneralLayer, StateSelected);
+    ASSERT_TRUE(drag({100, 90}, {70, 60}).committed);
+    drawOrCopyItems(kPassRedraw, false);
+    const std::string path = pngPath("grip_circle_opened.png");
+    ASSERT_TRUE(desktop::saveWindowPng(view_.window(), path, true));
+    desktop::Pixmap shot;
+    ASSERT_TRUE(desktop::readPng(path, &shot));
+    auto ink = [&](Point2D p) {
+        const desktop::Point d = worldToDevice(p.x, p.y);
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if ((shot.at(d.x + dx, d.y + dy) & 0xffffff) != 0xffffff) return true;
+        return false;
+    };
+    // The arc runs from 180 round through 270 and 0 to 90.
+    EXPECT_TRUE(ink(onCircleAbout(270)));
+    EXPECT_TRUE(ink(onCircleAbout(0)));
+    EXPECT_FALSE(ink(onCircleAbout(135)));
+}
+
+TEST_F(GripEditorTest, ASplineHandleWithCtrlChangesOnlyItsLength) {
+    // Two nodes with their handles shown: (40,60) to (100,60) to (160,60).
+    const std::vector<CurveNode> nodes = {
+        {{40, 60, 0}, {60, 0, 0}, {100, 60, 0}, {60, 30, 0}},
+        {{100, 60, 0}, {60, 30, 0}, {160, 60, 0}, {60, 0, 0}},
+    };
+    VertexListItem item;
+    item.header.kind = Kind::Spline;
+    item.props.flags = ItemFlag::ShowHandles;
+    initVertexList(&item);
+    for (std::size_t i = 0; i < nodes.size(); ++i) setCurveVertex(&item, &nodes[i], static_cast<int>(i));
+    insertRecord(item, kGeneralLayer, StateSelected);
+    freeVertexList(&item);
+
+    // The start handle of node 1 sits at (120, 70); Ctrl goes down after the
+    // press, so the grip is the handle.
+    GripEditor& g = gripEditor();
+    ASSERT_TRUE(g.hitTest(mouse(120, 70)));
+    EXPECT_EQ(g.gripCode, GripCode::StartHandle);
+    g.prepare();
+    ASSERT_EQ(g.begin(mouse(120, 70)), 1);
+    state().ctrlDown = 1;
+    g.track(mouse(135, 60));
+    ASSERT_TRUE(g.commit(mouse(135, 60)));
+    const std::vector<int> live = liveIndices<VertexListItem>(doc_.vertexLists);
+    ASSERT_EQ(live.size(), 1u);
+    std::vector<CurveNode> after(2);
+    for (int i = 0; i < 2; ++i) getCurveVertex(&polylineAt(live[0]), &after[static_cast<std::size_t>(i)], i);
+    // The cursor's foot on the old handle's line is (128, 74): three times
+    // the way from the node's start.
+    EXPECT_NEAR(after[1].startTangent.x, 84, 1e-9);
+    EXPECT_NEAR(after[1].startTangent.y, 42, 1e-9);
+    // The neighbour's end handle turned with it (here: kept its direction)
+    // and kept its length; the points stay.
+    EXPECT_NEAR(after[0].endTangent.x, 60, 1e-9);
+    EXPECT_NEAR(after[0].endTangent.y, 30, 1e-9);
+    EXPECT_EQ(after[1].start.x, 100);
+    EXPECT_EQ(after[0].startTangent.x, 60);
+}
+
+TEST_F(GripEditorTest, ADiameterTextJumpsToTheClick) {
+    insertRecord(circleAbout(Kind::Circle));
+    const int dim = insertAttachedDimension(Kind::Circle, 50, DimensionSubKind::Diameter, {70, 60, 0},
+                                            {130, 60, 0}, {100, 60, 0}, {130, 60, 0}, StateSelected);
+    // Text 6 high above the line, so that its box reaches beyond the pick
+    // tolerance of the line.
+    dimensionAt(dim).text.font.height = 6;
+    updateDimension(&dimensionAt(dim), false, 0, 0, true);
+    const DBox before = dimensionAt(dim).text.box;
+    const Point2D centre{(before.corner[0].x + before.corner[3].x) / 2,
+                         (before.corner[0].y + before.corner[3].y) / 2};
+    EXPECT_NEAR(centre.x, 100, 0.5);
+    GripEditor& g = gripEditor();
+    ASSERT_TRUE(g.hitTest(mouse(centre.x, centre.y + 2)));
+    ASSERT_EQ(g.gripCode, GripCode::TextBox);
+    g.prepare();
+    ASSERT_EQ(g.begin(mouse(centre.x, centre.y)), 1);
+    g.track(mouse(150, 63));
+    // Nothing moves while dragging.
+    EXPECT_EQ(GripDragState::as<DimensionRecord>(g.copyA)->text.box.x, before.x);
+    ASSERT_TRUE(g.commit(mouse(160, 63)));
+    const std::vector<int> live = liveIndices<DimensionRecord>(doc_.dimensions);
+    ASSERT_EQ(live.size(), 1u);
+    const DBox& box = dimensionAt(live[0]).text.box;
+    EXPECT_NEAR((box.corner[0].x + box.corner[3].x) / 2, 160, 0.5);
 }
 
 // ------------------------------------------------------------------ contours

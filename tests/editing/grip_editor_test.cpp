@@ -381,6 +381,37 @@ TEST_F(GripEditorTest, VertexZeroOfAClosedFillTakesTheClosingVertexAlong) {
     EXPECT_GT(f.hatchPointCount, 0);
 }
 
+TEST_F(GripEditorTest, AVertexInsertedIntoAnOrthogonalOutlineMakesARightAngledStep) {
+    // Ctrl held through the drag moves the second of the two inserted
+    // vertices; Ctrl let go after the press moves the first.
+    struct Case {
+        bool ctrlWhileDragging;
+        std::vector<Point2D> expected;
+    };
+    const std::vector<Case> cases = {
+        {true, {{0, 0}, {25, 0}, {25, -5}, {40, -5}, {40, 20}, {0, 20}, {0, 0}}},
+        {false, {{0, -5}, {25, -5}, {25, 0}, {40, 0}, {40, 20}, {0, 20}, {0, -5}}},
+    };
+    for (const Case& c : cases) {
+        insertSelectedPolyline({{0, 0, 0}, {40, 0, 0}, {40, 20, 0}, {0, 20, 0}, {0, 0, 0}}, kOrthogonalOutline);
+        GripEditor& g = gripEditor();
+        state().ctrlDown = 1;
+        ASSERT_TRUE(g.hitTest(mouse(20, 0)));
+        ASSERT_EQ(g.gripCode, GripCode::Insert);
+        g.prepare();
+        ASSERT_EQ(g.begin(mouse(20, 0)), 1);
+        state().ctrlDown = c.ctrlWhileDragging ? 1 : 0;
+        g.track(mouse(22, -2));
+        g.track(mouse(25, -5));
+        ASSERT_TRUE(g.commit(mouse(25, -5))) << c.ctrlWhileDragging;
+        const std::vector<int> live = liveIndices<VertexListItem>(doc_.vertexLists);
+        ASSERT_EQ(live.size(), 1u);
+        expectPoints(vertices(live[0]), c.expected, c.ctrlWhileDragging ? "Ctrl held" : "Ctrl let go");
+        deleteItem(Kind::Polyline, live[0], false);
+    }
+}
+
+
 // ------------------------------------------------------------------ radius dimensions and arc polylines
 
 TEST_F(GripEditorTest, ARadiusDimensionFollowsTheCircleItMeasures) {

@@ -1009,6 +1009,25 @@ TEST_F(GripEditorTest, ABlockModelTakesTwoClicksAndASecondClickOffTheCornersIsRe
     EXPECT_DOUBLE_EQ(anchor.y, 30);
 }
 
+TEST_F(GripEditorTest, ASiteBoundaryVertexDragStoresTheNewBoundary) {
+    BoundaryItem b = squareBoundary(50);
+    b.header.state = StateSelected;
+    b.props.layerId = kGeneralLayer;
+    const int index = insertItem(Kind::SiteBoundary, &b.header);
+    freeBoundaryRecord(&b);
+    ASSERT_TRUE(drag({50, 50}, {60, 55}).committed);
+    const std::vector<int> live = liveFeatures(Kind::SiteBoundary);
+    ASSERT_EQ(live.size(), 1u);
+    EXPECT_NE(live[0], index);
+    const Point3D* points = nullptr;
+    std::int32_t count = 0;
+    ASSERT_TRUE(featureOutline(itemRecordPtr(Kind::SiteBoundary, live[0]), points, count));
+    bool moved = false;
+    for (int i = 0; i < count; ++i) moved |= points[i].x == 60 && points[i].y == 55;
+    EXPECT_TRUE(moved);
+}
+
+
 // ------------------------------------------------------------------ faults
 
 TEST_F(GripEditorTest, AnItemDeletedOrReplacedDuringTheDragIsNeverOverwritten) {

@@ -937,6 +937,28 @@ TEST_F(GripEditorTest, APlateauOutlineIsCheckedAgainstTheSiteBoundary) {
     }
 }
 
+TEST_F(GripEditorTest, AHousePlotVertexDragRebuildsThePlotWithItsIdentity) {
+    const int index = insertSelectedFeature(Kind::HousePlot, {{10, 10}, {30, 10}, {30, 25}, {10, 25}});
+    ASSERT_GE(index, 0);
+    const HousePlotItem stored = *tableRecord<HousePlotItem>(doc_.housePlots, index);
+    ASSERT_TRUE(drag({30, 25}, {34, 28}).committed);
+    const std::vector<int> live = liveFeatures(Kind::HousePlot);
+    ASSERT_EQ(live.size(), 1u);
+    EXPECT_NE(live[0], index);
+    const HousePlotItem& plot = *tableRecord<HousePlotItem>(doc_.housePlots, live[0]);
+    EXPECT_EQ(plot.header.itemId, stored.header.itemId);
+    EXPECT_EQ(plot.header.state, StateSelected);
+    EXPECT_DOUBLE_EQ(plot.baseLevel, stored.baseLevel);
+    EXPECT_EQ(plot.nodeCount, 5);
+    bool moved = false;
+    for (int i = 0; i < plot.nodeCount; ++i) {
+        Point3D v;
+        getHousePlotNode(&plot, v, i);
+        moved |= v.x == 34 && v.y == 28;
+    }
+    EXPECT_TRUE(moved);
+}
+
 TEST_F(GripEditorTest, AFillVertexDeletionRebuildsItsHatchAndAreaLabel) {
     HatchItem f;
     f.header.kind = Kind::Hatch;

@@ -1171,6 +1171,10 @@ TEST_F(GripEditorTest, TheAttachedDimensionListStopsAt9999) {
     GripEditor& g = gripEditor();
     ASSERT_TRUE(g.hitTest(mouse(40, 0)));
     g.prepare();
+    // Room for all of them at once: growing five entries at a time would
+    // copy the list 2,000 times.
+    g.dimensions.release();
+    g.dimensions.setSize(kMany, 5);
     ASSERT_EQ(g.begin(mouse(40, 0)), 1);
     EXPECT_EQ(g.dimensions.count(), 9999);
     g.cancel();

@@ -381,6 +381,110 @@ TEST_F(GripEditorTest, VertexZeroOfAClosedFillTakesTheClosingVertexAlong) {
     EXPECT_GT(f.hatchPointCount, 0);
 }
 
+TEST_F(GripEditorTest, AVertexInsertedIntoAnOrthogonalOutlineMakesARightAngledStep) {
+    // Ctrl held through the drag moves the second of the two inserted
+    // vertices; Ctrl let go after the press moves the first.
+    struct Case {
+        bool ctrlWhileDragging;
+        std::vector<Point2D> expected;
+    };
+    const std::vector<Case> cases = {
+        {true, {{0, 0}, {25, 0}, {25, -5}, {40, -5}, {40, 20}, {0, 20}, {0, 0}}},
+        {false, {{0, -5}, {25, -5}, {25, 0}, {40, 0}, {40, 20}, {0, 20}, {0, -5}}},
+    };
+    for (const Case& c : cases) {
+        insertSelectedPolyline({{0, 0, 0}, {40, 0, 0}, {40, 20, 0}, {0, 20, 0}, {0, 0, 0}}, kOrthogonalOutline);
+        GripEditor& g = gripEditor();
+        state().ctrlDown = 1;
+        ASSERT_TRUE(g.hitTest(mouse(20, 0)));
+        ASSERT_EQ(g.gripCode, GripCode::Insert);
+        g.prepare();
+        ASSERT_EQ(g.begin(mouse(20, 0)), 1);
+        state().ctrlDown = c.ctrlWhileDragging ? 1 : 0;
+        g.track(mouse(22, -2));
+        g.track(mouse(25, -5));
+        ASSERT_TRUE(g.commit(mouse(25, -5))) << c.ctrlWhileDragging;
+        const std::vector<int> live = liveIndices<VertexListItem>(doc_.vertexLists);
+        ASSERT_EQ(live.size(), 1u);
+        expectPoints(vertices(live[0]), c.expected, c.ctrlWhileDragging ? "Ctrl held" : "Ctrl let go");
+        deleteItem(Kind::Polyline, live[0], false);
+    }
+}
+
+
+// ------------------------------------------------------------------ radius dimensions and arc polylines
+
+TEST_F(GripEditorTest, ARadiusDimensionFollowsTheCircleItMeasures) {
+    CircleItem circle;
+    circle.header.kind = Kind::Circle;
+    circle.header.linkId = 50;
+    circle.centre = {40, 30, 0};
+    circle.radius = 20;
+    const int index = insertRecord(circle, kGeneralLayer, StateSelected);
+    insertAttachedDimension(Kind::Circle, 50, DimensionSubKind::Radius, {50, 30, 0}, {60, 30, 0}, {40, 30, 0},
+                            {60, 30, 0});
+    // A point of the circle away from its quadrants: the radius grip.
+    ASSERT_TRUE(drag({54, 44}, {70, 30}).committed);
+    const std::vector<int> live = liveIndices<CircleItem>(doc_.circles);
+    ASSERT_EQ(live.size(), 1u);
+    EXPECT_NE(live[0], index);
+    EXPECT_DOUBLE_EQ(circleAt(live[0]).radius, 30);
+    const std::vector<int> dims = liveIndices<DimensionRecord>(doc_.dimensions);
+    ASSERT_EQ(dims.size(), 1u);
+    const DimensionRecord& d = dimensionAt(dims[0]);
+    EXPECT_DOUBLE_EQ(d.radius, 30);
+    EXPECT_DOUBLE_EQ(d.p2.x, 70);
+    EXPECT_DOUBLE_EQ(d.p3.x, 40);
+    EXPECT_EQ(d.header.ownerKind, Kind::Circle);
+}
+
+TEST_F(GripEditorTest, AnInnerArcPolylineVertexStaysOnTheEnteringArcAndTurnsTheRest) {
+    // (10,10) heading east, straight to (20,10), a quarter circle about
+    // (20,20) to (30,20), straight on north to (30,30).
+    std::vector<ArcVertex> v(4);
+    v[0].point = {10, 10, 0};
+    v[0].directionPoint = {11, 10, 0};
+    const Point3D points[] = {{20, 10, 0}, {30, 20, 0}, {30, 30, 0}};
+    for (std::size_t i = 1; i < 4; ++i) {
+        v[i].point = points[i - 1];
+        ASSERT_EQ(fitArcVertex(v[i - 1], v[i]), 1);
+    }
+    VertexListItem p;
+    p.header.kind = Kind::ArcPolyline;
+    p.header.linkId = 60;
+    initVertexList(&p);
+    for (std::size_t i = 0; i < v.size(); ++i) setCurveVertex(&p, &v[i], static_cast<int>(i));
+    const int index = insertRecord(p, kGeneralLayer, StateSelected);
+    freeVertexList(&p);
+    // A radius dimension on the arc span.
+    const double h = 10 / std::sqrt(2.0);
+    insertAttachedDimension(Kind::ArcPolyline, 60, DimensionSubKind::Radius, {20 + h / 2, 20 - h / 2, 0},
+                            {20 + h, 20 - h, 0}, {20, 20, 0}, {20 + h, 20 - h, 0});
+
+    ASSERT_TRUE(drag({30, 20}, {29, 25}).committed);
+    const std::vector<int> live = liveIndices<VertexListItem>(doc_.vertexLists);
+    ASSERT_EQ(live.size(), 1u);
+    EXPECT_NE(live[0], index);
+    std::vector<ArcVertex> after(4);
+    ASSERT_EQ(polylineAt(live[0]).vertexCount, 4);
+    for (int i = 0; i < 4; ++i) getCurveVertex(&polylineAt(live[0]), &after[static_cast<std::size_t>(i)], i);
+    EXPECT_DOUBLE_EQ(after[1].point.x, 20);
+    EXPECT_DOUBLE_EQ(after[1].point.y, 10);
+    // The vertex went round the arc's circle towards the cursor ...
+    EXPECT_NEAR(std::hypot(after[2].point.x - 20, after[2].point.y - 20), 10, 1e-9);
+    EXPECT_NEAR(std::atan2(after[2].point.y - 20, after[2].point.x - 20), std::atan2(5.0, 9.0), 1e-9);
+    // ... and the straight span after it turned with it.
+    EXPECT_NEAR(std::hypot(after[3].point.x - 20, after[3].point.y - 20), std::hypot(10.0, 10.0), 1e-9);
+    EXPECT_NEAR(std::hypot(after[3].point.x - after[2].point.x, after[3].point.y - after[2].point.y), 10, 1e-9);
+    // The radius dimension sits on the new arc.
+    const std::vector<int> dims = liveIndices<DimensionRecord>(doc_.dimensions);
+    ASSERT_EQ(dims.size(), 1u);
+    const DimensionRecord& d = dimensionAt(dims[0]);
+    EXPECT_NEAR(d.p3.x, 20, 1e-9);
+    EXPECT_NEAR(d.p3.y, 20, 1e-9);
+    EXPECT_NEAR(std::hypot(d.p2.x - 20, d.p2.y - 20), 10, 1e-9);
+}
+
 // ------------------------------------------------------------------ commit refusals and deletions
 
 TEST_F(GripEditorTest, ZeroLengthSegmentsAreRefusedAndTheDragGoesOn) {
@@ -520,12 +624,12 @@ TEST_F(GripEditorTest, ARadiusDimensionDraggedTooShortIsLengthened) {
     c.centre = {100, 60, 0};
     c.radius = 30;
     insertRecord(c);
-    // p1 lies 1 from p2 on the circle: far too short for its marker and text.
     const int dim = insertAttachedDimension(Kind::Circle, 40, DimensionSubKind::Radius, {129, 60, 0},
                                             {130, 60, 0}, {100, 60, 0}, {130, 60, 0}, StateSelected);
     const DimensionRecord stored = dimensionAt(dim);
-    // The leader follows the cursor to 2 from the tip.
-    ASSERT_TRUE(drag({129.5, 60}, {128, 60}).committed);
+    // The line is dragged so that p1 comes 1 from p2 (the mouse moves by
+    // whole pixels, one metre each).
+    ASSERT_TRUE(drag({127, 60}, {129, 60}).committed);
     const std::vector<int> live = liveIndices<DimensionRecord>(doc_.dimensions);
     ASSERT_EQ(live.size(), 1u);
     const DimensionRecord& d = dimensionAt(live[0]);
@@ -651,47 +755,6 @@ TEST_F(GripEditorTest, AnOpenedCircleIsDrawnAsItsArc) {
     EXPECT_TRUE(ink(onCircleAbout(270)));
     EXPECT_TRUE(ink(onCircleAbout(0)));
     EXPECT_FALSE(ink(onCircleAbout(135)));
-}
-
-TEST_F(GripEditorTest, AnInnerArcPolylineVertexStaysOnTheEnteringArcAndTurnsTheRest) {
-    // (40,30) heading east, straight to (70,30), a quarter circle about
-    // (70,50) to (90,50), straight on north to (90,80).
-    std::vector<ArcVertex> v(4);
-    v[0].point = {40, 30, 0};
-    v[0].directionPoint = {41, 30, 0};
-    const Point3D points[] = {{70, 30, 0}, {90, 50, 0}, {90, 80, 0}};
-    for (std::size_t i = 1; i < 4; ++i) {
-        v[i].point = points[i - 1];
-        ASSERT_EQ(fitArcVertex(v[i - 1], v[i]), 1);
-    }
-    VertexListItem item;
-    item.header.kind = Kind::ArcPolyline;
-    item.props.colour = 1;
-    initVertexList(&item);
-    for (std::size_t i = 0; i < 4; ++i) setCurveVertex(&item, &v[i], static_cast<int>(i));
-    const int index = insertRecord(item, kGeneralLayer, StateSelected);
-    freeVertexList(&item);
-
-    ASSERT_TRUE(drag({90, 50}, {{88, 60}, {84, 62}}, {84, 62}).committed);
-    const std::vector<int> live = liveIndices<VertexListItem>(doc_.vertexLists);
-    ASSERT_EQ(live.size(), 1u);
-    EXPECT_NE(live[0], index);
-    const VertexListItem& stored = polylineAt(live[0]);
-    ASSERT_EQ(stored.vertexCount, 4);
-    std::vector<ArcVertex> after(4);
-    for (int i = 0; i < 4; ++i) getCurveVertex(&stored, &after[static_cast<std::size_t>(i)], i);
-    // The grabbed vertex lies on the entering arc towards the click.
-    const double turn = std::atan2(after[2].point.y - 50, after[2].point.x - 70);
-    EXPECT_NEAR(std::hypot(after[2].point.x - 70, after[2].point.y - 50), 20, 1e-9);
-    EXPECT_NEAR(turn, std::atan2(12, 14), 1e-9);
-    // The last vertex turned with it about the arc's centre.
-    const double c = std::cos(turn), s = std::sin(turn);
-    EXPECT_NEAR(after[3].point.x, 70 + 20 * c - 30 * s, 1e-9);
-    EXPECT_NEAR(after[3].point.y, 50 + 20 * s + 30 * c, 1e-9);
-    // The vertices before stay, and the last span leaves straight.
-    EXPECT_EQ(after[1].point.x, 70);
-    EXPECT_EQ(after[0].point.x, 40);
-    EXPECT_LE(after[3].radius, 0);
 }
 
 TEST_F(GripEditorTest, ASplineHandleWithCtrlChangesOnlyItsLength) {
@@ -874,6 +937,28 @@ TEST_F(GripEditorTest, APlateauOutlineIsCheckedAgainstTheSiteBoundary) {
     }
 }
 
+TEST_F(GripEditorTest, AHousePlotVertexDragRebuildsThePlotWithItsIdentity) {
+    const int index = insertSelectedFeature(Kind::HousePlot, {{10, 10}, {30, 10}, {30, 25}, {10, 25}});
+    ASSERT_GE(index, 0);
+    const HousePlotItem stored = *tableRecord<HousePlotItem>(doc_.housePlots, index);
+    ASSERT_TRUE(drag({30, 25}, {34, 28}).committed);
+    const std::vector<int> live = liveFeatures(Kind::HousePlot);
+    ASSERT_EQ(live.size(), 1u);
+    EXPECT_NE(live[0], index);
+    const HousePlotItem& plot = *tableRecord<HousePlotItem>(doc_.housePlots, live[0]);
+    EXPECT_EQ(plot.header.itemId, stored.header.itemId);
+    EXPECT_EQ(plot.header.state, StateSelected);
+    EXPECT_DOUBLE_EQ(plot.baseLevel, stored.baseLevel);
+    EXPECT_EQ(plot.nodeCount, 5);
+    bool moved = false;
+    for (int i = 0; i < plot.nodeCount; ++i) {
+        Point3D v;
+        getHousePlotNode(&plot, v, i);
+        moved |= v.x == 34 && v.y == 28;
+    }
+    EXPECT_TRUE(moved);
+}
+
 TEST_F(GripEditorTest, AFillVertexDeletionRebuildsItsHatchAndAreaLabel) {
     HatchItem f;
     f.header.kind = Kind::Hatch;
@@ -945,6 +1030,25 @@ TEST_F(GripEditorTest, ABlockModelTakesTwoClicksAndASecondClickOffTheCornersIsRe
     EXPECT_DOUBLE_EQ(anchor.x, 35);
     EXPECT_DOUBLE_EQ(anchor.y, 30);
 }
+
+TEST_F(GripEditorTest, ASiteBoundaryVertexDragStoresTheNewBoundary) {
+    BoundaryItem b = squareBoundary(50);
+    b.header.state = StateSelected;
+    b.props.layerId = kGeneralLayer;
+    const int index = insertItem(Kind::SiteBoundary, &b.header);
+    freeBoundaryRecord(&b);
+    ASSERT_TRUE(drag({50, 50}, {60, 55}).committed);
+    const std::vector<int> live = liveFeatures(Kind::SiteBoundary);
+    ASSERT_EQ(live.size(), 1u);
+    EXPECT_NE(live[0], index);
+    const Point3D* points = nullptr;
+    std::int32_t count = 0;
+    ASSERT_TRUE(featureOutline(itemRecordPtr(Kind::SiteBoundary, live[0]), points, count));
+    bool moved = false;
+    for (int i = 0; i < count; ++i) moved |= points[i].x == 60 && points[i].y == 55;
+    EXPECT_TRUE(moved);
+}
+
 
 // ------------------------------------------------------------------ faults
 
@@ -1067,6 +1171,10 @@ TEST_F(GripEditorTest, TheAttachedDimensionListStopsAt9999) {
     GripEditor& g = gripEditor();
     ASSERT_TRUE(g.hitTest(mouse(40, 0)));
     g.prepare();
+    // Room for all of them at once: growing five entries at a time would
+    // copy the list 2,000 times.
+    g.dimensions.release();
+    g.dimensions.setSize(kMany, 5);
     ASSERT_EQ(g.begin(mouse(40, 0)), 1);
     EXPECT_EQ(g.dimensions.count(), 9999);
     g.cancel();

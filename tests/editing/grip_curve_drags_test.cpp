@@ -14,6 +14,7 @@
 #include "database/vertex_lists.h"
 #include "editing/dimension_records.h"
 #include "geometry/construction.h"
+#include "roads/lane_records.h"
 #include "tools/tools_fixture.h"
 #include "dimension_fixture.h"
 
@@ -912,6 +913,36 @@ TEST_F(MeasuredArcTest, ArcPolylineSpanOnEitherSideOfTheTip) {
     DimensionRecord other = arcDimension(DimensionSubKind::Radius, Kind::ArcPolyline, 9);
     other.radius = 12;
     EXPECT_FALSE(findMeasuredArc(other, arc));
+}
+
+TEST_F(MeasuredArcTest, ArcPieceOfALaneThroughTheTip) {
+    // A lane bending about (30, 30) with radius 10 from 0 to 90 degrees,
+    // 2 wide: its sides run at radii 9 and 11.
+    DBLaneSegment bend;
+    bend.header.itemId = 1;
+    ASSERT_TRUE(bend.buildArc({30, 30, 0}, 10, 0, 90, 2.0, 0, 0, true));
+    ASSERT_TRUE(bend.calcBounds());
+    DBLane lane;
+    lane.header.linkId = 11;
+    ASSERT_TRUE(lane.segments.reset(1, 1));
+    ASSERT_TRUE(lane.segments.append(bend));
+    ASSERT_GE(insertItem(Kind::Lane, &lane.header), 0);
+
+    const double c = std::cos(kQuarterPi), s = std::sin(kQuarterPi);
+    CircleItem arc;
+    for (double r : {9.0, 11.0}) {
+        DimensionRecord d = arcDimension(DimensionSubKind::Radius, Kind::Lane, 11);
+        d.radius = r;
+        d.p4 = d.p2 = {30 + r * c, 30 + r * s, 0};
+        ASSERT_TRUE(findMeasuredArc(d, arc)) << r;
+        EXPECT_NEAR(arc.radius, r, 1e-9);
+        EXPECT_NEAR(arc.centre.x, 30, 1e-9);
+        EXPECT_EQ(arc.header.kind, Kind::Arc);
+        EXPECT_GE(arc.endAngle, arc.startAngle);
+        // Another radius through the same point is not that piece.
+        d.radius = r + 0.5;
+        EXPECT_FALSE(findMeasuredArc(d, arc)) << r;
+    }
 }
 
 struct ArcLineCase {

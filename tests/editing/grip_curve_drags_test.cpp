@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "database/blocks.h"
@@ -1085,4 +1086,121 @@ TEST_F(CurveFeedbackTest, ASplineHandleShowsTheCurveAndBothRubberLines) {
     // The node range is in force only while the feedback is drawn.
     EXPECT_EQ(doc_.feedbackDrawFirst, 0);
     EXPECT_EQ(doc_.feedbackDrawLast, -1);
+}
+
+namespace {
+
+bool allFinite(const ElementRef& copy) {
+    const ItemHeader* h = copy.held();
+    auto ok = [](const Point3D& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); };
+    switch (h->kind) {
+    case Kind::Circle:
+    case Kind::Arc: {
+        const auto* c = reinterpret_cast<const CircleItem*>(h);
+        return ok(c->centre) && std::isfinite(c->radius) && std::isfinite(c->startAngle) &&
+               std::isfinite(c->endAngle);
+    }
+    case Kind::ArcPolyline:
+        for (const ArcVertex& v : verticesOf<ArcVertex>(copy))
+            if (!ok(v.centre) || !ok(v.point) || !ok(v.directionPoint) || !std::isfinite(v.radius))
+                return false;
+        return true;
+    case Kind::Spline:
+        for (const CurveNode& n : verticesOf<CurveNode>(copy))
+            if (!ok(n.start) || !ok(n.startTangent) || !ok(n.end) || !ok(n.endTangent)) return false;
+        return true;
+    default: {
+        const auto* d = reinterpret_cast<const DimensionRecord*>(h);
+        return ok(d->p1) && ok(d->p2) && ok(d->p3) && ok(d->p4) && std::isfinite(d->text.box.x) &&
+               std::isfinite(d->text.box.angle);
+    }
+    }
+}
+
+}  // namespace
+
+// Every grip dragged onto every point the item is built from (where
+// directions vanish and fits fail) leaves only finite numbers in the copy.
+TEST(GripCurveDrags, CursorsOnTheItemsOwnPointsNeverBringNaN) {
+    std::vector<ArcVertex> halfCircle(2);
+    halfCircle[0].point = {0, 0, 0};
+    halfCircle[0].directionPoint = {0, 1, 0};
+    halfCircle[1].point = {20, 0, 0};
+    EXPECT_EQ(fitArcVertex(halfCircle[0], halfCircle[1]), 1);
+    const std::vector<Point2D> cursors = {{0, 0},
+                                          {10, 0},
+                                          {20, 0},
+                                          {20, 10},
+                                          {20, 20},
+                                          {10, 10},
+                                          {30, 10},
+                                          {0, 10},
+                                          {40, 5},
+                                          {0, 5},
+                                          {13.333333333333334, 0},
+                                          {10, 1e-9},
+                                          {1e-12, 0}};
+    struct Setup {
+        const char* what;
+        std::function<void(GripDragState&)> load;
+        bool ctrl;
+    };
+    std::vector<Setup> setups;
+    for (int grip : {0, 1, 2, 3, 4})
+        setups.push_back(
+            {"circle", [grip](GripDragState& d) { loadCopies(d, circleRecord(Kind::Circle, 10).header, grip); },
+             false});
+    for (int vertex = 0; vertex < 4; ++vertex)
+        for (bool ctrl : {false, true})
+            setups.push_back(
+                {"arc polyline vertex",
+                 [vertex](GripDragState& d) { loadVertexList(d, Kind::ArcPolyline, bentChain(), 0, vertex); },
+                 ctrl});
+    setups.push_back({"arc polyline span",
+                      [](GripDragState& d) { loadVertexList(d, Kind::ArcPolyline, bentChain(), 6, 2); },
+                      false});
+    setups.push_back({"half circle span",
+                      [&](GripDragState& d) { loadVertexList(d, Kind::ArcPolyline, halfCircle, 6, 1); },
+                      false});
+    for (int grip : {0, 1, 9, 10})
+        for (std::uint32_t flags : {0u, ItemFlag::ShowHandles})
+            for (bool ctrl : {false, true})
+                setups.push_back({"spline",
+                                  [grip, flags](GripDragState& d) {
+                                      loadVertexList(d, Kind::Spline, handleSpline(), grip, 1, flags);
+                                  },
+                                  ctrl});
+    for (std::uint32_t sub :
+         {DimensionSubKind::ItemLength, DimensionSubKind::Angular, DimensionSubKind::Radius})
+        setups.push_back(
+            {"dimension text box",
+             [sub](GripDragState& d) {
+                 DimensionRecord r = dimensionRecord(sub, {0, 5, 0}, {20, 5, 0}, {0, 0, 0}, {20, 0, 0});
+                 placeBox(r, 10, 5);
+                 loadCopies(d, r.header, GripCode::TextBox);
+             },
+             false});
+    setups.push_back({"dimension line",
+                      [](GripDragState& d) {
+                          const DimensionRecord r = dimensionRecord(DimensionSubKind::Bearing, {0, 5, 0},
+                                                                    {20, 5, 0}, {0, 0, 0}, {20, 0, 0});
+                          loadCopies(d, r.header, GripCode::MoveVertex);
+                      },
+                      false});
+    for (const Setup& s : setups) {
+        GripDragState drag;
+        s.load(drag);
+        if (!beginCurveDrag(drag).started) continue;
+        for (Point2D c : cursors) {
+            for (bool locked : {false, true}) {
+                trackCurveDrag(drag, {c, s.ctrl, locked, 0.0});
+                ASSERT_TRUE(allFinite(drag.copyA)) << s.what << " at " << c.x << "," << c.y;
+                for (int i = 0; i < drag.outline.vertexCount; ++i) {
+                    Point3D p;
+                    getCurveVertex(&drag.outline, &p, i);
+                    ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y)) << s.what;
+                }
+            }
+        }
+    }
 }

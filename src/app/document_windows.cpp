@@ -20,6 +20,7 @@
 #include "database/line_styles.h"
 #include "database/operation_serials.h"
 #include "database/point_contour_ops.h"
+#include "editing/grip_editor.h"
 #include "desktop/mdi.h"
 #include "desktop/menu.h"
 #include "desktop/messages.h"
@@ -62,6 +63,8 @@ void makeCurrent(dt::HWND window) {
     OpenDocument* doc = documentOfWindow(window);
     if (!doc) return;
     currentDocument = doc->record.get();
+    // A grip drag belongs to the document it started in.
+    gripEditor().documentActivated(currentDocument);
     if (currentDrawKind() != 1 && currentDrawWindow() != window) selectDrawTarget(window, 0);
 }
 
@@ -99,6 +102,7 @@ void newDocument(OpenDocument* doc) {
 // document commands grey when the last one closes.
 void closeDocument(OpenDocument* doc) {
     currentDocument = doc->record.get();
+    gripEditor().documentClosing(currentDocument);
     releaseGridIndex();
     releaseDocumentDatabase();
     release3DViewBuffers(currentDocument);

@@ -12,7 +12,7 @@
 #include "database/selection_queries.h"
 #include "database/tile_index.h"
 #include "database/window_selection.h"
-#include "editing/pending_grip_editor.h"
+#include "editing/grip_editor.h"
 #include "geometry/element_list.h"
 #include "planview/view_transform.h"
 #include "platform/alerts.h"
@@ -31,10 +31,10 @@ constexpr int kPromptClickOrRectangle = 1004;
 constexpr int kPromptShiftClick = 1007;
 constexpr int kPromptPlaceGrip = 8048;
 constexpr int kLockedItemBeeps = 20;
-// The grip kinds the editor reports for a Ctrl press on the body of a curve
-// (7) and on one of its vertices (8).
-constexpr int kGripOnBody = 7;
-constexpr int kGripOnVertex = 8;
+// The grips the editor reports for a Ctrl press on the body of a curve (7)
+// and on one of its vertices (8).
+constexpr int kGripOnBody = GripCode::Insert;
+constexpr int kGripOnVertex = GripCode::Delete;
 // The drag tool starts its move from the reference point.
 constexpr int kDragFromReference = -2;
 constexpr double kSmallestRectangle = 1e-7;
@@ -196,7 +196,7 @@ void pressOnSelected(ToolInputState& s, ToolEvent event) {
         return;
     }
     if (t.selectedCount == 1 && selectionHasGrips() && grips.hitTest(t.pressPoint) &&
-        (grips.gripKind == kGripOnBody || grips.gripKind == kGripOnVertex)) {
+        (grips.gripCode == kGripOnBody || grips.gripCode == kGripOnVertex)) {
         grips.prepare();
         if (grips.begin(s.cursorPoint) != 1) {
             s.step = kNotStarted;
@@ -205,7 +205,7 @@ void pressOnSelected(ToolInputState& s, ToolEvent event) {
         setCancelEnabled(s, true);
         s.idle = 0;
         s.step = kGripEdit;
-        if (grips.gripKind == kGripOnVertex)
+        if (grips.gripCode == kGripOnVertex)
             handleStepEvent(s, event);
         else
             t.commitOnRelease = true;
@@ -374,13 +374,17 @@ void pressedStep(ToolInputState& s, ToolEvent event) {
 
 void commitGrip(ToolInputState& s) {
     GripEditor& grips = gripEditor();
+    const bool wasPrepared = grips.prepared;
     if (grips.commit(s.cursorPoint)) {
-        if (!grips.waitingForClick) {
+        if (!grips.secondStepPending) {
             setCancelEnabled(s, false);
             settle(s);
         }
     } else {
-        if (grips.gripKind == kGripOnVertex && !grips.waitingForClick) {
+        // A refused deletion ends the edit; so does a commit that found the
+        // item changed under the drag (the editor dropped it).
+        const bool dropped = wasPrepared && !grips.prepared;
+        if (dropped || (grips.gripCode == kGripOnVertex && !grips.secondStepPending)) {
             grips.cancel();
             setCancelEnabled(s, false);
             settle(s);

@@ -12,9 +12,14 @@
 #include "database/layers.h"
 #include "database/selection.h"
 #include "database/selection_queries.h"
+#include "app/document_windows.h"
+#include "editing/grip_editor.h"
 #include "desktop/input.h"
 #include "desktop/messages.h"
+#include "planview/view_transform.h"
 #include "routing_fixture.h"
+#include "support/beep_count.h"
+#include "support/plan_view_window.h"
 #include "tools/curve_helpers.h"
 
 namespace {
@@ -46,12 +51,6 @@ protected:
         return out;
     }
 
-    static std::size_t beepsOf(unsigned duration) {
-        std::size_t n = 0;
-        for (const desktop::BeepRecord& b : desktop::beepLog())
-            if (b.frequency == 700 && b.duration == duration) ++n;
-        return n;
-    }
 
     // A spline through three points, in the given state.
     int insertSpline(ItemState itemState) {
@@ -190,7 +189,7 @@ TEST_F(RelocateToolTest, AnEmptyPressOverALockedItemBeepsSixHundredMilliseconds)
     ASSERT_TRUE(setLayerLocked(true, kLockedLayer));
     choose(900);
     click(10, 0);
-    EXPECT_EQ(beepsOf(600), 1u);
+    EXPECT_EQ(beepsOfLength(600), 1u);
     EXPECT_EQ(desktop::beepLog().size(), 1u);
     EXPECT_EQ(lineAt(0).header.state, 1);
 }
@@ -245,10 +244,10 @@ TEST_F(RelocateToolTest, AShiftClickOfAFreshDrawingToolReachesTheSelectionTool) 
     EXPECT_EQ(lines().size(), 1u);
 }
 
-// Until the grip editor, the drag tool and the road tools exist: a press on
-// the end grip of the one selected line selects, a drag of two selected
-// items leaves them where they were, and neither beeps nor sticks.
-TEST_F(RelocateToolTest, GripsDragsAndRoadNodesActAsSelectionPresses) {
+// A click on the end grip of the one selected line without moving leaves
+// the selection as it is; a drag of two selected items leaves them where
+// they were (the drag tool is not there yet); neither beeps nor sticks.
+TEST_F(RelocateToolTest, AClickOnAGripAndADragOfTwoItemsChangeNothing) {
     const int a = insertLine(0, 0, 20, 0);
     const int b = insertLine(0, 20, 20, 20);
     choose(900);
@@ -272,6 +271,125 @@ TEST_F(RelocateToolTest, GripsDragsAndRoadNodesActAsSelectionPresses) {
     EXPECT_LE(state().step, 0);
     EXPECT_EQ(state().idle, 1);
     EXPECT_TRUE(desktop::beepLog().empty());
+}
+
+// ---- grip edits in a plan view ------------------------------------------------------
+
+// The selection tool over a headless plan view that is the active document
+// window: the mouse goes to the pixel of a world point and the cursor
+// tracking turns it back into a world point, as the main loop does.
+class RelocateGripTest : public RelocateToolTest {
+protected:
+    void SetUp() override {
+        RelocateToolTest::SetUp();
+        doc_.viewKind = 2;
+        ASSERT_TRUE(view_.open(&doc_, "RelocateGripTest"));
+        activeDocumentWindow = view_.window();
+        gripEditor().reset();
+    }
+    void TearDown() override {
+        holdCtrl(false);
+        routeEvent(kRouteCancel, state().cursorPoint);
+        gripEditor().reset();
+        activeDocumentWindow = nullptr;
+        view_.close();
+        releaseDocumentViews(&doc_);
+        RelocateToolTest::TearDown();
+    }
+
+    static void holdCtrl(bool down) { desktop::injectKey(desktop::VK_CONTROL, down); }
+
+    // The mouse to the world point's pixel, then the tracking of that kind.
+    void mouse(double x, double y, int kind) {
+        desktop::Point d = worldToDevice(x, y);
+        desktop::Point screen = d;
+        desktop::ClientToScreen(view_.window(), &screen);
+        desktop::injectMouseMove(screen);
+        trackCursor(d.x, d.y, kind);
+    }
+    void moveMouse(double x, double y) { mouse(x, y, kRouteMove); }
+    void press(double x, double y) {
+        moveMouse(x, y);
+        mouse(x, y, kRoutePoint);
+    }
+    void pressAndRelease(double x, double y) {
+        press(x, y);
+        mouse(x, y, kRouteRelease);
+    }
+
+    // The live polylines.
+    std::vector<int> livePolylines() {
+        std::vector<int> out;
+        for (int i = 0; i < doc_.vertexLists.count; ++i)
+            if (tableRecord<VertexListItem>(doc_.vertexLists, i)->header.state > 0) out.push_back(i);
+        return out;
+    }
+
+    PlanViewWindow view_{200, 150};
+};
+
+// A press on the end grip dragged beyond the tolerance starts the grip edit
+// (prompt "Click to place/relocate"); the moves show the line; the click
+// stores it as one operation.
+TEST_F(RelocateGripTest, AnEndGripDraggedAndClickedMovesTheLineEnd) {
+    const int a = insertLine(0, 0, 20, 0);
+    choose(900);
+    pressAndRelease(10, 0);
+    press(20, 0);
+    moveMouse(26, 6);
+    EXPECT_EQ(state().step, 3);
+    EXPECT_EQ(state().idle, 0);
+    EXPECT_GT(feedbackMembers(), 0);
+    moveMouse(30, 10);
+    press(30, 10);
+    mouse(state().rawPoint.x, state().rawPoint.y, kRouteRelease);
+    EXPECT_LE(state().step, 0);
+    EXPECT_LT(lineAt(a).header.state, 0);
+    const std::vector<Segment> now = lines();
+    ASSERT_EQ(now.size(), 1u);
+    expectPoint(now[0].b, 30, 10);
+    EXPECT_EQ(feedbackMembers(), 0);
+    EXPECT_EQ(refusals(), 0u);
+}
+
+// Ctrl on the middle of the selected line inserts a vertex on the release;
+// Ctrl on a vertex of the polyline deletes it on the press. A refused
+// commit beeps once and the drag goes on; Esc ends it with nothing stored.
+TEST_F(RelocateGripTest, CtrlGripsInsertAndDeleteAndRefusalsBeep) {
+    insertLine(0, 0, 40, 0);
+    choose(900);
+    pressAndRelease(20, 0);
+    holdCtrl(true);
+    pressAndRelease(10, 0);
+    holdCtrl(false);
+    EXPECT_LE(state().step, 0);
+    EXPECT_TRUE(lines().empty());
+    ASSERT_EQ(livePolylines().size(), 1u);
+    const int polyline = livePolylines()[0];
+    EXPECT_EQ(polylineVertices(polyline).size(), 3u);
+
+    holdCtrl(true);
+    press(10, 0);
+    mouse(state().rawPoint.x, state().rawPoint.y, kRouteRelease);
+    holdCtrl(false);
+    ASSERT_EQ(livePolylines().size(), 1u);
+    const int after = livePolylines()[0];
+    EXPECT_NE(after, polyline);
+    EXPECT_EQ(polylineVertices(after).size(), 2u);
+    EXPECT_EQ(refusals(), 0u);
+
+    // The end vertex dragged onto the other end: refused, still dragging.
+    press(40, 0);
+    moveMouse(5, 5);
+    moveMouse(0, 0);
+    EXPECT_EQ(state().step, 3);
+    press(0, 0);
+    EXPECT_EQ(refusals(), 1u);
+    EXPECT_EQ(state().step, 3);
+    routeEvent(kRouteCancel, state().cursorPoint);
+    EXPECT_LE(state().step, 0);
+    EXPECT_EQ(tableRecord<VertexListItem>(doc_.vertexLists, after)->header.state, S);
+    EXPECT_EQ(feedbackMembers(), 0);
 }
 
 // ---- GEOS as the judge of the selection rectangle ----------------------------------

@@ -55,7 +55,6 @@ FrontSetup OutlineFront::prepare(IntList outline, const IntList* holes, int hole
     made_.clear();
     ring_.clear();
     holes_.assign(static_cast<std::size_t>(holeCount), {});
-    madeThisRound_ = false;
     if (!edgesHaveNumbers(outline)) return FrontSetup::NotNumbers;
     for (int k = 0; k < holeCount; ++k)
         if (!edgesHaveNumbers(holes[k])) return FrontSetup::NotNumbers;
@@ -118,32 +117,20 @@ bool OutlineFront::leftOpen() const {
     return false;
 }
 
-// The queue is worked off in rounds: the first holds every edge of the
-// front in its order; an edge that finds no triangle is not queued again in
-// that round, but each new edge is.  When a round ends with edges still
-// open and made at least one triangle, the open edges are queued once more
-// (a neighbour made later may give them their triangle).  Every triangle
-// takes three of the triangles the front's edges still need and adds at most
-// two, so the rounds, and the pops of each, are bounded by the edges the
-// front ever holds.
+// An edge that finds no triangle when it is popped is not queued again (a
+// neighbour's triangle may still close it); each new edge is queued once.
+// Every triangle takes three of the triangles the front's edges still need
+// and adds at most two (a new edge needs two), so there are fewer triangles
+// than twice the edges the front was prepared with, and fewer pops than
+// three times as many.  The cap only asserts that.
 bool OutlineFront::nextTriangle(FrontTriangle& out) {
-    for (;;) {
-        while (head_ < queue_.size()) {
-            const int o = queue_[head_++];
-            if (isClosed(o)) continue;
-            if (winnerFor(o, out)) {
-                madeThisRound_ = true;
-                return true;
-            }
-        }
-        if (!madeThisRound_) return false;
-        madeThisRound_ = false;
-        queue_.clear();
-        head_ = 0;
-        for (std::size_t i = 0; i < edges_.size(); ++i)
-            if (!isClosed(static_cast<int>(i))) queue_.push_back(static_cast<int>(i));
-        if (queue_.empty()) return false;
+    const std::size_t cap = 3 * static_cast<std::size_t>(initialEdges_) + 3;
+    while (head_ < queue_.size() && head_ < cap) {
+        const int o = queue_[head_++];
+        if (isClosed(o)) continue;
+        if (winnerFor(o, out)) return true;
     }
+    return false;
 }
 
 bool OutlineFront::winnerFor(int o, FrontTriangle& out) {

@@ -50,8 +50,8 @@ public:
     // The outline, hole and bridge edges the front was prepared with.
     int edgeCount() const { return initialEdges_; }
     // The next triangle: its edges' front counts are raised and a new edge
-    // is in the front; false when no edge can take one any more.  The
-    // pops are bounded by the edges the front ever held.
+    // is in the front; false when the queue is worked off.  The pops are
+    // bounded by the edges the front was prepared with.
     bool nextTriangle(FrontTriangle& out);
     // Whether an outline or hole edge is left without its triangle, or a
     // bridge or inner edge without its two.
@@ -108,7 +108,6 @@ private:
     std::vector<int> queue_;
     std::size_t head_ = 0;
     int initialEdges_ = 0;
-    bool madeThisRound_ = false;
     std::set<std::tuple<int, int, int>> made_;
     std::vector<Point3D> outer_;
     std::vector<std::vector<Point3D>> holes_;

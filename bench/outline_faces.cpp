@@ -134,8 +134,46 @@ void BM_CgalConstrainedDelaunay(benchmark::State& state) {
     state.SetComplexityN(n);
 }
 
+// The terrain pieces of an n x n grid of whole cells: four edges each, split
+// by their diagonal (no document: the designed surface is not asked).
+void BM_CellQuadrilaterals(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        openModelStore(3 * n * n);
+        setModelToleranceValue(1e-7);
+        auto v = [n](int i, int j) { return 1 + i * (n + 1) + j; };
+        for (int i = 0; i <= n; ++i)
+            for (int j = 0; j <= n; ++j) add3DVertex(i, j, 0.01 * i * j);
+        std::vector<Site3DHandle> along, across;
+        for (int i = 0; i <= n; ++i)
+            for (int j = 0; j <= n; ++j) {
+                along.push_back(j < n ? add3DEdge(v(i, j), v(i, j + 1)) : 0);
+                across.push_back(i < n ? add3DEdge(v(i, j), v(i + 1, j)) : 0);
+            }
+        IntList cell = newIntList();
+        state.ResumeTiming();
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j) {
+                const std::size_t k = static_cast<std::size_t>(i) * (n + 1) + j;
+                intListClear(cell);
+                intListAppend(cell, along[k]);
+                intListAppend(cell, across[k + 1]);
+                intListAppend(cell, along[k + n + 1]);
+                intListAppend(cell, across[k]);
+                triangulateOutline(kFloorKind, cell, 0, nullptr, false, 0, 1, 0);
+            }
+        state.PauseTiming();
+        disposeIntList(cell);
+        closeModelStore();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * n * n);
+}
+
 }  // namespace
 
+BENCHMARK(BM_CellQuadrilaterals)->Arg(250)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OutlineFrontGrid)
     ->RangeMultiplier(4)
     ->Range(256, 16384)

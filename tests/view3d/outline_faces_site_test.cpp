@@ -10,16 +10,6 @@
 
 namespace {
 
-std::vector<Point2D> star(double cx, double cy, double r, int points, double dent) {
-    std::vector<Point2D> ring;
-    for (int k = 0; k < 2 * points; ++k) {
-        const double a = 3.14159265358979 * k / points + 0.1;
-        const double rr = k % 2 ? r * dent : r;
-        ring.push_back({cx + rr * std::cos(a), cy + rr * std::sin(a)});
-    }
-    return ring;
-}
-
 // The plan area a face covers, signed by the turn of its corners as the
 // exporters take them (positive counter-clockwise seen from above).
 double signedFaceArea(Handle f) {

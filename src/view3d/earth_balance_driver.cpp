@@ -9,7 +9,7 @@
 #include "view3d/cell_closing.h"
 #include "view3d/cell_fragments.h"
 #include "view3d/cell_volume.h"
-#include "view3d/pending_outline_faces.h"
+#include "view3d/outline_faces.h"
 #include "view3d/plateau_record_faces.h"
 #include "view3d/site_model_open.h"
 

@@ -161,6 +161,11 @@ IntList hiddenLineList();
 // vertices or edges; cleared when the model is opened.
 bool site3DModelFull();
 
+// Loops the face builders met that do not close (or could not be covered
+// whole) since the model was opened; each left faces out and was logged.
+int unclosedLoopCount();
+void noteUnclosedLoop(const char* builder);
+
 // ------------------------------------------------------------------ numbering
 
 // Numbers both end vertices, then the edge itself on its first use.

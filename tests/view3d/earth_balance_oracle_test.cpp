@@ -177,16 +177,6 @@ protected:
     GEOSContextHandle_t ctx_ = nullptr;
 };
 
-std::vector<Point2D> star(double cx, double cy, double r, int points, double dent) {
-    std::vector<Point2D> ring;
-    for (int k = 0; k < 2 * points; ++k) {
-        const double a = 3.14159265358979 * k / points + 0.1;
-        const double rr = k % 2 ? r * dent : r;
-        ring.push_back({cx + rr * std::cos(a), cy + rr * std::sin(a)});
-    }
-    return ring;
-}
-
 const std::vector<Point2D> kStarSite = star(50, 50, 46, 9, 0.8);
 
 }  // namespace
@@ -306,7 +296,9 @@ TEST_F(EarthBalanceOracleTest, RecordsNestedOnAPlateauTakeTheirShareOfItsTop) {
         return flags;
     };
     for (std::size_t k = 1; k < notch.size(); ++k) EXPECT_EQ(ringFlags(notch, k) & kEdgeHoleOutline, 0) << k;
-    for (std::size_t k = 0; k < hole.size(); ++k) EXPECT_EQ(ringFlags(hole, k), kEdgeHoleOutline) << k;
+    // (The top's triangulation marks its outline and hole edges as needing
+    // one triangle, bit value 128.)
+    for (std::size_t k = 0; k < hole.size(); ++k) EXPECT_EQ(ringFlags(hole, k) & ~128, kEdgeHoleOutline) << k;
     close3DModel();
 }
 

@@ -1,6 +1,7 @@
 // Profile points of lane segments and the slope check of their stretches.
 #include "roads/road_profiles.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "geometry/curve_segments.h"
@@ -13,8 +14,6 @@ namespace {
 
 constexpr double kEps = 1e-8;
 constexpr std::int32_t kStep = 5;
-// A path stretch is tested in steps of about one unit, at most this many.
-constexpr long kMaxPathSteps = 100000;
 
 bool samePlan(const Point3D& a, const Point3D& b) {
     return std::fabs(a.x - b.x) < kEps && std::fabs(a.y - b.y) < kEps;
@@ -187,6 +186,12 @@ bool DBLaneSegment::buildProfile(ProfilePointList& out, std::int32_t laneId, con
     return true;
 }
 
+long pathStepCount(double length) {
+    // A stretch without a finite length cannot be measured in steps.
+    if (!std::isfinite(length)) return -1;
+    return std::lround(std::clamp(length, 0.0, static_cast<double>(kMaxPathSteps)));
+}
+
 int DBLaneSegment::checkSlopes(std::int32_t laneId, const DBCrossing* crossings, std::int32_t crossingCount,
                                bool checkRoads, bool checkPaths) const {
     const double lower = std::fabs(std::tan(minSlope * kDegToRad));
@@ -206,10 +211,8 @@ int DBLaneSegment::checkSlopes(std::int32_t laneId, const DBCrossing* crossings,
         }
         CurveSegment stretch;
         if (!makeCurveSegment(stretch, a, b, centreLine, true)) continue;
-        const double len = length(stretch);
-        // A stretch without a finite length cannot be measured in steps.
-        if (!std::isfinite(len)) return 2;
-        const long k = std::min(std::lround(len), kMaxPathSteps);
+        const long k = pathStepCount(length(stretch));
+        if (k < 0) return 2;
         if (k < 2) {
             if (!gradeInRange(a, b, centreLine, lower, upper)) return 2;
             continue;

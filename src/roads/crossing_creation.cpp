@@ -296,9 +296,7 @@ bool DBCrossing::setPenForLane(std::int32_t laneId, std::int32_t pen) {
 
 bool DBCrossing::rebuildWithoutLanes(const std::int32_t* laneIds, std::int32_t count, ElementList& lanes,
                                      CrossingArray& out) {
-    if (!laneIds || count < 1 || !segmentList.hasStorage() || !corners.hasStorage() ||
-        !centerPoints.hasStorage() || !sidePoints.hasStorage() || !lanes.hasStorage() || !out.hasStorage())
-        return false;
+    if (!laneIds || count < 1 || !listsHaveStorage() || !lanes.hasStorage() || !out.hasStorage()) return false;
     auto removed = [&](std::int32_t laneId) {
         return std::find(laneIds, laneIds + count, laneId) != laneIds + count;
     };
@@ -324,10 +322,12 @@ bool DBCrossing::rebuildWithoutLanes(const std::int32_t* laneIds, std::int32_t c
                 continue;
             }
             DBCrossing merged;
-            merged.props = props;
+            ok = merged.centerPoints.reset(kStep, kStep) && merged.sidePoints.reset(kStep, kStep) &&
+                 merged.segmentList.setSize(kStep, kStep) && merged.corners.setSize(kStep, kStep);
+            copyPropertiesTo(merged);
             // The removal mark of this crossing is not the merged one's.
             merged.props.flags &= ~(CrossingFlag::Rebuilding | CrossingFlag::TakenIn);
-            ok = mergeCrossings(merged, *rebuilt.elementAt(i), *rebuilt.elementAt(j), lanes, false);
+            ok = ok && mergeCrossings(merged, *rebuilt.elementAt(i), *rebuilt.elementAt(j), lanes, false);
             if (!ok) break;
             *rebuilt.elementAt(i) = merged;
             removeCrossingAt(rebuilt, j);
@@ -349,20 +349,24 @@ bool DBCrossing::rebuildWithoutLanes(const std::int32_t* laneIds, std::int32_t c
     return ok;
 }
 
-bool removeLanesFromNetwork(const std::int32_t* laneIds, std::int32_t count, bool resolve) {
-    if (!laneIds || count < 1) return false;
-    CrossingArray rebuilt(kStep, kStep);
-    ElementList lanes(kStep, kStep);
-    bool ok = rebuilt.hasStorage() && lanes.hasStorage();
+bool prepareLaneRemoval(CrossingArray& rebuilt, ElementList& lanes, const std::int32_t* laneIds,
+                        std::int32_t count) {
+    bool ok = rebuilt.reset(kStep, kStep) && lanes.setSize(kStep, kStep);
+    lanes.setCount(0);
     for (std::int32_t k = 0; ok && k < storedCrossingCount(); ++k) {
         DBCrossing* c = storedCrossing(k);
         if (live(c)) ok = c->rebuildWithoutLanes(laneIds, count, lanes, rebuilt);
     }
     ok = ok && updateLaneCrossingMarks(rebuilt, lanes);
-    if (!ok) {
-        clearTakenInMarks();
-        return false;
-    }
+    if (!ok) clearTakenInMarks();
+    return ok;
+}
+
+bool removeLanesFromNetwork(const std::int32_t* laneIds, std::int32_t count, bool resolve) {
+    if (!laneIds || count < 1) return false;
+    CrossingArray rebuilt;
+    ElementList lanes(0, 0);
+    if (!prepareLaneRemoval(rebuilt, lanes, laneIds, count)) return false;
 
     for (std::int32_t i = 0; i < count; ++i) {
         const std::int32_t index = findLaneById(laneIds[i]);
@@ -662,13 +666,7 @@ bool updateLaneCrossingMarks(const CrossingArray& crossings, ElementList& lanes)
     if (listCount(crossings) == 0 && lanes.count() == 0) return true;
 
     // The stored crossings of the stored lanes in the list.
-    auto listed = [](const CrossingArray& array, const DBCrossing& c) {
-        for (std::int32_t i = 0; i < listCount(array); ++i) {
-            const DBCrossing& x = *array.elementAt(i);
-            if (x.header.itemId == c.header.itemId && x.header.state == c.header.state) return true;
-        }
-        return false;
-    };
+    auto listed = [](const CrossingArray& array, const DBCrossing& c) { return array.findCrossing(c) >= 0; };
     for (std::int32_t l = 0; l < lanes.count(); ++l) {
         const DBLane* lane = laneAt(lanes, l);
         if (!lane || lanes.at(l)->index() < 0) continue;

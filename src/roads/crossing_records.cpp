@@ -152,6 +152,27 @@ void DBCrossing::assign(const DBCrossing& source) {
     level = source.level;
 }
 
+bool DBCrossing::clearLists() {
+    sidePoints.release();
+    centerPoints.release();
+    corners.release();
+    segmentList.release();
+    sidePoints.setDelta(0);
+    centerPoints.setDelta(0);
+    corners.setDelta(0);
+    segmentList.setDelta(0);
+    return true;
+}
+
+bool DBCrossing::listsHaveStorage() const {
+    return segmentList.hasStorage() && corners.hasStorage() && centerPoints.hasStorage() &&
+           sidePoints.hasStorage();
+}
+
+void DBCrossing::copyPropertiesTo(DBCrossing& other) const {
+    if (this != &other && listsHaveStorage() && other.listsHaveStorage()) other.props = props;
+}
+
 bool DBCrossing::calcBounds() {
     double minX = kHugeValue, minY = kHugeValue, maxX = -kHugeValue, maxY = -kHugeValue;
     const std::int32_t n = usedCount(segmentList);

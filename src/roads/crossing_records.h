@@ -290,6 +290,14 @@ struct DBCrossing {
     // storage kept when its capacity matches) unless both lists already
     // share their storage; then the spare point, bounds and level.
     void assign(const DBCrossing& source);
+    // Empties the four lists, releasing their storage (each corner's chain
+    // with it); counts and growth steps become 0.  True.
+    bool clearLists();
+    // Gives `other` this crossing's property block when both have storage
+    // in all four lists and are different records.
+    void copyPropertiesTo(DBCrossing& other) const;
+    // True when all four lists have storage.
+    bool listsHaveStorage() const;
 
     // Bounds spanned by the six points of every side and by the box of
     // every corner chain, starting from +-1e101 (a crossing without sides
@@ -448,6 +456,12 @@ struct DBCrossing {
     // outline: from side 0 round the crossing in turning order, each side's
     // line and then its corner chain.  The number of curves.
     std::int32_t buildOutline(CurveSegmentList& outline) const;
+    // Appends the outline as drawing items with the crossing's property
+    // block (its flags cut to the lower 16 bits); with `markers` a hotspot
+    // follows for every side at its centre cut point.  True and nothing
+    // added when there is no outline; false when the list or one of the
+    // crossing's lists has no storage or an item cannot be appended.
+    bool exportCrossings(ElementList& out, bool markers) const;
     // True when (x, y) lies strictly inside the outline.
     bool containsPoint(double x, double y) const;
     // Gives every point of every side and the centre, start and end of every

@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "element_set_fixture.h"
+#include "crossing_fixture.h"
 #include "roads/geos_oracle.h"
 #include "roads/lane_fixtures.h"
 
@@ -23,39 +23,6 @@
 #include "roads/road_network.h"
 
 namespace {
-
-class CrossingCreationTest : public LaneCutTest {
-protected:
-    // A lane as the road tool builds it: segment by segment, with its free
-    // ends marked.
-    static DBLane toolLane(std::initializer_list<DBLaneSegment> segments) {
-        DBLane lane;
-        EXPECT_TRUE(makeTemporaryLane(lane) && lane.segments.reset(5, 5));
-        for (const DBLaneSegment& s : segments) EXPECT_TRUE(lane.appendSegment(s));
-        EXPECT_TRUE(lane.calcBounds());
-        return lane;
-    }
-    std::vector<const DBCrossing*> liveCrossings() {
-        std::vector<const DBCrossing*> live;
-        for (int i = 0; i < doc_.crossings.count; ++i) {
-            const DBCrossing* c = keyedTableRecord<DBCrossing>(doc_.crossings, i);
-            if (c && c->header.state > 0) live.push_back(c);
-        }
-        return live;
-    }
-    const DBLane* liveLane(std::int32_t id) {
-        for (const DBLane* l : liveLanes())
-            if (l->header.itemId == id) return l;
-        return nullptr;
-    }
-    static std::int32_t splitPoints(const DBLane& lane) {
-        std::int32_t n = 0;
-        for (std::int32_t s = 0; s < lane.segments.usedCount(); ++s)
-            n += listCount(lane.segments.elementAt(s)->leftLinks) +
-                 listCount(lane.segments.elementAt(s)->rightLinks);
-        return n;
-    }
-};
 
 TEST_F(CrossingCreationTest, ALaneThatMeetsNothingGetsNoCrossingAndLeavesTheOthersAlone) {
     ASSERT_GE(insertLane(toolLane({straight(1, {0, 0, 0}, {40, 0, 0})})), 0);
@@ -415,26 +382,6 @@ TEST_F(CrossingCreationTest, SlopeMarksFollowTheGradeOfTheLanes) {
 
 namespace {
 
-class LaneRemovalTest : public CrossingCreationTest {
-protected:
-    // Edit > Clear of the live lane with that id, as one operation.
-    void clearLane(std::int32_t id) {
-        newOperationSerial();
-        ElementList gone(5, 5);
-        for (int k = 0; k < laneCount(); ++k)
-            if (laneAt(k)->header.state > 0 && laneAt(k)->header.itemId == id)
-                ASSERT_TRUE(gone.appendRecord(&laneAt(k)->header, k));
-        ASSERT_EQ(gone.count(), 1);
-        gone.markDeleted();
-        insertElements(gone);
-    }
-    std::int32_t idOfLaneWith(std::int32_t segmentId) {
-        for (const DBLane* l : liveLanes())
-            if (l->findSegment(segmentId) >= 0) return l->header.itemId;
-        return -1;
-    }
-};
-
 TEST_F(LaneRemovalTest, ClearingOneOfTwoCrossingLanesLeavesNoCrossingAndOneUndoRestoresBoth) {
     ASSERT_GE(insertLane(toolLane({straight(1, {-40, 0, 0}, {40, 0, 0})})), 0);
     ASSERT_GE(insertLane(toolLane({straight(21, {0, -40, 0}, {0, 40, 0})})), 0);
@@ -479,12 +426,8 @@ TEST_F(LaneRemovalTest, ALaneNoCrossingTouchesGoesAlone) {
 }
 
 TEST_F(LaneRemovalTest, ACrossingWithARemovedLaneIsRebuiltFromItsOtherPoints) {
-    ASSERT_GE(insertLane(toolLane({straight(1, {-40, 0, 0}, {40, 0, 0})})), 0);
-    ASSERT_GE(insertLane(toolLane({straight(11, {0, -40, 0}, {0, 40, 0})})), 0);
-    ASSERT_GE(insertLane(toolLane({straight(21, {3, -40, 0}, {3, 40, 0})})), 0);
-    ASSERT_EQ(liveCrossings().size(), 1u);
-    ASSERT_EQ(listCount(liveCrossings()[0]->centerPoints), 2);
-    const std::int32_t mergedId = liveCrossings()[0]->header.itemId;
+    const std::int32_t mergedId = insertOneMergedCrossing();
+    ASSERT_GT(mergedId, 0);
     clearLane(idOfLaneWith(21));
     const auto crossings = liveCrossings();
     ASSERT_EQ(crossings.size(), 1u);
@@ -528,10 +471,7 @@ TEST_F(LaneRemovalTest, ALaneEndHeightChangesTheLaneAndItsCrossingInOneOperation
 namespace {
 
 TEST_F(LaneRemovalTest, ARebuiltCrossingKeepsAHeightItWasToldToKeep) {
-    ASSERT_GE(insertLane(toolLane({straight(1, {-40, 0, 0}, {40, 0, 0})})), 0);
-    ASSERT_GE(insertLane(toolLane({straight(11, {0, -40, 0}, {0, 40, 0})})), 0);
-    ASSERT_GE(insertLane(toolLane({straight(21, {3, -40, 0}, {3, 40, 0})})), 0);
-    ASSERT_EQ(liveCrossings().size(), 1u);
+    ASSERT_GT(insertOneMergedCrossing(), 0);
     auto* merged = const_cast<DBCrossing*>(liveCrossings()[0]);
     ASSERT_TRUE(merged->setElevation(7));
     merged->props.flags |= CrossingFlag::KeepElevation;

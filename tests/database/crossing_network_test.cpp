@@ -1,0 +1,200 @@
+// The working array of crossings, the outline of a crossing for the drawing
+// export, and lanes taken out of the network with their crossings rebuilt.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "crossing_fixture.h"
+
+#include "database/item_records.h"
+#include "database/record_access.h"
+#include "geometry/curve_segments.h"
+#include "geometry/element_list.h"
+#include "roads/crossing_creation.h"
+#include "roads/crossing_lists.h"
+#include "roads/crossing_records.h"
+#include "roads/lane_queries.h"
+
+namespace {
+
+// Two stored lanes crossing at the origin: the crossing they make.
+class CrossingNetworkTest : public LaneRemovalTest {
+protected:
+    const DBCrossing& crossTwoLanes() {
+        EXPECT_GE(insertLane(toolLane({straight(1, {-40, 0, 0}, {40, 0, 0})})), 0);
+        EXPECT_GE(insertLane(toolLane({straight(21, {0, -40, 0}, {0, 40, 0})})), 0);
+        const auto crossings = liveCrossings();
+        EXPECT_EQ(crossings.size(), 1u);
+        return *crossings.at(0);
+    }
+};
+
+TEST_F(CrossingNetworkTest, TheExportedOutlineIsTheCrossingsCurvesThenOneMarkerPerSide) {
+    const DBCrossing& c = crossTwoLanes();
+    CurveSegmentList outline;
+    const std::int32_t curves = c.buildOutline(outline);
+    ASSERT_GT(curves, 4);
+    const std::uint32_t storedFlags = c.props.flags;
+    ASSERT_NE(storedFlags >> 16, 0u) << "the crossing carries high flag bits the export must cut";
+
+    for (const bool markers : {false, true}) {
+        SCOPED_TRACE(markers ? "with markers" : "without markers");
+        ElementList out(5, 5);
+        ASSERT_TRUE(c.exportCrossings(out, markers));
+        const std::int32_t sides = listCount(c.segmentList);
+        ASSERT_EQ(out.count(), curves + (markers ? sides : 0));
+        for (std::int32_t i = 0; i < curves; ++i) {
+            const ItemHeader* h = out.at(i)->held();
+            ASSERT_NE(h, nullptr);
+            const CurveSegment& piece = *outline.at(i);
+            if (piece.kind == kSegmentLine) {
+                ASSERT_EQ(h->kind, Kind::Line) << "item " << i;
+                const auto* line = reinterpret_cast<const LineItem*>(h);
+                EXPECT_NEAR(line->start.x, piece.start.x, 1e-12);
+                EXPECT_NEAR(line->end.y, piece.end.y, 1e-12);
+                EXPECT_EQ(line->props.flags, storedFlags & 0xffffu);
+                EXPECT_EQ(line->props.colour, c.props.colour);
+            } else {
+                ASSERT_EQ(h->kind, Kind::Arc) << "item " << i;
+                EXPECT_EQ(reinterpret_cast<const CircleItem*>(h)->props.flags, storedFlags & 0xffffu);
+            }
+        }
+        for (std::int32_t i = 0; markers && i < sides; ++i) {
+            const auto* marker = reinterpret_cast<const PointItem*>(out.at(curves + i)->held());
+            ASSERT_NE(marker, nullptr);
+            const Point3D& at = c.segmentList.elementAt(i)->cutPoints[0];
+            EXPECT_EQ(marker->position.x, at.x) << "side " << i;
+            EXPECT_EQ(marker->position.y, at.y) << "side " << i;
+        }
+        EXPECT_NE(out.kindMask() & elementKindMask(Kind::Line), 0u);
+    }
+}
+
+TEST_F(CrossingNetworkTest, AnExportWithoutStorageAddsNothing) {
+    const DBCrossing& c = crossTwoLanes();
+    ElementList none(0, 0);
+    EXPECT_FALSE(c.exportCrossings(none, true));
+    // A crossing whose lists were never made has nothing to export from.
+    DBCrossing bare;
+    ElementList out(5, 5);
+    EXPECT_FALSE(bare.exportCrossings(out, true));
+    EXPECT_EQ(out.count(), 0);
+    // A full list that cannot grow refuses the outline.
+    ElementList small(2, 0);
+    EXPECT_FALSE(c.exportCrossings(small, false));
+}
+
+TEST_F(CrossingNetworkTest, TheArrayOfCrossingsHoldsAtMost9999AndEmptiesInPlace) {
+    CrossingArray big(12000);
+    EXPECT_EQ(big._limit, 9999);
+    EXPECT_TRUE(big.hasStorage());
+    EXPECT_FALSE(CrossingArray(0).hasStorage());
+
+    const DBCrossing& stored = crossTwoLanes();
+    CrossingArray a(3, 2);
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(a.append(stored));
+    a.elementAt(1)->header.itemId += 1;
+    EXPECT_EQ(a.findCrossing(stored), 0);
+    DBCrossing other;
+    other = stored;
+    other.header.itemId += 1;
+    EXPECT_EQ(a.find(other), 1);
+    other.header.state = 2;
+    EXPECT_EQ(a.findCrossing(other), -1);
+
+    // Truncating keeps the first crossing whole and empties the rest.
+    a.truncate(3, 1);
+    EXPECT_EQ(listCount(a), 1);
+    EXPECT_EQ(listCount(a.elementAt(0)->segmentList), 4);
+    for (int i = 1; i < 3; ++i) {
+        EXPECT_FALSE(a.elementAt(i)->segmentList.hasStorage());
+        EXPECT_FALSE(a.elementAt(i)->corners.hasStorage());
+        EXPECT_FALSE(a.elementAt(i)->centerPoints.hasStorage());
+    }
+    // Limits beyond the array are cut to it.
+    a.truncate(50, -4);
+    EXPECT_EQ(listCount(a), 0);
+    EXPECT_FALSE(a.elementAt(0)->segmentList.hasStorage());
+
+    // The same capacity keeps the storage; another one replaces it.
+    ASSERT_TRUE(a.append(stored));
+    const Handle before = a._handle;
+    ASSERT_TRUE(a.reset(3, 7));
+    EXPECT_EQ(a._handle, before);
+    EXPECT_EQ(listCount(a), 0);
+    EXPECT_EQ(a.delta(), 7);
+    EXPECT_FALSE(a.elementAt(0)->segmentList.hasStorage());
+    ASSERT_TRUE(a.reset(6, -1));
+    EXPECT_EQ(a._limit, 6);
+    EXPECT_EQ(a.delta(), 7);
+    EXPECT_FALSE(a.reset(-1));
+    EXPECT_EQ(a.findCrossing(stored), -1);
+}
+
+TEST_F(CrossingNetworkTest, PropertiesGoOnlyBetweenTwoDifferentCrossingsWithTheirLists) {
+    const DBCrossing& stored = crossTwoLanes();
+    DBCrossing copy;
+    copy = stored;
+    copy.props.colour = stored.props.colour + 3;
+    DBCrossing bare;
+    bare.props.colour = 99;
+    stored.copyPropertiesTo(bare);
+    EXPECT_EQ(bare.props.colour, 99);
+    copy.copyPropertiesTo(copy);
+    stored.copyPropertiesTo(copy);
+    EXPECT_EQ(copy.props.colour, stored.props.colour);
+}
+
+TEST_F(CrossingNetworkTest, SidesOfASegmentStopAtTheBuffer) {
+    const DBCrossing& c = crossTwoLanes();
+    CrossingSide out[2];
+    std::int32_t copied = -1;
+    ASSERT_TRUE(c.sidesOfSegment(21, out, 2, copied));
+    EXPECT_EQ(copied, 2);
+    EXPECT_EQ(out[0].segmentId, 21);
+    EXPECT_FALSE(c.sidesOfSegment(21, out, 1, copied));
+    EXPECT_EQ(copied, 1);
+    EXPECT_TRUE(c.sidesOfSegment(5, out, 2, copied));
+    EXPECT_EQ(copied, 0);
+}
+
+// Removing a lane through the resolving insertion: the lanes it cut are
+// stored again by the element-set insertion, which makes their crossings
+// anew, instead of the rebuilt crossings going in as they are.
+TEST_F(CrossingNetworkTest, ARemovalThatResolvesRebuildsTheCrossingsOfTheLanesItStores) {
+    const std::int32_t mergedId = insertOneMergedCrossing();
+    ASSERT_GT(mergedId, 0);
+    const std::int32_t removed = idOfLaneWith(21);
+
+    newOperationSerial();
+    ASSERT_TRUE(removeLanesFromNetwork(&removed, 1, true));
+    const auto crossings = liveCrossings();
+    ASSERT_EQ(crossings.size(), 1u);
+    EXPECT_NE(crossings[0]->header.itemId, mergedId);
+    ASSERT_EQ(listCount(crossings[0]->centerPoints), 1);
+    EXPECT_NEAR(crossings[0]->centerPoints.elementAt(0)->x, 0, 1e-9);
+    EXPECT_EQ(listCount(crossings[0]->segmentList), 4);
+    EXPECT_EQ(crossings[0]->props.flags & (CrossingFlag::Rebuilding | CrossingFlag::TakenIn), 0u);
+    EXPECT_EQ(liveLane(removed), nullptr);
+    ASSERT_EQ(liveLanes().size(), 2u);
+    // Each remaining lane is split only where the one crossing cuts it.
+    for (const DBLane* l : liveLanes()) EXPECT_EQ(splitPoints(*l), 8) << "lane " << l->header.itemId;
+
+    undoRedoLastOperation();
+    ASSERT_EQ(liveCrossings().size(), 1u);
+    EXPECT_EQ(liveCrossings()[0]->header.itemId, mergedId);
+    EXPECT_EQ(liveLanes().size(), 3u);
+}
+
+TEST_F(CrossingNetworkTest, ARemovalWithoutIdsChangesNothing) {
+    crossTwoLanes();
+    const std::int32_t id = liveLanes()[0]->header.itemId;
+    EXPECT_FALSE(removeLanesFromNetwork(nullptr, 1, false));
+    EXPECT_FALSE(removeLanesFromNetwork(&id, 0, true));
+    EXPECT_EQ(liveCrossings().size(), 1u);
+    EXPECT_EQ(liveLanes().size(), 2u);
+}
+
+}  // namespace

@@ -628,8 +628,11 @@ bool mergeCrossings(DBCrossing& result, const DBCrossing& a, const DBCrossing& b
     } else if (ok) {
         fallback = true;
         // Without a side order every side takes the cut points of the
-        // candidate side of its segment that lies deepest in the lane.
-        for (std::int32_t i = 0; i < n && ok && result.initSidePoints(lanes); ++i) {
+        // candidate side of its segment that lies deepest in the lane.  The
+        // sides are initialised once: again for each side, they would lose
+        // the cut points the earlier sides took.
+        const bool initialised = result.initSidePoints(lanes);
+        for (std::int32_t i = 0; initialised && i < n && ok; ++i) {
             CrossingSide& s = *result.segmentList.elementAt(i);
             DBLaneSegment segment;
             CrossingSide candidates[4];

@@ -198,3 +198,86 @@ TEST_F(CrossingNetworkTest, ARemovalWithoutIdsChangesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A short lane from one stored lane to another 3 m away: the crossings at
+// its two ends overlap on it, and their merge cannot order its sides.
+class ShortLaneTest : public CrossingNetworkTest {
+protected:
+    void SetUp() override {
+        CrossingNetworkTest::SetUp();
+        ASSERT_GE(insertLane(toolLane({straight(1, {-40, 0, 0}, {40, 0, 0})})), 0);
+        ASSERT_GE(insertLane(toolLane({straight(11, {-40, 3, 0}, {40, 3, 0})})), 0);
+    }
+    static DBLane shortLane() { return toolLane({straight(21, {0, 0, 0}, {0, 3, 0})}); }
+};
+
+TEST_F(ShortLaneTest, AMergeThatCannotOrderItsSidesFailsTheInsertionWithCode20) {
+    EXPECT_EQ(insertLane(shortLane()), -1);
+    EXPECT_EQ(roadErrorCode, 20);
+    EXPECT_TRUE(liveCrossings().empty());
+    ASSERT_EQ(liveLanes().size(), 2u);
+    for (const DBLane* l : liveLanes()) EXPECT_EQ(splitPoints(*l), 0) << "lane " << l->header.itemId;
+}
+
+TEST_F(ShortLaneTest, TheFallbackMergeIsMarkedAndTakesEachSidesDeepestCut) {
+    DBLane lane = shortLane();
+    lane.header.itemId = 77;
+    EdgeList points;
+    ASSERT_TRUE(points.reset(5, 5));
+    ElementList lanes(5, 5);
+    ASSERT_EQ(collectLaneMeetingPoints(lane, -1, points, lanes), 2);
+    CrossingArray built(5, 5);
+    ASSERT_EQ(buildCrossingsFromPoints(points, built, lanes, false), 2);
+    const DBCrossing& a = *built.elementAt(0);
+    const DBCrossing& b = *built.elementAt(1);
+    ASSERT_TRUE(crossingsOverlap(a, b, lanes));
+
+    DBCrossing merged;
+    ASSERT_TRUE(mergeCrossings(merged, a, b, lanes, false));
+    EXPECT_TRUE(merged.props.flags & CrossingFlag::FallbackMerge);
+    EXPECT_FALSE(merged.props.flags & CrossingFlag::Created);
+    EXPECT_EQ(listCount(merged.centerPoints), 2);
+    // Every side took the cut points of one of the sides of its segment in
+    // the two crossings.
+    for (std::int32_t i = 0; i < listCount(merged.segmentList); ++i) {
+        const CrossingSide& s = *merged.segmentList.elementAt(i);
+        bool matched = false;
+        for (const DBCrossing* c : {&a, &b}) {
+            for (std::int32_t j = 0; j < listCount(c->segmentList); ++j) {
+                const CrossingSide& t = *c->segmentList.elementAt(j);
+                matched = matched ||
+                          (t.laneId == s.laneId && t.segmentId == s.segmentId &&
+                           t.cutPoints[0].x == s.cutPoints[0].x && t.cutPoints[0].y == s.cutPoints[0].y);
+            }
+        }
+        EXPECT_TRUE(matched) << "side " << i << " of segment " << s.segmentId;
+    }
+}
+
+// Two sides of one segment that both end in the crossing cannot be merged
+// into one crossing.
+TEST_F(ShortLaneTest, AMergeGivingASegmentTwoEndsInTheCrossingFailsWithCode12) {
+    DBLane lane = shortLane();
+    lane.header.itemId = 77;
+    EdgeList points;
+    ASSERT_TRUE(points.reset(5, 5));
+    ElementList lanes(5, 5);
+    ASSERT_EQ(collectLaneMeetingPoints(lane, -1, points, lanes), 2);
+    DBCrossing a, b, merged;
+    ASSERT_TRUE(a.addCenterPoint(*points.elementAt(0)));
+    ASSERT_TRUE(b.addCenterPoint(*points.elementAt(1)));
+    // The base (the second crossing, at a tie) holds the short segment's
+    // start side and its end side as well, as a crossing read from a file
+    // may; the other brings the meeting point at the segment's end.
+    CrossingSide end = *b.segmentList.elementAt(0);
+    ASSERT_EQ(end.segmentId, 21);
+    ASSERT_FALSE(end.flags & CrossingSideFlag::PassThrough);
+    ASSERT_TRUE(a.segmentList.append(end));
+    EXPECT_FALSE(mergeCrossings(merged, b, a, lanes, false));
+    EXPECT_EQ(roadErrorCode, 12);
+    EXPECT_FALSE(merged.props.flags & CrossingFlag::FallbackMerge);
+}
+
+}  // namespace

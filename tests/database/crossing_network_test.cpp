@@ -211,6 +211,13 @@ protected:
         ASSERT_GE(insertLane(toolLane({straight(11, {-40, 3, 0}, {40, 3, 0})})), 0);
     }
     static DBLane shortLane() { return toolLane({straight(21, {0, 0, 0}, {0, 3, 0})}); }
+    // The short lane's two meeting points, its lane and the stored ones.
+    static void collectShortLanePoints(EdgeList& points, ElementList& lanes) {
+        DBLane lane = shortLane();
+        lane.header.itemId = 77;
+        ASSERT_TRUE(points.reset(5, 5));
+        ASSERT_EQ(collectLaneMeetingPoints(lane, -1, points, lanes), 2);
+    }
 };
 
 TEST_F(ShortLaneTest, AMergeThatCannotOrderItsSidesFailsTheInsertionWithCode20) {
@@ -222,12 +229,9 @@ TEST_F(ShortLaneTest, AMergeThatCannotOrderItsSidesFailsTheInsertionWithCode20) 
 }
 
 TEST_F(ShortLaneTest, TheFallbackMergeIsMarkedAndTakesEachSidesDeepestCut) {
-    DBLane lane = shortLane();
-    lane.header.itemId = 77;
     EdgeList points;
-    ASSERT_TRUE(points.reset(5, 5));
     ElementList lanes(5, 5);
-    ASSERT_EQ(collectLaneMeetingPoints(lane, -1, points, lanes), 2);
+    ASSERT_NO_FATAL_FAILURE(collectShortLanePoints(points, lanes));
     CrossingArray built(5, 5);
     ASSERT_EQ(buildCrossingsFromPoints(points, built, lanes, false), 2);
     const DBCrossing& a = *built.elementAt(0);
@@ -259,12 +263,9 @@ TEST_F(ShortLaneTest, TheFallbackMergeIsMarkedAndTakesEachSidesDeepestCut) {
 // Two sides of one segment that both end in the crossing cannot be merged
 // into one crossing.
 TEST_F(ShortLaneTest, AMergeGivingASegmentTwoEndsInTheCrossingFailsWithCode12) {
-    DBLane lane = shortLane();
-    lane.header.itemId = 77;
     EdgeList points;
-    ASSERT_TRUE(points.reset(5, 5));
     ElementList lanes(5, 5);
-    ASSERT_EQ(collectLaneMeetingPoints(lane, -1, points, lanes), 2);
+    ASSERT_NO_FATAL_FAILURE(collectShortLanePoints(points, lanes));
     DBCrossing a, b, merged;
     ASSERT_TRUE(a.addCenterPoint(*points.elementAt(0)));
     ASSERT_TRUE(b.addCenterPoint(*points.elementAt(1)));

@@ -12,6 +12,7 @@
 #include "platform/alerts.h"
 #include "terrain/build_progress.h"
 #include "terrain/terrain_model.h"
+#include "app/survey_points.h"
 
 namespace fs = std::filesystem;
 
@@ -19,21 +20,11 @@ namespace {
 
 void runCommand(int id) { DispatchMenuCommand(id, 0); }
 
-int addPoint(double x, double y, double z) {
-    PointItem p;
-    p.header.kind = Kind::Point;
-    p.header.state = 1;
-    p.props.layerId = 113;
-    p.props.flags = 0x40000;
-    p.position = Point3D{x, y, z};
-    return static_cast<int>(insertItem(&p.header));
-}
-
 double plane(double x, double y) { return 3.0 + 0.1 * x - 0.05 * y; }
 
 void addGrid() {
     for (int i = 0; i < 5; ++i)
-        for (int j = 0; j < 5; ++j) addPoint(i * 10.0, j * 10.0, plane(i * 10.0, j * 10.0));
+        for (int j = 0; j < 5; ++j) addSurveyPoint(i * 10.0, j * 10.0, plane(i * 10.0, j * 10.0));
 }
 
 // The positions the build reported to the input bar's poll, which still
@@ -51,7 +42,7 @@ TEST_F(FrameTest, BuildSurfaceFromTheMenuAndUndoIt) {
     OpenDocument* doc = newDocument();
     ASSERT_NE(doc, nullptr);
     for (int i = 0; i < 5; ++i)
-        for (int j = 0; j < 5; ++j) addPoint(i * 10.0, j * 10.0, 3.0 + i - 0.5 * j);
+        for (int j = 0; j < 5; ++j) addSurveyPoint(i * 10.0, j * 10.0, 3.0 + i - 0.5 * j);
     runCommand(314);
     TerrainModel* model = currentDocument->terrain;
     ASSERT_NE(model, nullptr);

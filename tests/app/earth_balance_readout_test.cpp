@@ -10,18 +10,9 @@
 #include "tools/earth_balance_readout.h"
 #include "ui/controls/simple_controls.h"
 #include "ui/property_bar.h"
+#include "app/survey_points.h"
 
 namespace {
-
-void addPoint(double x, double y, double z) {
-    PointItem p;
-    p.header.kind = Kind::Point;
-    p.header.state = 1;
-    p.props.layerId = 113;
-    p.props.flags = 0x40000;
-    p.position = Point3D{x, y, z};
-    insertItem(&p.header);
-}
 
 std::string readOut(PropertyBar& bar) {
     ChildEntry entry;
@@ -49,7 +40,7 @@ TEST_F(FrameTest, EarthBalanceReadOutFollowsBuildSurfaceAndEdits) {
     PropertyBar* bar = currentPropertyBar();
     ASSERT_NE(bar, nullptr);
     for (int i = 0; i < 5; ++i)
-        for (int j = 0; j < 5; ++j) addPoint(i * 10.0, j * 10.0, 3.0 + 0.1 * i);
+        for (int j = 0; j < 5; ++j) addSurveyPoint(i * 10.0, j * 10.0, 3.0 + 0.1 * i);
     currentDocument->settings.metricFlag = 1;
     DispatchMenuCommand(314, 0);
     ASSERT_GE(currentDocument->boundaryIndex, 0);
@@ -85,7 +76,7 @@ TEST_F(FrameTest, BuildingAgainAfterTheGroundIsRaisedShowsTheChange) {
     PropertyBar* bar = currentPropertyBar();
     ASSERT_NE(bar, nullptr);
     for (int i = 0; i < 5; ++i)
-        for (int j = 0; j < 5; ++j) addPoint(i * 10.0, j * 10.0, 3.0);
+        for (int j = 0; j < 5; ++j) addSurveyPoint(i * 10.0, j * 10.0, 3.0);
     currentDocument->settings.metricFlag = 1;
     DispatchMenuCommand(314, 0);
     ASSERT_GE(currentDocument->boundaryIndex, 0);
@@ -95,8 +86,8 @@ TEST_F(FrameTest, BuildingAgainAfterTheGroundIsRaisedShowsTheChange) {
 
     // A hill in the middle of the site: the next build shows the new
     // balance against the first one, not 0.
-    addPoint(20.0, 20.0, 11.0);
-    addPoint(25.0, 20.0, 9.0);
+    addSurveyPoint(20.0, 20.0, 11.0);
+    addSurveyPoint(25.0, 20.0, 9.0);
     invalidateEarthBalance();
     DispatchMenuCommand(314, 0);
     ASSERT_EQ(currentDocument->earthBalanceValid, 1);

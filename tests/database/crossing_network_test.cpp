@@ -16,6 +16,7 @@
 #include "roads/crossing_lists.h"
 #include "roads/crossing_records.h"
 #include "roads/lane_queries.h"
+#include "roads/road_network.h"
 
 namespace {
 
@@ -279,6 +280,67 @@ TEST_F(ShortLaneTest, AMergeGivingASegmentTwoEndsInTheCrossingFailsWithCode12) {
     EXPECT_FALSE(mergeCrossings(merged, b, a, lanes, false));
     EXPECT_EQ(roadErrorCode, 12);
     EXPECT_FALSE(merged.props.flags & CrossingFlag::FallbackMerge);
+}
+
+}  // namespace
+
+namespace {
+
+// A removal that cannot rebuild a crossing (a lane of it is missing from the
+// table, as in a damaged document) changes nothing and leaves no crossing
+// marked as taken in or to be removed.
+TEST_F(CrossingNetworkTest, ARemovalThatCannotRebuildACrossingChangesNothingAndClearsTheMarks) {
+    ASSERT_GE(insertLane(toolLane({straight(1, {-40, 0, 0}, {40, 0, 0})})), 0);
+    ASSERT_GE(insertLane(toolLane({straight(11, {-40, 50, 0}, {40, 50, 0})})), 0);
+    ASSERT_GE(insertLane(toolLane({straight(21, {0, -40, 0}, {0, 90, 0})})), 0);
+    ASSERT_EQ(liveCrossings().size(), 2u);
+    const std::int32_t removed = idOfLaneWith(21);
+    const std::int32_t splits = splitPoints(*liveLane(removed));
+    auto* missing = const_cast<DBLane*>(liveLane(idOfLaneWith(11)));
+    missing->header.state = -1;
+    for (const DBCrossing* c : liveCrossings())
+        const_cast<DBCrossing*>(c)->props.flags |= CrossingFlag::TakenIn | CrossingFlag::Rebuilding;
+
+    newOperationSerial();
+    EXPECT_FALSE(removeLanesFromNetwork(&removed, 1, false));
+    EXPECT_NE(liveLane(removed), nullptr);
+    ASSERT_EQ(liveCrossings().size(), 2u);
+    for (const DBCrossing* c : liveCrossings())
+        EXPECT_EQ(c->props.flags & (CrossingFlag::TakenIn | CrossingFlag::Rebuilding), 0u);
+    EXPECT_EQ(splitPoints(*liveLane(removed)), splits);
+    missing->header.state = 1;
+}
+
+// A lane laid over a stored one along its length meets it nowhere: the
+// insertion comes back at once with no crossing.
+TEST_F(CrossingNetworkTest, ALaneAlongAStoredOneMakesNoCrossing) {
+    ASSERT_GE(insertLane(toolLane({straight(1, {-40, 0, 0}, {40, 0, 0})})), 0);
+    insertLane(toolLane({straight(21, {-10, 0, 0}, {60, 0, 0})}));
+    EXPECT_TRUE(liveCrossings().empty());
+    insertLane(toolLane({straight(31, {-40, 1, 0}, {40, 1, 0})}));
+    EXPECT_TRUE(liveCrossings().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// More lane ends at a point than the working list can hold: no height
+// changes rather than some lanes keeping their old one.
+TEST_F(CrossingNetworkTest, MoreLaneEndsAtAPointThanTheListHoldsChangeNoHeight) {
+    const DBLane lane = toolLane({straight(1, {0, 0, 0}, {20, 0, 0})});
+    for (int k = 0; k <= kMaxListElements; ++k) {
+        DBLane copy(lane);
+        long flag = 1;
+        ASSERT_GE(DBaseInsert(&copy.header, flag), 0);
+    }
+    const std::int32_t serial = doc_.currentSerial;
+    EXPECT_FALSE(setLaneEndElevation(0, 0, 4));
+    EXPECT_EQ(doc_.currentSerial, serial);
+    int raised = 0;
+    for (int i = 0; i < doc_.lanes.count; ++i)
+        raised += keyedTableRecord<DBLane>(doc_.lanes, i)->segments.elementAt(0)->centreLine.start.z != 0;
+    EXPECT_EQ(raised, 0);
 }
 
 }  // namespace

@@ -65,6 +65,8 @@ TEST_F(CrossingNetworkTest, TheExportedOutlineIsTheCrossingsCurvesThenOneMarkerP
         for (std::int32_t i = 0; markers && i < sides; ++i) {
             const auto* marker = reinterpret_cast<const PointItem*>(out.at(curves + i)->held());
             ASSERT_NE(marker, nullptr);
+            EXPECT_EQ(marker->header.kind, Kind::Point);
+            EXPECT_TRUE(marker->props.flags & ItemFlag::HotspotFlag);
             const Point3D& at = c.segmentList.elementAt(i)->cutPoints[0];
             EXPECT_EQ(marker->position.x, at.x) << "side " << i;
             EXPECT_EQ(marker->position.y, at.y) << "side " << i;

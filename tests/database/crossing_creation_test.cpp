@@ -132,13 +132,19 @@ TEST_F(CrossingCreationTest, CrossingsOnOverlappingStretchesOfALaneEndAsOne) {
     EXPECT_FALSE(crossings[0]->props.flags & CrossingFlag::FallbackMerge);
 }
 
-TEST_F(CrossingCreationTest, CrossingsFarApartOnALaneStayApart) {
-    ASSERT_GE(insertLane(toolLane({straight(1, {-40, 0, 0}, {40, 0, 0})})), 0);
-    ASSERT_GE(insertLane(toolLane({straight(11, {-40, 20, 0}, {40, 20, 0})})), 0);
-    ASSERT_GE(insertLane(toolLane({straight(21, {0, -40, 0}, {0, 40, 0})})), 0);
-    const auto crossings = liveCrossings();
-    ASSERT_EQ(crossings.size(), 2u);
-    for (const DBCrossing* c : crossings) EXPECT_EQ(listCount(c->centerPoints), 1);
+TEST_F(CrossingCreationTest, CrossingsApartOnALaneStayApart) {
+    // Each crossing takes the new lane from 2 before its lane to 2 after
+    // it: 4 apart the two stretches only touch.
+    for (const double apart : {20.0, 4.0}) {
+        SCOPED_TRACE(apart);
+        ASSERT_GE(insertLane(toolLane({straight(1, {-40, 0, 0}, {40, 0, 0})})), 0);
+        ASSERT_GE(insertLane(toolLane({straight(11, {-40, apart, 0}, {40, apart, 0})})), 0);
+        ASSERT_GE(insertLane(toolLane({straight(21, {0, -40, 0}, {0, 40, 0})})), 0);
+        const auto crossings = liveCrossings();
+        ASSERT_EQ(crossings.size(), 2u);
+        for (const DBCrossing* c : crossings) EXPECT_EQ(listCount(c->centerPoints), 1);
+        clearAll();
+    }
 }
 
 TEST_F(CrossingCreationTest, ANewLaneIntoAStoredCrossingsStretchReplacesItByTheMergedOne) {
@@ -331,17 +337,7 @@ TEST_F(CrossingCreationTest, CentrePointsOfRandomStraightNetworksAreTheCentreLin
             EXPECT_TRUE(matched) << "seed " << seed << " at " << e.x << ", " << e.y;
         }
         // The next network starts on an empty drawing.
-        newOperationSerial();
-        ElementList all(5, 5);
-        for (int k = 0; k < laneCount(); ++k)
-            if (laneAt(k)->header.state > 0) all.appendRecord(&laneAt(k)->header, k);
-        for (int k = 0; k < doc_.crossings.count; ++k) {
-            const DBCrossing* c = keyedTableRecord<DBCrossing>(doc_.crossings, k);
-            if (c && c->header.state > 0) deleteItem(Kind::Crossing, k, false);
-        }
-        all.markDeleted();
-        insertElements(all);
-        ASSERT_TRUE(liveLanes().empty());
+        ASSERT_NO_FATAL_FAILURE(clearAll());
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include "element_set_fixture.h"
 
+#include "database/item_deletion.h"
 #include "database/record_access.h"
 #include "geometry/element_list.h"
 #include "roads/crossing_records.h"
@@ -36,6 +37,20 @@ protected:
         for (const DBLane* l : liveLanes())
             if (l->header.itemId == id) return l;
         return nullptr;
+    }
+    // Deletes every live lane and crossing, as one operation.
+    void clearAll() {
+        newOperationSerial();
+        ElementList all(5, 5);
+        for (int k = 0; k < laneCount(); ++k)
+            if (laneAt(k)->header.state > 0) all.appendRecord(&laneAt(k)->header, k);
+        for (int k = 0; k < doc_.crossings.count; ++k) {
+            const DBCrossing* c = keyedTableRecord<DBCrossing>(doc_.crossings, k);
+            if (c && c->header.state > 0) deleteItem(Kind::Crossing, k, false);
+        }
+        all.markDeleted();
+        insertElements(all);
+        EXPECT_TRUE(liveLanes().empty());
     }
     static std::int32_t splitPoints(const DBLane& lane) {
         std::int32_t n = 0;

@@ -193,19 +193,62 @@ bool mergeNewCrossings(CrossingArray& crossings, ElementList& lanes) {
     return true;
 }
 
+// Whether the lane's bounds are set: a box, not all 0.
+bool hasBox(const DBLane& lane) {
+    const double* b = lane.bounds;
+    return b[0] <= b[2] && b[1] <= b[3] && !(b[0] == 0.0 && b[1] == 0.0 && b[2] == 0.0 && b[3] == 0.0);
+}
+
+// The box round the bounds of every lane in the list; false when a lane's
+// bounds are not set.
+bool boxOfLanes(ElementList& lanes, double box[4]) {
+    box[0] = box[1] = kHugeValue;
+    box[2] = box[3] = -kHugeValue;
+    for (std::int32_t i = 0; i < lanes.count(); ++i) {
+        const DBLane* lane = laneAt(lanes, i);
+        if (!lane) continue;
+        if (!hasBox(*lane)) return false;
+        box[0] = std::min(box[0], lane->bounds[0]);
+        box[1] = std::min(box[1], lane->bounds[1]);
+        box[2] = std::max(box[2], lane->bounds[2]);
+        box[3] = std::max(box[3], lane->bounds[3]);
+    }
+    return true;
+}
+
+// The slots of the stored crossings whose boxes meet the box, through the
+// box index, in table order; every slot without a box.
+std::vector<std::int32_t> storedCrossingsNear(const double* box) {
+    std::vector<std::int32_t> slots;
+    if (box) {
+        crossingsNear(box, slots);
+    } else {
+        for (std::int32_t k = 0; k < storedCrossingCount(); ++k) slots.push_back(k);
+    }
+    return slots;
+}
+
 // Merges the new crossings with the stored ones they overlap (marking those
 // taken in), merging new with new after each; false when a step fails.
 bool mergeWithStoredCrossings(CrossingArray& crossings, ElementList& lanes) {
     if (!mergeNewCrossings(crossings, lanes)) return false;
     for (bool merged = true; merged;) {
         merged = false;
-        for (std::int32_t k = 0; k < storedCrossingCount() && !merged; ++k) {
+        // A stored crossing that overlaps a new one shares a lane with it,
+        // and that lane's ends in it lie inside the lane's box: only the
+        // crossings near the listed lanes are read.
+        double box[4];
+        const bool boxed = boxOfLanes(lanes, box);
+        for (const std::int32_t k : storedCrossingsNear(boxed ? box : nullptr)) {
+            if (merged) break;
             DBCrossing* stored = storedCrossing(k);
             if (!live(stored) || (stored->props.flags & CrossingFlag::TakenIn)) continue;
-            DBCrossing copy;
-            copy = *stored;
             for (std::int32_t c = 0; c < listCount(crossings) && !merged; ++c) {
-                if (!crossingsOverlap(copy, *crossings.elementAt(c), lanes)) continue;
+                if (!crossingsOverlap(*stored, *crossings.elementAt(c), lanes)) continue;
+                // Only a crossing that is merged is copied: the stored one
+                // stays as it is until the step succeeds.
+                DBCrossing copy;
+                copy = *stored;
                 if (!copy.collectLanes(lanes) || !copy.removeSplitPoints(lanes)) return false;
                 DBCrossing result;
                 initFromDefaults(result);
@@ -507,7 +550,10 @@ std::int32_t buildCrossingsFromPoints(const EdgeList& points, CrossingArray& cro
         for (std::int32_t c = 0; c < listCount(crossings) && owner < 0; ++c)
             if (holdsPoint(*crossings.elementAt(c), p, pairPresent)) owner = c;
         if (owner < 0 && takeStored) {
-            for (std::int32_t k = 0; k < storedCrossingCount() && owner < 0; ++k) {
+            // A crossing holding the point has it inside its box.
+            const double at[4] = {p.x, p.y, p.x, p.y};
+            for (const std::int32_t k : storedCrossingsNear(at)) {
+                if (owner >= 0) break;
                 DBCrossing* stored = storedCrossing(k);
                 if (!live(stored) || !(stored->props.flags & CrossingFlag::Created) ||
                     (stored->props.flags & CrossingFlag::TakenIn) || !holdsPoint(*stored, p, pairPresent))
@@ -673,7 +719,8 @@ bool updateLaneCrossingMarks(const CrossingArray& crossings, ElementList& lanes)
     for (std::int32_t l = 0; l < lanes.count(); ++l) {
         const DBLane* lane = laneAt(lanes, l);
         if (!lane || lanes.at(l)->index() < 0) continue;
-        for (std::int32_t k = 0; k < storedCrossingCount(); ++k) {
+        // A crossing with a side on the lane meets the lane's box.
+        for (const std::int32_t k : storedCrossingsNear(hasBox(*lane) ? lane->bounds : nullptr)) {
             const DBCrossing* c = storedCrossing(k);
             if (!live(c) || (c->props.flags & (CrossingFlag::Rebuilding | CrossingFlag::TakenIn)) ||
                 listed(crossings, *c) || listed(touching, *c))

@@ -210,6 +210,15 @@ bool DBCrossing::calcBounds() {
     return true;
 }
 
+bool DBCrossing::boundsMeet(double minX, double minY, double maxX, double maxY) const {
+    const bool unset = bounds[0] == 0.0 && bounds[1] == 0.0 && bounds[2] == 0.0 && bounds[3] == 0.0;
+    // Written so that a NaN bound counts as unset too.
+    const bool box = bounds[0] <= bounds[2] && bounds[1] <= bounds[3];
+    if (unset || !box) return true;
+    return !(bounds[0] > maxX + kTolerance || bounds[2] < minX - kTolerance || bounds[1] > maxY + kTolerance ||
+             bounds[3] < minY - kTolerance);
+}
+
 void resetListFields(DBCrossing& crossing) {
     resetListFields(crossing.segmentList);
     resetListFields(crossing.corners);

@@ -304,6 +304,11 @@ struct DBCrossing {
     // and corners keeps that empty box, true).  When a chain holds a curve
     // that has no box, all four bounds become 0 and the result is false.
     bool calcBounds();
+    // False only when the bounds form a box that lies apart from the
+    // rectangle (by more than the tolerance); a crossing whose bounds are
+    // unset (all 0, or no box) may meet any rectangle.  A quick test before
+    // the crossing's lists are read.
+    bool boundsMeet(double minX, double minY, double maxX, double maxY) const;
 
     // Loads every lane of the crossing's sides that is neither excluded nor
     // already in the list from the document's lane table and appends it.

@@ -308,6 +308,7 @@ void initDocumentDatabase() {
     forgetLaneBoxes(&doc->lanes);
     setFactoryDefaults(&doc->defaultCrossing.header, Kind::Crossing);
     newKeyedTable<DBCrossing>(doc->crossings, constructEmptyCrossings);
+    forgetCrossingBoxes(&doc->crossings);
 
     doc->changedContours._count = 0;
     doc->changedPoints._count = 0;
@@ -409,6 +410,7 @@ void releaseDocumentDatabase() {
     releaseKeyedTable<DBLane>(doc->lanes, destroyLaneRecords, constructLanes);
     forgetLaneBoxes(&doc->lanes);
     releaseKeyedTable<DBCrossing>(doc->crossings, destroyCrossings, constructEmptyCrossings);
+    forgetCrossingBoxes(&doc->crossings);
 
     if (doc->changedContours._data.data) {
         destroyContourRange(doc->changedContours, 0, doc->changedContours._limit);

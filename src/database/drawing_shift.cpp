@@ -154,6 +154,7 @@ bool shiftDrawing(double dx, double dy) {
                    ItemTable::Lanes, ItemTable::Crossings, ItemTable::Contours},
                   [&](ItemHeader& h, int) { translateAnyItem(&h, dx, dy); });
     forgetLaneBoxes(&currentDocument->lanes);
+    forgetCrossingBoxes(&currentDocument->crossings);
     shiftChangeLists(currentDocument, dx, dy);
     shiftContourSet(dx, dy);
     shiftRasterTemplate(dx, dy);

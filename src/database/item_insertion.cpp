@@ -594,6 +594,7 @@ long DBaseInsert(ItemHeader* record, long& outFlag) {
         break;
     case Kind::Crossing:
         index = insertKeyed<DBCrossing>(doc, doc->crossings, record, constructEmptyCrossings);
+        if (index >= 0) noteCrossingStored(&doc->crossings, static_cast<std::int32_t>(index));
         break;
     case Kind::SiteBoundary: {
         refreshNeeded = applyChangeBitRule(reinterpret_cast<BoundaryItem*>(record)->props);

@@ -8,6 +8,7 @@
 #include "docfile/table_support.h"
 #include "roads/crossing_records.h"
 #include "roads/network_objects.h"
+#include "roads/lane_box_index.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ const DBCrossing* crossingSlot(const DocumentRecord& doc, std::int32_t i) {
 // it held is destroyed, the storage resized, and each slot constructed
 // empty.
 bool prepareCrossingTable(KeyedRecordTable& table, std::int32_t count) {
+    forgetCrossingBoxes(&table);
     if (DBCrossing* old = handleData<DBCrossing>(table.storage))
         destroyCrossings(old, keyedTableCapacity<DBCrossing>(table));
     table.count = 0;

@@ -24,7 +24,6 @@
 #include "roads/crossing_records.h"
 #include "roads/lane_queries.h"
 #include "roads/lane_records.h"
-#include "roads/pending_network.h"
 
 namespace {
 
@@ -291,7 +290,7 @@ void exportCrossingItems() {
         const DBCrossing* crossing = keyedTableRecord<DBCrossing>(table, i);
         if (!crossing || !live(&crossing->header)) continue;
         ElementList elements(kLaneElements, kLaneElementStep);
-        exportCrossings(*crossing, elements);
+        crossing->exportCrossings(elements, false);
         writeElementBlock("CROSSING", crossing->props, elements);
     }
 }

@@ -193,19 +193,62 @@ bool mergeNewCrossings(CrossingArray& crossings, ElementList& lanes) {
     return true;
 }
 
+// Whether the lane's bounds are set: a box, not all 0.
+bool hasBox(const DBLane& lane) {
+    const double* b = lane.bounds;
+    return b[0] <= b[2] && b[1] <= b[3] && !(b[0] == 0.0 && b[1] == 0.0 && b[2] == 0.0 && b[3] == 0.0);
+}
+
+// The box round the bounds of every lane in the list; false when a lane's
+// bounds are not set.
+bool boxOfLanes(ElementList& lanes, double box[4]) {
+    box[0] = box[1] = kHugeValue;
+    box[2] = box[3] = -kHugeValue;
+    for (std::int32_t i = 0; i < lanes.count(); ++i) {
+        const DBLane* lane = laneAt(lanes, i);
+        if (!lane) continue;
+        if (!hasBox(*lane)) return false;
+        box[0] = std::min(box[0], lane->bounds[0]);
+        box[1] = std::min(box[1], lane->bounds[1]);
+        box[2] = std::max(box[2], lane->bounds[2]);
+        box[3] = std::max(box[3], lane->bounds[3]);
+    }
+    return true;
+}
+
+// The slots of the stored crossings whose boxes meet the box, through the
+// box index, in table order; every slot without a box.
+std::vector<std::int32_t> storedCrossingsNear(const double* box) {
+    std::vector<std::int32_t> slots;
+    if (box) {
+        crossingsNear(box, slots);
+    } else {
+        for (std::int32_t k = 0; k < storedCrossingCount(); ++k) slots.push_back(k);
+    }
+    return slots;
+}
+
 // Merges the new crossings with the stored ones they overlap (marking those
 // taken in), merging new with new after each; false when a step fails.
 bool mergeWithStoredCrossings(CrossingArray& crossings, ElementList& lanes) {
     if (!mergeNewCrossings(crossings, lanes)) return false;
     for (bool merged = true; merged;) {
         merged = false;
-        for (std::int32_t k = 0; k < storedCrossingCount() && !merged; ++k) {
+        // A stored crossing that overlaps a new one shares a lane with it,
+        // and that lane's ends in it lie inside the lane's box: only the
+        // crossings near the listed lanes are read.
+        double box[4];
+        const bool boxed = boxOfLanes(lanes, box);
+        for (const std::int32_t k : storedCrossingsNear(boxed ? box : nullptr)) {
+            if (merged) break;
             DBCrossing* stored = storedCrossing(k);
             if (!live(stored) || (stored->props.flags & CrossingFlag::TakenIn)) continue;
-            DBCrossing copy;
-            copy = *stored;
             for (std::int32_t c = 0; c < listCount(crossings) && !merged; ++c) {
-                if (!crossingsOverlap(copy, *crossings.elementAt(c), lanes)) continue;
+                if (!crossingsOverlap(*stored, *crossings.elementAt(c), lanes)) continue;
+                // Only a crossing that is merged is copied: the stored one
+                // stays as it is until the step succeeds.
+                DBCrossing copy;
+                copy = *stored;
                 if (!copy.collectLanes(lanes) || !copy.removeSplitPoints(lanes)) return false;
                 DBCrossing result;
                 initFromDefaults(result);
@@ -296,9 +339,7 @@ bool DBCrossing::setPenForLane(std::int32_t laneId, std::int32_t pen) {
 
 bool DBCrossing::rebuildWithoutLanes(const std::int32_t* laneIds, std::int32_t count, ElementList& lanes,
                                      CrossingArray& out) {
-    if (!laneIds || count < 1 || !segmentList.hasStorage() || !corners.hasStorage() ||
-        !centerPoints.hasStorage() || !sidePoints.hasStorage() || !lanes.hasStorage() || !out.hasStorage())
-        return false;
+    if (!laneIds || count < 1 || !listsHaveStorage() || !lanes.hasStorage() || !out.hasStorage()) return false;
     auto removed = [&](std::int32_t laneId) {
         return std::find(laneIds, laneIds + count, laneId) != laneIds + count;
     };
@@ -324,10 +365,12 @@ bool DBCrossing::rebuildWithoutLanes(const std::int32_t* laneIds, std::int32_t c
                 continue;
             }
             DBCrossing merged;
-            merged.props = props;
+            ok = merged.centerPoints.reset(kStep, kStep) && merged.sidePoints.reset(kStep, kStep) &&
+                 merged.segmentList.setSize(kStep, kStep) && merged.corners.setSize(kStep, kStep);
+            copyPropertiesTo(merged);
             // The removal mark of this crossing is not the merged one's.
             merged.props.flags &= ~(CrossingFlag::Rebuilding | CrossingFlag::TakenIn);
-            ok = mergeCrossings(merged, *rebuilt.elementAt(i), *rebuilt.elementAt(j), lanes, false);
+            ok = ok && mergeCrossings(merged, *rebuilt.elementAt(i), *rebuilt.elementAt(j), lanes, false);
             if (!ok) break;
             *rebuilt.elementAt(i) = merged;
             removeCrossingAt(rebuilt, j);
@@ -349,20 +392,24 @@ bool DBCrossing::rebuildWithoutLanes(const std::int32_t* laneIds, std::int32_t c
     return ok;
 }
 
-bool removeLanesFromNetwork(const std::int32_t* laneIds, std::int32_t count, bool resolve) {
-    if (!laneIds || count < 1) return false;
-    CrossingArray rebuilt(kStep, kStep);
-    ElementList lanes(kStep, kStep);
-    bool ok = rebuilt.hasStorage() && lanes.hasStorage();
+bool prepareLaneRemoval(CrossingArray& rebuilt, ElementList& lanes, const std::int32_t* laneIds,
+                        std::int32_t count) {
+    bool ok = rebuilt.reset(kStep, kStep) && lanes.setSize(kStep, kStep);
+    lanes.setCount(0);
     for (std::int32_t k = 0; ok && k < storedCrossingCount(); ++k) {
         DBCrossing* c = storedCrossing(k);
         if (live(c)) ok = c->rebuildWithoutLanes(laneIds, count, lanes, rebuilt);
     }
     ok = ok && updateLaneCrossingMarks(rebuilt, lanes);
-    if (!ok) {
-        clearTakenInMarks();
-        return false;
-    }
+    if (!ok) clearTakenInMarks();
+    return ok;
+}
+
+bool removeLanesFromNetwork(const std::int32_t* laneIds, std::int32_t count, bool resolve) {
+    if (!laneIds || count < 1) return false;
+    CrossingArray rebuilt;
+    ElementList lanes(0, 0);
+    if (!prepareLaneRemoval(rebuilt, lanes, laneIds, count)) return false;
 
     for (std::int32_t i = 0; i < count; ++i) {
         const std::int32_t index = findLaneById(laneIds[i]);
@@ -503,7 +550,10 @@ std::int32_t buildCrossingsFromPoints(const EdgeList& points, CrossingArray& cro
         for (std::int32_t c = 0; c < listCount(crossings) && owner < 0; ++c)
             if (holdsPoint(*crossings.elementAt(c), p, pairPresent)) owner = c;
         if (owner < 0 && takeStored) {
-            for (std::int32_t k = 0; k < storedCrossingCount() && owner < 0; ++k) {
+            // A crossing holding the point has it inside its box.
+            const double at[4] = {p.x, p.y, p.x, p.y};
+            for (const std::int32_t k : storedCrossingsNear(at)) {
+                if (owner >= 0) break;
                 DBCrossing* stored = storedCrossing(k);
                 if (!live(stored) || !(stored->props.flags & CrossingFlag::Created) ||
                     (stored->props.flags & CrossingFlag::TakenIn) || !holdsPoint(*stored, p, pairPresent))
@@ -624,8 +674,11 @@ bool mergeCrossings(DBCrossing& result, const DBCrossing& a, const DBCrossing& b
     } else if (ok) {
         fallback = true;
         // Without a side order every side takes the cut points of the
-        // candidate side of its segment that lies deepest in the lane.
-        for (std::int32_t i = 0; i < n && ok && result.initSidePoints(lanes); ++i) {
+        // candidate side of its segment that lies deepest in the lane.  The
+        // sides are initialised once: again for each side, they would lose
+        // the cut points the earlier sides took.
+        const bool initialised = result.initSidePoints(lanes);
+        for (std::int32_t i = 0; initialised && i < n && ok; ++i) {
             CrossingSide& s = *result.segmentList.elementAt(i);
             DBLaneSegment segment;
             CrossingSide candidates[4];
@@ -662,17 +715,12 @@ bool updateLaneCrossingMarks(const CrossingArray& crossings, ElementList& lanes)
     if (listCount(crossings) == 0 && lanes.count() == 0) return true;
 
     // The stored crossings of the stored lanes in the list.
-    auto listed = [](const CrossingArray& array, const DBCrossing& c) {
-        for (std::int32_t i = 0; i < listCount(array); ++i) {
-            const DBCrossing& x = *array.elementAt(i);
-            if (x.header.itemId == c.header.itemId && x.header.state == c.header.state) return true;
-        }
-        return false;
-    };
+    auto listed = [](const CrossingArray& array, const DBCrossing& c) { return array.findCrossing(c) >= 0; };
     for (std::int32_t l = 0; l < lanes.count(); ++l) {
         const DBLane* lane = laneAt(lanes, l);
         if (!lane || lanes.at(l)->index() < 0) continue;
-        for (std::int32_t k = 0; k < storedCrossingCount(); ++k) {
+        // A crossing with a side on the lane meets the lane's box.
+        for (const std::int32_t k : storedCrossingsNear(hasBox(*lane) ? lane->bounds : nullptr)) {
             const DBCrossing* c = storedCrossing(k);
             if (!live(c) || (c->props.flags & (CrossingFlag::Rebuilding | CrossingFlag::TakenIn)) ||
                 listed(crossings, *c) || listed(touching, *c))

@@ -62,6 +62,15 @@ bool mergeCrossings(DBCrossing& result, const DBCrossing& a, const DBCrossing& b
 // False when a list has no storage.
 bool updateLaneCrossingMarks(const CrossingArray& crossings, ElementList& lanes);
 
+// Rebuilds every live stored crossing without the lanes with these ids: the
+// array (reset to 5 empty crossings) receives the crossings of their other
+// meeting points, the lane list (reset to 5) the lanes whose segments
+// change, and the lanes' crossing marks are brought up to date.  Each
+// replaced stored crossing is marked CrossingFlag::Rebuilding; on failure
+// every such mark is cleared again and nothing else has changed.
+bool prepareLaneRemoval(CrossingArray& rebuilt, ElementList& lanes, const std::int32_t* laneIds,
+                        std::int32_t count);
+
 // Takes the lanes with these ids out of the network in the current
 // operation: every stored crossing is rebuilt without them (the crossings of
 // its other meeting points replace it), the lanes and the replaced crossings

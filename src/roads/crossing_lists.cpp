@@ -47,6 +47,36 @@ bool removeSideAt(CrossingSideList& sides, std::int32_t index) {
     return true;
 }
 
+bool CrossingArray::reset(std::int32_t capacity, std::int32_t step) {
+    if (!setSize(capacity, step)) return false;
+    if (step != -1) setDelta(step);
+    _count = 0;
+    return true;
+}
+
+void CrossingArray::clearRange(std::int32_t first, std::int32_t end) {
+    first = std::max(first, 0);
+    end = std::min(end, _limit);
+    for (std::int32_t i = first; i < end; ++i) elementAt(i)->clearLists();
+}
+
+void CrossingArray::truncate(std::int32_t count, std::int32_t first) {
+    count = std::clamp(count, 0, _limit);
+    first = std::clamp(first, 0, count);
+    clearRange(first, count);
+    if (first < _count) _count = first;
+}
+
+std::int32_t CrossingArray::findCrossing(const DBCrossing& crossing) const {
+    if (!hasStorage()) return -1;
+    const std::int32_t n = std::clamp(_count, 0, _limit);
+    for (std::int32_t i = 0; i < n; ++i) {
+        const DBCrossing& c = *elementAt(i);
+        if (c.header.itemId == crossing.header.itemId && c.header.state == crossing.header.state) return i;
+    }
+    return -1;
+}
+
 PointDistEntry makePointDistEntry(double x, double y, std::int32_t code) {
     return PointDistEntry(x, y, 0.0, code);
 }

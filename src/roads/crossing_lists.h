@@ -33,6 +33,22 @@ public:
     // 9999); new slots are empty crossings.  False without storage, for n
     // below the capacity or above 9999.
     bool reserve(std::int32_t n) { return grow(n); }
+
+    // Room for `capacity` empty crossings (at most 9999) and a count of 0:
+    // the same capacity empties every crossing and keeps the storage,
+    // another replaces it.  A step other than -1 becomes the growth step.
+    // False for a negative capacity.
+    bool reset(std::int32_t capacity, std::int32_t step = -1);
+    // Empties the four lists of the crossings from `first` up to (not
+    // including) `end`; the count stays.
+    void clearRange(std::int32_t first, std::int32_t end);
+    // Empties the crossings from `first` up to `count` (both limited to the
+    // array) and lowers the count to `first`.
+    void truncate(std::int32_t count, std::int32_t first);
+    // Index of the crossing with the item id and state of `crossing`; -1
+    // when none holds them or the array has no storage.
+    std::int32_t findCrossing(const DBCrossing& crossing) const;
+    std::int32_t find(const DBCrossing& crossing) const override { return findCrossing(crossing); }
 };
 
 // A point-distance entry at (x, y), distance 0, with the code of the point.

@@ -214,9 +214,7 @@ bool DBCrossing::containsPoint(double x, double y) const {
 }
 
 bool DBCrossing::setElevation(double z) {
-    if (!segmentList.hasStorage() || !corners.hasStorage() || !centerPoints.hasStorage() ||
-        !sidePoints.hasStorage())
-        return false;
+    if (!listsHaveStorage()) return false;
     level = z;
     const std::int32_t nSides = listCount(segmentList);
     for (std::int32_t i = 0; i < nSides; ++i) {

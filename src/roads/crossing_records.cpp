@@ -152,6 +152,27 @@ void DBCrossing::assign(const DBCrossing& source) {
     level = source.level;
 }
 
+bool DBCrossing::clearLists() {
+    sidePoints.release();
+    centerPoints.release();
+    corners.release();
+    segmentList.release();
+    sidePoints.setDelta(0);
+    centerPoints.setDelta(0);
+    corners.setDelta(0);
+    segmentList.setDelta(0);
+    return true;
+}
+
+bool DBCrossing::listsHaveStorage() const {
+    return segmentList.hasStorage() && corners.hasStorage() && centerPoints.hasStorage() &&
+           sidePoints.hasStorage();
+}
+
+void DBCrossing::copyPropertiesTo(DBCrossing& other) const {
+    if (this != &other && listsHaveStorage() && other.listsHaveStorage()) other.props = props;
+}
+
 bool DBCrossing::calcBounds() {
     double minX = kHugeValue, minY = kHugeValue, maxX = -kHugeValue, maxY = -kHugeValue;
     const std::int32_t n = usedCount(segmentList);
@@ -187,6 +208,15 @@ bool DBCrossing::calcBounds() {
     bounds[2] = maxX;
     bounds[3] = maxY;
     return true;
+}
+
+bool DBCrossing::boundsMeet(double minX, double minY, double maxX, double maxY) const {
+    const bool unset = bounds[0] == 0.0 && bounds[1] == 0.0 && bounds[2] == 0.0 && bounds[3] == 0.0;
+    // Written so that a NaN bound counts as unset too.
+    const bool box = bounds[0] <= bounds[2] && bounds[1] <= bounds[3];
+    if (unset || !box) return true;
+    return !(bounds[0] > maxX + kTolerance || bounds[2] < minX - kTolerance || bounds[1] > maxY + kTolerance ||
+             bounds[3] < minY - kTolerance);
 }
 
 void resetListFields(DBCrossing& crossing) {

@@ -292,12 +292,25 @@ struct DBCrossing {
     // storage kept when its capacity matches) unless both lists already
     // share their storage; then the spare point, bounds and level.
     void assign(const DBCrossing& source);
+    // Empties the four lists, releasing their storage (each corner's chain
+    // with it); counts and growth steps become 0.  True.
+    bool clearLists();
+    // Gives `other` this crossing's property block when both have storage
+    // in all four lists and are different records.
+    void copyPropertiesTo(DBCrossing& other) const;
+    // True when all four lists have storage.
+    bool listsHaveStorage() const;
 
     // Bounds spanned by the six points of every side and by the box of
     // every corner chain, starting from +-1e101 (a crossing without sides
     // and corners keeps that empty box, true).  When a chain holds a curve
     // that has no box, all four bounds become 0 and the result is false.
     bool calcBounds();
+    // False only when the bounds form a box that lies apart from the
+    // rectangle (by more than the tolerance); a crossing whose bounds are
+    // unset (all 0, or no box) may meet any rectangle.  A quick test before
+    // the crossing's lists are read.
+    bool boundsMeet(double minX, double minY, double maxX, double maxY) const;
 
     // Loads every lane of the crossing's sides that is neither excluded nor
     // already in the list from the document's lane table and appends it.
@@ -450,6 +463,12 @@ struct DBCrossing {
     // outline: from side 0 round the crossing in turning order, each side's
     // line and then its corner chain.  The number of curves.
     std::int32_t buildOutline(CurveSegmentList& outline) const;
+    // Appends the outline as drawing items with the crossing's property
+    // block (its flags cut to the lower 16 bits); with `markers` a hotspot
+    // follows for every side at its centre cut point.  True and nothing
+    // added when there is no outline; false when the list or one of the
+    // crossing's lists has no storage or an item cannot be appended.
+    bool exportCrossings(ElementList& out, bool markers) const;
     // True when (x, y) lies strictly inside the outline.
     bool containsPoint(double x, double y) const;
     // Gives every point of every side and the centre, start and end of every

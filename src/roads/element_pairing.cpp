@@ -270,11 +270,12 @@ bool findElementPairs(ElementList& set, PairList& pairs, bool quiet) {
             int count = 0;
             const DBLane* lanes = kind == Kind::Lane ? documentLanes(count) : nullptr;
             if (kind != Kind::Lane) kindRecordHeader(kind, 0, count);
-            // The stored lanes come from the box index where the element has
-            // a box: a network of thousands of lanes is not read whole for
-            // every new lane.
-            const bool nearOnly = lanes && boxed;
-            if (nearOnly) lanesNear(box, nearLanes);
+            // The stored lanes and crossings come from their box indexes
+            // where the element has a box: a network of thousands of lanes
+            // is not read whole for every new lane.
+            const bool nearOnly = (lanes || kind == Kind::Crossing) && boxed;
+            if (nearOnly && lanes) lanesNear(box, nearLanes);
+            if (nearOnly && !lanes) crossingsNear(box, nearLanes);
             const int n = nearOnly ? static_cast<int>(nearLanes.size()) : count;
             for (int j = 0; j < n; ++j) {
                 const int k = nearOnly ? nearLanes[static_cast<std::size_t>(j)] : j;

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "database/document_record.h"
+#include "roads/crossing_records.h"
 #include "roads/lane_records.h"
 
 namespace {
@@ -50,8 +51,10 @@ std::uint64_t cellKey(std::int64_t x, std::int64_t y) {
            static_cast<std::uint64_t>(static_cast<std::uint32_t>(y));
 }
 
-// The index of one lane table.
-class LaneGrid {
+// The index of one table of lanes or crossings (Record: DBLane or
+// DBCrossing, both with their header and plan bounds).
+template <class Record>
+class BoxGrid {
 public:
     // True when the grid was built for this table and its slots are still
     // the table's slots.
@@ -82,10 +85,10 @@ public:
             unplace(slot);
         else
             boxes_.push_back(Box{1.0, 1.0, -1.0, -1.0});
-        const DBLane* lane = keyedTableRecord<DBLane>(table, slot);
-        if (!lane) return;
+        const Record* record = keyedTableRecord<Record>(table, slot);
+        if (!record) return;
         Box& box = boxes_[static_cast<std::size_t>(slot)];
-        std::copy(lane->bounds, lane->bounds + 4, box.begin());
+        std::copy(record->bounds, record->bounds + 4, box.begin());
         place(slot);
     }
 
@@ -112,8 +115,8 @@ private:
     void offer(const KeyedRecordTable& table, std::int32_t s, const double b[4],
                std::vector<std::int32_t>& out) {
         if (!boxesMeet(boxes_[static_cast<std::size_t>(s)], b)) return;
-        const DBLane* lane = keyedTableRecord<DBLane>(table, s);
-        if (lane && lane->header.state > 0) out.push_back(s);
+        const Record* record = keyedTableRecord<Record>(table, s);
+        if (record && record->header.state > 0) out.push_back(s);
     }
 
     // The cells of a slot's box, or the wide list.
@@ -146,35 +149,56 @@ private:
     std::vector<std::int32_t> wide_;
 };
 
-std::unordered_map<const KeyedRecordTable*, LaneGrid>& grids() {
-    static std::unordered_map<const KeyedRecordTable*, LaneGrid> all;
+template <class Record>
+std::unordered_map<const KeyedRecordTable*, BoxGrid<Record>>& grids() {
+    static std::unordered_map<const KeyedRecordTable*, BoxGrid<Record>> all;
     return all;
 }
 
-}  // namespace
-
-void noteLaneStored(const KeyedRecordTable* table, std::int32_t slot) {
+template <class Record>
+void noteStored(const KeyedRecordTable* table, std::int32_t slot) {
     if (!table) return;
-    const auto it = grids().find(table);
-    if (it == grids().end()) return;
+    auto& all = grids<Record>();
+    const auto it = all.find(table);
+    if (it == all.end()) return;
     // A grid that no longer follows the table is built again when asked.
     if (!it->second.followsTable(*table)) {
-        grids().erase(it);
+        all.erase(it);
         return;
     }
     it->second.store(*table, slot);
 }
 
-void forgetLaneBoxes(const KeyedRecordTable* table) { grids().erase(table); }
+template <class Record>
+void recordsNear(const KeyedRecordTable& table, const double box[4], std::vector<std::int32_t>& slots) {
+    slots.clear();
+    if (!table.storage) return;
+    BoxGrid<Record>& grid = grids<Record>()[&table];
+    if (!grid.followsTable(table))
+        grid.build(table);
+    else
+        grid.catchUp(table);
+    grid.query(table, box, slots);
+}
+
+}  // namespace
+
+void noteLaneStored(const KeyedRecordTable* table, std::int32_t slot) { noteStored<DBLane>(table, slot); }
+
+void forgetLaneBoxes(const KeyedRecordTable* table) { grids<DBLane>().erase(table); }
 
 void lanesNear(const double box[4], std::vector<std::int32_t>& slots) {
     slots.clear();
-    const DocumentRecord* doc = currentDocument;
-    if (!doc || !doc->lanes.storage) return;
-    LaneGrid& grid = grids()[&doc->lanes];
-    if (!grid.followsTable(doc->lanes))
-        grid.build(doc->lanes);
-    else
-        grid.catchUp(doc->lanes);
-    grid.query(doc->lanes, box, slots);
+    if (currentDocument) recordsNear<DBLane>(currentDocument->lanes, box, slots);
+}
+
+void noteCrossingStored(const KeyedRecordTable* table, std::int32_t slot) {
+    noteStored<DBCrossing>(table, slot);
+}
+
+void forgetCrossingBoxes(const KeyedRecordTable* table) { grids<DBCrossing>().erase(table); }
+
+void crossingsNear(const double box[4], std::vector<std::int32_t>& slots) {
+    slots.clear();
+    if (currentDocument) recordsNear<DBCrossing>(currentDocument->crossings, box, slots);
 }

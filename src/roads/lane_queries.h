@@ -86,6 +86,11 @@ bool segmentsIntersect(const DBLaneSegment& a, const DBLaneSegment& b);
 
 // ---- export outline (road_network_drawing.cpp)
 
+// Appends one drawing item per curve (a line, arc or circle of the curve's
+// kind) with the property block; false when a curve cannot be made an item
+// or the list cannot take it.
+bool curveListToItems(const CurveSegmentList& curves, ElementList& out, const PropertyBlock& props);
+
 // Appends the segment's outline as drawing items: the centre line (line
 // style 5), the sides (their visible parts unless used whole) and the cap
 // lines of both capped ends, trimmed or not; withPoints adds hotspots at the

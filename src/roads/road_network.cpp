@@ -74,11 +74,13 @@ bool updateRoadElements(int withRoads, int withPaths, int allLanes) {
     return true;
 }
 
-bool setLaneEndElevation(double x, double y, double z) {
+namespace {
+
+// Copies every live lane with a segment whose centre piece starts or ends at
+// (x, y) into the list and gives those ends the height z, from that segment
+// on.  False when a lane does not fit the list.
+bool collectLaneEndsAt(double x, double y, double z, ElementList& lanes) {
     DocumentRecord* doc = currentDocument;
-    if (!doc) return false;
-    ElementList lanes(5, 5);
-    CrossingArray crossings(5, 5);
     for (int i = 0; i < doc->lanes.count; ++i) {
         const DBLane* stored = keyedTableRecord<DBLane>(doc->lanes, i);
         if (!stored || stored->header.state <= 0) continue;
@@ -87,7 +89,8 @@ bool setLaneEndElevation(double x, double y, double z) {
         while (first < n && !atPoint(stored->segments.elementAt(first)->centreLine.start, x, y) &&
                !atPoint(stored->segments.elementAt(first)->centreLine.end, x, y))
             ++first;
-        if (first == n || !lanes.appendRecord(&stored->header, i)) continue;
+        if (first == n) continue;
+        if (!lanes.appendRecord(&stored->header, i)) return false;
         DBLane& lane = *heldLane(lanes, lanes.count() - 1);
         for (std::int32_t s = first; s < n; ++s) {
             DBLaneSegment& seg = *lane.segments.elementAt(s);
@@ -97,17 +100,35 @@ bool setLaneEndElevation(double x, double y, double z) {
                 seg.centreLine.end.z = seg.leftSide.end.z = seg.rightSide.end.z = z;
         }
     }
-    if (lanes.count() == 0 || lanes.insertAll(true, true, false) == 0) return false;
+    return true;
+}
 
+}  // namespace
+
+bool setLaneEndElevation(double x, double y, double z) {
+    DocumentRecord* doc = currentDocument;
+    if (!doc) return false;
+    ElementList lanes(5, 5);
+    CrossingArray crossings(5, 5);
+    // Everything that changes is gathered before anything is stored: a lane
+    // or crossing left out would keep its old height beside moved ones.
+    if (!collectLaneEndsAt(x, y, z, lanes) || lanes.count() == 0) return false;
+    std::vector<std::int32_t> slots;
     for (std::int32_t k = 0; k < doc->crossings.count; ++k) {
         const DBCrossing* c = keyedTableRecord<DBCrossing>(doc->crossings, k);
         if (!c || c->header.state <= 0) continue;
         bool touched = false;
         for (std::int32_t s = 0; s < listCount(c->segmentList) && !touched; ++s)
             touched = lanes.find(Kind::Lane, c->segmentList.elementAt(s)->laneId) >= 0;
-        if (!touched || !crossings.append(*c)) continue;
-        deleteItem(Kind::Crossing, k, true);
-        DBCrossing& copy = *crossings.elementAt(listCount(crossings) - 1);
+        if (!touched) continue;
+        if (!crossings.append(*c)) return false;
+        slots.push_back(k);
+    }
+    if (lanes.insertAll(true, true, false) == 0) return false;
+
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        deleteItem(Kind::Crossing, slots[i], true);
+        DBCrossing& copy = *crossings.elementAt(static_cast<std::int32_t>(i));
         copy.collectLanes(lanes);
         copy.computeElevation(lanes);
     }

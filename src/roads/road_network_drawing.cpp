@@ -75,18 +75,14 @@ bool appendPieceItem(const CurveSegment& piece, const PropertyBlock& props, Elem
         initItemFromDefaults(Kind::Line, &line.header, false);
         line.header.kind = Kind::Line;
         line.props = props;
-        if (!copyToItem(piece, &line.header)) return false;
-        out.appendRecord(&line.header, -1);
-        return true;
+        return copyToItem(piece, &line.header) && out.appendRecord(&line.header, -1);
     }
     CircleItem arc;
     const ItemKind kind = piece.kind == kSegmentCircle ? Kind::Circle : Kind::Arc;
     initItemFromDefaults(kind, &arc.header, false);
     arc.header.kind = kind;
     arc.props = props;
-    if (!copyToItem(piece, &arc.header)) return false;
-    out.appendRecord(&arc.header, -1);
-    return true;
+    return copyToItem(piece, &arc.header) && out.appendRecord(&arc.header, -1);
 }
 
 void appendCapLine(const Point3D& a, const Point3D& b, const PropertyBlock& props, ElementList& out) {
@@ -94,11 +90,11 @@ void appendCapLine(const Point3D& a, const Point3D& b, const PropertyBlock& prop
     out.appendRecord(&line.header, -1);
 }
 
-void appendHotspot(const Point3D& at, ElementList& out) {
+bool appendHotspot(const Point3D& at, ElementList& out) {
     PointItem point;
     initItemFromDefaults(Kind::Hotspot, &point.header, false);
     point.position = at;
-    out.appendRecord(&point.header, -1);
+    return out.appendRecord(&point.header, -1);
 }
 
 // A side's pieces for the export: its visible parts, or the whole side when
@@ -117,6 +113,14 @@ void collectSide(const CurveSegment& side, const LaneSegLinkList& links, const C
 }
 
 }  // namespace
+
+bool curveListToItems(const CurveSegmentList& curves, ElementList& out, const PropertyBlock& props) {
+    for (int i = 0; i < curves.count(); ++i) {
+        const CurveSegment* curve = curves.at(i);
+        if (!curve || !appendPieceItem(*curve, props, out)) return false;
+    }
+    return true;
+}
 
 bool laneToOutlineElements(const DBLaneSegment& segment, ElementList& out, bool withPoints) {
     if (!out.hasStorage()) return false;
@@ -213,6 +217,22 @@ void DBCrossing::draw(int mode) const {
         for (int k = 0; k < corner->chain.count(); ++k)
             if (const CurveSegment* piece = corner->chain.at(k)) ::draw(*piece, p, mode);
     }
+}
+
+bool DBCrossing::exportCrossings(ElementList& out, bool markers) const {
+    if (!out.hasStorage() || !listsHaveStorage()) return false;
+    CurveSegmentList outline;
+    if (buildOutline(outline) == 0) return true;
+    PropertyBlock p = props;
+    p.flags &= 0xffffu;
+    if (!curveListToItems(outline, out, p)) return false;
+    if (!markers) return true;
+    // One marker per side at its centre cut point; a marker the list cannot
+    // take would leave the export short, so it fails like a curve.
+    const std::int32_t nSides = usedCount(segmentList);
+    for (std::int32_t i = 0; i < nSides; ++i)
+        if (!appendHotspot(segmentList.elementAt(i)->cutPoints[0], out)) return false;
+    return true;
 }
 
 void DBCrossing::outlineCurves() const {

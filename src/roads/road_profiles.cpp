@@ -1,11 +1,16 @@
 // Profile points of lane segments and the slope check of their stretches.
 #include "roads/road_profiles.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "geometry/curve_segments.h"
 #include "platform/units_angle.h"
+#include "database/document_record.h"
+#include "database/record_access.h"
 #include "roads/crossing_records.h"
+#include "roads/lane_box_index.h"
 #include "roads/lane_records.h"
 #include "tools/terrain_elevation.h"
 
@@ -13,11 +18,26 @@ namespace {
 
 constexpr double kEps = 1e-8;
 constexpr std::int32_t kStep = 5;
-// A path stretch is tested in steps of about one unit, at most this many.
-constexpr long kMaxPathSteps = 100000;
 
 bool samePlan(const Point3D& a, const Point3D& b) {
     return std::fabs(a.x - b.x) < kEps && std::fabs(a.y - b.y) < kEps;
+}
+
+// The crossings of the array a profile reads, ascending: when the array is
+// the current document's crossing table, those its box index finds near
+// the box; otherwise all of them.
+std::vector<std::int32_t> crossingsToRead(const DBCrossing* crossings, std::int32_t count, bool boxed,
+                                          const Point3D& lower, const Point3D& upper) {
+    std::vector<std::int32_t> slots;
+    const KeyedRecordTable* table = currentDocument ? &currentDocument->crossings : nullptr;
+    if (boxed && crossings && table && count == table->count &&
+        crossings == keyedTableRecord<DBCrossing>(*table, 0)) {
+        const double box[4] = {lower.x, lower.y, upper.x, upper.y};
+        crossingsNear(box, slots);
+        return slots;
+    }
+    for (std::int32_t j = 0; crossings && j < count; ++j) slots.push_back(j);
+    return slots;
 }
 
 bool isPath(const DBLaneSegment& s) { return (s.props.flags & LaneSegmentFlag::Path) != 0; }
@@ -146,9 +166,14 @@ std::int32_t ProfilePointList::findSorted(const ProfilePoint& point) const {
 bool DBLaneSegment::buildProfile(ProfilePointList& out, std::int32_t laneId, const DBCrossing* crossings,
                                  std::int32_t crossingCount) const {
     if (!out.hasStorage() && !out.reserve(kStep, kStep)) return false;
-    for (std::int32_t j = 0; crossings && j < crossingCount; ++j) {
+    // Only a crossing that meets the centre piece's box can have a side on
+    // it: the side's lane ends lie on the piece.
+    Point3D lower{}, upper{};
+    const bool boxed = getBox(centreLine, lower, upper);
+    const std::vector<std::int32_t> slots = crossingsToRead(crossings, crossingCount, boxed, lower, upper);
+    for (const std::int32_t j : slots) {
         const DBCrossing& c = crossings[j];
-        if (c.header.state <= 0) continue;
+        if (c.header.state <= 0 || (boxed && !c.boundsMeet(lower.x, lower.y, upper.x, upper.y))) continue;
         for (std::int32_t i = 0; i < listCount(c.segmentList); ++i) {
             const CrossingSide& side = *c.segmentList.elementAt(i);
             if (side.laneId != laneId || side.segmentId != header.itemId) continue;
@@ -187,6 +212,12 @@ bool DBLaneSegment::buildProfile(ProfilePointList& out, std::int32_t laneId, con
     return true;
 }
 
+long pathStepCount(double length) {
+    // A stretch without a finite length cannot be measured in steps.
+    if (!std::isfinite(length)) return -1;
+    return std::lround(std::clamp(length, 0.0, static_cast<double>(kMaxPathSteps)));
+}
+
 int DBLaneSegment::checkSlopes(std::int32_t laneId, const DBCrossing* crossings, std::int32_t crossingCount,
                                bool checkRoads, bool checkPaths) const {
     const double lower = std::fabs(std::tan(minSlope * kDegToRad));
@@ -206,10 +237,8 @@ int DBLaneSegment::checkSlopes(std::int32_t laneId, const DBCrossing* crossings,
         }
         CurveSegment stretch;
         if (!makeCurveSegment(stretch, a, b, centreLine, true)) continue;
-        const double len = length(stretch);
-        // A stretch without a finite length cannot be measured in steps.
-        if (!std::isfinite(len)) return 2;
-        const long k = std::min(std::lround(len), kMaxPathSteps);
+        const long k = pathStepCount(length(stretch));
+        if (k < 0) return 2;
         if (k < 2) {
             if (!gradeInRange(a, b, centreLine, lower, upper)) return 2;
             continue;

@@ -42,3 +42,11 @@ public:
     std::int32_t findSorted(const ProfilePoint& point) const;
     // (find, inherited: the first equal entry by a linear search.)
 };
+
+// A path stretch is tested in steps of about one unit, at most this many.
+inline constexpr long kMaxPathSteps = 100000;
+
+// The number of equal steps a path stretch of that length is tested in: the
+// length rounded to whole units, at most kMaxPathSteps (below 2 the stretch
+// is tested whole); -1 for a length that is not finite.
+long pathStepCount(double length);

@@ -14,6 +14,7 @@
 #include "platform/alerts.h"
 #include "terrain/build_progress.h"
 #include "terrain/terrain_model.h"
+#include "app/survey_points.h"
 
 namespace fs = std::filesystem;
 

@@ -12,6 +12,7 @@
 #include "tools/earth_balance_readout.h"
 #include "ui/controls/simple_controls.h"
 #include "ui/property_bar.h"
+#include "app/survey_points.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "element_set_fixture.h"
+#include "crossing_fixture.h"
 #include "roads/geos_oracle.h"
 #include "roads/lane_fixtures.h"
 
@@ -23,30 +23,6 @@
 #include "roads/road_network.h"
 
 namespace {
-
-class CrossingCreationTest : public LaneCutTest {
-protected:
-    std::vector<const DBCrossing*> liveCrossings() {
-        std::vector<const DBCrossing*> live;
-        for (int i = 0; i < doc_.crossings.count; ++i) {
-            const DBCrossing* c = keyedTableRecord<DBCrossing>(doc_.crossings, i);
-            if (c && c->header.state > 0) live.push_back(c);
-        }
-        return live;
-    }
-    const DBLane* liveLane(std::int32_t id) {
-        for (const DBLane* l : liveLanes())
-            if (l->header.itemId == id) return l;
-        return nullptr;
-    }
-    static std::int32_t splitPoints(const DBLane& lane) {
-        std::int32_t n = 0;
-        for (std::int32_t s = 0; s < lane.segments.usedCount(); ++s)
-            n += listCount(lane.segments.elementAt(s)->leftLinks) +
-                 listCount(lane.segments.elementAt(s)->rightLinks);
-        return n;
-    }
-};
 
 TEST_F(CrossingCreationTest, ALaneThatMeetsNothingGetsNoCrossingAndLeavesTheOthersAlone) {
     ASSERT_GE(insertLane(toolLane({straight(1, {0, 0, 0}, {40, 0, 0})})), 0);
@@ -156,13 +132,19 @@ TEST_F(CrossingCreationTest, CrossingsOnOverlappingStretchesOfALaneEndAsOne) {
     EXPECT_FALSE(crossings[0]->props.flags & CrossingFlag::FallbackMerge);
 }
 
-TEST_F(CrossingCreationTest, CrossingsFarApartOnALaneStayApart) {
-    ASSERT_GE(insertLane(toolLane({straight(1, {-40, 0, 0}, {40, 0, 0})})), 0);
-    ASSERT_GE(insertLane(toolLane({straight(11, {-40, 20, 0}, {40, 20, 0})})), 0);
-    ASSERT_GE(insertLane(toolLane({straight(21, {0, -40, 0}, {0, 40, 0})})), 0);
-    const auto crossings = liveCrossings();
-    ASSERT_EQ(crossings.size(), 2u);
-    for (const DBCrossing* c : crossings) EXPECT_EQ(listCount(c->centerPoints), 1);
+TEST_F(CrossingCreationTest, CrossingsApartOnALaneStayApart) {
+    // Each crossing takes the new lane from 2 before its lane to 2 after
+    // it: 4 apart the two stretches only touch.
+    for (const double apart : {20.0, 4.0}) {
+        SCOPED_TRACE(apart);
+        ASSERT_GE(insertLane(toolLane({straight(1, {-40, 0, 0}, {40, 0, 0})})), 0);
+        ASSERT_GE(insertLane(toolLane({straight(11, {-40, apart, 0}, {40, apart, 0})})), 0);
+        ASSERT_GE(insertLane(toolLane({straight(21, {0, -40, 0}, {0, 40, 0})})), 0);
+        const auto crossings = liveCrossings();
+        ASSERT_EQ(crossings.size(), 2u);
+        for (const DBCrossing* c : crossings) EXPECT_EQ(listCount(c->centerPoints), 1);
+        clearAll();
+    }
 }
 
 TEST_F(CrossingCreationTest, ANewLaneIntoAStoredCrossingsStretchReplacesItByTheMergedOne) {
@@ -355,17 +337,7 @@ TEST_F(CrossingCreationTest, CentrePointsOfRandomStraightNetworksAreTheCentreLin
             EXPECT_TRUE(matched) << "seed " << seed << " at " << e.x << ", " << e.y;
         }
         // The next network starts on an empty drawing.
-        newOperationSerial();
-        ElementList all(5, 5);
-        for (int k = 0; k < laneCount(); ++k)
-            if (laneAt(k)->header.state > 0) all.appendRecord(&laneAt(k)->header, k);
-        for (int k = 0; k < doc_.crossings.count; ++k) {
-            const DBCrossing* c = keyedTableRecord<DBCrossing>(doc_.crossings, k);
-            if (c && c->header.state > 0) deleteItem(Kind::Crossing, k, false);
-        }
-        all.markDeleted();
-        insertElements(all);
-        ASSERT_TRUE(liveLanes().empty());
+        ASSERT_NO_FATAL_FAILURE(clearAll());
     }
 }
 
@@ -405,26 +377,6 @@ TEST_F(CrossingCreationTest, SlopeMarksFollowTheGradeOfTheLanes) {
 }  // namespace
 
 namespace {
-
-class LaneRemovalTest : public CrossingCreationTest {
-protected:
-    // Edit > Clear of the live lane with that id, as one operation.
-    void clearLane(std::int32_t id) {
-        newOperationSerial();
-        ElementList gone(5, 5);
-        for (int k = 0; k < laneCount(); ++k)
-            if (laneAt(k)->header.state > 0 && laneAt(k)->header.itemId == id)
-                ASSERT_TRUE(gone.appendRecord(&laneAt(k)->header, k));
-        ASSERT_EQ(gone.count(), 1);
-        gone.markDeleted();
-        insertElements(gone);
-    }
-    std::int32_t idOfLaneWith(std::int32_t segmentId) {
-        for (const DBLane* l : liveLanes())
-            if (l->findSegment(segmentId) >= 0) return l->header.itemId;
-        return -1;
-    }
-};
 
 TEST_F(LaneRemovalTest, ClearingOneOfTwoCrossingLanesLeavesNoCrossingAndOneUndoRestoresBoth) {
     ASSERT_GE(insertLane(toolLane({straight(1, {-40, 0, 0}, {40, 0, 0})})), 0);
@@ -470,12 +422,8 @@ TEST_F(LaneRemovalTest, ALaneNoCrossingTouchesGoesAlone) {
 }
 
 TEST_F(LaneRemovalTest, ACrossingWithARemovedLaneIsRebuiltFromItsOtherPoints) {
-    ASSERT_GE(insertLane(toolLane({straight(1, {-40, 0, 0}, {40, 0, 0})})), 0);
-    ASSERT_GE(insertLane(toolLane({straight(11, {0, -40, 0}, {0, 40, 0})})), 0);
-    ASSERT_GE(insertLane(toolLane({straight(21, {3, -40, 0}, {3, 40, 0})})), 0);
-    ASSERT_EQ(liveCrossings().size(), 1u);
-    ASSERT_EQ(listCount(liveCrossings()[0]->centerPoints), 2);
-    const std::int32_t mergedId = liveCrossings()[0]->header.itemId;
+    const std::int32_t mergedId = insertOneMergedCrossing();
+    ASSERT_GT(mergedId, 0);
     clearLane(idOfLaneWith(21));
     const auto crossings = liveCrossings();
     ASSERT_EQ(crossings.size(), 1u);
@@ -519,10 +467,7 @@ TEST_F(LaneRemovalTest, ALaneEndHeightChangesTheLaneAndItsCrossingInOneOperation
 namespace {
 
 TEST_F(LaneRemovalTest, ARebuiltCrossingKeepsAHeightItWasToldToKeep) {
-    ASSERT_GE(insertLane(toolLane({straight(1, {-40, 0, 0}, {40, 0, 0})})), 0);
-    ASSERT_GE(insertLane(toolLane({straight(11, {0, -40, 0}, {0, 40, 0})})), 0);
-    ASSERT_GE(insertLane(toolLane({straight(21, {3, -40, 0}, {3, 40, 0})})), 0);
-    ASSERT_EQ(liveCrossings().size(), 1u);
+    ASSERT_GT(insertOneMergedCrossing(), 0);
     auto* merged = const_cast<DBCrossing*>(liveCrossings()[0]);
     ASSERT_TRUE(merged->setElevation(7));
     merged->props.flags |= CrossingFlag::KeepElevation;

@@ -13,6 +13,7 @@
 #include "database/item_deletion.h"
 #include "database/item_insertion.h"
 #include "database/operation_serials.h"
+#include "geometry/element_list.h"
 #include "roads/crossing_creation.h"
 #include "roads/lane_box_index.h"
 
@@ -34,18 +35,26 @@ protected:
         }
         return slots;
     }
-    void expectSameAsFullScan(std::mt19937& rng, const char* when) {
-        std::uniform_real_distribution<double> at(-50, 350);
-        std::uniform_real_distribution<double> size(0, 80);
+    // Random boxes in the square from `from` to `to`, up to `maxSize` wide,
+    // asked of an index and of a full scan.
+    template <class Near, class Scan>
+    static void expectSameAnswers(std::mt19937& rng, double from, double to, double maxSize, Near near,
+                                  Scan scan, const char* when) {
+        std::uniform_real_distribution<double> at(from, to);
+        std::uniform_real_distribution<double> size(0, maxSize);
         for (int q = 0; q < 30; ++q) {
             const double x = at(rng), y = at(rng);
             // Now and then a box far larger than the cells.
             const double s = q % 10 == 9 ? 5000.0 : size(rng);
             const double box[4] = {x, y, x + s, y + s};
-            std::vector<std::int32_t> near;
-            lanesNear(box, near);
-            EXPECT_EQ(near, fullScan(box)) << when << " query " << q;
+            std::vector<std::int32_t> found;
+            near(box, found);
+            EXPECT_EQ(found, scan(box)) << when << " query " << q;
         }
+    }
+    void expectSameAsFullScan(std::mt19937& rng, const char* when) {
+        expectSameAnswers(
+            rng, -50, 350, 80, lanesNear, [this](const double* box) { return fullScan(box); }, when);
     }
     // A lane of one straight segment from p to q, stored as it is.
     int storeLane(std::int32_t id, Point3D p, Point3D q) {
@@ -143,6 +152,61 @@ TEST_F(LaneBoxIndexTest, InsertionNearTheIndexMatchesAPassOverEveryLane) {
     EXPECT_GT(refusedAtCrossings, 0);
     EXPECT_GT(stored, 10);
     expectMarksOfAFullPass();
+}
+
+}  // namespace
+
+namespace {
+
+// The live crossings whose bounds meet the box within 1e-8, read one by one.
+std::vector<std::int32_t> crossingFullScan(const KeyedRecordTable& table, const double box[4]) {
+    std::vector<std::int32_t> slots;
+    for (int i = 0; i < table.count; ++i) {
+        const DBCrossing* c = keyedTableRecord<DBCrossing>(table, i);
+        if (!c || c->header.state <= 0) continue;
+        const double* b = c->bounds;
+        if (b[0] <= box[2] + 1e-8 && box[0] <= b[2] + 1e-8 && b[1] <= box[3] + 1e-8 && box[1] <= b[3] + 1e-8)
+            slots.push_back(i);
+    }
+    return slots;
+}
+
+// The crossings made as lanes go in, merge, go and come back through Undo,
+// and move with the drawing: the crossing index answers as a full scan.
+TEST_F(LaneBoxIndexTest, TheCrossingIndexAnswersAsAFullScan) {
+    std::mt19937 rng(99);
+    std::uniform_real_distribution<double> coord(0, 150);
+    std::uniform_real_distribution<double> step(-40, 40);
+    auto expectSame = [&](const char* when) {
+        expectSameAnswers(
+            rng, -20, 170, 30, crossingsNear,
+            [this](const double* box) { return crossingFullScan(doc_.crossings, box); }, when);
+    };
+    for (std::int32_t i = 0; i < 40; ++i) {
+        const Point3D p{coord(rng), coord(rng), 0};
+        DBLaneSegment s = straight(i + 1, p, {p.x + step(rng), p.y + step(rng), 0}, 3.0);
+        if (!s.calcBounds()) continue;
+        insertLane(laneFrom({s}));
+        if (i % 10 == 9) undoRedoLastOperation();
+    }
+    int live = 0;
+    for (int k = 0; k < doc_.crossings.count; ++k)
+        live += keyedTableRecord<DBCrossing>(doc_.crossings, k)->header.state > 0;
+    ASSERT_GT(live, 5);
+    expectSame("after inserts");
+    newOperationSerial();
+    for (int i = 0; i < laneCount(); i += 3)
+        if (laneAt(i)->header.state > 0) {
+            ElementList gone(5, 5);
+            ASSERT_TRUE(gone.appendRecord(&laneAt(i)->header, i));
+            gone.markDeleted();
+            insertElements(gone);
+        }
+    expectSame("after clearing lanes");
+    undoRedoLastOperation();
+    expectSame("after undo");
+    ASSERT_TRUE(shiftDrawing(-12.5, 40.0));
+    expectSame("after a shift");
 }
 
 }  // namespace

@@ -10,6 +10,14 @@
 #include "io/cad_colours.h"
 #include "io/dxf_export_fixture.h"
 #include "plateaus/plateau_table.h"
+#include "database/operation_serials.h"
+#include "database/record_access.h"
+#include "geometry/curve_segments.h"
+#include "geometry/element_list.h"
+#include "roads/crossing_records.h"
+#include "roads/element_sets.h"
+#include "roads/lane_queries.h"
+#include "roads/lane_records.h"
 #include "roads/lane_fixtures.h"
 
 namespace io_test {
@@ -154,6 +162,53 @@ TEST_F(DxfFeatureExportTest, LanesAreBlocksOfTheirOutlines) {
     }
     EXPECT_EQ(sides, 2) << allLines(members);
     EXPECT_EQ(linesWith(f, "model INSERT c=" + std::to_string(penToCadColor(6))).size(), 1u) << allLines(f);
+}
+
+// A crossing is a block of the lines and arcs of its outline, its sides and
+// corners in turn.
+TEST_F(DxfFeatureExportTest, CrossingsAreBlocksOfTheirOutlines) {
+    for (const DBLaneSegment& s :
+         {straight(1, {-40, 0, 0}, {40, 0, 0}), straight(21, {0, -40, 0}, {0, 40, 0})}) {
+        DBLane lane;
+        ASSERT_TRUE(makeTemporaryLane(lane) && lane.segments.reset(5, 5) && lane.appendSegment(s));
+        ASSERT_TRUE(lane.calcBounds());
+        newOperationSerial();
+        ASSERT_GE(insertItemChecked(&lane.header, -1), 0);
+    }
+    ASSERT_EQ(currentDocument->crossings.count, 1);
+    const DBCrossing& crossing = *keyedTableRecord<DBCrossing>(currentDocument->crossings, 0);
+    CurveSegmentList outline;
+    ASSERT_GT(crossing.buildOutline(outline), 0);
+    int lines = 0, arcs = 0;
+    for (int i = 0; i < outline.count(); ++i) (outline.at(i)->kind == kSegmentLine ? lines : arcs) += 1;
+
+    const std::string file = exportPlan("crossing.dxf");
+    const std::vector<std::string> f = readDrawingFacts({file})[file];
+    EXPECT_EQ(linesWith(f, "audit"), std::vector<std::string>{"audit errors 0"});
+    // The blocks are numbered in the order written: the lanes' first.
+    const std::vector<std::string> blocks = linesWith(f, "block CROSSING_");
+    ASSERT_EQ(blocks.size(), 1u) << allLines(f);
+    const std::string name = blocks[0].substr(6, blocks[0].find(' ', 6) - 6);
+    const std::vector<std::string> members = blockLines(f, name);
+    EXPECT_EQ(linesWith(members, "LINE ").size(), static_cast<std::size_t>(lines)) << allLines(members);
+    EXPECT_EQ(linesWith(members, "ARC ").size(), static_cast<std::size_t>(arcs)) << allLines(members);
+    EXPECT_EQ(members.size(), static_cast<std::size_t>(lines + arcs)) << allLines(members);
+    // Each line is one of the outline's, in the outline's order.
+    int piece = 0;
+    for (const std::string& m : linesWith(members, "LINE ")) {
+        while (piece < outline.count() && outline.at(piece)->kind != kSegmentLine) ++piece;
+        ASSERT_LT(piece, outline.count());
+        const CurveSegment& c = *outline.at(piece++);
+        double x0, y0, z0, x1, y1, z1;
+        ASSERT_EQ(std::sscanf(m.c_str() + m.rfind(" ly="), " ly=%*s %lf %lf %lf %lf %lf %lf", &x0, &y0, &z0,
+                              &x1, &y1, &z1),
+                  6)
+            << m;
+        EXPECT_NEAR(x0, c.start.x, 1e-9) << m;
+        EXPECT_NEAR(y0, c.start.y, 1e-9) << m;
+        EXPECT_NEAR(x1, c.end.x, 1e-9) << m;
+        EXPECT_NEAR(y1, c.end.y, 1e-9) << m;
+    }
 }
 
 }  // namespace

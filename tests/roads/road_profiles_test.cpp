@@ -160,6 +160,20 @@ TEST(RoadProfiles, APathWithoutAFiniteLengthIsRefusedAndLongOnesEnd) {
     EXPECT_EQ(longPath.checkSlopes(kLane, nullptr, 0, true, true), 1);
 }
 
+TEST(RoadProfiles, APathStretchIsTestedInStepsOfAboutOneUnit) {
+    struct Case {
+        double length;
+        long steps;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const Case cases[] = {{0.3, 0},   {1.4, 1},
+                          {1.5, 2},   {3.6, 4},
+                          {40.0, 40}, {1e12, kMaxPathSteps},
+                          {-2.0, 0},  {inf, -1},
+                          {-inf, -1}, {std::numeric_limits<double>::quiet_NaN(), -1}};
+    for (const Case& c : cases) EXPECT_EQ(pathStepCount(c.length), c.steps) << "length " << c.length;
+}
+
 TEST(RoadProfiles, TheLaneMarksTheSegmentsOutOfRange) {
     DBLaneSegment flat = straight(1, {0, 0, 0}, {10, 0, 0});
     flat.maxSlope = 5;

@@ -469,8 +469,11 @@ Site3DHandle vertexFor(const Point3D& p, int row) {
     return v;
 }
 
+// The edge between two vertices that this cell, its left neighbour (the
+// side lists of its row) or the cell below it (the side lists of the row
+// below, recorded just before) made already; 0 when none.
 Site3DHandle sharedEdge(Site3DHandle a, Site3DHandle b, int row, IntList featureList) {
-    for (IntList l : {cellEdgeList(), featureList, sideEdgeList(row), frontList()})
+    for (IntList l : {cellEdgeList(), featureList, sideEdgeList(row), sideEdgeList(row - 1), frontList()})
         if (Site3DHandle e = findEdgeBetween(l, a, b)) return e;
     return 0;
 }
@@ -499,6 +502,37 @@ struct PieceContext {
     const FeatureEvents* events;
 };
 
+bool pointOnSegment(const Point3D& p, const Point3D& a, const Point3D& b);
+
+// The site boundary's segments that run along x or y: only they can lie
+// along a cell side.  Taken once per walk over the cells.
+const std::vector<std::pair<Point3D, Point3D>>& axisBoundarySegments() {
+    static std::vector<std::pair<Point3D, Point3D>> segments;
+    static int walk = 0;
+    if (walk != 0 && walk == cellWalkSerial()) return segments;
+    walk = cellWalkSerial();
+    segments.clear();
+    std::int32_t count = 0;
+    const Handle nodes = boundaryNodes(count);
+    const double tol = modelTolerance();
+    for (int k = 0; nodes && k + 1 < count; ++k) {
+        const Point3D a = handleData<Point3D>(nodes)[k], b = handleData<Point3D>(nodes)[k + 1];
+        if (std::fabs(a.x - b.x) < tol || std::fabs(a.y - b.y) < tol) segments.emplace_back(a, b);
+    }
+    return segments;
+}
+
+// Whether the terrain step p -> q along a cell side runs along the site
+// boundary (the boundary lies on the side there): the tracer walks such a
+// stretch as a border step, yet it bounds the terrain like an outline step.
+bool borderStepOnBoundary(const Point3D& p, const Point3D& q) {
+    if (!onCommonSide(p, q)) return false;
+    const Point3D mid{(p.x + q.x) / 2.0, (p.y + q.y) / 2.0, 0.0};
+    for (const auto& [a, b] : axisBoundarySegments())
+        if (pointOnSegment(p, a, b) && pointOnSegment(q, a, b) && pointOnSegment(mid, a, b)) return true;
+    return false;
+}
+
 // The edge of one walk step and where it goes.
 void placeStepEdge(const PieceContext& c, Site3DHandle from, Site3DHandle to, const PiecePoint& step,
                    bool& borderStep) {
@@ -510,7 +544,7 @@ void placeStepEdge(const PieceContext& c, Site3DHandle from, Site3DHandle to, co
     if (e == 0) return;
     int flags = get3DEdgeBuilderFlags(e);
     if (terrain) {
-        if (step.alongOutline)
+        if (step.alongOutline || borderStepOnBoundary(get3DVertexPoint(from), get3DVertexPoint(to)))
             set3DEdgeBuilderFlags(e, flags | kEdgeAlongBoundary);
         else
             hide3DEdge(e);
@@ -571,7 +605,7 @@ bool emitPiece(const PieceContext& c, const std::vector<PiecePoint>& piece) {
         const Site3DHandle v = vertexFor(at, c.row);
         if (v == 0) return made;
         made = true;
-        if (c.kind != kBoundaryKind) splitEdgesAtVertex(v);
+        if (c.kind != kBoundaryKind) splitEdgesAtVertex(v, c.row);
         if (previous != 0 && !samePlan(get3DVertexPoint(previous), at))
             placeStepEdge(c, previous, v, step, borderStep);
         previous = v;
@@ -713,7 +747,7 @@ Site3DHandle findEdgeBetween(IntList list, Site3DHandle a, Site3DHandle b) {
     return 0;
 }
 
-void splitEdgesAtVertex(Site3DHandle v) {
+void splitEdgesAtVertex(Site3DHandle v, int row) {
     IntList cell = cellEdgeList();
     const Point3D p = get3DVertexPoint(v);
     for (int i = 1; i <= intListCount(cell); ++i) {
@@ -722,7 +756,9 @@ void splitEdgesAtVertex(Site3DHandle v) {
         const Point3D a = get3DVertexPoint(s), b = get3DVertexPoint(t);
         if (s == v || t == v || samePlan(a, p) || samePlan(b, p)) return;
         if (!pointOnSegment(p, a, b)) continue;
-        Site3DHandle first = findEdgeBetween(cell, s, v), second = findEdgeBetween(cell, v, t);
+        // The halves may exist already: the neighbour cell split its copy of
+        // a shared side at the same vertex.
+        Site3DHandle first = sharedEdge(s, v, row, nullptr), second = sharedEdge(v, t, row, nullptr);
         if (first == 0) first = add3DEdge(s, v);
         if (second == 0) second = add3DEdge(v, t);
         if (first == 0 || second == 0) return;

@@ -9,6 +9,7 @@
 #include "view3d/cell_closing.h"
 #include "view3d/cell_fragments.h"
 #include "view3d/cell_volume.h"
+#include "view3d/outline_walls.h"
 #include "view3d/pending_outline_faces.h"
 #include "view3d/plateau_record_faces.h"
 #include "view3d/site_model_open.h"
@@ -45,31 +46,54 @@ int walkCells(int mode, std::int32_t nx, std::int32_t ny, double& sum) {
     return kDone;
 }
 
-// Modes 0 and 2: the floor and the roads' and paths' faces.
+bool liveRoad(int i) {
+    const RoadItem* road = roadRecordAt(i);
+    return road && road->header.state > 0;
+}
+bool livePath(int i) {
+    const PathItem* path = pathRecordAt(i);
+    return path && path->header.state > 0;
+}
+
+// Modes 0 and 2, after the cells: the walls of the site boundary and of the
+// paths, the floor, and the faces of the roads and the paths.  A builder's
+// result other than done ends the run with it; so does a cancel at a
+// progress step.
 int featureFaces(int mode) {
-    if (buildOutlineFaces(kBoundaryKind, 0, boundaryOutlineEdges(), 0, mode) != kDone) return kNothing;
+    if (const int r = buildOutlineWalls(kBoundaryKind, 0, boundaryOutlineEdges()); r != kDone) return r;
+    if (!modelProgressStep()) return kCancelled;
+    for (int i = 0; i < pathCount(); ++i) {
+        if (!modelProgressStep()) return kCancelled;
+        if (livePath(i))
+            if (const int r = buildOutlineWalls(kPathKind, i, pathOutlineEdges(i)); r != kDone) return r;
+    }
+    if (const int r = buildOutlineFaces(kBoundaryKind, 0, boundaryOutlineEdges(), 0, mode); r != kDone)
+        return r;
     if (!modelProgressStep()) return kCancelled;
     for (int i = 0; i < roadCount(); ++i) {
         if (!modelProgressStep()) return kCancelled;
-        const RoadItem* road = roadRecordAt(i);
-        if (road && road->header.state > 0)
-            if (const int r = buildOutlineFaces(kRoadKind, i, roadOutlineEdges(i), 0, mode); r != kDone)
+        if (liveRoad(i))
+            if (const int r = buildOutlineFaces(kRoadKind, i, roadOutlineEdges(i), i, mode); r != kDone)
                 return r;
     }
     for (int i = 0; i < pathCount(); ++i) {
         if (!modelProgressStep()) return kCancelled;
-        const PathItem* path = pathRecordAt(i);
-        if (path && path->header.state > 0)
-            if (const int r = buildOutlineFaces(kPathKind, i, pathOutlineEdges(i), 0, mode); r != kDone)
+        if (livePath(i))
+            if (const int r = buildOutlineFaces(kPathKind, i, pathOutlineEdges(i), i, mode); r != kDone)
                 return r;
     }
     return kDone;
 }
 
+// The records of the plateau table that belong to no item.  A volume run
+// cannot be cancelled; in modes 0 and 2 a cancel inside a record's walls
+// ends the run as one at the progress step after it does.
 int plateauRecordTops(int mode) {
     for (int r = 0; r < plateauRecordCount(); ++r) {
         std::int32_t parent = -1, outline = -1;
-        if (!getPlateauRecordItem(r, parent, outline)) buildPlateauRecordFaces(r, plateauOutlineEdges(r), mode);
+        if (!getPlateauRecordItem(r, parent, outline))
+            if (buildPlateauRecordFaces(r, plateauOutlineEdges(r), mode) == kCancelled && mode != kVolumeMode)
+                return kCancelled;
         if (mode != kVolumeMode && !modelProgressStep()) return kCancelled;
     }
     return kDone;

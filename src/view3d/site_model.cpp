@@ -8,6 +8,7 @@
 
 #include "platform/alerts.h"
 #include "platform/containers.h"
+#include "platform/log_stream.h"
 #include "view3d/site_model_open.h"
 
 // The arrays' find operations: an edge between the same two vertices in
@@ -189,6 +190,7 @@ FacePool facePool;
 struct ModelStore {
     bool open = false;
     bool full = false;
+    int unclosedLoops = 0;
     std::int32_t recordLimit = kMaxModelRecords;
     double tolerance = 1e-8;
     // The face table: a Handle per slot.  Slots past faceSlotsSet have not
@@ -499,6 +501,12 @@ IntList hiddenLineList() { return model.hiddenLineList; }
 
 bool site3DModelFull() { return model.full; }
 
+void noteUnclosedLoop(const char* builder) {
+    ++model.unclosedLoops;
+    traceMessage(builder, ": a loop of edges does not close");
+}
+int unclosedLoopCount() { return model.unclosedLoops; }
+
 void setModelRecordLimit(std::int32_t limit) { model.recordLimit = std::clamp(limit, 1, kMaxModelRecords); }
 
 // ------------------------------------------------------------------ numbering
@@ -706,6 +714,7 @@ void openModelStore(std::int32_t edgeEstimate) {
     edgeArray.setLimit(edges, kRecordSegment, kRecordSegment);
     vertexArray.setLimit(vertices, kRecordSegment, kRecordSegment);
     model.full = false;
+    model.unclosedLoops = 0;
     model.counts = ModelCounts{};
     model.hiddenLineList = newStoreList(kIntListBytes);
     model.lineList = newStoreList(kIntListBytes);

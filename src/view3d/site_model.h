@@ -161,6 +161,12 @@ IntList hiddenLineList();
 // vertices or edges; cleared when the model is opened.
 bool site3DModelFull();
 
+// A builder met a loop of edges that does not close (a ring of outline edges
+// broken off, a strip whose side ends early): it counts it here, logs it and
+// carries on.  The count starts at 0 when the model is opened.
+void noteUnclosedLoop(const char* builder);
+int unclosedLoopCount();
+
 // ------------------------------------------------------------------ numbering
 
 // Numbers both end vertices, then the edge itself on its first use.

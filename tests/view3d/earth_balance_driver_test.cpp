@@ -1,6 +1,7 @@
 #include "view3d/earth_balance_driver.h"
 
 #include <array>
+#include <map>
 #include <cmath>
 #include <string>
 
@@ -351,5 +352,76 @@ TEST_F(EarthBalanceDriverTest, ARecordWhoseOutlineRunsOnGridLinesAddsItsVolume) 
         addRecord(c.outline, 3.0, kLevelPolylinePlateau, 3.0);
         EXPECT_NEAR(volume(), 900.0 + 2.0 * c.area, 1e-9) << c.area;
         EXPECT_NEAR(plateauRecordVolume(), 3.0 * c.area, 1e-9) << c.area;
+    }
+}
+
+namespace {
+
+// The faces of one model run (mode 0 as the terrain-model writer opens it,
+// mode 2 as the 3D export does): the result and the count of faces per
+// kind.  The model is closed afterwards.
+struct ModelRun {
+    int result = -1;
+    bool leftOpen = false;
+    std::map<int, int> kinds;
+    int faces = 0;
+};
+
+ModelRun modelRun(int mode, bool escape = false) {
+    ModelRun run;
+    modelProgress() = ModelProgress{};
+    EXPECT_TRUE(open3DModel(mode == 2 ? 2 : 1));
+    if (mode == 0) setupModelProgress(0, true);
+    if (escape) desktop::PostMessage(nullptr, desktop::WM_KEYDOWN, desktop::VK_ESCAPE, 0);
+    run.result = computeEarthBalance(mode, nullptr);
+    run.leftOpen = site3DModelOpen();
+    run.faces = get3DFaceCount();
+    for (int i = 0; i < run.faces; ++i) ++run.kinds[get3DFaceKind(get3DFace(i))];
+    close3DModel();
+    return run;
+}
+
+}  // namespace
+
+TEST_F(EarthBalanceDriverTest, DeletedRoadsAndPathsMakeNoFaces) {
+    // Ground at 5, paths at the designed surface (0): a live path would get
+    // walls down to its level.
+    for (int mode : {0, 2}) {
+        flatSquare(40, 5, 5.0);
+        ModelRun bare = modelRun(mode);
+        ASSERT_EQ(bare.result, 1);
+        addRoad({{5.5, 5.5}, {34.5, 5.5}, {34.5, 9.5}, {5.5, 9.5}}, 5.0, -1);
+        addPath({{5.5, 20.5}, {34.5, 20.5}, {34.5, 23.5}, {5.5, 23.5}}, 5.0, -1);
+        const ModelRun deleted = modelRun(mode);
+        EXPECT_EQ(deleted.result, 1);
+        EXPECT_EQ(deleted.kinds, bare.kinds) << mode;
+        // The same path alive: walls of its own (body 1, kind 6).
+        tableRecord<PathItem>(doc_->paths, 0)->header.state = 1;
+        ModelRun live = modelRun(mode);
+        EXPECT_EQ(live.result, 1);
+        EXPECT_GT(live.kinds[6], bare.kinds[6]) << mode;
+        for (int i = 0; i < doc_->paths.count; ++i) freePathRecord(tableRecord<PathItem>(doc_->paths, i));
+        doc_->paths.count = 0;
+        for (int i = 0; i < doc_->roads.count; ++i) freeRoadRecord(tableRecord<RoadItem>(doc_->roads, i));
+        doc_->roads.count = 0;
+    }
+}
+
+TEST_F(EarthBalanceDriverTest, EscDuringTheFeaturePassesReturnsTwoAndLeavesTheModelOpen) {
+    // One cell and thirty (deleted) paths: the steps of the paths poll
+    // before the record's walls are made.  Esc ends the run at the next step
+    // that polls; the faces made so far stay for the caller, who closes the
+    // model.
+    flatSquare(40, 2, 5.0);
+    for (int k = 0; k < 30; ++k)
+        addPath({{5.5, 5.5 + k}, {34.5, 5.5 + k}, {34.5, 6 + k}, {5.5, 6 + k}}, 5.0, -1);
+    addRecord(square(12.5, 12.5, 10), 7.0, kLevelPolylinePlateau, 5.0);
+    for (int mode : {0, 2}) {
+        const ModelRun whole = modelRun(mode);
+        ASSERT_EQ(whole.result, 1);
+        const ModelRun cancelled = modelRun(mode, true);
+        EXPECT_EQ(cancelled.result, 2) << mode;
+        EXPECT_TRUE(cancelled.leftOpen);
+        EXPECT_LT(cancelled.faces, whole.faces) << mode;
     }
 }

@@ -11,6 +11,7 @@
 #include "view3d/boundary_grid.h"
 #include "view3d/cell_fragments.h"
 #include "view3d/grid_cells.h"
+#include "view3d/road_faces.h"
 #include "view3d/site_model_open.h"
 
 namespace {
@@ -29,13 +30,7 @@ bool same(const Point3D& a, const Point3D& b) {
 
 // Whether p lies on the segment a-b, its ends included.
 bool onSegment(const Point3D& p, const Point3D& a, const Point3D& b) {
-    const double tol = modelTolerance();
-    if (same(p, a) || same(p, b)) return true;
-    if (p.x < std::min(a.x, b.x) - tol || p.x > std::max(a.x, b.x) + tol || p.y < std::min(a.y, b.y) - tol ||
-        p.y > std::max(a.y, b.y) + tol)
-        return false;
-    const double len = std::hypot(b.x - a.x, b.y - a.y);
-    return len > 0.0 && std::fabs((b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x)) / len < tol;
+    return same(p, a) || same(p, b) || pointOnSegmentBox(p, a, b);
 }
 
 void cover(Site3DHandle e) { set3DEdgeBuilderFlags(e, get3DEdgeBuilderFlags(e) | kEdgeCovered); }

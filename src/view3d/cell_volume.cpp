@@ -7,7 +7,7 @@
 #include "database/site_queries.h"
 #include "geometry/polygon_boolean.h"
 #include "plateaus/level_polyline.h"
-#include "view3d/pending_outline_faces.h"
+#include "view3d/outline_faces.h"
 #include "view3d/site_model_open.h"
 
 namespace {

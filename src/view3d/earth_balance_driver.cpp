@@ -9,8 +9,8 @@
 #include "view3d/cell_closing.h"
 #include "view3d/cell_fragments.h"
 #include "view3d/cell_volume.h"
+#include "view3d/outline_faces.h"
 #include "view3d/outline_walls.h"
-#include "view3d/pending_outline_faces.h"
 #include "view3d/plateau_record_faces.h"
 #include "view3d/site_model_open.h"
 

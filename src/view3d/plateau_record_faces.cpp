@@ -10,7 +10,7 @@
 #include "plateaus/plateau_table.h"
 #include "view3d/cell_fragments.h"
 #include "view3d/cell_volume.h"
-#include "view3d/pending_outline_faces.h"
+#include "view3d/outline_faces.h"
 #include "view3d/site_model_open.h"
 
 namespace {

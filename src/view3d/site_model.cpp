@@ -501,11 +501,12 @@ IntList hiddenLineList() { return model.hiddenLineList; }
 
 bool site3DModelFull() { return model.full; }
 
+int unclosedLoopCount() { return model.unclosedLoops; }
+
 void noteUnclosedLoop(const char* builder) {
     ++model.unclosedLoops;
-    traceMessage(builder, ": a loop of edges does not close");
+    traceMessage(builder, ": a loop of the site model does not close; its faces are left out");
 }
-int unclosedLoopCount() { return model.unclosedLoops; }
 
 void setModelRecordLimit(std::int32_t limit) { model.recordLimit = std::clamp(limit, 1, kMaxModelRecords); }
 

@@ -161,11 +161,10 @@ IntList hiddenLineList();
 // vertices or edges; cleared when the model is opened.
 bool site3DModelFull();
 
-// A builder met a loop of edges that does not close (a ring of outline edges
-// broken off, a strip whose side ends early): it counts it here, logs it and
-// carries on.  The count starts at 0 when the model is opened.
-void noteUnclosedLoop(const char* builder);
+// Loops the face builders met that do not close (or could not be covered
+// whole) since the model was opened; each left faces out and was logged.
 int unclosedLoopCount();
+void noteUnclosedLoop(const char* builder);
 
 // ------------------------------------------------------------------ numbering
 

@@ -306,7 +306,9 @@ TEST_F(EarthBalanceOracleTest, RecordsNestedOnAPlateauTakeTheirShareOfItsTop) {
         return flags;
     };
     for (std::size_t k = 1; k < notch.size(); ++k) EXPECT_EQ(ringFlags(notch, k) & kEdgeHoleOutline, 0) << k;
-    for (std::size_t k = 0; k < hole.size(); ++k) EXPECT_EQ(ringFlags(hole, k), kEdgeHoleOutline) << k;
+    // (The top's triangulation marks its outline and hole edges as needing
+    // one triangle, bit value 128.)
+    for (std::size_t k = 0; k < hole.size(); ++k) EXPECT_EQ(ringFlags(hole, k) & ~128, kEdgeHoleOutline) << k;
     close3DModel();
 }
 

@@ -201,7 +201,7 @@ void BM_GeosPrismPeer(benchmark::State& state) {
 
 void BM_SiteModel(benchmark::State& state) {
     SiteDocument doc(static_cast<int>(state.range(0)));
-    int faces = 0;
+    int faces = 0, unclosed = 0;
     for (auto _ : state) {
         if (!open3DModel(2) || computeEarthBalance(2, nullptr) != 1) {
             state.SkipWithError("the model run failed");
@@ -209,9 +209,11 @@ void BM_SiteModel(benchmark::State& state) {
             break;
         }
         faces = get3DFaceCount();
+        unclosed = unclosedLoopCount();
         close3DModel();
     }
     state.counters["faces"] = faces;
+    state.counters["unclosed"] = unclosed;
 }
 
 void BM_CgalSolidPeer(benchmark::State& state) {

@@ -1,8 +1,11 @@
 #include "view3d/earth_balance_driver.h"
 
+#include <cmath>
+
 #include "database/road_records.h"
 #include "database/site_boundary.h"
 #include "platform/alerts.h"
+#include "plateaus/level_polyline.h"
 #include "plateaus/plateau_table.h"
 #include "tools/input_wcontrol.h"
 #include "view3d/boundary_grid.h"
@@ -21,6 +24,7 @@ constexpr int kDone = 1;
 constexpr int kCancelled = 2;
 constexpr int kNothing = 0;
 constexpr int kHeightsNotNumbers = 8145;
+constexpr int kFeatureLevelsNotNumbers = 8153;
 constexpr int kBoundaryKind = 3;
 constexpr int kRoadKind = 22;
 constexpr int kPathKind = 23;
@@ -99,6 +103,39 @@ int plateauRecordTops(int mode) {
     return kDone;
 }
 
+bool finitePoint(const Point3D& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+
+// Whether the levels and points of the plateau-table records and the nodes
+// of the live roads and paths are numbers: a feature that is not would give
+// the model faces at no place and the volume no value.
+bool featureHeightsFinite() {
+    for (int r = 0; r < plateauRecordCount(); ++r)
+        for (int u = 0; u < plateauOutlineCount(r); ++u) {
+            LevelPolyline outline;
+            if (!getPlateauOutline(r, u, outline)) continue;
+            if (!std::isfinite(outline.level)) return false;
+            for (int k = 0; k < outline.count; ++k)
+                if (!finitePoint(outline.pointData()[k])) return false;
+        }
+    auto nodesFinite = [](int n, auto nodeAt) {
+        for (int k = 0; k < n; ++k) {
+            Point3D p;
+            nodeAt(p, k);
+            if (!finitePoint(p)) return false;
+        }
+        return true;
+    };
+    for (int i = 0; i < roadCount(); ++i)
+        if (liveRoad(i) &&
+            !nodesFinite(roadRecordAt(i)->nodeCount, [i](Point3D& p, int k) { getRoadNodeAt(i, p, k); }))
+            return false;
+    for (int i = 0; i < pathCount(); ++i)
+        if (livePath(i) &&
+            !nodesFinite(pathRecordAt(i)->nodeCount, [i](Point3D& p, int k) { getPathNodeAt(i, p, k); }))
+            return false;
+    return true;
+}
+
 int endVolumeRun(int result) {
     releaseCellVertices();
     close3DModel();
@@ -115,6 +152,10 @@ int computeEarthBalance(int mode, double* volume) {
     cellGridNodes(nx, ny);
     if (!cellGridHeightsFinite()) {
         alertById(kHeightsNotNumbers);
+        return kNothing;
+    }
+    if (!featureHeightsFinite()) {
+        alertById(kFeatureLevelsNotNumbers);
         return kNothing;
     }
     if (mode == kVolumeMode) {

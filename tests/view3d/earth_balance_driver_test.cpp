@@ -425,3 +425,35 @@ TEST_F(EarthBalanceDriverTest, EscDuringTheFeaturePassesReturnsTwoAndLeavesTheMo
         EXPECT_LT(cancelled.faces, whole.faces) << mode;
     }
 }
+
+TEST_F(EarthBalanceDriverTest, FeatureLevelsThatAreNotNumbersBuildNothingAndGiveZeroWithAMessage) {
+    const double nan = std::nan("");
+    for (int feature = 0; feature < 3; ++feature) {
+        flatSquare(30, 4, 1.0);
+        doc_->plateauTable.freeAll();
+        if (feature == 0) addRecord(square(7, 7, 10), nan, kLevelPolylinePlateau, 1.0);
+        if (feature == 1) addRoad({{5.5, 5.5}, {24.5, 5.5}, {24.5, 9.5}, {5.5, 9.5}}, nan, 1);
+        if (feature == 2) addPath({{5.5, 5.5}, {24.5, 5.5}, {24.5, 9.5}, {5.5, 9.5}}, nan, 1);
+        desktop::clearMessageBoxLog();
+        double v = 7.0;
+        EXPECT_EQ(computeEarthBalance(1, &v), 0) << feature;
+        EXPECT_EQ(v, 7.0);
+        EXPECT_FALSE(site3DModelOpen());
+        const ModelRun run = modelRun(2);
+        EXPECT_EQ(run.result, 0) << feature;
+        EXPECT_EQ(run.faces, 0);
+        EXPECT_EQ(desktop::messageBoxLog().size(), 2u) << feature;
+        // The same feature deleted (a road or path) or at a level builds.
+        if (feature == 0) {
+            doc_->plateauTable.freeAll();
+            addRecord(square(7, 7, 10), 3.0, kLevelPolylinePlateau, 1.0);
+        }
+        if (feature == 1) tableRecord<RoadItem>(doc_->roads, 0)->header.state = -1;
+        if (feature == 2) tableRecord<PathItem>(doc_->paths, 0)->header.state = -1;
+        EXPECT_EQ(modelRun(2).result, 1) << feature;
+        for (int i = 0; i < doc_->paths.count; ++i) freePathRecord(tableRecord<PathItem>(doc_->paths, i));
+        doc_->paths.count = 0;
+        for (int i = 0; i < doc_->roads.count; ++i) freeRoadRecord(tableRecord<RoadItem>(doc_->roads, i));
+        doc_->roads.count = 0;
+    }
+}

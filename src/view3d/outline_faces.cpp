@@ -3,14 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <set>
-#include <vector>
 
 #include "database/plateau_records.h"
-#include "geometry/geometry_utilities.h"
 #include "platform/alerts.h"
 #include "tools/terrain_elevation.h"
-#include "view3d/cell_volume.h"
 #include "view3d/outline_front.h"
 #include "view3d/road_faces.h"
 #include "view3d/site_model_open.h"
@@ -23,7 +19,6 @@ constexpr int kPathKind = 23;
 constexpr int kPlateauKind = 25;
 constexpr int kFloorFace = 7;
 constexpr int kPlateauFace = 5;
-constexpr int kPlanModes[] = {0, 2};
 // Sub-kind bits of a plateau item made for a road or a path.
 constexpr std::uint32_t kRoadPlateau = 1u << 24;
 constexpr std::uint32_t kPathPlateau = 1u << 25;
@@ -233,10 +228,11 @@ int triangulateOutline(int featureKind, IntList outline, int holeCount, const In
 int buildOutlineFaces(int featureKind, int index, IntList outline, int, int mode) {
     if (intListCount(outline) == 0) return kFacesDone;
     if (featureKind == kBoundaryKind) {
-        const bool planMode = std::find(std::begin(kPlanModes), std::end(kPlanModes), mode) !=
-                              std::end(kPlanModes);
+        // The model runs (for the terrain-model file and the 3D export) show
+        // the floor's progress.
+        const bool modelRun = mode == 0 || mode == 2;
         return triangulateOutline(kBoundaryKind, outline, 0, nullptr, true,
-                                  planMode ? kOutlineProgressReserve : kOutlineNoProgress, kFloorFace, 0);
+                                  modelRun ? kOutlineProgressReserve : kOutlineNoProgress, kFloorFace, 0);
     }
     // A road's or path's faces are grouped by the item they belong to.
     if (featureKind == kRoadKind || featureKind == kPathKind)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "geometry/geometry_utilities.h"
 #include "view3d/cell_volume.h"
@@ -54,7 +55,6 @@ FrontSetup OutlineFront::prepare(IntList outline, const IntList* holes, int hole
     made_.clear();
     ring_.clear();
     holes_.assign(static_cast<std::size_t>(holeCount), {});
-    madeThisRound_ = false;
     if (!edgesHaveNumbers(outline)) return FrontSetup::NotNumbers;
     for (int k = 0; k < holeCount; ++k)
         if (!edgesHaveNumbers(holes[k])) return FrontSetup::NotNumbers;
@@ -117,32 +117,20 @@ bool OutlineFront::leftOpen() const {
     return false;
 }
 
-// The queue is worked off in rounds: the first holds every edge of the
-// front in its order; an edge that finds no triangle is not queued again in
-// that round, but each new edge is.  When a round ends with edges still
-// open and made at least one triangle, the open edges are queued once more
-// (a neighbour made later may give them their triangle).  Every triangle
-// takes three of the triangles the front's edges still need and adds at most
-// two, so the rounds, and the pops of each, are bounded by the edges the
-// front ever holds.
+// An edge that finds no triangle when it is popped is not queued again (a
+// neighbour's triangle may still close it); each new edge is queued once.
+// Every triangle takes three of the triangles the front's edges still need
+// and adds at most two (a new edge needs two), so there are fewer triangles
+// than twice the edges the front was prepared with, and fewer pops than
+// three times as many.  The cap only asserts that.
 bool OutlineFront::nextTriangle(FrontTriangle& out) {
-    for (;;) {
-        while (head_ < queue_.size()) {
-            const int o = queue_[head_++];
-            if (isClosed(o)) continue;
-            if (winnerFor(o, out)) {
-                madeThisRound_ = true;
-                return true;
-            }
-        }
-        if (!madeThisRound_) return false;
-        madeThisRound_ = false;
-        queue_.clear();
-        head_ = 0;
-        for (std::size_t i = 0; i < edges_.size(); ++i)
-            if (!isClosed(static_cast<int>(i))) queue_.push_back(static_cast<int>(i));
-        if (queue_.empty()) return false;
+    const std::size_t cap = 3 * static_cast<std::size_t>(initialEdges_) + 3;
+    while (head_ < queue_.size() && head_ < cap) {
+        const int o = queue_[head_++];
+        if (isClosed(o)) continue;
+        if (winnerFor(o, out)) return true;
     }
+    return false;
 }
 
 bool OutlineFront::winnerFor(int o, FrontTriangle& out) {
@@ -204,6 +192,8 @@ void OutlineFront::neighbours(int o, std::vector<int>& sideA, std::vector<int>& 
         const Edge& g = edges_[static_cast<std::size_t>(i)];
         if (nearPlan(g.a, e, kSideTolerance) || nearPlan(g.b, e, kSideTolerance)) sideB.push_back(i);
     }
+    std::sort(sideA.begin(), sideA.end());
+    std::sort(sideB.begin(), sideB.end());
 }
 
 bool OutlineFront::candidate(int o, int w, Candidate& c) const {
@@ -229,8 +219,7 @@ bool OutlineFront::acceptable(int o, int w, const Candidate& c) {
         if (insideHole(ho, m) || (hw != ho && insideHole(hw, m))) return false;
     }
     if (pointOnSegment(m, c.p.p, c.r.p) || pointOnSegment(m, c.q.p, c.r.p)) return false;
-    if (rayTestOpenRing(m, outer_.data(), static_cast<int>(outer_.size()) - 1) == PointLocation::kOutside)
-        return false;
+    if (locateInOuter(m) == PointLocation::kOutside) return false;
     return !crossesFront(c.p.p, c.q.p, o, w);
 }
 
@@ -246,18 +235,21 @@ bool OutlineFront::insideHole(int hole, const Point2D& m) const {
 int OutlineFront::edgeBetween(const Point3D& p, const Point3D& q) {
     const double tol = modelTolerance();
     edgesInBox(p.x - kLookupMargin, p.y - kLookupMargin, p.x + kLookupMargin, p.y + kLookupMargin, found_);
+    // The first such edge of the front.
+    int first = -1;
     for (int i : found_) {
         const Edge& g = edges_[static_cast<std::size_t>(i)];
-        if ((near3D(g.a, p, tol) && near3D(g.b, q, tol)) || (near3D(g.a, q, tol) && near3D(g.b, p, tol)))
-            return i;
+        if ((first < 0 || i < first) &&
+            ((near3D(g.a, p, tol) && near3D(g.b, q, tol)) || (near3D(g.a, q, tol) && near3D(g.b, p, tol))))
+            first = i;
     }
-    return -1;
+    return first;
 }
 
 bool OutlineFront::crossesFront(const Point3D& p, const Point3D& q, int skipA, int skipB) {
     const double tol = modelTolerance();
-    edgesInBox(std::min(p.x, q.x) - kLookupMargin, std::min(p.y, q.y) - kLookupMargin,
-               std::max(p.x, q.x) + kLookupMargin, std::max(p.y, q.y) + kLookupMargin, found_);
+    const Point3D segment[2] = {p, q};
+    edgesNear(segment, 2, found_);
     for (int i : found_) {
         if (i == skipA || i == skipB) continue;
         const Edge& g = edges_[static_cast<std::size_t>(i)];
@@ -273,12 +265,17 @@ bool OutlineFront::crossesFront(const Point3D& p, const Point3D& q, int skipA, i
 bool OutlineFront::holdsFrontCorner(const Candidate& c) {
     const double tol = modelTolerance();
     const Point3D tri[3] = {c.p.p, c.r.p, c.q.p};
-    const double x0 = std::min({c.p.p.x, c.r.p.x, c.q.p.x}), x1 = std::max({c.p.p.x, c.r.p.x, c.q.p.x});
-    const double y0 = std::min({c.p.p.y, c.r.p.y, c.q.p.y}), y1 = std::max({c.p.p.y, c.r.p.y, c.q.p.y});
-    edgesInBox(x0 - kLookupMargin, y0 - kLookupMargin, x1 + kLookupMargin, y1 + kLookupMargin, found_);
+    edgesNear(tri, 3, found_);
+    // Beyond the triangle's box (and the ray test's tolerance) no point is
+    // inside it or on it.
+    const double x0 = std::min({c.p.p.x, c.r.p.x, c.q.p.x}) - kLookupMargin;
+    const double x1 = std::max({c.p.p.x, c.r.p.x, c.q.p.x}) + kLookupMargin;
+    const double y0 = std::min({c.p.p.y, c.r.p.y, c.q.p.y}) - kLookupMargin;
+    const double y1 = std::max({c.p.p.y, c.r.p.y, c.q.p.y}) + kLookupMargin;
     for (int i : found_) {
         const Edge& g = edges_[static_cast<std::size_t>(i)];
         for (const Point3D& v : {g.a, g.b}) {
+            if (v.x < x0 || v.x > x1 || v.y < y0 || v.y > y1) continue;
             if (nearPlan(v, c.p.p, tol) || nearPlan(v, c.r.p, tol) || nearPlan(v, c.q.p, tol)) continue;
             if (rayTestOpenRing(plan(v), tri, 3) != PointLocation::kOutside) return true;
         }
@@ -373,6 +370,45 @@ void OutlineFront::buildGrid(int edgeCount) {
     gnx_ = std::min(kMaxBucketsPerAxis, static_cast<int>(w / cell_) + 1);
     gny_ = std::min(kMaxBucketsPerAxis, static_cast<int>(h / cell_) + 1);
     buckets_.assign(static_cast<std::size_t>(gnx_) * static_cast<std::size_t>(gny_), {});
+    // The outline's own sides, for the test whether a point lies outside.
+    outerBuckets_.assign(buckets_.size(), {});
+    outerStamps_.assign(outer_.size(), 0);
+    for (std::size_t k = 1; k < outer_.size(); ++k) {
+        const Point3D& a = outer_[k - 1];
+        const Point3D& b = outer_[k];
+        int i0, j0, i1, j1;
+        bucketRange(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y), i0, j0, i1,
+                    j1);
+        for (int jj = j0; jj <= j1; ++jj)
+            for (int ii = i0; ii <= i1; ++ii)
+                outerBuckets_[static_cast<std::size_t>(jj) * static_cast<std::size_t>(gnx_) +
+                              static_cast<std::size_t>(ii)]
+                    .push_back(static_cast<int>(k));
+    }
+}
+
+// Where the point lies against the outline.  Only a side that reaches the
+// point's height and does not lie wholly east of it adds to the ray test
+// towards -x, so the sides in the point's row of buckets, up to its column,
+// give the answer of the test over all sides.
+PointLocation OutlineFront::locateInOuter(const Point2D& m) {
+    const int n = static_cast<int>(outer_.size()) - 1;
+    if (!gridOn_) return rayTestOpenRing(m, outer_.data(), n);
+    ++outerStamp_;
+    int i0, j0, i1, j1;
+    bucketRange(m.x, m.y - kLookupMargin, m.x + kLookupMargin, m.y + kLookupMargin, i0, j0, i1, j1);
+    RayTally tally;
+    for (int row = j0; row <= j1; ++row)
+        for (int col = 0; col <= i1; ++col)
+            for (int k : outerBuckets_[static_cast<std::size_t>(row) * static_cast<std::size_t>(gnx_) +
+                                       static_cast<std::size_t>(col)]) {
+                if (outerStamps_[static_cast<std::size_t>(k)] == outerStamp_) continue;
+                outerStamps_[static_cast<std::size_t>(k)] = outerStamp_;
+                if (!tally.add(rayCrossingStep(outer_[static_cast<std::size_t>(k - 1)],
+                                               outer_[static_cast<std::size_t>(k)], m)))
+                    return tally.result();
+            }
+    return tally.result();
 }
 
 void OutlineFront::bucketRange(double x0, double y0, double x1, double y1, int& i0, int& j0, int& i1,
@@ -391,36 +427,96 @@ void OutlineFront::bucketRange(double x0, double y0, double x1, double y1, int& 
     j1 = row(y1);
 }
 
+// An edge goes into the buckets along it (widened by the lookup margin): a
+// crossing, a touch or an end point of it lies in one of those, and every
+// lookup visits the buckets where what it looks for can lie.
 void OutlineFront::index(int i) {
     stamps_.push_back(0);
     if (!gridOn_) return;
     const Edge& g = edges_[static_cast<std::size_t>(i)];
-    int i0, j0, i1, j1;
-    bucketRange(std::min(g.a.x, g.b.x), std::min(g.a.y, g.b.y), std::max(g.a.x, g.b.x), std::max(g.a.y, g.b.y),
-                i0, j0, i1, j1);
-    for (int jj = j0; jj <= j1; ++jj)
-        for (int ii = i0; ii <= i1; ++ii)
-            buckets_[static_cast<std::size_t>(jj) * static_cast<std::size_t>(gnx_) +
-                     static_cast<std::size_t>(ii)]
+    const Point3D segment[2] = {g.a, g.b};
+    forBucketRows(segment, 2, [&](int row, int c0, int c1) {
+        for (int col = c0; col <= c1; ++col)
+            buckets_[static_cast<std::size_t>(row) * static_cast<std::size_t>(gnx_) +
+                     static_cast<std::size_t>(col)]
                 .push_back(i);
+    });
+}
+
+// Row by row, the buckets that the segment (n = 2) or triangle (n = 3),
+// widened by the lookup margin, meets: in each row the plan extent of the
+// shape's part inside the row's band (a convex shape meets the band along
+// its outline), so a long thin shape costs the buckets along it, not those
+// of its box.
+template <typename Visit>
+void OutlineFront::forBucketRows(const Point3D* shape, int n, Visit visit) const {
+    double y0 = shape[0].y, y1 = y0;
+    for (int k = 1; k < n; ++k) {
+        y0 = std::min(y0, shape[k].y);
+        y1 = std::max(y1, shape[k].y);
+    }
+    int i0, j0, i1, j1;
+    bucketRange(shape[0].x, y0 - kLookupMargin, shape[0].x, y1 + kLookupMargin, i0, j0, i1, j1);
+    const int sides = n == 2 ? 1 : n;
+    for (int row = j0; row <= j1; ++row) {
+        // The first and last rows reach out to the shape's ends.
+        const double low = row == 0 ? y0 - 1.0 : gy0_ + row * cell_ - kLookupMargin;
+        const double high = row == gny_ - 1 ? y1 + 1.0 : gy0_ + (row + 1) * cell_ + kLookupMargin;
+        double xmin = std::numeric_limits<double>::infinity(), xmax = -xmin;
+        for (int k = 0; k < sides; ++k) {
+            const Point3D& a = shape[k];
+            const Point3D& b = shape[(k + 1) % n];
+            double t0 = 0.0, t1 = 1.0;
+            const double dy = b.y - a.y;
+            if (dy == 0.0) {
+                if (a.y < low || a.y > high) continue;
+            } else {
+                double ta = (low - a.y) / dy, tb = (high - a.y) / dy;
+                if (ta > tb) std::swap(ta, tb);
+                t0 = std::max(t0, ta);
+                t1 = std::min(t1, tb);
+                if (t0 > t1) continue;
+            }
+            for (double t : {t0, t1}) {
+                const double x = a.x + t * (b.x - a.x);
+                xmin = std::min(xmin, x);
+                xmax = std::max(xmax, x);
+            }
+        }
+        if (xmin > xmax) continue;
+        int c0, r0, c1, r1;
+        bucketRange(xmin - kLookupMargin, low, xmax + kLookupMargin, low, c0, r0, c1, r1);
+        visit(row, c0, c1);
+    }
+}
+
+void OutlineFront::collectRow(int row, int i0, int i1, std::vector<int>& out) {
+    for (int ii = i0; ii <= i1; ++ii)
+        for (int i : buckets_[static_cast<std::size_t>(row) * static_cast<std::size_t>(gnx_) +
+                              static_cast<std::size_t>(ii)])
+            if (stamps_[static_cast<std::size_t>(i)] != stamp_) {
+                stamps_[static_cast<std::size_t>(i)] = stamp_;
+                out.push_back(i);
+            }
+}
+
+bool OutlineFront::allEdges(std::vector<int>& out) const {
+    out.clear();
+    if (gridOn_) return false;
+    for (int i = 0; i < static_cast<int>(edges_.size()); ++i) out.push_back(i);
+    return true;
 }
 
 void OutlineFront::edgesInBox(double x0, double y0, double x1, double y1, std::vector<int>& out) {
-    out.clear();
-    if (!gridOn_) {
-        for (int i = 0; i < static_cast<int>(edges_.size()); ++i) out.push_back(i);
-        return;
-    }
+    if (allEdges(out)) return;
     ++stamp_;
     int i0, j0, i1, j1;
     bucketRange(x0, y0, x1, y1, i0, j0, i1, j1);
-    for (int jj = j0; jj <= j1; ++jj)
-        for (int ii = i0; ii <= i1; ++ii)
-            for (int i : buckets_[static_cast<std::size_t>(jj) * static_cast<std::size_t>(gnx_) +
-                                  static_cast<std::size_t>(ii)])
-                if (stamps_[static_cast<std::size_t>(i)] != stamp_) {
-                    stamps_[static_cast<std::size_t>(i)] = stamp_;
-                    out.push_back(i);
-                }
-    std::sort(out.begin(), out.end());
+    for (int jj = j0; jj <= j1; ++jj) collectRow(jj, i0, i1, out);
+}
+
+void OutlineFront::edgesNear(const Point3D* shape, int n, std::vector<int>& out) {
+    if (allEdges(out)) return;
+    ++stamp_;
+    forBucketRows(shape, n, [&](int row, int c0, int c1) { collectRow(row, c0, c1, out); });
 }

@@ -17,6 +17,7 @@
 #include <tuple>
 #include <vector>
 
+#include "geometry/geometry_utilities.h"
 #include "geometry/records.h"
 #include "view3d/site_model.h"
 
@@ -49,8 +50,8 @@ public:
     // The outline, hole and bridge edges the front was prepared with.
     int edgeCount() const { return initialEdges_; }
     // The next triangle: its edges' front counts are raised and a new edge
-    // is in the front; false when no edge can take one any more.  The
-    // pops are bounded by the edges the front ever held.
+    // is in the front; false when the queue is worked off.  The pops are
+    // bounded by the edges the front was prepared with.
     bool nextTriangle(FrontTriangle& out);
     // Whether an outline or hole edge is left without its triangle, or a
     // bridge or inner edge without its two.
@@ -83,11 +84,21 @@ private:
     bool crossesFront(const Point3D& p, const Point3D& q, int skipA, int skipB);
     bool holdsFrontCorner(const Candidate& c);
     bool insideHole(int hole, const Point2D& m) const;
+    PointLocation locateInOuter(const Point2D& m);
     void bridgeHole(IntList hole);
     void ringOf(IntList edges, std::vector<Corner>& out) const;
 
-    // Indices of the front edges whose box meets the box, in front order.
+    // Indices of the front edges in the buckets the box meets, in no
+    // particular order (or all edges, in front order, without the grid).
     void edgesInBox(double x0, double y0, double x1, double y1, std::vector<int>& out);
+    // Indices of the front edges in the buckets that a segment (n = 2) or a
+    // triangle (n = 3) meets, in no particular order.
+    void edgesNear(const Point3D* shape, int n, std::vector<int>& out);
+    // Without the grid: every edge (true).
+    bool allEdges(std::vector<int>& out) const;
+    template <typename Visit>
+    void forBucketRows(const Point3D* shape, int n, Visit visit) const;
+    void collectRow(int row, int i0, int i1, std::vector<int>& out);
     void buildGrid(int edgeCount);
     void index(int i);
     void bucketRange(double x0, double y0, double x1, double y1, int& i0, int& j0, int& i1, int& j1) const;
@@ -97,7 +108,6 @@ private:
     std::vector<int> queue_;
     std::size_t head_ = 0;
     int initialEdges_ = 0;
-    bool madeThisRound_ = false;
     std::set<std::tuple<int, int, int>> made_;
     std::vector<Point3D> outer_;
     std::vector<std::vector<Point3D>> holes_;
@@ -109,5 +119,9 @@ private:
     std::vector<std::vector<int>> buckets_;
     std::vector<unsigned> stamps_;
     unsigned stamp_ = 0;
+    // Buckets of the outline polygon's sides (side k from point k - 1 to k).
+    std::vector<std::vector<int>> outerBuckets_;
+    std::vector<unsigned> outerStamps_;
+    unsigned outerStamp_ = 0;
     std::vector<int> found_, sideA_, sideB_;
 };

@@ -177,16 +177,6 @@ protected:
     GEOSContextHandle_t ctx_ = nullptr;
 };
 
-std::vector<Point2D> star(double cx, double cy, double r, int points, double dent) {
-    std::vector<Point2D> ring;
-    for (int k = 0; k < 2 * points; ++k) {
-        const double a = 3.14159265358979 * k / points + 0.1;
-        const double rr = k % 2 ? r * dent : r;
-        ring.push_back({cx + rr * std::cos(a), cy + rr * std::sin(a)});
-    }
-    return ring;
-}
-
 const std::vector<Point2D> kStarSite = star(50, 50, 46, 9, 0.8);
 
 }  // namespace

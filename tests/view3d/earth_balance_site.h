@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -15,6 +16,18 @@
 #include "desktop/message_box.h"
 #include "plateaus/plateau_table.h"
 #include "view3d/boundary_grid.h"
+
+// A star of `points` tips round (cx, cy): tips at radius r, dents at r x
+// dent.
+inline std::vector<Point2D> star(double cx, double cy, double r, int points, double dent) {
+    std::vector<Point2D> ring;
+    for (int k = 0; k < 2 * points; ++k) {
+        const double a = 3.14159265358979 * k / points + 0.1;
+        const double rr = k % 2 ? r * dent : r;
+        ring.push_back({cx + rr * std::cos(a), cy + rr * std::sin(a)});
+    }
+    return ring;
+}
 
 class EarthBalanceSiteTest : public ::testing::Test {
 protected:

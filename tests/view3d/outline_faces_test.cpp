@@ -233,6 +233,72 @@ TEST_F(OutlineFacesTest, EscDuringTheCounterProgressCancels) {
     EXPECT_EQ(get3DFaceCount(), 1);
 }
 
+// The body of a top by its feature kind; a plateau face (kind 5) takes the
+// body of the road or path its plateau item was made for.
+TEST_F(OutlineFacesTest, TheBodyFollowsTheFeatureKindAndThePlateauSubKind) {
+    DocumentRecord doc;
+    currentDocument = &doc;
+    PlateauItem plateaus[3];
+    plateaus[1].props.flags = 1u << 24;
+    plateaus[2].props.flags = 1u << 25;
+    doc.plateaus.storage = newHandle(static_cast<std::int32_t>(sizeof(plateaus)));
+    std::copy(std::begin(plateaus), std::end(plateaus), handleData<PlateauItem>(doc.plateaus.storage));
+    doc.plateaus.count = 3;
+    const struct {
+        int featureKind, faceKind, group, body;
+    } cases[] = {
+        {25, 5, 0, 5},  // a plateau
+        {25, 5, 1, 3},  // a plateau made for a road
+        {25, 5, 2, 4},  // a plateau made for a path
+        {26, 4, 1, 6},  // a house plot: its own body, whatever plateau shares its index
+        {22, 2, 0, 3}, {23, 3, 0, 4}, {8, 1, 0, 6},
+    };
+    for (const auto& c : cases) {
+        closeModelStore();
+        openModelStore(100);
+        const std::vector<Site3DHandle> e = ring(flat({{0, 0}, {4, 0}, {5, 3}, {2, 5}, {-1, 3}}, 7.0));
+        EXPECT_EQ(triangulateOutline(c.featureKind, loop(e), 0, nullptr, false, 0, c.faceKind, c.group), 1);
+        ASSERT_EQ(get3DFaceCount(), 3);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(get3DFaceBody(get3DFace(i)), c.body) << c.featureKind << " " << c.group;
+            EXPECT_EQ(get3DFaceKind(get3DFace(i)), c.faceKind);
+            EXPECT_EQ(get3DFaceGroup(get3DFace(i)), c.group);
+            EXPECT_EQ(get3DFaceOrientMode(get3DFace(i)), kOrientUp);
+        }
+    }
+    currentDocument = nullptr;
+    disposeHandle(doc.plateaus.storage);
+    doc.plateaus.count = 0;
+}
+
+// The floor of the site faces down, in the floor's body and kind, and in
+// the model modes fills its reserve of 1000 units of the progress.
+TEST_F(OutlineFacesTest, TheFloorFacesDownAndFillsItsProgressReserve) {
+    for (int mode : {0, 1, 2}) {
+        closeModelStore();
+        openModelStore(100);
+        modelProgress() = ModelProgress{};
+        modelProgress().total = 6000;
+        modelProgress().done = 17;
+        const std::vector<Site3DHandle> e = ring(
+            flat({{0, 0}, {9, 0}, {9, 2}, {5, 3}, {9, 4}, {9, 9}, {0, 9}}, -1.0));
+        EXPECT_EQ(buildOutlineFaces(3, 0, loop(e), 0, mode), 1);
+        ASSERT_EQ(get3DFaceCount(), 5);
+        for (int i = 0; i < 5; ++i) {
+            Handle f = get3DFace(i);
+            EXPECT_EQ(get3DFaceBody(f), 2);
+            EXPECT_EQ(get3DFaceKind(f), 7);
+            EXPECT_EQ(get3DFaceGroup(f), 0);
+            // The exporters' corners run clockwise seen from above.
+            const std::vector<Site3DHandle> c = outerCorners(f);
+            const Point3D a = get3DVertexPoint(c[0]), b = get3DVertexPoint(c[1]), d = get3DVertexPoint(c[2]);
+            EXPECT_LT((b.x - a.x) * (d.y - a.y) - (b.y - a.y) * (d.x - a.x), 0.0);
+        }
+        EXPECT_EQ(modelProgress().done, mode == 1 ? 17 : 1017) << mode;
+    }
+    EXPECT_EQ(buildOutlineFaces(3, 0, loop({}), 0, 2), 1);
+}
+
 // ------------------------------------------------------------------ random polygons
 
 // A star-shaped ring around (cx, cy) of n corners snapped to a grid of

@@ -153,6 +153,18 @@ TEST_F(RoadFacesTest, AStraightBandOfNSegmentsASideIsAStripOfTwoNTriangles) {
     }
 }
 
+// The outline faces of a road or path are its strip, grouped by its index
+// (the 3D export writes each road's faces as one block).
+TEST_F(RoadFacesTest, TheOutlineFacesOfARoadAreItsStripGroupedByItsIndex) {
+    addRoad({{50, 50}, {51, 50}, {51, 51}}, 0.0, 1);
+    const Band b = straightBand(2, false);
+    IntList outline = roadOver(b, 3.0);
+    ASSERT_EQ(doc_->roads.count, 2);
+    EXPECT_EQ(buildOutlineFaces(22, 1, outline, 0, 2), 1);
+    ASSERT_EQ(get3DFaceCount(), 4);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(get3DFaceGroup(get3DFace(i)), 1);
+}
+
 // A band sheared by one segment: after the first triangle both cross edges
 // are sqrt(5) long, the first side advances, so the second triangle rests
 // on the first side's second edge and the cross edge from (1, 2) to (2, 0).

@@ -726,9 +726,14 @@ std::pair<int, int> classifyCellPoint(const Point3D& p) {
 }
 
 Site3DHandle findVertexAtXY(HandleList list, double x, double y) {
-    const Point3D at{x, y, 0.0};
-    for (int i = 1; i <= ptrListCount(list); ++i)
-        if (samePlan(get3DVertexPoint(ptrListItem(list, i)), at)) return ptrListItem(list, i);
+    // Every cell step asks: the items and records are read directly.
+    const double tol = modelTolerance();
+    const int n = intListCount(list);
+    const std::int32_t* items = intListItems(list);
+    for (int i = 0; i < n; ++i) {
+        const Vertex3D* v = vertexRecord(items[i]);
+        if (v && std::fabs(v->x - x) < tol && std::fabs(v->y - y) < tol) return items[i];
+    }
     return 0;
 }
 
@@ -739,10 +744,11 @@ Site3DHandle findSharedVertex(double x, double y, int row) {
 }
 
 Site3DHandle findEdgeBetween(IntList list, Site3DHandle a, Site3DHandle b) {
-    for (int i = 1; i <= intListCount(list); ++i) {
-        const Site3DHandle e = intListItem(list, i);
-        const Site3DHandle s = get3DEdgeStart(e), t = get3DEdgeEnd(e);
-        if ((s == a && t == b) || (s == b && t == a)) return e;
+    const int n = intListCount(list);
+    const std::int32_t* items = intListItems(list);
+    for (int i = 0; i < n; ++i) {
+        const Edge3D* e = edgeRecord(items[i]);
+        if (e && ((e->start == a && e->end == b) || (e->start == b && e->end == a))) return items[i];
     }
     return 0;
 }

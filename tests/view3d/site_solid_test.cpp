@@ -232,3 +232,17 @@ TEST_F(SiteSolidTest, RecordInsideOneCellEnclosesWhatItDoesAcrossCells) {
     EXPECT_NEAR(volumes[0], ringArea(site_) + 36.0 * 5.0, 1e-9);
     EXPECT_NEAR(volumes[1], volumes[0], 1e-9);
 }
+TEST_F(SiteSolidTest, ARecordWhoseOutlineRunsOnGridLinesIsCountedAsLeftOpen) {
+    // The cells walk such an outline as cell sides: the record gets no
+    // outline edges, so no walls and no top; the run says so in its count.
+    installSite(site_, 0, 0, 100, 60, 11, 7, [](double, double) { return 4.0; });
+    setLowest(4.0);
+    addRecord(square(10.0, 20.0, 20.0), 9.0, kLevelPolylinePlateau, 4.0);
+    const Solid s = exportRun();
+    EXPECT_EQ(s.result, 1);
+    EXPECT_EQ(s.unclosedLoops, 1);
+    // Outside the site nothing is cut and nothing is missing.
+    doc_->plateauTable.freeAll();
+    addRecord(square(70.0, 40.0, 20.0), 9.0, kLevelPolylinePlateau, 4.0);
+    expectClosed(exportRun());
+}

@@ -534,23 +534,72 @@ bool borderStepOnBoundary(const Point3D& p, const Point3D& q) {
 }
 
 // The edge of one walk step and where it goes.
+// The edges from a to b along the segment a-b that the left neighbour or
+// the cell below made where a feature's vertex split their side there; empty
+// when they did not split it (or made no such edges).  Each link leaves the
+// point it reached for one nearer to b, so the chain ends within the lists'
+// edge count.
+std::vector<Site3DHandle> splitSideChain(Site3DHandle a, Site3DHandle b, int row) {
+    std::vector<Site3DHandle> chain;
+    const Point3D pa = get3DVertexPoint(a), pb = get3DVertexPoint(b);
+    Site3DHandle at = a;
+    double left = std::hypot(pb.x - pa.x, pb.y - pa.y);
+    const int bound = intListCount(sideEdgeList(row)) + intListCount(sideEdgeList(row - 1));
+    while (at != b && static_cast<int>(chain.size()) < bound) {
+        Site3DHandle next = 0, nextEnd = 0;
+        for (IntList l : {sideEdgeList(row), sideEdgeList(row - 1)})
+            for (int i = 1; i <= intListCount(l) && next == 0; ++i) {
+                const Site3DHandle e = intListItem(l, i);
+                const Site3DHandle other = get3DEdgeStart(e) == at ? get3DEdgeEnd(e)
+                                           : get3DEdgeEnd(e) == at ? get3DEdgeStart(e)
+                                                                   : 0;
+                if (other == 0) continue;
+                const Point3D q = get3DVertexPoint(other);
+                if (other != b && !pointOnSegment(q, pa, pb)) continue;
+                if (std::hypot(pb.x - q.x, pb.y - q.y) >= left) continue;
+                next = e;
+                nextEnd = other;
+            }
+        if (next == 0) return {};
+        chain.push_back(next);
+        const Point3D q = get3DVertexPoint(nextEnd);
+        left = std::hypot(pb.x - q.x, pb.y - q.y);
+        at = nextEnd;
+    }
+    if (at != b || chain.size() < 2) return {};
+    return chain;
+}
+
 void placeStepEdge(const PieceContext& c, Site3DHandle from, Site3DHandle to, const PiecePoint& step,
                    bool& borderStep) {
     const bool terrain = c.kind == kBoundaryKind;
     const Site3DHandle a = terrain ? from : to;
     const Site3DHandle b = terrain ? to : from;
     Site3DHandle e = sharedEdge(a, b, c.row, c.featureList);
+    if (terrain) {
+        // A side that a neighbour split at a feature's vertex is taken in
+        // its parts, so both cells' faces meet on the same edges.
+        std::vector<Site3DHandle> parts;
+        if (e == 0) parts = splitSideChain(a, b, c.row);
+        if (parts.empty()) {
+            if (e == 0) e = add3DEdge(a, b);
+            if (e == 0) return;
+            parts.push_back(e);
+        }
+        const bool alongBoundary = step.alongOutline ||
+                                   borderStepOnBoundary(get3DVertexPoint(from), get3DVertexPoint(to));
+        for (Site3DHandle part : parts) {
+            if (alongBoundary)
+                set3DEdgeBuilderFlags(part, get3DEdgeBuilderFlags(part) | kEdgeAlongBoundary);
+            else
+                hide3DEdge(part);
+            if (!intListContains(cellEdgeList(), part)) intListAppend(cellEdgeList(), part);
+        }
+        return;
+    }
     if (e == 0) e = add3DEdge(a, b);
     if (e == 0) return;
     int flags = get3DEdgeBuilderFlags(e);
-    if (terrain) {
-        if (step.alongOutline || borderStepOnBoundary(get3DVertexPoint(from), get3DVertexPoint(to)))
-            set3DEdgeBuilderFlags(e, flags | kEdgeAlongBoundary);
-        else
-            hide3DEdge(e);
-        if (!intListContains(cellEdgeList(), e)) intListAppend(cellEdgeList(), e);
-        return;
-    }
     if (step.alongOutline) {
         flags |= kEdgeAlongOutline;
         const FeatureRing& ring = c.events->rings[static_cast<std::size_t>(step.ring)];

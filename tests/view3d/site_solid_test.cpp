@@ -246,3 +246,28 @@ TEST_F(SiteSolidTest, ARecordWhoseOutlineRunsOnGridLinesIsCountedAsLeftOpen) {
     addRecord(square(70.0, 40.0, 20.0), 9.0, kLevelPolylinePlateau, 4.0);
     expectClosed(exportRun());
 }
+TEST_F(SiteSolidTest, RecordCornersOnGridLinesCloseOverBumpyGround) {
+    // Cells of 8.33 x 7.5 over bumpy ground inside a seventeen-sided site:
+    // a plateau with a corner on a grid line (the cell below splits its top
+    // side there, the cell above takes the parts) and one with a corner on a
+    // grid node.
+    const auto bumpy = [](double x, double y) {
+        return 3.0 + std::sin(x * 0.13) + 0.5 * std::cos(y * 0.21) + 0.001 * x * y;
+    };
+    std::vector<Point2D> ring;
+    for (int k = 0; k < 17; ++k) {
+        const double a = 6.283185307179586 * k / 17 + 0.1, r = k % 2 ? 27.0 : 29.5;
+        ring.push_back({50.0 + 1.6 * r * std::cos(a), 30.0 + r * std::sin(a)});
+    }
+    const std::vector<std::vector<Point2D>> plateaus = {
+        {{32.5, 18.5}, {51.5, 20.5}, {53.5, 37.5}, {30.5, 35.5}},
+        {{100.0 / 3.0, 15.0}, {50.0, 22.5}, {41.0, 37.5}},
+    };
+    for (const std::vector<Point2D>& outline : plateaus) {
+        installSite(ring, 0, 0, 100, 60, 13, 9, bumpy);
+        setLowest(1.0);
+        doc_->plateauTable.freeAll();
+        addRecord(outline, 7.0, kLevelPolylinePlateau, 3.0);
+        expectClosed(exportRun());
+    }
+}

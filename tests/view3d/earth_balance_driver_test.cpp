@@ -457,3 +457,25 @@ TEST_F(EarthBalanceDriverTest, FeatureLevelsThatAreNotNumbersBuildNothingAndGive
         doc_->roads.count = 0;
     }
 }
+
+TEST_F(EarthBalanceDriverTest, EscDuringTheSitesWallsEndsTheRunWithTheWallsResult) {
+    // A ring of 80 nodes over one cell: the walls' own progress polls (at
+    // every 43rd step of a 3D export's small total) before the driver's
+    // next step; the walls stop there and their 2 ends the run.
+    std::vector<Point2D> ring;
+    for (int k = 0; k < 80; ++k) {
+        const double a = 6.283185307179586 * k / 80;
+        ring.push_back({20.0 + 15.0 * std::cos(a), 20.0 + 15.0 * std::sin(a)});
+    }
+    installSite(ring, 0, 0, 40, 40, 2, 2, [](double, double) { return 5.0; });
+    const ModelRun whole = modelRun(2);
+    ASSERT_EQ(whole.result, 1);
+    EXPECT_EQ(whole.kinds.at(6), 80);
+    ModelRun cancelled = modelRun(2, true);
+    EXPECT_EQ(cancelled.result, 2);
+    EXPECT_TRUE(cancelled.leftOpen);
+    // The walls up to the poll, and nothing after them.
+    EXPECT_GT(cancelled.kinds[6], 0);
+    EXPECT_LT(cancelled.kinds[6], 80);
+    EXPECT_EQ(cancelled.kinds.count(7), 0u);
+}

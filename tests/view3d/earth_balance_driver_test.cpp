@@ -414,7 +414,7 @@ TEST_F(EarthBalanceDriverTest, EscDuringTheFeaturePassesReturnsTwoAndLeavesTheMo
     // model.
     flatSquare(40, 2, 5.0);
     for (int k = 0; k < 30; ++k)
-        addPath({{5.5, 5.5 + k}, {34.5, 5.5 + k}, {34.5, 6 + k}, {5.5, 6 + k}}, 5.0, -1);
+        addPath({{5.5, 5.5 + k}, {34.5, 5.5 + k}, {34.5, 6.0 + k}, {5.5, 6.0 + k}}, 5.0, -1);
     addRecord(square(12.5, 12.5, 10), 7.0, kLevelPolylinePlateau, 5.0);
     for (int mode : {0, 2}) {
         const ModelRun whole = modelRun(mode);

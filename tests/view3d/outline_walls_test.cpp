@@ -156,7 +156,9 @@ TEST_F(OutlineWallsTest, TwoRingsGiveTwoWallRings) {
     // Every vertical edge is shared by the two walls on either side of it.
     for (int e = 1; e <= site3DEdgeCount(); ++e) {
         const Point3D p = get3DVertexPoint(get3DEdgeStart(e)), q = get3DVertexPoint(get3DEdgeEnd(e));
-        if (p.x == q.x && p.y == q.y) EXPECT_EQ(get3DEdgeUseCount(e), 2) << e;
+        if (p.x == q.x && p.y == q.y) {
+            EXPECT_EQ(get3DEdgeUseCount(e), 2) << e;
+        }
     }
 }
 

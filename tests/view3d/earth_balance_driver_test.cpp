@@ -479,3 +479,20 @@ TEST_F(EarthBalanceDriverTest, EscDuringTheSitesWallsEndsTheRunWithTheWallsResul
     EXPECT_LT(cancelled.kinds[6], 80);
     EXPECT_EQ(cancelled.kinds.count(7), 0u);
 }
+
+TEST_F(EarthBalanceDriverTest, EscDuringARecordsWallsEndsTheRun) {
+    // One cell, a square site (a four-edge floor) and a record of 48
+    // edges: the first poll of the run comes inside the record's walls,
+    // whose cancel ends the run instead of being passed over.
+    flatSquare(40, 2, 5.0);
+    std::vector<Point2D> outline;
+    for (int k = 0; k < 48; ++k) {
+        const double a = 6.283185307179586 * k / 48;
+        outline.push_back({20.0 + 8.0 * std::cos(a), 20.0 + 8.0 * std::sin(a)});
+    }
+    addRecord(outline, 7.0, kLevelPolylinePlateau, 5.0);
+    ASSERT_EQ(modelRun(2).result, 1);
+    const ModelRun cancelled = modelRun(2, true);
+    EXPECT_EQ(cancelled.result, 2);
+    EXPECT_TRUE(cancelled.leftOpen);
+}

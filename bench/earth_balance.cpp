@@ -6,10 +6,20 @@
 //   BM_GeosPrismPeer/<n>  mean-corner prisms of the cells inside the
 //                         boundary (a prepared polygon decides) and of the
 //                         GEOS-clipped boundary cells
+//   BM_SiteModel/<n>      the closed model of the 3D export (mode 2):
+//                         opened, built (terrain faces of every cell, walls,
+//                         floor, roads, plateau walls and tops) and closed
+//   BM_CgalSolidPeer/<n>  the grid's 2 (n - 1)^2 triangles, a wall ring
+//                         round the grid and its floor added to a CGAL
+//                         Surface_mesh, checked with is_closed
 
+#include <CGAL/Simple_cartesian.h>
+#include <CGAL/Surface_mesh.h>
+#include <CGAL/boost/graph/helpers.h>
 #include <benchmark/benchmark.h>
 #include <geos_c.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -20,6 +30,7 @@
 #include "plateaus/plateau_rebuild.h"
 #include "plateaus/plateau_table.h"
 #include "view3d/earth_balance_driver.h"
+#include "view3d/site_model_open.h"
 
 namespace {
 
@@ -188,7 +199,72 @@ void BM_GeosPrismPeer(benchmark::State& state) {
     GEOS_finish_r(c);
 }
 
+void BM_SiteModel(benchmark::State& state) {
+    SiteDocument doc(static_cast<int>(state.range(0)));
+    int faces = 0, unclosed = 0;
+    for (auto _ : state) {
+        if (!open3DModel(2) || computeEarthBalance(2, nullptr) != 1) {
+            state.SkipWithError("the model run failed");
+            close3DModel();
+            break;
+        }
+        faces = get3DFaceCount();
+        unclosed = unclosedLoopCount();
+        close3DModel();
+    }
+    state.counters["faces"] = faces;
+    state.counters["unclosed"] = unclosed;
+}
+
+void BM_CgalSolidPeer(benchmark::State& state) {
+    using Mesh = CGAL::Surface_mesh<CGAL::Simple_cartesian<double>::Point_3>;
+    const int n = static_cast<int>(state.range(0));
+    const double step = kSite / (n - 1);
+    const double base = -1.0;
+    bool closed = false;
+    std::size_t faces = 0;
+    for (auto _ : state) {
+        Mesh mesh;
+        std::vector<Mesh::Vertex_index> top(static_cast<size_t>(n) * n);
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j)
+                top[static_cast<size_t>(i) * n + j] = mesh.add_vertex(
+                    {step * i, step * j, ground(step * i, step * j)});
+        auto at = [&](int i, int j) { return top[static_cast<size_t>(i) * n + j]; };
+        for (int i = 0; i + 1 < n; ++i)
+            for (int j = 0; j + 1 < n; ++j) {
+                mesh.add_face(at(i, j), at(i + 1, j), at(i + 1, j + 1));
+                mesh.add_face(at(i, j), at(i + 1, j + 1), at(i, j + 1));
+            }
+        // The border of the grid counter-clockwise, a wall under each of its
+        // segments down to the base, and the floor under it all.
+        std::vector<Mesh::Vertex_index> ring;
+        for (int i = 0; i + 1 < n; ++i) ring.push_back(at(i, 0));
+        for (int j = 0; j + 1 < n; ++j) ring.push_back(at(n - 1, j));
+        for (int i = n - 1; i > 0; --i) ring.push_back(at(i, n - 1));
+        for (int j = n - 1; j > 0; --j) ring.push_back(at(0, j));
+        std::vector<Mesh::Vertex_index> floor;
+        for (Mesh::Vertex_index v : ring) {
+            const auto& p = mesh.point(v);
+            floor.push_back(mesh.add_vertex({p.x(), p.y(), base}));
+        }
+        for (std::size_t k = 0; k < ring.size(); ++k) {
+            const std::size_t m = (k + 1) % ring.size();
+            mesh.add_face(ring[m], ring[k], floor[k], floor[m]);
+        }
+        std::reverse(floor.begin(), floor.end());
+        mesh.add_face(floor);
+        closed = CGAL::is_closed(mesh);
+        faces = mesh.number_of_faces();
+        benchmark::DoNotOptimize(closed);
+    }
+    if (!closed) state.SkipWithError("the peer's mesh is not closed");
+    state.counters["faces"] = static_cast<double>(faces);
+}
+
 }  // namespace
 
 BENCHMARK(BM_EarthBalance)->Arg(250)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GeosPrismPeer)->Arg(250)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SiteModel)->Arg(250)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CgalSolidPeer)->Arg(1000)->Unit(benchmark::kMillisecond);

@@ -469,8 +469,11 @@ Site3DHandle vertexFor(const Point3D& p, int row) {
     return v;
 }
 
+// The edge between two vertices that this cell, its left neighbour (the
+// side lists of its row) or the cell below it (the side lists of the row
+// below, recorded just before) made already; 0 when none.
 Site3DHandle sharedEdge(Site3DHandle a, Site3DHandle b, int row, IntList featureList) {
-    for (IntList l : {cellEdgeList(), featureList, sideEdgeList(row), frontList()})
+    for (IntList l : {cellEdgeList(), featureList, sideEdgeList(row), sideEdgeList(row - 1), frontList()})
         if (Site3DHandle e = findEdgeBetween(l, a, b)) return e;
     return 0;
 }
@@ -499,24 +502,104 @@ struct PieceContext {
     const FeatureEvents* events;
 };
 
+bool pointOnSegment(const Point3D& p, const Point3D& a, const Point3D& b);
+
+// The site boundary's segments that run along x or y: only they can lie
+// along a cell side.  Taken once per walk over the cells.
+const std::vector<std::pair<Point3D, Point3D>>& axisBoundarySegments() {
+    static std::vector<std::pair<Point3D, Point3D>> segments;
+    static int walk = 0;
+    if (walk != 0 && walk == cellWalkSerial()) return segments;
+    walk = cellWalkSerial();
+    segments.clear();
+    std::int32_t count = 0;
+    const Handle nodes = boundaryNodes(count);
+    const double tol = modelTolerance();
+    for (int k = 0; nodes && k + 1 < count; ++k) {
+        const Point3D a = handleData<Point3D>(nodes)[k], b = handleData<Point3D>(nodes)[k + 1];
+        if (std::fabs(a.x - b.x) < tol || std::fabs(a.y - b.y) < tol) segments.emplace_back(a, b);
+    }
+    return segments;
+}
+
+// Whether the terrain step p -> q along a cell side runs along the site
+// boundary (the boundary lies on the side there): the tracer walks such a
+// stretch as a border step, yet it bounds the terrain like an outline step.
+bool borderStepOnBoundary(const Point3D& p, const Point3D& q) {
+    if (!onCommonSide(p, q)) return false;
+    const Point3D mid{(p.x + q.x) / 2.0, (p.y + q.y) / 2.0, 0.0};
+    for (const auto& [a, b] : axisBoundarySegments())
+        if (pointOnSegment(p, a, b) && pointOnSegment(q, a, b) && pointOnSegment(mid, a, b)) return true;
+    return false;
+}
+
 // The edge of one walk step and where it goes.
+// The edges from a to b along the segment a-b that the left neighbour or
+// the cell below made where a feature's vertex split their side there; empty
+// when they did not split it (or made no such edges).  Each link leaves the
+// point it reached for one nearer to b, so the chain ends within the lists'
+// edge count.
+std::vector<Site3DHandle> splitSideChain(Site3DHandle a, Site3DHandle b, int row) {
+    std::vector<Site3DHandle> chain;
+    const Point3D pa = get3DVertexPoint(a), pb = get3DVertexPoint(b);
+    Site3DHandle at = a;
+    double left = std::hypot(pb.x - pa.x, pb.y - pa.y);
+    const int bound = intListCount(sideEdgeList(row)) + intListCount(sideEdgeList(row - 1));
+    while (at != b && static_cast<int>(chain.size()) < bound) {
+        Site3DHandle next = 0, nextEnd = 0;
+        for (IntList l : {sideEdgeList(row), sideEdgeList(row - 1)})
+            for (int i = 1; i <= intListCount(l) && next == 0; ++i) {
+                const Site3DHandle e = intListItem(l, i);
+                const Site3DHandle other = get3DEdgeStart(e) == at ? get3DEdgeEnd(e)
+                                           : get3DEdgeEnd(e) == at ? get3DEdgeStart(e)
+                                                                   : 0;
+                if (other == 0) continue;
+                const Point3D q = get3DVertexPoint(other);
+                if (other != b && !pointOnSegment(q, pa, pb)) continue;
+                if (std::hypot(pb.x - q.x, pb.y - q.y) >= left) continue;
+                next = e;
+                nextEnd = other;
+            }
+        if (next == 0) return {};
+        chain.push_back(next);
+        const Point3D q = get3DVertexPoint(nextEnd);
+        left = std::hypot(pb.x - q.x, pb.y - q.y);
+        at = nextEnd;
+    }
+    if (at != b || chain.size() < 2) return {};
+    return chain;
+}
+
 void placeStepEdge(const PieceContext& c, Site3DHandle from, Site3DHandle to, const PiecePoint& step,
                    bool& borderStep) {
     const bool terrain = c.kind == kBoundaryKind;
     const Site3DHandle a = terrain ? from : to;
     const Site3DHandle b = terrain ? to : from;
     Site3DHandle e = sharedEdge(a, b, c.row, c.featureList);
+    if (terrain) {
+        // A side that a neighbour split at a feature's vertex is taken in
+        // its parts, so both cells' faces meet on the same edges.
+        std::vector<Site3DHandle> parts;
+        if (e == 0) parts = splitSideChain(a, b, c.row);
+        if (parts.empty()) {
+            if (e == 0) e = add3DEdge(a, b);
+            if (e == 0) return;
+            parts.push_back(e);
+        }
+        const bool alongBoundary = step.alongOutline ||
+                                   borderStepOnBoundary(get3DVertexPoint(from), get3DVertexPoint(to));
+        for (Site3DHandle part : parts) {
+            if (alongBoundary)
+                set3DEdgeBuilderFlags(part, get3DEdgeBuilderFlags(part) | kEdgeAlongBoundary);
+            else
+                hide3DEdge(part);
+            if (!intListContains(cellEdgeList(), part)) intListAppend(cellEdgeList(), part);
+        }
+        return;
+    }
     if (e == 0) e = add3DEdge(a, b);
     if (e == 0) return;
     int flags = get3DEdgeBuilderFlags(e);
-    if (terrain) {
-        if (step.alongOutline)
-            set3DEdgeBuilderFlags(e, flags | kEdgeAlongBoundary);
-        else
-            hide3DEdge(e);
-        if (!intListContains(cellEdgeList(), e)) intListAppend(cellEdgeList(), e);
-        return;
-    }
     if (step.alongOutline) {
         flags |= kEdgeAlongOutline;
         const FeatureRing& ring = c.events->rings[static_cast<std::size_t>(step.ring)];
@@ -571,7 +654,7 @@ bool emitPiece(const PieceContext& c, const std::vector<PiecePoint>& piece) {
         const Site3DHandle v = vertexFor(at, c.row);
         if (v == 0) return made;
         made = true;
-        if (c.kind != kBoundaryKind) splitEdgesAtVertex(v);
+        if (c.kind != kBoundaryKind) splitEdgesAtVertex(v, c.row);
         if (previous != 0 && !samePlan(get3DVertexPoint(previous), at))
             placeStepEdge(c, previous, v, step, borderStep);
         previous = v;
@@ -692,9 +775,14 @@ std::pair<int, int> classifyCellPoint(const Point3D& p) {
 }
 
 Site3DHandle findVertexAtXY(HandleList list, double x, double y) {
-    const Point3D at{x, y, 0.0};
-    for (int i = 1; i <= ptrListCount(list); ++i)
-        if (samePlan(get3DVertexPoint(ptrListItem(list, i)), at)) return ptrListItem(list, i);
+    // Every cell step asks: the items and records are read directly.
+    const double tol = modelTolerance();
+    const int n = intListCount(list);
+    const std::int32_t* items = intListItems(list);
+    for (int i = 0; i < n; ++i) {
+        const Vertex3D* v = vertexRecord(items[i]);
+        if (v && std::fabs(v->x - x) < tol && std::fabs(v->y - y) < tol) return items[i];
+    }
     return 0;
 }
 
@@ -705,15 +793,16 @@ Site3DHandle findSharedVertex(double x, double y, int row) {
 }
 
 Site3DHandle findEdgeBetween(IntList list, Site3DHandle a, Site3DHandle b) {
-    for (int i = 1; i <= intListCount(list); ++i) {
-        const Site3DHandle e = intListItem(list, i);
-        const Site3DHandle s = get3DEdgeStart(e), t = get3DEdgeEnd(e);
-        if ((s == a && t == b) || (s == b && t == a)) return e;
+    const int n = intListCount(list);
+    const std::int32_t* items = intListItems(list);
+    for (int i = 0; i < n; ++i) {
+        const Edge3D* e = edgeRecord(items[i]);
+        if (e && ((e->start == a && e->end == b) || (e->start == b && e->end == a))) return items[i];
     }
     return 0;
 }
 
-void splitEdgesAtVertex(Site3DHandle v) {
+void splitEdgesAtVertex(Site3DHandle v, int row) {
     IntList cell = cellEdgeList();
     const Point3D p = get3DVertexPoint(v);
     for (int i = 1; i <= intListCount(cell); ++i) {
@@ -722,7 +811,9 @@ void splitEdgesAtVertex(Site3DHandle v) {
         const Point3D a = get3DVertexPoint(s), b = get3DVertexPoint(t);
         if (s == v || t == v || samePlan(a, p) || samePlan(b, p)) return;
         if (!pointOnSegment(p, a, b)) continue;
-        Site3DHandle first = findEdgeBetween(cell, s, v), second = findEdgeBetween(cell, v, t);
+        // The halves may exist already: the neighbour cell split its copy of
+        // a shared side at the same vertex.
+        Site3DHandle first = sharedEdge(s, v, row, nullptr), second = sharedEdge(v, t, row, nullptr);
         if (first == 0) first = add3DEdge(s, v);
         if (second == 0) second = add3DEdge(v, t);
         if (first == 0 || second == 0) return;

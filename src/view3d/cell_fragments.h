@@ -32,9 +32,10 @@ Site3DHandle findSharedVertex(double x, double y, int row);
 Site3DHandle findEdgeBetween(IntList list, Site3DHandle a, Site3DHandle b);
 
 // Replaces the terrain edge of cellEdgeList on which the vertex lies (ends
-// excluded) by two edges through it; the halves keep the along-boundary flag
+// excluded) by two edges through it, taking the halves that this cell or its
+// neighbours of `row` made already; the halves keep the along-boundary flag
 // and the hidden status.  A vertex at an edge's end stops the search.
-void splitEdgesAtVertex(Site3DHandle v);
+void splitEdgesAtVertex(Site3DHandle v, int row);
 
 // Moves every edge of cellEdgeList whose plan midpoint lies inside the
 // feature into frontList (and the site-boundary edges among them also into

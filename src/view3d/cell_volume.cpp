@@ -41,11 +41,13 @@ bool sameVertexPlace(Site3DHandle a, Site3DHandle b) {
     return samePlace(p, q) && std::fabs(p.z - q.z) < modelTolerance();
 }
 
-// One loop from the first edge of the cell's list: edge to edge through
+// One walk from the first edge of the cell's list: edge to edge through
 // shared end points, backing off at dead ends (a dead-end edge is dropped).
-// Every edge taken leaves the list, so the walk ends within its count.
-void walkEdgeLoop(IntList cell, IntList loop) {
-    intListClear(loop);
+// Every edge taken leaves the list, so the walk ends within its count.  The
+// walk may pass a point twice where two pieces of the cell touch at a
+// corner; it is cut there into simple loops (a loop through such a point
+// would add one piece's area with the wrong sign), each appended to `loops`.
+void walkEdgeLoop(IntList cell, std::vector<std::vector<Site3DHandle>>& loops) {
     const Site3DHandle first = intListItem(cell, 1);
     intListRemoveAt(cell, 1);
     const Site3DHandle start = get3DEdgeStart(first);
@@ -67,7 +69,21 @@ void walkEdgeLoop(IntList cell, IntList loop) {
         stack.pop_back();
         joints.pop_back();
     }
-    for (Site3DHandle e : stack) intListAppend(loop, e);
+    // Cut off every stretch that comes back to a point passed before.
+    std::vector<Site3DHandle> pathEdges, pathPoints = {start};
+    for (std::size_t k = 0; k < stack.size(); ++k) {
+        pathEdges.push_back(stack[k]);
+        pathPoints.push_back(joints[k]);
+        const bool last = k + 1 == stack.size();
+        for (std::size_t m = 0; m + 1 < pathPoints.size() && !last; ++m) {
+            if (!sameVertexPlace(pathPoints[m], pathPoints.back())) continue;
+            loops.emplace_back(pathEdges.begin() + static_cast<std::ptrdiff_t>(m), pathEdges.end());
+            pathEdges.resize(m);
+            pathPoints.resize(m + 1);
+            break;
+        }
+    }
+    loops.push_back(pathEdges);
 }
 
 double shoelaceArea(const std::vector<Point3D>& p) {
@@ -99,12 +115,18 @@ void extractCellLoops() {
         intListClear(cell);
         return;
     }
+    std::vector<std::vector<Site3DHandle>> walked;
     while (intListCount(cell) > 0) {
-        CellLoop& l = loopSlot(keptLoops);
-        walkEdgeLoop(cell, l.edges);
-        l.containers.clear();
-        l.processed = false;
-        if (loopToPolygon(0, 0, l.edges, 0.0, l.polygon) > 3) ++keptLoops;
+        walked.clear();
+        walkEdgeLoop(cell, walked);
+        for (const std::vector<Site3DHandle>& edges : walked) {
+            CellLoop& l = loopSlot(keptLoops);
+            intListClear(l.edges);
+            for (Site3DHandle e : edges) intListAppend(l.edges, e);
+            l.containers.clear();
+            l.processed = false;
+            if (loopToPolygon(0, 0, l.edges, 0.0, l.polygon) > 3) ++keptLoops;
+        }
     }
 }
 

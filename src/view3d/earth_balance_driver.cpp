@@ -1,8 +1,11 @@
 #include "view3d/earth_balance_driver.h"
 
+#include <cmath>
+
 #include "database/road_records.h"
 #include "database/site_boundary.h"
 #include "platform/alerts.h"
+#include "plateaus/level_polyline.h"
 #include "plateaus/plateau_table.h"
 #include "tools/input_wcontrol.h"
 #include "view3d/boundary_grid.h"
@@ -10,6 +13,7 @@
 #include "view3d/cell_fragments.h"
 #include "view3d/cell_volume.h"
 #include "view3d/outline_faces.h"
+#include "view3d/outline_walls.h"
 #include "view3d/plateau_record_faces.h"
 #include "view3d/site_model_open.h"
 
@@ -20,6 +24,7 @@ constexpr int kDone = 1;
 constexpr int kCancelled = 2;
 constexpr int kNothing = 0;
 constexpr int kHeightsNotNumbers = 8145;
+constexpr int kFeatureLevelsNotNumbers = 8153;
 constexpr int kBoundaryKind = 3;
 constexpr int kRoadKind = 22;
 constexpr int kPathKind = 23;
@@ -45,34 +50,90 @@ int walkCells(int mode, std::int32_t nx, std::int32_t ny, double& sum) {
     return kDone;
 }
 
-// Modes 0 and 2: the floor and the roads' and paths' faces.
+bool liveRoad(int i) {
+    const RoadItem* road = roadRecordAt(i);
+    return road && road->header.state > 0;
+}
+bool livePath(int i) {
+    const PathItem* path = pathRecordAt(i);
+    return path && path->header.state > 0;
+}
+
+// Modes 0 and 2, after the cells: the walls of the site boundary and of the
+// paths, the floor, and the faces of the roads and the paths.  A builder's
+// result other than done ends the run with it; so does a cancel at a
+// progress step.
 int featureFaces(int mode) {
-    if (buildOutlineFaces(kBoundaryKind, 0, boundaryOutlineEdges(), 0, mode) != kDone) return kNothing;
+    if (const int r = buildOutlineWalls(kBoundaryKind, 0, boundaryOutlineEdges()); r != kDone) return r;
+    if (!modelProgressStep()) return kCancelled;
+    for (int i = 0; i < pathCount(); ++i) {
+        if (!modelProgressStep()) return kCancelled;
+        if (livePath(i))
+            if (const int r = buildOutlineWalls(kPathKind, i, pathOutlineEdges(i)); r != kDone) return r;
+    }
+    if (const int r = buildOutlineFaces(kBoundaryKind, 0, boundaryOutlineEdges(), 0, mode); r != kDone)
+        return r;
     if (!modelProgressStep()) return kCancelled;
     for (int i = 0; i < roadCount(); ++i) {
         if (!modelProgressStep()) return kCancelled;
-        const RoadItem* road = roadRecordAt(i);
-        if (road && road->header.state > 0)
-            if (const int r = buildOutlineFaces(kRoadKind, i, roadOutlineEdges(i), 0, mode); r != kDone)
+        if (liveRoad(i))
+            if (const int r = buildOutlineFaces(kRoadKind, i, roadOutlineEdges(i), i, mode); r != kDone)
                 return r;
     }
     for (int i = 0; i < pathCount(); ++i) {
         if (!modelProgressStep()) return kCancelled;
-        const PathItem* path = pathRecordAt(i);
-        if (path && path->header.state > 0)
-            if (const int r = buildOutlineFaces(kPathKind, i, pathOutlineEdges(i), 0, mode); r != kDone)
+        if (livePath(i))
+            if (const int r = buildOutlineFaces(kPathKind, i, pathOutlineEdges(i), i, mode); r != kDone)
                 return r;
     }
     return kDone;
 }
 
+// The records of the plateau table that belong to no item.  A volume run
+// cannot be cancelled; in modes 0 and 2 a cancel inside a record's walls
+// ends the run as one at the progress step after it does.
 int plateauRecordTops(int mode) {
     for (int r = 0; r < plateauRecordCount(); ++r) {
         std::int32_t parent = -1, outline = -1;
-        if (!getPlateauRecordItem(r, parent, outline)) buildPlateauRecordFaces(r, plateauOutlineEdges(r), mode);
+        if (!getPlateauRecordItem(r, parent, outline))
+            if (buildPlateauRecordFaces(r, plateauOutlineEdges(r), mode) == kCancelled && mode != kVolumeMode)
+                return kCancelled;
         if (mode != kVolumeMode && !modelProgressStep()) return kCancelled;
     }
     return kDone;
+}
+
+bool finitePoint(const Point3D& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+
+// Whether the levels and points of the plateau-table records and the nodes
+// of the live roads and paths are numbers: a feature that is not would give
+// the model faces at no place and the volume no value.
+bool featureHeightsFinite() {
+    for (int r = 0; r < plateauRecordCount(); ++r)
+        for (int u = 0; u < plateauOutlineCount(r); ++u) {
+            LevelPolyline outline;
+            if (!getPlateauOutline(r, u, outline)) continue;
+            if (!std::isfinite(outline.level)) return false;
+            for (int k = 0; k < outline.count; ++k)
+                if (!finitePoint(outline.pointData()[k])) return false;
+        }
+    auto nodesFinite = [](int n, auto nodeAt) {
+        for (int k = 0; k < n; ++k) {
+            Point3D p;
+            nodeAt(p, k);
+            if (!finitePoint(p)) return false;
+        }
+        return true;
+    };
+    for (int i = 0; i < roadCount(); ++i)
+        if (liveRoad(i) &&
+            !nodesFinite(roadRecordAt(i)->nodeCount, [i](Point3D& p, int k) { getRoadNodeAt(i, p, k); }))
+            return false;
+    for (int i = 0; i < pathCount(); ++i)
+        if (livePath(i) &&
+            !nodesFinite(pathRecordAt(i)->nodeCount, [i](Point3D& p, int k) { getPathNodeAt(i, p, k); }))
+            return false;
+    return true;
 }
 
 int endVolumeRun(int result) {
@@ -91,6 +152,10 @@ int computeEarthBalance(int mode, double* volume) {
     cellGridNodes(nx, ny);
     if (!cellGridHeightsFinite()) {
         alertById(kHeightsNotNumbers);
+        return kNothing;
+    }
+    if (!featureHeightsFinite()) {
+        alertById(kFeatureLevelsNotNumbers);
         return kNothing;
     }
     if (mode == kVolumeMode) {

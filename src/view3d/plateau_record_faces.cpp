@@ -473,8 +473,17 @@ int buildPlateauRecordFaces(int record, IntList outlineEdges, int mode) {
     // An outline that runs only along cell sides leaves no outline edges; in
     // a volume run its top still counts (measured from its outline, inside
     // the site, so a record outside the site adds nothing).
-    if (nestingDepth > plateauRecordCount() || (intListCount(outlineEdges) == 0 && mode != kVolumeMode))
+    if (nestingDepth > plateauRecordCount()) return kDone;
+    if (intListCount(outlineEdges) == 0 && mode != kVolumeMode) {
+        // Such a record inside the site has its ground cut out of the
+        // cells but gets no walls and no top: the model is left open there.
+        LevelPolyline base;
+        if (getPlateauBaseOutline(record, base) && base.count > 3 &&
+            SiteBoundaryArea().areaInside(
+                std::vector<Point3D>(base.pointData(), base.pointData() + base.count)) > 0.0)
+            noteUnclosedLoop("buildPlateauRecordFaces");
         return kDone;
+    }
     const int outlines = plateauOutlineCount(record);
     RecordLists lists(outlines);
     if (recordWalls(record, outlineEdges, mode, lists) == kCancelled) return kCancelled;

@@ -77,6 +77,22 @@ TEST_F(CellVolumeTest, SlopedLoopTakesTheMeanCornerHeight) {
     EXPECT_NEAR(volume(), 200.0, 1e-9);
 }
 
+TEST_F(CellVolumeTest, PiecesTouchingAtACornerAddBothAreasInAnyOrder) {
+    // A 4 x 2 rectangle and a triangle of area 2 meeting at (4, 2), at
+    // height 1: the walk passes the shared corner twice.
+    for (int order = 0; order < 8; ++order) {
+        const Site3DHandle a = add3DVertex(0, 0, 1), b = add3DVertex(4, 0, 1), c = add3DVertex(4, 2, 1),
+                           d = add3DVertex(0, 2, 1), e = add3DVertex(6, 2, 1), f = add3DVertex(4, 4, 1);
+        std::vector<std::pair<Site3DHandle, Site3DHandle>> ends = {{a, b}, {b, c}, {c, d}, {d, a},
+                                                                   {c, e}, {e, f}, {f, c}};
+        std::vector<Site3DHandle> edges;
+        for (auto [s, t] : ends) edges.push_back(random_() & 1 ? add3DEdge(s, t) : add3DEdge(t, s));
+        fillCell(edges);
+        EXPECT_NEAR(volume(), 8.0 + 2.0, 1e-12) << order;
+        EXPECT_EQ(cellLoopCount(), 2);
+    }
+}
+
 TEST_F(CellVolumeTest, OpenChainMakesNoLoopAndLeavesTheList) {
     const Site3DHandle a = add3DVertex(0, 0, 1), b = add3DVertex(5, 0, 1), c = add3DVertex(5, 5, 1),
                        d = add3DVertex(0, 5, 1);

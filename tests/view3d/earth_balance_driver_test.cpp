@@ -1,6 +1,7 @@
 #include "view3d/earth_balance_driver.h"
 
 #include <array>
+#include <map>
 #include <cmath>
 #include <string>
 
@@ -352,4 +353,146 @@ TEST_F(EarthBalanceDriverTest, ARecordWhoseOutlineRunsOnGridLinesAddsItsVolume) 
         EXPECT_NEAR(volume(), 900.0 + 2.0 * c.area, 1e-9) << c.area;
         EXPECT_NEAR(plateauRecordVolume(), 3.0 * c.area, 1e-9) << c.area;
     }
+}
+
+namespace {
+
+// The faces of one model run (mode 0 as the terrain-model writer opens it,
+// mode 2 as the 3D export does): the result and the count of faces per
+// kind.  The model is closed afterwards.
+struct ModelRun {
+    int result = -1;
+    bool leftOpen = false;
+    std::map<int, int> kinds;
+    int faces = 0;
+};
+
+ModelRun modelRun(int mode, bool escape = false) {
+    ModelRun run;
+    modelProgress() = ModelProgress{};
+    EXPECT_TRUE(open3DModel(mode == 2 ? 2 : 1));
+    if (mode == 0) setupModelProgress(0, true);
+    if (escape) desktop::PostMessage(nullptr, desktop::WM_KEYDOWN, desktop::VK_ESCAPE, 0);
+    run.result = computeEarthBalance(mode, nullptr);
+    run.leftOpen = site3DModelOpen();
+    run.faces = get3DFaceCount();
+    for (int i = 0; i < run.faces; ++i) ++run.kinds[get3DFaceKind(get3DFace(i))];
+    close3DModel();
+    return run;
+}
+
+}  // namespace
+
+TEST_F(EarthBalanceDriverTest, DeletedRoadsAndPathsMakeNoFaces) {
+    // Ground at 5, paths at the designed surface (0): a live path would get
+    // walls down to its level.
+    for (int mode : {0, 2}) {
+        flatSquare(40, 5, 5.0);
+        ModelRun bare = modelRun(mode);
+        ASSERT_EQ(bare.result, 1);
+        addRoad({{5.5, 5.5}, {34.5, 5.5}, {34.5, 9.5}, {5.5, 9.5}}, 5.0, -1);
+        addPath({{5.5, 20.5}, {34.5, 20.5}, {34.5, 23.5}, {5.5, 23.5}}, 5.0, -1);
+        const ModelRun deleted = modelRun(mode);
+        EXPECT_EQ(deleted.result, 1);
+        EXPECT_EQ(deleted.kinds, bare.kinds) << mode;
+        // The same path alive: walls of its own (body 1, kind 6).
+        tableRecord<PathItem>(doc_->paths, 0)->header.state = 1;
+        ModelRun live = modelRun(mode);
+        EXPECT_EQ(live.result, 1);
+        EXPECT_GT(live.kinds[6], bare.kinds[6]) << mode;
+        for (int i = 0; i < doc_->paths.count; ++i) freePathRecord(tableRecord<PathItem>(doc_->paths, i));
+        doc_->paths.count = 0;
+        for (int i = 0; i < doc_->roads.count; ++i) freeRoadRecord(tableRecord<RoadItem>(doc_->roads, i));
+        doc_->roads.count = 0;
+    }
+}
+
+TEST_F(EarthBalanceDriverTest, EscDuringTheFeaturePassesReturnsTwoAndLeavesTheModelOpen) {
+    // One cell and thirty (deleted) paths: the steps of the paths poll
+    // before the record's walls are made.  Esc ends the run at the next step
+    // that polls; the faces made so far stay for the caller, who closes the
+    // model.
+    flatSquare(40, 2, 5.0);
+    for (int k = 0; k < 30; ++k)
+        addPath({{5.5, 5.5 + k}, {34.5, 5.5 + k}, {34.5, 6.0 + k}, {5.5, 6.0 + k}}, 5.0, -1);
+    addRecord(square(12.5, 12.5, 10), 7.0, kLevelPolylinePlateau, 5.0);
+    for (int mode : {0, 2}) {
+        const ModelRun whole = modelRun(mode);
+        ASSERT_EQ(whole.result, 1);
+        const ModelRun cancelled = modelRun(mode, true);
+        EXPECT_EQ(cancelled.result, 2) << mode;
+        EXPECT_TRUE(cancelled.leftOpen);
+        EXPECT_LT(cancelled.faces, whole.faces) << mode;
+    }
+}
+
+TEST_F(EarthBalanceDriverTest, FeatureLevelsThatAreNotNumbersBuildNothingAndGiveZeroWithAMessage) {
+    const double nan = std::nan("");
+    for (int feature = 0; feature < 3; ++feature) {
+        flatSquare(30, 4, 1.0);
+        doc_->plateauTable.freeAll();
+        if (feature == 0) addRecord(square(7, 7, 10), nan, kLevelPolylinePlateau, 1.0);
+        if (feature == 1) addRoad({{5.5, 5.5}, {24.5, 5.5}, {24.5, 9.5}, {5.5, 9.5}}, nan, 1);
+        if (feature == 2) addPath({{5.5, 5.5}, {24.5, 5.5}, {24.5, 9.5}, {5.5, 9.5}}, nan, 1);
+        desktop::clearMessageBoxLog();
+        double v = 7.0;
+        EXPECT_EQ(computeEarthBalance(1, &v), 0) << feature;
+        EXPECT_EQ(v, 7.0);
+        EXPECT_FALSE(site3DModelOpen());
+        const ModelRun run = modelRun(2);
+        EXPECT_EQ(run.result, 0) << feature;
+        EXPECT_EQ(run.faces, 0);
+        EXPECT_EQ(desktop::messageBoxLog().size(), 2u) << feature;
+        // The same feature deleted (a road or path) or at a level builds.
+        if (feature == 0) {
+            doc_->plateauTable.freeAll();
+            addRecord(square(7, 7, 10), 3.0, kLevelPolylinePlateau, 1.0);
+        }
+        if (feature == 1) tableRecord<RoadItem>(doc_->roads, 0)->header.state = -1;
+        if (feature == 2) tableRecord<PathItem>(doc_->paths, 0)->header.state = -1;
+        EXPECT_EQ(modelRun(2).result, 1) << feature;
+        for (int i = 0; i < doc_->paths.count; ++i) freePathRecord(tableRecord<PathItem>(doc_->paths, i));
+        doc_->paths.count = 0;
+        for (int i = 0; i < doc_->roads.count; ++i) freeRoadRecord(tableRecord<RoadItem>(doc_->roads, i));
+        doc_->roads.count = 0;
+    }
+}
+
+TEST_F(EarthBalanceDriverTest, EscDuringTheSitesWallsEndsTheRunWithTheWallsResult) {
+    // A ring of 80 nodes over one cell: the walls' own progress polls (at
+    // every 43rd step of a 3D export's small total) before the driver's
+    // next step; the walls stop there and their 2 ends the run.
+    std::vector<Point2D> ring;
+    for (int k = 0; k < 80; ++k) {
+        const double a = 6.283185307179586 * k / 80;
+        ring.push_back({20.0 + 15.0 * std::cos(a), 20.0 + 15.0 * std::sin(a)});
+    }
+    installSite(ring, 0, 0, 40, 40, 2, 2, [](double, double) { return 5.0; });
+    const ModelRun whole = modelRun(2);
+    ASSERT_EQ(whole.result, 1);
+    EXPECT_EQ(whole.kinds.at(6), 80);
+    ModelRun cancelled = modelRun(2, true);
+    EXPECT_EQ(cancelled.result, 2);
+    EXPECT_TRUE(cancelled.leftOpen);
+    // The walls up to the poll, and nothing after them.
+    EXPECT_GT(cancelled.kinds[6], 0);
+    EXPECT_LT(cancelled.kinds[6], 80);
+    EXPECT_EQ(cancelled.kinds.count(7), 0u);
+}
+
+TEST_F(EarthBalanceDriverTest, EscDuringARecordsWallsEndsTheRun) {
+    // One cell, a square site (a four-edge floor) and a record of 48
+    // edges: the first poll of the run comes inside the record's walls,
+    // whose cancel ends the run instead of being passed over.
+    flatSquare(40, 2, 5.0);
+    std::vector<Point2D> outline;
+    for (int k = 0; k < 48; ++k) {
+        const double a = 6.283185307179586 * k / 48;
+        outline.push_back({20.0 + 8.0 * std::cos(a), 20.0 + 8.0 * std::sin(a)});
+    }
+    addRecord(outline, 7.0, kLevelPolylinePlateau, 5.0);
+    ASSERT_EQ(modelRun(2).result, 1);
+    const ModelRun cancelled = modelRun(2, true);
+    EXPECT_EQ(cancelled.result, 2);
+    EXPECT_TRUE(cancelled.leftOpen);
 }

@@ -48,6 +48,8 @@ protected:
         doc_->plateauTable.freeAll();
         for (int i = 0; i < doc_->roads.count; ++i) freeRoadRecord(tableRecord<RoadItem>(doc_->roads, i));
         disposeHandle(doc_->roads.storage);
+        for (int i = 0; i < doc_->paths.count; ++i) freePathRecord(tableRecord<PathItem>(doc_->paths, i));
+        disposeHandle(doc_->paths.storage);
         currentDocument = nullptr;
         delete doc_;
     }
@@ -147,27 +149,63 @@ protected:
     }
 
     // A road over the closed ring of the points at height z; state 1 or,
-    // deleted, -1.
+    // deleted, -1.  A band's corners: its start line runs from node 0 to the
+    // last node, its end line from node 1 to node 2 (nodes 0 to 3 of a
+    // rectangle walked from its start corner along its first side).
     void addRoad(const std::vector<Point2D>& outline, double z, std::int8_t state) {
         RoadItem r;
         r.header.kind = Kind::Road;
         r.header.itemId = 200 + doc_->roads.count;
         initRoadRecord(&r);
-        r.header.state = state;
+        addBand(r, outline, z, state, doc_->roads);
+    }
+
+    // A path over the closed ring, as addRoad.
+    void addPath(const std::vector<Point2D>& outline, double z, std::int8_t state) {
+        PathItem p;
+        p.header.kind = Kind::Path;
+        p.header.itemId = 300 + doc_->paths.count;
+        initPathRecord(&p);
+        addBand(p, outline, z, state, doc_->paths);
+    }
+
+    template <class T>
+    static void addBand(T& band, const std::vector<Point2D>& outline, double z, std::int8_t state,
+                        RecordTable& table) {
+        band.header.state = state;
+        band.nodeCount = setBand(outline, z, band.nodes, band.edgeAngles, band.edgeFlags);
+        setBandCorners(band, static_cast<int>(outline.size()));
+        appendTo(table, band);
+    }
+
+    template <class T>
+    static void appendTo(RecordTable& t, const T& record) {
+        if (!t.storage) t.storage = newHandle(0);
+        setHandleSize(t.storage, static_cast<std::int32_t>((t.count + 1) * sizeof(T)));
+        handleData<T>(t.storage)[t.count] = record;
+        ++t.count;
+    }
+
+    // The closed node list of the ring at height z; returns its count.
+    static int setBand(const std::vector<Point2D>& outline, double z, Handle nodes, Handle angles,
+                       Handle flags) {
         const int n = static_cast<int>(outline.size()) + 1;
-        setHandleSize(r.nodes, n * static_cast<std::int32_t>(sizeof(Point3D)));
-        setHandleSize(r.edgeAngles, n * 8);
-        setHandleSize(r.edgeFlags, n);
-        r.nodeCount = n;
+        setHandleSize(nodes, n * static_cast<std::int32_t>(sizeof(Point3D)));
+        setHandleSize(angles, n * 8);
+        setHandleSize(flags, n);
         for (int k = 0; k < n; ++k) {
             const Point2D& p = outline[static_cast<size_t>(k % (n - 1))];
-            handleData<Point3D>(r.nodes)[k] = Point3D{p.x, p.y, z};
+            handleData<Point3D>(nodes)[k] = Point3D{p.x, p.y, z};
         }
-        RecordTable& t = doc_->roads;
-        if (!t.storage) t.storage = newHandle(0);
-        setHandleSize(t.storage, static_cast<std::int32_t>((t.count + 1) * sizeof(RoadItem)));
-        handleData<RoadItem>(t.storage)[t.count] = r;
-        ++t.count;
+        return n;
+    }
+
+    template <class T>
+    static void setBandCorners(T& band, int corners) {
+        band.end1NodeA = 0;
+        band.end1NodeB = corners - 1;
+        band.end2NodeA = 2;
+        band.end2NodeB = 1;
     }
 
     static std::vector<Point2D> square(double x0, double y0, double size) {

@@ -5,10 +5,4 @@ target_include_directories(test_view3d PRIVATE ${LUMBRIX_GEOS_INCLUDE})
 target_link_libraries(test_view3d PRIVATE ${LUMBRIX_GEOS_C_LIB})
 # CGAL's Surface_mesh judges that the faces of the site model close into a
 # consistently oriented surface (header-only; GMP when CGAL asks for it).
-find_package(CGAL QUIET)
-if(CGAL_FOUND)
-  target_link_libraries(test_view3d PRIVATE CGAL::CGAL)
-else()
-  find_path(LUMBRIX_CGAL_INCLUDE NAMES CGAL/Surface_mesh.h REQUIRED)
-  target_include_directories(test_view3d PRIVATE ${LUMBRIX_CGAL_INCLUDE})
-endif()
+lumbrix_use_cgal(test_view3d)

@@ -12,6 +12,7 @@
 namespace {
 
 constexpr int kWallKind = static_cast<int>(FaceKind::FirstWall);
+constexpr int kSiteWallBody = 2;
 
 struct WallCounts {
     int faces = 0;
@@ -21,20 +22,22 @@ struct WallCounts {
 
 class PlateauRecordWallsTest : public EarthBalanceSiteTest {
 protected:
-    // Runs the model build of the 3D export and counts its wall faces.
+    // Runs the model build of the 3D export and counts the walls of the
+    // records (the site's own walls, along its boundary, left out).
     WallCounts buildModel() {
         EXPECT_TRUE(open3DModel(2));
         EXPECT_EQ(computeEarthBalance(2, nullptr), 1);
         WallCounts c;
         for (int i = 0; i < get3DFaceCount(); ++i) {
             Handle f = get3DFace(i);
-            if (get3DFaceKind(f) != kWallKind) continue;
+            if (get3DFaceKind(f) != kWallKind || get3DFaceBody(f) == kSiteWallBody) continue;
             ++c.faces;
             if (get3DFaceBody(f) == 5) ++c.plateauBody;
         }
         for (int e = 1; e <= site3DEdgeCount(); ++e) {
             const Point3D a = get3DVertexPoint(get3DEdgeStart(e)), b = get3DVertexPoint(get3DEdgeEnd(e));
-            if (a.x == b.x && a.y == b.y && is3DEdgeHidden(e)) ++c.hiddenVerticals;
+            const bool onSite = a.x == 0 || a.x == 20 || a.y == 0 || a.y == 20;
+            if (a.x == b.x && a.y == b.y && is3DEdgeHidden(e) && !onSite) ++c.hiddenVerticals;
         }
         close3DModel();
         return c;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "desktop/message_box.h"
+#include "face_corners.h"
 #include "view3d/site_model.h"
 #include "view3d/site_model_open.h"
 
@@ -41,21 +42,8 @@ protected:
         return l;
     }
 
-    // The face's corners as the exporters take them: the signed references
-    // in walk order (backwards and negated for a reversed face), each edge's
-    // start vertex for a positive reference and its end for a negative one.
-    static std::vector<Site3DHandle> outerCorners(Handle face) {
-        const int n = get3DFaceEdgeCount(face);
-        const std::int32_t* refs = handleData<std::int32_t>(get3DFaceEdgeRefs(face));
-        std::vector<Site3DHandle> corners;
-        const bool reversed = is3DFaceReversed(face) != 0;
-        for (int k = 0; k < n; ++k) {
-            const int r = reversed ? -refs[n - 1 - k] : refs[k];
-            const Site3DHandle e = get3DEdgeOfRef(r < 0 ? -r : r);
-            corners.push_back(r > 0 ? get3DEdgeStart(e) : get3DEdgeEnd(e));
-        }
-        return corners;
-    }
+    // The face's corners as the exporters take them (face_corners.h).
+    static std::vector<Site3DHandle> outerCorners(Handle face) { return faceOuterCorners(face); }
 
     // The corners in walk order (the references as stored).
     static std::vector<Site3DHandle> walkCorners(Handle face) {

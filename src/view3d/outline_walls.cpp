@@ -1,0 +1,197 @@
+#include "view3d/outline_walls.h"
+
+#include <cmath>
+#include <initializer_list>
+
+#include "database/site_queries.h"
+#include "view3d/plateau_record_faces.h"
+#include "view3d/site_model_open.h"
+
+namespace {
+
+constexpr int kBoundaryKind = 3;
+constexpr int kBoundaryWallBody = 2;
+constexpr int kPathWallBody = 1;
+constexpr int kDone = 1;
+constexpr int kCancelled = 2;
+constexpr double kBaseBelowLowest = 1.0;
+// Directions closer than this (degrees) make a straight run.
+constexpr double kStraightDegrees = 1e-8;
+
+bool samePoint(const Point3D& a, const Point3D& b) {
+    const double tol = modelTolerance();
+    return std::fabs(a.x - b.x) < tol && std::fabs(a.y - b.y) < tol && std::fabs(a.z - b.z) < tol;
+}
+
+// The top of the wall at a ground vertex: the ground vertex itself where the
+// terrain lies at the top, else a new vertex at the top and the vertical
+// edge up to it.
+struct WallFoot {
+    Site3DHandle top = 0;
+    Site3DHandle vertical = 0;
+};
+
+// How one ring of the walk ended.
+enum class RingEnd { Closed, Broken, Cancelled };
+
+// The scratch loop of one wall face, released on every way out.
+class FaceLoop {
+public:
+    FaceLoop() : list_(newIntList()) {}
+    ~FaceLoop() { disposeIntList(list_); }
+    FaceLoop(const FaceLoop&) = delete;
+    FaceLoop& operator=(const FaceLoop&) = delete;
+
+    // One wall face of the given edges (a missing vertical edge, 0, is left
+    // out, which makes a triangle).
+    void add(std::initializer_list<Site3DHandle> edges, int body) {
+        intListClear(list_);
+        for (Site3DHandle e : edges) intListAppend(list_, e);
+        add3DFace(list_, body, kOrientByNeighbours, static_cast<int>(FaceKind::FirstWall), 0);
+    }
+
+private:
+    IntList list_;
+};
+
+class WallWalk {
+public:
+    WallWalk(int kind, int index, IntList chain)
+        : kind_(kind),
+          index_(index),
+          body_(kind == kBoundaryKind ? kBoundaryWallBody : kPathWallBody),
+          chain_(chain) {}
+
+    RingEnd ring();
+
+private:
+    WallFoot footAt(Site3DHandle ground) const;
+    void wallOfEdge(Site3DHandle edge, bool reversed, Site3DHandle s, Site3DHandle t, const WallFoot& atP,
+                    const WallFoot& atQ);
+
+    int kind_;
+    int index_;
+    int body_;
+    IntList chain_;
+    FaceLoop face_;
+};
+
+WallFoot WallWalk::footAt(Site3DHandle ground) const {
+    const Point3D g = get3DVertexPoint(ground);
+    const Point3D top{g.x, g.y, wallElevation(kind_, index_, g)};
+    if (samePoint(g, top)) return {ground, 0};
+    const Site3DHandle t = add3DVertex(top.x, top.y, top.z);
+    return {t, add3DEdge(ground, t)};
+}
+
+// The wall under (or over) one outline edge walked from s to t; its top edge
+// or edges go into the chain.
+void WallWalk::wallOfEdge(Site3DHandle edge, bool reversed, Site3DHandle s, Site3DHandle t, const WallFoot& atP,
+                          const WallFoot& atQ) {
+    if (atP.vertical == 0 && atQ.vertical == 0) {
+        intListAppend(chain_, edge);
+        return;
+    }
+    const Point3D p = get3DVertexPoint(s), q = get3DVertexPoint(t);
+    const Point3D tp = get3DVertexPoint(atP.top), tq = get3DVertexPoint(atQ.top);
+    Point3D x;
+    if (atP.vertical != 0 && atQ.vertical != 0 && (p.z > tp.z) != (q.z > tq.z) &&
+        verticalSegmentIntersection(p, q, tp, tq, x)) {
+        // The terrain passes through the top between the ends: two triangles
+        // meet at the crossing.  The bottom halves run as the outline edge
+        // does and take its orientation sign.
+        const Site3DHandle vx = add3DVertex(x.x, x.y, x.z);
+        const Site3DHandle topToX = add3DEdge(atP.top, vx), xToTop = add3DEdge(vx, atQ.top);
+        const Site3DHandle sx = reversed ? add3DEdge(vx, s) : add3DEdge(s, vx);
+        const Site3DHandle xt = reversed ? add3DEdge(t, vx) : add3DEdge(vx, t);
+        set3DEdgeSign(sx, get3DEdgeSign(edge));
+        set3DEdgeSign(xt, get3DEdgeSign(edge));
+        face_.add({atP.vertical, topToX, sx}, body_);
+        face_.add({xt, atQ.vertical, xToTop}, body_);
+        intListAppend(chain_, topToX);
+        intListAppend(chain_, xToTop);
+        return;
+    }
+    const Site3DHandle top = add3DEdge(atP.top, atQ.top);
+    if (atP.vertical == 0)
+        face_.add({top, atQ.vertical, edge}, body_);
+    else if (atQ.vertical == 0)
+        face_.add({atP.vertical, top, edge}, body_);
+    else
+        face_.add({atP.vertical, top, atQ.vertical, edge}, body_);
+    intListAppend(chain_, top);
+}
+
+// One ring from the first edge left in the walk list, walked forwards from
+// its start; every edge walked leaves the list, so the ring ends within the
+// list's count.
+RingEnd WallWalk::ring() {
+    IntList walk = walkList();
+    Site3DHandle edge = intListItem(walk, 1);
+    int position = 1;
+    bool reversed = false;
+    Site3DHandle s = get3DEdgeStart(edge), t = get3DEdgeEnd(edge);
+    const Point3D first = get3DVertexPoint(s);
+    const double firstDirection = directionAngle(first, get3DVertexPoint(t));
+    const WallFoot firstFoot = footAt(s);
+    WallFoot atP = firstFoot;
+    for (int steps = intListCount(walk); steps > 0; --steps) {
+        intListRemoveAt(walk, position);
+        const Point3D p = get3DVertexPoint(s), q = get3DVertexPoint(t);
+        const bool closing = samePoint(q, first);
+        const WallFoot atQ = closing ? firstFoot : footAt(t);
+        Site3DHandle joint = t, next = edge;
+        std::uint8_t nextReversed = 0;
+        double ahead = 0.0;
+        if (closing) {
+            ahead = firstDirection;
+        } else {
+            findNextLoopEdge(walk, joint, next, position, nextReversed);
+            if (next == 0 && intListCount(walk) > 0) return RingEnd::Broken;
+            if (next != 0) ahead = directionAngle(q, get3DVertexPoint(joint));
+        }
+        if (atQ.vertical != 0 && (closing || next != 0) &&
+            std::fabs(directionAngle(p, q) - ahead) < kStraightDegrees)
+            hide3DEdge(atQ.vertical);
+        wallOfEdge(edge, reversed, s, t, atP, atQ);
+        if (!modelProgressTick()) return RingEnd::Cancelled;
+        if (closing) return RingEnd::Closed;
+        if (next == 0) return RingEnd::Broken;
+        atP = atQ;
+        s = t;
+        t = joint;
+        edge = next;
+        reversed = nextReversed != 0;
+    }
+    return RingEnd::Broken;
+}
+
+}  // namespace
+
+double wallElevation(int kind, int index, const Point3D& p) {
+    const double z = featureElevationAt(kind, index, p.x, p.y);
+    return kind == kBoundaryKind ? z - kBaseBelowLowest : z;
+}
+
+int buildOutlineWalls(int kind, int index, IntList chain) {
+    IntList walk = walkList();
+    intListClear(walk);
+    for (int i = 1; i <= intListCount(chain); ++i) intListAppend(walk, intListItem(chain, i));
+    intListClear(chain);
+    WallWalk walls(kind, index, chain);
+    while (intListCount(walk) > 0) {
+        switch (walls.ring()) {
+        case RingEnd::Closed:
+            break;
+        case RingEnd::Cancelled:
+            intListClear(walk);
+            return kCancelled;
+        case RingEnd::Broken:
+            // The rest of the outline stays without walls.
+            noteUnclosedLoop("buildOutlineWalls");
+            intListClear(walk);
+            return kDone;
+        }
+    }
+    return kDone;
+}

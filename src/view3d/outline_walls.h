@@ -1,0 +1,26 @@
+// Vertical walls along the outline of a site feature, between the outline as
+// it lies on the terrain and a second elevation of the feature: for the site
+// boundary (kind 3) the model's base, 1 m below the document's lowest
+// elevation, so that the terrain becomes a closed solid; for a path (kind 23)
+// the path's own level.  The walls' top edges, on which the floor and the
+// path's faces are built, replace the outline in the caller's list.
+#pragma once
+
+#include "geometry/records.h"
+#include "view3d/site_model.h"
+
+// The feature's second elevation at the point: its elevation there, less
+// 1 m for the site boundary (whose elevation is the document's lowest).
+double wallElevation(int kind, int index, const Point3D& p);
+
+// Walls of the feature's outline edges in `chain` (any order, one or more
+// closed rings): a quadrilateral (a triangle where the terrain meets the top
+// at one end) per edge, or two triangles meeting where the terrain passes
+// through the top; none where the terrain lies at the top at both ends.
+// Walls get body 2 for the site boundary and 1 for a path, face kind 6,
+// group 0, and are oriented by their neighbours.  Vertical edges between
+// walls of a straight run are hidden.  On return `chain` holds the top
+// edges in walk order.  A ring that does not close is counted
+// (noteUnclosedLoop); the edges left then get no walls.
+// Result: 1 done, 2 when the user cancelled at a progress step.
+int buildOutlineWalls(int kind, int index, IntList chain);

@@ -1,0 +1,273 @@
+// The closed model of the site (the 3D export's run, mode 2) judged by
+// CGAL: its faces, read through the model's accessors as the exporters read
+// them, must make one closed, outward-oriented surface whose volume is the
+// site's volume run (mode 1) less the slab under the model's base.
+#include <CGAL/Polygon_mesh_processing/connected_components.h>
+#include <CGAL/Polygon_mesh_processing/measure.h>
+#include <CGAL/Polygon_mesh_processing/orientation.h>
+#include <CGAL/Polygon_mesh_processing/triangulate_faces.h>
+#include <CGAL/Simple_cartesian.h>
+#include <CGAL/Surface_mesh.h>
+#include <CGAL/boost/graph/helpers.h>
+
+#include <cmath>
+#include <map>
+#include <set>
+
+#include "earth_balance_site.h"
+#include "face_corners.h"
+#include "view3d/earth_balance_driver.h"
+#include "view3d/site_model_open.h"
+
+namespace {
+
+namespace PMP = CGAL::Polygon_mesh_processing;
+using Kernel = CGAL::Simple_cartesian<double>;
+using Mesh = CGAL::Surface_mesh<Kernel::Point_3>;
+
+// What CGAL and the model's own counts say of one closed-model run.
+struct Solid {
+    int result = -1;
+    int faces = 0;
+    // Faces CGAL would not take: an edge in a third face, or a face turned
+    // against a neighbour.
+    int refused = 0;
+    // Model edges of the faces that are not used by exactly two faces.
+    int edgesNotInTwoFaces = 0;
+    int unclosedLoops = -1;
+    bool closed = false;
+    bool valid = false;
+    bool outward = false;
+    std::size_t components = 0;
+    double volume = 0.0;
+    std::set<int> kinds;
+};
+
+// The faces of the open model into a Surface_mesh, one mesh vertex per model
+// vertex.
+Solid readSolid() {
+    Solid s;
+    Mesh mesh;
+    std::map<Site3DHandle, Mesh::Vertex_index> vertices;
+    std::map<Site3DHandle, int> uses;
+    s.faces = get3DFaceCount();
+    for (int i = 0; i < s.faces; ++i) {
+        const Handle f = get3DFace(i);
+        s.kinds.insert(get3DFaceKind(f));
+        const IntList edges = get3DFaceEdgeList(f);
+        for (int k = 1; k <= intListCount(edges); ++k) ++uses[intListItem(edges, k)];
+        std::vector<Mesh::Vertex_index> corners;
+        for (Site3DHandle v : faceOuterCorners(f)) {
+            auto it = vertices.find(v);
+            if (it == vertices.end()) {
+                const Point3D p = get3DVertexPoint(v);
+                it = vertices.emplace(v, mesh.add_vertex(Kernel::Point_3(p.x, p.y, p.z))).first;
+            }
+            corners.push_back(it->second);
+        }
+        if (mesh.add_face(corners) == Mesh::null_face()) ++s.refused;
+    }
+    for (const auto& [edge, n] : uses)
+        if (n != 2) ++s.edgesNotInTwoFaces;
+    s.unclosedLoops = unclosedLoopCount();
+    s.closed = CGAL::is_closed(mesh);
+    s.valid = mesh.is_valid(false);
+    auto component = mesh.add_property_map<Mesh::Face_index, std::size_t>("f:component", 0).first;
+    s.components = PMP::connected_components(mesh, component);
+    if (s.closed && s.refused == 0) {
+        PMP::triangulate_faces(mesh);
+        s.outward = PMP::is_outward_oriented(mesh);
+        s.volume = PMP::volume(mesh);
+    }
+    return s;
+}
+
+class SiteSolidTest : public EarthBalanceSiteTest {
+protected:
+    // The site's volume run (mode 1).
+    double volumeRun() {
+        double v = 0.0;
+        EXPECT_EQ(computeEarthBalance(1, &v), 1);
+        return v;
+    }
+
+    // The 3D export's run: opens the model, builds it, reads it and closes
+    // it.
+    Solid exportRun() {
+        EXPECT_TRUE(open3DModel(2));
+        Solid s;
+        s.result = computeEarthBalance(2, nullptr);
+        EXPECT_TRUE(site3DModelOpen());
+        if (s.result == 1) {
+            const int result = s.result;
+            s = readSolid();
+            s.result = result;
+        }
+        close3DModel();
+        return s;
+    }
+
+    static void expectClosed(const Solid& s) {
+        EXPECT_EQ(s.result, 1);
+        EXPECT_GT(s.faces, 0);
+        EXPECT_EQ(s.refused, 0);
+        EXPECT_EQ(s.edgesNotInTwoFaces, 0);
+        EXPECT_EQ(s.unclosedLoops, 0);
+        EXPECT_TRUE(s.closed);
+        EXPECT_TRUE(s.valid);
+        EXPECT_EQ(s.components, 1u);
+        EXPECT_TRUE(s.outward);
+    }
+
+    // The lowest elevation of the document (the model's base lies 1 m
+    // below it).
+    void setLowest(double z) { doc_->minElevation = z; }
+
+    static double ringArea(const std::vector<Point2D>& ring) {
+        double a = 0.0;
+        for (std::size_t k = 0; k < ring.size(); ++k) {
+            const Point2D& p = ring[k];
+            const Point2D& q = ring[(k + 1) % ring.size()];
+            a += (p.x * q.y - q.x * p.y) / 2.0;
+        }
+        return std::fabs(a);
+    }
+
+    // The site: an L not lined up with the grid's cells of 10 x 10.
+    const std::vector<Point2D> site_ = {{0.5, 0.5},   {99.5, 0.5},  {99.5, 31.5},
+                                        {63.5, 31.5}, {63.5, 59.5}, {0.5, 59.5}};
+};
+
+}  // namespace
+
+TEST_F(SiteSolidTest, FlatSiteAtTheLowestElevationEnclosesItsAreaTimesOneMetre) {
+    // The grid spans 0..100 x 0..60 in cells of 10 x 10.
+    const std::vector<std::vector<Point2D>> sites = {
+        site_,                                                       // inside the grid, off its lines
+        {{0, 0}, {100, 0}, {100, 30}, {60, 30}, {60, 60}, {0, 60}},  // along the grid's lines
+        {{50, 0}, {100, 30}, {50, 60}, {0, 30}},                     // corners on its outer lines
+    };
+    for (const std::vector<Point2D>& ring : sites) {
+        installSite(ring, 0, 0, 100, 60, 11, 7, [](double, double) { return 4.0; });
+        setLowest(4.0);
+        const Solid s = exportRun();
+        expectClosed(s);
+        EXPECT_NEAR(s.volume, ringArea(ring), 1e-9) << ring[1].x;
+        EXPECT_EQ(s.kinds, (std::set<int>{1, 6, 7}));
+    }
+}
+
+TEST_F(SiteSolidTest, PlateauWithAHousePlotARoadAndAPathCloseIntoOneSolid) {
+    // Flat ground at 0, the lowest elevation -2: the base at -3.  A plateau
+    // at 2 with a house plot at 3.5 on it, a road and a path on the ground
+    // (a path lies on the designed surface, which the document leaves at 0).
+    installSite(site_, 0, 0, 100, 60, 11, 7, [](double, double) { return 0.0; });
+    setLowest(-2.0);
+    const int plateau = addRecord({{12.5, 8.5}, {41.5, 8.5}, {41.5, 27.5}, {12.5, 27.5}}, 2.0,
+                                  kLevelPolylinePlateau, 0.0);
+    addRecord({{18.5, 13.5}, {26.5, 13.5}, {26.5, 21.5}, {18.5, 21.5}}, 3.5, kLevelPolylineHousePlot, 2.0,
+              plateau, 0);
+    addRoad({{5.5, 41.5}, {55.5, 41.5}, {55.5, 47.5}, {5.5, 47.5}}, 0.0, 1);
+    addPath({{66.5, 12.5}, {94.5, 12.5}, {94.5, 15.5}, {66.5, 15.5}}, 0.0, 1);
+    const double run = volumeRun();
+    const Solid s = exportRun();
+    expectClosed(s);
+    EXPECT_NEAR(s.volume, run + 3.0 * ringArea(site_), 1e-9);
+    for (int kind : {1, 2, 3, 4, 5, 6, 7}) EXPECT_TRUE(s.kinds.count(kind)) << kind;
+}
+
+TEST_F(SiteSolidTest, SlopedSiteMatchesTheVolumeRunWithinItsCrossedCells) {
+    // Ground on a plane: the run's prisms are exact inside the site and its
+    // features, so the two volumes differ only in the cells an outline
+    // crosses, by at most the spread of the heights there times the cell.
+    const auto plane = [](double x, double y) { return 10.0 + 0.05 * x + 0.03 * y; };
+    installSite(site_, 0, 0, 100, 60, 11, 7, plane);
+    setLowest(9.0);
+    const std::vector<Point2D> plateau = {{12.5, 8.5}, {41.5, 8.5}, {41.5, 27.5}, {12.5, 27.5}};
+    const std::vector<Point2D> house = {{18.5, 13.5}, {26.5, 13.5}, {26.5, 21.5}, {18.5, 21.5}};
+    const std::vector<Point2D> road = {{5.5, 41.5}, {55.5, 41.5}, {55.5, 47.5}, {5.5, 47.5}};
+    const int record = addRecord(plateau, 20.0, kLevelPolylinePlateau, 14.0);
+    addRecord(house, 22.0, kLevelPolylineHousePlot, 20.0, record, 0);
+    const double roadLevel = 12.0;
+    addRoad(road, roadLevel, 1);
+    const double run = volumeRun();
+    const Solid s = exportRun();
+    expectClosed(s);
+    double bound = 0.0;
+    for (int i = 0; i < 10; ++i)
+        for (int j = 0; j < 6; ++j) {
+            const double x0 = 10.0 * i, y0 = 10.0 * j;
+            double lo = std::min(plane(x0, y0), plane(x0 + 10, y0 + 10));
+            double hi = std::max(plane(x0, y0), plane(x0 + 10, y0 + 10));
+            // A cell that the box of an outline segment meets (every crossed
+            // cell and perhaps a few more).
+            bool crossed = false;
+            for (const auto* ring : {&site_, &plateau, &house, &road})
+                for (std::size_t k = 0; k < ring->size(); ++k) {
+                    const Point2D& p = (*ring)[k];
+                    const Point2D& q = (*ring)[(k + 1) % ring->size()];
+                    crossed = crossed || (std::max(p.x, q.x) >= x0 && std::min(p.x, q.x) <= x0 + 10 &&
+                                          std::max(p.y, q.y) >= y0 && std::min(p.y, q.y) <= y0 + 10);
+                }
+            if (!crossed) continue;
+            lo = std::min(lo, roadLevel);
+            hi = std::max(hi, roadLevel);
+            bound += (hi - lo) * 100.0;
+        }
+    EXPECT_GT(std::fabs(s.volume - (run - 8.0 * ringArea(site_))), 1e-6);  // not flat: the bound is used
+    EXPECT_LE(std::fabs(s.volume - (run - 8.0 * ringArea(site_))), bound);
+}
+
+TEST_F(SiteSolidTest, RecordInsideOneCellEnclosesWhatItDoesAcrossCells) {
+    installSite(site_, 0, 0, 100, 60, 11, 7, [](double, double) { return 4.0; });
+    setLowest(4.0);
+    std::vector<double> volumes;
+    for (double x0 : {22.0, 27.0}) {
+        doc_->plateauTable.freeAll();
+        addRecord(square(x0, 22.0, 6.0), 9.0, kLevelPolylinePlateau, 4.0);
+        const Solid s = exportRun();
+        expectClosed(s);
+        volumes.push_back(s.volume);
+    }
+    EXPECT_NEAR(volumes[0], ringArea(site_) + 36.0 * 5.0, 1e-9);
+    EXPECT_NEAR(volumes[1], volumes[0], 1e-9);
+}
+TEST_F(SiteSolidTest, ARecordWhoseOutlineRunsOnGridLinesIsCountedAsLeftOpen) {
+    // The cells walk such an outline as cell sides: the record gets no
+    // outline edges, so no walls and no top; the run says so in its count.
+    installSite(site_, 0, 0, 100, 60, 11, 7, [](double, double) { return 4.0; });
+    setLowest(4.0);
+    addRecord(square(10.0, 20.0, 20.0), 9.0, kLevelPolylinePlateau, 4.0);
+    const Solid s = exportRun();
+    EXPECT_EQ(s.result, 1);
+    EXPECT_EQ(s.unclosedLoops, 1);
+    // Outside the site nothing is cut and nothing is missing.
+    doc_->plateauTable.freeAll();
+    addRecord(square(70.0, 40.0, 20.0), 9.0, kLevelPolylinePlateau, 4.0);
+    expectClosed(exportRun());
+}
+TEST_F(SiteSolidTest, RecordCornersOnGridLinesCloseOverBumpyGround) {
+    // Cells of 8.33 x 7.5 over bumpy ground inside a seventeen-sided site:
+    // a plateau with a corner on a grid line (the cell below splits its top
+    // side there, the cell above takes the parts) and one with a corner on a
+    // grid node.
+    const auto bumpy = [](double x, double y) {
+        return 3.0 + std::sin(x * 0.13) + 0.5 * std::cos(y * 0.21) + 0.001 * x * y;
+    };
+    std::vector<Point2D> ring;
+    for (int k = 0; k < 17; ++k) {
+        const double a = 6.283185307179586 * k / 17 + 0.1, r = k % 2 ? 27.0 : 29.5;
+        ring.push_back({50.0 + 1.6 * r * std::cos(a), 30.0 + r * std::sin(a)});
+    }
+    const std::vector<std::vector<Point2D>> plateaus = {
+        {{32.5, 18.5}, {51.5, 20.5}, {53.5, 37.5}, {30.5, 35.5}},
+        {{100.0 / 3.0, 15.0}, {50.0, 22.5}, {41.0, 37.5}},
+    };
+    for (const std::vector<Point2D>& outline : plateaus) {
+        installSite(ring, 0, 0, 100, 60, 13, 9, bumpy);
+        setLowest(1.0);
+        doc_->plateauTable.freeAll();
+        addRecord(outline, 7.0, kLevelPolylinePlateau, 3.0);
+        expectClosed(exportRun());
+    }
+}

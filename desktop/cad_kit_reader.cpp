@@ -418,7 +418,8 @@ bool Loader::readTable(const std::string& table) {
         LineTypeRecord lineType;
         DimStyleRecord dimStyle;
         std::string layerLineType = kContinuous;
-        while (in_.next() && in_.code != 0) {
+        bool more = false;
+        while ((more = in_.next()) && in_.code != 0) {
             const int c = in_.code;
             if (c == 2) layer.name = lineType.name = dimStyle.name = text();
             if (table == "LAYER") {
@@ -434,7 +435,9 @@ bool Loader::readTable(const std::string& table) {
                 if (c == 147) dimStyle.dimgap = in_.number();
             }
         }
-        if (in_.code != 0) return false;
+        // A bad pair or the end of the file leaves the entry's own code 0
+        // behind: pushing that back would read the entry for ever.
+        if (!more) return false;
         in_.pushBack();
         KitHandle existing = 0;
         if (table == "LAYER" && !layer.name.empty() && !d_.layers.findByName(layer.name, existing)) {

@@ -303,6 +303,12 @@ TEST_F(CadKitTest, RefusedFilesNameTheLine) {
         {"cut.dxf", "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n", KitError::CutShort, "Line 7:"},
         {"badcode.dxf", "0\nSECTION\n2\nENTITIES\nx1\nLINE\n", KitError::BadGroup, "Line 5:"},
         {"noend.dxf", "0\nSECTION\n2\nENTITIES\n0\nENDSEC\n", KitError::CutShort, "ends before"},
+        // A table entry followed by a bad pair or by the end of the file: the
+        // entry must not be read again and again.
+        {"tablebad.dxf", "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n0\nLAYER\n  \n1\n", KitError::BadGroup,
+         "Line 11:"},
+        {"tablecut.dxf", "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n0\nLAYER\n", KitError::CutShort,
+         "ends before"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -180,7 +180,9 @@ bool writeSectionDirectory(std::int32_t file) {
 
 bool writeSiteSection(std::int32_t file, bool libraryPart, bool quiet) {
     ModelProgress& progress = modelProgress();
-    const int divisor = std::max(progress.stepA, 1);
+    // The stream's progress refreshes every 8 x divisor records: kept where
+    // that product fits an int.
+    const int divisor = std::clamp(progress.stepA, 1, 1 << 20);
     state.sectionLength = 0;
     if (!serializeSiteModel(state.streamBuffer, 0, progress.done, divisor, &progress.counter,
                             &state.sectionLength, quiet))

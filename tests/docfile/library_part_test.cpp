@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "database/item_insertion.h"
+#include "database/site_boundary.h"
 #include "desktop/input.h"
 #include "desktop/messages.h"
 #include "docfile/library_part.h"
@@ -179,6 +180,28 @@ TEST_F(LibraryPartTest, TheScriptsBeginWithTheOriginLines) {
     EXPECT_NE(text.find("else !the terrain is scale sensitive in 2D\r\n\r\n    if projectscale>190"),
               std::string::npos);
     EXPECT_NE(text.find("binary 0,8\r\n3:\r\nend\r\n"), std::string::npos);
+}
+
+// A and B are the site's size: the boundary's stored extent pulled in by
+// half its margin around the nodes.
+TEST_F(LibraryPartTest, TheSizeParametersAreTheSiteExtentLessItsMargin) {
+    BoundaryItem b;
+    b.header.kind = Kind::SiteBoundary;
+    b.header.state = 1;
+    b.header.itemId = doc_.boundaries.nextId++;
+    initBoundaryRecord(&b);
+    const Point3D corners[5] = {{10, 20, 0}, {110, 20, 0}, {110, 70, 0}, {10, 70, 0}, {10, 20, 0}};
+    for (int i = 0; i < 5; ++i) setBoundaryNode(&b, corners[i], i);
+    b.extentMin = Point3D{6, 16, 0};
+    b.extentMax = Point3D{114, 74, 0};
+    place(doc_.boundaries, b);
+    doc_.boundaryIndex = 0;
+    const std::string path = partPath("extent.ESM");
+    ASSERT_EQ(write(path), PartWriteResult::Written);
+    const Parsed parsed = runParser("check '" + path + "'");
+    ASSERT_EQ(parsed.status, 0) << parsed.out;
+    EXPECT_EQ(linesWith(parsed.out, "PARD A "), std::vector<std::string>{"PARD A 2 104"});
+    EXPECT_EQ(linesWith(parsed.out, "PARD B "), std::vector<std::string>{"PARD B 2 54"});
 }
 
 // A document file is the bare record stream.

@@ -257,8 +257,8 @@ TEST_F(ExportDispatcherTest, APlotFileExportWritesThePlot) {
 }
 
 // Save As with the terrain-model type writes the part over the old file; Esc
-// while it is written keeps the old file without a message, and so does a
-// folder that refuses the write, with a message.
+// while it is written keeps the old file without a message, a write that
+// fails or a folder that refuses it keeps the old file with a message.
 TEST_F(ExportDispatcherTest, ATerrainModelIsWrittenOverTheOldFileUnlessCancelledOrRefused) {
     const std::string target = path("Site.ESM");
     writeText(target, "old part");
@@ -279,13 +279,22 @@ TEST_F(ExportDispatcherTest, ATerrainModelIsWrittenOverTheOldFileUnlessCancelled
     EXPECT_EQ(part.substr(48, 4), "DAEH");
     EXPECT_EQ(readAll(path("Site backup.ESM")), "old part");
 
+    // A stream the disk takes only in part fails the write: the part saved
+    // before stays, and the user is told.
+    dt::clearMessageBoxLog();
+    setStreamOutput(shortOutput);
+    EXPECT_FALSE(ExportDispatcher(filePath(target), kFileTypeTerrainPart, false));
+    setStreamOutput(nullptr);
+    EXPECT_EQ(messageTexts(), std::vector<std::string>{"Disk is full."});
+    EXPECT_EQ(readAll(target), part);
+
+    // A folder that refuses the write (the superuser is never refused).
+    if (::geteuid() == 0) return;
+    dt::clearMessageBoxLog();
     fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
-    const bool refused = !ExportDispatcher(filePath(target), kFileTypeTerrainPart, false);
+    EXPECT_FALSE(ExportDispatcher(filePath(target), kFileTypeTerrainPart, false));
     fs::permissions(dir_, fs::perms::owner_all);
-    if (::geteuid() != 0) {
-        EXPECT_TRUE(refused);
-        EXPECT_EQ(messageTexts().size(), 1u);
-    }
+    EXPECT_EQ(messageTexts().size(), 1u);
     EXPECT_EQ(readAll(target), part);
 }
 

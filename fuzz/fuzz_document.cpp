@@ -10,6 +10,7 @@
 #include "database/layers.h"
 #include "database/line_styles.h"
 #include "desktop/message_box.h"
+#include "docfile/library_part.h"
 #include "docfile/post_load.h"
 #include "docfile/stream_reader.h"
 #include "platform/file_object.h"
@@ -90,6 +91,13 @@ bool readFuzzInput(const std::uint8_t* data, std::size_t size, bool postLoad) {
     disposeHandle(buffer);
     closeFile();
     return ok;
+}
+
+bool readFuzzPart(const std::uint8_t* data, std::size_t size) {
+    // The stream of a part is read whole, post-load pass included.
+    terrainTouched = true;
+    const InputFile& input = inputFile();
+    return input.write(data, size) && readDocumentFile(input.path.c_str(), true);
 }
 
 void renewFuzzDocument() {

@@ -14,6 +14,9 @@ void setUpFuzzDocument();
 // reader takes the file as it takes any document file.  Returns what the
 // read returned.
 bool readFuzzInput(const std::uint8_t* data, std::size_t size, bool postLoad);
+// Writes the input to the run's own file and reads it as a terrain-model
+// file (its SITE stream with the post-load pass, then its parameters).
+bool readFuzzPart(const std::uint8_t* data, std::size_t size);
 // Makes the current document a new, empty one again; its terrain model is
 // made new only when the last input reached it (a terrain-model record,
 // the post-load pass's surface or contour rebuild, or an elevation offset),

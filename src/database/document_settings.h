@@ -79,5 +79,7 @@ struct DocumentSettings {
         std::int16_t mterr = 0, mplat = 0, mroad = 0, mpath = 0, mhole = 0, mside = 0;
         std::int16_t DDDcont = 0, DDDmesh = 0, DDDbox = 0;
         std::int16_t threeD = 0, scal = 0, bound = 0, contr = 0, labels = 0, work = 0, hot = 0;
+        // Pens (palette indexes) of the 3D contour lines and mesh lines.
+        std::int32_t ccont = 0, cmesh = 0;
     } libraryPart;
 };

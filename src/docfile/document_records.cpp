@@ -49,6 +49,8 @@ bool writeTextBlock(StreamPass2& p, Handle h, std::int32_t size) {
 
 void setStreamClock(StreamClock clock) { streamClock = clock; }
 
+bool streamLocalTime(std::tm& local) { return streamClock ? streamClock(local) : systemClock(local); }
+
 void prepareOwnerStrings() {
     releaseOwnerStrings();
     ownerText = newHandle(kOwnerBlockSize);
@@ -67,7 +69,7 @@ bool serializeHeaderRecord(StreamPass1& p, std::int32_t& total) {
     std::int32_t at = 0;
     if (!reserveHead(p, kHeaderRecordSize, at)) return false;
     std::tm local{};
-    if (!(streamClock ? streamClock(local) : systemClock(local))) local = std::tm{};
+    if (!streamLocalTime(local)) local = std::tm{};
     RecordWriter w = blockWriter(p.block, at, kHeaderRecordSize);
     w.putBytes(12, "WW", 2);
     auto two = [](int v) { return static_cast<unsigned>(((v % 100) + 100) % 100); };

@@ -51,6 +51,8 @@ void setStreamOutput(StreamOutput output);
 // clock.  The function fills the local date and time and returns true.
 using StreamClock = bool (*)(std::tm& local);
 void setStreamClock(StreamClock clock);
+// The local date and time of that clock; false when it gave none.
+bool streamLocalTime(std::tm& local);
 
 // One progress step: mode 1 counts the progress counter and refreshes the
 // status bar every 8 x divisor steps; mode 0 advances the position and

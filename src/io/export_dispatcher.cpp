@@ -10,9 +10,9 @@
 #include "app/preferences.h"
 #include "desktop/resources.h"
 #include "docfile/document_save.h"
+#include "docfile/library_part.h"
 #include "io/import_messages.h"
 #include "io/dwg_export.h"
-#include "io/pending_exchange.h"
 #include "planview/plot/plotting_pass.h"
 #include "io/picture_export.h"
 #include "io/replacement_file.h"
@@ -154,7 +154,8 @@ bool targetIsWritable(const std::string& path) {
 
 // ---- the writers --------------------------------------------------------------------------
 
-enum class WriteOutcome { Written, Failed, NotOpened };
+// Cancelled: the user pressed Esc; the target stays and no message is due.
+enum class WriteOutcome { Written, Failed, NotOpened, Cancelled };
 
 WriteOutcome outcome(bool written) { return written ? WriteOutcome::Written : WriteOutcome::Failed; }
 
@@ -168,9 +169,15 @@ WriteOutcome writeThroughGlobalFile(WriterKind kind, const std::string& temporar
     case WriterKind::GridPoints:
         written = gridPointsSource(grid) && writeGridPoints(grid);
         break;
-    case WriterKind::TerrainModel:
-        written = writeDocumentFile(fileRef, true, false);
+    case WriterKind::TerrainModel: {
+        const PartWriteResult part = writeDocumentFile(fileRef, true, false);
+        if (part == PartWriteResult::Cancelled) {
+            closeFile();
+            return WriteOutcome::Cancelled;
+        }
+        written = part == PartWriteResult::Written;
         break;
+    }
     case WriterKind::Document:
         written = writeDocumentStream(quiet);
         break;

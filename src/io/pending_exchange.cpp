@@ -20,12 +20,3 @@ bool refuseExport() {
 
 // Stand-in: the 3D site model cannot be written into a drawing yet.
 bool export3DModel() { return refuseExport(); }
-
-// Stand-in: the terrain-model library part cannot be written yet.
-bool writeDocumentFile(std::int32_t, bool, bool) { return refuseExport(); }
-
-// Stand-in: terrain-model library parts cannot be read yet.
-bool readDocumentFile(const char* path, bool) {
-    alertImportProblem(kTextTypeNotRead, fileNameOfPath(path));
-    return false;
-}

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "docfile/library_part.h"
 #include "reader_fixture.h"
 #include "support/save_time.h"
 
@@ -33,7 +34,15 @@ protected:
     Bytes reopenAndSave(const Bytes& stream, bool& ok) {
         newDocument();
         ok = readStream(stream);
-        if (!ok) return {};
+        return ok ? savedAgain(ok) : Bytes{};
+    }
+    Bytes reopenPartAndSave(const std::string& path, bool& ok) {
+        newDocument();
+        ok = readDocumentFile(path.c_str(), true);
+        return ok ? savedAgain(ok) : Bytes{};
+    }
+    // The stream of the document read; false in `ok` when the save fails.
+    static Bytes savedAgain(bool& ok) {
         const StreamRun run = runStream(false);
         ok = run.pass1 && run.pass2 && run.counted == run.written;
         return run.bytes;
@@ -50,7 +59,10 @@ TEST_F(SeedResaveTest, EverySeedSavesTheSameDocumentAndBlockTableTwice) {
         std::ifstream in(entry.path(), std::ios::binary);
         const Bytes seed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         bool ok = false;
-        const Bytes first = reopenAndSave(seed, ok);
+        // A terrain-model seed is read as a part; its SITE stream is then
+        // saved like any document.
+        const bool part = entry.path().extension() == ".esm";
+        const Bytes first = part ? reopenPartAndSave(entry.path().string(), ok) : reopenAndSave(seed, ok);
         // The cut seed is the one the reader refuses.
         if (name == "cut.rxq") {
             EXPECT_FALSE(ok);

@@ -19,6 +19,8 @@
 #include "database/vertex_lists.h"
 #include "editing/dimension_records.h"
 #include "database/layers.h"
+#include "desktop/dialog_helpers.h"
+#include "desktop/file_dialog.h"
 #include "io/dwg_export.h"
 #include "io/symbol_names.h"
 #include "io/export_fixture.h"
@@ -26,6 +28,17 @@
 #include "support/pil_images.h"
 
 namespace io_test {
+
+// A name typed into the running file dialog, on the chosen type line (-1
+// keeps the line shown).
+inline void chooseInFileDialog(const std::string& name, int typeLine) {
+    const dt::HWND dialog = dt::activeFileDialog();
+    if (typeLine >= 0) dt::SendDlgItemMessage(dialog, dt::kFileDialogTypes, dt::CB_SETCURSEL, typeLine, 0);
+    dt::SetFocus(dt::GetDlgItem(dialog, dt::kFileDialogName));
+    dialog_test::pressWith(dt::VK_CONTROL, 'A');
+    dt::injectText(name.c_str());
+    dt::injectKeyPress(dt::VK_RETURN);
+}
 
 // What ezdxf reads in each drawing: its fact lines by path.
 using DrawingFacts = std::map<std::string, std::vector<std::string>>;

@@ -23,16 +23,6 @@ constexpr int kSaveAsItem = 7;
 constexpr int kDxf2DLine = 2;  // the third line of the type list
 constexpr double kSame = 1e-9;
 
-// A name typed into the running file dialog, on the chosen type line.
-void chooseInFileDialog(const std::string& name, int typeLine) {
-    const dt::HWND dialog = dt::activeFileDialog();
-    if (typeLine >= 0) dt::SendDlgItemMessage(dialog, dt::kFileDialogTypes, dt::CB_SETCURSEL, typeLine, 0);
-    dt::SetFocus(dt::GetDlgItem(dialog, dt::kFileDialogName));
-    dialog_test::pressWith(dt::VK_CONTROL, 'A');
-    dt::injectText(name.c_str());
-    dt::injectKeyPress(dt::VK_RETURN);
-}
-
 bool near(const Point3D& a, const Point3D& b) {
     return std::fabs(a.x - b.x) <= kSame && std::fabs(a.y - b.y) <= kSame && std::fabs(a.z - b.z) <= kSame;
 }

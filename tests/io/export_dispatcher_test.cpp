@@ -1,14 +1,19 @@
 #include "io/export_dispatcher.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "app/autosave.h"
 #include "app/file_commands.h"
+#include "desktop/input.h"
+#include "desktop/messages.h"
 #include "docfile/record_stream.h"
 #include "io/export_fixture.h"
 #include "support/save_time.h"
+#include "view3d/site_model_open.h"
 
 namespace {
 
@@ -222,7 +227,7 @@ TEST_F(ExportDispatcherTest, AWriterNotBuiltYetSaysSoOnceAndKeepsTheTarget) {
         int type;
         const char* name;
     };
-    const Case cases[] = {{kFileTypeDxf3D, "model.DXF"}, {kFileTypeTerrainPart, "Site.ESM"}};
+    const Case cases[] = {{kFileTypeDxf3D, "model.DXF"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         dt::clearMessageBoxLog();
@@ -249,6 +254,48 @@ TEST_F(ExportDispatcherTest, APlotFileExportWritesThePlot) {
     const std::string plot = readAll(target);
     EXPECT_EQ(plot.rfind("\x1b%-1BBPINPS", 0), 0u) << plot;
     EXPECT_EQ(plot.substr(plot.size() - 9), "PUSP0PG;\n");
+}
+
+// Save As with the terrain-model type writes the part over the old file; Esc
+// while it is written keeps the old file without a message, a write that
+// fails or a folder that refuses it keeps the old file with a message.
+TEST_F(ExportDispatcherTest, ATerrainModelIsWrittenOverTheOldFileUnlessCancelledOrRefused) {
+    const std::string target = path("Site.ESM");
+    writeText(target, "old part");
+    // Every progress step polls; the first display takes one Esc unheeded.
+    modelProgress() = ModelProgress{};
+    desktop::PostMessage(nullptr, desktop::WM_KEYDOWN, desktop::VK_ESCAPE, 0);
+    desktop::PostMessage(nullptr, desktop::WM_KEYDOWN, desktop::VK_ESCAPE, 0);
+    EXPECT_FALSE(ExportDispatcher(filePath(target), kFileTypeTerrainPart, false));
+    EXPECT_TRUE(messageTexts().empty());
+    EXPECT_EQ(readAll(target), "old part");
+    EXPECT_EQ(folderNames(), std::set<std::string>{"Site.ESM"});
+
+    ASSERT_TRUE(ExportDispatcher(filePath(target), kFileTypeTerrainPart, false));
+    EXPECT_TRUE(messageTexts().empty());
+    const std::string part = readAll(target);
+    ASSERT_GT(part.size(), 384u);
+    EXPECT_EQ(part.substr(0, 2), "WW");
+    EXPECT_EQ(part.substr(48, 4), "DAEH");
+    EXPECT_EQ(readAll(path("Site backup.ESM")), "old part");
+
+    // A stream the disk takes only in part fails the write: the part saved
+    // before stays, and the user is told.
+    dt::clearMessageBoxLog();
+    setStreamOutput(shortOutput);
+    EXPECT_FALSE(ExportDispatcher(filePath(target), kFileTypeTerrainPart, false));
+    setStreamOutput(nullptr);
+    EXPECT_EQ(messageTexts(), std::vector<std::string>{"Disk is full."});
+    EXPECT_EQ(readAll(target), part);
+
+    // A folder that refuses the write (the superuser is never refused).
+    if (::geteuid() == 0) return;
+    dt::clearMessageBoxLog();
+    fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_FALSE(ExportDispatcher(filePath(target), kFileTypeTerrainPart, false));
+    fs::permissions(dir_, fs::perms::owner_all);
+    EXPECT_EQ(messageTexts().size(), 1u);
+    EXPECT_EQ(readAll(target), part);
 }
 
 }  // namespace

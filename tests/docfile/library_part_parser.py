@@ -1,0 +1,190 @@
+#!/usr/bin/env python3
+"""Independent reader of a terrain-model file (a library part).
+
+  library_part_parser.py check FILE      checks the header, the directory, every
+      section header, the order and offsets of the sections, the parameter
+      section and the record stream of SITE; prints one line per section and
+      parameter, then "OK", or the first fault found and exits with 1.
+  library_part_parser.py twin IN OUT     writes the big-endian ("MM") twin of the
+      container: header, directory, section headers and the parameter section
+      reversed field by field; the SITE payload is copied as it stands.
+"""
+import os
+import struct
+import sys
+
+import subprocess
+
+WALKER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "stream_walker.py")
+
+
+def code(text):
+    return struct.unpack(">i", text.encode("ascii"))[0]
+
+
+ORDER = ["2DDR", "PARD", "PROP", "2DSC", "3DSC"] + ["3DBN"] * 8 + ["CTXT"]
+PARAMETERS = [("threeD", 13), ("DDDmesh", 13), ("DDDcont", 13), ("DDDbox", 13), ("scal", 13),
+              ("bound", 13), ("contr", 13), ("labels", 13), ("work", 13), ("hot", 13),
+              ("cmesh", 11), ("ccont", 11), ("mterr", 9), ("mplat", 9), ("mroad", 9),
+              ("mpath", 9), ("mhole", 9), ("mside", 9)]
+
+
+class Fault(Exception):
+    pass
+
+
+def need(cond, msg):
+    if not cond:
+        raise Fault(msg)
+
+
+def name_of(c):
+    return struct.pack(">i", c).decode("latin-1")
+
+
+def check_header(data):
+    need(len(data) >= 384, "file shorter than header and directory")
+    mark, version = struct.unpack_from("<hh", data, 0)
+    count, gsym, creator, head, dir_off, dir_len = struct.unpack_from("<iiiiii", data, 36)
+    need(mark == 0x5757 and version == 14, "header mark or version")
+    need(count == 20 and gsym == code("GSYM") and creator == code("QTLB"), "header codes")
+    need(head == code("HEAD") and dir_off == 64 and dir_len == 320, "header directory entry")
+    need(data[60:64] == b"\0\0\0\0", "header tail not zero")
+    title = data[4:36]
+    # A title shorter than 32 bytes is followed by zeros only.
+    end = title.find(b"\0")
+    need(end < 0 or title[end:] == b"\0" * (32 - end), "title tail not zero")
+    print("HEAD title=%s" % title[:end if end >= 0 else 32].decode("latin-1"))
+
+
+def check_directory(data):
+    sections = []
+    for slot in range(20):
+        c, off, length, flags = struct.unpack_from("<iiiB", data, 64 + 16 * slot)
+        tail = data[64 + 16 * slot + 13:64 + 16 * slot + 16]
+        need(tail == b"\0\0\0", "slot %d tail" % slot)
+        if c == 0:
+            need(off == 0 and length == 0 and flags == 0, "empty slot %d not zero" % slot)
+            continue
+        need(slot not in range(14, 19), "slot %d must be empty" % slot)
+        want = "SITE" if slot == 19 else ORDER[slot]
+        need(name_of(c) == want, "slot %d holds %s" % (slot, name_of(c)))
+        want_flags = slot - 4 if 5 <= slot <= 12 else 0
+        need(flags == want_flags, "slot %d flags %d" % (slot, flags))
+        need(length >= 16 and off >= 384 and off + length <= len(data), "slot %d outside the file" % slot)
+        hc, mark, version, hlen = struct.unpack_from("<ihhi", data, off)
+        need(hc == c and mark == 0x5757 and version == 14 and hlen == length, "section header of slot %d" % slot)
+        need(data[off + 12:off + 16] == b"\0\0\0\0", "section header tail of slot %d" % slot)
+        sections.append((slot, off, length))
+    # Back to back from 384 in slot order, SITE last and ending the file.
+    pos = 384
+    for slot, off, length in sections:
+        need(off == pos, "slot %d at %d, expected %d" % (slot, off, pos))
+        pos += length
+        print("SECTION %d %s %d %d" % (slot, name_of(struct.unpack_from("<i", data, off)[0]), off, length))
+    need(sections and sections[-1][0] == 19, "no SITE section")
+    need(pos == len(data), "sections end at %d, file at %d" % (pos, len(data)))
+    return {slot: (off, length) for slot, off, length in sections}
+
+
+def check_parameters(data, off, length):
+    h = off + 16
+    mark, version = struct.unpack_from("<hh", data, h)
+    need(mark == 0x5757 and version == 14, "parameter header mark")
+    need(data[h + 4:h + 24] == b"\0" * 20 and struct.unpack_from("<i", data, h + 24)[0] == 1, "parameter head")
+    need(data[h + 28:h + 34] == b"\0" * 6, "parameter head gap")
+    n, rec_bytes, desc_len, desc_off = struct.unpack_from("<hiii", data, h + 34)
+    need(n == 20 and rec_bytes == 480 and desc_off == 576 and desc_len % 8 == 0, "parameter counts")
+    need(data[h + 48:h + 96] == b"\0" * 48, "parameter head tail")
+    need(length == 16 + 144 + 18 * 24 + desc_len, "PARD length %d" % length)
+    expected = [("A", 2), ("B", 2)] + PARAMETERS
+    at = [h + 96, h + 120] + [h + 144 + 24 * k for k in range(18)]
+    for (name, ptype), pos in zip(expected, at):
+        size, t, zero, value = struct.unpack_from("<ihhd", data, pos)
+        raw = data[pos + 16:pos + 24]
+        need(size == 24 and zero == 0 and t == ptype, "parameter %s" % name)
+        need(raw.rstrip(b"\0") == name.encode() and raw[7] == 0, "parameter name %s" % name)
+        print("PARD %s %d %.10g" % (name, t, value))
+    block = data[h + 576:h + 576 + desc_len]
+    need(block[:2] == b"\0\0", "empty descriptions of A and B")
+    texts = block[2:].split(b"\0")
+    used = [t for t in texts[:18]]
+    need(all(used), "18 descriptions")
+    unpadded = 2 + sum(len(t) + 1 for t in used)
+    need(block[unpadded:] == b"\0" * (desc_len - unpadded) and desc_len - unpadded < 8, "description padding")
+    print("PARD descriptions %d %d" % (unpadded, desc_len))
+
+
+def check_text(data, slot, off, length):
+    text = data[off + 16:off + length]
+    need(b"\0" not in text, "zero byte in the text of slot %d" % slot)
+    need(text.endswith(b"\r\n"), "text of slot %d does not end a line" % slot)
+    lines = text[:-2].split(b"\r\n")
+    need(all(b"\r" not in l and b"\n" not in l for l in lines), "bare line end in slot %d" % slot)
+    print("TEXT %d %d lines %s" % (slot, len(lines), lines[0].decode("latin-1")))
+
+
+def check(path):
+    data = open(path, "rb").read()
+    check_header(data)
+    slots = check_directory(data)
+    if 1 in slots:
+        check_parameters(data, *slots[1])
+    for slot in (2, 3, 4, 13):
+        if slot in slots:
+            check_text(data, slot, *slots[slot])
+    off, length = slots[19]
+    site = path + ".site"
+    with open(site, "wb") as out:
+        out.write(data[off + 16:off + length])
+    try:
+        walk = subprocess.run([sys.executable, WALKER, site], capture_output=True, text=True)
+    finally:
+        os.remove(site)
+    if walk.returncode:
+        raise Fault("SITE stream: " + walk.stdout.strip())
+    print("SITE " + walk.stdout.splitlines()[0])
+    print("OK")
+
+
+def flip(data, at, runs):
+    for off, width in runs:
+        data[at + off:at + off + width] = data[at + off:at + off + width][::-1]
+
+
+def twin(src, dst):
+    data = bytearray(open(src, "rb").read())
+    flip(data, 0, [(2, 2), (36, 4), (40, 4), (44, 4), (48, 4), (52, 4), (56, 4)])
+    data[0:2] = b"MM"
+    slots = []
+    for slot in range(20):
+        c, off, length = struct.unpack_from("<iii", data, 64 + 16 * slot)
+        if c:
+            slots.append((slot, off))
+        flip(data, 64 + 16 * slot, [(0, 4), (4, 4), (8, 4)])
+    for slot, off in slots:
+        if slot == 1:
+            h = off + 16
+            n = struct.unpack_from("<h", data, h + 34)[0]
+            flip(data, h, [(4, 2), (6, 2), (8, 4), (12, 4), (16, 4), (20, 4), (24, 4), (28, 4), (34, 2),
+                           (36, 4), (40, 4), (44, 4), (48, 4), (52, 4), (96, 4), (100, 2), (104, 8),
+                           (120, 4), (124, 2), (128, 8)])
+            data[h:h + 2] = b"MM"
+            for k in range(n - 2):
+                flip(data, h + 144 + 24 * k, [(0, 4), (4, 2), (8, 8)])
+        flip(data, off, [(0, 4), (6, 2), (8, 4)])
+        data[off + 4:off + 6] = b"MM"
+    open(dst, "wb").write(bytes(data))
+
+
+if __name__ == "__main__":
+    try:
+        if sys.argv[1] == "check":
+            check(sys.argv[2])
+        elif sys.argv[1] == "twin":
+            twin(sys.argv[2], sys.argv[3])
+        else:
+            raise Fault("unknown command")
+    except Fault as f:
+        print("FAULT", f)
+        sys.exit(1)

@@ -79,7 +79,17 @@ constexpr double kOrientationErrorBound = 3.3306690738754716e-16;
 // lies left of the line from a to b in a y-up frame. The 2 x 2 determinant is formed with Kahan's fused
 // multiply-add scheme, whose relative error stays within two roundings, so
 // its sign is exact whenever the coordinate differences are.
-int orientationAlong(const PixelPoint& a, double ax, double ay, double px, double py) {
+// The close case of orientationAlong, kept out of line: the plain products
+// settle almost every test, and the rasterisers want that test inlined.
+[[gnu::noinline]] int closeOrientation(double ax, double ay, double bx, double by) {
+    const double w = ay * bx;
+    const double e = std::fma(-ay, bx, w);
+    const double f = std::fma(ax, by, -w);
+    const double d = f + e;
+    return (d > 0.0) - (d < 0.0);
+}
+
+inline int orientationAlong(const PixelPoint& a, double ax, double ay, double px, double py) {
     const double bx = px - a.x, by = py - a.y;
     // Far from zero the plain products already give the sign (the bound of
     // their rounding error for exact differences).
@@ -87,11 +97,7 @@ int orientationAlong(const PixelPoint& a, double ax, double ay, double px, doubl
     const double plain = left - right;
     if (std::fabs(plain) > kOrientationErrorBound * (std::fabs(left) + std::fabs(right)))
         return plain > 0.0 ? 1 : -1;
-    const double w = right;
-    const double e = std::fma(-ay, bx, w);
-    const double f = std::fma(ax, by, -w);
-    const double d = f + e;
-    return (d > 0.0) - (d < 0.0);
+    return closeOrientation(ax, ay, bx, by);
 }
 
 int orientation(const PixelPoint& a, const PixelPoint& b, double px, double py) {
@@ -170,7 +176,8 @@ struct CentreBox {
 
 // The box of the triangle's possible centres; none when it holds no whole row
 // or column there, or a corner could not be projected.
-std::optional<CentreBox> centreBoxOf(const PixelPoint& a, const PixelPoint& b, const PixelPoint& c) {
+[[gnu::always_inline]] inline std::optional<CentreBox> centreBoxOf(const PixelPoint& a, const PixelPoint& b,
+                                                                   const PixelPoint& c) {
     // v - v is 0 for every finite v and NaN for an infinity or a NaN: one
     // test for the six coordinates.
     if ((a.x - a.x) + (a.y - a.y) + (b.x - b.x) + (b.y - b.y) + (c.x - c.x) + (c.y - c.y) != 0.0)

@@ -121,6 +121,20 @@ public:
             }
     }
 
+    // At least as many cells as forEachCellNearRows visits for the rows:
+    // those of the runs that reach them.
+    int cellsNearRowsBound(int top, int end) {
+        if (runs_.empty()) measureRuns();
+        const float low = top - 1.0f, high = end + 1.0f;
+        std::int64_t cells = 0;
+        size_t run = 0;
+        for (int r = 1; r < ny_; ++r)
+            for (int first = 1; first < nx_; first += kCellsPerRun, ++run)
+                if (runs_[run].bottom >= low && runs_[run].top <= high)
+                    cells += std::min(first + kCellsPerRun, nx_) - first;
+        return static_cast<int>(std::min<std::int64_t>(cells, INT32_MAX));
+    }
+
 private:
     struct CellBox {
         float left, top, right, bottom;
@@ -330,6 +344,7 @@ int renderTerrainCells() {
     }
     // Cells outside the band are left out before anything is made for them:
     // the rasteriser would draw nothing of them.
+    reserveSceneFeatures(g.cellsNearRowsBound(top, end));
     g.forEachCellNearRows(top, end, width, [&](int c, int r) { drawCell(g, c, r, colour); });
 
     ++renderState.band.surfaceGroup;

@@ -11,6 +11,7 @@
 #include "database/feature_records.h"
 #include "database/item_deletion.h"
 #include "database/item_insertion.h"
+#include "database/operation_serials.h"
 #include "database/point_contour_ops.h"
 #include "database/record_copies.h"
 #include "database/table_walk.h"
@@ -24,6 +25,12 @@ namespace {
 constexpr std::uint32_t kInputContour = 0x20000;
 constexpr int kLabelKind = Kind::Text;
 constexpr std::uint8_t kLabelFlagByte = 250;
+
+// A live contour the finder made: the only ones whose breaks and labels are
+// made again.
+bool isLiveComputedContour(const ContourLine* line) {
+    return line && line->header.state > 0 && (line->props.flags & kInputContour) == 0;
+}
 
 bool isFeatureBreak(std::int32_t kind) {
     return kind == kLabelKind || (kind >= Kind::Road && kind <= Kind::HousePlot);
@@ -233,8 +240,7 @@ void breakContoursAtNewFeature(const ItemHeader* item, int kind) {
     const int contours = doc->contours.count;
     for (int i = 0; i < contours; ++i) {
         ContourLine* line = doc->contours.storage.elementAt(i);
-        if (!line || line->header.state <= 0 || (line->props.flags & kInputContour)) continue;
-        if (!countBreakCrossings(line, polygon, count)) continue;
+        if (!isLiveComputedContour(line) || !countBreakCrossings(line, polygon, count)) continue;
         ContourLine before;
         copyItemRecord(&before.header, &line->header);
         long at = i;
@@ -260,8 +266,7 @@ void relabelAllContours() {
     const int count = doc->contours.count;
     for (int i = 0; i < count; ++i) {
         ContourLine* line = doc->contours.storage.elementAt(i);
-        if (!line || line->header.state <= 0 || (line->props.flags & kInputContour)) continue;
-        if (line->header.serial >= doc->currentSerial) continue;
+        if (!isLiveComputedContour(line) || line->header.serial >= doc->currentSerial) continue;
         ContourLine copy;
         copyItemRecord(&copy.header, &line->header);
         deleteLinkedLabels(&line->header, true);
@@ -273,6 +278,21 @@ void relabelAllContours() {
         insertItem(&copy.header);
         releaseItemBuffers(&copy.header);
     }
+}
+
+void relabelContours() {
+    DocumentRecord* doc = currentDocument;
+    if (!doc) return;
+    // Without a contour to relabel no operation starts: an empty one would
+    // make Undo take back nothing instead of the edit before it.
+    bool any = false;
+    for (int i = 0; i < doc->contours.count && !any; ++i)
+        any = isLiveComputedContour(doc->contours.storage.elementAt(i));
+    if (!any) return;
+    // A new operation makes every contour one of an older operation, those
+    // the last edit made included, so that all of them are relabelled.
+    newOperationSerial();
+    relabelAllContours();
 }
 
 void deleteAllContours(bool erase, bool all) {

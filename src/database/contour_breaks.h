@@ -47,6 +47,10 @@ int dropLabelsUnderFeature(ContourLine* line, Handle polygon, int pointCount);
 // broken at every feature again and labelled again on the label levels; its
 // old labels go.  One undo step brings back the old contours and labels.
 void relabelAllContours();
+// Labels every computed contour again in the document's current length unit
+// and decimals, as an operation of its own: one Undo brings back the previous
+// contours and labels.  Starts no operation when there is no computed contour.
+void relabelContours();
 
 // Deletes every live computed contour (input contours too when `all`) with
 // its labels, erasing them when `erase` is set.

@@ -4,6 +4,8 @@
 #include "app/commands.h"
 #include "app/input_window.h"
 #include "app/preferences.h"
+#include "database/area_labels.h"
+#include "database/contour_breaks.h"
 #include "database/document_record.h"
 #include "desktop/messages.h"
 #include "desktop/window.h"
@@ -13,7 +15,6 @@
 #include "planview/view_transform.h"
 #include "platform/input_bar_helpers.h"
 #include "terrain/earth_balance.h"
-#include "ui/pending_preferences_steps.h"
 #include "ui/property_bar.h"
 
 PreferencesWorkingCopy preferencesCopy;
@@ -137,7 +138,7 @@ void applyPreferences() {
         }
         applyDocumentUnits(*doc, c);
         if (metricChanged) {
-            refreshFillAreaLabels();
+            updateAllAreaLabels();
             showEarthBalance();
         }
     }

@@ -79,7 +79,17 @@ constexpr double kOrientationErrorBound = 3.3306690738754716e-16;
 // lies left of the line from a to b in a y-up frame. The 2 x 2 determinant is formed with Kahan's fused
 // multiply-add scheme, whose relative error stays within two roundings, so
 // its sign is exact whenever the coordinate differences are.
-int orientationAlong(const PixelPoint& a, double ax, double ay, double px, double py) {
+// The close case of orientationAlong, kept out of line: the plain products
+// settle almost every test, and the rasterisers want that test inlined.
+[[gnu::noinline]] int closeOrientation(double ax, double ay, double bx, double by) {
+    const double w = ay * bx;
+    const double e = std::fma(-ay, bx, w);
+    const double f = std::fma(ax, by, -w);
+    const double d = f + e;
+    return (d > 0.0) - (d < 0.0);
+}
+
+inline int orientationAlong(const PixelPoint& a, double ax, double ay, double px, double py) {
     const double bx = px - a.x, by = py - a.y;
     // Far from zero the plain products already give the sign (the bound of
     // their rounding error for exact differences).
@@ -87,11 +97,7 @@ int orientationAlong(const PixelPoint& a, double ax, double ay, double px, doubl
     const double plain = left - right;
     if (std::fabs(plain) > kOrientationErrorBound * (std::fabs(left) + std::fabs(right)))
         return plain > 0.0 ? 1 : -1;
-    const double w = right;
-    const double e = std::fma(-ay, bx, w);
-    const double f = std::fma(ax, by, -w);
-    const double d = f + e;
-    return (d > 0.0) - (d < 0.0);
+    return closeOrientation(ax, ay, bx, by);
 }
 
 int orientation(const PixelPoint& a, const PixelPoint& b, double px, double py) {
@@ -170,15 +176,18 @@ struct CentreBox {
 
 // The box of the triangle's possible centres; none when it holds no whole row
 // or column there, or a corner could not be projected.
-std::optional<CentreBox> centreBoxOf(const PixelPoint& a, const PixelPoint& b, const PixelPoint& c) {
-    for (const PixelPoint* p : {&a, &b, &c})
-        if (!std::isfinite(p->x) || !std::isfinite(p->y)) return std::nullopt;
+[[gnu::always_inline]] inline std::optional<CentreBox> centreBoxOf(const PixelPoint& a, const PixelPoint& b,
+                                                                   const PixelPoint& c) {
+    // v - v is 0 for every finite v and NaN for an infinity or a NaN: one
+    // test for the six coordinates.
+    if ((a.x - a.x) + (a.y - a.y) + (b.x - b.x) + (b.y - b.y) + (c.x - c.x) + (c.y - c.y) != 0.0)
+        return std::nullopt;
     const RenderState& s = renderState;
-    const double top = std::min({a.y, b.y, c.y}), bottom = std::max({a.y, b.y, c.y});
+    const double top = std::min(a.y, std::min(b.y, c.y)), bottom = std::max(a.y, std::max(b.y, c.y));
     const double firstRow = std::max(ceilOf(top), static_cast<double>(s.rasterTop));
     const double lastRow = std::min(floorOf(bottom), static_cast<double>(s.rasterEnd - 1));
     if (firstRow > lastRow) return std::nullopt;
-    const double left = std::min({a.x, b.x, c.x}), right = std::max({a.x, b.x, c.x});
+    const double left = std::min(a.x, std::min(b.x, c.x)), right = std::max(a.x, std::max(b.x, c.x));
     const double firstColumn = std::max(ceilOf(left), 0.0);
     const double lastColumn = std::min(floorOf(right), static_cast<double>(s.viewWidth - 1));
     if (firstColumn > lastColumn) return std::nullopt;
@@ -300,22 +309,40 @@ std::int32_t FragmentStore::allocate() {
                                                                    static_cast<std::int32_t>(sizeof(Fragment)));
         ++segmentCount;
     }
+    // A segment kept from an earlier band holds that band's fragments.
+    at(fragmentCount) = Fragment{};
     return fragmentCount++;
 }
 
+namespace {
+
+// The handle resized to `bytes`, or a new one when there is none.
+Handle bufferOfSize(Handle h, std::int32_t bytes) {
+    if (!h) return newHandle(bytes);
+    setHandleSize(h, bytes);
+    return h;
+}
+
+}  // namespace
+
 void allocBandBuffers(int width, int rows) {
-    freeBandBuffers();
     BandBuffers& b = band();
+    // The buffers and fragment segments still allocated are taken again:
+    // the bands of a render are alike, and fresh memory for each of them
+    // would be faulted in page by page.
     const std::int32_t pixels = width * rows;
     b.width = width;
     b.rows = rows;
-    b.pixelRecords = newHandle(pixels * static_cast<std::int32_t>(sizeof(PixelRecord)));
+    b.pixelRecords = bufferOfSize(b.pixelRecords, pixels * static_cast<std::int32_t>(sizeof(PixelRecord)));
     std::memset(b.pixelRecords->data, kEmptyPixelByte, static_cast<std::size_t>(pixels) * sizeof(PixelRecord));
     resetFeatureTable();
-    b.store = FragmentStore{};
-    b.store.segmentTable = newHandle(kSegmentTableStart * static_cast<std::int32_t>(sizeof(Handle)));
-    b.store.tableSize = kSegmentTableStart;
-    b.fragmentHeads = newHandle(pixels * static_cast<std::int32_t>(sizeof(std::int32_t)));
+    if (!b.store.segmentTable) {
+        b.store = FragmentStore{};
+        b.store.segmentTable = newHandle(kSegmentTableStart * static_cast<std::int32_t>(sizeof(Handle)));
+        b.store.tableSize = kSegmentTableStart;
+    }
+    b.store.fragmentCount = 0;
+    b.fragmentHeads = bufferOfSize(b.fragmentHeads, pixels * static_cast<std::int32_t>(sizeof(std::int32_t)));
     std::fill_n(b.heads(), pixels, -1);
     b.surfaceGroup = 1;
 }
@@ -383,13 +410,18 @@ void rasterizeSurfaceTriangle(const SurfaceVertex& a, const SurfaceVertex& b, co
                               std::int32_t featureRef, int group, SurfaceMode mode) {
     const std::optional<CentreBox> box = centreBoxOf(a.p, b.p, c.p);
     if (!box) return;
+    PixelRecord* records = band().pixels();
+    // The pixel records of a dense terrain's triangles are scattered over
+    // the band: the first one the triangle may cover is fetched while its
+    // edges are tested.
+    const int firstRow = static_cast<int>(box->firstRow);
+    __builtin_prefetch(records + pixelIndexOf(box->firstColumn, firstRow));
     // The gradients (and the ramp) are taken when the first span is found:
     // most triangles of a dense terrain cover one pixel centre or none.
     std::optional<TriangleGradients> gradients;
     const std::uint8_t* ramp = nullptr;
     const PixelPoint& p0 = a.p;
     RenderState& s = renderState;
-    PixelRecord* records = band().pixels();
     scanTriangle(p0, b.p, c.p, *box, [&](int row, int first, int last) {
         if (!gradients) {
             gradients = gradientsOf(a, b, c);

@@ -115,8 +115,9 @@ enum class SurfaceMode {
     MarkOnly = 2,        // none, but the crossing marks of insideVolumeCount are set
 };
 
-// Allocates the band's buffers for width x rows pixels and resets the
-// feature table; the surface group counter becomes 1.
+// Allocates the band's buffers for width x rows pixels (taking again the
+// memory of buffers not yet freed) and resets the feature table and the
+// fragment store; the surface group counter becomes 1.
 void allocBandBuffers(int width, int rows);
 // Frees the feature table and every buffer of the band.
 void freeBandBuffers();

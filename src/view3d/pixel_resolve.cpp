@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "contours/contour_set.h"
@@ -41,6 +42,11 @@ struct EdgePass {
     // (surfaceKindOf), kept apart from the records so that the walk, which
     // asks four times a pixel, reads a small array instead of the records.
     std::vector<std::int32_t> surfaceKinds;
+    // And per pixel of the raster rows its surface kind and, on a surface
+    // with contour lines, its contour band: each pixel is in up to four
+    // pairs, and its elevation may have to be derived from its depth.
+    std::vector<std::int8_t> pixelKinds;
+    std::vector<std::int32_t> pixelBands;
 };
 EdgePass pass;
 
@@ -78,6 +84,8 @@ void noteSurfaceKinds() {
     pass.surfaceKinds.resize(static_cast<std::size_t>(count));
     for (int f = 0; f < count; ++f) pass.surfaceKinds[static_cast<std::size_t>(f)] = surfaceKindOfFeature(f);
 }
+
+int rasterPixelCount() { return renderState.viewWidth * (renderState.rasterEnd - renderState.rasterTop); }
 
 // ---------------------------------------------------------------------------
 // Resolve
@@ -175,7 +183,14 @@ void drawPair(int p, int q, int flags, std::uint32_t* colourBuffer) {
 // Set-up and progress
 
 void setUpEdgePass() {
+    // The arrays keep their memory from band to band.
+    std::vector<std::int32_t> surfaceKinds = std::move(pass.surfaceKinds);
+    std::vector<std::int8_t> pixelKinds = std::move(pass.pixelKinds);
+    std::vector<std::int32_t> pixelBands = std::move(pass.pixelBands);
     pass = EdgePass{};
+    pass.surfaceKinds = std::move(surfaceKinds);
+    pass.pixelKinds = std::move(pixelKinds);
+    pass.pixelBands = std::move(pixelBands);
     pass.lineColour = getModelColour();
     const double interval = std::trunc(100.0 * contourInterval());
     // A contour interval below a hundredth draws no contour lines (the band
@@ -218,6 +233,23 @@ int elevationOf(int p) {
     const PixelRecord& r = pixelAt(p);
     if (r.elevation <= kEmptyPixelWord - 1) return r.elevation;
     return clampToInt(std::trunc(100.0 * unprojectPixel(columnOf(p), imageRowOf(p), r.depth).z));
+}
+
+// The contour band of a surface pixel.
+int contourBandOfPixel(int p) { return contourBandOf(elevationOf(p), pass.contourInterval); }
+
+// The surface kind and contour band of every pixel of the raster rows, for
+// the walks (the bands only with contour lines).
+void notePixelKinds() {
+    const int count = rasterPixelCount();
+    pass.pixelKinds.resize(static_cast<std::size_t>(count));
+    if (pass.contourInterval > 0) pass.pixelBands.resize(static_cast<std::size_t>(count));
+    for (int p = 0; p < count; ++p) {
+        const int kind = surfaceKindOf(p);
+        pass.pixelKinds[static_cast<std::size_t>(p)] = static_cast<std::int8_t>(kind);
+        if (kind != 0 && pass.contourInterval > 0)
+            pass.pixelBands[static_cast<std::size_t>(p)] = contourBandOfPixel(p);
+    }
 }
 
 // The horizontal and the vertical walk over the pairs of neighbours; each
@@ -319,12 +351,15 @@ int featureEdgeSide(std::int32_t a, std::int32_t b) {
 
 int classifyPixelPair(int p, int q, int lineMode) {
     using namespace PixelPairFlag;
-    const int kindP = surfaceKindOf(p), kindQ = surfaceKindOf(q);
+    // Within the pass the pixels' kinds and bands were noted once.
+    const bool noted = pass.pixelKinds.size() == static_cast<std::size_t>(rasterPixelCount());
+    const int kindP = noted ? pass.pixelKinds[static_cast<std::size_t>(p)] : surfaceKindOf(p);
+    const int kindQ = noted ? pass.pixelKinds[static_cast<std::size_t>(q)] : surfaceKindOf(q);
     const bool bothSurfaces = kindP != 0 && kindQ != 0;
     int flags = 0;
     if (bothSurfaces && pass.contourInterval > 0) {
-        const int bandP = contourBandOf(elevationOf(p), pass.contourInterval);
-        const int bandQ = contourBandOf(elevationOf(q), pass.contourInterval);
+        const int bandP = noted ? pass.pixelBands[static_cast<std::size_t>(p)] : contourBandOfPixel(p);
+        const int bandQ = noted ? pass.pixelBands[static_cast<std::size_t>(q)] : contourBandOfPixel(q);
         if (bandP > bandQ) flags |= ContourFirst;
         if (bandQ > bandP) flags |= ContourSecond;
     }
@@ -408,22 +443,25 @@ int renderEdgesAndColour(int lineMode, bool withColourBuffer) {
     setUpEdgePass();
     edgePairCache.setLimit(kEdgePairCacheStart, kEdgePairCacheStep);
     edgePairCache.setCount(0);
-    Handle colourHandle = nullptr;
+    // One colour buffer serves every band of a render.
+    static std::vector<std::uint32_t> colours;
     std::uint32_t* colourBuffer = nullptr;
     if (withColourBuffer && s.shadedTarget) {
-        const std::size_t entries = static_cast<std::size_t>(s.bandBottom - s.bandTop) * s.viewWidth;
-        colourHandle = newHandle(static_cast<std::int32_t>(entries * sizeof(std::uint32_t)));
-        colourBuffer = handleData<std::uint32_t>(colourHandle);
-        std::fill(colourBuffer, colourBuffer + entries, kNoTint);
+        colours.assign(static_cast<std::size_t>(s.bandBottom - s.bandTop) * s.viewWidth, kNoTint);
+        colourBuffer = colours.data();
     }
     const int n = (s.complexity - s.progressStep) / 2;
     noteSurfaceKinds();
+    notePixelKinds();
     int answer = walkHorizontalPairs(lineMode, colourBuffer, n);
     if (answer == 1) answer = walkVerticalPairs(lineMode, colourBuffer, n);
+    // Cleared (their memory kept): classifyPixelPair outside a pass works
+    // from the records.
     pass.surfaceKinds.clear();
+    pass.pixelKinds.clear();
+    pass.pixelBands.clear();
     edgePairCache.setCount(0);
     edgePairCache.release();
     if (answer == 1 && colourBuffer) applyColourBuffer(colourBuffer);
-    disposeHandle(colourHandle);
     return answer;
 }

@@ -81,5 +81,9 @@ void tintEdgePixel(int x, int y, std::uint32_t* colourBuffer);
 void edgeTint(int colourIndex, const std::uint8_t pixel[3], std::uint8_t out[3]);
 
 // The contour band of an elevation in hundredths for an interval in
-// hundredths (above 0): (e + 10000) / interval, truncated towards zero.
-inline int contourBandOf(int elevation, int interval) { return (elevation + 10000) / interval; }
+// hundredths (above 0): (e + 10000) / interval, truncated towards zero (the
+// sum taken in 64 bits: an elevation clamped to the int range does not
+// overflow it).
+inline int contourBandOf(int elevation, int interval) {
+    return static_cast<int>((static_cast<std::int64_t>(elevation) + 10000) / interval);
+}

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdint>
 
 #include "database/document_record.h"
 #include "database/item_records.h"
@@ -115,6 +116,19 @@ void freeFeatureTable() {
     t.count = 0;
     t.capacity = 0;
     t.firstOwnFeature = 0;
+}
+
+void reserveSceneFeatures(int more) {
+    SceneFeatureTable& t = table();
+    if (!t.records) resetFeatureTable();
+    if (more <= t.capacity - t.count) return;
+    const std::int64_t missing = static_cast<std::int64_t>(more) - (t.capacity - t.count);
+    const std::int64_t steps = (missing + kFeatureTableGrowth - 1) / kFeatureTableGrowth;
+    // A table beyond the 32-bit handle size keeps growing record by record.
+    const std::int64_t capacity = t.capacity + steps * kFeatureTableGrowth;
+    if (capacity * static_cast<std::int64_t>(sizeof(SceneFeature)) > INT32_MAX) return;
+    t.capacity = static_cast<std::int32_t>(capacity);
+    setHandleSize(t.records, t.capacity * static_cast<std::int32_t>(sizeof(SceneFeature)));
 }
 
 int addSceneFeature(int kind, int itemIndex, int colour, int subIndex) {

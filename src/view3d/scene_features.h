@@ -69,6 +69,10 @@ void freeFeatureTable();
 // Appends a feature and gives its index; its ramp is shared with the first
 // earlier feature of the same colour, else built.
 int addSceneFeature(int kind, int itemIndex, int colour, int subIndex);
+// Makes room for `more` features beyond the count at once, the capacity
+// still growing in steps of 64: a pass that adds a feature per terrain
+// cell then moves the table once instead of every 64 cells.
+void reserveSceneFeatures(int more);
 // The feature at index (which must be below the count).
 SceneFeature& sceneFeature(int index);
 // Number of features in the table.

@@ -125,9 +125,9 @@ int renderBands() {
         s.progressStep = 1;
         s.progressBase = processed * s.complexity;
         ++processed;
+        // Each band takes the buffers of the band before again.
         allocBandBuffers(s.viewWidth, s.rasterEnd - s.rasterTop);
         const int result = renderBandPasses();
-        freeBandBuffers();
         if (result != 1) {
             fillRenderTargetsWithBackground();
             return result;
@@ -138,6 +138,13 @@ int renderBands() {
         }
     }
     return kRenderComplete;
+}
+
+// The bands, their buffers freed at the end whatever the outcome.
+int renderBandsAndFreeBuffers() {
+    const int result = renderBands();
+    freeBandBuffers();
+    return result;
 }
 
 // A scene whose terrain heights or view angles are no numbers would give a
@@ -333,7 +340,7 @@ int render3d(RenderSink* sink) {
         // rendered into; an undrawable scene leaves them with the plain
         // background.
         if (selectRenderTargets() && (sink || resizeRenderTargets(s.viewWidth, s.viewHeight)))
-            result = sceneIsDrawable() ? renderBands() : kRenderFailed;
+            result = sceneIsDrawable() ? renderBandsAndFreeBuffers() : kRenderFailed;
     }
     inputBarEndProgress();
     if (!sink) {

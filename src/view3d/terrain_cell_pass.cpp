@@ -100,27 +100,50 @@ public:
     template <typename VisitFn>
     void forEachCellNearRows(int top, int end, int width, VisitFn&& visit) {
         if (runs_.empty()) measureRuns();
-        const float low = top - 1.0f, high = end + 1.0f;
+        const float low = top - 1.0f, high = end + 1.0f, left = -1.0f, right = width + 1.0f;
         size_t run = 0;
         for (int r = 1; r < ny_; ++r)
             for (int first = 1; first < nx_; first += kCellsPerRun, ++run) {
-                if (!(runs_[run].bottom >= low && runs_[run].top <= high)) continue;
+                const RunBox& box = runs_[run];
+                if (!(box.bottom >= low && box.top <= high)) continue;
                 const int last = std::min(first + kCellsPerRun, nx_);
+                // A run whose every cell has a box, all of them inside the
+                // rows and columns, is visited whole: each cell would pass.
+                if (box.everyCellBoxed && box.top >= low && box.bottom <= high && box.left >= left &&
+                    box.right <= right) {
+                    for (int c = first; c < last; ++c) visit(c, r);
+                    continue;
+                }
                 for (int c = first; c < last; ++c) {
                     const CellBox b = cellBox(c, r);
-                    if (b.bottom >= low && b.top <= high && b.right >= -1.0f && b.left <= width + 1.0f)
-                        visit(c, r);
+                    if (b.bottom >= low && b.top <= high && b.right >= left && b.left <= right) visit(c, r);
                 }
             }
+    }
+
+    // At least as many cells as forEachCellNearRows visits for the rows:
+    // those of the runs that reach them.
+    int cellsNearRowsBound(int top, int end) {
+        if (runs_.empty()) measureRuns();
+        const float low = top - 1.0f, high = end + 1.0f;
+        std::int64_t cells = 0;
+        size_t run = 0;
+        for (int r = 1; r < ny_; ++r)
+            for (int first = 1; first < nx_; first += kCellsPerRun, ++run)
+                if (runs_[run].bottom >= low && runs_[run].top <= high)
+                    cells += std::min(first + kCellsPerRun, nx_) - first;
+        return static_cast<int>(std::min<std::int64_t>(cells, INT32_MAX));
     }
 
 private:
     struct CellBox {
         float left, top, right, bottom;
     };
-    // The image rows a run of cells reaches.
-    struct RowRange {
-        float top, bottom;
+    // The box of a run of cells: the union of its cells' boxes, and whether
+    // every cell has one.
+    struct RunBox {
+        float left, top, right, bottom;
+        bool everyCellBoxed;
     };
     static constexpr int kCellsPerRun = 32;
 
@@ -165,20 +188,26 @@ private:
         return f;
     }
 
-    // The rows each run of cells reaches: the union of its cells' boxes
-    // (a cell without a box, a point that could not be projected, adds
-    // nothing).
+    // The box of each run of cells: the union of its cells' boxes (a cell
+    // without a box, a point that could not be projected, adds nothing to
+    // the rows it reaches).
     void measureRuns() {
         for (int r = 1; r < ny_; ++r)
             for (int first = 1; first < nx_; first += kCellsPerRun) {
-                RowRange range{1e30f, -1e30f};
+                RunBox run{1e30f, 1e30f, -1e30f, -1e30f, true};
                 for (int c = first; c < std::min(first + kCellsPerRun, nx_); ++c) {
                     const CellBox b = cellBox(c, r);
-                    if (!(b.top <= b.bottom)) continue;
-                    range.top = std::min(range.top, b.top);
-                    range.bottom = std::max(range.bottom, b.bottom);
+                    if (!(b.left <= b.right)) run.everyCellBoxed = false;
+                    if (!(b.top <= b.bottom)) {
+                        run.everyCellBoxed = false;
+                        continue;
+                    }
+                    run.top = std::min(run.top, b.top);
+                    run.bottom = std::max(run.bottom, b.bottom);
+                    run.left = std::min(run.left, b.left);
+                    run.right = std::max(run.right, b.right);
                 }
-                runs_.push_back(range);
+                runs_.push_back(run);
             }
     }
 
@@ -189,7 +218,7 @@ private:
     ProjectionInputs inputs_;
     std::vector<PixelPoint> projected_;
     std::vector<double> light_;
-    std::vector<RowRange> runs_;  // per grid row, per run of kCellsPerRun cells
+    std::vector<RunBox> runs_;  // per grid row, per run of kCellsPerRun cells
 };
 
 namespace {
@@ -315,6 +344,7 @@ int renderTerrainCells() {
     }
     // Cells outside the band are left out before anything is made for them:
     // the rasteriser would draw nothing of them.
+    reserveSceneFeatures(g.cellsNearRowsBound(top, end));
     g.forEachCellNearRows(top, end, width, [&](int c, int r) { drawCell(g, c, r, colour); });
 
     ++renderState.band.surfaceGroup;

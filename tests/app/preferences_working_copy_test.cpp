@@ -1,18 +1,28 @@
 // The preferences working copy: loaded from the live settings, written back
 // once a preferences command's pages are done. Without a document only the
 // units of new documents change; the dialog decimals alone relabel, rebuild
-// and redraw nothing.
+// and redraw nothing; a new length unit or length decimals label the contours
+// again as one undoable operation, a new metric flag shows the area labels of
+// the fills in the new unit.
 #include "app/frame_fixture.h"
 
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "app/preferences.h"
+#include "contours/contour_labels.h"
+#include "database/area_labels.h"
 #include "database/document_tables.h"
+#include "database/hatch_helpers.h"
 #include "database/item_defaults.h"
 #include "database/item_insertion.h"
+#include "database/operation_serials.h"
 #include "database/table_walk.h"
 #include "editing/dimension_records.h"
 #include "planview/active_view.h"
+#include "support/contour_lines.h"
+#include "support/site_grid.h"
 #include "ui/preferences_working_copy.h"
 
 namespace {
@@ -22,6 +32,7 @@ constexpr int kMetres = 3;
 // A unit code no dimension takes from the document, so that a rebuild shows.
 constexpr int kStaleUnit = 99;
 constexpr unsigned char kNoRedraw = 77;
+constexpr std::uint32_t kAreaLabelFlag = 0x100000;
 
 // The program-wide settings these tests write, put back afterwards so that
 // the tests after them in the same program start from the same settings.
@@ -88,6 +99,57 @@ protected:
     }
     static int dimensionUnit(int index) {
         return tableRecord<DimensionRecord>(currentDocument->dimensions, index)->lengthUnitCode;
+    }
+
+    // A 2 km site from 0 to 20 m high, contours every 0.5 m labelled every
+    // fourth (every 2 m), with a closed contour at 12 m well inside it,
+    // labelled as the contour finder hands it over.
+    static void addLabelledContour() {
+        DocumentRecord* doc = currentDocument;
+        doc->settings.unitWords[0] = kMetres;
+        doc->settings.unitWords[2] = 2;
+        doc->settings.contourStep = 0.5;
+        doc->settings.contourLabelStep = 4;
+        doc->settings.showContourLabels = 1;
+        installSiteBoundary(doc, 3, 3, 0, 0, 2000, 2000, 0, 20, std::vector<double>(25, 0.0));
+        double first = 0, interval = 0;
+        const int levels = countLabelLevels(first, interval);
+        ContourLine loop;
+        makeContour(loop, {{500, 500}, {1500, 500}, {1500, 1500}, {500, 1500}, {500, 500}}, true, 12.0);
+        placeContourLabels(&loop, first, interval, levels, nullptr);
+        insertItem(&loop.header);
+        freeContourLine(&loop);
+    }
+
+    // The texts of the live labels of the given owner kind.
+    static std::vector<std::string> labelTexts(int ownerKind) {
+        std::vector<std::string> texts;
+        forEachRecord(ItemTable::Texts, [&](ItemHeader& h, int) {
+            if (h.state > 0 && h.ownerKind == ownerKind) texts.emplace_back(recordAs<DBText>(h).text.text());
+        });
+        return texts;
+    }
+
+    // A fill of the rectangle with its area label, inserted as the fill
+    // tools insert it.
+    static void addLabelledFill(double width, double height) {
+        HatchItem fill;
+        initItemFromDefaults(Kind::Hatch, &fill.header, false);
+        fill.props.flags |= kAreaLabelFlag;
+        const Point3D corners[] = {{0, 0, 0}, {width, 0, 0}, {width, height, 0}, {0, height, 0}, {0, 0, 0}};
+        for (int i = 0; i < 5; ++i) setHatchPoint(&fill, corners[i], i, 0);
+        fill.outlineCount = 5;
+        newOperationSerial();
+        hatchAreaLabel(&fill, true, -1);
+        insertItem(&fill.header);
+        releaseItemBuffers(&fill.header);
+    }
+
+    // Applies the working copy changed by `change`.
+    static void applyChanged(void (*change)(PreferencesWorkingCopy&)) {
+        loadPreferencesWorkingCopy();
+        change(preferencesCopy);
+        applyPreferences();
     }
 };
 
@@ -174,6 +236,54 @@ TEST_F(PreferencesCopyTest, PickToleranceMetricFlagAndPaperColourAreWrittenBack)
     EXPECT_EQ(preferencesCopy.metric, written.metric);
     EXPECT_EQ(preferencesCopy.planBackground, written.planBackground);
     EXPECT_FALSE(preferencesCopy.makeBackup);
+}
+
+TEST_F(PreferencesCopyTest, NewLengthDecimalsOrUnitLabelTheContoursAgainAsOneUndoableOperation) {
+    addLabelledContour();
+    const std::vector<std::string> twoDecimals = labelTexts(Kind::ContourLine);
+    ASSERT_FALSE(twoDecimals.empty()) << "the contour carries labels";
+    for (const std::string& t : twoDecimals) EXPECT_EQ(t, "12.00");
+    // The contour was made by the last operation: it is relabelled as well.
+    const std::int32_t serial = currentDocument->currentSerial;
+
+    applyChanged([](PreferencesWorkingCopy& c) { c.lengthDecimals = 3; });
+    EXPECT_EQ(currentDocument->currentSerial, serial + 1);
+    const std::vector<std::string> threeDecimals = labelTexts(Kind::ContourLine);
+    EXPECT_EQ(threeDecimals, std::vector<std::string>(twoDecimals.size(), "12.000"));
+
+    undoRedoLastOperation();
+    EXPECT_EQ(labelTexts(Kind::ContourLine), twoDecimals) << "Undo brings back the old labels";
+    undoRedoLastOperation();
+    EXPECT_EQ(labelTexts(Kind::ContourLine), threeDecimals);
+
+    applyChanged([](PreferencesWorkingCopy& c) { c.lengthUnit = kFeet; });
+    EXPECT_EQ(currentDocument->currentSerial, serial + 2);
+    const std::vector<std::string> feet(twoDecimals.size(), "39.370'");
+    EXPECT_EQ(labelTexts(Kind::ContourLine), feet);
+
+    // Nothing of the lengths changed: no operation, the labels stay.
+    applyChanged([](PreferencesWorkingCopy& c) { c.dialogDecimals = c.dialogDecimals == 4 ? 0 : 4; });
+    applyChanged([](PreferencesWorkingCopy& c) { c.metric = !c.metric; });
+    EXPECT_EQ(currentDocument->currentSerial, serial + 2);
+    EXPECT_EQ(labelTexts(Kind::ContourLine), feet);
+}
+
+TEST_F(PreferencesCopyTest, NewLengthDecimalsWithoutContoursStartNoOperation) {
+    const std::int32_t serial = currentDocument->currentSerial;
+    applyChanged([](PreferencesWorkingCopy& c) { c.lengthDecimals = (c.lengthDecimals + 1) % 5; });
+    EXPECT_EQ(currentDocument->currentSerial, serial) << "Undo still takes back the edit before";
+}
+
+TEST_F(PreferencesCopyTest, TheMetricFlagShowsTheAreaLabelsOfTheFillsInTheNewUnit) {
+    currentDocument->settings.metricFlag = 1;
+    addLabelledFill(10, 5);
+    addLabelledFill(2, 2);
+    const std::vector<std::string> metres{"50.00 sq m", "4.00 sq m"};
+    ASSERT_EQ(labelTexts(Kind::Hatch), metres);
+    applyChanged([](PreferencesWorkingCopy& c) { c.metric = false; });
+    EXPECT_EQ(labelTexts(Kind::Hatch), (std::vector<std::string>{"59.80 sq yd", "4.78 sq yd"}));
+    applyChanged([](PreferencesWorkingCopy& c) { c.metric = true; });
+    EXPECT_EQ(labelTexts(Kind::Hatch), metres);
 }
 
 }  // namespace

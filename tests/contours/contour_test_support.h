@@ -22,6 +22,7 @@
 #include "desktop/resources.h"
 #include "platform/program_resources.h"
 #include "platform/memory.h"
+#include "support/contour_lines.h"
 
 namespace contour_test {
 
@@ -176,9 +177,5 @@ protected:
 // The site's terrain surface: a network through the grid's nodes (placed
 // over the grid's box), so that terrain heights and normals follow the grid.
 void buildSurfaceThroughGrid(const TestGrid& g);
-
-// A contour line of straight or smooth pieces through the points; smooth
-// pieces get Catmull-Rom tangents.  Each piece has end vertices at 0 and 1.
-void makeContour(ContourLine& line, const std::vector<Point2D>& pts, bool smooth, double level);
 
 }  // namespace contour_test

@@ -464,6 +464,37 @@ TEST_F(FragmentBufferTest, FragmentStoreGrowsBySegmentsAndTable) {
     EXPECT_EQ(renderState.band.pixelRecords, nullptr);
 }
 
+TEST_F(FragmentBufferTest, ANewBandTakesTheOldBuffersAgainAndStartsEmpty) {
+    BandBuffers& band = renderState.band;
+    const int feature = addSceneFeature(25, 0, 2, 0);
+    for (int i = 0; i <= kFragmentsPerSegment; ++i) band.store.allocate();
+    band.store.at(3) = Fragment{-9, 7, 5, feature, 4};
+    band.heads()[2] = 3;
+    band.pixels()[2].depth = 11;
+    band.surfaceGroup = 4;
+    allocBandBuffers(8, 4);
+    EXPECT_EQ(band.width, 8);
+    EXPECT_EQ(band.rows, 4);
+    EXPECT_EQ(getHandleSize(band.pixelRecords), 32 * static_cast<int>(sizeof(PixelRecord)));
+    EXPECT_EQ(sceneFeatureCount(), 0);
+    EXPECT_EQ(band.surfaceGroup, 1);
+    for (int p = 0; p < 32; ++p) {
+        EXPECT_EQ(band.heads()[p], -1) << p;
+        EXPECT_EQ(band.pixels()[p].depth, kEmptyPixelWord) << p;
+    }
+    // The segments are kept, the count starts again, and every fragment
+    // handed out is zero-filled as a new one.
+    EXPECT_EQ(band.store.segmentCount, 2);
+    EXPECT_EQ(band.store.fragmentCount, 0);
+    for (int i = 0; i < 4; ++i) band.store.allocate();
+    const Fragment& reused = band.store.at(3);
+    EXPECT_EQ(reused.depth, 0);
+    EXPECT_EQ(reused.intensity, 0);
+    EXPECT_EQ(reused.flags, 0);
+    EXPECT_EQ(reused.featureRef, 0);
+    EXPECT_EQ(reused.next, 0);
+}
+
 
 // ---------------------------------------------------------------------------
 // Which pixel centres the rasterisers fill, judged by exact arithmetic: the

@@ -25,6 +25,15 @@ namespace {
 
 constexpr int kWhite = 0, kBlack = 1;
 
+TEST(ContourBand, BandsCountFromMinusOneHundredMetresAndTheHighestElevationDoesNotOverflow) {
+    struct Case {
+        int elevation, interval, band;
+    };
+    const Case cases[] = {{0, 500, 20},    {-10000, 500, 0},           {-10001, 500, 0},
+                          {499, 100, 104}, {INT32_MAX, 100, 21474936}, {INT32_MIN, 1000, -2147473}};
+    for (const Case& c : cases) EXPECT_EQ(contourBandOf(c.elevation, c.interval), c.band) << c.elevation;
+}
+
 TEST(EdgeTint, TheEdgeGoes150StepsFromTheBaseLessThoseTaken) {
     ensureProgramResources();
     ASSERT_TRUE(loadPaletteTable());

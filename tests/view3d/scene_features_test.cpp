@@ -140,6 +140,29 @@ TEST_F(SceneFeatureTableTest, TableGrowsBySixtyFourRecords) {
     EXPECT_EQ(sceneFeature(512).ramp, sceneFeature(0).ramp);
 }
 
+TEST_F(SceneFeatureTableTest, ReservingMakesRoomInStepsOfSixtyFourAtOnce) {
+    for (int i = 0; i < 500; ++i) addSceneFeature(30, i, 3, 0);
+    reserveSceneFeatures(12);  // 512 hold them
+    EXPECT_EQ(renderState.features.capacity, 512);
+    reserveSceneFeatures(13);  // 513: one step
+    EXPECT_EQ(renderState.features.capacity, 576);
+    reserveSceneFeatures(1000);  // 1500: 16 steps more
+    EXPECT_EQ(renderState.features.capacity, 1536);
+    EXPECT_EQ(getHandleSize(renderState.features.records), 1536 * static_cast<int>(sizeof(SceneFeature)));
+    EXPECT_EQ(sceneFeatureCount(), 500);
+    EXPECT_EQ(sceneFeature(499).itemIndex, 499);
+    // Adding within the room moves nothing; past it the table grows by 64.
+    const void* records = renderState.features.records->data;
+    for (int i = 500; i < 1536; ++i) addSceneFeature(30, i, 3, 0);
+    EXPECT_EQ(renderState.features.capacity, 1536);
+    EXPECT_EQ(renderState.features.records->data, records);
+    addSceneFeature(30, 1536, 3, 0);
+    EXPECT_EQ(renderState.features.capacity, 1600);
+    // A reservation beyond the 32-bit handle size leaves the table as it is.
+    reserveSceneFeatures(INT32_MAX);
+    EXPECT_EQ(renderState.features.capacity, 1600);
+}
+
 TEST_F(SceneFeatureTableTest, TopFeaturesAreFoundOnlyAmongTheFirstPass) {
     addSceneFeature(8, 65536 * 2 + 1, 5, 0);
     addSceneFeature(8, 65536 * 2 + 1, 5, ~2);  // base outline of a child record

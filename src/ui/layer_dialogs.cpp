@@ -209,10 +209,6 @@ void updateButtons(int dialog, ListWControl& list) {
     enableItem(dialog, kRenameButton, !fixed);
 }
 
-void redrawList(int dialog) {
-    if (ScrollListWControl* s = scrollListOf(dialog)) s->draw(true);
-}
-
 void scrollToRow(ScrollListWControl& s, int row) {
     ListWControl& list = s.list;
     list.layoutRows();

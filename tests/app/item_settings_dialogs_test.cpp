@@ -487,7 +487,9 @@ TEST_F(ItemSettingsDialogTest, Dialog1114_SelectedDimensionsShowWhatTheyShareAnd
                                     }),
                                     step(pressEnter)}));
         EXPECT_EQ(markerMixed, c.secondMarker != 2);
-        if (c.secondMarker == 2) EXPECT_EQ(markerShown, 2);
+        if (c.secondMarker == 2) {
+            EXPECT_EQ(markerShown, 2);
+        }
         EXPECT_EQ(mode, "Selected : 2");
         EXPECT_EQ(pen, "") << "pens 3 and 5 differ";
         EXPECT_DOUBLE_EQ(std::strtod(size.c_str(), nullptr), 2.5) << size;

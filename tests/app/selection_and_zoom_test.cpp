@@ -214,7 +214,9 @@ TEST_F(SelectionAndZoomTest, TwoEqualSelectionRectanglesOverManyItemsLeaveNoTrac
         clickAt(10, 80);
         EXPECT_EQ(tools().step, 1);
         clickAt(60, 40);
-        if (round == 0) EXPECT_GT(selectedItemCount(), 30000);
+        if (round == 0) {
+            EXPECT_GT(selectedItemCount(), 30000);
+        }
     }
     dt::injectKey(dt::VK_SHIFT, false);
     runSteps();

@@ -110,16 +110,6 @@ TEST_F(CrossingCreationTest, ALaneEndingInAStoredLaneLosesItsFreeEndThere) {
               LaneSegmentFlag::CapAtStart | LaneSegmentFlag::CapAtEnd);
 }
 
-}  // namespace
-
-namespace {
-
-const DBCrossing* crossingWithPoints(const std::vector<const DBCrossing*>& crossings, std::int32_t n) {
-    for (const DBCrossing* c : crossings)
-        if (listCount(c->centerPoints) == n) return c;
-    return nullptr;
-}
-
 TEST_F(CrossingCreationTest, CrossingsOnOverlappingStretchesOfALaneEndAsOne) {
     // Two stored lanes 3 apart: the new lane's stretches in the two
     // crossings overlap, so they become one crossing of two meeting points.

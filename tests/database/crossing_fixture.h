@@ -59,8 +59,9 @@ protected:
         newOperationSerial();
         ElementList gone(5, 5);
         for (int k = 0; k < laneCount(); ++k)
-            if (laneAt(k)->header.state > 0 && laneAt(k)->header.itemId == id)
+            if (laneAt(k)->header.state > 0 && laneAt(k)->header.itemId == id) {
                 ASSERT_TRUE(gone.appendRecord(&laneAt(k)->header, k));
+            }
         ASSERT_EQ(gone.count(), 1);
         gone.markDeleted();
         insertElements(gone);

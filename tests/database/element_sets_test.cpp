@@ -763,7 +763,9 @@ TEST_F(ElementSetTest, APlateauAndABoundaryTogetherRefreshForTheBoundary) {
         p.level = 0.0;
         BoundaryItem b = squareBoundary(50);
         ASSERT_TRUE(set.appendRecord(&p.header, -1));
-        if (withBoundary) ASSERT_TRUE(set.appendRecord(&b.header, -1));
+        if (withBoundary) {
+            ASSERT_TRUE(set.appendRecord(&b.header, -1));
+        }
         freePlateauRecord(&p);
         freeBoundaryRecord(&b);
         int status = 0;

@@ -133,16 +133,17 @@ TEST_F(LaneBoxIndexTest, InsertionNearTheIndexMatchesAPassOverEveryLane) {
         const int index = insertLane(lane);
         // A lane over a stored one is refused; any other refusal comes from
         // crossings that could not be built where it meets stored lanes.
-        if (overlapsStored)
+        if (overlapsStored) {
             EXPECT_LT(index, 0) << "lane " << i;
-        else if (index < 0) {
+        } else if (index < 0) {
             EXPECT_NE(roadErrorCode, 0) << "lane " << i;
             // The refused lane leaves no stored crossing marked.
             for (int k = 0; k < doc_.crossings.count; ++k) {
                 const DBCrossing* c = keyedTableRecord<DBCrossing>(doc_.crossings, k);
-                if (c && c->header.state > 0)
+                if (c && c->header.state > 0) {
                     EXPECT_EQ(c->props.flags & (CrossingFlag::TakenIn | CrossingFlag::Rebuilding), 0u)
                         << "lane " << i;
+                }
             }
             ++refusedAtCrossings;
         }

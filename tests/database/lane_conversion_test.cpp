@@ -265,7 +265,9 @@ TEST_F(LaneSelectionTest, OnlyLanesWithoutCurrentStripsOfEnabledKindsAreConverte
     ElementList listed(5, 5);
     for (int i = 0; i < doc_.roads.count; ++i) {
         const RoadItem* r = tableRecord<RoadItem>(doc_.roads, i);
-        if (r->header.serial == 6) ASSERT_TRUE(listed.appendRecord(&r->header, i));
+        if (r->header.serial == 6) {
+            ASSERT_TRUE(listed.appendRecord(&r->header, i));
+        }
     }
     ASSERT_EQ(listed.count(), 1);
     EXPECT_TRUE(lanes[0].listHasCurrentRoadObject(listed, 0));

@@ -91,7 +91,9 @@ TEST_F(RoadBuildingTest, TwoCrossingLanesGiveStripsAndALinkedCrossingPlateauThat
         getPlateauEdgeLink(&p, l, i);
         SlopeFace face{};
         ASSERT_TRUE(getPlateauSlopeFace(&p, face, i, 0));
-        if (l.kind == Kind::Road) EXPECT_NEAR(std::fabs(face.angle), 89.9, 1e-9) << "edge " << i;
+        if (l.kind == Kind::Road) {
+            EXPECT_NEAR(std::fabs(face.angle), 89.9, 1e-9) << "edge " << i;
+        }
         freeSlopeFace(&face);
     }
     for (const RoadItem* r : roads) {

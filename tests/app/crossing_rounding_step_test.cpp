@@ -1,5 +1,6 @@
 // Rounding the corners of a selected crossing by a click while a road or
 // path tool is current, with the rounding dialog answered by keys.
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -7,10 +8,12 @@
 #include "../desktop/dialog_helpers.h"
 #include "app/frame_fixture.h"
 #include "database/item_insertion.h"
+#include "geometry/curve_segments.h"
 #include "database/operation_serials.h"
 #include "desktop/beep.h"
 #include "roads/crossing_rounding.h"
 #include "roads/crossing_rounding_step.h"
+#include "roads/element_sets.h"
 #include "roads/lane_fixtures.h"
 #include "roads/lane_queries.h"
 #include "support/beep_count.h"
@@ -219,6 +222,64 @@ TEST_F(CrossingRoundingStepTest, ANegativeLengthKeepsTheDialogOpenAndCancelChang
     ASSERT_EQ(live().size(), 1u);
     EXPECT_EQ(live()[0]->header.itemId, id);
     EXPECT_EQ(piecesOf(live()[0], 0), 2);
+}
+
+TEST_F(CrossingRoundingStepTest, ReRoundingACrossingOfTwoLanesWithRadiusZeroRestoresTheSharpCorner) {
+    // Two lanes of width 2 crossing at the origin: the corner chain about
+    // (1, 1) holds two lines meeting there.
+    for (const DBLaneSegment& s :
+         {straight(1, {-40, 0, 0}, {40, 0, 0}), straight(21, {0, -40, 0}, {0, 40, 0})}) {
+        DBLane lane;
+        ASSERT_TRUE(makeTemporaryLane(lane) && lane.appendSegment(s) && lane.calcBounds());
+        newOperationSerial();
+        ASSERT_GE(insertItemChecked(&lane.header, -1), 0);
+    }
+    ASSERT_EQ(live().size(), 1u);
+    const_cast<DBCrossing*>(live()[0])->header.state = StateSelected;
+    int chain = -1;
+    for (int k = 0; k < listCount(live()[0]->corners); ++k) {
+        const CurveSegment& p = *live()[0]->corners.elementAt(k)->chain.at(0);
+        if (std::fabs(p.start.x - 1) + std::fabs(p.start.y - 1) < 1e-9 ||
+            std::fabs(p.end.x - 1) + std::fabs(p.end.y - 1) < 1e-9)
+            chain = k;
+    }
+    ASSERT_GE(chain, 0);
+    ASSERT_EQ(piecesOf(live()[0], chain), 2);
+
+    Steps first;
+    dialog_test::typeIntoEdit(first, kRadius, "0.5");
+    press(first, dt::VK_RETURN);
+    ASSERT_TRUE(clickWith({1, 1}, first));
+    const CurveSegment* fillet = filletOf(live()[0], chain);
+    ASSERT_NE(fillet, nullptr);
+    EXPECT_NEAR(fillet->radius, 0.5, 1e-9);
+    Point3D onFillet;
+    ASSERT_TRUE(pointAt(*fillet, 0.5, onFillet));
+
+    const int serial = currentDocument->currentSerial;
+    std::int32_t offered = 0;
+    Steps again{[&] { offered = crossingRounding.flags; }};
+    dialog_test::typeIntoEdit(again, kRadius, "0");
+    press(again, dt::VK_RETURN);
+    EXPECT_TRUE(clickWith({onFillet.x, onFillet.y}, again));
+    // Only this corner, the radius it had offered again.
+    EXPECT_TRUE(offered & rf::JustThisCorner);
+    EXPECT_FALSE(offered & (rf::CornerChoiceOffered | rf::AllCorners));
+    EXPECT_TRUE(offered & rf::ByRadius);
+    EXPECT_EQ(currentDocument->currentSerial, serial + 1);
+    ASSERT_EQ(live().size(), 1u);
+    const CurveSegmentList& sharp = live()[0]->corners.elementAt(chain)->chain;
+    ASSERT_EQ(sharp.count(), 2);
+    EXPECT_EQ(filletOf(live()[0], chain), nullptr);
+    Point3D corner;
+    const CurveSegment& a = *sharp.at(0);
+    const CurveSegment& b = *sharp.at(1);
+    for (const Point3D& p : {a.start, a.end})
+        if (std::fabs(p.x - b.start.x) + std::fabs(p.y - b.start.y) < 1e-9 ||
+            std::fabs(p.x - b.end.x) + std::fabs(p.y - b.end.y) < 1e-9)
+            corner = p;
+    EXPECT_NEAR(corner.x, 1, 1e-9);
+    EXPECT_NEAR(corner.y, 1, 1e-9);
 }
 
 }  // namespace

@@ -148,35 +148,54 @@ TEST_F(LaneToolTest, AJoinWithNonFiniteSidesChangesNothing) {
 
 struct JoinCase {
     const char* what;
+    Point3D lastFrom;
+    Point3D lastTo;
     Point3D nextFrom;
     Point3D nextTo;
-    // Which side of the next segment holds the inner meeting point, and at
-    // which end.
-    bool innerOnLeft;
-    bool innerAtStart;
 };
 
+// The end of the side line at the joint (the end nearer to (10, 0)) and the
+// far one.
+const Point3D& jointEnd(const CurveSegment& side) {
+    return std::hypot(side.start.x - 10, side.start.y) < std::hypot(side.end.x - 10, side.end.y) ? side.start
+                                                                                                 : side.end;
+}
+const Point3D& farEnd(const CurveSegment& side) {
+    return &jointEnd(side) == &side.start ? side.end : side.start;
+}
+
+bool near(const Point3D& p, double x, double y) { return std::hypot(p.x - x, p.y - y) < 1e-9; }
+
 TEST_F(LaneToolTest, AfterTheJoinTheInnerSidesMeetAtOnePointAndTheOuterAtAnother) {
+    // Every way the two centre lines can touch at (10, 0): the lane runs
+    // along y = 0 and turns up x = 10, each segment drawn either way.
     const JoinCase cases[] = {
-        {"drawn on", {10, 0, 3}, {10, 10, 3}, true, true},
-        {"drawn back towards the joint", {10, 10, 3}, {10, 0, 3}, false, false},
+        {"end to start", {0, 0, 3}, {10, 0, 3}, {10, 0, 3}, {10, 10, 3}},
+        {"end to end", {0, 0, 3}, {10, 0, 3}, {10, 10, 3}, {10, 0, 3}},
+        {"start to start", {10, 0, 3}, {0, 0, 3}, {10, 0, 3}, {10, 10, 3}},
+        {"start to end", {10, 0, 3}, {0, 0, 3}, {10, 10, 3}, {10, 0, 3}},
     };
     for (const JoinCase& c : cases) {
         SCOPED_TRACE(c.what);
-        DBLane lane = laneOf(1, {straight(1, {0, 0, 3}, {10, 0, 3})});
+        DBLane lane = laneOf(1, {straight(1, c.lastFrom, c.lastTo)});
         DBLaneSegment next = straight(2, c.nextFrom, c.nextTo);
         checkLastLaneSegment(next, lane);
         const DBLaneSegment& last = *lane.segments.elementAt(0);
-        // The inner corner (9, 1) and the outer (11, -1), both at the joint's z.
-        expectAt(last.leftSide.end, 9, 1, 3);
-        expectAt(last.rightSide.end, 11, -1, 3);
-        const CurveSegment& inner = c.innerOnLeft ? next.leftSide : next.rightSide;
-        const CurveSegment& outer = c.innerOnLeft ? next.rightSide : next.leftSide;
-        expectAt(c.innerAtStart ? inner.start : inner.end, 9, 1, 3);
-        expectAt(c.innerAtStart ? outer.start : outer.end, 11, -1, 3);
+        // The inner corner (9, 1) and the outer (11, -1), both at the joint's
+        // z: one side of each segment ends at each.
+        for (const DBLaneSegment* s : {&last, static_cast<const DBLaneSegment*>(&next)}) {
+            const Point3D& left = jointEnd(s->leftSide);
+            const Point3D& right = jointEnd(s->rightSide);
+            const Point3D& inner = near(left, 9, 1) ? left : right;
+            const Point3D& outer = near(left, 9, 1) ? right : left;
+            expectAt(inner, 9, 1, 3);
+            expectAt(outer, 11, -1, 3);
+        }
         // The far ends stay.
-        expectAt(last.leftSide.start, 0, 1, 3);
-        expectAt(c.innerAtStart ? inner.end : inner.start, 9, 10, 3);
+        for (const CurveSegment* side : {&last.leftSide, &last.rightSide})
+            EXPECT_TRUE(near(farEnd(*side), 0, 1) || near(farEnd(*side), 0, -1));
+        for (const CurveSegment* side : {&next.leftSide, &next.rightSide})
+            EXPECT_TRUE(near(farEnd(*side), 9, 10) || near(farEnd(*side), 11, 10));
     }
 }
 

@@ -9,6 +9,9 @@
 #include "roads/lane_fixtures.h"
 #include "roads/lane_tool.h"
 #include "support/beep_count.h"
+#include "terrain/chain_fixture.h"
+#include "terrain/network_build.h"
+#include "terrain/terrain_model.h"
 
 namespace {
 
@@ -232,19 +235,32 @@ protected:
 };
 
 TEST_F(LaneToolDocumentTest, APointInsideTheBendRadiusMovesOntoTheCircleAndTakesTheTerrainHeight) {
+    // A terrain on the plane z = 2 + 0.1 x + 0.05 y over (-1..23) x (-1..23).
+    const auto plane = [](double x, double y) { return 2.0 + 0.1 * x + 0.05 * y; };
+    std::vector<ChainPoint> points = jitteredLattice(7, 4.0, plane);
+    for (ChainPoint& p : points) p.serial = doc_.currentSerial;
+    addChain(*doc_.terrain, 1, 0, points);
+    TinRecord tin;
+    ASSERT_EQ(buildTinFromChains(tin, *doc_.terrain, 0.0, 1.0), BuildResult::Complete);
+    tin.header.serial = doc_.currentSerial;
+    doc_.terrain->pushRecord(tin);
+
+    const auto terrainAt = [this](double x, double y) { return doc_.terrain->heightAt(x, y); };
+    ASSERT_NEAR(terrainAt(6, 18), plane(6, 18), 0.05);
+
+    // About (0, 10) with R = 10.
     laneToolState().bendRadius = 10;
-    Point3D inside{3, 4, 7};
-    EXPECT_FALSE(keepOutsideBendRadius(0, 0, inside));
-    // The document's terrain is level at 0.
-    expectAt(inside, 6, 8, 0);
+    Point3D inside{3, 14, 7};
+    EXPECT_FALSE(keepOutsideBendRadius(0, 10, inside));
+    expectAt(inside, 6, 18, terrainAt(6, 18));
     for (const double d : {10.0 - 1e-8, 10.0, 12.0}) {
-        Point3D p{d, 0, 7};
-        EXPECT_TRUE(keepOutsideBendRadius(0, 0, p)) << d;
-        expectAt(p, d, 0, 7);
+        Point3D p{d, 10, 7};
+        EXPECT_TRUE(keepOutsideBendRadius(0, 10, p)) << d;
+        expectAt(p, d, 10, 7);
     }
-    Point3D justInside{10.0 - 2e-8, 0, 7};
-    EXPECT_FALSE(keepOutsideBendRadius(0, 0, justInside));
-    expectAt(justInside, 10, 0, 0);
+    Point3D justInside{10.0 - 2e-8, 10, 7};
+    EXPECT_FALSE(keepOutsideBendRadius(0, 10, justInside));
+    expectAt(justInside, 10, 10, terrainAt(10, 10));
 }
 
 TEST_F(LaneToolDocumentTest, FinishingALaneTakesOneOperationAndIdsInOrder) {

@@ -10,8 +10,6 @@
 #include "roads/lane_tool.h"
 #include "support/beep_count.h"
 #include "terrain/chain_fixture.h"
-#include "terrain/network_build.h"
-#include "terrain/terrain_model.h"
 
 namespace {
 
@@ -237,13 +235,7 @@ protected:
 TEST_F(LaneToolDocumentTest, APointInsideTheBendRadiusMovesOntoTheCircleAndTakesTheTerrainHeight) {
     // A terrain on the plane z = 2 + 0.1 x + 0.05 y over (-1..23) x (-1..23).
     const auto plane = [](double x, double y) { return 2.0 + 0.1 * x + 0.05 * y; };
-    std::vector<ChainPoint> points = jitteredLattice(7, 4.0, plane);
-    for (ChainPoint& p : points) p.serial = doc_.currentSerial;
-    addChain(*doc_.terrain, 1, 0, points);
-    TinRecord tin;
-    ASSERT_EQ(buildTinFromChains(tin, *doc_.terrain, 0.0, 1.0), BuildResult::Complete);
-    tin.header.serial = doc_.currentSerial;
-    doc_.terrain->pushRecord(tin);
+    ASSERT_TRUE(buildSurfaceFrom(*doc_.terrain, jitteredLattice(7, 4.0, plane), doc_.currentSerial));
 
     const auto terrainAt = [this](double x, double y) { return doc_.terrain->heightAt(x, y); };
     ASSERT_NEAR(terrainAt(6, 18), plane(6, 18), 0.05);

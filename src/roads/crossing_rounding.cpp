@@ -1,5 +1,6 @@
 #include "roads/crossing_rounding.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 

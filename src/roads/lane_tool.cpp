@@ -1,5 +1,6 @@
 #include "roads/lane_tool.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "database/item_defaults.h"

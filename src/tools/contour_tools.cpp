@@ -29,7 +29,7 @@
 #include "platform/alerts.h"
 #include "roads/crossing_plateaus.h"
 #include "roads/element_sets.h"
-#include "roads/pending_lane_heights.h"
+#include "roads/lane_node_heights.h"
 #include "terrain/surface_build.h"
 #include "tools/curve_helpers.h"
 #include "tools/curve_input.h"

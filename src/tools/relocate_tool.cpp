@@ -16,7 +16,7 @@
 #include "geometry/element_list.h"
 #include "planview/view_transform.h"
 #include "platform/alerts.h"
-#include "roads/pending_road_clicks.h"
+#include "roads/crossing_rounding_step.h"
 #include "tools/input_wcontrol.h"
 #include "tools/item_picking.h"
 #include "tools/outline_tests.h"

@@ -28,20 +28,6 @@ std::string textOf(int id) {
     return text;
 }
 
-// Steps that Tab on, one key a step, until the edit has the focus, then the
-// text typed over its own.
-void typeInto(Steps& steps, int id, const std::string& text) {
-    for (int k = 0; k < 8; ++k)
-        steps.push_back([id] {
-            if (dt::GetFocus() != dt::GetDlgItem(box(), id)) dt::injectKeyPress(dt::VK_TAB);
-        });
-    steps.push_back([text] {
-        dialog_test::pressWith(dt::VK_CONTROL, 'A');
-        dt::injectKeyPress(dt::VK_DELETE);
-        dt::injectText(text.c_str());
-    });
-}
-
 struct RoundingCase {
     const char* name;
     std::int32_t flags;     // the record's flags when the dialog opens
@@ -119,7 +105,7 @@ TEST_P(CrossingRoundingTest, Dialog1019_OkStoresWhatTheKeysGave) {
     bool stayedOpen = false;
     Steps steps;
     if (c.chooseAllCorners) steps.push_back([] { dt::injectKeyPress(dt::VK_DOWN); });
-    if (c.field) typeInto(steps, c.field, c.typed);
+    if (c.field) dialog_test::typeIntoEdit(steps, c.field, c.typed);
     steps.push_back([] { dt::injectKeyPress(dt::VK_RETURN); });
     if (c.correctionBeeps) {
         steps.push_back([&] { stayedOpen = dt::GetDlgItem(box(), kRadius) != nullptr; });

@@ -3,6 +3,7 @@
 // dialog, clicking at a point of a window, and steps run one per timer tick
 // while a modal loop (dialog box, message box, file dialog) runs.
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "desktop/dialog.h"
@@ -46,6 +47,21 @@ inline void pressWith(desktop::UINT modifier, desktop::UINT vk) {
     desktop::injectKey(modifier, true);
     desktop::injectKeyPress(vk);
     desktop::injectKey(modifier, false);
+}
+
+// Steps that Tab on in the active dialog, one key a step, until the edit
+// has the focus, then the text typed over its own.
+inline void typeIntoEdit(std::vector<std::function<void()>>& steps, int id, const std::string& text) {
+    for (int k = 0; k < 8; ++k)
+        steps.push_back([id] {
+            desktop::HWND box = desktop::GetActiveWindow();
+            if (desktop::GetFocus() != desktop::GetDlgItem(box, id)) desktop::injectKeyPress(desktop::VK_TAB);
+        });
+    steps.push_back([text] {
+        pressWith(desktop::VK_CONTROL, 'A');
+        desktop::injectKeyPress(desktop::VK_DELETE);
+        desktop::injectText(text.c_str());
+    });
 }
 
 // Steps run one per timer tick (10 ms of the headless clock) while a modal

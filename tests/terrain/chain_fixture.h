@@ -9,6 +9,8 @@
 
 #include "terrain/build_progress.h"
 #include "terrain/constraint_stores.h"
+#include "terrain/network_build.h"
+#include "terrain/terrain_model.h"
 #include "terrain/tin_record.h"
 
 // One record of a chain as a test describes it.
@@ -52,6 +54,19 @@ std::vector<ChainPoint> jitteredLattice(int n, double spacing, Height height, un
             out.push_back(ChainPoint{Point3D{x, y, height(x, y)}});
         }
     return out;
+}
+
+// Builds the model's surface from the points under the serial: the points
+// as one chain stamped with it, then the network pushed into the ring.  True
+// when the build completed.
+inline bool buildSurfaceFrom(TerrainModel& model, std::vector<ChainPoint> points, int32_t serial) {
+    for (ChainPoint& p : points) p.serial = serial;
+    addChain(model, 1, 0, points);
+    TinRecord t;
+    if (buildTinFromChains(t, model, 0.0, 1.0) != BuildResult::Complete) return false;
+    t.header.serial = serial;
+    model.pushRecord(t);
+    return true;
 }
 
 // A progress poll that answers cancel at its n-th call (from 1; 0 never)

@@ -115,13 +115,7 @@ class PathHeightTest : public InsertionDocumentTest {
 protected:
     PathHeightTest() : InsertionDocumentTest(false) {}
     void buildSurface() {
-        std::vector<ChainPoint> points = jitteredLattice(8, 5.0, slope);
-        for (ChainPoint& p : points) p.serial = doc_.currentSerial;
-        addChain(*doc_.terrain, 1, 0, points);
-        TinRecord t;
-        ASSERT_EQ(buildTinFromChains(t, *doc_.terrain, 0.0, 1.0), BuildResult::Complete);
-        t.header.serial = doc_.currentSerial;
-        doc_.terrain->pushRecord(t);
+        ASSERT_TRUE(buildSurfaceFrom(*doc_.terrain, jitteredLattice(8, 5.0, slope), doc_.currentSerial));
     }
 };
 

@@ -27,13 +27,7 @@ protected:
     // A surface build under the document's current serial: the chain, a new
     // network pushed into the ring.
     void build(const std::vector<ChainPoint>& points) {
-        std::vector<ChainPoint> stamped = points;
-        for (ChainPoint& p : stamped) p.serial = doc_.currentSerial;
-        addChain(model(), 1, 0, stamped);
-        TinRecord t;
-        ASSERT_EQ(buildTinFromChains(t, model(), 0.0, 1.0), BuildResult::Complete);
-        t.header.serial = doc_.currentSerial;
-        model().pushRecord(t);
+        ASSERT_TRUE(buildSurfaceFrom(model(), points, doc_.currentSerial));
     }
 };
 

@@ -8,6 +8,7 @@
 
 #include "app/document_units.h"
 #include "desktop/controls.h"
+#include "editing/selection_apply.h"
 #include "desktop/messages.h"
 #include "platform/alerts.h"
 #include "platform/units_angle.h"
@@ -115,12 +116,5 @@ void showFontChoice(int dialog, int comboId, bool shown, const std::string& face
 }
 
 void applyCommonChange(const CommonSettings& c) {
-    AttributeChange change;
-    change.setLayer = c.layerEqual;
-    change.layer = c.layer;
-    change.setColour = c.colourEqual;
-    change.colour = c.colour;
-    change.setLineStyle = c.lineStyleEqual;
-    change.lineStyle = c.lineStyle;
-    if (change.setLayer || change.setColour || change.setLineStyle) applyAttributesToSelection(change);
+    if (c.layerEqual || c.colourEqual || c.lineStyleEqual) applyCommonSettingsToSelection(c);
 }

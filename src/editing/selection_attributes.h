@@ -26,6 +26,10 @@ struct CommonSettings {
     void update(double penWidth, std::int32_t layer, std::int32_t colour, std::int32_t lineStyle,
                 std::uint32_t flags);
     void clearFlags();
+    // True when any of the five flags is set.
+    bool anyFlagSet() const {
+        return penWidthEqual || layerEqual || colourEqual || lineStyleEqual || flagsEqual;
+    }
 
     // Each copies its value into out when the field's flag is set (out is
     // untouched otherwise) and returns the flag.

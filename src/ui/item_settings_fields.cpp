@@ -8,7 +8,6 @@
 
 #include "app/document_units.h"
 #include "desktop/controls.h"
-#include "editing/selection_apply.h"
 #include "desktop/messages.h"
 #include "platform/alerts.h"
 #include "platform/units_angle.h"
@@ -113,8 +112,4 @@ void showFontChoice(int dialog, int comboId, bool shown, const std::string& face
     else
         desktop::SendMessage(getItemWindow(dialog, comboId), desktop::CB_SETCURSEL,
                              static_cast<desktop::WPARAM>(-1), 0);
-}
-
-void applyCommonChange(const CommonSettings& c) {
-    if (c.layerEqual || c.colourEqual || c.lineStyleEqual) applyCommonSettingsToSelection(c);
 }

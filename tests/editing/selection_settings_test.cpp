@@ -427,4 +427,88 @@ TEST_F(SelectionSettingsTest, TheBarsColourReachesLinesAFillAndABlockModelAsOneO
     EXPECT_EQ(recordAs<BlockModelItem>(*live(ItemTable::BlockModels)[0]).props2.colour, 4);
 }
 
+TEST_F(SelectionSettingsTest, AnAlignmentOutsideTheFontsChoicesLeavesTheFontsButReplacesTheText) {
+    addText(2.5, 0, "Serif");
+    ItemHeader& text = *live(ItemTable::Texts)[0];
+    recordAs<DBText>(text).font.alignment = 1;
+    const std::int32_t id = text.itemId;
+    TextSettings s;
+    s.alignmentEqual = true;
+    s.alignment = 3;
+    applySettingsToSelection(Kind::Text, s, true);
+    const std::vector<ItemHeader*> texts = live(ItemTable::Texts);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_NE(texts[0]->itemId, id);
+    EXPECT_EQ(recordAs<DBText>(*texts[0]).font.alignment, 1);
+    EXPECT_EQ(texts[0]->state, StateSelected);
+    EXPECT_EQ(doc_.texts.storage._data.lockCount, 0);
+}
+
+TEST_F(SelectionSettingsTest, ALinkedBearingDimensionMadeStaticTurnsPointToPoint) {
+    struct Case {
+        bool otherDimension;  // a second, unselected dimension measures the same line
+        std::int32_t lineLink;
+    };
+    for (const Case c : {Case{false, 0}, Case{true, 31}}) {
+        SCOPED_TRACE(c.otherDimension);
+        releaseDocumentDatabase();
+        initDocumentDatabase();
+        addLine(3, 111);
+        recordAs<LineItem>(*live(ItemTable::Lines)[0]).header.linkId = 31;
+        for (int n = 0; n < (c.otherDimension ? 2 : 1); ++n) {
+            DimensionRecord d;
+            initDimensionRecord(&d);
+            d.header.kind = Kind::Dimension;
+            d.header.ownerKind = Kind::Line;
+            d.header.linkId = 31;
+            d.props.flags = DimensionSubKind::Bearing;
+            d.p2 = {10, 0, 0};
+            insertSelected(d.header);
+        }
+        // Only the first dimension is selected.
+        if (c.otherDimension) tableRecord<DimensionRecord>(doc_.dimensions, 1)->header.state = 1;
+        for (ItemHeader* h : live(ItemTable::Lines)) h->state = 1;
+        DimensionSettings s;
+        s.staticEqual = true;
+        s.isStatic = 1;
+        applySettingsToSelection(Kind::Dimension, s, true);
+        const DimensionRecord* changed = nullptr;
+        for (ItemHeader* h : live(ItemTable::Dimensions))
+            if (h->state == StateSelected) changed = &recordAs<DimensionRecord>(*h);
+        ASSERT_NE(changed, nullptr);
+        EXPECT_EQ(changed->props.flags, DimensionSubKind::PointToPoint);
+        EXPECT_EQ(changed->header.ownerKind, 0);
+        EXPECT_EQ(changed->header.linkId, 0);
+        const std::vector<ItemHeader*> lines = live(ItemTable::Lines);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0]->linkId, c.lineLink);
+    }
+}
+
+TEST_F(SelectionSettingsTest, SectionDrawingsThatHoldTheSettingsStaySelectedAndKeepTheirIds) {
+    for (double scale : {2.0, 5.0}) {
+        SectionDrawingItem d;
+        initSectionDrawing(&d);
+        d.header.kind = Kind::SectionDrawing;
+        d.header.itemId = static_cast<std::int32_t>(scale * 10);
+        d.horizontalScale = scale;
+        insertSelected(d.header);
+        freeSectionDrawing(&d);
+    }
+    SectionSettings s;
+    s.scaleEqual = true;
+    s.scale = 5.0;
+    applySettingsToSelection(Kind::SectionDrawing, s, true);
+    const std::vector<ItemHeader*> drawings = live(ItemTable::SectionDrawings);
+    ASSERT_EQ(drawings.size(), 2u);
+    int kept = 0;
+    for (const ItemHeader* h : drawings) {
+        EXPECT_EQ(h->state, StateSelected);
+        EXPECT_EQ(recordAs<SectionDrawingItem>(*h).horizontalScale, 5.0);
+        if (h->itemId == 50) ++kept;
+        EXPECT_NE(h->itemId, 20);
+    }
+    EXPECT_EQ(kept, 1);
+}
+
 }  // namespace

@@ -237,17 +237,17 @@ void deselectAttachedDimensions() {
     deselectWhere(ItemTable::Dimensions, [](const ItemHeader& h) { return h.ownerKind != 0; });
 }
 
-void selectFillsOfSelectedSections() {
+void selectFillsOfSections() {
     for (std::int32_t id : selectedLinkIds(ItemTable::SectionDrawings, Any))
         selectLinked(ItemTable::Hatches, id, Any);
 }
 
-void selectSectionsOfSelectedFills() {
+void selectSectionsOfFills() {
     for (std::int32_t id : selectedLinkIds(ItemTable::Hatches, Any))
         selectLinked(ItemTable::SectionDrawings, id, Any);
 }
 
-void selectLabelsOfSelected() {
+void selectLabelsOfSelection() {
     const auto isLabel = [](const ItemHeader& h) { return h.ownerKind != 0; };
     const auto linked = [](const ItemHeader& h) { return h.linkId > 0; };
     for (ItemTable owners : {ItemTable::Contours, ItemTable::Hatches})

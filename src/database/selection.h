@@ -31,9 +31,9 @@ void deselectSectionLines();
 
 // Move support.
 void deselectAttachedDimensions();
-void selectFillsOfSelectedSections();
-void selectSectionsOfSelectedFills();
-void selectLabelsOfSelected();
+void selectFillsOfSections();
+void selectSectionsOfFills();
+void selectLabelsOfSelection();
 // Section support.
 void selectSectionsOfSelectedLines();
 void selectSectionParts();

@@ -15,6 +15,8 @@
 #include "database/block_model_records.h"
 #include "database/hatch_helpers.h"
 #include "database/operation_serials.h"
+#include "database/plateau_records.h"
+#include "roads/lane_records.h"
 #include "database/item_insertion.h"
 #include "database/layers.h"
 #include "database/line_styles.h"
@@ -256,6 +258,67 @@ TEST_F(SelectionSettingsTest, DimensionsCountAsStaticBySubKind) {
         {0, false},
     };
     for (const Case& c : cases) EXPECT_EQ(dimensionCountsAsStatic(c.flags), c.counts) << std::hex << c.flags;
+}
+
+TEST_F(SelectionSettingsTest, RoadSegmentsGiveTheLowestMaximumSlopeAndOnlyPathsLanesArePaths) {
+    const double maxSlopes[] = {8.0, 6.0, 10.0};
+    for (int l = 0; l < 2; ++l) {
+        DBLane lane;
+        lane.header.state = StateSelected;
+        lane.header.itemId = l + 1;
+        ASSERT_TRUE(lane.segments.reset(3, 0));
+        for (int i = (l == 0 ? 0 : 2); i < (l == 0 ? 2 : 3); ++i) {
+            DBLaneSegment seg;
+            seg.props.flags = LaneSegmentFlag::Road;
+            seg.maxSlope = maxSlopes[i];
+            seg.minSlope = -2.0;
+            seg.slantUp = 30.0;
+            ASSERT_TRUE(lane.segments.append(seg));
+        }
+        ASSERT_LT(doc_.lanes.count, keyedTableCapacity<DBLane>(doc_.lanes));
+        const int index = doc_.lanes.count++;
+        keyedTableRecord<DBLane>(doc_.lanes, index)->assign(lane);
+    }
+    RoadSettings road;
+    ASSERT_TRUE(gatherSelectionSettings(Kind::Road, road));
+    EXPECT_FALSE(road.maxSlopeEqual);
+    EXPECT_EQ(road.maxSlope, 8.0);
+    EXPECT_EQ(road.lowestMaxSlope, 6.0);
+    EXPECT_EQ(road.highestMinSlope, -2.0);
+    EXPECT_TRUE(road.minSlopeEqual);
+    EXPECT_TRUE(road.slantUpEqual);
+    PathSettings path;
+    EXPECT_FALSE(gatherSelectionSettings(Kind::Path, path));
+    // The property bar sees the segments, which are site features.
+    CommonSettings bar;
+    bool noSiteFeature = true, lineStyleApplies = true, always = false;
+    EXPECT_TRUE(commonSettingsOfSelection(bar, noSiteFeature, lineStyleApplies, always));
+    EXPECT_FALSE(noSiteFeature);
+    EXPECT_FALSE(lineStyleApplies);
+}
+
+TEST_F(SelectionSettingsTest, APlateauSideWhoseFacesDifferHasNoCommonSlant) {
+    PlateauItem plateau;
+    initPlateauRecord(&plateau);
+    plateau.header.kind = Kind::Plateau;
+    const Point3D corners[] = {{0, 0, 3}, {10, 0, 3}, {10, 10, 3}};
+    for (int i = 0; i < 3; ++i) setPlateauNode(&plateau, corners[i], i);
+    const double down[] = {-30.0, -40.0, -30.0};
+    for (int i = 0; i < 3; ++i) {
+        SlopeFace face;
+        face.angle = down[i];
+        setPlateauSlopeFace(&plateau, face, i, 0);
+        face.angle = 25.0;
+        setPlateauSlopeFace(&plateau, face, i, 1);
+    }
+    insertSelected(plateau.header);
+    freePlateauRecord(&plateau);
+    PlateauSettings s;
+    ASSERT_TRUE(gatherSelectionSettings(Kind::Plateau, s));
+    EXPECT_FALSE(s.slantDownEqual);
+    EXPECT_TRUE(s.slantUpEqual);
+    EXPECT_EQ(s.slantUp, 25.0);
+    EXPECT_TRUE(s.elevationEqual);
 }
 
 // ---- applying --------------------------------------------------------------------------------

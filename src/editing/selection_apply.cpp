@@ -28,6 +28,7 @@
 #include "geometry/element_ref.h"
 #include "geometry/hatch_geometry.h"
 #include "planview/erase_repair.h"
+#include "database/plateau_records.h"
 #include "plateaus/plateau_rebuild.h"
 #include "platform/text_item.h"
 #include "tools/pending_changes.h"
@@ -44,6 +45,8 @@ constexpr std::uint32_t kMarkedPointBits = 0x10000 | 0x20000 | 0x40000;
 constexpr std::uint32_t kHandSetPoint = 0x40000;
 constexpr std::uint32_t kSectionLineBit = 0x10000;
 constexpr std::uint32_t kAreaTextBit = 0x100000;
+// Plateaus built for roads, paths and crossings.
+constexpr std::uint32_t kRoadPlateauBits = 0x20000 | 0x40000;
 // A section drawing that already holds the settings, kept out of the
 // recalculation of the selected ones.
 constexpr ItemState kSectionKept = 11;
@@ -125,7 +128,8 @@ void retireRecord(ItemHeader& h, int index, std::int32_t serial) {
 
 // How a retired item is taken out of view and its copy put back.
 struct Protocol {
-    bool eraseOnRetire = true;  // toggle the highlight off and erase
+    bool unhighlightOnRetire = true;
+    bool eraseOnRetire = true;
     bool newId = true;
     bool drawReplacement = true;
     bool drawOnInsertion = false;  // the insertion draws (texts take their text step)
@@ -140,10 +144,8 @@ std::vector<int> retireSelected(ItemTable table, std::int32_t serial, const Prot
         if (h.state != StateSelected) return;
         const PropertyBlock* p = getItemPropPtr(&h);
         if (!p || isLayerLocked(p->layerId) || !changes(h)) return;
-        if (how.eraseOnRetire) {
-            drawItemHighlight(&h);
-            redrawItem(&h, kDrawErase, kRedrawStep);
-        }
+        if (how.unhighlightOnRetire) drawItemHighlight(&h);
+        if (how.eraseOnRetire) redrawItem(&h, kDrawErase, kRedrawStep);
         retireRecord(h, index, serial);
         retired.push_back(index);
     });
@@ -187,9 +189,10 @@ std::vector<ItemHeader*> replaceRetired(ItemKind kind, const std::vector<int>& r
 
 // Both passes over one table; `changes` decides pass 1, `write` pass 2.
 template <class Changes, class Write>
-void replaceChanging(ItemTable table, ItemKind kind, const Application& run, const Protocol& how,
-                     Changes changes, Write write) {
-    replaceRetired(kind, retireSelected(table, run.serial(), how, changes), how, write);
+int replaceChanging(ItemTable table, ItemKind kind, const Application& run, const Protocol& how,
+                    Changes changes, Write write) {
+    return static_cast<int>(
+        replaceRetired(kind, retireSelected(table, run.serial(), how, changes), how, write).size());
 }
 
 // ---- the drafting kinds ----------------------------------------------------------------------
@@ -454,7 +457,7 @@ void applySections(const SectionSettings& s, const Application& run) {
         }
     }
     Protocol how;
-    how.eraseOnRetire = false;
+    how.unhighlightOnRetire = how.eraseOnRetire = false;
     how.drawReplacement = false;
     replaceRetired(Kind::SectionDrawing, retired, how, [&](ItemHeader& h) {
         auto& d = recordAs<SectionDrawingItem>(h);
@@ -503,6 +506,91 @@ void applyBlockModels(const BlockModelSettings& s, const Application& run) {
             setBlockModelSlopeAngle(&b, s.pitchAngleEqual ? s.pitchAngle : b.pitchAngle);
             clearBlockModelParts(&b);
         });
+}
+
+// Plateaus and house plots are retired with their highlight toggled off and
+// not erased; the closing steps build the plateau table again and draw.
+Protocol featureProtocol() {
+    Protocol how;
+    how.eraseOnRetire = false;
+    how.drawReplacement = false;
+    return how;
+}
+
+void applyPlateaus(const PlateauSettings& s, Application& run) {
+    // A site feature never takes a new layer here, and the plateaus of
+    // roads, paths and crossings never change.
+    PlateauSettings match = s;
+    match.common = writtenPart(s.common, false, true, false);
+    const bool single = selectedCountOfKind(Kind::Plateau, 0) == 1;
+    bool slopeEdit = false;
+    const int replaced = replaceChanging(
+        ItemTable::Plateaus, Kind::Plateau, run, featureProtocol(),
+        [&](const ItemHeader& h) {
+            const PlateauItem& p = recordAs<PlateauItem>(h);
+            if ((p.props.flags & kRoadPlateauBits) != 0) return false;
+            if (!itemMatchesSettings(match, p)) return true;
+            // The one selected plateau whose face angles were edited by
+            // hand is replaced for them alone.
+            if (single && (!plateauSlopesMatchSaved(&p, 0) || !plateauSlopesMatchSaved(&p, 1))) {
+                slopeEdit = true;
+                return true;
+            }
+            return false;
+        },
+        [&](ItemHeader& h) {
+            PlateauItem& p = recordAs<PlateauItem>(h);
+            if (match.common.colourEqual) {
+                p.props.colour = s.common.colour;
+                markColourChanged(p.props.flags);
+            }
+            bool shape = false;
+            auto slant = [&](bool equal, double value, int side) {
+                if (equal) {
+                    setPlateauSlopeAngles(&p, value, side);
+                    shape = true;
+                } else if (single) {
+                    restorePlateauSlopeAngles(&p, side);
+                }
+            };
+            slant(s.slantUpEqual, s.slantUp, 1);
+            slant(s.slantDownEqual, s.slantDown, 0);
+            if (s.elevationEqual) {
+                p.level = s.elevation;
+                shape = true;
+            }
+            if (shape) {
+                p.props.flags |= kColourChanged | kShapeChanged;
+                currentDocument->buildAttemptStamp.set(run.serial());
+            }
+        });
+    if (replaced == 0) return;
+    run.plateausTouched = true;
+    if (s.slantUpEqual || s.slantDownEqual || s.elevationEqual || slopeEdit)
+        run.changedFeatureKind = Kind::Plateau;
+}
+
+void applyHousePlots(const HousePlotSettings& s, Application& run) {
+    HousePlotSettings match = s;
+    match.common = writtenPart(s.common, false, true, false);
+    const int replaced = replaceChanging(
+        ItemTable::HousePlots, Kind::HousePlot, run, featureProtocol(),
+        [&](const ItemHeader& h) { return !itemMatchesSettings(match, recordAs<HousePlotItem>(h)); },
+        [&](ItemHeader& h) {
+            HousePlotItem& p = recordAs<HousePlotItem>(h);
+            if (match.common.colourEqual) {
+                p.props.colour = s.common.colour;
+                markColourChanged(p.props.flags);
+            }
+            if (s.baseLevelEqual) {
+                p.baseLevel = s.baseLevel;
+                p.props.flags |= kColourChanged | kShapeChanged;
+                currentDocument->buildAttemptStamp.set(run.serial());
+            }
+        });
+    if (replaced == 0) return;
+    run.plateausTouched = true;
+    if (s.baseLevelEqual) run.changedFeatureKind = Kind::HousePlot;
 }
 
 }  // namespace
@@ -571,6 +659,16 @@ void applySettingsToSelection(int kind, const SectionSettings& settings, bool ow
     if (currentDocument && kind == Kind::SectionDrawing) applySections(settings, run);
 }
 
+void applySettingsToSelection(int kind, const PlateauSettings& settings, bool ownOperation) {
+    Application run(ownOperation);
+    if (currentDocument && kind == Kind::Plateau) applyPlateaus(settings, run);
+}
+
+void applySettingsToSelection(int kind, const HousePlotSettings& settings, bool ownOperation) {
+    Application run(ownOperation);
+    if (currentDocument && kind == Kind::HousePlot) applyHousePlots(settings, run);
+}
+
 void applySettingsToSelection(int kind, const BlockModelSettings& settings, bool ownOperation) {
     Application run(ownOperation);
     if (currentDocument && kind == Kind::BlockModel) applyBlockModels(settings, run);
@@ -590,6 +688,12 @@ void applyCommonSettingsToSelection(const CommonSettings& settings) {
     points.common = settings;
     applySettingsToSelection(Kind::Point, points, false);
     applySettingsToSelection(Kind::Hotspot, settings, false);
+    PlateauSettings plateaus;
+    plateaus.common = settings;
+    applySettingsToSelection(Kind::Plateau, plateaus, false);
+    HousePlotSettings housePlots;
+    housePlots.common = settings;
+    applySettingsToSelection(Kind::HousePlot, housePlots, false);
     SectionSettings sections;
     sections.common = settings;
     applySettingsToSelection(Kind::SectionDrawing, sections, false);

@@ -19,6 +19,8 @@ void applySettingsToSelection(int kind, const TextSettings& settings, bool ownOp
 void applySettingsToSelection(int kind, const FillSettings& settings, bool ownOperation);
 void applySettingsToSelection(int kind, const DimensionSettings& settings, bool ownOperation);
 void applySettingsToSelection(int kind, const SectionSettings& settings, bool ownOperation);
+void applySettingsToSelection(int kind, const PlateauSettings& settings, bool ownOperation);
+void applySettingsToSelection(int kind, const HousePlotSettings& settings, bool ownOperation);
 void applySettingsToSelection(int kind, const BlockModelSettings& settings, bool ownOperation);
 
 // The property bar's colour, layer and line style (as flagged) for the

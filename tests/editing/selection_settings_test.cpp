@@ -574,4 +574,46 @@ TEST_F(SelectionSettingsTest, SectionDrawingsThatHoldTheSettingsStaySelectedAndK
     EXPECT_EQ(kept, 1);
 }
 
+TEST_F(SelectionSettingsTest, HousePlotsTakeColourAndBaseLevelAndRoadPlateausNeverChange) {
+    const Point3D corners[] = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}};
+    HousePlotItem plot;
+    initHousePlotRecord(&plot);
+    plot.header.kind = Kind::HousePlot;
+    plot.baseLevel = 4.0;
+    plot.props.flags = 0x40;
+    for (int i = 0; i < 3; ++i) setHousePlotNode(&plot, corners[i], i);
+    insertSelected(plot.header);
+    freeHousePlotRecord(&plot);
+    PlateauItem road;
+    initPlateauRecord(&road);
+    road.header.kind = Kind::Plateau;
+    road.props.flags = 0x40000;
+    road.props.colour = 3;
+    for (int i = 0; i < 3; ++i) setPlateauNode(&road, corners[i], i);
+    insertSelected(road.header);
+    freePlateauRecord(&road);
+
+    CommonSettings bar;
+    bar.colourEqual = true;
+    bar.colour = 11;
+    applyCommonSettingsToSelection(bar);
+    ItemHeader* h = live(ItemTable::HousePlots)[0];
+    EXPECT_EQ(recordAs<HousePlotItem>(*h).props.colour, 11);
+    EXPECT_EQ(recordAs<HousePlotItem>(*h).props.flags, 0x80u);
+    EXPECT_EQ(recordAs<HousePlotItem>(*h).baseLevel, 4.0);
+    EXPECT_EQ(doc_.buildAttemptStamp.current, 0);
+    ASSERT_EQ(live(ItemTable::Plateaus).size(), 1u);
+    EXPECT_EQ(recordAs<PlateauItem>(*live(ItemTable::Plateaus)[0]).props.colour, 3);
+
+    HousePlotSettings level;
+    level.baseLevelEqual = true;
+    level.baseLevel = 9.0;
+    applySettingsToSelection(Kind::HousePlot, level, true);
+    h = live(ItemTable::HousePlots)[0];
+    EXPECT_EQ(recordAs<HousePlotItem>(*h).baseLevel, 9.0);
+    EXPECT_EQ(recordAs<HousePlotItem>(*h).props.flags, 0xc0u);
+    EXPECT_EQ(h->state, StateSelected);
+    EXPECT_EQ(doc_.buildAttemptStamp.current, doc_.currentSerial);
+}
+
 }  // namespace

@@ -237,17 +237,17 @@ void deselectAttachedDimensions() {
     deselectWhere(ItemTable::Dimensions, [](const ItemHeader& h) { return h.ownerKind != 0; });
 }
 
-void selectFillsOfSections() {
+void selectFillsOfSelectedSections() {
     for (std::int32_t id : selectedLinkIds(ItemTable::SectionDrawings, Any))
         selectLinked(ItemTable::Hatches, id, Any);
 }
 
-void selectSectionsOfFills() {
+void selectSectionsOfSelectedFills() {
     for (std::int32_t id : selectedLinkIds(ItemTable::Hatches, Any))
         selectLinked(ItemTable::SectionDrawings, id, Any);
 }
 
-void selectLabelsOfSelection() {
+void selectLabelsOfSelected() {
     const auto isLabel = [](const ItemHeader& h) { return h.ownerKind != 0; };
     const auto linked = [](const ItemHeader& h) { return h.linkId > 0; };
     for (ItemTable owners : {ItemTable::Contours, ItemTable::Hatches})

@@ -31,9 +31,9 @@ void deselectSectionLines();
 
 // Move support.
 void deselectAttachedDimensions();
-void selectFillsOfSections();
-void selectSectionsOfFills();
-void selectLabelsOfSelection();
+void selectFillsOfSelectedSections();
+void selectSectionsOfSelectedFills();
+void selectLabelsOfSelected();
 // Section support.
 void selectSectionsOfSelectedLines();
 void selectSectionParts();

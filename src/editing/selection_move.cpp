@@ -122,10 +122,10 @@ int moveSelectionBy(const Point3D& vector) {
     DocumentRecord* doc = currentDocument;
     if (!doc) return kMoveInserted;
     deselectAttachedDimensions();
-    selectSectionsOfFills();
+    selectSectionsOfSelectedFills();
     dropLoneContourLabels();
-    selectFillsOfSections();
-    selectLabelsOfSelection();
+    selectFillsOfSelectedSections();
+    selectLabelsOfSelected();
 
     const std::int32_t serial = doc->currentSerial;
     const bool dragTool = doc->toolState.currentTool == kDragTool;

@@ -24,19 +24,22 @@
 #include "database/table_walk.h"
 #include "database/text_records.h"
 #include "editing/dimension_records.h"
+#include "editing/item_replacement.h"
 #include "geometry/dimension_helpers.h"
 #include "geometry/element_ref.h"
 #include "geometry/hatch_geometry.h"
 #include "planview/erase_repair.h"
 #include "database/plateau_records.h"
 #include "plateaus/plateau_rebuild.h"
+#include "terrain/region_settings.h"
 #include "platform/text_item.h"
 #include "tools/pending_changes.h"
 #include "tools/tool_input.h"
 
 namespace {
 
-constexpr double kRedrawStep = 0.05;
+using namespace item_replacement;
+
 constexpr double kTolerance = 1e-8;
 // The change bits of a flags word: colour written, shape written.
 constexpr std::uint32_t kColourChanged = 0x80;
@@ -112,80 +115,6 @@ private:
     bool savedRefresh_ = true;
     EraseRepairScope repair_;
 };
-
-// Retires the item: the operation's serial (0 when it carried it already,
-// the slot then being free again) and the negated state.
-void retireRecord(ItemHeader& h, int index, std::int32_t serial) {
-    if (h.serial == serial) {
-        h.serial = 0;
-        noteSlotFreed(h.kind, index);
-    } else {
-        stampRecordSerial(h, serial);
-    }
-    h.state = -h.state;
-    noteItemTablesChanged();
-}
-
-// How a retired item is taken out of view and its copy put back.
-struct Protocol {
-    bool unhighlightOnRetire = true;
-    bool eraseOnRetire = true;
-    bool newId = true;
-    bool drawReplacement = true;
-    bool drawOnInsertion = false;  // the insertion draws (texts take their text step)
-};
-
-// Pass 1: the selected items of the table on unlocked layers that pass
-// `changes` are retired; their indices.
-template <class Changes>
-std::vector<int> retireSelected(ItemTable table, std::int32_t serial, const Protocol& how, Changes changes) {
-    std::vector<int> retired;
-    forEachRecord(table, [&](ItemHeader& h, int index) {
-        if (h.state != StateSelected) return;
-        const PropertyBlock* p = getItemPropPtr(&h);
-        if (!p || isLayerLocked(p->layerId) || !changes(h)) return;
-        if (how.unhighlightOnRetire) drawItemHighlight(&h);
-        if (how.eraseOnRetire) redrawItem(&h, kDrawErase, kRedrawStep);
-        retireRecord(h, index, serial);
-        retired.push_back(index);
-    });
-    return retired;
-}
-
-// Pass 2: a changed copy of every retired item goes in, selected. `write`
-// changes the copy; the inserted records' headers are returned.
-template <class Write>
-std::vector<ItemHeader*> replaceRetired(ItemKind kind, const std::vector<int>& retired, const Protocol& how,
-                                        Write write) {
-    std::vector<ItemHeader*> inserted;
-    for (int index : retired) {
-        int count = 0;
-        ItemHeader* old = kindRecordHeader(kind, index, count);
-        if (!old || old->state != -StateSelected) continue;
-        ElementRef copy;
-        copy.assign(old, index);
-        ItemHeader* h = copy.held();
-        if (!h) continue;
-        write(*h);
-        if (how.newId) assignItemId(h);
-        h->state = StateSelected;
-        const bool savedDraw = drawOnInsert;
-        drawOnInsert = how.drawOnInsertion;
-        const long at = insertItem(h);
-        drawOnInsert = savedDraw;
-        if (at < 0) continue;
-        ItemHeader* in = kindRecordHeader(h->kind, static_cast<int>(at), count);
-        if (!in) continue;
-        in->state = StateSelected;
-        noteItemTablesChanged();
-        if (how.drawReplacement) {
-            redrawItem(in, kDrawNormal, kRedrawStep);
-            drawItemHighlight(in);
-        }
-        inserted.push_back(in);
-    }
-    return inserted;
-}
 
 // Both passes over one table; `changes` decides pass 1, `write` pass 2.
 template <class Changes, class Write>
@@ -623,6 +552,9 @@ void applySettingsToSelection(int kind, const CommonSettings& settings, bool own
     case Kind::Hotspot:
         applyCommonKind(ItemTable::Points, Kind::Point, settings, false, run, isHotspot);
         break;
+    case Kind::SiteBoundary:
+        applyRegionSettings(currentDocument->terrain, settings);
+        break;
     default:
         break;
     }
@@ -694,6 +626,7 @@ void applyCommonSettingsToSelection(const CommonSettings& settings) {
     HousePlotSettings housePlots;
     housePlots.common = settings;
     applySettingsToSelection(Kind::HousePlot, housePlots, false);
+    applySettingsToSelection(Kind::SiteBoundary, settings, false);
     SectionSettings sections;
     sections.common = settings;
     applySettingsToSelection(Kind::SectionDrawing, sections, false);

@@ -10,7 +10,8 @@
 // Applies the record to the selected items of the kind. With ownOperation
 // the feedback items are cleared and a new operation serial is taken first;
 // without it the caller has done so. The CommonSettings form serves lines
-// (2), polylines (9), splines (11), freehand lines (27) and hotspots (34);
+// (2), polylines (9), splines (11), freehand lines (27), hotspots (34) and
+// the region records (30, their colour);
 // every call ends with the closing steps, whatever the kind.
 void applySettingsToSelection(int kind, const CommonSettings& settings, bool ownOperation);
 void applySettingsToSelection(int kind, const PointSettings& settings, bool ownOperation);

@@ -17,6 +17,7 @@
 #include "database/operation_serials.h"
 #include "database/plateau_records.h"
 #include "roads/lane_records.h"
+#include "view3d/view_buffers.h"
 #include "database/item_insertion.h"
 #include "database/layers.h"
 #include "database/line_styles.h"
@@ -614,6 +615,30 @@ TEST_F(SelectionSettingsTest, HousePlotsTakeColourAndBaseLevelAndRoadPlateausNev
     EXPECT_EQ(recordAs<HousePlotItem>(*h).props.flags, 0xc0u);
     EXPECT_EQ(h->state, StateSelected);
     EXPECT_EQ(doc_.buildAttemptStamp.current, doc_.currentSerial);
+}
+
+TEST_F(SelectionSettingsTest, TheSiteBoundaryTakesTheColourAndTheThreeDViewIsOutOfDate) {
+    BoundaryItem boundary;
+    boundary.header.kind = Kind::SiteBoundary;
+    boundary.header.itemId = 60;
+    boundary.props.colour = 3;
+    boundary.props.flags = 0x40;
+    insertSelected(boundary.header);
+    doc_.view3D.valid = kView3DValid;
+    CommonSettings bar;
+    bar.colourEqual = true;
+    bar.colour = 7;
+    applyCommonSettingsToSelection(bar);
+    const std::vector<ItemHeader*> regions = live(ItemTable::Boundaries);
+    ASSERT_EQ(regions.size(), 1u);
+    const BoundaryItem& changed = recordAs<BoundaryItem>(*regions[0]);
+    EXPECT_EQ(changed.props.colour, 7);
+    EXPECT_EQ(changed.props.flags, 0x80u);
+    EXPECT_NE(changed.header.itemId, 60);
+    EXPECT_EQ(changed.header.state, StateSelected);
+    EXPECT_EQ(doc_.view3D.valid, kView3DInvalid);
+    undoRedoLastOperation();
+    EXPECT_EQ(recordAs<BoundaryItem>(*live(ItemTable::Boundaries)[0]).props.colour, 3);
 }
 
 }  // namespace

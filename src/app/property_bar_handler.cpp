@@ -11,7 +11,7 @@
 #include "database/selection_queries.h"
 #include "desktop/controls.h"
 #include "desktop/window.h"
-#include "editing/selection_attributes.h"
+#include "editing/selection_apply.h"
 #include "geometry/element_ref.h"
 #include "planview/view_navigation.h"
 #include "terrain/earth_balance.h"
@@ -241,20 +241,20 @@ void applyPropertyBarValues(int lineStyle, int pen, int layer) {
         return;
     }
     if (selectedItemCount() > 0) {
-        AttributeChange change;
+        CommonSettings change;
         if (layer >= 0 && checkLayerBeforePlacing(layer, 1)) {
-            change.setLayer = true;
+            change.layerEqual = true;
             change.layer = layer;
         }
         if (pen >= 0) {
-            change.setColour = true;
+            change.colourEqual = true;
             change.colour = pen;
         }
         if (lineStyle >= 0) {
-            change.setLineStyle = true;
+            change.lineStyleEqual = true;
             change.lineStyle = lineStyle;
         }
-        applyAttributesToSelection(change);
+        applyCommonSettingsToSelection(change);
         return;
     }
     postEvent(kRouteCancel);

@@ -1,7 +1,6 @@
 #pragma once
-// The drawing attributes that the whole selection shares (for the property
-// bar's display) and the change of colour, layer and line style of every
-// selected item as one undoable operation.
+// The drawing attributes that the whole selection shares, for the property
+// bar's display.
 #include <cstdint>
 
 // The property block of the selected items with an all-equal flag per field:
@@ -27,6 +26,18 @@ struct CommonSettings {
     void update(double penWidth, std::int32_t layer, std::int32_t colour, std::int32_t lineStyle,
                 std::uint32_t flags);
     void clearFlags();
+    // True when any of the five flags is set.
+    bool anyFlagSet() const {
+        return penWidthEqual || layerEqual || colourEqual || lineStyleEqual || flagsEqual;
+    }
+
+    // Each copies its value into out when the field's flag is set (out is
+    // untouched otherwise) and returns the flag.
+    bool getPenWidth(double& out) const;
+    bool getLayer(std::int32_t& out) const;
+    bool getColour(std::int32_t& out) const;
+    bool getLineStyle(std::int32_t& out) const;
+    bool getFlags(std::uint32_t& out) const;
 };
 
 struct ItemHeader;
@@ -46,21 +57,3 @@ void setBarColour(ItemHeader& record, PropertyBlock& own, std::int32_t colour);
 // the caller sets both true before the call. `always` becomes true.
 bool commonSettingsOfSelection(CommonSettings& settings, bool& noSiteFeatureSelected, bool& lineStyleApplies,
                                bool& always);
-
-// One change of the property bar: each field with its flag.
-struct AttributeChange {
-    bool setLayer = false;
-    bool setColour = false;
-    bool setLineStyle = false;
-    std::int32_t layer = 0;
-    std::int32_t colour = 0;
-    std::int32_t lineStyle = 0;
-};
-
-// Writes the flagged attributes into every selected item on an unlocked
-// layer that does not hold them yet, as one new operation: each such item
-// is retired (deleted with the operation's serial) and replaced by a changed
-// copy that stays selected, so one Undo brings back every original. Items
-// already holding the values keep their slot, id and serial. Section lines
-// are deselected and left alone. The number of items replaced.
-int applyAttributesToSelection(const AttributeChange& change);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 #include "contours/contour_math.h"
@@ -246,10 +247,15 @@ bool recordBox(const ItemHeader* r, double box[4]) {
 }  // namespace
 
 bool findElementPairs(ElementList& set, PairList& pairs, bool quiet) {
+    // Only the paired kinds can meet (every other pair coexists), so the
+    // drafting items of a large set are passed over instead of paired.
+    const auto paired = [](const ItemHeader* h) {
+        return std::find(std::begin(kPairedKinds), std::end(kPairedKinds), h->kind) != std::end(kPairedKinds);
+    };
     std::vector<std::int32_t> nearLanes;
     for (int i = 0; i < set.count(); ++i) {
         ItemHeader* h = set.at(i)->held();
-        if (!h || h->state < 0) continue;
+        if (!h || h->state < 0 || !paired(h)) continue;
         // Apart from the site boundary, features whose boxes lie apart always
         // coexist: the document's features are set against this one only
         // where the boxes meet.
@@ -259,7 +265,7 @@ bool findElementPairs(ElementList& set, PairList& pairs, bool quiet) {
         for (int j = i + 1; j < set.count(); ++j) {
             const ItemHeader* other = set.at(j)->held();
             // A deletion travelling in the set has no outline to meet.
-            if (!other || other->state < 0) continue;
+            if (!other || other->state < 0 || !paired(other)) continue;
             PairHalf half;
             half.kind = other->kind;
             half.index = j;

@@ -20,7 +20,7 @@
 #include "database/tile_index.h"
 #include "database/vertex_lists.h"
 #include "database/window_selection.h"
-#include "editing/pending_move.h"
+#include "editing/selection_move.h"
 #include "geometry/element_list.h"
 #include "geometry/item_snap_points.h"
 #include "geometry/spline_items.h"
@@ -780,7 +780,7 @@ void changeFeatureLevel(double z) {
     selectItem(scan.featureKind, scan.featureIndex);
     newOperationSerial();
     inputBarPushPrompt();
-    if (moveSelection(0.0, 0.0, z - scan.featureLevel) == kMoveSelectionFailed) {
+    if (moveSelectionBy(Point3D{0.0, 0.0, z - scan.featureLevel}) == kMoveFailed) {
         rollbackOperation();
         beepTimes(1);
     }

@@ -7,6 +7,7 @@
 #include "database/table_walk.h"
 #include "database/text_records.h"
 #include "editing/dimension_records.h"
+#include "editing/selection_apply.h"
 #include "geometry/dimension_helpers.h"
 #include "platform/units_length.h"
 #include "tools/tool_input.h"
@@ -342,13 +343,45 @@ int dimensionOkOnDefaults(int dialog) {
 
 void clearDimensionChanges() { g_dim.apply.clearFlags(); }
 
-// Until every attribute of a dimension can be written to the selection, the
-// change goes through the property bar's change of the layer; the pens,
-// sizes and kinds stay as they are. The dimensions are rewritten with the
-// display decimals, so the apply step runs outside the dialog's decimals.
+// The selected dimensions take what OK changed, as one operation. They are
+// rewritten with the display decimals, so the apply step runs outside the
+// dialog's decimals.
 void applyDimensionChanges() {
+    const DimensionAttributes& a = g_dim.apply;
+    DimensionSettings s;
+    s.common = a.common;
+    s.textColourEqual = a.textPen.set;
+    s.textColour = a.textPen.value;
+    s.lineColourEqual = a.linePen.set;
+    s.lineColour = a.linePen.value;
+    s.markerColourEqual = a.markerPen.set;
+    s.markerColour = a.markerPen.value;
+    s.textPositionEqual = a.mode.set;
+    s.textPosition = a.mode.value;
+    s.witnessModeEqual = a.witness.set;
+    s.witnessMode = a.witness.value;
+    s.staticEqual = a.isStatic.set;
+    s.isStatic = a.isStatic.value ? 1 : 0;
+    s.markerKindEqual = a.marker.set;
+    s.markerKind = a.marker.value;
+    s.textSizeEqual = a.textSize.set;
+    s.textSize = a.textSize.value;
+    s.markerSizeEqual = a.markerSize.set;
+    s.markerSize = a.markerSize.value;
+    s.witnessLengthEqual = a.witnessLength.set;
+    s.witnessLength = a.witnessLength.value;
+    s.witnessGapEqual = a.gap.set;
+    s.witnessGap = a.gap.value;
+    s.faceEqual = a.font.set;
+    copyFontFace(s.face, a.font.value.c_str());
+    const bool anyDimensionFlag = s.textColourEqual || s.lineColourEqual || s.markerColourEqual ||
+                                  s.textPositionEqual || s.witnessModeEqual || s.staticEqual ||
+                                  s.textSizeEqual || s.markerSizeEqual || s.witnessLengthEqual ||
+                                  s.witnessGapEqual || s.markerKindEqual || s.faceEqual;
+    // An OK that changed nothing starts no operation.
+    if (!s.common.anyFlagSet() && !anyDimensionFlag) return;
     leaveDialogDecimals();
-    applyCommonChange(g_dim.apply.common);
+    applySettingsToSelection(Kind::Dimension, s, true);
     enterDialogDecimals();
 }
 

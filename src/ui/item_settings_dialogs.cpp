@@ -9,7 +9,9 @@
 #include "database/document_tables.h"
 #include "database/item_defaults.h"
 #include "database/text_records.h"
+#include "editing/selection_apply.h"
 #include "editing/selection_attributes.h"
+#include "editing/selection_settings.h"
 #include "tools/tool_input.h"
 #include "ui/dialog_launchers.h"
 #include "ui/item_settings_fields.h"
@@ -45,9 +47,10 @@ constexpr LineDialogForm kSplineForm{1108, Kind::Spline, 112, 114, 0, false};
 // The records of the dialog that runs: they live from its init event until
 // its launcher has applied the change.
 struct LineDialogState {
-    MultiSelAttr gathered;
-    MultiSelAttr apply;
+    ArcSettings gathered;
+    ArcSettings apply;
     bool selectionMode = false;
+    int kind = 0;  // the kind OK applies to
 };
 LineDialogState g_line;
 
@@ -78,7 +81,9 @@ void showLineAttributes(int dialog, const LineDialogForm& form, const PropertyBl
 }
 
 void initLineDialog(int dialog, const LineDialogForm& form) {
-    g_line.selectionMode = gatherKindAttributes(form.kind, g_line.gathered) > 0;
+    g_line.gathered.clearFlags();
+    g_line.selectionMode = form.kind == Kind::Arc ? gatherSelectionSettings(form.kind, g_line.gathered)
+                                                  : gatherSelectionSettings(form.kind, g_line.gathered.common);
     showSelectionCount(dialog, form.modeLabel - 100, form.kind);
     if (g_line.selectionMode) {
         const CommonSettings& c = g_line.gathered.common;
@@ -88,7 +93,7 @@ void initLineDialog(int dialog, const LineDialogForm& form) {
         shared.layerId = c.layer;
         showLineAttributes(dialog, form, shared, c.colourEqual, c.lineStyleEqual, c.layerEqual);
         if (form.radiusField)
-            showRadius(dialog, form.radiusField, g_line.gathered.radius.set, g_line.gathered.radius.value);
+            showRadius(dialog, form.radiusField, g_line.gathered.radiusEqual, g_line.gathered.radius);
         return;
     }
     DefaultRecord record;
@@ -107,7 +112,7 @@ bool readRadius(int dialog, const LineDialogForm& form, bool* present, double* r
 
 // OK with items selected: the change record of what the user set.
 int lineDialogOkOnSelection(int dialog, const LineDialogForm& form) {
-    MultiSelAttr& apply = g_line.apply;
+    ArcSettings& apply = g_line.apply;
     apply.clearFlags();
     CommonSettings& c = apply.common;
     c.colourEqual = readPenNumber(dialog, kPenField, &c.colour);
@@ -127,11 +132,13 @@ int lineDialogOkOnSelection(int dialog, const LineDialogForm& form) {
         double radius = 0.0;
         // A corrected value is the one the field now shows.
         corrected = !readRadius(dialog, form, &present, &radius);
-        apply.radius = {present, radius};
-        if (!form.appliesRadius) apply.radius.set = false;
+        apply.radiusEqual = present && form.appliesRadius;
+        apply.radius = radius;
     }
-    apply.merge(g_line.gathered);
-    dropUnchanged(apply.radius, g_line.gathered.radius);
+    dropUnchangedCommon(apply.common, g_line.gathered.common);
+    if (apply.radiusEqual && g_line.gathered.radiusEqual &&
+        std::fabs(apply.radius - g_line.gathered.radius) <= 1e-8)
+        apply.radiusEqual = false;
     return corrected && form.appliesRadius ? 1 : 0;
 }
 
@@ -177,12 +184,22 @@ int lineDialogProc(int dialog, DialogEvent* e, const LineDialogForm& form) {
 
 void clearLineChanges() { g_line.apply.clearFlags(); }
 
-// Until every attribute of every kind can be written to the selection, the
-// change goes through the property bar's change of layer, colour and line
-// type; the radius stays as it is.
-void applyLineChanges() { applyCommonChange(g_line.apply.common); }
+// The selected items of the dialog's kind take what OK changed, as one
+// operation; arcs and circles their radius too. An OK that changed nothing
+// starts no operation.
+void applyLineChanges() {
+    const ArcSettings& a = g_line.apply;
+    const int kind = g_line.kind;
+    if (!a.common.anyFlagSet() && !a.radiusEqual) return;
+    if (kind == Kind::Arc) {
+        applySettingsToSelection(kind, a, true);
+    } else {
+        applySettingsToSelection(kind, a.common, true);
+    }
+}
 
 int runLineFamilyDialog(const LineDialogForm& form, DialogProcedure procedure) {
+    g_line.kind = form.kind;
     return runItemSettingsDialog(form.dialogId, 2, procedure, clearLineChanges, applyLineChanges);
 }
 

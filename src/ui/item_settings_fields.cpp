@@ -113,14 +113,3 @@ void showFontChoice(int dialog, int comboId, bool shown, const std::string& face
         desktop::SendMessage(getItemWindow(dialog, comboId), desktop::CB_SETCURSEL,
                              static_cast<desktop::WPARAM>(-1), 0);
 }
-
-void applyCommonChange(const CommonSettings& c) {
-    AttributeChange change;
-    change.setLayer = c.layerEqual;
-    change.layer = c.layer;
-    change.setColour = c.colourEqual;
-    change.colour = c.colour;
-    change.setLineStyle = c.lineStyleEqual;
-    change.lineStyle = c.lineStyle;
-    if (change.setLayer || change.setColour || change.setLineStyle) applyAttributesToSelection(change);
-}

@@ -58,7 +58,3 @@ void storeFontFace(DFont& font, const std::string& face);
 // Selects the face in a font combo filled by fillFontCombo; no selection when
 // not shown or the face is empty.
 void showFontChoice(int dialog, int comboId, bool shown, const std::string& face);
-
-// Applies the layer, colour and line type flagged in the change record to
-// the selection as one operation (nothing when no flag is set).
-void applyCommonChange(const CommonSettings& change);

@@ -21,33 +21,6 @@ constexpr int kLayerColumnMargin = 25;
 constexpr int kLayerTextPointSize = 8;
 constexpr int kRoofRadios[] = {122, 123, 124};
 
-// The table the kind's items live in; false for a kind without one here.
-bool tableOfKind(int kind, ItemTable& table) {
-    switch (kind) {
-    case Kind::Line:
-        table = ItemTable::Lines;
-        return true;
-    case Kind::Arc:
-    case Kind::Circle:
-        table = ItemTable::Circles;
-        return true;
-    case Kind::Polyline:
-    case Kind::ArcPolyline:
-    case Kind::Spline:
-    case Kind::Freehand:
-        table = ItemTable::VertexLists;
-        return true;
-    default:
-        return false;
-    }
-}
-
-// Whether a record of the table counts as an item of the kind: the circle
-// table holds arcs and circles alike, the vertex-list table several kinds.
-bool isOfKind(ItemTable table, const ItemHeader& h, int kind) {
-    return table != ItemTable::VertexLists || h.kind == kind;
-}
-
 ScrollListWControl* layerListOf(int dialog, int n) {
     desktop::HWND w = getItemWindow(dialog, n + 100);
     char name[16] = {};
@@ -58,49 +31,13 @@ ScrollListWControl* layerListOf(int dialog, int n) {
 
 }  // namespace
 
-void MultiSelAttr::merge(const MultiSelAttr& gathered) {
-    const CommonSettings& old = gathered.common;
-    CommonSettings& now = common;
+void dropUnchangedCommon(CommonSettings& now, const CommonSettings& old) {
     if (now.penWidthEqual && old.penWidthEqual && std::fabs(now.penWidth - old.penWidth) <= 1e-8)
         now.penWidthEqual = false;
     if (now.layerEqual && old.layerEqual && now.layer == old.layer) now.layerEqual = false;
     if (now.colourEqual && old.colourEqual && now.colour == old.colour) now.colourEqual = false;
     if (now.lineStyleEqual && old.lineStyleEqual && now.lineStyle == old.lineStyle) now.lineStyleEqual = false;
     if (now.flagsEqual && old.flagsEqual && now.flags == old.flags) now.flagsEqual = false;
-}
-
-bool getUniformAttribute(const MultiSelAttr& gathered, std::uint32_t* out) {
-    if (gathered.common.flagsEqual && out) *out = gathered.common.flags;
-    return gathered.common.flagsEqual;
-}
-
-int gatherKindAttributes(int kind, MultiSelAttr& gathered) {
-    gathered.clearFlags();
-    ItemTable table{};
-    if (!tableOfKind(kind, table)) return 0;
-    int found = 0;
-    forEachRecord(table, [&](ItemHeader& h, int) {
-        if (h.state != StateSelected || !isOfKind(table, h, kind)) return;
-        const PropertyBlock* p = getItemPropPtr(&h);
-        if (!p) return;
-        const double radius = table == ItemTable::Circles ? recordAs<CircleItem>(h).radius : 0.0;
-        CommonSettings& c = gathered.common;
-        if (found == 0) {
-            c.penWidthEqual = c.layerEqual = c.colourEqual = c.flagsEqual = true;
-            c.penWidth = p->penWidth;
-            c.layer = p->layerId;
-            c.colour = p->colour;
-            c.lineStyle = p->lineStyle;
-            c.lineStyleEqual = p->lineStyle <= kHighestListedLineType;
-            c.flags = p->flags;
-            gathered.radius = {table == ItemTable::Circles, radius};
-        } else {
-            c.update(p->penWidth, p->layerId, p->colour, p->lineStyle, p->flags);
-            if (std::fabs(radius - gathered.radius.value) > 1e-8) gathered.radius.set = false;
-        }
-        ++found;
-    });
-    return found;
 }
 
 void fillDialogLayerList(int dialog, int n, std::int32_t layerId) {

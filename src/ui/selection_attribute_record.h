@@ -41,29 +41,9 @@ void dropUnchanged(FlaggedValue<T>& apply, const FlaggedValue<T>& gathered) {
     if (same) apply.set = false;
 }
 
-// The record of the line-like kinds: the common part (its five "equal"
-// flags are the attribute flags) and the preferred radius of arcs (metres).
-struct MultiSelAttr {
-    CommonSettings common;
-    FlaggedValue<double> radius;
-
-    void clearFlags() {
-        common.clearFlags();
-        radius.set = false;
-    }
-    // On an apply record: drops every common attribute that would not change
-    // the shared value of the gathered record.
-    void merge(const MultiSelAttr& gathered);
-};
-
-// The flag of the flags-word attribute; when set, the shared flags word is
-// copied into out.
-bool getUniformAttribute(const MultiSelAttr& gathered, std::uint32_t* out);
-
-// Gathers the selected items of the kind (2 lines, 5 arcs and circles, 9
-// polylines, 11 splines, 27 freehand lines) into the record; the number of
-// items found (0: nothing of the kind is selected).
-int gatherKindAttributes(int kind, MultiSelAttr& gathered);
+// On an apply record: drops every common attribute that would not change
+// the shared value of the gathered record (pen widths within 1e-8).
+void dropUnchangedCommon(CommonSettings& apply, const CommonSettings& gathered);
 
 // Fills the layer list behind control number n (id n + 100) with the live
 // layers of the document in table order and selects the row of the layer id

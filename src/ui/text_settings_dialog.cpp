@@ -8,6 +8,7 @@
 #include "database/table_walk.h"
 #include "desktop/controls.h"
 #include "desktop/messages.h"
+#include "editing/selection_apply.h"
 #include "geometry/records.h"
 #include "platform/alerts.h"
 #include "platform/units_angle.h"
@@ -226,7 +227,28 @@ int textOkOnDefaults(int dialog) {
 
 void clearTextChanges() { g_text.apply.clearFlags(); }
 
-void applyTextChanges() { applyCommonChange(g_text.apply.common); }
+// The selected texts (contour labels left alone) take what OK changed, as
+// one operation. An OK that changed nothing starts no operation.
+void applyTextChanges() {
+    const TextAttributes& a = g_text.apply;
+    if (!a.common.anyFlagSet() && !a.alignment.set && !a.anchor.set && !a.size.set && !a.angle.set &&
+        !a.font.set)
+        return;
+    TextSettings s;
+    s.common = a.common;
+    s.alignmentEqual = a.alignment.set;
+    s.alignment = a.alignment.value;
+    s.anchorEqual = a.anchor.set;
+    s.anchor = a.anchor.value;
+    s.sizeEqual = a.size.set;
+    s.size = a.size.value;
+    s.angleEqual = a.angle.set;
+    s.angle = a.angle.value;
+    s.faceEqual = a.font.set;
+    copyFontFace(s.face, a.font.value.c_str());
+    s.includeContourLabels = false;
+    applySettingsToSelection(Kind::Text, s, true);
+}
 
 }  // namespace
 

@@ -15,7 +15,7 @@
 #include "database/line_styles.h"
 #include "database/selection.h"
 #include "database/window_selection.h"
-#include "editing/selection_attributes.h"
+#include "editing/selection_apply.h"
 #include "planview/active_view.h"
 #include "planview/drawing_primitives.h"
 #include "planview/erase_repair.h"
@@ -180,10 +180,10 @@ TEST_F(EraseRepairTest, ANewLineStyleFromThePropertyBarLeavesTheLinesUnderTheGap
     ASSERT_GE(second, 0);
     ASSERT_EQ(selectItem(Kind::Line, second), 1);
     const std::vector<dt::Color> solid = pixels();
-    AttributeChange change;
-    change.setLineStyle = true;
+    CommonSettings change;
+    change.lineStyleEqual = true;
     change.lineStyle = LineStyleCode::Dashed;
-    ASSERT_EQ(applyAttributesToSelection(change), 1);
+    applyCommonSettingsToSelection(change);
     const std::vector<dt::Color> dashed = pixels();
     ASSERT_NE(dashed, solid) << "the dashes show";
     EXPECT_EQ(differences(dashed, fullRedraw(), width()), "");

@@ -19,6 +19,7 @@
 #include "database/table_walk.h"
 #include "desktop/beep.h"
 #include "editing/dimension_records.h"
+#include "editing/selection_settings.h"
 #include "geometry/dimension_helpers.h"
 #include "ui/controls/groups.h"
 #include "ui/dialog_control_classes.h"
@@ -724,21 +725,21 @@ namespace {
 
 // ---- the attribute record ------------------------------------------------------------
 
-TEST(MultiSelAttrTest, MergeDropsWhatEqualsTheSharedValueAndKeepsTheRest) {
-    MultiSelAttr gathered;
+TEST(SettingsRecordTest, MergeDropsWhatEqualsTheSharedValueAndKeepsTheRest) {
+    ArcSettings gathered;
     gathered.common.layerEqual = gathered.common.colourEqual = gathered.common.penWidthEqual = true;
     gathered.common.layer = 117;
     gathered.common.colour = 4;
     gathered.common.penWidth = 0.5;
     gathered.common.lineStyleEqual = false;  // the selection's line types differ
-    MultiSelAttr apply;
+    ArcSettings apply;
     apply.common.layerEqual = apply.common.colourEqual = apply.common.penWidthEqual = true;
     apply.common.lineStyleEqual = true;
     apply.common.layer = 117;            // the same layer: dropped
     apply.common.colour = 5;             // another pen: kept
     apply.common.penWidth = 0.5 + 5e-9;  // within 1e-8: dropped
     apply.common.lineStyle = 0;          // the old types differed: kept
-    apply.merge(gathered);
+    dropUnchangedCommon(apply.common, gathered.common);
     EXPECT_FALSE(apply.common.layerEqual);
     EXPECT_TRUE(apply.common.colourEqual);
     EXPECT_FALSE(apply.common.penWidthEqual);
@@ -752,7 +753,7 @@ TEST(MultiSelAttrTest, MergeDropsWhatEqualsTheSharedValueAndKeepsTheRest) {
     EXPECT_TRUE(size.set) << "nothing shared, nothing to drop";
 }
 
-TEST(MultiSelAttrTest, LineTypesOneToFiveAreTheirRowsAndEverythingElseIsSolid) {
+TEST(SettingsRecordTest, LineTypesOneToFiveAreTheirRowsAndEverythingElseIsSolid) {
     for (int type : {-1, 0, 6, 7, 255}) EXPECT_EQ(lineTypeToIndex(type), 0) << type;
     for (int type = 1; type <= 5; ++type) {
         EXPECT_EQ(lineTypeToIndex(type), type);

@@ -391,6 +391,7 @@ TEST_F(PropertyBarTest, ALayerAndColourReachDimensionsAndSectionDrawingsAsOneOpe
     initSectionDrawing(&section);
     section.header.kind = Kind::SectionDrawing;
     section.header.itemId = 77;
+    section.header.linkId = 78;
     section.props.layerId = currentDocument->defaultLine.props.layerId;
     section.anchorPoint = {20, 40, 0};
     ASSERT_GE(insertItem(Kind::SectionDrawing, &section.header), 0);
@@ -421,7 +422,10 @@ TEST_F(PropertyBarTest, ALayerAndColourReachDimensionsAndSectionDrawingsAsOneOpe
     const auto& moved = *reinterpret_cast<SectionDrawingItem*>(sections[0]);
     EXPECT_EQ(moved.props.colour, 6);
     EXPECT_EQ(moved.props.layerId, 118);
-    EXPECT_EQ(moved.header.itemId, 77);
+    // The replacement is a new item that keeps the drawing's link to its
+    // section line and fills.
+    EXPECT_NE(moved.header.itemId, 77);
+    EXPECT_EQ(moved.header.linkId, 78);
     // The bar shows the dimension's own colour for the selection.
     bar()->refresh(currentToolFamily());
     EXPECT_EQ(bar()->colourButton()->colour, 6);

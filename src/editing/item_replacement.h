@@ -1,0 +1,96 @@
+#pragma once
+// The replacement of items by changed copies, the way settings reach the
+// selection: pass 1 retires the selected items that must change (deleted
+// under the running operation's serial, so Undo brings them back), pass 2
+// inserts a changed copy of each, selected.
+#include <cstdint>
+#include <vector>
+
+#include "database/document_record.h"
+#include "database/item_defaults.h"
+#include "database/item_drawing.h"
+#include "database/item_index.h"
+#include "database/item_insertion.h"
+#include "database/layers.h"
+#include "database/table_walk.h"
+#include "geometry/element_ref.h"
+
+namespace item_replacement {
+
+inline constexpr double kRedrawStep = 0.05;
+
+// Retires the item: the operation's serial (0 when it carried it already,
+// the slot then being free again) and the negated state.
+inline void retireRecord(ItemHeader& h, int index, std::int32_t serial) {
+    if (h.serial == serial) {
+        h.serial = 0;
+        noteSlotFreed(h.kind, index);
+    } else {
+        stampRecordSerial(h, serial);
+    }
+    h.state = -h.state;
+    noteItemTablesChanged();
+}
+
+// How a retired item is taken out of view and its copy put back.
+struct Protocol {
+    bool unhighlightOnRetire = true;
+    bool eraseOnRetire = true;
+    bool newId = true;
+    bool drawReplacement = true;
+    bool drawOnInsertion = false;  // the insertion draws (texts take their text step)
+};
+
+// Pass 1: the selected items of the table on unlocked layers that pass
+// `changes` are retired; their indices.
+template <class Changes>
+std::vector<int> retireSelected(ItemTable table, std::int32_t serial, const Protocol& how, Changes changes) {
+    std::vector<int> retired;
+    forEachRecord(table, [&](ItemHeader& h, int index) {
+        if (h.state != StateSelected) return;
+        const PropertyBlock* p = getItemPropPtr(&h);
+        if (!p || isLayerLocked(p->layerId) || !changes(h)) return;
+        if (how.unhighlightOnRetire) drawItemHighlight(&h);
+        if (how.eraseOnRetire) redrawItem(&h, kDrawErase, kRedrawStep);
+        retireRecord(h, index, serial);
+        retired.push_back(index);
+    });
+    return retired;
+}
+
+// Pass 2: a changed copy of every retired item goes in, selected. `write`
+// changes the copy; the inserted records' headers are returned.
+template <class Write>
+std::vector<ItemHeader*> replaceRetired(ItemKind kind, const std::vector<int>& retired, const Protocol& how,
+                                        Write write) {
+    std::vector<ItemHeader*> inserted;
+    for (int index : retired) {
+        int count = 0;
+        ItemHeader* old = kindRecordHeader(kind, index, count);
+        if (!old || old->state != -StateSelected) continue;
+        ElementRef copy;
+        copy.assign(old, index);
+        ItemHeader* h = copy.held();
+        if (!h) continue;
+        write(*h);
+        if (how.newId) assignItemId(h);
+        h->state = StateSelected;
+        const bool savedDraw = drawOnInsert;
+        drawOnInsert = how.drawOnInsertion;
+        const long at = insertItem(h);
+        drawOnInsert = savedDraw;
+        if (at < 0) continue;
+        ItemHeader* in = kindRecordHeader(h->kind, static_cast<int>(at), count);
+        if (!in) continue;
+        in->state = StateSelected;
+        noteItemTablesChanged();
+        if (how.drawReplacement) {
+            redrawItem(in, kDrawNormal, kRedrawStep);
+            drawItemHighlight(in);
+        }
+        inserted.push_back(in);
+    }
+    return inserted;
+}
+
+}  // namespace item_replacement

@@ -1,0 +1,662 @@
+#include "editing/selection_apply.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "contours/section_recalculation.h"
+#include "database/area_labels.h"
+#include "database/block_model_records.h"
+#include "database/contour_line_ops.h"
+#include "database/document_record.h"
+#include "database/feature_refresh.h"
+#include "database/feedback_items.h"
+#include "database/item_defaults.h"
+#include "database/item_deletion.h"
+#include "database/item_drawing.h"
+#include "database/item_index.h"
+#include "database/item_insertion.h"
+#include "database/layers.h"
+#include "database/operation_serials.h"
+#include "database/record_access.h"
+#include "database/selection.h"
+#include "database/selection_queries.h"
+#include "database/table_walk.h"
+#include "database/text_records.h"
+#include "editing/dimension_records.h"
+#include "editing/item_replacement.h"
+#include "geometry/dimension_helpers.h"
+#include "geometry/element_ref.h"
+#include "geometry/hatch_geometry.h"
+#include "planview/erase_repair.h"
+#include "database/plateau_records.h"
+#include "plateaus/plateau_rebuild.h"
+#include "terrain/region_settings.h"
+#include "platform/text_item.h"
+#include "tools/pending_changes.h"
+#include "tools/tool_input.h"
+
+namespace {
+
+using namespace item_replacement;
+
+constexpr double kTolerance = 1e-8;
+// The change bits of a flags word: colour written, shape written.
+constexpr std::uint32_t kColourChanged = 0x80;
+constexpr std::uint32_t kShapeChanged = 0x40;
+constexpr std::uint32_t kMarkedPointBits = 0x10000 | 0x20000 | 0x40000;
+constexpr std::uint32_t kHandSetPoint = 0x40000;
+constexpr std::uint32_t kSectionLineBit = 0x10000;
+constexpr std::uint32_t kAreaTextBit = 0x100000;
+// Plateaus built for roads, paths and crossings.
+constexpr std::uint32_t kRoadPlateauBits = 0x20000 | 0x40000;
+// A section drawing that already holds the settings, kept out of the
+// recalculation of the selected ones.
+constexpr ItemState kSectionKept = 11;
+
+void markColourChanged(std::uint32_t& flags) { flags = (flags | kColourChanged) & ~kShapeChanged; }
+
+// The common fields a kind takes: the others are neither written nor
+// compared, so an item is never replaced by an unchanged copy.
+CommonSettings writtenPart(const CommonSettings& c, bool layer, bool colour, bool lineStyle) {
+    CommonSettings w = c;
+    w.penWidthEqual = w.flagsEqual = false;
+    w.layerEqual = layer && c.layerEqual;
+    w.colourEqual = colour && c.colourEqual;
+    w.lineStyleEqual = lineStyle && c.lineStyleEqual;
+    return w;
+}
+void writeCommon(const CommonSettings& c, PropertyBlock& p) {
+    if (c.layerEqual) p.layerId = c.layer;
+    if (c.colourEqual) p.colour = c.colour;
+    if (c.lineStyleEqual) p.lineStyle = c.lineStyle;
+}
+
+// One application: the operation, the insertion switches and the closing
+// steps.
+class Application {
+public:
+    explicit Application(bool ownOperation) : own_(ownOperation) {
+        if (own_) {
+            setFeedbackItems(0);
+            newOperationSerial();
+        }
+        serial_ = currentDocument ? currentDocument->currentSerial : 0;
+        savedDraw_ = drawOnInsert;
+        savedRefresh_ = autoRefreshFeatures;
+        drawOnInsert = false;
+        autoRefreshFeatures = false;
+    }
+    ~Application() {
+        drawOnInsert = savedDraw_;
+        autoRefreshFeatures = savedRefresh_;
+        if (!currentDocument) return;
+        if (plateausTouched) {
+            rebuildPlateauTable();
+            refreshPlateauRecords(1);
+        }
+        if (changedFeatureKind != 0 && refreshAfterFeatureEdit(changedFeatureKind, 4) == 2 && own_)
+            rollbackOperation();
+        recordSingleSelection();
+    }
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    std::int32_t serial() const { return serial_; }
+    bool savedDraw() const { return savedDraw_; }
+
+    bool plateausTouched = false;
+    int changedFeatureKind = 0;
+
+private:
+    bool own_;
+    std::int32_t serial_ = 0;
+    bool savedDraw_ = true;
+    bool savedRefresh_ = true;
+    EraseRepairScope repair_;
+};
+
+// Both passes over one table; `changes` decides pass 1, `write` pass 2.
+template <class Changes, class Write>
+int replaceChanging(ItemTable table, ItemKind kind, const Application& run, const Protocol& how,
+                    Changes changes, Write write) {
+    return static_cast<int>(
+        replaceRetired(kind, retireSelected(table, run.serial(), how, changes), how, write).size());
+}
+
+// ---- the drafting kinds ----------------------------------------------------------------------
+
+void applyPoints(const PointSettings& s, const Application& run) {
+    PointSettings match = s;
+    match.common = writtenPart(s.common, false, true, false);
+    Protocol how;
+    how.newId = false;  // the surface refers to 3D points by id
+    replaceChanging(
+        ItemTable::Points, Kind::Point, run, how,
+        [&](const ItemHeader& h) {
+            const PointItem& p = recordAs<PointItem>(h);
+            return h.kind == Kind::Point && (p.props.flags & kMarkedPointBits) != 0 &&
+                   !itemMatchesSettings(match, p);
+        },
+        [&](ItemHeader& h) {
+            PointItem& p = recordAs<PointItem>(h);
+            if (s.common.colourEqual) {
+                p.props.colour = s.common.colour;
+                markColourChanged(p.props.flags);
+            }
+            if (s.elevationEqual && std::fabs(p.position.z - s.elevation) >= kTolerance) {
+                p.header.state = -p.header.state;
+                recordPointChange(&p);
+                p.header.state = -p.header.state;
+                p.position.z = s.elevation;
+                p.props.flags = (p.props.flags & 0xffff) | kHandSetPoint;
+                p.props.colour = currentDocument->settings.changedPointColour;
+                p.props.flags |= kColourChanged | kShapeChanged;
+                currentDocument->buildAttemptStamp.set(run.serial());
+            }
+        });
+}
+
+// Lines, hotspots and the polyline table's kinds: colour, layer and (not
+// for hotspots) line style.
+void applyCommonKind(ItemTable table, ItemKind kind, const CommonSettings& s, bool lineStyle,
+                     const Application& run, bool (*passes)(const ItemHeader&, ItemKind)) {
+    const CommonSettings match = writtenPart(s, true, true, lineStyle);
+    const CommonSettings written = match;
+    replaceChanging(
+        table, kind, run, Protocol{},
+        [&](const ItemHeader& h) { return passes(h, kind) && !itemMatchesSettings(match, h); },
+        [&](ItemHeader& h) {
+            if (PropertyBlock* p = getItemPropPtr(&h)) writeCommon(written, *p);
+        });
+}
+
+bool everyItem(const ItemHeader&, ItemKind) { return true; }
+bool ofExactKind(const ItemHeader& h, ItemKind kind) { return h.kind == kind; }
+bool isHotspot(const ItemHeader& h, ItemKind) {
+    const PropertyBlock* p = getItemPropPtr(&h);
+    return h.kind == Kind::Point && p && (p->flags & ItemFlag::HotspotFlag) != 0;
+}
+
+void applyCircles(const ArcSettings& s, const Application& run) {
+    ArcSettings match = s;
+    match.common = writtenPart(s.common, true, true, true);
+    replaceChanging(
+        ItemTable::Circles, Kind::Arc, run, Protocol{},
+        [&](const ItemHeader& h) { return !itemMatchesSettings(match, recordAs<CircleItem>(h)); },
+        [&](ItemHeader& h) {
+            CircleItem& c = recordAs<CircleItem>(h);
+            writeCommon(match.common, c.props);
+            if (s.radiusEqual) c.radius = s.radius;
+        });
+    // Arc polylines take the common fields in a second pair of passes.
+    applyCommonKind(ItemTable::VertexLists, Kind::ArcPolyline, s.common, true, run, ofExactKind);
+}
+
+void applyTexts(const TextSettings& s, const Application& run) {
+    TextSettings match = s;
+    match.common = writtenPart(s.common, true, true, false);
+    Protocol how;
+    how.drawOnInsertion = true;
+    replaceChanging(
+        ItemTable::Texts, Kind::Text, run, how,
+        [&](const ItemHeader& h) {
+            return (h.ownerKind != Kind::ContourLine || s.includeContourLabels) &&
+                   !itemMatchesSettings(match, recordAs<DBText>(h));
+        },
+        [&](ItemHeader& h) {
+            DBText& t = recordAs<DBText>(h);
+            writeCommon(match.common, t.props);
+            bool layOut = false;
+            if (s.anchorEqual) {
+                t.box.setAlignment(s.anchor);
+                layOut = true;
+            }
+            if (s.alignmentEqual) {
+                if (s.alignment >= 0 && s.alignment <= 2) t.font.alignment = s.alignment;
+                layOut = true;
+            }
+            if (s.sizeEqual) {
+                t.font.height = s.size;
+                layOut = true;
+            }
+            if (s.angleEqual) {
+                t.box.setAngleDegrees(s.angle);
+                layOut = true;
+            }
+            if (s.faceEqual) {
+                copyFontFace(t.font.face, s.face);
+                layOut = true;
+            }
+            if (layOut) t.layout(false);
+        });
+}
+
+void applyFills(const FillSettings& s, const Application& run) {
+    FillSettings match = s;
+    match.common = writtenPart(s.common, true, false, false);
+    match.fill = writtenPart(s.fill, false, true, false);
+    match.frame = writtenPart(s.frame, false, true, false);
+    replaceChanging(
+        ItemTable::Hatches, Kind::Hatch, run, Protocol{},
+        [&](const ItemHeader& h) { return !itemMatchesSettings(match, recordAs<HatchItem>(h)); },
+        [&](ItemHeader& h) {
+            HatchItem& f = recordAs<HatchItem>(h);
+            writeCommon(match.common, f.props);
+            writeCommon(match.fill, f.hatchProps);
+            writeCommon(match.frame, f.outlineProps);
+            if (s.fillModeEqual) f.fillMode = s.fillMode;
+            if (s.frameModeEqual) f.outlineOff = s.frameMode;
+            int areaText = 0;  // 1 switched on, -1 switched off
+            if (s.areaTextEqual) {
+                const bool shown = (f.props.flags & kAreaTextBit) != 0;
+                if (s.areaText != 0 && !shown) {
+                    f.props.flags |= kAreaTextBit;
+                    areaText = 1;
+                } else if (s.areaText == 0 && shown) {
+                    f.props.flags &= ~kAreaTextBit;
+                    areaText = -1;
+                }
+            }
+            bool hatchChanged = false;
+            if (s.distanceEqual && std::fabs(f.spacing - s.distance) >= kTolerance) {
+                f.spacing = s.distance;
+                hatchChanged = true;
+            }
+            if (s.angleEqual && std::fabs(f.angle - s.angle) >= kTolerance) {
+                f.angle = s.angle;
+                hatchChanged = true;
+            }
+            if (hatchChanged) buildHatchLines(f, true);
+            if (areaText > 0) hatchAreaLabel(&f, true, -1);
+            if (areaText < 0) deleteLinkedLabels(&f.header, true);
+        });
+}
+
+// True when a live dimension other than `self` carries the link id.
+bool otherDimensionRefersTo(std::int32_t linkId, std::int32_t selfId) {
+    bool found = false;
+    forEachRecord(ItemTable::Dimensions, [&](ItemHeader& h, int) {
+        if (h.state >= 1 && h.itemId != selfId && h.linkId == linkId) found = true;
+    });
+    return found;
+}
+
+// The measured item of a dimension made static drops its link, unless
+// another dimension still refers to it.
+void unlinkMeasuredItem(const DimensionRecord& d) {
+    const int index = findItemIndexByLinkId(d.header.ownerKind, d.header.linkId);
+    if (index < 0 || otherDimensionRefersTo(d.header.linkId, d.header.itemId)) return;
+    ElementRef measured;
+    if (!measured.loadFromDatabase(d.header.ownerKind, index)) return;
+    measured.held()->ownerKind = 0;
+    measured.held()->linkId = 0;
+    const bool savedDraw = drawOnInsert;
+    drawOnInsert = true;
+    measured.insertIntoDatabase(true, true);
+    drawOnInsert = savedDraw;
+}
+
+void applyDimensions(const DimensionSettings& s, const Application& run) {
+    DimensionSettings match = s;
+    match.common = writtenPart(s.common, true, false, false);
+    replaceChanging(
+        ItemTable::Dimensions, Kind::Dimension, run, Protocol{},
+        [&](const ItemHeader& h) { return !itemMatchesSettings(match, recordAs<DimensionRecord>(h)); },
+        [&](ItemHeader& h) {
+            DimensionRecord& d = recordAs<DimensionRecord>(h);
+            writeCommon(match.common, d.props);
+            if (s.textColourEqual) d.text.props.colour = s.textColour;
+            if (s.lineColourEqual) d.witnessColour = d.lineColour = s.lineColour;
+            if (s.markerColourEqual) d.markerColour = s.markerColour;
+            bool placeText = false;
+            if (s.textPositionEqual && (d.props.flags & DimensionSubKind::Angular) == 0) {
+                setDimensionMode(&d, s.textPosition);
+                placeText = true;
+            }
+            if (s.witnessModeEqual) d.witnessMode = s.witnessMode;
+            if (s.staticEqual && isLinkedDimension(d.props.flags)) {
+                if (s.isStatic == 0) {
+                    d.props.flags &= ~DimensionSubKind::Static;
+                } else {
+                    unlinkMeasuredItem(d);
+                    d.header.ownerKind = 0;
+                    d.header.linkId = 0;
+                    using namespace DimensionSubKind;
+                    if (d.props.flags & ItemLength) {
+                        d.props.flags = (d.props.flags & ~(ItemLength | PointToPoint)) | PointToPoint;
+                    } else if (d.props.flags & Bearing) {
+                        d.props.flags = (d.props.flags & ~(Bearing | PointToPoint)) | PointToPoint;
+                        placeText = true;
+                    }
+                }
+            }
+            if (s.textSizeEqual) d.text.font.height = s.textSize;
+            if (s.markerSizeEqual) d.markerSize = s.markerSize;
+            if (s.witnessLengthEqual) d.witnessLength = s.witnessLength;
+            if (s.witnessGapEqual) d.witnessGap = s.witnessGap;
+            if (s.markerKindEqual) d.markerKind = s.markerKind;
+            if (s.faceEqual) copyFontFace(d.text.font.face, s.face);
+            placeText = placeText || s.textSizeEqual || s.markerSizeEqual || s.witnessLengthEqual ||
+                        s.markerKindEqual || s.faceEqual;
+            if (placeText) {
+                double x = 0.0, y = 0.0;
+                for (const Point2D& c : d.text.box.corner) {
+                    x += c.x / 4.0;
+                    y += c.y / 4.0;
+                }
+                updateDimension(&d, true, x, y, false);
+            }
+        });
+}
+
+// The first live line that carries the link id: a section drawing's
+// section line.
+int sectionLineOf(std::int32_t linkId, bool retired, std::int32_t serial) {
+    int found = -1;
+    forEachRecord(ItemTable::Lines, [&](ItemHeader& h, int index) {
+        if (found >= 0 || h.linkId != linkId) return;
+        if (retired ? (h.state < 0 && h.serial == serial) : h.state >= 1) found = index;
+    });
+    return found;
+}
+
+void applySections(const SectionSettings& s, const Application& run) {
+    SectionSettings match = s;
+    match.common = writtenPart(s.common, true, true, false);
+    std::vector<int> retired;
+    forEachRecord(ItemTable::SectionDrawings, [&](ItemHeader& h, int index) {
+        if (h.state != StateSelected) return;
+        const auto& d = recordAs<SectionDrawingItem>(h);
+        if (isLayerLocked(d.props.layerId)) return;
+        if (itemMatchesSettings(match, d)) {
+            h.state = kSectionKept;
+            return;
+        }
+        retireRecord(h, index, run.serial());
+        retired.push_back(index);
+    });
+    if (s.common.layerEqual) {
+        for (int index : retired) {
+            int count = 0;
+            const ItemHeader* d = kindRecordHeader(Kind::SectionDrawing, index, count);
+            const int line = d ? sectionLineOf(d->linkId, false, run.serial()) : -1;
+            if (ItemHeader* l = line >= 0 ? kindRecordHeader(Kind::Line, line, count) : nullptr)
+                retireRecord(*l, line, run.serial());
+        }
+    }
+    Protocol how;
+    how.unhighlightOnRetire = how.eraseOnRetire = false;
+    how.drawReplacement = false;
+    replaceRetired(Kind::SectionDrawing, retired, how, [&](ItemHeader& h) {
+        auto& d = recordAs<SectionDrawingItem>(h);
+        if (match.common.colourEqual) d.props.colour = s.common.colour;
+        if (match.common.layerEqual) {
+            d.props.layerId = s.common.layer;
+            const int line = sectionLineOf(d.header.linkId, true, run.serial());
+            int count = 0;
+            if (const ItemHeader* old = line >= 0 ? kindRecordHeader(Kind::Line, line, count) : nullptr) {
+                ElementRef copy;
+                copy.assign(old, line);
+                if (ItemHeader* l = copy.held()) {
+                    const ItemState state = -old->state;
+                    recordAs<LineItem>(*l).props.layerId = s.common.layer;
+                    assignItemId(l);
+                    const long at = insertItem(l);
+                    if (ItemHeader* in = at >= 0 ? kindRecordHeader(Kind::Line, static_cast<int>(at), count)
+                                                 : nullptr)
+                        in->state = state;
+                }
+            }
+        }
+        if (s.scaleEqual) d.horizontalScale = s.scale;
+        if (s.distortionEqual) d.verticalDistortion = s.distortion;
+    });
+    recalculateSectionsByState(2, 1);
+    forEachRecord(ItemTable::SectionDrawings, [](ItemHeader& h, int) {
+        if (h.state == kSectionKept) h.state = StateSelected;
+    });
+}
+
+void applyBlockModels(const BlockModelSettings& s, const Application& run) {
+    // A site feature never takes a new layer here.
+    BlockModelSettings match = s;
+    match.common = writtenPart(s.common, false, true, false);
+    match.roof = writtenPart(s.roof, false, true, false);
+    replaceChanging(
+        ItemTable::BlockModels, Kind::BlockModel, run, Protocol{},
+        [&](const ItemHeader& h) { return !itemMatchesSettings(match, recordAs<BlockModelItem>(h)); },
+        [&](ItemHeader& h) {
+            BlockModelItem& b = recordAs<BlockModelItem>(h);
+            if (match.common.colourEqual) b.props.colour = s.common.colour;
+            if (match.roof.colourEqual) b.props2.colour = s.roof.colour;
+            if (s.roofTypeEqual) b.roofType = s.roofType;
+            if (s.wallHeightEqual) b.wallHeight = s.wallHeight;
+            setBlockModelSlopeAngle(&b, s.pitchAngleEqual ? s.pitchAngle : b.pitchAngle);
+            clearBlockModelParts(&b);
+        });
+}
+
+// Plateaus and house plots are retired with their highlight toggled off and
+// not erased; the closing steps build the plateau table again and draw.
+Protocol featureProtocol() {
+    Protocol how;
+    how.eraseOnRetire = false;
+    how.drawReplacement = false;
+    return how;
+}
+
+void applyPlateaus(const PlateauSettings& s, Application& run) {
+    // A site feature never takes a new layer here, and the plateaus of
+    // roads, paths and crossings never change.
+    PlateauSettings match = s;
+    match.common = writtenPart(s.common, false, true, false);
+    const bool single = selectedCountOfKind(Kind::Plateau, 0) == 1;
+    bool slopeEdit = false;
+    const int replaced = replaceChanging(
+        ItemTable::Plateaus, Kind::Plateau, run, featureProtocol(),
+        [&](const ItemHeader& h) {
+            const PlateauItem& p = recordAs<PlateauItem>(h);
+            if ((p.props.flags & kRoadPlateauBits) != 0) return false;
+            if (!itemMatchesSettings(match, p)) return true;
+            // The one selected plateau whose face angles were edited by
+            // hand is replaced for them alone.
+            if (single && (!plateauSlopesMatchSaved(&p, 0) || !plateauSlopesMatchSaved(&p, 1))) {
+                slopeEdit = true;
+                return true;
+            }
+            return false;
+        },
+        [&](ItemHeader& h) {
+            PlateauItem& p = recordAs<PlateauItem>(h);
+            if (match.common.colourEqual) {
+                p.props.colour = s.common.colour;
+                markColourChanged(p.props.flags);
+            }
+            bool shape = false;
+            auto slant = [&](bool equal, double value, int side) {
+                if (equal) {
+                    setPlateauSlopeAngles(&p, value, side);
+                    shape = true;
+                } else if (single) {
+                    restorePlateauSlopeAngles(&p, side);
+                }
+            };
+            slant(s.slantUpEqual, s.slantUp, 1);
+            slant(s.slantDownEqual, s.slantDown, 0);
+            if (s.elevationEqual) {
+                p.level = s.elevation;
+                shape = true;
+            }
+            if (shape) {
+                p.props.flags |= kColourChanged | kShapeChanged;
+                currentDocument->buildAttemptStamp.set(run.serial());
+            }
+        });
+    if (replaced == 0) return;
+    run.plateausTouched = true;
+    if (s.slantUpEqual || s.slantDownEqual || s.elevationEqual || slopeEdit)
+        run.changedFeatureKind = Kind::Plateau;
+}
+
+void applyHousePlots(const HousePlotSettings& s, Application& run) {
+    HousePlotSettings match = s;
+    match.common = writtenPart(s.common, false, true, false);
+    const int replaced = replaceChanging(
+        ItemTable::HousePlots, Kind::HousePlot, run, featureProtocol(),
+        [&](const ItemHeader& h) { return !itemMatchesSettings(match, recordAs<HousePlotItem>(h)); },
+        [&](ItemHeader& h) {
+            HousePlotItem& p = recordAs<HousePlotItem>(h);
+            if (match.common.colourEqual) {
+                p.props.colour = s.common.colour;
+                markColourChanged(p.props.flags);
+            }
+            if (s.baseLevelEqual) {
+                p.baseLevel = s.baseLevel;
+                p.props.flags |= kColourChanged | kShapeChanged;
+                currentDocument->buildAttemptStamp.set(run.serial());
+            }
+        });
+    if (replaced == 0) return;
+    run.plateausTouched = true;
+    if (s.baseLevelEqual) run.changedFeatureKind = Kind::HousePlot;
+}
+
+}  // namespace
+
+int findItemIndexByLinkId(int kind, std::int32_t linkId) {
+    if (linkId == 0) return -1;
+    int count = 0;
+    kindRecordHeader(kind, 0, count);
+    for (int i = 0; i < count; ++i) {
+        const ItemHeader* h = kindRecordHeader(kind, i, count);
+        if (h && h->state >= 1 && h->linkId == linkId) return i;
+    }
+    return -1;
+}
+
+void applySettingsToSelection(int kind, const CommonSettings& settings, bool ownOperation) {
+    Application run(ownOperation);
+    if (!currentDocument) return;
+    switch (kind) {
+    case Kind::Line:
+        // Section lines belong to their drawings and are never changed here.
+        deselectSectionLines();
+        applyCommonKind(ItemTable::Lines, Kind::Line, settings, true, run, everyItem);
+        break;
+    case Kind::Polyline:
+    case Kind::Spline:
+    case Kind::Freehand:
+        applyCommonKind(ItemTable::VertexLists, kind, settings, true, run, ofExactKind);
+        break;
+    case Kind::Hotspot:
+        applyCommonKind(ItemTable::Points, Kind::Point, settings, false, run, isHotspot);
+        break;
+    case Kind::SiteBoundary:
+        applyRegionSettings(currentDocument->terrain, settings);
+        break;
+    default:
+        break;
+    }
+}
+
+void applySettingsToSelection(int kind, const PointSettings& settings, bool ownOperation) {
+    Application run(ownOperation);
+    if (currentDocument && kind == Kind::Point) applyPoints(settings, run);
+}
+
+void applySettingsToSelection(int kind, const ArcSettings& settings, bool ownOperation) {
+    Application run(ownOperation);
+    if (currentDocument && kind == Kind::Arc) applyCircles(settings, run);
+}
+
+void applySettingsToSelection(int kind, const TextSettings& settings, bool ownOperation) {
+    Application run(ownOperation);
+    if (currentDocument && kind == Kind::Text) applyTexts(settings, run);
+}
+
+void applySettingsToSelection(int kind, const FillSettings& settings, bool ownOperation) {
+    Application run(ownOperation);
+    if (currentDocument && kind == Kind::Hatch) applyFills(settings, run);
+}
+
+void applySettingsToSelection(int kind, const DimensionSettings& settings, bool ownOperation) {
+    Application run(ownOperation);
+    if (currentDocument && (kind == Kind::Dimension || kind == Kind::DimensionVariant))
+        applyDimensions(settings, run);
+}
+
+void applySettingsToSelection(int kind, const SectionSettings& settings, bool ownOperation) {
+    Application run(ownOperation);
+    if (currentDocument && kind == Kind::SectionDrawing) applySections(settings, run);
+}
+
+void applySettingsToSelection(int kind, const PlateauSettings& settings, bool ownOperation) {
+    Application run(ownOperation);
+    if (currentDocument && kind == Kind::Plateau) applyPlateaus(settings, run);
+}
+
+void applySettingsToSelection(int kind, const HousePlotSettings& settings, bool ownOperation) {
+    Application run(ownOperation);
+    if (currentDocument && kind == Kind::HousePlot) applyHousePlots(settings, run);
+}
+
+void applySettingsToSelection(int kind, const BlockModelSettings& settings, bool ownOperation) {
+    Application run(ownOperation);
+    if (currentDocument && kind == Kind::BlockModel) applyBlockModels(settings, run);
+}
+
+void applyCommonSettingsToSelection(const CommonSettings& settings) {
+    if (!currentDocument) return;
+    const EraseRepairScope repair;
+    setFeedbackItems(0);
+    newOperationSerial();
+    collectSelectedContourLabels(false);
+    // The layer of the kinds that take it from their own block, asked again
+    // for them.
+    const bool layerAgreed = settings.layerEqual && checkLayerBeforePlacing(settings.layer, 1);
+
+    PointSettings points;
+    points.common = settings;
+    applySettingsToSelection(Kind::Point, points, false);
+    applySettingsToSelection(Kind::Hotspot, settings, false);
+    PlateauSettings plateaus;
+    plateaus.common = settings;
+    applySettingsToSelection(Kind::Plateau, plateaus, false);
+    HousePlotSettings housePlots;
+    housePlots.common = settings;
+    applySettingsToSelection(Kind::HousePlot, housePlots, false);
+    applySettingsToSelection(Kind::SiteBoundary, settings, false);
+    SectionSettings sections;
+    sections.common = settings;
+    applySettingsToSelection(Kind::SectionDrawing, sections, false);
+    BlockModelSettings blockModels;
+    blockModels.common.layerEqual = layerAgreed;
+    blockModels.common.layer = settings.layer;
+    blockModels.roof.colourEqual = settings.colourEqual;
+    blockModels.roof.colour = settings.colour;
+    applySettingsToSelection(Kind::BlockModel, blockModels, false);
+    applySettingsToSelection(Kind::Line, settings, false);
+    applySettingsToSelection(Kind::Spline, settings, false);
+    applySettingsToSelection(Kind::Freehand, settings, false);
+    applySettingsToSelection(Kind::Polyline, settings, false);
+    ArcSettings arcs;
+    arcs.common = settings;
+    applySettingsToSelection(Kind::Arc, arcs, false);
+    TextSettings texts;
+    texts.common = settings;
+    texts.includeContourLabels = true;
+    applySettingsToSelection(Kind::Text, texts, false);
+    FillSettings fills;
+    fills.common.layerEqual = layerAgreed;
+    fills.common.layer = settings.layer;
+    fills.fill.colourEqual = settings.colourEqual;
+    fills.fill.colour = settings.colour;
+    applySettingsToSelection(Kind::Hatch, fills, false);
+    DimensionSettings dimensions;
+    dimensions.common.layerEqual = layerAgreed;
+    dimensions.common.layer = settings.layer;
+    dimensions.lineColourEqual = settings.colourEqual;
+    dimensions.lineColour = settings.colour;
+    applySettingsToSelection(Kind::Dimension, dimensions, false);
+}

@@ -569,7 +569,8 @@ void collectCellEntries(GridCell& out, int column, int row, Point3D corners[4]) 
         collectedGround[k] = where == kOutlineHit && kind == Kind::Road ? terrain : corners[k].z;
         if (known) *known = NodeHeights{corners[k].z, collectedGround[k], true};
     }
-    CellPolygon polygon;
+    // One polygon serves every cell: its Handle is made once.
+    static CellPolygon polygon;
     polygon.set(corners);
     const bool indexed = walkIndex.active && column < walkIndex.columns;
     walkIndex.column = indexed ? column : -1;

@@ -69,6 +69,13 @@ FaceStyle styleFor(int featureKind, bool floor, int faceKind, int group) {
     return s;
 }
 
+// The list the faces of a run go through, made once and kept: every cell
+// of the model makes a face or two.
+IntList faceScratch() {
+    static IntList scratch = newIntList();
+    return scratch;
+}
+
 // A face of three or more edges, through a list the caller owns.
 void addFace(IntList scratch, std::initializer_list<Site3DHandle> edges, const FaceStyle& s) {
     intListClear(scratch);
@@ -139,7 +146,7 @@ int splitQuadrilateral(IntList outline, const FaceStyle& style) {
     const bool c2c4Fits = diagonalInside(p[1], p[2], p[3], p[0]);
     if (alongC1C3 && !c1c3Fits && c2c4Fits) alongC1C3 = false;
     if (!alongC1C3 && !c2c4Fits && c1c3Fits) alongC1C3 = true;
-    IntList scratch = newIntList();
+    IntList scratch = faceScratch();
     if (alongC1C3) {
         const Site3DHandle d = hiddenEdge(c[2], c[0]);
         addFace(scratch, {e[0], e[1], d}, style);
@@ -149,7 +156,6 @@ int splitQuadrilateral(IntList outline, const FaceStyle& style) {
         addFace(scratch, {e[1], e[2], d}, style);
         addFace(scratch, {e[3], e[0], d}, style);
     }
-    disposeIntList(scratch);
     return kFacesDone;
 }
 
@@ -208,7 +214,7 @@ int triangulateOutline(int featureKind, IntList outline, int holeCount, const In
         return kFacesDone;
     }
     RunProgress progress(progressKind, front.edgeCount());
-    IntList scratch = newIntList();
+    IntList scratch = faceScratch();
     int result = kFacesDone;
     FrontTriangle t;
     while (front.nextTriangle(t)) {
@@ -218,7 +224,6 @@ int triangulateOutline(int featureKind, IntList outline, int holeCount, const In
             break;
         }
     }
-    disposeIntList(scratch);
     if (result == kFacesCancelled) return result;
     if (front.leftOpen()) noteUnclosedLoop("triangulateOutline");
     progress.finish();

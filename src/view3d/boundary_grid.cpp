@@ -569,8 +569,7 @@ void collectCellEntries(GridCell& out, int column, int row, Point3D corners[4]) 
         collectedGround[k] = where == kOutlineHit && kind == Kind::Road ? terrain : corners[k].z;
         if (known) *known = NodeHeights{corners[k].z, collectedGround[k], true};
     }
-    // One polygon serves every cell: its Handle is made once.
-    static CellPolygon polygon;
+    CellPolygon polygon;
     polygon.set(corners);
     const bool indexed = walkIndex.active && column < walkIndex.columns;
     walkIndex.column = indexed ? column : -1;

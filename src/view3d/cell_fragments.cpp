@@ -877,8 +877,9 @@ void buildCellFaces(int row, int mode) {
     const ModelFeatureLists& n = modelFeatureLists();
     for (int r = 0; r < n.plateauRecords; ++r) {
         std::int32_t parent = -1, outline = -1;
-        if (!getPlateauRecordItem(r, parent, outline) &&
-            featureMayMeetCell(kPlateauRecordKind, r, cellCorners()))
+        // The box test first: most records lie far from the cell.
+        if (featureMayMeetCell(kPlateauRecordKind, r, cellCorners()) &&
+            !getPlateauRecordItem(r, parent, outline))
             feature(kPlateauRecordKind, r, plateauCellEdges(r));
     }
     if (mode != 1)

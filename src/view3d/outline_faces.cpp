@@ -69,13 +69,6 @@ FaceStyle styleFor(int featureKind, bool floor, int faceKind, int group) {
     return s;
 }
 
-// The list the faces of a run go through, made once and kept: every cell
-// of the model makes a face or two.
-IntList faceScratch() {
-    static IntList scratch = newIntList();
-    return scratch;
-}
-
 // A face of three or more edges, through a list the caller owns.
 void addFace(IntList scratch, std::initializer_list<Site3DHandle> edges, const FaceStyle& s) {
     intListClear(scratch);
@@ -146,7 +139,7 @@ int splitQuadrilateral(IntList outline, const FaceStyle& style) {
     const bool c2c4Fits = diagonalInside(p[1], p[2], p[3], p[0]);
     if (alongC1C3 && !c1c3Fits && c2c4Fits) alongC1C3 = false;
     if (!alongC1C3 && !c2c4Fits && c1c3Fits) alongC1C3 = true;
-    IntList scratch = faceScratch();
+    IntList scratch = newIntList();
     if (alongC1C3) {
         const Site3DHandle d = hiddenEdge(c[2], c[0]);
         addFace(scratch, {e[0], e[1], d}, style);
@@ -156,6 +149,7 @@ int splitQuadrilateral(IntList outline, const FaceStyle& style) {
         addFace(scratch, {e[1], e[2], d}, style);
         addFace(scratch, {e[3], e[0], d}, style);
     }
+    disposeIntList(scratch);
     return kFacesDone;
 }
 
@@ -214,7 +208,7 @@ int triangulateOutline(int featureKind, IntList outline, int holeCount, const In
         return kFacesDone;
     }
     RunProgress progress(progressKind, front.edgeCount());
-    IntList scratch = faceScratch();
+    IntList scratch = newIntList();
     int result = kFacesDone;
     FrontTriangle t;
     while (front.nextTriangle(t)) {
@@ -224,6 +218,7 @@ int triangulateOutline(int featureKind, IntList outline, int holeCount, const In
             break;
         }
     }
+    disposeIntList(scratch);
     if (result == kFacesCancelled) return result;
     if (front.leftOpen()) noteUnclosedLoop("triangulateOutline");
     progress.finish();

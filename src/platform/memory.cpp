@@ -69,7 +69,10 @@ void setHandleSize(Handle h, int32_t size) {
     const int64_t oldBytes = h->data ? handleBlockSize(h->size) : 0;
     // realloc keeps the bytes and, for large blocks, moves pages instead of
     // copying them, so tables that grow step by step do not cost quadratic time.
-    void* data = h->data ? std::realloc(h->data, static_cast<std::size_t>(newBytes)) : allocateZeroed(newBytes);
+    // A block that keeps its rounded size stays where it is.
+    void* data = h->data && newBytes == oldBytes ? h->data
+                 : h->data                       ? std::realloc(h->data, static_cast<std::size_t>(newBytes))
+                                                 : allocateZeroed(newBytes);
     if (!data) failAllocation();
     // Every byte past the asked size stays zero, whichever way the block went.
     const int32_t keep = h->data ? (h->size < size ? h->size : size) : 0;

@@ -388,7 +388,7 @@ std::vector<std::vector<PiecePoint>> crossingPieces(FeatureEvents& f, const Cell
                 if (next.ring == start.ring && next.at == start.at) break;
                 cur = next;
             }
-            if (piece.size() > 2) pieces.push_back(piece);
+            if (piece.size() > 2) pieces.push_back(std::move(piece));
         }
     return pieces;
 }
@@ -447,18 +447,19 @@ void wholePieces(int index, FeatureEvents& f, const CellBox& box,
             piece.push_back(PiecePoint{nodePoint(f, ring, k, cellSurfaceAt), true, static_cast<int>(r), segment,
                                        false, true});
         }
-        pieces.push_back(piece);
+        pieces.push_back(std::move(piece));
     }
     if (crossed || outerInside) return;
     if (!cellInFeature(index, f.kind, box)) return;
     std::vector<PiecePoint> square;
+    square.reserve(5);
     for (int k = 0; k <= 4; ++k) {
         PiecePoint p;
         p.point = cellCorners()[k % 4];
         p.corner = true;
         square.push_back(p);
     }
-    pieces.push_back(square);
+    pieces.push_back(std::move(square));
 }
 
 Site3DHandle vertexFor(const Point3D& p, int row) {
@@ -848,6 +849,7 @@ bool buildCellPiece(int kind, int index, int row, IntList featureList) {
     const CellBox box = currentBox();
     std::vector<FeatureRing> scratch;
     FeatureEvents f{kind, featureRings(kind, index, scratch), {}};
+    f.crossings.reserve(f.rings.size());
     for (const FeatureRing& ring : f.rings) f.crossings.push_back(ringCrossings(kind, index, ring, box));
     std::vector<std::vector<PiecePoint>> pieces = crossingPieces(f, box);
     wholePieces(index, f, box, pieces);
@@ -875,8 +877,9 @@ void buildCellFaces(int row, int mode) {
     const ModelFeatureLists& n = modelFeatureLists();
     for (int r = 0; r < n.plateauRecords; ++r) {
         std::int32_t parent = -1, outline = -1;
-        if (!getPlateauRecordItem(r, parent, outline) &&
-            featureMayMeetCell(kPlateauRecordKind, r, cellCorners()))
+        // The box test first: most records lie far from the cell.
+        if (featureMayMeetCell(kPlateauRecordKind, r, cellCorners()) &&
+            !getPlateauRecordItem(r, parent, outline))
             feature(kPlateauRecordKind, r, plateauCellEdges(r));
     }
     if (mode != 1)

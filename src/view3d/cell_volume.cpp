@@ -46,13 +46,16 @@ bool sameVertexPlace(Site3DHandle a, Site3DHandle b) {
 // Every edge taken leaves the list, so the walk ends within its count.  The
 // walk may pass a point twice where two pieces of the cell touch at a
 // corner; it is cut there into simple loops (a loop through such a point
-// would add one piece's area with the wrong sign), each appended to `loops`.
-void walkEdgeLoop(IntList cell, std::vector<std::vector<Site3DHandle>>& loops) {
+// would add one piece's area with the wrong sign).  Each loop's edges are
+// appended to `edges` and the end of the loop there to `ends`.
+void walkEdgeLoop(IntList cell, std::vector<Site3DHandle>& edges, std::vector<std::size_t>& ends) {
+    // Kept from cell to cell with their room.
+    static std::vector<Site3DHandle> stack, joints, pathEdges, pathPoints;
     const Site3DHandle first = intListItem(cell, 1);
     intListRemoveAt(cell, 1);
     const Site3DHandle start = get3DEdgeStart(first);
-    std::vector<Site3DHandle> stack = {first};
-    std::vector<Site3DHandle> joints = {get3DEdgeEnd(first)};
+    stack.assign(1, first);
+    joints.assign(1, get3DEdgeEnd(first));
     while (!sameVertexPlace(joints.back(), start)) {
         Site3DHandle joint = joints.back();
         Site3DHandle edge = stack.back();
@@ -70,20 +73,23 @@ void walkEdgeLoop(IntList cell, std::vector<std::vector<Site3DHandle>>& loops) {
         joints.pop_back();
     }
     // Cut off every stretch that comes back to a point passed before.
-    std::vector<Site3DHandle> pathEdges, pathPoints = {start};
+    pathEdges.clear();
+    pathPoints.assign(1, start);
     for (std::size_t k = 0; k < stack.size(); ++k) {
         pathEdges.push_back(stack[k]);
         pathPoints.push_back(joints[k]);
         const bool last = k + 1 == stack.size();
         for (std::size_t m = 0; m + 1 < pathPoints.size() && !last; ++m) {
             if (!sameVertexPlace(pathPoints[m], pathPoints.back())) continue;
-            loops.emplace_back(pathEdges.begin() + static_cast<std::ptrdiff_t>(m), pathEdges.end());
+            edges.insert(edges.end(), pathEdges.begin() + static_cast<std::ptrdiff_t>(m), pathEdges.end());
+            ends.push_back(edges.size());
             pathEdges.resize(m);
             pathPoints.resize(m + 1);
             break;
         }
     }
-    loops.push_back(pathEdges);
+    edges.insert(edges.end(), pathEdges.begin(), pathEdges.end());
+    ends.push_back(edges.size());
 }
 
 double shoelaceArea(const std::vector<Point3D>& p) {
@@ -115,14 +121,16 @@ void extractCellLoops() {
         intListClear(cell);
         return;
     }
-    std::vector<std::vector<Site3DHandle>> walked;
+    static std::vector<Site3DHandle> walked;
+    static std::vector<std::size_t> ends;
     while (intListCount(cell) > 0) {
         walked.clear();
-        walkEdgeLoop(cell, walked);
-        for (const std::vector<Site3DHandle>& edges : walked) {
+        ends.clear();
+        walkEdgeLoop(cell, walked, ends);
+        for (std::size_t k = 0; k < ends.size(); ++k) {
             CellLoop& l = loopSlot(keptLoops);
             intListClear(l.edges);
-            for (Site3DHandle e : edges) intListAppend(l.edges, e);
+            for (std::size_t i = k == 0 ? 0 : ends[k - 1]; i < ends[k]; ++i) intListAppend(l.edges, walked[i]);
             l.containers.clear();
             l.processed = false;
             if (loopToPolygon(0, 0, l.edges, 0.0, l.polygon) > 3) ++keptLoops;
@@ -171,7 +179,8 @@ int loopToPolygon(int kind, int feature, IntList edges, double z, std::vector<Po
     out.clear();
     const int n = intListCount(edges);
     if (n == 0) return 0;
-    std::vector<Site3DHandle> rest;
+    static std::vector<Site3DHandle> rest;  // kept with its room
+    rest.clear();
     for (int i = 2; i <= n; ++i) rest.push_back(intListItem(edges, i));
     const Point3D start = get3DVertexPoint(get3DEdgeStart(intListItem(edges, 1)));
     Site3DHandle current = get3DEdgeEnd(intListItem(edges, 1));

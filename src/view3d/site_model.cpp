@@ -29,6 +29,8 @@ struct ElementTraits<Vertex3D> : DefaultElementTraits<Vertex3D> {
     }
 };
 
+ModelRecordView modelRecordView;
+
 using Vertex3DArray = DSegDynArray<Vertex3D>;
 using Edge3DArray = DSegDynArray<Edge3D>;
 
@@ -42,12 +44,11 @@ constexpr int kFaceSlotStep = 50;
 // arrays grow (a power of two).
 constexpr std::int32_t kRecordSegment = 65536;
 static_assert(kRecordSegment <= kMaxSegmentSize && kRecordSegment <= kMaxArrayDelta);
+static_assert(kRecordSegment == 1 << kModelSegmentShift);
 
-struct ListRecord {
-    std::int32_t count;
-    std::int32_t pooled;  // 1: the list and its items belong to the face pool; 2: see newStoreList
-    Handle items;
-};
+// pooled 1: the list and its items belong to the face pool; 2: see
+// newStoreList.
+using ListRecord = ModelListRecord;
 
 // Items a pooled face keeps in its own record before its lists move out.
 constexpr int kInlineItems = 4;
@@ -192,7 +193,6 @@ struct ModelStore {
     bool full = false;
     int unclosedLoops = 0;
     std::int32_t recordLimit = kMaxModelRecords;
-    double tolerance = 1e-8;
     // The face table: a Handle per slot.  Slots past faceSlotsSet have not
     // been written yet; a slot is written (null) when the faces reach it,
     // so growing the table touches none of its new slots.
@@ -274,6 +274,26 @@ Site3DHandle refuseRecord() {
     return 0;
 }
 
+// The segments of one record array, as the record view reads them.
+template <class T>
+void collectSegments(DSegDynArray<T>& array, std::vector<T*>& segments) {
+    segments.clear();
+    for (std::int32_t k = 0; k < array.segmentCount(); ++k)
+        segments.push_back(static_cast<T*>(array.segment(k)->data));
+}
+
+// Points the record view at the arrays as they are now.
+void refreshRecordView() {
+    static std::vector<Vertex3D*> vertexSegments;
+    static std::vector<Edge3D*> edgeSegments;
+    collectSegments(vertexArray, vertexSegments);
+    collectSegments(edgeArray, edgeSegments);
+    modelRecordView.vertexSegments = vertexSegments.data();
+    modelRecordView.edgeSegments = edgeSegments.data();
+    modelRecordView.vertexCount = vertexArray.count();
+    modelRecordView.edgeCount = edgeArray.count();
+}
+
 // Makes room for one more element: grows to the next whole segment, up to
 // the record limit.  Full segments never move, so growing segment by
 // segment costs no copies, and a new segment's records are made only when
@@ -286,17 +306,13 @@ bool roomForOne(A& array) {
     const std::int64_t wanted = std::min<std::int64_t>((std::int64_t{array._limit} / kRecordSegment + 1) *
                                                            kRecordSegment,
                                                        model.recordLimit);
-    return array.resize(static_cast<std::int32_t>(wanted)) && array.count() < array._limit;
+    const bool grown = array.resize(static_cast<std::int32_t>(wanted));
+    refreshRecordView();
+    return grown && array.count() < array._limit;
 }
 
-Vertex3D* vertexAt(Site3DHandle h) {
-    if (h <= 0 || h > vertexArray.count()) return nullptr;
-    return vertexArray.elementAt(h - 1);
-}
-Edge3D* edgeAt(Site3DHandle h) {
-    if (h <= 0 || h > edgeArray.count()) return nullptr;
-    return edgeArray.elementAt(h - 1);
-}
+Vertex3D* vertexAt(Site3DHandle h) { return vertexRecord(h); }
+Edge3D* edgeAt(Site3DHandle h) { return edgeRecord(h); }
 Face3D* faceRecord(Handle f) { return f ? handleData<Face3D>(f) : nullptr; }
 
 int faceSlots() { return model.faceSlotCount; }
@@ -343,16 +359,6 @@ IntList newIntList() { return newList(kIntListBytes); }
 IntList newIntListOfSize(std::int32_t bytes) { return newList(std::max(bytes, 4)); }
 void disposeIntList(IntList& list) { disposeList(list); }
 
-int intListCount(IntList list) {
-    const ListRecord* l = listRecord(list);
-    return l ? l->count : 0;
-}
-
-int intListItem(IntList list, int i) {
-    const ListRecord* l = listRecord(list);
-    if (!l || i < 1 || i > l->count) return 0;
-    return handleData<std::int32_t>(l->items)[i - 1];
-}
 
 int intListAppend(IntList list, int v) { return listAppend(list, v, kIntListBytes); }
 
@@ -373,10 +379,6 @@ void intListClear(IntList list) {
     l->count = 0;
 }
 
-const std::int32_t* intListItems(IntList list) {
-    const ListRecord* l = listRecord(list);
-    return l ? handleData<std::int32_t>(l->items) : nullptr;
-}
 
 bool intListContains(IntList list, int v) {
     const ListRecord* l = listRecord(list);
@@ -399,13 +401,10 @@ Site3DHandle add3DVertex(double x, double y, double z) {
     v.y = y;
     v.z = z;
     if (!vertexArray.append(v)) return refuseRecord();
+    modelRecordView.vertexCount = vertexArray.count();
     return vertexArray.count();
 }
 
-Point3D get3DVertexPoint(Site3DHandle h) {
-    const Vertex3D* v = vertexAt(h);
-    return v ? Point3D{v->x, v->y, v->z} : Point3D{};
-}
 int get3DVertexTag(Site3DHandle h) {
     const Vertex3D* v = vertexAt(h);
     return v ? v->tag : 0;
@@ -422,17 +421,10 @@ Site3DHandle add3DEdge(Site3DHandle start, Site3DHandle end) {
     e.start = start;
     e.end = end;
     if (!edgeArray.append(e)) return refuseRecord();
+    modelRecordView.edgeCount = edgeArray.count();
     return edgeArray.count();
 }
 
-Site3DHandle get3DEdgeStart(Site3DHandle h) {
-    const Edge3D* e = edgeAt(h);
-    return e ? e->start : 0;
-}
-Site3DHandle get3DEdgeEnd(Site3DHandle h) {
-    const Edge3D* e = edgeAt(h);
-    return e ? e->end : 0;
-}
 int is3DEdgeHidden(Site3DHandle h) {
     const Edge3D* e = edgeAt(h);
     return e && (e->status & kHiddenBit) ? 1 : 0;
@@ -474,10 +466,6 @@ int get3DEdgeTag(Site3DHandle h) {
 }
 void set3DEdgeTag(Site3DHandle h, int tag) {
     if (Edge3D* e = edgeAt(h)) e->tag = tag;
-}
-int get3DEdgeBuilderFlags(Site3DHandle h) {
-    const Edge3D* e = edgeAt(h);
-    return e ? e->builderFlags : 0;
 }
 void set3DEdgeBuilderFlags(Site3DHandle h, int flags) {
     if (Edge3D* e = edgeAt(h)) e->builderFlags = static_cast<std::uint8_t>(flags);
@@ -703,8 +691,7 @@ IntList lineList() { return model.lineList; }
 
 // ------------------------------------------------------------------ tolerance
 
-double modelTolerance() { return model.tolerance; }
-void setModelToleranceValue(double tolerance) { model.tolerance = tolerance; }
+void setModelToleranceValue(double tolerance) { modelRecordView.tolerance = tolerance; }
 
 // ------------------------------------------------------------------ store life cycle
 
@@ -714,6 +701,7 @@ void openModelStore(std::int32_t edgeEstimate) {
     const std::int32_t vertices = std::clamp(2 * edgeEstimate, 1, kMaxModelRecords);
     edgeArray.setLimit(edges, kRecordSegment, kRecordSegment);
     vertexArray.setLimit(vertices, kRecordSegment, kRecordSegment);
+    refreshRecordView();
     model.full = false;
     model.unclosedLoops = 0;
     model.counts = ModelCounts{};
@@ -738,14 +726,13 @@ void closeModelStore() {
     disposeList(model.edgeRefTable);
     vertexArray.setLimit(0, 0, 0);
     edgeArray.setLimit(0, 0, 0);
+    refreshRecordView();
     model.counts = ModelCounts{};
     model.open = false;
 }
 
 bool modelStoreOpen() { return model.open; }
 
-Vertex3D* vertexRecord(Site3DHandle h) { return vertexAt(h); }
-Edge3D* edgeRecord(Site3DHandle h) { return edgeAt(h); }
 
 void edgeRecordsWithEnds(const std::int32_t* edges, int n, Edge3D** records, Vertex3D** starts,
                          Vertex3D** ends) {

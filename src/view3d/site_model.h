@@ -99,6 +99,29 @@ struct Face3D {
     std::int32_t kind = 0;  // FaceKind
 };
 
+// Where the store keeps its records and the layout of its lists, for the
+// accessors that the builders call in their inner loops (defined inline at
+// the end of this header).  The store keeps the view current: it changes
+// whenever a vertex or edge is added, the record arrays grow, or the model
+// opens or closes.
+struct ModelRecordView {
+    Vertex3D* const* vertexSegments = nullptr;
+    Edge3D* const* edgeSegments = nullptr;
+    std::int32_t vertexCount = 0;
+    std::int32_t edgeCount = 0;
+    double tolerance = 1e-8;
+};
+extern ModelRecordView modelRecordView;
+// Records per segment of the record arrays: 1 << kModelSegmentShift.
+inline constexpr int kModelSegmentShift = 16;
+
+// The record of an IntList or HandleList.
+struct ModelListRecord {
+    std::int32_t count;
+    std::int32_t pooled;  // who owns the item block (the store's business)
+    Handle items;
+};
+
 // ------------------------------------------------------------------ lists
 
 IntList newIntList();
@@ -106,8 +129,8 @@ IntList newIntList();
 IntList newIntListOfSize(std::int32_t bytes);
 // Frees the list and its items; the caller's Handle becomes null.
 void disposeIntList(IntList& list);
-int intListCount(IntList list);
-int intListItem(IntList list, int i);
+inline int intListCount(IntList list);
+inline int intListItem(IntList list, int i);
 // Stores v at the end and returns its 0-based index; -1 (nothing stored) for
 // a null list or v = 0.  The item block grows geometrically, at least by
 // 100 bytes, keeping its contents.
@@ -125,14 +148,14 @@ int ptrListAppend(HandleList list, int v);
 // ------------------------------------------------------------------ vertices and edges
 
 Site3DHandle add3DVertex(double x, double y, double z);
-Point3D get3DVertexPoint(Site3DHandle h);
+inline Point3D get3DVertexPoint(Site3DHandle h);
 int get3DVertexTag(Site3DHandle h);
 void set3DVertexTag(Site3DHandle h, int tag);
 int site3DVertexCount();
 
 Site3DHandle add3DEdge(Site3DHandle start, Site3DHandle end);
-Site3DHandle get3DEdgeStart(Site3DHandle h);
-Site3DHandle get3DEdgeEnd(Site3DHandle h);
+inline Site3DHandle get3DEdgeStart(Site3DHandle h);
+inline Site3DHandle get3DEdgeEnd(Site3DHandle h);
 int is3DEdgeHidden(Site3DHandle h);
 void hide3DEdge(Site3DHandle h);
 int get3DEdgeLinkA(Site3DHandle h);
@@ -145,7 +168,7 @@ int get3DEdgeUseCount(Site3DHandle h);
 void set3DEdgeUseCount(Site3DHandle h, int count);
 int get3DEdgeTag(Site3DHandle h);
 void set3DEdgeTag(Site3DHandle h, int tag);
-int get3DEdgeBuilderFlags(Site3DHandle h);
+inline int get3DEdgeBuilderFlags(Site3DHandle h);
 void set3DEdgeBuilderFlags(Site3DHandle h, int flags);
 int edgeBuilderWord(Site3DHandle h);
 void setEdgeBuilderWord(Site3DHandle h, int word);
@@ -253,7 +276,7 @@ double directionAngle(const Point3D& from, const Point3D& to);
 
 // ------------------------------------------------------------------ tolerance
 
-double modelTolerance();
+inline double modelTolerance();
 void setModelToleranceValue(double tolerance);
 
 // ------------------------------------------------------------------ store life cycle (site_model_open.h)
@@ -285,15 +308,58 @@ void setModelRecordLimit(std::int32_t limit);
 // The records themselves, for the inner loops of face assembly; null for
 // handle 0 or past the count.  A vertex pointer holds until the next vertex
 // is added, an edge pointer until the next edge is added.
-Vertex3D* vertexRecord(Site3DHandle h);
-Edge3D* edgeRecord(Site3DHandle h);
+inline Vertex3D* vertexRecord(Site3DHandle h);
+inline Edge3D* edgeRecord(Site3DHandle h);
 // The records of n edges and of their start and end vertices at once (null
 // where vertexRecord and edgeRecord give null).
 void edgeRecordsWithEnds(const std::int32_t* edges, int n, Edge3D** records, Vertex3D** starts,
                          Vertex3D** ends);
 // The list's items in order (intListCount of them), until the list next
 // changes; null for a null list.
-const std::int32_t* intListItems(IntList list);
+inline const std::int32_t* intListItems(IntList list);
 // Current capacities of the vertex and edge arrays.
 std::int32_t modelVertexLimit();
 std::int32_t modelEdgeLimit();
+
+// ------------------------------------------------------------------ inline accessors
+
+inline Vertex3D* vertexRecord(Site3DHandle h) {
+    const ModelRecordView& v = modelRecordView;
+    if (h <= 0 || h > v.vertexCount) return nullptr;
+    const std::int32_t i = h - 1;
+    return v.vertexSegments[i >> kModelSegmentShift] + (i & ((1 << kModelSegmentShift) - 1));
+}
+inline Edge3D* edgeRecord(Site3DHandle h) {
+    const ModelRecordView& v = modelRecordView;
+    if (h <= 0 || h > v.edgeCount) return nullptr;
+    const std::int32_t i = h - 1;
+    return v.edgeSegments[i >> kModelSegmentShift] + (i & ((1 << kModelSegmentShift) - 1));
+}
+inline Point3D get3DVertexPoint(Site3DHandle h) {
+    const Vertex3D* v = vertexRecord(h);
+    return v ? Point3D{v->x, v->y, v->z} : Point3D{};
+}
+inline Site3DHandle get3DEdgeStart(Site3DHandle h) {
+    const Edge3D* e = edgeRecord(h);
+    return e ? e->start : 0;
+}
+inline Site3DHandle get3DEdgeEnd(Site3DHandle h) {
+    const Edge3D* e = edgeRecord(h);
+    return e ? e->end : 0;
+}
+inline int get3DEdgeBuilderFlags(Site3DHandle h) {
+    const Edge3D* e = edgeRecord(h);
+    return e ? e->builderFlags : 0;
+}
+inline double modelTolerance() { return modelRecordView.tolerance; }
+
+inline int intListCount(IntList list) { return list ? handleData<ModelListRecord>(list)->count : 0; }
+inline int intListItem(IntList list, int i) {
+    if (!list) return 0;
+    const ModelListRecord* l = handleData<ModelListRecord>(list);
+    if (i < 1 || i > l->count) return 0;
+    return handleData<std::int32_t>(l->items)[i - 1];
+}
+inline const std::int32_t* intListItems(IntList list) {
+    return list ? handleData<std::int32_t>(handleData<ModelListRecord>(list)->items) : nullptr;
+}

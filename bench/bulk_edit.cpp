@@ -8,7 +8,6 @@
 
 #include <cmath>
 #include <map>
-#include <random>
 
 #include "database/document_record.h"
 #include "database/document_tables.h"
@@ -21,6 +20,7 @@
 #include "editing/item_passes.h"
 #include "editing/selection_apply.h"
 #include "editing/selection_move.h"
+#include "drafting_items.h"
 #include "headless_window.h"
 #include "planview/drawing_primitives.h"
 #include "planview/view_transform.h"
@@ -34,12 +34,7 @@ constexpr int kHeight = 1080;
 constexpr int kRuns = 3;
 
 void planWindow() {
-    static HWND w = [] {
-        HWND window = headlessBenchWindow("BulkEditBench", kWidth, kHeight);
-        selectDrawTarget(window, 0);
-        setOutputTarget(1);
-        return window;
-    }();
+    static HWND w = headlessPlanTarget("BulkEditBench", kWidth, kHeight);
     (void)w;
 }
 
@@ -59,16 +54,8 @@ DocumentRecord* selectedLines(int lines) {
     createDefaultLayers();
     createDefaultLineStyles();
     const double side = std::sqrt(static_cast<double>(lines)) * 10.0;
-    std::mt19937 rng(1215);
-    std::uniform_real_distribution<double> at(0, side), d(-8, 8);
     newOperationSerial();
-    for (int i = 0; i < lines; ++i) {
-        LineItem l;
-        l.header.kind = Kind::Line;
-        l.start = {at(rng), at(rng), 0};
-        l.end = {l.start.x + d(rng), l.start.y + d(rng), 0};
-        insertItem(&l.header);
-    }
+    insertRandomShortLines(lines, side, 1215);
     doc->viewKind = 2;
     ViewWindow& v = documentViews(doc)->forMode(2);
     v.clientRect[2] = kWidth - 18;

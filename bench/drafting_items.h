@@ -1,13 +1,29 @@
 // The random drafting document of the picking and snapping benchmarks:
 // 100,000 items (60,000 lines of up to 5 m, 20,000 circles and arcs of 1 to
 // 4 m radius, 10,000 polylines of 4 vertices, 10,000 points) spread over a
-// square site, handed one by one to `store` (which copies the record).
+// square site, handed one by one to `store` (which copies the record); and
+// the plain line documents of the drawing and bulk-edit benchmarks.
 #pragma once
 
 #include <random>
 
+#include "database/item_insertion.h"
 #include "database/item_records.h"
 #include "database/vertex_lists.h"
+
+// Inserts `lines` lines of up to 8 m in x and y, spread over a square site
+// of the given side, into the current document.
+inline void insertRandomShortLines(int lines, double side, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> at(0, side), d(-8, 8);
+    for (int i = 0; i < lines; ++i) {
+        LineItem l;
+        l.header.kind = Kind::Line;
+        l.start = {at(rng), at(rng), 0};
+        l.end = {l.start.x + d(rng), l.start.y + d(rng), 0};
+        insertItem(&l.header);
+    }
+}
 
 template <class Store>
 void makeRandomDraftingItems(std::mt19937& rng, double site, Store&& store) {

@@ -14,6 +14,7 @@
 #include "database/document_tables.h"
 #include "database/item_drawing.h"
 #include "database/item_insertion.h"
+#include "drafting_items.h"
 #include "database/layers.h"
 #include "database/line_styles.h"
 #include "database/operation_serials.h"
@@ -143,16 +144,8 @@ DocumentRecord* lineDocument(int lines, Shown shown) {
     createDefaultLayers();
     createDefaultLineStyles();
     const double side = siteSide(lines);
-    std::mt19937 rng(1214);
-    std::uniform_real_distribution<double> at(0, side), d(-8, 8);
     newOperationSerial();
-    for (int i = 0; i < lines; ++i) {
-        LineItem l;
-        l.header.kind = Kind::Line;
-        l.start = {at(rng), at(rng), 0};
-        l.end = {l.start.x + d(rng), l.start.y + d(rng), 0};
-        insertItem(&l.header);
-    }
+    insertRandomShortLines(lines, side, 1214);
     doc->viewKind = 2;
     ViewWindow& v = documentViews(doc)->forMode(2);
     v.clientRect[2] = kWidth - 18;

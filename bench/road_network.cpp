@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "bench_documents.h"
+#include "lane_grid.h"
 #include "database/item_insertion.h"
 #include "database/operation_serials.h"
 #include "database/record_access.h"
@@ -35,63 +36,7 @@
 
 namespace {
 
-constexpr double kWidth = 6.0;
-constexpr double kRadius = 30.0;
-
-struct LaneShape {
-    Point3D start, bendStart, bendEnd, end;
-    Point3D centre;
-    double startAngle = -90.0;  // of the bend, degrees
-};
-
-// The lanes of a cell run 40 m apart, or cross at the cell's centre: their
-// first straights centred there, the second at 60 to 120 degrees to the
-// first (the angles vary from cell to cell).
-LaneShape shapeOf(int i, bool crossing = false) {
-    const int cell = i / 2;
-    const double x0 = (cell % 25) * 80.0;
-    const double y0 = (cell / 25) * 80.0;
-    const double bend = 30.0 * M_PI / 180.0;
-    double heading = 0.0;
-    Point3D start{x0, y0 + (i % 2) * 40.0, 0};
-    if (crossing) {
-        heading = ((cell * 11) % 19) * 5.0 * M_PI / 180.0;
-        if (i % 2) heading += (60.0 + 60.0 * ((cell * 7) % 13) / 12.0) * M_PI / 180.0;
-        start = {x0 + 40 - 10 * std::cos(heading), y0 + 40 - 10 * std::sin(heading), 0};
-    }
-    const double c = std::cos(heading), s = std::sin(heading);
-    LaneShape shape;
-    shape.start = start;
-    shape.bendStart = {start.x + 20 * c, start.y + 20 * s, 0};
-    shape.centre = {shape.bendStart.x - kRadius * s, shape.bendStart.y + kRadius * c, 0};
-    shape.startAngle = heading * 180.0 / M_PI - 90.0;
-    const double a = heading + bend;
-    shape.bendEnd = {shape.centre.x + kRadius * std::sin(a), shape.centre.y - kRadius * std::cos(a), 0};
-    shape.end = {shape.bendEnd.x + 10 * std::cos(a), shape.bendEnd.y + 10 * std::sin(a), 0};
-    return shape;
-}
-
-std::vector<DBLane> network(int n, bool crossing = false) {
-    std::vector<DBLane> lanes(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        const LaneShape s = shapeOf(i, crossing);
-        DBLane& lane = lanes[static_cast<std::size_t>(i)];
-        lane.header.kind = Kind::Lane;
-        lane.segments.reset(3, 3);
-        DBLaneSegment first, bend, last;
-        first.buildStraight(s.start, s.bendStart, kWidth, true);
-        bend.buildArc(s.centre, kRadius, s.startAngle, s.startAngle + 30.0, kWidth, 0, 0, true);
-        last.buildStraight(s.bendEnd, s.end, kWidth, true);
-        std::int32_t segmentId = 3 * i;
-        for (DBLaneSegment* seg : {&first, &bend, &last}) {
-            seg->header.itemId = ++segmentId;
-            seg->props.flags |= LaneSegmentFlag::Road;
-            lane.appendSegment(*seg);
-        }
-        lane.calcBounds();
-    }
-    return lanes;
-}
+using namespace lane_grid;
 
 // Drawing and the automatic feature refresh are off while a benchmark runs.
 class QuietInsertion {
@@ -216,42 +161,6 @@ void BM_RelinkAfterEdit(benchmark::State& state) {
     releaseBenchDocument(doc);
 }
 BENCHMARK(BM_RelinkAfterEdit)->Arg(1000)->Unit(benchmark::kMillisecond);
-
-// The centre line of lane i as a GEOS line string (the bend in 16 pieces).
-GEOSGeometry* centreLine(GEOSContextHandle_t g, int i, bool crossing = false) {
-    const LaneShape s = shapeOf(i, crossing);
-    std::vector<Point3D> pts{s.start};
-    for (int k = 0; k <= 16; ++k) {
-        const double a = (s.startAngle + 30.0 * k / 16) * M_PI / 180.0;
-        pts.push_back({s.centre.x + kRadius * std::cos(a), s.centre.y + kRadius * std::sin(a), 0});
-    }
-    pts.push_back(s.end);
-    GEOSCoordSequence* seq = GEOSCoordSeq_create_r(g, static_cast<unsigned>(pts.size()), 2);
-    for (unsigned k = 0; k < pts.size(); ++k) {
-        GEOSCoordSeq_setX_r(g, seq, k, pts[k].x);
-        GEOSCoordSeq_setY_r(g, seq, k, pts[k].y);
-    }
-    return GEOSGeom_createLineString_r(g, seq);
-}
-
-GEOSGeometry* laneStrip(GEOSContextHandle_t g, int i, bool crossing) {
-    GEOSGeometry* line = centreLine(g, i, crossing);
-    GEOSGeometry* strip = GEOSBufferWithStyle_r(g, line, kWidth / 2, 8, GEOSBUF_CAP_FLAT, GEOSBUF_JOIN_ROUND,
-                                                5.0);
-    GEOSGeom_destroy_r(g, line);
-    return strip;
-}
-
-// The union of the strips of the first n lanes (the caller destroys it).
-GEOSGeometry* networkUnion(GEOSContextHandle_t g, int n, bool crossing) {
-    std::vector<GEOSGeometry*> strips;
-    for (int i = 0; i < n; ++i) strips.push_back(laneStrip(g, i, crossing));
-    GEOSGeometry* all = GEOSGeom_createCollection_r(g, GEOS_MULTIPOLYGON, strips.data(),
-                                                    static_cast<unsigned>(strips.size()));
-    GEOSGeometry* united = GEOSUnaryUnion_r(g, all);
-    GEOSGeom_destroy_r(g, all);
-    return united;
-}
 
 void geosBufferUnion(benchmark::State& state, bool crossing) {
     const int n = static_cast<int>(state.range(0));

@@ -42,7 +42,7 @@ void BM_GeosBufferUnion(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     GEOSContextHandle_t g = GEOS_init_r();
     for (auto _ : state) {
-        GEOSGeometry* united = lane_grid::bufferUnion(g, n);
+        GEOSGeometry* united = lane_grid::networkUnion(g, n);
         benchmark::DoNotOptimize(united);
         GEOSGeom_destroy_r(g, united);
     }

@@ -226,12 +226,7 @@ DocumentRecord* buildDocument(int items) {
 
 // The plan window the feedback is drawn into, made once.
 HWND planWindow() {
-    static HWND w = [] {
-        HWND window = headlessBenchWindow("ToolMoveBench", kWidth, kHeight);
-        selectDrawTarget(window, 0);
-        setOutputTarget(1);
-        return window;
-    }();
+    static HWND w = headlessPlanTarget("ToolMoveBench", kWidth, kHeight);
     return w;
 }
 

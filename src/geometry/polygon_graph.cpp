@@ -1084,12 +1084,11 @@ public:
         next_.clear();
         cellOfVertex_.clear();
     }
-    // Asks for the slot of the point's cell ahead of its lookup: a ring's
+    // Asks for the slot of the entry's cell ahead of its lookup: a ring's
     // points hash to slots all over the table, and a lookup that waits for
     // its slot holds up the rest of the pass.
-    void prefetch(const Point3D& p) const {
-        Entry en;
-        if (!head_.empty() && entryOf(p, en)) prefetchLine(&head_[slot(en.cell())]);
+    void prefetch(const Entry& en) const {
+        if (!head_.empty()) prefetchLine(&head_[slot(en.cell())]);
     }
 
     // The cell of a vertex whose point is not finite: it is in none.
@@ -1333,13 +1332,26 @@ void PolygonGraph::findOrAddVertices(int32_t count, Point&& point, OutlineOf&& o
     VertexCells& cells = *vertexCells_;
     cells.cover(points_);
     node.resize(static_cast<size_t>(std::max(count, 0)));
-    VertexCells::Entry en;
-    // The slot of the point this far ahead is asked for in advance.
+    // The entry of the point this far ahead is found in advance, and its
+    // slot asked for; the entries wait in a ring of kAhead.
     constexpr int32_t kAhead = 8;
+    struct Ahead {
+        VertexCells::Entry en;
+        bool finite;
+    };
+    Ahead ahead[kAhead];
+    auto lookAhead = [&](int32_t i) {
+        Ahead& a = ahead[i % kAhead];
+        a.finite = cells.entryOf(point(i), a.en);
+        if (a.finite) cells.prefetch(a.en);
+    };
+    for (int32_t i = 0; i < std::min(count, kAhead); ++i) lookAhead(i);
     for (int32_t i = 0; i < count; ++i) {
-        if (i + kAhead < count) cells.prefetch(point(i + kAhead));
         const Point3D& p = point(i);
-        if (!cells.entryOf(p, en)) {
+        const Ahead at = ahead[i % kAhead];
+        if (i + kAhead < count) lookAhead(i + kAhead);
+        const VertexCells::Entry en = at.en;
+        if (!at.finite) {
             node[i] = addVertex(p, outlineOf(i));
             cells.enter(node[i], VertexCells::kNoCell);
             continue;

@@ -886,7 +886,13 @@ bool buildPolygonGraph(PolygonGraph& g, const PointArrayList& a, const PointArra
 
 }  // namespace
 
-void unionPolygons(const PointArrayList& a, const PointArrayList& b, PointArraySet& result) {
+namespace {
+
+// The union of two polygons; with outlinesCcw, both outlines are known to
+// turn counterclockwise as isCounterClockwise finds (their inputs were
+// checked by the same sum), and their turns are not summed again.
+void unionPolygonsCore(const PointArrayList& a, const PointArrayList& b, PointArraySet& result,
+                       bool outlinesCcw) {
     if (a.size() == 0 || b.size() == 0) {
         const PointArrayList& only = a.size() == 0 ? b : a;
         if (only.size() > 0) appendAllRings(*result.at(0), only);
@@ -897,7 +903,8 @@ void unionPolygons(const PointArrayList& a, const PointArrayList& b, PointArrayS
     if (g.contactCount() > 1) {
         g.setEdgeStatusWithHoles(a, b);
         int32_t sv, e, st;
-        TracedRings rings(kMaskUnion, isCounterClockwise(a.ring(0)), isCounterClockwise(b.ring(0)));
+        TracedRings rings(kMaskUnion, outlinesCcw || isCounterClockwise(a.ring(0)),
+                          outlinesCcw || isCounterClockwise(b.ring(0)));
         if (g.findStartEdge(kMaskUnion, sv, e, st)) rings.trace(g, sv, e, st, 1);
         {
             PolygonGraph::InsideSearch search(g, kMaskUnionHolesOfFirst, a.ring(0));
@@ -930,6 +937,12 @@ void unionPolygons(const PointArrayList& a, const PointArrayList& b, PointArrayS
             appendAllRings(*result.at(1), b);
         }
     });
+}
+
+}  // namespace
+
+void unionPolygons(const PointArrayList& a, const PointArrayList& b, PointArraySet& result) {
+    unionPolygonsCore(a, b, result, false);
 }
 
 namespace {
@@ -1048,7 +1061,8 @@ void subtractPolygonsWithHoles(const PointArrayList& a, const PointArrayList& b,
 
 void copyPolygonSet(PointArraySet& destination, const PointArraySet& source) { destination = source; }
 
-void unionPolygonSetsCore(const PointArraySet& a, const PointArraySet& b, PointArraySet& result) {
+void unionPolygonSetsCore(const PointArraySet& a, const PointArraySet& b, PointArraySet& result,
+                          bool outlinesCcw) {
     const int32_t n = a.size(), m = b.size();
     if (n == 0 && m == 0) return;
     if (n == 0 || m == 0) {
@@ -1056,7 +1070,7 @@ void unionPolygonSetsCore(const PointArraySet& a, const PointArraySet& b, PointA
         return;
     }
     if (n == 1 && m == 1) {
-        unionPolygons(a.polygon(0), b.polygon(0), result);
+        unionPolygonsCore(a.polygon(0), b.polygon(0), result, outlinesCcw);
         return;
     }
     std::vector<bool> mergedA(n, false);
@@ -1163,9 +1177,11 @@ bool setIsPrepared(const PointArraySet& set, bool normalise) {
     return true;
 }
 
+// asGiven tells whether the input itself is given back.
 const PointArraySet& preparedSet(const PointArraySet& in, PointArraySet& copy, bool normalise,
-                                 const PointArraySet& result) {
-    if (&in != &result && setIsPrepared(in, normalise)) return in;
+                                 const PointArraySet& result, bool& asGiven) {
+    asGiven = &in != &result && setIsPrepared(in, normalise);
+    if (asGiven) return in;
     cleanSet(in, copy);
     if (normalise)
         for (int32_t i = 0; i < copy.size(); ++i) orientPolygon(copy.polygon(i));
@@ -1194,19 +1210,32 @@ void subtractPolygon(const PointBuffer& a, const PointBuffer& b, PointArraySet& 
 
 namespace {
 
+// The core is given, beside the prepared sets, whether every outline of
+// both is known to turn counterclockwise: when turns were asked for and
+// both inputs passed their check as given (a check that sums each outline's
+// turn as isCounterClockwise does).
 template <typename Core>
 void runSetOperation(const PointArraySet& a, const PointArraySet& b, PointArraySet& result, bool normalise,
                      Core core) {
     PointArraySet ca, cb;
-    core(preparedSet(a, ca, normalise, result), preparedSet(b, cb, normalise, result), result);
+    bool aGiven = false, bGiven = false;
+    const PointArraySet& pa = preparedSet(a, ca, normalise, result, aGiven);
+    const PointArraySet& pb = preparedSet(b, cb, normalise, result, bGiven);
+    core(pa, pb, result, normalise && aGiven && bGiven);
     finishResult(result, normalise);
+}
+
+// A core that has no use for the outlines' turns.
+template <void (*Core)(const PointArraySet&, const PointArraySet&, PointArraySet&)>
+void ignoringTurns(const PointArraySet& a, const PointArraySet& b, PointArraySet& result, bool) {
+    Core(a, b, result);
 }
 
 }  // namespace
 
 void intersectPolygonSets(const PointArraySet& a, const PointArraySet& b, PointArraySet& result,
                           bool normalise) {
-    runSetOperation(a, b, result, normalise, intersectPolygonSetsCore);
+    runSetOperation(a, b, result, normalise, ignoringTurns<intersectPolygonSetsCore>);
 }
 
 void unionPolygonSets(const PointArraySet& a, const PointArraySet& b, PointArraySet& result, bool normalise) {
@@ -1215,5 +1244,5 @@ void unionPolygonSets(const PointArraySet& a, const PointArraySet& b, PointArray
 
 void subtractPolygonSets(const PointArraySet& a, const PointArraySet& b, PointArraySet& result,
                          bool normalise) {
-    runSetOperation(a, b, result, normalise, subtractPolygonSetsCore);
+    runSetOperation(a, b, result, normalise, ignoringTurns<subtractPolygonSetsCore>);
 }

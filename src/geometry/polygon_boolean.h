@@ -79,6 +79,9 @@ void subtractRings(const PointBuffer& a, const PointBuffer& b, PointArraySet& re
 void unionPolygons(const PointArrayList& a, const PointArrayList& b, PointArraySet& result);
 void intersectPolygonsWithHoles(const PointArrayList& a, const PointArrayList& b, PointArraySet& result);
 void subtractPolygonsWithHoles(const PointArrayList& a, const PointArrayList& b, PointArraySet& result);
-void unionPolygonSetsCore(const PointArraySet& a, const PointArraySet& b, PointArraySet& result);
+// outlinesCcw: every outline of both sets is known to turn counterclockwise
+// as isCounterClockwise finds; their turns are then not summed again.
+void unionPolygonSetsCore(const PointArraySet& a, const PointArraySet& b, PointArraySet& result,
+                          bool outlinesCcw = false);
 void intersectPolygonSetsCore(const PointArraySet& a, const PointArraySet& b, PointArraySet& result);
 void subtractPolygonSetsCore(const PointArraySet& a, const PointArraySet& b, PointArraySet& result);

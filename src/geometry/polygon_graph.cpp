@@ -5,9 +5,11 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <type_traits>
 
 #include "geometry/geometry_utilities.h"
 #include "platform/log_stream.h"
+#include "platform/prefetch.h"
 #include "platform/radix_sort.h"
 #include "platform/spare_arrays.h"
 
@@ -136,9 +138,10 @@ int32_t bandCount(double n, double span, double heights, double split) {
 // are selected and put in bands only for a graph that keeps asking.
 class EdgeParity {
 public:
-    using Select = bool (*)(const GraphEdge&);
-    EdgeParity(const std::vector<Point3D>& points, const std::vector<GraphEdge>& edges, Select select)
-        : points_(points), edges_(edges), select_(select) {}
+    // The edges of the first polygon, or of the second (those that run
+    // along the first's count as either).
+    EdgeParity(const std::vector<Point3D>& points, const std::vector<GraphEdge>& edges, bool ofFirst)
+        : points_(points), edges_(edges), ofFirst_(ofFirst) {}
     ~EdgeParity() { returnArray(selected_); }
     EdgeParity(const EdgeParity&) = delete;
     EdgeParity& operator=(const EdgeParity&) = delete;
@@ -146,10 +149,11 @@ public:
         bool odd = false;
         if (plainAnswers_ < kPlainAnswers) {
             ++plainAnswers_;
-            // Most edges lie wholly above or below the ray: that cheap test
-            // goes first, the set's test only for the few that do not.
+            // The set's test reads the edge alone and drops half the edges
+            // before their ends are read; most of the rest lie wholly above
+            // or below the ray.
             for (int32_t e = 0; e < static_cast<int32_t>(edges_.size()); ++e)
-                if (straddles(e, m) && selectable(e)) odd ^= crosses(e, m);
+                if (ofSet(edges_[e]) && straddles(e, m) && selectable(e)) odd ^= crosses(e, m);
             return odd;
         }
         if (!selectedBuilt_) {
@@ -168,9 +172,10 @@ public:
 private:
     static constexpr int32_t kPlainAnswers = 4;
 
+    bool ofSet(const GraphEdge& E) const { return (ofFirst_ ? E.firstOutline : E.secondOutline) >= 0; }
     // Edge e is of the set, with finite ends at different heights.
     bool selectable(int32_t e) const {
-        if (!select_(edges_[e])) return false;
+        if (!ofSet(edges_[e])) return false;
         const double y0 = points_[edges_[e].start].y, y1 = points_[edges_[e].end].y;
         return std::isfinite(y0) && std::isfinite(y1) && y0 != y1;
     }
@@ -218,7 +223,7 @@ private:
     }
     const std::vector<Point3D>& points_;
     const std::vector<GraphEdge>& edges_;
-    Select select_;
+    bool ofFirst_;
     bool selectedBuilt_ = false;
     std::vector<int32_t> selected_;
     int32_t plainAnswers_ = 0;
@@ -1079,6 +1084,12 @@ public:
         next_.clear();
         cellOfVertex_.clear();
     }
+    // Asks for the slot of the entry's cell ahead of its lookup: a ring's
+    // points hash to slots all over the table, and a lookup that waits for
+    // its slot holds up the rest of the pass.
+    void prefetch(const Entry& en) const {
+        if (!head_.empty()) prefetchLine(&head_[slot(en.cell())]);
+    }
 
     // The cell of a vertex whose point is not finite: it is in none.
     static constexpr uint32_t kNoCell = ~0u;
@@ -1194,7 +1205,7 @@ struct PolygonGraph::Grid {
 // Construction and bookkeeping.
 
 PolygonGraph::PolygonGraph() {
-    borrowArrays(points_, links_, edges_, order_, orderX_);
+    borrowArrays(points_, links_, edges_, order_, orderX_, walk_, walkStamp_, groupStamp_);
     points_.reserve(20);
     links_.reserve(20);
     edges_.reserve(20);
@@ -1202,7 +1213,9 @@ PolygonGraph::PolygonGraph() {
     counters_.push_back(0);
 }
 
-PolygonGraph::~PolygonGraph() { returnArrays(points_, links_, edges_, order_, orderX_); }
+PolygonGraph::~PolygonGraph() {
+    returnArrays(points_, links_, edges_, order_, orderX_, walk_, walkStamp_, groupStamp_);
+}
 
 void PolygonGraph::useSpatialIndex(double minX, double minY, double maxX, double maxY, int32_t expectedEdges,
                                    double meanEdgeLength) {
@@ -1319,10 +1332,26 @@ void PolygonGraph::findOrAddVertices(int32_t count, Point&& point, OutlineOf&& o
     VertexCells& cells = *vertexCells_;
     cells.cover(points_);
     node.resize(static_cast<size_t>(std::max(count, 0)));
-    VertexCells::Entry en;
+    // The entry of the point this far ahead is found in advance, and its
+    // slot asked for; the entries wait in a ring of kAhead.
+    constexpr int32_t kAhead = 8;
+    struct Ahead {
+        VertexCells::Entry en;
+        bool finite;
+    };
+    Ahead ahead[kAhead];
+    auto lookAhead = [&](int32_t i) {
+        Ahead& a = ahead[i % kAhead];
+        a.finite = cells.entryOf(point(i), a.en);
+        if (a.finite) cells.prefetch(a.en);
+    };
+    for (int32_t i = 0; i < std::min(count, kAhead); ++i) lookAhead(i);
     for (int32_t i = 0; i < count; ++i) {
         const Point3D& p = point(i);
-        if (!cells.entryOf(p, en)) {
+        const Ahead at = ahead[i % kAhead];
+        if (i + kAhead < count) lookAhead(i + kAhead);
+        const VertexCells::Entry en = at.en;
+        if (!at.finite) {
             node[i] = addVertex(p, outlineOf(i));
             cells.enter(node[i], VertexCells::kNoCell);
             continue;
@@ -2085,12 +2114,38 @@ void PolygonGraph::spreadStatus(int32_t fromVertex, int32_t e) {
         edges_[p].status = st;
         work.emplace_back(w, p);
     };
+    // One step along the chain, where the next edge is the one after cur
+    // (or before it) by index, as along a ring entered in one piece: the
+    // edge to set then follows from cur without waiting for the loads of
+    // the step before, and runs of such steps go at the pace of a plain
+    // loop. A step that is not of that form is left to the general walk.
+    auto runStep = [&](auto way, int32_t& from, int32_t& cur, int32_t status) {
+        constexpr bool forward = decltype(way)::value;
+        const GraphEdge& C = edges_[cur];
+        if ((C.start == from) != forward) return false;
+        const int32_t nxt = forward ? cur + 1 : cur - 1;
+        if (nxt < 0 || nxt >= edgeCount()) return false;
+        const int32_t to = forward ? C.end : C.start;
+        GraphEdge& N = edges_[nxt];
+        if ((forward ? N.start : N.end) != to) return false;
+        const IncidentEdges& inc = links_[to].incident;
+        if (inc.size() != 2 || (inc[0] == cur ? inc[1] : inc[0]) != nxt) return false;
+        if (N.status != 0 || isDead(nxt)) return false;
+        N.status = status;
+        from = to;
+        cur = nxt;
+        return true;
+    };
     while (!work.empty()) {
         auto [from, cur] = work.back();
         work.pop_back();
         const int32_t status = edges_[cur].status;
         flipAt(from, cur);
         for (;;) {
+            while (runStep(std::true_type{}, from, cur, status)) {
+            }
+            while (runStep(std::false_type{}, from, cur, status)) {
+            }
             const int32_t to = otherEnd(cur, from);
             const auto& inc = links_[to].incident;
             if (inc.size() != 2) {
@@ -2117,15 +2172,10 @@ void PolygonGraph::setStatusesByChains() {
         const GraphEdge& E = edges_[e];
         const Point2D m = midpoint(points_[E.start], points_[E.end]);
         if (E.firstOutline >= 0) {
-            if (!secondEdges)
-                secondEdges = std::make_unique<EdgeParity>(points_, edges_, [](const GraphEdge& g) {
-                    return g.secondOutline >= 0;
-                });
+            if (!secondEdges) secondEdges = std::make_unique<EdgeParity>(points_, edges_, false);
             return secondEdges->inside(m) ? kEdgeFirstInside : kEdgeFirstOutside;
         }
-        if (!firstEdges)
-            firstEdges = std::make_unique<EdgeParity>(points_, edges_,
-                                                      [](const GraphEdge& g) { return g.firstOutline >= 0; });
+        if (!firstEdges) firstEdges = std::make_unique<EdgeParity>(points_, edges_, true);
         return firstEdges->inside(m) ? kEdgeSecondInside : kEdgeSecondOutside;
     };
     // The junctions first; then every vertex, for chains without a junction
@@ -2309,11 +2359,26 @@ int32_t PolygonGraph::scanForStartEdge(int32_t mask) {
     double bestY = 0.0;
     double bestPlainX = kHugeValue;  // bestX as a number, once there is a best
     // The counts by status, where they are to be redone, in the same pass.
+    // Neighbouring edges mostly share a status: they are counted by runs,
+    // so that the count of one status is not written edge after edge.
     const bool count = !statusCountsValid_;
     if (count) std::fill(std::begin(statusCounts_), std::end(statusCounts_), 0);
+    int32_t runStatus = 0;
+    int64_t run = 0;
+    auto endRun = [&] {
+        if (runStatus > 0 && runStatus < 128) statusCounts_[runStatus] += run;
+    };
     for (int32_t e = 0; e < edgeCount(); ++e) {
         const int32_t st = edges_[e].status;
-        if (count && st > 0 && st < 128) ++statusCounts_[st];
+        if (count) {
+            if (st == runStatus) {
+                ++run;
+            } else {
+                endRun();
+                runStatus = st;
+                run = 1;
+            }
+        }
         if (!(st > 0 && (st & mask) != 0)) continue;
         // Both ends right of the best: the lower end is too (an end that
         // is not a number gives false here and goes to the full test).
@@ -2329,6 +2394,7 @@ int32_t PolygonGraph::scanForStartEdge(int32_t mask) {
             bestPlainX = low.x;
         }
     }
+    if (count) endRun();
     statusCountsValid_ = true;
     return best;
 }
@@ -2513,16 +2579,56 @@ bool PolygonGraph::traceRing(int32_t startVertex, int32_t startEdge, int32_t mas
     // The ring's points are those of the walk's positions; they are written
     // to the result once the ring closes, into storage of the final size.
     // A walked edge's status falls below zero; the counts follow.
+    // The counts are taken down by runs of one status (neighbouring edges
+    // mostly share it), so that one count is not written edge after edge.
+    int32_t runStatus = 0, run = 0;
+    auto endRun = [&] {
+        if (statusCountsValid_ && runStatus > 0 && runStatus < 128) statusCounts_[runStatus] -= run;
+        run = 0;
+    };
     auto markWalked = [&](int32_t e) {
         int32_t& st = edges_[e].status;
-        if (statusCountsValid_ && st > 0 && st < 128) --statusCounts_[st];
+        if (st != runStatus) {
+            endRun();
+            runStatus = st;
+        }
+        ++run;
         st -= kEdgeUsedOffset;
     };
-    walk[depth++] = Position{startVertex, startEdge, edges_[startEdge].end};
+    walk[depth++] = Position(startVertex, startEdge, edges_[startEdge].end);
     markWalked(startEdge);
+    // Steps at two-edge vertices where the way on is the edge after the
+    // last one by index (or before it), as along a ring entered in one
+    // piece: the next step's edge then follows from the index rather than
+    // from the loads of this step, and runs of them go at the pace of a
+    // plain loop. They take the way the general step below would take;
+    // any other step is left to it.
+    auto runOn = [&](auto way) {
+        constexpr bool forward = decltype(way)::value;
+        Position top = walk[depth - 1];
+        for (;;) {
+            if (top.to == startVertex) return;
+            const GraphEdge& C = edges_[top.edge];
+            if (forward ? (C.start != top.vertex || C.end != top.to)
+                        : (C.end != top.vertex || C.start != top.to))
+                return;
+            const int32_t next = forward ? top.edge + 1 : top.edge - 1;
+            if (next < 0 || next >= edgeCount()) return;
+            const IncidentEdges& inc = links_[top.to].incident;
+            if (inc.size() != 2) return;
+            const bool pick0 = selectedBy(inc[0], mask), pick1 = selectedBy(inc[1], mask);
+            if (pick0 == pick1 || (pick0 ? inc[0] : inc[1]) != next) return;
+            top = Position(top.to, next, otherEnd(next, top.to));
+            walk[depth++] = top;
+            markWalked(next);
+        }
+    };
     while (depth > 0) {
+        runOn(std::true_type{});
+        runOn(std::false_type{});
         const Position top = walk[depth - 1];
         if (top.to == startVertex) {
+            endRun();
             const int32_t base = result.count;
             const int32_t need = base + static_cast<int32_t>(depth);
             if (need > result.capacity) {
@@ -2552,12 +2658,13 @@ bool PolygonGraph::traceRing(int32_t startVertex, int32_t startEdge, int32_t mas
             onward = chooseNextEdge(top.to, top.vertex, mask, direction, e);
         }
         if (onward) {
-            walk[depth++] = Position{top.to, e, otherEnd(e, top.to)};
+            walk[depth++] = Position(top.to, e, otherEnd(e, top.to));
             markWalked(e);
             continue;
         }
         // Dead end: back up one position and choose again there.
         --depth;
     }
+    endRun();
     return false;
 }

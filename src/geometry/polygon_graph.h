@@ -472,6 +472,10 @@ private:
     // the vertex that edge leads to. Kept with the graph, whose walks reuse
     // its room.
     struct WalkStep {
+        // Left unset: the walk's room is laid out for every edge of the
+        // graph, and only the steps taken are written.
+        WalkStep() {}  // NOLINT(modernize-use-equals-default): = default would zero the room
+        WalkStep(int32_t v, int32_t e, int32_t t) : vertex(v), edge(e), to(t) {}
         int32_t vertex, edge, to;
     };
     std::vector<WalkStep> walk_;

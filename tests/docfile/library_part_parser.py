@@ -7,6 +7,9 @@
       parameter, then "OK", or the first fault found and exits with 1.
   library_part_parser.py binary FILE [SLOT]   reads a file holding one 3DBN section
       from offset 0 and prints its counts and every record.
+  library_part_parser.py closed FILE     reads 3DBN sections back to back from
+      offset 0 and checks that the face models, joined by coordinates, use
+      every edge twice, once each way.
   library_part_parser.py twin IN OUT     writes the big-endian ("MM") twin of the
       container: header, directory, section headers and the parameter section
       reversed field by field; the SITE payload is copied as it stands.
@@ -196,6 +199,29 @@ def binary(path, slot=5):
     print("OK")
 
 
+def closed(path):
+    data = open(path, "rb").read()
+    runs = {}
+    off = 0
+    faces = 0
+    while off < len(data):
+        c, mark, version, length = struct.unpack_from("<ihhi", data, off)
+        need(c == code("3DBN") and length > 0 and off + length <= len(data), "section at %d" % off)
+        face_records, refs, edges, vertices = check_binary(data, 5, off, length)
+        key = lambda v: tuple(round(x, 6) for x in vertices[v])
+        for status, one, zero, normal, first, last in face_records:
+            faces += 1
+            for r in refs[first:last + 1]:
+                s, t = edges[abs(r) - 1][2:4]
+                run = (key(s), key(t)) if r > 0 else (key(t), key(s))
+                need(run[0] != run[1], "edge of no length")
+                runs[run] = runs.get(run, 0) + 1
+        off += length
+    for (a, b), n in runs.items():
+        need(n == 1 and runs.get((b, a)) == 1, "edge %s-%s run %d times, back %s" % (a, b, n, runs.get((b, a))))
+    print("CLOSED faces=%d runs=%d" % (faces, len(runs)))
+
+
 def check(path):
     data = open(path, "rb").read()
     check_header(data)
@@ -258,6 +284,8 @@ if __name__ == "__main__":
             check(sys.argv[2])
         elif sys.argv[1] == "binary":
             binary(sys.argv[2], int(sys.argv[3]) if len(sys.argv) > 3 else 5)
+        elif sys.argv[1] == "closed":
+            closed(sys.argv[2])
         elif sys.argv[1] == "twin":
             twin(sys.argv[2], sys.argv[3])
         else:

@@ -183,3 +183,20 @@ bool writeParameterRecord(std::int32_t file, std::int16_t type, double value, co
 // Maps the parameters of the opened terrain-model file into the current
 // document; values the host changed win over those of the record stream.
 bool readParameterSection(std::int32_t file);
+
+// ---- the binary 3D sections --------------------------------------------------------------
+
+struct Point3D;
+// With empty set (the earth balance built no model) every 3D section holds
+// an empty model.
+void setBinaryModelEmpty(bool empty);
+// One of the six face sections by the faces' material class 1 to 6.
+PartWriteResult writeFaceBinarySection(std::int32_t file, int materialClass);
+// The contour segments (the model's hidden lines) and the mesh lines.
+PartWriteResult writeContourBinarySection(std::int32_t file);
+PartWriteResult writeMeshLineBinarySection(std::int32_t file);
+// All eight in file order.
+PartWriteResult writeBinarySections(std::int32_t file);
+// Up to four corners of the face of the site model at faceIndex (from 0):
+// count 3 or 4, or 0 for no such face or one of fewer than three edges.
+void getDatabasePolygon(int faceIndex, int& count, Point3D points[4]);

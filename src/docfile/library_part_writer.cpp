@@ -9,6 +9,7 @@
 #include "platform/alerts.h"
 #include "platform/file_object.h"
 #include "tools/input_wcontrol.h"
+#include "view3d/earth_balance_driver.h"
 #include "view3d/site_model_open.h"
 
 namespace {
@@ -214,16 +215,23 @@ PartWriteResult writeLibraryPartSections(std::int32_t file, bool libraryPart, bo
     state.writePosition = 0;
     std::int32_t directoryPosition = 0;
     if (libraryPart) {
+        // The faces of the terrain and the earthwork; without a model (result
+        // 0) the 3D sections are written empty.
+        const int balance = site3DModelOpen() ? computeEarthBalance(0, nullptr) : 0;
+        if (balance == 2) return Result::Cancelled;
+        setBinaryModelEmpty(balance == 0);
         if (!progressTick()) return Result::Cancelled;
-        // The sections in file order, each filling its directory slot.
-        bool (*const sections[])(std::int32_t) = {writeParameterSection, writePropertySection,
-                                                  write2DScriptSection, write3DScriptSection,
-                                                  writeCommentSection};
+        // The sections in file order, each filling its directory slot; the
+        // binary 3D sections stand between the 3D script and the comment.
+        bool (*const scripts[])(std::int32_t) = {writeParameterSection, writePropertySection,
+                                                 write2DScriptSection, write3DScriptSection};
         Result r = stepThenTick(writeLibraryPartHeader(file));
         directoryPosition = state.writePosition;
         if (r == Result::Written) r = stepThenTick(writeSectionDirectory(file));
-        for (bool (*section)(std::int32_t) : sections)
+        for (bool (*section)(std::int32_t) : scripts)
             if (r == Result::Written) r = stepThenTick(section(file));
+        if (r == Result::Written) r = writeBinarySections(file);
+        if (r == Result::Written) r = stepThenTick(writeCommentSection(file));
         if (r != Result::Written) return r;
     }
     if (!writeSiteSection(file, libraryPart, quiet)) return Result::Failed;
@@ -242,8 +250,12 @@ PartWriteResult writeDocumentFile(std::int32_t file, bool libraryPart, bool quie
         ++p.counter;
         if (p.stepA > 0 && p.counter % p.stepA == 0) showProgress();
     }
+    // The site model the 3D sections are taken from; when it cannot be
+    // opened (a message said so) they are written empty.
+    if (libraryPart) open3DModel(1);
     const Result result = writeLibraryPartSections(file, libraryPart, quiet);
     if (result == Result::Written && !quiet) showProgress();
+    if (libraryPart) close3DModel(1);
     endLibraryPartIo();
     releaseOwnerStrings();
     if (!quiet) {

@@ -5,6 +5,11 @@
       section header, the order and offsets of the sections, the parameter
       section and the record stream of SITE; prints one line per section and
       parameter, then "OK", or the first fault found and exits with 1.
+  library_part_parser.py binary FILE [SLOT]   reads a file holding one 3DBN section
+      from offset 0 and prints its counts and every record.
+  library_part_parser.py closed FILE     reads 3DBN sections back to back from
+      offset 0 and checks that the face models, joined by coordinates, use
+      every edge twice, once each way.
   library_part_parser.py twin IN OUT     writes the big-endian ("MM") twin of the
       container: header, directory, section headers and the parameter section
       reversed field by field; the SITE payload is copied as it stands.
@@ -124,6 +129,99 @@ def check_text(data, slot, off, length):
     print("TEXT %d %d lines %s" % (slot, len(lines), lines[0].decode("latin-1")))
 
 
+def check_binary(data, slot, off, length, detail=False):
+    """Checks one 3DBN section: both headers, the counts against the length,
+    every number a record refers to, the zero tail."""
+    h = off + 16
+    need(struct.unpack_from("<iii", data, h) == (4012, 0, 1), "3DBN head of slot %d" % slot)
+    counts = struct.unpack_from("<5i", data, h + 12)
+    need(data[h + 32:h + 48] == b"\0" * 16 and struct.unpack_from("<i", data, h + 48)[0] == 1 and
+         data[h + 52:h + 60] == b"\0" * 8, "3DBN head fields of slot %d" % slot)
+    m = h + 60
+    flag, magic, zero, one_a, one_b = struct.unpack_from("<hhihh", data, m)
+    need(magic == 30900 and zero == 0 and (one_a, one_b) == (1, 1), "model head of slot %d" % slot)
+    extent = struct.unpack_from("<6f", data, m + 12)
+    pairs = struct.unpack_from("<10i", data, m + 36)
+    need(pairs[0::2] == (1,) * 5 and pairs[1::2] == counts, "model counts of slot %d" % slot)
+    faces, refs, edges, vertices, normals = counts
+    need(min(counts) >= 0, "negative count in slot %d" % slot)
+    need(length == 16 + 60 + 76 + 28 * faces + 4 * refs + 20 * edges + 24 * (vertices + normals) + 100,
+         "3DBN length %d of slot %d" % (length, slot))
+    if slot >= 11:
+        need(faces == refs == normals == 0, "line model of slot %d has faces" % slot)
+    at = m + 76
+    face_records = [struct.unpack_from("<hhiiii", data, at + 28 * k) for k in range(faces)]
+    for k in range(faces):
+        need(data[at + 28 * k + 20:at + 28 * k + 28] == b"\0" * 8, "face %d tail" % k)
+    at += 28 * faces
+    ref_values = list(struct.unpack_from("<%di" % refs, data, at))
+    at += 4 * refs
+    edge_records = [struct.unpack_from("<hhiiii", data, at + 20 * k) for k in range(edges)]
+    at += 20 * edges
+    points = [struct.unpack_from("<3d", data, at + 24 * k) for k in range(vertices + normals)]
+    at += 24 * (vertices + normals)
+    need(data[at:at + 100] == b"\0" * 100 and at + 100 == off + length, "3DBN tail of slot %d" % slot)
+    hidden = False
+    nxt = 0
+    for k, (status, one, zero, normal, first, last) in enumerate(face_records):
+        need(one == 1 and zero == 0, "face %d fields" % k)
+        need(1 <= abs(normal) <= normals, "face %d normal %d" % (k, normal))
+        need(first == nxt and last >= first + 2 and last < refs, "face %d references %d..%d" % (k, first, last))
+        nxt = last + 1
+        hidden = hidden or bool(status & 2)
+    need(nxt == refs, "references not all used")
+    need(flag == (2 if hidden else 0), "model flag %d of slot %d" % (flag, slot))
+    need(all(1 <= abs(r) <= edges for r in ref_values), "edge reference out of range in slot %d" % slot)
+    for k, (status, pen, start, end, fa, fb) in enumerate(edge_records):
+        need(0 <= start < vertices and 0 <= end < vertices, "edge %d vertices" % k)
+        need(-1 <= fa < faces and -1 <= fb < faces and (fa >= 0 or fb == -1), "edge %d faces" % k)
+    print("BIN %d flag=%d faces=%d refs=%d edges=%d vertices=%d normals=%d" % ((slot, flag) + counts))
+    if detail:
+        print("EXTENT " + " ".join("%.6g" % v for v in extent))
+        for r in face_records:
+            print("FACE %d %d %d %d %d %d" % r)
+        print("REFS " + " ".join(str(r) for r in ref_values))
+        for e in edge_records:
+            print("EDGE %d %d %d %d %d %d" % e)
+        for p in points[:vertices]:
+            print("VERTEX %.6g %.6g %.6g" % p)
+        for p in points[vertices:]:
+            print("NORMAL %.6g %.6g %.6g" % p)
+    return face_records, ref_values, edge_records, points[:vertices]
+
+
+def binary(path, slot=5):
+    data = open(path, "rb").read()
+    need(len(data) >= 16 + 60 + 76 + 100, "too short for a 3DBN section")
+    c, mark, version, length = struct.unpack_from("<ihhi", data, 0)
+    need(c == code("3DBN") and mark == 0x5757 and version == 14 and length == len(data), "section header")
+    check_binary(data, slot, 0, length, detail=True)
+    print("OK")
+
+
+def closed(path):
+    data = open(path, "rb").read()
+    runs = {}
+    off = 0
+    faces = 0
+    while off < len(data):
+        c, mark, version, length = struct.unpack_from("<ihhi", data, off)
+        need(c == code("3DBN") and length > 0 and off + length <= len(data), "section at %d" % off)
+        face_records, refs, edges, vertices = check_binary(data, 5, off, length)
+        key = lambda v: tuple(round(x, 6) for x in vertices[v])
+        for status, one, zero, normal, first, last in face_records:
+            faces += 1
+            for r in refs[first:last + 1]:
+                s, t = edges[abs(r) - 1][2:4]
+                run = (key(s), key(t)) if r > 0 else (key(t), key(s))
+                need(run[0] != run[1], "edge of no length")
+                runs[run] = runs.get(run, 0) + 1
+        off += length
+    for (a, b), n in runs.items():
+        need(n == 1 and runs.get((b, a)) == 1, "edge %s-%s run %d times, back %s" % (a, b, n, runs.get((b, a))))
+    print("CLOSED faces=%d runs=%d" % (faces, len(runs)))
+
+
 def check(path):
     data = open(path, "rb").read()
     check_header(data)
@@ -133,6 +231,9 @@ def check(path):
     for slot in (2, 3, 4, 13):
         if slot in slots:
             check_text(data, slot, *slots[slot])
+    for slot in range(5, 13):
+        if slot in slots:
+            check_binary(data, slot, *slots[slot])
     off, length = slots[19]
     site = path + ".site"
     with open(site, "wb") as out:
@@ -181,6 +282,10 @@ if __name__ == "__main__":
     try:
         if sys.argv[1] == "check":
             check(sys.argv[2])
+        elif sys.argv[1] == "binary":
+            binary(sys.argv[2], int(sys.argv[3]) if len(sys.argv) > 3 else 5)
+        elif sys.argv[1] == "closed":
+            closed(sys.argv[2])
         elif sys.argv[1] == "twin":
             twin(sys.argv[2], sys.argv[3])
         else:

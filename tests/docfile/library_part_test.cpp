@@ -9,6 +9,7 @@
 #include <limits>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -20,6 +21,8 @@
 #include "docfile/library_part.h"
 #include "docfile/record_stream.h"
 #include "platform/file_object.h"
+#include "geometry/records.h"
+#include "view3d/site_model.h"
 #include "view3d/site_model_open.h"
 #include "reader_fixture.h"
 #include "stream_twin.h"
@@ -144,13 +147,23 @@ TEST_F(LibraryPartTest, AnEmptyDocumentWritesHeaderDirectorySectionsAndTheStream
         "Terrain model library part; its SITE section opens again as a site.\r\n"
         "06/15/24 14:05:09\r\n";
     const std::size_t commentLength = 16 + comment.size();
-    const std::size_t siteAt = 3245 + commentLength;
+    const std::size_t siteAt = 5261 + commentLength;
     EXPECT_EQ(linesWith(parsed.out, "SECTION"),
               (std::vector<std::string>{"SECTION 1 PARD 384 944", "SECTION 2 PROP 1328 20",
                                         "SECTION 3 2DSC 1348 1408", "SECTION 4 3DSC 2756 489",
-                                        "SECTION 13 CTXT 3245 " + std::to_string(commentLength),
+                                        "SECTION 5 3DBN 3245 252", "SECTION 6 3DBN 3497 252",
+                                        "SECTION 7 3DBN 3749 252", "SECTION 8 3DBN 4001 252",
+                                        "SECTION 9 3DBN 4253 252", "SECTION 10 3DBN 4505 252",
+                                        "SECTION 11 3DBN 4757 252", "SECTION 12 3DBN 5009 252",
+                                        "SECTION 13 CTXT 5261 " + std::to_string(commentLength),
                                         "SECTION 19 SITE " + std::to_string(siteAt) + " " +
                                             std::to_string(stream.bytes.size() + 16)}));
+    // Without a height grid there is no model: every 3D section is empty.
+    const std::vector<std::string> binaries = linesWith(parsed.out, "BIN");
+    ASSERT_EQ(binaries.size(), 8u);
+    for (int k = 0; k < 8; ++k)
+        EXPECT_EQ(binaries[static_cast<std::size_t>(k)],
+                  "BIN " + std::to_string(5 + k) + " flag=0 faces=0 refs=0 edges=0 vertices=0 normals=0");
     EXPECT_EQ(linesWith(parsed.out, "TEXT"),
               (std::vector<std::string>{"TEXT 2 1 lines {}", "TEXT 3 39 lines add2 0.0000, 0.0000",
                                         "TEXT 4 30 lines addx 0.0000",
@@ -160,7 +173,7 @@ TEST_F(LibraryPartTest, AnEmptyDocumentWritesHeaderDirectorySectionsAndTheStream
     EXPECT_EQ(linesWith(parsed.out, "PARD threeD"), std::vector<std::string>{"PARD threeD 13 0"});
     const Bytes file = readBytes(path);
     ASSERT_EQ(file.size(), siteAt + 16 + stream.bytes.size());
-    EXPECT_EQ(std::string(file.begin() + 3245 + 16, file.begin() + static_cast<std::ptrdiff_t>(siteAt)),
+    EXPECT_EQ(std::string(file.begin() + 5261 + 16, file.begin() + static_cast<std::ptrdiff_t>(siteAt)),
               comment);
     EXPECT_TRUE(Bytes(file.begin() + static_cast<std::ptrdiff_t>(siteAt) + 16, file.end()) == stream.bytes);
 }
@@ -385,6 +398,169 @@ TEST_F(LibraryPartTest, ACancelAtAnyStepLeavesTheDirectoryZero) {
     modelProgress() = ModelProgress{};
     ASSERT_EQ(write(path), PartWriteResult::Written);
     EXPECT_TRUE(read(path));
+}
+
+// ---- the binary 3D sections -------------------------------------------------------------
+
+// Writes single 3DBN sections of a site model built by hand and reads them
+// back through the parser's "binary" command.
+class BinarySectionTest : public LibraryPartTest {
+protected:
+    void SetUp() override {
+        LibraryPartTest::SetUp();
+        openModelStore(100);
+        setModelToleranceValue(1e-8);
+    }
+    void TearDown() override {
+        closeModelStore();
+        LibraryPartTest::TearDown();
+    }
+
+    // A closed loop of edges through the points, as one face.
+    static void addFace(std::initializer_list<Site3DHandle> corners, int body, int mode, int hiddenEdge = -1) {
+        IntList loop = newIntList();
+        const std::vector<Site3DHandle> v(corners);
+        for (std::size_t k = 0; k < v.size(); ++k) {
+            const Site3DHandle e = add3DEdge(v[k], v[(k + 1) % v.size()]);
+            if (static_cast<int>(k) == hiddenEdge) hide3DEdge(e);
+            intListAppend(loop, e);
+        }
+        add3DFace(loop, body, mode, static_cast<int>(FaceKind::Surface), 0);
+        disposeIntList(loop);
+    }
+    static std::vector<Site3DHandle> corners(std::initializer_list<Point3D> points) {
+        std::vector<Site3DHandle> v;
+        for (const Point3D& p : points) v.push_back(add3DVertex(p.x, p.y, p.z));
+        return v;
+    }
+
+    // One section written alone from offset 0, then parsed.
+    Parsed writeSection(const std::string& name, PartWriteResult (*section)(std::int32_t, int), int arg,
+                        int slot = 5) {
+        const std::string path = partPath(name.c_str());
+        made_.push_back(path);
+        std::remove(path.c_str());
+        if (createFileWithType(path.c_str()) != 0 || openFile(path.c_str(), -1, nullptr, false) != 0) return {};
+        beginLibraryPartIo(true);
+        libraryPartState().writePosition = 0;
+        setBinaryModelEmpty(false);
+        const PartWriteResult result = section(0, arg);
+        closeFile();
+        endLibraryPartIo();
+        if (result != PartWriteResult::Written) return {};
+        return runParser("binary '" + path + "' " + std::to_string(slot));
+    }
+    static PartWriteResult faces(std::int32_t file, int materialClass) {
+        return writeFaceBinarySection(file, materialClass);
+    }
+    static PartWriteResult contours(std::int32_t file, int) { return writeContourBinarySection(file); }
+    static PartWriteResult meshLines(std::int32_t file, int) { return writeMeshLineBinarySection(file); }
+};
+
+// A class-1 triangle with a hidden edge: flag 2, one face record over three
+// references, three edges (one hidden), three vertices and one normal.
+TEST_F(BinarySectionTest, ATriangleWithAHiddenEdge) {
+    const std::vector<Site3DHandle> v = corners({{0, 0, 1}, {4, 0, 1}, {0, 3, 1}});
+    addFace({v[0], v[1], v[2]}, 1, kOrientUp, 1);
+    const Parsed parsed = writeSection("triangle.3DBN", faces, 1);
+    ASSERT_EQ(parsed.status, 0) << parsed.out;
+    EXPECT_EQ(linesWith(parsed.out, "BIN"),
+              std::vector<std::string>{"BIN 5 flag=2 faces=1 refs=3 edges=3 vertices=3 normals=1"});
+    EXPECT_EQ(linesWith(parsed.out, "FACE"), std::vector<std::string>{"FACE 2 1 0 1 0 2"});
+    EXPECT_EQ(linesWith(parsed.out, "REFS"), std::vector<std::string>{"REFS 1 2 3"});
+    EXPECT_EQ(linesWith(parsed.out, "EDGE"),
+              (std::vector<std::string>{"EDGE 0 1 0 1 0 -1", "EDGE 2 1 1 2 0 -1", "EDGE 0 1 2 0 0 -1"}));
+    EXPECT_EQ(linesWith(parsed.out, "VERTEX"),
+              (std::vector<std::string>{"VERTEX 0 0 1", "VERTEX 4 0 1", "VERTEX 0 3 1"}));
+    EXPECT_EQ(linesWith(parsed.out, "NORMAL"), std::vector<std::string>{"NORMAL 0 0 1"});
+    // No plateau: the plateau section is the empty model of 252 bytes.
+    const Parsed empty = writeSection("plateau.3DBN", faces, 5);
+    ASSERT_EQ(empty.status, 0) << empty.out;
+    EXPECT_EQ(linesWith(empty.out, "BIN"),
+              std::vector<std::string>{"BIN 5 flag=0 faces=0 refs=0 edges=0 vertices=0 normals=0"});
+    EXPECT_EQ(readBytes(partPath("plateau.3DBN")).size(), 252u);
+}
+
+// A reversed face writes its references backwards with flipped signs and
+// a negative normal number.
+TEST_F(BinarySectionTest, AReversedFaceRunsBackwards) {
+    const std::vector<Site3DHandle> v = corners({{0, 0, 0}, {4, 0, 0}, {4, 3, 0}, {0, 3, 0}});
+    addFace({v[0], v[1], v[2], v[3]}, 1, kOrientDown);
+    const Parsed parsed = writeSection("reversed.3DBN", faces, 1);
+    ASSERT_EQ(parsed.status, 0) << parsed.out;
+    EXPECT_EQ(linesWith(parsed.out, "FACE"), std::vector<std::string>{"FACE 0 1 0 -1 0 3"});
+    EXPECT_EQ(linesWith(parsed.out, "REFS"), std::vector<std::string>{"REFS -4 -3 -2 -1"});
+}
+
+// An edge shared by a terrain face and a plateau face belongs to one face
+// in each model: that face first, -1 second, in both.
+TEST_F(BinarySectionTest, AnEdgeOfTerrainAndPlateauHasOneFaceInEach) {
+    const std::vector<Site3DHandle> v = corners({{0, 0, 0}, {4, 0, 0}, {4, 3, 0}, {0, 3, 0}});
+    addFace({v[0], v[1], v[2]}, 1, kOrientUp);
+    addFace({v[0], v[2], v[3]}, 5, kOrientUp);
+    for (const auto& [materialClass, name] : {std::pair{1, "terrain.3DBN"}, std::pair{5, "plateau.3DBN"}}) {
+        SCOPED_TRACE(name);
+        const Parsed parsed = writeSection(name, faces, materialClass);
+        ASSERT_EQ(parsed.status, 0) << parsed.out;
+        EXPECT_EQ(linesWith(parsed.out, "BIN"),
+                  std::vector<std::string>{"BIN 5 flag=0 faces=1 refs=3 edges=3 vertices=3 normals=1"});
+        const std::vector<std::string> edges = linesWith(parsed.out, "EDGE");
+        ASSERT_EQ(edges.size(), 3u);
+        for (const std::string& e : edges) EXPECT_EQ(e.substr(e.size() - 5), " 0 -1") << e;
+    }
+}
+
+// Ten contour segments: ten edges of the default contour's pen, twenty
+// vertices not shared; vertex 7 ends segment 3.
+TEST_F(BinarySectionTest, ContourSegmentsAreEdgesOfTheirOwnVertices) {
+    doc_.defaultContour.props.colour = 9;
+    for (int i = 0; i < 10; ++i) ASSERT_EQ(add3DHiddenLine({double(i), 0, 5}, {double(i), 1, 5.5}), 1);
+    const Parsed parsed = writeSection("contours.3DBN", contours, 0, 11);
+    ASSERT_EQ(parsed.status, 0) << parsed.out;
+    EXPECT_EQ(linesWith(parsed.out, "BIN"),
+              std::vector<std::string>{"BIN 11 flag=0 faces=0 refs=0 edges=10 vertices=20 normals=0"});
+    const std::vector<std::string> edges = linesWith(parsed.out, "EDGE");
+    ASSERT_EQ(edges.size(), 10u);
+    EXPECT_EQ(edges[3], "EDGE 0 9 6 7 -1 -1");
+    const std::vector<std::string> vertices = linesWith(parsed.out, "VERTEX");
+    ASSERT_EQ(vertices.size(), 20u);
+    EXPECT_EQ(vertices[6], "VERTEX 3 0 5");
+    EXPECT_EQ(vertices[7], "VERTEX 3 1 5.5");
+}
+
+// Mesh lines number only their end vertices, shared where the lines meet.
+TEST_F(BinarySectionTest, MeshLinesShareTheirVertices) {
+    const std::vector<Site3DHandle> v = corners({{9, 9, 9}, {0, 0, 1}, {1, 0, 2}, {1, 1, 3}});
+    intListAppend(lineList(), add3DEdge(v[1], v[2]));
+    intListAppend(lineList(), add3DEdge(v[2], v[3]));
+    const Parsed parsed = writeSection("mesh.3DBN", meshLines, 0, 12);
+    ASSERT_EQ(parsed.status, 0) << parsed.out;
+    EXPECT_EQ(linesWith(parsed.out, "BIN"),
+              std::vector<std::string>{"BIN 12 flag=0 faces=0 refs=0 edges=2 vertices=3 normals=0"});
+    EXPECT_EQ(linesWith(parsed.out, "EDGE"),
+              (std::vector<std::string>{"EDGE 0 5 0 1 -1 -1", "EDGE 0 5 1 2 -1 -1"}));
+    EXPECT_EQ(linesWith(parsed.out, "VERTEX"),
+              (std::vector<std::string>{"VERTEX 0 0 1", "VERTEX 1 0 2", "VERTEX 1 1 3"}));
+}
+
+// The corners of a face for exporters of three- and four-cornered faces.
+TEST_F(BinarySectionTest, TheDatabasePolygonOfAFace) {
+    const std::vector<Site3DHandle> v = corners({{0, 0, 0}, {4, 0, 0}, {4, 3, 0}, {0, 3, 0}, {9, 9, 0}});
+    addFace({v[0], v[1], v[2], v[3]}, 1, kOrientUp);
+    addFace({v[1], v[4], v[2]}, 1, kOrientUp);
+    Point3D p[4];
+    int count = -1;
+    getDatabasePolygon(0, count, p);
+    ASSERT_EQ(count, 4);
+    const std::vector<std::pair<double, double>> square = {{0, 0}, {4, 0}, {4, 3}, {0, 3}};
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(std::make_pair(p[k].x, p[k].y), square[static_cast<std::size_t>(k)]) << k;
+    getDatabasePolygon(1, count, p);
+    EXPECT_EQ(count, 3);
+    getDatabasePolygon(get3DFaceCount(), count, p);
+    EXPECT_EQ(count, 0);
+    getDatabasePolygon(-1, count, p);
+    EXPECT_EQ(count, 0);
 }
 
 }  // namespace

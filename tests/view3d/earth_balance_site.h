@@ -102,6 +102,17 @@ protected:
         doc_->maxElevation = 1000.0;
     }
 
+    // On flat ground at 0 inside (0, 0)-(100, 60): a plateau at 2 with a
+    // house plot at 3.5 on it, a road and a path on the ground.
+    void addPlateauHouseRoadAndPath() {
+        const int plateau = addRecord({{12.5, 8.5}, {41.5, 8.5}, {41.5, 27.5}, {12.5, 27.5}}, 2.0,
+                                      kLevelPolylinePlateau, 0.0);
+        addRecord({{18.5, 13.5}, {26.5, 13.5}, {26.5, 21.5}, {18.5, 21.5}}, 3.5, kLevelPolylineHousePlot, 2.0,
+                  plateau, 0);
+        addRoad({{5.5, 41.5}, {55.5, 41.5}, {55.5, 47.5}, {5.5, 47.5}}, 0.0, 1);
+        addPath({{66.5, 12.5}, {94.5, 12.5}, {94.5, 15.5}, {66.5, 15.5}}, 0.0, 1);
+    }
+
     // A plateau-table record of one outline (kind 25 plateau or 26 house
     // plot) at `level`, its points at height z, with the same ring as its
     // base outline; returns its index.

@@ -163,12 +163,7 @@ TEST_F(SiteSolidTest, PlateauWithAHousePlotARoadAndAPathCloseIntoOneSolid) {
     // (a path lies on the designed surface, which the document leaves at 0).
     installSite(site_, 0, 0, 100, 60, 11, 7, [](double, double) { return 0.0; });
     setLowest(-2.0);
-    const int plateau = addRecord({{12.5, 8.5}, {41.5, 8.5}, {41.5, 27.5}, {12.5, 27.5}}, 2.0,
-                                  kLevelPolylinePlateau, 0.0);
-    addRecord({{18.5, 13.5}, {26.5, 13.5}, {26.5, 21.5}, {18.5, 21.5}}, 3.5, kLevelPolylineHousePlot, 2.0,
-              plateau, 0);
-    addRoad({{5.5, 41.5}, {55.5, 41.5}, {55.5, 47.5}, {5.5, 47.5}}, 0.0, 1);
-    addPath({{66.5, 12.5}, {94.5, 12.5}, {94.5, 15.5}, {66.5, 15.5}}, 0.0, 1);
+    addPlateauHouseRoadAndPath();
     const double run = volumeRun();
     const Solid s = exportRun();
     expectClosed(s);

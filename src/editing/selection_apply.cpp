@@ -2,8 +2,11 @@
 
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
+#include "contours/contour_labels.h"
 #include "contours/section_recalculation.h"
 #include "database/area_labels.h"
 #include "database/block_model_records.h"
@@ -522,6 +525,196 @@ void applyHousePlots(const HousePlotSettings& s, Application& run) {
     if (s.baseLevelEqual) run.changedFeatureKind = Kind::HousePlot;
 }
 
+// ---- contour lines and their labels ----------------------------------------------------------
+
+constexpr std::uint32_t kHandSetContour = 0x20000;
+constexpr double kHandSetContourPen = 2.0;
+
+// The look of a contour's first deleted label, the template of the labels
+// placed again.
+struct LabelLook {
+    bool present = false;
+    char face[kFaceBytes] = {};
+    std::int32_t colour = 0;
+    double height = 0.0;
+};
+
+// Deletes the labels (state minState or more) of the contours with the link
+// ids under the operation's serial, state -1; the first label of each gives
+// its look.
+void deleteContourLabels(std::unordered_map<std::int32_t, LabelLook>& contours, ItemState minState,
+                         std::int32_t serial) {
+    forEachRecord(ItemTable::Texts, [&](ItemHeader& h, int index) {
+        if (h.ownerKind != Kind::ContourLine || h.state < minState) return;
+        const auto found = contours.find(h.linkId);
+        if (found == contours.end()) return;
+        LabelLook& look = found->second;
+        const DBText& label = recordAs<DBText>(h);
+        if (!look.present) {
+            look.present = true;
+            copyFontFace(look.face, label.font.face);
+            look.colour = label.props.colour;
+            look.height = label.font.height;
+        }
+        if (h.state == StateSelected) drawItemHighlight(&h);
+        redrawItem(&h, kDrawErase, kRedrawStep);
+        retireRecord(h, index, serial);
+        h.state = -1;
+    });
+}
+
+// Every piece's break vertices reset to its two ends, all flag bits set.
+void resetContourBreaks(ContourLine& c) {
+    ContourVertex end;
+    end.flags = ContourVertexFlag::AllSet | ContourVertexFlag::Bit2 | ContourVertexFlag::Bit4 |
+                ContourVertexFlag::Bit8 | ContourVertexFlag::Bit16;
+    for (int i = 0; i < c.pieceCount; ++i) {
+        ContourPiece* piece = c.pieces.elementAt(i);
+        if (!piece) break;
+        clearContourPieceVertices(piece);
+        end.t = 0.0;
+        setContourPieceVertex(piece, 0, end);
+        end.t = 1.0;
+        setContourPieceVertex(piece, 1, end);
+    }
+}
+
+// Bit 4 on every break vertex: the labels placed again break the line anew.
+void markContourBreaksForLabels(ContourLine& c) {
+    for (int i = 0; i < c.pieceCount; ++i) {
+        ContourPiece* piece = c.pieces.elementAt(i);
+        if (!piece) break;
+        for (int v = 0; v < piece->vertexCount; ++v) setContourVertexFlag(piece, v, 1, ContourVertexFlag::Bit4);
+    }
+}
+
+// Copies of the labels deleted under the serial for the contours, in the
+// label colour, drawn.
+void recolourDeletedLabels(const std::unordered_set<std::int32_t>& contours, std::int32_t colour,
+                           std::int32_t serial) {
+    std::vector<int> deleted;
+    forEachRecord(ItemTable::Texts, [&](ItemHeader& h, int index) {
+        if (h.state == -1 && h.serial == serial && h.ownerKind == Kind::ContourLine &&
+            contours.count(h.linkId) != 0)
+            deleted.push_back(index);
+    });
+    for (int index : deleted) {
+        int count = 0;
+        ItemHeader* old = kindRecordHeader(Kind::Text, index, count);
+        if (!old) continue;
+        ElementRef copy;
+        copy.assign(old, index);
+        ItemHeader* h = copy.held();
+        if (!h) continue;
+        recordAs<DBText>(*h).props.colour = colour;
+        assignItemId(h);
+        h->state = 1;
+        const long at = insertItem(h);
+        if (ItemHeader* in = at >= 0 ? kindRecordHeader(Kind::Text, static_cast<int>(at), count) : nullptr) {
+            in->state = 1;
+            redrawItem(in, kDrawNormal, kRedrawStep);
+        }
+    }
+    noteItemTablesChanged();
+}
+
+// Labels placed again on a labelled contour, in the flagged look or else the
+// look of its first deleted label.
+void placeLabelsAgain(ContourLine& c, const ContourSettings& s, const LabelLook& old, std::int32_t serial) {
+    DBText look;
+    initItemFromDefaults(Kind::Text, &look.header, false);
+    if (old.present) {
+        copyFontFace(look.font.face, old.face);
+        look.props.colour = old.colour;
+        look.font.height = old.height;
+    }
+    if (s.labelColourEqual) look.props.colour = s.labelColour;
+    if (s.labelSizeEqual) look.font.height = s.labelSize;
+    if (s.labelFaceEqual) copyFontFace(look.font.face, s.labelFace);
+    double first = 0.0;
+    double interval = 0.0;
+    const int levels = countLabelLevels(first, interval);
+    if (placeContourLabels(&c, first, interval, levels, &look) <= 0) return;
+    forEachRecord(ItemTable::Texts, [&](ItemHeader& h, int) {
+        if (h.serial == serial && h.state >= 0 && h.ownerKind == Kind::ContourLine &&
+            h.linkId == c.header.linkId)
+            redrawItem(&h, kDrawNormal, kRedrawStep);
+    });
+}
+
+void applyContours(const ContourSettings& s, const Application& run) {
+    ContourSettings match = s;
+    match.common = writtenPart(s.common, false, true, false);
+    // A new face or size places the labels again; otherwise they are kept,
+    // recoloured or dropped.
+    const bool relabel = s.labelFaceEqual || s.labelSizeEqual;
+    Protocol how;
+    how.drawReplacement = false;
+    const std::vector<int> retired =
+        retireSelected(ItemTable::Contours, run.serial(), how, [&](const ItemHeader& h) {
+            return !itemMatchesSettings(match, recordAs<ContourLine>(h));
+        });
+    if (retired.empty()) return;
+
+    std::unordered_map<std::int32_t, LabelLook> dropped;
+    for (int index : retired) {
+        int count = 0;
+        const ItemHeader* h = kindRecordHeader(Kind::ContourLine, index, count);
+        if (!h || h->linkId == 0) continue;
+        const ContourLine& c = recordAs<ContourLine>(*h);
+        const bool newLevel = s.elevationEqual && std::fabs(c.level - s.elevation) >= kTolerance;
+        if (relabel || s.labelColourEqual || newLevel) dropped.emplace(h->linkId, LabelLook{});
+    }
+    deleteContourLabels(dropped, relabel ? 0 : 1, run.serial());
+
+    const std::vector<ItemHeader*> inserted =
+        replaceRetired(Kind::ContourLine, retired, how, [&](ItemHeader& h) {
+            ContourLine& c = recordAs<ContourLine>(h);
+            if (s.common.colourEqual) {
+                c.props.colour = s.common.colour;
+                markColourChanged(c.props.flags);
+            }
+            const bool newLevel = s.elevationEqual && contourIsEditable(c) &&
+                                  std::fabs(c.level - s.elevation) >= kTolerance;
+            if (newLevel) {
+                h.state = -h.state;
+                recordContourChange(&c);
+                h.state = -h.state;
+                c.level = s.elevation;
+                c.props.penWidth = kHandSetContourPen;
+                c.props.flags = (c.props.flags & 0xffff) | kHandSetContour | kColourChanged | kShapeChanged;
+                currentDocument->buildAttemptStamp.set(run.serial());
+            }
+            if (relabel) {
+                c.props.flags |= kColourChanged;
+                if ((c.props.flags & kHandSetContour) != 0)
+                    resetContourBreaks(c);
+                else if (c.smooth != 0)
+                    markContourBreaksForLabels(c);
+            } else if (newLevel) {
+                resetContourBreaks(c);
+            }
+        });
+    // Labels that stay on a contour that is not hand-set are put back in
+    // the label colour.
+    std::unordered_set<std::int32_t> recoloured;
+    for (const ItemHeader* h : inserted) {
+        const ContourLine& c = recordAs<ContourLine>(*h);
+        if (!relabel && s.labelColourEqual && (c.props.flags & kHandSetContour) == 0 && c.smooth != 0)
+            recoloured.insert(h->linkId);
+    }
+    if (!recoloured.empty()) recolourDeletedLabels(recoloured, s.labelColour, run.serial());
+    for (ItemHeader* h : inserted) {
+        ContourLine& c = recordAs<ContourLine>(*h);
+        if (relabel && (c.props.flags & kHandSetContour) == 0 && c.smooth != 0) {
+            const auto look = dropped.find(h->linkId);
+            placeLabelsAgain(c, s, look != dropped.end() ? look->second : LabelLook{}, run.serial());
+        }
+        redrawItem(h, kDrawNormal, kRedrawStep);
+        drawItemHighlight(h);
+    }
+}
+
 }  // namespace
 
 int findItemIndexByLinkId(int kind, std::int32_t linkId) {
@@ -599,6 +792,11 @@ void applySettingsToSelection(int kind, const PlateauSettings& settings, bool ow
 void applySettingsToSelection(int kind, const HousePlotSettings& settings, bool ownOperation) {
     Application run(ownOperation);
     if (currentDocument && kind == Kind::HousePlot) applyHousePlots(settings, run);
+}
+
+void applySettingsToSelection(int kind, const ContourSettings& settings, bool ownOperation) {
+    Application run(ownOperation);
+    if (currentDocument && kind == Kind::ContourLine) applyContours(settings, run);
 }
 
 void applySettingsToSelection(int kind, const BlockModelSettings& settings, bool ownOperation) {

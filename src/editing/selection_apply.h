@@ -23,6 +23,10 @@ void applySettingsToSelection(int kind, const SectionSettings& settings, bool ow
 void applySettingsToSelection(int kind, const PlateauSettings& settings, bool ownOperation);
 void applySettingsToSelection(int kind, const HousePlotSettings& settings, bool ownOperation);
 void applySettingsToSelection(int kind, const BlockModelSettings& settings, bool ownOperation);
+// Contour lines (28) and their level labels: a new elevation makes the
+// contour hand-set (0x20000) and drops its labels; a label colour alone
+// recolours them; a label face or size places them again.
+void applySettingsToSelection(int kind, const ContourSettings& settings, bool ownOperation);
 
 // The property bar's colour, layer and line style (as flagged) for the
 // selected items of every kind, as one operation: fills take the colour as

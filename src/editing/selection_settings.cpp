@@ -183,11 +183,6 @@ LabelValues labelOf(const ContourLine& contour) {
     return v;
 }
 
-bool contourIsEditable(const ContourLine& c) {
-    // The byte after the property block marks a contour drawn by hand.
-    return (c.props.flags & kEditableContourBit) != 0 || c.smooth != 0;
-}
-
 bool commonMatches(const CommonSettings& c, const PropertyBlock& p) {
     if (c.penWidthEqual && differs(p.penWidth, c.penWidth)) return false;
     if (c.layerEqual && p.layerId != c.layer) return false;
@@ -750,6 +745,11 @@ bool itemMatchesSettings(const PlateauSettings& s, const PlateauItem& p) {
 
 bool itemMatchesSettings(const HousePlotSettings& s, const HousePlotItem& h) {
     return commonMatches(s.common, h.props) && !(s.baseLevelEqual && differs(h.baseLevel, s.baseLevel));
+}
+
+bool contourIsEditable(const ContourLine& c) {
+    // The byte after the property block marks a labelled contour.
+    return (c.props.flags & kEditableContourBit) != 0 || c.smooth != 0;
 }
 
 bool itemMatchesSettings(const ContourSettings& s, const ContourLine& c) {

@@ -296,6 +296,10 @@ bool gatherSelectionSettings(int kind, ContourSettings& settings);
 // elevation), but never a diameter or radius, item-length or bearing one.
 bool dimensionCountsAsStatic(std::uint32_t flags);
 
+// True when the contour's elevation may be set: it was set by hand (0x20000)
+// or the contour carries level labels.
+bool contourIsEditable(const ContourLine& c);
+
 // True when the item already holds every flagged value, so that applying the
 // record would change nothing. Doubles agree within 1e-8 (lane values and
 // contour label sizes: below 1e-8), faces by an exact comparison of at most

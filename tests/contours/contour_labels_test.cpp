@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "contour_test_support.h"
+#include "label_document_fixture.h"
 #include "contours/contour_labels.h"
 #include "contours/contour_math.h"
 #include "database/item_defaults.h"
@@ -17,32 +18,12 @@ using namespace contour_test;
 
 namespace {
 
-class ContourLabelsTest : public ContourDocumentTest {
+class ContourLabelsTest : public LabelDocumentTest {
 protected:
     void SetUp() override {
-        ContourDocumentTest::SetUp();
-        desktop::clearResources();
-        registerProgramResources();
-        // Labels are laid out on the plan view's device: ten units a metre.
-        ASSERT_TRUE(desktop::startDesktop(desktop::BackendKind::headless, {800, 600}));
-        currentDrawingDC = desktop::CreateCompatibleDC(nullptr);
-        ViewWindow& v = documentViews(doc_)->forMode(2);
-        v.scaleX = v.scaleY = 10.0;
-        v.zoomX = 1.0;
-        doc_->settings.contourStep = 0.5;
-        doc_->settings.contourLabelStep = 4;
-        installBoundary(TestGrid(
-            3, 3, [](int a, int b) { return 10.0 * (a + b) / 4.0 * 2.0; }, 100.0, 100.0));
+        LabelDocumentTest::SetUp();
         count_ = countLabelLevels(first_, interval_);
     }
-
-    void TearDown() override {
-        desktop::DeleteDC(currentDrawingDC);
-        currentDrawingDC = nullptr;
-        desktop::stopDesktop();
-        ContourDocumentTest::TearDown();
-    }
-
     // The live labels of the document.
     std::vector<const DBText*> labels() const {
         std::vector<const DBText*> out;

@@ -18,6 +18,7 @@
 #include "plateaus/plateau_table.h"
 #include "terrain/region_grids.h"
 #include "tools/terrain_elevation.h"
+#include "view3d/site_model.h"
 
 namespace {
 
@@ -99,8 +100,14 @@ bool heightGrid(HeightGrid& out) {
 // feature-node queries take it.
 class CellPolygon {
 public:
-    CellPolygon() : points_(newHandle(kPolygonPoints * static_cast<int>(sizeof(Point3D)))) {}
-    ~CellPolygon() { disposeHandle(points_); }
+    static constexpr std::int32_t kBytes = kPolygonPoints * static_cast<std::int32_t>(sizeof(Point3D));
+    CellPolygon() : points_(newHandle(kBytes)), owned_(true) {}
+    // On a Handle the caller keeps; a null one makes the polygon its own.
+    explicit CellPolygon(Handle borrowed)
+        : points_(borrowed ? borrowed : newHandle(kBytes)), owned_(borrowed == nullptr) {}
+    ~CellPolygon() {
+        if (owned_) disposeHandle(points_);
+    }
     CellPolygon(const CellPolygon&) = delete;
     CellPolygon& operator=(const CellPolygon&) = delete;
 
@@ -115,6 +122,7 @@ public:
 
 private:
     Handle points_;
+    bool owned_;
 };
 
 GridCell* boundaryCell(DocumentRecord& doc, int index) {
@@ -569,7 +577,8 @@ void collectCellEntries(GridCell& out, int column, int row, Point3D corners[4]) 
         collectedGround[k] = where == kOutlineHit && kind == Kind::Road ? terrain : corners[k].z;
         if (known) *known = NodeHeights{corners[k].z, collectedGround[k], true};
     }
-    CellPolygon polygon;
+    // One cell after another: the polygon lives in the model store.
+    CellPolygon polygon(modelCellPolygonPoints(CellPolygon::kBytes));
     polygon.set(corners);
     const bool indexed = walkIndex.active && column < walkIndex.columns;
     walkIndex.column = indexed ? column : -1;

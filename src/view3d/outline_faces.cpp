@@ -69,8 +69,9 @@ FaceStyle styleFor(int featureKind, bool floor, int faceKind, int group) {
     return s;
 }
 
-// A face of three or more edges, through a list the caller owns.
-void addFace(IntList scratch, std::initializer_list<Site3DHandle> edges, const FaceStyle& s) {
+// A face of three or more edges, through the store's face list.
+void addFace(std::initializer_list<Site3DHandle> edges, const FaceStyle& s) {
+    IntList scratch = modelFaceScratch();
     intListClear(scratch);
     for (Site3DHandle e : edges) intListAppend(scratch, e);
     add3DFace(scratch, s.body, s.orient, s.kind, s.group);
@@ -139,17 +140,15 @@ int splitQuadrilateral(IntList outline, const FaceStyle& style) {
     const bool c2c4Fits = diagonalInside(p[1], p[2], p[3], p[0]);
     if (alongC1C3 && !c1c3Fits && c2c4Fits) alongC1C3 = false;
     if (!alongC1C3 && !c2c4Fits && c1c3Fits) alongC1C3 = true;
-    IntList scratch = newIntList();
     if (alongC1C3) {
         const Site3DHandle d = hiddenEdge(c[2], c[0]);
-        addFace(scratch, {e[0], e[1], d}, style);
-        addFace(scratch, {e[2], e[3], d}, style);
+        addFace({e[0], e[1], d}, style);
+        addFace({e[2], e[3], d}, style);
     } else {
         const Site3DHandle d = hiddenEdge(c[3], c[1]);
-        addFace(scratch, {e[1], e[2], d}, style);
-        addFace(scratch, {e[3], e[0], d}, style);
+        addFace({e[1], e[2], d}, style);
+        addFace({e[3], e[0], d}, style);
     }
-    disposeIntList(scratch);
     return kFacesDone;
 }
 
@@ -208,17 +207,15 @@ int triangulateOutline(int featureKind, IntList outline, int holeCount, const In
         return kFacesDone;
     }
     RunProgress progress(progressKind, front.edgeCount());
-    IntList scratch = newIntList();
     int result = kFacesDone;
     FrontTriangle t;
     while (front.nextTriangle(t)) {
-        addFace(scratch, {t.o, t.w, t.s}, style);
+        addFace({t.o, t.w, t.s}, style);
         if (!progress.step()) {
             result = kFacesCancelled;
             break;
         }
     }
-    disposeIntList(scratch);
     if (result == kFacesCancelled) return result;
     if (front.leftOpen()) noteUnclosedLoop("triangulateOutline");
     progress.finish();

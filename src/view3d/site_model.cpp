@@ -206,6 +206,10 @@ struct ModelStore {
     HandleList normalOutputList = nullptr;
     IntList lineList = nullptr;
     IntList hiddenLineList = nullptr;
+    // Working lists of the face builders and the cell walk, made on first
+    // use and kept until the model closes.
+    IntList faceScratch = nullptr;
+    Handle cellPolygonPoints = nullptr;
 };
 ModelStore model;
 
@@ -724,6 +728,8 @@ void closeModelStore() {
     disposeList(model.vertexOutputList);
     disposeList(model.normalOutputList);
     disposeList(model.edgeRefTable);
+    disposeIntList(model.faceScratch);
+    disposeHandle(model.cellPolygonPoints);
     vertexArray.setLimit(0, 0, 0);
     edgeArray.setLimit(0, 0, 0);
     refreshRecordView();
@@ -732,6 +738,19 @@ void closeModelStore() {
 }
 
 bool modelStoreOpen() { return model.open; }
+
+IntList modelFaceScratch() {
+    if (!model.open) return nullptr;
+    if (!model.faceScratch) model.faceScratch = newIntList();
+    return model.faceScratch;
+}
+
+Handle modelCellPolygonPoints(std::int32_t bytes) {
+    if (!model.open) return nullptr;
+    if (!model.cellPolygonPoints) model.cellPolygonPoints = newHandle(bytes);
+    if (getHandleSize(model.cellPolygonPoints) != bytes) setHandleSize(model.cellPolygonPoints, bytes);
+    return model.cellPolygonPoints;
+}
 
 
 void edgeRecordsWithEnds(const std::int32_t* edges, int n, Edge3D** records, Vertex3D** starts,

@@ -288,6 +288,12 @@ void openModelStore(std::int32_t edgeEstimate);
 // Releases everything openModelStore made.
 void closeModelStore();
 bool modelStoreOpen();
+// Working lists the store owns while it is open, so that a builder run per
+// face or per cell allocates nothing; null while the store is closed.  The
+// face list holds one face's edges at a time (add3DFace copies them); the
+// cell polygon is resized to `bytes`.  closeModelStore frees both.
+IntList modelFaceScratch();
+Handle modelCellPolygonPoints(std::int32_t bytes);
 
 // ------------------------------------------------------------------ for the builders and tests
 

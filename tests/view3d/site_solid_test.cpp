@@ -157,6 +157,34 @@ TEST_F(SiteSolidTest, FlatSiteAtTheLowestElevationEnclosesItsAreaTimesOneMetre) 
     }
 }
 
+// The face builders and the cell walk work in lists the store keeps while it
+// is open: a run builds the same solid each time and a closed model holds
+// none of them.
+TEST_F(SiteSolidTest, WorkingListsGoWithTheModel) {
+    installSite(site_, 0, 0, 100, 60, 11, 7, [](double x, double y) { return 4.0 + 0.03 * x - 0.02 * y; });
+    const Solid first = exportRun();
+    expectClosed(first);
+    const std::int64_t before = handleByteCount();
+    for (int i = 0; i < 2; ++i) {
+        const Solid s = exportRun();
+        EXPECT_EQ(s.faces, first.faces);
+        EXPECT_DOUBLE_EQ(s.volume, first.volume);
+        EXPECT_EQ(modelFaceScratch(), nullptr);
+        EXPECT_EQ(modelCellPolygonPoints(80), nullptr);
+        EXPECT_EQ(handleByteCount(), before);
+    }
+    ASSERT_TRUE(open3DModel(2));
+    const IntList faces = modelFaceScratch();
+    const Handle polygon = modelCellPolygonPoints(80);
+    ASSERT_NE(faces, nullptr);
+    ASSERT_NE(polygon, nullptr);
+    EXPECT_EQ(modelFaceScratch(), faces);
+    EXPECT_EQ(modelCellPolygonPoints(80), polygon);
+    EXPECT_EQ(getHandleSize(polygon), 80);
+    close3DModel();
+    EXPECT_EQ(handleByteCount(), before);
+}
+
 TEST_F(SiteSolidTest, PlateauWithAHousePlotARoadAndAPathCloseIntoOneSolid) {
     // Flat ground at 0, the lowest elevation -2: the base at -3.  A plateau
     // at 2 with a house plot at 3.5 on it, a road and a path on the ground

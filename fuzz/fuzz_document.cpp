@@ -101,8 +101,9 @@ bool readFuzzPart(const std::uint8_t* data, std::size_t size) {
 }
 
 void renewFuzzDocument() {
-    // A model the input never reached is as new: it is kept, which spares
-    // half the cost of a new document; so are the tables it never reached.
+    // A model the input never reached is as new: it is kept as it is, and
+    // one it reached is made new in place; so are the tables it never
+    // reached.
     renewDocumentDatabase(!terrainTouched);
     createDefaultLayers();
     createDefaultLineStyles();

@@ -18,7 +18,8 @@ bool readFuzzInput(const std::uint8_t* data, std::size_t size, bool postLoad);
 // file (its SITE stream with the post-load pass, then its parameters).
 bool readFuzzPart(const std::uint8_t* data, std::size_t size);
 // Makes the current document a new, empty one again; its terrain model is
-// made new only when the last input reached it (a terrain-model record,
-// the post-load pass's surface or contour rebuild, or an elevation offset),
-// and a table only when it is no longer as new.
+// made new (in place, keeping its stores' storage) only when the last input
+// reached it (a terrain-model record, the post-load pass's surface or
+// contour rebuild, or an elevation offset), and a table only when it is no
+// longer as new.
 void renewFuzzDocument();

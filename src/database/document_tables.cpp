@@ -435,7 +435,11 @@ void releaseDocumentDatabase() {
 void renewDocumentDatabase(bool keepTerrain) {
     DocumentRecord* doc = currentDocument;
     if (!doc) return;
-    TerrainModel* kept = keepTerrain ? std::exchange(doc->terrain, nullptr) : nullptr;
+    TerrainModel* kept = std::exchange(doc->terrain, nullptr);
+    if (kept && !keepTerrain && !kept->renew()) {
+        deleteTerrainModel(kept);
+        kept = nullptr;
+    }
     keepNewTables = true;
     releaseDocumentDatabase();
     doc->terrain = kept;

@@ -26,8 +26,9 @@ void releaseDocumentDatabase();
 // whose storage is still as new (no records, the new size, every byte zero)
 // keeps it rather than freeing and allocating it again: for callers that
 // empty one document over and over (the fuzz targets), where most inputs
-// reach few tables.  With keepTerrain the terrain model stays as it is: for
-// a caller that knows nothing touched it since it was made.
+// reach few tables.  The terrain model is made new in place (see
+// TerrainModel::renew); with keepTerrain it stays as it is: for a caller
+// that knows nothing touched it since it was made.
 void renewDocumentDatabase(bool keepTerrain);
 // Releases the owned buffers of one record by its kind, leaving the record
 // in place (texts: string and line list; vertex-list items: vertices;

@@ -105,13 +105,16 @@ bool readElements(std::int32_t file, Handle buffer, const ContainerShape& s, std
 
 // Sizes a store for the shape with the stored count. An empty shape gets
 // the store's usual first size, or stays without storage when there is none
-// (a point grid never set up).
+// (a point grid never set up). A store that has that size already keeps its
+// storage, made new in place.
 template <typename T>
 bool sizeStore(PinnedSegArray<T>& a, const ContainerShape& s, std::int32_t usual) {
-    a.clearPinned();
-    if (s.capacity == 0 && usual == 0) return true;
-    const bool ok = s.capacity > 0 ? a.setUpPinned(s.capacity, s.step, s.segment)
-                                   : a.setUpPinned(usual, usual, usual);
+    if (s.capacity == 0 && usual == 0) {
+        a.clearPinned();
+        return true;
+    }
+    const bool ok = s.capacity > 0 ? a.renewPinned(s.capacity, s.step, s.segment)
+                                   : a.renewPinned(usual, usual, usual);
     if (!ok) return refuse("there is no memory for a store");
     a._count = s.count;
     return true;
@@ -399,7 +402,7 @@ bool readTerrainModelRecord(std::int32_t file, Handle buffer) {
     std::int16_t type = 0;
     if (!peekRecordHeader(file, buffer, 3, types, type) || !readRecordInto(file, buffer, 8).ok())
         return refuse("the record head cannot be read");
-    m.ConstraintSet::clear();
+    // The stores are emptied as the record sizes them.
     if (!readConstraintSet(m, file, buffer)) {
         emptyModel(m);
         return false;

@@ -79,7 +79,9 @@ Point2D deviceToWorld(int xd, int yd) {
     if (!v) return {};
     const Point2D pan = viewPanOfKind(*currentDocument, currentDocument->viewKind);
     double h = v->clientRect[3];
-    return {(xd - v->scrollX - 10) / (v->scaleX * v->zoomX) - v->worldOffset.x + v->shiftX - pan.x,
+    // In doubles: a scroll position read from a damaged file can be any int.
+    const double x = static_cast<double>(xd) - v->scrollX - 10;
+    return {x / (v->scaleX * v->zoomX) - v->worldOffset.x + v->shiftX - pan.x,
             (h - v->scrollY - yd + 10) / (v->scaleY * v->zoomX) - v->worldOffset.y + v->shiftY - pan.y};
 }
 

@@ -4,8 +4,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <string_view>
+#include <unordered_map>
 
 #include "app/app_services.h"
 #include "tools/input_wcontrol.h"
@@ -31,14 +34,32 @@ int copyOut(std::string_view text, char* buffer, int size) {
     return static_cast<int>(n);
 }
 
-std::string editionString(int id) {
-    ensureProgramResources();
+std::string lookUpEditionString(int id) {
     std::string text = desktop::loadString(id);
     if (id >= kFirstEditionText && id <= kLastEditionText) {
         const std::size_t at = text.find(kAddOnName);
         if (at != std::string::npos) text.replace(at, kAddOnName.size(), kStandAloneName);
     }
     return text;
+}
+
+// The same strings are asked for over and over (every new document's item
+// defaults and layer names): each is looked up once for as long as the
+// resources stay as they are.
+std::string editionString(int id) {
+    ensureProgramResources();
+    static std::mutex guard;
+    static std::uint64_t cachedGeneration = ~std::uint64_t{0};
+    static std::unordered_map<int, std::string> cache;
+    const std::lock_guard<std::mutex> lock(guard);
+    const std::uint64_t generation = desktop::resourceGeneration();
+    if (generation != cachedGeneration) {
+        cache.clear();
+        cachedGeneration = generation;
+    }
+    const auto [at, added] = cache.try_emplace(id);
+    if (added) at->second = lookUpEditionString(id);
+    return at->second;
 }
 
 int styleOfButtonSet(int buttonSet) {

@@ -36,8 +36,8 @@ bool LinkStore::append(int32_t n) {
 
 bool ConstraintSet::setUp() {
     chains.freeHead = -1;
-    const bool ok = chains.setUpPinned(kChainGeometry, kChainGeometry, kChainGeometry) &&
-                    links.setUpPinned(kLinkGeometry, kLinkGeometry, kLinkGeometry);
+    const bool ok = chains.renewPinned(kChainGeometry, kChainGeometry, kChainGeometry) &&
+                    links.renewPinned(kLinkGeometry, kLinkGeometry, kLinkGeometry);
     if (!ok) clear();
     return ok;
 }

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "platform/containers.h"
@@ -64,6 +66,24 @@ public:
         return true;
     }
 
+    // setUpPinned that keeps the storage of an array already pinned at that
+    // limit and segment size, with no lock but the pins: every element is
+    // made again as a new segment makes it (zero-filled, then constructed)
+    // and the count becomes 0, so the array is as a new set-up leaves it
+    // without freeing and allocating its segments again. Any other array is
+    // cleared and set up anew.
+    bool renewPinned(int32_t limit, int32_t step, int32_t segmentSize) {
+        if (onlyPinned() && limit == _limit && limit > 0 && segmentSize > 0 && segmentSize <= kMaxSegmentSize &&
+            Base::roundUpToPowerOfTwo(segmentSize) == _segmSize && step >= 0) {
+            this->forEachSegment(remakeElements);
+            _count = 0;
+            this->setDelta(step);
+            return true;
+        }
+        clearPinned();
+        return setUpPinned(limit, step, segmentSize);
+    }
+
     // Unpins, destroys every element and frees the storage; counts and the
     // growth step become 0.
     void clearPinned() {
@@ -93,6 +113,41 @@ public:
             ::prepareForWriting(&at(from), static_cast<std::size_t>(end - from) * sizeof(T));
             from = end;
         }
+    }
+
+    // Makes the n elements at p again as a new segment has them. Elements
+    // that are plain bytes are made once and copied over the rest in
+    // doubling blocks: a few block copies rather than one construction per
+    // element.
+    static void remakeElements(T* p, int32_t n) {
+        container_detail::destroyElements(p, 0, n);
+        if constexpr (!container_detail::zeroFill<T>()) {
+            container_detail::constructRange(p, 0, n);
+        } else if constexpr (std::is_trivially_copyable_v<T>) {
+            if (n <= 0) return;
+            std::memset(static_cast<void*>(p), 0, sizeof(T));
+            container_detail::constructRange(p, 0, 1);
+            auto* bytes = reinterpret_cast<unsigned char*>(p);
+            const std::size_t total = static_cast<std::size_t>(n) * sizeof(T);
+            for (std::size_t done = sizeof(T); done < total;) {
+                const std::size_t block = std::min(done, total - done);
+                std::memcpy(bytes + done, bytes, block);
+                done += block;
+            }
+        } else {
+            std::memset(static_cast<void*>(p), 0, static_cast<std::size_t>(n) * sizeof(T));
+            container_detail::constructRange(p, 0, n);
+        }
+    }
+
+    // Set up, with every segment locked once by its pin and nothing else.
+    bool onlyPinned() const {
+        if (!isValid()) return false;
+        const int32_t n = this->segmentCount();
+        if (_data.lockCount != n) return false;
+        for (int32_t k = 0; k < n; ++k)
+            if (this->segments()[k].lockCount != 1 || !this->segments()[k].data) return false;
+        return true;
     }
 
     // Exchanges the storage, geometry, count and step of the two arrays.

@@ -17,6 +17,16 @@ PointGridIndex::~PointGridIndex() {
     buckets.clear();
 }
 
+void PointGridIndex::clear() {
+    points.clearStore();
+    buckets.clear();
+    x0 = y0 = -1e101;
+    x1 = y1 = 1e101;
+    columns = rows = 0;
+    cellWidth = cellHeight = 0.0;
+    scanBucket = -1;
+}
+
 bool PointGridIndex::setUp(int32_t c, int32_t r, const Point2D& low, const Point2D& high) {
     if (c < 1 || r < 1 || static_cast<int64_t>(c) * r + 1 > kMaxBuckets) return false;
     if (!std::isfinite(low.x) || !std::isfinite(low.y) || !std::isfinite(high.x) || !std::isfinite(high.y))

@@ -55,6 +55,8 @@ public:
     // Sizes the point store (512 at a time) and the buckets and empties
     // both; false (and an unusable index) when memory is lacking.
     bool reset();
+    // Back to the state of a new index: no geometry, no storage.
+    void clear();
     bool usable() const;
 
     // The first visible point equal to p within 1e-8 on x, y and z, or null.

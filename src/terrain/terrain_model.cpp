@@ -57,6 +57,29 @@ TerrainModel::TerrainModel() {
     }
 }
 
+bool TerrainModel::renew() {
+    grid.clear();
+    TinRecord* first = ring.recordAt(0);
+    TinRecord* second = ring.recordAt(1);
+    if (!first || !second) {
+        usable_ = false;
+        return false;
+    }
+    // The second slot as a new record; the first holds the frame network
+    // with a new record's header and properties, as the constructor's push
+    // leaves it.
+    second->reset();
+    second->init();
+    first->header = ItemHeader{};
+    first->header.kind = 35;
+    first->properties = PropertyBlock{};
+    current = 0;
+    count = 1;
+    offset = 0;
+    usable_ = setUp() && first->setUp();
+    return usable_;
+}
+
 TerrainModel::~TerrainModel() {
     ConstraintSet::clear();
     grid.points.clearStore();

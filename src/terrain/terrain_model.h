@@ -45,6 +45,13 @@ public:
 
     bool usable() const { return usable_; }
 
+    // Back to the state the constructor leaves (empty stores, one network
+    // holding only its frame), keeping the storage of the stores and of the
+    // first network where they have their first size: a document made new
+    // again costs no freeing and allocating of them. False (and an unusable
+    // model) when memory was lacking.
+    bool renew();
+
     // The current network; null while the ring is empty.
     TinRecord* currentRecord();
 

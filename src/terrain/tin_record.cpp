@@ -113,12 +113,16 @@ TinRecord::TinRecord() {
 }
 
 void TinRecord::init() {
+    vertices.clearPinned();
+    edges.clearPinned();
+    initState();
+}
+
+void TinRecord::initState() {
     owner = this;
     startEdge = kNoEdge;
     queryEdge_ = kNoEdge;
     runEdge_ = kNoEdge;
-    vertices.clearPinned();
-    edges.clearPinned();
     spareEdge = -1;
     minX = minY = 1e101;
     maxX = maxY = -1e101;
@@ -147,10 +151,10 @@ void TinRecord::reset() {
 }
 
 bool TinRecord::setUp() {
-    clear();
-    init();
-    if (!vertices.setUpPinned(kVertexGeometry, kVertexGeometry, kVertexGeometry) ||
-        !edges.setUpPinned(kEdgeGeometry, kEdgeGeometry, kEdgeGeometry)) {
+    // Arrays of the first size keep their storage, made new in place.
+    initState();
+    if (!vertices.renewPinned(kVertexGeometry, kVertexGeometry, kVertexGeometry) ||
+        !edges.renewPinned(kEdgeGeometry, kEdgeGeometry, kEdgeGeometry)) {
         clear();
         return false;
     }

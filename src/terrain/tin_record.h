@@ -141,7 +141,8 @@ public:
     // Header and property block back to the defaults (kind 35), then clear.
     void reset();
     // Clears, sizes the arrays (pinned) and builds the frame; false when
-    // memory is lacking.
+    // memory is lacking. Arrays already of the first size keep their
+    // storage.
     bool setUp();
 
     int32_t vertexCount() const { return vertices._count; }
@@ -268,6 +269,8 @@ private:
     }
     void truncateSlots(int32_t n) { slotPlan_.resize(static_cast<size_t>(n)); }
     void dropSlots() { std::vector<Point2D>().swap(slotPlan_); }
+    // init() without touching the two arrays.
+    void initState();
 
     struct Located {
         DirectedEdge edge = kNoEdge;  // p in the closed left face

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "database/feature_records.h"
@@ -56,6 +57,23 @@ TEST_F(PlanViewTest, ViewMappingRunsYUpFromTheBottomMarginAndInvertsBack) {
     deviceScale = 2.0;
     EXPECT_EQ(worldToDevice(120, 70).x, 2 * d.x);
     deviceScale = 1.0;
+}
+
+TEST_F(PlanViewTest, ViewMappingBackTakesAnyScrollPosition) {
+    // Scroll positions at the ends of the int range (a damaged file's): the
+    // device point maps back without the sum leaving the int range.
+    ViewWindow& v = plan();
+    v.scaleX = v.scaleY = 1.0;
+    v.zoomX = 1.0;
+    v.worldOffset = {0, 0};
+    v.shiftX = v.shiftY = 0;
+    const int ends[] = {std::numeric_limits<int>::min(), std::numeric_limits<int>::max()};
+    for (const int scroll : ends) {
+        v.scrollX = v.scrollY = scroll;
+        const Point2D w = deviceToWorld(100, -100);
+        EXPECT_EQ(w.x, 100.0 - scroll - 10.0) << scroll;
+        EXPECT_EQ(w.y, 400.0 - scroll + 100.0 + 10.0) << scroll;
+    }
 }
 
 TEST_F(PlanViewTest, PrintMappingAndLengths) {

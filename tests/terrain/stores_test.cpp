@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <utility>
@@ -96,6 +97,59 @@ TEST(PinnedArraysTest, PreparingARangeKeepsEveryElementAndStaysInsideTheLimit) {
     for (int32_t i = written; i < limit; ++i) edges.at(i) = pattern(i);
     EXPECT_EQ(edges.at(limit - 1).next[0], limit - 1);
     edges.clearPinned();
+}
+
+// Whether every slot of the store is byte for byte the slot of a store
+// newly set up with the same geometry.
+bool slotsAsNew(ChainStore& store) {
+    ChainStore fresh;
+    if (!fresh.setUpPinned(store._limit, store.delta(), store._segmSize)) return false;
+    for (int32_t i = 0; i < store._limit; ++i)
+        if (std::memcmp(&store.at(i), &fresh.at(i), sizeof(ChainRecord)) != 0) return false;
+    fresh.clearPinned();
+    return true;
+}
+
+TEST(PinnedArraysTest, RenewingKeepsStorageOfTheSameSizeAndMakesEverySlotNew) {
+    ChainStore store;
+    ASSERT_TRUE(store.renewPinned(4096, 4096, 4096));
+    ASSERT_TRUE(slotsAsNew(store));
+    // Records written, one freed, and a slot past the count scribbled on (as
+    // a compaction leaves them).
+    for (int i = 0; i < 50; ++i) store.newRecord(vertexAt(i, 3, ChainFlag::Hidden), i - 1);
+    store.at(7).tinIndex = 12;
+    store.at(7).vector = Point3D{1.0, 2.0, 3.0};
+    store.at(4000).next = 17;
+    store.setNext(9, store.freeHead);
+    store.freeHead = 9;
+    const void* segment = store.segment(0)->data;
+    ASSERT_TRUE(store.renewPinned(4096, 4096, 4096));
+    EXPECT_EQ(store.segment(0)->data, segment);
+    EXPECT_EQ(store._count, 0);
+    EXPECT_EQ(store._limit, 4096);
+    EXPECT_EQ(store.segment(0)->lockCount, 1);
+    EXPECT_EQ(store._data.lockCount, 1);
+    EXPECT_TRUE(slotsAsNew(store));
+    // A store that grew, or is asked for another size, or is held by a lock
+    // beside its pins, is set up anew at the size asked for.
+    for (int i = 0; i < 5000; ++i) ASSERT_GE(store.newRecord(vertexAt(i), -1), 0);
+    ASSERT_EQ(store._limit, 8192);
+    ASSERT_TRUE(store.renewPinned(4096, 4096, 4096));
+    EXPECT_EQ(store._limit, 4096);
+    EXPECT_EQ(store.segmentCount(), 1);
+    EXPECT_EQ(store._data.lockCount, 1);
+    EXPECT_TRUE(slotsAsNew(store));
+    ASSERT_TRUE(store.renewPinned(1000, 500, 512));
+    EXPECT_EQ(store._limit, 1000);
+    EXPECT_EQ(store._segmSize, 512);
+    EXPECT_EQ(store.delta(), 500);
+    EXPECT_TRUE(slotsAsNew(store));
+    store.at(3).flags = 5;
+    ASSERT_NE(store.lockAt(3), nullptr);
+    ASSERT_TRUE(store.renewPinned(1000, 500, 512));
+    EXPECT_EQ(store.segment(0)->lockCount, 1);
+    EXPECT_TRUE(slotsAsNew(store));
+    store.clearStore();
 }
 
 TEST(ConstraintStoresTest, UnlinkingDuringAWalkAndReuseOfFreedRecords) {

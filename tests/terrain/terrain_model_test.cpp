@@ -93,6 +93,61 @@ TEST_F(TerrainModelTest, TranslateAndShiftMoveBothReachableNetworks) {
     EXPECT_NEAR(model().heightAt(106.0, -43.0), 2.5, 1e-9);
 }
 
+TEST_F(TerrainModelTest, RenewingGivesANewModelsStateAndKeepsTheFirstStorage) {
+    TerrainModel fresh;
+    ASSERT_TRUE(fresh.usable());
+    // Two builds (the older network undone once), a grid, and chain records
+    // left behind: the state a document file can leave.
+    doc_.currentSerial = 2;
+    build(jitteredLattice(5, 4.0, hill));
+    doc_.currentSerial = 3;
+    build(jitteredLattice(4, 3.0, hill));
+    model().removeOperation(false);
+    ASSERT_TRUE(model().grid.setUp(4, 4, Point2D{0, 0}, Point2D{20, 20}));
+    GridPoint spot;
+    spot.x = spot.y = 5.0;
+    spot.z = 1.0;
+    ASSERT_TRUE(model().grid.insert(spot));
+    ASSERT_NE(model().heightAt(6.0, 7.0), 0.0);
+    const void* chainSegment = model().chains.segment(0)->data;
+    ASSERT_TRUE(model().renew());
+    EXPECT_TRUE(model().usable());
+    EXPECT_EQ(model().chains.segment(0)->data, chainSegment);
+    EXPECT_EQ(model().current, fresh.current);
+    EXPECT_EQ(model().count, fresh.count);
+    EXPECT_EQ(model().offset, fresh.offset);
+    EXPECT_EQ(model().chains._count, 0);
+    EXPECT_EQ(model().chains.freeHead, -1);
+    EXPECT_EQ(model().links._count, 0);
+    EXPECT_EQ(model().chains._limit, fresh.chains._limit);
+    EXPECT_EQ(model().links._limit, fresh.links._limit);
+    EXPECT_FALSE(model().grid.usable());
+    EXPECT_EQ(model().grid.columns, 0);
+    for (int slot = 0; slot < 2; ++slot) {
+        TinRecord* renewed = model().ring.recordAt(slot);
+        TinRecord* made = fresh.ring.recordAt(slot);
+        EXPECT_EQ(renewed->vertexCount(), made->vertexCount()) << slot;
+        EXPECT_EQ(renewed->edgeRecordCount(), made->edgeRecordCount()) << slot;
+        EXPECT_EQ(renewed->header.kind, made->header.kind) << slot;
+        EXPECT_EQ(renewed->header.serial, made->header.serial) << slot;
+        EXPECT_EQ(renewed->owner, renewed) << slot;
+        for (int32_t v = 0; v < made->vertexCount(); ++v) {
+            EXPECT_EQ(renewed->vertex(v).x, made->vertex(v).x);
+            EXPECT_EQ(renewed->vertex(v).y, made->vertex(v).y);
+        }
+    }
+    for (const Point2D p : {Point2D{6, 7}, Point2D{-300, 45}}) {
+        EXPECT_EQ(model().heightAt(p.x, p.y), 0.0);
+        EXPECT_EQ(model().normalAt(p.x, p.y).z, 1.0);
+    }
+    // The renewed model builds as a new one does.
+    doc_.currentSerial = 4;
+    build(jitteredLattice(5, 4.0, hill));
+    EXPECT_NEAR(model().heightAt(9.0, 11.0), hill(9.0, 11.0), 0.5);
+    model().removeOperation(false);
+    EXPECT_EQ(model().heightAt(9.0, 11.0), 0.0);
+}
+
 TEST_F(TerrainModelTest, ShiftingTheDrawingMovesTheSurfaceWithIt) {
     doc_.currentSerial = 2;
     build(jitteredLattice(5, 4.0, hill));

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
+#include <type_traits>
 #include <unordered_set>
 #include <vector>
 
@@ -33,6 +34,9 @@
 #include "geometry/hatch_geometry.h"
 #include "planview/erase_repair.h"
 #include "database/plateau_records.h"
+#include "editing/record_copy_helpers.h"
+#include "roads/crossing_records.h"
+#include "roads/lane_records.h"
 #include "plateaus/plateau_rebuild.h"
 #include "terrain/region_settings.h"
 #include "platform/text_item.h"
@@ -525,6 +529,101 @@ void applyHousePlots(const HousePlotSettings& s, Application& run) {
     if (s.baseLevelEqual) run.changedFeatureKind = Kind::HousePlot;
 }
 
+// ---- roads and paths: the lanes' segments --------------------------------------------------------
+
+// Writes the flagged values into one segment of a lane copy: the colour
+// marks only the look changed; a slope, the make-slopes switch or a side
+// angle marks the shape changed too, for the next road rebuild. The width
+// is never written.
+template <class LaneSettings>
+void writeLaneSegment(const LaneSettings& s, bool colour, DBLaneSegment& seg, bool& slopeWritten,
+                      std::int32_t serial) {
+    if (colour) {
+        seg.props.colour = s.common.colour;
+        markColourChanged(seg.props.flags);
+    }
+    bool shape = false;
+    auto write = [&](bool equal, double value, double& field) {
+        if (!equal) return;
+        field = value;
+        shape = true;
+    };
+    write(s.maxSlopeEqual, s.maxSlope, seg.maxSlope);
+    write(s.minSlopeEqual, s.minSlope, seg.minSlope);
+    slopeWritten = slopeWritten || s.maxSlopeEqual || s.minSlopeEqual;
+    if constexpr (std::is_same_v<LaneSettings, RoadSettings>) {
+        if (s.makeSlopesEqual) {
+            seg.makeSlopes = s.makeSlopes ? 1 : 0;
+            shape = true;
+        }
+        write(s.slantUpEqual, s.slantUp, seg.slantUp);
+        write(s.slantDownEqual, s.slantDown, seg.slantDown);
+    }
+    if (shape) {
+        seg.props.flags |= kColourChanged | kShapeChanged;
+        currentDocument->buildAttemptStamp.set(serial);
+    }
+}
+
+// Every selected lane of the kind (its first segment a road or a path
+// segment) whose segments do not all hold the settings is replaced, one
+// lane completely before the next, by a copy that keeps the lane's id:
+// crossings and road objects refer to it.
+template <class LaneSettings>
+void applyLanes(ItemKind kind, const LaneSettings& s, const Application& run) {
+    // A site feature never takes a new layer, and the width is neither
+    // written nor compared.
+    LaneSettings match = s;
+    match.common = writtenPart(s.common, false, true, false);
+    match.widthEqual = false;
+    const std::int32_t serial = run.serial();
+    std::vector<int> changing;
+    forEachRecord(ItemTable::Lanes, [&](ItemHeader& h, int index) {
+        DBLane& lane = recordAs<DBLane>(h);
+        if (h.serial >= serial || h.state != StateSelected || isLayerLocked(lane.props.layerId)) return;
+        const int count = lane.segments.usedCount();
+        const DBLaneSegment* first = count > 0 ? lane.segments.elementAt(0) : nullptr;
+        if (!first || laneSegmentKind(*first) != kind) return;
+        for (int i = 0; i < count; ++i) {
+            const DBLaneSegment* seg = lane.segments.elementAt(i);
+            if (seg && !itemMatchesSettings(match, *seg)) {
+                changing.push_back(index);
+                return;
+            }
+        }
+    });
+    for (int index : changing) {
+        int count = 0;
+        ItemHeader* old = kindRecordHeader(Kind::Lane, index, count);
+        if (!old || old->state != StateSelected) continue;
+        drawItemHighlight(old);
+        redrawItem(old, kDrawErase, kRedrawStep);
+        retireRecord(*old, index, serial);
+        DBLane copy(recordAs<DBLane>(*old));
+        bool slopeWritten = false;
+        for (int i = 0; i < copy.segments.usedCount(); ++i)
+            if (DBLaneSegment* seg = copy.segments.elementAt(i))
+                writeLaneSegment(s, match.common.colourEqual, *seg, slopeWritten, serial);
+        if (slopeWritten) {
+            // The segments' out-of-range marks follow the new limits.
+            bool changed = false;
+            KeyedRecordTable& crossings = currentDocument->crossings;
+            DBLane::updateSlopeFlags(copy, changed,
+                                     crossings.count > 0 ? keyedTableRecord<DBCrossing>(crossings, 0) : nullptr,
+                                     crossings.count, true, true);
+        }
+        copy.header.state = StateSelected;
+        const long at = insertItem(&copy.header);
+        if (at < 0) continue;
+        ItemHeader* in = kindRecordHeader(Kind::Lane, static_cast<int>(at), count);
+        if (!in) continue;
+        in->state = StateSelected;
+        noteItemTablesChanged();
+        redrawItem(in, kDrawNormal, kRedrawStep);
+        drawItemHighlight(in);
+    }
+}
+
 // ---- contour lines and their labels ----------------------------------------------------------
 
 constexpr std::uint32_t kHandSetContour = 0x20000;
@@ -797,6 +896,16 @@ void applySettingsToSelection(int kind, const HousePlotSettings& settings, bool 
 void applySettingsToSelection(int kind, const ContourSettings& settings, bool ownOperation) {
     Application run(ownOperation);
     if (currentDocument && kind == Kind::ContourLine) applyContours(settings, run);
+}
+
+void applySettingsToSelection(int kind, const RoadSettings& settings, bool ownOperation) {
+    Application run(ownOperation);
+    if (currentDocument && kind == Kind::Road) applyLanes(Kind::Road, settings, run);
+}
+
+void applySettingsToSelection(int kind, const PathSettings& settings, bool ownOperation) {
+    Application run(ownOperation);
+    if (currentDocument && kind == Kind::Path) applyLanes(Kind::Path, settings, run);
 }
 
 void applySettingsToSelection(int kind, const BlockModelSettings& settings, bool ownOperation) {

@@ -23,6 +23,10 @@ void applySettingsToSelection(int kind, const SectionSettings& settings, bool ow
 void applySettingsToSelection(int kind, const PlateauSettings& settings, bool ownOperation);
 void applySettingsToSelection(int kind, const HousePlotSettings& settings, bool ownOperation);
 void applySettingsToSelection(int kind, const BlockModelSettings& settings, bool ownOperation);
+// Roads (22) and paths (23): the segments of the selected lanes take the
+// colour, the slope limits and (roads) the side slopes; the width stays.
+void applySettingsToSelection(int kind, const RoadSettings& settings, bool ownOperation);
+void applySettingsToSelection(int kind, const PathSettings& settings, bool ownOperation);
 // Contour lines (28) and their level labels: a new elevation makes the
 // contour hand-set (0x20000) and drops its labels; a label colour alone
 // recolours them; a label face or size places them again.

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <map>
 
+#include "bench_documents.h"
 #include "database/document_record.h"
 #include "database/document_tables.h"
 #include "database/item_insertion.h"
@@ -46,13 +47,9 @@ DocumentRecord* selectedLines(int lines) {
         currentDocument = doc;
         return doc;
     }
-    doc = new DocumentRecord;
-    currentDocument = doc;
+    doc = newBenchDocument();
     drawOnInsert = false;
     autoRefreshFeatures = false;
-    initDocumentDatabase();
-    createDefaultLayers();
-    createDefaultLineStyles();
     const double side = std::sqrt(static_cast<double>(lines)) * 10.0;
     newOperationSerial();
     insertRandomShortLines(lines, side, 1215);

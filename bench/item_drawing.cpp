@@ -10,6 +10,7 @@
 
 #include <map>
 
+#include "bench_documents.h"
 #include "database/document_record.h"
 #include "database/document_tables.h"
 #include "database/item_drawing.h"
@@ -136,13 +137,9 @@ DocumentRecord* lineDocument(int lines, Shown shown) {
         currentDocument = doc;
         return doc;
     }
-    doc = new DocumentRecord;
-    currentDocument = doc;
+    doc = newBenchDocument();
     drawOnInsert = false;
     autoRefreshFeatures = false;
-    initDocumentDatabase();
-    createDefaultLayers();
-    createDefaultLineStyles();
     const double side = siteSide(lines);
     newOperationSerial();
     insertRandomShortLines(lines, side, 1214);

@@ -35,6 +35,7 @@
 #include "planview/erase_repair.h"
 #include "database/plateau_records.h"
 #include "editing/record_copy_helpers.h"
+#include "roads/crossing_plateaus.h"
 #include "roads/crossing_records.h"
 #include "roads/lane_records.h"
 #include "plateaus/plateau_rebuild.h"
@@ -57,6 +58,8 @@ constexpr std::uint32_t kSectionLineBit = 0x10000;
 constexpr std::uint32_t kAreaTextBit = 0x100000;
 // Plateaus built for roads, paths and crossings.
 constexpr std::uint32_t kRoadPlateauBits = 0x20000 | 0x40000;
+// A plateau built along road or path objects.
+constexpr std::uint32_t kRoadPlateauBit = 0x40000;
 // A section drawing that already holds the settings, kept out of the
 // recalculation of the selected ones.
 constexpr ItemState kSectionKept = 11;
@@ -565,12 +568,157 @@ void writeLaneSegment(const LaneSettings& s, bool colour, DBLaneSegment& seg, bo
     }
 }
 
+// A copy of the live record in the slot, to be stored again in its place:
+// the slot is deleted under the operation (state -1), erased when asked.
+bool takeForReplacement(ItemKind kind, int index, bool erase, ElementRef& copy) {
+    int count = 0;
+    const ItemHeader* h = kindRecordHeader(kind, index, count);
+    if (!h || h->state < StateNormal) return false;
+    copy.assign(h, index);
+    if (!copy.held()) return false;
+    if (erase) redrawItem(kind, index, kDrawErase, kRedrawStep);
+    deleteItem(kind, index, false);
+    if (ItemHeader* old = kindRecordHeader(kind, index, count)) old->state = StateDeleted;
+    return true;
+}
+
+// Stores the copy again in the colour, drawn when asked; its id, link id
+// and state stay those of the record it replaces.
+void storeRecoloured(ElementRef& copy, std::int32_t colour, bool draw) {
+    ItemHeader* h = copy.held();
+    if (!h) return;
+    if (PropertyBlock* p = getItemPropPtr(h)) p->colour = colour;
+    const ItemState state = h->state;
+    const long at = insertItem(h);
+    int count = 0;
+    ItemHeader* in = at >= 0 ? kindRecordHeader(h->kind, static_cast<int>(at), count) : nullptr;
+    if (!in) return;
+    in->state = state;
+    noteItemTablesChanged();
+    if (draw) redrawItem(in, kDrawNormal, kRedrawStep);
+}
+
+// Whether one of the plateau's edges was made by the road or path object.
+bool plateauEdgeNames(const PlateauItem& p, ItemKind kind, std::int32_t itemId) {
+    for (int i = 0; i + 1 < p.nodeCount; ++i) {
+        EdgeLink link;
+        getPlateauEdgeLink(&p, link, i);
+        if (link.kind == kind && link.itemId == itemId) return true;
+    }
+    return false;
+}
+
+// The live plateaus that pass `belongs`, by index, over the table's count now.
+template <class Belongs>
+std::vector<int> plateausWhere(Belongs belongs) {
+    std::vector<int> found;
+    forEachRecord(ItemTable::Plateaus, [&](ItemHeader& h, int index) {
+        if (h.state >= StateNormal && belongs(recordAs<PlateauItem>(h))) found.push_back(index);
+    });
+    return found;
+}
+
+// Plateaus replaced by copies in the colour; whether there were any.
+bool recolourPlateaus(const std::vector<int>& plateaus, std::int32_t colour) {
+    for (int index : plateaus) {
+        ElementRef copy;
+        if (takeForReplacement(Kind::Plateau, index, true, copy)) storeRecoloured(copy, colour, false);
+    }
+    return !plateaus.empty();
+}
+
+// The road or path objects of a lane segment whose look alone changed are
+// replaced at once by copies in the segment's colour, and so are the road
+// plateaus along them, so that no rebuild is needed for a colour. Objects
+// older than the lane wait for the rebuild as they are. Whether a plateau
+// was replaced.
+bool recolourSegmentObjects(ItemKind kind, std::int32_t laneId, std::int32_t laneSerial,
+                            const DBLaneSegment& segment, std::int32_t serial) {
+    const ItemTable table = kind == Kind::Road ? ItemTable::Roads : ItemTable::Paths;
+    std::vector<int> objects;
+    forEachRecord(table, [&](ItemHeader& h, int index) {
+        if (h.state < StateNormal || h.serial < laneSerial) return;
+        const bool ours = kind == Kind::Road ? recordAs<RoadItem>(h).reservedWord1 == laneId &&
+                                                   recordAs<RoadItem>(h).reservedWord2 == segment.header.itemId
+                                             : recordAs<PathItem>(h).word1 == laneId &&
+                                                   recordAs<PathItem>(h).word2 == segment.header.itemId;
+        if (ours) objects.push_back(index);
+    });
+    bool plateaus = false;
+    for (int index : objects) {
+        ElementRef object;
+        if (!takeForReplacement(kind, index, true, object)) continue;
+        const std::int32_t objectId = object.held()->itemId;
+        plateaus = recolourPlateaus(plateausWhere([&](const PlateauItem& p) {
+                                        return (p.props.flags & kRoadPlateauBit) != 0 &&
+                                               p.header.serial != serial && plateauEdgeNames(p, kind, objectId);
+                                    }),
+                                    segment.props.colour) ||
+                   plateaus;
+        storeRecoloured(object, segment.props.colour, true);
+    }
+    return plateaus;
+}
+
+// The crossings joined to the lane are stored again with it (their sides
+// name it), recoloured when the lane's colour changed; with the lane's shape
+// unchanged their plateaus take the colour at once as well. Whether a
+// plateau was replaced.
+bool replaceJoinedCrossings(const DBLane& lane, bool recolour, bool shapeChanged, std::int32_t colour,
+                            std::int32_t plateauColour, std::int32_t serial) {
+    std::vector<int> joined;
+    forEachRecord(ItemTable::Crossings, [&](ItemHeader& h, int index) {
+        if (h.state < StateNormal || h.serial == serial) return;
+        const DBCrossing& c = recordAs<DBCrossing>(h);
+        for (int i = 0; i < listCount(c.segmentList); ++i)
+            if (const CrossingSide* side = c.segmentList.elementAt(i);
+                side && side->laneId == lane.header.itemId) {
+                joined.push_back(index);
+                return;
+            }
+    });
+    bool plateaus = false;
+    const bool savedDraw = drawOnInsert;
+    drawOnInsert = false;
+    for (int index : joined) {
+        int count = 0;
+        const ItemHeader* old = kindRecordHeader(Kind::Crossing, index, count);
+        if (!old) continue;
+        const std::int32_t crossingId = old->itemId;
+        const std::int32_t oldSerial = old->serial;
+        ElementRef copy;
+        if (!takeForReplacement(Kind::Crossing, index, false, copy)) continue;
+        ItemHeader* h = copy.held();
+        if (recolour) {
+            redrawItem(h, kDrawErase, kRedrawStep);
+            recordAs<DBCrossing>(*h).props.colour = colour;
+            redrawItem(h, kDrawNormal, kRedrawStep);
+            if (!shapeChanged)
+                plateaus = recolourPlateaus(plateausWhere([&](const PlateauItem& p) {
+                                                return (p.props.flags & CrossingPlateauFlag::FromCrossing) !=
+                                                           0 &&
+                                                       p.crossingKey == crossingId &&
+                                                       p.header.serial >= oldSerial;
+                                            }),
+                                            plateauColour) ||
+                           plateaus;
+        }
+        const ItemState state = h->state;
+        const long at = insertItem(h);
+        if (ItemHeader* in = at >= 0 ? kindRecordHeader(Kind::Crossing, static_cast<int>(at), count) : nullptr)
+            in->state = state;
+        noteItemTablesChanged();
+    }
+    drawOnInsert = savedDraw;
+    return plateaus;
+}
+
 // Every selected lane of the kind (its first segment a road or a path
 // segment) whose segments do not all hold the settings is replaced, one
 // lane completely before the next, by a copy that keeps the lane's id:
 // crossings and road objects refer to it.
 template <class LaneSettings>
-void applyLanes(ItemKind kind, const LaneSettings& s, const Application& run) {
+void applyLanes(ItemKind kind, const LaneSettings& s, Application& run) {
     // A site feature never takes a new layer, and the width is neither
     // written nor compared.
     LaneSettings match = s;
@@ -596,14 +744,24 @@ void applyLanes(ItemKind kind, const LaneSettings& s, const Application& run) {
         int count = 0;
         ItemHeader* old = kindRecordHeader(Kind::Lane, index, count);
         if (!old || old->state != StateSelected) continue;
+        const std::int32_t oldSerial = old->serial;
         drawItemHighlight(old);
         redrawItem(old, kDrawErase, kRedrawStep);
         retireRecord(*old, index, serial);
         DBLane copy(recordAs<DBLane>(*old));
         bool slopeWritten = false;
-        for (int i = 0; i < copy.segments.usedCount(); ++i)
-            if (DBLaneSegment* seg = copy.segments.elementAt(i))
-                writeLaneSegment(s, match.common.colourEqual, *seg, slopeWritten, serial);
+        bool anyColour = false;
+        bool anyShape = false;
+        for (int i = 0; i < copy.segments.usedCount(); ++i) {
+            DBLaneSegment* seg = copy.segments.elementAt(i);
+            if (!seg) continue;
+            writeLaneSegment(s, match.common.colourEqual, *seg, slopeWritten, serial);
+            anyColour = anyColour || (seg->props.flags & kColourChanged) != 0;
+            anyShape = anyShape || (seg->props.flags & kShapeChanged) != 0;
+            if ((seg->props.flags & (kColourChanged | kShapeChanged)) == kColourChanged &&
+                recolourSegmentObjects(kind, copy.header.itemId, oldSerial, *seg, serial))
+                run.plateausTouched = true;
+        }
         if (slopeWritten) {
             // The segments' out-of-range marks follow the new limits.
             bool changed = false;
@@ -621,7 +779,38 @@ void applyLanes(ItemKind kind, const LaneSettings& s, const Application& run) {
         noteItemTablesChanged();
         redrawItem(in, kDrawNormal, kRedrawStep);
         drawItemHighlight(in);
+        const DBLane& stored = recordAs<DBLane>(*in);
+        const DBLaneSegment* first = stored.segments.elementAt(0);
+        if (replaceJoinedCrossings(stored, anyColour && match.common.colourEqual, anyShape, s.common.colour,
+                                   first ? first->props.colour : s.common.colour, serial))
+            run.plateausTouched = true;
     }
+}
+
+// Crossings take the colour. One that the road or path settings of this
+// operation stored again (selected, the operation's serial) is recoloured in
+// place; any other that differs is replaced by a copy with its id, which
+// its plateaus name.
+void applyCrossings(const CommonSettings& s, const Application& run) {
+    const CommonSettings match = writtenPart(s, false, true, false);
+    const std::int32_t serial = run.serial();
+    if (match.colourEqual) {
+        forEachRecord(ItemTable::Crossings, [&](ItemHeader& h, int index) {
+            if (h.state != StateSelected || h.serial != serial) return;
+            drawNodeMarkers(Kind::Crossing, index);
+            redrawItem(&h, kDrawErase, kRedrawStep);
+            recordAs<DBCrossing>(h).props.colour = s.colour;
+            redrawItem(&h, kDrawNormal, kRedrawStep);
+            drawItemHighlight(&h);
+        });
+    }
+    Protocol how;
+    how.eraseOnRetire = false;
+    how.newId = false;
+    replaceChanging(
+        ItemTable::Crossings, Kind::Crossing, run, how,
+        [&](const ItemHeader& h) { return h.serial != serial && !itemMatchesSettings(match, h); },
+        [&](ItemHeader& h) { writeCommon(match, recordAs<DBCrossing>(h).props); });
 }
 
 // ---- contour lines and their labels ----------------------------------------------------------
@@ -847,6 +1036,9 @@ void applySettingsToSelection(int kind, const CommonSettings& settings, bool own
     case Kind::SiteBoundary:
         applyRegionSettings(currentDocument->terrain, settings);
         break;
+    case Kind::Crossing:
+        applyCrossings(settings, run);
+        break;
     default:
         break;
     }
@@ -913,6 +1105,19 @@ void applySettingsToSelection(int kind, const BlockModelSettings& settings, bool
     if (currentDocument && kind == Kind::BlockModel) applyBlockModels(settings, run);
 }
 
+namespace {
+
+// The kind's settings record with the common part alone, applied within the
+// running operation.
+template <class Record>
+void applyWithCommon(int kind, const CommonSettings& settings) {
+    Record record;
+    record.common = settings;
+    applySettingsToSelection(kind, record, false);
+}
+
+}  // namespace
+
 void applyCommonSettingsToSelection(const CommonSettings& settings) {
     if (!currentDocument) return;
     const EraseRepairScope repair;
@@ -923,20 +1128,15 @@ void applyCommonSettingsToSelection(const CommonSettings& settings) {
     // for them.
     const bool layerAgreed = settings.layerEqual && checkLayerBeforePlacing(settings.layer, 1);
 
-    PointSettings points;
-    points.common = settings;
-    applySettingsToSelection(Kind::Point, points, false);
+    applyWithCommon<PointSettings>(Kind::Point, settings);
     applySettingsToSelection(Kind::Hotspot, settings, false);
-    PlateauSettings plateaus;
-    plateaus.common = settings;
-    applySettingsToSelection(Kind::Plateau, plateaus, false);
-    HousePlotSettings housePlots;
-    housePlots.common = settings;
-    applySettingsToSelection(Kind::HousePlot, housePlots, false);
+    applyWithCommon<RoadSettings>(Kind::Road, settings);
+    applyWithCommon<PathSettings>(Kind::Path, settings);
+    applyWithCommon<PlateauSettings>(Kind::Plateau, settings);
+    applyWithCommon<HousePlotSettings>(Kind::HousePlot, settings);
+    applyWithCommon<ContourSettings>(Kind::ContourLine, settings);
     applySettingsToSelection(Kind::SiteBoundary, settings, false);
-    SectionSettings sections;
-    sections.common = settings;
-    applySettingsToSelection(Kind::SectionDrawing, sections, false);
+    applyWithCommon<SectionSettings>(Kind::SectionDrawing, settings);
     BlockModelSettings blockModels;
     blockModels.common.layerEqual = layerAgreed;
     blockModels.common.layer = settings.layer;
@@ -947,9 +1147,7 @@ void applyCommonSettingsToSelection(const CommonSettings& settings) {
     applySettingsToSelection(Kind::Spline, settings, false);
     applySettingsToSelection(Kind::Freehand, settings, false);
     applySettingsToSelection(Kind::Polyline, settings, false);
-    ArcSettings arcs;
-    arcs.common = settings;
-    applySettingsToSelection(Kind::Arc, arcs, false);
+    applyWithCommon<ArcSettings>(Kind::Arc, settings);
     TextSettings texts;
     texts.common = settings;
     texts.includeContourLabels = true;
@@ -966,4 +1164,5 @@ void applyCommonSettingsToSelection(const CommonSettings& settings) {
     dimensions.lineColourEqual = settings.colourEqual;
     dimensions.lineColour = settings.colour;
     applySettingsToSelection(Kind::Dimension, dimensions, false);
+    applySettingsToSelection(Kind::Crossing, settings, false);
 }

@@ -160,4 +160,34 @@ TEST_F(ContourSettingsApplyTest, ALabelFacePlacesTheLabelsAgainInThatFace) {
     EXPECT_EQ(contour()->header.state, StateSelected);
 }
 
+// The property bar's colour reaches the contour (its look alone changed)
+// and leaves its layer and labels as they are; one Undo.
+TEST_F(ContourSettingsApplyTest, TheBarsColourReachesTheContourAndLeavesItsLayerAndLabels) {
+    std::vector<std::int32_t> labelIds;
+    for (const DBText* t : labels()) labelIds.push_back(t->header.itemId);
+    const std::int32_t layer = contour()->props.layerId;
+    CommonSettings bar;
+    bar.colourEqual = true;
+    bar.colour = 7;
+    bar.layerEqual = true;
+    bar.layer = layer + 1;
+    applyCommonSettingsToSelection(bar);
+    expectTablesUnlocked();
+
+    const ContourLine* c = contour();
+    ASSERT_NE(c, nullptr);
+    EXPECT_NE(c->header.itemId, contourId_);
+    EXPECT_EQ(c->props.colour, 7);
+    EXPECT_EQ(c->props.layerId, layer);
+    EXPECT_EQ(c->props.flags & 0xc0u, 0x80u);
+    EXPECT_EQ(c->level, 12.0);
+    std::vector<std::int32_t> now;
+    for (const DBText* t : labels()) now.push_back(t->header.itemId);
+    EXPECT_EQ(now, labelIds);
+
+    undoRedoLastOperation();
+    EXPECT_EQ(contour()->props.colour, 3);
+    EXPECT_EQ(contour()->header.itemId, contourId_);
+}
+
 }  // namespace

@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "database/document_record.h"
@@ -15,11 +19,13 @@
 #include "database/record_access.h"
 #include "database/table_walk.h"
 #include "database/text_records.h"
+#include "docfile/document_save.h"
 #include "desktop/beep.h"
 #include "editing/clipboard_fixture.h"
 #include "editing/selection_move.h"
 #include "platform/text_item.h"
 #include "support/beep_count.h"
+#include "support/save_time.h"
 
 namespace {
 
@@ -207,6 +213,96 @@ TEST_F(SelectionMoveTest, AFillDragsItsSectionDrawingAndADrawingItsFill) {
         EXPECT_DOUBLE_EQ(first.x, 11.0);
         EXPECT_DOUBLE_EQ(first.y, 2.0);
     }
+}
+
+// Every live record of every table as the header words a move and its
+// rollback touch, serials aside (records brought back carry the
+// operation's).
+std::vector<std::int64_t> liveRecordDump() {
+    std::vector<std::int64_t> dump;
+    for (ItemKind kind = 1; kind <= 33; ++kind) {
+        int count = 0;
+        kindRecordHeader(kind, 0, count);
+        for (int i = 0; i < count; ++i) {
+            const ItemHeader* h = kindRecordHeader(kind, i, count);
+            if (!h || h->state <= 0) continue;
+            dump.insert(dump.end(), {kind, i, h->kind, h->state, h->itemId, h->linkId, h->ownerKind,
+                                     h->tileMaskLow, h->tileMaskHigh});
+        }
+    }
+    return dump;
+}
+
+// The document as a save writes it: every live record with what it owns,
+// serials written as 0; the save time blanked.
+std::string savedDocument(const char* name) {
+    const std::string path = testing::TempDir() + name;
+    EXPECT_EQ(saveDocumentFile(path.c_str(), false), DocumentSaveResult::Saved);
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    std::remove(path.c_str());
+    return testsupport::withoutSaveTime(bytes.str());
+}
+
+// The contour table is full and held, so the contour that comes last in the
+// moved list cannot be stored: the insertion fails after every other kind
+// went in, the result is 2, and rolling the operation back leaves every
+// table as it was.
+TEST_F(SelectionMoveTest, AFailedInsertionRolledBackLeavesEveryTableAsBefore) {
+    addLine(0);
+    PlateauItem plateau;
+    initPlateauRecord(&plateau);
+    plateau.header.kind = Kind::Plateau;
+    plateau.level = 3.0;
+    const Point3D corners[] = {{30, 30, 3}, {40, 30, 3}, {40, 40, 3}, {30, 30, 3}};
+    for (int i = 0; i < 4; ++i) setPlateauNode(&plateau, corners[i], i);
+    insertSelected(plateau.header);
+    freePlateauRecord(&plateau);
+    PointItem point;
+    point.header.kind = Kind::Point;
+    point.position = {5, 5, 7};
+    point.props.flags = 0x10000;
+    insertSelected(point.header);
+    HatchItem fill;
+    initHatchRecord(&fill);
+    for (int i = 0; i < 4; ++i) setHatchPoint(&fill, {corners[i].x - 20, corners[i].y, 0}, i, 0);
+    insertSelected(fill.header);
+    freeHatchRecord(&fill);
+    DBText text;
+    text.text.assign("note");
+    text.box.x = 2;
+    insertSelected(text.header);
+    // The selected contour, then unselected ones up to the table's room.
+    const auto contourAt = [](double y, ItemState state) {
+        ContourLine c;
+        initContourLine(&c);
+        c.level = y;
+        ContourPiece piece;
+        piece.start = {0, y};
+        piece.end = {50, y};
+        setContourPiece(&c, 0, piece);
+        c.pieceCount = 1;
+        insertSelected(c.header, state);
+        freeContourLine(&c);
+    };
+    contourAt(50, StateSelected);
+    while (doc_.contours.count < doc_.contours.storage._limit) contourAt(doc_.contours.count, 1);
+
+    newOperationSerial();
+    const std::vector<std::int64_t> before = liveRecordDump();
+    const std::string savedBefore = savedDocument("before.rxq");
+    doc_.contours.storage.lock();
+    const int result = moveSelectionBy({1, 2, 0});
+    doc_.contours.storage.unlock();
+    EXPECT_EQ(result, kMoveFailed);
+    rollbackOperation();
+    EXPECT_EQ(liveRecordDump(), before);
+    EXPECT_EQ(savedDocument("after.rxq"), savedBefore);
+    EXPECT_EQ(doc_.points.storage._data.lockCount, 0);
+    EXPECT_EQ(doc_.texts.storage._data.lockCount, 0);
+    EXPECT_EQ(doc_.contours.storage._data.lockCount, 0);
+    EXPECT_EQ(drawOnInsert, false);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "database/hatch_helpers.h"
 #include "database/operation_serials.h"
 #include "database/plateau_records.h"
+#include "plateaus/plateau_table.h"
 #include "roads/lane_records.h"
 #include "view3d/view_buffers.h"
 #include "database/item_insertion.h"
@@ -24,6 +25,7 @@
 #include "database/record_access.h"
 #include "database/table_walk.h"
 #include "database/text_records.h"
+#include "database/vertex_lists.h"
 #include "desktop/message_box.h"
 #include "editing/dimension_records.h"
 #include "editing/selection_apply.h"
@@ -615,6 +617,113 @@ TEST_F(SelectionSettingsTest, HousePlotsTakeColourAndBaseLevelAndRoadPlateausNev
     EXPECT_EQ(recordAs<HousePlotItem>(*h).props.flags, 0xc0u);
     EXPECT_EQ(h->state, StateSelected);
     EXPECT_EQ(doc_.buildAttemptStamp.current, doc_.currentSerial);
+}
+
+// A plateau of three faces a side (down -30, up 25) at level 3, selected.
+void addPlateau(double level, std::uint32_t flags = 0) {
+    PlateauItem plateau;
+    initPlateauRecord(&plateau);
+    plateau.header.kind = Kind::Plateau;
+    plateau.level = level;
+    plateau.props.flags = flags;
+    const Point3D corners[] = {{0, 0, level}, {10, 0, level}, {10, 10, level}, {0, 0, level}};
+    for (int i = 0; i < 4; ++i) setPlateauNode(&plateau, corners[i], i);
+    for (int i = 0; i < 3; ++i) {
+        SlopeFace face;
+        face.angle = -30.0;
+        setPlateauSlopeFace(&plateau, face, i, 0);
+        face.angle = 25.0;
+        setPlateauSlopeFace(&plateau, face, i, 1);
+    }
+    const long at = insertItem(&plateau.header);
+    freePlateauRecord(&plateau);
+    ASSERT_GE(at, 0);
+    tableRecord<PlateauItem>(currentDocument->plateaus, static_cast<int>(at))->header.state = StateSelected;
+}
+
+std::vector<double> faceAngles(const PlateauItem& p, int side) {
+    std::vector<double> out;
+    for (int i = 0; i < p.facesPerSide; ++i) {
+        SlopeFace face{};
+        if (!getPlateauSlopeFace(&p, face, i, side)) break;
+        out.push_back(face.angle);
+        freeSlopeFace(&face);
+    }
+    return out;
+}
+
+// A new elevation is written into a copy with a new id, marks its shape
+// changed for the next build, rebuilds the plateau table and refreshes what
+// depends on the plateaus (here the document's elevation range); one Undo
+// brings the plateau back at its level.
+TEST_F(SelectionSettingsTest, APlateauElevationIsWrittenMarkedAndRefreshedAndOneUndoTakesItBack) {
+    addPlateau(3.0);
+    const std::int32_t id = live(ItemTable::Plateaus)[0]->itemId;
+    doc_.maxElevation = -99.0;  // the refresh sets it from the plateaus
+    PlateauSettings s;
+    s.elevationEqual = true;
+    s.elevation = 12.0;
+    applySettingsToSelection(Kind::Plateau, s, true);
+
+    ASSERT_EQ(live(ItemTable::Plateaus).size(), 1u);
+    const PlateauItem& raised = recordAs<PlateauItem>(*live(ItemTable::Plateaus)[0]);
+    EXPECT_EQ(raised.level, 12.0);
+    EXPECT_NE(raised.header.itemId, id);
+    EXPECT_EQ(raised.header.state, StateSelected);
+    EXPECT_EQ(raised.props.flags & 0xc0u, 0xc0u);
+    EXPECT_EQ(faceAngles(raised, 0), (std::vector<double>{-30.0, -30.0, -30.0}));
+    EXPECT_EQ(doc_.buildAttemptStamp.current, doc_.currentSerial);
+    EXPECT_EQ(doc_.maxElevation, 12.0);
+    bool inTable = false;
+    for (int i = 0; i < plateauRecordCount(); ++i)
+        for (int j = 0; j < plateauOutlineCount(i); ++j) {
+            LevelPolyline outline;
+            getPlateauOutline(i, j, outline);
+            inTable = inTable || outline.level == 12.0;
+        }
+    EXPECT_TRUE(inTable) << "the plateau table holds the new level";
+
+    undoRedoLastOperation();
+    ASSERT_EQ(live(ItemTable::Plateaus).size(), 1u);
+    EXPECT_EQ(recordAs<PlateauItem>(*live(ItemTable::Plateaus)[0]).level, 3.0);
+    EXPECT_EQ(live(ItemTable::Plateaus)[0]->itemId, id);
+}
+
+// The one selected plateau whose faces differ from the angles the dialog
+// keeps for it is replaced by OK alone, taking those angles, and counts as
+// a changed plateau; plateaus built for roads or crossings never change.
+TEST_F(SelectionSettingsTest, OnePlateauWithEditedFacesIsReplacedOnOkAloneAndRoadPlateausNever) {
+    addPlateau(3.0);
+    saveSelectedPlateauSlopes();
+    PlateauItem& stored = recordAs<PlateauItem>(*live(ItemTable::Plateaus)[0]);
+    SlopeFace steeper;
+    steeper.angle = 50.0;
+    setPlateauSlopeFace(&stored, steeper, 1, 1);
+    const std::int32_t id = stored.header.itemId;
+    doc_.maxElevation = -99.0;
+    applySettingsToSelection(Kind::Plateau, PlateauSettings{}, true);
+    ASSERT_EQ(live(ItemTable::Plateaus).size(), 1u);
+    const PlateauItem& replaced = recordAs<PlateauItem>(*live(ItemTable::Plateaus)[0]);
+    EXPECT_NE(replaced.header.itemId, id);
+    EXPECT_EQ(faceAngles(replaced, 1), (std::vector<double>{25.0, 25.0, 25.0}));
+    EXPECT_EQ(doc_.maxElevation, 3.0) << "refreshed as a changed plateau";
+
+    for (std::uint32_t built : {0x20000u, 0x40000u}) {
+        SCOPED_TRACE(built);
+        releaseDocumentDatabase();
+        initDocumentDatabase();
+        addPlateau(3.0, built);
+        const std::int32_t builtId = live(ItemTable::Plateaus)[0]->itemId;
+        PlateauSettings s;
+        s.elevationEqual = true;
+        s.elevation = 12.0;
+        s.common.colourEqual = true;
+        s.common.colour = 9;
+        applySettingsToSelection(Kind::Plateau, s, true);
+        ASSERT_EQ(live(ItemTable::Plateaus).size(), 1u);
+        EXPECT_EQ(live(ItemTable::Plateaus)[0]->itemId, builtId);
+        EXPECT_EQ(recordAs<PlateauItem>(*live(ItemTable::Plateaus)[0]).level, 3.0);
+    }
 }
 
 TEST_F(SelectionSettingsTest, TheSiteBoundaryTakesTheColourAndTheThreeDViewIsOutOfDate) {

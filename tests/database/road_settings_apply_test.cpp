@@ -3,7 +3,8 @@
 // the plateaus of its crossings by recoloured copies at once, so that no
 // road rebuild is needed; a slope leaves them for the rebuild; crossings
 // joined to the lane are stored again with it, and the crossing settings
-// recolour the selected crossings.
+// recolour the selected crossings. Moving the selection leaves all of them
+// where they are.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -15,6 +16,7 @@
 #include "database/layers.h"
 #include "database/road_records.h"
 #include "editing/selection_apply.h"
+#include "editing/selection_move.h"
 #include "editing/selection_settings.h"
 #include "roads/crossing_plateaus.h"
 #include "roads/crossing_records.h"
@@ -217,6 +219,36 @@ TEST_F(RoadSettingsApplyTest, CrossingSettingsReplaceOnlyACrossingThatDiffers) {
     undoRedoLastOperation();
     EXPECT_EQ(liveCrossings()[0], crossing);
     EXPECT_EQ(crossing->props.colour, colour);
+}
+
+// A selection of a lane, its crossing, a road strip, the end plateau and a
+// line: the line moves, the road network stays as it is.
+TEST_F(RoadSettingsApplyTest, AMoveLeavesLanesCrossingsAndRoadObjectsWhereTheyAre) {
+    buildNetwork();
+    select(1);
+    liveCrossings()[0]->header.state = StateSelected;
+    live<RoadItem>(doc_.roads)[0]->header.state = StateSelected;
+    LineItem l;
+    l.header.kind = Kind::Line;
+    l.end = {5, 5, 0};
+    const long at = insertItem(&l.header);
+    ASSERT_GE(at, 0);
+    tableRecord<LineItem>(doc_.lines, static_cast<int>(at))->header.state = StateSelected;
+    const auto roads = looks<RoadItem>(doc_.roads);
+    const auto crossings = crossingLooks();
+    const DBLane* laneBefore = lane(1);
+    const std::int32_t laneSerial = laneBefore->header.serial;
+
+    newOperationSerial();
+    EXPECT_EQ(moveSelectionBy({3, 4, 0}), kMoveInserted);
+    std::vector<LineItem*> lines = live<LineItem>(doc_.lines);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0]->end.x, 8.0);
+    EXPECT_EQ(looks<RoadItem>(doc_.roads), roads);
+    EXPECT_EQ(crossingLooks(), crossings);
+    EXPECT_EQ(lane(1), laneBefore);
+    EXPECT_EQ(lane(1)->header.serial, laneSerial);
+    EXPECT_FALSE(needsRoadRebuild());
 }
 
 }  // namespace

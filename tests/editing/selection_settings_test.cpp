@@ -551,16 +551,31 @@ TEST_F(SelectionSettingsTest, ALinkedBearingDimensionMadeStaticTurnsPointToPoint
     }
 }
 
+// Each drawing has its section line, so a recalculation would store it
+// anew: the one that holds the settings keeps its slot, id and serial.
 TEST_F(SelectionSettingsTest, SectionDrawingsThatHoldTheSettingsStaySelectedAndKeepTheirIds) {
     for (double scale : {2.0, 5.0}) {
+        const std::int32_t link = static_cast<std::int32_t>(scale * 100);
+        LineItem line;
+        line.header.kind = Kind::Line;
+        line.header.linkId = link;
+        line.props.flags = 0x10000;
+        line.start = {0, scale, 0};
+        line.end = {10, scale, 0};
+        ASSERT_GE(insertItem(&line.header), 0);
         SectionDrawingItem d;
         initSectionDrawing(&d);
         d.header.kind = Kind::SectionDrawing;
         d.header.itemId = static_cast<std::int32_t>(scale * 10);
+        d.header.ownerKind = Kind::Line;
+        d.header.linkId = link;
         d.horizontalScale = scale;
         insertSelected(d.header);
         freeSectionDrawing(&d);
     }
+    const SectionDrawingItem* holding = tableRecord<SectionDrawingItem>(doc_.sectionDrawings, 1);
+    ASSERT_EQ(holding->header.itemId, 50);
+    const std::int32_t holdingSerial = holding->header.serial;
     SectionSettings s;
     s.scaleEqual = true;
     s.scale = 5.0;
@@ -575,6 +590,10 @@ TEST_F(SelectionSettingsTest, SectionDrawingsThatHoldTheSettingsStaySelectedAndK
         EXPECT_NE(h->itemId, 20);
     }
     EXPECT_EQ(kept, 1);
+    holding = tableRecord<SectionDrawingItem>(doc_.sectionDrawings, 1);
+    EXPECT_EQ(holding->header.itemId, 50);
+    EXPECT_EQ(holding->header.serial, holdingSerial);
+    EXPECT_EQ(holding->header.state, StateSelected);
 }
 
 TEST_F(SelectionSettingsTest, HousePlotsTakeColourAndBaseLevelAndRoadPlateausNeverChange) {

@@ -25,14 +25,15 @@
 namespace {
 
 class RoadSettingsApplyTest : public LaneCutTest {
-protected:
+public:
+    DocumentRecord& document() { return doc_; }
     // Lane 1 runs from (-20, 0) into the plateau at x 20..40 and ends
     // there; lane 2 crosses it at x = 0. Built: strips, the crossing's
     // plateau and the end plateau of lane 1.
-    void buildNetwork() {
+    void buildNetwork(std::uint32_t type = LaneSegmentFlag::Road) {
         ASSERT_GE(insertPlateau(rectPlateau(20, -10, 40, 10)), 0);
-        ASSERT_GE(insertLane(toolLane({straight(1, {-20, 0, 2}, {30, 0, 2})})), 0);
-        ASSERT_GE(insertLane(toolLane({straight(2, {0, -20, 2}, {0, 20, 2})})), 0);
+        ASSERT_GE(insertLane(toolLane({straight(1, {-20, 0, 2}, {30, 0, 2}, 2.0, type)})), 0);
+        ASSERT_GE(insertLane(toolLane({straight(2, {0, -20, 2}, {0, 20, 2}, 2.0, type)})), 0);
         bool deleted = false, inserted = false;
         ASSERT_TRUE(createRoads(&deleted, &inserted));
         ASSERT_FALSE(needsRoadRebuild());
@@ -94,45 +95,56 @@ constexpr std::int32_t kEndPlateau = 2;
 constexpr std::int32_t kCrossingPlateau = 3;
 constexpr std::int32_t kNewColour = 6;
 
-TEST_F(RoadSettingsApplyTest, AColourAloneRecoloursTheRoadsObjectsPlateausAndCrossingAtOnce) {
-    buildNetwork();
-    const auto roadsBefore = looks<RoadItem>(doc_.roads);
-    const auto plateausBefore = looks<PlateauItem>(doc_.plateaus);
-    const auto crossingsBefore = crossingLooks();
-    ASSERT_EQ(roadsBefore.size(), 4u);
+// A colour alone for lane 1 (roads or paths): every object keeps its id;
+// lane 1's strips and the plateaus along them come again in the colour under
+// this operation, lane 2's stay as they were, and nothing is left out of
+// date. One Undo.
+template <class Settings, class Strip>
+void expectColourReachesTheNetwork(RoadSettingsApplyTest& t, ItemKind kind, const RecordTable& strips) {
+    const auto stripsBefore = t.looks<Strip>(strips);
+    const auto plateausBefore = t.looks<PlateauItem>(t.document().plateaus);
+    const auto crossingsBefore = t.crossingLooks();
+    ASSERT_EQ(stripsBefore.size(), 4u);
     ASSERT_EQ(plateausBefore.size(), 3u);
     ASSERT_EQ(crossingsBefore.size(), 1u);
-    select(1);
-    RoadSettings s;
+    t.select(1);
+    Settings s;
     s.common.colourEqual = true;
     s.common.colour = kNewColour;
-    applySettingsToSelection(Kind::Road, s, true);
-    const std::int32_t now = doc_.currentSerial;
+    applySettingsToSelection(kind, s, true);
+    const std::int32_t now = t.document().currentSerial;
 
-    // Every object keeps its id; lane 1's come again in the colour under
-    // this operation, lane 2's stay as they were.
-    const std::map<std::int32_t, Look> roads = looks<RoadItem>(doc_.roads);
-    EXPECT_EQ(roads, (std::map<std::int32_t, Look>{{1, {kNewColour, now}},
-                                                   {2, {kNewColour, now}},
-                                                   {3, roadsBefore.at(3)},
-                                                   {4, roadsBefore.at(4)}}));
-    const std::map<std::int32_t, Look> plateaus = looks<PlateauItem>(doc_.plateaus);
-    EXPECT_EQ(plateaus, (std::map<std::int32_t, Look>{{1, plateausBefore.at(1)},
-                                                      {kEndPlateau, {kNewColour, now}},
-                                                      {kCrossingPlateau, {kNewColour, now}}}));
-    EXPECT_EQ(crossingLooks(), (std::map<std::int32_t, Look>{{1, {kNewColour, now}}}));
-    ASSERT_NE(lane(1), nullptr);
-    EXPECT_EQ(lane(1)->segments.elementAt(0)->props.colour, kNewColour);
-    EXPECT_EQ(lane(1)->header.state, StateSelected);
-    // Nothing is out of date: no rebuild is needed for a colour.
+    using Looks = std::map<std::int32_t, RoadSettingsApplyTest::Look>;
+    EXPECT_EQ(t.looks<Strip>(strips), (Looks{{1, {kNewColour, now}},
+                                             {2, {kNewColour, now}},
+                                             {3, stripsBefore.at(3)},
+                                             {4, stripsBefore.at(4)}}));
+    EXPECT_EQ(t.looks<PlateauItem>(t.document().plateaus), (Looks{{1, plateausBefore.at(1)},
+                                                                  {kEndPlateau, {kNewColour, now}},
+                                                                  {kCrossingPlateau, {kNewColour, now}}}));
+    EXPECT_EQ(t.crossingLooks(), (Looks{{1, {kNewColour, now}}}));
+    ASSERT_NE(t.lane(1), nullptr);
+    EXPECT_EQ(t.lane(1)->segments.elementAt(0)->props.colour, kNewColour);
+    EXPECT_EQ(t.lane(1)->header.state, StateSelected);
     EXPECT_FALSE(needsRoadRebuild());
 
     undoRedoLastOperation();
-    EXPECT_EQ(colours(looks<RoadItem>(doc_.roads)), colours(roadsBefore));
-    EXPECT_EQ(colours(looks<PlateauItem>(doc_.plateaus)), colours(plateausBefore));
-    EXPECT_EQ(colours(crossingLooks()), colours(crossingsBefore));
-    EXPECT_EQ(lane(1)->segments.elementAt(0)->props.colour, roadsBefore.at(1).colour);
+    using C = RoadSettingsApplyTest;
+    EXPECT_EQ(C::colours(t.looks<Strip>(strips)), C::colours(stripsBefore));
+    EXPECT_EQ(C::colours(t.looks<PlateauItem>(t.document().plateaus)), C::colours(plateausBefore));
+    EXPECT_EQ(C::colours(t.crossingLooks()), C::colours(crossingsBefore));
+    EXPECT_EQ(t.lane(1)->segments.elementAt(0)->props.colour, stripsBefore.at(1).colour);
     EXPECT_FALSE(needsRoadRebuild());
+}
+
+TEST_F(RoadSettingsApplyTest, AColourAloneRecoloursTheRoadsObjectsPlateausAndCrossingAtOnce) {
+    buildNetwork();
+    expectColourReachesTheNetwork<RoadSettings, RoadItem>(*this, Kind::Road, doc_.roads);
+}
+
+TEST_F(RoadSettingsApplyTest, AColourAloneRecoloursThePathsObjectsPlateausAndCrossingAtOnce) {
+    buildNetwork(LaneSegmentFlag::Path);
+    expectColourReachesTheNetwork<PathSettings, PathItem>(*this, Kind::Path, doc_.paths);
 }
 
 // A slope marks lane 1 for the rebuild: its objects and the crossing's

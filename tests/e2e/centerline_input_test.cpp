@@ -288,6 +288,75 @@ TEST_F(CenterlineInputTest, APathBendsDownToHalfItsWidth) {
     EXPECT_EQ(minimumBendRadius(), currentDocument->defaultRoad.width / 2);
 }
 
+TEST_F(CenterlineInputTest, ABendShorterThanOneWidthIsLengthenedToIt) {
+    currentDocument->defaultRoad.width = 3.0;
+    chooseRoad(2);
+    moveTo(0, 0);  // the tool reads the road's width
+    struct Case {
+        double side;   // +1 the bend turns left, -1 right
+        double angle;  // the point's angle along the bend from L, radians
+        bool kept;
+    };
+    for (const Case& c :
+         {Case{1, 0.1, false}, Case{-1, 0.1, false}, Case{1, 0.5, true}, Case{-1, 0.31, true}}) {
+        const Point2D centre{0, 10 * c.side};
+        Point2D p{10 * std::sin(c.angle), c.side * (10 - 10 * std::cos(c.angle))};
+        const Point2D given = p;
+        EXPECT_EQ(keepMinimumArc({0, 0}, {1, 0}, p, centre, 10), c.kept);
+        if (c.kept) {
+            EXPECT_EQ(p.x, given.x);
+            EXPECT_EQ(p.y, given.y);
+        } else {
+            // One width along the bend: 0.3 rad of radius 10.
+            EXPECT_NEAR(p.x, 10 * std::sin(0.3), 1e-9);
+            EXPECT_NEAR(p.y, c.side * (10 - 10 * std::cos(0.3)), 1e-9);
+        }
+    }
+}
+
+TEST_F(CenterlineInputTest, ABendToAnAngleEndsOnTheAngleAtTheRadiusTheModeGives) {
+    currentDocument->settings.roadBendRadius = 20.0;
+    currentDocument->settings.roadMinBendRadius = 15.0;
+    chooseRoad(3);
+    moveTo(0, 0);
+    // Mode 3: at the current radius, to the end at radial angle 0.
+    Point2D p{21, 19};
+    Point2D centre{};
+    double radius = 0;
+    ASSERT_TRUE(continueAtAngle(3, {0, 0}, {1, 0}, 0.0, p, centre, radius));
+    EXPECT_NEAR(p.x, 20, 1e-9);
+    EXPECT_NEAR(p.y, 20, 1e-9);
+    EXPECT_EQ(radius, 20.0);
+    // Mode 2: the bend the angle gives through (5, 5) has radius 5, below
+    // the minimum: the bend of radius 15 ends at (15, 15).
+    p = {5, 5};
+    ASSERT_TRUE(continueAtAngle(2, {0, 0}, {1, 0}, 0.0, p, centre, radius));
+    EXPECT_NEAR(p.x, 15, 1e-9);
+    EXPECT_NEAR(p.y, 15, 1e-9);
+    EXPECT_EQ(radius, 15.0);
+    // Any other mode fails and changes nothing.
+    p = {5, 5};
+    EXPECT_FALSE(continueAtAngle(1, {0, 0}, {1, 0}, 0.0, p, centre, radius));
+    EXPECT_EQ(p.x, 5);
+}
+
+TEST_F(CenterlineInputTest, ASegmentThatOverlapsTheLaneIsRefusedAndTheLaneStaysAsItWas) {
+    chooseRoad(1);
+    clickNodes({{0, 0}, {40, 0}, {40, 30}});
+    const DBLane& lane = laneToolState().lane;
+    ASSERT_EQ(lane.segments.usedCount(), 2);
+    const CurveSegment lastLeft = lane.segments.elementAt(1)->leftSide;
+    dt::clearBeepLog();
+    clickAt(40, 10);  // back over the last segment
+    EXPECT_EQ(beepsOfLength(kRefusedPointBeep), 1u);
+    ASSERT_EQ(lane.segments.usedCount(), 2);
+    const CurveSegment& left = lane.segments.elementAt(1)->leftSide;
+    EXPECT_EQ(left.end.x, lastLeft.end.x);
+    EXPECT_EQ(left.end.y, lastLeft.end.y);
+    clickNodes({{70, 30}, {70, 30}});
+    EXPECT_EQ(theLanePieces().size(), 3u);
+}
+
 TEST_F(CenterlineInputTest, AWidthThatIsNotAPositiveNumberIsRefusedWithOneBeep) {
     chooseRoad(1);
     for (double width : {0.0, -3.0, std::nan(""), HUGE_VAL}) {

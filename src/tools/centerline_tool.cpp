@@ -14,6 +14,7 @@
 #include "roads/lane_records.h"
 #include "roads/lane_tool.h"
 #include "tools/centerline_bends.h"
+#include "tools/input_routing.h"
 #include "tools/input_wcontrol.h"
 #include "tools/tool_input.h"
 #include "tools/tool_steps.h"
@@ -52,13 +53,11 @@ constexpr int kPromptFirstPoint = 2022;
 constexpr int kPromptNodes = 1070;
 constexpr int kPromptTangent = 1071;
 constexpr int kPromptDoubleClick = 10002;
-// The input event that tells the router the centre-line mode took effect.
-constexpr int kCenterlineModeEvent = 16;
 
 constexpr double kTwoPi = 6.28318530718;
-constexpr double kDegreesToRadians = 1.570796326795 / 90.0;
 constexpr double kNodeEpsilon = 1e-8;
-constexpr double kRefusedPointBeeps = 2;
+// Two beeps of 30 ms: a refused point.
+constexpr int kRefusedPointBeeps = 2;
 
 // What the tool keeps besides the lane tool state of the road services.
 struct CenterlineWork {
@@ -161,8 +160,6 @@ void remakeSegments(CenterlineWork& w) {
 
 // ---- feedback, buttons and the input bar -----------------------------------------
 
-void clearFeedback() { setFeedbackItemArray(0, nullptr); }
-
 void showPreview(CenterlineWork& w) { setFeedbackItems(1, &w.preview); }
 
 void showPreviewWithPiece(CenterlineWork& w) { setFeedbackItems(2, &w.preview, &w.previewSegment); }
@@ -233,7 +230,7 @@ CenterlineMode modeOfCode(const CenterlineWork& w, int code) {
 }
 
 void endCenterline(ToolInputState& s, CenterlineWork& w) {
-    clearFeedback();
+    clearToolFeedback();
     s.step = kToolNotStarted;
     s.idle = 1;
     setOkEnabled(s, false);
@@ -243,13 +240,13 @@ void endCenterline(ToolInputState& s, CenterlineWork& w) {
 }
 
 void finishCenterline(ToolInputState& s, CenterlineWork& w) {
-    clearFeedback();
+    clearToolFeedback();
     finishLane();
     endCenterline(s, w);
 }
 
 void activate(ToolInputState& s, CenterlineWork& w, int toolCode) {
-    clearFeedback();
+    clearToolFeedback();
     setOkEnabled(s, false);
     setCancelEnabled(s, false);
     resetInputModes(s);
@@ -419,7 +416,7 @@ int placeFirstNode(ToolInputState& s, CenterlineWork& w, Point3D node) {
         if (currentDocument) currentDocument->feedbackDrawFirst = 0;
         PromptOut(kPromptNodes, 0, 0);
         PromptOut(kPromptDoubleClick, 1, 0);
-        inputBarPostEvent(kCenterlineModeEvent);
+        inputBarPostEvent(kRouteCenterlineMode);
         deselectAll();
         return 1;
     }
@@ -445,7 +442,7 @@ int takeTangent(ToolInputState& s, CenterlineWork& w, Point2D p, double z) {
     showPreview(w);
     PromptOut(kPromptNodes, 0, 0);
     PromptOut(kPromptDoubleClick, 1, 0);
-    inputBarPostEvent(kCenterlineModeEvent);
+    inputBarPostEvent(kRouteCenterlineMode);
     deselectAll();
     return 1;
 }
@@ -573,12 +570,12 @@ bool keepMinimumArc(Point2D lastNode, Point2D tangent, Point2D& point, Point2D c
     const Point2D fromCentre = minus(lastNode, centre);
     const Point2D toPoint = minus(point, centre);
     double sweep = std::fabs(std::atan2(cross(fromCentre, toPoint), dot(fromCentre, toPoint))) /
-                   kDegreesToRadians;
+                   kToolDegreesToRadians;
     if (sweep > 180.00000001) sweep = 360.0 - sweep;
     const Point2D ahead = unitOrZero(minus(point, lastNode));
     if (dot(tangent, ahead) < -kNodeEpsilon) sweep = 360.0 - sweep;
     const double width = work().width;
-    if (radius * sweep * kDegreesToRadians >= width - kNodeEpsilon) return true;
+    if (radius * sweep * kToolDegreesToRadians >= width - kNodeEpsilon) return true;
     const double turn = (cross(tangent, ahead) < -kNodeEpsilon ? -1.0 : 1.0) * width / radius;
     const Point2D u = unitOrZero(fromCentre);
     const Point2D turned{u.x * std::cos(turn) - u.y * std::sin(turn),
@@ -689,7 +686,7 @@ int applyCenterlineConstraint(ToolInputState& s, Point2D& point) {
         if (!typedRadiusUsable(w, radius) || !continueArc(3, lastNode, tangent, p, centre, radius)) return 1;
     } else if (s.lockA) {
         radius = mode == 3 ? currentBendRadius() : 1.0;
-        if (!continueAtAngle(mode, lastNode, tangent, s.valueA * kDegreesToRadians, p, centre, radius))
+        if (!continueAtAngle(mode, lastNode, tangent, s.valueA * kToolDegreesToRadians, p, centre, radius))
             return 0;
     } else if (!continueArc(2, lastNode, tangent, p, centre, radius)) {
         return 1;

@@ -8,7 +8,9 @@
 //
 // BM_ToolMove/<tool>/<items>: the road is started with two straight nodes
 // (tool 810), then the tool switches to 811 (the bend through the cursor) or
-// 812 (the bend at the current radius) and the cursor runs a loop of
+// 812 (the bend at the current radius), the palette's road family showing
+// that mode so that the input constraints continue the bend from the last
+// node, and the cursor runs a loop of
 // kMovesPerRun moves ahead of the last node; the counter "per_move" is the
 // time of one move (seconds), "segments" the lane's segments when the moves
 // start (1: the straight was taken).
@@ -24,7 +26,10 @@
 #include "database/operation_serials.h"
 #include "database/plateau_records.h"
 #include "database/tile_index.h"
+#include "app/frame.h"
+#include "app/tool_palette.h"
 #include "desktop/input.h"
+#include "platform/program_resources.h"
 #include "headless_window.h"
 #include "planview/view_transform.h"
 #include "roads/lane_tool.h"
@@ -43,6 +48,7 @@ constexpr double kZoom = 2.0;
 // Items per square metre: 100,000 items on a square of 3.2 km.
 constexpr double kItemsPerSquareMetre = 0.01;
 constexpr int kPlateaus = 1000;
+constexpr int kRoadFamily = 10;
 constexpr int kMovesPerRun = 256;
 
 int neverCancel(int, int) { return 1; }
@@ -93,10 +99,26 @@ void fillDocument(int items, double side) {
 
 // The document, built once, with its surface; the view shows the middle of
 // the site, tiled as the running program tiles it.
+desktop::HWND planWindow() {
+    static const desktop::HWND window = headlessPlanTarget("CenterlineMoveBench", kWidth, kHeight);
+    return window;
+}
+
+// The palette's road family with the tool's button mode, so that the input
+// constraints continue the bend as they do in the program. False when the
+// palette could not be made.
+bool selectRoadFamily(int mode) {
+    static const bool made = [] {
+        mdiClientWindow = planWindow();
+        ensureProgramResources();
+        return createToolPalettes();
+    }();
+    return made && toolPalette->selectChild(kRoadFamily, mode, false);
+}
+
 DocumentRecord* roadDocument(int items) {
     static DocumentRecord* doc = nullptr;
-    static const desktop::HWND window = headlessPlanTarget("CenterlineMoveBench", kWidth, kHeight);
-    (void)window;
+    planWindow();
     if (doc) {
         currentDocument = doc;
         return doc;
@@ -137,12 +159,14 @@ void click(desktop::Point d) {
 void startRoad(int tool) {
     routeEvent(kRouteCancel, getCursorPoint());
     ToolInputState* s = currentToolInputState();
+    selectRoadFamily(1);
     s->currentTool = 810;
     s->step = kToolNotStarted;
     s->idle = 1;
     click({kWidth / 2 - 160, kHeight / 2});
     click({kWidth / 2, kHeight / 2});
     s->currentTool = tool;
+    selectRoadFamily(tool - 809);
 }
 
 const std::vector<desktop::Point>& movePath() {
@@ -173,6 +197,8 @@ void BM_ToolMove(benchmark::State& state) {
     routeEvent(kRouteCancel, getCursorPoint());
     state.counters["surface"] = doc->boundaryIndex >= 0 ? 1 : 0;
     state.counters["segments"] = segments;
+    // 1 when the palette's road family was in the tool's mode.
+    state.counters["palette"] = centerlineButtonMode() == tool - 809 ? 1 : 0;
     state.counters["per_move"] = benchmark::Counter(static_cast<double>(state.iterations()) * kMovesPerRun,
                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }

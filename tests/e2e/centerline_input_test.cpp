@@ -267,6 +267,22 @@ TEST_F(CenterlineInputTest, TheFollowModeStartsWithATangentAndChainsBends) {
     expectSmoothChain(pieces);
 }
 
+TEST_F(CenterlineInputTest, BackInTheStraightModeTheNextSegmentGoesOnAlongTheBend) {
+    chooseRoad(2);
+    clickNodes({{0, 0}, {10, 0}, {40, 30}});
+    chooseRoad(1);
+    // The angle is locked along the bend's end: the click lands on that line.
+    EXPECT_EQ(tools().lockA, 1);
+    clickAt(40, 70);
+    clickOk();
+    const std::vector<Piece> pieces = theLanePieces();
+    ASSERT_EQ(pieces.size(), 2u);
+    ASSERT_TRUE(pieces[0].bend);
+    ASSERT_FALSE(pieces[1].bend);
+    EXPECT_NEAR(cross(pieces[0].endTangent(), pieces[1].startTangent()), 0.0, 1e-9);
+    EXPECT_GT(dot(pieces[0].endTangent(), pieces[1].startTangent()), 0.0);
+}
+
 TEST_F(CenterlineInputTest, APathBendsDownToHalfItsWidth) {
     currentDocument->defaultPath.width = 4.0;
     chooseMember(kPathFamily, 2);

@@ -53,7 +53,6 @@ constexpr int kScanLabelTool1 = 1301;
 constexpr int kScanLabelTool2 = 1302;
 
 constexpr int kPathKind = 23;
-// Tool families of the palette whose button carries the centreline mode.
 
 constexpr double kPointEpsilon = 1e-8;
 

@@ -17,6 +17,12 @@ struct DocumentSettings {
     double roadSlantUp = 0.0;
     double roadSlantDown = 0.0;
     double roadMinBendRadius = 0.0;
+    // The preferred bend radius of new roads and of new paths: the radius
+    // the centre-line tool bends at. The document file has no place for them;
+    // a document starts with the smallest the road and path settings accept
+    // for the factory widths (0.6 and 2 times 3 m and 1 m).
+    double roadBendRadius = 1.8;
+    double pathBendRadius = 2.0;
     // The two earth volumes of the last earth balance (cubic metres); the
     // balance shown is the first minus the second.
     double earthVolumes[2] = {0.0, 0.0};

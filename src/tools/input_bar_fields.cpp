@@ -13,7 +13,7 @@
 #include "platform/units_angle.h"
 #include "platform/units_length.h"
 #include "tools/input_wcontrol.h"
-#include "tools/pending_tools.h"
+#include "tools/centerline_tool.h"
 #include "tools/tool_input.h"
 #include "tools/tool_input_state.h"
 #include "ui/controls/edit_field.h"

@@ -20,6 +20,7 @@
 #include "platform/units_angle.h"
 #include "platform/windows_helpers.h"
 #include "platform/input_bar_helpers.h"
+#include "tools/centerline_tool.h"
 #include "tools/input_wcontrol.h"
 #include "tools/outline_level.h"
 #include "tools/point_queries.h"
@@ -52,9 +53,6 @@ constexpr int kScanLabelTool1 = 1301;
 constexpr int kScanLabelTool2 = 1302;
 
 constexpr int kPathKind = 23;
-// Tool families of the palette whose button carries the centreline mode.
-constexpr int kRoadFamily = 10;
-constexpr int kPathFamily = 11;
 
 constexpr double kPointEpsilon = 1e-8;
 
@@ -219,6 +217,28 @@ void deliverPoint(ToolInputState& s, bool enter) {
     if (markerShown && after) toggleReferenceMarker(*after);
 }
 
+// In the radius mode the next bend keeps the centreline tool's radius: the
+// other locks go (lock z stays) and, once the centre line has a start, r is
+// locked to that radius, measured from the reference point.
+void lockCenterlineRadius(ToolInputState& s) {
+    if (s.lockX || s.lockY || s.lockA) {
+        s.lockX = s.lockY = s.lockA = 0;
+        continuationLockedAngle = false;
+        inputBarClearLockFrames();
+    }
+    Point2D start, direction;
+    if (!getCenterlineTangent(start, direction)) {
+        // No centre line under way: a radius lock would hold the next
+        // start on a circle about the origin.
+        s.lockR = 0;
+        return;
+    }
+    s.polarRelativeMode = 1;
+    s.valueR = currentBendRadius();
+    s.lockR = 1;
+    inputBarShowField(kTypingFieldR);
+}
+
 // The locks after a point, by tool class.
 void handleFieldsAfterPoint(ToolInputState& s, bool keptAngle) {
     const bool frame = anyLock(s);
@@ -238,9 +258,15 @@ void handleFieldsAfterPoint(ToolInputState& s, bool keptAngle) {
         if (!zFramed) s.lockZ = 1;
         break;
     }
-    default:
+    case 3:
         // Centrelines keep their locks only in the button mode that the
         // palette gives them; without it they behave as every other tool.
+        if (centerlineButtonMode() == 3)
+            lockCenterlineRadius(s);
+        else if (frame)
+            clearLocks(s);
+        break;
+    default:
         if (frame && !angleKept) clearLocks(s);
         break;
     }
@@ -504,12 +530,40 @@ void routeMarkerToggle(ToolInputState& s) {
 }
 
 // The centreline mode took effect. Only the road and path families carry the
-// mode; what follows needs the centreline tool's start, which it keeps itself.
+// mode; with the centreline's start the reference, the polar mode and the
+// locks follow the button's mode.
 void routeCenterlineMode(ToolInputState& s) {
-    const int family = currentToolFamily();
-    if (family != kRoadFamily && family != kPathFamily) return;
+    const int mode = centerlineButtonMode();
+    if (mode < 1 || mode > 3) return;
     s.lockR = 0;
     s.lockA = 0;
+    Point2D start, direction;
+    if (!getCenterlineTangent(start, direction)) return;
+    if (mode == 3) {
+        lockCenterlineRadius(s);
+        return;
+    }
+    if (mode == 2) {
+        s.polarRelativeMode = 1;
+        return;
+    }
+    switch (centerlineMode()) {
+    case CenterlineMode::Straight:
+        setReferencePoint(start);
+        break;
+    case CenterlineMode::FollowRadius:
+    case CenterlineMode::GivenRadius:
+        // The next straight goes on along the last piece.
+        setReferencePoint(start);
+        s.polarRelativeMode = 1;
+        s.lockA = 1;
+        s.valueA = safeAtan2(direction.y, direction.x) / kToolDegreesToRadians;
+        inputBarShowField(kTypingFieldA);
+        break;
+    default:
+        s.polarRelativeMode = 0;
+        break;
+    }
 }
 
 }  // namespace

@@ -22,9 +22,6 @@ int sectionTool(ToolEvent event) { return refuse(event); }
 int panTool(ToolEvent event) { return refuse(event); }
 
 // Placeholder: the tool does not exist yet.
-int centerlineTool(ToolEvent event, ItemKind, int) { return refuse(event); }
-
-// Placeholder: the tool does not exist yet.
 int rotateTool(ToolEvent event, int) { return refuse(event); }
 
 // Placeholder: the tool does not exist yet.
@@ -62,6 +59,3 @@ void takeSettingsFromItem(Point2D) { beepTimes(1); }
 
 // Placeholder: the settings tools do not exist yet.
 void objectSettingsTool(Point2D) { beepTimes(1); }
-
-// Placeholder: no centreline is ever under way.
-int applyCenterlineConstraint(ToolInputState&, Point2D&) { return 1; }

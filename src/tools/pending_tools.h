@@ -16,9 +16,6 @@ int sectionTool(ToolEvent event);
 // Placeholder: pan by a start and an end point (805).
 int panTool(ToolEvent event);
 
-// Placeholder: road (22) and path (23) centrelines (810-812, 820-822).
-int centerlineTool(ToolEvent event, ItemKind itemCode, int toolCode);
-
 // Placeholder: rotate and rotate a copy (901, 902).
 int rotateTool(ToolEvent event, int copy);
 
@@ -54,9 +51,3 @@ void takeSettingsFromItem(Point2D point);
 
 // Placeholder: object settings of the item at the point (908).
 void objectSettingsTool(Point2D point);
-
-// Placeholder for the centreline continuation of the constraints: with the
-// road or path family's button in mode 2 or 3 and a centreline under way, the
-// bend construction may move the point and the reference point. Gives 1 and
-// changes nothing (no centreline is under way); 0 would refuse the point.
-int applyCenterlineConstraint(ToolInputState& state, Point2D& point);

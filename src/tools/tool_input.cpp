@@ -10,7 +10,7 @@
 #include "platform/units_angle.h"
 #include "geometry/geometry_utilities.h"
 #include "tools/input_wcontrol.h"
-#include "tools/pending_tools.h"
+#include "tools/centerline_tool.h"
 
 namespace {
 

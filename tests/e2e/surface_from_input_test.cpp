@@ -10,17 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "app/frame_fixture.h"
-#include "app/preferences.h"
-#include "app/tool_palette.h"
 #include "database/contour_line.h"
-#include "desktop/beep.h"
+#include "palette_frame_fixture.h"
 #include "plateaus/plateau_table.h"
 #include "terrain/terrain_model.h"
 #include "tools/input_routing.h"
 #include "tools/input_wcontrol.h"
 #include "tools/outline_level.h"
-#include "ui/controls/groups.h"
 
 namespace {
 
@@ -41,68 +37,14 @@ struct Placed {
 // one typed elevation carries a decimal point.
 double gridElevation(int i, int j) { return i == 4 && j == 4 ? 13.5 : 1.0 + 2 * i + j; }
 
-class SurfaceFromInputTest : public FrameTest {
+class SurfaceFromInputTest : public PaletteFrameTest {
 protected:
-    void SetUp() override {
-        FrameTest::SetUp();
-        resetLoopServices();
-        ASSERT_TRUE(loadPaletteTable());
-        // The grid, the typed elevations and the expected figures are in
-        // metres; the edition's factory unit is feet.
-        preferences.setI32(pref::LengthUnit, 3);
-        dt::clearBeepLog();
-    }
     void TearDown() override {
         releaseLineToolRecords();
-        FrameTest::TearDown();
-    }
-
-    static void pressKeys(std::vector<dt::UINT> modifiers, dt::UINT key) {
-        for (dt::UINT m : modifiers) dt::injectKey(m, true);
-        dt::injectKeyPress(key);
-        for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it) dt::injectKey(*it, false);
-        runSteps();
+        PaletteFrameTest::TearDown();
     }
 
     ToolInputState& tools() { return currentDocument->toolState; }
-
-    static dt::Point onPalette(int x, int y) {
-        dt::Point p{x, y};
-        dt::ClientToScreen(paletteWindow, &p);
-        return p;
-    }
-    static dt::Point familyCentre(int family) {
-        const WControl* c = toolPalette->findChild(family);
-        EXPECT_NE(c, nullptr) << "family " << family;
-        if (!c) return {};
-        return {(c->rect.left + c->rect.right) / 2, (c->rect.top + c->rect.bottom) / 2};
-    }
-    static void clickFamily(int family) {
-        const dt::Point c = familyCentre(family);
-        dt::injectClick(onPalette(c.x, c.y));
-        runSteps();
-    }
-    // Press on the family, move over its member in the strip that opens
-    // right of the palette (cells of 29 pixels), release there. The palette
-    // holds the mouse while the strip is open, so the release is the
-    // palette's message: injected ahead of time it would go to the window
-    // under the cursor, so it is posted to the palette.
-    static void chooseMember(int family, int member) {
-        const dt::Point c = familyCentre(family);
-        dt::injectMouseMove(onPalette(c.x, c.y));
-        dt::injectMouseButton(dt::MouseButton::left, true);
-        const int x = 30 + 29 * (member - 1) + 15;
-        dt::injectMouseMove(onPalette(x, c.y));
-        dt::PostMessage(paletteWindow, dt::WM_LBUTTONUP, 0, dt::MAKELPARAM(x, c.y));
-        runSteps();
-        // The button comes up over the palette again.
-        dt::injectMouseMove(onPalette(c.x, c.y));
-        dt::injectMouseButton(dt::MouseButton::left, false);
-        runSteps();
-    }
-
-    static dt::HWND currentWindow() { return activeDocument()->window; }
-    void clickAt(double x, double y) { clickWorld(currentWindow(), x, y); }
 
     // The elevation is typed into the z field, which the tool made the
     // typing field, then the mouse goes to the point and clicks there: the

@@ -875,6 +875,11 @@ void buildCellFaces(int row, int mode) {
         separateFeatureEdges(kind, index);
     };
     const ModelFeatureLists& n = modelFeatureLists();
+    // Most cells lie clear of every feature.
+    if (!anyFeatureMayMeetCell(cellCorners())) {
+        appendCellEdgesToLineList();
+        return;
+    }
     for (int r = 0; r < n.plateauRecords; ++r) {
         std::int32_t parent = -1, outline = -1;
         // The box test first: most records lie far from the cell.

@@ -668,6 +668,7 @@ void collectCellEntries(GridCell& out, int column, int row, Point3D corners[4]) 
 
 void beginCellWalk() {
     walkIndex = WalkIndex{};
+    collectedCell = CollectedCell{};
     walkSerial = ++walkCount;
     HeightGrid g;
     if (!currentDocument || !heightGrid(g) || !g.hasCells() || !g.hasHeights() || !(g.dx > 0.0)) return;
@@ -729,6 +730,7 @@ void beginCellWalk() {
 
 void endCellWalk() {
     walkIndex = WalkIndex{};
+    collectedCell = CollectedCell{};
     walkSerial = 0;
 }
 

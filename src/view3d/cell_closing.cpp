@@ -207,7 +207,9 @@ void recordCellSide(int row) {
 void resetCellLists() {
     for (IntList l : {cellEdgeList(), frontList(), walkList(), faceLoopList()}) intListClear(l);
     gridCellClearLists(cellEntries(), true);
-    for (const FeatureRef& f : cellFeatures(false)) intListClear(f.list);
+    // A cell that no feature met left their lists as it found them: empty.
+    if (anyFeatureMayMeetCell(cellCorners()))
+        for (const FeatureRef& f : cellFeatures(false)) intListClear(f.list);
     startCellVertices();
 }
 

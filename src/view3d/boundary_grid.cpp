@@ -254,7 +254,10 @@ struct WalkIndex {
         return at >= heightNodes.size() || heightNodes[at] != 0;
     }
     std::vector<std::vector<int>> segments;  // per column: i of segment (i - 1, i), ascending
-    std::vector<std::vector<int>> points;    // per column: node i, ascending
+    std::vector<PlanBox> segmentBoxes;       // the plan box of segment (i - 1, i) at i
+    // The height grid of the walk, which does not change during it.
+    HeightGrid grid;
+    std::vector<std::vector<int>> points;  // per column: node i, ascending
     std::vector<PlanBox> records, roads, paths;
     // Per column: the plateau records whose box meets it, ascending; and
     // the column of the cell being collected, -1 outside collectCellEntries.
@@ -362,8 +365,8 @@ bool anyMayMeet(const std::vector<PlanBox>& boxes, const PlanBox& box) {
 void boundarySideCrossings(int column, const Point3D& a, const Point3D& b, int side, GridCell& out) {
     const PlanBox sideBox = boxOf(a, b);
     for (int i : walkIndex.segments[static_cast<std::size_t>(column)]) {
+        if (!walkIndex.segmentBoxes[static_cast<std::size_t>(i)].meets(sideBox)) continue;
         const Point3D p = boundaryNode(i - 1), q = boundaryNode(i);
-        if (!boxOf(p, q).meets(sideBox)) continue;
         Point3D hit;
         if (!segmentIntersectionZ(p, q, Point2D{a.x, a.y}, Point2D{b.x, b.y}, hit)) continue;
         CellEntry e;
@@ -598,8 +601,9 @@ void gridCellAddPlateauCrossings(const Point3D& a, const Point3D& b, GridCell& c
 }
 
 void collectCellEntries(GridCell& out, int column, int row, Point3D corners[4]) {
-    HeightGrid g;
-    if (!currentDocument || !heightGrid(g) || !g.hasCells() || !g.hasHeights()) return;
+    // A walk reads the grid it took at its start.
+    HeightGrid g = walkIndex.grid;
+    if (!currentDocument || (!walkIndex.active && !heightGrid(g)) || !g.hasCells() || !g.hasHeights()) return;
     if (column < 0 || column > g.nx - 2 || row < 0 || row > g.ny - 2) return;
     g.cellCorners(column, row, corners);
     const int di[4] = {0, 0, 1, 1};
@@ -687,10 +691,12 @@ void beginCellWalk() {
     w.nodeRows = g.ny;
     w.nodes3D.resize(static_cast<std::size_t>(g.nx) * g.ny);
     w.segments.resize(static_cast<std::size_t>(w.columns));
+    w.segmentBoxes.resize(static_cast<std::size_t>(std::max(w.count, 0)));
     w.points.resize(static_cast<std::size_t>(w.columns));
     int c0 = 0, c1 = 0;
     for (int i = 1; i < w.count; ++i) {
         const Point3D p = boundaryNode(i - 1), q = boundaryNode(i);
+        w.segmentBoxes[static_cast<std::size_t>(i)] = boxOf(p, q);
         columnsOf(std::min(p.x, q.x), std::max(p.x, q.x), c0, c1);
         for (int c = c0; c <= c1; ++c) w.segments[static_cast<std::size_t>(c)].push_back(i);
     }
@@ -725,6 +731,7 @@ void beginCellWalk() {
         markBoxes(*boxes, w.columns, w.rows, w.featureCells);
     w.heightNodes.assign(static_cast<std::size_t>(g.nx) * g.ny, 0);
     markBoxes(w.heightFeatures, g.nx, g.ny, w.heightNodes);
+    w.grid = g;
     w.active = true;
 }
 

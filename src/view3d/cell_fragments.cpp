@@ -176,17 +176,27 @@ double aheadOnRing(const FeatureRing& ring, double from, double to) {
     return d;
 }
 
-// The ring's nodes strictly between two positions, in walk order.
-std::vector<int> nodesBetween(const FeatureRing& ring, double from, double to) {
+// Calls visit(k) for the ring's nodes strictly between two positions, in
+// walk order, until it answers false.
+template <class Visit>
+void forNodesBetween(const FeatureRing& ring, double from, double to, Visit visit) {
     const int n = static_cast<int>(ring.nodes.size());
     const double limit = aheadOnRing(ring, from, to);
-    std::vector<int> out;
     int k = ring.direction > 0 ? static_cast<int>(std::floor(from + 1e-12)) + 1
                                : static_cast<int>(std::ceil(from - 1e-12)) - 1;
     for (int step = 0; step < n; ++step, k += ring.direction) {
         if (aheadOnRing(ring, from, k) >= limit - 1e-12) break;
-        out.push_back(((k % n) + n) % n);
+        if (!visit(((k % n) + n) % n)) break;
     }
+}
+
+// The ring's nodes strictly between two positions, in walk order.
+std::vector<int> nodesBetween(const FeatureRing& ring, double from, double to) {
+    std::vector<int> out;
+    forNodesBetween(ring, from, to, [&](int k) {
+        out.push_back(k);
+        return true;
+    });
     return out;
 }
 
@@ -214,19 +224,22 @@ bool itemMatches(int kind, int index, const FeatureRing& ring, const CellEntry& 
 // little ahead along the walk lies strictly inside the cell.
 bool entersCell(const FeatureRing& ring, const Crossing& c, const Crossing& next, const CellBox& box) {
     const Point3D& p = c.entry.point;
-    std::vector<int> ahead = nodesBetween(ring, c.along, c.along + ring.direction * (ring.nodes.size() - 0.5));
-    for (int k : ahead) {
+    // The first node ahead that is not at the crossing decides; the rest of
+    // the ring is not looked at.
+    bool enters = false;
+    forNodesBetween(ring, c.along, c.along + ring.direction * (ring.nodes.size() - 0.5), [&](int k) {
         const Point3D& q = ring.nodes[static_cast<std::size_t>(k)];
-        if (samePlan(q, p)) continue;
+        if (samePlan(q, p)) return true;
         const double len = std::hypot(q.x - p.x, q.y - p.y);
         double reach = len;
         if (!samePlan(next.entry.point, p) &&
             aheadOnRing(ring, c.along, next.along) < aheadOnRing(ring, c.along, k))
             reach = std::hypot(next.entry.point.x - p.x, next.entry.point.y - p.y);
         const double f = reach / 2.0 / len;
-        return box.strictlyInside(p.x + f * (q.x - p.x), p.y + f * (q.y - p.y));
-    }
-    return false;
+        enters = box.strictlyInside(p.x + f * (q.x - p.x), p.y + f * (q.y - p.y));
+        return false;
+    });
+    return enters;
 }
 
 // The ring's crossings in walk order, each point taken once, into out.

@@ -66,6 +66,8 @@ void setEntryCapacity(CellEntryList& list, int count, bool keepRoom) {
 void clearList(CellEntryList& list, bool keepRoom) {
     list.crossingCount = 0;
     list.nodeCount = 0;
+    // Room for no entries is there already.
+    if (keepRoom && list.entries) return;
     setEntryCapacity(list, 0, keepRoom);
 }
 

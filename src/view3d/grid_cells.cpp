@@ -104,6 +104,7 @@ void setEmptyEntry(CellEntry& out) {
 
 void gridCellInit(GridCell& cell) {
     cell.state = GridCellState::Clear;
+    cell.keepsRoom = false;
     for (CellEntryList& list : cell.lists) {
         list.crossingCount = 0;
         list.nodeCount = 0;

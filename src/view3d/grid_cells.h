@@ -94,7 +94,8 @@ static_assert(sizeof(GridCell) == 8 + kGridCellKindCount * sizeof(CellEntryList)
 // a full part is dropped.
 inline constexpr int kMaxCellPartEntries = 32767;
 
-// State Clear, every count 0, eight new empty Handles.
+// State Clear, every count 0, eight new empty Handles; the cell does not
+// keep its room.
 void gridCellInit(GridCell& cell);
 // Both counts of every list 0 and its Handle shrunk to nothing (kept as it
 // is when the cell keeps its room), except the kind-7 list unless

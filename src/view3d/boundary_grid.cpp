@@ -235,8 +235,29 @@ struct WalkIndex {
     double xmin = 0.0;
     double dx = 0.0;
     int columns = 0;
+    double ymin = 0.0;
+    double dy = 0.0;
+    int rows = 0;
+    // Per cell, column by column: whether the plan box of a plateau record,
+    // road or path may reach it.  A cell without the mark meets none of
+    // them, so its collection and its pieces skip every feature.
+    std::vector<std::uint8_t> featureCells;
+    bool cellNearFeature(int i, int j) const {
+        const std::size_t at = static_cast<std::size_t>(i) * rows + j;
+        return at >= featureCells.size() || featureCells[at] != 0;
+    }
+    // Per grid node, as nodes3D: whether the box of a height feature may
+    // reach it.
+    std::vector<std::uint8_t> heightNodes;
+    bool nodeNearHeightFeature(int i, int j) const {
+        const std::size_t at = static_cast<std::size_t>(i) * nodeRows + j;
+        return at >= heightNodes.size() || heightNodes[at] != 0;
+    }
     std::vector<std::vector<int>> segments;  // per column: i of segment (i - 1, i), ascending
-    std::vector<std::vector<int>> points;    // per column: node i, ascending
+    std::vector<PlanBox> segmentBoxes;       // the plan box of segment (i - 1, i) at i
+    // The height grid of the walk, which does not change during it.
+    HeightGrid grid;
+    std::vector<std::vector<int>> points;  // per column: node i, ascending
     std::vector<PlanBox> records, roads, paths;
     // Per column: the plateau records whose box meets it, ascending; and
     // the column of the cell being collected, -1 outside collectCellEntries.
@@ -262,11 +283,36 @@ Point3D boundaryNode(int i) {
     return p ? *p : Point3D{};
 }
 
+// Steps k0..k1 of `count` steps of `step` from `origin` (clamped, one wider
+// on each side) that the range lo..hi meets: the cells along one axis, or
+// the nodes.
+void stepsOf(double lo, double hi, double origin, double step, int count, int& k0, int& k1) {
+    // Clamped as doubles first: a far range stays within int.
+    const auto at = [&](double v, int widen) {
+        const double k = std::clamp(std::floor(v / step) + widen, -1.0, static_cast<double>(count));
+        return std::clamp(static_cast<int>(k), 0, count - 1);
+    };
+    k0 = at(lo - kBoxMargin - origin, -1);
+    k1 = at(hi + kBoxMargin - origin, 1);
+}
+
 // Columns c0..c1 (clamped, one wider on each side) that the x range meets.
 void columnsOf(double lo, double hi, int& c0, int& c1) {
+    stepsOf(lo, hi, walkIndex.xmin, walkIndex.dx, walkIndex.columns, c0, c1);
+}
+
+// Marks, in a column-by-column array of `rows` per column, every cell (or
+// node) that a box of the list may reach.
+void markBoxes(const std::vector<PlanBox>& boxes, int columns, int rows, std::vector<std::uint8_t>& marks) {
     const WalkIndex& w = walkIndex;
-    c0 = std::clamp(static_cast<int>(std::floor((lo - kBoxMargin - w.xmin) / w.dx)) - 1, 0, w.columns - 1);
-    c1 = std::clamp(static_cast<int>(std::floor((hi + kBoxMargin - w.xmin) / w.dx)) + 1, 0, w.columns - 1);
+    for (const PlanBox& b : boxes) {
+        if (!(b.x0 <= b.x1 && b.y0 <= b.y1)) continue;  // no points: meets nothing
+        int c0 = 0, c1 = 0, r0 = 0, r1 = 0;
+        stepsOf(b.x0, b.x1, w.xmin, w.dx, columns, c0, c1);
+        stepsOf(b.y0, b.y1, w.ymin, w.dy, rows, r0, r1);
+        for (int c = c0; c <= c1; ++c)
+            std::fill_n(marks.begin() + static_cast<std::ptrdiff_t>(c) * rows + r0, r1 - r0 + 1, 1);
+    }
 }
 
 void addPointsToBox(PlanBox& box, Handle points, int count) {
@@ -319,8 +365,8 @@ bool anyMayMeet(const std::vector<PlanBox>& boxes, const PlanBox& box) {
 void boundarySideCrossings(int column, const Point3D& a, const Point3D& b, int side, GridCell& out) {
     const PlanBox sideBox = boxOf(a, b);
     for (int i : walkIndex.segments[static_cast<std::size_t>(column)]) {
+        if (!walkIndex.segmentBoxes[static_cast<std::size_t>(i)].meets(sideBox)) continue;
         const Point3D p = boundaryNode(i - 1), q = boundaryNode(i);
-        if (!boxOf(p, q).meets(sideBox)) continue;
         Point3D hit;
         if (!segmentIntersectionZ(p, q, Point2D{a.x, a.y}, Point2D{b.x, b.y}, hit)) continue;
         CellEntry e;
@@ -445,6 +491,15 @@ double collectedTerrain[4] = {0.0, 0.0, 0.0, 0.0};
 double collectedGround[4] = {0.0, 0.0, 0.0, 0.0};
 constexpr int kOutlineHit = 2;
 
+// The cell collected last: its first corner, and whether a feature's box
+// may reach it.
+struct CollectedCell {
+    double x0 = 0.0;
+    double y0 = 0.0;
+    bool nearFeature = true;
+};
+CollectedCell collectedCell;
+
 }  // namespace
 
 // ------------------------------------------------------------------ index life cycle
@@ -546,8 +601,9 @@ void gridCellAddPlateauCrossings(const Point3D& a, const Point3D& b, GridCell& c
 }
 
 void collectCellEntries(GridCell& out, int column, int row, Point3D corners[4]) {
-    HeightGrid g;
-    if (!currentDocument || !heightGrid(g) || !g.hasCells() || !g.hasHeights()) return;
+    // A walk reads the grid it took at its start.
+    HeightGrid g = walkIndex.grid;
+    if (!currentDocument || (!walkIndex.active && !heightGrid(g)) || !g.hasCells() || !g.hasHeights()) return;
     if (column < 0 || column > g.nx - 2 || row < 0 || row > g.ny - 2) return;
     g.cellCorners(column, row, corners);
     const int di[4] = {0, 0, 1, 1};
@@ -562,7 +618,8 @@ void collectCellEntries(GridCell& out, int column, int row, Point3D corners[4]) 
             collectedGround[k] = known->ground;
             continue;
         }
-        if (known && !walkIndex.underHeightFeature(corners[k])) {
+        if (known && (!walkIndex.nodeNearHeightFeature(column + di[k], row + dj[k]) ||
+                      !walkIndex.underHeightFeature(corners[k]))) {
             // No plateau, road or slope face reaches the node: the ground.
             corners[k].z = terrain;
             collectedGround[k] = terrain;
@@ -582,6 +639,8 @@ void collectCellEntries(GridCell& out, int column, int row, Point3D corners[4]) 
     polygon.set(corners);
     const bool indexed = walkIndex.active && column < walkIndex.columns;
     walkIndex.column = indexed ? column : -1;
+    const bool nearFeature = !indexed || walkIndex.cellNearFeature(column, row);
+    collectedCell = {corners[0].x, corners[0].y, nearFeature};
     for (int k = 0; k < 4; ++k) {
         const Point3D& a = polygon.point(k);
         const Point3D& b = polygon.point(k + 1);
@@ -590,6 +649,7 @@ void collectCellEntries(GridCell& out, int column, int row, Point3D corners[4]) 
             boundarySideCrossings(column, a, b, side, out);
         else
             intersectSegmentWithBoundary(a, b, &out, nullptr, side, side, kNoRecord);
+        if (!nearFeature) continue;
         gridCellAddPlateauCrossings(a, b, out, static_cast<std::int16_t>(side));
         const PlanBox sideBox = boxOf(a, b);
         if (anyMayMeet(walkIndex.roads, sideBox))
@@ -597,14 +657,14 @@ void collectCellEntries(GridCell& out, int column, int row, Point3D corners[4]) 
         if (anyMayMeet(walkIndex.paths, sideBox))
             intersectSegmentWithPaths(a, b, &out, nullptr, side, side, -1);
     }
-    addPlateauNodes(out, polygon);
+    if (nearFeature) addPlateauNodes(out, polygon);
     if (indexed)
         boundaryNodesInCell(column, polygon.handle(), boxOf(corners[0], corners[2]), out);
     else
         addFeatureNodesInPolygonToCells(Kind::SiteBoundary, getBoundaryItemIndex(), &out, polygon.handle(),
                                         kPolygonPoints, false);
     const PlanBox cellBox = boxOf(corners[0], corners[2]);
-    if (anyMayMeet(walkIndex.roads, cellBox) || anyMayMeet(walkIndex.paths, cellBox))
+    if (nearFeature && (anyMayMeet(walkIndex.roads, cellBox) || anyMayMeet(walkIndex.paths, cellBox)))
         addRoadAndPathNodesInPolygonToCells(&out, polygon.handle(), kPolygonPoints);
     walkIndex.column = -1;
     gridCellMarkCoincident(out);
@@ -612,6 +672,7 @@ void collectCellEntries(GridCell& out, int column, int row, Point3D corners[4]) 
 
 void beginCellWalk() {
     walkIndex = WalkIndex{};
+    collectedCell = CollectedCell{};
     walkSerial = ++walkCount;
     HeightGrid g;
     if (!currentDocument || !heightGrid(g) || !g.hasCells() || !g.hasHeights() || !(g.dx > 0.0)) return;
@@ -624,13 +685,18 @@ void beginCellWalk() {
     w.xmin = g.xmin;
     w.dx = g.dx;
     w.columns = g.nx - 1;
+    w.ymin = g.ymin;
+    w.dy = g.dy;
+    w.rows = g.ny - 1;
     w.nodeRows = g.ny;
     w.nodes3D.resize(static_cast<std::size_t>(g.nx) * g.ny);
     w.segments.resize(static_cast<std::size_t>(w.columns));
+    w.segmentBoxes.resize(static_cast<std::size_t>(std::max(w.count, 0)));
     w.points.resize(static_cast<std::size_t>(w.columns));
     int c0 = 0, c1 = 0;
     for (int i = 1; i < w.count; ++i) {
         const Point3D p = boundaryNode(i - 1), q = boundaryNode(i);
+        w.segmentBoxes[static_cast<std::size_t>(i)] = boxOf(p, q);
         columnsOf(std::min(p.x, q.x), std::max(p.x, q.x), c0, c1);
         for (int c = c0; c <= c1; ++c) w.segments[static_cast<std::size_t>(c)].push_back(i);
     }
@@ -660,15 +726,27 @@ void beginCellWalk() {
         if (const PlateauItem* p = plateauRecordAt(i)) w.heightFeatures.push_back(heightFeatureBox(*p));
     for (int i = 0; i < roadCount(); ++i)
         if (const RoadItem* r = roadRecordAt(i)) w.heightFeatures.push_back(heightFeatureBox(*r));
+    w.featureCells.assign(static_cast<std::size_t>(w.columns) * w.rows, 0);
+    for (const std::vector<PlanBox>* boxes : {&w.records, &w.roads, &w.paths})
+        markBoxes(*boxes, w.columns, w.rows, w.featureCells);
+    w.heightNodes.assign(static_cast<std::size_t>(g.nx) * g.ny, 0);
+    markBoxes(w.heightFeatures, g.nx, g.ny, w.heightNodes);
+    w.grid = g;
     w.active = true;
 }
 
 void endCellWalk() {
     walkIndex = WalkIndex{};
+    collectedCell = CollectedCell{};
     walkSerial = 0;
 }
 
 int cellWalkSerial() { return walkSerial; }
+
+bool anyFeatureMayMeetCell(const Point3D corners[4]) {
+    const CollectedCell& c = collectedCell;
+    return !walkIndex.active || c.nearFeature || c.x0 != corners[0].x || c.y0 != corners[0].y;
+}
 
 bool featureMayMeetCell(int kind, int index, const Point3D corners[4]) {
     const PlanBox cell = boxOf(corners[0], corners[2]);

@@ -78,6 +78,10 @@ int cellWalkSerial();
 // may reach the closed cell of the corners: false only while a walk is
 // under way and the feature's plan box lies clear of the cell.
 bool featureMayMeetCell(int kind, int index, const Point3D corners[4]);
+// Whether any of those features may meet that cell: false only while a
+// walk is under way, for the cell collectCellEntries filled last, when no
+// feature's plan box reaches it.
+bool anyFeatureMayMeetCell(const Point3D corners[4]);
 
 // Node counts of the grid collectCellEntries walks; false (both 0) without
 // a site boundary or without its heights.

@@ -202,12 +202,30 @@ void recordCellSide(int row) {
     }
 }
 
+// Each splitter's outline edges in the cell: into the terrain piece where
+// they bound it, into the boundary's and the feature's outline lists.
+void closeFeaturePieces() {
+    IntList cell = cellEdgeList();
+    for (const FeatureRef& f : cellFeatures(true)) {
+        for (int i = 1; i <= intListCount(f.list); ++i) {
+            const Site3DHandle e = intListItem(f.list, i);
+            const int flags = get3DEdgeBuilderFlags(e);
+            if ((flags & kEdgeAlongOutline) && !(flags & (kEdgeAlongBoundary | kEdgeCovered)))
+                intListAppend(cell, e);
+            if (flags & kEdgeAlongBoundary) intListAppend(boundaryOutlineEdges(), e);
+            if (flags & kEdgeAlongOutline) intListAppend(ownOutlineList(f.kind, f.index), e);
+        }
+    }
+}
+
 }  // namespace
 
 void resetCellLists() {
     for (IntList l : {cellEdgeList(), frontList(), walkList(), faceLoopList()}) intListClear(l);
     gridCellClearLists(cellEntries(), true);
-    for (const FeatureRef& f : cellFeatures(false)) intListClear(f.list);
+    // A cell that no feature met left their lists as it found them: empty.
+    if (anyFeatureMayMeetCell(cellCorners()))
+        for (const FeatureRef& f : cellFeatures(false)) intListClear(f.list);
     startCellVertices();
 }
 
@@ -231,6 +249,8 @@ void splitPiecesAtFeature(IntList aList, int bKind, int bIndex, IntList bList) {
 }
 
 void intersectCellPieces() {
+    // A cell that no feature met has no pieces to cut.
+    if (!anyFeatureMayMeetCell(cellCorners())) return;
     const std::vector<FeatureRef>& all = cellFeatures(false);
     if (all.empty()) return;
     const std::vector<FeatureRef>& splitters = cellFeatures(true);
@@ -246,15 +266,7 @@ void closeCellPieces(int row) {
     for (int i = 1; i <= intListCount(cell); ++i)
         if (get3DEdgeBuilderFlags(intListItem(cell, i)) & kEdgeAlongBoundary)
             intListAppend(boundaryOutlineEdges(), intListItem(cell, i));
-    for (const FeatureRef& f : cellFeatures(true)) {
-        for (int i = 1; i <= intListCount(f.list); ++i) {
-            const Site3DHandle e = intListItem(f.list, i);
-            const int flags = get3DEdgeBuilderFlags(e);
-            if ((flags & kEdgeAlongOutline) && !(flags & (kEdgeAlongBoundary | kEdgeCovered)))
-                intListAppend(cell, e);
-            if (flags & kEdgeAlongBoundary) intListAppend(boundaryOutlineEdges(), e);
-            if (flags & kEdgeAlongOutline) intListAppend(ownOutlineList(f.kind, f.index), e);
-        }
-    }
+    // The features' lists are empty in a cell that no feature met.
+    if (anyFeatureMayMeetCell(cellCorners())) closeFeaturePieces();
     recordCellSide(row);
 }

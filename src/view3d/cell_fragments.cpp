@@ -176,17 +176,27 @@ double aheadOnRing(const FeatureRing& ring, double from, double to) {
     return d;
 }
 
-// The ring's nodes strictly between two positions, in walk order.
-std::vector<int> nodesBetween(const FeatureRing& ring, double from, double to) {
+// Calls visit(k) for the ring's nodes strictly between two positions, in
+// walk order, until it answers false.
+template <class Visit>
+void forNodesBetween(const FeatureRing& ring, double from, double to, Visit visit) {
     const int n = static_cast<int>(ring.nodes.size());
     const double limit = aheadOnRing(ring, from, to);
-    std::vector<int> out;
     int k = ring.direction > 0 ? static_cast<int>(std::floor(from + 1e-12)) + 1
                                : static_cast<int>(std::ceil(from - 1e-12)) - 1;
     for (int step = 0; step < n; ++step, k += ring.direction) {
         if (aheadOnRing(ring, from, k) >= limit - 1e-12) break;
-        out.push_back(((k % n) + n) % n);
+        if (!visit(((k % n) + n) % n)) break;
     }
+}
+
+// The ring's nodes strictly between two positions, in walk order.
+std::vector<int> nodesBetween(const FeatureRing& ring, double from, double to) {
+    std::vector<int> out;
+    forNodesBetween(ring, from, to, [&](int k) {
+        out.push_back(k);
+        return true;
+    });
     return out;
 }
 
@@ -214,25 +224,29 @@ bool itemMatches(int kind, int index, const FeatureRing& ring, const CellEntry& 
 // little ahead along the walk lies strictly inside the cell.
 bool entersCell(const FeatureRing& ring, const Crossing& c, const Crossing& next, const CellBox& box) {
     const Point3D& p = c.entry.point;
-    std::vector<int> ahead = nodesBetween(ring, c.along, c.along + ring.direction * (ring.nodes.size() - 0.5));
-    for (int k : ahead) {
+    // The first node ahead that is not at the crossing decides; the rest of
+    // the ring is not looked at.
+    bool enters = false;
+    forNodesBetween(ring, c.along, c.along + ring.direction * (ring.nodes.size() - 0.5), [&](int k) {
         const Point3D& q = ring.nodes[static_cast<std::size_t>(k)];
-        if (samePlan(q, p)) continue;
+        if (samePlan(q, p)) return true;
         const double len = std::hypot(q.x - p.x, q.y - p.y);
         double reach = len;
         if (!samePlan(next.entry.point, p) &&
             aheadOnRing(ring, c.along, next.along) < aheadOnRing(ring, c.along, k))
             reach = std::hypot(next.entry.point.x - p.x, next.entry.point.y - p.y);
         const double f = reach / 2.0 / len;
-        return box.strictlyInside(p.x + f * (q.x - p.x), p.y + f * (q.y - p.y));
-    }
-    return false;
+        enters = box.strictlyInside(p.x + f * (q.x - p.x), p.y + f * (q.y - p.y));
+        return false;
+    });
+    return enters;
 }
 
-// The ring's crossings in walk order, each point taken once.
-std::vector<Crossing> ringCrossings(int kind, int index, const FeatureRing& ring, const CellBox& box) {
+// The ring's crossings in walk order, each point taken once, into out.
+void ringCrossings(int kind, int index, const FeatureRing& ring, const CellBox& box,
+                   std::vector<Crossing>& out) {
     GridCell& cell = cellEntries();
-    std::vector<Crossing> out;
+    out.clear();
     for (int i = 0; i < gridCellCrossingCount(kind, cell); ++i) {
         Crossing c;
         gridCellGetEntry(kind, CellPart::Crossing, i, cell, c.entry);
@@ -249,7 +263,6 @@ std::vector<Crossing> ringCrossings(int kind, int index, const FeatureRing& ring
     });
     for (std::size_t i = 0; i < out.size(); ++i)
         out[i].entering = entersCell(ring, out[i], out[(i + 1) % out.size()], box);
-    return out;
 }
 
 // One point of a piece and how the walk reached it.
@@ -262,10 +275,33 @@ struct PiecePoint {
     bool node = false;  // an outline node inside the cell
 };
 
+// The pieces of one feature in the cell.  Kept from call to call: each
+// piece's room is reused by the next cell's.
+class PieceList {
+public:
+    // A new empty piece at the end.
+    std::vector<PiecePoint>& open() {
+        if (count_ == slots_.size()) slots_.emplace_back();
+        std::vector<PiecePoint>& piece = slots_[count_++];
+        piece.clear();
+        return piece;
+    }
+    // Drops the piece opened last.
+    void dropLast() { --count_; }
+    void clear() { count_ = 0; }
+    bool empty() const { return count_ == 0; }
+    auto begin() const { return slots_.begin(); }
+    auto end() const { return slots_.begin() + static_cast<std::ptrdiff_t>(count_); }
+
+private:
+    std::vector<std::vector<PiecePoint>> slots_;
+    std::size_t count_ = 0;
+};
+
 struct FeatureEvents {
     int kind = 0;
     const std::vector<FeatureRing>& rings;
-    std::vector<std::vector<Crossing>> crossings;  // per ring, in walk order
+    std::vector<std::vector<Crossing>>& crossings;  // per ring, in walk order
 };
 
 struct CrossingRef {
@@ -361,8 +397,7 @@ double walkOutline(FeatureEvents& f, CrossingRef& cur, std::vector<PiecePoint>& 
 // The pieces that start at crossings: along the outline inside the cell,
 // then clockwise along the border inside the feature, until the start comes
 // round again.
-std::vector<std::vector<PiecePoint>> crossingPieces(FeatureEvents& f, const CellBox& box) {
-    std::vector<std::vector<PiecePoint>> pieces;
+void crossingPieces(FeatureEvents& f, const CellBox& box, PieceList& pieces) {
     std::size_t total = 0;
     for (const auto& list : f.crossings) total += list.size();
     for (std::size_t r0 = 0; r0 < f.crossings.size(); ++r0)
@@ -371,7 +406,7 @@ std::vector<std::vector<PiecePoint>> crossingPieces(FeatureEvents& f, const Cell
             if (!s.entering || s.used) continue;
             const CrossingRef start{static_cast<int>(r0), static_cast<int>(i0)};
             s.used = true;
-            std::vector<PiecePoint> piece;
+            std::vector<PiecePoint>& piece = pieces.open();
             piece.push_back(PiecePoint{s.entry.point});
             CrossingRef cur = start;
             // Every round uses a crossing, so the walk ends within their count.
@@ -388,9 +423,8 @@ std::vector<std::vector<PiecePoint>> crossingPieces(FeatureEvents& f, const Cell
                 if (next.ring == start.ring && next.at == start.at) break;
                 cur = next;
             }
-            if (piece.size() > 2) pieces.push_back(std::move(piece));
+            if (piece.size() <= 2) pieces.dropLast();
         }
-    return pieces;
 }
 
 // The site boundary's answer for the last cell of a walk that it neither
@@ -427,8 +461,7 @@ bool cellInFeature(int index, int kind, const CellBox& box) {
 
 // Rings lying wholly inside the cell, and the whole cell when it lies inside
 // the feature.
-void wholePieces(int index, FeatureEvents& f, const CellBox& box,
-                 std::vector<std::vector<PiecePoint>>& pieces) {
+void wholePieces(int index, FeatureEvents& f, const CellBox& box, PieceList& pieces) {
     const bool crossed = !pieces.empty();
     bool outerInside = false;
     for (std::size_t r = 0; r < f.rings.size(); ++r) {
@@ -437,7 +470,7 @@ void wholePieces(int index, FeatureEvents& f, const CellBox& box,
                                                     [&](const Point3D& p) { return insideClosedCell(p, box); }))
             continue;
         outerInside = outerInside || ring.section < 0;
-        std::vector<PiecePoint> piece;
+        std::vector<PiecePoint>& piece = pieces.open();
         const int n = static_cast<int>(ring.nodes.size());
         int k = ring.direction > 0 ? 0 : n - 1;
         piece.push_back(PiecePoint{nodePoint(f, ring, k, cellSurfaceAt), false, -1, -1, false, true});
@@ -447,19 +480,16 @@ void wholePieces(int index, FeatureEvents& f, const CellBox& box,
             piece.push_back(PiecePoint{nodePoint(f, ring, k, cellSurfaceAt), true, static_cast<int>(r), segment,
                                        false, true});
         }
-        pieces.push_back(std::move(piece));
     }
     if (crossed || outerInside) return;
     if (!cellInFeature(index, f.kind, box)) return;
-    std::vector<PiecePoint> square;
-    square.reserve(5);
+    std::vector<PiecePoint>& square = pieces.open();
     for (int k = 0; k <= 4; ++k) {
         PiecePoint p;
         p.point = cellCorners()[k % 4];
         p.corner = true;
         square.push_back(p);
     }
-    pieces.push_back(std::move(square));
 }
 
 Site3DHandle vertexFor(const Point3D& p, int row) {
@@ -848,10 +878,15 @@ void separateFeatureEdges(int kind, int index) {
 bool buildCellPiece(int kind, int index, int row, IntList featureList) {
     const CellBox box = currentBox();
     std::vector<FeatureRing> scratch;
-    FeatureEvents f{kind, featureRings(kind, index, scratch), {}};
-    f.crossings.reserve(f.rings.size());
-    for (const FeatureRing& ring : f.rings) f.crossings.push_back(ringCrossings(kind, index, ring, box));
-    std::vector<std::vector<PiecePoint>> pieces = crossingPieces(f, box);
+    // Kept from call to call with their room: one feature's piece is
+    // emitted before the next feature's is cut.
+    static std::vector<std::vector<Crossing>> crossings;
+    static PieceList pieces;
+    FeatureEvents f{kind, featureRings(kind, index, scratch), crossings};
+    crossings.resize(f.rings.size());
+    for (std::size_t r = 0; r < f.rings.size(); ++r) ringCrossings(kind, index, f.rings[r], box, crossings[r]);
+    pieces.clear();
+    crossingPieces(f, box, pieces);
     wholePieces(index, f, box, pieces);
     const PieceContext c{kind, index, row, featureList, &f};
     bool made = false;
@@ -875,6 +910,11 @@ void buildCellFaces(int row, int mode) {
         separateFeatureEdges(kind, index);
     };
     const ModelFeatureLists& n = modelFeatureLists();
+    // Most cells lie clear of every feature.
+    if (!anyFeatureMayMeetCell(cellCorners())) {
+        appendCellEdgesToLineList();
+        return;
+    }
     for (int r = 0; r < n.plateauRecords; ++r) {
         std::int32_t parent = -1, outline = -1;
         // The box test first: most records lie far from the cell.

@@ -54,15 +54,21 @@ CellEntry* partEntry(const CellEntryList& list, CellPart part, int index) {
     return at < storedEntries(list) ? entries(list) + at : nullptr;
 }
 
-void setEntryCapacity(CellEntryList& list, int count) {
+// Room for `count` entries: exactly that many, or at least that many when
+// the list keeps its room.
+void setEntryCapacity(CellEntryList& list, int count, bool keepRoom) {
     if (!list.entries) list.entries = newHandle(0);
-    setHandleSize(list.entries, count * static_cast<int>(sizeof(CellEntry)));
+    const int bytes = count * static_cast<int>(sizeof(CellEntry));
+    if (keepRoom && getHandleSize(list.entries) >= bytes) return;
+    setHandleSize(list.entries, bytes);
 }
 
-void clearList(CellEntryList& list) {
+void clearList(CellEntryList& list, bool keepRoom) {
     list.crossingCount = 0;
     list.nodeCount = 0;
-    setEntryCapacity(list, 0);
+    // Room for no entries is there already.
+    if (keepRoom && list.entries) return;
+    setEntryCapacity(list, 0, keepRoom);
 }
 
 double planDistance(const Point3D& a, const Point3D& b) { return std::hypot(a.x - b.x, a.y - b.y); }
@@ -98,6 +104,7 @@ void setEmptyEntry(CellEntry& out) {
 
 void gridCellInit(GridCell& cell) {
     cell.state = GridCellState::Clear;
+    cell.keepsRoom = false;
     for (CellEntryList& list : cell.lists) {
         list.crossingCount = 0;
         list.nodeCount = 0;
@@ -107,11 +114,11 @@ void gridCellInit(GridCell& cell) {
 
 void gridCellClearLists(GridCell& cell, bool alsoKind7) {
     for (int i = 0; i < kGridCellKindCount; ++i)
-        if (alsoKind7 || kGridCellKinds[i] != kBlockModelPartKind) clearList(cell.lists[i]);
+        if (alsoKind7 || kGridCellKinds[i] != kBlockModelPartKind) clearList(cell.lists[i], cell.keepsRoom);
 }
 
 void gridCellClearKind(int kind, GridCell& cell) {
-    if (CellEntryList* list = listOf(kind, cell)) clearList(*list);
+    if (CellEntryList* list = listOf(kind, cell)) clearList(*list, cell.keepsRoom);
 }
 
 void gridCellRelease(GridCell& cell) {
@@ -182,7 +189,7 @@ void gridCellAddEntry(int kind, CellPart part, GridCell& cell, const CellEntry& 
     if (!list || partCount(*list, part) >= kMaxCellPartEntries) return;
     if (kind != kBlockModelPartKind && isDuplicate(*list, part, entry)) return;
     const int total = entryCount(*list);
-    setEntryCapacity(*list, total + 1);
+    setEntryCapacity(*list, total + 1, cell.keepsRoom);
     CellEntry* e = entries(*list);
     if (part == CellPart::Node) {
         e[total] = entry;
@@ -218,6 +225,8 @@ void gridCellMarkCoincident(GridCell& cell) {
     static constexpr int kOrder[] = {3, 26, 24, 25, 22, 23, 8};
     for (int kind : kOrder) {
         CellEntryList& list = *listOf(kind, cell);
+        // Most lists hold no pair to look at.
+        if (list.nodeCount == 0 || list.crossingCount == 0) continue;
         for (int n = 0; n < readableCount(list, CellPart::Node); ++n) {
             CellEntry& node = *partEntry(list, CellPart::Node, n);
             for (int c = 0; c < readableCount(list, CellPart::Crossing); ++c) {

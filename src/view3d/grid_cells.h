@@ -12,7 +12,9 @@
 // Each kind list keeps two parts in one Handle: first the crossing part
 // (crossingCount entries), then the node part (nodeCount entries).  The
 // Handle holds at least crossingCount + nodeCount entries and grows by
-// exactly one entry at each insertion.
+// exactly one entry at each insertion.  A cell that keeps its room (the one
+// cell a walk works in) shrinks no Handle when cleared and grows one only
+// past the room it has.
 #pragma once
 
 #include <cstdint>
@@ -79,17 +81,25 @@ inline constexpr int kGridCellKinds[kGridCellKindCount] = {3, 7, 24, 8, 26, 25, 
 // The cell: plain data whose Handles the owner releases (gridCellRelease).
 struct GridCell {
     GridCellState state = GridCellState::Clear;
+    // The lists keep their Handles' room when cleared: for the working cell
+    // of a walk, which is cleared and filled again for every cell.
+    bool keepsRoom = false;
     CellEntryList lists[kGridCellKindCount];
 };
+// The flag lies in the padding after the state: a grid of cells pays
+// nothing for it.
+static_assert(sizeof(GridCell) == 8 + kGridCellKindCount * sizeof(CellEntryList));
 
 // Most entries one part can hold (the counts are 16-bit); an insertion into
 // a full part is dropped.
 inline constexpr int kMaxCellPartEntries = 32767;
 
-// State Clear, every count 0, eight new empty Handles.
+// State Clear, every count 0, eight new empty Handles; the cell does not
+// keep its room.
 void gridCellInit(GridCell& cell);
-// Both counts of every list 0 and its Handle shrunk to nothing, except the
-// kind-7 list unless alsoKind7; the state stays.
+// Both counts of every list 0 and its Handle shrunk to nothing (kept as it
+// is when the cell keeps its room), except the kind-7 list unless
+// alsoKind7; the state stays.
 void gridCellClearLists(GridCell& cell, bool alsoKind7);
 // The same for the list of one kind.
 void gridCellClearKind(int kind, GridCell& cell);

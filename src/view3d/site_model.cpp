@@ -377,7 +377,7 @@ void intListRemoveAt(IntList list, int i) {
 
 void intListClear(IntList list) {
     ListRecord* l = listRecord(list);
-    if (!l) return;
+    if (!l || l->count == 0) return;
     std::memset(handleData<std::int32_t>(l->items), 0,
                 static_cast<std::size_t>(l->count) * sizeof(std::int32_t));
     l->count = 0;

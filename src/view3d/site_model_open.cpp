@@ -97,6 +97,7 @@ void openBuilderLists(int rows) {
     lists.walk = newIntList();
     lists.faceLoop = newIntList();
     gridCellInit(lists.entries);
+    lists.entries.keepsRoom = true;
     lists.open = true;
 }
 

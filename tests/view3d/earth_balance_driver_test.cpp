@@ -300,7 +300,7 @@ TEST_F(EarthBalanceDriverTest, AWalkOverTheCellsCollectsWhatEachCellCollectsAlon
             }
         return compared;
     };
-    int entries = 0;
+    int entries = 0, clearCells = 0;
     for (int pass = 0; pass < 2; ++pass) {
         const int cells = (nx_ - 1) * (ny_ - 1);
         std::vector<GridCell> alone(static_cast<std::size_t>(cells));
@@ -323,6 +323,14 @@ TEST_F(EarthBalanceDriverTest, AWalkOverTheCellsCollectsWhatEachCellCollectsAlon
                 for (int q = 0; q < 4; ++q)
                     EXPECT_EQ(c[q].z, corners[k][static_cast<std::size_t>(q)].z) << where;
                 entries += same(alone[k], walked, where);
+                // A cell the walk finds clear of every feature's box holds
+                // no feature entries in the full scan either.
+                if (!anyFeatureMayMeetCell(c)) {
+                    ++clearCells;
+                    for (int kind : {8, 22, 23})
+                        EXPECT_EQ(gridCellCrossingCount(kind, alone[k]) + gridCellNodeCount(kind, alone[k]), 0)
+                            << where;
+                }
                 gridCellRelease(walked);
                 gridCellRelease(alone[k]);
             }
@@ -331,6 +339,7 @@ TEST_F(EarthBalanceDriverTest, AWalkOverTheCellsCollectsWhatEachCellCollectsAlon
         for (int r = 0; r < doc_->roads.count; ++r) tableRecord<RoadItem>(doc_->roads, r)->header.state = -1;
     }
     EXPECT_GT(entries, 100);
+    EXPECT_GT(clearCells, 10);
 }
 
 TEST_F(EarthBalanceDriverTest, ARecordWhoseOutlineRunsOnGridLinesAddsItsVolume) {

@@ -171,6 +171,30 @@ TEST_F(GridCellTest, CountFindPutAndClear) {
     EXPECT_EQ(gridCellCrossingCount(kRoads, cell_), 1);
 }
 
+TEST_F(GridCellTest, ACellThatKeepsItsRoomReadsOnlyWhatWasAddedSinceTheClear) {
+    cell_.keepsRoom = true;
+    for (int s : {1, 2, 3}) gridCellAddEntry(kRoads, CellPart::Crossing, cell_, entry(1, s, 0.0, 0.1 * s));
+    gridCellAddEntry(kRoads, CellPart::Node, cell_, entry(1, 40, 0.5, 0.5));
+    gridCellClearLists(cell_, true);
+    EXPECT_EQ(handleEntries(kRoads), 4);  // the room stays
+    EXPECT_EQ(gridCellCrossingCount(kRoads, cell_), 0);
+    EXPECT_EQ(gridCellNodeCount(kRoads, cell_), 0);
+    // The entries left in the room are neither read nor duplicates.
+    gridCellAddEntry(kRoads, CellPart::Node, cell_, entry(1, 41, 0.0, 0.1));
+    gridCellAddEntry(kRoads, CellPart::Crossing, cell_, entry(1, 2, 0.0, 0.2));
+    EXPECT_EQ(segments(kRoads, CellPart::Crossing), (std::vector<int>{2}));
+    EXPECT_EQ(segments(kRoads, CellPart::Node), (std::vector<int>{41}));
+    CellEntry out;
+    gridCellGetEntry(kRoads, CellPart::Crossing, 1, cell_, out);
+    EXPECT_EQ(out.item, -1);
+    EXPECT_EQ(handleEntries(kRoads), 4);
+    // Past its room the list grows as any other.
+    for (int s : {5, 6, 7}) gridCellAddEntry(kRoads, CellPart::Crossing, cell_, entry(1, s, 0.0, 0.1 * s));
+    EXPECT_EQ(handleEntries(kRoads), 5);
+    EXPECT_EQ(segments(kRoads, CellPart::Crossing), (std::vector<int>{2, 5, 6, 7}));
+    EXPECT_EQ(segments(kRoads, CellPart::Node), (std::vector<int>{41}));
+}
+
 TEST_F(GridCellTest, AFullPartDropsFurtherEntries) {
     int first = 0;
 #ifdef LUMBRIX_SANITIZED_BUILD

@@ -133,6 +133,19 @@ protected:
         return std::fabs(a);
     }
 
+    // Bumpy ground and a seventeen-sided site over it.
+    static double bumpy(double x, double y) {
+        return 3.0 + std::sin(x * 0.13) + 0.5 * std::cos(y * 0.21) + 0.001 * x * y;
+    }
+    static std::vector<Point2D> seventeenSides() {
+        std::vector<Point2D> ring;
+        for (int k = 0; k < 17; ++k) {
+            const double a = 6.283185307179586 * k / 17 + 0.1, r = k % 2 ? 27.0 : 29.5;
+            ring.push_back({50.0 + 1.6 * r * std::cos(a), 30.0 + r * std::sin(a)});
+        }
+        return ring;
+    }
+
     // The site: an L not lined up with the grid's cells of 10 x 10.
     const std::vector<Point2D> site_ = {{0.5, 0.5},   {99.5, 0.5},  {99.5, 31.5},
                                         {63.5, 31.5}, {63.5, 59.5}, {0.5, 59.5}};
@@ -274,14 +287,7 @@ TEST_F(SiteSolidTest, RecordCornersOnGridLinesCloseOverBumpyGround) {
     // a plateau with a corner on a grid line (the cell below splits its top
     // side there, the cell above takes the parts) and one with a corner on a
     // grid node.
-    const auto bumpy = [](double x, double y) {
-        return 3.0 + std::sin(x * 0.13) + 0.5 * std::cos(y * 0.21) + 0.001 * x * y;
-    };
-    std::vector<Point2D> ring;
-    for (int k = 0; k < 17; ++k) {
-        const double a = 6.283185307179586 * k / 17 + 0.1, r = k % 2 ? 27.0 : 29.5;
-        ring.push_back({50.0 + 1.6 * r * std::cos(a), 30.0 + r * std::sin(a)});
-    }
+    const std::vector<Point2D> ring = seventeenSides();
     const std::vector<std::vector<Point2D>> plateaus = {
         {{32.5, 18.5}, {51.5, 20.5}, {53.5, 37.5}, {30.5, 35.5}},
         {{100.0 / 3.0, 15.0}, {50.0, 22.5}, {41.0, 37.5}},
@@ -293,4 +299,31 @@ TEST_F(SiteSolidTest, RecordCornersOnGridLinesCloseOverBumpyGround) {
         addRecord(outline, 7.0, kLevelPolylinePlateau, 3.0);
         expectClosed(exportRun());
     }
+}
+TEST_F(SiteSolidTest, AFixedSiteKeepsItsFacesAndVolume) {
+    // Bumpy ground in cells of 2.5 x 2.5 under a seventeen-sided site with a
+    // plateau, a house plot, a road and a path: the model's counts and
+    // volume as built, pinned so that a change of the cell walk that alters
+    // a single face shows here.
+    const std::vector<Point2D> ring = seventeenSides();
+    installSite(ring, 0, 0, 100, 60, 41, 25, bumpy);
+    setLowest(1.0);
+    const int record = addRecord({{32.5, 18.5}, {51.5, 20.5}, {53.5, 37.5}, {30.5, 35.5}}, 7.0,
+                                 kLevelPolylinePlateau, 3.0);
+    addRecord({{38.5, 24.5}, {44.5, 24.5}, {44.5, 30.5}, {38.5, 30.5}}, 8.5, kLevelPolylineHousePlot, 7.0,
+              record, 0);
+    addRoad({{20.5, 41.5}, {75.5, 41.5}, {75.5, 45.5}, {20.5, 45.5}}, 6.0, 1);
+    addPath({{60.5, 14.5}, {80.5, 14.5}, {80.5, 16.5}, {60.5, 16.5}}, 4.0, 1);
+    ASSERT_TRUE(open3DModel(2));
+    const int result = computeEarthBalance(2, nullptr);
+    // Vertices include the faces' normals.
+    const int vertices = site3DVertexCount(), edges = site3DEdgeCount();
+    Solid s = readSolid();
+    s.result = result;
+    close3DModel();
+    expectClosed(s);
+    EXPECT_EQ(s.faces, 1740);
+    EXPECT_EQ(vertices, 2820);
+    EXPECT_EQ(edges, 3075);
+    EXPECT_NEAR(s.volume, 18463.7575109822, 1e-7);
 }

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "database/contour_drawing.h"
+#include "database/contour_line.h"
 #include "database/document_record.h"
 #include "database/record_codec.h"
 #include "docfile/library_part.h"
@@ -28,6 +30,12 @@ constexpr std::int32_t kEdgeRecordSize = 20;
 constexpr std::int32_t kPointSize = 24;
 constexpr std::int32_t kBinaryTailSize = 100;
 constexpr std::size_t kBlockBufferSize = 100000;
+
+// The parameter step of the chords of curved contours in the model.
+constexpr double kContourFlatness = 0.1;
+// The spans of the model's contour segments: visible ones, and those whose
+// bits 2, 8 and 16 are all set.
+constexpr int kShownOrAllBreakBits = 2;
 
 // Set when the earth balance built no model: every 3D section is empty.
 bool emptyModel = false;
@@ -302,6 +310,27 @@ int listCount(IntList list) { return emptyModel ? 0 : intListCount(list); }
 }  // namespace
 
 void setBinaryModelEmpty(bool empty) { emptyModel = empty; }
+
+PartWriteResult collect3DContourLines() {
+    IntList segments = hiddenLineList();
+    intListClear(segments);
+    const DocumentRecord* doc = currentDocument;
+    if (!doc || !segments) return Result::Written;
+    for (int i = 0; i < doc->contours.count; ++i) {
+        const ContourLine* line = doc->contours.storage.elementAt(i);
+        if (line && line->header.state > 0) {
+            const int pieces = std::min(line->pieceCount, line->pieces._limit);
+            for (int k = 0; k < pieces; ++k) {
+                const ContourPiece* piece = line->pieces.elementAt(k);
+                if (piece && !flattenContourPiece(*piece, line->smooth != 0, kContourFlatness,
+                                                  kShownOrAllBreakBits, kContourTo3DModel, line->level))
+                    return Result::Cancelled;
+            }
+        }
+        if (!modelProgressStep()) return Result::Cancelled;
+    }
+    return Result::Written;
+}
 
 PartWriteResult writeFaceBinarySection(std::int32_t file, int materialClass) {
     // The binary index of each material class 1 to 6.

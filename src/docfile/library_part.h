@@ -196,6 +196,9 @@ void setBinaryModelEmpty(bool empty);
 PartWriteResult collect3DContourLines();
 // One of the six face sections by the faces' material class 1 to 6.
 PartWriteResult writeFaceBinarySection(std::int32_t file, int materialClass);
+// The six face sections in the order of their binary index, each followed
+// by a progress tick.
+PartWriteResult writeFaceBinarySections(std::int32_t file);
 // The contour segments (the model's hidden lines) and the mesh lines.
 PartWriteResult writeContourBinarySection(std::int32_t file);
 PartWriteResult writeMeshLineBinarySection(std::int32_t file);

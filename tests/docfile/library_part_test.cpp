@@ -611,6 +611,28 @@ TEST_F(DrawingSectionTest, TextAnglesAnchorsAndLineStyles) {
     for (const auto& [style, code] : styles) EXPECT_EQ(elementLineStyle(style), code) << style;
 }
 
+// The seed corpus of the reader's fuzz target, written when
+// LUMBRIX_SEED_CORPUS names a folder: a part whose plan drawing holds a
+// curved contour, a hotspot and a plateau outline.
+TEST_F(DrawingSectionTest, WritesTheSeedCorpusPartWhenAsked) {
+    const char* dir = std::getenv("LUMBRIX_SEED_CORPUS");
+    if (!dir) GTEST_SKIP() << "LUMBRIX_SEED_CORPUS not set";
+    addContour(wave(), true);
+    PointItem p;
+    p.header.kind = Kind::Point;
+    p.position = {10, 20, 3.5};
+    p.props.flags = ItemFlag::HotspotFlag;
+    ASSERT_GE(insertItem(Kind::Point, &p.header), 0);
+    PlateauItem plateau;
+    initPlateauRecord(&plateau);
+    addOutline(doc_.plateaus, Kind::Plateau, plateau, setPlateauNode, 0, 2.0);
+    const std::string path = partPath("seed.ESM");
+    ASSERT_EQ(write(path), PartWriteResult::Written);
+    const Parsed parsed = runParser("check '" + path + "'");
+    ASSERT_EQ(parsed.status, 0) << parsed.out;
+    writeAll(std::string(dir) + "/part.esm", readBytes(path));
+}
+
 // ---- the binary 3D sections -------------------------------------------------------------
 
 // Writes single 3DBN sections of a site model built by hand and reads them

@@ -256,6 +256,14 @@ TEST_F(LibraryPartTest, TheSizeParametersAreTheSiteExtentLessItsMargin) {
     ASSERT_EQ(parsed.status, 0) << parsed.out;
     EXPECT_EQ(linesWith(parsed.out, "PARD A "), std::vector<std::string>{"PARD A 2 104"});
     EXPECT_EQ(linesWith(parsed.out, "PARD B "), std::vector<std::string>{"PARD B 2 54"});
+    // The plan drawing has the same extent and draws the boundary's sides,
+    // a hotspot at each node but the last (the closing one).
+    EXPECT_EQ(linesWith(parsed.out, "DRAWING extent"), std::vector<std::string>{"DRAWING extent=8 18 112 72"});
+    const std::vector<std::string> sides = linesWith(parsed.out, "DDR LINE");
+    ASSERT_EQ(sides.size(), 4u) << parsed.out;
+    EXPECT_EQ(sides[0], "DDR LINE 1 1 4 10 20 110 20");
+    EXPECT_EQ(sides[3], "DDR LINE 1 1 4 10 70 10 20");
+    EXPECT_EQ(linesWith(parsed.out, "DDR HOT").size(), 4u);
 }
 
 // A document file is the bare record stream.
@@ -583,6 +591,32 @@ TEST_F(DrawingSectionTest, OutlinesOfPlateausAndHousePlots) {
     ASSERT_EQ(hotspots.size(), 8u);
     for (const std::string& h : hotspots) EXPECT_EQ(h.substr(0, 10), "DDR HOT 12") << h;
     EXPECT_EQ(linesWith(parsed.out, "DRAWING counts"), std::vector<std::string>{"DRAWING counts=8,8,0,8,0,0"});
+}
+
+// The outlines of the lanes and crossings are the road fragment: a bend's
+// centre line and sides as arcs (the parser checks their end points against
+// centre, radius and angles); a deleted lane draws nothing.
+TEST_F(DrawingSectionTest, LaneOutlinesAreTheRoadFragment) {
+    DBLane lane;
+    lane.header.itemId = 4;
+    ASSERT_TRUE(lane.segments.reset(3, 3));
+    DBLaneSegment bend;
+    ASSERT_TRUE(bend.buildArc({0, 0, 0}, 20, 0, 90, 4, 0, 0, true));
+    bend.props.colour = 9;
+    ASSERT_TRUE(lane.segments.append(bend));
+    for (ItemState state : {StateNormal, StateDeleted}) {
+        DBLane* slot = keyedTableRecord<DBLane>(doc_.lanes, doc_.lanes.count++);
+        ASSERT_NE(slot, nullptr);
+        slot->assign(lane);
+        slot->header.state = state;
+    }
+    const Parsed parsed = writeDrawing("lanes.2DDR");
+    ASSERT_EQ(parsed.status, 0) << parsed.out;
+    // The centre line dashed (style 5, code 6), the sides in the lane's style.
+    EXPECT_EQ(linesWith(parsed.out, "DDR ARC"),
+              (std::vector<std::string>{"DDR ARC 9 6 2 0 0 20 0 90", "DDR ARC 9 1 2 0 0 18 0 90",
+                                        "DDR ARC 9 1 2 0 0 22 0 90"}));
+    EXPECT_TRUE(linesWith(parsed.out, "DDR LINE").empty()) << parsed.out;
 }
 
 // Texts are turned to read from left to right; anchors and line styles map

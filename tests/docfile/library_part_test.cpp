@@ -619,6 +619,47 @@ TEST_F(DrawingSectionTest, LaneOutlinesAreTheRoadFragment) {
     EXPECT_TRUE(linesWith(parsed.out, "DDR LINE").empty()) << parsed.out;
 }
 
+// A site with a height grid: the earth balance builds the model, and the
+// contour lines join it as the segments of the contour section.
+TEST_F(DrawingSectionTest, AWrittenSiteCarriesItsContoursInTheModel) {
+    BoundaryItem b;
+    b.header.kind = Kind::SiteBoundary;
+    b.header.state = 1;
+    b.header.itemId = doc_.boundaries.nextId++;
+    initBoundaryRecord(&b);
+    const Point3D corners[5] = {{0.5, 0.5, 0}, {99.5, 0.5, 0}, {99.5, 59.5, 0}, {0.5, 59.5, 0}, {0.5, 0.5, 0}};
+    for (int i = 0; i < 5; ++i) setBoundaryNode(&b, corners[i], i);
+    b.extentMin = Point3D{0, 0, -1};
+    b.extentMax = Point3D{100, 60, 1};
+    // A flat grid of 11 x 7 nodes with a frame of one node round it.
+    const int nx = 11, ny = 7;
+    const std::vector<double> framed(static_cast<std::size_t>((nx + 2) * (ny + 2)), 0.0);
+    b.gridAColumns = b.gridBColumns = nx;
+    b.gridARows = b.gridBRows = ny;
+    for (Handle grid : {b.gridAData, b.gridBData}) {
+        setHandleSize(grid, static_cast<std::int32_t>(framed.size() * sizeof(double)));
+        std::copy(framed.begin(), framed.end(), handleData<double>(grid));
+    }
+    place(doc_.boundaries, b);
+    doc_.boundaryIndex = 0;
+    doc_.minElevation = -1.0;
+    doc_.maxElevation = 1.0;
+    // Shown from 0.25 to 0.75 of its length.
+    addContour({{{10, 30}, {0, 0}, {90, 30}, {0, 0}, {{0.0, 0}, {0.25, 0}, {0.75, 1}, {1.0, 0}}}}, false);
+    doc_.contours.storage.elementAt(0)->level = 0.0;
+    const std::string path = partPath("contours.ESM");
+    ASSERT_EQ(write(path), PartWriteResult::Written);
+    const Parsed parsed = runParser("check '" + path + "'");
+    ASSERT_EQ(parsed.status, 0) << parsed.out;
+    const std::vector<std::string> binaries = linesWith(parsed.out, "BIN 11 ");
+    ASSERT_EQ(binaries.size(), 1u) << parsed.out;
+    EXPECT_EQ(binaries[0], "BIN 11 flag=0 faces=0 refs=0 edges=1 vertices=2 normals=0");
+    // The terrain's faces are there as well.
+    const std::vector<std::string> terrain = linesWith(parsed.out, "BIN 5 ");
+    ASSERT_EQ(terrain.size(), 1u);
+    EXPECT_EQ(terrain[0].find("faces=0 "), std::string::npos) << terrain[0];
+}
+
 // Texts are turned to read from left to right; anchors and line styles map
 // as tabled.
 TEST_F(DrawingSectionTest, TextAnglesAnchorsAndLineStyles) {

@@ -202,10 +202,14 @@ int faceReferences(Handle face, const std::int32_t*& refs) {
     return std::min<int>(get3DFaceEdgeCount(face), getHandleSize(h) / static_cast<int>(sizeof(std::int32_t)));
 }
 
-// A face of a section: its index in the model's list and its record.
+// A face of a section: its index in the model's list and its record; the
+// numbering adds what the later passes read of it.
 struct SectionFace {
     int index = 0;
     Handle face = nullptr;
+    Site3DHandle normal = 0;
+    std::uint8_t status = 0;
+    bool reversed = false;
 };
 using ClassFaces = std::vector<SectionFace>;
 
@@ -330,10 +334,17 @@ bool SectionNumbering::number(const ClassFaces& classFaces, BinaryCounts& c) {
         kept.push_back(h);
         entry = markValue;
     };
+    // Most faces are triangles.
+    faces.reserve(classFaces.size());
+    referenceCounts.reserve(classFaces.size());
+    referenceEdges.reserve(3 * classFaces.size());
     for (const SectionFace& f : classFaces) {
         if (f.index < 0 || static_cast<std::size_t>(f.index) >= face_.size()) continue;
-        faces.push_back(f);
-        const Site3DHandle normal = get3DFaceNormal(f.face);
+        SectionFace& kept = faces.emplace_back(f);
+        kept.normal = get3DFaceNormal(f.face);
+        kept.status = faceStatus(f.face);
+        kept.reversed = is3DFaceReversed(f.face) != 0;
+        const Site3DHandle normal = kept.normal;
         if (hasVertex(normal) && vertex_[static_cast<std::size_t>(normal)] == 0)
             mark(vertex_, normal, kNormalMark, normals);
         const std::int32_t* refs = nullptr;
@@ -357,7 +368,7 @@ bool SectionNumbering::number(const ClassFaces& classFaces, BinaryCounts& c) {
     bool hidden = false;
     for (const SectionFace& f : faces) {
         face_[static_cast<std::size_t>(f.index)] = ++c.faces;
-        if (faceStatus(f.face) & kHiddenBit) hidden = true;
+        if (f.status & kHiddenBit) hidden = true;
     }
     return hidden;
 }
@@ -376,7 +387,7 @@ Result writeFaceModel(std::int32_t file, const ClassFaces& classFaces, SectionNu
         const Site3DHandle* edges = m.referenceEdges.data() + next;
         next += n;
         // A reversed face runs its references backwards, each the other way.
-        const bool reversed = is3DFaceReversed(m.faces[i].face) != 0;
+        const bool reversed = m.faces[i].reversed;
         for (std::size_t k = 0; k < n; ++k) {
             const Site3DHandle e = reversed ? -edges[n - 1 - k] : edges[k];
             const std::int32_t number = m.edgeAt(e < 0 ? -e : e);
@@ -393,15 +404,15 @@ Result writeFaceModel(std::int32_t file, const ClassFaces& classFaces, SectionNu
     std::int32_t first = 0;
     bool ok = true;
     for (std::size_t i = 0; i < m.faces.size() && ok; ++i) {
-        Handle face = m.faces[i].face;
+        const SectionFace& face = m.faces[i];
         const std::int32_t n = m.referenceCounts[i];
         const std::size_t at = records.size();
         records.resize(at + kFaceRecordSize, 0);
         std::uint8_t* record = records.data() + at;
-        putLittle(record, signedStatus(faceStatus(face)));
+        putLittle(record, signedStatus(face.status));
         putLittle(record + 2, std::int16_t{1});
-        const std::int32_t normal = normalNumberOf(m.vertexAt(get3DFaceNormal(face)));
-        putLittle(record + 8, is3DFaceReversed(face) ? -normal : normal);
+        const std::int32_t normal = normalNumberOf(m.vertexAt(face.normal));
+        putLittle(record + 8, face.reversed ? -normal : normal);
         putLittle(record + 12, first);
         putLittle(record + 16, static_cast<std::int32_t>(first + n - 1));
         first += n;

@@ -23,120 +23,16 @@
 #include <cmath>
 #include <vector>
 
-#include "database/document_record.h"
-#include "database/plateau_records.h"
-#include "database/road_records.h"
-#include "database/site_boundary.h"
-#include "plateaus/plateau_rebuild.h"
-#include "plateaus/plateau_table.h"
+#include "earth_balance_site.h"
 #include "view3d/earth_balance_driver.h"
 #include "view3d/site_model_open.h"
 
 namespace {
 
-constexpr double kSite = 1000.0;
-constexpr int kBoundaryNodes = 400;
-
-double ground(double x, double y) { return 50.0 + 8.0 * std::sin(x * 0.013) + 5.0 * std::cos(y * 0.009); }
-
-std::vector<Point2D> boundaryRing() {
-    std::vector<Point2D> ring;
-    for (int k = 0; k < kBoundaryNodes; ++k) {
-        const double a = 2.0 * M_PI * k / kBoundaryNodes;
-        const double r = 470.0 + 25.0 * std::sin(7.0 * a);
-        ring.push_back({500.0 + r * std::cos(a), 500.0 + r * std::sin(a)});
-    }
-    return ring;
-}
-
-template <class T>
-void appendRecord(RecordTable& table, const T& record) {
-    if (!table.storage) table.storage = newHandle(0);
-    setHandleSize(table.storage, static_cast<int32_t>((table.count + 1) * sizeof(T)));
-    handleData<T>(table.storage)[table.count++] = record;
-}
-
-// The document of the site, current while it lives.
-class SiteDocument {
-public:
-    explicit SiteDocument(int n) {
-        currentDocument = &doc_;
-        addBoundary(n);
-        for (int i = 0; i < 20; ++i) {
-            const double x = 180.0 + 140.0 * (i % 5) + 3.7, y = 200.0 + 150.0 * (i / 5) + 2.9;
-            PlateauItem p;
-            p.header.kind = Kind::Plateau;
-            p.header.state = 1;
-            p.header.itemId = i + 1;
-            initPlateauRecord(&p);
-            const Point2D c[5] = {{x, y}, {x + 61.3, y}, {x + 61.3, y + 47.9}, {x, y + 47.9}, {x, y}};
-            for (int k = 0; k < 5; ++k) setPlateauNode(&p, {c[k].x, c[k].y, 60.0}, k);
-            p.level = 55.0 + i % 7;
-            appendRecord(doc_.plateaus, p);
-        }
-        rebuildPlateauTable();
-        for (int i = 0; i < 5; ++i) {
-            RoadItem r;
-            r.header.kind = Kind::Road;
-            r.header.state = 1;
-            r.header.itemId = 100 + i;
-            initRoadRecord(&r);
-            const double y = 160.0 + 150.0 * i + 1.3;
-            const Point3D c[5] = {
-                {120.3, y, 52}, {880.7, y, 52}, {880.7, y + 6.1, 52}, {120.3, y + 6.1, 52}, {120.3, y, 52}};
-            setHandleSize(r.nodes, 5 * 24);
-            setHandleSize(r.edgeAngles, 5 * 8);
-            setHandleSize(r.edgeFlags, 5);
-            r.nodeCount = 5;
-            for (int k = 0; k < 5; ++k) handleData<Point3D>(r.nodes)[k] = c[k];
-            appendRecord(doc_.roads, r);
-        }
-    }
-    ~SiteDocument() {
-        releasePlateauTable();
-        for (int i = 0; i < doc_.plateaus.count; ++i)
-            freePlateauRecord(tableRecord<PlateauItem>(doc_.plateaus, i));
-        for (int i = 0; i < doc_.roads.count; ++i) freeRoadRecord(tableRecord<RoadItem>(doc_.roads, i));
-        for (int i = 0; i < doc_.boundaries.count; ++i)
-            freeBoundaryRecord(tableRecord<BoundaryItem>(doc_.boundaries, i));
-        disposeHandle(doc_.plateaus.storage);
-        disposeHandle(doc_.roads.storage);
-        disposeHandle(doc_.boundaries.storage);
-        currentDocument = nullptr;
-    }
-
-private:
-    void addBoundary(int n) {
-        BoundaryItem b;
-        b.header.kind = Kind::SiteBoundary;
-        b.header.state = 1;
-        initBoundaryRecord(&b);
-        const std::vector<Point2D> ring = boundaryRing();
-        for (int i = 0; i <= kBoundaryNodes; ++i) {
-            const Point2D& p = ring[static_cast<size_t>(i % kBoundaryNodes)];
-            setBoundaryNode(&b, Point3D{p.x, p.y, ground(p.x, p.y)}, i);
-        }
-        b.extentMin = Point3D{0, 0, 0};
-        b.extentMax = Point3D{kSite, kSite, 100};
-        std::vector<double> framed(static_cast<size_t>((n + 2) * (n + 2)), 0.0);
-        for (int i = 0; i < n; ++i)
-            for (int j = 0; j < n; ++j)
-                framed[static_cast<size_t>((i + 1) * (n + 2) + j + 1)] = ground(kSite * i / (n - 1),
-                                                                                kSite * j / (n - 1));
-        b.gridAColumns = b.gridBColumns = b.gridARows = b.gridBRows = n;
-        const auto bytes = static_cast<int32_t>(framed.size() * sizeof(double));
-        setHandleSize(b.gridAData, bytes);
-        setHandleSize(b.gridBData, bytes);
-        std::copy(framed.begin(), framed.end(), handleData<double>(b.gridAData));
-        std::copy(framed.begin(), framed.end(), handleData<double>(b.gridBData));
-        appendRecord(doc_.boundaries, b);
-        doc_.boundaryIndex = 0;
-        doc_.minElevation = 0;
-        doc_.maxElevation = 100;
-    }
-
-    DocumentRecord doc_;
-};
+using earthsite::boundaryRing;
+using earthsite::ground;
+using earthsite::kSite;
+using earthsite::SiteDocument;
 
 void BM_EarthBalance(benchmark::State& state) {
     SiteDocument doc(static_cast<int>(state.range(0)));

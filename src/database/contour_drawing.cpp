@@ -7,6 +7,7 @@
 #include "database/layers.h"
 #include "database/styled_lines.h"
 #include "planview/drawing_primitives.h"
+#include "view3d/site_model.h"
 
 namespace {
 
@@ -30,31 +31,61 @@ bool contourSpanShown(int spanMode, std::uint8_t f) {
     }
 }
 
-void drawContourPieces(const ContourPiece& piece, std::uint8_t smooth, double step, int spanMode) {
+namespace {
+
+// Calls segment(a, b) for every straight segment of the spans of the piece
+// that the span mode admits: a straight piece gives one segment per span, a
+// curved one chords at the multiples of the step between the span's own
+// ends.  Stops when segment answers false; false then.
+template <class Segment>
+bool forEachSpanSegment(const ContourPiece& piece, bool curved, double step, int spanMode, Segment segment) {
     ContourVertex previous;
-    if (!getContourPieceVertex(&piece, 0, previous)) return;
+    if (!getContourPieceVertex(&piece, 0, previous)) return true;
     for (int i = 1; i < piece.vertexCount; ++i) {
         ContourVertex v;
         if (!getContourPieceVertex(&piece, i, v)) break;
         const double t0 = std::clamp(previous.t, 0.0, 1.0), t1 = std::clamp(v.t, 0.0, 1.0);
         previous = v;
         if (!contourSpanShown(spanMode, v.flags) || t1 <= t0) continue;
+        const std::uint8_t smooth = curved ? 1 : 0;
         Point2D a, b;
         contourPiecePointAt(smooth, piece, t0, a);
-        if (!smooth || step <= 0.0) {
+        if (!curved || step <= 0.0) {
             contourPiecePointAt(smooth, piece, t1, b);
-            drawStyledLine(a.x, a.y, b.x, b.y);
+            if (!segment(a, b)) return false;
             continue;
         }
-        // Chords at the multiples of the step between the span's own ends.
         for (double t = (static_cast<int>(t0 / step) + 1) * step;; t += step) {
             const double tt = std::min(t, t1);
             contourPiecePointAt(smooth, piece, tt, b);
-            drawStyledLine(a.x, a.y, b.x, b.y);
+            if (!segment(a, b)) return false;
             a = b;
             if (tt >= t1) break;
         }
     }
+    return true;
+}
+
+}  // namespace
+
+void drawContourPieces(const ContourPiece& piece, std::uint8_t smooth, double step, int spanMode) {
+    flattenContourPiece(piece, smooth != 0, step, spanMode, kContourToPlan, 0.0);
+}
+
+bool flattenContourPiece(const ContourPiece& piece, bool curved, double tolerance, int selection, int output,
+                         double z) {
+    if (output == kContourTo3DModel) {
+        // Lifted off the terrain so that the faces do not hide them.
+        const double lifted = z + kContourModelLift;
+        return forEachSpanSegment(piece, curved, tolerance, selection, [&](const Point2D& a, const Point2D& b) {
+            return add3DHiddenLine({a.x, a.y, lifted}, {b.x, b.y, lifted}) == 1;
+        });
+    }
+    if (output != kContourToPlan) return true;
+    return forEachSpanSegment(piece, curved, tolerance, selection, [](const Point2D& a, const Point2D& b) {
+        drawStyledLine(a.x, a.y, b.x, b.y);
+        return true;
+    });
 }
 
 namespace {

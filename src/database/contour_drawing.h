@@ -23,6 +23,18 @@ void drawContourPieces(const ContourPiece& piece, std::uint8_t smooth, double st
 // Outputs of drawContourLine: the plan view (the only one drawn here), the
 // 3D hidden-line list, a 3D view and the plotter.
 inline constexpr int kContourToPlan = 1;
+inline constexpr int kContourTo3DModel = 2;
+// The height of the site model's contour segments above their level.
+inline constexpr double kContourModelLift = 0.1;
+
+// Turns one piece into straight segments: the spans the selection (a span
+// mode) admits, a curved piece in chords at the parameter multiples of the
+// tolerance.  Output 1 draws them in the plan view with the current pen;
+// output 2 adds each to the site model's contour segments (its hidden-line
+// list) at the height z + 0.1.  False when the user cancelled while the
+// segments were added.
+bool flattenContourPiece(const ContourPiece& piece, bool curved, double tolerance, int selection, int output,
+                         double z);
 
 // Draws a contour with a pen mode (0 erase, 1 own pen, 2 XOR pen, -(k + 1)
 // colour k, others keep the pen) and a span mode; nothing for an invisible

@@ -2,14 +2,19 @@
 // models, one per material class of the site model's faces, and the 3D
 // contour and mesh lines as line models.  Each section numbers the faces,
 // edges, vertices and normals it uses from 1 in the order of the model's
-// lists, through the records' tags, and writes its blocks through a buffer
-// of about 100 KB so that a model of any size needs bounded memory.
+// lists and writes its blocks through a buffer of about 100 KB so that a
+// model of any size needs bounded memory.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <type_traits>
 #include <vector>
 
+#include "database/contour_drawing.h"
+#include "database/contour_line.h"
 #include "database/document_record.h"
 #include "database/record_codec.h"
 #include "docfile/library_part.h"
@@ -29,6 +34,12 @@ constexpr std::int32_t kPointSize = 24;
 constexpr std::int32_t kBinaryTailSize = 100;
 constexpr std::size_t kBlockBufferSize = 100000;
 
+// The parameter step of the chords of curved contours in the model.
+constexpr double kContourFlatness = 0.1;
+// The spans of the model's contour segments: visible ones, and those whose
+// bits 2, 8 and 16 are all set.
+constexpr int kShownOrAllBreakBits = 2;
+
 // Set when the earth balance built no model: every 3D section is empty.
 bool emptyModel = false;
 
@@ -44,7 +55,7 @@ struct BinaryCounts {
 // After numbering a vertex holds its number (> 0) and a normal -(number + 1).
 constexpr int kVertexMark = -1;
 constexpr int kNormalMark = -2;
-int normalNumberOfTag(int tag) { return tag <= kNormalMark ? -tag - 1 : 0; }
+int normalNumberOf(int number) { return number <= kNormalMark ? -number - 1 : 0; }
 
 Result resultOf3D(bool ok) { return ok ? Result::Written : Result::Failed; }
 
@@ -58,43 +69,65 @@ std::uint8_t edgeStatus(Site3DHandle e) {
     return record ? record->status : 0;
 }
 
-// Gathers records of a block and writes them through writeSectionBytes when
-// the buffer is full and at the end of the block.
+// Puts a field of a block record in little-endian order.  The blocks of a
+// large model hold millions of fields: these stores stay inline.
+template <class T>
+void putLittle(std::uint8_t* at, T value) {
+    using Bits = std::conditional_t<sizeof(T) == 2, std::uint16_t,
+                                    std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>>;
+    static_assert(sizeof(T) == sizeof(Bits));
+    const Bits bits = std::bit_cast<Bits>(value);
+    for (std::size_t k = 0; k < sizeof bits; ++k) at[k] = static_cast<std::uint8_t>(bits >> (8 * k));
+}
+
+// Gathers records of a block in a buffer of fixed size and writes them
+// through writeSectionBytes when the buffer is full and at the end of the
+// block.
 class BlockWriter {
 public:
-    explicit BlockWriter(std::int32_t file) : file_(file) { bytes_.reserve(kBlockBufferSize); }
-    // A zeroed record of n bytes at the end of the buffer.
-    RecordWriter add(std::size_t n) {
-        if (bytes_.size() + n > kBlockBufferSize) flush();
-        const std::size_t at = bytes_.size();
-        bytes_.resize(at + n, 0);
-        return RecordWriter(bytes_.data() + at, n, ByteOrder::Little);
+    explicit BlockWriter(std::int32_t file) : file_(file), bytes_(kBlockBufferSize) {}
+    // A zeroed record of n bytes (at most the buffer's size) at the end of
+    // the buffer.
+    std::uint8_t* add(std::size_t n) {
+        if (used_ + n > bytes_.size()) flush();
+        std::uint8_t* at = bytes_.data() + used_;
+        std::memset(at, 0, n);
+        used_ += n;
+        return at;
     }
     bool flush() {
-        if (ok_ && !bytes_.empty())
-            ok_ = writeSectionBytes(file_, static_cast<std::int32_t>(bytes_.size()), bytes_.data());
-        bytes_.clear();
+        if (ok_ && used_ > 0) ok_ = writeSectionBytes(file_, static_cast<std::int32_t>(used_), bytes_.data());
+        used_ = 0;
         return ok_;
     }
+    void zeros(std::size_t n) {
+        while (n > 0) {
+            const std::size_t part = std::min(n, bytes_.size());
+            add(part);
+            n -= part;
+        }
+    }
+    void reference(std::int32_t ref) { putLittle(add(kEdgeRefSize), ref); }
     void point(const Point3D& p) {
-        RecordWriter w = add(kPointSize);
-        w.putF64(0, p.x);
-        w.putF64(8, p.y);
-        w.putF64(16, p.z);
+        std::uint8_t* at = add(kPointSize);
+        putLittle(at, p.x);
+        putLittle(at + 8, p.y);
+        putLittle(at + 16, p.z);
     }
     void edge(std::uint8_t status, int pen, int start, int end, int faceA, int faceB) {
-        RecordWriter w = add(kEdgeRecordSize);
-        w.putI16(0, signedStatus(status));
-        w.putI16(2, static_cast<std::int16_t>(pen));
-        w.putI32(4, start);
-        w.putI32(8, end);
-        w.putI32(12, faceA);
-        w.putI32(16, faceB);
+        std::uint8_t* at = add(kEdgeRecordSize);
+        putLittle(at, signedStatus(status));
+        putLittle(at + 2, static_cast<std::int16_t>(pen));
+        putLittle(at + 4, static_cast<std::int32_t>(start));
+        putLittle(at + 8, static_cast<std::int32_t>(end));
+        putLittle(at + 12, static_cast<std::int32_t>(faceA));
+        putLittle(at + 16, static_cast<std::int32_t>(faceB));
     }
 
 private:
     std::int32_t file_;
     std::vector<std::uint8_t> bytes_;
+    std::size_t used_ = 0;
     bool ok_ = true;
 };
 
@@ -109,7 +142,7 @@ Result tickAfterSection(Result r) { return r == Result::Written ? tickAfter(true
 
 bool writeZeros(std::int32_t file, std::int32_t n) {
     BlockWriter block(file);
-    block.add(static_cast<std::size_t>(n));
+    block.zeros(static_cast<std::size_t>(std::max(n, 0)));
     return block.flush();
 }
 
@@ -169,78 +202,196 @@ int faceReferences(Handle face, const std::int32_t*& refs) {
     return std::min<int>(get3DFaceEdgeCount(face), getHandleSize(h) / static_cast<int>(sizeof(std::int32_t)));
 }
 
-void clearTags() {
-    for (int v = 1; v <= site3DVertexCount(); ++v) set3DVertexTag(v, 0);
-    for (int e = 1; e <= site3DEdgeCount(); ++e) set3DEdgeTag(e, 0);
-    for (int i = 0; i < get3DFaceCount(); ++i) set3DFaceTag(get3DFace(i), 0);
-}
+// A face of a section: its index in the model's list and its record; the
+// numbering adds what the later passes read of it.
+struct SectionFace {
+    int index = 0;
+    Handle face = nullptr;
+    Site3DHandle normal = 0;
+    std::uint8_t status = 0;
+    bool reversed = false;
+};
+using ClassFaces = std::vector<SectionFace>;
 
-bool faceOfClass(Handle face, int materialClass) {
-    return !emptyModel && face && get3DFaceBody(face) == materialClass;
-}
-
-// Numbers the faces of the material class and what they use; true when one
-// of them has a hidden edge.
-bool numberFacesOfKind(int materialClass, BinaryCounts& c) {
-    c = BinaryCounts{};
-    clearTags();
+// The model's faces of each material class 1 to 6 (index 0 unused), in list
+// order, from one pass over the model.
+std::array<ClassFaces, 7> facesByClass() {
+    std::array<ClassFaces, 7> classes;
+    if (emptyModel) return classes;
     for (int i = 0; i < get3DFaceCount(); ++i) {
         Handle face = get3DFace(i);
-        if (!faceOfClass(face, materialClass)) continue;
-        set3DFaceTag(face, -1);
-        set3DVertexTag(get3DFaceNormal(face), kNormalMark);
+        const int body = face ? get3DFaceBody(face) : 0;
+        if (body >= 1 && body <= 6) classes[static_cast<std::size_t>(body)].push_back({i, face});
+    }
+    return classes;
+}
+
+ClassFaces facesOfClass(int materialClass) {
+    ClassFaces faces;
+    if (emptyModel) return faces;
+    for (int i = 0; i < get3DFaceCount(); ++i) {
+        Handle face = get3DFace(i);
+        if (face && get3DFaceBody(face) == materialClass) faces.push_back({i, face});
+    }
+    return faces;
+}
+
+// The numbers of a face section, kept beside the model rather than in its
+// tags: by vertex handle a corner's number (> 0) or a normal's -(number + 1),
+// by edge handle and by face index (from 0) their numbers, 0 for what the
+// section does not use; and the section's records in the order of the
+// model's lists.  One numbering serves the sections of a write one after the
+// other: each starts by putting back to 0 only what the one before numbered,
+// so that no section pays for a pass over every record of the model.
+class SectionNumbering {
+public:
+    std::vector<SectionFace> faces;
+    std::vector<Site3DHandle> edges;
+    std::vector<Site3DHandle> vertices;
+    std::vector<Site3DHandle> normals;
+    // The edges of the faces' references in their order, each with the sign
+    // of its reference (0 for an edge outside the model), and the number of
+    // references of each face: the later passes read them in order instead
+    // of going back to the model.
+    std::vector<Site3DHandle> referenceEdges;
+    std::vector<std::int32_t> referenceCounts;
+
+    // Numbers the faces (of one material class) and what they use; true
+    // when one of them has a hidden edge.
+    bool number(const ClassFaces& classFaces, BinaryCounts& c);
+
+    std::int32_t vertexAt(Site3DHandle v) const {
+        return hasVertex(v) ? vertex_[static_cast<std::size_t>(v)] : 0;
+    }
+    std::int32_t edgeAt(Site3DHandle e) const { return hasEdge(e) ? edge_[static_cast<std::size_t>(e)] : 0; }
+    // The face's number in the section, from 0, or -1 when it is not in it.
+    int sectionFaceOfLink(int link) const {
+        if (link < 1 || static_cast<std::size_t>(link) > face_.size()) return -1;
+        return face_[static_cast<std::size_t>(link - 1)] - 1;
+    }
+
+private:
+    bool hasVertex(Site3DHandle v) const { return v > 0 && static_cast<std::size_t>(v) < vertex_.size(); }
+    bool hasEdge(Site3DHandle e) const { return e > 0 && static_cast<std::size_t>(e) < edge_.size(); }
+    void clearPrevious();
+    // Numbers the marked entries of `numbers` in order, keeping them.
+    static void numberMarked(std::vector<std::int32_t>& numbers, int mark, bool asNormals, std::int32_t& count,
+                             std::vector<Site3DHandle>& kept);
+
+    std::vector<std::int32_t> vertex_;
+    std::vector<std::int32_t> edge_;
+    std::vector<std::int32_t> face_;
+};
+
+void SectionNumbering::clearPrevious() {
+    for (auto* list : {&vertices, &normals})
+        for (Site3DHandle v : *list) vertex_[static_cast<std::size_t>(v)] = 0;
+    for (Site3DHandle e : edges) edge_[static_cast<std::size_t>(e)] = 0;
+    for (const SectionFace& f : faces) face_[static_cast<std::size_t>(f.index)] = 0;
+    vertices.clear();
+    normals.clear();
+    edges.clear();
+    faces.clear();
+    referenceEdges.clear();
+    referenceCounts.clear();
+    // Every entry is 0 now; a grown model adds zeros.
+    vertex_.resize(static_cast<std::size_t>(site3DVertexCount()) + 1, 0);
+    edge_.resize(static_cast<std::size_t>(site3DEdgeCount()) + 1, 0);
+    face_.resize(static_cast<std::size_t>(get3DFaceCount()), 0);
+}
+
+void SectionNumbering::numberMarked(std::vector<std::int32_t>& numbers, int mark, bool asNormals,
+                                    std::int32_t& count, std::vector<Site3DHandle>& kept) {
+    // The marked entries were kept as they were marked.  A small section
+    // sorts them; a large one walks the whole array, which costs less.
+    const std::size_t marked = kept.size();
+    std::vector<Site3DHandle> order;
+    if (marked * 16 < numbers.size()) {
+        order.assign(kept.begin(), kept.end());
+        std::sort(order.begin(), order.end());
+    } else {
+        order.reserve(marked);
+        for (std::size_t k = 1; k < numbers.size(); ++k)
+            if (numbers[k] == mark) order.push_back(static_cast<Site3DHandle>(k));
+    }
+    kept.clear();
+    for (Site3DHandle h : order) {
+        if (numbers[static_cast<std::size_t>(h)] != mark) continue;
+        ++count;
+        numbers[static_cast<std::size_t>(h)] = asNormals ? -count - 1 : count;
+        kept.push_back(h);
+    }
+}
+
+bool SectionNumbering::number(const ClassFaces& classFaces, BinaryCounts& c) {
+    clearPrevious();
+    c = BinaryCounts{};
+    // Marks an entry once and keeps it in the list of its kind.
+    const auto mark = [](std::vector<std::int32_t>& numbers, Site3DHandle h, int markValue,
+                         std::vector<Site3DHandle>& kept) {
+        std::int32_t& entry = numbers[static_cast<std::size_t>(h)];
+        if (entry == markValue) return;
+        kept.push_back(h);
+        entry = markValue;
+    };
+    // Most faces are triangles.
+    faces.reserve(classFaces.size());
+    referenceCounts.reserve(classFaces.size());
+    referenceEdges.reserve(3 * classFaces.size());
+    for (const SectionFace& f : classFaces) {
+        if (f.index < 0 || static_cast<std::size_t>(f.index) >= face_.size()) continue;
+        SectionFace& kept = faces.emplace_back(f);
+        kept.normal = get3DFaceNormal(f.face);
+        kept.status = faceStatus(f.face);
+        kept.reversed = is3DFaceReversed(f.face) != 0;
+        const Site3DHandle normal = kept.normal;
+        if (hasVertex(normal) && vertex_[static_cast<std::size_t>(normal)] == 0)
+            mark(vertex_, normal, kNormalMark, normals);
         const std::int32_t* refs = nullptr;
-        const int n = faceReferences(face, refs);
+        const int n = faceReferences(f.face, refs);
+        referenceCounts.push_back(n);
         for (int k = 0; k < n; ++k) {
             const Site3DHandle e = edgeOfReference(refs[k]);
-            set3DEdgeTag(e, -1);
-            set3DVertexTag(get3DEdgeStart(e), kVertexMark);
-            set3DVertexTag(get3DEdgeEnd(e), kVertexMark);
+            referenceEdges.push_back(!hasEdge(e) ? 0 : refs[k] < 0 ? -e : e);
+            if (!hasEdge(e)) continue;
+            mark(edge_, e, kVertexMark, edges);
+            for (Site3DHandle v : {get3DEdgeStart(e), get3DEdgeEnd(e)})
+                if (hasVertex(v)) mark(vertex_, v, kVertexMark, vertices);
         }
         c.refs += n;
     }
-    for (int v = 1; v <= site3DVertexCount(); ++v) {
-        const int tag = get3DVertexTag(v);
-        if (tag == kVertexMark) set3DVertexTag(v, ++c.vertices);
-        if (tag == kNormalMark) set3DVertexTag(v, -(++c.normals) - 1);
-    }
-    for (int e = 1; e <= site3DEdgeCount(); ++e)
-        if (get3DEdgeTag(e) == -1) set3DEdgeTag(e, ++c.edges);
+    // In list order: the corners, the normals (a normal that is also a
+    // corner is numbered as a corner), the edges, the faces.
+    numberMarked(vertex_, kVertexMark, false, c.vertices, vertices);
+    numberMarked(vertex_, kNormalMark, true, c.normals, normals);
+    numberMarked(edge_, kVertexMark, false, c.edges, edges);
     bool hidden = false;
-    for (int i = 0; i < get3DFaceCount(); ++i) {
-        Handle face = get3DFace(i);
-        if (get3DFaceTag(face) != -1) continue;
-        set3DFaceTag(face, ++c.faces);
-        if (faceStatus(face) & kHiddenBit) hidden = true;
+    for (const SectionFace& f : faces) {
+        face_[static_cast<std::size_t>(f.index)] = ++c.faces;
+        if (f.status & kHiddenBit) hidden = true;
     }
     return hidden;
 }
 
-// The face's number in the section, from 0, or -1 when it is not in it.
-int sectionFaceOfLink(int link) {
-    if (link < 1) return -1;
-    const int tag = get3DFaceTag(get3DFace(link - 1));
-    return tag > 0 ? tag - 1 : -1;
-}
-
-Result writeFaceModel(std::int32_t file, int materialClass, BinaryCounts& c) {
-    const bool hidden = numberFacesOfKind(materialClass, c);
+Result writeFaceModel(std::int32_t file, const ClassFaces& classFaces, SectionNumbering& m, BinaryCounts& c) {
+    const bool hidden = m.number(classFaces, c);
     Result r = tickAfter(writeModelHeader(file, hidden, c));
     const std::int32_t faceBlock = libraryPartState().writePosition;
     if (r == Result::Written) r = tickAfter(writeZeros(file, c.faces * kFaceRecordSize));
     if (r != Result::Written) return r;
 
     BlockWriter block(file);
-    for (int i = 0; i < get3DFaceCount(); ++i) {
-        Handle face = get3DFace(i);
-        if (get3DFaceTag(face) <= 0) continue;
-        const std::int32_t* refs = nullptr;
-        const int n = faceReferences(face, refs);
-        const bool reversed = is3DFaceReversed(face) != 0;
-        for (int k = 0; k < n; ++k) {
-            const std::int32_t ref = reversed ? -refs[n - 1 - k] : refs[k];
-            const int number = get3DEdgeTag(edgeOfReference(ref));
-            block.add(kEdgeRefSize).putI32(0, ref < 0 ? -number : number);
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < m.faces.size(); ++i) {
+        const std::size_t n = static_cast<std::size_t>(m.referenceCounts[i]);
+        const Site3DHandle* edges = m.referenceEdges.data() + next;
+        next += n;
+        // A reversed face runs its references backwards, each the other way.
+        const bool reversed = m.faces[i].reversed;
+        for (std::size_t k = 0; k < n; ++k) {
+            const Site3DHandle e = reversed ? -edges[n - 1 - k] : edges[k];
+            const std::int32_t number = m.edgeAt(e < 0 ? -e : e);
+            block.reference(e < 0 ? -number : number);
         }
     }
     r = tickAfter(block.flush());
@@ -252,20 +403,18 @@ Result writeFaceModel(std::int32_t file, int materialClass, BinaryCounts& c) {
     std::vector<std::uint8_t> records;
     std::int32_t first = 0;
     bool ok = true;
-    for (int i = 0; i < get3DFaceCount() && ok; ++i) {
-        Handle face = get3DFace(i);
-        if (get3DFaceTag(face) <= 0) continue;
-        const std::int32_t* refs = nullptr;
-        const int n = faceReferences(face, refs);
+    for (std::size_t i = 0; i < m.faces.size() && ok; ++i) {
+        const SectionFace& face = m.faces[i];
+        const std::int32_t n = m.referenceCounts[i];
         const std::size_t at = records.size();
         records.resize(at + kFaceRecordSize, 0);
-        RecordWriter w(records.data() + at, kFaceRecordSize, ByteOrder::Little);
-        w.putI16(0, signedStatus(faceStatus(face)));
-        w.putI16(2, 1);
-        const int normal = normalNumberOfTag(get3DVertexTag(get3DFaceNormal(face)));
-        w.putI32(8, is3DFaceReversed(face) ? -normal : normal);
-        w.putI32(12, first);
-        w.putI32(16, first + n - 1);
+        std::uint8_t* record = records.data() + at;
+        putLittle(record, signedStatus(face.status));
+        putLittle(record + 2, std::int16_t{1});
+        const std::int32_t normal = normalNumberOf(m.vertexAt(face.normal));
+        putLittle(record + 8, face.reversed ? -normal : normal);
+        putLittle(record + 12, first);
+        putLittle(record + 16, static_cast<std::int32_t>(first + n - 1));
         first += n;
         if (records.size() + kFaceRecordSize > kBlockBufferSize) {
             ok = writeExact(file, static_cast<std::int32_t>(records.size()), records.data());
@@ -277,21 +426,18 @@ Result writeFaceModel(std::int32_t file, int materialClass, BinaryCounts& c) {
     r = tickAfter(ok);
     if (r != Result::Written) return r;
 
-    for (int e = 1; e <= site3DEdgeCount(); ++e) {
-        if (get3DEdgeTag(e) <= 0) continue;
-        int faceA = sectionFaceOfLink(get3DEdgeLinkA(e));
-        int faceB = sectionFaceOfLink(get3DEdgeLinkB(e));
+    for (Site3DHandle e : m.edges) {
+        int faceA = m.sectionFaceOfLink(get3DEdgeLinkA(e));
+        int faceB = m.sectionFaceOfLink(get3DEdgeLinkB(e));
         if (faceA < 0) std::swap(faceA, faceB);
-        block.edge(edgeStatus(e), 1, get3DVertexTag(get3DEdgeStart(e)) - 1, get3DVertexTag(get3DEdgeEnd(e)) - 1,
-                   faceA, faceB);
+        block.edge(edgeStatus(e), 1, m.vertexAt(get3DEdgeStart(e)) - 1, m.vertexAt(get3DEdgeEnd(e)) - 1, faceA,
+                   faceB);
     }
     r = tickAfter(block.flush());
     if (r != Result::Written) return r;
 
-    for (int v = 1; v <= site3DVertexCount(); ++v)
-        if (get3DVertexTag(v) > 0) block.point(get3DVertexPoint(v));
-    for (int v = 1; v <= site3DVertexCount(); ++v)
-        if (normalNumberOfTag(get3DVertexTag(v)) > 0) block.point(get3DVertexPoint(v));
+    for (Site3DHandle v : m.vertices) block.point(get3DVertexPoint(v));
+    for (Site3DHandle v : m.normals) block.point(get3DVertexPoint(v));
     r = tickAfter(block.flush());
     if (r != Result::Written) return r;
     return tickAfter(writeZeros(file, kBinaryTailSize));
@@ -303,12 +449,58 @@ int listCount(IntList list) { return emptyModel ? 0 : intListCount(list); }
 
 void setBinaryModelEmpty(bool empty) { emptyModel = empty; }
 
+PartWriteResult collect3DContourLines() {
+    IntList segments = hiddenLineList();
+    intListClear(segments);
+    const DocumentRecord* doc = currentDocument;
+    if (!doc || !segments) return Result::Written;
+    for (int i = 0; i < doc->contours.count; ++i) {
+        const ContourLine* line = doc->contours.storage.elementAt(i);
+        if (line && line->header.state > 0) {
+            const int pieces = std::min(line->pieceCount, line->pieces._limit);
+            for (int k = 0; k < pieces; ++k) {
+                const ContourPiece* piece = line->pieces.elementAt(k);
+                if (piece && !flattenContourPiece(*piece, line->smooth != 0, kContourFlatness,
+                                                  kShownOrAllBreakBits, kContourTo3DModel, line->level))
+                    return Result::Cancelled;
+            }
+        }
+        if (!modelProgressStep()) return Result::Cancelled;
+    }
+    return Result::Written;
+}
+
+namespace {
+
+// The binary index of each material class 1 to 6.
+constexpr int kBinaryIndexOfClass[7] = {0, 1, 6, 3, 4, 2, 5};
+// The material classes in the order of their binary index.
+constexpr int kClassesInFileOrder[6] = {1, 5, 3, 4, 6, 2};
+
+Result writeFaceSection(std::int32_t file, int materialClass, const ClassFaces& faces, SectionNumbering& m) {
+    return writeBinaryFrame(file, kBinaryIndexOfClass[materialClass],
+                            [&](BinaryCounts& c) { return writeFaceModel(file, faces, m, c); });
+}
+
+}  // namespace
+
 PartWriteResult writeFaceBinarySection(std::int32_t file, int materialClass) {
-    // The binary index of each material class 1 to 6.
-    static const int indexOfClass[7] = {0, 1, 6, 3, 4, 2, 5};
     if (materialClass < 1 || materialClass > 6) return Result::Failed;
-    return writeBinaryFrame(file, indexOfClass[materialClass],
-                            [&](BinaryCounts& c) { return writeFaceModel(file, materialClass, c); });
+    SectionNumbering numbering;
+    return writeFaceSection(file, materialClass, facesOfClass(materialClass), numbering);
+}
+
+PartWriteResult writeFaceBinarySections(std::int32_t file) {
+    // One pass sorts the faces into their classes, and one numbering serves
+    // the six sections.
+    const std::array<ClassFaces, 7> classes = facesByClass();
+    SectionNumbering numbering;
+    Result r = Result::Written;
+    for (int materialClass : kClassesInFileOrder)
+        if (r == Result::Written)
+            r = tickAfterSection(writeFaceSection(file, materialClass,
+                                                  classes[static_cast<std::size_t>(materialClass)], numbering));
+    return r;
 }
 
 PartWriteResult writeContourBinarySection(std::int32_t file) {
@@ -359,10 +551,7 @@ PartWriteResult writeMeshLineBinarySection(std::int32_t file) {
 PartWriteResult writeBinarySections(std::int32_t file) {
     // The face sections in the order of their binary index, then the lines;
     // each followed by a progress tick.
-    static const int classes[6] = {1, 5, 3, 4, 6, 2};
-    Result r = Result::Written;
-    for (int materialClass : classes)
-        if (r == Result::Written) r = tickAfterSection(writeFaceBinarySection(file, materialClass));
+    Result r = writeFaceBinarySections(file);
     if (r == Result::Written) r = tickAfterSection(writeContourBinarySection(file));
     if (r == Result::Written) r = tickAfterSection(writeMeshLineBinarySection(file));
     return r;

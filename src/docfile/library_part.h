@@ -190,8 +190,15 @@ struct Point3D;
 // With empty set (the earth balance built no model) every 3D section holds
 // an empty model.
 void setBinaryModelEmpty(bool empty);
+// Fills the model's contour segments from the contour lines of the document:
+// their shown spans, curved ones in chords, at their level + 0.1.  Cancelled
+// when the user pressed Esc.
+PartWriteResult collect3DContourLines();
 // One of the six face sections by the faces' material class 1 to 6.
 PartWriteResult writeFaceBinarySection(std::int32_t file, int materialClass);
+// The six face sections in the order of their binary index, each followed
+// by a progress tick.
+PartWriteResult writeFaceBinarySections(std::int32_t file);
 // The contour segments (the model's hidden lines) and the mesh lines.
 PartWriteResult writeContourBinarySection(std::int32_t file);
 PartWriteResult writeMeshLineBinarySection(std::int32_t file);

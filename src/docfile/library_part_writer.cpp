@@ -4,6 +4,7 @@
 #include "app/app_services.h"
 #include "database/record_codec.h"
 #include "database/site_boundary.h"
+#include "docfile/drawing_section.h"
 #include "docfile/library_part.h"
 #include "docfile/record_stream.h"
 #include "platform/alerts.h"
@@ -221,13 +222,19 @@ PartWriteResult writeLibraryPartSections(std::int32_t file, bool libraryPart, bo
         if (balance == 2) return Result::Cancelled;
         setBinaryModelEmpty(balance == 0);
         if (!progressTick()) return Result::Cancelled;
-        // The sections in file order, each filling its directory slot; the
-        // binary 3D sections stand between the 3D script and the comment.
+        // The contour segments join the model it built.
+        if (balance != 0 && collect3DContourLines() == Result::Cancelled) return Result::Cancelled;
+        if (!progressTick()) return Result::Cancelled;
+        // The sections in file order, each filling its directory slot: the
+        // plan drawing, the parameters and scripts, the binary 3D sections
+        // and the comment.
         bool (*const scripts[])(std::int32_t) = {writeParameterSection, writePropertySection,
                                                  write2DScriptSection, write3DScriptSection};
         Result r = stepThenTick(writeLibraryPartHeader(file));
         directoryPosition = state.writePosition;
         if (r == Result::Written) r = stepThenTick(writeSectionDirectory(file));
+        if (r == Result::Written) r = write2DDrawingSection(file);
+        if (r == Result::Written) r = stepThenTick(true);
         for (bool (*section)(std::int32_t) : scripts)
             if (r == Result::Written) r = stepThenTick(section(file));
         if (r == Result::Written) r = writeBinarySections(file);

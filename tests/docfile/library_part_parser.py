@@ -2,18 +2,24 @@
 """Independent reader of a terrain-model file (a library part).
 
   library_part_parser.py check FILE      checks the header, the directory, every
-      section header, the order and offsets of the sections, the parameter
-      section and the record stream of SITE; prints one line per section and
-      parameter, then "OK", or the first fault found and exits with 1.
+      section header, the order and offsets of the sections, every element of
+      the plan drawing, the parameter section and the record stream of SITE;
+      prints one line per section, drawing element and parameter, then "OK",
+      or the first fault found and exits with 1.
+  library_part_parser.py drawing FILE    reads a file holding one 2DDR section from
+      offset 0 and prints its header and every element.
+  library_part_parser.py elements FILE   prints the drawing elements a file holds
+      back to back from offset 0.
   library_part_parser.py binary FILE [SLOT]   reads a file holding one 3DBN section
       from offset 0 and prints its counts and every record.
   library_part_parser.py closed FILE     reads 3DBN sections back to back from
       offset 0 and checks that the face models, joined by coordinates, use
-      every edge twice, once each way.
+      every edge twice, once each way; prints the volume they enclose.
   library_part_parser.py twin IN OUT     writes the big-endian ("MM") twin of the
       container: header, directory, section headers and the parameter section
       reversed field by field; the SITE payload is copied as it stands.
 """
+import math
 import os
 import struct
 import sys
@@ -90,6 +96,90 @@ def check_directory(data):
     need(sections and sections[-1][0] == 19, "no SITE section")
     need(pos == len(data), "sections end at %d, file at %d" % (pos, len(data)))
     return {slot: (off, length) for slot, off, length in sections}
+
+
+def check_drawing(data, off, length):
+    """Checks the plan drawing: its header, every element's length, type and
+    fields, the counts by type, the closing element."""
+    h = off + 16
+    size, one, version, mark = struct.unpack_from("<iBBh", data, h)
+    need((size, one, version, mark) == (88, 1, 14, 0x5757), "drawing header")
+    extent = struct.unpack_from("<4d", data, h + 8)
+    need(data[h + 40:h + 48] == b"\0" * 8 and data[h + 76:h + 88] == b"\0" * 12, "drawing header gaps")
+    data_length = struct.unpack_from("<i", data, h + 48)[0]
+    counts = struct.unpack_from("<6i", data, h + 52)
+    need(data_length == length - 16 - 8, "drawing data length %d of %d" % (data_length, length))
+    need(data[off + length - 8:off + length] == b"\x08" + b"\0" * 7, "closing element")
+    print("DRAWING extent=%s" % " ".join("%.6g" % v for v in extent))
+    seen = walk_elements(data, h + 88, off + length - 8)
+    need(seen == counts, "element counts %s, header %s" % (seen, counts))
+    print("DRAWING counts=%s" % ",".join(str(c) for c in counts))
+
+
+def walk_elements(data, at, end):
+    """Checks and prints the drawing elements from at to end; their counts by
+    type 2 to 7."""
+    seen = [0] * 6
+    while at < end:
+        n, kind, pen = struct.unpack_from("<iBB", data, at)
+        need(n >= 8 and n % 8 == 0 and at + n <= end, "element at %d of length %d" % (at, n))
+        need(2 <= kind <= 7 and kind != 6, "element type %d at %d" % (kind, at))
+        seen[kind - 2] += 1
+        e = data[at:at + n]
+        if kind == 2:
+            need(n == 24, "hotspot length")
+            frag, x, y = struct.unpack_from("<hdd", e, 6)
+            need(frag == 5, "hotspot fragment")
+            print("DDR HOT %d %.6g %.6g" % (pen, x, y))
+        elif kind == 3:
+            need(n == 48 and e[42:48] == b"\0" * 6, "line element")
+            style, x1, y1, x2, y2, frag = struct.unpack_from("<h4dh", e, 6)
+            need(1 <= style <= 6, "line style")
+            print("DDR LINE %d %d %d %.6g %.6g %.6g %.6g" % (pen, style, frag, x1, y1, x2, y2))
+        elif kind == 4:
+            need(n == 112 and e[97:100] == b"\0" * 3 and e[102:112] == b"\0" * 10, "arc element")
+            style = struct.unpack_from("<h", e, 6)[0]
+            cx, cy, r, zero, one_d, a0, a1, sx, sy, ex, ey = struct.unpack_from("<11d", e, 8)
+            full, frag = e[96], struct.unpack_from("<h", e, 100)[0]
+            need(zero == 0.0 and one_d == 1.0 and 1 <= style <= 6, "arc fields")
+            near = lambda u, v: abs(u - v) <= 1e-9 * max(1.0, abs(u))
+            need(near(sx, cx + r * math.cos(a0)) and near(sy, cy + r * math.sin(a0)) and
+                 near(ex, cx + r * math.cos(a1)) and near(ey, cy + r * math.sin(a1)), "arc end points")
+            need(full == (1 if a0 == a1 else 0), "arc full flag")
+            print("DDR ARC %d %d %d %.6g %.6g %.6g %.6g %.6g" % (pen, style, frag, cx, cy, r,
+                                                              math.degrees(a0), math.degrees(a1)))
+        elif kind == 5:
+            frag, one_b = struct.unpack_from("<hB", e, 6)
+            anchor = e[11]
+            ones = struct.unpack_from("<hh", e, 12)
+            x, y, angle = struct.unpack_from("<3d", e, 16)
+            width, f2a, f2b, zero, quarter, one_i, count, chars, four, tail = struct.unpack_from("<3fif5i", e, 40)
+            padded = (count + 7) // 8 * 8
+            need(one_b == 1 and e[9:11] == b"\0\0" and 1 <= anchor <= 9 and ones == (1, 1), "text head")
+            need(width == (count + 1) * 2 and (f2a, f2b, zero, one_i, four) == (2.0, 2.0, 0, 1, 4) and
+                 abs(quarter - 1.5707964) < 1e-6, "text head values")
+            need(chars == 80 and tail == 80 + padded and n == tail + 8, "text offsets")
+            text = e[80:80 + count]
+            need(b"\0" not in text and e[80 + count:tail] == b"\0" * (padded - count), "text characters")
+            need(struct.unpack_from("<hh", e, tail) == (0, count) and e[tail + 4:tail + 8] == b"\0" * 4, "text tail")
+            print("DDR TEXT %d %d %d %.6g %.6g %.6g %s" % (pen, frag, anchor, x, y, math.degrees(angle),
+                                                          text.decode("latin-1")))
+        else:
+            style, frag, one_b = struct.unpack_from("<hhB", e, 6)
+            k, k2, pbytes, poff, dbytes, doff = struct.unpack_from("<6i", e, 16)
+            need(one_b == 1 and e[11:16] == b"\0" * 5 and 1 <= style <= 6, "spline head")
+            need(k >= 1 and k2 == k and pbytes == 16 * k and poff == 40 and dbytes == 24 * k and
+                 doff == 40 + 16 * k and n == 40 + 40 * k, "spline counts")
+            points = [struct.unpack_from("<2d", e, 40 + 16 * j) for j in range(k)]
+            dirs = [struct.unpack_from("<3d", e, doff + 24 * j) for j in range(k)]
+            need(dirs[0][0] == 0.0 and dirs[-1][1] == 0.0, "spline run ends")
+            need(all(0.0 <= d[2] < 2 * math.pi and d[0] >= 0 and d[1] >= 0 for d in dirs), "spline directions")
+            print("DDR SPLINE %d %d %d %d %s" % (pen, style, frag, k,
+                                                " ".join("%.6g,%.6g" % p for p in points)))
+            print("DDR DIRECTIONS " + " ".join("%.6g,%.6g,%.6g" % d for d in dirs))
+        at += n
+    need(at == end, "elements overrun their space")
+    return tuple(seen)
 
 
 def check_parameters(data, off, length):
@@ -190,6 +280,21 @@ def check_binary(data, slot, off, length, detail=False):
     return face_records, ref_values, edge_records, points[:vertices]
 
 
+def drawing(path):
+    data = open(path, "rb").read()
+    need(len(data) >= 112, "too short for a 2DDR section")
+    c, mark, version, length = struct.unpack_from("<ihhi", data, 0)
+    need(c == code("2DDR") and mark == 0x5757 and version == 14 and length == len(data), "section header")
+    check_drawing(data, 0, length)
+    print("OK")
+
+
+def elements(path):
+    data = open(path, "rb").read()
+    walk_elements(data, 0, len(data))
+    print("OK")
+
+
 def binary(path, slot=5):
     data = open(path, "rb").read()
     need(len(data) >= 16 + 60 + 76 + 100, "too short for a 3DBN section")
@@ -204,6 +309,7 @@ def closed(path):
     runs = {}
     off = 0
     faces = 0
+    volume = 0.0
     while off < len(data):
         c, mark, version, length = struct.unpack_from("<ihhi", data, off)
         need(c == code("3DBN") and length > 0 and off + length <= len(data), "section at %d" % off)
@@ -211,21 +317,31 @@ def closed(path):
         key = lambda v: tuple(round(x, 6) for x in vertices[v])
         for status, one, zero, normal, first, last in face_records:
             faces += 1
+            loop = []
             for r in refs[first:last + 1]:
                 s, t = edges[abs(r) - 1][2:4]
                 run = (key(s), key(t)) if r > 0 else (key(t), key(s))
                 need(run[0] != run[1], "edge of no length")
                 runs[run] = runs.get(run, 0) + 1
+                loop.append(vertices[s if r > 0 else t])
+            # The face's share of the enclosed volume (divergence theorem):
+            # the tetrahedra of its fan with the origin.
+            p = loop[0]
+            for q, w in zip(loop[1:-1], loop[2:]):
+                volume += (p[0] * (q[1] * w[2] - q[2] * w[1]) - p[1] * (q[0] * w[2] - q[2] * w[0]) +
+                           p[2] * (q[0] * w[1] - q[1] * w[0])) / 6.0
         off += length
     for (a, b), n in runs.items():
         need(n == 1 and runs.get((b, a)) == 1, "edge %s-%s run %d times, back %s" % (a, b, n, runs.get((b, a))))
-    print("CLOSED faces=%d runs=%d" % (faces, len(runs)))
+    print("CLOSED faces=%d runs=%d volume=%.6f" % (faces, len(runs), volume))
 
 
 def check(path):
     data = open(path, "rb").read()
     check_header(data)
     slots = check_directory(data)
+    if 0 in slots:
+        check_drawing(data, *slots[0])
     if 1 in slots:
         check_parameters(data, *slots[1])
     for slot in (2, 3, 4, 13):
@@ -282,6 +398,10 @@ if __name__ == "__main__":
     try:
         if sys.argv[1] == "check":
             check(sys.argv[2])
+        elif sys.argv[1] == "drawing":
+            drawing(sys.argv[2])
+        elif sys.argv[1] == "elements":
+            elements(sys.argv[2])
         elif sys.argv[1] == "binary":
             binary(sys.argv[2], int(sys.argv[3]) if len(sys.argv) > 3 else 5)
         elif sys.argv[1] == "closed":

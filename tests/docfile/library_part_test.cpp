@@ -18,6 +18,9 @@
 #include "database/site_boundary.h"
 #include "desktop/input.h"
 #include "desktop/messages.h"
+#include "database/contour_line.h"
+#include "database/plateau_records.h"
+#include "docfile/drawing_section.h"
 #include "docfile/library_part.h"
 #include "docfile/record_stream.h"
 #include "platform/file_object.h"
@@ -33,7 +36,11 @@ using streamfiles::put16;
 using streamfiles::put32;
 using streamfiles::putF64;
 
-constexpr std::size_t kParameterRecords = 384 + 16 + 144;  // first of the 18 records after A and B
+// The offset of the parameter section in a written file, from its directory
+// entry.
+std::size_t parameterSectionAt(const Bytes& file) { return static_cast<std::size_t>(i32At(file, 64 + 16 + 4)); }
+// The first of the 18 parameter records after A and B.
+std::size_t parameterRecordsAt(const Bytes& file) { return parameterSectionAt(file) + 16 + 144; }
 
 std::string partPath(const char* name) { return streamPath() + "." + name; }
 
@@ -129,6 +136,39 @@ protected:
         o.mhole = 34, o.mside = 35, o.ccont = 7, o.cmesh = 12;
     }
 
+    static constexpr std::int32_t kLink = 41;
+    // A contour of the pieces, each {start, start tangent, end, end tangent}
+    // with its break vertices {t, flags}; curved when smooth is set.
+    struct PieceShape {
+        Point2D start, startTangent, end, endTangent;
+        std::vector<std::pair<double, std::uint8_t>> breaks;
+    };
+    void addContour(const std::vector<PieceShape>& shapes, bool smooth) {
+        ContourLine line;
+        initContourLine(&line);
+        line.smooth = smooth ? 1 : 0;
+        line.header.linkId = kLink;
+        line.props.colour = 7;
+        line.props.lineStyle = 2;
+        for (int i = 0; i < static_cast<int>(shapes.size()); ++i) {
+            const PieceShape& s = shapes[static_cast<std::size_t>(i)];
+            ContourPiece piece;
+            piece.start = s.start, piece.startTangent = s.startTangent;
+            piece.end = s.end, piece.endTangent = s.endTangent;
+            for (int k = 0; k < static_cast<int>(s.breaks.size()); ++k) {
+                ContourVertex v;
+                v.t = s.breaks[static_cast<std::size_t>(k)].first;
+                v.flags = s.breaks[static_cast<std::size_t>(k)].second;
+                setContourPieceVertex(&piece, k, v);
+            }
+            setContourPiece(&line, i, piece);
+            freeContourPieceVertices(&piece);
+        }
+        line.pieceCount = static_cast<std::int32_t>(shapes.size());
+        contourBoundingBox(&line);
+        ASSERT_GE(insertItem(&line.header), 0);
+        freeContourLine(&line);
+    }
     std::vector<std::string> made_;
 };
 
@@ -147,17 +187,18 @@ TEST_F(LibraryPartTest, AnEmptyDocumentWritesHeaderDirectorySectionsAndTheStream
         "Terrain model library part; its SITE section opens again as a site.\r\n"
         "06/15/24 14:05:09\r\n";
     const std::size_t commentLength = 16 + comment.size();
-    const std::size_t siteAt = 5261 + commentLength;
+    const std::size_t siteAt = 5373 + commentLength;
     EXPECT_EQ(linesWith(parsed.out, "SECTION"),
-              (std::vector<std::string>{"SECTION 1 PARD 384 944", "SECTION 2 PROP 1328 20",
-                                        "SECTION 3 2DSC 1348 1408", "SECTION 4 3DSC 2756 489",
-                                        "SECTION 5 3DBN 3245 252", "SECTION 6 3DBN 3497 252",
-                                        "SECTION 7 3DBN 3749 252", "SECTION 8 3DBN 4001 252",
-                                        "SECTION 9 3DBN 4253 252", "SECTION 10 3DBN 4505 252",
-                                        "SECTION 11 3DBN 4757 252", "SECTION 12 3DBN 5009 252",
-                                        "SECTION 13 CTXT 5261 " + std::to_string(commentLength),
-                                        "SECTION 19 SITE " + std::to_string(siteAt) + " " +
-                                            std::to_string(stream.bytes.size() + 16)}));
+              (std::vector<std::string>{
+                  "SECTION 0 2DDR 384 112", "SECTION 1 PARD 496 944", "SECTION 2 PROP 1440 20",
+                  "SECTION 3 2DSC 1460 1408", "SECTION 4 3DSC 2868 489", "SECTION 5 3DBN 3357 252",
+                  "SECTION 6 3DBN 3609 252", "SECTION 7 3DBN 3861 252", "SECTION 8 3DBN 4113 252",
+                  "SECTION 9 3DBN 4365 252", "SECTION 10 3DBN 4617 252", "SECTION 11 3DBN 4869 252",
+                  "SECTION 12 3DBN 5121 252", "SECTION 13 CTXT 5373 " + std::to_string(commentLength),
+                  "SECTION 19 SITE " + std::to_string(siteAt) + " " +
+                      std::to_string(stream.bytes.size() + 16)}));
+    // Without items the plan drawing is its header and closing element.
+    EXPECT_EQ(linesWith(parsed.out, "DRAWING counts"), std::vector<std::string>{"DRAWING counts=0,0,0,0,0,0"});
     // Without a height grid there is no model: every 3D section is empty.
     const std::vector<std::string> binaries = linesWith(parsed.out, "BIN");
     ASSERT_EQ(binaries.size(), 8u);
@@ -173,7 +214,7 @@ TEST_F(LibraryPartTest, AnEmptyDocumentWritesHeaderDirectorySectionsAndTheStream
     EXPECT_EQ(linesWith(parsed.out, "PARD threeD"), std::vector<std::string>{"PARD threeD 13 0"});
     const Bytes file = readBytes(path);
     ASSERT_EQ(file.size(), siteAt + 16 + stream.bytes.size());
-    EXPECT_EQ(std::string(file.begin() + 5261 + 16, file.begin() + static_cast<std::ptrdiff_t>(siteAt)),
+    EXPECT_EQ(std::string(file.begin() + 5373 + 16, file.begin() + static_cast<std::ptrdiff_t>(siteAt)),
               comment);
     EXPECT_TRUE(Bytes(file.begin() + static_cast<std::ptrdiff_t>(siteAt) + 16, file.end()) == stream.bytes);
 }
@@ -215,6 +256,14 @@ TEST_F(LibraryPartTest, TheSizeParametersAreTheSiteExtentLessItsMargin) {
     ASSERT_EQ(parsed.status, 0) << parsed.out;
     EXPECT_EQ(linesWith(parsed.out, "PARD A "), std::vector<std::string>{"PARD A 2 104"});
     EXPECT_EQ(linesWith(parsed.out, "PARD B "), std::vector<std::string>{"PARD B 2 54"});
+    // The plan drawing has the same extent and draws the boundary's sides,
+    // a hotspot at each node but the last (the closing one).
+    EXPECT_EQ(linesWith(parsed.out, "DRAWING extent"), std::vector<std::string>{"DRAWING extent=8 18 112 72"});
+    const std::vector<std::string> sides = linesWith(parsed.out, "DDR LINE");
+    ASSERT_EQ(sides.size(), 4u) << parsed.out;
+    EXPECT_EQ(sides[0], "DDR LINE 1 1 4 10 20 110 20");
+    EXPECT_EQ(sides[3], "DDR LINE 1 1 4 10 70 10 20");
+    EXPECT_EQ(linesWith(parsed.out, "DDR HOT").size(), 4u);
 }
 
 // A document file is the bare record stream.
@@ -285,7 +334,7 @@ TEST_F(LibraryPartTest, ParameterValuesChangedInTheHostAreReadBack) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Bytes bytes = written;
-        const std::size_t at = kParameterRecords + 24 * static_cast<std::size_t>(c.record);
+        const std::size_t at = parameterRecordsAt(written) + 24 * static_cast<std::size_t>(c.record);
         putF64(bytes, at + 8, c.value);
         if (c.name) {
             std::memset(bytes.data() + at + 16, 0, 8);
@@ -348,7 +397,7 @@ TEST_F(LibraryPartTest, DamagedFilesAreRefused) {
         {"directory offset past the file", 52, static_cast<std::int32_t>(good.size()), 4},
         {"more entries than the directory holds", 36, 21, 4},
         {"negative entry count", 36, -1, 4},
-        {"parameter count beyond its section", 384 + 16 + 34, 200, 2},
+        {"parameter count beyond its section", parameterSectionAt(good) + 16 + 34, 200, 2},
         {"no PARD", 64 + 16, 0, 4},
     };
     for (const Case& c : cases) {
@@ -372,12 +421,18 @@ TEST_F(LibraryPartTest, DamagedFilesAreRefused) {
 // Esc at any step of the write gives 2 and leaves a file without a valid
 // directory, which the reader refuses.
 TEST_F(LibraryPartTest, ACancelAtAnyStepLeavesTheDirectoryZero) {
-    addItems();
     const std::string path = partPath("cancel.ESM");
-    // Steps 2 to 9 of the progress counter: before the header, after the
-    // header, the directory and each section up to the comment.
+    // Steps 3 to 16 of the progress counter: after the contour segments
+    // (before the header), after the header, the directory, each of the five
+    // hotspots, the plan drawing, the sections up to the 3D script and the
+    // first model header.
     std::size_t previous = 0;
-    for (int step = 2; step <= 9; ++step) {
+    for (int step = 3; step <= 16; ++step) {
+        // Each read below leaves a new, empty document: the items again.
+        // Hotspots: each is written between two steps of the plan drawing.
+        addItems();
+        for (int i = 0; i < doc_.points.count; ++i)
+            doc_.points.storage.elementAt(i)->props.flags |= ItemFlag::HotspotFlag;
         SCOPED_TRACE(step);
         // Only the step-th tick polls; a site without a height grid keeps
         // this progress state.
@@ -386,7 +441,9 @@ TEST_F(LibraryPartTest, ACancelAtAnyStepLeavesTheDirectoryZero) {
         ASSERT_EQ(write(path), PartWriteResult::Cancelled);
         const Bytes bytes = readBytes(path);
         // Each later step stops later in the file.
-        if (step > 2) EXPECT_GT(bytes.size(), previous);
+        if (step > 3) {
+            EXPECT_GT(bytes.size(), previous);
+        }
         previous = bytes.size();
         const std::size_t end = std::min<std::size_t>(bytes.size(), 384);
         EXPECT_TRUE(std::all_of(bytes.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(end, 64)),
@@ -398,6 +455,257 @@ TEST_F(LibraryPartTest, ACancelAtAnyStepLeavesTheDirectoryZero) {
     modelProgress() = ModelProgress{};
     ASSERT_EQ(write(path), PartWriteResult::Written);
     EXPECT_TRUE(read(path));
+}
+
+// ---- the plan drawing --------------------------------------------------------------------
+
+// Writes the plan drawing of the current document alone from offset 0 and
+// reads it back through the parser's "drawing" command.
+class DrawingSectionTest : public LibraryPartTest {
+protected:
+    Parsed writeDrawing(const char* name) {
+        const std::string path = partPath(name);
+        made_.push_back(path);
+        std::remove(path.c_str());
+        if (createFileWithType(path.c_str()) != 0 || openFile(path.c_str(), -1, nullptr, false) != 0) return {};
+        beginLibraryPartIo(true);
+        libraryPartState().writePosition = 0;
+        const PartWriteResult result = write2DDrawingSection(0);
+        closeFile();
+        endLibraryPartIo();
+        if (result != PartWriteResult::Written) return {};
+        return runParser("drawing '" + path + "'");
+    }
+
+    // Three curved pieces along the x axis through x = 0, 10, 20, 30, each
+    // shown whole.
+    std::vector<PieceShape> wave() {
+        const std::vector<std::pair<double, std::uint8_t>> whole = {{0.0, 0}, {1.0, 1}};
+        return {{{0, 0}, {10, 6}, {10, 0}, {10, -6}, whole},
+                {{10, 0}, {10, -6}, {20, 0}, {10, 6}, whole},
+                {{20, 0}, {10, 6}, {30, 0}, {12, 0}, whole}};
+    }
+    // A polygon feature of the four corners and the first again.
+    template <class Feature>
+    void addOutline(RecordTable& table, ItemKind kind, Feature f,
+                    void (*setNode)(Feature*, const Point3D&, int), std::uint32_t flags, double z) {
+        f.header.kind = kind;
+        f.header.state = 1;
+        f.props.colour = 3;
+        f.props.flags = flags;
+        const Point3D ring[5] = {{0, 0, z}, {8, 0, z}, {8, 6, z}, {0, 6, z}, {0, 0, z}};
+        for (int i = 0; i < 5; ++i) setNode(&f, ring[i], i);
+        place(table, f);
+    }
+};
+
+// A straight piece with nodes at 0, 0.5 and 1 whose last node alone is
+// visible gives one line from its midpoint to its end.
+TEST_F(DrawingSectionTest, AStraightPieceDrawsItsVisibleStretchesOnly) {
+    addContour({{{0, 0}, {0, 0}, {40, 0}, {0, 0}, {{0.0, 0}, {0.5, 0}, {1.0, 1}}}}, false);
+    const Parsed parsed = writeDrawing("straight.2DDR");
+    ASSERT_EQ(parsed.status, 0) << parsed.out;
+    EXPECT_EQ(linesWith(parsed.out, "DDR"), std::vector<std::string>{"DDR LINE 7 3 6 20 0 40 0"});
+    EXPECT_EQ(linesWith(parsed.out, "DRAWING counts"), std::vector<std::string>{"DRAWING counts=0,1,0,0,0,0"});
+}
+
+// An unbroken curved contour is one spline through the ends of its pieces,
+// each point's directions a third of the tangents; a label that crosses it
+// breaks it into two, and the label itself is drawn as it lies.
+TEST_F(DrawingSectionTest, ACurvedContourIsOneSplineUntilALabelBreaksIt) {
+    addContour(wave(), true);
+    Parsed parsed = writeDrawing("wave.2DDR");
+    ASSERT_EQ(parsed.status, 0) << parsed.out;
+    EXPECT_EQ(linesWith(parsed.out, "DDR SPLINE "),
+              std::vector<std::string>{"DDR SPLINE 7 3 6 4 0,0 10,0 20,0 30,0"});
+    EXPECT_EQ(linesWith(parsed.out, "DDR DIRECTIONS"),
+              std::vector<std::string>{"DDR DIRECTIONS 0,3.8873,0.54042 3.8873,3.8873,5.74277 "
+                                       "3.8873,3.8873,0.54042 4,0,0"});
+
+    DBText& label = placeText("100", 4, 1);
+    label.header.state = 1;
+    label.header.ownerKind = Kind::ContourLine;
+    label.header.linkId = kLink;
+    label.props.colour = 4;
+    // The box spans the dip of the middle piece (down to y = -1.5 at x = 15).
+    label.box.x = 13.5, label.box.y = -3, label.box.angle = 0.25, label.box.alignment = 257,
+    label.box.valid = 1;
+    label.box.corner[0] = {14, 1}, label.box.corner[1] = {16, 1};
+    label.box.corner[2] = {14, -3}, label.box.corner[3] = {16, -3};
+    parsed = writeDrawing("broken.2DDR");
+    ASSERT_EQ(parsed.status, 0) << parsed.out;
+    // The box's sides cross the middle piece at t = 0.4 and 0.6; the parts
+    // before and after them carry the tangents scaled to their own length.
+    EXPECT_EQ(linesWith(parsed.out, "DDR SPLINE "),
+              (std::vector<std::string>{"DDR SPLINE 7 3 6 3 0,0 10,0 14,-1.44",
+                                        "DDR SPLINE 7 3 6 3 16,-1.44 20,0 30,0"}));
+    EXPECT_EQ(
+        linesWith(parsed.out, "DDR DIRECTIONS"),
+        (std::vector<std::string>{"DDR DIRECTIONS 0,3.8873,0.54042 3.8873,1.55492,5.74277 1.3429,0,6.16376",
+                                  "DDR DIRECTIONS 0,1.3429,0.119429 1.55492,3.8873,0.54042 4,0,0"}));
+    EXPECT_EQ(linesWith(parsed.out, "DDR TEXT"),
+              std::vector<std::string>{"DDR TEXT 4 3 5 13.5 -3 14.3239 100"});
+}
+
+// A hotspot is followed by its elevation one metre up and right of it, in
+// the document's length unit.
+TEST_F(DrawingSectionTest, AHotspotCarriesItsElevationBesideIt) {
+    PointItem p;
+    p.header.kind = Kind::Point;
+    p.position = {10, 20, 3.5};
+    p.props.colour = 6;
+    p.props.flags = ItemFlag::HotspotFlag;
+    ASSERT_GE(insertItem(Kind::Point, &p.header), 0);
+    p.props.flags = 0;
+    p.position = {1, 1, 1};
+    ASSERT_GE(insertItem(Kind::Point, &p.header), 0);  // a plain point draws nothing
+    const Parsed parsed = writeDrawing("hotspot.2DDR");
+    ASSERT_EQ(parsed.status, 0) << parsed.out;
+    EXPECT_EQ(linesWith(parsed.out, "DDR"),
+              (std::vector<std::string>{"DDR HOT 6 10 20", "DDR TEXT 6 5 7 11 21 0 3.50"}));
+}
+
+// Plateaus and house plots draw their outlines with a hotspot at each node
+// but the last; a plateau made for a crossing (0x60000) draws nothing.
+TEST_F(DrawingSectionTest, OutlinesOfPlateausAndHousePlots) {
+    doc_.defaultHotspot.props.colour = 12;
+    PlateauItem plateau;
+    initPlateauRecord(&plateau);
+    addOutline(doc_.plateaus, Kind::Plateau, plateau, setPlateauNode, 0x60000, 2.0);
+    Parsed parsed = writeDrawing("crossing.2DDR");
+    ASSERT_EQ(parsed.status, 0) << parsed.out;
+    EXPECT_TRUE(linesWith(parsed.out, "DDR").empty()) << parsed.out;
+
+    initPlateauRecord(&plateau);
+    addOutline(doc_.plateaus, Kind::Plateau, plateau, setPlateauNode, 0x20000, 2.0);
+    HousePlotItem plot;
+    initHousePlotRecord(&plot);
+    addOutline(doc_.housePlots, Kind::HousePlot, plot, setHousePlotNode, 0, 1.0);
+    parsed = writeDrawing("outlines.2DDR");
+    ASSERT_EQ(parsed.status, 0) << parsed.out;
+    const std::vector<std::string> lines = linesWith(parsed.out, "DDR LINE");
+    ASSERT_EQ(lines.size(), 8u);
+    EXPECT_EQ(lines[0], "DDR LINE 3 1 8 0 0 8 0");
+    EXPECT_EQ(lines[4], "DDR LINE 3 1 7 0 0 8 0");
+    const std::vector<std::string> hotspots = linesWith(parsed.out, "DDR HOT");
+    ASSERT_EQ(hotspots.size(), 8u);
+    for (const std::string& h : hotspots) EXPECT_EQ(h.substr(0, 10), "DDR HOT 12") << h;
+    EXPECT_EQ(linesWith(parsed.out, "DRAWING counts"), std::vector<std::string>{"DRAWING counts=8,8,0,8,0,0"});
+}
+
+// The outlines of the lanes and crossings are the road fragment: a bend's
+// centre line and sides as arcs (the parser checks their end points against
+// centre, radius and angles); a deleted lane draws nothing.
+TEST_F(DrawingSectionTest, LaneOutlinesAreTheRoadFragment) {
+    DBLane lane;
+    lane.header.itemId = 4;
+    ASSERT_TRUE(lane.segments.reset(3, 3));
+    DBLaneSegment bend;
+    ASSERT_TRUE(bend.buildArc({0, 0, 0}, 20, 0, 90, 4, 0, 0, true));
+    bend.props.colour = 9;
+    ASSERT_TRUE(lane.segments.append(bend));
+    for (ItemState state : {StateNormal, StateDeleted}) {
+        DBLane* slot = keyedTableRecord<DBLane>(doc_.lanes, doc_.lanes.count++);
+        ASSERT_NE(slot, nullptr);
+        slot->assign(lane);
+        slot->header.state = state;
+    }
+    const Parsed parsed = writeDrawing("lanes.2DDR");
+    ASSERT_EQ(parsed.status, 0) << parsed.out;
+    // The centre line dashed (style 5, code 6), the sides in the lane's style.
+    EXPECT_EQ(linesWith(parsed.out, "DDR ARC"),
+              (std::vector<std::string>{"DDR ARC 9 6 2 0 0 20 0 90", "DDR ARC 9 1 2 0 0 18 0 90",
+                                        "DDR ARC 9 1 2 0 0 22 0 90"}));
+    EXPECT_TRUE(linesWith(parsed.out, "DDR LINE").empty()) << parsed.out;
+}
+
+// A site with a height grid: the earth balance builds the model, and the
+// contour lines join it as the segments of the contour section.
+TEST_F(DrawingSectionTest, AWrittenSiteCarriesItsContoursInTheModel) {
+    BoundaryItem b;
+    b.header.kind = Kind::SiteBoundary;
+    b.header.state = 1;
+    b.header.itemId = doc_.boundaries.nextId++;
+    initBoundaryRecord(&b);
+    const Point3D corners[5] = {{0.5, 0.5, 0}, {99.5, 0.5, 0}, {99.5, 59.5, 0}, {0.5, 59.5, 0}, {0.5, 0.5, 0}};
+    for (int i = 0; i < 5; ++i) setBoundaryNode(&b, corners[i], i);
+    b.extentMin = Point3D{0, 0, -1};
+    b.extentMax = Point3D{100, 60, 1};
+    // A flat grid of 11 x 7 nodes with a frame of one node round it.
+    const int nx = 11, ny = 7;
+    const std::vector<double> framed(static_cast<std::size_t>((nx + 2) * (ny + 2)), 0.0);
+    b.gridAColumns = b.gridBColumns = nx;
+    b.gridARows = b.gridBRows = ny;
+    for (Handle grid : {b.gridAData, b.gridBData}) {
+        setHandleSize(grid, static_cast<std::int32_t>(framed.size() * sizeof(double)));
+        std::copy(framed.begin(), framed.end(), handleData<double>(grid));
+    }
+    place(doc_.boundaries, b);
+    doc_.boundaryIndex = 0;
+    doc_.minElevation = -1.0;
+    doc_.maxElevation = 1.0;
+    // Shown from 0.25 to 0.75 of its length.
+    addContour({{{10, 30}, {0, 0}, {90, 30}, {0, 0}, {{0.0, 0}, {0.25, 0}, {0.75, 1}, {1.0, 0}}}}, false);
+    doc_.contours.storage.elementAt(0)->level = 0.0;
+    const std::string path = partPath("contours.ESM");
+    ASSERT_EQ(write(path), PartWriteResult::Written);
+    const Parsed parsed = runParser("check '" + path + "'");
+    ASSERT_EQ(parsed.status, 0) << parsed.out;
+    const std::vector<std::string> binaries = linesWith(parsed.out, "BIN 11 ");
+    ASSERT_EQ(binaries.size(), 1u) << parsed.out;
+    EXPECT_EQ(binaries[0], "BIN 11 flag=0 faces=0 refs=0 edges=1 vertices=2 normals=0");
+    // The terrain's faces are there as well.
+    const std::vector<std::string> terrain = linesWith(parsed.out, "BIN 5 ");
+    ASSERT_EQ(terrain.size(), 1u);
+    EXPECT_EQ(terrain[0].find("faces=0 "), std::string::npos) << terrain[0];
+}
+
+// Texts are turned to read from left to right; anchors and line styles map
+// as tabled.
+TEST_F(DrawingSectionTest, TextAnglesAnchorsAndLineStyles) {
+    const std::string path = partPath("texts.elements");
+    made_.push_back(path);
+    std::remove(path.c_str());
+    ASSERT_EQ(createFileWithType(path.c_str()), 0);
+    ASSERT_EQ(openFile(path.c_str(), -1, nullptr, false), 0);
+    beginLibraryPartIo(true);
+    for (double angle : {135.0, 270.0, 300.0, 90.0, 180.0})
+        ASSERT_TRUE(writeTextElement(0, "abcdefghi", 1, 2, angle, 9, 1, 5));
+    closeFile();
+    endLibraryPartIo();
+    const Parsed parsed = runParser("elements '" + path + "'");
+    ASSERT_EQ(parsed.status, 0) << parsed.out;
+    EXPECT_EQ(linesWith(parsed.out, "DDR TEXT"),
+              (std::vector<std::string>{"DDR TEXT 1 5 9 1 2 315 abcdefghi", "DDR TEXT 1 5 9 1 2 90 abcdefghi",
+                                        "DDR TEXT 1 5 9 1 2 300 abcdefghi", "DDR TEXT 1 5 9 1 2 90 abcdefghi",
+                                        "DDR TEXT 1 5 9 1 2 0 abcdefghi"}));
+    const std::pair<std::int32_t, int> anchors[] = {{0, 1},   {1, 2},   {2, 3},   {256, 4}, {257, 5}, {258, 6},
+                                                    {512, 7}, {513, 8}, {514, 9}, {3, 5},   {768, 5}, {-1, 5}};
+    for (const auto& [alignment, code] : anchors) EXPECT_EQ(textAnchorCode(alignment), code) << alignment;
+    const std::pair<std::int32_t, int> styles[] = {{0, 1}, {5, 6}, {6, 1}, {-1, 1}};
+    for (const auto& [style, code] : styles) EXPECT_EQ(elementLineStyle(style), code) << style;
+}
+
+// The seed corpus of the reader's fuzz target, written when
+// LUMBRIX_SEED_CORPUS names a folder: a part whose plan drawing holds a
+// curved contour, a hotspot and a plateau outline.
+TEST_F(DrawingSectionTest, WritesTheSeedCorpusPartWhenAsked) {
+    const char* dir = std::getenv("LUMBRIX_SEED_CORPUS");
+    if (!dir) GTEST_SKIP() << "LUMBRIX_SEED_CORPUS not set";
+    addContour(wave(), true);
+    PointItem p;
+    p.header.kind = Kind::Point;
+    p.position = {10, 20, 3.5};
+    p.props.flags = ItemFlag::HotspotFlag;
+    ASSERT_GE(insertItem(Kind::Point, &p.header), 0);
+    PlateauItem plateau;
+    initPlateauRecord(&plateau);
+    addOutline(doc_.plateaus, Kind::Plateau, plateau, setPlateauNode, 0, 2.0);
+    const std::string path = partPath("seed.ESM");
+    ASSERT_EQ(write(path), PartWriteResult::Written);
+    const Parsed parsed = runParser("check '" + path + "'");
+    ASSERT_EQ(parsed.status, 0) << parsed.out;
+    writeAll(std::string(dir) + "/part.esm", readBytes(path));
 }
 
 // ---- the binary 3D sections -------------------------------------------------------------
@@ -526,6 +834,35 @@ TEST_F(BinarySectionTest, ContourSegmentsAreEdgesOfTheirOwnVertices) {
     ASSERT_EQ(vertices.size(), 20u);
     EXPECT_EQ(vertices[6], "VERTEX 3 0 5");
     EXPECT_EQ(vertices[7], "VERTEX 3 1 5.5");
+}
+
+// The contour segments of the model: the spans shown or with bits 2, 8 and
+// 16 all set, curved pieces in chords at a tenth of their parameter, lifted
+// 0.1 over their level; deleted contours give none.
+TEST_F(BinarySectionTest, ContourLinesBecomeTheModelsContourSegments) {
+    // Straight: 0 to 0.5 shown, 0.5 to 0.75 hidden, 0.75 to 1 with 2, 8, 16.
+    addContour({{{0, 0}, {0, 0}, {40, 0}, {0, 0}, {{0.0, 0}, {0.5, 1}, {0.75, 4}, {1.0, 2 | 8 | 16}}}}, false);
+    doc_.contours.storage.elementAt(0)->level = 5.0;
+    addContour({{{0, 10}, {10, 0}, {10, 10}, {10, 0}, {{0.0, 0}, {0.25, 1}, {1.0, 0}}}}, true);
+    doc_.contours.storage.elementAt(1)->level = 7.0;
+    addContour({{{0, 20}, {0, 0}, {40, 20}, {0, 0}, {{0.0, 0}, {1.0, 1}}}}, false);
+    doc_.contours.storage.elementAt(2)->header.state = -1;
+    ASSERT_EQ(collect3DContourLines(), PartWriteResult::Written);
+    const Parsed parsed = writeSection("collected.3DBN", contours, 0, 11);
+    ASSERT_EQ(parsed.status, 0) << parsed.out;
+    EXPECT_EQ(linesWith(parsed.out, "BIN"),
+              std::vector<std::string>{"BIN 11 flag=0 faces=0 refs=0 edges=5 vertices=10 normals=0"});
+    const std::vector<std::string> vertices = linesWith(parsed.out, "VERTEX");
+    ASSERT_EQ(vertices.size(), 10u);
+    EXPECT_EQ(std::vector<std::string>(vertices.begin(), vertices.begin() + 4),
+              (std::vector<std::string>{"VERTEX 0 0 5.1", "VERTEX 20 0 5.1", "VERTEX 30 0 5.1",
+                                        "VERTEX 40 0 5.1"}));
+    // The curved span 0 to 0.25 in chords ending at 0.1, 0.2 and 0.25.
+    EXPECT_EQ(vertices[4], "VERTEX 0 10 7.1");
+    EXPECT_EQ(vertices[9], "VERTEX 2.5 10 7.1");
+    // Collected again, the list starts afresh.
+    ASSERT_EQ(collect3DContourLines(), PartWriteResult::Written);
+    EXPECT_EQ(intListCount(hiddenLineList()), 5);
 }
 
 // Mesh lines number only their end vertices, shared where the lines meet.

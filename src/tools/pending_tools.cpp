@@ -16,9 +16,6 @@ int refuse(ToolEvent event) {
 int templateScaleTool(ToolEvent event) { return refuse(event); }
 
 // Placeholder: the tool does not exist yet.
-int sectionTool(ToolEvent event) { return refuse(event); }
-
-// Placeholder: the tool does not exist yet.
 int panTool(ToolEvent event) { return refuse(event); }
 
 // Placeholder: the tool does not exist yet.
@@ -41,9 +38,6 @@ int alignTool(ToolEvent event) { return refuse(event); }
 
 // Placeholder: the tool does not exist yet.
 int gridTool(ToolEvent event) { return refuse(event); }
-
-// Placeholder: the tool does not exist yet.
-int placeBlockTool(ToolEvent event, int) { return refuse(event); }
 
 // Placeholder: the tool does not exist yet.
 int plateauSlantsTool(ToolEvent event) { return refuse(event); }

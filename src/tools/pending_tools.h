@@ -10,9 +10,6 @@
 // Placeholder: template scaling by two points and a distance (705).
 int templateScaleTool(ToolEvent event);
 
-// Placeholder: section line (801).
-int sectionTool(ToolEvent event);
-
 // Placeholder: pan by a start and an end point (805).
 int panTool(ToolEvent event);
 
@@ -36,9 +33,6 @@ int alignTool(ToolEvent event);
 
 // Placeholder: drawing grid origin and angles (5001).
 int gridTool(ToolEvent event);
-
-// Placeholder: placing a selected block, modes 1 and 2 (8037, 8038).
-int placeBlockTool(ToolEvent event, int mode);
 
 // Placeholder: plateau slants (8124).
 int plateauSlantsTool(ToolEvent event);

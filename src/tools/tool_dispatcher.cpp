@@ -11,6 +11,7 @@
 #include "platform/alerts.h"
 #include "platform/windows_helpers.h"
 #include "tools/arc_tools.h"
+#include "tools/block_placing_tool.h"
 #include "tools/contour_tools.h"
 #include "tools/curve_input.h"
 #include "tools/dimension_tools.h"
@@ -22,6 +23,7 @@
 #include "tools/outline_tools.h"
 #include "tools/pending_tools.h"
 #include "tools/relocate_tool.h"
+#include "tools/section_tool.h"
 #include "tools/text_tool.h"
 #include "tools/zoom_tools.h"
 

@@ -18,6 +18,19 @@
 // the counter "per_move" is the time of one move (seconds). To add a tool,
 // add its entry and its two rows.
 //
+// The transform tools (905 move; the others add their entries beside it)
+// work on 1,000 selected lines around the middle of the view
+// (selectAroundMiddle); their entry starts the tool and gives it the points
+// before the one that follows the cursor.
+//
+// BM_DragCommit/<points>: the last click of a move of that many selected 3D
+// points of a survey (sub-kind 0x10000) on a document of their own, whose
+// changed-point list already holds as many entries of other points: the
+// points are written back under one operation, and the version before the
+// move of each goes into the changed-point list (a transform set holds at
+// most 9,999 items, so 10,000 selected points move 9,999). The counter
+// "per_point" is the time per moved point.
+//
 // BM_ToolClick/300/<items>: one click of the text tool in the middle of the
 // view, the whole way: the search of the texts under the point, the text
 // entry dialog shown, a text typed into it by keys and OK, the new text laid
@@ -29,6 +42,7 @@
 // selection) and the tool-options menu entry (updateToolOptionItems).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <random>
@@ -37,11 +51,13 @@
 #include "database/contour_line.h"
 #include "database/document_record.h"
 #include "database/document_tables.h"
+#include "database/item_index.h"
 #include "database/item_insertion.h"
 #include "database/layers.h"
 #include "database/line_styles.h"
 #include "database/operation_serials.h"
 #include "database/plateau_records.h"
+#include "database/selection.h"
 #include "database/tile_index.h"
 #include "database/vertex_lists.h"
 #include "geometry/segment_pair_intersection.h"
@@ -201,7 +217,9 @@ void tileTheView() {
     rebuildTiles(lowerLeft.x, lowerLeft.y, upperRight.x, upperRight.y);
 }
 
-DocumentRecord* buildDocument(int items) {
+// A new current document with the default layers and line styles, tiled
+// over the square site of the side, with its first operation open.
+DocumentRecord* openSiteDocument(double side) {
     auto* doc = new DocumentRecord;
     currentDocument = doc;
     drawOnInsert = false;
@@ -209,9 +227,14 @@ DocumentRecord* buildDocument(int items) {
     initDocumentDatabase();
     createDefaultLayers();
     createDefaultLineStyles();
-    const double side = siteSide(items);
     buildTileGrid(0, 0, side, side, documentTiles());
     newOperationSerial();
+    return doc;
+}
+
+DocumentRecord* buildDocument(int items) {
+    const double side = siteSide(items);
+    DocumentRecord* doc = openSiteDocument(side);
     std::mt19937 rng(20261214);
     fillDocument(items, side, rng);
     const ProgressPoll before = setProgressPoll(neverCancel);
@@ -322,6 +345,34 @@ void touchingArcPicked(Point2D m) {
     click({m.x + 100, m.y + 50});
 }
 
+// The lines nearest the middle (at most `count`) become the selection,
+// every other item loses its selection.
+void selectAroundMiddle(Point2D m, int count) {
+    DocumentRecord& doc = *currentDocument;
+    std::vector<std::pair<double, int>> byDistance;
+    for (int i = 0; i < doc.lines.count; ++i) {
+        LineItem* l = tableRecord<LineItem>(doc.lines, i);
+        if (l->header.state <= 0) continue;
+        if (l->header.state == StateSelected) l->header.state = StateNormal;
+        byDistance.push_back({std::hypot(l->start.x - m.x, l->start.y - m.y), i});
+    }
+    const std::size_t n = std::min<std::size_t>(count, byDistance.size());
+    std::partial_sort(byDistance.begin(), byDistance.begin() + n, byDistance.end());
+    for (std::size_t k = 0; k < n; ++k)
+        tableRecord<LineItem>(doc.lines, byDistance[k].second)->header.state = StateSelected;
+    noteItemStatesChanged();
+}
+
+// The transform tools after their set is built and their first point given:
+// the selection follows the cursor from the reference point (905).
+constexpr int kSelectedForTransforms = 1000;
+void selectionDragStarted(Point2D m) {
+    selectAroundMiddle(m, kSelectedForTransforms);
+    const desktop::Point d = pixelOf(m);
+    trackCursor(d.x, d.y, kRouteMove);
+    click({m.x - 120, m.y - 40});
+}
+
 // The arcs in their sweep (200 after the centre and an end point, 202 after
 // three perimeter points), the chain after its tangent (203), the arc over a
 // chord (206) and the touching arc after its picks (208); the two-point
@@ -329,13 +380,14 @@ void touchingArcPicked(Point2D m) {
 // The fills by nodes after two nodes (600, 602), the rectangle fill after
 // its first side (601).
 const std::map<int, RubberBandEntry> kRubberBandEntries = {
-    {600, nodesPlaced},       {601, nodesPlaced},      {602, nodesPlaced},
-    {101, nodesPlaced},       {400, strokeStarted},    {500, nodesPlaced},
-    {8040, nodesPlaced},      {1301, scanStarted},     {8021, nodesPlaced},
-    {8121, nodesPlaced},      {8123, nodesPlaced},     {900, selectionRectangleOpened},
-    {700, zoomCornerPlaced},  {704, panTargetStarted}, {200, nodesPlaced},
-    {202, panTargetStarted},  {203, nodesPlaced},      {206, nodesPlaced},
-    {208, touchingArcPicked}, {1001, nodesPlaced},     {1005, panTargetStarted},
+    {600, nodesPlaced},          {601, nodesPlaced},      {602, nodesPlaced},
+    {101, nodesPlaced},          {400, strokeStarted},    {500, nodesPlaced},
+    {8040, nodesPlaced},         {1301, scanStarted},     {8021, nodesPlaced},
+    {8121, nodesPlaced},         {8123, nodesPlaced},     {900, selectionRectangleOpened},
+    {700, zoomCornerPlaced},     {704, panTargetStarted}, {200, nodesPlaced},
+    {202, panTargetStarted},     {203, nodesPlaced},      {206, nodesPlaced},
+    {208, touchingArcPicked},    {1001, nodesPlaced},     {1005, panTargetStarted},
+    {905, selectionDragStarted},
 };
 
 // Chooses the tool afresh and enters its rubber-band step.
@@ -412,7 +464,72 @@ BENCHMARK(BM_ToolMove)
     ->Args({600, 100000})
     ->Args({601, 100000})
     ->Args({602, 100000})
+    ->Args({905, 10000})
+    ->Args({905, 100000})
     ->Unit(benchmark::kMillisecond);
+
+// ---- the commit of a move -------------------------------------------------------
+
+// The side of the drag commit's site (metres).
+constexpr double kDragCommitSite = 1000.0;
+
+// A document of `points` selected survey points on the site and a
+// changed-point list holding as many entries of other points; the tool 905
+// has its reference point and waits for the point that places the move.
+DocumentRecord* dragCommitDocument(int points) {
+    DocumentRecord* doc = openSiteDocument(kDragCommitSite);
+    const double side = kDragCommitSite;
+    std::mt19937 rng(905);
+    std::uniform_real_distribution<double> coord(0.0, side);
+    PointItem earlier;
+    earlier.header.kind = Kind::Point;
+    for (int i = 0; i < points; ++i) {
+        PointItem p;
+        p.header.kind = Kind::Point;
+        p.props.flags = 0x10000;
+        p.position = {coord(rng), coord(rng), 10.0};
+        insertItem(&p.header);
+        // An entry of a point moved before, with an item id no point of
+        // the drawing has.
+        earlier.header.itemId = -1 - i;
+        doc->changedPoints.append(earlier);
+    }
+    setAllSelected(true);
+    showSiteMiddle(*doc, side);
+    tileTheView();
+    resetToolInput();
+    ToolInputState* s = currentToolInputState();
+    s->currentTool = 905;
+    const desktop::Point d = pixelOf({side / 2, side / 2});
+    trackCursor(d.x, d.y, kRouteMove);
+    click({side / 2, side / 2});
+    return doc;
+}
+
+void BM_DragCommit(benchmark::State& state) {
+    const int points = static_cast<int>(state.range(0));
+    const double side = kDragCommitSite;
+    planWindow();
+    int recorded = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        DocumentRecord* doc = dragCommitDocument(points);
+        state.ResumeTiming();
+        click({side / 2 + 20.0, side / 2 + 30.0});
+        state.PauseTiming();
+        recorded = doc->changedPoints._count - points;
+        releaseDocumentViews(doc);
+        releaseDocumentDatabase();
+        currentDocument = nullptr;
+        delete doc;
+        state.ResumeTiming();
+    }
+    // The entries the move added: one per moved point.
+    state.counters["recorded"] = recorded;
+    state.counters["per_point"] = benchmark::Counter(static_cast<double>(state.iterations()) * points,
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_DragCommit)->Arg(2500)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // ---- clicks that open the text entry dialog ------------------------------------------
 

@@ -37,12 +37,6 @@ int gridTool(ToolEvent event);
 // Placeholder: plateau slants (8124).
 int plateauSlantsTool(ToolEvent event);
 
-// Placeholder: drag and drag a copy (905, 906); with externalStep null the
-// step is the tool input state's. Gives false (not finished); with an
-// external step (the selection tool drives it) true at once: finished,
-// nothing moved, no beep.
-bool dragTool(ToolEvent event, int copy, int* externalStep);
-
 // Placeholder: take the settings of the item at the point (907).
 void takeSettingsFromItem(Point2D point);
 

@@ -15,6 +15,7 @@
 #include "tools/contour_tools.h"
 #include "tools/curve_input.h"
 #include "tools/dimension_tools.h"
+#include "tools/drag_tool.h"
 #include "tools/elevation_tools.h"
 #include "tools/fill_tools.h"
 #include "tools/item_picking.h"

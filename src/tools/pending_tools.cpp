@@ -22,12 +22,6 @@ int panTool(ToolEvent event) { return refuse(event); }
 int centerlineTool(ToolEvent event, ItemKind, int) { return refuse(event); }
 
 // Placeholder: the tool does not exist yet.
-int rotateTool(ToolEvent event, int) { return refuse(event); }
-
-// Placeholder: the tool does not exist yet.
-int mirrorTool(ToolEvent event, int) { return refuse(event); }
-
-// Placeholder: the tool does not exist yet.
 int templateRotateTool(ToolEvent event) { return refuse(event); }
 
 // Placeholder: the tool does not exist yet.

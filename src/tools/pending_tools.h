@@ -16,12 +16,6 @@ int panTool(ToolEvent event);
 // Placeholder: road (22) and path (23) centrelines (810-812, 820-822).
 int centerlineTool(ToolEvent event, ItemKind itemCode, int toolCode);
 
-// Placeholder: rotate and rotate a copy (901, 902).
-int rotateTool(ToolEvent event, int copy);
-
-// Placeholder: mirror and mirror a copy (903, 904).
-int mirrorTool(ToolEvent event, int copy);
-
 // Placeholder: free rotation of the raster template (950).
 int templateRotateTool(ToolEvent event);
 

@@ -24,6 +24,7 @@
 #include "tools/outline_tools.h"
 #include "tools/pending_tools.h"
 #include "tools/relocate_tool.h"
+#include "tools/rotate_mirror_tools.h"
 #include "tools/section_tool.h"
 #include "tools/text_tool.h"
 #include "tools/zoom_tools.h"

@@ -12,7 +12,6 @@
 #include "database/item_defaults.h"
 #include "database/item_insertion.h"
 #include "database/selection_queries.h"
-#include "desktop/beep.h"
 #include "tools/input_wcontrol.h"
 
 namespace {
@@ -39,24 +38,9 @@ protected:
         dt::injectClick(palette_clicks::familyButton(family));
         runSteps();
     }
-    void moveTo(double x, double y) {
-        dt::injectMouseMove(screenOfWorld(doc_->window, x, y));
-        runSteps();
-    }
-    void clickAt(double x, double y) { clickWorld(doc_->window, x, y); }
-    static void escape() {
-        dt::injectKeyPress(dt::VK_ESCAPE);
-        runSteps();
-    }
     static int prompt(int line = 0) {
         if (!inputControl) return 0;
         return line == 0 ? inputControl->line0Id() : inputControl->line1Id();
-    }
-    // Refused points (one 30 ms beep) and refused placements (one 60 ms beep).
-    static int beeps(unsigned duration) {
-        int n = 0;
-        for (const dt::BeepRecord& b : dt::beepLog()) n += b.frequency == 700 && b.duration == duration ? 1 : 0;
-        return n;
     }
 
     template <class T>
@@ -105,17 +89,17 @@ TEST_F(SectionBlockToolsTest, ASectionLineAndItsDrawingGoInTogetherAndTakeTheNex
     currentDocument->settings.alignSections = 0;
     runFamily(kSectionFamily, 1);
     ASSERT_EQ(tools().currentTool, 801);
-    moveTo(10, 20);
+    moveInView(10, 20);
     EXPECT_EQ(prompt(), kPromptSectionEnds);
-    clickAt(10, 20);
+    clickInView(10, 20);
     // A line of no length is refused; the tool waits for another end.
-    clickAt(10, 20);
-    EXPECT_EQ(beeps(30), 1);
+    clickInView(10, 20);
+    EXPECT_EQ(refusalBeeps(30), 1);
     EXPECT_EQ(tools().step, 1);
-    clickAt(50, 20);
+    clickInView(50, 20);
     EXPECT_EQ(prompt(), kPromptPlaceSection);
     EXPECT_TRUE(live<LineItem>(currentDocument->lines).empty());
-    clickAt(20, 60);
+    clickInView(20, 60);
 
     const auto lines = live<LineItem>(currentDocument->lines);
     const auto drawings = live<SectionDrawingItem>(currentDocument->sectionDrawings);
@@ -135,16 +119,16 @@ TEST_F(SectionBlockToolsTest, ASectionLineAndItsDrawingGoInTogetherAndTakeTheNex
     // Anchored at the click: the click marks the start of the line.
     expectPlanPoint(drawing->anchorPoint, 20, 60);
     EXPECT_EQ(currentDocument->settings.sectionCounter, 1);
-    EXPECT_EQ(beeps(30), 1);
+    EXPECT_EQ(refusalBeeps(30), 1);
 
     // The next section starts afresh and is labelled B; with the anchor at
     // the middle the click marks the middle of the whole line.
     currentDocument->settings.anchorMode = 2;
-    moveTo(10, 40);
+    moveInView(10, 40);
     EXPECT_EQ(prompt(), kPromptSectionEnds);
-    clickAt(10, 40);
-    clickAt(70, 40);
-    clickAt(50, 80);
+    clickInView(10, 40);
+    clickInView(70, 40);
+    clickInView(50, 80);
     const auto lines2 = live<LineItem>(currentDocument->lines);
     const auto drawings2 = live<SectionDrawingItem>(currentDocument->sectionDrawings);
     ASSERT_EQ(lines2.size(), 2u);
@@ -160,10 +144,10 @@ TEST_F(SectionBlockToolsTest, ASectionLineAndItsDrawingGoInTogetherAndTakeTheNex
 TEST_F(SectionBlockToolsTest, EscapeDuringASectionLeavesNothingBehind) {
     runFamily(kSectionFamily, 1);
     const std::vector<dt::Color> before = clientPixels(doc_->window);
-    clickAt(10, 20);
-    moveTo(60, 50);
+    clickInView(10, 20);
+    moveInView(60, 50);
     EXPECT_NE(clientPixels(doc_->window), before);
-    escape();
+    pressEscape();
     EXPECT_EQ(tools().step, kToolNotStarted);
     EXPECT_TRUE(live<LineItem>(currentDocument->lines).empty());
     EXPECT_EQ(clientPixels(doc_->window), before);
@@ -177,9 +161,9 @@ TEST_F(SectionBlockToolsTest, CopiesOfTheSelectedBlockModelArePlacedOneAfterAnot
     const int original = addBlockModel(10, 10, StateSelected);
     const std::int32_t originalId = blockModelRecordAt(original)->header.itemId;
     ASSERT_EQ(tools().currentTool, 8037);
-    moveTo(50, 50);
+    moveInView(50, 50);
     EXPECT_EQ(prompt(), kPromptLocateBlock);
-    clickAt(50, 50);
+    clickInView(50, 50);
     auto models = blockModels();
     ASSERT_EQ(models.size(), 2u);
     const BlockModelItem* copy = models[1];
@@ -192,21 +176,21 @@ TEST_F(SectionBlockToolsTest, CopiesOfTheSelectedBlockModelArePlacedOneAfterAnot
     EXPECT_EQ(models[0]->header.state, StateSelected);
 
     // A second copy on the same spot is refused with a long beep.
-    clickAt(50, 50);
+    clickInView(50, 50);
     EXPECT_EQ(blockModels().size(), 2u);
-    EXPECT_EQ(beeps(60), 1);
+    EXPECT_EQ(refusalBeeps(60), 1);
 
     // Elsewhere the next copy goes in; with two models the prompt offers
     // another block.
-    moveTo(70, 20);
+    moveInView(70, 20);
     EXPECT_EQ(prompt(), kPromptLocateBlockOr);
-    clickAt(70, 20);
+    clickInView(70, 20);
     models = blockModels();
     ASSERT_EQ(models.size(), 3u);
     expectPlanPoint(nodeOf(models[2], 0), 70, 20);
-    EXPECT_EQ(beeps(30), 0);
+    EXPECT_EQ(refusalBeeps(30), 0);
 
-    escape();
+    pressEscape();
     EXPECT_EQ(selectedCountOfKind(Kind::BlockModel, 0), 0);
     EXPECT_EQ(tools().step, kToolNotStarted);
 }
@@ -230,10 +214,10 @@ TEST_F(SectionBlockToolsTest, WithAngleContinuationTheTurningModeTurnsEachCopy) 
     for (const Case& c : cases) {
         tools().angleContinuation = c.continuation;
         tools().toolDirection = c.direction;
-        moveTo(c.at.x, c.at.y);
+        moveInView(c.at.x, c.at.y);
         EXPECT_EQ(prompt(), kPromptLocateBlockOr);
         EXPECT_EQ(prompt(1), kPromptChangeAngle);
-        clickAt(c.at.x, c.at.y);
+        clickInView(c.at.x, c.at.y);
         const auto models = blockModels();
         ASSERT_EQ(models.size(), ++placed);
         expectPlanPoint(nodeOf(models.back(), 0), c.at.x, c.at.y);
@@ -246,20 +230,20 @@ TEST_F(SectionBlockToolsTest, WithoutASelectedBlockModelAClickChoosesOne) {
     runFamily(kBlockFamily, 1);
     ASSERT_EQ(tools().currentTool, 8037);
     // Nothing under the click: refused with a long beep.
-    clickAt(60, 60);
+    clickInView(60, 60);
     EXPECT_EQ(prompt(), kMessageNothingNear);
-    EXPECT_EQ(beeps(60), 1);
+    EXPECT_EQ(refusalBeeps(60), 1);
     EXPECT_EQ(blockModels().size(), 1u);
     // A click on the model chooses it and places nothing yet.
-    clickAt(20, 10);
+    clickInView(20, 10);
     EXPECT_EQ(selectedCountOfKind(Kind::BlockModel, 0), 1);
     EXPECT_EQ(blockModels().size(), 1u);
     // The next click places a copy.
-    clickAt(60, 60);
+    clickInView(60, 60);
     const auto models = blockModels();
     ASSERT_EQ(models.size(), 2u);
     expectPlanPoint(nodeOf(models[1], 0), 60, 60);
-    EXPECT_EQ(beeps(60), 1);
+    EXPECT_EQ(refusalBeeps(60), 1);
 }
 
 }  // namespace

@@ -34,9 +34,6 @@ int mirrorTool(ToolEvent event, int) { return refuse(event); }
 int templateRotateTool(ToolEvent event) { return refuse(event); }
 
 // Placeholder: the tool does not exist yet.
-int pasteDragTool(ToolEvent event) { return refuse(event); }
-
-// Placeholder: the tool does not exist yet.
 int alignTool(ToolEvent event) { return refuse(event); }
 
 // Placeholder: the tool does not exist yet.

@@ -28,9 +28,6 @@ int mirrorTool(ToolEvent event, int copy);
 // Placeholder: free rotation of the raster template (950).
 int templateRotateTool(ToolEvent event);
 
-// Placeholder: drag of pasted items (1140).
-int pasteDragTool(ToolEvent event);
-
 // Placeholder: alignment on and perpendicular to an item (1200, 1201).
 int alignTool(ToolEvent event);
 

@@ -242,4 +242,24 @@ TEST_F(DragToolTest, AFullChangedListRefusesTheRecordAndTheMoveStillLands) {
     list._count = 0;
 }
 
+// A point table held full refuses the moved point: the whole move goes back,
+// the line included, and nothing is recorded.
+TEST_F(DragToolTest, AFailedInsertionTakesTheWholeMoveBack) {
+    const int line = insertLine(0, 0, 20, 0, kGeneralLayer, StateSelected);
+    const int point = selectedPoint(10, 10);
+    for (int i = doc_.points.count; i < doc_.points.storage._limit; ++i) insertPoint(50 + i % 20, 50, 0, 0);
+    doc_.points.storage.lock();
+    dragBy(905, {10, 10}, {30, 20});
+    doc_.points.storage.unlock();
+    const std::vector<LiveLine> now = liveLines();
+    ASSERT_EQ(now.size(), 1u);
+    EXPECT_EQ(now[0].index, line);
+    EXPECT_EQ(now[0].state, S);
+    expectPoint(now[0].at.a, 0, 0);
+    EXPECT_EQ(pointAt(point).header.state, S);
+    expectPoint({pointAt(point).position.x, pointAt(point).position.y}, 10, 10);
+    EXPECT_EQ(doc_.changedPoints._count, 0);
+    EXPECT_EQ(state().currentTool, 900);
+}
+
 }  // namespace

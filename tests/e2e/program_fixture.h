@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -212,6 +213,16 @@ protected:
             for (int x = 0; x < 38; ++x)
                 if (shot.at(x, y) == kActiveCaption) return {x, y};
         return {-1, -1};
+    }
+
+    // Pixels within the box around the segment (4 pixels wider on every
+    // side) that differ between the shots.
+    static int changedAlong(const dt::Pixmap& a, const dt::Pixmap& b, dt::Point p, dt::Point q) {
+        int n = 0;
+        for (int y = std::min(p.y, q.y) - 4; y <= std::max(p.y, q.y) + 4; ++y)
+            for (int x = std::min(p.x, q.x) - 4; x <= std::max(p.x, q.x) + 4; ++x)
+                if (a.at(x, y) != b.at(x, y)) ++n;
+        return n;
     }
 
     void keepScreenshot(const dt::Pixmap& shot, const std::string& name) {

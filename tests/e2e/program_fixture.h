@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -213,6 +214,16 @@ protected:
             for (int x = 0; x < 38; ++x)
                 if (shot.at(x, y) == kActiveCaption) return {x, y};
         return {-1, -1};
+    }
+
+    // The line tool chosen from the palette (its fifteenth button, at this
+    // pixel from the palette's client origin), then each segment drawn by
+    // a click on either end.
+    static constexpr dt::Point kPaletteLineButton{16, 323};
+    void drawSegments(dt::Point palette, std::initializer_list<const dt::Point*> segments) {
+        clickAt(palette.x + kPaletteLineButton.x, palette.y + kPaletteLineButton.y);
+        for (const dt::Point* segment : segments)
+            for (int i = 0; i < 2; ++i) clickAt(segment[i].x, segment[i].y);
     }
 
     // Pixels within the box around the segment (4 pixels wider on every

@@ -9,10 +9,9 @@
 
 namespace {
 
-// The palette's selection button (the first row) and the line family's
-// button (the fifteenth), as pixels from the palette's client origin.
+// The palette's selection button (the first row), as pixels from the
+// palette's client origin.
 constexpr dt::Point kSelectionButton{16, 21};
-constexpr dt::Point kLineButton{16, 323};
 
 constexpr dt::Point kLineA[2] = {{220, 250}, {380, 250}};
 constexpr dt::Point kLineB[2] = {{220, 330}, {380, 330}};
@@ -60,9 +59,7 @@ TEST_F(SelectionDragUnderX, TwoLinesDraggedByTheMouseThenALineEndByItsGrip) {
     const dt::Point palette = paletteOrigin(start);
     ASSERT_GE(palette.y, 0) << "no tool palette";
 
-    clickAt(palette.x + kLineButton.x, palette.y + kLineButton.y);
-    for (const auto* line : {kLineA, kLineB})
-        for (int i = 0; i < 2; ++i) clickAt(line[i].x, line[i].y);
+    drawSegments(palette, {kLineA, kLineB});
     settle();
     dt::Pixmap drawn;
     auto bothShown = [&](const dt::Pixmap& p) {

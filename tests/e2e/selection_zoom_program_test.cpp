@@ -71,9 +71,7 @@ TEST_F(SelectionZoomUnderX, SelectingDeselectingAndZoomingAsANewUser) {
     const dt::Point palette = paletteOrigin(start);
     ASSERT_GE(palette.y, 0) << "no tool palette";
 
-    clickAt(palette.x + kLineButton.x, palette.y + kLineButton.y);
-    for (const auto* line : {kLineA, kLineB})
-        for (int i = 0; i < 2; ++i) clickAt(line[i].x, line[i].y);
+    drawSegments(palette, {kLineA, kLineB});
     settle();
     dt::Pixmap drawn;
     auto bothShown = [&](const dt::Pixmap& p) {

@@ -373,8 +373,9 @@ protected:
 };
 
 // A press on the end grip dragged beyond the tolerance starts the grip edit
-// (prompt "Click to place/relocate"); the moves show the line; the click
-// stores it as one operation.
+// (prompt "Click to place/relocate"); the release does not place it, the
+// grip follows the cursor on; the next click stores the line as one
+// operation.
 TEST_F(RelocateGripTest, AnEndGripDraggedAndClickedMovesTheLineEnd) {
     const int a = insertLine(0, 0, 20, 0);
     choose(900);
@@ -384,6 +385,10 @@ TEST_F(RelocateGripTest, AnEndGripDraggedAndClickedMovesTheLineEnd) {
     EXPECT_EQ(state().step, 3);
     EXPECT_EQ(state().idle, 0);
     EXPECT_GT(feedbackMembers(), 0);
+    mouse(26, 6, kRouteRelease);
+    EXPECT_EQ(state().step, 3);
+    expectPoint({lineAt(a).end.x, lineAt(a).end.y}, 20, 0);
+    EXPECT_EQ(lineAt(a).header.state, S);
     moveMouse(30, 10);
     press(30, 10);
     mouse(state().rawPoint.x, state().rawPoint.y, kRouteRelease);

@@ -260,7 +260,6 @@ void startDrag(ToolInputState& s) {
 void waitingStep(ToolInputState& s, ToolEvent event) {
     switch (event) {
     case ToolEvent::Redraw:
-        setFeedbackItemArray(0, nullptr);
         showFrame();
         break;
     case ToolEvent::Point:

@@ -441,6 +441,35 @@ TEST_F(RelocateGripTest, CtrlGripsInsertAndDeleteAndRefusalsBeep) {
     EXPECT_EQ(feedbackMembers(), 0);
 }
 
+// Ctrl on a vertex whose removal the editor refuses (the polyline would
+// fold onto itself): one beep, the edit is abandoned at once and the
+// polyline stays as it was, still selected.
+TEST_F(RelocateGripTest, ARefusedVertexDeletionBeepsOnceAndAbandonsTheEdit) {
+    VertexListItem folded;
+    folded.header.kind = Kind::Polyline;
+    initVertexList(&folded);
+    const Point3D v[3] = {{0, 0, 0}, {20, 0, 0}, {0, 0, 0}};
+    for (int i = 0; i < 3; ++i) setCurveVertex(&folded, &v[i], i);
+    const int polyline = insertRecord(folded, kGeneralLayer, StateSelected);
+    freeVertexList(&folded);
+    choose(900);
+    holdCtrl(true);
+    press(20, 0);
+    holdCtrl(false);
+    EXPECT_EQ(refusals(), 1u);
+    EXPECT_LE(state().step, 0);
+    EXPECT_EQ(state().idle, 1);
+    EXPECT_EQ(state().cancelEnabled, 0);
+    ASSERT_EQ(livePolylines(), std::vector<int>{polyline});
+    EXPECT_EQ(tableRecord<VertexListItem>(doc_.vertexLists, polyline)->header.state, S);
+    EXPECT_EQ(polylineVertices(polyline).size(), 3u);
+    // The release and the next move change nothing more.
+    mouse(20, 0, kRouteRelease);
+    moveMouse(30, 10);
+    EXPECT_EQ(refusals(), 1u);
+    EXPECT_EQ(polylineVertices(polyline).size(), 3u);
+}
+
 // ---- GEOS as the judge of the selection rectangle ----------------------------------
 
 void quietGeos(const char*, void*) {}

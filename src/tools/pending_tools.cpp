@@ -25,9 +25,6 @@ int centerlineTool(ToolEvent event, ItemKind, int) { return refuse(event); }
 int templateRotateTool(ToolEvent event) { return refuse(event); }
 
 // Placeholder: the tool does not exist yet.
-int pasteDragTool(ToolEvent event) { return refuse(event); }
-
-// Placeholder: the tool does not exist yet.
 int alignTool(ToolEvent event) { return refuse(event); }
 
 // Placeholder: the tool does not exist yet.

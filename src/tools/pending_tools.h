@@ -19,9 +19,6 @@ int centerlineTool(ToolEvent event, ItemKind itemCode, int toolCode);
 // Placeholder: free rotation of the raster template (950).
 int templateRotateTool(ToolEvent event);
 
-// Placeholder: drag of pasted items (1140).
-int pasteDragTool(ToolEvent event);
-
 // Placeholder: alignment on and perpendicular to an item (1200, 1201).
 int alignTool(ToolEvent event);
 

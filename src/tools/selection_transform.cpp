@@ -248,7 +248,11 @@ bool commitTransformSet(ElementList& set, bool copy) {
         set.assignNewIds();
     }
     int status = 0;
-    insertElementsResolved(set, status);
+    {
+        // Every moved point looks for a marked point at its new place.
+        const PointPlaceIndexScope places;
+        insertElementsResolved(set, status);
+    }
     if (status == kInsertionFailed) rollbackOperation();
     return status == kInsertionDone;
 }

@@ -22,6 +22,7 @@
 #include "tools/input_wcontrol.h"
 #include "tools/line_tools.h"
 #include "tools/outline_tools.h"
+#include "tools/paste_drag_tool.h"
 #include "tools/pending_tools.h"
 #include "tools/relocate_tool.h"
 #include "tools/rotate_mirror_tools.h"

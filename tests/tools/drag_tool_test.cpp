@@ -242,4 +242,45 @@ TEST_F(DragToolTest, AFullChangedListRefusesTheRecordAndTheMoveStillLands) {
     list._count = 0;
 }
 
+// A moved point that lands on a marked point takes its place: that point is
+// deleted, found by its place also across the cells of the place index,
+// and a marked point a little farther away stays.
+TEST_F(DragToolTest, AMovedPointReplacesTheMarkedPointItLandsOn) {
+    const double landing = 30.000001;
+    const int moved = selectedPoint(10, 10);
+    const int under = insertPoint(landing - 4e-9, 20, 0, kMarkedPoint);
+    const int beside = insertPoint(landing + 3e-8, 20, 0, kMarkedPoint);
+    TransformWork work;
+    ASSERT_TRUE(buildTransformSet(TransformMode::Move, false, work));
+    for (int i = 0; i < work.set.count(); ++i) work.set.at(i)->translate(landing + 4e-9 - 10, 10);
+    ASSERT_TRUE(commitTransformSet(work.set, false));
+    EXPECT_LT(pointAt(under).header.state, 0);
+    EXPECT_GT(pointAt(beside).header.state, 0);
+    EXPECT_LT(pointAt(moved).header.state, 0);
+    const std::vector<const PointItem*> live = livePoints(pointAt(moved).header.itemId);
+    ASSERT_EQ(live.size(), 1u);
+    EXPECT_NEAR(live[0]->position.x, landing, 1e-8);
+    resetTransformWork(work);
+}
+
+// A point table held full refuses the moved point: the whole move goes back,
+// the line included, and nothing is recorded.
+TEST_F(DragToolTest, AFailedInsertionTakesTheWholeMoveBack) {
+    const int line = insertLine(0, 0, 20, 0, kGeneralLayer, StateSelected);
+    const int point = selectedPoint(10, 10);
+    for (int i = doc_.points.count; i < doc_.points.storage._limit; ++i) insertPoint(50 + i % 20, 50, 0, 0);
+    doc_.points.storage.lock();
+    dragBy(905, {10, 10}, {30, 20});
+    doc_.points.storage.unlock();
+    const std::vector<LiveLine> now = liveLines();
+    ASSERT_EQ(now.size(), 1u);
+    EXPECT_EQ(now[0].index, line);
+    EXPECT_EQ(now[0].state, S);
+    expectPoint(now[0].at.a, 0, 0);
+    EXPECT_EQ(pointAt(point).header.state, S);
+    expectPoint({pointAt(point).position.x, pointAt(point).position.y}, 10, 10);
+    EXPECT_EQ(doc_.changedPoints._count, 0);
+    EXPECT_EQ(state().currentTool, 900);
+}
+
 }  // namespace

@@ -373,8 +373,9 @@ protected:
 };
 
 // A press on the end grip dragged beyond the tolerance starts the grip edit
-// (prompt "Click to place/relocate"); the moves show the line; the click
-// stores it as one operation.
+// (prompt "Click to place/relocate"); the release does not place it, the
+// grip follows the cursor on; the next click stores the line as one
+// operation.
 TEST_F(RelocateGripTest, AnEndGripDraggedAndClickedMovesTheLineEnd) {
     const int a = insertLine(0, 0, 20, 0);
     choose(900);
@@ -384,6 +385,10 @@ TEST_F(RelocateGripTest, AnEndGripDraggedAndClickedMovesTheLineEnd) {
     EXPECT_EQ(state().step, 3);
     EXPECT_EQ(state().idle, 0);
     EXPECT_GT(feedbackMembers(), 0);
+    mouse(26, 6, kRouteRelease);
+    EXPECT_EQ(state().step, 3);
+    expectPoint({lineAt(a).end.x, lineAt(a).end.y}, 20, 0);
+    EXPECT_EQ(lineAt(a).header.state, S);
     moveMouse(30, 10);
     press(30, 10);
     mouse(state().rawPoint.x, state().rawPoint.y, kRouteRelease);
@@ -434,6 +439,35 @@ TEST_F(RelocateGripTest, CtrlGripsInsertAndDeleteAndRefusalsBeep) {
     EXPECT_LE(state().step, 0);
     EXPECT_EQ(tableRecord<VertexListItem>(doc_.vertexLists, after)->header.state, S);
     EXPECT_EQ(feedbackMembers(), 0);
+}
+
+// Ctrl on a vertex whose removal the editor refuses (the polyline would
+// fold onto itself): one beep, the edit is abandoned at once and the
+// polyline stays as it was, still selected.
+TEST_F(RelocateGripTest, ARefusedVertexDeletionBeepsOnceAndAbandonsTheEdit) {
+    VertexListItem folded;
+    folded.header.kind = Kind::Polyline;
+    initVertexList(&folded);
+    const Point3D v[3] = {{0, 0, 0}, {20, 0, 0}, {0, 0, 0}};
+    for (int i = 0; i < 3; ++i) setCurveVertex(&folded, &v[i], i);
+    const int polyline = insertRecord(folded, kGeneralLayer, StateSelected);
+    freeVertexList(&folded);
+    choose(900);
+    holdCtrl(true);
+    press(20, 0);
+    holdCtrl(false);
+    EXPECT_EQ(refusals(), 1u);
+    EXPECT_LE(state().step, 0);
+    EXPECT_EQ(state().idle, 1);
+    EXPECT_EQ(state().cancelEnabled, 0);
+    ASSERT_EQ(livePolylines(), std::vector<int>{polyline});
+    EXPECT_EQ(tableRecord<VertexListItem>(doc_.vertexLists, polyline)->header.state, S);
+    EXPECT_EQ(polylineVertices(polyline).size(), 3u);
+    // The release and the next move change nothing more.
+    mouse(20, 0, kRouteRelease);
+    moveMouse(30, 10);
+    EXPECT_EQ(refusals(), 1u);
+    EXPECT_EQ(polylineVertices(polyline).size(), 3u);
 }
 
 // ---- GEOS as the judge of the selection rectangle ----------------------------------

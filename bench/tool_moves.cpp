@@ -18,8 +18,8 @@
 // the counter "per_move" is the time of one move (seconds). To add a tool,
 // add its entry and its two rows.
 //
-// The transform tools (905 move; the others add their entries beside it)
-// work on 1,000 selected lines around the middle of the view
+// The transform tools (905 move, 901 rotate, 903 mirror) work on 1,000
+// selected lines around the middle of the view
 // (selectAroundMiddle); their entry starts the tool and gives it the points
 // before the one that follows the cursor.
 //
@@ -44,13 +44,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <map>
 #include <random>
 #include <vector>
 
+#include "database/block_model_records.h"
+#include "database/blocks.h"
 #include "database/contour_line.h"
 #include "database/document_record.h"
 #include "database/document_tables.h"
+#include "database/item_defaults.h"
 #include "database/item_index.h"
 #include "database/item_insertion.h"
 #include "database/layers.h"
@@ -68,6 +72,7 @@
 #include "terrain/surface_build.h"
 #include "tools/curve_input.h"
 #include "tools/input_routing.h"
+#include "tools/paste_drag_tool.h"
 #include "tools/tool_input.h"
 #include "app/tool_palette.h"
 #include "desktop/input.h"
@@ -86,6 +91,9 @@ constexpr double kZoom = 2.0;
 // Items per square metre of the site: 10,000 items on a square of 1 km.
 constexpr double kItemsPerSquareMetre = 0.01;
 constexpr int kMovesPerRun = 256;
+constexpr int kSelectionTool = 900;
+// Selection category of the block models.
+constexpr int kBlockModelCategory = 13;
 
 int neverCancel(int, int) { return 1; }
 
@@ -373,6 +381,63 @@ void selectionDragStarted(Point2D m) {
     click({m.x - 120, m.y - 40});
 }
 
+// Rotate after the centre and the start direction (901): the rectangle of
+// the set turns with the cursor; mirror after the first axis point (903):
+// it is reflected about the axis to the cursor.
+void transformPointsGiven(Point2D m, std::initializer_list<Point2D> points) {
+    selectAroundMiddle(m, kSelectedForTransforms);
+    const desktop::Point d = pixelOf(m);
+    trackCursor(d.x, d.y, kRouteMove);
+    for (const Point2D& p : points) click(p);
+}
+void rotationSweeping(Point2D m) { transformPointsGiven(m, {m, {m.x + 100, m.y}}); }
+void mirrorAxisStarted(Point2D m) { transformPointsGiven(m, {{m.x, m.y - 100}}); }
+
+// A paste of 1,000 lines around the middle, made afresh for every run (the
+// cancel before a run throws the paste away), placed over the selection
+// tool and dragged from a press inside its frame (1140).
+constexpr int kPastedLines = 1000;
+void pasteDragged(Point2D m) {
+    currentToolInputState()->currentTool = kSelectionTool;
+    std::mt19937 rng(1140);
+    std::uniform_real_distribution<double> offset(-50.0, 50.0);
+    for (int i = 0; i < kPastedLines; ++i) {
+        LineItem line;
+        line.header.kind = Kind::Line;
+        line.header.state = StateNormal;
+        const Point2D a{m.x + offset(rng), m.y + offset(rng)};
+        line.start = {a.x, a.y, 0.0};
+        line.end = {a.x + 3.0, a.y + 2.0, 0.0};
+        addItemToBlock(&currentDocument->pasteBlock, &line.header);
+    }
+    startPasteDrag();
+    click(m);
+}
+
+// The section line after its start point (801).
+void sectionStarted(Point2D m) { click({m.x - 120, m.y - 40}); }
+
+// The block-placing copy following the cursor (8038): a block model of its
+// own near the middle, inserted once into each document and selected afresh
+// for every run (the cancel before a run deselects the block models).
+void blockCopyFollowing(Point2D m) {
+    static const DocumentRecord* modelIn = nullptr;
+    if (modelIn != currentDocument) {
+        modelIn = currentDocument;
+        BlockModelItem model;
+        initItemFromDefaults(Kind::BlockModel, &model.header, true);
+        const Point2D corners[] = {{0, 0}, {12, 0}, {12, 8}, {0, 8}, {0, 0}};
+        for (int i = 0; i < 5; ++i)
+            setBlockModelNode(&model, Point3D{m.x - 150 + corners[i].x, m.y + 80 + corners[i].y, 0.0}, i);
+        model.header.state = StateNormal;
+        insertItem(&model.header);
+        freeBlockModelRecord(&model);
+    }
+    selectByCategory(kBlockModelCategory, false);
+    const desktop::Point d = pixelOf(m);
+    trackCursor(d.x, d.y, kRouteMove);
+}
+
 // The arcs in their sweep (200 after the centre and an end point, 202 after
 // three perimeter points), the chain after its tangent (203), the arc over a
 // chord (206) and the touching arc after its picks (208); the two-point
@@ -387,7 +452,8 @@ const std::map<int, RubberBandEntry> kRubberBandEntries = {
     {700, zoomCornerPlaced},     {704, panTargetStarted}, {200, nodesPlaced},
     {202, panTargetStarted},     {203, nodesPlaced},      {206, nodesPlaced},
     {208, touchingArcPicked},    {1001, nodesPlaced},     {1005, panTargetStarted},
-    {905, selectionDragStarted},
+    {905, selectionDragStarted}, {901, rotationSweeping}, {903, mirrorAxisStarted},
+    {1140, pasteDragged},        {801, sectionStarted},   {8038, blockCopyFollowing},
 };
 
 // Chooses the tool afresh and enters its rubber-band step.
@@ -466,6 +532,16 @@ BENCHMARK(BM_ToolMove)
     ->Args({602, 100000})
     ->Args({905, 10000})
     ->Args({905, 100000})
+    ->Args({901, 10000})
+    ->Args({901, 100000})
+    ->Args({903, 10000})
+    ->Args({903, 100000})
+    ->Args({1140, 10000})
+    ->Args({1140, 100000})
+    ->Args({801, 10000})
+    ->Args({801, 100000})
+    ->Args({8038, 10000})
+    ->Args({8038, 100000})
     ->Unit(benchmark::kMillisecond);
 
 // ---- the commit of a move -------------------------------------------------------

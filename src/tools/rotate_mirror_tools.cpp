@@ -98,7 +98,6 @@ void takeCentre(ToolInputState& s, RotateState& r) {
     r.centre = s.cursorPoint;
     startRubberBand(r.work.rubberBand, r.centre);
     initItemFromDefaults(Kind::Arc, &r.sweepArc.header, false);
-    markAsFeedback(r.sweepArc.props);
     s.idle = 0;
     s.step = 1;
 }

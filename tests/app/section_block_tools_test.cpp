@@ -9,8 +9,10 @@
 
 #include "contours/section_flags.h"
 #include "database/block_model_records.h"
+#include "database/blocks.h"
 #include "database/item_defaults.h"
 #include "database/item_insertion.h"
+#include "database/layers.h"
 #include "database/selection_queries.h"
 #include "tools/input_wcontrol.h"
 
@@ -152,6 +154,27 @@ TEST_F(SectionBlockToolsTest, EscapeDuringASectionLeavesNothingBehind) {
     EXPECT_TRUE(live<LineItem>(currentDocument->lines).empty());
     EXPECT_EQ(clientPixels(doc_->window), before);
     EXPECT_EQ(currentDocument->settings.sectionCounter, 0);
+}
+
+TEST_F(SectionBlockToolsTest, OnAHiddenSectionLayerTheQuestionDecidesWhetherTheSectionStarts) {
+    const std::int32_t layer = currentDocument->defaultSectionDrawing.props.layerId;
+    ASSERT_TRUE(setLayerVisible(false, layer));
+    runFamily(kSectionFamily, 1);
+    dt::pushMessageBoxAnswer(dt::IDNO);
+    clickInView(10, 20);
+    // Refused: no line under way, the tool waits for a first point again.
+    EXPECT_LE(tools().step, 0);
+    EXPECT_EQ(tools().idle, 1);
+    EXPECT_FALSE(isLayerVisible(layer));
+    EXPECT_EQ(blockMemberCount(&currentDocument->feedbackBlock), 0);
+
+    dt::pushMessageBoxAnswer(dt::IDYES);
+    clickInView(10, 20);
+    EXPECT_TRUE(isLayerVisible(layer));
+    EXPECT_EQ(tools().step, 1);
+    clickInView(50, 20);
+    clickInView(20, 60);
+    EXPECT_EQ(live<SectionDrawingItem>(currentDocument->sectionDrawings).size(), 1u);
 }
 
 // ---- block placing --------------------------------------------------------------

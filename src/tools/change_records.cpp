@@ -71,7 +71,9 @@ bool PointChangeBatch::record(const PointItem& record) {
         if (found < 0) return false;
         if (indexed_) liveEntries_.emplace(record.header.itemId, found);
     }
-    *list.elementAt(found) = record;
+    PointItem* entry = list.elementAt(found);
+    if (!entry) return false;
+    *entry = record;
     return true;
 }
 

@@ -177,7 +177,12 @@ bool makeBoundary(ElementList& set) {
         int status = 0;
         const int made = insertBoundaryObject(status, reinterpret_cast<VertexListItem*>(h), nullptr, -1);
         set.at(i)->release();
-        return made >= 0 && status != kInsertionFailed;
+        if (status != kInsertionFailed) return made >= 0;
+        // The boundary is taken back; the other members go in under an
+        // operation of their own.
+        rollbackOperation();
+        newOperationSerial();
+        return false;
     }
     return false;
 }

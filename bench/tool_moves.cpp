@@ -18,6 +18,19 @@
 // the counter "per_move" is the time of one move (seconds). To add a tool,
 // add its entry and its two rows.
 //
+// The transform tools (905 move, 901 rotate, 903 mirror) work on 1,000
+// selected lines around the middle of the view
+// (selectAroundMiddle); their entry starts the tool and gives it the points
+// before the one that follows the cursor.
+//
+// BM_DragCommit/<points>: the last click of a move of that many selected 3D
+// points of a survey (sub-kind 0x10000) on a document of their own, whose
+// changed-point list already holds as many entries of other points: the
+// points are written back under one operation, and the version before the
+// move of each goes into the changed-point list (a transform set holds at
+// most 9,999 items, so 10,000 selected points move 9,999). The counter
+// "per_point" is the time per moved point.
+//
 // BM_ToolClick/300/<items>: one click of the text tool in the middle of the
 // view, the whole way: the search of the texts under the point, the text
 // entry dialog shown, a text typed into it by keys and OK, the new text laid
@@ -29,19 +42,26 @@
 // selection) and the tool-options menu entry (updateToolOptionItems).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <map>
 #include <random>
 #include <vector>
 
+#include "database/block_model_records.h"
+#include "database/blocks.h"
 #include "database/contour_line.h"
 #include "database/document_record.h"
 #include "database/document_tables.h"
+#include "database/item_defaults.h"
+#include "database/item_index.h"
 #include "database/item_insertion.h"
 #include "database/layers.h"
 #include "database/line_styles.h"
 #include "database/operation_serials.h"
 #include "database/plateau_records.h"
+#include "database/selection.h"
 #include "database/tile_index.h"
 #include "database/vertex_lists.h"
 #include "geometry/segment_pair_intersection.h"
@@ -52,6 +72,7 @@
 #include "terrain/surface_build.h"
 #include "tools/curve_input.h"
 #include "tools/input_routing.h"
+#include "tools/paste_drag_tool.h"
 #include "tools/tool_input.h"
 #include "app/tool_palette.h"
 #include "desktop/input.h"
@@ -70,6 +91,9 @@ constexpr double kZoom = 2.0;
 // Items per square metre of the site: 10,000 items on a square of 1 km.
 constexpr double kItemsPerSquareMetre = 0.01;
 constexpr int kMovesPerRun = 256;
+constexpr int kSelectionTool = 900;
+// Selection category of the block models.
+constexpr int kBlockModelCategory = 13;
 
 int neverCancel(int, int) { return 1; }
 
@@ -201,7 +225,9 @@ void tileTheView() {
     rebuildTiles(lowerLeft.x, lowerLeft.y, upperRight.x, upperRight.y);
 }
 
-DocumentRecord* buildDocument(int items) {
+// A new current document with the default layers and line styles, tiled
+// over the square site of the side, with its first operation open.
+DocumentRecord* openSiteDocument(double side) {
     auto* doc = new DocumentRecord;
     currentDocument = doc;
     drawOnInsert = false;
@@ -209,9 +235,14 @@ DocumentRecord* buildDocument(int items) {
     initDocumentDatabase();
     createDefaultLayers();
     createDefaultLineStyles();
-    const double side = siteSide(items);
     buildTileGrid(0, 0, side, side, documentTiles());
     newOperationSerial();
+    return doc;
+}
+
+DocumentRecord* buildDocument(int items) {
+    const double side = siteSide(items);
+    DocumentRecord* doc = openSiteDocument(side);
     std::mt19937 rng(20261214);
     fillDocument(items, side, rng);
     const ProgressPoll before = setProgressPoll(neverCancel);
@@ -322,6 +353,91 @@ void touchingArcPicked(Point2D m) {
     click({m.x + 100, m.y + 50});
 }
 
+// The lines nearest the middle (at most `count`) become the selection,
+// every other item loses its selection.
+void selectAroundMiddle(Point2D m, int count) {
+    DocumentRecord& doc = *currentDocument;
+    std::vector<std::pair<double, int>> byDistance;
+    for (int i = 0; i < doc.lines.count; ++i) {
+        LineItem* l = tableRecord<LineItem>(doc.lines, i);
+        if (l->header.state <= 0) continue;
+        if (l->header.state == StateSelected) l->header.state = StateNormal;
+        byDistance.push_back({std::hypot(l->start.x - m.x, l->start.y - m.y), i});
+    }
+    const std::size_t n = std::min<std::size_t>(count, byDistance.size());
+    std::partial_sort(byDistance.begin(), byDistance.begin() + n, byDistance.end());
+    for (std::size_t k = 0; k < n; ++k)
+        tableRecord<LineItem>(doc.lines, byDistance[k].second)->header.state = StateSelected;
+    noteItemStatesChanged();
+}
+
+// The transform tools after their set is built and their first point given:
+// the selection follows the cursor from the reference point (905).
+constexpr int kSelectedForTransforms = 1000;
+void selectionDragStarted(Point2D m) {
+    selectAroundMiddle(m, kSelectedForTransforms);
+    const desktop::Point d = pixelOf(m);
+    trackCursor(d.x, d.y, kRouteMove);
+    click({m.x - 120, m.y - 40});
+}
+
+// Rotate after the centre and the start direction (901): the rectangle of
+// the set turns with the cursor; mirror after the first axis point (903):
+// it is reflected about the axis to the cursor.
+void transformPointsGiven(Point2D m, std::initializer_list<Point2D> points) {
+    selectAroundMiddle(m, kSelectedForTransforms);
+    const desktop::Point d = pixelOf(m);
+    trackCursor(d.x, d.y, kRouteMove);
+    for (const Point2D& p : points) click(p);
+}
+void rotationSweeping(Point2D m) { transformPointsGiven(m, {m, {m.x + 100, m.y}}); }
+void mirrorAxisStarted(Point2D m) { transformPointsGiven(m, {{m.x, m.y - 100}}); }
+
+// A paste of 1,000 lines around the middle, made afresh for every run (the
+// cancel before a run throws the paste away), placed over the selection
+// tool and dragged from a press inside its frame (1140).
+constexpr int kPastedLines = 1000;
+void pasteDragged(Point2D m) {
+    currentToolInputState()->currentTool = kSelectionTool;
+    std::mt19937 rng(1140);
+    std::uniform_real_distribution<double> offset(-50.0, 50.0);
+    for (int i = 0; i < kPastedLines; ++i) {
+        LineItem line;
+        line.header.kind = Kind::Line;
+        line.header.state = StateNormal;
+        const Point2D a{m.x + offset(rng), m.y + offset(rng)};
+        line.start = {a.x, a.y, 0.0};
+        line.end = {a.x + 3.0, a.y + 2.0, 0.0};
+        addItemToBlock(&currentDocument->pasteBlock, &line.header);
+    }
+    startPasteDrag();
+    click(m);
+}
+
+// The section line after its start point (801).
+void sectionStarted(Point2D m) { click({m.x - 120, m.y - 40}); }
+
+// The block-placing copy following the cursor (8038): a block model of its
+// own near the middle, inserted once into each document and selected afresh
+// for every run (the cancel before a run deselects the block models).
+void blockCopyFollowing(Point2D m) {
+    static const DocumentRecord* modelIn = nullptr;
+    if (modelIn != currentDocument) {
+        modelIn = currentDocument;
+        BlockModelItem model;
+        initItemFromDefaults(Kind::BlockModel, &model.header, true);
+        const Point2D corners[] = {{0, 0}, {12, 0}, {12, 8}, {0, 8}, {0, 0}};
+        for (int i = 0; i < 5; ++i)
+            setBlockModelNode(&model, Point3D{m.x - 150 + corners[i].x, m.y + 80 + corners[i].y, 0.0}, i);
+        model.header.state = StateNormal;
+        insertItem(&model.header);
+        freeBlockModelRecord(&model);
+    }
+    selectByCategory(kBlockModelCategory, false);
+    const desktop::Point d = pixelOf(m);
+    trackCursor(d.x, d.y, kRouteMove);
+}
+
 // The arcs in their sweep (200 after the centre and an end point, 202 after
 // three perimeter points), the chain after its tangent (203), the arc over a
 // chord (206) and the touching arc after its picks (208); the two-point
@@ -329,13 +445,15 @@ void touchingArcPicked(Point2D m) {
 // The fills by nodes after two nodes (600, 602), the rectangle fill after
 // its first side (601).
 const std::map<int, RubberBandEntry> kRubberBandEntries = {
-    {600, nodesPlaced},       {601, nodesPlaced},      {602, nodesPlaced},
-    {101, nodesPlaced},       {400, strokeStarted},    {500, nodesPlaced},
-    {8040, nodesPlaced},      {1301, scanStarted},     {8021, nodesPlaced},
-    {8121, nodesPlaced},      {8123, nodesPlaced},     {900, selectionRectangleOpened},
-    {700, zoomCornerPlaced},  {704, panTargetStarted}, {200, nodesPlaced},
-    {202, panTargetStarted},  {203, nodesPlaced},      {206, nodesPlaced},
-    {208, touchingArcPicked}, {1001, nodesPlaced},     {1005, panTargetStarted},
+    {600, nodesPlaced},          {601, nodesPlaced},      {602, nodesPlaced},
+    {101, nodesPlaced},          {400, strokeStarted},    {500, nodesPlaced},
+    {8040, nodesPlaced},         {1301, scanStarted},     {8021, nodesPlaced},
+    {8121, nodesPlaced},         {8123, nodesPlaced},     {900, selectionRectangleOpened},
+    {700, zoomCornerPlaced},     {704, panTargetStarted}, {200, nodesPlaced},
+    {202, panTargetStarted},     {203, nodesPlaced},      {206, nodesPlaced},
+    {208, touchingArcPicked},    {1001, nodesPlaced},     {1005, panTargetStarted},
+    {905, selectionDragStarted}, {901, rotationSweeping}, {903, mirrorAxisStarted},
+    {1140, pasteDragged},        {801, sectionStarted},   {8038, blockCopyFollowing},
 };
 
 // Chooses the tool afresh and enters its rubber-band step.
@@ -412,7 +530,82 @@ BENCHMARK(BM_ToolMove)
     ->Args({600, 100000})
     ->Args({601, 100000})
     ->Args({602, 100000})
+    ->Args({905, 10000})
+    ->Args({905, 100000})
+    ->Args({901, 10000})
+    ->Args({901, 100000})
+    ->Args({903, 10000})
+    ->Args({903, 100000})
+    ->Args({1140, 10000})
+    ->Args({1140, 100000})
+    ->Args({801, 10000})
+    ->Args({801, 100000})
+    ->Args({8038, 10000})
+    ->Args({8038, 100000})
     ->Unit(benchmark::kMillisecond);
+
+// ---- the commit of a move -------------------------------------------------------
+
+// The side of the drag commit's site (metres).
+constexpr double kDragCommitSite = 1000.0;
+
+// A document of `points` selected survey points on the site and a
+// changed-point list holding as many entries of other points; the tool 905
+// has its reference point and waits for the point that places the move.
+DocumentRecord* dragCommitDocument(int points) {
+    DocumentRecord* doc = openSiteDocument(kDragCommitSite);
+    const double side = kDragCommitSite;
+    std::mt19937 rng(905);
+    std::uniform_real_distribution<double> coord(0.0, side);
+    PointItem earlier;
+    earlier.header.kind = Kind::Point;
+    for (int i = 0; i < points; ++i) {
+        PointItem p;
+        p.header.kind = Kind::Point;
+        p.props.flags = 0x10000;
+        p.position = {coord(rng), coord(rng), 10.0};
+        insertItem(&p.header);
+        // An entry of a point moved before, with an item id no point of
+        // the drawing has.
+        earlier.header.itemId = -1 - i;
+        doc->changedPoints.append(earlier);
+    }
+    setAllSelected(true);
+    showSiteMiddle(*doc, side);
+    tileTheView();
+    resetToolInput();
+    ToolInputState* s = currentToolInputState();
+    s->currentTool = 905;
+    const desktop::Point d = pixelOf({side / 2, side / 2});
+    trackCursor(d.x, d.y, kRouteMove);
+    click({side / 2, side / 2});
+    return doc;
+}
+
+void BM_DragCommit(benchmark::State& state) {
+    const int points = static_cast<int>(state.range(0));
+    const double side = kDragCommitSite;
+    planWindow();
+    int recorded = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        DocumentRecord* doc = dragCommitDocument(points);
+        state.ResumeTiming();
+        click({side / 2 + 20.0, side / 2 + 30.0});
+        state.PauseTiming();
+        recorded = doc->changedPoints._count - points;
+        releaseDocumentViews(doc);
+        releaseDocumentDatabase();
+        currentDocument = nullptr;
+        delete doc;
+        state.ResumeTiming();
+    }
+    // The entries the move added: one per moved point.
+    state.counters["recorded"] = recorded;
+    state.counters["per_point"] = benchmark::Counter(static_cast<double>(state.iterations()) * points,
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_DragCommit)->Arg(2500)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // ---- clicks that open the text entry dialog ------------------------------------------
 

@@ -359,7 +359,9 @@ void transform(int id) {
     if (!countSelectedItems(drag ? 1 : 0)) return;
     for (const TransformTool& t : kTransformTools)
         if (t.id == id) {
-            postToolEvent(ToolEvent::Cancel);
+            // Only Drag ends the running tool first; the others take over
+            // from it as it stands, so the selection they work on stays.
+            if (id == kDragCommand) postToolEvent(ToolEvent::Cancel);
             startTool(t.tool);
         }
 }

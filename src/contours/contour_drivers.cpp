@@ -24,7 +24,7 @@
 #include "geometry/spline_items.h"
 #include "planview/view_transform.h"
 #include "platform/alerts.h"
-#include "tools/pending_contour_changes.h"
+#include "tools/change_records.h"
 #include "tools/input_wcontrol.h"
 
 namespace {
@@ -311,7 +311,7 @@ int drawContours() {
     std::int32_t n1 = 0, n2 = 0;
     if (!siteExtentWithElevations(x0, y0, x1, y1, minZ, maxZ) ||
         !siteExtentCorners(cx0, cy0, cz0, cx1, cy1, cz1) || !boundaryDerivedOutlineA(n1, n2)) {
-        snapshotContourChanges();
+        if (doc) stampContourChanges(doc->changedContours);
         return DrawContoursResult::Done;
     }
     inputBarClearPrompt();
@@ -325,6 +325,6 @@ int drawContours() {
         if (doc) snapshot.restore(*doc);
         return DrawContoursResult::Failed;
     }
-    snapshotContourChanges();
+    if (doc) stampContourChanges(doc->changedContours);
     return DrawContoursResult::Done;
 }

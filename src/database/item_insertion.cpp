@@ -6,6 +6,7 @@
 #include <cstring>
 #include <type_traits>
 #include <unordered_map>
+#include <vector>
 
 #include "database/block_model_records.h"
 #include "database/blocks.h"
@@ -274,17 +275,80 @@ long insertText(DocumentRecord* doc, const ItemHeader* record) {
     return slot;
 }
 
+// Two points stand at the same place when both coordinates differ by less.
+constexpr double kSamePlace = 1e-8;
+
+// The slots of the points table by place, while a PointPlaceIndexScope
+// lives: each slot under the cell of its plan position, cells 1e-6 wide, so
+// that a point within kSamePlace of a place lies in its cell or a
+// neighbouring one. Built at its first use; every point stored meanwhile is
+// added. A slot listed under a place it has left is passed over by the
+// place test, so only a point that moves without being stored could be
+// missed, and nothing moves stored points inside the scope.
+struct PointPlaceIndex {
+    static constexpr double kCell = 1e-6;
+    int depth = 0;
+    const DocumentRecord* doc = nullptr;
+    bool built = false;
+    std::unordered_map<std::int64_t, std::vector<int>> cells;
+
+    static std::int64_t cellKey(std::int64_t cx, std::int64_t cy) { return cx * 1000003 ^ cy; }
+    static std::int64_t cellOf(double v) { return static_cast<std::int64_t>(std::floor(v / kCell)); }
+    void add(double x, double y, int slot) { cells[cellKey(cellOf(x), cellOf(y))].push_back(slot); }
+    void build(DocumentRecord* d) {
+        cells.clear();
+        doc = d;
+        built = true;
+        GrowableTable<PointItem>& table = d->points;
+        const int n = std::min(table.count, table.storage._limit);
+        for (int i = 0; i < n; ++i)
+            if (const PointItem* p = table.storage.elementAt(i)) add(p->position.x, p->position.y, i);
+    }
+    // The slots listed near the place, ascending.
+    void near(double x, double y, std::vector<int>& out) const {
+        out.clear();
+        const std::int64_t cx = cellOf(x), cy = cellOf(y);
+        for (std::int64_t i = cx - 1; i <= cx + 1; ++i)
+            for (std::int64_t j = cy - 1; j <= cy + 1; ++j)
+                if (auto it = cells.find(cellKey(i, j)); it != cells.end())
+                    out.insert(out.end(), it->second.begin(), it->second.end());
+        std::sort(out.begin(), out.end());
+    }
+};
+
+PointPlaceIndex& pointPlaces() {
+    static PointPlaceIndex index;
+    return index;
+}
+
+// A stored point joins the place index when one is kept for its document.
+void notePointPlace(const DocumentRecord* doc, const PointItem& stored, int slot) {
+    PointPlaceIndex& places = pointPlaces();
+    if (places.depth > 0 && places.built && places.doc == doc)
+        places.add(stored.position.x, stored.position.y, slot);
+}
+
 // Deletes the first live marked point (generated or placed: sub-kind 0x10000,
 // 0x20000 or 0x40000) at the plan position, within the current operation:
 // it is erased and gets the current serial, also when this operation made it.
 void removeMarkedPointAt(DocumentRecord* doc, double x, double y) {
     GrowableTable<PointItem>& table = doc->points;
+    PointPlaceIndex& places = pointPlaces();
+    const bool indexed = places.depth > 0;
+    std::vector<int> near;
+    if (indexed) {
+        if (!places.built || places.doc != doc) places.build(doc);
+        places.near(x, y, near);
+    }
     PointItem* points = table.storage.lock();
     const int n = std::min(table.count, table.storage._limit);
-    for (int i = 0; points && i < n; ++i) {
+    const int candidates = indexed ? static_cast<int>(near.size()) : n;
+    for (int k = 0; points && k < candidates; ++k) {
+        const int i = indexed ? near[k] : k;
+        if (i < 0 || i >= n) continue;
         PointItem& p = points[i];
         if (p.header.state <= 0 || (p.props.flags & MarkedPointFlags) == 0) continue;
-        if (std::fabs(p.position.x - x) >= 1e-8 || std::fabs(p.position.y - y) >= 1e-8) continue;
+        if (std::fabs(p.position.x - x) >= kSamePlace || std::fabs(p.position.y - y) >= kSamePlace) continue;
         redrawItem(Kind::Point, i, 0, 0.05);
         stampRecordSerial(p.header, doc->currentSerial);
         p.header.state = StateDeleted;
@@ -307,6 +371,7 @@ long insertPoint(DocumentRecord* doc, PointItem* record, bool& refreshNeeded) {
     PointItem* stored = claimArraySlot(table, slot);
     if (!stored) return -1;
     *stored = *record;
+    notePointPlace(doc, *stored, slot);
     stampRecordSerial(stored->header, doc->currentSerial);
     if (stored->props.flags & AppendPointFlag)
         stored->props.flags = (stored->props.flags & 0xFFFFu) | ReplacingPointFlag;
@@ -415,6 +480,16 @@ void noteSlotFreed(ItemKind kind, int index) {
 long insertionRefusalRun() { return refusalRun().count; }
 
 void endInsertionRefusalRun() { refusalRun().count = 0; }
+
+PointPlaceIndexScope::PointPlaceIndexScope() { ++pointPlaces().depth; }
+
+PointPlaceIndexScope::~PointPlaceIndexScope() {
+    PointPlaceIndex& places = pointPlaces();
+    if (--places.depth > 0) return;
+    places.cells.clear();
+    places.built = false;
+    places.doc = nullptr;
+}
 
 long DBaseInsert(ItemHeader* record, long& outFlag) {
     outFlag = 1;

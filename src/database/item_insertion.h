@@ -23,6 +23,19 @@ extern bool drawOnInsert;
 // table, terrain refresh); cleared and restored by the same bulk callers.
 extern bool autoRefreshFeatures;
 
+// While one lives, a point stored with flag 0x40000 finds the marked point
+// at its place (see DBaseInsert) through an index of the points table by
+// place, built at its first use, instead of a walk over the table: for the
+// insertion of many points in one go (a move of the selection). Stored
+// points must not be moved by anything but insertion meanwhile.
+class PointPlaceIndexScope {
+public:
+    PointPlaceIndexScope();
+    ~PointPlaceIndexScope();
+    PointPlaceIndexScope(const PointPlaceIndexScope&) = delete;
+    PointPlaceIndexScope& operator=(const PointPlaceIndexScope&) = delete;
+};
+
 // Inserts a copy of the record into its kind's table and returns the slot
 // index, or -1 (after a warning box, see insertionRefusalRun) for a kind that is not stored or a
 // table that is full (kMaxTableRecords) or cannot grow.  outFlag is 1, or 2 when the insertion

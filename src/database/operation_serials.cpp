@@ -216,8 +216,11 @@ void renumberOperationSerials() {
 void undoRedoLastOperation() {
     DocumentRecord* doc = currentDocument;
     if (!doc || doc->viewKind != PlanView) return;
-    const EraseRepairScope repair;
     const std::int32_t s = doc->currentSerial;
+    // An operation taken back has nothing left to undo: the records it
+    // restored still carry its serial, and flipping them would delete them.
+    if (doc->rolledBackSerial == s) return;
+    const EraseRepairScope repair;
     noteItemStatesChanged();
     if (doc->terrain) doc->terrain->removeOperation(false);
     erasePass(s, 1);

@@ -17,7 +17,8 @@ int newOperationSerial();
 void renumberOperationSerials();
 
 // Edit > Undo: undoes the operation with the current serial; given again it
-// redoes it.  Only in the plan view.
+// redoes it.  Only in the plan view, and not after the operation was rolled
+// back (there is nothing left to undo).
 void undoRedoLastOperation();
 
 // Takes back the running operation when it fails or is cancelled: what it

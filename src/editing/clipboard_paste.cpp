@@ -19,7 +19,7 @@
 #include "platform/clipboard_blocks.h"
 #include "platform/log_stream.h"
 #include "platform/windows_helpers.h"
-#include "tools/pending_paste_drag.h"
+#include "tools/paste_drag_tool.h"
 #include "tools/tool_input.h"
 
 namespace {

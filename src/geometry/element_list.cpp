@@ -323,6 +323,14 @@ void ElementList::dropBoundaryAndCrossings() {
         [](const ItemHeader& h) { return h.kind == Kind::SiteBoundary || h.kind == Kind::Crossing; });
 }
 
+void ElementList::completeForRotate() { addLinkedItems(); }
+
+void ElementList::completeForMirror() { addLinkedItems(); }
+
+void ElementList::prepareCopy() {
+    dropWithDependents([](const ItemHeader& h) { return h.kind == Kind::SiteBoundary; });
+}
+
 // ------------------------------------------------------------------ marking
 
 void ElementList::markDeleted() {

@@ -78,6 +78,16 @@ public:
     // fills.
     void addSectionPartners();
 
+    // The completion of a set about to be turned or mirrored: the linked
+    // pieces of its contour lines, site boundary, lanes and crossings go
+    // with it (addLinkedItems), as they do for a move.
+    void completeForRotate();
+    void completeForMirror();
+    // Prepares a set for copying: a document has one site boundary, so a
+    // boundary element is emptied with its dependents; everything else is
+    // copied.
+    void prepareCopy();
+
     // Empties contour labels and attached dimensions.
     void dropDependentItems();
     // Empties the elements that depend on an item, recursively.

@@ -2,6 +2,7 @@
 #include "database/item_index.h"
 
 #include <cmath>
+#include <unordered_set>
 
 #include "app/app_services.h"
 #include "database/contour_line.h"
@@ -219,8 +220,18 @@ bool isDraggableItem(ItemKind kind, int index) {
 }
 
 void deselectItemsNotInList(const ElementList& list) {
+    // The list's items by kind and item id, looked up once per selected
+    // item: a scan of the list for each would cost the square of a large
+    // selection.
+    std::unordered_set<std::uint64_t> held;
+    const auto key = [](std::int32_t kind, std::int32_t itemId) {
+        return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(kind)) << 32) |
+               static_cast<std::uint32_t>(itemId);
+    };
+    for (int i = 0; i < list.count(); ++i)
+        if (const ItemHeader* h = list.at(i)->held()) held.insert(key(h->kind, h->itemId));
     const auto deselect = [&](ItemHeader& h, int index) {
-        if (h.state != StateSelected || list.contains(h.kind, h.itemId)) return;
+        if (h.state != StateSelected || held.count(key(h.kind, h.itemId))) return;
         h.state = StateNormal;
         noteItemTablesChanged();
         drawItemHighlight(h.kind, index);

@@ -16,22 +16,12 @@ int refuse(ToolEvent event) {
 int templateScaleTool(ToolEvent event) { return refuse(event); }
 
 // Placeholder: the tool does not exist yet.
-int sectionTool(ToolEvent event) { return refuse(event); }
-
-// Placeholder: the tool does not exist yet.
 int panTool(ToolEvent event) { return refuse(event); }
 
 // Placeholder: the tool does not exist yet.
-int rotateTool(ToolEvent event, int) { return refuse(event); }
-
-// Placeholder: the tool does not exist yet.
-int mirrorTool(ToolEvent event, int) { return refuse(event); }
 
 // Placeholder: the tool does not exist yet.
 int templateRotateTool(ToolEvent event) { return refuse(event); }
-
-// Placeholder: the tool does not exist yet.
-int pasteDragTool(ToolEvent event) { return refuse(event); }
 
 // Placeholder: the tool does not exist yet.
 int alignTool(ToolEvent event) { return refuse(event); }
@@ -40,19 +30,7 @@ int alignTool(ToolEvent event) { return refuse(event); }
 int gridTool(ToolEvent event) { return refuse(event); }
 
 // Placeholder: the tool does not exist yet.
-int placeBlockTool(ToolEvent event, int) { return refuse(event); }
-
-// Placeholder: the tool does not exist yet.
 int plateauSlantsTool(ToolEvent event) { return refuse(event); }
-
-// Placeholder: the drag tool does not exist yet. Driven by the selection
-// tool (an external step) it ends at once without moving anything, so the
-// selection stays where it was; as tool 905 or 906 it refuses a click.
-bool dragTool(ToolEvent event, int, int* externalStep) {
-    if (externalStep) return true;
-    refuse(event);
-    return false;
-}
 
 // Placeholder: the settings tools do not exist yet.
 void takeSettingsFromItem(Point2D) { beepTimes(1); }

@@ -17,10 +17,10 @@
 #include "planview/view_transform.h"
 #include "platform/alerts.h"
 #include "roads/crossing_rounding_step.h"
+#include "tools/drag_tool.h"
 #include "tools/input_wcontrol.h"
 #include "tools/item_picking.h"
 #include "tools/outline_tests.h"
-#include "tools/pending_tools.h"
 #include "tools/rubber_rectangle.h"
 #include "tools/tool_input.h"
 

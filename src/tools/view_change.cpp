@@ -28,6 +28,10 @@ constexpr int kCtrlKey = 2;
 constexpr int kVerticalBar = 1;
 constexpr int kHorizontalBar = 2;
 constexpr int kScrollBarPixels = 19;
+// The document's copies of the tool input state: set aside by a view change,
+// and kept through a paste.
+constexpr int kViewChangeCopy = 0;
+constexpr int kDragCopy = 1;
 
 void keepScrollBars(DocumentRecord& doc) {
     for (int bar : {kVerticalBar, kHorizontalBar}) {
@@ -109,7 +113,7 @@ void endViewChange(int mode) {
     // current tool keeps its state and its prompts.
     if (!doc->viewChangeStateSaved) return;
     doc->viewChangeStateSaved = false;
-    restoreToolInputState(doc->savedToolStates[0]);
+    restoreToolInputState(doc->savedToolStates[kViewChangeCopy]);
     inputBarPopPrompt();
     doc->feedbackDrawFirst = 0;
     doc->feedbackDrawLast = -1;
@@ -127,6 +131,22 @@ void restoreToolInputState(const ToolInputState& copy) {
     s->ctrlDown = isModifierDown(kCtrlKey) ? 1 : 0;
     s->shiftDown = isModifierDown(kShiftKey) ? 1 : 0;
     if (inputControl) inputControl->refresh();
+}
+
+void saveToolStateForDrag() {
+    if (DocumentRecord* doc = currentDocument) doc->savedToolStates[kDragCopy] = doc->toolState;
+}
+
+void endPasteDrag() {
+    DocumentRecord* doc = currentDocument;
+    if (!doc) return;
+    restoreToolInputState(doc->savedToolStates[kDragCopy]);
+    clearFeedbackBlock();
+    doc->feedbackDrawFirst = 0;
+    doc->feedbackDrawLast = -1;
+    setViewCursor(kNormalCursor);
+    inputBarPopPrompt();
+    trackCursorAtMouse();
 }
 
 void startZoomTool() {

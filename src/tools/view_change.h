@@ -33,6 +33,15 @@ void endViewChange(int mode);
 // and the input bar follows the state.
 void restoreToolInputState(const ToolInputState& copy);
 
+// Keeps the whole tool input state in the document's drag copy, for the
+// end of a paste.
+void saveToolStateForDrag();
+
+// The end of a paste: the state kept by saveToolStateForDrag comes back
+// with its prompts, the feedback goes, the normal cursor shows and the
+// cursor is tracked again.
+void endPasteDrag();
+
 // The interactive zoom: the zoom rectangle tool (700) becomes current,
 // idle and not started.
 void startZoomTool();

@@ -18,6 +18,7 @@
 #include "database/operation_serials.h"
 #include "desktop/accelerators.h"
 #include "desktop/backend.h"
+#include "desktop/beep.h"
 #include "desktop/gdi.h"
 #include "desktop/input.h"
 #include "desktop/message_box.h"
@@ -185,6 +186,24 @@ protected:
     }
 
     ToolInputState& tools() { return doc_->record->toolState; }
+
+    // The mouse moves to the world point of the view (and clicks there).
+    void moveInView(double x, double y) {
+        dt::injectMouseMove(screenOfWorld(doc_->window, x, y));
+        runSteps();
+    }
+    void clickInView(double x, double y) { clickWorld(doc_->window, x, y); }
+    static void pressEscape() {
+        dt::injectKeyPress(dt::VK_ESCAPE);
+        runSteps();
+    }
+    // Refusal beeps (700 Hz) of the duration so far: 30 ms a refused point,
+    // 60 ms a refused placement.
+    static int refusalBeeps(unsigned duration) {
+        int n = 0;
+        for (const dt::BeepRecord& b : dt::beepLog()) n += b.frequency == 700 && b.duration == duration ? 1 : 0;
+        return n;
+    }
 
     OpenDocument* doc_ = nullptr;
 };

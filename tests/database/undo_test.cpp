@@ -105,6 +105,26 @@ TEST_F(UndoTest, RollbackFreesCreatedRecordsAndRestoresDeletedOnes) {
     EXPECT_DOUBLE_EQ(lineAt(created).start.x, 6);
 }
 
+TEST_F(UndoTest, UndoAfterARollbackKeepsWhatTheRollbackRestored) {
+    const int kept = insertLineOperation(0);
+    newOperationSerial();
+    LineItem l = line(3);
+    const int created = insertItem(Kind::Line, &l.header);
+    deleteItem(Kind::Line, kept, true);
+    rollbackOperation();
+    undoRedoLastOperation();
+    EXPECT_EQ(lineAt(kept).header.state, StateNormal);
+    EXPECT_EQ(lineAt(created).header.state, StateDeleted);
+    undoRedoLastOperation();
+    EXPECT_EQ(lineAt(kept).header.state, StateNormal);
+    EXPECT_EQ(lineAt(created).header.state, StateDeleted);
+    // The next operation is undone as usual.
+    newOperationSerial();
+    deleteItem(Kind::Line, kept, true);
+    undoRedoLastOperation();
+    EXPECT_EQ(lineAt(kept).header.state, StateNormal);
+}
+
 TEST_F(UndoTest, ALineCreatedAndDeletedInOneOperationIsFreeAtOnce) {
     const int i = insertLineOperation(0);
     deleteItem(Kind::Line, i, true);

@@ -11,12 +11,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -212,6 +214,26 @@ protected:
             for (int x = 0; x < 38; ++x)
                 if (shot.at(x, y) == kActiveCaption) return {x, y};
         return {-1, -1};
+    }
+
+    // The line tool chosen from the palette (its fifteenth button, at this
+    // pixel from the palette's client origin), then each segment drawn by
+    // a click on either end.
+    static constexpr dt::Point kPaletteLineButton{16, 323};
+    void drawSegments(dt::Point palette, std::initializer_list<const dt::Point*> segments) {
+        clickAt(palette.x + kPaletteLineButton.x, palette.y + kPaletteLineButton.y);
+        for (const dt::Point* segment : segments)
+            for (int i = 0; i < 2; ++i) clickAt(segment[i].x, segment[i].y);
+    }
+
+    // Pixels within the box around the segment (4 pixels wider on every
+    // side) that differ between the shots.
+    static int changedAlong(const dt::Pixmap& a, const dt::Pixmap& b, dt::Point p, dt::Point q) {
+        int n = 0;
+        for (int y = std::min(p.y, q.y) - 4; y <= std::max(p.y, q.y) + 4; ++y)
+            for (int x = std::min(p.x, q.x) - 4; x <= std::max(p.x, q.x) + 4; ++x)
+                if (a.at(x, y) != b.at(x, y)) ++n;
+        return n;
     }
 
     void keepScreenshot(const dt::Pixmap& shot, const std::string& name) {

@@ -24,14 +24,6 @@ bool isDark(std::uint32_t c) { return ((c >> 16) & 0xFF) < 160 && ((c >> 8) & 0x
 
 class SelectionZoomUnderX : public ProgramUnderX {
 protected:
-    // Pixels within the box around the segment that differ between the shots.
-    static int changedAlong(const dt::Pixmap& a, const dt::Pixmap& b, dt::Point p, dt::Point q) {
-        int n = 0;
-        for (int y = std::min(p.y, q.y) - 4; y <= std::max(p.y, q.y) + 4; ++y)
-            for (int x = std::min(p.x, q.x) - 4; x <= std::max(p.x, q.x) + 4; ++x)
-                if (a.at(x, y) != b.at(x, y)) ++n;
-        return n;
-    }
     // Dark now and paper before, near each quarter of the segment.
     static bool newlyDarkAlong(const dt::Pixmap& now, const dt::Pixmap& before, dt::Point p, dt::Point q) {
         for (double t : {0.25, 0.5, 0.75}) {
@@ -79,9 +71,7 @@ TEST_F(SelectionZoomUnderX, SelectingDeselectingAndZoomingAsANewUser) {
     const dt::Point palette = paletteOrigin(start);
     ASSERT_GE(palette.y, 0) << "no tool palette";
 
-    clickAt(palette.x + kLineButton.x, palette.y + kLineButton.y);
-    for (const auto* line : {kLineA, kLineB})
-        for (int i = 0; i < 2; ++i) clickAt(line[i].x, line[i].y);
+    drawSegments(palette, {kLineA, kLineB});
     settle();
     dt::Pixmap drawn;
     auto bothShown = [&](const dt::Pixmap& p) {

@@ -15,6 +15,8 @@
 #include "database/line_styles.h"
 #include "desktop/clipboard.h"
 #include "desktop/message_box.h"
+#include "tools/paste_drag_tool.h"
+#include "tools/tool_input.h"
 
 class ClipboardDocumentTest : public ::testing::Test {
 protected:
@@ -31,6 +33,7 @@ protected:
         emptyClipboard();
     }
     void TearDown() override {
+        endPasteTool();
         emptyClipboard();
         freeLineStyles();
         freeLayers();
@@ -40,6 +43,13 @@ protected:
         desktop::clearMessageBoxLog();
         desktop::clearMessageBoxAnswers();
     }
+
+    // A paste leaves the paste tool current with the items in the paste
+    // block: Esc throws them away and brings the tool before it back.
+    static void endPasteTool() {
+        if (currentToolCode() == kPasteToolCode) pasteDragTool(ToolEvent::Cancel);
+    }
+    static constexpr int kPasteToolCode = 1140;
 
     static void emptyClipboard() {
         if (desktop::OpenClipboard(nullptr)) {

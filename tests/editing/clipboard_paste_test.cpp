@@ -81,7 +81,14 @@ protected:
         appendLayer(&r);
         return layerIdByName(name);
     }
-    static std::size_t questions() { return desktop::messageBoxLog().size(); }
+    // The questions of the paste command; the paste tool's question whether
+    // the view should change to show items that lie outside it is left out.
+    static std::size_t questions() {
+        std::size_t n = 0;
+        for (const desktop::MessageBoxRecord& r : desktop::messageBoxLog())
+            if (r.text.find("change the view") == std::string::npos) ++n;
+        return n;
+    }
     static bool copy() { return copyViewToClipboard(); }
 
     PlanViewWindow view_{200, 150};
@@ -113,7 +120,7 @@ TEST_F(ClipboardPasteTest, OnlySelectedItemsAndFreeLabelsAreCopied) {
     section.props.flags = ItemFlag::PointSubKind1;
     append(doc_.lines, section, StateSelected);
     ASSERT_TRUE(copy());
-    EXPECT_EQ(pasteFromClipboard(), 0) << "the paste tool's start is not there yet";
+    EXPECT_EQ(pasteFromClipboard(), 1) << "the paste tool takes the block";
     const auto lines = pasted<LineItem>(Kind::Line);
     ASSERT_EQ(lines.size(), 1u) << "neither the unselected line nor the section line";
     EXPECT_DOUBLE_EQ(lines[0]->start.x, 0.0);
@@ -291,9 +298,14 @@ TEST_F(ClipboardPasteTest, APasteWhoseMemberListCannotGrowPlacesNothingAndKeepsT
         int room;  // lines the member list may hold
         int placed;
     };
+    // A first paste shown in the view: what the view sets up for drawing
+    // the paste tool's frame stays for later ones and is not counted.
+    pasteFromClipboard();
+    endPasteTool();
     for (const Case& k : {Case{kLines - 1, 0}, Case{kLines, kLines}}) {
         SCOPED_TRACE(k.room);
         clearBlockMembers(&doc_.pasteBlock);
+        freeBlockRecord(&doc_.feedbackBlock);
         const std::int64_t heldBefore = handleByteCount();
         {
             LimitFor<long long> limit(blockListByteLimit,
@@ -303,7 +315,11 @@ TEST_F(ClipboardPasteTest, APasteWhoseMemberListCannotGrowPlacesNothingAndKeepsT
         }
         EXPECT_EQ(blockMemberCount(&doc_.pasteBlock), k.placed);
         EXPECT_EQ(ownBlockBytes(), before) << "the clipboard is left as it was";
+        endPasteTool();
         clearBlockMembers(&doc_.pasteBlock);
+        // The paste tool showed its frame: the feedback block keeps its
+        // lists, which are not counted.
+        freeBlockRecord(&doc_.feedbackBlock);
         EXPECT_EQ(handleByteCount(), heldBefore) << "nothing is left held";
     }
 }

@@ -210,6 +210,7 @@ TEST_F(PlanBlockTest, PasteReadsAPlanBlockOnlyWithoutAnOwnBlockAndMovesItByTheOr
     EXPECT_DOUBLE_EQ(lines[1]->end.x, 3.0 - 100.0);
     EXPECT_DOUBLE_EQ(lines[1]->end.y, 3.0 - 50.0);
 
+    endPasteTool();
     LineItem own;
     own.header.kind = Kind::Line;
     own.end = {7, 7, 0};

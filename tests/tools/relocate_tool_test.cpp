@@ -245,11 +245,10 @@ TEST_F(RelocateToolTest, AShiftClickOfAFreshDrawingToolReachesTheSelectionTool) 
 }
 
 // A click on the end grip of the one selected line without moving leaves
-// the selection as it is; a drag of two selected items leaves them where
-// they were (the drag tool is not there yet); neither beeps nor sticks.
-TEST_F(RelocateToolTest, AClickOnAGripAndADragOfTwoItemsChangeNothing) {
+// the selection as it is, without a beep.
+TEST_F(RelocateToolTest, AClickOnAGripWithoutMovingChangesNothing) {
     const int a = insertLine(0, 0, 20, 0);
-    const int b = insertLine(0, 20, 20, 20);
+    insertLine(0, 20, 20, 20);
     choose(900);
     clickAndRelease(10, 0);
     clickAndRelease(20, 0);  // the end grip
@@ -257,20 +256,65 @@ TEST_F(RelocateToolTest, AClickOnAGripAndADragOfTwoItemsChangeNothing) {
     expectPoint({lineAt(a).start.x, lineAt(a).start.y}, 0, 0);
     expectPoint({lineAt(a).end.x, lineAt(a).end.y}, 20, 0);
     EXPECT_LE(state().step, 0);
+    EXPECT_TRUE(desktop::beepLog().empty());
+}
 
-    holdShift(true);
-    clickAndRelease(10, 20);
-    holdShift(false);
+// A press on one of several selected items followed by a drag moves them
+// all, with the other piece of a selected contour; the selection follows
+// the cursor past the release and lands at the next press. A selected item
+// on a locked layer is not taken and loses its selection.
+TEST_F(RelocateToolTest, DraggingOneOfSeveralSelectedItemsMovesThemAllWithTheirLinkedPieces) {
+    const int a = insertLine(0, 0, 20, 0, kGeneralLayer, StateSelected);
+    const int b = insertLine(0, 20, 20, 20, kGeneralLayer, StateSelected);
+    const int locked = insertLine(0, 40, 20, 40, kLockedLayer, StateSelected);
+    ASSERT_TRUE(setLayerLocked(true, kLockedLayer));
+    int pieces[2];
+    for (int i = 0; i < 2; ++i) {
+        pieces[i] = insertContour(40, 10 * i, 60, 10 * i, 5.0, 0, i == 0 ? StateSelected : StateNormal);
+        ContourLine& c = *doc_.contours.storage.elementAt(pieces[i]);
+        c.header.linkId = 9;
+        c.header.ownerKind = Kind::ContourLine;
+    }
+    choose(900);
     click(10, 0);
     EXPECT_EQ(state().step, 2);
-    moveTo(10, 10);
-    moveTo(12, 12);
-    EXPECT_EQ(lineStates(), (std::vector<int>{S, S}));
-    expectPoint({lineAt(a).end.x, lineAt(a).end.y}, 20, 0);
-    expectPoint({lineAt(b).end.x, lineAt(b).end.y}, 20, 20);
+    moveTo(10, 5);
+    EXPECT_EQ(state().step, 4);
+    EXPECT_EQ(lineAt(locked).header.state, 1);
+    moveTo(13, 9);
+    EXPECT_EQ(feedbackMembers(), 2);
+    routeEvent(kRouteRelease, state().rawPoint);
+    EXPECT_EQ(state().step, 4);
+    moveTo(15, 10);
+    click(15, 10);
     EXPECT_LE(state().step, 0);
     EXPECT_EQ(state().idle, 1);
-    EXPECT_TRUE(desktop::beepLog().empty());
+    EXPECT_EQ(feedbackMembers(), 0);
+    EXPECT_LT(lineAt(a).header.state, 0);
+    EXPECT_LT(lineAt(b).header.state, 0);
+    std::vector<Segment> now = lines();
+    ASSERT_EQ(now.size(), 3u);
+    int moved = 0;
+    for (const Segment& l : now)
+        if (l.a.x == 5) {
+            EXPECT_TRUE(l.a.y == 10 || l.a.y == 30) << l.a.y;
+            ++moved;
+        }
+    EXPECT_EQ(moved, 2);
+    expectPoint({lineAt(locked).start.x, lineAt(locked).start.y}, 0, 40);
+    int movedPieces = 0;
+    for (int i = 0; i < doc_.contours.count; ++i) {
+        const ContourLine& c = *doc_.contours.storage.elementAt(i);
+        if (c.header.state <= 0) continue;
+        EXPECT_EQ(c.header.linkId, 9);
+        const ContourPiece* p = c.pieces.elementAt(0);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->start.x, 45.0);
+        ++movedPieces;
+    }
+    EXPECT_EQ(movedPieces, 2);
+    EXPECT_EQ(selectedItemCount(), 3);
+    EXPECT_EQ(refusals(), 0u);
 }
 
 // ---- grip edits in a plan view ------------------------------------------------------
@@ -329,8 +373,9 @@ protected:
 };
 
 // A press on the end grip dragged beyond the tolerance starts the grip edit
-// (prompt "Click to place/relocate"); the moves show the line; the click
-// stores it as one operation.
+// (prompt "Click to place/relocate"); the release does not place it, the
+// grip follows the cursor on; the next click stores the line as one
+// operation.
 TEST_F(RelocateGripTest, AnEndGripDraggedAndClickedMovesTheLineEnd) {
     const int a = insertLine(0, 0, 20, 0);
     choose(900);
@@ -340,6 +385,10 @@ TEST_F(RelocateGripTest, AnEndGripDraggedAndClickedMovesTheLineEnd) {
     EXPECT_EQ(state().step, 3);
     EXPECT_EQ(state().idle, 0);
     EXPECT_GT(feedbackMembers(), 0);
+    mouse(26, 6, kRouteRelease);
+    EXPECT_EQ(state().step, 3);
+    expectPoint({lineAt(a).end.x, lineAt(a).end.y}, 20, 0);
+    EXPECT_EQ(lineAt(a).header.state, S);
     moveMouse(30, 10);
     press(30, 10);
     mouse(state().rawPoint.x, state().rawPoint.y, kRouteRelease);
@@ -390,6 +439,35 @@ TEST_F(RelocateGripTest, CtrlGripsInsertAndDeleteAndRefusalsBeep) {
     EXPECT_LE(state().step, 0);
     EXPECT_EQ(tableRecord<VertexListItem>(doc_.vertexLists, after)->header.state, S);
     EXPECT_EQ(feedbackMembers(), 0);
+}
+
+// Ctrl on a vertex whose removal the editor refuses (the polyline would
+// fold onto itself): one beep, the edit is abandoned at once and the
+// polyline stays as it was, still selected.
+TEST_F(RelocateGripTest, ARefusedVertexDeletionBeepsOnceAndAbandonsTheEdit) {
+    VertexListItem folded;
+    folded.header.kind = Kind::Polyline;
+    initVertexList(&folded);
+    const Point3D v[3] = {{0, 0, 0}, {20, 0, 0}, {0, 0, 0}};
+    for (int i = 0; i < 3; ++i) setCurveVertex(&folded, &v[i], i);
+    const int polyline = insertRecord(folded, kGeneralLayer, StateSelected);
+    freeVertexList(&folded);
+    choose(900);
+    holdCtrl(true);
+    press(20, 0);
+    holdCtrl(false);
+    EXPECT_EQ(refusals(), 1u);
+    EXPECT_LE(state().step, 0);
+    EXPECT_EQ(state().idle, 1);
+    EXPECT_EQ(state().cancelEnabled, 0);
+    ASSERT_EQ(livePolylines(), std::vector<int>{polyline});
+    EXPECT_EQ(tableRecord<VertexListItem>(doc_.vertexLists, polyline)->header.state, S);
+    EXPECT_EQ(polylineVertices(polyline).size(), 3u);
+    // The release and the next move change nothing more.
+    mouse(20, 0, kRouteRelease);
+    moveMouse(30, 10);
+    EXPECT_EQ(refusals(), 1u);
+    EXPECT_EQ(polylineVertices(polyline).size(), 3u);
 }
 
 // ---- GEOS as the judge of the selection rectangle ----------------------------------

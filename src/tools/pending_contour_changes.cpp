@@ -1,4 +1,0 @@
-#include "tools/pending_contour_changes.h"
-
-// Placeholder: the changed-contour list is not kept yet.
-void snapshotContourChanges() {}

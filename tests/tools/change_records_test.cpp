@@ -1,0 +1,127 @@
+// The changed-point and changed-contour lists as the edits fill them: one
+// live entry per item id, the refusals, the growth, and the contour
+// drawing's stamp with its undo.
+#include <gtest/gtest.h>
+
+#include "database/operation_serials.h"
+#include "tools/change_records.h"
+#include "tools_fixture.h"
+
+namespace {
+
+class ChangeRecordsTest : public ToolsDocumentTest {
+protected:
+    PointItem point(std::int32_t id, double x, std::uint32_t flags) {
+        PointItem p;
+        p.header.kind = Kind::Point;
+        p.header.itemId = id;
+        p.props.flags = flags;
+        p.position = {x, 0, 0};
+        return p;
+    }
+    // A contour record of one piece (released by the caller).
+    void contour(ContourLine& c, std::int32_t id, double level, std::uint32_t flags) {
+        initContourLine(&c);
+        ContourPiece piece;
+        piece.end = {10, 0};
+        setContourPiece(&c, 0, piece);
+        c.header.itemId = id;
+        c.level = level;
+        c.props.flags = flags;
+    }
+    DDynArray<PointItem>& points() { return doc_.changedPoints; }
+    DDynArray<ContourLine>& contours() { return doc_.changedContours; }
+};
+
+TEST_F(ChangeRecordsTest, PointsKeepOneLiveEntryPerItemIdAndGrowByFive) {
+    struct Case {
+        std::int32_t id;
+        std::uint32_t flags;
+        ItemState state;
+        bool stored;
+    };
+    const Case cases[] = {
+        {1, 0x10000, 1, true},   {2, 0x20000, 1, true}, {3, 0x40000, 1, false},
+        {4, 0x10000, -1, false}, {5, 0, 2, true},       {1, 0x10000, 1, true},
+    };
+    for (const Case& c : cases) {
+        PointItem p = point(c.id, c.id * 10.0 + (c.stored ? 1 : 0), c.flags);
+        p.header.state = c.state;
+        EXPECT_EQ(recordPointChange(&p), c.stored) << c.id;
+    }
+    ASSERT_EQ(points()._count, 3);
+    EXPECT_EQ(points()._limit, 5);
+    EXPECT_EQ(points().elementAt(0)->header.itemId, 1);
+    for (int id = 6; id < 9; ++id) {
+        const PointItem p = point(id, 0, 0);
+        EXPECT_TRUE(recordPointChange(&p));
+    }
+    EXPECT_EQ(points()._count, 6);
+    EXPECT_EQ(points()._limit, 10);
+    // A retired entry is not found: the id is appended again.
+    points().elementAt(0)->header.state = -1;
+    const PointItem again = point(1, 99, 0x10000);
+    EXPECT_TRUE(recordPointChange(&again));
+    EXPECT_EQ(points()._count, 7);
+    EXPECT_EQ(points().elementAt(6)->position.x, 99.0);
+}
+
+// The batch finds entries by id through its index from the second record
+// on, with the same result as one record at a time.
+TEST_F(ChangeRecordsTest, ABatchOverwritesTheEntriesItFindsAndAppendsTheRest) {
+    for (std::int32_t id : {4, 7, 9}) {
+        const PointItem p = point(id, 1, 0);
+        ASSERT_TRUE(recordPointChange(&p));
+    }
+    PointChangeBatch batch;
+    for (std::int32_t id : {7, 8, 4, 8}) EXPECT_TRUE(batch.record(point(id, 50 + id, 0)));
+    ASSERT_EQ(points()._count, 4);
+    const double expected[] = {54, 57, 1, 58};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(points().elementAt(i)->position.x, expected[i]) << i;
+}
+
+TEST_F(ChangeRecordsTest, HandDrawnContoursAreNeverRecordedOthersTakeTheSerial) {
+    ContourLine handDrawn, computed;
+    contour(handDrawn, 3, 5.0, 0x20000);
+    contour(computed, 4, 6.0, 0);
+    EXPECT_FALSE(recordContourChange(&handDrawn));
+    EXPECT_TRUE(recordContourChange(&computed));
+    computed.level = 7.0;
+    EXPECT_TRUE(recordContourChange(&computed));
+    ASSERT_EQ(contours()._count, 1);
+    const ContourLine& entry = *contours().elementAt(0);
+    EXPECT_EQ(entry.level, 7.0);
+    EXPECT_EQ(entry.header.serial, doc_.currentSerial);
+    EXPECT_EQ(entry.pieceCount, 1);
+    EXPECT_NE(entry.pieces.elementAt(0), computed.pieces.elementAt(0));
+    freeContourLine(&handDrawn);
+    freeContourLine(&computed);
+}
+
+// An entry of an earlier operation is retired and a stamped copy appended;
+// one of the current operation is only stamped.
+TEST_F(ChangeRecordsTest, TheStampRetiresEarlierEntriesAndMarksCurrentOnes) {
+    ContourLine older, current;
+    contour(older, 1, 5.0, 0);
+    contour(current, 2, 6.0, 0);
+    ASSERT_TRUE(recordContourChange(&older));
+    newOperationSerial();
+    ASSERT_TRUE(recordContourChange(&current));
+    stampContourChanges(contours());
+    ASSERT_EQ(contours()._count, 3);
+    const ContourLine* e = contours().elementAt(0);
+    EXPECT_EQ(e[0].header.state, -1);
+    EXPECT_EQ(e[0].header.serial, doc_.currentSerial);
+    EXPECT_EQ(e[1].props.flags & 0x80000u, 0x80000u);
+    EXPECT_GT(e[2].header.state, 0);
+    EXPECT_EQ(e[2].header.itemId, 1);
+    EXPECT_EQ(e[2].props.flags & 0x80000u, 0x80000u);
+    EXPECT_EQ(e[2].pieceCount, 1);
+    // A second stamp changes nothing.
+    stampContourChanges(contours());
+    EXPECT_EQ(contours()._count, 3);
+    freeContourLine(&older);
+    freeContourLine(&current);
+}
+
+}  // namespace

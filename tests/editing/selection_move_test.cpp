@@ -262,7 +262,9 @@ TEST_F(SelectionMoveTest, AFailedInsertionRolledBackLeavesEveryTableAsBefore) {
     PointItem point;
     point.header.kind = Kind::Point;
     point.position = {5, 5, 7};
-    point.props.flags = 0x10000;
+    // New since the last build: its move keeps no earlier version in the
+    // changed-point list, which is no item table, so the saves compare whole.
+    point.props.flags = 0x40000;
     insertSelected(point.header);
     HatchItem fill;
     initHatchRecord(&fill);

@@ -87,6 +87,14 @@ TEST_F(ContourSettingsApplyTest, AnElevationMakesTheLabelledContourHandSetAndDro
     EXPECT_NE(c->header.itemId, contourId_);
     EXPECT_EQ(doc_->buildAttemptStamp.current, doc_->currentSerial);
     EXPECT_TRUE(labels().empty());
+    // The contour as it was is kept in the changed-contour list, stamped
+    // with this operation.
+    ASSERT_EQ(doc_->changedContours.count(), 1);
+    const ContourLine* kept = doc_->changedContours.elementAt(0);
+    EXPECT_EQ(kept->header.itemId, contourId_);
+    EXPECT_EQ(kept->level, 12.0);
+    EXPECT_GT(kept->header.state, 0);
+    EXPECT_EQ(kept->header.serial, doc_->currentSerial);
     // The breaks the labels made are gone: every piece is whole again.
     for (int i = 0; i < c->pieceCount; ++i) {
         const ContourPiece* piece = c->pieces.elementAt(i);
@@ -101,6 +109,7 @@ TEST_F(ContourSettingsApplyTest, AnElevationMakesTheLabelledContourHandSetAndDro
     EXPECT_EQ(contour()->level, 12.0);
     EXPECT_EQ(contour()->header.itemId, contourId_);
     EXPECT_EQ(static_cast<int>(labels().size()), labelCount_);
+    EXPECT_LE(doc_->changedContours.elementAt(0)->header.state, 0);
 }
 
 TEST_F(ContourSettingsApplyTest, AnElevationWithinTheToleranceKeepsContourAndLabels) {

@@ -14,7 +14,7 @@
 #include "database/table_walk.h"
 #include "database/tile_index.h"
 #include "editing/clipboard_paste.h"
-#include "platform/clipboard_blocks.h"
+#include "app/clipboard_blocks.h"
 
 namespace {
 

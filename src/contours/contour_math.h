@@ -4,7 +4,7 @@
 #pragma once
 
 #include "database/contour_line.h"
-#include "geometry/records.h"
+#include "platform/value_records.h"
 
 // The geometry kernel has a quadraticRoots of its own with other tolerances:
 // the two root finders of contour breaking live in their own namespace.

@@ -10,7 +10,7 @@
 #include "contours/section_diagram.h"
 #include "contours/station_profile.h"
 #include "database/item_records.h"
-#include "geometry/records.h"
+#include "platform/value_records.h"
 
 // Flag of a section record's property block: the drawing was computed while
 // ponds were shown.

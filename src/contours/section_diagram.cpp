@@ -11,7 +11,7 @@
 #include "geometry/geometry_utilities.h"
 #include "geometry/item_extents.h"
 #include "platform/alerts.h"
-#include "platform/text_item.h"
+#include "database/text_item.h"
 
 namespace {
 

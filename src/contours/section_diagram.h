@@ -11,7 +11,7 @@
 #include "contours/station_profile.h"
 #include "database/item_drawing.h"
 #include "database/item_records.h"
-#include "geometry/records.h"
+#include "platform/value_records.h"
 
 // Pen colour of the pond water lines.
 inline constexpr std::int32_t kSectionWaterPen = 7;

@@ -15,7 +15,7 @@
 #include "database/vertex_lists.h"
 #include "editing/dimension_records.h"
 #include "geometry/dimension_helpers.h"
-#include "platform/text_item.h"
+#include "database/text_item.h"
 #include "roads/crossing_records.h"
 #include "roads/lane_records.h"
 #include "tools/terrain_elevation.h"

@@ -17,7 +17,7 @@
 #include "database/table_walk.h"
 #include "geometry/point_lists.h"
 #include "geometry/polygon_boolean.h"
-#include "platform/text_item.h"
+#include "database/text_item.h"
 
 namespace {
 

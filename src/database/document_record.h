@@ -23,7 +23,7 @@
 #include "database/point_restyles.h"
 #include "database/record_codec.h"
 #include "database/text_records.h"
-#include "geometry/records.h"
+#include "platform/value_records.h"
 #include "database/tile_index.h"
 #include "platform/containers.h"
 #include "platform/dstring.h"

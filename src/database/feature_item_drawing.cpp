@@ -10,7 +10,7 @@
 #include "database/vertex_lists.h"
 #include "planview/drawing_primitives.h"
 #include "planview/view_transform.h"
-#include "platform/text_item.h"
+#include "database/text_item.h"
 
 namespace {
 

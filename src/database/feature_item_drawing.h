@@ -5,7 +5,7 @@
 
 #include "database/feature_records.h"
 #include "database/item_records.h"
-#include "platform/text_layout.h"
+#include "database/text_layout.h"
 
 struct DimensionRecord;
 

@@ -17,7 +17,7 @@
 #include "database/text_records.h"
 #include "database/vertex_lists.h"
 #include "platform/alerts.h"
-#include "platform/text_item.h"
+#include "database/text_item.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "geometry/dimension_helpers.h"
 #include "geometry/nearest_points.h"
 #include "planview/active_view.h"
-#include "platform/text_item.h"
+#include "database/text_item.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include "planview/erase_repair.h"
 #include "planview/plotter_output.h"
 #include "planview/view_transform.h"
-#include "platform/text_item.h"
+#include "database/text_item.h"
 #include "roads/crossing_records.h"
 #include "roads/lane_records.h"
 #include "view3d/point_readout.h"

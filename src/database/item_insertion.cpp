@@ -28,7 +28,7 @@
 #include "database/vertex_lists.h"
 #include "platform/log_entry.h"
 #include "platform/memory.h"
-#include "platform/text_item.h"
+#include "database/text_item.h"
 #include "plateaus/plateau_rebuild.h"
 #include "plateaus/plateau_table.h"
 #include "roads/crossing_records.h"

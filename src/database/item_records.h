@@ -16,7 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "geometry/records.h"
+#include "platform/value_records.h"
 #include "platform/memory.h"
 
 // ------------------------------------------------------------------ kinds

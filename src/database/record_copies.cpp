@@ -13,7 +13,7 @@
 #include "database/text_records.h"
 #include "database/vertex_lists.h"
 #include "platform/memory.h"
-#include "platform/text_item.h"
+#include "database/text_item.h"
 #include "roads/crossing_records.h"
 #include "roads/lane_records.h"
 

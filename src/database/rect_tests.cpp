@@ -12,7 +12,7 @@
 #include "platform/log_stream.h"
 #include "platform/memory.h"
 #include "platform/periodic.h"
-#include "platform/text_item.h"
+#include "database/text_item.h"
 #include "roads/crossing_records.h"
 #include "roads/lane_records.h"
 #include "tools/item_picking.h"

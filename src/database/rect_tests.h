@@ -5,7 +5,7 @@
 #pragma once
 
 #include "database/item_records.h"
-#include "geometry/records.h"
+#include "platform/value_records.h"
 
 // Widening of the rectangle on every side for the inside tests.
 constexpr double RectTolerance = 1e-8;

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "database/item_records.h"
-#include "geometry/records.h"
+#include "platform/value_records.h"
 
 struct LineStyleRecord;
 struct ContourPiece;

@@ -15,7 +15,7 @@
 
 #include "database/item_records.h"
 #include "database/record_codec.h"
-#include "platform/text_item.h"
+#include "database/text_item.h"
 
 constexpr std::size_t TextRecordFileSize = 264;
 constexpr std::size_t DimensionRecordFileSize = 512;

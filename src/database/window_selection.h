@@ -3,7 +3,7 @@
 #pragma once
 
 #include "database/item_records.h"
-#include "geometry/records.h"
+#include "platform/value_records.h"
 
 // Toggles the selection of every live, visible item on an unlocked layer
 // that the rectangle touches (the corners in any order); the origin and

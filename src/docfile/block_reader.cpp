@@ -15,7 +15,7 @@
 #include "docfile/reader_support.h"
 #include "docfile/stream_reader.h"
 #include "docfile/table_support.h"
-#include "platform/text_item.h"
+#include "database/text_item.h"
 #include "roads/crossing_records.h"
 #include "roads/lane_records.h"
 #include "roads/network_objects.h"

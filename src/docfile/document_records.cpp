@@ -7,7 +7,7 @@
 #include "database/layout_io.h"
 #include "docfile/record_stream.h"
 #include "docfile/stream_writers.h"
-#include "platform/windows_helpers.h"
+#include "app/windows_helpers.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "docfile/stream_reader.h"
 #include "docfile/table_support.h"
 #include "editing/dimension_records.h"
-#include "platform/text_item.h"
+#include "database/text_item.h"
 
 namespace {
 

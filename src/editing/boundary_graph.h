@@ -14,7 +14,7 @@
 #include <memory>
 
 #include "database/item_records.h"
-#include "geometry/records.h"
+#include "platform/value_records.h"
 
 inline constexpr int kMaxBoundaryGraphSize = 32767;
 

@@ -18,7 +18,7 @@
 #include "database/plateau_records.h"
 #include "editing/dimension_records.h"
 #include "geometry/item_transforms.h"
-#include "platform/clipboard_blocks.h"
+#include "app/clipboard_blocks.h"
 
 namespace {
 

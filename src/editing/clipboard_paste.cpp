@@ -16,9 +16,9 @@
 #include "geometry/item_transforms.h"
 #include "planview/active_view.h"
 #include "platform/alerts.h"
-#include "platform/clipboard_blocks.h"
+#include "app/clipboard_blocks.h"
 #include "platform/log_stream.h"
-#include "platform/windows_helpers.h"
+#include "app/windows_helpers.h"
 #include "tools/pending_paste_drag.h"
 #include "tools/tool_input.h"
 

@@ -24,7 +24,7 @@
 #include "editing/grip_hit_test.h"
 #include "geometry/edit_item_list.h"
 #include "geometry/element_ref.h"
-#include "geometry/records.h"
+#include "platform/value_records.h"
 
 // Grip codes (see grip_hit_test.h for which kind offers which).
 namespace GripCode {

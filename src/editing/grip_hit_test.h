@@ -30,7 +30,7 @@
 
 #include "database/item_records.h"
 #include "database/table_walk.h"
-#include "geometry/records.h"
+#include "platform/value_records.h"
 
 struct GripHit {
     bool found = false;

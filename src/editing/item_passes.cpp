@@ -17,7 +17,7 @@
 #include "geometry/hatch_geometry.h"
 #include "plateaus/plateau_table.h"
 #include "planview/view_transform.h"
-#include "platform/text_item.h"
+#include "database/text_item.h"
 
 namespace {
 

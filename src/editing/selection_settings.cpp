@@ -13,7 +13,7 @@
 #include "editing/dimension_records.h"
 #include "geometry/contour_labels.h"
 #include "geometry/dimension_helpers.h"
-#include "platform/text_item.h"
+#include "database/text_item.h"
 #include "roads/lane_records.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include "database/blocks.h"
 #include "database/item_records.h"
 #include "geometry/item_snap_points.h"
-#include "geometry/records.h"
+#include "platform/value_records.h"
 
 struct DrawingTile;
 

@@ -10,7 +10,7 @@
 #include "geometry/dimension_helpers.h"
 #include "geometry/item_transforms.h"
 #include "geometry/point_transforms.h"
-#include "platform/text_item.h"
+#include "database/text_item.h"
 #include "roads/crossing_records.h"
 #include "roads/lane_records.h"
 #include "tools/contour_tools.h"

@@ -8,7 +8,7 @@
 // Only x and y take part; z is neither read nor written unless said. Results
 // are counts or flags, and outputs are written only on success.
 
-#include "geometry/records.h"
+#include "platform/value_records.h"
 
 struct ItemHeader;
 struct LineItem;

@@ -6,7 +6,7 @@
 #include "database/document_record.h"
 #include "database/record_access.h"
 #include "database/record_copies.h"
-#include "platform/text_item.h"
+#include "database/text_item.h"
 
 bool findItemLabel(const ContourLine& contour, DBText* destination, int* outIndex) {
     DocumentRecord* doc = currentDocument;

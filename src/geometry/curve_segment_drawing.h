@@ -3,7 +3,7 @@
 #pragma once
 
 #include "database/item_records.h"
-#include "geometry/records.h"
+#include "platform/value_records.h"
 
 // The segment as a temporary line or arc item made from the document's
 // defaults with the given property block, drawn with the parameter step

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "geometry/records.h"
+#include "platform/value_records.h"
 
 // What the profiles read of a terrain vertex: its point, its unit surface
 // normal (z upward) and whether bit 0x10 of its flags word is set.

@@ -22,7 +22,7 @@
 #include "database/vertex_lists.h"
 #include "geometry/item_transforms.h"
 #include "planview/view_transform.h"
-#include "platform/text_item.h"
+#include "database/text_item.h"
 #include "roads/crossing_records.h"
 #include "roads/lane_records.h"
 #include "terrain/changed_lists.h"

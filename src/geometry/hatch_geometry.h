@@ -8,7 +8,7 @@
 // position along the hatch direction.
 
 #include "database/item_records.h"
-#include "geometry/records.h"
+#include "platform/value_records.h"
 
 // Empties the hatch-line list and regenerates it from the outline, the
 // spacing (metres) and the angle (degrees). During the generation the z of

@@ -9,7 +9,7 @@
 #include "editing/dimension_records.h"
 #include "platform/log_stream.h"
 #include "platform/periodic.h"
-#include "platform/text_item.h"
+#include "database/text_item.h"
 
 namespace {
 

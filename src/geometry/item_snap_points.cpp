@@ -14,7 +14,7 @@
 #include "geometry/nearest_points.h"
 #include "platform/memory.h"
 #include "platform/periodic.h"
-#include "platform/text_item.h"
+#include "database/text_item.h"
 #include "platform/units_angle.h"
 #include "roads/crossing_records.h"
 #include "roads/lane_records.h"

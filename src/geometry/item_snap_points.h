@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "geometry/records.h"
+#include "platform/value_records.h"
 
 struct ItemHeader;
 struct ContourLine;

@@ -15,7 +15,7 @@
 #include "geometry/hatch_geometry.h"
 #include "geometry/point_transforms.h"
 #include "platform/log_stream.h"
-#include "platform/text_item.h"
+#include "database/text_item.h"
 #include "platform/units_angle.h"
 #include "roads/crossing_records.h"
 #include "roads/lane_records.h"

@@ -3,7 +3,7 @@
 // piece of a spline. Each routine writes the nearest point into the in/out
 // point and returns the plane distance from the point passed in.
 
-#include "geometry/records.h"
+#include "platform/value_records.h"
 
 double nearestPointOnCircle(double cx, double cy, double radius, Point2D& point);
 double nearestPointOnSegment(double x1, double y1, double x2, double y2, Point2D& point);

@@ -5,7 +5,7 @@
 // the set-up is most of its arithmetic.
 
 #include "geometry/edge_profiles.h"
-#include "geometry/records.h"
+#include "platform/value_records.h"
 
 // The height at (x, y) in the triangle with these corners (counterclockwise,
 // the first in plan order first; heights and normals as profileVertex gives

@@ -142,3 +142,5 @@ void PointArrayList::reset() {
     capacity_ = kStep;
     data_ = newHandle(bytesFor(kStep, sizeof(PointArrayEntry)));
 }
+
+void freeRecordHandles(PointArrayList& list) { list.release(); }

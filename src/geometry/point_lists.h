@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "geometry/records.h"
+#include "platform/value_records.h"
 #include "platform/memory.h"
 
 // capacity, count and a Handle of capacity Point3D. A plain record without a
@@ -104,3 +104,7 @@ private:
     int32_t count_ = 0;
     Handle data_ = nullptr;
 };
+
+// Disposes the Handle of every ring of the list, then the list's own Handle;
+// capacity and count become 0.
+void freeRecordHandles(PointArrayList& list);

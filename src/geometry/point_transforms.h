@@ -2,7 +2,7 @@
 // Point routines behind the mirror and rotation of items, text boxes, curve
 // segments and lane segments. They change x and y only; z never changes.
 
-#include "geometry/records.h"
+#include "platform/value_records.h"
 
 struct LineItem;
 

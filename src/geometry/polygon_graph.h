@@ -24,7 +24,7 @@
 
 #include "geometry/geometry_utilities.h"
 #include "geometry/point_lists.h"
-#include "geometry/records.h"
+#include "platform/value_records.h"
 
 namespace polygon_graph_detail {
 class SegmentGrid;

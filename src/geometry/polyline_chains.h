@@ -18,7 +18,7 @@
 #include "database/record_codec.h"
 #include "geometry/curve_segments.h"
 #include "geometry/item_snap_points.h"
-#include "geometry/records.h"
+#include "platform/value_records.h"
 #include "platform/memory.h"
 
 class CurveSegmentList {

@@ -5,7 +5,7 @@
 #include "database/feature_records.h"
 #include "database/line_styles.h"
 #include "database/text_records.h"
-#include "geometry/records.h"
+#include "platform/value_records.h"
 #include "io/cad_colours.h"
 #include "io/dwg_export.h"
 #include "io/dwg_export_internal.h"

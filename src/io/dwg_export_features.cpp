@@ -17,7 +17,7 @@
 #include "database/record_access.h"
 #include "geometry/element_list.h"
 #include "geometry/element_ref.h"
-#include "geometry/records.h"
+#include "platform/value_records.h"
 #include "io/dwg_export_internal.h"
 #include "plateaus/level_polyline.h"
 #include "plateaus/plateau_table.h"

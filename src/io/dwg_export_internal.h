@@ -14,7 +14,7 @@
 
 #include "database/item_records.h"
 #include "desktop/cad_kit.h"
-#include "geometry/records.h"
+#include "platform/value_records.h"
 #include "io/symbol_names.h"
 
 namespace cad = desktop::cad;

@@ -10,7 +10,7 @@
 
 #include "database/item_records.h"
 #include "desktop/cad_kit.h"
-#include "geometry/records.h"
+#include "platform/value_records.h"
 
 namespace cad = desktop::cad;
 

@@ -3,7 +3,7 @@
 // to find the edge whose settings the user wants to edit.
 
 #include "database/item_records.h"
-#include "geometry/records.h"
+#include "platform/value_records.h"
 
 // Index of the vertex-list segment (from vertex i to vertex i + 1) that lies
 // within the pick tolerance (pickTolerance pixels at the current view scale)

@@ -9,7 +9,7 @@
 #include "planview/active_view.h"
 #include "planview/view_transform.h"
 #include "platform/periodic.h"
-#include "platform/windows_helpers.h"
+#include "app/windows_helpers.h"
 #include "tools/tool_dispatcher.h"
 #include "ui/property_bar.h"
 

@@ -14,7 +14,7 @@
 #include <cstdint>
 
 #include "geometry/point_lists.h"
-#include "geometry/records.h"
+#include "platform/value_records.h"
 #include "platform/containers.h"
 #include "platform/memory.h"
 

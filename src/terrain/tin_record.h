@@ -37,7 +37,7 @@
 
 #include "database/item_records.h"
 #include "geometry/edge_profiles.h"
-#include "geometry/records.h"
+#include "platform/value_records.h"
 #include "platform/fresh_pages.h"
 #include "platform/prefetch.h"
 #include "terrain/pinned_arrays.h"

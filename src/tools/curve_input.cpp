@@ -12,7 +12,7 @@
 #include "database/vertex_lists.h"
 #include "geometry/spline_items.h"
 #include "platform/alerts.h"
-#include "platform/windows_helpers.h"
+#include "app/windows_helpers.h"
 #include "tools/curve_helpers.h"
 #include "tools/input_wcontrol.h"
 #include "tools/item_picking.h"

@@ -12,7 +12,7 @@
 #pragma once
 
 #include "database/item_records.h"
-#include "geometry/records.h"
+#include "platform/value_records.h"
 #include "tools/tool_input_state.h"
 
 int itemDimensionTool(ToolEvent event);

@@ -19,7 +19,7 @@
 
 #include "database/item_records.h"
 #include "geometry/polygon_boolean.h"
-#include "geometry/records.h"
+#include "platform/value_records.h"
 
 class CurveSegmentList;
 class ElementList;

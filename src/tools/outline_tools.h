@@ -14,7 +14,7 @@
 #pragma once
 
 #include "database/item_records.h"
-#include "geometry/records.h"
+#include "platform/value_records.h"
 #include "tools/tool_input_state.h"
 
 // The outline tools: 1 when the event was taken, 0 when it was refused.

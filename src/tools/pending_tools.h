@@ -4,7 +4,7 @@
 // click is refused) and otherwise does nothing; those that answer give 0.
 // The code that builds each tool replaces its placeholder.
 #include "database/item_records.h"
-#include "geometry/records.h"
+#include "platform/value_records.h"
 #include "tools/tool_input_state.h"
 
 // Placeholder: template scaling by two points and a distance (705).

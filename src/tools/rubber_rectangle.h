@@ -4,7 +4,7 @@
 #pragma once
 
 #include "database/item_records.h"
-#include "geometry/records.h"
+#include "platform/value_records.h"
 
 class RubberRectangle {
 public:

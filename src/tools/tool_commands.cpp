@@ -7,7 +7,7 @@
 #include "database/feedback_items.h"
 #include "database/layers.h"
 #include "database/table_walk.h"
-#include "platform/windows_helpers.h"
+#include "app/windows_helpers.h"
 #include "tools/outline_tests.h"
 #include "tools/pending_tools.h"
 #include "tools/view_change.h"

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "geometry/point_lists.h"
-#include "geometry/records.h"
+#include "platform/value_records.h"
 #include "platform/memory.h"
 
 // Splits the closed polygon (count Point3D in `points`, the last repeating

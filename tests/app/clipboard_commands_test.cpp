@@ -23,7 +23,7 @@
 #include "editing/clipboard_entries.h"
 #include "editing/clipboard_paste.h"
 #include "editing/dimension_records.h"
-#include "platform/clipboard_blocks.h"
+#include "app/clipboard_blocks.h"
 
 namespace {
 

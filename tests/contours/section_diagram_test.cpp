@@ -10,7 +10,7 @@
 #include "database/hatch_helpers.h"
 #include "database/vertex_lists.h"
 #include "platform/memory.h"
-#include "platform/text_item.h"
+#include "database/text_item.h"
 
 namespace {
 

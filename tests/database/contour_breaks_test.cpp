@@ -11,7 +11,7 @@
 #include "database/feature_records.h"
 #include "database/road_records.h"
 #include "insertion_fixture.h"
-#include "platform/text_item.h"
+#include "database/text_item.h"
 
 namespace {
 

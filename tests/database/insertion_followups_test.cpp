@@ -24,7 +24,7 @@
 #include "database/tile_index.h"
 #include "database/vertex_lists.h"
 #include "desktop/message_box.h"
-#include "platform/text_item.h"
+#include "database/text_item.h"
 #include "roads/crossing_records.h"
 #include "roads/lane_records.h"
 #include "terrain/terrain_model.h"

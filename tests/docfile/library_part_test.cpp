@@ -21,7 +21,7 @@
 #include "docfile/library_part.h"
 #include "docfile/record_stream.h"
 #include "platform/file_object.h"
-#include "geometry/records.h"
+#include "platform/value_records.h"
 #include "view3d/site_model.h"
 #include "view3d/site_model_open.h"
 #include "reader_fixture.h"

@@ -13,7 +13,7 @@
 #include "docfile/table_readers.h"
 #include "desktop/gdi.h"
 #include "planview/drawing_primitives.h"
-#include "platform/text_item.h"
+#include "database/text_item.h"
 #include "reader_fixture.h"
 
 namespace {

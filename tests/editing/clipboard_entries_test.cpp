@@ -18,7 +18,7 @@
 #include "database/vertex_lists.h"
 #include "editing/clipboard_entries.h"
 #include "editing/dimension_records.h"
-#include "platform/clipboard_blocks.h"
+#include "app/clipboard_blocks.h"
 
 namespace {
 

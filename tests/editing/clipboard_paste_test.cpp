@@ -24,7 +24,7 @@
 #include "planview/view_transform.h"
 #include "geometry/hatch_geometry.h"
 #include "database/table_walk.h"
-#include "platform/clipboard_blocks.h"
+#include "app/clipboard_blocks.h"
 #include "support/plan_view_window.h"
 #include "support/print_oracle.h"
 #include "tools/tool_input.h"

@@ -28,7 +28,7 @@
 #include "editing/dimension_records.h"
 #include "editing/selection_apply.h"
 #include "editing/selection_settings.h"
-#include "platform/text_item.h"
+#include "database/text_item.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "geometry/construction.h"
 #include "geometry/item_extents.h"
 #include "platform/memory.h"
-#include "platform/text_item.h"
+#include "database/text_item.h"
 
 namespace {
 

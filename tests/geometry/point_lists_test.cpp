@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "plateaus/point_array_set.h"
+#include "platform/memory.h"
 
 namespace {
 
@@ -94,3 +95,16 @@ TEST(PointLists, SetsCopyDeeply) {
 }
 
 }  // namespace
+
+TEST(PointArrayList, FreeRecordHandlesReleasesEveryRing) {
+    const int64_t before = handleByteCount();
+    PointArrayList list;
+    for (int i = 0; i < 3; ++i) list.at(i)->append(Point3D{1, 2, 3});
+    ASSERT_EQ(list.size(), 3);
+    EXPECT_GT(handleByteCount(), before);
+    freeRecordHandles(list);
+    EXPECT_FALSE(list.hasStorage());
+    EXPECT_EQ(list.size(), 0);
+    EXPECT_EQ(list.capacity(), 0);
+    EXPECT_EQ(handleByteCount(), before);
+}

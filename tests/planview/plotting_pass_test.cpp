@@ -20,7 +20,7 @@
 #include "planview/plot/plot_items.h"
 #include "planview/plot/plotter_front_end.h"
 #include "planview/plotter_output.h"
-#include "platform/text_item.h"
+#include "database/text_item.h"
 #include "support/save_time.h"
 
 using namespace plot_test;

@@ -31,7 +31,7 @@
 #include "planview/plotter_output.h"
 #include "plateaus/plateau_table.h"
 #include "platform/alerts.h"
-#include "platform/text_item.h"
+#include "database/text_item.h"
 #include "tools/input_wcontrol.h"
 #include "ui/scaled_extents.h"
 

@@ -1,4 +1,4 @@
-#include "platform/clipboard_blocks.h"
+#include "app/clipboard_blocks.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,5 +1,5 @@
 // Text boxes, font records, line metrics and the line breaker.
-#include "platform/text_layout.h"
+#include "database/text_layout.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/text_layout.h"
+#include "database/text_layout.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "platform/text_item.h"
+#include "database/text_item.h"
 
 #include <cmath>
 #include <cstring>

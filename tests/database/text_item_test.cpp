@@ -1,5 +1,5 @@
 // The text item: layout of lines and box, and drawing into a window.
-#include "platform/text_item.h"
+#include "database/text_item.h"
 
 #include <gtest/gtest.h>
 

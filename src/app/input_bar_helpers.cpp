@@ -1,4 +1,4 @@
-#include "platform/input_bar_helpers.h"
+#include "app/input_bar_helpers.h"
 
 #include "tools/input_wcontrol.h"
 
@@ -11,7 +11,7 @@
 #include "app/document_units.h"
 #include "database/feedback_items.h"
 #include "platform/alerts.h"
-#include "platform/windows_helpers.h"
+#include "app/windows_helpers.h"
 #include "tools/input_wcontrol.h"
 #include "tools/pending_units.h"
 #include "app/tool_palette.h"

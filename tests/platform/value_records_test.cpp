@@ -1,4 +1,4 @@
-#include "geometry/records.h"
+#include "platform/value_records.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "desktop/types.h"
-#include "geometry/records.h"
+#include "platform/value_records.h"
 #include "platform/memory.h"
 
 struct LineItem;

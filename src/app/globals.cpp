@@ -1,4 +1,4 @@
-#include "platform/globals.h"
+#include "app/globals.h"
 
 // The objects below are defined in this one file, so they are constructed in
 // this order before the entry point runs and destroyed in the reverse order

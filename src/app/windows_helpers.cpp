@@ -1,4 +1,4 @@
-#include "platform/windows_helpers.h"
+#include "app/windows_helpers.h"
 
 #include <unistd.h>
 

@@ -1,5 +1,5 @@
 // Input-bar helpers, the template menu state and the save question.
-#include "platform/input_bar_helpers.h"
+#include "app/input_bar_helpers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/globals.h"
+#include "app/globals.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 // keep their size on screen and paper.
 #include "database/item_records.h"
 #include "platform/dstring.h"
-#include "platform/text_layout.h"
+#include "database/text_layout.h"
 
 struct DBText {
     ItemHeader header;

@@ -34,7 +34,7 @@
 #include <random>
 #include <vector>
 
-#include "database/contour_line.h"
+#include "records/contour_line.h"
 #include "database/document_record.h"
 #include "database/document_tables.h"
 #include "database/item_insertion.h"
@@ -43,7 +43,7 @@
 #include "database/operation_serials.h"
 #include "database/plateau_records.h"
 #include "database/tile_index.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "geometry/segment_pair_intersection.h"
 #include "headless_window.h"
 #include "planview/drawing_primitives.h"

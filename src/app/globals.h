@@ -3,7 +3,7 @@
 // the values they take before the entry point runs and again at exit.
 #include <cstdint>
 
-#include "database/contour_line.h"
+#include "records/contour_line.h"
 #include "platform/dstring.h"
 
 // The folder, name and extension of the file last chosen in a file dialog;

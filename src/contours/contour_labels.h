@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "database/contour_line.h"
+#include "records/contour_line.h"
 #include "platform/containers.h"
 #include "database/text_item.h"
 

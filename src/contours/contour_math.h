@@ -3,7 +3,7 @@
 // (a cubic Hermite span, or for contours that are not smooth its chord).
 #pragma once
 
-#include "database/contour_line.h"
+#include "records/contour_line.h"
 #include "platform/value_records.h"
 
 // The geometry kernel has a quadraticRoots of its own with other tolerances:

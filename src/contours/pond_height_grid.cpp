@@ -5,7 +5,7 @@
 #include <string>
 
 #include "database/feature_heights.h"
-#include "database/feature_records.h"
+#include "records/feature_records.h"
 #include "database/road_records.h"
 #include "database/site_boundary.h"
 #include "geometry/polygon_boolean.h"

@@ -6,7 +6,7 @@
 #include "database/blocks.h"
 #include "database/item_defaults.h"
 #include "database/record_copies.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "geometry/construction.h"
 #include "geometry/geometry_utilities.h"
 #include "geometry/item_extents.h"

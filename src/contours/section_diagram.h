@@ -10,7 +10,7 @@
 
 #include "contours/station_profile.h"
 #include "database/item_drawing.h"
-#include "database/item_records.h"
+#include "records/item_records.h"
 #include "platform/value_records.h"
 
 // Pen colour of the pond water lines.

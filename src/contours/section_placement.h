@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "database/item_records.h"
+#include "records/item_records.h"
 #include "platform/value_records.h"
 
 // Sets the line's label from the document's section counter: the letter

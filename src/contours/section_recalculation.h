@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "database/item_records.h"
+#include "records/item_records.h"
 #include "editing/boundary_graph.h"
 #include "geometry/hatch_geometry.h"
 #include "platform/value_records.h"

@@ -14,14 +14,14 @@
 #include <vector>
 
 #include "contours/contour_set.h"
-#include "database/contour_line.h"
+#include "records/contour_line.h"
 #include "database/document_settings.h"
-#include "database/feature_records.h"
-#include "database/item_records.h"
+#include "records/feature_records.h"
+#include "records/item_records.h"
 #include "database/layers.h"
 #include "database/line_styles.h"
 #include "database/point_restyles.h"
-#include "database/record_codec.h"
+#include "records/record_codec.h"
 #include "database/text_records.h"
 #include "platform/value_records.h"
 #include "database/tile_index.h"

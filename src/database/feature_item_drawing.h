@@ -3,8 +3,8 @@
 // dimensions, section drawings and text boxes.
 #pragma once
 
-#include "database/feature_records.h"
-#include "database/item_records.h"
+#include "records/feature_records.h"
+#include "records/item_records.h"
 #include "database/text_layout.h"
 
 struct DimensionRecord;

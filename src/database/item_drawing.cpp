@@ -9,10 +9,10 @@
 
 #include "database/blocks.h"
 #include "database/contour_drawing.h"
-#include "database/contour_line.h"
+#include "records/contour_line.h"
 #include "database/document_record.h"
 #include "database/feature_item_drawing.h"
-#include "database/feature_records.h"
+#include "records/feature_records.h"
 #include "database/layers.h"
 #include "database/record_access.h"
 #include "database/styled_lines.h"

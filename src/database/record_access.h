@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "database/feature_records.h"
-#include "database/item_records.h"
+#include "records/feature_records.h"
+#include "records/item_records.h"
 #include "platform/value_records.h"
 
 // Pointer to record `index` of the kind inside its table; null when absent

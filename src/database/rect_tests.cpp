@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "database/contour_line.h"
-#include "database/feature_records.h"
+#include "records/contour_line.h"
+#include "records/feature_records.h"
 #include "database/text_records.h"
 #include "geometry/construction.h"
 #include "geometry/geometry_utilities.h"

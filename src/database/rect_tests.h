@@ -4,7 +4,7 @@
 // ordered rectangle (x1 <= x2, y1 <= y2).
 #pragma once
 
-#include "database/item_records.h"
+#include "records/item_records.h"
 #include "platform/value_records.h"
 
 // Widening of the rectangle on every side for the inside tests.

@@ -7,7 +7,7 @@
 
 #include "database/block_model_records.h"
 #include "database/document_record.h"
-#include "database/handle_arrays.h"
+#include "records/handle_arrays.h"
 #include "database/record_access.h"
 #include "database/plateau_records.h"
 #include "database/road_records.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "database/contour_line.h"
+#include "records/contour_line.h"
 #include "database/document_record.h"
 #include "database/line_styles.h"
 #include "geometry/construction.h"

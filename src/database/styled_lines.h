@@ -5,7 +5,7 @@
 // along a curve drawn as chords.  Dash lengths are world lengths.
 #pragma once
 
-#include "database/item_records.h"
+#include "records/item_records.h"
 #include "platform/value_records.h"
 
 struct LineStyleRecord;

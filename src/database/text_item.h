@@ -5,7 +5,7 @@
 // Drawing-size texts have a height in metres and scale with the view;
 // paper-size texts (style bit kFontPaperSize) have a height in points and
 // keep their size on screen and paper.
-#include "database/item_records.h"
+#include "records/item_records.h"
 #include "platform/dstring.h"
 #include "database/text_layout.h"
 

@@ -2,7 +2,7 @@
 // the drawing's items.
 #pragma once
 
-#include "database/item_records.h"
+#include "records/item_records.h"
 #include "platform/value_records.h"
 
 // Toggles the selection of every live, visible item on an unlocked layer

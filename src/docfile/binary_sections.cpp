@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "database/document_record.h"
-#include "database/record_codec.h"
+#include "records/record_codec.h"
 #include "docfile/library_part.h"
 #include "view3d/site_model.h"
 #include "view3d/site_model_open.h"

@@ -8,7 +8,7 @@
 
 #include "database/blocks.h"
 #include "database/document_record.h"
-#include "database/item_codecs.h"
+#include "records/item_codecs.h"
 #include "docfile/contour_readers.h"
 #include "docfile/old_records.h"
 #include "docfile/feature_records.h"

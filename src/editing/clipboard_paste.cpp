@@ -7,7 +7,7 @@
 #include "database/blocks.h"
 #include "database/document_record.h"
 #include "database/layers.h"
-#include "database/record_codec.h"
+#include "records/record_codec.h"
 #include "database/selection.h"
 #include "database/selection_queries.h"
 #include "editing/clipboard_entries.h"

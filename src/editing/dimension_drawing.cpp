@@ -5,7 +5,7 @@
 #include "database/item_defaults.h"
 #include "database/item_drawing.h"
 #include "database/styled_lines.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "editing/dimension_records.h"
 #include "editing/dimension_text.h"
 #include "geometry/construction.h"

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "database/item_records.h"
+#include "records/item_records.h"
 #include "database/text_records.h"
 #include "platform/value_records.h"
 

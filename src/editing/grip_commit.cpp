@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "contours/section_recalculation.h"
-#include "database/contour_line.h"
+#include "records/contour_line.h"
 #include "database/document_record.h"
 #include "database/feedback_items.h"
 #include "database/item_deletion.h"
@@ -14,7 +14,7 @@
 #include "database/item_insertion.h"
 #include "database/operation_serials.h"
 #include "database/text_records.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "editing/dimension_records.h"
 #include "editing/grip_curve_drags.h"
 #include "editing/grip_editor.h"

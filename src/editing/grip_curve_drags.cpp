@@ -6,7 +6,7 @@
 
 #include "database/item_defaults.h"
 #include "database/table_walk.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "editing/dimension_records.h"
 #include "geometry/construction.h"
 #include "geometry/geometry_utilities.h"

@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "database/item_records.h"
+#include "records/item_records.h"
 #include "database/text_records.h"
 #include "editing/grip_editor.h"
 #include "platform/value_records.h"

@@ -28,7 +28,7 @@
 
 #include <cstdint>
 
-#include "database/item_records.h"
+#include "records/item_records.h"
 #include "database/table_walk.h"
 #include "platform/value_records.h"
 

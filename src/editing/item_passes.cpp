@@ -4,7 +4,7 @@
 
 #include "database/blocks.h"
 #include "database/contour_breaks.h"
-#include "database/contour_line.h"
+#include "records/contour_line.h"
 #include "database/document_record.h"
 #include "database/hatch_helpers.h"
 #include "database/item_drawing.h"

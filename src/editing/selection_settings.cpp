@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "database/contour_line.h"
+#include "records/contour_line.h"
 #include "database/document_record.h"
 #include "database/plateau_records.h"
 #include "database/record_access.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <functional>
 
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "editing/dimension_records.h"
 #include "geometry/curve_segments.h"
 #include "geometry/dimension_helpers.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "database/item_records.h"
+#include "records/item_records.h"
 #include "geometry/geometry_utilities.h"
 #include "geometry/item_snap_points.h"
 #include "geometry/nearest_points.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "database/contour_line.h"
+#include "records/contour_line.h"
 #include "database/document_record.h"
 #include "database/record_access.h"
 #include "database/record_copies.h"

@@ -2,7 +2,7 @@
 // drawing item in one of the item drawing modes (0 erase, 1 draw, 2 XOR).
 #pragma once
 
-#include "database/item_records.h"
+#include "records/item_records.h"
 #include "platform/value_records.h"
 
 // The segment as a temporary line or arc item made from the document's

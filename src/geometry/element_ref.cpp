@@ -7,10 +7,10 @@
 #include <new>
 
 #include "database/block_model_records.h"
-#include "database/contour_line.h"
+#include "records/contour_line.h"
 #include "database/document_record.h"
 #include "database/document_tables.h"
-#include "database/feature_records.h"
+#include "records/feature_records.h"
 #include "database/item_defaults.h"
 #include "database/item_deletion.h"
 #include "database/item_drawing.h"
@@ -19,7 +19,7 @@
 #include "database/record_copies.h"
 #include "database/table_walk.h"
 #include "database/text_records.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "geometry/item_transforms.h"
 #include "planview/view_transform.h"
 #include "database/text_item.h"

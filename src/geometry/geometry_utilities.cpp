@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "database/item_records.h"
+#include "records/item_records.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "database/hatch_helpers.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "geometry/construction.h"
 #include "geometry/geometry_utilities.h"
 #include "platform/alerts.h"

@@ -7,7 +7,7 @@
 // lines are stored two points per line; the z of each hatch point holds its
 // position along the hatch direction.
 
-#include "database/item_records.h"
+#include "records/item_records.h"
 #include "platform/value_records.h"
 
 // Empties the hatch-line list and regenerates it from the outline, the

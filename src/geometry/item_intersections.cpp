@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "database/item_defaults.h"
-#include "database/item_records.h"
+#include "records/item_records.h"
 #include "geometry/construction.h"
 
 namespace {

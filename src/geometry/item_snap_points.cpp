@@ -2,12 +2,12 @@
 
 #include <cmath>
 
-#include "database/contour_line.h"
-#include "database/feature_records.h"
+#include "records/contour_line.h"
+#include "records/feature_records.h"
 #include "database/item_defaults.h"
-#include "database/item_records.h"
+#include "records/item_records.h"
 #include "database/text_records.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "editing/dimension_records.h"
 #include "geometry/construction.h"
 #include "geometry/item_extents.h"

@@ -7,8 +7,8 @@
 
 #include "database/blocks.h"
 #include "database/document_record.h"
-#include "database/feature_records.h"
-#include "database/vertex_lists.h"
+#include "records/feature_records.h"
+#include "records/vertex_lists.h"
 #include "geometry/composite_transforms.h"
 #include "geometry/construction.h"
 #include "geometry/geometry_utilities.h"

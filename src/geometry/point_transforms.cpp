@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "database/item_records.h"
+#include "records/item_records.h"
 #include "geometry/geometry_utilities.h"
 #include "platform/periodic.h"
 

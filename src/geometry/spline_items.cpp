@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "geometry/construction.h"
 #include "platform/memory.h"
 #include "planview/view_transform.h"

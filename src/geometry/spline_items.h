@@ -8,7 +8,7 @@
 //
 // Tangents are written into x and y only; points and z are left alone.
 
-#include "database/item_records.h"
+#include "records/item_records.h"
 #include "platform/value_records.h"
 
 // Removes, in place and in order, every node whose start and end agree within

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <initializer_list>
 
-#include "database/item_records.h"
+#include "records/item_records.h"
 #include "geometry/construction.h"
 #include "platform/units_angle.h"
 

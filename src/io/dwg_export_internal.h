@@ -12,7 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "database/item_records.h"
+#include "records/item_records.h"
 #include "desktop/cad_kit.h"
 #include "platform/value_records.h"
 #include "io/symbol_names.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "database/blocks.h"
-#include "database/contour_line.h"
+#include "records/contour_line.h"
 #include "database/contour_line_ops.h"
 #include "database/item_defaults.h"
 #include "database/item_insertion.h"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "database/contour_line.h"
+#include "records/contour_line.h"
 #include "database/item_defaults.h"
 #include "database/layers.h"
 #include "database/line_styles.h"

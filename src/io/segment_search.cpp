@@ -1,7 +1,7 @@
 #include "io/segment_search.h"
 
 #include "database/item_defaults.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "geometry/construction.h"
 #include "planview/view_transform.h"
 

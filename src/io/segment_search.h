@@ -2,7 +2,7 @@
 // Picks the one edge of a vertex list under a click: the outline tools use it
 // to find the edge whose settings the user wants to edit.
 
-#include "database/item_records.h"
+#include "records/item_records.h"
 #include "platform/value_records.h"
 
 // Index of the vertex-list segment (from vertex i to vertex i + 1) that lies

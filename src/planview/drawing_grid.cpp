@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "database/document_record.h"
-#include "database/record_codec.h"
+#include "records/record_codec.h"
 #include "planview/drawing_primitives.h"
 #include "planview/active_view.h"
 #include "planview/view_transform.h"

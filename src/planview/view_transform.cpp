@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "database/document_record.h"
-#include "database/feature_records.h"
+#include "records/feature_records.h"
 #include "database/site_boundary.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "geometry/geometry_utilities.h"
 #include "planview/drawing_primitives.h"
 #include "platform/periodic.h"

@@ -15,7 +15,7 @@
 // 2, 4, 6 and 8 give true and no pieces; 5 (the boundaries cross) gives true
 // and the pieces.
 
-#include "database/feature_records.h"
+#include "records/feature_records.h"
 #include "geometry/point_lists.h"
 #include "platform/memory.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "geometry/curve_segments.h"
 #include "geometry/geometry_utilities.h"
 #include "roads/crossing_records.h"

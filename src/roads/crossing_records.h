@@ -24,7 +24,7 @@
 
 #include <cstdint>
 
-#include "database/item_records.h"
+#include "records/item_records.h"
 #include "geometry/item_snap_points.h"
 #include "geometry/polyline_chains.h"
 #include "platform/value_records.h"

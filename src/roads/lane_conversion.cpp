@@ -10,7 +10,7 @@
 #include "database/plateau_records.h"
 #include "database/record_access.h"
 #include "database/road_records.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "geometry/curve_segments.h"
 #include "geometry/element_list.h"
 #include "geometry/geometry_utilities.h"

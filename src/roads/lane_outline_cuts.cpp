@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "contours/contour_math.h"
-#include "database/item_records.h"
+#include "records/item_records.h"
 #include "geometry/curve_segments.h"
 #include "geometry/geometry_utilities.h"
 #include "roads/crossing_records.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <new>
 
-#include "database/item_records.h"
+#include "records/item_records.h"
 #include "database/rect_tests.h"
 #include "database/record_access.h"
 #include "geometry/curve_segments.h"

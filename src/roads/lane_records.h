@@ -26,7 +26,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "database/item_records.h"
+#include "records/item_records.h"
 #include "platform/value_records.h"
 #include "platform/containers.h"
 #include "platform/memory.h"

@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "database/document_record.h"
-#include "database/feature_records.h"
+#include "records/feature_records.h"
 #include "database/road_records.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "geometry/curve_segments.h"
 #include "geometry/geometry_utilities.h"
 #include "platform/units_angle.h"

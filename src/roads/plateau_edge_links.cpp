@@ -8,7 +8,7 @@
 #include <tuple>
 #include <utility>
 
-#include "database/item_records.h"
+#include "records/item_records.h"
 #include "database/plateau_records.h"
 #include "geometry/geometry_utilities.h"
 #include "geometry/nearest_points.h"

@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "database/contour_line.h"
+#include "records/contour_line.h"
 #include "geometry/band_width_profile.h"
 #include "plateaus/station_list.h"
 #include "terrain/feature_geometry_set.h"

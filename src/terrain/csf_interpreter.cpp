@@ -5,7 +5,7 @@
 #include "database/document_record.h"
 #include "database/pending_feature_conversion.h"
 #include "database/point_contour_ops.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "geometry/geometry_utilities.h"
 #include "plateaus/plateau_table.h"
 #include "roads/road_heights.h"

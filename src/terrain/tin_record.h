@@ -35,7 +35,7 @@
 #include <utility>
 #include <vector>
 
-#include "database/item_records.h"
+#include "records/item_records.h"
 #include "geometry/edge_profiles.h"
 #include "platform/value_records.h"
 #include "platform/fresh_pages.h"

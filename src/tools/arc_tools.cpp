@@ -9,7 +9,7 @@
 #include "database/item_insertion.h"
 #include "database/operation_serials.h"
 #include "database/selection.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "geometry/construction.h"
 #include "geometry/item_picking.h"
 #include "geometry/tangent_circles.h"

@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "database/item_records.h"
+#include "records/item_records.h"
 #include "platform/value_records.h"
 
 // The most Point3D vertices one vertex list can hold.

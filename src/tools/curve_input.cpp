@@ -9,7 +9,7 @@
 #include "database/item_insertion.h"
 #include "database/operation_serials.h"
 #include "database/selection.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "geometry/spline_items.h"
 #include "platform/alerts.h"
 #include "app/windows_helpers.h"

@@ -11,7 +11,7 @@
 #include "database/operation_serials.h"
 #include "database/record_access.h"
 #include "database/selection.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "editing/dimension_records.h"
 #include "geometry/item_picking.h"
 #include "geometry/spline_items.h"

@@ -11,7 +11,7 @@
 // gives 1.
 #pragma once
 
-#include "database/item_records.h"
+#include "records/item_records.h"
 #include "platform/value_records.h"
 #include "tools/tool_input_state.h"
 

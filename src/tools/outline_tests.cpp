@@ -4,14 +4,14 @@
 #include <cmath>
 
 #include "app/app_services.h"
-#include "database/contour_line.h"
+#include "records/contour_line.h"
 #include "database/document_record.h"
 #include "database/item_drawing.h"
 #include "database/layers.h"
 #include "database/site_boundary.h"
 #include "database/table_walk.h"
 #include "database/text_records.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "geometry/element_list.h"
 #include "geometry/geometry_utilities.h"
 #include "geometry/polyline_chains.h"

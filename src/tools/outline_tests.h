@@ -17,7 +17,7 @@
 #include <optional>
 #include <vector>
 
-#include "database/item_records.h"
+#include "records/item_records.h"
 #include "geometry/polygon_boolean.h"
 #include "platform/value_records.h"
 

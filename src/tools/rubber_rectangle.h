@@ -3,7 +3,7 @@
 // (the last on the first) shown as XOR feedback, never inserted.
 #pragma once
 
-#include "database/item_records.h"
+#include "records/item_records.h"
 #include "platform/value_records.h"
 
 class RubberRectangle {

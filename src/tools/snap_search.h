@@ -14,7 +14,7 @@
 // search over a large drawing fast enough for every mouse move.
 #pragma once
 
-#include "database/item_records.h"
+#include "records/item_records.h"
 #include "database/tile_index.h"
 #include "platform/value_records.h"
 

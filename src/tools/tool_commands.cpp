@@ -2,7 +2,7 @@
 
 #include "app/app_services.h"
 #include "database/blocks.h"
-#include "database/contour_line.h"
+#include "records/contour_line.h"
 #include "database/document_record.h"
 #include "database/feedback_items.h"
 #include "database/layers.h"

@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "database/block_model_records.h"
-#include "database/feature_records.h"
+#include "records/feature_records.h"
 #include "database/plateau_records.h"
 #include "database/record_access.h"
 #include "database/road_records.h"
 #include "database/site_boundary.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "geometry/outline_at_elevation.h"
 #include "geometry/point_lists.h"
 #include "platform/alerts.h"

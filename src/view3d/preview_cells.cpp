@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "database/document_record.h"
-#include "database/handle_arrays.h"
+#include "records/handle_arrays.h"
 #include "database/site_boundary.h"
 #include "database/site_queries.h"
 #include "geometry/geometry_utilities.h"

@@ -12,7 +12,7 @@
 #include "app/autosave.h"
 #include "app/preferences.h"
 #include "database/item_insertion.h"
-#include "database/item_records.h"
+#include "records/item_records.h"
 #include "docfile/stream_reader.h"
 #include "frame_fixture.h"
 #include "app/windows_helpers.h"

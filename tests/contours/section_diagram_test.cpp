@@ -8,7 +8,7 @@
 #include "contour_test_support.h"
 #include "contours/section_diagram.h"
 #include "database/hatch_helpers.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "platform/memory.h"
 #include "database/text_item.h"
 

@@ -7,8 +7,8 @@
 
 #include <vector>
 
-#include "database/contour_line.h"
-#include "database/feature_records.h"
+#include "records/contour_line.h"
+#include "records/feature_records.h"
 #include "platform/memory.h"
 #include "database/text_item.h"
 

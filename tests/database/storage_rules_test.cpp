@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "database/contour_line.h"
+#include "records/contour_line.h"
 #include "database/contour_line_ops.h"
 #include "database/document_record.h"
 #include "database/document_tables.h"

@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "database/item_records.h"
+#include "records/item_records.h"
 #include "desktop/gdi.h"
 #include "desktop/resources.h"
 #include "desktop/text.h"

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "database/blocks.h"
-#include "database/item_codecs.h"
+#include "records/item_codecs.h"
 #include "docfile/stream_reader.h"
 #include "docfile/table_readers.h"
 #include "desktop/gdi.h"

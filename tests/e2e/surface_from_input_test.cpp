@@ -13,7 +13,7 @@
 #include "app/frame_fixture.h"
 #include "app/preferences.h"
 #include "app/tool_palette.h"
-#include "database/contour_line.h"
+#include "records/contour_line.h"
 #include "desktop/beep.h"
 #include "plateaus/plateau_table.h"
 #include "terrain/terrain_model.h"

@@ -14,9 +14,9 @@
 
 #include "clipboard_fixture.h"
 #include "database/block_model_records.h"
-#include "database/contour_line.h"
+#include "records/contour_line.h"
 #include "database/item_drawing.h"
-#include "database/record_codec.h"
+#include "records/record_codec.h"
 #include "editing/clipboard_entries.h"
 #include "editing/clipboard_paste.h"
 #include "desktop/wmf_bytes.h"

@@ -12,7 +12,7 @@
 #include "database/blocks.h"
 #include "database/feedback_items.h"
 #include "database/text_records.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "editing/dimension_records.h"
 #include "geometry/construction.h"
 #include "roads/lane_records.h"

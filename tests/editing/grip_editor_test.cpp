@@ -10,7 +10,7 @@
 #include <cmath>
 #include <vector>
 
-#include "database/feature_records.h"
+#include "records/feature_records.h"
 #include "database/block_model_records.h"
 #include "database/hatch_helpers.h"
 #include "database/area_labels.h"
@@ -26,7 +26,7 @@
 #include "database/line_styles.h"
 #include "database/operation_serials.h"
 #include "database/text_records.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "desktop/beep.h"
 #include "desktop/png.h"
 #include "editing/dimension_records.h"

@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "database/item_records.h"
+#include "records/item_records.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <vector>
 
-#include "database/contour_line.h"
-#include "database/feature_records.h"
-#include "database/item_records.h"
+#include "records/contour_line.h"
+#include "records/feature_records.h"
+#include "records/item_records.h"
 #include "database/text_records.h"
 #include "geometry/construction.h"
 #include "geometry/item_extents.h"

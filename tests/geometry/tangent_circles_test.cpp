@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "database/item_records.h"
+#include "records/item_records.h"
 #include "geometry/construction.h"
 #include "platform/memory.h"
 

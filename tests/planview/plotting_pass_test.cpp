@@ -10,11 +10,11 @@
 #include <memory>
 
 #include "database/blocks.h"
-#include "database/contour_line.h"
+#include "records/contour_line.h"
 #include "database/point_contour_ops.h"
 #include "database/record_copies.h"
 #include "database/text_records.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "docfile/document_save.h"
 #include "database/window_selection.h"
 #include "planview/plot/plot_items.h"

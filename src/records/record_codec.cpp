@@ -1,4 +1,4 @@
-#include "database/record_codec.h"
+#include "records/record_codec.h"
 
 namespace {
 

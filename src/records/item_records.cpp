@@ -1,4 +1,4 @@
-#include "database/item_records.h"
+#include "records/item_records.h"
 
 #include "platform/log_stream.h"
 

@@ -24,9 +24,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "database/feature_records.h"
-#include "database/item_records.h"
-#include "database/record_codec.h"
+#include "records/feature_records.h"
+#include "records/item_records.h"
+#include "records/record_codec.h"
 
 // File sizes of the record types.
 constexpr std::size_t ItemHeaderFileSize = 40;

@@ -9,8 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "database/contour_line.h"
-#include "database/record_codec.h"
+#include "records/contour_line.h"
+#include "records/record_codec.h"
 
 constexpr std::size_t ContourLineFileSize = 136;
 constexpr std::size_t ContourPieceFileSize = 112;

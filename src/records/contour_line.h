@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "database/item_records.h"
+#include "records/item_records.h"
 #include "platform/containers.h"
 
 // 32 bytes, stored unchanged in the document file.

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "database/feature_records.h"
-#include "database/item_records.h"
+#include "records/feature_records.h"
+#include "records/item_records.h"
 
 // ------------------------------------------------------------------ vertex lists
 //

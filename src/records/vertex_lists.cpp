@@ -1,6 +1,6 @@
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 
-#include "database/handle_arrays.h"
+#include "records/handle_arrays.h"
 
 #include <cmath>
 #include <algorithm>

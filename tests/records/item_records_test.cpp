@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "database/feature_records.h"
-#include "database/item_records.h"
+#include "records/feature_records.h"
+#include "records/item_records.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "database/item_codecs.h"
+#include "records/item_codecs.h"
 
-#include "database/layout_io.h"
+#include "records/layout_io.h"
 
 // ------------------------------------------------------------------ shared parts
 

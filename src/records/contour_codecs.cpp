@@ -1,6 +1,6 @@
-#include "database/contour_codecs.h"
+#include "records/contour_codecs.h"
 
-#include "database/item_codecs.h"
+#include "records/item_codecs.h"
 
 std::size_t recordFileSize(const ContourLine&) { return ContourLineFileSize; }
 std::size_t recordFileSize(const ContourPiece&) { return ContourPieceFileSize; }

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "database/record_codec.h"
+#include "records/record_codec.h"
 #include "platform/memory.h"
 
 struct LayoutWriter {

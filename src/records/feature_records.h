@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "database/item_records.h"
+#include "records/item_records.h"
 
 // 56 bytes in memory and in the file: a slope face along one side of a
 // feature outline.  The face plane is a x + b y + c z + d = 0.

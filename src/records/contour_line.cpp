@@ -1,4 +1,4 @@
-#include "database/contour_line.h"
+#include "records/contour_line.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 
 namespace {
 

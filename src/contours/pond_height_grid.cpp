@@ -8,7 +8,7 @@
 #include "records/feature_records.h"
 #include "database/road_records.h"
 #include "database/site_boundary.h"
-#include "geometry/polygon_boolean.h"
+#include "geometry/kernel/polygon_boolean.h"
 #include "platform/alerts.h"
 #include "platform/log_stream.h"
 #include "terrain/surface_height.h"

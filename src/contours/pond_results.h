@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/value_records.h"
-#include "plateaus/point_array_set.h"
+#include "geometry/kernel/point_array_set.h"
 
 class GridHeightSource;
 class PondProgress;

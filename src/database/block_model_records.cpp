@@ -6,7 +6,7 @@
 #include "records/handle_arrays.h"
 #include "database/record_access.h"
 #include "records/vertex_lists.h"
-#include "geometry/geometry_utilities.h"
+#include "geometry/kernel/geometry_utilities.h"
 
 int blockModelCount() { return currentDocument ? currentDocument->blockModels.count : 0; }
 

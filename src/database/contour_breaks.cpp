@@ -15,8 +15,8 @@
 #include "database/point_contour_ops.h"
 #include "database/record_copies.h"
 #include "database/table_walk.h"
-#include "geometry/point_lists.h"
-#include "geometry/polygon_boolean.h"
+#include "geometry/kernel/point_lists.h"
+#include "geometry/kernel/polygon_boolean.h"
 #include "database/text_item.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "database/plateau_records.h"
 #include "database/road_records.h"
 #include "records/vertex_lists.h"
-#include "geometry/geometry_utilities.h"
+#include "geometry/kernel/geometry_utilities.h"
 #include "roads/crossing_plateaus.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "records/vertex_lists.h"
 #include "editing/dimension_records.h"
 #include "geometry/dimension_helpers.h"
-#include "geometry/nearest_points.h"
+#include "geometry/kernel/nearest_points.h"
 #include "planview/active_view.h"
 #include "database/text_item.h"
 

@@ -12,7 +12,7 @@
 #include "database/plateau_records.h"
 #include "database/road_records.h"
 #include "database/site_boundary.h"
-#include "geometry/geometry_utilities.h"
+#include "geometry/kernel/geometry_utilities.h"
 #include "plateaus/plateau_table.h"
 #include "platform/periodic.h"
 #include "terrain/region_grids.h"

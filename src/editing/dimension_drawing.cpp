@@ -8,9 +8,9 @@
 #include "records/vertex_lists.h"
 #include "editing/dimension_records.h"
 #include "editing/dimension_text.h"
-#include "geometry/construction.h"
+#include "geometry/kernel/construction.h"
 #include "geometry/dimension_helpers.h"
-#include "geometry/geometry_utilities.h"
+#include "geometry/kernel/geometry_utilities.h"
 #include "geometry/segment_pair_intersection.h"
 #include "planview/drawing_primitives.h"
 

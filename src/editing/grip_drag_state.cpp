@@ -10,7 +10,7 @@
 #include "database/item_drawing.h"
 #include "records/vertex_lists.h"
 #include "editing/grip_editor.h"
-#include "geometry/geometry_utilities.h"
+#include "geometry/kernel/geometry_utilities.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "records/vertex_lists.h"
 #include "database/layers.h"
 #include "database/table_walk.h"
-#include "geometry/nearest_points.h"
+#include "geometry/kernel/nearest_points.h"
 #include "platform/memory.h"
 #include "tools/item_picking.h"
 #include "tools/outline_tests.h"

@@ -9,7 +9,7 @@
 #include "geometry/curve_segments.h"
 #include "geometry/dimension_helpers.h"
 #include "geometry/item_transforms.h"
-#include "geometry/point_transforms.h"
+#include "geometry/kernel/point_transforms.h"
 #include "database/text_item.h"
 #include "roads/crossing_records.h"
 #include "roads/lane_records.h"

@@ -7,8 +7,8 @@
 
 #include "database/hatch_helpers.h"
 #include "records/vertex_lists.h"
-#include "geometry/construction.h"
-#include "geometry/geometry_utilities.h"
+#include "geometry/kernel/construction.h"
+#include "geometry/kernel/geometry_utilities.h"
 #include "platform/alerts.h"
 #include "platform/memory.h"
 #include "tools/input_wcontrol.h"

@@ -4,7 +4,7 @@
 
 #include "database/item_defaults.h"
 #include "records/item_records.h"
-#include "geometry/construction.h"
+#include "geometry/kernel/construction.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include "database/text_records.h"
 #include "records/vertex_lists.h"
 #include "editing/dimension_records.h"
-#include "geometry/construction.h"
+#include "geometry/kernel/construction.h"
 #include "geometry/item_extents.h"
-#include "geometry/nearest_points.h"
+#include "geometry/kernel/nearest_points.h"
 #include "platform/memory.h"
 #include "platform/periodic.h"
 #include "database/text_item.h"
@@ -639,4 +639,9 @@ Point2D curveNodeTangentAtPoint(const CurveNode& node, const Point2D& point) {
     double t = 0.0;
     distanceToCurveNodeAt(q, node, &t);
     return curveNodeDerivative(node, t);
+}
+
+double distanceToCurveItem(Point2D& point, const ItemHeader* item) {
+    ItemHit hit;
+    return nearestPointOnItem(item, point, hit, 0.0, 0.05);
 }

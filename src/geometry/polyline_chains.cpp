@@ -5,7 +5,7 @@
 
 #include "records/item_codecs.h"
 #include "geometry/curve_segments.h"
-#include "geometry/tangent_circles.h"
+#include "geometry/kernel/tangent_circles.h"
 #include "records/vertex_lists.h"
 #include "planview/drawing_primitives.h"
 #include "platform/log_stream.h"

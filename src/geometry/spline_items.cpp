@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "records/vertex_lists.h"
-#include "geometry/construction.h"
+#include "geometry/kernel/construction.h"
 #include "platform/memory.h"
 #include "planview/view_transform.h"
 #include "platform/periodic.h"

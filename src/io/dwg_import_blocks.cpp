@@ -11,7 +11,7 @@
 #include "database/item_insertion.h"
 #include "database/text_records.h"
 #include "editing/dimension_records.h"
-#include "geometry/geometry_utilities.h"
+#include "geometry/kernel/geometry_utilities.h"
 #include "io/dwg_import_internal.h"
 #include "platform/memory.h"
 #include "platform/units_angle.h"

@@ -2,7 +2,7 @@
 
 #include "database/item_defaults.h"
 #include "records/vertex_lists.h"
-#include "geometry/construction.h"
+#include "geometry/kernel/construction.h"
 #include "planview/view_transform.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "records/feature_records.h"
 #include "database/site_boundary.h"
 #include "records/vertex_lists.h"
-#include "geometry/geometry_utilities.h"
+#include "geometry/kernel/geometry_utilities.h"
 #include "planview/drawing_primitives.h"
 #include "platform/periodic.h"
 #include "view3d/view_projection.h"

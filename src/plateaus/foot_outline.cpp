@@ -8,7 +8,7 @@
 #include "database/plateau_records.h"
 #include "database/road_records.h"
 #include "records/vertex_lists.h"
-#include "geometry/polygon_boolean.h"
+#include "geometry/kernel/polygon_boolean.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "geometry/point_lists.h"
+#include "geometry/kernel/point_lists.h"
 #include "platform/value_records.h"
 #include "platform/memory.h"
 

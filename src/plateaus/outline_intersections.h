@@ -16,7 +16,7 @@
 // and the pieces.
 
 #include "records/feature_records.h"
-#include "geometry/point_lists.h"
+#include "geometry/kernel/point_lists.h"
 #include "platform/memory.h"
 
 // The output: a Handle of records (made when null) and their count.

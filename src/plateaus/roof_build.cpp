@@ -6,7 +6,7 @@
 #include "database/block_model_records.h"
 #include "records/feature_records.h"
 #include "records/vertex_lists.h"
-#include "geometry/polygon_boolean.h"
+#include "geometry/kernel/polygon_boolean.h"
 
 namespace {
 

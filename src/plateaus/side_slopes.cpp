@@ -9,7 +9,7 @@
 #include "database/road_records.h"
 #include "database/site_boundary.h"
 #include "records/vertex_lists.h"
-#include "geometry/polygon_boolean.h"
+#include "geometry/kernel/polygon_boolean.h"
 #include "plateaus/foot_outline.h"
 #include "platform/periodic.h"
 

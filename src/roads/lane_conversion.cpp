@@ -13,7 +13,7 @@
 #include "records/vertex_lists.h"
 #include "geometry/curve_segments.h"
 #include "geometry/element_list.h"
-#include "geometry/geometry_utilities.h"
+#include "geometry/kernel/geometry_utilities.h"
 #include "platform/log_stream.h"
 #include "platform/units_angle.h"
 #include "roads/crossing_records.h"

@@ -7,7 +7,7 @@
 #include "database/rect_tests.h"
 #include "database/record_access.h"
 #include "geometry/curve_segments.h"
-#include "geometry/point_transforms.h"
+#include "geometry/kernel/point_transforms.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "database/road_records.h"
 #include "records/vertex_lists.h"
 #include "geometry/curve_segments.h"
-#include "geometry/geometry_utilities.h"
+#include "geometry/kernel/geometry_utilities.h"
 #include "platform/units_angle.h"
 #include "roads/lane_queries.h"
 #include "roads/lane_records.h"

@@ -10,8 +10,8 @@
 
 #include "records/item_records.h"
 #include "database/plateau_records.h"
-#include "geometry/geometry_utilities.h"
-#include "geometry/nearest_points.h"
+#include "geometry/kernel/geometry_utilities.h"
+#include "geometry/kernel/nearest_points.h"
 
 namespace {
 

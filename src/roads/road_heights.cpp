@@ -5,7 +5,7 @@
 
 #include "records/feature_records.h"
 #include "records/item_records.h"
-#include "geometry/geometry_utilities.h"
+#include "geometry/kernel/geometry_utilities.h"
 #include "platform/memory.h"
 #include "tools/terrain_elevation.h"
 

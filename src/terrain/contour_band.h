@@ -14,7 +14,7 @@
 #include <cstdint>
 
 #include "records/contour_line.h"
-#include "geometry/band_width_profile.h"
+#include "geometry/kernel/band_width_profile.h"
 #include "plateaus/station_list.h"
 #include "terrain/feature_geometry_set.h"
 

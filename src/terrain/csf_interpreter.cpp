@@ -6,7 +6,7 @@
 #include "database/pending_feature_conversion.h"
 #include "database/point_contour_ops.h"
 #include "records/vertex_lists.h"
-#include "geometry/geometry_utilities.h"
+#include "geometry/kernel/geometry_utilities.h"
 #include "plateaus/plateau_table.h"
 #include "roads/road_heights.h"
 #include "terrain/feature_geometry_set.h"

@@ -36,7 +36,7 @@
 #include <vector>
 
 #include "records/item_records.h"
-#include "geometry/edge_profiles.h"
+#include "geometry/kernel/edge_profiles.h"
 #include "platform/value_records.h"
 #include "platform/fresh_pages.h"
 #include "platform/prefetch.h"

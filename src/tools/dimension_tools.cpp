@@ -15,7 +15,7 @@
 #include "editing/dimension_records.h"
 #include "geometry/item_picking.h"
 #include "geometry/spline_items.h"
-#include "geometry/construction.h"
+#include "geometry/kernel/construction.h"
 #include "platform/alerts.h"
 #include "platform/units_angle.h"
 #include "tools/input_routing.h"

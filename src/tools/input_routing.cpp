@@ -10,7 +10,7 @@
 #include "database/record_access.h"
 #include "database/selection_queries.h"
 #include "database/site_queries.h"
-#include "geometry/geometry_utilities.h"
+#include "geometry/kernel/geometry_utilities.h"
 #include "planview/active_view.h"
 #include "planview/drawing_grid.h"
 #include "planview/drawing_primitives.h"

@@ -9,7 +9,7 @@
 #include "database/operation_serials.h"
 #include "database/selection.h"
 #include "records/vertex_lists.h"
-#include "geometry/construction.h"
+#include "geometry/kernel/construction.h"
 #include "geometry/item_picking.h"
 #include "planview/view_transform.h"
 #include "platform/alerts.h"

@@ -14,7 +14,7 @@
 #include "database/site_boundary.h"
 #include "records/vertex_lists.h"
 #include "geometry/element_list.h"
-#include "geometry/geometry_utilities.h"
+#include "geometry/kernel/geometry_utilities.h"
 #include "platform/log_stream.h"
 #include "roads/element_sets.h"
 #include "terrain/region_grids.h"

@@ -13,7 +13,7 @@
 #include "database/text_records.h"
 #include "records/vertex_lists.h"
 #include "geometry/element_list.h"
-#include "geometry/geometry_utilities.h"
+#include "geometry/kernel/geometry_utilities.h"
 #include "geometry/polyline_chains.h"
 #include "plateaus/level_polyline.h"
 #include "tools/tool_input_state.h"

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "records/item_records.h"
-#include "geometry/polygon_boolean.h"
+#include "geometry/kernel/polygon_boolean.h"
 #include "platform/value_records.h"
 
 class CurveSegmentList;

@@ -14,7 +14,7 @@
 #include "database/site_boundary.h"
 #include "database/site_queries.h"
 #include "records/vertex_lists.h"
-#include "geometry/geometry_utilities.h"
+#include "geometry/kernel/geometry_utilities.h"
 #include "plateaus/plateau_table.h"
 #include "terrain/region_grids.h"
 #include "tools/terrain_elevation.h"

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "geometry/point_lists.h"
+#include "geometry/kernel/point_lists.h"
 #include "platform/value_records.h"
 #include "view3d/site_model.h"
 

@@ -17,7 +17,7 @@
 #include <tuple>
 #include <vector>
 
-#include "geometry/geometry_utilities.h"
+#include "geometry/kernel/geometry_utilities.h"
 #include "platform/value_records.h"
 #include "view3d/site_model.h"
 

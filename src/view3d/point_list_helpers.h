@@ -5,7 +5,7 @@
 // and PointArrayList::assign (named NestedList here), in geometry/point_lists.h.
 #include <cstdint>
 
-#include "geometry/point_lists.h"
+#include "geometry/kernel/point_lists.h"
 #include "platform/memory.h"
 
 // A list of point buffers, each entry owning its Handle of points.

@@ -14,7 +14,7 @@
 #include "database/text_records.h"
 #include "records/vertex_lists.h"
 #include "editing/dimension_records.h"
-#include "geometry/construction.h"
+#include "geometry/kernel/construction.h"
 #include "roads/lane_records.h"
 #include "tools/tools_fixture.h"
 #include "dimension_fixture.h"

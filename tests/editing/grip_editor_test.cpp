@@ -31,7 +31,7 @@
 #include "desktop/png.h"
 #include "editing/dimension_records.h"
 #include "editing/item_passes.h"
-#include "geometry/construction.h"
+#include "geometry/kernel/construction.h"
 #include "geometry/dimension_helpers.h"
 #include "planview/view_transform.h"
 #include "support/beep_count.h"

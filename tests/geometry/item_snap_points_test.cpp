@@ -9,7 +9,7 @@
 #include "records/feature_records.h"
 #include "records/item_records.h"
 #include "database/text_records.h"
-#include "geometry/construction.h"
+#include "geometry/kernel/construction.h"
 #include "geometry/item_extents.h"
 #include "platform/memory.h"
 #include "database/text_item.h"

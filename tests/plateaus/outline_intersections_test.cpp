@@ -11,7 +11,7 @@
 
 #include "database/plateau_records.h"
 #include "records/vertex_lists.h"
-#include "geometry/polygon_boolean.h"
+#include "geometry/kernel/polygon_boolean.h"
 #include "plateau_fixture.h"
 #include "plateaus/outline_intersections.h"
 

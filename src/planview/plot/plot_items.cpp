@@ -7,7 +7,7 @@
 
 #include "database/item_defaults.h"
 #include "database/text_records.h"
-#include "geometry/geometry_utilities.h"
+#include "geometry/kernel/geometry_utilities.h"
 #include "planview/plot/plotter_front_end.h"
 #include "database/text_item.h"
 

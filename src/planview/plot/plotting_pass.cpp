@@ -21,7 +21,7 @@
 #include "editing/dimension_drawing.h"
 #include "editing/dimension_records.h"
 #include "geometry/dimension_helpers.h"
-#include "geometry/geometry_utilities.h"
+#include "geometry/kernel/geometry_utilities.h"
 #include "geometry/hatch_geometry.h"
 #include "geometry/segment_pair_intersection.h"
 #include "io/export_dispatcher.h"

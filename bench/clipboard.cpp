@@ -9,12 +9,12 @@
 #include "database/blocks.h"
 #include "database/document_record.h"
 #include "database/document_tables.h"
-#include "database/item_codecs.h"
+#include "records/item_codecs.h"
 #include "database/item_insertion.h"
 #include "database/table_walk.h"
 #include "database/tile_index.h"
 #include "editing/clipboard_paste.h"
-#include "platform/clipboard_blocks.h"
+#include "app/clipboard_blocks.h"
 
 namespace {
 

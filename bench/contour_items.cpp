@@ -13,12 +13,12 @@
 #include "contours/contour_items.h"
 #include "contours/contour_set.h"
 #include "database/contour_breaks.h"
-#include "database/contour_line.h"
+#include "records/contour_line.h"
 #include "database/document_record.h"
 #include "database/document_tables.h"
 #include "database/plateau_records.h"
 #include "database/site_boundary.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 
 namespace {
 

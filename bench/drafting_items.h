@@ -8,8 +8,8 @@
 #include <random>
 
 #include "database/item_insertion.h"
-#include "database/item_records.h"
-#include "database/vertex_lists.h"
+#include "records/item_records.h"
+#include "records/vertex_lists.h"
 
 // Inserts `lines` lines of up to 8 m in x and y, spread over a square site
 // of the given side, into the current document.

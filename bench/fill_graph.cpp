@@ -13,7 +13,7 @@
 #include <random>
 #include <vector>
 
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "editing/boundary_graph.h"
 
 namespace {

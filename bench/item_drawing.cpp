@@ -20,7 +20,7 @@
 #include "database/line_styles.h"
 #include "database/operation_serials.h"
 #include "database/tile_index.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "geometry/segment_pair_intersection.h"
 #include "headless_window.h"
 #include "planview/drawing_primitives.h"

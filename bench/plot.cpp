@@ -23,7 +23,7 @@
 #include "database/layers.h"
 #include "database/line_styles.h"
 #include "database/tile_index.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "planview/plot/plot_settings.h"
 #include "planview/plot/plotting_pass.h"
 #include "platform/file_object.h"

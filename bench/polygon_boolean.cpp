@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "geometry/polygon_boolean.h"
+#include "geometry/kernel/polygon_boolean.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <random>
 #include <vector>
 
-#include "geometry/edge_profiles.h"
-#include "geometry/plain_surface.h"
+#include "geometry/kernel/edge_profiles.h"
+#include "geometry/kernel/plain_surface.h"
 
 namespace {
 

@@ -51,7 +51,7 @@
 
 #include "database/block_model_records.h"
 #include "database/blocks.h"
-#include "database/contour_line.h"
+#include "records/contour_line.h"
 #include "database/document_record.h"
 #include "database/document_tables.h"
 #include "database/item_defaults.h"
@@ -63,7 +63,7 @@
 #include "database/plateau_records.h"
 #include "database/selection.h"
 #include "database/tile_index.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "geometry/segment_pair_intersection.h"
 #include "headless_window.h"
 #include "planview/drawing_primitives.h"

@@ -12,7 +12,7 @@
 #include "desktop/resources.h"
 #include "io/export_dispatcher.h"
 #include "platform/file_object.h"
-#include "platform/windows_helpers.h"
+#include "app/windows_helpers.h"
 
 AutosaveController autosaveController;
 

@@ -17,7 +17,7 @@
 #include "desktop/messages.h"
 #include "desktop/window.h"
 #include "platform/alerts.h"
-#include "platform/input_bar_helpers.h"
+#include "app/input_bar_helpers.h"
 #include "planview/view_switching.h"
 #include "tools/tool_commands.h"
 

@@ -1,6 +1,7 @@
 #include "app/document_units.h"
 
 #include "database/document_record.h"
+#include "platform/units_angle.h"
 
 UnitChoices currentDocumentUnitChoices() {
     UnitChoices u;
@@ -15,4 +16,17 @@ UnitChoices currentDocumentUnitChoices() {
     u.angleType = w[4];
     u.metricFlag = doc->settings.metricFlag;
     return u;
+}
+
+// The platform layer's formatting in the current document's choices.
+bool formatLength(double metres, char* text, int size, LengthUnitType type, int decimals) {
+    return formatLength(currentDocumentUnitChoices(), metres, text, size, type, decimals);
+}
+
+bool formatUnitValue(double value, char* text, int size, LengthUnitType type) {
+    return formatUnitValue(currentDocumentUnitChoices(), value, text, size, type);
+}
+
+bool formatAngle(double degrees, char* text, int size, AngleType type, int decimals, bool withMarks) {
+    return formatAngle(currentDocumentUnitChoices(), degrees, text, size, type, decimals, withMarks);
 }

@@ -9,7 +9,7 @@
 #include "app/document_bars.h"
 #include "app/input_window.h"
 #include "app/tool_palette.h"
-#include "platform/windows_helpers.h"
+#include "app/windows_helpers.h"
 #include "tools/input_wcontrol.h"
 #include "app/frame.h"
 #include "app/main_loop.h"
@@ -33,6 +33,7 @@
 #include "planview/view_bitmaps.h"
 #include "planview/view_navigation.h"
 #include "planview/view_switching.h"
+#include "platform/alerts.h"
 #include "ui/property_bar.h"
 #include "view3d/view_buffers.h"
 #include "view3d/boundary_grid.h"
@@ -394,6 +395,11 @@ dt::LRESULT DocumentWndProc(dt::HWND window, dt::UINT message, dt::WPARAM wParam
 }
 
 dt::HWND frameWindowHandle() { return frameWindow; }
+
+// The platform layer's message boxes take their owner and the document's
+// names from here.
+[[maybe_unused]] static const bool alertFrameServicesSet =
+    (alertFrameServices = {&frameWindowHandle, &currentDocumentFileName, &currentDocumentTitle}, true);
 
 void currentDocumentFileName(char* buffer, int size) {
     OpenDocument* doc = activeDocument();

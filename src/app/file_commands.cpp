@@ -21,7 +21,7 @@
 #include "io/raster_template.h"
 #include "planview/active_view.h"
 #include "planview/view_bitmaps.h"
-#include "platform/input_bar_helpers.h"
+#include "app/input_bar_helpers.h"
 #include "platform/alerts.h"
 #include "ui/property_bar.h"
 

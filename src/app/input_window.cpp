@@ -9,7 +9,7 @@
 #include "desktop/gdi.h"
 #include "desktop/messages.h"
 #include "desktop/window.h"
-#include "platform/windows_helpers.h"
+#include "app/windows_helpers.h"
 #include "tools/input_wcontrol.h"
 #include "view3d/point_readout.h"
 

@@ -7,7 +7,7 @@
 
 #include "app/default_settings.h"
 #include "app/recent_files.h"
-#include "database/record_codec.h"
+#include "records/record_codec.h"
 #include "planview/drawing_grid.h"
 #include "desktop/registry.h"
 #include "desktop/resources.h"

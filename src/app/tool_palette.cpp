@@ -13,7 +13,7 @@
 #include "desktop/window.h"
 #include "planview/drawing_primitives.h"
 #include "platform/containers.h"
-#include "platform/windows_helpers.h"
+#include "app/windows_helpers.h"
 #include "view3d/point_readout.h"
 #include "ui/controls/groups.h"
 #include "ui/controls/picture_controls.h"

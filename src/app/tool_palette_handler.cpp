@@ -11,7 +11,7 @@
 #include "database/site_boundary.h"
 #include "desktop/cursor.h"
 #include "desktop/window.h"
-#include "platform/input_bar_helpers.h"
+#include "app/input_bar_helpers.h"
 #include "tools/input_routing.h"
 #include "tools/input_wcontrol.h"
 #include "tools/input_wcontrol.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "contours/contour_math.h"
-#include "geometry/geometry_utilities.h"
+#include "geometry/kernel/geometry_utilities.h"
 
 namespace {
 

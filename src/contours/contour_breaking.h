@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "database/contour_line.h"
+#include "records/contour_line.h"
 #include "platform/memory.h"
 #include "plateaus/level_polyline.h"
 

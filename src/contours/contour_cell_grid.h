@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "contours/contour_set.h"
-#include "geometry/records.h"
+#include "platform/value_records.h"
 
 // Bounds of the number of cells per side, and what the run asks for.
 constexpr int kContourGridMin = 16;

@@ -20,7 +20,7 @@
 #include "terrain/region_grids.h"
 #include "database/site_boundary.h"
 #include "database/table_walk.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "geometry/spline_items.h"
 #include "planview/view_transform.h"
 #include "platform/alerts.h"

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "contours/contour_set.h"
-#include "geometry/records.h"
+#include "platform/value_records.h"
 
 // Status of a finder run.
 namespace FinderStatus {

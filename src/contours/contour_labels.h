@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "database/contour_line.h"
+#include "records/contour_line.h"
 #include "platform/containers.h"
-#include "platform/text_item.h"
+#include "database/text_item.h"
 
 // One sample of a visible stretch: where it is and the length run so far.
 struct LabelRunSample {

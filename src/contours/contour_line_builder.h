@@ -3,8 +3,8 @@
 // level, with both ends of each piece marked as break vertices.
 #pragma once
 
-#include "database/contour_line.h"
-#include "database/item_records.h"
+#include "records/contour_line.h"
+#include "records/item_records.h"
 
 class ContourLineBuilder {
 public:

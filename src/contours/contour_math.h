@@ -3,8 +3,8 @@
 // (a cubic Hermite span, or for contours that are not smooth its chord).
 #pragma once
 
-#include "database/contour_line.h"
-#include "geometry/records.h"
+#include "records/contour_line.h"
+#include "platform/value_records.h"
 
 // The geometry kernel has a quadraticRoots of its own with other tolerances:
 // the two root finders of contour breaking live in their own namespace.

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "database/contour_line.h"
+#include "records/contour_line.h"
 #include "platform/log_stream.h"
 
 namespace {

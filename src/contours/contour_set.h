@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "database/contour_line.h"
+#include "records/contour_line.h"
 #include "platform/containers.h"
 #include "platform/memory.h"
 

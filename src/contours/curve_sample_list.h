@@ -12,7 +12,7 @@
 
 #include "geometry/item_snap_points.h"
 #include "geometry/polyline_chains.h"
-#include "geometry/records.h"
+#include "platform/value_records.h"
 #include "roads/key_point_list.h"
 #include "roads/lane_records.h"
 

@@ -13,7 +13,7 @@
 #include <functional>
 #include <vector>
 
-#include "geometry/records.h"
+#include "platform/value_records.h"
 
 // The level of a dry node, relative to the site's lowest height.
 constexpr double kPondDryOffset = -100.0;

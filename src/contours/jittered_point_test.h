@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "geometry/records.h"
+#include "platform/value_records.h"
 
 // The random source of the jitter: a linear congruential generator
 // (state = state * 214013 + 2531011, values are bits 16 to 30 of the state,

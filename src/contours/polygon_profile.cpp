@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "geometry/geometry_utilities.h"
+#include "geometry/kernel/geometry_utilities.h"
 #include "platform/memory.h"
 
 namespace {

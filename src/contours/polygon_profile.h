@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "contours/station_profile.h"
-#include "database/feature_records.h"
-#include "geometry/records.h"
+#include "records/feature_records.h"
+#include "platform/value_records.h"
 
 // A closed polygon: the last point repeats the first.
 using PlanPolygon = std::vector<Point3D>;

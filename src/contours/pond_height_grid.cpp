@@ -5,10 +5,10 @@
 #include <string>
 
 #include "database/feature_heights.h"
-#include "database/feature_records.h"
+#include "records/feature_records.h"
 #include "database/road_records.h"
 #include "database/site_boundary.h"
-#include "geometry/polygon_boolean.h"
+#include "geometry/kernel/polygon_boolean.h"
 #include "platform/alerts.h"
 #include "platform/log_stream.h"
 #include "terrain/surface_height.h"

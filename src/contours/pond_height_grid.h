@@ -17,7 +17,7 @@
 
 #include "contours/contour_set.h"
 #include "contours/quad_grid.h"
-#include "geometry/point_lists.h"
+#include "geometry/kernel/point_lists.h"
 
 // The progress side of a pond run, in the order the tracer calls it.
 class PondProgress {

@@ -10,7 +10,7 @@
 #include "contours/pond_height_grid.h"
 #include "contours/pond_results.h"
 #include "geometry/item_picking.h"
-#include "geometry/polygon_boolean.h"
+#include "geometry/kernel/polygon_boolean.h"
 
 namespace {
 

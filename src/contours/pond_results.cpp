@@ -8,7 +8,7 @@
 #include "contours/contour_set.h"
 #include "contours/pond_height_grid.h"
 #include "database/document_record.h"
-#include "geometry/polygon_boolean.h"
+#include "geometry/kernel/polygon_boolean.h"
 #include "planview/drawing_primitives.h"
 
 // ------------------------------------------------------------------ PondResult

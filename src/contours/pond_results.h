@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "geometry/records.h"
-#include "plateaus/point_array_set.h"
+#include "platform/value_records.h"
+#include "geometry/kernel/point_array_set.h"
 
 class GridHeightSource;
 class PondProgress;

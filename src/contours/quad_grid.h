@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "contours/contour_set.h"
-#include "geometry/records.h"
+#include "platform/value_records.h"
 #include "platform/containers.h"
 
 struct PointBuffer;

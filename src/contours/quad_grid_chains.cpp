@@ -13,7 +13,7 @@
 #include "contours/quad_grid.h"
 #include "database/contour_line_ops.h"
 #include "database/item_defaults.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "geometry/spline_items.h"
 
 namespace {

@@ -9,8 +9,8 @@
 
 #include "contours/section_diagram.h"
 #include "contours/station_profile.h"
-#include "database/item_records.h"
-#include "geometry/records.h"
+#include "records/item_records.h"
+#include "platform/value_records.h"
 
 // Flag of a section record's property block: the drawing was computed while
 // ponds were shown.

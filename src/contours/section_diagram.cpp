@@ -6,12 +6,12 @@
 #include "database/blocks.h"
 #include "database/item_defaults.h"
 #include "database/record_copies.h"
-#include "database/vertex_lists.h"
-#include "geometry/construction.h"
-#include "geometry/geometry_utilities.h"
+#include "records/vertex_lists.h"
+#include "geometry/kernel/construction.h"
+#include "geometry/kernel/geometry_utilities.h"
 #include "geometry/item_extents.h"
 #include "platform/alerts.h"
-#include "platform/text_item.h"
+#include "database/text_item.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include "contours/station_profile.h"
 #include "database/item_drawing.h"
-#include "database/item_records.h"
-#include "geometry/records.h"
+#include "records/item_records.h"
+#include "platform/value_records.h"
 
 // Pen colour of the pond water lines.
 inline constexpr std::int32_t kSectionWaterPen = 7;

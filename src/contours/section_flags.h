@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "database/item_records.h"
+#include "records/item_records.h"
 
 // On a line: the line is a section line.
 inline constexpr std::uint32_t sectionLineFlag = 0x10000;

@@ -13,7 +13,7 @@
 #include "database/item_drawing.h"
 #include "database/site_boundary.h"
 #include "database/table_walk.h"
-#include "geometry/geometry_utilities.h"
+#include "geometry/kernel/geometry_utilities.h"
 #include "platform/memory.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "database/item_records.h"
-#include "geometry/records.h"
+#include "records/item_records.h"
+#include "platform/value_records.h"
 
 // Sets the line's label from the document's section counter: the letter
 // 'A' + counter mod 26, repeated counter div 26 more times (a counter from a

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "contours/section_diagram.h"
-#include "geometry/records.h"
+#include "platform/value_records.h"
 
 // The level a plan point lies under: the pond's water level, or
 // kNoPondLevel outside every pond.

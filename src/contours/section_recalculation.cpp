@@ -17,7 +17,7 @@
 #include "database/record_copies.h"
 #include "database/table_walk.h"
 #include "database/text_records.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "platform/memory.h"
 #include "tools/input_wcontrol.h"
 #include "tools/input_wcontrol.h"

@@ -11,10 +11,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "database/item_records.h"
+#include "records/item_records.h"
 #include "editing/boundary_graph.h"
 #include "geometry/hatch_geometry.h"
-#include "geometry/records.h"
+#include "platform/value_records.h"
 
 // Progress text of the recalculation, "Calculating section...".
 inline constexpr int kCalculatingSectionText = 6017;

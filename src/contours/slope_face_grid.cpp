@@ -7,9 +7,9 @@
 #include "database/record_access.h"
 #include "database/road_records.h"
 #include "database/site_boundary.h"
-#include "database/vertex_lists.h"
-#include "geometry/outline_at_elevation.h"
-#include "geometry/point_lists.h"
+#include "records/vertex_lists.h"
+#include "geometry/kernel/outline_at_elevation.h"
+#include "geometry/kernel/point_lists.h"
 #include "view3d/planar_triangulation.h"
 
 namespace {

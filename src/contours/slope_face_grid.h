@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "contours/contour_cell_grid.h"
-#include "database/feature_records.h"
+#include "records/feature_records.h"
 
 // Counts the slots the live plateaus and roads need and makes them empty.
 void prepareFaceSlots(ContourRun& run);

@@ -10,7 +10,7 @@
 #include "database/item_drawing.h"
 #include "database/item_insertion.h"
 #include "platform/alerts.h"
-#include "platform/text_item.h"
+#include "database/text_item.h"
 
 namespace {
 constexpr std::uint32_t kAreaLabelFlag = 0x100000;  // bit 20 of the flags

@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "database/item_records.h"
+#include "records/item_records.h"
 
 struct DBText;
 

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "database/handle_arrays.h"
+#include "records/handle_arrays.h"
 #include "database/record_access.h"
-#include "database/vertex_lists.h"
-#include "geometry/geometry_utilities.h"
+#include "records/vertex_lists.h"
+#include "geometry/kernel/geometry_utilities.h"
 
 int blockModelCount() { return currentDocument ? currentDocument->blockModels.count : 0; }
 

@@ -4,18 +4,18 @@
 #include <cstring>
 #include <new>
 
-#include "database/contour_line.h"
+#include "records/contour_line.h"
 #include "database/contour_line_ops.h"
 #include "database/document_record.h"
 #include "database/document_tables.h"
-#include "database/feature_records.h"
+#include "records/feature_records.h"
 #include "database/hatch_helpers.h"
 #include "database/record_copies.h"
 #include "database/text_records.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "editing/dimension_records.h"
 #include "geometry/dimension_helpers.h"
-#include "platform/text_item.h"
+#include "database/text_item.h"
 #include "roads/crossing_records.h"
 #include "roads/lane_records.h"
 #include "tools/terrain_elevation.h"

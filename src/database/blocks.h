@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-#include "database/item_records.h"
+#include "records/item_records.h"
 
 // Records by which a full member list grows at least.
 inline constexpr int kBlockListGrowth = 10;

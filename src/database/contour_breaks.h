@@ -4,7 +4,7 @@
 // copy it had before its breaks changed.
 #pragma once
 
-#include "database/item_records.h"
+#include "records/item_records.h"
 #include "platform/memory.h"
 
 struct ContourLine;

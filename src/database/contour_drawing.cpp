@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "database/contour_line.h"
+#include "records/contour_line.h"
 #include "database/layers.h"
 #include "database/styled_lines.h"
 #include "planview/drawing_primitives.h"

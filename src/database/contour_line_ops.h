@@ -3,7 +3,7 @@
 // the source afterwards leaves the copy intact.
 #pragma once
 
-#include "database/contour_line.h"
+#include "records/contour_line.h"
 
 // Sets the constructor's field values (kind 28, default header and property
 // block, smooth 0, level 0, empty box, piece count 0, an empty piece array)

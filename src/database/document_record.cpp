@@ -1,7 +1,7 @@
 #include "database/document_record.h"
 
-#include "database/item_codecs.h"
-#include "database/layout_io.h"
+#include "records/item_codecs.h"
+#include "records/layout_io.h"
 #include "roads/crossing_records.h"
 #include "roads/lane_records.h"
 

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "geometry/records.h"
+#include "platform/value_records.h"
 
 struct DocumentSettings {
     // Six extent and step values; the third and the sixth are the two

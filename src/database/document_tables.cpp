@@ -17,7 +17,7 @@
 #include "database/road_records.h"
 #include "database/site_boundary.h"
 #include "database/tile_index.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "roads/lane_box_index.h"
 #include "roads/lane_records.h"
 #include "terrain/feature_geometry_set.h"

@@ -1,8 +1,8 @@
 // Set-up and release of a document's item tables and default records.
 #pragma once
 
-#include "database/contour_line.h"
-#include "database/item_records.h"
+#include "records/contour_line.h"
+#include "records/item_records.h"
 #include "roads/crossing_records.h"
 #include "roads/lane_records.h"
 

@@ -3,7 +3,7 @@
 // point that decides whether an imported drawing is moved towards the
 // origin, and the position of one surveyed 3D point.
 
-#include "geometry/records.h"
+#include "platform/value_records.h"
 
 // The mean position of the current document's drawing: site boundary
 // vertices, marked 3D points and contour vertices, or the other items when

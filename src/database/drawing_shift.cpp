@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "contours/pending_shift.h"
-#include "database/contour_line.h"
+#include "records/contour_line.h"
 #include "database/document_record.h"
 #include "database/table_walk.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "geometry/composite_transforms.h"
 #include "io/raster_template.h"
 #include "geometry/item_transforms.h"

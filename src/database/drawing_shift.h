@@ -3,7 +3,7 @@
 // current document by one offset in plan.
 #pragma once
 
-#include "geometry/records.h"
+#include "platform/value_records.h"
 
 // The mean x, y of the drawing's characteristic positions: site boundary
 // vertices and marked points first; else feature outlines; else every

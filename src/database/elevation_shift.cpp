@@ -8,7 +8,7 @@
 #include "contours/pond_results.h"
 #include "database/document_record.h"
 #include "database/table_walk.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "editing/dimension_records.h"
 #include "terrain/earth_balance.h"
 #include "terrain/terrain_model.h"

@@ -5,8 +5,8 @@
 #include "database/document_record.h"
 #include "database/plateau_records.h"
 #include "database/road_records.h"
-#include "database/vertex_lists.h"
-#include "geometry/geometry_utilities.h"
+#include "records/vertex_lists.h"
+#include "geometry/kernel/geometry_utilities.h"
 #include "roads/crossing_plateaus.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "database/feature_records.h"
+#include "records/feature_records.h"
 
 // What heightFromFeaturesAt found; every pointer output of the query may be null.
 struct FeatureHeightHit {

@@ -7,10 +7,10 @@
 #include "database/item_defaults.h"
 #include "database/item_drawing.h"
 #include "database/text_records.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "planview/drawing_primitives.h"
 #include "planview/view_transform.h"
-#include "platform/text_item.h"
+#include "database/text_item.h"
 
 namespace {
 

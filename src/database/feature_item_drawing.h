@@ -3,9 +3,9 @@
 // dimensions, section drawings and text boxes.
 #pragma once
 
-#include "database/feature_records.h"
-#include "database/item_records.h"
-#include "platform/text_layout.h"
+#include "records/feature_records.h"
+#include "records/item_records.h"
+#include "database/text_layout.h"
 
 struct DimensionRecord;
 

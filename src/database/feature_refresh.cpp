@@ -7,7 +7,7 @@
 #include "contours/contour_finder.h"
 #include "contours/pond_results.h"
 #include "contours/section_recalculation.h"
-#include "database/contour_line.h"
+#include "records/contour_line.h"
 #include "database/document_record.h"
 #include "database/document_tables.h"
 #include "database/insertion_followups.h"

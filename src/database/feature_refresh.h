@@ -5,7 +5,7 @@
 // order per feature kind.
 #pragma once
 
-#include "database/item_records.h"
+#include "records/item_records.h"
 
 // Brings the dependants of a feature of the kind up to date; mode 1 an item
 // was inserted, 2 features were deleted, 3 Undo (nothing is recomputed that

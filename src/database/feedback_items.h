@@ -5,7 +5,7 @@
 #include <array>
 #include <type_traits>
 
-#include "database/item_records.h"
+#include "records/item_records.h"
 
 // Replaces the members of the current document's feedback block with copies
 // of the first `count` records (in argument order) and shows them: the old

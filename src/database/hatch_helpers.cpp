@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 
 namespace {
 

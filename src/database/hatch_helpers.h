@@ -2,7 +2,7 @@
 // drawings (kind 17) and two setters of the dimension record.
 #pragma once
 
-#include "database/item_records.h"
+#include "records/item_records.h"
 #include "database/text_records.h"
 
 // List 0 of a hatch is its closed outline, list 1 its hatch lines.

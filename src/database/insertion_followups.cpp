@@ -8,7 +8,7 @@
 #include "database/plateau_records.h"
 #include "database/road_records.h"
 #include "database/site_boundary.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "platform/alerts.h"
 #include "plateaus/roof_build.h"
 #include "tools/outline_level.h"

@@ -3,7 +3,7 @@
 // block model.
 #pragma once
 
-#include "database/feature_records.h"
+#include "records/feature_records.h"
 
 // Edge angle i - 1 becomes the plan direction (degrees, 0 to 360) of the
 // outline edge from node i - 1 to node i, for i from 1 to nodeCount - 1.

@@ -9,15 +9,15 @@
 #include "database/block_model_records.h"
 #include "database/contour_line_ops.h"
 #include "database/document_record.h"
-#include "database/feature_records.h"
+#include "records/feature_records.h"
 #include "database/hatch_helpers.h"
 #include "database/plateau_records.h"
 #include "database/road_records.h"
 #include "database/site_boundary.h"
 #include "database/text_records.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "platform/alerts.h"
-#include "platform/text_item.h"
+#include "database/text_item.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // and item ids.
 #pragma once
 
-#include "database/item_records.h"
+#include "records/item_records.h"
 #include "geometry/dimension_helpers.h"
 
 // True when the string table's default-units switch (text 9063) reads 1:

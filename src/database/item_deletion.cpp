@@ -12,12 +12,12 @@
 #include "database/item_drawing.h"
 #include "database/road_records.h"
 #include "database/table_walk.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "editing/dimension_records.h"
 #include "geometry/dimension_helpers.h"
-#include "geometry/nearest_points.h"
+#include "geometry/kernel/nearest_points.h"
 #include "planview/active_view.h"
-#include "platform/text_item.h"
+#include "database/text_item.h"
 
 namespace {
 

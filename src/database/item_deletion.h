@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "database/item_records.h"
+#include "records/item_records.h"
 
 // Marks record `index` of the kind deleted, erasing it from the plan view
 // when `erase` is set and the kind is erased here.  0 for an index that is

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "database/item_records.h"
+#include "records/item_records.h"
 
 // Drawing modes.
 inline constexpr int kDrawErase = 0;

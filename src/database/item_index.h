@@ -30,7 +30,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "database/item_records.h"
+#include "records/item_records.h"
 #include "database/table_walk.h"
 #include "database/tile_index.h"
 

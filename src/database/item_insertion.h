@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "database/item_records.h"
+#include "records/item_records.h"
 #include "platform/containers.h"
 
 // The most records one item table holds: an array's 1,000,000 elements less

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <vector>
 
-#include "database/handle_arrays.h"
+#include "records/handle_arrays.h"
 #include "database/item_drawing.h"
 #include "database/road_records.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "plateaus/side_slopes.h"
 #include "terrain/region_grids.h"
 

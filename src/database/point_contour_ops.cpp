@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "database/contour_line.h"
+#include "records/contour_line.h"
 #include "database/document_record.h"
 #include "database/item_defaults.h"
 #include "database/item_deletion.h"

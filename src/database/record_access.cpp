@@ -7,7 +7,7 @@
 #include "database/plateau_records.h"
 #include "database/record_copies.h"
 #include "database/site_boundary.h"
-#include "geometry/geometry_utilities.h"
+#include "geometry/kernel/geometry_utilities.h"
 #include "plateaus/plateau_table.h"
 #include "roads/crossing_records.h"
 #include "roads/lane_records.h"

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "database/feature_records.h"
-#include "database/item_records.h"
-#include "geometry/records.h"
+#include "records/feature_records.h"
+#include "records/item_records.h"
+#include "platform/value_records.h"
 
 // Pointer to record `index` of the kind inside its table; null when absent
 // or for a kind not served.  Kinds served: 1, 2, 4, 5, 6, 7-11, 27, 12, 13,

@@ -5,15 +5,15 @@
 #include <cstring>
 
 #include "database/blocks.h"
-#include "database/contour_line.h"
+#include "records/contour_line.h"
 #include "database/contour_line_ops.h"
 #include "database/document_record.h"
-#include "database/feature_records.h"
+#include "records/feature_records.h"
 #include "database/hatch_helpers.h"
 #include "database/text_records.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "platform/memory.h"
-#include "platform/text_item.h"
+#include "database/text_item.h"
 #include "roads/crossing_records.h"
 #include "roads/lane_records.h"
 

@@ -7,7 +7,7 @@
 // round.
 #pragma once
 
-#include "database/item_records.h"
+#include "records/item_records.h"
 
 // Copies the record by the source's kind into the destination.
 //  - kinds 1, 2, 4, 5, 12: the record's bytes;

@@ -3,16 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
-#include "database/contour_line.h"
-#include "database/feature_records.h"
+#include "records/contour_line.h"
+#include "records/feature_records.h"
 #include "database/text_records.h"
-#include "geometry/construction.h"
-#include "geometry/geometry_utilities.h"
+#include "geometry/kernel/construction.h"
+#include "geometry/kernel/geometry_utilities.h"
 #include "geometry/item_extents.h"
 #include "platform/log_stream.h"
 #include "platform/memory.h"
 #include "platform/periodic.h"
-#include "platform/text_item.h"
+#include "database/text_item.h"
 #include "roads/crossing_records.h"
 #include "roads/lane_records.h"
 #include "tools/item_picking.h"

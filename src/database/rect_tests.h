@@ -4,8 +4,8 @@
 // ordered rectangle (x1 <= x2, y1 <= y2).
 #pragma once
 
-#include "database/item_records.h"
-#include "geometry/records.h"
+#include "records/item_records.h"
+#include "platform/value_records.h"
 
 // Widening of the rectangle on every side for the inside tests.
 constexpr double RectTolerance = 1e-8;

@@ -1,8 +1,8 @@
 #include "database/road_records.h"
 
-#include "database/handle_arrays.h"
+#include "records/handle_arrays.h"
 #include "database/site_boundary.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "plateaus/outline_helpers.h"
 #include "plateaus/side_slopes.h"
 #include "roads/road_heights.h"

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "database/document_record.h"
-#include "database/feature_records.h"
+#include "records/feature_records.h"
 
 // ------------------------------------------------------------------ records
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "database/item_records.h"
+#include "records/item_records.h"
 #include "database/table_walk.h"
 
 // The kind code that stands for a table in a selection or pick record: the

@@ -2,7 +2,7 @@
 // shared by the selection operations and the window selection.
 #pragma once
 
-#include "database/item_records.h"
+#include "records/item_records.h"
 
 // True when bulk selecting may take the record: visible and on an unlocked
 // layer; block references always.

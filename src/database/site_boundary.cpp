@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "database/handle_arrays.h"
+#include "records/handle_arrays.h"
 #include "database/window_selection.h"
-#include "geometry/geometry_utilities.h"
+#include "geometry/kernel/geometry_utilities.h"
 #include "geometry/item_extents.h"
 #include "terrain/region_grids.h"
 

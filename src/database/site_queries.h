@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "database/feature_records.h"
+#include "records/feature_records.h"
 #include "view3d/grid_cells.h"
 
 // Code of a crossing of a road's or path's end edge (node entries carry

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <vector>
 
-#include "database/contour_line.h"
+#include "records/contour_line.h"
 #include "database/document_record.h"
 #include "database/line_styles.h"
-#include "geometry/construction.h"
+#include "geometry/kernel/construction.h"
 #include "geometry/segment_pair_intersection.h"
 #include "planview/drawing_primitives.h"
 #include "planview/plotter_output.h"

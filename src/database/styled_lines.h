@@ -5,8 +5,8 @@
 // along a curve drawn as chords.  Dash lengths are world lengths.
 #pragma once
 
-#include "database/item_records.h"
-#include "geometry/records.h"
+#include "records/item_records.h"
+#include "platform/value_records.h"
 
 struct LineStyleRecord;
 struct ContourPiece;

@@ -11,10 +11,10 @@
 #include <algorithm>
 #include <initializer_list>
 
-#include "database/contour_line.h"
+#include "records/contour_line.h"
 #include "database/document_record.h"
-#include "database/feature_records.h"
-#include "database/item_records.h"
+#include "records/feature_records.h"
+#include "records/item_records.h"
 #include "database/text_records.h"
 #include "roads/crossing_records.h"
 #include "roads/lane_records.h"

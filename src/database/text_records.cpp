@@ -1,6 +1,6 @@
 #include "database/text_records.h"
 
-#include "database/item_codecs.h"
+#include "records/item_codecs.h"
 
 std::size_t recordFileSize(const DBText&) { return TextRecordFileSize; }
 std::size_t recordFileSize(const DimensionRecord&) { return DimensionRecordFileSize; }

@@ -13,9 +13,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "database/item_records.h"
-#include "database/record_codec.h"
-#include "platform/text_item.h"
+#include "records/item_records.h"
+#include "records/record_codec.h"
+#include "database/text_item.h"
 
 constexpr std::size_t TextRecordFileSize = 264;
 constexpr std::size_t DimensionRecordFileSize = 512;

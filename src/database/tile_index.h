@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "database/item_records.h"
+#include "records/item_records.h"
 
 struct DrawingTile {
     double xmin = 0.0;

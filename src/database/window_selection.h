@@ -2,8 +2,8 @@
 // the drawing's items.
 #pragma once
 
-#include "database/item_records.h"
-#include "geometry/records.h"
+#include "records/item_records.h"
+#include "platform/value_records.h"
 
 // Toggles the selection of every live, visible item on an unlocked layer
 // that the rectangle touches (the corners in any order); the origin and

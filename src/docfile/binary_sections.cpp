@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "database/contour_drawing.h"
-#include "database/contour_line.h"
+#include "records/contour_line.h"
 #include "database/document_record.h"
-#include "database/record_codec.h"
+#include "records/record_codec.h"
 #include "docfile/library_part.h"
 #include "view3d/site_model.h"
 #include "view3d/site_model_open.h"

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "database/blocks.h"
-#include "database/contour_line.h"
-#include "database/item_codecs.h"
+#include "records/contour_line.h"
+#include "records/item_codecs.h"
 #include "database/text_records.h"
 #include "docfile/closing_records.h"
 #include "docfile/element_blocks.h"

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "database/contour_codecs.h"
+#include "records/contour_codecs.h"
 #include "database/document_record.h"
-#include "database/item_codecs.h"
+#include "records/item_codecs.h"
 #include "docfile/contour_readers.h"
 #include "docfile/reader_support.h"
 #include "docfile/stream_reader.h"

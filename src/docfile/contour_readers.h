@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "database/contour_line.h"
-#include "database/item_records.h"
+#include "records/contour_line.h"
+#include "records/item_records.h"
 #include "docfile/feature_records.h"
 #include "docfile/table_readers.h"
 #include "platform/memory.h"

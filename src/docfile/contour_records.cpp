@@ -8,9 +8,9 @@
 
 #include "contours/contour_drivers.h"
 #include "contours/contour_finder.h"
-#include "database/contour_codecs.h"
+#include "records/contour_codecs.h"
 #include "database/contour_line_ops.h"
-#include "database/item_codecs.h"
+#include "records/item_codecs.h"
 #include "database/item_insertion.h"
 #include "docfile/closing_records.h"
 #include "docfile/element_blocks.h"

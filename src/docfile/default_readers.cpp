@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "database/document_record.h"
-#include "database/item_codecs.h"
+#include "records/item_codecs.h"
 #include "database/text_records.h"
 #include "docfile/old_records.h"
 #include "docfile/reader_support.h"

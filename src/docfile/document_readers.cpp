@@ -10,7 +10,7 @@
 #include "docfile/reader_support.h"
 #include "docfile/stream_reader.h"
 #include "docfile/view_record.h"
-#include "platform/windows_helpers.h"
+#include "app/windows_helpers.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "database/document_record.h"
-#include "database/layout_io.h"
+#include "records/layout_io.h"
 #include "docfile/record_stream.h"
 #include "docfile/stream_writers.h"
-#include "platform/windows_helpers.h"
+#include "app/windows_helpers.h"
 
 namespace {
 

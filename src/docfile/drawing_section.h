@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "database/contour_line.h"
+#include "records/contour_line.h"
 #include "docfile/library_part.h"
-#include "geometry/records.h"
+#include "platform/value_records.h"
 
 struct CircleItem;
 struct DBText;

@@ -8,8 +8,8 @@
 #include <initializer_list>
 #include <vector>
 
-#include "database/feature_records.h"
-#include "database/record_codec.h"
+#include "records/feature_records.h"
+#include "records/record_codec.h"
 #include "docfile/stream_reader.h"
 #include "docfile/stream_writers.h"
 

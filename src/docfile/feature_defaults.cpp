@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "database/item_codecs.h"
+#include "records/item_codecs.h"
 #include "docfile/closing_records.h"
 #include "docfile/element_blocks.h"
 #include "docfile/feature_records.h"

@@ -13,12 +13,12 @@
 
 #include "database/block_model_records.h"
 #include "database/document_tables.h"
-#include "database/handle_arrays.h"
-#include "database/item_codecs.h"
+#include "records/handle_arrays.h"
+#include "records/item_codecs.h"
 #include "database/plateau_records.h"
 #include "database/road_records.h"
 #include "database/site_boundary.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "docfile/element_blocks.h"
 #include "docfile/reader_support.h"
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "database/contour_line.h"
+#include "records/contour_line.h"
 #include "database/document_record.h"
 #include "docfile/stream_writers.h"
 

@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "database/document_record.h"
-#include "database/item_codecs.h"
+#include "records/item_codecs.h"
 #include "docfile/old_records.h"
 #include "docfile/reader_support.h"
 #include "docfile/stream_reader.h"
 #include "docfile/table_support.h"
 #include "editing/dimension_records.h"
-#include "platform/text_item.h"
+#include "database/text_item.h"
 
 namespace {
 

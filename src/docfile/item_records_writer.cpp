@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "database/document_record.h"
-#include "database/item_codecs.h"
+#include "records/item_codecs.h"
 #include "database/text_records.h"
 #include "docfile/stream_writers.h"
 

@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "app/app_services.h"
-#include "database/record_codec.h"
+#include "records/record_codec.h"
 #include "database/site_boundary.h"
 #include "docfile/drawing_section.h"
 #include "docfile/library_part.h"

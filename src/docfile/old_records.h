@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "database/item_codecs.h"
-#include "database/record_codec.h"
+#include "records/item_codecs.h"
+#include "records/record_codec.h"
 #include "database/text_records.h"
 
 // The version of a record type: 0 for T, 1 for 100 + T, 2 for 200 + T, ...

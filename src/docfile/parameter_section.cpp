@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "database/document_record.h"
-#include "database/record_codec.h"
+#include "records/record_codec.h"
 #include "docfile/library_part.h"
 #include "platform/alerts.h"
 #include "platform/file_object.h"

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "database/record_codec.h"
+#include "records/record_codec.h"
 #include "docfile/stream_reader.h"
 
 // Makes the record buffer hold n bytes, reads the n bytes of the record (and

@@ -19,7 +19,7 @@
 
 #include <cstdint>
 
-#include "database/record_codec.h"
+#include "records/record_codec.h"
 #include "platform/memory.h"
 
 struct LayerRecord;

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "database/record_codec.h"
+#include "records/record_codec.h"
 #include "docfile/record_stream.h"
 
 struct DocumentRecord;

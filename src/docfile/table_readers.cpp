@@ -10,7 +10,7 @@
 
 #include "database/document_record.h"
 #include "database/document_tables.h"
-#include "database/item_codecs.h"
+#include "records/item_codecs.h"
 #include "docfile/contour_readers.h"
 #include "docfile/legacy_records.h"
 #include "docfile/old_records.h"

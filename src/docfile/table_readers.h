@@ -12,9 +12,9 @@
 
 #include <cstdint>
 
-#include "database/contour_line.h"
+#include "records/contour_line.h"
 #include "database/item_insertion.h"
-#include "database/item_records.h"
+#include "records/item_records.h"
 #include "database/text_records.h"
 #include "platform/memory.h"
 

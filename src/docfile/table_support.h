@@ -10,8 +10,8 @@
 
 #include "database/document_record.h"
 #include "database/document_tables.h"
-#include "database/item_codecs.h"
-#include "database/item_records.h"
+#include "records/item_codecs.h"
+#include "records/item_records.h"
 #include "docfile/old_records.h"
 #include "docfile/reader_support.h"
 #include "docfile/stream_reader.h"

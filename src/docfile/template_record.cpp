@@ -12,7 +12,7 @@
 #include "io/raster_template.h"
 #include "io/template_code.h"
 #include "planview/view_bitmaps.h"
-#include "platform/input_bar_helpers.h"
+#include "app/input_bar_helpers.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "database/document_record.h"
-#include "database/item_codecs.h"
+#include "records/item_codecs.h"
 #include "docfile/terrain_record.h"
 #include "terrain/terrain_model.h"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "database/document_record.h"
-#include "database/item_codecs.h"
+#include "records/item_codecs.h"
 #include "docfile/reader_support.h"
 #include "docfile/terrain_record.h"
 #include "platform/log_stream.h"

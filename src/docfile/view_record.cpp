@@ -13,7 +13,7 @@
 #include "docfile/element_blocks.h"
 #include "docfile/reader_support.h"
 #include "planview/drawing_grid.h"
-#include "platform/windows_helpers.h"
+#include "app/windows_helpers.h"
 
 namespace {
 

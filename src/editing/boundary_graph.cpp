@@ -9,7 +9,7 @@
 
 #include "database/document_record.h"
 #include "database/layers.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "tools/item_picking.h"
 
 namespace {

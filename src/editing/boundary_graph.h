@@ -13,8 +13,8 @@
 
 #include <memory>
 
-#include "database/item_records.h"
-#include "geometry/records.h"
+#include "records/item_records.h"
+#include "platform/value_records.h"
 
 inline constexpr int kMaxBoundaryGraphSize = 32767;
 

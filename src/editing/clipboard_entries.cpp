@@ -3,22 +3,22 @@
 #include <algorithm>
 #include <cstring>
 
-#include "database/contour_codecs.h"
-#include "database/contour_line.h"
+#include "records/contour_codecs.h"
+#include "records/contour_line.h"
 #include "database/contour_line_ops.h"
 #include "database/document_record.h"
 #include "database/document_tables.h"
-#include "database/item_codecs.h"
+#include "records/item_codecs.h"
 #include "database/item_defaults.h"
 #include "database/record_copies.h"
 #include "database/table_walk.h"
 #include "database/text_records.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "database/block_model_records.h"
 #include "database/plateau_records.h"
 #include "editing/dimension_records.h"
 #include "geometry/item_transforms.h"
-#include "platform/clipboard_blocks.h"
+#include "app/clipboard_blocks.h"
 
 namespace {
 

@@ -32,7 +32,7 @@
 #include <memory>
 #include <vector>
 
-#include "database/item_records.h"
+#include "records/item_records.h"
 
 // Size of the text block that carries a text without its buffers.
 inline constexpr std::size_t kClipboardTextBlockSize = 248;

@@ -5,7 +5,7 @@
 // Copy, Paste and Clear.
 #include <cstdint>
 
-#include "database/item_records.h"
+#include "records/item_records.h"
 
 // The tool that places the pasted items.
 inline constexpr int kPasteDragTool = 1140;

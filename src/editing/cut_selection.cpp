@@ -1,8 +1,8 @@
 #include "editing/cut_selection.h"
 
 #include "app/commands.h"
-#include "platform/clipboard_blocks.h"
-#include "platform/windows_helpers.h"
+#include "app/clipboard_blocks.h"
+#include "app/windows_helpers.h"
 
 namespace {
 constexpr int kEditMenu = 300;

@@ -7,9 +7,9 @@
 
 #include <functional>
 
-#include "database/item_records.h"
+#include "records/item_records.h"
 #include "database/text_records.h"
-#include "geometry/records.h"
+#include "platform/value_records.h"
 
 // Drawing modes of the pieces.
 inline constexpr int kDimensionErase = 0;

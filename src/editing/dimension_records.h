@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "database/text_records.h"
-#include "geometry/records.h"
+#include "platform/value_records.h"
 
 // Sub-kinds, in the high bits of the dimension's flags word.
 namespace DimensionSubKind {

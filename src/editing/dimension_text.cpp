@@ -6,9 +6,9 @@
 
 #include "database/document_record.h"
 #include "editing/dimension_records.h"
-#include "geometry/construction.h"
+#include "geometry/kernel/construction.h"
 #include "geometry/dimension_helpers.h"
-#include "geometry/geometry_utilities.h"
+#include "geometry/kernel/geometry_utilities.h"
 #include "platform/units_angle.h"
 #include "platform/units_length.h"
 

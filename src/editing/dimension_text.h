@@ -4,7 +4,7 @@
 #pragma once
 
 #include "database/text_records.h"
-#include "geometry/records.h"
+#include "platform/value_records.h"
 
 // Lays the dimension's text out (see updateDimension for the arguments) and
 // returns the width of its text box.

@@ -9,7 +9,7 @@
 #include "database/layers.h"
 #include "database/plateau_records.h"
 #include "database/road_records.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "editing/boundary_graph.h"
 #include "platform/alerts.h"
 #include "tools/input_wcontrol.h"

@@ -17,10 +17,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "database/item_records.h"
+#include "records/item_records.h"
 #include "database/text_records.h"
 #include "editing/grip_editor.h"
-#include "geometry/records.h"
+#include "platform/value_records.h"
 
 // What a begin asks of the grip editor besides the drag's own set-up.
 struct CurveBeginResult {

@@ -5,12 +5,12 @@
 #include <utility>
 
 #include "database/document_record.h"
-#include "database/feature_records.h"
+#include "records/feature_records.h"
 #include "database/feedback_items.h"
 #include "database/item_drawing.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "editing/grip_editor.h"
-#include "geometry/geometry_utilities.h"
+#include "geometry/kernel/geometry_utilities.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 #include <cmath>
 
 #include "database/document_record.h"
-#include "database/feature_records.h"
+#include "records/feature_records.h"
 #include "database/feedback_items.h"
 #include "database/item_defaults.h"
 #include "database/item_drawing.h"
 #include "database/record_access.h"
 #include "database/text_records.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "editing/grip_curve_drags.h"
 #include "tools/outline_tests.h"
 #include "tools/tool_input.h"

@@ -19,12 +19,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "database/contour_line.h"
-#include "database/item_records.h"
+#include "records/contour_line.h"
+#include "records/item_records.h"
 #include "editing/grip_hit_test.h"
 #include "geometry/edit_item_list.h"
 #include "geometry/element_ref.h"
-#include "geometry/records.h"
+#include "platform/value_records.h"
 
 // Grip codes (see grip_hit_test.h for which kind offers which).
 namespace GripCode {

@@ -5,14 +5,14 @@
 #include <cstdint>
 #include <vector>
 
-#include "database/contour_line.h"
-#include "database/feature_records.h"
+#include "records/contour_line.h"
+#include "records/feature_records.h"
 #include "database/item_index.h"
 #include "database/text_records.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "database/layers.h"
 #include "database/table_walk.h"
-#include "geometry/nearest_points.h"
+#include "geometry/kernel/nearest_points.h"
 #include "platform/memory.h"
 #include "tools/item_picking.h"
 #include "tools/outline_tests.h"

@@ -28,9 +28,9 @@
 
 #include <cstdint>
 
-#include "database/item_records.h"
+#include "records/item_records.h"
 #include "database/table_walk.h"
-#include "geometry/records.h"
+#include "platform/value_records.h"
 
 struct GripHit {
     bool found = false;

@@ -16,7 +16,7 @@
 #include "database/item_drawing.h"
 #include "database/operation_serials.h"
 #include "database/plateau_records.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "editing/dimension_records.h"
 #include "editing/grip_editor.h"
 #include "geometry/element_list.h"

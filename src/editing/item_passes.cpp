@@ -4,7 +4,7 @@
 
 #include "database/blocks.h"
 #include "database/contour_breaks.h"
-#include "database/contour_line.h"
+#include "records/contour_line.h"
 #include "database/document_record.h"
 #include "database/hatch_helpers.h"
 #include "database/item_drawing.h"
@@ -17,7 +17,7 @@
 #include "geometry/hatch_geometry.h"
 #include "plateaus/plateau_table.h"
 #include "planview/view_transform.h"
-#include "platform/text_item.h"
+#include "database/text_item.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // order and draw the items on the current plan-view target: the plan view's
 // redraw and the copy of the selection, the printed page, and the redraw of
 // one layer.
-#include "database/item_records.h"
+#include "records/item_records.h"
 
 // Modes of the item pass.
 inline constexpr int kPassRedraw = 1;    // every live item, selected ones highlighted

@@ -7,8 +7,8 @@
 #include "database/blocks.h"
 #include "database/document_record.h"
 #include "database/item_defaults.h"
-#include "database/record_codec.h"
-#include "database/vertex_lists.h"
+#include "records/record_codec.h"
+#include "records/vertex_lists.h"
 #include "platform/units_angle.h"
 
 namespace {

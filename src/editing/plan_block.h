@@ -15,7 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "geometry/records.h"
+#include "platform/value_records.h"
 
 // Reads the block's lines, arcs, circles, splines and polygons into the
 // current document's paste block, in real-world coordinates.

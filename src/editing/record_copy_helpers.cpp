@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "database/item_records.h"
+#include "records/item_records.h"
 #include "roads/lane_records.h"
 
 namespace {

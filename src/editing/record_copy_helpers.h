@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "database/feature_records.h"
+#include "records/feature_records.h"
 
 struct DBLaneSegment;
 

@@ -40,7 +40,7 @@
 #include "roads/lane_records.h"
 #include "plateaus/plateau_rebuild.h"
 #include "terrain/region_settings.h"
-#include "platform/text_item.h"
+#include "database/text_item.h"
 #include "tools/change_records.h"
 #include "tools/tool_input.h"
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "database/block_model_records.h"
-#include "database/contour_line.h"
+#include "records/contour_line.h"
 #include "database/document_record.h"
 #include "database/item_drawing.h"
 #include "database/item_index.h"

@@ -2,7 +2,7 @@
 // Moving the selected items by a vector inside an operation the caller has
 // opened: moved copies replace the stored items, so one Undo takes the move
 // back. The z of the vector raises or lowers plateaus and house plots only.
-#include "geometry/records.h"
+#include "platform/value_records.h"
 
 // Result of moveSelectionBy: the moved items were inserted, or an insertion
 // failed (the caller then rolls the operation back).

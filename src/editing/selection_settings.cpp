@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "database/contour_line.h"
+#include "records/contour_line.h"
 #include "database/document_record.h"
 #include "database/plateau_records.h"
 #include "database/record_access.h"
@@ -13,7 +13,7 @@
 #include "editing/dimension_records.h"
 #include "geometry/contour_labels.h"
 #include "geometry/dimension_helpers.h"
-#include "platform/text_item.h"
+#include "database/text_item.h"
 #include "roads/lane_records.h"
 
 namespace {

@@ -19,9 +19,9 @@
 #include <initializer_list>
 
 #include "database/blocks.h"
-#include "database/item_records.h"
+#include "records/item_records.h"
 #include "geometry/item_snap_points.h"
-#include "geometry/records.h"
+#include "platform/value_records.h"
 
 struct DrawingTile;
 

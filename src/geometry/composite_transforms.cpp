@@ -4,13 +4,13 @@
 #include <cmath>
 #include <functional>
 
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "editing/dimension_records.h"
 #include "geometry/curve_segments.h"
 #include "geometry/dimension_helpers.h"
 #include "geometry/item_transforms.h"
-#include "geometry/point_transforms.h"
-#include "platform/text_item.h"
+#include "geometry/kernel/point_transforms.h"
+#include "database/text_item.h"
 #include "roads/crossing_records.h"
 #include "roads/lane_records.h"
 #include "tools/contour_tools.h"

@@ -3,9 +3,9 @@
 // crossings.  Only x and y change; the caller redraws and stores.
 #pragma once
 
-#include "database/contour_line.h"
-#include "database/feature_records.h"
-#include "database/item_records.h"
+#include "records/contour_line.h"
+#include "records/feature_records.h"
+#include "records/item_records.h"
 #include "database/text_records.h"
 
 struct DBLane;

@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "database/contour_line.h"
+#include "records/contour_line.h"
 #include "database/document_record.h"
 #include "database/record_access.h"
 #include "database/record_copies.h"
-#include "platform/text_item.h"
+#include "database/text_item.h"
 
 bool findItemLabel(const ContourLine& contour, DBText* destination, int* outIndex) {
     DocumentRecord* doc = currentDocument;

@@ -2,8 +2,8 @@
 // drawing item in one of the item drawing modes (0 erase, 1 draw, 2 XOR).
 #pragma once
 
-#include "database/item_records.h"
-#include "geometry/records.h"
+#include "records/item_records.h"
+#include "platform/value_records.h"
 
 // The segment as a temporary line or arc item made from the document's
 // defaults with the given property block, drawn with the parameter step

@@ -3,12 +3,12 @@
 #include <cmath>
 
 #include "database/item_defaults.h"
-#include "database/item_records.h"
+#include "records/item_records.h"
 #include "database/rect_tests.h"
-#include "geometry/construction.h"
+#include "geometry/kernel/construction.h"
 #include "geometry/item_extents.h"
-#include "geometry/nearest_points.h"
-#include "geometry/point_transforms.h"
+#include "geometry/kernel/nearest_points.h"
+#include "geometry/kernel/point_transforms.h"
 #include "planview/drawing_primitives.h"
 #include "platform/units_angle.h"
 

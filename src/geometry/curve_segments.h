@@ -12,7 +12,7 @@
 // are radians; the segment stores degrees.
 
 #include "geometry/item_snap_points.h"
-#include "geometry/records.h"
+#include "platform/value_records.h"
 #include "platform/containers.h"
 #include "roads/key_point_list.h"
 

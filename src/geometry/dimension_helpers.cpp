@@ -1,6 +1,6 @@
 #include "geometry/dimension_helpers.h"
 
-#include "database/item_codecs.h"
+#include "records/item_codecs.h"
 
 DimensionRecord* copyDimensionRecord(DimensionRecord* dst, const DimensionRecord* src) {
     if (!dst || !src || dst == src) return dst;

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "database/record_codec.h"
+#include "records/record_codec.h"
 #include "database/text_records.h"
 
 // The document's compact dimension defaults (352 bytes in the file).  Each

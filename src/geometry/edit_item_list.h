@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "database/text_records.h"
-#include "geometry/records.h"
+#include "platform/value_records.h"
 #include "platform/containers.h"
 
 // Bits of an entry's flags word.

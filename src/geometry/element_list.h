@@ -17,7 +17,7 @@
 #include <cstdint>
 
 #include "geometry/element_ref.h"
-#include "geometry/records.h"
+#include "platform/value_records.h"
 #include "platform/containers.h"
 
 struct BlockItem;

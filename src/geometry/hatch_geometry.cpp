@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "database/hatch_helpers.h"
-#include "database/vertex_lists.h"
-#include "geometry/construction.h"
-#include "geometry/geometry_utilities.h"
+#include "records/vertex_lists.h"
+#include "geometry/kernel/construction.h"
+#include "geometry/kernel/geometry_utilities.h"
 #include "platform/alerts.h"
 #include "platform/memory.h"
 #include "tools/input_wcontrol.h"

@@ -7,8 +7,8 @@
 // lines are stored two points per line; the z of each hatch point holds its
 // position along the hatch direction.
 
-#include "database/item_records.h"
-#include "geometry/records.h"
+#include "records/item_records.h"
+#include "platform/value_records.h"
 
 // Empties the hatch-line list and regenerates it from the outline, the
 // spacing (metres) and the angle (degrees). During the generation the z of

@@ -2,14 +2,14 @@
 
 #include <cmath>
 
-#include "database/contour_line.h"
-#include "database/feature_records.h"
-#include "database/item_records.h"
+#include "records/contour_line.h"
+#include "records/feature_records.h"
+#include "records/item_records.h"
 #include "database/text_records.h"
 #include "editing/dimension_records.h"
 #include "platform/log_stream.h"
 #include "platform/periodic.h"
-#include "platform/text_item.h"
+#include "database/text_item.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 // than the maximum means "no extent".
 #pragma once
 
-#include "geometry/records.h"
+#include "platform/value_records.h"
 
 struct ItemHeader;
 

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "database/item_defaults.h"
-#include "database/item_records.h"
-#include "geometry/construction.h"
+#include "records/item_records.h"
+#include "geometry/kernel/construction.h"
 
 namespace {
 

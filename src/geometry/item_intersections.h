@@ -4,7 +4,7 @@
 // full circle. Snapping offers the crossing nearest to the cursor.
 
 #include "geometry/item_snap_points.h"
-#include "geometry/records.h"
+#include "platform/value_records.h"
 
 // Number of intersection points written (0, 1 or 2); two lines write point 1
 // only; a pair with another kind gives 0.

@@ -14,7 +14,7 @@
 // LineItem, CircleItem, VertexListItem).
 #pragma once
 
-#include "geometry/records.h"
+#include "platform/value_records.h"
 #include "platform/memory.h"
 
 struct BlockItem;

@@ -2,19 +2,19 @@
 
 #include <cmath>
 
-#include "database/contour_line.h"
-#include "database/feature_records.h"
+#include "records/contour_line.h"
+#include "records/feature_records.h"
 #include "database/item_defaults.h"
-#include "database/item_records.h"
+#include "records/item_records.h"
 #include "database/text_records.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "editing/dimension_records.h"
-#include "geometry/construction.h"
+#include "geometry/kernel/construction.h"
 #include "geometry/item_extents.h"
-#include "geometry/nearest_points.h"
+#include "geometry/kernel/nearest_points.h"
 #include "platform/memory.h"
 #include "platform/periodic.h"
-#include "platform/text_item.h"
+#include "database/text_item.h"
 #include "platform/units_angle.h"
 #include "roads/crossing_records.h"
 #include "roads/lane_records.h"
@@ -639,4 +639,9 @@ Point2D curveNodeTangentAtPoint(const CurveNode& node, const Point2D& point) {
     double t = 0.0;
     distanceToCurveNodeAt(q, node, &t);
     return curveNodeDerivative(node, t);
+}
+
+double distanceToCurveItem(Point2D& point, const ItemHeader* item) {
+    ItemHit hit;
+    return nearestPointOnItem(item, point, hit, 0.0, 0.05);
 }

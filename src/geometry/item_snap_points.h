@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "geometry/records.h"
+#include "platform/value_records.h"
 
 struct ItemHeader;
 struct ContourLine;
@@ -55,3 +55,5 @@ double nearestPointOnItem(const ItemHeader* item, Point2D& point, ItemHit& hit, 
 double nearestPointOnItemDefault(const ItemHeader* item, Point2D& point, ItemHit& hit);
 // Derivative of the node at the parameter of the point's nearest position.
 Point2D curveNodeTangentAtPoint(const CurveNode& node, const Point2D& point);
+// Distance to the nearest point on an item of any kind (step 0.05); the point moves.
+double distanceToCurveItem(Point2D& point, const ItemHeader* item);

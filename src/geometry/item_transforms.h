@@ -3,7 +3,7 @@
 // not redraw or store anything: the caller does that.
 #pragma once
 
-#include "database/item_records.h"
+#include "records/item_records.h"
 
 // Mirrors or rotates one record of any kind this module handles: points,
 // lines, circles, arcs, texts, polylines, arc polylines, splines, freehand

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "database/item_codecs.h"
+#include "records/item_codecs.h"
 #include "geometry/curve_segments.h"
-#include "geometry/tangent_circles.h"
-#include "database/vertex_lists.h"
+#include "geometry/kernel/tangent_circles.h"
+#include "records/vertex_lists.h"
 #include "planview/drawing_primitives.h"
 #include "platform/log_stream.h"
 #include "tools/curve_helpers.h"

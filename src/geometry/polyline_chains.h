@@ -14,11 +14,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "database/item_records.h"
-#include "database/record_codec.h"
+#include "records/item_records.h"
+#include "records/record_codec.h"
 #include "geometry/curve_segments.h"
 #include "geometry/item_snap_points.h"
-#include "geometry/records.h"
+#include "platform/value_records.h"
 #include "platform/memory.h"
 
 class CurveSegmentList {

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "geometry/geometry_utilities.h"
+#include "geometry/kernel/geometry_utilities.h"
 #include "geometry/item_intersections.h"
-#include "geometry/nearest_points.h"
+#include "geometry/kernel/nearest_points.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <vector>
 
-#include "database/vertex_lists.h"
-#include "geometry/construction.h"
+#include "records/vertex_lists.h"
+#include "geometry/kernel/construction.h"
 #include "platform/memory.h"
 #include "planview/view_transform.h"
 #include "platform/periodic.h"

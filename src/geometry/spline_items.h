@@ -8,8 +8,8 @@
 //
 // Tangents are written into x and y only; points and z are left alone.
 
-#include "database/item_records.h"
-#include "geometry/records.h"
+#include "records/item_records.h"
+#include "platform/value_records.h"
 
 // Removes, in place and in order, every node whose start and end agree within
 // 1e-8 in x and y; the count becomes the number kept.

@@ -4,7 +4,7 @@
 // styles, its items and site features; the 3D site model (type 4). DWG
 // (types 5 and 11) is not written: the kit has no DWG writer, so those
 // exports fail.
-#include "database/item_records.h"
+#include "records/item_records.h"
 
 struct DimensionRecord;
 

@@ -2,10 +2,10 @@
 // blocks, the data of each entity code, and the block-per-item scheme.
 #include <cstdio>
 
-#include "database/feature_records.h"
+#include "records/feature_records.h"
 #include "database/line_styles.h"
 #include "database/text_records.h"
-#include "geometry/records.h"
+#include "platform/value_records.h"
 #include "io/cad_colours.h"
 #include "io/dwg_export.h"
 #include "io/dwg_export_internal.h"

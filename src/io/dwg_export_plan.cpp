@@ -13,7 +13,7 @@
 #include "database/text_records.h"
 #include "editing/dimension_drawing.h"
 #include "editing/dimension_records.h"
-#include "geometry/geometry_utilities.h"
+#include "geometry/kernel/geometry_utilities.h"
 #include "geometry/segment_pair_intersection.h"
 #include "io/dwg_export.h"
 #include "io/dwg_export_internal.h"

@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "database/blocks.h"
-#include "database/contour_line.h"
+#include "records/contour_line.h"
 #include "database/contour_line_ops.h"
 #include "database/item_defaults.h"
 #include "database/item_insertion.h"
 #include "database/text_records.h"
 #include "editing/dimension_records.h"
-#include "geometry/geometry_utilities.h"
+#include "geometry/kernel/geometry_utilities.h"
 #include "io/dwg_import_internal.h"
 #include "platform/memory.h"
 #include "platform/units_angle.h"

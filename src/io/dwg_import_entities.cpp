@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "database/contour_line.h"
+#include "records/contour_line.h"
 #include "database/item_defaults.h"
 #include "database/layers.h"
 #include "database/line_styles.h"
@@ -14,7 +14,7 @@
 #include "io/dwg_import_internal.h"
 #include "platform/alerts.h"
 #include "platform/memory.h"
-#include "platform/text_layout.h"
+#include "database/text_layout.h"
 #include "platform/units_angle.h"
 #include "tools/contour_tools.h"
 

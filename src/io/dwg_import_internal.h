@@ -8,9 +8,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "database/item_records.h"
+#include "records/item_records.h"
 #include "desktop/cad_kit.h"
-#include "geometry/records.h"
+#include "platform/value_records.h"
 
 namespace cad = desktop::cad;
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "database/contour_line.h"
+#include "records/contour_line.h"
 #include "database/item_defaults.h"
 #include "geometry/spline_items.h"
 #include "io/dwg_import_internal.h"

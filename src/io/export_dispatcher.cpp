@@ -20,7 +20,7 @@
 #include "io/transfer_units.h"
 #include "platform/alerts.h"
 #include "platform/file_object.h"
-#include "platform/windows_helpers.h"
+#include "app/windows_helpers.h"
 #include "tools/input_wcontrol.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "database/item_insertion.h"
 #include "io/import_messages.h"
 #include "io/transfer_units.h"
-#include "platform/text_item.h"
+#include "database/text_item.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "io/segment_search.h"
 
 #include "database/item_defaults.h"
-#include "database/vertex_lists.h"
-#include "geometry/construction.h"
+#include "records/vertex_lists.h"
+#include "geometry/kernel/construction.h"
 #include "planview/view_transform.h"
 
 namespace {

@@ -2,8 +2,8 @@
 // Picks the one edge of a vertex list under a click: the outline tools use it
 // to find the edge whose settings the user wants to edit.
 
-#include "database/item_records.h"
-#include "geometry/records.h"
+#include "records/item_records.h"
+#include "platform/value_records.h"
 
 // Index of the vertex-list segment (from vertex i to vertex i + 1) that lies
 // within the pick tolerance (pickTolerance pixels at the current view scale)

@@ -9,7 +9,7 @@
 #include <unordered_set>
 
 #include "database/document_record.h"
-#include "geometry/geometry_utilities.h"
+#include "geometry/kernel/geometry_utilities.h"
 #include "io/raster_template.h"
 #include "planview/view_bitmaps.h"
 

@@ -6,7 +6,7 @@
 // bridges small gaps and closes rings.  The halves come back as world points.
 #include <vector>
 
-#include "geometry/records.h"
+#include "platform/value_records.h"
 
 // What traceTemplateContour found.
 inline constexpr int kTraceNothing = 0;

@@ -4,12 +4,12 @@
 #include <cmath>
 
 #include "database/document_record.h"
-#include "database/record_codec.h"
+#include "records/record_codec.h"
 #include "planview/drawing_primitives.h"
 #include "planview/active_view.h"
 #include "planview/view_transform.h"
 #include "platform/periodic.h"
-#include "platform/windows_helpers.h"
+#include "app/windows_helpers.h"
 #include "tools/tool_dispatcher.h"
 #include "ui/property_bar.h"
 

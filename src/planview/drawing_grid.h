@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "geometry/records.h"
+#include "platform/value_records.h"
 #include "plateaus/grid_line_storage.h"
 
 struct DocumentRecord;

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "desktop/types.h"
-#include "geometry/records.h"
+#include "platform/value_records.h"
 
 struct DocumentRecord;
 

@@ -7,7 +7,7 @@
 //
 // All lengths on paper are in metres; the scale is paper metres per world
 // unit (0.001 is 1:1000).
-#include "geometry/records.h"
+#include "platform/value_records.h"
 
 inline constexpr double kInchesPerMetre = 39.37007874015748;
 

@@ -6,7 +6,7 @@
 
 #include "desktop/gdi_metafile.h"
 #include "desktop/types.h"
-#include "geometry/records.h"
+#include "platform/value_records.h"
 
 struct DocumentRecord;
 

@@ -5,7 +5,7 @@
 // keeps the values before it beside the current ones (so Previous View can
 // swap them back) and ends with the redraw of the active view.
 
-#include "geometry/records.h"
+#include "platform/value_records.h"
 
 // The zoom rectangle a zoom applies: two device points in client
 // coordinates, filled by the zoom tool or by the zoom commands.

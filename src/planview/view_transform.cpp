@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "database/document_record.h"
-#include "database/feature_records.h"
+#include "records/feature_records.h"
 #include "database/site_boundary.h"
-#include "database/vertex_lists.h"
-#include "geometry/geometry_utilities.h"
+#include "records/vertex_lists.h"
+#include "geometry/kernel/geometry_utilities.h"
 #include "planview/drawing_primitives.h"
 #include "platform/periodic.h"
 #include "view3d/view_projection.h"

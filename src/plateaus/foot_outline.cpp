@@ -4,11 +4,11 @@
 #include <cmath>
 
 #include "database/document_record.h"
-#include "database/item_records.h"
+#include "records/item_records.h"
 #include "database/plateau_records.h"
 #include "database/road_records.h"
-#include "database/vertex_lists.h"
-#include "geometry/polygon_boolean.h"
+#include "records/vertex_lists.h"
+#include "geometry/kernel/polygon_boolean.h"
 
 namespace {
 

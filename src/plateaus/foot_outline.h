@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "geometry/records.h"
+#include "platform/value_records.h"
 
 struct ItemHeader;
 

@@ -3,7 +3,7 @@
 // store of the drawing grid's line segments.
 #include <cstdint>
 
-#include "geometry/records.h"
+#include "platform/value_records.h"
 #include "platform/memory.h"
 
 // capacity, count and a Handle of capacity int32 values; grows by 10.

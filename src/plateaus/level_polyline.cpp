@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "geometry/geometry_utilities.h"
-#include "geometry/polygon_boolean.h"
+#include "geometry/kernel/geometry_utilities.h"
+#include "geometry/kernel/polygon_boolean.h"
 
 namespace {
 

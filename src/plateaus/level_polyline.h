@@ -13,8 +13,8 @@
 
 #include <cstdint>
 
-#include "geometry/point_lists.h"
-#include "geometry/records.h"
+#include "geometry/kernel/point_lists.h"
+#include "platform/value_records.h"
 #include "platform/containers.h"
 #include "platform/memory.h"
 

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "geometry/point_lists.h"
-#include "geometry/records.h"
+#include "geometry/kernel/point_lists.h"
+#include "platform/value_records.h"
 #include "platform/memory.h"
 
 // True when the point lies on the border of the current document's world

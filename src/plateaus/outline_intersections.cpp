@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "database/plateau_records.h"
-#include "database/vertex_lists.h"
-#include "geometry/geometry_utilities.h"
-#include "geometry/polygon_boolean.h"
+#include "records/vertex_lists.h"
+#include "geometry/kernel/geometry_utilities.h"
+#include "geometry/kernel/polygon_boolean.h"
 #include "platform/log_stream.h"
 
 namespace {

@@ -15,8 +15,8 @@
 // 2, 4, 6 and 8 give true and no pieces; 5 (the boundaries cross) gives true
 // and the pieces.
 
-#include "database/feature_records.h"
-#include "geometry/point_lists.h"
+#include "records/feature_records.h"
+#include "geometry/kernel/point_lists.h"
 #include "platform/memory.h"
 
 // The output: a Handle of records (made when null) and their count.

@@ -8,9 +8,9 @@
 
 #include "database/document_record.h"
 #include "database/plateau_records.h"
-#include "geometry/geometry_utilities.h"
-#include "geometry/polygon_boolean.h"
-#include "geometry/polygon_graph.h"
+#include "geometry/kernel/geometry_utilities.h"
+#include "geometry/kernel/polygon_boolean.h"
+#include "geometry/kernel/polygon_graph.h"
 #include "plateaus/plateau_table.h"
 #include "platform/alerts.h"
 #include "platform/log_stream.h"

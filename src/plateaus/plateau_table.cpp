@@ -5,7 +5,7 @@
 #include "database/document_record.h"
 #include "database/item_defaults.h"
 #include "database/item_drawing.h"
-#include "database/item_records.h"
+#include "records/item_records.h"
 #include "database/record_access.h"
 
 // ---------------------------------------------------------------------------

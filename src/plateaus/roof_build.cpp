@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "database/block_model_records.h"
-#include "database/feature_records.h"
-#include "database/vertex_lists.h"
-#include "geometry/polygon_boolean.h"
+#include "records/feature_records.h"
+#include "records/vertex_lists.h"
+#include "geometry/kernel/polygon_boolean.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "plateaus/point_array_set.h"
+#include "geometry/kernel/point_array_set.h"
 #include "platform/containers.h"
 
 // One inclined roof plane a*x + b*y + c*z + d = 0.

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "database/feature_records.h"
-#include "database/item_records.h"
+#include "records/feature_records.h"
+#include "records/item_records.h"
 #include "database/plateau_records.h"
 #include "database/road_records.h"
 #include "database/site_boundary.h"
-#include "database/vertex_lists.h"
-#include "geometry/polygon_boolean.h"
+#include "records/vertex_lists.h"
+#include "geometry/kernel/polygon_boolean.h"
 #include "plateaus/foot_outline.h"
 #include "platform/periodic.h"
 

@@ -12,7 +12,7 @@
 
 #include <vector>
 
-#include "geometry/records.h"
+#include "platform/value_records.h"
 #include "plateaus/roof_containers.h"
 
 struct ItemHeader;

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "geometry/nearest_points.h"
+#include "geometry/kernel/nearest_points.h"
 
 namespace {
 

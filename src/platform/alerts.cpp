@@ -10,15 +10,28 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "app/app_services.h"
-#include "tools/input_wcontrol.h"
 #include "desktop/beep.h"
 #include "desktop/message_box.h"
 #include "desktop/resources.h"
 #include "desktop/window.h"
 #include "platform/program_resources.h"
 
+AlertFrameServices alertFrameServices;
+
 namespace {
+
+desktop::HWND frameWindowHandle() {
+    return alertFrameServices.frameWindow ? alertFrameServices.frameWindow() : nullptr;
+}
+
+// Copies the current document's file name (or title) into buffer; empty
+// while the frame has not said how.
+void currentDocumentName(void (*source)(char*, int), char* buffer, int size) {
+    if (source)
+        source(buffer, size);
+    else if (size > 0)
+        buffer[0] = '\0';
+}
 
 constexpr std::string_view kAddOnName = "Veldaroon";
 constexpr std::string_view kStandAloneName = "Lumbrix";
@@ -197,10 +210,8 @@ int alertQuestion(int buttonSet, int id) {
     std::string text = editionString(id);
     if (id == 8009 || id == 8055) {
         char name[512];
-        if (id == 8009)
-            currentDocumentFileName(name, sizeof name);
-        else
-            currentDocumentTitle(name, sizeof name);
+        currentDocumentName(id == 8009 ? alertFrameServices.documentFileName : alertFrameServices.documentTitle,
+                            name, sizeof name);
         text = formatWithName(text, name);
     }
     return showMessageBox(buttonSet, text.c_str());

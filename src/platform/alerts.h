@@ -1,6 +1,8 @@
 #pragma once
 // Alerts by string id, string loading, the refusal beep and the cancel poll.
 #include <string>
+
+#include "desktop/types.h"
 //
 // Button sets of the questions: 0 Yes/No/Cancel, 1 Yes/No, 3 OK/Cancel, any
 // other value OK. Answers: OK 4, Cancel 3, Yes 2, No 1, anything else 0.
@@ -53,6 +55,19 @@ std::string errorReportText(int kind, const char* message, const char* function,
 
 // Beeps at 700 Hz for n x 30 ms (refused input).
 void beepTimes(int n);
+
+// What the message boxes ask of the application frame: the window that owns
+// them (null before the frame exists) and the current document's file name
+// with extension and its title, copied into buffer (at most size - 1
+// characters and a zero; empty while no document is open). The frame fills
+// them in (app/document_windows.cpp); unset, the boxes have no owner and the
+// names are empty.
+struct AlertFrameServices {
+    desktop::HWND (*frameWindow)() = nullptr;
+    void (*documentFileName)(char* buffer, int size) = nullptr;
+    void (*documentTitle)(char* buffer, int size) = nullptr;
+};
+extern AlertFrameServices alertFrameServices;
 
 // The cancel poll of long operations, an operation of the status bar's input
 // window (InputWControl::checkCancel): updates the progress indicator with the

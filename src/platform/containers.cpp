@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include "geometry/point_lists.h"
-
 int32_t maxArrayElements() { return kMaxArrayElements; }
 
 PointList16& PointList16::copy(const PointList16& source) {
@@ -23,8 +21,6 @@ PointList16& PointList16::copy(const PointList16& source) {
     count = copied;
     return *this;
 }
-
-void freeRecordHandles(PointArrayList& list) { list.release(); }
 
 bool pointListsEqual(const BoundedList<CodedPoint3D>& a, const BoundedList<CodedPoint3D>& b) {
     if (!a.hasStorage() || !b.hasStorage()) return false;

@@ -25,7 +25,7 @@
 #include <new>
 #include <type_traits>
 
-#include "geometry/records.h"
+#include "platform/value_records.h"
 #include "platform/log_stream.h"
 #include "platform/memory.h"
 
@@ -846,15 +846,6 @@ struct PointerList : SteppedList<Record*> {
         this->count = 0;
     }
 };
-
-// The point buffers of the polygon code (PointBuffer, PointArrayList) live
-// in geometry/point_lists.h. Releasing a polygon's rings goes through
-// freeRecordHandles.
-class PointArrayList;
-
-// Disposes the Handle of every ring of the list, then the list's own Handle;
-// capacity and count become 0.
-void freeRecordHandles(PointArrayList& list);
 
 // A 32-byte point with a code, as the sample and intersection lists hold it.
 struct CodedPoint3D {

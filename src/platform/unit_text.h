@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "geometry/records.h"
+#include "platform/value_records.h"
 #include "platform/units_length.h"
 
 namespace unit_text {

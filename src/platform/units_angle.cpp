@@ -6,8 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/document_units.h"
-#include "geometry/records.h"
+#include "platform/value_records.h"
 #include "platform/alerts.h"
 #include "platform/unit_text.h"
 
@@ -166,10 +165,6 @@ bool formatAngle(const UnitChoices& doc, double a, char* text, int size, AngleTy
     }
     if (type == 0 || type == 2 || type == 3 || type == 23) replaceFirstPoint(out);
     return deliver(out, text, size);
-}
-
-bool formatAngle(double degrees, char* text, int size, AngleType type, int decimals, bool withMarks) {
-    return formatAngle(currentDocumentUnitChoices(), degrees, text, size, type, decimals, withMarks);
 }
 
 void parseDegMinSec(double* degrees, const char* text, int* position) {

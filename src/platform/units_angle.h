@@ -24,7 +24,8 @@ extern char compassWest[5];
 // decimals; withMarks adds the unit marks. A code that is not an angle type
 // leaves the buffer untouched and returns false. A percent slope of a
 // vertical angle (90 or 270 degrees) has no value: empty text, false. A text
-// that does not fit whole leaves the buffer empty and returns false.
+// that does not fit whole leaves the buffer empty and returns false. This form
+// uses the current document's choices (defined in app/document_units.cpp).
 bool formatAngle(double degrees, char* text, int size, AngleType type, int decimals, bool withMarks);
 bool formatAngle(const UnitChoices& doc, double degrees, char* text, int size, AngleType type, int decimals,
                  bool withMarks);

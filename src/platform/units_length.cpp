@@ -9,8 +9,7 @@
 #include <locale.h>
 #include <string>
 
-#include "app/document_units.h"
-#include "geometry/records.h"
+#include "platform/value_records.h"
 #include "platform/alerts.h"
 #include "platform/unit_text.h"
 
@@ -350,10 +349,6 @@ bool formatLength(const UnitChoices& doc, double metres, char* text, int size, L
     return formatInUnit(v, text, size, type, decimals, doc.fractionDenominator, true);
 }
 
-bool formatLength(double metres, char* text, int size, LengthUnitType type, int decimals) {
-    return formatLength(currentDocumentUnitChoices(), metres, text, size, type, decimals);
-}
-
 bool formatUnitValue(const UnitChoices& doc, double value, char* text, int size, LengthUnitType type) {
     if (std::fabs(value) < 1e-8) value = 0.0;
     if (!isUnitCode(type)) {
@@ -361,10 +356,6 @@ bool formatUnitValue(const UnitChoices& doc, double value, char* text, int size,
         return false;
     }
     return formatInUnit(value, text, size, type, doc.lengthDecimals, doc.fractionDenominator, true);
-}
-
-bool formatUnitValue(double value, char* text, int size, LengthUnitType type) {
-    return formatUnitValue(currentDocumentUnitChoices(), value, text, size, type);
 }
 
 bool parseFeetInchGrammar(const char* text, double* inches) {

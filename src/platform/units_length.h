@@ -41,6 +41,8 @@ extern char decimalCharacter;
 
 // Formats a length in metres in the unit; decimals -1 means the document's
 // length decimals. An unknown unit code writes an empty text and returns false.
+// The forms without choices use the current document's (defined with them in
+// app/document_units.cpp).
 bool formatLength(double metres, char* text, int size, LengthUnitType type, int decimals);
 bool formatLength(const UnitChoices& doc, double metres, char* text, int size, LengthUnitType type,
                   int decimals);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "database/contour_line.h"
+#include "records/contour_line.h"
 #include "terrain/contour_band.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "geometry/records.h"
+#include "platform/value_records.h"
 #include "platform/containers.h"
 
 struct ContourLine;

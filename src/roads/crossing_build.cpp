@@ -8,7 +8,7 @@
 
 #include "geometry/curve_segments.h"
 #include "geometry/element_list.h"
-#include "geometry/point_transforms.h"
+#include "geometry/kernel/point_transforms.h"
 #include "platform/log_stream.h"
 #include "platform/units_angle.h"
 #include "roads/crossing_lists.h"

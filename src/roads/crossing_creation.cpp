@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "database/document_record.h"
-#include "database/feature_records.h"
+#include "records/feature_records.h"
 #include "database/item_defaults.h"
 #include "database/item_deletion.h"
 #include "database/item_drawing.h"

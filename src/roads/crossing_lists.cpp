@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "database/record_codec.h"
+#include "records/record_codec.h"
 #include "docfile/reader_support.h"
 #include "docfile/record_stream.h"
 #include "docfile/stream_reader.h"

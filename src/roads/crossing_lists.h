@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "database/record_codec.h"
+#include "records/record_codec.h"
 #include "platform/containers.h"
 #include "platform/memory.h"
 #include "roads/crossing_records.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "geometry/curve_segments.h"
-#include "geometry/geometry_utilities.h"
+#include "geometry/kernel/geometry_utilities.h"
 #include "roads/crossing_records.h"
 #include "roads/crossing_sides.h"
 

@@ -24,10 +24,10 @@
 
 #include <cstdint>
 
-#include "database/item_records.h"
+#include "records/item_records.h"
 #include "geometry/item_snap_points.h"
 #include "geometry/polyline_chains.h"
-#include "geometry/records.h"
+#include "platform/value_records.h"
 #include "platform/containers.h"
 #include "roads/key_point_list.h"
 

@@ -5,7 +5,7 @@
 // crossing is replaced by the rounded copy as one undoable operation.
 #pragma once
 
-#include "geometry/records.h"
+#include "platform/value_records.h"
 
 // True when a crossing took the click at (x, y): rounded, refused with a
 // beep or cancelled in the dialog.  False for a tool other than a road

@@ -5,8 +5,8 @@
 
 #include "geometry/curve_segments.h"
 #include "geometry/element_list.h"
-#include "geometry/geometry_utilities.h"
-#include "geometry/point_transforms.h"
+#include "geometry/kernel/geometry_utilities.h"
+#include "geometry/kernel/point_transforms.h"
 #include "geometry/polyline_chains.h"
 #include "platform/units_angle.h"
 #include "roads/lane_queries.h"

@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "geometry/records.h"
+#include "platform/value_records.h"
 #include "roads/crossing_records.h"
 #include "roads/lane_records.h"
 

@@ -14,8 +14,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "database/feature_records.h"
-#include "database/item_records.h"
+#include "records/feature_records.h"
+#include "records/item_records.h"
 #include "roads/element_pairs.h"
 
 class ElementList;

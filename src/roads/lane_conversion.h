@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "database/item_records.h"
+#include "records/item_records.h"
 
 struct DBLane;
 class ElementList;

@@ -5,8 +5,8 @@
 // byte order.
 #include <algorithm>
 
-#include "database/item_codecs.h"
-#include "database/record_codec.h"
+#include "records/item_codecs.h"
+#include "records/record_codec.h"
 #include "docfile/reader_support.h"
 #include "docfile/record_stream.h"
 #include "docfile/stream_reader.h"

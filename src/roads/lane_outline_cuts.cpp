@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "contours/contour_math.h"
-#include "database/item_records.h"
+#include "records/item_records.h"
 #include "geometry/curve_segments.h"
-#include "geometry/geometry_utilities.h"
+#include "geometry/kernel/geometry_utilities.h"
 #include "roads/crossing_records.h"
 #include "roads/lane_queries.h"
 #include "roads/lane_records.h"

@@ -10,7 +10,7 @@
 
 #include "geometry/element_ref.h"
 #include "geometry/polyline_chains.h"
-#include "geometry/records.h"
+#include "platform/value_records.h"
 #include "platform/memory.h"
 #include "roads/element_pairs.h"
 

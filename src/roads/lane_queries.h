@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "geometry/records.h"
+#include "platform/value_records.h"
 #include "roads/lane_records.h"
 #include "roads/polyline_crossings.h"
 

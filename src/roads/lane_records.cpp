@@ -3,11 +3,11 @@
 #include <cmath>
 #include <new>
 
-#include "database/item_records.h"
+#include "records/item_records.h"
 #include "database/rect_tests.h"
 #include "database/record_access.h"
 #include "geometry/curve_segments.h"
-#include "geometry/point_transforms.h"
+#include "geometry/kernel/point_transforms.h"
 
 namespace {
 

@@ -26,8 +26,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "database/item_records.h"
-#include "geometry/records.h"
+#include "records/item_records.h"
+#include "platform/value_records.h"
 #include "platform/containers.h"
 #include "platform/memory.h"
 #include "roads/key_point_list.h"

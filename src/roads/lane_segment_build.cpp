@@ -4,11 +4,11 @@
 #include <cmath>
 
 #include "database/document_record.h"
-#include "database/feature_records.h"
+#include "records/feature_records.h"
 #include "database/road_records.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "geometry/curve_segments.h"
-#include "geometry/geometry_utilities.h"
+#include "geometry/kernel/geometry_utilities.h"
 #include "platform/units_angle.h"
 #include "roads/lane_queries.h"
 #include "roads/lane_records.h"

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "database/item_codecs.h"
-#include "database/record_codec.h"
+#include "records/item_codecs.h"
+#include "records/record_codec.h"
 #include "docfile/reader_support.h"
 #include "docfile/record_stream.h"
 #include "docfile/stream_reader.h"

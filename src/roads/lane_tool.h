@@ -9,7 +9,7 @@
 // answer as for a turn the lane cannot take and move nothing.
 #pragma once
 
-#include "geometry/records.h"
+#include "platform/value_records.h"
 #include "roads/lane_records.h"
 
 // The drawing state of the lane tool.

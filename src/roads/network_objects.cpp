@@ -1,6 +1,6 @@
 #include "roads/network_objects.h"
 
-#include "database/item_codecs.h"
+#include "records/item_codecs.h"
 #include "docfile/element_blocks.h"
 #include "docfile/record_stream.h"
 #include "docfile/stream_reader.h"

@@ -8,10 +8,10 @@
 #include <tuple>
 #include <utility>
 
-#include "database/item_records.h"
+#include "records/item_records.h"
 #include "database/plateau_records.h"
-#include "geometry/geometry_utilities.h"
-#include "geometry/nearest_points.h"
+#include "geometry/kernel/geometry_utilities.h"
+#include "geometry/kernel/nearest_points.h"
 
 namespace {
 

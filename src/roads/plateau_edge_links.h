@@ -10,7 +10,7 @@
 
 #include <vector>
 
-#include "database/feature_records.h"
+#include "records/feature_records.h"
 
 // Links every road, then every path, to each plateau; then every pair of
 // plateaus to each other.  The links are those of linkRoadEndToPlateau for

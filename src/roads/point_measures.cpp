@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "geometry/records.h"
+#include "platform/value_records.h"
 #include "platform/units_angle.h"
 #include "roads/polyline_crossings.h"
 

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "geometry/records.h"
+#include "platform/value_records.h"
 #include "geometry/segment_pair_intersection.h"
 #include "platform/containers.h"
 #include "roads/crossing_records.h"

@@ -11,7 +11,7 @@
 #include "database/plateau_records.h"
 #include "database/record_access.h"
 #include "database/road_records.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "geometry/element_list.h"
 #include "platform/alerts.h"
 #include "plateaus/plateau_rebuild.h"

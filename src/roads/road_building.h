@@ -7,7 +7,7 @@
 // in one operation.
 #pragma once
 
-#include "database/feature_records.h"
+#include "records/feature_records.h"
 
 class ElementList;
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "database/feature_records.h"
-#include "database/item_records.h"
-#include "geometry/geometry_utilities.h"
+#include "records/feature_records.h"
+#include "records/item_records.h"
+#include "geometry/kernel/geometry_utilities.h"
 #include "platform/memory.h"
 #include "tools/terrain_elevation.h"
 

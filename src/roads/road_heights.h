@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "geometry/records.h"
+#include "platform/value_records.h"
 
 struct ItemHeader;
 struct RoadItem;

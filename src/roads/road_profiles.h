@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "geometry/records.h"
+#include "platform/value_records.h"
 #include "platform/containers.h"
 
 struct ProfilePoint {

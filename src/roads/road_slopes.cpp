@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "database/item_records.h"
+#include "records/item_records.h"
 #include "database/plateau_records.h"
 #include "database/record_access.h"
 #include "database/road_records.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "platform/log_stream.h"
 
 namespace {

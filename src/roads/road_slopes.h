@@ -2,7 +2,7 @@
 // no slope settings of its own: they follow the roads it touches.
 #pragma once
 
-#include "database/feature_records.h"
+#include "records/feature_records.h"
 
 // Gives every outline edge of the plateau its two slope faces (side 0 and
 // side 1) before the plateau is inserted.  Edges that touch a road, a plateau

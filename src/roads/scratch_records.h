@@ -3,12 +3,12 @@
 // document's defaults.  The buffers go with the scope, on every way out.
 #pragma once
 
-#include "database/feature_records.h"
+#include "records/feature_records.h"
 #include "database/item_defaults.h"
-#include "database/item_records.h"
+#include "records/item_records.h"
 #include "database/plateau_records.h"
 #include "database/road_records.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 
 struct ScratchPolyline {
     VertexListItem record{};

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "database/feature_records.h"
+#include "records/feature_records.h"
 #include "database/table_walk.h"
 #include "geometry/curve_segments.h"
 #include "roads/lane_outline_cuts.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "geometry/curve_segments.h"
-#include "geometry/point_transforms.h"
+#include "geometry/kernel/point_transforms.h"
 #include "geometry/polyline_chains.h"
 #include "platform/log_stream.h"
 #include "platform/units_angle.h"

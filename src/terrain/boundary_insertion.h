@@ -3,7 +3,7 @@
 // placing of a pasted outline and the grip edit of the boundary hand their
 // outline here.
 
-#include "database/item_records.h"
+#include "records/item_records.h"
 
 // Inserts the closed outline (a polyline, kind 9) as the document's site
 // boundary through the object insertion (item code 30), taking the settings

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "geometry/records.h"
+#include "platform/value_records.h"
 #include "terrain/feature_geometry_set.h"
 #include "terrain/interpreter.h"
 

@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "database/contour_line.h"
-#include "database/item_records.h"
+#include "records/contour_line.h"
+#include "records/item_records.h"
 #include "platform/containers.h"
 
 // Index of the first live copy (state 1 or more) with the item id; -1 when

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "geometry/records.h"
+#include "platform/value_records.h"
 #include "terrain/pinned_arrays.h"
 
 // Flag bits of a chain record (the low two bits are the NormalMode).

@@ -7,7 +7,7 @@
 #include "contours/contour_sampler.h"
 #include "database/contour_line_ops.h"
 #include "database/item_drawing.h"
-#include "geometry/geometry_utilities.h"
+#include "geometry/kernel/geometry_utilities.h"
 #include "geometry/item_picking.h"
 #include "geometry/segment_pair_intersection.h"
 

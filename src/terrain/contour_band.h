@@ -13,8 +13,8 @@
 
 #include <cstdint>
 
-#include "database/contour_line.h"
-#include "geometry/band_width_profile.h"
+#include "records/contour_line.h"
+#include "geometry/kernel/band_width_profile.h"
 #include "plateaus/station_list.h"
 #include "terrain/feature_geometry_set.h"
 

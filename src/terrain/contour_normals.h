@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-#include "geometry/records.h"
+#include "platform/value_records.h"
 
 class TinRecord;
 class ConstraintSet;

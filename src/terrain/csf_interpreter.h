@@ -7,7 +7,7 @@
 // the feature's surface; new fixed constraints run 0.05 beside every
 // outline edge of the converted features.
 
-#include "geometry/records.h"
+#include "platform/value_records.h"
 #include "terrain/interpreter.h"
 
 // The kinds the conversion options enable.

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "geometry/records.h"
+#include "platform/value_records.h"
 
 struct ContourLine;
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "geometry/records.h"
+#include "platform/value_records.h"
 #include "platform/periodic.h"
 #include "platform/units_angle.h"
 

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "geometry/records.h"
+#include "platform/value_records.h"
 
 enum class Orientation { Clockwise = -1, Collinear = 0, CounterClockwise = 1 };
 

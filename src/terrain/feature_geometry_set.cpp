@@ -4,7 +4,7 @@
 #include <cmath>
 #include <new>
 
-#include "database/contour_line.h"
+#include "records/contour_line.h"
 #include "geometry/curve_segments.h"
 #include "geometry/segment_pair_intersection.h"
 #include "roads/chain_runs.h"

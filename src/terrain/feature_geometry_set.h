@@ -14,8 +14,8 @@
 #include <memory>
 #include <vector>
 
-#include "database/item_records.h"
-#include "geometry/records.h"
+#include "records/item_records.h"
+#include "platform/value_records.h"
 #include "platform/containers.h"
 #include "platform/memory.h"
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "database/feature_records.h"
+#include "records/feature_records.h"
 
 double boxTolerance(const Point3D& low, const Point3D& high) {
     const double t = 0.005 * std::hypot(high.x - low.x, high.y - low.y);

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "geometry/records.h"
+#include "platform/value_records.h"
 #include "platform/containers.h"
 #include "terrain/constraint_stores.h"
 

@@ -1,6 +1,6 @@
 #include "terrain/off_interpreter.h"
 
-#include "database/contour_line.h"
+#include "records/contour_line.h"
 #include "database/document_record.h"
 #include "database/layers.h"
 #include "database/record_copies.h"

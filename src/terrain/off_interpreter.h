@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "geometry/records.h"
+#include "platform/value_records.h"
 #include "terrain/interpreter.h"
 
 struct BoundaryItem;

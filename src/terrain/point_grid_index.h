@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "geometry/records.h"
+#include "platform/value_records.h"
 #include "terrain/constraint_stores.h"
 
 namespace GridPointFlag {

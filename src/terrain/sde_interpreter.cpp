@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "contours/contour_sampler.h"
-#include "database/contour_line.h"
+#include "records/contour_line.h"
 #include "database/document_record.h"
 #include "database/item_deletion.h"
 #include "database/item_insertion.h"

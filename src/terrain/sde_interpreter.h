@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "geometry/records.h"
+#include "platform/value_records.h"
 #include "terrain/interpreter.h"
 
 struct ContourLine;

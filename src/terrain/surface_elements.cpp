@@ -10,7 +10,7 @@
 #include "database/item_drawing.h"
 #include "geometry/curve_segment_drawing.h"
 #include "geometry/curve_segments.h"
-#include "geometry/geometry_utilities.h"
+#include "geometry/kernel/geometry_utilities.h"
 #include "platform/units_angle.h"
 
 namespace {

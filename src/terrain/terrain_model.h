@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "geometry/records.h"
+#include "platform/value_records.h"
 #include "terrain/constraint_stores.h"
 #include "terrain/point_grid_index.h"
 #include "terrain/tin_record.h"

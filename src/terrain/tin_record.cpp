@@ -5,7 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "geometry/plain_surface.h"
+#include "geometry/kernel/plain_surface.h"
 #include "terrain/exact_predicates.h"
 
 namespace {

@@ -35,9 +35,9 @@
 #include <utility>
 #include <vector>
 
-#include "database/item_records.h"
-#include "geometry/edge_profiles.h"
-#include "geometry/records.h"
+#include "records/item_records.h"
+#include "geometry/kernel/edge_profiles.h"
+#include "platform/value_records.h"
 #include "platform/fresh_pages.h"
 #include "platform/prefetch.h"
 #include "terrain/pinned_arrays.h"

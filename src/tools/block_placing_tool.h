@@ -4,7 +4,7 @@
 // direction.
 #pragma once
 
-#include "database/feature_records.h"
+#include "records/feature_records.h"
 #include "tools/tool_input_state.h"
 
 // Mode 1 places copies as they are, mode 2 may turn them. Gives 1.

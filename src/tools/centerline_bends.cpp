@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "database/item_records.h"
-#include "geometry/construction.h"
-#include "geometry/geometry_utilities.h"
-#include "geometry/nearest_points.h"
+#include "records/item_records.h"
+#include "geometry/kernel/construction.h"
+#include "geometry/kernel/geometry_utilities.h"
+#include "geometry/kernel/nearest_points.h"
 
 namespace {
 

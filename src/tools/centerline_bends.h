@@ -10,7 +10,7 @@
 // false and leaves P, the centre and the radius as they were.
 #pragma once
 
-#include "geometry/records.h"
+#include "platform/value_records.h"
 
 // Mode 2: the bend through P; fails for P on the tangent line through S.
 // The centre and the radius are written, P stays. Mode 3: the bend of the

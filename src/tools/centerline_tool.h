@@ -15,8 +15,8 @@
 // (applyCenterlineConstraint, with the continuation constructions below).
 #pragma once
 
-#include "database/item_records.h"
-#include "geometry/records.h"
+#include "records/item_records.h"
+#include "platform/value_records.h"
 #include "tools/tool_input_state.h"
 
 // The tool of the six codes; the item code is 22 (road) or 23 (path). 1

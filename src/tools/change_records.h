@@ -14,8 +14,8 @@
 #include <cstdint>
 #include <unordered_map>
 
-#include "database/contour_line.h"
-#include "database/item_records.h"
+#include "records/contour_line.h"
+#include "records/item_records.h"
 #include "platform/containers.h"
 
 // Keeps the point record (a version that an edit replaces) in the current

@@ -18,7 +18,7 @@
 #include "database/site_boundary.h"
 #include "database/table_walk.h"
 #include "database/tile_index.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "database/window_selection.h"
 #include "editing/selection_move.h"
 #include "geometry/element_list.h"

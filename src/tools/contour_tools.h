@@ -14,8 +14,8 @@
 // the tools show them in a holding block of their own.
 #pragma once
 
-#include "database/contour_line.h"
-#include "database/item_records.h"
+#include "records/contour_line.h"
+#include "records/item_records.h"
 #include "tools/tool_input_state.h"
 
 // Contour line tools: 8040 spline nodes, 8041 polyline nodes, 8042 a

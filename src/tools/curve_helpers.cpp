@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "geometry/spline_items.h"
 
 namespace {

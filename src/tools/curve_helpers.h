@@ -13,8 +13,8 @@
 
 #include <cstdint>
 
-#include "database/item_records.h"
-#include "geometry/records.h"
+#include "records/item_records.h"
+#include "platform/value_records.h"
 
 // The most Point3D vertices one vertex list can hold.
 inline constexpr std::int64_t kMaxPolylineVertices = INT32_MAX / static_cast<std::int64_t>(sizeof(Point3D));

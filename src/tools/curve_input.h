@@ -19,7 +19,7 @@
 
 #include <cstdint>
 
-#include "database/item_records.h"
+#include "records/item_records.h"
 #include "tools/tool_input_state.h"
 
 // A polyline (kind 9) through clicked nodes; each node takes the input bar's

@@ -11,8 +11,8 @@
 // gives 1.
 #pragma once
 
-#include "database/item_records.h"
-#include "geometry/records.h"
+#include "records/item_records.h"
+#include "platform/value_records.h"
 #include "tools/tool_input_state.h"
 
 int itemDimensionTool(ToolEvent event);

@@ -10,7 +10,7 @@
 #include "database/item_defaults.h"
 #include "database/item_insertion.h"
 #include "database/operation_serials.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "editing/boundary_graph.h"
 #include "geometry/hatch_geometry.h"
 #include "platform/alerts.h"

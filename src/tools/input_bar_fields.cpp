@@ -9,7 +9,7 @@
 #include "database/document_record.h"
 #include "desktop/window.h"
 #include "platform/alerts.h"
-#include "platform/input_bar_helpers.h"
+#include "app/input_bar_helpers.h"
 #include "platform/units_angle.h"
 #include "platform/units_length.h"
 #include "tools/input_wcontrol.h"

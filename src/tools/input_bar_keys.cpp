@@ -16,7 +16,7 @@
 #include "desktop/window.h"
 #include "planview/view_switching.h"
 #include "platform/alerts.h"
-#include "platform/input_bar_helpers.h"
+#include "app/input_bar_helpers.h"
 #include "tools/input_wcontrol.h"
 #include "tools/tool_input.h"
 #include "tools/tool_input_state.h"

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "geometry/records.h"
+#include "platform/value_records.h"
 #include "plateaus/level_polyline.h"
 
 // The kinds of input event the router takes.

@@ -8,7 +8,7 @@
 #include "app/app_services.h"
 #include "desktop/messages.h"
 #include "platform/alerts.h"
-#include "platform/windows_helpers.h"
+#include "app/windows_helpers.h"
 #include "tools/tool_input_state.h"
 #include "ui/controls/edit_field.h"
 #include "ui/controls/simple_controls.h"

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "desktop/types.h"
-#include "geometry/records.h"
+#include "platform/value_records.h"
 #include "platform/containers.h"
 #include "ui/controls/draw_surface.h"
 

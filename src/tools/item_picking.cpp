@@ -10,7 +10,7 @@
 #include "database/selection_state.h"
 #include "database/table_walk.h"
 #include "database/text_records.h"
-#include "geometry/construction.h"
+#include "geometry/kernel/construction.h"
 #include "geometry/hatch_geometry.h"
 #include "geometry/item_snap_points.h"
 #include "planview/view_transform.h"

@@ -18,8 +18,8 @@
 
 #include <cstdint>
 
-#include "database/item_records.h"
-#include "geometry/records.h"
+#include "records/item_records.h"
+#include "platform/value_records.h"
 
 // An item by its kind code and its index in the kind's table.
 struct ItemReference {

@@ -12,7 +12,7 @@
 // two per-edge slope profiles (outlineSlopeProfiles), re-ordered with it.
 #pragma once
 
-#include "database/item_records.h"
+#include "records/item_records.h"
 
 // The status word of the insertion.
 inline constexpr int kInsertionDone = 1;

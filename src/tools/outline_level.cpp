@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "database/site_boundary.h"
-#include "geometry/geometry_utilities.h"
+#include "geometry/kernel/geometry_utilities.h"
 #include "plateaus/plateau_table.h"
 #include "tools/input_routing.h"
 

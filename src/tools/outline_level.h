@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "geometry/records.h"
+#include "platform/value_records.h"
 
 // Searches the plateau table for the innermost outline that holds the point
 // or has it on its edge: the top-level records in table order, the first

@@ -17,9 +17,9 @@
 #include <optional>
 #include <vector>
 
-#include "database/item_records.h"
-#include "geometry/polygon_boolean.h"
-#include "geometry/records.h"
+#include "records/item_records.h"
+#include "geometry/kernel/polygon_boolean.h"
+#include "platform/value_records.h"
 
 class CurveSegmentList;
 class ElementList;

@@ -9,7 +9,7 @@
 #include "database/item_drawing.h"
 #include "database/operation_serials.h"
 #include "database/selection.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "io/segment_search.h"
 #include "planview/view_transform.h"
 #include "platform/alerts.h"

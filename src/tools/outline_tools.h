@@ -13,8 +13,8 @@
 // slants (plateau), and the tool returns to -1. The typed level is value z.
 #pragma once
 
-#include "database/item_records.h"
-#include "geometry/records.h"
+#include "records/item_records.h"
+#include "platform/value_records.h"
 #include "tools/tool_input_state.h"
 
 // The outline tools: 1 when the event was taken, 0 when it was refused.

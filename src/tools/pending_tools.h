@@ -3,8 +3,8 @@
 // tools themselves exist. Each one beeps once when it is given a point (the
 // click is refused) and otherwise does nothing; those that answer give 0.
 // The code that builds each tool replaces its placeholder.
-#include "database/item_records.h"
-#include "geometry/records.h"
+#include "records/item_records.h"
+#include "platform/value_records.h"
 #include "tools/tool_input_state.h"
 
 // Placeholder: template scaling by two points and a distance (705).

@@ -3,7 +3,7 @@
 // items (lines, circles, arcs, vertex-list items) lie under a click.
 #pragma once
 
-#include "geometry/records.h"
+#include "platform/value_records.h"
 #include "tools/item_picking.h"
 
 // What gave the elevation at a point; the values are the kind codes.

@@ -6,7 +6,7 @@
 // lies within a pixel of the second corner) and inserts it at the point.
 #pragma once
 
-#include "geometry/records.h"
+#include "platform/value_records.h"
 #include "tools/tool_input_state.h"
 
 // What each tool does with its own working records at the steps.

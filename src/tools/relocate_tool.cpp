@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "database/contour_line.h"
+#include "records/contour_line.h"
 #include "database/document_record.h"
 #include "database/feedback_items.h"
 #include "database/item_deletion.h"

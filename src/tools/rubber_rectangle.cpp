@@ -1,7 +1,7 @@
 #include "tools/rubber_rectangle.h"
 
 #include "database/item_defaults.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // (the last on the first) shown as XOR feedback, never inserted.
 #pragma once
 
-#include "database/item_records.h"
-#include "geometry/records.h"
+#include "records/item_records.h"
+#include "platform/value_records.h"
 
 class RubberRectangle {
 public:

@@ -15,7 +15,7 @@
 #include "database/operation_serials.h"
 #include "database/selection.h"
 #include "platform/alerts.h"
-#include "platform/windows_helpers.h"
+#include "app/windows_helpers.h"
 #include "tools/input_wcontrol.h"
 #include "tools/tool_input.h"
 #include "tools/tool_steps.h"

@@ -12,10 +12,10 @@
 
 #include <cstdint>
 
-#include "database/item_records.h"
+#include "records/item_records.h"
 #include "geometry/element_list.h"
 #include "geometry/element_ref.h"
-#include "geometry/records.h"
+#include "platform/value_records.h"
 
 enum class TransformMode : int { Move = 1, Rotate = 2, Mirror = 3 };
 

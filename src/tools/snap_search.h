@@ -14,9 +14,9 @@
 // search over a large drawing fast enough for every mouse move.
 #pragma once
 
-#include "database/item_records.h"
+#include "records/item_records.h"
 #include "database/tile_index.h"
-#include "geometry/records.h"
+#include "platform/value_records.h"
 
 // What the snap search found; the values are the codes the cursor tracking
 // chooses the cursor shape by.

@@ -2,7 +2,7 @@
 // The elevation of the terrain under a plan point, as the input of points and
 // the elevation dimensions take it: the current document's terrain model.
 
-#include "geometry/records.h"
+#include "platform/value_records.h"
 
 // The terrain elevation at a plan point; false (the elevation unchanged)
 // when there is no document or no terrain model.

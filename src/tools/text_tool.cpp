@@ -10,7 +10,7 @@
 #include "database/record_access.h"
 #include "database/selection.h"
 #include "platform/alerts.h"
-#include "platform/text_item.h"
+#include "database/text_item.h"
 #include "tools/tool_input.h"
 #include "tools/tool_steps.h"
 #include "ui/text_entry_dialog.h"

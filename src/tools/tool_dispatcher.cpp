@@ -9,7 +9,7 @@
 #include "planview/erase_repair.h"
 #include "planview/view_transform.h"
 #include "platform/alerts.h"
-#include "platform/windows_helpers.h"
+#include "app/windows_helpers.h"
 #include "tools/arc_tools.h"
 #include "tools/block_placing_tool.h"
 #include "tools/contour_tools.h"

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "geometry/records.h"
+#include "platform/value_records.h"
 #include "tools/tool_input_state.h"
 
 // How the pre-check treats a tool code.

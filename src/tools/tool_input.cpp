@@ -8,7 +8,7 @@
 #include "editing/item_passes.h"
 #include "platform/alerts.h"
 #include "platform/units_angle.h"
-#include "geometry/geometry_utilities.h"
+#include "geometry/kernel/geometry_utilities.h"
 #include "tools/input_wcontrol.h"
 #include "tools/centerline_tool.h"
 

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "geometry/records.h"
+#include "platform/value_records.h"
 #include "tools/tool_input_state.h"
 
 // Degrees to radians, with the program's own value of pi / 2.

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "geometry/records.h"
+#include "platform/value_records.h"
 
 // The events a tool function receives (its second argument).
 enum class ToolEvent : std::int32_t {

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "database/item_records.h"
+#include "records/item_records.h"
 #include "tools/tool_input_state.h"
 
 // Flags of a working record while it is shown as feedback: not pickable and

@@ -11,7 +11,7 @@
 #include "desktop/window.h"
 #include "planview/active_view.h"
 #include "planview/view_switching.h"
-#include "platform/windows_helpers.h"
+#include "app/windows_helpers.h"
 #include "tools/input_routing.h"
 #include "tools/input_wcontrol.h"
 #include "tools/tool_dispatcher.h"

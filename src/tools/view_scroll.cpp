@@ -3,7 +3,7 @@
 #include "app/app_services.h"
 #include "desktop/window.h"
 #include "planview/view_navigation.h"
-#include "platform/windows_helpers.h"
+#include "app/windows_helpers.h"
 
 namespace {
 

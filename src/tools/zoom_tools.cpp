@@ -8,7 +8,7 @@
 #include "database/item_defaults.h"
 #include "planview/view_navigation.h"
 #include "planview/view_transform.h"
-#include "platform/windows_helpers.h"
+#include "app/windows_helpers.h"
 #include "tools/input_wcontrol.h"
 #include "tools/rubber_rectangle.h"
 #include "tools/view_change.h"

@@ -9,7 +9,7 @@
 #include "database/document_record.h"
 #include "database/elevation_shift.h"
 #include "database/layers.h"
-#include "geometry/records.h"
+#include "platform/value_records.h"
 #include "planview/drawing_grid.h"
 #include "platform/alerts.h"
 #include "platform/units_angle.h"

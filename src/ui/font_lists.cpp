@@ -8,7 +8,7 @@
 #include "desktop/controls.h"
 #include "desktop/gdi.h"
 #include "desktop/window.h"
-#include "geometry/geometry_utilities.h"
+#include "geometry/kernel/geometry_utilities.h"
 #include "platform/alerts.h"
 #include "ui/dialog_manager.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "editing/selection_attributes.h"
-#include "platform/text_item.h"
+#include "database/text_item.h"
 #include "ui/dialog_launchers.h"
 #include "ui/dialog_manager.h"
 

@@ -13,7 +13,7 @@
 #include "planview/active_view.h"
 #include "planview/view_bitmaps.h"
 #include "planview/view_transform.h"
-#include "platform/input_bar_helpers.h"
+#include "app/input_bar_helpers.h"
 #include "terrain/earth_balance.h"
 #include "ui/property_bar.h"
 

@@ -2,7 +2,7 @@
 // The drawing's extents on paper when its texts keep a fixed size there:
 // what plotting and printing fit to a sheet when text is not sized to the
 // scale.
-#include "geometry/records.h"
+#include "platform/value_records.h"
 
 // The paper extents, at the factor f (paper = world x f), of the plotted
 // items (or the selected ones) with every text and dimension laid out at

@@ -5,7 +5,7 @@
 
 #include "app/frame.h"
 #include "database/document_record.h"
-#include "database/item_records.h"
+#include "records/item_records.h"
 #include "database/layers.h"
 #include "database/table_walk.h"
 #include "desktop/window.h"

@@ -9,7 +9,7 @@
 #include "desktop/controls.h"
 #include "desktop/messages.h"
 #include "editing/selection_apply.h"
-#include "geometry/records.h"
+#include "platform/value_records.h"
 #include "platform/alerts.h"
 #include "platform/units_angle.h"
 #include "tools/tool_input.h"

@@ -7,7 +7,7 @@
 #include "database/document_record.h"
 #include "database/selection_queries.h"
 #include "platform/alerts.h"
-#include "platform/windows_helpers.h"
+#include "app/windows_helpers.h"
 #include "tools/palette_tool_selection.h"
 #include "ui/item_settings_dialogs.h"
 #include "ui/pending_settings_dialogs.h"

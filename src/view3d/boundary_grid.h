@@ -23,7 +23,7 @@
 
 #include <cstdint>
 
-#include "geometry/records.h"
+#include "platform/value_records.h"
 #include "platform/memory.h"
 #include "view3d/grid_cells.h"
 

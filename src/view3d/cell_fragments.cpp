@@ -8,7 +8,7 @@
 #include "database/record_access.h"
 #include "database/road_records.h"
 #include "database/site_boundary.h"
-#include "geometry/geometry_utilities.h"
+#include "geometry/kernel/geometry_utilities.h"
 #include "plateaus/plateau_table.h"
 #include "view3d/boundary_grid.h"
 #include "view3d/grid_cells.h"

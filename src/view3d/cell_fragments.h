@@ -15,7 +15,7 @@
 
 #include <utility>
 
-#include "geometry/records.h"
+#include "platform/value_records.h"
 #include "view3d/site_model.h"
 
 // Border codes of a point of the current cell: a corner gives the codes of

@@ -5,7 +5,7 @@
 #include "database/road_records.h"
 #include "database/site_boundary.h"
 #include "database/site_queries.h"
-#include "geometry/polygon_boolean.h"
+#include "geometry/kernel/polygon_boolean.h"
 #include "plateaus/level_polyline.h"
 #include "view3d/outline_faces.h"
 #include "view3d/site_model_open.h"

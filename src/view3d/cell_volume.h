@@ -7,8 +7,8 @@
 
 #include <vector>
 
-#include "geometry/point_lists.h"
-#include "geometry/records.h"
+#include "geometry/kernel/point_lists.h"
+#include "platform/value_records.h"
 #include "view3d/site_model.h"
 
 // The closed polygon of a loop of edges (closing point repeated): from the

@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "database/block_model_records.h"
-#include "database/feature_records.h"
+#include "records/feature_records.h"
 #include "database/plateau_records.h"
 #include "database/record_access.h"
 #include "database/road_records.h"
 #include "database/site_boundary.h"
-#include "database/vertex_lists.h"
-#include "geometry/outline_at_elevation.h"
-#include "geometry/point_lists.h"
+#include "records/vertex_lists.h"
+#include "geometry/kernel/outline_at_elevation.h"
+#include "geometry/kernel/point_lists.h"
 #include "platform/alerts.h"
 #include "plateaus/plateau_table.h"
 #include "view3d/planar_triangulation.h"

@@ -23,7 +23,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "geometry/records.h"
+#include "platform/value_records.h"
 
 // The unit of the face number in a feature reference and in the item index
 // of a slope face (the face number lives in the high 12 bits).

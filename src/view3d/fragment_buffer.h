@@ -19,7 +19,7 @@
 // band: allocBandBuffers .. freeBandBuffers.
 #include <cstdint>
 
-#include "geometry/records.h"
+#include "platform/value_records.h"
 #include "platform/memory.h"
 #include "view3d/render_projection.h"
 

@@ -19,7 +19,7 @@
 
 #include <cstdint>
 
-#include "geometry/records.h"
+#include "platform/value_records.h"
 #include "platform/memory.h"
 
 // Summary state of a cell.

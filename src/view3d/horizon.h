@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "desktop/types.h"
-#include "geometry/records.h"
+#include "platform/value_records.h"
 
 // The horizons of the running preview.
 struct PreviewHorizon {

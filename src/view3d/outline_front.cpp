@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "geometry/geometry_utilities.h"
+#include "geometry/kernel/geometry_utilities.h"
 #include "view3d/cell_volume.h"
 #include "view3d/site_model_open.h"
 

@@ -17,8 +17,8 @@
 #include <tuple>
 #include <vector>
 
-#include "geometry/geometry_utilities.h"
-#include "geometry/records.h"
+#include "geometry/kernel/geometry_utilities.h"
+#include "platform/value_records.h"
 #include "view3d/site_model.h"
 
 // Whether every end point of the list's edges has coordinates that are

@@ -6,7 +6,7 @@
 // path's faces are built, replace the outline in the caller's list.
 #pragma once
 
-#include "geometry/records.h"
+#include "platform/value_records.h"
 #include "view3d/site_model.h"
 
 // The feature's second elevation at the point: its elevation there, less

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "geometry/geometry_utilities.h"
+#include "geometry/kernel/geometry_utilities.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include <cstdint>
 
-#include "geometry/point_lists.h"
-#include "geometry/records.h"
+#include "geometry/kernel/point_lists.h"
+#include "platform/value_records.h"
 #include "platform/memory.h"
 
 // Splits the closed polygon (count Point3D in `points`, the last repeating

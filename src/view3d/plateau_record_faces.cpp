@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "database/record_access.h"
-#include "geometry/geometry_utilities.h"
+#include "geometry/kernel/geometry_utilities.h"
 #include "plateaus/plateau_table.h"
 #include "view3d/cell_fragments.h"
 #include "view3d/cell_volume.h"

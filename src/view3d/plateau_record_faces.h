@@ -7,7 +7,7 @@
 // are covered with faces.
 #pragma once
 
-#include "geometry/records.h"
+#include "platform/value_records.h"
 #include "view3d/site_model.h"
 
 // The volume the records of the current run added (cubic metres).

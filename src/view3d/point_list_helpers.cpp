@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "geometry/records.h"
+#include "platform/value_records.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 // Small list operations of the 3D renderer's feature passes.
 //
 // The deep copies of the handle-backed point lists are PointBuffer::assign
-// and PointArrayList::assign (named NestedList here), in geometry/point_lists.h.
+// and PointArrayList::assign (named NestedList here), in geometry/kernel/point_lists.h.
 #include <cstdint>
 
-#include "geometry/point_lists.h"
+#include "geometry/kernel/point_lists.h"
 #include "platform/memory.h"
 
 // A list of point buffers, each entry owning its Handle of points.

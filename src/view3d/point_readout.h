@@ -15,7 +15,7 @@
 #include <cstdint>
 
 #include "desktop/types.h"
-#include "geometry/records.h"
+#include "platform/value_records.h"
 
 // Codes of PointReadout3D: show the box; any other code hides it.
 inline constexpr int kReadoutShow = 6;

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "database/document_record.h"
-#include "database/feature_records.h"
+#include "records/feature_records.h"
 #include "platform/log_stream.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "database/document_record.h"
-#include "database/handle_arrays.h"
+#include "records/handle_arrays.h"
 #include "database/site_boundary.h"
 #include "database/site_queries.h"
-#include "geometry/geometry_utilities.h"
+#include "geometry/kernel/geometry_utilities.h"
 #include "planview/view_transform.h"
 #include "view3d/boundary_grid.h"
 #include "view3d/horizon.h"

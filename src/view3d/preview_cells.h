@@ -19,7 +19,7 @@
 // Q.
 #include <optional>
 
-#include "geometry/records.h"
+#include "platform/value_records.h"
 #include "view3d/grid_cells.h"
 
 // Draws cell (i, j) of the preview grid: `polyline` its three polyline

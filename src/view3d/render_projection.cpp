@@ -7,7 +7,7 @@
 #include "database/block_model_records.h"
 #include "database/document_record.h"
 #include "database/site_boundary.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "planview/view_transform.h"
 #include "view3d/render_state.h"
 

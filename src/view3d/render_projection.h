@@ -9,7 +9,7 @@
 // prepareViewTransforms.
 #include <cstdint>
 
-#include "geometry/records.h"
+#include "platform/value_records.h"
 
 // Integer depths of the scene lie between about 1,145,454,545 (the nearest
 // corner of the scene box) and 2,100,000,000 (the farthest).

@@ -4,7 +4,7 @@
 // always across the shorter of the two possible cross edges.
 #pragma once
 
-#include "geometry/records.h"
+#include "platform/value_records.h"
 #include "view3d/site_model.h"
 
 // The strip of road (kind 22) or path (kind 23) `index` over its outline

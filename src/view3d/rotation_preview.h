@@ -13,7 +13,7 @@
 #include <functional>
 
 #include "desktop/types.h"
-#include "geometry/records.h"
+#include "platform/value_records.h"
 
 // The corner of the site extent nearest the viewer, which is also the
 // direction code of the cell walk and of the cells' polylines.

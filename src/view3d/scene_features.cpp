@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "database/document_record.h"
-#include "database/item_records.h"
+#include "records/item_records.h"
 #include "database/plateau_records.h"
 #include "database/road_records.h"
 #include "database/site_boundary.h"

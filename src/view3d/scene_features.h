@@ -10,7 +10,7 @@
 // lives for one band (see allocBandBuffers / freeBandBuffers).
 #include <cstdint>
 
-#include "geometry/records.h"
+#include "platform/value_records.h"
 #include "platform/memory.h"
 
 struct PropertyBlock;

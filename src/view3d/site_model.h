@@ -20,7 +20,7 @@
 
 #include <cstdint>
 
-#include "geometry/records.h"
+#include "platform/value_records.h"
 #include "platform/memory.h"
 
 using Site3DHandle = std::int32_t;

@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-#include "geometry/records.h"
+#include "platform/value_records.h"
 #include "platform/memory.h"
 
 // The feature of the terrain skirt in the current band (kind 30, item index

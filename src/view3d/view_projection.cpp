@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "database/document_record.h"
-#include "database/handle_arrays.h"
+#include "records/handle_arrays.h"
 #include "database/site_boundary.h"
 #include "platform/memory.h"
 #include "planview/view_transform.h"

@@ -7,7 +7,7 @@
 // site in place on the screen while the view turns.
 //
 // All functions work on the current document and do nothing without one.
-#include "geometry/records.h"
+#include "platform/value_records.h"
 
 struct DocumentRecord;
 

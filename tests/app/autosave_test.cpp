@@ -12,10 +12,10 @@
 #include "app/autosave.h"
 #include "app/preferences.h"
 #include "database/item_insertion.h"
-#include "database/item_records.h"
+#include "records/item_records.h"
 #include "docfile/stream_reader.h"
 #include "frame_fixture.h"
-#include "platform/windows_helpers.h"
+#include "app/windows_helpers.h"
 #include "scoped_config_home.h"
 
 namespace fs = std::filesystem;

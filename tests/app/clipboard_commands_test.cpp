@@ -10,9 +10,9 @@
 #include "app/frame_fixture.h"
 #include "database/block_model_records.h"
 #include "database/blocks.h"
-#include "database/contour_line.h"
+#include "records/contour_line.h"
 #include "database/document_tables.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "desktop/mdi.h"
 #include "database/item_insertion.h"
 #include "database/plateau_records.h"
@@ -23,7 +23,7 @@
 #include "editing/clipboard_entries.h"
 #include "editing/clipboard_paste.h"
 #include "editing/dimension_records.h"
-#include "platform/clipboard_blocks.h"
+#include "app/clipboard_blocks.h"
 
 namespace {
 

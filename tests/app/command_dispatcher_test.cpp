@@ -18,7 +18,7 @@
 #include "desktop/beep.h"
 #include "frame_fixture.h"
 #include "planview/drawing_primitives.h"
-#include "platform/windows_helpers.h"
+#include "app/windows_helpers.h"
 #include "terrain/terrain_model.h"
 #include "tools/tool_commands.h"
 

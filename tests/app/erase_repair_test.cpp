@@ -10,7 +10,7 @@
 
 #include "app/frame_fixture.h"
 #include "database/item_drawing.h"
-#include "database/feature_records.h"
+#include "records/feature_records.h"
 #include "database/item_insertion.h"
 #include "database/line_styles.h"
 #include "database/selection.h"

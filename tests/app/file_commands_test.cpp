@@ -11,7 +11,7 @@
 #include "app/file_paths.h"
 #include "database/document_tables.h"
 #include "database/item_insertion.h"
-#include "database/item_records.h"
+#include "records/item_records.h"
 #include "desktop/dialog_helpers.h"
 #include "desktop/file_dialog.h"
 #include "frame_fixture.h"

@@ -7,7 +7,7 @@
 #include "app/input_window.h"
 #include "app/main_loop.h"
 #include "planview/view_transform.h"
-#include "platform/windows_helpers.h"
+#include "app/windows_helpers.h"
 #include "tools/input_wcontrol.h"
 #include "tools/view_scroll.h"
 #include "ui/controls/edit_field.h"

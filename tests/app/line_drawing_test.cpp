@@ -7,7 +7,7 @@
 #include <cmath>
 #include <string>
 
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "desktop/beep.h"
 #include "desktop/png.h"
 #include "planview/drawing_grid.h"

@@ -20,7 +20,7 @@
 #include "desktop/beep.h"
 #include "desktop/input.h"
 #include "planview/view_navigation.h"
-#include "platform/windows_helpers.h"
+#include "app/windows_helpers.h"
 #include "database/item_defaults.h"
 #include "tools/input_wcontrol.h"
 #include "tools/tool_dispatcher.h"

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "database/item_insertion.h"
-#include "database/item_records.h"
+#include "records/item_records.h"
 
 // Inserts a live 3D point (layer 113, the surface point flag) at (x, y, z);
 // its table index, or -1.

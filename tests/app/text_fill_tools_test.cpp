@@ -16,7 +16,7 @@
 #include "database/item_insertion.h"
 #include "desktop/beep.h"
 #include "editing/boundary_graph.h"
-#include "platform/text_item.h"
+#include "database/text_item.h"
 #include "tools/fill_tools.h"
 #include "ui/dialog_manager.h"
 

@@ -12,7 +12,7 @@
 #include "contour_test_support.h"
 #include "contours/contour_cell_grid.h"
 #include "database/plateau_records.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 
 namespace contour_items_test {
 

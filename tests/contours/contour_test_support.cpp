@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "support/site_grid.h"
 #include "terrain/network_build.h"
 #include "terrain/terrain_model.h"

@@ -12,7 +12,7 @@
 
 #include "contours/contour_finder.h"
 #include "contours/contour_set.h"
-#include "database/contour_line.h"
+#include "records/contour_line.h"
 #include "database/contour_line_ops.h"
 #include "database/document_record.h"
 #include "database/document_tables.h"

@@ -7,7 +7,7 @@
 
 #include "contour_test_support.h"
 #include "contours/quad_grid.h"
-#include "database/contour_line.h"
+#include "records/contour_line.h"
 
 namespace {
 

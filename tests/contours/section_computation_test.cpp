@@ -15,7 +15,7 @@
 #include "database/hatch_helpers.h"
 #include "database/plateau_records.h"
 #include "database/road_records.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "geometry/spline_items.h"
 #include "planview/view_transform.h"
 #include "terrain/surface_height.h"

@@ -8,9 +8,9 @@
 #include "contour_test_support.h"
 #include "contours/section_diagram.h"
 #include "database/hatch_helpers.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "platform/memory.h"
-#include "platform/text_item.h"
+#include "database/text_item.h"
 
 namespace {
 

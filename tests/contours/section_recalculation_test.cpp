@@ -13,7 +13,7 @@
 #include "database/item_deletion.h"
 #include "database/item_drawing.h"
 #include "database/operation_serials.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "section_test_support.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "database/item_defaults.h"
 #include "database/item_insertion.h"
 #include "database/record_access.h"
-#include "geometry/records.h"
+#include "platform/value_records.h"
 #include "platform/memory.h"
 
 namespace section_test {

@@ -6,7 +6,7 @@
 #include "contours/jittered_point_test.h"
 #include "contours/slope_face_grid.h"
 #include "contours/visible_spans.h"
-#include "database/item_records.h"
+#include "records/item_records.h"
 
 using namespace contour_test;
 using namespace contour_items_test;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "database/rect_tests.h"
-#include "database/record_codec.h"
+#include "records/record_codec.h"
 #include "database/text_records.h"
 
 namespace {

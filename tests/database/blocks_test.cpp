@@ -5,7 +5,7 @@
 #include "database/contour_line_ops.h"
 #include "database/hatch_helpers.h"
 #include "database/item_defaults.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "document_tables_fixture.h"
 
 namespace {

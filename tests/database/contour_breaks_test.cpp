@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "database/contour_breaks.h"
-#include "database/contour_line.h"
-#include "database/feature_records.h"
+#include "records/contour_line.h"
+#include "records/feature_records.h"
 #include "database/road_records.h"
 #include "insertion_fixture.h"
-#include "platform/text_item.h"
+#include "database/text_item.h"
 
 namespace {
 

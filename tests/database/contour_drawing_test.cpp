@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "database/contour_drawing.h"
-#include "database/contour_line.h"
+#include "records/contour_line.h"
 #include "database/document_record.h"
 #include "database/line_styles.h"
 #include "planview/drawing_primitives.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "database/contour_line.h"
+#include "records/contour_line.h"
 #include "geometry/item_extents.h"
 
 namespace {

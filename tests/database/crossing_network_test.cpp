@@ -8,7 +8,7 @@
 
 #include "crossing_fixture.h"
 
-#include "database/item_records.h"
+#include "records/item_records.h"
 #include "database/record_access.h"
 #include "geometry/curve_segments.h"
 #include "geometry/element_list.h"

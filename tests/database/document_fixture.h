@@ -12,7 +12,7 @@
 #include "database/plateau_records.h"
 #include "database/road_records.h"
 #include "database/site_boundary.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 
 class DocumentTest : public ::testing::Test {
 protected:

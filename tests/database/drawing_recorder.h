@@ -4,7 +4,7 @@
 // surface, installed as the terrain's height source, can be switched on.
 #pragma once
 
-#include "database/item_records.h"
+#include "records/item_records.h"
 
 namespace drawing_recorder {
 

@@ -7,7 +7,7 @@
 #include "database/document_tables.h"
 #include "database/drawing_shift.h"
 #include "database/text_records.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "document_fixture.h"
 #include "geometry/item_extents.h"
 #include "item_builders.h"

@@ -12,7 +12,7 @@
 
 #include "database/record_access.h"
 #include "database/table_walk.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "geometry/element_list.h"
 #include "geometry/element_ref.h"
 #include "geometry/item_extents.h"

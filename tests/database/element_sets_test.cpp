@@ -14,7 +14,7 @@
 #include "item_builders.h"
 #include "roads/lane_fixtures.h"
 
-#include "database/contour_line.h"
+#include "records/contour_line.h"
 #include "database/hatch_helpers.h"
 #include "database/item_deletion.h"
 #include "database/plateau_records.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "database/feature_heights.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "document_fixture.h"
 
 namespace {

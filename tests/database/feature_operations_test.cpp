@@ -3,7 +3,7 @@
 #include "edit_fixture.h"
 
 #include "database/block_model_records.h"
-#include "database/contour_line.h"
+#include "records/contour_line.h"
 #include "database/text_records.h"
 #include "database/elevation_shift.h"
 #include "database/feature_refresh.h"

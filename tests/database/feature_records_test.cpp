@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "document_fixture.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include "database/block_model_records.h"
 #include "database/blocks.h"
-#include "database/contour_line.h"
+#include "records/contour_line.h"
 #include "database/document_record.h"
 #include "database/document_tables.h"
 #include "database/hatch_helpers.h"
@@ -22,7 +22,7 @@
 #include "database/site_boundary.h"
 #include "database/text_records.h"
 #include "database/tile_index.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "desktop/message_box.h"
 #include "roads/crossing_records.h"
 #include "roads/lane_records.h"

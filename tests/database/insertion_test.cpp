@@ -10,12 +10,12 @@
 #include "database/text_records.h"
 #include "database/plateau_records.h"
 #include "database/road_records.h"
-#include "database/vertex_lists.h"
-#include "platform/text_item.h"
+#include "records/vertex_lists.h"
+#include "database/text_item.h"
 #include "database/item_insertion.h"
 #include "database/site_boundary.h"
 #include "database/tile_index.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <initializer_list>
 
-#include "database/item_records.h"
-#include "database/vertex_lists.h"
+#include "records/item_records.h"
+#include "records/vertex_lists.h"
 
 // A circle (kind 4) or arc (kind 5) with its centre, radius and angles.
 inline CircleItem circleOf(ItemKind kind, double cx, double cy, double r, double a0 = 0, double a1 = 0) {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "database/contour_codecs.h"
+#include "records/contour_codecs.h"
 #include "database/document_record.h"
-#include "database/item_codecs.h"
+#include "records/item_codecs.h"
 
 namespace {
 

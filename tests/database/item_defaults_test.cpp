@@ -6,7 +6,7 @@
 #include "app/app_services.h"
 #include "database/blocks.h"
 #include "database/hatch_helpers.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "document_tables_fixture.h"
 
 namespace {

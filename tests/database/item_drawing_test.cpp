@@ -17,7 +17,7 @@
 
 #include "database/blocks.h"
 #include "database/contour_drawing.h"
-#include "database/contour_line.h"
+#include "records/contour_line.h"
 #include "database/document_tables.h"
 #include "database/plateau_records.h"
 #include "database/road_records.h"
@@ -25,7 +25,7 @@
 #include "database/document_record.h"
 #include "database/item_drawing.h"
 #include "database/line_styles.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "desktop/backend.h"
 #include "desktop/gdi.h"
 #include "desktop/messages.h"

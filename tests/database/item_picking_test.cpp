@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "database/blocks.h"
-#include "database/contour_line.h"
+#include "records/contour_line.h"
 #include "edit_fixture.h"
 #include "item_builders.h"
 #include "database/hatch_helpers.h"
 #include "database/item_defaults.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "geometry/item_picking.h"
 
 namespace {

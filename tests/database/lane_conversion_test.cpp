@@ -11,7 +11,7 @@
 
 #include "database/item_defaults.h"
 #include "database/road_records.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "geometry/element_list.h"
 #include "roads/lane_conversion.h"
 #include "roads/lane_records.h"

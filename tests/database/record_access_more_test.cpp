@@ -14,7 +14,7 @@
 #include "database/record_access.h"
 #include "database/road_records.h"
 #include "database/site_boundary.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "platform/memory.h"
 
 namespace {

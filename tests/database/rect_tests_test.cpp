@@ -7,10 +7,10 @@
 
 #include <vector>
 
-#include "database/contour_line.h"
-#include "database/feature_records.h"
+#include "records/contour_line.h"
+#include "records/feature_records.h"
 #include "platform/memory.h"
-#include "platform/text_item.h"
+#include "database/text_item.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "database/item_deletion.h"
 #include "database/road_records.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "geometry/element_list.h"
 #include "roads/crossing_plateaus.h"
 #include "roads/crossing_records.h"

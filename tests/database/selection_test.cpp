@@ -8,7 +8,7 @@
 #include "database/point_contour_ops.h"
 #include "database/selection.h"
 #include "database/selection_queries.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "database/window_selection.h"
 
 namespace {

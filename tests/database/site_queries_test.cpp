@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "database/site_queries.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "document_fixture.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "database/contour_line.h"
+#include "records/contour_line.h"
 #include "database/contour_line_ops.h"
 #include "database/document_record.h"
 #include "database/document_tables.h"
@@ -13,7 +13,7 @@
 #include "database/rect_tests.h"
 #include "database/tile_index.h"
 #include "platform/memory.h"
-#include "platform/text_item.h"
+#include "database/text_item.h"
 #include "document_fixture.h"
 #include "item_builders.h"
 

@@ -11,12 +11,12 @@
 #include <set>
 #include <vector>
 
-#include "database/contour_line.h"
+#include "records/contour_line.h"
 #include "database/document_record.h"
-#include "database/item_records.h"
+#include "records/item_records.h"
 #include "database/line_styles.h"
 #include "database/styled_lines.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "desktop/backend.h"
 #include "desktop/gdi.h"
 #include "desktop/messages.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "database/item_codecs.h"
+#include "records/item_codecs.h"
 #include "database/text_records.h"
 
 namespace {

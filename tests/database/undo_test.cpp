@@ -5,13 +5,13 @@
 
 #include "database/item_deletion.h"
 #include "database/item_index.h"
-#include "database/contour_line.h"
+#include "records/contour_line.h"
 #include "database/layers.h"
 #include "database/road_records.h"
 #include "database/operation_serials.h"
 #include "database/selection.h"
 #include "database/text_records.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 
 namespace {
 

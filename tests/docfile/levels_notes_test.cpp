@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "contours/contour_set.h"
-#include "database/contour_line.h"
+#include "records/contour_line.h"
 #include "database/contour_line_ops.h"
 #include "reader_fixture.h"
 #include "stream_twin.h"

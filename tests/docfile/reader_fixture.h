@@ -16,7 +16,7 @@
 #include "database/blocks.h"
 #include "database/layers.h"
 #include "database/line_styles.h"
-#include "database/record_codec.h"
+#include "records/record_codec.h"
 #include "docfile/stream_reader.h"
 #include "stream_files.h"
 #include "stream_fixture.h"

@@ -15,7 +15,7 @@
 
 #include "database/document_tables.h"
 #include "database/operation_serials.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "desktop/registry.h"
 #include "docfile/document_save.h"
 #include "scoped_config_home.h"

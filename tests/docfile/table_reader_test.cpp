@@ -8,12 +8,12 @@
 #include <gtest/gtest.h>
 
 #include "database/blocks.h"
-#include "database/item_codecs.h"
+#include "records/item_codecs.h"
 #include "docfile/stream_reader.h"
 #include "docfile/table_readers.h"
 #include "desktop/gdi.h"
 #include "planview/drawing_primitives.h"
-#include "platform/text_item.h"
+#include "database/text_item.h"
 #include "reader_fixture.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "database/document_record.h"
-#include "database/feature_records.h"
+#include "records/feature_records.h"
 #include "palette_frame_fixture.h"
 #include "planview/drawing_grid.h"
 #include "roads/lane_records.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "database/contour_line.h"
+#include "records/contour_line.h"
 #include "palette_frame_fixture.h"
 #include "plateaus/plateau_table.h"
 #include "terrain/terrain_model.h"

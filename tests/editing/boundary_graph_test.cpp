@@ -12,7 +12,7 @@
 #include "database/blocks.h"
 #include "database/document_fixture.h"
 #include "database/hatch_helpers.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "editing/boundary_graph.h"
 #include "geometry/hatch_geometry.h"
 

@@ -8,17 +8,17 @@
 
 #include "clipboard_fixture.h"
 #include "database/block_model_records.h"
-#include "database/contour_line.h"
-#include "database/feature_records.h"
+#include "records/contour_line.h"
+#include "records/feature_records.h"
 #include "database/hatch_helpers.h"
-#include "database/item_codecs.h"
+#include "records/item_codecs.h"
 #include "database/plateau_records.h"
-#include "database/record_codec.h"
+#include "records/record_codec.h"
 #include "database/text_records.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "editing/clipboard_entries.h"
 #include "editing/dimension_records.h"
-#include "platform/clipboard_blocks.h"
+#include "app/clipboard_blocks.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "database/document_fixture.h"
 #include "database/hatch_helpers.h"
 #include "database/layers.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "desktop/messages.h"
 #include "editing/boundary_graph.h"
 #include "geometry/hatch_geometry.h"

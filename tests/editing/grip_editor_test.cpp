@@ -10,7 +10,7 @@
 #include <cmath>
 #include <vector>
 
-#include "database/feature_records.h"
+#include "records/feature_records.h"
 #include "database/block_model_records.h"
 #include "database/hatch_helpers.h"
 #include "database/area_labels.h"
@@ -26,12 +26,12 @@
 #include "database/line_styles.h"
 #include "database/operation_serials.h"
 #include "database/text_records.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "desktop/beep.h"
 #include "desktop/png.h"
 #include "editing/dimension_records.h"
 #include "editing/item_passes.h"
-#include "geometry/construction.h"
+#include "geometry/kernel/construction.h"
 #include "geometry/dimension_helpers.h"
 #include "planview/view_transform.h"
 #include "support/beep_count.h"

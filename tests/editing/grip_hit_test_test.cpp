@@ -7,12 +7,12 @@
 
 #include <vector>
 
-#include "database/feature_records.h"
+#include "records/feature_records.h"
 #include "database/item_deletion.h"
 #include "database/item_insertion.h"
 #include "database/plateau_records.h"
 #include "database/text_records.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "tools/tools_fixture.h"
 
 namespace {

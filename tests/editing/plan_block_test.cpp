@@ -12,7 +12,7 @@
 #include "database/table_walk.h"
 #include "editing/clipboard_paste.h"
 #include "editing/plan_block.h"
-#include "platform/clipboard_blocks.h"
+#include "app/clipboard_blocks.h"
 #include "support/pil_images.h"
 
 namespace {

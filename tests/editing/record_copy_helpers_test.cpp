@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "database/plateau_records.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "editing/record_copy_helpers.h"
 #include "roads/crossing_records.h"
 #include "roads/lane_records.h"

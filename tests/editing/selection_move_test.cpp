@@ -23,7 +23,7 @@
 #include "desktop/beep.h"
 #include "editing/clipboard_fixture.h"
 #include "editing/selection_move.h"
-#include "platform/text_item.h"
+#include "database/text_item.h"
 #include "support/beep_count.h"
 #include "support/save_time.h"
 

@@ -25,12 +25,12 @@
 #include "database/record_access.h"
 #include "database/table_walk.h"
 #include "database/text_records.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "desktop/message_box.h"
 #include "editing/dimension_records.h"
 #include "editing/selection_apply.h"
 #include "editing/selection_settings.h"
-#include "platform/text_item.h"
+#include "database/text_item.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <random>
 
-#include "database/item_records.h"
+#include "records/item_records.h"
 #include "geometry/item_extents.h"
 
 namespace {

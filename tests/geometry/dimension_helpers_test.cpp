@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "database/item_codecs.h"
+#include "records/item_codecs.h"
 #include "geometry/dimension_helpers.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <random>
 #include <vector>
 
-#include "database/item_records.h"
-#include "database/vertex_lists.h"
+#include "records/item_records.h"
+#include "records/vertex_lists.h"
 #include "geometry/spline_items.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "database/hatch_helpers.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "geometry/hatch_geometry.h"
 
 namespace {

@@ -8,11 +8,11 @@
 #include <limits>
 
 #include "database/blocks.h"
-#include "database/contour_line.h"
-#include "database/feature_records.h"
+#include "records/contour_line.h"
+#include "records/feature_records.h"
 #include "database/hatch_helpers.h"
-#include "database/item_records.h"
-#include "database/vertex_lists.h"
+#include "records/item_records.h"
+#include "records/vertex_lists.h"
 #include "platform/memory.h"
 
 namespace {

@@ -5,14 +5,14 @@
 #include <cmath>
 #include <vector>
 
-#include "database/contour_line.h"
-#include "database/feature_records.h"
-#include "database/item_records.h"
+#include "records/contour_line.h"
+#include "records/feature_records.h"
+#include "records/item_records.h"
 #include "database/text_records.h"
-#include "geometry/construction.h"
+#include "geometry/kernel/construction.h"
 #include "geometry/item_extents.h"
 #include "platform/memory.h"
-#include "platform/text_item.h"
+#include "database/text_item.h"
 
 namespace {
 

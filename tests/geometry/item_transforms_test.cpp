@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "database/blocks.h"
-#include "database/contour_line.h"
+#include "records/contour_line.h"
 #include "database/hatch_helpers.h"
 #include "database/road_records.h"
 #include "database/text_records.h"
 #include "database/document_record.h"
 #include "database/plateau_records.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "geometry/item_transforms.h"
 #include "roads/crossing_records.h"
 #include "roads/lane_records.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "geometry/polyline_chains.h"
 
 namespace {

@@ -15,7 +15,7 @@
 
 #include "app/file_commands.h"
 #include "app/file_paths.h"
-#include "database/contour_line.h"
+#include "records/contour_line.h"
 #include "database/layers.h"
 #include "database/line_styles.h"
 #include "database/text_records.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "database/block_model_records.h"
-#include "database/contour_line.h"
+#include "records/contour_line.h"
 #include "database/plateau_records.h"
 #include "database/road_records.h"
 #include "io/cad_colours.h"

@@ -16,7 +16,7 @@
 #include "database/item_defaults.h"
 #include "database/item_insertion.h"
 #include "database/text_records.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "editing/dimension_records.h"
 #include "database/layers.h"
 #include "desktop/dialog_helpers.h"

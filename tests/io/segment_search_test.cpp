@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "database/document_record.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "planview/view_transform.h"
 
 namespace {

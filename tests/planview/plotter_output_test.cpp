@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "database/item_records.h"
+#include "records/item_records.h"
 #include "planview/plotter_output.h"
 
 namespace {

@@ -10,17 +10,17 @@
 #include <memory>
 
 #include "database/blocks.h"
-#include "database/contour_line.h"
+#include "records/contour_line.h"
 #include "database/point_contour_ops.h"
 #include "database/record_copies.h"
 #include "database/text_records.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "docfile/document_save.h"
 #include "database/window_selection.h"
 #include "planview/plot/plot_items.h"
 #include "planview/plot/plotter_front_end.h"
 #include "planview/plotter_output.h"
-#include "platform/text_item.h"
+#include "database/text_item.h"
 #include "support/save_time.h"
 
 using namespace plot_test;

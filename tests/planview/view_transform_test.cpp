@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "database/feature_records.h"
+#include "records/feature_records.h"
 #include "planview_fixture.h"
 
 namespace {

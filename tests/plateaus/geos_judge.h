@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "geometry/records.h"
+#include "platform/value_records.h"
 
 namespace plateau_oracle {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "database/plateau_records.h"
-#include "database/vertex_lists.h"
-#include "geometry/polygon_boolean.h"
+#include "records/vertex_lists.h"
+#include "geometry/kernel/polygon_boolean.h"
 #include "plateau_fixture.h"
 #include "plateaus/outline_intersections.h"
 

@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "geometry/records.h"
+#include "platform/value_records.h"
 
 namespace plateau_oracle {
 

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "geometry/point_lists.h"
 #include "platform/dstring.h"
 
 // An element that records every release and destruction, to see which
@@ -634,19 +633,6 @@ TEST(PointerList, ClearDeletesRecordsAndShrinksToOneStep) {
     EXPECT_EQ(l.count, 0);
     EXPECT_EQ(getHandleSize(l.handle), 4 * static_cast<int32_t>(sizeof(Owned*)));
     l.release();
-}
-
-TEST(PointArrayList, FreeRecordHandlesReleasesEveryRing) {
-    const int64_t before = handleByteCount();
-    PointArrayList list;
-    for (int i = 0; i < 3; ++i) list.at(i)->append(Point3D{1, 2, 3});
-    ASSERT_EQ(list.size(), 3);
-    EXPECT_GT(handleByteCount(), before);
-    freeRecordHandles(list);
-    EXPECT_FALSE(list.hasStorage());
-    EXPECT_EQ(list.size(), 0);
-    EXPECT_EQ(list.capacity(), 0);
-    EXPECT_EQ(handleByteCount(), before);
 }
 
 struct EqCase {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <new>
 
-#include "database/item_records.h"
+#include "records/item_records.h"
 #include "database/rect_tests.h"
 #include "platform/memory.h"
 #include "roads/crossing_records.h"

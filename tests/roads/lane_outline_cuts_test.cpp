@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "database/item_records.h"
+#include "records/item_records.h"
 #include "lane_fixtures.h"
 #include "roads/lane_outline_cuts.h"
 

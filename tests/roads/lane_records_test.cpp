@@ -6,7 +6,7 @@
 #include <memory>
 #include <new>
 
-#include "database/item_records.h"
+#include "records/item_records.h"
 #include "platform/memory.h"
 #include "geometry/curve_segments.h"
 #include "roads/lane_records.h"

@@ -8,9 +8,9 @@
 
 #include "database/document_record.h"
 #include "database/document_tables_fixture.h"
-#include "database/feature_records.h"
+#include "records/feature_records.h"
 #include "database/road_records.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "roads/lane_queries.h"
 #include "roads/lane_records.h"
 

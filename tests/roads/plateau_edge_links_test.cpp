@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "database/item_records.h"
+#include "records/item_records.h"
 #include "database/plateau_records.h"
 #include "database/road_records.h"
 #include "roads/plateau_edge_links.h"

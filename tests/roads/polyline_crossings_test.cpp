@@ -11,7 +11,7 @@
 #include <random>
 #include <vector>
 
-#include "geometry/geometry_utilities.h"
+#include "geometry/kernel/geometry_utilities.h"
 #include "roads/polyline_crossings.h"
 #include "lane_fixtures.h"
 #include "support/curve_shapes.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "database/document_fixture.h"
-#include "database/item_records.h"
+#include "records/item_records.h"
 #include "roads/road_slopes.h"
 
 namespace {

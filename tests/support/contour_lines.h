@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "database/contour_line.h"
+#include "records/contour_line.h"
 
 // A contour line of straight or smooth pieces through the points; smooth
 // pieces get Catmull-Rom tangents.  Each piece has end vertices at 0 and 1.

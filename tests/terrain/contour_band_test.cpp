@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "database/contour_line_ops.h"
-#include "geometry/band_width_profile.h"
+#include "geometry/kernel/band_width_profile.h"
 #include "straight_contour.h"
 #include "terrain/contour_band.h"
 

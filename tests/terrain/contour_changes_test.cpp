@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "database/contour_line.h"
+#include "records/contour_line.h"
 #include "roads/chain_runs.h"
 #include "straight_contour.h"
 #include "terrain/contour_band.h"

@@ -11,7 +11,7 @@
 #include "database/operation_serials.h"
 #include "database/plateau_records.h"
 #include "database/road_records.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "plateaus/plateau_rebuild.h"
 #include "surface_fixture.h"
 #include "terrain/csf_interpreter.h"

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "geometry/records.h"
+#include "platform/value_records.h"
 #include "terrain/tin_record.h"
 
 using Triangle = std::array<int32_t, 3>;

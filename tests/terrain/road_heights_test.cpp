@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "chain_fixture.h"
-#include "database/feature_records.h"
+#include "records/feature_records.h"
 #include "database/insertion_fixture.h"
 #include "database/road_records.h"
 #include "platform/memory.h"

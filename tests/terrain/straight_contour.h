@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "database/contour_line.h"
+#include "records/contour_line.h"
 
 // Gives an initialised contour record the straight pieces through the points
 // at the level (closed when the last point repeats the first) and its box.

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "database/contour_line.h"
+#include "records/contour_line.h"
 #include "database/insertion_fixture.h"
 #include "straight_contour.h"
 #include "terrain/region_grids.h"

@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "geometry/edge_profiles.h"
+#include "geometry/kernel/edge_profiles.h"
 #include "terrain/network_oracle.h"
 #include "terrain/tin_record.h"
 

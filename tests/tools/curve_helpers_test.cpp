@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 
 namespace {
 

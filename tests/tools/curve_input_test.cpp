@@ -9,7 +9,7 @@
 #include <limits>
 #include <vector>
 
-#include "database/item_records.h"
+#include "records/item_records.h"
 #include "desktop/input.h"
 #include "desktop/messages.h"
 #include "geometry/spline_items.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "input_bar_fixture.h"
-#include "platform/input_bar_helpers.h"
+#include "app/input_bar_helpers.h"
 
 namespace {
 

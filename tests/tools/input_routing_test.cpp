@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "database/item_records.h"
+#include "records/item_records.h"
 #include "planview/active_view.h"
 #include "planview/drawing_grid.h"
 #include "planview/view_transform.h"

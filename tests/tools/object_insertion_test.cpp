@@ -17,7 +17,7 @@
 #include "database/plateau_records.h"
 #include "database/record_access.h"
 #include "database/site_boundary.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "terrain/boundary_insertion.h"
 #include "terrain/region_grids.h"
 #include "tools/object_insertion.h"

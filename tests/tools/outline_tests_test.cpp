@@ -12,7 +12,7 @@
 #include "database/plateau_records.h"
 #include "database/site_boundary.h"
 #include "database/table_walk.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "geometry/element_list.h"
 #include "geometry/polyline_chains.h"
 #include "support/plan_view_window.h"

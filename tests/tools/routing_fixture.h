@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "database/blocks.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "desktop/backend.h"
 #include "desktop/beep.h"
 #include "desktop/window.h"

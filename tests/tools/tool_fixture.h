@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "database/document_record.h"
-#include "database/feature_records.h"
+#include "records/feature_records.h"
 #include "database/layers.h"
 #include "desktop/backend.h"
 #include "desktop/input.h"

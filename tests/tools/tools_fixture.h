@@ -6,7 +6,7 @@
 
 #include "database/insertion_fixture.h"
 
-#include "database/contour_line.h"
+#include "records/contour_line.h"
 #include "database/layers.h"
 #include "database/operation_serials.h"
 #include "planview/view_transform.h"

@@ -14,7 +14,7 @@
 #include "planview/drawing_primitives.h"
 #include "planview/print_model.h"
 #include "planview/view_transform.h"
-#include "platform/text_item.h"
+#include "database/text_item.h"
 
 namespace {
 

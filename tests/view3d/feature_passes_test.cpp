@@ -8,7 +8,7 @@
 
 #include "database/block_model_records.h"
 #include "database/road_records.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "plateaus/side_slopes.h"
 #include "view3d/band_fixture.h"
 #include "view3d/feature_passes.h"

@@ -9,7 +9,7 @@
 #include "database/block_model_records.h"
 #include "database/document_record.h"
 #include "database/document_tables.h"
-#include "database/vertex_lists.h"
+#include "records/vertex_lists.h"
 #include "planview/view_transform.h"
 #include "support/site_grid.h"
 #include "support/plane_sink.h"

@@ -8,7 +8,7 @@
 
 #include "database/document_record.h"
 #include "database/document_tables.h"
-#include "database/item_records.h"
+#include "records/item_records.h"
 #include "support/site_grid.h"
 #include "view3d/render_state.h"
 #include "view3d/view_buffers.h"

@@ -7,9 +7,9 @@
 
 #include "database/item_defaults.h"
 #include "database/text_records.h"
-#include "geometry/geometry_utilities.h"
+#include "geometry/kernel/geometry_utilities.h"
 #include "planview/plot/plotter_front_end.h"
-#include "platform/text_item.h"
+#include "database/text_item.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // primitives for the plotter front end. The item drawing of the plan view
 // reaches them through the plotter hand-over (planview/plotter_output.h)
 // while the output target is the plotter.
-#include "database/item_records.h"
+#include "records/item_records.h"
 #include "planview/plotter_output.h"
 
 // The program's plotter: the receiver of the plotter hand-over while no

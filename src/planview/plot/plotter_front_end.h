@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "geometry/records.h"
+#include "platform/value_records.h"
 #include "planview/plot/plotter_state.h"
 
 // Answers of plotterBegin.

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "planview/plot/plot_drivers.h"
-#include "platform/windows_helpers.h"
+#include "app/windows_helpers.h"
 
 namespace {
 

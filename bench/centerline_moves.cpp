@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "bench_documents.h"
+#include "bench_site_items.h"
 #include "database/document_tables.h"
 #include "database/item_insertion.h"
 #include "database/operation_serials.h"
@@ -53,20 +54,6 @@ constexpr int kMovesPerRun = 256;
 
 int neverCancel(int, int) { return 1; }
 
-double terrainAt(double x, double y) { return 20.0 * std::sin(x / 97.0) * std::cos(y / 131.0) + 0.01 * x; }
-
-void insertPlateau(Point2D corner, double size, double level) {
-    PlateauItem p;
-    p.header.kind = Kind::Plateau;
-    initPlateauRecord(&p);
-    const Point2D offsets[5] = {{0, 0}, {size, 0}, {size, size}, {0, size}, {0, 0}};
-    for (int i = 0; i < 5; ++i)
-        setPlateauNode(&p, Point3D{corner.x + offsets[i].x, corner.y + offsets[i].y, level}, i);
-    p.level = level;
-    insertItem(&p.header);
-    freePlateauRecord(&p);
-}
-
 // Lines and surveyed 3D points in equal numbers, and the plateaus, spread
 // over the site at random.
 void fillDocument(int items, double side) {
@@ -88,12 +75,12 @@ void fillDocument(int items, double side) {
         p.props.layerId = 113;
         p.props.flags = 0x80000;  // new since the last build
         const double x = coord(rng), y = coord(rng);
-        p.position = {x, y, terrainAt(x, y)};
+        p.position = {x, y, benchTerrainAt(x, y)};
         insertItem(&p.header);
     }
     for (int i = 0; i < kPlateaus; ++i) {
         const double x = coord(rng), y = coord(rng);
-        insertPlateau({x, y}, 20.0, terrainAt(x, y));
+        insertBenchPlateau({x, y}, 20.0, benchTerrainAt(x, y));
     }
 }
 

@@ -65,6 +65,7 @@
 #include "database/tile_index.h"
 #include "records/vertex_lists.h"
 #include "geometry/segment_pair_intersection.h"
+#include "bench_site_items.h"
 #include "headless_window.h"
 #include "planview/drawing_primitives.h"
 #include "planview/view_transform.h"
@@ -122,21 +123,6 @@ void insertContour(const Point2D& a, const Point2D& b, double level) {
     freeContourLine(&contour);
 }
 
-void insertPlateau(const Point2D& corner, double size, double level) {
-    PlateauItem p;
-    p.header.kind = Kind::Plateau;
-    initPlateauRecord(&p);
-    const Point2D offsets[5] = {{0, 0}, {size, 0}, {size, size}, {0, size}, {0, 0}};
-    for (int i = 0; i < 5; ++i)
-        setPlateauNode(&p, Point3D{corner.x + offsets[i].x, corner.y + offsets[i].y, level}, i);
-    p.level = level;
-    insertItem(&p.header);
-    freePlateauRecord(&p);
-}
-
-// The terrain the 3D points and contours lie on.
-double terrainAt(double x, double y) { return 20.0 * std::sin(x / 97.0) * std::cos(y / 131.0) + 0.01 * x; }
-
 // The items of a document of `items` items over a square site of the side:
 // half lines, 15 % circles and arcs, 10 % polylines of five vertices, 15 %
 // 3D points, 5 % texts, 5 % user contours, and a plateau per 1000 items.
@@ -184,7 +170,7 @@ void fillDocument(int items, double side, std::mt19937& rng) {
         // since the last build.
         p.props.flags = 0x80000;
         const Point2D a = at();
-        p.position = {a.x, a.y, terrainAt(a.x, a.y)};
+        p.position = {a.x, a.y, benchTerrainAt(a.x, a.y)};
         insertItem(&p.header);
     }
     for (int i = 0; i < items / 20; ++i) {
@@ -197,11 +183,11 @@ void fillDocument(int items, double side, std::mt19937& rng) {
     }
     for (int i = 0; i < items / 20; ++i) {
         const Point2D a = at();
-        insertContour(a, {a.x + step(rng), a.y + step(rng)}, std::round(terrainAt(a.x, a.y)));
+        insertContour(a, {a.x + step(rng), a.y + step(rng)}, std::round(benchTerrainAt(a.x, a.y)));
     }
     for (int i = 0; i < items / 1000; ++i) {
         const Point2D a = at();
-        insertPlateau(a, 20.0, terrainAt(a.x, a.y));
+        insertBenchPlateau(a, 20.0, benchTerrainAt(a.x, a.y));
     }
 }
 

@@ -361,7 +361,11 @@ void transform(int id) {
         if (t.id == id) {
             // Only Drag ends the running tool first; the others take over
             // from it as it stands, so the selection they work on stays.
-            if (id == kDragCommand) postToolEvent(ToolEvent::Cancel);
+            // A tool with nothing under way has nothing to end, and the
+            // selection tool's cancel would then drop the very selection
+            // the drag is to move.
+            const ToolInputState* s = currentToolInputState();
+            if (id == kDragCommand && s && !s->idle) postToolEvent(ToolEvent::Cancel);
             startTool(t.tool);
         }
 }

@@ -1,5 +1,5 @@
-// Rotate (901, 902) and mirror (903, 904) in the running frame under the
-// headless backend: started from the Edit menu with a selection, driven by
+// Rotate (901, 902), mirror (903, 904) and drag (905) in the running frame
+// under the headless backend: started from the Edit menu with a selection, driven by
 // injected mouse moves, clicks and keys in the plan view; the items, their
 // states and ids, the feedback shown and the beeps are read back.
 #include "app/frame_fixture.h"
@@ -13,11 +13,12 @@
 #include "database/selection.h"
 #include "database/selection_queries.h"
 #include "tools/input_wcontrol.h"
+#include "tools/tool_input.h"
 
 namespace {
 
 constexpr int kEditMenu = 300;
-constexpr int kRotate = 17, kMirror = 18, kRotateCopy = 20, kMirrorCopy = 21;
+constexpr int kDrag = 16, kRotate = 17, kMirror = 18, kRotateCopy = 20, kMirrorCopy = 21;
 constexpr int kSelectionTool = 900;
 
 struct Segment {
@@ -337,6 +338,27 @@ TEST_F(RotateMirrorToolsTest, AFailedInsertionTakesTheWholeOperationBack) {
         }
         EXPECT_EQ(live, 1);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Edit > Drag with the selection tool waiting: the selection stays, the drag
+// tool takes over and moves it by the two clicks.
+TEST_F(RotateMirrorToolsTest, DragFromTheMenuMovesTheSelectionOfTheWaitingSelectionTool) {
+    const int i = addLine({{10, 10}, {30, 10}});
+    start(kDrag, {12, 12});
+    EXPECT_EQ(lineAt(i)->header.state, StateSelected);
+    EXPECT_EQ(currentToolCode(), 905);
+    clickInView(12, 12);
+    moveInView(20, 20);
+    clickInView(22, 32);
+    const std::vector<const LineItem*> lines = liveLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NEAR(lines[0]->start.x, 20, 1e-6);
+    EXPECT_NEAR(lines[0]->start.y, 30, 1e-6);
+    EXPECT_NEAR(lines[0]->end.x, 40, 1e-6);
 }
 
 }  // namespace

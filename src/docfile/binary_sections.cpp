@@ -64,10 +64,6 @@ std::int16_t signedStatus(std::uint8_t status) {
     return static_cast<std::int16_t>(static_cast<std::int8_t>(status));
 }
 std::uint8_t faceStatus(Handle face) { return face ? handleData<Face3D>(face)->status : 0; }
-std::uint8_t edgeStatus(Site3DHandle e) {
-    const Edge3D* record = edgeRecord(e);
-    return record ? record->status : 0;
-}
 
 // Puts a field of a block record in little-endian order.  The blocks of a
 // large model hold millions of fields: these stores stay inline.
@@ -77,7 +73,11 @@ void putLittle(std::uint8_t* at, T value) {
                                     std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>>;
     static_assert(sizeof(T) == sizeof(Bits));
     const Bits bits = std::bit_cast<Bits>(value);
-    for (std::size_t k = 0; k < sizeof bits; ++k) at[k] = static_cast<std::uint8_t>(bits >> (8 * k));
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(at, &bits, sizeof bits);
+    } else {
+        for (std::size_t k = 0; k < sizeof bits; ++k) at[k] = static_cast<std::uint8_t>(bits >> (8 * k));
+    }
 }
 
 // Gathers records of a block in a buffer of fixed size and writes them
@@ -86,12 +86,11 @@ void putLittle(std::uint8_t* at, T value) {
 class BlockWriter {
 public:
     explicit BlockWriter(std::int32_t file) : file_(file), bytes_(kBlockBufferSize) {}
-    // A zeroed record of n bytes (at most the buffer's size) at the end of
-    // the buffer.
+    // Room for a record of n bytes (at most the buffer's size) at the end of
+    // the buffer; the caller fills every byte of it.
     std::uint8_t* add(std::size_t n) {
         if (used_ + n > bytes_.size()) flush();
         std::uint8_t* at = bytes_.data() + used_;
-        std::memset(at, 0, n);
         used_ += n;
         return at;
     }
@@ -103,7 +102,7 @@ public:
     void zeros(std::size_t n) {
         while (n > 0) {
             const std::size_t part = std::min(n, bytes_.size());
-            add(part);
+            std::memset(add(part), 0, part);
             n -= part;
         }
     }
@@ -255,6 +254,16 @@ public:
     // of going back to the model.
     std::vector<Site3DHandle> referenceEdges;
     std::vector<std::int32_t> referenceCounts;
+    // What the edge block reads of each numbered edge, in the order of
+    // `edges`: read once, in handle order, while numbering.
+    struct EdgeFields {
+        Site3DHandle start = 0;
+        Site3DHandle end = 0;
+        std::int32_t linkA = 0;
+        std::int32_t linkB = 0;
+        std::uint8_t status = 0;
+    };
+    std::vector<EdgeFields> edgeFields;
 
     // Numbers the faces (of one material class) and what they use; true
     // when one of them has a hidden edge.
@@ -294,6 +303,7 @@ void SectionNumbering::clearPrevious() {
     faces.clear();
     referenceEdges.clear();
     referenceCounts.clear();
+    edgeFields.clear();
     // Every entry is 0 now; a grown model adds zeros.
     vertex_.resize(static_cast<std::size_t>(site3DVertexCount()) + 1, 0);
     edge_.resize(static_cast<std::size_t>(site3DEdgeCount()) + 1, 0);
@@ -353,18 +363,26 @@ bool SectionNumbering::number(const ClassFaces& classFaces, BinaryCounts& c) {
         for (int k = 0; k < n; ++k) {
             const Site3DHandle e = edgeOfReference(refs[k]);
             referenceEdges.push_back(!hasEdge(e) ? 0 : refs[k] < 0 ? -e : e);
-            if (!hasEdge(e)) continue;
-            mark(edge_, e, kVertexMark, edges);
-            for (Site3DHandle v : {get3DEdgeStart(e), get3DEdgeEnd(e)})
-                if (hasVertex(v)) mark(vertex_, v, kVertexMark, vertices);
+            if (hasEdge(e)) mark(edge_, e, kVertexMark, edges);
         }
         c.refs += n;
     }
-    // In list order: the corners, the normals (a normal that is also a
-    // corner is numbered as a corner), the edges, the faces.
+    // In list order: the edges; then, reading the edge records in handle
+    // order rather than in the faces' order, their corners; the corners,
+    // the normals (a normal that is also a corner is numbered as a corner),
+    // the faces.
+    numberMarked(edge_, kVertexMark, false, c.edges, edges);
+    edgeFields.reserve(edges.size());
+    for (Site3DHandle e : edges) {
+        const Edge3D* record = edgeRecord(e);
+        EdgeFields& fields = edgeFields.emplace_back();
+        if (!record) continue;
+        fields = {record->start, record->end, record->linkA, record->linkB, record->status};
+        for (Site3DHandle v : {fields.start, fields.end})
+            if (hasVertex(v)) mark(vertex_, v, kVertexMark, vertices);
+    }
     numberMarked(vertex_, kVertexMark, false, c.vertices, vertices);
     numberMarked(vertex_, kNormalMark, true, c.normals, normals);
-    numberMarked(edge_, kVertexMark, false, c.edges, edges);
     bool hidden = false;
     for (const SectionFace& f : faces) {
         face_[static_cast<std::size_t>(f.index)] = ++c.faces;
@@ -426,12 +444,11 @@ Result writeFaceModel(std::int32_t file, const ClassFaces& classFaces, SectionNu
     r = tickAfter(ok);
     if (r != Result::Written) return r;
 
-    for (Site3DHandle e : m.edges) {
-        int faceA = m.sectionFaceOfLink(get3DEdgeLinkA(e));
-        int faceB = m.sectionFaceOfLink(get3DEdgeLinkB(e));
+    for (const SectionNumbering::EdgeFields& e : m.edgeFields) {
+        int faceA = m.sectionFaceOfLink(e.linkA);
+        int faceB = m.sectionFaceOfLink(e.linkB);
         if (faceA < 0) std::swap(faceA, faceB);
-        block.edge(edgeStatus(e), 1, m.vertexAt(get3DEdgeStart(e)) - 1, m.vertexAt(get3DEdgeEnd(e)) - 1, faceA,
-                   faceB);
+        block.edge(e.status, 1, m.vertexAt(e.start) - 1, m.vertexAt(e.end) - 1, faceA, faceB);
     }
     r = tickAfter(block.flush());
     if (r != Result::Written) return r;

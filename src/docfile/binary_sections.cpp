@@ -217,11 +217,22 @@ using ClassFaces = std::vector<SectionFace>;
 std::array<ClassFaces, 7> facesByClass() {
     std::array<ClassFaces, 7> classes;
     if (emptyModel) return classes;
-    for (int i = 0; i < get3DFaceCount(); ++i) {
+    // The classes are counted first so that each list is made once at its
+    // size: growing lists of a million faces costs more than the count.
+    const int count = get3DFaceCount();
+    std::vector<std::uint8_t> bodies(static_cast<std::size_t>(std::max(count, 0)), 0);
+    std::array<std::size_t, 7> sizes{};
+    for (int i = 0; i < count; ++i) {
         Handle face = get3DFace(i);
         const int body = face ? get3DFaceBody(face) : 0;
-        if (body >= 1 && body <= 6) classes[static_cast<std::size_t>(body)].push_back({i, face});
+        if (body < 1 || body > 6) continue;
+        bodies[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(body);
+        ++sizes[static_cast<std::size_t>(body)];
     }
+    for (std::size_t body = 1; body <= 6; ++body) classes[body].reserve(sizes[body]);
+    for (int i = 0; i < count; ++i)
+        if (const std::uint8_t body = bodies[static_cast<std::size_t>(i)])
+            classes[body].push_back({i, get3DFace(i)});
     return classes;
 }
 
@@ -314,22 +325,21 @@ void SectionNumbering::numberMarked(std::vector<std::int32_t>& numbers, int mark
                                     std::int32_t& count, std::vector<Site3DHandle>& kept) {
     // The marked entries were kept as they were marked.  A small section
     // sorts them; a large one walks the whole array, which costs less.
-    const std::size_t marked = kept.size();
-    std::vector<Site3DHandle> order;
-    if (marked * 16 < numbers.size()) {
-        order.assign(kept.begin(), kept.end());
-        std::sort(order.begin(), order.end());
-    } else {
-        order.reserve(marked);
-        for (std::size_t k = 1; k < numbers.size(); ++k)
-            if (numbers[k] == mark) order.push_back(static_cast<Site3DHandle>(k));
-    }
-    kept.clear();
-    for (Site3DHandle h : order) {
-        if (numbers[static_cast<std::size_t>(h)] != mark) continue;
+    const auto numberOne = [&](Site3DHandle h) {
         ++count;
         numbers[static_cast<std::size_t>(h)] = asNormals ? -count - 1 : count;
         kept.push_back(h);
+    };
+    if (kept.size() * 16 < numbers.size()) {
+        std::vector<Site3DHandle> order(kept.begin(), kept.end());
+        std::sort(order.begin(), order.end());
+        kept.clear();
+        for (Site3DHandle h : order)
+            if (numbers[static_cast<std::size_t>(h)] == mark) numberOne(h);
+    } else {
+        kept.clear();
+        for (std::size_t k = 1; k < numbers.size(); ++k)
+            if (numbers[k] == mark) numberOne(static_cast<Site3DHandle>(k));
     }
 }
 

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <type_traits>
 #include <vector>
 
@@ -201,8 +202,8 @@ int faceReferences(Handle face, const std::int32_t*& refs) {
     return std::min<int>(get3DFaceEdgeCount(face), getHandleSize(h) / static_cast<int>(sizeof(std::int32_t)));
 }
 
-// A face of a section: its index in the model's list and its record; the
-// numbering adds what the later passes read of it.
+// A face of a section: its index in the model's list, its record and what
+// the later passes read of it.
 struct SectionFace {
     int index = 0;
     Handle face = nullptr;
@@ -211,6 +212,10 @@ struct SectionFace {
     bool reversed = false;
 };
 using ClassFaces = std::vector<SectionFace>;
+
+SectionFace sectionFaceOf(int index, Handle face) {
+    return {index, face, get3DFaceNormal(face), faceStatus(face), is3DFaceReversed(face) != 0};
+}
 
 // The model's faces of each material class 1 to 6 (index 0 unused), in list
 // order, from one pass over the model.
@@ -232,7 +237,7 @@ std::array<ClassFaces, 7> facesByClass() {
     for (std::size_t body = 1; body <= 6; ++body) classes[body].reserve(sizes[body]);
     for (int i = 0; i < count; ++i)
         if (const std::uint8_t body = bodies[static_cast<std::size_t>(i)])
-            classes[body].push_back({i, get3DFace(i)});
+            classes[body].push_back(sectionFaceOf(i, get3DFace(i)));
     return classes;
 }
 
@@ -241,7 +246,7 @@ ClassFaces facesOfClass(int materialClass) {
     if (emptyModel) return faces;
     for (int i = 0; i < get3DFaceCount(); ++i) {
         Handle face = get3DFace(i);
-        if (face && get3DFaceBody(face) == materialClass) faces.push_back({i, face});
+        if (face && get3DFaceBody(face) == materialClass) faces.push_back(sectionFaceOf(i, face));
     }
     return faces;
 }
@@ -255,7 +260,9 @@ ClassFaces facesOfClass(int materialClass) {
 // so that no section pays for a pass over every record of the model.
 class SectionNumbering {
 public:
-    std::vector<SectionFace> faces;
+    // The faces of the section, the list numbered last; its owner keeps it
+    // until the next numbering.
+    std::span<const SectionFace> faces;
     std::vector<Site3DHandle> edges;
     std::vector<Site3DHandle> vertices;
     std::vector<Site3DHandle> normals;
@@ -293,6 +300,7 @@ public:
 private:
     bool hasVertex(Site3DHandle v) const { return v > 0 && static_cast<std::size_t>(v) < vertex_.size(); }
     bool hasEdge(Site3DHandle e) const { return e > 0 && static_cast<std::size_t>(e) < edge_.size(); }
+    bool hasFace(int index) const { return index >= 0 && static_cast<std::size_t>(index) < face_.size(); }
     void clearPrevious();
     // Numbers the marked entries of `numbers` in order, keeping them.
     static void numberMarked(std::vector<std::int32_t>& numbers, int mark, bool asNormals, std::int32_t& count,
@@ -307,11 +315,12 @@ void SectionNumbering::clearPrevious() {
     for (auto* list : {&vertices, &normals})
         for (Site3DHandle v : *list) vertex_[static_cast<std::size_t>(v)] = 0;
     for (Site3DHandle e : edges) edge_[static_cast<std::size_t>(e)] = 0;
-    for (const SectionFace& f : faces) face_[static_cast<std::size_t>(f.index)] = 0;
+    for (const SectionFace& f : faces)
+        if (hasFace(f.index)) face_[static_cast<std::size_t>(f.index)] = 0;
     vertices.clear();
     normals.clear();
     edges.clear();
-    faces.clear();
+    faces = {};
     referenceEdges.clear();
     referenceCounts.clear();
     edgeFields.clear();
@@ -355,16 +364,11 @@ bool SectionNumbering::number(const ClassFaces& classFaces, BinaryCounts& c) {
         entry = markValue;
     };
     // Most faces are triangles.
-    faces.reserve(classFaces.size());
+    faces = classFaces;
     referenceCounts.reserve(classFaces.size());
     referenceEdges.reserve(3 * classFaces.size());
     for (const SectionFace& f : classFaces) {
-        if (f.index < 0 || static_cast<std::size_t>(f.index) >= face_.size()) continue;
-        SectionFace& kept = faces.emplace_back(f);
-        kept.normal = get3DFaceNormal(f.face);
-        kept.status = faceStatus(f.face);
-        kept.reversed = is3DFaceReversed(f.face) != 0;
-        const Site3DHandle normal = kept.normal;
+        const Site3DHandle normal = f.normal;
         if (hasVertex(normal) && vertex_[static_cast<std::size_t>(normal)] == 0)
             mark(vertex_, normal, kNormalMark, normals);
         const std::int32_t* refs = nullptr;
@@ -395,7 +399,8 @@ bool SectionNumbering::number(const ClassFaces& classFaces, BinaryCounts& c) {
     numberMarked(vertex_, kNormalMark, true, c.normals, normals);
     bool hidden = false;
     for (const SectionFace& f : faces) {
-        face_[static_cast<std::size_t>(f.index)] = ++c.faces;
+        ++c.faces;
+        if (hasFace(f.index)) face_[static_cast<std::size_t>(f.index)] = c.faces;
         if (f.status & kHiddenBit) hidden = true;
     }
     return hidden;
@@ -513,8 +518,9 @@ Result writeFaceSection(std::int32_t file, int materialClass, const ClassFaces& 
 
 PartWriteResult writeFaceBinarySection(std::int32_t file, int materialClass) {
     if (materialClass < 1 || materialClass > 6) return Result::Failed;
+    const ClassFaces faces = facesOfClass(materialClass);
     SectionNumbering numbering;
-    return writeFaceSection(file, materialClass, facesOfClass(materialClass), numbering);
+    return writeFaceSection(file, materialClass, faces, numbering);
 }
 
 PartWriteResult writeFaceBinarySections(std::int32_t file) {

@@ -222,22 +222,17 @@ SectionFace sectionFaceOf(int index, Handle face) {
 std::array<ClassFaces, 7> facesByClass() {
     std::array<ClassFaces, 7> classes;
     if (emptyModel) return classes;
-    // The classes are counted first so that each list is made once at its
-    // size: growing lists of a million faces costs more than the count.
+    // Each list gets room for every face up front: the room is only
+    // address space until used, and a list of a million faces that grows
+    // copies itself into fresh memory again and again.
     const int count = get3DFaceCount();
-    std::vector<std::uint8_t> bodies(static_cast<std::size_t>(std::max(count, 0)), 0);
-    std::array<std::size_t, 7> sizes{};
+    for (std::size_t body = 1; body <= 6; ++body)
+        classes[body].reserve(static_cast<std::size_t>(std::max(count, 0)));
     for (int i = 0; i < count; ++i) {
         Handle face = get3DFace(i);
         const int body = face ? get3DFaceBody(face) : 0;
-        if (body < 1 || body > 6) continue;
-        bodies[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(body);
-        ++sizes[static_cast<std::size_t>(body)];
+        if (body >= 1 && body <= 6) classes[static_cast<std::size_t>(body)].push_back(sectionFaceOf(i, face));
     }
-    for (std::size_t body = 1; body <= 6; ++body) classes[body].reserve(sizes[body]);
-    for (int i = 0; i < count; ++i)
-        if (const std::uint8_t body = bodies[static_cast<std::size_t>(i)])
-            classes[body].push_back(sectionFaceOf(i, get3DFace(i)));
     return classes;
 }
 
@@ -367,6 +362,8 @@ bool SectionNumbering::number(const ClassFaces& classFaces, BinaryCounts& c) {
     faces = classFaces;
     referenceCounts.reserve(classFaces.size());
     referenceEdges.reserve(3 * classFaces.size());
+    normals.reserve(classFaces.size());
+    edges.reserve(3 * classFaces.size());
     for (const SectionFace& f : classFaces) {
         const Site3DHandle normal = f.normal;
         if (hasVertex(normal) && vertex_[static_cast<std::size_t>(normal)] == 0)
@@ -387,6 +384,7 @@ bool SectionNumbering::number(const ClassFaces& classFaces, BinaryCounts& c) {
     // the faces.
     numberMarked(edge_, kVertexMark, false, c.edges, edges);
     edgeFields.reserve(edges.size());
+    vertices.reserve(std::min(2 * edges.size(), vertex_.size()));
     for (Site3DHandle e : edges) {
         const Edge3D* record = edgeRecord(e);
         EdgeFields& fields = edgeFields.emplace_back();

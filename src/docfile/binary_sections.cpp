@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <type_traits>
 #include <vector>
 
@@ -64,10 +65,6 @@ std::int16_t signedStatus(std::uint8_t status) {
     return static_cast<std::int16_t>(static_cast<std::int8_t>(status));
 }
 std::uint8_t faceStatus(Handle face) { return face ? handleData<Face3D>(face)->status : 0; }
-std::uint8_t edgeStatus(Site3DHandle e) {
-    const Edge3D* record = edgeRecord(e);
-    return record ? record->status : 0;
-}
 
 // Puts a field of a block record in little-endian order.  The blocks of a
 // large model hold millions of fields: these stores stay inline.
@@ -77,7 +74,11 @@ void putLittle(std::uint8_t* at, T value) {
                                     std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>>;
     static_assert(sizeof(T) == sizeof(Bits));
     const Bits bits = std::bit_cast<Bits>(value);
-    for (std::size_t k = 0; k < sizeof bits; ++k) at[k] = static_cast<std::uint8_t>(bits >> (8 * k));
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(at, &bits, sizeof bits);
+    } else {
+        for (std::size_t k = 0; k < sizeof bits; ++k) at[k] = static_cast<std::uint8_t>(bits >> (8 * k));
+    }
 }
 
 // Gathers records of a block in a buffer of fixed size and writes them
@@ -86,12 +87,11 @@ void putLittle(std::uint8_t* at, T value) {
 class BlockWriter {
 public:
     explicit BlockWriter(std::int32_t file) : file_(file), bytes_(kBlockBufferSize) {}
-    // A zeroed record of n bytes (at most the buffer's size) at the end of
-    // the buffer.
+    // Room for a record of n bytes (at most the buffer's size) at the end of
+    // the buffer; the caller fills every byte of it.
     std::uint8_t* add(std::size_t n) {
         if (used_ + n > bytes_.size()) flush();
         std::uint8_t* at = bytes_.data() + used_;
-        std::memset(at, 0, n);
         used_ += n;
         return at;
     }
@@ -103,7 +103,7 @@ public:
     void zeros(std::size_t n) {
         while (n > 0) {
             const std::size_t part = std::min(n, bytes_.size());
-            add(part);
+            std::memset(add(part), 0, part);
             n -= part;
         }
     }
@@ -202,8 +202,8 @@ int faceReferences(Handle face, const std::int32_t*& refs) {
     return std::min<int>(get3DFaceEdgeCount(face), getHandleSize(h) / static_cast<int>(sizeof(std::int32_t)));
 }
 
-// A face of a section: its index in the model's list and its record; the
-// numbering adds what the later passes read of it.
+// A face of a section: its index in the model's list, its record and what
+// the later passes read of it.
 struct SectionFace {
     int index = 0;
     Handle face = nullptr;
@@ -213,15 +213,25 @@ struct SectionFace {
 };
 using ClassFaces = std::vector<SectionFace>;
 
+SectionFace sectionFaceOf(int index, Handle face) {
+    return {index, face, get3DFaceNormal(face), faceStatus(face), is3DFaceReversed(face) != 0};
+}
+
 // The model's faces of each material class 1 to 6 (index 0 unused), in list
 // order, from one pass over the model.
 std::array<ClassFaces, 7> facesByClass() {
     std::array<ClassFaces, 7> classes;
     if (emptyModel) return classes;
-    for (int i = 0; i < get3DFaceCount(); ++i) {
+    // Each list gets room for every face up front: the room is only
+    // address space until used, and a list of a million faces that grows
+    // copies itself into fresh memory again and again.
+    const int count = get3DFaceCount();
+    for (std::size_t body = 1; body <= 6; ++body)
+        classes[body].reserve(static_cast<std::size_t>(std::max(count, 0)));
+    for (int i = 0; i < count; ++i) {
         Handle face = get3DFace(i);
         const int body = face ? get3DFaceBody(face) : 0;
-        if (body >= 1 && body <= 6) classes[static_cast<std::size_t>(body)].push_back({i, face});
+        if (body >= 1 && body <= 6) classes[static_cast<std::size_t>(body)].push_back(sectionFaceOf(i, face));
     }
     return classes;
 }
@@ -231,7 +241,7 @@ ClassFaces facesOfClass(int materialClass) {
     if (emptyModel) return faces;
     for (int i = 0; i < get3DFaceCount(); ++i) {
         Handle face = get3DFace(i);
-        if (face && get3DFaceBody(face) == materialClass) faces.push_back({i, face});
+        if (face && get3DFaceBody(face) == materialClass) faces.push_back(sectionFaceOf(i, face));
     }
     return faces;
 }
@@ -245,7 +255,9 @@ ClassFaces facesOfClass(int materialClass) {
 // so that no section pays for a pass over every record of the model.
 class SectionNumbering {
 public:
-    std::vector<SectionFace> faces;
+    // The faces of the section, the list numbered last; its owner keeps it
+    // until the next numbering.
+    std::span<const SectionFace> faces;
     std::vector<Site3DHandle> edges;
     std::vector<Site3DHandle> vertices;
     std::vector<Site3DHandle> normals;
@@ -255,6 +267,16 @@ public:
     // of going back to the model.
     std::vector<Site3DHandle> referenceEdges;
     std::vector<std::int32_t> referenceCounts;
+    // What the edge block reads of each numbered edge, in the order of
+    // `edges`: read once, in handle order, while numbering.
+    struct EdgeFields {
+        Site3DHandle start = 0;
+        Site3DHandle end = 0;
+        std::int32_t linkA = 0;
+        std::int32_t linkB = 0;
+        std::uint8_t status = 0;
+    };
+    std::vector<EdgeFields> edgeFields;
 
     // Numbers the faces (of one material class) and what they use; true
     // when one of them has a hidden edge.
@@ -273,6 +295,7 @@ public:
 private:
     bool hasVertex(Site3DHandle v) const { return v > 0 && static_cast<std::size_t>(v) < vertex_.size(); }
     bool hasEdge(Site3DHandle e) const { return e > 0 && static_cast<std::size_t>(e) < edge_.size(); }
+    bool hasFace(int index) const { return index >= 0 && static_cast<std::size_t>(index) < face_.size(); }
     void clearPrevious();
     // Numbers the marked entries of `numbers` in order, keeping them.
     static void numberMarked(std::vector<std::int32_t>& numbers, int mark, bool asNormals, std::int32_t& count,
@@ -287,13 +310,15 @@ void SectionNumbering::clearPrevious() {
     for (auto* list : {&vertices, &normals})
         for (Site3DHandle v : *list) vertex_[static_cast<std::size_t>(v)] = 0;
     for (Site3DHandle e : edges) edge_[static_cast<std::size_t>(e)] = 0;
-    for (const SectionFace& f : faces) face_[static_cast<std::size_t>(f.index)] = 0;
+    for (const SectionFace& f : faces)
+        if (hasFace(f.index)) face_[static_cast<std::size_t>(f.index)] = 0;
     vertices.clear();
     normals.clear();
     edges.clear();
-    faces.clear();
+    faces = {};
     referenceEdges.clear();
     referenceCounts.clear();
+    edgeFields.clear();
     // Every entry is 0 now; a grown model adds zeros.
     vertex_.resize(static_cast<std::size_t>(site3DVertexCount()) + 1, 0);
     edge_.resize(static_cast<std::size_t>(site3DEdgeCount()) + 1, 0);
@@ -304,22 +329,21 @@ void SectionNumbering::numberMarked(std::vector<std::int32_t>& numbers, int mark
                                     std::int32_t& count, std::vector<Site3DHandle>& kept) {
     // The marked entries were kept as they were marked.  A small section
     // sorts them; a large one walks the whole array, which costs less.
-    const std::size_t marked = kept.size();
-    std::vector<Site3DHandle> order;
-    if (marked * 16 < numbers.size()) {
-        order.assign(kept.begin(), kept.end());
-        std::sort(order.begin(), order.end());
-    } else {
-        order.reserve(marked);
-        for (std::size_t k = 1; k < numbers.size(); ++k)
-            if (numbers[k] == mark) order.push_back(static_cast<Site3DHandle>(k));
-    }
-    kept.clear();
-    for (Site3DHandle h : order) {
-        if (numbers[static_cast<std::size_t>(h)] != mark) continue;
+    const auto numberOne = [&](Site3DHandle h) {
         ++count;
         numbers[static_cast<std::size_t>(h)] = asNormals ? -count - 1 : count;
         kept.push_back(h);
+    };
+    if (kept.size() * 16 < numbers.size()) {
+        std::vector<Site3DHandle> order(kept.begin(), kept.end());
+        std::sort(order.begin(), order.end());
+        kept.clear();
+        for (Site3DHandle h : order)
+            if (numbers[static_cast<std::size_t>(h)] == mark) numberOne(h);
+    } else {
+        kept.clear();
+        for (std::size_t k = 1; k < numbers.size(); ++k)
+            if (numbers[k] == mark) numberOne(static_cast<Site3DHandle>(k));
     }
 }
 
@@ -335,16 +359,13 @@ bool SectionNumbering::number(const ClassFaces& classFaces, BinaryCounts& c) {
         entry = markValue;
     };
     // Most faces are triangles.
-    faces.reserve(classFaces.size());
+    faces = classFaces;
     referenceCounts.reserve(classFaces.size());
     referenceEdges.reserve(3 * classFaces.size());
+    normals.reserve(classFaces.size());
+    edges.reserve(3 * classFaces.size());
     for (const SectionFace& f : classFaces) {
-        if (f.index < 0 || static_cast<std::size_t>(f.index) >= face_.size()) continue;
-        SectionFace& kept = faces.emplace_back(f);
-        kept.normal = get3DFaceNormal(f.face);
-        kept.status = faceStatus(f.face);
-        kept.reversed = is3DFaceReversed(f.face) != 0;
-        const Site3DHandle normal = kept.normal;
+        const Site3DHandle normal = f.normal;
         if (hasVertex(normal) && vertex_[static_cast<std::size_t>(normal)] == 0)
             mark(vertex_, normal, kNormalMark, normals);
         const std::int32_t* refs = nullptr;
@@ -353,21 +374,31 @@ bool SectionNumbering::number(const ClassFaces& classFaces, BinaryCounts& c) {
         for (int k = 0; k < n; ++k) {
             const Site3DHandle e = edgeOfReference(refs[k]);
             referenceEdges.push_back(!hasEdge(e) ? 0 : refs[k] < 0 ? -e : e);
-            if (!hasEdge(e)) continue;
-            mark(edge_, e, kVertexMark, edges);
-            for (Site3DHandle v : {get3DEdgeStart(e), get3DEdgeEnd(e)})
-                if (hasVertex(v)) mark(vertex_, v, kVertexMark, vertices);
+            if (hasEdge(e)) mark(edge_, e, kVertexMark, edges);
         }
         c.refs += n;
     }
-    // In list order: the corners, the normals (a normal that is also a
-    // corner is numbered as a corner), the edges, the faces.
+    // In list order: the edges; then, reading the edge records in handle
+    // order rather than in the faces' order, their corners; the corners,
+    // the normals (a normal that is also a corner is numbered as a corner),
+    // the faces.
+    numberMarked(edge_, kVertexMark, false, c.edges, edges);
+    edgeFields.reserve(edges.size());
+    vertices.reserve(std::min(2 * edges.size(), vertex_.size()));
+    for (Site3DHandle e : edges) {
+        const Edge3D* record = edgeRecord(e);
+        EdgeFields& fields = edgeFields.emplace_back();
+        if (!record) continue;
+        fields = {record->start, record->end, record->linkA, record->linkB, record->status};
+        for (Site3DHandle v : {fields.start, fields.end})
+            if (hasVertex(v)) mark(vertex_, v, kVertexMark, vertices);
+    }
     numberMarked(vertex_, kVertexMark, false, c.vertices, vertices);
     numberMarked(vertex_, kNormalMark, true, c.normals, normals);
-    numberMarked(edge_, kVertexMark, false, c.edges, edges);
     bool hidden = false;
     for (const SectionFace& f : faces) {
-        face_[static_cast<std::size_t>(f.index)] = ++c.faces;
+        ++c.faces;
+        if (hasFace(f.index)) face_[static_cast<std::size_t>(f.index)] = c.faces;
         if (f.status & kHiddenBit) hidden = true;
     }
     return hidden;
@@ -426,12 +457,11 @@ Result writeFaceModel(std::int32_t file, const ClassFaces& classFaces, SectionNu
     r = tickAfter(ok);
     if (r != Result::Written) return r;
 
-    for (Site3DHandle e : m.edges) {
-        int faceA = m.sectionFaceOfLink(get3DEdgeLinkA(e));
-        int faceB = m.sectionFaceOfLink(get3DEdgeLinkB(e));
+    for (const SectionNumbering::EdgeFields& e : m.edgeFields) {
+        int faceA = m.sectionFaceOfLink(e.linkA);
+        int faceB = m.sectionFaceOfLink(e.linkB);
         if (faceA < 0) std::swap(faceA, faceB);
-        block.edge(edgeStatus(e), 1, m.vertexAt(get3DEdgeStart(e)) - 1, m.vertexAt(get3DEdgeEnd(e)) - 1, faceA,
-                   faceB);
+        block.edge(e.status, 1, m.vertexAt(e.start) - 1, m.vertexAt(e.end) - 1, faceA, faceB);
     }
     r = tickAfter(block.flush());
     if (r != Result::Written) return r;
@@ -486,8 +516,9 @@ Result writeFaceSection(std::int32_t file, int materialClass, const ClassFaces& 
 
 PartWriteResult writeFaceBinarySection(std::int32_t file, int materialClass) {
     if (materialClass < 1 || materialClass > 6) return Result::Failed;
+    const ClassFaces faces = facesOfClass(materialClass);
     SectionNumbering numbering;
-    return writeFaceSection(file, materialClass, facesOfClass(materialClass), numbering);
+    return writeFaceSection(file, materialClass, faces, numbering);
 }
 
 PartWriteResult writeFaceBinarySections(std::int32_t file) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 #include <unordered_map>
@@ -292,8 +293,20 @@ struct PointPlaceIndex {
     bool built = false;
     std::unordered_map<std::int64_t, std::vector<int>> cells;
 
-    static std::int64_t cellKey(std::int64_t cx, std::int64_t cy) { return cx * 1000003 ^ cy; }
-    static std::int64_t cellOf(double v) { return static_cast<std::int64_t>(std::floor(v / kCell)); }
+    // Cell numbers stay well inside the integer range whatever a damaged
+    // file holds (huge, infinite or NaN coordinates share the edge cells or
+    // cell 0; the place test still compares the coordinates themselves), and
+    // the key wraps as unsigned arithmetic does.
+    static constexpr double kCellLimit = 4e18;
+    static std::int64_t cellKey(std::int64_t cx, std::int64_t cy) {
+        return static_cast<std::int64_t>(static_cast<std::uint64_t>(cx) * 1000003u ^
+                                         static_cast<std::uint64_t>(cy));
+    }
+    static std::int64_t cellOf(double v) {
+        const double q = std::floor(v / kCell);
+        if (std::isnan(q)) return 0;
+        return static_cast<std::int64_t>(std::clamp(q, -kCellLimit, kCellLimit));
+    }
     void add(double x, double y, int slot) { cells[cellKey(cellOf(x), cellOf(y))].push_back(slot); }
     void build(DocumentRecord* d) {
         cells.clear();

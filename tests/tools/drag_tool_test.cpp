@@ -4,6 +4,7 @@
 // the tool state are read after.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include "database/item_index.h"
@@ -260,6 +261,28 @@ TEST_F(DragToolTest, AMovedPointReplacesTheMarkedPointItLandsOn) {
     const std::vector<const PointItem*> live = livePoints(pointAt(moved).header.itemId);
     ASSERT_EQ(live.size(), 1u);
     EXPECT_NEAR(live[0]->position.x, landing, 1e-8);
+    resetTransformWork(work);
+}
+
+// Points a damaged file put at huge, infinite or undefined places share the
+// place index with the others: the moved point still finds the marked point
+// it lands on, and theirs stay (run under the undefined-behaviour checker,
+// the cells of such places must stay inside the integer range).
+TEST_F(DragToolTest, PointsAtHugeOrUndefinedPlacesLeaveThePlaceIndexWorking) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    std::vector<int> odd;
+    for (const double v : {1e300, -1e300, 9.3e12, inf, -inf, nan})
+        odd.push_back(insertPoint(v, -v, 0, kMarkedPoint));
+    const int moved = selectedPoint(10, 10);
+    const int under = insertPoint(30, 20, 0, kMarkedPoint);
+    TransformWork work;
+    ASSERT_TRUE(buildTransformSet(TransformMode::Move, false, work));
+    for (int i = 0; i < work.set.count(); ++i) work.set.at(i)->translate(20, 10);
+    ASSERT_TRUE(commitTransformSet(work.set, false));
+    EXPECT_LT(pointAt(under).header.state, 0);
+    EXPECT_LT(pointAt(moved).header.state, 0);
+    for (const int i : odd) EXPECT_GT(pointAt(i).header.state, 0) << i;
     resetTransformWork(work);
 }
 

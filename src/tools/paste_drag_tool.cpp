@@ -18,6 +18,7 @@
 #include "geometry/item_extents.h"
 #include "planview/view_navigation.h"
 #include "planview/view_transform.h"
+#include "platform/saturating.h"
 #include "platform/alerts.h"
 #include "app/windows_helpers.h"
 #include "roads/element_sets.h"
@@ -111,8 +112,10 @@ void measureFrame(desktop::Point& a, desktop::Point& b) {
     GetItemBox(&pasteBlock().header, lo, hi);
     const desktop::Point p1 = worldToDevice(lo.x, lo.y), p2 = worldToDevice(hi.x, hi.y);
     // Device y runs downwards: a is the lower left corner, b the upper right.
-    a = {std::min(p1.x, p2.x) - kFrameMargin, std::max(p1.y, p2.y) + kFrameMargin};
-    b = {std::max(p1.x, p2.x) + kFrameMargin, std::min(p1.y, p2.y) - kFrameMargin};
+    // A box far outside the view maps to the ends of the pixel range.
+    const auto widen = [](int v, int by) { return saturatingInt(static_cast<long long>(v) + by); };
+    a = {widen(std::min(p1.x, p2.x), -kFrameMargin), widen(std::max(p1.y, p2.y), kFrameMargin)};
+    b = {widen(std::max(p1.x, p2.x), kFrameMargin), widen(std::min(p1.y, p2.y), -kFrameMargin)};
     const Point2D wa = deviceToWorld(a.x, a.y), wb = deviceToWorld(b.x, b.y);
     p.frameMin = {std::min(wa.x, wb.x), std::min(wa.y, wb.y)};
     p.frameMax = {std::max(wa.x, wb.x), std::max(wa.y, wb.y)};

@@ -10,6 +10,7 @@
 #include "database/blocks.h"
 #include "database/site_boundary.h"
 #include "desktop/message_box.h"
+#include "records/contour_line.h"
 #include "routing_fixture.h"
 #include "tools/paste_drag_tool.h"
 
@@ -148,6 +149,7 @@ TEST_F(PasteDragToolTest, AMarkedOutlineBecomesTheBoundaryAndContoursAreHandDraw
     piece.start = {10, 20};
     piece.end = {40, 20};
     setContourPiece(&contour, 0, piece);
+    setContourBox(&contour, 10, 20, 40, 20);
     contour.level = 3.0;
     contour.props.flags = 0x10000 | 0x4;
     contour.props.penWidth = 0.5;

@@ -20,12 +20,19 @@ struct TopWindow {
     int height = 0;
 };
 
+// Xlib's default error handler ends the process; a window listed by the
+// server may be gone by the time it is asked about (the program opens and
+// closes windows while the test looks), which the caller takes as not found.
+inline int ignoreXErrors(Display*, XErrorEvent*) { return 0; }
+
 // The first mapped, viewable child of the root whose size the test accepts.
 inline bool findTopWindow(Display* x, const std::function<bool(int width, int height)>& accept,
                           TopWindow* out) {
     Window root = DefaultRootWindow(x), parent, *children = nullptr;
     unsigned count = 0;
     if (!XQueryTree(x, root, &root, &parent, &children, &count)) return false;
+    XSync(x, False);
+    const XErrorHandler previous = XSetErrorHandler(ignoreXErrors);
     bool found = false;
     for (unsigned i = 0; i < count && !found; ++i) {
         XWindowAttributes a;
@@ -35,6 +42,8 @@ inline bool findTopWindow(Display* x, const std::function<bool(int width, int he
             found = true;
         }
     }
+    XSync(x, False);
+    XSetErrorHandler(previous);
     if (children) XFree(children);
     return found;
 }

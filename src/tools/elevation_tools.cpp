@@ -21,6 +21,7 @@
 #include "tools/input_wcontrol.h"
 #include "tools/outline_level.h"
 #include "tools/terrain_elevation.h"
+#include "tools/tool_steps.h"
 #include "tools/tool_input.h"
 
 namespace {
@@ -57,14 +58,6 @@ void cancelTool(ToolInputState& s) {
     s.step = kToolNotStarted;
     s.idle = 1;
     setFeedbackItemArray(0, nullptr);
-}
-
-// The command tools end by handing back to the tool that ran before them.
-void returnToRememberedTool(ToolInputState& s) {
-    s.currentTool = s.rememberedTool;
-    s.toolGroup = s.rememberedGroup;
-    s.step = kToolNotStarted;
-    s.idle = 1;
 }
 
 // What every tool here does first: a cancel ends it, and a tool not started

@@ -13,21 +13,10 @@ int refuse(ToolEvent event) {
 }  // namespace
 
 // Placeholder: the tool does not exist yet.
-int templateScaleTool(ToolEvent event) { return refuse(event); }
-
-// Placeholder: the tool does not exist yet.
-int panTool(ToolEvent event) { return refuse(event); }
-
-// Placeholder: the tool does not exist yet.
-
-// Placeholder: the tool does not exist yet.
 int templateRotateTool(ToolEvent event) { return refuse(event); }
 
 // Placeholder: the tool does not exist yet.
 int alignTool(ToolEvent event) { return refuse(event); }
-
-// Placeholder: the tool does not exist yet.
-int gridTool(ToolEvent event) { return refuse(event); }
 
 // Placeholder: the tool does not exist yet.
 int plateauSlantsTool(ToolEvent event) { return refuse(event); }

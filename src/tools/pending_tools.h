@@ -7,20 +7,11 @@
 #include "platform/value_records.h"
 #include "tools/tool_input_state.h"
 
-// Placeholder: template scaling by two points and a distance (705).
-int templateScaleTool(ToolEvent event);
-
-// Placeholder: pan by a start and an end point (805).
-int panTool(ToolEvent event);
-
 // Placeholder: free rotation of the raster template (950).
 int templateRotateTool(ToolEvent event);
 
 // Placeholder: alignment on and perpendicular to an item (1200, 1201).
 int alignTool(ToolEvent event);
-
-// Placeholder: drawing grid origin and angles (5001).
-int gridTool(ToolEvent event);
 
 // Placeholder: plateau slants (8124).
 int plateauSlantsTool(ToolEvent event);

@@ -9,6 +9,7 @@
 #include "database/table_walk.h"
 #include "app/windows_helpers.h"
 #include "tools/outline_tests.h"
+#include "tools/frame_tools.h"
 #include "tools/pending_tools.h"
 #include "tools/view_change.h"
 #include "tools/tool_input.h"

@@ -24,6 +24,7 @@
 #include "tools/outline_tools.h"
 #include "tools/centerline_tool.h"
 #include "tools/paste_drag_tool.h"
+#include "tools/frame_tools.h"
 #include "tools/pending_tools.h"
 #include "tools/relocate_tool.h"
 #include "tools/rotate_mirror_tools.h"

@@ -1,6 +1,7 @@
 #include "tools/tool_steps.h"
 
 #include "database/feedback_items.h"
+#include "database/item_defaults.h"
 #include "database/selection.h"
 #include "platform/alerts.h"
 #include "tools/input_wcontrol.h"
@@ -31,6 +32,13 @@ void markAsFeedback(PropertyBlock& props) {
     props.flags = (props.flags & ~ItemFlag::FeedbackDashed) | kFeedbackShown;
 }
 
+void openFeedbackLine(LineItem& line, Point2D from) {
+    initItemFromDefaults(Kind::Line, &line.header, false);
+    markAsFeedback(line.props);
+    line.start = {from.x, from.y, 0.0};
+    line.end = line.start;
+}
+
 void beginConstruction(ToolInputState& s) {
     setCancelEnabled(s, true);
     s.step = 1;
@@ -55,4 +63,11 @@ ToolInputState* openToolEvent(ToolEvent event, int prompt, int secondPrompt) {
         if (event != ToolEvent::Point) return nullptr;
     }
     return s;
+}
+
+void returnToRememberedTool(ToolInputState& s) {
+    s.currentTool = s.rememberedTool;
+    s.toolGroup = s.rememberedGroup;
+    s.step = kToolNotStarted;
+    s.idle = 1;
 }

@@ -36,6 +36,9 @@ void showFirstPrompt(ToolInputState& s, int prompt, int secondPrompt = 0);
 // Marks a working record's property block as shown feedback.
 void markAsFeedback(PropertyBlock& props);
 
+// A rubber-band line record from the point to itself, shown as feedback.
+void openFeedbackLine(LineItem& line, Point2D from);
+
 // Starts a construction after its first point: Cancel enabled, the points
 // counted from 1, nothing selected any more.
 void beginConstruction(ToolInputState& s);
@@ -47,3 +50,7 @@ void refusePick(int message = kMessageNothingNear);
 // tool not started shows its first prompt and goes on only with a point. The
 // state to go on with, or null when the event was handled here.
 ToolInputState* openToolEvent(ToolEvent event, int prompt, int secondPrompt = 0);
+
+// A tool that ran on top of another hands back to it: the remembered tool
+// and group become current, not started and idle.
+void returnToRememberedTool(ToolInputState& s);

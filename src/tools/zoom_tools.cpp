@@ -9,8 +9,10 @@
 #include "planview/view_navigation.h"
 #include "planview/view_transform.h"
 #include "app/windows_helpers.h"
+#include "platform/alerts.h"
 #include "tools/input_wcontrol.h"
 #include "tools/rubber_rectangle.h"
+#include "tools/tool_steps.h"
 #include "tools/view_change.h"
 
 namespace {
@@ -19,6 +21,8 @@ constexpr int kPromptZoomFirst = 3010;
 constexpr int kPromptZoomSecond = 3011;
 constexpr int kPromptPanFirst = 3014;
 constexpr int kPromptPanSecond = 3015;
+constexpr int kPromptDragStart = 2004;
+constexpr int kPromptDragEnd = 2007;
 constexpr int kWaitCursor = 71;
 constexpr int kPanSourceCursor = 311;
 constexpr int kPanTargetCursor = 314;
@@ -26,8 +30,6 @@ constexpr int kZoomIn = 1;
 // Below this a side of a rectangle counts as flat.
 constexpr double kFlat = 1e-8;
 
-// The line's style bit 1: shown bold, never picked.
-constexpr std::uint32_t kFeedbackShown = ItemFlag::BlockMemberNoPick | ItemFlag::FeedbackBold;
 
 bool finite(Point2D p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
@@ -164,10 +166,7 @@ void startPan(ToolInputState& s) {
     z.a1 = s.cursorPoint;
     z.source.open(z.a1);
     z.target.open(z.a1);
-    initItemFromDefaults(Kind::Line, &z.line.header, false);
-    z.line.props.flags = (z.line.props.flags & ~ItemFlag::FeedbackDashed) | kFeedbackShown;
-    z.line.start = {z.a1.x, z.a1.y, 0.0};
-    z.line.end = z.line.start;
+    openFeedbackLine(z.line, z.a1);
     s.step = 1;
     s.idle = 0;
 }
@@ -236,7 +235,75 @@ void panPoint(ToolInputState& s) {
     }
 }
 
+// ---- pan by a drag vector ------------------------------------------------------
+
+struct DragPanState {
+    LineItem line;
+    Point2D start;
+    desktop::Point startDevice{};
+    bool busy = false;
+};
+
+DragPanState& dragPan() {
+    static DragPanState state;
+    return state;
+}
+
+void startDragPan(ToolInputState& s) {
+    DragPanState& d = dragPan();
+    PromptOut(kPromptDragEnd, 0, 0);
+    d.start = s.cursorPoint;
+    d.startDevice = worldToDevice(d.start.x, d.start.y);
+    openFeedbackLine(d.line, d.start);
+    s.step = 1;
+    s.idle = 0;
+}
+
+// The end point: the view shifts so that what lay under the start point
+// comes to lie under the end point. An end on the start is refused.
+void finishDragPan(ToolInputState& s) {
+    DragPanState& d = dragPan();
+    const Point2D e = s.cursorPoint;
+    if (!finite(e) || (e.x == d.start.x && e.y == d.start.y)) {
+        beepTimes(1);
+        return;
+    }
+    d.busy = true;
+    const desktop::Point end = worldToDevice(e.x, e.y);
+    beginFinalStep(s);
+    panView(d.startDevice.x, d.startDevice.y, end.x, end.y);
+    endViewChange(0);
+    d.busy = false;
+}
+
 }  // namespace
+
+int panTool(ToolEvent event) {
+    ToolInputState* s = currentToolInputState();
+    if (!s || !currentDocument) return 1;
+    if (event == ToolEvent::Cancel) {
+        cancelViewTool(*s);
+        return 1;
+    }
+    if (s->step == kToolNotStarted) {
+        PromptOut(kPromptDragStart, 0, 0);
+        setOkEnabled(*s, false);
+        setCancelEnabled(*s, true);
+        s->step = 0;
+    }
+    DragPanState& d = dragPan();
+    if (event == ToolEvent::Point && s->step == 0) {
+        startDragPan(*s);
+    } else if ((event == ToolEvent::Point || event == ToolEvent::Finish) && s->step == 1) {
+        // A click on the start point arrives as a finish there.
+        finishDragPan(*s);
+    } else if ((event == ToolEvent::Move || event == ToolEvent::Redraw) && s->step == 1 && !d.busy) {
+        const Point2D p = s->cursorPoint;
+        if (p.x != d.start.x && p.y != d.start.y) d.line.end = {p.x, p.y, 0.0};
+        setFeedbackItems(1, &d.line);
+    }
+    return 1;
+}
 
 int zoomTool(ToolEvent event) {
     ToolInputState* s = currentToolInputState();

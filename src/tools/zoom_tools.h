@@ -1,4 +1,5 @@
-// The zoom rectangle (700) and the zoom-and-pan rectangles (704): tools that
+// The zoom rectangle (700), the zoom-and-pan rectangles (704) and the pan by
+// a drag vector (805): tools that
 // change the view while another tool waits. The command that starts them
 // opens the view-change bracket; when they end they close it, so the
 // interrupted tool carries on with its construction.
@@ -14,3 +15,7 @@ int zoomTool(ToolEvent event);
 // view changes so that what the source shows comes to lie in the target.
 // Gives 1.
 int zoomPanTool(ToolEvent event);
+
+// A start and an end point: the view shifts by the vector between them. An
+// end point on the start point is refused with a beep. Gives 1.
+int panTool(ToolEvent event);

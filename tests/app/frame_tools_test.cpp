@@ -1,0 +1,167 @@
+// The tools that set up the working frame, driven end to end through the
+// running frame by injected mouse and key input: the pan by a drag vector,
+// the drawing grid's origin and angles, and the template scale from a typed
+// distance. Each runs on top of the line tool and must hand it back.
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "app/commands.h"
+#include "app/frame_fixture.h"
+#include "desktop/beep.h"
+#include "desktop/input.h"
+#include "planview/drawing_grid.h"
+#include "planview/view_transform.h"
+#include "tools/input_wcontrol.h"
+#include "tools/frame_tools.h"
+#include "tools/tool_commands.h"
+
+namespace {
+
+constexpr int kLineTool = 90;
+constexpr int kLineGroup = 100;
+constexpr int kMenuSetGrid = 408;
+constexpr int kMenuPan = 505;
+
+class FrameToolsTest : public DrawingFrameTest {
+protected:
+    void SetUp() override {
+        DrawingFrameTest::SetUp();
+        dt::clearBeepLog();
+        tools().currentTool = kLineTool;
+        tools().toolGroup = kLineGroup;
+        tools().step = kToolNotStarted;
+        tools().idle = 1;
+    }
+    static void command(int id) {
+        DispatchMenuCommand(0, id);
+        runSteps();
+    }
+    static int prompt() { return inputControl ? inputControl->line0Id() : 0; }
+    static void typeAndEnter(const std::string& text) {
+        for (char c : text) {
+            const dt::UINT key = c == '-' ? dt::VK_OEM_MINUS : c == 'e' ? dt::UINT('E') : dt::UINT(c);
+            dt::injectKeyPress(key);
+        }
+        dt::injectKeyPress(dt::VK_RETURN);
+        runSteps();
+    }
+    static GridSettings gridNow() {
+        GridSettings g;
+        documentGrid(currentDocument)->getSettings(g);
+        return g;
+    }
+};
+
+TEST_F(FrameToolsTest, PanShiftsTheViewByTheDragAndTheLineGoesOn) {
+    clickInView(0, 0);
+    ASSERT_EQ(tools().step, 1);
+    command(kMenuPan);
+    ASSERT_EQ(tools().currentTool, 805);
+    moveInView(20, 10);
+    EXPECT_EQ(prompt(), 2004);
+    clickInView(20, 10);
+    EXPECT_EQ(prompt(), 2007);
+    const dt::Point endOnScreen = worldToDevice(40, 30);
+    clickInView(20, 10);  // the end on the start
+    EXPECT_EQ(refusalBeeps(30), 1);
+    EXPECT_EQ(tools().currentTool, 805);
+    clickInView(40, 30);
+    // What lay under the start lies under the end now.
+    const dt::Point startNow = worldToDevice(20, 10);
+    EXPECT_NEAR(startNow.x, endOnScreen.x, 1);
+    EXPECT_NEAR(startNow.y, endOnScreen.y, 1);
+    EXPECT_EQ(tools().currentTool, kLineTool);
+    EXPECT_EQ(tools().step, 1);
+}
+
+TEST_F(FrameToolsTest, GridTakesOriginAndAnglesAndRefusesWhatItCannotShow) {
+    struct Case {
+        double x2, y2;       // the point on the second axis, origin (20, 20)
+        double axisDegrees;  // the grid's axis angle afterwards; < 0 refused
+    };
+    // First axis along +x; a second axis at 270 degrees gives 90, at 135
+    // gives 135, one only 10 degrees from the first is refused.
+    for (const Case c : {Case{20, 0, 90}, Case{0, 40, 135}, Case{50, 30, -1}}) {
+        SCOPED_TRACE(c.axisDegrees);
+        dt::clearBeepLog();
+        const GridSettings before = gridNow();
+        command(kMenuSetGrid);
+        ASSERT_EQ(tools().currentTool, 5001);
+        moveInView(20, 20);
+        EXPECT_EQ(prompt(), 2116);
+        clickInView(20, 20);
+        EXPECT_EQ(prompt(), 2119);
+        clickInView(20, 20);  // the first axis on the origin
+        EXPECT_EQ(refusalBeeps(30), 1);
+        clickInView(50, 20);
+        EXPECT_EQ(prompt(), 2121);
+        clickInView(c.x2, c.y2);
+        const GridSettings after = gridNow();
+        if (c.axisDegrees < 0) {
+            EXPECT_EQ(refusalBeeps(600), 1);
+            EXPECT_EQ(tools().currentTool, 5001);
+            EXPECT_DOUBLE_EQ(after.originX, before.originX);
+            EXPECT_DOUBLE_EQ(after.axisAngle, before.axisAngle);
+            pressEscape();
+        } else {
+            EXPECT_NEAR(after.originX, 20, 1e-9);
+            EXPECT_NEAR(after.originY, 20, 1e-9);
+            EXPECT_NEAR(after.angle, 0, 1e-9);
+            EXPECT_NEAR(after.axisAngle * 180 / 3.14159265359, c.axisDegrees, 1e-6);
+        }
+        EXPECT_EQ(tools().currentTool, kLineTool);
+        EXPECT_EQ(refusalBeeps(600), c.axisDegrees < 0 ? 1 : 0);
+    }
+}
+
+TEST_F(FrameToolsTest, TemplateScaleMakesTheClickedSpanMeasureTheTypedDistance) {
+    selectTemplateScaleTool();
+    runSteps();
+    ASSERT_EQ(tools().currentTool, 705);
+    moveInView(10, 10);
+    EXPECT_EQ(prompt(), 3002);
+    clickInView(10, 10);
+    clickInView(10, 10);  // the second point on the first
+    EXPECT_EQ(refusalBeeps(30), 1);
+    clickInView(40, 50);  // a span of 50
+    EXPECT_EQ(prompt(), 3004);
+    const dt::Point a = worldToDevice(10, 10), b = worldToDevice(40, 50);
+    const double pixel = deviceToWorldLength(1);
+
+    // Nothing or less, typed: 60 ms, and the tool waits for another.
+    for (const char* refused : {"0", "-5"}) {
+        SCOPED_TRACE(refused);
+        dt::clearBeepLog();
+        typeAndEnter(refused);
+        EXPECT_EQ(refusalBeeps(60), 1);
+        EXPECT_EQ(tools().currentTool, 705);
+        EXPECT_EQ(tools().step, 2);
+        EXPECT_DOUBLE_EQ(deviceToWorldLength(1), pixel);
+    }
+    // Distances the keys cannot type, given to the waiting tool as they
+    // stand: a zoom beyond the view's range either way, or no number.
+    for (double refused :
+         {1e-300, 1e305, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
+        SCOPED_TRACE(refused);
+        dt::clearBeepLog();
+        tools().valueR = refused;
+        templateScaleTool(ToolEvent::Point);
+        EXPECT_EQ(refusalBeeps(60), 1);
+        EXPECT_EQ(tools().currentTool, 705);
+        EXPECT_EQ(tools().step, 2);
+        EXPECT_DOUBLE_EQ(deviceToWorldLength(1), pixel);
+    }
+
+    // 125 feet typed: the pixels now measure 50 / 38.1 times as much.
+    const double distance = 125 * 0.3048;
+    dt::clearBeepLog();
+    typeAndEnter("125");
+    EXPECT_EQ(tools().currentTool, kLineTool);
+    EXPECT_EQ(refusalBeeps(60), 0);
+    const Point2D a2 = deviceToWorld(a.x, a.y), b2 = deviceToWorld(b.x, b.y);
+    EXPECT_NEAR(deviceToWorldLength(1), pixel * distance / 50, pixel * 1e-9);
+    EXPECT_NEAR(std::hypot(b2.x - a2.x, b2.y - a2.y), distance, 2 * deviceToWorldLength(1));
+}
+
+}  // namespace

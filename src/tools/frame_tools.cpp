@@ -4,6 +4,10 @@
 
 #include "database/document_record.h"
 #include "database/feedback_items.h"
+#include "database/item_defaults.h"
+#include "io/raster_template.h"
+#include "planview/active_view.h"
+#include "planview/drawing_primitives.h"
 #include "geometry/kernel/point_transforms.h"
 #include "planview/drawing_grid.h"
 #include "planview/view_navigation.h"
@@ -11,6 +15,7 @@
 #include "platform/alerts.h"
 #include "app/windows_helpers.h"
 #include "tools/input_wcontrol.h"
+#include "tools/template_corners.h"
 #include "tools/tool_input.h"
 #include "tools/tool_steps.h"
 
@@ -48,6 +53,19 @@ void handBack(ToolInputState& s) {
     setCancelEnabled(s, false);
     clearToolFeedback();
     returnToRememberedTool(s);
+}
+
+// The same for the tools that pushed the prompts: theirs go.
+void handBackWithPrompts(ToolInputState& s) {
+    handBack(s);
+    inputBarPopPrompt();
+}
+
+// A point that is no number is refused with a beep.
+bool refusedAsNoPoint(Point2D p) {
+    if (finite(p)) return false;
+    beepTimes(1);
+    return true;
 }
 
 // ---- grid origin and angles -----------------------------------------------------
@@ -94,10 +112,7 @@ void placeGrid(ToolInputState& s, Point2D p2) {
 void gridPoint(ToolInputState& s, ToolEvent event) {
     GridToolState& g = grid();
     const Point2D p = s.cursorPoint;
-    if (!finite(p)) {
-        beepTimes(1);
-        return;
-    }
+    if (refusedAsNoPoint(p)) return;
     switch (s.step) {
     case 0:
         if (event != ToolEvent::Point) return;
@@ -198,6 +213,13 @@ bool zoomSpanTo(double span, double distance) {
     return true;
 }
 
+// The end of the scale, accepted or cancelled: polar relative mode as the
+// user chose it, and the interrupted tool comes back.
+void endScale(ToolInputState& s) {
+    s.polarRelativeMode = s.rememberedPolarRelativeMode;
+    handBackWithPrompts(s);
+}
+
 void scalePoint(ToolInputState& s, ToolEvent event) {
     ScaleToolState& c = scale();
     const Point2D p = s.cursorPoint;
@@ -230,9 +252,7 @@ void scalePoint(ToolInputState& s, ToolEvent event) {
             beepTimes(kShortRefusal);
             return;
         }
-        s.polarRelativeMode = s.rememberedPolarRelativeMode;
-        handBack(s);
-        inputBarPopPrompt();
+        endScale(s);
         break;
     }
     default:
@@ -240,10 +260,126 @@ void scalePoint(ToolInputState& s, ToolEvent event) {
     }
 }
 
-void cancelScale(ToolInputState& s) {
-    s.polarRelativeMode = s.rememberedPolarRelativeMode;
-    handBack(s);
-    inputBarPopPrompt();
+// ---- free template rotation -----------------------------------------------------
+
+constexpr int kPromptRotateCentre = 3050;
+constexpr int kPromptRotateFrom = 3053;
+constexpr int kPromptRotateTo = 3059;
+
+struct RotateToolState {
+    LineItem radius;
+    CircleItem arc;
+    LineItem frame[4];
+    Point2D centre;
+    double startAngle = 0.0;  // radians, normalised
+    double lastDegrees = 0.0;
+};
+
+RotateToolState& rotation() {
+    static RotateToolState state;
+    return state;
+}
+
+double degreesOf(double radians) { return radians * 90.0 / kHalfPi; }
+
+// The template's frame turned by the angle about the centre, as four edges.
+void turnFrame(RotateToolState& r, double angle) {
+    const RasterTemplate& t = documentTemplate(currentDocument);
+    Point2D corners[4];
+    for (int i = 0; i < 4; ++i) {
+        corners[i] = t.corners[i];
+        rotatePointXY(corners[i].x, corners[i].y, r.centre.x, r.centre.y, angle);
+    }
+    for (int i = 0; i < 4; ++i) {
+        const Point2D a = corners[i], b = corners[(i + 1) % 4];
+        r.frame[i].start = {a.x, a.y, 0.0};
+        r.frame[i].end = {b.x, b.y, 0.0};
+    }
+}
+
+void showRotation(RotateToolState& r) {
+    setFeedbackItems(6, &r.radius, &r.arc, &r.frame[0], &r.frame[1], &r.frame[2], &r.frame[3]);
+}
+
+void takeRotationStart(ToolInputState& s, Point2D p) {
+    RotateToolState& r = rotation();
+    PromptOut(kPromptRotateTo, 0, 0);
+    r.radius.end = {p.x, p.y, 0.0};
+    updateTemplateCorners();
+    for (LineItem& edge : r.frame) openFeedbackLine(edge, r.centre);
+    turnFrame(r, 0.0);
+    const double raw = std::atan2(p.y - r.centre.y, p.x - r.centre.x);
+    r.arc.radius = std::hypot(p.x - r.centre.x, p.y - r.centre.y);
+    r.arc.startAngle = degreesOf(raw);
+    r.arc.endAngle = r.arc.startAngle;
+    r.startAngle = normalizeAngleRad(raw);
+    r.lastDegrees = degreesOf(r.startAngle);
+    s.step = 2;
+    showRotation(r);
+}
+
+double turnTo(const RotateToolState& r, Point2D p) {
+    return normalizeAngleRad(angleOf(r.centre, p) - r.startAngle);
+}
+
+void followRotation(Point2D p) {
+    RotateToolState& r = rotation();
+    if (samePoint(p, r.centre)) return;
+    const double now = degreesOf(angleOf(r.centre, p));
+    double sweep = r.arc.endAngle - r.arc.startAngle + angleDifferenceDeg(now, r.lastDegrees);
+    if (sweep >= 360.0) sweep -= 360.0;
+    if (sweep <= -360.0) sweep += 360.0;
+    r.lastDegrees = now;
+    r.arc.endAngle = r.arc.startAngle + sweep;
+    r.radius.end = {p.x, p.y, 0.0};
+    turnFrame(r, turnTo(r, p));
+    showRotation(r);
+}
+
+void finishRotation(ToolInputState& s, Point2D q) {
+    RotateToolState& r = rotation();
+    clearToolFeedback();
+    const double delta = turnTo(r, q);
+    RasterTemplate& t = documentTemplate(currentDocument);
+    for (Point2D& corner : t.corners) rotatePointXY(corner.x, corner.y, r.centre.x, r.centre.y, delta);
+    if (rotateTemplate(kRotateFree, r.centre.x, r.centre.y, delta)) {
+        fillViewBackground();
+        redrawActiveView(0);
+    }
+    handBackWithPrompts(s);
+}
+
+void rotatePoint(ToolInputState& s) {
+    RotateToolState& r = rotation();
+    const Point2D p = s.cursorPoint;
+    if (refusedAsNoPoint(p)) return;
+    switch (s.step) {
+    case 0:
+        r.centre = p;
+        PromptOut(kPromptRotateFrom, 0, 0);
+        openFeedbackLine(r.radius, p);
+        initItemFromDefaults(Kind::Arc, &r.arc.header, false);
+        markAsFeedback(r.arc.props);
+        r.arc.centre = {p.x, p.y, 0.0};
+        r.arc.radius = 0.0;
+        r.arc.startAngle = r.arc.endAngle = 0.0;
+        s.step = 1;
+        s.idle = 0;
+        break;
+    case 1:
+    case 2:
+        if (samePoint(p, r.centre)) {
+            beepTimes(1);
+            return;
+        }
+        if (s.step == 1)
+            takeRotationStart(s, p);
+        else
+            finishRotation(s, p);
+        break;
+    default:
+        break;
+    }
 }
 
 }  // namespace
@@ -272,7 +408,7 @@ int templateScaleTool(ToolEvent event) {
     ToolInputState* s = currentToolInputState();
     if (!s || !currentDocument) return 1;
     if (event == ToolEvent::Cancel) {
-        if (s->step != kToolNotStarted) cancelScale(*s);
+        if (s->step != kToolNotStarted) endScale(*s);
         return 1;
     }
     if (s->step == kToolNotStarted) {
@@ -288,6 +424,35 @@ int templateScaleTool(ToolEvent event) {
     } else if ((event == ToolEvent::Move || event == ToolEvent::Redraw) && s->step >= 1) {
         if (s->step == 1) stretchRubberLine(scale().line, s->cursorPoint);
         setFeedbackItems(1, &scale().line);
+    }
+    return 1;
+}
+
+int templateRotateTool(ToolEvent event) {
+    ToolInputState* s = currentToolInputState();
+    if (!s || !currentDocument) return 1;
+    if (event == ToolEvent::Cancel) {
+        if (s->step != kToolNotStarted) {
+            handBackWithPrompts(*s);
+        }
+        return 1;
+    }
+    if (s->step == kToolNotStarted) {
+        inputBarPushPrompt();
+        PromptOut(kPromptRotateCentre, 0, 0);
+        setViewCursor(kCrossCursor);
+        setCancelEnabled(*s, true);
+        s->step = 0;
+    }
+    if (event == ToolEvent::Point || event == ToolEvent::Finish) {
+        rotatePoint(*s);
+    } else if (event == ToolEvent::Move || event == ToolEvent::Redraw) {
+        if (s->step == 1) {
+            stretchRubberLine(rotation().radius, s->cursorPoint);
+            setFeedbackItems(1, &rotation().radius);
+        } else if (s->step == 2) {
+            followRotation(s->cursorPoint);
+        }
     }
     return 1;
 }

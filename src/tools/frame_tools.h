@@ -1,6 +1,6 @@
 // Tools that set up the working frame rather than draw: the drawing grid's
-// origin and angles by clicks (5001) and the raster template's scale from a
-// known distance (705). Both run on top of another tool and hand back to it
+// origin and angles by clicks (5001), the raster template's scale from a
+// known distance (705) and its free rotation (950). They run on top of another tool and hand back to it
 // when they end or are cancelled.
 #pragma once
 
@@ -19,3 +19,8 @@ int gridTool(ToolEvent event);
 // A distance that is not a positive number, or one whose zoom would leave
 // the view's zoom range, beeps for 60 ms and waits for another. Gives 1.
 int templateScaleTool(ToolEvent event);
+
+// A centre, a point and where that point turns to: the raster template is
+// turned about the centre by the angle between the two, its frame shown
+// turning with the cursor. A point on the centre is refused. Gives 1.
+int templateRotateTool(ToolEvent event);

@@ -7,9 +7,6 @@
 #include "platform/value_records.h"
 #include "tools/tool_input_state.h"
 
-// Placeholder: free rotation of the raster template (950).
-int templateRotateTool(ToolEvent event);
-
 // Placeholder: alignment on and perpendicular to an item (1200, 1201).
 int alignTool(ToolEvent event);
 

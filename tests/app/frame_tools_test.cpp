@@ -2,6 +2,7 @@
 // running frame by injected mouse and key input: the pan by a drag vector,
 // the drawing grid's origin and angles, and the template scale from a typed
 // distance. Each runs on top of the line tool and must hand it back.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -10,9 +11,13 @@
 #include "app/frame_fixture.h"
 #include "desktop/beep.h"
 #include "desktop/input.h"
+#include "io/raster_template.h"
+#include "planview/view_bitmaps.h"
+#include "database/blocks.h"
 #include "planview/drawing_grid.h"
 #include "planview/view_transform.h"
 #include "tools/input_wcontrol.h"
+#include "tools/template_corners.h"
 #include "tools/frame_tools.h"
 #include "tools/tool_commands.h"
 
@@ -22,6 +27,7 @@ constexpr int kLineTool = 90;
 constexpr int kLineGroup = 100;
 constexpr int kMenuSetGrid = 408;
 constexpr int kMenuPan = 505;
+constexpr int kMenuRotateTemplate = 517;
 
 class FrameToolsTest : public DrawingFrameTest {
 protected:
@@ -162,6 +168,51 @@ TEST_F(FrameToolsTest, TemplateScaleMakesTheClickedSpanMeasureTheTypedDistance) 
     const Point2D a2 = deviceToWorld(a.x, a.y), b2 = deviceToWorld(b.x, b.y);
     EXPECT_NEAR(deviceToWorldLength(1), pixel * distance / 50, pixel * 1e-9);
     EXPECT_NEAR(std::hypot(b2.x - a2.x, b2.y - a2.y), distance, 2 * deviceToWorldLength(1));
+}
+
+TEST_F(FrameToolsTest, FreeRotationTurnsTheTemplateAboutTheCentreByTheClickedAngle) {
+    // A 16 by 8 template of stripes on (0, 0)-(16, 8).
+    RasterTemplate& t = documentTemplate(currentDocument);
+    t.sourceWidth = 16;
+    t.sourceHeight = 8;
+    t.angle = 0.0;
+    t.sourceBits.assign(16 * 8 / 8 + 1, 0xF0);
+    TemplateBitmap& shown = currentDocument->viewBitmaps.raster;
+    shown.width = 16;
+    shown.height = 8;
+    const double rect[4] = {0.0, 0.0, 16.0, 8.0};
+    std::copy(rect, rect + 4, shown.worldCorners);
+    currentDocument->rasterTemplate.shown = 1;
+    currentDocument->rasterTemplate.loadCount = 1;
+    ASSERT_EQ(rotateTemplate(kRotateRebuild), 1);
+
+    command(kMenuRotateTemplate);
+    ASSERT_EQ(tools().currentTool, 950);
+    moveInView(10, 0);
+    EXPECT_EQ(prompt(), 3050);
+    clickInView(10, 0);
+    EXPECT_EQ(prompt(), 3053);
+    clickInView(10, 0);  // the point on the centre
+    EXPECT_EQ(refusalBeeps(30), 1);
+    clickInView(30, 0);
+    EXPECT_EQ(prompt(), 3059);
+    moveInView(10, 20);
+    // The radius line, the arc and the frame's four edges.
+    EXPECT_EQ(blockMemberCount(&currentDocument->feedbackBlock), 6);
+    clickInView(10, 20);
+
+    EXPECT_EQ(tools().currentTool, kLineTool);
+    EXPECT_NEAR(t.angle, 3.14159265359 / 2, 1e-9);
+    // The corners the tool turned are those of the turned template: the
+    // first one, (0, 0), lies at (10, -10) now.
+    const Point2D turned[4] = {t.corners[0], t.corners[1], t.corners[2], t.corners[3]};
+    EXPECT_NEAR(turned[0].x, 10, 1e-6);
+    EXPECT_NEAR(turned[0].y, -10, 1e-6);
+    updateTemplateCorners();
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(t.corners[i].x, turned[i].x, 1e-6) << i;
+        EXPECT_NEAR(t.corners[i].y, turned[i].y, 1e-6) << i;
+    }
 }
 
 }  // namespace

@@ -365,7 +365,10 @@ void routePoint(ToolInputState& s, bool enter) {
     // A point the tool took moves its step, starts or ends its construction,
     // or extends the one that runs; a point it ignored changes none of them.
     const bool accepted = after->step != stepBefore || after->idle == 0 || runningBefore;
-    if (accepted) moveReferencePoint(*after, point, stepBefore, after->shiftDown != 0);
+    // A read-out click gives the interrupted tool a direction, not a point:
+    // its reference point stays where its construction put it.
+    const bool readout = toolBefore == 1200 || toolBefore == 1201;
+    if (accepted && !readout) moveReferencePoint(*after, point, stepBefore, after->shiftDown != 0);
     placeCursorAfterPoint(*after, enter);
 }
 

@@ -13,9 +13,6 @@ int refuse(ToolEvent event) {
 }  // namespace
 
 // Placeholder: the tool does not exist yet.
-int alignTool(ToolEvent event) { return refuse(event); }
-
-// Placeholder: the tool does not exist yet.
 int plateauSlantsTool(ToolEvent event) { return refuse(event); }
 
 // Placeholder: the settings tools do not exist yet.

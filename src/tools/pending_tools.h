@@ -7,9 +7,6 @@
 #include "platform/value_records.h"
 #include "tools/tool_input_state.h"
 
-// Placeholder: alignment on and perpendicular to an item (1200, 1201).
-int alignTool(ToolEvent event);
-
 // Placeholder: plateau slants (8124).
 int plateauSlantsTool(ToolEvent event);
 

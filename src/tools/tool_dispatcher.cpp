@@ -10,6 +10,7 @@
 #include "planview/view_transform.h"
 #include "platform/alerts.h"
 #include "app/windows_helpers.h"
+#include "tools/align_tool.h"
 #include "tools/arc_tools.h"
 #include "tools/block_placing_tool.h"
 #include "tools/contour_tools.h"

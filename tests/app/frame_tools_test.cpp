@@ -17,6 +17,7 @@
 #include "planview/drawing_grid.h"
 #include "planview/view_transform.h"
 #include "tools/input_wcontrol.h"
+#include "ui/controls/draw_surface.h"
 #include "tools/template_corners.h"
 #include "tools/frame_tools.h"
 #include "tools/tool_commands.h"
@@ -50,6 +51,12 @@ protected:
             dt::injectKeyPress(key);
         }
         dt::injectKeyPress(dt::VK_RETURN);
+        runSteps();
+    }
+    // A read-out button of the input bar goes down.
+    static void pressReadout(int button) {
+        inputControl->setChildValue(button, 1);
+        inputControl->notify(button, kNotifyClickTaken);
         runSteps();
     }
     static GridSettings gridNow() {
@@ -213,6 +220,61 @@ TEST_F(FrameToolsTest, FreeRotationTurnsTheTemplateAboutTheCentreByTheClickedAng
         EXPECT_NEAR(t.corners[i].x, turned[i].x, 1e-6) << i;
         EXPECT_NEAR(t.corners[i].y, turned[i].y, 1e-6) << i;
     }
+}
+
+TEST_F(FrameToolsTest, AlignmentGivesTheLineItsDirectionOrRefusesAClickBesideNothing) {
+    clickInView(20, 40);
+    clickInView(60, 40);  // a line along x
+    struct Case {
+        int button;
+        int tool;
+        int prompt;
+        Point2D direction;
+    };
+    for (const Case c :
+         {Case{kBarReadoutButton1200, 1200, 1094, {1, 0}}, Case{kBarReadoutButton1201, 1201, 1097, {0, 1}}}) {
+        SCOPED_TRACE(c.tool);
+        dt::clearBeepLog();
+        clickInView(0, 0);  // a new line under way
+        ASSERT_EQ(tools().currentTool, kLineTool);
+        ASSERT_EQ(tools().step, 1);
+        pressReadout(c.button);
+        ASSERT_EQ(tools().currentTool, c.tool);
+        moveInView(30, 10);
+        EXPECT_EQ(prompt(), c.prompt);
+
+        // Beside every item: 8005, and the line waits as it was.
+        clickInView(30, 10);
+        EXPECT_EQ(prompt(), 8005);
+        EXPECT_EQ(refusalBeeps(30), 1);
+        EXPECT_EQ(tools().currentTool, c.tool);
+        EXPECT_EQ(tools().rememberedTool, kLineTool);
+        EXPECT_EQ(tools().remembered3DStep, 1);
+
+        clickInView(40, 40);
+        EXPECT_EQ(tools().currentTool, kLineTool);
+        EXPECT_EQ(tools().step, 1);
+        EXPECT_NEAR(tools().toolDirection.x, c.direction.x, 1e-12);
+        EXPECT_NEAR(tools().toolDirection.y, c.direction.y, 1e-12);
+        EXPECT_DOUBLE_EQ(tools().referencePoint.x, 0.0);
+        pressEscape();
+    }
+}
+
+TEST_F(FrameToolsTest, CancelledAlignmentGivesTheLineBackAtItsStep) {
+    clickInView(0, 0);
+    for (bool started : {false, true}) {
+        SCOPED_TRACE(started);
+        pressReadout(kBarReadoutButton1200);
+        ASSERT_EQ(tools().currentTool, 1200);
+        if (started) moveInView(30, 10);
+        pressEscape();
+        EXPECT_EQ(tools().currentTool, kLineTool);
+        EXPECT_EQ(tools().step, 1);
+    }
+    EXPECT_EQ(tools().currentTool, kLineTool);
+    EXPECT_EQ(tools().step, 1);
+    EXPECT_DOUBLE_EQ(tools().referencePoint.x, 0.0);
 }
 
 }  // namespace

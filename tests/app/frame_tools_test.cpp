@@ -14,6 +14,8 @@
 #include "io/raster_template.h"
 #include "planview/view_bitmaps.h"
 #include "database/blocks.h"
+#include "database/item_defaults.h"
+#include "database/item_insertion.h"
 #include "planview/drawing_grid.h"
 #include "planview/view_transform.h"
 #include "tools/input_wcontrol.h"
@@ -259,6 +261,21 @@ TEST_F(FrameToolsTest, AlignmentGivesTheLineItsDirectionOrRefusesAClickBesideNot
         EXPECT_DOUBLE_EQ(tools().referencePoint.x, 0.0);
         pressEscape();
     }
+}
+
+TEST_F(FrameToolsTest, AlignmentOnACircleTakesItsTangentAtTheClick) {
+    CircleItem circle;
+    initItemFromDefaults(Kind::Circle, &circle.header, false);
+    circle.centre = {30, 20, 0};
+    circle.radius = 20;
+    ASSERT_GE(insertItem(&circle.header), 0);
+    clickInView(0, 0);
+    pressReadout(kBarReadoutButton1200);
+    clickInView(50, 20);  // the circle's right: the tangent runs along y
+    EXPECT_EQ(tools().currentTool, kLineTool);
+    EXPECT_NEAR(std::fabs(tools().toolDirection.x), 0.0, 1e-12);
+    EXPECT_NEAR(std::fabs(tools().toolDirection.y), 1.0, 1e-12);
+    EXPECT_EQ(refusalBeeps(30), 0);
 }
 
 TEST_F(FrameToolsTest, CancelledAlignmentGivesTheLineBackAtItsStep) {

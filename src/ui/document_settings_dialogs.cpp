@@ -1,18 +1,28 @@
 #include "ui/document_settings_dialogs.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
 
 #include "app/document_units.h"
 #include "app/frame.h"
+#include "contours/contour_drivers.h"
+#include "contours/contour_finder.h"
+#include "database/contour_breaks.h"
 #include "database/document_record.h"
 #include "database/elevation_shift.h"
 #include "database/layers.h"
+#include "database/operation_serials.h"
+#include "database/point_contour_ops.h"
+#include "database/site_boundary.h"
 #include "platform/value_records.h"
+#include "tools/input_wcontrol.h"
 #include "planview/drawing_grid.h"
 #include "platform/alerts.h"
 #include "platform/units_angle.h"
+#include "platform/units_length.h"
+#include "view3d/view_buffers.h"
 #include "ui/dialog_launchers.h"
 #include "ui/item_settings_fields.h"
 
@@ -77,6 +87,22 @@ int boundedWhole(int dialog, int id, int low, int high, int previous, int emptyV
     if (!*corrected) beepTimes(kCorrectionBeeps);
     *corrected = true;
     return value;
+}
+
+// Runs a document settings dialog at level 2 inside the dialog-decimals
+// bracket; true when it opened and was closed with OK. What the launcher
+// changes afterwards is shown in the document's own decimals.
+bool runDocumentDialog(int dialogId, DialogProcedure procedure) {
+    enterDialogDecimals();
+    dialogCancelled = 0;
+    bool opened = false;
+    if (const int dialog = OpenDialog(dialogId, 2)) {
+        opened = true;
+        RunDialog(dialog, procedure, frameWindow);
+        CloseDialog(dialog);
+    }
+    leaveDialogDecimals();
+    return opened && dialogCancelled == 0;
 }
 
 void initGridDialog(int dialog) {
@@ -154,16 +180,7 @@ void runGridSettingsDialog() {
     drawingGrid->getSettings(g_grid);
     g_grid.originX += doc->originX;
     g_grid.originY += doc->originY;
-    enterDialogDecimals();
-    dialogCancelled = 0;
-    bool opened = false;
-    if (const int dialog = OpenDialog(grid::kDialogId, 2)) {
-        opened = true;
-        RunDialog(dialog, gridSettingsProc, frameWindow);
-        CloseDialog(dialog);
-    }
-    leaveDialogDecimals();
-    if (!opened || dialogCancelled != 0) return;
+    if (!runDocumentDialog(grid::kDialogId, gridSettingsProc)) return;
     g_grid.originX -= doc->originX;
     g_grid.originY -= doc->originY;
     setDrawingGrid(g_grid);
@@ -226,4 +243,133 @@ bool runConvertFeaturesDialog() {
     const std::intptr_t closedWith = RunDialog(dialog, convertFeaturesProc, frameWindow);
     CloseDialog(dialog);
     return closedWith == kOkId && dialogCancelled == 0;
+}
+
+// ---- Plan view: the contours ------------------------------------------------------------
+
+namespace {
+
+namespace planview {
+constexpr int kDialogId = 464;
+constexpr int kStep = 107;
+constexpr int kLabelInterval = 110;
+constexpr int kShowLabels = 112;
+constexpr int kFaster = 113;
+constexpr int kBetter = 114;
+constexpr int kSmallestInterval = 1, kLargestInterval = 50;
+// More contour lines than this are shown only when the user confirms.
+constexpr int kMostUnaskedContours = 200;
+constexpr int kAskManyContours = 8026;
+constexpr int kIntervalRefusedBeeps = 2;
+constexpr int kBetterQuality = 2, kFasterQuality = 1;
+}  // namespace planview
+
+// The limits of a length field in metres: the field holds them in the
+// document's length unit.
+void lengthFieldLimits(int dialog, int id, double* lowest, double* highest) {
+    double low = 0.0, high = 0.0;
+    getNumberFieldSpec(dialog, id, &low, &high, nullptr, nullptr);
+    const LengthUnitType unit = currentDocumentUnitChoices().lengthUnitType;
+    if (!unitToMetres(lowest, low, unit)) *lowest = low;
+    if (!unitToMetres(highest, high, unit)) *highest = high;
+}
+
+// How many contour lines the step gives over the site's elevations.
+double contourLineCount(double step) {
+    double minX = 0, minY = 0, lowest = 0, maxX = 0, maxY = 0, highest = 0;
+    if (step <= 0.0 || !siteExtentWithGrid(minX, minY, lowest, maxX, maxY, highest)) return 0.0;
+    return std::trunc(std::fabs(highest - lowest) / step);
+}
+
+void initPlanViewDialog(int dialog) {
+    const DocumentSettings& s = currentDocument->settings;
+    setFieldLengthUnit(dialog, planview::kStep, currentDocumentUnitChoices().lengthUnitType);
+    showLength(dialog, planview::kStep, s.contourStep);
+    showInt(dialog, planview::kLabelInterval, s.contourLabelStep);
+    setCheck(dialog, planview::kShowLabels, s.showContourLabels != 0);
+    const bool better = s.contourQuality == planview::kBetterQuality;
+    setRadioButton(dialog, planview::kBetter, better);
+    setRadioButton(dialog, planview::kFaster, !better);
+}
+
+// OK: 1 keeps the dialog open after a correction or when the user does not
+// want that many contour lines.
+int planViewDialogOk(int dialog) {
+    DocumentRecord* doc = currentDocument;
+    DocumentSettings& s = doc->settings;
+    double lowest = 0.0, highest = 0.0;
+    lengthFieldLimits(dialog, planview::kStep, &lowest, &highest);
+    bool present = false;
+    double step = s.contourStep;
+    bool corrected = !validateLengthField(dialog, planview::kStep - 100, true, &present, lowest, highest,
+                                          s.contourStep, &step);
+    const double lines = contourLineCount(step);
+    if (lines > planview::kMostUnaskedContours &&
+        alertFormatted(1, planview::kAskManyContours, static_cast<int>(std::min(lines, 2147483647.0))) !=
+            kAnswerYes) {
+        showLength(dialog, planview::kStep, s.contourStep);
+        return 1;
+    }
+    const int interval = boundedWhole(dialog, planview::kLabelInterval, planview::kSmallestInterval,
+                                      planview::kLargestInterval, s.contourLabelStep, s.contourLabelStep,
+                                      &corrected);
+    if (corrected) return 1;
+    if (step != s.contourStep) set3DViewValid(kView3DInvalid);
+    s.contourStep = step;
+    s.contourLabelStep = interval;
+    s.showContourLabels = getCheck(dialog, planview::kShowLabels) == 1 ? 1 : 0;
+    s.contourQuality = getCheck(dialog, planview::kBetter) == 1 ? planview::kBetterQuality
+                                                                : planview::kFasterQuality;
+    return 0;
+}
+
+// A new step or calculation: the contours found and drawn again as one
+// operation; a cancel rolls it back and false is returned.
+bool rebuildContours() {
+    newOperationSerial();
+    int status = FinderStatus::Done;
+    findContoursOrPonds(status, 1);
+    if (status == FinderStatus::Cancelled) {
+        rollbackOperation();
+        return false;
+    }
+    drawContours();
+    return true;
+}
+
+}  // namespace
+
+int planViewSettingsProc(int dialog, DialogEvent* e) {
+    if (!currentDocument) return 0;
+    return settingsDialogEvent(dialog, e, initPlanViewDialog, planViewDialogOk);
+}
+
+void runPlanViewSettingsDialog() {
+    DocumentRecord* doc = currentDocument;
+    if (!doc) return;
+    DocumentSettings& s = doc->settings;
+    const DocumentSettings before = s;
+    if (!runDocumentDialog(planview::kDialogId, planViewSettingsProc)) return;
+    // The finder's progress texts leave the status bar's prompts as they were.
+    inputBarPushPrompt();
+    {
+        bool relabelled = false;
+        if (s.contourStep != before.contourStep || s.contourQuality != before.contourQuality) {
+            if (!rebuildContours()) {
+                s.contourStep = before.contourStep;
+                s.contourQuality = before.contourQuality;
+            }
+        } else if (s.contourLabelStep != before.contourLabelStep) {
+            if (s.showContourLabels != 0) {
+                relabelContours();
+                relabelled = true;
+            } else {
+                s.contourLabelStep = before.contourLabelStep;
+                beepTimes(planview::kIntervalRefusedBeeps);
+            }
+        }
+        if (!relabelled && s.showContourLabels != before.showContourLabels)
+            setContourLabelsShown(s.showContourLabels == 0);
+    }
+    inputBarPopPrompt();
 }

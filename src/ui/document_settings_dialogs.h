@@ -1,7 +1,7 @@
 #pragma once
-// The dialogs of two document-wide settings: the drawing grid (1116) and
-// the choice of site-feature kinds that Convert Site Features to Surface
-// turns into surface features (1200).
+// The dialogs of document-wide settings: the drawing grid (1116), the choice
+// of site-feature kinds that Convert Site Features to Surface turns into
+// surface features (1200) and the plan view's contours (464).
 #include "ui/dialog_manager.h"
 
 // Options > Grid...: the grid's settings in world coordinates; OK stores
@@ -15,3 +15,12 @@ int gridSettingsProc(int dialog, DialogEvent* event);
 // kind checked; the four choices are stored in the document either way.
 bool runConvertFeaturesDialog();
 int convertFeaturesProc(int dialog, DialogEvent* event);
+
+// Options > Plan View...: contour step, label interval, whether the labels
+// show and how the contours are calculated. A new step or calculation finds
+// and draws the contours again as one operation, which Esc rolls back with
+// the old step and calculation; a new interval alone labels the contours
+// again, or beeps and is taken back while the labels are hidden. Nothing
+// without a document.
+void runPlanViewSettingsDialog();
+int planViewSettingsProc(int dialog, DialogEvent* event);

@@ -19,8 +19,7 @@ void runPreferencesDialog(int page);
 // destination is kept.
 bool runPlotDialog();
 
-// Placeholders for the settings dialogs of the Options menu (401, 402,
-// 404). Each beeps.
-void runPlanViewSettingsDialog();
+// Placeholders for the settings dialogs of the Options menu (402, 404).
+// Each beeps.
 void run3DDisplayDialog();
 void runSurfaceSettingsDialog();

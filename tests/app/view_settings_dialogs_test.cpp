@@ -1,0 +1,186 @@
+// The plan view settings dialog driven by keys: the contour step and label
+// interval with their corrections, the question before very many contour
+// lines, the rebuild of the contours as one operation that Esc rolls back,
+// and a label interval that cannot take effect while the labels are hidden.
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "survey_points.h"
+
+#include "../desktop/dialog_helpers.h"
+#include "app/frame_fixture.h"
+#include "desktop/beep.h"
+#include "database/site_boundary.h"
+#include "desktop/message_box.h"
+#include "ui/document_settings_dialogs.h"
+
+namespace {
+
+using Steps = std::vector<std::function<void()>>;
+
+constexpr int kMetres = 3;
+constexpr int kPlanViewCommand = 401;
+constexpr int kBuildSurfaceCommand = 314;
+constexpr int kUndoCommand = 301;
+constexpr int kStep = 107;
+constexpr int kLabelInterval = 110;
+constexpr dt::BeepRecord kCorrectionBeep{700, 150};
+constexpr dt::BeepRecord kRefusedIntervalBeep{700, 60};
+
+dt::HWND box() { return dt::GetActiveWindow(); }
+
+std::string fieldText(int id) {
+    char text[256] = {};
+    dt::GetDlgItemText(box(), id, text, sizeof text);
+    return text;
+}
+
+void pressEnter() { dt::injectKeyPress(dt::VK_RETURN); }
+void pressEsc() { dt::injectKeyPress(dt::VK_ESCAPE); }
+
+// The levels of the live contour lines.
+std::set<double> contourLevels() {
+    std::set<double> levels;
+    const auto& table = currentDocument->contours;
+    for (int i = 0; i < table.count; ++i)
+        if (const ContourLine* c = table.storage.elementAt(i); c->header.state > 0) levels.insert(c->level);
+    return levels;
+}
+
+class PlanViewDialogTest : public DrawingFrameTest {
+protected:
+    void SetUp() override {
+        DrawingFrameTest::SetUp();
+        ASSERT_TRUE(loadPaletteTable());
+        DocumentSettings& s = currentDocument->settings;
+        s.unitWords[0] = kMetres;
+        s.contourStep = 10.0;
+        s.contourLabelStep = 5;
+        s.showContourLabels = 1;
+        s.contourQuality = 1;
+        // A plane rising 62.5 m across the site.
+        for (int i = 0; i < 5; ++i)
+            for (int j = 0; j < 5; ++j) addSurveyPoint(i * 10.0, j * 10.0, 100.0 + i * 15.625);
+        DispatchMenuCommand(kBuildSurfaceCommand, 0);
+        ASSERT_GE(currentDocument->boundaryIndex, 0);
+        levelsBefore_ = contourLevels();
+        ASSERT_FALSE(levelsBefore_.empty());
+        dt::clearBeepLog();
+        dt::clearMessageBoxLog();
+    }
+
+    // Opens the dialog through its menu command and runs the steps, one per
+    // timer tick.
+    static void run(Steps steps) {
+        dialog_test::ModalScript script(std::move(steps));
+        DispatchMenuCommand(kPlanViewCommand / 100 * 100, kPlanViewCommand % 100);
+        runSteps();
+        EXPECT_TRUE(script.finished()) << "the dialog ended before its steps";
+    }
+
+    // Types the text into the field and presses Enter; the steps after it
+    // see the dialog still open.
+    static Steps typedThenOk(int id, const std::string& text) {
+        Steps steps;
+        dialog_test::typeIntoEdit(steps, id, text);
+        steps.push_back(pressEnter);
+        return steps;
+    }
+
+    std::set<double> levelsBefore_;
+};
+
+TEST_F(PlanViewDialogTest, Dialog464_OutOfRangeEntriesAreCorrectedTheDialogStaysAndNothingIsStored) {
+    struct Case {
+        int field;
+        const char* typed;
+        double shown;
+    };
+    for (const Case& c : {Case{kStep, "100", 50.0}, Case{kStep, "0", 0.25}, Case{kStep, "-3", 0.25},
+                          Case{kStep, "1e6", 50.0}, Case{kStep, "1e300", 10.0}, Case{kLabelInterval, "0", 1.0},
+                          Case{kLabelInterval, "99999999999", 50.0}, Case{kLabelInterval, "x", 5.0}}) {
+        SCOPED_TRACE(std::to_string(c.field) + " " + c.typed);
+        dt::clearBeepLog();
+        std::string after;
+        Steps steps = typedThenOk(c.field, c.typed);
+        steps.push_back([&] {
+            after = fieldText(c.field);
+            pressEsc();
+        });
+        run(std::move(steps));
+        EXPECT_DOUBLE_EQ(std::strtod(after.c_str(), nullptr), c.shown) << after;
+        EXPECT_EQ(dt::beepLog(), std::vector<dt::BeepRecord>{kCorrectionBeep});
+        EXPECT_DOUBLE_EQ(currentDocument->settings.contourStep, 10.0);
+        EXPECT_EQ(currentDocument->settings.contourLabelStep, 5);
+        EXPECT_EQ(contourLevels(), levelsBefore_);
+    }
+}
+
+TEST_F(PlanViewDialogTest, Dialog464_ManyContourLinesAskFirstAndNoKeepsTheOldStepAndTheDialog) {
+    // The site's elevations with the margin of its grid: this step gives 250
+    // contour lines.
+    double minX = 0, minY = 0, lowest = 0, maxX = 0, maxY = 0, highest = 0;
+    ASSERT_TRUE(siteExtentWithGrid(minX, minY, lowest, maxX, maxY, highest));
+    ASSERT_EQ(static_cast<int>((highest - lowest) / 0.2755), 250) << highest - lowest;
+    dt::pushMessageBoxAnswer(dt::IDNO);
+    std::string after;
+    Steps steps = typedThenOk(kStep, "0.2755");
+    steps.push_back([&] {
+        after = fieldText(kStep);
+        pressEsc();
+    });
+    run(std::move(steps));
+    ASSERT_EQ(dt::messageBoxLog().size(), 1u);
+    EXPECT_EQ(dt::messageBoxLog()[0].text, "Are you sure you want to display 250 contour lines?");
+    EXPECT_DOUBLE_EQ(std::strtod(after.c_str(), nullptr), 10.0) << after;
+    EXPECT_DOUBLE_EQ(currentDocument->settings.contourStep, 10.0);
+    EXPECT_EQ(contourLevels(), levelsBefore_);
+}
+
+TEST_F(PlanViewDialogTest, Dialog464_ANewStepRebuildsTheContoursAsOneOperationThatUndoTakesBack) {
+    const std::int32_t serial = currentDocument->currentSerial;
+    run(typedThenOk(kStep, "20"));
+    EXPECT_TRUE(dt::messageBoxLog().empty());
+    EXPECT_DOUBLE_EQ(currentDocument->settings.contourStep, 20.0);
+    EXPECT_EQ(currentDocument->currentSerial, serial + 1);
+    const std::set<double> levels = contourLevels();
+    ASSERT_FALSE(levels.empty());
+    EXPECT_LT(levels.size(), levelsBefore_.size());
+    for (double z : levels) EXPECT_NEAR(std::fmod(z, 20.0), 0.0, 1e-9) << z;
+    DispatchMenuCommand(kUndoCommand, 0);
+    EXPECT_EQ(contourLevels(), levelsBefore_);
+}
+
+TEST_F(PlanViewDialogTest, Dialog464_EscDuringTheRebuildRollsBackTheStepAndTheContours) {
+    // Esc waits in the queue when the dialog closes (posted to the frame, as
+    // the dialog's own keys go with its window): the contour finder's first
+    // poll takes it.
+    Steps steps;
+    dialog_test::typeIntoEdit(steps, kStep, "20");
+    steps.push_back([] {
+        pressEnter();
+        dt::PostMessage(frameWindow, dt::WM_KEYDOWN, dt::VK_ESCAPE, 0);
+    });
+    run(std::move(steps));
+    EXPECT_DOUBLE_EQ(currentDocument->settings.contourStep, 10.0);
+    EXPECT_EQ(contourLevels(), levelsBefore_);
+}
+
+TEST_F(PlanViewDialogTest, Dialog464_ANewLabelIntervalWithTheLabelsHiddenIsTakenBackWithABeep) {
+    currentDocument->settings.showContourLabels = 0;
+    run(typedThenOk(kLabelInterval, "7"));
+    EXPECT_EQ(currentDocument->settings.contourLabelStep, 5);
+    EXPECT_EQ(dt::beepLog(), std::vector<dt::BeepRecord>{kRefusedIntervalBeep});
+    EXPECT_EQ(contourLevels(), levelsBefore_);
+}
+
+TEST_F(PlanViewDialogTest, Dialog464_ANewLabelIntervalWithTheLabelsShownIsStored) {
+    run(typedThenOk(kLabelInterval, "7"));
+    EXPECT_EQ(currentDocument->settings.contourLabelStep, 7);
+    EXPECT_TRUE(dt::beepLog().empty());
+    EXPECT_EQ(contourLevels(), levelsBefore_);
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 #include "app/document_units.h"
@@ -16,6 +17,11 @@
 #include "database/operation_serials.h"
 #include "database/point_contour_ops.h"
 #include "database/site_boundary.h"
+#include "database/site_queries.h"
+#include "database/document_tables.h"
+#include "planview/active_view.h"
+#include "records/feature_records.h"
+#include "terrain/region_grids.h"
 #include "platform/value_records.h"
 #include "tools/input_wcontrol.h"
 #include "planview/drawing_grid.h"
@@ -372,4 +378,138 @@ void runPlanViewSettingsDialog() {
             setContourLabelsShown(s.showContourLabels == 0);
     }
     inputBarPopPrompt();
+}
+
+// ---- 3D views ---------------------------------------------------------------------------
+
+namespace {
+
+namespace view3d {
+constexpr int kDialogId = 461;
+constexpr int kColour = 137;
+constexpr int kMeshLines = 118;
+constexpr int kStepHorizontal = 121;
+constexpr int kStepVertical = 122;
+constexpr int kSmallestMeshLines = 35, kLargestMeshLines = 150;
+constexpr int kSmallestStep = 1, kLargestHorizontal = 180, kLargestVertical = 90;
+// Plateaus that are hidden or belong to a road are not drawn as plateaus.
+constexpr std::uint32_t kNotAPlainPlateau = ItemFlag::PointSubKind2 | ItemFlag::PointSubKind3;
+}  // namespace view3d
+
+// A display switch of the 3D views, its check box and the kind of item it
+// shows.
+struct Display3DSwitch {
+    int box;
+    ItemKind kind;
+    std::uint8_t* (*flag)(DocumentRecord&);
+};
+constexpr Display3DSwitch kDisplay3DSwitches[] = {
+    {126, Kind::HousePlot, [](DocumentRecord& d) { return &d.settings.view3DHousePlots; }},
+    {127, Kind::Road, [](DocumentRecord& d) { return &d.roadsIn3DModel; }},
+    {131, Kind::Path, [](DocumentRecord& d) { return &d.settings.view3DPaths; }},
+    {132, Kind::Plateau, [](DocumentRecord& d) { return &d.plateausIn3DModel; }},
+    {139, Kind::BlockModel, [](DocumentRecord& d) { return &d.show3DBlockModels; }},
+};
+
+// What the dialog hands to its launcher.
+int g_meshLines3D = 0;
+int g_surfaceColour = 0;
+
+// The larger count of the boundary's grid (or of the boundary defaults
+// without a boundary).
+int meshLineCount(std::int32_t BoundaryItem::*columns, std::int32_t BoundaryItem::*rows) {
+    DocumentRecord* doc = currentDocument;
+    const BoundaryItem* b = doc->boundaryIndex >= 0
+                                ? tableRecord<BoundaryItem>(doc->boundaries, doc->boundaryIndex)
+                                : nullptr;
+    if (!b) b = &doc->defaultBoundary;
+    return std::max(b->*columns, b->*rows);
+}
+
+// Whether the document holds an item the switch shows in the 3D views.
+bool holdsShownItem(const Display3DSwitch& sw) {
+    if (sw.kind != Kind::Plateau) return hasLiveFeatureOfKind(sw.kind);
+    RecordTable& table = currentDocument->plateaus;
+    for (int i = 0; i < table.count; ++i) {
+        const PlateauItem* p = tableRecord<PlateauItem>(table, i);
+        if (p && p->header.state > 0 && (p->props.flags & view3d::kNotAPlainPlateau) == 0) return true;
+    }
+    return false;
+}
+
+void initDisplay3DDialog(int dialog) {
+    DocumentRecord& doc = *currentDocument;
+    showInt(dialog, view3d::kStepHorizontal, static_cast<int>(doc.settings.azimuthStep));
+    showInt(dialog, view3d::kStepVertical, static_cast<int>(doc.settings.tiltStep));
+    showInt(dialog, view3d::kMeshLines, g_meshLines3D);
+    showInt(dialog, view3d::kColour, g_surfaceColour);
+    for (const Display3DSwitch& sw : kDisplay3DSwitches) setCheck(dialog, sw.box, *sw.flag(doc) != 0);
+}
+
+// OK: 1 keeps the dialog open after a correction.
+int display3DDialogOk(int dialog) {
+    DocumentRecord& doc = *currentDocument;
+    // A number that is no colour of the palette keeps the old colour.
+    int colour = g_surfaceColour;
+    readPenNumber(dialog, view3d::kColour, &colour);
+    bool corrected = false;
+    const int horizontal = boundedWhole(dialog, view3d::kStepHorizontal, view3d::kSmallestStep,
+                                        view3d::kLargestHorizontal, static_cast<int>(doc.settings.azimuthStep),
+                                        static_cast<int>(doc.settings.azimuthStep), &corrected);
+    const int vertical = boundedWhole(dialog, view3d::kStepVertical, view3d::kSmallestStep,
+                                      view3d::kLargestVertical, static_cast<int>(doc.settings.tiltStep),
+                                      static_cast<int>(doc.settings.tiltStep), &corrected);
+    const int meshLines = boundedWhole(dialog, view3d::kMeshLines, view3d::kSmallestMeshLines,
+                                       view3d::kLargestMeshLines, g_meshLines3D, g_meshLines3D, &corrected);
+    if (corrected) return 1;
+    doc.settings.azimuthStep = horizontal;
+    doc.settings.tiltStep = vertical;
+    for (const Display3DSwitch& sw : kDisplay3DSwitches) *sw.flag(doc) = getCheck(dialog, sw.box) == 1 ? 1 : 0;
+    g_meshLines3D = meshLines;
+    g_surfaceColour = colour;
+    return 0;
+}
+
+}  // namespace
+
+int display3DProc(int dialog, DialogEvent* e) {
+    if (!currentDocument) return 0;
+    return settingsDialogEvent(dialog, e, initDisplay3DDialog, display3DDialogOk);
+}
+
+void run3DDisplayDialog() {
+    DocumentRecord* doc = currentDocument;
+    if (!doc) return;
+    const int meshLines = meshLineCount(&BoundaryItem::gridBColumns, &BoundaryItem::gridBRows);
+    const int colour = getSiteModelMode();
+    std::uint8_t switchesBefore[std::size(kDisplay3DSwitches)] = {};
+    for (std::size_t i = 0; i < std::size(kDisplay3DSwitches); ++i)
+        switchesBefore[i] = *kDisplay3DSwitches[i].flag(*doc);
+    g_meshLines3D = meshLines;
+    g_surfaceColour = colour;
+    if (!runDocumentDialog(view3d::kDialogId, display3DProc)) return;
+    if (g_surfaceColour != colour) {
+        setSiteModelMode(g_surfaceColour);
+        set3DViewValid(kView3DInvalid);
+    }
+    if (g_meshLines3D != meshLines) {
+        if (doc->boundaryIndex < 0) {
+            doc->defaultBoundary.gridBColumns = doc->defaultBoundary.gridBRows = g_meshLines3D;
+        } else {
+            newOperationSerial();
+            if (apply3DViewSettings(g_meshLines3D) == 2)
+                rollbackOperation();
+            else
+                set3DViewValid(kView3DInvalid);
+        }
+    }
+    for (std::size_t i = 0; i < std::size(kDisplay3DSwitches); ++i) {
+        const Display3DSwitch& sw = kDisplay3DSwitches[i];
+        if (is3DViewValid() != kView3DInvalid && *sw.flag(*doc) != switchesBefore[i] && holdsShownItem(sw))
+            set3DViewValid(kView3DInvalid);
+    }
+    const std::int32_t view = doc->viewKind;
+    if (is3DViewValid() == kView3DInvalid &&
+        (view == kMeshView || view == kContourView || view == kShadingView))
+        redrawActiveView(1);
 }

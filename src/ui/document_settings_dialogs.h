@@ -1,7 +1,8 @@
 #pragma once
 // The dialogs of document-wide settings: the drawing grid (1116), the choice
 // of site-feature kinds that Convert Site Features to Surface turns into
-// surface features (1200) and the plan view's contours (464).
+// surface features (1200), the plan view's contours (464) and the 3D views
+// (461).
 #include "ui/dialog_manager.h"
 
 // Options > Grid...: the grid's settings in world coordinates; OK stores
@@ -24,3 +25,11 @@ int convertFeaturesProc(int dialog, DialogEvent* event);
 // without a document.
 void runPlanViewSettingsDialog();
 int planViewSettingsProc(int dialog, DialogEvent* event);
+
+// Options > 3D View...: surface colour, the site features the 3D views show,
+// the mesh lines along the long side and the rotation's angle steps. A new
+// colour, a new count or a new switch of a kind the document holds makes the
+// 3D view render again; a new count fills the boundary's 3D grid again as one
+// operation, which Esc rolls back. Nothing without a document.
+void run3DDisplayDialog();
+int display3DProc(int dialog, DialogEvent* event);

@@ -27,5 +27,4 @@ bool runPlotDialog() {
     writePlotLayout(preferences, layout);
     return true;
 }
-void run3DDisplayDialog() { beepTimes(1); }
 void runSurfaceSettingsDialog() { beepTimes(1); }

@@ -19,7 +19,6 @@ void runPreferencesDialog(int page);
 // destination is kept.
 bool runPlotDialog();
 
-// Placeholders for the settings dialogs of the Options menu (402, 404).
-// Each beeps.
-void run3DDisplayDialog();
+// Placeholder for the surface settings dialog of the Options menu (404).
+// Beeps.
 void runSurfaceSettingsDialog();

@@ -1,7 +1,9 @@
-// The plan view settings dialog driven by keys: the contour step and label
-// interval with their corrections, the question before very many contour
-// lines, the rebuild of the contours as one operation that Esc rolls back,
-// and a label interval that cannot take effect while the labels are hidden.
+// The plan view and 3D view settings dialogs driven by keys: the contour
+// step and label interval with their corrections, the question before very
+// many contour lines, the rebuild of the contours as one operation that Esc
+// rolls back, a label interval that cannot take effect while the labels are
+// hidden; the angle steps and mesh lines of the 3D views with their
+// corrections, and what makes the 3D view render again.
 #include <functional>
 #include <set>
 #include <string>
@@ -12,9 +14,12 @@
 #include "../desktop/dialog_helpers.h"
 #include "app/frame_fixture.h"
 #include "desktop/beep.h"
+#include "database/block_model_records.h"
+#include "database/item_insertion.h"
 #include "database/site_boundary.h"
 #include "desktop/message_box.h"
 #include "ui/document_settings_dialogs.h"
+#include "view3d/view_buffers.h"
 
 namespace {
 
@@ -40,6 +45,15 @@ std::string fieldText(int id) {
 void pressEnter() { dt::injectKeyPress(dt::VK_RETURN); }
 void pressEsc() { dt::injectKeyPress(dt::VK_ESCAPE); }
 
+// Types the text into the field and presses Enter; the steps after it see
+// the dialog still open.
+Steps typedThenOk(int id, const std::string& text) {
+    Steps steps;
+    dialog_test::typeIntoEdit(steps, id, text);
+    steps.push_back(pressEnter);
+    return steps;
+}
+
 // The levels of the live contour lines.
 std::set<double> contourLevels() {
     std::set<double> levels;
@@ -49,7 +63,19 @@ std::set<double> contourLevels() {
     return levels;
 }
 
-class PlanViewDialogTest : public DrawingFrameTest {
+// Opens a dialog through its menu command and runs the steps, one per timer
+// tick.
+class DialogCommandTest : public DrawingFrameTest {
+protected:
+    static void runDialogCommand(int command, Steps steps) {
+        dialog_test::ModalScript script(std::move(steps));
+        DispatchMenuCommand(command / 100 * 100, command % 100);
+        runSteps();
+        EXPECT_TRUE(script.finished()) << "the dialog ended before its steps";
+    }
+};
+
+class PlanViewDialogTest : public DialogCommandTest {
 protected:
     void SetUp() override {
         DrawingFrameTest::SetUp();
@@ -71,23 +97,7 @@ protected:
         dt::clearMessageBoxLog();
     }
 
-    // Opens the dialog through its menu command and runs the steps, one per
-    // timer tick.
-    static void run(Steps steps) {
-        dialog_test::ModalScript script(std::move(steps));
-        DispatchMenuCommand(kPlanViewCommand / 100 * 100, kPlanViewCommand % 100);
-        runSteps();
-        EXPECT_TRUE(script.finished()) << "the dialog ended before its steps";
-    }
-
-    // Types the text into the field and presses Enter; the steps after it
-    // see the dialog still open.
-    static Steps typedThenOk(int id, const std::string& text) {
-        Steps steps;
-        dialog_test::typeIntoEdit(steps, id, text);
-        steps.push_back(pressEnter);
-        return steps;
-    }
+    static void run(Steps steps) { runDialogCommand(kPlanViewCommand, std::move(steps)); }
 
     std::set<double> levelsBefore_;
 };
@@ -181,6 +191,130 @@ TEST_F(PlanViewDialogTest, Dialog464_ANewLabelIntervalWithTheLabelsShownIsStored
     EXPECT_EQ(currentDocument->settings.contourLabelStep, 7);
     EXPECT_TRUE(dt::beepLog().empty());
     EXPECT_EQ(contourLevels(), levelsBefore_);
+}
+
+// ---- 3D views ---------------------------------------------------------------------------
+
+constexpr int k3DViewCommand = 402;
+constexpr int kColour = 137;
+constexpr int kMeshLines = 118;
+constexpr int kStepHorizontal = 121;
+constexpr int kStepVertical = 122;
+constexpr int kHousePlots = 126;
+constexpr int kBlockModels = 139;
+
+class View3DDialogTest : public DialogCommandTest {
+protected:
+    void SetUp() override {
+        DrawingFrameTest::SetUp();
+        ASSERT_TRUE(loadPaletteTable());
+        DocumentRecord& d = *currentDocument;
+        d.settings.azimuthStep = 10.0;
+        d.settings.tiltStep = 15.0;
+        d.defaultBoundary.gridBColumns = d.defaultBoundary.gridBRows = 50;
+        d.settings.view3DHousePlots = 0;
+        d.show3DBlockModels = 1;
+        setSiteModelMode(5);
+        dt::clearBeepLog();
+    }
+
+    static void run(Steps steps) { runDialogCommand(k3DViewCommand, std::move(steps)); }
+
+    // Tab until the box has the focus, then Space.
+    static Steps toggling(int id) {
+        Steps steps;
+        for (int k = 0; k < 12; ++k)
+            steps.push_back([id] {
+                if (dt::GetFocus() != dt::GetDlgItem(box(), id)) dt::injectKeyPress(dt::VK_TAB);
+            });
+        steps.push_back([] { dt::injectKeyPress(dt::VK_SPACE); });
+        return steps;
+    }
+
+    static void addBlockModel() {
+        BlockModelItem m;
+        m.header.kind = Kind::BlockModel;
+        initBlockModelRecord(&m);
+        const Point3D nodes[5] = {{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}, {0, 0, 0}};
+        for (int i = 0; i < 5; ++i) setBlockModelNode(&m, nodes[i], i);
+        m.wallHeight = 3.0;
+        ASSERT_GE(insertItem(Kind::BlockModel, &m.header), 0);
+        freeBlockModelRecord(&m);
+    }
+};
+
+TEST_F(View3DDialogTest, Dialog461_OutOfRangeEntriesAreCorrectedTheDialogStaysAndNothingIsStored) {
+    struct Case {
+        int field;
+        const char* typed;
+        const char* shown;
+    };
+    for (const Case& c : {Case{kStepHorizontal, "0", "1"}, Case{kStepHorizontal, "200", "180"},
+                          Case{kStepHorizontal, "-7", "1"}, Case{kStepHorizontal, "abc", "10"},
+                          Case{kStepVertical, "100", "90"}, Case{kStepVertical, "0.5", "1"},
+                          Case{kMeshLines, "10", "35"}, Case{kMeshLines, "1e30", "150"}}) {
+        SCOPED_TRACE(std::to_string(c.field) + " " + c.typed);
+        dt::clearBeepLog();
+        std::string after;
+        Steps steps = typedThenOk(c.field, c.typed);
+        steps.push_back([&] {
+            after = fieldText(c.field);
+            pressEsc();
+        });
+        run(std::move(steps));
+        EXPECT_EQ(after, c.shown);
+        EXPECT_EQ(dt::beepLog(), std::vector<dt::BeepRecord>{kCorrectionBeep});
+        EXPECT_DOUBLE_EQ(currentDocument->settings.azimuthStep, 10.0);
+        EXPECT_DOUBLE_EQ(currentDocument->settings.tiltStep, 15.0);
+        EXPECT_EQ(currentDocument->defaultBoundary.gridBColumns, 50);
+    }
+}
+
+TEST_F(View3DDialogTest, Dialog461_OkStoresTheStepsTheSwitchesAndWithoutABoundaryTheDefaultCount) {
+    Steps steps;
+    dialog_test::typeIntoEdit(steps, kMeshLines, "80");
+    dialog_test::typeIntoEdit(steps, kStepHorizontal, "45.9");
+    dialog_test::typeIntoEdit(steps, kStepVertical, "90");
+    for (auto& s : toggling(kHousePlots)) steps.push_back(s);
+    steps.push_back(pressEnter);
+    run(std::move(steps));
+    const DocumentRecord& d = *currentDocument;
+    EXPECT_DOUBLE_EQ(d.settings.azimuthStep, 45.0);
+    EXPECT_DOUBLE_EQ(d.settings.tiltStep, 90.0);
+    EXPECT_EQ(d.settings.view3DHousePlots, 1);
+    EXPECT_EQ(d.defaultBoundary.gridBColumns, 80);
+    EXPECT_EQ(d.defaultBoundary.gridBRows, 80);
+    EXPECT_EQ(getSiteModelMode(), 5);
+    EXPECT_TRUE(dt::beepLog().empty());
+}
+
+TEST_F(View3DDialogTest, Dialog461_ANewColourOrASwitchOfAKindTheDocumentHoldsMakesThe3DViewRenderAgain) {
+    struct Case {
+        const char* name;
+        bool withBlockModel;
+        int field;  // typed into, or 0
+        int toggled;
+        bool invalid;
+    };
+    for (const Case& c :
+         {Case{"colour", false, kColour, 0, true}, Case{"no models", false, 0, kBlockModels, false},
+          Case{"no house plots", true, 0, kHousePlots, false},
+          Case{"models held", true, 0, kBlockModels, true}}) {
+        SCOPED_TRACE(c.name);
+        if (c.withBlockModel) addBlockModel();
+        set3DViewValid(kView3DValid);
+        Steps steps;
+        if (c.field) dialog_test::typeIntoEdit(steps, c.field, "7");
+        if (c.toggled) {
+            for (auto& s : toggling(c.toggled)) steps.push_back(s);
+        }
+        steps.push_back(pressEnter);
+        run(std::move(steps));
+        EXPECT_EQ(is3DViewValid() == kView3DInvalid, c.invalid);
+        if (c.field) {
+            EXPECT_EQ(getSiteModelMode(), 7);
+        }
+    }
 }
 
 }  // namespace

@@ -513,3 +513,90 @@ void run3DDisplayDialog() {
         (view == kMeshView || view == kContourView || view == kShadingView))
         redrawActiveView(1);
 }
+
+// ---- The surface ------------------------------------------------------------------------
+
+namespace {
+
+namespace surface {
+constexpr int kDialogId = 460;
+constexpr int kMeshLines = 112;
+constexpr int kAutoBuild = 113;
+constexpr int kByPolygon = 122;
+constexpr int kWithin = 123;
+constexpr int kAffectRange = 124;
+constexpr int kPointsBased = 131, kContoursBased = 132, kVisibleBased = 133, kBasedOn = 134;
+}  // namespace surface
+
+// The count the dialog hands to its launcher.
+int g_meshLinesSurface = 0;
+
+void initSurfaceDialog(int dialog) {
+    const DocumentSettings& s = currentDocument->settings;
+    showInt(dialog, surface::kMeshLines, g_meshLinesSurface);
+    setFieldLengthUnit(dialog, surface::kAffectRange, currentDocumentUnitChoices().lengthUnitType);
+    showLength(dialog, surface::kAffectRange, s.modificationRange);
+    setRadioButton(dialog, surface::kByPolygon, s.modificationByPolygon == 1);
+    setRadioButton(dialog, surface::kWithin, s.modificationByPolygon != 1);
+    setCheck(dialog, surface::kVisibleBased, true);
+    for (int id : {surface::kAutoBuild, surface::kBasedOn, surface::kPointsBased, surface::kContoursBased,
+                   surface::kVisibleBased})
+        showItem(dialog, id, false);
+}
+
+// OK: 1 keeps the dialog open after a correction.
+int surfaceDialogOk(int dialog) {
+    DocumentSettings& s = currentDocument->settings;
+    double low = 0.0, high = 0.0;
+    getNumberFieldSpec(dialog, surface::kMeshLines, &low, &high, nullptr, nullptr);
+    bool corrected = false;
+    const int meshLines = boundedWhole(dialog, surface::kMeshLines, static_cast<int>(low),
+                                       static_cast<int>(high), g_meshLinesSurface, g_meshLinesSurface,
+                                       &corrected);
+    lengthFieldLimits(dialog, surface::kAffectRange, &low, &high);
+    bool present = false;
+    double range = s.modificationRange;
+    corrected |= !validateLengthField(dialog, surface::kAffectRange - 100, !corrected, &present, low, high,
+                                      s.modificationRange, &range);
+    if (corrected) return 1;
+    s.modificationRange = range;
+    s.modificationByPolygon = getCheck(dialog, surface::kByPolygon) == 1 ? 1 : 0;
+    s.autoBuildSurface = getCheck(dialog, surface::kAutoBuild) == 1 ? 1 : 0;
+    g_meshLinesSurface = meshLines;
+    return 0;
+}
+
+}  // namespace
+
+int surfaceSettingsProc(int dialog, DialogEvent* e) {
+    if (!currentDocument) return 0;
+    return settingsDialogEvent(dialog, e, initSurfaceDialog, surfaceDialogOk);
+}
+
+void runSurfaceSettingsDialog() {
+    DocumentRecord* doc = currentDocument;
+    if (!doc) return;
+    const int meshLines = meshLineCount(&BoundaryItem::gridAColumns, &BoundaryItem::gridARows);
+    g_meshLinesSurface = meshLines;
+    if (!runDocumentDialog(surface::kDialogId, surfaceSettingsProc)) return;
+    if (g_meshLinesSurface != meshLines) {
+        if (doc->boundaryIndex < 0) {
+            doc->defaultBoundary.gridAColumns = doc->defaultBoundary.gridARows = g_meshLinesSurface;
+        } else {
+            const std::int32_t serial = newOperationSerial();
+            doc->buildAttemptStamp.set(serial);
+            // The grid's progress texts leave the status bar's prompts as they were.
+            inputBarPushPrompt();
+            if (applySurfaceSettings(g_meshLinesSurface) == 2) {
+                // The rollback brings the boundary with its old grid back.
+                rollbackOperation();
+                doc->buildAttemptStamp.revert();
+            } else {
+                doc->completedBuildStamp.set(serial);
+            }
+            inputBarPopPrompt();
+        }
+    }
+    // The affect range just stored becomes the one the next change starts from.
+    doc->settings.surfaceActionSetting = doc->settings.modificationRange;
+}

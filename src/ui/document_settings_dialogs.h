@@ -1,8 +1,8 @@
 #pragma once
 // The dialogs of document-wide settings: the drawing grid (1116), the choice
 // of site-feature kinds that Convert Site Features to Surface turns into
-// surface features (1200), the plan view's contours (464) and the 3D views
-// (461).
+// surface features (1200), the plan view's contours (464), the 3D views
+// (461) and the surface (460).
 #include "ui/dialog_manager.h"
 
 // Options > Grid...: the grid's settings in world coordinates; OK stores
@@ -33,3 +33,11 @@ int planViewSettingsProc(int dialog, DialogEvent* event);
 // operation, which Esc rolls back. Nothing without a document.
 void run3DDisplayDialog();
 int display3DProc(int dialog, DialogEvent* event);
+
+// Options > Surface...: the mesh lines of the surface grid and the range a
+// surface modification affects. OK clears the auto-build flag. A new count
+// fills the surface grid again as one operation, which Esc rolls back with
+// the count and the build stamp; without a boundary it becomes the default.
+// Nothing without a document.
+void runSurfaceSettingsDialog();
+int surfaceSettingsProc(int dialog, DialogEvent* event);

@@ -27,4 +27,3 @@ bool runPlotDialog() {
     writePlotLayout(preferences, layout);
     return true;
 }
-void runSurfaceSettingsDialog() { beepTimes(1); }

@@ -18,7 +18,3 @@ void runPreferencesDialog(int page);
 // the drawing's size, 1 : 1000, offsets 0, orientation 1; the stored
 // destination is kept.
 bool runPlotDialog();
-
-// Placeholder for the surface settings dialog of the Options menu (404).
-// Beeps.
-void runSurfaceSettingsDialog();

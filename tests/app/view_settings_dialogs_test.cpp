@@ -3,7 +3,10 @@
 // many contour lines, the rebuild of the contours as one operation that Esc
 // rolls back, a label interval that cannot take effect while the labels are
 // hidden; the angle steps and mesh lines of the 3D views with their
-// corrections, and what makes the 3D view render again.
+// corrections, and what makes the 3D view render again; the surface's mesh
+// lines and affect range in the document's unit, and the rebuild of its grid
+// as one operation that Esc rolls back.
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <string>
@@ -18,6 +21,7 @@
 #include "database/item_insertion.h"
 #include "database/site_boundary.h"
 #include "desktop/message_box.h"
+#include "records/feature_records.h"
 #include "ui/document_settings_dialogs.h"
 #include "view3d/view_buffers.h"
 
@@ -315,6 +319,142 @@ TEST_F(View3DDialogTest, Dialog461_ANewColourOrASwitchOfAKindTheDocumentHoldsMak
             EXPECT_EQ(getSiteModelMode(), 7);
         }
     }
+}
+
+// ---- The surface -----------------------------------------------------------------------
+
+constexpr int kSurfaceCommand = 404;
+constexpr int kSurfaceMeshLines = 112;
+constexpr int kAffectRange = 124;
+constexpr int kFeet = 10;
+constexpr int kMillimetres = 0;
+
+class SurfaceDialogTest : public DialogCommandTest {
+protected:
+    void SetUp() override {
+        DialogCommandTest::SetUp();
+        ASSERT_TRUE(loadPaletteTable());
+        DocumentRecord& d = *currentDocument;
+        d.settings.unitWords[0] = kMetres;
+        d.settings.modificationRange = 10.0;
+        d.settings.modificationByPolygon = 0;
+        d.settings.autoBuildSurface = 1;
+        d.defaultBoundary.gridAColumns = d.defaultBoundary.gridARows = 100;
+        dt::clearBeepLog();
+    }
+    static void run(Steps steps) { runDialogCommand(kSurfaceCommand, std::move(steps)); }
+
+    static void buildSurface() {
+        for (int i = 0; i < 5; ++i)
+            for (int j = 0; j < 5; ++j) addSurveyPoint(i * 10.0, j * 10.0, 100.0 + i - 0.5 * j);
+        DispatchMenuCommand(kBuildSurfaceCommand, 0);
+        ASSERT_GE(currentDocument->boundaryIndex, 0);
+    }
+    static int boundaryMeshLines() {
+        const BoundaryItem* b = tableRecord<BoundaryItem>(currentDocument->boundaries,
+                                                          currentDocument->boundaryIndex);
+        return b ? std::max(b->gridAColumns, b->gridARows) : -1;
+    }
+};
+
+TEST_F(SurfaceDialogTest, Dialog460_TypedEntriesInTheDocumentsUnitAreTakenOrCorrected) {
+    struct Case {
+        int unit;
+        int field;
+        const char* typed;
+        const char* corrected;  // the text written back, or nullptr when accepted
+        double affectRange;     // stored when accepted, metres
+        int meshLines;          // the default count when accepted
+    };
+    for (const Case& c :
+         {Case{kFeet, kAffectRange, "3280", nullptr, 3280 * 0.3048, 100},
+          Case{kFeet, kAffectRange, "3281", "3280", 0, 0}, Case{kFeet, kAffectRange, "3", "4", 0, 0},
+          Case{kMillimetres, kAffectRange, "5000", nullptr, 5.0, 100},
+          Case{kMillimetres, kAffectRange, "1000000", nullptr, 1000.0, 100},
+          Case{kMetres, kAffectRange, "abc", "10", 0, 0}, Case{kMetres, kSurfaceMeshLines, "300", "250", 0, 0},
+          Case{kMetres, kSurfaceMeshLines, "7", "50", 0, 0},
+          Case{kMetres, kSurfaceMeshLines, "120", nullptr, 10.0, 120}}) {
+        SCOPED_TRACE(std::string(c.typed) + " in unit " + std::to_string(c.unit));
+        DocumentRecord& d = *currentDocument;
+        d.settings.unitWords[0] = c.unit;
+        d.settings.modificationRange = 10.0;
+        d.settings.autoBuildSurface = 1;
+        d.defaultBoundary.gridAColumns = d.defaultBoundary.gridARows = 100;
+        dt::clearBeepLog();
+        std::string after;
+        Steps steps = typedThenOk(c.field, c.typed);
+        if (c.corrected)
+            steps.push_back([&] {
+                after = fieldText(c.field);
+                pressEsc();
+            });
+        run(std::move(steps));
+        if (c.corrected) {
+            EXPECT_DOUBLE_EQ(std::strtod(after.c_str(), nullptr), std::strtod(c.corrected, nullptr)) << after;
+            EXPECT_EQ(dt::beepLog(), std::vector<dt::BeepRecord>{kCorrectionBeep});
+            EXPECT_DOUBLE_EQ(d.settings.modificationRange, 10.0);
+            EXPECT_EQ(d.settings.autoBuildSurface, 1);
+            EXPECT_EQ(d.defaultBoundary.gridAColumns, 100);
+        } else {
+            EXPECT_TRUE(dt::beepLog().empty());
+            EXPECT_NEAR(d.settings.modificationRange, c.affectRange, 1e-9);
+            EXPECT_EQ(d.settings.autoBuildSurface, 0);
+            EXPECT_EQ(d.defaultBoundary.gridAColumns, c.meshLines);
+            EXPECT_EQ(d.defaultBoundary.gridARows, c.meshLines);
+        }
+    }
+}
+
+TEST_F(SurfaceDialogTest, Dialog460_ANewCountWithABoundaryIsOneOperationThatUndoTakesBack) {
+    buildSurface();
+    const int before = boundaryMeshLines();
+    ASSERT_NE(before, 60);
+    const std::int32_t serial = currentDocument->currentSerial;
+    run(typedThenOk(kSurfaceMeshLines, "60"));
+    EXPECT_EQ(boundaryMeshLines(), 60);
+    EXPECT_EQ(currentDocument->currentSerial, serial + 1);
+    EXPECT_EQ(currentDocument->buildAttemptStamp.current, serial + 1);
+    EXPECT_EQ(currentDocument->completedBuildStamp.current, serial + 1);
+    DispatchMenuCommand(kUndoCommand, 0);
+    EXPECT_EQ(boundaryMeshLines(), before);
+}
+
+TEST_F(SurfaceDialogTest, Dialog460_EscDuringTheRebuildRollsBackTheCountAndTheStamp) {
+    buildSurface();
+    const int before = boundaryMeshLines();
+    const ChangeStamp stampBefore = currentDocument->buildAttemptStamp;
+    Steps steps;
+    dialog_test::typeIntoEdit(steps, kSurfaceMeshLines, "60");
+    // Esc waits in the queue for the grid's first poll.
+    steps.push_back([] {
+        pressEnter();
+        dt::PostMessage(frameWindow, dt::WM_KEYDOWN, dt::VK_ESCAPE, 0);
+    });
+    run(std::move(steps));
+    EXPECT_EQ(boundaryMeshLines(), before);
+    EXPECT_EQ(currentDocument->buildAttemptStamp.current, stampBefore.current);
+}
+
+TEST_F(SurfaceDialogTest, Dialog460_OkStoresThePolygonChoiceAndClearsAutoBuild) {
+    // Tab reaches the radio group, the arrows move inside it; Space chooses.
+    auto radioFocused = [] {
+        const int id = dt::GetDlgCtrlID(dt::GetFocus());
+        return id == 122 || id == 123;
+    };
+    Steps steps;
+    for (int k = 0; k < 12; ++k)
+        steps.push_back([=] {
+            if (!radioFocused()) dt::injectKeyPress(dt::VK_TAB);
+        });
+    steps.push_back([] {
+        if (dt::GetDlgCtrlID(dt::GetFocus()) == 123) dt::injectKeyPress(dt::VK_UP);
+    });
+    steps.push_back([] { dt::injectKeyPress(dt::VK_SPACE); });
+    steps.push_back(pressEnter);
+    run(std::move(steps));
+    EXPECT_EQ(currentDocument->settings.modificationByPolygon, 1);
+    EXPECT_EQ(currentDocument->settings.autoBuildSurface, 0);
+    EXPECT_DOUBLE_EQ(currentDocument->settings.modificationRange, 10.0);
 }
 
 }  // namespace

@@ -153,6 +153,17 @@ TEST_F(PlanViewDialogTest, Dialog464_ManyContourLinesAskFirstAndNoKeepsTheOldSte
     EXPECT_EQ(contourLevels(), levelsBefore_);
 }
 
+TEST_F(PlanViewDialogTest, Dialog464_YesToManyContourLinesTakesTheStep) {
+    // The contour finder asks on its own as well before so many lines.
+    dt::pushMessageBoxAnswer(dt::IDYES);
+    dt::pushMessageBoxAnswer(dt::IDYES);
+    run(typedThenOk(kStep, "0.2755"));
+    ASSERT_GE(dt::messageBoxLog().size(), 1u);
+    EXPECT_EQ(dt::messageBoxLog()[0].text, "Are you sure you want to display 250 contour lines?");
+    EXPECT_DOUBLE_EQ(currentDocument->settings.contourStep, 0.2755);
+    EXPECT_GT(contourLevels().size(), 200u);
+}
+
 TEST_F(PlanViewDialogTest, Dialog464_ANewStepRebuildsTheContoursAsOneOperationThatUndoTakesBack) {
     const std::int32_t serial = currentDocument->currentSerial;
     run(typedThenOk(kStep, "20"));

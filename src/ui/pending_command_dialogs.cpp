@@ -27,6 +27,3 @@ bool runPlotDialog() {
     writePlotLayout(preferences, layout);
     return true;
 }
-void runPlanViewSettingsDialog() { beepTimes(1); }
-void run3DDisplayDialog() { beepTimes(1); }
-void runSurfaceSettingsDialog() { beepTimes(1); }

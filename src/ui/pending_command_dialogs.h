@@ -18,9 +18,3 @@ void runPreferencesDialog(int page);
 // the drawing's size, 1 : 1000, offsets 0, orientation 1; the stored
 // destination is kept.
 bool runPlotDialog();
-
-// Placeholders for the settings dialogs of the Options menu (401, 402,
-// 404). Each beeps.
-void runPlanViewSettingsDialog();
-void run3DDisplayDialog();
-void runSurfaceSettingsDialog();

@@ -71,6 +71,10 @@ std::set<double> contourLevels() {
 // tick.
 class DialogCommandTest : public DrawingFrameTest {
 protected:
+    void SetUp() override {
+        DrawingFrameTest::SetUp();
+        ASSERT_TRUE(loadPaletteTable());
+    }
     static void runDialogCommand(int command, Steps steps) {
         dialog_test::ModalScript script(std::move(steps));
         DispatchMenuCommand(command / 100 * 100, command % 100);
@@ -82,8 +86,8 @@ protected:
 class PlanViewDialogTest : public DialogCommandTest {
 protected:
     void SetUp() override {
-        DrawingFrameTest::SetUp();
-        ASSERT_TRUE(loadPaletteTable());
+        DialogCommandTest::SetUp();
+        if (HasFatalFailure()) return;
         DocumentSettings& s = currentDocument->settings;
         s.unitWords[0] = kMetres;
         s.contourStep = 10.0;
@@ -221,8 +225,8 @@ constexpr int kBlockModels = 139;
 class View3DDialogTest : public DialogCommandTest {
 protected:
     void SetUp() override {
-        DrawingFrameTest::SetUp();
-        ASSERT_TRUE(loadPaletteTable());
+        DialogCommandTest::SetUp();
+        if (HasFatalFailure()) return;
         DocumentRecord& d = *currentDocument;
         d.settings.azimuthStep = 10.0;
         d.settings.tiltStep = 15.0;
@@ -344,7 +348,7 @@ class SurfaceDialogTest : public DialogCommandTest {
 protected:
     void SetUp() override {
         DialogCommandTest::SetUp();
-        ASSERT_TRUE(loadPaletteTable());
+        if (HasFatalFailure()) return;
         DocumentRecord& d = *currentDocument;
         d.settings.unitWords[0] = kMetres;
         d.settings.modificationRange = 10.0;

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <memory>
 #include <span>
 #include <type_traits>
 #include <vector>
@@ -194,56 +196,64 @@ Result writeBinaryFrame(std::int32_t file, int binaryIndex, WriteModel writeMode
 // the model's reference table.
 Site3DHandle edgeOfReference(std::int32_t ref) { return get3DEdgeOfRef(std::abs(ref)); }
 
-// The face's references (as many as its edge list and its array hold).
-int faceReferences(Handle face, const std::int32_t*& refs) {
-    const Handle h = get3DFaceEdgeRefs(face);
-    refs = h ? static_cast<const std::int32_t*>(h->data) : nullptr;
-    if (!refs) return 0;
-    return std::min<int>(get3DFaceEdgeCount(face), getHandleSize(h) / static_cast<int>(sizeof(std::int32_t)));
-}
-
-// A face of a section: its index in the model's list, its record and what
-// the later passes read of it.
+// A face of a section: its index in the model's list and what the later
+// passes read of its record, the number of its references among them.
 struct SectionFace {
     int index = 0;
-    Handle face = nullptr;
     Site3DHandle normal = 0;
+    std::int32_t referenceCount = 0;
     std::uint8_t status = 0;
     bool reversed = false;
 };
-using ClassFaces = std::vector<SectionFace>;
 
-SectionFace sectionFaceOf(int index, Handle face) {
-    return {index, face, get3DFaceNormal(face), faceStatus(face), is3DFaceReversed(face) != 0};
-}
+// The faces of one material class in list order, and their references one
+// face after the other: read from the model in one pass, so that the later
+// passes never go back to the face records.
+struct ClassFaces {
+    std::vector<SectionFace> faces;
+    std::vector<std::int32_t> references;
 
-// The model's faces of each material class 1 to 6 (index 0 unused), in list
-// order, from one pass over the model.
-std::array<ClassFaces, 7> facesByClass() {
-    std::array<ClassFaces, 7> classes;
-    if (emptyModel) return classes;
+    void clear() {
+        faces.clear();
+        references.clear();
+    }
+    void add(int index, Handle face) {
+        const std::int32_t* refs = nullptr;
+        const int n = get3DFaceReferenceItems(face, refs);
+        faces.push_back({index, get3DFaceNormal(face), n, faceStatus(face), is3DFaceReversed(face) != 0});
+        references.insert(references.end(), refs, refs + n);
+    }
+};
+
+// Fills the model's faces of each material class 1 to 6 (index 0 unused),
+// in list order, from one pass over the model.
+void facesByClass(std::array<ClassFaces, 7>& classes) {
+    for (ClassFaces& c : classes) c.clear();
+    if (emptyModel) return;
     // Each list gets room for every face up front: the room is only
     // address space until used, and a list of a million faces that grows
-    // copies itself into fresh memory again and again.
-    const int count = get3DFaceCount();
-    for (std::size_t body = 1; body <= 6; ++body)
-        classes[body].reserve(static_cast<std::size_t>(std::max(count, 0)));
-    for (int i = 0; i < count; ++i) {
+    // copies itself into fresh memory again and again.  Most faces are
+    // triangles.
+    const auto count = static_cast<std::size_t>(std::max(get3DFaceCount(), 0));
+    for (std::size_t body = 1; body <= 6; ++body) {
+        classes[body].faces.reserve(count);
+        classes[body].references.reserve(3 * count);
+    }
+    for (int i = 0; i < get3DFaceCount(); ++i) {
         Handle face = get3DFace(i);
         const int body = face ? get3DFaceBody(face) : 0;
-        if (body >= 1 && body <= 6) classes[static_cast<std::size_t>(body)].push_back(sectionFaceOf(i, face));
+        if (body >= 1 && body <= 6) classes[static_cast<std::size_t>(body)].add(i, face);
     }
-    return classes;
 }
 
 ClassFaces facesOfClass(int materialClass) {
-    ClassFaces faces;
-    if (emptyModel) return faces;
+    ClassFaces c;
+    if (emptyModel) return c;
     for (int i = 0; i < get3DFaceCount(); ++i) {
         Handle face = get3DFace(i);
-        if (face && get3DFaceBody(face) == materialClass) faces.push_back(sectionFaceOf(i, face));
+        if (face && get3DFaceBody(face) == materialClass) c.add(i, face);
     }
-    return faces;
+    return c;
 }
 
 // The numbers of a face section, kept beside the model rather than in its
@@ -255,6 +265,9 @@ ClassFaces facesOfClass(int materialClass) {
 // so that no section pays for a pass over every record of the model.
 class SectionNumbering {
 public:
+    // Puts back to 0 what the last numbering numbered, while the faces it
+    // numbered are still where it read them.
+    void forget();
     // The faces of the section, the list numbered last; its owner keeps it
     // until the next numbering.
     std::span<const SectionFace> faces;
@@ -262,11 +275,9 @@ public:
     std::vector<Site3DHandle> vertices;
     std::vector<Site3DHandle> normals;
     // The edges of the faces' references in their order, each with the sign
-    // of its reference (0 for an edge outside the model), and the number of
-    // references of each face: the later passes read them in order instead
-    // of going back to the model.
+    // of its reference (0 for an edge outside the model): the later passes
+    // read them in order instead of going back to the model.
     std::vector<Site3DHandle> referenceEdges;
-    std::vector<std::int32_t> referenceCounts;
     // What the edge block reads of each numbered edge, in the order of
     // `edges`: read once, in handle order, while numbering.
     struct EdgeFields {
@@ -277,6 +288,8 @@ public:
         std::uint8_t status = 0;
     };
     std::vector<EdgeFields> edgeFields;
+    // The points of the normals while the corners are written.
+    std::vector<Point3D> normalPoints;
 
     // Numbers the faces (of one material class) and what they use; true
     // when one of them has a hidden edge.
@@ -296,7 +309,6 @@ private:
     bool hasVertex(Site3DHandle v) const { return v > 0 && static_cast<std::size_t>(v) < vertex_.size(); }
     bool hasEdge(Site3DHandle e) const { return e > 0 && static_cast<std::size_t>(e) < edge_.size(); }
     bool hasFace(int index) const { return index >= 0 && static_cast<std::size_t>(index) < face_.size(); }
-    void clearPrevious();
     // Numbers the marked entries of `numbers` in order, keeping them.
     static void numberMarked(std::vector<std::int32_t>& numbers, int mark, bool asNormals, std::int32_t& count,
                              std::vector<Site3DHandle>& kept);
@@ -306,18 +318,32 @@ private:
     std::vector<std::int32_t> face_;
 };
 
-void SectionNumbering::clearPrevious() {
-    for (auto* list : {&vertices, &normals})
-        for (Site3DHandle v : *list) vertex_[static_cast<std::size_t>(v)] = 0;
-    for (Site3DHandle e : edges) edge_[static_cast<std::size_t>(e)] = 0;
-    for (const SectionFace& f : faces)
-        if (hasFace(f.index)) face_[static_cast<std::size_t>(f.index)] = 0;
+void SectionNumbering::forget() {
+    // An entry at a time while the last numbering used few of them; a
+    // numbering that used a good part of an array has it cleared whole,
+    // which streams instead of stepping through it.
+    const auto clear = [](std::vector<std::int32_t>& numbers, std::size_t used, const auto& each) {
+        if (used * 8 > numbers.size())
+            std::fill(numbers.begin(), numbers.end(), 0);
+        else
+            each();
+    };
+    clear(vertex_, vertices.size() + normals.size(), [&] {
+        for (auto* list : {&vertices, &normals})
+            for (Site3DHandle v : *list) vertex_[static_cast<std::size_t>(v)] = 0;
+    });
+    clear(edge_, edges.size(), [&] {
+        for (Site3DHandle e : edges) edge_[static_cast<std::size_t>(e)] = 0;
+    });
+    clear(face_, faces.size(), [&] {
+        for (const SectionFace& f : faces)
+            if (hasFace(f.index)) face_[static_cast<std::size_t>(f.index)] = 0;
+    });
     vertices.clear();
     normals.clear();
     edges.clear();
     faces = {};
     referenceEdges.clear();
-    referenceCounts.clear();
     edgeFields.clear();
     // Every entry is 0 now; a grown model adds zeros.
     vertex_.resize(static_cast<std::size_t>(site3DVertexCount()) + 1, 0);
@@ -348,7 +374,7 @@ void SectionNumbering::numberMarked(std::vector<std::int32_t>& numbers, int mark
 }
 
 bool SectionNumbering::number(const ClassFaces& classFaces, BinaryCounts& c) {
-    clearPrevious();
+    forget();
     c = BinaryCounts{};
     // Marks an entry once and keeps it in the list of its kind.
     const auto mark = [](std::vector<std::int32_t>& numbers, Site3DHandle h, int markValue,
@@ -358,26 +384,21 @@ bool SectionNumbering::number(const ClassFaces& classFaces, BinaryCounts& c) {
         kept.push_back(h);
         entry = markValue;
     };
-    // Most faces are triangles.
-    faces = classFaces;
-    referenceCounts.reserve(classFaces.size());
-    referenceEdges.reserve(3 * classFaces.size());
-    normals.reserve(classFaces.size());
-    edges.reserve(3 * classFaces.size());
-    for (const SectionFace& f : classFaces) {
+    faces = classFaces.faces;
+    normals.reserve(faces.size());
+    referenceEdges.reserve(classFaces.references.size());
+    edges.reserve(classFaces.references.size());
+    for (const SectionFace& f : faces) {
         const Site3DHandle normal = f.normal;
         if (hasVertex(normal) && vertex_[static_cast<std::size_t>(normal)] == 0)
             mark(vertex_, normal, kNormalMark, normals);
-        const std::int32_t* refs = nullptr;
-        const int n = faceReferences(f.face, refs);
-        referenceCounts.push_back(n);
-        for (int k = 0; k < n; ++k) {
-            const Site3DHandle e = edgeOfReference(refs[k]);
-            referenceEdges.push_back(!hasEdge(e) ? 0 : refs[k] < 0 ? -e : e);
-            if (hasEdge(e)) mark(edge_, e, kVertexMark, edges);
-        }
-        c.refs += n;
     }
+    for (const std::int32_t ref : classFaces.references) {
+        const Site3DHandle e = edgeOfReference(ref);
+        referenceEdges.push_back(!hasEdge(e) ? 0 : ref < 0 ? -e : e);
+        if (hasEdge(e)) mark(edge_, e, kVertexMark, edges);
+    }
+    c.refs = static_cast<std::int32_t>(classFaces.references.size());
     // In list order: the edges; then, reading the edge records in handle
     // order rather than in the faces' order, their corners; the corners,
     // the normals (a normal that is also a corner is numbered as a corner),
@@ -414,7 +435,7 @@ Result writeFaceModel(std::int32_t file, const ClassFaces& classFaces, SectionNu
     BlockWriter block(file);
     std::size_t next = 0;
     for (std::size_t i = 0; i < m.faces.size(); ++i) {
-        const std::size_t n = static_cast<std::size_t>(m.referenceCounts[i]);
+        const auto n = static_cast<std::size_t>(m.faces[i].referenceCount);
         const Site3DHandle* edges = m.referenceEdges.data() + next;
         next += n;
         // A reversed face runs its references backwards, each the other way.
@@ -436,7 +457,7 @@ Result writeFaceModel(std::int32_t file, const ClassFaces& classFaces, SectionNu
     bool ok = true;
     for (std::size_t i = 0; i < m.faces.size() && ok; ++i) {
         const SectionFace& face = m.faces[i];
-        const std::int32_t n = m.referenceCounts[i];
+        const std::int32_t n = face.referenceCount;
         const std::size_t at = records.size();
         records.resize(at + kFaceRecordSize, 0);
         std::uint8_t* record = records.data() + at;
@@ -466,8 +487,23 @@ Result writeFaceModel(std::int32_t file, const ClassFaces& classFaces, SectionNu
     r = tickAfter(block.flush());
     if (r != Result::Written) return r;
 
-    for (Site3DHandle v : m.vertices) block.point(get3DVertexPoint(v));
-    for (Site3DHandle v : m.normals) block.point(get3DVertexPoint(v));
+    // The corners, then the normals.  Both lists run in handle order and
+    // their records lie mixed in the model's vertex array: one walk reads
+    // each record once, writing the corners as it goes and keeping the
+    // normals' points for after them.
+    std::vector<Point3D>& normalPoints = m.normalPoints;
+    normalPoints.clear();
+    std::size_t nextNormal = 0;
+    const auto keepNormalsBefore = [&](Site3DHandle limit) {
+        for (; nextNormal < m.normals.size() && m.normals[nextNormal] < limit; ++nextNormal)
+            normalPoints.push_back(get3DVertexPoint(m.normals[nextNormal]));
+    };
+    for (Site3DHandle v : m.vertices) {
+        keepNormalsBefore(v);
+        block.point(get3DVertexPoint(v));
+    }
+    keepNormalsBefore(std::numeric_limits<Site3DHandle>::max());
+    for (const Point3D& p : normalPoints) block.point(p);
     r = tickAfter(block.flush());
     if (r != Result::Written) return r;
     return tickAfter(writeZeros(file, kBinaryTailSize));
@@ -521,11 +557,39 @@ PartWriteResult writeFaceBinarySection(std::int32_t file, int materialClass) {
     return writeFaceSection(file, materialClass, faces, numbering);
 }
 
+namespace {
+
+// The work space of the face sections: the faces of each class and their
+// numbering, sized by the model.  Like the numbers that once stood in the
+// model's own tags it stays while the model is open, so that writing the
+// sections again does not allocate and touch anew the hundred megabytes a
+// large model needs; the model's close releases it.
+struct FaceSectionWork {
+    std::array<ClassFaces, 7> classes;
+    SectionNumbering numbering;
+};
+std::unique_ptr<FaceSectionWork> faceSectionWork;
+
+void releaseFaceSectionWork() { faceSectionWork.reset(); }
+
+FaceSectionWork& openFaceSectionWork() {
+    if (!faceSectionWork) {
+        faceSectionWork = std::make_unique<FaceSectionWork>();
+        releaseWithModel(releaseFaceSectionWork);
+    }
+    return *faceSectionWork;
+}
+
+}  // namespace
+
 PartWriteResult writeFaceBinarySections(std::int32_t file) {
     // One pass sorts the faces into their classes, and one numbering serves
-    // the six sections.
-    const std::array<ClassFaces, 7> classes = facesByClass();
-    SectionNumbering numbering;
+    // the six sections; the last write's numbers go before its faces do.
+    FaceSectionWork& work = openFaceSectionWork();
+    SectionNumbering& numbering = work.numbering;
+    numbering.forget();
+    std::array<ClassFaces, 7>& classes = work.classes;
+    facesByClass(classes);
     Result r = Result::Written;
     for (int materialClass : kClassesInFileOrder)
         if (r == Result::Written)
@@ -593,7 +657,7 @@ void getDatabasePolygon(int faceIndex, int& count, Point3D points[4]) {
     if (faceIndex < 0 || faceIndex >= get3DFaceCount()) return;
     Handle face = get3DFace(faceIndex);
     const std::int32_t* refs = nullptr;
-    const int n = faceReferences(face, refs);
+    const int n = get3DFaceReferenceItems(face, refs);
     if (n < 3) return;
     const double tol = modelTolerance();
     const bool inSpace = get3DFaceKind(face) == static_cast<int>(FaceKind::FirstWall);

@@ -619,6 +619,20 @@ Handle get3DFaceEdgeRefs(Handle f) {
     }
     return p->record.refs;
 }
+int get3DFaceReferenceItems(Handle f, const std::int32_t*& refs) {
+    refs = nullptr;
+    if (!f) return 0;
+    const PooledFace* p = pooledFace(f);
+    int n = 0;
+    if (p->record.inlineRefs) {
+        refs = p->refItems;
+        n = p->record.inlineRefCount;
+    } else if (const Handle h = p->record.refs; h && h->data) {
+        refs = static_cast<const std::int32_t*>(h->data);
+        n = getHandleSize(h) / static_cast<int>(sizeof(std::int32_t));
+    }
+    return refs ? std::min(n, get3DFaceEdgeCount(f)) : 0;
+}
 int get3DFaceNormal(Handle f) {
     const Face3D* r = faceRecord(f);
     return r ? r->normal : 0;

@@ -232,6 +232,12 @@ Handle new3DFaceEdgeRefs(Handle f, int n);
 IntList get3DFaceEdgeList(Handle f);
 int get3DFaceEdgeCount(Handle f);
 Handle get3DFaceEdgeRefs(Handle f);
+// The face's references as a reader takes them, as many as both its edge
+// list and its array hold, and where they lie (null with none).  Unlike
+// get3DFaceEdgeRefs it makes no Handle for references kept in the face's
+// own record, so that reading every face of a large model touches only the
+// face records.
+int get3DFaceReferenceItems(Handle f, const std::int32_t*& refs);
 int get3DFaceNormal(Handle f);
 int is3DFaceReversed(Handle f);
 int is3DFaceHidden(Handle f);

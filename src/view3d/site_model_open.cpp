@@ -221,7 +221,18 @@ bool open3DModel(int mode) {
     return true;
 }
 
+namespace {
+std::vector<void (*)()> releasedWithModel;
+}  // namespace
+
+void releaseWithModel(void (*release)()) {
+    if (release &&
+        std::find(releasedWithModel.begin(), releasedWithModel.end(), release) == releasedWithModel.end())
+        releasedWithModel.push_back(release);
+}
+
 int close3DModel(int) {
+    for (void (*release)() : releasedWithModel) release();
     releaseCellLoops();
     closeBuilderLists();
     closeModelStore();

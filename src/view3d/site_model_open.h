@@ -24,6 +24,11 @@ bool open3DModel(int mode);
 // Releases everything open3DModel made; returns 0.
 int close3DModel(int unused = 0);
 bool site3DModelOpen();
+// Work space that a reader of the model keeps sized by it while it is open
+// (a writer's numbering of its records) is released by `release` when the
+// model closes.  Each function is called once per close however often it
+// was added.
+void releaseWithModel(void (*release)());
 
 // Tolerance for a site extent: 1e-6 when a coordinate is 100,000 or more in
 // absolute value, 1e-8 when all are below 1000, else 1e-7; 1e-8 without an

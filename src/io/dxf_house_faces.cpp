@@ -1,12 +1,14 @@
 // The block models (houses) of the 3D export: their walls from the terrain
 // up to the wall top, the flat top, and the roof planes, as 3DFACEs in one
 // block each for the walls and the roof.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "database/document_record.h"
+#include "database/insertion_followups.h"
 #include "database/record_access.h"
 #include "database/site_boundary.h"
 #include "docfile/library_part.h"
@@ -28,7 +30,6 @@ constexpr double kProfileLift = 0.002;
 constexpr std::int32_t kHouseLayer = 111;
 constexpr std::size_t kPrefixLength = 20;
 constexpr std::size_t kBlockNameLength = 32;
-constexpr int kFlatRoof = 3;
 constexpr int kSingleFaceRing = 4;  // a triangle, closed
 constexpr int kQuadRing = 5;        // a quadrilateral, closed
 
@@ -374,7 +375,7 @@ void exportBlockModels3D() {
         faces.clear();
         buildBlockModelWallFaces(i, ground, faces);
         writeFaceBlock(faces, "HOUSE_WALLS", m->props.colour);
-        if (m->roofType == kFlatRoof) continue;
+        if (m->roofType == FlatRoofType) continue;
         faces.clear();
         buildRoofFaces(*m, faces);
         writeFaceBlock(faces, "ROOF", m->props2.colour);

@@ -1,6 +1,5 @@
 #include "io/polyface_mesh.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace {

@@ -7,7 +7,9 @@
 #include <array>
 #include <map>
 #include <cmath>
+#include <cstring>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -347,12 +349,30 @@ TEST_F(DxfSiteModelTest, SaveAsDxf3DWritesTheSiteAsMeshesAndTheHouseAsFaces) {
     EXPECT_EQ(readRecordCounts(f, "SURFACE"), surface);
     EXPECT_GT(readRecordCounts(f, "WALL_1").records, 0);
 
-    // The house: walls and top as 3DFACEs whose inner edges are invisible,
-    // the roof in its own block.
+    // The house: walls and top as 3DFACEs, read back with the corners and
+    // invisible edges the house's faces have, the roof in its own block.
+    std::vector<HouseFace> expected;
+    ASSERT_TRUE(open3DModel(2));
+    ASSERT_EQ(computeEarthBalance(2, nullptr), 1);
+    buildBlockModelWallFaces(blockModel_, collectFacesNearBlockModels(), expected);
+    close3DModel(2);
     const std::vector<std::string> walls = linesWith(f, "3dface HOUSE_WALLS_ID1 ");
-    EXPECT_GT(walls.size(), 4u) << all;
+    ASSERT_EQ(walls.size(), expected.size()) << all;
     int withInvisible = 0;
-    for (const std::string& w : walls) withInvisible += w.rfind("3dface HOUSE_WALLS_ID1 0 ", 0) != 0;
+    for (std::size_t i = 0; i < walls.size(); ++i) {
+        std::istringstream in(walls[i].substr(std::strlen("3dface HOUSE_WALLS_ID1 ")));
+        int invisible = -1;
+        in >> invisible;
+        EXPECT_EQ(invisible, expected[i].invisible) << walls[i];
+        withInvisible += invisible != 0;
+        for (const Point3D& c : expected[i].corner) {
+            double x = 0, y = 0, z = 0;
+            in >> x >> y >> z;
+            EXPECT_NEAR(x, c.x, 1e-7) << walls[i];
+            EXPECT_NEAR(y, c.y, 1e-7) << walls[i];
+            EXPECT_NEAR(z, c.z, 1e-7) << walls[i];
+        }
+    }
     EXPECT_GT(withInvisible, 0) << all;
     EXPECT_FALSE(linesWith(f, "3dface ROOF_ID2 ").empty()) << all;
 }

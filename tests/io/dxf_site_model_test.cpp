@@ -145,33 +145,6 @@ private:
     VertexListItem item;
 };
 
-// Everything the facts script states about one drawing.
-std::vector<std::string> siteModelFacts(const std::string& file) {
-    const pil::PythonRun run = pil::runPython(
-        "import runpy, sys\nsys.argv = ['facts', sys.argv[1]]\n"
-        "runpy.run_path('" LUMBRIX_SOURCE_DIR
-        "/tests/support/ezdxf_site_model_facts.py', run_name='__main__')\n",
-        file);
-    EXPECT_TRUE(run.ok) << run.output;
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < run.output.size()) {
-        const std::size_t end = run.output.find('\n', start);
-        lines.push_back(run.output.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return lines;
-}
-
-// The value after the prefix on the first line that starts with it.
-double valueAfter(const std::vector<std::string>& lines, const std::string& prefix) {
-    for (const std::string& l : lines)
-        if (l.rfind(prefix, 0) == 0) return std::stod(l.substr(prefix.size()));
-    ADD_FAILURE() << "no line " << prefix;
-    return 0.0;
-}
-
 // What the face records of the model's faces of a kind must be: records,
 // triangles among them and records with a hidden edge (a face of more
 // than four edges is a fan of triangles with hidden inner edges).
@@ -281,17 +254,6 @@ protected:
         insertStraightLane(2, {10.5, 70.5, 5}, {40.5, 70.5, 6}, 2.0, LaneSegmentFlag::Path);
         DispatchMenuCommand(kBuildSurface, 0);
     }
-    // The plan area of the site boundary.
-    static double boundaryArea() {
-        std::int32_t count = 0;
-        const Handle nodes = boundaryNodes(count);
-        double a = 0.0;
-        for (int i = 0; i + 1 < count; ++i) {
-            const Point3D* p = handleData<Point3D>(nodes);
-            a += p[i].x * p[i + 1].y - p[i + 1].x * p[i].y;
-        }
-        return std::fabs(a / 2.0);
-    }
     std::string saveAs3D(const std::string& name) {
         const std::string file = path(name);
         dialog_test::ModalScript script({[file] { chooseInFileDialog(file, kDxf3DLine); }});
@@ -336,10 +298,8 @@ TEST_F(DxfSiteModelTest, SaveAsDxf3DWritesTheSiteAsMeshesAndTheHouseAsFaces) {
     EXPECT_GT(valueAfter(f, "mesh SURFACE nv "), 0.0);
 
     // The tops of the terrain and the features cover the site once.
-    double top = 0.0;
-    for (const std::string& l : linesWith(f, "area "))
-        if (l.rfind("area WALL_", 0) != 0) top += std::stod(l.substr(l.rfind(' ') + 1));
-    const double site = boundaryArea();
+    const double top = topFacesArea(f);
+    const double site = siteBoundaryArea();
     EXPECT_NEAR(top, site, 1e-9 * site) << all;
     EXPECT_EQ(valueAfter(f, "unmatched-edges "), modelUnmatchedEdges()) << all;
 
@@ -443,10 +403,8 @@ TEST_F(DxfSiteModelTest, LargeMeshesGoOnInNewMeshesThatTogetherCoverTheSite) {
         EXPECT_LE(nv, 40) << m;
         EXPECT_LE(nf, 40) << m;
     }
-    double top = 0.0;
-    for (const std::string& l : linesWith(f, "area "))
-        if (l.rfind("area WALL_", 0) != 0) top += std::stod(l.substr(l.rfind(' ') + 1));
-    EXPECT_NEAR(top, boundaryArea(), 1e-9 * boundaryArea()) << all;
+    const double top = topFacesArea(f);
+    EXPECT_NEAR(top, siteBoundaryArea(), 1e-9 * siteBoundaryArea()) << all;
     EXPECT_EQ(valueAfter(f, "unmatched-edges "), modelUnmatchedEdges()) << all;
 }
 

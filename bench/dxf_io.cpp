@@ -12,6 +12,14 @@
 // on its own as cold_ms, since it is what a user who opens a drawing sees.
 // As in the program, the desktop is up before the import starts and the
 // items are not drawn one by one (File > Open draws the fitted view once).
+//
+// The 3D export's meshes: BM_WriteFaceMesh/<n> writes the terrain surface of
+// the earth-balance site over an n x n height grid (its site model built
+// once, untimed) as polyface meshes into a new drawing; each corner is
+// numbered through the mesh's vertex hash, so /500 costs about four times
+// /250 (a search of the vertex list would cost the square of each mesh's
+// size, up to the 32767 vertices of one mesh).
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -20,6 +28,7 @@
 #include <string>
 
 #include "database/document_record.h"
+#include "earth_balance_site.h"
 #include "database/document_tables.h"
 #include "database/item_insertion.h"
 #include "database/layers.h"
@@ -27,9 +36,14 @@
 #include "desktop/backend.h"
 #include "desktop/message_box.h"
 #include "io/dwg_export.h"
+#include "io/dwg_export_internal.h"
+#include "io/dxf_site_model.h"
 #include "io/dwg_import.h"
 #include "io/transfer_units.h"
 #include "platform/program_resources.h"
+#include "view3d/earth_balance_driver.h"
+#include "view3d/site_model.h"
+#include "view3d/site_model_open.h"
 
 namespace {
 
@@ -191,5 +205,37 @@ void BM_EzdxfWrite(benchmark::State& state) {
     std::remove(out.c_str());
 }
 BENCHMARK(BM_EzdxfWrite)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The terrain surface of the site model as meshes, into a new drawing per
+// iteration (made and freed outside the timing).
+void BM_WriteFaceMesh(benchmark::State& state) {
+    ensureDesktop();
+    metresPerUnit = 1.0;
+    earthsite::SiteDocument doc(static_cast<int>(state.range(0)));
+    if (!open3DModel(2) || computeEarthBalance(2, nullptr) != 1 || !startDwgKit()) {
+        state.SkipWithError("the site model was not built");
+        close3DModel(2);
+        return;
+    }
+    PropertyBlock p = emptyPropertyBlock();
+    p.layerId = 112;
+    std::int64_t faces = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        dwgExport.drawing = cad::newDrawing();
+        beginDrawingEntities();
+        state.ResumeTiming();
+        writeFaceMesh(dwgExport.model, static_cast<int>(FaceKind::Surface), -1, p);
+        state.PauseTiming();
+        faces = dwgExport.model.count();
+        cad::freeDrawing(dwgExport.drawing);
+        dwgExport.drawing = nullptr;
+        state.ResumeTiming();
+    }
+    cad::shutdownKit();
+    close3DModel(2);
+    state.counters["entities"] = static_cast<double>(faces);
+}
+BENCHMARK(BM_WriteFaceMesh)->Arg(250)->Arg(500)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -15,6 +15,10 @@ namespace desktop::cad {
 namespace {
 
 constexpr double kRadiansToDegrees = 57.29577951307855;
+// POLYLINE flag of a polyface mesh (also set on its VERTEX records that are
+// vertices); VERTEX flag of the mesh's records.
+constexpr int kPolyfaceMesh = 64;
+constexpr int kPolyfaceFaceRecord = 128;
 
 // Whether a table name equals the upper-case name, case aside.
 bool sameName(const std::string& name, const char* upper) {
@@ -322,6 +326,8 @@ void Writer::typeData(const Entity& e) {
     case EntityType::Trace:
     case EntityType::Face3D:
         for (int k = 0; k < 4; ++k) point(k, d.point[k]);
+        // A 3DFACE's invisible edges.
+        if (e.header.type == EntityType::Face3D && d.flag[0] != 0) integer(70, d.flag[0]);
         break;
     case EntityType::Insert:
         group(2, blockName(d.block, d.name));
@@ -340,11 +346,17 @@ void Writer::typeData(const Entity& e) {
         integer(66, 1);
         point(0, {0.0, 0.0, d.point[0].z});
         integer(70, d.flag[0]);
+        // A polyface mesh states its vertex and face counts.
+        if ((d.flag[0] & kPolyfaceMesh) != 0) integer(71, d.flag[1]), integer(72, d.flag[2]);
         break;
     case EntityType::Vertex:
         point(0, d.point[0]);
         if (d.real[2] != 0.0) number(42, d.real[2]);
         integer(70, d.flag[0]);
+        // A face record of a polyface mesh (not one of its vertices): its
+        // vertex numbers.
+        if ((d.flag[0] & (kPolyfaceFaceRecord | kPolyfaceMesh)) == kPolyfaceFaceRecord)
+            for (int k = 1; k <= 4; ++k) integer(70 + k, d.flag[k]);
         break;
     default:
         break;

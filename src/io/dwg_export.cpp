@@ -20,7 +20,7 @@
 #include "io/cad_colours.h"
 #include "io/dwg_export_internal.h"
 #include "io/dwg_import.h"
-#include "io/pending_exchange.h"
+#include "io/dxf_site_model.h"
 #include "io/transfer_units.h"
 #include "plateaus/plateau_table.h"
 #include "platform/alerts.h"
@@ -132,12 +132,15 @@ void viewOfExtent(double w, double h, double& height, double& aspect) {
     aspect = 1.0;
 }
 
+bool dwgExportCancelled() { return dwgExport.cancelled; }
+
 double toUnits(double metres) { return metres / metresPerUnit; }
 cad::Vec3 toUnits(const Point3D& p) { return {toUnits(p.x), toUnits(p.y), toUnits(p.z)}; }
 
 bool DwgExport(const char* path, int exportType) {
     dwgExport.blockCounter = 0;
     dwgExport.failed = false;
+    dwgExport.cancelled = false;
     if (inputControl) inputControl->beginProgress();
     if (!startDwgKit()) {
         dwgExport.failed = true;
@@ -153,13 +156,17 @@ bool DwgExport(const char* path, int exportType) {
             setUpExportHeader(exportType);
             const int layers = currentDocument ? currentDocument->layers.count : -1;
             if (layers >= 0) dwgExport.layerMap.reserve(std::min<std::size_t>(layers, kMaxLayerEntries));
-            if (isPlanExport(exportType))
+            if (isPlanExport(exportType)) {
                 exportPlanDrawing();
-            else if (is3DExport(exportType) && !export3DModel())
-                dwgExport.failed = true;
+            } else if (is3DExport(exportType)) {
+                const ModelExportResult model = export3DModel();
+                dwgExport.cancelled = model == ModelExportResult::Cancelled;
+                if (model != ModelExportResult::Written) dwgExport.failed = true;
+            }
             dwgExport.layerMap.clear();
             dwgExport.layerMap.shrink_to_fit();
-            saveExportDrawing(path);
+            // A cancelled export leaves no file.
+            if (!dwgExport.cancelled) saveExportDrawing(path);
             cad::freeDrawing(dwgExport.drawing);
             dwgExport.drawing = nullptr;
         }
@@ -171,6 +178,21 @@ bool DwgExport(const char* path, int exportType) {
 }
 
 // ---- tables -------------------------------------------------------------------------------
+
+void beginDrawingEntities() {
+    cad::KitHandle modelSpace = 0;
+    if (!cad::blockHeaders(dwgExport.drawing).findByName("*MODEL_SPACE", modelSpace) ||
+        !cad::entityList(dwgExport.drawing, modelSpace, dwgExport.model))
+        dwgExport.failed = true;
+    exportLineTypes();
+    exportLayers();
+    dwgExport.blockNames = SymbolNameTable{};
+    dwgExport.blockNames.maximumLength = kCadNameLength;
+    dwgExport.documentBlocks.clear();
+    std::string ignored;
+    for (const char* layout : {"$MODEL_SPACE", "$PAPER_SPACE"})
+        makeUniqueSymbolName(dwgExport.blockNames, ignored, layout);
+}
 
 void exportLineTypes() {
     LineStyleTable* styles = currentLineStyleTable();

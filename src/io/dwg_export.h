@@ -11,6 +11,8 @@ struct DimensionRecord;
 // Writes the drawing at path; true when no step failed. A failed step does
 // not stop the export, so a file may exist although false is returned.
 bool DwgExport(const char* path, int exportType);
+// Whether the user cancelled the last DwgExport (it then wrote no file).
+bool dwgExportCancelled();
 
 // Writes an item that a dimension draws into the open export block (a text
 // item, kind 6, as its lines of text; a line or arc as one entity); false

@@ -44,6 +44,8 @@ int entityTypeOf(ExportEntityCode code) {
         return cad::EntityType::SeqEnd;
     case ExportEntityCode::EndBlock:
         return cad::EntityType::EndBlock;
+    case ExportEntityCode::Face3D:
+        return cad::EntityType::Face3D;
     }
     return cad::EntityType::Unknown;
 }

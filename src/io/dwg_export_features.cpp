@@ -42,14 +42,6 @@ cad::EntityList& model() { return dwgExport.model; }
 
 bool live(const ItemHeader* h) { return h && h->state > 0; }
 
-// The records a Handle of T really holds, at most count.
-template <class T>
-const T* recordsOf(Handle h, int count, int& out) {
-    const int room = h ? getHandleSize(h) / static_cast<int>(sizeof(T)) : 0;
-    out = std::clamp(count, 0, room);
-    return out > 0 ? handleData<T>(h) : nullptr;
-}
-
 void writeVertexListMember(const VertexListItem& v, cad::EntityList& list, bool curveRuns) {
     switch (v.header.kind) {
     case Kind::Polyline:

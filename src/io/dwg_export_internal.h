@@ -7,6 +7,7 @@
 //
 // Every length written is metres divided by metresPerUnit; coordinates are
 // absolute, also inside blocks, whose single INSERT sits at the origin.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -44,6 +45,7 @@ enum class ExportEntityCode {
     EndBlock = 10007,
     MeshVertex = 10008,    // prepared VERTEX data
     MeshPolyline = 10009,  // prepared POLYLINE data
+    Face3D = 10010,        // prepared 3DFACE data
 };
 
 struct LayerHandleEntry {
@@ -54,6 +56,8 @@ struct LayerHandleEntry {
 struct DwgExportContext {
     cad::Drawing* drawing = nullptr;
     bool failed = false;
+    // The user cancelled the export (set with failed).
+    bool cancelled = false;
     std::vector<LayerHandleEntry> layerMap;
     std::int32_t blockPen = -1;
     std::int32_t blockLineStyle = -1;
@@ -79,6 +83,14 @@ struct DwgExportContext {
 
 extern DwgExportContext dwgExport;
 
+// The records a Handle of T really holds, at most count (out: how many).
+template <class T>
+const T* recordsOf(Handle h, int count, int& out) {
+    const int room = h ? getHandleSize(h) / static_cast<int>(sizeof(T)) : 0;
+    out = std::clamp(count, 0, room);
+    return out > 0 ? handleData<T>(h) : nullptr;
+}
+
 // Metres to drawing units.
 double toUnits(double metres);
 cad::Vec3 toUnits(const Point3D& p);
@@ -90,6 +102,10 @@ cad::Vec3 toUnits(const Point3D& p);
 void viewOfExtent(double w, double h, double& height, double& aspect);
 void exportLineTypes();
 void exportLayers();
+// The entity list of *MODEL_SPACE, the line types and layers, and the names
+// of the blocks written so far (the two layouts'): what every export writes
+// before its entities.
+void beginDrawingEntities();
 // The dimension style whose arrow size, gap, text height and colours are
 // those of the record: 0 for the drawing's current settings, an existing
 // style, or a new one named DIMSTYLE, DIMSTYLE0, DIMSTYLE1, ...

@@ -375,18 +375,7 @@ void writeArcRecord(const CircleItem& arc, cad::EntityList& list, bool wholeDegr
 void exportPlanDrawing() {
     DocumentRecord* doc = currentDocument;
     initExportProgress();
-    cad::KitHandle modelSpace = 0;
-    if (!cad::blockHeaders(dwgExport.drawing).findByName("*MODEL_SPACE", modelSpace) ||
-        !cad::entityList(dwgExport.drawing, modelSpace, dwgExport.model))
-        dwgExport.failed = true;
-    exportLineTypes();
-    exportLayers();
-    dwgExport.blockNames = SymbolNameTable{};
-    dwgExport.blockNames.maximumLength = kCadNameLength;
-    dwgExport.documentBlocks.clear();
-    std::string ignored;
-    for (const char* layout : {"$MODEL_SPACE", "$PAPER_SPACE"})
-        makeUniqueSymbolName(dwgExport.blockNames, ignored, layout);
+    beginDrawingEntities();
     if (!doc) return;
 
     lockKindTable(Kind::Point);

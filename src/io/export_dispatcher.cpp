@@ -201,7 +201,9 @@ WriteOutcome writeThroughGlobalFile(WriterKind kind, const std::string& temporar
 WriteOutcome runWriter(int type, WriterKind kind, const ReplacementFile& file, bool quiet) {
     switch (kind) {
     case WriterKind::Drawing:
-        return outcome(DwgExport(file.temporaryPath().c_str(), type) && file.syncToDisk());
+        if (!DwgExport(file.temporaryPath().c_str(), type))
+            return dwgExportCancelled() ? WriteOutcome::Cancelled : WriteOutcome::Failed;
+        return outcome(file.syncToDisk());
     case WriterKind::Picture:
         return outcome(exportPicture(file.temporaryPath().c_str()) && file.syncToDisk());
     default:

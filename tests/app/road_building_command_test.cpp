@@ -20,6 +20,7 @@
 #include "roads/element_sets.h"
 #include "roads/lane_records.h"
 #include "roads/road_building.h"
+#include "support/straight_lanes.h"
 
 namespace fs = std::filesystem;
 
@@ -34,16 +35,7 @@ void runCommand(int id) { DispatchMenuCommand(id, 0); }
 
 // A road lane of one straight segment as the road tool stores it.
 void insertRoadLane(std::int32_t segmentId, Point3D from, Point3D to) {
-    DBLaneSegment s;
-    s.header.itemId = segmentId;
-    ASSERT_TRUE(s.buildStraight(from, to, 4.0, true));
-    s.props.flags |= LaneSegmentFlag::Road;
-    DBLane lane;
-    ASSERT_TRUE(makeTemporaryLane(lane) && lane.segments.reset(5, 5));
-    ASSERT_TRUE(lane.appendSegment(s));
-    ASSERT_TRUE(lane.calcBounds());
-    newOperationSerial();
-    ASSERT_GE(insertItemChecked(&lane.header, -1), 0);
+    insertStraightLane(segmentId, from, to, 4.0, LaneSegmentFlag::Road);
 }
 
 // Kind, state, serial and item id of every live record of the road tables.

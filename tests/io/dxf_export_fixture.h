@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "database/blocks.h"
+#include "database/site_boundary.h"
 #include "database/document_tables.h"
 #include "database/item_defaults.h"
 #include "database/item_insertion.h"
@@ -103,6 +105,55 @@ inline std::string num(double v) {
     char buf[40];
     std::snprintf(buf, sizeof buf, "%.10g", v);
     return buf;
+}
+
+// What ezdxf reads in a 3D drawing of the site model, one fact a line
+// (tests/support/ezdxf_site_model_facts.py).
+inline std::vector<std::string> siteModelFacts(const std::string& file) {
+    const pil::PythonRun run = pil::runPython(
+        "import runpy, sys\nsys.argv = ['facts', sys.argv[1]]\n"
+        "runpy.run_path('" LUMBRIX_SOURCE_DIR
+        "/tests/support/ezdxf_site_model_facts.py', run_name='__main__')\n",
+        file);
+    EXPECT_TRUE(run.ok) << run.output;
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < run.output.size()) {
+        const std::size_t end = run.output.find('\n', start);
+        lines.push_back(run.output.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return lines;
+}
+
+// The value after the prefix on the first line that starts with it.
+inline double valueAfter(const std::vector<std::string>& lines, const std::string& prefix) {
+    for (const std::string& l : lines)
+        if (l.rfind(prefix, 0) == 0) return std::stod(l.substr(prefix.size()));
+    ADD_FAILURE() << "no line " << prefix;
+    return 0.0;
+}
+
+// The plan area of the current document's site boundary.
+inline double siteBoundaryArea() {
+    std::int32_t count = 0;
+    const Handle nodes = boundaryNodes(count);
+    double a = 0.0;
+    for (int i = 0; i + 1 < count; ++i) {
+        const Point3D* p = handleData<Point3D>(nodes);
+        a += p[i].x * p[i + 1].y - p[i + 1].x * p[i].y;
+    }
+    return std::fabs(a / 2.0);
+}
+
+// The signed plan area of the mesh faces of every block but the site walls:
+// the tops of the terrain and of the features.
+inline double topFacesArea(const std::vector<std::string>& facts) {
+    double top = 0.0;
+    for (const std::string& l : linesWith(facts, "area "))
+        if (l.rfind("area WALL_", 0) != 0) top += std::stod(l.substr(l.rfind(' ') + 1));
+    return top;
 }
 
 class DxfExportTest : public ExportTest {

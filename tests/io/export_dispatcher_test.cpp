@@ -220,30 +220,6 @@ TEST_F(ExportDispatcherTest, DwgIsRefusedBeforeAnyFileIsTouched) {
     EXPECT_EQ(folderNames(), std::set<std::string>{"plan.DWG"});
 }
 
-// A writer that is not built yet says so, naming the file, and the
-// dispatcher does not follow with "Disk is full.".
-TEST_F(ExportDispatcherTest, AWriterNotBuiltYetSaysSoOnceAndKeepsTheTarget) {
-    struct Case {
-        int type;
-        const char* name;
-    };
-    const Case cases[] = {{kFileTypeDxf3D, "model.DXF"}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        dt::clearMessageBoxLog();
-        const std::string target = path(c.name);
-        writeText(target, "kept");
-        EXPECT_FALSE(ExportDispatcher(filePath(target), c.type, false));
-        EXPECT_EQ(messageTexts(),
-                  std::vector<std::string>{"\"" + std::string(c.name) +
-                                           "\" was not saved: this version cannot write files of "
-                                           "this type yet."});
-        EXPECT_EQ(readAll(target), "kept");
-        EXPECT_EQ(folderNames(), std::set<std::string>{c.name});
-        fs::remove(target);
-    }
-}
-
 // The plot-file export plots the drawing into the file in the language of
 // the plot settings, at the stored layout's scale.
 TEST_F(ExportDispatcherTest, APlotFileExportWritesThePlot) {

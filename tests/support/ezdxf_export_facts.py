@@ -61,14 +61,21 @@ def is_layout(name):
     return n.startswith("*MODEL_SPACE") or n.startswith("*PAPER_SPACE") or n in ("$MODEL_SPACE", "$PAPER_SPACE")
 
 
-def facts(path):
-    out = ["== " + path]
-    doc = ezdxf.readfile(path)
-    out.append("version " + doc.dxfversion)
+def version_and_audit(doc):
+    """The version line, then the number of ezdxf's audit errors and a line
+    for each."""
+    out = ["version " + doc.dxfversion]
     auditor = doc.audit()
     out.append("audit errors %d" % len(auditor.errors))
     for err in auditor.errors:
         out.append("audit error %s" % (err.message,))
+    return out
+
+
+def facts(path):
+    out = ["== " + path]
+    doc = ezdxf.readfile(path)
+    out.extend(version_and_audit(doc))
     for name in HEADER:
         if name in doc.header:
             v = doc.header[name]

@@ -153,11 +153,9 @@ INSTANTIATE_TEST_SUITE_P(Dialogs, DialogScreenTest,
                          ::testing::Values(ScreenCase{"Dialog1118", "Layer Settings", layersTemplate},
                                            ScreenCase{"Dialog1119", "New layer name:", newLayerName},
                                            ScreenCase{"Dialog1120", "Current layer name:", renameLayer},
-                                           ScreenCase{"Dialog1019", "Road/Path Crossing's Rounding", rounding}),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-INSTANTIATE_TEST_SUITE_P(PreferencesPages, DialogScreenTest,
-                         ::testing::Values(ScreenCase{"Dialog2000", "", preferencesPage<2000>},
+                                           ScreenCase{"Dialog1019", "Road/Path Crossing's Rounding", rounding},
+                                           // One suite: its X server lives until the last case.
+                                           ScreenCase{"Dialog2000", "", preferencesPage<2000>},
                                            ScreenCase{"Dialog2005", "", preferencesPage<2005>},
                                            ScreenCase{"Dialog2020", "", preferencesPage<2020>},
                                            ScreenCase{"Dialog2030", "", preferencesPage<2030>},

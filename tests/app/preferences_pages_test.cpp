@@ -211,6 +211,18 @@ TEST_F(FrameTest, Dialog2000_WithoutADocumentThePageListStaysOnDrawingUnits) {
     EXPECT_EQ(preferences.i32(pref::LengthUnit), kFeet) << "the units of new documents";
 }
 
+TEST_F(FrameTest, Dialog2000_APageThatCannotOpenEndsTheLoop) {
+    std::vector<int> taken;
+    while (const int dialog = OpenDialog(2000, 2)) taken.push_back(dialog);
+    ASSERT_EQ(taken.size(), static_cast<std::size_t>(kMaxOpenDialogs));
+    // Left by the page change of an earlier run: with no slot free the loop
+    // must not take it for a page asking for another.
+    nextPreferencesPage = 2030;
+    runPreferencesDialog(2000);
+    EXPECT_EQ(nextPreferencesPage, -1);
+    for (int dialog : taken) CloseDialog(dialog);
+}
+
 TEST_F(PreferencesPagesTest, Dialog2005_TheCustomAngleActsAtOnceAndReopensBetween0And180) {
     struct Case {
         const char* typed;

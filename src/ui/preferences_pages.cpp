@@ -116,11 +116,10 @@ int boundedTyped(int dialog, int id, int low, int high, bool* corrected) {
 
 // ---- the page list -----------------------------------------------------------------------------
 
-// One page: its dialog id, the id of its page list, and its fields shown
-// from and stored into the working copy. store is false when a value had to
-// be corrected (the page then stays open).
+// One page: the id of its page list, and its fields shown from and stored
+// into the working copy. store is false when a value had to be corrected
+// (the page then stays open).
 struct PrefsPage {
-    int id;
     int pageList;
     void (*init)(int dialog);
     bool (*store)(int dialog);
@@ -204,7 +203,7 @@ bool store(int dialog) {
     return true;
 }
 
-constexpr PrefsPage kPage{2000, kPageList, init, store};
+constexpr PrefsPage kPage{kPageList, init, store};
 }  // namespace units
 
 // ---- Mouse Constraints (2005) ------------------------------------------------------------------
@@ -265,7 +264,7 @@ bool store(int dialog) {
     return true;
 }
 
-constexpr PrefsPage kPage{2005, kPageList, init, store};
+constexpr PrefsPage kPage{kPageList, init, store};
 }  // namespace mouse
 
 // ---- Dimensions (2020) -------------------------------------------------------------------------
@@ -300,7 +299,7 @@ bool store(int dialog) {
     return true;
 }
 
-constexpr PrefsPage kPage{2020, kPageList, init, store};
+constexpr PrefsPage kPage{kPageList, init, store};
 }  // namespace dimensions
 
 // ---- Autosave (2030) ---------------------------------------------------------------------------
@@ -359,7 +358,7 @@ int procedure(int dialog, DialogEvent* e) {
         enableLimits(dialog, e->itemId == kOn);
         return 1;
     }
-    return pageEvent({2030, kPageList, init, store}, dialog, e);
+    return pageEvent({kPageList, init, store}, dialog, e);
 }
 }  // namespace autosave
 
@@ -389,7 +388,7 @@ bool store(int dialog) {
     return !corrected;
 }
 
-constexpr PrefsPage kPage{2040, kPageList, init, store};
+constexpr PrefsPage kPage{kPageList, init, store};
 }  // namespace display
 
 }  // namespace

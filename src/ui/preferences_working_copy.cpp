@@ -59,14 +59,6 @@ void applyAutosave(const PreferencesWorkingCopy& c) {
     storeAutosavePreferences(preferences, autosaveController);
 }
 
-void storeDocumentDefaults(const PreferencesWorkingCopy& c) {
-    preferences.setI32(pref::DimensionLengthUnit, c.dimLengthUnit);
-    preferences.setI32(pref::DimensionLengthDecimals, c.dimLengthDecimals);
-    preferences.setI32(pref::DimensionAngleUnit, c.dimAngleUnit);
-    preferences.setI32(pref::DimensionAngleDecimals, c.dimAngleDecimals);
-    preferences.setI32(pref::PlanPaperColour, c.planBackground);
-    preferences.setI32(pref::ViewPaperColour, c.background3D);
-}
 
 // Stores the units into the document; relabels, rebuilds and redraws what
 // the changes call for.
@@ -89,6 +81,10 @@ void applyDocumentUnits(DocumentRecord& doc, const PreferencesWorkingCopy& c) {
         doc.dimensionLengthDecimals = c.dimLengthDecimals;
         doc.dimensionAngleUnit = c.dimAngleUnit;
         doc.dimensionAngleDecimals = c.dimAngleDecimals;
+        preferences.setI32(pref::DimensionLengthUnit, c.dimLengthUnit);
+        preferences.setI32(pref::DimensionLengthDecimals, c.dimLengthDecimals);
+        preferences.setI32(pref::DimensionAngleUnit, c.dimAngleUnit);
+        preferences.setI32(pref::DimensionAngleDecimals, c.dimAngleDecimals);
         dimensions = redraw = true;
     }
     if (units[2] != c.lengthDecimals) {
@@ -144,8 +140,14 @@ void applyPreferences() {
         preferences.setU8(pref::BackupCopy, c.makeBackup ? 1 : 0);
         applyAutosave(c);
         pickTolerance = c.gravityRange;
-        if (doc->paper.plan != c.planBackground) setPlanPaperColour(c.planBackground);
-        if (doc->paper.view3D != c.background3D) set3DPaperColour(c.background3D);
+        if (doc->paper.plan != c.planBackground) {
+            setPlanPaperColour(c.planBackground);
+            preferences.setI32(pref::PlanPaperColour, c.planBackground);
+        }
+        if (doc->paper.view3D != c.background3D) {
+            set3DPaperColour(c.background3D);
+            preferences.setI32(pref::ViewPaperColour, c.background3D);
+        }
         refreshPropertyBar();
         mouseConstraints = {c.hvConstraint, c.customAngleOn, c.customAngle};
         const bool metricChanged = (doc->settings.metricFlag != 0) != c.metric;
@@ -159,7 +161,6 @@ void applyPreferences() {
             updateAllAreaLabels();
             showEarthBalance();
         }
-        storeDocumentDefaults(c);
     }
     storeDefaultUnits(c);
 }

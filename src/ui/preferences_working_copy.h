@@ -40,8 +40,8 @@ void loadPreferencesWorkingCopy();
 // metric flag and the document's units; a changed length unit or length
 // decimals relabels the contours, a changed unit or decimals of angles or
 // dimensions rebuilds the dimensions, and either redraws the view; the dialog
-// decimals alone change none of this. The backup flag, the autosave settings,
-// the paper colours and the dimension units also go into the preferences
-// block, for the next run and for new documents. Always: the six units
-// become the defaults of new documents.
+// decimals alone change none of this. The backup flag and the autosave
+// settings also go into the preferences block for the next run, and new
+// paper colours and dimension units for new documents. Always: the six
+// units become the defaults of new documents.
 void applyPreferences();

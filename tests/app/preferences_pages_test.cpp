@@ -192,6 +192,17 @@ TEST_F(PreferencesPagesTest, Dialog2000_AUnitWithoutAnEntryShowsNoneAndStaysUnle
     EXPECT_EQ(currentDocument->settings.metricFlag, 1);
 }
 
+TEST_F(PreferencesPagesTest, Dialog2000_OkLeavesThePaperAndDimensionDefaultsOfNewDocumentsAlone) {
+    // This document's own paper and dimension unit differ from the defaults.
+    currentDocument->paper.plan = preferences.i32(pref::PlanPaperColour) + 1;
+    currentDocument->dimensionLengthUnit = preferences.i32(pref::DimensionLengthUnit) == kFeet ? kMetres
+                                                                                               : kFeet;
+    const PreferencesBlock before = preferences;
+    runCommand(kDrawingUnitsCommand, {pressEnter});
+    EXPECT_EQ(preferences.i32(pref::PlanPaperColour), before.i32(pref::PlanPaperColour));
+    EXPECT_EQ(preferences.i32(pref::DimensionLengthUnit), before.i32(pref::DimensionLengthUnit));
+}
+
 TEST_F(FrameTest, Dialog2000_WithoutADocumentThePageListStaysOnDrawingUnits) {
     const SettingsKeeper keeper;
     ASSERT_EQ(currentDocument, nullptr);

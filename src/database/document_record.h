@@ -392,6 +392,12 @@ struct DocumentRecord {
     std::int32_t dimensionLengthDecimals = 2;
     std::int32_t dimensionAngleUnit = 0;
     std::int32_t dimensionAngleDecimals = 2;
+    // The decimals lengths and angles show with inside the dialog boxes
+    // (the document file keeps none; a document takes the preferences').
+    std::int32_t dialogDecimals = 2;
+    // The direction of the custom mouse constraint: the cosine and sine of
+    // its angle (45 degrees until the user sets one).
+    Point2D customDirection{0.70710678118654752, 0.70710678118654752};
     // The point read-out box of the scan tools: the decimals of its values
     // (negative: no read-out; the scan-label value, 1 by default), whether it
     // shows x and y besides z (the scan-label switch) and that switch at its

@@ -11,6 +11,7 @@
 #include "tools/centerline_tool.h"
 #include "tools/input_routing.h"
 #include "tools/input_wcontrol.h"
+#include "tools/mouse_constraints.h"
 #include "tools/tool_input.h"
 #include "tools/tool_steps.h"
 
@@ -109,6 +110,7 @@ void takeDirection(ToolInputState& s, Point2D q, Point2D found) {
     const bool along = (s.currentTool == kAlignOnItem) != turned;
     const Point2D direction = along ? u : normal;
     s.toolDirection = direction;
+    setCustomConstraintDirection(direction);
     restoreInterrupted(s);
     double offset = (q.x - s.referencePoint.x) * direction.x + (q.y - s.referencePoint.y) * direction.y;
     if (std::fabs(offset) < kTolerance) offset = 1.0;

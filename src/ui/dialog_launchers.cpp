@@ -9,7 +9,6 @@
 
 #include "app/document_units.h"
 #include "app/frame.h"
-#include "app/preferences.h"
 #include "database/document_record.h"
 #include "database/selection_queries.h"
 #include "platform/alerts.h"
@@ -159,9 +158,8 @@ void enterDialogDecimals() {
     g_bracket.document = doc;
     g_bracket.lengthDecimals = doc->settings.unitWords[2];
     g_bracket.angleDecimals = doc->settings.unitWords[3];
-    const std::int32_t dialogDecimals = preferences.i32(pref::DialogDecimals);
-    doc->settings.unitWords[2] = dialogDecimals;
-    doc->settings.unitWords[3] = dialogDecimals;
+    doc->settings.unitWords[2] = doc->dialogDecimals;
+    doc->settings.unitWords[3] = doc->dialogDecimals;
 }
 
 void leaveDialogDecimals() {

@@ -8,10 +8,6 @@
 // configuration, 1 communication, 2 pens, 3 options. Beeps.
 void runPlotSetupDialog(int page);
 
-// Placeholder for runPreferencesDialog(page): the preferences dialog at page
-// 2000, 2005, 2020, 2030 or 2040, which edits the working copy. Beeps.
-void runPreferencesDialog(int page);
-
 // Placeholder for runPlotDialog: the Plot dialog; true when confirmed, with
 // the plot layout stored in the preferences block. Confirms at once with the
 // layout the dialog opens with: the paper and margins of the plot settings,

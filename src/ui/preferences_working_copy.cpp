@@ -15,6 +15,7 @@
 #include "planview/view_transform.h"
 #include "app/input_bar_helpers.h"
 #include "terrain/earth_balance.h"
+#include "tools/mouse_constraints.h"
 #include "ui/property_bar.h"
 
 PreferencesWorkingCopy preferencesCopy;
@@ -45,6 +46,8 @@ void storeDefaultUnits(const PreferencesWorkingCopy& c) {
     preferences.setU8(pref::MetricFlag, c.metric ? 1 : 0);
 }
 
+// The controller restarts with the new mode and limits; the block keeps
+// them for the next run.
 void applyAutosave(const PreferencesWorkingCopy& c) {
     autosaveController.configure(c.autosaveByTime ? kAutosaveByTime : kAutosaveByOperations,
                                  c.autosaveSteps > 0 ? c.autosaveSteps : -1,
@@ -53,7 +56,9 @@ void applyAutosave(const PreferencesWorkingCopy& c) {
         autosaveController.restart();
     else
         autosaveController.reset();
+    storeAutosavePreferences(preferences, autosaveController);
 }
+
 
 // Stores the units into the document; relabels, rebuilds and redraws what
 // the changes call for.
@@ -76,6 +81,10 @@ void applyDocumentUnits(DocumentRecord& doc, const PreferencesWorkingCopy& c) {
         doc.dimensionLengthDecimals = c.dimLengthDecimals;
         doc.dimensionAngleUnit = c.dimAngleUnit;
         doc.dimensionAngleDecimals = c.dimAngleDecimals;
+        preferences.setI32(pref::DimensionLengthUnit, c.dimLengthUnit);
+        preferences.setI32(pref::DimensionLengthDecimals, c.dimLengthDecimals);
+        preferences.setI32(pref::DimensionAngleUnit, c.dimAngleUnit);
+        preferences.setI32(pref::DimensionAngleDecimals, c.dimAngleDecimals);
         dimensions = redraw = true;
     }
     if (units[2] != c.lengthDecimals) {
@@ -86,6 +95,7 @@ void applyDocumentUnits(DocumentRecord& doc, const PreferencesWorkingCopy& c) {
         units[3] = c.angleDecimals;
         dimensions = redraw = true;
     }
+    doc.dialogDecimals = c.dialogDecimals;
     if (lengths) relabelContours();
     if (dimensions) updateAllDimensionUnits();
     if (redraw) redrawActiveView(1);
@@ -109,12 +119,15 @@ void loadPreferencesWorkingCopy() {
     c.gravityRange = pickTolerance;
     c.planBackground = doc->paper.plan;
     c.background3D = doc->paper.view3D;
+    c.hvConstraint = mouseConstraints.hvConstraint;
+    c.customAngleOn = mouseConstraints.customAngleOn;
+    c.customAngle = mouseConstraints.customAngle;
     c.metric = doc->settings.metricFlag != 0;
     c.lengthUnit = doc->settings.unitWords[0];
     c.lengthDecimals = doc->settings.unitWords[2];
     c.angleDecimals = doc->settings.unitWords[3];
     c.angleUnit = doc->settings.unitWords[4];
-    c.dialogDecimals = preferences.i32(pref::DialogDecimals);
+    c.dialogDecimals = doc->dialogDecimals;
     c.dimLengthUnit = doc->dimensionLengthUnit;
     c.dimLengthDecimals = doc->dimensionLengthDecimals;
     c.dimAngleUnit = doc->dimensionAngleUnit;
@@ -127,9 +140,16 @@ void applyPreferences() {
         preferences.setU8(pref::BackupCopy, c.makeBackup ? 1 : 0);
         applyAutosave(c);
         pickTolerance = c.gravityRange;
-        if (doc->paper.plan != c.planBackground) setPlanPaperColour(c.planBackground);
-        if (doc->paper.view3D != c.background3D) set3DPaperColour(c.background3D);
+        if (doc->paper.plan != c.planBackground) {
+            setPlanPaperColour(c.planBackground);
+            preferences.setI32(pref::PlanPaperColour, c.planBackground);
+        }
+        if (doc->paper.view3D != c.background3D) {
+            set3DPaperColour(c.background3D);
+            preferences.setI32(pref::ViewPaperColour, c.background3D);
+        }
         refreshPropertyBar();
+        mouseConstraints = {c.hvConstraint, c.customAngleOn, c.customAngle};
         const bool metricChanged = (doc->settings.metricFlag != 0) != c.metric;
         if (metricChanged) {
             doc->settings.metricFlag = c.metric ? 1 : 0;

@@ -14,6 +14,9 @@ struct PreferencesWorkingCopy {
     int gravityRange = 0;  // pick tolerance, pixels
     int planBackground = 0;
     int background3D = 0;
+    bool hvConstraint = true;
+    bool customAngleOn = true;
+    double customAngle = 45.0;  // degrees
     bool metric = true;
     int lengthUnit = 0;
     int lengthDecimals = 0;
@@ -33,9 +36,12 @@ extern PreferencesWorkingCopy preferencesCopy;
 void loadPreferencesWorkingCopy();
 
 // Writes the copy back. With an open document: backup and autosave, pick
-// tolerance, paper colours, the property bar, the metric flag and the
-// document's units; a changed length unit or length decimals relabels the
-// contours, a changed unit or decimals of angles or dimensions rebuilds the
-// dimensions, and either redraws the view; the dialog decimals alone change
-// none of this. Always: the six units become the defaults of new documents.
+// tolerance, paper colours, the property bar, the mouse constraints, the
+// metric flag and the document's units; a changed length unit or length
+// decimals relabels the contours, a changed unit or decimals of angles or
+// dimensions rebuilds the dimensions, and either redraws the view; the dialog
+// decimals alone change none of this. The backup flag and the autosave
+// settings also go into the preferences block for the next run, and new
+// paper colours and dimension units for new documents. Always: the six
+// units become the defaults of new documents.
 void applyPreferences();

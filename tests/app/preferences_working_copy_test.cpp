@@ -5,6 +5,7 @@
 // again as one undoable operation, a new metric flag shows the area labels of
 // the fills in the new unit.
 #include "app/frame_fixture.h"
+#include "app/settings_keeper.h"
 
 #include <optional>
 #include <string>
@@ -33,22 +34,6 @@ constexpr int kMetres = 3;
 constexpr int kStaleUnit = 99;
 constexpr unsigned char kNoRedraw = 77;
 constexpr std::uint32_t kAreaLabelFlag = 0x100000;
-
-// The program-wide settings these tests write, put back afterwards so that
-// the tests after them in the same program start from the same settings.
-class SettingsKeeper {
-public:
-    ~SettingsKeeper() {
-        preferences = preferences_;
-        pickTolerance = pickTolerance_;
-        autosaveController = autosave_;
-    }
-
-private:
-    PreferencesBlock preferences_ = preferences;
-    int pickTolerance_ = pickTolerance;
-    AutosaveController autosave_ = autosaveController;
-};
 
 TEST_F(FrameTest, WithoutADocumentTheDrawingUnitsBecomeTheUnitsOfNewDocumentsOnly) {
     const SettingsKeeper keeper;

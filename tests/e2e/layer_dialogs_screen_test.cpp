@@ -1,9 +1,10 @@
-// The layers dialog, its two name dialogs and the crossing rounding dialog on
-// a real X server (its own Xvfb, the SDL2 backend): each opened by its
-// launcher, read back from the X screen while it runs and closed with Esc.
-// PIL reads the PNG (kept in the scratch folder) and finds the caption, every
-// text of the template and the default button's frame where the dialog
-// manager placed them.
+// The layers dialog, its two name dialogs, the crossing rounding dialog and
+// the five preferences pages on a real X server (its own Xvfb, the SDL2
+// backend): each opened by its launcher, read back from the X screen while it
+// runs and closed with Esc. PIL reads the PNG (kept in the scratch folder)
+// and finds the caption (the pages have no caption bar), every text of the
+// template and the default button's frame where the dialog manager placed
+// them.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -26,6 +27,7 @@
 #include "ui/crossing_rounding_dialog.h"
 #include "ui/dialog_manager.h"
 #include "ui/layer_dialogs.h"
+#include "ui/preferences_pages.h"
 
 // Xlib last: its macros must not meet the headers above.
 #include "support/x_screen.h"
@@ -48,6 +50,11 @@ void layersTemplate() {
 void newLayerName() { runNewLayerDialog(); }
 void renameLayer() { runRenameLayerDialog("Section"); }
 void rounding() { runCrossingRoundingDialog(); }
+// The preferences pages without a document, each started by the page loop.
+template <int page>
+void preferencesPage() {
+    runPreferencesDialog(page);
+}
 
 struct ScreenCase {
     const char* name;
@@ -146,7 +153,13 @@ INSTANTIATE_TEST_SUITE_P(Dialogs, DialogScreenTest,
                          ::testing::Values(ScreenCase{"Dialog1118", "Layer Settings", layersTemplate},
                                            ScreenCase{"Dialog1119", "New layer name:", newLayerName},
                                            ScreenCase{"Dialog1120", "Current layer name:", renameLayer},
-                                           ScreenCase{"Dialog1019", "Road/Path Crossing's Rounding", rounding}),
+                                           ScreenCase{"Dialog1019", "Road/Path Crossing's Rounding", rounding},
+                                           // One suite: its X server lives until the last case.
+                                           ScreenCase{"Dialog2000", "", preferencesPage<2000>},
+                                           ScreenCase{"Dialog2005", "", preferencesPage<2005>},
+                                           ScreenCase{"Dialog2020", "", preferencesPage<2020>},
+                                           ScreenCase{"Dialog2030", "", preferencesPage<2030>},
+                                           ScreenCase{"Dialog2040", "", preferencesPage<2040>}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

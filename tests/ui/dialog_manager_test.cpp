@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "app/document_units.h"
-#include "app/preferences.h"
 #include "database/document_record.h"
 #include "desktop/controls.h"
 #include "dialog_fixture.h"
@@ -415,8 +414,7 @@ TEST_F(DialogFixtureTest, DialogsShowTheDialogDecimalsAndTheDocumentGetsItsOwnBa
     doc->settings.unitWords[0] = 3;
     doc->settings.unitWords[2] = 3;
     doc->settings.unitWords[3] = 3;
-    const std::int32_t savedDialogDecimals = preferences.i32(pref::DialogDecimals);
-    preferences.setI32(pref::DialogDecimals, 1);
+    doc->dialogDecimals = 1;
     currentDocument = doc.get();
     static std::string inDialog;
     recorder().onInit = [](int) {
@@ -431,7 +429,6 @@ TEST_F(DialogFixtureTest, DialogsShowTheDialogDecimalsAndTheDocumentGetsItsOwnBa
     char after[32];
     formatLength(1.23456, after, sizeof after, 3, -1);
     currentDocument = nullptr;
-    preferences.setI32(pref::DialogDecimals, savedDialogDecimals);
     EXPECT_EQ(inDialog, "1.2");
     EXPECT_STREQ(after, "1.235");
     EXPECT_EQ(doc->settings.unitWords[3], 3);

@@ -153,4 +153,9 @@ std::string dialogName(const ::testing::TestParamInfo<int>& info) {
 INSTANTIATE_TEST_SUITE_P(Settings, SettingsDialogScreen, ::testing::ValuesIn(kDialogs), dialogName);
 INSTANTIATE_TEST_SUITE_P(Settings, SettingsDialogRealScreen, ::testing::ValuesIn(kDialogs), dialogName);
 
+// The pages of the plot setup.
+constexpr int kPlotSetupPages[] = {6011, 6020, 6030, 6040, 6041, 6042, 6043, 6044};
+INSTANTIATE_TEST_SUITE_P(PlotSetup, SettingsDialogScreen, ::testing::ValuesIn(kPlotSetupPages), dialogName);
+INSTANTIATE_TEST_SUITE_P(PlotSetup, SettingsDialogRealScreen, ::testing::ValuesIn(kPlotSetupPages), dialogName);
+
 }  // namespace

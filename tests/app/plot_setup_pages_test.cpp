@@ -144,11 +144,14 @@ protected:
                 step();
             });
         counted.push_back([] {
+            if (!openPage()) return;
             ADD_FAILURE() << "the plot setup is still open after its steps";
             dt::EndDialog(box(), kCancelId);
         });
-        dialog_test::ModalScript script(std::move(counted));
-        DispatchMenuCommand(0, command);
+        {
+            dialog_test::ModalScript script(std::move(counted));
+            DispatchMenuCommand(0, command);
+        }
         runSteps();
         EXPECT_EQ(ran, count) << "the plot setup ended before its steps";
     }

@@ -39,8 +39,8 @@ std::string fieldText(int dialog, int id) {
     return text;
 }
 
-// A finite decimal number typed into the field; false for an empty field
-// and anything else.
+// A decimal number typed into the field; false for an empty field, text
+// that is no number, and infinite or huge numbers.
 bool readDecimal(int dialog, int id, double* value) {
     return readPlainNumber(fieldText(dialog, id).c_str(), value);
 }
@@ -62,15 +62,13 @@ void showNumber(int dialog, int id, double value) {
 
 void showWhole(int dialog, int id, int value) { setItemText(dialog, id, std::to_string(value).c_str()); }
 
-int comboLink(int dialog, int id) { return getControlLink(dialog, id); }
-
 void selectEntry(int dialog, int comboId, int index) {
-    selectListItem(dialog, comboLink(dialog, comboId), index);
+    selectListItem(dialog, getControlLink(dialog, comboId), index);
 }
 
 // The entry chosen in a combo, or the fallback when none is.
 int chosenEntry(int dialog, int comboId, int fallback) {
-    const int sel = getListSelection(dialog, comboLink(dialog, comboId));
+    const int sel = getListSelection(dialog, getControlLink(dialog, comboId));
     return sel < 0 ? fallback : sel;
 }
 

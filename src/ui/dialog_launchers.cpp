@@ -40,9 +40,8 @@ struct DecimalsBracket {
 };
 DecimalsBracket g_bracket;
 
-// The text as one plain decimal number (the program's decimal character or
-// a comma taken as the point); false for anything else or a number beyond
-// any field.
+}  // namespace
+
 bool readPlainNumber(const char* text, double* out) {
     std::string s(text);
     while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.pop_back();
@@ -58,6 +57,8 @@ bool readPlainNumber(const char* text, double* out) {
     *out = v;
     return true;
 }
+
+namespace {
 
 bool hasDigit(const char* text) {
     for (const char* p = text; *p; ++p)

@@ -28,6 +28,11 @@ void leaveDialogDecimals();
 int runItemSettingsDialog(int dialogId, int level, DialogProcedure procedure, void (*clearChanges)(),
                           void (*applyChanges)());
 
+// The text as one plain decimal number (the program's decimal character or
+// a comma taken as the point, blanks around it allowed); false for anything
+// else, an infinite number or one beyond 1e100.
+bool readPlainNumber(const char* text, double* out);
+
 // The validators read the text of control number n (id n + 100). Each
 // returns true when the text was accepted as it stands; present is false when
 // the field was empty (nothing written back, out untouched) or unreadable.

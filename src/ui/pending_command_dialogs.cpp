@@ -7,7 +7,6 @@
 
 // Placeholders: none of these dialogs exists yet; each beeps instead of
 // opening and changes nothing.
-void runPlotSetupDialog(int) { beepTimes(1); }
 bool runPlotDialog() {
     const PlotSettings settings = readPlotSettings(preferences);
     PlotLayout layout = readPlotLayout(preferences);

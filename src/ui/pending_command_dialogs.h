@@ -4,10 +4,6 @@
 // else; those that answer give the cancelled result. The code that builds a
 // dialog replaces its stand-in.
 
-// Placeholder for runPlotSetupDialog(page): the plot setup dialog at page 0
-// configuration, 1 communication, 2 pens, 3 options. Beeps.
-void runPlotSetupDialog(int page);
-
 // Placeholder for runPlotDialog: the Plot dialog; true when confirmed, with
 // the plot layout stored in the preferences block. Confirms at once with the
 // layout the dialog opens with: the paper and margins of the plot settings,

@@ -1,10 +1,10 @@
-// The settings dialogs of the drafting items (1100-1114), the grid (1116)
-// and the feature conversion (1200) on the screen: headless, where PIL reads
-// the photograph back and finds every static text of the template drawn in
-// its place and the default button (OK) in its black frame; and in a real X
-// server (Xvfb, SDL2 backend), which must show the same pixels. Each case is
-// named after its dialog (Dialog1102 ...) so that it runs alone. The PNGs
-// stay in the test's scratch folder.
+// The settings dialogs of the drafting items (1100-1114), the grid (1116),
+// the feature conversion (1200) and the plot setup's pages (6011-6044) on
+// the screen: headless, where PIL reads the photograph back and finds every
+// static text of the template drawn in its place and the default button (OK)
+// in its black frame; and in a real X server (Xvfb, SDL2 backend), which
+// must show the same pixels. Each case is named after its dialog (Dialog1102
+// ...) so that it runs alone. The PNGs stay in the test's scratch folder.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -18,10 +18,9 @@
 #include "dialog_screens/settings_dialog_shots.h"
 #include "support/png_folder.h"
 #include "support/pil_images.h"
-#include "support/virtual_x_server.h"
 
 // Xlib last: its macros (None, Bool, Status...) must not meet the headers above.
-#include "support/x_screen.h"
+#include "support/own_x_server.h"
 
 namespace dt = desktop;
 
@@ -82,34 +81,7 @@ TEST_P(SettingsDialogScreen, HeadlessTheTextsAreDrawnAndOkHasItsFrame) {
 }
 
 // The suite's own X server, shared by its cases.
-class SettingsDialogRealScreen : public SettingsDialogScreen {
-protected:
-    static void SetUpTestSuite() {
-        if (!xtest::VirtualServer::available()) return;
-        server_ = new xtest::VirtualServer;
-        if (!server_->start("1024x768x24")) return;
-        setenv("DISPLAY", server_->display().c_str(), 1);
-        unsetenv("WAYLAND_DISPLAY");
-        unsetenv("SDL_VIDEODRIVER");
-    }
-    static void TearDownTestSuite() {
-        dt::stopDesktop();
-        delete server_;
-        server_ = nullptr;
-    }
-    void SetUp() override {
-        if (!server_ || server_->display().empty()) GTEST_SKIP() << "Xvfb is not available";
-        x_ = XOpenDisplay(server_->display().c_str());
-        ASSERT_NE(x_, nullptr);
-    }
-    void TearDown() override {
-        SettingsDialogScreen::TearDown();
-        if (x_) XCloseDisplay(x_);
-    }
-    static xtest::VirtualServer* server_;
-    Display* x_ = nullptr;
-};
-xtest::VirtualServer* SettingsDialogRealScreen::server_ = nullptr;
+using SettingsDialogRealScreen = xtest::WithOwnXServer<SettingsDialogScreen>;
 
 TEST_P(SettingsDialogRealScreen, XvfbTheScreenShowsWhatTheHeadlessBackendRenders) {
     const dt::Pixmap headless = headlessShot();
@@ -119,16 +91,8 @@ TEST_P(SettingsDialogRealScreen, XvfbTheScreenShowsWhatTheHeadlessBackendRenders
     int differing = -1;
     ASSERT_TRUE(settings_shots::showDialog(GetParam(), [&] {
         xtest::TopWindow top;
-        bool found = false;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!found && std::chrono::steady_clock::now() < deadline) {
-            dt::presentNow();
-            XSync(x_, False);
-            found = xtest::findTopWindow(
-                x_, [](int w, int h) { return w == kScreenW && h == kScreenH; }, &top);
-            if (!found) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        ASSERT_TRUE(found);
+        ASSERT_TRUE(findBackendWindow(kScreenW, kScreenH, deadline, &top));
         do {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             dt::presentNow();
@@ -144,7 +108,9 @@ TEST_P(SettingsDialogRealScreen, XvfbTheScreenShowsWhatTheHeadlessBackendRenders
     dt::writePng(real, pngPath("settings_dialog_" + std::to_string(GetParam()) + "_x11.png"));
 }
 
-constexpr int kDialogs[] = {1100, 1102, 1104, 1105, 1106, 1108, 1110, 1114, 1116, 1200};
+// The plot setup's pages (6011-6044) among them.
+constexpr int kDialogs[] = {1100, 1102, 1104, 1105, 1106, 1108, 1110, 1114, 1116,
+                            1200, 6011, 6020, 6030, 6040, 6041, 6042, 6043, 6044};
 
 std::string dialogName(const ::testing::TestParamInfo<int>& info) {
     return "Dialog" + std::to_string(info.param);

@@ -58,6 +58,29 @@ bool readPenNumber(int dialog, int id, int* pen) {
 
 void showPenNumber(int dialog, int id, int pen) { setItemText(dialog, id, std::to_string(pen).c_str()); }
 
+void showPenOrMixed(int dialog, int id, bool shared, int pen) {
+    if (shared)
+        showPenNumber(dialog, id, pen);
+    else
+        setItemFromClass(dialog, id);
+}
+
+void showLengthField(int dialog, int id, bool shown, double metres) {
+    char text[kTextLimit] = {};
+    if (shown) formatLength(metres, text, sizeof text, currentDocumentUnitChoices().lengthUnitType, -1);
+    setItemText(dialog, id, text);
+}
+
+bool readLevelField(int dialog, int id, const FlaggedValue<double>& shown, FlaggedValue<double>* out) {
+    bool present = false;
+    double value = shown.value;
+    const bool accepted = validateLengthField(dialog, id - 100, true, &present, -kLargestTypedValue,
+                                              kLargestTypedValue, shown.value, &value);
+    if (!accepted && !shown.set) setItemText(dialog, id, "");
+    *out = {accepted && present, value};
+    return accepted;
+}
+
 int showSizeUnit(int dialog, int labelId) {
     const bool points = isImperial(currentDocumentUnitChoices().lengthUnitType);
     char text[32] = {};

@@ -8,6 +8,7 @@
 #include "database/text_item.h"
 #include "ui/dialog_launchers.h"
 #include "ui/dialog_manager.h"
+#include "ui/selection_attribute_record.h"
 
 // The events of a settings dialog: the init event runs init; Cancel (and
 // Esc) sets dialogCancelled and closes; OK gives ok's answer (0 closes, 1
@@ -35,6 +36,19 @@ bool readWholeNumber(int dialog, int id, bool* present, double* value);
 // anything else (which then leaves the pen as it is).
 bool readPenNumber(int dialog, int id, int* pen);
 void showPenNumber(int dialog, int id, int pen);
+// The pen in the edit of a colour pair, or the pair shown as mixed (edit
+// empty, swatch highlighted) when the selected items differ.
+void showPenOrMixed(int dialog, int id, bool shared, int pen);
+
+// A length in metres in the document's length unit; an empty field when not
+// shown.
+void showLengthField(int dialog, int id, bool shown, double metres);
+// An elevation typed into the field, a length with no range of its own: an
+// empty field leaves out unset; text that is no length (or none within
+// 1e100) gets the shown value written back (an empty field when nothing was
+// shown), beeps and returns false. A text that reads as the shown value's
+// own gives that value exactly.
+bool readLevelField(int dialog, int id, const FlaggedValue<double>& shown, FlaggedValue<double>* out);
 
 // Writes "mm" or "Pt" into the unit label (points while the document's length
 // unit is imperial) and returns the length unit type sizes are shown in (0

@@ -120,10 +120,7 @@ int checkedAnchor(int dialog) {
 
 void showTextFields(int dialog, const TextAttributes& a) {
     const CommonSettings& c = a.common;
-    if (c.colourEqual)
-        showPenNumber(dialog, text::kPen, c.colour);
-    else
-        setItemFromClass(dialog, text::kPen);
+    showPenOrMixed(dialog, text::kPen, c.colourEqual, c.colour);
     fillDialogLayerList(dialog, text::kLayerList - 100, c.layerEqual ? c.layer : 0);
     char shown[256] = {};
     if (a.angle.set) formatAngle(a.angle.value, shown, sizeof shown, 0, -1, false);

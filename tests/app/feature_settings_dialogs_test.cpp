@@ -1,0 +1,388 @@
+// The settings dialogs of the site features, section drawings and fills in
+// the running frame under the headless backend, opened by a double click on
+// their palette family or by Options > Settings... and driven by keys only:
+// what they show of a selection or of the defaults, what OK changes (one
+// operation on the selection, or the defaults and the document's own
+// settings), and the corrections of bad entries, which store nothing.
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "../desktop/dialog_helpers.h"
+#include "app/frame_fixture.h"
+#include "app/palette_clicks.h"
+#include "app/settings_dialog_keys.h"
+#include "app/tool_palette.h"
+#include "database/document_tables.h"
+#include "database/item_defaults.h"
+#include "database/item_insertion.h"
+#include "database/operation_serials.h"
+#include "database/selection.h"
+#include "database/table_walk.h"
+#include "desktop/beep.h"
+#include "records/feature_records.h"
+#include "tools/input_wcontrol.h"
+#include "ui/controls/edit_field.h"
+#include "ui/controls/list_controls.h"
+#include "ui/dialog_control_classes.h"
+#include "ui/feature_settings_dialogs.h"
+
+namespace {
+
+using namespace settings_keys;
+
+constexpr int kMetres = 3;
+constexpr int kMillimetres = 0;
+constexpr int kSettingsCommand = 416;
+constexpr int kPointFamily = 4;
+constexpr int kBoundaryFamily = 2;
+constexpr int kHousePlotFamily = 9;
+constexpr int kHotspotFamily = 12;
+constexpr std::uint32_t kPlacedPoint = 0x40000;
+constexpr std::uint32_t kHotspotFlag = 0x400000;
+
+// How a case opens its dialog: Options > Settings... with the family
+// current, or a double click on the family's button.
+enum class Opening { Settings, DoubleClick };
+
+class FeatureSettingsDialogTest : public DrawingFrameTest {
+protected:
+    void SetUp() override {
+        DrawingFrameTest::SetUp();
+        currentDocument->settings.unitWords[0] = kMetres;
+        ASSERT_TRUE(loadPaletteTable());
+        dt::clearBeepLog();
+    }
+    void TearDown() override {
+        script_.reset();
+        DrawingFrameTest::TearDown();
+    }
+
+    static void clickFamily(int family) {
+        dt::injectClick(palette_clicks::familyButton(family));
+        runSteps();
+        ASSERT_EQ(currentToolFamily(), family);
+    }
+
+    // Opens the family's dialog and runs the steps, one per timer tick. A
+    // click on a family clears the selection: a case that selects items
+    // chooses the family first and opens the dialog with Settings...
+    void run(int family, Opening opening, Steps steps) {
+        if (opening == Opening::Settings && currentToolFamily() != family) clickFamily(family);
+        script_ = std::make_unique<dialog_test::ModalScript>(std::move(steps));
+        if (opening == Opening::Settings) {
+            DispatchMenuCommand(kSettingsCommand / 100 * 100, kSettingsCommand % 100);
+        } else {
+            const dt::Point p = palette_clicks::familyButton(family);
+            dt::injectClick(p);
+            dt::injectClick(p);
+        }
+        runSteps();
+        EXPECT_TRUE(script_->finished()) << "the dialog ended before its steps";
+        script_.reset();
+    }
+    void run(int family, Steps steps) { run(family, Opening::Settings, std::move(steps)); }
+
+    // Whether the colour control shows the mixed state.
+    static bool swatchMixed(int id) {
+        const WControl* c = dialogControlObject(dt::GetDlgItem(shown(), id));
+        return c && c->highlighted != 0;
+    }
+
+    static std::string inputBarZ() {
+        ChildEntry e;
+        WControl* c = inputControl ? inputControl->findChild(kBarFieldZ, &e) : nullptr;
+        char text[256] = {};
+        if (c && e.kind == kKindEdit) static_cast<EditWControl*>(c)->getText(text, sizeof text);
+        return text;
+    }
+
+    static int addPoint(int colour, double z, std::uint32_t flags, bool selected) {
+        PointItem p;
+        initItemFromDefaults(Kind::Point, &p.header, false);
+        p.props.colour = colour;
+        p.props.flags = flags;
+        // Each at a place of its own: a point placed on another replaces it.
+        static int placed = 0;
+        p.position = {5.0 * ++placed, 0.0, z};
+        const int index = static_cast<int>(insertItem(&p.header));
+        EXPECT_GE(index, 0);
+        int count = 0;
+        if (selected) kindRecordHeader(Kind::Point, index, count)->state = StateSelected;
+        return index;
+    }
+
+    // The 3D points and hotspots the cases make (not the document's marker
+    // points).
+    static bool isFeaturePoint(const ItemHeader& h) {
+        return (recordAs<PointItem>(h).props.flags & (kPlacedPoint | kHotspotFlag)) != 0;
+    }
+    // The colours (and elevations) of the live points, in table order.
+    static std::vector<int> pointColours() {
+        std::vector<int> colours;
+        forEachRecord(ItemTable::Points, [&](ItemHeader& h, int) {
+            if (h.state > 0 && isFeaturePoint(h)) colours.push_back(recordAs<PointItem>(h).props.colour);
+        });
+        return colours;
+    }
+    static std::vector<double> pointElevations() {
+        std::vector<double> z;
+        forEachRecord(ItemTable::Points, [&](ItemHeader& h, int) {
+            if (h.state > 0 && isFeaturePoint(h)) z.push_back(recordAs<PointItem>(h).position.z);
+        });
+        return z;
+    }
+
+    std::unique_ptr<dialog_test::ModalScript> script_;
+};
+
+// ---- 3D points -----------------------------------------------------------------------
+
+TEST_F(FeatureSettingsDialogTest, Dialog1006_PointsOfColoursFiveFiveSevenShowAMixedColourAndOkKeepsEach) {
+    clickFamily(kPointFamily);
+    for (int colour : {5, 5, 7}) addPoint(colour, 4.0, kPlacedPoint, true);
+    addPoint(9, 1.0, kPlacedPoint, false);
+    const std::int32_t serial = currentDocument->currentSerial;
+    std::string title, mode, colour, elevation;
+    bool mixed = false;
+    run(kPointFamily, {[&] {
+            title = windowTitle();
+            mode = fieldText(113);
+            colour = fieldText(108);
+            elevation = fieldText(111);
+            mixed = swatchMixed(109);
+            pressEnter();
+        }});
+    EXPECT_EQ(title, "3D Point Settings");
+    EXPECT_EQ(mode, "Selected : 3");
+    EXPECT_EQ(colour, "");
+    EXPECT_TRUE(mixed);
+    EXPECT_DOUBLE_EQ(std::strtod(elevation.c_str(), nullptr), 4.0) << elevation;
+    EXPECT_EQ(pointColours(), (std::vector<int>{5, 5, 7, 9}));
+    EXPECT_EQ(currentDocument->currentSerial, serial) << "nothing changed, no operation";
+}
+
+TEST_F(FeatureSettingsDialogTest, Dialog1006_ATypedColourOrElevationChangesTheSelectedPointsAsOneOperation) {
+    clickFamily(kPointFamily);
+    constexpr int kChangedPointColour = 44;
+    currentDocument->settings.changedPointColour = kChangedPointColour;
+    struct Case {
+        const char* colour;
+        const char* elevation;
+        std::vector<int> colours;  // sorted, the unselected point's 9 among them
+        std::vector<double> elevations;
+    };
+    // The shared elevation typed again is no change; a new elevation marks
+    // the points changed in the changed-point colour.
+    for (const Case& c :
+         {Case{"", "4", {5, 5, 7, 9}, {1, 4, 4, 4}}, Case{"12", "", {9, 12, 12, 12}, {1, 4, 4, 4}},
+          Case{"", "6.5", {9, 44, 44, 44}, {1, 6.5, 6.5, 6.5}}}) {
+        SCOPED_TRACE(std::string(c.colour) + " / " + c.elevation);
+        deselectAll();
+        for (int colour : {5, 5, 7}) addPoint(colour, 4.0, kPlacedPoint, true);
+        addPoint(9, 1.0, kPlacedPoint, false);
+        const std::int32_t serial = currentDocument->currentSerial;
+        run(kPointFamily, join({typing(108, c.colour), typing(111, c.elevation), step(pressEnter)}));
+        const bool changes = c.colours != std::vector<int>{5, 5, 7, 9};
+        EXPECT_EQ(currentDocument->currentSerial != serial, changes);
+        std::vector<int> colours = pointColours();
+        std::sort(colours.begin(), colours.end());
+        EXPECT_EQ(colours, c.colours);
+        std::vector<double> z = pointElevations();
+        std::sort(z.begin(), z.end());
+        EXPECT_EQ(z, c.elevations);
+        if (changes) {
+            // One Undo brings every point back.
+            undoRedoLastOperation();
+            colours = pointColours();
+            std::sort(colours.begin(), colours.end());
+            EXPECT_EQ(colours, (std::vector<int>{5, 5, 7, 9}));
+        }
+        forEachRecord(ItemTable::Points, [](ItemHeader& h, int) {
+            if (h.state > 0 && isFeaturePoint(h)) h.state = -h.state;
+        });
+    }
+}
+
+TEST_F(FeatureSettingsDialogTest, Dialog1006_ANewDefaultElevationBecomesTheInputBarsZ) {
+    std::string mode, shownBefore;
+    // The z is locked while the dialog runs, so that no mouse move after it
+    // takes the z from the terrain again.
+    run(kPointFamily, Opening::DoubleClick,
+        join({step([&] {
+                  mode = fieldText(113);
+                  shownBefore = fieldText(111);
+                  tools().lockZ = 1;
+              }),
+              typing(111, "12.5"), typing(108, "17"), step(pressEnter)}));
+    EXPECT_EQ(mode, "Default");
+    EXPECT_DOUBLE_EQ(std::strtod(shownBefore.c_str(), nullptr), 0.0) << shownBefore;
+    const PointItem point = defaultsOf<PointItem>(Kind::Point);
+    EXPECT_DOUBLE_EQ(point.position.z, 12.5);
+    EXPECT_EQ(point.props.colour, 17);
+    EXPECT_DOUBLE_EQ(tools().valueZ, 12.5);
+    EXPECT_DOUBLE_EQ(std::strtod(inputBarZ().c_str(), nullptr), 12.5) << inputBarZ();
+    EXPECT_TRUE(dt::beepLog().empty());
+}
+
+TEST_F(FeatureSettingsDialogTest, Dialog1006_BadEntriesAreCorrectedOrIgnoredAndStoreNothing) {
+    const PointItem before = defaultsOf<PointItem>(Kind::Point);
+    struct Case {
+        int field;
+        const char* typed;
+        bool corrected;  // the shown value written back with a beep, the dialog open
+    };
+    // A colour that is no whole number 1..99 keeps the default colour.
+    for (const Case& c : {Case{111, "abc", true}, Case{111, "1e300", true}, Case{111, "nan", true},
+                          Case{111, "inf", true}, Case{108, "0", false}, Case{108, "100", false},
+                          Case{108, "-3", false}, Case{108, "x", false}, Case{108, "1e400", false}}) {
+        SCOPED_TRACE(std::to_string(c.field) + " " + c.typed);
+        dt::clearBeepLog();
+        std::string after;
+        Steps steps = join({typing(c.field, c.typed), step(pressEnter)});
+        if (c.corrected)
+            steps.push_back([&] {
+                after = fieldText(c.field);
+                pressEsc();
+            });
+        run(kPointFamily, steps);
+        if (c.corrected) {
+            EXPECT_DOUBLE_EQ(std::strtod(after.c_str(), nullptr), before.position.z) << after;
+            EXPECT_EQ(dt::beepLog(), std::vector<dt::BeepRecord>{kCorrectionBeep});
+        } else {
+            EXPECT_TRUE(dt::beepLog().empty());
+        }
+        const PointItem now = defaultsOf<PointItem>(Kind::Point);
+        EXPECT_EQ(now.props.colour, before.props.colour);
+        EXPECT_DOUBLE_EQ(now.position.z, before.position.z);
+    }
+}
+
+TEST_F(FeatureSettingsDialogTest, Dialog1006_AnUnreadableElevationOfMixedPointsIsClearedAgain) {
+    clickFamily(kPointFamily);
+    addPoint(5, 1.0, kPlacedPoint, true);
+    addPoint(5, 2.0, kPlacedPoint, true);
+    std::string shown, after;
+    run(kPointFamily,
+        join({step([&] { shown = fieldText(111); }), typing(111, "zz"), step(pressEnter), step([&] {
+                  after = fieldText(111);
+                  pressEnter();
+              })}));
+    EXPECT_EQ(shown, "");
+    EXPECT_EQ(after, "");
+    EXPECT_EQ(pointElevations(), (std::vector<double>{1.0, 2.0}));
+}
+
+// ---- the boundary, house plots and hotspots --------------------------------------------
+
+TEST_F(FeatureSettingsDialogTest, Dialog1000_TheBoundaryColourBecomesTheDefaultAndEscKeepsIt) {
+    const int colourBefore = defaultsOf<BoundaryItem>(Kind::SiteBoundary).props.colour;
+    std::string title, mode, shown;
+    run(kBoundaryFamily, Opening::DoubleClick,
+        join({step([&] {
+                  title = windowTitle();
+                  mode = fieldText(110);
+                  shown = fieldText(108);
+              }),
+              typing(108, "33"), step(pressEsc)}));
+    EXPECT_EQ(title, "Boundary Settings");
+    EXPECT_EQ(mode, "Default");
+    EXPECT_EQ(shown, std::to_string(colourBefore));
+    EXPECT_EQ(defaultsOf<BoundaryItem>(Kind::SiteBoundary).props.colour, colourBefore);
+    run(kBoundaryFamily, join({typing(108, "33"), step(pressEnter)}));
+    EXPECT_EQ(defaultsOf<BoundaryItem>(Kind::SiteBoundary).props.colour, 33);
+}
+
+TEST_F(FeatureSettingsDialogTest, Dialog1014_TheBaseLevelIsTypedInTheDocumentsUnit) {
+    struct Case {
+        int lengthUnit;
+        const char* typed;
+        double metres;
+    };
+    for (const Case& c :
+         {Case{kMetres, "2.75", 2.75}, Case{kMillimetres, "200000", 200.0}, Case{kMetres, "-12", -12.0}}) {
+        SCOPED_TRACE(c.typed);
+        currentDocument->settings.unitWords[0] = c.lengthUnit;
+        std::string title;
+        run(kHousePlotFamily, join({step([&] { title = windowTitle(); }), typing(111, c.typed),
+                                    typing(108, "8"), step(pressEnter)}));
+        EXPECT_EQ(title, "House Plot Settings");
+        const HousePlotItem plot = defaultsOf<HousePlotItem>(Kind::HousePlot);
+        EXPECT_NEAR(plot.baseLevel, c.metres, 1e-9);
+        EXPECT_EQ(plot.props.colour, 8);
+        EXPECT_NEAR(tools().valueZ, c.metres, 1e-9) << "the base level is the next plot's z";
+        EXPECT_TRUE(dt::beepLog().empty());
+    }
+}
+
+// The layer list of the dialog in front, and a click on the row of a layer.
+ScrollListWControl* layerList(int id) {
+    return static_cast<ScrollListWControl*>(dialogControlObject(dt::GetDlgItem(shown(), id)));
+}
+// A click on the row of the list (the list takes no keys), once the list
+// has been drawn and knows where its rows are.
+void clickLayerRow(int id, int row) {
+    ScrollListWControl* s = layerList(id);
+    ASSERT_NE(s, nullptr);
+    const ListWControl& list = s->list;
+    ASSERT_GE(row, list.topRow);
+    ASSERT_LT(row, list.topRow + list.visibleCount);
+    const ListRow& r = list.rows[static_cast<std::size_t>(row - 1)];
+    dialog_test::clickAt(dt::GetDlgItem(shown(), id), {list.rect.left + 5, r.top + r.height / 2});
+}
+std::int32_t rowLayer(int id, int row) {
+    ScrollListWControl* s = layerList(id);
+    return s ? s->list.rowValue(row) : 0;
+}
+std::int32_t chosenLayer(int id) {
+    ScrollListWControl* s = layerList(id);
+    return s && s->list.selectedRow > 0 ? s->list.rowValue(s->list.selectedRow) : 0;
+}
+
+TEST_F(FeatureSettingsDialogTest, Dialog1020_TheHotspotLayerAndColourBecomeTheDefaults) {
+    const PointItem before = defaultsOf<PointItem>(Kind::Hotspot);
+    std::string title;
+    std::int32_t shownLayer = 0, firstLayer = 0;
+    run(kHotspotFamily, Opening::DoubleClick,
+        join({step([&] {
+                  title = windowTitle();
+                  shownLayer = chosenLayer(112);
+              }),
+              step([] {}), step([&] {
+                  // The first row in sight, the default's own row
+                  // being the last.
+                  const int row = layerList(112)->list.topRow;
+                  firstLayer = rowLayer(112, row);
+                  clickLayerRow(112, row);
+              }),
+              typing(108, "21"), step(pressEnter)}));
+    EXPECT_EQ(title, "Hotspot Settings");
+    EXPECT_EQ(shownLayer, before.props.layerId);
+    const PointItem hotspot = defaultsOf<PointItem>(Kind::Hotspot);
+    ASSERT_NE(firstLayer, before.props.layerId);
+    EXPECT_EQ(hotspot.props.layerId, firstLayer);
+    EXPECT_EQ(hotspot.props.colour, 21);
+    EXPECT_NE(hotspot.props.flags & kHotspotFlag, 0u) << "still the hotspot default";
+}
+
+TEST_F(FeatureSettingsDialogTest, Dialog1020_SelectedHotspotsTakeTheColourAndTheUnselected3DPointKeepsItsOwn) {
+    clickFamily(kHotspotFamily);
+    const int pointColour = 4;
+    addPoint(pointColour, 0.0, kPlacedPoint, false);
+    addPoint(6, 0.0, kHotspotFlag, true);
+    addPoint(6, 0.0, kHotspotFlag, true);
+    std::string mode, colour;
+    run(kHotspotFamily, join({step([&] {
+                                  mode = fieldText(113);
+                                  colour = fieldText(108);
+                              }),
+                              typing(108, "30"), step(pressEnter)}));
+    EXPECT_EQ(mode, "Selected : 2");
+    EXPECT_EQ(colour, "6");
+    EXPECT_EQ(pointColours(), (std::vector<int>{pointColour, 30, 30}));
+    EXPECT_EQ(dt::beepLog(), std::vector<dt::BeepRecord>{});
+}
+
+}  // namespace

@@ -1,10 +1,19 @@
 #include "ui/feature_settings_dialogs.h"
 
+#include <cstring>
+#include <string>
+
+#include "app/tool_palette.h"
+#include "database/contour_line_ops.h"
+#include "database/document_record.h"
 #include "database/document_tables.h"
 #include "database/item_defaults.h"
 #include "editing/selection_apply.h"
 #include "editing/selection_settings.h"
+#include "platform/units_angle.h"
+#include "records/contour_line.h"
 #include "records/feature_records.h"
+#include "ui/font_lists.h"
 #include "tools/input_wcontrol.h"
 #include "tools/tool_input.h"
 #include "ui/dialog_launchers.h"
@@ -218,3 +227,268 @@ int run3DPointSettingsDialog() { return runFeatureDialog(kPointForm, point3DSett
 int runBoundarySettingsDialog() { return runFeatureDialog(kBoundaryForm, boundarySettingsProc); }
 int runHousePlotSettingsDialog() { return runFeatureDialog(kHousePlotForm, housePlotSettingsProc); }
 int runHotspotSettingsDialog() { return runFeatureDialog(kHotspotForm, hotspotSettingsProc); }
+
+// ---- Contour lines ------------------------------------------------------------------------
+
+namespace {
+
+namespace contour {
+constexpr int kDialogId = 1010;
+constexpr int kColour = 108;
+constexpr int kElevation = 111;
+constexpr int kModeLabel = 113;
+constexpr int kFont = 114;
+constexpr int kLabelColour = 118;
+constexpr int kLabelSize = 122;
+constexpr int kSizeUnit = 123;
+constexpr int kLevel = 3;
+constexpr double kSmallestSize = 0.1, kLargestSize = 100.0;  // millimetres on paper
+constexpr int kFaceLength = 31;
+}  // namespace contour
+
+// What the contour dialog edits: the contours' colour and elevation, and the
+// face, colour and size (millimetres) of their labels.
+struct ContourAttributes {
+    CommonSettings common;
+    FlaggedValue<double> elevation;
+    FlaggedValue<std::string> face;
+    FlaggedValue<int> labelColour;
+    FlaggedValue<double> labelSize;
+
+    void clearFlags() {
+        common.clearFlags();
+        elevation.set = face.set = labelColour.set = labelSize.set = false;
+    }
+};
+
+struct ContourDialogState {
+    ContourAttributes gathered;
+    ContourAttributes apply;
+    bool selectionMode = false;
+    bool elevationShown = true;  // the selection holds contours whose elevation may change
+    bool labelsShown = true;     // the selection holds labelled contours
+    int sizeUnit = 0;
+};
+ContourDialogState g_contour;
+
+ContourAttributes contourAttributesOf(const ContourSettings& s) {
+    ContourAttributes a;
+    a.common = s.common;
+    a.elevation = {s.elevationEqual, s.elevation};
+    a.face = {s.labelFaceEqual && s.labelFace[0] != '\0',
+              std::string(s.labelFace, strnlen(s.labelFace, kFaceBytes))};
+    // Label colour 0 is no colour of the palette: it shows as mixed.
+    a.labelColour = {s.labelColourEqual && s.labelColour > 0, s.labelColour};
+    a.labelSize = {s.labelSizeEqual, s.labelSize};
+    return a;
+}
+
+// The defaults: the default contour's colour and elevation, and the
+// document's contour label settings.
+ContourAttributes contourDefaults() {
+    ContourAttributes a;
+    ContourLine record;
+    initItemFromDefaults(Kind::ContourLine, &record.header, false);
+    a.common.colourEqual = true;
+    a.common.colour = record.props.colour;
+    a.elevation = {true, record.level};
+    releaseItemBuffers(&record.header);
+    const ContourLabelDefaults& label = currentDocument->contourLabelDefaults;
+    a.face = {label.face[0] != '\0', std::string(label.face, strnlen(label.face, sizeof label.face))};
+    a.labelColour = {label.colour > 0, label.colour};
+    a.labelSize = {true, label.fontHeight};
+    return a;
+}
+
+void showContourFields(int dialog, const ContourAttributes& a) {
+    showPenOrMixed(dialog, contour::kColour, a.common.colourEqual, a.common.colour);
+    showLengthField(dialog, contour::kElevation, a.elevation.set, a.elevation.value);
+    showFontChoice(dialog, contour::kFont, a.face.set, a.face.value);
+    showPenOrMixed(dialog, contour::kLabelColour, a.labelColour.set, a.labelColour.value);
+    showMillimetres(dialog, contour::kLabelSize, a.labelSize.set, a.labelSize.value, g_contour.sizeUnit);
+}
+
+void initContourDialog(int dialog) {
+    fillFontCombo(dialog, contour::kFont - 100);
+    g_contour.sizeUnit = showSizeUnit(dialog, contour::kSizeUnit);
+    ContourSettings gathered;
+    gathered.clearFlags();
+    g_contour.selectionMode = gatherSelectionSettings(Kind::ContourLine, gathered);
+    showSelectionCount(dialog, contour::kModeLabel - 100, Kind::ContourLine);
+    g_contour.elevationShown = g_contour.labelsShown = true;
+    if (!g_contour.selectionMode) {
+        showContourFields(dialog, contourDefaults());
+        return;
+    }
+    g_contour.gathered = contourAttributesOf(gathered);
+    g_contour.elevationShown = (gathered.kindsPresent & ContourKindsPresent::Editable) != 0;
+    g_contour.labelsShown = (gathered.kindsPresent & ContourKindsPresent::Labelled) != 0;
+    showContourFields(dialog, g_contour.gathered);
+    enableItem(dialog, contour::kElevation, g_contour.elevationShown);
+    for (int id : {contour::kFont, contour::kLabelColour, contour::kLabelColour + 1, contour::kLabelSize})
+        enableItem(dialog, id, g_contour.labelsShown);
+}
+
+// What OK reads: the fields the dialog has enabled; corrected when the
+// elevation or the label size had to be put right (with one beep).
+struct ContourFields {
+    ContourAttributes a;
+    bool corrected = false;
+};
+
+ContourFields readContourFields(int dialog, const ContourAttributes& shown) {
+    ContourFields f;
+    ContourAttributes& a = f.a;
+    a.common.colourEqual = readPenNumber(dialog, contour::kColour, &a.common.colour);
+    if (g_contour.elevationShown)
+        f.corrected = !readLevelField(dialog, contour::kElevation, shown.elevation, &a.elevation);
+    if (!g_contour.labelsShown) return f;
+    std::string face;
+    if (selectedComboText(dialog, contour::kFont, &face) && !face.empty())
+        a.face = {true, face.substr(0, contour::kFaceLength)};
+    a.labelColour.set = readPenNumber(dialog, contour::kLabelColour, &a.labelColour.value);
+    bool present = false;
+    double mm = shown.labelSize.value;
+    if (!validateNumberField(dialog, contour::kLabelSize - 100, g_contour.sizeUnit, !f.corrected, &present,
+                             contour::kSmallestSize, contour::kLargestSize, shown.labelSize.value, &mm))
+        f.corrected = true;
+    else if (present)
+        a.labelSize = {true, mm};
+    return f;
+}
+
+int contourOkOnSelection(int dialog) {
+    const ContourAttributes& g = g_contour.gathered;
+    ContourFields f = readContourFields(dialog, g);
+    ContourAttributes& a = f.a;
+    dropUnchangedCommon(a.common, g.common);
+    dropUnchanged(a.elevation, g.elevation);
+    dropUnchanged(a.face, g.face);
+    dropUnchanged(a.labelColour, g.labelColour);
+    dropUnchanged(a.labelSize, g.labelSize);
+    g_contour.apply = a;
+    return f.corrected ? 1 : 0;
+}
+
+// The document's contour label settings: those the file keeps and those
+// the labelling reads.
+void storeContourLabelSettings(const ContourAttributes& a) {
+    DocumentRecord& doc = *currentDocument;
+    ContourLabelDefaults& label = doc.contourLabelDefaults;
+    if (a.face.set) {
+        std::memset(doc.settings.contourLabelFace, 0, sizeof doc.settings.contourLabelFace);
+        std::memcpy(doc.settings.contourLabelFace, a.face.value.data(), a.face.value.size());
+        copyFontFace(label.face, a.face.value.c_str());
+    }
+    if (a.labelColour.set) doc.settings.contourLabelColour = label.colour = a.labelColour.value;
+    if (a.labelSize.set) doc.settings.contourLabelHeight = label.fontHeight = a.labelSize.value;
+}
+
+// OK with nothing selected: the default contour and the document's label
+// settings, none of them when a field had to be corrected.
+int contourOkOnDefaults(int dialog) {
+    dialogCancelled = 1;
+    const ContourAttributes shown = contourDefaults();
+    const ContourFields f = readContourFields(dialog, shown);
+    if (f.corrected) return 1;
+    ContourLine record;
+    initItemFromDefaults(Kind::ContourLine, &record.header, false);
+    if (f.a.common.colourEqual) record.props.colour = f.a.common.colour;
+    if (f.a.elevation.set) {
+        if (f.a.elevation.value != record.level) setCurrentElevation(f.a.elevation.value);
+        record.level = f.a.elevation.value;
+    }
+    setDefaultsFromItem(&record.header);
+    releaseItemBuffers(&record.header);
+    storeContourLabelSettings(f.a);
+    return 0;
+}
+
+void clearContourChanges() { g_contour.apply.clearFlags(); }
+
+// The selected contours (and their labels) take what OK changed, as one
+// operation. An OK that changed nothing starts no operation.
+void applyContourChanges() {
+    const ContourAttributes& a = g_contour.apply;
+    if (!a.common.anyFlagSet() && !a.elevation.set && !a.face.set && !a.labelColour.set && !a.labelSize.set)
+        return;
+    ContourSettings s;
+    s.common = a.common;
+    s.elevationEqual = a.elevation.set;
+    s.elevation = a.elevation.value;
+    s.labelFaceEqual = a.face.set;
+    copyFontFace(s.labelFace, a.face.value.c_str());
+    s.labelColourEqual = a.labelColour.set;
+    s.labelColour = a.labelColour.value;
+    s.labelSizeEqual = a.labelSize.set;
+    s.labelSize = a.labelSize.value;
+    applySettingsToSelection(Kind::ContourLine, s, true);
+}
+
+}  // namespace
+
+int contourSettingsProc(int dialog, DialogEvent* e) {
+    if (!currentDocument) return 0;
+    return settingsDialogEvent(dialog, e, initContourDialog, [](int d) {
+        return g_contour.selectionMode ? contourOkOnSelection(d) : contourOkOnDefaults(d);
+    });
+}
+
+int runContourSettingsDialog() {
+    // A selected label brings its contour (and the contour's other labels)
+    // into the selection.
+    collectSelectedContourLabels(true);
+    return runItemSettingsDialog(contour::kDialogId, contour::kLevel, contourSettingsProc, clearContourChanges,
+                                 applyContourChanges);
+}
+
+// ---- The scan label ---------------------------------------------------------------------
+
+namespace {
+
+namespace scan {
+constexpr int kDialogId = 1004;
+constexpr int kLevel = 3;
+constexpr int kDecimals = 115;
+constexpr int kShowZ = 113;
+constexpr int kShowXYZ = 114;
+constexpr int kMostDecimals = 2;
+constexpr int kScanLabelFamily = 6;
+constexpr int kZState = 1, kXYZState = 2;
+}  // namespace scan
+
+void initScanLabelDialog(int dialog) {
+    const DocumentRecord& doc = *currentDocument;
+    const int link = getControlLink(dialog, scan::kDecimals);
+    // The decimals menu offers up to 4; the scan label shows at most 2.
+    for (int index = comboItemCount(dialog, link) - 1; index > scan::kMostDecimals; --index)
+        deleteComboItem(dialog, link, index);
+    const bool shown = doc.readoutDecimals >= 0 && doc.readoutDecimals <= scan::kMostDecimals;
+    selectListItem(dialog, link, shown ? doc.readoutDecimals : -1);
+    setRadioButton(dialog, scan::kShowXYZ, doc.readoutShowXY == 1);
+    setRadioButton(dialog, scan::kShowZ, doc.readoutShowXY != 1);
+}
+
+// OK: the decimals and what the label shows into the document; the scan
+// label's palette button shows "Z" or "XYZ" as chosen.
+int scanLabelOk(int dialog) {
+    DocumentRecord& doc = *currentDocument;
+    const int decimals = getListSelection(dialog, getControlLink(dialog, scan::kDecimals));
+    if (decimals >= 0 && decimals <= scan::kMostDecimals) doc.readoutDecimals = decimals;
+    const bool xyz = getCheck(dialog, scan::kShowXYZ) == 1;
+    doc.readoutShowXY = xyz ? 1 : 0;
+    if (toolPalette && toolPalette->currentId == scan::kScanLabelFamily)
+        toolPalette->selectChild(scan::kScanLabelFamily, xyz ? scan::kXYZState : scan::kZState, false);
+    return 0;
+}
+
+}  // namespace
+
+int scanLabelProc(int dialog, DialogEvent* e) {
+    if (!currentDocument) return 0;
+    return settingsDialogEvent(dialog, e, initScanLabelDialog, scanLabelOk);
+}
+
+int runScanLabelDialog() {
+    return runItemSettingsDialog(scan::kDialogId, scan::kLevel, scanLabelProc, nullptr, nullptr);
+}

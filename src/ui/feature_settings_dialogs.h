@@ -20,12 +20,21 @@ int run3DPointSettingsDialog();
 int runBoundarySettingsDialog();
 int runHousePlotSettingsDialog();
 int runHotspotSettingsDialog();
+// Contour lines: a selected label first brings its contour into the
+// selection. Without a selection it also edits the document's contour label
+// face, colour and size.
+int runContourSettingsDialog();
+// The scan label's decimals and whether it shows x and y besides z: the
+// document's settings, whatever is selected; nothing is applied afterwards.
+int runScanLabelDialog();
 
 // The dialog procedures.
 int point3DSettingsProc(int dialog, DialogEvent* event);
 int boundarySettingsProc(int dialog, DialogEvent* event);
 int housePlotSettingsProc(int dialog, DialogEvent* event);
 int hotspotSettingsProc(int dialog, DialogEvent* event);
+int contourSettingsProc(int dialog, DialogEvent* event);
+int scanLabelProc(int dialog, DialogEvent* event);
 
 // The elevation offered for new site features: the z value of the input
 // bar, whose field shows it at once. Nothing without a document.

@@ -2,8 +2,6 @@
 
 // Placeholders: none of these dialogs is built yet; each reports a cancel.
 int runSectionSettingsDialog() { return 0; }
-int runContourSettingsDialog() { return 0; }
-int runScanLabelDialog() { return 0; }
 int runRoadSettingsDialog() { return 0; }
 int runPathSettingsDialog() { return 0; }
 int runBlockModelSettingsDialog() { return 0; }

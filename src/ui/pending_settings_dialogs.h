@@ -6,10 +6,6 @@
 
 // Placeholder: the settings of dialog 1002. Shows nothing; returns 0.
 int runSectionSettingsDialog();
-// Placeholder: the settings of dialog 1010. Shows nothing; returns 0.
-int runContourSettingsDialog();
-// Placeholder: the settings of dialog 1004. Shows nothing; returns 0.
-int runScanLabelDialog();
 // Placeholder: the settings of dialog 1016. Shows nothing; returns 0.
 int runRoadSettingsDialog();
 // Placeholder: the settings of dialog 1018. Shows nothing; returns 0.

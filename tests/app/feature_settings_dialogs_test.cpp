@@ -22,12 +22,16 @@
 #include "database/selection.h"
 #include "database/table_walk.h"
 #include "desktop/beep.h"
+#include "records/contour_line.h"
 #include "records/feature_records.h"
+#include "support/contour_lines.h"
+#include "support/labelled_contour.h"
 #include "tools/input_wcontrol.h"
 #include "ui/controls/edit_field.h"
 #include "ui/controls/list_controls.h"
 #include "ui/dialog_control_classes.h"
 #include "ui/feature_settings_dialogs.h"
+#include "ui/item_settings_fields.h"
 
 namespace {
 
@@ -40,6 +44,9 @@ constexpr int kPointFamily = 4;
 constexpr int kBoundaryFamily = 2;
 constexpr int kHousePlotFamily = 9;
 constexpr int kHotspotFamily = 12;
+constexpr int kContourFamily = 5;
+constexpr int kScanLabelFamily = 6;
+constexpr int kFeet = 10;
 constexpr std::uint32_t kPlacedPoint = 0x40000;
 constexpr std::uint32_t kHotspotFlag = 0x400000;
 
@@ -383,6 +390,223 @@ TEST_F(FeatureSettingsDialogTest, Dialog1020_SelectedHotspotsTakeTheColourAndThe
     EXPECT_EQ(colour, "6");
     EXPECT_EQ(pointColours(), (std::vector<int>{pointColour, 30, 30}));
     EXPECT_EQ(dt::beepLog(), std::vector<dt::BeepRecord>{});
+}
+
+// ---- contour lines ---------------------------------------------------------------------
+
+class ContourDialogTest : public FeatureSettingsDialogTest {
+protected:
+    // A selected contour line of the colour at the level: smooth (its
+    // elevation may change) or as the contour finder draws it.
+    static void addContour(int colour, double level, bool smooth, double at) {
+        ContourLine line;
+        makeContour(line, {{at, 0}, {at, 50}, {at + 20, 50}}, smooth, level);
+        line.props.colour = colour;
+        const long index = insertItem(&line.header);
+        freeContourLine(&line);
+        ASSERT_GE(index, 0);
+        int count = 0;
+        kindRecordHeader(Kind::ContourLine, static_cast<int>(index), count)->state = StateSelected;
+    }
+    // The labelled contour, selected.
+    static void addSelectedLabelledContour() {
+        const long index = addLabelledContour(currentDocument);
+        ASSERT_GE(index, 0);
+        int count = 0;
+        kindRecordHeader(Kind::ContourLine, static_cast<int>(index), count)->state = StateSelected;
+    }
+    static std::vector<int> contourColours() {
+        std::vector<int> colours;
+        forEachRecord(ItemTable::Contours, [&](ItemHeader& h, int) {
+            if (h.state > 0) colours.push_back(recordAs<ContourLine>(h).props.colour);
+        });
+        std::sort(colours.begin(), colours.end());
+        return colours;
+    }
+    static std::vector<int> labelColours() {
+        std::vector<int> colours;
+        forEachRecord(ItemTable::Texts, [&](ItemHeader& h, int) {
+            if (h.state > 0 && h.ownerKind == Kind::ContourLine)
+                colours.push_back(recordAs<DBText>(h).props.colour);
+        });
+        return colours;
+    }
+    static bool enabled(int id) { return dt::IsWindowEnabled(dt::GetDlgItem(shown(), id)); }
+};
+
+TEST_F(ContourDialogTest, Dialog1010_TheElevationIsOfferedOnlyWhereTheSelectedContoursMayTakeOne) {
+    clickFamily(kContourFamily);
+    struct Case {
+        bool smooth;
+        bool elevationEnabled;
+    };
+    // A contour as the finder draws it keeps its level; unlabelled contours
+    // offer no label fields.
+    for (const Case& c : {Case{true, true}, Case{false, false}}) {
+        SCOPED_TRACE(c.smooth);
+        deselectAll();
+        addContour(3, 12.0, c.smooth, 0);
+        addContour(3, 12.0, c.smooth, 100);
+        std::string title, mode, colour, elevation;
+        bool elevationEnabled = !c.elevationEnabled, fontEnabled = true, sizeEnabled = true;
+        run(kContourFamily, {[&] {
+                title = windowTitle();
+                mode = fieldText(113);
+                colour = fieldText(108);
+                elevation = fieldText(111);
+                elevationEnabled = enabled(111);
+                fontEnabled = enabled(114);
+                sizeEnabled = enabled(122);
+                pressEsc();
+            }});
+        EXPECT_EQ(title, "Contour Settings");
+        EXPECT_EQ(mode, "Selected : 2");
+        EXPECT_EQ(colour, "3");
+        EXPECT_DOUBLE_EQ(std::strtod(elevation.c_str(), nullptr), 12.0) << elevation;
+        EXPECT_EQ(elevationEnabled, c.elevationEnabled);
+        EXPECT_FALSE(fontEnabled);
+        EXPECT_FALSE(sizeEnabled);
+    }
+}
+
+TEST_F(ContourDialogTest, Dialog1010_ANewColourChangesTheSelectedContoursAsOneOperation) {
+    clickFamily(kContourFamily);
+    addContour(3, 12.0, true, 0);
+    addContour(4, 12.0, true, 100);
+    std::string colour;
+    bool mixed = false;
+    run(kContourFamily, join({step([&] {
+                                  colour = fieldText(108);
+                                  mixed = swatchMixed(109);
+                              }),
+                              typing(108, "9"), step(pressEnter)}));
+    EXPECT_EQ(colour, "");
+    EXPECT_TRUE(mixed);
+    EXPECT_EQ(contourColours(), (std::vector<int>{9, 9}));
+    undoRedoLastOperation();
+    EXPECT_EQ(contourColours(), (std::vector<int>{3, 4}));
+}
+
+TEST_F(ContourDialogTest, Dialog1010_ALabelledContourOffersItsLabelsAndTakesANewLabelColour) {
+    clickFamily(kContourFamily);
+    addSelectedLabelledContour();
+    const std::vector<int> before = labelColours();
+    ASSERT_FALSE(before.empty());
+    std::string labelColour, face, size, unit;
+    bool fontEnabled = false;
+    run(kContourFamily, join({step([&] {
+                                  fontEnabled = enabled(114);
+                                  labelColour = fieldText(118);
+                                  size = fieldText(122);
+                                  unit = fieldText(123);
+                                  selectedComboText(dialogOfWindow(shown()), 114, &face);
+                              }),
+                              typing(118, "27"), step(pressEnter)}));
+    EXPECT_TRUE(fontEnabled);
+    EXPECT_EQ(labelColour, std::to_string(before.front()));
+    EXPECT_EQ(unit, "mm");
+    EXPECT_FALSE(size.empty());
+    EXPECT_FALSE(face.empty());
+    EXPECT_EQ(labelColours(), std::vector<int>(before.size(), 27));
+}
+
+TEST_F(ContourDialogTest, Dialog1010_WithoutASelectionItEditsTheDefaultsAndTheDocumentsLabelSettings) {
+    struct Case {
+        int lengthUnit;
+        const char* size;
+        double storedMm;
+    };
+    for (const Case& c : {Case{kMetres, "4.5", 4.5}, Case{kFeet, "36", 12.7}}) {
+        SCOPED_TRACE(c.size);
+        currentDocument->settings.unitWords[0] = c.lengthUnit;
+        std::string mode, unit;
+        run(kContourFamily, Opening::DoubleClick,
+            join({step([&] {
+                      mode = fieldText(113);
+                      unit = fieldText(123);
+                  }),
+                  typing(108, "12"), typing(111, "7.5"), typing(118, "31"), typing(122, c.size), reach(114),
+                  step([] { dt::injectKeyPress(dt::VK_END); }), step(pressEnter)}));
+        EXPECT_EQ(mode, "Default");
+        EXPECT_EQ(unit, c.lengthUnit == kMetres ? "mm" : "Pt");
+        ContourLine d;
+        initItemFromDefaults(Kind::ContourLine, &d.header, false);
+        EXPECT_EQ(d.props.colour, 12);
+        const double metres = c.lengthUnit == kMetres ? 7.5 : 7.5 * 0.3048;
+        EXPECT_NEAR(d.level, metres, 1e-9);
+        releaseItemBuffers(&d.header);
+        const DocumentRecord& doc = *currentDocument;
+        EXPECT_EQ(doc.contourLabelDefaults.colour, 31);
+        EXPECT_EQ(doc.settings.contourLabelColour, 31);
+        EXPECT_NEAR(doc.contourLabelDefaults.fontHeight, c.storedMm, 1e-6);
+        EXPECT_NEAR(doc.settings.contourLabelHeight, c.storedMm, 1e-6);
+        EXPECT_NE(doc.contourLabelDefaults.face[0], '\0');
+        EXPECT_STREQ(doc.settings.contourLabelFace, doc.contourLabelDefaults.face);
+        EXPECT_NEAR(tools().valueZ, metres, 1e-9) << "the new default elevation is the input bar's z";
+        EXPECT_TRUE(dt::beepLog().empty());
+    }
+}
+
+TEST_F(ContourDialogTest, Dialog1010_BadEntriesAreCorrectedWithABeepAndStoreNothing) {
+    const ContourLabelDefaults before = currentDocument->contourLabelDefaults;
+    struct Case {
+        int field;
+        const char* typed;
+        double shown;
+    };
+    for (const Case& c : {Case{122, "0", 0.1}, Case{122, "1000", 100.0}, Case{122, "1e300", before.fontHeight},
+                          Case{122, "abc", before.fontHeight}, Case{111, "nan", 0.0}}) {
+        SCOPED_TRACE(std::to_string(c.field) + " " + c.typed);
+        dt::clearBeepLog();
+        std::string after;
+        run(kContourFamily, join({typing(118, "5"), typing(c.field, c.typed), step(pressEnter), step([&] {
+                                      after = fieldText(c.field);
+                                      pressEsc();
+                                  })}));
+        EXPECT_NEAR(std::strtod(after.c_str(), nullptr), c.shown, 0.005) << after;  // shown to 2 decimals
+        EXPECT_EQ(dt::beepLog(), std::vector<dt::BeepRecord>{kCorrectionBeep});
+        const ContourLabelDefaults& now = currentDocument->contourLabelDefaults;
+        EXPECT_EQ(now.colour, before.colour) << "a corrected OK stores no label colour either";
+        EXPECT_DOUBLE_EQ(now.fontHeight, before.fontHeight);
+    }
+}
+
+// ---- the scan label ----------------------------------------------------------------------
+
+TEST_F(FeatureSettingsDialogTest, Dialog1004_OnlyZeroToTwoDecimalsAreOfferedAndOkStoresTheChoice) {
+    currentDocument->readoutDecimals = 1;
+    currentDocument->readoutShowXY = 0;
+    std::vector<std::string> entries;
+    bool zChecked = false;
+    std::string title;
+    run(kScanLabelFamily, Opening::DoubleClick,
+        join({step([&] {
+                  title = windowTitle();
+                  dt::HWND combo = dt::GetDlgItem(shown(), 115);
+                  const auto count = dt::SendMessage(combo, dt::CB_GETCOUNT, 0, 0);
+                  for (int i = 0; i < count; ++i) {
+                      char text[32] = {};
+                      dt::SendMessage(combo, dt::CB_GETLBTEXT, static_cast<dt::WPARAM>(i),
+                                      reinterpret_cast<dt::LPARAM>(text));
+                      entries.emplace_back(text);
+                  }
+                  zChecked = dt::SendMessage(dt::GetDlgItem(shown(), 113), dt::BM_GETCHECK, 0, 0) == 1;
+              }),
+              reach(115), step([] { dt::injectKeyPress(dt::VK_END); }), reach(114, 113, 114),
+              step(pressEnter)}));
+    EXPECT_EQ(title, "Scan Label Settings");
+    EXPECT_EQ(entries, (std::vector<std::string>{"0", "1", "2"}));
+    EXPECT_TRUE(zChecked);
+    EXPECT_EQ(currentDocument->readoutDecimals, 2);
+    EXPECT_EQ(currentDocument->readoutShowXY, 1);
+    EXPECT_EQ(toolPalette->childValue(kScanLabelFamily), 2) << "the button shows XYZ";
+    // Esc keeps both; Z again sets the button back.
+    run(kScanLabelFamily, join({reach(115), step([] { dt::injectKeyPress(dt::VK_HOME); }), step(pressEsc)}));
+    EXPECT_EQ(currentDocument->readoutDecimals, 2);
+    run(kScanLabelFamily, join({reach(114, 113, 114), step([] { dt::injectKeyPress(dt::VK_LEFT); }),
+                                step([] { ASSERT_EQ(focusedId(), 113); }), step(pressEnter)}));
+    EXPECT_EQ(currentDocument->readoutShowXY, 0);
+    EXPECT_EQ(toolPalette->childValue(kScanLabelFamily), 1);
 }
 
 }  // namespace

@@ -136,11 +136,9 @@ int featureOkOnSelection(int dialog, const FeatureDialogForm& form) {
     a.clearFlags();
     a.common.colourEqual = readPenNumber(dialog, kColourField, &a.common.colour);
     if (form.layerList) {
-        const std::int32_t layer = dialogLayerSelection(dialog, form.layerList - 100);
-        if (layer > 0 && checkLayerBeforePlacing(layer, 1)) {
-            a.common.layerEqual = true;
-            a.common.layer = layer;
-        }
+        const FlaggedValue<std::int32_t> layer = readLayerChoice(dialog, form.layerList, true);
+        a.common.layerEqual = layer.set;
+        a.common.layer = layer.value;
     }
     bool corrected = false;
     if (form.levelField) corrected = !readLevelField(dialog, form.levelField, g.level, &a.level);
@@ -159,8 +157,8 @@ int featureOkOnDefaults(int dialog, const FeatureDialogForm& form) {
     PropertyBlock& props = *getItemPropPtr(&record.point.header);
     readPenNumber(dialog, kColourField, &props.colour);
     if (form.layerList) {
-        const std::int32_t layer = dialogLayerSelection(dialog, form.layerList - 100);
-        if (layer > 0) props.layerId = layer;
+        if (const FlaggedValue<std::int32_t> layer = readLayerChoice(dialog, form.layerList, false); layer.set)
+            props.layerId = layer.value;
     }
     int result = 0;
     if (double* level = levelOf(form.kind, record)) {
@@ -347,13 +345,9 @@ ContourFields readContourFields(int dialog, const ContourAttributes& shown) {
     if (selectedComboText(dialog, contour::kFont, &face) && !face.empty())
         a.face = {true, face.substr(0, contour::kFaceLength)};
     a.labelColour.set = readPenNumber(dialog, contour::kLabelColour, &a.labelColour.value);
-    bool present = false;
-    double mm = shown.labelSize.value;
-    if (!validateNumberField(dialog, contour::kLabelSize - 100, g_contour.sizeUnit, !f.corrected, &present,
-                             contour::kSmallestSize, contour::kLargestSize, shown.labelSize.value, &mm))
+    if (!readPaperSize(dialog, contour::kLabelSize, g_contour.sizeUnit, !f.corrected, contour::kSmallestSize,
+                       contour::kLargestSize, shown.labelSize.value, &a.labelSize))
         f.corrected = true;
-    else if (present)
-        a.labelSize = {true, mm};
     return f;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The settings dialogs of the site features, of section drawings and of
 // fills: 3D points (1006), the site boundary (1000), house plots (1014),
-// hotspots (1020), contour lines (1010), section drawings (1002), fills
-// (1112) and the scan label (1004).
+// hotspots (1020), contour lines (1010), the scan label (1004), section
+// drawings (1002) and fills (1112, both in section_fill_settings_dialogs).
 //
 // All but the scan label work like the drafting-item dialogs: with items of
 // their kind selected they show what the items share, leave the rest blank
@@ -27,6 +27,12 @@ int runContourSettingsDialog();
 // The scan label's decimals and whether it shows x and y besides z: the
 // document's settings, whatever is selected; nothing is applied afterwards.
 int runScanLabelDialog();
+// Section drawings: a selected section line first brings its drawings into
+// the selection. Without a selection it also edits how new sections line up
+// (the "Align sections" option and the anchor point).
+int runSectionSettingsDialog();
+// Fills and hatches.
+int runFillSettingsDialog();
 
 // The dialog procedures.
 int point3DSettingsProc(int dialog, DialogEvent* event);
@@ -35,6 +41,8 @@ int housePlotSettingsProc(int dialog, DialogEvent* event);
 int hotspotSettingsProc(int dialog, DialogEvent* event);
 int contourSettingsProc(int dialog, DialogEvent* event);
 int scanLabelProc(int dialog, DialogEvent* event);
+int sectionSettingsProc(int dialog, DialogEvent* event);
+int fillSettingsProc(int dialog, DialogEvent* event);
 
 // The elevation offered for new site features: the z value of the input
 // bar, whose field shows it at once. Nothing without a document.

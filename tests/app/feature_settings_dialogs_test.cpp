@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "../desktop/dialog_helpers.h"
@@ -16,6 +18,7 @@
 #include "app/settings_dialog_keys.h"
 #include "app/tool_palette.h"
 #include "database/document_tables.h"
+#include "database/hatch_helpers.h"
 #include "database/item_defaults.h"
 #include "database/item_insertion.h"
 #include "database/operation_serials.h"
@@ -47,6 +50,8 @@ constexpr int kHotspotFamily = 12;
 constexpr int kContourFamily = 5;
 constexpr int kScanLabelFamily = 6;
 constexpr int kFeet = 10;
+constexpr int kSectionFamily = 3;
+constexpr int kFillFamily = 22;
 constexpr std::uint32_t kPlacedPoint = 0x40000;
 constexpr std::uint32_t kHotspotFlag = 0x400000;
 
@@ -91,6 +96,8 @@ protected:
         script_.reset();
     }
     void run(int family, Steps steps) { run(family, Opening::Settings, std::move(steps)); }
+
+    static bool enabled(int id) { return dt::IsWindowEnabled(dt::GetDlgItem(shown(), id)); }
 
     // Whether the colour control shows the mixed state.
     static bool swatchMixed(int id) {
@@ -431,7 +438,6 @@ protected:
         });
         return colours;
     }
-    static bool enabled(int id) { return dt::IsWindowEnabled(dt::GetDlgItem(shown(), id)); }
 };
 
 TEST_F(ContourDialogTest, Dialog1010_TheElevationIsOfferedOnlyWhereTheSelectedContoursMayTakeOne) {
@@ -607,6 +613,248 @@ TEST_F(FeatureSettingsDialogTest, Dialog1004_OnlyZeroToTwoDecimalsAreOfferedAndO
                                 step([] { ASSERT_EQ(focusedId(), 113); }), step(pressEnter)}));
     EXPECT_EQ(currentDocument->readoutShowXY, 0);
     EXPECT_EQ(toolPalette->childValue(kScanLabelFamily), 1);
+}
+
+// ---- section drawings ------------------------------------------------------------------
+
+class SectionDialogTest : public FeatureSettingsDialogTest {
+protected:
+    static void addSection(double scale, double distortion) {
+        SectionDrawingItem d;
+        initItemFromDefaults(Kind::SectionDrawing, &d.header, false);
+        d.horizontalScale = scale;
+        d.verticalDistortion = distortion;
+        const long index = insertItem(&d.header);
+        releaseItemBuffers(&d.header);
+        ASSERT_GE(index, 0);
+        int count = 0;
+        kindRecordHeader(Kind::SectionDrawing, static_cast<int>(index), count)->state = StateSelected;
+    }
+    // The scale and distortion of the live drawings, sorted.
+    static std::vector<std::pair<double, double>> sectionScales() {
+        std::vector<std::pair<double, double>> out;
+        forEachRecord(ItemTable::SectionDrawings, [&](ItemHeader& h, int) {
+            const auto& d = recordAs<SectionDrawingItem>(h);
+            if (h.state > 0) out.emplace_back(d.horizontalScale, d.verticalDistortion);
+        });
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    static std::string comboText(int id) {
+        dt::HWND combo = dt::GetDlgItem(shown(), id);
+        const auto index = dt::SendMessage(combo, dt::CB_GETCURSEL, 0, 0);
+        if (index < 0) return "(none)";
+        char text[64] = {};
+        dt::SendMessage(combo, dt::CB_GETLBTEXT, static_cast<dt::WPARAM>(index),
+                        reinterpret_cast<dt::LPARAM>(text));
+        return text;
+    }
+    // The key pressed on the combo once the keys have reached it.
+    static Steps keyOnCombo(int id, dt::UINT key) {
+        return join({reach(id), step([key] { dt::injectKeyPress(key); })});
+    }
+};
+
+TEST_F(SectionDialogTest, Dialog1002_AFactorWithoutAnEntryShowsOneToOneAndAnUntouchedMenuKeepsIt) {
+    clickFamily(kSectionFamily);
+    addSection(0.25, 2.0);
+    addSection(0.25, 2.0);
+    const std::int32_t serial = currentDocument->currentSerial;
+    std::string title, mode, scale, distortion;
+    bool alignEnabled = true, anchorEnabled = true;
+    run(kSectionFamily, {[&] {
+            title = windowTitle();
+            mode = fieldText(122);
+            scale = comboText(108);
+            distortion = comboText(114);
+            alignEnabled = enabled(106);
+            anchorEnabled = enabled(109) || enabled(110) || enabled(111) || enabled(112);
+            pressEnter();
+        }});
+    EXPECT_EQ(title, "Section Settings");
+    EXPECT_EQ(mode, "Selected : 2");
+    EXPECT_EQ(scale, "1 : 1");
+    EXPECT_EQ(distortion, "2 : 1");
+    EXPECT_FALSE(alignEnabled);
+    EXPECT_FALSE(anchorEnabled);
+    EXPECT_EQ(sectionScales(), (std::vector<std::pair<double, double>>(2, {0.25, 2.0})));
+    EXPECT_EQ(currentDocument->currentSerial, serial) << "nothing chosen, nothing applied";
+}
+
+TEST_F(SectionDialogTest, Dialog1002_AChosenScaleChangesTheSelectedDrawingsAsOneOperation) {
+    clickFamily(kSectionFamily);
+    addSection(0.5, 1.0);
+    addSection(0.1, 1.0);
+    std::string scaleShown;
+    // Down from no choice takes the first entry, 1 : 1; again, 1 : 2.
+    run(kSectionFamily, join({step([&] { scaleShown = comboText(108); }), keyOnCombo(108, dt::VK_HOME),
+                              keyOnCombo(108, dt::VK_DOWN), step(pressEnter)}));
+    EXPECT_EQ(scaleShown, "(none)") << "the drawings' scales differ";
+    EXPECT_EQ(sectionScales(), (std::vector<std::pair<double, double>>(2, {0.5, 1.0})));
+    undoRedoLastOperation();
+    EXPECT_EQ(sectionScales(), (std::vector<std::pair<double, double>>{{0.1, 1.0}, {0.5, 1.0}}));
+}
+
+TEST_F(SectionDialogTest, Dialog1002_WithoutASelectionTheDefaultsAndTheAlignmentOfNewSectionsAreStored) {
+    DocumentSettings& s = currentDocument->settings;
+    s.alignSections = 0;
+    s.anchorMode = 1;
+    std::string mode, scaleAfterSeparator;
+    bool startChecked = false;
+    // The separator below 1 : 10 is refused: Down on it keeps 1 : 10.
+    run(kSectionFamily, Opening::DoubleClick,
+        join({step([&] {
+                  mode = fieldText(122);
+                  startChecked = dt::SendMessage(dt::GetDlgItem(shown(), 109), dt::BM_GETCHECK, 0, 0) == 1;
+              }),
+              keyOnCombo(114, dt::VK_END), keyOnCombo(108, dt::VK_HOME), keyOnCombo(108, dt::VK_DOWN),
+              keyOnCombo(108, dt::VK_DOWN), keyOnCombo(108, dt::VK_DOWN), keyOnCombo(108, dt::VK_DOWN),
+              step([&] { scaleAfterSeparator = comboText(108); }), typing(116, "14"), pressing(106),
+              reach(110, 109, 111), step(pressEnter)}));
+    EXPECT_EQ(mode, "Default");
+    EXPECT_TRUE(startChecked);
+    EXPECT_EQ(scaleAfterSeparator, "1 : 10");
+    SectionDrawingItem d = defaultsOf<SectionDrawingItem>(Kind::SectionDrawing);
+    EXPECT_DOUBLE_EQ(d.horizontalScale, 0.1);
+    EXPECT_DOUBLE_EQ(d.verticalDistortion, 10.0);
+    EXPECT_EQ(d.props.colour, 14);
+    releaseItemBuffers(&d.header);
+    EXPECT_EQ(s.alignSections, 1);
+    EXPECT_EQ(s.anchorMode, 2);
+}
+
+// ---- fills ------------------------------------------------------------------------------
+
+class FillDialogTest : public FeatureSettingsDialogTest {
+protected:
+    // A selected square fill at x, lines or solid, with or without the area
+    // text.
+    static void addFill(double x, int fillMode, bool areaText, int fillColour) {
+        HatchItem fill;
+        initItemFromDefaults(Kind::Hatch, &fill.header, false);
+        fill.fillMode = fillMode;
+        fill.hatchProps.colour = fillColour;
+        if (areaText) fill.props.flags |= 0x100000;
+        const Point3D corners[] = {{x, 0, 0}, {x + 10, 0, 0}, {x + 10, 10, 0}, {x, 10, 0}, {x, 0, 0}};
+        for (int i = 0; i < 5; ++i) setHatchPoint(&fill, corners[i], i, 0);
+        fill.outlineCount = 5;
+        const long index = insertItem(&fill.header);
+        releaseItemBuffers(&fill.header);
+        ASSERT_GE(index, 0);
+        int count = 0;
+        kindRecordHeader(Kind::Hatch, static_cast<int>(index), count)->state = StateSelected;
+    }
+    struct FillLook {
+        int fillMode, frameColour, fillColour;
+        bool operator==(const FillLook&) const = default;
+        bool operator<(const FillLook& o) const {
+            return std::tie(fillMode, frameColour, fillColour) <
+                   std::tie(o.fillMode, o.frameColour, o.fillColour);
+        }
+    };
+    static std::vector<FillLook> fills() {
+        std::vector<FillLook> out;
+        forEachRecord(ItemTable::Hatches, [&](ItemHeader& h, int) {
+            const auto& f = recordAs<HatchItem>(h);
+            if (h.state > 0) out.push_back({f.fillMode, f.outlineProps.colour, f.hatchProps.colour});
+        });
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+};
+
+TEST_F(FillDialogTest, Dialog1112_WithoutASelectionEveryFieldBecomesTheFillDefaults) {
+    const HatchItem before = defaultsOf<HatchItem>(Kind::Hatch);
+    std::string title, mode, distance, unit;
+    run(kFillFamily, Opening::DoubleClick,
+        join({step([&] {
+                  title = windowTitle();
+                  mode = fieldText(132);
+                  distance = fieldText(117);
+                  unit = fieldText(122);
+              }),
+              reach(109, 108, 109), reach(111, 110, 111), typing(107, "7"), typing(124, "8"), pressing(114),
+              typing(117, "3.5"), typing(118, "30"), step(pressEnter)}));
+    EXPECT_EQ(title, "Fill Settings");
+    EXPECT_EQ(mode, "Default");
+    EXPECT_EQ(unit, "mm");
+    EXPECT_NEAR(std::strtod(distance.c_str(), nullptr), before.spacing, 0.005) << distance;
+    HatchItem d = defaultsOf<HatchItem>(Kind::Hatch);
+    EXPECT_EQ(d.fillMode, 1);
+    EXPECT_EQ(d.outlineOff, 1);
+    EXPECT_EQ(d.hatchProps.colour, 7);
+    EXPECT_EQ(d.outlineProps.colour, 8);
+    EXPECT_EQ(d.props.flags & 0x100000, (before.props.flags & 0x100000) ^ 0x100000);
+    EXPECT_DOUBLE_EQ(d.spacing, 3.5);
+    EXPECT_DOUBLE_EQ(d.angle, 30.0);
+    releaseItemBuffers(&d.header);
+    EXPECT_TRUE(dt::beepLog().empty());
+}
+
+TEST_F(FillDialogTest, Dialog1112_BadDistancesAndAnglesAreCorrectedAndStoreNothing) {
+    const HatchItem before = defaultsOf<HatchItem>(Kind::Hatch);
+    struct Case {
+        int lengthUnit;
+        int field;
+        const char* typed;
+        double shown;  // in the field's unit
+    };
+    // 400 points (141 mm) is cut to 100 mm, shown as 283.46 points.
+    for (const Case& c : {Case{kMetres, 117, "0", 0.1}, Case{kMetres, 117, "500", 100.0},
+                          Case{kMetres, 117, "1e300", before.spacing},
+                          Case{kMetres, 117, "abc", before.spacing}, Case{kFeet, 117, "400", 283.46},
+                          Case{kMetres, 118, "x", before.angle}, Case{kMetres, 118, "inf", before.angle}}) {
+        SCOPED_TRACE(std::to_string(c.field) + " " + c.typed);
+        currentDocument->settings.unitWords[0] = c.lengthUnit;
+        dt::clearBeepLog();
+        std::string after;
+        run(kFillFamily, join({typing(107, "9"), typing(c.field, c.typed), step(pressEnter), step([&] {
+                                   after = fieldText(c.field);
+                                   pressEsc();
+                               })}));
+        EXPECT_NEAR(std::strtod(after.c_str(), nullptr), c.shown, 0.01) << after;
+        EXPECT_EQ(dt::beepLog(), std::vector<dt::BeepRecord>{kCorrectionBeep});
+        HatchItem now = defaultsOf<HatchItem>(Kind::Hatch);
+        EXPECT_EQ(now.hatchProps.colour, before.hatchProps.colour) << "a corrected OK stores nothing";
+        EXPECT_DOUBLE_EQ(now.spacing, before.spacing);
+        EXPECT_DOUBLE_EQ(now.angle, before.angle);
+        releaseItemBuffers(&now.header);
+    }
+}
+
+TEST_F(FillDialogTest, Dialog1112_SelectedFillsShowWhatTheyShareAndOkChangesOnlyWhatWasSet) {
+    clickFamily(kFillFamily);
+    addFill(0, 0, true, 6);
+    addFill(20, 1, false, 6);
+    const std::vector<FillLook> before = fills();
+    const std::int32_t serial = currentDocument->currentSerial;
+    std::string mode, fillColour;
+    bool linesChecked = true, colourChecked = true;
+    int areaText = -1;
+    run(kFillFamily, {[&] {
+            mode = fieldText(132);
+            fillColour = fieldText(107);
+            linesChecked = dt::SendMessage(dt::GetDlgItem(shown(), 108), dt::BM_GETCHECK, 0, 0) == 1;
+            colourChecked = dt::SendMessage(dt::GetDlgItem(shown(), 109), dt::BM_GETCHECK, 0, 0) == 1;
+            areaText = getCheck(dialogOfWindow(shown()), 114);
+            pressEnter();
+        }});
+    EXPECT_EQ(mode, "Selected : 2");
+    EXPECT_EQ(fillColour, "6");
+    EXPECT_FALSE(linesChecked);
+    EXPECT_FALSE(colourChecked);
+    EXPECT_EQ(areaText, 2) << "the area texts differ: the box is mixed";
+    EXPECT_EQ(fills(), before);
+    EXPECT_EQ(currentDocument->currentSerial, serial);
+    // A frame colour alone leaves the two fill styles as they were.
+    deselectAll();
+    forEachRecord(ItemTable::Hatches, [](ItemHeader& h, int) {
+        if (h.state > 0) h.state = StateSelected;
+    });
+    run(kFillFamily, join({typing(124, "9"), step(pressEnter)}));
+    EXPECT_EQ(fills(), (std::vector<FillLook>{{0, 9, 6}, {1, 9, 6}}));
+    undoRedoLastOperation();
+    EXPECT_EQ(fills(), before);
 }
 
 }  // namespace

@@ -7,10 +7,8 @@
 // stay in the test's scratch folder.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <string>
-#include <thread>
 
 #include "desktop/backend.h"
 #include "desktop/gdi.h"
@@ -18,10 +16,9 @@
 #include "dialog_screens/settings_dialog_shots.h"
 #include "support/png_folder.h"
 #include "support/pil_images.h"
-#include "support/virtual_x_server.h"
 
 // Xlib last: its macros (None, Bool, Status...) must not meet the headers above.
-#include "support/x_screen.h"
+#include "support/real_screen_suite.h"
 
 namespace dt = desktop;
 
@@ -82,34 +79,7 @@ TEST_P(SettingsDialogScreen, HeadlessTheTextsAreDrawnAndOkHasItsFrame) {
 }
 
 // The suite's own X server, shared by its cases.
-class SettingsDialogRealScreen : public SettingsDialogScreen {
-protected:
-    static void SetUpTestSuite() {
-        if (!xtest::VirtualServer::available()) return;
-        server_ = new xtest::VirtualServer;
-        if (!server_->start("1024x768x24")) return;
-        setenv("DISPLAY", server_->display().c_str(), 1);
-        unsetenv("WAYLAND_DISPLAY");
-        unsetenv("SDL_VIDEODRIVER");
-    }
-    static void TearDownTestSuite() {
-        dt::stopDesktop();
-        delete server_;
-        server_ = nullptr;
-    }
-    void SetUp() override {
-        if (!server_ || server_->display().empty()) GTEST_SKIP() << "Xvfb is not available";
-        x_ = XOpenDisplay(server_->display().c_str());
-        ASSERT_NE(x_, nullptr);
-    }
-    void TearDown() override {
-        SettingsDialogScreen::TearDown();
-        if (x_) XCloseDisplay(x_);
-    }
-    static xtest::VirtualServer* server_;
-    Display* x_ = nullptr;
-};
-xtest::VirtualServer* SettingsDialogRealScreen::server_ = nullptr;
+using SettingsDialogRealScreen = RealScreenSuite<SettingsDialogScreen>;
 
 TEST_P(SettingsDialogRealScreen, XvfbTheScreenShowsWhatTheHeadlessBackendRenders) {
     const dt::Pixmap headless = headlessShot();
@@ -118,27 +88,8 @@ TEST_P(SettingsDialogRealScreen, XvfbTheScreenShowsWhatTheHeadlessBackendRenders
     dt::Pixmap real;
     int differing = -1;
     ASSERT_TRUE(settings_shots::showDialog(GetParam(), [&] {
-        xtest::TopWindow top;
-        bool found = false;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!found && std::chrono::steady_clock::now() < deadline) {
-            dt::presentNow();
-            XSync(x_, False);
-            found = xtest::findTopWindow(
-                x_, [](int w, int h) { return w == kScreenW && h == kScreenH; }, &top);
-            if (!found) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        ASSERT_TRUE(found);
-        do {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            dt::presentNow();
-            XSync(x_, False);
-            real = xtest::grabScreen(x_, top.x, top.y, kScreenW, kScreenH);
-            differing = 0;
-            for (int y = d.top; y < d.bottom; ++y)
-                for (int x = d.left; x < d.right; ++x)
-                    if (real.at(x, y) != headless.at(x, y)) ++differing;
-        } while (differing != 0 && std::chrono::steady_clock::now() < deadline);
+        real = xtest::grabWhenMatching(x_, kScreenW, kScreenH, headless, d.left, d.top, d.right, d.bottom,
+                                       dt::presentNow, &differing);
     }));
     EXPECT_EQ(differing, 0);
     dt::writePng(real, pngPath("settings_dialog_" + std::to_string(GetParam()) + "_x11.png"));

@@ -176,6 +176,7 @@ int featureOkOnDefaults(int dialog, const FeatureDialogForm& form) {
 }
 
 int featureDialogProc(int dialog, DialogEvent* e, const FeatureDialogForm& form) {
+    if (!currentDocument) return 0;
     return settingsDialogEvent(
         dialog, e, [&](int d) { initFeatureDialog(d, form); },
         [&](int d) {

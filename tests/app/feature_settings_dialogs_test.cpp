@@ -387,6 +387,16 @@ TEST_F(FeatureSettingsDialogTest, Dialog1020_SelectedHotspotsTakeTheColourAndThe
     addPoint(pointColour, 0.0, kPlacedPoint, false);
     addPoint(6, 0.0, kHotspotFlag, true);
     addPoint(6, 0.0, kHotspotFlag, true);
+    // The colour both hotspots have already is no change.
+    const std::int32_t serial = currentDocument->currentSerial;
+    std::string firstMode;
+    run(kHotspotFamily, join({step([&] { firstMode = fieldText(113); }), typing(108, "6"), step(pressEnter)}));
+    EXPECT_EQ(firstMode, "Selected : 2");
+    EXPECT_EQ(currentDocument->currentSerial, serial);
+    // Settings... ends the tool afterwards, which clears the selection.
+    forEachRecord(ItemTable::Points, [](ItemHeader& h, int) {
+        if (h.state > 0 && (recordAs<PointItem>(h).props.flags & kHotspotFlag) != 0) h.state = StateSelected;
+    });
     std::string mode, colour;
     run(kHotspotFamily, join({step([&] {
                                   mode = fieldText(113);

@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "../desktop/dialog_helpers.h"
+#include "app/default_settings.h"
 #include "app/frame_fixture.h"
 #include "app/palette_clicks.h"
+#include "app/preferences.h"
 #include "app/settings_dialog_keys.h"
 #include "app/tool_palette.h"
 #include "database/document_tables.h"
@@ -865,6 +867,36 @@ TEST_F(FillDialogTest, Dialog1112_SelectedFillsShowWhatTheyShareAndOkChangesOnly
     EXPECT_EQ(fills(), (std::vector<FillLook>{{0, 9, 6}, {1, 9, 6}}));
     undoRedoLastOperation();
     EXPECT_EQ(fills(), before);
+}
+
+// ---- the defaults of new documents -------------------------------------------------------
+
+TEST_F(FeatureSettingsDialogTest, TheScanLabelSectionAndContourLabelSettingsCarryIntoTheNextDocument) {
+    DocumentRecord& doc = *currentDocument;
+    EXPECT_EQ(doc.readoutDecimals, 1) << "a new document's scan label shows one decimal";
+    EXPECT_EQ(doc.settings.anchorMode, 1);
+    doc.readoutDecimals = 2;
+    doc.readoutShowXY = 1;
+    doc.settings.alignSections = 1;
+    doc.settings.anchorMode = 3;
+    doc.settings.contourLabelColour = 17;
+    storeDocumentSettingsAsDefaults();
+    ASSERT_NE(newDocument(), nullptr);
+    const DocumentRecord& next = *currentDocument;
+    EXPECT_EQ(next.readoutDecimals, 2);
+    EXPECT_EQ(next.readoutShowXY, 1);
+    EXPECT_EQ(next.settings.alignSections, 1);
+    EXPECT_EQ(next.settings.anchorMode, 3);
+    EXPECT_EQ(next.settings.contourLabelColour, 17);
+    EXPECT_EQ(next.contourLabelDefaults.colour, 17) << "the labels drawn take it";
+    // Values no document can use (a damaged block) leave the new document's own.
+    preferences.setI32(pref::SectionAnchor, 7);
+    preferences.setI32(pref::ScanLabelValue, 1000000);
+    preferences.setI32(pref::ContourLabelStyle, 0);
+    ASSERT_NE(newDocument(), nullptr);
+    EXPECT_EQ(currentDocument->settings.anchorMode, 1);
+    EXPECT_EQ(currentDocument->readoutDecimals, 1);
+    EXPECT_EQ(currentDocument->contourLabelDefaults.colour, 1);
 }
 
 }  // namespace

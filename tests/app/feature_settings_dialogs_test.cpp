@@ -294,7 +294,7 @@ TEST_F(FeatureSettingsDialogTest, Dialog1006_AnUnreadableElevationOfMixedPointsI
 // ---- the boundary, house plots and hotspots --------------------------------------------
 
 TEST_F(FeatureSettingsDialogTest, Dialog1000_TheBoundaryColourBecomesTheDefaultAndEscKeepsIt) {
-    const int colourBefore = defaultsOf<BoundaryItem>(Kind::SiteBoundary).props.colour;
+    const int colourBefore = defaultValuesOf<BoundaryItem>(Kind::SiteBoundary).props.colour;
     std::string title, mode, shown;
     run(kBoundaryFamily, Opening::DoubleClick,
         join({step([&] {
@@ -306,9 +306,9 @@ TEST_F(FeatureSettingsDialogTest, Dialog1000_TheBoundaryColourBecomesTheDefaultA
     EXPECT_EQ(title, "Boundary Settings");
     EXPECT_EQ(mode, "Default");
     EXPECT_EQ(shown, std::to_string(colourBefore));
-    EXPECT_EQ(defaultsOf<BoundaryItem>(Kind::SiteBoundary).props.colour, colourBefore);
+    EXPECT_EQ(defaultValuesOf<BoundaryItem>(Kind::SiteBoundary).props.colour, colourBefore);
     run(kBoundaryFamily, join({typing(108, "33"), step(pressEnter)}));
-    EXPECT_EQ(defaultsOf<BoundaryItem>(Kind::SiteBoundary).props.colour, 33);
+    EXPECT_EQ(defaultValuesOf<BoundaryItem>(Kind::SiteBoundary).props.colour, 33);
 }
 
 TEST_F(FeatureSettingsDialogTest, Dialog1014_TheBaseLevelIsTypedInTheDocumentsUnit) {
@@ -325,7 +325,7 @@ TEST_F(FeatureSettingsDialogTest, Dialog1014_TheBaseLevelIsTypedInTheDocumentsUn
         run(kHousePlotFamily, join({step([&] { title = windowTitle(); }), typing(111, c.typed),
                                     typing(108, "8"), step(pressEnter)}));
         EXPECT_EQ(title, "House Plot Settings");
-        const HousePlotItem plot = defaultsOf<HousePlotItem>(Kind::HousePlot);
+        const HousePlotItem plot = defaultValuesOf<HousePlotItem>(Kind::HousePlot);
         EXPECT_NEAR(plot.baseLevel, c.metres, 1e-9);
         EXPECT_EQ(plot.props.colour, 8);
         EXPECT_NEAR(tools().valueZ, c.metres, 1e-9) << "the base level is the next plot's z";
@@ -726,11 +726,10 @@ TEST_F(SectionDialogTest, Dialog1002_WithoutASelectionTheDefaultsAndTheAlignment
     EXPECT_EQ(mode, "Default");
     EXPECT_TRUE(startChecked);
     EXPECT_EQ(scaleAfterSeparator, "1 : 10");
-    SectionDrawingItem d = defaultsOf<SectionDrawingItem>(Kind::SectionDrawing);
+    SectionDrawingItem d = defaultValuesOf<SectionDrawingItem>(Kind::SectionDrawing);
     EXPECT_DOUBLE_EQ(d.horizontalScale, 0.1);
     EXPECT_DOUBLE_EQ(d.verticalDistortion, 10.0);
     EXPECT_EQ(d.props.colour, 14);
-    releaseItemBuffers(&d.header);
     EXPECT_EQ(s.alignSections, 1);
     EXPECT_EQ(s.anchorMode, 2);
 }
@@ -776,7 +775,7 @@ protected:
 };
 
 TEST_F(FillDialogTest, Dialog1112_WithoutASelectionEveryFieldBecomesTheFillDefaults) {
-    const HatchItem before = defaultsOf<HatchItem>(Kind::Hatch);
+    const HatchItem before = defaultValuesOf<HatchItem>(Kind::Hatch);
     std::string title, mode, distance, unit;
     run(kFillFamily, Opening::DoubleClick,
         join({step([&] {
@@ -791,7 +790,7 @@ TEST_F(FillDialogTest, Dialog1112_WithoutASelectionEveryFieldBecomesTheFillDefau
     EXPECT_EQ(mode, "Default");
     EXPECT_EQ(unit, "mm");
     EXPECT_NEAR(std::strtod(distance.c_str(), nullptr), before.spacing, 0.005) << distance;
-    HatchItem d = defaultsOf<HatchItem>(Kind::Hatch);
+    HatchItem d = defaultValuesOf<HatchItem>(Kind::Hatch);
     EXPECT_EQ(d.fillMode, 1);
     EXPECT_EQ(d.outlineOff, 1);
     EXPECT_EQ(d.hatchProps.colour, 7);
@@ -799,12 +798,11 @@ TEST_F(FillDialogTest, Dialog1112_WithoutASelectionEveryFieldBecomesTheFillDefau
     EXPECT_EQ(d.props.flags & 0x100000, (before.props.flags & 0x100000) ^ 0x100000);
     EXPECT_DOUBLE_EQ(d.spacing, 3.5);
     EXPECT_DOUBLE_EQ(d.angle, 30.0);
-    releaseItemBuffers(&d.header);
     EXPECT_TRUE(dt::beepLog().empty());
 }
 
 TEST_F(FillDialogTest, Dialog1112_BadDistancesAndAnglesAreCorrectedAndStoreNothing) {
-    const HatchItem before = defaultsOf<HatchItem>(Kind::Hatch);
+    const HatchItem before = defaultValuesOf<HatchItem>(Kind::Hatch);
     struct Case {
         int lengthUnit;
         int field;
@@ -826,11 +824,10 @@ TEST_F(FillDialogTest, Dialog1112_BadDistancesAndAnglesAreCorrectedAndStoreNothi
                                })}));
         EXPECT_NEAR(std::strtod(after.c_str(), nullptr), c.shown, 0.01) << after;
         EXPECT_EQ(dt::beepLog(), std::vector<dt::BeepRecord>{kCorrectionBeep});
-        HatchItem now = defaultsOf<HatchItem>(Kind::Hatch);
+        HatchItem now = defaultValuesOf<HatchItem>(Kind::Hatch);
         EXPECT_EQ(now.hatchProps.colour, before.hatchProps.colour) << "a corrected OK stores nothing";
         EXPECT_DOUBLE_EQ(now.spacing, before.spacing);
         EXPECT_DOUBLE_EQ(now.angle, before.angle);
-        releaseItemBuffers(&now.header);
     }
 }
 

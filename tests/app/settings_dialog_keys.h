@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../desktop/dialog_helpers.h"
+#include "database/document_tables.h"
 #include "database/item_defaults.h"
 #include "desktop/beep.h"
 #include "desktop/input.h"
@@ -95,6 +96,16 @@ template <class Record>
 Record defaultsOf(ItemKind kind) {
     Record r;
     initItemFromDefaults(kind, &r.header, false);
+    return r;
+}
+
+// The values of the default record of a kind whose records own buffers
+// (boundaries, house plots, fills, section drawings): the buffers are
+// released at once, so only the values are read.
+template <class Record>
+Record defaultValuesOf(ItemKind kind) {
+    Record r = defaultsOf<Record>(kind);
+    releaseItemBuffers(&r.header);
     return r;
 }
 

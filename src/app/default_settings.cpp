@@ -193,6 +193,8 @@ constexpr SwitchField kSwitchFields[] = {
     {pref::ViewSwitches + 8, &DocumentRecord::roadsIn3DModel, nullptr},
     {pref::ViewSwitches + 9, nullptr, &DocumentSettings::view3DPaths},
     {pref::ViewSwitches + 10, &DocumentRecord::plateausIn3DModel, nullptr},
+    {pref::AlignSections, nullptr, &DocumentSettings::alignSections},
+    {pref::ScanLabelSwitch, &DocumentRecord::readoutShowXY, nullptr},
 };
 
 std::uint8_t& switchOf(DocumentRecord& doc, const SwitchField& f) {
@@ -220,6 +222,21 @@ const IntField kIntFields[] = {
     {pref::PlanPaperColour, [](DocumentRecord& d) { return &d.paper.plan; }},
     {pref::ViewPaperColour, [](DocumentRecord& d) { return &d.paper.view3D; }},
 };
+// The settings of the scan label, of new sections and of contour labels
+// that their settings dialogs edit, with the values a document can use: a
+// value of the block outside them leaves the new document's own.
+struct BoundedIntField {
+    std::size_t at;
+    std::int32_t* (*in)(DocumentRecord&);
+    std::int32_t lowest;
+    std::int32_t highest;
+};
+const BoundedIntField kBoundedIntFields[] = {
+    {pref::SectionAnchor, [](DocumentRecord& d) { return &d.settings.anchorMode; }, 1, 3},
+    // Negative: no read-out; at most the decimals menu's 4.
+    {pref::ScanLabelValue, [](DocumentRecord& d) { return &d.readoutDecimals; }, -1, 4},
+    {pref::ContourLabelStyle, [](DocumentRecord& d) { return &d.settings.contourLabelColour; }, 1, 99},
+};
 struct RealField {
     std::size_t at;
     double DocumentSettings::*in;
@@ -235,6 +252,15 @@ void applySettings(DocumentRecord& doc) {
     for (const IntField& f : kIntFields) *f.in(doc) = preferences.i32(f.at);
     for (const RealField& f : kRealFields) doc.settings.*f.in = preferences.f64(f.at);
     for (const SwitchField& f : kSwitchFields) switchOf(doc, f) = preferences.u8(f.at);
+    for (const BoundedIntField& f : kBoundedIntFields) {
+        const std::int32_t value = preferences.i32(f.at);
+        if (value >= f.lowest && value <= f.highest) *f.in(doc) = value;
+    }
+    // The labels drawn take the contour label colour the document keeps.
+    if (doc.settings.contourLabelColour >= 1 && doc.settings.contourLabelColour <= 99)
+        doc.contourLabelDefaults.colour = doc.settings.contourLabelColour;
+    else
+        doc.settings.contourLabelColour = doc.contourLabelDefaults.colour;
     doc.settings.metricFlag = preferences.u8(pref::MetricFlag);
     doc.settings.contourQuality = preferences.u8(pref::DisplayChoice);
     const std::string face = preferences.text(pref::ContourLabelFont, 32);
@@ -305,6 +331,7 @@ void storeSettings(DocumentRecord& doc) {
     for (const IntField& f : kIntFields) preferences.setI32(f.at, *f.in(doc));
     for (const RealField& f : kRealFields) preferences.setF64(f.at, doc.settings.*f.in);
     for (const SwitchField& f : kSwitchFields) preferences.setU8(f.at, switchOf(doc, f));
+    for (const BoundedIntField& f : kBoundedIntFields) preferences.setI32(f.at, *f.in(doc));
     preferences.setU8(pref::MetricFlag, doc.settings.metricFlag);
     preferences.setU8(pref::DisplayChoice, doc.settings.contourQuality);
     preferences.setText(pref::ContourLabelFont, 32, doc.settings.contourLabelFace);

@@ -118,6 +118,8 @@ void setFactoryPreferences(PreferencesBlock& b, bool imperial) {
     b.setI32(pref::AutosaveFlags, b.i32(pref::AutosaveFlags) | 1);
     b.setText(pref::ContourLabelFont, 32, dt::loadString(kTextLabelFace));
     b.setI32(pref::ContourLabelStyle, 1);
+    b.setI32(pref::SectionAnchor, 1);
+    b.setI32(pref::ScanLabelValue, 1);
     b.setF64(pref::ContourLabelHeight, labelHeight);
     b.setF64(pref::PlateauSlope1, 45.0);
     b.setF64(pref::PlateauSlope2, 45.0);

@@ -21,6 +21,7 @@
 #include "ui/property_bar.h"
 #include "ui/tool_options.h"
 #include "ui/item_settings_dialogs.h"
+#include "ui/feature_settings_dialogs.h"
 #include "ui/pending_settings_dialogs.h"
 
 namespace dt = desktop;

@@ -144,10 +144,7 @@ int gatherDimensions(DimensionAttributes& g, bool* staticChoice) {
 }
 
 void showPen(int dialog, int id, const FlaggedValue<int>& pen) {
-    if (pen.set)
-        showPenNumber(dialog, id, pen.value);
-    else
-        setItemFromClass(dialog, id);
+    showPenOrMixed(dialog, id, pen.set, pen.value);
 }
 
 void showRadioRow(int dialog, int first, int count, const FlaggedValue<int>& choice, int firstValue) {

@@ -24,7 +24,6 @@ constexpr int kLineTypeCombo = 107;
 constexpr double kSmallestRadius = 0.01;
 constexpr double kLargestRadius = 10000.0;
 constexpr double kDefaultRadius = 1.0;
-constexpr int kTextLimit = 256;
 
 // What tells the line-family dialogs apart: the template, the item kind and
 // where the controls that move in the radius dialog are.
@@ -62,20 +61,11 @@ union DefaultRecord {
     DefaultRecord() : line() {}
 };
 
-void showRadius(int dialog, int id, bool shown, double metres) {
-    char text[kTextLimit] = {};
-    if (shown) formatLength(metres, text, sizeof text, currentDocumentUnitChoices().lengthUnitType, -1);
-    setItemText(dialog, id, text);
-}
-
 int lineTypeLink(int dialog) { return getControlLink(dialog, kLineTypeCombo); }
 
 void showLineAttributes(int dialog, const LineDialogForm& form, const PropertyBlock& props, bool penShown,
                         bool lineTypeShown, bool layerShown) {
-    if (penShown)
-        showPenNumber(dialog, kPenField, props.colour);
-    else
-        setItemFromClass(dialog, kPenField);
+    showPenOrMixed(dialog, kPenField, penShown, props.colour);
     selectListItem(dialog, lineTypeLink(dialog), lineTypeShown ? lineTypeToIndex(props.lineStyle) : -1);
     fillDialogLayerList(dialog, form.layerList - 100, layerShown ? props.layerId : 0);
 }
@@ -93,13 +83,13 @@ void initLineDialog(int dialog, const LineDialogForm& form) {
         shared.layerId = c.layer;
         showLineAttributes(dialog, form, shared, c.colourEqual, c.lineStyleEqual, c.layerEqual);
         if (form.radiusField)
-            showRadius(dialog, form.radiusField, g_line.gathered.radiusEqual, g_line.gathered.radius);
+            showLengthField(dialog, form.radiusField, g_line.gathered.radiusEqual, g_line.gathered.radius);
         return;
     }
     DefaultRecord record;
     initItemFromDefaults(form.kind, &record.line.header, false);
     showLineAttributes(dialog, form, record.line.props, true, true, true);
-    if (form.radiusField) showRadius(dialog, form.radiusField, true, record.circle.radius);
+    if (form.radiusField) showLengthField(dialog, form.radiusField, true, record.circle.radius);
     releaseItemBuffers(&record.line.header);
 }
 

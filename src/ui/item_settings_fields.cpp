@@ -13,6 +13,7 @@
 #include "platform/units_angle.h"
 #include "platform/units_length.h"
 #include "ui/dialog_manager.h"
+#include "tools/tool_input.h"
 #include "ui/font_lists.h"
 
 namespace {
@@ -58,6 +59,51 @@ bool readPenNumber(int dialog, int id, int* pen) {
 
 void showPenNumber(int dialog, int id, int pen) { setItemText(dialog, id, std::to_string(pen).c_str()); }
 
+void showPenOrMixed(int dialog, int id, bool shared, int pen) {
+    if (shared)
+        showPenNumber(dialog, id, pen);
+    else
+        setItemFromClass(dialog, id);
+}
+
+void showLengthField(int dialog, int id, bool shown, double metres) {
+    char text[kTextLimit] = {};
+    if (shown) formatLength(metres, text, sizeof text, currentDocumentUnitChoices().lengthUnitType, -1);
+    setItemText(dialog, id, text);
+}
+
+namespace {
+
+using FieldValidator = bool (*)(int dialog, int n, bool beep, bool* present, double minimum, double maximum,
+                                double defaultValue, double* out);
+
+bool readFreeField(int dialog, int id, FieldValidator validate, const FlaggedValue<double>& shown,
+                   FlaggedValue<double>* out) {
+    bool present = false;
+    double value = shown.value;
+    const bool accepted = validate(dialog, id - 100, true, &present, -kLargestTypedValue, kLargestTypedValue,
+                                   shown.value, &value);
+    if (!accepted && !shown.set) setItemText(dialog, id, "");
+    *out = {accepted && present, value};
+    return accepted;
+}
+
+}  // namespace
+
+bool readLevelField(int dialog, int id, const FlaggedValue<double>& shown, FlaggedValue<double>* out) {
+    return readFreeField(dialog, id, validateLengthField, shown, out);
+}
+
+bool readFreeAngleField(int dialog, int id, const FlaggedValue<double>& shown, FlaggedValue<double>* out) {
+    return readFreeField(dialog, id, validateAngleField, shown, out);
+}
+
+void showAngleField(int dialog, int id, bool shown, double degrees) {
+    char text[kTextLimit] = {};
+    if (shown) formatAngle(degrees, text, sizeof text, 0, -1, false);
+    setItemText(dialog, id, text);
+}
+
 int showSizeUnit(int dialog, int labelId) {
     const bool points = isImperial(currentDocumentUnitChoices().lengthUnitType);
     char text[32] = {};
@@ -70,6 +116,22 @@ void showMillimetres(int dialog, int id, bool shown, double mm, int unitType) {
     char text[kTextLimit] = {};
     if (shown) formatLength(mm * 0.001, text, sizeof text, unitType, -1);
     setItemText(dialog, id, text);
+}
+
+bool readPaperSize(int dialog, int id, int unitType, bool beep, double smallest, double largest, double shownMm,
+                   FlaggedValue<double>* out) {
+    bool present = false;
+    double mm = shownMm;
+    if (!validateNumberField(dialog, id - 100, unitType, beep, &present, smallest, largest, shownMm, &mm))
+        return false;
+    if (present) *out = {true, mm};
+    return true;
+}
+
+FlaggedValue<std::int32_t> readLayerChoice(int dialog, int listId, bool selectionMode) {
+    const std::int32_t layer = dialogLayerSelection(dialog, listId - 100);
+    if (layer <= 0 || (selectionMode && !checkLayerBeforePlacing(layer, 1))) return {};
+    return {true, layer};
 }
 
 bool readTypedAngle(int dialog, int id, double* degrees) {

@@ -8,6 +8,7 @@
 #include "database/text_item.h"
 #include "ui/dialog_launchers.h"
 #include "ui/dialog_manager.h"
+#include "ui/selection_attribute_record.h"
 
 // The events of a settings dialog: the init event runs init; Cancel (and
 // Esc) sets dialogCancelled and closes; OK gives ok's answer (0 closes, 1
@@ -35,6 +36,23 @@ bool readWholeNumber(int dialog, int id, bool* present, double* value);
 // anything else (which then leaves the pen as it is).
 bool readPenNumber(int dialog, int id, int* pen);
 void showPenNumber(int dialog, int id, int pen);
+// The pen in the edit of a colour pair, or the pair shown as mixed (edit
+// empty, swatch highlighted) when the selected items differ.
+void showPenOrMixed(int dialog, int id, bool shared, int pen);
+
+// A length in metres in the document's length unit; an empty field when not
+// shown.
+void showLengthField(int dialog, int id, bool shown, double metres);
+// A value typed into a field with no range of its own: an empty field
+// leaves out unset; text that is no value (or none within 1e100) gets the
+// shown value written back (an empty field when nothing was shown), beeps
+// and returns false. A text that reads as the shown value's own gives that
+// value exactly. An elevation is a length in metres in the document's length
+// unit; a free angle is in decimal degrees.
+bool readLevelField(int dialog, int id, const FlaggedValue<double>& shown, FlaggedValue<double>* out);
+bool readFreeAngleField(int dialog, int id, const FlaggedValue<double>& shown, FlaggedValue<double>* out);
+// The angle in decimal degrees; an empty field when not shown.
+void showAngleField(int dialog, int id, bool shown, double degrees);
 
 // Writes "mm" or "Pt" into the unit label (points while the document's length
 // unit is imperial) and returns the length unit type sizes are shown in (0
@@ -43,6 +61,18 @@ int showSizeUnit(int dialog, int labelId);
 // A size held in millimetres, shown in the unit type; an empty field when not
 // shown.
 void showMillimetres(int dialog, int id, bool shown, double mm, int unitType);
+
+// A size on paper held in millimetres and typed in the unit type, within
+// [smallest, largest]: an empty field leaves out unset; out-of-range or
+// unreadable text is corrected by the validator (beeped when beep is set)
+// and false returned.
+bool readPaperSize(int dialog, int id, int unitType, bool beep, double smallest, double largest, double shownMm,
+                   FlaggedValue<double>* out);
+
+// The layer of the row chosen in the layer list, when it may take items:
+// with a selection the user is first asked to show or unlock it (a refusal
+// leaves it unset).
+FlaggedValue<std::int32_t> readLayerChoice(int dialog, int listId, bool selectionMode);
 
 // An angle in decimal degrees typed into the field; false for an empty
 // field or text that is no finite angle.

@@ -120,14 +120,9 @@ int checkedAnchor(int dialog) {
 
 void showTextFields(int dialog, const TextAttributes& a) {
     const CommonSettings& c = a.common;
-    if (c.colourEqual)
-        showPenNumber(dialog, text::kPen, c.colour);
-    else
-        setItemFromClass(dialog, text::kPen);
+    showPenOrMixed(dialog, text::kPen, c.colourEqual, c.colour);
     fillDialogLayerList(dialog, text::kLayerList - 100, c.layerEqual ? c.layer : 0);
-    char shown[256] = {};
-    if (a.angle.set) formatAngle(a.angle.value, shown, sizeof shown, 0, -1, false);
-    setItemText(dialog, text::kAngle, shown);
+    showAngleField(dialog, text::kAngle, a.angle.set, a.angle.value);
     showMillimetres(dialog, text::kSize, a.size.set, a.size.value, g_text.sizeUnit);
     showAlignment(dialog, a.alignment.set, a.alignment.value);
     showAnchor(dialog, a.anchor.set, a.anchor.value);
@@ -175,13 +170,10 @@ TextFields readTextFields(int dialog, double sizeDefault) {
     a.common.colourEqual = readPenNumber(dialog, text::kPen, &a.common.colour);
     a.common.layer = dialogLayerSelection(dialog, text::kLayerList - 100);
     a.common.layerEqual = a.common.layer > 0;
-    bool present = false;
     double degrees = 0.0;
     if (readTypedAngle(dialog, text::kAngle, &degrees)) a.angle = {true, degrees};
-    double mm = sizeDefault;
-    f.sizeValid = validateNumberField(dialog, text::kSize - 100, g_text.sizeUnit, true, &present,
-                                      text::kSmallestSize, text::kLargestSize, sizeDefault, &mm);
-    if (present) a.size = {true, mm};
+    f.sizeValid = readPaperSize(dialog, text::kSize, g_text.sizeUnit, true, text::kSmallestSize,
+                                text::kLargestSize, sizeDefault, &a.size);
     if (const int alignment = checkedAlignment(dialog); alignment >= 0) a.alignment = {true, alignment};
     if (const int anchor = checkedAnchor(dialog); anchor >= 0) a.anchor = {true, anchor};
     std::string face;

@@ -10,6 +10,7 @@
 #include "app/windows_helpers.h"
 #include "tools/palette_tool_selection.h"
 #include "ui/item_settings_dialogs.h"
+#include "ui/feature_settings_dialogs.h"
 #include "ui/pending_settings_dialogs.h"
 
 namespace {

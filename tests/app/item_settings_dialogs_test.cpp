@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../desktop/dialog_helpers.h"
+#include "app/settings_dialog_keys.h"
 #include "app/tool_palette.h"
 #include "database/document_tables.h"
 #include "database/item_defaults.h"
@@ -36,77 +37,9 @@
 
 namespace {
 
-using Steps = std::vector<std::function<void()>>;
+using namespace settings_keys;
 
 constexpr int kMetres = 3;
-
-constexpr dt::BeepRecord kCorrectionBeep{700, 150};
-
-dt::HWND shown() { return dt::GetActiveWindow(); }
-
-std::string fieldText(int id) {
-    char text[256] = {};
-    dt::GetDlgItemText(shown(), id, text, sizeof text);
-    return text;
-}
-
-// The dialogs carry their title in control 103.
-std::string windowTitle() { return fieldText(103); }
-
-int focusedId() { return dt::GetDlgCtrlID(dt::GetFocus()); }
-
-// A key goes to the control that has the focus when it is pressed, so every
-// press that moves the focus is a step of its own.
-constexpr int kMostPresses = 16;
-
-// Tab presses until the focus is on a control with an id in [first, last],
-// then, inside a group, arrow presses until it is on the target.
-Steps reach(int target, int first = 0, int last = 0) {
-    if (first == 0) first = last = target;
-    Steps steps;
-    for (int i = 0; i < kMostPresses; ++i)
-        steps.push_back([=] {
-            if (focusedId() < first || focusedId() > last) dt::injectKeyPress(dt::VK_TAB);
-        });
-    for (int i = 0; i < kMostPresses; ++i)
-        steps.push_back([=] {
-            if (focusedId() >= first && focusedId() <= last && focusedId() != target)
-                dt::injectKeyPress(dt::VK_RIGHT);
-        });
-    steps.push_back([=] { ASSERT_EQ(focusedId(), target) << "the keys do not reach control " << target; });
-    return steps;
-}
-
-// The field's text replaced by typing.
-Steps typing(int id, const std::string& text) {
-    Steps steps = reach(id);
-    steps.push_back([text] {
-        dialog_test::pressWith(dt::VK_CONTROL, 'A');
-        if (text.empty())
-            dt::injectKeyPress(dt::VK_DELETE);
-        else
-            dt::injectText(text.c_str());
-    });
-    return steps;
-}
-
-// A press of the space bar on a button.
-Steps pressing(int id) {
-    Steps steps = reach(id);
-    steps.push_back([] { dt::injectKeyPress(dt::VK_SPACE); });
-    return steps;
-}
-
-Steps join(std::initializer_list<Steps> parts) {
-    Steps all;
-    for (const Steps& p : parts) all.insert(all.end(), p.begin(), p.end());
-    return all;
-}
-
-Steps step(std::function<void()> f) { return Steps{std::move(f)}; }
-
-void pressEnter() { dt::injectKeyPress(dt::VK_RETURN); }
-void pressEsc() { dt::injectKeyPress(dt::VK_ESCAPE); }
 
 class ItemSettingsDialogTest : public DrawingFrameTest {
 protected:
@@ -172,13 +105,6 @@ protected:
             if (h.state > 0) colours.push_back(recordAs<LineItem>(h).props.colour);
         });
         return colours;
-    }
-
-    template <class Record>
-    static Record defaultsOf(ItemKind kind) {
-        Record r;
-        initItemFromDefaults(kind, &r.header, false);
-        return r;
     }
 
     std::unique_ptr<dialog_test::ModalScript> script_;

@@ -23,6 +23,7 @@
 #include "editing/dimension_records.h"
 #include "planview/active_view.h"
 #include "support/contour_lines.h"
+#include "support/labelled_contour.h"
 #include "support/site_grid.h"
 #include "ui/preferences_working_copy.h"
 
@@ -86,24 +87,12 @@ protected:
         return tableRecord<DimensionRecord>(currentDocument->dimensions, index)->lengthUnitCode;
     }
 
-    // A 2 km site from 0 to 20 m high, contours every 0.5 m labelled every
-    // fourth (every 2 m), with a closed contour at 12 m well inside it,
-    // labelled as the contour finder hands it over.
+    // The labelled contour at 12 m in metres shown with 2 decimals.
     static void addLabelledContour() {
         DocumentRecord* doc = currentDocument;
         doc->settings.unitWords[0] = kMetres;
         doc->settings.unitWords[2] = 2;
-        doc->settings.contourStep = 0.5;
-        doc->settings.contourLabelStep = 4;
-        doc->settings.showContourLabels = 1;
-        installSiteBoundary(doc, 3, 3, 0, 0, 2000, 2000, 0, 20, std::vector<double>(25, 0.0));
-        double first = 0, interval = 0;
-        const int levels = countLabelLevels(first, interval);
-        ContourLine loop;
-        makeContour(loop, {{500, 500}, {1500, 500}, {1500, 1500}, {500, 1500}, {500, 500}}, true, 12.0);
-        placeContourLabels(&loop, first, interval, levels, nullptr);
-        insertItem(&loop.header);
-        freeContourLine(&loop);
+        ::addLabelledContour(doc);
     }
 
     // The texts of the live labels of the given owner kind.

@@ -23,6 +23,7 @@
 #include "support/png_folder.h"
 #include "support/pil_images.h"
 #include "desktop_x11/fixture_shot.h"
+#include "support/palette_entries.h"
 
 namespace dt = desktop;
 using namespace fixture_shot;
@@ -31,20 +32,6 @@ namespace {
 
 constexpr int kScreenW = 800;
 constexpr int kScreenH = 600;
-
-// The palette entry of a colour number, read from the palette file itself.
-dt::Color paletteEntry(int index) {
-    std::ifstream in(std::string(LUMBRIX_SOURCE_DIR) + "/resources/palettes/128.gpl");
-    std::string line;
-    int n = -1;
-    while (std::getline(in, line)) {
-        std::istringstream s(line);
-        int r, g, b;
-        if (!(s >> r >> g >> b)) continue;
-        if (++n == index) return dt::rgb(r, g, b);
-    }
-    return dt::rgb(1, 2, 3);
-}
 
 TEST(FixtureDialogScreen, HeadlessPhotographShowsEdgesSwatchPaperAndGuides) {
     ASSERT_TRUE(dt::startDesktop(dt::BackendKind::headless, {kScreenW, kScreenH}));

@@ -7,10 +7,8 @@
 // ...) so that it runs alone. The PNGs stay in the test's scratch folder.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <string>
-#include <thread>
 
 #include "desktop/backend.h"
 #include "desktop/gdi.h"
@@ -90,19 +88,8 @@ TEST_P(SettingsDialogRealScreen, XvfbTheScreenShowsWhatTheHeadlessBackendRenders
     dt::Pixmap real;
     int differing = -1;
     ASSERT_TRUE(settings_shots::showDialog(GetParam(), [&] {
-        xtest::TopWindow top;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        ASSERT_TRUE(findBackendWindow(kScreenW, kScreenH, deadline, &top));
-        do {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            dt::presentNow();
-            XSync(x_, False);
-            real = xtest::grabScreen(x_, top.x, top.y, kScreenW, kScreenH);
-            differing = 0;
-            for (int y = d.top; y < d.bottom; ++y)
-                for (int x = d.left; x < d.right; ++x)
-                    if (real.at(x, y) != headless.at(x, y)) ++differing;
-        } while (differing != 0 && std::chrono::steady_clock::now() < deadline);
+        real = xtest::grabWhenMatching(x_, kScreenW, kScreenH, headless, d.left, d.top, d.right, d.bottom,
+                                       dt::presentNow, &differing);
     }));
     EXPECT_EQ(differing, 0);
     dt::writePng(real, pngPath("settings_dialog_" + std::to_string(GetParam()) + "_x11.png"));

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <thread>
 
 #include "desktop/backend.h"
 #include "support/virtual_x_server.h"
@@ -46,15 +45,7 @@ protected:
     // the backend presents its picture.
     bool findBackendWindow(int width, int height, std::chrono::steady_clock::time_point deadline,
                            TopWindow* top) {
-        while (std::chrono::steady_clock::now() < deadline) {
-            desktop::presentNow();
-            XSync(x_, False);
-            if (findTopWindow(
-                    x_, [=](int w, int h) { return w == width && h == height; }, top))
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
+        return findWindowOfSize(x_, width, height, deadline, desktop::presentNow, top);
     }
 
     static inline VirtualServer* server_ = nullptr;

@@ -6,7 +6,9 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include "desktop/pixmap.h"
 
@@ -59,6 +61,50 @@ inline desktop::Pixmap grabScreen(Display* x, int left, int top, int width, int 
             out.set(col, y, static_cast<std::uint32_t>(XGetPixel(img, col, y)) & 0x00FFFFFF);
     XDestroyImage(img);
     return out;
+}
+
+// Waits until the deadline for the backend's top window of the size on the
+// screen; present hands the backend's picture to the server between looks.
+inline bool findWindowOfSize(Display* x, int width, int height, std::chrono::steady_clock::time_point deadline,
+                             const std::function<void()>& present, TopWindow* window) {
+    while (std::chrono::steady_clock::now() < deadline) {
+        present();
+        XSync(x, False);
+        if (findTopWindow(
+                x, [&](int w, int h) { return w == width && h == height; }, window))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+// Waits (up to 20 s) for the backend's top window of the size on the screen,
+// then reads it back until the region (left, top, right, bottom in its
+// pixels) shows the expected pixels; present hands the backend's picture to
+// the server between reads. The last picture read (empty when the window
+// never showed) and, in differing, how many pixels of the region still
+// differ.
+inline desktop::Pixmap grabWhenMatching(Display* x, int width, int height, const desktop::Pixmap& expected,
+                                        int left, int top, int right, int bottom,
+                                        const std::function<void()>& present, int* differing) {
+    using namespace std::chrono_literals;
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    TopWindow window;
+    const bool found = findWindowOfSize(x, width, height, deadline, present, &window);
+    *differing = -1;
+    desktop::Pixmap real;
+    if (!found) return real;
+    do {
+        std::this_thread::sleep_for(100ms);
+        present();
+        XSync(x, False);
+        real = grabScreen(x, window.x, window.y, width, height);
+        *differing = 0;
+        for (int row = top; row < bottom; ++row)
+            for (int col = left; col < right; ++col)
+                if (real.at(col, row) != expected.at(col, row)) ++*differing;
+    } while (*differing != 0 && std::chrono::steady_clock::now() < deadline);
+    return real;
 }
 
 }  // namespace xtest

@@ -22,6 +22,7 @@
 #include "ui/tool_options.h"
 #include "ui/item_settings_dialogs.h"
 #include "ui/pending_settings_dialogs.h"
+#include "ui/road_settings_dialogs.h"
 
 namespace dt = desktop;
 

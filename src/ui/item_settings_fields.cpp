@@ -72,6 +72,12 @@ void showMillimetres(int dialog, int id, bool shown, double mm, int unitType) {
     setItemText(dialog, id, text);
 }
 
+void showLength(int dialog, int id, double metres) {
+    char text[kTextLimit] = {};
+    formatLength(metres, text, sizeof text, currentDocumentUnitChoices().lengthUnitType, -1);
+    setItemText(dialog, id, text);
+}
+
 bool readTypedAngle(int dialog, int id, double* degrees) {
     char text[kTextLimit] = {};
     getItemText(dialog, id, text, sizeof text);

@@ -16,8 +16,6 @@ int runContourSettingsDialog();
 int runScanLabelDialog();
 // Placeholder: the settings of dialog 1014. Shows nothing; returns 0.
 int runHousePlotSettingsDialog();
-// Placeholder: the settings of dialog 1016. Shows nothing; returns 0.
-int runRoadSettingsDialog();
 // Placeholder: the settings of dialog 1018. Shows nothing; returns 0.
 int runPathSettingsDialog();
 // Placeholder: the settings of dialog 1020. Shows nothing; returns 0.

@@ -97,13 +97,8 @@ Steps pressing(int id) {
     return steps;
 }
 
-Steps join(std::initializer_list<Steps> parts) {
-    Steps all;
-    for (const Steps& p : parts) all.insert(all.end(), p.begin(), p.end());
-    return all;
-}
-
-Steps step(std::function<void()> f) { return Steps{std::move(f)}; }
+using dialog_test::join;
+using dialog_test::step;
 
 void pressEnter() { dt::injectKeyPress(dt::VK_RETURN); }
 void pressEsc() { dt::injectKeyPress(dt::VK_ESCAPE); }

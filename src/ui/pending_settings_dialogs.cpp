@@ -7,7 +7,6 @@ int run3DPointSettingsDialog() { return 0; }
 int runContourSettingsDialog() { return 0; }
 int runScanLabelDialog() { return 0; }
 int runHousePlotSettingsDialog() { return 0; }
-int runPathSettingsDialog() { return 0; }
 int runHotspotSettingsDialog() { return 0; }
 int runBlockModelSettingsDialog() { return 0; }
 int runFillSettingsDialog() { return 0; }

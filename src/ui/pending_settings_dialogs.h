@@ -16,8 +16,6 @@ int runContourSettingsDialog();
 int runScanLabelDialog();
 // Placeholder: the settings of dialog 1014. Shows nothing; returns 0.
 int runHousePlotSettingsDialog();
-// Placeholder: the settings of dialog 1018. Shows nothing; returns 0.
-int runPathSettingsDialog();
 // Placeholder: the settings of dialog 1020. Shows nothing; returns 0.
 int runHotspotSettingsDialog();
 // Placeholder: the settings of dialog 1022. Shows nothing; returns 0.

@@ -31,8 +31,10 @@ constexpr double kNarrowest = 0.01, kWidest = 10000.0;
 // A bend radius has no range of its own beyond what the width demands; this
 // only refuses what no length field can hold.
 constexpr double kAnyLength = 1e99;
-// The tightest bend for the width: a road's minimum radius.
+// The tightest bend for the width: a road's minimum radius and a path's
+// preferred radius.
 constexpr double kRoadRadiusPerWidth = 0.6;
+constexpr double kPathRadiusPerWidth = 2.0;
 
 // ---- fields -------------------------------------------------------------------------
 
@@ -172,6 +174,7 @@ struct LaneForm {
 };
 
 constexpr LaneForm kRoadForm{1016, Kind::Road, 148, 112, 110, 125, 126, 132, 135, 134, 115, 111, 113, 114, 147};
+constexpr LaneForm kPathForm{1018, Kind::Path, 139, 109, 108, 120, 121, 126, 129, 128, 0, 0, 0, 0, 0};
 
 // The width and the bend radii only concern new roads and paths.
 void enableNewOnlyFields(int dialog, const LaneForm& f, bool enable) {
@@ -187,6 +190,18 @@ void showLaneSettings(int dialog, const LaneForm& f, const Settings& s) {
     showValue(dialog, f.maxSlope, FieldKind::Slope, s.maxSlopeEqual, s.maxSlope);
     showValue(dialog, f.minSlope, FieldKind::Slope, s.minSlopeEqual, s.minSlope);
     showPen(dialog, f.colour, s.common.colourEqual, s.common.colour);
+}
+
+// What a lane's default record shows in the shared fields.
+template <class Settings, class Record>
+Settings defaultsShown(const Record& record) {
+    Settings shown;
+    shown.widthEqual = shown.maxSlopeEqual = shown.minSlopeEqual = shown.common.colourEqual = true;
+    shown.width = record.width;
+    shown.maxSlope = record.slopeLimit1;
+    shown.minSlope = record.slopeLimit2;
+    shown.common.colour = record.props.colour;
+    return shown;
 }
 
 struct CentreLineSlopes {
@@ -318,13 +333,7 @@ void initRoadDialog(int dialog) {
     }
     RoadItem record;
     initItemFromDefaults(Kind::Road, &record.header, false);
-    RoadSettings shown;
-    shown.widthEqual = shown.maxSlopeEqual = shown.minSlopeEqual = shown.common.colourEqual = true;
-    shown.width = record.width;
-    shown.maxSlope = record.slopeLimit1;
-    shown.minSlope = record.slopeLimit2;
-    shown.common.colour = record.props.colour;
-    showLaneSettings(dialog, f, shown);
+    showLaneSettings(dialog, f, defaultsShown<RoadSettings>(record));
     showValue(dialog, f.minimumRadius, FieldKind::Length, true, doc.roadMinBendRadius);
     showValue(dialog, f.preferredRadius, FieldKind::Length, true, doc.roadBendRadius);
     showValue(dialog, f.slantUp, FieldKind::Slope, true, doc.roadSlantUp);
@@ -415,6 +424,77 @@ void applyRoadChanges() {
     applySettingsToSelection(Kind::Road, a, true);
 }
 
+// ---- path settings (1018) ------------------------------------------------------------
+
+struct PathDialogState {
+    PathSettings gathered;
+    PathSettings apply;
+    bool selectionMode = false;
+};
+PathDialogState g_path;
+
+void initPathDialog(int dialog) {
+    const LaneForm& f = kPathForm;
+    g_shown.clear();
+    g_path.gathered = PathSettings{};
+    g_path.selectionMode = gatherSelectionSettings(Kind::Path, g_path.gathered);
+    showSelectionCount(dialog, f.modeLabel - 100, Kind::Path);
+    enableNewOnlyFields(dialog, f, !g_path.selectionMode);
+    if (g_path.selectionMode) {
+        showLaneSettings(dialog, f, g_path.gathered);
+        showValue(dialog, f.preferredRadius, FieldKind::Length, false, 0.0);
+        return;
+    }
+    PathItem record;
+    initItemFromDefaults(Kind::Path, &record.header, false);
+    showLaneSettings(dialog, f, defaultsShown<PathSettings>(record));
+    showValue(dialog, f.preferredRadius, FieldKind::Length, true, currentDocument->settings.pathBendRadius);
+    releaseItemBuffers(&record.header);
+}
+
+int pathOkOnSelection(int dialog) {
+    PathSettings& apply = g_path.apply;
+    apply = PathSettings{};
+    if (readLaneChanges(dialog, kPathForm, g_path.gathered, apply)) return 1;
+    dropUnchangedLane(apply, g_path.gathered);
+    dialogCancelled = 0;
+    return 0;
+}
+
+// OK with no path selected: the path defaults and the document's path
+// radius. A radius below twice the width is raised to it and, unlike the
+// other rules between fields, keeps the dialog open.
+int pathOkOnDefaults(int dialog) {
+    const LaneForm& f = kPathForm;
+    DocumentSettings& doc = currentDocument->settings;
+    dialogCancelled = 1;
+    PathItem record;
+    initItemFromDefaults(Kind::Path, &record.header, false);
+    bool corrected = false;
+    const LaneDefaults lane = readLaneDefaults(dialog, f, record, &corrected);
+    double preferred = readRadius(dialog, f.preferredRadius, doc.pathBendRadius, &corrected);
+    bool beeped = corrected;
+    if (preferred + kTolerance < kPathRadiusPerWidth * lane.width) {
+        raiseRadius(dialog, f.preferredRadius, &preferred, kPathRadiusPerWidth * lane.width, &beeped);
+        corrected = true;
+    }
+    if (!corrected) {
+        doc.pathBendRadius = preferred;
+        storeLaneDefaults(record, lane, dialog, f);
+        setDefaultsFromItem(&record.header);
+    }
+    releaseItemBuffers(&record.header);
+    return corrected ? 1 : 0;
+}
+
+void clearPathChanges() { g_path.apply = PathSettings{}; }
+
+void applyPathChanges() {
+    const PathSettings& a = g_path.apply;
+    if (!a.common.anyFlagSet() && !a.maxSlopeEqual && !a.minSlopeEqual) return;
+    applySettingsToSelection(Kind::Path, a, true);
+}
+
 // A settings launcher needs a document: the dialogs show and store its
 // settings.
 int runWithDocument(int dialogId, DialogProcedure procedure, void (*clear)(), void (*apply)()) {
@@ -430,6 +510,16 @@ int roadSettingsProc(int dialog, DialogEvent* e) {
     });
 }
 
+int pathSettingsProc(int dialog, DialogEvent* e) {
+    return settingsDialogEvent(dialog, e, initPathDialog, [](int d) {
+        return g_path.selectionMode ? pathOkOnSelection(d) : pathOkOnDefaults(d);
+    });
+}
+
 int runRoadSettingsDialog() {
     return runWithDocument(kRoadForm.dialogId, roadSettingsProc, clearRoadChanges, applyRoadChanges);
+}
+
+int runPathSettingsDialog() {
+    return runWithDocument(kPathForm.dialogId, pathSettingsProc, clearPathChanges, applyPathChanges);
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The settings dialog of roads (1016): width, bend radii, slopes along the
-// centre line, side slants and colour.
+// The settings dialogs of roads (1016) and paths (1018): widths, bend radii,
+// slopes along the centre line, side slants and colours.
 //
 // Like the other settings dialogs they work on the selected items of their
 // kind (showing what the items share, changing only what the user changed,
@@ -17,3 +17,9 @@
 // when it could not open).
 int runRoadSettingsDialog();
 int roadSettingsProc(int dialog, DialogEvent* event);
+
+// Path Settings: the path defaults and the document's path bend radius, or
+// the selected paths; a bend radius below twice the width is raised to it
+// and keeps the dialog open.
+int runPathSettingsDialog();
+int pathSettingsProc(int dialog, DialogEvent* event);

@@ -1,11 +1,11 @@
-// The road settings dialog in the running frame under
+// The road and path settings dialogs in the running frame under
 // the headless backend, opened the way the user opens them (Options >
 // Settings... with the family's tool, or a double click on the family in the
 // palette) and driven by keys only: the defaults and the document's road
 // values they store, the corrections of out-of-range and unreadable entries
 // (the dialog stays and stores nothing), the rules between fields (a
 // minimum slope above the maximum, bend radii too tight for the width), and
-// the selected roads changed as one operation.
+// the selected items changed as one operation.
 #include "app/frame_fixture.h"
 
 #include <cmath>
@@ -37,6 +37,7 @@ constexpr int kMetres = 3;
 constexpr int kSettingsCommand = 416;
 constexpr int kUndoCommand = 301;
 constexpr int kRoadFamily = 10;
+constexpr int kPathFamily = 11;
 constexpr dt::BeepRecord kCorrectionBeep{700, 150};
 // Enough Tab presses to go round the road dialog's fields once.
 constexpr int kTabsAround = 14;
@@ -368,6 +369,76 @@ TEST_F(RoadSettingsDialogTest, Dialog1016_ADoubleClickOnTheRoadFamilyOpensTheDia
     runSteps();
     EXPECT_TRUE(script.finished());
     EXPECT_EQ(title, "Road Settings");
+}
+
+// ---- paths ----------------------------------------------------------------------------
+
+namespace path {
+constexpr int kWidth = 109;
+constexpr int kMaxSlope = 120;
+constexpr int kMinSlope = 121;
+constexpr int kColour = 126;
+constexpr int kPreferredRadius = 129;
+constexpr int kMode = 139;
+}  // namespace path
+
+TEST_F(RoadSettingsDialogTest, Dialog1018_ARadiusBelowTwiceTheWidthIsRaisedAndTheDialogStays) {
+    std::string shown;
+    bool open = false;
+    run(kPathFamily,
+        join({typing(path::kWidth, "3"), typing(path::kPreferredRadius, "5"), step(pressEnter), step([&] {
+                  shown = fieldText(path::kPreferredRadius);
+                  open = fieldText(103) == "Path Settings";
+                  pressEnter();
+              })}));
+    EXPECT_TRUE(open);
+    EXPECT_DOUBLE_EQ(std::strtod(shown.c_str(), nullptr), 6.0) << shown;
+    EXPECT_EQ(dt::beepLog(), std::vector<dt::BeepRecord>{kCorrectionBeep});
+    EXPECT_DOUBLE_EQ(currentDocument->settings.pathBendRadius, 6.0);
+    EXPECT_DOUBLE_EQ(defaultsOf<PathItem>(Kind::Path).width, 3.0);
+}
+
+TEST_F(RoadSettingsDialogTest, Dialog1018_DefaultsAreStoredAndBadEntriesStoreNothing) {
+    run(kPathFamily,
+        join({typing(path::kWidth, "1.5"), typing(path::kPreferredRadius, "4"), typing(path::kMaxSlope, "30"),
+              typing(path::kMinSlope, "40"), typing(path::kColour, "11"), step(pressEnter)}));
+    PathItem now = defaultsOf<PathItem>(Kind::Path);
+    EXPECT_DOUBLE_EQ(now.width, 1.5);
+    EXPECT_NEAR(now.slopeLimit1, angleOf(30), 1e-9);
+    EXPECT_NEAR(now.slopeLimit2, angleOf(30), 1e-9) << "the minimum above the maximum became it";
+    EXPECT_EQ(now.props.colour, 11);
+    EXPECT_DOUBLE_EQ(currentDocument->settings.pathBendRadius, 4.0);
+    for (const char* typed : {"", "abc", "0", "1e500"}) {
+        SCOPED_TRACE(typed);
+        dt::clearBeepLog();
+        Steps steps = join({typing(path::kWidth, typed), step(pressEnter)});
+        const bool empty = typed[0] == '\0';
+        if (!empty) steps.push_back(pressEsc);
+        run(kPathFamily, steps);
+        EXPECT_EQ(dt::beepLog().size(), empty ? 0u : 1u);
+        EXPECT_DOUBLE_EQ(defaultsOf<PathItem>(Kind::Path).width, 1.5) << "an empty width keeps the default";
+    }
+}
+
+TEST_F(RoadSettingsDialogTest, Dialog1018_SelectedPathsTakeTheSlopesAndKeepTheirWidth) {
+    chooseFamily(kPathFamily);
+    addLane(LaneSegmentFlag::Path, 0, angleOf(10), angleOf(1), 4, true);
+    addLane(LaneSegmentFlag::Road, 20, angleOf(10), angleOf(1), 4, true);
+    std::string mode;
+    bool widthEnabled = true;
+    run(kPathFamily, join({step([&] {
+                               mode = fieldText(path::kMode);
+                               widthEnabled = enabled(path::kWidth);
+                           }),
+                           typing(path::kMaxSlope, "14"), step(pressEnter)}));
+    EXPECT_EQ(mode, "Selected : 1");
+    EXPECT_FALSE(widthEnabled);
+    const std::vector<DBLaneSegment> segments = liveSegments();
+    ASSERT_EQ(segments.size(), 2u);
+    // The road kept its slot; the changed path went to a new one.
+    EXPECT_NEAR(segments[0].maxSlope, angleOf(10), 1e-9);
+    EXPECT_NEAR(segments[1].maxSlope, angleOf(14), 1e-9);
+    EXPECT_NEAR(segments[1].width(), 4.0, 1e-9);
 }
 
 }  // namespace

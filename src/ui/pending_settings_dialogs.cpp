@@ -8,7 +8,6 @@ int runContourSettingsDialog() { return 0; }
 int runScanLabelDialog() { return 0; }
 int runHousePlotSettingsDialog() { return 0; }
 int runHotspotSettingsDialog() { return 0; }
-int runBlockModelSettingsDialog() { return 0; }
 int runFillSettingsDialog() { return 0; }
 // Placeholder: the plateau finish dialog reports a cancel.
 int runPlateauFinishDialog() { return 0; }

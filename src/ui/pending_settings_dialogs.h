@@ -18,8 +18,6 @@ int runScanLabelDialog();
 int runHousePlotSettingsDialog();
 // Placeholder: the settings of dialog 1020. Shows nothing; returns 0.
 int runHotspotSettingsDialog();
-// Placeholder: the settings of dialog 1022. Shows nothing; returns 0.
-int runBlockModelSettingsDialog();
 // Placeholder: the settings of dialog 1112. Shows nothing; returns 0.
 int runFillSettingsDialog();
 

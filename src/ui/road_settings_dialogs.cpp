@@ -36,7 +36,8 @@ constexpr double kAnyLength = 1e99;
 constexpr double kRoadRadiusPerWidth = 0.6;
 constexpr double kPathRadiusPerWidth = 2.0;
 
-// ---- fields -------------------------------------------------------------------------
+// ---- fields
+// -------------------------------------------------------------------------
 
 // The values the running dialog last wrote into its validated fields, by
 // control id. A text that still shows one reads as that value exactly (the
@@ -156,7 +157,8 @@ void dropSame(bool& changed, double value, bool shared, double old) {
 // The value the field gives, or the fallback when it is empty.
 double orElse(const Reading& r, double fallback) { return r.present ? r.value : fallback; }
 
-// ---- roads and paths ----------------------------------------------------------------
+// ---- roads and paths
+// ----------------------------------------------------------------
 
 // Where a road or path dialog keeps its controls; 0 for what the path dialog
 // lacks.
@@ -301,7 +303,8 @@ void raiseRadius(int dialog, int id, double* radius, double least, bool* beeped)
     putRight(dialog, id, FieldKind::Length, least, beeped);
 }
 
-// ---- road settings (1016) ------------------------------------------------------------
+// ---- road settings (1016)
+// ------------------------------------------------------------
 
 struct RoadDialogState {
     RoadSettings gathered;
@@ -424,7 +427,8 @@ void applyRoadChanges() {
     applySettingsToSelection(Kind::Road, a, true);
 }
 
-// ---- path settings (1018) ------------------------------------------------------------
+// ---- path settings (1018)
+// ------------------------------------------------------------
 
 struct PathDialogState {
     PathSettings gathered;
@@ -495,6 +499,135 @@ void applyPathChanges() {
     applySettingsToSelection(Kind::Path, a, true);
 }
 
+// ---- block model settings (1022)
+// ------------------------------------------------------
+
+namespace block {
+constexpr int kDialogId = 1022;
+constexpr int kWallColour = 138;
+constexpr int kRoofColour = 134;
+constexpr int kWallHeight = 119;
+constexpr int kPitch = 120;
+constexpr int kModeLabel = 130;
+// The wall height's range in metres (the field's link spec holds the same,
+// rounded inwards in the document's unit) and the roof pitch's in degrees.
+constexpr double kLowestWall = 0.001, kHighestWall = 200.0;
+constexpr double kFlattestRoof = 0.01, kSteepestRoof = 89.0;
+}  // namespace block
+
+struct BlockModelDialogState {
+    BlockModelSettings gathered;
+    BlockModelSettings apply;
+    bool selectionMode = false;
+};
+BlockModelDialogState g_block;
+
+void showBlockModel(int dialog, const BlockModelSettings& s) {
+    showPen(dialog, block::kWallColour, s.common.colourEqual, s.common.colour);
+    showPen(dialog, block::kRoofColour, s.roof.colourEqual, s.roof.colour);
+    setRoofChoice(dialog, s.roofTypeEqual ? s.roofType : 0);
+    showValue(dialog, block::kWallHeight, FieldKind::Length, s.wallHeightEqual, s.wallHeight);
+    showValue(dialog, block::kPitch, FieldKind::Angle, s.pitchAngleEqual, s.pitchAngle);
+}
+
+void initBlockModelDialog(int dialog) {
+    g_shown.clear();
+    g_block.gathered = BlockModelSettings{};
+    g_block.selectionMode = gatherSelectionSettings(Kind::BlockModel, g_block.gathered);
+    showSelectionCount(dialog, block::kModeLabel - 100, Kind::BlockModel);
+    setFieldLengthUnit(dialog, block::kWallHeight, currentDocumentUnitChoices().lengthUnitType);
+    if (g_block.selectionMode) {
+        showBlockModel(dialog, g_block.gathered);
+        return;
+    }
+    BlockModelItem record;
+    initItemFromDefaults(Kind::BlockModel, &record.header, false);
+    BlockModelSettings shown;
+    shown.common.colourEqual = shown.roof.colourEqual = true;
+    shown.roofTypeEqual = shown.wallHeightEqual = shown.pitchAngleEqual = true;
+    shown.common.colour = record.props.colour;
+    shown.roof.colour = record.props2.colour;
+    shown.roofType = record.roofType;
+    shown.wallHeight = record.wallHeight;
+    shown.pitchAngle = record.pitchAngle;
+    showBlockModel(dialog, shown);
+    releaseItemBuffers(&record.header);
+}
+
+// Everything the dialog reads on OK into the record (flags set for what the
+// fields give). True when the wall height or the pitch was corrected.
+bool readBlockModel(int dialog, BlockModelSettings& r) {
+    // The field's limits as its unit holds them, taken from the exact metres:
+    // its fixed-point spec cannot hold 1 mm in metres exactly.
+    const int unit = currentDocumentUnitChoices().lengthUnitType;
+    double lowest = block::kLowestWall, highest = block::kHighestWall;
+    if (lengthLimitInUnit(lowest, unit, true, &lowest)) unitToMetres(&lowest, lowest, unit);
+    if (lengthLimitInUnit(highest, unit, false, &highest)) unitToMetres(&highest, highest, unit);
+    bool corrected = false;
+    const Reading wall = readField(dialog, block::kWallHeight, FieldKind::Length, lowest, highest, true,
+                                   &corrected);
+    const Reading pitch = readField(dialog, block::kPitch, FieldKind::Angle, block::kFlattestRoof,
+                                    block::kSteepestRoof, true, &corrected);
+    r.wallHeightEqual = wall.present;
+    r.wallHeight = wall.value;
+    r.pitchAngleEqual = pitch.present;
+    r.pitchAngle = pitch.value;
+    r.common.colourEqual = readPenNumber(dialog, block::kWallColour, &r.common.colour);
+    r.roof.colourEqual = readPenNumber(dialog, block::kRoofColour, &r.roof.colour);
+    r.roofType = getRoofChoice(dialog);
+    r.roofTypeEqual = r.roofType != 0;
+    return corrected;
+}
+
+int blockModelOkOnSelection(int dialog) {
+    BlockModelSettings& apply = g_block.apply;
+    const BlockModelSettings& gathered = g_block.gathered;
+    apply = BlockModelSettings{};
+    if (readBlockModel(dialog, apply)) return 1;
+    dropUnchangedCommon(apply.common, gathered.common);
+    dropUnchangedCommon(apply.roof, gathered.roof);
+    if (apply.roofTypeEqual && gathered.roofTypeEqual && apply.roofType == gathered.roofType)
+        apply.roofTypeEqual = false;
+    dropSame(apply.wallHeightEqual, apply.wallHeight, gathered.wallHeightEqual, gathered.wallHeight);
+    dropSame(apply.pitchAngleEqual, apply.pitchAngle, gathered.pitchAngleEqual, gathered.pitchAngle);
+    dialogCancelled = 0;
+    return 0;
+}
+
+// OK with no block model selected: the defaults of new block models, and
+// the document's block-model settings from which the outline tool takes a
+// new model's wall colour, wall height and pitch.
+int blockModelOkOnDefaults(int dialog) {
+    dialogCancelled = 1;
+    BlockModelSettings read;
+    if (readBlockModel(dialog, read)) return 1;
+    BlockModelItem record;
+    initItemFromDefaults(Kind::BlockModel, &record.header, false);
+    read.common.getColour(record.props.colour);
+    read.roof.getColour(record.props2.colour);
+    read.getRoofType(record.roofType);
+    read.getWallHeight(record.wallHeight);
+    read.getPitchAngle(record.pitchAngle);
+    setDefaultsFromItem(&record.header);
+    DocumentSettings& doc = currentDocument->settings;
+    doc.blockModelWallColour = record.props.colour;
+    doc.blockModelRoofColour = record.props2.colour;
+    doc.blockModelWallHeight = record.wallHeight;
+    doc.blockModelPitch = record.pitchAngle;
+    releaseItemBuffers(&record.header);
+    return 0;
+}
+
+void clearBlockModelChanges() { g_block.apply = BlockModelSettings{}; }
+
+void applyBlockModelChanges() {
+    const BlockModelSettings& a = g_block.apply;
+    if (!a.common.anyFlagSet() && !a.roof.anyFlagSet() && !a.roofTypeEqual && !a.wallHeightEqual &&
+        !a.pitchAngleEqual)
+        return;
+    applySettingsToSelection(Kind::BlockModel, a, true);
+}
+
 // A settings launcher needs a document: the dialogs show and store its
 // settings.
 int runWithDocument(int dialogId, DialogProcedure procedure, void (*clear)(), void (*apply)()) {
@@ -516,10 +649,21 @@ int pathSettingsProc(int dialog, DialogEvent* e) {
     });
 }
 
+int blockModelSettingsProc(int dialog, DialogEvent* e) {
+    return settingsDialogEvent(dialog, e, initBlockModelDialog, [](int d) {
+        return g_block.selectionMode ? blockModelOkOnSelection(d) : blockModelOkOnDefaults(d);
+    });
+}
+
 int runRoadSettingsDialog() {
     return runWithDocument(kRoadForm.dialogId, roadSettingsProc, clearRoadChanges, applyRoadChanges);
 }
 
 int runPathSettingsDialog() {
     return runWithDocument(kPathForm.dialogId, pathSettingsProc, clearPathChanges, applyPathChanges);
+}
+
+int runBlockModelSettingsDialog() {
+    return runWithDocument(block::kDialogId, blockModelSettingsProc, clearBlockModelChanges,
+                           applyBlockModelChanges);
 }

@@ -1,6 +1,7 @@
 #pragma once
-// The settings dialogs of roads (1016) and paths (1018): widths, bend radii,
-// slopes along the centre line, side slants and colours.
+// The settings dialogs of roads (1016), paths (1018) and 3D block models
+// (1022): widths, bend radii, slopes along the centre line, side slants,
+// colours, wall height, roof type and roof pitch.
 //
 // Like the other settings dialogs they work on the selected items of their
 // kind (showing what the items share, changing only what the user changed,
@@ -23,3 +24,9 @@ int roadSettingsProc(int dialog, DialogEvent* event);
 // and keeps the dialog open.
 int runPathSettingsDialog();
 int pathSettingsProc(int dialog, DialogEvent* event);
+
+// Block Model Settings: wall and roof colour, roof type, wall height (in the
+// document's length unit, 1 mm to 200 m) and roof pitch (0.01 to 89 degrees),
+// of the selected block models or of new ones.
+int runBlockModelSettingsDialog();
+int blockModelSettingsProc(int dialog, DialogEvent* event);

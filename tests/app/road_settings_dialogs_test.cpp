@@ -1,4 +1,4 @@
-// The road and path settings dialogs in the running frame under
+// The road, path and block model settings dialogs in the running frame under
 // the headless backend, opened the way the user opens them (Options >
 // Settings... with the family's tool, or a double click on the family in the
 // palette) and driven by keys only: the defaults and the document's road
@@ -34,10 +34,13 @@ namespace {
 using Steps = std::vector<std::function<void()>>;
 
 constexpr int kMetres = 3;
+constexpr int kMillimetres = 0;
+constexpr int kFeet = 10;
 constexpr int kSettingsCommand = 416;
 constexpr int kUndoCommand = 301;
 constexpr int kRoadFamily = 10;
 constexpr int kPathFamily = 11;
+constexpr int kBlockModelFamily = 13;
 constexpr dt::BeepRecord kCorrectionBeep{700, 150};
 // Enough Tab presses to go round the road dialog's fields once.
 constexpr int kTabsAround = 14;
@@ -439,6 +442,134 @@ TEST_F(RoadSettingsDialogTest, Dialog1018_SelectedPathsTakeTheSlopesAndKeepTheir
     EXPECT_NEAR(segments[0].maxSlope, angleOf(10), 1e-9);
     EXPECT_NEAR(segments[1].maxSlope, angleOf(14), 1e-9);
     EXPECT_NEAR(segments[1].width(), 4.0, 1e-9);
+}
+
+// ---- block models ---------------------------------------------------------------------
+
+namespace blk {
+constexpr int kWallColour = 138;
+constexpr int kRoofColour = 134;
+constexpr int kWallHeight = 119;
+constexpr int kPitch = 120;
+constexpr int kGable = 122, kHip = 123, kFlat = 124;
+constexpr int kMode = 130;
+}  // namespace blk
+
+TEST_F(RoadSettingsDialogTest, Dialog1022_WallHeightAndPitchAreHeldToTheirRangesInTheDocumentsUnit) {
+    struct Case {
+        int unit;
+        int field;
+        const char* typed;
+        double stored;  // metres or degrees after the second OK
+        bool corrected;
+    };
+    for (const Case& c :
+         {Case{kMetres, blk::kWallHeight, "0", 0.001, true},
+          Case{kMetres, blk::kWallHeight, "250", 200.0, true},
+          Case{kMillimetres, blk::kWallHeight, "200000", 200.0, false},
+          Case{kMillimetres, blk::kWallHeight, "0.5", 0.001, true},
+          Case{kFeet, blk::kWallHeight, "0.5", 0.3048, true},
+          Case{kFeet, blk::kWallHeight, "656", 656 * 0.3048, false},
+          Case{kFeet, blk::kWallHeight, "657", 656 * 0.3048, true},
+          Case{kMetres, blk::kWallHeight, "abc", 2.0, true}, Case{kMetres, blk::kPitch, "0", 0.01, true},
+          Case{kMetres, blk::kPitch, "90", 89.0, true}, Case{kMetres, blk::kPitch, "nan", 30.0, true},
+          Case{kMetres, blk::kPitch, "12.5", 12.5, false}}) {
+        SCOPED_TRACE(std::string(c.typed) + " in unit " + std::to_string(c.unit));
+        currentDocument->settings.unitWords[0] = c.unit;
+        BlockModelItem reset = defaultsOf<BlockModelItem>(Kind::BlockModel);
+        reset.wallHeight = 2.0;
+        reset.pitchAngle = 30.0;
+        setDefaultsFromItem(&reset.header);
+        dt::clearBeepLog();
+        Steps steps = join({typing(c.field, c.typed), step(pressEnter)});
+        if (c.corrected) steps.push_back(pressEnter);  // the corrected value, taken
+        run(kBlockModelFamily, steps);
+        EXPECT_EQ(dt::beepLog().size(), c.corrected ? 1u : 0u);
+        const BlockModelItem now = defaultsOf<BlockModelItem>(Kind::BlockModel);
+        const double stored = c.field == blk::kWallHeight ? now.wallHeight : now.pitchAngle;
+        EXPECT_NEAR(stored, c.stored, 1e-12);
+        const DocumentSettings& doc = currentDocument->settings;
+        EXPECT_NEAR(c.field == blk::kWallHeight ? doc.blockModelWallHeight : doc.blockModelPitch, c.stored,
+                    1e-12)
+            << "new block models take it from the document";
+    }
+}
+
+TEST_F(RoadSettingsDialogTest, Dialog1022_ColoursAndRoofTypeBecomeTheDefaults) {
+    std::string title, mode;
+    run(kBlockModelFamily, join({step([&] {
+                                     title = fieldText(103);
+                                     mode = fieldText(blk::kMode);
+                                 }),
+                                 typing(blk::kWallColour, "8"), typing(blk::kRoofColour, "12"),
+                                 pressing(blk::kGable), step([] { dt::injectKeyPress(dt::VK_RIGHT); }),
+                                 step([] { dt::injectKeyPress(dt::VK_RIGHT); }), step(pressEnter)}));
+    EXPECT_EQ(title, "Block Model Settings");
+    EXPECT_EQ(mode, "Default");
+    const BlockModelItem now = defaultsOf<BlockModelItem>(Kind::BlockModel);
+    EXPECT_EQ(now.props.colour, 8);
+    EXPECT_EQ(now.props2.colour, 12);
+    EXPECT_EQ(now.roofType, 3);
+    EXPECT_EQ(currentDocument->settings.blockModelWallColour, 8);
+    EXPECT_EQ(currentDocument->settings.blockModelRoofColour, 12);
+}
+
+TEST_F(RoadSettingsDialogTest, Dialog1022_SelectedModelsWithDifferentRoofsShowNoRoofAndOkKeepsEach) {
+    auto addModel = [](double x, int roofType) {
+        BlockModelItem m;
+        m.header.kind = Kind::BlockModel;
+        initBlockModelRecord(&m);
+        const Point3D nodes[5] = {{x, 0, 0}, {x + 4, 0, 0}, {x + 4, 4, 0}, {x, 4, 0}, {x, 0, 0}};
+        for (int i = 0; i < 5; ++i) setBlockModelNode(&m, nodes[i], i);
+        m.wallHeight = 3.0;
+        m.pitchAngle = 30.0;
+        m.roofType = roofType;
+        m.props.colour = 5;
+        const int index = static_cast<int>(insertItem(Kind::BlockModel, &m.header));
+        freeBlockModelRecord(&m);
+        EXPECT_GE(index, 0);
+        int count = 0;
+        kindRecordHeader(Kind::BlockModel, index, count)->state = StateSelected;
+    };
+    chooseFamily(kBlockModelFamily);
+    addModel(0, 1);
+    addModel(10, 2);
+    const std::int32_t serial = currentDocument->currentSerial;
+    std::vector<int> checks;
+    std::string mode, height, colour;
+    run(kBlockModelFamily, join({step([&] {
+                                     for (int id : {blk::kGable, blk::kHip, blk::kFlat})
+                                         checks.push_back(dt::IsDlgButtonChecked(box(), id));
+                                     mode = fieldText(blk::kMode);
+                                     height = fieldText(blk::kWallHeight);
+                                     colour = fieldText(blk::kWallColour);
+                                 }),
+                                 step(pressEnter)}));
+    EXPECT_EQ(checks, (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(mode, "Selected : 2");
+    EXPECT_DOUBLE_EQ(std::strtod(height.c_str(), nullptr), 3.0) << height;
+    EXPECT_EQ(colour, "5");
+    EXPECT_EQ(currentDocument->currentSerial, serial) << "nothing changed, nothing applied";
+    std::vector<int> roofs;
+    forEachRecord(ItemTable::BlockModels, [&](ItemHeader& h, int) {
+        if (h.state > 0) roofs.push_back(recordAs<BlockModelItem>(h).roofType);
+    });
+    EXPECT_EQ(roofs, (std::vector<int>{1, 2}));
+
+    // A pitch typed: both models take it, each keeping its roof, as one
+    // operation.
+    // The tool's cancel after Settings... emptied the selection: both again.
+    forEachRecord(ItemTable::BlockModels, [](ItemHeader& h, int) {
+        if (h.state > 0) h.state = StateSelected;
+    });
+    run(kBlockModelFamily, join({typing(blk::kPitch, "40"), step(pressEnter)}));
+    EXPECT_EQ(currentDocument->currentSerial, serial + 1);
+    std::vector<std::pair<int, double>> models;
+    forEachRecord(ItemTable::BlockModels, [&](ItemHeader& h, int) {
+        if (h.state > 0)
+            models.push_back({recordAs<BlockModelItem>(h).roofType, recordAs<BlockModelItem>(h).pitchAngle});
+    });
+    EXPECT_EQ(models, (std::vector<std::pair<int, double>>{{1, 40.0}, {2, 40.0}}));
 }
 
 }  // namespace

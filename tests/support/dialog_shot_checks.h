@@ -74,7 +74,8 @@ inline Places placesOf(desktop::HWND box, desktop::Point offset = {0, 0}) {
     return p;
 }
 
-// Checks the picture at the path against the places.
+// Checks the picture at the path against the places; an empty caption: the
+// dialog has no caption bar.
 inline void expectDrawn(const std::string& png, const Places& places, const std::string& caption) {
     const auto px = pil::decodeImage(png);
     ASSERT_FALSE(px.empty()) << "PIL could not read " << png;
@@ -91,8 +92,11 @@ inline void expectDrawn(const std::string& png, const Places& places, const std:
     };
     const desktop::Color black = desktop::rgb(0, 0, 0), grey = desktop::rgb(128, 128, 128),
                          white = desktop::rgb(255, 255, 255);
-    // The caption's letters are white on the bar.
-    EXPECT_GT(count(places.caption, [&](desktop::Color c) { return c == white; }), 10) << "caption " << caption;
+    // The caption's letters are white on the bar (a dialog without a caption
+    // bar shows its title as a text of its own).
+    if (!caption.empty())
+        EXPECT_GT(count(places.caption, [&](desktop::Color c) { return c == white; }), 10)
+            << "caption " << caption;
     for (const TextPlace& t : places.texts)
         EXPECT_GT(count(t.rect, [&](desktop::Color c) { return c == black || c == grey; }), 5)
             << "no ink where \"" << t.text << "\" is drawn";

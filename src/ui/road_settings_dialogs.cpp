@@ -36,8 +36,7 @@ constexpr double kAnyLength = 1e99;
 constexpr double kRoadRadiusPerWidth = 0.6;
 constexpr double kPathRadiusPerWidth = 2.0;
 
-// ---- fields
-// -------------------------------------------------------------------------
+// ---- fields -------------------------------------------------------------------------------------
 
 // The values the running dialog last wrote into its validated fields, by
 // control id. A text that still shows one reads as that value exactly (the
@@ -157,8 +156,7 @@ void dropSame(bool& changed, double value, bool shared, double old) {
 // The value the field gives, or the fallback when it is empty.
 double orElse(const Reading& r, double fallback) { return r.present ? r.value : fallback; }
 
-// ---- roads and paths
-// ----------------------------------------------------------------
+// ---- roads and paths ----------------------------------------------------------------------------
 
 // Where a road or path dialog keeps its controls; 0 for what the path dialog
 // lacks.
@@ -303,8 +301,7 @@ void raiseRadius(int dialog, int id, double* radius, double least, bool* beeped)
     putRight(dialog, id, FieldKind::Length, least, beeped);
 }
 
-// ---- road settings (1016)
-// ------------------------------------------------------------
+// ---- road settings (1016) -----------------------------------------------------------------------
 
 struct RoadDialogState {
     RoadSettings gathered;
@@ -427,8 +424,7 @@ void applyRoadChanges() {
     applySettingsToSelection(Kind::Road, a, true);
 }
 
-// ---- path settings (1018)
-// ------------------------------------------------------------
+// ---- path settings (1018) -----------------------------------------------------------------------
 
 struct PathDialogState {
     PathSettings gathered;
@@ -499,8 +495,7 @@ void applyPathChanges() {
     applySettingsToSelection(Kind::Path, a, true);
 }
 
-// ---- block model settings (1022)
-// ------------------------------------------------------
+// ---- block model settings (1022) ----------------------------------------------------------------
 
 namespace block {
 constexpr int kDialogId = 1022;

@@ -504,8 +504,8 @@ constexpr int kRoofColour = 134;
 constexpr int kWallHeight = 119;
 constexpr int kPitch = 120;
 constexpr int kModeLabel = 130;
-// The wall height's range in metres (the field's link spec holds the same,
-// rounded inwards in the document's unit) and the roof pitch's in degrees.
+// The wall height's range in metres (the field's link table holds the same)
+// and the roof pitch's in degrees.
 constexpr double kLowestWall = 0.001, kHighestWall = 200.0;
 constexpr double kFlattestRoof = 0.01, kSteepestRoof = 89.0;
 }  // namespace block
@@ -553,7 +553,7 @@ void initBlockModelDialog(int dialog) {
 // fields give). True when the wall height or the pitch was corrected.
 bool readBlockModel(int dialog, BlockModelSettings& r) {
     // The field's limits as its unit holds them, taken from the exact metres:
-    // its fixed-point spec cannot hold 1 mm in metres exactly.
+    // the field's own fixed-point limits cannot hold 1 mm exactly.
     const int unit = currentDocumentUnitChoices().lengthUnitType;
     double lowest = block::kLowestWall, highest = block::kHighestWall;
     if (lengthLimitInUnit(lowest, unit, true, &lowest)) unitToMetres(&lowest, lowest, unit);

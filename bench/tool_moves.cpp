@@ -67,6 +67,8 @@
 #include "geometry/segment_pair_intersection.h"
 #include "bench_site_items.h"
 #include "headless_window.h"
+#include "io/raster_template.h"
+#include "planview/view_bitmaps.h"
 #include "planview/drawing_primitives.h"
 #include "planview/view_transform.h"
 #include "terrain/build_progress.h"
@@ -424,12 +426,39 @@ void blockCopyFollowing(Point2D m) {
     trackCursor(d.x, d.y, kRouteMove);
 }
 
+// The template turning with the cursor (950) after its centre and the point
+// that turns: the frame of a 1024 x 768 template shown over the middle of
+// the view, given once to each document, follows the cursor.
+void templateTurning(Point2D m) {
+    static const DocumentRecord* templateIn = nullptr;
+    if (templateIn != currentDocument) {
+        templateIn = currentDocument;
+        RasterTemplate& t = documentTemplate(currentDocument);
+        t.sourceWidth = 1024;
+        t.sourceHeight = 768;
+        t.angle = 0.0;
+        t.sourceBits.assign(1024 * 768 / 8, 0xF0);
+        TemplateBitmap& shown = currentDocument->viewBitmaps.raster;
+        shown.width = 1024;
+        shown.height = 768;
+        const double corners[4] = {m.x - 256, m.y - 192, m.x + 256, m.y + 192};
+        std::copy(corners, corners + 4, shown.worldCorners);
+        currentDocument->rasterTemplate.shown = 1;
+        currentDocument->rasterTemplate.loadCount = 1;
+        rotateTemplate(kRotateRebuild);
+    }
+    nodesPlaced(m);
+}
+
 // The arcs in their sweep (200 after the centre and an end point, 202 after
 // three perimeter points), the chain after its tangent (203), the arc over a
 // chord (206) and the touching arc after its picks (208); the two-point
 // dimension's line (1001) and the angle dimension's arc (1005).
 // The fills by nodes after two nodes (600, 602), the rectangle fill after
 // its first side (601).
+// The grid's second axis after its origin and first axis (5001), the
+// template scale's span after its first point (705) and the pan's drag
+// vector after its start (805).
 const std::map<int, RubberBandEntry> kRubberBandEntries = {
     {600, nodesPlaced},          {601, nodesPlaced},      {602, nodesPlaced},
     {101, nodesPlaced},          {400, strokeStarted},    {500, nodesPlaced},
@@ -440,6 +469,8 @@ const std::map<int, RubberBandEntry> kRubberBandEntries = {
     {208, touchingArcPicked},    {1001, nodesPlaced},     {1005, panTargetStarted},
     {905, selectionDragStarted}, {901, rotationSweeping}, {903, mirrorAxisStarted},
     {1140, pasteDragged},        {801, sectionStarted},   {8038, blockCopyFollowing},
+    {5001, nodesPlaced},         {705, strokeStarted},    {950, templateTurning},
+    {805, strokeStarted},
 };
 
 // Chooses the tool afresh and enters its rubber-band step.
@@ -528,6 +559,10 @@ BENCHMARK(BM_ToolMove)
     ->Args({801, 100000})
     ->Args({8038, 10000})
     ->Args({8038, 100000})
+    ->Args({5001, 100000})
+    ->Args({705, 100000})
+    ->Args({950, 100000})
+    ->Args({805, 100000})
     ->Unit(benchmark::kMillisecond);
 
 // ---- the commit of a move -------------------------------------------------------

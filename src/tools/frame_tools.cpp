@@ -75,6 +75,9 @@ struct GridToolState {
     LineItem second;
     Point2D origin;
     Point2D firstAxis;
+    // While the view is drawn again with the new grid the rubber bands stay
+    // off: drawn for that redraw they would be left on the screen.
+    bool placing = false;
 };
 
 GridToolState& grid() {
@@ -100,9 +103,14 @@ void placeGrid(ToolInputState& s, Point2D p2) {
     placed.originY = g.origin.y;
     placed.angle = primary;
     placed.axisAngle = between;
-    if (!setDrawingGrid(placed)) {
+    clearToolFeedback();
+    g.placing = true;
+    const bool accepted = setDrawingGrid(placed);
+    if (!accepted) setDrawingGrid(old);
+    g.placing = false;
+    if (!accepted) {
         beepTimes(kLongRefusal);
-        setDrawingGrid(old);
+        setFeedbackItems(2, &g.first, &g.second);
         return;
     }
     drawDrawingGrid();
@@ -146,6 +154,7 @@ void gridPoint(ToolInputState& s, ToolEvent event) {
 
 void gridMove(ToolInputState& s) {
     GridToolState& g = grid();
+    if (g.placing) return;
     if (s.step == 1) {
         stretchRubberLine(g.first, s.cursorPoint);
         setFeedbackItems(1, &g.first);

@@ -8,6 +8,7 @@
 #include "app/frame.h"
 #include "platform/alerts.h"
 #include "ui/dialog_launchers.h"
+#include "ui/item_settings_fields.h"
 
 CrossingRounding crossingRounding;
 
@@ -44,12 +45,6 @@ void setFlag(std::int32_t bit, bool on) {
 void choose(int dialog, int chosen, int other) {
     setRadioButton(dialog, chosen, true);
     setRadioButton(dialog, other, false);
-}
-
-void showLength(int dialog, int id, double metres) {
-    char text[kUnitTextSize] = {};
-    formatLength(metres, text, sizeof text, currentDocumentUnitChoices().lengthUnitType, -1);
-    setItemText(dialog, id, text);
 }
 
 void initDialog(int dialog) {

@@ -626,24 +626,32 @@ int setFieldLengthUnit(int dialog, int id, int unitType) {
         s.flags |= NumericFlag::FixedPoint;
         return 1;
     }
+    // The minimum and the step are rounded up, the maximum and the value down.
     double v[4] = {specNumber(s, s.minimum), specNumber(s, s.maximum), specNumber(s, s.value),
                    specNumber(s, s.step)};
-    for (double& x : v)
-        if (!metresToUnit(x, &x, unitType)) x = 0.0;
-    if (unitType != 6) {
-        v[0] = std::ceil(v[0]);
-        v[3] = std::ceil(v[3]);
-        v[1] = std::trunc(v[1]);
-        v[2] = std::trunc(v[2]);
-    }
-    if (unitType == 12 || unitType == 13)
-        for (double& x : v) x = std::ceil(x / 12.0) * 12.0;
+    const bool roundUp[4] = {true, false, false, true};
+    for (int i = 0; i < 4; ++i)
+        if (!lengthLimitInUnit(v[i], unitType, roundUp[i], &v[i])) v[i] = 0.0;
     s.minimum = toFixed(v[0]);
     s.maximum = toFixed(v[1]);
     s.value = toFixed(v[2]);
     s.step = toFixed(v[3]);
     s.flags |= NumericFlag::FixedPoint;
     return 1;
+}
+
+bool lengthLimitInUnit(double metres, int unitType, bool lower, double* out) {
+    // Metres keep the limit as it is.
+    if (unitType == 3) {
+        *out = metres;
+        return true;
+    }
+    double v = 0.0;
+    if (!metresToUnit(metres, &v, unitType)) return false;
+    if (unitType != 6) v = lower ? std::ceil(v) : std::trunc(v);
+    if (unitType == 12 || unitType == 13) v = std::ceil(v / 12.0) * 12.0;
+    *out = v;
+    return true;
 }
 
 int stepNumberField(int dialog, int upDownId, int direction) {

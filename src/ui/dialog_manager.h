@@ -109,6 +109,12 @@ int syncMenuComboSelection(int dialog, int id);
 int refreshNumberField(int dialog, int id);
 int getNumberFieldSpec(int dialog, int id, double* minimum, double* maximum, double* value, double* step);
 int setFieldLengthUnit(int dialog, int id, int unitType);
+// A limit given in metres as a length-unit field holds it in the unit type:
+// in metres as it is; otherwise converted, then (except in kilometres) a
+// lower limit rounded up and an upper one down to whole units, in inches and
+// feet-and-inches up to a multiple of 12. False (out untouched) when the
+// unit type is unknown.
+bool lengthLimitInUnit(double metres, int unitType, bool lower, double* out);
 int stepNumberField(int dialog, int upDownId, int direction);
 bool getFieldSpec(int dialog, int id, NumericFieldSpec* out);
 bool setFieldSpec(int dialog, int id, const NumericFieldSpec& fieldSpec);

@@ -63,12 +63,6 @@ constexpr int kSmallestDistance = 5, kLargestDistance = 50;
 // The record the grid dialog edits, in world coordinates.
 GridSettings g_grid;
 
-void showLength(int dialog, int id, double metres) {
-    char text[kTextLimit] = {};
-    formatLength(metres, text, sizeof text, currentDocumentUnitChoices().lengthUnitType, -1);
-    setItemText(dialog, id, text);
-}
-
 void showDegrees(int dialog, int id, double radians) {
     char text[kTextLimit] = {};
     formatAngle(radians / kDegToRad, text, sizeof text, 0, -1, false);

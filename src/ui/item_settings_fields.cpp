@@ -134,6 +134,8 @@ FlaggedValue<std::int32_t> readLayerChoice(int dialog, int listId, bool selectio
     return {true, layer};
 }
 
+void showLength(int dialog, int id, double metres) { showLengthField(dialog, id, true, metres); }
+
 bool readTypedAngle(int dialog, int id, double* degrees) {
     char text[kTextLimit] = {};
     getItemText(dialog, id, text, sizeof text);

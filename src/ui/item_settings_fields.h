@@ -78,6 +78,9 @@ FlaggedValue<std::int32_t> readLayerChoice(int dialog, int listId, bool selectio
 // field or text that is no finite angle.
 bool readTypedAngle(int dialog, int id, double* degrees);
 
+// A length in metres written into the field in the document's length unit.
+void showLength(int dialog, int id, double metres);
+
 // The text of the selected entry of a combo; false without a selection.
 bool selectedComboText(int dialog, int id, std::string* text);
 

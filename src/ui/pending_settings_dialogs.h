@@ -4,13 +4,6 @@
 // nothing and returns 0 (cancelled); the code that builds a dialog replaces
 // its stand-in.
 
-// Placeholder: the settings of dialog 1016. Shows nothing; returns 0.
-int runRoadSettingsDialog();
-// Placeholder: the settings of dialog 1018. Shows nothing; returns 0.
-int runPathSettingsDialog();
-// Placeholder: the settings of dialog 1022. Shows nothing; returns 0.
-int runBlockModelSettingsDialog();
-
 // Placeholder: the plateau finish dialog 1013 over the document's two finish
 // slants (1 OK, 2 Finish, 0 Cancel). Shows nothing and changes nothing;
 // returns 0 (Cancel).

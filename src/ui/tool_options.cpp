@@ -12,6 +12,7 @@
 #include "ui/item_settings_dialogs.h"
 #include "ui/feature_settings_dialogs.h"
 #include "ui/pending_settings_dialogs.h"
+#include "ui/road_settings_dialogs.h"
 
 namespace {
 

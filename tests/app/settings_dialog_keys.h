@@ -79,13 +79,8 @@ inline Steps pressing(int id) {
     return steps;
 }
 
-inline Steps join(std::initializer_list<Steps> parts) {
-    Steps all;
-    for (const Steps& p : parts) all.insert(all.end(), p.begin(), p.end());
-    return all;
-}
-
-inline Steps step(std::function<void()> f) { return Steps{std::move(f)}; }
+using dialog_test::join;
+using dialog_test::step;
 
 inline void pressEnter() { dt::injectKeyPress(dt::VK_RETURN); }
 inline void pressEsc() { dt::injectKeyPress(dt::VK_ESCAPE); }

@@ -23,6 +23,7 @@
 #include "desktop/message_box.h"
 #include "records/feature_records.h"
 #include "ui/document_settings_dialogs.h"
+#include "planview/active_view.h"
 #include "view3d/view_buffers.h"
 
 namespace {
@@ -333,6 +334,60 @@ TEST_F(View3DDialogTest, Dialog461_ANewColourOrASwitchOfAKindTheDocumentHoldsMak
         if (c.field) {
             EXPECT_EQ(getSiteModelMode(), 7);
         }
+    }
+}
+
+// What the rendered 3D views ask of the renderer while a test stands in
+// for it: how often they rendered.
+int g_renders = 0;
+int countRender() {
+    ++g_renders;
+    return 1;
+}
+struct CountedRenders {
+    int (*const saved)() = renderActiveView3D;
+    CountedRenders() { renderActiveView3D = countRender; }
+    ~CountedRenders() { renderActiveView3D = saved; }
+};
+
+TEST_F(View3DDialogTest, Dialog461_TheShown3DViewRendersAgainAfterANewColourOrASwitchOfAHeldKind) {
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) addSurveyPoint(i * 10.0, j * 10.0, 100.0 + i - j);
+    DispatchMenuCommand(kBuildSurfaceCommand, 0);
+    ASSERT_GE(currentDocument->boundaryIndex, 0);
+    addBlockModel();
+    const CountedRenders counted;
+    struct Case {
+        const char* name;
+        int viewCommand;  // 510 plan, 511 mesh, 512 contours, 513 shading
+        int view;
+        const char* colour;  // typed, or nullptr
+        int toggled;         // or 0
+        bool invalid, rendered;
+    };
+    // The document holds a block model and no house plot.
+    for (const Case& c : {Case{"mesh, colour", 511, kMeshView, "8", 0, true, true},
+                          Case{"contours, colour", 512, kContourView, "9", 0, true, true},
+                          Case{"shading, colour", 513, kShadingView, "10", 0, true, true},
+                          Case{"shading, block models", 513, kShadingView, nullptr, kBlockModels, true, true},
+                          Case{"shading, house plots", 513, kShadingView, nullptr, kHousePlots, false, false},
+                          Case{"shading, same colour", 513, kShadingView, "10", 0, false, false},
+                          Case{"plan, colour", 510, kPlanView, "11", 0, true, false}}) {
+        SCOPED_TRACE(c.name);
+        DispatchMenuCommand(c.viewCommand, 0);
+        runSteps();
+        ASSERT_EQ(currentDocument->viewKind, c.view);
+        set3DViewValid(kView3DValid);
+        g_renders = 0;
+        Steps steps;
+        if (c.colour) dialog_test::typeIntoEdit(steps, kColour, c.colour);
+        if (c.toggled) {
+            for (auto& s : toggling(c.toggled)) steps.push_back(s);
+        }
+        steps.push_back(pressEnter);
+        run(std::move(steps));
+        EXPECT_EQ(is3DViewValid() == kView3DInvalid, c.invalid);
+        EXPECT_EQ(g_renders, c.rendered ? 1 : 0);
     }
 }
 

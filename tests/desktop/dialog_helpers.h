@@ -3,6 +3,7 @@
 // dialog, clicking at a point of a window, and steps run one per timer tick
 // while a modal loop (dialog box, message box, file dialog) runs.
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -49,10 +50,11 @@ inline void pressWith(desktop::UINT modifier, desktop::UINT vk) {
     desktop::injectKey(modifier, false);
 }
 
-// Steps that Tab on in the active dialog, one key a step, until the edit
-// has the focus, then the text typed over its own.
-inline void typeIntoEdit(std::vector<std::function<void()>>& steps, int id, const std::string& text) {
-    for (int k = 0; k < 8; ++k)
+// Steps that Tab on in the active dialog, one key a step (at most presses),
+// until the edit has the focus, then the text typed over its own.
+inline void typeIntoEdit(std::vector<std::function<void()>>& steps, int id, const std::string& text,
+                         int presses = 8) {
+    for (int k = 0; k < presses; ++k)
         steps.push_back([id] {
             desktop::HWND box = desktop::GetActiveWindow();
             if (desktop::GetFocus() != desktop::GetDlgItem(box, id)) desktop::injectKeyPress(desktop::VK_TAB);
@@ -62,6 +64,17 @@ inline void typeIntoEdit(std::vector<std::function<void()>>& steps, int id, cons
         desktop::injectKeyPress(desktop::VK_DELETE);
         desktop::injectText(text.c_str());
     });
+}
+
+// Steps of a modal script: the parts one after another, and one step.
+inline std::vector<std::function<void()>> join(
+    std::initializer_list<std::vector<std::function<void()>>> parts) {
+    std::vector<std::function<void()>> all;
+    for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+inline std::vector<std::function<void()>> step(std::function<void()> f) {
+    return std::vector<std::function<void()>>{std::move(f)};
 }
 
 // Steps run one per timer tick (10 ms of the headless clock) while a modal

@@ -7,38 +7,22 @@
 // them.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdlib>
-#include <functional>
 #include <string>
-#include <thread>
-#include <vector>
 
-#include "desktop/backend.h"
-#include "desktop/dialog.h"
-#include "desktop/input.h"
-#include "desktop/png.h"
 #include "desktop/dialog_helpers.h"
-#include "planview/drawing_primitives.h"
-#include "platform/program_resources.h"
+#include "desktop/input.h"
 #include "support/png_folder.h"
-#include "support/dialog_shot_checks.h"
-#include "support/virtual_x_server.h"
 #include "ui/crossing_rounding_dialog.h"
 #include "ui/dialog_manager.h"
 #include "ui/layer_dialogs.h"
 #include "ui/preferences_pages.h"
 
-// Xlib last: its macros must not meet the headers above.
-#include "support/x_screen.h"
+// Xlib comes with the fixture: after the program's headers.
+#include "dialog_screen_fixture.h"
 
 namespace dt = desktop;
-using namespace std::chrono_literals;
 
 namespace {
-
-constexpr int kWidth = 800;
-constexpr int kHeight = 600;
 
 // The layers dialog without a document: its template and buttons, no rows.
 void layersTemplate() {
@@ -62,56 +46,7 @@ struct ScreenCase {
     void (*open)();
 };
 
-class DialogScreenTest : public ::testing::TestWithParam<ScreenCase> {
-protected:
-    static void SetUpTestSuite() {
-        if (!xtest::VirtualServer::available()) return;
-        server_ = new xtest::VirtualServer;
-        if (!server_->start("1024x768x24")) return;
-        server_->exportDisplay();
-    }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-    }
-    void SetUp() override {
-        if (!server_) GTEST_SKIP() << "Xvfb is not installed";
-        ASSERT_FALSE(server_->display().empty()) << "Xvfb did not start";
-        x_ = XOpenDisplay(server_->display().c_str());
-        ASSERT_NE(x_, nullptr);
-        ASSERT_TRUE(dt::startDesktop(dt::BackendKind::sdl, {kWidth, kHeight}));
-        ensureProgramResources();
-        loadPaletteTable();
-    }
-    void TearDown() override {
-        dt::stopDesktop();
-        if (x_) XCloseDisplay(x_);
-    }
-
-    // The backend's window on the X screen, waited for while the dialog's
-    // loop runs (the picture is presented, never taken from the queue).
-    bool findWindow(int* x, int* y) {
-        const auto deadline = std::chrono::steady_clock::now() + 20s;
-        while (std::chrono::steady_clock::now() < deadline) {
-            dt::presentNow();
-            XSync(x_, False);
-            xtest::TopWindow top;
-            if (xtest::findTopWindow(
-                    x_, [](int w, int h) { return w == kWidth && h == kHeight; }, &top)) {
-                *x = top.x;
-                *y = top.y;
-                return true;
-            }
-            std::this_thread::sleep_for(50ms);
-        }
-        return false;
-    }
-
-    static xtest::VirtualServer* server_;
-    Display* x_ = nullptr;
-};
-
-xtest::VirtualServer* DialogScreenTest::server_ = nullptr;
+using DialogScreenTest = DialogScreenFixture<ScreenCase>;
 
 TEST_P(DialogScreenTest, ShowsItsTextsAndDefaultButtonOnTheRealScreen) {
     const ScreenCase& c = GetParam();
@@ -119,29 +54,8 @@ TEST_P(DialogScreenTest, ShowsItsTextsAndDefaultButtonOnTheRealScreen) {
     dialog_shot::Places places;
     std::string caption;
     bool shown = false;
-    dialog_test::ModalScript script({[&] {
-                                         dt::HWND box = dt::GetActiveWindow();
-                                         char text[128] = {};
-                                         dt::GetWindowText(box, text, sizeof text);
-                                         caption = text;
-                                         places = dialog_shot::placesOf(box);
-                                         int wx = 0, wy = 0;
-                                         ASSERT_TRUE(findWindow(&wx, &wy));
-                                         // A busy server may show the box in steps: the
-                                         // caption's letters are the last to come.
-                                         const auto deadline = std::chrono::steady_clock::now() + 10s;
-                                         dt::Pixmap real;
-                                         do {
-                                             std::this_thread::sleep_for(100ms);
-                                             dt::presentNow();
-                                             XSync(x_, False);
-                                             real = xtest::grabScreen(x_, wx, wy, kWidth, kHeight);
-                                             shown = real.at(places.defaultButton.left,
-                                                             places.defaultButton.top + 5) == 0;
-                                         } while (!shown && std::chrono::steady_clock::now() < deadline);
-                                         ASSERT_TRUE(dt::writePng(real, path));
-                                     },
-                                     [] { dt::injectKeyPress(dt::VK_ESCAPE); }});
+    dialog_test::ModalScript script(
+        {[&] { shown = photograph(path, &places, &caption); }, [] { dt::injectKeyPress(dt::VK_ESCAPE); }});
     c.open();
     EXPECT_TRUE(script.finished());
     EXPECT_TRUE(shown);

@@ -188,13 +188,10 @@ TEST_P(PlotSetupRealScreen, XvfbTheTextsAreDrawn) {
         dt::HWND ok = dt::GetDlgItem(dt::GetActiveWindow(), 101);
         dt::Rect okRect;
         dt::GetWindowRect(ok, &okRect);
-        dt::Pixmap real;
-        do {
-            std::this_thread::sleep_for(100ms);
-            dt::presentNow();
-            XSync(x_, False);
-            real = xtest::grabScreen(x_, top.x, top.y, kScreenW, kScreenH);
-        } while (real.at(okRect.left, okRect.top + 5) != 0 && std::chrono::steady_clock::now() < deadline);
+        const dt::Pixmap real = xtest::grabUntil(x_, top, kScreenW, kScreenH, deadline, dt::presentNow,
+                                                 [&](const dt::Pixmap& p) {
+                                                     return p.at(okRect.left, okRect.top + 5) == 0;
+                                                 });
         ASSERT_TRUE(dt::writePng(real, path));
     });
     expectTextsDrawn(c, rows, path);

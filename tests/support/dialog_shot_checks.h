@@ -74,7 +74,8 @@ inline Places placesOf(desktop::HWND box, desktop::Point offset = {0, 0}) {
     return p;
 }
 
-// Checks the picture at the path against the places.
+// Checks the picture at the path against the places; an empty caption: the
+// dialog has no caption bar.
 inline void expectDrawn(const std::string& png, const Places& places, const std::string& caption) {
     const auto px = pil::decodeImage(png);
     ASSERT_FALSE(px.empty()) << "PIL could not read " << png;

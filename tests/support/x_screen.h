@@ -78,6 +78,22 @@ inline bool findWindowOfSize(Display* x, int width, int height, std::chrono::ste
     return false;
 }
 
+// Reads the window's picture back, presenting between reads, until done
+// accepts it or the deadline passes; the last picture read.
+inline desktop::Pixmap grabUntil(Display* x, const TopWindow& window, int width, int height,
+                                 std::chrono::steady_clock::time_point deadline,
+                                 const std::function<void()>& present,
+                                 const std::function<bool(const desktop::Pixmap&)>& done) {
+    desktop::Pixmap real;
+    do {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        present();
+        XSync(x, False);
+        real = grabScreen(x, window.x, window.y, width, height);
+    } while (!done(real) && std::chrono::steady_clock::now() < deadline);
+    return real;
+}
+
 // Waits (up to 20 s) for the backend's top window of the size on the screen,
 // then reads it back until the region (left, top, right, bottom in its
 // pixels) shows the expected pixels; present hands the backend's picture to
@@ -90,21 +106,15 @@ inline desktop::Pixmap grabWhenMatching(Display* x, int width, int height, const
     using namespace std::chrono_literals;
     const auto deadline = std::chrono::steady_clock::now() + 20s;
     TopWindow window;
-    const bool found = findWindowOfSize(x, width, height, deadline, present, &window);
     *differing = -1;
-    desktop::Pixmap real;
-    if (!found) return real;
-    do {
-        std::this_thread::sleep_for(100ms);
-        present();
-        XSync(x, False);
-        real = grabScreen(x, window.x, window.y, width, height);
+    if (!findWindowOfSize(x, width, height, deadline, present, &window)) return {};
+    return grabUntil(x, window, width, height, deadline, present, [&](const desktop::Pixmap& real) {
         *differing = 0;
         for (int row = top; row < bottom; ++row)
             for (int col = left; col < right; ++col)
                 if (real.at(col, row) != expected.at(col, row)) ++*differing;
-    } while (*differing != 0 && std::chrono::steady_clock::now() < deadline);
-    return real;
+        return *differing == 0;
+    });
 }
 
 }  // namespace xtest

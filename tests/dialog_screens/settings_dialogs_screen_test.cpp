@@ -1,5 +1,6 @@
-// The settings dialogs of the drafting items (1100-1114), the grid (1116)
-// and the feature conversion (1200) on the screen: headless, where PIL reads
+// The settings dialogs of the drafting items (1100-1114), the grid (1116),
+// the feature conversion (1200) and the file structure (410, its previews
+// filled from a sample point list) on the screen: headless, where PIL reads
 // the photograph back and finds every static text of the template drawn in
 // its place and the default button (OK) in its black frame; and in a real X
 // server (Xvfb, SDL2 backend), which must show the same pixels. Each case is
@@ -144,7 +145,7 @@ TEST_P(SettingsDialogRealScreen, XvfbTheScreenShowsWhatTheHeadlessBackendRenders
     dt::writePng(real, pngPath("settings_dialog_" + std::to_string(GetParam()) + "_x11.png"));
 }
 
-constexpr int kDialogs[] = {1100, 1102, 1104, 1105, 1106, 1108, 1110, 1114, 1116, 1200};
+constexpr int kDialogs[] = {1100, 1102, 1104, 1105, 1106, 1108, 1110, 1114, 1116, 1200, 410};
 
 std::string dialogName(const ::testing::TestParamInfo<int>& info) {
     return "Dialog" + std::to_string(info.param);

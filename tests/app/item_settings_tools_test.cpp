@@ -42,8 +42,8 @@ protected:
         dt::clearBeepLog();
     }
 
-    // A click with Alt (and Ctrl) held. A Shift tap before Alt goes up keeps
-    // the release of Alt from reaching the menu bar as Alt alone.
+    // A click with Alt (and Ctrl) held; releasing Alt after the click opens
+    // no menu.
     void altClick(double x, double y, bool ctrl) {
         moveInView(x, y);
         dt::injectKey(dt::VK_MENU, true);
@@ -51,7 +51,6 @@ protected:
         runSteps();
         clickInView(x, y);
         if (ctrl) dt::injectKey(dt::VK_CONTROL, false);
-        dt::injectKeyPress(dt::VK_SHIFT);
         dt::injectKey(dt::VK_MENU, false);
         runSteps();
     }

@@ -159,6 +159,25 @@ TEST_F(ItemSettingsToolsTest, AltClickOnASectionLineTakesTheSectionsSettingsAndF
     EXPECT_EQ(tools().currentTool, 801);
 }
 
+TEST_F(ItemSettingsToolsTest, AltClickOnAHotspotMakesItsPenTheHotspotDefaultAndChoosesItsFamily) {
+    PointItem hotspot;
+    initItemFromDefaults(Kind::Hotspot, &hotspot.header, false);
+    ASSERT_NE(hotspot.props.flags & ItemFlag::HotspotFlag, 0u);
+    hotspot.header.kind = Kind::Point;
+    hotspot.position = {30, 30, 0};
+    hotspot.props.colour = 9;
+    ASSERT_GE(insertItem(Kind::Point, &hotspot.header), 0);
+    const std::int32_t pointPen = currentDocument->defaultPoint.props.colour;
+    ASSERT_NE(currentDocument->defaultHotspot.props.colour, 9);
+
+    altClick(30, 30, false);
+
+    EXPECT_EQ(currentDocument->defaultHotspot.props.colour, 9);
+    EXPECT_EQ(currentDocument->defaultPoint.props.colour, pointPen);
+    EXPECT_EQ(toolPalette->currentId, selectionCategoryOfKind(Kind::Hotspot));
+    EXPECT_EQ(beeps(kPickRefused), 0);
+}
+
 TEST_F(ItemSettingsToolsTest, CtrlAltClickOnATextWithTheDefaultsChangesNothingAndSelectsIt) {
     const int index = addText("Pond", 30, 30);
     ASSERT_GE(index, 0);

@@ -505,7 +505,7 @@ void takeSettingsFromItem(Point2D point) {
     substituteKind(t, record);
     record = itemRecordPtr(t.tableKind, t.index);
     if (!record) return;
-    int family = t.kind;
+    int familyKind = t.kind;
     if (t.kind == Kind::Lane) {
         // The segment under the point decides, road or path.
         DBLane& lane = recordAs<DBLane>(*record);
@@ -514,11 +514,13 @@ void takeSettingsFromItem(Point2D point) {
         const DBLaneSegment* segment = laneSegmentAt(lane, segmentIndex);
         if (!segment) return;
         segment->storeAsDefaults();
-        family = laneSegmentKind(*segment);
+        familyKind = laneSegmentKind(*segment);
     } else {
         setDefaultsFromItem(record);
     }
-    if (family != 0) selectFamilyOfKind(family);
+    // The record is read: the palette's choice may start a tool that inserts.
+    lock.release();
+    if (familyKind != 0) selectFamilyOfKind(familyKind);
 }
 
 void objectSettingsTool(Point2D point) {

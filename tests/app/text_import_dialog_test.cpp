@@ -37,6 +37,7 @@ constexpr int kComma = 109;
 constexpr int kSemicolon = 110;
 constexpr int kOther = 113;
 constexpr int kOtherText = 114;
+constexpr int kSkip = 119;
 constexpr int kLetterX = 115;
 constexpr int kLetterY = 116;
 constexpr int kLetterZ = 117;
@@ -215,6 +216,29 @@ TEST_F(TextImportDialogTest, Dialog410_AnOlderLongerStructureIsCutToTheFilesColu
     EXPECT_EQ(stored.decimal, ',');
     EXPECT_TRUE(isCharInSet(stored.separators, ';'));
     EXPECT_EQ(livePoints().size(), 5u);
+}
+
+// A PNT file is described by the record of the other point lists; the XYZ
+// record stays as it was.
+TEST_F(TextImportDialogTest, Dialog410_APntFileKeepsItsFormatInTheOtherRecord) {
+    setXyzFormat('.', ";", "DXYZ");
+    PointListSettings pnt;
+    pnt.decimal = '.';
+    clearCharSet(pnt.separators);
+    for (char c : std::string("\r\n ")) addCharToSet(pnt.separators, static_cast<unsigned char>(c));
+    pnt.layout = "DXYZ";
+    storePointListSettings(true, pnt);
+    const std::string path = write("marks.PNT", "7 1.5 2.5 3.5\n8 4.5 5.5 6.5\n");
+    Steps steps;
+    for (int id : {kSkip, kLetterY, kLetterX, kLetterZ}) pressOn(steps, id);
+    pressOn(steps, kOkId);
+    ASSERT_TRUE(openWith(path, std::move(steps)));
+    EXPECT_EQ(pointListSettingsFromPreferences(true).layout, "DYXZ");
+    EXPECT_EQ(pointListSettingsFromPreferences(false).layout, "DXYZ");
+    const std::vector<Point3D> points = livePoints();
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_DOUBLE_EQ(points[1].x, 5.5 * metresPerUnit);
+    EXPECT_DOUBLE_EQ(points[1].y, 4.5 * metresPerUnit);
 }
 
 TEST_F(TextImportDialogTest, Dialog410_ASemicolonTypedAmongTheOtherSeparatorsIsRemovedWithABeep) {

@@ -18,6 +18,8 @@
 #include "database/text_item.h"
 #include "desktop/message_box.h"
 #include "tools/item_settings_tools.h"
+#include "ui/controls/palette_controls.h"
+#include "ui/property_bar.h"
 
 namespace {
 
@@ -113,6 +115,10 @@ TEST_F(ItemSettingsToolsTest, AltClickMakesTheLinesPenTypeAndLayerTheLineDefault
     EXPECT_EQ(toolPalette->currentId, kLineFamily);
     EXPECT_EQ(tools().currentTool, kLineTool);
     EXPECT_LE(tools().step, 0);
+    // The property bar shows the line defaults' pen.
+    ASSERT_NE(currentDocument->propertyBar, nullptr);
+    ASSERT_NE(currentDocument->propertyBar->colourButton(), nullptr);
+    EXPECT_EQ(currentDocument->propertyBar->colourButton()->colour, 5);
     // Only the defaults change: the line stays as it was, unselected.
     EXPECT_EQ(lineAt(index).header.state, StateNormal);
     EXPECT_EQ(beeps(kPickRefused), 0);

@@ -34,7 +34,13 @@
 // BM_ToolClick/300/<items>: one click of the text tool in the middle of the
 // view, the whole way: the search of the texts under the point, the text
 // entry dialog shown, a text typed into it by keys and OK, the new text laid
-// out and inserted. The counter "per_click" is the time of one click.
+// out and inserted. BM_ToolClick/907/<items> and /908/<items>: one Alt-click
+// (Ctrl+Alt-click) of the fresh line tool, which the pre-check turns into
+// the settings tool, on the middle of a line near the middle of the view, a
+// different line each time: the pick, the
+// line's settings made the defaults (907), or the defaults given to the line
+// as one operation with the selection changed to it (908). The counter
+// "per_click" is the time of one click.
 //
 // BM_SelectionRefresh/<items>: after a click of the selection tool on a line
 // of the drawing, what every selection change costs the controls: the
@@ -95,6 +101,7 @@ constexpr double kZoom = 2.0;
 constexpr double kItemsPerSquareMetre = 0.01;
 constexpr int kMovesPerRun = 256;
 constexpr int kSelectionTool = 900;
+constexpr int kLineTool = 90;
 // Selection category of the block models.
 constexpr int kBlockModelCategory = 13;
 
@@ -660,6 +667,18 @@ private:
     UINT timer_ = 0;
 };
 
+// The middles of the live lines within 60 m of the point, at most 256 of
+// them: the places where the settings tools find one line.
+std::vector<Point2D> lineMiddlesAround(const DocumentRecord& doc, Point2D middle) {
+    std::vector<Point2D> out;
+    for (int i = 0; i < doc.lines.count && out.size() < 256; ++i) {
+        const LineItem* l = tableRecord<LineItem>(doc.lines, i);
+        const Point2D m{(l->start.x + l->end.x) / 2, (l->start.y + l->end.y) / 2};
+        if (l->header.state > 0 && std::hypot(m.x - middle.x, m.y - middle.y) < 60) out.push_back(m);
+    }
+    return out;
+}
+
 void BM_ToolClick(benchmark::State& state) {
     const int tool = static_cast<int>(state.range(0));
     const int items = static_cast<int>(state.range(1));
@@ -668,24 +687,40 @@ void BM_ToolClick(benchmark::State& state) {
     const double side = siteSide(items);
     const Point2D middle{side / 2, side / 2};
     routeEvent(kRouteCancel, getCursorPoint());
+    // The settings tools are what an Alt-click (with Ctrl: a Ctrl+Alt-click)
+    // of the fresh line tool turns into.
+    const bool settingsTool = tool == 907 || tool == 908;
     ToolInputState* s = currentToolInputState();
-    s->currentTool = tool;
+    s->currentTool = settingsTool ? kLineTool : tool;
     s->step = kToolNotStarted;
     s->idle = 1;
+    if (settingsTool) injectKey(VK_MENU, true);
+    if (tool == 908) injectKey(VK_CONTROL, true);
     const int textsBefore = doc->texts.count;
     DialogAnswer answer;
+    const std::vector<Point2D> lines = lineMiddlesAround(*doc, middle);
     int k = 0;
     for (auto _ : state) {
+        if (settingsTool) {
+            click(lines[static_cast<std::size_t>(k++) % lines.size()]);
+            continue;
+        }
         // A new spot every click, on a small loop around the middle.
         const double a = 0.7 * k++;
         click({middle.x + 40 * std::cos(a), middle.y + 30 * std::sin(a)});
     }
+    if (tool == 908) injectKey(VK_CONTROL, false);
+    if (settingsTool) injectKey(VK_MENU, false);
     routeEvent(kRouteCancel, getCursorPoint());
     state.counters["texts_added"] = doc->texts.count - textsBefore;
     state.counters["per_click"] = benchmark::Counter(static_cast<double>(state.iterations()),
                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_ToolClick)->Args({300, 100000})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ToolClick)
+    ->Args({300, 100000})
+    ->Args({907, 100000})
+    ->Args({908, 100000})
+    ->Unit(benchmark::kMillisecond);
 
 // ---- the controls after a selection change -----------------------------------------
 

@@ -128,6 +128,10 @@ bool DrawMenuBar(HWND hwnd);
 // Draws the window's menu bar into its frame; the default handling of
 // WM_NCPAINT calls it after drawing the frame.
 void paintMenuBar(HWND hwnd);
+// A mouse button went down: a release of Alt after it is no longer Alt
+// alone, so an Alt-click leaves the bar as it is. The queue calls it as it
+// hands out each press, in the order of the input.
+void noteMousePressForMenuBar();
 // Handles the menu-bar part of the default window procedure. True (with the
 // result) when the message was the menu's.
 bool menuBarHandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);

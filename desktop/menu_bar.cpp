@@ -574,6 +574,8 @@ bool DrawMenuBar(HWND hwnd) {
 
 void paintMenuBar(HWND hwnd) { paintBar(hwnd); }
 
+void noteMousePressForMenuBar() { altAlone = false; }
+
 bool menuBarHandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
     if (result) *result = 0;
     if (tracker.active) return false;

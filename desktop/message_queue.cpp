@@ -3,6 +3,7 @@
 
 #include "desktop/hooks.h"
 #include "desktop/input.h"
+#include "desktop/menu.h"
 #include "desktop/messages.h"
 #include "desktop/win_internal.h"
 
@@ -183,6 +184,7 @@ void noteMessageTaken(const MSG& msg) {
     case WM_NCLBUTTONDOWN:
     case WM_NCLBUTTONDBLCLK:
         setButton(VK_LBUTTON, true);
+        noteMousePressForMenuBar();
         break;
     case WM_LBUTTONUP:
     case WM_NCLBUTTONUP:
@@ -193,6 +195,7 @@ void noteMessageTaken(const MSG& msg) {
     case WM_NCRBUTTONDOWN:
     case WM_NCRBUTTONDBLCLK:
         setButton(VK_RBUTTON, true);
+        noteMousePressForMenuBar();
         break;
     case WM_RBUTTONUP:
     case WM_NCRBUTTONUP:
@@ -203,6 +206,7 @@ void noteMessageTaken(const MSG& msg) {
     case WM_NCMBUTTONDOWN:
     case WM_NCMBUTTONDBLCLK:
         setButton(VK_MBUTTON, true);
+        noteMousePressForMenuBar();
         break;
     case WM_MBUTTONUP:
     case WM_NCMBUTTONUP:

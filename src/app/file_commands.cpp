@@ -23,6 +23,7 @@
 #include "planview/view_bitmaps.h"
 #include "app/input_bar_helpers.h"
 #include "platform/alerts.h"
+#include "ui/text_import_dialog.h"
 #include "ui/property_bar.h"
 
 namespace dt = desktop;
@@ -109,6 +110,10 @@ bool openChosenFile() {
         alertImportProblem(kTextTypeNotRead, fileNameOfPath(whole.c_str()));
         return false;
     }
+    // A point list is read as the user describes it first; Cancel ends
+    // the command.
+    if ((type == kFileTypePoints || type == kFileTypeNumberedPoints) && !runTextImportDialog(whole))
+        return false;
     dt::HWND window = CreateDocumentWindow();
     OpenDocument* doc = documentOfWindow(window);
     if (!doc) return false;

@@ -147,8 +147,6 @@ bool gatherLanes(std::uint32_t type, Lane& settings, Init init, Update update) {
         if (h.state != StateSelected || laneType(lane) != type) return;
         forEachSegment(lane, [&](const DBLaneSegment& s) {
             if (!found) {
-                initCommon(settings.common, s.props);
-                initLaneValues(settings, s);
                 init(s);
             } else {
                 updateCommon(settings.common, s.props);
@@ -182,6 +180,28 @@ LabelValues labelOf(const ContourLine& contour) {
     if (currentDocument) unlockKindTable(Kind::Text);
     return v;
 }
+
+void takeLabel(ContourSettings& settings, const LabelValues& label) {
+    copyFontFace(settings.labelFace, label.face);
+    settings.labelColour = label.colour;
+    settings.labelSize = label.size;
+}
+
+// A plateau side's face angle: a side whose faces do not share one angle
+// never counts as common.
+void plateauSide(const PlateauItem& p, int which, bool first, bool& equal, double& value) {
+    double angle = 0.0;
+    if (!plateauSlopesUniform(&p, angle, which)) {
+        equal = false;
+    } else if (first) {
+        equal = true;
+        value = angle;
+    } else if (differs(angle, value)) {
+        equal = false;
+    }
+}
+
+double textAngleDegrees(const DBText& t) { return t.box.angle * kDegreesPerRadian; }
 
 bool commonMatches(const CommonSettings& c, const PropertyBlock& p) {
     if (c.penWidthEqual && differs(p.penWidth, c.penWidth)) return false;
@@ -341,6 +361,137 @@ bool ContourSettings::getLabelColour(std::int32_t& out) const {
 }
 bool ContourSettings::getLabelSize(double& out) const { return getIfEqual(labelSizeEqual, labelSize, out); }
 
+// ---- one item -------------------------------------------------------------------------------
+
+bool settingsOfItem(const PropertyBlock& props, CommonSettings& settings) {
+    return initCommon(settings, props);
+}
+
+bool settingsOfItem(const PointItem& p, PointSettings& settings) {
+    const bool agreed = initCommon(settings.common, p.props);
+    settings.elevationEqual = true;
+    settings.elevation = p.position.z;
+    return agreed;
+}
+
+bool settingsOfItem(const CircleItem& c, ArcSettings& settings) {
+    const bool agreed = initCommon(settings.common, c.props);
+    settings.radiusEqual = true;
+    settings.radius = c.radius;
+    return agreed;
+}
+
+bool settingsOfItem(const DBText& t, TextSettings& settings) {
+    const bool agreed = initCommon(settings.common, t.props);
+    settings.alignmentEqual = settings.anchorEqual = settings.sizeEqual = settings.angleEqual =
+        settings.faceEqual = true;
+    settings.alignment = t.font.alignment;
+    settings.anchor = t.box.alignment;
+    settings.size = t.font.height;
+    settings.angle = textAngleDegrees(t);
+    copyFontFace(settings.face, t.font.face);
+    return agreed;
+}
+
+bool settingsOfItem(const HatchItem& f, FillSettings& settings) {
+    bool agreed = initCommon(settings.common, f.props);
+    agreed = initCommon(settings.fill, f.hatchProps) && agreed;
+    agreed = initCommon(settings.frame, f.outlineProps) && agreed;
+    settings.fillModeEqual = settings.frameModeEqual = settings.areaTextEqual = settings.distanceEqual =
+        settings.angleEqual = true;
+    settings.fillMode = f.fillMode;
+    settings.frameMode = f.outlineOff;
+    settings.areaText = static_cast<std::int32_t>(f.props.flags & kAreaTextBit);
+    settings.distance = f.spacing;
+    settings.angle = f.angle;
+    return agreed;
+}
+
+bool settingsOfItem(const DimensionRecord& d, DimensionSettings& settings) {
+    const bool agreed = initCommon(settings.common, d.props);
+    settings.textColourEqual = settings.lineColourEqual = settings.markerColourEqual =
+        settings.textPositionEqual = settings.witnessModeEqual = settings.staticEqual = settings.textSizeEqual =
+            settings.markerSizeEqual = settings.witnessLengthEqual = settings.witnessGapEqual =
+                settings.markerKindEqual = settings.faceEqual = true;
+    settings.textColour = d.text.props.colour;
+    settings.lineColour = d.witnessColour;
+    settings.markerColour = d.markerColour;
+    settings.markerKind = d.markerKind;
+    settings.textPosition = getDimensionMode(&d);
+    settings.witnessMode = d.witnessMode;
+    settings.isStatic = dimensionCountsAsStatic(d.props.flags) ? 1 : 0;
+    settings.anyLinked = isLinkedDimension(d.props.flags);
+    settings.textSize = d.text.font.height;
+    settings.markerSize = d.markerSize;
+    settings.witnessLength = d.witnessLength;
+    settings.witnessGap = d.witnessGap;
+    copyFontFace(settings.face, d.text.font.face);
+    return agreed;
+}
+
+bool settingsOfItem(const SectionDrawingItem& s, SectionSettings& settings) {
+    const bool agreed = initCommon(settings.common, s.props);
+    settings.scaleEqual = settings.distortionEqual = true;
+    settings.scale = s.horizontalScale;
+    settings.distortion = s.verticalDistortion;
+    return agreed;
+}
+
+bool settingsOfItem(const DBLaneSegment& s, RoadSettings& settings) {
+    const bool agreed = initCommon(settings.common, s.props);
+    initLaneValues(settings, s);
+    settings.slantUpEqual = settings.slantDownEqual = settings.makeSlopesEqual = true;
+    settings.slantUp = s.slantUp;
+    settings.slantDown = s.slantDown;
+    settings.makeSlopes = s.makeSlopes != 0;
+    return agreed;
+}
+
+bool settingsOfItem(const DBLaneSegment& s, PathSettings& settings) {
+    const bool agreed = initCommon(settings.common, s.props);
+    initLaneValues(settings, s);
+    return agreed;
+}
+
+bool settingsOfItem(const BlockModelItem& b, BlockModelSettings& settings) {
+    bool agreed = initCommon(settings.common, b.props);
+    agreed = initCommon(settings.roof, b.props2) && agreed;
+    settings.roofTypeEqual = settings.wallHeightEqual = settings.pitchAngleEqual = true;
+    settings.roofType = b.roofType;
+    settings.wallHeight = b.wallHeight;
+    settings.pitchAngle = b.pitchAngle;
+    return agreed;
+}
+
+bool settingsOfItem(const PlateauItem& p, PlateauSettings& settings) {
+    const bool agreed = initCommon(settings.common, p.props);
+    plateauSide(p, 1, true, settings.slantUpEqual, settings.slantUp);
+    plateauSide(p, 0, true, settings.slantDownEqual, settings.slantDown);
+    settings.elevationEqual = true;
+    settings.elevation = p.level;
+    return agreed;
+}
+
+bool settingsOfItem(const HousePlotItem& h, HousePlotSettings& settings) {
+    const bool agreed = initCommon(settings.common, h.props);
+    settings.baseLevelEqual = true;
+    settings.baseLevel = h.baseLevel;
+    return agreed;
+}
+
+bool settingsOfItem(const ContourLine& c, ContourSettings& settings) {
+    const LabelValues label = labelOf(c);
+    settings.kindsPresent |= contourIsEditable(c) ? ContourKindsPresent::Editable
+                                                  : ContourKindsPresent::Computed;
+    if (label.present) settings.kindsPresent |= ContourKindsPresent::Labelled;
+    const bool agreed = initCommon(settings.common, c.props);
+    settings.elevationEqual = settings.labelFaceEqual = settings.labelColourEqual = settings.labelSizeEqual =
+        true;
+    settings.elevation = c.level;
+    takeLabel(settings, label);
+    return agreed;
+}
+
 // ---- gathering ------------------------------------------------------------------------------
 
 bool gatherSelectionSettings(int kind, CommonSettings& settings) {
@@ -364,12 +515,7 @@ bool gatherSelectionSettings(int kind, CommonSettings& settings) {
 bool gatherSelectionSettings(int kind, PointSettings& settings) {
     if (kind != Kind::Point) return false;
     return gatherTable<PointItem>(
-        ItemTable::Points, isMarkedPoint,
-        [&](const PointItem& p) {
-            initCommon(settings.common, p.props);
-            settings.elevationEqual = true;
-            settings.elevation = p.position.z;
-        },
+        ItemTable::Points, isMarkedPoint, [&](const PointItem& p) { settingsOfItem(p, settings); },
         [&](const PointItem& p) {
             updateCommon(settings.common, p.props);
             if (differs(p.position.z, settings.elevation)) settings.elevationEqual = false;
@@ -379,12 +525,7 @@ bool gatherSelectionSettings(int kind, PointSettings& settings) {
 bool gatherSelectionSettings(int kind, ArcSettings& settings) {
     if (kind != Kind::Arc) return false;
     const bool circles = gatherTable<CircleItem>(
-        ItemTable::Circles, kEveryItem,
-        [&](const CircleItem& c) {
-            initCommon(settings.common, c.props);
-            settings.radiusEqual = true;
-            settings.radius = c.radius;
-        },
+        ItemTable::Circles, kEveryItem, [&](const CircleItem& c) { settingsOfItem(c, settings); },
         [&](const CircleItem& c) {
             updateCommon(settings.common, c.props);
             if (differs(c.radius, settings.radius)) settings.radiusEqual = false;
@@ -406,25 +547,15 @@ bool gatherSelectionSettings(int kind, ArcSettings& settings) {
 
 bool gatherSelectionSettings(int kind, TextSettings& settings) {
     if (kind != Kind::Text) return false;
-    auto angleOf = [](const DBText& t) { return t.box.angle * kDegreesPerRadian; };
     return gatherTable<DBText>(
         ItemTable::Texts, [](const ItemHeader& h) { return h.ownerKind != Kind::ContourLine; },
-        [&](const DBText& t) {
-            initCommon(settings.common, t.props);
-            settings.alignmentEqual = settings.anchorEqual = settings.sizeEqual = settings.angleEqual =
-                settings.faceEqual = true;
-            settings.alignment = t.font.alignment;
-            settings.anchor = t.box.alignment;
-            settings.size = t.font.height;
-            settings.angle = angleOf(t);
-            copyFontFace(settings.face, t.font.face);
-        },
+        [&](const DBText& t) { settingsOfItem(t, settings); },
         [&](const DBText& t) {
             updateCommon(settings.common, t.props);
             if (t.font.alignment != settings.alignment) settings.alignmentEqual = false;
             if (t.box.alignment != settings.anchor) settings.anchorEqual = false;
             if (differs(t.font.height, settings.size)) settings.sizeEqual = false;
-            if (differs(angleOf(t), settings.angle)) settings.angleEqual = false;
+            if (differs(textAngleDegrees(t), settings.angle)) settings.angleEqual = false;
             if (!sameFace(t.font.face, settings.face)) settings.faceEqual = false;
         });
 }
@@ -432,19 +563,7 @@ bool gatherSelectionSettings(int kind, TextSettings& settings) {
 bool gatherSelectionSettings(int kind, FillSettings& settings) {
     if (kind != Kind::Hatch) return false;
     return gatherTable<HatchItem>(
-        ItemTable::Hatches, kEveryItem,
-        [&](const HatchItem& f) {
-            initCommon(settings.common, f.props);
-            initCommon(settings.fill, f.hatchProps);
-            initCommon(settings.frame, f.outlineProps);
-            settings.fillModeEqual = settings.frameModeEqual = settings.areaTextEqual = settings.distanceEqual =
-                settings.angleEqual = true;
-            settings.fillMode = f.fillMode;
-            settings.frameMode = f.outlineOff;
-            settings.areaText = static_cast<std::int32_t>(f.props.flags & kAreaTextBit);
-            settings.distance = f.spacing;
-            settings.angle = f.angle;
-        },
+        ItemTable::Hatches, kEveryItem, [&](const HatchItem& f) { settingsOfItem(f, settings); },
         [&](const HatchItem& f) {
             updateCommon(settings.common, f.props);
             updateCommon(settings.fill, f.hatchProps);
@@ -468,27 +587,7 @@ bool dimensionCountsAsStatic(std::uint32_t flags) {
 bool gatherSelectionSettings(int kind, DimensionSettings& settings) {
     if (kind != Kind::Dimension && kind != Kind::DimensionVariant) return false;
     return gatherTable<DimensionRecord>(
-        ItemTable::Dimensions, kEveryItem,
-        [&](const DimensionRecord& d) {
-            initCommon(settings.common, d.props);
-            settings.textColourEqual = settings.lineColourEqual = settings.markerColourEqual =
-                settings.textPositionEqual = settings.witnessModeEqual = settings.staticEqual =
-                    settings.textSizeEqual = settings.markerSizeEqual = settings.witnessLengthEqual =
-                        settings.witnessGapEqual = settings.markerKindEqual = settings.faceEqual = true;
-            settings.textColour = d.text.props.colour;
-            settings.lineColour = d.witnessColour;
-            settings.markerColour = d.markerColour;
-            settings.markerKind = d.markerKind;
-            settings.textPosition = getDimensionMode(&d);
-            settings.witnessMode = d.witnessMode;
-            settings.isStatic = dimensionCountsAsStatic(d.props.flags) ? 1 : 0;
-            settings.anyLinked = isLinkedDimension(d.props.flags);
-            settings.textSize = d.text.font.height;
-            settings.markerSize = d.markerSize;
-            settings.witnessLength = d.witnessLength;
-            settings.witnessGap = d.witnessGap;
-            copyFontFace(settings.face, d.text.font.face);
-        },
+        ItemTable::Dimensions, kEveryItem, [&](const DimensionRecord& d) { settingsOfItem(d, settings); },
         [&](const DimensionRecord& d) {
             updateCommon(settings.common, d.props);
             DimensionSettings& s = settings;
@@ -512,12 +611,7 @@ bool gatherSelectionSettings(int kind, SectionSettings& settings) {
     if (kind != Kind::SectionDrawing) return false;
     return gatherTable<SectionDrawingItem>(
         ItemTable::SectionDrawings, kEveryItem,
-        [&](const SectionDrawingItem& s) {
-            initCommon(settings.common, s.props);
-            settings.scaleEqual = settings.distortionEqual = true;
-            settings.scale = s.horizontalScale;
-            settings.distortion = s.verticalDistortion;
-        },
+        [&](const SectionDrawingItem& s) { settingsOfItem(s, settings); },
         [&](const SectionDrawingItem& s) {
             updateCommon(settings.common, s.props);
             if (differs(s.horizontalScale, settings.scale)) settings.scaleEqual = false;
@@ -528,13 +622,7 @@ bool gatherSelectionSettings(int kind, SectionSettings& settings) {
 bool gatherSelectionSettings(int kind, RoadSettings& settings) {
     if (kind != Kind::Road) return false;
     return gatherLanes(
-        LaneSegmentFlag::Road, settings,
-        [&](const DBLaneSegment& s) {
-            settings.slantUpEqual = settings.slantDownEqual = settings.makeSlopesEqual = true;
-            settings.slantUp = s.slantUp;
-            settings.slantDown = s.slantDown;
-            settings.makeSlopes = s.makeSlopes != 0;
-        },
+        LaneSegmentFlag::Road, settings, [&](const DBLaneSegment& s) { settingsOfItem(s, settings); },
         [&](const DBLaneSegment& s) {
             if (differsStrictly(s.slantUp, settings.slantUp)) settings.slantUpEqual = false;
             if (differsStrictly(s.slantDown, settings.slantDown)) settings.slantDownEqual = false;
@@ -545,21 +633,14 @@ bool gatherSelectionSettings(int kind, RoadSettings& settings) {
 bool gatherSelectionSettings(int kind, PathSettings& settings) {
     if (kind != Kind::Path) return false;
     return gatherLanes(
-        LaneSegmentFlag::Path, settings, [](const DBLaneSegment&) {}, [](const DBLaneSegment&) {});
+        LaneSegmentFlag::Path, settings, [&](const DBLaneSegment& s) { settingsOfItem(s, settings); },
+        [](const DBLaneSegment&) {});
 }
 
 bool gatherSelectionSettings(int kind, BlockModelSettings& settings) {
     if (kind != Kind::BlockModel) return false;
     return gatherTable<BlockModelItem>(
-        ItemTable::BlockModels, kEveryItem,
-        [&](const BlockModelItem& b) {
-            initCommon(settings.common, b.props);
-            initCommon(settings.roof, b.props2);
-            settings.roofTypeEqual = settings.wallHeightEqual = settings.pitchAngleEqual = true;
-            settings.roofType = b.roofType;
-            settings.wallHeight = b.wallHeight;
-            settings.pitchAngle = b.pitchAngle;
-        },
+        ItemTable::BlockModels, kEveryItem, [&](const BlockModelItem& b) { settingsOfItem(b, settings); },
         [&](const BlockModelItem& b) {
             updateCommon(settings.common, b.props);
             updateCommon(settings.roof, b.props2);
@@ -571,31 +652,13 @@ bool gatherSelectionSettings(int kind, BlockModelSettings& settings) {
 
 bool gatherSelectionSettings(int kind, PlateauSettings& settings) {
     if (kind != Kind::Plateau) return false;
-    // A side whose faces do not share one angle never counts as common.
-    auto side = [](const PlateauItem& p, int which, bool first, bool& equal, double& value) {
-        double angle = 0.0;
-        if (!plateauSlopesUniform(&p, angle, which)) {
-            equal = false;
-        } else if (first) {
-            equal = true;
-            value = angle;
-        } else if (differs(angle, value)) {
-            equal = false;
-        }
-    };
     return gatherTable<PlateauItem>(
         ItemTable::Plateaus, [](const ItemHeader& h) { return (propFlags(h) & kRoadPlateauBits) == 0; },
-        [&](const PlateauItem& p) {
-            initCommon(settings.common, p.props);
-            side(p, 1, true, settings.slantUpEqual, settings.slantUp);
-            side(p, 0, true, settings.slantDownEqual, settings.slantDown);
-            settings.elevationEqual = true;
-            settings.elevation = p.level;
-        },
+        [&](const PlateauItem& p) { settingsOfItem(p, settings); },
         [&](const PlateauItem& p) {
             updateCommon(settings.common, p.props);
-            side(p, 1, false, settings.slantUpEqual, settings.slantUp);
-            side(p, 0, false, settings.slantDownEqual, settings.slantDown);
+            plateauSide(p, 1, false, settings.slantUpEqual, settings.slantUp);
+            plateauSide(p, 0, false, settings.slantDownEqual, settings.slantDown);
             if (differs(p.level, settings.elevation)) settings.elevationEqual = false;
         });
 }
@@ -603,12 +666,7 @@ bool gatherSelectionSettings(int kind, PlateauSettings& settings) {
 bool gatherSelectionSettings(int kind, HousePlotSettings& settings) {
     if (kind != Kind::HousePlot) return false;
     return gatherTable<HousePlotItem>(
-        ItemTable::HousePlots, kEveryItem,
-        [&](const HousePlotItem& h) {
-            initCommon(settings.common, h.props);
-            settings.baseLevelEqual = true;
-            settings.baseLevel = h.baseLevel;
-        },
+        ItemTable::HousePlots, kEveryItem, [&](const HousePlotItem& h) { settingsOfItem(h, settings); },
         [&](const HousePlotItem& h) {
             updateCommon(settings.common, h.props);
             if (differs(h.baseLevel, settings.baseLevel)) settings.baseLevelEqual = false;
@@ -617,24 +675,8 @@ bool gatherSelectionSettings(int kind, HousePlotSettings& settings) {
 
 bool gatherSelectionSettings(int kind, ContourSettings& settings) {
     if (kind != Kind::ContourLine) return false;
-    auto takeLabel = [&](const LabelValues& label) {
-        copyFontFace(settings.labelFace, label.face);
-        settings.labelColour = label.colour;
-        settings.labelSize = label.size;
-    };
     return gatherTable<ContourLine>(
-        ItemTable::Contours, kEveryItem,
-        [&](const ContourLine& c) {
-            const LabelValues label = labelOf(c);
-            settings.kindsPresent |= contourIsEditable(c) ? ContourKindsPresent::Editable
-                                                          : ContourKindsPresent::Computed;
-            if (label.present) settings.kindsPresent |= ContourKindsPresent::Labelled;
-            initCommon(settings.common, c.props);
-            settings.elevationEqual = settings.labelFaceEqual = settings.labelColourEqual =
-                settings.labelSizeEqual = true;
-            settings.elevation = c.level;
-            takeLabel(label);
-        },
+        ItemTable::Contours, kEveryItem, [&](const ContourLine& c) { settingsOfItem(c, settings); },
         [&](const ContourLine& c) {
             const LabelValues label = labelOf(c);
             settings.kindsPresent |= contourIsEditable(c) ? ContourKindsPresent::Editable
@@ -643,7 +685,7 @@ bool gatherSelectionSettings(int kind, ContourSettings& settings) {
             updateCommon(settings.common, c.props);
             if (differs(c.level, settings.elevation)) settings.elevationEqual = false;
             if (!label.present || label.face[0] == '\0') return;
-            if (settings.labelFace[0] == '\0') takeLabel(label);
+            if (settings.labelFace[0] == '\0') takeLabel(settings, label);
             if (!sameFace(label.face, settings.labelFace)) settings.labelFaceEqual = false;
             if (label.colour != settings.labelColour) settings.labelColourEqual = false;
             if (differsStrictly(label.size, settings.labelSize)) settings.labelSizeEqual = false;

@@ -11,6 +11,7 @@
 #include "editing/selection_attributes.h"
 
 struct ItemHeader;
+struct PropertyBlock;
 struct PointItem;
 struct CircleItem;
 struct DBText;
@@ -290,6 +291,26 @@ bool gatherSelectionSettings(int kind, BlockModelSettings& settings);
 bool gatherSelectionSettings(int kind, PlateauSettings& settings);
 bool gatherSelectionSettings(int kind, HousePlotSettings& settings);
 bool gatherSelectionSettings(int kind, ContourSettings& settings);
+
+// The values of one item in its kind's record, every flag set (but for a
+// line style above 5 and a plateau side whose faces differ); the record's
+// other fields stay as they were. False when the user declined to show or
+// unlock one of the item's layers, whose common flags then stay clear. The
+// gathering above starts its record with these; a lane segment fills a road
+// or a path record.
+bool settingsOfItem(const PropertyBlock& props, CommonSettings& settings);
+bool settingsOfItem(const PointItem& item, PointSettings& settings);
+bool settingsOfItem(const CircleItem& item, ArcSettings& settings);
+bool settingsOfItem(const DBText& item, TextSettings& settings);
+bool settingsOfItem(const HatchItem& item, FillSettings& settings);
+bool settingsOfItem(const DimensionRecord& item, DimensionSettings& settings);
+bool settingsOfItem(const SectionDrawingItem& item, SectionSettings& settings);
+bool settingsOfItem(const DBLaneSegment& segment, RoadSettings& settings);
+bool settingsOfItem(const DBLaneSegment& segment, PathSettings& settings);
+bool settingsOfItem(const BlockModelItem& item, BlockModelSettings& settings);
+bool settingsOfItem(const PlateauItem& item, PlateauSettings& settings);
+bool settingsOfItem(const HousePlotItem& item, HousePlotSettings& settings);
+bool settingsOfItem(const ContourLine& item, ContourSettings& settings);
 
 // True when a dimension with the flags word counts as static: marked so, or
 // of a sub-kind that never follows an item (point-to-point, angular,

@@ -210,6 +210,16 @@ PointListSettings pointListSettingsFromPreferences(bool pntFiles) {
     return s;
 }
 
+void storePointListSettings(bool pntFiles, const PointListSettings& settings) {
+    preferences.setU8(pntFiles ? pref::PntDecimal : pref::XyzDecimal,
+                      static_cast<std::uint8_t>(settings.decimal));
+    preferences.setU8(pntFiles ? pref::PntThousands : pref::XyzThousands,
+                      static_cast<std::uint8_t>(settings.grouping));
+    std::memcpy(preferences.data() + (pntFiles ? pref::PntSeparators : pref::XyzSeparators),
+                settings.separators.bits, sizeof settings.separators.bits);
+    preferences.setText(pntFiles ? pref::PntColumns : pref::XyzColumns, kColumnsField, settings.layout);
+}
+
 LineRead readTextLine(std::FILE* stream, char* buffer, int n) {
     if (buffer && n > 0) buffer[0] = '\0';
     int c = std::getc(stream);

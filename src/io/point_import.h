@@ -19,6 +19,9 @@ struct PointListSettings {
 
 // The settings of the XYZ or PNT files (pntFiles) from the preferences.
 PointListSettings pointListSettingsFromPreferences(bool pntFiles);
+// Stores the settings as those of the XYZ or PNT files (pntFiles) in the
+// preferences; a layout longer than 255 letters is cut.
+void storePointListSettings(bool pntFiles, const PointListSettings& settings);
 
 // A line holds at most this many characters.
 inline constexpr int kMaxLineLength = 4094;

@@ -55,7 +55,38 @@ double planeDistance(const Point2D& a, double x, double y) {
     return std::sqrt((a.x - x) * (a.x - x) + (a.y - y) * (a.y - y));
 }
 
+// True when the point lies farther than the tolerance outside the box that
+// holds every point of a 3D point, line, circle or arc: no point of the item
+// can then be within the tolerance, and no pick hits it. A scan over every
+// item of a large drawing meets mostly such items, whose layer and exact
+// distance are then never looked at.
+bool beyondSimpleShape(const ItemHeader& h, const Point2D& p, double tolerance) {
+    double minX = 0.0, minY = 0.0, maxX = 0.0, maxY = 0.0;
+    if (h.kind == Kind::Point) {
+        const Point3D& at = recordAs<PointItem>(h).position;
+        minX = maxX = at.x;
+        minY = maxY = at.y;
+    } else if (h.kind == Kind::Line) {
+        const LineItem& l = recordAs<LineItem>(h);
+        minX = std::min(l.start.x, l.end.x);
+        maxX = std::max(l.start.x, l.end.x);
+        minY = std::min(l.start.y, l.end.y);
+        maxY = std::max(l.start.y, l.end.y);
+    } else if (h.kind == Kind::Circle || h.kind == Kind::Arc) {
+        const CircleItem& c = recordAs<CircleItem>(h);
+        const double r = std::fabs(c.radius);
+        minX = c.centre.x - r;
+        maxX = c.centre.x + r;
+        minY = c.centre.y - r;
+        maxY = c.centre.y + r;
+    } else {
+        return false;
+    }
+    return p.x < minX - tolerance || p.x > maxX + tolerance || p.y < minY - tolerance || p.y > maxY + tolerance;
+}
+
 bool nearItemShape(const ItemHeader& h, const Point2D& p, double tolerance) {
+    if (beyondSimpleShape(h, p, tolerance)) return false;
     Point2D q = p;
     ItemHit hit;
     return nearestPointOnItemDefault(&h, q, hit) < tolerance;
@@ -324,7 +355,9 @@ int pickItemsAtPoint(Point2D point, ItemReference& found, PickFilter filter) {
     int count = 0;
     for (ItemTable table : kCountingOrder) {
         forEachRecord(table, [&](ItemHeader& h, int i) {
-            if (!considered(h, table, rules) || !hitForOperation(h, point, tolerance, rules)) return;
+            if (beyondSimpleShape(h, point, tolerance) || !considered(h, table, rules) ||
+                !hitForOperation(h, point, tolerance, rules))
+                return;
             ++count;
             found = ItemReference{h.kind, i};
         });

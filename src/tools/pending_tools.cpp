@@ -14,9 +14,3 @@ int refuse(ToolEvent event) {
 
 // Placeholder: the tool does not exist yet.
 int plateauSlantsTool(ToolEvent event) { return refuse(event); }
-
-// Placeholder: the settings tools do not exist yet.
-void takeSettingsFromItem(Point2D) { beepTimes(1); }
-
-// Placeholder: the settings tools do not exist yet.
-void objectSettingsTool(Point2D) { beepTimes(1); }

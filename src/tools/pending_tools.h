@@ -9,9 +9,3 @@
 
 // Placeholder: plateau slants (8124).
 int plateauSlantsTool(ToolEvent event);
-
-// Placeholder: take the settings of the item at the point (907).
-void takeSettingsFromItem(Point2D point);
-
-// Placeholder: object settings of the item at the point (908).
-void objectSettingsTool(Point2D point);

@@ -20,6 +20,7 @@
 #include "tools/elevation_tools.h"
 #include "tools/fill_tools.h"
 #include "tools/item_picking.h"
+#include "tools/item_settings_tools.h"
 #include "tools/input_wcontrol.h"
 #include "tools/line_tools.h"
 #include "tools/outline_tools.h"

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 
+#include "../desktop/dialog_helpers.h"
 #include "app/file_commands.h"
 #include "app/frame_fixture.h"
 #include "app/input_window.h"
@@ -83,7 +84,15 @@ TEST_F(BarsAfterOpenTest, AFailedOrRefusedOpenLeavesTheBarsOfTheOpenDocument) {
                                  (dir_ / "missing.xyz").string(), write("notes.abc", "notes")};
     for (const std::string& path : files) {
         dt::clearMessageBoxLog();
-        EXPECT_FALSE(OpenDocumentFile(path)) << path;
+        {
+            // The structure dialog of the missing point list is cancelled.
+            const bool pointList = path.ends_with(".xyz");
+            dialog_test::ModalScript script(
+                pointList ? std::vector<std::function<void()>>{[] { dt::injectKeyPress(dt::VK_ESCAPE); }}
+                          : std::vector<std::function<void()>>{});
+            EXPECT_FALSE(OpenDocumentFile(path)) << path;
+            EXPECT_TRUE(script.finished()) << path;
+        }
         runSteps();
         EXPECT_EQ(activeDocument(), doc) << path;
         expectInputWindowOnTop(path.c_str());

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <string>
 
+#include "../desktop/dialog_helpers.h"
 #include "app/file_commands.h"
 #include "app/frame_fixture.h"
 #include "database/item_insertion.h"
@@ -125,16 +126,18 @@ TEST_F(CommandMessageTest, A3DViewWithAPointNotYetBuiltStillAsksYesOrNo) {
 // Open of a file that cannot be read: the reason is shown, the new window
 // goes again, nothing else changes.
 TEST_F(CommandMessageTest, AFailedOpenSaysWhyAndLeavesTheOpenDocumentsAsTheyWere) {
+    using Steps = std::vector<std::function<void()>>;
     struct Case {
         const char* name;
         std::string bytes;
-        int text;  // the string shown; 0: a text that names the file
+        int text;  // the string shown; 0: a text that names the file; -1: none
     };
     const Case cases[] = {
         {"empty.rxq", "", 8024},
         {"cut.RXQ", std::string("WW\x00\x01\x02", 5), 8024},
-        // Not written: a point list that cannot be read.
-        {"missing.xyz", "", 0},
+        // Not written: a point list that cannot be read. Its structure
+        // dialog shows nothing to read and is cancelled: nothing is said.
+        {"missing.xyz", "", -1},
         {"empty.grd", "", 0},
         {"cut.dxf", "0\nSECTION\n2\nENTI", 0},
         {"notes.abc", "some notes", 0},
@@ -143,7 +146,17 @@ TEST_F(CommandMessageTest, AFailedOpenSaysWhyAndLeavesTheOpenDocumentsAsTheyWere
         dt::clearMessageBoxLog();
         const DocumentSnapshot before = snapshot();
         const fs::path path = std::string(c.name) == "missing.xyz" ? dir_ / c.name : write(c.name, c.bytes);
-        EXPECT_FALSE(OpenDocumentFile(path.string())) << c.name;
+        {
+            dialog_test::ModalScript script(c.text < 0 ? Steps{[] { dt::injectKeyPress(dt::VK_ESCAPE); }}
+                                                       : Steps{});
+            EXPECT_FALSE(OpenDocumentFile(path.string())) << c.name;
+            EXPECT_TRUE(script.finished()) << c.name;
+        }
+        if (c.text < 0) {
+            EXPECT_TRUE(dt::messageBoxLog().empty()) << c.name;
+            EXPECT_EQ(snapshot(), before) << c.name;
+            continue;
+        }
         ASSERT_EQ(dt::messageBoxLog().size(), 1u) << c.name;
         const dt::MessageBoxRecord& box = dt::messageBoxLog().back();
         if (c.text)

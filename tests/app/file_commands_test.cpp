@@ -357,14 +357,17 @@ TEST_F(FileCommandTest, SavingAnUntitledDocumentAsksForTheNameThroughTheDialog) 
 }
 
 // A point list chosen in the Open dialog opens as a new untitled document
-// of its 3D points, read in the factory layout "id;x;y;z".
+// of its 3D points, read in the factory layout "id;x;y;z", which the file
+// structure dialog shows and OK keeps.
 TEST_F(FileCommandTest, APointListChosenInTheOpenDialogOpensAsANewDocumentOfPoints) {
     const fs::path survey = dir_ / "survey.XYZ";
     std::ofstream(survey) << "1;10.5;20;3\n2;30;40.25;4\n3;50;60;5.5\n";
     OpenDocument* before = activeDocument();
     {
-        dialog_test::ModalScript script({[&survey] { typeIntoFileDialog(survey.string()); }});
+        dialog_test::ModalScript script(
+            {[&survey] { typeIntoFileDialog(survey.string()); }, [] { dt::injectKeyPress(dt::VK_RETURN); }});
         ASSERT_TRUE(OpenDocumentFile(""));
+        EXPECT_TRUE(script.finished());
     }
     OpenDocument* opened = activeDocument();
     ASSERT_NE(opened, nullptr);

@@ -50,15 +50,28 @@ inline void pressWith(desktop::UINT modifier, desktop::UINT vk) {
     desktop::injectKey(modifier, false);
 }
 
-// Steps that Tab on in the active dialog, one key a step (at most presses),
-// until the edit has the focus, then the text typed over its own.
-inline void typeIntoEdit(std::vector<std::function<void()>>& steps, int id, const std::string& text,
-                         int presses = 8) {
-    for (int k = 0; k < presses; ++k)
+// Steps that Tab on in the active dialog, one key a step (at most `tabs`),
+// until the control has the focus.
+inline void focusControl(std::vector<std::function<void()>>& steps, int id, int tabs = 8) {
+    for (int k = 0; k < tabs; ++k)
         steps.push_back([id] {
             desktop::HWND box = desktop::GetActiveWindow();
             if (desktop::GetFocus() != desktop::GetDlgItem(box, id)) desktop::injectKeyPress(desktop::VK_TAB);
         });
+}
+
+// The text of a control of the active dialog.
+inline std::string activeDialogText(int id) {
+    char text[4096] = {};
+    desktop::GetDlgItemText(desktop::GetActiveWindow(), id, text, sizeof text);
+    return text;
+}
+
+// Steps that Tab on in the active dialog, one key a step (at most presses),
+// until the edit has the focus, then the text typed over its own.
+inline void typeIntoEdit(std::vector<std::function<void()>>& steps, int id, const std::string& text,
+                         int presses = 8) {
+    focusControl(steps, id, presses);
     steps.push_back([text] {
         pressWith(desktop::VK_CONTROL, 'A');
         desktop::injectKeyPress(desktop::VK_DELETE);

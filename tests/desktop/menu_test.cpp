@@ -456,6 +456,24 @@ TEST_F(MenuBarTest, AltAloneActivatesTheBarAndEscLeavesIt) {
     EXPECT_EQ(gKeysSeen.back(), static_cast<UINT>('Q'));
 }
 
+// Alt held over a click is a modifier of the click: its release opens no
+// menu, and the keys after it reach the window.
+TEST_F(MenuBarTest, AnAltClickLeavesTheBarAlone) {
+    Rect client;
+    GetClientRect(frame_, &client);
+    Point inside{client.right / 2, client.bottom / 2};
+    ClientToScreen(frame_, &inside);
+    injectKey(VK_MENU, true);
+    injectClick(inside);
+    injectKey(VK_MENU, false);
+    injectKeyPress(VK_ESCAPE);  // leaves a menu that opened all the same
+    injectKeyPress('Q');
+    pump();
+    EXPECT_EQ(gInitMenus, 0);
+    ASSERT_FALSE(gKeysSeen.empty());
+    EXPECT_EQ(gKeysSeen.back(), static_cast<UINT>('Q'));
+}
+
 TEST_F(MenuBarTest, ClickOnTheBarThenOnAnItem) {
     Point file = screenOfBarItem(0);
     Rect wr;

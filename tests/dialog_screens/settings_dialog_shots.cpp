@@ -2,18 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "../desktop/dialog_helpers.h"
 #include "desktop/controls.h"
 #include "desktop/window.h"
 #include "planview/drawing_primitives.h"
 #include "platform/program_resources.h"
+#include "app/preferences.h"
 #include "ui/dialog_manager.h"
+#include "ui/text_import_dialog.h"
 
 namespace dt = desktop;
 
 namespace settings_shots {
 
 namespace {
+
+constexpr int kTextImportDialog = 410;
 
 Places g_places;
 
@@ -46,14 +52,25 @@ void locate() {
 
 }  // namespace
 
+// The file structure dialog runs on a point list of its own, in the
+// factory format: its previews show the file's lines as they stand and split
+// into columns. True when it was cancelled.
+bool cancelTextImportOfSample() {
+    setFactoryPreferences(preferences, false);
+    const std::string path = ::testing::TempDir() + "dialog_410_sample.XYZ";
+    std::ofstream(path) << "1;10.5;20;3\n2;30;40.25;4\n3;50;60;5.5\n";
+    return !runTextImportDialog(path);
+}
+
 bool showDialog(int dialogId, const std::function<void()>& photograph) {
     ensureProgramResources();
     loadPaletteTable();
-    const int dialog = OpenDialog(dialogId, 2);
-    if (!dialog) return false;
     // Two ticks for the box to paint, then the photograph and Esc.
     dialog_test::ModalScript script(
         {[] {}, [] {}, [] { locate(); }, photograph, [] { dt::injectKeyPress(dt::VK_ESCAPE); }});
+    if (dialogId == kTextImportDialog) return cancelTextImportOfSample() && script.finished();
+    const int dialog = OpenDialog(dialogId, 2);
+    if (!dialog) return false;
     const std::intptr_t closedWith = RunDialog(dialog, standingProc, nullptr);
     CloseDialog(dialog);
     return closedWith == kCancelId && script.finished();

@@ -25,8 +25,9 @@ struct Places {
     std::vector<TextPlace> texts;  // the static texts with a text
 };
 
-// Opens the dialog with a procedure that changes nothing, calls photograph
-// while it stands, then closes it with Esc; false when it did not open.
+// Opens the dialog with a procedure that changes nothing (the file structure
+// dialog with its own, on a sample point list), calls photograph while it
+// stands, then closes it with Esc; false when it did not open.
 bool showDialog(int dialogId, const std::function<void()>& photograph);
 const Places& places();
 

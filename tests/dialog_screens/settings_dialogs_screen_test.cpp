@@ -1,6 +1,7 @@
 // The settings dialogs of the drafting items (1100-1114), the grid (1116),
-// the feature conversion (1200) and the plot setup's pages (6011-6044) on
-// the screen: headless, where PIL reads the photograph back and finds every
+// the feature conversion (1200), the plot setup's pages (6011-6044) and the
+// file structure (410, its previews filled from a sample point list) on the
+// screen: headless, where PIL reads the photograph back and finds every
 // static text of the template drawn in its place and the default button (OK)
 // in its black frame; and in a real X server (Xvfb, SDL2 backend), which
 // must show the same pixels. Each case is named after its dialog (Dialog1102
@@ -95,9 +96,10 @@ TEST_P(SettingsDialogRealScreen, XvfbTheScreenShowsWhatTheHeadlessBackendRenders
     dt::writePng(real, pngPath("settings_dialog_" + std::to_string(GetParam()) + "_x11.png"));
 }
 
-// The plot setup's pages (6011-6044) among them.
-constexpr int kDialogs[] = {1100, 1102, 1104, 1105, 1106, 1108, 1110, 1114, 1116,
-                            1200, 6011, 6020, 6030, 6040, 6041, 6042, 6043, 6044};
+// The plot setup's pages (6011-6044) and the file structure (410) among
+// them.
+constexpr int kDialogs[] = {1100, 1102, 1104, 1105, 1106, 1108, 1110, 1114, 1116, 1200,
+                            6011, 6020, 6030, 6040, 6041, 6042, 6043, 6044, 410};
 
 std::string dialogName(const ::testing::TestParamInfo<int>& info) {
     return "Dialog" + std::to_string(info.param);

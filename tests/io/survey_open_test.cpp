@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "../desktop/dialog_helpers.h"
 #include "app/file_commands.h"
 #include "app/file_paths.h"
 #include "io/export_dispatcher.h"
@@ -136,7 +137,12 @@ TEST_F(SurveyOpenTest, HillSurveyOpensAndItsContoursFollowGdals) {
     const std::string path = writeFile("survey.XYZ", text);
     preferences.setF64(pref::ContourInterval, kStep);
 
-    ASSERT_TRUE(OpenDocumentFile(path));
+    {
+        // The file structure dialog shows the factory layout; OK keeps it.
+        dialog_test::ModalScript script({[] { desktop::injectKeyPress(desktop::VK_RETURN); }});
+        ASSERT_TRUE(OpenDocumentFile(path));
+        EXPECT_TRUE(script.finished());
+    }
     OpenDocument* opened = activeDocument();
     ASSERT_NE(opened, nullptr);
     ASSERT_NE(opened, doc_);

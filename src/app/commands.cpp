@@ -53,6 +53,7 @@
 #include "tools/tool_input_state.h"
 #include "ui/layer_dialogs.h"
 #include "ui/pending_command_dialogs.h"
+#include "ui/plot_dialog.h"
 #include "ui/preferences_working_copy.h"
 #include "ui/text_entry_dialog.h"
 #include "ui/document_settings_dialogs.h"

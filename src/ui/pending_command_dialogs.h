@@ -11,10 +11,3 @@ void runPlotSetupDialog(int page);
 // Placeholder for runPreferencesDialog(page): the preferences dialog at page
 // 2000, 2005, 2020, 2030 or 2040, which edits the working copy. Beeps.
 void runPreferencesDialog(int page);
-
-// Placeholder for runPlotDialog: the Plot dialog; true when confirmed, with
-// the plot layout stored in the preferences block. Confirms at once with the
-// layout the dialog opens with: the paper and margins of the plot settings,
-// the drawing's size, 1 : 1000, offsets 0, orientation 1; the stored
-// destination is kept.
-bool runPlotDialog();

@@ -1,5 +1,5 @@
 // The layers dialog, its two name dialogs and the crossing rounding dialog on
-// a real X server (its own Xvfb, the SDL2 backend): each opened by its
+// a real X server (the test program's Xvfb, the SDL2 backend): each opened by its
 // launcher, read back from the X screen while it runs and closed with Esc.
 // PIL reads the PNG (kept in the scratch folder) and finds the caption, every
 // text of the template and the default button's frame where the dialog
@@ -57,20 +57,10 @@ struct ScreenCase {
 
 class DialogScreenTest : public ::testing::TestWithParam<ScreenCase> {
 protected:
-    static void SetUpTestSuite() {
-        if (!xtest::VirtualServer::available()) return;
-        server_ = new xtest::VirtualServer;
-        if (!server_->start("1024x768x24")) return;
-        server_->exportDisplay();
-    }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-    }
     void SetUp() override {
-        if (!server_) GTEST_SKIP() << "Xvfb is not installed";
-        ASSERT_FALSE(server_->display().empty()) << "Xvfb did not start";
-        x_ = XOpenDisplay(server_->display().c_str());
+        const xtest::VirtualServer* server = xtest::programServer();
+        if (!server) GTEST_SKIP() << "Xvfb is not available";
+        x_ = XOpenDisplay(server->display().c_str());
         ASSERT_NE(x_, nullptr);
         ASSERT_TRUE(dt::startDesktop(dt::BackendKind::sdl, {kWidth, kHeight}));
         ensureProgramResources();
@@ -84,27 +74,15 @@ protected:
     // The backend's window on the X screen, waited for while the dialog's
     // loop runs (the picture is presented, never taken from the queue).
     bool findWindow(int* x, int* y) {
-        const auto deadline = std::chrono::steady_clock::now() + 20s;
-        while (std::chrono::steady_clock::now() < deadline) {
-            dt::presentNow();
-            XSync(x_, False);
-            xtest::TopWindow top;
-            if (xtest::findTopWindow(
-                    x_, [](int w, int h) { return w == kWidth && h == kHeight; }, &top)) {
-                *x = top.x;
-                *y = top.y;
-                return true;
-            }
-            std::this_thread::sleep_for(50ms);
-        }
-        return false;
+        xtest::TopWindow top;
+        if (!xtest::waitForTopWindow(x_, kWidth, kHeight, dt::presentNow, &top)) return false;
+        *x = top.x;
+        *y = top.y;
+        return true;
     }
 
-    static xtest::VirtualServer* server_;
     Display* x_ = nullptr;
 };
-
-xtest::VirtualServer* DialogScreenTest::server_ = nullptr;
 
 TEST_P(DialogScreenTest, ShowsItsTextsAndDefaultButtonOnTheRealScreen) {
     const ScreenCase& c = GetParam();

@@ -6,7 +6,9 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include "desktop/pixmap.h"
 
@@ -46,6 +48,23 @@ inline bool findTopWindow(Display* x, const std::function<bool(int width, int he
     XSetErrorHandler(previous);
     if (children) XFree(children);
     return found;
+}
+
+// Waits (up to the limit) for a top-level window of the size, calling present
+// before each look: a backend that shows its picture only when asked while a
+// modal loop of the test runs.
+inline bool waitForTopWindow(Display* x, int width, int height, const std::function<void()>& present,
+                             TopWindow* out, std::chrono::seconds limit = std::chrono::seconds(20)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        present();
+        XSync(x, False);
+        if (findTopWindow(
+                x, [&](int w, int h) { return w == width && h == height; }, out))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
 }
 
 // The screen's pixels (0x00RRGGBB) of the rectangle at (left, top).

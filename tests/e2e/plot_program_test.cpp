@@ -91,17 +91,10 @@ protected:
 
 TEST_F(PlotProgramUnderX, ALineDrawnIsPlottedIntoAFileThatHp2xxReads) {
     writePreferences();
-    dt::Pixmap first;
-    startShowingTheFirstDocument(&first);
-    if (HasFatalFailure()) return;
-    const dt::Point palette = paletteOrigin(first);
-    ASSERT_GE(palette.y, 0) << "no tool palette";
-
-    pressKeys({XK_Control_L}, XK_n);
-    std::this_thread::sleep_for(1s);
+    dt::Point palette;
     dt::Pixmap shot;
-    auto paperShown = [](const dt::Pixmap& p) { return p.at(kPaperPoint.x, kPaperPoint.y) == kDocumentPaper; };
-    ASSERT_TRUE(waitForScreen(paperShown, 10s, &shot)) << programOutput();
+    startWithANewDocument(&palette, &shot);
+    if (HasFatalFailure()) return;
     const dt::Pixmap empty = shot;
     drawSegments(palette, {kLine});
     auto lineShown = [&](const dt::Pixmap& p) { return changedAlong(p, empty, kLine[0], kLine[1]) > 20; };

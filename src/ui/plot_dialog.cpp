@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <utility>
 
 #include "app/frame.h"
@@ -40,7 +41,9 @@ constexpr int kOpeningScaleEntry = 6;
 constexpr const char* kScaleOfEntry[] = {"1", nullptr, "1", "50", "100", "500", "1000"};
 // The destination list loses "Screen", its third entry, when the dialog opens.
 constexpr int kScreenEntry = 2;
+// The text sizing: sized to the scale, or fixed on paper.
 constexpr int kSizedTextEntry = 0;
+constexpr int kFixedTextEntry = 1;
 
 constexpr double kOpeningScale = 1000.0;
 constexpr int kAsDrawn = 1;
@@ -126,7 +129,7 @@ void initPlotDialog(int dialog) {
     deleteComboItem(dialog, destinationLink, kScreenEntry);
     showWhole(dialog, plot::kScale, kOpeningScale);
     selectListItem(dialog, comboLink(dialog, plot::kTextSizing),
-                   settings.textToScale ? kSizedTextEntry : kSizedTextEntry + 1);
+                   settings.textToScale ? kSizedTextEntry : kFixedTextEntry);
     PlotLayout layout = openingLayout();
     computePlotSize(layout, true);
     selectOrientationButton(dialog, kAsDrawn);

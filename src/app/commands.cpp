@@ -52,7 +52,7 @@
 #include "tools/tool_input.h"
 #include "tools/tool_input_state.h"
 #include "ui/layer_dialogs.h"
-#include "ui/pending_command_dialogs.h"
+#include "ui/plot_dialog.h"
 #include "ui/plot_setup_pages.h"
 #include "ui/preferences_pages.h"
 #include "ui/preferences_working_copy.h"

@@ -30,6 +30,7 @@ constexpr int kButtonFittedOffset = 8;   // BUTTONCTRL: 1 once the first paint f
 constexpr int kUpDownFlagsOffset = 0;    // UPDN: state flags
 constexpr int kUpDownTimerOffset = 4;    // UPDN: the running timer
 constexpr UINT kPollTimer = 1;
+constexpr double kIntLimit = 2147483647.0;
 
 // UPDN state flags.
 namespace UpDownFlag {
@@ -365,11 +366,14 @@ void createPlotOffset(HWND hwnd) {
     SetTimer(hwnd, kPollTimer, 300, nullptr);
 }
 
+// A partner field's number; 0, as for text that does not read as a number,
+// for one that is not finite or lies beyond an int (no offset or scale of
+// the plot is that large).
 double partnerNumber(HWND dialog, int number) {
     char text[64] = {};
     GetDlgItemText(dialog, number + 100, text, sizeof text);
     double v = 0.0;
-    if (std::sscanf(text, "%lf", &v) != 1) v = 0.0;
+    if (std::sscanf(text, "%lf", &v) != 1 || !std::isfinite(v) || std::fabs(v) > kIntLimit) v = 0.0;
     return v;
 }
 

@@ -68,12 +68,7 @@ void pressEnter() { dt::injectKeyPress(dt::VK_RETURN); }
 void pressEsc() { dt::injectKeyPress(dt::VK_ESCAPE); }
 
 // Steps that Tab on, one key a step, until the control has the focus.
-void tabTo(Steps& steps, int id) {
-    for (int k = 0; k < 16; ++k)
-        steps.push_back([id] {
-            if (dt::GetFocus() != control(id)) dt::injectKeyPress(dt::VK_TAB);
-        });
-}
+void tabTo(Steps& steps, int id) { dialog_test::focusControl(steps, id, 16); }
 
 // The list's entry chosen with the keys: the list opens (F4), the
 // highlight goes to the entry and Enter takes it.

@@ -29,7 +29,7 @@ void prepare(int dialog) {
     PlotLayout l;
     l.paperWidth = 297;
     l.paperHeight = 210;
-    l.leftMargin = l.topMargin = l.rightMargin = l.bottomMargin = 15;
+    l.marginLeft = l.marginTop = l.marginRight = l.marginBottom = 15;
     l.drawingWidth = 80000;
     l.drawingHeight = 50000;
     l.scale = 1000;

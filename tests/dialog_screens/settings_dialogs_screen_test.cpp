@@ -19,7 +19,7 @@
 #include "support/pil_images.h"
 
 // Xlib last: its macros (None, Bool, Status...) must not meet the headers above.
-#include "support/own_x_server.h"
+#include "support/x_server_fixture.h"
 
 namespace dt = desktop;
 
@@ -80,7 +80,7 @@ TEST_P(SettingsDialogScreen, HeadlessTheTextsAreDrawnAndOkHasItsFrame) {
 }
 
 // The suite's own X server, shared by its cases.
-using SettingsDialogRealScreen = xtest::WithOwnXServer<SettingsDialogScreen>;
+using SettingsDialogRealScreen = xtest::WithXServer<SettingsDialogScreen>;
 
 TEST_P(SettingsDialogRealScreen, XvfbTheScreenShowsWhatTheHeadlessBackendRenders) {
     const dt::Pixmap headless = headlessShot();

@@ -19,31 +19,19 @@
 
 #include "support/x_screen.h"
 
-// One server for every suite of the program that shows its dialogs itself:
-// the backend's display connection must not see it go and another come. It
-// ends with the program.
-inline xtest::VirtualServer& dialogScreenServer() {
-    static xtest::VirtualServer shared;
-    static const bool started = [] {
-        if (!xtest::VirtualServer::available() || !shared.start("1024x768x24")) return false;
-        shared.exportDisplay();
-        return true;
-    }();
-    (void)started;
-    return shared;
-}
-
 template <class Param>
 class DialogScreenFixture : public ::testing::TestWithParam<Param> {
 protected:
     static constexpr int kWidth = 800;
     static constexpr int kHeight = 600;
 
-    static xtest::VirtualServer& server() { return dialogScreenServer(); }
     void SetUp() override {
         if (!xtest::VirtualServer::available()) GTEST_SKIP() << "Xvfb is not installed";
-        ASSERT_FALSE(server().display().empty()) << "Xvfb did not start";
-        x_ = XOpenDisplay(server().display().c_str());
+        // One server for every suite of the program: the backend's display
+        // connection must not see it go and another come.
+        const xtest::VirtualServer* server = xtest::programServer();
+        ASSERT_NE(server, nullptr) << "Xvfb did not start";
+        x_ = XOpenDisplay(server->display().c_str());
         ASSERT_NE(x_, nullptr);
         ASSERT_TRUE(desktop::startDesktop(desktop::BackendKind::sdl, {kWidth, kHeight}));
         ensureProgramResources();

@@ -206,6 +206,23 @@ protected:
         XSetInputFocus(x_, PointerRoot, RevertToPointerRoot, CurrentTime);
     }
 
+    // Starts the program, then Ctrl+N opens a second document over the
+    // first: the palette's client origin and the screen with the new
+    // document's paper shown. Fails the test when either does not come.
+    void startWithANewDocument(dt::Point* palette, dt::Pixmap* shot) {
+        dt::Pixmap first;
+        startShowingTheFirstDocument(&first);
+        if (::testing::Test::HasFatalFailure()) return;
+        *palette = paletteOrigin(first);
+        ASSERT_GE(palette->y, 0) << "no tool palette";
+        pressKeys({XK_Control_L}, XK_n);
+        std::this_thread::sleep_for(1s);
+        auto paperShown = [](const dt::Pixmap& p) {
+            return p.at(kPaperPoint.x, kPaperPoint.y) == kDocumentPaper;
+        };
+        ASSERT_TRUE(waitForScreen(paperShown, 10s, shot)) << programOutput();
+    }
+
     // The palette's drag bar, in the caption colour, is the only one left of
     // the documents below the menu bar; its top-left pixel is the palette's
     // client origin. (-1, -1) when there is none.

@@ -235,17 +235,10 @@ TEST_F(ProgramUnderX, ThePolylineToolChosenOnThePaletteDrawsAPolyline) {
 // so with one more layer its rows stand one row higher and a new row takes
 // the bottom.
 TEST_F(ProgramUnderX, ALayerAddedInTheLayersDialogIsListedInThePropertyBar) {
-    dt::Pixmap first;
-    startShowingTheFirstDocument(&first);
-    if (HasFatalFailure()) return;
-    const dt::Point palette = paletteOrigin(first);
-    ASSERT_GE(palette.y, 0) << "no tool palette";
-
-    pressKeys({XK_Control_L}, XK_n);
-    std::this_thread::sleep_for(1s);
+    dt::Point palette;
     dt::Pixmap shot;
-    auto paperShown = [](const dt::Pixmap& p) { return p.at(kPaperPoint.x, kPaperPoint.y) == kDocumentPaper; };
-    ASSERT_TRUE(waitForScreen(paperShown, 10s, &shot)) << programOutput();
+    startWithANewDocument(&palette, &shot);
+    if (HasFatalFailure()) return;
 
     // The dimension family: twenty-third row of the palette.
     constexpr dt::Point kDimensionButton{16, 323 + 8 * 21};

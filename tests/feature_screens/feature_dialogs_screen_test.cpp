@@ -21,7 +21,7 @@
 #include "support/png_folder.h"
 
 // Xlib last: its macros (None, Bool, Status...) must not meet the headers above.
-#include "support/own_x_server.h"
+#include "support/x_server_fixture.h"
 
 namespace dt = desktop;
 
@@ -99,7 +99,7 @@ TEST_P(FeatureDialogScreen, HeadlessTheTextsAndSwatchesAreDrawnAndOkHasItsFrame)
 }
 
 // The suite's own X server, shared by its cases.
-using FeatureDialogRealScreen = xtest::WithOwnXServer<FeatureDialogScreen>;
+using FeatureDialogRealScreen = xtest::WithXServer<FeatureDialogScreen>;
 
 TEST_P(FeatureDialogRealScreen, XvfbTheScreenShowsTheTextsAndSwatchesTheHeadlessBackendRenders) {
     const dt::Pixmap headless = headlessShot();

@@ -79,17 +79,21 @@ protected:
         });
     }
 
-    // Ctrl+Shift+P with the destination File; the Save As dialog is answered
-    // by typing the name and Enter.
+    // Ctrl+Shift+P with the destination File; Enter takes the plot dialog
+    // as it opens (1 : 1000, offsets 0) and the Save As dialog is answered by
+    // typing the name and Enter.
     std::string plotByKeys(const std::string& name) {
         settings([](PlotSettings& s) { s.plotDestination = static_cast<int>(PlotDestination::File); });
         const std::string file = path(name);
         {
-            dialog_test::ModalScript script({[file] {
-                desktop::SetFocus(desktop::GetDlgItem(desktop::activeFileDialog(), desktop::kFileDialogName));
-                desktop::injectText(file.c_str());
-                desktop::injectKeyPress(desktop::VK_RETURN);
-            }});
+            dialog_test::ModalScript script(
+                {[] { desktop::injectKeyPress(desktop::VK_RETURN); },
+                 [file] {
+                     desktop::SetFocus(
+                         desktop::GetDlgItem(desktop::activeFileDialog(), desktop::kFileDialogName));
+                     desktop::injectText(file.c_str());
+                     desktop::injectKeyPress(desktop::VK_RETURN);
+                 }});
             desktop::injectKey(desktop::VK_CONTROL, true);
             desktop::injectKey(desktop::VK_SHIFT, true);
             desktop::injectKeyPress('P');

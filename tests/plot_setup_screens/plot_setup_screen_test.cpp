@@ -29,7 +29,7 @@
 #include "ui/plot_setup_pages.h"
 
 // Xlib last: its macros must not meet the headers above.
-#include "support/own_x_server.h"
+#include "support/x_server_fixture.h"
 
 namespace dt = desktop;
 using namespace std::chrono_literals;
@@ -173,7 +173,7 @@ TEST_P(PlotSetupScreen, HeadlessTheTextsAreDrawn) {
 }
 
 // The suite's own X server, shared by its cases.
-using PlotSetupRealScreen = xtest::WithOwnXServer<PlotSetupScreen>;
+using PlotSetupRealScreen = xtest::WithXServer<PlotSetupScreen>;
 
 TEST_P(PlotSetupRealScreen, XvfbTheTextsAreDrawn) {
     const PageCase& c = GetParam();

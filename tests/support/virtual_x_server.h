@@ -95,4 +95,19 @@ private:
     std::string display_;
 };
 
+// The one server of a test program whose suites run the SDL2 backend in
+// this process: SDL keeps its connection to the display it opened first, and
+// a second server coming and going would take that connection away. Started
+// (and exported as DISPLAY) on first use, stopped when the program ends; null
+// when Xvfb is missing or did not start.
+inline VirtualServer* programServer() {
+    static VirtualServer server;
+    static const bool started = [] {
+        if (!VirtualServer::available() || !server.start("1024x768x24")) return false;
+        server.exportDisplay();
+        return true;
+    }();
+    return started ? &server : nullptr;
+}
+
 }  // namespace xtest

@@ -283,7 +283,7 @@ TEST_F(PlotPreviewTest, DraggingSetsWholeOffsetsTowardZero) {
     EXPECT_EQ(c.layout.xOffset, 10.0);
     EXPECT_EQ(c.layout.yOffset, 0.0);
 
-    l.leftMargin = 5;
+    l.marginLeft = 5;
     give(c, l);
     const int startX = c.drawingPixels.left + 150;
     releaseAt(startX - 73, c.drawingPixels.bottom - 20);

@@ -32,8 +32,8 @@ double doubleOf(std::uint32_t low, std::uint32_t high) {
 }
 
 double* doubleFields(PlotLayout& l, int i) {
-    double* fields[] = {&l.paperWidth,  &l.paperHeight,  &l.leftMargin,   &l.topMargin,
-                        &l.rightMargin, &l.bottomMargin, &l.drawingWidth, &l.drawingHeight,
+    double* fields[] = {&l.paperWidth,  &l.paperHeight,  &l.marginLeft,   &l.marginTop,
+                        &l.marginRight, &l.marginBottom, &l.drawingWidth, &l.drawingHeight,
                         &l.xOffset,     &l.yOffset,      &l.scale};
     return fields[i];
 }
@@ -116,12 +116,12 @@ RectI PlotOffsetWControl::toPixels(const PaperRect& r) const {
 void PlotOffsetWControl::recompute() {
     const PlotLayout& l = layout;
     paper = {0.0, l.paperHeight, l.paperWidth, 0.0};
-    printable = {l.leftMargin, l.paperHeight - l.topMargin, l.paperWidth - l.rightMargin, l.bottomMargin};
+    printable = {l.marginLeft, l.paperHeight - l.marginTop, l.paperWidth - l.marginRight, l.marginBottom};
     double w = l.drawingWidth, h = l.drawingHeight;
     if ((l.orientationWord & 0xFF) != 1) std::swap(w, h);
     const double n = l.scale > 0.0 ? l.scale : 0.0;
-    drawing.left = l.xOffset + l.leftMargin;
-    drawing.bottom = l.yOffset + l.bottomMargin;
+    drawing.left = l.xOffset + l.marginLeft;
+    drawing.bottom = l.yOffset + l.marginBottom;
     drawing.right = drawing.left + (n > 0.0 ? w / n : 0.0);
     drawing.top = drawing.bottom + (n > 0.0 ? h / n : 0.0);
     extent = paper;

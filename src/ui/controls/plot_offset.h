@@ -8,27 +8,12 @@
 // client rectangle: a child window covers what its dialog draws beneath it).
 #include <cstdint>
 
+#include "planview/plot/plot_settings.h"
 #include "ui/controls/draw_surface.h"
 
-// The layout the plot dialog hands the preview: lengths in millimetres on
-// paper; the drawing's size before scaling (it covers width / scale).
-struct PlotLayout {
-    double paperWidth = 0.0;
-    double paperHeight = 0.0;
-    double leftMargin = 0.0;
-    double topMargin = 0.0;
-    double rightMargin = 0.0;
-    double bottomMargin = 0.0;
-    double drawingWidth = 0.0;
-    double drawingHeight = 0.0;
-    double xOffset = 0.0;
-    double yOffset = 0.0;
-    double scale = 1000.0;              // N of 1 : N
-    std::uint32_t orientationWord = 1;  // low byte: 1 as drawn, 2 a quarter turn; the rest carried along
-    std::int32_t lastWord = 0;
-};
-
-// The layout as the 24 32-bit words it travels in (doubles low word first).
+// The plot layout (lengths in millimetres on paper; the drawing's size before
+// scaling, which covers width / scale) as the 24 32-bit words it travels in
+// between the plot dialog and the preview (doubles low word first).
 constexpr int kPlotLayoutWords = 24;
 void plotLayoutToWords(const PlotLayout& layout, std::uint32_t words[kPlotLayoutWords]);
 PlotLayout plotLayoutFromWords(const std::uint32_t words[kPlotLayoutWords]);

@@ -12,5 +12,3 @@ int runPathSettingsDialog() { return 0; }
 int runHotspotSettingsDialog() { return 0; }
 int runBlockModelSettingsDialog() { return 0; }
 int runFillSettingsDialog() { return 0; }
-// Placeholder: the plateau finish dialog reports a cancel.
-int runPlateauFinishDialog() { return 0; }

@@ -26,8 +26,3 @@ int runHotspotSettingsDialog();
 int runBlockModelSettingsDialog();
 // Placeholder: the settings of dialog 1112. Shows nothing; returns 0.
 int runFillSettingsDialog();
-
-// Placeholder: the plateau finish dialog 1013 over the document's two finish
-// slants (1 OK, 2 Finish, 0 Cancel). Shows nothing and changes nothing;
-// returns 0 (Cancel).
-int runPlateauFinishDialog();

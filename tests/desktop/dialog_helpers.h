@@ -49,14 +49,19 @@ inline void pressWith(desktop::UINT modifier, desktop::UINT vk) {
     desktop::injectKey(modifier, false);
 }
 
-// Steps that Tab on in the active dialog, one key a step, until the edit
-// has the focus, then the text typed over its own.
-inline void typeIntoEdit(std::vector<std::function<void()>>& steps, int id, const std::string& text) {
+// Steps that Tab on in the active dialog, one key a step, until the control
+// has the focus.
+inline void tabTo(std::vector<std::function<void()>>& steps, int id) {
     for (int k = 0; k < 8; ++k)
         steps.push_back([id] {
             desktop::HWND box = desktop::GetActiveWindow();
             if (desktop::GetFocus() != desktop::GetDlgItem(box, id)) desktop::injectKeyPress(desktop::VK_TAB);
         });
+}
+
+// The same until the edit has the focus, then the text typed over its own.
+inline void typeIntoEdit(std::vector<std::function<void()>>& steps, int id, const std::string& text) {
+    tabTo(steps, id);
     steps.push_back([text] {
         pressWith(desktop::VK_CONTROL, 'A');
         desktop::injectKeyPress(desktop::VK_DELETE);

@@ -75,6 +75,7 @@ constexpr int kSurveyGroup = 50;
 constexpr int kGridTool = 5001;
 constexpr int kTemplateRotateTool = 950;
 constexpr int kAutoContourTool = 1202;
+constexpr int kPlateauSlantsTool = 8124;
 
 constexpr int kScanLabelFamily = 6;
 constexpr int kRidgeFamily = 7;
@@ -406,9 +407,11 @@ void layers(int) {
 void toolSettings(int) {
     if (!currentDocument) return;
     // The cancel is a posted event: the tool gets it after the dialog, which
-    // therefore still finds the selection it opens for.
+    // therefore still finds the selection it opens for. The plateau entry
+    // makes the slants tool current, which has ended the tool before it
+    // already: when it goes on editing edges, the cancel is not for it.
     dispatchToolOptions();
-    postToolEvent(ToolEvent::Cancel);
+    if (currentToolCode() != kPlateauSlantsTool) postToolEvent(ToolEvent::Cancel);
     refreshPropertyBar();
 }
 

@@ -7,9 +7,6 @@
 #include "platform/value_records.h"
 #include "tools/tool_input_state.h"
 
-// Placeholder: plateau slants (8124).
-int plateauSlantsTool(ToolEvent event);
-
 // Placeholder: take the settings of the item at the point (907).
 void takeSettingsFromItem(Point2D point);
 

@@ -1,18 +1,23 @@
-// The layers dialog, its two name dialogs and the crossing rounding dialog on
-// a real X server (its own Xvfb, the SDL2 backend): each opened by its
-// launcher, read back from the X screen while it runs and closed with Esc.
-// PIL reads the PNG (kept in the scratch folder) and finds the caption, every
-// text of the template and the default button's frame where the dialog
-// manager placed them.
+// The layers dialog, its two name dialogs, the crossing rounding dialog and
+// the two plateau dialogs on a real X server (its own Xvfb, the SDL2
+// backend): each opened by its launcher, read back from the X screen while
+// it runs and closed with Esc. PIL reads the PNG (kept in the scratch
+// folder) and finds the caption, every text of the template and the default
+// button's frame where the dialog manager placed them. The SDL2 backend
+// keeps its X connection for the life of the process, so every dialog shown
+// on a real screen in this program is a case of this one suite and server.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "database/document_record.h"
+#include "database/document_tables.h"
 #include "desktop/backend.h"
 #include "desktop/dialog.h"
 #include "desktop/input.h"
@@ -26,6 +31,7 @@
 #include "ui/crossing_rounding_dialog.h"
 #include "ui/dialog_manager.h"
 #include "ui/layer_dialogs.h"
+#include "ui/plateau_settings_dialogs.h"
 
 // Xlib last: its macros must not meet the headers above.
 #include "support/x_screen.h"
@@ -48,6 +54,35 @@ void layersTemplate() {
 void newLayerName() { runNewLayerDialog(); }
 void renameLayer() { runRenameLayerDialog("Section"); }
 void rounding() { runCrossingRoundingDialog(); }
+
+// The plateau dialogs over a document of their own: the plateau settings
+// with nothing selected (the defaults of new plateaus), the slants of an
+// edge. Neither box has a title bar.
+class ScratchDocument {
+public:
+    ScratchDocument() : doc_(std::make_unique<DocumentRecord>()) {
+        currentDocument = doc_.get();
+        initDocumentDatabase();
+    }
+    ~ScratchDocument() {
+        releaseDocumentDatabase();
+        currentDocument = nullptr;
+    }
+    ScratchDocument(const ScratchDocument&) = delete;
+    ScratchDocument& operator=(const ScratchDocument&) = delete;
+
+private:
+    std::unique_ptr<DocumentRecord> doc_;
+};
+void plateauSettings() {
+    const ScratchDocument document;
+    PlateauSettings shown, gathered;
+    runPlateauSettingsDialog(shown, gathered);
+}
+void edgeSlants() {
+    const ScratchDocument document;
+    runPlateauFinishDialog();
+}
 
 struct ScreenCase {
     const char* name;
@@ -146,7 +181,9 @@ INSTANTIATE_TEST_SUITE_P(Dialogs, DialogScreenTest,
                          ::testing::Values(ScreenCase{"Dialog1118", "Layer Settings", layersTemplate},
                                            ScreenCase{"Dialog1119", "New layer name:", newLayerName},
                                            ScreenCase{"Dialog1120", "Current layer name:", renameLayer},
-                                           ScreenCase{"Dialog1019", "Road/Path Crossing's Rounding", rounding}),
+                                           ScreenCase{"Dialog1019", "Road/Path Crossing's Rounding", rounding},
+                                           ScreenCase{"Dialog1012", "", plateauSettings},
+                                           ScreenCase{"Dialog1013", "", edgeSlants}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

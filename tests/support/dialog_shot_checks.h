@@ -91,8 +91,12 @@ inline void expectDrawn(const std::string& png, const Places& places, const std:
     };
     const desktop::Color black = desktop::rgb(0, 0, 0), grey = desktop::rgb(128, 128, 128),
                          white = desktop::rgb(255, 255, 255);
-    // The caption's letters are white on the bar.
-    EXPECT_GT(count(places.caption, [&](desktop::Color c) { return c == white; }), 10) << "caption " << caption;
+    // The caption's letters are white on the bar (a box without a title bar
+    // has no caption).
+    if (!caption.empty()) {
+        EXPECT_GT(count(places.caption, [&](desktop::Color c) { return c == white; }), 10)
+            << "caption " << caption;
+    }
     for (const TextPlace& t : places.texts)
         EXPECT_GT(count(t.rect, [&](desktop::Color c) { return c == black || c == grey; }), 5)
             << "no ink where \"" << t.text << "\" is drawn";

@@ -184,6 +184,46 @@ TEST_F(EdgeSlantsDialogTest, Dialog1013_TwoRefusedFieldsBeepOnce) {
     EXPECT_DOUBLE_EQ(currentDocument->plateauFinishSlantDown, slopeAngle(50));
 }
 
+// The plateau rectangle tool (8121) asks 1013 for a clicked edge of its
+// finished outline; Finish inserts the plateau with that edge's new slants.
+TEST_F(EdgeSlantsDialogTest, Dialog1013_FinishFromThePlateauToolInsertsThePlateauWithTheEdgesSlants) {
+    currentDocument->settings.unitWords[0] = 3;  // metres
+    currentDocument->plateauSlantDown = currentDocument->plateauSlantUp = 45.0;
+    ToolInputState& s = tools();
+    s.currentTool = 8121;
+    s.toolGroup = 700;
+    s.step = kToolNotStarted;
+    s.idle = 1;
+    moveInView(20, 20);
+    for (Point2D p : {Point2D{20, 20}, Point2D{60, 20}, Point2D{60, 50}}) clickInView(p.x, p.y);
+    ASSERT_EQ(s.step, 5) << "the outline waits for its slants";
+    std::string up, down;
+    Steps steps{[&] {
+        up = fieldText(kFinishUp);
+        down = fieldText(kFinishDown);
+    }};
+    dialog_test::typeIntoEdit(steps, kFinishUp, "30");
+    dialog_test::tabTo(steps, kFinishButton);
+    steps.push_back([] { dt::injectKeyPress(dt::VK_SPACE); });
+    {
+        dialog_test::ModalScript script(std::move(steps));
+        clickInView(40, 20);
+        EXPECT_TRUE(script.finished());
+    }
+    EXPECT_EQ(up, "100.00");
+    EXPECT_EQ(down, "100.00");
+    const std::vector<const PlateauItem*> live = plateau_test::livePlateaus();
+    ASSERT_EQ(live.size(), 1u);
+    const int edge = plateau_test::edgeIndex(live[0], {20, 20}, {60, 20});
+    ASSERT_GE(edge, 0);
+    std::vector<double> upAngles(4, 45.0);
+    upAngles[static_cast<std::size_t>(edge)] = slopeAngle(30);
+    plateau_test::expectAngles(plateau_test::faceAngles(live[0], 1), upAngles);
+    plateau_test::expectAngles(plateau_test::faceAngles(live[0], 0), std::vector<double>(4, 45.0));
+    EXPECT_NEAR(currentDocument->plateauFinishSlantUp, slopeAngle(30), 1e-9);
+    releaseOutlineToolRecords();
+}
+
 // ---- plateau settings (1012) -----------------------------------------------------
 
 constexpr int kMetres = 3;

@@ -46,8 +46,19 @@ struct SlantsWork {
     int selected = 0;
     VertexListItem outline;
     bool loaded = false;
+    // Set while the settings dialog runs: the events its loop hands on (the
+    // view's redraws) wait, so that the tool does not start again.
+    bool asking = false;
 };
 SlantsWork g_work;
+
+// The settings dialog over the tool's records.
+int askSettings() {
+    g_work.asking = true;
+    const int answer = runPlateauSettingsDialog(g_work.shown, g_work.gathered);
+    g_work.asking = false;
+    return answer;
+}
 
 void showOutline() { setFeedbackItems(1, &g_work.outline); }
 
@@ -147,7 +158,7 @@ void start() {
     g_work.selected = selectedCountOfKind(Kind::Plateau, 0);
     if (g_work.selected == 1) saveSelectedPlateauSlopes();
     g_work.shown = g_work.gathered;
-    const int answer = runPlateauSettingsDialog(g_work.shown, g_work.gathered);
+    const int answer = askSettings();
     // The dialog ran a loop of its own: the state is looked up again.
     ToolInputState* s = currentToolInputState();
     if (!s) return;
@@ -175,7 +186,7 @@ void finishEditing() {
     markSide(kSlantDown, g_work.shown.slantDownEqual, g_work.shown.slantDown);
     markSide(kSlantUp, g_work.shown.slantUpEqual, g_work.shown.slantUp);
     storeEdgeSlants();
-    const int answer = runPlateauSettingsDialog(g_work.shown, g_work.gathered);
+    const int answer = askSettings();
     ToolInputState* s = currentToolInputState();
     if (!s) return;
     if (answer != PlateauSettingsResult::ChangeSlope) {
@@ -192,7 +203,7 @@ void finishEditing() {
 
 int plateauSlantsTool(ToolEvent event) {
     ToolInputState* s = currentToolInputState();
-    if (!s) return 1;
+    if (!s || g_work.asking) return 1;
     if (event == ToolEvent::Cancel) {
         endSlants(*s);
         return 1;

@@ -14,6 +14,7 @@
 #include "app/plateau_fixture.h"
 #include "database/blocks.h"
 #include "tools/input_wcontrol.h"
+#include "tools/tool_dispatcher.h"
 #include "tools/plateau_slants_tool.h"
 #include "ui/plateau_settings_dialogs.h"
 
@@ -153,16 +154,23 @@ TEST_F(PlateauSlantsToolTest, Dialog1012_TwoSelectedPlateausOfferNoChangeSlopeAn
     std::string mode, up;
     bool changeSlopeOffered = true;
     const std::int32_t serial = currentDocument->currentSerial;
+    dt::HWND boxAfterRedraw = nullptr, boxBefore = nullptr;
     settingsCommand(step([&] {
                         mode = fieldText(kModeLabel);
                         up = fieldText(kSlantUp);
                         changeSlopeOffered = enabled(kChangeSlope);
+                        // A redraw of the view while the dialog stands does
+                        // not start the tool again.
+                        boxBefore = box();
+                        dispatchTool(kSlantsTool, ToolEvent::Redraw);
+                        boxAfterRedraw = box();
                     }) +
                     // The disabled button takes no Space: the keys reach OK.
                     changeSlope() + step(pressEsc));
     EXPECT_EQ(mode, "Selected : 2");
     EXPECT_EQ(up, "");
     EXPECT_FALSE(changeSlopeOffered);
+    EXPECT_EQ(boxAfterRedraw, boxBefore);
     expectHandedBack();
     EXPECT_EQ(currentDocument->currentSerial, serial);
 }

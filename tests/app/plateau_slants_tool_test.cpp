@@ -13,6 +13,7 @@
 #include "../desktop/dialog_helpers.h"
 #include "app/plateau_fixture.h"
 #include "database/blocks.h"
+#include "tools/input_routing.h"
 #include "tools/input_wcontrol.h"
 #include "tools/tool_dispatcher.h"
 #include "tools/plateau_slants_tool.h"
@@ -287,6 +288,21 @@ TEST_F(PlateauSlantsToolTest, Dialog1012_AClickBesideEveryEdgeEndsTheEditingWith
     EXPECT_EQ(blockMemberCount(&currentDocument->feedbackBlock), 1);
     clickEdge(kAway, step(pressEsc));
     expectHandedBack();
+}
+
+// The input bar's OK (its finish event, routed as the bar routes it) ends
+// the editing as well: the settings dialog again, Esc ends the tool.
+TEST_F(PlateauSlantsToolTest, Dialog1012_TheInputBarsOkEndsTheEditingWithTheSettingsDialog) {
+    startEditing();
+    bool settingsShown = false;
+    withDialogs(step([&] { settingsShown = dt::GetDlgItem(box(), kChangeSlope) != nullptr; }) + step(pressEsc),
+                [this] {
+                    routeEvent(kRouteOk, tools().cursorPoint);
+                    runSteps();
+                });
+    EXPECT_TRUE(settingsShown);
+    expectHandedBack();
+    expectAngles(faceAngles(plateau(), 1), std::vector<double>(4, slopeAngle(50)));
 }
 
 TEST_F(PlateauSlantsToolTest, Dialog1012_ADoubleClickOnThePlateauFamilyWithoutASelectionShowsTheDefaults) {

@@ -23,6 +23,10 @@
 // (selectAroundMiddle); their entry starts the tool and gives it the points
 // before the one that follows the cursor.
 //
+// The plateau slants tool (8124) is measured while it edits the edges of
+// one selected plateau, its settings dialog answered by keys; a move there
+// shows the plateau's outline again.
+//
 // BM_DragCommit/<points>: the last click of a move of that many selected 3D
 // points of a survey (sub-kind 0x10000) on a document of their own, whose
 // changed-point list already holds as many entries of other points: the
@@ -102,6 +106,10 @@ constexpr double kItemsPerSquareMetre = 0.01;
 constexpr int kMovesPerRun = 256;
 constexpr int kSelectionTool = 900;
 constexpr int kLineTool = 90;
+// The text of the text entry dialog, and the plateau dialog's "Change
+// slope..." button.
+constexpr int kTextEntryField = 103;
+constexpr int kChangeSlopeButton = 119;
 // Selection category of the block models.
 constexpr int kBlockModelCategory = 13;
 
@@ -291,6 +299,37 @@ const std::vector<desktop::Point>& movePath() {
     return path;
 }
 
+// ---- dialogs answered by keys -----------------------------------------------------
+
+// The keys a user gives a dialog, one step a timer tick of the dialog's loop
+// (the headless clock jumps over the waits), the steps taken in turn over
+// and over while a dialog with the control stands.
+class DialogAnswer {
+public:
+    DialogAnswer(int control, std::vector<void (*)()> steps) {
+        control_ = control;
+        steps_ = std::move(steps);
+        next_ = 0;
+        timer_ = SetTimer(nullptr, 0, 1, tick);
+    }
+    ~DialogAnswer() { KillTimer(nullptr, timer_); }
+    DialogAnswer(const DialogAnswer&) = delete;
+    DialogAnswer& operator=(const DialogAnswer&) = delete;
+
+private:
+    static void tick(HWND, UINT, WPARAM, std::uint32_t) {
+        // Outside the dialog the keys would go to the view: the steps wait.
+        if (steps_.empty() || GetActiveWindow() == nullptr ||
+            GetDlgItem(GetActiveWindow(), control_) == nullptr)
+            return;
+        steps_[next_++ % steps_.size()]();
+    }
+    static inline int control_ = 0;
+    static inline std::vector<void (*)()> steps_;
+    static inline std::size_t next_ = 0;
+    UINT timer_ = 0;
+};
+
 // ---- the tools in their rubber-band steps -----------------------------------------
 
 // Brings the current tool into the step whose moves are measured; the view's
@@ -457,6 +496,37 @@ void templateTurning(Point2D m) {
     nodesPlaced(m);
 }
 
+// The plateau slants tool editing the edges of the plateau nearest the
+// middle (8124): that plateau alone selected for every run, the tool's
+// settings dialog answered with "Change slope..." (Tab to it, Space).
+void slantsEditing(Point2D m) {
+    ensureProgramResources();
+    int nearest = -1;
+    double best = 1e101;
+    for (int i = 0; i < plateauCount(); ++i) {
+        PlateauItem* p = plateauRecordAt(i);
+        if (!p || p->header.state <= 0) continue;
+        if (p->header.state == StateSelected) p->header.state = StateNormal;
+        Point3D corner{};
+        getPlateauNode(p, corner, 0);
+        const double d = std::hypot(corner.x - m.x, corner.y - m.y);
+        if (d < best) {
+            best = d;
+            nearest = i;
+        }
+    }
+    if (nearest < 0) return;
+    plateauRecordAt(nearest)->header.state = StateSelected;
+    noteItemStatesChanged();
+    DialogAnswer answer(kChangeSlopeButton, {[] {
+                            const HWND box = GetActiveWindow();
+                            injectKeyPress(GetFocus() == GetDlgItem(box, kChangeSlopeButton) ? VK_SPACE
+                                                                                             : VK_TAB);
+                        }});
+    const desktop::Point d = pixelOf(m);
+    trackCursor(d.x, d.y, kRouteMove);
+}
+
 // The arcs in their sweep (200 after the centre and an end point, 202 after
 // three perimeter points), the chain after its tangent (203), the arc over a
 // chord (206) and the touching arc after its picks (208); the two-point
@@ -477,7 +547,7 @@ const std::map<int, RubberBandEntry> kRubberBandEntries = {
     {905, selectionDragStarted}, {901, rotationSweeping}, {903, mirrorAxisStarted},
     {1140, pasteDragged},        {801, sectionStarted},   {8038, blockCopyFollowing},
     {5001, nodesPlaced},         {705, strokeStarted},    {950, templateTurning},
-    {805, strokeStarted},
+    {805, strokeStarted},        {8124, slantsEditing},
 };
 
 // Chooses the tool afresh and enters its rubber-band step.
@@ -570,6 +640,8 @@ BENCHMARK(BM_ToolMove)
     ->Args({705, 100000})
     ->Args({950, 100000})
     ->Args({805, 100000})
+    ->Args({8124, 10000})
+    ->Args({8124, 100000})
     ->Unit(benchmark::kMillisecond);
 
 // ---- the commit of a move -------------------------------------------------------
@@ -637,36 +709,6 @@ BENCHMARK(BM_DragCommit)->Arg(2500)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // ---- clicks that open the text entry dialog ------------------------------------------
 
-// The keys a user gives the text entry dialog: a word, Tab to OK, Return.
-// Each step runs on a timer tick of the dialog's loop (the headless clock
-// jumps over the waits).
-class DialogAnswer {
-public:
-    DialogAnswer() { timer_ = SetTimer(nullptr, 0, 1, tick); }
-    ~DialogAnswer() { KillTimer(nullptr, timer_); }
-    DialogAnswer(const DialogAnswer&) = delete;
-    DialogAnswer& operator=(const DialogAnswer&) = delete;
-
-private:
-    static void tick(HWND, UINT, WPARAM, std::uint32_t) {
-        // Outside a dialog the keys would go to the view: the steps wait.
-        if (GetActiveWindow() == nullptr || GetDlgItem(GetActiveWindow(), 103) == nullptr) return;
-        switch (next_++ % 3) {
-        case 0:
-            injectText("Pond");
-            break;
-        case 1:
-            injectKeyPress(VK_TAB);
-            break;
-        default:
-            injectKeyPress(VK_RETURN);
-            break;
-        }
-    }
-    static inline int next_ = 0;
-    UINT timer_ = 0;
-};
-
 // The middles of the live lines within 60 m of the point, at most 256 of
 // them: the places where the settings tools find one line.
 std::vector<Point2D> lineMiddlesAround(const DocumentRecord& doc, Point2D middle) {
@@ -697,7 +739,9 @@ void BM_ToolClick(benchmark::State& state) {
     if (settingsTool) injectKey(VK_MENU, true);
     if (tool == 908) injectKey(VK_CONTROL, true);
     const int textsBefore = doc->texts.count;
-    DialogAnswer answer;
+    // A word, Tab to OK, Return.
+    DialogAnswer answer(kTextEntryField, {[] { injectText("Pond"); }, [] { injectKeyPress(VK_TAB); },
+                                          [] { injectKeyPress(VK_RETURN); }});
     const std::vector<Point2D> lines = lineMiddlesAround(*doc, middle);
     int k = 0;
     for (auto _ : state) {

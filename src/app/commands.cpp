@@ -46,7 +46,8 @@
 #include "tools/contour_tools.h"
 #include "tools/elevation_tools.h"
 #include "tools/input_wcontrol.h"
-#include "tools/pending_tools.h"
+#include "tools/item_settings_tools.h"
+#include "tools/plateau_slants_tool.h"
 #include "tools/view_change.h"
 #include "tools/tool_commands.h"
 #include "tools/tool_input.h"
@@ -77,6 +78,7 @@ constexpr int kSurveyGroup = 50;
 constexpr int kGridTool = 5001;
 constexpr int kTemplateRotateTool = 950;
 constexpr int kAutoContourTool = 1202;
+constexpr int kPlateauSlantsTool = 8124;
 
 constexpr int kScanLabelFamily = 6;
 constexpr int kRidgeFamily = 7;
@@ -408,9 +410,11 @@ void layers(int) {
 void toolSettings(int) {
     if (!currentDocument) return;
     // The cancel is a posted event: the tool gets it after the dialog, which
-    // therefore still finds the selection it opens for.
+    // therefore still finds the selection it opens for. The plateau entry
+    // makes the slants tool current, which has ended the tool before it
+    // already: when it goes on editing edges, the cancel is not for it.
     dispatchToolOptions();
-    postToolEvent(ToolEvent::Cancel);
+    if (currentToolCode() != kPlateauSlantsTool) postToolEvent(ToolEvent::Cancel);
     refreshPropertyBar();
 }
 

@@ -14,7 +14,6 @@
 #include "app/input_bar_helpers.h"
 #include "tools/input_routing.h"
 #include "tools/input_wcontrol.h"
-#include "tools/input_wcontrol.h"
 #include "tools/palette_tool_selection.h"
 #include "tools/pending_palette_tools.h"
 #include "tools/tool_input_state.h"
@@ -22,7 +21,7 @@
 #include "ui/tool_options.h"
 #include "ui/item_settings_dialogs.h"
 #include "ui/feature_settings_dialogs.h"
-#include "ui/pending_settings_dialogs.h"
+#include "ui/plateau_settings_dialogs.h"
 #include "ui/road_settings_dialogs.h"
 
 namespace dt = desktop;

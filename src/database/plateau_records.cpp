@@ -244,6 +244,13 @@ const double* savedPlateauSlopeAngles(int side, int& count) {
     return savedAngles[side].data();
 }
 
+void setSavedPlateauSlopeAngles(int side, const double* angles, int count) {
+    if ((side != 0 && side != 1) || (!angles && count > 0)) return;
+    std::vector<double>& saved = savedAngles[side];
+    saved.assign(static_cast<std::size_t>(count > 0 ? count : 0), 0.0);
+    for (std::size_t k = 0; k < saved.size(); ++k) saved[k] = std::fabs(angles[k]);
+}
+
 void selectedPlateauOutline(VertexListItem* polyline) {
     const PlateauItem* p = firstSelectedPlateau();
     if (!p || !polyline) return;

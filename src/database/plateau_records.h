@@ -59,6 +59,10 @@ void restorePlateauSlopeAngles(PlateauItem* p, int side);
 void saveSelectedPlateauSlopes();
 // The saved angles of a side (absolute values) and their number.
 const double* savedPlateauSlopeAngles(int side, int& count);
+// Replaces the saved angles of a side with the magnitudes of count angles:
+// the slope editor's edited slants, which restorePlateauSlopeAngles then
+// gives the faces.
+void setSavedPlateauSlopeAngles(int side, const double* angles, int count);
 
 // Copies the nodes of the first selected plateau into the vertex-list record.
 void selectedPlateauOutline(VertexListItem* polyline);

@@ -20,7 +20,7 @@
 #include "tools/object_insertion.h"
 #include "tools/outline_tests.h"
 #include "tools/tool_input.h"
-#include "ui/pending_settings_dialogs.h"
+#include "ui/plateau_settings_dialogs.h"
 
 namespace {
 
@@ -47,10 +47,6 @@ constexpr int kPromptNodesFinish = 10002;
 constexpr int kPromptCorner = 10003;
 constexpr int kPromptOtherCorner = 10004;
 constexpr int kPromptCompleteRectangle = 10005;
-
-// Answers of the slants dialog of one edge.
-constexpr int kSlantsCancel = 0;
-constexpr int kSlantsFinish = 2;
 
 // The features are placed on the terrain-model layer.
 constexpr std::int32_t kTerrainLayer = 112;
@@ -672,10 +668,10 @@ bool editEdgeSlants(double x, double y, const VertexListItem* outline) {
     drawItemHighlight(&edge.header);
     const int answer = runPlateauFinishDialog();
     drawItemHighlight(&edge.header);
-    if (answer == kSlantsCancel) return false;
+    if (answer == EdgeSlantsAnswer::Cancel) return false;
     down[static_cast<std::size_t>(i)] = doc.plateauFinishSlantDown;
     up[static_cast<std::size_t>(i)] = doc.plateauFinishSlantUp;
-    return answer == kSlantsFinish;
+    return answer == EdgeSlantsAnswer::Finish;
 }
 
 void releaseOutlineToolRecords() {

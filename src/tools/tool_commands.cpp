@@ -10,7 +10,8 @@
 #include "app/windows_helpers.h"
 #include "tools/outline_tests.h"
 #include "tools/frame_tools.h"
-#include "tools/pending_tools.h"
+#include "tools/item_settings_tools.h"
+#include "tools/plateau_slants_tool.h"
 #include "tools/view_change.h"
 #include "tools/tool_input.h"
 

@@ -27,7 +27,7 @@
 #include "tools/centerline_tool.h"
 #include "tools/paste_drag_tool.h"
 #include "tools/frame_tools.h"
-#include "tools/pending_tools.h"
+#include "tools/plateau_slants_tool.h"
 #include "tools/relocate_tool.h"
 #include "tools/rotate_mirror_tools.h"
 #include "tools/section_tool.h"

@@ -11,7 +11,7 @@
 #include "tools/palette_tool_selection.h"
 #include "ui/item_settings_dialogs.h"
 #include "ui/feature_settings_dialogs.h"
-#include "ui/pending_settings_dialogs.h"
+#include "ui/plateau_settings_dialogs.h"
 #include "ui/road_settings_dialogs.h"
 
 namespace {

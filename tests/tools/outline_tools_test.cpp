@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/frame_fixture.h"
+#include "desktop/dialog_helpers.h"
 #include "database/block_model_records.h"
 #include "database/item_defaults.h"
 #include "database/plateau_records.h"
@@ -201,8 +202,8 @@ TEST_F(OutlineToolsTest, ANodeOnTheLastOneIsRefused) {
     for (int i = 0; i < 2; ++i) EXPECT_EQ(tableRecord<HousePlotItem>(doc_.housePlots, i)->nodeCount, 5) << i;
 }
 
-// In the slants step a click on an edge prepares the slants dialog with
-// that edge's slants (its answer, Cancel, keeps them and the step); a click
+// In the slants step a click on an edge opens the slants dialog with that
+// edge's slants (its answer, Cancel, keeps them and the step); a click
 // away from every edge inserts the plateau.
 TEST_F(OutlineToolsTest, InTheSlantsStepAnEdgeOpensTheDialogAndAClickAwayInserts) {
     start(8121, 4.0);
@@ -217,7 +218,12 @@ TEST_F(OutlineToolsTest, InTheSlantsStepAnEdgeOpensTheDialogAndAClickAwayInserts
     // Edge 0 of the rectangle runs from (10, 10) to (10, 30).
     outlineSlopeProfiles(0)[0] = 12.5;
     outlineSlopeProfiles(1)[0] = 33.0;
-    click(10, 20);
+    {
+        // The slants dialog of the edge opens; Esc answers it.
+        dialog_test::ModalScript script({[] { dt::injectKeyPress(dt::VK_ESCAPE); }});
+        click(10, 20);
+        EXPECT_TRUE(script.finished());
+    }
     EXPECT_DOUBLE_EQ(doc_.plateauFinishSlantDown, 12.5);
     EXPECT_DOUBLE_EQ(doc_.plateauFinishSlantUp, 33.0);
     EXPECT_EQ(state().step, kSlantsStep);

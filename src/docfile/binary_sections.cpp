@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 #include <memory>
 #include <span>
 #include <type_traits>
@@ -206,22 +205,26 @@ struct SectionFace {
     bool reversed = false;
 };
 
-// The faces of one material class in list order, and their references one
-// face after the other: read from the model in one pass, so that the later
-// passes never go back to the face records.
+// The faces of one material class in list order, and the edges of their
+// references one face after the other, each with the sign of its reference
+// (0 for a reference that names no edge): read from the model in one pass,
+// so that the later passes never go back to the face records.
 struct ClassFaces {
     std::vector<SectionFace> faces;
-    std::vector<std::int32_t> references;
+    std::vector<Site3DHandle> referenceEdges;
 
     void clear() {
         faces.clear();
-        references.clear();
+        referenceEdges.clear();
     }
     void add(int index, Handle face) {
         const std::int32_t* refs = nullptr;
         const int n = get3DFaceReferenceItems(face, refs);
         faces.push_back({index, get3DFaceNormal(face), n, faceStatus(face), is3DFaceReversed(face) != 0});
-        references.insert(references.end(), refs, refs + n);
+        for (int k = 0; k < n; ++k) {
+            const Site3DHandle e = edgeOfReference(refs[k]);
+            referenceEdges.push_back(refs[k] < 0 ? -e : e);
+        }
     }
 };
 
@@ -237,7 +240,7 @@ void facesByClass(std::array<ClassFaces, 7>& classes) {
     const auto count = static_cast<std::size_t>(std::max(get3DFaceCount(), 0));
     for (std::size_t body = 1; body <= 6; ++body) {
         classes[body].faces.reserve(count);
-        classes[body].references.reserve(3 * count);
+        classes[body].referenceEdges.reserve(3 * count);
     }
     for (int i = 0; i < get3DFaceCount(); ++i) {
         Handle face = get3DFace(i);
@@ -274,23 +277,6 @@ public:
     std::vector<Site3DHandle> edges;
     std::vector<Site3DHandle> vertices;
     std::vector<Site3DHandle> normals;
-    // The edges of the faces' references in their order, each with the sign
-    // of its reference (0 for an edge outside the model): the later passes
-    // read them in order instead of going back to the model.
-    std::vector<Site3DHandle> referenceEdges;
-    // What the edge block reads of each numbered edge, in the order of
-    // `edges`: read once, in handle order, while numbering.
-    struct EdgeFields {
-        Site3DHandle start = 0;
-        Site3DHandle end = 0;
-        std::int32_t linkA = 0;
-        std::int32_t linkB = 0;
-        std::uint8_t status = 0;
-    };
-    std::vector<EdgeFields> edgeFields;
-    // The points of the normals while the corners are written.
-    std::vector<Point3D> normalPoints;
-
     // Numbers the faces (of one material class) and what they use; true
     // when one of them has a hidden edge.
     bool number(const ClassFaces& classFaces, BinaryCounts& c);
@@ -343,8 +329,6 @@ void SectionNumbering::forget() {
     normals.clear();
     edges.clear();
     faces = {};
-    referenceEdges.clear();
-    edgeFields.clear();
     // Every entry is 0 now; a grown model adds zeros.
     vertex_.resize(static_cast<std::size_t>(site3DVertexCount()) + 1, 0);
     edge_.resize(static_cast<std::size_t>(site3DEdgeCount()) + 1, 0);
@@ -386,32 +370,27 @@ bool SectionNumbering::number(const ClassFaces& classFaces, BinaryCounts& c) {
     };
     faces = classFaces.faces;
     normals.reserve(faces.size());
-    referenceEdges.reserve(classFaces.references.size());
-    edges.reserve(classFaces.references.size());
+    edges.reserve(classFaces.referenceEdges.size());
     for (const SectionFace& f : faces) {
         const Site3DHandle normal = f.normal;
         if (hasVertex(normal) && vertex_[static_cast<std::size_t>(normal)] == 0)
             mark(vertex_, normal, kNormalMark, normals);
     }
-    for (const std::int32_t ref : classFaces.references) {
-        const Site3DHandle e = edgeOfReference(ref);
-        referenceEdges.push_back(!hasEdge(e) ? 0 : ref < 0 ? -e : e);
+    for (const Site3DHandle signedEdge : classFaces.referenceEdges) {
+        const Site3DHandle e = signedEdge < 0 ? -signedEdge : signedEdge;
         if (hasEdge(e)) mark(edge_, e, kVertexMark, edges);
     }
-    c.refs = static_cast<std::int32_t>(classFaces.references.size());
+    c.refs = static_cast<std::int32_t>(classFaces.referenceEdges.size());
     // In list order: the edges; then, reading the edge records in handle
     // order rather than in the faces' order, their corners; the corners,
     // the normals (a normal that is also a corner is numbered as a corner),
     // the faces.
     numberMarked(edge_, kVertexMark, false, c.edges, edges);
-    edgeFields.reserve(edges.size());
     vertices.reserve(std::min(2 * edges.size(), vertex_.size()));
     for (Site3DHandle e : edges) {
         const Edge3D* record = edgeRecord(e);
-        EdgeFields& fields = edgeFields.emplace_back();
         if (!record) continue;
-        fields = {record->start, record->end, record->linkA, record->linkB, record->status};
-        for (Site3DHandle v : {fields.start, fields.end})
+        for (Site3DHandle v : {record->start, record->end})
             if (hasVertex(v)) mark(vertex_, v, kVertexMark, vertices);
     }
     numberMarked(vertex_, kVertexMark, false, c.vertices, vertices);
@@ -436,7 +415,7 @@ Result writeFaceModel(std::int32_t file, const ClassFaces& classFaces, SectionNu
     std::size_t next = 0;
     for (std::size_t i = 0; i < m.faces.size(); ++i) {
         const auto n = static_cast<std::size_t>(m.faces[i].referenceCount);
-        const Site3DHandle* edges = m.referenceEdges.data() + next;
+        const Site3DHandle* edges = classFaces.referenceEdges.data() + next;
         next += n;
         // A reversed face runs its references backwards, each the other way.
         const bool reversed = m.faces[i].reversed;
@@ -478,7 +457,11 @@ Result writeFaceModel(std::int32_t file, const ClassFaces& classFaces, SectionNu
     r = tickAfter(ok);
     if (r != Result::Written) return r;
 
-    for (const SectionNumbering::EdgeFields& e : m.edgeFields) {
+    // The edge records again, in handle order as when numbering.
+    for (Site3DHandle h : m.edges) {
+        static const Edge3D none{0, 0, 0, 0};
+        const Edge3D* record = edgeRecord(h);
+        const Edge3D& e = record ? *record : none;
         int faceA = m.sectionFaceOfLink(e.linkA);
         int faceB = m.sectionFaceOfLink(e.linkB);
         if (faceA < 0) std::swap(faceA, faceB);
@@ -487,23 +470,8 @@ Result writeFaceModel(std::int32_t file, const ClassFaces& classFaces, SectionNu
     r = tickAfter(block.flush());
     if (r != Result::Written) return r;
 
-    // The corners, then the normals.  Both lists run in handle order and
-    // their records lie mixed in the model's vertex array: one walk reads
-    // each record once, writing the corners as it goes and keeping the
-    // normals' points for after them.
-    std::vector<Point3D>& normalPoints = m.normalPoints;
-    normalPoints.clear();
-    std::size_t nextNormal = 0;
-    const auto keepNormalsBefore = [&](Site3DHandle limit) {
-        for (; nextNormal < m.normals.size() && m.normals[nextNormal] < limit; ++nextNormal)
-            normalPoints.push_back(get3DVertexPoint(m.normals[nextNormal]));
-    };
-    for (Site3DHandle v : m.vertices) {
-        keepNormalsBefore(v);
-        block.point(get3DVertexPoint(v));
-    }
-    keepNormalsBefore(std::numeric_limits<Site3DHandle>::max());
-    for (const Point3D& p : normalPoints) block.point(p);
+    for (Site3DHandle v : m.vertices) block.point(get3DVertexPoint(v));
+    for (Site3DHandle v : m.normals) block.point(get3DVertexPoint(v));
     r = tickAfter(block.flush());
     if (r != Result::Written) return r;
     return tickAfter(writeZeros(file, kBinaryTailSize));

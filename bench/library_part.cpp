@@ -5,7 +5,10 @@
 //   BM_WriteFaceSections/<n>  the six face sections (3DBN 1 to 6) written
 //                             into a file as the terrain-model writer
 //                             writes them: each numbers its faces, edges,
-//                             vertices and normals and writes its blocks
+//                             vertices and normals and writes its blocks;
+//                             the middle sizes show where the time per face
+//                             stops growing (the smallest model's records
+//                             stay in the processor's cache between writes)
 //   BM_StlWritePeer/<n>       the same faces, fanned into triangles, written
 //                             as binary STL by fwrite
 
@@ -151,5 +154,5 @@ void BM_StlWritePeer(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_WriteFaceSections)->Arg(250)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteFaceSections)->Arg(250)->Arg(500)->Arg(750)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StlWritePeer)->Arg(250)->Arg(1000)->Unit(benchmark::kMillisecond);

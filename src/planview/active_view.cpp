@@ -28,9 +28,13 @@ unsigned char activeRedrawFlag = 0;
 
 namespace {
 
+unsigned redrawCount = 0;
+
 int renderWithoutSink() { return render3d(nullptr); }
 
 }  // namespace
+
+unsigned activeViewRedraws() { return redrawCount; }
 
 int (*renderActiveView3D)() = renderWithoutSink;
 
@@ -185,6 +189,7 @@ void redrawPlan() {
 
 void redrawActiveView(int flag) {
     activeRedrawFlag = static_cast<unsigned char>(flag);
+    ++redrawCount;
     DocumentRecord* doc = currentDocument;
     if (!doc) return;
     if (doc->viewKind != kPreviewView) setFeedbackItemArray(0, nullptr);

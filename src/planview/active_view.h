@@ -14,6 +14,11 @@ extern unsigned char activeRedrawFlag;
 // else their finished image is shown again.
 void redrawActiveView(int flag);
 
+// How many times redrawActiveView has run. The redraw paints over every mark
+// drawn in XOR before it, so code that draws such a mark and draws it again
+// to take it off skips the second drawing when this number moved between.
+unsigned activeViewRedraws();
+
 // What the redraw of a rendered 3D view calls to render it: render3d without
 // a sink (1 done, 0 cancelled, 28 to 31 the arrow key that stopped it).
 // Tests may put their own renderer in its place.

@@ -205,16 +205,20 @@ bool isFinishClick(const ToolInputState& s) {
     return d < snapTolerance();
 }
 
-// Hands the tool the move to the point and then the point itself.
+// Hands the tool the move to the point and then the point itself. The
+// marker at the reference point is drawn while the tool works and taken off
+// after it, unless the tool drew the view again meanwhile (a zoom, a new
+// grid): the redraw took it off, and a second drawing would leave it there.
 void deliverPoint(ToolInputState& s, bool enter) {
     const bool markerShown = s.relativeMode || s.polarRelativeMode;
+    const unsigned redraws = activeViewRedraws();
     if (markerShown) toggleReferenceMarker(s);
     dispatchCurrent(ToolEvent::Move);
     const int tool = currentToolCode();
     const bool scanLabel = tool == kScanLabelTool1 || tool == kScanLabelTool2;
     dispatchCurrent(enter && scanLabel ? ToolEvent::Enter : ToolEvent::Point);
     ToolInputState* after = currentToolInputState();
-    if (markerShown && after) toggleReferenceMarker(*after);
+    if (markerShown && after && activeViewRedraws() == redraws) toggleReferenceMarker(*after);
 }
 
 // In the radius mode the next bend keeps the centreline tool's radius: the
@@ -379,11 +383,13 @@ void routeFinish(ToolInputState& s, Point2D point) {
     if (anyLock(s)) clearLocks(s);
     s.cursorPoint = point;
     const double zBefore = s.valueZ;
+    // The marker as around a point (deliverPoint).
+    const unsigned redraws = activeViewRedraws();
     toggleReferenceMarker(s);
     const std::int32_t answer = dispatchCurrent(ToolEvent::Finish);
     ToolInputState* after = currentToolInputState();
     if (!after) return;
-    toggleReferenceMarker(*after);
+    if (activeViewRedraws() == redraws) toggleReferenceMarker(*after);
     if (answer != 0 && continuationEndsOnFinish(after->currentTool)) {
         after->angleContinuation = 0;
         if (continuationLockedAngle) {

@@ -4,6 +4,7 @@
 // distance. Each runs on top of the line tool and must hand it back.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 
@@ -11,11 +12,13 @@
 #include "app/frame_fixture.h"
 #include "desktop/beep.h"
 #include "desktop/input.h"
+#include "desktop/png.h"
 #include "io/raster_template.h"
 #include "planview/view_bitmaps.h"
 #include "database/blocks.h"
 #include "database/item_defaults.h"
 #include "database/item_insertion.h"
+#include "planview/active_view.h"
 #include "planview/drawing_grid.h"
 #include "planview/view_transform.h"
 #include "tools/input_wcontrol.h"
@@ -65,6 +68,35 @@ protected:
         GridSettings g;
         documentGrid(currentDocument)->getSettings(g);
         return g;
+    }
+    // A 16 by 8 template of stripes on (0, 0)-(16, 8), loaded and shown.
+    static RasterTemplate& loadStripedTemplate() {
+        RasterTemplate& t = documentTemplate(currentDocument);
+        t.sourceWidth = 16;
+        t.sourceHeight = 8;
+        t.angle = 0.0;
+        t.sourceBits.assign(16 * 8 / 8 + 1, 0xF0);
+        TemplateBitmap& shown = currentDocument->viewBitmaps.raster;
+        shown.width = 16;
+        shown.height = 8;
+        const double rect[4] = {0.0, 0.0, 16.0, 8.0};
+        std::copy(rect, rect + 4, shown.worldCorners);
+        currentDocument->rasterTemplate.shown = 1;
+        currentDocument->rasterTemplate.loadCount = 1;
+        EXPECT_EQ(rotateTemplate(kRotateRebuild), 1);
+        return t;
+    }
+    // The pixels of the screen that a fresh drawing of the view changes:
+    // what a tool left behind on it.
+    static int pixelsChangedByRedraw() {
+        dt::Pixmap shown, redrawn;
+        dt::captureScreen(&shown);
+        redrawActiveView(0);
+        dt::captureScreen(&redrawn);
+        int changed = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) changed += shown.at(x, y) != redrawn.at(x, y);
+        return changed;
     }
 };
 
@@ -180,20 +212,8 @@ TEST_F(FrameToolsTest, TemplateScaleMakesTheClickedSpanMeasureTheTypedDistance) 
 }
 
 TEST_F(FrameToolsTest, FreeRotationTurnsTheTemplateAboutTheCentreByTheClickedAngle) {
-    // A 16 by 8 template of stripes on (0, 0)-(16, 8).
-    RasterTemplate& t = documentTemplate(currentDocument);
-    t.sourceWidth = 16;
-    t.sourceHeight = 8;
-    t.angle = 0.0;
-    t.sourceBits.assign(16 * 8 / 8 + 1, 0xF0);
-    TemplateBitmap& shown = currentDocument->viewBitmaps.raster;
-    shown.width = 16;
-    shown.height = 8;
-    const double rect[4] = {0.0, 0.0, 16.0, 8.0};
-    std::copy(rect, rect + 4, shown.worldCorners);
-    currentDocument->rasterTemplate.shown = 1;
-    currentDocument->rasterTemplate.loadCount = 1;
-    ASSERT_EQ(rotateTemplate(kRotateRebuild), 1);
+    RasterTemplate& t = loadStripedTemplate();
+    if (HasFailure()) return;
 
     command(kMenuRotateTemplate);
     ASSERT_EQ(tools().currentTool, 950);
@@ -221,6 +241,66 @@ TEST_F(FrameToolsTest, FreeRotationTurnsTheTemplateAboutTheCentreByTheClickedAng
     for (int i = 0; i < 4; ++i) {
         EXPECT_NEAR(t.corners[i].x, turned[i].x, 1e-6) << i;
         EXPECT_NEAR(t.corners[i].y, turned[i].y, 1e-6) << i;
+    }
+}
+
+// Each tool ends with the view drawn again (a new grid, a zoom, a turned
+// template) while its rubber bands and the reference point's marker are on
+// the screen in XOR: afterwards the screen is what a fresh drawing of the view
+// gives, with nothing of them left. The grid is shown, so that its lines
+// cross what the tools drew. The zooms of the scale come last, the one
+// that widens the view first, so that the clicks stay in it.
+TEST_F(FrameToolsTest, TheViewDrawnAgainAtTheEndKeepsNothingOfTheTool) {
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+    };
+    const Case cases[] = {
+        {"free template rotation",
+         [this] {
+             loadStripedTemplate();
+             command(kMenuRotateTemplate);
+             clickInView(10, 0);
+             clickInView(30, 0);
+             moveInView(10, 20);
+             redrawActiveView(0);
+             moveInView(12, 20);
+             clickInView(10, 20);
+         }},
+        {"grid",
+         [this] {
+             command(kMenuSetGrid);
+             clickInView(20, 20);
+             clickInView(50, 25);
+             moveInView(10, 45);
+             clickInView(10, 45);
+         }},
+        {"template scale ended on its second point",
+         [this] {
+             selectTemplateScaleTool();
+             runSteps();
+             clickInView(10, 10);
+             clickInView(40, 50);
+             clickInView(40, 50);  // a click, not Enter: the distance the r field holds
+         }},
+        {"template scale",
+         [this] {
+             selectTemplateScaleTool();
+             runSteps();
+             clickInView(10, 10);
+             moveInView(40, 50);
+             redrawActiveView(0);  // a redraw while the tool waits
+             clickInView(40, 50);
+             typeAndEnter("125");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setGridFlags(true, false, false);
+        redrawActiveView(0);
+        c.run();
+        EXPECT_EQ(tools().currentTool, kLineTool);
+        EXPECT_EQ(pixelsChangedByRedraw(), 0);
     }
 }
 

@@ -161,20 +161,6 @@ protected:
         return false;
     }
 
-    // Types a file path with real key presses.
-    void typePath(const std::string& path) {
-        for (char c : path) {
-            if (c == '_')
-                pressKeys({XK_Shift_L}, XK_minus);
-            else
-                pressKeys({}, c == '/'   ? XK_slash
-                              : c == '.' ? XK_period
-                              : c == '-' ? XK_minus
-                                         : static_cast<KeySym>(c));
-            std::this_thread::sleep_for(20ms);
-        }
-    }
-
     void openCutDocument(dt::Point input, dt::Point bar) {
         movePointer(kRestPoint.x, kRestPoint.y);
         std::this_thread::sleep_for(300ms);

@@ -298,6 +298,34 @@ protected:
         }
     }
 
+    // Opens the menu bar's menu by Alt and its letter, moves the highlight by
+    // the arrow key pressed the given times from the first item, and chooses
+    // the highlighted item with Enter.
+    void chooseByArrows(KeySym menuLetter, KeySym arrow, int presses) {
+        pressKeys({XK_Alt_L}, menuLetter);
+        std::this_thread::sleep_for(500ms);
+        for (int k = 0; k < presses; ++k) {
+            pressKeys({}, arrow);
+            std::this_thread::sleep_for(150ms);
+        }
+        pressKeys({}, XK_Return);
+        std::this_thread::sleep_for(500ms);
+    }
+
+    // Types a file path with real key presses.
+    void typePath(const std::string& path) {
+        for (char c : path) {
+            if (c == '_')
+                pressKeys({XK_Shift_L}, XK_minus);
+            else
+                pressKeys({}, c == '/'   ? XK_slash
+                              : c == '.' ? XK_period
+                              : c == '-' ? XK_minus
+                                         : static_cast<KeySym>(c));
+            std::this_thread::sleep_for(20ms);
+        }
+    }
+
     xtest::VirtualServer server_;
     Display* x_ = nullptr;
     Window window_ = 0;

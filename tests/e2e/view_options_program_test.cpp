@@ -130,14 +130,7 @@ TEST_F(ProgramUnderX, PlanViewSettingsByTheMenuKeysAndTheGridPlacedByClicks) {
     // Options > Set Grid with the menu's keys (five down from "Plan View...")
     // and Enter; then the origin, the first axis 30 degrees up to the right
     // and the second axis square to it.
-    pressKeys({XK_Alt_L}, XK_o);
-    std::this_thread::sleep_for(500ms);
-    for (int k = 0; k < 5; ++k) {
-        pressKeys({}, XK_Down);
-        std::this_thread::sleep_for(150ms);
-    }
-    pressKeys({}, XK_Return);
-    std::this_thread::sleep_for(500ms);
+    chooseByArrows(XK_o, XK_Down, 5);
     const dt::Point origin{400, 400};
     const double a = 30.0 * M_PI / 180.0;
     // Screen y grows downwards.

@@ -1,9 +1,9 @@
 // The real program in its own X server, used as a new user would to plot:
-// Ctrl+N, a line drawn from the palette, Ctrl+Shift+P, "File" chosen as the
-// destination, Fit in Page and OK pressed with the keyboard, and a file name
-// typed into the Save As dialog: the plot file appears and hp2xx reads it.
-// The plotter (HP-GL, A4) is set up by writing the preferences before the
-// program starts.
+// Ctrl+N, a line drawn from the palette, File > Plot Setup > Configuration
+// by the menu's keys with the language set to HP-GL and the paper to A4,
+// Ctrl+Shift+P, "File" chosen as the destination, Fit in Page and OK pressed
+// with the keyboard, and a file name typed into the Save As dialog: the plot
+// file appears in HP-GL, its drawing fits an A4 sheet, and hp2xx reads it.
 #include "program_fixture.h"
 
 #include <cctype>
@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 
 #include "app/default_settings.h"
 #include "app/preferences.h"
@@ -37,30 +38,6 @@ int pixelsOf(const dt::Pixmap& p, std::uint32_t colour) {
 
 class PlotProgramUnderX : public ProgramUnderX {
 protected:
-    // The preferences the program reads at its start, in its own settings
-    // folder: the factory settings with an HP-GL plotter on A4 paper.
-    void writePreferences() {
-        const char* before = std::getenv("LUMBRIX_CONFIG_HOME");
-        const std::string saved = before ? before : "";
-        setenv("LUMBRIX_CONFIG_HOME", (folder_ + "/config").c_str(), 1);
-        const PreferencesBlock kept = preferences;
-        ensureProgramResources();
-        loadDefaultSettings();
-        PlotSettings s = readPlotSettings(preferences);
-        s.plotLanguage = static_cast<int>(PlotLanguage::Hpgl);
-        s.paperChoice = 6;  // A4
-        s.paperWidth = 297.0;
-        s.paperHeight = 210.0;
-        s.plotDestination = static_cast<int>(PlotDestination::Port);
-        writePlotSettings(preferences, s);
-        savePreferences();
-        preferences = kept;
-        if (before)
-            setenv("LUMBRIX_CONFIG_HOME", saved.c_str(), 1);
-        else
-            unsetenv("LUMBRIX_CONFIG_HOME");
-    }
-
     // Keys at a person's pace: each one is taken before the next comes.
     void key(std::vector<KeySym> modifiers, KeySym k) {
         pressKeys(std::move(modifiers), k);
@@ -89,8 +66,37 @@ protected:
     }
 };
 
-TEST_F(PlotProgramUnderX, ALineDrawnIsPlottedIntoAFileThatHp2xxReads) {
-    writePreferences();
+// The box that the plot file's absolute moves reach, in plotter units.
+struct MoveBox {
+    long lowX = 0, highX = 0, lowY = 0, highY = 0;
+    bool any = false;
+};
+MoveBox movesOf(const std::string& commands) {
+    static const std::regex move("PA ?(-?[0-9]+),(-?[0-9]+)");
+    MoveBox box;
+    for (std::sregex_iterator it(commands.begin(), commands.end(), move), end; it != end; ++it) {
+        const long x = std::stol((*it)[1]), y = std::stol((*it)[2]);
+        box.lowX = box.any ? std::min(box.lowX, x) : x;
+        box.highX = box.any ? std::max(box.highX, x) : x;
+        box.lowY = box.any ? std::min(box.lowY, y) : y;
+        box.highY = box.any ? std::max(box.highY, y) : y;
+        box.any = true;
+    }
+    return box;
+}
+
+// The plotter's units per millimetre as the factory sets them (the user
+// leaves them alone).
+double factoryUnitsPerMm() {
+    const PreferencesBlock kept = preferences;
+    ensureProgramResources();
+    loadDefaultSettings();
+    const double units = readPlotSettings(preferences).unitsPerMm;
+    preferences = kept;
+    return units;
+}
+
+TEST_F(PlotProgramUnderX, ALineDrawnIsPlottedOnAPlotterSetUpByTheMenuIntoAFileThatHp2xxReads) {
     dt::Point palette;
     dt::Pixmap shot;
     startWithANewDocument(&palette, &shot);
@@ -102,10 +108,32 @@ TEST_F(PlotProgramUnderX, ALineDrawnIsPlottedIntoAFileThatHp2xxReads) {
     keepScreenshot(shot, "e2e_plot_line.png");
     ASSERT_TRUE(drawn) << programOutput();
 
-    // Ctrl+Shift+P: the plot dialog's face covers the middle of the screen.
+    // File > Plot Setup > Configuration... by the menu's keys: Alt+F, then
+    // U opens the submenu on its first entry, which Enter takes. The page's
+    // face covers the middle of the screen.
     const int faceBefore = pixelsOf(shot, kDialogFace);
-    pressKeys({XK_Control_L, XK_Shift_L}, XK_p);
     auto dialogShown = [&](const dt::Pixmap& p) { return pixelsOf(p, kDialogFace) > faceBefore + 20000; };
+    auto dialogGone = [&](const dt::Pixmap& p) { return pixelsOf(p, kDialogFace) < faceBefore + 2000; };
+    key({XK_Alt_L}, XK_f);
+    key({}, XK_u);
+    key({}, XK_Return);
+    ASSERT_TRUE(waitForScreen(dialogShown, 10s, &shot)) << programOutput();
+    keepScreenshot(shot, "e2e_plot_setup.png");
+    // The page selector has the focus. Tab, past the plotter's name, to the
+    // language: Home takes its first entry, HP-GL. Tab to the paper: End
+    // takes A5, the last, and Up A4, whose size fills X and Y. Enter: OK.
+    key({}, XK_Tab);
+    key({}, XK_Tab);
+    key({}, XK_Home);
+    key({}, XK_Tab);
+    key({}, XK_End);
+    key({}, XK_Up);
+    keepScreenshot(grab(), "e2e_plot_setup_a4.png");
+    key({}, XK_Return);
+    ASSERT_TRUE(waitForScreen(dialogGone, 10s, &shot)) << "the plot setup did not close\n" << programOutput();
+
+    // Ctrl+Shift+P: the plot dialog's face covers the middle of the screen.
+    pressKeys({XK_Control_L, XK_Shift_L}, XK_p);
     ASSERT_TRUE(waitForScreen(dialogShown, 10s, &shot)) << programOutput();
     keepScreenshot(shot, "e2e_plot_dialog.png");
 
@@ -132,7 +160,24 @@ TEST_F(PlotProgramUnderX, ALineDrawnIsPlottedIntoAFileThatHp2xxReads) {
     ASSERT_TRUE(fs::exists(file)) << programOutput();
     // The plot is written in one go; give it time to be closed.
     std::this_thread::sleep_for(1s);
-    EXPECT_GT(fs::file_size(file), 0u);
+    std::ifstream plot(file, std::ios::binary);
+    const std::string commands((std::istreambuf_iterator<char>(plot)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(commands.empty());
+    // HP-GL, not the factory's HP-GL/2 (which starts with an escape).
+    EXPECT_EQ(commands.rfind("IN;", 0), 0u) << "not HP-GL: " << commands.substr(0, 40);
+    // Fitted in the page, the drawing lies on the A4 sheet, 297 by 210 mm
+    // from its bottom-left corner, and reaches one of its far edges (on the
+    // factory's A0 paper it would reach far beyond).
+    const double perMm = factoryUnitsPerMm();
+    const MoveBox box = movesOf(commands);
+    ASSERT_TRUE(box.any) << commands;
+    EXPECT_GE(box.lowX, 0);
+    EXPECT_GE(box.lowY, 0);
+    EXPECT_LE(box.highX / perMm, 297.5);
+    EXPECT_LE(box.highY / perMm, 210.5);
+    EXPECT_GT(std::max(box.highX / perMm / 297.0, box.highY / perMm / 210.0), 0.9)
+        << "the drawing does not fill the sheet: " << commands;
+
     const std::string svg = folder_ + "/site.svg";
     EXPECT_EQ(std::system(("hp2xx -q -m svg -f " + svg + " " + file + " >/dev/null 2>&1").c_str()), 0);
     std::ifstream in(svg);

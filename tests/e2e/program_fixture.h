@@ -58,11 +58,19 @@ inline constexpr dt::Point kPaperPoint{320, 320};
 // The real program as a child process with a configuration folder of its own.
 class ProgramRun : public ::testing::Test {
 protected:
+    // Each test gets a scratch folder of its own (the tests of one process
+    // would otherwise share the program's settings), with a short name: the
+    // plot test types a path inside it.
     void SetUp() override {
-        folder_ = ::testing::TempDir() + "/e2e-" + std::to_string(getpid());
+        static int tests = 0;
+        folder_ = ::testing::TempDir() + "/e2e-" + std::to_string(getpid()) + "-" + std::to_string(++tests);
+        std::filesystem::remove_all(folder_);
         std::filesystem::create_directories(folder_);
     }
 
+    // The scratch folder goes when the test passed; after a failure it
+    // stays, with the program's log and the screenshots kept there (those
+    // not sent to LUMBRIX_PNG_DIR), and its path is shown.
     void TearDown() override {
         if (program_ > 0) {
             kill(program_, SIGKILL);
@@ -70,6 +78,13 @@ protected:
             waitpid(program_, &status, 0);
             program_ = -1;
         }
+        if (folder_.empty()) return;
+        if (HasFailure()) {
+            std::fprintf(stderr, "scratch folder kept: %s\n", folder_.c_str());
+            return;
+        }
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
     }
 
     // Starts the program with the backend and display given (an empty display:

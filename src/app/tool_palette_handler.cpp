@@ -178,6 +178,7 @@ void finishChoice(bool cancelled, bool subToolChanged) {
         // or a tool that takes no height would never see the mouse move and
         // take its first point where the last tool stopped.
         inputBarFocusView();
+        if (activeDocumentWindow) dt::SetFocus(activeDocumentWindow);
         shiftInputPointHistory();
     }
     if (subToolChanged) postEvent(kRouteCenterlineMode);

@@ -4,6 +4,7 @@
 
 #include "app/autosave.h"
 #include "app/preferences.h"
+#include "contours/contour_set.h"
 #include "database/block_model_records.h"
 #include "records/contour_line.h"
 #include "database/document_record.h"
@@ -256,19 +257,16 @@ void applySettings(DocumentRecord& doc) {
         const std::int32_t value = preferences.i32(f.at);
         if (value >= f.lowest && value <= f.highest) *f.in(doc) = value;
     }
-    // The labels drawn take the contour label colour the document keeps.
-    if (doc.settings.contourLabelColour >= 1 && doc.settings.contourLabelColour <= 99)
-        doc.contourLabelDefaults.colour = doc.settings.contourLabelColour;
-    else
+    // A contour label colour that names no pen gives way to the labels' own.
+    if (doc.settings.contourLabelColour < 1 || doc.settings.contourLabelColour > 99)
         doc.settings.contourLabelColour = doc.contourLabelDefaults.colour;
     doc.settings.metricFlag = preferences.u8(pref::MetricFlag);
     doc.settings.contourQuality = preferences.u8(pref::DisplayChoice);
     const std::string face = preferences.text(pref::ContourLabelFont, 32);
     std::memset(doc.settings.contourLabelFace, 0, sizeof doc.settings.contourLabelFace);
     std::memcpy(doc.settings.contourLabelFace, face.data(), face.size());
-    doc.contourLabelDefaults.fontHeight = doc.settings.contourLabelHeight;
-    std::memset(doc.contourLabelDefaults.face, 0, sizeof doc.contourLabelDefaults.face);
-    std::memcpy(doc.contourLabelDefaults.face, face.data(), face.size());
+    // The labels drawn take the contour label settings the document keeps.
+    takeContourLabelSettings(doc.contourLabelDefaults, doc.settings);
     GridSettings grid;
     RecordReader r = blockReader(preferences, pref::GridSettings, GridSettingsFileSize);
     getGridSettings(r, 0, grid);

@@ -173,6 +173,11 @@ void finishChoice(bool cancelled, bool subToolChanged) {
     redrawItem(&block.header, 0, kBlockRedrawStep);
     clearBlockMembers(&block);
     if (cancelled) {
+        // The cancel of a tool that takes heights left the z field typed
+        // into; the new tool starts with the keys and the mouse in the view,
+        // or a tool that takes no height would never see the mouse move and
+        // take its first point where the last tool stopped.
+        inputBarFocusView();
         if (activeDocumentWindow) dt::SetFocus(activeDocumentWindow);
         shiftInputPointHistory();
     }

@@ -1,5 +1,6 @@
 #include "contours/contour_set.h"
 
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -196,6 +197,16 @@ void ContourFinderBuffers::release() {
     disposeHandle(levels);
     pointCount = 0;
     polylineCount = 0;
+}
+
+void takeContourLabelSettings(ContourLabelDefaults& labels, const DocumentSettings& settings) {
+    if (settings.contourLabelColour >= 1 && settings.contourLabelColour <= 99)
+        labels.colour = settings.contourLabelColour;
+    if (std::isfinite(settings.contourLabelHeight) && settings.contourLabelHeight > 0.0)
+        labels.fontHeight = settings.contourLabelHeight;
+    const std::size_t n = strnlen(settings.contourLabelFace, sizeof labels.face - 1);
+    std::memset(labels.face, 0, sizeof labels.face);
+    std::memcpy(labels.face, settings.contourLabelFace, n);
 }
 
 double contourInterval() { return currentDocument ? currentDocument->settings.contourStep : 0.0; }

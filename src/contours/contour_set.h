@@ -133,6 +133,15 @@ struct ContourLabelDefaults {
     char face[32] = {};
 };
 
+struct DocumentSettings;
+
+// The labels placed from now on take the contour label settings a document
+// keeps (from its file or, for a new one, from the preferences): the text
+// height when it is a positive number, the face as far as the labels hold
+// it, and the colour number when it names a pen (1 to 99); a value outside
+// those leaves the labels' own.
+void takeContourLabelSettings(ContourLabelDefaults& labels, const DocumentSettings& settings);
+
 // The current document's contour interval (world units); 0 without a
 // document.
 double contourInterval();

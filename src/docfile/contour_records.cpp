@@ -8,6 +8,7 @@
 
 #include "contours/contour_drivers.h"
 #include "contours/contour_finder.h"
+#include "contours/contour_set.h"
 #include "records/contour_codecs.h"
 #include "database/contour_line_ops.h"
 #include "records/item_codecs.h"
@@ -422,5 +423,8 @@ bool readLabelSettingsRecord(std::int32_t file, Handle buffer) {
     s.contourLabelColour = r.getI32(16);
     r.getBytes(24, s.contourLabelFace, kLabelFaceBytes);
     s.contourLabelFace[kLabelFaceBytes - 1] = 0;
-    return r.ok();
+    if (!r.ok()) return false;
+    // The labels placed in the opened document take its settings.
+    takeContourLabelSettings(currentDocument->contourLabelDefaults, s);
+    return true;
 }

@@ -2,6 +2,7 @@
 // the program's documents, and opening them again.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -196,6 +197,39 @@ TEST_F(FileCommandTest, SaveAsThenOpenGivesTheDocumentBack) {
     EXPECT_EQ(back->end.x, 30);
     EXPECT_EQ(back->end.y, 45);
     EXPECT_EQ(back->end.z, 2);
+}
+
+// The contour label settings a document was given (as the contour settings
+// dialog stores them) are those its labels take again once it is reopened,
+// not the program's defaults.
+TEST_F(FileCommandTest, AReopenedDocumentLabelsItsContoursAsItWasSet) {
+    OpenDocument* doc = newDocument();
+    ASSERT_NE(doc, nullptr);
+    const ContourLabelDefaults programDefaults = currentDocument->contourLabelDefaults;
+    ASSERT_STRNE(programDefaults.face, "Liberation Serif");
+    ASSERT_NE(programDefaults.colour, 7);
+    ASSERT_NE(programDefaults.fontHeight, 2.5);
+    DocumentSettings& settings = currentDocument->settings;
+    ContourLabelDefaults& labels = currentDocument->contourLabelDefaults;
+    std::strcpy(settings.contourLabelFace, "Liberation Serif");
+    std::strcpy(labels.face, "Liberation Serif");
+    settings.contourLabelColour = labels.colour = 7;
+    settings.contourLabelHeight = labels.fontHeight = 2.5;
+    doc->changeState = kChangeModified;
+    const std::string path = (dir_ / "labelled.RXQ").string();
+    ASSERT_TRUE(saveAs(*doc, path));
+
+    ASSERT_TRUE(OpenDocumentFile(path));
+    ASSERT_NE(activeDocument(), doc);
+    const ContourLabelDefaults& back = currentDocument->contourLabelDefaults;
+    EXPECT_STREQ(back.face, "Liberation Serif");
+    EXPECT_EQ(back.colour, 7);
+    EXPECT_EQ(back.fontHeight, 2.5);
+    // A new document still starts from the program's defaults.
+    ASSERT_NE(newDocument(), nullptr);
+    EXPECT_STREQ(currentDocument->contourLabelDefaults.face, programDefaults.face);
+    EXPECT_EQ(currentDocument->contourLabelDefaults.colour, programDefaults.colour);
+    EXPECT_EQ(currentDocument->contourLabelDefaults.fontHeight, programDefaults.fontHeight);
 }
 
 TEST_F(FileCommandTest, SaveWritesAModifiedDocumentUnderItsPathAndSkipsACleanOne) {

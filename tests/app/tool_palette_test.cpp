@@ -232,6 +232,25 @@ TEST_F(ToolPaletteTest, AFamilyAndItsSubToolGiveTheToolCodes) {
     }
 }
 
+// The plateau and house-plot tools offer their level in the z field, and
+// their cancel leaves that field typed into. A tool chosen after them that
+// takes no height must still follow the mouse: its first click lands where
+// it was made, not where the cursor stood when the palette was clicked.
+TEST_F(ToolPaletteTest, ALineAfterAToolThatOfferedItsLevelStartsAtTheClick) {
+    for (const int levelFamily : {8, 9}) {
+        clickFamily(levelFamily);
+        ASSERT_EQ(tools().typingField, kTypingFieldZ) << levelFamily;
+        moveInView(70, 60);
+        clickFamily(15);
+        EXPECT_EQ(tools().typingField, kNoTypingField) << levelFamily;
+        const int before = currentDocument->lines.count;
+        clickView(10, 10);
+        clickView(50, 30);
+        ASSERT_EQ(currentDocument->lines.count, before + 1) << levelFamily;
+        expectLineBetween(before, 10, 10, 50, 30);
+    }
+}
+
 // Clicking the road family again while a road is being drawn leaves the
 // construction alone; another family cancels it and starts its own tool.
 TEST_F(ToolPaletteTest, ReclickingTheRoadFamilyKeepsTheRoadUnderWay) {

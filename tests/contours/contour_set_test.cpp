@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+
 #include "contour_test_support.h"
 #include "contours/contour_set.h"
+#include "database/document_settings.h"
 #include "planview/view_transform.h"
 
 using namespace contour_test;
@@ -147,6 +151,41 @@ TEST_F(ContourSetTest, InvalidatedLevelTakesNoLines) {
     makeContour(l, {{0, 0}, {1, 1}}, false, 0.0);
     EXPECT_FALSE(level.appendLine(l));
     EXPECT_EQ(level.lineCount, -1);
+}
+
+// What the labels take of a document's contour label settings: the height
+// when positive, the colour when it names a pen, the face cut to what the
+// labels hold; anything else leaves the labels' own value.
+TEST(ContourLabelSettingsTest, TheLabelsTakeTheUsableSettings) {
+    struct Case {
+        double height;
+        std::int32_t colour;
+        const char* face;
+        double heightTaken;
+        std::int32_t colourTaken;
+        const char* faceTaken;
+    };
+    const Case cases[] = {
+        {2.5, 3, "Arial", 2.5, 3, "Arial"},
+        {0.0, 0, "", 1.5, 4, ""},
+        {-1.0, 100, "Liberation Serif", 1.5, 4, "Liberation Serif"},
+        {std::nan(""), 99, "A face name longer than thirty-two characters", 1.5, 99,
+         "A face name longer than thirty-"},
+    };
+    for (const Case& c : cases) {
+        ContourLabelDefaults labels;
+        labels.colour = 4;
+        labels.fontHeight = 1.5;
+        std::strcpy(labels.face, "Old");
+        DocumentSettings settings;
+        settings.contourLabelHeight = c.height;
+        settings.contourLabelColour = c.colour;
+        std::strcpy(settings.contourLabelFace, c.face);
+        takeContourLabelSettings(labels, settings);
+        EXPECT_EQ(labels.fontHeight, c.heightTaken) << c.face;
+        EXPECT_EQ(labels.colour, c.colourTaken) << c.face;
+        EXPECT_STREQ(labels.face, c.faceTaken);
+    }
 }
 
 }  // namespace

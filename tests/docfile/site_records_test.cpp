@@ -467,6 +467,10 @@ TEST_F(SiteRecordsTest, EveryKindReadsBackToTheSameStream) {
         EXPECT_STREQ(doc_.settings.contourLabelFace, "Arial");
         EXPECT_EQ(doc_.settings.contourLabelHeight, 2.5);
         EXPECT_EQ(doc_.settings.contourLabelColour, 3);
+        // The labels placed from now on take them.
+        EXPECT_STREQ(doc_.contourLabelDefaults.face, "Arial");
+        EXPECT_EQ(doc_.contourLabelDefaults.fontHeight, 2.5);
+        EXPECT_EQ(doc_.contourLabelDefaults.colour, 3);
         GridSettings grid;
         documentGrid(&doc_)->getSettings(grid);
         EXPECT_EQ(grid.originX, 5.0);

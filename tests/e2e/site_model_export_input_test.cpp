@@ -84,21 +84,6 @@ TEST_F(SiteModelExportInputTest, ASiteDrawnWithTheToolsIsSavedAsA3DDrawing) {
     ASSERT_TRUE(setDrawingGrid(GridSettings{}));
     setGridFlags(false, true, false);
 
-    // A road and a path, each a straight centre line ended by a second
-    // click on its last node.
-    chooseMember(kRoadFamily, 1);
-    ASSERT_EQ(tools().currentTool, 810);
-    clickAt(10, 30);
-    clickAt(50, 30);
-    clickAt(50, 30);
-    chooseMember(kPathFamily, 1);
-    clickAt(30, 50);
-    clickAt(50, 50);
-    clickAt(50, 50);
-    // The outlines are clicked freely: the block model's anchor click must
-    // meet the corner where it was clicked.
-    setGridFlags(false, false, false);
-
     // A plateau at 6 and a house plot at 5, each a rectangle of three
     // corners; the plateau's slants are taken with Enter.
     chooseMember(kPlateauFamily, 1);
@@ -123,6 +108,19 @@ TEST_F(SiteModelExportInputTest, ASiteDrawnWithTheToolsIsSavedAsA3DDrawing) {
     ASSERT_EQ(doc.plateaus.count, 1);
     ASSERT_EQ(doc.housePlots.count, 1);
     ASSERT_EQ(doc.blockModels.count, 1);
+    // Then a road between them and a path, each a straight centre line
+    // ended by a second click on its last node.
+    chooseMember(kRoadFamily, 1);
+    ASSERT_EQ(tools().currentTool, 810);
+    clickAt(10, 30);
+    clickAt(50, 30);
+    clickAt(50, 30);
+    chooseMember(kPathFamily, 1);
+    clickAt(30, 50);
+    clickAt(50, 50);
+    clickAt(50, 50);
+    ASSERT_EQ(doc.lanes.count, 2);
+    EXPECT_TRUE(dt::beepLog().empty());
     buildSurface();
     ASSERT_GT(doc.roads.count, 0);
     ASSERT_GT(doc.paths.count, 0);

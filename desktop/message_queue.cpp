@@ -24,12 +24,37 @@ bool passesWindow(HWND hwnd, HWND filter) {
 
 bool isKeyMessage(UINT m) { return m >= WM_KEYFIRST && m <= WM_KEYLAST; }
 
+// Key messages left by a window that went away go to the window with the
+// keys now: the focus, else the active window; with neither they are dropped.
+void retargetOrphanedKeys(DesktopState& s) {
+    HWND to = nullptr;
+    bool looked = false;
+    for (auto it = s.queue.begin(); it != s.queue.end();) {
+        if (!it->followsFocus) {
+            ++it;
+            continue;
+        }
+        if (!looked) {
+            to = s.focus ? s.focus : s.active;
+            looked = true;
+        }
+        if (!to) {
+            it = s.queue.erase(it);
+            continue;
+        }
+        it->hwnd = to;
+        it->followsFocus = false;
+        ++it;
+    }
+}
+
 bool peekInternal(MSG* out, HWND filter, UINT min, UINT max, UINT flags) {
     DesktopState& s = state();
     s.backend->pump();
+    retargetOrphanedKeys(s);
     bool remove = (flags & PM_REMOVE) != 0;
     for (auto it = s.queue.begin(); it != s.queue.end(); ++it) {
-        if (!passesWindow(it->hwnd, filter) || !inRange(it->message, min, max)) continue;
+        if (it->followsFocus || !passesWindow(it->hwnd, filter) || !inRange(it->message, min, max)) continue;
         MSG m = *it;
         if (remove) {
             s.queue.erase(it);
@@ -83,7 +108,7 @@ bool PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     m.lParam = lParam;
     m.time = GetTickCount();
     m.pt = s.cursor;
-    s.queue.push_back(m);
+    s.queue.push_back({m});
     return true;
 }
 
@@ -137,7 +162,7 @@ bool TranslateMessage(const MSG* msg) {
     m.message = msg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
     m.wParam = c;
     // The character is read before any later input, as a posted message would be.
-    state().queue.push_front(m);
+    state().queue.push_front({m});
     return true;
 }
 
@@ -237,12 +262,18 @@ void queueInputMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     m.lParam = lParam;
     m.time = now;
     m.pt = s.cursor;
-    s.queue.push_back(m);
+    s.queue.push_back({m});
 }
 
 void dropWindowMessages(HWND hwnd) {
     auto& q = state().queue;
-    q.erase(std::remove_if(q.begin(), q.end(), [&](const MSG& m) { return m.hwnd == hwnd; }), q.end());
+    for (QueuedMessage& m : q)
+        if (m.hwnd == hwnd && isKeyMessage(m.message)) {
+            m.hwnd = nullptr;
+            m.followsFocus = true;
+        }
+    q.erase(std::remove_if(q.begin(), q.end(), [&](const QueuedMessage& m) { return m.hwnd == hwnd; }),
+            q.end());
 }
 
 // ---- Keyboard state and cursor ---------------------------------------------------

@@ -61,13 +61,20 @@ struct Timer {
     TIMERPROC proc = nullptr;
 };
 
+// A queued message. A key message typed ahead for a window that went away
+// before it was read follows the focus: it goes to the window that has the
+// keys when it is taken, as typed-ahead keys do after a dialog closes.
+struct QueuedMessage : MSG {
+    bool followsFocus = false;
+};
+
 struct DesktopState {
     std::unique_ptr<Backend> backend;
     std::unordered_set<const Window*> live;
     std::vector<std::shared_ptr<WindowClassRec>> classes;
     std::unique_ptr<Window> desktop;
 
-    std::deque<MSG> queue;
+    std::deque<QueuedMessage> queue;
     bool quitPending = false;
     int quitCode = 0;
     std::vector<Timer> timers;

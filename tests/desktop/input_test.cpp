@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "desktop/backend.h"
@@ -226,6 +227,52 @@ TEST_F(InputTest, KeysGoToTheFocusWithTheirFlags) {
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0].hwnd, frame);
     EXPECT_EQ(got[0].message, WM_SYSKEYDOWN);
+}
+
+TEST_F(InputTest, KeysTypedAheadForAWindowThatGoesAwayGoToTheFocusWhenTaken) {
+    // A box over the frame has the keys; Return, then Ctrl+Q, come in before
+    // the box has read them. The box closes on the Return; Ctrl+Q, and the
+    // rest of what was typed, must reach the frame's focus, not be lost.
+    HWND box = CreateWindow("Plain", "box", WS_POPUP | WS_VISIBLE, 150, 150, 100, 80, frame, nullptr, nullptr,
+                            nullptr);
+    HWND field = CreateWindow("Plain", "", WS_CHILD | WS_VISIBLE, 5, 5, 40, 20, box, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(box && field);
+    SetFocus(field);
+    drain();
+    injectKeyPress(VK_RETURN);
+    injectKey(VK_CONTROL, true);
+    injectKeyPress('Q');
+    injectKey(VK_CONTROL, false);
+    ASSERT_TRUE(PostMessage(field, WM_USER, 7, 0));
+    MSG first;
+    ASSERT_TRUE(PeekMessage(&first, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(first.hwnd, field);
+    EXPECT_EQ(first.message, WM_KEYDOWN);
+    EXPECT_EQ(first.wParam, static_cast<WPARAM>(VK_RETURN));
+    DestroyWindow(box);
+    SetFocus(kid);
+    const std::vector<MSG> rest = drain();
+    const std::pair<UINT, WPARAM> want[] = {{WM_KEYUP, VK_RETURN},
+                                            {WM_KEYDOWN, VK_CONTROL},
+                                            {WM_KEYDOWN, 'Q'},
+                                            {WM_KEYUP, 'Q'},
+                                            {WM_KEYUP, VK_CONTROL}};
+    ASSERT_EQ(rest.size(), std::size(want)) << "the posted message of the box goes with it";
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        EXPECT_EQ(rest[i].hwnd, kid) << i;
+        EXPECT_EQ(rest[i].message, want[i].first) << i;
+        EXPECT_EQ(rest[i].wParam, want[i].second) << i;
+    }
+}
+
+TEST_F(InputTest, KeysLeftByAWindowThatWentAwayAreDroppedWhenNoWindowHasTheKeys) {
+    SetFocus(kid);
+    injectKeyPress('Q');
+    DestroyWindow(frame);
+    DestroyWindow(other);
+    ASSERT_EQ(GetFocus(), nullptr);
+    ASSERT_EQ(GetActiveWindow(), nullptr);
+    EXPECT_TRUE(drain().empty());
 }
 
 TEST_F(InputTest, KeyStateFollowsTakenMessagesAsyncStateFollowsInput) {

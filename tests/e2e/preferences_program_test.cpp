@@ -75,8 +75,9 @@ TEST_F(PreferencesProgramTest, TheAutosaveModeChosenInThePreferencesIsReadBackAt
     const std::vector<dt::Point> choice = differingPixels(asOpened, changed);
     ASSERT_FALSE(choice.empty()) << "the choice did not change";
     pressKeys({}, XK_Return);
+    dt::Pixmap closed;
     EXPECT_TRUE(waitForScreen([&](const dt::Pixmap& p) { return differingPixels(document, p).size() < 200; },
-                              15s, &document))
+                              15s, &closed))
         << "the page did not close";
     quit();
 

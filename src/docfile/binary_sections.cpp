@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <span>
 #include <type_traits>
 #include <vector>
 
@@ -20,6 +19,7 @@
 #include "database/document_record.h"
 #include "records/record_codec.h"
 #include "docfile/library_part.h"
+#include "platform/fresh_pages.h"
 #include "view3d/site_model.h"
 #include "view3d/site_model_open.h"
 
@@ -53,11 +53,8 @@ struct BinaryCounts {
     std::int32_t normals = 0;
 };
 
-// A vertex marked for a section's vertex block, and the mark of a normal.
-// After numbering a vertex holds its number (> 0) and a normal -(number + 1).
+// The tag of a vertex marked for the mesh-line section's vertex block.
 constexpr int kVertexMark = -1;
-constexpr int kNormalMark = -2;
-int normalNumberOf(int number) { return number <= kNormalMark ? -number - 1 : 0; }
 
 Result resultOf3D(bool ok) { return ok ? Result::Written : Result::Failed; }
 
@@ -195,32 +192,100 @@ Result writeBinaryFrame(std::int32_t file, int binaryIndex, WriteModel writeMode
 // the model's reference table.
 Site3DHandle edgeOfReference(std::int32_t ref) { return get3DEdgeOfRef(std::abs(ref)); }
 
-// A face of a section: its index in the model's list and what the later
-// passes read of its record, the number of its references among them.
+// The passes that look numbers up in numbered sets are built twice: for
+// processors with a bit-count instruction, where std::popcount is that
+// instruction, and for the rest, where it is a library call.
+#define NUMBERED_SET_PASS __attribute__((target_clones("popcnt", "default")))
+
+// A set of handles, or of face indices, that numbers its members from 0 in
+// ascending order: a bit per handle and, once numbered, the count of members
+// before each word of 64 bits.  A section's numbers are ranks in such sets,
+// so that what a large model's section looks up takes a bit per record
+// rather than a number: the sets of a million records stay in the
+// processor's cache where arrays of numbers would not.
+class NumberedSet {
+public:
+    // Empties the set; 0 .. size - 1 may be added.
+    void clear(std::size_t size) {
+        words_.assign((size + 63) / 64, 0);
+        before_.clear();
+        size_ = size;
+        count_ = 0;
+    }
+    bool holds(std::int64_t i) const {
+        return i >= 0 && static_cast<std::uint64_t>(i) < size_ &&
+               (words_[static_cast<std::size_t>(i) >> 6] & bitOf(i)) != 0;
+    }
+    // Adds i, which must be below the size, before the set is numbered.
+    void add(std::int64_t i) { words_[static_cast<std::size_t>(i) >> 6] |= bitOf(i); }
+    // Takes every member of `other` (a set of the same size) out of this one.
+    void removeAll(const NumberedSet& other) {
+        for (std::size_t k = 0; k < words_.size(); ++k) words_[k] &= ~other.words_[k];
+    }
+    // Numbers the members; the set is not changed after this.
+    void number() {
+        before_.resize(words_.size());
+        std::int32_t n = 0;
+        for (std::size_t k = 0; k < words_.size(); ++k) {
+            before_[k] = n;
+            n += std::popcount(words_[k]);
+        }
+        count_ = n;
+    }
+    std::int32_t count() const { return count_; }
+    // The member's number from 0, or -1 for what is not a member.
+    std::int32_t numberOf(std::int64_t i) const {
+        if (!holds(i)) return -1;
+        const auto k = static_cast<std::size_t>(i) >> 6;
+        return before_[k] + std::popcount(words_[k] & (bitOf(i) - 1));
+    }
+    // Calls each(i) for the members in ascending order.
+    template <typename Each>
+    void forEach(Each each) const {
+        for (std::size_t k = 0; k < words_.size(); ++k)
+            for (std::uint64_t w = words_[k]; w != 0; w &= w - 1)
+                each(static_cast<std::int32_t>(64 * k + static_cast<std::size_t>(std::countr_zero(w))));
+    }
+
+private:
+    static std::uint64_t bitOf(std::int64_t i) { return std::uint64_t{1} << (i & 63); }
+
+    std::vector<std::uint64_t> words_;
+    std::vector<std::int32_t> before_;
+    std::uint64_t size_ = 0;
+    std::int32_t count_ = 0;
+};
+
+// A face of a section: what the later passes read of its record, the number
+// of its references among them.
 struct SectionFace {
-    int index = 0;
     Site3DHandle normal = 0;
     std::int32_t referenceCount = 0;
     std::uint8_t status = 0;
     bool reversed = false;
 };
 
-// The faces of one material class in list order, and the edges of their
-// references one face after the other, each with the sign of its reference
-// (0 for a reference that names no edge): read from the model in one pass,
-// so that the later passes never go back to the face records.
+// The faces of one material class in list order, their indices in the
+// model's list as a numbered set (a face's number in the section is its
+// rank), and the edges of their references one face after the other, each
+// with the sign of its reference (0 for a reference that names no edge):
+// read from the model in one pass, so that the later passes never go back to
+// the face records.
 struct ClassFaces {
-    std::vector<SectionFace> faces;
-    std::vector<Site3DHandle> referenceEdges;
+    LargeArray<SectionFace> faces;
+    LargeArray<Site3DHandle> referenceEdges;
+    NumberedSet indices;
 
-    void clear() {
+    void clear(int faceCount) {
         faces.clear();
         referenceEdges.clear();
+        indices.clear(static_cast<std::size_t>(std::max(faceCount, 0)));
     }
     void add(int index, Handle face) {
         const std::int32_t* refs = nullptr;
         const int n = get3DFaceReferenceItems(face, refs);
-        faces.push_back({index, get3DFaceNormal(face), n, faceStatus(face), is3DFaceReversed(face) != 0});
+        faces.push_back({get3DFaceNormal(face), n, faceStatus(face), is3DFaceReversed(face) != 0});
+        indices.add(index);
         for (int k = 0; k < n; ++k) {
             const Site3DHandle e = edgeOfReference(refs[k]);
             referenceEdges.push_back(refs[k] < 0 ? -e : e);
@@ -231,177 +296,176 @@ struct ClassFaces {
 // Fills the model's faces of each material class 1 to 6 (index 0 unused),
 // in list order, from one pass over the model.
 void facesByClass(std::array<ClassFaces, 7>& classes) {
-    for (ClassFaces& c : classes) c.clear();
-    if (emptyModel) return;
+    const int faceCount = emptyModel ? 0 : get3DFaceCount();
+    for (ClassFaces& c : classes) c.clear(faceCount);
     // Each list gets room for every face up front: the room is only
     // address space until used, and a list of a million faces that grows
     // copies itself into fresh memory again and again.  Most faces are
     // triangles.
-    const auto count = static_cast<std::size_t>(std::max(get3DFaceCount(), 0));
+    const auto count = static_cast<std::size_t>(std::max(faceCount, 0));
     for (std::size_t body = 1; body <= 6; ++body) {
         classes[body].faces.reserve(count);
         classes[body].referenceEdges.reserve(3 * count);
     }
-    for (int i = 0; i < get3DFaceCount(); ++i) {
+    for (int i = 0; i < faceCount; ++i) {
         Handle face = get3DFace(i);
         const int body = face ? get3DFaceBody(face) : 0;
         if (body >= 1 && body <= 6) classes[static_cast<std::size_t>(body)].add(i, face);
     }
+    for (ClassFaces& c : classes) c.indices.number();
 }
 
-ClassFaces facesOfClass(int materialClass) {
-    ClassFaces c;
-    if (emptyModel) return c;
-    for (int i = 0; i < get3DFaceCount(); ++i) {
+void fillFacesOfClass(ClassFaces& c, int materialClass) {
+    const int faceCount = emptyModel ? 0 : get3DFaceCount();
+    c.clear(faceCount);
+    for (int i = 0; i < faceCount; ++i) {
         Handle face = get3DFace(i);
         if (face && get3DFaceBody(face) == materialClass) c.add(i, face);
     }
-    return c;
+    c.indices.number();
 }
 
 // The numbers of a face section, kept beside the model rather than in its
-// tags: by vertex handle a corner's number (> 0) or a normal's -(number + 1),
-// by edge handle and by face index (from 0) their numbers, 0 for what the
-// section does not use; and the section's records in the order of the
-// model's lists.  One numbering serves the sections of a write one after the
-// other: each starts by putting back to 0 only what the one before numbered,
-// so that no section pays for a pass over every record of the model.
+// tags: the section's edges and corners by handle, its normals (vertices
+// that are no corner of it) by handle and its faces by index, each numbered
+// from 0 in that order.
 class SectionNumbering {
 public:
-    // Puts back to 0 what the last numbering numbered, while the faces it
-    // numbered are still where it read them.
-    void forget();
-    // The faces of the section, the list numbered last; its owner keeps it
-    // until the next numbering.
-    std::span<const SectionFace> faces;
-    std::vector<Site3DHandle> edges;
-    std::vector<Site3DHandle> vertices;
-    std::vector<Site3DHandle> normals;
-    // Numbers the faces (of one material class) and what they use; true
-    // when one of them has a hidden edge.
+    // Numbers the faces (of one material class, kept by the caller until the
+    // next numbering) and what they use; true when one of them has a hidden
+    // edge.
     bool number(const ClassFaces& classFaces, BinaryCounts& c);
 
-    std::int32_t vertexAt(Site3DHandle v) const {
-        return hasVertex(v) ? vertex_[static_cast<std::size_t>(v)] : 0;
-    }
-    std::int32_t edgeAt(Site3DHandle e) const { return hasEdge(e) ? edge_[static_cast<std::size_t>(e)] : 0; }
+    // The number of a corner from 0, -1 for what is not one.
+    std::int32_t cornerOf(Site3DHandle v) const { return corners_.numberOf(v); }
+    // The numbers from 1 of an edge and of a normal, 0 for what the section
+    // does not use.
+    std::int32_t edgeNumber(Site3DHandle e) const { return edges_.numberOf(e) + 1; }
+    std::int32_t normalNumber(Site3DHandle v) const { return normals_.numberOf(v) + 1; }
     // The face's number in the section, from 0, or -1 when it is not in it.
     int sectionFaceOfLink(int link) const {
-        if (link < 1 || static_cast<std::size_t>(link) > face_.size()) return -1;
-        return face_[static_cast<std::size_t>(link - 1)] - 1;
+        return faceIndices_ ? faceIndices_->numberOf(std::int64_t{link} - 1) : -1;
+    }
+    // Calls each(handle) for the edges, and for the corners and then the
+    // normals, in the order of their numbers.
+    template <typename Each>
+    void forEachEdge(Each each) const {
+        edges_.forEach(each);
+    }
+    template <typename Each>
+    void forEachPoint(Each each) const {
+        corners_.forEach(each);
+        normals_.forEach(each);
     }
 
 private:
-    bool hasVertex(Site3DHandle v) const { return v > 0 && static_cast<std::size_t>(v) < vertex_.size(); }
-    bool hasEdge(Site3DHandle e) const { return e > 0 && static_cast<std::size_t>(e) < edge_.size(); }
-    bool hasFace(int index) const { return index >= 0 && static_cast<std::size_t>(index) < face_.size(); }
-    // Numbers the marked entries of `numbers` in order, keeping them.
-    static void numberMarked(std::vector<std::int32_t>& numbers, int mark, bool asNormals, std::int32_t& count,
-                             std::vector<Site3DHandle>& kept);
-
-    std::vector<std::int32_t> vertex_;
-    std::vector<std::int32_t> edge_;
-    std::vector<std::int32_t> face_;
+    NumberedSet edges_;
+    NumberedSet corners_;
+    NumberedSet normals_;
+    const NumberedSet* faceIndices_ = nullptr;
 };
 
-void SectionNumbering::forget() {
-    // An entry at a time while the last numbering used few of them; a
-    // numbering that used a good part of an array has it cleared whole,
-    // which streams instead of stepping through it.
-    const auto clear = [](std::vector<std::int32_t>& numbers, std::size_t used, const auto& each) {
-        if (used * 8 > numbers.size())
-            std::fill(numbers.begin(), numbers.end(), 0);
-        else
-            each();
-    };
-    clear(vertex_, vertices.size() + normals.size(), [&] {
-        for (auto* list : {&vertices, &normals})
-            for (Site3DHandle v : *list) vertex_[static_cast<std::size_t>(v)] = 0;
-    });
-    clear(edge_, edges.size(), [&] {
-        for (Site3DHandle e : edges) edge_[static_cast<std::size_t>(e)] = 0;
-    });
-    clear(face_, faces.size(), [&] {
-        for (const SectionFace& f : faces)
-            if (hasFace(f.index)) face_[static_cast<std::size_t>(f.index)] = 0;
-    });
-    vertices.clear();
-    normals.clear();
-    edges.clear();
-    faces = {};
-    // Every entry is 0 now; a grown model adds zeros.
-    vertex_.resize(static_cast<std::size_t>(site3DVertexCount()) + 1, 0);
-    edge_.resize(static_cast<std::size_t>(site3DEdgeCount()) + 1, 0);
-    face_.resize(static_cast<std::size_t>(get3DFaceCount()), 0);
-}
-
-void SectionNumbering::numberMarked(std::vector<std::int32_t>& numbers, int mark, bool asNormals,
-                                    std::int32_t& count, std::vector<Site3DHandle>& kept) {
-    // The marked entries were kept as they were marked.  A small section
-    // sorts them; a large one walks the whole array, which costs less.
-    const auto numberOne = [&](Site3DHandle h) {
-        ++count;
-        numbers[static_cast<std::size_t>(h)] = asNormals ? -count - 1 : count;
-        kept.push_back(h);
-    };
-    if (kept.size() * 16 < numbers.size()) {
-        std::vector<Site3DHandle> order(kept.begin(), kept.end());
-        std::sort(order.begin(), order.end());
-        kept.clear();
-        for (Site3DHandle h : order)
-            if (numbers[static_cast<std::size_t>(h)] == mark) numberOne(h);
-    } else {
-        kept.clear();
-        for (std::size_t k = 1; k < numbers.size(); ++k)
-            if (numbers[k] == mark) numberOne(static_cast<Site3DHandle>(k));
-    }
-}
-
 bool SectionNumbering::number(const ClassFaces& classFaces, BinaryCounts& c) {
-    forget();
-    c = BinaryCounts{};
-    // Marks an entry once and keeps it in the list of its kind.
-    const auto mark = [](std::vector<std::int32_t>& numbers, Site3DHandle h, int markValue,
-                         std::vector<Site3DHandle>& kept) {
-        std::int32_t& entry = numbers[static_cast<std::size_t>(h)];
-        if (entry == markValue) return;
-        kept.push_back(h);
-        entry = markValue;
-    };
-    faces = classFaces.faces;
-    normals.reserve(faces.size());
-    edges.reserve(classFaces.referenceEdges.size());
-    for (const SectionFace& f : faces) {
-        const Site3DHandle normal = f.normal;
-        if (hasVertex(normal) && vertex_[static_cast<std::size_t>(normal)] == 0)
-            mark(vertex_, normal, kNormalMark, normals);
-    }
-    for (const Site3DHandle signedEdge : classFaces.referenceEdges) {
-        const Site3DHandle e = signedEdge < 0 ? -signedEdge : signedEdge;
-        if (hasEdge(e)) mark(edge_, e, kVertexMark, edges);
-    }
-    c.refs = static_cast<std::int32_t>(classFaces.referenceEdges.size());
-    // In list order: the edges; then, reading the edge records in handle
-    // order rather than in the faces' order, their corners; the corners,
-    // the normals (a normal that is also a corner is numbered as a corner),
-    // the faces.
-    numberMarked(edge_, kVertexMark, false, c.edges, edges);
-    vertices.reserve(std::min(2 * edges.size(), vertex_.size()));
-    for (Site3DHandle e : edges) {
-        const Edge3D* record = edgeRecord(e);
-        if (!record) continue;
-        for (Site3DHandle v : {record->start, record->end})
-            if (hasVertex(v)) mark(vertex_, v, kVertexMark, vertices);
-    }
-    numberMarked(vertex_, kVertexMark, false, c.vertices, vertices);
-    numberMarked(vertex_, kNormalMark, true, c.normals, normals);
+    const auto vertexCount = static_cast<std::size_t>(std::max(site3DVertexCount(), 0));
+    const auto edgeCount = static_cast<std::size_t>(std::max(site3DEdgeCount(), 0));
+    // Handles from 1: entry 0 stays empty.
+    edges_.clear(edgeCount + 1);
+    corners_.clear(vertexCount + 1);
+    normals_.clear(vertexCount + 1);
+    faceIndices_ = &classFaces.indices;
     bool hidden = false;
-    for (const SectionFace& f : faces) {
-        ++c.faces;
-        if (hasFace(f.index)) face_[static_cast<std::size_t>(f.index)] = c.faces;
+    for (const SectionFace& f : classFaces.faces) {
+        if (f.normal > 0 && static_cast<std::size_t>(f.normal) <= vertexCount) normals_.add(f.normal);
         if (f.status & kHiddenBit) hidden = true;
     }
+    for (const Site3DHandle signedEdge : classFaces.referenceEdges) {
+        const std::int64_t e = signedEdge < 0 ? -std::int64_t{signedEdge} : signedEdge;
+        if (e > 0 && static_cast<std::uint64_t>(e) <= edgeCount) edges_.add(e);
+    }
+    edges_.number();
+    // The corners from the edge records, read in handle order rather than
+    // in the faces' order; a normal that is also a corner is numbered as a
+    // corner.
+    edges_.forEach([&](Site3DHandle e) {
+        const Edge3D* record = edgeRecord(e);
+        if (!record) return;
+        for (Site3DHandle v : {record->start, record->end})
+            if (v > 0 && static_cast<std::size_t>(v) <= vertexCount) corners_.add(v);
+    });
+    corners_.number();
+    normals_.removeAll(corners_);
+    normals_.number();
+    c = BinaryCounts{static_cast<std::int32_t>(classFaces.faces.size()),
+                     static_cast<std::int32_t>(classFaces.referenceEdges.size()), edges_.count(),
+                     corners_.count(), normals_.count()};
     return hidden;
+}
+
+// The references of the section's faces, one face after the other: each the
+// number of its edge from 1, negative where the face runs the edge backwards,
+// 0 where it names no edge.
+NUMBERED_SET_PASS bool writeReferenceBlock(BlockWriter& block, const ClassFaces& classFaces,
+                                           const SectionNumbering& m) {
+    const Site3DHandle* edges = classFaces.referenceEdges.data();
+    for (const SectionFace& face : classFaces.faces) {
+        const auto n = static_cast<std::size_t>(face.referenceCount);
+        // A reversed face runs its references backwards, each the other way.
+        for (std::size_t k = 0; k < n; ++k) {
+            const Site3DHandle e = face.reversed ? -edges[n - 1 - k] : edges[k];
+            const std::int32_t number = m.edgeNumber(e < 0 ? -e : e);
+            block.reference(e < 0 ? -number : number);
+        }
+        edges += n;
+    }
+    return block.flush();
+}
+
+// The face records over their place-holders at faceBlock, then back to the
+// end of the file.
+NUMBERED_SET_PASS bool writeFaceRecords(std::int32_t file, std::int32_t faceBlock, const ClassFaces& classFaces,
+                                        const SectionNumbering& m) {
+    const std::int32_t end = libraryPartState().writePosition;
+    if (!seekExact(file, faceBlock)) return false;
+    std::vector<std::uint8_t> records;
+    std::int32_t first = 0;
+    for (const SectionFace& face : classFaces.faces) {
+        const std::int32_t n = face.referenceCount;
+        const std::size_t at = records.size();
+        records.resize(at + kFaceRecordSize, 0);
+        std::uint8_t* record = records.data() + at;
+        putLittle(record, signedStatus(face.status));
+        putLittle(record + 2, std::int16_t{1});
+        const std::int32_t normal = m.normalNumber(face.normal);
+        putLittle(record + 8, face.reversed ? -normal : normal);
+        putLittle(record + 12, first);
+        putLittle(record + 16, static_cast<std::int32_t>(first + n - 1));
+        first += n;
+        if (records.size() + kFaceRecordSize > kBlockBufferSize) {
+            if (!writeExact(file, static_cast<std::int32_t>(records.size()), records.data())) return false;
+            records.clear();
+        }
+    }
+    return writeExact(file, static_cast<std::int32_t>(records.size()), records.data()) && seekExact(file, end);
+}
+
+// The edge records, in handle order as when numbering.
+NUMBERED_SET_PASS bool writeEdgeBlock(BlockWriter& block, const SectionNumbering& m) {
+    m.forEachEdge([&](Site3DHandle h) {
+        static const Edge3D none{0, 0, 0, 0};
+        const Edge3D* record = edgeRecord(h);
+        const Edge3D& e = record ? *record : none;
+        int faceA = m.sectionFaceOfLink(e.linkA);
+        int faceB = m.sectionFaceOfLink(e.linkB);
+        if (faceA < 0) std::swap(faceA, faceB);
+        block.edge(e.status, 1, m.cornerOf(e.start), m.cornerOf(e.end), faceA, faceB);
+    });
+    return block.flush();
+}
+
+// The corners, then the normals.
+bool writePointBlock(BlockWriter& block, const SectionNumbering& m) {
+    m.forEachPoint([&](Site3DHandle v) { block.point(get3DVertexPoint(v)); });
+    return block.flush();
 }
 
 Result writeFaceModel(std::int32_t file, const ClassFaces& classFaces, SectionNumbering& m, BinaryCounts& c) {
@@ -409,72 +473,13 @@ Result writeFaceModel(std::int32_t file, const ClassFaces& classFaces, SectionNu
     Result r = tickAfter(writeModelHeader(file, hidden, c));
     const std::int32_t faceBlock = libraryPartState().writePosition;
     if (r == Result::Written) r = tickAfter(writeZeros(file, c.faces * kFaceRecordSize));
-    if (r != Result::Written) return r;
-
     BlockWriter block(file);
-    std::size_t next = 0;
-    for (std::size_t i = 0; i < m.faces.size(); ++i) {
-        const auto n = static_cast<std::size_t>(m.faces[i].referenceCount);
-        const Site3DHandle* edges = classFaces.referenceEdges.data() + next;
-        next += n;
-        // A reversed face runs its references backwards, each the other way.
-        const bool reversed = m.faces[i].reversed;
-        for (std::size_t k = 0; k < n; ++k) {
-            const Site3DHandle e = reversed ? -edges[n - 1 - k] : edges[k];
-            const std::int32_t number = m.edgeAt(e < 0 ? -e : e);
-            block.reference(e < 0 ? -number : number);
-        }
-    }
-    r = tickAfter(block.flush());
-    if (r != Result::Written) return r;
-
-    // The face records over their place-holders, then back to the end.
-    const std::int32_t end = libraryPartState().writePosition;
-    if (!seekExact(file, faceBlock)) return Result::Failed;
-    std::vector<std::uint8_t> records;
-    std::int32_t first = 0;
-    bool ok = true;
-    for (std::size_t i = 0; i < m.faces.size() && ok; ++i) {
-        const SectionFace& face = m.faces[i];
-        const std::int32_t n = face.referenceCount;
-        const std::size_t at = records.size();
-        records.resize(at + kFaceRecordSize, 0);
-        std::uint8_t* record = records.data() + at;
-        putLittle(record, signedStatus(face.status));
-        putLittle(record + 2, std::int16_t{1});
-        const std::int32_t normal = normalNumberOf(m.vertexAt(face.normal));
-        putLittle(record + 8, face.reversed ? -normal : normal);
-        putLittle(record + 12, first);
-        putLittle(record + 16, static_cast<std::int32_t>(first + n - 1));
-        first += n;
-        if (records.size() + kFaceRecordSize > kBlockBufferSize) {
-            ok = writeExact(file, static_cast<std::int32_t>(records.size()), records.data());
-            records.clear();
-        }
-    }
-    ok = ok && writeExact(file, static_cast<std::int32_t>(records.size()), records.data()) &&
-         seekExact(file, end);
-    r = tickAfter(ok);
-    if (r != Result::Written) return r;
-
-    // The edge records again, in handle order as when numbering.
-    for (Site3DHandle h : m.edges) {
-        static const Edge3D none{0, 0, 0, 0};
-        const Edge3D* record = edgeRecord(h);
-        const Edge3D& e = record ? *record : none;
-        int faceA = m.sectionFaceOfLink(e.linkA);
-        int faceB = m.sectionFaceOfLink(e.linkB);
-        if (faceA < 0) std::swap(faceA, faceB);
-        block.edge(e.status, 1, m.vertexAt(e.start) - 1, m.vertexAt(e.end) - 1, faceA, faceB);
-    }
-    r = tickAfter(block.flush());
-    if (r != Result::Written) return r;
-
-    for (Site3DHandle v : m.vertices) block.point(get3DVertexPoint(v));
-    for (Site3DHandle v : m.normals) block.point(get3DVertexPoint(v));
-    r = tickAfter(block.flush());
-    if (r != Result::Written) return r;
-    return tickAfter(writeZeros(file, kBinaryTailSize));
+    if (r == Result::Written) r = tickAfter(writeReferenceBlock(block, classFaces, m));
+    if (r == Result::Written) r = tickAfter(writeFaceRecords(file, faceBlock, classFaces, m));
+    if (r == Result::Written) r = tickAfter(writeEdgeBlock(block, m));
+    if (r == Result::Written) r = tickAfter(writePointBlock(block, m));
+    if (r == Result::Written) r = tickAfter(writeZeros(file, kBinaryTailSize));
+    return r;
 }
 
 int listCount(IntList list) { return emptyModel ? 0 : intListCount(list); }
@@ -520,7 +525,8 @@ Result writeFaceSection(std::int32_t file, int materialClass, const ClassFaces& 
 
 PartWriteResult writeFaceBinarySection(std::int32_t file, int materialClass) {
     if (materialClass < 1 || materialClass > 6) return Result::Failed;
-    const ClassFaces faces = facesOfClass(materialClass);
+    ClassFaces faces;
+    fillFacesOfClass(faces, materialClass);
     SectionNumbering numbering;
     return writeFaceSection(file, materialClass, faces, numbering);
 }
@@ -530,7 +536,7 @@ namespace {
 // The work space of the face sections: the faces of each class and their
 // numbering, sized by the model.  Like the numbers that once stood in the
 // model's own tags it stays while the model is open, so that writing the
-// sections again does not allocate and touch anew the hundred megabytes a
+// sections again does not allocate and touch anew the tens of megabytes a
 // large model needs; the model's close releases it.
 struct FaceSectionWork {
     std::array<ClassFaces, 7> classes;
@@ -552,10 +558,9 @@ FaceSectionWork& openFaceSectionWork() {
 
 PartWriteResult writeFaceBinarySections(std::int32_t file) {
     // One pass sorts the faces into their classes, and one numbering serves
-    // the six sections; the last write's numbers go before its faces do.
+    // the six sections one after the other.
     FaceSectionWork& work = openFaceSectionWork();
     SectionNumbering& numbering = work.numbering;
-    numbering.forget();
     std::array<ClassFaces, 7>& classes = work.classes;
     facesByClass(classes);
     Result r = Result::Written;

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "platform/memory.h"
+
 namespace {
 
 constexpr std::uintptr_t kPage = 4096;
@@ -38,4 +40,35 @@ void prepareForWriting(void* data, std::size_t bytes) {
     if (alignedInterior(begin, end, kPage, from, to))
         madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
 #endif
+}
+
+namespace {
+
+std::size_t largeBlockSpan(std::size_t bytes) { return (bytes + kHugePage - 1) & ~(kHugePage - 1); }
+
+}  // namespace
+
+void* mapLargeBlock(std::size_t bytes) {
+    const std::size_t span = largeBlockSpan(bytes);
+    if (span < bytes) failAllocation();
+    // A huge page more than the block needs, so that a 2 MB boundary lies
+    // within the first huge page of the mapping; the ends around the block
+    // are given back at once.
+    const std::size_t mapped = span + kHugePage;
+    if (mapped < span) failAllocation();
+    void* at = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (at == MAP_FAILED) failAllocation();
+    const auto begin = reinterpret_cast<std::uintptr_t>(at);
+    const std::uintptr_t from = (begin + kHugePage - 1) & ~(kHugePage - 1);
+    if (from > begin) munmap(at, from - begin);
+    if (const std::uintptr_t end = begin + mapped, to = from + span; end > to)
+        munmap(reinterpret_cast<void*>(to), end - to);
+#ifdef MADV_HUGEPAGE
+    madvise(reinterpret_cast<void*>(from), span, MADV_HUGEPAGE);
+#endif
+    return reinterpret_cast<void*>(from);
+}
+
+void unmapLargeBlock(void* block, std::size_t bytes) {
+    if (block) munmap(block, largeBlockSpan(bytes));
 }

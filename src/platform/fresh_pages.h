@@ -7,6 +7,9 @@
 #pragma once
 
 #include <cstddef>
+#include <limits>
+#include <new>
+#include <vector>
 
 // Blocks smaller than this are left alone: the calls cost more than they save.
 constexpr std::size_t kFreshPagesMinBytes = std::size_t{64} << 10;
@@ -14,3 +17,48 @@ constexpr std::size_t kFreshPagesMinBytes = std::size_t{64} << 10;
 // Prepares [data, data + bytes) for writing (see above). Safe on any block the
 // caller owns, whatever its alignment, and on memory already in use.
 void prepareForWriting(void* data, std::size_t bytes);
+
+// Large working arrays. A block of kLargeBlockMinBytes or more is a mapping of
+// its own that starts on a 2 MB boundary, and the kernel is asked to back it
+// with huge pages: filling an array of tens of megabytes then faults once per
+// 2 MB instead of once per 4 KB, and reading it misses the TLB less. Where the
+// advice is refused the block is an ordinary mapping.
+constexpr std::size_t kLargeBlockMinBytes = std::size_t{4} << 20;
+
+// A zero-filled block of at least `bytes` bytes; when the system has no memory
+// for it, failAllocation ends the program as newHandle does.
+void* mapLargeBlock(std::size_t bytes);
+// Frees a block of mapLargeBlock, given the size it was asked for.
+void unmapLargeBlock(void* block, std::size_t bytes);
+
+// The allocator of a LargeArray: large blocks as above, smaller ones from
+// operator new.
+template <typename T>
+struct LargeBlockAllocator {
+    using value_type = T;
+    static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+
+    LargeBlockAllocator() = default;
+    template <typename U>
+    LargeBlockAllocator(const LargeBlockAllocator<U>&) noexcept {}
+
+    T* allocate(std::size_t n) {
+        if (n > std::numeric_limits<std::size_t>::max() / sizeof(T)) throw std::bad_array_new_length();
+        const std::size_t bytes = n * sizeof(T);
+        return static_cast<T*>(bytes >= kLargeBlockMinBytes ? mapLargeBlock(bytes) : ::operator new(bytes));
+    }
+    void deallocate(T* p, std::size_t n) noexcept {
+        const std::size_t bytes = n * sizeof(T);
+        if (bytes >= kLargeBlockMinBytes)
+            unmapLargeBlock(p, bytes);
+        else
+            ::operator delete(p);
+    }
+    template <typename U>
+    bool operator==(const LargeBlockAllocator<U>&) const noexcept {
+        return true;
+    }
+};
+
+template <typename T>
+using LargeArray = std::vector<T, LargeBlockAllocator<T>>;

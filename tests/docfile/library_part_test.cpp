@@ -2,11 +2,14 @@
 // read back, checked by an independent parser (library_part_parser.py), and
 // the reader's refusals of damaged files.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <map>
+#include <set>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -742,25 +745,32 @@ protected:
         return v;
     }
 
-    // One section written alone from offset 0, then parsed.
-    Parsed writeSection(const std::string& name, PartWriteResult (*section)(std::int32_t, int), int arg,
-                        int slot = 5) {
+    // Sections written from offset 0 into a file of their own; its path, or
+    // "" when the write failed.
+    std::string writeSections(const std::string& name, PartWriteResult (*section)(std::int32_t, int), int arg) {
         const std::string path = partPath(name.c_str());
         made_.push_back(path);
         std::remove(path.c_str());
-        if (createFileWithType(path.c_str()) != 0 || openFile(path.c_str(), -1, nullptr, false) != 0) return {};
+        if (createFileWithType(path.c_str()) != 0 || openFile(path.c_str(), -1, nullptr, false) != 0) return "";
         beginLibraryPartIo(true);
         libraryPartState().writePosition = 0;
         setBinaryModelEmpty(false);
         const PartWriteResult result = section(0, arg);
         closeFile();
         endLibraryPartIo();
-        if (result != PartWriteResult::Written) return {};
+        return result == PartWriteResult::Written ? path : "";
+    }
+    // One section written alone, then parsed.
+    Parsed writeSection(const std::string& name, PartWriteResult (*section)(std::int32_t, int), int arg,
+                        int slot = 5) {
+        const std::string path = writeSections(name, section, arg);
+        if (path.empty()) return {};
         return runParser("binary '" + path + "' " + std::to_string(slot));
     }
     static PartWriteResult faces(std::int32_t file, int materialClass) {
         return writeFaceBinarySection(file, materialClass);
     }
+    static PartWriteResult allFaces(std::int32_t file, int) { return writeFaceBinarySections(file); }
     static PartWriteResult contours(std::int32_t file, int) { return writeContourBinarySection(file); }
     static PartWriteResult meshLines(std::int32_t file, int) { return writeMeshLineBinarySection(file); }
 };
@@ -816,6 +826,123 @@ TEST_F(BinarySectionTest, AnEdgeOfTerrainAndPlateauHasOneFaceInEach) {
         ASSERT_EQ(edges.size(), 3u);
         for (const std::string& e : edges) EXPECT_EQ(e.substr(e.size() - 5), " 0 -1") << e;
     }
+}
+
+// The numbers of one parsed face section: per face its status, normal and
+// references, per edge its corners and faces.
+struct FaceSection {
+    std::vector<std::array<int, 6>> faces;
+    std::vector<int> refs;
+    std::vector<std::array<int, 6>> edges;
+    std::size_t vertices = 0;
+};
+FaceSection faceSectionOf(const std::string& out) {
+    const auto numbers = [](const std::string& line, std::size_t skip) {
+        std::vector<int> v;
+        const char* at = line.c_str() + skip;
+        char* end = nullptr;
+        for (long n = std::strtol(at, &end, 10); end != at; n = std::strtol(at, &end, 10)) {
+            v.push_back(static_cast<int>(n));
+            at = end;
+        }
+        return v;
+    };
+    const auto record = [&](const std::string& line) {
+        const std::vector<int> v = numbers(line, 5);
+        std::array<int, 6> r{};
+        std::copy_n(v.begin(), std::min<std::size_t>(v.size(), 6), r.begin());
+        return r;
+    };
+    FaceSection s;
+    for (const std::string& line : linesWith(out, "FACE ")) s.faces.push_back(record(line));
+    for (const std::string& line : linesWith(out, "REFS")) s.refs = numbers(line, 4);
+    for (const std::string& line : linesWith(out, "EDGE ")) s.edges.push_back(record(line));
+    s.vertices = linesWith(out, "VERTEX").size();
+    return s;
+}
+
+// Squares of three classes over shared edges, some of them reversed, one
+// edge hidden.  The six sections written together are, byte for byte, the
+// sections written one at a time; in each, a face's references run round
+// it corner to corner, and every edge they name has the face as one of its
+// two faces, numbered within the section.
+TEST_F(BinarySectionTest, FaceSectionsTogetherAndAloneAgree) {
+    constexpr int kColumns = 5, kRows = 4;
+    std::vector<Site3DHandle> corner;
+    for (int j = 0; j <= kRows; ++j)
+        for (int i = 0; i <= kColumns; ++i) corner.push_back(add3DVertex(i, j, 0.5 * i + j));
+    const auto at = [&](int i, int j) { return corner[static_cast<std::size_t>(j * (kColumns + 1) + i)]; };
+    std::vector<Site3DHandle> across, up;
+    for (int j = 0; j <= kRows; ++j)
+        for (int i = 0; i < kColumns; ++i) across.push_back(add3DEdge(at(i, j), at(i + 1, j)));
+    for (int j = 0; j < kRows; ++j)
+        for (int i = 0; i <= kColumns; ++i) up.push_back(add3DEdge(at(i, j), at(i, j + 1)));
+    hide3DEdge(across[7]);
+    const int classOf[3] = {1, 5, 2};
+    std::map<int, std::set<Site3DHandle>> edgesOf, cornersOf;
+    std::map<int, int> facesOf;
+    for (int j = 0; j < kRows; ++j)
+        for (int i = 0; i < kColumns; ++i) {
+            const int materialClass = classOf[(i + 2 * j) % 3];
+            const Site3DHandle loop[4] = {across[static_cast<std::size_t>(j * kColumns + i)],
+                                          up[static_cast<std::size_t>(j * (kColumns + 1) + i + 1)],
+                                          across[static_cast<std::size_t>((j + 1) * kColumns + i)],
+                                          up[static_cast<std::size_t>(j * (kColumns + 1) + i)]};
+            IntList list = newIntList();
+            for (Site3DHandle e : loop) {
+                intListAppend(list, e);
+                edgesOf[materialClass].insert(e);
+                cornersOf[materialClass].insert({get3DEdgeStart(e), get3DEdgeEnd(e)});
+            }
+            add3DFace(list, materialClass, (i + j) % 4 == 3 ? kOrientDown : kOrientUp,
+                      static_cast<int>(FaceKind::Surface), 0);
+            disposeIntList(list);
+            ++facesOf[materialClass];
+        }
+    ASSERT_EQ(get3DFaceCount(), kColumns * kRows);
+
+    const std::string together = writeSections("together.3DBN", allFaces, 0);
+    ASSERT_FALSE(together.empty());
+    const Bytes all = readBytes(together);
+    std::size_t offset = 0;
+    for (int materialClass : {1, 5, 3, 4, 6, 2}) {
+        SCOPED_TRACE(materialClass);
+        const std::string name = "class" + std::to_string(materialClass) + ".3DBN";
+        const std::string path = writeSections(name, faces, materialClass);
+        ASSERT_FALSE(path.empty());
+        const Bytes alone = readBytes(path);
+        ASSERT_LE(offset + alone.size(), all.size());
+        EXPECT_TRUE(std::equal(alone.begin(), alone.end(), all.begin() + static_cast<std::ptrdiff_t>(offset)));
+        offset += alone.size();
+        if (facesOf[materialClass] == 0) continue;
+
+        const Parsed parsed = runParser("binary '" + path + "' 5");
+        ASSERT_EQ(parsed.status, 0) << parsed.out;
+        const FaceSection s = faceSectionOf(parsed.out);
+        ASSERT_EQ(s.faces.size(), static_cast<std::size_t>(facesOf[materialClass]));
+        EXPECT_EQ(s.refs.size(), 4 * s.faces.size());
+        EXPECT_EQ(s.edges.size(), edgesOf[materialClass].size());
+        EXPECT_EQ(s.vertices, cornersOf[materialClass].size());
+        for (std::size_t f = 0; f < s.faces.size(); ++f) {
+            const int first = s.faces[f][4], last = s.faces[f][5];
+            ASSERT_TRUE(first >= 0 && last < static_cast<int>(s.refs.size()) && first <= last) << f;
+            int previousEnd = -1, firstStart = -1;
+            for (int k = first; k <= last; ++k) {
+                const int ref = s.refs[static_cast<std::size_t>(k)];
+                ASSERT_TRUE(ref != 0 && std::abs(ref) <= static_cast<int>(s.edges.size())) << ref;
+                const std::array<int, 6>& e = s.edges[static_cast<std::size_t>(std::abs(ref) - 1)];
+                EXPECT_TRUE(e[4] == static_cast<int>(f) || e[5] == static_cast<int>(f)) << "face " << f;
+                const int from = ref > 0 ? e[2] : e[3], to = ref > 0 ? e[3] : e[2];
+                if (k == first)
+                    firstStart = from;
+                else
+                    EXPECT_EQ(from, previousEnd) << "face " << f << " reference " << k;
+                previousEnd = to;
+            }
+            EXPECT_EQ(previousEnd, firstStart) << "face " << f;
+        }
+    }
+    EXPECT_EQ(offset, all.size());
 }
 
 // Ten contour segments: ten edges of the default contour's pen, twenty

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -55,6 +56,37 @@ TEST(FreshPagesTest, NullAndEmptyBlocksAreLeftAlone) {
     prepareForWriting(&byte, 0);
     prepareForWriting(&byte, 1);
     EXPECT_EQ(byte, 5);
+}
+
+TEST(FreshPagesTest, LargeBlocksStartOnHugePagesAndComeZeroed) {
+    // At the threshold, and sizes that are no multiple of a huge page.
+    const std::size_t sizes[] = {kLargeBlockMinBytes, kLargeBlockMinBytes + 12, (std::size_t{9} << 20) + 4100};
+    for (std::size_t bytes : sizes) {
+        auto* words = static_cast<uint32_t*>(mapLargeBlock(bytes));
+        ASSERT_NE(words, nullptr);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(words) % (std::uintptr_t{2} << 20), 0u) << bytes;
+        const std::size_t count = bytes / 4;
+        EXPECT_TRUE(std::all_of(words, words + count, [](uint32_t w) { return w == 0; })) << bytes;
+        fillPattern(words, count, 5);
+        EXPECT_TRUE(hasPattern(words, count, 5)) << bytes;
+        unmapLargeBlock(words, bytes);
+    }
+}
+
+TEST(FreshPagesTest, LargeArrayKeepsItsElementsAcrossTheThreshold) {
+    // A list that grows from heap blocks into mapped ones and back keeps
+    // every element; each block goes back the way it came (a mismatch
+    // would show under the sanitizers or as a crash).
+    LargeArray<uint32_t> list;
+    const std::size_t count = 3 * kLargeBlockMinBytes / sizeof(uint32_t);
+    for (std::size_t i = 0; i < count; ++i) list.push_back(static_cast<uint32_t>(i * 2654435761u));
+    EXPECT_TRUE(hasPattern(list.data(), count, 0));
+    list.resize(100);
+    list.shrink_to_fit();
+    EXPECT_TRUE(hasPattern(list.data(), 100, 0));
+    LargeArray<uint32_t> copy(list);
+    copy.reserve(count);
+    EXPECT_EQ(copy, list);
 }
 
 }  // namespace

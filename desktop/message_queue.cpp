@@ -26,25 +26,21 @@ bool isKeyMessage(UINT m) { return m >= WM_KEYFIRST && m <= WM_KEYLAST; }
 
 // Key messages left by a window that went away go to the window with the
 // keys now: the focus, else the active window; with neither they are dropped.
+// Only a queue that holds such messages is walked.
 void retargetOrphanedKeys(DesktopState& s) {
-    HWND to = nullptr;
-    bool looked = false;
+    if (!s.orphanedKeys) return;
+    s.orphanedKeys = false;
+    HWND to = s.focus ? s.focus : s.active;
     for (auto it = s.queue.begin(); it != s.queue.end();) {
         if (!it->followsFocus) {
             ++it;
-            continue;
-        }
-        if (!looked) {
-            to = s.focus ? s.focus : s.active;
-            looked = true;
-        }
-        if (!to) {
+        } else if (!to) {
             it = s.queue.erase(it);
-            continue;
+        } else {
+            it->hwnd = to;
+            it->followsFocus = false;
+            ++it;
         }
-        it->hwnd = to;
-        it->followsFocus = false;
-        ++it;
     }
 }
 
@@ -54,7 +50,7 @@ bool peekInternal(MSG* out, HWND filter, UINT min, UINT max, UINT flags) {
     retargetOrphanedKeys(s);
     bool remove = (flags & PM_REMOVE) != 0;
     for (auto it = s.queue.begin(); it != s.queue.end(); ++it) {
-        if (it->followsFocus || !passesWindow(it->hwnd, filter) || !inRange(it->message, min, max)) continue;
+        if (!passesWindow(it->hwnd, filter) || !inRange(it->message, min, max)) continue;
         MSG m = *it;
         if (remove) {
             s.queue.erase(it);
@@ -271,6 +267,7 @@ void dropWindowMessages(HWND hwnd) {
         if (m.hwnd == hwnd && isKeyMessage(m.message)) {
             m.hwnd = nullptr;
             m.followsFocus = true;
+            state().orphanedKeys = true;
         }
     q.erase(std::remove_if(q.begin(), q.end(), [&](const QueuedMessage& m) { return m.hwnd == hwnd; }),
             q.end());

@@ -75,6 +75,7 @@ struct DesktopState {
     std::unique_ptr<Window> desktop;
 
     std::deque<QueuedMessage> queue;
+    bool orphanedKeys = false;  // some queued key messages follow the focus
     bool quitPending = false;
     int quitCode = 0;
     std::vector<Timer> timers;

@@ -1072,6 +1072,7 @@ void resetWindowSystem() {
     for (HWND t : tops)
         if (win(t)) DestroyWindow(t);
     s.queue.clear();
+    s.orphanedKeys = false;
     s.timers.clear();
     s.classes.clear();
     s.quitPending = false;

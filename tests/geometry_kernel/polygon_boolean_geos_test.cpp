@@ -62,10 +62,10 @@ void addRings(PointArraySet& set, const std::vector<Pts>& rings) {
     }
 }
 
-enum Kind { kGeneric, kGridStars, kRectangles, kHoles, kGridHoles, kSame, kSets, kKindCount };
+enum Kind { kGeneric, kGridStars, kRectangles, kHoles, kGridHoles, kSame, kSets, kHoledSets, kKindCount };
 const char* kindName(int k) {
     static const char* names[] = {"generic",    "grid stars", "rectangles", "holes",
-                                  "grid holes", "same ring",  "sets"};
+                                  "grid holes", "same ring",  "sets",       "holed sets"};
     return names[k];
 }
 
@@ -87,6 +87,7 @@ std::vector<Pts> randomPolygon(const Geos& geos, std::mt19937& rng, int kind, do
             rings.push_back(rectangle(rng, 0, 5));
             break;
         case kHoles:
+        case kHoledSets:
             rings.push_back(starRing(rng, cx, cy, 3.0, 5.0, count(rng), false));
             rings.push_back(starRing(rng, cx, cy, 0.5, 2.0, count(rng), false));
             break;
@@ -123,6 +124,13 @@ Tally runKind(const Geos& geos, int kind, int pairs, unsigned seed) {
         if (kind == kSame) {
             pb = pa;
             for (Pts& r : pb) r = shuffleStart(rng, r);
+        } else if (kind == kHoledSets) {
+            // Less or with two polygons on opposite sides of the holed
+            // polygon's outline: the operation with the second goes on from
+            // what the first left, holes and all.
+            const double turn = std::atan2(oy, ox);
+            pb = randomPolygon(geos, rng, kGeneric, 4.5 * std::cos(turn), 4.5 * std::sin(turn));
+            addRings(b, randomPolygon(geos, rng, kGeneric, -4.5 * std::cos(turn), -4.5 * std::sin(turn)));
         } else {
             pb = randomPolygon(geos, rng, kind == kGridHoles ? kGridStars : kind, ox, oy);
         }
@@ -134,6 +142,8 @@ Tally runKind(const Geos& geos, int kind, int pairs, unsigned seed) {
             addRings(a, randomPolygon(geos, rng, kGeneric, 20, 0));
             addRings(b, randomPolygon(geos, rng, kGeneric, 20 + off(rng), off(rng)));
         }
+        // A second holed polygon, apart from the first.
+        if (kind == kHoledSets) addRings(a, randomPolygon(geos, rng, kHoles, 13 + off(rng), off(rng)));
         for (Op op : {kIntersection, kUnion, kDifference}) {
             const Outcome o = compare(geos, a, b, op);
             ++t.cases;
@@ -174,7 +184,9 @@ class PolygonBooleanGeos : public ::testing::TestWithParam<int> {};
 TEST_P(PolygonBooleanGeos, AgreesWithGeos) {
     const Geos geos;
     const int kind = GetParam();
-    const int pairs = static_cast<int>(polytest::fromEnvironment("LUMBRIX_POLYGON_PAIRS", 700));
+    // Holed sets go wrong, where they do, on few pairs: a few thousand of them.
+    const int pairs = static_cast<int>(
+        polytest::fromEnvironment("LUMBRIX_POLYGON_PAIRS", kind == kHoledSets ? 2500 : 700));
     const Tally t = runKind(geos, kind, pairs, polytest::fromEnvironment("LUMBRIX_POLYGON_SEED", 1234u) + kind);
     RecordProperty("cases", t.cases);
     EXPECT_GE(t.cases, pairs * 15 / 7) << kindName(kind);
@@ -248,6 +260,47 @@ TEST(PolygonBooleanGeosFound, TouchingHolesGiveTheExactAreaInValidPolygons) {
         EXPECT_EQ(polytest::holeCount(out), c.holes) << c.what;
         const Outcome o = compare(geos, a, b, c.op);
         EXPECT_FALSE(o.any() || o.pinch) << c.what;
+    }
+}
+
+// Differences that other checks found, with the counts of the exact
+// result. A polygon with a hole less two polygons: the result of the first
+// step goes into the second with its hole, which stays a hole. A triangle
+// of no width to speak of across a triangle: the two parts it leaves are two
+// polygons, not one whose hole of no area touches the outline at two points.
+TEST(PolygonBooleanGeosFound, DifferencesKeepHolesAndSplitPinchedRegions) {
+    struct Case {
+        const char* what;
+        std::vector<Pts> a;
+        std::vector<std::vector<Pts>> b;  // the polygons of the second set
+        int polygons, holes;
+    };
+    const Case cases[] = {
+        {"a holed polygon less two polygons",
+         {{{2, 4}, {3, 2}, {10, 5}}, {{7, 4}, {5, 3}, {5, 4}}},
+         {{{{4, 3}, {4, 6}, {0, 4}, {7, 1}}}, {{{16, 1}, {9, 5}, {10, 3}}}},
+         3,
+         1},
+        // GEOS's floating overlay gives one polygon here, the exact answer two.
+        {"a sliver across a triangle",
+         {{{19.411, 3.188}, {0.804, 3.189}, {3.845, 6.188}}},
+         {{{{21.993, 0.406}, {11.725, 4.417}, {1.457, 8.428}}}},
+         2,
+         0},
+    };
+    const Geos geos;
+    for (const Case& c : cases) {
+        PointArraySet a, b, out;
+        addRings(a, c.a);
+        for (const std::vector<Pts>& polygon : c.b) addRings(b, polygon);
+        polytest::ourResult(a, b, kDifference, out);
+        EXPECT_EQ(polytest::invalidity(geos, out), "") << c.what;
+        EXPECT_EQ(out.size(), c.polygons) << c.what;
+        EXPECT_EQ(polytest::holeCount(out), c.holes) << c.what;
+        const Outcome o = compare(geos, a, b, kDifference);
+        EXPECT_TRUE(o.judged) << c.what;
+        EXPECT_FALSE(o.any()) << c.what << ": ours " << o.ours << " (" << o.ourPolys << "p " << o.ourHoles
+                              << "h) geos " << o.theirs << " (" << o.theirPolys << "p " << o.theirHoles << "h)";
     }
 }
 

@@ -110,9 +110,9 @@ TEST(PolygonBooleanNearCoincident, ReportedCasesGiveTheExactAreaInValidPolygons)
 // ---------------------------------------------------------------------------
 // The random family.
 
-enum Family { kSharedEdge, kRotatedCopy, kVertexNear, kFamilyCount };
+enum Family { kSharedEdge, kRotatedCopy, kVertexNear, kSliverAcross, kFamilyCount };
 const char* familyName(int f) {
-    static const char* names[] = {"shared edge", "rotated copy", "vertex near"};
+    static const char* names[] = {"shared edge", "rotated copy", "vertex near", "sliver across"};
     return names[f];
 }
 
@@ -129,6 +129,9 @@ public:
             break;
         case kRotatedCopy:
             b = rotatedCopy(a);
+            break;
+        case kSliverAcross:
+            b = sliverAcross(a);
             break;
         default:
             b = nearVertex(a);
@@ -237,6 +240,27 @@ private:
         // through the shift.
         b[k] = {target.x + d * std::cos(dir), target.y + d * std::sin(dir)};
         return b;
+    }
+
+    // A triangle of no width to speak of across a: two corners in
+    // thousandths far beyond a on either side of a point inside it, and the
+    // third between them on the line through them, in thousandths too, so
+    // that only the rounding of the decimals gives it an area. Its
+    // difference cuts a in two.
+    Pts sliverAcross(const Pts& a) {
+        Point2D inside{0.0, 0.0};
+        for (const Point2D& p : a) inside = {inside.x + p.x / a.size(), inside.y + p.y / a.size()};
+        const double t = uniform(0.0, M_PI);
+        const double reach = 800.0 + uniform(0.0, 400.0);
+        // In thousandths, with differences that four divides.
+        auto thousandths = [](double v) { return 4.0 * std::round(v * 250.0); };
+        const double x0 = thousandths(inside.x + reach * std::cos(t)),
+                     y0 = thousandths(inside.y + reach * std::sin(t));
+        const double x1 = thousandths(inside.x - reach * std::cos(t)),
+                     y1 = thousandths(inside.y - reach * std::sin(t));
+        const int quarter = 1 + static_cast<int>(rng_() % 3);
+        const double xm = x0 + (x1 - x0) * quarter / 4, ym = y0 + (y1 - y0) * quarter / 4;
+        return {{x0 / 1000, y0 / 1000}, {xm / 1000, ym / 1000}, {x1 / 1000, y1 / 1000}};
     }
 
     std::mt19937 rng_;
@@ -365,17 +389,28 @@ TEST(PolygonBooleanNearCoincident, SurveyPairGivesTheExactArea) {
 // tolerance), the two outlines are one, and the slivers between them that
 // the exact answer keeps are not there. Their area is below the tolerance
 // times a's perimeter.
-double coincidenceAllowance(const Pts& a, const Pts& b) {
+double perimeterOf(const Pts& a) {
     double perimeter = 0.0;
     for (size_t i = 0; i < a.size(); ++i)
         perimeter += std::hypot(a[(i + 1) % a.size()].x - a[i].x, a[(i + 1) % a.size()].y - a[i].y);
+    return perimeter;
+}
+
+double coincidenceAllowance(const Pts& a, const Pts& b) {
     for (const Point2D& q : b) {
         bool matched = false;
         for (const Point2D& p : a)
             matched = matched || (std::fabs(p.x - q.x) < kTolerance && std::fabs(p.y - q.y) < kTolerance);
         if (!matched) return 0.0;
     }
-    return kTolerance * perimeter;
+    return kTolerance * perimeterOf(a);
+}
+
+// A triangle narrower than the tolerance is snapped to a line where it
+// meets the other boundary: the parts of it beyond a may go, and their area
+// is below the tolerance times its perimeter.
+double sliverAllowance(int family, const Pts& b) {
+    return family == kSliverAcross ? kTolerance * perimeterOf(b) : 0.0;
 }
 
 // Every pair of the family through the four operations.
@@ -399,7 +434,7 @@ TEST(PolygonBooleanNearCoincident, RandomNearInputsAgreeWithGeosInValidPolygons)
             a = shifted(a, 2603000.0, 1202000.0);
             b = shifted(b, 2603000.0, 1202000.0);
         }
-        const double tol = 1e-9 * scaleOf(a, b) + coincidenceAllowance(a, b);
+        const double tol = 1e-9 * scaleOf(a, b) + coincidenceAllowance(a, b) + sliverAllowance(family, b);
         struct Step {
             Op op;
             bool swapped;

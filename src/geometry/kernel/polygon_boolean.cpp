@@ -308,6 +308,10 @@ void splitAtRepeats(const PointBuffer& ring, std::vector<std::vector<Point3D>>& 
 // False, with no loops, where the rings do not bound a region so (some
 // vertex has more ways in than out).
 bool regionLoops(const std::vector<const PointBuffer*>& rings, std::vector<std::vector<Point3D>>& loops) {
+    // Directions closer than this differ only by the rounding of atan2: two
+    // edges of 1e3 that part at this angle are 1e-9 apart at their ends,
+    // below the tolerance of the operations.
+    constexpr double kNoTurn = 1e-12;
     loops.clear();
     // Edge k runs from point k to point to[k], the next of its ring.
     std::vector<Point3D> pts;
@@ -344,8 +348,12 @@ bool regionLoops(const std::vector<const PointBuffer*>& rings, std::vector<std::
         double best = 0.0;
         for (int32_t j = firstAt[v]; j < n && firstAt[byPlace[j]] == firstAt[v]; ++j) {
             const int32_t out = byPlace[j];
+            // An edge that leaves along the one that came in (no turn, up
+            // to the rounding of the angles) is a side of a part of no
+            // width, such as a hole of no area that cuts the region: it is
+            // taken last, as a full turn.
             double turn = back - direction(out, to[out]);
-            if (turn <= 0.0) turn += 2.0 * M_PI;
+            if (turn <= kNoTurn) turn += 2.0 * M_PI;
             if (after[k] < 0 || turn < best) {
                 after[k] = out;
                 best = turn;
@@ -569,18 +577,12 @@ public:
     // their holes as the following polygons.
     void emit(PointArraySet& result, int32_t& i) {
         if (rings_.empty()) return;
-        // A loop turned as a hole that lies inside no outline was cut from a
-        // ring that crossed over at the vertex rather than touching there:
-        // it bounds a part of the region of its own.
-        for (Entry& hole : rings_) {
-            if (hole.outline || !hole.loop) continue;
-            bool inside = false;
-            for (const Entry& o : rings_)
-                inside = inside || (o.outline && ringVsRing(hole.ring, o.ring) != PointLocation::kOutside);
-            hole.outline = !inside;
-        }
-        if (std::any_of(rings_.begin(), rings_.end(), [](const Entry& e) { return e.loop || e.meetsEarlier; }))
+        ringsOutsideEveryOutlineAreOutlines();
+        if (std::any_of(rings_.begin(), rings_.end(),
+                        [](const Entry& e) { return e.loop || e.meetsEarlier; })) {
             rewalkAtTouches();
+            ringsOutsideEveryOutlineAreOutlines();
+        }
         std::vector<size_t> outlines;
         for (size_t k = 0; k < rings_.size(); ++k)
             if (rings_[k].outline) outlines.push_back(k);
@@ -634,6 +636,36 @@ private:
         bool loop = false;          // a loop of a ring that passed a vertex twice
         bool meetsEarlier = false;  // it passes a vertex of an earlier ring of the polygon
     };
+
+    // A ring turned as a hole that lies inside no outline bounds a part of
+    // the region of its own: a loop cut from a ring that crossed over at the
+    // vertex rather than touching there, or a part of no width, whose turn
+    // tells nothing.
+    void ringsOutsideEveryOutlineAreOutlines() {
+        if (std::all_of(rings_.begin(), rings_.end(), [](const Entry& e) { return e.outline; })) return;
+        std::vector<RingLocator> outlines;
+        for (const Entry& o : rings_)
+            if (o.outline) outlines.emplace_back(o.ring);
+        for (Entry& hole : rings_) {
+            if (hole.outline) continue;
+            hole.outline = std::all_of(outlines.begin(), outlines.end(),
+                                       [&](const RingLocator& o) { return mostlyOutside(hole.ring, o); });
+        }
+    }
+    // Whether more of the ring's edge midpoints lie outside the other ring
+    // than inside it. Not the first midpoint alone: a ring that runs along
+    // the other a hair beside it, closer than the tolerance, has midpoints
+    // there that rounding may put on either side.
+    static bool mostlyOutside(const PointBuffer& ring, const RingLocator& other) {
+        int32_t balance = 0;
+        for (int32_t i = 0; i < ring.count; ++i) {
+            const Point3D& a = ring[i];
+            const Point3D& b = ring[(i + 1) % ring.count];
+            const PointLocation r = other.classify(Point2D{(a.x + b.x) / 2.0, (a.y + b.y) / 2.0});
+            balance += r == PointLocation::kOutside ? 1 : r == PointLocation::kInside ? -1 : 0;
+        }
+        return balance > 0;
+    }
 
     // Rings that touch at vertices (a hole at its outline or at another
     // hole, a ring at itself) are walked again as the boundary of the region
@@ -1061,6 +1093,19 @@ void subtractPolygonsWithHoles(const PointArrayList& a, const PointArrayList& b,
 
 void copyPolygonSet(PointArraySet& destination, const PointArraySet& source) { destination = source; }
 
+namespace {
+
+// A result that goes on into another operation: the operations take each
+// input's region to lie left of its outline's turn and right of its holes'
+// (outline counterclockwise, holes clockwise), while their results keep
+// rings as traced or as taken from the inputs, an island outline from a
+// hole or a hole from an outline among them.
+void orientForNextStep(PointArraySet& set) {
+    for (int32_t i = 0; i < set.size(); ++i) orientPolygon(set.polygon(i));
+}
+
+}  // namespace
+
 void unionPolygonSetsCore(const PointArraySet& a, const PointArraySet& b, PointArraySet& result,
                           bool outlinesCcw) {
     const int32_t n = a.size(), m = b.size();
@@ -1082,6 +1127,7 @@ void unionPolygonSetsCore(const PointArraySet& a, const PointArraySet& b, PointA
             if (mergedA[i]) continue;
             PointArraySet u;
             unionPolygons(a.polygon(i), current, u);
+            orientForNextStep(u);
             if (u.size() < 2) {
                 mergedA[i] = true;
                 if (u.size() == 1)
@@ -1094,6 +1140,7 @@ void unionPolygonSetsCore(const PointArraySet& a, const PointArraySet& b, PointA
             if (mergedAcc[k]) continue;
             PointArraySet u;
             unionPolygons(accumulated[k], current, u);
+            orientForNextStep(u);
             if (u.size() < 2) {
                 mergedAcc[k] = true;
                 if (u.size() == 1)
@@ -1143,6 +1190,7 @@ void subtractPolygonSetsCore(const PointArraySet& a, const PointArraySet& b, Poi
         for (int32_t i = 0; i < working.size(); ++i) {
             PointArraySet part;
             subtractPolygonsWithHoles(working.polygon(i), b.polygon(k), part);
+            orientForNextStep(part);
             appendSet(next, part);
         }
         working = next;

@@ -87,6 +87,7 @@ enum class KitError {
     CannotOpen,  // missing or unreadable file
     NotDxf,      // not an ASCII DXF file (binary DXF included)
     BadGroup,    // a group code that is not a number
+    BadNumber,   // a numeric value that is not a whole, finite number
     CutShort,    // the file ends before its EOF marker
     BadVersion,  // a version the kit does not read
     DwgNotSupported,

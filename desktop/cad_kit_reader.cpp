@@ -12,6 +12,7 @@
 #include <memory>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "desktop/cad_kit.h"
 #include "desktop/cad_kit_internal.h"
@@ -149,6 +150,7 @@ public:
 
     // The next pair; false at the end of the bytes or on a bad code (error set).
     bool next() {
+        if (badNumber_) return false;  // a value before did not read as a number
         std::string_view codeLine, valueLine;
         if (!line(codeLine)) return false;
         const std::size_t codeLineNumber = lineNumber_;
@@ -190,12 +192,22 @@ public:
         return next();
     }
 
+    // The value as a number. A value that is not one whole, finite number
+    // ("1.2.3e", "nan", "1e999") ends the load with an error naming its
+    // line, and reads as 0 meanwhile; an empty value reads as 0.
     double number() const {
-        const std::string_view t = trim(value);
+        std::string_view t = trim(value);
         double v = 0.0;
-        if (plainDecimal(t, v)) return v;
-        auto res = std::from_chars(t.data(), t.data() + t.size(), v);
-        return res.ec == std::errc() && std::isfinite(v) ? v : 0.0;
+        if (plainDecimal(t, v) || t.empty()) return v;
+        if (t.size() > 1 && t[0] == '+' && t[1] != '-') t.remove_prefix(1);
+        const auto res = std::from_chars(t.data(), t.data() + t.size(), v);
+        if (res.ec == std::errc() && res.ptr == t.data() + t.size() && std::isfinite(v)) return v;
+        if (!failed()) {
+            badNumber_ = true;
+            badLine_ = valueLineNumber;
+            badText_.assign(t.substr(0, 40));
+        }
+        return 0.0;
     }
     int integer() const {
         const double v = number();
@@ -203,18 +215,22 @@ public:
     }
     std::string_view trimmedValue() const { return trim(value); }
 
-    bool failed() const { return badGroup_ || cutShort_; }
+    bool failed() const { return badGroup_ || cutShort_ || badNumber_; }
     std::string errorText() const {
         char buf[160];
         if (badGroup_)
             std::snprintf(buf, sizeof buf, "Line %zu: a group code that is not a number.", badLine_);
+        else if (badNumber_)
+            std::snprintf(buf, sizeof buf, "Line %zu: \"%s\" is not a number.", badLine_, badText_.c_str());
         else
             std::snprintf(buf, sizeof buf, "Line %zu: the file ends before its end marker.", badLine_);
         return buf;
     }
-    KitError error() const { return badGroup_ ? KitError::BadGroup : KitError::CutShort; }
+    KitError error() const {
+        return badGroup_ ? KitError::BadGroup : badNumber_ ? KitError::BadNumber : KitError::CutShort;
+    }
     void cutShortAt(std::size_t lineNumber) {
-        if (badGroup_ || cutShort_) return;
+        if (failed()) return;
         cutShort_ = true;
         badLine_ = lineNumber;
     }
@@ -293,7 +309,10 @@ private:
     bool pushedBack_ = false;
     bool badGroup_ = false;
     bool cutShort_ = false;
-    std::size_t badLine_ = 0;
+    // Set while a value is read as a number (a const look at the value).
+    mutable bool badNumber_ = false;
+    mutable std::string badText_;
+    mutable std::size_t badLine_ = 0;
 };
 
 // ------------------------------------------------------------------ the loader
@@ -322,8 +341,14 @@ private:
     void forgetNamedHandles() {
         knownLayers_.clear();
         knownLineTypes_.clear();
+        layerNames_.clear();
+        takenLayerNames_.clear();
     }
+    // The layer named so in the file, by its name in code page 1252.
+    KitHandle layerByFileName(const std::string& raw) { return layerHandle(layerName(raw)); }
+    std::string layerName(std::string_view raw);
     KitHandle blockHandle(const std::string& name);
+    KitHandle lineTypeByFileName(const std::string& raw) { return lineTypeHandle(toCp1252(raw, utf8_)); }
     void finish();
 
     GroupReader& in_;
@@ -334,6 +359,11 @@ private:
     std::vector<std::pair<KitHandle, std::string>> pendingBlockRefs_;  // entity handle, block name
     // By the raw group text.
     std::unordered_map<std::string, KitHandle> knownLayers_, knownLineTypes_;
+    // Layer names as the file spells them (in capitals: names are alike
+    // whatever their case) and as the drawing holds them; and the latter's
+    // capitals, taken.
+    std::unordered_map<std::string, std::string> layerNames_;
+    std::unordered_set<std::string> takenLayerNames_;
 };
 
 bool Loader::run() {
@@ -421,7 +451,10 @@ bool Loader::readTable(const std::string& table) {
         bool more = false;
         while ((more = in_.next()) && in_.code != 0) {
             const int c = in_.code;
-            if (c == 2) layer.name = lineType.name = dimStyle.name = text();
+            if (c == 2) {
+                lineType.name = dimStyle.name = text();
+                if (table == "LAYER") layer.name = layerName(in_.value);
+            }
             if (table == "LAYER") {
                 if (c == 62) layer.colour = in_.integer();
                 if (c == 70) layer.flags = in_.integer();
@@ -541,9 +574,23 @@ KitHandle Loader::namedHandle(std::unordered_map<std::string, KitHandle>& known,
                               KitHandle (Loader::*find)(const std::string&)) {
     auto it = known.find(raw);
     if (it != known.end()) return it->second;
-    const KitHandle h = (this->*find)(toCp1252(raw, utf8_));
+    const KitHandle h = (this->*find)(raw);
     known.emplace(raw, h);
     return h;
+}
+
+// Names that differ in the file stay different layers: where two come out
+// alike in code page 1252 (characters it lacks become "?"), the later one
+// takes a number, "~2" on.
+std::string Loader::layerName(std::string_view raw) {
+    const std::string key = nameKey(std::string(raw));
+    if (auto it = layerNames_.find(key); it != layerNames_.end()) return it->second;
+    const std::string plain = toCp1252(raw, utf8_);
+    std::string name = plain;
+    for (int n = 2; takenLayerNames_.count(nameKey(name)) != 0; ++n) name = plain + "~" + std::to_string(n);
+    takenLayerNames_.insert(nameKey(name));
+    layerNames_.emplace(key, name);
+    return name;
 }
 
 KitHandle Loader::lineTypeHandle(const std::string& name) {
@@ -675,8 +722,8 @@ bool Loader::readEntity(const std::string& typeName, Entity& e, bool& paperSpace
                 pieces.push_back(t.substr(at, kTextPieceBytes));
         e.data.texts = std::move(pieces);
     }
-    e.header.layer = namedHandle(knownLayers_, layer, &Loader::layerHandle);
-    e.header.lineType = namedHandle(knownLineTypes_, lineType, &Loader::lineTypeHandle);
+    e.header.layer = namedHandle(knownLayers_, layer, &Loader::layerByFileName);
+    e.header.lineType = namedHandle(knownLineTypes_, lineType, &Loader::lineTypeByFileName);
     return true;
 }
 

@@ -73,8 +73,10 @@ void shiftChangeLists(DocumentRecord* doc, double dx, double dy) {
 
 void sampleDraftingItems(Mean& m) {
     forEachRecord(ItemTable::Points, [&](ItemHeader& h, int) {
+        // The origin marker is no item of the drawing: where the drawing lies
+        // far from the origin, it would pull the mean half way back there.
         const auto& p = recordAs<PointItem>(h);
-        if (live(h) && !(p.props.flags & kMarkedPoint)) m.add(p.position);
+        if (live(h) && !(p.props.flags & (kMarkedPoint | ItemFlag::OriginPoint))) m.add(p.position);
     });
     forEachRecord(ItemTable::Lines, [&](ItemHeader& h, int) {
         if (!live(h)) return;

@@ -261,11 +261,14 @@ void writeTextEntities(const DBText& text, cad::EntityList& list) {
     Point2D d{box.corner[2].x - box.corner[0].x, box.corner[2].y - box.corner[0].y};
     const double length = std::hypot(d.x, d.y);
     d = length > kNearZero ? Point2D{d.x / length, d.y / length} : Point2D{};
+    // t places the base line of the first line; the text height written
+    // is the font's, which the import reads back as it is.
     double t = text.font.height;
     if (text.font.style & kFontPaperSize)
         t = kPaperTextLineHeight;
     else
         const_cast<DBText&>(text).measure(&t);
+    const double height = text.font.style & kFontPaperSize ? kPaperTextLineHeight : text.font.height;
     const std::string all = text.text.text() ? text.text.text() : "";
     const Point2D across{-d.y, d.x};
     for (int i = 0; i < n; ++i) {
@@ -279,7 +282,7 @@ void writeTextEntities(const DBText& text, cad::EntityList& list) {
         cad::EntityData data;
         data.text = all.substr(start, count);
         data.point[0] = {toUnits(p.x), toUnits(p.y), 0.0};
-        data.real[0] = toUnits(t);
+        data.real[0] = toUnits(height);
         data.angle[0] = box.angle;
         data.real[1] = kTextWidthFactor;
         double shift = 0.0;

@@ -28,6 +28,8 @@ constexpr int kTextDrawingNotRead = 8120;
 constexpr int kTextEntitiesSkipped = 8121;
 // "\"%s\" was read in part: the document refused an item, and the import stopped there."
 constexpr int kTextImportStopped = 8122;
+// "\"%s\" was read in part: %d polylines had more than 9,999 segments and keep their first 9,999."
+constexpr int kTextPolylinesCut = 8128;
 
 constexpr int kButtonsOk = 2;
 
@@ -75,10 +77,11 @@ void importLayers() {
             dwgImport.failed = true;
             continue;
         }
-        if (layerIdByName(layer.name.c_str()) != -1) continue;  // entities use the document's layer
+        const std::string& name = documentLayerName(layer.name);
+        if (layerIdByName(name.c_str()) != -1) continue;  // entities use the document's layer
         LayerRecord record;
         initLayerRecord(&record);
-        std::strncpy(record.name, layer.name.c_str(), LayerNameBytes - 1);
+        std::strncpy(record.name, name.c_str(), LayerNameBytes - 1);
         record.state = static_cast<std::int8_t>(layer.flags);
         record.reserved[0] = 0;
         record.reserved[1] = std::abs(layer.colour);
@@ -268,15 +271,30 @@ bool startDwgKit() { return cad::startKit(); }
 
 int lastImportSkippedCount() { return lastSkipped; }
 
+const std::string& documentLayerName(const std::string& drawingName) {
+    if (auto it = dwgImport.layerNames.find(drawingName); it != dwgImport.layerNames.end()) return it->second;
+    constexpr std::size_t kLongest = LayerNameBytes - 1;
+    std::string name = drawingName.substr(0, kLongest);
+    for (int n = 2; drawingName.size() > kLongest && dwgImport.takenLayerNames.count(name) != 0; ++n) {
+        const std::string number = "~" + std::to_string(n);
+        name = drawingName.substr(0, kLongest - number.size()) + number;
+    }
+    dwgImport.takenLayerNames.insert(name);
+    return dwgImport.layerNames.emplace(drawingName, name).first->second;
+}
+
 bool DwgImport(const char* path, int type) {
     dwgImport.blockMap.clear();
     dwgImport.failed = false;
     dwgImport.asked3D = false;
     dwgImport.skipped = 0;
+    dwgImport.cutPolylines = 0;
     dwgImport.refusedStop = false;
     dwgImport.placedCopies = 0;
     dwgImport.copyLimitReached = false;
     forgetResolvedProperties();
+    dwgImport.layerNames.clear();
+    dwgImport.takenLayerNames.clear();
     resetPolylineState();
     if (!startDwgKit()) {
         dwgImport.failed = true;
@@ -301,5 +319,6 @@ bool DwgImport(const char* path, int type) {
         alertImportProblem(kTextImportStopped, name);
     else if (dwgImport.skipped > 0)
         alertImportProblem(kTextEntitiesSkipped, name, {dwgImport.skipped});
+    if (dwgImport.cutPolylines > 0) alertImportProblem(kTextPolylinesCut, name, {dwgImport.cutPolylines});
     return !dwgImport.failed;
 }

@@ -40,38 +40,62 @@ T* members(const BlockItem* block, ItemKind kind, int& count) {
     return count > 0 && list.members ? handleData<T>(list.members) : nullptr;
 }
 
-// The placement of one copy: the block's base point b goes to the origin O,
-// scaled by (sx, sy, sz) and turned by theta.
+// The placement of one copy: the block's base point b goes to the origin o
+// through the plan map m (scales, turns and mirrors, composed through every
+// level of nested inserts), heights scaled by sz.
 struct Placement {
-    Point3D b, o;
-    double c = 1, s = 0, sx = 1, sy = 1, sz = 1, degrees = 0;
+    Point3D b{}, o{};
+    double m[2][2] = {{1, 0}, {0, 1}};
+    double sz = 1;
+
+    // The insert's own placement: scaled by (sx, sy, sz), then turned by
+    // the rotation (degrees), with the base point at o.
+    static Placement of(const Point3D& base, const Point3D& o, double sx, double sy, double sz,
+                        double degrees) {
+        Placement pl;
+        const double theta = degrees * kDegreesToRadians, c = std::cos(theta), s = std::sin(theta);
+        pl.b = base;
+        pl.o = o;
+        pl.m[0][0] = c * sx, pl.m[0][1] = -s * sy;
+        pl.m[1][0] = s * sx, pl.m[1][1] = c * sy;
+        pl.sz = sz;
+        return pl;
+    }
+    // This placement after the inner one: a member of a block inserted in
+    // this one's block.
+    Placement after(const Placement& inner) const {
+        Placement pl;
+        pl.b = inner.b;
+        pl.o = apply(inner.o);
+        for (int r = 0; r < 2; ++r)
+            for (int k = 0; k < 2; ++k) pl.m[r][k] = m[r][0] * inner.m[0][k] + m[r][1] * inner.m[1][k];
+        pl.sz = sz * inner.sz;
+        return pl;
+    }
 
     Point3D apply(const Point3D& p) const {
-        const double dx = p.x - b.x, dy = p.y - b.y;
-        return {o.x + c * sx * dx - s * sy * dy, o.y + s * sx * dx + c * sy * dy, o.z + sz * (p.z - b.z)};
+        const Point3D d = direction({p.x - b.x, p.y - b.y, p.z - b.z});
+        return {o.x + d.x, o.y + d.y, o.z + d.z};
     }
     Point3D direction(const Point3D& t) const {
-        return {c * sx * t.x - s * sy * t.y, s * sx * t.x + c * sy * t.y, sz * t.z};
+        return {m[0][0] * t.x + m[0][1] * t.y, m[1][0] * t.x + m[1][1] * t.y, sz * t.z};
     }
-    // Start and end angle (degrees) of an arc after a mirror and the turn.
-    void angles(double radius, double& start, double& end) const {
-        const bool flipX = sx < 0, flipY = sy < 0;
-        if (flipX || flipY) {
-            auto mirrored = [&](double a) {
-                double x = std::cos(a * kDegreesToRadians) * radius,
-                       y = std::sin(a * kDegreesToRadians) * radius;
-                if (flipX) x = -x;
-                if (flipY) y = -y;
-                return safeAtan2(y, x) * kRadiansToDegrees;
-            };
-            const double newStart = mirrored(flipX != flipY ? end : start);
-            const double newEnd = mirrored(flipX != flipY ? start : end);
-            start = newStart;
-            end = newEnd;
-            if (end < start) end += 360.0;
-        }
-        start += degrees;
-        end += degrees;
+    bool mirrors() const { return m[0][0] * m[1][1] - m[0][1] * m[1][0] < 0.0; }
+    // The factor of radii: what the block's x unit becomes (exact for a
+    // uniform scale; an arc under another keeps its x-scaled radius).
+    double lengthFactor() const { return std::hypot(m[0][0], m[1][0]); }
+    // The direction (degrees) that a direction of the block takes.
+    double angleOf(double degrees) const {
+        const double a = degrees * kDegreesToRadians;
+        const Point3D d = direction({std::cos(a), std::sin(a), 0.0});
+        return safeAtan2(d.y, d.x) * kRadiansToDegrees;
+    }
+    // Start and end angle (degrees) of an arc: a mirror turns the arc round,
+    // so its end becomes the start; the sweep stays.
+    void angles(double& start, double& end) const {
+        const double sweep = end - start;
+        start = angleOf(mirrors() ? end : start);
+        end = start + sweep;
     }
 };
 
@@ -101,8 +125,8 @@ void placeArcs(const BlockItem* block, const Placement& pl) {
     const CircleItem* items = members<CircleItem>(block, Kind::Arc, n);
     for (int i = 0; i < n; ++i) {
         CircleItem copy = items[i];
-        copy.radius = copy.radius * std::fabs(pl.sx);
-        pl.angles(items[i].radius, copy.startAngle, copy.endAngle);
+        copy.radius = copy.radius * pl.lengthFactor();
+        pl.angles(copy.startAngle, copy.endAngle);
         if (copy.header.kind == Kind::Circle) copy.startAngle = copy.endAngle = 0.0;
         copy.centre = pl.apply(copy.centre);
         emitItem(&copy.header, nullptr);
@@ -117,8 +141,13 @@ void placeTexts(const BlockItem* block, const Placement& pl) {
         if (!copyItemInto(&copy.header, &items[i].header)) continue;
         const Point3D ref = pl.apply({copy.box.x, copy.box.y, 0.0});
         copy.box.setReference(ref.x, ref.y, copy.box.width, copy.box.height, kKeepAlignment);
-        copy.box.setAngleDegrees(items[i].box.angle * kRadiansToDegrees + pl.degrees);
-        copy.font.height *= pl.sy;
+        // The text reads along its mapped base line, as high as its mapped
+        // upright is long.
+        const double degrees = items[i].box.angle * kRadiansToDegrees;
+        const double up = (degrees + 90.0) * kDegreesToRadians;
+        const Point3D upright = pl.direction({std::cos(up), std::sin(up), 0.0});
+        copy.box.setAngleDegrees(pl.angleOf(degrees));
+        copy.font.height *= std::hypot(upright.x, upright.y);
         copy.layout(false);
         emitItem(&copy.header, nullptr);
     }
@@ -193,31 +222,23 @@ void placeDimensions(const BlockItem* block, const Placement& pl) {
         if (!copyItemInto(&copy.header, &items[i].header)) continue;
         for (Point3D* p : dimensionPoints(copy)) *p = pl.apply(*p);
         // The radius scales like an arc's.
-        copy.radius = items[i].radius * std::fabs(pl.sx);
-        pl.angles(copy.radius, copy.startAngle, copy.endAngle);
+        copy.radius = items[i].radius * pl.lengthFactor();
+        pl.angles(copy.startAngle, copy.endAngle);
         updateDimension(&copy, false, 0, 0, true);
         emitItem(&copy.header, nullptr);
     }
 }
 
-void placeNestedReferences(const BlockItem* block, const Placement& pl, const BlockReferenceItem& outer,
-                           int depth) {
+bool placeBlock(const BlockReferenceItem& reference, const Placement& outer, int depth);
+
+// Inserts inside the block are placed through this copy's placement.
+void placeNestedReferences(const BlockItem* block, const Placement& pl, int depth) {
     int n = 0;
     const BlockReferenceItem* items = members<BlockReferenceItem>(block, Kind::BlockReference, n);
-    for (int i = 0; i < n; ++i) {
-        BlockReferenceItem copy = items[i];
-        copy.insertion = pl.apply(copy.insertion);
-        copy.scaleX *= outer.scaleX;
-        copy.scaleY *= outer.scaleY;
-        copy.scaleZ *= outer.scaleZ;
-        copy.spacingX *= outer.scaleX;
-        copy.spacingY *= outer.scaleY;
-        copy.rotation += outer.rotation;
-        placeImportedBlock(copy, depth + 1);
-    }
+    for (int i = 0; i < n; ++i) placeBlock(items[i], pl, depth + 1);
 }
 
-void placeCopy(const BlockItem* block, const Placement& pl, const BlockReferenceItem& reference, int depth) {
+void placeCopy(const BlockItem* block, const Placement& pl, int depth) {
     placePoints(block, pl);
     placeLines(block, pl);
     placeArcs(block, pl);
@@ -225,7 +246,7 @@ void placeCopy(const BlockItem* block, const Placement& pl, const BlockReference
     placeVertexLists(block, pl);
     placeContours(block, pl);
     placeDimensions(block, pl);
-    placeNestedReferences(block, pl, reference, depth);
+    placeNestedReferences(block, pl, depth);
 }
 
 void initReference(BlockReferenceItem& ref, const std::string& name) {
@@ -242,23 +263,24 @@ double length2D(const Point3D& a, const Point3D& b) { return std::hypot(a.x - b.
 
 double fold360(double degrees) { return degrees < 0 ? degrees + 360.0 : degrees; }
 
-void linearPoints(DimensionRecord& r, const cad::EntityData& d) {
+// A linear dimension measures between the extension lines' origins 13 and
+// 14; its line passes through 10, which may lie anywhere on it, and runs at
+// the angle of group 50 (rotated, horizontal and vertical dimensions) or
+// along 13-14 (aligned ones). The line's ends p1 and p2 are the feet of 13
+// and 14 on it.
+void linearPoints(DimensionRecord& r, const cad::EntityData& d, bool aligned) {
     const Point3D p10 = planPoint(d.point[0]), p13 = planPoint(d.point[3]), p14 = planPoint(d.point[4]);
     r.p3 = p13;
     r.p4 = p14;
-    r.p2 = p10;
-    r.p1 = p13;
-    auto foot = [&](double ex, double ey) {
-        const double t = (p13.x - p10.x) * ex + (p13.y - p10.y) * ey;
-        r.p1 = {p10.x + ex * t, p10.y + ey * t, 0.0};
+    double ex = std::cos(d.angle[0]), ey = std::sin(d.angle[0]);
+    const double span = length2D(p13, p14);
+    if (aligned && span >= kCadTolerance) ex = (p14.x - p13.x) / span, ey = (p14.y - p13.y) / span;
+    auto foot = [&](const Point3D& p) {
+        const double t = (p.x - p10.x) * ex + (p.y - p10.y) * ey;
+        return Point3D{p10.x + ex * t, p10.y + ey * t, 0.0};
     };
-    if (std::fabs(p10.x - p14.x) >= kCadTolerance || std::fabs(p10.y - p14.y) >= kCadTolerance) {
-        const double len = length2D(p10, p14);
-        const double ex = (p14.x - p10.x) / len, ey = (p14.y - p10.y) / len;
-        foot(-ey, ex);
-    } else if (std::fabs(d.angle[0]) >= kCadTolerance) {
-        foot(std::cos(d.angle[0]), std::sin(d.angle[0]));
-    }
+    r.p1 = foot(p13);
+    r.p2 = foot(p14);
 }
 
 void setSubKind(DimensionRecord& r, std::uint32_t subKind) {
@@ -357,19 +379,27 @@ bool readDimensionEntity(DimensionRecord& r, const cad::EntityData& d) {
     switch (d.flag[0] & 7) {
     case 0:
     case 1:
-        linearPoints(r, d);
+        linearPoints(r, d, (d.flag[0] & 7) == 1);
         setSubKind(r, DimensionSubKind::PointToPoint);
         break;
     case 2:
         if (!angularTwoLines(r, d)) return false;
         break;
     case 3:
-    case 4:
+    case 4: {
+        // A radius runs from the centre (10) to the curve (15); a diameter
+        // from the far side of the curve (10) through the centre to 15. As
+        // the radius tool makes it: p3 the centre, p4 and p2 on the curve,
+        // the line from p1.
+        const bool diameter = (d.flag[0] & 7) == 3;
         r.p1 = p10;
         r.p2 = p15;
-        r.radius = length2D(p10, p15) / ((d.flag[0] & 7) == 3 ? 2.0 : 1.0);
+        r.p3 = diameter ? Point3D{(p10.x + p15.x) / 2.0, (p10.y + p15.y) / 2.0, 0.0} : p10;
+        r.p4 = p15;
+        r.radius = length2D(p10, p15) / (diameter ? 2.0 : 1.0);
         setSubKind(r, DimensionSubKind::Radius);
         break;
+    }
     case 5:
         angularThreePoints(r, d);
         break;
@@ -381,7 +411,11 @@ bool readDimensionEntity(DimensionRecord& r, const cad::EntityData& d) {
 
 }  // namespace
 
-bool placeImportedBlock(const BlockReferenceItem& reference, int depth) {
+namespace {
+
+// Places every copy of the insert's array through the outer placement (that
+// of the block the insert stands in, the identity in model space).
+bool placeBlock(const BlockReferenceItem& reference, const Placement& outer, int depth) {
     const BlockItem* block = findBlock(reference.blockName);
     if (!block || blockMemberCount(block) == 0) return true;
     if (dwgImport.copyLimitReached) {
@@ -394,13 +428,10 @@ bool placeImportedBlock(const BlockReferenceItem& reference, int depth) {
             return true;
         }
     placing.push_back(block);
-    Placement pl;
-    pl.b = block->base;
-    const double theta = reference.rotation * kDegreesToRadians;
-    pl.c = std::cos(theta), pl.s = std::sin(theta);
-    pl.sx = reference.scaleX, pl.sy = reference.scaleY, pl.sz = reference.scaleZ;
-    pl.degrees = reference.rotation;
+    Placement own = Placement::of(block->base, reference.insertion, reference.scaleX, reference.scaleY,
+                                  reference.scaleZ, reference.rotation);
     const Point3D p = reference.insertion;
+    const double theta = reference.rotation * kDegreesToRadians, c = std::cos(theta), s = std::sin(theta);
     // Once the document refuses an item, further copies would only be refused
     // too; past the copy limit of the import the rest of the array is skipped.
     auto goOn = [] { return !dwgImport.refusedStop && !dwgImport.copyLimitReached; };
@@ -412,11 +443,17 @@ bool placeImportedBlock(const BlockReferenceItem& reference, int depth) {
                 break;
             }
             const double u = i * reference.spacingX, v = j * reference.spacingY;
-            pl.o = {p.x + pl.c * u - pl.s * v, p.y + pl.s * u + pl.c * v, p.z};
-            placeCopy(block, pl, reference, depth);
+            own.o = {p.x + c * u - s * v, p.y + s * u + c * v, p.z};
+            placeCopy(block, outer.after(own), depth);
         }
     placing.pop_back();
     return true;
+}
+
+}  // namespace
+
+bool placeImportedBlock(const BlockReferenceItem& reference, int depth) {
+    return placeBlock(reference, Placement{}, depth);
 }
 
 void importInsert(const cad::EntityData& data, TargetBlock block) {

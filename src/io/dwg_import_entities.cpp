@@ -182,10 +182,13 @@ void readMtextEntity(const cad::EntityData& d, const cad::EntityHeader& h, Targe
     const int attachment = d.flag[1];
     const bool known = attachment >= 1 && attachment <= 9;
     if (!fillText(text, mtextString(d), d, known ? kAlignment[attachment - 1][0] : 0)) return;
+    // The direction of the text's x axis (group 11) where the entity has
+    // one; else its rotation (group 50, in degrees like TEXT's), 0 when that
+    // is missing too.
     const cad::Vec3 axis = d.point[1];
-    const double degrees = std::fabs(axis.x) > kCadTolerance ? std::atan2(axis.y, axis.x) * kRadiansToDegrees
-                           : axis.y > 0                      ? 90.0
-                                                             : -90.0;
+    const bool hasAxis = std::fabs(axis.x) > kCadTolerance || std::fabs(axis.y) > kCadTolerance;
+    const double degrees = hasAxis ? std::atan2(axis.y, axis.x) * kRadiansToDegrees
+                                   : d.angle[0] * kRadiansToDegrees;
     text.box.setReference(toMetres(d.point[0].x), toMetres(d.point[0].y), toMetres(d.real[1]), 0.0,
                           known ? kAlignment[attachment - 1][1] : kBottomLeft);
     text.box.setAngleDegrees(degrees);
@@ -261,7 +264,7 @@ const ResolvedLayer& resolvedLayer(cad::KitHandle handle) {
     if (cad::layers(d).byHandle(handle, layer)) {
         r.found = true;
         r.pen = cadColorToPen(std::abs(layer.colour));
-        r.layerId = layerIdByName(layer.name.c_str());
+        r.layerId = layerIdByName(documentLayerName(layer.name).c_str());
         cad::LineTypeRecord layerType;
         if (cad::lineTypes(d).byHandle(layer.lineType, layerType)) r.lineStyle = lineStyleOfLineType(layerType);
     }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "records/item_records.h"
@@ -27,6 +28,7 @@ struct ImportedBlock {
 struct PolylineCollector {
     PropertyBlock properties;
     bool closed = false;
+    bool cut = false;  // segments past the limit were dropped
     double elevation = 0.0;
     std::vector<CurveSegment> segments;
 };
@@ -70,6 +72,7 @@ struct DwgImportContext {
     std::vector<ImportedBlock> blockMap;
     std::vector<BlockItem*> blocks;  // owned: released at the end of the walk
     int skipped = 0;                 // entities that made no item
+    int cutPolylines = 0;            // polylines that kept only their first segments
     bool refusedStop = false;        // the document refused an item: stop reading
     // Block copies placed in this import; arrays and nested blocks of the file
     // could ask for more than the document can ever hold.
@@ -86,6 +89,9 @@ struct DwgImportContext {
     // the document's layers and line styles are in place.
     std::unordered_map<cad::KitHandle, ResolvedLayer> resolvedLayers;
     std::unordered_map<cad::KitHandle, ResolvedLineType> resolvedLineTypes;
+    // The document's names of the drawing's layers, and those taken.
+    std::unordered_map<std::string, std::string> layerNames;
+    std::unordered_set<std::string> takenLayerNames;
 };
 
 extern DwgImportContext dwgImport;
@@ -117,6 +123,10 @@ void applyEntityProperties(PropertyBlock& p, const cad::EntityHeader& header);
 // line types: at the start of each import and whenever the document's
 // layers or line styles change under it.
 void forgetResolvedProperties();
+// The document's name of a layer of the drawing: the drawing's own, cut to
+// what a document's layer name holds; a cut name that another layer of the
+// drawing took already ends in a number instead.
+const std::string& documentLayerName(const std::string& drawingName);
 
 // Curves and polylines.
 void readSplineEntity(const cad::EntityData& data, const cad::EntityHeader& header, TargetBlock block);

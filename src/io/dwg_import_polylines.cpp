@@ -34,13 +34,20 @@ double degreesFrom0To360(double radians) {
 }
 
 void appendSegment(const CurveSegment& s) {
-    if (dwgImport.collector.segments.size() < kMaxSegments) dwgImport.collector.segments.push_back(s);
+    PolylineCollector& c = dwgImport.collector;
+    if (c.segments.size() < kMaxSegments) {
+        c.segments.push_back(s);
+    } else if (!c.cut) {
+        c.cut = true;
+        ++dwgImport.cutPolylines;
+    }
 }
 
 void resetSegments() {
     dwgImport.collector.segments.clear();
     dwgImport.collector.segments.reserve(10);
     dwgImport.collector.closed = false;
+    dwgImport.collector.cut = false;
 }
 
 CurveSegment vertexSegment(const PolylineVertex& previous, const PolylineVertex& current) {

@@ -168,12 +168,15 @@ public:
     const std::vector<std::uint32_t>& changes() const { return changes_; }
     std::uint32_t width() const { return width_; }
     // Writes the row: the runs of the colour whose value is 1 get set bits.
-    void write(std::uint8_t* row, bool whiteIsOne) const {
+    // The row as sample bits: a black run of the code sets its bits, a white
+    // one leaves them 0, whatever the image's photometric interpretation
+    // (which gives the bits their colours, as for an uncompressed image).
+    void write(std::uint8_t* row) const {
         std::uint32_t start = 0;
         bool black = false;
         for (std::size_t i = 0; i <= changes_.size(); ++i) {
             const std::uint32_t end = i < changes_.size() ? std::min(changes_[i], pos_) : pos_;
-            if (black != whiteIsOne && end > start) setBitRun(row, start, end);
+            if (black && end > start) setBitRun(row, start, end);
             start = std::max(start, end);
             black = !black;
         }
@@ -214,8 +217,6 @@ private:
     std::vector<std::uint32_t> r_;
     std::size_t j_ = 0;
 };
-
-bool whiteIsOne(const TiffImage& image) { return image.photometric() == 1; }
 
 enum class RowEnd { Complete, Short, Error, Exhausted, Cancelled };
 
@@ -365,7 +366,7 @@ std::int16_t mhDecodeStrip(TiffImage& image, const std::uint8_t* in, std::uint64
         row.reset();
         std::int16_t code = kOk;
         if (oneDimensionalRow(bits, row, true, code) == RowEnd::Error) return code;
-        row.write(out + r * image.rowBytes, whiteIsOne(image));
+        row.write(out + r * image.rowBytes);
         if (!countDecodedRow(image)) return kCancelled;
     }
     return kOk;
@@ -387,7 +388,7 @@ std::int16_t fax3DecodeStrip(TiffImage& image, const std::uint8_t* in, std::uint
                                    : oneDimensionalRow(bits, row, false, code);
         if (end == RowEnd::Error && rowIs2D) return kReadFailure;
         if (end == RowEnd::Exhausted) return kReadFailure;
-        row.write(out + r * image.rowBytes, whiteIsOne(image));
+        row.write(out + r * image.rowBytes);
         ref.set(row.changes());
         if (!countDecodedRow(image)) return kCancelled;
     }
@@ -404,7 +405,7 @@ std::int16_t fax4DecodeStrip(TiffImage& image, const std::uint8_t* in, std::uint
         row.reset();
         const RowEnd end = twoDimensionalRow(bits, row, ref);
         if (end != RowEnd::Complete) return kReadFailure;
-        row.write(out + r * image.rowBytes, whiteIsOne(image));
+        row.write(out + r * image.rowBytes);
         ref.set(row.changes());
         if (!countDecodedRow(image)) return kCancelled;
     }

@@ -198,6 +198,14 @@ struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
+// Passes over the byte-order mark that UTF-8 files of some programs begin
+// with: left in place, it would stand before the first line's first number.
+void skipByteOrderMark(std::FILE* file) {
+    unsigned char mark[3] = {};
+    if (std::fread(mark, 1, 3, file) == 3 && mark[0] == 0xEF && mark[1] == 0xBB && mark[2] == 0xBF) return;
+    std::rewind(file);
+}
+
 }  // namespace
 
 PointListSettings pointListSettingsFromPreferences(bool pntFiles) {
@@ -297,6 +305,7 @@ PointImport importPointTextFile(const char* path, const PointListSettings& setti
         alertImportProblem(kTextImportUnreadable, name);
         return PointImport::Unreadable;
     }
+    skipByteOrderMark(file.get());
     prepareZeroPoint(items.zeroPoint);
     currentDocument->documentPointList.clear();
     const bool drawing = drawOnInsert;

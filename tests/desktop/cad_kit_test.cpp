@@ -367,17 +367,10 @@ TEST_F(CadKitTest, NumbersReadAsFromCharsReadsThem) {
                                       "5.",
                                       "-0",
                                       "+3",
-                                      "12abc",
                                       "  7.25  ",
                                       "123456789012.12345678901234567890",
                                       "0.0000000000000000000001",
                                       "0.000000000000000000001",
-                                      "-",
-                                      ".",
-                                      "1.2.3",
-                                      "inf",
-                                      "nan",
-                                      "1e400",
                                       "00042.50"};
     std::mt19937_64 random(1209);
     for (int i = 0; i < 400; ++i) {
@@ -407,13 +400,28 @@ TEST_F(CadKitTest, NumbersReadAsFromCharsReadsThem) {
         std::string_view trimmed(t);
         while (!trimmed.empty() && trimmed.front() == ' ') trimmed.remove_prefix(1);
         while (!trimmed.empty() && trimmed.back() == ' ') trimmed.remove_suffix(1);
+        if (trimmed.front() == '+') trimmed.remove_prefix(1);
         double expected = 0.0;
-        auto res = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), expected);
-        if (res.ec != std::errc() || !std::isfinite(expected)) expected = 0.0;
+        const auto res = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), expected);
+        ASSERT_TRUE(res.ec == std::errc() && res.ptr == trimmed.data() + trimmed.size()) << t;
         EXPECT_EQ(std::bit_cast<std::uint64_t>(data.point[0].x), std::bit_cast<std::uint64_t>(expected))
             << "'" << t << "' read " << data.point[0].x << ", expected " << expected;
     }
     freeDrawing(d);
+}
+
+// A value that is no whole, finite number ends the load with an error
+// naming its line (the eighth of the file: the point's x).
+TEST_F(CadKitTest, ValuesThatAreNoNumbersStopTheLoadNamingTheLine) {
+    for (const char* bad : {"12abc", "-", ".", "1.2.3", "1.2.3e", "inf", "nan", "1e400", "0x10"}) {
+        SCOPED_TRACE(bad);
+        const std::string bytes = std::string("0\nSECTION\n2\nENTITIES\n0\nPOINT\n10\n") + bad +
+                                  "\n20\n1\n0\nENDSEC\n0\nEOF\n";
+        EXPECT_EQ(loadDrawing(writeFile("bad-number.dxf", bytes).c_str()), nullptr);
+        EXPECT_EQ(lastError(), KitError::BadNumber);
+        EXPECT_NE(lastErrorText().find("Line 8:"), std::string::npos) << lastErrorText();
+        EXPECT_NE(lastErrorText().find(bad), std::string::npos) << lastErrorText();
+    }
 }
 
 // A file much larger than the reader's buffer, with CRLF line ends and a

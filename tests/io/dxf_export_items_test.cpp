@@ -83,15 +83,18 @@ TEST_F(DxfItemExportTest, PointsLinesArcsAndTexts) {
     EXPECT_EQ(sect[0], "LINE c=0 lt=BYBLOCK ly=L111 0 20 0 10 20 0");
     EXPECT_NE(sect[1].find("'AA'"), std::string::npos) << sect[1];
     EXPECT_NE(sect[2].find("'AA''"), std::string::npos) << sect[2];
-    // Three lines of text: the first one line height below the top, each next
-    // a third of the box height further down.
+    // Three lines of text as high as the font: the first one measured line
+    // height below the top, each next a third of the box height further down.
     const std::vector<std::string> texts = linesWith(f, "model TEXT");
     ASSERT_EQ(texts.size(), 3u);
     double height = 0.0;
     ASSERT_EQ(std::sscanf(texts[0].c_str(), "%*[^h]h %lf", &height), 1) << texts[0];
+    EXPECT_EQ(height, 2.0);
+    double lineHeight = stored->font.height;
+    const_cast<DBText*>(stored)->measure(&lineHeight);
     const char* words[] = {"one", "two", "three"};
     for (int i = 0; i < 3; ++i) {
-        const double y = box.corner[0].y - (i / 3.0 * box.height + height);
+        const double y = box.corner[0].y - (i / 3.0 * box.height + lineHeight);
         EXPECT_NE(texts[i].find(" at " + num(box.corner[0].x) + " " + num(y) + " 0 "), std::string::npos)
             << texts[i];
         EXPECT_NE(texts[i].find(std::string("'") + words[i] + "'"), std::string::npos);

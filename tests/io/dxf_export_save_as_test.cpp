@@ -107,12 +107,14 @@ TEST_F(DxfSaveAsTest, SaveAsDxf2DThenOpenGivesThePlanBack) {
     ASSERT_NE(t, nullptr);
     EXPECT_STREQ(t->text.text(), "Site plan");
     const DBText* original = before->record->texts.storage.elementAt(0);
-    // The TEXT stands one line height (the font's ascent, its height in the
-    // drawing) below the top of the box, where the import puts the foot of
-    // the text back.
+    // The TEXT stands one measured line height (the font's ascent) below the
+    // top of the box, where the import puts the foot of the text back, as
+    // high as it was.
+    double lineHeight = original->font.height;
+    const_cast<DBText*>(original)->measure(&lineHeight);
     EXPECT_NEAR(t->box.x, original->box.x, kSame);
-    EXPECT_NEAR(t->box.y, original->box.corner[0].y - t->font.height, kSame);
-    EXPECT_GT(t->font.height, 0.5 * original->font.height);
+    EXPECT_NEAR(t->box.y, original->box.corner[0].y - lineHeight, kSame);
+    EXPECT_NEAR(t->font.height, original->font.height, kSame);
 }
 
 }  // namespace

@@ -194,6 +194,20 @@ TEST_F(PointImportTest, DecimalCommaWithGroupingDots) {
     EXPECT_EQ(currentDocument->documentPointList[0].y, 2.5);
 }
 
+TEST_F(PointImportTest, ByteOrderMarkBeforeTheFirstNumberIsPassedOver) {
+    // X first, so the mark would stand before the first point's x.
+    preferences.setText(pref::XyzColumns, 256, "XYZ");
+    const std::string path = writeFile("marked.XYZ",
+                                       "\xEF\xBB\xBF"
+                                       "10;20;5\n11;21;6\n");
+    ASSERT_EQ(importAndRefit(path.c_str(), kFileTypePoints), 2);
+    const std::vector<Point3D>& list = currentDocument->documentPointList;
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].x, 10.0);
+    EXPECT_EQ(list[0].y, 20.0);
+    EXPECT_EQ(list[1].x, 11.0);
+}
+
 TEST_F(PointImportTest, CommentColumnPlacesAText) {
     preferences.setText(pref::PntColumns, 256, "CXYZ");
     const std::string path = writeFile("named.PNT", "P12 10 20 5\nP13\n");

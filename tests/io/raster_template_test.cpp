@@ -110,7 +110,10 @@ class TiffLayoutTest : public RasterTemplateTest, public ::testing::WithParamInt
 
 // One picture as 1-bit, grey, palette and RGB images in both byte orders and
 // every layout the format allows; each file gives PIL's decode cut by the
-// lightness rule, so all files of one kind give the same bitmap.
+// lightness rule, so all files of one kind give the same bitmap. The fax
+// files come twice more, under BlackIsZero ("_pi1"): libtiff's decode, which
+// PIL's is, shows their code's black runs white, so they give the picture
+// inverted.
 TEST_P(TiffLayoutTest, EveryLayoutGivesPilsDecodeCutByTheLightnessRule) {
     const std::string script = std::string(LUMBRIX_SOURCE_DIR) + "/tests/io/tiff_matrix.py";
     const std::string folder = folder_ + "/matrix";
@@ -129,6 +132,7 @@ TEST_P(TiffLayoutTest, EveryLayoutGivesPilsDecodeCutByTheLightnessRule) {
         EXPECT_EQ(image().sourceWidth, e.width);
         EXPECT_EQ(image().sourceHeight, e.height);
         EXPECT_EQ(image().sourceBits, readBytes(folder + "/" + e.name + ".bits"));
+        if (e.name.size() > 4 && e.name.compare(e.name.size() - 4, 4, "_pi1") == 0) continue;
         if (!first) {
             firstBits = image().sourceBits;
             first = &firstBits;

@@ -124,21 +124,20 @@ def main(folder, only=None):
             path = os.path.join(folder, name + ".tif")
             fax = kind == "1" and name.split("_")[2] in FAX
             tiffcp(opts, inverted if fax and src == base else src, path)
+            paths = [(name, path)]
             if fax:
                 set_photometric(path, 0)
-            bits, w, h = expected_bits(path)
-            open(os.path.join(folder, name + ".bits"), "wb").write(bits)
-            lines.append("%s %s %d %d" % (name, kind, w, h))
-    # The same Modified Huffman data under BlackIsZero: black runs are still
-    # the lines (libtiff would read it inverted, so PIL is no judge here).
-    if only and only != "1":
-        open(os.path.join(folder, "manifest.txt"), "w").write("\n".join(lines) + "\n")
-        return
-    black_is_zero = os.path.join(folder, "1_II_mh_pi1.tif")
-    tiffcp(["-L"], mh, black_is_zero)
-    set_photometric(black_is_zero, 1)
-    open(os.path.join(folder, "1_II_mh_pi1.bits"), "wb").write(open(os.path.join(folder, "1_II_mh.bits"), "rb").read())
-    lines.append("1_II_mh_pi1 1 %d %d" % (W, H))
+                # The same fax data under BlackIsZero: the code's black runs
+                # are 1 bits, which that interpretation shows white (libtiff,
+                # through PIL, is the judge).
+                black_is_zero = os.path.join(folder, name + "_pi1.tif")
+                tiffcp([], path, black_is_zero)
+                set_photometric(black_is_zero, 1)
+                paths.append((name + "_pi1", black_is_zero))
+            for n, p in paths:
+                bits, w, h = expected_bits(p)
+                open(os.path.join(folder, n + ".bits"), "wb").write(bits)
+                lines.append("%s %s %d %d" % (n, kind, w, h))
     open(os.path.join(folder, "manifest.txt"), "w").write("\n".join(lines) + "\n")
 
 

@@ -11,6 +11,7 @@
 #include "desktop/backend.h"
 #include "desktop/input.h"
 #include "desktop/product.h"
+#include "desktop/test_report.h"
 #include "desktop/win_internal.h"
 
 namespace desktop {
@@ -251,14 +252,17 @@ private:
                                                                    : MouseButton::left;
             injectMouseMove({e.button.x, e.button.y});
             injectMouseButton(b, e.type == SDL_MOUSEBUTTONDOWN);
+            noteDisplayInput();
             break;
         }
         case SDL_MOUSEWHEEL:
             injectMouseWheel(e.wheel.y * WHEEL_DELTA);
+            noteDisplayInput();
             break;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
             if (UINT vk = keyOf(e.key.keysym.sym)) injectKey(vk, e.type == SDL_KEYDOWN);
+            noteDisplayInput();
             break;
         default:
             break;

@@ -1,10 +1,12 @@
 // The thread's message queue: post, send, peek, get, translate and dispatch.
 #include <algorithm>
 
+#include "desktop/clock.h"
 #include "desktop/hooks.h"
 #include "desktop/input.h"
 #include "desktop/menu.h"
 #include "desktop/messages.h"
+#include "desktop/test_report.h"
 #include "desktop/win_internal.h"
 
 namespace desktop {
@@ -23,6 +25,23 @@ bool passesWindow(HWND hwnd, HWND filter) {
 }
 
 bool isKeyMessage(UINT m) { return m >= WM_KEYFIRST && m <= WM_KEYLAST; }
+
+TickClock*& tickClock() {
+    static TickClock* clock = nullptr;
+    return clock;
+}
+
+// Waits for input or until the next timer is due (-1: no timer). A clock of
+// the caller's jumps over the time instead; the display is still looked at.
+void waitForInputOrTimer(DesktopState& s, int timeoutMs) {
+    TickClock* clock = tickClock();
+    if (!clock || timeoutMs < 0) {
+        s.backend->wait(timeoutMs);
+        return;
+    }
+    s.backend->pump();
+    clock->skip(static_cast<std::uint32_t>(timeoutMs));
+}
 
 // Key messages left by a window that went away go to the window with the
 // keys now: the focus, else the active window; with neither they are dropped.
@@ -89,6 +108,9 @@ bool peekInternal(MSG* out, HWND filter, UINT min, UINT max, UINT flags) {
     }
     // Nothing to do: a polling loop still sees its drawing on the display.
     presentScreen(false);
+    // A loop that holds the mouse and polls for its release waits for input
+    // here; any other poll (a long job looking for Esc) is busy.
+    if (win(s.capture)) reportIdle();
     return false;
 }
 
@@ -132,7 +154,8 @@ bool GetMessage(MSG* msg, HWND hwnd, UINT min, UINT max) {
     for (;;) {
         if (peekInternal(&m, hwnd, min, max, PM_REMOVE)) break;
         presentScreen(true);
-        s.backend->wait(msUntilNextTimer(hwnd, min, max));
+        reportIdle();
+        waitForInputOrTimer(s, msUntilNextTimer(hwnd, min, max));
     }
     if (msg) *msg = m;
     return m.message != WM_QUIT;
@@ -142,7 +165,8 @@ void WaitMessage() {
     DesktopState& s = state();
     if (peekInternal(nullptr, nullptr, 0, 0, PM_NOREMOVE)) return;
     presentScreen(true);
-    s.backend->wait(msUntilNextTimer(nullptr, 0, 0));
+    reportIdle();
+    waitForInputOrTimer(s, msUntilNextTimer(nullptr, 0, 0));
 }
 
 bool TranslateMessage(const MSG* msg) {
@@ -320,8 +344,19 @@ int ShowCursor(bool show) {
     return s.cursorShowCount;
 }
 
-std::uint32_t GetTickCount() { return state().backend->ticks(); }
-void Sleep(std::uint32_t ms) { state().backend->sleep(ms); }
+void setTickClock(TickClock* clock) { tickClock() = clock; }
+
+std::uint32_t GetTickCount() {
+    if (TickClock* clock = tickClock()) return clock->now();
+    return state().backend->ticks();
+}
+
+void Sleep(std::uint32_t ms) {
+    if (TickClock* clock = tickClock())
+        clock->skip(ms);
+    else
+        state().backend->sleep(ms);
+}
 UINT GetDoubleClickTime() { return 500; }
 
 }  // namespace desktop

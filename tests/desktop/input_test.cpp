@@ -10,6 +10,7 @@
 #include "desktop/input.h"
 #include "desktop/messages.h"
 #include "desktop/window.h"
+#include "support/stepped_clock.h"
 
 using namespace desktop;
 
@@ -135,6 +136,8 @@ TEST_F(InputTest, CapturedMouseInputGoesToTheCapturingWindowOutsideItsRectangle)
 }
 
 TEST_F(InputTest, DoubleClicksNeedTheClassStyleATimeAndAPlace) {
+    // The times between the clicks are exactly the sleeps, however busy the machine.
+    test_time::SteppedDesktopClock clock;
     Point f = clientOrigin(frame);
     Point at{f.x + 150, f.y + 120};
     auto downs = [](const std::vector<MSG>& got) {

@@ -6,6 +6,7 @@
 #include "desktop/backend.h"
 #include "desktop/messages.h"
 #include "desktop/window.h"
+#include "support/stepped_clock.h"
 
 using namespace desktop;
 
@@ -29,6 +30,9 @@ protected:
     }
     void TearDown() override { stopDesktop(); }
 
+    // Time moves only where the queue waits for a timer or a test sleeps.
+    test_time::SteppedDesktopClock clock_;
+
     // The next WM_TIMER (other messages are dispatched) and the tick it came at.
     static MSG nextTimer(HWND filter = nullptr) {
         MSG m;
@@ -51,12 +55,12 @@ TEST_F(TimersTest, ATimerPostsItsMessageAfterItsInterval) {
     EXPECT_EQ(m.message, WM_TIMER);
     EXPECT_EQ(m.hwnd, a);
     EXPECT_EQ(m.wParam, 5u);
-    EXPECT_GE(m.time - start, 2000u);  // the tick the message was made at
+    EXPECT_EQ(m.time - start, 2000u);  // the tick the message was made at
     // And again one interval after that.
     std::uint32_t first = m.time;
     m = nextTimer();
     EXPECT_EQ(m.wParam, 5u);
-    EXPECT_GE(m.time - first, 2000u);
+    EXPECT_EQ(m.time - first, 2000u);
 }
 
 TEST_F(TimersTest, ALateTimerGivesOneMessageNotOnePerMissedInterval) {
@@ -73,7 +77,7 @@ TEST_F(TimersTest, TimersArriveInTheOrderTheyFallDue) {
     SetTimer(b, 2, 250, nullptr);
     std::vector<WPARAM> ids;
     for (int i = 0; i < 5; ++i) ids.push_back(nextTimer().wParam);
-    // Due at 100, 200, 250, 300, 400 (the headless clock jumps: no real waiting).
+    // Due at 100, 200, 250, 300, 400 (the clock jumps: no real waiting).
     EXPECT_EQ(ids, (std::vector<WPARAM>{1, 1, 2, 1, 1}));
 }
 

@@ -85,12 +85,13 @@ dt::HWND openScene() {
     return w;
 }
 
-// Takes the messages that arrive within the time (or until 'done' says so),
-// translating key downs and painting.
+// Takes the messages that arrive until 'done' says so (or, without it,
+// within the time; with it the time is a backstop that scales with the
+// machine), translating key downs and painting.
 std::vector<dt::MSG> collect(std::chrono::milliseconds limit,
                              const std::function<bool(const dt::MSG&)>& done = nullptr) {
     std::vector<dt::MSG> got;
-    auto deadline = std::chrono::steady_clock::now() + limit;
+    auto deadline = std::chrono::steady_clock::now() + (done ? test_time::backstop(limit) : limit);
     while (std::chrono::steady_clock::now() < deadline) {
         dt::MSG m;
         if (!dt::PeekMessage(&m, nullptr, 0, 0, dt::PM_REMOVE)) {
@@ -148,7 +149,7 @@ protected:
 
     // Waits (pumping messages) until the window is on the X screen.
     bool waitForWindow(int* x, int* y) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto deadline = test_time::deadlineAfter(std::chrono::seconds(20));
         do {
             collect(std::chrono::milliseconds(100));
             if (findWindow(x, y)) return true;
@@ -213,7 +214,10 @@ TEST_F(X11SmokeTest, ARealClickArrivesAtTheWindowUnderIt) {
         XTestFakeMotionEvent(x_, -1, wx + 70, wy + 50, 0);
         XTestFakeMotionEvent(x_, -1, wx + 77, wy + 55, 0);
         XSync(x_, False);
-        collect(std::chrono::milliseconds(200));  // the pointer is in before the button goes down
+        // The pointer is in before the button goes down.
+        collect(std::chrono::seconds(4), [](const dt::MSG& m) {
+            return m.message == dt::WM_MOUSEMOVE && m.lParam == dt::MAKELPARAM(77, 55);
+        });
         XTestFakeButtonEvent(x_, 1, True, 0);
         XTestFakeButtonEvent(x_, 1, False, 0);
         XSync(x_, False);
@@ -232,7 +236,7 @@ TEST_F(X11SmokeTest, TheRealScreenShowsWhatTheHeadlessBackendRenders) {
     ASSERT_TRUE(waitForWindow(&wx, &wy));
     dt::Pixmap real;
     // The server shows the frame once it has processed the window's drawing requests.
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = test_time::deadlineAfter(std::chrono::seconds(10));
     dt::Pixmap ours;
     ASSERT_TRUE(dt::captureScreen(&ours));
     do {
@@ -285,7 +289,7 @@ TEST_F(X11SmokeTest, TheControlsDialogLooksTheSameOnTheRealScreen) {
     dt::GetWindowRect(dlg, &frame);
     const int okX = frame.left + ok.left + 1, okY = frame.top + ok.top + 5;  // the light edge of OK
     dt::Pixmap real;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = test_time::deadlineAfter(std::chrono::seconds(10));
     do {
         dt::presentNow();
         XSync(x_, False);
@@ -340,7 +344,7 @@ TEST_F(X11SmokeTest, TheFixtureDialogLooksTheSameOnTheRealScreen) {
         // Inside the dialog's loop: wait without taking its messages.
         int wx = 0, wy = 0;
         bool found = false;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto deadline = test_time::deadlineAfter(std::chrono::seconds(20));
         while (!found && std::chrono::steady_clock::now() < deadline) {
             dt::presentNow();
             XSync(x_, False);

@@ -30,9 +30,8 @@ TEST_F(ProgramUnderX, ACircleAndATwoPointDimensionFromThePalette) {
     clickAt(palette.x + kArcFamily.x, palette.y + kArcFamily.y);
     clickAt(centre.x, centre.y);
     clickAt(rim.x, rim.y);
-    // The same point again: a longer pause, so that a program slowed by a
-    // busy machine still takes the two presses apart, not as a double click.
-    std::this_thread::sleep_for(1500ms);
+    // The same point again: clickAt has the program take each click and
+    // keeps the next press past the double-click time.
     clickAt(rim.x, rim.y);
 
     // The dimension: two points below the circle, the line placed 40 pixels lower.

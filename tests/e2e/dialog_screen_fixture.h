@@ -56,16 +56,16 @@ protected:
         // The backend's window, waited for while the dialog's loop runs (the
         // picture is presented, never taken from the queue).
         xtest::TopWindow window;
-        if (!xtest::findWindowOfSize(x_, kWidth, kHeight, std::chrono::steady_clock::now() + 20s,
-                                     desktop::presentNow, &window))
+        if (!xtest::findWindowOfSize(x_, kWidth, kHeight, test_time::deadlineAfter(20s), desktop::presentNow,
+                                     &window))
             return false;
         const dialog_shot::Places& p = *places;
         const auto framed = [&](const desktop::Pixmap& real) {
             return real.at(p.defaultButton.left, p.defaultButton.top + 5) == 0;
         };
         const desktop::Pixmap real = xtest::grabUntil(x_, window, kWidth, kHeight,
-                                                      std::chrono::steady_clock::now() + 10s,
-                                                      desktop::presentNow, framed);
+                                                      test_time::deadlineAfter(10s), desktop::presentNow,
+                                                      framed);
         return desktop::writePng(real, path) && framed(real);
     }
 

@@ -149,21 +149,18 @@ for r in rects.split(";"):
 
 class FirstImpressions : public ProgramUnderX {
 protected:
-    // Enter takes a titled box away. A loaded machine may draw the box before
-    // it takes the keyboard, so Enter is pressed again while the box stays.
+    // Enter takes a titled box away. The box has the keys once the program
+    // has taken the input that opened it (pressKeys waits for that).
     bool dismissBox(const dt::Pixmap& quiet, dt::Pixmap* shot) {
-        for (int tries = 0; tries < 4; ++tries) {
-            pressKeys({}, XK_Return);
-            if (waitForScreen([&](const dt::Pixmap& p) { return !boxWithTitleShown(quiet, p); }, 3s, shot))
-                return true;
-        }
+        pressKeys({}, XK_Return);
+        if (waitForScreen([&](const dt::Pixmap& p) { return !boxWithTitleShown(quiet, p); }, 10s, shot))
+            return true;
         keepScreenshot(*shot, "e2e_box_stayed.png");
         return false;
     }
 
     void openCutDocument(dt::Point input, dt::Point bar) {
         movePointer(kRestPoint.x, kRestPoint.y);
-        std::this_thread::sleep_for(300ms);
         XSync(x_, False);
         const dt::Pixmap quiet = grab();
         const std::string cut = folder_ + "/cut.rxq";
@@ -176,10 +173,11 @@ protected:
             << programOutput();
         const int dialogRow = titledBoxRow(quiet, shot);
         pressKeys({XK_Alt_L}, XK_n);
-        // The name field takes the keyboard when the program has handled
-        // Alt+N; keys typed before that go elsewhere (a loaded machine lost
-        // the path's first slash).
-        std::this_thread::sleep_for(700ms);
+        // Keys typed before the name field has the keyboard go elsewhere (a
+        // loaded machine lost the path's first slash): the path is typed
+        // once the field has it.
+        constexpr int kFileNameField = 1152;
+        if (!waitForFocus("EDIT", kFileNameField)) return;
         typePath(cut);
         pressKeys({}, XK_Return);
         auto messageBox = [&](const dt::Pixmap& p) {
@@ -234,7 +232,6 @@ TEST_F(FirstImpressions, ButtonsShowDrawingsBoxesCarryTitlesAndUndoLeavesTheWind
     // Build Surface on the empty document says why it builds nothing, in a
     // box with the program's name in its title bar; Enter takes it away.
     movePointer(kRestPoint.x, kRestPoint.y);
-    std::this_thread::sleep_for(300ms);
     XSync(x_, False);
     const dt::Pixmap quiet = grab();
     pressKeys({XK_Control_L, XK_Shift_L}, XK_s);
@@ -256,7 +253,6 @@ TEST_F(FirstImpressions, ButtonsShowDrawingsBoxesCarryTitlesAndUndoLeavesTheWind
     ASSERT_GE(palette.y, 0) << "no tool palette";
     clickAt(palette.x + kLineButton.x, palette.y + kLineButton.y);
     movePointer(kRestPoint.x, kRestPoint.y);
-    std::this_thread::sleep_for(500ms);
     dt::Pixmap before;
     XSync(x_, False);
     before = grab();
@@ -300,7 +296,7 @@ TEST_F(FirstImpressions, ButtonsShowDrawingsBoxesCarryTitlesAndUndoLeavesTheWind
         waitForScreen([&](const dt::Pixmap& p) { return boxWithTitleShown(beforeQuit, p); }, 10s, &question))
         << "no titled save question\n"
         << programOutput();
-    pressKeys({}, XK_n);
+    sendKeys({}, XK_n);
     EXPECT_EQ(waitForExit(20s), 0) << programOutput();
 }
 

@@ -77,8 +77,7 @@ protected:
     // The backend's window on the X screen, waited for while the dialog runs.
     bool findWindow(int* x, int* y) {
         xtest::TopWindow top;
-        if (!xtest::findWindowOfSize(x_, kWidth, kHeight,
-                                     std::chrono::steady_clock::now() + std::chrono::seconds(20),
+        if (!xtest::findWindowOfSize(x_, kWidth, kHeight, test_time::deadlineAfter(std::chrono::seconds(20)),
                                      dt::presentNow, &top))
             return false;
         *x = top.x;
@@ -91,7 +90,7 @@ protected:
     bool photograph(const std::string& path, const plot_shot::PreviewPlaces& places) {
         int wx = 0, wy = 0;
         if (!findWindow(&wx, &wy)) return false;
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        const auto deadline = test_time::deadlineAfter(10s);
         const dt::Rect& d = places.drawing;
         dt::Pixmap real;
         bool shown = false;

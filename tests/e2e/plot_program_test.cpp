@@ -38,11 +38,8 @@ int pixelsOf(const dt::Pixmap& p, std::uint32_t colour) {
 
 class PlotProgramUnderX : public ProgramUnderX {
 protected:
-    // Keys at a person's pace: each one is taken before the next comes.
-    void key(std::vector<KeySym> modifiers, KeySym k) {
-        pressKeys(std::move(modifiers), k);
-        std::this_thread::sleep_for(250ms);
-    }
+    // Each key is taken before the next comes.
+    void key(std::vector<KeySym> modifiers, KeySym k) { pressKeys(std::move(modifiers), k); }
     // A path typed key by key; false for a character without a key here.
     bool typePath(const std::string& text) {
         for (char c : text) {
@@ -145,9 +142,8 @@ TEST_F(PlotProgramUnderX, ALineDrawnIsPlottedOnAPlotterSetUpByTheMenuIntoAFileTh
     key({}, XK_Tab);
     key({}, XK_space);
 
-    // The Save As dialog comes up at once: from its folder list Tab reaches
-    // the name.
-    std::this_thread::sleep_for(1500ms);
+    // The Save As dialog comes up at once (the program has taken the space
+    // and waits in it): from its folder list Tab reaches the name.
     keepScreenshot(grab(), "e2e_plot_save_as.png");
     const std::string file = folder_ + "/site.PLT";
     key({}, XK_Tab);
@@ -155,11 +151,8 @@ TEST_F(PlotProgramUnderX, ALineDrawnIsPlottedOnAPlotterSetUpByTheMenuIntoAFileTh
     ASSERT_TRUE(typePath(file)) << "a character of " << file << " cannot be typed";
     key({}, XK_Return);
 
-    const auto deadline = Clock::now() + 20s;
-    while (!fs::exists(file) && Clock::now() < deadline) std::this_thread::sleep_for(100ms);
+    // The plot is written in one go while the program takes Return.
     ASSERT_TRUE(fs::exists(file)) << programOutput();
-    // The plot is written in one go; give it time to be closed.
-    std::this_thread::sleep_for(1s);
     std::ifstream plot(file, std::ios::binary);
     const std::string commands((std::istreambuf_iterator<char>(plot)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(commands.empty());

@@ -17,18 +17,11 @@ std::vector<dt::Point> differingPixels(const dt::Pixmap& a, const dt::Pixmap& b)
 
 class PreferencesProgramTest : public ProgramUnderX {
 protected:
-    // A shot once the screen has stopped changing.
+    // A shot once the program has taken every input and waits for more.
     dt::Pixmap settledShot() {
-        dt::Pixmap last = grab(), shot;
-        const auto deadline = Clock::now() + 10s;
-        do {
-            std::this_thread::sleep_for(300ms);
-            XSync(x_, False);
-            shot = grab();
-            if (differingPixels(last, shot).empty()) return shot;
-            last = shot;
-        } while (Clock::now() < deadline);
-        return shot;
+        waitUntilTaken();
+        XSync(x_, False);
+        return grab();
     }
 
     // Options > Preferences > Autosave... by its mnemonics; the page is up
@@ -37,9 +30,7 @@ protected:
     // every", the one by seconds (each key once the screen is still).
     dt::Pixmap openAutosavePage(const dt::Pixmap& document) {
         pressKeys({XK_Alt_L}, XK_o);
-        std::this_thread::sleep_for(200ms);
         pressKeys({}, XK_p);
-        std::this_thread::sleep_for(200ms);
         pressKeys({}, XK_a);
         dt::Pixmap shot;
         EXPECT_TRUE(
@@ -55,7 +46,7 @@ protected:
     }
 
     void quit() {
-        pressKeys({XK_Control_L}, XK_q);
+        sendKeys({XK_Control_L}, XK_q);
         EXPECT_EQ(waitForExit(15s), 0) << programOutput();
     }
 };
@@ -90,7 +81,6 @@ TEST_F(PreferencesProgramTest, TheAutosaveModeChosenInThePreferencesIsReadBackAt
     for (const dt::Point& p : choice) asChanged += again.at(p.x, p.y) == changed.at(p.x, p.y) ? 1 : 0;
     EXPECT_EQ(asChanged, static_cast<int>(choice.size())) << "the page does not show the mode chosen before";
     pressKeys({}, XK_Escape);
-    std::this_thread::sleep_for(500ms);
     quit();
 }
 

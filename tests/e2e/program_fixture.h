@@ -1,7 +1,10 @@
 // The real lumbrix executable as a child process with a configuration
 // folder of its own, run invisibly or in its own X server (Xvfb) with the
 // SDL2 backend, where XTest presses keys and moves and clicks the mouse and
-// Xlib reads the screen back.
+// Xlib reads the screen back. The program reports through its test report
+// (desktop/test_report.h) when it has taken the input sent and run dry, where
+// its pointer is and which window has the keys: the tests wait for those
+// states, never for a time; every time-out is a backstop (support/test_time.h).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -27,6 +30,7 @@
 #include "desktop/gdi.h"
 #include "desktop/pixmap.h"
 #include "desktop/png.h"
+#include "support/test_time.h"
 #include "support/virtual_x_server.h"
 
 // Xlib last: its macros (None, Bool, Status...) must not meet the headers above.
@@ -54,6 +58,18 @@ inline constexpr std::uint32_t kDocumentPaper = 0x00FFFFFFu;
 inline constexpr dt::Point kCaptionPoint{10, 5};
 inline constexpr dt::Point kMenuBarPoint{600, 30};
 inline constexpr dt::Point kPaperPoint{320, 320};
+
+// The last idle line of the program's test report: every key and button
+// event taken so far (inputs) handled, the pointer at (x, y), the keys with a
+// window of focusClass, the active window titled activeTitle.
+struct ProgramIdle {
+    long long inputs = -1;
+    int x = 0;
+    int y = 0;
+    std::string focusClass;
+    int focusId = 0;
+    std::string activeTitle;
+};
 
 // The real program as a child process with a configuration folder of its own.
 class ProgramRun : public ::testing::Test {
@@ -91,6 +107,9 @@ protected:
     // none); its output goes to a log file that a failure shows.
     void startProgram(const char* backend, const std::string& display) {
         log_ = folder_ + "/lumbrix.log";
+        report_ = folder_ + "/report.txt";
+        std::filesystem::remove(report_);
+        inputsSent_ = 0;  // the new program has taken none
         program_ = fork();
         ASSERT_GE(program_, 0);
         if (program_ == 0) {
@@ -102,6 +121,7 @@ protected:
             setenv("LUMBRIX_BACKEND", backend, 1);
             setenv("LUMBRIX_CONFIG_HOME", (folder_ + "/config").c_str(), 1);
             setenv("LUMBRIX_STATE_HOME", (folder_ + "/state").c_str(), 1);
+            setenv("LUMBRIX_TEST_REPORT", report_.c_str(), 1);
             unsetenv("WAYLAND_DISPLAY");
             unsetenv("SDL_VIDEODRIVER");
             FILE* out = std::fopen(log_.c_str(), "w");
@@ -121,9 +141,45 @@ protected:
         return text.str();
     }
 
-    // The program's exit status, or -1 when it still runs after the time.
+    // The last whole idle line of the test report; false before the first.
+    bool lastIdle(ProgramIdle* out) const {
+        std::ifstream in(report_);
+        std::string line, last;
+        // A line still being written has no end of line yet: getline meets eof.
+        while (std::getline(in, line))
+            if (!in.eof() && line.rfind("idle ", 0) == 0) last = line;
+        if (last.empty()) return false;
+        std::istringstream words(last.substr(5));
+        ProgramIdle idle;
+        if (!(words >> idle.inputs >> idle.x >> idle.y >> idle.focusClass >> idle.focusId)) return false;
+        std::getline(words, idle.activeTitle);
+        if (!idle.activeTitle.empty() && idle.activeTitle[0] == ' ') idle.activeTitle.erase(0, 1);
+        *out = idle;
+        return true;
+    }
+
+    // Waits until the program runs dry in a state that holds (limit: the
+    // backstop on a quiet machine); false, with the last state in *last,
+    // when it does not come.
+    bool waitForIdle(const std::function<bool(const ProgramIdle&)>& holds, std::chrono::seconds limit,
+                     ProgramIdle* last = nullptr) {
+        const auto deadline = test_time::deadlineAfter(limit);
+        ProgramIdle idle;
+        do {
+            if (lastIdle(&idle) && holds(idle)) {
+                if (last) *last = idle;
+                return true;
+            }
+            std::this_thread::sleep_for(10ms);  // the pace of looking, not a wait for the program
+        } while (Clock::now() < deadline);
+        if (last) *last = idle;
+        return false;
+    }
+
+    // The program's exit status, or -1 when it still runs after the time
+    // (a backstop: the wait ends when the program does).
     int waitForExit(std::chrono::seconds limit) {
-        const auto deadline = Clock::now() + limit;
+        const auto deadline = test_time::deadlineAfter(limit);
         do {
             int status = 0;
             pid_t done = waitpid(program_, &status, WNOHANG);
@@ -139,6 +195,8 @@ protected:
     pid_t program_ = -1;
     std::string folder_;
     std::string log_;
+    std::string report_;
+    long long inputsSent_ = 0;  // key and button events sent to the program
 };
 
 class ProgramUnderX : public ProgramRun {
@@ -175,10 +233,11 @@ protected:
     // The X screen's pixels where the program's window is.
     dt::Pixmap grab() { return xtest::grabScreen(x_, origin_.x, origin_.y, size_.cx, size_.cy); }
 
-    // Takes screenshots until the condition holds on one; false on time-out.
+    // Takes screenshots until the condition holds on one; false when the
+    // backstop (limit on a quiet machine) passes first.
     bool waitForScreen(const std::function<bool(const dt::Pixmap&)>& holds, std::chrono::seconds limit,
                        dt::Pixmap* last) {
-        const auto deadline = Clock::now() + limit;
+        const auto deadline = test_time::deadlineAfter(limit);
         do {
             XSync(x_, False);
             *last = grab();
@@ -188,14 +247,46 @@ protected:
         return false;
     }
 
-    // A real key press with modifiers held, sent to the window under the pointer.
-    void pressKeys(std::vector<KeySym> modifiers, KeySym key) {
+    // A real key press with modifiers held, sent to the window under the
+    // pointer, without waiting for the program (the key that ends it).
+    void sendKeys(std::vector<KeySym> modifiers, KeySym key) {
         for (KeySym m : modifiers) XTestFakeKeyEvent(x_, XKeysymToKeycode(x_, m), True, 0);
         XTestFakeKeyEvent(x_, XKeysymToKeycode(x_, key), True, 0);
         XTestFakeKeyEvent(x_, XKeysymToKeycode(x_, key), False, 0);
         for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it)
             XTestFakeKeyEvent(x_, XKeysymToKeycode(x_, *it), False, 0);
         XSync(x_, False);
+        inputsSent_ += 2 * static_cast<long long>(modifiers.size() + 1);
+    }
+    // The same, then waits until the program has taken it and run dry.
+    void pressKeys(std::vector<KeySym> modifiers, KeySym key) {
+        sendKeys(std::move(modifiers), key);
+        waitUntilTaken();
+    }
+
+    // Waits until the program has handled every key and button event sent
+    // so far and run dry; a failure of the test when it does not.
+    bool waitUntilTaken() {
+        ProgramIdle idle;
+        if (waitForIdle([&](const ProgramIdle& i) { return i.inputs >= inputsSent_; }, 20s, &idle)) return true;
+        ADD_FAILURE() << "the program took " << idle.inputs << " of " << inputsSent_ << " input events\n"
+                      << programOutput();
+        return false;
+    }
+
+    // Waits until a window of the class (e.g. "EDIT") and, unless -1, of the
+    // child id has the keys, as a user sees the caret before typing; a
+    // failure of the test when none gets them.
+    bool waitForFocus(const std::string& windowClass, int id = -1) {
+        ProgramIdle idle;
+        const auto focused = [&](const ProgramIdle& i) {
+            return i.focusClass == windowClass && (id < 0 || i.focusId == id);
+        };
+        if (waitForIdle(focused, 20s, &idle)) return true;
+        ADD_FAILURE() << "no " << windowClass << " got the keys; they are with " << idle.focusClass << " "
+                      << idle.focusId << " of \"" << idle.activeTitle << "\"\n"
+                      << programOutput();
+        return false;
     }
 
     // Pixels of the active caption colour in the lower half of the frame.
@@ -211,7 +302,7 @@ protected:
     // then go to the window under the pointer.
     void startShowingTheFirstDocument(dt::Pixmap* shot) {
         startProgram("sdl", server_.display());
-        const auto deadline = Clock::now() + 30s;
+        const auto deadline = test_time::deadlineAfter(30s);
         while (!findProgramWindow() && Clock::now() < deadline) std::this_thread::sleep_for(100ms);
         ASSERT_NE(window_, 0u) << "no program window\n" << programOutput();
         auto paperShown = [](const dt::Pixmap& p) {
@@ -231,7 +322,6 @@ protected:
         *palette = paletteOrigin(first);
         ASSERT_GE(palette->y, 0) << "no tool palette";
         pressKeys({XK_Control_L}, XK_n);
-        std::this_thread::sleep_for(1s);
         auto paperShown = [](const dt::Pixmap& p) {
             return p.at(kPaperPoint.x, kPaperPoint.y) == kDocumentPaper;
         };
@@ -273,24 +363,50 @@ protected:
         dt::writePng(shot, (dir ? std::string(dir) : folder_) + "/" + name);
     }
 
-    // The pointer moves to the pixel of the program's window.
+    // Where the X server's pointer is, in the program window's pixels.
+    dt::Point serverPointer() {
+        Window root = 0, child = 0;
+        int rootX = 0, rootY = 0, winX = 0, winY = 0;
+        unsigned mask = 0;
+        XQueryPointer(x_, DefaultRootWindow(x_), &root, &child, &rootX, &rootY, &winX, &winY, &mask);
+        return {rootX - origin_.x, rootY - origin_.y};
+    }
+    // The pointer moves to the pixel of the program's window; returns once
+    // the program has run dry with its pointer where the server's is (there,
+    // or where the program put it on taking the move: a snap).
     void movePointer(int x, int y) {
         XTestFakeMotionEvent(x_, -1, origin_.x + x, origin_.y + y, 0);
         XSync(x_, False);
-        std::this_thread::sleep_for(100ms);
+        ProgramIdle idle;
+        dt::Point server{x, y};
+        const auto followed = [&](const ProgramIdle& i) {
+            server = serverPointer();
+            return i.x == server.x && i.y == server.y;
+        };
+        if (!waitForIdle(followed, 20s, &idle))
+            ADD_FAILURE() << "the program's pointer stays at " << idle.x << ", " << idle.y
+                          << ", the server's is at " << server.x << ", " << server.y << "\n"
+                          << programOutput();
     }
     void pressButton(bool down) {
         XTestFakeButtonEvent(x_, 1, down ? True : False, 0);
         XSync(x_, False);
-        std::this_thread::sleep_for(150ms);
+        ++inputsSent_;
+        waitUntilTaken();
     }
-    // A click at the pixel of the program's window, followed by a pause past
-    // the time in which a second press would make a double click.
+    // The program stamps a press with the time it takes it, and two presses
+    // on one spot within the double-click time (500 ms) make a double click.
+    // After a release the program has taken, this pause puts the next press
+    // past that time however late the program takes it: a lower bound, which
+    // a loaded machine only lengthens.
+    static void pastDoubleClickTime() { std::this_thread::sleep_for(600ms); }
+    // A click at the pixel of the program's window, taken by the program,
+    // and the next press kept from making a double click with it.
     void clickAt(int x, int y) {
         movePointer(x, y);
         pressButton(true);
         pressButton(false);
-        std::this_thread::sleep_for(600ms);
+        pastDoubleClickTime();
     }
     // Chooses member k (from 1) of the palette group whose face is at the
     // pixel: press on the face, move over the member in the strip that opens
@@ -302,15 +418,14 @@ protected:
         movePointer(palette.x + 30 + 29 * (k - 1) + 14, y);
         movePointer(palette.x + 30 + 29 * (k - 1) + 15, y);
         pressButton(false);
-        std::this_thread::sleep_for(600ms);
+        pastDoubleClickTime();
     }
-    // Types the text with real key presses (digits, '.', '-').
+    // Types the text with real key presses (digits, '.', '-') into the
+    // window with the keys, each taken before the next goes: sent in a burst,
+    // a key's release and its next press carry one server time, and the
+    // display library takes the pair for an auto-repeat and drops the release.
     void typeText(const std::string& text) {
-        for (char c : text) {
-            KeySym key = c == '.' ? XK_period : c == '-' ? XK_minus : static_cast<KeySym>(c);
-            pressKeys({}, key);
-            std::this_thread::sleep_for(50ms);
-        }
+        for (char c : text) pressKeys({}, c == '.' ? XK_period : c == '-' ? XK_minus : static_cast<KeySym>(c));
     }
 
     // Opens the menu bar's menu by Alt and its letter, moves the highlight by
@@ -318,16 +433,12 @@ protected:
     // the highlighted item with Enter.
     void chooseByArrows(KeySym menuLetter, KeySym arrow, int presses) {
         pressKeys({XK_Alt_L}, menuLetter);
-        std::this_thread::sleep_for(500ms);
-        for (int k = 0; k < presses; ++k) {
-            pressKeys({}, arrow);
-            std::this_thread::sleep_for(150ms);
-        }
+        for (int k = 0; k < presses; ++k) pressKeys({}, arrow);
         pressKeys({}, XK_Return);
-        std::this_thread::sleep_for(500ms);
     }
 
-    // Types a file path with real key presses.
+    // Types a file path with real key presses into the window with the
+    // keys, each taken before the next goes (as typeText).
     void typePath(const std::string& path) {
         for (char c : path) {
             if (c == '_')
@@ -337,7 +448,6 @@ protected:
                               : c == '.' ? XK_period
                               : c == '-' ? XK_minus
                                          : static_cast<KeySym>(c));
-            std::this_thread::sleep_for(20ms);
         }
     }
 

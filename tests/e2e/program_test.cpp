@@ -19,7 +19,7 @@ TEST_F(ProgramRun, HeadlessRunEndsByItselfWithANote) {
 
 TEST_F(ProgramUnderX, StartsShowsTheFrameTakesKeysAndQuitsCleanly) {
     startProgram("sdl", server_.display());
-    const auto deadline = Clock::now() + 30s;
+    const auto deadline = test_time::deadlineAfter(30s);
     while (!findProgramWindow() && Clock::now() < deadline) std::this_thread::sleep_for(100ms);
     ASSERT_NE(window_, 0u) << "no program window\n" << programOutput();
     // Keys go to the window under the pointer (the server's default focus).
@@ -69,7 +69,7 @@ TEST_F(ProgramUnderX, StartsShowsTheFrameTakesKeysAndQuitsCleanly) {
     keepScreenshot(shot, "e2e_new.png");
 
     // Quit (Ctrl+Q) with a clean document: no question, exit code 0.
-    pressKeys({XK_Control_L}, XK_q);
+    sendKeys({XK_Control_L}, XK_q);
     EXPECT_EQ(waitForExit(15s), 0) << programOutput();
 }
 
@@ -82,20 +82,17 @@ TEST_F(ProgramUnderX, MouseInTheViewIsRoutedAndTheProgramQuitsCleanly) {
     startShowingTheFirstDocument(&shot);
     if (HasFatalFailure()) return;
     for (int i = 0; i < 3; ++i) {
-        const int x = origin_.x + kPaperPoint.x + 40 * i;
-        const int y = origin_.y + kPaperPoint.y + 20 * i;
-        XTestFakeMotionEvent(x_, -1, x, y, 0);
-        XTestFakeButtonEvent(x_, 1, True, 0);
-        XTestFakeButtonEvent(x_, 1, False, 0);
-        XSync(x_, False);
-        std::this_thread::sleep_for(100ms);
+        movePointer(kPaperPoint.x + 40 * i, kPaperPoint.y + 20 * i);
+        pressButton(true);
+        pressButton(false);
     }
     XTestFakeButtonEvent(x_, 3, True, 0);
     XTestFakeButtonEvent(x_, 3, False, 0);
+    inputsSent_ += 2;
     pressKeys({}, XK_Escape);
-    std::this_thread::sleep_for(300ms);
+    // The program has taken everything and waits for more: it did not end.
     EXPECT_EQ(waitForExit(0s), -1) << "the program ended\n" << programOutput();
-    pressKeys({XK_Control_L}, XK_q);
+    sendKeys({XK_Control_L}, XK_q);
     EXPECT_EQ(waitForExit(15s), 0) << programOutput();
 }
 
@@ -110,25 +107,14 @@ TEST_F(ProgramUnderX, TheLineToolChosenOnThePaletteDrawsALine) {
     const dt::Point palette = paletteOrigin(before);
     ASSERT_GE(palette.y, 0) << "no tool palette";
 
-    auto click = [&](int x, int y) {
-        XTestFakeMotionEvent(x_, -1, origin_.x + x, origin_.y + y, 0);
-        XSync(x_, False);
-        std::this_thread::sleep_for(100ms);
-        XTestFakeButtonEvent(x_, 1, True, 0);
-        XTestFakeButtonEvent(x_, 1, False, 0);
-        XSync(x_, False);
-        // Past the time in which a second press would make a double click.
-        std::this_thread::sleep_for(600ms);
-    };
     // The line family's button is the fifteenth row of the palette: two
     // spacers, fourteen rows of 21 pixels and one more spacer below the bar.
     constexpr dt::Point kLineButton{16, 323};
-    click(palette.x + kLineButton.x, palette.y + kLineButton.y);
+    clickAt(palette.x + kLineButton.x, palette.y + kLineButton.y);
     const dt::Point a = kPaperPoint, b{kPaperPoint.x + 160, kPaperPoint.y + 80};
-    click(a.x, a.y);
-    click(b.x, b.y);
-    XTestFakeMotionEvent(x_, -1, origin_.x + kPaperPoint.x + 200, origin_.y + kPaperPoint.y - 150, 0);
-    XSync(x_, False);
+    clickAt(a.x, a.y);
+    clickAt(b.x, b.y);
+    movePointer(kPaperPoint.x + 200, kPaperPoint.y - 150);
 
     // Dark pixels that were paper before, near the points along the line
     // (the grid may have moved its ends by a few pixels).
@@ -164,43 +150,20 @@ TEST_F(ProgramUnderX, ThePolylineToolChosenOnThePaletteDrawsAPolyline) {
     const dt::Point palette = paletteOrigin(before);
     ASSERT_GE(palette.y, 0) << "no tool palette";
 
-    auto moveTo = [&](int x, int y) {
-        XTestFakeMotionEvent(x_, -1, origin_.x + x, origin_.y + y, 0);
-        XSync(x_, False);
-        std::this_thread::sleep_for(100ms);
-    };
-    auto button = [&](bool down) {
-        XTestFakeButtonEvent(x_, 1, down ? True : False, 0);
-        XSync(x_, False);
-        std::this_thread::sleep_for(150ms);
-    };
-    auto click = [&](int x, int y) {
-        moveTo(x, y);
-        button(true);
-        button(false);
-        // Past the time in which a second press would make a double click.
-        std::this_thread::sleep_for(600ms);
-    };
     // The polyline family is the row below the line family; its member
     // strip opens right of the palette with cells 29 pixels wide, the second
     // member (the polyline by nodes) in the middle of the second cell.
     constexpr dt::Point kPolylineFamily{16, 344};
-    const dt::Point face{palette.x + kPolylineFamily.x, palette.y + kPolylineFamily.y};
-    moveTo(face.x, face.y);
-    button(true);
-    moveTo(palette.x + 30 + 29 + 14, face.y);
-    moveTo(palette.x + 30 + 29 + 15, face.y);
-    button(false);
-    std::this_thread::sleep_for(600ms);
+    chooseMember(palette, kPolylineFamily, 2);
 
     const dt::Point a = kPaperPoint, b{kPaperPoint.x + 160, kPaperPoint.y},
                     c{kPaperPoint.x + 160, kPaperPoint.y + 100};
-    click(a.x, a.y);
-    click(b.x, b.y);
-    click(c.x, c.y);
-    click(c.x, c.y);  // the last node again: the polyline is finished
-    moveTo(kPaperPoint.x + 250, kPaperPoint.y - 140);
-    moveTo(kPaperPoint.x + 260, kPaperPoint.y - 150);
+    clickAt(a.x, a.y);
+    clickAt(b.x, b.y);
+    clickAt(c.x, c.y);
+    clickAt(c.x, c.y);  // the last node again: the polyline is finished
+    movePointer(kPaperPoint.x + 250, kPaperPoint.y - 140);
+    movePointer(kPaperPoint.x + 260, kPaperPoint.y - 150);
 
     auto newlyDarkNear = [&](const dt::Pixmap& p, int x, int y) {
         for (int dy = -6; dy <= 6; ++dy)
@@ -249,14 +212,13 @@ TEST_F(ProgramUnderX, ALayerAddedInTheLayersDialogIsListedInThePropertyBar) {
     constexpr int kBandTop = 484, kBandBottom = 628, kLastRowTop = 628;
     auto heldPopup = [&] {
         movePointer(kLayerFace.x, kLayerFace.y);
-        pressButton(true);
-        std::this_thread::sleep_for(700ms);
+        pressButton(true);  // returns with the pop-up open and shown
         XSync(x_, False);
         dt::Pixmap held = grab();
         // Released away from the pop-up: the list keeps its row.
         movePointer(600, 300);
         pressButton(false);
-        std::this_thread::sleep_for(600ms);
+        pastDoubleClickTime();
         return held;
     };
     const dt::Pixmap before = heldPopup();
@@ -277,27 +239,23 @@ TEST_F(ProgramUnderX, ALayerAddedInTheLayersDialogIsListedInThePropertyBar) {
         << programOutput();
     keepScreenshot(shot, "e2e_layers_dialog.png");
 
-    // Keys at a person's pace: each one is taken before the next comes.
-    auto key = [&](std::vector<KeySym> modifiers, KeySym k) {
-        pressKeys(std::move(modifiers), k);
-        std::this_thread::sleep_for(300ms);
-    };
+    // Each key is taken before the next comes (pressKeys waits for it).
     // From OK, two Tabs reach "Add new...".
-    key({}, XK_Tab);
-    key({}, XK_Tab);
-    key({}, XK_Return);
-    std::this_thread::sleep_for(500ms);
-    key({XK_Shift_L}, XK_d);
-    for (KeySym k : {XK_r, XK_a, XK_i, XK_n, XK_a, XK_g, XK_e}) key({}, k);
+    pressKeys({}, XK_Tab);
+    pressKeys({}, XK_Tab);
+    pressKeys({}, XK_Return);
+    // The name box: its field has the keys before the name is typed.
+    waitForFocus("EDIT");
+    pressKeys({XK_Shift_L}, XK_d);
+    for (KeySym k : {XK_r, XK_a, XK_i, XK_n, XK_a, XK_g, XK_e}) pressKeys({}, k);
     XSync(x_, False);
     shot = grab();
     keepScreenshot(shot, "e2e_layer_name.png");
-    key({}, XK_Return);
-    std::this_thread::sleep_for(500ms);
+    pressKeys({}, XK_Return);
     // Back on "Add new...": Delete and Rename... (enabled for the new row)
     // and then OK, three Tabs on.
-    for (int k = 0; k < 3; ++k) key({}, XK_Tab);
-    key({}, XK_Return);
+    for (int k = 0; k < 3; ++k) pressKeys({}, XK_Tab);
+    pressKeys({}, XK_Return);
     EXPECT_TRUE(
         waitForScreen([&](const dt::Pixmap& p) { return captionPixels(p) <= captionBefore + 200; }, 10s, &shot))
         << programOutput();
@@ -386,11 +344,9 @@ sys.exit('no default button frame')
                                                    "/e2e_dialog1111.png");
     EXPECT_TRUE(look.ok) << look.output;
 
+    waitForFocus("EDIT");
     typeText("pond");
-    // Each key taken before the next, also on a busy machine.
-    std::this_thread::sleep_for(300ms);
     pressKeys({}, XK_Tab);
-    std::this_thread::sleep_for(300ms);
     pressKeys({}, XK_Return);
     // The dialog goes and the text shows near the click, where there was paper.
     auto textShown = [&](const dt::Pixmap& p) {

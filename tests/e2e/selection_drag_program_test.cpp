@@ -36,8 +36,9 @@ protected:
         }
         return true;
     }
+    // Every input sent is taken and the program waits for more.
     void settle() {
-        std::this_thread::sleep_for(400ms);
+        waitUntilTaken();
         XSync(x_, False);
     }
     // A press at the first pixel, the mouse through the others, the release
@@ -48,7 +49,7 @@ protected:
         pressButton(true);
         for (++p; p != path.end(); ++p) movePointer(p->x, p->y);
         pressButton(false);
-        std::this_thread::sleep_for(300ms);
+        pastDoubleClickTime();
     }
 };
 

@@ -57,9 +57,9 @@ protected:
             }
         return best;
     }
+    // The pointer away from the drawing, on paper the program has drawn.
     void settle() {
         movePointer(700, 150);
-        std::this_thread::sleep_for(400ms);
         XSync(x_, False);
     }
 };
@@ -102,7 +102,6 @@ TEST_F(SelectionZoomUnderX, SelectingDeselectingAndZoomingAsANewUser) {
     clickAt(palette.x + kLineButton.x, palette.y + kLineButton.y);
     movePointer(kEmptyPaper.x, kEmptyPaper.y);
     pressKeys({XK_Control_L}, XK_a);
-    std::this_thread::sleep_for(300ms);
     clickAt(kEmptyPaper.x, kEmptyPaper.y);
     clickAt(kLineC[0].x, kLineC[0].y);
     clickAt(kLineC[1].x, kLineC[1].y);
@@ -119,7 +118,6 @@ TEST_F(SelectionZoomUnderX, SelectingDeselectingAndZoomingAsANewUser) {
     ASSERT_GT(before, 0) << "no grid on the paper";
     movePointer(kEmptyPaper.x, kEmptyPaper.y);
     pressKeys({XK_Control_L}, XK_slash);
-    std::this_thread::sleep_for(300ms);
     clickAt(kEmptyPaper.x - 60, kEmptyPaper.y - 40);
     clickAt(kEmptyPaper.x + 60, kEmptyPaper.y + 40);
     settle();

@@ -93,22 +93,21 @@ TEST_F(SiteSurfaceUnderX, TypedPointsAndAContourMakeContoursAndAPlateauShowsItsO
     for (const dt::Point& n : kContourNodes) clickAt(n.x, n.y);
     clickAt(kContourNodes[2].x, kContourNodes[2].y);
     movePointer(700, 150);
-    std::this_thread::sleep_for(500ms);
     XSync(x_, False);
     const dt::Pixmap placed = grab();
     keepScreenshot(placed, "e2e_site_placed.png");
 
     // Build Surface: contour lines appear where there was paper.
-    pressKeys({XK_Control_L, XK_Shift_L}, XK_s);
+    sendKeys({XK_Control_L, XK_Shift_L}, XK_s);
     auto contoursShown = [&](const dt::Pixmap& p) { return newlyDarkInsideTheGrid(p, placed) >= 40; };
     dt::Pixmap built;
     EXPECT_TRUE(waitForScreen(contoursShown, 20s, &built)) << programOutput();
     // The contours show before the build ends; while its progress bar runs
-    // the program takes no clicks, so the plateau waits for the bar to go.
-    dt::Pixmap settled;
-    EXPECT_TRUE(waitForScreen(withoutProgressBar, 60s, &settled)) << programOutput();
-    std::this_thread::sleep_for(500ms);
-    EXPECT_TRUE(waitForScreen(withoutProgressBar, 60s, &built)) << programOutput();
+    // the program takes no clicks, so the plateau waits for the build to end
+    // (the program waits for input again) and its bar to go.
+    EXPECT_TRUE(waitForIdle([&](const ProgramIdle& i) { return i.inputs >= inputsSent_; }, 60s))
+        << programOutput();
+    EXPECT_TRUE(waitForScreen(withoutProgressBar, 10s, &built)) << programOutput();
     keepScreenshot(built, "e2e_site_surface.png");
 
     // A plateau rectangle at a typed level: its outline shows.

@@ -57,17 +57,15 @@ int paperChanges(const dt::Pixmap& a, const dt::Pixmap& b) {
 class TemplateTools : public ProgramUnderX {
 protected:
     // File > Open Template... by Alt+F and its mnemonic, the file's path
-    // typed into the Open dialog's name field.
+    // typed into the Open dialog's name field once the field has the keys.
     void openTemplate(const std::string& path) {
         pressKeys({XK_Alt_L}, XK_f);
-        std::this_thread::sleep_for(500ms);
         pressKeys({}, XK_t);
-        std::this_thread::sleep_for(1s);
         pressKeys({XK_Alt_L}, XK_n);
-        std::this_thread::sleep_for(700ms);
+        constexpr int kFileNameField = 1152;
+        if (!waitForFocus("EDIT", kFileNameField)) return;
         typePath(path);
         pressKeys({}, XK_Return);
-        std::this_thread::sleep_for(1500ms);
     }
 
     // The screen with the pointer at rest (kept in *ended), and once more
@@ -75,12 +73,10 @@ protected:
     // paper that differ, counted by PIL.
     int changedByRedraw(const std::string& name, dt::Pixmap* ended) {
         movePointer(kRestPoint.x, kRestPoint.y);
-        std::this_thread::sleep_for(1s);
         XSync(x_, False);
         const dt::Pixmap before = grab();
         *ended = before;
-        pressKeys({XK_Control_L}, XK_r);
-        std::this_thread::sleep_for(1500ms);
+        pressKeys({XK_Control_L}, XK_r);  // returns with the view drawn again
         XSync(x_, False);
         const dt::Pixmap after = grab();
         keepScreenshot(before, "e2e_" + name + "_ended.png");
@@ -123,7 +119,6 @@ TEST_F(TemplateTools, ScaleAndFreeRotationLeaveNothingOnThePaper) {
     clickAt(600, 350);
     typeText("150");
     pressKeys({}, XK_Return);
-    std::this_thread::sleep_for(1s);
     dt::Pixmap scaled;
     EXPECT_EQ(changedByRedraw("template_scaled", &scaled), 0) << "the scale left marks on the paper\n"
                                                               << programOutput();

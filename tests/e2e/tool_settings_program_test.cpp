@@ -106,12 +106,15 @@ TEST_F(ProgramUnderX, AltClickOnALineMakesItsPenThePenOfTheNextLine) {
     movePointer((a.x + b.x) / 2, a.y);
     XTestFakeKeyEvent(x_, XKeysymToKeycode(x_, XK_Alt_L), True, 0);
     XSync(x_, False);
-    std::this_thread::sleep_for(150ms);
+    ++inputsSent_;
+    waitUntilTaken();
     pressButton(true);
     pressButton(false);
     XTestFakeKeyEvent(x_, XKeysymToKeycode(x_, XK_Alt_L), False, 0);
     XSync(x_, False);
-    std::this_thread::sleep_for(600ms);
+    ++inputsSent_;
+    waitUntilTaken();
+    pastDoubleClickTime();
 
     // The next line, below the first, is green.
     const dt::Point c{kPaperPoint.x, kPaperPoint.y + 140}, d{kPaperPoint.x + 160, kPaperPoint.y + 140};

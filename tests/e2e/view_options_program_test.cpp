@@ -102,14 +102,12 @@ TEST_F(ProgramUnderX, PlanViewSettingsByTheMenuKeysAndTheGridPlacedByClicks) {
     startShowingTheFirstDocument(&shot);
     if (HasFatalFailure()) return;
     pressKeys({XK_Control_L}, XK_n);
-    std::this_thread::sleep_for(1s);
     auto paperShown = [](const dt::Pixmap& p) { return p.at(kPaperPoint.x, kPaperPoint.y) == kDocumentPaper; };
     ASSERT_TRUE(waitForScreen(paperShown, 10s, &shot)) << programOutput();
 
     // Alt+O opens Options, V chooses "Plan View...": the dialog with its
     // title stands over the paper; Esc closes it.
     pressKeys({XK_Alt_L}, XK_o);
-    std::this_thread::sleep_for(500ms);
     pressKeys({}, XK_v);
     EXPECT_TRUE(waitForScreen([&](const dt::Pixmap& p) { return shows(p, title); }, 10s, &shot))
         << programOutput();
@@ -141,7 +139,6 @@ TEST_F(ProgramUnderX, PlanViewSettingsByTheMenuKeysAndTheGridPlacedByClicks) {
     clickAt(origin.x + static_cast<int>(std::lround(100 * v[0])),
             origin.y + static_cast<int>(std::lround(100 * v[1])));
     movePointer(700, 150);
-    std::this_thread::sleep_for(1s);
     XSync(x_, False);
     shot = grab();
     const std::string after = folder_ + "/e2e_grid_after.png";

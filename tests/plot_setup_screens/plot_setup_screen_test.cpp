@@ -181,7 +181,7 @@ TEST_P(PlotSetupRealScreen, XvfbTheTextsAreDrawn) {
     const std::string path = pngPath(std::string(c.name) + "_plot_setup_x11.png");
     const TextRows rows = showPage(c, [&] {
         xtest::TopWindow top;
-        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        const auto deadline = test_time::deadlineAfter(20s);
         ASSERT_TRUE(findBackendWindow(kScreenW, kScreenH, deadline, &top));
         // A busy server may show the page in steps: wait for the OK button's
         // black frame, which is drawn last.

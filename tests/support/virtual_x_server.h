@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "support/test_time.h"
+
 namespace xtest {
 
 // True when an executable of that name is on PATH.
@@ -58,7 +60,7 @@ public:
         close(fds[1]);
         std::string number;
         pollfd p{fds[0], POLLIN, 0};
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto deadline = test_time::deadlineAfter(std::chrono::seconds(20));
         while (std::chrono::steady_clock::now() < deadline) {
             if (poll(&p, 1, 200) <= 0) continue;
             char c;

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "desktop/pixmap.h"
+#include "support/test_time.h"
 
 namespace xtest {
 
@@ -94,7 +95,7 @@ inline desktop::Pixmap grabUntil(Display* x, const TopWindow& window, int width,
     return real;
 }
 
-// Waits (up to 20 s) for the backend's top window of the size on the screen,
+// Waits (a backstop of 20 s) for the backend's top window of the size on the screen,
 // then reads it back until the region (left, top, right, bottom in its
 // pixels) shows the expected pixels; present hands the backend's picture to
 // the server between reads. The last picture read (empty when the window
@@ -104,7 +105,7 @@ inline desktop::Pixmap grabWhenMatching(Display* x, int width, int height, const
                                         int left, int top, int right, int bottom,
                                         const std::function<void()>& present, int* differing) {
     using namespace std::chrono_literals;
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    const auto deadline = test_time::deadlineAfter(20s);
     TopWindow window;
     *differing = -1;
     if (!findWindowOfSize(x, width, height, deadline, present, &window)) return {};

@@ -16,6 +16,7 @@
 #include "desktop/controls.h"
 #include "desktop/gdi.h"
 #include "dialog_fixture.h"
+#include "support/stepped_clock.h"
 #include "ui/controls/list_controls.h"
 #include "ui/controls/palette_controls.h"
 #include "ui/controls/picture_controls.h"
@@ -342,7 +343,8 @@ protected:
         ScreenToClient(window, &a);
         return {a.x, a.y, a.x + r.width(), a.y + r.height()};
     }
-    // Runs the message loop for the given milliseconds of the headless clock.
+    // Runs the message loop for the given milliseconds of the clock, which
+    // moves only where the loop waits for a timer.
     void runFor(std::uint32_t ms) {
         const std::uint32_t until = GetTickCount() + ms;
         SetTimer(window, 99, ms, nullptr);
@@ -353,6 +355,7 @@ protected:
 };
 
 TEST_F(ControlClassTest, AColourControlSitsBesideItsPartnerAndFollowsIt) {
+    test_time::SteppedDesktopClock clock;  // its poll comes within runFor's time on a loaded machine too
     HWND edit = child("EDIT", "3", 108, 20, 20, 40, 13);
     HWND colour = child("COLORCONTROL", "108", 110, 0, 0, 5, 5);
     const Rect r = placed(colour);

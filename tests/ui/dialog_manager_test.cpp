@@ -15,6 +15,7 @@
 #include "dialog_fixture.h"
 #include "platform/units_angle.h"
 #include "platform/units_length.h"
+#include "support/stepped_clock.h"
 #include "ui/dialog_launchers.h"
 
 using namespace desktop;
@@ -142,6 +143,7 @@ TEST_F(DialogFixtureTest, NumericFieldsShowTheirStepsDecimalsAndStopOrWrapAtTheE
 // Held for a second, an arrow steps at the press, at 400 ms and then every
 // 55 ms; off the arrow the steps stop, back on they resume.
 TEST_F(DialogFixtureTest, AnUpDownHeldStepsAtPressAfterTheDelayThenRepeats) {
+    test_time::SteppedDesktopClock clock;
     const auto press = [] {
         injectMouseMove(onItem(106, {6, 4}));
         injectMouseButton(MouseButton::left, true);
@@ -149,8 +151,8 @@ TEST_F(DialogFixtureTest, AnUpDownHeldStepsAtPressAfterTheDelayThenRepeats) {
     const auto release = [] { injectMouseButton(MouseButton::left, false); };
     EXPECT_EQ(run(2, join({{press}, idleSteps(99), {release, [] { clickItem(kOkId); }}})), kOkId);
     const std::vector<std::uint32_t> t = recorder().times(106);
-    // The headless clock jumps to each timer; a busy machine can only make
-    // the gaps longer, never shorter.
+    // The clock stands still but where the loop waits for the next timer,
+    // so a busy machine changes none of the gaps.
     ASSERT_GE(t.size(), 8u);
     EXPECT_LE(t.size(), 13u);
     EXPECT_GE(static_cast<int>(t[1] - t[0]), 400);
@@ -189,6 +191,7 @@ TEST_F(DialogFixtureTest, AnUpDownHeldStepsAtPressAfterTheDelayThenRepeats) {
 // The release of a held arrow went to another window: the arrow finds the
 // button up at its next timer and stops.
 TEST_F(DialogFixtureTest, AnUpDownStopsWhenTheButtonIsUpThoughItsReleaseWasLost) {
+    test_time::SteppedDesktopClock clock;
     const auto press = [] {
         injectMouseMove(onItem(106, {6, 4}));
         injectMouseButton(MouseButton::left, true);

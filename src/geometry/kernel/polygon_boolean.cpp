@@ -655,10 +655,20 @@ private:
     // Whether more of the ring's edge midpoints lie outside the other ring
     // than inside it. Not the first midpoint alone: a ring that runs along
     // the other a hair beside it, closer than the tolerance, has midpoints
-    // there that rounding may put on either side.
+    // there that rounding may put on either side. A ring reaching out of the
+    // other's box lies outside; of a long ring, a few midpoints spread
+    // along it vote.
     static bool mostlyOutside(const PointBuffer& ring, const RingLocator& other) {
-        int32_t balance = 0;
+        constexpr int32_t kVoters = 15;
         for (int32_t i = 0; i < ring.count; ++i) {
+            const Point3D& p = ring[i];
+            if (p.x < other.minX() - kEps || p.x > other.maxX() + kEps || p.y < other.minY() - kEps ||
+                p.y > other.maxY() + kEps)
+                return true;
+        }
+        const int32_t step = std::max<int32_t>(1, ring.count / kVoters);
+        int32_t balance = 0;
+        for (int32_t i = 0; i < ring.count; i += step) {
             const Point3D& a = ring[i];
             const Point3D& b = ring[(i + 1) % ring.count];
             const PointLocation r = other.classify(Point2D{(a.x + b.x) / 2.0, (a.y + b.y) / 2.0});

@@ -1,5 +1,6 @@
 #include "io/text_exports.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "database/point_contour_ops.h"
@@ -65,6 +66,14 @@ bool heightGridSource(SiteHeightGrid& out) {
     if (!gridIsComplete(grid) ||
         !siteExtentCorners(grid.xmin, grid.ymin, grid.zmin, grid.xmax, grid.ymax, grid.zmax))
         return false;
+    // The z range of the file holds every height written: the grid reader
+    // refuses a height outside it, and a grid interpolated beyond the points
+    // may reach past the site's own heights.
+    for (std::int32_t i = 0; i < grid.nx; ++i)
+        for (std::int32_t j = 0; j < grid.ny; ++j) {
+            grid.zmin = std::min(grid.zmin, grid.height(i, j));
+            grid.zmax = std::max(grid.zmax, grid.height(i, j));
+        }
     out = grid;
     return true;
 }

@@ -470,6 +470,8 @@ struct SlopedFeature {
     RoadItem* road = nullptr;
 
     int faceCount() const { return plateau ? plateauSlopeFaceCount(index) : roadSlopeFaceCount(index); }
+    // The palette colour of the plateau or road.
+    int colour() const { return plateau ? plateau->props.colour : road->props.colour; }
     bool face(SlopeFace& out, int k, int side) const {
         return plateau ? plateauSlopeFaceAt(index, out, k, side) : roadSlopeFaceAt(index, out, k, side);
     }
@@ -581,9 +583,14 @@ void forEachSlopeSkirt(const SlopedFeature& sf, std::int32_t s, int side, int co
 int drawSlopeVolume(const SlopedFeature& sf, const SceneLevels& levels) {
     const std::int32_t s = ++slopeCounter;
     const int colour = getModelColour();
-    const int own = addSceneFeature(kSceneSlopeFaceKind, s, colour, 0);
+    // The volume's lid is the feature's own top: where the terrain around
+    // lies above it (a pad or road in a cut) or level with it (a road on
+    // the ground), the lid is what shows of the feature, so it is lit as
+    // its top and takes the feature's colour.
+    const int own = addSceneFeature(kSceneSlopeFaceKind, s, sf.colour(), 0);
+    sceneFeature(own).topFeature = own;
     forEachTopTriangle(sf.kind, sf.outline(),
-                       FragmentTarget{own, FragmentMode::LayeredInsert, 1, Shading::unlit()});
+                       FragmentTarget{own, FragmentMode::LayeredInsert, 1, Shading::faceNormal()});
 
     const double split = levels.top + defaultGridStep();
     forEachSlopeFace(sf, s, 1, [&](const SlopeFace& face, const Point3D& n, int f) {

@@ -109,8 +109,12 @@ int rampFeatureOf(std::int32_t ref, int skirtFeature) {
     const int f = featureIndexOf(ref);
     const int boundary = renderState.features.firstOwnFeature;
     if (f < boundary) return faceNumberOf(ref) == 0 ? f : boundary;
-    if (f < sceneFeatureCount() && sceneFeature(f).kind == kSceneSlopeFaceKind && skirtFeature >= 0)
-        return skirtFeature;
+    if (f < sceneFeatureCount() && sceneFeature(f).kind == kSceneSlopeFaceKind) {
+        // The lid of a slope volume stands for the feature's top and has
+        // the feature's ramp; the slope faces share the terrain's.
+        if (faceNumberOf(ref) == 0 && sceneFeature(f).topFeature == f) return f;
+        if (skirtFeature >= 0) return skirtFeature;
+    }
     return boundary;
 }
 

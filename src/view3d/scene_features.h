@@ -37,7 +37,8 @@ struct SceneFeature {
     // 0; plateau-table outlines: ~record for a base outline, section + 1
     // for a section.
     std::int32_t subIndex = 0;
-    // -1, or the first-stage feature with the same kind and item index.
+    // -1, or the first-stage feature with the same kind and item index; a
+    // slope volume's lid names itself (it shows the feature's top).
     std::int32_t topFeature = -1;
     double bounds[4] = {0.0, 0.0, 0.0, 0.0};  // min x, min y, max x, max y of points
     std::int32_t pointCount = 0;

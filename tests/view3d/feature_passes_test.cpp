@@ -339,7 +339,12 @@ TEST_F(SlopedPlateauTest, TheSlopeVolumeHidesTheGroundAboveTheRisingSlopes) {
         EXPECT_EQ(sceneFeature(s + 1 + k).itemIndex, 1 + (k + 1) * kFaceNumberUnit);
     }
     EXPECT_EQ(sceneFeature(s + 1 + faces_).itemIndex, 1 + (faces_ + 1) * kFaceNumberUnit);
-    EXPECT_EQ(sceneFeature(s).colour, getModelColour());
+    // The volume's lid shows the plateau's top: its colour, naming itself as
+    // the top; the slope faces take the 3D model colour.
+    EXPECT_EQ(sceneFeature(s).colour, plateauRecordAt(0)->props.colour);
+    EXPECT_EQ(sceneFeature(s).topFeature, s);
+    EXPECT_EQ(sceneFeature(s + 1).colour, getModelColour());
+    EXPECT_NE(plateauRecordAt(0)->props.colour, getModelColour());
     ASSERT_EQ(renderTerrainCells(), 1);
     // World (9.7, 6.3) lies on the front slope, below the ground: the ground
     // there is cut away. World (9.7, 3.3) lies beyond the slope's foot.

@@ -49,6 +49,27 @@ inline bool fixedClock(std::tm& local) {
     return true;
 }
 
+// A clock at another date and time in every field but the month's day.
+inline bool laterClock(std::tm& local) {
+    local = std::tm{};
+    local.tm_year = 125;
+    local.tm_mon = 10;
+    local.tm_mday = 15;
+    local.tm_hour = 23;
+    local.tm_min = 58;
+    local.tm_sec = 47;
+    return true;
+}
+
+// The offsets at which two files of one length differ.
+template <class Bytes>
+std::vector<std::size_t> differingOffsets(const Bytes& a, const Bytes& b) {
+    std::vector<std::size_t> out;
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+        if (a[i] != b[i]) out.push_back(i);
+    return out;
+}
+
 // Both passes over the current document.
 struct StreamRun {
     bool pass1 = false;

@@ -23,6 +23,7 @@
 #include "export_fixture.h"
 #include "io/export_dispatcher.h"
 #include "planview/drawing_primitives.h"
+#include "support/save_time.h"
 #include "view3d/view_buffers.h"
 
 namespace {
@@ -64,13 +65,7 @@ void killAtTheStep(ReplaceStep step) {
 // The documents are dated by a clock that stands still, so that two saves of
 // one document are the same bytes.
 bool standingClock(std::tm& local) {
-    local = std::tm{};
-    local.tm_year = 126;
-    local.tm_mon = 2;
-    local.tm_mday = 7;
-    local.tm_hour = 9;
-    local.tm_min = 41;
-    local.tm_sec = 3;
+    local = testsupport::localDateAndTime(2026, 3, 7, 9, 41, 3);
     return true;
 }
 

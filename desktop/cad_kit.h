@@ -232,8 +232,10 @@ Drawing* loadDrawing(const char* path);
 // *ACTIVE and the blocks *MODEL_SPACE and *PAPER_SPACE.
 Drawing* newDrawing();
 void freeDrawing(Drawing* drawing);
-// Writes the drawing as ASCII DXF AC1009 at path, through a temporary file
-// renamed over the target.
+// Writes the drawing as ASCII DXF AC1009 into the file at path, made or
+// emptied; a write that fails leaves it incomplete. A caller that replaces a
+// file writes the temporary of a ReplacementFile (desktop/replacement_file.h)
+// and puts that in place, so the kit makes no temporary of its own.
 bool saveDrawing(const Drawing* drawing, const char* path);
 
 // The version text of the drawing ("AC1015").

@@ -402,19 +402,14 @@ bool saveDrawing(const Drawing* drawing, const char* path) {
         return false;
     }
     if (!drawing || !path) return false;
-    const std::string temporary = std::string(path) + ".tmp";
-    std::FILE* f = std::fopen(temporary.c_str(), "wb");
+    std::FILE* f = std::fopen(path, "wb");
     bool ok = f != nullptr;
     if (f) {
         ok = Writer(*drawing, f).run();
         ok = std::fflush(f) == 0 && ok;
         ok = std::fclose(f) == 0 && ok;
     }
-    ok = ok && std::rename(temporary.c_str(), path) == 0;
-    if (!ok) {
-        std::remove(temporary.c_str());
-        setKitError(KitError::CannotWrite, std::string("The file cannot be written: ") + path);
-    }
+    if (!ok) setKitError(KitError::CannotWrite, std::string("The file cannot be written: ") + path);
     return ok;
 }
 

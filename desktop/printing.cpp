@@ -14,11 +14,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 #include "desktop/gdi.h"
 #include "desktop/gdi_internal.h"
 #include "desktop/gdi_objects.h"
+#include "desktop/replacement_file.h"
 
 extern char** environ;
 
@@ -194,6 +196,8 @@ struct PrinterState {
     std::string title;
     std::string target;    // the output file; empty: CUPS
     std::string workPath;  // the file being written
+    // The temporary beside the output file, put in place when the job ends.
+    std::unique_ptr<ReplacementFile> replacement;
     cairo_surface_t* document = nullptr;
     cairo_t* context = nullptr;
     HBITMAP page = nullptr;  // the sheet being drawn
@@ -231,7 +235,9 @@ void dropPage(HDC hdc, PrinterState& p) {
 void dropDocument(HDC hdc, PrinterState& p) {
     dropPage(hdc, p);
     closeDocumentSurface(p);
-    if (!p.workPath.empty()) {
+    if (p.replacement) {
+        p.replacement.reset();
+    } else if (!p.workPath.empty()) {
         std::error_code ec;
         fs::remove(p.workPath, ec);
     }
@@ -244,18 +250,12 @@ bool endsWithPdf(const std::string& path) {
     return path.size() >= 4 && strcasecmp(path.c_str() + path.size() - 4, ".pdf") == 0;
 }
 
-// A fresh file in the folder of 'near' (or the temporary folder) whose name
-// ends as 'suffix'; its path, or empty.
-std::string makeWorkFile(const std::string& near, const char* suffix) {
-    std::string folder;
-    if (near.empty()) {
-        std::error_code ec;
-        folder = fs::temp_directory_path(ec).string();
-        if (ec) folder = "/tmp";
-    } else {
-        folder = fs::path(near).parent_path().string();
-        if (folder.empty()) folder = ".";
-    }
+// A fresh file in the temporary folder whose name ends as 'suffix', for the
+// spooler; its path, or empty.
+std::string makeSpoolFile(const char* suffix) {
+    std::error_code ec;
+    std::string folder = fs::temp_directory_path(ec).string();
+    if (ec) folder = "/tmp";
     std::string pattern = folder + "/.lumbrix-print-XXXXXX" + suffix;
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
@@ -376,7 +376,12 @@ int StartDoc(HDC hdc, const DOCINFO* info) {
     p->title = info && info->lpszDocName ? info->lpszDocName : "";
     p->target = info && info->lpszOutput ? info->lpszOutput : "";
     const bool pdf = p->target.empty() || endsWithPdf(p->target);
-    p->workPath = makeWorkFile(p->target, pdf ? ".pdf" : ".ps");
+    if (p->target.empty()) {
+        p->workPath = makeSpoolFile(pdf ? ".pdf" : ".ps");
+    } else {
+        p->replacement = std::make_unique<ReplacementFile>();
+        if (p->replacement->create(p->target)) p->workPath = p->replacement->temporaryPath();
+    }
     if (p->workPath.empty()) {
         const std::string where = p->target.empty() ? std::string("the temporary folder")
                                                     : "\"" + p->target + "\"";
@@ -457,13 +462,8 @@ int EndDoc(HDC hdc) {
     if (p->target.empty()) {
         delivered = spoolToCups(*p);
     } else {
-        std::error_code ec;
-        fs::rename(p->workPath, p->target, ec);
-        delivered = !ec;
-        if (delivered)
-            p->workPath.clear();
-        else
-            fail("The print file \"" + p->target + "\" could not be written: " + ec.message() + ".");
+        delivered = p->replacement->putInPlace(std::string()) == ReplaceResult::Replaced;
+        if (!delivered) fail("The print file \"" + p->target + "\" could not be written.");
     }
     dropDocument(hdc, *p);
     return delivered ? 1 : 0;

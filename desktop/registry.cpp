@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "desktop/product.h"
+#include "desktop/replacement_file.h"
 
 namespace desktop {
 
@@ -300,28 +301,15 @@ bool writeAll(int fd, const std::string& text) {
 }
 
 // Writes the store to a temporary file beside the target, flushes it and
-// renames it over the target.
+// renames it over the target. The store is the user's own: only they read it.
 bool saveStore(int root, const Store& store) {
-    std::string folder = registryFolder();
-    std::string target = rootFile(root);
-    std::string temp = folder + "/." + kRootFiles[root] + ".XXXXXX";
-    std::vector<char> name(temp.begin(), temp.end());
-    name.push_back('\0');
-    int fd = ::mkstemp(name.data());
+    ReplacementFile file;
+    if (!file.create(rootFile(root))) return false;
+    const int fd = ::open(file.temporaryPath().c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return false;
-    bool ok = writeAll(fd, formatStore(store)) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok) ok = ::rename(name.data(), target.c_str()) == 0;
-    if (!ok) {
-        ::unlink(name.data());
-        return false;
-    }
-    int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return true;
+    bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, formatStore(store));
+    ok = ::close(fd) == 0 && ok;
+    return ok && file.putInPlace(std::string()) == ReplaceResult::Replaced;
 }
 
 // Runs a read-modify-write of one root file under an exclusive lock, so

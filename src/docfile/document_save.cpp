@@ -4,8 +4,8 @@
 #include <string>
 
 #include "database/document_record.h"
+#include "desktop/replacement_file.h"
 #include "docfile/record_stream.h"
-#include "io/replacement_file.h"
 #include "platform/file_object.h"
 
 bool writeDocumentStream(bool quiet) {
@@ -26,13 +26,13 @@ bool writeDocumentStream(bool quiet) {
 
 DocumentSaveResult saveDocumentFile(const char* path, bool quiet) {
     if (!path || !*path || !currentDocument) return DocumentSaveResult::CannotCreate;
-    ReplacementFile file;
+    desktop::ReplacementFile file;
     if (!file.create(path)) return DocumentSaveResult::CannotCreate;
     if (openFile(file.temporaryPath().c_str(), -1, nullptr, false) != 0)
         return DocumentSaveResult::CannotCreate;
     const bool written = writeDocumentStream(quiet);
     closeFile();
-    if (!written || file.putInPlace(std::string()) != ReplaceResult::Replaced)
+    if (!written || file.putInPlace(std::string()) != desktop::ReplaceResult::Replaced)
         return DocumentSaveResult::WriteFailed;
     return DocumentSaveResult::Saved;
 }

@@ -8,6 +8,7 @@
 
 #include "app/autosave.h"
 #include "app/preferences.h"
+#include "desktop/replacement_file.h"
 #include "desktop/resources.h"
 #include "docfile/document_save.h"
 #include "docfile/library_part.h"
@@ -15,7 +16,6 @@
 #include "io/dwg_export.h"
 #include "planview/plot/plotting_pass.h"
 #include "io/picture_export.h"
-#include "io/replacement_file.h"
 #include "io/text_exports.h"
 #include "io/transfer_units.h"
 #include "platform/alerts.h"
@@ -198,14 +198,14 @@ WriteOutcome writeThroughGlobalFile(WriterKind kind, const std::string& temporar
     return outcome(written);
 }
 
-WriteOutcome runWriter(int type, WriterKind kind, const ReplacementFile& file, bool quiet) {
+WriteOutcome runWriter(int type, WriterKind kind, const desktop::ReplacementFile& file, bool quiet) {
     switch (kind) {
     case WriterKind::Drawing:
         if (!DwgExport(file.temporaryPath().c_str(), type))
             return dwgExportCancelled() ? WriteOutcome::Cancelled : WriteOutcome::Failed;
-        return outcome(file.syncToDisk());
+        return WriteOutcome::Written;
     case WriterKind::Picture:
-        return outcome(exportPicture(file.temporaryPath().c_str()) && file.syncToDisk());
+        return outcome(exportPicture(file.temporaryPath().c_str()));
     default:
         return writeThroughGlobalFile(kind, file.temporaryPath(), quiet);
     }
@@ -232,7 +232,7 @@ std::string backupFor(const FilePath& path, bool quiet) {
 bool exportThroughTemporary(const FilePath& path, int type, const WriterEntry& entry, bool quiet) {
     const std::string whole = path.compose(kPathWhole);
     ExportScope scope(path.compose(kPathName | kPathExtension));
-    ReplacementFile file;
+    desktop::ReplacementFile file;
     if (!file.create(whole) || !targetIsWritable(whole)) {
         if (!quiet) alertQuestion(kButtonsOk, kAlertWriteProtected);
         return false;
@@ -247,7 +247,7 @@ bool exportThroughTemporary(const FilePath& path, int type, const WriterEntry& e
             alertQuestion(kButtonsOk, kAlertDiskFull);
         return false;
     }
-    if (file.putInPlace(backupFor(path, quiet)) != ReplaceResult::Replaced) {
+    if (file.putInPlace(backupFor(path, quiet)) != desktop::ReplaceResult::Replaced) {
         if (!quiet) alertQuestion(kButtonsOk, kAlertDiskFull);
         return false;
     }
@@ -270,11 +270,12 @@ std::string cutText(const std::string& text, std::size_t n) {
 
 std::string backupFileName(const std::string& name, const std::string& extension, const std::string& suffix,
                            const std::string& shortSuffix) {
-    if (name.size() + suffix.size() + extension.size() <= kMaxFileNameBytes) return name + suffix + extension;
-    if (name.size() + shortSuffix.size() + extension.size() <= kMaxFileNameBytes)
+    if (name.size() + suffix.size() + extension.size() <= desktop::kMaxFileNameBytes)
+        return name + suffix + extension;
+    if (name.size() + shortSuffix.size() + extension.size() <= desktop::kMaxFileNameBytes)
         return name + shortSuffix + extension;
-    if (shortSuffix.size() + extension.size() <= kMaxFileNameBytes)
-        return cutText(name, kMaxFileNameBytes - shortSuffix.size() - extension.size()) + shortSuffix +
+    if (shortSuffix.size() + extension.size() <= desktop::kMaxFileNameBytes)
+        return cutText(name, desktop::kMaxFileNameBytes - shortSuffix.size() - extension.size()) + shortSuffix +
                extension;
     return cutText(name, kMaxPartWhenCut) + cutText(shortSuffix, kMaxPartWhenCut) +
            cutText(extension, kMaxPartWhenCut);

@@ -259,11 +259,14 @@ TEST_F(RegistryTest, KilledWriteLeavesOldStoreReadable) {
     ASSERT_EQ(regQueryValue(key, "Other", nullptr, buf, &small), kRegOk);
     EXPECT_STREQ(buf, "kept");
 
-    // The left-over temporary file does not stop the next write.
+    // The left-over temporary file does not stop the next write, which
+    // removes it.
     ASSERT_EQ(regSetString(key, "After", "yes"), kRegOk);
     small = sizeof buf;
     ASSERT_EQ(regQueryValue(key, "After", nullptr, buf, &small), kRegOk);
     EXPECT_STREQ(buf, "yes");
+    for (auto& e : fs::directory_iterator(dir_))
+        EXPECT_NE(e.path().filename().string().rfind(".current-user.reg.", 0), 0u) << e.path();
     regCloseKey(key);
 }
 

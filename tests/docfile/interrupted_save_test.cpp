@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "docfile/document_save.h"
-#include "io/replacement_file.h"
+#include "desktop/replacement_file.h"
 #include "reader_fixture.h"
 
 namespace {
@@ -88,7 +88,7 @@ TEST_F(InterruptedSaveTest, KilledSavesLeaveTheOldOrNewDocumentAndTheNextSaveSwe
     }
     EXPECT_GT(strayFiles(), 0) << "no save was cut short: the sweep is not exercised";
     // A temporary a running writer holds is not swept away.
-    ReplacementFile held;
+    desktop::ReplacementFile held;
     ASSERT_TRUE(held.create(target_));
     ASSERT_EQ(saveDocumentFile(target_.c_str(), false), DocumentSaveResult::Saved);
     EXPECT_EQ(strayFiles(), 1);

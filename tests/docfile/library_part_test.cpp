@@ -222,6 +222,40 @@ TEST_F(LibraryPartTest, AnEmptyDocumentWritesHeaderDirectorySectionsAndTheStream
     EXPECT_TRUE(Bytes(file.begin() + static_cast<std::ptrdiff_t>(siteAt) + 16, file.end()) == stream.bytes);
 }
 
+// Two writes of one document are the same bytes but for the two dates the
+// part carries: the date and time line of its comment text and the save time
+// in the header of its SITE stream.
+TEST_F(LibraryPartTest, WritesAtOneTimeAreTheSameAndAtAnotherDifferOnlyInTheirDates) {
+    addItems();
+    const std::string a = partPath("twice-a.ESM");
+    const std::string b = partPath("twice-b.ESM");
+    const std::string c = partPath("later.ESM");
+    ASSERT_EQ(write(a), PartWriteResult::Written);
+    ASSERT_EQ(write(b), PartWriteResult::Written);
+    const Bytes first = readBytes(a);
+    EXPECT_TRUE(first == readBytes(b));
+
+    setStreamClock(laterClock);
+    ASSERT_EQ(write(c), PartWriteResult::Written);
+    const Bytes later = readBytes(c);
+    ASSERT_EQ(later.size(), first.size());
+    const std::string text(first.begin(), first.end());
+    const std::size_t commentDate = text.find("\r\n06/15/24 14:05:09\r\n");
+    const std::size_t headerDate = text.find("06/15/24  14:05:09");
+    ASSERT_NE(commentDate, std::string::npos);
+    ASSERT_NE(headerDate, std::string::npos);
+    const auto inDate = [&](std::size_t at) {
+        return (at >= commentDate + 2 && at < commentDate + 2 + 17) ||
+               (at >= headerDate - 2 && at < headerDate + 18);
+    };
+    const std::vector<std::size_t> differing = differingOffsets(first, later);
+    ASSERT_FALSE(differing.empty());
+    for (const std::size_t at : differing) EXPECT_TRUE(inDate(at)) << "byte " << at;
+    const std::string laterText(later.begin(), later.end());
+    EXPECT_EQ(laterText.substr(commentDate + 2, 17), "11/15/25 23:58:47");
+    EXPECT_EQ(laterText.substr(headerDate, 18), "11/15/25  23:58:47");
+}
+
 // The origin lines carry the document origin with four decimals; the
 // empty text of the 2D script is an empty line.
 TEST_F(LibraryPartTest, TheScriptsBeginWithTheOriginLines) {

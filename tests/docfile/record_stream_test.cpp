@@ -533,13 +533,33 @@ TEST_F(StreamFileTest, PassTotalsAgreeAndTwoSavesAreByteIdentical) {
     ASSERT_EQ(saveDocumentFile(b.c_str(), false), DocumentSaveResult::Saved);
     const auto first = readAll(a);
     EXPECT_FALSE(first.empty());
-    EXPECT_EQ(testsupport::withoutSaveTime(first), testsupport::withoutSaveTime(readAll(b)));
+    // The clock stands still: the saves are the same bytes, the time included.
+    EXPECT_TRUE(first == readAll(b));
     // A save over an existing file keeps its permissions.
     fs::permissions(a, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     ASSERT_EQ(saveDocumentFile(a.c_str(), false), DocumentSaveResult::Saved);
     EXPECT_EQ(fs::status(a).permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     EXPECT_EQ(testsupport::withoutSaveTime(readAll(a)), testsupport::withoutSaveTime(first));
+}
+
+// The header record dates the save: its day number (offset 14) and its date
+// and time text (16 to 33) are all that two saves at other times change.
+TEST_F(StreamFileTest, SavesAtTwoTimesDifferOnlyInTheHeadersSaveTime) {
+    fill();
+    const std::string a = path("dated-a.rxq");
+    const std::string b = path("dated-b.rxq");
+    ASSERT_EQ(saveDocumentFile(a.c_str(), false), DocumentSaveResult::Saved);
+    setStreamClock(laterClock);
+    ASSERT_EQ(saveDocumentFile(b.c_str(), false), DocumentSaveResult::Saved);
+    const auto first = readAll(a);
+    const auto second = readAll(b);
+    ASSERT_EQ(first.size(), second.size());
+    const std::vector<std::size_t> differing = differingOffsets(first, second);
+    ASSERT_FALSE(differing.empty());
+    EXPECT_GE(differing.front(), 14u);
+    EXPECT_LT(differing.back(), 34u);
+    EXPECT_EQ(std::string(second.begin() + 16, second.begin() + 34), "11/15/25  23:58:47");
 }
 
 TEST_F(StreamFileTest, AnIndependentWalkerFindsEveryRecordAlignedAndInOrder) {

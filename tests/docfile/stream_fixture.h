@@ -16,6 +16,7 @@
 #include "database/layers.h"
 #include "database/line_styles.h"
 #include "docfile/record_stream.h"
+#include "support/save_time.h"
 #include "platform/memory.h"
 #include "platform/program_resources.h"
 
@@ -39,14 +40,23 @@ inline std::int32_t captureWrite(const void* data, std::int32_t count) {
 }
 
 inline bool fixedClock(std::tm& local) {
-    local = std::tm{};
-    local.tm_year = 124;
-    local.tm_mon = 5;
-    local.tm_mday = 15;
-    local.tm_hour = 14;
-    local.tm_min = 5;
-    local.tm_sec = 9;
+    local = testsupport::localDateAndTime(2024, 6, 15, 14, 5, 9);
     return true;
+}
+
+// A clock at another date and time in every field but the month's day.
+inline bool laterClock(std::tm& local) {
+    local = testsupport::localDateAndTime(2025, 11, 15, 23, 58, 47);
+    return true;
+}
+
+// The offsets at which two files of one length differ.
+template <class Bytes>
+std::vector<std::size_t> differingOffsets(const Bytes& a, const Bytes& b) {
+    std::vector<std::size_t> out;
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+        if (a[i] != b[i]) out.push_back(i);
+    return out;
 }
 
 // Both passes over the current document.

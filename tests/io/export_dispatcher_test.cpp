@@ -29,7 +29,7 @@ fs::path scratchFolder;
 std::int32_t shortOutput(const void*, std::int32_t count) { return count > 1 ? count / 2 : 0; }
 
 // The temporary file vanishes while the writer runs, so that the rename over
-// the target fails after the target was moved to its backup name.
+// the target fails after the backup was made.
 std::int32_t outputLosingTheTemporary(const void*, std::int32_t count) {
     for (const auto& entry : fs::directory_iterator(scratchFolder))
         if (entry.path().filename().string().rfind(".Site.RXQ.", 0) == 0) fs::remove(entry.path());
@@ -144,12 +144,14 @@ TEST_F(ExportDispatcherTest, AFailingWriterLeavesTheTargetAndNoTemporaryAndSaysD
     EXPECT_TRUE(dt::messageBoxLog().empty());
 }
 
-TEST_F(ExportDispatcherTest, AFailedLastRenamePutsTheBackupBackAndIsReported) {
+// The target never left its name: the backup beside it is a copy of it.
+TEST_F(ExportDispatcherTest, AFailedLastRenameKeepsTheTargetAndIsReported) {
     const std::string site = oldSite();
     setStreamOutput(outputLosingTheTemporary);
     EXPECT_FALSE(ExportDispatcher(filePath(site), kFileTypeDocument, false));
     EXPECT_EQ(readAll(site), "old bytes");
-    EXPECT_EQ(folderNames(), std::set<std::string>{"Site.RXQ"});
+    EXPECT_EQ(readAll(path("Site backup.RXQ")), "old bytes");
+    EXPECT_EQ(folderNames(), (std::set<std::string>{"Site.RXQ", "Site backup.RXQ"}));
     EXPECT_EQ(messageTexts(), std::vector<std::string>{"Disk is full."});
 }
 

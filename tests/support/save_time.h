@@ -3,11 +3,24 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <regex>
 #include <string>
 #include <vector>
 
 namespace testsupport {
+
+// A local date and time for the clocks that date saves in tests.
+inline std::tm localDateAndTime(int year, int month, int day, int hour, int minute, int second) {
+    std::tm local{};
+    local.tm_year = year - 1900;
+    local.tm_mon = month - 1;
+    local.tm_mday = day;
+    local.tm_hour = hour;
+    local.tm_min = minute;
+    local.tm_sec = second;
+    return local;
+}
 
 // The bytes with the save time in the header blanked.
 inline std::string withoutSaveTime(const std::string& bytes) {

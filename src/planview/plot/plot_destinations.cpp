@@ -4,11 +4,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 
 #include "desktop/file_dialog.h"
 #include "desktop/plot_port.h"
-#include "io/replacement_file.h"
+#include "desktop/replacement_file.h"
 #include "app/app_services.h"
 #include "planview/printing.h"
 #include "platform/alerts.h"
@@ -50,17 +49,17 @@ public:
     }
     int close() override {
         if (!stream_) return 0;
-        const bool flushed = std::fflush(stream_) == 0 && fsync(fileno(stream_)) == 0;
+        const bool flushed = std::fflush(stream_) == 0;
         const bool closed = std::fclose(stream_) == 0;
         stream_ = nullptr;
         if (!flushed || !closed) return errorCode();
-        return replacement_.putInPlace("") == ReplaceResult::Replaced ? 0 : errorCode();
+        return replacement_.putInPlace("") == dt::ReplaceResult::Replaced ? 0 : errorCode();
     }
 
 private:
     static int errorCode() { return errno != 0 ? errno : EIO; }
     std::string target_;
-    ReplacementFile replacement_;
+    dt::ReplacementFile replacement_;
     std::FILE* stream_ = nullptr;
 };
 

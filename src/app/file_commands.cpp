@@ -14,7 +14,6 @@
 #include "desktop/message_box.h"
 #include "desktop/resources.h"
 #include "desktop/window.h"
-#include "docfile/stream_reader.h"
 #include "io/export_dispatcher.h"
 #include "io/import_messages.h"
 #include "io/open_by_type.h"
@@ -46,7 +45,6 @@ constexpr int kTemplateUnknownFormat = 0;
 constexpr int kTemplateOutOfMemory = 3;
 constexpr int kAlertUnknownTiff = 8007;
 constexpr int kAlertOutOfMemory = 8006;
-constexpr int kAlertBadDocument = 8024;
 // The alert that follows a failed Save dialog (string 1 holds no text).
 constexpr int kFailedDialogAlert = 1;
 
@@ -117,11 +115,12 @@ bool openChosenFile() {
     dt::HWND window = CreateDocumentWindow();
     OpenDocument* doc = documentOfWindow(window);
     if (!doc) return false;
-    const bool read = type == kFileTypeDocument ? openDocumentFile(whole.c_str())
-                                                : importAndRefit(whole.c_str(), type) != -1;
-    if (!read) {
+    // Documents go the same way as every other type: what the file does
+    // not hold (the plateau outline table, the contours of a surface read
+    // without them, the views) is rebuilt from what it does.  A file that
+    // cannot be read has been named to the user by then.
+    if (importAndRefit(whole.c_str(), type) == -1) {
         CloseDocumentWindow();
-        if (type == kFileTypeDocument) alertById(kAlertBadDocument);
         return false;
     }
     if (type == kFileTypeDocument) {

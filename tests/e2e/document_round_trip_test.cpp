@@ -85,39 +85,6 @@ ItemCounts liveItems(const DocumentRecord& doc) {
     };
 }
 
-// The entities of the drawing by their type and layer: "LINE ly=ROADS" in
-// the model space, "PLATEAU_0: 3DFACE ly=PLATEAUS" in a block.  The model
-// space's entity lines go to `lines` as they stand.
-std::map<std::string, int> entitiesByKindAndLayer(const std::vector<std::string>& facts,
-                                                  std::vector<std::string>* lines = nullptr) {
-    std::map<std::string, int> out;
-    std::string block;
-    for (const std::string& l : facts) {
-        std::string entity;
-        if (l.rfind("block ", 0) == 0) {
-            block = l.substr(6, l.find(' ', 6) - 6) + ": ";
-            continue;
-        }
-        if (l.rfind("  ", 0) == 0) {
-            entity = block + l.substr(2);
-        } else if (l.rfind("model ", 0) == 0) {
-            entity = l.substr(6);
-            if (lines) lines->push_back(entity);
-        } else {
-            continue;
-        }
-        const std::size_t type = entity.find(' ', block.size() * (l[0] == ' '));
-        const std::size_t layer = entity.find(" ly=");
-        if (type == std::string::npos || layer == std::string::npos) continue;
-        std::string kind = entity.substr(0, type);
-        // Block names number the exported house blocks of the session.
-        const std::size_t id = kind.find("_ID");
-        if (id != std::string::npos) kind.erase(id + 3, kind.find(':') - id - 3);
-        ++out[kind + entity.substr(layer, entity.find(' ', layer + 1) - layer)];
-    }
-    return out;
-}
-
 std::string describe(const std::map<std::string, int>& counts) {
     std::string out;
     for (const auto& [name, n] : counts) out += name + ": " + std::to_string(n) + "\n";
@@ -238,8 +205,9 @@ protected:
         EXPECT_TRUE(DwgExport(modelFile.c_str(), kFileTypeDxf3D));
         const io_test::DrawingFacts drawings = io_test::readDrawingFacts({planFile, modelFile});
         if (drawings.count(planFile))
-            f.planEntities = entitiesByKindAndLayer(drawings.at(planFile), &f.planLines);
-        if (drawings.count(modelFile)) f.modelEntities = entitiesByKindAndLayer(drawings.at(modelFile));
+            f.planEntities = io_test::entitiesByKindAndLayer(drawings.at(planFile), &f.planLines);
+        if (drawings.count(modelFile))
+            f.modelEntities = io_test::entitiesByKindAndLayer(drawings.at(modelFile));
         computeEarthBalanceValue(f.earthBalance);
         return f;
     }

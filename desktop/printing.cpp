@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "desktop/file_modes.h"
 #include "desktop/gdi.h"
 #include "desktop/gdi_internal.h"
 #include "desktop/gdi_objects.h"
@@ -245,7 +247,9 @@ bool endsWithPdf(const std::string& path) {
 }
 
 // A fresh file in the folder of 'near' (or the temporary folder) whose name
-// ends as 'suffix'; its path, or empty.
+// ends as 'suffix'; its path, or empty. A file that will take near's place
+// gets the permissions every written file gets; a spool file stays the
+// user's own.
 std::string makeWorkFile(const std::string& near, const char* suffix) {
     std::string folder;
     if (near.empty()) {
@@ -261,6 +265,7 @@ std::string makeWorkFile(const std::string& near, const char* suffix) {
     name.push_back('\0');
     int fd = ::mkstemps(name.data(), static_cast<int>(std::strlen(suffix)));
     if (fd < 0) return {};
+    if (!near.empty()) ::fchmod(fd, newFileMode(near));
     ::close(fd);
     return name.data();
 }

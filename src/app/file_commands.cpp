@@ -36,7 +36,6 @@ constexpr int kFilterTemplate = 9072;
 constexpr int kFilterSave = 9069;
 constexpr int kFilterPlot = 9067;
 constexpr int kFilterBitmap = 9073;
-constexpr int kTextUntitled = 9002;
 constexpr int kDialogBuffer = 4096;
 // Template load statuses and their alerts.
 constexpr int kTemplateLoaded = 1;
@@ -129,7 +128,10 @@ bool openChosenFile() {
         doc->title = dialogPath.name;
         doc->untitled = 0;
     } else {
-        doc->title = dt::loadString(kTextUntitled) + std::to_string(++untitledCounter);
+        // An import is titled after the file it came from, its extension
+        // kept so that it is told apart from a document of the same name; it
+        // has no path of its own, so saving it asks for one.
+        doc->title = dialogPath.compose(kPathName | kPathExtension);
         doc->changeState = kChangeModified;
         doc->untitled = 1;
     }

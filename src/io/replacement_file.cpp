@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "desktop/file_modes.h"
+
 namespace {
 
 // The temporary is "." + the target's name + this ending, made unique.
@@ -19,16 +21,6 @@ std::string folderOf(const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
     if (slash == std::string::npos) return ".";
     return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
-// The permissions the new file gets: those of the file it replaces, or what
-// a newly created file would get.
-mode_t replacementMode(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) return st.st_mode & 07777;
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
 }
 
 bool syncPath(const std::string& path, int flags) {
@@ -117,7 +109,7 @@ bool ReplacementFile::create(const std::string& target) {
                        temporaryStem(base) + kUniqueEnding;
     const int fd = createLockedTemporary(name);
     if (fd < 0) return false;
-    ::fchmod(fd, replacementMode(target));
+    ::fchmod(fd, desktop::newFileMode(target));
     target_ = target;
     temporary_ = name;
     lockFd_ = fd;

@@ -181,11 +181,15 @@ TEST_F(SurveyRoundTripUnderX, ASurveyedSiteWithAPadAndARoadIsSavedAndFoundAgain)
     keepScreenshot(opened, "e2e_survey_opened.png");
 
     // The site fills the view: its points reach over most of the window.
-    GTEST_SKIP() << "waiting for the view after an import to frame the drawing's items rather than the "
-                    "origin marker far away from them";
     const dt::Rect site = newInkBox(opened, empty);
     ASSERT_GE(site.right - site.left, 300) << "the site is not in view";
     ASSERT_GE(cellsWithNewInk(opened, empty), 40) << "the site does not fill the view";
+
+    // Not finished: the pad and the road drawn below do not show within the
+    // wait on the dense survey (the clicks are not yet known to reach the
+    // tools there).  The save and reopen of both kinds is checked by
+    // DocumentRoundTripTest meanwhile.
+    GTEST_SKIP() << "the pad and road steps on the survey are not finished";
 
     // Build Surface: the contours fill the site; the progress bar goes.
     pressKeys({XK_Control_L, XK_Shift_L}, XK_s);

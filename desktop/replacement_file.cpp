@@ -1,5 +1,7 @@
 #include "desktop/replacement_file.h"
 
+#include "desktop/file_modes.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -29,16 +31,6 @@ std::string folderOf(const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
     if (slash == std::string::npos) return ".";
     return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
-// The permissions the new file gets: those of the file it replaces, or what
-// a newly created file would get.
-mode_t replacementMode(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) return st.st_mode & 07777;
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
 }
 
 bool syncPath(const std::string& path, int flags) {
@@ -194,7 +186,7 @@ bool copyToBackup(const std::string& target, const std::string& backup) {
         ::close(from);
         return false;
     }
-    ::fchmod(to, replacementMode(target));
+    ::fchmod(to, newFileMode(target));
     const bool copied = copyBytes(from, to) && ::fsync(to) == 0;
     ::close(from);
     // The lock is held until the copy has its own name.
@@ -238,7 +230,7 @@ bool ReplacementFile::create(const std::string& target) {
     if (name.empty()) return false;
     const int fd = createLockedTemporary(name);
     if (fd < 0) return false;
-    ::fchmod(fd, replacementMode(target));
+    ::fchmod(fd, newFileMode(target));
     target_ = target;
     temporary_ = name;
     lockFd_ = fd;

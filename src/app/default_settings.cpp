@@ -1,6 +1,8 @@
 #include "app/default_settings.h"
 
 #include <cstring>
+#include <initializer_list>
+#include <memory>
 
 #include "app/autosave.h"
 #include "app/preferences.h"
@@ -66,50 +68,148 @@ void putTextDefault(PreferencesBlock& block, const DBText& text) {
     putDFont(w, kTextHeadSize + DBoxFileSize, text.font);
 }
 
-void putFactoryText(PreferencesBlock& block) {
+void putFactoryText(PreferencesBlock& block, bool imperial) {
     DBText text;
-    setFactoryDefaults(&text.header, Kind::Text);
+    setFactoryDefaults(&text.header, Kind::Text, imperial);
     putTextDefault(block, text);
 }
 
 template <class T>
-void putFactoryRecord(PreferencesBlock& block, std::size_t at, ItemKind kind) {
+void putFactoryRecord(PreferencesBlock& block, std::size_t at, ItemKind kind, bool imperial) {
     T record;
-    setFactoryDefaults(&record.header, kind);
+    setFactoryDefaults(&record.header, kind, imperial);
     putRecord(block, at, record);
 }
 
 // The factory records in their order of making; the road and path settings
 // follow from the widths of their records.
-void putFactoryRecords(PreferencesBlock& block) {
-    putFactoryRecord<BoundaryItem>(block, pref::BoundaryDefault, Kind::SiteBoundary);
-    putFactoryRecord<SectionDrawingItem>(block, pref::SectionDrawingDefault, Kind::SectionDrawing);
-    putFactoryRecord<PointItem>(block, pref::PointDefault, Kind::Point);
-    putFactoryRecord<ContourLine>(block, pref::ContourLineDefault, Kind::ContourLine);
-    putFactoryRecord<HousePlotItem>(block, pref::HousePlotDefault, Kind::HousePlot);
-    putFactoryRecord<PlateauItem>(block, pref::PlateauDefault, Kind::Plateau);
+void putFactoryRecords(PreferencesBlock& block, bool imperial) {
+    putFactoryRecord<BoundaryItem>(block, pref::BoundaryDefault, Kind::SiteBoundary, imperial);
+    putFactoryRecord<SectionDrawingItem>(block, pref::SectionDrawingDefault, Kind::SectionDrawing, imperial);
+    putFactoryRecord<PointItem>(block, pref::PointDefault, Kind::Point, imperial);
+    putFactoryRecord<ContourLine>(block, pref::ContourLineDefault, Kind::ContourLine, imperial);
+    putFactoryRecord<HousePlotItem>(block, pref::HousePlotDefault, Kind::HousePlot, imperial);
+    putFactoryRecord<PlateauItem>(block, pref::PlateauDefault, Kind::Plateau, imperial);
     RoadItem road;
-    setFactoryDefaults(&road.header, Kind::Road);
+    setFactoryDefaults(&road.header, Kind::Road, imperial);
     putRecord(block, pref::RoadDefault, road);
     const double roadSettings[4] = {45.0, 45.0, 2.0 * road.width, 0.6 * road.width};
     for (std::size_t k = 0; k < 4; ++k) block.setF64(pref::RoadSettings + 8 * k, roadSettings[k]);
     PathItem path;
-    setFactoryDefaults(&path.header, Kind::Path);
+    setFactoryDefaults(&path.header, Kind::Path, imperial);
     putRecord(block, pref::PathDefault, path);
     block.setF64(pref::PathSetting, 2.0 * path.width);
-    putFactoryRecord<PointItem>(block, pref::HotspotDefault, Kind::Hotspot);
-    putFactoryRecord<BlockModelItem>(block, pref::BlockModelDefault, Kind::BlockModel);
-    putFactoryRecord<LineItem>(block, pref::LineDefault, Kind::Line);
-    putFactoryRecord<CircleItem>(block, pref::ArcDefault, Kind::Arc);
-    putFactoryRecord<CircleItem>(block, pref::CircleDefault, Kind::Circle);
-    putFactoryRecord<VertexListItem>(block, pref::SplineDefault, Kind::Spline);
-    putFactoryRecord<VertexListItem>(block, pref::PolylineDefault, Kind::Polyline);
-    putFactoryRecord<VertexListItem>(block, pref::FreehandDefault, Kind::Freehand);
-    putFactoryText(block);
-    putFactoryRecord<HatchItem>(block, pref::FillDefault, Kind::Hatch);
+    putFactoryRecord<PointItem>(block, pref::HotspotDefault, Kind::Hotspot, imperial);
+    putFactoryRecord<BlockModelItem>(block, pref::BlockModelDefault, Kind::BlockModel, imperial);
+    putFactoryRecord<LineItem>(block, pref::LineDefault, Kind::Line, imperial);
+    putFactoryRecord<CircleItem>(block, pref::ArcDefault, Kind::Arc, imperial);
+    putFactoryRecord<CircleItem>(block, pref::CircleDefault, Kind::Circle, imperial);
+    putFactoryRecord<VertexListItem>(block, pref::SplineDefault, Kind::Spline, imperial);
+    putFactoryRecord<VertexListItem>(block, pref::PolylineDefault, Kind::Polyline, imperial);
+    putFactoryRecord<VertexListItem>(block, pref::FreehandDefault, Kind::Freehand, imperial);
+    putFactoryText(block, imperial);
+    putFactoryRecord<HatchItem>(block, pref::FillDefault, Kind::Hatch, imperial);
     DimensionDefaults dimension;
-    setFactoryDimensionDefaults(&dimension);
+    setFactoryDimensionDefaults(&dimension, imperial);
     putRecord(block, pref::DimensionDefault, dimension);
+}
+
+// ---- the unit system of the defaults ------------------------------------------------------
+
+// A value that still holds the factory value of the old unit system takes
+// the new system's; one the user set stays. True when it changed.
+template <class V>
+bool followFactory(V& value, V before, V after) {
+    if (value != before || before == after) return false;
+    value = after;
+    return true;
+}
+
+template <class T>
+using LengthOf = double& (*)(T&);
+
+// The lengths of the default record at `at`, each followed from the old
+// factory block to the new one.
+template <class T>
+void followRecordLengths(PreferencesBlock& block, const PreferencesBlock& before, const PreferencesBlock& after,
+                         std::size_t at, ItemKind kind, std::initializer_list<LengthOf<T>> lengths) {
+    T now, was, will;
+    if (!getRecord(block, at, now, kind) || !getRecord(before, at, was, kind) ||
+        !getRecord(after, at, will, kind))
+        return;
+    bool changed = false;
+    for (LengthOf<T> length : lengths) changed |= followFactory(length(now), length(was), length(will));
+    if (changed) putRecord(block, at, now);
+}
+
+DFont textDefaultFont(const PreferencesBlock& block) {
+    DFont font;
+    RecordReader r = blockReader(block, pref::TextDefaultFont, DFontFileSize);
+    getDFont(r, 0, font);
+    return font;
+}
+
+void followTextHeight(PreferencesBlock& block, const PreferencesBlock& before, const PreferencesBlock& after) {
+    DFont font = textDefaultFont(block);
+    if (!followFactory(font.height, textDefaultFont(before).height, textDefaultFont(after).height)) return;
+    RecordWriter w = blockWriter(block, pref::TextDefaultFont, DFontFileSize);
+    putDFont(w, 0, font);
+}
+
+GridSettings gridOf(const PreferencesBlock& block) {
+    GridSettings grid;
+    RecordReader r = blockReader(block, pref::GridSettings, GridSettingsFileSize);
+    getGridSettings(r, 0, grid);
+    return grid;
+}
+
+void followGridSteps(PreferencesBlock& block, const PreferencesBlock& before, const PreferencesBlock& after) {
+    GridSettings grid = gridOf(block);
+    const GridSettings was = gridOf(before), will = gridOf(after);
+    const bool first = followFactory(grid.step1, was.step1, will.step1);
+    if (!(followFactory(grid.step2, was.step2, will.step2) || first)) return;
+    RecordWriter w = blockWriter(block, pref::GridSettings, GridSettingsFileSize);
+    putGridSettings(w, 0, grid);
+}
+
+// The plain lengths of the block: contour interval and labels, and the
+// crossing and rounding settings that follow the road and path widths.
+constexpr std::size_t kUnitLengthFields[] = {pref::ContourInterval, pref::ContourLabelHeight,
+                                             pref::RoadSettings + 16, pref::RoadSettings + 24,
+                                             pref::PathSetting};
+
+void followUnitSystem(PreferencesBlock& block, bool imperial) {
+    auto before = std::make_unique<PreferencesBlock>();
+    auto after = std::make_unique<PreferencesBlock>();
+    writeFactorySettings(*before, !imperial);
+    writeFactorySettings(*after, imperial);
+    for (std::size_t at : kUnitLengthFields) {
+        double value = block.f64(at);
+        if (followFactory(value, before->f64(at), after->f64(at))) block.setF64(at, value);
+    }
+    std::int32_t dimensionUnit = block.i32(pref::DimensionLengthUnit);
+    if (followFactory(dimensionUnit, before->i32(pref::DimensionLengthUnit),
+                      after->i32(pref::DimensionLengthUnit)))
+        block.setI32(pref::DimensionLengthUnit, dimensionUnit);
+    followGridSteps(block, *before, *after);
+    followTextHeight(block, *before, *after);
+    followRecordLengths<DimensionDefaults>(block, *before, *after, pref::DimensionDefault, Kind::Dimension,
+                                           {[](DimensionDefaults& d) -> double& { return d.witnessLength; },
+                                            [](DimensionDefaults& d) -> double& { return d.witnessGap; },
+                                            [](DimensionDefaults& d) -> double& { return d.markerSize; },
+                                            [](DimensionDefaults& d) -> double& { return d.font.height; }});
+    followRecordLengths<CircleItem>(block, *before, *after, pref::CircleDefault, Kind::Circle,
+                                    {[](CircleItem& c) -> double& { return c.radius; }});
+    followRecordLengths<CircleItem>(block, *before, *after, pref::ArcDefault, Kind::Arc,
+                                    {[](CircleItem& c) -> double& { return c.radius; }});
+    followRecordLengths<HatchItem>(block, *before, *after, pref::FillDefault, Kind::Hatch,
+                                   {[](HatchItem& h) -> double& { return h.spacing; }});
+    followRecordLengths<RoadItem>(block, *before, *after, pref::RoadDefault, Kind::Road,
+                                  {[](RoadItem& r) -> double& { return r.width; }});
+    followRecordLengths<PathItem>(block, *before, *after, pref::PathDefault, Kind::Path,
+                                  {[](PathItem& p) -> double& { return p.width; }});
+    followRecordLengths<BlockModelItem>(block, *before, *after, pref::BlockModelDefault, Kind::BlockModel,
+                                        {[](BlockModelItem& m) -> double& { return m.wallHeight; }});
 }
 
 // ---- block to document ---------------------------------------------------------------------
@@ -341,9 +441,17 @@ void storeSettings(DocumentRecord& doc) {
 
 }  // namespace
 
-void loadDefaultSettings() {
-    setFactoryPreferences(preferences, factoryDefaultsImperial());
-    putFactoryRecords(preferences);
+void writeFactorySettings(PreferencesBlock& block, bool imperial) {
+    setFactoryPreferences(block, imperial);
+    putFactoryRecords(block, imperial);
+}
+
+void loadDefaultSettings() { writeFactorySettings(preferences, factoryDefaultsImperial()); }
+
+void followDefaultUnitSystem(PreferencesBlock& block, LengthUnitType before, LengthUnitType after) {
+    const bool toImperial = isMetricLengthUnit(before) && isImperialLengthUnit(after);
+    const bool toMetric = isImperialLengthUnit(before) && isMetricLengthUnit(after);
+    if (toImperial || toMetric) followUnitSystem(block, toImperial);
 }
 
 void applyDefaultSettingsToDocument() {

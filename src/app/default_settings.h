@@ -4,10 +4,25 @@
 // a new document, and the copy of a document's settings and default records
 // back into it (Options > Set As Default).
 
+#include "platform/units_length.h"
+
+class PreferencesBlock;
+
 // Writes the factory values into the preferences block: its own settings
 // (metric or imperial by text 9063) and one factory default record per item
 // kind, with the road and path settings that follow from their widths.
 void loadDefaultSettings();
+// The same factory values, for the unit system given, into a block.
+void writeFactorySettings(PreferencesBlock& block, bool imperial);
+
+// The defaults' length unit changed from `before` to `after`. When that moves
+// them from metric to imperial units or back, every unit-dependent value of
+// the block that still holds the old system's factory value (contour
+// interval and label height, grid steps, dimension length unit, the lengths
+// of the default records and the road and path settings derived from them)
+// takes the new system's factory value, as in a new installation with that
+// unit system; the values the user changed stay.
+void followDefaultUnitSystem(PreferencesBlock& block, LengthUnitType before, LengthUnitType after);
 
 // Copies the block's document defaults into the current document: units,
 // contour, view and 3D settings, the drawing grid, the paper colours and

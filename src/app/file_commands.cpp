@@ -14,7 +14,6 @@
 #include "desktop/message_box.h"
 #include "desktop/resources.h"
 #include "desktop/window.h"
-#include "docfile/stream_reader.h"
 #include "io/export_dispatcher.h"
 #include "io/import_messages.h"
 #include "io/open_by_type.h"
@@ -37,7 +36,6 @@ constexpr int kFilterTemplate = 9072;
 constexpr int kFilterSave = 9069;
 constexpr int kFilterPlot = 9067;
 constexpr int kFilterBitmap = 9073;
-constexpr int kTextUntitled = 9002;
 constexpr int kDialogBuffer = 4096;
 // Template load statuses and their alerts.
 constexpr int kTemplateLoaded = 1;
@@ -46,7 +44,6 @@ constexpr int kTemplateUnknownFormat = 0;
 constexpr int kTemplateOutOfMemory = 3;
 constexpr int kAlertUnknownTiff = 8007;
 constexpr int kAlertOutOfMemory = 8006;
-constexpr int kAlertBadDocument = 8024;
 // The alert that follows a failed Save dialog (string 1 holds no text).
 constexpr int kFailedDialogAlert = 1;
 
@@ -117,11 +114,12 @@ bool openChosenFile() {
     dt::HWND window = CreateDocumentWindow();
     OpenDocument* doc = documentOfWindow(window);
     if (!doc) return false;
-    const bool read = type == kFileTypeDocument ? openDocumentFile(whole.c_str())
-                                                : importAndRefit(whole.c_str(), type) != -1;
-    if (!read) {
+    // Documents go the same way as every other type: what the file does
+    // not hold (the plateau outline table, the contours of a surface read
+    // without them, the views) is rebuilt from what it does.  A file that
+    // cannot be read has been named to the user by then.
+    if (importAndRefit(whole.c_str(), type) == -1) {
         CloseDocumentWindow();
-        if (type == kFileTypeDocument) alertById(kAlertBadDocument);
         return false;
     }
     if (type == kFileTypeDocument) {
@@ -130,7 +128,10 @@ bool openChosenFile() {
         doc->title = dialogPath.name;
         doc->untitled = 0;
     } else {
-        doc->title = dt::loadString(kTextUntitled) + std::to_string(++untitledCounter);
+        // An import is titled after the file it came from, its extension
+        // kept so that it is told apart from a document of the same name; it
+        // has no path of its own, so saving it asks for one.
+        doc->title = dialogPath.compose(kPathName | kPathExtension);
         doc->changeState = kChangeModified;
         doc->untitled = 1;
     }

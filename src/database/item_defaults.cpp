@@ -80,8 +80,11 @@ bool factoryDefaultsImperial() {
 }
 
 void setFactoryDimensionDefaults(DimensionDefaults* d) {
+    setFactoryDimensionDefaults(d, factoryDefaultsImperial());
+}
+
+void setFactoryDimensionDefaults(DimensionDefaults* d, bool imp) {
     if (!d) return;
-    const bool imp = factoryDefaultsImperial();
     *d = DimensionDefaults{};
     d->header = headerOf(Kind::Dimension);
     d->props = propsOf(124, 1);
@@ -102,8 +105,11 @@ void setFactoryDimensionDefaults(DimensionDefaults* d) {
 }
 
 void setFactoryDefaults(ItemHeader* record, ItemKind kind) {
+    setFactoryDefaults(record, kind, factoryDefaultsImperial());
+}
+
+void setFactoryDefaults(ItemHeader* record, ItemKind kind, bool imp) {
     if (!record) return;
-    const bool imp = factoryDefaultsImperial();
     switch (kind) {
     case Kind::Point: {
         auto* p = reinterpret_cast<PointItem*>(record);
@@ -180,7 +186,7 @@ void setFactoryDefaults(ItemHeader* record, ItemKind kind) {
     }
     case Kind::Dimension: {
         DimensionDefaults compact;
-        setFactoryDimensionDefaults(&compact);
+        setFactoryDimensionDefaults(&compact, imp);
         expandDimensionDefaults(reinterpret_cast<DimensionRecord*>(record), &compact);
         break;
     }

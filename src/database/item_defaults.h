@@ -18,6 +18,9 @@ void setFactoryDefaults(ItemHeader* record, ItemKind kind);
 // The compact dimension default (expanded into the dimension record by
 // setFactoryDefaults for kind 15).
 void setFactoryDimensionDefaults(DimensionDefaults* compact);
+// The same for the unit system given rather than the string table's.
+void setFactoryDefaults(ItemHeader* record, ItemKind kind, bool imperial);
+void setFactoryDimensionDefaults(DimensionDefaults* compact, bool imperial);
 
 // Fills a new record of the kind from the current document's default record
 // and gives it its own empty buffers; with assignId it also gets the next

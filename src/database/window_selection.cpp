@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "database/document_record.h"
 #include "database/layers.h"
@@ -23,7 +24,8 @@ namespace {
 
 constexpr std::uint32_t MarkerPoints = 0x100000 | 0x200000;
 constexpr std::uint32_t PointSubKinds = 0x10000 | 0x20000 | 0x40000;
-constexpr std::uint32_t OriginMarker = 0x100000;
+// An origin marker this close to the items' box always joins their extent.
+constexpr double kMarkerNearness = 100.0;
 constexpr std::uint32_t RoadPlateaus = 0x20000 | 0x40000;
 
 struct Rect {
@@ -200,6 +202,31 @@ void addStoredBounds(ItemTable table, const ExtentFilter& filter, Extent& extent
     });
 }
 
+// The origin marker marks where the world's zero point lies, which after an
+// import of survey coordinates is far from the drawing. It joins the extent
+// when nothing else is there, or when it lies near the items: within their
+// box widened on every side by the box's larger side (at least
+// kMarkerNearness), so a marker set at a corner of the site stays in view
+// and one a thousand kilometres away does not shrink the site to a dot.
+// The number of markers taken.
+int addOriginMarkers(const std::vector<Extent>& markers, Extent& extent) {
+    if (extent.count == 0) {
+        for (const Extent& m : markers) extent.add(m.min, m.max);
+        return static_cast<int>(markers.size());
+    }
+    const double reach = std::max({extent.max.x - extent.min.x, extent.max.y - extent.min.y, kMarkerNearness});
+    const Point3D lo = extent.min, hi = extent.max;
+    int taken = 0;
+    for (const Extent& m : markers) {
+        if (m.min.x < lo.x - reach || m.max.x > hi.x + reach || m.min.y < lo.y - reach ||
+            m.max.y > hi.y + reach)
+            continue;
+        extent.add(m.min, m.max);
+        ++taken;
+    }
+    return taken;
+}
+
 }  // namespace
 
 void toggleSelectionInRect(double x1, double y1, double x2, double y2) {
@@ -262,23 +289,30 @@ int getItemsExtent(Point3D& outMin, Point3D& outMax, int mode, int flags, int) {
         addStoredBounds<DBLane>(ItemTable::Lanes, filter, extent);
     }
     const bool featuresOnly = mode == 2;
-    const int beforePoints = extent.count;
+    int pointsTaken = 0;
+    std::vector<Extent> markers;
     forEachRecord(ItemTable::Points, [&](ItemHeader& h, int) {
         if (!filter.accepts(h)) return;
         const PointItem& p = recordAs<PointItem>(h);
-        if (featuresOnly && ((p.props.flags & PointSubKinds) == 0 || (p.props.flags & OriginMarker) != 0))
-            return;
+        const bool marker = (p.props.flags & ItemFlag::OriginPoint) != 0;
+        if (featuresOnly && ((p.props.flags & PointSubKinds) == 0 || marker)) return;
         Point3D lo, hi;
         GetItemBox(&h, lo, hi);
+        if (marker) {
+            markers.emplace_back().add(lo, hi);
+            return;
+        }
         extent.add(lo, hi);
+        ++pointsTaken;
     });
-    const bool onePointOnly = beforePoints == 0 && extent.count == 1;
     for (ItemTable t : {ItemTable::BlockModels, ItemTable::Plateaus, ItemTable::HousePlots, ItemTable::Roads,
                         ItemTable::Paths, ItemTable::Contours, ItemTable::Boundaries})
         addItemBoxes(t, filter, extent);
+    pointsTaken += addOriginMarkers(markers, extent);
+    const bool onePointOnly = pointsTaken == 1 && extent.count == 1;
 
     DocumentRecord* doc = currentDocument;
-    if (mode == 1 && doc && (extent.count == 0 || (onePointOnly && extent.count == 1))) {
+    if (mode == 1 && doc && (extent.count == 0 || onePointOnly)) {
         Point3D lo, hi;
         GetItemBox(&doc->defaultBoundary.header, lo, hi);
         extent.add(lo, hi);

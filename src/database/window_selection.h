@@ -37,9 +37,11 @@ int selectItem(ItemKind kind, int index);
 // items, 1 normal and selected items (an empty drawing gives the default
 // boundary's box, or (0, 0)-(100, 100), counted as one), 2 site features only
 // (with flags bit 1 lanes and crossings too), 4 and 5 as 1 and 0 with texts
-// and dimensions by their reference points.  flags bit 0: only items on
-// visible layers.  templateRule: 0 default, 1 template ignored, 2 template
-// wanted.
+// and dimensions by their reference points.  The origin marker counts only
+// when nothing else is measured or when it lies near the other items (within
+// their box widened on every side by its larger side, at least 100 m).
+// flags bit 0: only items on visible layers.  templateRule: 0 default, 1
+// template ignored, 2 template wanted.
 int getItemsExtent(Point3D& outMin, Point3D& outMax, int mode, int flags, int templateRule);
 
 // The extent of the texts and dimensions as they come out at a plot scale:

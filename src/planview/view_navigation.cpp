@@ -14,6 +14,8 @@
 #include "planview/drawing_primitives.h"
 #include "planview/view_bitmaps.h"
 #include "planview/view_transform.h"
+#include "platform/alerts.h"
+#include "tools/input_wcontrol.h"
 #include "tools/view_change.h"
 #include "planview/view_switching.h"
 #include "view3d/view_buffers.h"
@@ -27,6 +29,7 @@ namespace {
 constexpr int kScrollBars = 19;  // the scroll bars of the view window
 constexpr int kFitInset = 39;    // scroll bars and margins left out of a fit
 constexpr double kEmptyBox = 1e101;
+constexpr int kZoomLimitMessage = 8164;
 
 PendingZoomRect savedZoomRect;
 
@@ -264,8 +267,10 @@ void zoomInCommand(bool immediate) {
     }
     storeViewWindow();
     pendMiddleHalf(*v);
-    if (!applyZoomWindow()) restoreViewWindow();
+    const bool refused = !applyZoomWindow();
+    if (refused) restoreViewWindow();
     endViewChange(0);
+    if (refused) reportRefusedZoom();
 }
 
 void zoomOutCommand(bool immediate) {
@@ -317,6 +322,11 @@ bool applyZoomWindow() {
     if (!(v.zoomX < kMaxZoom && v.zoomY < kMaxZoom)) return false;
     redrawAfterViewChange();
     return true;
+}
+
+void reportRefusedZoom() {
+    PromptOut(kZoomLimitMessage, 0, 0);
+    beepTimes(1);
 }
 
 void applyZoomOut() {

@@ -28,13 +28,18 @@ void refreshPlanTiles();
 void resetViewToExtents();
 
 // Without `immediate` the zoom tool is started; with it the view zooms about
-// the middle half of the window (a refused zoom leaves the view unchanged).
+// the middle half of the window (a refused zoom leaves the view unchanged
+// and is reported).
 void zoomInCommand(bool immediate);
 void zoomOutCommand(bool immediate);
 
 // Apply the pending zoom rectangle.  applyZoomWindow gives false, without
 // redrawing, when the zoom would reach kMaxZoom.
 bool applyZoomWindow();
+// Tells the user why a zoom in was refused: the limit's text on the prompt
+// line and the refusal beep. Called after the view change is over, so the
+// text is not popped with the prompts the change set aside.
+void reportRefusedZoom();
 void applyZoomOut();
 
 // Moves the view by the device drag (x1, y1) -> (x2, y2).

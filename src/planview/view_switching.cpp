@@ -108,6 +108,10 @@ void enterPlanView(DocumentRecord* doc, desktop::HWND window, bool fromView3D, b
     showToolPaletteForView(true);
     refreshPropertyBar();
     if (fromView3D && sameWindow) inputBarPopPrompt();
+    // The hint belongs to the 3D views: a plan view reached another way (a
+    // 3D window closed or left for another window, a new document) must not
+    // go on showing it.
+    if (inputControl && inputControl->line0Id() == kRotateHint) inputBarClearPrompt();
 }
 
 // Leaving the plan view: the plan tool state is kept, and the 3D views show

@@ -19,6 +19,13 @@
 // Codes 2, 4, 5, 7, 8 and 9 are not units.
 using LengthUnitType = std::int32_t;
 
+// The unit systems: mm, cm, m and km are metric; the foot and inch codes
+// 10 to 14 imperial; points and the codes that are no units neither.
+constexpr bool isMetricLengthUnit(LengthUnitType type) {
+    return type == 0 || type == 1 || type == 3 || type == 6;
+}
+constexpr bool isImperialLengthUnit(LengthUnitType type) { return type >= 10 && type <= 14; }
+
 inline constexpr int kUnitTextSize = 256;
 // Typed texts are read through a work buffer of this many characters
 // (terminator included); longer texts are refused.

@@ -132,7 +132,9 @@ void showMembers(desktop::Point a, desktop::Point b) {
     if (alertQuestion(kYesNo, kQuestionShowAll) != kAnswerYes) return;
     paste().zoomOnce = true;
     pendingZoomRect = {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
-    if (!applyZoomWindow()) restoreViewWindow();
+    if (applyZoomWindow()) return;
+    restoreViewWindow();
+    reportRefusedZoom();
 }
 
 void endPaste(ToolInputState& s) {

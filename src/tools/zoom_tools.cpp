@@ -81,18 +81,20 @@ ZoomState& zoom() {
 // The pending zoom window from the two corners in view pixels, applied as
 // the zoom command chose. A rectangle without width or height, one whose
 // corners are no numbers, and a zoom in that the view refuses leave the view
-// as it was.
-void zoomToCorners(Point2D first, Point2D second) {
-    if (!finite(first) || !finite(second) || first.x == second.x || first.y == second.y) return;
+// as it was; false for the refused zoom.
+bool zoomToCorners(Point2D first, Point2D second) {
+    if (!finite(first) || !finite(second) || first.x == second.x || first.y == second.y) return true;
     storeViewWindow();
     const desktop::Point a = worldToDevice(first.x, first.y);
     const desktop::Point b = worldToDevice(second.x, second.y);
     pendingZoomRect = {a.x, a.y, b.x, b.y};
-    if (zoomSubMode == kZoomIn) {
-        if (!applyZoomWindow()) restoreViewWindow();
-    } else {
+    if (zoomSubMode != kZoomIn) {
         applyZoomOut();
+        return true;
     }
+    if (applyZoomWindow()) return true;
+    restoreViewWindow();
+    return false;
 }
 
 void finishZoom(ToolInputState& s) {
@@ -103,8 +105,9 @@ void finishZoom(ToolInputState& s) {
     z.rectangle.release();
     setViewCursor(kWaitCursor);
     inputBarClearPrompt();
-    zoomToCorners(first, s.cursorPoint);
+    const bool zoomed = zoomToCorners(first, s.cursorPoint);
     endViewChange(0);
+    if (!zoomed) reportRefusedZoom();
     z.busy = false;
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/autosave.h"
 #include "app/commands.h"
+#include "app/default_settings.h"
 #include "app/input_window.h"
 #include "app/preferences.h"
 #include "database/area_labels.h"
@@ -136,6 +137,7 @@ void loadPreferencesWorkingCopy() {
 
 void applyPreferences() {
     const PreferencesWorkingCopy& c = preferencesCopy;
+    const LengthUnitType defaultUnitBefore = preferences.i32(pref::LengthUnit);
     if (DocumentRecord* doc = currentDocument) {
         preferences.setU8(pref::BackupCopy, c.makeBackup ? 1 : 0);
         applyAutosave(c);
@@ -163,4 +165,5 @@ void applyPreferences() {
         }
     }
     storeDefaultUnits(c);
+    followDefaultUnitSystem(preferences, defaultUnitBefore, c.lengthUnit);
 }

@@ -43,5 +43,7 @@ void loadPreferencesWorkingCopy();
 // decimals alone change none of this. The backup flag and the autosave
 // settings also go into the preferences block for the next run, and new
 // paper colours and dimension units for new documents. Always: the six
-// units become the defaults of new documents.
+// units become the defaults of new documents, and a length unit of the other
+// unit system (metric or imperial) brings the defaults' unit-dependent
+// factory values that the user has not changed over to that system.
 void applyPreferences();

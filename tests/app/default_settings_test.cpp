@@ -19,6 +19,12 @@
 #include "frame_fixture.h"
 #include "planview/drawing_grid.h"
 #include "scoped_config_home.h"
+#include "settings_keeper.h"
+#include "database/block_model_records.h"
+#include "database/road_records.h"
+#include "database/text_records.h"
+#include "geometry/dimension_helpers.h"
+#include "ui/preferences_working_copy.h"
 
 namespace {
 
@@ -224,6 +230,169 @@ TEST_F(DefaultSettingsTest, RestoreFactorySettingsEmptiesTheRecentPathsAndResets
     EXPECT_EQ(preferences.f64(pref::PenWidths), 0.2);
     EXPECT_EQ(preferences.f64(pref::ContourInterval), 0.9144);
     EXPECT_EQ(storedBlock().size(), kPreferencesSize);
+}
+
+// ---- the unit system of the defaults ------------------------------------------------------
+
+constexpr int kFeet = 10;
+constexpr int kInches = 11;
+constexpr int kMetres = 3;
+constexpr int kPoints = 15;
+
+PreferencesBlock factoryBlock(bool imperial) {
+    PreferencesBlock block;
+    writeFactorySettings(block, imperial);
+    return block;
+}
+
+// Decodes the record stored at `at`, lets `edit` change it and stores it again.
+template <class T>
+void editRecord(PreferencesBlock& block, std::size_t at, void (*edit)(T&)) {
+    T record;
+    const std::size_t size = recordFileSize(record);
+    const std::vector<std::uint8_t> bytes(block.data() + at, block.data() + at + size);
+    ASSERT_TRUE(decodeFromBytes(bytes, ByteOrder::Little, record));
+    edit(record);
+    const std::vector<std::uint8_t> again = encodeToBytes(record, ByteOrder::Little);
+    ASSERT_EQ(again.size(), size);
+    std::copy(again.begin(), again.end(), block.data() + at);
+}
+
+void editGrid(PreferencesBlock& block, double step1) {
+    RecordReader r(block.data() + pref::GridSettings, GridSettingsFileSize, ByteOrder::Little);
+    GridSettings grid;
+    getGridSettings(r, 0, grid);
+    grid.step1 = step1;
+    RecordWriter w(block.data() + pref::GridSettings, GridSettingsFileSize, ByteOrder::Little);
+    putGridSettings(w, 0, grid);
+}
+
+void editTextHeight(PreferencesBlock& block, double height) {
+    RecordReader r(block.data() + pref::TextDefaultFont, DFontFileSize, ByteOrder::Little);
+    DFont font;
+    getDFont(r, 0, font);
+    font.height = height;
+    RecordWriter w(block.data() + pref::TextDefaultFont, DFontFileSize, ByteOrder::Little);
+    putDFont(w, 0, font);
+}
+
+// The offsets at which two blocks differ, for a failure's message.
+std::string differences(const PreferencesBlock& a, const PreferencesBlock& b) {
+    std::string out;
+    for (std::size_t k = 0; k < kPreferencesSize; ++k)
+        if (a.data()[k] != b.data()[k]) out += std::to_string(k) + " ";
+    return out;
+}
+
+// Every unit-dependent factory value the user left alone takes the other
+// system's, so the whole block becomes that system's factory block; the
+// length unit itself is the user's choice, made before.
+TEST(DefaultUnitSystemTest, AnUntouchedBlockBecomesTheOtherSystemsFactoryBlock) {
+    for (bool toImperial : {false, true}) {
+        SCOPED_TRACE(toImperial ? "to imperial" : "to metric");
+        PreferencesBlock block = factoryBlock(!toImperial);
+        const PreferencesBlock target = factoryBlock(toImperial);
+        ASSERT_FALSE(block == target);
+        const int before = block.i32(pref::LengthUnit), after = target.i32(pref::LengthUnit);
+        block.setI32(pref::LengthUnit, after);
+        followDefaultUnitSystem(block, before, after);
+        EXPECT_TRUE(block == target) << "differing bytes at " << differences(block, target);
+    }
+}
+
+// Each value the user changed keeps the user's value through the switch
+// to metres; everything else becomes the metric factory value.
+TEST(DefaultUnitSystemTest, ValuesTheUserChangedStayAndTheRestFollow) {
+    struct Case {
+        const char* name;
+        void (*change)(PreferencesBlock&);
+    };
+    const Case cases[] = {
+        {"contour interval", [](PreferencesBlock& b) { b.setF64(pref::ContourInterval, 2.5); }},
+        {"contour label height", [](PreferencesBlock& b) { b.setF64(pref::ContourLabelHeight, 0.3); }},
+        {"dimension length unit", [](PreferencesBlock& b) { b.setI32(pref::DimensionLengthUnit, kInches); }},
+        {"grid step", [](PreferencesBlock& b) { editGrid(b, 4.0); }},
+        {"text height", [](PreferencesBlock& b) { editTextHeight(b, 0.5); }},
+        {"circle radius",
+         [](PreferencesBlock& b) {
+             editRecord<CircleItem>(b, pref::CircleDefault, [](CircleItem& c) { c.radius = 7; });
+         }},
+        {"arc radius",
+         [](PreferencesBlock& b) {
+             editRecord<CircleItem>(b, pref::ArcDefault, [](CircleItem& c) { c.radius = 8; });
+         }},
+        {"fill spacing",
+         [](PreferencesBlock& b) {
+             editRecord<HatchItem>(b, pref::FillDefault, [](HatchItem& h) { h.spacing = 1; });
+         }},
+        {"road width",
+         [](PreferencesBlock& b) {
+             editRecord<RoadItem>(b, pref::RoadDefault, [](RoadItem& r) { r.width = 6; });
+         }},
+        {"road crossing width", [](PreferencesBlock& b) { b.setF64(pref::RoadSettings + 16, 9.0); }},
+        {"path width",
+         [](PreferencesBlock& b) {
+             editRecord<PathItem>(b, pref::PathDefault, [](PathItem& p) { p.width = 2; });
+         }},
+        {"block model wall height",
+         [](PreferencesBlock& b) {
+             editRecord<BlockModelItem>(b, pref::BlockModelDefault,
+                                        [](BlockModelItem& m) { m.wallHeight = 3; });
+         }},
+        {"dimension marker size",
+         [](PreferencesBlock& b) {
+             editRecord<DimensionDefaults>(b, pref::DimensionDefault,
+                                           [](DimensionDefaults& d) { d.markerSize = 1; });
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PreferencesBlock block = factoryBlock(true);
+        c.change(block);
+        PreferencesBlock expected = factoryBlock(false);
+        c.change(expected);
+        block.setI32(pref::LengthUnit, kMetres);
+        followDefaultUnitSystem(block, kFeet, kMetres);
+        EXPECT_TRUE(block == expected) << "differing bytes at " << differences(block, expected);
+    }
+}
+
+// A unit of the same system, or points, which belong to neither, leave
+// every value as it was.
+TEST(DefaultUnitSystemTest, AUnitOfTheSameSystemOrPointsChangesNoValue) {
+    const struct {
+        int before, after;
+    } switches[] = {{kFeet, kInches}, {kMetres, 1}, {kFeet, kPoints}, {kPoints, kMetres}};
+    for (const auto& s : switches) {
+        SCOPED_TRACE(std::to_string(s.before) + " to " + std::to_string(s.after));
+        PreferencesBlock block = factoryBlock(s.before == kFeet || s.before == kPoints);
+        const PreferencesBlock before = block;
+        followDefaultUnitSystem(block, s.before, s.after);
+        EXPECT_TRUE(block == before);
+    }
+}
+
+// The user's way there: Preferences > Drawing Units with metres, then a new
+// document, which takes the metric contour interval and grid.
+TEST_F(DefaultSettingsTest, DrawingUnitsInMetresGiveNewDocumentsTheMetricContourInterval) {
+    const app_test::SettingsKeeper keeper;
+    ASSERT_EQ(currentDocument, nullptr);
+    ASSERT_TRUE(factoryDefaultsImperial());
+    loadDefaultSettings();
+    loadPreferencesWorkingCopy();
+    ASSERT_EQ(preferencesCopy.lengthUnit, kFeet);
+    preferencesCopy.lengthUnit = kMetres;
+    preferencesCopy.metric = true;
+    applyPreferences();
+    ASSERT_NE(newDocument(), nullptr);
+    EXPECT_EQ(currentDocument->settings.unitWords[0], kMetres);
+    EXPECT_EQ(currentDocument->settings.contourStep, 1.0);
+    EXPECT_EQ(currentDocument->settings.contourLabelHeight, 1.0);
+    EXPECT_EQ(currentDocument->dimensionLengthUnit, kMetres);
+    GridSettings grid;
+    documentGrid(currentDocument)->getSettings(grid);
+    EXPECT_EQ(grid.step1, 10.0);
+    EXPECT_EQ(currentDocument->defaultRoad.width, 3.0);
 }
 
 }  // namespace

@@ -504,4 +504,39 @@ TEST_F(SelectionAndZoomTest, UnusableRectanglesLeaveTheViewAsItWas) {
     }
 }
 
+// A zoom in that the limit refuses says so on the prompt line with the
+// refusal beep, whether it came from the zoom tool's rectangle or from the
+// immediate Zoom In; an accepted zoom says nothing of the limit.
+TEST_F(SelectionAndZoomTest, ARefusedZoomSaysWhyAndBeeps) {
+    resetViewToExtents();
+    ViewWindow& v = documentViews(currentDocument)->forMode(2);
+    constexpr int kZoomLimitText = 8164;
+
+    v.zoomX = v.zoomY = 2.0;
+    zoomInCommand(true);
+    EXPECT_EQ(v.zoomX, 4.0);
+    EXPECT_NE(prompt(), kZoomLimitText);
+    EXPECT_EQ(refusals(), 0);
+
+    v.zoomX = v.zoomY = 600.0;
+    const ViewWindow before = v;
+    zoomInCommand(true);
+    EXPECT_EQ(v.zoomX, before.zoomX);
+    EXPECT_EQ(prompt(), kZoomLimitText);
+    char text[InputWControl::kPromptTextSize] = {};
+    inputControl->promptText(0, text, sizeof text);
+    EXPECT_NE(std::string(text).find("1000"), std::string::npos) << text;
+    EXPECT_EQ(refusals(), 1);
+
+    DispatchMenuCommand(0, 503);
+    runSteps();
+    for (const Point2D& p : {Point2D{30, 20}, Point2D{30.001, 20.001}}) {
+        tools().cursorPoint = p;
+        dispatchTool(tools().currentTool, ToolEvent::Point);
+    }
+    EXPECT_EQ(v.zoomX, before.zoomX);
+    EXPECT_EQ(prompt(), kZoomLimitText);
+    EXPECT_EQ(refusals(), 2);
+}
+
 }  // namespace

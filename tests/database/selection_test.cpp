@@ -214,6 +214,61 @@ TEST_F(SelectionTest, EmptyDrawingExtentIsTheDefaultSquareCountedOnce) {
     EXPECT_DOUBLE_EQ(hi.y, 100);
 }
 
+// The origin marker joins the extent only when nothing else is there or
+// when it lies near the items: within their box widened on every side by
+// its larger side, at least 100 m. The items: a line from (0, 0) to (600,
+// 400), or none (the default square then joins the marker).
+TEST_F(SelectionTest, TheOriginMarkerCountsOnlyAloneOrNearTheItems) {
+    const struct {
+        const char* name;
+        bool withLine;
+        Point2D marker;
+        int count;
+        double loX, loY, hiX, hiY;
+    } cases[] = {
+        {"far away, as after a survey import", true, {-2603000, -1202000}, 1, 0, 0, 600, 400},
+        {"just beyond the reach", true, {-600.5, 0}, 1, 0, 0, 600, 400},
+        {"at the reach", true, {-600, -600}, 2, -600, -600, 600, 400},
+        {"at a corner", true, {600, 400}, 2, 0, 0, 600, 400},
+        {"inside", true, {300, 200}, 2, 0, 0, 600, 400},
+        {"alone", false, {20, 30}, 2, 0, 0, 100, 100},
+        {"alone and far", false, {-2603000, -1202000}, 2, 0, 0, 100, 100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        newOperationSerial();
+        int l = -1;
+        if (c.withLine) {
+            LineItem item = line(0);
+            item.start = {0, 0, 0};
+            item.end = {600, 400, 0};
+            l = insertRecord(item);
+        }
+        const int marker = insertPoint(c.marker.x, c.marker.y, 0, OriginMarker);
+        Point3D lo, hi;
+        EXPECT_EQ(getItemsExtent(lo, hi, 1, 1, 0), c.count);
+        EXPECT_DOUBLE_EQ(lo.x, c.loX);
+        EXPECT_DOUBLE_EQ(lo.y, c.loY);
+        EXPECT_DOUBLE_EQ(hi.x, c.hiX);
+        EXPECT_DOUBLE_EQ(hi.y, c.hiY);
+        // The next case starts from an empty drawing.
+        if (l >= 0) lineAt(l).header.state = StateFree;
+        pointAt(marker).header.state = StateFree;
+    }
+}
+
+// A near point that is not the marker always counts: the rule is the
+// marker's alone.
+TEST_F(SelectionTest, AFarPointThatIsNoMarkerWidensTheExtent) {
+    newOperationSerial();
+    insertRecord(line(0));
+    insertPoint(-5000, -5000, 0, PlacedPoint);
+    Point3D lo, hi;
+    EXPECT_EQ(getItemsExtent(lo, hi, 1, 0, 0), 2);
+    EXPECT_DOUBLE_EQ(lo.x, -5000);
+    EXPECT_DOUBLE_EQ(hi.x, 1);
+}
+
 TEST_F(SelectionTest, ExtentOfTheItemsAndOfTheSelection) {
     newOperationSerial();
     insertRecord(line(0));

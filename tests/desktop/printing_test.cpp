@@ -173,6 +173,41 @@ TEST_F(PrintingTest, OtherFileNamesGetPostScriptThatGhostscriptReads) {
     EXPECT_FALSE(dark(pages[1][400][100]));
 }
 
+// A print file gets the permissions every file the program writes gets:
+// what the umask leaves of 0666 for a new file, the old file's own when it
+// replaces one. The spool file handed to CUPS is not concerned.
+TEST_F(PrintingTest, APrintFileTakesTheUmaskOrTheModeOfTheFileItReplaces) {
+    const struct {
+        const char* name;
+        mode_t umask;
+        int existing;  // the mode of a file already there, or -1
+        mode_t expected;
+    } cases[] = {
+        {"new.pdf", 022, -1, 0644},
+        {"shared.pdf", 002, -1, 0664},
+        {"private.ps", 077, -1, 0600},
+        {"kept.pdf", 022, 0640, 0640},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.existing >= 0) {
+            std::ofstream(path(c.name)) << "previous";
+            ASSERT_EQ(::chmod(path(c.name).c_str(), static_cast<mode_t>(c.existing)), 0);
+        }
+        const mode_t before = ::umask(c.umask);
+        dt::PrinterSetup setup;
+        setup.resolution = 72;
+        dt::HDC dc = dt::CreatePrinterDC(setup);
+        const bool printed = printCrosses(dc, path(c.name), 1);
+        dt::DeleteDC(dc);
+        ::umask(before);
+        ASSERT_TRUE(printed) << dt::printErrorText();
+        struct stat st {};
+        ASSERT_EQ(::stat(path(c.name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.expected);
+    }
+}
+
 TEST_F(PrintingTest, AbortedJobLeavesAnExistingTargetAlone) {
     {
         std::ofstream old(path("keep.pdf"));

@@ -1,8 +1,9 @@
 // A big-endian ("MM") twin of a little-endian record stream, made from the
 // field layouts of the records alone: every multi-byte field of a record is
-// reversed where it stands, bytes and texts stay.  Records whose contents
-// the twin does not know (the item tables, the owner record) get only their
-// 8-byte opening reversed.
+// reversed where it stands, bytes and texts stay.  The records of the item
+// tables are decoded and encoded again with the record codecs.  Records
+// whose contents the twin does not know (the fills, the owner record) get
+// only their 8-byte opening reversed.
 #pragma once
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "records/item_codecs.h"
 #include "stream_fixture.h"
 
 namespace twin {
@@ -434,6 +436,112 @@ inline void twinCrossingTable(std::vector<std::uint8_t>& b, std::size_t at) {
     for (std::int32_t i = 0; i < crossings; ++i) crossing = twinCrossing(b, crossing);
 }
 
+// A record at `at` of the file size of T, decoded in the program's order
+// and encoded again big-endian.
+template <class T>
+inline void recode(std::vector<std::uint8_t>& b, std::size_t at) {
+    T rec;
+    const std::size_t size = recordFileSize(rec);
+    RecordReader r(b.data() + at, size, ByteOrder::Little);
+    if (!decodeRecord(r, rec)) return;
+    RecordWriter w(b.data() + at, size, ByteOrder::Big);
+    encodeRecord(rec, w);
+}
+
+// `count` records of T from `at`; the position after them.
+template <class T>
+inline std::size_t recodeRun(std::vector<std::uint8_t>& b, std::size_t at, std::int32_t count) {
+    const std::size_t size = recordFileSize(T{});
+    for (std::int32_t i = 0; i < count; ++i, at += size) recode<T>(b, at);
+    return at;
+}
+
+// A vertex-list item 227: its 104-byte head (header, property block, eight
+// words) and its vertices, whose record follows from the item's kind.
+inline std::size_t twinVertexListItem(std::vector<std::uint8_t>& b, std::size_t at) {
+    const std::size_t end = at + static_cast<std::size_t>(le32(b, at + 4));
+    const std::int32_t bytes = le32(b, at + 96);
+    const std::size_t vertices = at + static_cast<std::size_t>(le32(b, at + 100));
+    ItemHeader header;
+    RecordReader r(b.data() + at, 104, ByteOrder::Little);
+    getItemHeader(r, 8, header);
+    PropertyBlock props;
+    getPropertyBlock(r, 48, props);
+    reverse(b, at, {{2, 2, 1}, {4, 4, 1}, {72, 4, 8}});
+    RecordWriter w(b.data() + at, 104, ByteOrder::Big);
+    putItemHeader(w, 8, header);
+    putPropertyBlock(w, 48, props);
+    if (header.kind == Kind::ArcPolyline) {
+        recodeRun<ArcVertex>(b, vertices, bytes / static_cast<std::int32_t>(ArcVertexFileSize));
+    } else if (header.kind == Kind::Spline || header.kind == Kind::Freehand) {
+        recodeRun<CurveNode>(b, vertices, bytes / static_cast<std::int32_t>(CurveNodeFileSize));
+    } else {
+        recodeRun<Point3D>(b, vertices, bytes / static_cast<std::int32_t>(Point3DFileSize));
+    }
+    return end;
+}
+
+// A section drawing 229: its 152-byte head, its texts, its lines and its
+// vertex-list items.
+inline std::size_t twinSectionDrawing(std::vector<std::uint8_t>& b, std::size_t at) {
+    const std::size_t end = at + static_cast<std::size_t>(le32(b, at + 4));
+    const std::int32_t texts = le32(b, at + 112);
+    const std::size_t textsAt = at + static_cast<std::size_t>(le32(b, at + 120));
+    const std::int32_t lines = le32(b, at + 124);
+    const std::size_t linesAt = at + static_cast<std::size_t>(le32(b, at + 132));
+    const std::int32_t lists = le32(b, at + 136);
+    std::size_t listAt = at + static_cast<std::size_t>(le32(b, at + 144));
+    reverse(b, at, {{2, 2, 1}, {4, 4, 1}, {8, 4, 9}, {48, 8, 1}, {56, 4, 4}, {72, 8, 5}, {112, 4, 10}});
+    std::size_t t = textsAt;
+    for (std::int32_t i = 0; i < texts; ++i) t = twinText(b, t);
+    recodeRun<LineItem>(b, linesAt, lines);
+    for (std::int32_t i = 0; i < lists; ++i) listAt = twinVertexListItem(b, listAt);
+    return end;
+}
+
+// An item table of the drafting group: its head and its records.
+inline bool twinDraftingTable(std::vector<std::uint8_t>& b, std::size_t at, std::int16_t type) {
+    if (!((type >= 233 && type <= 237) || type == 239 || type == 241 || type == 340)) return false;
+    const std::int32_t count = le32(b, at + 8);
+    reverse(b, at, {{2, 2, 1}, {4, 4, 5}});
+    std::size_t e = at + 24;
+    for (std::int32_t i = 0; i < count; ++i) {
+        switch (type) {
+        case 233:
+            e = recodeRun<PointItem>(b, e, 1);
+            break;
+        case 234:
+            e = recodeRun<LineItem>(b, e, 1);
+            break;
+        case 235:
+            e = recodeRun<CircleItem>(b, e, 1);
+            break;
+        case 241:
+            e = recodeRun<BlockReferenceItem>(b, e, 1);
+            break;
+        case 236:
+            e = twinText(b, e);
+            break;
+        case 237:
+            e = twinVertexListItem(b, e);
+            break;
+        case 239:
+            e = twinSectionDrawing(b, e);
+            break;
+        case 340: {
+            const std::size_t next = e + static_cast<std::size_t>(le32(b, e + 4));
+            reverse(b, e, kDimension);
+            twinText(b, e + 256);
+            e = next;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
 inline std::vector<std::uint8_t> bigEndianTwin(std::vector<std::uint8_t> b) {
     b[12] = 'M';
     b[13] = 'M';
@@ -462,6 +570,7 @@ inline std::vector<std::uint8_t> bigEndianTwin(std::vector<std::uint8_t> b) {
             }
         } else if (emptyItemTable(b, at, type)) {
             reverse(b, at, {{2, 2, 1}, {4, 4, 5}});  // an empty item table: the head alone
+        } else if (twinDraftingTable(b, at, type)) {
         } else if (twinSiteTable(b, at, type)) {
         } else if (type == 63) {
             reverse(b, at, kViewRecord);

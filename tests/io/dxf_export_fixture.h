@@ -94,6 +94,39 @@ inline std::vector<std::string> blockLines(const std::vector<std::string>& lines
     return out;
 }
 
+// The entities of the drawing by their type and layer: "LINE ly=ROADS" in
+// the model space, "PLATEAU_0: 3DFACE ly=PLATEAUS" in a block.  The model
+// space's entity lines go to `lines` as they stand.
+inline std::map<std::string, int> entitiesByKindAndLayer(const std::vector<std::string>& facts,
+                                                         std::vector<std::string>* lines = nullptr) {
+    std::map<std::string, int> out;
+    std::string block;
+    for (const std::string& l : facts) {
+        std::string entity;
+        if (l.rfind("block ", 0) == 0) {
+            block = l.substr(6, l.find(' ', 6) - 6) + ": ";
+            continue;
+        }
+        if (l.rfind("  ", 0) == 0) {
+            entity = block + l.substr(2);
+        } else if (l.rfind("model ", 0) == 0) {
+            entity = l.substr(6);
+            if (lines) lines->push_back(entity);
+        } else {
+            continue;
+        }
+        const std::size_t type = entity.find(' ', block.size() * (l[0] == ' '));
+        const std::size_t layer = entity.find(" ly=");
+        if (type == std::string::npos || layer == std::string::npos) continue;
+        std::string kind = entity.substr(0, type);
+        // Block names number the exported house blocks of the session.
+        const std::size_t id = kind.find("_ID");
+        if (id != std::string::npos) kind.erase(id + 3, kind.find(':') - id - 3);
+        ++out[kind + entity.substr(layer, entity.find(' ', layer + 1) - layer)];
+    }
+    return out;
+}
+
 // All the lines, one a line, for failure messages.
 inline std::string allLines(const std::vector<std::string>& lines) {
     std::string out;

@@ -116,6 +116,43 @@ TEST_F(ViewSwitchingTest, ANewDocumentAfterOneClosedInA3DViewGetsThePlanControls
     EXPECT_TRUE(bar->isChildEnabled(kBarDisplayGrid));
 }
 
+// "Use arrow keys to rotate terrain model" belongs to the 3D views: no plan
+// view shows it, whether the same window went back to its plan, the 3D
+// window was closed and a new document opened, or a new document came
+// over the 3D window.
+TEST_F(ViewSwitchingTest, TheRotateHintLeavesWithThe3DView) {
+    constexpr int kRotateHint = 7002;
+    auto hint = [] { return inputControl ? inputControl->line0Id() : 0; };
+    struct Case {
+        const char* name;
+        void (*leave)(OpenDocument*& doc);
+    };
+    const Case cases[] = {
+        {"back to the plan view", [](OpenDocument*&) { DispatchMenuCommand(510, 0); }},
+        {"closed, then a new document",
+         [](OpenDocument*& doc) {
+             doc->changeState = kChangeClean;
+             CloseDocumentWindow();
+             runSteps();
+             doc = newDocument();
+         }},
+        {"a new document over it", [](OpenDocument*& doc) { doc = newDocument(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DispatchMenuCommand(513, 0);
+        runSteps();
+        ASSERT_EQ(record().viewKind, kShadingView);
+        ASSERT_EQ(hint(), kRotateHint);
+        c.leave(doc_);
+        runSteps();
+        ASSERT_NE(doc_, nullptr);
+        ASSERT_EQ(activeDocument(), doc_);
+        ASSERT_EQ(record().viewKind, kPlanView);
+        EXPECT_NE(hint(), kRotateHint);
+    }
+}
+
 TEST_F(ViewSwitchingTest, ThePlanToolStateComesBackFromThe3DViews) {
     giveSite();
     record().toolState.currentTool = 1234;

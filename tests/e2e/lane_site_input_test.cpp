@@ -1,6 +1,7 @@
 // Lanes drawn with the road tool as a user draws them, on a site drawn with
 // the boundary tool over a surface of typed points, then Build Surface: the
-// lanes that reach or leave the site.  Every lane is either
+// lanes that reach or leave the site, a lane that crosses itself and two
+// lanes meeting at a small angle.  Every lane is either
 // stored (and turned into its strips) or refused with a message; one lane
 // never stops the roads of the others, and the site model stays closed.
 #include <cmath>
@@ -17,8 +18,10 @@
 #include "palette_frame_fixture.h"
 #include "planview/drawing_grid.h"
 #include "records/feature_records.h"
+#include "roads/crossing_records.h"
 #include "roads/lane_records.h"
 #include "roads/lane_tool.h"
+#include "support/beep_count.h"
 #include "terrain/terrain_model.h"
 #include "tools/centerline_tool.h"
 #include "tools/line_tools.h"
@@ -46,6 +49,9 @@ std::vector<const T*> liveOf(const Table& table, At recordAt) {
 
 std::vector<const DBLane*> liveLanes() {
     return liveOf<DBLane>(currentDocument->lanes, keyedTableRecord<DBLane>);
+}
+std::vector<const DBCrossing*> liveCrossings() {
+    return liveOf<DBCrossing>(currentDocument->crossings, keyedTableRecord<DBCrossing>);
 }
 std::size_t liveRoads() { return liveOf<RoadItem>(currentDocument->roads, tableRecord<RoadItem>).size(); }
 
@@ -184,14 +190,16 @@ protected:
     static void buildSurface() { pressKeys({dt::VK_CONTROL, dt::VK_SHIFT}, 'S'); }
 
     // A straight road through the nodes, ended by a second click on its
-    // last node.
-    void drawRoad(const std::vector<Point2D>& nodes) {
+    // last node; every point accepted unless `mayRefuse`.
+    void drawRoad(const std::vector<Point2D>& nodes, bool mayRefuse = false) {
         chooseMember(kRoadFamily, 1);
         ASSERT_EQ(tools().currentTool, 810);
         for (const Point2D& n : nodes) clickAt(n.x, n.y);
         clickAt(nodes.back().x, nodes.back().y);
         EXPECT_EQ(tools().idle, 1);
-        EXPECT_TRUE(dt::beepLog().empty()) << "the tool refused a point";
+        if (!mayRefuse) {
+            EXPECT_TRUE(dt::beepLog().empty()) << "the tool refused a point";
+        }
     }
 
     // Ctrl+W, without saving.
@@ -271,6 +279,66 @@ TEST_F(LaneSiteInputTest, ALaneFromOrAcrossOutsideIsCutToTheSiteAndOneWhollyOuts
         {"leaving with a second segment", {{50, 20}, {50, 50}, {130, 50}}, true, 50, 100, false},
         {"wholly outside", {{120, 50}, {170, 50}}, false, 0, 0, false},
     });
+}
+
+// A figure eight: the lane's third segment crosses its first.  The meeting
+// point becomes a crossing with both ends on the lane.  Where the lane's
+// strips are still marked as running over each other, Build Surface leaves
+// that lane out with a message and builds the other lane's road.
+TEST_F(LaneSiteInputTest, ALaneThatCrossesItselfNeverStopsTheRoadsOfTheOthers) {
+    newSite();
+    if (HasFatalFailure()) return;
+    drawRoad({{20, 20}, {80, 80}, {80, 20}, {20, 80}});
+    drawRoad({{10, 90}, {40, 90}});
+    ASSERT_EQ(liveLanes().size(), 2u);
+    EXPECT_TRUE(dt::messageBoxLog().empty()) << messages();
+    const std::vector<const DBCrossing*> crossings = liveCrossings();
+    ASSERT_EQ(crossings.size(), 1u);
+    int overlapping = 0;
+    for (const DBLane* lane : liveLanes())
+        for (std::int32_t s = 0; s < lane->segments.usedCount(); ++s)
+            overlapping += (lane->segments.elementAt(s)->props.flags & LaneSegmentFlag::Overlaps) != 0;
+    buildSurface();
+    EXPECT_GE(liveRoads(), overlapping > 0 ? 1u : 4u);
+    if (overlapping > 0) {
+        ASSERT_EQ(dt::messageBoxLog().size(), 1u);
+        EXPECT_NE(dt::messageBoxLog().back().text.find("1 road(s) were not built"), std::string::npos)
+            << messages();
+    } else {
+        EXPECT_TRUE(dt::messageBoxLog().empty()) << messages();
+    }
+    expectSiteModel(true);
+}
+
+// Two lanes meeting at half a degree: the second drawn on a grid turned by
+// that angle about the meeting point.  Either the crossing is built, or the
+// second lane is refused, by the tool (the refused point's beep) or by the
+// insertion (a message); the first lane's road is built in any case.
+TEST_F(LaneSiteInputTest, TwoLanesMeetingAtHalfADegreeNeverStopTheRoads) {
+    newSite();
+    if (HasFatalFailure()) return;
+    drawRoad({{10, 50}, {90, 50}});
+    GridSettings turned;
+    turned.originX = 50;
+    turned.originY = 50;
+    turned.step1 = turned.step2 = 1.0;
+    turned.minSpacing = 1;
+    turned.angle = 0.5 * kDeg;
+    turned.axisAngle = turned.angle + 90 * kDeg;
+    ASSERT_TRUE(setDrawingGrid(turned));
+    setGridFlags(false, true, false);
+    const double c = std::cos(turned.angle), s = std::sin(turned.angle);
+    drawRoad({{50 - 40 * c, 50 - 40 * s}, {50 + 40 * c, 50 + 40 * s}}, true);
+    const std::vector<const DBLane*> lanes = liveLanes();
+    ASSERT_FALSE(lanes.empty());
+    const bool pointRefused = beepsOfLength(60) > 0;
+    if (lanes.size() == 1)
+        EXPECT_TRUE(pointRefused || dt::messageBoxLog().size() == 1u) << "refused without a word";
+    else
+        EXPECT_TRUE(dt::messageBoxLog().empty()) << messages();
+    buildSurface();
+    EXPECT_GE(liveRoads(), lanes.size());
+    expectSiteModel(true);
 }
 
 }  // namespace

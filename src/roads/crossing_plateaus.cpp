@@ -2,6 +2,7 @@
 // point, and the plateaus made from crossings.
 #include "roads/crossing_plateaus.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "database/document_record.h"
@@ -145,10 +146,18 @@ bool getPlateauCrossing(const PlateauItem* plateau, CrossingLink& link) {
 }
 
 bool makeCrossingPlateaus(const DBCrossing* crossings, std::int32_t count, ElementList& list, bool roads,
-                          bool paths, bool mixed, double sampling) {
+                          bool paths, bool mixed, double sampling,
+                          const std::vector<std::int32_t>& skippedLanes) {
+    const auto skipped = [&skippedLanes](const DBCrossing& c) {
+        for (std::int32_t k = 0; k < listCount(c.segmentList); ++k)
+            if (std::find(skippedLanes.begin(), skippedLanes.end(), c.segmentList.elementAt(k)->laneId) !=
+                skippedLanes.end())
+                return true;
+        return false;
+    };
     for (std::int32_t i = 0; crossings && i < count; ++i) {
         const DBCrossing& c = crossings[i];
-        if (!qualifiesForPlateau(c, roads, paths, mixed)) continue;
+        if (!qualifiesForPlateau(c, roads, paths, mixed) || skipped(c)) continue;
         ScratchPlateau plateau;
         if (!c.makePlateau(plateau.record, sampling)) return false;
         plateau.record.crossingKey = c.header.itemId;

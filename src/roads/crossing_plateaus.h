@@ -4,6 +4,8 @@
 // plateau to its crossing.
 #pragma once
 
+#include <vector>
+
 #include <cstdint>
 
 struct DBCrossing;
@@ -50,10 +52,12 @@ bool getPlateauCrossing(const PlateauItem* plateau, CrossingLink& link);
 // table that is not marked NoPlateau, has no current plateau, is a road
 // crossing with `roads` or a path crossing with `paths`, and is not both
 // unless `mixed`.  `sampling` is the chord tolerance of the rounded corners
-// (0: default).  False when a crossing's plateau cannot be made or the list
+// (0: default).  Crossings of a lane whose item id is in `skippedLanes` are
+// passed over.  False when a crossing's plateau cannot be made or the list
 // cannot take it.
 bool makeCrossingPlateaus(const DBCrossing* crossings, std::int32_t count, ElementList& list, bool roads,
-                          bool paths, bool mixed, double sampling);
+                          bool paths, bool mixed, double sampling,
+                          const std::vector<std::int32_t>& skippedLanes = {});
 
 // Index of the first live crossing whose plateau is among the plateaus of
 // the list or that has no current plateau; -1 when none.

@@ -1,6 +1,7 @@
 // Lanes into road strips, path strips and end plateaus.
 #include "roads/lane_conversion.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -300,11 +301,14 @@ bool convertLane2Road_Path(const DBLane& lane, ElementList& roads, ElementList& 
 }
 
 bool convertAllLanes(const DBLane* lanes, std::int32_t count, ElementList& roads, ElementList& paths,
-                     ElementList& endPlateaus, bool withRoads, bool withPaths, double sampling) {
+                     ElementList& endPlateaus, bool withRoads, bool withPaths, double sampling,
+                     const std::vector<std::int32_t>& skippedLanes) {
     bool complete = true;
     for (std::int32_t i = 0; lanes && i < count; ++i) {
         const DBLane& lane = lanes[i];
         if (!liveLane(lane) || (lane.props.flags & kNotConverted)) continue;
+        if (std::find(skippedLanes.begin(), skippedLanes.end(), lane.header.itemId) != skippedLanes.end())
+            continue;
         if (!kindEnabled(laneObjectKind(lane), withRoads, withPaths) || lane.hasCurrentRoadObject(0)) continue;
         complete = convertLane2Road_Path(lane, roads, paths, endPlateaus, sampling) && complete;
     }

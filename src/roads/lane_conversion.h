@@ -6,6 +6,8 @@
 // is inserted here: deep copies go into the caller's lists.
 #pragma once
 
+#include <vector>
+
 #include <cstdint>
 
 #include "records/item_records.h"
@@ -19,9 +21,10 @@ class ElementList;
 // arcs in the chains of the end plateaus and the arc strips (0: default).
 // False when a result list could not take an object (it holds 9999 or
 // cannot grow): what was made is then incomplete and the caller must not
-// store it.
+// store it.  The lanes whose item ids are in `skippedLanes` are passed over.
 bool convertAllLanes(const DBLane* lanes, std::int32_t count, ElementList& roads, ElementList& paths,
-                     ElementList& endPlateaus, bool withRoads, bool withPaths, double sampling);
+                     ElementList& endPlateaus, bool withRoads, bool withPaths, double sampling,
+                     const std::vector<std::int32_t>& skippedLanes = {});
 
 // Converts one lane segment by segment.  Pieces and end plateaus that cannot
 // be built are skipped; false only when a result list refused an object.

@@ -170,6 +170,40 @@ bool straightAfterBendAdmissible(const DBLaneSegment& last, const Point3D& from,
     return !(dot(fc, p) <= kTolerance && ri + kTolerance < d + h);
 }
 
+// What became of the lane after its insertion: stored (whole or in pieces),
+// cut away entirely, or refused.
+enum class LaneOutcome { Stored, NothingLeft, Refused };
+
+LaneOutcome laneOutcome(const ElementList& list) {
+    bool piecesLeft = false;
+    for (int i = 0; i < list.count(); ++i) {
+        const ElementRef* e = list.at(i);
+        const ItemHeader* h = e->held();
+        if (!h || h->kind != Kind::Lane) continue;
+        if (h->state > 0 && e->index() >= 0) return LaneOutcome::Stored;
+        piecesLeft = piecesLeft || h->state > 0;
+    }
+    return piecesLeft || list.count() == 1 ? LaneOutcome::Refused : LaneOutcome::NothingLeft;
+}
+
+// A lane that was not stored is never dropped without a word.
+void reportRefusedLane(const ElementList& list) {
+    switch (laneOutcome(list)) {
+    case LaneOutcome::Stored:
+        return;
+    case LaneOutcome::NothingLeft:
+        showMessageBox(2,
+                       "The road was not stored: it lies wholly outside the site boundary or inside a "
+                       "site feature.");
+        return;
+    case LaneOutcome::Refused:
+        showMessageBox(2,
+                       "The road was not stored: it runs into a site feature or another road in a way "
+                       "that cannot be cut, or its crossings could not be built.");
+        return;
+    }
+}
+
 }  // namespace
 
 LaneToolState& laneToolState() {
@@ -291,6 +325,10 @@ void finishLane() {
     lane.header.kind = Kind::Lane;
     assignItemId(&lane.header);
     for (std::int32_t i = 0; i < n; ++i) assignItemId(&lane.segments.elementAt(i)->header);
-    ElementList list(1, 0);
-    if (list.appendRecord(&lane.header, -1)) insertElements(list);
+    // The insertion may cut the lane into pieces (at the site boundary, at
+    // a feature): the list grows to hold them.
+    ElementList list(1, 5);
+    if (!list.appendRecord(&lane.header, -1)) return;
+    insertElements(list);
+    reportRefusedLane(list);
 }

@@ -3,6 +3,7 @@
 #include "roads/road_building.h"
 
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "database/document_record.h"
@@ -294,16 +295,25 @@ bool deleteStale(ElementList& stale, Operation& operation, bool& deleted) {
 
 // ------------------------------------------------------------------ interface
 
-bool roadObjectsHaveErrors() {
-    int lanes = 0, crossings = 0;
+std::vector<std::int32_t> lanesWithOverlaps() {
+    int lanes = 0;
     const DBLane* l = laneTable(lanes);
+    std::vector<std::int32_t> ids;
+    for (int i = 0; i < lanes; ++i) {
+        if (l[i].header.state <= 0) continue;
+        for (std::int32_t s = 0; s < l[i].segments.usedCount(); ++s)
+            if (l[i].segments.elementAt(s)->props.flags & LaneSegmentFlag::Overlaps) {
+                ids.push_back(l[i].header.itemId);
+                break;
+            }
+    }
+    return ids;
+}
+
+bool roadObjectsHaveErrors() {
+    int crossings = 0;
     const DBCrossing* c = crossingTable(crossings);
     bool errors = false;
-    for (int i = 0; i < lanes && !errors; ++i) {
-        if (l[i].header.state <= 0) continue;
-        for (std::int32_t s = 0; s < l[i].segments.usedCount() && !errors; ++s)
-            errors = l[i].segments.elementAt(s)->props.flags & LaneSegmentFlag::Overlaps;
-    }
     for (int i = 0; i < crossings && !errors; ++i)
         errors = c[i].header.state > 0 && (c[i].props.flags & CrossingFlag::BuildFailedMask);
     if (errors) beepTimes(2);
@@ -378,6 +388,18 @@ bool createRoads(bool* deletedOut, bool* insertedOut) {
     ElementList roads(kListCapacity, kListStep), paths(kListCapacity, kListStep);
     ElementList plateaus(kListCapacity, kListStep), stale(kListCapacity, kListStep);
     if (roadObjectsHaveErrors()) return report(false);
+    // A lane whose strips run over each other, or over another lane's, away
+    // from a crossing cannot be built; it is left out with its crossings,
+    // and the others are built.
+    const std::vector<std::int32_t> skipped = lanesWithOverlaps();
+    if (!skipped.empty()) {
+        char text[256];
+        std::snprintf(text, sizeof text,
+                      "%zu road(s) were not built: their strips run over themselves or over another road away "
+                      "from a crossing. The other roads are built.",
+                      skipped.size());
+        showMessageBox(2, text);
+    }
 
     Progress progress;
     InsertionSwitches switches;
@@ -388,8 +410,8 @@ bool createRoads(bool* deletedOut, bool* insertedOut) {
     int laneCount = 0, crossingCount = 0;
     const DBLane* lanes = laneTable(laneCount);
     const DBCrossing* crossings = crossingTable(crossingCount);
-    if (!convertAllLanes(lanes, laneCount, roads, paths, plateaus, true, true, 0.0) ||
-        !makeCrossingPlateaus(crossings, crossingCount, plateaus, true, true, true, 0.0))
+    if (!convertAllLanes(lanes, laneCount, roads, paths, plateaus, true, true, 0.0, skipped) ||
+        !makeCrossingPlateaus(crossings, crossingCount, plateaus, true, true, true, 0.0, skipped))
         return report(operation.fail());
 
     linkRoadObjects(heldRecords<RoadItem>(roads), heldRecords<PathItem>(paths),

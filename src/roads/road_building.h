@@ -7,6 +7,9 @@
 // in one operation.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "records/feature_records.h"
 
 class ElementList;
@@ -17,14 +20,18 @@ bool needsRoadRebuild();
 
 // Runs "Creating road...".  `deleted` tells whether stale objects were
 // removed, `inserted` whether new ones were inserted (both may be null).
-// False when it stopped: marked errors on lanes or crossings (a double
+// Lanes marked as overlapping are left out with their crossings, after a
+// message.  False when it stopped: a crossing that failed to build (a double
 // beep, nothing changed), a list that could not take an object, a
 // cancelled refresh or a refused insertion (the operation rolled back).
 bool createRoads(bool* deleted, bool* inserted);
 
-// True, after a double beep, when a live lane has a segment marked as
-// overlapping or a live crossing failed to build.
+// True, after a double beep, when a live crossing failed to build.
 bool roadObjectsHaveErrors();
+
+// The item ids of the live lanes with a segment marked as overlapping: the
+// road build leaves them out.
+std::vector<std::int32_t> lanesWithOverlaps();
 
 // Appends every stale road, path and derived plateau of the document with
 // its table index; false when the list cannot grow.

@@ -1,0 +1,344 @@
+// Lanes drawn with the road tool as a user draws them, on a site drawn with
+// the boundary tool over a surface of typed points, then Build Surface: the
+// lanes that reach or leave the site, a lane that crosses itself and two
+// lanes meeting at a small angle.  Every lane is either
+// stored (and turned into its strips) or refused with a message; one lane
+// never stops the roads of the others, and the site model stays closed.
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "app/commands.h"
+#include "database/document_record.h"
+#include "planview/view_transform.h"
+#include "palette_frame_fixture.h"
+#include "planview/drawing_grid.h"
+#include "records/feature_records.h"
+#include "roads/crossing_records.h"
+#include "roads/lane_records.h"
+#include "roads/lane_tool.h"
+#include "support/beep_count.h"
+#include "terrain/terrain_model.h"
+#include "tools/centerline_tool.h"
+#include "tools/line_tools.h"
+#include "view3d/earth_balance_driver.h"
+#include "view3d/face_corners.h"
+#include "view3d/site_model.h"
+#include "view3d/site_model_open.h"
+
+namespace {
+
+constexpr int kBoundaryFamily = 2;
+constexpr int kPointFamily = 4;
+constexpr int kRoadFamily = 10;
+constexpr double kDeg = 3.14159265358979323846 / 180.0;
+
+template <class T, class Table, class At>
+std::vector<const T*> liveOf(const Table& table, At recordAt) {
+    std::vector<const T*> out;
+    for (int i = 0; i < table.count; ++i) {
+        const T* record = recordAt(table, i);
+        if (record->header.state > 0) out.push_back(record);
+    }
+    return out;
+}
+
+std::vector<const DBLane*> liveLanes() {
+    return liveOf<DBLane>(currentDocument->lanes, keyedTableRecord<DBLane>);
+}
+std::vector<const DBCrossing*> liveCrossings() {
+    return liveOf<DBCrossing>(currentDocument->crossings, keyedTableRecord<DBCrossing>);
+}
+std::size_t liveRoads() { return liveOf<RoadItem>(currentDocument->roads, tableRecord<RoadItem>).size(); }
+
+// The smallest and largest x and y the centre lines of the lane reach.
+struct Reach {
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+};
+Reach reachOf(const DBLane& lane) {
+    Reach r;
+    for (std::int32_t i = 0; i < lane.segments.usedCount(); ++i) {
+        const CurveSegment& c = lane.segments.elementAt(i)->centreLine;
+        for (const Point3D& p : {c.start, c.end}) {
+            r.x0 = std::min(r.x0, p.x);
+            r.y0 = std::min(r.y0, p.y);
+            r.x1 = std::max(r.x1, p.x);
+            r.y1 = std::max(r.y1, p.y);
+        }
+    }
+    return r;
+}
+
+// The closed model of the site, read as the exporters read it.
+struct SiteModelFacts {
+    int result = -1;
+    int faces = 0;
+    int roadFaces = 0;
+    // Faces with fewer than three distinct corners.
+    int slivers = 0;
+    // Edges of the faces not walked exactly once each way.
+    int edgesNotOnceEachWay = 0;
+};
+
+SiteModelFacts siteModelFacts() {
+    SiteModelFacts s;
+    if (!open3DModel(2)) return s;
+    s.result = computeEarthBalance(2, nullptr);
+    if (s.result == 1) {
+        s.faces = get3DFaceCount();
+        // Per model edge: the walks along it and against it.
+        std::map<Site3DHandle, std::pair<int, int>> walks;
+        for (int i = 0; i < s.faces; ++i) {
+            const Handle f = get3DFace(i);
+            std::set<std::tuple<double, double, double>> distinct;
+            for (Site3DHandle v : faceOuterCorners(f)) {
+                const Point3D p = get3DVertexPoint(v);
+                distinct.insert({p.x, p.y, p.z});
+            }
+            if (distinct.size() < 3) ++s.slivers;
+            const int n = get3DFaceEdgeCount(f);
+            const std::int32_t* refs = handleData<std::int32_t>(get3DFaceEdgeRefs(f));
+            const bool reversed = is3DFaceReversed(f) != 0;
+            for (int k = 0; k < n; ++k) {
+                const int r = reversed ? -refs[k] : refs[k];
+                std::pair<int, int>& w = walks[get3DEdgeOfRef(std::abs(r))];
+                ++(r > 0 ? w.first : w.second);
+            }
+        }
+        for (const auto& [edge, w] : walks)
+            if (w.first != 1 || w.second != 1) ++s.edgesNotOnceEachWay;
+    }
+    close3DModel();
+    return s;
+}
+
+struct BoundaryCase {
+    const char* what;
+    std::vector<Point2D> nodes;
+    // The lane is kept, cut to the site: its reach in x.
+    bool kept;
+    double x0, x1;
+    // The road's side slopes stay inside the site.
+    bool clear;
+};
+
+class LaneSiteInputTest : public PaletteFrameTest {
+protected:
+    void SetUp() override {
+        PaletteFrameTest::SetUp();
+        if (HasFatalFailure()) return;
+    }
+    // A new document holding the site (0,0)-(100,100), drawn with the
+    // boundary tool, over a surface of typed points.
+    void newSite() {
+        pressKeys({dt::VK_CONTROL}, 'N');
+        ASSERT_NE(activeDocument(), nullptr);
+        GridSettings grid;
+        grid.step1 = grid.step2 = 1.0;
+        grid.minSpacing = 1;
+        ASSERT_TRUE(setDrawingGrid(grid));
+        setGridFlags(false, true, false);
+        showWholeSite();
+        // The site (0,0)-(100,100) with the rectangle tool.
+        chooseMember(kBoundaryFamily, 1);
+        ASSERT_EQ(tools().currentTool, 8022);
+        clickAt(0, 0);
+        clickAt(100, 0);
+        clickAt(100, 100);
+        ASSERT_GE(currentDocument->boundaryIndex, 0);
+        // Typed points at its corners and centre, then the surface.
+        clickFamily(kPointFamily);
+        ASSERT_EQ(tools().currentTool, 1100);
+        for (const Point3D p : {Point3D{0, 0, 2}, Point3D{100, 0, 3}, Point3D{100, 100, 4}, Point3D{0, 100, 3},
+                                Point3D{50, 50, 3}}) {
+            ASSERT_EQ(tools().typingField, kTypingFieldZ);
+            char text[16];
+            std::snprintf(text, sizeof text, "%g", p.z);
+            dt::injectText(text);
+            runSteps();
+            clickAt(p.x, p.y);
+        }
+        buildSurface();
+        ASSERT_NE(currentDocument->terrain, nullptr);
+        showWholeSite();
+        dt::clearBeepLog();
+        dt::clearMessageBoxLog();
+    }
+    void TearDown() override {
+        releaseCenterlineTool();
+        releaseLineToolRecords();
+        PaletteFrameTest::TearDown();
+    }
+
+    // The plan view at 4 pixels a metre from (-32, -30): every whole metre
+    // of the site and around it lies on a pixel.
+    static void showWholeSite() {
+        DocumentViews& views = *documentViews(currentDocument);
+        views.planFitPending = false;
+        ViewWindow& view = views.forMode(2);
+        view.zoomX = view.zoomY = 4.0 / view.scaleX;
+        view.shiftX = -32;
+        view.shiftY = -30;
+        view.scrollX = view.scrollY = 0;
+    }
+
+    static ToolInputState& tools() { return currentDocument->toolState; }
+    static void buildSurface() { pressKeys({dt::VK_CONTROL, dt::VK_SHIFT}, 'S'); }
+
+    // A straight road through the nodes, ended by a second click on its
+    // last node; every point accepted unless `mayRefuse`.
+    void drawRoad(const std::vector<Point2D>& nodes, bool mayRefuse = false) {
+        chooseMember(kRoadFamily, 1);
+        ASSERT_EQ(tools().currentTool, 810);
+        for (const Point2D& n : nodes) clickAt(n.x, n.y);
+        clickAt(nodes.back().x, nodes.back().y);
+        EXPECT_EQ(tools().idle, 1);
+        if (!mayRefuse) {
+            EXPECT_TRUE(dt::beepLog().empty()) << "the tool refused a point";
+        }
+    }
+
+    // Ctrl+W, without saving.
+    static void closeDocument() {
+        dt::pushMessageBoxAnswer(dt::IDNO);
+        pressKeys({dt::VK_CONTROL}, 'W');
+        dt::clearMessageBoxAnswers();
+    }
+
+    void drawCases(const std::vector<BoundaryCase>& cases);
+
+    static std::string messages() {
+        std::string all;
+        for (const dt::MessageBoxRecord& m : dt::messageBoxLog()) all += m.text + "\n";
+        return all;
+    }
+
+    // The model has faces, none of them a sliver; with `closed` every edge
+    // is walked once each way.
+    static void expectSiteModel(bool closed) {
+        const SiteModelFacts s = siteModelFacts();
+        EXPECT_EQ(s.result, 1);
+        EXPECT_GT(s.faces, 0);
+        EXPECT_EQ(s.slivers, 0);
+        if (closed) {
+            EXPECT_EQ(s.edgesNotOnceEachWay, 0);
+        }
+    }
+};
+
+
+// Each case in a document of its own.
+void LaneSiteInputTest::drawCases(const std::vector<BoundaryCase>& cases) {
+    for (const BoundaryCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        newSite();
+        if (HasFatalFailure()) return;
+        const std::size_t before = 0;
+        drawRoad(c.nodes);
+        const std::vector<const DBLane*> lanes = liveLanes();
+        if (!c.kept) {
+            EXPECT_EQ(lanes.size(), before);
+            EXPECT_EQ(dt::messageBoxLog().size(), 1u) << "refused without a word";
+            closeDocument();
+            continue;
+        }
+        EXPECT_TRUE(dt::messageBoxLog().empty()) << messages();
+        ASSERT_EQ(lanes.size(), before + 1) << "the lane was dropped";
+        // A clicked end lies within a pixel of the click (the tool may snap
+        // it); an end cut at the boundary lies on it.
+        const Reach r = reachOf(*lanes.back());
+        EXPECT_NEAR(r.x0, c.x0, c.x0 == 0 ? 1e-9 : 0.5);
+        EXPECT_NEAR(r.x1, c.x1, c.x1 == 100 ? 1e-9 : 0.5);
+        EXPECT_GE(r.y0, 0.0);
+        EXPECT_LE(r.y1, 100.0);
+        buildSurface();
+        EXPECT_GE(liveRoads(), static_cast<std::size_t>(lanes.back()->segments.usedCount()));
+        expectSiteModel(c.clear);
+        closeDocument();
+    }
+}
+
+TEST_F(LaneSiteInputTest, ALaneInsideOrEndingOnTheBoundaryIsStoredAndLeavingItIsCutThere) {
+    drawCases({
+        {"well inside", {{20, 50}, {70, 50}}, true, 20, 70, true},
+        {"inside, ending a metre short of the boundary", {{50, 50}, {99, 50}}, true, 50, 99, false},
+        {"ending on the boundary", {{50, 50}, {100, 50}}, true, 50, 100, false},
+        {"leaving the site to (115, 50)", {{50, 50}, {115, 50}}, true, 50, 100, false},
+        {"leaving the site to (180, 50)", {{50, 50}, {180, 50}}, true, 50, 100, false},
+    });
+}
+
+TEST_F(LaneSiteInputTest, ALaneFromOrAcrossOutsideIsCutToTheSiteAndOneWhollyOutsideIsRefusedWithAMessage) {
+    drawCases({
+        {"coming in from outside", {{-30, 50}, {40, 50}}, true, 0, 40, false},
+        {"across the whole site", {{-20, 50}, {120, 50}}, true, 0, 100, false},
+        {"leaving with a second segment", {{50, 20}, {50, 50}, {130, 50}}, true, 50, 100, false},
+        {"wholly outside", {{120, 50}, {170, 50}}, false, 0, 0, false},
+    });
+}
+
+// A figure eight: the lane's third segment crosses its first.  The meeting
+// point becomes a crossing with both ends on the lane.  Where the lane's
+// strips are still marked as running over each other, Build Surface leaves
+// that lane out with a message and builds the other lane's road.
+TEST_F(LaneSiteInputTest, ALaneThatCrossesItselfNeverStopsTheRoadsOfTheOthers) {
+    newSite();
+    if (HasFatalFailure()) return;
+    drawRoad({{20, 20}, {80, 80}, {80, 20}, {20, 80}});
+    drawRoad({{10, 90}, {40, 90}});
+    ASSERT_EQ(liveLanes().size(), 2u);
+    EXPECT_TRUE(dt::messageBoxLog().empty()) << messages();
+    const std::vector<const DBCrossing*> crossings = liveCrossings();
+    ASSERT_EQ(crossings.size(), 1u);
+    int overlapping = 0;
+    for (const DBLane* lane : liveLanes())
+        for (std::int32_t s = 0; s < lane->segments.usedCount(); ++s)
+            overlapping += (lane->segments.elementAt(s)->props.flags & LaneSegmentFlag::Overlaps) != 0;
+    buildSurface();
+    EXPECT_GE(liveRoads(), overlapping > 0 ? 1u : 4u);
+    if (overlapping > 0) {
+        ASSERT_EQ(dt::messageBoxLog().size(), 1u);
+        EXPECT_NE(dt::messageBoxLog().back().text.find("1 road(s) were not built"), std::string::npos)
+            << messages();
+    } else {
+        EXPECT_TRUE(dt::messageBoxLog().empty()) << messages();
+    }
+    expectSiteModel(true);
+}
+
+// Two lanes meeting at half a degree: the second drawn on a grid turned by
+// that angle about the meeting point.  Either the crossing is built, or the
+// second lane is refused, by the tool (the refused point's beep) or by the
+// insertion (a message); the first lane's road is built in any case.
+TEST_F(LaneSiteInputTest, TwoLanesMeetingAtHalfADegreeNeverStopTheRoads) {
+    newSite();
+    if (HasFatalFailure()) return;
+    drawRoad({{10, 50}, {90, 50}});
+    GridSettings turned;
+    turned.originX = 50;
+    turned.originY = 50;
+    turned.step1 = turned.step2 = 1.0;
+    turned.minSpacing = 1;
+    turned.angle = 0.5 * kDeg;
+    turned.axisAngle = turned.angle + 90 * kDeg;
+    ASSERT_TRUE(setDrawingGrid(turned));
+    setGridFlags(false, true, false);
+    const double c = std::cos(turned.angle), s = std::sin(turned.angle);
+    drawRoad({{50 - 40 * c, 50 - 40 * s}, {50 + 40 * c, 50 + 40 * s}}, true);
+    const std::vector<const DBLane*> lanes = liveLanes();
+    ASSERT_FALSE(lanes.empty());
+    const bool pointRefused = beepsOfLength(60) > 0;
+    if (lanes.size() == 1)
+        EXPECT_TRUE(pointRefused || dt::messageBoxLog().size() == 1u) << "refused without a word";
+    else
+        EXPECT_TRUE(dt::messageBoxLog().empty()) << messages();
+    buildSurface();
+    EXPECT_GE(liveRoads(), lanes.size());
+    expectSiteModel(true);
+}
+
+}  // namespace

@@ -71,6 +71,8 @@ struct DwgImportContext {
     std::vector<BlockItem*> blocks;  // owned: released at the end of the walk
     int skipped = 0;                 // entities that made no item
     bool refusedStop = false;        // the document refused an item: stop reading
+    bool cancelled = false;          // Esc pressed: stop reading, the open fails
+    std::int64_t insertedItems = 0;  // items the document took
     // Block copies placed in this import; arrays and nested blocks of the file
     // could ask for more than the document can ever hold.
     std::int64_t placedCopies = 0;
@@ -101,6 +103,10 @@ using TargetBlock = BlockItem*;
 // Puts an item into the block record, or inserts it into the document; false
 // when the document refused it.
 bool emitItem(ItemHeader* record, TargetBlock block);
+
+// True once reading has to end: the document refused an item or the user
+// pressed Esc.
+inline bool importStopped() { return dwgImport.refusedStop || dwgImport.cancelled; }
 
 // Asks the 3D question when it is due; true when 3D is on (Yes, outside
 // anonymous blocks).

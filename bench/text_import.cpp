@@ -1,7 +1,9 @@
-// Opening a point list of 100,000 and 1,000,000 lines "id;x;y;z" into a
-// fresh document: the file read line by line into the point list, then every
-// point inserted as a 3D point item. The point list and the point table grow
-// geometrically, so ten times the points take about ten times as long.
+// Opening a point list of 100,000 lines "id;x;y;z", and of the most points
+// the point table holds (999,999 records: the bench's document has no origin
+// marker), into a fresh document: the file read line by
+// line into the point list, then every point inserted as a 3D point item.
+// The point list and the point table grow geometrically, so ten times the
+// points take about ten times as long.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -10,6 +12,7 @@
 
 #include "database/document_record.h"
 #include "database/document_tables.h"
+#include "database/item_insertion.h"
 #include "database/layers.h"
 #include "database/line_styles.h"
 #include "io/open_by_type.h"
@@ -50,6 +53,7 @@ void BM_ImportXyz(benchmark::State& state) {
     const std::string path = writeSurvey(lines);
     const PointListSettings settings = factorySettings();
     metresPerUnit = 1.0;
+    bool missing = false;
     for (auto _ : state) {
         state.PauseTiming();
         auto* doc = new DocumentRecord;
@@ -61,15 +65,20 @@ void BM_ImportXyz(benchmark::State& state) {
         importPointTextFile(path.c_str(), settings, "XYZ");
         insertCollectedPoints();
         state.PauseTiming();
-        if (doc->points.count < lines) state.SkipWithError("points missing");
+        // Every line must have become a point; a run that lost points is reported once it has ended, since a
+        // skipped run may not touch its timer again.
+        missing = missing || doc->points.count < lines;
         releaseDocumentDatabase();
         currentDocument = nullptr;
         delete doc;
         state.ResumeTiming();
     }
+    if (missing) state.SkipWithError("points missing");
     state.SetItemsProcessed(state.iterations() * lines);
     std::remove(path.c_str());
 }
-BENCHMARK(BM_ImportXyz)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+// The list that fills the point table.
+constexpr int kFullPointList = kMaxTableRecords;
+BENCHMARK(BM_ImportXyz)->ArgName("points")->Arg(100000)->Arg(kFullPointList)->Unit(benchmark::kMillisecond);
 
 }  // namespace

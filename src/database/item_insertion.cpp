@@ -490,6 +490,16 @@ void noteSlotFreed(ItemKind kind, int index) {
     if (it != slotHints().end() && index < it->second.prefix) it->second.prefix = index < 0 ? 0 : index;
 }
 
+namespace {
+
+int quietRefusalScopes = 0;
+
+}  // namespace
+
+QuietRefusalsScope::QuietRefusalsScope() { ++quietRefusalScopes; }
+
+QuietRefusalsScope::~QuietRefusalsScope() { --quietRefusalScopes; }
+
 long insertionRefusalRun() { return refusalRun().count; }
 
 void endInsertionRefusalRun() { refusalRun().count = 0; }
@@ -709,7 +719,7 @@ long DBaseInsert(ItemHeader* record, long& outFlag) {
     }
 
     if (index < 0) {
-        if (noteRefusal(doc, caller.kind))
+        if (noteRefusal(doc, caller.kind) && quietRefusalScopes == 0)
             WriteLogEntry(kLogError, "function failure", "long DBaseInsert(void *, long &)", "Dbase");
         outFlag = 2;
         return -1;

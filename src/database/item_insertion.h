@@ -64,6 +64,17 @@ long DBaseInsert(ItemHeader* record, long& outFlag);
 long insertionRefusalRun();
 void endInsertionRefusalRun();
 
+// While a scope lives, refusals show no warning box: its owner (an import
+// that stops at a full table) tells the user itself, in its own words and
+// with its own counts. Refusals are still counted as above.
+class QuietRefusalsScope {
+public:
+    QuietRefusalsScope();
+    ~QuietRefusalsScope();
+    QuietRefusalsScope(const QuietRefusalsScope&) = delete;
+    QuietRefusalsScope& operator=(const QuietRefusalsScope&) = delete;
+};
+
 // DBaseInsert without the out-flag: the slot index, or -1.
 long insertItem(ItemHeader* record);
 // The same for a record that may not carry its kind yet: a record of kind 0

@@ -96,12 +96,15 @@ bool readPointTable(std::int32_t file, Handle buffer) {
     TableHead head;
     if (!readTableHeadOf(file, buffer, {33, 133, 233}, 72, head)) return false;
     DDynArray<PointItem>& storage = doc->points.storage;
+    // The slots the table had before are cleared; those it grows by are
+    // made blank by the growth itself.
+    const std::int32_t held = storage._data.data ? storage._limit : 0;
     if (storage._data.lockCount != 0 || !storage.resize(head.count + 1)) return false;
     doc->points.count = head.count;
     storage._count = head.count;
     if (head.version >= 2) doc->points.nextId = head.nextId;
     ArrayLock<PointItem> lock(storage);
-    for (std::int32_t i = 0; i < storage._limit; ++i) lock.data()[i] = PointItem{};
+    for (std::int32_t i = 0; i < std::min(held, storage._limit); ++i) lock.data()[i] = PointItem{};
     return readRawRecords(file, buffer, head, lock.data(), KindSet{Kind::Point, Kind::Hotspot});
 }
 

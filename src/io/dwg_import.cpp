@@ -26,7 +26,8 @@ namespace {
 constexpr int kTextDrawingNotRead = 8120;
 // "\"%s\" was read in part: %d entities could not be used and were skipped."
 constexpr int kTextEntitiesSkipped = 8121;
-// "\"%s\" was read in part: the document refused an item, and the import stopped there."
+// "\"%s\" was read in part: %d items were read, then the document refused an
+// item (...), and the import stopped there."
 constexpr int kTextImportStopped = 8122;
 // "\"%s\" was read in part: %d polylines had more than 9,999 segments and keep their first 9,999."
 constexpr int kTextPolylinesCut = 8128;
@@ -196,7 +197,7 @@ void importModelSpace() {
     list.rewind();
     cad::EntityHeader header;
     cad::EntityData data;
-    for (int i = 0; i < list.count() && !dwgImport.refusedStop; ++i) {
+    for (int i = 0; i < list.count() && !importStopped(); ++i) {
         if (list.next(header, data))
             importEntity(data, header, nullptr);
         else
@@ -258,9 +259,12 @@ bool emitItem(ItemHeader* record, TargetBlock block) {
         addItemToBlock(block, record);
         return true;
     }
-    if (dwgImport.refusedStop) return false;
+    if (importStopped()) return false;
     assignItemId(record);
-    if (insertItem(record) >= 0) return true;
+    if (insertItem(record) >= 0) {
+        ++dwgImport.insertedItems;
+        return true;
+    }
     // The document is full or refused the item: reading on would only be
     // refused again, so the import stops here and says so.
     dwgImport.refusedStop = true;
@@ -290,6 +294,8 @@ bool DwgImport(const char* path, int type) {
     dwgImport.skipped = 0;
     dwgImport.cutPolylines = 0;
     dwgImport.refusedStop = false;
+    dwgImport.cancelled = false;
+    dwgImport.insertedItems = 0;
     dwgImport.placedCopies = 0;
     dwgImport.copyLimitReached = false;
     forgetResolvedProperties();
@@ -315,8 +321,9 @@ bool DwgImport(const char* path, int type) {
     dwgImport.drawing = nullptr;
     cad::shutdownKit();
     lastSkipped = dwgImport.skipped;
+    if (dwgImport.cancelled) return false;
     if (dwgImport.refusedStop)
-        alertImportProblem(kTextImportStopped, name);
+        alertImportProblem(kTextImportStopped, name, {dwgImport.insertedItems});
     else if (dwgImport.skipped > 0)
         alertImportProblem(kTextEntitiesSkipped, name, {dwgImport.skipped});
     if (dwgImport.cutPolylines > 0) alertImportProblem(kTextPolylinesCut, name, {dwgImport.cutPolylines});

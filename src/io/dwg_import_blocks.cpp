@@ -13,6 +13,7 @@
 #include "editing/dimension_records.h"
 #include "geometry/kernel/geometry_utilities.h"
 #include "io/dwg_import_internal.h"
+#include "platform/alerts.h"
 #include "platform/memory.h"
 #include "platform/units_angle.h"
 #include "terrain/direction_angle.h"
@@ -22,6 +23,7 @@ namespace {
 constexpr double kCadTolerance = 1e-8;
 constexpr double kDegreesToRadians = 0.017453292519944444;
 constexpr double kMarkerSizeFactor = 0.5714285714285714;
+constexpr std::int64_t kCopiesPerPoll = 16384;
 
 // Blocks being placed, outermost first: a block met again inside itself is
 // not placed a second time.
@@ -434,12 +436,20 @@ bool placeBlock(const BlockReferenceItem& reference, const Placement& outer, int
     const double theta = reference.rotation * kDegreesToRadians, c = std::cos(theta), s = std::sin(theta);
     // Once the document refuses an item, further copies would only be refused
     // too; past the copy limit of the import the rest of the array is skipped.
-    auto goOn = [] { return !dwgImport.refusedStop && !dwgImport.copyLimitReached; };
+    auto goOn = [] { return !importStopped() && !dwgImport.copyLimitReached; };
     for (int i = 0; i < reference.copiesX && goOn(); ++i)
         for (int j = 0; j < reference.copiesY && goOn(); ++j) {
             if (++dwgImport.placedCopies > kMaxPlacedCopies) {
                 dwgImport.copyLimitReached = true;
                 ++dwgImport.skipped;
+                break;
+            }
+            // A large array is one entity: it shows its own progress and
+            // polls for Esc every so many copies.
+            if (dwgImport.placedCopies % kCopiesPerPoll == 0 &&
+                checkCancel(static_cast<int>(kMaxPlacedCopies), static_cast<int>(dwgImport.placedCopies)) ==
+                    kPollCancel) {
+                dwgImport.cancelled = true;
                 break;
             }
             const double u = i * reference.spacingX, v = j * reference.spacingY;

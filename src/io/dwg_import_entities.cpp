@@ -35,14 +35,15 @@ constexpr int kBottomLeft = 512;
 
 void setSubKind(PropertyBlock& p, std::uint32_t subKind) { p.flags = (p.flags & kLowFlags) | subKind; }
 
-// The progress step: about fifty reports for a large drawing; Esc does not
-// stop an import.
+// The progress step: about fifty reports for a large drawing; Esc pressed
+// meanwhile stops the import.
 void reportProgress() {
     const double step = dwgImport.progressStep;
     const int count = dwgImport.progressCount;
     const bool report = std::trunc((count - 1) / step) != std::trunc(count / step);
     ++dwgImport.progressCount;
-    if (report) checkCancel(dwgImport.progressTotal, dwgImport.progressCount);
+    if (report && checkCancel(dwgImport.progressTotal, dwgImport.progressCount) == kPollCancel)
+        dwgImport.cancelled = true;
 }
 
 // A line-type record's style index: dashed ones by name, continuous ones 0.

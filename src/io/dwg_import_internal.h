@@ -74,6 +74,8 @@ struct DwgImportContext {
     int skipped = 0;                 // entities that made no item
     int cutPolylines = 0;            // polylines that kept only their first segments
     bool refusedStop = false;        // the document refused an item: stop reading
+    bool cancelled = false;          // Esc pressed: stop reading, the open fails
+    std::int64_t insertedItems = 0;  // items the document took
     // Block copies placed in this import; arrays and nested blocks of the file
     // could ask for more than the document can ever hold.
     std::int64_t placedCopies = 0;
@@ -107,6 +109,10 @@ using TargetBlock = BlockItem*;
 // Puts an item into the block record, or inserts it into the document; false
 // when the document refused it.
 bool emitItem(ItemHeader* record, TargetBlock block);
+
+// True once reading has to end: the document refused an item or the user
+// pressed Esc.
+inline bool importStopped() { return dwgImport.refusedStop || dwgImport.cancelled; }
 
 // Asks the 3D question when it is due; true when 3D is on (Yes, outside
 // anonymous blocks).

@@ -34,6 +34,7 @@ namespace {
 constexpr int kAlertBadDocument = 8024;
 constexpr int kAlertBadTerrainPart = 8025;
 constexpr std::uint32_t kLowFlags = 0xFFFF;
+constexpr int kPointsPerPoll = 65536;
 
 // The units of the preferences become the document's: its length unit,
 // length decimals, angle decimals and angle unit.
@@ -92,19 +93,25 @@ bool readExchangeFile(const char* path, int type) {
 
 }  // namespace
 
-void insertCollectedPoints() {
-    if (!currentDocument) return;
+bool insertCollectedPoints() {
+    if (!currentDocument) return true;
     PointItem point;
     initItemFromDefaults(Kind::Point, &point.header, false);
     point.header.kind = Kind::Point;
     point.props.flags = (point.props.flags & kLowFlags) | ItemFlag::AppendOnly;
     const bool drawing = drawOnInsert;
     drawOnInsert = false;
-    for (const Point3D& p : currentDocument->documentPointList) {
-        point.position = p;
-        if (insertItem(&point.header) < 0) break;
+    const std::vector<Point3D>& points = currentDocument->documentPointList;
+    const int count = static_cast<int>(points.size());
+    bool cancelled = false;
+    for (int i = 0; i < count && !cancelled; ++i) {
+        // Progress and the Esc poll every so many points.
+        if (i % kPointsPerPoll == 0) cancelled = checkCancel(count, i) == kPollCancel;
+        point.position = points[static_cast<std::size_t>(i)];
+        if (!cancelled && insertItem(&point.header) < 0) break;
     }
     drawOnInsert = drawing;
+    return !cancelled;
 }
 
 OpenResult openFileByType(const char* path, int type) {
@@ -116,11 +123,13 @@ OpenResult openFileByType(const char* path, int type) {
     if (type == kFileTypeTerrainPart) return readDocument(path, true);
     if (type == kFileTypeDocument) return readDocument(path, false);
     takePreferenceUnits(*doc);
-    if (!readExchangeFile(path, type)) {
+    // The imports stop at a full table and say so themselves, with their
+    // counts.
+    QuietRefusalsScope quiet;
+    if (!readExchangeFile(path, type) || !insertCollectedPoints()) {
         doc->documentPointList.clear();
         return OpenResult::Failed;
     }
-    insertCollectedPoints();
     shiftLargeCoordinates();
     if (type != kFileTypeGrid) {
         resetViewToExtents();

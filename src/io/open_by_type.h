@@ -18,7 +18,8 @@ OpenResult openFileByType(const char* path, int type);
 
 // Every point of the current document's point list becomes a 3D point item
 // from the document's defaults, appended in list order without being drawn.
-void insertCollectedPoints();
+// Polls for Esc as it goes: false when the user cancelled.
+bool insertCollectedPoints();
 
 // Opens the file into the current (new) document and refits the views: -1
 // when nothing could be opened (the caller closes the window), otherwise the

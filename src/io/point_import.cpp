@@ -1,6 +1,8 @@
 #include "io/point_import.h"
 
+#include <algorithm>
 #include <cctype>
+#include <climits>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -13,6 +15,8 @@
 #include "database/item_insertion.h"
 #include "io/import_messages.h"
 #include "io/transfer_units.h"
+#include "platform/alerts.h"
+#include "tools/input_wcontrol.h"
 #include "database/text_item.h"
 
 namespace {
@@ -126,6 +130,7 @@ struct ImportItems {
     long long pointsRead = 0;
     long long linesTooLong = 0;
     bool tableFull = false;
+    bool cancelled = false;
 };
 
 void prepareZeroPoint(PointItem& point) {
@@ -140,7 +145,7 @@ void prepareZeroPoint(PointItem& point) {
 // in the point list.
 bool pointTableHasRoom(const DocumentRecord& doc) {
     return static_cast<long long>(doc.points.count) + static_cast<long long>(doc.documentPointList.size()) <
-           kMaxArrayElements;
+           kMaxTableRecords;
 }
 
 void placeComment(const std::string& comment, double x, double y) {
@@ -178,9 +183,33 @@ bool storeLine(const LineFields& line, ImportItems& items) {
     return true;
 }
 
+// The progress of a long read (in KB of the file) goes to the status bar
+// every so many lines, and Esc pressed meanwhile cancels it.
+constexpr long long kLinesPerPoll = 4096;
+
+bool cancelPolled(std::FILE* file, long long line, long long fileKilobytes) {
+    if (line % kLinesPerPoll != 0) return false;
+    const long long at = std::ftell(file) / 1024;
+    return checkCancel(static_cast<int>(fileKilobytes), static_cast<int>(std::min(at, fileKilobytes))) ==
+           kPollCancel;
+}
+
+long long fileKilobytesOf(std::FILE* file) {
+    const long start = std::ftell(file);
+    if (std::fseek(file, 0, SEEK_END) != 0) return 0;
+    const long end = std::ftell(file);
+    std::fseek(file, start, SEEK_SET);
+    return std::min<long long>(end / 1024, INT_MAX);
+}
+
 void readLines(std::FILE* file, const PointListSettings& settings, ImportItems& items) {
     std::vector<char> line(kLineBufferSize);
-    for (;;) {
+    const long long kilobytes = fileKilobytesOf(file);
+    for (long long number = 0;; ++number) {
+        if (cancelPolled(file, number, kilobytes)) {
+            items.cancelled = true;
+            return;
+        }
         const LineRead read = readTextLine(file, line.data(), kLineBufferSize);
         if (read == LineRead::EndOfFile) return;
         if (read == LineRead::TooLong) {
@@ -310,8 +339,14 @@ PointImport importPointTextFile(const char* path, const PointListSettings& setti
     currentDocument->documentPointList.clear();
     const bool drawing = drawOnInsert;
     drawOnInsert = false;
+    if (inputControl) inputControl->beginProgress();
     readLines(file.get(), settings, items);
+    if (inputControl) inputControl->endProgress();
     drawOnInsert = drawing;
+    if (items.cancelled) {
+        currentDocument->documentPointList.clear();
+        return PointImport::Cancelled;
+    }
     if (items.linesTooLong == 0 && !items.tableFull) return PointImport::Complete;
     alertImportProblem(kTextImportPartial, name, {items.linesTooLong, items.pointsRead});
     return PointImport::Partial;

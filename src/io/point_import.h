@@ -70,6 +70,7 @@ enum class PointImport {
     Partial,     // lines too long were skipped, or the point table filled up
     Unusable,    // the column layout lacks X, Y or Z: nothing read
     Unreadable,  // the file cannot be opened
+    Cancelled,   // Esc stopped the reading: what was read is dropped
 };
 
 // Reads the point list at path into the current document, each coordinate

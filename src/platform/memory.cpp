@@ -1,9 +1,13 @@
 #include "platform/memory.h"
 
+#include <sys/mman.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/alerts.h"
+#include "platform/fresh_pages.h"
 #include "platform/log_stream.h"
 
 namespace {
@@ -114,13 +118,73 @@ void storeSize(unsigned char* base, int64_t n) { std::memcpy(base, &n, sizeof n)
 
 bool fitsHeap(int64_t n) { return n >= 0 && static_cast<uint64_t>(n) <= SIZE_MAX - kPrefix; }
 
+// Large blocks (the prefix included) are mappings of their own, advised as
+// huge pages whole: their fresh pages, which are mostly about to be filled,
+// then fault in 2 MB at a time where the kernel can, instead of 4 KB at a
+// time (on some machines a fault per 4 KB costs more than filling the
+// page). The advice covers the whole mapping, so it stays one mapping that
+// grows and shrinks in place or moves without a copy. A fresh mapping, and
+// what a mapping grows by, is zero.
+constexpr std::size_t kPageBytes = 4096;
+
+bool isMapped(std::size_t bytes) { return bytes >= kLargeBlockMinBytes; }
+
+std::size_t mappedSpan(std::size_t bytes) { return (bytes + kPageBytes - 1) & ~(kPageBytes - 1); }
+
+unsigned char* mapBlock(std::size_t bytes) {
+    const std::size_t span = mappedSpan(bytes);
+    void* at = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (at == MAP_FAILED) return nullptr;
+#ifdef MADV_HUGEPAGE
+    madvise(at, span, MADV_HUGEPAGE);
+#endif
+    return static_cast<unsigned char*>(at);
+}
+
+// A block of `bytes` bytes, zero-filled when asked (a mapping always is).
+unsigned char* takeBlock(std::size_t bytes, bool zeroFill) {
+    if (isMapped(bytes)) return mapBlock(bytes);
+    return static_cast<unsigned char*>(zeroFill ? std::calloc(1, bytes) : std::malloc(bytes));
+}
+
+void giveBlock(unsigned char* base, std::size_t bytes) {
+    if (isMapped(bytes))
+        munmap(base, mappedSpan(bytes));
+    else
+        std::free(base);
+}
+
+// The block of oldBytes moved to newBytes, the first min(oldBytes, newBytes)
+// bytes kept and the rest zero; null (the block intact) when memory lacks.
+unsigned char* moveBlock(unsigned char* base, std::size_t oldBytes, std::size_t newBytes) {
+    if (isMapped(oldBytes) && isMapped(newBytes)) {
+        void* at = mremap(base, mappedSpan(oldBytes), mappedSpan(newBytes), MREMAP_MAYMOVE);
+        if (at == MAP_FAILED) return nullptr;
+        auto* moved = static_cast<unsigned char*>(at);
+        // Pages the mapping kept may hold bytes of an earlier, larger size.
+        const std::size_t kept = std::min(newBytes, mappedSpan(oldBytes));
+        if (kept > oldBytes) std::memset(moved + oldBytes, 0, kept - oldBytes);
+        return moved;
+    }
+    if (!isMapped(oldBytes) && !isMapped(newBytes)) {
+        auto* moved = static_cast<unsigned char*>(std::realloc(base, newBytes));
+        if (moved && newBytes > oldBytes) std::memset(moved + oldBytes, 0, newBytes - oldBytes);
+        return moved;
+    }
+    // Across the threshold: a new block of the other kind, filled by a copy.
+    unsigned char* moved = takeBlock(newBytes, true);
+    if (!moved) return nullptr;
+    std::memcpy(moved, base, std::min(oldBytes, newBytes));
+    giveBlock(base, oldBytes);
+    return moved;
+}
+
 }  // namespace
 
 bool DMemBlock::allocate(int64_t n, bool zeroFill) {
     if (!fitsHeap(n)) return false;
     if (data) free();
-    const std::size_t bytes = static_cast<std::size_t>(n) + kPrefix;
-    auto* base = static_cast<unsigned char*>(zeroFill ? std::calloc(1, bytes) : std::malloc(bytes));
+    unsigned char* base = takeBlock(static_cast<std::size_t>(n) + kPrefix, zeroFill);
     if (!base) return false;
     storeSize(base, n);
     data = base + kPrefix;
@@ -134,9 +198,9 @@ bool DMemBlock::resize(int64_t n) {
     const int64_t old = storedSize(data);
     if (n == old) return true;
     if (!fitsHeap(n)) return false;
-    auto* base = static_cast<unsigned char*>(std::realloc(baseOf(data), static_cast<std::size_t>(n) + kPrefix));
+    unsigned char* base = moveBlock(baseOf(data), static_cast<std::size_t>(old) + kPrefix,
+                                    static_cast<std::size_t>(n) + kPrefix);
     if (!base) return false;
-    if (n > old) std::memset(base + kPrefix + old, 0, static_cast<std::size_t>(n - old));
     storeSize(base, n);
     data = base + kPrefix;
     return true;
@@ -146,7 +210,7 @@ bool DMemBlock::setSize(int64_t n) {
     if (lockCount != 0) return false;
     if (data) {
         if (n == 0) {
-            std::free(baseOf(data));
+            giveBlock(baseOf(data), static_cast<std::size_t>(storedSize(data)) + kPrefix);
             data = nullptr;
             return true;
         }
@@ -164,7 +228,7 @@ int32_t DMemBlock::elementCount(int32_t elementSize, int32_t* remainder) const {
 }
 
 void DMemBlock::free() {
-    if (data) std::free(baseOf(data));
+    if (data) giveBlock(baseOf(data), static_cast<std::size_t>(storedSize(data)) + kPrefix);
     data = nullptr;
     lockCount = 0;
 }

@@ -222,10 +222,25 @@ static bool copyPieceWithVertices(ContourPiece* dst, const ContourPiece& src) {
     return true;
 }
 
+namespace {
+
+// Room for piece i: a list that grows piece by piece (a polyline of a
+// million vertices) grows by half its size at a time, so that filling it
+// costs linear time instead of a copy of the whole list per piece.
+bool makeRoomForPiece(DDynArray<ContourPiece>& pieces, int i) {
+    if (i < pieces._limit) return true;
+    const std::int64_t grown = static_cast<std::int64_t>(pieces._limit) + pieces._limit / 2;
+    const int wanted = static_cast<int>(
+        std::min<std::int64_t>(std::max<std::int64_t>(i + 1, grown), kMaxArrayElements));
+    return sizeStorage(pieces, wanted);
+}
+
+}  // namespace
+
 bool setContourPiece(ContourLine* line, int i, const ContourPiece& piece) {
     if (!line || i < 0 || i >= kMaxArrayElements) return false;
     if (i >= line->pieceCount || i >= line->pieces._limit) {
-        if (i >= line->pieces._limit && !sizeStorage(line->pieces, i + 1)) return false;
+        if (!makeRoomForPiece(line->pieces, i)) return false;
         if (i >= line->pieceCount) line->pieceCount = i + 1;
         line->pieces._count = line->pieceCount;
     }

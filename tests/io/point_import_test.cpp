@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/file_paths.h"
+#include "database/item_insertion.h"
 #include "import_fixture.h"
 #include "io/open_by_type.h"
 #include "io/point_import.h"
@@ -283,7 +284,7 @@ TEST_F(PointImportTest, FootUnitOfThePreferencesIsTheDocumentsUnit) {
 TEST_F(PointImportTest, AListLongerThanThePointTableKeepsWhatFits) {
     // Fill the point table up to two records short of its limit.
     GrowableTable<PointItem>& table = currentDocument->points;
-    const int filled = kMaxArrayElements - 2;
+    const int filled = kMaxTableRecords - 2;
     ASSERT_TRUE(table.storage.resize(filled));
     table.storage.setCount(filled);
     table.count = filled;
@@ -295,6 +296,12 @@ TEST_F(PointImportTest, AListLongerThanThePointTableKeepsWhatFits) {
     const std::vector<std::string> messages = takeMessages();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].find("2 points were read"), std::string::npos) << messages[0];
+    // Every point read finds its room: the table is full, and nothing was
+    // refused.
+    EXPECT_TRUE(insertCollectedPoints());
+    EXPECT_EQ(table.count, kMaxTableRecords);
+    EXPECT_EQ(insertionRefusalRun(), 0);
+    EXPECT_TRUE(takeMessages().empty());
 }
 
 }  // namespace

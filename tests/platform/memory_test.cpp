@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -262,6 +263,54 @@ TEST(DMemBlock, DumpWritesPointerAndLockCount) {
     std::fclose(f);
     std::remove(path);
     EXPECT_EQ(std::string(text, n), "_memHandle: 0x0\n_count: 3\n");
+}
+
+}  // namespace
+
+namespace {
+
+// A block resized through a run of sizes below and far above the size at
+// which blocks become mappings of their own: the bytes kept are the old
+// ones, every byte it grows by is zero (also bytes it held at an earlier,
+// larger size), and nothing is lost on the way.
+TEST(DMemBlockSizes, KeepsContentsAndZeroesGrowthAcrossLargeSizes) {
+    const int64_t steps[] = {1000, 6 << 20, 9 << 20, 5 << 20, 7 << 20, 3000, 20 << 20, 100, 0};
+    DMemBlock block;
+    ASSERT_TRUE(block.allocate(0));
+    int64_t size = 0;
+    for (int64_t next : steps) {
+        SCOPED_TRACE(next);
+        // The block is filled before each step, so a stale byte shows.
+        std::memset(block.data, 0xA5, static_cast<std::size_t>(size));
+        ASSERT_TRUE(block.resize(next));
+        ASSERT_EQ(block.byteSize(), next);
+        const auto* bytes = static_cast<const unsigned char*>(block.data);
+        const int64_t kept = std::min(size, next);
+        for (int64_t i = 0; i < kept; i += 4093) ASSERT_EQ(bytes[i], 0xA5) << i;
+        if (kept > 0) {
+            EXPECT_EQ(bytes[kept - 1], 0xA5);
+        }
+        if (next > kept) {
+            EXPECT_TRUE(allZero(bytes + kept, static_cast<std::size_t>(next - kept)));
+        }
+        size = next;
+    }
+    block.free();
+    EXPECT_EQ(block.data, nullptr);
+}
+
+// A large block taken zero-filled is zero, grows zero-filled, and is
+// freed by setSize(0).
+TEST(DMemBlockSizes, LargeBlocksStartZeroAndAreFreed) {
+    for (int64_t size : {int64_t{4} << 20, int64_t{8} << 20}) {
+        DMemBlock block;
+        ASSERT_TRUE(block.allocate(size));
+        EXPECT_TRUE(allZero(block.data, static_cast<std::size_t>(size)));
+        ASSERT_TRUE(block.setSize(12 << 20));
+        EXPECT_TRUE(allZero(block.data, 12 << 20));
+        ASSERT_TRUE(block.setSize(0));
+        EXPECT_EQ(block.data, nullptr);
+    }
 }
 
 }  // namespace
